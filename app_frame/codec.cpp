@@ -1,0 +1,203 @@
+#include "app_frame/codec.h"
+
+#include <iconv.h>
+
+#include <algorithm>
+#include <array>
+#include <string_view>
+#include <cerrno>
+#include <mutex>
+#include <vector>
+
+namespace {
+
+// Two-byte GBK area: lead 0x81..0xFE, trail 0x40..0xFE.
+constexpr int kLeadCount = 0xFE - 0x81 + 1;
+constexpr int kTrailCount = 0xFE - 0x40 + 1;
+
+struct Tables {
+    std::vector<char16_t> decode;  // [lead][trail] -> UTF-16 unit, 0 = not a 2-byte character
+    std::vector<quint16> encode;   // UTF-16 unit -> GBK code (lead << 8 | trail), 0 = none
+};
+
+QByteArray iconv_convert(const char* to, const char* from, const QByteArray& in)
+{
+    iconv_t cd = iconv_open(to, from);
+    if (cd == reinterpret_cast<iconv_t>(-1))
+        return {};
+    QByteArray out(in.size() * 4 + 8, Qt::Uninitialized);
+    char* src = const_cast<char*>(in.constData());
+    size_t src_left = in.size();
+    char* dst = out.data();
+    size_t dst_left = out.size();
+    while (src_left > 0) {
+        if (iconv(cd, &src, &src_left, &dst, &dst_left) == static_cast<size_t>(-1)) {
+            if (errno == E2BIG)
+                break;
+            // Skip one unconvertible input unit.
+            const size_t step = std::min<size_t>(src_left, std::string_view(from) == "UTF-16LE" ? 2 : 1);
+            src += step;
+            src_left -= step;
+        }
+    }
+    iconv_close(cd);
+    out.resize(out.size() - static_cast<qsizetype>(dst_left));
+    return out;
+}
+
+const Tables& tables()
+{
+    static Tables t;
+    static std::once_flag once;
+    std::call_once(once, [] {
+        t.decode.assign(kLeadCount * kTrailCount, 0);
+        t.encode.assign(0x10000, 0);
+        iconv_t cd = iconv_open("UTF-16LE", "GB18030");
+        for (int lead = 0x81; lead <= 0xFE; ++lead) {
+            for (int trail = 0x40; trail <= 0xFE; ++trail) {
+                if (trail == 0x7F)
+                    continue;
+                char in[2] = {static_cast<char>(lead), static_cast<char>(trail)};
+                char outbuf[8];
+                char* src = in;
+                size_t src_left = 2;
+                char* dst = outbuf;
+                size_t dst_left = sizeof outbuf;
+                iconv(cd, nullptr, nullptr, nullptr, nullptr);
+                if (iconv(cd, &src, &src_left, &dst, &dst_left) == static_cast<size_t>(-1) || dst_left != 6)
+                    continue;
+                const char16_t unit = static_cast<char16_t>(static_cast<unsigned char>(outbuf[0])
+                                                            | (static_cast<unsigned char>(outbuf[1]) << 8));
+                if (unit >= 0xD800 && unit <= 0xDFFF)
+                    continue;
+                t.decode[(lead - 0x81) * kTrailCount + (trail - 0x40)] = unit;
+                if (t.encode[unit] == 0)
+                    t.encode[unit] = static_cast<quint16>(lead << 8 | trail);
+            }
+        }
+        iconv_close(cd);
+    });
+    return t;
+}
+
+} // namespace
+
+int gbk_char_size(const char* data, qsizetype size)
+{
+    if (size <= 0)
+        return 0;
+    const auto b0 = static_cast<unsigned char>(data[0]);
+    if (b0 < 0x81 || b0 == 0xFF || size < 2)
+        return 1;
+    const auto b1 = static_cast<unsigned char>(data[1]);
+    if (b1 >= 0x30 && b1 <= 0x39)
+        return size >= 4 ? 4 : static_cast<int>(size);
+    return 2;
+}
+
+QByteArray to_gbk(const QString& text)
+{
+    const Tables& t = tables();
+    QByteArray out;
+    out.reserve(text.size() * 2);
+    const char16_t* p = reinterpret_cast<const char16_t*>(text.utf16());
+    const qsizetype n = text.size();
+    for (qsizetype i = 0; i < n; ++i) {
+        const char16_t c = p[i];
+        if (c < 0x80) {
+            out.append(static_cast<char>(c));
+            continue;
+        }
+        if (c < 0xD800 || c > 0xDFFF) {
+            if (const quint16 code = t.encode[c]) {
+                out.append(static_cast<char>(code >> 8));
+                out.append(static_cast<char>(code & 0xFF));
+                continue;
+            }
+        }
+        // Four-byte GB18030 (characters outside GBK, surrogate pairs).
+        qsizetype len = 1;
+        if (c >= 0xD800 && c <= 0xDBFF && i + 1 < n && p[i + 1] >= 0xDC00 && p[i + 1] <= 0xDFFF)
+            len = 2;
+        const QByteArray utf16(reinterpret_cast<const char*>(p + i), len * 2);
+        out.append(iconv_convert("GB18030", "UTF-16LE", utf16));
+        i += len - 1;
+    }
+    return out;
+}
+
+QString from_gbk(const char* data, qsizetype size)
+{
+    const Tables& t = tables();
+    QString out;
+    out.reserve(size);
+    qsizetype i = 0;
+    while (i < size) {
+        const auto b0 = static_cast<unsigned char>(data[i]);
+        if (b0 < 0x80) {
+            out.append(QChar(b0));
+            ++i;
+            continue;
+        }
+        const int len = gbk_char_size(data + i, size - i);
+        if (len == 2) {
+            const auto b1 = static_cast<unsigned char>(data[i + 1]);
+            char16_t unit = 0;
+            if (b1 >= 0x40 && b1 <= 0xFE)
+                unit = t.decode[(b0 - 0x81) * kTrailCount + (b1 - 0x40)];
+            out.append(unit ? QChar(unit) : QChar(QChar::ReplacementCharacter));
+        } else if (len == 4) {
+            const QByteArray u = iconv_convert("UTF-16LE", "GB18030", QByteArray(data + i, 4));
+            if (u.size() >= 2)
+                out.append(QString::fromUtf16(reinterpret_cast<const char16_t*>(u.constData()), u.size() / 2));
+            else
+                out.append(QChar(QChar::ReplacementCharacter));
+        } else {
+            out.append(QChar(QChar::ReplacementCharacter));
+        }
+        i += len;
+    }
+    return out;
+}
+
+QString from_gbk(const QByteArray& bytes)
+{
+    return from_gbk(bytes.constData(), bytes.size());
+}
+
+qsizetype gbk_length(const QString& text)
+{
+    const Tables& t = tables();
+    qsizetype n = 0;
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const char16_t c = text.at(i).unicode();
+        if (c < 0x80)
+            n += 1;
+        else if (c >= 0xD800 && c <= 0xDFFF) {
+            n += 4;
+            if (c <= 0xDBFF && i + 1 < text.size())
+                ++i;
+        } else
+            n += t.encode[c] ? 2 : 4;
+    }
+    return n;
+}
+
+QString gbk_left(const QString& text, qsizetype max_bytes)
+{
+    const QByteArray bytes = to_gbk(text);
+    qsizetype end = 0;
+    while (end < bytes.size()) {
+        const int len = gbk_char_size(bytes.constData() + end, bytes.size() - end);
+        if (end + len > max_bytes)
+            break;
+        end += len;
+    }
+    return from_gbk(bytes.constData(), end);
+}
+
+QString gbk_pad_right(const QString& text, qsizetype width)
+{
+    const qsizetype len = gbk_length(text);
+    return len >= width ? text : text + QString(width - len, QLatin1Char(' '));
+}

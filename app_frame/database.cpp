@@ -1,0 +1,744 @@
+#include "app_frame/database.h"
+
+#include "app_frame/codec.h"
+#include "app_frame/gbk_like.h"
+#include "app_frame/program_folder.h"
+#include "app_frame/prompt.h"
+
+#include <QDir>
+#include <QFileInfo>
+
+#include <sqlite3.h>
+
+#include <cmath>
+
+Connection g_database;
+
+// ---------------------------------------------------------------- Connection
+
+Connection::~Connection()
+{
+    close();
+}
+
+bool Connection::open(const QString& path, bool read_only)
+{
+    close();
+    error_.clear();
+    if (!QFileInfo(path).isFile()) {
+        error_ = QStringLiteral("数据库文件不存在：") + path;
+        return false;
+    }
+    sqlite3* db = nullptr;
+    const int flags = (read_only ? SQLITE_OPEN_READONLY : SQLITE_OPEN_READWRITE) | SQLITE_OPEN_FULLMUTEX;
+    const int rc = sqlite3_open_v2(QFile::encodeName(path).constData(), &db, flags, nullptr);
+    if (rc != SQLITE_OK) {
+        error_ = db ? QString::fromUtf8(sqlite3_errmsg(db)) : QStringLiteral("out of memory");
+        sqlite3_close(db);
+        return false;
+    }
+    // A file that is not a database opens; its first read fails.
+    if (sqlite3_exec(db, "select count(*) from sqlite_master", nullptr, nullptr, nullptr) != SQLITE_OK) {
+        error_ = QString::fromUtf8(sqlite3_errmsg(db));
+        sqlite3_close(db);
+        return false;
+    }
+    sqlite3_busy_timeout(db, 5000);
+    register_gbk_like(db);
+    db_ = db;
+    path_ = path;
+    return true;
+}
+
+void Connection::close()
+{
+    if (!db_)
+        return;
+    columns_.clear();
+    sqlite3_close_v2(db_);
+    db_ = nullptr;
+}
+
+void Connection::take_error()
+{
+    if (db_)
+        error_ = from_gbk(QByteArray(sqlite3_errmsg(db_)));
+}
+
+sqlite3_stmt* Connection::prepare(const QString& sql, const QVariantList& params)
+{
+    if (!db_) {
+        error_ = QStringLiteral("数据库未连接");
+        return nullptr;
+    }
+    const QByteArray text = to_gbk(sql);
+    sqlite3_stmt* stmt = nullptr;
+    if (sqlite3_prepare_v2(db_, text.constData(), static_cast<int>(text.size()), &stmt, nullptr) != SQLITE_OK) {
+        take_error();
+        sqlite3_finalize(stmt);
+        return nullptr;
+    }
+    if (!stmt) {  // an empty statement
+        error_ = QStringLiteral("空的SQL语句");
+        return nullptr;
+    }
+    for (int i = 0; i < params.size(); ++i) {
+        if (!bind_value(stmt, i + 1, params[i])) {
+            take_error();
+            sqlite3_finalize(stmt);
+            return nullptr;
+        }
+    }
+    return stmt;
+}
+
+bool Connection::execute(const QString& sql, const QVariantList& params)
+{
+    sqlite3_stmt* stmt = prepare(sql, params);
+    if (!stmt)
+        return false;
+    int rc;
+    while ((rc = sqlite3_step(stmt)) == SQLITE_ROW) {
+    }
+    if (rc != SQLITE_DONE)
+        take_error();
+    sqlite3_finalize(stmt);
+    if (rc == SQLITE_DONE && sql.contains(QLatin1String("table"), Qt::CaseInsensitive))
+        columns_.clear();  // the schema may have changed
+    return rc == SQLITE_DONE;
+}
+
+qint64 Connection::last_insert_id() const
+{
+    return db_ ? sqlite3_last_insert_rowid(db_) : 0;
+}
+
+int Connection::changes() const
+{
+    return db_ ? sqlite3_changes(db_) : 0;
+}
+
+bool Connection::begin_transaction()
+{
+    return execute(QStringLiteral("BEGIN TRANSACTION"));
+}
+
+bool Connection::commit_transaction()
+{
+    return execute(QStringLiteral("COMMIT TRANSACTION"));
+}
+
+bool Connection::rollback_transaction()
+{
+    if (!in_transaction())
+        return true;
+    return execute(QStringLiteral("ROLLBACK TRANSACTION"));
+}
+
+bool Connection::in_transaction() const
+{
+    return db_ && !sqlite3_get_autocommit(db_);
+}
+
+bool Connection::compact()
+{
+    return execute(QStringLiteral("VACUUM"));
+}
+
+QStringList Connection::table_columns(const QString& table)
+{
+    if (!db_ || !is_sql_identifier(table))
+        return {};
+    const QString key = table.toLower();
+    auto it = columns_.constFind(key);
+    if (it != columns_.constEnd())
+        return *it;
+    QStringList names;
+    if (sqlite3_stmt* stmt = prepare(QStringLiteral("PRAGMA table_info(\"%1\")").arg(table), {})) {
+        while (sqlite3_step(stmt) == SQLITE_ROW)
+            names << from_gbk(QByteArray(reinterpret_cast<const char*>(sqlite3_column_text(stmt, 1))));
+        sqlite3_finalize(stmt);
+    }
+    if (!names.isEmpty())
+        columns_.insert(key, names);
+    return names;
+}
+
+bool Connection::table_has_column(const QString& table, const QString& column)
+{
+    return table_columns(table).contains(column, Qt::CaseInsensitive);
+}
+
+bool Connection::table_exists(const QString& table)
+{
+    return !table_columns(table).isEmpty();
+}
+
+bool bind_value(sqlite3_stmt* stmt, int index, const QVariant& value)
+{
+    int rc;
+    if (value.isNull() && value.typeId() != QMetaType::QString) {
+        rc = sqlite3_bind_null(stmt, index);
+    } else {
+        switch (value.typeId()) {
+        case QMetaType::Int:
+        case QMetaType::LongLong:
+        case QMetaType::UInt:
+        case QMetaType::ULongLong:
+        case QMetaType::Bool:
+            rc = sqlite3_bind_int64(stmt, index, value.toLongLong());
+            break;
+        case QMetaType::Double:
+        case QMetaType::Float:
+            rc = sqlite3_bind_double(stmt, index, value.toDouble());
+            break;
+        case QMetaType::QByteArray: {
+            const QByteArray b = value.toByteArray();
+            rc = sqlite3_bind_blob(stmt, index, b.constData(), static_cast<int>(b.size()), SQLITE_TRANSIENT);
+            break;
+        }
+        default: {
+            const QByteArray b = to_gbk(value.toString());
+            rc = sqlite3_bind_text(stmt, index, b.constData(), static_cast<int>(b.size()), SQLITE_TRANSIENT);
+            break;
+        }
+        }
+    }
+    return rc == SQLITE_OK;
+}
+
+// ---------------------------------------------------------------- RecordSet
+
+RecordSet::RecordSet(Connection& db) : db_(db) {}
+RecordSet::RecordSet() : db_(g_database) {}
+
+RecordSet::~RecordSet()
+{
+    close();
+}
+
+bool RecordSet::open(const QString& sql, const QVariantList& params)
+{
+    close();
+    stmt_ = db_.prepare(sql, params);
+    if (!stmt_)
+        return false;
+    const int n = sqlite3_column_count(stmt_);
+    for (int i = 0; i < n; ++i) {
+        const QString name = from_gbk(QByteArray(sqlite3_column_name(stmt_, i))).toLower();
+        if (!names_.contains(name))
+            names_.insert(name, i);
+    }
+    // Run the statement once so that a failing query fails here, like an open.
+    const int rc = sqlite3_step(stmt_);
+    if (rc != SQLITE_ROW && rc != SQLITE_DONE) {
+        db_.take_error();
+        close();
+        return false;
+    }
+    sqlite3_reset(stmt_);
+    return true;
+}
+
+int RecordSet::rewind_and_count()
+{
+    count_ = 0;
+    on_row_ = false;
+    if (!stmt_)
+        return 0;
+    sqlite3_reset(stmt_);
+    while (sqlite3_step(stmt_) == SQLITE_ROW)
+        ++count_;
+    sqlite3_reset(stmt_);
+    return count_;
+}
+
+bool RecordSet::next()
+{
+    if (!stmt_)
+        return false;
+    const int rc = sqlite3_step(stmt_);
+    on_row_ = rc == SQLITE_ROW;
+    if (rc != SQLITE_ROW && rc != SQLITE_DONE)
+        db_.take_error();
+    return on_row_;
+}
+
+void RecordSet::close()
+{
+    if (stmt_)
+        sqlite3_finalize(stmt_);
+    stmt_ = nullptr;
+    names_.clear();
+    on_row_ = false;
+}
+
+int RecordSet::column_count() const
+{
+    return stmt_ ? sqlite3_column_count(stmt_) : 0;
+}
+
+QString RecordSet::column_name(int column) const
+{
+    return stmt_ ? from_gbk(QByteArray(sqlite3_column_name(stmt_, column))) : QString();
+}
+
+int RecordSet::column_index(const QString& field) const
+{
+    return names_.value(field.toLower(), -1);
+}
+
+QString RecordSet::text(int column) const
+{
+    if (!on_row_ || column < 0 || column >= column_count())
+        return {};
+    const auto* p = reinterpret_cast<const char*>(sqlite3_column_text(stmt_, column));
+    if (!p)
+        return {};
+    return from_gbk(p, sqlite3_column_bytes(stmt_, column));
+}
+
+QString RecordSet::text(const QString& field) const
+{
+    return text(column_index(field));
+}
+
+double RecordSet::number(int column) const
+{
+    if (!on_row_ || column < 0 || column >= column_count())
+        return 0;
+    switch (sqlite3_column_type(stmt_, column)) {
+    case SQLITE_INTEGER:
+    case SQLITE_FLOAT:
+        return sqlite3_column_double(stmt_, column);
+    case SQLITE_NULL:
+        return 0;
+    default:
+        return text_to_number(text(column));
+    }
+}
+
+double RecordSet::number(const QString& field) const
+{
+    return number(column_index(field));
+}
+
+QByteArray RecordSet::bytes(const QString& field) const
+{
+    const int c = column_index(field);
+    if (!on_row_ || c < 0)
+        return {};
+    const void* p = sqlite3_column_blob(stmt_, c);
+    return QByteArray(static_cast<const char*>(p), sqlite3_column_bytes(stmt_, c));
+}
+
+bool RecordSet::is_null(const QString& field) const
+{
+    const int c = column_index(field);
+    return !on_row_ || c < 0 || sqlite3_column_type(stmt_, c) == SQLITE_NULL;
+}
+
+bool RecordSet::read(const QString& field, QString& out) const
+{
+    if (!on_row_ || !has_field(field))
+        return false;
+    out = text(field);
+    return true;
+}
+
+bool RecordSet::read(const QString& field, double& out) const
+{
+    if (!on_row_ || !has_field(field))
+        return false;
+    out = number(field);
+    return true;
+}
+
+bool RecordSet::read(const QString& field, QByteArray& out) const
+{
+    if (!on_row_ || !has_field(field))
+        return false;
+    out = bytes(field);
+    return true;
+}
+
+// ---------------------------------------------------------------- TableObject
+
+TableObject::TableObject(Connection& db) : db_(db) {}
+
+bool TableObject::open(const QString& table)
+{
+    close();
+    if (!db_.table_exists(table)) {
+        db_.set_error(QStringLiteral("no such table: ") + table);
+        return false;
+    }
+    table_ = table;
+    return true;
+}
+
+bool TableObject::move_to(const QString& id)
+{
+    pending_.clear();
+    id_.clear();
+    RecordSet rs(db_);
+    if (table_.isEmpty() || !rs.open(QStringLiteral("select ID from \"%1\" where ID=?").arg(table_), {id}))
+        return false;
+    if (!rs.next())
+        return false;
+    id_ = rs.text(0);
+    return true;
+}
+
+bool TableObject::move_first()
+{
+    pending_.clear();
+    id_.clear();
+    RecordSet rs(db_);
+    if (table_.isEmpty() || !rs.open(QStringLiteral("select ID from \"%1\" order by ID limit 1").arg(table_)))
+        return false;
+    if (!rs.next())
+        return false;
+    id_ = rs.text(0);
+    return true;
+}
+
+QVariant TableObject::read(const QString& field)
+{
+    if (id_.isEmpty() || !db_.table_has_column(table_, field))
+        return {};
+    RecordSet rs(db_);
+    if (!rs.open(QStringLiteral("select \"%1\" from \"%2\" where ID=?").arg(field, table_), {id_}) || !rs.next())
+        return {};
+    return QVariant::fromValue(rs.bytes(field));
+}
+
+QString TableObject::read_text(const QString& field)
+{
+    return from_gbk(read(field).toByteArray());
+}
+
+QByteArray TableObject::read_bytes(const QString& field)
+{
+    return read(field).toByteArray();
+}
+
+bool TableObject::set_field(const QString& field, const QVariant& value)
+{
+    if (id_.isEmpty() || !db_.table_has_column(table_, field)) {
+        db_.set_error(QStringLiteral("no such column: ") + field);
+        return false;
+    }
+    pending_.emplace_back(field, value);
+    return true;
+}
+
+bool TableObject::post()
+{
+    if (pending_.empty())
+        return true;
+    QStringList sets;
+    QVariantList params;
+    for (const auto& [field, value] : pending_) {
+        sets << QStringLiteral("\"%1\"=?").arg(field);
+        params << value;
+    }
+    params << id_;
+    const bool ok = db_.execute(
+        QStringLiteral("update \"%1\" set %2 where ID=?").arg(table_, sets.join(QLatin1Char(','))), params);
+    pending_.clear();
+    return ok;
+}
+
+void TableObject::close()
+{
+    table_.clear();
+    id_.clear();
+    pending_.clear();
+}
+
+// ---------------------------------------------------------------- helpers
+
+QString sql_text(const QString& value)
+{
+    QString v = value;
+    v.replace(QLatin1Char('\''), QLatin1String("''"));
+    return QLatin1Char('\'') + v + QLatin1Char('\'');
+}
+
+QString like_escape(const QString& value)
+{
+    QString out;
+    out.reserve(value.size());
+    for (const QChar c : value) {
+        if (c == QLatin1Char('%') || c == QLatin1Char('_') || c == QLatin1Char('\\'))
+            out += QLatin1Char('\\');
+        out += c;
+    }
+    return out;
+}
+
+bool is_sql_identifier(const QString& name)
+{
+    if (name.isEmpty())
+        return false;
+    for (const QChar c : name) {
+        const char16_t u = c.unicode();
+        const bool ok = u >= 0x80 || (u >= 'a' && u <= 'z') || (u >= 'A' && u <= 'Z') || (u >= '0' && u <= '9')
+                        || u == '_';
+        if (!ok)
+            return false;
+    }
+    return true;
+}
+
+double text_to_number(const QString& text)
+{
+    // Leading number of the text, as the program has always read numbers.
+    const QString t = text.trimmed();
+    qsizetype i = 0;
+    if (i < t.size() && (t[i] == QLatin1Char('+') || t[i] == QLatin1Char('-')))
+        ++i;
+    const qsizetype digits_start = i;
+    while (i < t.size() && t[i].isDigit() && t[i].unicode() < 0x80)
+        ++i;
+    if (i < t.size() && t[i] == QLatin1Char('.')) {
+        ++i;
+        while (i < t.size() && t[i].isDigit() && t[i].unicode() < 0x80)
+            ++i;
+    }
+    if (i == digits_start || (i == digits_start + 1 && t[digits_start] == QLatin1Char('.')))
+        return 0;
+    qsizetype end = i;
+    if (i < t.size() && (t[i] == QLatin1Char('e') || t[i] == QLatin1Char('E'))) {
+        qsizetype j = i + 1;
+        if (j < t.size() && (t[j] == QLatin1Char('+') || t[j] == QLatin1Char('-')))
+            ++j;
+        if (j < t.size() && t[j].isDigit()) {
+            while (j < t.size() && t[j].isDigit())
+                ++j;
+            end = j;
+        }
+    }
+    bool ok = false;
+    const double v = t.left(end).toDouble(&ok);
+    return ok && std::isfinite(v) ? v : 0;
+}
+
+bool is_zero(double value)
+{
+    return std::fabs(value) <= 1e-7;
+}
+
+QString database_file_path()
+{
+    return program_path(QStringLiteral("qz_data.wdb"));
+}
+
+bool open_system_database()
+{
+    if (g_database.open(database_file_path()))
+        return true;
+    show_message(QStringLiteral("数据连接失败！"));
+    return false;
+}
+
+bool database_version_ok(Connection& db)
+{
+    RecordSet rs(db);
+    if (!rs.open(QStringLiteral("select build from xt limit 1")) || !rs.next())
+        return false;
+    return rs.text(0) == QLatin1String(kDatabaseBuild);
+}
+
+bool show_db_error(const QString& context, const QString& message)
+{
+    show_message(QStringLiteral("  [") + context + QStringLiteral("] ") + message
+                 + QStringLiteral("\r\n\r\n\r\n详细提示：\r\n\r\n") + g_database.last_error());
+    return false;
+}
+
+QString normalize_condition(QString& condition)
+{
+    const auto strip_blanks = [](QString s) {
+        s.remove(QLatin1Char(' '));
+        s.remove(QChar(0x3000));
+        return s;
+    };
+    const qsizetype d = condition.indexOf(QLatin1Char('d'));
+    if (d >= 0) {
+        const QString head = condition.left(d + 1);
+        if (strip_blanks(head) == QLatin1String("and"))
+            condition = QStringLiteral(" where ") + condition.mid(head.size());
+    }
+    if (!condition.isEmpty()) {
+        const QString first5 = gbk_left(strip_blanks(condition), 5);
+        if (first5 != QLatin1String("where") && first5 != QLatin1String("order"))
+            condition = QStringLiteral(" where ") + condition;
+    }
+    return condition;
+}
+
+namespace {
+
+// Table and field names that reach SQL text come from the program itself; still,
+// refuse anything that is not a plain name.
+bool names_ok(const QString& table, const QString& field = QStringLiteral("ID"))
+{
+    if (is_sql_identifier(table) && is_sql_identifier(field))
+        return true;
+    g_database.set_error(QStringLiteral("invalid name: ") + table + QLatin1Char('.') + field);
+    return false;
+}
+
+QString first_value(RecordSet& rs, int column)
+{
+    return rs.next() ? rs.text(column) : QString();
+}
+
+} // namespace
+
+QString read_field_value(const QString& table, const QString& field, QString& condition)
+{
+    normalize_condition(condition);
+    RecordSet rs;
+    if (!names_ok(table, field)
+        || !rs.open(QStringLiteral("select ID,") + field + QStringLiteral(" from ") + table + condition)) {
+        show_db_error(table, QStringLiteral("数据查询失败！"));
+        return {};
+    }
+    return first_value(rs, 1);
+}
+
+QString read_field_by_key(const QString& table, const QString& field, const QString& value, const QString& key)
+{
+    const QString k = key.isEmpty() ? QStringLiteral("ID") : key;
+    RecordSet rs;
+    if (!names_ok(table, field) || !names_ok(table, k)
+        || !rs.open(QStringLiteral("select id,%1 from %2 where %3 =?").arg(field, table, k), {value})) {
+        show_db_error(table, QStringLiteral("数据查询失败！"));
+        return {};
+    }
+    return first_value(rs, 1);
+}
+
+bool save_record(const QString& table, const FieldValues& values, const QString& id)
+{
+    const bool update = std::fabs(text_to_number(id)) > 0.0000001;
+    QStringList names;
+    QVariantList params;
+    bool ok = names_ok(table);
+    for (const auto& [name, value] : values) {
+        ok = ok && names_ok(table, name) && g_database.table_has_column(table, name);
+        names << name;
+        params << (value.isNull() ? QVariant(QString()) : value);
+    }
+    if (!ok)
+        g_database.set_error(QStringLiteral("no such column in ") + table + QStringLiteral(": ")
+                             + names.join(QLatin1Char(',')));
+    if (update) {
+        QStringList sets;
+        for (const QString& n : names)
+            sets << n + QStringLiteral("=?");
+        params << id;
+        if (!ok
+            || !g_database.execute(QStringLiteral("update ") + table + QStringLiteral(" set ")
+                                       + sets.join(QLatin1Char(',')) + QStringLiteral(" where ID=?"),
+                                   params))
+            return show_db_error(table, QStringLiteral("数据更新出错啦！"));
+        return true;
+    }
+    const QString marks = QStringList(names.size(), QStringLiteral("?")).join(QLatin1Char(','));
+    if (!ok
+        || !g_database.execute(QStringLiteral("insert into ") + table + QStringLiteral(" (")
+                                   + names.join(QLatin1Char(',')) + QStringLiteral(") values (") + marks
+                                   + QLatin1Char(')'),
+                               params))
+        return show_db_error(table, QStringLiteral("数据新增出错啦！"));
+    return true;
+}
+
+bool has_child_codes(const QString& table, const QString& code)
+{
+    RecordSet rs;
+    if (!names_ok(table)
+        || !rs.open(QStringLiteral("select ID from ") + table
+                        + QStringLiteral(" where BH like ? escape '\\' and BH <> ?"),
+                    {like_escape(code) + QLatin1Char('%'), code})) {
+        show_db_error(table, QStringLiteral("数据查询出错啦！"));
+        return false;
+    }
+    return rs.next();
+}
+
+int count_other_records(const QString& table, const QString& own_id, QString& condition)
+{
+    normalize_condition(condition);
+    RecordSet rs;
+    if (!names_ok(table) || !rs.open(QStringLiteral("select ID from ") + table + condition)) {
+        show_db_error(table, QStringLiteral("数据查询出错啦！"));
+        return 0;
+    }
+    if (own_id.isEmpty())
+        return rs.rewind_and_count();
+    const double own = text_to_number(own_id);
+    int n = 0;
+    while (rs.next())
+        if (std::fabs(rs.number(0) - own) > 0.0000001)
+            ++n;
+    return n;
+}
+
+QString sum_quantity_or_amount(const QString& table, const QString& condition, int which)
+{
+    RecordSet rs;
+    if (!names_ok(table)
+        || !rs.open(QStringLiteral("select sum(Qty) as sl , sum(Price) as jg from ") + table
+                    + QStringLiteral(" where ") + condition)) {
+        show_db_error(table, QStringLiteral("数据查询出错啦！"));
+        return {};
+    }
+    if (!rs.next())
+        return {};
+    return rs.text(which == 1 ? QStringLiteral("jg") : QStringLiteral("sl"));
+}
+
+bool check_record_unreferenced(const QString& field, const QString& id)
+{
+    static const char* const tables[] = {"wxsj", "wxmx", "djfygl", "sfkmx", "qc", "wxyg", "ygpjkc", "pjkc"};
+    bool referenced = false;
+    for (const char* t : tables) {
+        const QString table = QLatin1String(t);
+        // A table without the column cannot name the record; skip it.
+        if (!g_database.table_has_column(table, field))
+            continue;
+        QString sql = QStringLiteral("select ID from %1 where %2=?").arg(table, field);
+        QVariantList params{id};
+        if (field == QLatin1String("DWID")) {
+            if (g_database.table_has_column(table, QStringLiteral("JSDWID"))) {
+                sql += QStringLiteral(" or JSDWID=?");
+                params << id;
+            }
+        }
+        RecordSet rs;
+        // Any other failure counts as a reference: better to refuse a delete than
+        // to allow one we could not check.
+        if (!is_sql_identifier(field) || !rs.open(sql + QStringLiteral(" limit 1"), params) || rs.next()) {
+            referenced = true;
+            break;
+        }
+    }
+    if (referenced) {
+        show_message(QStringLiteral("此记录还有相关数据，不能删除或设置期初！"));
+        return false;
+    }
+    return true;
+}
+
+void compact_database()
+{
+    if (g_database.compact())
+        show_message(QStringLiteral("完成！"));
+    else
+        show_db_error(QStringLiteral("qz_data.wdb"), QStringLiteral("收缩数据库失败！"));
+}

@@ -1,0 +1,173 @@
+#pragma once
+// The system database: the one connection, record sets, the editable table object
+// for byte fields, and the small query routines the whole program shares.
+//
+// SQL texts and bound text values travel in the stored encoding (see codec.h).
+// Values never enter SQL raw: bind them, or put them in through sql_text().
+
+#include <QByteArray>
+#include <QHash>
+#include <QPair>
+#include <QString>
+#include <QStringList>
+#include <QVariant>
+
+#include <vector>
+
+struct sqlite3;
+struct sqlite3_stmt;
+
+// The build a database file must carry in xt.build.
+inline constexpr const char* kDatabaseBuild = "10.1118";
+
+class Connection {
+public:
+    Connection() = default;
+    ~Connection();
+    Connection(const Connection&) = delete;
+    Connection& operator=(const Connection&) = delete;
+
+    // Opens an existing database file (never creates one) and checks that it reads
+    // as a database. Registers the GBK-aware like().
+    bool open(const QString& path, bool read_only = false);
+    // Closing a closed connection does nothing.
+    void close();
+    bool is_open() const { return db_ != nullptr; }
+    QString path() const { return path_; }
+
+    bool execute(const QString& sql, const QVariantList& params = {});
+    QString last_error() const { return error_; }
+    qint64 last_insert_id() const;
+    int changes() const;
+
+    bool begin_transaction();
+    bool commit_transaction();
+    bool rollback_transaction();
+    bool in_transaction() const;
+    bool compact();
+
+    // Column names of a table as the database has them (cached); empty when the
+    // table does not exist.
+    QStringList table_columns(const QString& table);
+    bool table_has_column(const QString& table, const QString& column);
+    bool table_exists(const QString& table);
+
+    sqlite3* handle() const { return db_; }
+
+    // Used by RecordSet and TableObject.
+    sqlite3_stmt* prepare(const QString& sql, const QVariantList& params);
+    void set_error(const QString& text) { error_ = text; }
+    void take_error();
+
+private:
+    sqlite3* db_ = nullptr;
+    QString path_;
+    QString error_;
+    QHash<QString, QStringList> columns_;
+};
+
+// Binds a value: QString as stored text, integers and doubles as numbers,
+// QByteArray as a blob, a null QVariant as NULL. Returns false on a bind error.
+bool bind_value(sqlite3_stmt* stmt, int index, const QVariant& value);
+
+// A query's rows, read one by one.
+class RecordSet {
+public:
+    explicit RecordSet(Connection& db);
+    RecordSet();  // on g_database
+    ~RecordSet();
+    RecordSet(const RecordSet&) = delete;
+    RecordSet& operator=(const RecordSet&) = delete;
+
+    bool open(const QString& sql, const QVariantList& params = {});
+    // Steps through the whole result to learn its size, then stands before the
+    // first row again.
+    int rewind_and_count();
+    int row_count() const { return count_; }
+    // The first call reaches the first row.
+    bool next();
+    void close();
+
+    int column_count() const;
+    QString column_name(int column) const;
+    int column_index(const QString& field) const;  // -1 when absent; case-insensitive
+    bool has_field(const QString& field) const { return column_index(field) >= 0; }
+
+    QString text(const QString& field) const;
+    QString text(int column) const;
+    double number(const QString& field) const;
+    double number(int column) const;
+    QByteArray bytes(const QString& field) const;
+    bool is_null(const QString& field) const;
+
+    // Reads a field into a variable of the matching type; false when the field
+    // does not exist or no row is current.
+    bool read(const QString& field, QString& out) const;
+    bool read(const QString& field, double& out) const;
+    bool read(const QString& field, QByteArray& out) const;
+
+private:
+    Connection& db_;
+    sqlite3_stmt* stmt_ = nullptr;
+    QHash<QString, int> names_;
+    int count_ = 0;
+    bool on_row_ = false;
+};
+
+// An editable table: move to a row by ID, read fields, set fields and post them.
+// Serves byte fields (template bytes) inside the caller's transaction.
+class TableObject {
+public:
+    explicit TableObject(Connection& db);
+    bool open(const QString& table);
+    bool move_to(const QString& id);
+    bool move_first();
+    QString id() const { return id_; }
+    QString read_text(const QString& field);
+    QByteArray read_bytes(const QString& field);
+    bool set_field(const QString& field, const QVariant& value);
+    bool post();
+    void close();
+
+private:
+    QVariant read(const QString& field);
+    Connection& db_;
+    QString table_;
+    QString id_;
+    std::vector<QPair<QString, QVariant>> pending_;
+};
+
+// One column assignment of save_record.
+using FieldValue = QPair<QString, QVariant>;
+using FieldValues = QList<FieldValue>;
+
+extern Connection g_database;
+
+// A value written as an SQL literal: between single quotes, quotes doubled.
+QString sql_text(const QString& value);
+// A LIKE pattern piece with % and _ escaped; use with " escape '\'".
+QString like_escape(const QString& value);
+// True when the name is a plain identifier (letters, digits, _, non-ASCII).
+bool is_sql_identifier(const QString& name);
+
+QString database_file_path();
+bool open_system_database();
+bool database_version_ok(Connection& db);
+
+bool show_db_error(const QString& context, const QString& message);
+QString normalize_condition(QString& condition);
+QString read_field_value(const QString& table, const QString& field, QString& condition);
+QString read_field_by_key(const QString& table, const QString& field, const QString& value,
+                          const QString& key = QStringLiteral("ID"));
+bool save_record(const QString& table, const FieldValues& values, const QString& id);
+bool has_child_codes(const QString& table, const QString& code);
+int count_other_records(const QString& table, const QString& own_id, QString& condition);
+QString sum_quantity_or_amount(const QString& table, const QString& condition, int which = 0);
+bool check_record_unreferenced(const QString& field, const QString& id);
+void compact_database();
+
+// Reads a number from a text as the program does everywhere: empty or
+// non-numeric is 0.
+double text_to_number(const QString& text);
+// A number counts as zero when its absolute value is at most 1e-7.
+bool is_zero(double value);

@@ -1,0 +1,7 @@
+-- Tables of the frame: version, shop settings, operators, operation log.
+CREATE TABLE xt (ID INTEGER PRIMARY KEY, build TEXT, XTBB TEXT, YXRQ TEXT);
+CREATE TABLE sysinfo (ID INTEGER PRIMARY KEY, BH TEXT, MC TEXT, SZ TEXT);
+CREATE INDEX sysinfo_BH ON sysinfo(BH);
+CREATE TABLE czjl (ID INTEGER PRIMARY KEY, MC TEXT, SZ TEXT, RQ TEXT, DJID TEXT, BH TEXT);
+CREATE INDEX czjl_RQ ON czjl(RQ);
+CREATE INDEX czjl_DJID ON czjl(DJID);

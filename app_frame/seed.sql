@@ -1,0 +1,1 @@
+INSERT INTO xt (ID, build, XTBB, YXRQ) VALUES (1, '10.1118', '10.1', '2026-12-01');

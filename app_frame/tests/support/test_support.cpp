@@ -1,0 +1,87 @@
+#include "test_support.h"
+
+#include "app_frame/database.h"
+#include "app_frame/session.h"
+
+#include <QDir>
+#include <QFile>
+
+PromptAnswer ScriptedPrompts::ask(const PromptRequest& request, QWidget*)
+{
+    shown.push_back(request);
+    if (request.kind == PromptKind::Message)
+        return {true, {}, {}, {}};
+    if (answers.empty()) {
+        ADD_FAILURE() << "unexpected prompt: " << request.text.toStdString();
+        return {};
+    }
+    PromptAnswer a = answers.front();
+    answers.pop_front();
+    return a;
+}
+
+void ScriptedPrompts::accept(const QString& text)
+{
+    PromptAnswer a;
+    a.accepted = true;
+    a.text = text;
+    answers.push_back(a);
+}
+
+void ScriptedPrompts::reject()
+{
+    answers.push_back({});
+}
+
+QStringList ScriptedPrompts::texts() const
+{
+    QStringList out;
+    for (const PromptRequest& r : shown)
+        out << r.text;
+    return out;
+}
+
+QString ScriptedPrompts::last_text() const
+{
+    return shown.empty() ? QString() : shown.back().text;
+}
+
+QString shipped_database_path()
+{
+    const QByteArray env = qgetenv("KORVEL_SHIPPED_DB");
+    return env.isEmpty() ? QStringLiteral(KORVEL_SHIPPED_DB_DEFAULT) : QString::fromLocal8Bit(env);
+}
+
+bool copy_shipped_database(const QString& to)
+{
+    QFile::remove(to);
+    return QFile::copy(shipped_database_path(), to)
+           && QFile::setPermissions(to, QFile::ReadOwner | QFile::WriteOwner);
+}
+
+void KorvelTest::SetUp()
+{
+    ASSERT_TRUE(home_.isValid());
+    qputenv("KORVEL_HOME", QFile::encodeName(home_.path()));
+    init_globals();
+    g_config_path = home_path(QStringLiteral("sys.ini"));
+    prompts = std::make_shared<ScriptedPrompts>();
+    set_prompt_backend(prompts);
+    ASSERT_TRUE(copy_shipped_database(home_path(QStringLiteral("qz_data.wdb")))) << shipped_database_path().toStdString();
+    ASSERT_TRUE(g_database.open(home_path(QStringLiteral("qz_data.wdb"))));
+}
+
+void KorvelTest::TearDown()
+{
+    if (g_database.in_transaction())
+        g_database.rollback_transaction();
+    g_database.close();
+    EXPECT_TRUE(prompts->answers.empty()) << "answers left unused: " << prompts->answers.size();
+    set_prompt_backend(nullptr);
+    qunsetenv("KORVEL_HOME");
+}
+
+QString KorvelTest::home_path(const QString& relative) const
+{
+    return relative.isEmpty() ? home_.path() : QDir(home_.path()).filePath(relative);
+}

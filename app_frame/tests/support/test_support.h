@@ -1,0 +1,49 @@
+#pragma once
+// Shared by every Korvel test: a scripted prompt answerer and a fixture that gives
+// each test its own program folder with a fresh copy of the shipped database.
+
+#include "app_frame/prompt.h"
+
+#include <QStringList>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include <deque>
+#include <memory>
+#include <vector>
+
+// Records every prompt shown and answers questions, inputs and dialogs from a
+// queue. A prompt that needs an answer when the queue is empty fails the test.
+class ScriptedPrompts : public PromptBackend {
+public:
+    PromptAnswer ask(const PromptRequest& request, QWidget* parent) override;
+
+    // Queue answers, in the order the prompts will come.
+    void accept(const QString& text = QString());  // Yes / OK / a chosen path or typed text
+    void reject();                                 // No / Cancel
+
+    std::vector<PromptRequest> shown;
+    QStringList texts() const;  // the text of every prompt shown, in order
+    QString last_text() const;
+    std::deque<PromptAnswer> answers;
+};
+
+class KorvelTest : public ::testing::Test {
+protected:
+    void SetUp() override;
+    void TearDown() override;
+
+    // A path inside this test's program folder.
+    QString home_path(const QString& relative = QString()) const;
+
+    std::shared_ptr<ScriptedPrompts> prompts;
+
+private:
+    QTemporaryDir home_;
+};
+
+// The shipped database built with the program.
+QString shipped_database_path();
+// Copies the shipped database to the given path (replacing any file there).
+bool copy_shipped_database(const QString& to);
