@@ -5,6 +5,7 @@
 #include "app_frame/prompt.h"
 #include "app_frame/session.h"
 #include "documents/ledger.h"
+#include "documents/kind_loader_standin.h"
 #include "documents/posting_rules.h"
 
 #include <QDate>

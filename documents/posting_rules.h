@@ -15,13 +15,13 @@ inline const QString kStaffStockTable = QStringLiteral("ygpjkc");  // stock held
 
 inline bool kind_switch_on(const DocumentKind& kind, int field)
 {
-    return kind[field] == QLatin1String("真");
+    return kind[field] == QStringLiteral("真");
 }
 
 inline bool counts_quantity(const DocumentKind& kind) { return kind_switch_on(kind, 3); }
 inline bool counts_cost(const DocumentKind& kind) { return kind_switch_on(kind, 4); }
 inline bool posts_account_amounts(const DocumentKind& kind) { return kind_switch_on(kind, 8); }
-inline bool is_old_part_kind(const DocumentKind& kind) { return kind[12] == QLatin1String("旧"); }
+inline bool is_old_part_kind(const DocumentKind& kind) { return kind[12] == QStringLiteral("旧"); }
 inline const QString& stock_direction(const DocumentKind& kind) { return kind[1]; }
 inline const QString& opposite_direction(const DocumentKind& kind) { return kind[2]; }
 inline const QString& kind_id(const DocumentKind& kind) { return kind[11]; }
