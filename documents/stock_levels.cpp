@@ -9,6 +9,7 @@
 #include <QHash>
 
 #include <cmath>
+#include <functional>
 #include <vector>
 
 namespace {
@@ -106,6 +107,24 @@ QString average_or(double numerator, double denominator, double old_price)
     return plain_number_text(is_zero(denominator) ? old_price : numerator / denominator);
 }
 
+// Moves one stock row by sign x the signed quantity, with the price the rule
+// gives from the row as found and the quantity.
+bool move_stock_row(const QString& table, const QString& signed_quantity, const StockRowKey& key,
+                    const DocumentKind& kind, double sign,
+                    const std::function<QString(const StockRow& old, double quantity)>& price_rule)
+{
+    if (!is_stock_table(table))
+        return refuse_table(table);
+    const QString column = quantity_column_for(kind);
+    const FieldValues values = key_values(table, key);
+    StockRow old;
+    if (!read_stock_row(table, values, column, old))
+        return false;
+    const double quantity = text_to_number(signed_quantity);
+    return write_stock_row(table, values, column, old.exists, old.quantity + sign * quantity,
+                           price_rule(old, quantity));
+}
+
 } // namespace
 
 bool is_stock_table(const QString& table)
@@ -141,56 +160,37 @@ bool check_line_stock(int row, const QString& part_id, const QString& stock_tabl
 bool update_stock_level(const QString& stock_table, const QString& signed_quantity, const QString& unit_price,
                         const StockRowKey& key, const DocumentKind& kind)
 {
-    if (!is_stock_table(stock_table))
-        return refuse_table(stock_table);
-    const QString column = quantity_column_for(kind);
-    const FieldValues values = key_values(stock_table, key);
-    StockRow old;
-    if (!read_stock_row(stock_table, values, column, old))
-        return false;
-
-    const double quantity = text_to_number(signed_quantity);
-    QString price;
-    if (is_purchase_posting(kind)) {
-        // Moving average over what was there and what comes in.
-        const double value = old.quantity * old.price + text_to_number(unit_price) * quantity;
-        if (is_zero(old.price))
-            price = unit_price;
-        else if (!is_zero(value))
-            price = average_or(value, quantity + old.quantity, old.price);
-    }
-    // Only purchases change the cost of a stock row.
-    if (is_zero(text_to_number(price)))
-        price = plain_number_text(old.price);
-    return write_stock_row(stock_table, values, column, old.exists, old.quantity + quantity, price);
+    return move_stock_row(stock_table, signed_quantity, key, kind, 1, [&](const StockRow& old, double quantity) {
+        QString price;
+        if (is_purchase_posting(kind)) {
+            // Moving average over what was there and what comes in.
+            const double value = old.quantity * old.price + text_to_number(unit_price) * quantity;
+            if (is_zero(old.price))
+                price = unit_price;
+            else if (!is_zero(value))
+                price = average_or(value, quantity + old.quantity, old.price);
+        }
+        // Only purchases change the cost of a stock row.
+        return is_zero(text_to_number(price)) ? plain_number_text(old.price) : price;
+    });
 }
 
 bool reverse_stock_level(const QString& stock_table, const QString& signed_quantity, const QString& unit_price,
                          const StockRowKey& key, const DocumentKind& kind, const QString& line_cost)
 {
-    if (!is_stock_table(stock_table))
-        return refuse_table(stock_table);
-    const QString column = quantity_column_for(kind);
-    const FieldValues values = key_values(stock_table, key);
-    StockRow old;
-    if (!read_stock_row(stock_table, values, column, old))
-        return false;
-
-    const double quantity = text_to_number(signed_quantity);
-    QString price = plain_number_text(old.price);
-    if (counts_cost(kind)) {
+    return move_stock_row(stock_table, signed_quantity, key, kind, -1, [&](const StockRow& old, double quantity) {
+        if (!counts_cost(kind))
+            return plain_number_text(old.price);
         if (is_purchase_posting(kind)) {
             // Take the purchase back out of the average.
             const double value = old.quantity * old.price - text_to_number(unit_price) * quantity;
-            price = is_zero(value) ? QStringLiteral("0") : average_or(value, old.quantity - quantity, old.price);
-        } else {
-            // Goods coming back are averaged in at the cost recorded on the line.
-            const double moved = std::fabs(quantity);
-            price = average_or(old.quantity * old.price + text_to_number(line_cost) * moved, old.quantity + moved,
-                               old.price);
+            return is_zero(value) ? QStringLiteral("0") : average_or(value, old.quantity - quantity, old.price);
         }
-    }
-    return write_stock_row(stock_table, values, column, old.exists, old.quantity - quantity, price);
+        // Goods coming back are averaged in at the cost recorded on the line.
+        const double moved = std::fabs(quantity);
+        return average_or(old.quantity * old.price + text_to_number(line_cost) * moved, old.quantity + moved,
+                          old.price);
+    });
 }
 
 bool delete_document_lines(const QString& document_id)
