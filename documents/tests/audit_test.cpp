@@ -250,10 +250,8 @@ TEST_F(Audit, unaudit_of_a_receipt_adds_back_amount_and_discount)
 
 TEST_F(Audit, unaudit_of_a_repair_order_moves_the_settlement_partner)
 {
-    KindSpec repair;
-    repair.category = QStringLiteral("1100");
     exec(QStringLiteral("delete from klb where ID=1"));
-    add_kind(1, repair);
+    add_kind(1, {.category = QStringLiteral("1100")});
     const QString order = saved_document(1, QStringLiteral("80"), QStringLiteral("0"));
     exec(QStringLiteral("update wxsj set JSDWID='5' where ID=?"), {order});
     AuditRequest r = request(order, QStringLiteral("80"), QStringLiteral("0"), QStringLiteral("0"));

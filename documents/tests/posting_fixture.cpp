@@ -55,42 +55,18 @@ void PostingTest::SetUp()
     exec(QStringLiteral("insert into khsj (ID, MC, YE) values (1, '华联电器', 0), (5, '旧城商行', 0)"));
     exec(QStringLiteral("insert into ygsj (ID, MC) values (2, '李四')"));
 
-    KindSpec purchase;
-    purchase.direction = QStringLiteral("进");
-    purchase.money_direction = QStringLiteral("出");
-    purchase.category = QStringLiteral("2101");
-    add_kind(kPurchase, purchase);
-    add_kind(kSale, KindSpec{});
-    KindSpec loan;
-    loan.cost = false;
-    loan.money = false;
-    loan.category = QStringLiteral("2304");
-    loan.party = QStringLiteral("3");
-    loan.linked_table = QStringLiteral("2");
-    add_kind(kStaffLoan, loan);
-    KindSpec no_quantity;
-    no_quantity.quantity = false;
-    no_quantity.category = QStringLiteral("9020");
-    add_kind(kNoQuantity, no_quantity);
-    KindSpec old_part;
-    old_part.direction = QStringLiteral("进");
-    old_part.old_part = true;
-    old_part.money = false;
-    old_part.category = QStringLiteral("9020");
-    add_kind(kOldPartIn, old_part);
-    KindSpec no_money;
-    no_money.money = false;
-    add_kind(kSaleNoMoney, no_money);
-    KindSpec receipt;
-    receipt.direction = QStringLiteral("进");
-    receipt.quantity = false;
-    receipt.cost = false;
-    receipt.category = QStringLiteral("4101");
-    receipt.main_table = QStringLiteral("0");
-    add_kind(kReceipt, receipt);
-    KindSpec repair;
-    repair.category = QStringLiteral("1100");
-    add_kind(kRepair, repair);
+    const QString in = QStringLiteral("进");
+    const QString out = QStringLiteral("出");
+    add_kind(kPurchase, {.direction = in, .money_direction = out, .category = QStringLiteral("2101")});
+    add_kind(kSale, {});
+    add_kind(kStaffLoan, {.cost = false, .money = false, .category = QStringLiteral("2304"),
+                          .party = QStringLiteral("3"), .linked_table = QStringLiteral("2")});
+    add_kind(kNoQuantity, {.quantity = false, .category = QStringLiteral("9020")});
+    add_kind(kOldPartIn, {.direction = in, .old_part = true, .money = false, .category = QStringLiteral("9020")});
+    add_kind(kSaleNoMoney, {.money = false});
+    add_kind(kReceipt, {.direction = in, .quantity = false, .cost = false, .category = QStringLiteral("4101"),
+                        .main_table = QStringLiteral("0")});
+    add_kind(kRepair, {.category = QStringLiteral("1100")});
 }
 
 void PostingTest::add_kind(int id, const KindSpec& spec)
