@@ -1,27 +1,18 @@
 #include "documents/audit.h"
 
 #include "app_frame/database.h"
+#include "app_frame/datetime.h"
 #include "app_frame/document_kind.h"
 #include "app_frame/prompt.h"
 #include "app_frame/session.h"
 #include "documents/ledger.h"
-#include "documents/kind_loader_standin.h"
 #include "documents/posting_rules.h"
-
-#include <QDate>
 
 #include <cmath>
 
 namespace {
 
 const QString kQueryFailed = QStringLiteral("数据查询出错啦！");
-
-// The business date as the stored date text, without a time.
-QString business_date_text()
-{
-    return QDate(1899, 12, 30).addDays(static_cast<qint64>(std::floor(g_business_date))).toString(
-        QStringLiteral("yyyy-MM-dd"));
-}
 
 // Cost of the goods that leave with the document: each line at the unit cost of
 // its stock row in the warehouse, or at the part's purchase price when that is
@@ -125,7 +116,7 @@ bool audit_document(const AuditRequest& request)
     if (posts_account_amounts(kind) && !post_amounts(request, kind))
         return false;
 
-    const QVariantList stamp{g_operator_name, business_date_text(), audit_state_text(AuditState::Audited),
+    const QVariantList stamp{g_operator_name, date_to_text(g_business_date, 0), audit_state_text(AuditState::Audited),
                              request.document_id};
     if (!g_database.execute(QStringLiteral("update wxsj set SHYG=?,SHRQ=?,SH=? where ID=?"), stamp))
         return show_db_error(QStringLiteral("wxsj"), QStringLiteral("数据保存出错啦！"));

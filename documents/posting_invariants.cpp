@@ -3,7 +3,6 @@
 #include "app_frame/database.h"
 #include "app_frame/document_kind.h"
 #include "documents/ledger.h"
-#include "documents/kind_loader_standin.h"
 #include "documents/posting_rules.h"
 #include "documents/stock_levels.h"
 

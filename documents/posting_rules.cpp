@@ -1,5 +1,7 @@
 #include "documents/posting_rules.h"
 
+#include "documents/kind_settings.h"
+
 #include <QLocale>
 
 #include <cmath>
@@ -17,17 +19,10 @@ QString financial_direction(const DocumentKind& kind)
 
 QString party_table_for_kind(const DocumentKind& kind)
 {
+    // The second digit of the category uses the counterparty codes.
     const QString& category = kind[9];
     const QChar second = category.size() > 1 ? category.at(1) : QChar();
-    if (second == QLatin1Char('3'))
-        return QStringLiteral("ygsj");
-    if (second == QLatin1Char('2'))
-        return QStringLiteral("dqpp");
-    if (second == QLatin1Char('5'))
-        return QStringLiteral("kfsj");
-    if (second == QLatin1Char('1'))
-        return QStringLiteral("khsj");
-    return {};
+    return second.isDigit() && second.unicode() < 0x80 ? counterparty_table(second.digitValue()) : QString();
 }
 
 double round_two_decimals(double value)

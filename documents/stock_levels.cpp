@@ -2,7 +2,6 @@
 
 #include "app_frame/database.h"
 #include "app_frame/prompt.h"
-#include "documents/kind_loader_standin.h"
 #include "documents/posting_rules.h"
 
 #include <QCoreApplication>

@@ -2,7 +2,6 @@
 
 #include "app_frame/database.h"
 #include "documents/audit.h"
-#include "documents/kind_loader_standin.h"
 #include "documents/ledger.h"
 #include "documents/posting_invariants.h"
 
@@ -250,8 +249,7 @@ TEST_F(Audit, unaudit_of_a_receipt_adds_back_amount_and_discount)
 
 TEST_F(Audit, unaudit_of_a_repair_order_moves_the_settlement_partner)
 {
-    exec(QStringLiteral("delete from klb where ID=1"));
-    add_kind(1, {.category = QStringLiteral("1100")});
+    // The shipped repair-order kind.
     const QString order = saved_document(1, QStringLiteral("80"), QStringLiteral("0"));
     exec(QStringLiteral("update wxsj set JSDWID='5' where ID=?"), {order});
     AuditRequest r = request(order, QStringLiteral("80"), QStringLiteral("0"), QStringLiteral("0"));

@@ -2,7 +2,6 @@
 
 #include "app_frame/database.h"
 #include "app_frame/session.h"
-#include "documents/kind_loader_standin.h"
 #include "documents/posting_invariants.h"
 #include "documents/stock_levels.h"
 
@@ -46,8 +45,6 @@ void PostingTest::SetUp()
     KorvelTest::SetUp();
     if (HasFatalFailure())
         return;
-    if (!g_database.table_exists(QStringLiteral("klb")))
-        exec(QStringLiteral("create table klb (ID INTEGER PRIMARY KEY, MC TEXT, SHWL TEXT)"));
     g_operator_name = QStringLiteral("张三");
     g_business_date = static_cast<double>(QDate(1899, 12, 30).daysTo(QDate(2026, 3, 5)));
 

@@ -1,7 +1,6 @@
 #include "posting_fixture.h"
 
 #include "app_frame/database.h"
-#include "documents/kind_loader_standin.h"
 #include "documents/posting_invariants.h"
 #include "documents/stock_levels.h"
 
