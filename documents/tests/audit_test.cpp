@@ -147,6 +147,7 @@ TEST_F(Audit, amounts_decide_which_rows_are_written)
         EXPECT_EQ(ledger_rows(sale), c.rows);
         EXPECT_DOUBLE_EQ(partner_balance(), c.balance);
         EXPECT_EQ(count(QStringLiteral("select ID from sfkmx where DJID=?"), {sale}), c.settlements);
+        EXPECT_INVARIANTS_HOLD();
         exec(QStringLiteral("delete from djfygl"));
         exec(QStringLiteral("delete from sfkmx"));
     }
@@ -197,6 +198,7 @@ TEST_F(Audit, unaudit_of_an_unaudited_document_changes_nothing)
     EXPECT_TRUE(unaudit_document(QStringLiteral("999")));
     EXPECT_EQ(dump(), before);
     EXPECT_TRUE(prompts->texts().isEmpty());
+    EXPECT_INVARIANTS_HOLD();
 }
 
 TEST_F(Audit, unaudit_is_refused_while_a_receipt_settles_the_document)
@@ -212,6 +214,7 @@ TEST_F(Audit, unaudit_is_refused_while_a_receipt_settles_the_document)
     EXPECT_FALSE(unaudit_document(sale));
     EXPECT_EQ(prompts->texts(), QStringList({QStringLiteral("此记录已有跟进操作，不能删除或反审核！")}));
     EXPECT_EQ(dump(), before);
+    EXPECT_INVARIANTS_HOLD();
 }
 
 TEST_F(Audit, unaudit_takes_back_what_the_header_says_not_what_the_audit_wrote)

@@ -221,11 +221,22 @@ TEST_F(StockLevels, failing_statement_stops_the_deletion_and_rollback_restores_e
     EXPECT_INVARIANTS_HOLD();
 }
 
-TEST_F(StockLevels, deletion_fails_when_the_lines_cannot_be_read)
+TEST_F(StockLevels, stock_routines_fail_when_a_query_fails)
 {
+    const QString part = add_part(QStringLiteral("3"));
+    set_opening_stock(part, kWarehouse, QStringLiteral("5"), QStringLiteral("3"));
     exec(QStringLiteral("alter table wxmx rename column DJID to DJID_gone"));
+    exec(QStringLiteral("alter table jggl rename column KID to KID_gone"));
+
     EXPECT_FALSE(delete_document_lines(QStringLiteral("1")));
-    EXPECT_TRUE(prompts->last_text().contains(QStringLiteral("[wxmx] 数据查询出错啦！")));
+    EXPECT_TRUE(prompts->last_text().startsWith(QStringLiteral("  [wxmx] 数据查询出错啦！")));
+    // A check that cannot read what the document took refuses instead of passing.
+    EXPECT_FALSE(check_line_stock(1, part, QStringLiteral("pjkc"), QString(), kStaff, kWarehouse,
+                                  QStringLiteral("1")));
+    EXPECT_TRUE(prompts->last_text().startsWith(QStringLiteral("  [wxmx] ")));
+    EXPECT_FALSE(record_price_history(part, kPartner, QStringLiteral("902"), kDate, QStringLiteral("9")));
+    EXPECT_TRUE(prompts->last_text().startsWith(QStringLiteral("  [jggl] 数据查询出错啦！")));
+    EXPECT_EQ(prompts->texts().size(), 3);
 }
 
 TEST_F(StockLevels, checker_reports_stock_that_its_lines_do_not_explain)
