@@ -159,7 +159,7 @@ bool unaudit_document(const QString& document_id)
     rs.close();
 
     if (posts_account_amounts(kind)) {
-        for (const QString table : {QStringLiteral("djfygl"), QStringLiteral("sfkmx")})
+        for (const QString& table : {QStringLiteral("djfygl"), QStringLiteral("sfkmx")})
             if (!g_database.execute(QStringLiteral("delete from %1 where DJID=?").arg(table), {document_id}))
                 return show_db_error(table, QStringLiteral("数据删除出错啦！"));
         double amount;

@@ -174,7 +174,7 @@ QStringList check_posting_invariants()
                      return stock_key(kStaffStockTable, rs.text(0), rs.text(1), rs.text(2), column);
                  },
                  expected, problems);
-    for (const QString table : {QStringLiteral("khsj"), QStringLiteral("dqpp"), QStringLiteral("ygsj"),
+    for (const QString& table : {QStringLiteral("khsj"), QStringLiteral("dqpp"), QStringLiteral("ygsj"),
                                 QStringLiteral("kfsj")}) {
         if (!g_database.table_has_column(table, QStringLiteral("YE")))
             continue;
