@@ -73,13 +73,21 @@ sqlite3_stmt* Connection::prepare(const QString& sql, const QVariantList& params
     }
     const QByteArray text = to_gbk(sql);
     sqlite3_stmt* stmt = nullptr;
-    if (sqlite3_prepare_v2(db_, text.constData(), static_cast<int>(text.size()), &stmt, nullptr) != SQLITE_OK) {
+    const char* tail = nullptr;
+    if (sqlite3_prepare_v2(db_, text.constData(), static_cast<int>(text.size()), &stmt, &tail) != SQLITE_OK) {
         take_error();
         sqlite3_finalize(stmt);
         return nullptr;
     }
     if (!stmt) {  // an empty statement
         error_ = QStringLiteral("空的SQL语句");
+        return nullptr;
+    }
+    // Only the first statement of a text would run; refuse the rest rather than
+    // report success for work that was never done.
+    if (tail && QByteArray(tail, text.constData() + text.size() - tail).replace(';', ' ').trimmed().size() > 0) {
+        error_ = QStringLiteral("一次只能执行一条SQL语句");
+        sqlite3_finalize(stmt);
         return nullptr;
     }
     for (int i = 0; i < params.size(); ++i) {
@@ -237,6 +245,7 @@ bool RecordSet::open(const QString& sql, const QVariantList& params)
         return false;
     }
     sqlite3_reset(stmt_);
+    at_end_ = false;
     return true;
 }
 
@@ -244,6 +253,7 @@ int RecordSet::rewind_and_count()
 {
     count_ = 0;
     on_row_ = false;
+    at_end_ = false;
     if (!stmt_)
         return 0;
     sqlite3_reset(stmt_);
@@ -255,10 +265,12 @@ int RecordSet::rewind_and_count()
 
 bool RecordSet::next()
 {
-    if (!stmt_)
+    // Past the last row the statement would start again; stay at the end.
+    if (!stmt_ || at_end_)
         return false;
     const int rc = sqlite3_step(stmt_);
     on_row_ = rc == SQLITE_ROW;
+    at_end_ = !on_row_;
     if (rc != SQLITE_ROW && rc != SQLITE_DONE)
         db_.take_error();
     return on_row_;
@@ -271,6 +283,7 @@ void RecordSet::close()
     stmt_ = nullptr;
     names_.clear();
     on_row_ = false;
+    at_end_ = false;
 }
 
 int RecordSet::column_count() const
@@ -706,8 +719,11 @@ QString sum_quantity_or_amount(const QString& table, const QString& condition, i
 bool check_record_unreferenced(const QString& field, const QString& id)
 {
     static const char* const tables[] = {"wxsj", "wxmx", "djfygl", "sfkmx", "qc", "wxyg", "ygpjkc", "pjkc"};
-    bool referenced = false;
+    // A field that is not a plain name cannot be checked: refuse.
+    bool referenced = !is_sql_identifier(field);
     for (const char* t : tables) {
+        if (referenced)
+            break;
         const QString table = QLatin1String(t);
         // A table without the column cannot name the record; skip it.
         if (!g_database.table_has_column(table, field))
@@ -723,10 +739,8 @@ bool check_record_unreferenced(const QString& field, const QString& id)
         RecordSet rs;
         // Any other failure counts as a reference: better to refuse a delete than
         // to allow one we could not check.
-        if (!is_sql_identifier(field) || !rs.open(sql + QStringLiteral(" limit 1"), params) || rs.next()) {
+        if (!rs.open(sql + QStringLiteral(" limit 1"), params) || rs.next())
             referenced = true;
-            break;
-        }
     }
     if (referenced) {
         show_message(QStringLiteral("此记录还有相关数据，不能删除或设置期初！"));

@@ -112,6 +112,7 @@ private:
     QHash<QString, int> names_;
     int count_ = 0;
     bool on_row_ = false;
+    bool at_end_ = false;
 };
 
 // An editable table: move to a row by ID, read fields, set fields and post them.

@@ -1,7 +1,99 @@
--- Tables of the frame: version, shop settings, operators, operation log.
+-- Tables of the frame and the master tables it reads.
+-- Every column reads as text; NUMERIC where the program orders or compares by
+-- number (amounts, quantities, prices, balances, PX).
+
+-- Version row, shop settings and switches, operation log.
 CREATE TABLE xt (ID INTEGER PRIMARY KEY, build TEXT, XTBB TEXT, YXRQ TEXT);
 CREATE TABLE sysinfo (ID INTEGER PRIMARY KEY, BH TEXT, MC TEXT, SZ TEXT);
 CREATE INDEX sysinfo_BH ON sysinfo(BH);
 CREATE TABLE czjl (ID INTEGER PRIMARY KEY, MC TEXT, SZ TEXT, RQ TEXT, DJID TEXT, BH TEXT);
 CREATE INDEX czjl_RQ ON czjl(RQ);
 CREATE INDEX czjl_DJID ON czjl(DJID);
+
+-- Staff and operators. MC is the login name; MM the password hash; CZY '真' may
+-- log in; XS '真' has left; XT '1' system person; QX the rights text.
+CREATE TABLE ygsj (
+  ID INTEGER PRIMARY KEY,
+  BH TEXT, MC TEXT, PYBM TEXT, MM TEXT, QX TEXT,
+  CZY TEXT, YWY TEXT, QXZID TEXT, XS TEXT, XT TEXT,
+  LB TEXT, ZW TEXT, BMid TEXT, BMMC TEXT,
+  DH TEXT, SJ TEXT, DZ TEXT, EMAIL TEXT, XL TEXT, BZ TEXT,
+  JBGZ NUMERIC, DZRQ TEXT, CSRQ TEXT, TCID TEXT
+);
+CREATE INDEX ygsj_BH ON ygsj(BH);
+CREATE INDEX ygsj_MC ON ygsj(MC);
+
+-- Parts.
+CREATE TABLE pjsj (
+  ID INTEGER PRIMARY KEY,
+  BH TEXT, PJCB TEXT, PPID TEXT, LBID TEXT, MC TEXT, XH TEXT, GG TEXT, JLDW TEXT,
+  SYJX TEXT, PJDJ TEXT, BXQ TEXT,
+  JHJ NUMERIC, WXJ NUMERIC, XSJ NUMERIC, ZDKC NUMERIC, ZXKC NUMERIC,
+  BZ TEXT, LBBM TEXT, PJFL TEXT, XS TEXT
+);
+CREATE INDEX pjsj_BH ON pjsj(BH);
+CREATE INDEX pjsj_MC ON pjsj(MC);
+CREATE INDEX pjsj_PJCB ON pjsj(PJCB);
+
+-- Warehouses.
+CREATE TABLE kfsj (
+  ID INTEGER PRIMARY KEY,
+  BH TEXT, MC TEXT, LXR TEXT, YGID TEXT, LXDZ TEXT, DH TEXT, BZ TEXT, XS TEXT
+);
+CREATE INDEX kfsj_BH ON kfsj(BH);
+
+-- Accounts and subjects: a code tree (BH child codes = parent code + 3 digits).
+CREATE TABLE kjkm (
+  ID INTEGER PRIMARY KEY,
+  BH TEXT, XMBH TEXT, FXMBH TEXT, PX NUMERIC, MC TEXT, QC TEXT,
+  CSJE NUMERIC, YE NUMERIC, XT TEXT, XS TEXT, BZ TEXT
+);
+CREATE INDEX kjkm_BH ON kjkm(BH);
+CREATE INDEX kjkm_FXMBH ON kjkm(FXMBH);
+
+-- Business partners.
+CREATE TABLE khsj (
+  ID INTEGER PRIMARY KEY,
+  BH TEXT, MC TEXT, PYBM TEXT, LBBM TEXT, LBMC TEXT, DJ TEXT, DWLX TEXT, LXR TEXT,
+  GDDH TEXT, YDDH TEXT, CZ TEXT, LXDZ TEXT, YZBM TEXT, DZYJ TEXT, WZ TEXT, QQ TEXT,
+  KHYH TEXT, YHZH TEXT, ZH TEXT, BZ TEXT,
+  YE NUMERIC, XT TEXT, XS TEXT, ZDRQ TEXT, MDID TEXT
+);
+CREATE INDEX khsj_BH ON khsj(BH);
+CREATE INDEX khsj_MC ON khsj(MC);
+CREATE INDEX khsj_GDDH ON khsj(GDDH);
+CREATE INDEX khsj_YDDH ON khsj(YDDH);
+
+-- Data dictionary entries (LBBM = the list code).
+CREATE TABLE jcxx (ID INTEGER PRIMARY KEY, MC TEXT, LBBM TEXT, XS TEXT);
+CREATE INDEX jcxx_LBBM ON jcxx(LBBM);
+
+-- Appliance brands, categories and models.
+CREATE TABLE dqpp (
+  ID INTEGER PRIMARY KEY, BH TEXT, MC TEXT, SPYM TEXT, SH TEXT, DWID TEXT, BZ TEXT
+);
+CREATE INDEX dqpp_BH ON dqpp(BH);
+CREATE INDEX dqpp_MC ON dqpp(MC);
+CREATE TABLE dqlb (
+  ID INTEGER PRIMARY KEY, BH TEXT, MC TEXT, SPYM TEXT, BZ TEXT, PPID TEXT, DQCS TEXT
+);
+CREATE INDEX dqlb_BH ON dqlb(BH);
+CREATE INDEX dqlb_MC ON dqlb(MC);
+CREATE TABLE dqxh (
+  ID INTEGER PRIMARY KEY, BH TEXT, MC TEXT, PPID TEXT, LBID TEXT, BZ TEXT, SPYM TEXT
+);
+CREATE INDEX dqxh_BH ON dqxh(BH);
+CREATE INDEX dqxh_MC ON dqxh(MC);
+
+-- Service items and repair phrases (LBBM = the phrase class).
+CREATE TABLE wxxm (
+  ID INTEGER PRIMARY KEY, BH TEXT, MC TEXT, LBBM TEXT, PPID TEXT, LBID TEXT, BZ TEXT
+);
+CREATE INDEX wxxm_LBBM ON wxxm(LBBM);
+CREATE INDEX wxxm_BH ON wxxm(BH);
+
+-- Repair-order states: MC name, YS colour number, BJSJ overdue days, ZHSJ the
+-- date field that selects the state, XS '真' filtered on, XT '真' built in.
+CREATE TABLE ztk (
+  ID INTEGER PRIMARY KEY, MC TEXT, YS TEXT, BZ TEXT, BJSJ NUMERIC, ZHSJ TEXT, XS TEXT, XT TEXT
+);
