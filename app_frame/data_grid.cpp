@@ -93,7 +93,17 @@ void DataGrid::mirror_header(int first_column, int last_column)
     if (rowCount() == 0)
         return;  // the header keeps the captions it had
     for (int c = std::max(first_column, 0); c <= last_column && c < columnCount(); ++c)
-        model()->setHeaderData(c, Qt::Horizontal, cell_text(0, c));
+        set_header_caption(c, cell_text(0, c));
+}
+
+void DataGrid::set_header_caption(int column, const QString& text)
+{
+    if (QTableWidgetItem* h = horizontalHeaderItem(column)) {
+        if (h->text() != text)
+            h->setText(text);
+    } else {
+        setHorizontalHeaderItem(column, new QTableWidgetItem(text));
+    }
 }
 
 QTableWidgetItem* DataGrid::new_item(int column, const QString& text) const
@@ -138,7 +148,7 @@ QString DataGrid::cell_text(int row, int column) const
 void DataGrid::set_cell_text(int row, int column, const QString& text)
 {
     if (row == 0 && rowCount() == 0 && column >= 0 && column < columnCount()) {
-        model()->setHeaderData(column, Qt::Horizontal, text);
+        set_header_caption(column, text);
         return;
     }
     QTableWidgetItem* it = cell(row, column);
@@ -172,6 +182,38 @@ void DataGrid::set_row_texts(int row, const QStringList& texts, const QColor& ba
         emit model()->dataChanged(model()->index(row, 0), model()->index(row, columnCount() - 1));
     if (amount_column_ >= 0)
         update_amount(row);
+}
+
+void DataGrid::permute_rows(int first_row, int first_column, int last_column, const QList<int>& source_rows)
+{
+    const int width = last_column - first_column + 1;
+    const auto n = static_cast<int>(source_rows.size());
+    if (width <= 0 || n == 0)
+        return;
+    std::vector<QTableWidgetItem*> taken(static_cast<size_t>(n) * width, nullptr);
+    {
+        const QSignalBlocker quiet(model());
+        for (int i = 0; i < n; ++i) {
+            const int r = first_row + i;
+            for (int c = first_column; c <= last_column; ++c) {
+                QTableWidgetItem* it = takeItem(r, c);
+                if (alternating_ && r >= 1) {
+                    if (!it)
+                        it = new_item(c, QString());
+                    if (!it->data(Qt::BackgroundRole).isValid())
+                        it->setBackground(alternate_colour(r));
+                }
+                taken[static_cast<size_t>(i) * width + (c - first_column)] = it;
+            }
+        }
+        for (int i = 0; i < n; ++i) {
+            const int from = source_rows[i] - first_row;
+            for (int c = first_column; c <= last_column; ++c)
+                if (QTableWidgetItem* it = taken[static_cast<size_t>(from) * width + (c - first_column)])
+                    setItem(first_row + i, c, it);
+        }
+    }
+    emit model()->dataChanged(model()->index(first_row, first_column), model()->index(first_row + n - 1, last_column));
 }
 
 QColor DataGrid::alternate_colour(int row)

@@ -73,6 +73,10 @@ public:
     // The background of a data row under alternating colours: odd rows white,
     // even rows RGB(231,239,231).
     static QColor alternate_colour(int row);
+    // Moves the cells of columns first_column..last_column so that row
+    // first_row + i holds what row source_rows[i] held, colours and all. Rows that
+    // showed the alternating colour keep it as their own colour.
+    void permute_rows(int first_row, int first_column, int last_column, const QList<int>& source_rows);
     int last_row() const { return rowCount() - 1; }
     int last_column() const { return columnCount() - 1; }
 
@@ -100,6 +104,7 @@ private:
     void update_amount(int row);
     void rows_inserted(int first, int last);
     void mirror_header(int first_column, int last_column);
+    void set_header_caption(int column, const QString& text);
     void hide_header_row();
 
     QHash<int, ColumnFormat> formats_;
