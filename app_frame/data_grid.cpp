@@ -71,8 +71,12 @@ DataGrid::DataGrid(QWidget* parent) : QTableWidget(parent)
 void DataGrid::rows_inserted(int first, int last)
 {
     if (first == 0) {
+        // A new header row takes the captions the header kept while the grid had
+        // no rows.
         hide_header_row();
-        mirror_header(0, columnCount() - 1);
+        for (int c = 0; c < columnCount(); ++c)
+            if (const QTableWidgetItem* h = horizontalHeaderItem(c); h && !h->text().isEmpty() && !item(0, c))
+                setItem(0, c, new_item(c, h->text()));
     }
     for (auto it = formats_.cbegin(); it != formats_.cend(); ++it) {
         if (it->kind != ColumnKind::Check || it.key() >= columnCount())

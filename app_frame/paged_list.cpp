@@ -195,8 +195,13 @@ int load_paged_grid(Connection& db, const QString& table, DataGrid* grid, QStrin
                     QAbstractButton* previous, QAbstractButton* next, QLabel* page_label)
 {
     const QString set_key = column_set_key(table);
-    if (set_key.isEmpty() || !db.table_exists(table))
+    if (set_key.isEmpty())
         return -1;
+    if (!is_sql_identifier(table)) {
+        db.set_error(QStringLiteral("invalid name: ") + table);
+        show_db_error(table, QStringLiteral("数据查询失败！"));
+        return -1;
+    }
     const bool repair_list = table == QLatin1String("wxsj");
 
     QList<ColumnDefinition> columns;

@@ -269,3 +269,15 @@ TEST_F(Lists, refreshed_new_record_goes_on_top_and_is_current)
     EXPECT_EQ(grid.rowCount(), 4);
     EXPECT_EQ(grid.cell_text(2, 2), QStringLiteral("改名"));
 }
+
+TEST(DataGridWidget, captions_survive_a_grid_without_rows)
+{
+    DataGrid grid;
+    set_up_grid(&grid, 22, 0, {40, 0}, {"名称", "ID"});
+    EXPECT_EQ(grid.cell_text(0, 0), QStringLiteral("名称"));
+    grid.setRowCount(3);
+    EXPECT_EQ(grid.cell_text(0, 0), QStringLiteral("名称"));
+    EXPECT_TRUE(grid.isRowHidden(0));
+    grid.set_cell_text(0, 0, QStringLiteral("新名称"));
+    EXPECT_EQ(grid.horizontalHeaderItem(0)->text(), QStringLiteral("新名称"));
+}
