@@ -4,45 +4,28 @@
 #include "app_frame/column_definition.h"
 #include "app_frame/data_grid.h"
 #include "app_frame/database.h"
+#include "app_frame/datetime.h"
 #include "app_frame/session.h"
 
 #include <QAbstractButton>
 #include <QDateTime>
 #include <QGuiApplication>
 #include <QLabel>
-#include <QRegularExpression>
 #include <QScopeGuard>
 
 #include <sqlite3.h>
 
-#include <cmath>
-#include <optional>
 
 namespace {
 
-const QDate kDayZero(1899, 12, 30);
-
-// A stored date-time text ("2026-03-05", "2026-03-05 09:30", seconds allowed, "/"
-// as date separator too), read as wall-clock time.
-std::optional<QDateTime> stored_datetime(const QString& text)
+// Whole seconds between two date-times, by the wall clock.
+qint64 seconds_between(DateTime from, DateTime to)
 {
-    static const QRegularExpression re(
-        QStringLiteral(R"(^\s*(\d{1,4})[-/](\d{1,2})[-/](\d{1,2})(?:[ T]+(\d{1,2}):(\d{1,2})(?::(\d{1,2}))?)?\s*$)"));
-    const QRegularExpressionMatch m = re.match(text);
-    if (!m.hasMatch())
-        return std::nullopt;
-    const QDate date(m.captured(1).toInt(), m.captured(2).toInt(), m.captured(3).toInt());
-    const QTime time(m.captured(4).toInt(), m.captured(5).toInt(), m.captured(6).toInt());
-    if (!date.isValid() || !time.isValid())
-        return std::nullopt;
-    return QDateTime(date, time, Qt::UTC);
-}
-
-QDateTime datetime_of_days(double days)
-{
-    const double whole = std::floor(days);
-    const qint64 seconds = std::llround((days - whole) * 86400.0);
-    return QDateTime(kDayZero.addDays(static_cast<qint64>(whole)), QTime(0, 0), Qt::UTC).addSecs(seconds);
+    QDateTime a = datetime_to_qt(from);
+    QDateTime b = datetime_to_qt(to);
+    a.setTimeSpec(Qt::UTC);
+    b.setTimeSpec(Qt::UTC);
+    return a.secsTo(b);
 }
 
 // Where a word starts in the condition outside quotes and brackets, searching
@@ -157,8 +140,7 @@ QString page_label_text(int total, int offset, int page_size)
 
 double business_now()
 {
-    const QTime t = QTime::currentTime();
-    return std::floor(g_business_date) + (t.hour() * 60 + t.minute()) / 1440.0;
+    return text_to_datetime(date_to_text(g_business_date, 2));
 }
 
 QString processing_time_text(const QString& state, const QString& intake, const QString& finished,
@@ -166,15 +148,15 @@ QString processing_time_text(const QString& state, const QString& intake, const 
 {
     if (state == QStringLiteral("取消"))
         return {};
-    const std::optional<QDateTime> start = stored_datetime(intake);
-    if (!start)
+    const DateTime start = text_to_datetime(intake);
+    if (start == kZeroDate)
         return {};
-    std::optional<QDateTime> end = stored_datetime(cancelled);
-    if (!end)
-        end = stored_datetime(finished);
-    if (!end)
-        end = datetime_of_days(now);
-    const qint64 hours = start->secsTo(*end) / 3600;  // truncated towards zero
+    DateTime end = text_to_datetime(cancelled);
+    if (end == kZeroDate)
+        end = text_to_datetime(finished);
+    if (end == kZeroDate)
+        end = now;
+    const qint64 hours = seconds_between(start, end) / 3600;  // truncated towards zero
     const qint64 days = hours >= 0 ? hours / 24 : -((-hours + 23) / 24);  // rounded down
     return QString::number(days) + QLatin1Char('/') + QString::number(hours) + QStringLiteral("小时");
 }
