@@ -64,7 +64,7 @@ public:
 
     bool run(const LargeShopSize& size)
     {
-        return list_kinds() && staff(size.staff) && warehouses(size.warehouses) && partners(size.partners)
+        return staff(size.staff) && warehouses(size.warehouses) && partners(size.partners)
                && parts(size.parts) && repair_orders(size.repair_orders);
     }
 
@@ -90,21 +90,6 @@ private:
         static const QStringList roads{QStringLiteral("中山路"), QStringLiteral("人民路"), QStringLiteral("解放路"),
                                        QStringLiteral("建设路"), QStringLiteral("和平街"), QStringLiteral("新华街")};
         return QStringLiteral("上海市") + pick_of(roads) + QString::number(pick(1, 999)) + QStringLiteral("号");
-    }
-
-    // The klb rows of the listed tables, for databases whose document kinds are
-    // not shipped yet.
-    bool list_kinds()
-    {
-        if (!db_.table_exists(QStringLiteral("klb"))
-            && !db_.execute(QStringLiteral("CREATE TABLE klb (ID INTEGER PRIMARY KEY, MC TEXT, KMC TEXT)")))
-            return false;
-        const std::pair<int, const char*> kinds[] = {{1, "wxsj"}, {40, "khsj"}, {41, "pjsj"}, {43, "ygsj"}, {44, "dqxh"}};
-        for (const auto& [id, table] : kinds)
-            if (!db_.execute(QStringLiteral("INSERT OR IGNORE INTO klb (ID, KMC) VALUES (?, ?)"),
-                             {id, QString::fromLatin1(table)}))
-                return false;
-        return true;
     }
 
     bool staff(int n)

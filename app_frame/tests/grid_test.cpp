@@ -11,22 +11,11 @@
 
 namespace {
 
-// The klb rows of the listed tables, as the zdylm seed names them (kept here
-// until the document kinds are part of the shipped database; a no-op after).
-void ensure_list_kinds()
-{
-    ASSERT_TRUE(g_database.execute(QStringLiteral("CREATE TABLE IF NOT EXISTS klb (ID INTEGER PRIMARY KEY, MC TEXT, KMC TEXT)")));
-    for (const auto& [id, table] : {std::pair{1, "wxsj"}, {40, "khsj"}, {41, "pjsj"}, {43, "ygsj"}, {44, "dqxh"}})
-        ASSERT_TRUE(g_database.execute(QStringLiteral("INSERT OR IGNORE INTO klb (ID, KMC) VALUES (?, ?)"),
-                                       {id, QString::fromLatin1(table)}));
-}
-
 class Lists : public KorvelTest {
 protected:
     void SetUp() override
     {
         KorvelTest::SetUp();
-        ensure_list_kinds();
         g_page_size = 500;
     }
 
