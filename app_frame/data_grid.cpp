@@ -168,15 +168,20 @@ void DataGrid::set_row_texts(int row, const QStringList& texts, const QColor& ba
     if (row < 1 || row >= rowCount())
         return;
     const int n = std::min<int>(texts.size(), columnCount());
-    // New cells of a fresh row: one change signal for the row instead of one per cell.
+    // Every cell of the row anew (a cell the row had is overwritten in place), with
+    // one change signal for the row instead of one per cell.
     {
         const QSignalBlocker quiet(model());
         for (int c = 0; c < n; ++c) {
             QTableWidgetItem* it = new_item(c, formatted(c, texts[c]));
             if (background.isValid())
                 it->setBackground(background);
-            delete takeItem(row, c);
-            setItem(row, c, it);
+            if (QTableWidgetItem* old = item(row, c)) {
+                *old = *it;
+                delete it;
+            } else {
+                setItem(row, c, it);
+            }
         }
         if (background.isValid())
             for (int c = n; c < columnCount(); ++c)

@@ -13,6 +13,8 @@
 #include <QLabel>
 #include <QScopeGuard>
 
+#include <cmath>
+
 #include <sqlite3.h>
 
 
@@ -21,6 +23,9 @@ namespace {
 // Whole seconds between two date-times, by the wall clock.
 qint64 seconds_between(DateTime from, DateTime to)
 {
+    // From 1899-12-30 on a date-time counts days and their fraction straight on.
+    if (from >= 0 && to >= 0)
+        return std::llround((to - from) * 86400.0);
     QDateTime a = datetime_to_qt(from);
     QDateTime b = datetime_to_qt(to);
     a.setTimeSpec(Qt::UTC);
@@ -294,7 +299,8 @@ int load_paged_grid(Connection& db, const QString& table, DataGrid* grid, QStrin
     if (next)
         next->setEnabled(false);
     grid->setUpdatesEnabled(false);
-    grid->setRowCount(1);
+    // The rows of the last page are written over rather than made anew.
+    grid->setRowCount(std::max(1, std::min(grid->rowCount(), 1 + static_cast<int>(rows.size()))));
     grid->reset_columns(static_cast<int>(titles.size()));
     grid->set_alternating_colours(set_key != QLatin1String(kRepairListSet));
     for (int c = 0; c < titles.size(); ++c) {

@@ -1,6 +1,7 @@
 // load_paged_grid on the repair-order list of a large shop, against the bare SQL
 // the page needs: the count of the condition's rows and the page query, stepped
-// with every column read. Printed as ratios at the end of the run.
+// with every column read (and, for comparison, the page query alone). Printed as
+// ratios at the end of the run.
 
 #include "app_frame/data_grid.h"
 #include "app_frame/database.h"
@@ -17,6 +18,7 @@
 #include <benchmark/benchmark.h>
 #include <sqlite3.h>
 
+#include <chrono>
 #include <cstdio>
 #include <map>
 
@@ -71,45 +73,47 @@ QString page_sql()
     return sql;
 }
 
-void BM_load_paged_grid(benchmark::State& state)
+// Each iteration runs the routine, then the bare count and page query, then the
+// bare page query alone, so that all three meet the same machine load.
+void BM_repair_list_page(benchmark::State& state)
 {
+    using Clock = std::chrono::steady_clock;
     const int offset = page_offset(state);
+    const QString page = page_sql();
     DataGrid grid;
     QPushButton previous, next;
     QLabel label;
+    Clock::duration load{}, bare{}, bare_page{};
     for (auto _ : state) {
+        const auto t0 = Clock::now();
         QString condition = kCondition;
         QStringList fields;
         const int shown = load_paged_grid(g_database, QStringLiteral("wxsj"), &grid, condition, fields, {}, offset,
                                           &previous, &next, &label);
+        const auto t1 = Clock::now();
+        step_all(QStringLiteral("select count(*) from wxsj where KID = '1' "), {}, true);
+        step_all(page, {offset, 500}, true);
+        const auto t2 = Clock::now();
+        step_all(page, {offset, 500}, true);
+        const auto t3 = Clock::now();
+        load += t1 - t0;
+        bare += t2 - t1;
+        bare_page += t3 - t2;
         if (shown != offset || grid.rowCount() != 501)
             state.SkipWithError("the page was not shown");
     }
+    const double n = static_cast<double>(state.iterations());
+    const auto ms = [n](Clock::duration d) { return std::chrono::duration<double, std::milli>(d).count() / n; };
+    state.counters["load_ms"] = ms(load);
+    state.counters["bare_ms"] = ms(bare);
+    state.counters["page_ms"] = ms(bare_page);
+    state.counters["x_bare"] = ms(load) / ms(bare);
+    state.counters["x_page"] = ms(load) / ms(bare_page);
 }
 
-void BM_bare_count_and_page(benchmark::State& state)
-{
-    const int offset = page_offset(state);
-    const QString page = page_sql();
-    for (auto _ : state) {
-        step_all(QStringLiteral("select count(*) from wxsj where KID = '1' "), {}, true);
-        step_all(page, {offset, 500}, true);
-    }
-}
+BENCHMARK(BM_repair_list_page)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 
-void BM_bare_page(benchmark::State& state)
-{
-    const int offset = page_offset(state);
-    const QString page = page_sql();
-    for (auto _ : state)
-        step_all(page, {offset, 500}, true);
-}
-
-BENCHMARK(BM_load_paged_grid)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_bare_count_and_page)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_bare_page)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
-
-// Keeps the time per iteration of every run, for the ratios.
+// Keeps the ratios of every run for the summary.
 class RatioReporter : public benchmark::ConsoleReporter {
 public:
     void ReportRuns(const std::vector<Run>& runs) override
@@ -117,9 +121,9 @@ public:
         ConsoleReporter::ReportRuns(runs);
         for (const Run& r : runs)
             if (r.run_type == Run::RT_Iteration && !r.error_occurred)
-                times[r.benchmark_name()] = r.GetAdjustedRealTime();
+                ratios[r.benchmark_name()] = {r.counters.at("x_bare"), r.counters.at("x_page")};
     }
-    std::map<std::string, double> times;
+    std::map<std::string, std::pair<double, double>> ratios;
 };
 
 } // namespace
@@ -144,15 +148,9 @@ int main(int argc, char** argv)
 
     RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
-    for (const char* arg : {"0", "1"}) {
-        const std::string suffix = std::string("/") + arg;
-        const double load = reporter.times["BM_load_paged_grid" + suffix];
-        const double bare = reporter.times["BM_bare_count_and_page" + suffix];
-        const double page = reporter.times["BM_bare_page" + suffix];
-        if (load > 0 && bare > 0 && page > 0)
-            std::printf("load_paged_grid, 500 rows %s: %.2fx the bare count and page query (%.2fx the page query alone)\n",
-                        arg[0] == '0' ? "at offset 0" : "on the last page", load / bare, load / page);
-    }
+    for (const auto& [name, r] : reporter.ratios)
+        std::printf("load_paged_grid, 500 rows %s: %.2fx the bare count and page query (%.2fx the page query alone)\n",
+                    name.back() == '0' ? "at offset 0" : "on the last page", r.first, r.second);
     g_database.close();
     return 0;
 }
