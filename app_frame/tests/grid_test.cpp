@@ -270,3 +270,20 @@ TEST(DataGridWidget, captions_survive_a_grid_without_rows)
     grid.set_cell_text(0, 0, QStringLiteral("新名称"));
     EXPECT_EQ(grid.horizontalHeaderItem(0)->text(), QStringLiteral("新名称"));
 }
+
+TEST_F(Lists, edit_form_labels_take_the_chosen_captions)
+{
+    ASSERT_TRUE(g_database.execute(QStringLiteral("update zdylm set SZMC='尺寸' where KID='41' and YMC='规格'")));
+    QWidget form;
+    auto* size = new QLabel(QStringLiteral("规格"), &form);
+    size->setObjectName(QStringLiteral("标签规格_"));
+    auto* second = new QLabel(QStringLiteral("规格"), &form);
+    second->setObjectName(QStringLiteral("标签规格_2"));
+    auto* model = new QLabel(QStringLiteral("型号"), &form);
+    model->setObjectName(QStringLiteral("标签型号"));  // no "_": not a caption label
+    apply_label_captions(QStringLiteral("pjsj"), &form);
+    EXPECT_EQ(size->text(), QStringLiteral("尺寸"));
+    EXPECT_EQ(second->text(), QStringLiteral("规格"));
+    EXPECT_EQ(model->text(), QStringLiteral("型号"));
+    EXPECT_TRUE(prompts->texts().isEmpty());
+}
