@@ -10,6 +10,7 @@
 #include "app_frame/prompt.h"
 #include "app_frame/session.h"
 #include "bench/large_shop.h"
+#include "bench/ratio_reporter.h"
 #include "documents/audit.h"
 #include "documents/posting_invariants.h"
 #include "documents/stock_levels.h"
@@ -287,18 +288,6 @@ public:
     }
 };
 
-class RatioReporter : public benchmark::ConsoleReporter {
-public:
-    void ReportRuns(const std::vector<Run>& runs) override
-    {
-        ConsoleReporter::ReportRuns(runs);
-        for (const Run& r : runs)
-            if (r.run_type == Run::RT_Iteration && !r.error_occurred)
-                ratios[r.benchmark_name()] = r.counters.at("x_bare");
-    }
-    std::map<std::string, double> ratios;
-};
-
 } // namespace
 
 int main(int argc, char** argv)
@@ -330,8 +319,9 @@ int main(int argc, char** argv)
         {"BM_audit_sale", "auditing the 10-line sale"},
         {"BM_unaudit_sale", "un-auditing the 10-line sale"},
     };
-    for (const auto& [name, ratio] : reporter.ratios)
-        std::printf("%s: %.2fx the bare SQL\n", labels.count(name) ? labels.at(name) : name.c_str(), ratio);
+    for (const auto& [name, c] : reporter.counters)
+        std::printf("%s: %.2fx the bare SQL\n", labels.count(name) ? labels.at(name) : name.c_str(),
+                    c.at("x_bare").value);
     report_invariants("after");
     g_database.close();
     return 0;
