@@ -97,3 +97,7 @@ CREATE INDEX wxxm_BH ON wxxm(BH);
 CREATE TABLE ztk (
   ID INTEGER PRIMARY KEY, MC TEXT, YS TEXT, BZ TEXT, BJSJ NUMERIC, ZHSJ TEXT, XS TEXT, XT TEXT
 );
+
+-- Notices to operators (read only here): MC the text, YGID the sender, SYGID the
+-- recipients' IDs parted by blanks, YDBZ the read marks (ID + "-@" each).
+CREATE TABLE xx (ID INTEGER PRIMARY KEY, MC TEXT, YGID TEXT, SYGID TEXT, YDBZ TEXT);
