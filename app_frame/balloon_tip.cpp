@@ -39,7 +39,7 @@ QString BalloonTip::to_html(const QString& markup)
                                         QRegularExpression::CaseInsensitiveOption);
     QString html;
     auto plain = [&html](QStringView text) {
-        html += QString(text).toHtmlEscaped().replace(QLatin1Char(' '), QStringLiteral("&nbsp;"));
+        html += text.toString().toHtmlEscaped().replace(QLatin1Char(' '), QStringLiteral("&nbsp;"));
     };
     qsizetype at = 0;
     for (auto it = tag.globalMatch(markup); it.hasNext();) {

@@ -17,7 +17,8 @@ inline constexpr unsigned kMenuGrayed = 0x2;
 inline constexpr unsigned kMenuChecked = 0x4;
 
 enum class MenuAction {
-    None,              // no action (hidden placeholders, sub-menu heads, separators)
+    None,              // no action (hidden placeholders, separators)
+    SubMenu,           // head of a sub-menu
     Module,            // open_module(code)
     Window,            // open the window directly, without right check
     RightThenWindow,   // check_right(code, with message), then open the window

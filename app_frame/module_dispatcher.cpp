@@ -8,12 +8,9 @@ namespace {
 
 constexpr const char16_t* kNew = u"新增";
 
-void run_backup_command()
-{
-}
-
 void run_restore()
 {
+    restore_database_file();
 }
 
 } // namespace
@@ -22,7 +19,7 @@ const std::vector<ModuleEntry>& module_table()
 {
     using M = WindowMode;
     static const std::vector<ModuleEntry> table = {
-        {"1101", nullptr, M::Modal, nullptr, nullptr, run_backup_command},
+        {"1101", nullptr, M::Modal, nullptr, nullptr, backup_database_command},
         {"1111", nullptr, M::Modal, nullptr, nullptr, run_restore},
         {"1131", u"RebuildWindow", M::Modal},
         {"1121", u"SettingsWindow", M::Modal},

@@ -7,6 +7,7 @@
 #include "app_frame/session.h"
 
 #include <QDate>
+#include <QWidget>
 
 inline bool check_right(const QString& code, bool show = false)
 {
@@ -33,7 +34,16 @@ inline DocumentKind load_document_kind(const QString& id, int = 0)
     return k;
 }
 
-inline QString date_to_text(double v, int)
-{
-    return QDate(1899, 12, 30).addDays(static_cast<qint64>(v)).toString(QStringLiteral("yyyy-MM-dd"));
-}
+// Login branch.
+inline void destroy_login_window() {}
+inline bool ask_exit_choice() { return true; }
+inline void log_out_operator() {}
+inline void keep_program_running_while(QWidget*) {}
+inline void end_program(int = 0) {}
+inline void backup_database_command() {}
+inline bool restore_database_file() { return false; }
+inline void confirm_restore_with_password() {}
+inline void backup_print_templates() {}
+inline void restore_print_templates() {}
+inline void open_password_change_dialog() {}
+inline bool same_secret(const QString& a, const QString& b) { return a == b; }
