@@ -10,6 +10,7 @@
 #include "app_frame/module_registry.h"
 #include "app_frame/notice_marquee.h"
 #include "app_frame/pending_mainwin.h"
+#include "app_frame/rights.h"
 #include "app_frame/program_folder.h"
 #include "app_frame/prompt.h"
 #include "app_frame/session.h"

@@ -1,6 +1,8 @@
 #include "app_frame/module_dispatcher.h"
 
 #include "app_frame/pending_mainwin.h"
+#include "app_frame/rights.h"
+#include "app_frame/document_kind.h"
 #include "app_frame/prompt.h"
 #include "app_frame/session.h"
 

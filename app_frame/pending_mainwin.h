@@ -9,31 +9,6 @@
 #include <QDate>
 #include <QWidget>
 
-inline bool check_right(const QString& code, bool show = false)
-{
-    const bool family = code.size() >= 3 && QStringList{"911", "912", "913", "917", "914"}.contains(code.left(3));
-    const QStringList entries = g_operator_rights.split(QLatin1Char('#'), Qt::SkipEmptyParts);
-    bool granted = family ? !entries.contains(code + QStringLiteral("=0")) : entries.contains(code + QStringLiteral("=1"));
-    if (!granted && show)
-        show_message(QStringLiteral("您无权操作此模块！"));
-    return granted;
-}
-
-inline DocumentKind load_document_kind(const QString& id, int = 0)
-{
-    DocumentKind k;
-    RecordSet rs;
-    if (!rs.open(QStringLiteral("select * from klb where ID=?"), {id}) || !rs.next())
-        return k;
-    k[0] = rs.text(QStringLiteral("MC"));
-    k[11] = rs.text(QStringLiteral("ID"));
-    k[16] = rs.text(QStringLiteral("SHWL"));
-    const int at = k[16].indexOf(QStringLiteral("{往来业务类别:"));
-    if (at >= 0)
-        k[9] = k[16].mid(at + 8, 4);
-    return k;
-}
-
 // Login branch.
 inline void destroy_login_window() {}
 inline bool ask_exit_choice() { return true; }

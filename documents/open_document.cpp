@@ -2,6 +2,8 @@
 
 #include "app_frame/module_dispatcher.h"
 #include "app_frame/pending_mainwin.h"
+#include "app_frame/rights.h"
+#include "app_frame/document_kind.h"
 
 #include <QStringList>
 
