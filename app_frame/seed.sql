@@ -17,3 +17,7 @@ INSERT INTO ygsj (ID, BH, MC, PYBM, MM, QX, CZY, YWY, QXZID, XS, XT, LB, ZW, BMi
                   DH, SJ, DZ, EMAIL, XL, BZ, JBGZ, DZRQ, CSRQ, TCID)
 VALUES (1, '000', '系统管理员', 'XTGLY', '', '', '真', '假', '假', '假', '1', '', '', '', '',
         '', '', '', '', '', '', '', '', '', '');
+
+-- The pass-code that opens the system upgrade, and the address of 访问网站.
+INSERT INTO sysinfo (BH, MC, SZ) VALUES ('9996_01', '升级口令', 'korvel2010');
+INSERT INTO sysinfo (BH, MC, SZ) VALUES ('9996_02', '网站地址', 'http://www.example.com/korvel');
