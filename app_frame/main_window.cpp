@@ -234,6 +234,11 @@ MainWindow* MainWindow::instance()
     return g_main_window;
 }
 
+AboutWindow* MainWindow::splash() const
+{
+    return splash_;
+}
+
 QLabel* MainWindow::status_part(int index) const
 {
     return status_parts_.value(index);

@@ -64,7 +64,7 @@ public:
     NoticeMarquee* marquee() const { return marquee_; }
     BalloonTip* balloon() const { return balloon_; }
     QAction* navigation_action() const { return navigation_action_; }
-    AboutWindow* splash() const { return splash_; }
+    AboutWindow* splash() const;
     QTimer* show_timer() { return &show_timer_; }
 
 protected:
