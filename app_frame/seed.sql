@@ -17,3 +17,6 @@ INSERT INTO ygsj (ID, BH, MC, PYBM, MM, QX, CZY, YWY, QXZID, XS, XT, LB, ZW, BMi
                   DH, SJ, DZ, EMAIL, XL, BZ, JBGZ, DZRQ, CSRQ, TCID)
 VALUES (1, '000', '系统管理员', 'XTGLY', '', '', '真', '假', '假', '假', '1', '', '', '', '',
         '', '', '', '', '', '', '', '', '', '');
+
+-- The password that the restore of a backup asks for.
+INSERT INTO sysinfo (BH, MC, SZ) VALUES ('9997_90', '恢复密码', '947');
