@@ -169,7 +169,7 @@ void LoginWindow::connect_system_database()
 bool LoginWindow::ensure_single_instance()
 {
     QString condition = QStringLiteral("BH = '9997_60'");
-    if (read_field_value(QStringLiteral("sysinfo"), QStringLiteral("SZ"), condition) != QLatin1String("真"))
+    if (read_field_value(QStringLiteral("sysinfo"), QStringLiteral("SZ"), condition) != QStringLiteral("真"))
         return true;
     g_instance_count = hold_instance_lock() ? 1 : 2;
     if (g_instance_count < 2)
