@@ -237,6 +237,20 @@ TEST_F(LoginTest, database_of_another_build_ends_the_program)
     EXPECT_FALSE(g_database.is_open());
 }
 
+TEST_F(LoginTest, missing_database_leaves_the_window_open_and_logins_fail)
+{
+    g_database.close();
+    ASSERT_TRUE(QFile::remove(home_path(QStringLiteral("qz_data.wdb"))));
+    LoginWindow* w = open_login();
+    EXPECT_EQ(prompts->texts(), QStringList{QStringLiteral("数据连接失败！")});
+    EXPECT_EQ(w->findChild<QLabel*>(QStringLiteral("透明标签1"))->text(), QStringLiteral("连接系统数据库失败     "));
+    EXPECT_EQ(w->operator_combo()->count(), 0);
+    EXPECT_FALSE(ended.has_value());
+    type_login(w, QStringLiteral("系统管理员"), QString());
+    EXPECT_TRUE(prompts->last_text().startsWith(QStringLiteral("  [ygsj] ")));
+    EXPECT_EQ(MainWindow::instance(), nullptr);
+}
+
 TEST_F(LoginTest, cancel_closes_the_connection_and_the_window)
 {
     QPointer<LoginWindow> w = open_login();
