@@ -95,6 +95,13 @@ int gbk_char_size(const char* data, qsizetype size)
     return 2;
 }
 
+quint16 gbk_code(char16_t unit)
+{
+    if (unit < 0x80 || (unit >= 0xD800 && unit <= 0xDFFF))
+        return 0;
+    return tables().encode[unit];
+}
+
 QByteArray to_gbk(const QString& text)
 {
     const Tables& t = tables();

@@ -14,6 +14,10 @@ QString from_gbk(const QByteArray& bytes);
 // more than size, and 1 for a stray byte.
 int gbk_char_size(const char* data, qsizetype size);
 
+// The two-byte code (lead << 8 | trail) of a UTF-16 unit, or 0 when the unit
+// encodes to one byte (ASCII) or to four (outside GBK, surrogates).
+quint16 gbk_code(char16_t unit);
+
 // Length of the text in encoded bytes.
 qsizetype gbk_length(const QString& text);
 

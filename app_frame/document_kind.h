@@ -14,3 +14,8 @@ struct DocumentKind {
     const QString& operator[](int i) const { return field.at(static_cast<size_t>(i)); }
     void clear() { field.fill(QString()); }
 };
+
+// The record of the klb row with that ID, read afresh. No row gives the empty
+// record, with the box "传送数据出错!-单据类型" only when report_missing > 0; a
+// failed query shows the database error box and gives the empty record.
+DocumentKind load_document_kind(const QString& kind_id, int report_missing = 0);

@@ -1,0 +1,149 @@
+#include "app_frame/datetime.h"
+
+#include "app_frame/database.h"
+
+#include <QRegularExpression>
+
+#include <cmath>
+
+namespace {
+
+constexpr qint64 kMsecPerDay = 24LL * 60 * 60 * 1000;
+
+QDate epoch()
+{
+    return QDate(1899, 12, 30);
+}
+
+QDate zero_qdate()
+{
+    return QDate(100, 1, 1);
+}
+
+// Whole days and milliseconds into the day of a date-time, or false when it
+// lies outside the dates the program knows.
+bool split(DateTime value, qint64& days, qint64& msecs)
+{
+    if (!std::isfinite(value))
+        return false;
+    double whole = std::trunc(value);
+    msecs = std::llround(std::fabs(value - whole) * kMsecPerDay);
+    if (msecs >= kMsecPerDay) {  // rounded up to the next midnight
+        msecs = 0;
+        whole += 1;
+    }
+    // A value between -1 and 0 is a time on 1899-12-30 itself.
+    days = static_cast<qint64>(whole);
+    const QDate date = epoch().addDays(days);
+    return date.isValid() && date >= zero_qdate() && date <= QDate(9999, 12, 31);
+}
+
+QString two_digits(int n)
+{
+    return QStringLiteral("%1").arg(n, 2, 10, QLatin1Char('0'));
+}
+
+// The time read from the database, when the switch asks for it; empty otherwise
+// or on any failure. Before the connection is open there is nothing to ask.
+QString database_time_text()
+{
+    if (!g_database.is_open())
+        return {};
+    QString condition = QStringLiteral("BH = '9997_61'");
+    if (read_field_value(QStringLiteral("sysinfo"), QStringLiteral("SZ"), condition) != QStringLiteral("真"))
+        return {};
+    // SQLite has no now(): its local time to the minute serves.
+    RecordSet rs;
+    if (!rs.open(QStringLiteral("select strftime('%Y-%m-%d %H:%M','now','localtime') as s1 ")) || !rs.next())
+        return {};
+    return rs.text(QStringLiteral("s1"));
+}
+
+} // namespace
+
+DateTime make_datetime(const QDate& date, const QTime& time)
+{
+    if (!date.isValid() || date < zero_qdate() || date > QDate(9999, 12, 31))
+        return kZeroDate;
+    const qint64 days = epoch().daysTo(date);
+    const double fraction = (time.isValid() ? time.msecsSinceStartOfDay() : 0) / double(kMsecPerDay);
+    return days >= 0 ? days + fraction : days - fraction;
+}
+
+DateTime datetime_from_qt(const QDateTime& value)
+{
+    return make_datetime(value.date(), value.time());
+}
+
+QDateTime datetime_to_qt(DateTime value)
+{
+    qint64 days = 0;
+    qint64 msecs = 0;
+    if (!split(value, days, msecs))
+        return QDateTime(zero_qdate(), QTime(0, 0));
+    return QDateTime(epoch().addDays(days), QTime::fromMSecsSinceStartOfDay(static_cast<int>(msecs)));
+}
+
+QDate datetime_date(DateTime value)
+{
+    return datetime_to_qt(value).date();
+}
+
+DateTime text_to_datetime(const QString& text)
+{
+    // 2026-03-05[ 09:30[:12]] or 2026年3月5日[9时[30分[12秒]]]
+    static const QRegularExpression stored(
+        QStringLiteral(R"(^\s*([0-9]{1,4})-([0-9]{1,2})-([0-9]{1,2})(?:\s+([0-9]{1,2}):([0-9]{1,2})(?::([0-9]{1,2}))?)?\s*$)"));
+    static const QRegularExpression standard(
+        QStringLiteral(R"(^\s*([0-9]{1,4})年([0-9]{1,2})月([0-9]{1,2})日(?:([0-9]{1,2})时(?:([0-9]{1,2})分(?:([0-9]{1,2})秒)?)?)?\s*$)"));
+    QRegularExpressionMatch m = stored.match(text);
+    if (!m.hasMatch())
+        m = standard.match(text);
+    if (!m.hasMatch())
+        return kZeroDate;
+    const auto part = [&m](int i) { return m.captured(i).toInt(); };
+    const QDate date(part(1), part(2), part(3));
+    const QTime time(part(4), part(5), part(6));
+    if (!date.isValid() || !time.isValid())
+        return kZeroDate;
+    return make_datetime(date, time);
+}
+
+QString standard_datetime_text(DateTime value)
+{
+    const QDateTime dt = datetime_to_qt(value);
+    const QDate d = dt.date();
+    const QTime t = dt.time();
+    QString out = QStringLiteral("%1年%2月%3日").arg(d.year()).arg(d.month()).arg(d.day());
+    if (t.second() != 0)
+        out += QStringLiteral("%1时%2分%3秒").arg(t.hour()).arg(t.minute()).arg(t.second());
+    else if (t.minute() != 0)
+        out += QStringLiteral("%1时%2分").arg(t.hour()).arg(t.minute());
+    else if (t.hour() != 0)
+        out += QStringLiteral("%1时").arg(t.hour());
+    return out;
+}
+
+DateTime current_datetime()
+{
+    DateTime now = text_to_datetime(database_time_text());
+    if (now == kZeroDate) {
+        const QDateTime clock = QDateTime::currentDateTime();
+        now = make_datetime(clock.date(), QTime(clock.time().hour(), clock.time().minute()));
+    }
+    return now;
+}
+
+QString date_to_text(DateTime value, int mode)
+{
+    QString suffix;
+    if (mode == 1) {
+        suffix = QStringLiteral(" 23:59");
+    } else if (mode == 2) {
+        const QTime now = datetime_to_qt(current_datetime()).time();
+        suffix = QLatin1Char(' ') + two_digits(now.hour()) + QLatin1Char(':') + two_digits(now.minute());
+    }
+    const QDate d = datetime_date(value);
+    return QString::number(d.year()) + QLatin1Char('-') + two_digits(d.month()) + QLatin1Char('-')
+           + two_digits(d.day()) + suffix;
+}

@@ -1,0 +1,42 @@
+#pragma once
+// Dates and times: the date-time value, its text forms, the present time.
+
+#include <QDate>
+#include <QDateTime>
+#include <QString>
+#include <QTime>
+
+// Days since 1899-12-30, the fraction being the time of day. Before that day
+// the whole days count back and the fraction still counts forward from
+// midnight (-1.25 is 1899-12-29 06:00).
+using DateTime = double;
+
+// 1 January of the year 100: the earliest date-time, and what a text that is
+// not a date converts to. Its standard text "100年1月1日" means no date.
+inline constexpr DateTime kZeroDate = -657434.0;
+
+DateTime make_datetime(const QDate& date, const QTime& time = QTime(0, 0));
+DateTime datetime_from_qt(const QDateTime& value);
+// The local date and time of a date-time, to the millisecond; a value outside
+// 100-01-01 .. 9999-12-31 gives the zero date.
+QDateTime datetime_to_qt(DateTime value);
+QDate datetime_date(DateTime value);
+
+// A stored date text ("2026-03-05", "2026-03-05 09:30", with or without
+// seconds) or a standard text ("2026年3月5日9时30分"); anything else is the zero
+// date.
+DateTime text_to_datetime(const QString& text);
+
+// The standard text: 2026年3月5日, then 9时, 9时30分 or 9时30分12秒 only as far
+// as the time is not zero.
+QString standard_datetime_text(DateTime value);
+
+// The present local time to the minute. With the sysinfo switch 9997_61 set
+// ("真") the database's local time is used; any failure falls back to the
+// local clock.
+DateTime current_datetime();
+
+// The stored text of a date: year (as many digits as it has), two-digit month
+// and day, "-" between; then for mode 1 " 23:59" (end of that day), for mode 2
+// a blank and the present hour and minute; other modes the date only.
+QString date_to_text(DateTime value, int mode);

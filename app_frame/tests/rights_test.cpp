@@ -1,0 +1,73 @@
+#include "app_frame/rights.h"
+#include "app_frame/session.h"
+#include "support/test_support.h"
+
+namespace {
+
+struct RightCase {
+    const char* code;
+    const char* rights;
+    bool granted;
+};
+
+class RightsTest : public KorvelTest {};
+
+TEST_F(RightsTest, check_right_compares_whole_codes)
+{
+    const RightCase cases[] = {
+        {"9131", "#9131=0#", false},             // family code refused by its own entry
+        {"9131", "", true},                      // family code granted by default
+        {"5224", "#5224=1#", true},
+        {"5224", "#5224=0#", false},
+        {"5224", "", false},                     // other codes need their entry
+        {"5224", "#5224=0#5224=1#", true},       // a code may occur twice
+        {"913108", "#9131=1#", true},
+        {"913108", "#913108=0#", false},
+        {"12", "#112=1#", false},                // the tail of a longer code grants nothing
+        {"3101", "#913101=1#", false},
+        {"1", "#1121=1#", false},
+        {"1121", "#91121=1#", false},
+        {"9111", "#99111=0#", true},             // nor does it refuse a family code
+        {"913", "#9131=0#", true},
+        {"91", "", false},                       // shorter than a family prefix
+        {"", "", false},
+    };
+    for (const RightCase& c : cases)
+        EXPECT_EQ(check_right(QString::fromUtf8(c.code), false, QString::fromUtf8(c.rights)), c.granted)
+            << c.code << " against " << c.rights;
+    EXPECT_TRUE(prompts->shown.empty());
+}
+
+TEST_F(RightsTest, full_rights_text_grants_what_it_lists)
+{
+    const QString& full = full_rights_text();
+    EXPECT_EQ(full.size(), 1714);
+    EXPECT_EQ(full.count(QLatin1Char('=')), 208);
+    EXPECT_TRUE(full.startsWith(QStringLiteral("#1=1#1121=1#")));
+    EXPECT_TRUE(full.contains(QStringLiteral("#9131=1#913101=1#913102=1#913103=1#913104=1#913105=1#913106=1#913107=1#")));
+    EXPECT_TRUE(full.endsWith(QStringLiteral("#4171=1#21022=1#")));
+
+    const RightCase cases[] = {
+        {"1", "", true},      {"1121", "", true},  {"1161", "", true},   {"5201", "", true},
+        {"899108", "", true}, {"913108", "", true}, {"913807", "", true}, {"21017", "", false},
+        {"21018", "", false}, {"90010", "", false}, {"90011", "", false}, {"2106", "", false},
+    };
+    for (const RightCase& c : cases)
+        EXPECT_EQ(check_right(QString::fromUtf8(c.code), false, full), c.granted) << c.code;
+}
+
+TEST_F(RightsTest, refusal_shows_message_only_when_asked)
+{
+    g_operator_rights = QStringLiteral("#5224=1#2111=0#");
+    EXPECT_TRUE(check_right(QStringLiteral("5224"), true));
+    EXPECT_FALSE(check_right(QStringLiteral("2111")));
+    EXPECT_TRUE(prompts->shown.empty());
+
+    EXPECT_FALSE(check_right(QStringLiteral("2111"), true));
+    ASSERT_EQ(prompts->shown.size(), 1u);
+    EXPECT_EQ(prompts->last_text(), QStringLiteral("您无权操作此模块！"));
+    EXPECT_TRUE(prompts->shown.back().title.isEmpty());
+    EXPECT_EQ(prompts->shown.back().icon, PromptIcon::None);
+}
+
+} // namespace

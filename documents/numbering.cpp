@@ -1,0 +1,205 @@
+#include "documents/numbering.h"
+
+#include "app_frame/database.h"
+#include "app_frame/prompt.h"
+#include "app_frame/session.h"
+
+#include <QDate>
+#include <QLineEdit>
+
+#include <cmath>
+
+namespace {
+
+QDate business_date()
+{
+    return QDate(1899, 12, 30).addDays(static_cast<qint64>(std::floor(g_business_date)));
+}
+
+QString business_date_text()
+{
+    return business_date().toString(QStringLiteral("yyyy-MM-dd"));
+}
+
+// Latin letters only: the characters of the double-byte code page stay.
+QString ascii_upper(QString text)
+{
+    for (QChar& c : text)
+        if (c >= u'a' && c <= u'z')
+            c = QChar(c.unicode() - u'a' + u'A');
+    return text;
+}
+
+// The counter placeholder: from the first "[" to the first "]", both included.
+QString counter_placeholder(const QString& pattern)
+{
+    const qsizetype open = pattern.indexOf(QLatin1Char('['));
+    const qsizetype close = pattern.indexOf(QLatin1Char(']'));
+    if (open < 0 || close < open)
+        return {};
+    return pattern.mid(open, close - open + 1);
+}
+
+// The serial zero-padded to the width; a longer serial is kept whole.
+QString format_serial(qint64 serial, qsizetype width)
+{
+    const QString digits = QString::number(serial);
+    return digits.size() >= width ? digits : digits.rightJustified(width, QLatin1Char('0'));
+}
+
+// The klb columns numbering needs, by ID or by KMC.
+struct CounterRow {
+    QString prefix, id, table_key, counter, storage, pattern;
+};
+
+QString key_condition(const QString& key)
+{
+    return text_to_number(key) > 0.0000001 ? QStringLiteral("ID=?") : QStringLiteral("KMC=?");
+}
+
+std::optional<CounterRow> read_counter_row(const QString& key)
+{
+    RecordSet rs;
+    if (!rs.open(QStringLiteral("select DM, ID, KMC, NO, XT, BMFS from klb where ") + key_condition(key), {key})) {
+        show_db_error(QStringLiteral("klb"), QStringLiteral("数据查询出错啦！"));
+        return std::nullopt;
+    }
+    CounterRow row;
+    if (rs.next())
+        row = {rs.text(0), rs.text(1), rs.text(2), rs.text(3), rs.text(4), rs.text(5)};
+    return row;
+}
+
+// The records that share the kind's numbering: its own rows of wxsj (XT "1") or
+// ts (XT "3"), otherwise the whole KMC table.
+struct NumberScope {
+    QString table;
+    QString kind_id;  // empty: the whole table
+
+    QString kind_condition() const { return kind_id.isEmpty() ? QString() : QStringLiteral(" and KID=?"); }
+    QVariantList kind_params() const { return kind_id.isEmpty() ? QVariantList() : QVariantList{kind_id}; }
+};
+
+NumberScope scope_of(const CounterRow& row)
+{
+    if (row.storage == QLatin1String("1") || row.storage == QLatin1String("3"))
+        return {row.storage == QLatin1String("1") ? QStringLiteral("wxsj") : QStringLiteral("ts"), row.id};
+    return {row.table_key, QString()};
+}
+
+// The table name comes from stored data: only a real table with that column.
+bool scope_has_column(const NumberScope& scope, const QString& column)
+{
+    if (is_sql_identifier(scope.table) && is_sql_identifier(column)
+        && g_database.table_has_column(scope.table, column))
+        return true;
+    g_database.set_error(QStringLiteral("no such table or column: ") + scope.table + QLatin1Char('.') + column);
+    return false;
+}
+
+} // namespace
+
+QString expand_number_pattern(QString& pattern, const QString& prefix, int mode)
+{
+    const QString placeholder = counter_placeholder(pattern);
+    const QDate date = business_date();
+    const QString year = QString::number(date.year()).rightJustified(4, QLatin1Char('0'));
+    // Longer tokens first, so that "YYMD" gives year, month and day.
+    QString p = ascii_upper(pattern);
+    p.replace(QStringLiteral("YYYY"), year);
+    p.replace(QStringLiteral("YY"), year.right(2));
+    p.replace(QStringLiteral("MM"), QString::number(date.month()).rightJustified(2, QLatin1Char('0')));
+    p.replace(QStringLiteral("M"), QString::number(date.month()));
+    p.replace(QStringLiteral("DD"), QString::number(date.day()).rightJustified(2, QLatin1Char('0')));
+    p.replace(QStringLiteral("D"), QString::number(date.day()));
+    if (mode == 0 && !placeholder.isEmpty())
+        p.replace(placeholder, format_serial(1, placeholder.size() - 2));
+    pattern = p;
+    return prefix + p;
+}
+
+QString next_document_number(const QString& key)
+{
+    const std::optional<CounterRow> row = read_counter_row(key);
+    if (!row)
+        return {};
+    const QString placeholder = counter_placeholder(row->pattern);
+    const qsizetype width = placeholder.size() - 2;
+    QString pattern = row->pattern;
+    expand_number_pattern(pattern, QString(), 1);
+
+    const NumberScope scope = scope_of(*row);
+    RecordSet rs;
+    if (!scope_has_column(scope, QStringLiteral("BH"))
+        || !rs.open(QStringLiteral("select count(*) from ") + scope.table + QStringLiteral(" where 1=1")
+                        + scope.kind_condition(),
+                    scope.kind_params())
+        || !rs.next()) {
+        show_db_error(scope.table, QStringLiteral("数据查询出错啦！"));
+        return {};
+    }
+    const qint64 records = static_cast<qint64>(rs.number(0));
+    rs.close();
+    const double counter = text_to_number(row->counter);
+    const qint64 start = counter - static_cast<double>(records) > 0.0000001 ? static_cast<qint64>(counter) : records;
+
+    // A serial is taken when any number of the scope ends with it.
+    const QString probe = QStringLiteral("select BH from ") + scope.table + QStringLiteral(" where BH like ?")
+                          + scope.kind_condition() + QStringLiteral(" limit 1");
+    qint64 serial = start + 1;
+    for (;; ++serial) {
+        QVariantList params{QLatin1Char('%') + format_serial(serial, width)};
+        params += scope.kind_params();
+        RecordSet taken;
+        if (!taken.open(probe, params)) {
+            show_db_error(scope.table, QStringLiteral("数据查询出错啦！"));
+            return {};
+        }
+        if (!taken.next())
+            break;
+    }
+    if (serial > start + 1
+        && !g_database.execute(QStringLiteral("update klb set NO=?,RQ=? where ID=?"),
+                               {QString::number(serial - 1), business_date_text(), row->id})) {
+        show_db_error(QStringLiteral("klb"), QStringLiteral("数据更新出错啦！"));
+        return {};
+    }
+    if (!placeholder.isEmpty())
+        pattern.replace(placeholder, format_serial(serial, width));
+    return row->prefix + pattern;
+}
+
+bool number_is_duplicate(const QString& key, const QString& field, QLineEdit* number_box, const QString& own_id)
+{
+    const std::optional<CounterRow> row = read_counter_row(key);
+    if (!row)
+        return false;
+    const NumberScope scope = scope_of(*row);
+    RecordSet rs;
+    QVariantList params = scope.kind_params();
+    params << number_box->text() << own_id;
+    if (!scope_has_column(scope, field)
+        || !rs.open(QStringLiteral("select ID from ") + scope.table + QStringLiteral(" where 1=1")
+                        + scope.kind_condition() + QStringLiteral(" and ") + field
+                        + QStringLiteral("=? and ID<>? limit 1"),
+                    params)) {
+        show_db_error(scope.table, QStringLiteral("数据查询失败！"));
+        return false;
+    }
+    if (!rs.next() || rs.number(0) <= 0.0000001)
+        return false;
+    rs.close();
+    if (ask_question(QStringLiteral("编号不能重复，请重新输入唯一的编号！\r\n\r\n是否使用系统自动编号功能？"), QString(),
+                     QuestionButtons::OkCancel, number_box))
+        number_box->setText(next_document_number(key));
+    number_box->setFocus();
+    return true;
+}
+
+bool advance_number_counter(const QString& key)
+{
+    if (!g_database.execute(QStringLiteral("update klb set NO=coalesce(NO,0)+1,RQ=? where ") + key_condition(key),
+                            {business_date_text(), key}))
+        return show_db_error(QStringLiteral("klb"), QStringLiteral("数据更新出错啦！"));
+    return true;
+}

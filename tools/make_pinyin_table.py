@@ -1,0 +1,139 @@
+#!/usr/bin/env python3
+"""Writes app_frame/pinyin_table.cpp: the first pinyin letter of every GB2312 hanzi.
+
+Run once by hand when the table needs remaking; the build never runs it.
+Needs Debian's unicode-data package (/usr/share/unicode/Unihan_Readings.txt.bz2).
+
+    python3 tools/make_pinyin_table.py > app_frame/pinyin_table.cpp
+
+The table covers the GB2312 hanzi block, lead bytes 0xB0-0xF7 and trail bytes
+0xA1-0xFE, one entry per position: the lower-case first letter of the
+character's customary reading, or 0 for the few positions without a character.
+
+The customary reading is Unihan's kMandarin, with one correction: the 3755
+first-level hanzi (lead 0xB0-0xD7) are ordered by pinyin in GB2312 itself, and
+for a handful of polyphonic characters (长 cháng, 茄 qié, 厦 xià ...) kMandarin
+names a different reading than the one GB2312 files them under. There the
+reading that fits the GB2312 order wins, chosen among the character's Unihan
+readings. The second-level hanzi (ordered by radical) use kMandarin as it is.
+"""
+
+import bz2
+import sys
+import unicodedata
+from collections import defaultdict
+
+UNIHAN = "/usr/share/unicode/Unihan_Readings.txt.bz2"
+READING_FIELDS = ("kMandarin", "kHanyuPinlu", "kTGHZ2013", "kXHC1983", "kHanyuPinyin")
+LEADS = range(0xB0, 0xF8)
+TRAILS = range(0xA1, 0xFF)
+FIRST_LEVEL_END = 0xD8  # first lead byte of the second-level hanzi
+
+
+def initial(syllable):
+    """First letter of a pinyin syllable, tone marks and umlauts removed."""
+    return unicodedata.normalize("NFD", syllable)[0].lower()
+
+
+def syllables(field, value):
+    """The readings of one Unihan field, in the field's own order."""
+    out = []
+    for item in value.split():
+        item = item.split(":")[-1]  # page.position:reading[,reading]
+        item = item.split("(")[0]   # reading(frequency)
+        out.extend(s for s in item.split(",") if s)
+    return out
+
+
+def load_readings():
+    readings = defaultdict(dict)
+    with bz2.open(UNIHAN, "rt", encoding="utf-8") as f:
+        for line in f:
+            if line.startswith("#") or not line.strip():
+                continue
+            code, field, value = line.rstrip("\n").split("\t", 2)
+            if field in READING_FIELDS:
+                readings[int(code[2:], 16)][field] = syllables(field, value)
+    return readings
+
+
+def gb2312_char(lead, trail):
+    try:
+        return bytes([lead, trail]).decode("gb2312")
+    except UnicodeDecodeError:
+        return None
+
+
+def first_level_letters(chars, readings):
+    """Letters for the first-level hanzi in code order, non-decreasing as GB2312
+    files them, each one of the character's readings, differing from kMandarin
+    as seldom as possible."""
+    letters = [chr(c) for c in range(ord("a"), ord("z") + 1)]
+    inf = float("inf")
+    cost = []  # cost[i][k]: best cost of chars[0..i] with chars[i] given letters[k]
+    for i, ch in enumerate(chars):
+        r = readings[ord(ch)]
+        customary = initial(r["kMandarin"][0])
+        possible = {initial(s) for f in READING_FIELDS for s in r.get(f, [])}
+        row = []
+        best_before = inf if i else 0
+        for k, letter in enumerate(letters):
+            if i:
+                best_before = min(best_before, cost[i - 1][k])
+            own = 0 if letter == customary else (1 if letter in possible else inf)
+            row.append(best_before + own)
+        cost.append(row)
+    # Walk back from the cheapest end.
+    out = [None] * len(chars)
+    k = min(range(len(letters)), key=lambda j: cost[-1][j])
+    if cost[-1][k] == inf:
+        sys.exit("no pinyin order fits the first-level hanzi")
+    for i in range(len(chars) - 1, -1, -1):
+        out[i] = letters[k]
+        if i:
+            r = readings[ord(chars[i])]
+            customary = initial(r["kMandarin"][0])
+            own = 0 if letters[k] == customary else 1
+            need = cost[i][k] - own
+            k = next(j for j in range(k + 1) if cost[i - 1][j] == need)
+    return out
+
+
+def main():
+    readings = load_readings()
+    table = {}
+    first_level = []
+    for lead in LEADS:
+        for trail in TRAILS:
+            ch = gb2312_char(lead, trail)
+            if ch is None:
+                continue
+            if "kMandarin" not in readings.get(ord(ch), {}):
+                sys.exit(f"no kMandarin reading for {ch} ({lead:02X}{trail:02X})")
+            if lead < FIRST_LEVEL_END:
+                first_level.append((lead, trail, ch))
+            else:
+                table[(lead, trail)] = initial(readings[ord(ch)]["kMandarin"][0])
+    for (lead, trail, _), letter in zip(first_level,
+                                        first_level_letters([c for _, _, c in first_level], readings)):
+        table[(lead, trail)] = letter
+
+    for ch, want in (("重", "z"), ("长", "c"), ("张", "z"), ("型", "x"), ("庆", "q")):
+        code = ch.encode("gb2312")
+        if table[(code[0], code[1])] != want:
+            sys.exit(f"{ch} should give {want}")
+
+    w = sys.stdout.write
+    w("// Generated by tools/make_pinyin_table.py from Unihan_Readings.txt (Unicode 15);\n")
+    w("// do not edit. One letter per GB2312 hanzi position: row = lead byte - 0xB0,\n")
+    w("// column = trail byte - 0xA1; \\0 where the position holds no character.\n\n")
+    w('#include "app_frame/pinyin.h"\n\n')
+    w(f"const char kPinyinInitials[kPinyinTableSize + 1] =\n")
+    for lead in LEADS:
+        row = "".join(table.get((lead, t), "\\0") for t in TRAILS)
+        end = ";" if lead == LEADS[-1] else ""
+        w(f'    "{row}"{end}  // {lead:02X}\n' if end else f'    "{row}"  // {lead:02X}\n')
+
+
+if __name__ == "__main__":
+    main()
