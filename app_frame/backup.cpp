@@ -1,16 +1,17 @@
 #include "app_frame/backup.h"
 
 #include "app_frame/database.h"
+#include "app_frame/datetime.h"
 #include "app_frame/ini_file.h"
 #include "app_frame/main_window.h"
+#include "app_frame/password.h"
 #include "app_frame/program_folder.h"
 #include "app_frame/prompt.h"
+#include "app_frame/rights.h"
 #include "app_frame/session.h"
 #include "app_frame/startup.h"
 #include "app_frame/wait_cursor.h"
 #include "app_frame/zip_archive.h"
-#include "app_frame/password.h"
-#include "app_frame/pending_deps.h"
 
 #include <QDir>
 #include <QFile>
@@ -156,7 +157,7 @@ QString exit_backup_path(const QString& folder, const QDate& day)
     QString dir = QDir::toNativeSeparators(folder);
     if (!dir.endsWith(QDir::separator()))
         dir += QDir::separator();
-    return dir + QLatin1Char('_') + standard_date_text(day) + QStringLiteral("obrn.wak");
+    return dir + QLatin1Char('_') + standard_datetime_text(make_datetime(day)) + QStringLiteral("obrn.wak");
 }
 
 bool backup_to_exit_directory()
@@ -167,7 +168,7 @@ bool backup_to_exit_directory()
         show_message(missing);
         return false;
     }
-    if (backup_database_file(exit_backup_path(folder, datetime_to_date(current_datetime()))))
+    if (backup_database_file(exit_backup_path(folder, datetime_date(current_datetime()))))
         return true;
     show_message(missing);
     return false;

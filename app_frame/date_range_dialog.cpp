@@ -1,7 +1,7 @@
 #include "app_frame/date_range_dialog.h"
 
+#include "app_frame/datetime.h"
 #include "app_frame/ini_file.h"
-#include "app_frame/pending_deps.h"
 #include "app_frame/session.h"
 
 #include <QCheckBox>
@@ -61,19 +61,19 @@ DateRangeDialog::DateRangeDialog(QWidget* parent) : QDialog(parent)
     g_date_range_to.clear();
     const QString from = read_ini(g_config_path, kSection, kFromKey);
     if (!from.isEmpty()) {
-        from_->setDate(datetime_to_date(text_to_datetime(from)));
-        to_->setDate(datetime_to_date(text_to_datetime(read_ini(g_config_path, kSection, kToKey))));
+        from_->setDate(datetime_date(text_to_datetime(from)));
+        to_->setDate(datetime_date(text_to_datetime(read_ini(g_config_path, kSection, kToKey))));
         remember_->setChecked(true);
     } else {
-        const QDate business = datetime_to_date(g_business_date);
+        const QDate business = datetime_date(g_business_date);
         from_->setDate(QDate(business.year(), business.month(), 1));
     }
 }
 
 void DateRangeDialog::accept_range()
 {
-    g_date_range_from = date_to_text(date_to_datetime(from_->date()), 0);
-    g_date_range_to = date_to_text(date_to_datetime(to_->date()), 1);
+    g_date_range_from = date_to_text(make_datetime(from_->date()), 0);
+    g_date_range_to = date_to_text(make_datetime(to_->date()), 1);
     const bool keep = remember_->isChecked();
     write_ini(g_config_path, kSection, kFromKey, keep ? g_date_range_from : QString());
     write_ini(g_config_path, kSection, kToKey, keep ? g_date_range_to : QString());

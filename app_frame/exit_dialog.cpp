@@ -1,7 +1,7 @@
 #include "app_frame/exit_dialog.h"
 
 #include "app_frame/backup.h"
-#include "app_frame/pending_deps.h"
+#include "app_frame/datetime.h"
 #include "app_frame/session.h"
 #include "app_frame/startup.h"
 
@@ -73,7 +73,7 @@ ExitDialog::ExitDialog(QWidget* parent) : QDialog(parent)
         settings_link_->show();
     } else {
         location_->setText(QStringLiteral("备份位置：")
-                           + exit_backup_path(folder, datetime_to_date(current_datetime())));
+                           + exit_backup_path(folder, datetime_date(current_datetime())));
     }
 }
 

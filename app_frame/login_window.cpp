@@ -1,13 +1,15 @@
 #include "app_frame/login_window.h"
 
 #include "app_frame/database.h"
+#include "app_frame/datetime.h"
 #include "app_frame/ini_file.h"
 #include "app_frame/instance_lock.h"
 #include "app_frame/main_window.h"
+#include "app_frame/operation_log.h"
 #include "app_frame/password.h"
-#include "app_frame/pending_deps.h"
 #include "app_frame/program_folder.h"
 #include "app_frame/prompt.h"
+#include "app_frame/rights.h"
 #include "app_frame/session.h"
 #include "app_frame/startup.h"
 #include "app_frame/wait_cursor.h"
@@ -30,6 +32,21 @@ namespace {
 QPointer<LoginWindow> g_login_window;
 
 const QString kWebAddress = QStringLiteral("http://www.example.com/korvel");
+
+// The operator names with the row ID as item data; one row is selected.
+void fill_combo(const QString& table, QComboBox* combo, const QString& field, QString condition)
+{
+    combo->clear();
+    normalize_condition(condition);
+    RecordSet rs;
+    if (!rs.open(QStringLiteral("select * from ") + table + condition)) {
+        show_db_error(table, QStringLiteral("数据查询失败！"));
+        return;
+    }
+    while (rs.next())
+        combo->addItem(rs.text(field), static_cast<int>(rs.number(QStringLiteral("ID"))));
+    combo->setCurrentIndex(combo->count() == 1 ? 0 : -1);
+}
 
 QLabel* named_label(const QString& name, const QString& text, QWidget* parent)
 {
@@ -182,7 +199,7 @@ bool LoginWindow::ensure_single_instance()
 
 void LoginWindow::log_in_operator()
 {
-    g_full_rights_text = QString::fromUtf16(kFullRightsText);
+    g_full_rights_text = full_rights_text();
     const QString typed_name = operators_->currentText();
     const QString name = typed_name.trimmed();
     if (name.isEmpty()) {
@@ -230,7 +247,7 @@ void LoginWindow::log_in_operator()
             || !g_database.execute(QStringLiteral("update ygsj set MM=? where ID=?"), {hash, id}))
             show_db_error(QStringLiteral("ygsj"), QStringLiteral("数据更新出错啦！"));
     }
-    g_business_date = date_to_datetime(date_->date());
+    g_business_date = make_datetime(date_->date());
     write_ini(g_config_path, QStringLiteral("登录"), QStringLiteral("操作员"), g_operator_name);
     write_operation_log(QStringLiteral("操作员 <") + typed_name + QStringLiteral("> 登录系统"), QString());
     new MainWindow;  // hidden; its creation closes this window

@@ -1,6 +1,6 @@
 #include "app_frame/main_window.h"
 
-#include "app_frame/pending_deps.h"
+#include "app_frame/datetime.h"
 #include "app_frame/exit_dialog.h"
 #include "app_frame/login_window.h"
 #include "app_frame/session.h"

@@ -2,6 +2,7 @@
 #include "app_frame/database.h"
 #include "app_frame/ini_file.h"
 #include "app_frame/program_folder.h"
+#include "app_frame/rights.h"
 #include "app_frame/session.h"
 #include "app_frame/startup.h"
 #include "app_frame/zip_archive.h"
@@ -235,6 +236,12 @@ TEST_F(RestoreTest, wrong_or_cancelled_password_restores_nothing)
 
 class TemplateArchiveTest : public SessionTest {
 protected:
+    void SetUp() override
+    {
+        SessionTest::SetUp();
+        g_operator_rights = full_rights_text();
+    }
+
     QString report(const QString& name = QString()) { return home_path(QStringLiteral("RePort/") + name); }
 };
 
@@ -254,6 +261,14 @@ TEST_F(TemplateArchiveTest, archive_round_trip_restores_the_template_files)
     EXPECT_EQ(prompts->last_text(), QStringLiteral("恢复成功"));
     EXPECT_EQ(read_file(report(QStringLiteral("维修单.frf"))), "repair order");
     EXPECT_EQ(read_file(report(QStringLiteral("sub/b.frf"))), "nested");
+}
+
+TEST_F(TemplateArchiveTest, archive_commands_need_their_rights)
+{
+    g_operator_rights = QStringLiteral("#1151=0#1161=0#");
+    backup_print_templates();
+    restore_print_templates();
+    EXPECT_EQ(prompts->texts(), QStringList(2, QStringLiteral("您无权操作此模块！")));
 }
 
 TEST_F(TemplateArchiveTest, archive_of_a_missing_folder_fails)

@@ -1,8 +1,8 @@
 #include "app_frame/date_range_dialog.h"
+#include "app_frame/datetime.h"
 #include "app_frame/ini_file.h"
 #include "app_frame/password.h"
 #include "app_frame/password_change_dialog.h"
-#include "app_frame/pending_deps.h"
 #include "app_frame/session.h"
 #include "session_fixture.h"
 
@@ -67,7 +67,7 @@ protected:
     void SetUp() override
     {
         SessionTest::SetUp();
-        g_business_date = date_to_datetime(QDate(2026, 3, 17));
+        g_business_date = make_datetime(QDate(2026, 3, 17));
     }
 };
 

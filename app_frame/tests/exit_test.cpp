@@ -1,7 +1,7 @@
 #include "app_frame/backup.h"
+#include "app_frame/datetime.h"
 #include "app_frame/exit_dialog.h"
 #include "app_frame/main_window.h"
-#include "app_frame/pending_deps.h"
 #include "app_frame/session.h"
 #include "app_frame/startup.h"
 #include "session_fixture.h"
@@ -26,7 +26,7 @@ protected:
 
     QString exit_backup_today(const QString& folder)
     {
-        return exit_backup_path(folder, datetime_to_date(current_datetime()));
+        return exit_backup_path(folder, datetime_date(current_datetime()));
     }
 
     QPointer<MainWindow> main;

@@ -1,10 +1,10 @@
 #include "app_frame/database.h"
+#include "app_frame/datetime.h"
 #include "app_frame/ini_file.h"
 #include "app_frame/instance_lock.h"
 #include "app_frame/login_window.h"
 #include "app_frame/main_window.h"
 #include "app_frame/password.h"
-#include "app_frame/pending_deps.h"
 #include "app_frame/program_folder.h"
 #include "app_frame/session.h"
 #include "session_fixture.h"
@@ -64,7 +64,7 @@ TEST_P(PasswordFormTest, name_with_blanks_logs_in_and_the_log_keeps_them)
     EXPECT_EQ(g_operator_name, QStringLiteral("张三"));
     EXPECT_EQ(g_operator_id, id);
     EXPECT_EQ(g_operator_rights, QStringLiteral("#2=1#"));
-    EXPECT_EQ(datetime_to_date(g_business_date), QDate(2026, 3, 5));
+    EXPECT_EQ(datetime_date(g_business_date), QDate(2026, 3, 5));
     EXPECT_EQ(read_ini(g_config_path, QStringLiteral("登录"), QStringLiteral("操作员")), QStringLiteral("张三"));
     EXPECT_EQ(query_text(QStringLiteral("select SZ from czjl order by ID desc")),
               QStringLiteral("操作员 < 张三\u3000> 登录系统"));
@@ -224,7 +224,7 @@ TEST_F(LoginTest, relogin_after_log_off_replaces_the_session_without_the_single_
     EXPECT_EQ(g_operator_name, QStringLiteral("李四"));
     EXPECT_EQ(g_operator_id, b);
     EXPECT_EQ(g_operator_rights, QStringLiteral("#5=1#"));
-    EXPECT_EQ(datetime_to_date(g_business_date), QDate(2026, 4, 1));
+    EXPECT_EQ(datetime_date(g_business_date), QDate(2026, 4, 1));
     EXPECT_NE(MainWindow::instance(), nullptr);
 }
 
