@@ -1,5 +1,6 @@
 #include "app_frame/login_window.h"
 
+#include "app_frame/combo_helpers.h"
 #include "app_frame/database.h"
 #include "app_frame/datetime.h"
 #include "app_frame/ini_file.h"
@@ -25,28 +26,11 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
-#include <optional>
-
 namespace {
 
 QPointer<LoginWindow> g_login_window;
 
 const QString kWebAddress = QStringLiteral("http://www.example.com/korvel");
-
-// The operator names with the row ID as item data; one row is selected.
-void fill_combo(const QString& table, QComboBox* combo, const QString& field, QString condition)
-{
-    combo->clear();
-    normalize_condition(condition);
-    RecordSet rs;
-    if (!rs.open(QStringLiteral("select * from ") + table + condition)) {
-        show_db_error(table, QStringLiteral("数据查询失败！"));
-        return;
-    }
-    while (rs.next())
-        combo->addItem(rs.text(field), static_cast<int>(rs.number(QStringLiteral("ID"))));
-    combo->setCurrentIndex(combo->count() == 1 ? 0 : -1);
-}
 
 QLabel* named_label(const QString& name, const QString& text, QWidget* parent)
 {
