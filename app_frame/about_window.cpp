@@ -1,7 +1,7 @@
 #include "app_frame/about_window.h"
 
 #include "app_frame/database.h"
-#include "app_frame/pending_mainwin.h"
+#include "app_frame/login_window.h"
 
 #include <QEvent>
 #include <QFrame>

@@ -4,7 +4,9 @@
 
 #include <QRegularExpression>
 
+#include <algorithm>
 #include <cmath>
+#include <iterator>
 
 namespace {
 
@@ -59,6 +61,54 @@ QString database_time_text()
     return rs.text(QStringLiteral("s1"));
 }
 
+// The stored form "2026-03-05[ 09:30[:12]]" read by hand: the lists read three
+// dates per row. Fills the six parts; false for any other text.
+bool parse_stored_form(const QString& text, int (&part)[6])
+{
+    const QChar* p = text.constData();
+    const QChar* const end = p + text.size();
+    const auto number = [&](int min_digits, int max_digits, int& out) {
+        int n = 0;
+        out = 0;
+        while (p < end && n < max_digits && p->unicode() >= '0' && p->unicode() <= '9') {
+            out = out * 10 + (p->unicode() - '0');
+            ++p;
+            ++n;
+        }
+        return n >= min_digits && !(p < end && p->unicode() >= '0' && p->unicode() <= '9');
+    };
+    const auto skip_blanks = [&] {
+        const QChar* start = p;
+        while (p < end && p->isSpace())
+            ++p;
+        return p != start;
+    };
+    const auto take = [&](char c) {
+        if (p < end && p->unicode() == c) {
+            ++p;
+            return true;
+        }
+        return false;
+    };
+    std::fill(std::begin(part), std::end(part), 0);
+    skip_blanks();
+    if (!number(1, 4, part[0]) || !take('-') || !number(1, 2, part[1]) || !take('-') || !number(1, 2, part[2]))
+        return false;
+    const QChar* date_end = p;
+    if (skip_blanks() && p < end) {
+        if (number(1, 2, part[3]) && take(':') && number(1, 2, part[4])) {
+            if (take(':') && !number(1, 2, part[5]))
+                return false;
+        } else {
+            return false;
+        }
+    } else {
+        p = date_end;
+    }
+    skip_blanks();
+    return p == end;
+}
+
 } // namespace
 
 DateTime make_datetime(const QDate& date, const QTime& time)
@@ -96,6 +146,13 @@ DateTime text_to_datetime(const QString& text)
         QStringLiteral(R"(^\s*([0-9]{1,4})-([0-9]{1,2})-([0-9]{1,2})(?:\s+([0-9]{1,2}):([0-9]{1,2})(?::([0-9]{1,2}))?)?\s*$)"));
     static const QRegularExpression standard(
         QStringLiteral(R"(^\s*([0-9]{1,4})年([0-9]{1,2})月([0-9]{1,2})日(?:([0-9]{1,2})时(?:([0-9]{1,2})分(?:([0-9]{1,2})秒)?)?)?\s*$)"));
+    if (text.isEmpty())
+        return kZeroDate;
+    if (int part[6]; parse_stored_form(text, part)) {
+        const QDate date(part[0], part[1], part[2]);
+        const QTime time(part[3], part[4], part[5]);
+        return date.isValid() && time.isValid() ? make_datetime(date, time) : kZeroDate;
+    }
     QRegularExpressionMatch m = stored.match(text);
     if (!m.hasMatch())
         m = standard.match(text);

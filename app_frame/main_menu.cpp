@@ -2,7 +2,6 @@
 
 #include "app_frame/codec.h"
 #include "app_frame/database.h"
-#include "app_frame/pending_mainwin.h"
 #include "app_frame/rights.h"
 #include "app_frame/session.h"
 

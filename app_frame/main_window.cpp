@@ -1,19 +1,24 @@
 #include "app_frame/main_window.h"
 
 #include "app_frame/about_window.h"
+#include "app_frame/backup.h"
 #include "app_frame/balloon_tip.h"
 #include "app_frame/database.h"
 #include "app_frame/datetime.h"
+#include "app_frame/exit_dialog.h"
 #include "app_frame/ini_file.h"
+#include "app_frame/login_window.h"
 #include "app_frame/main_menu.h"
 #include "app_frame/module_dispatcher.h"
 #include "app_frame/module_registry.h"
 #include "app_frame/notice_marquee.h"
-#include "app_frame/pending_mainwin.h"
-#include "app_frame/rights.h"
+#include "app_frame/password.h"
+#include "app_frame/password_change_dialog.h"
 #include "app_frame/program_folder.h"
 #include "app_frame/prompt.h"
+#include "app_frame/rights.h"
 #include "app_frame/session.h"
+#include "app_frame/startup.h"
 
 #include <QAction>
 #include <QApplication>
@@ -48,8 +53,8 @@ constexpr int kDefaultPageSize = 500;
 constexpr int kStatusParts = 6;
 
 // sysinfo rows of the two settings of this window.
-const QString kUpgradeCodeKey = QStringLiteral("9996_01");
-const QString kWebAddressKey = QStringLiteral("9996_02");
+const QString kUpgradeCodeKey = QStringLiteral("9997_91");
+const QString kWebAddressKey = QStringLiteral("9997_92");
 
 // 画板2: the skin icon and the company name.
 class CompanyPanel : public QWidget {
@@ -478,9 +483,11 @@ void MainWindow::run_menu_item(const MenuItem& item)
             item.prepare();
         open_window(QString::fromUtf16(item.window), item.mode, item.tag ? QString::fromUtf16(item.tag) : QString());
         break;
-    case MenuAction::ChangePassword:
-        open_password_change_dialog();
+    case MenuAction::ChangePassword: {
+        PasswordChangeDialog dialog;
+        dialog.exec();
         break;
+    }
     case MenuAction::RestoreDatabase:
         confirm_restore_with_password();
         break;

@@ -1,10 +1,11 @@
 #include "app_frame/module_dispatcher.h"
 
-#include "app_frame/pending_mainwin.h"
-#include "app_frame/rights.h"
+#include "app_frame/backup.h"
 #include "app_frame/document_kind.h"
 #include "app_frame/prompt.h"
+#include "app_frame/rights.h"
 #include "app_frame/session.h"
+#include "app_frame/startup.h"
 
 namespace {
 
@@ -135,4 +136,5 @@ bool open_module(const QString& code)
 
 void install_module_dispatcher()
 {
+    set_module_opener([](const QString& code) { open_module(code); });
 }

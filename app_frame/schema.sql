@@ -98,6 +98,16 @@ CREATE TABLE ztk (
   ID INTEGER PRIMARY KEY, MC TEXT, YS TEXT, BZ TEXT, BJSJ NUMERIC, ZHSJ TEXT, XS TEXT, XT TEXT
 );
 
+-- Column definitions of the grids and print field lists, grouped into column
+-- sets by KID (a klb ID, "@" detail lines, "$" price choices). XS holds the view
+-- tokens ",view," in which a column is shown; PX orders a set.
+CREATE TABLE zdylm (
+  ID INTEGER PRIMARY KEY,
+  KID TEXT, YMC TEXT, LM TEXT, SZMC TEXT, LK TEXT, XS TEXT, PX NUMERIC,
+  LPZXS TEXT, DYXS TEXT, FZ TEXT
+);
+CREATE INDEX zdylm_KID_PX ON zdylm(KID, PX);
+
 -- Notices to operators (read only here): MC the text, YGID the sender, SYGID the
 -- recipients' IDs parted by blanks, YDBZ the read marks (ID + "-@" each).
 CREATE TABLE xx (ID INTEGER PRIMARY KEY, MC TEXT, YGID TEXT, SYGID TEXT, YDBZ TEXT);

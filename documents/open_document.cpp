@@ -1,9 +1,8 @@
 #include "documents/open_document.h"
 
-#include "app_frame/module_dispatcher.h"
-#include "app_frame/pending_mainwin.h"
-#include "app_frame/rights.h"
 #include "app_frame/document_kind.h"
+#include "app_frame/module_dispatcher.h"
+#include "app_frame/rights.h"
 
 #include <QStringList>
 

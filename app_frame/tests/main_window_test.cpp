@@ -6,6 +6,7 @@
 #include "app_frame/main_menu.h"
 #include "app_frame/main_window.h"
 #include "app_frame/session.h"
+#include "session_fixture.h"
 #include "support/test_support.h"
 #include "support/window_recorder.h"
 
@@ -340,14 +341,14 @@ TEST_F(MainWindowTest, upgrade_needs_the_pass_code_of_the_settings)
     EXPECT_EQ(prompts->last_text(), QStringLiteral("操作失败"));
     EXPECT_TRUE(recorder->opened.empty());
 
-    ASSERT_TRUE(g_database.execute(QStringLiteral("update sysinfo set SZ = 'neu' where BH = '9996_01'")));
+    ASSERT_TRUE(g_database.execute(QStringLiteral("update sysinfo set SZ = 'neu' where BH = '9997_91'")));
     prompts->accept(QStringLiteral("neu"));
     window->ask_upgrade_pass_code();
     ASSERT_EQ(recorder->opened.size(), 1u);
     EXPECT_EQ(recorder->opened[0].name, QStringLiteral("UpgradeWindow"));
 
     // Without a pass-code setting nothing matches, not even an empty text.
-    ASSERT_TRUE(g_database.execute(QStringLiteral("delete from sysinfo where BH = '9996_01'")));
+    ASSERT_TRUE(g_database.execute(QStringLiteral("delete from sysinfo where BH = '9997_91'")));
     prompts->accept(QString());
     window->ask_upgrade_pass_code();
     EXPECT_EQ(prompts->last_text(), QStringLiteral("操作失败"));
@@ -374,6 +375,37 @@ TEST_F(MainWindowTest, help_and_web_site_go_to_the_desktop)
 
     QDesktopServices::unsetUrlHandler(QStringLiteral("file"));
     QDesktopServices::unsetUrlHandler(QStringLiteral("http"));
+}
+
+// The exit and log-off entries go through the exit dialog and the log-off question.
+class MainWindowExitTest : public SessionTest {};
+
+TEST_F(MainWindowExitTest, exit_entry_ends_the_program_only_when_the_window_closes)
+{
+    QPointer<MainWindow> w = new MainWindow;
+    answer_exit_dialog(QStringLiteral("取消"));
+    w->exit_program();
+    flush_deletes();
+    EXPECT_TRUE(w);
+    EXPECT_FALSE(ended.has_value());
+
+    answer_exit_dialog(QStringLiteral("不备份退出"));
+    w->exit_program();
+    flush_deletes();
+    EXPECT_FALSE(w);
+    EXPECT_EQ(ended, 0);
+}
+
+TEST_F(MainWindowExitTest, log_off_entry_asks_first)
+{
+    QPointer<MainWindow> w = new MainWindow;
+    prompts->reject();
+    for (const MenuItem& item : main_menu_items())
+        if (item.action == MenuAction::LogOff)
+            w->run_menu_item(item);
+    EXPECT_EQ(prompts->last_text(), QStringLiteral("是否注销系统？"));
+    EXPECT_TRUE(g_database.is_open());
+    delete w.data();
 }
 
 } // namespace

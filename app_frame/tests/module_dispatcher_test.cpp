@@ -112,6 +112,28 @@ TEST_F(DispatcherTest, every_fixed_code_opens_its_window_only_when_granted)
     }
 }
 
+TEST_F(DispatcherTest, backup_and_restore_codes_run_their_commands)
+{
+    g_operator_rights = QStringLiteral("#1101=1#1111=1#");
+    prompts->reject();
+    EXPECT_TRUE(open_module(QStringLiteral("1101")));
+    ASSERT_EQ(prompts->shown.size(), 1u);
+    EXPECT_EQ(prompts->shown[0].kind, PromptKind::SaveFile);
+    EXPECT_EQ(prompts->shown[0].initial, home_path(QStringLiteral("backup")));
+
+    prompts->reject();
+    EXPECT_TRUE(open_module(QStringLiteral("1111")));
+    ASSERT_EQ(prompts->shown.size(), 2u);
+    EXPECT_EQ(prompts->shown[1].kind, PromptKind::OpenFile);
+    EXPECT_TRUE(g_database.is_open());
+
+    g_operator_rights = QStringLiteral("#1101=0#1111=0#");
+    EXPECT_FALSE(open_module(QStringLiteral("1101")));
+    EXPECT_FALSE(open_module(QStringLiteral("1111")));
+    EXPECT_EQ(prompts->texts().mid(2),
+              (QStringList{QStringLiteral("您无权操作此模块！"), QStringLiteral("您无权操作此模块！")}));
+}
+
 TEST_F(DispatcherTest, complaint_and_appliance_codes_set_their_handover)
 {
     g_operator_rights = QStringLiteral("#2141=1#2151=1#5222=1#5131=1#5161=1#");

@@ -1,0 +1,472 @@
+#include "app_frame/data_grid.h"
+
+#include "app_frame/database.h"
+
+#include <QHeaderView>
+#include <QLineEdit>
+#include <QRegularExpressionValidator>
+
+namespace {
+
+constexpr Qt::ItemFlags kReadOnlyFlags = Qt::ItemIsSelectable | Qt::ItemIsEnabled;
+
+QString number_text(double value, int decimals)
+{
+    QString t = QString::number(value, 'f', decimals);
+    // No "-0.00" for a value that rounds to zero.
+    if (t.startsWith(QLatin1Char('-')) && t.mid(1).toDouble() == 0)
+        t.remove(0, 1);
+    return t;
+}
+
+} // namespace
+
+QColor windows_colour(qint64 value)
+{
+    return QColor(static_cast<int>(value & 0xFF), static_cast<int>((value >> 8) & 0xFF),
+                  static_cast<int>((value >> 16) & 0xFF));
+}
+
+// ---------------------------------------------------------------- DataGrid
+
+DataGrid::DataGrid(QWidget* parent) : QTableWidget(parent)
+{
+    setItemDelegate(new DataGridDelegate(this));
+    setSelectionMode(QAbstractItemView::SingleSelection);
+    setSelectionBehavior(QAbstractItemView::SelectRows);
+    setEditTriggers(QAbstractItemView::DoubleClicked | QAbstractItemView::EditKeyPressed
+                    | QAbstractItemView::AnyKeyPressed);
+    setWordWrap(false);
+    verticalHeader()->hide();
+    verticalHeader()->setMinimumSectionSize(1);
+    verticalHeader()->setDefaultSectionSize(22);
+    QHeaderView* header = horizontalHeader();
+    header->setSectionsClickable(true);
+    header->setHighlightSections(false);
+    header->setSortIndicatorShown(false);
+    header->setMinimumSectionSize(0);
+    header->setDefaultAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+    header->setFixedHeight(header_height_);
+
+    connect(header, &QHeaderView::sectionClicked, this, &DataGrid::header_clicked);
+    connect(this, &QTableWidget::cellDoubleClicked, this, [this](int row, int column) {
+        if (row >= 1)
+            emit double_clicked(row, column);
+    });
+    QAbstractItemModel* m = model();
+    connect(m, &QAbstractItemModel::dataChanged, this, [this](const QModelIndex& from, const QModelIndex& to) {
+        if (from.row() == 0)
+            mirror_header(from.column(), to.column());
+    });
+    connect(m, &QAbstractItemModel::rowsInserted, this,
+            [this](const QModelIndex&, int first, int last) { rows_inserted(first, last); });
+    connect(m, &QAbstractItemModel::rowsRemoved, this, [this](const QModelIndex&, int first, int) {
+        if (first == 0)
+            mirror_header(0, columnCount() - 1);
+    });
+    connect(m, &QAbstractItemModel::columnsInserted, this,
+            [this](const QModelIndex&, int first, int last) { mirror_header(first, last); });
+}
+
+void DataGrid::rows_inserted(int first, int last)
+{
+    if (first == 0) {
+        // A new header row takes the captions the header kept while the grid had
+        // no rows.
+        hide_header_row();
+        for (int c = 0; c < columnCount(); ++c)
+            if (const QTableWidgetItem* h = horizontalHeaderItem(c); h && !h->text().isEmpty() && !item(0, c))
+                setItem(0, c, new_item(c, h->text()));
+    }
+    for (auto it = formats_.cbegin(); it != formats_.cend(); ++it) {
+        if (it->kind != ColumnKind::Check || it.key() >= columnCount())
+            continue;
+        for (int r = std::max(first, 1); r <= last; ++r)
+            cell(r, it.key());
+    }
+}
+
+void DataGrid::hide_header_row()
+{
+    if (rowCount() > 0)
+        setRowHidden(0, true);
+}
+
+void DataGrid::mirror_header(int first_column, int last_column)
+{
+    if (rowCount() == 0)
+        return;  // the header keeps the captions it had
+    for (int c = std::max(first_column, 0); c <= last_column && c < columnCount(); ++c)
+        set_header_caption(c, cell_text(0, c));
+}
+
+void DataGrid::set_header_caption(int column, const QString& text)
+{
+    if (QTableWidgetItem* h = horizontalHeaderItem(column)) {
+        if (h->text() != text)
+            h->setText(text);
+    } else {
+        setHorizontalHeaderItem(column, new QTableWidgetItem(text));
+    }
+}
+
+QTableWidgetItem* DataGrid::new_item(int column, const QString& text) const
+{
+    auto* item = new QTableWidgetItem(text);
+    item->setFlags(kReadOnlyFlags);
+    if (format(column).kind == ColumnKind::Check)
+        item->setCheckState(Qt::Unchecked);
+    return item;
+}
+
+QTableWidgetItem* DataGrid::cell(int row, int column)
+{
+    if (row < 0 || column < 0 || row >= rowCount() || column >= columnCount())
+        return nullptr;
+    QTableWidgetItem* it = item(row, column);
+    if (!it) {
+        it = new_item(column, QString());
+        setItem(row, column, it);
+    }
+    return it;
+}
+
+QString DataGrid::formatted(int column, const QString& text) const
+{
+    const ColumnFormat f = format(column);
+    if (f.kind != ColumnKind::Number || text.trimmed().isEmpty())
+        return text;
+    return number_text(text_to_number(text), f.decimals);
+}
+
+QString DataGrid::cell_text(int row, int column) const
+{
+    if (row == 0 && rowCount() == 0) {
+        const QTableWidgetItem* h = horizontalHeaderItem(column);
+        return h ? h->text() : QString();
+    }
+    const QTableWidgetItem* it = item(row, column);
+    return it ? it->text() : QString();
+}
+
+void DataGrid::set_cell_text(int row, int column, const QString& text)
+{
+    if (row == 0 && rowCount() == 0 && column >= 0 && column < columnCount()) {
+        set_header_caption(column, text);
+        return;
+    }
+    QTableWidgetItem* it = cell(row, column);
+    if (!it)
+        return;
+    it->setText(row == 0 ? text : formatted(column, text));
+    if (row > 0 && (column == quantity_column_ || column == price_column_))
+        update_amount(row);
+}
+
+void DataGrid::set_row_texts(int row, const QStringList& texts, const QColor& background)
+{
+    if (row < 1 || row >= rowCount())
+        return;
+    const int n = std::min<int>(texts.size(), columnCount());
+    // Every cell of the row anew (a cell the row had is overwritten in place), with
+    // one change signal for the row instead of one per cell.
+    {
+        const QSignalBlocker quiet(model());
+        for (int c = 0; c < n; ++c) {
+            QTableWidgetItem* it = new_item(c, formatted(c, texts[c]));
+            if (background.isValid())
+                it->setBackground(background);
+            if (QTableWidgetItem* old = item(row, c)) {
+                *old = *it;
+                delete it;
+            } else {
+                setItem(row, c, it);
+            }
+        }
+        if (background.isValid())
+            for (int c = n; c < columnCount(); ++c)
+                cell(row, c)->setBackground(background);
+    }
+    if (columnCount() > 0)
+        emit model()->dataChanged(model()->index(row, 0), model()->index(row, columnCount() - 1));
+    if (amount_column_ >= 0)
+        update_amount(row);
+}
+
+void DataGrid::permute_rows(int first_row, int first_column, int last_column, const QList<int>& source_rows)
+{
+    const int width = last_column - first_column + 1;
+    const auto n = static_cast<int>(source_rows.size());
+    if (width <= 0 || n == 0)
+        return;
+    std::vector<QTableWidgetItem*> taken(static_cast<size_t>(n) * width, nullptr);
+    {
+        const QSignalBlocker quiet(model());
+        for (int i = 0; i < n; ++i) {
+            const int r = first_row + i;
+            for (int c = first_column; c <= last_column; ++c) {
+                QTableWidgetItem* it = takeItem(r, c);
+                if (alternating_ && r >= 1) {
+                    if (!it)
+                        it = new_item(c, QString());
+                    if (!it->data(Qt::BackgroundRole).isValid())
+                        it->setBackground(alternate_colour(r));
+                }
+                taken[static_cast<size_t>(i) * width + (c - first_column)] = it;
+            }
+        }
+        for (int i = 0; i < n; ++i) {
+            const int from = source_rows[i] - first_row;
+            for (int c = first_column; c <= last_column; ++c)
+                if (QTableWidgetItem* it = taken[static_cast<size_t>(from) * width + (c - first_column)])
+                    setItem(first_row + i, c, it);
+        }
+    }
+    emit model()->dataChanged(model()->index(first_row, first_column), model()->index(first_row + n - 1, last_column));
+}
+
+QColor DataGrid::alternate_colour(int row)
+{
+    return row % 2 == 1 ? QColor(255, 255, 255) : QColor(231, 239, 231);
+}
+
+QColor DataGrid::cell_background(int row, int column) const
+{
+    if (const QTableWidgetItem* it = item(row, column)) {
+        const QVariant v = it->data(Qt::BackgroundRole);
+        if (v.isValid())
+            return v.value<QBrush>().color();
+    }
+    if (alternating_ && row >= 1 && row < rowCount())
+        return alternate_colour(row);
+    return {};
+}
+
+void DataGrid::set_cell_background(int row, int column, const QColor& colour)
+{
+    if (QTableWidgetItem* it = cell(row, column)) {
+        if (colour.isValid())
+            it->setBackground(colour);
+        else
+            it->setData(Qt::BackgroundRole, QVariant());
+    }
+}
+
+void DataGrid::set_row_background(int row, const QColor& colour)
+{
+    for (int c = 0; c < columnCount(); ++c)
+        set_cell_background(row, c, colour);
+}
+
+QColor DataGrid::cell_foreground(int row, int column) const
+{
+    const QTableWidgetItem* it = item(row, column);
+    const QVariant v = it ? it->data(Qt::ForegroundRole) : QVariant();
+    return v.isValid() ? v.value<QBrush>().color() : QColor();
+}
+
+void DataGrid::set_cell_foreground(int row, int column, const QColor& colour)
+{
+    if (QTableWidgetItem* it = cell(row, column))
+        it->setForeground(colour);
+}
+
+void DataGrid::set_range_foreground(int first_row, int first_column, int last_row, int last_column,
+                                    const QColor& colour)
+{
+    for (int r = first_row; r <= last_row; ++r)
+        for (int c = first_column; c <= last_column; ++c)
+            set_cell_foreground(r, c, colour);
+}
+
+bool DataGrid::is_read_only(int row, int column) const
+{
+    const QTableWidgetItem* it = item(row, column);
+    if (!it)
+        return true;
+    const Qt::ItemFlag edit_flag = format(column).kind == ColumnKind::Check ? Qt::ItemIsUserCheckable
+                                                                             : Qt::ItemIsEditable;
+    return !(it->flags() & edit_flag);
+}
+
+void DataGrid::set_read_only(int first_row, int first_column, int last_row, int last_column, bool read_only)
+{
+    for (int r = std::max(first_row, 0); r <= last_row && r < rowCount(); ++r) {
+        for (int c = std::max(first_column, 0); c <= last_column && c < columnCount(); ++c) {
+            QTableWidgetItem* it = cell(r, c);
+            const Qt::ItemFlag edit_flag = format(c).kind == ColumnKind::Check ? Qt::ItemIsUserCheckable
+                                                                                : Qt::ItemIsEditable;
+            it->setFlags(read_only ? kReadOnlyFlags : kReadOnlyFlags | edit_flag);
+        }
+    }
+}
+
+bool DataGrid::is_checked(int row, int column) const
+{
+    const QTableWidgetItem* it = item(row, column);
+    return it && it->checkState() == Qt::Checked;
+}
+
+void DataGrid::set_checked(int row, int column, bool checked)
+{
+    if (QTableWidgetItem* it = cell(row, column))
+        it->setCheckState(checked ? Qt::Checked : Qt::Unchecked);
+}
+
+void DataGrid::reset_columns(int count)
+{
+    formats_.clear();
+    clear_amount_column();
+    setColumnCount(count);
+    for (int c = 0; c < count; ++c)
+        setColumnHidden(c, false);
+}
+
+void DataGrid::set_column_width(int column, int width)
+{
+    if (column < 0 || column >= columnCount())
+        return;
+    // A width of 0 hides the column; Qt keeps a hidden column's last width.
+    setColumnHidden(column, width <= 0);
+    if (width > 0)
+        setColumnWidth(column, width);
+}
+
+int DataGrid::column_width(int column) const
+{
+    return isColumnHidden(column) ? 0 : columnWidth(column);
+}
+
+void DataGrid::set_column_type(int column, int type)
+{
+    formats_[column].type = type;
+}
+
+int DataGrid::column_type(int column) const
+{
+    return format(column).type;
+}
+
+ColumnKind DataGrid::column_kind(int column) const
+{
+    return format(column).kind;
+}
+
+int DataGrid::column_decimals(int column) const
+{
+    return format(column).decimals;
+}
+
+void DataGrid::set_text_column(int column)
+{
+    formats_[column].kind = ColumnKind::Text;
+}
+
+void DataGrid::set_number_column(int column, int decimals)
+{
+    ColumnFormat& f = formats_[column];
+    f.kind = ColumnKind::Number;
+    f.decimals = std::max(decimals, 0);
+    f.type = 2;
+    for (int r = 1; r < rowCount(); ++r)
+        if (QTableWidgetItem* it = item(r, column))
+            it->setText(formatted(column, it->text()));
+}
+
+void DataGrid::set_check_column(int column)
+{
+    formats_[column].kind = ColumnKind::Check;
+    for (int r = 1; r < rowCount(); ++r) {
+        QTableWidgetItem* it = cell(r, column);
+        if (it && !it->data(Qt::CheckStateRole).isValid())
+            it->setCheckState(Qt::Unchecked);
+    }
+}
+
+void DataGrid::set_amount_column(int amount, int quantity, int price)
+{
+    amount_column_ = amount;
+    quantity_column_ = quantity;
+    price_column_ = price;
+}
+
+void DataGrid::clear_amount_column()
+{
+    amount_column_ = quantity_column_ = price_column_ = -1;
+}
+
+void DataGrid::update_amount(int row)
+{
+    if (amount_column_ < 0 || amount_column_ >= columnCount() || row < 1)
+        return;
+    const double amount = text_to_number(cell_text(row, quantity_column_)) * text_to_number(cell_text(row, price_column_));
+    const int decimals = format(amount_column_).kind == ColumnKind::Number ? format(amount_column_).decimals : 2;
+    if (QTableWidgetItem* it = cell(row, amount_column_))
+        it->setText(number_text(amount, decimals));
+}
+
+void DataGrid::cell_edited(int row, int column)
+{
+    QTableWidgetItem* it = item(row, column);
+    if (!it || row < 1)
+        return;
+    const QString t = formatted(column, it->text());
+    if (t != it->text())
+        it->setText(t);
+    if (column == quantity_column_ || column == price_column_)
+        update_amount(row);
+}
+
+void DataGrid::set_header_height(int height)
+{
+    header_height_ = height;
+    horizontalHeader()->setFixedHeight(height);
+}
+
+int DataGrid::append_row()
+{
+    const int row = rowCount();
+    insertRow(row);
+    return row;
+}
+
+void DataGrid::set_alternating_colours(bool on)
+{
+    alternating_ = on;
+    viewport()->update();
+}
+
+bool DataGrid::edit(const QModelIndex& index, EditTrigger trigger, QEvent* event)
+{
+    // Cells the program never wrote, and the header row, are not edited.
+    const QTableWidgetItem* it = itemFromIndex(index);
+    if (index.row() < 1 || !it || !(it->flags() & Qt::ItemIsEditable) || column_kind(index.column()) == ColumnKind::Check)
+        return false;
+    return QTableWidget::edit(index, trigger, event);
+}
+
+// ---------------------------------------------------------------- DataGridDelegate
+
+DataGridDelegate::DataGridDelegate(DataGrid* grid) : QStyledItemDelegate(grid), grid_(grid) {}
+
+void DataGridDelegate::initStyleOption(QStyleOptionViewItem* option, const QModelIndex& index) const
+{
+    QStyledItemDelegate::initStyleOption(option, index);
+    if (option->backgroundBrush.style() == Qt::NoBrush && grid_->alternating_colours() && index.row() >= 1)
+        option->backgroundBrush = DataGrid::alternate_colour(index.row());
+}
+
+QWidget* DataGridDelegate::createEditor(QWidget* parent, const QStyleOptionViewItem& option,
+                                        const QModelIndex& index) const
+{
+    QWidget* editor = QStyledItemDelegate::createEditor(parent, option, index);
+    if (auto* line = qobject_cast<QLineEdit*>(editor); line && grid_->column_kind(index.column()) == ColumnKind::Number)
+        line->setValidator(new QRegularExpressionValidator(QRegularExpression(QStringLiteral(R"(-?\d*\.?\d*)")), line));
+    return editor;
+}
+
+void DataGridDelegate::setModelData(QWidget* editor, QAbstractItemModel* model, const QModelIndex& index) const
+{
+    QStyledItemDelegate::setModelData(editor, model, index);
+    grid_->cell_edited(index.row(), index.column());
+}

@@ -1,0 +1,134 @@
+#pragma once
+// The data grid of every list and document window.
+//
+// Row 0 is the header row: a real row of the grid that holds the column captions,
+// so callers address captions as cells (0, column) and data rows from 1. The row
+// itself is kept out of sight; the grid's own header shows its texts and stays in
+// place while the data rows scroll, and a click on it is a click on row 0.
+//
+// Each cell holds text, a background and a text colour, and may be read-only;
+// a cell the program never wrote is read-only. Columns have a width in pixels
+// (0 hides the column, as the last `ID` column of every list), a column type
+// 1..8 that the header sort uses (2 compares as numbers) and a kind: text, number
+// with a fixed number of decimals, or check box. One column may be an amount
+// column that the grid keeps equal to quantity times price of the same row.
+
+#include <QColor>
+#include <QStyledItemDelegate>
+#include <QTableWidget>
+
+enum class ColumnKind { Text, Number, Check };
+
+class DataGrid : public QTableWidget {
+    Q_OBJECT
+public:
+    explicit DataGrid(QWidget* parent = nullptr);
+
+    // --- cells
+    QString cell_text(int row, int column) const;
+    void set_cell_text(int row, int column, const QString& text);
+    // A whole row's texts from column 0 on; one item per text, one change signal.
+    void set_row_texts(int row, const QStringList& texts, const QColor& background = QColor());
+
+    // The background the cell shows: its own colour, else the alternating colour
+    // of its row when alternating colours are on, else an invalid colour.
+    QColor cell_background(int row, int column) const;
+    void set_cell_background(int row, int column, const QColor& colour);
+    void set_row_background(int row, const QColor& colour);
+    QColor cell_foreground(int row, int column) const;  // invalid when never set
+    void set_cell_foreground(int row, int column, const QColor& colour);
+    void set_range_foreground(int first_row, int first_column, int last_row, int last_column, const QColor& colour);
+
+    bool is_read_only(int row, int column) const;
+    void set_read_only(int first_row, int first_column, int last_row, int last_column, bool read_only = true);
+
+    bool is_checked(int row, int column) const;
+    void set_checked(int row, int column, bool checked);
+
+    // --- columns
+    // Sets the column count and forgets every column's type, kind and width.
+    void reset_columns(int count);
+    void set_column_width(int column, int width);
+    int column_width(int column) const;
+    void set_column_type(int column, int type);
+    int column_type(int column) const;  // 1 unless set
+    ColumnKind column_kind(int column) const;
+    int column_decimals(int column) const;
+    void set_text_column(int column);
+    // Texts written to the column are shown with that many decimals; an empty text
+    // stays empty. The column compares as numbers (type 2).
+    void set_number_column(int column, int decimals);
+    void set_check_column(int column);
+    // The amount column follows quantity × price of its row whenever either is set.
+    void set_amount_column(int amount, int quantity, int price);
+    void clear_amount_column();
+    int amount_column() const { return amount_column_; }
+
+    // --- rows
+    void set_header_height(int height);
+    int header_height() const { return header_height_; }
+    int append_row();  // index of the new row
+    void set_alternating_colours(bool on);
+    bool alternating_colours() const { return alternating_; }
+    // The background of a data row under alternating colours: odd rows white,
+    // even rows RGB(231,239,231).
+    static QColor alternate_colour(int row);
+    // Moves the cells of columns first_column..last_column so that row
+    // first_row + i holds what row source_rows[i] held, colours and all. Rows that
+    // showed the alternating colour keep it as their own colour.
+    void permute_rows(int first_row, int first_column, int last_column, const QList<int>& source_rows);
+    int last_row() const { return rowCount() - 1; }
+    int last_column() const { return columnCount() - 1; }
+
+signals:
+    // A click on the header row 0 of a column.
+    void header_clicked(int column);
+    // A double click on a data cell (row 1 or below).
+    void double_clicked(int row, int column);
+
+protected:
+    bool edit(const QModelIndex& index, EditTrigger trigger, QEvent* event) override;
+
+private:
+    friend class DataGridDelegate;
+    struct ColumnFormat {
+        int type = 1;
+        ColumnKind kind = ColumnKind::Text;
+        int decimals = 0;
+    };
+    QTableWidgetItem* cell(int row, int column);  // created when missing
+    QTableWidgetItem* new_item(int column, const QString& text) const;
+    QString formatted(int column, const QString& text) const;
+    ColumnFormat format(int column) const { return formats_.value(column); }
+    void cell_edited(int row, int column);  // after the operator changed a cell
+    void update_amount(int row);
+    void rows_inserted(int first, int last);
+    void mirror_header(int first_column, int last_column);
+    void set_header_caption(int column, const QString& text);
+    void hide_header_row();
+
+    QHash<int, ColumnFormat> formats_;
+    int header_height_ = 22;
+    bool alternating_ = false;
+    int amount_column_ = -1;
+    int quantity_column_ = -1;
+    int price_column_ = -1;
+};
+
+// Paints the alternating row colours under cells without a colour of their own
+// and gives number cells an editor that takes numbers only.
+class DataGridDelegate : public QStyledItemDelegate {
+public:
+    explicit DataGridDelegate(DataGrid* grid);
+    QWidget* createEditor(QWidget* parent, const QStyleOptionViewItem& option, const QModelIndex& index) const override;
+    void setModelData(QWidget* editor, QAbstractItemModel* model, const QModelIndex& index) const override;
+
+protected:
+    void initStyleOption(QStyleOptionViewItem* option, const QModelIndex& index) const override;
+
+private:
+    DataGrid* grid_;
+};
+
+// A colour stored the Windows way: red in the low byte, then green, then blue.
+QColor windows_colour(qint64 value);

@@ -1,0 +1,204 @@
+#include "app_frame/grid_helpers.h"
+
+#include "app_frame/codec.h"
+#include "app_frame/column_definition.h"
+#include "app_frame/data_grid.h"
+#include "app_frame/database.h"
+
+#include <QGuiApplication>
+#include <QHeaderView>
+#include <QLabel>
+#include <QScopeGuard>
+
+#include <cmath>
+#include <vector>
+
+namespace {
+
+constexpr double kTolerance = 1e-7;
+
+// How a key compares with a key of the sorted list.
+enum Order { Less, Equal, Greater, Unordered };
+
+// Binary insertion over n sorted keys; compare(k) compares the new key with the
+// k-th (1-based).
+template <class Compare>
+int insertion_position(int n, Compare compare)
+{
+    if (n == 0 || compare(1) == Less)
+        return 1;
+    if (compare(n) != Less)
+        return n + 1;
+    int lo = 1;
+    int hi = n;
+    while (lo < hi - 1) {
+        const int mid = (lo + hi) / 2;
+        const Order o = compare(mid);
+        if (o == Equal)
+            return mid + 1;
+        if (o == Greater)
+            lo = mid;
+        else
+            hi = mid;
+    }
+    return lo + 1;
+}
+
+// Sort keys of texts: numbers, or the encoded bytes with ASCII letters folded to
+// lower case unless case matters (trail bytes are never folded).
+struct SortKey {
+    QString text;
+    QByteArray bytes;
+    double number = 0;
+};
+
+SortKey make_key(const QString& text, bool as_text, bool case_sensitive)
+{
+    SortKey k;
+    k.text = text;
+    if (!as_text) {
+        k.number = text_to_number(text);
+        return k;
+    }
+    k.bytes = to_gbk(text);
+    if (!case_sensitive) {
+        char* p = k.bytes.data();
+        const qsizetype n = k.bytes.size();
+        for (qsizetype i = 0; i < n;) {
+            const int size = gbk_char_size(p + i, n - i);
+            if (size == 1 && p[i] >= 'A' && p[i] <= 'Z')
+                p[i] = static_cast<char>(p[i] + 32);
+            i += size;
+        }
+    }
+    return k;
+}
+
+Order compare_keys(const SortKey& v, const SortKey& s, bool as_text)
+{
+    if (!as_text) {
+        const double d = v.number - s.number;
+        return d < -kTolerance ? Less : (d > kTolerance ? Greater : Equal);
+    }
+    if (v.text == s.text)
+        return Equal;
+    const int c = v.bytes.compare(s.bytes);
+    return c < 0 ? Less : (c > 0 ? Greater : Unordered);
+}
+
+int position_in(const std::vector<SortKey>& sorted, const SortKey& key, bool as_text)
+{
+    return insertion_position(static_cast<int>(sorted.size()),
+                              [&](int k) { return compare_keys(key, sorted[static_cast<size_t>(k) - 1], as_text); });
+}
+
+} // namespace
+
+void set_up_grid(DataGrid* grid, int header_height, int row_count, const QList<int>& widths,
+                 const QStringList& titles, const QList<int>& column_types, bool fit_last_column,
+                 bool alternate_colours)
+{
+    grid->setRowCount(std::max(row_count, 0));
+    grid->reset_columns(static_cast<int>(titles.size()));
+    grid->set_header_height(header_height);
+    for (int i = 0; i < widths.size() && i < titles.size(); ++i) {
+        grid->set_column_width(i, widths[i]);
+        grid->set_cell_text(0, i, titles[i]);
+        if (i < column_types.size())
+            grid->set_column_type(i, column_types[i]);
+    }
+    grid->set_alternating_colours(alternate_colours);
+    if (fit_last_column && grid->columnCount() > 0) {
+        const int rows = grid->rowCount();
+        const double needed = static_cast<double>(rows - 1) * grid->verticalHeader()->defaultSectionSize()
+                              + header_height + 4;
+        if (needed - grid->height() > kTolerance) {
+            const int last = grid->last_column();
+            grid->set_column_width(last, grid->column_width(last) - 17);
+        }
+    }
+}
+
+int find_sorted_position(const QStringList& sorted_keys, const QString& key, bool compare_as_text,
+                         bool case_sensitive)
+{
+    std::vector<SortKey> sorted;
+    sorted.reserve(static_cast<size_t>(sorted_keys.size()));
+    for (const QString& k : sorted_keys)
+        sorted.push_back(make_key(k, compare_as_text, case_sensitive));
+    return position_in(sorted, make_key(key, compare_as_text, case_sensitive), compare_as_text);
+}
+
+int sort_grid_rows(DataGrid* grid, int column, int column_type, bool case_sensitive, bool ascending, int first_row,
+                   std::optional<int> last_row, int first_column, std::optional<int> last_column)
+{
+    if (column_type < 1 || column_type > 7)
+        return 1;
+    const int rows = grid->rowCount();
+    const int columns = grid->columnCount();
+    const int lr = last_row.value_or(rows - 1);
+    const int lc = last_column.value_or(columns - 1);
+    if (first_row < 0 || first_row >= rows)
+        return 2;
+    if (lr < 0 || lr >= rows)
+        return 3;
+    if (first_column < 0 || first_column >= columns)
+        return 4;
+    if (lc < 0 || lc >= columns)
+        return 5;
+    if (first_row > lr || first_column > lc)
+        return -1;
+
+    QGuiApplication::setOverrideCursor(Qt::WaitCursor);
+    const auto restore = qScopeGuard([] { QGuiApplication::restoreOverrideCursor(); });
+    const bool as_text = column_type != 2;
+    std::vector<SortKey> sorted;
+    QList<int> order;
+    for (int r = first_row; r <= lr; ++r) {
+        SortKey key = make_key(grid->cell_text(r, column), as_text, case_sensitive);
+        const int at = position_in(sorted, key, as_text) - 1;
+        sorted.insert(sorted.begin() + at, std::move(key));
+        order.insert(at, r);
+    }
+    if (!ascending)
+        std::reverse(order.begin(), order.end());
+    grid->permute_rows(first_row, first_column, lc, order);
+
+    const QString up = QStringLiteral("△");
+    const QString down = QStringLiteral("▽");
+    for (int c = 0; c < columns; ++c) {
+        QString title = grid->cell_text(0, c);
+        if (title.contains(up))
+            title.remove(up);
+        else if (title.contains(down))
+            title.remove(down);
+        else
+            continue;
+        grid->set_cell_text(0, c, title);
+    }
+    grid->set_cell_text(0, column, grid->cell_text(0, column) + (ascending ? up : down));
+    return 0;
+}
+
+void apply_label_captions(const QString& kind_key, QWidget* window)
+{
+    const QString set_key = column_set_key(kind_key);
+    RecordSet rs;
+    if (!rs.open(QStringLiteral("select * from zdylm where KID=? ORDER BY PX"), {set_key})) {
+        show_db_error(QStringLiteral("zdylm"), QString());
+        return;
+    }
+    const QList<QLabel*> labels = window->findChildren<QLabel*>();
+    while (rs.next()) {
+        const QString name = rs.text(QStringLiteral("YMC"));
+        if (name.isEmpty())
+            continue;
+        const QString prefix = QStringLiteral("标签") + name + QLatin1Char('_');
+        for (QLabel* label : labels) {
+            if (label->objectName().startsWith(prefix)) {
+                label->setText(rs.text(QStringLiteral("SZMC")));
+                break;
+            }
+        }
+    }
+}

@@ -1,0 +1,356 @@
+#include "app_frame/paged_list.h"
+
+#include "app_frame/codec.h"
+#include "app_frame/column_definition.h"
+#include "app_frame/data_grid.h"
+#include "app_frame/database.h"
+#include "app_frame/datetime.h"
+#include "app_frame/session.h"
+
+#include <QAbstractButton>
+#include <QDateTime>
+#include <QGuiApplication>
+#include <QLabel>
+#include <QScopeGuard>
+
+#include <cmath>
+
+#include <sqlite3.h>
+
+
+namespace {
+
+// Whole seconds between two date-times, by the wall clock.
+qint64 seconds_between(DateTime from, DateTime to)
+{
+    // From 1899-12-30 on a date-time counts days and their fraction straight on.
+    if (from >= 0 && to >= 0)
+        return std::llround((to - from) * 86400.0);
+    QDateTime a = datetime_to_qt(from);
+    QDateTime b = datetime_to_qt(to);
+    a.setTimeSpec(Qt::UTC);
+    b.setTimeSpec(Qt::UTC);
+    return a.secsTo(b);
+}
+
+// Where a word starts in the condition outside quotes and brackets, searching
+// from the end; -1 when absent. Words are matched without regard to case and must
+// stand alone.
+qsizetype last_top_level_word(const QString& text, QLatin1String word)
+{
+    qsizetype found = -1;
+    int depth = 0;
+    QChar quote;
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const QChar c = text[i];
+        if (!quote.isNull()) {
+            if (c == quote)
+                quote = QChar();
+            continue;
+        }
+        if (c == QLatin1Char('\'') || c == QLatin1Char('"')) {
+            quote = c;
+        } else if (c == QLatin1Char('(')) {
+            ++depth;
+        } else if (c == QLatin1Char(')')) {
+            --depth;
+        } else if (depth == 0 && QStringView(text).mid(i, word.size()).compare(word, Qt::CaseInsensitive) == 0) {
+            const bool starts = i == 0 || !is_sql_identifier(text.mid(i - 1, 1));
+            const qsizetype end = i + word.size();
+            const bool ends = end >= text.size() || !is_sql_identifier(text.mid(end, 1));
+            if (starts && ends)
+                found = i;
+        }
+    }
+    return found;
+}
+
+// Reads the shown cells of list rows the way every list shows them.
+class ListRowFormatter {
+public:
+    ListRowFormatter(Connection& db, const QString& table) : db_(db), table_(table) {}
+
+    QString cell(const QString& field, const QString& value)
+    {
+        if (field.compare(QLatin1String("YGID"), Qt::CaseInsensitive) == 0)
+            return staff_name(value);
+        if (field.compare(QLatin1String("SH"), Qt::CaseInsensitive) == 0) {
+            // "真", and the audited state of documents, show a yes mark.
+            const bool yes = value == QStringLiteral("真")
+                             || (table_ == QLatin1String("wxsj") && value == QLatin1String("3"));
+            return yes ? QStringLiteral("√") : QString();
+        }
+        return value;
+    }
+
+private:
+    QString staff_name(const QString& id)
+    {
+        if (id.isEmpty())
+            return {};
+        auto it = staff_.constFind(id);
+        if (it != staff_.constEnd())
+            return *it;
+        RecordSet rs(db_);
+        QString name;
+        if (rs.open(QStringLiteral("select MC from ygsj where ID=?"), {id}) && rs.next())
+            name = rs.text(0);
+        staff_.insert(id, name);
+        return name;
+    }
+
+    Connection& db_;
+    QString table_;
+    QHash<QString, QString> staff_;
+};
+
+QColor state_colour(const StatusBoxes& boxes, const QString& state)
+{
+    for (const StatusBox& b : boxes)
+        if (b.caption == state)
+            return b.colour;
+    return {};
+}
+
+QString column_text(sqlite3_stmt* stmt, int column)
+{
+    const auto* p = reinterpret_cast<const char*>(sqlite3_column_text(stmt, column));
+    return p ? from_gbk(p, sqlite3_column_bytes(stmt, column)) : QString();
+}
+
+// One shown row: the texts of every grid column and the row's background.
+struct ListRow {
+    QStringList texts;
+    QColor background;
+};
+
+} // namespace
+
+int effective_page_size()
+{
+    return g_page_size > 0 ? g_page_size : kDefaultPageSize;
+}
+
+PageButtons page_buttons(int total, int offset, int page_size)
+{
+    return {offset >= page_size, offset + page_size < total};
+}
+
+QString page_label_text(int total, int offset, int page_size)
+{
+    const double page = static_cast<double>(offset) / page_size + 1;
+    return QStringLiteral("共计：") + QString::number(total) + QStringLiteral("条   第") + QString::number(page)
+           + QStringLiteral("页   每页显示： ") + QString::number(page_size) + QStringLiteral("条");
+}
+
+double business_now()
+{
+    return text_to_datetime(date_to_text(g_business_date, 2));
+}
+
+QString processing_time_text(const QString& state, const QString& intake, const QString& finished,
+                             const QString& cancelled, double now)
+{
+    if (state == QStringLiteral("取消"))
+        return {};
+    const DateTime start = text_to_datetime(intake);
+    if (start == kZeroDate)
+        return {};
+    DateTime end = text_to_datetime(cancelled);
+    if (end == kZeroDate)
+        end = text_to_datetime(finished);
+    if (end == kZeroDate)
+        end = now;
+    const qint64 hours = seconds_between(start, end) / 3600;  // truncated towards zero
+    const qint64 days = hours >= 0 ? hours / 24 : -((-hours + 23) / 24);  // rounded down
+    return QString::number(days) + QLatin1Char('/') + QString::number(hours) + QStringLiteral("小时");
+}
+
+QString condition_without_order(const QString& condition)
+{
+    const qsizetype order = last_top_level_word(condition, QLatin1String("order"));
+    if (order < 0)
+        return condition;
+    const QString rest = condition.mid(order + 5).trimmed();
+    if (!rest.startsWith(QLatin1String("by"), Qt::CaseInsensitive))
+        return condition;
+    return condition.left(order);
+}
+
+int load_paged_grid(Connection& db, const QString& table, DataGrid* grid, QString& condition,
+                    QStringList& field_names, const StatusBoxes& status_boxes, int offset,
+                    QAbstractButton* previous, QAbstractButton* next, QLabel* page_label)
+{
+    const QString set_key = column_set_key(table);
+    if (set_key.isEmpty())
+        return -1;
+    if (!is_sql_identifier(table)) {
+        db.set_error(QStringLiteral("invalid name: ") + table);
+        show_db_error(table, QStringLiteral("数据查询失败！"));
+        return -1;
+    }
+    const bool repair_list = table == QLatin1String("wxsj");
+
+    QList<ColumnDefinition> columns;
+    if (!read_column_definitions(set_key, list_view(table, set_key), columns))
+        return -1;
+    // Only columns the table has become part of the list (and of its SQL).
+    QStringList titles{repair_list ? QStringLiteral("处理") : QStringLiteral("No")};
+    QList<int> widths{60};
+    field_names = QStringList{QStringLiteral("ID")};
+    for (const ColumnDefinition& d : std::as_const(columns)) {
+        if (!db.table_has_column(table, d.LM))
+            continue;
+        titles << d.SZMC;
+        widths << d.width();
+        field_names << d.LM;
+    }
+    titles << QStringLiteral("ID");
+    widths << 0;
+    field_names << QStringLiteral("ID");
+    normalize_condition(condition);
+
+    const int page_size = effective_page_size();
+
+    // The total: counted by the database, without the order clause.
+    const QString from = QStringLiteral(" from ") + table + QLatin1Char(' ');
+    const bool grouped = last_top_level_word(condition, QLatin1String("group")) >= 0
+                         || last_top_level_word(condition, QLatin1String("limit")) >= 0;
+    const QString count_sql = grouped ? QStringLiteral("select count(*) from (select *") + from + condition + QLatin1Char(')')
+                                      : QStringLiteral("select count(*)") + from + condition_without_order(condition);
+    int total = 0;
+    {
+        sqlite3_stmt* stmt = db.prepare(count_sql, {});
+        const int rc = stmt ? sqlite3_step(stmt) : SQLITE_ERROR;
+        if (rc == SQLITE_ROW)
+            total = sqlite3_column_int(stmt, 0);
+        else if (stmt)
+            db.take_error();
+        sqlite3_finalize(stmt);
+        if (rc != SQLITE_ROW) {
+            show_db_error(table, QStringLiteral("数据查询失败！"));
+            return -1;
+        }
+    }
+    if (page_label)
+        page_label->setText(page_label_text(total, offset, page_size));
+
+    // The page: the fields the grid shows and those the first column and the
+    // state colour need, each read once.
+    QStringList select;
+    const auto select_index = [&](const QString& field) -> int {
+        if (!db.table_has_column(table, field))
+            return -1;
+        for (int i = 0; i < select.size(); ++i)
+            if (select[i].compare(field, Qt::CaseInsensitive) == 0)
+                return i;
+        select << field;
+        return static_cast<int>(select.size()) - 1;
+    };
+    QList<int> field_index;
+    for (const QString& f : std::as_const(field_names))
+        field_index << select_index(f);
+    const int state_index = repair_list || !status_boxes.isEmpty() ? select_index(QStringLiteral("HHZT")) : -1;
+    const int intake_index = repair_list ? select_index(QStringLiteral("RQ")) : -1;
+    const int finished_index = repair_list ? select_index(QStringLiteral("WGRQ")) : -1;
+    const int cancelled_index = repair_list ? select_index(QStringLiteral("QJRQ")) : -1;
+    QStringList quoted;
+    for (const QString& f : std::as_const(select))
+        quoted << QLatin1Char('"') + f + QLatin1Char('"');
+
+    QList<ListRow> rows;
+    {
+        sqlite3_stmt* stmt = db.prepare(QStringLiteral("select ") + quoted.join(QLatin1Char(',')) + from + condition
+                                            + QStringLiteral(" limit ?,?"),
+                                        {offset, page_size});
+        int rc = stmt ? SQLITE_ROW : SQLITE_ERROR;
+        if (stmt) {
+            ListRowFormatter format(db, table);
+            const double now = business_now();
+            QStringList values;
+            const auto value = [&](int i) { return i >= 0 ? values[i] : QString(); };
+            while ((rc = sqlite3_step(stmt)) == SQLITE_ROW) {
+                values.clear();
+                for (int i = 0; i < select.size(); ++i)
+                    values << column_text(stmt, i);
+                ListRow row;
+                row.texts.reserve(field_names.size());
+                row.texts << (repair_list ? processing_time_text(value(state_index), value(intake_index),
+                                                                 value(finished_index), value(cancelled_index), now)
+                                          : QString::number(rows.size() + 1));
+                for (int c = 1; c < field_names.size(); ++c)
+                    row.texts << format.cell(field_names[c], value(field_index[c]));
+                if (!status_boxes.isEmpty())
+                    row.background = state_colour(status_boxes, value(state_index));
+                rows << row;
+            }
+            if (rc != SQLITE_DONE)
+                db.take_error();
+        }
+        sqlite3_finalize(stmt);
+        if (rc != SQLITE_DONE) {
+            show_db_error(table, QStringLiteral("数据查询失败！"));
+            return -1;
+        }
+    }
+
+    if (previous)
+        previous->setEnabled(false);
+    if (next)
+        next->setEnabled(false);
+    grid->setUpdatesEnabled(false);
+    // The rows of the last page are written over rather than made anew.
+    grid->setRowCount(std::max(1, std::min(grid->rowCount(), 1 + static_cast<int>(rows.size()))));
+    grid->reset_columns(static_cast<int>(titles.size()));
+    grid->set_alternating_colours(set_key != QLatin1String(kRepairListSet));
+    for (int c = 0; c < titles.size(); ++c) {
+        grid->set_column_width(c, widths[c]);
+        grid->set_cell_text(0, c, titles[c]);
+    }
+    grid->setRowCount(1 + static_cast<int>(rows.size()));
+    for (int r = 0; r < rows.size(); ++r)
+        grid->set_row_texts(r + 1, rows[r].texts, rows[r].background);
+    grid->setUpdatesEnabled(true);
+
+    const PageButtons buttons = page_buttons(total, offset, page_size);
+    if (previous)
+        previous->setEnabled(buttons.previous);
+    if (next)
+        next->setEnabled(buttons.next);
+    return offset;
+}
+
+void refresh_grid_row(Connection& db, const QString& table, DataGrid* grid, const QStringList& field_names,
+                      const QString& record_id, const QString& mode, const StatusBoxes* status_boxes)
+{
+    QGuiApplication::setOverrideCursor(Qt::WaitCursor);
+    const auto restore = qScopeGuard([] { QGuiApplication::restoreOverrideCursor(); });
+    RecordSet rs(db);
+    if (!is_sql_identifier(table) || !rs.open(QStringLiteral("select * from ") + table + QStringLiteral(" where ID=?"), {record_id})) {
+        show_db_error(table, QStringLiteral("数据查询出错啦！"));
+        return;
+    }
+    if (!rs.next())
+        return;
+    if (mode == QStringLiteral("新增")) {
+        grid->insertRow(1);
+        grid->setCurrentCell(1, 1);
+    }
+    const int row = grid->currentRow();
+    if (row <= 0)
+        return;
+    if (status_boxes)
+        grid->set_row_background(row, state_colour(*status_boxes, rs.text(QStringLiteral("HHZT"))));
+    ListRowFormatter format(db, table);
+    for (int c = 0; c < field_names.size() && c < grid->columnCount(); ++c) {
+        if (c == 0) {
+            if (status_boxes)
+                grid->set_cell_text(row, 0,
+                                    processing_time_text(rs.text(QStringLiteral("HHZT")), rs.text(QStringLiteral("RQ")),
+                                                         rs.text(QStringLiteral("WGRQ")), rs.text(QStringLiteral("QJRQ")),
+                                                         business_now()));
+            continue;
+        }
+        grid->set_cell_text(row, c, format.cell(field_names[c], rs.text(field_names[c])));
+    }
+}

@@ -1,0 +1,69 @@
+#pragma once
+// Paged lists: the master-data lists and the repair-order lists show one page of
+// a table at a time, laid out from the table's column set (column_definition.h).
+//
+// List grid: column 0 is "处理" (the time an order has taken) for wxsj and "No"
+// (row number within the page) for every other table; then one column per shown
+// column definition; then the hidden "ID" column. The field-name list handed
+// back has one entry per grid column: "ID", the LM of each shown column, "ID".
+
+#include <QColor>
+#include <QList>
+#include <QString>
+#include <QStringList>
+
+class Connection;
+class DataGrid;
+class QAbstractButton;
+class QLabel;
+
+// A state filter box of the repair management list: rows whose HHZT equals the
+// caption take the colour as background.
+struct StatusBox {
+    QString caption;
+    QColor colour;
+};
+using StatusBoxes = QList<StatusBox>;
+
+inline constexpr int kDefaultPageSize = 500;
+
+// g_page_size, or 500 when it is 0 or less (the setting is free text).
+int effective_page_size();
+
+// Which page buttons a page at that offset enables.
+struct PageButtons {
+    bool previous = false;
+    bool next = false;
+};
+PageButtons page_buttons(int total, int offset, int page_size);
+// "共计：1234条   第2页   每页显示： 500条".
+QString page_label_text(int total, int offset, int page_size);
+
+// The time a repair order has taken, "days/hours小时", up to QJRQ when it holds a
+// date-time, else WGRQ, else now (days since 1899-12-30: the business date at the
+// current clock time). Empty for a cancelled order ("取消") and for one whose
+// intake time RQ is no date-time.
+QString processing_time_text(const QString& state, const QString& intake, const QString& finished,
+                             const QString& cancelled, double now);
+// The business date at the current clock time, to the minute.
+double business_now();
+
+// A condition as the count of its rows needs it: without its order clause.
+QString condition_without_order(const QString& condition);
+
+// Lays the grid out from the table's column set, shows the page of rows at the
+// offset for the condition (normalised in place), writes the page label and
+// enables the page buttons. Column names of the set that the table lacks are left
+// out. Returns the offset, or -1 when nothing was shown (no klb row for the table;
+// a failed query, reported in the database error box). Buttons and label may be
+// null.
+int load_paged_grid(Connection& db, const QString& table, DataGrid* grid, QString& condition,
+                    QStringList& field_names, const StatusBoxes& status_boxes, int offset,
+                    QAbstractButton* previous, QAbstractButton* next, QLabel* page_label);
+
+// Writes one record back into a list after its edit window saved it: mode
+// "新增" puts it in a new row 1 and makes that row current; any other mode
+// rewrites the current row. With status boxes the row takes its state colour and
+// column 0 the processing time.
+void refresh_grid_row(Connection& db, const QString& table, DataGrid* grid, const QStringList& field_names,
+                      const QString& record_id, const QString& mode, const StatusBoxes* status_boxes = nullptr);

@@ -1,0 +1,77 @@
+#include "app_frame/spreadsheet_export.h"
+
+#include "app_frame/program_folder.h"
+#include "app_frame/prompt.h"
+#include "app_frame/xls_writer.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QFileInfo>
+#include <QRegularExpression>
+#include <QTableWidget>
+
+#include <algorithm>
+
+namespace {
+
+constexpr double kPixelsPerCharacter = 8;  // the digit width of the workbook font (宋体 12 pt)
+constexpr int kMaxExactDigits = 15;        // digits a double keeps exactly
+
+// A grid text as the spreadsheet cell it becomes. A text beginning with "0" (codes,
+// telephone numbers) stays text so the zero survives; so does every text that is
+// not a plain decimal number or has more digits than a number keeps (ID card
+// numbers). Other numbers keep the decimals they are shown with.
+void put_grid_text(XlsSheet& sheet, int row, int column, const QString& text)
+{
+    static const QRegularExpression plain_number(QStringLiteral("^-?(?:[1-9][0-9]*|0(?=\\.))(?:\\.([0-9]+))?$"));
+    if (text.isEmpty())
+        return;
+    const QRegularExpressionMatch match = plain_number.match(text);
+    const qsizetype digits = std::count_if(text.begin(), text.end(), [](QChar c) { return c >= u'0' && c <= u'9'; });
+    if (text.startsWith(QLatin1Char('0')) || !match.hasMatch() || digits > kMaxExactDigits)
+        sheet.set_text(row, column, text);
+    else
+        sheet.set_number(row, column, text.toDouble(), int(match.capturedLength(1)));
+}
+
+} // namespace
+
+bool write_grid_to_xls(const QTableWidget& grid, const QString& path)
+{
+    XlsWorkbook book;
+    XlsSheet& sheet = book.add_sheet(QStringLiteral("Sheet1"));
+    for (int column = 0; column < grid.columnCount(); ++column) {
+        if (!grid.isColumnHidden(column) && grid.columnWidth(column) > 0)
+            sheet.set_column_width(column, grid.columnWidth(column) / kPixelsPerCharacter);
+        for (int row = 0; row < grid.rowCount(); ++row) {
+            if (const QTableWidgetItem* item = grid.item(row, column))
+                put_grid_text(sheet, row, column, item->text());
+        }
+    }
+    return book.save(path);
+}
+
+void export_grid_to_excel(QTableWidget* grid, QWidget* parent)
+{
+    QString path = ask_save_file(QString(), QString(), QStringLiteral("EXCEL文件 (*.xls *.XLS)"), parent);
+    if (path.isEmpty())
+        return;
+    if (QFileInfo(path).suffix().isEmpty())
+        path += QStringLiteral(".xls");
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+    const bool written = grid && write_grid_to_xls(*grid, path);
+    QApplication::restoreOverrideCursor();
+    show_message(written ? QStringLiteral("导出成功") : QStringLiteral("导出失败！"), QString(), PromptIcon::None,
+                 parent);
+    QDir::setCurrent(program_folder());
+}
+
+QString excel_column_letters(int column)
+{
+    if (column < 1 || column > 60)
+        return QString();
+    const auto letter = [](int i) { return QChar(u'a' + i); };
+    if (column <= 26)
+        return QString(letter(column - 1));
+    return QString(letter((column - 1) / 26 - 1)) + letter((column - 1) % 26);
+}

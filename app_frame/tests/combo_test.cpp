@@ -1,0 +1,91 @@
+#include "app_frame/combo_helpers.h"
+#include "app_frame/database.h"
+#include "app_frame/session.h"
+#include "support/test_support.h"
+
+#include <QComboBox>
+
+namespace {
+
+QStringList items(const QComboBox& combo)
+{
+    QStringList out;
+    for (int i = 0; i < combo.count(); ++i)
+        out << combo.itemText(i);
+    return out;
+}
+
+qint64 add_row(const QString& table, const QString& code, const QString& name)
+{
+    EXPECT_TRUE(g_database.execute(QStringLiteral("insert into %1 (BH, MC, XS) values (?, ?, '假')").arg(table), {code, name}));
+    return g_database.last_insert_id();
+}
+
+} // namespace
+
+using Combos = KorvelTest;
+
+TEST_F(Combos, account_combo_offers_permitted_leaf_accounts_only)
+{
+    add_row(QStringLiteral("kjkm"), QStringLiteral("1001"), QStringLiteral("现金"));
+    add_row(QStringLiteral("kjkm"), QStringLiteral("1002"), QStringLiteral("银行存款"));
+    add_row(QStringLiteral("kjkm"), QStringLiteral("1002001"), QStringLiteral("工商银行"));
+    const qint64 refused = add_row(QStringLiteral("kjkm"), QStringLiteral("1002002"), QStringLiteral("建设银行"));
+    add_row(QStringLiteral("kjkm"), QStringLiteral("6051"), QStringLiteral("收入类别"));
+    // The refusal names this account only: the code of another account that
+    // merely contains it must not hide it.
+    g_operator_rights = QStringLiteral("#912%1=0#9912%2=0#").arg(refused).arg(3);
+
+    QComboBox combo;
+    const QString cash_and_bank = QStringLiteral("(BH like '1001%' or BH like '1002%') and XS <> '真'");
+    ASSERT_TRUE(fill_rights_filtered_combo(QStringLiteral("kjkm"), &combo, cash_and_bank));
+    EXPECT_EQ(items(combo), (QStringList{"现金", "工商银行"}));
+    EXPECT_EQ(combo.itemData(1).toLongLong(), 3);
+    EXPECT_EQ(combo.currentIndex(), -1);
+
+    ASSERT_TRUE(fill_rights_filtered_combo(QStringLiteral("kjkm"), &combo, cash_and_bank, QString(), 3));
+    EXPECT_EQ(combo.currentText(), QStringLiteral("工商银行"));
+
+    // A warehouse list with "--全部--" and no permitted warehouse.
+    const qint64 store = add_row(QStringLiteral("kfsj"), QStringLiteral("01"), QStringLiteral("总仓"));
+    g_operator_rights = QStringLiteral("#911%1=0#").arg(store);
+    ASSERT_TRUE(fill_rights_filtered_combo(QStringLiteral("kfsj"), &combo, QStringLiteral("XS <> '真'"),
+                                           QStringLiteral("--全部--")));
+    EXPECT_EQ(items(combo), QStringList{"--全部--"});
+    EXPECT_EQ(combo.currentIndex(), 0);
+    EXPECT_EQ(combo.itemData(0).toLongLong(), 0);
+    EXPECT_TRUE(prompts->texts().isEmpty());
+}
+
+TEST_F(Combos, single_row_is_selected_and_picked_record_is_shown)
+{
+    const qint64 first = add_row(QStringLiteral("kfsj"), QStringLiteral("01"), QStringLiteral("总仓"));
+    QComboBox combo;
+    QString condition = QStringLiteral("and XS <> '真'");
+    ASSERT_TRUE(fill_combo(QStringLiteral("kfsj"), &combo, QStringLiteral("MC"), condition));
+    EXPECT_EQ(condition, QStringLiteral(" where  XS <> '真'"));
+    EXPECT_EQ(combo.currentIndex(), 0);
+    EXPECT_EQ(combo.itemData(0).toLongLong(), first);
+
+    const qint64 second = add_row(QStringLiteral("kfsj"), QStringLiteral("02"), QStringLiteral("分仓"));
+    ASSERT_TRUE(fill_combo(QStringLiteral("kfsj"), &combo, QStringLiteral("MC")));
+    EXPECT_EQ(combo.currentIndex(), -1);
+
+    ASSERT_TRUE(fill_combo(QStringLiteral("kfsj"), &combo, QStringLiteral("MC"), QStringLiteral("ID=") + sql_text(QString::number(first))));
+    const qint64 third = add_row(QStringLiteral("kfsj"), QStringLiteral("03"), QStringLiteral("门店仓"));
+    ASSERT_TRUE(show_record_in_combo(QStringLiteral("kfsj"), &combo, QString::number(first)));
+    EXPECT_EQ(combo.currentText(), QStringLiteral("总仓"));
+    ASSERT_TRUE(show_record_in_combo(QStringLiteral("kfsj"), &combo, QString::number(third)));
+    EXPECT_EQ(combo.count(), 2);
+    EXPECT_EQ(combo.currentText(), QStringLiteral("门店仓"));
+    EXPECT_EQ(combo.currentData().toLongLong(), third);
+    ASSERT_TRUE(show_record_in_combo(QStringLiteral("kfsj"), &combo, QStringLiteral("999")));
+    EXPECT_EQ(combo.currentIndex(), -1);
+    EXPECT_EQ(second, first + 1);
+    EXPECT_TRUE(prompts->texts().isEmpty());
+
+    // A field the table lacks never reaches SQL.
+    ASSERT_FALSE(fill_combo(QStringLiteral("kfsj"), &combo, QStringLiteral("MC from ygsj --")));
+    EXPECT_EQ(combo.count(), 0);
+    EXPECT_TRUE(prompts->last_text().contains(QStringLiteral("数据查询失败！")));
+}

@@ -1,0 +1,289 @@
+#include "app_frame/column_definition.h"
+#include "app_frame/data_grid.h"
+#include "app_frame/database.h"
+#include "app_frame/grid_helpers.h"
+#include "app_frame/paged_list.h"
+#include "app_frame/session.h"
+#include "support/test_support.h"
+
+#include <QLabel>
+#include <QPushButton>
+
+namespace {
+
+class Lists : public KorvelTest {
+protected:
+    void SetUp() override
+    {
+        KorvelTest::SetUp();
+        g_page_size = 500;
+    }
+
+    void add_partners(int n)
+    {
+        ASSERT_TRUE(g_database.begin_transaction());
+        for (int i = 1; i <= n; ++i)
+            ASSERT_TRUE(g_database.execute(QStringLiteral("insert into khsj (BH, MC) values (?, ?)"),
+                                           {QString::number(i), QStringLiteral("单位%1").arg(i)}));
+        ASSERT_TRUE(g_database.commit_transaction());
+    }
+
+    int load(const QString& table, QString condition, int offset = 0, const StatusBoxes& boxes = {})
+    {
+        return load_paged_grid(g_database, table, &grid, condition, fields, boxes, offset, &previous, &next, &label);
+    }
+
+    DataGrid grid;
+    QStringList fields;
+    QPushButton previous;
+    QPushButton next;
+    QLabel label;
+};
+
+QStringList column_texts(const DataGrid& grid, int column)
+{
+    QStringList out;
+    for (int r = 1; r < grid.rowCount(); ++r)
+        out << grid.cell_text(r, column);
+    return out;
+}
+
+} // namespace
+
+// ---------------------------------------------------------------- the grid widget
+
+TEST(DataGridWidget, header_row_hidden_id_amount_and_alternating_rows)
+{
+    DataGrid grid;
+    set_up_grid(&grid, 22, 3, {25, 80, 60, 60, 60, 0}, {"No", "名称", "数量", "单价", "金额", "ID"}, {}, false, true);
+    EXPECT_EQ(grid.cell_text(0, 1), QStringLiteral("名称"));
+    EXPECT_EQ(grid.horizontalHeaderItem(1)->text(), QStringLiteral("名称"));  // the visible header mirrors row 0
+    EXPECT_EQ(grid.column_width(5), 0);
+    EXPECT_TRUE(grid.isColumnHidden(5));
+
+    grid.set_number_column(2, 2);
+    grid.set_number_column(3, 3);
+    grid.set_number_column(4, 2);
+    grid.set_amount_column(4, 2, 3);
+    grid.set_cell_text(1, 2, QStringLiteral("2"));
+    grid.set_cell_text(1, 3, QStringLiteral("1.5"));
+    EXPECT_EQ(grid.cell_text(1, 3), QStringLiteral("1.500"));
+    EXPECT_EQ(grid.cell_text(1, 4), QStringLiteral("3.00"));
+
+    // Rows added later keep the alternation; data row 1 is white.
+    const int added = grid.append_row();
+    EXPECT_EQ(grid.cell_background(1, 0), QColor(255, 255, 255));
+    EXPECT_EQ(grid.cell_background(2, 0), QColor(231, 239, 231));
+    EXPECT_EQ(grid.cell_background(added, 1), QColor(255, 255, 255));
+
+    // Cells are read-only until a range is opened for editing.
+    EXPECT_TRUE(grid.is_read_only(1, 2));
+    grid.set_read_only(1, 2, 2, 3, false);
+    EXPECT_FALSE(grid.is_read_only(2, 3));
+    EXPECT_TRUE(grid.is_read_only(2, 1));
+}
+
+// ---------------------------------------------------------------- sorting
+
+TEST(GridSort, equal_keys_numbers_descending_and_colours)
+{
+    DataGrid grid;
+    set_up_grid(&grid, 22, 6, {40, 40, 0}, {"键", "数", "ID"});
+    const QStringList keys{"a", "a", "a", "z", "a"};
+    const QStringList numbers{"10", "9", "100", "9.5", "-1"};
+    for (int r = 1; r <= 5; ++r) {
+        grid.set_cell_text(r, 0, keys[r - 1]);
+        grid.set_cell_text(r, 1, numbers[r - 1]);
+        grid.set_cell_text(r, 2, QString::number(r));
+        grid.set_row_background(r, QColor(r * 10, 0, 0));
+    }
+
+    EXPECT_EQ(sort_grid_rows(&grid, 0, 1, false, true, 1), 0);
+    EXPECT_EQ(column_texts(grid, 2), (QStringList{"1", "2", "5", "3", "4"}));
+    for (int r = 1; r <= 5; ++r)  // each row kept its colour
+        EXPECT_EQ(grid.cell_background(r, 1), QColor(grid.cell_text(r, 2).toInt() * 10, 0, 0));
+    EXPECT_EQ(grid.cell_text(0, 0), QStringLiteral("键△"));
+
+    EXPECT_EQ(sort_grid_rows(&grid, 0, 1, false, false, 1), 0);
+    EXPECT_EQ(column_texts(grid, 2), (QStringList{"4", "3", "5", "2", "1"}));
+    EXPECT_EQ(grid.cell_text(0, 0), QStringLiteral("键▽"));
+
+    EXPECT_EQ(sort_grid_rows(&grid, 1, 2, false, true, 1), 0);
+    EXPECT_EQ(column_texts(grid, 1), (QStringList{"-1", "9", "9.5", "10", "100"}));
+    EXPECT_EQ(grid.cell_text(0, 0), QStringLiteral("键"));  // the other header lost its mark
+    EXPECT_EQ(sort_grid_rows(&grid, 1, 1, false, true, 1), 0);
+    EXPECT_EQ(column_texts(grid, 1), (QStringList{"-1", "10", "100", "9", "9.5"}));
+
+    EXPECT_EQ(find_sorted_position({"a", "b", "b", "c"}, QStringLiteral("B"), true, false), 2);  // B and b are not the same text
+    EXPECT_EQ(find_sorted_position({"a", "b", "b", "c"}, QStringLiteral("B"), true, true), 1);
+
+    DataGrid header_only;
+    set_up_grid(&header_only, 22, 1, {40}, {"键"});
+    EXPECT_EQ(sort_grid_rows(&header_only, 0, 1, false, true, 1), 2);
+    EXPECT_EQ(header_only.cell_text(0, 0), QStringLiteral("键"));
+    EXPECT_EQ(sort_grid_rows(&grid, 0, 8), 1);
+}
+
+TEST(GridSort, alternating_list_loses_its_alternation)
+{
+    DataGrid grid;
+    set_up_grid(&grid, 22, 3, {40, 0}, {"键", "ID"}, {}, false, true);
+    grid.set_cell_text(1, 0, QStringLiteral("b"));
+    grid.set_cell_text(2, 0, QStringLiteral("a"));
+    ASSERT_EQ(sort_grid_rows(&grid, 0, 1, false, true, 1), 0);
+    EXPECT_EQ(grid.cell_text(1, 0), QStringLiteral("a"));
+    EXPECT_EQ(grid.cell_background(1, 0), QColor(231, 239, 231));
+    EXPECT_EQ(grid.cell_background(2, 0), QColor(255, 255, 255));
+}
+
+// ---------------------------------------------------------------- paged lists
+
+TEST(PagedList, page_buttons_and_label_at_the_page_edges)
+{
+    struct Case {
+        int total, offset;
+        bool previous, next;
+    };
+    for (const Case& c : {Case{0, 0, false, false}, Case{500, 0, false, false}, Case{501, 0, false, true},
+                          Case{501, 500, true, false}, Case{1234, 500, true, true}}) {
+        const PageButtons b = page_buttons(c.total, c.offset, 500);
+        EXPECT_EQ(b.previous, c.previous) << c.total << "@" << c.offset;
+        EXPECT_EQ(b.next, c.next) << c.total << "@" << c.offset;
+    }
+    EXPECT_EQ(page_label_text(1234, 500, 500), QStringLiteral("共计：1234条   第2页   每页显示： 500条"));
+    EXPECT_EQ(page_label_text(0, 0, 500), QStringLiteral("共计：0条   第1页   每页显示： 500条"));
+}
+
+TEST_F(Lists, partner_list_pages_through_501_rows)
+{
+    add_partners(501);
+    EXPECT_EQ(load(QStringLiteral("khsj"), QString()), 0);
+    EXPECT_EQ(grid.rowCount(), 501);
+    EXPECT_FALSE(previous.isEnabled());
+    EXPECT_TRUE(next.isEnabled());
+    EXPECT_EQ(fields.first(), QStringLiteral("ID"));
+    EXPECT_EQ(fields.last(), QStringLiteral("ID"));
+    EXPECT_EQ(grid.cell_text(0, 0), QStringLiteral("No"));
+    EXPECT_EQ(grid.cell_text(0, 1), QStringLiteral("编号"));
+    EXPECT_EQ(grid.cell_text(1, 0), QStringLiteral("1"));
+    EXPECT_EQ(grid.column_width(grid.last_column()), 0);
+    EXPECT_TRUE(grid.alternating_colours());
+
+    EXPECT_EQ(load(QStringLiteral("khsj"), QStringLiteral("order by ID"), 500), 500);
+    EXPECT_EQ(grid.rowCount(), 2);
+    EXPECT_EQ(grid.cell_text(1, 0), QStringLiteral("1"));  // numbered within the page
+    EXPECT_EQ(grid.cell_text(1, grid.last_column()), QStringLiteral("501"));
+    EXPECT_TRUE(previous.isEnabled());
+    EXPECT_FALSE(next.isEnabled());
+    EXPECT_EQ(label.text(), QStringLiteral("共计：501条   第2页   每页显示： 500条"));
+
+    // Exactly one full page: nothing to page to.
+    EXPECT_EQ(load(QStringLiteral("khsj"), QStringLiteral("and ID <= 500 order by ID desc")), 0);
+    EXPECT_EQ(grid.cell_text(1, grid.last_column()), QStringLiteral("500"));
+    EXPECT_FALSE(previous.isEnabled());
+    EXPECT_FALSE(next.isEnabled());
+    EXPECT_TRUE(prompts->texts().isEmpty());
+}
+
+TEST_F(Lists, page_size_zero_or_less_is_taken_as_500)
+{
+    add_partners(3);
+    for (int size : {0, -5}) {
+        g_page_size = size;
+        EXPECT_EQ(effective_page_size(), 500);
+        EXPECT_EQ(load(QStringLiteral("khsj"), QString()), 0);
+        EXPECT_EQ(grid.rowCount(), 4);
+        EXPECT_EQ(label.text(), QStringLiteral("共计：3条   第1页   每页显示： 500条"));
+    }
+}
+
+TEST_F(Lists, column_name_the_table_lacks_never_reaches_sql)
+{
+    add_partners(2);
+    ASSERT_TRUE(g_database.execute(QStringLiteral("update zdylm set LM=? where KID='40' and LM='MC'"),
+                                   {QStringLiteral("MC from ygsj --")}));
+    EXPECT_EQ(load(QStringLiteral("khsj"), QString()), 0);
+    EXPECT_TRUE(prompts->texts().isEmpty());
+    EXPECT_FALSE(fields.contains(QStringLiteral("MC from ygsj --")));
+    EXPECT_EQ(fields.size(), grid.columnCount());
+    EXPECT_EQ(grid.cell_text(1, 1), QStringLiteral("1"));
+}
+
+TEST_F(Lists, repair_list_shows_processing_time_and_state_colour)
+{
+    struct Order {
+        const char *state, *intake, *finished, *cancelled, *expected;
+    };
+    const Order orders[] = {
+        {"维修中", "2026-03-01 08:00", "2026-03-03 10:00", "", "2/50小时"},
+        {"取消", "2026-03-01 08:00", "2026-03-03 10:00", "2026-03-04 08:00", ""},
+        {"已完工", "2026-03-01 08:00", "2026-03-09 08:00", "2026-03-02 09:30", "1/25小时"},
+    };
+    for (const Order& o : orders)
+        ASSERT_TRUE(g_database.execute(
+            QStringLiteral("insert into wxsj (KID, HHZT, RQ, WGRQ, QJRQ, SH) values ('1', ?, ?, ?, ?, '3')"),
+            {QString::fromUtf8(o.state), QString::fromLatin1(o.intake), QString::fromLatin1(o.finished),
+             QString::fromLatin1(o.cancelled)}));
+    const StatusBoxes boxes{{QStringLiteral("已完工"), Qt::green}, {QStringLiteral("维修中"), Qt::yellow}};
+
+    EXPECT_EQ(load(QStringLiteral("wxsj"), QStringLiteral(" and KID = '1' ORDER BY ID"), 0, boxes), 0);
+    EXPECT_EQ(grid.cell_text(0, 0), QStringLiteral("处理"));
+    EXPECT_EQ(column_texts(grid, 0), (QStringList{"2/50小时", "", "1/25小时"}));
+    EXPECT_EQ(grid.cell_background(1, 3), QColor(Qt::yellow));
+    EXPECT_FALSE(grid.cell_background(2, 3).isValid());  // no box, no colour, no alternation
+    EXPECT_EQ(grid.cell_background(3, 1), QColor(Qt::green));
+    EXPECT_EQ(grid.cell_text(1, static_cast<int>(fields.indexOf(QStringLiteral("SH")))), QStringLiteral("√"));
+
+    EXPECT_EQ(processing_time_text(QStringLiteral("维修中"), QStringLiteral("2026-03-01 08:00"), QString(), QString(),
+                                   46084.5),  // 2026-03-03 12:00
+              QStringLiteral("2/52小时"));
+}
+
+TEST_F(Lists, refreshed_new_record_goes_on_top_and_is_current)
+{
+    add_partners(2);
+    ASSERT_EQ(load(QStringLiteral("khsj"), QStringLiteral("order by ID")), 0);
+    ASSERT_TRUE(g_database.execute(QStringLiteral("insert into khsj (BH, MC) values ('9', '新单位')")));
+    const QString id = QString::number(g_database.last_insert_id());
+    refresh_grid_row(g_database, QStringLiteral("khsj"), &grid, fields, id, QStringLiteral("新增"));
+    EXPECT_EQ(grid.rowCount(), 4);
+    EXPECT_EQ(grid.currentRow(), 1);
+    EXPECT_EQ(grid.cell_text(1, grid.last_column()), id);
+    EXPECT_EQ(grid.cell_text(1, 2), QStringLiteral("新单位"));
+    EXPECT_EQ(grid.cell_text(1, 0), QString());
+
+    ASSERT_TRUE(g_database.execute(QStringLiteral("update khsj set MC='改名' where ID='1'")));
+    grid.setCurrentCell(2, 1);
+    refresh_grid_row(g_database, QStringLiteral("khsj"), &grid, fields, QStringLiteral("1"), QStringLiteral("修改"));
+    EXPECT_EQ(grid.rowCount(), 4);
+    EXPECT_EQ(grid.cell_text(2, 2), QStringLiteral("改名"));
+}
+
+TEST(DataGridWidget, captions_survive_a_grid_without_rows)
+{
+    DataGrid grid;
+    set_up_grid(&grid, 22, 0, {40, 0}, {"名称", "ID"});
+    EXPECT_EQ(grid.cell_text(0, 0), QStringLiteral("名称"));
+    grid.setRowCount(3);
+    EXPECT_EQ(grid.cell_text(0, 0), QStringLiteral("名称"));
+    EXPECT_TRUE(grid.isRowHidden(0));
+    grid.set_cell_text(0, 0, QStringLiteral("新名称"));
+    EXPECT_EQ(grid.horizontalHeaderItem(0)->text(), QStringLiteral("新名称"));
+}
+
+TEST_F(Lists, edit_form_labels_take_the_chosen_captions)
+{
+    ASSERT_TRUE(g_database.execute(QStringLiteral("update zdylm set SZMC='尺寸' where KID='41' and YMC='规格'")));
+    QWidget form;
+    auto* size = new QLabel(QStringLiteral("规格"), &form);
+    size->setObjectName(QStringLiteral("标签规格_"));
+    auto* second = new QLabel(QStringLiteral("规格"), &form);
+    second->setObjectName(QStringLiteral("标签规格_2"));
+    auto* model = new QLabel(QStringLiteral("型号"), &form);
+    model->setObjectName(QStringLiteral("标签型号"));  // no "_": not a caption label
+    apply_label_captions(QStringLiteral("pjsj"), &form);
+    EXPECT_EQ(size->text(), QStringLiteral("尺寸"));
+    EXPECT_EQ(second->text(), QStringLiteral("规格"));
+    EXPECT_EQ(model->text(), QStringLiteral("型号"));
+    EXPECT_TRUE(prompts->texts().isEmpty());
+}

@@ -1,0 +1,209 @@
+#include "app_frame/spreadsheet_export.h"
+#include "app_frame/xls_reader.h"
+#include "app_frame/xls_writer.h"
+#include "support/test_support.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTableWidget>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+namespace {
+
+XlsValue text(const QString& t)
+{
+    return {XlsValue::Type::Text, t, 0};
+}
+
+XlsValue number(double n)
+{
+    return {XlsValue::Type::Number, QString(), n};
+}
+
+XlsValue empty()
+{
+    return {};
+}
+
+void expect_rows(const XlsRows& actual, const std::vector<std::vector<XlsValue>>& expected)
+{
+    ASSERT_EQ(actual.size(), expected.size());
+    for (std::size_t r = 0; r < expected.size(); ++r) {
+        ASSERT_EQ(actual[r].size(), expected[r].size()) << "row " << r;
+        for (std::size_t c = 0; c < expected[r].size(); ++c) {
+            const XlsValue& a = actual[r][c];
+            const XlsValue& e = expected[r][c];
+            EXPECT_EQ(int(a.type), int(e.type)) << "cell " << r << "," << c;
+            EXPECT_EQ(a.text, e.text) << "cell " << r << "," << c;
+            EXPECT_DOUBLE_EQ(a.number, e.number) << "cell " << r << "," << c;
+        }
+    }
+}
+
+class XlsFiles : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(dir_.isValid());
+        prompts = std::make_shared<ScriptedPrompts>();
+        set_prompt_backend(prompts);
+    }
+    void TearDown() override
+    {
+        EXPECT_TRUE(prompts->answers.empty());
+        set_prompt_backend(nullptr);
+    }
+    QString path(const QString& name) const { return dir_.filePath(name); }
+    QStringList files() const { return QDir(dir_.path()).entryList(QDir::Files); }
+
+    std::shared_ptr<ScriptedPrompts> prompts;
+
+private:
+    QTemporaryDir dir_;
+};
+
+// A list grid: row 0 the captions, a hidden ID column last; "" leaves a cell without item.
+std::unique_ptr<QTableWidget> make_grid(const std::vector<QStringList>& rows)
+{
+    auto grid = std::make_unique<QTableWidget>(int(rows.size()), int(rows.front().size()));
+    for (int r = 0; r < grid->rowCount(); ++r) {
+        for (int c = 0; c < grid->columnCount(); ++c) {
+            if (!rows[r][c].isEmpty())
+                grid->setItem(r, c, new QTableWidgetItem(rows[r][c]));
+        }
+    }
+    grid->setColumnWidth(0, 90);
+    grid->setColumnHidden(grid->columnCount() - 1, true);
+    return grid;
+}
+
+} // namespace
+
+TEST(SpreadsheetExport, column_letters_stop_after_sixty)
+{
+    const std::pair<int, const char*> cases[] = {{1, "a"},  {26, "z"}, {27, "aa"}, {52, "az"},
+                                                 {53, "ba"}, {60, "bh"}, {61, ""},  {0, ""}};
+    for (const auto& [column, letters] : cases)
+        EXPECT_EQ(excel_column_letters(column), QString::fromLatin1(letters)) << column;
+}
+
+TEST_F(XlsFiles, workbook_keeps_sheet_names_texts_and_numbers)
+{
+    // Enough text to split the shared strings over CONTINUE records, in the middle of a text.
+    const QString long_text = QString(5000, QChar(u'维')) + QStringLiteral("尾");
+    XlsWorkbook book;
+    XlsSheet& parts = book.add_sheet(QStringLiteral("配件清单"));
+    parts.set_text(0, 0, QStringLiteral("编号"));
+    parts.set_text(0, 1, QStringLiteral("单价"));
+    parts.set_text(1, 0, QStringLiteral("007"));
+    parts.set_number(1, 1, 12.5, 2);
+    parts.set_text(2, 0, long_text);
+    parts.set_number(2, 1, -3, 0);
+    parts.set_text(3, 0, QStringLiteral("007"));  // the same text twice shares one string
+    parts.set_column_width(0, 20);
+    XlsSheet& notes = book.add_sheet(QStringLiteral("备注"));
+    for (int i = 0; i < 40; ++i)
+        notes.set_text(i, 2, QStringLiteral("第%1行").arg(i));
+    notes.set_number(40, 0, 0.125);
+    ASSERT_TRUE(book.save(path("book.xls")));
+
+    XlsReader reader;
+    ASSERT_TRUE(reader.open(path("book.xls")));
+    EXPECT_EQ(reader.sheet_names(), (QStringList{QStringLiteral("配件清单"), QStringLiteral("备注")}));
+    XlsRows rows;
+    ASSERT_TRUE(reader.read_sheet(0, rows));
+    expect_rows(rows, {{text(QStringLiteral("编号")), text(QStringLiteral("单价"))},
+                       {text(QStringLiteral("007")), number(12.5)},
+                       {text(long_text), number(-3)},
+                       {text(QStringLiteral("007")), empty()}});
+    ASSERT_TRUE(reader.read_sheet(1, rows));
+    ASSERT_EQ(rows.size(), 41u);
+    EXPECT_EQ(rows[39][2].text, QStringLiteral("第39行"));
+    EXPECT_EQ(rows[40][0].to_text(), QStringLiteral("0.125"));
+}
+
+TEST_F(XlsFiles, workbook_refuses_what_the_format_cannot_hold)
+{
+    const auto refused = [&](auto fill) {
+        XlsWorkbook book;
+        fill(book);
+        return !book.save(path("bad.xls"));
+    };
+    EXPECT_TRUE(refused([](XlsWorkbook&) {}));
+    EXPECT_TRUE(refused([](XlsWorkbook& b) { b.add_sheet(QStringLiteral("a/b")); }));
+    EXPECT_TRUE(refused([](XlsWorkbook& b) { b.add_sheet(QString(32, QChar(u'表'))); }));
+    EXPECT_TRUE(refused([](XlsWorkbook& b) {
+        b.add_sheet(QStringLiteral("Sheet1"));
+        b.add_sheet(QStringLiteral("SHEET1"));
+    }));
+    EXPECT_TRUE(refused([](XlsWorkbook& b) { b.add_sheet(QStringLiteral("s")).set_text(65536, 0, "x"); }));
+    EXPECT_TRUE(refused([](XlsWorkbook& b) { b.add_sheet(QStringLiteral("s")).set_number(0, 256, 1); }));
+    EXPECT_TRUE(files().isEmpty());
+}
+
+TEST_F(XlsFiles, exported_grid_reads_back_cell_for_cell)
+{
+    auto grid = make_grid({
+        {QStringLiteral("电话"), QStringLiteral("客户名称"), QStringLiteral("金额"), QStringLiteral("数量"),
+         QStringLiteral("身份证号"), QStringLiteral("ID")},
+        {QStringLiteral("0571-8888"), QStringLiteral("张三"), QStringLiteral("12.50"), QStringLiteral("3"),
+         QStringLiteral("110101199003071234"), QStringLiteral("17")},
+        {QStringLiteral("007"), QString(), QStringLiteral("-0.5"), QStringLiteral("1e5"), QStringLiteral("0.00"),
+         QStringLiteral("18")},
+    });
+    grid->setItem(2, 1, new QTableWidgetItem(QString()));  // an item without text is empty too
+
+    prompts->accept(path("客户"));  // no extension typed: .xls is added
+    export_grid_to_excel(grid.get());
+    EXPECT_EQ(prompts->last_text(), QStringLiteral("导出成功"));
+    ASSERT_EQ(prompts->shown.front().kind, PromptKind::SaveFile);
+    EXPECT_EQ(prompts->shown.front().filter, QStringLiteral("EXCEL文件 (*.xls *.XLS)"));
+    EXPECT_EQ(files(), QStringList{QStringLiteral("客户.xls")});
+
+    XlsReader reader;
+    ASSERT_TRUE(reader.open(path("客户.xls")));
+    EXPECT_EQ(reader.sheet_names(), QStringList{QStringLiteral("Sheet1")});
+    XlsRows rows;
+    ASSERT_TRUE(reader.read_sheet(0, rows));
+    expect_rows(rows, {{text(QStringLiteral("电话")), text(QStringLiteral("客户名称")), text(QStringLiteral("金额")),
+                        text(QStringLiteral("数量")), text(QStringLiteral("身份证号")), text(QStringLiteral("ID"))},
+                       {text(QStringLiteral("0571-8888")), text(QStringLiteral("张三")), number(12.5), number(3),
+                        text(QStringLiteral("110101199003071234")), number(17)},
+                       {text(QStringLiteral("007")), empty(), number(-0.5), text(QStringLiteral("1e5")),
+                        text(QStringLiteral("0.00")), number(18)}});
+}
+
+TEST_F(XlsFiles, header_only_grid_gives_one_row)
+{
+    auto grid = make_grid({{QStringLiteral("名称"), QStringLiteral("ID")}});
+    prompts->accept(path("empty.xls"));
+    export_grid_to_excel(grid.get());
+    EXPECT_EQ(prompts->last_text(), QStringLiteral("导出成功"));
+    XlsReader reader;
+    ASSERT_TRUE(reader.open(path("empty.xls")));
+    XlsRows rows;
+    ASSERT_TRUE(reader.read_sheet(0, rows));
+    expect_rows(rows, {{text(QStringLiteral("名称")), text(QStringLiteral("ID"))}});
+}
+
+TEST_F(XlsFiles, unwritable_path_reports_failure)
+{
+    auto grid = make_grid({{QStringLiteral("名称"), QStringLiteral("ID")}, {QStringLiteral("甲"), QStringLiteral("1")}});
+    prompts->accept(path("missing-folder/out.xls"));
+    export_grid_to_excel(grid.get());
+    EXPECT_EQ(prompts->last_text(), QStringLiteral("导出失败！"));
+    EXPECT_FALSE(QFile::exists(path("missing-folder/out.xls")));
+}
+
+TEST_F(XlsFiles, cancelled_dialog_writes_nothing)
+{
+    auto grid = make_grid({{QStringLiteral("名称"), QStringLiteral("ID")}});
+    prompts->reject();
+    export_grid_to_excel(grid.get());
+    ASSERT_EQ(prompts->shown.size(), 1u);  // the dialog only, no message
+    EXPECT_TRUE(files().isEmpty());
+}

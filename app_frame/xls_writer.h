@@ -1,0 +1,53 @@
+#pragma once
+// Writes Excel 97-2003 workbooks (.xls, BIFF8 in an OLE2 compound file) without
+// a spreadsheet program. Texts are stored as Unicode, so Chinese and leading
+// zeros survive exactly.
+
+#include <QString>
+
+#include <deque>
+#include <map>
+#include <utility>
+
+class XlsSheet {
+public:
+    explicit XlsSheet(const QString& name) : name_(name) {}
+
+    const QString& name() const { return name_; }
+
+    // Rows and columns count from 0. A later value replaces an earlier one.
+    // Texts carry the text format "@", so the spreadsheet never reads them as numbers.
+    void set_text(int row, int column, const QString& text);
+    // decimals < 0: the General format; otherwise a fixed number of decimals ("0", "0.00", ...).
+    void set_number(int row, int column, double value, int decimals = -1);
+    // Width in characters of the default font.
+    void set_column_width(int column, double characters);
+
+    struct Cell {
+        bool is_text = true;
+        QString text;
+        double number = 0;
+        int decimals = -1;
+    };
+    const std::map<std::pair<int, int>, Cell>& cells() const { return cells_; }
+    const std::map<int, double>& column_widths() const { return widths_; }
+
+private:
+    QString name_;
+    std::map<std::pair<int, int>, Cell> cells_;  // (row, column), in the order the file needs
+    std::map<int, double> widths_;
+};
+
+class XlsWorkbook {
+public:
+    // Sheet names: 1 to 31 characters, none of []:*?/\, unique regardless of case.
+    XlsSheet& add_sheet(const QString& name);
+
+    // Writes the workbook atomically (temporary file, then rename). False when a
+    // sheet name or cell is outside what the format can hold or the file cannot
+    // be written; an existing file is then left as it was.
+    bool save(const QString& path) const;
+
+private:
+    std::deque<XlsSheet> sheets_;
+};

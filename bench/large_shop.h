@@ -1,0 +1,25 @@
+#pragma once
+// A large shop database for benchmarks: years of a busy shop on top of the
+// shipped database. Built once with a fixed seed and kept in the build folder
+// (under a name that follows the shipped schema); later runs reuse it.
+
+#include <QString>
+
+struct LargeShopSize {
+    int repair_orders = 200000;  // wxsj rows of kind 1, with 0..3 wxmx lines each
+    int parts = 20000;           // pjsj
+    int partners = 10000;        // khsj
+    int staff = 40;              // ygsj, besides the administrator
+    int warehouses = 3;          // kfsj
+};
+
+// The generated database's path; builds it first when it is missing. Empty when
+// it could not be built (the reason is printed on stderr).
+QString large_shop_database();
+
+// A fresh copy of the large shop database at the given path, for benchmarks that
+// write; false when it could not be made.
+bool copy_large_shop_database(const QString& to);
+
+// The repair-order state names the generator uses (HHZT), the last "取消".
+inline constexpr const char* kLargeShopStates[] = {"待修", "维修中", "待取机", "已取机", "取消"};

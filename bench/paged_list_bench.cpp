@@ -1,0 +1,156 @@
+// load_paged_grid on the repair-order list of a large shop, against the bare SQL
+// the page needs: the count of the condition's rows and the page query, stepped
+// with every column read (and, for comparison, the page query alone). Printed as
+// ratios at the end of the run.
+
+#include "app_frame/data_grid.h"
+#include "app_frame/database.h"
+#include "app_frame/paged_list.h"
+#include "app_frame/session.h"
+#include "bench/large_shop.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QLabel>
+#include <QPushButton>
+#include <QTemporaryDir>
+
+#include <benchmark/benchmark.h>
+#include <sqlite3.h>
+
+#include <chrono>
+#include <cstdio>
+#include <map>
+
+namespace {
+
+// The repair-order list as a search without text shows it: the kind, newest first.
+const QString kCondition = QStringLiteral(" and KID = '1' ORDER BY ID DESC ");
+
+int total_orders()
+{
+    RecordSet rs;
+    return rs.open(QStringLiteral("select count(*) from wxsj where KID = '1'")) && rs.next()
+               ? static_cast<int>(rs.number(0))
+               : 0;
+}
+
+// Offset of the page: 0, or the last full page.
+int page_offset(const benchmark::State& state)
+{
+    return state.range(0) == 0 ? 0 : (total_orders() / 500 - 1) * 500;
+}
+
+void step_all(const QString& sql, const QVariantList& params, bool read_columns)
+{
+    sqlite3_stmt* stmt = g_database.prepare(sql, params);
+    if (!stmt)
+        return;
+    const int columns = sqlite3_column_count(stmt);
+    while (sqlite3_step(stmt) == SQLITE_ROW)
+        if (read_columns)
+            for (int c = 0; c < columns; ++c)
+                benchmark::DoNotOptimize(sqlite3_column_text(stmt, c));
+    sqlite3_finalize(stmt);
+}
+
+// The page query load_paged_grid runs for the list's columns.
+QString page_sql()
+{
+    static QString sql;
+    if (sql.isEmpty()) {
+        DataGrid grid;
+        QString condition = kCondition;
+        QStringList fields;
+        load_paged_grid(g_database, QStringLiteral("wxsj"), &grid, condition, fields, {}, 0, nullptr, nullptr, nullptr);
+        QStringList columns;
+        for (const QString& f : fields + QStringList{"HHZT", "RQ", "WGRQ", "QJRQ"})
+            if (!columns.contains(f, Qt::CaseInsensitive))
+                columns << QLatin1Char('"') + f + QLatin1Char('"');
+        sql = QStringLiteral("select ") + columns.join(QLatin1Char(',')) + QStringLiteral(" from wxsj ")
+              + normalize_condition(condition) + QStringLiteral(" limit ?,?");
+    }
+    return sql;
+}
+
+// Each iteration runs the routine, then the bare count and page query, then the
+// bare page query alone, so that all three meet the same machine load.
+void BM_repair_list_page(benchmark::State& state)
+{
+    using Clock = std::chrono::steady_clock;
+    const int offset = page_offset(state);
+    const QString page = page_sql();
+    DataGrid grid;
+    QPushButton previous, next;
+    QLabel label;
+    Clock::duration load{}, bare{}, bare_page{};
+    for (auto _ : state) {
+        const auto t0 = Clock::now();
+        QString condition = kCondition;
+        QStringList fields;
+        const int shown = load_paged_grid(g_database, QStringLiteral("wxsj"), &grid, condition, fields, {}, offset,
+                                          &previous, &next, &label);
+        const auto t1 = Clock::now();
+        step_all(QStringLiteral("select count(*) from wxsj where KID = '1' "), {}, true);
+        step_all(page, {offset, 500}, true);
+        const auto t2 = Clock::now();
+        step_all(page, {offset, 500}, true);
+        const auto t3 = Clock::now();
+        load += t1 - t0;
+        bare += t2 - t1;
+        bare_page += t3 - t2;
+        if (shown != offset || grid.rowCount() != 501)
+            state.SkipWithError("the page was not shown");
+    }
+    const double n = static_cast<double>(state.iterations());
+    const auto ms = [n](Clock::duration d) { return std::chrono::duration<double, std::milli>(d).count() / n; };
+    state.counters["load_ms"] = ms(load);
+    state.counters["bare_ms"] = ms(bare);
+    state.counters["page_ms"] = ms(bare_page);
+    state.counters["x_bare"] = ms(load) / ms(bare);
+    state.counters["x_page"] = ms(load) / ms(bare_page);
+}
+
+BENCHMARK(BM_repair_list_page)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+
+// Keeps the ratios of every run for the summary.
+class RatioReporter : public benchmark::ConsoleReporter {
+public:
+    void ReportRuns(const std::vector<Run>& runs) override
+    {
+        ConsoleReporter::ReportRuns(runs);
+        for (const Run& r : runs)
+            if (r.run_type == Run::RT_Iteration && !r.error_occurred)
+                ratios[r.benchmark_name()] = {r.counters.at("x_bare"), r.counters.at("x_page")};
+    }
+    std::map<std::string, std::pair<double, double>> ratios;
+};
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    benchmark::Initialize(&argc, argv);
+
+    const QString path = large_shop_database();
+    QTemporaryDir home;
+    init_globals();
+    g_config_path = QDir(home.path()).filePath(QStringLiteral("sys.ini"));
+    g_page_size = 500;
+    g_business_date = 46023;  // 2026-01-01
+    if (path.isEmpty() || !g_database.open(path, true)) {
+        std::fprintf(stderr, "no large shop database\n");
+        return 1;
+    }
+    std::printf("repair orders: %d\n", total_orders());
+
+    RatioReporter reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    for (const auto& [name, r] : reporter.ratios)
+        std::printf("load_paged_grid, 500 rows %s: %.2fx the bare count and page query (%.2fx the page query alone)\n",
+                    name.back() == '0' ? "at offset 0" : "on the last page", r.first, r.second);
+    g_database.close();
+    return 0;
+}
