@@ -287,6 +287,7 @@ void MainWindow::set_up_main_window()
 
     build_rolling_menu();
 
+    resize(1100, 720);  // the size when the window is restored from maximised
     setWindowState(Qt::WindowMaximized);
     show_timer_.start(300);
 }
