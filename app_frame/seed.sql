@@ -115,3 +115,7 @@ INSERT INTO zdylm (KID, YMC, LM, SZMC, LK, XS, PX, LPZXS, DYXS, FZ) VALUES ('1',
 
 -- The password that the restore of a backup asks for.
 INSERT INTO sysinfo (BH, MC, SZ) VALUES ('9997_90', '恢复密码', '947');
+
+-- The pass-code that opens the system upgrade, and the address of 访问网站.
+INSERT INTO sysinfo (BH, MC, SZ) VALUES ('9997_91', '升级口令', 'korvel2010');
+INSERT INTO sysinfo (BH, MC, SZ) VALUES ('9997_92', '网站地址', 'http://www.example.com/korvel');
