@@ -107,3 +107,7 @@ CREATE TABLE zdylm (
   LPZXS TEXT, DYXS TEXT, FZ TEXT
 );
 CREATE INDEX zdylm_KID_PX ON zdylm(KID, PX);
+
+-- Notices to operators (read only here): MC the text, YGID the sender, SYGID the
+-- recipients' IDs parted by blanks, YDBZ the read marks (ID + "-@" each).
+CREATE TABLE xx (ID INTEGER PRIMARY KEY, MC TEXT, YGID TEXT, SYGID TEXT, YDBZ TEXT);

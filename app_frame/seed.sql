@@ -112,3 +112,10 @@ INSERT INTO zdylm (KID, YMC, LM, SZMC, LK, XS, PX, LPZXS, DYXS, FZ) VALUES
   ('1', '备注', 'BZ', '备注', '150', '', 30, '*', '*', '');
 -- Template names of the repair-order list (no column: LPZXS empty).
 INSERT INTO zdylm (KID, YMC, LM, SZMC, LK, XS, PX, LPZXS, DYXS, FZ) VALUES ('1', 'ID', 'ID', 'ID', '0', '', 0, '', '', '');
+
+-- The password that the restore of a backup asks for.
+INSERT INTO sysinfo (BH, MC, SZ) VALUES ('9997_90', '恢复密码', '947');
+
+-- The pass-code that opens the system upgrade, and the address of 访问网站.
+INSERT INTO sysinfo (BH, MC, SZ) VALUES ('9997_91', '升级口令', 'korvel2010');
+INSERT INTO sysinfo (BH, MC, SZ) VALUES ('9997_92', '网站地址', 'http://www.example.com/korvel');

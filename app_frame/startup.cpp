@@ -1,40 +1,101 @@
 #include "app_frame/startup.h"
 
-#include "app_frame/database.h"
-#include "app_frame/program_folder.h"
-#include "app_frame/prompt.h"
+#include "app_frame/login_window.h"
 #include "app_frame/session.h"
 
 #include <QApplication>
 #include <QFont>
+#include <QPointer>
 
 #include <cstdlib>
 
 namespace {
+
 void release_at_exit()
 {
     release_globals();
 }
+
+void exit_message_loop(int code)
+{
+    QCoreApplication::exit(code);
+}
+
+EndProgramHandler& end_handler()
+{
+    static EndProgramHandler handler = exit_message_loop;
+    return handler;
+}
+
+ModuleOpener& module_opener()
+{
+    static ModuleOpener opener;
+    return opener;
+}
+
+int& program_windows()
+{
+    static int count = 0;
+    return count;
+}
+
 } // namespace
+
+void end_program(int code)
+{
+    end_handler()(code);
+}
+
+EndProgramHandler set_end_program_handler(EndProgramHandler handler)
+{
+    EndProgramHandler old = end_handler();
+    end_handler() = handler ? std::move(handler) : EndProgramHandler(exit_message_loop);
+    return old;
+}
+
+void keep_program_running_while(QWidget* window)
+{
+    ++program_windows();
+    QObject::connect(window, &QObject::destroyed, [] {
+        if (--program_windows() == 0)
+            QCoreApplication::exit(0);
+    });
+}
+
+ModuleOpener set_module_opener(ModuleOpener opener)
+{
+    ModuleOpener old = module_opener();
+    module_opener() = std::move(opener);
+    return old;
+}
+
+void request_module(const QString& code)
+{
+    if (module_opener())
+        module_opener()(code);
+}
 
 int run_program(int argc, char** argv)
 {
     QApplication app(argc, argv);
     // Chinese must never be drawn with Japanese glyph forms.
     QApplication::setFont(QFont(QStringLiteral("Noto Sans CJK SC"), 10));
+    // The main window is loaded hidden while the login window closes: the loop
+    // ends when no window of the program is left, not when none is visible.
+    QApplication::setQuitOnLastWindowClosed(false);
     init_globals();
     std::atexit(release_at_exit);
 
-    g_config_path = program_path(QStringLiteral("sys.ini"));
-    g_default_settings = kDefaultSettings;
-    if (!open_system_database())
-        return 0;
-    if (!database_version_ok(g_database)) {
-        show_message(QStringLiteral("连接数据库版本错误!"));
-        g_database.close();
-        return 0;
-    }
-    g_database.close();
+    auto* login = new LoginWindow;
+    login->show();
+    const int code = QApplication::exec();
+
+    // Windows still there after the program was ended from inside one of them.
+    QList<QPointer<QWidget>> left;
+    for (QWidget* w : QApplication::topLevelWidgets())
+        left << w;
+    for (const QPointer<QWidget>& w : left)
+        delete w.data();
     release_globals();
-    return 0;
+    return code;
 }

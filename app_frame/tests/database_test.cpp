@@ -25,19 +25,6 @@ int row_count(const QString& sql, const QVariantList& params = {})
     return rs.rewind_and_count();
 }
 
-void write_bytes(const QString& path, const QByteArray& bytes)
-{
-    QFile f(path);
-    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-    f.write(bytes);
-}
-
-QByteArray file_bytes(const QString& path)
-{
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-}
-
 } // namespace
 
 using Database = KorvelTest;
@@ -280,7 +267,7 @@ TEST_F(Database, version_check_refuses_wrong_build_missing_table_and_non_databas
     }
 
     const QString junk = home_path(QStringLiteral("junk.wdb"));
-    write_bytes(junk, QByteArray("this is not a database file, just some text\n").repeated(200));
+    write_file(junk, QByteArray("this is not a database file, just some text\n").repeated(200));
     Connection db;
     EXPECT_FALSE(db.open(junk));
     EXPECT_FALSE(db.last_error().isEmpty());
@@ -299,7 +286,7 @@ TEST_F(Database, open_system_database_reports_a_missing_or_unreadable_file)
     EXPECT_FALSE(QFile::exists(file)) << "the program never creates the database";
 
     // Not a database.
-    write_bytes(file, QByteArray(8192, '\x5a'));
+    write_file(file, QByteArray(8192, '\x5a'));
     EXPECT_FALSE(open_system_database());
     EXPECT_FALSE(g_database.is_open());
     ASSERT_TRUE(QFile::remove(file));
@@ -469,7 +456,7 @@ TEST_F(IniFile, read_write_and_delete_keys)
     EXPECT_TRUE(delete_ini_key(ini, QStringLiteral("登录"), QStringLiteral("nosuch")));
 
     // On disk: GB18030 bytes with CRLF line ends, as older programs wrote them.
-    const QByteArray disk = file_bytes(ini);
+    const QByteArray disk = read_file(ini);
     EXPECT_TRUE(disk.contains(to_gbk(QStringLiteral("[单价名称]\r\n1=最近维修价\r\n"))));
     EXPECT_FALSE(disk.contains(QStringLiteral("单价").toUtf8()));
 }
@@ -477,7 +464,7 @@ TEST_F(IniFile, read_write_and_delete_keys)
 TEST_F(IniFile, reads_files_of_older_programs)
 {
     const QString ini = home_path(QStringLiteral("old.ini"));
-    write_bytes(ini, to_gbk(QStringLiteral("[其它设置]\r\n超期弹出=真\r\n\r\n[登录]\r\n操作员 = 李四 \r\n")));
+    write_file(ini, to_gbk(QStringLiteral("[其它设置]\r\n超期弹出=真\r\n\r\n[登录]\r\n操作员 = 李四 \r\n")));
     EXPECT_EQ(read_ini(ini, QStringLiteral("其它设置"), QStringLiteral("超期弹出")), QStringLiteral("真"));
     EXPECT_EQ(read_ini(ini, QStringLiteral("登录"), QStringLiteral("操作员")), QStringLiteral("李四"));
 

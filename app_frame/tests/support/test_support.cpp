@@ -5,6 +5,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 
 PromptAnswer ScriptedPrompts::ask(const PromptRequest& request, QWidget*)
 {
@@ -44,6 +45,20 @@ QStringList ScriptedPrompts::texts() const
 QString ScriptedPrompts::last_text() const
 {
     return shown.empty() ? QString() : shown.back().text;
+}
+
+void write_file(const QString& path, const QByteArray& bytes)
+{
+    QDir().mkpath(QFileInfo(path).path());
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly)) << path.toStdString();
+    f.write(bytes);
+}
+
+QByteArray read_file(const QString& path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
 }
 
 QString shipped_database_path()

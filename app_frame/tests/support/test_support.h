@@ -43,6 +43,10 @@ private:
     QTemporaryDir home_;
 };
 
+// Whole-file helpers for tests: write creates the folders on the way.
+void write_file(const QString& path, const QByteArray& bytes);
+QByteArray read_file(const QString& path);
+
 // The shipped database built with the program.
 QString shipped_database_path();
 // Copies the shipped database to the given path (replacing any file there).

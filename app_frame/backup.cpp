@@ -1,0 +1,263 @@
+#include "app_frame/backup.h"
+
+#include "app_frame/database.h"
+#include "app_frame/datetime.h"
+#include "app_frame/ini_file.h"
+#include "app_frame/main_window.h"
+#include "app_frame/password.h"
+#include "app_frame/program_folder.h"
+#include "app_frame/prompt.h"
+#include "app_frame/rights.h"
+#include "app_frame/session.h"
+#include "app_frame/startup.h"
+#include "app_frame/wait_cursor.h"
+#include "app_frame/zip_archive.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+#include <sqlite3.h>
+
+#include <filesystem>
+
+namespace {
+
+// Start folder of the shared file dialog; a command that does not set it keeps
+// the folder of the previous use.
+QString g_dialog_folder;
+
+bool fail(QString* error, const QString& text)
+{
+    if (error)
+        *error = text;
+    return false;
+}
+
+bool rename_over(const QString& from, const QString& to)
+{
+    std::error_code ec;
+    std::filesystem::rename(std::filesystem::path(QFile::encodeName(from).toStdString()),
+                            std::filesystem::path(QFile::encodeName(to).toStdString()), ec);
+    return !ec;
+}
+
+QString with_default_suffix(const QString& path, const QString& suffix)
+{
+    return QFileInfo(path).suffix().isEmpty() ? path + QLatin1Char('.') + suffix : path;
+}
+
+QString dialog_filter(const QString& name, const QString& suffix)
+{
+    return name + QStringLiteral("(*.") + suffix + QLatin1Char(')');
+}
+
+QString ask_backup_file(bool save, const QString& filter)
+{
+    const QString title = QString::fromUtf16(kBackupDialogTitle);
+    const QString path =
+        save ? ask_save_file(title, g_dialog_folder, filter) : ask_open_file(title, g_dialog_folder, filter);
+    if (!path.isEmpty())
+        g_dialog_folder = QFileInfo(path).absolutePath();
+    return path;
+}
+
+QString restore_password()
+{
+    return read_field_by_key(QStringLiteral("sysinfo"), QStringLiteral("SZ"), QStringLiteral("9997_90"),
+                             QStringLiteral("BH"));
+}
+
+// Journal files of a database that must not be applied to another file put in
+// its place.
+void remove_journals(const QString& database)
+{
+    for (const char* suffix : {"-journal", "-wal", "-shm"})
+        QFile::remove(database + QLatin1String(suffix));
+}
+
+} // namespace
+
+DatabaseFileCheck check_database_file(const QString& path)
+{
+    Connection db;
+    if (!db.open(path, true) || !db.table_exists(QStringLiteral("xt")))
+        return DatabaseFileCheck::NotDatabase;
+    RecordSet rs(db);
+    if (!rs.open(QStringLiteral("pragma quick_check")) || !rs.next() || rs.text(0) != QLatin1String("ok"))
+        return DatabaseFileCheck::NotDatabase;
+    rs.close();
+    return database_version_ok(db) ? DatabaseFileCheck::Ok : DatabaseFileCheck::WrongVersion;
+}
+
+bool copy_database_file(const QString& source, const QString& target, QString* error)
+{
+    Connection from;
+    if (!from.open(source, true))
+        return fail(error, from.last_error());
+    const QString partial = target + QStringLiteral(".part");
+    QFile::remove(partial);
+    sqlite3* to = nullptr;
+    if (sqlite3_open_v2(QFile::encodeName(partial).constData(), &to, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE,
+                        nullptr)
+        != SQLITE_OK) {
+        sqlite3_close(to);
+        return fail(error, QStringLiteral("cannot create ") + partial);
+    }
+    bool ok = false;
+    if (sqlite3_backup* b = sqlite3_backup_init(to, "main", from.handle(), "main")) {
+        int rc;
+        // Another connection writing at this moment holds the file briefly.
+        for (int tries = 0; (rc = sqlite3_backup_step(b, -1)) == SQLITE_BUSY || rc == SQLITE_LOCKED; ++tries) {
+            if (tries == 50)
+                break;
+            sqlite3_sleep(100);
+        }
+        ok = sqlite3_backup_finish(b) == SQLITE_OK && rc == SQLITE_DONE;
+    }
+    if (!ok)
+        fail(error, QString::fromUtf8(sqlite3_errmsg(to)));
+    sqlite3_close(to);
+    from.close();
+    if (ok && check_database_file(partial) != DatabaseFileCheck::Ok)
+        ok = fail(error, QStringLiteral("the copy does not check: ") + partial);
+    if (ok && !rename_over(partial, target))
+        ok = fail(error, QStringLiteral("cannot replace ") + target);
+    if (!ok) {
+        QFile::remove(partial);
+        remove_journals(partial);
+    }
+    return ok;
+}
+
+void backup_database_command()
+{
+    const QString bf = read_ini(g_config_path, QStringLiteral("设置"), QStringLiteral("bf"));
+    g_dialog_folder = bf.isEmpty() ? program_path(QStringLiteral("backup")) : bf;
+    const QString path = ask_backup_file(true, dialog_filter(QStringLiteral("备份文件"), QStringLiteral("wak")));
+    if (!path.isEmpty())
+        backup_database_file(with_default_suffix(path, QStringLiteral("wak")));
+}
+
+bool backup_database_file(const QString& target)
+{
+    WaitCursor wait;
+    if (!copy_database_file(database_file_path(), target)) {
+        show_message(QStringLiteral("备份失败！请重新起动再试。"));
+        return false;
+    }
+    write_ini(g_config_path, QStringLiteral("备份"), QStringLiteral("最新备份日期"),
+              standard_datetime_text(current_datetime()));
+    show_message(QStringLiteral("备份成功！"));
+    return true;
+}
+
+QString exit_backup_path(const QString& folder, const QDate& day)
+{
+    QString dir = QDir::toNativeSeparators(folder);
+    if (!dir.endsWith(QDir::separator()))
+        dir += QDir::separator();
+    return dir + QLatin1Char('_') + standard_datetime_text(make_datetime(day)) + QStringLiteral("obrn.wak");
+}
+
+bool backup_to_exit_directory()
+{
+    const QString missing = QStringLiteral("备份目录不存在！请在〔系统管理〕－〔系统设置〕里设置备份目录");
+    const QString folder = g_settings[16];
+    if (folder.isEmpty() || !QFileInfo(folder).isDir()) {
+        show_message(missing);
+        return false;
+    }
+    if (backup_database_file(exit_backup_path(folder, datetime_date(current_datetime()))))
+        return true;
+    show_message(missing);
+    return false;
+}
+
+void confirm_restore_with_password()
+{
+    if (!ask_question(QStringLiteral("现在进行数据恢复，恢复前请先做好备份工作！\r\n\r\n是否现在进行恢复操作？")))
+        return;
+    const QString typed =
+        ask_input(QStringLiteral("请输入恢复密码"), QStringLiteral("恢复数据"), QString(), true).value_or(QString());
+    const QString expected = restore_password();
+    // An empty setting opens nothing: the restore needs a password.
+    if (expected.isEmpty() || !same_secret(typed, expected)) {
+        show_message(QStringLiteral("恢复不成功，密码错误！"), QStringLiteral("恢复失败"), PromptIcon::Warning);
+        return;
+    }
+    if (g_open_pages.size() == 1) {
+        if (QWidget* page = g_open_pages.takeFirst())
+            page->close();
+    }
+    request_module(QStringLiteral("1111"));
+}
+
+bool restore_database_file()
+{
+    WaitCursor wait;
+    const QString chosen = ask_backup_file(false, dialog_filter(QStringLiteral("恢复文件"), QStringLiteral("wak")));
+    if (chosen.isEmpty())
+        return true;
+    switch (check_database_file(chosen)) {
+    case DatabaseFileCheck::NotDatabase:
+        show_message(QStringLiteral("数据库错误！"));
+        return false;
+    case DatabaseFileCheck::WrongVersion:
+        show_message(QStringLiteral("数据库版本错误！"));
+        return false;
+    case DatabaseFileCheck::Ok:
+        break;
+    }
+    g_database.close();
+    QDir::setCurrent(program_folder());
+    const QString database = database_file_path();
+    // Written beside the database and checked first; the stale journals of the
+    // old file go before the new one takes its name.
+    const QString staged = database + QStringLiteral(".restore");
+    bool ok = copy_database_file(chosen, staged);
+    if (ok) {
+        remove_journals(database);
+        ok = rename_over(staged, database);
+    }
+    QFile::remove(staged);
+    if (ok) {
+        show_message(QStringLiteral("恢复成功！"));
+        close_main_window();
+        end_program(0);
+        return true;
+    }
+    show_message(QStringLiteral("恢复文件失败，请重起后再试"));
+    if (!g_database.open(database)) {
+        close_main_window();
+        end_program(0);
+    }
+    return false;
+}
+
+void backup_print_templates()
+{
+    if (!check_right(QStringLiteral("1151"), true))
+        return;
+    const QString path = ask_backup_file(true, dialog_filter(QStringLiteral("备份文件"), QStringLiteral("dyj")));
+    if (path.isEmpty())
+        return;
+    if (zip_folder(program_path(QStringLiteral("RePort")), with_default_suffix(path, QStringLiteral("dyj"))))
+        show_message(QStringLiteral("备份成功!"));
+    else
+        show_message(QStringLiteral("请关闭系统重试"), QStringLiteral("备份失败"), PromptIcon::Warning);
+}
+
+void restore_print_templates()
+{
+    if (!check_right(QStringLiteral("1161"), true))
+        return;
+    const QString path = ask_backup_file(false, dialog_filter(QStringLiteral("恢复文件"), QStringLiteral("dyj")));
+    if (path.isEmpty())
+        return;
+    WaitCursor wait;
+    if (unzip_into_folder(with_default_suffix(path, QStringLiteral("dyj")), program_path(QStringLiteral("RePort"))))
+        show_message(QStringLiteral("恢复成功"));
+    else
+        show_message(QStringLiteral("请关闭系统重试"), QStringLiteral("恢复失败"), PromptIcon::Warning);
+}

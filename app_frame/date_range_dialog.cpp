@@ -1,0 +1,81 @@
+#include "app_frame/date_range_dialog.h"
+
+#include "app_frame/datetime.h"
+#include "app_frame/ini_file.h"
+#include "app_frame/session.h"
+
+#include <QCheckBox>
+#include <QDateEdit>
+#include <QFormLayout>
+#include <QHBoxLayout>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+namespace {
+
+const QString kSection = QStringLiteral("日期");
+const QString kFromKey = QStringLiteral("条件日期_小");
+const QString kToKey = QStringLiteral("条件日期_大");
+
+QDateEdit* date_box(const QString& name, QWidget* parent)
+{
+    auto* d = new QDateEdit(QDate::currentDate(), parent);
+    d->setObjectName(name);
+    d->setCalendarPopup(true);
+    d->setDisplayFormat(QStringLiteral("yyyy-MM-dd"));
+    return d;
+}
+
+} // namespace
+
+DateRangeDialog::DateRangeDialog(QWidget* parent) : QDialog(parent)
+{
+    setObjectName(QStringLiteral("DateRangeDialog"));
+    setWindowTitle(QStringLiteral("条件选择"));
+    from_ = date_box(QStringLiteral("日期框1"), this);
+    to_ = date_box(QStringLiteral("日期框2"), this);
+    remember_ = new QCheckBox(QStringLiteral("保存条件"), this);
+    remember_->setObjectName(QStringLiteral("选择框1"));
+    auto* ok = new QPushButton(QStringLiteral("确定"), this);
+    ok->setObjectName(QStringLiteral("按钮1"));
+    auto* cancel = new QPushButton(QStringLiteral("取消"), this);
+    cancel->setObjectName(QStringLiteral("按钮2"));
+    connect(ok, &QPushButton::clicked, this, &DateRangeDialog::accept_range);
+    connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
+
+    auto* dates = new QHBoxLayout;
+    dates->addWidget(from_);
+    dates->addWidget(to_);
+    auto* buttons = new QHBoxLayout;
+    buttons->addWidget(remember_);
+    buttons->addStretch();
+    buttons->addWidget(ok);
+    buttons->addWidget(cancel);
+    auto* layout = new QVBoxLayout(this);
+    layout->addLayout(dates);
+    layout->addLayout(buttons);
+
+    // Created: nothing chosen yet; the remembered range, or the business month
+    // up to today.
+    g_date_range_from.clear();
+    g_date_range_to.clear();
+    const QString from = read_ini(g_config_path, kSection, kFromKey);
+    if (!from.isEmpty()) {
+        from_->setDate(datetime_date(text_to_datetime(from)));
+        to_->setDate(datetime_date(text_to_datetime(read_ini(g_config_path, kSection, kToKey))));
+        remember_->setChecked(true);
+    } else {
+        const QDate business = datetime_date(g_business_date);
+        from_->setDate(QDate(business.year(), business.month(), 1));
+    }
+}
+
+void DateRangeDialog::accept_range()
+{
+    g_date_range_from = date_to_text(make_datetime(from_->date()), 0);
+    g_date_range_to = date_to_text(make_datetime(to_->date()), 1);
+    const bool keep = remember_->isChecked();
+    write_ini(g_config_path, kSection, kFromKey, keep ? g_date_range_from : QString());
+    write_ini(g_config_path, kSection, kToKey, keep ? g_date_range_to : QString());
+    accept();
+}

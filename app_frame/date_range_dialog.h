@@ -1,0 +1,26 @@
+#pragma once
+// Asks for a date range for a list or report; leaves it in g_date_range_from and
+// g_date_range_to (both empty when cancelled) and remembers it on request.
+
+#include <QDialog>
+
+class QCheckBox;
+class QDateEdit;
+
+class DateRangeDialog : public QDialog {
+    Q_OBJECT
+public:
+    explicit DateRangeDialog(QWidget* parent = nullptr);
+
+    // 按钮1.
+    void accept_range();
+
+    QDateEdit* start_date() const { return from_; }
+    QDateEdit* end_date() const { return to_; }
+    QCheckBox* remember() const { return remember_; }
+
+private:
+    QDateEdit* from_ = nullptr;
+    QDateEdit* to_ = nullptr;
+    QCheckBox* remember_ = nullptr;
+};

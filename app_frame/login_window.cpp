@@ -1,0 +1,259 @@
+#include "app_frame/login_window.h"
+
+#include "app_frame/combo_helpers.h"
+#include "app_frame/database.h"
+#include "app_frame/datetime.h"
+#include "app_frame/ini_file.h"
+#include "app_frame/instance_lock.h"
+#include "app_frame/main_window.h"
+#include "app_frame/operation_log.h"
+#include "app_frame/password.h"
+#include "app_frame/program_folder.h"
+#include "app_frame/prompt.h"
+#include "app_frame/rights.h"
+#include "app_frame/session.h"
+#include "app_frame/startup.h"
+#include "app_frame/wait_cursor.h"
+
+#include <QComboBox>
+#include <QDateEdit>
+#include <QFormLayout>
+#include <QFrame>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPointer>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+namespace {
+
+QPointer<LoginWindow> g_login_window;
+
+const QString kWebAddress = QStringLiteral("http://www.example.com/korvel");
+
+QLabel* named_label(const QString& name, const QString& text, QWidget* parent)
+{
+    auto* l = new QLabel(text, parent);
+    l->setObjectName(name);
+    return l;
+}
+
+} // namespace
+
+LoginWindow::LoginWindow()
+{
+    g_login_window = this;
+    setObjectName(QStringLiteral("LoginWindow"));
+    setWindowTitle(QStringLiteral("登录"));
+    setAttribute(Qt::WA_DeleteOnClose);
+    keep_program_running_while(this);
+
+    auto* banner = new QFrame(this);
+    banner->setObjectName(QStringLiteral("画板1"));
+    banner->setFrameShape(QFrame::StyledPanel);
+    auto* title = named_label(QStringLiteral("标签4"), QStringLiteral("Korvel家电维修管理系统"), banner);
+    QFont big = title->font();
+    big.setPointSize(big.pointSize() + 6);
+    big.setBold(true);
+    title->setFont(big);
+    version_ = named_label(QStringLiteral("标签9"), QString(), banner);
+    auto* banner_layout = new QHBoxLayout(banner);
+    banner_layout->addWidget(title, 1);
+    banner_layout->addWidget(version_, 0, Qt::AlignBottom);
+
+    operators_ = new QComboBox(this);
+    operators_->setObjectName(QStringLiteral("组合框2"));
+    operators_->setEditable(true);
+    operators_->setInsertPolicy(QComboBox::NoInsert);
+    password_ = new QLineEdit(this);
+    password_->setObjectName(QStringLiteral("密码编辑框"));
+    password_->setEchoMode(QLineEdit::Password);
+    date_ = new QDateEdit(QDate::currentDate(), this);
+    date_->setObjectName(QStringLiteral("日期框1"));
+    date_->setCalendarPopup(true);
+    date_->setDisplayFormat(QStringLiteral("yyyy-MM-dd"));
+    auto* form = new QFormLayout;
+    form->addRow(QStringLiteral("操作员号："), operators_);
+    form->addRow(QStringLiteral("系统密码："), password_);
+    form->addRow(QStringLiteral("系统日期："), date_);
+
+    auto* login = new QPushButton(QStringLiteral("登录"), this);
+    login->setObjectName(QStringLiteral("按钮1"));
+    auto* cancel = new QPushButton(QStringLiteral("取消"), this);
+    cancel->setObjectName(QStringLiteral("按钮2"));
+    auto* buttons = new QHBoxLayout;
+    buttons->addStretch();
+    buttons->addWidget(login);
+    buttons->addWidget(cancel);
+
+    status_ = named_label(QStringLiteral("透明标签1"), QString(), this);
+    status_->setAttribute(Qt::WA_TranslucentBackground);
+    link_ = named_label(QStringLiteral("超级链接框1"), QString(), this);
+    link_->setOpenExternalLinks(true);
+    link_->setAlignment(Qt::AlignCenter);
+
+    auto* layout = new QVBoxLayout(this);
+    layout->addWidget(banner);
+    layout->addLayout(form);
+    layout->addLayout(buttons);
+    layout->addWidget(status_);
+    layout->addStretch();
+    // The maker's link stays at the bottom edge.
+    layout->addWidget(link_);
+
+    connect(login, &QPushButton::clicked, this, &LoginWindow::log_in_operator);
+    connect(cancel, &QPushButton::clicked, this, &LoginWindow::cancel_login);
+    connect(password_, &QLineEdit::returnPressed, this, &LoginWindow::log_in_operator);
+    startup_timer_.setObjectName(QStringLiteral("时钟1"));
+    startup_timer_.setSingleShot(true);
+    connect(&startup_timer_, &QTimer::timeout, this, &LoginWindow::connect_system_database);
+
+    // prepare_login_window
+    if (MainWindow::instance()) {
+        close_main_window();
+        g_open_pages.clear();
+    }
+    g_default_settings = kDefaultSettings;
+    link_->setText(QStringLiteral("<a href=\"%1\">%1</a>").arg(kWebAddress));
+    version_->setText(QStringLiteral("4.6"));
+    g_config_path = program_path(QStringLiteral("sys.ini"));
+    g_login_failures = 0;
+    resize(420, 300);
+    startup_timer_.start(100);
+}
+
+LoginWindow::~LoginWindow()
+{
+    if (g_login_window == this)
+        g_login_window = nullptr;
+    if (!MainWindow::instance())
+        g_database.close();
+}
+
+LoginWindow* LoginWindow::instance()
+{
+    return g_login_window;
+}
+
+void LoginWindow::connect_system_database()
+{
+    status_->setText(QStringLiteral("正在连接系统数据库，请稍候.....     "));
+    startup_timer_.stop();
+    WaitCursor wait;
+    if (!open_system_database()) {
+        status_->setText(QStringLiteral("连接系统数据库失败     "));
+        return;
+    }
+    fill_combo(QStringLiteral("ygsj"), operators_, QStringLiteral("MC"),
+               QStringLiteral("CZY='真' and XS<>'真'"));
+    const QString last = read_ini(g_config_path, QStringLiteral("登录"), QStringLiteral("操作员"));
+    if (!last.isEmpty()) {
+        int found = -1;
+        for (int i = 0; i < operators_->count() && found < 0; ++i)
+            if (operators_->itemText(i).startsWith(last, Qt::CaseInsensitive))
+                found = i;
+        operators_->setCurrentIndex(found);
+    }
+    status_->setText(QStringLiteral("连接系统数据库成功    "));
+    if (!database_version_ok(g_database)) {
+        show_message(QStringLiteral("连接数据库版本错误!"));
+        g_database.close();
+        end_program(0);
+        return;
+    }
+    password_->setFocus();
+    if (g_relogin_marker != -100)
+        ensure_single_instance();
+}
+
+bool LoginWindow::ensure_single_instance()
+{
+    QString condition = QStringLiteral("BH = '9997_60'");
+    if (read_field_value(QStringLiteral("sysinfo"), QStringLiteral("SZ"), condition) != QStringLiteral("真"))
+        return true;
+    g_instance_count = hold_instance_lock() ? 1 : 2;
+    if (g_instance_count < 2)
+        return true;
+    show_message(QStringLiteral("Korvel家电维修管理系统已运行！"));
+    g_database.close();
+    end_program(0);
+    return false;
+}
+
+void LoginWindow::log_in_operator()
+{
+    g_full_rights_text = full_rights_text();
+    const QString typed_name = operators_->currentText();
+    const QString name = typed_name.trimmed();
+    if (name.isEmpty()) {
+        show_message(QStringLiteral("没有输入操作员，请输入操作员名称!"), QStringLiteral("输入错误"),
+                     PromptIcon::Warning);
+        return;
+    }
+    RecordSet rs;
+    if (!rs.open(QStringLiteral("select * from ygsj where MC=? and CZY=? and XS<>?"),
+                 {name, QStringLiteral("真"), QStringLiteral("真")})) {
+        show_db_error(QStringLiteral("ygsj"), QString());
+        return;
+    }
+    if (!rs.next()) {
+        show_message(QStringLiteral("没有检测到当前操作员或该操作员无登录系统的权力，请重新输入！"),
+                     QStringLiteral("输入错误"), PromptIcon::Warning);
+        return;
+    }
+    QString stored;
+    if (!rs.read(QStringLiteral("MM"), stored))
+        return;
+    const PasswordCheck check = check_password(stored, password_->text());
+    if (!check.match) {
+        if (g_login_failures > 2) {
+            show_message(QStringLiteral("你的密码输入错误次数已达到三次，您暂时不能登录系统！"),
+                         QStringLiteral("密码错误"), PromptIcon::Warning);
+            close();
+            return;
+        }
+        show_message(QStringLiteral("密码第%1次验证失败，请重新输入!").arg(g_login_failures + 1),
+                     QStringLiteral("密码错误"), PromptIcon::Warning);
+        ++g_login_failures;
+        return;
+    }
+    const QString id = rs.text(QStringLiteral("ID"));
+    g_operator_name = rs.text(QStringLiteral("MC"));
+    g_operator_id = id;
+    g_operator_rights =
+        rs.text(QStringLiteral("XT")) == QLatin1String("1") ? g_full_rights_text : rs.text(QStringLiteral("QX"));
+    rs.close();
+    // An old clear password is replaced by its hash once it has been accepted.
+    if (check.needs_hash) {
+        const QString hash = hash_password(password_->text());
+        if (hash.isEmpty()
+            || !g_database.execute(QStringLiteral("update ygsj set MM=? where ID=?"), {hash, id}))
+            show_db_error(QStringLiteral("ygsj"), QStringLiteral("数据更新出错啦！"));
+    }
+    g_business_date = make_datetime(date_->date());
+    write_ini(g_config_path, QStringLiteral("登录"), QStringLiteral("操作员"), g_operator_name);
+    write_operation_log(QStringLiteral("操作员 <") + typed_name + QStringLiteral("> 登录系统"), QString());
+    new MainWindow;  // hidden; its creation closes this window
+}
+
+void LoginWindow::cancel_login()
+{
+    g_database.close();
+    close();
+}
+
+void destroy_login_window()
+{
+    if (LoginWindow* w = LoginWindow::instance())
+        w->close();
+}
+
+void log_out_operator()
+{
+    if (!ask_question(QStringLiteral("是否注销系统？")))
+        return;
+    g_database.close();
+    g_relogin_marker = -100;
+    (new LoginWindow)->show();
+}

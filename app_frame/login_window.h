@@ -1,0 +1,54 @@
+#pragma once
+// The login window: opens the system database, lists the operators, checks the
+// password and hands over to the main window. Also the window a log-off returns
+// to.
+
+#include <QTimer>
+#include <QWidget>
+
+class QComboBox;
+class QDateEdit;
+class QLabel;
+class QLineEdit;
+class QPushButton;
+
+class LoginWindow : public QWidget {
+    Q_OBJECT
+public:
+    // prepare_login_window: closes a main window left by a log-off, sets the
+    // defaults and starts the 100 ms start-up.
+    LoginWindow();
+    // Closes the connection unless the main window took over.
+    ~LoginWindow() override;
+
+    static LoginWindow* instance();
+
+    // 时钟1: opens the database, fills the operators, checks the version and a
+    // second running copy.
+    void connect_system_database();
+    // False when another copy runs and the program was ended.
+    bool ensure_single_instance();
+    // 按钮1, and Enter in 密码编辑框.
+    void log_in_operator();
+    // 按钮2.
+    void cancel_login();
+
+    QComboBox* operator_combo() const { return operators_; }
+    QLineEdit* password_edit() const { return password_; }
+    QDateEdit* date_edit() const { return date_; }
+    QTimer* startup_timer() { return &startup_timer_; }
+
+private:
+    QComboBox* operators_ = nullptr;
+    QLineEdit* password_ = nullptr;
+    QDateEdit* date_ = nullptr;
+    QLabel* status_ = nullptr;
+    QLabel* version_ = nullptr;
+    QLabel* link_ = nullptr;
+    QTimer startup_timer_;
+};
+
+// Closes the login window, if there is one (the main window's creation).
+void destroy_login_window();
+// Main-menu entry 注销/登录: back to a new login window.
+void log_out_operator();

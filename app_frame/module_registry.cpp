@@ -1,0 +1,127 @@
+#include "app_frame/module_registry.h"
+
+#include <QDialog>
+#include <QEvent>
+#include <QEventLoop>
+#include <QHash>
+#include <QPointer>
+#include <QWidget>
+
+namespace {
+
+QHash<QString, WindowFactory>& factories()
+{
+    static QHash<QString, WindowFactory> map;
+    return map;
+}
+
+QPointer<QWidget>& owner_window()
+{
+    static QPointer<QWidget> owner;
+    return owner;
+}
+
+// Ends a modal loop when its window is hidden (closed).
+class CloseWatch : public QObject {
+public:
+    explicit CloseWatch(QEventLoop* loop) : loop_(loop) {}
+    bool eventFilter(QObject*, QEvent* event) override
+    {
+        if (event->type() == QEvent::Hide)
+            loop_->quit();
+        return false;
+    }
+
+private:
+    QEventLoop* loop_;
+};
+
+// Runs a window modally until it is closed, then destroys it.
+void run_modal(QWidget* window)
+{
+    QPointer<QWidget> guard(window);
+    if (auto* dialog = qobject_cast<QDialog*>(window)) {
+        dialog->setAttribute(Qt::WA_DeleteOnClose, false);
+        dialog->exec();
+    } else {
+        window->setAttribute(Qt::WA_DeleteOnClose, false);
+        window->setWindowModality(Qt::ApplicationModal);
+        QEventLoop loop;
+        CloseWatch watch(&loop);
+        window->installEventFilter(&watch);
+        QObject::connect(window, &QObject::destroyed, &loop, &QEventLoop::quit);
+        window->show();
+        loop.exec();
+        if (guard)
+            window->removeEventFilter(&watch);
+    }
+    delete guard.data();
+}
+
+} // namespace
+
+void register_window(const QString& name, WindowFactory factory)
+{
+    if (factory)
+        factories().insert(name, std::move(factory));
+    else
+        factories().remove(name);
+}
+
+bool window_registered(const QString& name)
+{
+    return factories().contains(name);
+}
+
+QStringList registered_windows()
+{
+    QStringList names = factories().keys();
+    names.sort();
+    return names;
+}
+
+void clear_window_registry()
+{
+    factories().clear();
+}
+
+void set_window_owner(QWidget* owner)
+{
+    owner_window() = owner;
+}
+
+QWidget* window_owner()
+{
+    return owner_window();
+}
+
+bool open_window(const QString& name, WindowMode mode, const QString& tag)
+{
+    const auto it = factories().constFind(name);
+    if (it == factories().constEnd())
+        return false;
+    WindowRequest request;
+    request.name = name;
+    request.tag = tag;
+    request.mode = mode;
+    request.owner = mode == WindowMode::ModelessOwned ? window_owner() : nullptr;
+    // Copy: the factory may register windows itself.
+    const WindowFactory factory = it.value();
+    QWidget* window = factory(request);
+    if (!window)
+        return true;
+    switch (mode) {
+    case WindowMode::Modal:
+        run_modal(window);
+        break;
+    case WindowMode::ModelessOwned:
+        if (request.owner && !window->parent())
+            window->setParent(request.owner, Qt::Window);
+        [[fallthrough]];
+    case WindowMode::Modeless:
+        window->setAttribute(Qt::WA_DeleteOnClose);
+        window->show();
+        break;
+    }
+    return true;
+}

@@ -1,0 +1,23 @@
+#pragma once
+// Operator passwords. ygsj.MM holds a libsodium password hash; a stored value
+// that is not a hash is an old clear password, accepted once and then replaced
+// by its hash.
+
+#include <QString>
+
+// The hash to store for a password; empty when hashing fails (out of memory).
+QString hash_password(const QString& password);
+// True when the stored value is a password hash rather than an old clear text.
+bool is_password_hash(const QString& stored);
+
+struct PasswordCheck {
+    bool match = false;
+    bool needs_hash = false;  // an old clear password matched: store its hash now
+};
+PasswordCheck check_password(const QString& stored, const QString& typed);
+
+// Compares two texts in time that does not depend on where they differ.
+bool same_secret(const QString& a, const QString& b);
+
+// Tests only: the cheapest hash cost, so that hashing does not slow them down.
+void use_minimal_password_hash_cost();

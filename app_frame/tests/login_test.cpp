@@ -1,0 +1,263 @@
+#include "app_frame/database.h"
+#include "app_frame/datetime.h"
+#include "app_frame/ini_file.h"
+#include "app_frame/instance_lock.h"
+#include "app_frame/login_window.h"
+#include "app_frame/main_window.h"
+#include "app_frame/password.h"
+#include "app_frame/program_folder.h"
+#include "app_frame/session.h"
+#include "session_fixture.h"
+
+#include <QComboBox>
+#include <QDateEdit>
+#include <QLineEdit>
+#include <QLockFile>
+#include <QPointer>
+
+namespace {
+
+class LoginTest : public SessionTest {
+protected:
+    // A login window past its start-up.
+    LoginWindow* open_login()
+    {
+        auto* w = new LoginWindow;
+        w->connect_system_database();
+        return w;
+    }
+
+    void type_login(LoginWindow* w, const QString& name, const QString& password)
+    {
+        w->operator_combo()->setEditText(name);
+        w->password_edit()->setText(password);
+        w->log_in_operator();
+    }
+
+    QStringList operator_names(LoginWindow* w)
+    {
+        QStringList names;
+        for (int i = 0; i < w->operator_combo()->count(); ++i)
+            names << w->operator_combo()->itemText(i);
+        return names;
+    }
+};
+
+// The rules hold for a stored hash and for an old clear password alike.
+class PasswordFormTest : public LoginTest, public ::testing::WithParamInterface<bool> {
+protected:
+    QString stored(const QString& password) { return GetParam() ? hash_password(password) : password; }
+};
+
+INSTANTIATE_TEST_SUITE_P(StoredAs, PasswordFormTest, ::testing::Values(true, false),
+                         [](const auto& info) { return info.param ? "hash" : "clear_text"; });
+
+TEST_P(PasswordFormTest, name_with_blanks_logs_in_and_the_log_keeps_them)
+{
+    const QString id = add_operator(QStringLiteral("张三"), stored(QStringLiteral("abc")), QStringLiteral("真"),
+                                    QStringLiteral("假"), QString(), QStringLiteral("#2=1#"));
+    QPointer<LoginWindow> w = open_login();
+    w->date_edit()->setDate(QDate(2026, 3, 5));
+    type_login(w, QStringLiteral(" 张三\u3000"), QStringLiteral("abc"));
+
+    EXPECT_TRUE(prompts->texts().isEmpty()) << prompts->last_text().toStdString();
+    EXPECT_EQ(g_operator_name, QStringLiteral("张三"));
+    EXPECT_EQ(g_operator_id, id);
+    EXPECT_EQ(g_operator_rights, QStringLiteral("#2=1#"));
+    EXPECT_EQ(datetime_date(g_business_date), QDate(2026, 3, 5));
+    EXPECT_EQ(read_ini(g_config_path, QStringLiteral("登录"), QStringLiteral("操作员")), QStringLiteral("张三"));
+    EXPECT_EQ(query_text(QStringLiteral("select SZ from czjl order by ID desc")),
+              QStringLiteral("操作员 < 张三\u3000> 登录系统"));
+    ASSERT_NE(MainWindow::instance(), nullptr);
+    EXPECT_FALSE(MainWindow::instance()->isVisible());  // shown by its own timer
+    flush_deletes();
+    EXPECT_TRUE(w.isNull());
+    EXPECT_TRUE(g_database.is_open());
+}
+
+TEST_P(PasswordFormTest, password_with_trailing_blank_is_wrong)
+{
+    add_operator(QStringLiteral("张三"), stored(QStringLiteral("abc")));
+    LoginWindow* w = open_login();
+    type_login(w, QStringLiteral("张三"), QStringLiteral("abc "));
+    EXPECT_EQ(prompts->last_text(), QStringLiteral("密码第1次验证失败，请重新输入!"));
+    EXPECT_EQ(prompts->shown.back().title, QStringLiteral("密码错误"));
+    type_login(w, QStringLiteral("张三"), QStringLiteral("ABC"));
+    EXPECT_EQ(prompts->last_text(), QStringLiteral("密码第2次验证失败，请重新输入!"));
+    EXPECT_EQ(MainWindow::instance(), nullptr);
+}
+
+TEST_P(PasswordFormTest, three_wrong_passwords_are_answered_and_the_fourth_closes_the_window)
+{
+    add_operator(QStringLiteral("张三"), stored(QStringLiteral("abc")));
+    QPointer<LoginWindow> w = open_login();
+    for (int i = 0; i < 3; ++i)
+        type_login(w, QStringLiteral("张三"), QStringLiteral("x"));
+    EXPECT_EQ(prompts->texts(), QStringList({QStringLiteral("密码第1次验证失败，请重新输入!"),
+                                             QStringLiteral("密码第2次验证失败，请重新输入!"),
+                                             QStringLiteral("密码第3次验证失败，请重新输入!")}));
+    type_login(w, QStringLiteral("张三"), QStringLiteral("x"));
+    EXPECT_EQ(prompts->last_text(), QStringLiteral("你的密码输入错误次数已达到三次，您暂时不能登录系统！"));
+    flush_deletes();
+    EXPECT_TRUE(w.isNull());
+    EXPECT_FALSE(g_database.is_open());
+    EXPECT_EQ(MainWindow::instance(), nullptr);
+}
+
+TEST_P(PasswordFormTest, right_password_after_wrong_ones_still_logs_in)
+{
+    add_operator(QStringLiteral("张三"), stored(QStringLiteral("abc")));
+    LoginWindow* w = open_login();
+    for (int i = 0; i < 3; ++i)
+        type_login(w, QStringLiteral("张三"), QStringLiteral("x"));
+    type_login(w, QStringLiteral("张三"), QStringLiteral("abc"));
+    EXPECT_EQ(g_operator_name, QStringLiteral("张三"));
+    EXPECT_NE(MainWindow::instance(), nullptr);
+}
+
+TEST_F(LoginTest, clear_password_is_replaced_by_its_hash_at_the_first_login)
+{
+    const QString id = add_operator(QStringLiteral("张三"), QStringLiteral("abc"));
+    type_login(open_login(), QStringLiteral("张三"), QStringLiteral("abc"));
+    const QString now = query_text(QStringLiteral("select MM from ygsj where ID=?"), {id});
+    EXPECT_TRUE(is_password_hash(now));
+    EXPECT_TRUE(check_password(now, QStringLiteral("abc")).match);
+    EXPECT_FALSE(check_password(now, QStringLiteral("abc")).needs_hash);
+}
+
+TEST_F(LoginTest, system_operator_logs_in_with_empty_password_and_full_rights)
+{
+    LoginWindow* w = open_login();
+    EXPECT_TRUE(operator_names(w).contains(QStringLiteral("系统管理员")));
+    type_login(w, QStringLiteral("系统管理员"), QString());
+    EXPECT_EQ(g_operator_name, QStringLiteral("系统管理员"));
+    EXPECT_FALSE(g_full_rights_text.isEmpty());
+    EXPECT_EQ(g_operator_rights, g_full_rights_text);
+    EXPECT_EQ(query_text(QStringLiteral("select SZ from czjl")), QStringLiteral("操作员 <系统管理员> 登录系统"));
+}
+
+TEST_F(LoginTest, operators_who_left_or_may_not_log_in_are_neither_listed_nor_accepted)
+{
+    add_operator(QStringLiteral("离职"), QStringLiteral("a"), QStringLiteral("真"), QStringLiteral("真"));
+    add_operator(QStringLiteral("员工"), QStringLiteral("a"), QStringLiteral("假"));
+    LoginWindow* w = open_login();
+    EXPECT_FALSE(operator_names(w).contains(QStringLiteral("离职")));
+    EXPECT_FALSE(operator_names(w).contains(QStringLiteral("员工")));
+    for (const QString name : {QStringLiteral("离职"), QStringLiteral("员工"), QStringLiteral("' or '1'='1"),
+                               QStringLiteral("无此人")}) {
+        type_login(w, name, QStringLiteral("a"));
+        EXPECT_EQ(prompts->last_text(), QStringLiteral("没有检测到当前操作员或该操作员无登录系统的权力，请重新输入！"))
+            << name.toStdString();
+    }
+    type_login(w, QStringLiteral("  "), QStringLiteral("a"));
+    EXPECT_EQ(prompts->last_text(), QStringLiteral("没有输入操作员，请输入操作员名称!"));
+    EXPECT_EQ(MainWindow::instance(), nullptr);
+}
+
+TEST_F(LoginTest, last_operator_of_this_pc_is_preselected)
+{
+    add_operator(QStringLiteral("李四"), QString());
+    write_ini(g_config_path, QStringLiteral("登录"), QStringLiteral("操作员"), QStringLiteral("李四"));
+    EXPECT_EQ(open_login()->operator_combo()->currentText(), QStringLiteral("李四"));
+
+    write_ini(g_config_path, QStringLiteral("登录"), QStringLiteral("操作员"), QStringLiteral("王五"));
+    EXPECT_EQ(open_login()->operator_combo()->currentIndex(), -1);
+}
+
+TEST_F(LoginTest, second_running_copy_is_refused_when_the_switch_is_on)
+{
+    // Off: a copy holding the folder does not matter.
+    QLockFile other(program_path(QStringLiteral("korvel.lock")));
+    ASSERT_TRUE(other.tryLock(0));
+    open_login();
+    EXPECT_TRUE(prompts->texts().isEmpty());
+    EXPECT_FALSE(ended.has_value());
+
+    ASSERT_TRUE(g_database.execute(QStringLiteral("update sysinfo set SZ=? where BH='9997_60'"), {QStringLiteral("真")}));
+    open_login();
+    EXPECT_EQ(prompts->last_text(), QStringLiteral("Korvel家电维修管理系统已运行！"));
+    EXPECT_EQ(ended, 0);
+    EXPECT_FALSE(g_database.is_open());
+    EXPECT_EQ(g_instance_count, 2);
+
+    // The only copy takes the folder and runs.
+    other.unlock();
+    ended.reset();
+    open_login();
+    EXPECT_FALSE(ended.has_value());
+    EXPECT_TRUE(g_database.is_open());
+    EXPECT_EQ(g_instance_count, 1);
+}
+
+TEST_F(LoginTest, relogin_after_log_off_replaces_the_session_without_the_single_copy_check)
+{
+    const QString a = add_operator(QStringLiteral("张三"), QStringLiteral("a"), QStringLiteral("真"),
+                                   QStringLiteral("假"), QString(), QStringLiteral("#2=1#"));
+    const QString b = add_operator(QStringLiteral("李四"), QStringLiteral("b"), QStringLiteral("真"),
+                                   QStringLiteral("假"), QString(), QStringLiteral("#5=1#"));
+    LoginWindow* first = open_login();
+    first->date_edit()->setDate(QDate(2026, 3, 5));
+    type_login(first, QStringLiteral("张三"), QStringLiteral("a"));
+    flush_deletes();
+    ASSERT_EQ(g_operator_id, a);
+
+    // Another copy now holds the folder and the switch is on.
+    ASSERT_TRUE(g_database.execute(QStringLiteral("update sysinfo set SZ=? where BH='9997_60'"), {QStringLiteral("真")}));
+    QLockFile other(program_path(QStringLiteral("korvel.lock")));
+    ASSERT_TRUE(other.tryLock(0));
+
+    prompts->accept();  // 是否注销系统？
+    log_out_operator();
+    EXPECT_FALSE(g_database.is_open());
+    EXPECT_EQ(g_relogin_marker, -100);
+    LoginWindow* second = LoginWindow::instance();
+    ASSERT_NE(second, nullptr);
+    flush_deletes();
+    EXPECT_EQ(MainWindow::instance(), nullptr);
+    EXPECT_TRUE(g_open_pages.isEmpty());
+
+    second->connect_system_database();
+    EXPECT_EQ(prompts->texts(), QStringList{QStringLiteral("是否注销系统？")});
+    EXPECT_FALSE(ended.has_value());
+    second->date_edit()->setDate(QDate(2026, 4, 1));
+    type_login(second, QStringLiteral("李四"), QStringLiteral("b"));
+    EXPECT_EQ(g_operator_name, QStringLiteral("李四"));
+    EXPECT_EQ(g_operator_id, b);
+    EXPECT_EQ(g_operator_rights, QStringLiteral("#5=1#"));
+    EXPECT_EQ(datetime_date(g_business_date), QDate(2026, 4, 1));
+    EXPECT_NE(MainWindow::instance(), nullptr);
+}
+
+TEST_F(LoginTest, database_of_another_build_ends_the_program)
+{
+    ASSERT_TRUE(g_database.execute(QStringLiteral("update xt set build='9.0'")));
+    open_login();
+    EXPECT_EQ(prompts->last_text(), QStringLiteral("连接数据库版本错误!"));
+    EXPECT_EQ(ended, 0);
+    EXPECT_FALSE(g_database.is_open());
+}
+
+TEST_F(LoginTest, missing_database_leaves_the_window_open_and_logins_fail)
+{
+    g_database.close();
+    ASSERT_TRUE(QFile::remove(home_path(QStringLiteral("qz_data.wdb"))));
+    LoginWindow* w = open_login();
+    EXPECT_EQ(prompts->texts(), QStringList{QStringLiteral("数据连接失败！")});
+    EXPECT_EQ(w->findChild<QLabel*>(QStringLiteral("透明标签1"))->text(), QStringLiteral("连接系统数据库失败     "));
+    EXPECT_EQ(w->operator_combo()->count(), 0);
+    EXPECT_FALSE(ended.has_value());
+    type_login(w, QStringLiteral("系统管理员"), QString());
+    EXPECT_TRUE(prompts->last_text().startsWith(QStringLiteral("  [ygsj] ")));
+    EXPECT_EQ(MainWindow::instance(), nullptr);
+}
+
+TEST_F(LoginTest, cancel_closes_the_connection_and_the_window)
+{
+    QPointer<LoginWindow> w = open_login();
+    w->cancel_login();
+    flush_deletes();
+    EXPECT_TRUE(w.isNull());
+    EXPECT_FALSE(g_database.is_open());
+}
+
+} // namespace

@@ -1,0 +1,62 @@
+#include "session_fixture.h"
+
+#include "app_frame/exit_dialog.h"
+#include "app_frame/instance_lock.h"
+#include "app_frame/login_window.h"
+#include "app_frame/main_window.h"
+#include "app_frame/password.h"
+#include "app_frame/startup.h"
+
+#include <QApplication>
+#include <QPushButton>
+#include <QTimer>
+
+void SessionTest::SetUp()
+{
+    KorvelTest::SetUp();
+    use_minimal_password_hash_cost();
+    set_end_program_handler([this](int code) { ended = code; });
+}
+
+void SessionTest::TearDown()
+{
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (qobject_cast<LoginWindow*>(w) || qobject_cast<MainWindow*>(w))
+            w->deleteLater();
+    flush_deletes();
+    set_end_program_handler(nullptr);
+    set_module_opener(nullptr);
+    release_instance_lock();
+    KorvelTest::TearDown();
+}
+
+QString SessionTest::add_operator(const QString& name, const QString& stored_password, const QString& czy,
+                                  const QString& xs, const QString& xt, const QString& qx)
+{
+    EXPECT_TRUE(g_database.execute(QStringLiteral("insert into ygsj (MC, MM, CZY, XS, XT, QX) values (?,?,?,?,?,?)"),
+                                   {name, stored_password, czy, xs, xt, qx}))
+        << g_database.last_error().toStdString();
+    return QString::number(g_database.last_insert_id());
+}
+
+void SessionTest::flush_deletes()
+{
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+}
+
+void SessionTest::answer_exit_dialog(const QString& button)
+{
+    QTimer::singleShot(0, [button] {
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (auto* d = qobject_cast<ExitDialog*>(w); d && d->isVisible())
+                d->findChild<QPushButton*>(button)->click();
+    });
+}
+
+QString query_text(const QString& sql, const QVariantList& params)
+{
+    RecordSet rs;
+    if (!rs.open(sql, params) || !rs.next())
+        return QStringLiteral("<none>");
+    return rs.text(0);
+}

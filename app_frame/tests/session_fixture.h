@@ -1,0 +1,32 @@
+#pragma once
+// What the login, exit and backup tests share: a program folder with the
+// shipped database, cheap password hashes, a recorded program end, and no
+// window left behind.
+
+#include "app_frame/database.h"
+#include "support/test_support.h"
+
+#include <QString>
+
+#include <optional>
+
+class SessionTest : public KorvelTest {
+protected:
+    void SetUp() override;
+    void TearDown() override;
+
+    // Adds a staff row; returns its ID.
+    QString add_operator(const QString& name, const QString& stored_password, const QString& czy = QStringLiteral("真"),
+                         const QString& xs = QStringLiteral("假"), const QString& xt = QString(),
+                         const QString& qx = QString());
+    // Destroys windows closed with deleteLater.
+    static void flush_deletes();
+    // Clicks the named button of the next exit dialog once it is shown.
+    static void answer_exit_dialog(const QString& button);
+
+    // The code end_program was called with, if it was.
+    std::optional<int> ended;
+};
+
+// The first column of the first row, or "<none>".
+QString query_text(const QString& sql, const QVariantList& params = {});

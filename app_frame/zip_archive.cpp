@@ -1,0 +1,185 @@
+#include "app_frame/zip_archive.h"
+
+#include "app_frame/codec.h"
+
+#include <QDateTime>
+#include <QDir>
+#include <QDirIterator>
+#include <QFile>
+#include <QFileInfo>
+#include <QRegularExpression>
+#include <QSaveFile>
+
+#include <minizip/unzip.h>
+#include <minizip/zip.h>
+
+#include <vector>
+
+namespace {
+
+constexpr unsigned long kUtf8NameFlag = 1u << 11;
+constexpr unsigned long kModeTypeMask = 0170000;
+constexpr unsigned long kModeLink = 0120000;
+
+bool fail(QString* error, const QString& text)
+{
+    if (error)
+        *error = text;
+    return false;
+}
+
+zip_fileinfo file_info(const QFileInfo& fi)
+{
+    zip_fileinfo zi{};
+    const QDateTime t = fi.lastModified();
+    zi.tmz_date.tm_sec = static_cast<uInt>(t.time().second());
+    zi.tmz_date.tm_min = static_cast<uInt>(t.time().minute());
+    zi.tmz_date.tm_hour = static_cast<uInt>(t.time().hour());
+    zi.tmz_date.tm_mday = static_cast<uInt>(t.date().day());
+    zi.tmz_date.tm_mon = static_cast<uInt>(t.date().month() - 1);
+    zi.tmz_date.tm_year = static_cast<uInt>(t.date().year());
+    return zi;
+}
+
+bool add_file(zipFile zf, const QString& path, const QString& name)
+{
+    QFile in(path);
+    if (!in.open(QIODevice::ReadOnly))
+        return false;
+    const QByteArray entry = to_gbk(name);
+    const zip_fileinfo zi = file_info(QFileInfo(path));
+    if (zipOpenNewFileInZip64(zf, entry.constData(), &zi, nullptr, 0, nullptr, 0, nullptr, Z_DEFLATED,
+                              Z_DEFAULT_COMPRESSION, 1)
+        != ZIP_OK)
+        return false;
+    bool ok = true;
+    while (ok && !in.atEnd()) {
+        const QByteArray chunk = in.read(1 << 16);
+        ok = !chunk.isEmpty() || in.atEnd();
+        ok = ok && zipWriteInFileInZip(zf, chunk.constData(), static_cast<unsigned>(chunk.size())) == ZIP_OK;
+    }
+    return zipCloseFileInZip(zf) == ZIP_OK && ok;
+}
+
+struct Entry {
+    QString name;
+    bool folder = false;
+};
+
+// Reads the central directory; false when the file is not an archive.
+bool list_entries(unzFile uf, std::vector<Entry>& entries, QString* error)
+{
+    int rc = unzGoToFirstFile(uf);
+    while (rc == UNZ_OK) {
+        unz_file_info64 info{};
+        char name[4096];
+        if (unzGetCurrentFileInfo64(uf, &info, name, sizeof name, nullptr, 0, nullptr, 0) != UNZ_OK)
+            return fail(error, QStringLiteral("bad archive entry"));
+        const QByteArray raw(name);
+        const QString text = (info.flag & kUtf8NameFlag) ? QString::fromUtf8(raw) : from_gbk(raw);
+        if ((info.external_fa >> 16 & kModeTypeMask) == kModeLink)
+            return fail(error, QStringLiteral("archive entry is a link: ") + text);
+        if (!is_safe_entry_name(text))
+            return fail(error, QStringLiteral("archive entry outside the folder: ") + text);
+        entries.push_back({text, text.endsWith(QLatin1Char('/'))});
+        rc = unzGoToNextFile(uf);
+    }
+    if (rc != UNZ_END_OF_LIST_OF_FILE)
+        return fail(error, QStringLiteral("cannot read the archive"));
+    return true;
+}
+
+bool extract_current(unzFile uf, const QString& target)
+{
+    if (unzOpenCurrentFile(uf) != UNZ_OK)
+        return false;
+    QSaveFile out(target);
+    bool ok = out.open(QIODevice::WriteOnly);
+    char buffer[1 << 16];
+    int n = 0;
+    while (ok && (n = unzReadCurrentFile(uf, buffer, sizeof buffer)) > 0)
+        ok = out.write(buffer, n) == n;
+    // A CRC mismatch shows up when the entry is closed.
+    ok = unzCloseCurrentFile(uf) == UNZ_OK && ok && n == 0;
+    return ok && out.commit();
+}
+
+bool is_inside(const QString& root, const QString& path)
+{
+    return !root.isEmpty() && (path == root || path.startsWith(root + QLatin1Char('/')));
+}
+
+} // namespace
+
+bool is_safe_entry_name(const QString& name)
+{
+    if (name.isEmpty() || name.startsWith(QLatin1Char('/')) || name.contains(QLatin1Char('\\')))
+        return false;
+    static const QRegularExpression drive(QStringLiteral("^[A-Za-z]:"));
+    if (drive.match(name).hasMatch())
+        return false;
+    const QStringList parts = name.split(QLatin1Char('/'));
+    for (const QString& p : parts)
+        if (p == QLatin1String(".."))
+            return false;
+    return true;
+}
+
+bool zip_folder(const QString& folder, const QString& zip_path, QString* error)
+{
+    const QDir dir(folder);
+    if (folder.isEmpty() || !dir.exists())
+        return fail(error, QStringLiteral("folder missing: ") + folder);
+    const QString partial = zip_path + QStringLiteral(".part");
+    QFile::remove(partial);
+    zipFile zf = zipOpen64(QFile::encodeName(partial).constData(), APPEND_STATUS_CREATE);
+    if (!zf)
+        return fail(error, QStringLiteral("cannot write ") + zip_path);
+    bool ok = true;
+    QDirIterator it(folder, QDir::Files | QDir::Hidden | QDir::NoSymLinks, QDirIterator::Subdirectories);
+    while (ok && it.hasNext()) {
+        const QString path = it.next();
+        ok = add_file(zf, path, dir.relativeFilePath(path));
+    }
+    ok = zipClose(zf, nullptr) == ZIP_OK && ok;
+    if (ok) {
+        QFile::remove(zip_path);
+        ok = QFile::rename(partial, zip_path);
+    }
+    if (!ok) {
+        QFile::remove(partial);
+        return fail(error, QStringLiteral("cannot write ") + zip_path);
+    }
+    return true;
+}
+
+bool unzip_into_folder(const QString& zip_path, const QString& folder, QString* error)
+{
+    unzFile uf = unzOpen64(QFile::encodeName(zip_path).constData());
+    if (!uf)
+        return fail(error, QStringLiteral("not an archive: ") + zip_path);
+    std::vector<Entry> entries;
+    bool ok = list_entries(uf, entries, error);
+    const QDir dir(folder);
+    if (ok && !dir.mkpath(QStringLiteral(".")))
+        ok = fail(error, QStringLiteral("cannot create ") + folder);
+    const QString root = dir.canonicalPath();
+    int rc = ok ? unzGoToFirstFile(uf) : UNZ_OK;
+    for (size_t i = 0; ok && i < entries.size(); ++i) {
+        if (rc != UNZ_OK) {
+            ok = fail(error, QStringLiteral("cannot read the archive"));
+            break;
+        }
+        const QString target = QDir::cleanPath(dir.absoluteFilePath(entries[i].name));
+        const QString parent = entries[i].folder ? target : QFileInfo(target).path();
+        // A sub-folder already there may be a link that leads elsewhere.
+        ok = dir.mkpath(parent) && is_inside(root, QFileInfo(parent).canonicalFilePath());
+        if (ok && !entries[i].folder)
+            ok = extract_current(uf, target);
+        if (!ok)
+            fail(error, QStringLiteral("cannot unpack ") + entries[i].name);
+        rc = unzGoToNextFile(uf);
+    }
+    unzClose(uf);
+    return ok;
+}

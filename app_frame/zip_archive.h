@@ -1,0 +1,19 @@
+#pragma once
+// ZIP archives of a folder (the print-settings archive .dyj). Entry names are
+// stored in the program's text encoding; names flagged UTF-8 are read as such.
+
+#include <QString>
+
+// Writes every file under folder (sub-folders included, names relative to it)
+// into a new archive at zip_path, replacing a file there only once the archive
+// is complete. False when the folder is missing or the archive cannot be written.
+bool zip_folder(const QString& folder, const QString& zip_path, QString* error = nullptr);
+
+// Unpacks the archive into folder (created when missing), replacing files of
+// the same names. Every entry is checked before anything is written: an entry
+// whose name is absolute, has a ".." part, a backslash or a drive letter, or that
+// is a link, refuses the whole archive.
+bool unzip_into_folder(const QString& zip_path, const QString& folder, QString* error = nullptr);
+
+// True when an entry name may be unpacked below a folder.
+bool is_safe_entry_name(const QString& name);
