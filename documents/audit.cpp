@@ -6,6 +6,7 @@
 #include "app_frame/prompt.h"
 #include "app_frame/session.h"
 #include "documents/ledger.h"
+#include "documents/open_document.h"
 #include "documents/posting_rules.h"
 
 #include <cmath>

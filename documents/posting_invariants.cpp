@@ -3,6 +3,7 @@
 #include "app_frame/database.h"
 #include "app_frame/document_kind.h"
 #include "documents/ledger.h"
+#include "documents/open_document.h"
 #include "documents/posting_rules.h"
 #include "documents/stock_levels.h"
 

@@ -1,7 +1,5 @@
 #include "documents/posting_rules.h"
 
-#include "documents/kind_settings.h"
-
 #include <QLocale>
 
 #include <cmath>
@@ -15,14 +13,6 @@ bool is_purchase_posting(const DocumentKind& kind)
 QString financial_direction(const DocumentKind& kind)
 {
     return kind_settings(kind).contains(QStringLiteral("{财务方向:进")) ? kDirectionIn : kDirectionOut;
-}
-
-QString party_table_for_kind(const DocumentKind& kind)
-{
-    // The second digit of the category uses the counterparty codes.
-    const QString& category = kind[9];
-    const QChar second = category.size() > 1 ? category.at(1) : QChar();
-    return second.isDigit() && second.unicode() < 0x80 ? counterparty_table(second.digitValue()) : QString();
 }
 
 double round_two_decimals(double value)

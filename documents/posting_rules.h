@@ -43,10 +43,6 @@ bool is_purchase_posting(const DocumentKind& kind);
 // The money direction of the kind: "进" when its settings say {财务方向:进}, else "出".
 QString financial_direction(const DocumentKind& kind);
 
-// The table that holds the counterparty of documents of the kind, from the second
-// character of its business category: ygsj, dqpp, kfsj, khsj or empty.
-QString party_table_for_kind(const DocumentKind& kind);
-
 // Quantities, totals and money: two decimals, halves away from zero ("5.00").
 double round_two_decimals(double value);
 QString two_decimal_text(double value);

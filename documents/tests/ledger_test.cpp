@@ -2,7 +2,6 @@
 
 #include "app_frame/database.h"
 #include "documents/ledger.h"
-#include "documents/posting_rules.h"
 
 using Ledger = PostingTest;
 
@@ -69,17 +68,4 @@ TEST_F(Ledger, ledger_row_goes_to_the_ledger_or_to_the_drafts)
               QStringLiteral("7|1|1|2|1|902|2026-03-05|备注|-12.5"));
     EXPECT_EQ(count(QStringLiteral("select ID from djfygl")), 1);
     EXPECT_EQ(value(QStringLiteral("select JE from cg_djfygl where DJID='7'")), QStringLiteral("3"));
-}
-
-TEST_F(Ledger, counterparty_table_follows_the_second_digit_of_the_category)
-{
-    const std::pair<const char*, const char*> cases[] = {
-        {"2304", "ygsj"}, {"2309", "ygsj"}, {"2205", "dqpp"}, {"2506", "kfsj"},
-        {"1100", "khsj"}, {"2101", "khsj"}, {"5401", ""},     {"", ""},
-    };
-    for (const auto& [category, table] : cases) {
-        DocumentKind kind;
-        kind[9] = QString::fromLatin1(category);
-        EXPECT_EQ(party_table_for_kind(kind), QString::fromLatin1(table)) << category;
-    }
 }
