@@ -8,6 +8,7 @@
 #include "app_frame/paged_list.h"
 #include "app_frame/session.h"
 #include "bench/large_shop.h"
+#include "bench/ratio_reporter.h"
 
 #include <QApplication>
 #include <QDir>
@@ -113,19 +114,6 @@ void BM_repair_list_page(benchmark::State& state)
 
 BENCHMARK(BM_repair_list_page)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 
-// Keeps the ratios of every run for the summary.
-class RatioReporter : public benchmark::ConsoleReporter {
-public:
-    void ReportRuns(const std::vector<Run>& runs) override
-    {
-        ConsoleReporter::ReportRuns(runs);
-        for (const Run& r : runs)
-            if (r.run_type == Run::RT_Iteration && !r.error_occurred)
-                ratios[r.benchmark_name()] = {r.counters.at("x_bare"), r.counters.at("x_page")};
-    }
-    std::map<std::string, std::pair<double, double>> ratios;
-};
-
 } // namespace
 
 int main(int argc, char** argv)
@@ -148,9 +136,10 @@ int main(int argc, char** argv)
 
     RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
-    for (const auto& [name, r] : reporter.ratios)
+    for (const auto& [name, c] : reporter.counters)
         std::printf("load_paged_grid, 500 rows %s: %.2fx the bare count and page query (%.2fx the page query alone)\n",
-                    name.back() == '0' ? "at offset 0" : "on the last page", r.first, r.second);
+                    name.back() == '0' ? "at offset 0" : "on the last page", c.at("x_bare").value,
+                    c.at("x_page").value);
     g_database.close();
     return 0;
 }

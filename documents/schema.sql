@@ -139,3 +139,25 @@ CREATE TABLE pjkc (
 );
 CREATE INDEX pjkc_PJID_KFID ON pjkc(PJID, KFID);
 CREATE INDEX pjkc_KFID ON pjkc(KFID);
+
+-- Latest price per part, partner and document kind.
+CREATE TABLE jggl (
+  ID INTEGER PRIMARY KEY,
+  PJID TEXT, DWID TEXT, KID TEXT, XJRQ TEXT, XJHJ NUMERIC
+);
+CREATE INDEX jggl_PJID_DWID_KID ON jggl(PJID, DWID, KID);
+
+-- Draft ledger rows of money documents saved without audit.
+CREATE TABLE cg_djfygl (
+  ID INTEGER PRIMARY KEY,
+  DJID TEXT, ZHID TEXT, DWID TEXT, YGID TEXT, KFID TEXT, KID TEXT, RQ TEXT, BZ TEXT, JE NUMERIC
+);
+CREATE INDEX cg_djfygl_DJID ON cg_djfygl(DJID);
+
+-- Draft settlement rows of unaudited receipts and payments (MDID = store).
+CREATE TABLE cg_sfkmx (
+  ID INTEGER PRIMARY KEY,
+  DJID TEXT, RQ TEXT, JE NUMERIC, SFKDID TEXT, SFKDKID TEXT, TYPE TEXT, DWID TEXT, KID TEXT, MDID TEXT
+);
+CREATE INDEX cg_sfkmx_DJID ON cg_sfkmx(DJID);
+CREATE INDEX cg_sfkmx_SFKDID ON cg_sfkmx(SFKDID, SFKDKID);

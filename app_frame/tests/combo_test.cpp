@@ -27,6 +27,8 @@ using Combos = KorvelTest;
 
 TEST_F(Combos, account_combo_offers_permitted_leaf_accounts_only)
 {
+    // A chart of its own in place of the shipped one, numbered from 1.
+    ASSERT_TRUE(g_database.execute(QStringLiteral("delete from kjkm")));
     add_row(QStringLiteral("kjkm"), QStringLiteral("1001"), QStringLiteral("现金"));
     add_row(QStringLiteral("kjkm"), QStringLiteral("1002"), QStringLiteral("银行存款"));
     add_row(QStringLiteral("kjkm"), QStringLiteral("1002001"), QStringLiteral("工商银行"));

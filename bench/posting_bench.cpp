@@ -1,0 +1,328 @@
+// The posting chain of a 10-line sale on a large shop, against the bare SQL the
+// same steps need: saving the lines with their stock movement and price memory,
+// auditing the sale and un-auditing it. Each step runs inside a transaction that
+// is rolled back afterwards (not timed), so every iteration meets the same data.
+// Printed as ratios at the end of the run, with the posting invariants of the
+// whole database before and after.
+
+#include "app_frame/database.h"
+#include "app_frame/document_kind.h"
+#include "app_frame/prompt.h"
+#include "app_frame/session.h"
+#include "bench/large_shop.h"
+#include "bench/ratio_reporter.h"
+#include "documents/audit.h"
+#include "documents/posting_invariants.h"
+#include "documents/stock_levels.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QTemporaryDir>
+
+#include <benchmark/benchmark.h>
+#include <sqlite3.h>
+
+#include <chrono>
+#include <cstdio>
+#include <functional>
+#include <map>
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+const QString kSaleKind = QStringLiteral("3");  // the shipped 销售单: 2102, cost and money kept
+const QString kWarehouse = QStringLiteral("1");
+const QString kAccount = QStringLiteral("1");
+const QString kDate = QStringLiteral("2026-01-01");
+constexpr int kLines = 10;
+
+struct Shop {
+    QString partner;
+    QStringList parts;     // kLines parts, each with a stock row in the warehouse
+    QString draft_sale;    // saved sale without lines (the save benchmark writes them)
+    QString saved_sale;    // saved sale with its lines, not audited
+    QString audited_sale;  // the same, audited
+};
+Shop g_shop;
+
+// Runs a statement as the bare SQL of a step: prepared, bound, stepped to the
+// end with every column read, finalized.
+void bare(const QString& sql, const QVariantList& params = {})
+{
+    sqlite3_stmt* stmt = g_database.prepare(sql, params);
+    if (!stmt) {
+        std::fprintf(stderr, "bare statement failed: %s\n", qPrintable(g_database.last_error()));
+        return;
+    }
+    const int columns = sqlite3_column_count(stmt);
+    while (sqlite3_step(stmt) == SQLITE_ROW)
+        for (int c = 0; c < columns; ++c)
+            benchmark::DoNotOptimize(sqlite3_column_text(stmt, c));
+    sqlite3_finalize(stmt);
+}
+
+QString sale_header(const QString& amount_due, const QString& settled)
+{
+    g_database.execute(QStringLiteral("insert into wxsj (BH, KID, RQ, SH, DWID, JSDWID, KFID, ZHID, HJJE, BCJS) "
+                                      "values ('XS-BENCH', ?, ?, '2', ?, ?, ?, ?, ?, ?)"),
+                       {kSaleKind, kDate, g_shop.partner, g_shop.partner, kWarehouse, kAccount, amount_due, settled});
+    return QString::number(g_database.last_insert_id());
+}
+
+QString line_price(int i)
+{
+    return QString::number(20 + i);
+}
+
+// The program's steps for the lines of a sale: each line written, its stock
+// moved and its price remembered.
+bool save_lines(const QString& document, const DocumentKind& kind)
+{
+    bool ok = true;
+    for (int i = 0; i < kLines; ++i) {
+        const QString& part = g_shop.parts[i];
+        ok = save_record(QStringLiteral("wxmx"),
+                         {{QStringLiteral("DJID"), document},
+                          {QStringLiteral("RQ"), kDate},
+                          {QStringLiteral("DWID"), g_shop.partner},
+                          {QStringLiteral("TDWID"), g_shop.partner},
+                          {QStringLiteral("KFID"), kWarehouse},
+                          {QStringLiteral("PJID"), part},
+                          {QStringLiteral("SH"), QStringLiteral("2")},
+                          {QStringLiteral("KID"), kSaleKind},
+                          {QStringLiteral("SL"), QStringLiteral("-1")},
+                          {QStringLiteral("DJ"), line_price(i)},
+                          {QStringLiteral("JE"), QString::number(-(20 + i))}},
+                         QString())
+             && update_stock_level(QStringLiteral("pjkc"), QStringLiteral("-1"), line_price(i),
+                                   {part, kWarehouse, QString()}, kind)
+             && record_price_history(part, g_shop.partner, kSaleKind, kDate, line_price(i)) && ok;
+    }
+    return ok;
+}
+
+// The same steps as bare statements.
+void save_lines_bare(const QString& document)
+{
+    for (int i = 0; i < kLines; ++i) {
+        const QString& part = g_shop.parts[i];
+        bare(QStringLiteral("insert into wxmx (DJID,RQ,DWID,TDWID,KFID,PJID,SH,KID,SL,DJ,JE) "
+                            "values (?,?,?,?,?,?,?,?,?,?,?)"),
+             {document, kDate, g_shop.partner, g_shop.partner, kWarehouse, part, QStringLiteral("2"), kSaleKind,
+              QStringLiteral("-1"), line_price(i), QString::number(-(20 + i))});
+        bare(QStringLiteral("select Qty,Price from pjkc where PJID=? and KFID=? limit 1"), {part, kWarehouse});
+        bare(QStringLiteral("update pjkc set Qty=?,Price=?,Total=? where PJID=? and KFID=?"),
+             {QStringLiteral("99.00"), QStringLiteral("10"), QStringLiteral("990.00"), part, kWarehouse});
+        bare(QStringLiteral("select ID from jggl where PJID=? and DWID=? and KID=? limit 1"),
+             {part, g_shop.partner, kSaleKind});
+        bare(QStringLiteral("insert into jggl (PJID,DWID,KID,XJRQ,XJHJ) values (?,?,?,?,?)"),
+             {part, g_shop.partner, kSaleKind, kDate, line_price(i)});
+    }
+}
+
+AuditRequest audit_request(const QString& document)
+{
+    AuditRequest r;
+    r.document_id = document;
+    r.date = kDate;
+    r.partner_id = g_shop.partner;
+    r.staff_id = QStringLiteral("1");
+    r.account_id = kAccount;
+    r.warehouse_id = kWarehouse;
+    r.amount_due = QStringLiteral("245");
+    r.settled_now = QStringLiteral("200");
+    r.discount = QStringLiteral("5");
+    r.party_table = QStringLiteral("khsj");
+    for (const QString& part : g_shop.parts)
+        r.lines.append({part, QStringLiteral("1")});
+    return r;
+}
+
+// What the audit of the sale needs: its kind, the cost of every line, the
+// account, settlement, discount, revenue, cost, stock and partner rows, the
+// balance and the stamps.
+void audit_bare(const QString& document)
+{
+    bare(QStringLiteral("select KID from wxsj where ID=? limit 1"), {document});
+    bare(QStringLiteral("select * from klb where ID=?"), {kSaleKind});
+    for (const QString& part : g_shop.parts)
+        bare(QStringLiteral("select Price from pjkc where PJID=? and KFID=? limit 1"), {part, kWarehouse});
+    const QString ledger = QStringLiteral("insert into djfygl (DJID,ZHID,DWID,YGID,KFID,KID,RQ,BZ,JE) "
+                                          "values (?,?,?,?,?,?,?,?,?)");
+    const auto row = [&](const char* account, const char* amount) {
+        bare(ledger, {document, QLatin1String(account), g_shop.partner, QStringLiteral("1"), kWarehouse, kSaleKind,
+                      kDate, QString(), QLatin1String(amount)});
+    };
+    row("1", "200.00");
+    bare(QStringLiteral("insert into sfkmx (DJID,RQ,JE,SFKDID,DWID,SFKDKID,TYPE,KID) values (?,?,?,?,?,?,?,?)"),
+         {document, kDate, QStringLiteral("200.00"), document, g_shop.partner, kSaleKind, QStringLiteral("进"),
+          kSaleKind});
+    row("231", "5.00");
+    row("213", "245.00");
+    row("229", "100.00");
+    row("39", "-100.00");
+    row("19", "40.00");
+    bare(QStringLiteral("select YE from khsj where ID=? limit 1"), {g_shop.partner});
+    bare(QStringLiteral("update khsj set YE=? where ID=?"), {QStringLiteral("40.00"), g_shop.partner});
+    const QVariantList stamp{QStringLiteral("系统管理员"), kDate, QStringLiteral("3"), document};
+    bare(QStringLiteral("update wxsj set SHYG=?,SHRQ=?,SH=? where ID=?"), stamp);
+    bare(QStringLiteral("update wxmx set SHYG=?,SHRQ=?,SH=? where DJID=?"), stamp);
+}
+
+void unaudit_bare(const QString& document)
+{
+    bare(QStringLiteral("select HJJE,BCJS,DWID,JSDWID,SH,KID from wxsj where ID=? limit 1"), {document});
+    bare(QStringLiteral("select ID from sfkmx where SFKDID=? and KID<>? limit 1"), {document, kSaleKind});
+    bare(QStringLiteral("select * from klb where ID=?"), {kSaleKind});
+    bare(QStringLiteral("select JE from djfygl where DJID=? and KID=? and ZHID=? limit 1"),
+         {document, kSaleKind, QStringLiteral("231")});
+    bare(QStringLiteral("delete from djfygl where DJID=?"), {document});
+    bare(QStringLiteral("delete from sfkmx where DJID=?"), {document});
+    bare(QStringLiteral("select YE from khsj where ID=? limit 1"), {g_shop.partner});
+    bare(QStringLiteral("update khsj set YE=? where ID=?"), {QStringLiteral("0.00"), g_shop.partner});
+    bare(QStringLiteral("update wxsj set SHYG='',SHRQ='',SH=? where ID=?"), {QStringLiteral("1"), document});
+}
+
+// Times the routine and its bare statements in turn, each in a transaction that
+// is rolled back, so that both meet the same data and machine load.
+void compare(benchmark::State& state, const std::function<bool()>& routine, const std::function<void()>& statements)
+{
+    Clock::duration program{}, plain{};
+    for (auto _ : state) {
+        g_database.begin_transaction();
+        const auto t0 = Clock::now();
+        const bool ok = routine();
+        const auto t1 = Clock::now();
+        g_database.rollback_transaction();
+        g_database.begin_transaction();
+        const auto t2 = Clock::now();
+        statements();
+        const auto t3 = Clock::now();
+        g_database.rollback_transaction();
+        program += t1 - t0;
+        plain += t3 - t2;
+        if (!ok) {
+            state.SkipWithError("the routine failed");
+            break;
+        }
+    }
+    const double n = static_cast<double>(state.iterations());
+    const auto us = [n](Clock::duration d) { return std::chrono::duration<double, std::micro>(d).count() / n; };
+    state.counters["program_us"] = us(program);
+    state.counters["bare_us"] = us(plain);
+    state.counters["x_bare"] = us(program) / us(plain);
+}
+
+void BM_save_sale_lines(benchmark::State& state)
+{
+    const DocumentKind kind = load_document_kind(kSaleKind);
+    compare(
+        state, [&] { return save_lines(g_shop.draft_sale, kind); }, [] { save_lines_bare(g_shop.draft_sale); });
+}
+
+void BM_audit_sale(benchmark::State& state)
+{
+    const AuditRequest request = audit_request(g_shop.saved_sale);
+    compare(
+        state, [&] { return audit_document(request); }, [] { audit_bare(g_shop.saved_sale); });
+}
+
+void BM_unaudit_sale(benchmark::State& state)
+{
+    compare(
+        state, [] { return unaudit_document(g_shop.audited_sale); }, [] { unaudit_bare(g_shop.audited_sale); });
+}
+
+BENCHMARK(BM_save_sale_lines)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_audit_sale)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_unaudit_sale)->Unit(benchmark::kMicrosecond);
+
+// Stock rows for every part in every warehouse that agree with the generated
+// lines (opening stock 100 each), then the three sales of the benchmarks.
+bool prepare_shop()
+{
+    if (!g_database.begin_transaction())
+        return false;
+    bool ok = g_database.execute(QStringLiteral("insert into qc (PJID, KFID, SL, JE, DJ) "
+                                                "select p.ID, k.ID, 100, 0, p.JHJ from pjsj p, kfsj k"))
+              && g_database.execute(QStringLiteral(
+                  "insert into pjkc (PJID, KFID, Qty, JJSL, Price, Total) "
+                  "select q.PJID, q.KFID, q.SL + ifnull(m.SL, 0), 0, q.DJ, 0 from qc q left join "
+                  "(select PJID, KFID, total(SL) as SL from wxmx where KID='1' group by PJID, KFID) m "
+                  "on m.PJID=q.PJID and m.KFID=q.KFID where q.PJID<>''"));
+    RecordSet rs;
+    ok = ok && rs.open(QStringLiteral("select ID from khsj order by ID limit 1")) && rs.next();
+    g_shop.partner = rs.text(0);
+    ok = ok && rs.open(QStringLiteral("select ID from pjsj order by ID limit ?"), {kLines});
+    while (ok && rs.next())
+        g_shop.parts << rs.text(0);
+    rs.close();
+    const DocumentKind kind = load_document_kind(kSaleKind);
+    g_shop.draft_sale = sale_header(QStringLiteral("245"), QStringLiteral("200"));
+    g_shop.saved_sale = sale_header(QStringLiteral("245"), QStringLiteral("200"));
+    g_shop.audited_sale = sale_header(QStringLiteral("245"), QStringLiteral("200"));
+    ok = ok && g_shop.parts.size() == kLines && save_lines(g_shop.saved_sale, kind)
+         && save_lines(g_shop.audited_sale, kind) && audit_document(audit_request(g_shop.audited_sale));
+    return ok ? g_database.commit_transaction() : (g_database.rollback_transaction(), false);
+}
+
+void report_invariants(const char* when)
+{
+    const auto t0 = Clock::now();
+    const QStringList problems = check_posting_invariants();
+    const double ms = std::chrono::duration<double, std::milli>(Clock::now() - t0).count();
+    std::printf("posting invariants %s: %lld mismatches (checked in %.0f ms)\n", when,
+                static_cast<long long>(problems.size()), ms);
+    for (qsizetype i = 0; i < problems.size() && i < 5; ++i)
+        std::printf("  %s\n", qPrintable(problems[i]));
+}
+
+// A box a routine shows means it failed: print it instead of opening a window.
+class PrintedPrompts : public PromptBackend {
+public:
+    PromptAnswer ask(const PromptRequest& request, QWidget*) override
+    {
+        std::fprintf(stderr, "%s\n", qPrintable(request.text));
+        return {};
+    }
+};
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    QCoreApplication app(argc, argv);
+    benchmark::Initialize(&argc, argv);
+
+    QTemporaryDir home;
+    const QString path = QDir(home.path()).filePath(QStringLiteral("qz_data.wdb"));
+    init_globals();
+    set_prompt_backend(std::make_shared<PrintedPrompts>());
+    g_config_path = QDir(home.path()).filePath(QStringLiteral("sys.ini"));
+    g_operator_name = QStringLiteral("系统管理员");
+    g_business_date = 46023;  // 2026-01-01
+    if (!copy_large_shop_database(path) || !g_database.open(path)) {
+        std::fprintf(stderr, "no large shop database\n");
+        return 1;
+    }
+    if (!prepare_shop()) {
+        std::fprintf(stderr, "cannot prepare the shop: %s\n", qPrintable(g_database.last_error()));
+        return 1;
+    }
+    report_invariants("before");
+
+    RatioReporter reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    const std::map<std::string, const char*> labels{
+        {"BM_save_sale_lines", "saving the 10 lines of a sale with stock and price memory"},
+        {"BM_audit_sale", "auditing the 10-line sale"},
+        {"BM_unaudit_sale", "un-auditing the 10-line sale"},
+    };
+    for (const auto& [name, c] : reporter.counters)
+        std::printf("%s: %.2fx the bare SQL\n", labels.count(name) ? labels.at(name) : name.c_str(),
+                    c.at("x_bare").value);
+    report_invariants("after");
+    g_database.close();
+    return 0;
+}

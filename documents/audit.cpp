@@ -1,0 +1,185 @@
+#include "documents/audit.h"
+
+#include "app_frame/database.h"
+#include "app_frame/datetime.h"
+#include "app_frame/document_kind.h"
+#include "app_frame/prompt.h"
+#include "app_frame/session.h"
+#include "documents/ledger.h"
+#include "documents/open_document.h"
+#include "documents/posting_rules.h"
+
+#include <cmath>
+
+namespace {
+
+const QString kQueryFailed = QStringLiteral("数据查询出错啦！");
+
+// Cost of the goods that leave with the document: each line at the unit cost of
+// its stock row in the warehouse, or at the part's purchase price when that is
+// zero or missing.
+bool goods_cost(const AuditRequest& request, double& cost)
+{
+    cost = 0;
+    RecordSet rs;
+    for (const AuditLine& line : request.lines) {
+        if (line.part_id.isEmpty())
+            continue;
+        if (!rs.open(QStringLiteral("select Price from pjkc where PJID=? and KFID=? limit 1"),
+                     {line.part_id, request.warehouse_id}))
+            return show_db_error(QStringLiteral("pjkc"), kQueryFailed);
+        double unit_cost = rs.next() ? rs.number(0) : 0;
+        if (is_zero(unit_cost)) {
+            if (!rs.open(QStringLiteral("select JHJ from pjsj where ID=? limit 1"), {line.part_id}))
+                return show_db_error(QStringLiteral("pjsj"), kQueryFailed);
+            unit_cost = rs.next() ? rs.number(0) : 0;
+        }
+        cost += unit_cost * text_to_number(line.quantity);
+    }
+    return true;
+}
+
+// The ledger and settlement rows of the audit and the counterparty's balance.
+bool post_amounts(const AuditRequest& request, const DocumentKind& kind)
+{
+    const double due = text_to_number(request.amount_due);
+    const double settled_now = text_to_number(request.settled_now);
+    const double discount = text_to_number(request.discount);
+    const double open_amount = due - settled_now - discount;
+    const QString money_direction = financial_direction(kind);
+    const double sign = money_direction == kDirectionIn ? 1 : -1;
+
+    const auto post = [&](const QString& account, double amount) {
+        return add_ledger_row(kind, request.document_id, request.date, request.partner_id, request.staff_id, account,
+                              request.warehouse_id, two_decimal_text(amount), QString());
+    };
+    const auto post_fixed = [&](FixedAccount account, double amount) {
+        return post(fixed_account_id(account), amount);
+    };
+
+    const bool account_chosen = !is_zero(text_to_number(request.account_id) + 1);
+    if (account_chosen && !is_zero(settled_now)) {
+        const QString amount = two_decimal_text(sign * settled_now);
+        if (!post(request.account_id, sign * settled_now)
+            || !save_record(QStringLiteral("sfkmx"),
+                            {{QStringLiteral("DJID"), request.document_id},
+                             {QStringLiteral("RQ"), request.date},
+                             {QStringLiteral("JE"), amount},
+                             {QStringLiteral("SFKDID"), request.document_id},
+                             {QStringLiteral("DWID"), request.partner_id},
+                             {QStringLiteral("SFKDKID"), kind_id(kind)},
+                             {QStringLiteral("TYPE"), opposite_direction(kind)},
+                             {QStringLiteral("KID"), kind_id(kind)}},
+                            QString()))
+            return false;
+    }
+    if (!is_zero(discount) && !post_fixed(FixedAccount::Discount, sign * discount))
+        return false;
+
+    if (stock_direction(kind) == kDirectionOut) {
+        double cost = 0;
+        if (!goods_cost(request, cost))
+            return false;
+        if (counts_cost(kind) && has_business_category(kind, QStringLiteral("2102"))
+            && !(post_fixed(FixedAccount::SalesRevenue, due) && post_fixed(FixedAccount::SalesCost, cost)))
+            return false;
+        if (counts_cost(kind) && has_business_category(kind, QStringLiteral("1100"))
+            && !(post_fixed(FixedAccount::RepairRevenue, due) && post_fixed(FixedAccount::RepairCost, cost)))
+            return false;
+        if (!post_fixed(FixedAccount::StockValue, -cost))
+            return false;
+    } else if (!post_fixed(FixedAccount::StockValue, due)) {
+        return false;
+    }
+
+    if (is_zero(open_amount))
+        return true;
+    return post_fixed(sign > 0 ? FixedAccount::PartnerIn : FixedAccount::PartnerOut, open_amount)
+           && adjust_balance(request.party_table, request.partner_id, QStringLiteral("YE"),
+                             two_decimal_text(open_amount), money_direction);
+}
+
+} // namespace
+
+QString audit_state_text(AuditState state)
+{
+    return QString::number(static_cast<int>(state));
+}
+
+bool audit_document(const AuditRequest& request)
+{
+    RecordSet rs;
+    if (!rs.open(QStringLiteral("select KID from wxsj where ID=? limit 1"), {request.document_id}))
+        return show_db_error(QStringLiteral("wxsj"), kQueryFailed);
+    const QString kind_of_document = rs.next() ? rs.text(0) : QString();
+    rs.close();
+    const DocumentKind kind = load_document_kind(kind_of_document);
+    if (posts_account_amounts(kind) && !post_amounts(request, kind))
+        return false;
+
+    const QVariantList stamp{g_operator_name, date_to_text(g_business_date, 0), audit_state_text(AuditState::Audited),
+                             request.document_id};
+    if (!g_database.execute(QStringLiteral("update wxsj set SHYG=?,SHRQ=?,SH=? where ID=?"), stamp))
+        return show_db_error(QStringLiteral("wxsj"), QStringLiteral("数据保存出错啦！"));
+    if (!g_database.execute(QStringLiteral("update wxmx set SHYG=?,SHRQ=?,SH=? where DJID=?"), stamp))
+        return show_db_error(QStringLiteral("wxmx"), QStringLiteral("数据保存出错啦！"));
+    return true;
+}
+
+bool unaudit_document(const QString& document_id)
+{
+    RecordSet rs;
+    if (!rs.open(QStringLiteral("select HJJE,BCJS,DWID,JSDWID,SH,KID from wxsj where ID=? limit 1"), {document_id}))
+        return show_db_error(QStringLiteral("wxsj"), kQueryFailed);
+    rs.next();
+    const double due = rs.number(QStringLiteral("HJJE"));
+    const double settled = rs.number(QStringLiteral("BCJS"));
+    const QString kind_of_document = rs.text(QStringLiteral("KID"));
+    const QString state = rs.text(QStringLiteral("SH"));
+    // A repair order's balance is its settlement partner's.
+    const QString partner = rs.text(kind_of_document == QLatin1String("1") ? QStringLiteral("JSDWID")
+                                                                            : QStringLiteral("DWID"));
+
+    // Another document that settles this one must be undone first.
+    if (!rs.open(QStringLiteral("select ID from sfkmx where SFKDID=? and KID<>? limit 1"),
+                 {document_id, kind_of_document}))
+        return show_db_error(QStringLiteral("sfkmx"), kQueryFailed);
+    if (rs.next()) {
+        show_message(QStringLiteral("此记录已有跟进操作，不能删除或反审核！"));
+        return false;
+    }
+
+    const DocumentKind kind = load_document_kind(kind_of_document);
+    if (state != audit_state_text(AuditState::Audited))
+        return true;
+
+    if (!rs.open(QStringLiteral("select JE from djfygl where DJID=? and KID=? and ZHID=? limit 1"),
+                 {document_id, kind_of_document, fixed_account_id(FixedAccount::Discount)}))
+        return show_db_error(QStringLiteral("djfygl"), kQueryFailed);
+    const double discount = rs.next() ? rs.number(0) : 0;
+    rs.close();
+
+    if (posts_account_amounts(kind)) {
+        for (const QString& table : {QStringLiteral("djfygl"), QStringLiteral("sfkmx")})
+            if (!g_database.execute(QStringLiteral("delete from %1 where DJID=?").arg(table), {document_id}))
+                return show_db_error(table, QStringLiteral("数据删除出错啦！"));
+        double amount;
+        QString direction;
+        if (has_business_category(kind, QStringLiteral("41"))) {  // receipts and payments
+            amount = std::fabs(due) + std::fabs(discount);
+            direction = stock_direction(kind);
+        } else {
+            amount = std::fabs(due) - std::fabs(discount) - std::fabs(settled);
+            direction = financial_direction(kind) == kDirectionIn ? kDirectionOut : kDirectionIn;
+        }
+        const QString table = party_table_for_kind(kind);
+        if (!table.isEmpty()
+            && !adjust_balance(table, partner, QStringLiteral("YE"), two_decimal_text(amount), direction))
+            return false;
+    }
+
+    if (!g_database.execute(QStringLiteral("update wxsj set SHYG='',SHRQ='',SH=? where ID=?"),
+                            {audit_state_text(AuditState::Unaudited), document_id}))
+        return show_db_error(QStringLiteral("wxsj"), QStringLiteral("数据更新出错啦！"));
+    return true;
+}

@@ -1,0 +1,50 @@
+#pragma once
+// Audit and un-audit of a goods or repair document: the money a document moves
+// is posted when it is audited (ledger and settlement rows, the counterparty's
+// balance) and taken back when it is un-audited. Both run inside their caller's
+// transaction and neither begins nor ends one; false means a refusal or a failed
+// statement (its box has been shown) and the caller must roll back.
+
+#include <QList>
+#include <QString>
+
+// SH of wxsj and wxmx. Only Audited counts as audited; any other value, the
+// empty text included, is not audited.
+enum class AuditState {
+    Unaudited = 1,  // after an un-audit; unaudited money documents
+    Saved = 2,      // saved repair orders and stock documents
+    Audited = 3,    // audited and posted
+};
+
+QString audit_state_text(AuditState state);
+
+// One part line of the document: part ID and the quantity as typed.
+struct AuditLine {
+    QString part_id;
+    QString quantity;
+};
+
+// What the document window hands to the audit.
+struct AuditRequest {
+    QString document_id;   // wxsj ID
+    QString date;          // date of the postings
+    QString partner_id;    // DWID of the rows and the row whose balance moves
+    QString staff_id;
+    QString account_id;    // cash or bank account of the amount settled now; "-1" for none
+    QString warehouse_id;
+    QString amount_due;    // A, 应付金额
+    QString settled_now;   // B, 本次结算
+    QString discount;      // C, 优惠
+    QString party_table;   // the counterparty's table: khsj, or dqpp / ygsj for such kinds
+    QList<AuditLine> lines;  // lines without a part are skipped
+};
+
+// Posts the document and stamps it and its lines audited ("3"). Does not look at
+// the state: to re-audit, un-audit first and stop when that refuses.
+bool audit_document(const AuditRequest& request);
+
+// Takes an audited document back to "1": deletes every djfygl and sfkmx row of the
+// document and moves the counterparty's balance back by the stored amounts.
+// Refuses with "此记录已有跟进操作，不能删除或反审核！" while another document
+// settles this one; a document that is not audited is left as it is (true).
+bool unaudit_document(const QString& document_id);

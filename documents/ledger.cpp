@@ -1,0 +1,49 @@
+#include "documents/ledger.h"
+
+#include "app_frame/database.h"
+#include "documents/posting_rules.h"
+
+QString fixed_account_id(FixedAccount account)
+{
+    return QString::number(static_cast<int>(account));
+}
+
+bool add_ledger_row(const DocumentKind& kind, const QString& document_id, const QString& date,
+                    const QString& partner_id, const QString& staff_id, const QString& account_id,
+                    const QString& warehouse_id, const QString& amount, const QString& note, const QString& table)
+{
+    return save_record(table,
+                       {{QStringLiteral("DJID"), document_id},
+                        {QStringLiteral("ZHID"), account_id},
+                        {QStringLiteral("DWID"), partner_id},
+                        {QStringLiteral("YGID"), staff_id},
+                        {QStringLiteral("KFID"), warehouse_id},
+                        {QStringLiteral("KID"), kind_id(kind)},
+                        {QStringLiteral("RQ"), date},
+                        {QStringLiteral("BZ"), note},
+                        {QStringLiteral("JE"), amount}},
+                       QString());
+}
+
+bool adjust_balance(const QString& table, const QString& row_id, const QString& column, const QString& amount,
+                    const QString& direction)
+{
+    // Table and column come from the program; still, only real names reach SQL.
+    if (!g_database.table_has_column(table, column)) {
+        g_database.set_error(QStringLiteral("no such column: ") + table + QLatin1Char('.') + column);
+        return show_db_error(table, QStringLiteral("数据查询出错啦！"));
+    }
+    RecordSet rs;
+    if (!rs.open(QStringLiteral("select %1 from %2 where ID=? limit 1").arg(column, table), {row_id}))
+        return show_db_error(table, QStringLiteral("数据查询出错啦！"));
+    if (!rs.next())
+        return false;
+    const double old_value = rs.number(0);
+    const double moved = text_to_number(amount);
+    const double new_value = direction == kDirectionIn ? old_value + moved : old_value - moved;
+    rs.close();
+    if (!g_database.execute(QStringLiteral("update %1 set %2=? where ID=?").arg(table, column),
+                            {two_decimal_text(new_value), row_id}))
+        return show_db_error(table, QStringLiteral("数据更新出错啦！"));
+    return true;
+}

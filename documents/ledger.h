@@ -1,0 +1,37 @@
+#pragma once
+// Ledger rows (djfygl, drafts in cg_djfygl), settlement rows (sfkmx, drafts in
+// cg_sfkmx) and the running balances YE of counterparties and accounts. The
+// routines run inside their caller's transaction and neither begin nor end one;
+// false means a statement failed and the caller must roll back.
+
+#include "app_frame/document_kind.h"
+
+#include <QString>
+
+// The kjkm rows that postings name directly; the value is the row's ID.
+enum class FixedAccount {
+    PartnerIn = 19,        // open amount of a document whose money comes in
+    PartnerOut = 101,      // open amount of a document whose money goes out
+    Discount = 231,        // discount granted: counted as settled without money
+    RepairRevenue = 212,
+    RepairCost = 228,
+    SalesRevenue = 213,
+    SalesCost = 229,
+    StockValue = 39,
+    SalaryExpense = 257,   // posted by the payroll
+};
+
+QString fixed_account_id(FixedAccount account);
+
+// Adds one ledger row (DJID, ZHID, DWID, YGID, KFID, KID, RQ, BZ, JE) to
+// djfygl, or to the draft table cg_djfygl. Only the kind's ID is used.
+bool add_ledger_row(const DocumentKind& kind, const QString& document_id, const QString& date,
+                    const QString& partner_id, const QString& staff_id, const QString& account_id,
+                    const QString& warehouse_id, const QString& amount, const QString& note,
+                    const QString& table = QStringLiteral("djfygl"));
+
+// Moves a balance column of one row: adds the amount for direction "进",
+// subtracts it otherwise. A row that does not exist gives false without a
+// message; a failed statement shows the error box.
+bool adjust_balance(const QString& table, const QString& row_id, const QString& column, const QString& amount,
+                    const QString& direction);

@@ -1,0 +1,193 @@
+#include "documents/posting_invariants.h"
+
+#include "app_frame/database.h"
+#include "app_frame/document_kind.h"
+#include "documents/ledger.h"
+#include "documents/open_document.h"
+#include "documents/posting_rules.h"
+#include "documents/stock_levels.h"
+
+#include <QHash>
+#include <QSet>
+
+#include <cmath>
+#include <functional>
+
+namespace {
+
+// Stored quantities and balances carry two decimals.
+constexpr double kTolerance = 0.005;
+
+bool agrees(double a, double b)
+{
+    return std::fabs(a - b) <= kTolerance;
+}
+
+class KindCache {
+public:
+    const DocumentKind& get(const QString& id)
+    {
+        auto it = kinds_.find(id);
+        if (it == kinds_.end())
+            it = kinds_.insert(id, load_document_kind(id));
+        return *it;
+    }
+
+private:
+    QHash<QString, DocumentKind> kinds_;
+};
+
+// What the rows of one table should hold, keyed by a readable row name
+// ("pjkc PJID=5 KFID=1 Qty").
+using Expected = QHash<QString, double>;
+
+QString stock_key(const QString& table, const QString& part, const QString& warehouse, const QString& staff,
+                  const QString& column)
+{
+    QString key = table + QStringLiteral(" PJID=") + part + QStringLiteral(" KFID=") + warehouse;
+    if (table == kStaffStockTable)
+        key += QStringLiteral(" YGID=") + staff;
+    return key + QLatin1Char(' ') + column;
+}
+
+QString balance_key(const QString& table, const QString& id)
+{
+    return table + QStringLiteral(" ID=") + id + QStringLiteral(" YE");
+}
+
+bool query(RecordSet& rs, const QString& sql, QStringList& problems, const QVariantList& params = {})
+{
+    if (rs.open(sql, params))
+        return true;
+    problems << QStringLiteral("query failed: ") + sql + QStringLiteral(": ") + g_database.last_error();
+    return false;
+}
+
+bool has_columns(const QString& table, const QStringList& columns)
+{
+    for (const QString& c : columns)
+        if (!g_database.table_has_column(table, c))
+            return false;
+    return true;
+}
+
+void expect_stock_from_lines(KindCache& kinds, Expected& expected, QStringList& problems)
+{
+    RecordSet rs;
+    if (!query(rs, QStringLiteral("select KID,PJID,KFID,TYGID,total(SL) from wxmx group by KID,PJID,KFID,TYGID"),
+               problems))
+        return;
+    while (rs.next()) {
+        const DocumentKind& kind = kinds.get(rs.text(0));
+        if (!counts_quantity(kind))
+            continue;
+        const QString column = is_old_part_kind(kind) ? QStringLiteral("JJSL") : QStringLiteral("Qty");
+        const double quantity = rs.number(4);
+        if (is_stock_table(main_stock_table(kind)))
+            expected[stock_key(main_stock_table(kind), rs.text(1), rs.text(2), rs.text(3), column)] += quantity;
+        if (is_stock_table(linked_stock_table(kind)))
+            expected[stock_key(linked_stock_table(kind), rs.text(1), rs.text(2), rs.text(3), column)] -= quantity;
+    }
+}
+
+void expect_opening_stock(Expected& expected, QStringList& problems)
+{
+    if (!has_columns(QStringLiteral("qc"), {QStringLiteral("PJID"), QStringLiteral("KFID"), QStringLiteral("SL"),
+                                            QStringLiteral("JE")}))
+        return;
+    RecordSet rs;
+    if (!query(rs, QStringLiteral("select PJID,KFID,total(SL),total(JE) from qc where PJID<>'' group by PJID,KFID"),
+               problems))
+        return;
+    while (rs.next()) {
+        expected[stock_key(kStockTable, rs.text(0), rs.text(1), QString(), QStringLiteral("Qty"))] += rs.number(2);
+        expected[stock_key(kStockTable, rs.text(0), rs.text(1), QString(), QStringLiteral("JJSL"))] += rs.number(3);
+    }
+}
+
+void expect_balances(KindCache& kinds, Expected& expected, QStringList& problems)
+{
+    RecordSet rs;
+    const QString in = fixed_account_id(FixedAccount::PartnerIn);
+    if (!query(rs,
+               QStringLiteral("select KID,DWID,ZHID,total(JE) from djfygl where ZHID in (?,?) group by KID,DWID,ZHID"),
+               problems, {in, fixed_account_id(FixedAccount::PartnerOut)}))
+        return;
+    while (rs.next()) {
+        const QString table = party_table_for_kind(kinds.get(rs.text(0)));
+        if (table.isEmpty())
+            continue;
+        const double sign = rs.text(2) == in ? 1 : -1;
+        expected[balance_key(table, rs.text(1))] += sign * rs.number(3);
+    }
+    if (has_columns(QStringLiteral("qc"), {QStringLiteral("DWID"), QStringLiteral("SL")})
+        && query(rs, QStringLiteral("select DWID,total(SL) from qc where DWID<>'' group by DWID"), problems))
+        while (rs.next())
+            expected[balance_key(QStringLiteral("khsj"), rs.text(0))] += rs.number(1);
+}
+
+// Compares the stored figures of a table with what is expected of them; every row
+// seen is taken out of the expectations.
+void compare_rows(const QString& sql, const QStringList& columns,
+                  const std::function<QString(const RecordSet&, const QString&)>& key_of, Expected& expected,
+                  QStringList& problems)
+{
+    RecordSet rs;
+    if (!query(rs, sql, problems))
+        return;
+    QSet<QString> seen;
+    while (rs.next()) {
+        for (const QString& column : columns) {
+            const QString key = key_of(rs, column);
+            if (seen.contains(key)) {
+                problems << key + QStringLiteral(": more than one row");
+                continue;
+            }
+            seen.insert(key);
+            const double stored = rs.number(column);
+            const double wanted = expected.take(key);
+            if (!agrees(stored, wanted))
+                problems << QStringLiteral("%1: stored %2, postings say %3")
+                                .arg(key, plain_number_text(stored), plain_number_text(wanted));
+        }
+    }
+}
+
+} // namespace
+
+QStringList check_posting_invariants()
+{
+    QStringList problems;
+    KindCache kinds;
+    Expected expected;
+    expect_stock_from_lines(kinds, expected, problems);
+    expect_opening_stock(expected, problems);
+    expect_balances(kinds, expected, problems);
+
+    compare_rows(QStringLiteral("select PJID,KFID,Qty,JJSL from pjkc"),
+                 {QStringLiteral("Qty"), QStringLiteral("JJSL")},
+                 [](const RecordSet& rs, const QString& column) {
+                     return stock_key(kStockTable, rs.text(0), rs.text(1), QString(), column);
+                 },
+                 expected, problems);
+    compare_rows(QStringLiteral("select PJID,KFID,YGID,Qty from ygpjkc"), {QStringLiteral("Qty")},
+                 [](const RecordSet& rs, const QString& column) {
+                     return stock_key(kStaffStockTable, rs.text(0), rs.text(1), rs.text(2), column);
+                 },
+                 expected, problems);
+    for (const QString& table : {QStringLiteral("khsj"), QStringLiteral("dqpp"), QStringLiteral("ygsj"),
+                                QStringLiteral("kfsj")}) {
+        if (!g_database.table_has_column(table, QStringLiteral("YE")))
+            continue;
+        compare_rows(QStringLiteral("select ID,YE from %1").arg(table), {QStringLiteral("YE")},
+                     [table](const RecordSet& rs, const QString&) { return balance_key(table, rs.text(0)); },
+                     expected, problems);
+    }
+
+    // Movements whose row is missing altogether.
+    for (auto it = expected.cbegin(); it != expected.cend(); ++it)
+        if (!agrees(it.value(), 0))
+            problems << QStringLiteral("%1: no row, postings say %2").arg(it.key(), plain_number_text(it.value()));
+    problems.sort();
+    return problems;
+}

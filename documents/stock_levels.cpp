@@ -1,0 +1,255 @@
+#include "documents/stock_levels.h"
+
+#include "app_frame/database.h"
+#include "app_frame/prompt.h"
+#include "documents/posting_rules.h"
+
+#include <QCoreApplication>
+#include <QHash>
+
+#include <cmath>
+#include <functional>
+#include <vector>
+
+namespace {
+
+const QString kQueryFailed = QStringLiteral("数据查询出错啦！");
+const QString kUpdateFailed = QStringLiteral("数据更新出错啦！");
+
+// The column/value pairs that pick the stock row of a key: PJID and KFID, and
+// YGID for the staff table.
+FieldValues key_values(const QString& table, const StockRowKey& key)
+{
+    FieldValues values{{QStringLiteral("PJID"), key.part_id}, {QStringLiteral("KFID"), key.warehouse_id}};
+    if (table == kStaffStockTable)
+        values.append({QStringLiteral("YGID"), key.staff_id});
+    return values;
+}
+
+// " where A=? and B=?" with its parameters appended to params.
+QString key_condition(const FieldValues& values, QVariantList& params)
+{
+    QStringList tests;
+    for (const auto& [column, value] : values) {
+        tests << column + QStringLiteral("=?");
+        params << value;
+    }
+    return QStringLiteral(" where ") + tests.join(QStringLiteral(" and "));
+}
+
+QString negated(const QString& number_text)
+{
+    return plain_number_text(-text_to_number(number_text));
+}
+
+// A stock row as a posting finds it: no row reads as quantity and price 0.
+struct StockRow {
+    bool exists = false;
+    double quantity = 0;
+    double price = 0;
+};
+
+bool refuse_table(const QString& table)
+{
+    g_database.set_error(QStringLiteral("no stock table: ") + table);
+    return show_db_error(table, kQueryFailed);
+}
+
+bool read_stock_row(const QString& table, const FieldValues& key, const QString& quantity_column, StockRow& row)
+{
+    QVariantList params;
+    const QString where = key_condition(key, params);
+    RecordSet rs;
+    if (!rs.open(QStringLiteral("select %1,Price from %2").arg(quantity_column, table) + where
+                     + QStringLiteral(" limit 1"),
+                 params))
+        return show_db_error(table, kQueryFailed);
+    row = {};
+    if (rs.next()) {
+        row.exists = true;
+        row.quantity = rs.number(0);
+        row.price = rs.number(1);
+    }
+    return true;
+}
+
+// Writes quantity (two decimals), price (as given) and total (two decimals) to
+// the row, inserting it with its key when it does not exist yet.
+bool write_stock_row(const QString& table, const FieldValues& key, const QString& quantity_column, bool exists,
+                     double quantity, const QString& price)
+{
+    const QString quantity_text = two_decimal_text(quantity);
+    const QString total_text = two_decimal_text(text_to_number(price) * quantity);
+    if (!exists) {
+        FieldValues values = key;
+        values.append({quantity_column, quantity_text});
+        values.append({QStringLiteral("Price"), price});
+        values.append({QStringLiteral("Total"), total_text});
+        return save_record(table, values, QString());
+    }
+    QVariantList params{quantity_text, price, total_text};
+    const QString sql = QStringLiteral("update %1 set %2=?,Price=?,Total=?").arg(table, quantity_column)
+                        + key_condition(key, params);
+    if (!g_database.execute(sql, params))
+        return show_db_error(table, kUpdateFailed);
+    return true;
+}
+
+QString quantity_column_for(const DocumentKind& kind)
+{
+    return is_old_part_kind(kind) ? QStringLiteral("JJSL") : QStringLiteral("Qty");
+}
+
+// An average that would divide by zero leaves the old price.
+QString average_or(double numerator, double denominator, double old_price)
+{
+    return plain_number_text(is_zero(denominator) ? old_price : numerator / denominator);
+}
+
+// Moves one stock row by sign x the signed quantity, with the price the rule
+// gives from the row as found and the quantity.
+bool move_stock_row(const QString& table, const QString& signed_quantity, const StockRowKey& key,
+                    const DocumentKind& kind, double sign,
+                    const std::function<QString(const StockRow& old, double quantity)>& price_rule)
+{
+    if (!is_stock_table(table))
+        return refuse_table(table);
+    const QString column = quantity_column_for(kind);
+    const FieldValues values = key_values(table, key);
+    StockRow old;
+    if (!read_stock_row(table, values, column, old))
+        return false;
+    const double quantity = text_to_number(signed_quantity);
+    return write_stock_row(table, values, column, old.exists, old.quantity + sign * quantity,
+                           price_rule(old, quantity));
+}
+
+} // namespace
+
+bool is_stock_table(const QString& table)
+{
+    return table == kStockTable || table == kStaffStockTable;
+}
+
+bool check_line_stock(int row, const QString& part_id, const QString& stock_table, const QString& document_id,
+                      const QString& staff_id, const QString& warehouse_id, const QString& quantity)
+{
+    if (!is_stock_table(stock_table))
+        return refuse_table(stock_table);
+    // The staff table is checked by part and staff member, whatever the warehouse.
+    const QString other = stock_table == kStockTable ? QStringLiteral("KFID") : QStringLiteral("YGID");
+    const QString other_value = stock_table == kStockTable ? warehouse_id : staff_id;
+    RecordSet rs;
+    if (!rs.open(QStringLiteral("select Qty from %1 where PJID=? and %2=? limit 1").arg(stock_table, other),
+                 {part_id, other_value}))
+        return show_db_error(stock_table, QString());
+    const double stock = rs.next() ? rs.number(0) : 0;
+
+    // What this document took from or put into stock when it was saved before.
+    if (!rs.open(QStringLiteral("select sum(SL) from wxmx where PJID=? and DJID=?"), {part_id, document_id}))
+        return show_db_error(QStringLiteral("wxmx"), QString());
+    const double own = rs.next() ? rs.number(0) : 0;
+
+    if (stock + std::fabs(own) - text_to_number(quantity) >= -1e-7)
+        return true;
+    show_message(QStringLiteral("第") + QString::number(row) + QStringLiteral("行：库存不足！"));
+    return false;
+}
+
+bool update_stock_level(const QString& stock_table, const QString& signed_quantity, const QString& unit_price,
+                        const StockRowKey& key, const DocumentKind& kind)
+{
+    return move_stock_row(stock_table, signed_quantity, key, kind, 1, [&](const StockRow& old, double quantity) {
+        QString price;
+        if (is_purchase_posting(kind)) {
+            // Moving average over what was there and what comes in.
+            const double value = old.quantity * old.price + text_to_number(unit_price) * quantity;
+            if (is_zero(old.price))
+                price = unit_price;
+            else if (!is_zero(value))
+                price = average_or(value, quantity + old.quantity, old.price);
+        }
+        // Only purchases change the cost of a stock row.
+        return is_zero(text_to_number(price)) ? plain_number_text(old.price) : price;
+    });
+}
+
+bool reverse_stock_level(const QString& stock_table, const QString& signed_quantity, const QString& unit_price,
+                         const StockRowKey& key, const DocumentKind& kind, const QString& line_cost)
+{
+    return move_stock_row(stock_table, signed_quantity, key, kind, -1, [&](const StockRow& old, double quantity) {
+        if (!counts_cost(kind))
+            return plain_number_text(old.price);
+        if (is_purchase_posting(kind)) {
+            // Take the purchase back out of the average.
+            const double value = old.quantity * old.price - text_to_number(unit_price) * quantity;
+            return is_zero(value) ? QStringLiteral("0") : average_or(value, old.quantity - quantity, old.price);
+        }
+        // Goods coming back are averaged in at the cost recorded on the line.
+        const double moved = std::fabs(quantity);
+        return average_or(old.quantity * old.price + text_to_number(line_cost) * moved, old.quantity + moved,
+                          old.price);
+    });
+}
+
+bool delete_document_lines(const QString& document_id)
+{
+    struct Line {
+        QString id, quantity, price, part, warehouse, staff, kind, cost;
+    };
+    std::vector<Line> lines;
+    {
+        RecordSet rs;
+        if (!rs.open(QStringLiteral("select ID,SL,DJ,PJID,KFID,TYGID,KID,CBDJ from wxmx where DJID=?"), {document_id}))
+            return show_db_error(QStringLiteral("wxmx"), kQueryFailed);
+        while (rs.next())
+            lines.push_back({rs.text(0), rs.text(1), rs.text(2), rs.text(3), rs.text(4), rs.text(5), rs.text(6),
+                             rs.text(7)});
+    }
+
+    QHash<QString, DocumentKind> kinds;
+    for (const Line& line : lines) {
+        auto it = kinds.find(line.kind);
+        if (it == kinds.end())
+            it = kinds.insert(line.kind, load_document_kind(line.kind));
+        const DocumentKind& kind = *it;
+        if (counts_quantity(kind)) {
+            const StockRowKey key{line.part, line.warehouse, line.staff};
+            if (is_stock_table(main_stock_table(kind))
+                && !reverse_stock_level(main_stock_table(kind), line.quantity, line.price, key, kind, line.cost))
+                return false;
+            if (is_stock_table(linked_stock_table(kind))
+                && !reverse_stock_level(linked_stock_table(kind), negated(line.quantity), line.price, key, kind,
+                                        line.cost))
+                return false;
+        }
+        if (!g_database.execute(QStringLiteral("delete from wxmx where ID=?"), {line.id}))
+            return show_db_error(QStringLiteral("wxmx"), QStringLiteral("数据删除出错啦！"));
+        // Keep the window painted during long deletions; no user input may come in
+        // while the caller's transaction is open.
+        QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+    }
+    return true;
+}
+
+bool record_price_history(const QString& part_id, const QString& partner_id, const QString& kind_id,
+                          const QString& date, const QString& price)
+{
+    const QString table = QStringLiteral("jggl");
+    const QVariantList key{part_id, partner_id, kind_id};
+    RecordSet rs;
+    if (!rs.open(QStringLiteral("select ID from jggl where PJID=? and DWID=? and KID=? limit 1"), key))
+        return show_db_error(table, kQueryFailed);
+    if (!rs.next())
+        return save_record(table,
+                           {{QStringLiteral("PJID"), part_id},
+                            {QStringLiteral("DWID"), partner_id},
+                            {QStringLiteral("KID"), kind_id},
+                            {QStringLiteral("XJRQ"), date},
+                            {QStringLiteral("XJHJ"), price}},
+                           QString());
+    if (!g_database.execute(QStringLiteral("update jggl set XJRQ=?,XJHJ=? where PJID=? and DWID=? and KID=?"),
+                            QVariantList{date, price} + key))
+        return show_db_error(table, kUpdateFailed);
+    return true;
+}

@@ -1,0 +1,49 @@
+#pragma once
+// Stock on hand as running totals: pjkc (per part and warehouse), ygpjkc (per
+// part held by a staff member), and the latest price per part, partner and kind
+// (jggl). Every routine but check_line_stock runs inside its caller's
+// transaction and neither begins nor ends one; a false result means a statement
+// failed (its error box has been shown) and the caller must roll back.
+
+#include "app_frame/document_kind.h"
+
+#include <QString>
+
+// The stock row a line moves: part and warehouse, and for ygpjkc the staff member.
+struct StockRowKey {
+    QString part_id;
+    QString warehouse_id;
+    QString staff_id;  // ygpjkc only
+};
+
+// True for the two stock tables, pjkc and ygpjkc; any other name (the empty text
+// of a kind without such a table included) moves no stock.
+bool is_stock_table(const QString& table);
+
+// Refuses a line whose quantity exceeds the stock available to it: the stock row
+// (pjkc by part and warehouse, ygpjkc by part and staff member) plus what this
+// document already moved of the part when it was saved before. Shows
+// "第<row>行：库存不足！" on refusal; a failed query shows the error box. Runs
+// before the save transaction; false stops the save.
+bool check_line_stock(int row, const QString& part_id, const QString& stock_table, const QString& document_id,
+                      const QString& staff_id, const QString& warehouse_id, const QString& quantity);
+
+// Applies one saved line to one stock row: quantity (Qty, or JJSL for old-part
+// kinds) by the signed quantity, and for a purchase with cost keeping the moving
+// average price. Creates the row on the first movement.
+bool update_stock_level(const QString& stock_table, const QString& signed_quantity, const QString& unit_price,
+                        const StockRowKey& key, const DocumentKind& kind);
+
+// Takes one line back out of one stock row when the line is deleted; line_cost is
+// the line's CBDJ, at which goods coming back are averaged in.
+bool reverse_stock_level(const QString& stock_table, const QString& signed_quantity, const QString& unit_price,
+                         const StockRowKey& key, const DocumentKind& kind, const QString& line_cost);
+
+// Reverses the stock of every line of the document (for kinds that count
+// quantity) and deletes the lines.
+bool delete_document_lines(const QString& document_id);
+
+// Remembers the price of a part for a partner and kind (one jggl row each).
+bool record_price_history(const QString& part_id, const QString& partner_id, const QString& kind_id,
+                          const QString& date, const QString& price);
+

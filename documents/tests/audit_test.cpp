@@ -1,0 +1,324 @@
+#include "posting_fixture.h"
+
+#include "app_frame/database.h"
+#include "documents/audit.h"
+#include "documents/ledger.h"
+#include "documents/posting_invariants.h"
+
+namespace {
+
+class Audit : public PostingTest {
+protected:
+    // A sale of two parts whose stock prices are 20 and 0 (purchase price 15),
+    // quantities 1 and 2, saved with amount due 100 and 60 settled.
+    void SetUp() override
+    {
+        PostingTest::SetUp();
+        if (HasFatalFailure())
+            return;
+        priced = add_part(QStringLiteral("12"));
+        unpriced = add_part(QStringLiteral("15"));
+        set_opening_stock(priced, kWarehouse, QStringLiteral("5"), QStringLiteral("20"));
+        set_opening_stock(unpriced, kWarehouse, QStringLiteral("5"), QStringLiteral("0"));
+    }
+
+    QString saved_document(int kind, const QString& due = QStringLiteral("100"),
+                           const QString& settled = QStringLiteral("60"))
+    {
+        const QString document = add_document(kind, due, settled);
+        EXPECT_TRUE(save_line(document, kind, priced, QStringLiteral("1"), QStringLiteral("40")));
+        EXPECT_TRUE(save_line(document, kind, unpriced, QStringLiteral("2"), QStringLiteral("30")));
+        return document;
+    }
+
+    AuditRequest request(const QString& document, const QString& due = QStringLiteral("100"),
+                         const QString& settled = QStringLiteral("60"), const QString& discount = QStringLiteral("10"),
+                         const QString& account = kAccount)
+    {
+        AuditRequest r;
+        r.document_id = document;
+        r.date = kDate;
+        r.partner_id = kPartner;
+        r.staff_id = kStaff;
+        r.account_id = account;
+        r.warehouse_id = kWarehouse;
+        r.amount_due = due;
+        r.settled_now = settled;
+        r.discount = discount;
+        r.party_table = QStringLiteral("khsj");
+        r.lines = {{priced, QStringLiteral("1")}, {QString(), QString()}, {unpriced, QStringLiteral("2")}};
+        return r;
+    }
+
+    // The document's ledger rows as "account amount", in the order written.
+    static QStringList ledger_rows(const QString& document)
+    {
+        QStringList rows;
+        RecordSet rs;
+        EXPECT_TRUE(rs.open(QStringLiteral("select ZHID, JE from djfygl where DJID=? order by ID"), {document}));
+        while (rs.next())
+            rows << rs.text(0) + QLatin1Char(' ') + plain_number(rs.number(1));
+        return rows;
+    }
+
+    static QString plain_number(double v) { return QString::number(v, 'g', 12); }
+
+    static QString settlement_rows(const QString& document)
+    {
+        return value(QStringLiteral("select group_concat(JE||' '||SFKDID||' '||SFKDKID||' '||TYPE||' '||DWID||' '||KID, "
+                                    "'; ') from sfkmx where DJID=?"),
+                     {document});
+    }
+
+    static QString stamp(const QString& table, const QString& key, const QString& document)
+    {
+        return value(QStringLiteral("select group_concat(SH||'|'||ifnull(SHYG,'')||'|'||ifnull(SHRQ,''), '; ') "
+                                    "from %1 where %2=?")
+                         .arg(table, key),
+                     {document});
+    }
+
+    QString priced, unpriced;
+};
+
+} // namespace
+
+TEST_F(Audit, sale_posts_settlement_discount_revenue_cost_and_open_amount)
+{
+    const QString sale = saved_document(kSale);
+    ASSERT_TRUE(audit_document(request(sale)));
+
+    EXPECT_EQ(ledger_rows(sale), QStringList({"1 60", "231 10", "213 100", "229 50", "39 -50", "19 30"}));
+    EXPECT_EQ(settlement_rows(sale), QStringLiteral("60 %1 902 进 1 902").arg(sale));
+    EXPECT_DOUBLE_EQ(partner_balance(), 30);
+    EXPECT_EQ(stamp(QStringLiteral("wxsj"), QStringLiteral("ID"), sale), QStringLiteral("3|张三|2026-03-05"));
+    EXPECT_EQ(stamp(QStringLiteral("wxmx"), QStringLiteral("DJID"), sale),
+              QStringLiteral("3|张三|2026-03-05; 3|张三|2026-03-05"));
+    EXPECT_INVARIANTS_HOLD();
+    EXPECT_TRUE(prompts->texts().isEmpty());
+}
+
+TEST_F(Audit, purchase_posts_the_mirror_without_revenue_or_cost)
+{
+    const QString purchase = saved_document(kPurchase);
+    ASSERT_TRUE(audit_document(request(purchase)));
+
+    EXPECT_EQ(ledger_rows(purchase), QStringList({"1 -60", "231 -10", "39 100", "101 30"}));
+    EXPECT_EQ(settlement_rows(purchase), QStringLiteral("-60 %1 901 出 1 901").arg(purchase));
+    EXPECT_DOUBLE_EQ(partner_balance(), -30);
+    EXPECT_INVARIANTS_HOLD();
+
+    ASSERT_TRUE(unaudit_document(purchase));
+    EXPECT_DOUBLE_EQ(partner_balance(), 0);
+    EXPECT_INVARIANTS_HOLD();
+}
+
+TEST_F(Audit, repair_order_posts_repair_revenue_and_cost)
+{
+    const QString order = saved_document(kRepair, QStringLiteral("80"), QStringLiteral("80"));
+    ASSERT_TRUE(audit_document(request(order, QStringLiteral("80"), QStringLiteral("80"), QStringLiteral("0"))));
+    EXPECT_EQ(ledger_rows(order), QStringList({"1 80", "212 80", "228 50", "39 -50"}));
+    EXPECT_DOUBLE_EQ(partner_balance(), 0);
+    EXPECT_INVARIANTS_HOLD();
+}
+
+TEST_F(Audit, amounts_decide_which_rows_are_written)
+{
+    struct Case {
+        const char* what;
+        const char* settled;
+        const char* discount;
+        const char* account;
+        QStringList rows;
+        double balance;
+        int settlements;
+    };
+    const Case cases[] = {
+        {"nothing settled", "0", "0", "1", {"213 100", "229 50", "39 -50", "19 100"}, 100, 0},
+        {"no account chosen", "60", "0", "-1", {"213 100", "229 50", "39 -50", "19 40"}, 40, 0},
+        {"settled in full", "60", "40", "1", {"1 60", "231 40", "213 100", "229 50", "39 -50"}, 0, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        exec(QStringLiteral("update khsj set YE=0"));
+        const QString sale = saved_document(kSale);
+        ASSERT_TRUE(audit_document(request(sale, QStringLiteral("100"), QString::fromLatin1(c.settled),
+                                           QString::fromLatin1(c.discount), QString::fromLatin1(c.account))));
+        EXPECT_EQ(ledger_rows(sale), c.rows);
+        EXPECT_DOUBLE_EQ(partner_balance(), c.balance);
+        EXPECT_EQ(count(QStringLiteral("select ID from sfkmx where DJID=?"), {sale}), c.settlements);
+        EXPECT_INVARIANTS_HOLD();
+        exec(QStringLiteral("delete from djfygl"));
+        exec(QStringLiteral("delete from sfkmx"));
+    }
+}
+
+TEST_F(Audit, unaudit_removes_the_postings_and_reaudit_writes_them_again)
+{
+    const QString sale = saved_document(kSale);
+    ASSERT_TRUE(audit_document(request(sale)));
+
+    ASSERT_TRUE(unaudit_document(sale));
+    EXPECT_EQ(count(QStringLiteral("select ID from djfygl where DJID=?"), {sale}), 0);
+    EXPECT_EQ(count(QStringLiteral("select ID from sfkmx where DJID=?"), {sale}), 0);
+    EXPECT_DOUBLE_EQ(partner_balance(), 0);  // 30 back: |100| - |10| - |60|
+    EXPECT_EQ(stamp(QStringLiteral("wxsj"), QStringLiteral("ID"), sale), QStringLiteral("1||"));
+    // The lines keep the audit's stamp.
+    EXPECT_EQ(stamp(QStringLiteral("wxmx"), QStringLiteral("DJID"), sale),
+              QStringLiteral("3|张三|2026-03-05; 3|张三|2026-03-05"));
+    EXPECT_INVARIANTS_HOLD();
+
+    ASSERT_TRUE(audit_document(request(sale)));
+    EXPECT_EQ(ledger_rows(sale), QStringList({"1 60", "231 10", "213 100", "229 50", "39 -50", "19 30"}));
+    EXPECT_DOUBLE_EQ(partner_balance(), 30);
+    EXPECT_INVARIANTS_HOLD();
+    EXPECT_TRUE(prompts->texts().isEmpty());
+}
+
+TEST_F(Audit, kind_without_account_amounts_only_stamps_and_clears)
+{
+    const QString sale = saved_document(kSaleNoMoney);
+    ASSERT_TRUE(audit_document(request(sale)));
+    EXPECT_EQ(count(QStringLiteral("select ID from djfygl")), 0);
+    EXPECT_EQ(count(QStringLiteral("select ID from sfkmx")), 0);
+    EXPECT_DOUBLE_EQ(partner_balance(), 0);
+    EXPECT_EQ(stamp(QStringLiteral("wxsj"), QStringLiteral("ID"), sale), QStringLiteral("3|张三|2026-03-05"));
+
+    ASSERT_TRUE(unaudit_document(sale));
+    EXPECT_EQ(stamp(QStringLiteral("wxsj"), QStringLiteral("ID"), sale), QStringLiteral("1||"));
+    EXPECT_DOUBLE_EQ(partner_balance(), 0);
+    EXPECT_INVARIANTS_HOLD();
+}
+
+TEST_F(Audit, unaudit_of_an_unaudited_document_changes_nothing)
+{
+    const QString sale = saved_document(kSale);
+    const QString before = dump();
+    EXPECT_TRUE(unaudit_document(sale));
+    EXPECT_TRUE(unaudit_document(QStringLiteral("999")));
+    EXPECT_EQ(dump(), before);
+    EXPECT_TRUE(prompts->texts().isEmpty());
+    EXPECT_INVARIANTS_HOLD();
+}
+
+TEST_F(Audit, unaudit_is_refused_while_a_receipt_settles_the_document)
+{
+    const QString sale = saved_document(kSale);
+    ASSERT_TRUE(audit_document(request(sale)));
+    const QString receipt = add_document(kReceipt, QStringLiteral("30"));
+    exec(QStringLiteral("insert into sfkmx (DJID, RQ, JE, SFKDID, SFKDKID, TYPE, DWID, KID) "
+                        "values (?, ?, 30, ?, '902', '进', ?, '907')"),
+         {receipt, kDate, sale, kPartner});
+
+    const QString before = dump();
+    EXPECT_FALSE(unaudit_document(sale));
+    EXPECT_EQ(prompts->texts(), QStringList({QStringLiteral("此记录已有跟进操作，不能删除或反审核！")}));
+    EXPECT_EQ(dump(), before);
+    EXPECT_INVARIANTS_HOLD();
+}
+
+TEST_F(Audit, unaudit_takes_back_what_the_header_says_not_what_the_audit_wrote)
+{
+    const QString sale = saved_document(kSale);
+    ASSERT_TRUE(audit_document(request(sale)));
+    // Rows other routines wrote for the document go too: a fee row of the
+    // save and a settlement the document made as payer.
+    const DocumentKind kind = load_document_kind(QString::number(kSale));
+    ASSERT_TRUE(add_ledger_row(kind, sale, kDate, kPartner, kStaff, QStringLiteral("3"), kWarehouse,
+                               QStringLiteral("15"), QStringLiteral("上门费")));
+    exec(QStringLiteral("insert into sfkmx (DJID, JE, SFKDID, SFKDKID, KID) values (?, 5, '77', '902', '902')"),
+         {sale});
+    // The header was changed after the audit: 120 due instead of 100.
+    exec(QStringLiteral("update wxsj set HJJE=120 where ID=?"), {sale});
+
+    ASSERT_TRUE(unaudit_document(sale));
+    EXPECT_EQ(count(QStringLiteral("select ID from djfygl where DJID=?"), {sale}), 0);
+    EXPECT_EQ(count(QStringLiteral("select ID from sfkmx where DJID=?"), {sale}), 0);
+    EXPECT_DOUBLE_EQ(partner_balance(), -20);  // 30 - (|120| - |10| - |60|)
+    EXPECT_EQ(check_posting_invariants(),
+              QStringList({QStringLiteral("khsj ID=1 YE: stored -20, postings say 0")}));
+}
+
+TEST_F(Audit, unaudit_of_a_receipt_adds_back_amount_and_discount)
+{
+    const QString receipt = add_document(kReceipt, QStringLiteral("50"), QStringLiteral("50"));
+    const DocumentKind kind = load_document_kind(QString::number(kReceipt));
+    ASSERT_TRUE(add_ledger_row(kind, receipt, kDate, kPartner, kStaff, QStringLiteral("231"), QString(),
+                               QStringLiteral("5"), QString()));
+    exec(QStringLiteral("update wxsj set SH='3' where ID=?"), {receipt});
+    ASSERT_TRUE(unaudit_document(receipt));
+    EXPECT_DOUBLE_EQ(partner_balance(), 55);
+}
+
+TEST_F(Audit, unaudit_of_a_repair_order_moves_the_settlement_partner)
+{
+    // The shipped repair-order kind.
+    const QString order = saved_document(1, QStringLiteral("80"), QStringLiteral("0"));
+    exec(QStringLiteral("update wxsj set JSDWID='5' where ID=?"), {order});
+    AuditRequest r = request(order, QStringLiteral("80"), QStringLiteral("0"), QStringLiteral("0"));
+    r.partner_id = QStringLiteral("5");
+    ASSERT_TRUE(audit_document(r));
+    EXPECT_DOUBLE_EQ(partner_balance(QStringLiteral("5")), 80);
+
+    ASSERT_TRUE(unaudit_document(order));
+    EXPECT_DOUBLE_EQ(partner_balance(QStringLiteral("5")), 0);
+    EXPECT_DOUBLE_EQ(partner_balance(), 0);
+    EXPECT_INVARIANTS_HOLD();
+}
+
+TEST_F(Audit, failure_in_the_middle_leaves_the_database_as_before_after_rollback)
+{
+    const QString sale = saved_document(kSale);
+    struct Case {
+        const char* what;
+        QString partner;
+        QString trigger;
+        const char* message;  // empty: no box
+    };
+    const Case cases[] = {
+        {"partner without a row", QStringLiteral("999"), QString(), ""},
+        {"stock value row refused", kPartner,
+         QStringLiteral("create trigger refuse before insert on djfygl when new.ZHID='39' "
+                        "begin select raise(abort, 'refused'); end"),
+         "[djfygl] 数据新增出错啦！"},
+        {"line stamp refused", kPartner,
+         QStringLiteral("create trigger refuse before update on wxmx begin select raise(abort, 'refused'); end"),
+         "[wxmx] 数据保存出错啦！"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        prompts->shown.clear();
+        if (!c.trigger.isEmpty())
+            exec(c.trigger);
+        const QString before = dump();
+        AuditRequest r = request(sale);
+        r.partner_id = c.partner;
+        ASSERT_TRUE(g_database.begin_transaction());
+        EXPECT_FALSE(audit_document(r));
+        ASSERT_TRUE(g_database.rollback_transaction());
+        EXPECT_EQ(dump(), before);
+        if (*c.message)
+            EXPECT_TRUE(prompts->last_text().contains(QString::fromUtf8(c.message)))
+                << prompts->last_text().toStdString();
+        else
+            EXPECT_TRUE(prompts->texts().isEmpty());
+        if (!c.trigger.isEmpty())
+            exec(QStringLiteral("drop trigger refuse"));
+    }
+    EXPECT_INVARIANTS_HOLD();
+}
+
+TEST_F(Audit, failed_unaudit_leaves_the_database_as_before_after_rollback)
+{
+    const QString sale = saved_document(kSale);
+    ASSERT_TRUE(audit_document(request(sale)));
+    // The header names a partner that has no row.
+    exec(QStringLiteral("update wxsj set DWID='999' where ID=?"), {sale});
+    const QString before = dump();
+    ASSERT_TRUE(g_database.begin_transaction());
+    EXPECT_FALSE(unaudit_document(sale));
+    ASSERT_TRUE(g_database.rollback_transaction());
+    EXPECT_EQ(dump(), before);
+    EXPECT_TRUE(prompts->texts().isEmpty());
+    EXPECT_INVARIANTS_HOLD();
+}

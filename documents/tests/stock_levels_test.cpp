@@ -1,0 +1,252 @@
+#include "posting_fixture.h"
+
+#include "app_frame/database.h"
+#include "documents/posting_invariants.h"
+#include "documents/stock_levels.h"
+
+using StockLevels = PostingTest;
+
+TEST_F(StockLevels, purchase_averages_cost_and_deleting_it_restores_the_row)
+{
+    const QString part = add_part(QStringLiteral("3"));
+    set_opening_stock(part, kWarehouse, QStringLiteral("10"), QStringLiteral("3"));
+    const QString purchase = add_document(kPurchase);
+
+    ASSERT_TRUE(save_line(purchase, kPurchase, part, QStringLiteral("10"), QStringLiteral("5")));
+    EXPECT_EQ(stock_text(part), QStringLiteral("20.00 / 4 / 80.00"));
+    EXPECT_INVARIANTS_HOLD();
+
+    ASSERT_TRUE(delete_document_lines(purchase));
+    EXPECT_EQ(stock_text(part), QStringLiteral("10.00 / 3 / 30.00"));
+    EXPECT_EQ(count(QStringLiteral("select ID from wxmx where DJID=?"), {purchase}), 0);
+    EXPECT_INVARIANTS_HOLD();
+    EXPECT_TRUE(prompts->texts().isEmpty());
+}
+
+TEST_F(StockLevels, first_movement_creates_the_row_with_cost_only_for_a_purchase)
+{
+    const QString sold = add_part(QStringLiteral("8"));
+    const QString bought = add_part(QStringLiteral("8"));
+    ASSERT_TRUE(save_line(add_document(kSale), kSale, sold, QStringLiteral("2"), QStringLiteral("15")));
+    ASSERT_TRUE(save_line(add_document(kPurchase), kPurchase, bought, QStringLiteral("4"), QStringLiteral("2.5")));
+
+    EXPECT_EQ(stock_text(sold), QStringLiteral("-2.00 / 0 / 0.00"));
+    EXPECT_EQ(stock_text(bought), QStringLiteral("4.00 / 2.5 / 10.00"));
+    // The quantity is stored with two decimals, the price as computed.
+    EXPECT_EQ(value(QStringLiteral("select typeof(Qty) || ':' || Qty from pjkc where PJID=?"), {sold}),
+              QStringLiteral("integer:-2"));
+    EXPECT_INVARIANTS_HOLD();
+}
+
+TEST_F(StockLevels, purchase_cost_follows_the_moving_average)
+{
+    struct Case {
+        const char* what;
+        const char* stock_quantity;
+        const char* stock_price;
+        const char* quantity;
+        const char* price;
+        const char* expected;
+    };
+    const Case cases[] = {
+        {"free goods are averaged in", "10", "3", "10", "0", "20.00 / 1.5 / 30.00"},
+        {"a row without price takes the line price", "10", "0", "5", "7", "15.00 / 7 / 105.00"},
+        {"price 0 into an empty row keeps its price", "0", "3", "4", "0", "4.00 / 3 / 12.00"},
+        {"an average over nothing keeps the old price", "-10", "3", "10", "5", "0.00 / 3 / 0.00"},
+        {"unrounded price", "1", "1", "2", "2", "3.00 / 1.666666667 / 5.00"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const QString part = add_part(QStringLiteral("1"));
+        set_opening_stock(part, kWarehouse, QString::fromLatin1(c.stock_quantity), QString::fromLatin1(c.stock_price));
+        ASSERT_TRUE(save_line(add_document(kPurchase), kPurchase, part, QString::fromLatin1(c.quantity),
+                              QString::fromLatin1(c.price)));
+        EXPECT_EQ(stock_text(part), QString::fromLatin1(c.expected));
+    }
+    EXPECT_INVARIANTS_HOLD();
+}
+
+TEST_F(StockLevels, sale_keeps_the_price_and_its_deletion_averages_in_the_line_cost)
+{
+    const QString part = add_part(QStringLiteral("9"));
+    set_opening_stock(part, kWarehouse, QStringLiteral("10"), QStringLiteral("3"));
+    const QString sale = add_document(kSale);
+    ASSERT_TRUE(save_line(sale, kSale, part, QStringLiteral("4"), QStringLiteral("9")));
+    EXPECT_EQ(stock_text(part), QStringLiteral("6.00 / 3 / 18.00"));
+    EXPECT_EQ(value(QStringLiteral("select CBDJ from wxmx where DJID=?"), {sale}), QStringLiteral("3"));
+
+    ASSERT_TRUE(save_line(add_document(kPurchase), kPurchase, part, QStringLiteral("6"), QStringLiteral("5")));
+    EXPECT_EQ(stock_text(part), QStringLiteral("12.00 / 4 / 48.00"));
+
+    // The 4 sold at cost 3 come back: (12 x 4 + 4 x 3) / 16.
+    ASSERT_TRUE(delete_document_lines(sale));
+    EXPECT_EQ(stock_text(part), QStringLiteral("16.00 / 3.75 / 60.00"));
+    EXPECT_INVARIANTS_HOLD();
+}
+
+TEST_F(StockLevels, deleting_a_purchase_whose_goods_are_gone_keeps_the_price)
+{
+    const QString part = add_part(QStringLiteral("3"));
+    set_opening_stock(part, kWarehouse, QStringLiteral("10"), QStringLiteral("3"));
+    const QString purchase = add_document(kPurchase);
+    ASSERT_TRUE(save_line(purchase, kPurchase, part, QStringLiteral("10"), QStringLiteral("5")));
+    ASSERT_TRUE(save_line(add_document(kSale), kSale, part, QStringLiteral("10"), QStringLiteral("9")));
+    EXPECT_EQ(stock_text(part), QStringLiteral("10.00 / 4 / 40.00"));
+
+    // (10 x 4 - 10 x 5) / (10 - 10) would divide by zero.
+    ASSERT_TRUE(delete_document_lines(purchase));
+    EXPECT_EQ(stock_text(part), QStringLiteral("0.00 / 4 / 0.00"));
+    EXPECT_INVARIANTS_HOLD();
+}
+
+TEST_F(StockLevels, staff_loan_moves_warehouse_and_staff_stock_both_ways)
+{
+    const QString part = add_part(QStringLiteral("3"));
+    set_opening_stock(part, kWarehouse, QStringLiteral("5"), QStringLiteral("3"));
+    const QString loan = add_document(kStaffLoan);
+    ASSERT_TRUE(save_line(loan, kStaffLoan, part, QStringLiteral("2"), QStringLiteral("3")));
+
+    const auto staff_stock = [&] {
+        return number(QStringLiteral("select Qty from ygpjkc where PJID=? and KFID=? and YGID=?"),
+                      {part, kWarehouse, kStaff});
+    };
+    EXPECT_EQ(stock_text(part), QStringLiteral("3.00 / 3 / 9.00"));
+    EXPECT_DOUBLE_EQ(staff_stock(), 2);
+    EXPECT_INVARIANTS_HOLD();
+
+    ASSERT_TRUE(delete_document_lines(loan));
+    EXPECT_EQ(stock_text(part), QStringLiteral("5.00 / 3 / 15.00"));
+    EXPECT_DOUBLE_EQ(staff_stock(), 0);
+    EXPECT_INVARIANTS_HOLD();
+}
+
+TEST_F(StockLevels, lines_without_quantity_and_old_parts_move_only_their_own_figures)
+{
+    const QString part = add_part(QStringLiteral("3"));
+    set_opening_stock(part, kWarehouse, QStringLiteral("5"), QStringLiteral("3"));
+    const QString service = add_document(kNoQuantity);
+    ASSERT_TRUE(save_line(service, kNoQuantity, part, QStringLiteral("2"), QStringLiteral("3")));
+    const QString old_parts = add_document(kOldPartIn);
+    ASSERT_TRUE(save_line(old_parts, kOldPartIn, part, QStringLiteral("3"), QStringLiteral("0")));
+
+    // Total follows the quantity column just moved: 3 old parts at 3.
+    EXPECT_EQ(stock_text(part), QStringLiteral("5.00 / 3 / 9.00"));
+    EXPECT_DOUBLE_EQ(number(QStringLiteral("select JJSL from pjkc where PJID=?"), {part}), 3);
+    EXPECT_EQ(value(QStringLiteral("select XSL || '|' || ifnull(SL, '') from wxmx where DJID=?"), {service}),
+              QStringLiteral("-2|"));
+    EXPECT_INVARIANTS_HOLD();
+
+    ASSERT_TRUE(delete_document_lines(service));
+    ASSERT_TRUE(delete_document_lines(old_parts));
+    EXPECT_EQ(stock_text(part), QStringLiteral("5.00 / 3 / 0.00"));
+    EXPECT_DOUBLE_EQ(number(QStringLiteral("select JJSL from pjkc where PJID=?"), {part}), 0);
+    EXPECT_INVARIANTS_HOLD();
+}
+
+TEST_F(StockLevels, stock_check_counts_what_the_document_itself_took)
+{
+    const QString part = add_part(QStringLiteral("3"));
+    set_opening_stock(part, kWarehouse, QStringLiteral("5"), QStringLiteral("3"));
+    const QString none;
+    EXPECT_TRUE(check_line_stock(1, part, QStringLiteral("pjkc"), none, kStaff, kWarehouse, QStringLiteral("5")));
+    EXPECT_TRUE(prompts->texts().isEmpty());
+    EXPECT_FALSE(check_line_stock(1, part, QStringLiteral("pjkc"), none, kStaff, kWarehouse, QStringLiteral("5.01")));
+    EXPECT_EQ(prompts->last_text(), QStringLiteral("第1行：库存不足！"));
+    EXPECT_FALSE(check_line_stock(1, part, QStringLiteral("pjkc"), none, kStaff, kWarehouse2, QStringLiteral("1")));
+
+    // Re-saving a sale of 4 unchanged passes against the 1 left.
+    const QString sale = add_document(kSale);
+    ASSERT_TRUE(save_line(sale, kSale, part, QStringLiteral("4"), QStringLiteral("9")));
+    EXPECT_TRUE(check_line_stock(2, part, QStringLiteral("pjkc"), sale, kStaff, kWarehouse, QStringLiteral("5")));
+    EXPECT_FALSE(check_line_stock(2, part, QStringLiteral("pjkc"), sale, kStaff, kWarehouse, QStringLiteral("6")));
+    EXPECT_EQ(prompts->last_text(), QStringLiteral("第2行：库存不足！"));
+
+    // Staff stock is checked by part and staff member, in any warehouse.
+    ASSERT_TRUE(save_line(add_document(kStaffLoan), kStaffLoan, part, QStringLiteral("1"), QStringLiteral("3")));
+    EXPECT_TRUE(check_line_stock(1, part, QStringLiteral("ygpjkc"), none, kStaff, kWarehouse2, QStringLiteral("1")));
+    EXPECT_FALSE(check_line_stock(1, part, QStringLiteral("ygpjkc"), none, QStringLiteral("1"), kWarehouse,
+                                  QStringLiteral("1")));
+}
+
+TEST_F(StockLevels, price_history_keeps_the_latest_price_per_part_partner_and_kind)
+{
+    const QString part = add_part(QStringLiteral("3"));
+    ASSERT_TRUE(record_price_history(part, kPartner, QStringLiteral("902"), QStringLiteral("2026-03-01"),
+                                     QStringLiteral("9")));
+    ASSERT_TRUE(record_price_history(part, kPartner, QStringLiteral("902"), kDate, QStringLiteral("9.5")));
+    ASSERT_TRUE(record_price_history(part, kPartner, QStringLiteral("901"), kDate, QStringLiteral("4")));
+    EXPECT_EQ(count(QStringLiteral("select ID from jggl where PJID=?"), {part}), 2);
+    EXPECT_EQ(value(QStringLiteral("select XJRQ || ' ' || XJHJ from jggl where PJID=? and DWID=? and KID='902'"),
+                    {part, kPartner}),
+              QStringLiteral("2026-03-05 9.5"));
+}
+
+TEST_F(StockLevels, failing_statement_stops_the_deletion_and_rollback_restores_everything)
+{
+    const QString part = add_part(QStringLiteral("3"));
+    set_opening_stock(part, kWarehouse, QStringLiteral("10"), QStringLiteral("3"));
+    const QString sale = add_document(kSale);
+    ASSERT_TRUE(save_line(sale, kSale, part, QStringLiteral("1"), QStringLiteral("9")));
+    ASSERT_TRUE(save_line(sale, kSale, part, QStringLiteral("2"), QStringLiteral("9")));
+    const QString second_line =
+        value(QStringLiteral("select max(ID) from wxmx where DJID=?"), {sale});
+
+    struct Case {
+        const char* what;
+        QString trigger;
+        const char* message;
+    };
+    const Case cases[] = {
+        {"second line cannot be deleted",
+         QStringLiteral("create trigger refuse before delete on wxmx when old.ID=%1 "
+                        "begin select raise(abort, 'refused'); end")
+             .arg(second_line),
+         "数据删除出错啦！"},
+        {"second stock update fails",
+         QStringLiteral("create trigger refuse before update on pjkc when new.Qty > 8 "
+                        "begin select raise(abort, 'refused'); end"),
+         "数据更新出错啦！"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        exec(c.trigger);
+        const QString before = dump();
+        ASSERT_TRUE(g_database.begin_transaction());
+        EXPECT_FALSE(delete_document_lines(sale));
+        EXPECT_TRUE(prompts->last_text().contains(QString::fromUtf8(c.message))) << prompts->last_text().toStdString();
+        ASSERT_TRUE(g_database.rollback_transaction());
+        EXPECT_EQ(dump(), before);
+        exec(QStringLiteral("drop trigger refuse"));
+    }
+    EXPECT_INVARIANTS_HOLD();
+}
+
+TEST_F(StockLevels, stock_routines_fail_when_a_query_fails)
+{
+    const QString part = add_part(QStringLiteral("3"));
+    set_opening_stock(part, kWarehouse, QStringLiteral("5"), QStringLiteral("3"));
+    exec(QStringLiteral("alter table wxmx rename column DJID to DJID_gone"));
+    exec(QStringLiteral("alter table jggl rename column KID to KID_gone"));
+
+    EXPECT_FALSE(delete_document_lines(QStringLiteral("1")));
+    EXPECT_TRUE(prompts->last_text().startsWith(QStringLiteral("  [wxmx] 数据查询出错啦！")));
+    // A check that cannot read what the document took refuses instead of passing.
+    EXPECT_FALSE(check_line_stock(1, part, QStringLiteral("pjkc"), QString(), kStaff, kWarehouse,
+                                  QStringLiteral("1")));
+    EXPECT_TRUE(prompts->last_text().startsWith(QStringLiteral("  [wxmx] ")));
+    EXPECT_FALSE(record_price_history(part, kPartner, QStringLiteral("902"), kDate, QStringLiteral("9")));
+    EXPECT_TRUE(prompts->last_text().startsWith(QStringLiteral("  [jggl] 数据查询出错啦！")));
+    EXPECT_EQ(prompts->texts().size(), 3);
+}
+
+TEST_F(StockLevels, checker_reports_stock_that_its_lines_do_not_explain)
+{
+    const QString part = add_part(QStringLiteral("3"));
+    set_opening_stock(part, kWarehouse, QStringLiteral("10"), QStringLiteral("3"));
+    ASSERT_TRUE(save_line(add_document(kStaffLoan), kStaffLoan, part, QStringLiteral("2"), QStringLiteral("3")));
+    exec(QStringLiteral("update pjkc set Qty=9"));
+    exec(QStringLiteral("delete from ygpjkc"));
+    EXPECT_EQ(check_posting_invariants(),
+              QStringList({QStringLiteral("pjkc PJID=%1 KFID=1 Qty: stored 9, postings say 8").arg(part),
+                           QStringLiteral("ygpjkc PJID=%1 KFID=1 YGID=2 Qty: no row, postings say 2").arg(part)}));
+}
