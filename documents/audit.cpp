@@ -172,8 +172,10 @@ bool unaudit_document(const QString& document_id)
             amount = std::fabs(due) - std::fabs(discount) - std::fabs(settled);
             direction = financial_direction(kind) == kDirectionIn ? kDirectionOut : kDirectionIn;
         }
+        // Nothing left open means no balance to move back, as the audit moved
+        // none: a cash sale without a partner row must still be undone.
         const QString table = party_table_for_kind(kind);
-        if (!table.isEmpty()
+        if (!table.isEmpty() && !is_zero(amount)
             && !adjust_balance(table, partner, QStringLiteral("YE"), two_decimal_text(amount), direction))
             return false;
     }

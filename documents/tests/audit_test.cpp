@@ -175,6 +175,21 @@ TEST_F(Audit, unaudit_removes_the_postings_and_reaudit_writes_them_again)
     EXPECT_TRUE(prompts->texts().isEmpty());
 }
 
+TEST_F(Audit, cash_sale_settled_in_full_without_partner_audits_and_unaudits)
+{
+    const QString sale = saved_document(kSale);
+    exec(QStringLiteral("update wxsj set DWID='' where ID=%1").arg(sale));
+    AuditRequest r = request(sale, QStringLiteral("100"), QStringLiteral("60"), QStringLiteral("40"));
+    r.partner_id.clear();
+    ASSERT_TRUE(audit_document(r));
+    ASSERT_TRUE(unaudit_document(sale));
+    EXPECT_EQ(count(QStringLiteral("select ID from djfygl where DJID=?"), {sale}), 0);
+    EXPECT_EQ(stamp(QStringLiteral("wxsj"), QStringLiteral("ID"), sale), QStringLiteral("1||"));
+    EXPECT_DOUBLE_EQ(partner_balance(), 0);
+    EXPECT_INVARIANTS_HOLD();
+    EXPECT_TRUE(prompts->texts().isEmpty());
+}
+
 TEST_F(Audit, kind_without_account_amounts_only_stamps_and_clears)
 {
     const QString sale = saved_document(kSaleNoMoney);
