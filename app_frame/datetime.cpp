@@ -141,9 +141,7 @@ QDate datetime_date(DateTime value)
 
 DateTime text_to_datetime(const QString& text)
 {
-    // 2026-03-05[ 09:30[:12]] or 2026年3月5日[9时[30分[12秒]]]
-    static const QRegularExpression stored(
-        QStringLiteral(R"(^\s*([0-9]{1,4})-([0-9]{1,2})-([0-9]{1,2})(?:\s+([0-9]{1,2}):([0-9]{1,2})(?::([0-9]{1,2}))?)?\s*$)"));
+    // 2026-03-05[ 09:30[:12]] (read by hand) or 2026年3月5日[9时[30分[12秒]]]
     static const QRegularExpression standard(
         QStringLiteral(R"(^\s*([0-9]{1,4})年([0-9]{1,2})月([0-9]{1,2})日(?:([0-9]{1,2})时(?:([0-9]{1,2})分(?:([0-9]{1,2})秒)?)?)?\s*$)"));
     if (text.isEmpty())
@@ -153,9 +151,7 @@ DateTime text_to_datetime(const QString& text)
         const QTime time(part[3], part[4], part[5]);
         return date.isValid() && time.isValid() ? make_datetime(date, time) : kZeroDate;
     }
-    QRegularExpressionMatch m = stored.match(text);
-    if (!m.hasMatch())
-        m = standard.match(text);
+    const QRegularExpressionMatch m = standard.match(text);
     if (!m.hasMatch())
         return kZeroDate;
     const auto part = [&m](int i) { return m.captured(i).toInt(); };

@@ -108,9 +108,10 @@ QString audit_state_text(AuditState state)
 
 bool audit_document(const AuditRequest& request)
 {
+    // Read as read_field_by_key reads it, with its box on failure.
     RecordSet rs;
     if (!rs.open(QStringLiteral("select KID from wxsj where ID=? limit 1"), {request.document_id}))
-        return show_db_error(QStringLiteral("wxsj"), kQueryFailed);
+        return show_db_error(QStringLiteral("wxsj"), QStringLiteral("数据查询失败！"));
     const QString kind_of_document = rs.next() ? rs.text(0) : QString();
     rs.close();
     const DocumentKind kind = load_document_kind(kind_of_document);

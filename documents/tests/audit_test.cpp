@@ -289,9 +289,12 @@ TEST_F(Audit, failure_in_the_middle_leaves_the_database_as_before_after_rollback
         QString partner;
         QString trigger;
         const char* message;  // empty: no box
+        QString undo = QStringLiteral("drop trigger refuse");
     };
     const Case cases[] = {
         {"partner without a row", QStringLiteral("999"), QString(), ""},
+        {"kind of the document unreadable", kPartner, QStringLiteral("alter table wxsj rename column KID to KIND"),
+         "[wxsj] 数据查询失败！", QStringLiteral("alter table wxsj rename column KIND to KID")},
         {"stock value row refused", kPartner,
          QStringLiteral("create trigger refuse before insert on djfygl when new.ZHID='39' "
                         "begin select raise(abort, 'refused'); end"),
@@ -318,7 +321,7 @@ TEST_F(Audit, failure_in_the_middle_leaves_the_database_as_before_after_rollback
         else
             EXPECT_TRUE(prompts->texts().isEmpty());
         if (!c.trigger.isEmpty())
-            exec(QStringLiteral("drop trigger refuse"));
+            exec(c.undo);
     }
     EXPECT_INVARIANTS_HOLD();
 }
