@@ -117,7 +117,7 @@ bool open_window(const QString& name, WindowMode mode, const QString& tag)
         break;
     case WindowMode::ModelessOwned:
         if (request.owner && !window->parent())
-            window->setParent(request.owner, Qt::Window);
+            window->setParent(request.owner, window->windowFlags() | Qt::Window);
         [[fallthrough]];
     case WindowMode::Modeless:
         window->setAttribute(Qt::WA_DeleteOnClose);

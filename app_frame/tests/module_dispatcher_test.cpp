@@ -277,6 +277,18 @@ TEST_F(DispatcherTest, registry_opens_modal_windows_until_closed_and_leaves_mode
     modeless->close();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     EXPECT_FALSE(modeless);
+
+    // A window made without parent gets the owner and keeps its own window flags.
+    register_window(QStringLiteral("OwnedDialog"), [&](const WindowRequest&) {
+        modeless = new QDialog(nullptr, Qt::WindowStaysOnTopHint);
+        return modeless.data();
+    });
+    EXPECT_TRUE(open_window(QStringLiteral("OwnedDialog"), M::ModelessOwned));
+    ASSERT_TRUE(modeless);
+    EXPECT_EQ(modeless->parentWidget(), &owner);
+    EXPECT_EQ(modeless->windowType(), Qt::Dialog);
+    EXPECT_TRUE(modeless->windowFlags() & Qt::WindowStaysOnTopHint);
+    delete modeless.data();
 }
 
 } // namespace
