@@ -21,13 +21,14 @@ QPointer<QWidget>& owner_window()
     return owner;
 }
 
-// Ends a modal loop when its window is hidden (closed).
+// Ends a modal loop when its window is hidden (closed). Minimising the window
+// also hides it, but spontaneously: the window stays open.
 class CloseWatch : public QObject {
 public:
     explicit CloseWatch(QEventLoop* loop) : loop_(loop) {}
     bool eventFilter(QObject*, QEvent* event) override
     {
-        if (event->type() == QEvent::Hide)
+        if (event->type() == QEvent::Hide && !event->spontaneous())
             loop_->quit();
         return false;
     }
@@ -116,7 +117,7 @@ bool open_window(const QString& name, WindowMode mode, const QString& tag)
         break;
     case WindowMode::ModelessOwned:
         if (request.owner && !window->parent())
-            window->setParent(request.owner, Qt::Window);
+            window->setParent(request.owner, window->windowFlags() | Qt::Window);
         [[fallthrough]];
     case WindowMode::Modeless:
         window->setAttribute(Qt::WA_DeleteOnClose);

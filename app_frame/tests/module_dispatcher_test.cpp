@@ -249,6 +249,22 @@ TEST_F(DispatcherTest, registry_opens_modal_windows_until_closed_and_leaves_mode
     EXPECT_TRUE(open_window(QStringLiteral("ModalOne"), M::Modal, QStringLiteral("新增")));
     EXPECT_TRUE(modal_destroyed);
 
+    // A modal window that is not a dialog stays open while minimised.
+    bool open_after_minimise = false;
+    register_window(QStringLiteral("ModalWidget"), [&](const WindowRequest&) {
+        auto* w = new QWidget;
+        QTimer::singleShot(0, w, [w, &open_after_minimise] {
+            w->showMinimized();
+            QTimer::singleShot(0, w, [w, &open_after_minimise] {
+                open_after_minimise = true;
+                w->close();
+            });
+        });
+        return w;
+    });
+    EXPECT_TRUE(open_window(QStringLiteral("ModalWidget"), M::Modal));
+    EXPECT_TRUE(open_after_minimise);
+
     QPointer<QWidget> modeless;
     register_window(QStringLiteral("OwnedOne"), [&](const WindowRequest& r) {
         modeless = new QWidget(r.owner, Qt::Window);
@@ -261,6 +277,18 @@ TEST_F(DispatcherTest, registry_opens_modal_windows_until_closed_and_leaves_mode
     modeless->close();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     EXPECT_FALSE(modeless);
+
+    // A window made without parent gets the owner and keeps its own window flags.
+    register_window(QStringLiteral("OwnedDialog"), [&](const WindowRequest&) {
+        modeless = new QDialog(nullptr, Qt::WindowStaysOnTopHint);
+        return modeless.data();
+    });
+    EXPECT_TRUE(open_window(QStringLiteral("OwnedDialog"), M::ModelessOwned));
+    ASSERT_TRUE(modeless);
+    EXPECT_EQ(modeless->parentWidget(), &owner);
+    EXPECT_EQ(modeless->windowType(), Qt::Dialog);
+    EXPECT_TRUE(modeless->windowFlags() & Qt::WindowStaysOnTopHint);
+    delete modeless.data();
 }
 
 } // namespace
