@@ -761,6 +761,7 @@ bool check_record_unreferenced(const QString& field, const QString& id)
 
 void compact_database()
 {
+    // "完成！" only when the file was compacted; a failure shows the error box.
     if (g_database.compact())
         show_message(QStringLiteral("完成！"));
     else
