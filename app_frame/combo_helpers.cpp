@@ -98,6 +98,7 @@ bool fill_rights_filtered_combo(const QString& table, QComboBox* combo, const QS
 
 bool show_record_in_combo(const QString& table, QComboBox* combo, const QString& id)
 {
+    // The error box names the table that was asked, whichever it is.
     RecordSet rs;
     if (!g_database.table_has_column(table, QStringLiteral("MC"))
         || !rs.open(QStringLiteral("select * from ") + table + QStringLiteral(" where ID= ?"), {id})) {

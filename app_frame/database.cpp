@@ -238,14 +238,16 @@ bool RecordSet::open(const QString& sql, const QVariantList& params)
             names_.insert(name, i);
     }
     // Run the statement once so that a failing query fails here, like an open.
+    // The first row it reached is the one the first next() hands out: stepping
+    // again from the start would run the whole query (a sort, a sum) twice.
     const int rc = sqlite3_step(stmt_);
     if (rc != SQLITE_ROW && rc != SQLITE_DONE) {
         db_.take_error();
         close();
         return false;
     }
-    sqlite3_reset(stmt_);
-    at_end_ = false;
+    first_row_ready_ = rc == SQLITE_ROW;
+    at_end_ = rc == SQLITE_DONE;
     return true;
 }
 
@@ -254,6 +256,7 @@ int RecordSet::rewind_and_count()
     count_ = 0;
     on_row_ = false;
     at_end_ = false;
+    first_row_ready_ = false;
     if (!stmt_)
         return 0;
     sqlite3_reset(stmt_);
@@ -268,6 +271,11 @@ bool RecordSet::next()
     // Past the last row the statement would start again; stay at the end.
     if (!stmt_ || at_end_)
         return false;
+    if (first_row_ready_) {
+        first_row_ready_ = false;
+        on_row_ = true;
+        return true;
+    }
     const int rc = sqlite3_step(stmt_);
     on_row_ = rc == SQLITE_ROW;
     at_end_ = !on_row_;
@@ -282,8 +290,10 @@ void RecordSet::close()
         sqlite3_finalize(stmt_);
     stmt_ = nullptr;
     names_.clear();
+    count_ = 0;
     on_row_ = false;
     at_end_ = false;
+    first_row_ready_ = false;
 }
 
 int RecordSet::column_count() const
@@ -751,6 +761,7 @@ bool check_record_unreferenced(const QString& field, const QString& id)
 
 void compact_database()
 {
+    // "完成！" only when the file was compacted; a failure shows the error box.
     if (g_database.compact())
         show_message(QStringLiteral("完成！"));
     else

@@ -113,6 +113,7 @@ private:
     int count_ = 0;
     bool on_row_ = false;
     bool at_end_ = false;
+    bool first_row_ready_ = false;  // open() already stepped onto the first row
 };
 
 // An editable table: move to a row by ID, read fields, set fields and post them.

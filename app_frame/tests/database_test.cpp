@@ -7,6 +7,8 @@
 #include <QDir>
 #include <QFile>
 
+#include <sqlite3.h>
+
 namespace {
 
 QString first_text(const QString& sql, const QVariantList& params = {})
@@ -421,6 +423,26 @@ TEST_F(Database, record_set_stays_at_its_end_and_refuses_a_second_statement)
     EXPECT_FALSE(rs.next()) << "the rows must not start again";
     EXPECT_EQ(rs.rewind_and_count(), 1);
     EXPECT_TRUE(rs.next());
+
+    // Opening runs the query once: its first row is the one next() hands out, not
+    // a second run of the whole query (a sort or a sum over a large table).
+    int runs = 0;
+    ASSERT_EQ(sqlite3_create_function(
+                  g_database.handle(), "count_run", 0, SQLITE_UTF8, &runs,
+                  [](sqlite3_context* ctx, int, sqlite3_value**) {
+                      ++*static_cast<int*>(sqlite3_user_data(ctx));
+                      sqlite3_result_int(ctx, 1);
+                  },
+                  nullptr, nullptr),
+              SQLITE_OK);
+    ASSERT_TRUE(rs.open(QStringLiteral("select sum(count_run()) as n from ygsj")));
+    ASSERT_TRUE(rs.next());
+    EXPECT_EQ(rs.text(QStringLiteral("n")), QStringLiteral("1"));
+    EXPECT_FALSE(rs.next());
+    EXPECT_EQ(runs, 1);
+    ASSERT_TRUE(rs.open(QStringLiteral("select ID from ygsj where 0")));
+    EXPECT_EQ(rs.row_count(), 0);
+    EXPECT_FALSE(rs.next());
 
     // Only one statement per text: a second one is not silently dropped.
     EXPECT_FALSE(g_database.execute(QStringLiteral("delete from czjl; delete from ygsj")));

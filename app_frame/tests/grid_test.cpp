@@ -239,6 +239,23 @@ TEST_F(Lists, repair_list_shows_processing_time_and_state_colour)
               QStringLiteral("2/52小时"));
 }
 
+TEST_F(Lists, refreshed_repair_order_takes_its_new_state_colour_and_time)
+{
+    ASSERT_TRUE(g_database.execute(QStringLiteral("insert into wxsj (KID, HHZT, RQ) values ('1', '维修中', "
+                                                  "'2026-03-01 08:00')")));
+    const StatusBoxes boxes{{QStringLiteral("维修中"), Qt::yellow}};
+    ASSERT_EQ(load(QStringLiteral("wxsj"), QStringLiteral(" and KID = '1'"), 0, boxes), 0);
+    ASSERT_EQ(grid.cell_background(1, 1), QColor(Qt::yellow));
+
+    ASSERT_TRUE(g_database.execute(QStringLiteral("update wxsj set HHZT='已完工', WGRQ='2026-03-02 09:00'")));
+    grid.setCurrentCell(1, 1);
+    refresh_grid_row(g_database, QStringLiteral("wxsj"), &grid, fields, grid.cell_text(1, grid.last_column()),
+                     QStringLiteral("修改"), &boxes);
+    EXPECT_EQ(grid.cell_text(1, 0), QStringLiteral("1/25小时"));
+    EXPECT_FALSE(grid.cell_background(1, 1).isValid());  // no box for the new state
+    EXPECT_TRUE(prompts->texts().isEmpty());
+}
+
 TEST_F(Lists, refreshed_new_record_goes_on_top_and_is_current)
 {
     add_partners(2);
@@ -257,6 +274,17 @@ TEST_F(Lists, refreshed_new_record_goes_on_top_and_is_current)
     refresh_grid_row(g_database, QStringLiteral("khsj"), &grid, fields, QStringLiteral("1"), QStringLiteral("修改"));
     EXPECT_EQ(grid.rowCount(), 4);
     EXPECT_EQ(grid.cell_text(2, 2), QStringLiteral("改名"));
+}
+
+TEST(DataGridWidget, fit_last_column_leaves_room_for_the_scroll_bar_only_when_rows_overflow)
+{
+    // 200 pixels hold the header (22 + 4) and 7 rows of 22; 8 rows do not fit.
+    for (const auto& [rows, width] : {std::pair{8, 100}, std::pair{9, 83}}) {
+        DataGrid grid;
+        grid.resize(300, 200);
+        set_up_grid(&grid, 22, rows, {40, 100}, {"名称", "备注"}, {}, true);
+        EXPECT_EQ(grid.column_width(1), width) << rows << " rows";
+    }
 }
 
 TEST(DataGridWidget, captions_survive_a_grid_without_rows)
