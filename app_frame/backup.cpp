@@ -92,6 +92,11 @@ DatabaseFileCheck check_database_file(const QString& path)
 
 bool copy_database_file(const QString& source, const QString& target, QString* error)
 {
+    // Renamed over the file a connection has open, the copy would leave that
+    // connection writing to a file that no longer has a name.
+    const QFileInfo target_info(target);
+    if (target_info.exists() && target_info.canonicalFilePath() == QFileInfo(source).canonicalFilePath())
+        return fail(error, QStringLiteral("the target is the database itself: ") + target);
     Connection from;
     if (!from.open(source, true))
         return fail(error, from.last_error());
