@@ -261,7 +261,10 @@ void restore_print_templates()
     if (path.isEmpty())
         return;
     WaitCursor wait;
-    if (unzip_into_folder(with_default_suffix(path, QStringLiteral("dyj")), program_path(QStringLiteral("RePort"))))
+    // The default extension only completes a typed name; a file chosen as it is
+    // is read as it is.
+    const QString archive = QFileInfo::exists(path) ? path : with_default_suffix(path, QStringLiteral("dyj"));
+    if (unzip_into_folder(archive, program_path(QStringLiteral("RePort"))))
         show_message(QStringLiteral("恢复成功"));
     else
         show_message(QStringLiteral("请关闭系统重试"), QStringLiteral("恢复失败"), PromptIcon::Warning);

@@ -255,6 +255,14 @@ TEST_F(TemplateArchiveTest, archive_round_trip_restores_the_template_files)
     EXPECT_EQ(prompts->last_text(), QStringLiteral("恢复成功"));
     EXPECT_EQ(read_file(report(QStringLiteral("维修单.frf"))), "repair order");
     EXPECT_EQ(read_file(report(QStringLiteral("sub/b.frf"))), "nested");
+
+    // An archive chosen under a name without the extension is read as chosen.
+    ASSERT_TRUE(QFile::rename(home_path(QStringLiteral("print.dyj")), home_path(QStringLiteral("print"))));
+    write_file(report(QStringLiteral("维修单.frf")), "changed again");
+    prompts->accept(home_path(QStringLiteral("print")));
+    restore_print_templates();
+    EXPECT_EQ(prompts->last_text(), QStringLiteral("恢复成功"));
+    EXPECT_EQ(read_file(report(QStringLiteral("维修单.frf"))), "repair order");
 }
 
 TEST_F(TemplateArchiveTest, archive_commands_need_their_rights)
