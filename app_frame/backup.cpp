@@ -92,6 +92,11 @@ DatabaseFileCheck check_database_file(const QString& path)
 
 bool copy_database_file(const QString& source, const QString& target, QString* error)
 {
+    // Renamed over the file a connection has open, the copy would leave that
+    // connection writing to a file that no longer has a name.
+    const QFileInfo target_info(target);
+    if (target_info.exists() && target_info.canonicalFilePath() == QFileInfo(source).canonicalFilePath())
+        return fail(error, QStringLiteral("the target is the database itself: ") + target);
     Connection from;
     if (!from.open(source, true))
         return fail(error, from.last_error());
@@ -256,7 +261,10 @@ void restore_print_templates()
     if (path.isEmpty())
         return;
     WaitCursor wait;
-    if (unzip_into_folder(with_default_suffix(path, QStringLiteral("dyj")), program_path(QStringLiteral("RePort"))))
+    // The default extension only completes a typed name; a file chosen as it is
+    // is read as it is.
+    const QString archive = QFileInfo::exists(path) ? path : with_default_suffix(path, QStringLiteral("dyj"));
+    if (unzip_into_folder(archive, program_path(QStringLiteral("RePort"))))
         show_message(QStringLiteral("恢复成功"));
     else
         show_message(QStringLiteral("请关闭系统重试"), QStringLiteral("恢复失败"), PromptIcon::Warning);

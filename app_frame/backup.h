@@ -14,7 +14,8 @@ inline constexpr const char16_t* kBackupDialogTitle = u"请选择备份文件存
 
 // Copies the database file at source into target: written beside target,
 // checked, then renamed over it. On failure target is untouched and no partial
-// file is left. The error text is for the log, not for the operator.
+// file is left; a target that is the source itself is refused. The error text
+// is for the log, not for the operator.
 bool copy_database_file(const QString& source, const QString& target, QString* error = nullptr);
 // Opens the file read-only: it must be a database that passes quick_check and
 // carries the program's build in xt.

@@ -147,14 +147,14 @@ void LoginWindow::connect_system_database()
     }
     fill_combo(QStringLiteral("ygsj"), operators_, QStringLiteral("MC"),
                QStringLiteral("CZY='真' and XS<>'真'"));
+    // Every name begins with an empty text: with no name remembered the first
+    // operator is proposed.
     const QString last = read_ini(g_config_path, QStringLiteral("登录"), QStringLiteral("操作员"));
-    if (!last.isEmpty()) {
-        int found = -1;
-        for (int i = 0; i < operators_->count() && found < 0; ++i)
-            if (operators_->itemText(i).startsWith(last, Qt::CaseInsensitive))
-                found = i;
-        operators_->setCurrentIndex(found);
-    }
+    int found = -1;
+    for (int i = 0; i < operators_->count() && found < 0; ++i)
+        if (operators_->itemText(i).startsWith(last, Qt::CaseInsensitive))
+            found = i;
+    operators_->setCurrentIndex(found);
     status_->setText(QStringLiteral("连接系统数据库成功    "));
     if (!database_version_ok(g_database)) {
         show_message(QStringLiteral("连接数据库版本错误!"));

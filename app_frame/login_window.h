@@ -36,7 +36,6 @@ public:
     QComboBox* operator_combo() const { return operators_; }
     QLineEdit* password_edit() const { return password_; }
     QDateEdit* date_edit() const { return date_; }
-    QTimer* startup_timer() { return &startup_timer_; }
 
 private:
     QComboBox* operators_ = nullptr;

@@ -149,11 +149,6 @@ void release_globals()
     clear_globals();
 }
 
-int release_globals_count()
-{
-    return g_release_count;
-}
-
 Settings parse_settings_text(const QString& stored)
 {
     QStringList parts = stored.split(QString::fromUtf16(kSettingSeparator));

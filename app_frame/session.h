@@ -89,8 +89,6 @@ std::array<DocumentKind*, 7> window_kind_records();
 void init_globals();
 // Closes the connection and frees every global; runs once, at process end.
 void release_globals();
-// How many times release_globals has done its work (tests).
-int release_globals_count();
 
 // Splits the stored settings text (each value followed by "┞"); fewer than 26
 // parts gives the defaults. Values are kept as stored.

@@ -6,6 +6,7 @@
 #include <QApplication>
 #include <QFont>
 #include <QPointer>
+#include <QThread>
 
 #include <cstdlib>
 
@@ -18,7 +19,11 @@ void release_at_exit()
 
 void exit_message_loop(int code)
 {
-    QCoreApplication::exit(code);
+    // Without a running loop there is nothing to end, and Qt would keep the
+    // request: every event loop started later (a modal dialog's) would return
+    // at once.
+    if (QThread::currentThread()->loopLevel() > 0)
+        QCoreApplication::exit(code);
 }
 
 EndProgramHandler& end_handler()
@@ -58,7 +63,7 @@ void keep_program_running_while(QWidget* window)
     ++program_windows();
     QObject::connect(window, &QObject::destroyed, [] {
         if (--program_windows() == 0)
-            QCoreApplication::exit(0);
+            end_program(0);
     });
 }
 

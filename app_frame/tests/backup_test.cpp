@@ -66,6 +66,14 @@ TEST_F(BackupTest, backup_replaces_an_existing_file_with_a_checked_copy)
     EXPECT_FALSE(QFile::exists(target + QStringLiteral(".part")));
 }
 
+TEST_F(BackupTest, backup_onto_the_database_itself_fails_and_later_saves_stay_in_it)
+{
+    EXPECT_FALSE(backup_database_file(database_file_path()));
+    EXPECT_EQ(prompts->texts(), QStringList{QStringLiteral("备份失败！请重新起动再试。")});
+    ASSERT_TRUE(add_marker(QStringLiteral("after")));
+    EXPECT_EQ(marker_in(database_file_path()), QStringLiteral("after"));
+}
+
 TEST_F(BackupTest, backup_during_an_open_transaction_is_a_whole_database)
 {
     ASSERT_TRUE(add_marker(QStringLiteral("committed")));
@@ -247,6 +255,14 @@ TEST_F(TemplateArchiveTest, archive_round_trip_restores_the_template_files)
     EXPECT_EQ(prompts->last_text(), QStringLiteral("恢复成功"));
     EXPECT_EQ(read_file(report(QStringLiteral("维修单.frf"))), "repair order");
     EXPECT_EQ(read_file(report(QStringLiteral("sub/b.frf"))), "nested");
+
+    // An archive chosen under a name without the extension is read as chosen.
+    ASSERT_TRUE(QFile::rename(home_path(QStringLiteral("print.dyj")), home_path(QStringLiteral("print"))));
+    write_file(report(QStringLiteral("维修单.frf")), "changed again");
+    prompts->accept(home_path(QStringLiteral("print")));
+    restore_print_templates();
+    EXPECT_EQ(prompts->last_text(), QStringLiteral("恢复成功"));
+    EXPECT_EQ(read_file(report(QStringLiteral("维修单.frf"))), "repair order");
 }
 
 TEST_F(TemplateArchiveTest, archive_commands_need_their_rights)

@@ -123,6 +123,17 @@ TEST_F(ExitTest, failed_exit_backup_shows_both_messages_and_keeps_running)
     EXPECT_TRUE(QDir(g_settings[16]).entryList(QDir::Files).isEmpty());  // no partial copy left
 }
 
+TEST_F(ExitTest, program_end_outside_the_message_loop_leaves_later_dialogs_waiting_for_an_answer)
+{
+    // The real ending, as when the last window goes after the loop has ended.
+    set_end_program_handler(nullptr);
+    end_program(0);
+    answer_exit_dialog(QStringLiteral("取消"));
+    EXPECT_FALSE(ask_exit_choice());
+    EXPECT_EQ(g_exit_choice, 3);
+    EXPECT_TRUE(g_database.is_open());
+}
+
 TEST_F(ExitTest, exit_backup_name_uses_the_platform_separator)
 {
     const QString name = exit_backup_path(QStringLiteral("D:/bak"), QDate(2026, 3, 5));

@@ -157,6 +157,11 @@ TEST_F(LoginTest, operators_who_left_or_may_not_log_in_are_neither_listed_nor_ac
 TEST_F(LoginTest, last_operator_of_this_pc_is_preselected)
 {
     add_operator(QStringLiteral("李四"), QString());
+    // Nothing remembered yet: the first operator.
+    LoginWindow* first = open_login();
+    ASSERT_GT(first->operator_combo()->count(), 1);
+    EXPECT_EQ(first->operator_combo()->currentIndex(), 0);
+
     write_ini(g_config_path, QStringLiteral("登录"), QStringLiteral("操作员"), QStringLiteral("李四"));
     EXPECT_EQ(open_login()->operator_combo()->currentText(), QStringLiteral("李四"));
 
