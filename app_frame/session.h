@@ -62,6 +62,8 @@ extern int g_picker_quantity_mode, g_picker_fill_grid;
 
 // --- column layout, move-to dialog, grid set-up scratch
 extern QString g_column_layout_key, g_column_layout_kind_id, g_column_layout_template;
+// The view token "," + view + "," the column layout dialog filled its grid with.
+extern QString g_column_layout_token;
 extern QString g_move_ids, g_move_tree_table;
 extern int g_move_mode;
 extern QStringList g_grid_column_widths, g_grid_column_titles;
