@@ -234,7 +234,7 @@ void load_detail_lines(const QString& kind_id, DataGrid& grid, const QString& do
         const int row = grid.append_row();
         grid.set_cell_text(row, 0, QString::number(row));
         fill_part_row(fields, grid, rs.text(1), rs.text(0), row, QString(), kind_id);
-        if (rs.text(2) == QLatin1String("已确认")) {
+        if (rs.text(2) == QStringLiteral("已确认")) {
             grid.set_read_only(row, 0, row, grid.last_column(), true);
             confirmed << row;
         } else {
@@ -322,7 +322,7 @@ int fill_part_row(const QStringList& fields, DataGrid& grid, const QString& part
             continue;
         }
         if (field == QLatin1String("JJRK")) {
-            grid.set_checked(row, c, line_value("JJRK") == QLatin1String("真"));
+            grid.set_checked(row, c, line_value("JJRK") == QStringLiteral("真"));
         } else if (field == QLatin1String("SL")) {
             double quantity = text_to_number(line_value("SL"));
             if (is_zero(quantity))
@@ -375,7 +375,7 @@ QString choose_part_price(const QString& price_name, BalloonTip* balloon, int sh
                                          QStringLiteral("最近维修价")};
     if (kSamePartner.contains(price_name) || kAnyPartner.contains(price_name))
         return recent_line_price(source, kSamePartner.contains(price_name), partner_id, part_id);
-    if (price_name == QLatin1String("库存成本价"))
+    if (price_name == QStringLiteral("库存成本价"))
         return stock_cost_price(source, part_id, warehouse_id);
     return read_checked_column(QStringLiteral("pjsj"), source, part_id);
 }
