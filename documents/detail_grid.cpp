@@ -38,16 +38,31 @@ bool read_kind_definitions(const QString& set_key, const QString& kind_id, QList
     return true;
 }
 
-// A column of a table named by stored data: read only when the table has it;
+// A column named by stored data reaches SQL only when the table has it;
 // otherwise the lookup fails with the error box as a failed query would.
+bool column_checked(const QString& table, const QString& column)
+{
+    if (g_database.table_has_column(table, column))
+        return true;
+    g_database.set_error(QStringLiteral("no such column: ") + table + QLatin1Char('.') + column);
+    return show_db_error(table, kLookupFailed);
+}
+
 QString read_checked_column(const QString& table, const QString& column, const QString& id)
 {
-    if (!g_database.table_has_column(table, column)) {
-        g_database.set_error(QStringLiteral("no such column: ") + table + QLatin1Char('.') + column);
+    return column_checked(table, column) ? read_field_by_key(table, column, id) : QString();
+}
+
+// The first column of the first row; empty when none. A failed query shows the
+// error box with the table as context.
+QString first_text(const QString& table, const QString& sql, const QVariantList& params)
+{
+    RecordSet rs;
+    if (!rs.open(sql, params)) {
         show_db_error(table, kLookupFailed);
         return {};
     }
-    return read_field_by_key(table, column, id);
+    return rs.next() ? rs.text(0) : QString();
 }
 
 bool is_line_field(const QString& field)
@@ -114,33 +129,20 @@ QString recent_line_price(const QString& category, bool same_partner, const QStr
         sql += QStringLiteral(" and TDWID=?");
         params << partner_id;
     }
-    RecordSet rs;
-    if (!rs.open(sql + QStringLiteral(" order by RQ desc, ID desc limit 1"), params)) {
-        show_db_error(QStringLiteral("wxmx"), kLookupFailed);
-        return {};
-    }
-    return rs.next() ? rs.text(0) : QString();
+    return first_text(QStringLiteral("wxmx"), sql + QStringLiteral(" order by RQ desc, ID desc limit 1"), params);
 }
 
 QString stock_cost_price(const QString& column, const QString& part_id, const QString& warehouse_id)
 {
-    if (!g_database.table_has_column(QStringLiteral("pjkc"), column)) {
-        g_database.set_error(QStringLiteral("no such column: pjkc.") + column);
-        show_db_error(QStringLiteral("pjkc"), kLookupFailed);
+    if (!column_checked(QStringLiteral("pjkc"), column))
         return {};
-    }
     QString sql = QStringLiteral("select %1 from pjkc where PJID=?").arg(column);
     QVariantList params{part_id};
     if (!warehouse_id.isEmpty()) {
         sql += QStringLiteral(" and KFID=?");
         params << warehouse_id;
     }
-    RecordSet rs;
-    if (!rs.open(sql + QStringLiteral(" order by ID limit 1"), params)) {
-        show_db_error(QStringLiteral("pjkc"), kLookupFailed);
-        return {};
-    }
-    return rs.next() ? rs.text(0) : QString();
+    return first_text(QStringLiteral("pjkc"), sql + QStringLiteral(" order by ID limit 1"), params);
 }
 
 void show_price_menu(BalloonTip* balloon, const QString& kind_id)
