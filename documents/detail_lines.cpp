@@ -24,22 +24,34 @@ int counterparty_slot(const DocumentKind& kind)
     return -1;
 }
 
+// The first value of a lookup (empty when no row); false when the query failed
+// (its error box shown).
+bool read_first(const QString& table, const QString& sql, const QVariantList& params, QString& out)
+{
+    out.clear();
+    RecordSet rs;
+    if (!rs.open(sql, params))
+        return show_db_error(table, QStringLiteral("数据查询失败！"));
+    if (rs.next())
+        out = rs.text(0);
+    return true;
+}
+
 // The unit cost of a line when it is written: the stock row's price, else for a
 // purchase the line's own price, else the part's purchase price.
-QString line_cost(const DocumentKind& kind, const QString& part_id, const QString& warehouse_id,
-                  const QString& unit_price)
+bool read_line_cost(const DocumentKind& kind, const QString& part_id, const QString& warehouse_id,
+                    const QString& unit_price, QString& cost)
 {
-    RecordSet rs;
-    QString cost;
-    if (!rs.open(QStringLiteral("select Price from pjkc where PJID=? and KFID=? limit 1"), {part_id, warehouse_id}))
-        show_db_error(QStringLiteral("pjkc"), QStringLiteral("数据查询失败！"));
-    else if (rs.next())
-        cost = rs.text(0);
+    if (!read_first(QStringLiteral("pjkc"), QStringLiteral("select Price from pjkc where PJID=? and KFID=? limit 1"),
+                    {part_id, warehouse_id}, cost))
+        return false;
     if (!cost.isEmpty())
-        return cost;
-    if (stock_direction(kind) == kDirectionIn && has_business_category(kind, QStringLiteral("2101")))
-        return unit_price;
-    return read_field_by_key(QStringLiteral("pjsj"), QStringLiteral("JHJ"), part_id);
+        return true;
+    if (stock_direction(kind) == kDirectionIn && has_business_category(kind, QStringLiteral("2101"))) {
+        cost = unit_price;
+        return true;
+    }
+    return read_first(QStringLiteral("pjsj"), QStringLiteral("select JHJ from pjsj where ID=?"), {part_id}, cost);
 }
 
 bool refuse_layout(const QString& field)
@@ -106,8 +118,12 @@ bool write_detail_lines(DataGrid& grid, const DetailLineTarget& target, int stat
         const double signed_quantity = direction == kDirectionOut ? -quantity : quantity;
         const QString signed_text = plain_number_text(signed_quantity);
 
-        const QString document_number
-            = read_field_by_key(QStringLiteral("wxsj"), QStringLiteral("BH"), target.document_id);
+        QString document_number;
+        QString cost;
+        if (!read_first(QStringLiteral("wxsj"), QStringLiteral("select BH from wxsj where ID=?"), {target.document_id},
+                        document_number)
+            || !read_line_cost(kind, part, target.warehouse_id, unit_price, cost))
+            return false;
         const FieldValues line{
             {QStringLiteral("DJID"), target.document_id},
             {QStringLiteral("RQ"), target.date},
@@ -131,7 +147,7 @@ bool write_detail_lines(DataGrid& grid, const DetailLineTarget& target, int stat
             {QStringLiteral("XSL"), counts ? QString() : signed_text},
             {QStringLiteral("DJ"), unit_price},
             {QStringLiteral("JE"), counts ? plain_number_text(signed_quantity * price) : QStringLiteral("0")},
-            {QStringLiteral("CBDJ"), line_cost(kind, part, target.warehouse_id, unit_price)},
+            {QStringLiteral("CBDJ"), cost},
             {QStringLiteral("ZT"), state},
             {QStringLiteral("JJRK"), mark},
         };
