@@ -197,6 +197,8 @@ TEST_F(ColumnLayoutTest, entered_caption_and_width_are_stored_as_typed)
 
 TEST_F(ColumnLayoutTest, detail_columns_of_one_kind_leave_the_other_kinds_alone)
 {
+    // Only the columns made here, not the shipped detail set.
+    ASSERT_TRUE(g_database.execute(QStringLiteral("delete from zdylm where KID='@'")));
     const QString both = add_column(QStringLiteral("@"), QStringLiteral("SL"), QStringLiteral(",3,,5,"), 1);
     const QString other = add_column(QStringLiteral("@"), QStringLiteral("DJ"), QStringLiteral(",3,"), 2);
     const QString own = add_column(QStringLiteral("@"), QStringLiteral("JE"), QStringLiteral(",5,"), 3);
