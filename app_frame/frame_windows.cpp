@@ -1,0 +1,11 @@
+#include "app_frame/frame_windows.h"
+
+#include "app_frame/column_layout_dialog.h"
+#include "app_frame/module_registry.h"
+
+void register_frame_windows()
+{
+    // The opener sets the column layout globals before asking for it.
+    register_window(QStringLiteral("ColumnLayoutDialog"),
+                    [](const WindowRequest& request) { return new ColumnLayoutDialog(request.owner); });
+}
