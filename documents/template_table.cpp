@@ -139,6 +139,20 @@ void TemplateTable::set_picture(int row, int column, const QByteArray& bytes)
     for_range(row, column, 1, 1, [&](TemplateCell& c, int, int) { c.picture = bytes; });
 }
 
+namespace {
+
+// A range [start, start+length) after inserting count lines before line `before`:
+// moved when it lies below, grown when the insertion falls inside it.
+void grow_span(int& start, int& length, int before, int count)
+{
+    if (start >= before)
+        start += count;
+    else if (start + length > before)
+        length += count;
+}
+
+}  // namespace
+
 void TemplateTable::insert_rows(int before, int count)
 {
     if (count < 1)
@@ -147,12 +161,8 @@ void TemplateTable::insert_rows(int before, int count)
     const int height = heights_[std::max(before - 2, 0)];
     heights_.insert(before - 1, count, height);
     cells_.insert(before - 1, count, QVector<TemplateCell>(column_count()));
-    for (MergedRange& m : merges_) {
-        if (m.row >= before)
-            m.row += count;
-        else if (m.row + m.rows > before)
-            m.rows += count;
-    }
+    for (MergedRange& m : merges_)
+        grow_span(m.row, m.rows, before, count);
 }
 
 void TemplateTable::insert_columns(int before, int count)
@@ -164,12 +174,8 @@ void TemplateTable::insert_columns(int before, int count)
     widths_.insert(before - 1, count, width);
     for (auto& r : cells_)
         r.insert(before - 1, count, TemplateCell());
-    for (MergedRange& m : merges_) {
-        if (m.column >= before)
-            m.column += count;
-        else if (m.column + m.columns > before)
-            m.columns += count;
-    }
+    for (MergedRange& m : merges_)
+        grow_span(m.column, m.columns, before, count);
 }
 
 namespace {
