@@ -177,9 +177,9 @@ TEST_F(PrintTest, header_placeholders_take_settings_date_amounts_and_document_fi
     t.set_text(3, 2, QStringLiteral("%本次结算大写%"));
     t.set_text(3, 3, QStringLiteral("%"));
     t.set_text(3, 4, QStringLiteral("%不存在_9999%"));
-    add_template(QStringLiteral("1"), t, QStringLiteral("0"), QString());
+    add_template(QStringLiteral("101"), t, QStringLiteral("0"), QString());
 
-    print_document(g_database, QStringLiteral("1"), QStringLiteral("300"), shown);
+    print_document(g_database, QStringLiteral("101"), QStringLiteral("300"), shown);
     ASSERT_EQ(previews, 1);
     EXPECT_TRUE(prompts->shown.empty()) << prompts->last_text().toStdString();
     const QStringList expected = {
@@ -194,13 +194,13 @@ TEST_F(PrintTest, header_placeholders_take_settings_date_amounts_and_document_fi
 
 TEST_F(PrintTest, three_lines_repeat_the_content_row_and_push_later_rows_down)
 {
-    add_template(QStringLiteral("1"), line_template(), QStringLiteral("5"), QStringLiteral("90"));
+    add_template(QStringLiteral("101"), line_template(), QStringLiteral("5"), QStringLiteral("90"));
     add_line(601, QStringLiteral("3"), 0, 12, 2, 30, QStringLiteral("a"));   // SL 0 prints XSL
     add_line(602, QStringLiteral("3"), 4, 3, 2.5, 0, QStringLiteral("b"));   // JE 0 prints XSL x DJ
     add_line(603, QStringLiteral("3"), -2, 0, 1, -9, QStringLiteral("c"));   // a stored -2 prints 2
     add_line(604, QStringLiteral("5"), 1, 1, 1, 1, QStringLiteral("x"));     // another kind's line
 
-    print_document(g_database, QStringLiteral("1"), QStringLiteral("300"), shown);
+    print_document(g_database, QStringLiteral("101"), QStringLiteral("300"), shown);
     ASSERT_EQ(shown.row_count(), 10);
     const QStringList first = {QStringLiteral("行1"), QStringLiteral("行2"), QStringLiteral("行3"),
                                QStringLiteral("行4"), QStringLiteral("12"), QStringLiteral("4"),
@@ -227,11 +227,11 @@ TEST_F(PrintTest, stocktake_lines_keep_their_sign_and_joined_fields_follow_fz)
     t.set_text(2, 1, QStringLiteral("%数量_510%"));
     t.set_text(2, 2, QStringLiteral("%配件名称_513%"));
     t.set_text(2, 3, QStringLiteral("%客户姓名_500%"));  // a header field in the content row is not filled
-    add_template(QStringLiteral("1"), t, QStringLiteral("2"), QStringLiteral("90"), QStringLiteral("92"));
+    add_template(QStringLiteral("101"), t, QStringLiteral("2"), QStringLiteral("90"), QStringLiteral("92"));
     exec(QStringLiteral("insert into wxsj (ID, KID) values (301, '92')"));
     add_line(611, QStringLiteral("92"), -2, 0, 0, 0, QString(), QStringLiteral("301"));
 
-    print_document(g_database, QStringLiteral("1"), QStringLiteral("301"), shown);
+    print_document(g_database, QStringLiteral("101"), QStringLiteral("301"), shown);
     EXPECT_EQ(shown.row_count(), 2);
     EXPECT_EQ(shown.text(2, 1), QStringLiteral("-2"));
     EXPECT_EQ(shown.text(2, 2), QStringLiteral("压缩机"));
@@ -247,7 +247,7 @@ TEST_F(PrintTest, no_lines_are_printed_without_a_detail_kind_a_content_row_or_li
         const char* fkid;
         const char* document;
     } cases[] = {{"5", "", "300"}, {"5", "0", "300"}, {"0", "90", "300"}, {"5", "90", "999"}};
-    int id = 1;
+    int id = 101;
     for (const auto& c : cases) {
         const QString tid = QString::number(id++);
         add_template(tid, line_template(), QString::fromLatin1(c.hlx), QString::fromLatin1(c.fkid));
@@ -261,20 +261,20 @@ TEST_F(PrintTest, no_lines_are_printed_without_a_detail_kind_a_content_row_or_li
 
 TEST_F(PrintTest, damaged_or_unwritable_template_is_refused_with_the_file_message)
 {
-    exec(QStringLiteral("insert into dylb (ID, MC, KID, BZ) values (1, '坏模板', '3', ?)"),
+    exec(QStringLiteral("insert into dylb (ID, MC, KID, BZ) values (101, '坏模板', '3', ?)"),
          {QByteArray("not a template")});
-    print_document(g_database, QStringLiteral("1"), QStringLiteral("300"), shown);
+    print_document(g_database, QStringLiteral("101"), QStringLiteral("300"), shown);
     print_document(g_database, QStringLiteral("42"), QStringLiteral("300"), shown);  // no such row: empty file
-    add_template(QStringLiteral("2"), line_template(), QStringLiteral("0"), QString());
+    add_template(QStringLiteral("102"), line_template(), QStringLiteral("0"), QString());
     QDir(home_path(QStringLiteral("RePort"))).removeRecursively();  // the folder is not made by the engine
-    print_document(g_database, QStringLiteral("2"), QStringLiteral("300"), shown);
+    print_document(g_database, QStringLiteral("102"), QStringLiteral("300"), shown);
     EXPECT_EQ(prompts->texts(), QStringList(3, QStringLiteral("读取文件出错,可能外部数据被改名或删除！")));
     EXPECT_EQ(previews, 0);
 }
 
 TEST_F(PrintTest, print_command_checks_the_right_and_the_choice_then_logs)
 {
-    add_template(QStringLiteral("1"), line_template(), QStringLiteral("0"), QString());
+    add_template(QStringLiteral("101"), line_template(), QStringLiteral("0"), QString());
     auto log_rows = [] {
         RecordSet rs;
         EXPECT_TRUE(rs.open(QStringLiteral("select SZ from czjl where DJID='300'")));
@@ -284,7 +284,7 @@ TEST_F(PrintTest, print_command_checks_the_right_and_the_choice_then_logs)
         return rows;
     };
     g_operator_rights = QStringLiteral("#913306=0#");
-    EXPECT_FALSE(print_with_right(QStringLiteral("913306"), QStringLiteral("1"), QStringLiteral("销售单模板"),
+    EXPECT_FALSE(print_with_right(QStringLiteral("913306"), QStringLiteral("101"), QStringLiteral("销售单模板"),
                                   QStringLiteral("300"), QStringLiteral("XS-001"), shown));
     EXPECT_EQ(prompts->last_text(), QStringLiteral("您无权操作此模块！"));
     g_operator_rights.clear();
@@ -294,7 +294,7 @@ TEST_F(PrintTest, print_command_checks_the_right_and_the_choice_then_logs)
     EXPECT_EQ(previews, 0);
     EXPECT_TRUE(log_rows().isEmpty());
 
-    EXPECT_TRUE(print_with_right(QStringLiteral("913306"), QStringLiteral("1"), QStringLiteral("销售单模板"),
+    EXPECT_TRUE(print_with_right(QStringLiteral("913306"), QStringLiteral("101"), QStringLiteral("销售单模板"),
                                  QStringLiteral("300"), QStringLiteral("XS-001"), shown));
     EXPECT_EQ(previews, 1);
     EXPECT_EQ(log_rows(), QStringList{QStringLiteral("打印{销售单模板}：XS-001")});
@@ -303,15 +303,15 @@ TEST_F(PrintTest, print_command_checks_the_right_and_the_choice_then_logs)
 TEST_F(PrintTest, working_copy_is_rebuilt_from_the_stored_bytes)
 {
     TemplateTable t = line_template();
-    add_template(QStringLiteral("1"), t, QStringLiteral("5"), QStringLiteral("90"));
+    add_template(QStringLiteral("101"), t, QStringLiteral("5"), QStringLiteral("90"));
     const QString copy = home_path(QStringLiteral("RePort/xsdmb.frf"));
-    ASSERT_TRUE(write_template_working_copy(QStringLiteral("1")));
+    ASSERT_TRUE(write_template_working_copy(QStringLiteral("101")));
     QFile::remove(copy);
-    ASSERT_TRUE(write_template_working_copy(QStringLiteral("1")));
+    ASSERT_TRUE(write_template_working_copy(QStringLiteral("101")));
     TemplateTable back;
     ASSERT_TRUE(back.load_file(copy));
     EXPECT_EQ(back, t);
-    EXPECT_EQ(read_template_bytes(QStringLiteral("1")), t.to_bytes());
+    EXPECT_EQ(read_template_bytes(QStringLiteral("101")), t.to_bytes());
     EXPECT_FALSE(save_template_bytes(QStringLiteral("77"), t.to_bytes()));
 }
 
@@ -326,10 +326,10 @@ TEST_F(PrintTest, filled_document_renders_to_a_pdf)
     t.set_text(2, 1, QStringLiteral("%客户姓名_500%"));
     t.set_text(3, 1, QStringLiteral("%合计金额大写%"));
     t.merge(3, 1, 1, 3);
-    add_template(QStringLiteral("1"), t, QStringLiteral("5"), QStringLiteral("90"));
+    add_template(QStringLiteral("101"), t, QStringLiteral("5"), QStringLiteral("90"));
     add_line(601, QStringLiteral("3"), 2, 0, 5, 10, QStringLiteral("a"));
     add_line(602, QStringLiteral("3"), 1, 0, 7.5, 7.5, QStringLiteral("b"));
-    print_document(g_database, QStringLiteral("1"), QStringLiteral("300"), shown);
+    print_document(g_database, QStringLiteral("101"), QStringLiteral("300"), shown);
     ASSERT_EQ(shown.text(1, 1), QStringLiteral("鸿运家电维修"));
 
     const QString pdf = home_path(QStringLiteral("print.pdf"));
@@ -355,6 +355,29 @@ TEST_F(PrintTest, filled_document_renders_to_a_pdf)
         for (int x = 0; x < page.width(); ++x)
             dark += qGray(page.pixel(x, y)) < 128;
     EXPECT_GT(dark, 50);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(PrintTest, every_shipped_template_loads_and_prints_the_shop_header)
+{
+    RecordSet rs;
+    ASSERT_TRUE(rs.open(QStringLiteral("select ID, MC, BZ from dylb where XT='1' order by ID")));
+    QStringList names;
+    while (rs.next()) {
+        names << rs.text(1);
+        TemplateTable t;
+        ASSERT_TRUE(t.from_bytes(rs.bytes(QStringLiteral("BZ")))) << rs.text(1).toStdString();
+        print_document(g_database, rs.text(0), QStringLiteral("300"), shown);
+        EXPECT_EQ(shown.text(1, 1), QStringLiteral("鸿运家电维修"));
+        EXPECT_EQ(shown.text(2, 1), rs.text(1));
+    }
+    EXPECT_EQ(names, (QStringList{QStringLiteral("维修单"), QStringLiteral("进货单"), QStringLiteral("收款单"),
+                                  QStringLiteral("其它收入单"), QStringLiteral("转账单")}));
+    EXPECT_EQ(previews, 5);
+    EXPECT_TRUE(prompts->shown.empty());
 }
 
 }  // namespace
