@@ -381,3 +381,21 @@ TEST_F(PrintTest, every_shipped_template_loads_and_prints_the_shop_header)
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(PrintTest, id_field_without_a_lookup_table_shows_the_lookup_error_and_prints_empty)
+{
+    exec(QStringLiteral("insert into zdylm (ID, KID, LM, SZMC, DYXS, FZ) values (520, '3', 'GDID', '工单', '*', '')"));
+    exec(QStringLiteral("update wxsj set GDID='12' where ID=300"));
+    TemplateTable t;
+    t.set_text(1, 1, QStringLiteral("%工单_520%"));
+    add_template(QStringLiteral("101"), t, QStringLiteral("0"), QString());
+    print_document(g_database, QStringLiteral("101"), QStringLiteral("300"), shown);
+    EXPECT_EQ(shown.text(1, 1), QString());
+    ASSERT_EQ(prompts->shown.size(), 1u);
+    EXPECT_TRUE(prompts->last_text().contains(QStringLiteral("数据查询失败！")));
+    EXPECT_EQ(previews, 1);
+}
+
+}  // namespace
