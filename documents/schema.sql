@@ -161,3 +161,14 @@ CREATE TABLE cg_sfkmx (
 );
 CREATE INDEX cg_sfkmx_DJID ON cg_sfkmx(DJID);
 CREATE INDEX cg_sfkmx_SFKDID ON cg_sfkmx(SFKDID, SFKDKID);
+
+-- Print templates: MC name, KID owning kind, WJM working-copy file in RePort,
+-- LBBM template class (110 repair-order forms, 250 batch dispatch), HLX content
+-- row (1-based, 0 none), FKID detail kind, BZ the template file's bytes (.frf),
+-- XT '1' system template.
+CREATE TABLE dylb (
+  ID INTEGER PRIMARY KEY,
+  MC TEXT, KID TEXT, WJM TEXT, LBBM TEXT, HLX TEXT, FKID TEXT, BZ BLOB, XT TEXT
+);
+CREATE INDEX dylb_KID ON dylb(KID);
+CREATE INDEX dylb_LBBM ON dylb(LBBM);

@@ -1,0 +1,413 @@
+#include "documents/print_engine.h"
+
+#include "app_frame/datetime.h"
+#include "app_frame/operation_log.h"
+#include "app_frame/program_folder.h"
+#include "app_frame/prompt.h"
+#include "app_frame/rights.h"
+#include "app_frame/session.h"
+#include "app_frame/wait_cursor.h"
+#include "documents/template_render.h"
+#include "documents/template_table.h"
+
+#include <QFile>
+#include <QSaveFile>
+
+#include <cmath>
+#include <optional>
+
+int g_template_content_row = 0;
+
+namespace {
+
+const QString kPercent = QStringLiteral("%");
+
+// The zdylm ID of a field placeholder ("%" caption "_" ID "%", blanks removed):
+// the text after the first "_" without the closing "%", when it reads as a
+// number of at least 1.
+std::optional<QString> field_placeholder_number(const QString& text)
+{
+    if (text.isEmpty() || !text.startsWith(kPercent) || !text.endsWith(kPercent))
+        return std::nullopt;
+    const qsizetype underscore = text.indexOf(QLatin1Char('_'));
+    if (underscore < 0)
+        return std::nullopt;
+    const QString number = text.mid(underscore + 1).chopped(1);
+    if (text_to_number(number) - 1 < -0.0000001)
+        return std::nullopt;
+    return number;
+}
+
+// A table name that stored data gives: used only when the database has that table.
+QString checked_table(const QString& name)
+{
+    return is_sql_identifier(name) && g_database.table_exists(name) ? name : QString();
+}
+
+QString kind_table(const QString& kind_id)
+{
+    return checked_table(read_field_by_key(QStringLiteral("klb"), QStringLiteral("KMC"), kind_id));
+}
+
+// Numbers as the printed lines show them: at most 13 significant digits, no trailing zeros.
+QString number_text(double value)
+{
+    if (is_zero(value))
+        return QStringLiteral("0");
+    return QString::number(value, 'g', 13);
+}
+
+struct ZdylmField {
+    QString lm, kid, fz;
+};
+
+std::optional<ZdylmField> read_zdylm(const QString& id)
+{
+    RecordSet rs;
+    if (!rs.open(QStringLiteral("select * from zdylm where ID=?"), {id}) || !rs.next())
+        return std::nullopt;
+    return ZdylmField{rs.text(QStringLiteral("LM")), rs.text(QStringLiteral("KID")), rs.text(QStringLiteral("FZ"))};
+}
+
+// The value of a column of the current row; empty when there is no such column or row.
+QString column_value(const RecordSet& rs, bool on_row, const QString& column)
+{
+    return on_row && !column.isEmpty() && rs.has_field(column) ? rs.text(column) : QString();
+}
+
+QString system_date_text()
+{
+    const QDate d = datetime_date(g_business_date);
+    return QStringLiteral("%1-%2-%3").arg(d.year()).arg(d.month()).arg(d.day());
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------- storage
+
+QString report_file_path(const QString& file_name)
+{
+    return program_path(QStringLiteral("RePort/") + file_name);
+}
+
+bool save_template_bytes(const QString& template_id, const QByteArray& bytes)
+{
+    TableObject table(g_database);
+    if (!table.open(QStringLiteral("dylb")))
+        return false;
+    if (!table.move_to(template_id)) {
+        g_database.set_error(QStringLiteral("no dylb row ") + template_id);
+        return false;
+    }
+    return table.set_field(QStringLiteral("BZ"), bytes) && table.post();
+}
+
+QByteArray read_template_bytes(const QString& template_id)
+{
+    TableObject table(g_database);
+    if (!table.open(QStringLiteral("dylb")) || !table.move_to(template_id))
+        return {};
+    return table.read_bytes(QStringLiteral("BZ"));
+}
+
+bool write_template_working_copy(const QString& template_id)
+{
+    TableObject table(g_database);
+    if (!table.open(QStringLiteral("dylb")) || !table.move_to(template_id))
+        return false;
+    const QString file = table.read_text(QStringLiteral("WJM"));
+    // The file name comes from stored data: it stays a plain name inside RePort.
+    if (file.isEmpty() || file.contains(QLatin1Char('/')) || file.contains(QLatin1Char('\\')) || file == QStringLiteral("..")
+        || file == QStringLiteral("."))
+        return false;
+    QSaveFile out(report_file_path(file));
+    const QByteArray bytes = table.read_bytes(QStringLiteral("BZ"));
+    return out.open(QIODevice::WriteOnly) && out.write(bytes) == bytes.size() && out.commit();
+}
+
+// ---------------------------------------------------------------- engine
+
+QString to_capital_numerals(double x)
+{
+    static const QString numerals = QStringLiteral("零壹贰叁肆伍陆柒捌玖");
+    static const QString units = QStringLiteral(" 拾佰仟万拾佰仟亿拾佰仟万");
+    const bool negative = x < 0;
+    x = std::fabs(x);
+    if (x > 9999999999999.0)
+        return QStringLiteral("溢出");
+    double whole = std::floor(x);
+    const double hundredths = (x - whole) * 100 + 0.000000000001;
+    int cents = int(std::floor(hundredths));
+    if (hundredths - cents >= 0.5)
+        ++cents;
+    QString decimals;
+    if (cents >= 100) {
+        whole += 1;
+    } else if (cents > 0) {
+        decimals = QStringLiteral("点") + numerals[cents / 10];
+        if (cents % 10)
+            decimals += numerals[cents % 10];
+    }
+    if (whole < 1 && decimals.isEmpty())
+        return numerals.left(1);
+    QString out;
+    if (whole < 1) {
+        out = numerals.left(1) + decimals;
+    } else {
+        const QString digits = QString::number(qint64(whole));
+        const int top = int(digits.size()) - 1;
+        auto digit_at = [&](int i) { return i <= top ? digits[top - i].digitValue() : 0; };
+        bool zero_pending = false;
+        for (int i = top; i >= 0; --i) {
+            const int d = digit_at(i);
+            if (d != 0) {
+                if (zero_pending)
+                    out += numerals[0];
+                zero_pending = false;
+                out += numerals[d];
+                if (i > 0)
+                    out += units[i];
+            } else {
+                zero_pending = true;
+                if ((i == 4 || i == 8) && (digit_at(i + 1) || digit_at(i + 2) || digit_at(i + 3)))
+                    out += units[i];
+            }
+        }
+        out += decimals;
+    }
+    return negative ? QStringLiteral("负") + out : out;
+}
+
+QString resolve_id_name(const QString& field, const QString& value, const QString& override_field)
+{
+    const QString name = override_field.isEmpty() ? field : override_field;
+    static const QHash<QString, QString> tables = {
+        {QStringLiteral("DWID"), QStringLiteral("khsj")}, {QStringLiteral("YGID"), QStringLiteral("ygsj")},
+        {QStringLiteral("JHYGID"), QStringLiteral("ygsj")}, {QStringLiteral("SZID"), QStringLiteral("jcxx")},
+        {QStringLiteral("ZHID"), QStringLiteral("kjkm")}, {QStringLiteral("LBID"), QStringLiteral("dqlb")},
+        {QStringLiteral("KFID"), QStringLiteral("kfsj")}, {QStringLiteral("PPID"), QStringLiteral("dqpp")},
+    };
+    // Without a table the lookup fails with its own error box and gives the empty text.
+    return read_field_by_key(tables.value(name), QStringLiteral("MC"), value);
+}
+
+void fill_print_header(const QString& document_id, TemplateTable& table)
+{
+    RecordSet doc;
+    if (!doc.open(QStringLiteral("select * from wxsj where ID=?"), {document_id}))
+        return;
+    const bool on_row = doc.next();
+    auto amount_words = [&](const char* column) {
+        return to_capital_numerals(text_to_number(column_value(doc, on_row, QString::fromLatin1(column))));
+    };
+    const QHash<QString, std::function<QString()>> system = {
+        {QStringLiteral("%单位名称%"), [] { return g_settings[0]; }},
+        {QStringLiteral("%单位电话%"), [] { return g_settings[3]; }},
+        {QStringLiteral("%单位传真%"), [] { return g_settings[4]; }},
+        {QStringLiteral("%单位地址%"), [] { return g_settings[1]; }},
+        {QStringLiteral("%服务条款%"), [] { return g_settings[11]; }},
+        {QStringLiteral("%系统时间%"), [] { return system_date_text(); }},
+        {QStringLiteral("%合计金额大写%"), [&] { return amount_words("HJJE"); }},
+        {QStringLiteral("%材料费大写%"), [&] { return amount_words("CLF"); }},
+        {QStringLiteral("%本次结算大写%"), [&] { return amount_words("BCJS"); }},
+    };
+    const int rows = table.row_count(), columns = table.column_count();
+    for (int r = 1; r <= rows; ++r)
+        for (int c = 1; c <= columns; ++c) {
+            const QString t = without_spaces(table.text(r, c));
+            if (const auto it = system.find(t); it != system.end()) {
+                table.set_text(r, c, it.value()());
+                continue;
+            }
+            if (r == g_template_content_row)
+                continue;
+            const auto number = field_placeholder_number(t);
+            if (!number)
+                continue;
+            const auto field = read_zdylm(*number);
+            if (!field)
+                continue;
+            QString value = column_value(doc, on_row, field->lm);
+            if (value.left(10) == QStringLiteral("0000-00-00"))
+                value.clear();
+            else if (field->lm.endsWith(QStringLiteral("ID")))
+                value = resolve_id_name(field->lm, value, field->fz);
+            table.set_text(r, c, value);
+        }
+}
+
+namespace {
+
+// Inserts a copy of row r below it: texts, formats, the four borders and the
+// horizontal merges of the row.
+void repeat_row_below(TemplateTable& table, int r)
+{
+    table.insert_rows(r + 1);
+    for (int c = 1; c <= table.column_count(); ++c) {
+        const TemplateCell from = table.cell(r, c);
+        TemplateCell to = table.cell(r + 1, c);
+        to.text = from.text;
+        to.alignment = from.alignment;
+        to.font_size = from.font_size;
+        to.borders = from.borders & (BorderLeft | BorderTop | BorderRight | BorderBottom);
+        to.font_style = from.font_style;
+        to.text_colour = from.text_colour;
+        to.background = from.background;
+        table.set_cell(r + 1, c, to);
+    }
+    const QVector<MergedRange> merges = table.merged_ranges();
+    for (const MergedRange& m : merges)
+        if (m.row == r && m.rows == 1)
+            table.merge(r + 1, m.column, 1, m.columns);
+}
+
+}  // namespace
+
+void fill_print_content_rows(const QString& detail_kind_id, const QStringList& lines, TemplateTable& table)
+{
+    if (g_template_content_row == 0)
+        return;
+    const QString line_table = kind_table(detail_kind_id);
+    int r = g_template_content_row;
+    const int n = int(lines.size());
+    for (int k = 1; k <= n; ++k) {
+        if (k < n)
+            repeat_row_below(table, r);
+        RecordSet line;
+        const bool on_row = !line_table.isEmpty()
+            && line.open(QStringLiteral("select * from %1 where ID=?").arg(line_table), {lines[k - 1]})
+            && line.next();
+        const QString line_kind = column_value(line, on_row, QStringLiteral("KID"));
+        const bool stocktake = read_field_by_key(QStringLiteral("klb"), QStringLiteral("SHWL"), line_kind)
+                                   .contains(QStringLiteral("{往来业务类别:2108"));
+        for (int c = 1; c <= table.column_count(); ++c) {
+            const auto number = field_placeholder_number(without_spaces(table.text(r, c)));
+            if (!number)
+                continue;
+            const auto field = read_zdylm(*number);
+            if (!field)
+                continue;
+            QString value = column_value(line, on_row, field->lm);
+            if (field->lm == QStringLiteral("SL") && is_zero(text_to_number(value)))
+                value = column_value(line, on_row, QStringLiteral("XSL"));
+            else if (field->lm == QStringLiteral("JE") && is_zero(text_to_number(value)))
+                value = number_text(text_to_number(column_value(line, on_row, QStringLiteral("XSL")))
+                                    * text_to_number(column_value(line, on_row, QStringLiteral("DJ"))));
+            if (field->kid == detail_kind_id) {
+                table.set_text(r, c, stocktake ? value : number_text(std::fabs(text_to_number(value))));
+                continue;
+            }
+            // A field of a joined kind: the row its FZ column of the line points to.
+            const QString joined = kind_table(field->kid);
+            RecordSet rs;
+            if (!joined.isEmpty()
+                && rs.open(QStringLiteral("select * from %1 where ID=?").arg(joined),
+                           {column_value(line, on_row, field->fz)})
+                && rs.next())
+                table.set_text(r, c, column_value(rs, true, field->lm));
+        }
+        ++r;
+    }
+}
+
+namespace {
+
+// IDs of the lines of the document that the template prints.
+QStringList document_lines(const QString& document_id, const QString& kind_id, const QString& detail_kind_id)
+{
+    const QString settings = read_field_by_key(QStringLiteral("klb"), QStringLiteral("SHWL"), kind_id);
+    QString condition = QStringLiteral("DJID=? and KID=?");
+    QVariantList params = {document_id, kind_id};
+    if (settings.contains(QStringLiteral("{往来业务类别:3"))) {
+        // Income and expense vouchers print the lines on the income and expense accounts only.
+        RecordSet accounts;
+        if (!accounts.open(QStringLiteral("select ID from kjkm where BH like '6051%' or BH like '6402%'"))) {
+            show_db_error(QString(), QString());
+            return {};
+        }
+        QStringList marks;
+        while (accounts.next()) {
+            marks << QStringLiteral("?");
+            params << accounts.text(0);
+        }
+        if (marks.isEmpty())
+            return {};
+        condition += QStringLiteral(" and ZHID in (%1)").arg(marks.join(QLatin1Char(',')));
+    } else if (settings.contains(QStringLiteral("{往来业务类别:5"))) {
+        condition += QStringLiteral(" and JE > 0");
+    }
+    const QString table = kind_table(detail_kind_id);
+    RecordSet rs;
+    QStringList lines;
+    if (table.isEmpty() || !rs.open(QStringLiteral("select ID from %1 where %2").arg(table, condition), params))
+        return lines;
+    while (rs.next())
+        lines << rs.text(0);
+    return lines;
+}
+
+}  // namespace
+
+void print_document(Connection& database, const QString& template_id, const QString& document_id,
+                    TemplateTable& table)
+{
+    g_template_content_row = 0;
+    RecordSet rs(database);
+    if (!rs.open(QStringLiteral("select * from dylb where ID=?"), {template_id})) {
+        show_db_error(QStringLiteral("dylb"), QStringLiteral("数据查询出错啦！"));
+        return;
+    }
+    QString kind_id, detail_kind_id;
+    QByteArray bytes;
+    if (rs.next()) {
+        kind_id = rs.text(QStringLiteral("KID"));
+        g_template_content_row = int(text_to_number(rs.text(QStringLiteral("HLX"))));
+        bytes = rs.bytes(QStringLiteral("BZ"));
+        detail_kind_id = rs.text(QStringLiteral("FKID"));
+    }
+    rs.close();
+
+    // The scratch copy; RePort ships with the program and is not made here.
+    {
+        QFile scratch(report_file_path(QStringLiteral("bb.frf")));
+        if (scratch.open(QIODevice::WriteOnly | QIODevice::Truncate))
+            scratch.write(bytes);
+    }
+    if (!table.load_file(report_file_path(QStringLiteral("bb.frf")))) {
+        show_message(QStringLiteral("读取文件出错,可能外部数据被改名或删除！"));
+        return;
+    }
+    {
+        WaitCursor wait;
+        fill_print_header(document_id, table);
+        if (text_to_number(detail_kind_id) - 1 >= -0.0000001) {
+            const QStringList lines = document_lines(document_id, kind_id, detail_kind_id);
+            if (!lines.isEmpty())
+                fill_print_content_rows(detail_kind_id, lines, table);
+        }
+        const int rows = table.row_count(), columns = table.column_count();
+        for (int r = 1; r <= rows; ++r)
+            for (int c = 1; c <= columns; ++c) {
+                const QString t = without_spaces(table.text(r, c));
+                if (t.startsWith(kPercent) && t.endsWith(kPercent))
+                    table.set_text(r, c, QString());
+            }
+    }
+    show_print_preview(table);
+}
+
+bool print_with_right(const QString& right_code, const QString& template_id, const QString& template_name,
+                      const QString& document_id, const QString& document_number, TemplateTable& table)
+{
+    if (!check_right(right_code, true))
+        return false;
+    if (template_id.isEmpty()) {
+        show_message(QStringLiteral("选择报表名称！"));
+        return false;
+    }
+    print_document(g_database, template_id, document_id, table);
+    if (!document_number.isEmpty())
+        write_operation_log(QStringLiteral("打印{") + template_name + QStringLiteral("}：") + document_number,
+                            document_id);
+    return true;
+}

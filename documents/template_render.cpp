@@ -1,0 +1,169 @@
+#include "documents/template_render.h"
+
+#include "documents/template_table.h"
+
+#include <QHash>
+#include <QImage>
+#include <QPageLayout>
+#include <QPainter>
+#include <QPointer>
+#include <QPrintPreviewDialog>
+#include <QPrintPreviewWidget>
+#include <QPrinter>
+
+#include <memory>
+
+namespace {
+
+PrintPreviewHandler g_preview_handler;
+
+// Layout units (0.1 mm) to device pixels.
+double to_pixels(double tenths_mm, const QPrinter& printer)
+{
+    return tenths_mm * printer.resolution() / 254.0;
+}
+
+Qt::Alignment cell_alignment(int code)
+{
+    switch (code) {
+    case kAlignCentre:
+    case kAlignPicture: return Qt::AlignHCenter | Qt::AlignVCenter;
+    case kAlignRight: return Qt::AlignRight | Qt::AlignVCenter;
+    default: return Qt::AlignLeft | Qt::AlignVCenter;
+    }
+}
+
+void draw_cell(QPainter& p, const TemplateCell& cell, const QRectF& rect, const QPrinter& printer)
+{
+    const QColor background = QColor::fromRgba(cell.background);
+    if (background.alpha() > 0)
+        p.fillRect(rect, background);
+    if (cell.kind == CellKind::Picture) {
+        QImage image;
+        if (image.loadFromData(cell.picture))
+            p.drawImage(rect, image);
+    } else if (!cell.text.isEmpty()) {
+        QFont font(cell.font_face);
+        font.setPointSizeF(std::max(cell.font_size, 1) / 10.0);
+        font.setBold(cell.font_style & 1);
+        font.setItalic(cell.font_style & 2);
+        font.setUnderline(cell.font_style & 4);
+        p.setFont(font);
+        p.setPen(QColor::fromRgba(cell.text_colour));
+        const double pad = to_pixels(5, printer);
+        p.drawText(rect.adjusted(pad, 0, -pad, 0), int(cell_alignment(cell.alignment)) | Qt::TextWordWrap,
+                   cell.text);
+    }
+    QPen pen(Qt::black);
+    pen.setWidthF(std::max(1.0, to_pixels(2, printer)));
+    p.setPen(pen);
+    if (cell.borders & BorderLeft) p.drawLine(rect.topLeft(), rect.bottomLeft());
+    if (cell.borders & BorderTop) p.drawLine(rect.topLeft(), rect.topRight());
+    if (cell.borders & BorderRight) p.drawLine(rect.topRight(), rect.bottomRight());
+    if (cell.borders & BorderBottom) p.drawLine(rect.bottomLeft(), rect.bottomRight());
+}
+
+}  // namespace
+
+void apply_page_settings(const TemplateTable& table, QPrinter& printer)
+{
+    const TemplatePageSettings page = table.page_settings();
+    printer.setPageSize(QPageSize(QPageSize::PageSizeId(page.paper)));
+    printer.setPageOrientation(page.orientation == 1 ? QPageLayout::Landscape : QPageLayout::Portrait);
+    printer.setPageMargins(QMarginsF(page.margin_left / 10.0, page.margin_top / 10.0, page.margin_right / 10.0,
+                                     page.margin_bottom / 10.0),
+                           QPageLayout::Millimeter);
+}
+
+bool render_template(const TemplateTable& table, QPrinter& printer)
+{
+    apply_page_settings(table, printer);
+    QPainter p;
+    if (!p.begin(&printer))
+        return false;
+    const double page_height = printer.pageLayout().paintRectPixels(printer.resolution()).height();
+    QVector<double> x(table.column_count() + 2, 0.0);
+    for (int c = 1; c <= table.column_count(); ++c)
+        x[c + 1] = x[c] + to_pixels(table.column_width(c), printer);
+
+    int first = 1;
+    while (first <= table.row_count()) {
+        // The rows of this page: at least one, then as many as fit.
+        int last = first;
+        double used = to_pixels(table.row_height(first), printer);
+        while (last < table.row_count() && used + to_pixels(table.row_height(last + 1), printer) <= page_height)
+            used += to_pixels(table.row_height(++last), printer);
+        QHash<int, double> top;
+        double y = 0;
+        for (int r = first; r <= last + 1; ++r) {
+            top[r] = y;
+            y += to_pixels(table.row_height(r), printer);
+        }
+        auto row_top = [&](int r) {
+            if (r <= last + 1) return top.value(std::max(r, first));
+            return top.value(last + 1);
+        };
+        for (int r = first; r <= last; ++r)
+            for (int c = 1; c <= table.column_count(); ++c) {
+                const MergedRange* m = table.merged_range_at(r, c);
+                QRectF rect;
+                if (m) {
+                    // Drawn from its top-left cell, or from the page's first row when it began on an earlier page.
+                    if (m->column != c || (m->row != r && r != first))
+                        continue;
+                    const int end_row = std::min(m->row + m->rows, last + 1);
+                    rect = QRectF(QPointF(x[c], row_top(r)), QPointF(x[c + m->columns], row_top(end_row)));
+                    draw_cell(p, table.cell(m->row, m->column), rect, printer);
+                } else {
+                    rect = QRectF(QPointF(x[c], row_top(r)), QPointF(x[c + 1], row_top(r + 1)));
+                    draw_cell(p, table.cell(r, c), rect, printer);
+                }
+            }
+        first = last + 1;
+        if (first <= table.row_count() && !printer.newPage())
+            break;
+    }
+    return p.end();
+}
+
+bool render_template_pdf(const TemplateTable& table, const QString& path)
+{
+    QPrinter printer(QPrinter::HighResolution);
+    printer.setOutputFormat(QPrinter::PdfFormat);
+    printer.setOutputFileName(path);
+    return render_template(table, printer);
+}
+
+void set_print_preview_handler(PrintPreviewHandler handler)
+{
+    g_preview_handler = std::move(handler);
+}
+
+void show_print_preview(TemplateTable& table)
+{
+    if (g_preview_handler) {
+        g_preview_handler(table);
+        return;
+    }
+    static QHash<const TemplateTable*, QPointer<QPrintPreviewDialog>> open_previews;
+    QPointer<QPrintPreviewDialog>& dialog = open_previews[&table];
+    if (!dialog) {
+        auto* printer = new QPrinter(QPrinter::HighResolution);
+        dialog = new QPrintPreviewDialog(printer);
+        dialog->setAttribute(Qt::WA_DeleteOnClose);
+        dialog->setWindowTitle(QStringLiteral("打印预览"));
+        QObject::connect(dialog, &QObject::destroyed, [printer] { delete printer; });
+        QObject::connect(dialog, &QPrintPreviewDialog::paintRequested,
+                         [&table](QPrinter* target) { render_template(table, *target); });
+        dialog->setModal(false);
+        dialog->showMaximized();
+    } else {
+        // Rebuilds the pages from the table's new content.
+        const auto widgets = dialog->findChildren<QPrintPreviewWidget*>();
+        for (QPrintPreviewWidget* w : widgets)
+            w->updatePreview();
+        dialog->showMaximized();
+    }
+    dialog->raise();
+    dialog->activateWindow();
+}

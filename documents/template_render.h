@@ -1,0 +1,25 @@
+#pragma once
+// Drawing a TemplateTable on a printer, and the print preview of a table.
+
+#include <functional>
+
+class QPrinter;
+class TemplateTable;
+
+// Sets the printer's paper, orientation and margins from the table's page settings.
+void apply_page_settings(const TemplateTable& table, QPrinter& printer);
+// Draws the whole table on the printer (page settings applied first): rows go
+// on a page while they fit, the next row starts a new page; merged cells are
+// drawn once, over their whole range. False when the printer cannot be painted on.
+bool render_template(const TemplateTable& table, QPrinter& printer);
+// Writes the table as a PDF file.
+bool render_template_pdf(const TemplateTable& table, const QString& path);
+
+// The print preview "打印预览" of the table: maximised, not modal. One preview
+// per table; showing it again brings the open one to the front with the table's
+// new content.
+void show_print_preview(TemplateTable& table);
+
+// Replaces what show_print_preview does (tests); an empty function restores the window.
+using PrintPreviewHandler = std::function<void(TemplateTable&)>;
+void set_print_preview_handler(PrintPreviewHandler handler);

@@ -1,0 +1,401 @@
+#include "app_frame/database.h"
+#include "app_frame/datetime.h"
+#include "app_frame/session.h"
+#include "app_frame/tests/support/test_support.h"
+#include "documents/print_engine.h"
+#include "documents/template_render.h"
+#include "documents/template_table.h"
+
+#include <QDir>
+#include <QFile>
+#include <QImage>
+#include <QProcess>
+#include <QStandardPaths>
+
+namespace {
+
+// Kinds of this fixture: 90 the detail kind (lines in wxmx), 91 a joined kind
+// naming the parts table (pjsj), 92 a stocktake kind.
+class PrintTest : public KorvelTest {
+protected:
+    void SetUp() override
+    {
+        KorvelTest::SetUp();
+        QDir().mkpath(home_path(QStringLiteral("RePort")));
+        g_settings = kDefaultSettings;
+        g_settings[0] = QStringLiteral("鸿运家电维修");
+        g_settings[1] = QStringLiteral("上海市中山路1号");
+        g_settings[3] = QStringLiteral("021-5555");
+        g_settings[4] = QStringLiteral("021-6666");
+        g_settings[11] = QStringLiteral("保修三个月");
+        g_business_date = make_datetime(QDate(2024, 3, 5));
+        g_operator_rights.clear();
+        g_operator_name = QStringLiteral("张三");
+        set_print_preview_handler([this](TemplateTable& t) {
+            previews++;
+            shown = t;
+        });
+        exec(QStringLiteral("insert into klb (ID, MC, SHWL, KMC) values (90, '明细', '', 'wxmx'), "
+                            "(91, '配件', '', 'pjsj'), (92, '盘点单', '{往来业务类别:2108}', '')"));
+        exec(QStringLiteral("insert into khsj (ID, MC) values (7, '王五商行')"));
+        exec(QStringLiteral("insert into pjsj (ID, MC) values (5, '压缩机')"));
+        exec(QStringLiteral("insert into zdylm (ID, KID, LM, SZMC, DYXS, FZ) values "
+                            "(500, '3', 'KHXM', '客户姓名', '*', ''), (501, '3', 'RQ', '日期', '*', ''), "
+                            "(502, '3', 'DWID', '往来单位', '*', ''), (510, '90', 'SL', '数量', '*', ''), "
+                            "(511, '90', 'JE', '金额', '*', ''), (512, '90', 'BH', '行号', '*', ''), "
+                            "(513, '91', 'MC', '配件名称', '*', 'PJID')"));
+        exec(QStringLiteral("insert into wxsj (ID, BH, KID, KHXM, RQ, DWID, HJJE, CLF, BCJS) values "
+                            "(300, 'XS-001', '3', '李四', '0000-00-00 00:00', '7', 1234.56, '', 20000.3)"));
+    }
+    void TearDown() override
+    {
+        set_print_preview_handler({});
+        KorvelTest::TearDown();
+    }
+    void exec(const QString& sql, const QVariantList& params = {})
+    {
+        ASSERT_TRUE(g_database.execute(sql, params)) << g_database.last_error().toStdString();
+    }
+    // A template row holding the table's bytes.
+    void add_template(const QString& id, const TemplateTable& t, const QString& hlx, const QString& fkid,
+                      const QString& kid = QStringLiteral("3"))
+    {
+        exec(QStringLiteral("insert into dylb (ID, MC, KID, WJM, LBBM, HLX, FKID) values (?, ?, ?, ?, '', ?, ?)"),
+             {id, QStringLiteral("销售单模板"), kid, QStringLiteral("xsdmb.frf"), hlx, fkid});
+        ASSERT_TRUE(save_template_bytes(id, t.to_bytes()));
+    }
+    void add_line(int id, const QString& kind, double sl, double xsl, double dj, double je, const QString& bh,
+                  const QString& document = QStringLiteral("300"))
+    {
+        exec(QStringLiteral("insert into wxmx (ID, DJID, KID, SL, XSL, DJ, JE, BH, PJID) values (?,?,?,?,?,?,?,?,'5')"),
+             {id, document, kind, sl, xsl, dj, je, bh});
+    }
+    // An 8 x 3 template: a title, content row 5 with a merge over columns 2..3, and rows below.
+    TemplateTable line_template()
+    {
+        TemplateTable t;
+        t.resize(8, 3);
+        for (int r = 1; r <= 8; ++r)
+            t.set_text(r, 1, QStringLiteral("行%1").arg(r));
+        t.set_text(5, 1, QStringLiteral("%数量_510%"));
+        t.set_text(5, 2, QStringLiteral("%金额_511%"));
+        t.merge(5, 2, 1, 2);
+        t.add_borders(5, 1, 63, 1, 3);
+        return t;
+    }
+    int previews = 0;
+    TemplateTable shown;
+};
+
+TEST(TemplateTableFile, every_part_of_a_table_reads_back_as_written)
+{
+    TemplateTable t;
+    t.resize(3, 4);
+    t.set_text(1, 1, QStringLiteral("维修单 %单位名称%"));
+    t.set_font_size(1, 1, 180, 1, 4);
+    t.set_font_style(2, 2, 5);
+    t.set_alignment(2, 3, kAlignRight);
+    t.set_text_colour(3, 1, 0xFFFF0000u);
+    t.set_background(3, 2, 0xFF00FF00u);
+    t.add_borders(2, 1, 63, 2, 4);
+    t.set_cell_kind(1, 4, CellKind::Picture);
+    t.set_picture(1, 4, QByteArray("\x00\x01\xff", 3));
+    t.set_row_heights(2, 123, 2);
+    t.set_column_widths(1, 77);
+    t.merge(1, 1, 1, 3);
+    t.set_page_settings({5, 1, 10, 20, 30, 40});
+
+    TemplateTable back;
+    ASSERT_TRUE(back.from_bytes(t.to_bytes()));
+    EXPECT_EQ(back, t);
+    EXPECT_TRUE(back.has_border(2, 2, BorderTop) && back.has_border(2, 2, BorderBottom));
+
+    // Not a template, another format, a cut file: refused, table unchanged.
+    const QByteArray bytes = t.to_bytes();
+    for (const QByteArray& bad : {QByteArray(), QByteArray("hello"), bytes.left(bytes.size() / 2),
+                                  QByteArray(bytes).replace(5, 4, QByteArray("\0\0\0\2", 4))})
+        EXPECT_FALSE(back.from_bytes(bad));
+    EXPECT_EQ(back, t);
+}
+
+TEST(TemplateTableFile, inserting_and_deleting_rows_moves_merges_with_their_rows)
+{
+    TemplateTable t;
+    t.resize(4, 3);
+    t.set_row_heights(2, 90);
+    t.merge(3, 1, 1, 3);
+    t.insert_rows(3, 2);  // new rows take the height of the row above
+    EXPECT_EQ(t.row_count(), 6);
+    EXPECT_EQ(t.row_height(3), 90);
+    ASSERT_NE(t.merged_range_at(5, 2), nullptr);
+    EXPECT_EQ(t.merged_range_at(3, 2), nullptr);
+    t.delete_rows(5);
+    EXPECT_TRUE(t.merged_ranges().isEmpty());
+    EXPECT_TRUE(t.split(1, 1) == false);
+}
+
+TEST(CapitalNumerals, amounts_in_words)
+{
+    const struct {
+        double value;
+        const char16_t* words;
+    } cases[] = {
+        {0, u"零"},
+        {1234.56, u"壹仟贰佰叁拾肆点伍陆"},
+        {1001, u"壹仟零壹"},
+        {100100, u"壹拾万零壹佰"},
+        {100000, u"壹拾万"},
+        {10000, u"壹万"},
+        {20000.3, u"贰万点叁"},
+        {0.05, u"零点零伍"},
+        {0.5, u"零点伍"},
+        {99.999, u"壹佰"},
+        {-3.2, u"负叁点贰"},
+        {100000000, u"壹亿"},
+        {100010000, u"壹亿零壹万"},
+        {1010000, u"壹佰零壹万"},
+        {9999999999999, u"玖万玖仟玖佰玖拾玖亿玖仟玖佰玖拾玖万玖仟玖佰玖拾玖"},
+        {10000000000000, u"溢出"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(to_capital_numerals(c.value), QString::fromUtf16(c.words)) << c.value;
+}
+
+TEST_F(PrintTest, header_placeholders_take_settings_date_amounts_and_document_fields)
+{
+    TemplateTable t;
+    t.resize(3, 4);
+    t.set_text(1, 1, QStringLiteral("% 单 位　名 称 %"));  // half- and full-width blanks
+    t.set_text(1, 2, QStringLiteral("本店%单位名称%"));
+    t.set_text(1, 3, QStringLiteral("%系统时间%"));
+    t.set_text(1, 4, QStringLiteral("%合计金额大写%"));
+    t.set_text(2, 1, QStringLiteral("%客户姓名_500%"));
+    t.set_text(2, 2, QStringLiteral("%日期_501%"));
+    t.set_text(2, 3, QStringLiteral("%往来单位_502%"));
+    t.set_text(2, 4, QStringLiteral("%合计_金额_500%"));
+    t.set_text(3, 1, QStringLiteral("%材料费大写%"));
+    t.set_text(3, 2, QStringLiteral("%本次结算大写%"));
+    t.set_text(3, 3, QStringLiteral("%"));
+    t.set_text(3, 4, QStringLiteral("%不存在_9999%"));
+    add_template(QStringLiteral("101"), t, QStringLiteral("0"), QString());
+
+    print_document(g_database, QStringLiteral("101"), QStringLiteral("300"), shown);
+    ASSERT_EQ(previews, 1);
+    EXPECT_TRUE(prompts->shown.empty()) << prompts->last_text().toStdString();
+    const QStringList expected = {
+        QStringLiteral("鸿运家电维修"), QStringLiteral("本店%单位名称%"), QStringLiteral("2024-3-5"),
+        QStringLiteral("壹仟贰佰叁拾肆点伍陆"), QStringLiteral("李四"), QString(), QStringLiteral("王五商行"),
+        QString(), QStringLiteral("零"), QStringLiteral("贰万点叁"), QString(), QString()};
+    for (int i = 0; i < expected.size(); ++i)
+        EXPECT_EQ(shown.text(i / 4 + 1, i % 4 + 1), expected[i]) << "cell " << i;
+    // The scratch copy holds the template's bytes.
+    EXPECT_EQ(read_file(home_path(QStringLiteral("RePort/bb.frf"))), t.to_bytes());
+}
+
+TEST_F(PrintTest, three_lines_repeat_the_content_row_and_push_later_rows_down)
+{
+    add_template(QStringLiteral("101"), line_template(), QStringLiteral("5"), QStringLiteral("90"));
+    add_line(601, QStringLiteral("3"), 0, 12, 2, 30, QStringLiteral("a"));   // SL 0 prints XSL
+    add_line(602, QStringLiteral("3"), 4, 3, 2.5, 0, QStringLiteral("b"));   // JE 0 prints XSL x DJ
+    add_line(603, QStringLiteral("3"), -2, 0, 1, -9, QStringLiteral("c"));   // a stored -2 prints 2
+    add_line(604, QStringLiteral("5"), 1, 1, 1, 1, QStringLiteral("x"));     // another kind's line
+
+    print_document(g_database, QStringLiteral("101"), QStringLiteral("300"), shown);
+    ASSERT_EQ(shown.row_count(), 10);
+    const QStringList first = {QStringLiteral("行1"), QStringLiteral("行2"), QStringLiteral("行3"),
+                               QStringLiteral("行4"), QStringLiteral("12"), QStringLiteral("4"),
+                               QStringLiteral("2"), QStringLiteral("行6"), QStringLiteral("行7"),
+                               QStringLiteral("行8")};
+    const QStringList amounts = {QStringLiteral("30"), QStringLiteral("7.5"), QStringLiteral("9")};
+    for (int r = 1; r <= 10; ++r)
+        EXPECT_EQ(shown.text(r, 1), first[r - 1]) << "row " << r;
+    for (int k = 0; k < 3; ++k) {
+        EXPECT_EQ(shown.text(5 + k, 2), amounts[k]);
+        const MergedRange* m = shown.merged_range_at(5 + k, 3);
+        ASSERT_NE(m, nullptr) << "line " << k;
+        EXPECT_EQ(*m, (MergedRange{5 + k, 2, 1, 2}));
+        EXPECT_TRUE(shown.has_border(5 + k, 1, BorderLeft) && shown.has_border(5 + k, 1, BorderBottom));
+    }
+    EXPECT_EQ(shown.merged_range_at(8, 2), nullptr);
+    EXPECT_EQ(g_template_content_row, 5);
+}
+
+TEST_F(PrintTest, stocktake_lines_keep_their_sign_and_joined_fields_follow_fz)
+{
+    TemplateTable t;
+    t.resize(2, 3);
+    t.set_text(2, 1, QStringLiteral("%数量_510%"));
+    t.set_text(2, 2, QStringLiteral("%配件名称_513%"));
+    t.set_text(2, 3, QStringLiteral("%客户姓名_500%"));  // a header field in the content row is not filled
+    add_template(QStringLiteral("101"), t, QStringLiteral("2"), QStringLiteral("90"), QStringLiteral("92"));
+    exec(QStringLiteral("insert into wxsj (ID, KID) values (301, '92')"));
+    add_line(611, QStringLiteral("92"), -2, 0, 0, 0, QString(), QStringLiteral("301"));
+
+    print_document(g_database, QStringLiteral("101"), QStringLiteral("301"), shown);
+    EXPECT_EQ(shown.row_count(), 2);
+    EXPECT_EQ(shown.text(2, 1), QStringLiteral("-2"));
+    EXPECT_EQ(shown.text(2, 2), QStringLiteral("压缩机"));
+    EXPECT_EQ(shown.text(2, 3), QString());
+}
+
+TEST_F(PrintTest, no_lines_are_printed_without_a_detail_kind_a_content_row_or_lines)
+{
+    add_line(601, QStringLiteral("3"), 1, 0, 1, 1, QStringLiteral("a"));
+    add_line(602, QStringLiteral("3"), 2, 0, 1, 1, QStringLiteral("b"));
+    const struct {
+        const char* hlx;
+        const char* fkid;
+        const char* document;
+    } cases[] = {{"5", "", "300"}, {"5", "0", "300"}, {"0", "90", "300"}, {"5", "90", "999"}};
+    int id = 101;
+    for (const auto& c : cases) {
+        const QString tid = QString::number(id++);
+        add_template(tid, line_template(), QString::fromLatin1(c.hlx), QString::fromLatin1(c.fkid));
+        print_document(g_database, tid, QString::fromLatin1(c.document), shown);
+        EXPECT_EQ(shown.row_count(), 8) << c.hlx << "/" << c.fkid;
+        EXPECT_EQ(shown.text(5, 1), QString());  // the placeholders are blanked
+        EXPECT_EQ(shown.text(6, 1), QStringLiteral("行6"));
+    }
+    EXPECT_TRUE(prompts->shown.empty());
+}
+
+TEST_F(PrintTest, damaged_or_unwritable_template_is_refused_with_the_file_message)
+{
+    exec(QStringLiteral("insert into dylb (ID, MC, KID, BZ) values (101, '坏模板', '3', ?)"),
+         {QByteArray("not a template")});
+    print_document(g_database, QStringLiteral("101"), QStringLiteral("300"), shown);
+    print_document(g_database, QStringLiteral("42"), QStringLiteral("300"), shown);  // no such row: empty file
+    add_template(QStringLiteral("102"), line_template(), QStringLiteral("0"), QString());
+    QDir(home_path(QStringLiteral("RePort"))).removeRecursively();  // the folder is not made by the engine
+    print_document(g_database, QStringLiteral("102"), QStringLiteral("300"), shown);
+    EXPECT_EQ(prompts->texts(), QStringList(3, QStringLiteral("读取文件出错,可能外部数据被改名或删除！")));
+    EXPECT_EQ(previews, 0);
+}
+
+TEST_F(PrintTest, print_command_checks_the_right_and_the_choice_then_logs)
+{
+    add_template(QStringLiteral("101"), line_template(), QStringLiteral("0"), QString());
+    auto log_rows = [] {
+        RecordSet rs;
+        EXPECT_TRUE(rs.open(QStringLiteral("select SZ from czjl where DJID='300'")));
+        QStringList rows;
+        while (rs.next())
+            rows << rs.text(0);
+        return rows;
+    };
+    g_operator_rights = QStringLiteral("#913306=0#");
+    EXPECT_FALSE(print_with_right(QStringLiteral("913306"), QStringLiteral("101"), QStringLiteral("销售单模板"),
+                                  QStringLiteral("300"), QStringLiteral("XS-001"), shown));
+    EXPECT_EQ(prompts->last_text(), QStringLiteral("您无权操作此模块！"));
+    g_operator_rights.clear();
+    EXPECT_FALSE(print_with_right(QStringLiteral("913306"), QString(), QString(), QStringLiteral("300"),
+                                  QStringLiteral("XS-001"), shown));
+    EXPECT_EQ(prompts->last_text(), QStringLiteral("选择报表名称！"));
+    EXPECT_EQ(previews, 0);
+    EXPECT_TRUE(log_rows().isEmpty());
+
+    EXPECT_TRUE(print_with_right(QStringLiteral("913306"), QStringLiteral("101"), QStringLiteral("销售单模板"),
+                                 QStringLiteral("300"), QStringLiteral("XS-001"), shown));
+    EXPECT_EQ(previews, 1);
+    EXPECT_EQ(log_rows(), QStringList{QStringLiteral("打印{销售单模板}：XS-001")});
+}
+
+TEST_F(PrintTest, working_copy_is_rebuilt_from_the_stored_bytes)
+{
+    TemplateTable t = line_template();
+    add_template(QStringLiteral("101"), t, QStringLiteral("5"), QStringLiteral("90"));
+    const QString copy = home_path(QStringLiteral("RePort/xsdmb.frf"));
+    ASSERT_TRUE(write_template_working_copy(QStringLiteral("101")));
+    QFile::remove(copy);
+    ASSERT_TRUE(write_template_working_copy(QStringLiteral("101")));
+    TemplateTable back;
+    ASSERT_TRUE(back.load_file(copy));
+    EXPECT_EQ(back, t);
+    EXPECT_EQ(read_template_bytes(QStringLiteral("101")), t.to_bytes());
+    EXPECT_FALSE(save_template_bytes(QStringLiteral("77"), t.to_bytes()));
+}
+
+TEST_F(PrintTest, filled_document_renders_to_a_pdf)
+{
+    TemplateTable t = line_template();
+    t.set_text(1, 1, QStringLiteral("%单位名称%"));
+    t.merge(1, 1, 1, 3);
+    t.set_alignment(1, 1, kAlignCentre);
+    t.set_font_size(1, 1, 180);
+    t.set_font_style(1, 1, 1);
+    t.set_text(2, 1, QStringLiteral("%客户姓名_500%"));
+    t.set_text(3, 1, QStringLiteral("%合计金额大写%"));
+    t.merge(3, 1, 1, 3);
+    add_template(QStringLiteral("101"), t, QStringLiteral("5"), QStringLiteral("90"));
+    add_line(601, QStringLiteral("3"), 2, 0, 5, 10, QStringLiteral("a"));
+    add_line(602, QStringLiteral("3"), 1, 0, 7.5, 7.5, QStringLiteral("b"));
+    print_document(g_database, QStringLiteral("101"), QStringLiteral("300"), shown);
+    ASSERT_EQ(shown.text(1, 1), QStringLiteral("鸿运家电维修"));
+
+    const QString pdf = home_path(QStringLiteral("print.pdf"));
+    ASSERT_TRUE(render_template_pdf(shown, pdf));
+    const QByteArray bytes = read_file(pdf);
+    ASSERT_GT(bytes.size(), 1000);
+    EXPECT_TRUE(bytes.startsWith("%PDF"));
+
+    // With poppler's pdftoppm at hand the first page becomes a picture with ink on it.
+    const QString pdftoppm = QStandardPaths::findExecutable(QStringLiteral("pdftoppm"));
+    if (pdftoppm.isEmpty())
+        GTEST_SKIP() << "pdftoppm not installed: page not converted";
+    const QString png = home_path(QStringLiteral("page"));
+    ASSERT_EQ(QProcess::execute(pdftoppm, {QStringLiteral("-png"), QStringLiteral("-r"), QStringLiteral("50"),
+                                           QStringLiteral("-singlefile"), pdf, png}),
+              0);
+    QImage page(png + QStringLiteral(".png"));
+    ASSERT_FALSE(page.isNull());
+    if (const QByteArray keep = qgetenv("KORVEL_KEEP_PRINT"); !keep.isEmpty())
+        page.save(QString::fromLocal8Bit(keep));
+    int dark = 0;
+    for (int y = 0; y < page.height() / 3; ++y)
+        for (int x = 0; x < page.width(); ++x)
+            dark += qGray(page.pixel(x, y)) < 128;
+    EXPECT_GT(dark, 50);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(PrintTest, every_shipped_template_loads_and_prints_the_shop_header)
+{
+    RecordSet rs;
+    ASSERT_TRUE(rs.open(QStringLiteral("select ID, MC, BZ from dylb where XT='1' order by ID")));
+    QStringList names;
+    while (rs.next()) {
+        names << rs.text(1);
+        TemplateTable t;
+        ASSERT_TRUE(t.from_bytes(rs.bytes(QStringLiteral("BZ")))) << rs.text(1).toStdString();
+        print_document(g_database, rs.text(0), QStringLiteral("300"), shown);
+        EXPECT_EQ(shown.text(1, 1), QStringLiteral("鸿运家电维修"));
+        EXPECT_EQ(shown.text(2, 1), rs.text(1));
+    }
+    EXPECT_EQ(names, (QStringList{QStringLiteral("维修单"), QStringLiteral("进货单"), QStringLiteral("收款单"),
+                                  QStringLiteral("其它收入单"), QStringLiteral("转账单")}));
+    EXPECT_EQ(previews, 5);
+    EXPECT_TRUE(prompts->shown.empty());
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(PrintTest, id_field_without_a_lookup_table_shows_the_lookup_error_and_prints_empty)
+{
+    exec(QStringLiteral("insert into zdylm (ID, KID, LM, SZMC, DYXS, FZ) values (520, '3', 'GDID', '工单', '*', '')"));
+    exec(QStringLiteral("update wxsj set GDID='12' where ID=300"));
+    TemplateTable t;
+    t.set_text(1, 1, QStringLiteral("%工单_520%"));
+    add_template(QStringLiteral("101"), t, QStringLiteral("0"), QString());
+    print_document(g_database, QStringLiteral("101"), QStringLiteral("300"), shown);
+    EXPECT_EQ(shown.text(1, 1), QString());
+    ASSERT_EQ(prompts->shown.size(), 1u);
+    EXPECT_TRUE(prompts->last_text().contains(QStringLiteral("数据查询失败！")));
+    EXPECT_EQ(previews, 1);
+}
+
+}  // namespace
