@@ -122,7 +122,7 @@ void PickerDialog::build()
     band->setContentsMargins(2, 2, 2, 2);
     search_box_ = new QLineEdit(top_band_);
     search_box_->setObjectName(QStringLiteral("编辑框_搜索选择"));
-    search_box_->setPlaceholderText(QString::fromUtf8(kPickerPlaceholder));
+    search_box_->setPlaceholderText(kPickerPlaceholder);
     search_box_->installEventFilter(this);
     search_button_ = new QPushButton(QStringLiteral("搜索数据"), top_band_);
     search_button_->setObjectName(QStringLiteral("超级按钮_搜索选择"));
@@ -484,7 +484,7 @@ void PickerDialog::toolbar_clicked(int index)
 bool PickerDialog::eventFilter(QObject* watched, QEvent* event)
 {
     if (watched == search_box_ && event->type() == QEvent::FocusIn
-        && search_box_->text() == QLatin1String(kPickerPlaceholder))
+        && search_box_->text() == kPickerPlaceholder)
         search_box_->clear();
     if (watched == tree_ && event->type() == QEvent::FocusOut)
         tree_->hide();

@@ -98,7 +98,7 @@ bool is_positive_text(const QString& text)
 
 QString picker_search_text(const QString& content)
 {
-    return content == QLatin1String(kPickerPlaceholder) ? QString() : content;
+    return content == kPickerPlaceholder ? QString() : content;
 }
 
 QString picker_category_condition(const QString& category)

@@ -10,7 +10,7 @@
 
 // The placeholder of the picker's search box; a box holding exactly it searches
 // for everything.
-inline constexpr const char* kPickerPlaceholder = "输入搜索内容...";
+inline const QString kPickerPlaceholder = QStringLiteral("输入搜索内容...");
 // Grid rows (the header row counted) at which the long lists stop reading.
 inline constexpr int kPickerRowCap = 3000;
 
