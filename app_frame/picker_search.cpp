@@ -37,7 +37,8 @@ QString common_condition(const PickerSearchInput& in, const QString& prefix)
     QString c = picker_category_condition(in.category);
     if (!c.isEmpty())
         c.replace(QStringLiteral(" and LBBM"), QStringLiteral(" and ") + prefix + QStringLiteral("LBBM"));
-    if (in.class_index != 0)
+    // An empty class combo (index -1) filters nothing either.
+    if (in.class_index > 0)
         c += QStringLiteral(" and ") + prefix + QStringLiteral("PJFL = ") + sql_text(in.class_text);
     c += equals_when_positive(prefix + QStringLiteral("PPID"), in.brand);
     c += QStringLiteral(" and ") + prefix + QStringLiteral("XS <> '真'");

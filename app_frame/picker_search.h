@@ -19,7 +19,7 @@ struct PickerSearchInput {
     QString list_key;
     QString text;              // the search box's content (the placeholder means none)
     QString category;          // the category box's tag: a category code, or -1 / -6 for a root
-    int class_index = 0;       // selected entry of the part class combo
+    int class_index = 0;       // selected entry of the part class combo (0 or -1: no class filter)
     QString class_text;        // its text
     QString brand;             // data of the selected brand entry
     QString picker_class;      // g_picker_class

@@ -493,3 +493,28 @@ TEST_F(Picker, new_dictionary_entry_needs_a_text_and_a_class)
     EXPECT_FALSE(rs.next());
     EXPECT_EQ(picker.result(), 0);  // the picker stays open
 }
+
+TEST_F(Picker, a_chosen_category_lists_only_records_filed_under_its_code)
+{
+    ASSERT_TRUE(g_database.execute(QStringLiteral("delete from khsj")));
+    insert(QStringLiteral("insert into khsj (BH, MC, XS, LBBM) values ('1', '在类别', '假', '00000001,00000012'),"
+                          " ('2', '在子类别', '假', '000000010001'), ('3', '无类别', '假', '')"),
+           {});
+    set_picker_tree_loader([](QTreeWidget* tree, const QString&, const QList<QPair<QString, QString>>& roots) {
+        auto* root = new QTreeWidgetItem(tree, {roots[0].first});
+        root->setData(0, Qt::UserRole, roots[0].second);
+        auto* child = new QTreeWidgetItem(root, {QStringLiteral("大客户")});
+        child->setData(0, Qt::UserRole, QStringLiteral("12"));
+    });
+    g_picker_tree_item = 0;
+    PickerDialog picker(QStringLiteral("khsj"));
+    EXPECT_EQ(picker.grid()->rowCount(), 4);  // a root lists everything
+    picker.tree()->setCurrentItem(picker.tree()->topLevelItem(0)->child(0));
+    picker.choose_picker_category();
+    picker.search_box()->setText(QStringLiteral("输入搜索内容..."));
+    picker.search_picker_list();
+    ASSERT_EQ(picker.grid()->rowCount(), 2);
+    EXPECT_EQ(picker.grid()->cell_text(1, 1), QStringLiteral("在类别"));
+    EXPECT_EQ(picker.count_label()->text(), QStringLiteral("数据显示1条"));
+    set_picker_tree_loader({});
+}
