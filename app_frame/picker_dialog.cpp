@@ -323,18 +323,12 @@ void PickerDialog::search_picker_list()
     WaitCursor wait;
     grid_->setRowCount(1);
     count_label_->clear();
-    PickerSearchInput input;
-    input.list_key = list_key_;
+    PickerSearchInput input = picker_input_from_globals(list_key_);
     input.text = search_box_->text();
     input.category = category_box_->property("tag").toString();
     input.class_index = class_combo_->currentIndex();
     input.class_text = class_combo_->currentText();
     input.brand = brand_combo_->currentData().toString();
-    input.picker_class = g_picker_class;
-    input.filter_1 = g_picker_filter_1;
-    input.filter_2 = g_picker_filter_2;
-    input.quantity_mode = g_picker_quantity_mode;
-    input.store_id = g_store_id;
     const PickerSearchResult result = run_picker_search(input);
     for (const QStringList& cells : result.rows)
         grid_->set_row_texts(grid_->append_row(), cells);

@@ -1,6 +1,7 @@
 #include "app_frame/picker_search.h"
 
 #include "app_frame/database.h"
+#include "app_frame/session.h"
 
 #include <cmath>
 
@@ -89,6 +90,18 @@ QString code_and_name(const QString& text)
 const QString kOrderById = QStringLiteral(" order by ID");
 
 }  // namespace
+
+PickerSearchInput picker_input_from_globals(const QString& list_key)
+{
+    PickerSearchInput in;
+    in.list_key = list_key;
+    in.picker_class = g_picker_class;
+    in.filter_1 = g_picker_filter_1;
+    in.filter_2 = g_picker_filter_2;
+    in.quantity_mode = g_picker_quantity_mode;
+    in.store_id = g_store_id;
+    return in;
+}
 
 bool is_positive_text(const QString& text)
 {

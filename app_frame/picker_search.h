@@ -41,6 +41,9 @@ struct PickerQuery {
     bool capped = false;  // stops at kPickerRowCap grid rows
 };
 
+// An input for the list key with the hand-over globals filled in.
+PickerSearchInput picker_input_from_globals(const QString& list_key);
+
 // True when the text reads as a number above 1e-7.
 bool is_positive_text(const QString& text);
 // The search text of a search box content.

@@ -44,13 +44,8 @@ qint64 add_part(const QString& code, const QString& name, const QString& part_cl
 
 PickerSearchResult search(const QString& key, const QString& text = QString())
 {
-    PickerSearchInput in;
-    in.list_key = key;
+    PickerSearchInput in = picker_input_from_globals(key);
     in.text = text;
-    in.quantity_mode = g_picker_quantity_mode;
-    in.filter_1 = g_picker_filter_1;
-    in.filter_2 = g_picker_filter_2;
-    in.picker_class = g_picker_class;
     return run_picker_search(in);
 }
 
