@@ -105,9 +105,7 @@ PickerSearchInput picker_input_from_globals(const QString& list_key)
 
 bool is_positive_text(const QString& text)
 {
-    bool ok = false;
-    const double value = text.trimmed().toDouble(&ok);
-    return ok && value > 1e-7;
+    return text_to_number(text) > 1e-7;
 }
 
 QString picker_search_text(const QString& content)

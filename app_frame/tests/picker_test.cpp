@@ -12,6 +12,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QTreeWidget>
+#include <QtTest/QTest>
 
 namespace {
 
@@ -507,9 +508,10 @@ TEST_F(Picker, a_chosen_category_lists_only_records_filed_under_its_code)
     picker.tree()->setCurrentItem(picker.tree()->topLevelItem(0)->child(0));
     picker.choose_picker_category();
     picker.search_box()->setText(QStringLiteral("输入搜索内容..."));
-    picker.search_picker_list();
+    QTest::keyClick(picker.search_box(), Qt::Key_Return);  // Enter searches
     ASSERT_EQ(picker.grid()->rowCount(), 2);
     EXPECT_EQ(picker.grid()->cell_text(1, 1), QStringLiteral("在类别"));
     EXPECT_EQ(picker.count_label()->text(), QStringLiteral("数据显示1条"));
+    EXPECT_NE(picker.result(), QDialog::Accepted);
     set_picker_tree_loader({});
 }
