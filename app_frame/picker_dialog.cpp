@@ -1,5 +1,6 @@
 #include "app_frame/picker_dialog.h"
 
+#include "app_frame/code_tree.h"
 #include "app_frame/combo_helpers.h"
 #include "app_frame/data_grid.h"
 #include "app_frame/database.h"
@@ -40,20 +41,6 @@ PickerGridTarget& stock_target()
     return target;
 }
 
-void roots_only(QTreeWidget* tree, const QString&, const QList<QPair<QString, QString>>& roots)
-{
-    for (const auto& [text, data] : roots) {
-        auto* item = new QTreeWidgetItem(tree, {text});
-        item->setData(0, Qt::UserRole, data);
-    }
-}
-
-PickerTreeLoader& tree_loader()
-{
-    static PickerTreeLoader loader = roots_only;
-    return loader;
-}
-
 QWidget* open_window_of(const PickerGridTarget& target)
 {
     return target.window ? target.window() : nullptr;
@@ -81,11 +68,6 @@ void set_picker_order_target(PickerGridTarget target)
 void set_picker_stock_target(PickerGridTarget target)
 {
     stock_target() = std::move(target);
-}
-
-void set_picker_tree_loader(PickerTreeLoader loader)
-{
-    tree_loader() = loader ? std::move(loader) : PickerTreeLoader(roots_only);
 }
 
 PickerDialog::PickerDialog(const QString& list_key, QWidget* parent) : QDialog(parent), list_key_(list_key)
@@ -206,10 +188,10 @@ void PickerDialog::lay_out_list(int top_band_height, const QList<int>& widths, c
         w->setVisible(second_row);
 }
 
-void PickerDialog::load_tree(const QString& table, const QList<QPair<QString, QString>>& roots)
+void PickerDialog::load_tree(const QString& table, const QStringList& root_texts, const QList<double>& root_data)
 {
     tree_->clear();
-    tree_loader()(tree_, table, roots);
+    load_code_tree(table, tree_, root_texts, root_data, {4});
     const QList<QTreeWidgetItem*> items = items_in_order(tree_);
     tree_->setCurrentItem(g_picker_tree_item >= 0 && g_picker_tree_item < items.size() ? items[g_picker_tree_item]
                                                                                        : nullptr);
@@ -250,8 +232,7 @@ void PickerDialog::set_up_picker()
         lay_out_list(56, {90, 110, 70, 70, 78, 172},
                      {QStringLiteral("编号"), QStringLiteral("单位名称"), QStringLiteral("应收金额"),
                       QStringLiteral("应付金额"), QStringLiteral("电话"), QStringLiteral("地址")});
-        load_tree(QStringLiteral("khlbsj"),
-                  {{QStringLiteral("所有分类"), QStringLiteral("-1")}, {QStringLiteral("维修自分类"), QStringLiteral("-6")}});
+        load_tree(QStringLiteral("khlbsj"), {QStringLiteral("所有分类"), QStringLiteral("维修自分类")}, {-1, -6});
     } else if (key == QStringLiteral("ygsj")) {
         lay_out_list(28, {70, 150}, {QStringLiteral("编号"), QStringLiteral("姓名")});
         category_box_->setEnabled(false);
@@ -272,7 +253,7 @@ void PickerDialog::set_up_picker()
         for (QWidget* w : {static_cast<QWidget*>(class_label_), static_cast<QWidget*>(class_combo_),
                            static_cast<QWidget*>(brand_label_), static_cast<QWidget*>(brand_combo_)})
             w->show();
-        load_tree(QStringLiteral("pjlbsj"), {{QStringLiteral("配件资料中心"), QStringLiteral("-1")}});
+        load_tree(QStringLiteral("pjlbsj"), {QStringLiteral("配件资料中心")}, {-1});
         if (g_picker_fill_grid == 1) {
             close_box_->show();
             const QSignalBlocker block(close_box_);
@@ -386,7 +367,7 @@ void PickerDialog::choose_picker_category()
 {
     QTreeWidgetItem* item = tree_->currentItem();
     category_box_->setText(item ? item->text(0) : QString());
-    category_box_->setProperty("tag", item ? item->data(0, Qt::UserRole).toString() : QString());
+    category_box_->setProperty("tag", item ? tree_item_code(item) : QString());
     tree_->hide();
     QCoreApplication::processEvents();
     if (item)

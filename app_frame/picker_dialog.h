@@ -10,7 +10,6 @@
 #include "app_frame/picker_search.h"
 
 #include <QDialog>
-#include <QPair>
 
 #include <functional>
 
@@ -35,13 +34,6 @@ struct PickerGridTarget {
 };
 void set_picker_order_target(PickerGridTarget target);
 void set_picker_stock_target(PickerGridTarget target);
-
-// Fills the category drop-down from a code tree table with the given roots (text,
-// data); each item keeps its data as Qt::UserRole. Until set, only the roots are
-// listed.
-using PickerTreeLoader =
-    std::function<void(QTreeWidget* tree, const QString& table, const QList<QPair<QString, QString>>& roots)>;
-void set_picker_tree_loader(PickerTreeLoader loader);
 
 class PickerDialog : public QDialog {
     Q_OBJECT
@@ -77,7 +69,7 @@ protected:
 private:
     void build();
     void lay_out_list(int top_band_height, const QList<int>& widths, const QStringList& titles);
-    void load_tree(const QString& table, const QList<QPair<QString, QString>>& roots);
+    void load_tree(const QString& table, const QStringList& root_texts, const QList<double>& root_data);
     void add_record();
     bool pick_into(const PickerGridTarget& target);
 

@@ -111,3 +111,14 @@ CREATE INDEX zdylm_KID_PX ON zdylm(KID, PX);
 -- Notices to operators (read only here): MC the text, YGID the sender, SYGID the
 -- recipients' IDs parted by blanks, YDBZ the read marks (ID + "-@" each).
 CREATE TABLE xx (ID INTEGER PRIMARY KEY, MC TEXT, YGID TEXT, SYGID TEXT, YDBZ TEXT);
+
+-- Category code trees of parts (pjlbsj) and of business partners (khlbsj):
+-- XMBH the category's code (its own ID), FXMBH the parent's code (a top-level
+-- category carries its root item's value, -1 or -6), PX the order among siblings.
+CREATE TABLE pjlbsj (ID INTEGER PRIMARY KEY, XMBH TEXT, FXMBH TEXT, PX NUMERIC, MC TEXT, BH TEXT);
+CREATE INDEX pjlbsj_XMBH ON pjlbsj(XMBH);
+CREATE INDEX pjlbsj_FXMBH ON pjlbsj(FXMBH);
+CREATE TABLE khlbsj (ID INTEGER PRIMARY KEY, XMBH TEXT, FXMBH TEXT, PX NUMERIC, MC TEXT, BH TEXT);
+CREATE INDEX khlbsj_XMBH ON khlbsj(XMBH);
+CREATE INDEX khlbsj_FXMBH ON khlbsj(FXMBH);
+CREATE INDEX kjkm_XMBH ON kjkm(XMBH);

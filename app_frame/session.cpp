@@ -67,8 +67,9 @@ QString g_picker_result, g_picker_class, g_picker_filter_1, g_picker_filter_2, g
 int g_picker_fill_grid = 0, g_picker_tree_item = 0, g_picker_sort_direction = 0;
 
 QString g_column_layout_key, g_column_layout_kind_id, g_column_layout_template;
-QString g_move_ids, g_move_tree_table;
-int g_move_mode = 0;
+QString g_column_layout_token;
+QStringList g_move_ids;
+QString g_move_mode, g_move_tree_table;
 QStringList g_grid_column_widths, g_grid_column_titles;
 
 QString g_part_edit_id, g_partner_edit_id, g_staff_edit_id, g_subject_edit_id, g_subject_brand;
@@ -107,7 +108,8 @@ void clear_globals()
                        &g_transfer_doc_kind, &g_batch_settlement_doc_id, &g_batch_settlement_doc_kind,
                        &g_complaint_id, &g_complaint_kind, &g_picker_result, &g_picker_class, &g_picker_filter_1,
                        &g_picker_filter_2, &g_picker_quantity_mode, &g_column_layout_key, &g_column_layout_kind_id,
-                       &g_column_layout_template, &g_move_ids, &g_move_tree_table, &g_part_edit_id,
+                       &g_column_layout_template, &g_column_layout_token, &g_move_mode, &g_move_tree_table,
+                       &g_part_edit_id,
                        &g_partner_edit_id, &g_staff_edit_id, &g_subject_edit_id, &g_subject_brand,
                        &g_appliance_edit_id, &g_appliance_edit_table, &g_document_kind_edit_id,
                        &g_print_template_id, &g_followup_order_id, &g_contact_card_id, &g_contact_card_order_id,
@@ -116,8 +118,8 @@ void clear_globals()
                        &g_ledger_condition, &g_scratch_text, &g_scratch_field, &g_store_id})
         t->clear();
     for (int* n : {&g_login_failures, &g_page_size, &g_money_decimals, &g_relogin_marker, &g_instance_count,
-                   &g_exit_choice, &g_settings_start_tab, &g_picker_fill_grid, &g_picker_tree_item, &g_picker_sort_direction,
-                   &g_move_mode, &g_appliance_start_page, &g_rework_pending, &g_scratch_int})
+                   &g_exit_choice, &g_settings_start_tab, &g_picker_fill_grid, &g_picker_tree_item,
+                   &g_picker_sort_direction, &g_appliance_start_page, &g_rework_pending, &g_scratch_int})
         *n = 0;
     g_business_date = 0;
     g_scratch_sum = 0;
@@ -126,6 +128,7 @@ void clear_globals()
     g_settings.fill(QString());
     g_open_pages.clear();
     g_grid_column_widths.clear();
+    g_move_ids.clear();
     g_grid_column_titles.clear();
     for (DocumentKind* k : window_kind_records())
         k->clear();

@@ -62,8 +62,11 @@ extern int g_picker_fill_grid, g_picker_tree_item, g_picker_sort_direction;
 
 // --- column layout, move-to dialog, grid set-up scratch
 extern QString g_column_layout_key, g_column_layout_kind_id, g_column_layout_template;
-extern QString g_move_ids, g_move_tree_table;
-extern int g_move_mode;
+// The view token "," + view + "," the column layout dialog filled its grid with.
+extern QString g_column_layout_token;
+extern QStringList g_move_ids;  // the category code to move, or the IDs of the records to move
+extern QString g_move_mode;     // "树" moves a category; anything else files records
+extern QString g_move_tree_table;
 extern QStringList g_grid_column_widths, g_grid_column_titles;
 
 // --- edit and detail windows of the other subsystems

@@ -58,6 +58,12 @@ QStringList column(const PickerSearchResult& r, int c)
     return out;
 }
 
+void add_category(const QString& table, int id, const QString& name, const QString& parent)
+{
+    insert(QStringLiteral("insert into %1 (ID, XMBH, FXMBH, PX, MC) values (?, ?, ?, 1, ?)").arg(table),
+           {id, QString::number(id), parent, name});
+}
+
 // A document window's parts grid as the picker sees it: the part's ID goes into
 // the last cell of the current row.
 struct FakeDocument {
@@ -385,6 +391,7 @@ TEST_F(Picker, part_list_without_grid_filling_hides_the_box_closes_on_pick_and_r
     EXPECT_EQ(picker.grid()->cell_text(0, 3), QStringLiteral("新件数量"));
     EXPECT_EQ(picker.category_box()->text(), QStringLiteral("配件资料中心"));
     EXPECT_EQ(picker.category_box()->property("tag").toString(), QStringLiteral("-1"));
+    EXPECT_TRUE(prompts->texts().isEmpty());
 }
 
 TEST_F(Picker, part_class_combo_offers_all_only_with_four_or_more_classes)
@@ -406,16 +413,7 @@ TEST_F(Picker, part_class_combo_offers_all_only_with_four_or_more_classes)
 
 TEST_F(Picker, tree_position_is_remembered_across_openings_and_past_the_end_selects_nothing)
 {
-    set_picker_tree_loader([](QTreeWidget* tree, const QString& table, const QList<QPair<QString, QString>>& roots) {
-        for (const auto& [text, data] : roots) {
-            auto* root = new QTreeWidgetItem(tree, {text});
-            root->setData(0, Qt::UserRole, data);
-        }
-        if (table == QStringLiteral("khlbsj")) {
-            auto* child = new QTreeWidgetItem(tree->topLevelItem(0), {QStringLiteral("大客户")});
-            child->setData(0, Qt::UserRole, QStringLiteral("0001"));
-        }
-    });
+    add_category(QStringLiteral("khlbsj"), 1, QStringLiteral("大客户"), QStringLiteral("-1"));
     g_picker_tree_item = 0;
     {
         PickerDialog picker(QStringLiteral("khsj"));
@@ -423,7 +421,7 @@ TEST_F(Picker, tree_position_is_remembered_across_openings_and_past_the_end_sele
         picker.tree()->setCurrentItem(picker.tree()->topLevelItem(0)->child(0));
         picker.choose_picker_category();
         EXPECT_EQ(g_picker_tree_item, 1);
-        EXPECT_EQ(picker.category_box()->property("tag").toString(), QStringLiteral("0001"));
+        EXPECT_EQ(picker.category_box()->property("tag").toString(), QStringLiteral("1"));
     }
     {
         PickerDialog partners(QStringLiteral("khsj"));
@@ -431,7 +429,6 @@ TEST_F(Picker, tree_position_is_remembered_across_openings_and_past_the_end_sele
     }
     PickerDialog parts(QStringLiteral("pjsj"));  // one root only: position 1 is past the end
     EXPECT_TRUE(parts.category_box()->text().isEmpty());
-    set_picker_tree_loader({});
 }
 
 TEST_F(Picker, header_sort_flips_direction_and_moves_the_code_with_its_row)
@@ -496,12 +493,8 @@ TEST_F(Picker, a_chosen_category_lists_only_records_filed_under_its_code)
     insert(QStringLiteral("insert into khsj (BH, MC, XS, LBBM) values ('1', '在类别', '假', '00000001,00000012'),"
                           " ('2', '在子类别', '假', '000000010001'), ('3', '无类别', '假', '')"),
            {});
-    set_picker_tree_loader([](QTreeWidget* tree, const QString&, const QList<QPair<QString, QString>>& roots) {
-        auto* root = new QTreeWidgetItem(tree, {roots[0].first});
-        root->setData(0, Qt::UserRole, roots[0].second);
-        auto* child = new QTreeWidgetItem(root, {QStringLiteral("大客户")});
-        child->setData(0, Qt::UserRole, QStringLiteral("12"));
-    });
+    add_category(QStringLiteral("khlbsj"), 12, QStringLiteral("大客户"), QStringLiteral("-1"));
+    add_category(QStringLiteral("khlbsj"), 13, QStringLiteral("小客户"), QStringLiteral("12"));
     g_picker_tree_item = 0;
     PickerDialog picker(QStringLiteral("khsj"));
     EXPECT_EQ(picker.grid()->rowCount(), 4);  // a root lists everything
@@ -513,5 +506,4 @@ TEST_F(Picker, a_chosen_category_lists_only_records_filed_under_its_code)
     EXPECT_EQ(picker.grid()->cell_text(1, 1), QStringLiteral("在类别"));
     EXPECT_EQ(picker.count_label()->text(), QStringLiteral("数据显示1条"));
     EXPECT_NE(picker.result(), QDialog::Accepted);
-    set_picker_tree_loader({});
 }

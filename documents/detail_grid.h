@@ -1,0 +1,45 @@
+#pragma once
+// The detail grid of the documents that carry parts: its columns come from the
+// detail-line column set (zdylm KID "@"), one column per definition shown for
+// the kind, between the row-number column "No" and the hidden last "ID" column
+// that holds the part ID of each line (empty on a free row).
+//
+// Field-name list: one text per grid column in column order, "ID", the LM of
+// each definition, "ID". The window keeps it and passes it to the routines
+// below and to write_detail_lines.
+
+#include <QString>
+#include <QStringList>
+
+class BalloonTip;
+class DataGrid;
+
+// Lays out the grid for the kind: header row and 15 free rows, the quantity,
+// price and amount columns as numbers (amount computed when both come before
+// it), the old-part column as check box, column 1 editable for typing a code.
+// A failed definition query leaves the grid without columns and the list empty.
+void set_up_detail_grid(const QString& kind_id, DataGrid& grid, QStringList& fields);
+
+// Shows the stored lines (wxmx) of the document and kind. rebuild -1 appends
+// below the present rows; any other value starts from the header and pads with
+// free rows up to 15 rows. Confirmed lines ("已确认") are grey and read-only,
+// every line of an audited document (audit_state "3") is grey.
+void load_detail_lines(const QString& kind_id, DataGrid& grid, const QString& document_id, int rebuild,
+                       const QStringList& fields, const QString& audit_state);
+
+// Puts a part on a row: a new line (empty line_id) with quantity 1, the kind's
+// chosen price and the state "借件", or a stored wxmx line with its values.
+// A new line whose part already stands in the grid is refused (the operator may
+// jump to it) and an occupied row is overwritten only when the operator agrees,
+// else the part goes to the first free row. 1 when written, 0 when not.
+int fill_part_row(const QStringList& fields, DataGrid& grid, const QString& part_id, const QString& line_id,
+                  int row, const QString& partner_id, const QString& kind_id);
+
+// The price name a kind uses for new lines: sys.ini [单价名称] key = kind ID.
+QString chosen_price_name(const QString& kind_id);
+
+// show_menu != 0: shows the kind's price choices as links in the balloon at the
+// mouse pointer and returns the empty text. show_menu 0: the price of the part
+// under that price name (empty when the source finds nothing).
+QString choose_part_price(const QString& price_name, BalloonTip* balloon, int show_menu, const QString& partner_id,
+                          const QString& part_id, const QString& kind_id, const QString& warehouse_id);

@@ -1,0 +1,170 @@
+#include "documents/detail_lines.h"
+
+#include "app_frame/data_grid.h"
+#include "app_frame/database.h"
+#include "app_frame/datetime.h"
+#include "app_frame/prompt.h"
+#include "app_frame/session.h"
+#include "documents/open_document.h"
+#include "documents/posting_rules.h"
+#include "documents/stock_levels.h"
+
+namespace {
+
+// The party slot that is the counterparty (DWID) of the kind; -1 for none.
+int counterparty_slot(const DocumentKind& kind)
+{
+    const QString table = party_table_for_kind(kind);
+    if (table == QLatin1String("khsj"))
+        return 0;
+    if (table == QLatin1String("ygsj"))
+        return 1;
+    if (table == QLatin1String("dqpp"))
+        return 2;
+    return -1;
+}
+
+// The first value of a lookup (empty when no row); false when the query failed
+// (its error box shown).
+bool read_first(const QString& table, const QString& sql, const QVariantList& params, QString& out)
+{
+    out.clear();
+    RecordSet rs;
+    if (!rs.open(sql, params))
+        return show_db_error(table, QStringLiteral("数据查询失败！"));
+    if (rs.next())
+        out = rs.text(0);
+    return true;
+}
+
+// The unit cost of a line when it is written: the stock row's price, else for a
+// purchase the line's own price, else the part's purchase price.
+bool read_line_cost(const DocumentKind& kind, const QString& part_id, const QString& warehouse_id,
+                    const QString& unit_price, QString& cost)
+{
+    if (!read_first(QStringLiteral("pjkc"), QStringLiteral("select Price from pjkc where PJID=? and KFID=? limit 1"),
+                    {part_id, warehouse_id}, cost))
+        return false;
+    if (!cost.isEmpty())
+        return true;
+    if (stock_direction(kind) == kDirectionIn && has_business_category(kind, QStringLiteral("2101"))) {
+        cost = unit_price;
+        return true;
+    }
+    return read_first(QStringLiteral("pjsj"), QStringLiteral("select JHJ from pjsj where ID=?"), {part_id}, cost);
+}
+
+bool refuse_layout(const QString& field)
+{
+    g_database.set_error(QStringLiteral("the detail grid has no column ") + field);
+    return show_db_error(QStringLiteral("wxmx"), QStringLiteral("数据新增出错啦！"));
+}
+
+} // namespace
+
+bool write_detail_lines(DataGrid& grid, const DetailLineTarget& target, int state_from_grid,
+                        const QStringList& fields, DocumentKind& kind, int keep_kind, const QString& state_marker)
+{
+    const bool state_in_grid = state_from_grid == 1;
+    QStringList needed{QStringLiteral("SL"), QStringLiteral("DJ"), QStringLiteral("JE")};
+    if (state_in_grid)
+        needed << QStringLiteral("JJRK") << QStringLiteral("ZT");
+    QList<int> columns;
+    for (const QString& field : needed) {
+        const int c = static_cast<int>(fields.indexOf(field));
+        if (c <= 0 || c >= grid.columnCount())
+            return refuse_layout(field);
+        columns << c;
+    }
+    const int quantity_column = columns[0];
+    const int price_column = columns[1];
+    const int amount_column = columns[2];
+
+    const QStringList parties = target.party_ids.split(QLatin1Char('|'));
+    if (parties.size() < 4) {
+        show_message(QStringLiteral("往来单位检测出错！"));
+        return false;
+    }
+    if (keep_kind == 0)
+        kind = load_document_kind(target.kind_id);
+    const int slot = counterparty_slot(kind);
+    const QString counterparty = slot >= 0 ? parties[slot] : QString();
+    const QString& partner = parties[0];
+    const QString& staff = parties[1];
+    const bool counts = counts_quantity(kind);
+    const QString& direction = stock_direction(kind);
+    const QString main_table = main_stock_table(kind);
+    const QString linked_table = linked_stock_table(kind);
+    const QString entered_at = date_to_text(g_business_date, 2);
+    const int key_column = grid.last_column();
+
+    for (int row = 1; row <= grid.last_row(); ++row) {
+        const QString part = grid.cell_text(row, key_column);
+        if (part.isEmpty())
+            continue;
+        QString state;
+        QString mark;
+        if (state_in_grid) {
+            state = grid.cell_text(row, columns[4]);
+            mark = grid.is_checked(row, columns[3]) ? QStringLiteral("真") : QStringLiteral("假");
+        } else if (state_marker == QLatin1String("DB")) {
+            state = QStringLiteral("DB");
+        }
+
+        const double quantity = text_to_number(grid.cell_text(row, quantity_column));
+        const QString unit_price = grid.cell_text(row, price_column);
+        const double price = text_to_number(unit_price);
+        grid.set_cell_text(row, amount_column, QString::number(quantity * price, 'f', 2));
+        const double signed_quantity = direction == kDirectionOut ? -quantity : quantity;
+        const QString signed_text = plain_number_text(signed_quantity);
+
+        QString document_number;
+        QString cost;
+        if (!read_first(QStringLiteral("wxsj"), QStringLiteral("select BH from wxsj where ID=?"), {target.document_id},
+                        document_number)
+            || !read_line_cost(kind, part, target.warehouse_id, unit_price, cost))
+            return false;
+        const FieldValues line{
+            {QStringLiteral("DJID"), target.document_id},
+            {QStringLiteral("RQ"), target.date},
+            {QStringLiteral("BH"), document_number},
+            {QStringLiteral("DWID"), counterparty},
+            {QStringLiteral("TDWID"), partner},
+            {QStringLiteral("TYGID"), staff},
+            {QStringLiteral("TPPID"), parties[2]},
+            {QStringLiteral("TDWJSID"), parties[3]},
+            {QStringLiteral("ZHID"), target.account_id},
+            {QStringLiteral("YGID"), target.staff_id},
+            {QStringLiteral("KFID"), target.warehouse_id},
+            {QStringLiteral("PJID"), part},
+            {QStringLiteral("SH"), QStringLiteral("2")},
+            {QStringLiteral("ZDYG"), g_operator_name},
+            {QStringLiteral("ZDRQ"), entered_at},
+            {QStringLiteral("KID"), target.kind_id},
+            {QStringLiteral("GDID"), target.link_id},
+            {QStringLiteral("GDBH"), target.link_number},
+            {QStringLiteral("SL"), counts ? signed_text : QString()},
+            {QStringLiteral("XSL"), counts ? QString() : signed_text},
+            {QStringLiteral("DJ"), unit_price},
+            {QStringLiteral("JE"), counts ? plain_number_text(signed_quantity * price) : QStringLiteral("0")},
+            {QStringLiteral("CBDJ"), cost},
+            {QStringLiteral("ZT"), state},
+            {QStringLiteral("JJRK"), mark},
+        };
+        if (!save_record(QStringLiteral("wxmx"), line, QString()))
+            return false;
+
+        if (counts) {
+            const StockRowKey key{part, target.warehouse_id, staff};
+            if (is_stock_table(main_table) && !update_stock_level(main_table, signed_text, unit_price, key, kind))
+                return false;
+            if (is_stock_table(linked_table)
+                && !update_stock_level(linked_table, plain_number_text(-signed_quantity), unit_price, key, kind))
+                return false;
+        }
+        if (text_to_number(partner) > 0.0000001
+            && !record_price_history(part, partner, kind_id(kind), target.date, unit_price))
+            return false;
+    }
+    return true;
+}

@@ -1,0 +1,37 @@
+#pragma once
+// Writing the lines of a document's detail grid into wxmx, with their stock
+// movement and the partner's price memory. Runs inside the caller's save
+// transaction and neither begins nor ends one.
+
+#include "app_frame/document_kind.h"
+
+#include <QString>
+#include <QStringList>
+
+class DataGrid;
+
+// Where the lines of one write go and whom they name.
+struct DetailLineTarget {
+    QString document_id;   // wxsj ID
+    QString date;          // document date (RQ)
+    QString party_ids;     // "partner|staff|manufacturer|settlement partner", at least four slots
+    QString staff_id;      // YGID, handling staff member
+    QString account_id;    // ZHID
+    QString warehouse_id;  // KFID
+    QString link_id;       // GDID: repair order ID, or the stock document's tag
+    QString link_number;   // GDBH
+    QString kind_id;       // KID
+};
+
+// Writes every grid row whose last column holds a part as one wxmx line: the
+// quantity signed by the kind's stock direction (SL for kinds that count
+// quantity, else XSL), its amount, the unit cost at writing, the parties and the
+// line state (from the grid when state_from_grid is 1, else "DB" for the state
+// marker "DB" or empty), then moves the kind's main and linked stock and records
+// the price for the partner. With keep_kind 0 the kind record is loaded afresh
+// into `kind`. Returns false when the party text has fewer than four slots
+// ("往来单位检测出错！"), when the grid lacks the quantity, price or amount
+// column, or when any statement fails (its error box shown); the caller then
+// rolls its transaction back.
+bool write_detail_lines(DataGrid& grid, const DetailLineTarget& target, int state_from_grid,
+                        const QStringList& fields, DocumentKind& kind, int keep_kind, const QString& state_marker);
