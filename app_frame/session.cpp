@@ -63,8 +63,8 @@ DocumentKind g_batch_settlement_kind_info;
 QString g_complaint_id, g_complaint_kind;
 DocumentKind g_complaint_kind_info;
 
-QString g_picker_result, g_picker_class, g_picker_filter_1, g_picker_filter_2;
-int g_picker_quantity_mode = 0, g_picker_fill_grid = 0;
+QString g_picker_result, g_picker_class, g_picker_filter_1, g_picker_filter_2, g_picker_quantity_mode;
+int g_picker_fill_grid = 0, g_picker_tree_item = 0, g_picker_sort_direction = 0;
 
 QString g_column_layout_key, g_column_layout_kind_id, g_column_layout_template;
 QString g_column_layout_token;
@@ -107,7 +107,7 @@ void clear_globals()
                        &g_receipt_payment_doc_id, &g_receipt_payment_doc_kind, &g_transfer_doc_id,
                        &g_transfer_doc_kind, &g_batch_settlement_doc_id, &g_batch_settlement_doc_kind,
                        &g_complaint_id, &g_complaint_kind, &g_picker_result, &g_picker_class, &g_picker_filter_1,
-                       &g_picker_filter_2, &g_column_layout_key, &g_column_layout_kind_id,
+                       &g_picker_filter_2, &g_picker_quantity_mode, &g_column_layout_key, &g_column_layout_kind_id,
                        &g_column_layout_template, &g_column_layout_token, &g_move_mode, &g_move_tree_table,
                        &g_part_edit_id,
                        &g_partner_edit_id, &g_staff_edit_id, &g_subject_edit_id, &g_subject_brand,
@@ -118,8 +118,8 @@ void clear_globals()
                        &g_ledger_condition, &g_scratch_text, &g_scratch_field, &g_store_id})
         t->clear();
     for (int* n : {&g_login_failures, &g_page_size, &g_money_decimals, &g_relogin_marker, &g_instance_count,
-                   &g_exit_choice, &g_settings_start_tab, &g_picker_quantity_mode, &g_picker_fill_grid,
-                   &g_appliance_start_page, &g_rework_pending, &g_scratch_int})
+                   &g_exit_choice, &g_settings_start_tab, &g_picker_fill_grid, &g_picker_tree_item,
+                   &g_picker_sort_direction, &g_appliance_start_page, &g_rework_pending, &g_scratch_int})
         *n = 0;
     g_business_date = 0;
     g_scratch_sum = 0;

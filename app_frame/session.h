@@ -57,8 +57,8 @@ extern QString g_complaint_id, g_complaint_kind;
 extern DocumentKind g_complaint_kind_info;
 
 // --- record picker
-extern QString g_picker_result, g_picker_class, g_picker_filter_1, g_picker_filter_2;
-extern int g_picker_quantity_mode, g_picker_fill_grid;
+extern QString g_picker_result, g_picker_class, g_picker_filter_1, g_picker_filter_2, g_picker_quantity_mode;
+extern int g_picker_fill_grid, g_picker_tree_item, g_picker_sort_direction;
 
 // --- column layout, move-to dialog, grid set-up scratch
 extern QString g_column_layout_key, g_column_layout_kind_id, g_column_layout_template;

@@ -1,0 +1,252 @@
+#include "app_frame/picker_search.h"
+
+#include "app_frame/database.h"
+#include "app_frame/session.h"
+
+#include <cmath>
+
+namespace {
+
+const QString kEscape = QStringLiteral(" escape '\\'");
+
+// '%text%' escape '\' : the search text sought anywhere in a column.
+QString contains(const QString& text)
+{
+    return sql_text(QLatin1Char('%') + like_escape(text) + QLatin1Char('%')) + kEscape;
+}
+
+// "(A like '%T%' escape '\' or B like ...)" over the columns.
+QString any_column_contains(const QStringList& columns, const QString& text)
+{
+    QStringList parts;
+    for (const QString& column : columns)
+        parts << column + QStringLiteral(" like ") + contains(text);
+    return QLatin1Char('(') + parts.join(QStringLiteral(" or ")) + QLatin1Char(')');
+}
+
+// " and <column>='<value>'" when the value is positive.
+QString equals_when_positive(const QString& column, const QString& value)
+{
+    return is_positive_text(value) ? QStringLiteral(" and ") + column + QStringLiteral(" = ") + sql_text(value)
+                                   : QString();
+}
+
+// The common condition of the part and partner lists; the part queries join
+// stock tables, so their columns are qualified with the table.
+QString common_condition(const PickerSearchInput& in, const QString& prefix)
+{
+    QString c = picker_category_condition(in.category);
+    if (!c.isEmpty())
+        c.replace(QStringLiteral(" and LBBM"), QStringLiteral(" and ") + prefix + QStringLiteral("LBBM"));
+    // An empty class combo (index -1) filters nothing either.
+    if (in.class_index > 0)
+        c += QStringLiteral(" and ") + prefix + QStringLiteral("PJFL = ") + sql_text(in.class_text);
+    c += equals_when_positive(prefix + QStringLiteral("PPID"), in.brand);
+    c += QStringLiteral(" and ") + prefix + QStringLiteral("XS <> '真'");
+    return c;
+}
+
+QString part_columns_condition(const QString& text)
+{
+    return QStringLiteral(" and ")
+           + any_column_contains({QStringLiteral("pjsj.BH"), QStringLiteral("pjsj.MC"), QStringLiteral("pjsj.XH"),
+                                  QStringLiteral("pjsj.PJCB")},
+                                 text);
+}
+
+PickerQuery part_query(const PickerSearchInput& in)
+{
+    const QString select_tail =
+        QStringLiteral("pjsj.BH as BH ,pjsj.MC as MC ,pjsj.XH as XH , pjsj.ID as ID ");
+    QString condition = common_condition(in, QStringLiteral("pjsj.")) + part_columns_condition(in.text);
+    PickerQuery q{{}, QStringLiteral("pjsj"), QStringLiteral("数据查询失败！"), true};
+    if (in.quantity_mode == QStringLiteral("公布成本")) {
+        q.sql = QStringLiteral("select JHJ as xs , ") + select_tail + QStringLiteral(" from pjsj")
+                + normalize_condition(condition) + QStringLiteral(" order by ID");
+    } else if (in.quantity_mode == QStringLiteral("未还数量")) {
+        condition += equals_when_positive(QStringLiteral("ygpjkc.KFID"), in.filter_2);
+        condition += equals_when_positive(QStringLiteral("ygpjkc.YGID"), in.filter_1);
+        q.sql = QStringLiteral("select sum(ygpjkc.Qty) as xs ,  ygpjkc.PJID , ") + select_tail
+                + QStringLiteral(" from ygpjkc INNER JOIN pjsj on ygpjkc.pjid =pjsj.id ")
+                + normalize_condition(condition) + QStringLiteral(" group by pjsj.id having sum(ygpjkc.qty) <> 0");
+    } else {
+        condition += equals_when_positive(QStringLiteral("pjkc.KFID"), in.filter_2);
+        const bool old_parts = in.quantity_mode == QStringLiteral("旧件库存");
+        const QString field = old_parts ? QStringLiteral("JJSL") : QStringLiteral("Qty");
+        q.sql = QStringLiteral("select sum(pjkc.") + field + QStringLiteral(") as xs ,  pjkc.PJID , ") + select_tail
+                + QStringLiteral(" from pjkc INNER JOIN pjsj on pjkc.pjid =pjsj.id ") + normalize_condition(condition)
+                + QStringLiteral(" group by pjsj.id");
+        if (old_parts)
+            q.sql += QStringLiteral(" having sum(pjkc.JJSL) <> 0");
+    }
+    return q;
+}
+
+QString code_and_name(const QString& text)
+{
+    return any_column_contains({QStringLiteral("BH"), QStringLiteral("MC")}, text);
+}
+
+const QString kOrderById = QStringLiteral(" order by ID");
+
+}  // namespace
+
+PickerSearchInput picker_input_from_globals(const QString& list_key)
+{
+    PickerSearchInput in;
+    in.list_key = list_key;
+    in.picker_class = g_picker_class;
+    in.filter_1 = g_picker_filter_1;
+    in.filter_2 = g_picker_filter_2;
+    in.quantity_mode = g_picker_quantity_mode;
+    in.store_id = g_store_id;
+    return in;
+}
+
+bool is_positive_text(const QString& text)
+{
+    return text_to_number(text) > 1e-7;
+}
+
+QString picker_search_text(const QString& content)
+{
+    return content == kPickerPlaceholder ? QString() : content;
+}
+
+QString picker_category_condition(const QString& category)
+{
+    if (!is_positive_text(category))
+        return {};
+    const QString padded = (QStringLiteral("0000000000") + category).right(8);
+    return QStringLiteral(" and LBBM like ") + contains(padded);
+}
+
+PickerQuery picker_query(const PickerSearchInput& in)
+{
+    const QString& key = in.list_key;
+    const QString& t = in.text;
+    const QString b = equals_when_positive(QStringLiteral("PPID"), in.filter_1);
+    const QString l = equals_when_positive(QStringLiteral("LBID"), in.filter_2);
+    if (key == QStringLiteral("pjsj"))
+        return part_query(in);
+    if (key == QStringLiteral("khsj"))
+        return {QStringLiteral("select * from khsj where ")
+                    + any_column_contains({QStringLiteral("BH"), QStringLiteral("MC"), QStringLiteral("GDDH"),
+                                           QStringLiteral("YDDH"), QStringLiteral("LXDZ")},
+                                          t)
+                    + common_condition(in, QString()) + equals_when_positive(QStringLiteral("MDID"), in.store_id)
+                    + kOrderById,
+                QStringLiteral("khsj"), {}, true};
+    if (key == QStringLiteral("dqxh"))
+        return {QStringLiteral("select * from dqxh where ") + code_and_name(t) + b + l + kOrderById,
+                QStringLiteral("dqxh")};
+    if (key == QStringLiteral("6051") || key == QStringLiteral("6402"))
+        return {QStringLiteral("select * from kjkm where BH like ") + sql_text(like_escape(key) + QLatin1Char('%'))
+                    + kEscape + QStringLiteral(" and MC like ") + contains(t) + QStringLiteral(" and XS <> '真'")
+                    + kOrderById,
+                QStringLiteral("kjkm")};
+    if (key == QStringLiteral("jcxx"))
+        return {QStringLiteral("select * from jcxx where MC like ") + contains(t) + QStringLiteral(" and LBBM like ")
+                    + contains(in.picker_class) + kOrderById,
+                QStringLiteral("jcxx")};
+    if (key == QStringLiteral("ygsj"))
+        return {QStringLiteral("select * from ygsj where ") + code_and_name(t) + QStringLiteral(" and XS <> '真'")
+                    + kOrderById,
+                QStringLiteral("ygsj")};
+    if (key == QStringLiteral("dqpp") || key == QStringLiteral("dqlb"))
+        return {QStringLiteral("select * from ") + key + QStringLiteral(" where ") + code_and_name(t) + kOrderById,
+                key};
+    if (key == QStringLiteral("wxxm"))
+        return {QStringLiteral("select * from wxxm where ") + code_and_name(t) + QStringLiteral(" and LBBM like ")
+                    + contains(in.picker_class) + (in.phrase_brand_filter ? b : QString())
+                    + (in.phrase_category_filter ? l : QString()) + kOrderById,
+                QStringLiteral("wxxm")};
+    if (key == QStringLiteral("ts"))
+        return {QStringLiteral("select * from wxsj where ")
+                    + any_column_contains({QStringLiteral("BH"), QStringLiteral("KHXM")}, t)
+                    + QStringLiteral(" and KID = '1'") + kOrderById,
+                QStringLiteral("wxsj"), {}, true};
+    if (key == QStringLiteral("kjkm"))
+        return {QStringLiteral("select * from kjkm where (BH like '1002%' or BH like '1001%') and XS <> '真' and MC like ")
+                    + contains(t) + kOrderById,
+                QStringLiteral("kjkm")};
+    return {};
+}
+
+namespace {
+
+bool switch_on(const QString& code)
+{
+    QString condition = QStringLiteral("BH = ") + sql_text(code);
+    return read_field_value(QStringLiteral("sysinfo"), QStringLiteral("SZ"), condition) == QStringLiteral("真");
+}
+
+// The cells of one result row, the ID last; an empty list skips the row.
+QStringList row_cells(const QString& key, const RecordSet& rs, int row_index)
+{
+    const QString id = rs.text(QStringLiteral("ID"));
+    if (key == QStringLiteral("pjsj"))
+        return {rs.text(QStringLiteral("BH")), rs.text(QStringLiteral("MC")), rs.text(QStringLiteral("XH")),
+                rs.text(QStringLiteral("xs")), id};
+    if (key == QStringLiteral("khsj")) {
+        const double balance = rs.number(QStringLiteral("YE"));
+        const QString shown = QString::number(std::fabs(balance), 'f', 2);
+        const bool receivable = balance > 1e-7;
+        return {rs.text(QStringLiteral("BH")), rs.text(QStringLiteral("MC")), receivable ? shown : QString(),
+                receivable ? QString() : shown, rs.text(QStringLiteral("GDDH")), rs.text(QStringLiteral("LXDZ")), id};
+    }
+    if (key == QStringLiteral("dqxh"))
+        return {rs.text(QStringLiteral("BH")),
+                read_field_by_key(QStringLiteral("dqpp"), QStringLiteral("MC"), rs.text(QStringLiteral("PPID"))),
+                read_field_by_key(QStringLiteral("dqlb"), QStringLiteral("MC"), rs.text(QStringLiteral("LBID"))),
+                rs.text(QStringLiteral("MC")), id};
+    if (key == QStringLiteral("6051") || key == QStringLiteral("6402")) {
+        if (rs.text(QStringLiteral("BH")) == key)
+            return {};
+    } else if (key == QStringLiteral("jcxx")) {
+        return {QString::number(row_index), rs.text(QStringLiteral("MC")), id};
+    } else if (key == QStringLiteral("ts")) {
+        return {rs.text(QStringLiteral("BH")), rs.text(QStringLiteral("KHXM")), rs.text(QStringLiteral("GDDH")), id};
+    } else if (key == QStringLiteral("kjkm")) {
+        if (has_child_codes(QStringLiteral("kjkm"), rs.text(QStringLiteral("BH"))))
+            return {};
+    }
+    return {rs.text(QStringLiteral("BH")), rs.text(QStringLiteral("MC")), id};
+}
+
+}  // namespace
+
+PickerSearchResult run_picker_search(PickerSearchInput input)
+{
+    PickerSearchResult result;
+    input.text = picker_search_text(input.text);
+    if (input.list_key == QStringLiteral("wxxm")) {
+        input.phrase_brand_filter = switch_on(QStringLiteral("9997_01"));
+        input.phrase_category_filter = switch_on(QStringLiteral("9997_02"));
+    }
+    const PickerQuery query = picker_query(input);
+    if (query.sql.isEmpty())
+        return result;
+    RecordSet rs;
+    if (!rs.open(query.sql)) {
+        show_db_error(query.context, query.message);
+        result.ok = false;
+        return result;
+    }
+    while (rs.next()) {
+        if (query.capped && result.rows.size() + 1 >= kPickerRowCap) {
+            result.more = true;  // a further row exists that the cap leaves out
+            break;
+        }
+        QStringList cells = row_cells(input.list_key, rs, int(result.rows.size()) + 1);
+        if (!cells.isEmpty())
+            result.rows << cells;
+    }
+    return result;
+}
+
+QString picker_count_text(int grid_rows, bool more)
+{
+    const QString shown = QStringLiteral("数据显示") + QString::number(grid_rows - 1) + QStringLiteral("条");
+    return more ? shown + QStringLiteral("，还有更多未显示，请用查找功能搜索！") : shown;
+}
