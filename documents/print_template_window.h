@@ -85,6 +85,8 @@ public:
     void type_text(const QString& text);
 
     TemplateTable& table() { return table_; }
+    // Shows the working table again after it was changed directly.
+    void refresh_grid();
     QTableWidget* grid() const { return grid_; }
     QString status_text(int part) const;
     QAction* action(const QString& name) const;
@@ -99,7 +101,6 @@ private:
         int row = 1, column = 1, rows = 1, columns = 1;
     };
     Selection selection() const;
-    void refresh_grid();
     void fill_field_boxes();
     void set_locked(bool locked);
     void set_status(int part, const QString& text);
