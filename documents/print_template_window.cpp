@@ -32,6 +32,7 @@
 #include <QVBoxLayout>
 
 #include <algorithm>
+#include <functional>
 
 QString g_template_file_name, g_template_kind_id, g_template_class, g_template_detail_kind, g_template_new_name;
 QByteArray g_template_bytes;
@@ -517,24 +518,26 @@ void PrintTemplateWindow::type_text(const QString& text)
 {
     const Selection s = selection();
     table_.set_text(s.row, s.column, text);
-    g_template_modified = 1;
-    refresh_grid();
+    table_changed();
+}
+
+// A field placeholder "%" caption "_" zdylm ID "%" from an enabled field box.
+void PrintTemplateWindow::insert_field(QComboBox* box, int index)
+{
+    if (!box->isEnabled() || index < 0 || index >= box->count())
+        return;
+    type_text(QLatin1Char('%') + box->itemText(index) + QLatin1Char('_')
+              + QString::number(box->itemData(index).toLongLong()) + QLatin1Char('%'));
 }
 
 void PrintTemplateWindow::choose_free_field(int index)
 {
-    if (!free_fields_->isEnabled() || index < 0 || index >= free_fields_->count())
-        return;
-    type_text(QLatin1Char('%') + free_fields_->itemText(index) + QLatin1Char('_')
-              + QString::number(free_fields_->itemData(index).toLongLong()) + QLatin1Char('%'));
+    insert_field(free_fields_, index);
 }
 
 void PrintTemplateWindow::choose_content_field(int index)
 {
-    if (!content_fields_->isEnabled() || index < 0 || index >= content_fields_->count())
-        return;
-    type_text(QLatin1Char('%') + content_fields_->itemText(index) + QLatin1Char('_')
-              + QString::number(content_fields_->itemData(index).toLongLong()) + QLatin1Char('%'));
+    insert_field(content_fields_, index);
 }
 
 void PrintTemplateWindow::choose_system_field(int index)
@@ -562,8 +565,7 @@ void PrintTemplateWindow::choose_font_size(int index)
         return;
     const Selection s = selection();
     table_.set_font_size(s.row, s.column, int(text_to_number(sizes_->itemText(index))), s.rows, s.columns);
-    g_template_modified = 1;
-    refresh_grid();
+    table_changed();
 }
 
 void PrintTemplateWindow::choose_zoom(int index)
@@ -617,8 +619,7 @@ void PrintTemplateWindow::format_button(int index)
     default:
         return;
     }
-    g_template_modified = 1;
-    refresh_grid();
+    table_changed();
 }
 
 void PrintTemplateWindow::table_button(int index)
@@ -645,8 +646,7 @@ void PrintTemplateWindow::table_button(int index)
     case 15: table_.add_borders(s.row, s.column, BorderRight, s.rows, s.columns); break;
     default: return;
     }
-    g_template_modified = 1;
-    refresh_grid();
+    table_changed();
 }
 
 bool PrintTemplateWindow::delete_selected_rows(const QString& refusal, const QString& title)
@@ -671,73 +671,57 @@ bool PrintTemplateWindow::delete_selected_columns(const QString& refusal, const 
     return true;
 }
 
-std::optional<int> PrintTemplateWindow::ask_count(const QString& prompt, const QString& title)
+void PrintTemplateWindow::with_count(const QString& prompt, const QString& title,
+                                     const std::function<void(int, const Selection&)>& apply)
 {
     const std::optional<QString> answer = ask_input(prompt, title, QString(), false, this);
-    if (!answer)
-        return std::nullopt;
-    const int value = int(text_to_number(*answer));
+    const int value = answer ? int(text_to_number(*answer)) : 0;
     if (value <= 0)
-        return std::nullopt;
-    return value;
+        return;
+    apply(value, selection());
+    table_changed();
+}
+
+void PrintTemplateWindow::table_changed()
+{
+    g_template_modified = 1;
+    refresh_grid();
 }
 
 void PrintTemplateWindow::set_row_height()
 {
-    const std::optional<int> height = ask_count(QStringLiteral("请输入新行高（单位0.1毫米）"), QStringLiteral("新行高"));
-    if (!height)
-        return;
-    const Selection s = selection();
-    table_.set_row_heights(s.row, *height, s.rows);
-    g_template_modified = 1;
-    refresh_grid();
+    with_count(QStringLiteral("请输入新行高（单位0.1毫米）"), QStringLiteral("新行高"),
+               [this](int height, const Selection& s) { table_.set_row_heights(s.row, height, s.rows); });
 }
 
 void PrintTemplateWindow::set_column_width()
 {
-    const std::optional<int> width = ask_count(QStringLiteral("请输入新列宽（单位0.1毫米）"), QStringLiteral("新列宽"));
-    if (!width)
-        return;
-    const Selection s = selection();
-    table_.set_column_widths(s.column, *width, s.columns);
-    g_template_modified = 1;
-    refresh_grid();
+    with_count(QStringLiteral("请输入新列宽（单位0.1毫米）"), QStringLiteral("新列宽"),
+               [this](int width, const Selection& s) { table_.set_column_widths(s.column, width, s.columns); });
 }
 
 void PrintTemplateWindow::add_rows()
 {
-    const std::optional<int> count = ask_count(QStringLiteral("请输入要添加的行数"), QStringLiteral("添加行"));
-    if (!count)
-        return;
-    table_.insert_rows(selection().row + 1, *count);
-    g_template_modified = 1;
-    refresh_grid();
+    with_count(QStringLiteral("请输入要添加的行数"), QStringLiteral("添加行"),
+               [this](int count, const Selection& s) { table_.insert_rows(s.row + 1, count); });
 }
 
 void PrintTemplateWindow::add_columns()
 {
-    const std::optional<int> count = ask_count(QStringLiteral("请输入要添加的列数"), QString());
-    if (!count)
-        return;
-    table_.insert_columns(selection().column + 1, *count);
-    g_template_modified = 1;
-    refresh_grid();
+    with_count(QStringLiteral("请输入要添加的列数"), QString(),
+               [this](int count, const Selection& s) { table_.insert_columns(s.column + 1, count); });
 }
 
 void PrintTemplateWindow::delete_rows()
 {
-    if (delete_selected_rows(QStringLiteral("最少保留一行"), QStringLiteral("出错"))) {
-        g_template_modified = 1;
-        refresh_grid();
-    }
+    if (delete_selected_rows(QStringLiteral("最少保留一行"), QStringLiteral("出错")))
+        table_changed();
 }
 
 void PrintTemplateWindow::delete_columns()
 {
-    if (delete_selected_columns(QStringLiteral("最少保留一列"), QStringLiteral("出错了"))) {
-        g_template_modified = 1;
-        refresh_grid();
-    }
+    if (delete_selected_columns(QStringLiteral("最少保留一列"), QStringLiteral("出错了")))
+        table_changed();
 }
 
 void PrintTemplateWindow::insert_picture()
@@ -770,8 +754,7 @@ void PrintTemplateWindow::clear_selection_texts()
         for (int r = s.row; r < s.row + s.rows; ++r)
             for (int c = s.column; c < s.column + s.columns; ++c)
                 table_.set_cell_kind(r, c, CellKind::Text);
-    g_template_modified = 1;
-    refresh_grid();
+    table_changed();
 }
 
 // ---------------------------------------------------------------- print set-up and preview
@@ -806,6 +789,17 @@ void PrintTemplateWindow::print_preview()
 
 // ---------------------------------------------------------------- template operations
 
+std::optional<QByteArray> PrintTemplateWindow::save_working_copy(const QString& file_name)
+{
+    QFile written(report_file_path(file_name));
+    if (!is_plain_file_name(file_name) || !table_.save_file(report_file_path(file_name))
+        || !written.open(QIODevice::ReadOnly)) {
+        show_message(kSaveError);
+        return std::nullopt;
+    }
+    return written.readAll();
+}
+
 bool PrintTemplateWindow::save_print_template()
 {
     if (g_template_file_name.isEmpty()) {
@@ -817,16 +811,9 @@ bool PrintTemplateWindow::save_print_template()
     if (!ask_question(QStringLiteral("你要复盖") + path + QStringLiteral(",如果复盖了是不可恢复的。"),
                       QStringLiteral("友情提醒"), QuestionButtons::YesNo, this))
         return false;
-    if (!is_plain_file_name(g_template_file_name) || !table_.save_file(report_file_path(g_template_file_name))) {
-        show_message(kSaveError);
+    const std::optional<QByteArray> bytes = save_working_copy(g_template_file_name);
+    if (!bytes)
         return false;
-    }
-    QFile written(report_file_path(g_template_file_name));
-    if (!written.open(QIODevice::ReadOnly)) {
-        show_message(kSaveError);
-        return false;
-    }
-    const QByteArray bytes = written.readAll();
     if (!g_database.begin_transaction()) {
         show_db_error(QStringLiteral("dylb"), kUpdateError);
         return false;
@@ -838,7 +825,7 @@ bool PrintTemplateWindow::save_print_template()
         g_database.rollback_transaction();  // the template is gone
         return false;
     }
-    if (!save_template_bytes(g_print_template_id, bytes) || !g_database.commit_transaction())
+    if (!save_template_bytes(g_print_template_id, *bytes) || !g_database.commit_transaction())
         return fail_transaction(kUpdateError);
     set_status(1, QStringLiteral("您已经将修改好的表格保存到：") + path);
     g_template_modified = 0;
@@ -858,16 +845,9 @@ void PrintTemplateWindow::save_as()
         return;
     g_template_new_name = *name;
     const QString file = pinyin_initials(g_template_new_name) + QStringLiteral(".frf");
-    if (!is_plain_file_name(file) || !table_.save_file(report_file_path(file))) {
-        show_message(kSaveError);
+    const std::optional<QByteArray> bytes = save_working_copy(file);
+    if (!bytes)
         return;
-    }
-    QFile written(report_file_path(file));
-    if (!written.open(QIODevice::ReadOnly)) {
-        show_message(kSaveError);
-        return;
-    }
-    const QByteArray bytes = written.readAll();
     if (!g_database.begin_transaction()) {
         show_db_error(QStringLiteral("dylb"), kUpdateError);
         return;
@@ -883,7 +863,7 @@ void PrintTemplateWindow::save_as()
         return;
     }
     const QString new_id = QString::number(g_database.last_insert_id());
-    if (!save_template_bytes(new_id, bytes) || !g_database.commit_transaction()) {
+    if (!save_template_bytes(new_id, *bytes) || !g_database.commit_transaction()) {
         fail_transaction(kUpdateError);
         return;
     }

@@ -11,6 +11,7 @@
 #include <QDialog>
 #include <QString>
 
+#include <functional>
 #include <optional>
 
 class QAction;
@@ -107,7 +108,15 @@ private:
     void apply_colour(bool background);
     bool delete_selected_rows(const QString& refusal, const QString& title);
     bool delete_selected_columns(const QString& refusal, const QString& title);
-    std::optional<int> ask_count(const QString& prompt, const QString& title);
+    // Asks for a positive whole number and applies it to the selection.
+    void with_count(const QString& prompt, const QString& title,
+                    const std::function<void(int, const Selection&)>& apply);
+    // Marks the template modified and shows the table again.
+    void table_changed();
+    void insert_field(QComboBox* box, int index);
+    // Saves the working table to RePort\file name and reads the bytes back;
+    // "文件保存失败！" and nothing on failure.
+    std::optional<QByteArray> save_working_copy(const QString& file_name);
 
     TemplateTable table_;
     QTableWidget* grid_ = nullptr;
