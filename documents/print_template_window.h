@@ -139,7 +139,7 @@ private:
     bool filling_ = false;  // the grid is being refilled: its changes are not typing
 };
 
-// Text of the 字号组合框 entry list's index for a font size: entries compared
+// Index of the 字号组合框 entry whose text is the font size: entries compared
 // from index 1 upward; a size found nowhere gives 0.
 int font_size_index(int size);
 
