@@ -21,12 +21,15 @@ public:
             break;
         }
         case PromptKind::Question: {
-            const auto buttons = r.buttons == QuestionButtons::YesNo ? QMessageBox::Yes | QMessageBox::No
-                                                                     : QMessageBox::Ok | QMessageBox::Cancel;
+            const auto buttons = r.buttons == QuestionButtons::YesNo      ? QMessageBox::Yes | QMessageBox::No
+                                 : r.buttons == QuestionButtons::YesNoCancel ? QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel
+                                                                             : QMessageBox::Ok | QMessageBox::Cancel;
             QMessageBox box(icon_of(r.icon == PromptIcon::None ? PromptIcon::Question : r.icon), r.title, r.text,
                             buttons, parent);
             const int result = box.exec();
             a.accepted = result == QMessageBox::Yes || result == QMessageBox::Ok;
+            if (result == QMessageBox::No)
+                a.text = QStringLiteral("No");
             break;
         }
         case PromptKind::Input: {
@@ -121,6 +124,21 @@ bool ask_question(const QString& text, const QString& title, QuestionButtons but
     r.title = title;
     r.buttons = buttons;
     return ask(r, parent).accepted;
+}
+
+std::optional<bool> ask_yes_no_cancel(const QString& text, const QString& title, QWidget* parent)
+{
+    PromptRequest r;
+    r.kind = PromptKind::Question;
+    r.text = text;
+    r.title = title;
+    r.buttons = QuestionButtons::YesNoCancel;
+    const PromptAnswer a = ask(r, parent);
+    if (a.accepted)
+        return true;
+    if (a.text == QLatin1String("No"))
+        return false;
+    return std::nullopt;
 }
 
 std::optional<QString> ask_input(const QString& prompt, const QString& title, const QString& initial, bool password,

@@ -12,7 +12,7 @@
 class QWidget;
 
 enum class PromptIcon { None, Information, Warning, Critical, Question };
-enum class QuestionButtons { YesNo, OkCancel };
+enum class QuestionButtons { YesNo, OkCancel, YesNoCancel };
 
 // The kind of prompt, as a scripted answerer sees it.
 enum class PromptKind { Message, Question, Input, OpenFile, SaveFile, Folder, Font, Colour };
@@ -55,6 +55,11 @@ void show_message(const QString& text, const QString& title = QString(), PromptI
 // A question: true only for Yes (or OK).
 bool ask_question(const QString& text, const QString& title = QString(),
                   QuestionButtons buttons = QuestionButtons::YesNo, QWidget* parent = nullptr);
+
+// A Yes/No/Cancel question: true for Yes, false for No, nothing for Cancel. The
+// backend answers No as not accepted with the text "No"; not accepted without
+// text is Cancel.
+std::optional<bool> ask_yes_no_cancel(const QString& text, const QString& title = QString(), QWidget* parent = nullptr);
 
 // A modal input box: the text on OK, nothing on Cancel.
 std::optional<QString> ask_input(const QString& prompt, const QString& title = QString(),

@@ -90,6 +90,20 @@ QString report_file_path(const QString& file_name)
     return program_path(QStringLiteral("RePort/") + file_name);
 }
 
+bool is_plain_file_name(const QString& file)
+{
+    return !file.isEmpty() && !file.contains(QLatin1Char('/')) && !file.contains(QLatin1Char('\\'))
+        && file != QStringLiteral("..") && file != QStringLiteral(".");
+}
+
+bool write_report_file(const QString& file_name, const QByteArray& bytes)
+{
+    if (!is_plain_file_name(file_name))
+        return false;
+    QSaveFile out(report_file_path(file_name));
+    return out.open(QIODevice::WriteOnly) && out.write(bytes) == bytes.size() && out.commit();
+}
+
 bool save_template_bytes(const QString& template_id, const QByteArray& bytes)
 {
     TableObject table(g_database);
@@ -117,12 +131,7 @@ bool write_template_working_copy(const QString& template_id)
         return false;
     const QString file = table.read_text(QStringLiteral("WJM"));
     // The file name comes from stored data: it stays a plain name inside RePort.
-    if (file.isEmpty() || file.contains(QLatin1Char('/')) || file.contains(QLatin1Char('\\')) || file == QStringLiteral("..")
-        || file == QStringLiteral("."))
-        return false;
-    QSaveFile out(report_file_path(file));
-    const QByteArray bytes = table.read_bytes(QStringLiteral("BZ"));
-    return out.open(QIODevice::WriteOnly) && out.write(bytes) == bytes.size() && out.commit();
+    return write_report_file(file, table.read_bytes(QStringLiteral("BZ")));
 }
 
 // ---------------------------------------------------------------- engine

@@ -27,6 +27,12 @@ extern int g_template_content_row;
 // --- template storage
 // Path of a file in the program folder's RePort folder.
 QString report_file_path(const QString& file_name);
+// True when a file name from stored data or typed text stays inside RePort: not
+// empty, no folder separator, not "." or "..".
+bool is_plain_file_name(const QString& file_name);
+// Writes the bytes to RePort\file name (replacing it); false when the name is
+// not plain or the file cannot be written.
+bool write_report_file(const QString& file_name, const QByteArray& bytes);
 // Stores the template bytes in dylb.BZ of the row through the table object.
 // Runs inside the caller's transaction (begins and commits nothing); false with
 // the connection's error when the row is missing or the write fails.

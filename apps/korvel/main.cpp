@@ -1,10 +1,12 @@
 #include "app_frame/frame_windows.h"
 #include "app_frame/startup.h"
 #include "documents/document_kind_window.h"
+#include "documents/print_template_window.h"
 
 int main(int argc, char** argv)
 {
     register_frame_windows();
     register_document_kind_window();
+    register_print_template_window();
     return run_program(argc, argv);
 }
