@@ -245,13 +245,11 @@ void load_detail_lines(const QString& kind_id, DataGrid& grid, const QString& do
     }
     const int last_loaded = grid.last_row();
     if (last_loaded >= first_loaded && grid.columnCount() > 1) {
-        if (audit_state == QLatin1String("3")) {
-            grid.set_range_foreground(1, 1, last_loaded, grid.last_column(), kGrey);
-        } else {
-            grid.set_range_foreground(1, 1, last_loaded, grid.last_column(), kBlack);
-            for (int row : confirmed)
-                grid.set_range_foreground(row, 0, row, grid.last_column(), kGrey);
-        }
+        grid.set_range_foreground(1, 1, last_loaded, grid.last_column(),
+                                  audit_state == QLatin1String("3") ? kGrey : kBlack);
+        // Confirmed lines are grey in every column, row number included, audited or not.
+        for (int row : confirmed)
+            grid.set_range_foreground(row, 0, row, grid.last_column(), kGrey);
     }
     if (rebuild == -1)
         return;

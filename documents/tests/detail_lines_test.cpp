@@ -177,6 +177,7 @@ TEST_F(DetailLines, loading_shows_stored_lines_then_free_rows)
     load_detail_lines(QString::number(kSale), grid, document, 0, fields, QStringLiteral("3"));
     EXPECT_EQ(grid.cell_foreground(1, col("MC")), kGrey);
     EXPECT_EQ(grid.cell_foreground(2, grid.last_column()), kGrey);
+    EXPECT_EQ(grid.cell_foreground(3, 0), kGrey);  // a confirmed line stays grey in every column
     EXPECT_FALSE(grid.is_read_only(1, col("SL")));
 
     // A stocktake shows the signed figures.
