@@ -146,7 +146,7 @@ bool write_detail_lines(DataGrid& grid, const DetailLineTarget& target, int stat
             {QStringLiteral("SL"), counts ? signed_text : QString()},
             {QStringLiteral("XSL"), counts ? QString() : signed_text},
             {QStringLiteral("DJ"), unit_price},
-            {QStringLiteral("JE"), counts ? plain_number_text(signed_quantity * price) : QStringLiteral("0")},
+            {QStringLiteral("JE"), counts ? two_decimal_text(signed_quantity * price) : QStringLiteral("0")},
             {QStringLiteral("CBDJ"), cost},
             {QStringLiteral("ZT"), state},
             {QStringLiteral("JJRK"), mark},

@@ -390,6 +390,20 @@ TEST_F(DetailLines, a_sale_writes_signed_lines_in_grid_order_with_stock_and_pric
     EXPECT_INVARIANTS_HOLD();
 }
 
+TEST_F(DetailLines, line_amount_is_stored_as_money_with_two_decimals)
+{
+    const QString a = add_coded_part(QStringLiteral("A-1"), QStringLiteral("8"));
+    document = add_document(kSale);
+    lay_out(kSale);
+    put(1, a, QStringLiteral("3"), QStringLiteral("0.1"), kSale);
+    ASSERT_TRUE(g_database.begin_transaction());
+    ASSERT_TRUE(write(kSale));
+    ASSERT_TRUE(g_database.commit_transaction());
+    // 3 x 0.1 is 0.30000000000000004 in binary; the stored amount is -0.3.
+    EXPECT_EQ(value(QStringLiteral("select JE from wxmx where DJID=?"), {document}), QStringLiteral("-0.3"));
+    EXPECT_INVARIANTS_HOLD();
+}
+
 TEST_F(DetailLines, kinds_decide_quantity_column_cost_stock_table_and_price_memory)
 {
     const QString part = add_coded_part(QStringLiteral("A-1"), QStringLiteral("8"));
