@@ -33,15 +33,20 @@ bool keeps_visibility(const QString& field)
     return field.isEmpty() || field == QLatin1String("ZT") || field == QLatin1String("JJRK");
 }
 
+// Whether a column's XS holds the token of a view. An unnamed template's token
+// ",," is no view: it would match the seam of two tokens (",A,,B,").
+bool holds_view_token(const QString& xs, const QString& token)
+{
+    return token != view_token(QString()) && xs.contains(token);
+}
+
 // The view tokens of a column after the edit: the edited view's token moves to
 // the new token when the column is shown, and goes when it is not.
 QString edited_view_tokens(QString xs, bool shown, const QString& old_token, const QString& new_token)
 {
-    if (!shown)
-        return xs.remove(old_token);
-    if (xs.contains(old_token))
-        return xs.replace(old_token, new_token);
-    return xs + new_token;
+    if (!holds_view_token(xs, old_token))
+        return shown ? xs + new_token : xs;
+    return shown ? xs.replace(old_token, new_token) : xs.remove(old_token);
 }
 
 bool update_failed()
@@ -161,8 +166,9 @@ bool ColumnLayoutDialog::fill_column_layout_grid()
     while (rs.next()) {
         const int row = grid_->append_row();
         grid_->set_row_texts(row, {rs.text(QStringLiteral("YMC")), rs.text(QStringLiteral("SZMC")),
-                                   rs.text(QStringLiteral("XS")).contains(g_column_layout_token) ? kShownMark
-                                                                                                 : QString(),
+                                   holds_view_token(rs.text(QStringLiteral("XS")), g_column_layout_token)
+                                       ? kShownMark
+                                       : QString(),
                                    rs.text(QStringLiteral("LK")), rs.text(QStringLiteral("ID"))});
     }
     // The rows change through the buttons only.

@@ -166,6 +166,7 @@ void PickerDialog::build()
     tree_ = new QTreeWidget(this);
     tree_->setObjectName(QStringLiteral("树型框_下拉"));
     tree_->setHeaderHidden(true);
+    tree_->setEditTriggers(QAbstractItemView::NoEditTriggers);  // the tree only chooses
     tree_->hide();
     tree_->installEventFilter(this);
 

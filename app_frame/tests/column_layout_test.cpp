@@ -271,6 +271,26 @@ TEST_F(ColumnLayoutTest, renaming_the_active_template_keeps_the_repair_list_colu
     EXPECT_EQ(xs_of(bh), QStringLiteral(",1,,柜台,,后台2,"));
 }
 
+TEST_F(ColumnLayoutTest, naming_an_empty_template_slot_leaves_the_other_templates_columns_alone)
+{
+    const QString bh = query_text(QStringLiteral("select ID from zdylm where KID='1' and LM='BH'"));
+    const QString rq = query_text(QStringLiteral("select ID from zdylm where KID='1' and LM='RQ'"));
+    exec(QStringLiteral("update zdylm set XS=',前台,,后台,' where ID=?"), {bh});
+    exec(QStringLiteral("update zdylm set XS=',前台,,后台,' where ID=?"), {rq});
+    open_templates(QStringLiteral("前台,后台"), QStringLiteral("前台"));
+    combo()->setCurrentIndex(2);
+    dialog->choose_layout_template();
+    // The empty slot is no view yet: the seam between two tokens does not show a column in it.
+    EXPECT_TRUE(grid()->cell_text(row_of(QStringLiteral("单号")).toInt(), 2).isEmpty());
+    select(QStringLiteral("接机日期"));
+    dialog->toggle_column_shown();
+    combo()->setEditText(QStringLiteral("外修"));
+    ASSERT_TRUE(dialog->save_column_layout());
+    EXPECT_EQ(template_names(), QStringLiteral("前台,后台,外修,,,"));
+    EXPECT_EQ(xs_of(bh), QStringLiteral(",前台,,后台,"));
+    EXPECT_EQ(xs_of(rq), QStringLiteral(",前台,,后台,,外修,"));
+}
+
 TEST_F(ColumnLayoutTest, failed_row_update_rolls_back_names_and_columns_and_keeps_the_dialog_open)
 {
     const QString bh = query_text(QStringLiteral("select ID from zdylm where KID='1' and LM='BH'"));

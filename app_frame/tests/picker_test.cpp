@@ -431,6 +431,19 @@ TEST_F(Picker, tree_position_is_remembered_across_openings_and_past_the_end_sele
     EXPECT_TRUE(parts.category_box()->text().isEmpty());
 }
 
+TEST_F(Picker, category_labels_cannot_be_edited_in_the_drop_down)
+{
+    g_picker_tree_item = 0;
+    PickerDialog picker(QStringLiteral("khsj"));
+    picker.show();
+    picker.toggle_tree();
+    QTreeWidget* tree = picker.tree();
+    tree->setCurrentItem(tree->topLevelItem(0));
+    QTest::keyClick(tree, Qt::Key_F2);
+    EXPECT_EQ(tree->findChildren<QLineEdit*>().size(), 0);
+    EXPECT_EQ(tree->topLevelItem(0)->text(0), QStringLiteral("所有分类"));
+}
+
 TEST_F(Picker, header_sort_flips_direction_and_moves_the_code_with_its_row)
 {
     insert(QStringLiteral("insert into dqpp (BH, MC) values ('Z9', '甲'), ('A1', '乙')"), {});
