@@ -357,14 +357,14 @@ QStringList document_lines(const QString& document_id, const QString& kind_id, c
 
 }  // namespace
 
-void print_document(Connection& database, const QString& template_id, const QString& document_id,
+bool print_document(Connection& database, const QString& template_id, const QString& document_id,
                     TemplateTable& table)
 {
     g_template_content_row = 0;
     RecordSet rs(database);
     if (!rs.open(QStringLiteral("select * from dylb where ID=?"), {template_id})) {
         show_db_error(QStringLiteral("dylb"), QStringLiteral("数据查询出错啦！"));
-        return;
+        return false;
     }
     QString kind_id, detail_kind_id;
     QByteArray bytes;
@@ -384,7 +384,7 @@ void print_document(Connection& database, const QString& template_id, const QStr
     }
     if (!table.load_file(report_file_path(QStringLiteral("bb.frf")))) {
         show_message(QStringLiteral("读取文件出错,可能外部数据被改名或删除！"));
-        return;
+        return false;
     }
     {
         WaitCursor wait;
@@ -403,6 +403,7 @@ void print_document(Connection& database, const QString& template_id, const QStr
             }
     }
     show_print_preview(table);
+    return true;
 }
 
 bool print_with_right(const QString& right_code, const QString& template_id, const QString& template_name,
@@ -414,7 +415,8 @@ bool print_with_right(const QString& right_code, const QString& template_id, con
         show_message(QStringLiteral("选择报表名称！"));
         return false;
     }
-    print_document(g_database, template_id, document_id, table);
+    if (!print_document(g_database, template_id, document_id, table))
+        return false;
     if (!document_number.isEmpty())
         write_operation_log(QStringLiteral("打印{") + template_name + QStringLiteral("}：") + document_number,
                             document_id);

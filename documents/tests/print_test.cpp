@@ -141,6 +141,10 @@ TEST(CapitalNumerals, amounts_in_words)
         const char16_t* words;
     } cases[] = {
         {0, u"零"},
+        {10, u"壹拾"},
+        {100.05, u"壹佰点零伍"},
+        {-1001, u"负壹仟零壹"},
+        {-0.5, u"负零点伍"},
         {1234.56, u"壹仟贰佰叁拾肆点伍陆"},
         {1001, u"壹仟零壹"},
         {100100, u"壹拾万零壹佰"},
@@ -291,8 +295,13 @@ TEST_F(PrintTest, print_command_checks_the_right_and_the_choice_then_logs)
     EXPECT_FALSE(print_with_right(QStringLiteral("913306"), QString(), QString(), QStringLiteral("300"),
                                   QStringLiteral("XS-001"), shown));
     EXPECT_EQ(prompts->last_text(), QStringLiteral("选择报表名称！"));
+    exec(QStringLiteral("insert into dylb (ID, MC, KID, BZ) values (102, '坏模板', '3', ?)"),
+         {QByteArray("not a template")});
+    EXPECT_FALSE(print_with_right(QStringLiteral("913306"), QStringLiteral("102"), QStringLiteral("坏模板"),
+                                  QStringLiteral("300"), QStringLiteral("XS-001"), shown));
+    EXPECT_EQ(prompts->last_text(), QStringLiteral("读取文件出错,可能外部数据被改名或删除！"));
     EXPECT_EQ(previews, 0);
-    EXPECT_TRUE(log_rows().isEmpty());
+    EXPECT_TRUE(log_rows().isEmpty());  // nothing printed, nothing logged
 
     EXPECT_TRUE(print_with_right(QStringLiteral("913306"), QStringLiteral("101"), QStringLiteral("销售单模板"),
                                  QStringLiteral("300"), QStringLiteral("XS-001"), shown));
