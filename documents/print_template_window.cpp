@@ -784,7 +784,7 @@ void PrintTemplateWindow::print_setup()
 void PrintTemplateWindow::print_preview()
 {
     table_.set_page_settings(table_.page_settings());
-    show_print_preview(table_);
+    show_print_preview(table_, this);
 }
 
 // ---------------------------------------------------------------- template operations

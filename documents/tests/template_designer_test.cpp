@@ -8,6 +8,8 @@
 #include "documents/template_table.h"
 
 #include <QAction>
+#include <QApplication>
+#include <QPrintPreviewDialog>
 #include <QComboBox>
 #include <QCoreApplication>
 #include <QDir>
@@ -531,6 +533,24 @@ TEST_F(DesignerTest, edited_template_renders_to_pdf)
     w.print_preview();
     EXPECT_EQ(previews, 1);
     EXPECT_EQ(previewed, w.table());
+}
+
+TEST_F(DesignerTest, preview_closes_with_the_designer)
+{
+    set_print_preview_handler({});
+    PrintTemplateWindow& w = open();
+    w.print_preview();
+    QCoreApplication::processEvents();
+    const auto previews_open = [] {
+        int n = 0;
+        for (QWidget* top : QApplication::topLevelWidgets())
+            n += qobject_cast<QPrintPreviewDialog*>(top) != nullptr;
+        return n;
+    };
+    EXPECT_EQ(previews_open(), 1);
+    window.reset();  // the preview must not outlive the table it draws
+    QCoreApplication::processEvents();
+    EXPECT_EQ(previews_open(), 0);
 }
 
 }  // namespace
