@@ -168,7 +168,7 @@ TEST(CapitalNumerals, amounts_in_words)
 TEST_F(PrintTest, header_placeholders_take_settings_date_amounts_and_document_fields)
 {
     TemplateTable t;
-    t.resize(3, 4);
+    t.resize(4, 4);
     t.set_text(1, 1, QStringLiteral("% 单 位　名 称 %"));  // half- and full-width blanks
     t.set_text(1, 2, QStringLiteral("本店%单位名称%"));
     t.set_text(1, 3, QStringLiteral("%系统时间%"));
@@ -181,6 +181,10 @@ TEST_F(PrintTest, header_placeholders_take_settings_date_amounts_and_document_fi
     t.set_text(3, 2, QStringLiteral("%本次结算大写%"));
     t.set_text(3, 3, QStringLiteral("%"));
     t.set_text(3, 4, QStringLiteral("%不存在_9999%"));
+    t.set_text(4, 1, QStringLiteral("%单位电话%"));
+    t.set_text(4, 2, QStringLiteral("%单位传真%"));
+    t.set_text(4, 3, QStringLiteral("%单位地址%"));
+    t.set_text(4, 4, QStringLiteral("%服务条款%"));
     add_template(QStringLiteral("101"), t, QStringLiteral("0"), QString());
 
     print_document(g_database, QStringLiteral("101"), QStringLiteral("300"), shown);
@@ -189,7 +193,9 @@ TEST_F(PrintTest, header_placeholders_take_settings_date_amounts_and_document_fi
     const QStringList expected = {
         QStringLiteral("鸿运家电维修"), QStringLiteral("本店%单位名称%"), QStringLiteral("2024-3-5"),
         QStringLiteral("壹仟贰佰叁拾肆点伍陆"), QStringLiteral("李四"), QString(), QStringLiteral("王五商行"),
-        QString(), QStringLiteral("零"), QStringLiteral("贰万点叁"), QString(), QString()};
+        QString(), QStringLiteral("零"), QStringLiteral("贰万点叁"), QString(), QString(),
+        QStringLiteral("021-5555"), QStringLiteral("021-6666"), QStringLiteral("上海市中山路1号"),
+        QStringLiteral("保修三个月")};
     for (int i = 0; i < expected.size(); ++i)
         EXPECT_EQ(shown.text(i / 4 + 1, i % 4 + 1), expected[i]) << "cell " << i;
     // The scratch copy holds the template's bytes.

@@ -237,6 +237,23 @@ TEST_F(DesignerTest, rename_updates_the_row_and_the_working_copy)
     EXPECT_EQ(w.combo(QStringLiteral("报表列表组合框"))->currentText(), QStringLiteral("门店单"));
 }
 
+TEST_F(DesignerTest, rename_or_delete_never_reaches_outside_report)
+{
+    PrintTemplateWindow& w = open();
+    write_file(home_path(QStringLiteral("wm.frf")), QByteArray("outside"));
+    prompts->accept(QStringLiteral("../外面"));
+    w.rename_template();
+    EXPECT_EQ(prompts->last_text(), QStringLiteral("文件保存失败！"));
+    EXPECT_EQ(field(QStringLiteral("10"), QStringLiteral("MC")), QStringLiteral("销售单模板"));
+
+    exec(QStringLiteral("update dylb set WJM='../wm.frf' where ID=10"));
+    prompts->accept();  // confirm
+    prompts->accept();  // 是否删除相关文件报表！
+    w.delete_template();
+    EXPECT_EQ(prompts->last_text(), QStringLiteral("文件删除失败！"));
+    EXPECT_EQ(read_file(home_path(QStringLiteral("wm.frf"))), QByteArray("outside"));
+}
+
 TEST_F(DesignerTest, deleting_a_system_template_is_refused_before_anything_is_removed)
 {
     g_print_template_id = QStringLiteral("11");
