@@ -257,10 +257,14 @@ PrintTemplateWindow::PrintTemplateWindow(QWidget* parent) : QDialog(parent)
         table_.set_text(item->row() + 1, item->column() + 1, item->text());
         g_template_modified = 1;
     });
-    connect(grid_, &QTableWidget::currentCellChanged, this, [this] {
+    // A mouse click moves the current cell before it selects it: the state
+    // follows the selection too, so it always shows the cell now selected.
+    const auto cell_moved = [this] {
         if (!filling_)
             show_cell_state();
-    });
+    };
+    connect(grid_, &QTableWidget::currentCellChanged, this, cell_moved);
+    connect(grid_, &QTableWidget::itemSelectionChanged, this, cell_moved);
     layout->addWidget(grid_, 1);
     layout->addWidget(field_bar_);
 

@@ -17,6 +17,7 @@
 #include <QImage>
 #include <QKeyEvent>
 #include <QTableWidget>
+#include <QTest>
 
 #include <memory>
 
@@ -378,6 +379,24 @@ TEST_F(DesignerTest, cell_state_shows_style_alignment_and_size)
         }
     EXPECT_TRUE(w.action(QStringLiteral("右对齐"))->isChecked());
     EXPECT_FALSE(w.action(QStringLiteral("左对齐"))->isChecked());
+}
+
+TEST_F(DesignerTest, clicking_a_cell_shows_that_cells_state)
+{
+    PrintTemplateWindow& w = open();
+    w.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&w));
+    QTableWidget* grid = w.grid();
+    const auto click = [grid](int row, int column) {
+        QTest::mouseClick(grid->viewport(), Qt::LeftButton, Qt::NoModifier,
+                          grid->visualItemRect(grid->item(row - 1, column - 1)).center());
+    };
+    click(3, 2);  // italic + underline
+    EXPECT_TRUE(w.action(QStringLiteral("字体倾斜"))->isChecked());
+    EXPECT_TRUE(w.action(QStringLiteral("字体加下划线"))->isChecked());
+    click(2, 1);  // a plain cell holding a free-row field
+    EXPECT_FALSE(w.action(QStringLiteral("字体倾斜"))->isChecked());
+    EXPECT_EQ(w.combo(QStringLiteral("单元格组合框"))->currentText(), QStringLiteral("客户姓名"));
 }
 
 TEST_F(DesignerTest, deleting_the_last_row_or_column_is_refused)
