@@ -325,6 +325,11 @@ void PrintTemplateWindow::set_locked(bool locked)
 
 void PrintTemplateWindow::reset_template_designer(bool locked)
 {
+    if (locked) {
+        // Locked means no template is open: the emptied table can never be saved over one.
+        g_template_file_name.clear();
+        g_template_modified = 0;
+    }
     table_.reset();
     refresh_grid();
     set_status(0, kNoFile);
@@ -333,19 +338,22 @@ void PrintTemplateWindow::reset_template_designer(bool locked)
 
 bool PrintTemplateWindow::open_print_template(const QString& id)
 {
+    // The working table is replaced whatever happens: its changes are gone.
     reset_template_designer(false);
+    g_template_modified = 0;
+    const auto fail = [this](const QString& message) {
+        if (!message.isEmpty())
+            show_message(message);
+        reset_template_designer(true);
+        return false;
+    };
     RecordSet rs;
     if (!rs.open(QStringLiteral("select * from dylb where ID=?"), {id})) {
         show_db_error(QStringLiteral("dylb"), QStringLiteral("数据查询出错啦!"));
-        g_template_file_name.clear();
-        reset_template_designer(true);
-        return false;
+        return fail(QString());
     }
-    if (!rs.next()) {  // no such template: nothing is open
-        g_template_file_name.clear();
-        reset_template_designer(true);
-        return false;
-    }
+    if (!rs.next())
+        return fail(QString());
     g_template_file_name = rs.text(QStringLiteral("WJM"));
     g_template_kind_id = rs.text(QStringLiteral("KID"));
     g_template_content_row = int(text_to_number(rs.text(QStringLiteral("HLX"))));
@@ -354,17 +362,10 @@ bool PrintTemplateWindow::open_print_template(const QString& id)
     g_template_bytes = rs.bytes(QStringLiteral("BZ"));
     setProperty("tag", QStringLiteral("修改"));
 
-    if (!write_report_file(g_template_file_name, g_template_bytes)) {
-        show_message(kReadError);
-        reset_template_designer(true);
-        return false;
-    }
-    if (!table_.load_file(report_file_path(g_template_file_name))) {
-        show_message(kLoadError);
-        reset_template_designer(true);
-        return false;
-    }
-    g_template_modified = 0;
+    if (!write_report_file(g_template_file_name, g_template_bytes))
+        return fail(kReadError);
+    if (!table_.load_file(report_file_path(g_template_file_name)))
+        return fail(kLoadError);
     set_status(0, QStringLiteral("您现在打开的是：") + native_report_path(g_template_file_name));
     fill_field_boxes();
     refresh_grid();

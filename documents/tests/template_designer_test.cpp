@@ -284,7 +284,9 @@ TEST_F(DesignerTest, import_stores_only_our_template_files)
 {
     PrintTemplateWindow& w = open();
     const QByteArray before = read_template_bytes(QStringLiteral("10"));
-    // A foreign file: refused, nothing stored, the designer locks.
+    w.type_text(QStringLiteral("未保存"));
+    // A foreign file: refused, nothing stored, the designer locks with nothing
+    // open, so closing cannot save the emptied table over the template.
     write_file(home_path(QStringLiteral("foreign.frf")), QByteArray("FRF\x01 foreign report"));
     prompts->accept();
     prompts->accept(home_path(QStringLiteral("foreign.frf")));
@@ -292,6 +294,8 @@ TEST_F(DesignerTest, import_stores_only_our_template_files)
     EXPECT_EQ(prompts->last_text(), QStringLiteral("读取文件出错！"));
     EXPECT_EQ(read_template_bytes(QStringLiteral("10")), before);
     EXPECT_FALSE(w.action(QStringLiteral("保存"))->isEnabled());
+    EXPECT_TRUE(w.confirm_close());
+    EXPECT_EQ(read_template_bytes(QStringLiteral("10")), before);
 
     // One of ours: stored and opened.
     TemplateTable imported;
@@ -528,6 +532,22 @@ TEST_F(DesignerTest, picking_another_template_discards_changes_without_asking)
     EXPECT_EQ(g_print_template_id, QStringLiteral("11"));
     EXPECT_EQ(w.table().text(4, 3), QString());
     EXPECT_EQ(stored(QStringLiteral("10")).text(4, 3), QString());
+}
+
+TEST_F(DesignerTest, picking_a_template_that_fails_to_open_leaves_nothing_to_save)
+{
+    PrintTemplateWindow& w = open();
+    w.set_selection(4, 3);
+    w.type_text(QStringLiteral("未保存"));
+    exec(QStringLiteral("update dylb set BZ=? where ID=11"), {QByteArray("not a template")});
+    QComboBox* list = w.combo(QStringLiteral("报表列表组合框"));
+    list->setCurrentIndex(list->findText(QStringLiteral("系统销售单")));
+    w.select_template_in_list();
+    EXPECT_EQ(prompts->last_text(), QStringLiteral("读取文件出错,可能外部数据被改名或删除！"));
+    EXPECT_TRUE(w.confirm_close());  // the discarded changes are not asked about
+    EXPECT_FALSE(w.save_print_template());
+    EXPECT_EQ(prompts->last_text(), QStringLiteral("对不起,当前没有打开任何模板,不能进行保存,请打开后再执行"));
+    EXPECT_EQ(read_template_bytes(QStringLiteral("11")), QByteArray("not a template"));
 }
 
 TEST_F(DesignerTest, opener_checks_the_right_and_the_chosen_template)
