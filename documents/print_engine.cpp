@@ -283,7 +283,8 @@ void repeat_row_below(TemplateTable& table, int r)
 
 void fill_print_content_rows(const QString& detail_kind_id, const QStringList& lines, TemplateTable& table)
 {
-    if (g_template_content_row == 0)
+    // A content row outside the table (rows deleted after it was marked) has no lines to repeat.
+    if (!table.valid(g_template_content_row, 1))
         return;
     const QString line_table = kind_table(detail_kind_id);
     // Every copy of the content row holds the same placeholders and the lines

@@ -49,7 +49,8 @@ bool print_document(Connection& database, const QString& template_id, const QStr
                     TemplateTable& table);
 // System placeholders everywhere, field placeholders outside the content row.
 void fill_print_header(const QString& document_id, TemplateTable& table);
-// Repeats the content row once per line and fills each copy from its line.
+// Repeats the content row once per line and fills each copy from its line;
+// nothing when there is no content row or it lies outside the table.
 void fill_print_content_rows(const QString& detail_kind_id, const QStringList& lines, TemplateTable& table);
 // The MC of the record an ID column points to (the override replaces the field name).
 QString resolve_id_name(const QString& field, const QString& value, const QString& override_field);

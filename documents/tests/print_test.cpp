@@ -256,7 +256,8 @@ TEST_F(PrintTest, no_lines_are_printed_without_a_detail_kind_a_content_row_or_li
         const char* hlx;
         const char* fkid;
         const char* document;
-    } cases[] = {{"5", "", "300"}, {"5", "0", "300"}, {"0", "90", "300"}, {"5", "90", "999"}};
+    } cases[] = {{"5", "", "300"}, {"5", "0", "300"}, {"0", "90", "300"}, {"5", "90", "999"},
+                 {"9", "90", "300"}};  // a content row past the table's end
     int id = 101;
     for (const auto& c : cases) {
         const QString tid = QString::number(id++);
