@@ -247,6 +247,15 @@ void fill_print_header(const QString& document_id, TemplateTable& table)
 
 namespace {
 
+// The value read for a key, read once per cache.
+template <typename V, typename Read> V cached(QHash<QString, V>& cache, const QString& key, Read read)
+{
+    auto it = cache.find(key);
+    if (it == cache.end())
+        it = cache.insert(key, read());
+    return *it;
+}
+
 // Inserts a copy of row r below it: texts, formats, the four borders and the
 // horizontal merges of the row.
 void repeat_row_below(TemplateTable& table, int r)
@@ -274,9 +283,15 @@ void repeat_row_below(TemplateTable& table, int r)
 
 void fill_print_content_rows(const QString& detail_kind_id, const QStringList& lines, TemplateTable& table)
 {
-    if (g_template_content_row == 0)
+    // A content row outside the table (rows deleted after it was marked) has no lines to repeat.
+    if (!table.valid(g_template_content_row, 1))
         return;
     const QString line_table = kind_table(detail_kind_id);
+    // Every copy of the content row holds the same placeholders and the lines
+    // share few kinds: each field, kind table and kind's settings is read once.
+    QHash<QString, std::optional<ZdylmField>> fields;
+    QHash<QString, QString> tables;
+    QHash<QString, bool> stocktake_kinds;
     int r = g_template_content_row;
     const int n = int(lines.size());
     for (int k = 1; k <= n; ++k) {
@@ -287,13 +302,15 @@ void fill_print_content_rows(const QString& detail_kind_id, const QStringList& l
             && line.open(QStringLiteral("select * from %1 where ID=?").arg(line_table), {lines[k - 1]})
             && line.next();
         const QString line_kind = column_value(line, on_row, QStringLiteral("KID"));
-        const bool stocktake = read_field_by_key(QStringLiteral("klb"), QStringLiteral("SHWL"), line_kind)
-                                   .contains(QStringLiteral("{往来业务类别:2108"));
+        const bool stocktake = cached(stocktake_kinds, line_kind, [&] {
+            return read_field_by_key(QStringLiteral("klb"), QStringLiteral("SHWL"), line_kind)
+                .contains(QStringLiteral("{往来业务类别:2108"));
+        });
         for (int c = 1; c <= table.column_count(); ++c) {
             const auto number = field_placeholder_number(without_spaces(table.text(r, c)));
             if (!number)
                 continue;
-            const auto field = read_zdylm(*number);
+            const auto field = cached(fields, *number, [&] { return read_zdylm(*number); });
             if (!field)
                 continue;
             QString value = column_value(line, on_row, field->lm);
@@ -307,7 +324,7 @@ void fill_print_content_rows(const QString& detail_kind_id, const QStringList& l
                 continue;
             }
             // A field of a joined kind: the row its FZ column of the line points to.
-            const QString joined = kind_table(field->kid);
+            const QString joined = cached(tables, field->kid, [&] { return kind_table(field->kid); });
             RecordSet rs;
             if (!joined.isEmpty()
                 && rs.open(QStringLiteral("select * from %1 where ID=?").arg(joined),
@@ -357,14 +374,14 @@ QStringList document_lines(const QString& document_id, const QString& kind_id, c
 
 }  // namespace
 
-void print_document(Connection& database, const QString& template_id, const QString& document_id,
+bool print_document(Connection& database, const QString& template_id, const QString& document_id,
                     TemplateTable& table)
 {
     g_template_content_row = 0;
     RecordSet rs(database);
     if (!rs.open(QStringLiteral("select * from dylb where ID=?"), {template_id})) {
         show_db_error(QStringLiteral("dylb"), QStringLiteral("数据查询出错啦！"));
-        return;
+        return false;
     }
     QString kind_id, detail_kind_id;
     QByteArray bytes;
@@ -384,7 +401,7 @@ void print_document(Connection& database, const QString& template_id, const QStr
     }
     if (!table.load_file(report_file_path(QStringLiteral("bb.frf")))) {
         show_message(QStringLiteral("读取文件出错,可能外部数据被改名或删除！"));
-        return;
+        return false;
     }
     {
         WaitCursor wait;
@@ -403,6 +420,7 @@ void print_document(Connection& database, const QString& template_id, const QStr
             }
     }
     show_print_preview(table);
+    return true;
 }
 
 bool print_with_right(const QString& right_code, const QString& template_id, const QString& template_name,
@@ -414,7 +432,8 @@ bool print_with_right(const QString& right_code, const QString& template_id, con
         show_message(QStringLiteral("选择报表名称！"));
         return false;
     }
-    print_document(g_database, template_id, document_id, table);
+    if (!print_document(g_database, template_id, document_id, table))
+        return false;
     if (!document_number.isEmpty())
         write_operation_log(QStringLiteral("打印{") + template_name + QStringLiteral("}：") + document_number,
                             document_id);

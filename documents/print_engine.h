@@ -44,12 +44,13 @@ bool write_template_working_copy(const QString& template_id);
 
 // --- engine
 // Fills the template into the table and shows its print preview. Never changes
-// the database.
-void print_document(Connection& database, const QString& template_id, const QString& document_id,
+// the database. False when the template could not be read (nothing shown).
+bool print_document(Connection& database, const QString& template_id, const QString& document_id,
                     TemplateTable& table);
 // System placeholders everywhere, field placeholders outside the content row.
 void fill_print_header(const QString& document_id, TemplateTable& table);
-// Repeats the content row once per line and fills each copy from its line.
+// Repeats the content row once per line and fills each copy from its line;
+// nothing when there is no content row or it lies outside the table.
 void fill_print_content_rows(const QString& detail_kind_id, const QStringList& lines, TemplateTable& table);
 // The MC of the record an ID column points to (the override replaces the field name).
 QString resolve_id_name(const QString& field, const QString& value, const QString& override_field);
@@ -59,6 +60,7 @@ QString to_capital_numerals(double value);
 // A print command of a document window: checks the right (refusal shows
 // "您无权操作此模块！"), refuses an unchosen template with "选择报表名称！",
 // prints, and with a document number writes the log row
-// "打印{" + template name + "}：" + number. False when nothing was printed.
+// "打印{" + template name + "}：" + number once the preview is shown. False
+// when nothing was printed (no log row then).
 bool print_with_right(const QString& right_code, const QString& template_id, const QString& template_name,
                       const QString& document_id, const QString& document_number, TemplateTable& table);

@@ -257,10 +257,14 @@ PrintTemplateWindow::PrintTemplateWindow(QWidget* parent) : QDialog(parent)
         table_.set_text(item->row() + 1, item->column() + 1, item->text());
         g_template_modified = 1;
     });
-    connect(grid_, &QTableWidget::currentCellChanged, this, [this] {
+    // A mouse click moves the current cell before it selects it: the state
+    // follows the selection too, so it always shows the cell now selected.
+    const auto cell_moved = [this] {
         if (!filling_)
             show_cell_state();
-    });
+    };
+    connect(grid_, &QTableWidget::currentCellChanged, this, cell_moved);
+    connect(grid_, &QTableWidget::itemSelectionChanged, this, cell_moved);
     layout->addWidget(grid_, 1);
     layout->addWidget(field_bar_);
 
@@ -321,6 +325,11 @@ void PrintTemplateWindow::set_locked(bool locked)
 
 void PrintTemplateWindow::reset_template_designer(bool locked)
 {
+    if (locked) {
+        // Locked means no template is open: the emptied table can never be saved over one.
+        g_template_file_name.clear();
+        g_template_modified = 0;
+    }
     table_.reset();
     refresh_grid();
     set_status(0, kNoFile);
@@ -329,19 +338,22 @@ void PrintTemplateWindow::reset_template_designer(bool locked)
 
 bool PrintTemplateWindow::open_print_template(const QString& id)
 {
+    // The working table is replaced whatever happens: its changes are gone.
     reset_template_designer(false);
+    g_template_modified = 0;
+    const auto fail = [this](const QString& message) {
+        if (!message.isEmpty())
+            show_message(message);
+        reset_template_designer(true);
+        return false;
+    };
     RecordSet rs;
     if (!rs.open(QStringLiteral("select * from dylb where ID=?"), {id})) {
         show_db_error(QStringLiteral("dylb"), QStringLiteral("数据查询出错啦!"));
-        g_template_file_name.clear();
-        reset_template_designer(true);
-        return false;
+        return fail(QString());
     }
-    if (!rs.next()) {  // no such template: nothing is open
-        g_template_file_name.clear();
-        reset_template_designer(true);
-        return false;
-    }
+    if (!rs.next())
+        return fail(QString());
     g_template_file_name = rs.text(QStringLiteral("WJM"));
     g_template_kind_id = rs.text(QStringLiteral("KID"));
     g_template_content_row = int(text_to_number(rs.text(QStringLiteral("HLX"))));
@@ -350,17 +362,10 @@ bool PrintTemplateWindow::open_print_template(const QString& id)
     g_template_bytes = rs.bytes(QStringLiteral("BZ"));
     setProperty("tag", QStringLiteral("修改"));
 
-    if (!write_report_file(g_template_file_name, g_template_bytes)) {
-        show_message(kReadError);
-        reset_template_designer(true);
-        return false;
-    }
-    if (!table_.load_file(report_file_path(g_template_file_name))) {
-        show_message(kLoadError);
-        reset_template_designer(true);
-        return false;
-    }
-    g_template_modified = 0;
+    if (!write_report_file(g_template_file_name, g_template_bytes))
+        return fail(kReadError);
+    if (!table_.load_file(report_file_path(g_template_file_name)))
+        return fail(kLoadError);
     set_status(0, QStringLiteral("您现在打开的是：") + native_report_path(g_template_file_name));
     fill_field_boxes();
     refresh_grid();
@@ -784,7 +789,7 @@ void PrintTemplateWindow::print_setup()
 void PrintTemplateWindow::print_preview()
 {
     table_.set_page_settings(table_.page_settings());
-    show_print_preview(table_);
+    show_print_preview(table_, this);
 }
 
 // ---------------------------------------------------------------- template operations

@@ -43,7 +43,8 @@ public:
     bool open_print_template(const QString& id);
     // Opens the list's current entry (asks nothing about unsaved changes).
     void select_template_in_list();
-    // Empties the table to one cell and locks (or unlocks) the editing controls.
+    // Empties the table to one cell and locks (or unlocks) the editing controls;
+    // locked, no template is open any more (nothing to save, nothing modified).
     void reset_template_designer(bool locked);
     // Row kind, field, style and size of the current cell.
     void show_cell_state();

@@ -139,7 +139,7 @@ void set_print_preview_handler(PrintPreviewHandler handler)
     g_preview_handler = std::move(handler);
 }
 
-void show_print_preview(TemplateTable& table)
+void show_print_preview(TemplateTable& table, QWidget* owner)
 {
     if (g_preview_handler) {
         g_preview_handler(table);
@@ -149,7 +149,7 @@ void show_print_preview(TemplateTable& table)
     QPointer<QPrintPreviewDialog>& dialog = open_previews[&table];
     if (!dialog) {
         auto* printer = new QPrinter(QPrinter::HighResolution);
-        dialog = new QPrintPreviewDialog(printer);
+        dialog = new QPrintPreviewDialog(printer, owner);
         dialog->setAttribute(Qt::WA_DeleteOnClose);
         dialog->setWindowTitle(QStringLiteral("打印预览"));
         QObject::connect(dialog, &QObject::destroyed, [printer] { delete printer; });

@@ -4,6 +4,7 @@
 #include <functional>
 
 class QPrinter;
+class QWidget;
 class TemplateTable;
 
 // Sets the printer's paper, orientation and margins from the table's page settings.
@@ -17,8 +18,9 @@ bool render_template_pdf(const TemplateTable& table, const QString& path);
 
 // The print preview "打印预览" of the table: maximised, not modal. One preview
 // per table; showing it again brings the open one to the front with the table's
-// new content.
-void show_print_preview(TemplateTable& table);
+// new content. A table that lives in a window passes that window as owner, so
+// the preview closes with it and never draws a table that is gone.
+void show_print_preview(TemplateTable& table, QWidget* owner = nullptr);
 
 // Replaces what show_print_preview does (tests); an empty function restores the window.
 using PrintPreviewHandler = std::function<void(TemplateTable&)>;

@@ -141,6 +141,10 @@ TEST(CapitalNumerals, amounts_in_words)
         const char16_t* words;
     } cases[] = {
         {0, u"零"},
+        {10, u"壹拾"},
+        {100.05, u"壹佰点零伍"},
+        {-1001, u"负壹仟零壹"},
+        {-0.5, u"负零点伍"},
         {1234.56, u"壹仟贰佰叁拾肆点伍陆"},
         {1001, u"壹仟零壹"},
         {100100, u"壹拾万零壹佰"},
@@ -164,7 +168,7 @@ TEST(CapitalNumerals, amounts_in_words)
 TEST_F(PrintTest, header_placeholders_take_settings_date_amounts_and_document_fields)
 {
     TemplateTable t;
-    t.resize(3, 4);
+    t.resize(4, 4);
     t.set_text(1, 1, QStringLiteral("% 单 位　名 称 %"));  // half- and full-width blanks
     t.set_text(1, 2, QStringLiteral("本店%单位名称%"));
     t.set_text(1, 3, QStringLiteral("%系统时间%"));
@@ -177,6 +181,10 @@ TEST_F(PrintTest, header_placeholders_take_settings_date_amounts_and_document_fi
     t.set_text(3, 2, QStringLiteral("%本次结算大写%"));
     t.set_text(3, 3, QStringLiteral("%"));
     t.set_text(3, 4, QStringLiteral("%不存在_9999%"));
+    t.set_text(4, 1, QStringLiteral("%单位电话%"));
+    t.set_text(4, 2, QStringLiteral("%单位传真%"));
+    t.set_text(4, 3, QStringLiteral("%单位地址%"));
+    t.set_text(4, 4, QStringLiteral("%服务条款%"));
     add_template(QStringLiteral("101"), t, QStringLiteral("0"), QString());
 
     print_document(g_database, QStringLiteral("101"), QStringLiteral("300"), shown);
@@ -185,7 +193,9 @@ TEST_F(PrintTest, header_placeholders_take_settings_date_amounts_and_document_fi
     const QStringList expected = {
         QStringLiteral("鸿运家电维修"), QStringLiteral("本店%单位名称%"), QStringLiteral("2024-3-5"),
         QStringLiteral("壹仟贰佰叁拾肆点伍陆"), QStringLiteral("李四"), QString(), QStringLiteral("王五商行"),
-        QString(), QStringLiteral("零"), QStringLiteral("贰万点叁"), QString(), QString()};
+        QString(), QStringLiteral("零"), QStringLiteral("贰万点叁"), QString(), QString(),
+        QStringLiteral("021-5555"), QStringLiteral("021-6666"), QStringLiteral("上海市中山路1号"),
+        QStringLiteral("保修三个月")};
     for (int i = 0; i < expected.size(); ++i)
         EXPECT_EQ(shown.text(i / 4 + 1, i % 4 + 1), expected[i]) << "cell " << i;
     // The scratch copy holds the template's bytes.
@@ -246,7 +256,8 @@ TEST_F(PrintTest, no_lines_are_printed_without_a_detail_kind_a_content_row_or_li
         const char* hlx;
         const char* fkid;
         const char* document;
-    } cases[] = {{"5", "", "300"}, {"5", "0", "300"}, {"0", "90", "300"}, {"5", "90", "999"}};
+    } cases[] = {{"5", "", "300"}, {"5", "0", "300"}, {"0", "90", "300"}, {"5", "90", "999"},
+                 {"9", "90", "300"}};  // a content row past the table's end
     int id = 101;
     for (const auto& c : cases) {
         const QString tid = QString::number(id++);
@@ -291,8 +302,13 @@ TEST_F(PrintTest, print_command_checks_the_right_and_the_choice_then_logs)
     EXPECT_FALSE(print_with_right(QStringLiteral("913306"), QString(), QString(), QStringLiteral("300"),
                                   QStringLiteral("XS-001"), shown));
     EXPECT_EQ(prompts->last_text(), QStringLiteral("选择报表名称！"));
+    exec(QStringLiteral("insert into dylb (ID, MC, KID, BZ) values (102, '坏模板', '3', ?)"),
+         {QByteArray("not a template")});
+    EXPECT_FALSE(print_with_right(QStringLiteral("913306"), QStringLiteral("102"), QStringLiteral("坏模板"),
+                                  QStringLiteral("300"), QStringLiteral("XS-001"), shown));
+    EXPECT_EQ(prompts->last_text(), QStringLiteral("读取文件出错,可能外部数据被改名或删除！"));
     EXPECT_EQ(previews, 0);
-    EXPECT_TRUE(log_rows().isEmpty());
+    EXPECT_TRUE(log_rows().isEmpty());  // nothing printed, nothing logged
 
     EXPECT_TRUE(print_with_right(QStringLiteral("913306"), QStringLiteral("101"), QStringLiteral("销售单模板"),
                                  QStringLiteral("300"), QStringLiteral("XS-001"), shown));

@@ -8,6 +8,8 @@
 #include "documents/template_table.h"
 
 #include <QAction>
+#include <QApplication>
+#include <QPrintPreviewDialog>
 #include <QComboBox>
 #include <QCoreApplication>
 #include <QDir>
@@ -15,6 +17,7 @@
 #include <QImage>
 #include <QKeyEvent>
 #include <QTableWidget>
+#include <QTest>
 
 #include <memory>
 
@@ -235,6 +238,23 @@ TEST_F(DesignerTest, rename_updates_the_row_and_the_working_copy)
     EXPECT_EQ(w.combo(QStringLiteral("报表列表组合框"))->currentText(), QStringLiteral("门店单"));
 }
 
+TEST_F(DesignerTest, rename_or_delete_never_reaches_outside_report)
+{
+    PrintTemplateWindow& w = open();
+    write_file(home_path(QStringLiteral("wm.frf")), QByteArray("outside"));
+    prompts->accept(QStringLiteral("../外面"));
+    w.rename_template();
+    EXPECT_EQ(prompts->last_text(), QStringLiteral("文件保存失败！"));
+    EXPECT_EQ(field(QStringLiteral("10"), QStringLiteral("MC")), QStringLiteral("销售单模板"));
+
+    exec(QStringLiteral("update dylb set WJM='../wm.frf' where ID=10"));
+    prompts->accept();  // confirm
+    prompts->accept();  // 是否删除相关文件报表！
+    w.delete_template();
+    EXPECT_EQ(prompts->last_text(), QStringLiteral("文件删除失败！"));
+    EXPECT_EQ(read_file(home_path(QStringLiteral("wm.frf"))), QByteArray("outside"));
+}
+
 TEST_F(DesignerTest, deleting_a_system_template_is_refused_before_anything_is_removed)
 {
     g_print_template_id = QStringLiteral("11");
@@ -264,7 +284,9 @@ TEST_F(DesignerTest, import_stores_only_our_template_files)
 {
     PrintTemplateWindow& w = open();
     const QByteArray before = read_template_bytes(QStringLiteral("10"));
-    // A foreign file: refused, nothing stored, the designer locks.
+    w.type_text(QStringLiteral("未保存"));
+    // A foreign file: refused, nothing stored, the designer locks with nothing
+    // open, so closing cannot save the emptied table over the template.
     write_file(home_path(QStringLiteral("foreign.frf")), QByteArray("FRF\x01 foreign report"));
     prompts->accept();
     prompts->accept(home_path(QStringLiteral("foreign.frf")));
@@ -272,6 +294,8 @@ TEST_F(DesignerTest, import_stores_only_our_template_files)
     EXPECT_EQ(prompts->last_text(), QStringLiteral("读取文件出错！"));
     EXPECT_EQ(read_template_bytes(QStringLiteral("10")), before);
     EXPECT_FALSE(w.action(QStringLiteral("保存"))->isEnabled());
+    EXPECT_TRUE(w.confirm_close());
+    EXPECT_EQ(read_template_bytes(QStringLiteral("10")), before);
 
     // One of ours: stored and opened.
     TemplateTable imported;
@@ -359,6 +383,24 @@ TEST_F(DesignerTest, cell_state_shows_style_alignment_and_size)
         }
     EXPECT_TRUE(w.action(QStringLiteral("右对齐"))->isChecked());
     EXPECT_FALSE(w.action(QStringLiteral("左对齐"))->isChecked());
+}
+
+TEST_F(DesignerTest, clicking_a_cell_shows_that_cells_state)
+{
+    PrintTemplateWindow& w = open();
+    w.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&w));
+    QTableWidget* grid = w.grid();
+    const auto click = [grid](int row, int column) {
+        QTest::mouseClick(grid->viewport(), Qt::LeftButton, Qt::NoModifier,
+                          grid->visualItemRect(grid->item(row - 1, column - 1)).center());
+    };
+    click(3, 2);  // italic + underline
+    EXPECT_TRUE(w.action(QStringLiteral("字体倾斜"))->isChecked());
+    EXPECT_TRUE(w.action(QStringLiteral("字体加下划线"))->isChecked());
+    click(2, 1);  // a plain cell holding a free-row field
+    EXPECT_FALSE(w.action(QStringLiteral("字体倾斜"))->isChecked());
+    EXPECT_EQ(w.combo(QStringLiteral("单元格组合框"))->currentText(), QStringLiteral("客户姓名"));
 }
 
 TEST_F(DesignerTest, deleting_the_last_row_or_column_is_refused)
@@ -492,6 +534,22 @@ TEST_F(DesignerTest, picking_another_template_discards_changes_without_asking)
     EXPECT_EQ(stored(QStringLiteral("10")).text(4, 3), QString());
 }
 
+TEST_F(DesignerTest, picking_a_template_that_fails_to_open_leaves_nothing_to_save)
+{
+    PrintTemplateWindow& w = open();
+    w.set_selection(4, 3);
+    w.type_text(QStringLiteral("未保存"));
+    exec(QStringLiteral("update dylb set BZ=? where ID=11"), {QByteArray("not a template")});
+    QComboBox* list = w.combo(QStringLiteral("报表列表组合框"));
+    list->setCurrentIndex(list->findText(QStringLiteral("系统销售单")));
+    w.select_template_in_list();
+    EXPECT_EQ(prompts->last_text(), QStringLiteral("读取文件出错,可能外部数据被改名或删除！"));
+    EXPECT_TRUE(w.confirm_close());  // the discarded changes are not asked about
+    EXPECT_FALSE(w.save_print_template());
+    EXPECT_EQ(prompts->last_text(), QStringLiteral("对不起,当前没有打开任何模板,不能进行保存,请打开后再执行"));
+    EXPECT_EQ(read_template_bytes(QStringLiteral("11")), QByteArray("not a template"));
+}
+
 TEST_F(DesignerTest, opener_checks_the_right_and_the_chosen_template)
 {
     QString opened;
@@ -531,6 +589,24 @@ TEST_F(DesignerTest, edited_template_renders_to_pdf)
     w.print_preview();
     EXPECT_EQ(previews, 1);
     EXPECT_EQ(previewed, w.table());
+}
+
+TEST_F(DesignerTest, preview_closes_with_the_designer)
+{
+    set_print_preview_handler({});
+    PrintTemplateWindow& w = open();
+    w.print_preview();
+    QCoreApplication::processEvents();
+    const auto previews_open = [] {
+        int n = 0;
+        for (QWidget* top : QApplication::topLevelWidgets())
+            n += qobject_cast<QPrintPreviewDialog*>(top) != nullptr;
+        return n;
+    };
+    EXPECT_EQ(previews_open(), 1);
+    window.reset();  // the preview must not outlive the table it draws
+    QCoreApplication::processEvents();
+    EXPECT_EQ(previews_open(), 0);
 }
 
 }  // namespace
