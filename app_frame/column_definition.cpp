@@ -1,4 +1,5 @@
 #include "app_frame/column_definition.h"
+#include "app_frame/text_rules.h"
 
 #include "app_frame/database.h"
 #include "app_frame/ini_file.h"
@@ -69,10 +70,7 @@ QList<LayoutTemplate> read_layout_templates()
                                   .split(QLatin1Char(','));
     QList<LayoutTemplate> out;
     for (int i = 0; i < kLayoutTemplateCount; ++i) {
-        QString name = i < parts.size() ? parts[i] : QString();
-        name.remove(QLatin1Char(' '));
-        name.remove(QChar(0x3000));
-        out << LayoutTemplate{name};
+        out << LayoutTemplate{remove_blanks(i < parts.size() ? parts[i] : QString())};
     }
     return out;
 }

@@ -1,4 +1,5 @@
 #include "app_frame/column_layout_dialog.h"
+#include "app_frame/text_rules.h"
 
 #include "app_frame/column_definition.h"
 #include "app_frame/data_grid.h"
@@ -19,13 +20,6 @@ namespace {
 enum Column { kOriginalName = 0, kCaption = 1, kShown = 2, kWidth = 3, kId = 4 };
 const QString kShownMark = QStringLiteral("√");
 const QString kTable = QStringLiteral("zdylm");
-
-QString without_blanks(QString text)
-{
-    text.remove(QLatin1Char(' '));
-    text.remove(QChar(0x3000));
-    return text;
-}
 
 // Columns whose visibility the lists decide themselves.
 bool keeps_visibility(const QString& field)
@@ -244,7 +238,7 @@ bool ColumnLayoutDialog::save_column_layout()
     if (template_mode_) {
         // A name keeps no blanks: the names are read back without them, and the
         // columns must stay under the name that is read.
-        template_name = without_blanks(combo_->currentText());
+        template_name = remove_blanks(combo_->currentText());
         if (template_name.isEmpty()) {
             show_message(QStringLiteral("请输入模板名称！"));
             return false;

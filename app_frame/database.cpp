@@ -1,4 +1,5 @@
 #include "app_frame/database.h"
+#include "app_frame/text_rules.h"
 
 #include "app_frame/codec.h"
 #include "app_frame/gbk_like.h"
@@ -583,19 +584,14 @@ bool show_db_error(const QString& context, const QString& message)
 
 QString normalize_condition(QString& condition)
 {
-    const auto strip_blanks = [](QString s) {
-        s.remove(QLatin1Char(' '));
-        s.remove(QChar(0x3000));
-        return s;
-    };
     const qsizetype d = condition.indexOf(QLatin1Char('d'));
     if (d >= 0) {
         const QString head = condition.left(d + 1);
-        if (strip_blanks(head) == QLatin1String("and"))
+        if (remove_blanks(head) == QLatin1String("and"))
             condition = QStringLiteral(" where ") + condition.mid(head.size());
     }
     if (!condition.isEmpty()) {
-        const QString first5 = gbk_left(strip_blanks(condition), 5);
+        const QString first5 = gbk_left(remove_blanks(condition), 5);
         if (first5 != QLatin1String("where") && first5 != QLatin1String("order"))
             condition = QStringLiteral(" where ") + condition;
     }

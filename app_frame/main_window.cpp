@@ -1,4 +1,5 @@
 #include "app_frame/main_window.h"
+#include "app_frame/text_rules.h"
 
 #include "app_frame/about_window.h"
 #include "app_frame/backup.h"
@@ -344,9 +345,7 @@ void MainWindow::dock_page(QWidget* window)
     connect(window, &QObject::destroyed, this, &MainWindow::update_page_host, Qt::QueuedConnection);
 
     status_parts_[5]->setText(window->windowTitle());
-    QString head = windowTitle().section(QLatin1Char('-'), 0, 0);
-    head.remove(QLatin1Char(' '));
-    head.remove(QChar(0x3000));
+    const QString head = remove_blanks(windowTitle().section(QLatin1Char('-'), 0, 0));
     if (!head.isEmpty())
         setWindowTitle(head + QStringLiteral(" - [") + window->windowTitle() + QStringLiteral("]"));
 

@@ -1,4 +1,5 @@
 #include "app_frame/password_change_dialog.h"
+#include "app_frame/text_rules.h"
 
 #include "app_frame/database.h"
 #include "app_frame/password.h"
@@ -20,13 +21,6 @@ QLineEdit* password_box(const QString& name, QWidget* parent)
     e->setObjectName(name);
     e->setEchoMode(QLineEdit::Password);
     return e;
-}
-
-QString without_blanks(QString text)
-{
-    text.remove(QLatin1Char(' '));
-    text.remove(QChar(0x3000));
-    return text;
 }
 
 } // namespace
@@ -64,7 +58,7 @@ PasswordChangeDialog::PasswordChangeDialog(QWidget* parent) : QDialog(parent)
 
 bool PasswordChangeDialog::change_operator_password()
 {
-    if (without_blanks(new_->text()) != without_blanks(confirm_->text())) {
+    if (remove_blanks(new_->text()) != remove_blanks(confirm_->text())) {
         show_message(QStringLiteral("确认密码错误"));
         return false;
     }

@@ -1,4 +1,5 @@
 #include "documents/detail_grid.h"
+#include "app_frame/text_rules.h"
 
 #include "app_frame/balloon_tip.h"
 #include "app_frame/data_grid.h"
@@ -96,11 +97,6 @@ int first_free_row(const DataGrid& grid)
         if (grid.cell_text(r, grid.last_column()).isEmpty())
             return r;
     return -1;
-}
-
-QString without_blanks(QString text)
-{
-    return text.remove(QLatin1Char(' ')).remove(QChar(0x3000));
 }
 
 // The newest unit price of the part among the kinds of a business category,
@@ -365,7 +361,7 @@ QString choose_part_price(const QString& price_name, BalloonTip* balloon, int sh
         show_db_error(QStringLiteral("zdylm"), kLookupFailed);
         return {};
     }
-    const QString source = rs.next() ? without_blanks(rs.text(0)) : QString();
+    const QString source = rs.next() ? remove_blanks(rs.text(0)) : QString();
     if (source.isEmpty())
         return {};
 

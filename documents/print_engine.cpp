@@ -1,4 +1,5 @@
 #include "documents/print_engine.h"
+#include "app_frame/text_rules.h"
 
 #include "app_frame/datetime.h"
 #include "app_frame/operation_log.h"
@@ -223,7 +224,7 @@ void fill_print_header(const QString& document_id, TemplateTable& table)
     const int rows = table.row_count(), columns = table.column_count();
     for (int r = 1; r <= rows; ++r)
         for (int c = 1; c <= columns; ++c) {
-            const QString t = without_spaces(table.text(r, c));
+            const QString t = remove_blanks(table.text(r, c));
             if (const auto it = system.find(t); it != system.end()) {
                 table.set_text(r, c, it.value()());
                 continue;
@@ -307,7 +308,7 @@ void fill_print_content_rows(const QString& detail_kind_id, const QStringList& l
                 .contains(QStringLiteral("{往来业务类别:2108"));
         });
         for (int c = 1; c <= table.column_count(); ++c) {
-            const auto number = field_placeholder_number(without_spaces(table.text(r, c)));
+            const auto number = field_placeholder_number(remove_blanks(table.text(r, c)));
             if (!number)
                 continue;
             const auto field = cached(fields, *number, [&] { return read_zdylm(*number); });
@@ -414,7 +415,7 @@ bool print_document(Connection& database, const QString& template_id, const QStr
         const int rows = table.row_count(), columns = table.column_count();
         for (int r = 1; r <= rows; ++r)
             for (int c = 1; c <= columns; ++c) {
-                const QString t = without_spaces(table.text(r, c));
+                const QString t = remove_blanks(table.text(r, c));
                 if (t.startsWith(kPercent) && t.endsWith(kPercent))
                     table.set_text(r, c, QString());
             }

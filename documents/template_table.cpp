@@ -16,14 +16,6 @@ constexpr qint32 kMaxSize = 100000;  // rows or columns a file may claim
 
 }  // namespace
 
-QString without_spaces(const QString& text)
-{
-    QString t = text;
-    t.remove(QLatin1Char(' '));
-    t.remove(QChar(0x3000));
-    return t;
-}
-
 void TemplateTable::reset()
 {
     heights_ = {kDefaultRowHeight};

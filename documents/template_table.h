@@ -144,6 +144,3 @@ private:
     QVector<MergedRange> merges_;
     TemplatePageSettings page_;
 };
-
-// A cell text with every blank removed, half- and full-width.
-QString without_spaces(const QString& text);
