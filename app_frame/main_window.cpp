@@ -64,21 +64,26 @@ public:
     {
         setObjectName(QStringLiteral("画板2"));
         setMinimumHeight(30);
+        // The skin icon is read once, not at every repaint.
+        const QString icon_path = program_path(QStringLiteral("Skins/wcolor.ico"));
+        if (QFileInfo::exists(icon_path))
+            icon_ = QIcon(icon_path).pixmap(22, 22);
     }
 
 protected:
     void paintEvent(QPaintEvent*) override
     {
         QPainter p(this);
-        const QString icon_path = program_path(QStringLiteral("Skins/wcolor.ico"));
-        if (QFileInfo::exists(icon_path))
-            p.drawPixmap(4, 2, QIcon(icon_path).pixmap(22, 22));
+        if (!icon_.isNull())
+            p.drawPixmap(4, 2, icon_);
         QFont f = font();
         f.setBold(true);
         f.setPointSize(f.pointSize() + 2);
         p.setFont(f);
         p.drawText(QRect(30, 4, width() - 30, height() - 4), Qt::AlignLeft | Qt::AlignVCenter, g_settings[0]);
     }
+private:
+    QPixmap icon_;
 };
 
 // The picture box behind the page host: display mode 0 the picture as it is,
