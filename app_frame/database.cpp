@@ -7,6 +7,7 @@
 #include "app_frame/prompt.h"
 
 #include <QDir>
+#include <QRegularExpression>
 #include <QFileInfo>
 
 #include <sqlite3.h>
@@ -112,8 +113,11 @@ bool Connection::execute(const QString& sql, const QVariantList& params)
     if (rc != SQLITE_DONE)
         take_error();
     sqlite3_finalize(stmt);
-    if (rc == SQLITE_DONE && sql.contains(QLatin1String("table"), Qt::CaseInsensitive))
-        columns_.clear();  // the schema may have changed
+    // A statement that changes the schema makes the cached column lists stale.
+    static const QRegularExpression schema_change(QStringLiteral("^\\s*(create|alter|drop)\\b"),
+                                                  QRegularExpression::CaseInsensitiveOption);
+    if (rc == SQLITE_DONE && schema_change.match(sql).hasMatch())
+        columns_.clear();
     return rc == SQLITE_DONE;
 }
 
@@ -141,6 +145,7 @@ bool Connection::rollback_transaction()
 {
     if (!in_transaction())
         return true;
+    columns_.clear();  // the rollback may take back a schema change
     return execute(QStringLiteral("ROLLBACK TRANSACTION"));
 }
 

@@ -380,6 +380,19 @@ TEST_F(Database, text_outside_gbk_is_stored_and_read_back_unchanged)
     EXPECT_EQ(rs.bytes(QStringLiteral("MC")), to_gbk(text));
 }
 
+TEST_F(Database, known_columns_follow_schema_changes_and_their_rollback)
+{
+    EXPECT_FALSE(g_database.table_has_column(QStringLiteral("xt"), QStringLiteral("NEWCOL")));
+    ASSERT_TRUE(g_database.execute(QStringLiteral("alter table xt add column NEWCOL TEXT")));
+    EXPECT_TRUE(g_database.table_has_column(QStringLiteral("xt"), QStringLiteral("NEWCOL")));
+
+    ASSERT_TRUE(g_database.begin_transaction());
+    ASSERT_TRUE(g_database.execute(QStringLiteral("create table scratch (ID INTEGER PRIMARY KEY, MC TEXT)")));
+    EXPECT_TRUE(g_database.table_exists(QStringLiteral("scratch")));
+    ASSERT_TRUE(g_database.rollback_transaction());
+    EXPECT_FALSE(g_database.table_exists(QStringLiteral("scratch")));
+}
+
 TEST_F(Database, table_object_writes_bytes_inside_the_callers_transaction)
 {
     ASSERT_TRUE(g_database.execute(QStringLiteral("create table tpl (ID INTEGER PRIMARY KEY, MC TEXT, BZ BLOB)")));
