@@ -1,3 +1,4 @@
+#include "admin/admin_windows.h"
 #include "app_frame/frame_windows.h"
 #include "app_frame/startup.h"
 #include "documents/document_kind_window.h"
@@ -8,5 +9,6 @@ int main(int argc, char** argv)
     register_frame_windows();
     register_document_kind_window();
     register_print_template_window();
+    register_admin_windows();
     return run_program(argc, argv);
 }

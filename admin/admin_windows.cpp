@@ -1,0 +1,5 @@
+#include "admin/admin_windows.h"
+
+void register_admin_windows()
+{
+}

@@ -1,0 +1,1 @@
+-- Rows the shipped database holds for the administration windows.
