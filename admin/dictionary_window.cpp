@@ -13,6 +13,7 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+// The shared print preview of list grids comes with the partner windows.
 #if __has_include("app_frame/grid_print.h")
 #include "app_frame/grid_print.h"
 #define KORVEL_HAS_GRID_PRINT 1
@@ -95,6 +96,7 @@ void DictionaryWindow::list_dictionary_items()
         return;
     set_up_grid(entries_, 22, 1, {qMax(entries_->width(), kEntryWidth) - 4, 0},
                 {categories_->cell_text(categories_->currentRow(), 0), QStringLiteral("ID")});
+    entries_->horizontalHeader()->setSectionResizeMode(0, QHeaderView::Stretch);
     RecordSet rs;
     if (!rs.open(QStringLiteral("select * from jcxx where LBBM=? order by ID"), {code})) {
         show_db_error(QStringLiteral("jcxx"), QStringLiteral("数据查询出错啦！"));
@@ -119,7 +121,7 @@ void DictionaryWindow::run_dictionary_toolbar(const QString& button)
         export_grid_to_excel(entries_, this);
     else if (button == QStringLiteral("打印")) {
 #ifdef KORVEL_HAS_GRID_PRINT
-        print_grid_preview(entries_, windowTitle(), this);
+        show_grid_print_preview(entries_, categories_->cell_text(categories_->currentRow(), 0).trimmed(), this);
 #endif
     } else if (button == QStringLiteral("关闭"))
         close();

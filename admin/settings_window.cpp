@@ -56,10 +56,11 @@ enum StateColumn { StateNumber, StateName, StateColour, StateDescription, StateA
 enum OptionColumn { OptionName, OptionValue, OptionId };
 
 // The first item that begins with the text, case-insensitively; -1 when none.
+// Every item begins with the empty text (a null item text would not say so).
 int item_starting_with(const QComboBox* combo, const QString& text)
 {
     for (int i = 0; i < combo->count(); ++i)
-        if (combo->itemText(i).startsWith(text, Qt::CaseInsensitive))
+        if (text.isEmpty() || combo->itemText(i).startsWith(text, Qt::CaseInsensitive))
             return i;
     return -1;
 }
@@ -416,7 +417,7 @@ void SettingsWindow::load_settings()
 
 void SettingsWindow::load_kinds()
 {
-    set_up_grid(kinds_, 22, 1, {20, 30, 120, 30, 100, 0},
+    set_up_grid(kinds_, 22, 1, {20, 30, 120, 30, 130, 0},
                 {QString(), QStringLiteral("前缀"), QStringLiteral("单据名称"), QStringLiteral("方向"),
                  QStringLiteral("编号例子"), QStringLiteral("ID")});
     RecordSet rs;
@@ -436,7 +437,7 @@ void SettingsWindow::load_kinds()
 
 void SettingsWindow::load_states()
 {
-    set_up_grid(states_, 22, 1, {42, 100, 50, 125, 50, 75, 0},
+    set_up_grid(states_, 22, 1, {42, 100, 50, 150, 50, 90, 0},
                 {QStringLiteral("编号"), QStringLiteral("状态名称"), QStringLiteral("颜色"), QStringLiteral("状态说明"),
                  QStringLiteral("报警"), QStringLiteral("转换时间"), QStringLiteral("ID")});
     RecordSet rs;
@@ -483,7 +484,7 @@ void SettingsWindow::load_states()
 
 void SettingsWindow::load_options()
 {
-    set_up_grid(options_, 22, 1, {280, 160, 0}, {QStringLiteral("名称"), QStringLiteral("设置内容"), QStringLiteral("id")});
+    set_up_grid(options_, 22, 1, {280, 200, 0}, {QStringLiteral("名称"), QStringLiteral("设置内容"), QStringLiteral("id")});
     options_->set_check_column(OptionValue);
     RecordSet rs;
     if (!rs.open(QStringLiteral("select * from sysinfo where BH like '9997%' order by ID"))) {
@@ -500,6 +501,9 @@ void SettingsWindow::load_options()
         options_->set_row_texts(row, {name, QString(), rs.text(QStringLiteral("ID"))});
         options_->set_read_only(row, OptionName, row, OptionId);
         if (is_text_setting_key(key)) {
+            // A text row has an edit box instead of a check box.
+            if (QTableWidgetItem* cell = options_->item(row, OptionValue))
+                cell->setData(Qt::CheckStateRole, QVariant());
             auto* edit = new QLineEdit(value, options_);
             edit->setObjectName(key);
             if (is_secret_setting_key(key))

@@ -189,6 +189,7 @@ TEST_F(SettingsTest, a_backup_folder_chosen_with_backslashes_is_stored_with_slas
 {
     g_settings_start_tab = 5;
     SettingsWindow w;
+    EXPECT_EQ(control<QComboBox>(w, QStringLiteral("工资结算日"))->currentIndex(), 0);  // stored empty
     prompts->accept(QStringLiteral("D:\\备份\\维修"));
     w.choose_backup_folder();
     EXPECT_EQ(prompts->shown.back().text, QStringLiteral("选择备份路径"));
