@@ -1,3 +1,4 @@
+#include "admin/admin_windows.h"
 #include "admin/setting_key.h"
 #include "admin/settings_store.h"
 #include "admin/settings_window.h"
@@ -355,6 +356,14 @@ TEST_F(SettingsTest, shipped_rows_carry_the_switches_states_classes_and_customer
                            QStringLiteral("已发件发件日期"), QStringLiteral("取消")}));
     EXPECT_GE(first_text(QStringLiteral("select count(*) from sysinfo where BH='9998'")).toInt(), 3);
     EXPECT_EQ(first_text(QStringLiteral("select MC from jcxx where LBBM='2010'")), QStringLiteral("客户"));
+}
+
+TEST_F(SettingsTest, the_program_registers_the_settings_and_dictionary_windows)
+{
+    clear_window_registry();
+    register_admin_windows();
+    EXPECT_TRUE(window_registered(QStringLiteral("SettingsWindow")));
+    EXPECT_TRUE(window_registered(QStringLiteral("DictionaryWindow")));
 }
 
 } // namespace
