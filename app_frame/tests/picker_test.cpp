@@ -396,6 +396,7 @@ TEST_F(Picker, part_list_without_grid_filling_hides_the_box_closes_on_pick_and_r
 
 TEST_F(Picker, part_class_combo_offers_all_only_with_four_or_more_classes)
 {
+    insert(QStringLiteral("delete from sysinfo where BH = '9998'"), {});  // the shipped classes
     for (const char* name : {"空调件", "冰箱件", "洗衣机件"})
         insert(QStringLiteral("insert into sysinfo (BH, MC) values ('9998', ?)"), {QString::fromUtf8(name)});
     {
@@ -492,7 +493,7 @@ TEST_F(Picker, new_dictionary_entry_needs_a_text_and_a_class)
     prompts->accept(QStringLiteral("保修卡'副本"));
     picker.toolbar_clicked(0);
     RecordSet rs;
-    ASSERT_TRUE(rs.open(QStringLiteral("select MC, LBBM from jcxx")));
+    ASSERT_TRUE(rs.open(QStringLiteral("select MC, LBBM from jcxx where LBBM = '2035'")));
     ASSERT_TRUE(rs.next());
     EXPECT_EQ(rs.text(QStringLiteral("MC")), QStringLiteral("保修卡'副本"));
     EXPECT_EQ(rs.text(QStringLiteral("LBBM")), QStringLiteral("2035"));

@@ -1,0 +1,51 @@
+#include "admin/setting_key.h"
+
+#include "app_frame/database.h"
+
+namespace {
+
+const QString kTable = QStringLiteral("sysinfo");
+
+// The ID of the key's row; empty when there is none. nullopt after a failed query.
+std::optional<QString> setting_key_id(const QString& key)
+{
+    RecordSet rs;
+    if (!rs.open(QStringLiteral("select ID from sysinfo where BH=? order by ID"), {key})) {
+        show_db_error(kTable, QStringLiteral("数据查询失败！"));
+        return std::nullopt;
+    }
+    return rs.next() ? rs.text(0) : QString();
+}
+
+} // namespace
+
+QString read_setting_key(const QString& key)
+{
+    RecordSet rs;
+    if (!rs.open(QStringLiteral("select SZ from sysinfo where BH=? order by ID"), {key})) {
+        show_db_error(kTable, QStringLiteral("数据查询失败！"));
+        return QString();
+    }
+    return rs.next() ? rs.text(0) : QString();
+}
+
+bool setting_key_on(const QString& key)
+{
+    return read_setting_key(key) == QStringLiteral("真");
+}
+
+bool write_setting_key(const QString& key, const QString& value, const QString& description)
+{
+    const std::optional<QString> id = setting_key_id(key);
+    if (!id)
+        return false;
+    if (!id->isEmpty()) {
+        if (!g_database.execute(QStringLiteral("update sysinfo set SZ=? where BH=?"), {value, key}))
+            return show_db_error(kTable, QStringLiteral("数据更新出错啦！"));
+        return true;
+    }
+    if (!g_database.execute(QStringLiteral("insert into sysinfo (BH, SZ, MC) values (?, ?, ?)"),
+                            {key, value, description}))
+        return show_db_error(kTable, QStringLiteral("数据新增出错啦！"));
+    return true;
+}
