@@ -488,9 +488,15 @@ void TableObject::close()
 
 // ---------------------------------------------------------------- helpers
 
+QString text_before_nul(const QString& text)
+{
+    const qsizetype nul = text.indexOf(QChar(u'\0'));
+    return nul < 0 ? text : text.left(nul);
+}
+
 QString sql_text(const QString& value)
 {
-    QString v = value;
+    QString v = text_before_nul(value);
     v.replace(QLatin1Char('\''), QLatin1String("''"));
     return QLatin1Char('\'') + v + QLatin1Char('\'');
 }
@@ -499,7 +505,7 @@ QString like_escape(const QString& value)
 {
     QString out;
     out.reserve(value.size());
-    for (const QChar c : value) {
+    for (const QChar c : text_before_nul(value)) {
         if (c == QLatin1Char('%') || c == QLatin1Char('_') || c == QLatin1Char('\\'))
             out += QLatin1Char('\\');
         out += c;

@@ -145,9 +145,14 @@ using FieldValues = QList<FieldValue>;
 
 extern Connection g_database;
 
-// A value written as an SQL literal: between single quotes, quotes doubled.
+// The text up to its first NUL character (all of it when it holds none). SQL text
+// ends at a NUL, so a value typed or pasted with one is taken up to it.
+QString text_before_nul(const QString& text);
+// A value written as an SQL literal: between single quotes, quotes doubled; the
+// value is cut at a NUL (text_before_nul).
 QString sql_text(const QString& value);
-// A LIKE pattern piece with % and _ escaped; use with " escape '\'".
+// A LIKE pattern piece with % and _ escaped, cut at a NUL like sql_text; use
+// with " escape '\'".
 QString like_escape(const QString& value);
 // True when the name is a plain identifier (letters, digits, _, non-ASCII).
 bool is_sql_identifier(const QString& name);

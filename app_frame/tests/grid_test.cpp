@@ -185,6 +185,22 @@ TEST_F(Lists, partner_list_pages_through_501_rows)
     EXPECT_TRUE(prompts->texts().isEmpty());
 }
 
+// A list condition built with the quoting helper from a text holding a NUL
+// searches for the text before it instead of breaking the SQL.
+TEST_F(Lists, condition_value_with_a_nul_is_taken_up_to_it)
+{
+    add_partners(12);
+    const QString typed = QStringLiteral("单位1") + QChar(u'\0') + QStringLiteral("' or 1=1 --");
+    EXPECT_EQ(load(QStringLiteral("khsj"),
+                   QStringLiteral("and MC like ") + sql_text(QLatin1Char('%') + like_escape(typed) + QLatin1Char('%'))
+                       + QStringLiteral(" escape '\\' order by ID")),
+              0);
+    EXPECT_EQ(column_texts(grid, grid.last_column()), (QStringList{"1", "10", "11", "12"}));
+    EXPECT_EQ(load(QStringLiteral("khsj"), QStringLiteral("and MC = ") + sql_text(QStringLiteral("单位3") + QChar(u'\0'))), 0);
+    EXPECT_EQ(label.text(), QStringLiteral("共计：1条   第1页   每页显示： 500条"));
+    EXPECT_TRUE(prompts->texts().isEmpty());
+}
+
 TEST_F(Lists, page_size_zero_or_less_is_taken_as_500)
 {
     add_partners(3);
