@@ -52,6 +52,14 @@ public:
     bool table_has_column(const QString& table, const QString& column);
     bool table_exists(const QString& table);
 
+    // Row counts of count queries (the paged lists' totals), kept while the
+    // database is unchanged. Any insert, update or delete by this connection
+    // (sqlite3_total_changes) and any commit by another connection or process
+    // (PRAGMA data_version) drops them all; so do close and open. A count read
+    // inside a transaction is not kept, since the transaction may be taken back.
+    bool cached_count(const QString& sql, qint64& count);
+    void remember_count(const QString& sql, qint64 count);
+
     sqlite3* handle() const { return db_; }
 
     // Used by RecordSet and TableObject.
@@ -64,6 +72,15 @@ private:
     QString path_;
     QString error_;
     QHash<QString, QStringList> columns_;
+    // The counts and the state of the database they were read in.
+    struct CountState {
+        qint64 changes = -1;
+        qint64 data_version = -1;
+        bool operator==(const CountState&) const = default;
+    };
+    CountState count_state();
+    QHash<QString, qint64> counts_;
+    CountState counts_state_;
 };
 
 // Binds a value: QString as stored text, integers and doubles as numbers,
