@@ -526,7 +526,9 @@ void Connection::remember_count(const QString& sql, qint64 count)
     const CountState now = count_state();
     if (now.data_version < 0)
         return;
-    if (!(now == counts_state_)) {
+    // Searches typed one after another each leave a count: keep a handful.
+    constexpr qsizetype kMostCounts = 64;
+    if (!(now == counts_state_) || counts_.size() >= kMostCounts) {
         counts_.clear();
         counts_state_ = now;
     }

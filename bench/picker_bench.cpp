@@ -11,7 +11,6 @@
 #include "bench/ratio_reporter.h"
 
 #include <QCoreApplication>
-#include <QDir>
 #include <QTemporaryDir>
 
 #include <benchmark/benchmark.h>
@@ -102,14 +101,8 @@ int main(int argc, char** argv)
     benchmark::Initialize(&argc, argv);
 
     QTemporaryDir home;
-    const QString path = QDir(home.path()).filePath(QStringLiteral("qz_data.wdb"));
-    init_globals();
-    g_config_path = QDir(home.path()).filePath(QStringLiteral("sys.ini"));
-    g_business_date = 46023;  // 2026-01-01
-    if (!copy_large_shop_database(path) || !g_database.open(path)) {
-        std::fprintf(stderr, "no large shop database\n");
+    if (!open_large_shop_copy(home.path()))
         return 1;
-    }
     // Stock of every part in the first warehouse, so that the stock mode lists them.
     if (!g_database.execute(QStringLiteral("insert into pjkc (PJID, KFID, Qty, JJSL, Price, Total) "
                                            "select ID, (select min(ID) from kfsj), 5, 0, JHJ, JHJ * 5 from pjsj"))) {
