@@ -3,10 +3,17 @@
 // "<hr color=...>", images "<image index=N>" and links
 // "<a event=" + event text + ">" + caption + "</a>". Clicking a link hands its
 // event text to link_clicked and hides the balloon.
+//
+// Every run of breaks and rules ends one line; a rule drawn in a colour other
+// than white shows as a line across, a white one (the kind list's separator)
+// only separates. A balloon taller than the screen's free area lays its lines
+// out in columns, and it is always moved fully onto that area.
 
 #include <QFrame>
+#include <QStringList>
 
 class QLabel;
+class QScrollArea;
 
 class BalloonTip : public QFrame {
     Q_OBJECT
@@ -17,15 +24,23 @@ public:
     void show_text(const QString& markup, const QPoint& global_pos);
     QString markup() const { return markup_; }
     QLabel* label() const { return label_; }
+    // Columns of the lines as last shown.
+    int columns() const { return columns_; }
 
-    // The mark-up as the label's rich text; every other character is shown as
-    // written (blanks kept).
-    static QString to_html(const QString& markup);
+    // The mark-up as the label's rich text, its lines laid out in that many
+    // columns (filled top to bottom); every other character is shown as written
+    // (blanks kept). A single line without rules comes back as that line.
+    static QString to_html(const QString& markup, int columns = 1);
+    // The lines of the mark-up as rich text; kRuleLine stands for a drawn rule.
+    static QStringList to_lines(const QString& markup);
+    static inline const QString kRuleLine = QStringLiteral("<hr>");
 
 signals:
     void link_clicked(const QString& event);
 
 private:
+    QScrollArea* scroll_ = nullptr;
     QLabel* label_ = nullptr;
     QString markup_;
+    int columns_ = 1;
 };

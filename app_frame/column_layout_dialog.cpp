@@ -243,6 +243,11 @@ bool ColumnLayoutDialog::save_column_layout()
             show_message(QStringLiteral("请输入模板名称！"));
             return false;
         }
+        // The names are stored joined by ",": one inside a name would shift the rest.
+        if (template_name.contains(QLatin1Char(','))) {
+            show_message(QStringLiteral("模板名称不能包含“,”！"));
+            return false;
+        }
         for (int i = 0; i < combo_->count(); ++i)
             template_names << (i == template_index_ ? template_name : combo_->itemText(i));
         new_token = view_token(template_name);

@@ -57,6 +57,7 @@ void Connection::close()
     if (!db_)
         return;
     columns_.clear();
+    counts_.clear();
     sqlite3_close_v2(db_);
     db_ = nullptr;
 }
@@ -488,9 +489,61 @@ void TableObject::close()
 
 // ---------------------------------------------------------------- helpers
 
+Connection::CountState Connection::count_state()
+{
+    CountState state;
+    if (!db_)
+        return state;
+    state.changes = sqlite3_total_changes64(db_);
+    sqlite3_stmt* stmt = nullptr;
+    if (sqlite3_prepare_v2(db_, "PRAGMA data_version", -1, &stmt, nullptr) == SQLITE_OK
+        && sqlite3_step(stmt) == SQLITE_ROW)
+        state.data_version = sqlite3_column_int64(stmt, 0);
+    sqlite3_finalize(stmt);
+    return state;
+}
+
+bool Connection::cached_count(const QString& sql, qint64& count)
+{
+    if (counts_.isEmpty())
+        return false;
+    const CountState now = count_state();
+    if (now.data_version < 0 || !(now == counts_state_)) {
+        counts_.clear();
+        return false;
+    }
+    const auto it = counts_.constFind(sql);
+    if (it == counts_.constEnd())
+        return false;
+    count = *it;
+    return true;
+}
+
+void Connection::remember_count(const QString& sql, qint64 count)
+{
+    if (!db_ || !sqlite3_get_autocommit(db_))
+        return;
+    const CountState now = count_state();
+    if (now.data_version < 0)
+        return;
+    // Searches typed one after another each leave a count: keep a handful.
+    constexpr qsizetype kMostCounts = 64;
+    if (!(now == counts_state_) || counts_.size() >= kMostCounts) {
+        counts_.clear();
+        counts_state_ = now;
+    }
+    counts_.insert(sql, count);
+}
+
+QString text_before_nul(const QString& text)
+{
+    const qsizetype nul = text.indexOf(QChar(u'\0'));
+    return nul < 0 ? text : text.left(nul);
+}
+
 QString sql_text(const QString& value)
 {
-    QString v = value;
+    QString v = text_before_nul(value);
     v.replace(QLatin1Char('\''), QLatin1String("''"));
     return QLatin1Char('\'') + v + QLatin1Char('\'');
 }
@@ -499,7 +552,7 @@ QString like_escape(const QString& value)
 {
     QString out;
     out.reserve(value.size());
-    for (const QChar c : value) {
+    for (const QChar c : text_before_nul(value)) {
         if (c == QLatin1Char('%') || c == QLatin1Char('_') || c == QLatin1Char('\\'))
             out += QLatin1Char('\\');
         out += c;

@@ -52,6 +52,14 @@ public:
     bool table_has_column(const QString& table, const QString& column);
     bool table_exists(const QString& table);
 
+    // Row counts of count queries (the paged lists' totals), kept while the
+    // database is unchanged. Any insert, update or delete by this connection
+    // (sqlite3_total_changes) and any commit by another connection or process
+    // (PRAGMA data_version) drops them all; so do close and open. A count read
+    // inside a transaction is not kept, since the transaction may be taken back.
+    bool cached_count(const QString& sql, qint64& count);
+    void remember_count(const QString& sql, qint64 count);
+
     sqlite3* handle() const { return db_; }
 
     // Used by RecordSet and TableObject.
@@ -64,6 +72,15 @@ private:
     QString path_;
     QString error_;
     QHash<QString, QStringList> columns_;
+    // The counts and the state of the database they were read in.
+    struct CountState {
+        qint64 changes = -1;
+        qint64 data_version = -1;
+        bool operator==(const CountState&) const = default;
+    };
+    CountState count_state();
+    QHash<QString, qint64> counts_;
+    CountState counts_state_;
 };
 
 // Binds a value: QString as stored text, integers and doubles as numbers,
@@ -145,9 +162,14 @@ using FieldValues = QList<FieldValue>;
 
 extern Connection g_database;
 
-// A value written as an SQL literal: between single quotes, quotes doubled.
+// The text up to its first NUL character (all of it when it holds none). SQL text
+// ends at a NUL, so a value typed or pasted with one is taken up to it.
+QString text_before_nul(const QString& text);
+// A value written as an SQL literal: between single quotes, quotes doubled; the
+// value is cut at a NUL (text_before_nul).
 QString sql_text(const QString& value);
-// A LIKE pattern piece with % and _ escaped; use with " escape '\'".
+// A LIKE pattern piece with % and _ escaped, cut at a NUL like sql_text; use
+// with " escape '\'".
 QString like_escape(const QString& value);
 // True when the name is a plain identifier (letters, digits, _, non-ASCII).
 bool is_sql_identifier(const QString& name);

@@ -218,12 +218,14 @@ int load_paged_grid(Connection& db, const QString& table, DataGrid* grid, QStrin
                          || last_top_level_word(condition, QLatin1String("limit")) >= 0;
     const QString count_sql = grouped ? QStringLiteral("select count(*) from (select *") + from + condition + QLatin1Char(')')
                                       : QStringLiteral("select count(*)") + from + condition_without_order(condition);
-    int total = 0;
-    {
+    // Paging through one condition counts once: the total is kept until the
+    // database changes.
+    qint64 total = 0;
+    if (!db.cached_count(count_sql, total)) {
         sqlite3_stmt* stmt = db.prepare(count_sql, {});
         const int rc = stmt ? sqlite3_step(stmt) : SQLITE_ERROR;
         if (rc == SQLITE_ROW)
-            total = sqlite3_column_int(stmt, 0);
+            total = sqlite3_column_int64(stmt, 0);
         else if (stmt)
             db.take_error();
         sqlite3_finalize(stmt);
@@ -231,9 +233,10 @@ int load_paged_grid(Connection& db, const QString& table, DataGrid* grid, QStrin
             show_db_error(table, QStringLiteral("数据查询失败！"));
             return -1;
         }
+        db.remember_count(count_sql, total);
     }
     if (page_label)
-        page_label->setText(page_label_text(total, offset, page_size));
+        page_label->setText(page_label_text(static_cast<int>(total), offset, page_size));
 
     // The page: the fields the grid shows and those the first column and the
     // state colour need, each read once.
@@ -312,7 +315,7 @@ int load_paged_grid(Connection& db, const QString& table, DataGrid* grid, QStrin
         grid->set_row_texts(r + 1, rows[r].texts, rows[r].background);
     grid->setUpdatesEnabled(true);
 
-    const PageButtons buttons = page_buttons(total, offset, page_size);
+    const PageButtons buttons = page_buttons(static_cast<int>(total), offset, page_size);
     if (previous)
         previous->setEnabled(buttons.previous);
     if (next)

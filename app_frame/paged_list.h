@@ -56,7 +56,8 @@ QString condition_without_order(const QString& condition);
 // enables the page buttons. Column names of the set that the table lacks are left
 // out. Returns the offset, or -1 when nothing was shown (no klb row for the table;
 // a failed query, reported in the database error box). Buttons and label may be
-// null.
+// null. The total of a condition is counted once and kept while paging, until a
+// write reaches the database (Connection::cached_count).
 int load_paged_grid(Connection& db, const QString& table, DataGrid* grid, QString& condition,
                     QStringList& field_names, const StatusBoxes& status_boxes, int offset,
                     QAbstractButton* previous, QAbstractButton* next, QLabel* page_label);

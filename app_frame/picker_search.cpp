@@ -110,7 +110,7 @@ bool is_positive_text(const QString& text)
 
 QString picker_search_text(const QString& content)
 {
-    return content == kPickerPlaceholder ? QString() : content;
+    return content == kPickerPlaceholder ? QString() : text_before_nul(content);
 }
 
 QString picker_category_condition(const QString& category)

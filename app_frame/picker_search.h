@@ -46,7 +46,7 @@ PickerSearchInput picker_input_from_globals(const QString& list_key);
 
 // True when the text reads as a number above 1e-7.
 bool is_positive_text(const QString& text);
-// The search text of a search box content.
+// The search text of a search box content: up to a NUL character, if it holds one.
 QString picker_search_text(const QString& content);
 // " and LBBM like '%<code padded to 8 digits>%' escape '\'" for a positive category.
 QString picker_category_condition(const QString& category);

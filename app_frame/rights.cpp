@@ -1,5 +1,6 @@
 #include "app_frame/rights.h"
 
+#include "app_frame/database.h"
 #include "app_frame/prompt.h"
 #include "app_frame/session.h"
 
@@ -68,4 +69,135 @@ const QString& full_rights_text()
         return t;
     }();
     return text;
+}
+
+namespace {
+
+struct FixedRight {
+    const char16_t* code;
+    const char16_t* label;
+    const char16_t* parent;
+};
+
+// The module codes of the rights editor, grouped as it shows them.
+constexpr FixedRight kFixedRights[] = {
+    {u"1", u"系统管理", u""},
+    {u"1121", u"系统设置", u"1"},
+    {u"1141", u"数据导入", u"1"},
+    {u"1101", u"系统数据备份", u"1"},
+    {u"1111", u"系统数据恢复", u"1"},
+    {u"1131", u"系统重建", u"1"},
+    {u"1171", u"操作日志", u"1"},
+    {u"2", u"维修业务", u""},
+    {u"2101", u"维修细化", u"2"},
+    {u"2109", u"接机登记", u"2101"},
+    {u"21010", u"派工权限", u"2101"},
+    {u"21011", u"服务反馈", u"2101"},
+    {u"21012", u"备件材料", u"2101"},
+    {u"21013", u"其它费用", u"2101"},
+    {u"21014", u"发件信息", u"2101"},
+    {u"21019", u"财务结算", u"2101"},
+    {u"21021", u"提成自动计算", u"2101"},
+    {u"21015", u"显示维修检测合计金额", u"2101"},
+    {u"21017", u"输入完工日期自动初审", u"2101"},
+    {u"21022", u"工单保存后客户信息可修改", u"2101"},
+    {u"2111", u"维修检测", u"2"},
+    {u"2141", u"客户投诉", u"2"},
+    {u"2131", u"客户回访", u"2"},
+    {u"2151", u"多次维修", u"2"},
+    {u"2201", u"客户联系卡", u"2"},
+    {u"2202", u"新增", u"2201"},
+    {u"2203", u"编辑", u"2201"},
+    {u"2204", u"删除", u"2201"},
+    {u"2206", u"导出", u"2201"},
+    {u"2207", u"打印", u"2201"},
+    {u"3", u"员工", u""},
+    {u"3101", u"员工打卡", u"3"},
+    {u"3111", u"员工考勤表", u"3"},
+    {u"4151", u"员工结算统计", u"3"},
+    {u"4101", u"员工工资结算", u"3"},
+    {u"1151", u"员工提成方案", u"3"},
+    {u"4", u"统计查询", u""},
+    {u"8991", u"单据查询", u"4"},
+    {u"899103", u"删除", u"8991"},
+    {u"899104", u"反审核", u"8991"},
+    {u"3141", u"帐面库存", u"4"},
+    {u"4231", u"员工借还存", u"4"},
+    {u"2171", u"维修统计分析", u"4"},
+    {u"2181", u"返修统计处理", u"4"},
+    {u"4131", u"应收应付列表", u"4"},
+    {u"4121", u"经营状况报表", u"4"},
+    {u"3151", u"配件明细统计", u"4"},
+    {u"4161", u"日常费用统计", u"4"},
+    {u"4181", u"盘点", u"4"},
+    {u"5", u"基础数据", u""},
+    {u"5222", u"厂家品牌", u"5"},
+    {u"5131", u"电器类别", u"5"},
+    {u"5161", u"电器型号", u"5"},
+    {u"5111", u"操作员权限", u"5"},
+    {u"5101", u"员工信息", u"5"},
+    {u"5181", u"单位信息", u"5"},
+    {u"5171", u"货品物料", u"5"},
+    {u"5141", u"仓库信息", u"5"},
+    {u"5191", u"银行帐户", u"5"},
+    {u"5151", u"安装维修设置", u"5"},
+    {u"5221", u"收支类别", u"5"},
+    {u"5121", u"数据字典", u"5"},
+    {u"5224", u"期初设置", u"5"},
+    {u"5223", u"列调整", u"5"},
+    {u"900", u"查看权限", u""},
+    {u"90010", u"查看自已的数据(适用维修员)", u"900"},
+    {u"90012", u"查看所有数据", u"900"},
+};
+
+void append_family_rows(QList<RightsTreeEntry>& tree, const QString& prefix, const QString& sql,
+                        const QVariantList& params = {})
+{
+    RecordSet rs;
+    if (!rs.open(sql, params))
+        return;
+    while (rs.next())
+        tree.append({prefix + rs.text(0), rs.text(1), prefix});
+}
+
+} // namespace
+
+QList<RightsTreeEntry> rights_tree()
+{
+    QList<RightsTreeEntry> tree;
+    for (const FixedRight& r : kFixedRights)
+        tree.append({QString::fromUtf16(r.code), QString::fromUtf16(r.label), QString::fromUtf16(r.parent)});
+
+    const QString warehouses = QStringLiteral("911");
+    tree.append({warehouses, QStringLiteral("仓库权限"), QString()});
+    append_family_rows(tree, warehouses, QStringLiteral("select ID, MC from kfsj order by ID"));
+
+    const QString accounts = QStringLiteral("912");
+    tree.append({accounts, QStringLiteral("帐户权限"), QString()});
+    append_family_rows(tree, accounts,
+                       QStringLiteral("select ID, MC from kjkm where BH like '1001%' or BH like '1002%' order by ID"));
+
+    const QString kinds = QStringLiteral("913");
+    tree.append({kinds, QStringLiteral("单据操作权限"), QString()});
+    static const char16_t* const actions[] = {u"新增", u"编辑", u"删除", u"审核", u"导出", u"打印", u"样式设计"};
+    RecordSet rs;
+    if (rs.open(QStringLiteral("select ID, MC from klb where XT = '1' and SHWL like ? order by PX"),
+                {QStringLiteral("%{启用单据:真}%")})) {
+        while (rs.next()) {
+            const QString kind = kinds + rs.text(0);
+            tree.append({kind, rs.text(1), kinds});
+            for (int a = 0; a < 7; ++a)
+                tree.append({kind + QStringLiteral("0") + QString::number(a + 1), QString::fromUtf16(actions[a]),
+                             kind});
+        }
+    }
+
+    const QString part_classes = QStringLiteral("914");
+    tree.append({part_classes, QStringLiteral("配件分类"), QString()});
+    append_family_rows(tree, part_classes, QStringLiteral("select ID, MC from sysinfo where BH = '9998' order by ID"));
+
+    const QString states = QStringLiteral("917");
+    tree.append({states, QStringLiteral("工单状态"), QString()});
+    append_family_rows(tree, states, QStringLiteral("select ID, MC from ztk where MC <> '' order by ID"));
+    return tree;
 }

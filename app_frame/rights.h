@@ -8,6 +8,7 @@
 // the text holds it with flag 1. Codes are compared whole: "#913101=1#" says
 // nothing about 3101, "#1121=1#" nothing about 1.
 
+#include <QList>
 #include <QString>
 
 // Granted or not, judged against the logged-in operator's rights
@@ -19,3 +20,23 @@ bool check_right(const QString& code, bool show_message, const QString& rights);
 // The built-in rights text of system persons (XT "1"): 208 entries, 1714
 // characters. The login copies it into g_full_rights_text.
 const QString& full_rights_text();
+
+// Document kind IDs run from 1 to 99. A kind's rights are "913" + ID (open a new
+// document) and "913" + ID + "01".."07" (its actions); from 100 on they would be
+// the action codes of kinds 1 to 9 ("913101" is kind 1's 新增).
+inline constexpr int kHighestDocumentKindId = 99;
+
+// One code the rights editor offers: its label, and the code of the group row it
+// stands under (empty for a group).
+struct RightsTreeEntry {
+    QString code;
+    QString label;
+    QString parent;
+};
+
+// Every code the rights editor offers, in its order: the fixed modules under their
+// groups, then one group per row family (911 warehouses, 912 cash and bank accounts,
+// 913 enabled document kinds with their seven actions, 914 part classes, 917 order
+// states) with the rows read from the open database; a failed read leaves its
+// family empty.
+QList<RightsTreeEntry> rights_tree();

@@ -21,5 +21,10 @@ QString large_shop_database();
 // write; false when it could not be made.
 bool copy_large_shop_database(const QString& to);
 
+// Sets up the globals for a benchmark run in the folder (init_globals, its
+// sys.ini, business date 2026-01-01) and opens g_database on a fresh copy of the
+// large shop database there; false (reason on stderr) when it cannot.
+bool open_large_shop_copy(const QString& folder);
+
 // The repair-order state names the generator uses (HHZT), the last "取消".
 inline constexpr const char* kLargeShopStates[] = {"待修", "维修中", "待取机", "已取机", "取消"};

@@ -1,7 +1,9 @@
 // load_paged_grid on the repair-order list of a large shop, against the bare SQL
 // the page needs: the count of the condition's rows and the page query, stepped
 // with every column read (and, for comparison, the page query alone). Printed as
-// ratios at the end of the run.
+// ratios at the end of the run. The routine counts a condition once and keeps
+// the total while the database is unchanged, as a shop pages through its list;
+// the bare side counts every time.
 
 #include "app_frame/data_grid.h"
 #include "app_frame/database.h"

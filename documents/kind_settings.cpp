@@ -1,5 +1,8 @@
 #include "documents/kind_settings.h"
 
+#include "app_frame/database.h"
+#include "app_frame/rights.h"
+
 #include <array>
 
 namespace {
@@ -112,4 +115,18 @@ QString KindSettings::text() const
     for (int i = 0; i < kKindSettingCount; ++i)
         out += kind_setting_item(static_cast<KindSettingItem>(i), values.at(static_cast<size_t>(i)));
     return out;
+}
+
+bool lowest_free_kind_id(int& id)
+{
+    id = 0;
+    RecordSet rs;
+    if (!rs.open(QStringLiteral("select ID from klb where ID between 1 and ? order by ID"), {kHighestDocumentKindId}))
+        return false;
+    int candidate = 1;
+    while (rs.next() && static_cast<int>(rs.number(0)) == candidate)
+        ++candidate;
+    if (candidate <= kHighestDocumentKindId)
+        id = candidate;
+    return true;
 }

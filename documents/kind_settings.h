@@ -83,3 +83,7 @@ struct KindSettings {
     // All fifteen items in their order, 财务方向 derived.
     QString text() const;
 };
+
+// The lowest klb ID from 1 to kHighestDocumentKindId (rights.h) that no row uses,
+// for a new kind; 0 when every one is taken. False when the table cannot be read.
+bool lowest_free_kind_id(int& id);

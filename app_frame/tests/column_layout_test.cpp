@@ -233,6 +233,29 @@ TEST_F(ColumnLayoutTest, empty_template_names_offer_six_empty_items_and_store_no
     EXPECT_EQ(set_dump(QStringLiteral("1")), before);
 }
 
+// The names are one comma-joined row: a "," inside a name would shift every later name.
+TEST_F(ColumnLayoutTest, template_name_with_a_comma_is_refused_and_nothing_stored)
+{
+    for (const QString& name : {QStringLiteral("前台,后台"), QStringLiteral(","), QStringLiteral("外修,")}) {
+        prompts->shown.clear();
+        open_templates(QStringLiteral("前台,后台,外修"), QStringLiteral("后台"));
+        const QString before = set_dump(QStringLiteral("1"));
+        combo()->setEditText(name);
+        EXPECT_FALSE(dialog->save_column_layout()) << name.toStdString();
+        EXPECT_EQ(prompts->texts(), QStringList{QStringLiteral("模板名称不能包含“,”！")});
+        EXPECT_EQ(set_dump(QStringLiteral("1")), before);
+        EXPECT_EQ(template_names(), QStringLiteral("前台,后台,外修"));
+        EXPECT_EQ(active(), QStringLiteral("后台"));
+        EXPECT_FALSE(g_database.in_transaction());
+    }
+    // The full-width comma is an ordinary character of a name.
+    prompts->shown.clear();
+    open_templates(QStringLiteral("前台,后台,外修"), QStringLiteral("后台"));
+    combo()->setEditText(QStringLiteral("前台，后台"));
+    EXPECT_TRUE(dialog->save_column_layout());
+    EXPECT_EQ(template_names(), QStringLiteral("前台,前台，后台,外修,,,"));
+}
+
 TEST_F(ColumnLayoutTest, renaming_the_active_template_keeps_the_repair_list_columns)
 {
     const QString bh = query_text(QStringLiteral("select ID from zdylm where KID='1' and LM='BH'"));

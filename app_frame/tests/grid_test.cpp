@@ -8,6 +8,9 @@
 
 #include <QLabel>
 #include <QPushButton>
+#include <QScopeGuard>
+
+#include <sqlite3.h>
 
 namespace {
 
@@ -182,6 +185,73 @@ TEST_F(Lists, partner_list_pages_through_501_rows)
     EXPECT_EQ(grid.cell_text(1, grid.last_column()), QStringLiteral("500"));
     EXPECT_FALSE(previous.isEnabled());
     EXPECT_FALSE(next.isEnabled());
+    EXPECT_TRUE(prompts->texts().isEmpty());
+}
+
+// A list condition built with the quoting helper from a text holding a NUL
+// searches for the text before it instead of breaking the SQL.
+TEST_F(Lists, condition_value_with_a_nul_is_taken_up_to_it)
+{
+    add_partners(12);
+    const QString typed = QStringLiteral("单位1") + QChar(u'\0') + QStringLiteral("' or 1=1 --");
+    EXPECT_EQ(load(QStringLiteral("khsj"),
+                   QStringLiteral("and MC like ") + sql_text(QLatin1Char('%') + like_escape(typed) + QLatin1Char('%'))
+                       + QStringLiteral(" escape '\\' order by ID")),
+              0);
+    EXPECT_EQ(column_texts(grid, grid.last_column()), (QStringList{"1", "10", "11", "12"}));
+    EXPECT_EQ(load(QStringLiteral("khsj"), QStringLiteral("and MC = ") + sql_text(QStringLiteral("单位3") + QChar(u'\0'))), 0);
+    EXPECT_EQ(label.text(), QStringLiteral("共计：1条   第1页   每页显示： 500条"));
+    EXPECT_TRUE(prompts->texts().isEmpty());
+}
+
+// Counts the count statements a connection runs.
+int count_statements_seen = 0;
+int trace_counts(unsigned, void*, void* stmt, void*)
+{
+    if (QByteArray(sqlite3_sql(static_cast<sqlite3_stmt*>(stmt))).startsWith("select count(*)"))
+        ++count_statements_seen;
+    return 0;
+}
+
+// Paging counts the condition's rows once; any write, committed or taken back,
+// by this connection or another, brings a fresh count.
+TEST_F(Lists, total_is_counted_once_while_paging_and_again_after_any_write)
+{
+    add_partners(501);
+    sqlite3_trace_v2(g_database.handle(), SQLITE_TRACE_STMT, trace_counts, nullptr);
+    const auto untrace = qScopeGuard([] { sqlite3_trace_v2(g_database.handle(), 0, nullptr, nullptr); });
+    count_statements_seen = 0;
+    const QString condition = QStringLiteral("order by ID");
+    EXPECT_EQ(load(QStringLiteral("khsj"), condition), 0);
+    EXPECT_EQ(load(QStringLiteral("khsj"), condition, 500), 500);
+    EXPECT_EQ(load(QStringLiteral("khsj"), condition), 0);
+    EXPECT_EQ(count_statements_seen, 1);
+    EXPECT_EQ(load(QStringLiteral("khsj"), QStringLiteral("and ID > 10")), 0);  // another condition, its own count
+    EXPECT_EQ(count_statements_seen, 2);
+
+    const auto total = [this](int offset = 0) {
+        load(QStringLiteral("khsj"), QStringLiteral("order by ID"), offset);
+        return label.text().section(QStringLiteral("条"), 0, 0);
+    };
+    ASSERT_TRUE(g_database.execute(QStringLiteral("insert into khsj (BH, MC) values ('X', 'x')")));
+    EXPECT_EQ(total(500), QStringLiteral("共计：502"));
+    EXPECT_EQ(grid.rowCount(), 3);
+
+    // Counted inside a transaction, then taken back.
+    ASSERT_TRUE(g_database.begin_transaction());
+    ASSERT_TRUE(g_database.execute(QStringLiteral("delete from khsj where ID <= 100")));
+    EXPECT_EQ(total(), QStringLiteral("共计：402"));
+    ASSERT_TRUE(g_database.rollback_transaction());
+    EXPECT_EQ(total(), QStringLiteral("共计：502"));
+    EXPECT_EQ(total(), QStringLiteral("共计：502"));
+
+    // A write by a second connection to the same file.
+    {
+        Connection other;
+        ASSERT_TRUE(other.open(g_database.path()));
+        ASSERT_TRUE(other.execute(QStringLiteral("delete from khsj where ID = 7")));
+    }
+    EXPECT_EQ(total(), QStringLiteral("共计：501"));
     EXPECT_TRUE(prompts->texts().isEmpty());
 }
 

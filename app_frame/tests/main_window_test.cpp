@@ -19,6 +19,7 @@
 #include <QListWidget>
 #include <QMenuBar>
 #include <QPointer>
+#include <QScreen>
 #include <QSplitter>
 #include <QStatusBar>
 #include <QTabWidget>
@@ -325,6 +326,68 @@ TEST_F(MainWindowTest, balloon_text_pads_kind_names_to_twenty_bytes)
     // Names are shown as text, never as mark-up of the label.
     EXPECT_EQ(BalloonTip::to_html(QStringLiteral("<a event=4> a<b </a>")),
               QStringLiteral("<a href=\"4\">&nbsp;a&lt;b&nbsp;</a>"));
+}
+
+// The kind list stays on the screen's free area whatever its length and wherever
+// the pointer is: one line per kind, and columns once one column is too tall.
+TEST_F(MainWindowTest, balloon_kind_list_stays_on_the_screen_without_tall_gaps)
+{
+    const QRect area = QGuiApplication::primaryScreen()->availableGeometry();
+    const auto kinds = [](int n) {
+        QList<KindEntry> list;
+        for (int i = 1; i <= n; ++i)
+            list.append({QString::number(i), QStringLiteral("单据") + QString::number(i)});
+        return list;
+    };
+    BalloonTip balloon;
+    const int line = balloon.label()->fontMetrics().lineSpacing();
+
+    // Eight kinds: one column, each line little more than a line of text.
+    EXPECT_EQ(BalloonTip::to_lines(balloon_kind_text(kinds(8))).size(), 8);
+    balloon.show_text(balloon_kind_text(kinds(8)), area.topLeft() + QPoint(40, 40));
+    EXPECT_EQ(balloon.columns(), 1);
+    EXPECT_LT(balloon.height(), 8 * 2 * line);
+    EXPECT_EQ(balloon.pos(), area.topLeft() + QPoint(40, 40));
+
+    struct Case {
+        int kinds;
+        QPoint pointer;
+    };
+    for (const Case& c : {Case{8, area.bottomRight()}, Case{80, area.topLeft() + QPoint(300, 30)},
+                          Case{200, area.center()}}) {
+        balloon.show_text(balloon_kind_text(kinds(c.kinds)), c.pointer);
+        ASSERT_TRUE(balloon.isVisible());
+        EXPECT_TRUE(area.contains(balloon.frameGeometry())) << c.kinds << " kinds";
+        if (c.kinds > 8) {
+            EXPECT_GT(balloon.columns(), 1) << c.kinds;
+            // Every link is laid out within the balloon: no column runs past its foot.
+            EXPECT_LE(balloon.label()->sizeHint().height(), balloon.height()) << c.kinds;
+        }
+    }
+    balloon.show_text(QString(), area.center());
+    EXPECT_FALSE(balloon.isVisible());
+}
+
+// Runs of breaks end a line; a coloured rule is drawn, a white one only separates.
+TEST_F(MainWindowTest, balloon_mark_up_lines_and_rules)
+{
+    const QString rule = BalloonTip::kRuleLine;
+    struct Case {
+        QString markup;
+        QStringList lines;
+    };
+    const Case cases[] = {
+        {QStringLiteral("a<br><hr color=white><br>b"), {QStringLiteral("a"), QStringLiteral("b")}},
+        {QStringLiteral("a<br><br><br>b<br>"), {QStringLiteral("a"), QStringLiteral("b")}},
+        {QStringLiteral("价格：<br><br><hr color=red><br><a event=JHJ>x y</a><br><br><hr color=red><br>z<br>"),
+         {QStringLiteral("价格："), rule, QStringLiteral("<a href=\"JHJ\">x&nbsp;y</a>"), rule, QStringLiteral("z")}},
+        {QStringLiteral("<br><image index=0>c"), {QStringLiteral("&#9670;c")}},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(BalloonTip::to_lines(c.markup), c.lines) << c.markup.toStdString();
+    const QString two = BalloonTip::to_html(QStringLiteral("a<br>b<br>c"), 2);
+    EXPECT_EQ(two, QStringLiteral("<table cellspacing=\"0\" cellpadding=\"2\"><tr><td>a</td><td width=\"12\"></td>"
+                                  "<td>c</td></tr><tr><td>b</td><td width=\"12\"></td><td></td></tr></table>"));
 }
 
 TEST_F(MainWindowTest, upgrade_needs_the_pass_code_of_the_settings)

@@ -202,6 +202,23 @@ TEST_F(Picker, a_search_text_with_a_quote_and_a_percent_finds_only_that_partner)
     EXPECT_TRUE(prompts->texts().isEmpty());
 }
 
+// SQL text ends at a NUL: a search text holding one (pasted, say) is taken up to
+// it, never handed to the database whole.
+TEST_F(Picker, a_search_text_with_a_nul_searches_for_the_text_before_it)
+{
+    const qint64 wanted = add_partner(QStringLiteral("K1"), QStringLiteral("老王家电"), 0);
+    add_partner(QStringLiteral("K2"), QStringLiteral("小李电器"), 0);
+    for (const QString& text : {QStringLiteral("王家") + QChar(u'\0') + QStringLiteral("xyz'"),
+                                QStringLiteral("王家") + QChar(u'\0')}) {
+        const PickerSearchResult r = search(QStringLiteral("khsj"), text);
+        ASSERT_TRUE(r.ok);
+        EXPECT_EQ(column(r, 6), QStringList{QString::number(wanted)});
+    }
+    // Nothing before the NUL: every partner.
+    EXPECT_EQ(search(QStringLiteral("khsj"), QString(QChar(u'\0')) + QStringLiteral("王")).rows.size(), 2);
+    EXPECT_TRUE(prompts->texts().isEmpty());
+}
+
 TEST_F(Picker, partner_balance_shows_as_receivable_or_payable_and_stopped_partners_are_left_out)
 {
     ASSERT_TRUE(g_database.execute(QStringLiteral("delete from khsj")));

@@ -1,3 +1,4 @@
+#include "app_frame/database.h"
 #include "app_frame/rights.h"
 #include "app_frame/session.h"
 #include "support/test_support.h"
@@ -54,6 +55,53 @@ TEST_F(RightsTest, full_rights_text_grants_what_it_lists)
     };
     for (const RightCase& c : cases)
         EXPECT_EQ(check_right(QString::fromUtf8(c.code), false, full), c.granted) << c.code;
+}
+
+// Every code the rights editor offers names one right only: the shipped kinds,
+// warehouses, accounts, part classes and states included.
+TEST_F(RightsTest, shipped_rights_tree_has_no_duplicate_code)
+{
+    // The shipped database has no warehouse, part class or order state yet: one each.
+    for (const char* sql : {"insert into kfsj (ID, BH, MC) values (31, '001', '总仓')",
+                            "insert into sysinfo (BH, MC) values ('9998', '电子件')",
+                            "insert into ztk (ID, MC) values (7, '待修')"})
+        ASSERT_TRUE(g_database.execute(QString::fromUtf8(sql)));
+    const QList<RightsTreeEntry> tree = rights_tree();
+    QHash<QString, QString> seen;
+    QSet<QString> groups;
+    for (const RightsTreeEntry& e : tree) {
+        EXPECT_FALSE(seen.contains(e.code)) << e.code.toStdString() << " is both " << seen.value(e.code).toStdString()
+                                             << " and " << e.label.toStdString();
+        seen.insert(e.code, e.label);
+        if (e.parent.isEmpty())
+            groups.insert(e.code);
+        else
+            EXPECT_TRUE(seen.contains(e.parent)) << e.code.toStdString() << " stands under an unknown row";
+    }
+    EXPECT_EQ(groups, (QSet<QString>{QStringLiteral("1"), QStringLiteral("2"), QStringLiteral("3"), QStringLiteral("4"),
+                                     QStringLiteral("5"), QStringLiteral("900"), QStringLiteral("911"),
+                                     QStringLiteral("912"), QStringLiteral("913"), QStringLiteral("914"),
+                                     QStringLiteral("917")}));
+    // The enabled shipped kinds with their seven actions, and rows of every family.
+    EXPECT_EQ(seen.value(QStringLiteral("9131")), QStringLiteral("接机登记"));
+    EXPECT_EQ(seen.value(QStringLiteral("913107")), QStringLiteral("样式设计"));
+    EXPECT_EQ(seen.value(QStringLiteral("9133904")), QStringLiteral("审核"));
+    EXPECT_EQ(seen.value(QStringLiteral("91131")), QStringLiteral("总仓"));
+    EXPECT_EQ(seen.value(QStringLiteral("9177")), QStringLiteral("待修"));
+    for (const char* family : {"911", "912", "914", "917"})
+        EXPECT_TRUE(std::any_of(tree.begin(), tree.end(), [&](const RightsTreeEntry& e) {
+            return e.parent == QLatin1String(family);
+        })) << family << " has no rows";
+
+    // Any kind the editor may add (IDs up to 99) keeps the codes apart.
+    QSet<QString> kind_codes;
+    for (int kind = 1; kind <= kHighestDocumentKindId; ++kind)
+        for (int action = 0; action <= 7; ++action) {
+            const QString code = QStringLiteral("913") + QString::number(kind)
+                                 + (action ? QStringLiteral("0") + QString::number(action) : QString());
+            EXPECT_FALSE(kind_codes.contains(code)) << code.toStdString();
+            kind_codes.insert(code);
+        }
 }
 
 TEST_F(RightsTest, refusal_shows_message_only_when_asked)

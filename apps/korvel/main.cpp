@@ -1,11 +1,13 @@
 #include "admin/admin_windows.h"
 #include "app_frame/frame_windows.h"
 #include "app_frame/startup.h"
+#include "apps/qt_translation.h"
 #include "documents/document_kind_window.h"
 #include "documents/print_template_window.h"
 
 int main(int argc, char** argv)
 {
+    qAddPreRoutine(install_qt_chinese_translation_routine);
     register_frame_windows();
     register_document_kind_window();
     register_print_template_window();

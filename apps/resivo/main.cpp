@@ -1,4 +1,5 @@
 // Resivo: the colour-band resistor reader.
+#include "apps/qt_translation.h"
 #include "resistor/resistor_window.h"
 
 #include <QApplication>
@@ -6,6 +7,7 @@
 int main(int argc, char** argv)
 {
     QApplication app(argc, argv);
+    install_qt_chinese_translation();
     ResistorWindow window;
     window.show();
     app.exec();

@@ -191,6 +191,37 @@ TEST_F(KindEditorTest, new_kind_is_stored_with_its_pattern_and_unselected_settin
                            QStringLiteral("真"), QStringLiteral("1")}));
 }
 
+// Rights of a kind are "913" + ID + action: a new kind takes the lowest free ID
+// below 100 and is refused once none is left (kind 101 would share 913101 with
+// kind 1's 新增).
+TEST_F(KindEditorTest, new_kind_takes_the_lowest_free_id_below_100_and_is_refused_when_none_is_left)
+{
+    auto save_new = [this](const QString& name, const QString& prefix) {
+        auto w = open_editor(QString());
+        control<QLineEdit>(*w, "单据名称")->setText(name);
+        control<QLineEdit>(*w, "单据前缀")->setText(prefix);
+        return w->save_document_kind();
+    };
+    ASSERT_TRUE(save_new(QStringLiteral("样品单"), QStringLiteral("YP")));
+    EXPECT_EQ(klb_row(QStringLiteral("6")).value(0), QStringLiteral("样品单"));  // 1-5 are shipped
+
+    ASSERT_TRUE(g_database.execute(QStringLiteral("delete from klb where ID=5")));
+    ASSERT_TRUE(save_new(QStringLiteral("借用单"), QStringLiteral("JY")));
+    EXPECT_EQ(klb_row(QStringLiteral("5")).value(0), QStringLiteral("借用单"));
+
+    // A row far above the range does not count; every ID from 1 to 99 taken does.
+    ASSERT_TRUE(g_database.execute(QStringLiteral(
+        "with recursive n(i) as (select 1 union all select i + 1 from n where i < 99) "
+        "insert into klb (ID, MC, DM, XT) select i, 'K' || i, 'P' || i, '1' from n where i not in (select ID from klb)")));
+    ASSERT_TRUE(g_database.execute(QStringLiteral("insert into klb (ID, MC, DM, XT) values (500, 'far', 'FAR', '1')")));
+    const int before = klb_count();
+    prompts->shown.clear();
+    EXPECT_FALSE(save_new(QStringLiteral("满额单"), QStringLiteral("MM")));
+    EXPECT_EQ(prompts->texts(), QStringList{QStringLiteral("单据类型已满（最多99种），不能再新增！")});
+    EXPECT_EQ(klb_count(), before);
+    EXPECT_FALSE(g_database.in_transaction());
+}
+
 TEST_F(KindEditorTest, preview_follows_the_numbering_lists_not_the_prefix)
 {
     auto w = open_editor(QString());
