@@ -440,6 +440,22 @@ TEST_F(PrintTest, print_field_sets_are_neither_column_sets_nor_numbering_rows)
     EXPECT_EQ(read_field_by_key(QStringLiteral("klb"), QStringLiteral("NO"), QStringLiteral("9")), QStringLiteral("0"));
 }
 
+// A goods transfer stores each line again for the receiving warehouse (ZT
+// 'DB'); the printout lists every part once.
+TEST_F(PrintTest, transfer_prints_each_part_once)
+{
+    TemplateTable t = line_template();
+    add_template(QStringLiteral("101"), t, QStringLiteral("5"), QStringLiteral("90"), QStringLiteral("11"));
+    exec(QStringLiteral("update wxsj set KID='11' where ID=300"));
+    exec(QStringLiteral("insert into wxmx (ID, DJID, KID, SL, JE, ZT) values (1, '300', '11', -2, 10, ''), "
+                        "(2, '300', '11', -3, 15, null), (3, '300', '11', 2, 10, 'DB'), (4, '300', '11', 3, 15, 'DB')"));
+    ASSERT_TRUE(print_document(g_database, QStringLiteral("101"), QStringLiteral("300"), shown));
+    EXPECT_EQ(shown.row_count(), 9);
+    EXPECT_EQ(shown.text(5, 1), QStringLiteral("2"));
+    EXPECT_EQ(shown.text(6, 1), QStringLiteral("3"));
+    EXPECT_EQ(shown.text(7, 1), QStringLiteral("行6"));
+}
+
 // Text and page size of a PDF through poppler's tools; empty when they are missing.
 struct PdfReadback {
     QString text, info;
