@@ -12,8 +12,8 @@
 //
 // The .frf file (and dylb.BZ, which holds the same bytes):
 //   magic "KVFRF" and a format number (1), then a QDataStream (Qt 6.4, big
-//   endian) holding: page settings (paper id, orientation, left, top, right,
-//   bottom margin), row count, column count, every row height, every column
+//   endian) holding: page settings (paper code (TemplatePaper), orientation,
+//   left, top, right, bottom margin), row count, column count, every row height, every column
 //   width, then every cell row by row (text as GB18030 bytes, face as GB18030
 //   bytes, size, style, alignment, text colour, background colour, borders,
 //   kind, picture bytes), then the merged ranges (count, then row, column,
