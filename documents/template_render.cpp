@@ -53,7 +53,7 @@ void draw_cell(QPainter& p, const TemplateCell& cell, const QRectF& rect, const 
         font.setUnderline(cell.font_style & 4);
         p.setFont(font);
         p.setPen(QColor::fromRgba(cell.text_colour));
-        const double pad = to_pixels(5, printer);
+        const double pad = to_pixels(10, printer);  // 1 mm clear of the cell lines
         p.drawText(rect.adjusted(pad, 0, -pad, 0), int(cell_alignment(cell.alignment)) | Qt::TextWordWrap,
                    cell.text);
     }

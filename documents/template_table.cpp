@@ -12,7 +12,9 @@
 namespace {
 
 constexpr char kMagic[] = "KVFRF";
-constexpr qint32 kFormat = 1;
+constexpr qint32 kFormat = 2;
+// Format 1 stored Qt's page size number as the paper, with 0 meant as A4.
+constexpr qint32 kQtPaperFormat = 1;
 constexpr qint32 kMaxSize = 100000;  // rows or columns a file may claim
 // Fewest bytes one cell takes in a file: two byte-array lengths, seven 32-bit
 // values and the picture's length.
@@ -337,12 +339,15 @@ bool TemplateTable::from_bytes(const QByteArray& bytes)
     s.setVersion(QDataStream::Qt_6_4);
     qint32 format = 0;
     s >> format;
-    if (format != kFormat)
+    if (format != kFormat && format != kQtPaperFormat)
         return false;
     TemplateTable t;
     qint32 v[6];
     for (qint32& x : v) s >> x;
     t.page_ = {v[0], v[1], v[2], v[3], v[4], v[5]};
+    if (format == kQtPaperFormat)
+        t.page_.paper = v[0] > 0 && v[0] <= QPageSize::LastPageSize ? paper_of_page_size(QPageSize::PageSizeId(v[0]))
+                                                                   : int(TemplatePaper::A4);
     qint32 rows = 0, columns = 0;
     s >> rows >> columns;
     // The claimed grid must fit in the bytes that follow before any of it is allocated.

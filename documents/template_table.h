@@ -11,7 +11,7 @@
 // settings (paper, orientation, margins in 0.1 mm) go with the table.
 //
 // The .frf file (and dylb.BZ, which holds the same bytes):
-//   magic "KVFRF" and a format number (1), then a QDataStream (Qt 6.4, big
+//   magic "KVFRF" and a format number (2), then a QDataStream (Qt 6.4, big
 //   endian) holding: page settings (paper code (TemplatePaper), orientation,
 //   left, top, right, bottom margin), row count, column count, every row height, every column
 //   width, then every cell row by row (text as GB18030 bytes, face as GB18030
@@ -20,7 +20,9 @@
 //   rows, columns each). A file that does not start with the magic, holds
 //   another format number or ends early does not load; neither does one whose
 //   row and column counts claim more cells than its bytes can hold (checked
-//   before anything is allocated) or more than kMaxCells.
+//   before anything is allocated) or more than kMaxCells. Format 1 files (the
+//   paper as Qt's page size number, 0 meant as A4) still load, their paper
+//   turned into its code.
 
 #include <QByteArray>
 #include <QPageSize>

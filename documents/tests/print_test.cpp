@@ -124,7 +124,7 @@ TEST(TemplateTableFile, every_part_of_a_table_reads_back_as_written)
     // Not a template, another format, a cut file: refused, table unchanged.
     const QByteArray bytes = t.to_bytes();
     for (const QByteArray& bad : {QByteArray(), QByteArray("hello"), bytes.left(bytes.size() / 2),
-                                  QByteArray(bytes).replace(5, 4, QByteArray("\0\0\0\2", 4))})
+                                  QByteArray(bytes).replace(5, 4, QByteArray("\0\0\0\3", 4))})
         EXPECT_FALSE(back.from_bytes(bad));
     EXPECT_EQ(back, t);
 }
@@ -133,10 +133,10 @@ TEST(TemplateTableFile, every_part_of_a_table_reads_back_as_written)
 // the paper reads back as the page size it names, 0 and unknown codes as A4.
 TEST(TemplateTableFile, header_claims_and_paper_codes)
 {
-    auto file = [](qint32 rows, qint32 columns, qsizetype body) {
+    auto file = [](qint32 rows, qint32 columns, qsizetype body, qint32 format = 2, qint32 paper = 0) {
         QByteArray bytes("KVFRF");
         QDataStream s(&bytes, QIODevice::WriteOnly | QIODevice::Append);
-        s << qint32(1) << qint32(0) << qint32(0) << qint32(100) << qint32(100) << qint32(100) << qint32(100)
+        s << format << paper << qint32(0) << qint32(100) << qint32(100) << qint32(100) << qint32(100)
           << rows << columns;
         bytes.append(QByteArray(body, '\0'));
         return bytes;
@@ -157,6 +157,18 @@ TEST(TemplateTableFile, header_claims_and_paper_codes)
     }
 
     EXPECT_EQ(TemplatePageSettings().paper, int(TemplatePaper::A4));
+    // Files of the first format held Qt's page size number, 0 standing for A4.
+    struct Legacy {
+        qint32 format, stored;
+        TemplatePaper paper;
+    };
+    for (const Legacy& l : {Legacy{1, 0, TemplatePaper::A4}, Legacy{1, QPageSize::A5, TemplatePaper::A5},
+                            Legacy{1, QPageSize::Letter + 1000, TemplatePaper::A4}, Legacy{2, 2, TemplatePaper::A5},
+                            Legacy{2, 4, TemplatePaper::Letter}}) {
+        TemplateTable t;
+        ASSERT_TRUE(t.from_bytes(file(1, 1, 52, l.format, l.stored))) << l.format << " " << l.stored;
+        EXPECT_EQ(t.page_settings().paper, int(l.paper)) << l.format << " " << l.stored;
+    }
     EXPECT_EQ(page_size_of_paper(0), QPageSize::A4);
     EXPECT_EQ(page_size_of_paper(999), QPageSize::A4);
     for (const QPageSize::PageSizeId size : {QPageSize::A4, QPageSize::A3, QPageSize::A5, QPageSize::Letter})
@@ -515,15 +527,17 @@ TEST_F(PrintTest, every_shipped_template_prints_its_sample_document_on_one_a4_pa
         const DocumentKind kind = load_document_kind(kind_id);
         const QString category = kind[9];  // business category
         const QString document = QString::number(++id), number = QStringLiteral("NO-%1-0001").arg(kind_id);
-        QStringList expected{number, QStringLiteral("鸿运家电维修"), name};
+        QStringList expected{number, QStringLiteral("鸿运家电维修"), name, QStringLiteral("2024-03-0110:30")};
         if (kind_id == QStringLiteral("1")) {
-            exec(QStringLiteral("insert into wxsj (ID, BH, KID, KHXM, YDDH, DQPP, DQXH, BXGZ, CLF, HJJE) values "
-                                "(?, ?, '1', '王女士', '13800001111', '海尔', 'KFR-35GW', '不制冷', 335.5, 415.5)"),
+            exec(QStringLiteral("insert into wxsj (ID, BH, KID, RQ, KHXM, YDDH, DQPP, DQXH, BXGZ, CLF, HJJE) values "
+                                "(?, ?, '1', '2024-03-01 10:30', '王女士', '13800001111', '海尔', 'KFR-35GW', '不制冷', "
+                                "335.5, 415.5)"),
                  {document, number});
             expected << QStringLiteral("王女士") << QStringLiteral("13800001111") << QStringLiteral("KFR-35GW")
                      << QStringLiteral("不制冷") << QStringLiteral("415.5") << QStringLiteral("肆佰壹拾伍点伍");
         } else {
-            exec(QStringLiteral("insert into wxsj (ID, BH, KID, DWID, KFID, ZHID, HJJE) values (?, ?, ?, '7', '8', '1', ?)"),
+            exec(QStringLiteral("insert into wxsj (ID, BH, KID, RQ, DWID, KFID, ZHID, HJJE) "
+                                "values (?, ?, ?, '2024-03-01 10:30', '7', '8', '1', ?)"),
                  {document, number, kind_id, category.startsWith(QLatin1Char('2')) ? 335.5 : 200});
             const QString party_table = party_table_for_kind(kind);
             if (!party_table.isEmpty())
