@@ -38,7 +38,8 @@ QString view_token(const QString& view)
 
 QString column_set_key(const QString& table)
 {
-    QString condition = QStringLiteral("KMC =") + sql_text(table);
+    // Print field sets (XT "5") name a table too, but they are no list's column set.
+    QString condition = QStringLiteral("KMC =") + sql_text(table) + QStringLiteral(" and ifnull(XT,'')<>'5'");
     return read_field_value(QStringLiteral("klb"), QStringLiteral("ID"), condition);
 }
 

@@ -39,6 +39,7 @@ struct ColumnDefinition {
 QString view_token(const QString& view);
 
 // The klb ID of the row whose KMC is the table, as text; empty when none.
+// Print field sets (klb XT "5") are not column sets and are never chosen.
 QString column_set_key(const QString& table);
 
 // The columns of a set shown in a view, in PX order (rows with LPZXS "*" only).

@@ -54,7 +54,8 @@ struct CounterRow {
 
 QString key_condition(const QString& key)
 {
-    return text_to_number(key) > 0.0000001 ? QStringLiteral("ID=?") : QStringLiteral("KMC=?");
+    // A table's numbering row, never a print field set (XT "5") that names the same table.
+    return text_to_number(key) > 0.0000001 ? QStringLiteral("ID=?") : QStringLiteral("KMC=? and ifnull(XT,'')<>'5'");
 }
 
 std::optional<CounterRow> read_counter_row(const QString& key)

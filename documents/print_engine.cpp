@@ -362,6 +362,10 @@ QStringList document_lines(const QString& document_id, const QString& kind_id, c
         condition += QStringLiteral(" and ZHID in (%1)").arg(marks.join(QLatin1Char(',')));
     } else if (settings.contains(QStringLiteral("{往来业务类别:5"))) {
         condition += QStringLiteral(" and JE > 0");
+    } else if (settings.contains(QStringLiteral("{往来业务类别:2506"))) {
+        // A goods transfer holds its lines twice, the receiving warehouse's set
+        // marked 'DB': each part prints once.
+        condition += QStringLiteral(" and ifnull(ZT,'')<>'DB'");
     }
     const QString table = kind_table(detail_kind_id);
     RecordSet rs;

@@ -11,7 +11,10 @@
 // %单位地址%, %系统时间%, %服务条款%, %合计金额大写%, %本次结算大写%,
 // %材料费大写%) and field ones "%" caption "_" zdylm ID "%". Free rows are filled
 // from the document's wxsj row; the content row is repeated once per document
-// line. Whatever still begins and ends with "%" after filling prints empty.
+// line (income and expense vouchers: the lines on income and expense accounts;
+// money transfers: the lines with a positive amount; goods transfers: without
+// the receiving warehouse's 'DB' set). Whatever still begins and ends with "%"
+// after filling prints empty.
 
 #include "app_frame/database.h"
 

@@ -641,7 +641,7 @@ void PrintTemplateWindow::table_button(int index)
         if (!delete_selected_columns(QStringLiteral("只有一列了，不能再删除列了"), QStringLiteral("操作失败")))
             return;
         break;
-    case 7: table_.insert_rows(s.row + 1); break;
+    case 7: insert_rows(s.row + 1, 1); break;
     case 8: table_.insert_columns(s.column + 1); break;
     case 10: table_.add_borders(s.row, s.column, 63, s.rows, s.columns); break;
     case 11: table_.add_borders(s.row, s.column, 15, s.rows, s.columns); break;
@@ -661,7 +661,13 @@ bool PrintTemplateWindow::delete_selected_rows(const QString& refusal, const QSt
         return false;
     }
     const Selection s = selection();
+    const int deleted = std::min(s.rows, table_.row_count() - s.row + 1);
     table_.delete_rows(s.row, s.rows);
+    // The content-row mark stays with its row; deleting that row frees the template of it.
+    if (g_template_content_row >= s.row && g_template_content_row < s.row + deleted)
+        g_template_content_row = 0;
+    else if (g_template_content_row >= s.row + deleted)
+        g_template_content_row -= deleted;
     return true;
 }
 
@@ -708,7 +714,15 @@ void PrintTemplateWindow::set_column_width()
 void PrintTemplateWindow::add_rows()
 {
     with_count(QStringLiteral("请输入要添加的行数"), QStringLiteral("添加行"),
-               [this](int count, const Selection& s) { table_.insert_rows(s.row + 1, count); });
+               [this](int count, const Selection& s) { insert_rows(s.row + 1, count); });
+}
+
+void PrintTemplateWindow::insert_rows(int before, int count)
+{
+    table_.insert_rows(before, count);
+    // Rows inserted at or above the content row move its mark down with it.
+    if (g_template_content_row >= before)
+        g_template_content_row += count;
 }
 
 void PrintTemplateWindow::add_columns()
@@ -774,7 +788,7 @@ void PrintTemplateWindow::print_setup()
     const QPageLayout layout = printer.pageLayout();
     const QMarginsF margins = layout.margins(QPageLayout::Millimeter);
     TemplatePageSettings page;
-    page.paper = int(layout.pageSize().id());
+    page.paper = paper_of_page_size(layout.pageSize().id());
     page.orientation = layout.orientation() == QPageLayout::Landscape ? 1 : 0;
     page.margin_left = int(margins.left() * 10 + 0.5);
     page.margin_top = int(margins.top() * 10 + 0.5);

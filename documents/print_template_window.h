@@ -107,6 +107,8 @@ private:
     void set_locked(bool locked);
     void set_status(int part, const QString& text);
     void apply_colour(bool background);
+    // Row insertions and deletions keep the content-row mark on its row.
+    void insert_rows(int before, int count);
     bool delete_selected_rows(const QString& refusal, const QString& title);
     bool delete_selected_columns(const QString& refusal, const QString& title);
     // Asks for a positive whole number and applies it to the selection.

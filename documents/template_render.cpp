@@ -44,13 +44,16 @@ void draw_cell(QPainter& p, const TemplateCell& cell, const QRectF& rect, const 
             p.drawImage(rect, image);
     } else if (!cell.text.isEmpty()) {
         QFont font(cell.font_face);
+        // Shaping swaps Latin digits for glyphs that the PDF text layer cannot map
+        // back to characters (a copied or searched number loses its digits).
+        font.setStyleStrategy(QFont::PreferNoShaping);
         font.setPointSizeF(std::max(cell.font_size, 1) / 10.0);
         font.setBold(cell.font_style & 1);
         font.setItalic(cell.font_style & 2);
         font.setUnderline(cell.font_style & 4);
         p.setFont(font);
         p.setPen(QColor::fromRgba(cell.text_colour));
-        const double pad = to_pixels(5, printer);
+        const double pad = to_pixels(10, printer);  // 1 mm clear of the cell lines
         p.drawText(rect.adjusted(pad, 0, -pad, 0), int(cell_alignment(cell.alignment)) | Qt::TextWordWrap,
                    cell.text);
     }
@@ -68,7 +71,7 @@ void draw_cell(QPainter& p, const TemplateCell& cell, const QRectF& rect, const 
 void apply_page_settings(const TemplateTable& table, QPrinter& printer)
 {
     const TemplatePageSettings page = table.page_settings();
-    printer.setPageSize(QPageSize(QPageSize::PageSizeId(page.paper)));
+    printer.setPageSize(QPageSize(page_size_of_paper(page.paper)));
     printer.setPageOrientation(page.orientation == 1 ? QPageLayout::Landscape : QPageLayout::Portrait);
     printer.setPageMargins(QMarginsF(page.margin_left / 10.0, page.margin_top / 10.0, page.margin_right / 10.0,
                                      page.margin_bottom / 10.0),

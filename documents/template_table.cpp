@@ -7,14 +7,44 @@
 #include <QSaveFile>
 
 #include <algorithm>
+#include <utility>
 
 namespace {
 
 constexpr char kMagic[] = "KVFRF";
-constexpr qint32 kFormat = 1;
+constexpr qint32 kFormat = 2;
+// Format 1 stored Qt's page size number as the paper, with 0 meant as A4.
+constexpr qint32 kQtPaperFormat = 1;
 constexpr qint32 kMaxSize = 100000;  // rows or columns a file may claim
+// Fewest bytes one cell takes in a file: two byte-array lengths, seven 32-bit
+// values and the picture's length.
+constexpr qint64 kMinCellBytes = 4 + 4 + 7 * 4 + 4;
+
+constexpr std::pair<TemplatePaper, QPageSize::PageSizeId> kPaperSizes[] = {
+    {TemplatePaper::A4, QPageSize::A4},         {TemplatePaper::A3, QPageSize::A3},
+    {TemplatePaper::A5, QPageSize::A5},         {TemplatePaper::B5, QPageSize::B5},
+    {TemplatePaper::Letter, QPageSize::Letter}, {TemplatePaper::Legal, QPageSize::Legal},
+    {TemplatePaper::A6, QPageSize::A6},         {TemplatePaper::B4, QPageSize::B4},
+    {TemplatePaper::Executive, QPageSize::Executive}, {TemplatePaper::Tabloid, QPageSize::Tabloid},
+};
 
 }  // namespace
+
+QPageSize::PageSizeId page_size_of_paper(int paper)
+{
+    for (const auto& [code, size] : kPaperSizes)
+        if (int(code) == paper)
+            return size;
+    return QPageSize::A4;
+}
+
+int paper_of_page_size(QPageSize::PageSizeId size)
+{
+    for (const auto& [code, page_size] : kPaperSizes)
+        if (page_size == size)
+            return int(code);
+    return int(TemplatePaper::A4);
+}
 
 void TemplateTable::reset()
 {
@@ -309,16 +339,22 @@ bool TemplateTable::from_bytes(const QByteArray& bytes)
     s.setVersion(QDataStream::Qt_6_4);
     qint32 format = 0;
     s >> format;
-    if (format != kFormat)
+    if (format != kFormat && format != kQtPaperFormat)
         return false;
     TemplateTable t;
     qint32 v[6];
     for (qint32& x : v) s >> x;
     t.page_ = {v[0], v[1], v[2], v[3], v[4], v[5]};
+    if (format == kQtPaperFormat)
+        t.page_.paper = v[0] > 0 && v[0] <= QPageSize::LastPageSize ? paper_of_page_size(QPageSize::PageSizeId(v[0]))
+                                                                   : int(TemplatePaper::A4);
     qint32 rows = 0, columns = 0;
     s >> rows >> columns;
+    // The claimed grid must fit in the bytes that follow before any of it is allocated.
+    const qint64 cells = qint64(rows) * columns;
+    const qint64 left = s.device() ? s.device()->bytesAvailable() : 0;
     if (s.status() != QDataStream::Ok || rows < 1 || columns < 1 || rows > kMaxSize || columns > kMaxSize
-        || qint64(rows) * columns > bytes.size())
+        || cells > kMaxCells || cells * kMinCellBytes + (qint64(rows) + columns) * 4 > left)
         return false;
     t.resize(rows, columns);
     for (int& h : t.heights_) { qint32 x; s >> x; h = x; }
@@ -339,9 +375,10 @@ bool TemplateTable::from_bytes(const QByteArray& bytes)
         }
     qint32 merges = 0;
     s >> merges;
-    if (s.status() != QDataStream::Ok || merges < 0 || merges > rows * qint64(columns))
+    if (s.status() != QDataStream::Ok || merges < 0 || merges > cells
+        || merges * 16 > (s.device() ? s.device()->bytesAvailable() : 0))
         return false;
-    for (qint32 i = 0; i < merges; ++i) {
+    for (qint32 i = 0; i < merges && s.status() == QDataStream::Ok; ++i) {
         qint32 r, c, rs, cs;
         s >> r >> c >> rs >> cs;
         t.merge(r, c, rs, cs);

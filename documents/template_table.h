@@ -11,16 +11,21 @@
 // settings (paper, orientation, margins in 0.1 mm) go with the table.
 //
 // The .frf file (and dylb.BZ, which holds the same bytes):
-//   magic "KVFRF" and a format number (1), then a QDataStream (Qt 6.4, big
-//   endian) holding: page settings (paper id, orientation, left, top, right,
-//   bottom margin), row count, column count, every row height, every column
+//   magic "KVFRF" and a format number (2), then a QDataStream (Qt 6.4, big
+//   endian) holding: page settings (paper code (TemplatePaper), orientation,
+//   left, top, right, bottom margin), row count, column count, every row height, every column
 //   width, then every cell row by row (text as GB18030 bytes, face as GB18030
 //   bytes, size, style, alignment, text colour, background colour, borders,
 //   kind, picture bytes), then the merged ranges (count, then row, column,
 //   rows, columns each). A file that does not start with the magic, holds
-//   another format number or ends early does not load.
+//   another format number or ends early does not load; neither does one whose
+//   row and column counts claim more cells than its bytes can hold (checked
+//   before anything is allocated) or more than kMaxCells. Format 1 files (the
+//   paper as Qt's page size number, 0 meant as A4) still load, their paper
+//   turned into its code.
 
 #include <QByteArray>
+#include <QPageSize>
 #include <QString>
 #include <QVector>
 
@@ -58,8 +63,19 @@ struct MergedRange {
     bool operator==(const MergedRange&) const = default;
 };
 
+// Paper of a template as stored in its page settings. The codes are the
+// template format's own (never a Qt enum value): 0 is A4, the default, and what
+// every template stored so far holds.
+enum class TemplatePaper : int { A4 = 0, A3 = 1, A5 = 2, B5 = 3, Letter = 4, Legal = 5, A6 = 6, B4 = 7,
+                                 Executive = 8, Tabloid = 9 };
+
+// The page size a stored paper code means; an unknown code is A4.
+QPageSize::PageSizeId page_size_of_paper(int paper);
+// The stored code of a page size; a size without a code is A4.
+int paper_of_page_size(QPageSize::PageSizeId size);
+
 struct TemplatePageSettings {
-    int paper = 0;        // QPageSize::PageSizeId (0 = A4)
+    int paper = int(TemplatePaper::A4);  // TemplatePaper code
     int orientation = 0;  // 0 portrait, 1 landscape
     int margin_left = 100, margin_top = 100, margin_right = 100, margin_bottom = 100;  // 0.1 mm
     bool operator==(const TemplatePageSettings&) const = default;
@@ -69,6 +85,8 @@ class TemplateTable {
 public:
     inline static constexpr int kDefaultRowHeight = 60;     // 6 mm
     inline static constexpr int kDefaultColumnWidth = 250;  // 25 mm
+    // Largest grid a template file may hold (a shop's forms use a few hundred cells).
+    inline static constexpr qint64 kMaxCells = 250000;
 
     TemplateTable() { reset(); }
 

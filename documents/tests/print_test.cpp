@@ -2,15 +2,26 @@
 #include "app_frame/datetime.h"
 #include "app_frame/session.h"
 #include "app_frame/tests/support/test_support.h"
+#include "app_frame/column_definition.h"
+#include "app_frame/document_kind.h"
+#include "documents/numbering.h"
+#include "documents/open_document.h"
 #include "documents/print_engine.h"
 #include "documents/template_render.h"
 #include "documents/template_table.h"
 
 #include <QDir>
 #include <QFile>
+#include <QDataStream>
 #include <QImage>
+#include <QPrinter>
+#include <QFont>
 #include <QProcess>
+#include <QRawFont>
+#include <QRegularExpression>
 #include <QStandardPaths>
+
+#include <optional>
 
 namespace {
 
@@ -113,9 +124,59 @@ TEST(TemplateTableFile, every_part_of_a_table_reads_back_as_written)
     // Not a template, another format, a cut file: refused, table unchanged.
     const QByteArray bytes = t.to_bytes();
     for (const QByteArray& bad : {QByteArray(), QByteArray("hello"), bytes.left(bytes.size() / 2),
-                                  QByteArray(bytes).replace(5, 4, QByteArray("\0\0\0\2", 4))})
+                                  QByteArray(bytes).replace(5, 4, QByteArray("\0\0\0\3", 4))})
         EXPECT_FALSE(back.from_bytes(bad));
     EXPECT_EQ(back, t);
+}
+
+// The grid a header claims must fit in the file (and stay a template's size);
+// the paper reads back as the page size it names, 0 and unknown codes as A4.
+TEST(TemplateTableFile, header_claims_and_paper_codes)
+{
+    auto file = [](qint32 rows, qint32 columns, qsizetype body, qint32 format = 2, qint32 paper = 0) {
+        QByteArray bytes("KVFRF");
+        QDataStream s(&bytes, QIODevice::WriteOnly | QIODevice::Append);
+        s << format << paper << qint32(0) << qint32(100) << qint32(100) << qint32(100) << qint32(100)
+          << rows << columns;
+        bytes.append(QByteArray(body, '\0'));
+        return bytes;
+    };
+    struct Case {
+        qint32 rows, columns;
+        qsizetype body;
+        bool loads;
+    };
+    // 40 bytes per empty cell, 4 per row height and column width, 4 for the merge count.
+    const QList<Case> cases{{10, 10, 100 * 40 + 80 + 4, true},  {10, 10, 100 * 40, false},
+                            {2000, 2000, 1 << 20, false},       {500, 501, 500 * 501 * 41, false},
+                            {100000, 1, 1 << 20, false}};
+    for (const Case& c : cases) {
+        TemplateTable t;
+        EXPECT_EQ(t.from_bytes(file(c.rows, c.columns, c.body)), c.loads) << c.rows << "x" << c.columns;
+        EXPECT_EQ(t.row_count(), c.loads ? c.rows : 1);
+    }
+
+    EXPECT_EQ(TemplatePageSettings().paper, int(TemplatePaper::A4));
+    // Files of the first format held Qt's page size number, 0 standing for A4.
+    struct Legacy {
+        qint32 format, stored;
+        TemplatePaper paper;
+    };
+    for (const Legacy& l : {Legacy{1, 0, TemplatePaper::A4}, Legacy{1, QPageSize::A5, TemplatePaper::A5},
+                            Legacy{1, QPageSize::Letter + 1000, TemplatePaper::A4}, Legacy{2, 2, TemplatePaper::A5},
+                            Legacy{2, 4, TemplatePaper::Letter}}) {
+        TemplateTable t;
+        ASSERT_TRUE(t.from_bytes(file(1, 1, 52, l.format, l.stored))) << l.format << " " << l.stored;
+        EXPECT_EQ(t.page_settings().paper, int(l.paper)) << l.format << " " << l.stored;
+    }
+    EXPECT_EQ(page_size_of_paper(0), QPageSize::A4);
+    EXPECT_EQ(page_size_of_paper(999), QPageSize::A4);
+    for (const QPageSize::PageSizeId size : {QPageSize::A4, QPageSize::A3, QPageSize::A5, QPageSize::Letter})
+        EXPECT_EQ(page_size_of_paper(paper_of_page_size(size)), size);
+    QPrinter printer(QPrinter::HighResolution);
+    TemplateTable a4;
+    apply_page_settings(a4, printer);
+    EXPECT_EQ(printer.pageLayout().pageSize().id(), QPageSize::A4);
 }
 
 TEST(TemplateTableFile, inserting_and_deleting_rows_moves_merges_with_their_rows)
@@ -377,23 +438,143 @@ TEST_F(PrintTest, filled_document_renders_to_a_pdf)
 
 namespace {
 
-TEST_F(PrintTest, every_shipped_template_loads_and_prints_the_shop_header)
+// The shipped print field sets name the tables of their fields (9 parts, 20
+// accounts), yet the parts list and the part numbering keep their own klb row 41.
+TEST_F(PrintTest, print_field_sets_are_neither_column_sets_nor_numbering_rows)
 {
+    EXPECT_EQ(read_field_by_key(QStringLiteral("klb"), QStringLiteral("KMC"), QStringLiteral("9")), QStringLiteral("pjsj"));
+    EXPECT_EQ(column_set_key(QStringLiteral("pjsj")), QStringLiteral("41"));
+    EXPECT_EQ(column_set_key(QStringLiteral("kjkm")), QString());
+    exec(QStringLiteral("update klb set NO=6 where ID=41"));
+    EXPECT_EQ(next_document_number(QStringLiteral("pjsj")), QStringLiteral("PJ00007"));
+    ASSERT_TRUE(advance_number_counter(QStringLiteral("pjsj")));
+    EXPECT_EQ(read_field_by_key(QStringLiteral("klb"), QStringLiteral("NO"), QStringLiteral("41")), QStringLiteral("7"));
+    EXPECT_EQ(read_field_by_key(QStringLiteral("klb"), QStringLiteral("NO"), QStringLiteral("9")), QStringLiteral("0"));
+}
+
+// A goods transfer stores each line again for the receiving warehouse (ZT
+// 'DB'); the printout lists every part once.
+TEST_F(PrintTest, transfer_prints_each_part_once)
+{
+    TemplateTable t = line_template();
+    add_template(QStringLiteral("101"), t, QStringLiteral("5"), QStringLiteral("90"), QStringLiteral("11"));
+    exec(QStringLiteral("update wxsj set KID='11' where ID=300"));
+    exec(QStringLiteral("insert into wxmx (ID, DJID, KID, SL, JE, ZT) values (1, '300', '11', -2, 10, ''), "
+                        "(2, '300', '11', -3, 15, null), (3, '300', '11', 2, 10, 'DB'), (4, '300', '11', 3, 15, 'DB')"));
+    ASSERT_TRUE(print_document(g_database, QStringLiteral("101"), QStringLiteral("300"), shown));
+    EXPECT_EQ(shown.row_count(), 9);
+    EXPECT_EQ(shown.text(5, 1), QStringLiteral("2"));
+    EXPECT_EQ(shown.text(6, 1), QStringLiteral("3"));
+    EXPECT_EQ(shown.text(7, 1), QStringLiteral("行6"));
+}
+
+// Text and page size of a PDF through poppler's tools; empty when they are missing.
+struct PdfReadback {
+    QString text, info;
+};
+std::optional<PdfReadback> read_back_pdf(const QString& pdf)
+{
+    const QString pdftotext = QStandardPaths::findExecutable(QStringLiteral("pdftotext"));
+    const QString pdfinfo = QStandardPaths::findExecutable(QStringLiteral("pdfinfo"));
+    if (pdftotext.isEmpty() || pdfinfo.isEmpty())
+        return std::nullopt;
+    auto run = [](const QString& program, const QStringList& arguments) {
+        QProcess p;
+        p.start(program, arguments);
+        p.waitForFinished(30000);
+        return QString::fromUtf8(p.readAllStandardOutput());
+    };
+    // Qt's PDF text layer maps a glyph back to the first character that uses it,
+    // which for a few hanzi is a radical of the same shape (门 comes back as
+    // U+2EC1): the text is compared glyph by glyph.
+    const QString text = run(pdftotext, {QStringLiteral("-layout"), pdf, QStringLiteral("-")});
+    return PdfReadback{text, run(pdfinfo, {pdf})};
+}
+
+// The text as the glyphs of the print font, one QChar per glyph: characters
+// drawn with the same glyph compare equal.
+QString as_glyphs(const QString& text)
+{
+    static const QRawFont font = QRawFont::fromFont(QFont(QStringLiteral("Noto Sans CJK SC")));
+    QString out;
+    for (const quint32 glyph : font.glyphIndexesForString(QString(text).remove(QLatin1Char(' '))))
+        out += QChar(char16_t(glyph));
+    return out;
+}
+
+// Every shipped system template printed with a sample document of its kind: the
+// page is one A4 sheet whose text holds the number, the party, every line and the total.
+TEST_F(PrintTest, every_shipped_template_prints_its_sample_document_on_one_a4_page)
+{
+    exec(QStringLiteral("insert into pjsj (ID, BH, MC) values (6, 'P0006', '温控器')"));
+    exec(QStringLiteral("update pjsj set BH='P0005' where ID=5"));
+    // The same ID in every counterparty table: the kind decides which one the print names.
+    exec(QStringLiteral("insert into dqpp (ID, MC) values (7, '海尔厂家')"));
+    exec(QStringLiteral("insert into ygsj (ID, MC) values (7, '赵师傅')"));
+    exec(QStringLiteral("insert into kfsj (ID, MC) values (7, '二号仓库'), (8, '总仓')"));
+    exec(QStringLiteral("insert into kjkm (ID, BH, MC) values (301, '605101', '上门服务费')"));
+
+    ASSERT_NE(as_glyphs(QStringLiteral("王")), as_glyphs(QStringLiteral("李"))) << "no CJK print font";
     RecordSet rs;
-    ASSERT_TRUE(rs.open(QStringLiteral("select ID, MC, BZ from dylb where XT='1' order by ID")));
-    QStringList names;
+    ASSERT_TRUE(rs.open(QStringLiteral("select ID, MC, KID, HLX, FKID from dylb where XT='1' order by ID")));
+    int templates = 0, id = 1000;
     while (rs.next()) {
-        names << rs.text(1);
-        TemplateTable t;
-        ASSERT_TRUE(t.from_bytes(rs.bytes(QStringLiteral("BZ")))) << rs.text(1).toStdString();
-        print_document(g_database, rs.text(0), QStringLiteral("300"), shown);
-        EXPECT_EQ(shown.text(1, 1), QStringLiteral("鸿运家电维修"));
-        EXPECT_EQ(shown.text(2, 1), rs.text(1));
+        ++templates;
+        const QString name = rs.text(1), kind_id = rs.text(2);
+        SCOPED_TRACE(name.toStdString());
+        EXPECT_GE(text_to_number(rs.text(3)), 1) << "content row";
+        EXPECT_GE(text_to_number(rs.text(4)), 1) << "detail kind";
+        const DocumentKind kind = load_document_kind(kind_id);
+        const QString category = kind[9];  // business category
+        const QString document = QString::number(++id), number = QStringLiteral("NO-%1-0001").arg(kind_id);
+        QStringList expected{number, QStringLiteral("鸿运家电维修"), name, QStringLiteral("2024-03-0110:30")};
+        if (kind_id == QStringLiteral("1")) {
+            exec(QStringLiteral("insert into wxsj (ID, BH, KID, RQ, KHXM, YDDH, DQPP, DQXH, BXGZ, CLF, HJJE) values "
+                                "(?, ?, '1', '2024-03-01 10:30', '王女士', '13800001111', '海尔', 'KFR-35GW', '不制冷', "
+                                "335.5, 415.5)"),
+                 {document, number});
+            expected << QStringLiteral("王女士") << QStringLiteral("13800001111") << QStringLiteral("KFR-35GW")
+                     << QStringLiteral("不制冷") << QStringLiteral("415.5") << QStringLiteral("肆佰壹拾伍点伍");
+        } else {
+            exec(QStringLiteral("insert into wxsj (ID, BH, KID, RQ, DWID, KFID, ZHID, HJJE) "
+                                "values (?, ?, ?, '2024-03-01 10:30', '7', '8', '1', ?)"),
+                 {document, number, kind_id, category.startsWith(QLatin1Char('2')) ? 335.5 : 200});
+            const QString party_table = party_table_for_kind(kind);
+            if (!party_table.isEmpty())
+                expected << read_field_by_key(party_table, QStringLiteral("MC"), QStringLiteral("7"));
+        }
+        if (kind_id == QStringLiteral("1") || category.startsWith(QLatin1Char('2'))) {
+            add_line(++id, kind_id, 2, 0, 150, 300, QString(), document);
+            exec(QStringLiteral("insert into wxmx (ID, DJID, KID, SL, DJ, JE, PJID) values (?, ?, ?, 1, 35.5, 35.5, '6')"),
+                 {++id, document, kind_id});
+            expected << QStringLiteral("P0005") << QStringLiteral("压缩机") << QStringLiteral("300")
+                     << QStringLiteral("温控器") << QStringLiteral("35.5");
+            if (kind_id != QStringLiteral("1"))
+                expected << QStringLiteral("335.5") << QStringLiteral("150");
+        } else {
+            exec(QStringLiteral("insert into djfygl (DJID, KID, ZHID, JE) values (?, ?, '301', 200)"),
+                 {document, kind_id});
+            expected << QStringLiteral("上门服务费") << QStringLiteral("200") << QStringLiteral("贰佰");
+        }
+
+        ASSERT_TRUE(print_document(g_database, rs.text(0), document, shown));
+        const QString pdf = home_path(QStringLiteral("print-%1.pdf").arg(rs.text(0)));
+        ASSERT_TRUE(render_template_pdf(shown, pdf));
+        if (const QByteArray keep = qgetenv("KORVEL_KEEP_PRINT_DIR"); !keep.isEmpty())
+            QFile::copy(pdf, QDir(QString::fromLocal8Bit(keep)).filePath(QStringLiteral("%1.pdf").arg(rs.text(0))));
+        const std::optional<PdfReadback> back = read_back_pdf(pdf);
+        if (!back)
+            GTEST_SKIP() << "poppler-utils not installed: PDF not read back";
+        const QString text = as_glyphs(back->text);
+        for (const QString& e : expected)
+            EXPECT_TRUE(text.contains(as_glyphs(e))) << e.toStdString() << " missing in:\n" << back->text.toStdString();
+        EXPECT_FALSE(text.contains(QLatin1Char('%'))) << back->text.toStdString();
+        EXPECT_TRUE(back->info.contains(QRegularExpression(QStringLiteral("Pages:\\s+1\\n"))));
+        EXPECT_TRUE(back->info.contains(QRegularExpression(QStringLiteral("Page size:\\s+595(\\.\\d+)? x 84(2|1\\.\\d+) pts"))))
+            << back->info.toStdString();
     }
-    EXPECT_EQ(names, (QStringList{QStringLiteral("维修单"), QStringLiteral("进货单"), QStringLiteral("收款单"),
-                                  QStringLiteral("其它收入单"), QStringLiteral("转账单")}));
-    EXPECT_EQ(previews, 5);
-    EXPECT_TRUE(prompts->shown.empty());
+    EXPECT_GE(templates, 5);
+    EXPECT_TRUE(prompts->shown.empty()) << prompts->last_text().toStdString();
 }
 
 }  // namespace

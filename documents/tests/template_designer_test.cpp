@@ -1,6 +1,7 @@
 #include "app_frame/database.h"
 #include "app_frame/module_registry.h"
 #include "app_frame/session.h"
+#include "app_frame/text_rules.h"
 #include "app_frame/tests/support/test_support.h"
 #include "documents/print_engine.h"
 #include "documents/print_template_window.h"
@@ -12,13 +13,18 @@
 #include <QPrintPreviewDialog>
 #include <QComboBox>
 #include <QCoreApplication>
+#include <QDataStream>
 #include <QDir>
+#include <QDirIterator>
+#include <QMap>
+#include <QTemporaryDir>
 #include <QFile>
 #include <QImage>
 #include <QKeyEvent>
 #include <QTableWidget>
 #include <QTest>
 
+#include <functional>
 #include <memory>
 
 namespace {
@@ -37,6 +43,9 @@ protected:
             previews++;
             previewed = t;
         });
+        // The fixture's own templates and shared line fields only.
+        exec(QStringLiteral("delete from dylb"));
+        exec(QStringLiteral("delete from zdylm where KID='9'"));
         exec(QStringLiteral("insert into klb (ID, MC, SHWL, KMC) values (80, '销售单', '{往来业务类别:1}', 'wxsj'), "
                             "(90, '销售明细', '', 'wxmx')"));
         exec(QStringLiteral("insert into zdylm (ID, KID, LM, SZMC, DYXS) values "
@@ -315,6 +324,43 @@ TEST_F(DesignerTest, import_stores_only_our_template_files)
     EXPECT_EQ(stored(QStringLiteral("10")), imported);
 }
 
+// Every file of a folder with its bytes.
+QMap<QString, QByteArray> folder_snapshot(const QString& folder)
+{
+    QMap<QString, QByteArray> files;
+    QDirIterator it(folder, QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        const QString path = it.next();
+        files.insert(path, read_file(path));
+    }
+    return files;
+}
+
+// A template file whose header claims a grid far larger than the file: the
+// import refuses it from the header and leaves the program folder as it was.
+TEST_F(DesignerTest, import_refuses_a_file_claiming_a_huge_grid)
+{
+    QTemporaryDir elsewhere;
+    const QString bomb = elsewhere.filePath(QStringLiteral("bomb.frf"));
+    QByteArray bytes("KVFRF");
+    {
+        QDataStream s(&bytes, QIODevice::WriteOnly | QIODevice::Append);
+        s << qint32(1) << qint32(0) << qint32(0) << qint32(100) << qint32(100) << qint32(100) << qint32(100)
+          << qint32(2000) << qint32(2000);
+    }
+    // One byte per claimed cell: far too few for the cells, enough to pass a byte count.
+    bytes.append(QByteArray(2000 * 2000 + 16, '\0'));
+    write_file(bomb, bytes);
+
+    PrintTemplateWindow& w = open();
+    const auto before = folder_snapshot(home_path());
+    prompts->accept();
+    prompts->accept(bomb);
+    w.import_template();
+    EXPECT_EQ(prompts->last_text(), QStringLiteral("读取文件出错！"));
+    EXPECT_TRUE(folder_snapshot(home_path()) == before);
+}
+
 TEST_F(DesignerTest, content_row_moves_only_upward)
 {
     PrintTemplateWindow& w = open();
@@ -332,6 +378,57 @@ TEST_F(DesignerTest, content_row_moves_only_upward)
         EXPECT_EQ(g_template_content_row, s.expected) << s.row << " " << s.kind;
     }
     EXPECT_EQ(g_template_modified, 1);
+}
+
+// Rows inserted or deleted above the content row carry its mark along; the
+// saved template still prints one row per line.
+TEST_F(DesignerTest, content_row_mark_moves_with_its_row)
+{
+    PrintTemplateWindow& w = open();
+    w.set_selection(2, 1);
+    w.type_text(QStringLiteral("数量"));
+    w.set_selection(3, 1);
+    w.type_text(QStringLiteral("%数量_510%"));
+    w.choose_row_kind(1);
+    ASSERT_EQ(g_template_content_row, 3);
+
+    struct Step {
+        const char* what;
+        std::function<void()> act;
+        int expected;
+    };
+    const QList<Step> steps{
+        {"button: row below row 1", [&] { w.set_selection(1, 1); w.table_button(7); }, 4},
+        {"menu: two rows below row 1", [&] { prompts->accept(QStringLiteral("2")); w.set_selection(1, 1); w.add_rows(); }, 6},
+        {"row below the content row", [&] { w.set_selection(6, 1); w.table_button(7); }, 6},
+        {"menu: delete rows 2 and 3", [&] { w.set_selection(2, 1, 2, 1); w.delete_rows(); }, 4},
+        {"button: delete row 1", [&] { w.set_selection(1, 1); w.table_button(4); }, 3},
+    };
+    for (const Step& step : steps) {
+        step.act();
+        EXPECT_EQ(g_template_content_row, step.expected) << step.what;
+        EXPECT_EQ(remove_blanks(w.table().text(g_template_content_row, 1)), QStringLiteral("%数量_510%")) << step.what;
+    }
+
+    prompts->accept();
+    ASSERT_TRUE(w.save_print_template());
+    EXPECT_EQ(field(QStringLiteral("10"), QStringLiteral("HLX")), QStringLiteral("3"));
+
+    exec(QStringLiteral("insert into wxsj (ID, BH, KID) values (300, 'XS-1', '80')"));
+    exec(QStringLiteral("insert into wxmx (ID, DJID, KID, SL) values (1, '300', '80', 2), (2, '300', '80', 3), "
+                         "(3, '300', '80', 4)"));
+    ASSERT_TRUE(print_document(g_database, QStringLiteral("10"), QStringLiteral("300"), previewed));
+    QStringList column;
+    for (int r = 1; r <= previewed.row_count(); ++r)
+        column << previewed.text(r, 1);
+    EXPECT_EQ(column.count(QStringLiteral("数量")), 1) << column.join(QLatin1Char('|')).toStdString();
+    EXPECT_EQ(column.mid(1, 4), (QStringList{QStringLiteral("数量"), QStringLiteral("2"), QStringLiteral("3"),
+                                             QStringLiteral("4")}));
+
+    // Deleting the content row itself leaves the template without one.
+    w.set_selection(3, 1);
+    w.delete_rows();
+    EXPECT_EQ(g_template_content_row, 0);
 }
 
 TEST_F(DesignerTest, field_boxes_follow_the_row_kind)
