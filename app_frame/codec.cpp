@@ -82,6 +82,11 @@ const Tables& tables()
 
 } // namespace
 
+bool is_escaped_byte(char16_t unit)
+{
+    return unit >= kEscapedByteFirst && unit <= kEscapedByteLast;
+}
+
 int gbk_char_size(const char* data, qsizetype size)
 {
     if (size <= 0)
@@ -90,9 +95,15 @@ int gbk_char_size(const char* data, qsizetype size)
     if (b0 < 0x81 || b0 == 0xFF || size < 2)
         return 1;
     const auto b1 = static_cast<unsigned char>(data[1]);
-    if (b1 >= 0x30 && b1 <= 0x39)
-        return size >= 4 ? 4 : static_cast<int>(size);
-    return 2;
+    if (b1 >= 0x40 && b1 <= 0xFE && b1 != 0x7F)
+        return 2;
+    if (b1 >= 0x30 && b1 <= 0x39 && size >= 4) {
+        const auto b2 = static_cast<unsigned char>(data[2]);
+        const auto b3 = static_cast<unsigned char>(data[3]);
+        if (b2 >= 0x81 && b2 <= 0xFE && b3 >= 0x30 && b3 <= 0x39)
+            return 4;
+    }
+    return 1;
 }
 
 quint16 gbk_code(char16_t unit)
@@ -115,6 +126,10 @@ QByteArray to_gbk(const QString& text)
             out.append(static_cast<char>(c));
             continue;
         }
+        if (is_escaped_byte(c)) {
+            out.append(static_cast<char>(c - kEscapedByteFirst + 0x80));
+            continue;
+        }
         if (c < 0xD800 || c > 0xDFFF) {
             if (const quint16 code = t.encode[c]) {
                 out.append(static_cast<char>(code >> 8));
@@ -133,6 +148,22 @@ QByteArray to_gbk(const QString& text)
     return out;
 }
 
+namespace {
+
+// The character a multi-byte sequence stands for, when it has one that encodes
+// back to exactly these bytes; empty otherwise.
+QString decode_sequence(const char* data, int len)
+{
+    const QByteArray bytes(data, len);
+    const QByteArray u = iconv_convert("UTF-16LE", "GB18030", bytes);
+    if (u.size() < 2)
+        return QString();
+    const QString text = QString::fromUtf16(reinterpret_cast<const char16_t*>(u.constData()), u.size() / 2);
+    return to_gbk(text) == bytes ? text : QString();
+}
+
+} // namespace
+
 QString from_gbk(const char* data, qsizetype size)
 {
     const Tables& t = tables();
@@ -147,21 +178,23 @@ QString from_gbk(const char* data, qsizetype size)
             continue;
         }
         const int len = gbk_char_size(data + i, size - i);
+        QString decoded;
         if (len == 2) {
             const auto b1 = static_cast<unsigned char>(data[i + 1]);
-            char16_t unit = 0;
-            if (b1 >= 0x40 && b1 <= 0xFE)
-                unit = t.decode[(b0 - 0x81) * kTrailCount + (b1 - 0x40)];
-            out.append(unit ? QChar(unit) : QChar(QChar::ReplacementCharacter));
-        } else if (len == 4) {
-            const QByteArray u = iconv_convert("UTF-16LE", "GB18030", QByteArray(data + i, 4));
-            if (u.size() >= 2)
-                out.append(QString::fromUtf16(reinterpret_cast<const char16_t*>(u.constData()), u.size() / 2));
+            if (const char16_t unit = t.decode[(b0 - 0x81) * kTrailCount + (b1 - 0x40)])
+                decoded = QChar(unit);
             else
-                out.append(QChar(QChar::ReplacementCharacter));
-        } else {
-            out.append(QChar(QChar::ReplacementCharacter));
+                decoded = decode_sequence(data + i, 2);
+        } else if (len == 4) {
+            decoded = decode_sequence(data + i, 4);
         }
+        if (decoded.isEmpty()) {
+            // Not a character: the byte alone, kept so that it is written back as it was.
+            out.append(QChar(static_cast<char16_t>(kEscapedByteFirst + b0 - 0x80)));
+            ++i;
+            continue;
+        }
+        out.append(decoded);
         i += len;
     }
     return out;
@@ -178,7 +211,7 @@ qsizetype gbk_length(const QString& text)
     qsizetype n = 0;
     for (qsizetype i = 0; i < text.size(); ++i) {
         const char16_t c = text.at(i).unicode();
-        if (c < 0x80)
+        if (c < 0x80 || is_escaped_byte(c))
             n += 1;
         else if (c >= 0xD800 && c <= 0xDFFF) {
             n += 4;
