@@ -382,6 +382,24 @@ TEST_F(Database, text_outside_gbk_is_stored_and_read_back_unchanged)
     EXPECT_EQ(rs.bytes(QStringLiteral("MC")), to_gbk(text));
 }
 
+TEST_F(Database, stored_bytes_that_are_no_character_survive_a_read_and_a_write)
+{
+    // An older program's text: 李, a stray 0x80, a stray lead byte before "=".
+    const QByteArray legacy("\xc0\xee\x80 \x81=1");
+    ASSERT_TRUE(g_database.execute(QStringLiteral("insert into czjl (MC) values (cast(? as text))"), {legacy}));
+    const QString id = QString::number(g_database.last_insert_id());
+    const QString text = read_field_by_key(QStringLiteral("czjl"), QStringLiteral("MC"), id);
+    EXPECT_TRUE(text.endsWith(QStringLiteral("=1")));
+    // Written back unedited, the bytes are the same; the text finds its row.
+    ASSERT_TRUE(save_record(QStringLiteral("czjl"), {{QStringLiteral("MC"), text}}, id));
+    RecordSet rs;
+    ASSERT_TRUE(rs.open(QStringLiteral("select MC from czjl where ID=?"), {id}));
+    ASSERT_TRUE(rs.next());
+    EXPECT_EQ(rs.bytes(QStringLiteral("MC")), legacy);
+    EXPECT_EQ(first_text(QStringLiteral("select ID from czjl where MC=?"), {text}), id);
+    EXPECT_EQ(first_text(QStringLiteral("select ID from czjl where MC like ?"), {QStringLiteral("李%=1")}), id);
+}
+
 TEST_F(Database, known_columns_follow_schema_changes_and_their_rollback)
 {
     EXPECT_FALSE(g_database.table_has_column(QStringLiteral("xt"), QStringLiteral("NEWCOL")));
