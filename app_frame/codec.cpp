@@ -205,35 +205,50 @@ QString from_gbk(const QByteArray& bytes)
     return from_gbk(bytes.constData(), bytes.size());
 }
 
+namespace {
+
+// Encoded bytes of the character that starts at unit i; units gets the UTF-16
+// units it takes (2 for a surrogate pair). A lone surrogate encodes to nothing.
+int encoded_size(const QString& text, qsizetype i, int* units)
+{
+    const char16_t c = text.at(i).unicode();
+    *units = 1;
+    if (c < 0x80 || is_escaped_byte(c))
+        return 1;
+    if (QChar::isHighSurrogate(c) && i + 1 < text.size() && text.at(i + 1).isLowSurrogate()) {
+        *units = 2;
+        return 4;
+    }
+    if (QChar::isSurrogate(c))
+        return 0;
+    return tables().encode[c] ? 2 : 4;
+}
+
+} // namespace
+
 qsizetype gbk_length(const QString& text)
 {
-    const Tables& t = tables();
     qsizetype n = 0;
-    for (qsizetype i = 0; i < text.size(); ++i) {
-        const char16_t c = text.at(i).unicode();
-        if (c < 0x80 || is_escaped_byte(c))
-            n += 1;
-        else if (c >= 0xD800 && c <= 0xDFFF) {
-            n += 4;
-            if (c <= 0xDBFF && i + 1 < text.size())
-                ++i;
-        } else
-            n += t.encode[c] ? 2 : 4;
-    }
+    int units = 1;
+    for (qsizetype i = 0; i < text.size(); i += units)
+        n += encoded_size(text, i, &units);
     return n;
 }
 
 QString gbk_left(const QString& text, qsizetype max_bytes)
 {
-    const QByteArray bytes = to_gbk(text);
-    qsizetype end = 0;
-    while (end < bytes.size()) {
-        const int len = gbk_char_size(bytes.constData() + end, bytes.size() - end);
-        if (end + len > max_bytes)
+    // Counted on the characters, not on re-read bytes: an escaped byte next to a
+    // character would read back as another character.
+    qsizetype n = 0;
+    qsizetype i = 0;
+    int units = 1;
+    for (; i < text.size(); i += units) {
+        const int size = encoded_size(text, i, &units);
+        if (n + size > max_bytes)
             break;
-        end += len;
+        n += size;
     }
-    return from_gbk(bytes.constData(), end);
+    return text.left(i);
 }
 
 QString gbk_pad_right(const QString& text, qsizetype width)

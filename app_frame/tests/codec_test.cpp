@@ -63,6 +63,12 @@ TEST(Codec, byte_lengths_and_cuts)
     EXPECT_EQ(gbk_left(QStringLiteral("张三AB"), 3), QStringLiteral("张"));
     EXPECT_EQ(gbk_left(QStringLiteral("张三AB"), 5), QStringLiteral("张三A"));
     EXPECT_EQ(gbk_pad_right(QStringLiteral("张"), 4), QStringLiteral("张  "));
+    // A stray byte counts one byte and is never joined to the character after it.
+    const QString stray = QString(QChar(0xF781)) + QStringLiteral("中b");
+    EXPECT_EQ(gbk_length(stray), 4);
+    EXPECT_EQ(gbk_left(stray, 2), QString(QChar(0xF781)));
+    EXPECT_EQ(gbk_left(QStringLiteral("a😀b"), 4), QStringLiteral("a"));
+    EXPECT_EQ(gbk_left(QStringLiteral("a😀b"), 5), QStringLiteral("a😀"));
 }
 
 TEST(GbkLike, matches_whole_characters)
