@@ -1,6 +1,7 @@
 #include "app_frame/xls_reader.h"
 
 #include <QFile>
+#include <QFileInfo>
 #include <QtEndian>
 
 #include <freexl.h>
@@ -45,8 +46,9 @@ QByteArray read_workbook_stream(const QString& path, bool* ok)
     if (!stream) {
         *ok = true;
     } else {
+        // A stream is never larger than its file, whatever the directory claims.
         const gsf_off_t size = gsf_input_size(stream);
-        if (size >= 0 && size < (gsf_off_t(1) << 31)) {
+        if (size >= 0 && size <= QFileInfo(path).size() && size < (gsf_off_t(1) << 31)) {
             data.resize(qsizetype(size));
             *ok = size == 0
                   || gsf_input_read(stream, std::size_t(size), reinterpret_cast<guint8*>(data.data())) != nullptr;
