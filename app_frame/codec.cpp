@@ -82,6 +82,11 @@ const Tables& tables()
 
 } // namespace
 
+bool is_escaped_byte(char16_t unit)
+{
+    return unit >= kEscapedByteFirst && unit <= kEscapedByteLast;
+}
+
 int gbk_char_size(const char* data, qsizetype size)
 {
     if (size <= 0)
@@ -90,9 +95,15 @@ int gbk_char_size(const char* data, qsizetype size)
     if (b0 < 0x81 || b0 == 0xFF || size < 2)
         return 1;
     const auto b1 = static_cast<unsigned char>(data[1]);
-    if (b1 >= 0x30 && b1 <= 0x39)
-        return size >= 4 ? 4 : static_cast<int>(size);
-    return 2;
+    if (b1 >= 0x40 && b1 <= 0xFE && b1 != 0x7F)
+        return 2;
+    if (b1 >= 0x30 && b1 <= 0x39 && size >= 4) {
+        const auto b2 = static_cast<unsigned char>(data[2]);
+        const auto b3 = static_cast<unsigned char>(data[3]);
+        if (b2 >= 0x81 && b2 <= 0xFE && b3 >= 0x30 && b3 <= 0x39)
+            return 4;
+    }
+    return 1;
 }
 
 quint16 gbk_code(char16_t unit)
@@ -115,6 +126,10 @@ QByteArray to_gbk(const QString& text)
             out.append(static_cast<char>(c));
             continue;
         }
+        if (is_escaped_byte(c)) {
+            out.append(static_cast<char>(c - kEscapedByteFirst + 0x80));
+            continue;
+        }
         if (c < 0xD800 || c > 0xDFFF) {
             if (const quint16 code = t.encode[c]) {
                 out.append(static_cast<char>(code >> 8));
@@ -133,6 +148,22 @@ QByteArray to_gbk(const QString& text)
     return out;
 }
 
+namespace {
+
+// The character a multi-byte sequence stands for, when it has one that encodes
+// back to exactly these bytes; empty otherwise.
+QString decode_sequence(const char* data, int len)
+{
+    const QByteArray bytes(data, len);
+    const QByteArray u = iconv_convert("UTF-16LE", "GB18030", bytes);
+    if (u.size() < 2)
+        return QString();
+    const QString text = QString::fromUtf16(reinterpret_cast<const char16_t*>(u.constData()), u.size() / 2);
+    return to_gbk(text) == bytes ? text : QString();
+}
+
+} // namespace
+
 QString from_gbk(const char* data, qsizetype size)
 {
     const Tables& t = tables();
@@ -147,21 +178,23 @@ QString from_gbk(const char* data, qsizetype size)
             continue;
         }
         const int len = gbk_char_size(data + i, size - i);
+        QString decoded;
         if (len == 2) {
             const auto b1 = static_cast<unsigned char>(data[i + 1]);
-            char16_t unit = 0;
-            if (b1 >= 0x40 && b1 <= 0xFE)
-                unit = t.decode[(b0 - 0x81) * kTrailCount + (b1 - 0x40)];
-            out.append(unit ? QChar(unit) : QChar(QChar::ReplacementCharacter));
-        } else if (len == 4) {
-            const QByteArray u = iconv_convert("UTF-16LE", "GB18030", QByteArray(data + i, 4));
-            if (u.size() >= 2)
-                out.append(QString::fromUtf16(reinterpret_cast<const char16_t*>(u.constData()), u.size() / 2));
+            if (const char16_t unit = t.decode[(b0 - 0x81) * kTrailCount + (b1 - 0x40)])
+                decoded = QChar(unit);
             else
-                out.append(QChar(QChar::ReplacementCharacter));
-        } else {
-            out.append(QChar(QChar::ReplacementCharacter));
+                decoded = decode_sequence(data + i, 2);
+        } else if (len == 4) {
+            decoded = decode_sequence(data + i, 4);
         }
+        if (decoded.isEmpty()) {
+            // Not a character: the byte alone, kept so that it is written back as it was.
+            out.append(QChar(static_cast<char16_t>(kEscapedByteFirst + b0 - 0x80)));
+            ++i;
+            continue;
+        }
+        out.append(decoded);
         i += len;
     }
     return out;
@@ -172,35 +205,50 @@ QString from_gbk(const QByteArray& bytes)
     return from_gbk(bytes.constData(), bytes.size());
 }
 
+namespace {
+
+// Encoded bytes of the character that starts at unit i; units gets the UTF-16
+// units it takes (2 for a surrogate pair). A lone surrogate encodes to nothing.
+int encoded_size(const QString& text, qsizetype i, int* units)
+{
+    const char16_t c = text.at(i).unicode();
+    *units = 1;
+    if (c < 0x80 || is_escaped_byte(c))
+        return 1;
+    if (QChar::isHighSurrogate(c) && i + 1 < text.size() && text.at(i + 1).isLowSurrogate()) {
+        *units = 2;
+        return 4;
+    }
+    if (QChar::isSurrogate(c))
+        return 0;
+    return tables().encode[c] ? 2 : 4;
+}
+
+} // namespace
+
 qsizetype gbk_length(const QString& text)
 {
-    const Tables& t = tables();
     qsizetype n = 0;
-    for (qsizetype i = 0; i < text.size(); ++i) {
-        const char16_t c = text.at(i).unicode();
-        if (c < 0x80)
-            n += 1;
-        else if (c >= 0xD800 && c <= 0xDFFF) {
-            n += 4;
-            if (c <= 0xDBFF && i + 1 < text.size())
-                ++i;
-        } else
-            n += t.encode[c] ? 2 : 4;
-    }
+    int units = 1;
+    for (qsizetype i = 0; i < text.size(); i += units)
+        n += encoded_size(text, i, &units);
     return n;
 }
 
 QString gbk_left(const QString& text, qsizetype max_bytes)
 {
-    const QByteArray bytes = to_gbk(text);
-    qsizetype end = 0;
-    while (end < bytes.size()) {
-        const int len = gbk_char_size(bytes.constData() + end, bytes.size() - end);
-        if (end + len > max_bytes)
+    // Counted on the characters, not on re-read bytes: an escaped byte next to a
+    // character would read back as another character.
+    qsizetype n = 0;
+    qsizetype i = 0;
+    int units = 1;
+    for (; i < text.size(); i += units) {
+        const int size = encoded_size(text, i, &units);
+        if (n + size > max_bytes)
             break;
-        end += len;
+        n += size;
     }
-    return from_gbk(bytes.constData(), end);
+    return text.left(i);
 }
 
 QString gbk_pad_right(const QString& text, qsizetype width)

@@ -34,10 +34,36 @@ void put_grid_text(XlsSheet& sheet, int row, int column, const QString& text)
         sheet.set_number(row, column, text.toDouble(), int(match.capturedLength(1)));
 }
 
+// Why the grid does not fit into a sheet; empty when it does.
+QString beyond_sheet_limits(const QTableWidget& grid)
+{
+    if (grid.rowCount() > kXlsMaxRows)
+        return QStringLiteral("表格有%1行，EXCEL文件最多只能保存%2行。").arg(grid.rowCount()).arg(kXlsMaxRows);
+    if (grid.columnCount() > kXlsMaxColumns)
+        return QStringLiteral("表格有%1列，EXCEL文件最多只能保存%2列。").arg(grid.columnCount()).arg(kXlsMaxColumns);
+    for (int row = 0; row < grid.rowCount(); ++row) {
+        for (int column = 0; column < grid.columnCount(); ++column) {
+            const QTableWidgetItem* item = grid.item(row, column);
+            if (item && item->text().size() > kXlsMaxTextLength)
+                return QStringLiteral("第%1行第%2列的内容有%3个字符，EXCEL单元格最多只能保存%4个字符。")
+                    .arg(row + 1)
+                    .arg(column + 1)
+                    .arg(item->text().size())
+                    .arg(kXlsMaxTextLength);
+        }
+    }
+    return QString();
+}
+
 } // namespace
 
-bool write_grid_to_xls(const QTableWidget& grid, const QString& path)
+bool write_grid_to_xls(const QTableWidget& grid, const QString& path, QString* reason)
 {
+    if (const QString why = beyond_sheet_limits(grid); !why.isEmpty()) {
+        if (reason)
+            *reason = why;
+        return false;
+    }
     XlsWorkbook book;
     XlsSheet& sheet = book.add_sheet(QStringLiteral("Sheet1"));
     for (int column = 0; column < grid.columnCount(); ++column) {
@@ -59,10 +85,11 @@ void export_grid_to_excel(QTableWidget* grid, QWidget* parent)
     if (QFileInfo(path).suffix().isEmpty())
         path += QStringLiteral(".xls");
     QApplication::setOverrideCursor(Qt::WaitCursor);
-    const bool written = grid && write_grid_to_xls(*grid, path);
+    QString reason;
+    const bool written = grid && write_grid_to_xls(*grid, path, &reason);
     QApplication::restoreOverrideCursor();
-    show_message(written ? QStringLiteral("导出成功") : QStringLiteral("导出失败！"), QString(), PromptIcon::None,
-                 parent);
+    show_message(written ? QStringLiteral("导出成功") : QStringLiteral("导出失败！") + reason, QString(),
+                 PromptIcon::None, parent);
     QDir::setCurrent(program_folder());
 }
 

@@ -1,10 +1,18 @@
 #pragma once
 // Reads Excel 97-2003 workbooks (.xls) through libfreexl: sheet names and the
 // cell values of a sheet.
+//
+// libfreexl reads texts of the shared string table wrongly in some files (a text
+// continued over more than one CONTINUE record comes back cut short, a record
+// boundary inside a character shifts the rest), and gives no workbook at all for
+// texts longer than about 8 200 characters. So the reader also reads the shared
+// strings itself from the workbook stream and puts them into the cells that use
+// them: a text comes back whole, or the workbook is refused as unreadable.
 
 #include <QString>
 #include <QStringList>
 
+#include <memory>
 #include <vector>
 
 struct XlsValue {
@@ -22,12 +30,13 @@ using XlsRows = std::vector<std::vector<XlsValue>>;
 
 class XlsReader {
 public:
-    XlsReader() = default;
+    XlsReader();
     ~XlsReader();
     XlsReader(const XlsReader&) = delete;
     XlsReader& operator=(const XlsReader&) = delete;
 
-    // False when the file cannot be read as a workbook.
+    // False when the file cannot be read as a workbook, or holds texts that
+    // cannot be read exactly.
     bool open(const QString& path);
     void close();
 
@@ -35,6 +44,9 @@ public:
     // The cells of a sheet (0-based index); false when it cannot be read.
     bool read_sheet(int index, XlsRows& rows) const;
 
+    struct SharedStrings;
+
 private:
     const void* handle_ = nullptr;
+    std::unique_ptr<SharedStrings> strings_;
 };

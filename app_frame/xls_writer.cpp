@@ -18,9 +18,9 @@
 
 namespace {
 
-constexpr int kMaxRows = 65536;
-constexpr int kMaxColumns = 256;
-constexpr int kMaxTextLength = 32767;
+constexpr int kMaxRows = kXlsMaxRows;
+constexpr int kMaxColumns = kXlsMaxColumns;
+constexpr int kMaxTextLength = kXlsMaxTextLength;
 constexpr int kMaxDecimals = 30;
 constexpr int kMaxRecordData = 8224;  // bytes of data in one BIFF8 record
 // A Workbook stream below the 4096-byte cut-off would go to the OLE2 mini stream,
@@ -313,8 +313,6 @@ QByteArray workbook_stream(const std::deque<XlsSheet>& sheets)
         qToLittleEndian<quint32>(quint32(out.size()), out.data() + position_fields[i]);
         out += sheet_stream(sheets[i], i == 0, string_index, formats);
     }
-    if (out.size() < kMinStreamSize)
-        out.append(kMinStreamSize - out.size(), '\0');
     return out;
 }
 
@@ -378,9 +376,15 @@ XlsSheet& XlsWorkbook::add_sheet(const QString& name)
 
 bool XlsWorkbook::save(const QString& path) const
 {
-    if (!valid_sheets(sheets_))
-        return false;
-    const QByteArray bytes = compound_file(workbook_stream(sheets_));
+    return valid_sheets(sheets_) && write_workbook_stream(path, workbook_stream(sheets_));
+}
+
+bool write_workbook_stream(const QString& path, const QByteArray& stream)
+{
+    QByteArray padded = stream;
+    if (padded.size() < kMinStreamSize)
+        padded.append(kMinStreamSize - padded.size(), '\0');
+    const QByteArray bytes = compound_file(padded);
     if (bytes.isEmpty())
         return false;
     QSaveFile file(path);

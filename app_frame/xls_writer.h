@@ -9,6 +9,11 @@
 #include <map>
 #include <utility>
 
+// What a sheet of the format can hold.
+constexpr int kXlsMaxRows = 65536;
+constexpr int kXlsMaxColumns = 256;
+constexpr int kXlsMaxTextLength = 32767;  // UTF-16 units of one cell
+
 class XlsSheet {
 public:
     explicit XlsSheet(const QString& name) : name_(name) {}
@@ -51,3 +56,8 @@ public:
 private:
     std::deque<XlsSheet> sheets_;
 };
+
+// Writes an OLE2 compound file that holds the BIFF "Workbook" stream, atomically
+// (temporary file, then rename). The writing half of XlsWorkbook::save, for
+// streams made elsewhere.
+bool write_workbook_stream(const QString& path, const QByteArray& stream);

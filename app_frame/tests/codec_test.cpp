@@ -22,12 +22,53 @@ TEST(Codec, text_outside_gbk_survives)
     EXPECT_EQ(gbk_length(QStringLiteral("😀")), 4);
 }
 
+TEST(Codec, bytes_that_are_no_character_read_and_write_back_unchanged)
+{
+    // Each stored text: what it reads as, and how many encoded bytes it counts.
+    struct Case {
+        QByteArray stored;
+        QString read;
+    } cases[] = {
+        {QByteArray("\x80"), QString(QChar(kEscapedByteFirst))},
+        {QByteArray("\xff"), QString(QChar(kEscapedByteLast))},
+        // A stray lead byte keeps the ASCII character after it (one that cannot be a
+        // trail byte: letters and "@[]" can).
+        {QByteArray("\x81="), QString(QChar(0xF781)) + QLatin1Char('=')},
+        {QByteArray("\xb0\r\n"), QString(QChar(0xF7B0)) + QStringLiteral("\r\n")},
+        {QByteArray("\xd5\xc5\x80\xc8\xfd"), QStringLiteral("张") + QChar(0xF780) + QStringLiteral("三")},
+        {QByteArray("\xd5" "1"), QString(QChar(0xF7D5)) + QLatin1Char('1')},
+        // A lead byte at the very end, and a four-byte form broken after two bytes.
+        {QByteArray("ab\xb0"), QStringLiteral("ab") + QChar(0xF7B0)},
+        {QByteArray("\x81\x30" "x"), QString(QChar(0xF781)) + QStringLiteral("0x")},
+        // The four-byte form GB18030 gives a reserved code point stays four bytes.
+        {QByteArray("\x83\x39\xd8\x37"), QString(QChar(0xF783)) + QLatin1Char('9') + QChar(0xF7D8) + QLatin1Char('7')},
+    };
+    for (const Case& c : cases) {
+        const QString text = from_gbk(c.stored);
+        EXPECT_EQ(text, c.read) << c.stored.toHex().constData();
+        EXPECT_EQ(to_gbk(text), c.stored) << c.stored.toHex().constData();
+        EXPECT_EQ(gbk_length(text), c.stored.size()) << c.stored.toHex().constData();
+    }
+    // Every two-byte sequence survives a round trip.
+    QByteArray all;
+    for (int lead = 0x80; lead <= 0xFF; ++lead)
+        for (int trail = 0; trail <= 0xFF; ++trail)
+            all.append(char(lead)).append(char(trail));
+    EXPECT_EQ(to_gbk(from_gbk(all)), all);
+}
+
 TEST(Codec, byte_lengths_and_cuts)
 {
     EXPECT_EQ(gbk_length(QStringLiteral("张三AB")), 6);
     EXPECT_EQ(gbk_left(QStringLiteral("张三AB"), 3), QStringLiteral("张"));
     EXPECT_EQ(gbk_left(QStringLiteral("张三AB"), 5), QStringLiteral("张三A"));
     EXPECT_EQ(gbk_pad_right(QStringLiteral("张"), 4), QStringLiteral("张  "));
+    // A stray byte counts one byte and is never joined to the character after it.
+    const QString stray = QString(QChar(0xF781)) + QStringLiteral("中b");
+    EXPECT_EQ(gbk_length(stray), 4);
+    EXPECT_EQ(gbk_left(stray, 2), QString(QChar(0xF781)));
+    EXPECT_EQ(gbk_left(QStringLiteral("a😀b"), 4), QStringLiteral("a"));
+    EXPECT_EQ(gbk_left(QStringLiteral("a😀b"), 5), QStringLiteral("a😀"));
 }
 
 TEST(GbkLike, matches_whole_characters)
@@ -45,6 +86,8 @@ TEST(GbkLike, matches_whole_characters)
         {u"a_c", u"a中c", true},
         {u"a\\%", u"a%", true},
         {u"a\\%", u"ab", false},
+        {u"%=", u"\uF781=", true},  // a stray lead byte does not take the "=" with it
+        {u"_=", u"\uF781=", true},  // and counts as one character
     };
     for (const Case& c : cases)
         EXPECT_EQ(gbk_like_match(to_gbk(QString::fromUtf16(c.pattern)), to_gbk(QString::fromUtf16(c.text)), '\\'),

@@ -5,7 +5,9 @@
 #include "support/test_support.h"
 
 #include <QDir>
+#include <QDateTime>
 #include <QFile>
+#include <QFileInfo>
 
 #include <sqlite3.h>
 
@@ -380,6 +382,24 @@ TEST_F(Database, text_outside_gbk_is_stored_and_read_back_unchanged)
     EXPECT_EQ(rs.bytes(QStringLiteral("MC")), to_gbk(text));
 }
 
+TEST_F(Database, stored_bytes_that_are_no_character_survive_a_read_and_a_write)
+{
+    // An older program's text: 李, a stray 0x80, a stray lead byte before "=".
+    const QByteArray legacy("\xc0\xee\x80 \x81=1");
+    ASSERT_TRUE(g_database.execute(QStringLiteral("insert into czjl (MC) values (cast(? as text))"), {legacy}));
+    const QString id = QString::number(g_database.last_insert_id());
+    const QString text = read_field_by_key(QStringLiteral("czjl"), QStringLiteral("MC"), id);
+    EXPECT_TRUE(text.endsWith(QStringLiteral("=1")));
+    // Written back unedited, the bytes are the same; the text finds its row.
+    ASSERT_TRUE(save_record(QStringLiteral("czjl"), {{QStringLiteral("MC"), text}}, id));
+    RecordSet rs;
+    ASSERT_TRUE(rs.open(QStringLiteral("select MC from czjl where ID=?"), {id}));
+    ASSERT_TRUE(rs.next());
+    EXPECT_EQ(rs.bytes(QStringLiteral("MC")), legacy);
+    EXPECT_EQ(first_text(QStringLiteral("select ID from czjl where MC=?"), {text}), id);
+    EXPECT_EQ(first_text(QStringLiteral("select ID from czjl where MC like ?"), {QStringLiteral("李%=1")}), id);
+}
+
 TEST_F(Database, known_columns_follow_schema_changes_and_their_rollback)
 {
     EXPECT_FALSE(g_database.table_has_column(QStringLiteral("xt"), QStringLiteral("NEWCOL")));
@@ -508,4 +528,40 @@ TEST_F(IniFile, reads_files_of_older_programs)
     EXPECT_EQ(read_ini(ini, QStringLiteral("其它设置"), QStringLiteral("标记")), QStringLiteral("•😀"));
     EXPECT_EQ(read_ini(ini, QStringLiteral("其它设置"), QStringLiteral("超期弹出")), QStringLiteral("真"));
     EXPECT_EQ(read_ini(ini, QStringLiteral("登录"), QStringLiteral("操作员")), QStringLiteral("李四"));
+}
+
+TEST_F(IniFile, writing_one_key_keeps_every_other_byte)
+{
+    // Lines of an older program: a stray byte, a stray lead byte before "=", LF
+    // line ends in one section, blanks around "=", and no line end at the close.
+    const QString ini = home_path(QStringLiteral("legacy.ini"));
+    const QByteArray other = QByteArray("[\xc6\xe4\xcb\xfc]\r\n") + "a=\x80\r\n" + "b\x81=1\n" + "c = \xd5\xc5 \n";
+    const QByteArray login = QByteArray("[\xb5\xc7\xc2\xbc]\r\n") + "\xb2\xd9\xd7\xf7\xd4\xb1=\xd5\xc5\x80\r\n";
+    const QByteArray tail = QByteArray("[\xc8\xd5\xc6\xda]\r\nx=1");
+    write_file(ini, other + login + tail);
+
+    EXPECT_EQ(read_ini(ini, QStringLiteral("其它"), QStringLiteral("a")), QString(QChar(kEscapedByteFirst)));
+    EXPECT_EQ(read_ini(ini, QStringLiteral("其它"), QString(QLatin1Char('b')) + QChar(0xF781)), QStringLiteral("1"));
+    const QString operator_name = read_ini(ini, QStringLiteral("登录"), QStringLiteral("操作员"));
+    EXPECT_EQ(operator_name, QStringLiteral("张") + QChar(kEscapedByteFirst));
+
+    // The same value again: the file is not written at all.
+    const QDateTime long_ago(QDate(2001, 2, 3), QTime(4, 5, 6));
+    {
+        QFile f(ini);
+        ASSERT_TRUE(f.open(QIODevice::ReadWrite) && f.setFileTime(long_ago, QFileDevice::FileModificationTime));
+    }
+    EXPECT_TRUE(write_ini(ini, QStringLiteral("登录"), QStringLiteral("操作员"), operator_name));
+    EXPECT_EQ(read_file(ini), other + login + tail);
+    EXPECT_EQ(QFileInfo(ini).lastModified(), long_ago);
+
+    // A new value changes that line only; a new key goes into its section, a new
+    // section after the last line, with the file's own line end.
+    ASSERT_TRUE(write_ini(ini, QStringLiteral("登录"), QStringLiteral("操作员"), QStringLiteral("李四")));
+    ASSERT_TRUE(write_ini(ini, QStringLiteral("日期"), QStringLiteral("y"), QStringLiteral("2")));
+    ASSERT_TRUE(write_ini(ini, QStringLiteral("新"), QStringLiteral("k"), QStringLiteral("v")));
+    EXPECT_EQ(read_file(ini), other + QByteArray("[\xb5\xc7\xc2\xbc]\r\n\xb2\xd9\xd7\xf7\xd4\xb1=\xc0\xee\xcb\xc4\r\n")
+                                  + tail + "\r\ny=2\r\n\r\n[\xd0\xc2]\r\nk=v\r\n");
+    ASSERT_TRUE(delete_ini_key(ini, QStringLiteral("新"), QStringLiteral("k")));
+    EXPECT_TRUE(read_file(ini).startsWith(other));
 }

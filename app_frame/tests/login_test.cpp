@@ -1,3 +1,4 @@
+#include "app_frame/codec.h"
 #include "app_frame/database.h"
 #include "app_frame/datetime.h"
 #include "app_frame/ini_file.h"
@@ -11,6 +12,9 @@
 
 #include <QComboBox>
 #include <QDateEdit>
+#include <QDateTime>
+#include <QFile>
+#include <QFileInfo>
 #include <QLineEdit>
 #include <QLockFile>
 #include <QPointer>
@@ -123,6 +127,56 @@ TEST_F(LoginTest, clear_password_is_replaced_by_its_hash_at_the_first_login)
     EXPECT_TRUE(is_password_hash(now));
     EXPECT_TRUE(check_password(now, QStringLiteral("abc")).match);
     EXPECT_FALSE(check_password(now, QStringLiteral("abc")).needs_hash);
+}
+
+TEST_F(LoginTest, legacy_operator_named_with_a_byte_outside_gbk_logs_in_and_sys_ini_keeps_its_bytes)
+{
+    // An older program's data: "张" and a stray 0x80 as the name, a clear password,
+    // and a sys.ini with such bytes in other sections, LF line ends included.
+    const QByteArray raw_name("\xd5\xc5\x80");
+    ASSERT_TRUE(g_database.execute(
+        QStringLiteral("insert into ygsj (MC, MM, CZY, XS) values (cast(? as text), ?, ?, ?)"),
+        {raw_name, QStringLiteral("abc"), QStringLiteral("真"), QStringLiteral("假")}));
+    const QString id = QString::number(g_database.last_insert_id());
+    const QByteArray other = QByteArray("[\xc6\xe4\xcb\xfc\xc9\xe8\xd6\xc3]\r\n") + "a=\x80\xd5\r\n" + "b=\x81 1\n";
+    const QByteArray login_line = QByteArray("[\xb5\xc7\xc2\xbc]\r\n\xb2\xd9\xd7\xf7\xd4\xb1=");
+    const QString ini = program_path(QStringLiteral("sys.ini"));
+    write_file(ini, other + login_line + "x\r\n");
+
+    LoginWindow* w = open_login();
+    const int index = w->operator_combo()->findData(id);
+    ASSERT_GE(index, 0);
+    EXPECT_EQ(to_gbk(w->operator_combo()->itemText(index)), raw_name);
+    w->operator_combo()->setCurrentIndex(index);
+    w->password_edit()->setText(QStringLiteral("abc"));
+    w->log_in_operator();
+
+    EXPECT_TRUE(prompts->texts().isEmpty()) << prompts->last_text().toStdString();
+    EXPECT_EQ(g_operator_id, id);
+    EXPECT_EQ(to_gbk(g_operator_name), raw_name);
+    const QString stored = query_text(QStringLiteral("select MM from ygsj where ID=?"), {id});
+    EXPECT_TRUE(is_password_hash(stored));
+    // Other sections as they were; only the operator's line changed (the main
+    // window adds its own keys after them).
+    const QByteArray after = read_file(ini);
+    EXPECT_TRUE(after.startsWith(other + login_line + raw_name + "\r\n")) << after.toHex(' ').constData();
+    EXPECT_EQ(query_text(QStringLiteral("select count(*) from ygsj where MC=cast(? as text)"), {raw_name}),
+              QStringLiteral("1"));
+
+    // The next login window proposes him; logging in again leaves sys.ini alone.
+    flush_deletes();
+    const QDateTime long_ago(QDate(2001, 2, 3), QTime(4, 5, 6));
+    {
+        QFile f(ini);
+        ASSERT_TRUE(f.open(QIODevice::ReadWrite) && f.setFileTime(long_ago, QFileDevice::FileModificationTime));
+    }
+    LoginWindow* again = open_login();
+    EXPECT_EQ(again->operator_combo()->currentIndex(), again->operator_combo()->findData(id));
+    again->password_edit()->setText(QStringLiteral("abc"));
+    again->log_in_operator();
+    EXPECT_EQ(g_operator_id, id);
+    EXPECT_EQ(read_file(ini), after);
+    EXPECT_EQ(QFileInfo(ini).lastModified(), long_ago);
 }
 
 TEST_F(LoginTest, system_operator_logs_in_with_empty_password_and_full_rights)

@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
 
 namespace {
@@ -79,6 +80,65 @@ std::unique_ptr<QTableWidget> make_grid(const std::vector<QStringList>& rows)
     grid->setColumnWidth(0, 90);
     grid->setColumnHidden(grid->columnCount() - 1, true);
     return grid;
+}
+
+
+// A BIFF8 Workbook stream made by hand: one sheet "s" whose cell A1 uses shared
+// string 0 (or the given index), with the SST record and its CONTINUE records
+// given as their bodies.
+struct Biff {
+    QByteArray d;
+    Biff& u8(int v)
+    {
+        d.append(char(v & 0xFF));
+        return *this;
+    }
+    Biff& u16(int v) { return u8(v).u8(v >> 8); }
+    Biff& u32(quint32 v) { return u16(int(v & 0xFFFF)).u16(int(v >> 16)); }
+    Biff& raw(const QByteArray& b)
+    {
+        d += b;
+        return *this;
+    }
+};
+
+QByteArray utf16_bytes(const QString& s)
+{
+    Biff b;
+    for (QChar c : s)
+        b.u16(c.unicode());
+    return b.d;
+}
+
+void put_record(QByteArray& out, int type, const QByteArray& body)
+{
+    out += Biff().u16(type).u16(int(body.size())).d + body;
+}
+
+QByteArray one_cell_book(const std::vector<QByteArray>& sst_records, quint32 string_index = 0)
+{
+    QByteArray out;
+    const QByteArray bof_globals = Biff().u16(0x0600).u16(0x0005).u16(0x0DBB).u16(0x07CC).u32(0).u32(6).d;
+    put_record(out, 0x0809, bof_globals);
+    put_record(out, 0x0042, Biff().u16(1200).d);
+    const qsizetype offset_field = out.size() + 4;
+    put_record(out, 0x0085, Biff().u32(0).u8(0).u8(0).u8(1).u8(1).raw(utf16_bytes(QStringLiteral("s"))).d);
+    for (std::size_t i = 0; i < sst_records.size(); ++i)
+        put_record(out, i == 0 ? 0x00FC : 0x003C, sst_records[i]);
+    put_record(out, 0x000A, {});
+    const QByteArray sheet_offset = Biff().u32(quint32(out.size())).d;
+    out.replace(offset_field, 4, sheet_offset);
+    put_record(out, 0x0809, Biff().u16(0x0600).u16(0x0010).u16(0x0DBB).u16(0x07CC).u32(0).u32(6).d);
+    put_record(out, 0x0200, Biff().u32(0).u32(1).u16(0).u16(1).u16(0).d);
+    put_record(out, 0x00FD, Biff().u16(0).u16(0).u16(15).u32(string_index).d);
+    put_record(out, 0x000A, {});
+    return out;
+}
+
+// The SST record's body up to the first character of its one string.
+Biff sst_start(int length, int flags = 0x01)
+{
+    return Biff().u32(1).u32(1).u16(length).u8(flags);
 }
 
 } // namespace
@@ -206,4 +266,113 @@ TEST_F(XlsFiles, cancelled_dialog_writes_nothing)
     export_grid_to_excel(grid.get());
     ASSERT_EQ(prompts->shown.size(), 1u);  // the dialog only, no message
     EXPECT_TRUE(files().isEmpty());
+}
+
+TEST_F(XlsFiles, long_and_supplementary_texts_come_back_whole_or_the_workbook_is_refused)
+{
+    QString pairs;  // characters outside the BMP, one pair cut by the first CONTINUE record
+    for (int i = 0; i < 2700; ++i)
+        pairs += QStringLiteral("维😀");
+    QString straddling = QString(4105, QChar(u'a')) + QStringLiteral("𠀀b");
+    const struct {
+        QString text;
+        bool readable;
+    } cases[] = {
+        {pairs, true},
+        {straddling, true},
+        {QString(8000, QChar(u'修')), true},
+        // libfreexl gives no workbook for this one: refused.
+        {QString(9000, QChar(u'修')), false},
+        // libfreexl cuts this one to 8 222 characters: whole all the same.
+        {QString(kXlsMaxTextLength, QChar(u'x')), true},
+    };
+    for (const auto& c : cases) {
+        XlsWorkbook book;
+        XlsSheet& sheet = book.add_sheet(QStringLiteral("s"));
+        sheet.set_text(0, 0, c.text);
+        sheet.set_text(1, 0, QStringLiteral("尾"));
+        ASSERT_TRUE(book.save(path("long.xls")));
+        XlsReader reader;
+        ASSERT_EQ(reader.open(path("long.xls")), c.readable) << c.text.size();
+        XlsRows rows;
+        if (!c.readable) {
+            EXPECT_TRUE(reader.sheet_names().isEmpty());
+            EXPECT_FALSE(reader.read_sheet(0, rows));
+            continue;
+        }
+        ASSERT_TRUE(reader.read_sheet(0, rows));
+        expect_rows(rows, {{text(c.text)}, {text(QStringLiteral("尾"))}});
+    }
+}
+
+TEST_F(XlsFiles, shared_strings_of_other_writers_come_back_whole_or_are_refused)
+{
+    const QString whole = QStringLiteral("维修ABCD");
+    const QByteArray units = utf16_bytes(whole);
+    const struct {
+        const char* what;
+        std::vector<QByteArray> sst;
+        bool readable;
+    } cases[] = {
+        {"in one record", {sst_start(6).raw(units).d}, true},
+        {"over two CONTINUE records",
+         {sst_start(6).raw(units.left(4)).d, Biff().u8(1).raw(units.mid(4, 4)).d, Biff().u8(1).raw(units.mid(8)).d},
+         true},
+        {"continued as 8-bit characters", {sst_start(6).raw(units.left(4)).d, Biff().u8(0).raw("ABCD").d}, true},
+        {"with formatting runs and phonetic data over the boundary",
+         {sst_start(6, 0x0D).u16(1).u32(6).raw(units).u32(0x00010002).raw("ph").d, Biff().raw("onet").d}, true},
+        {"a character cut by the record boundary",
+         {sst_start(6).raw(units.left(5)).d, Biff().u8(1).raw(units.mid(5)).d}, false},
+        {"a lone surrogate", {sst_start(2).raw(utf16_bytes(QString(QChar(0xD83D)) + QLatin1Char('x'))).d}, false},
+        {"fewer characters than it counts", {sst_start(8).raw(units).d}, false},
+    };
+    for (const auto& c : cases) {
+        ASSERT_TRUE(write_workbook_stream(path("other.xls"), one_cell_book(c.sst)));
+        XlsReader reader;
+        ASSERT_EQ(reader.open(path("other.xls")), c.readable) << c.what;
+        if (!c.readable)
+            continue;
+        EXPECT_EQ(reader.sheet_names(), QStringList{QStringLiteral("s")});
+        XlsRows rows;
+        ASSERT_TRUE(reader.read_sheet(0, rows)) << c.what;
+        expect_rows(rows, {{text(whole)}});
+    }
+
+    // A cell that names a shared string the table does not have.
+    ASSERT_TRUE(write_workbook_stream(path("other.xls"), one_cell_book({sst_start(6).raw(units).d}, 1)));
+    XlsReader reader;
+    XlsRows rows;
+    EXPECT_FALSE(reader.open(path("other.xls")) && reader.read_sheet(0, rows));
+}
+
+TEST_F(XlsFiles, grid_beyond_what_a_sheet_holds_says_why_and_writes_nothing)
+{
+    const auto too_many_rows = [] {
+        auto grid = std::make_unique<QTableWidget>(kXlsMaxRows + 1, 2);
+        grid->setItem(0, 0, new QTableWidgetItem(QStringLiteral("名称")));
+        return grid;
+    };
+    const auto long_cell = [] {
+        auto grid = make_grid({{QStringLiteral("备注"), QStringLiteral("ID")}, {QStringLiteral("短"), QStringLiteral("1")}});
+        grid->setItem(1, 0, new QTableWidgetItem(QString(kXlsMaxTextLength + 1, QChar(u'长'))));
+        return grid;
+    };
+    const auto too_many_columns = [] { return std::make_unique<QTableWidget>(1, kXlsMaxColumns + 1); };
+    const std::pair<std::function<std::unique_ptr<QTableWidget>()>, QString> cases[] = {
+        {too_many_rows, QStringLiteral("导出失败！表格有65537行，EXCEL文件最多只能保存65536行。")},
+        {long_cell, QStringLiteral("导出失败！第2行第1列的内容有32768个字符，EXCEL单元格最多只能保存32767个字符。")},
+        {too_many_columns, QStringLiteral("导出失败！表格有257列，EXCEL文件最多只能保存256列。")},
+    };
+    for (const auto& [make, message] : cases) {
+        auto grid = make();
+        prompts->accept(path("big.xls"));
+        export_grid_to_excel(grid.get());
+        EXPECT_EQ(prompts->last_text(), message);
+        EXPECT_TRUE(files().isEmpty());
+    }
+
+    // At the limits themselves the file is written.
+    auto grid = long_cell();
+    grid->item(1, 0)->setText(QString(kXlsMaxTextLength, QChar(u'长')));
+    EXPECT_TRUE(write_grid_to_xls(*grid, path("limit.xls")));
 }
