@@ -1,5 +1,10 @@
 #include "admin/admin_windows.h"
 
+#include "admin/appliance_category_window.h"
+#include "admin/service_item_window.h"
+
 void register_admin_windows()
 {
+    register_appliance_windows();
+    register_service_item_windows();
 }
