@@ -3,6 +3,7 @@
 #include "admin/appliance_grid.h"
 #include "admin/appliance_model_edit_window.h"
 #include "admin/appliance_records.h"
+#include "app_frame/column_definition.h"
 #include "app_frame/data_grid.h"
 #include "app_frame/grid_helpers.h"
 #include "app_frame/module_registry.h"
@@ -295,7 +296,7 @@ void ApplianceCategoryWindow::open_subject_settings()
 void ApplianceCategoryWindow::open_column_layout()
 {
     g_column_layout_key = QStringLiteral("dqxh");
-    g_column_layout_kind_id.clear();
+    g_column_layout_kind_id = column_set_key(g_column_layout_key);
     open_window(QStringLiteral("ColumnLayoutDialog"), WindowMode::Modal);
 }
 

@@ -52,6 +52,7 @@ QGridLayout* form_layout(QWidget* page)
     g->setContentsMargins(12, 10, 12, 6);
     g->setHorizontalSpacing(6);
     g->setVerticalSpacing(5);
+    g->setColumnStretch(1, 1);
     return g;
 }
 

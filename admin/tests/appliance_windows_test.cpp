@@ -287,7 +287,7 @@ TEST_F(ApplianceWindowTest, delete_asks_and_refuses_a_brand_of_manufacturer_docu
 
 TEST_F(ApplianceWindowTest, menu_opens_subject_editor_for_a_brand_and_the_column_layout)
 {
-    QString brand_link, subject_id, layout_key, tag;
+    QString brand_link, subject_id, layout_key, layout_kind, tag;
     register_window(u"SubjectEditWindow"_qs, [&](const WindowRequest& r) -> QWidget* {
         brand_link = g_subject_brand;
         subject_id = g_subject_edit_id;
@@ -296,6 +296,7 @@ TEST_F(ApplianceWindowTest, menu_opens_subject_editor_for_a_brand_and_the_column
     });
     register_window(u"ColumnLayoutDialog"_qs, [&](const WindowRequest&) -> QWidget* {
         layout_key = g_column_layout_key;
+        layout_kind = g_column_layout_kind_id;
         return nullptr;
     });
     const QString brand = add_brand(QStringLiteral("海尔"), QStringLiteral("HE"));
@@ -314,6 +315,8 @@ TEST_F(ApplianceWindowTest, menu_opens_subject_editor_for_a_brand_and_the_column
     EXPECT_EQ(tag, QStringLiteral("新增"));
     actions[2]->trigger();
     EXPECT_EQ(layout_key, QStringLiteral("dqxh"));
+    EXPECT_EQ(layout_kind, QStringLiteral("44"));  // the set of the klb row of 'dqxh'
+
 
     w.navigation()->setCurrentCell(3, 0);
     EXPECT_FALSE(w.list_menu()->actions()[0]->isVisible());
