@@ -6,22 +6,21 @@
 // exports and prints. Registered as "ApplianceCategoryWindow"; opened modally by
 // the module codes 5222, 5131 and 5161.
 
-#include <QDialog>
+#include "admin/appliance_list_frame.h"
+
 #include <QString>
 
-class DataGrid;
 class QAction;
 class QLabel;
 class QLineEdit;
 class QMenu;
 class QPushButton;
-class QToolBar;
 
 // The sort direction of the next header click of the three lists: 1 ascending,
 // 0 descending; flipped by every click, kept for the program run.
 extern int g_appliance_sort_direction;
 
-class ApplianceCategoryWindow : public QDialog {
+class ApplianceCategoryWindow : public ApplianceListFrame {
     Q_OBJECT
 public:
     explicit ApplianceCategoryWindow(QWidget* parent = nullptr);
@@ -33,7 +32,7 @@ public:
     // Handlers, callable without exec().
     void build_appliance_navigation();
     // The navigation row changed: empties the filter and fills the list.
-    void navigation_row_changed();
+    void navigation_row_changed() override;
     // Refills the list for the navigation row, the filter and the stored order.
     void fill_appliance_list();
     // A click on a header cell: sorts in memory, flips the direction and stores
@@ -43,8 +42,6 @@ public:
     void edit_record();
     // "确定删除吗?" then deletes the current row's record; false when nothing was deleted.
     bool delete_record();
-    void export_list();
-    void print_list();
     // 科目设置 (brands only): SubjectEditWindow for the current brand.
     void open_subject_settings();
     // 列配置: the column layout of the model set 'dqxh'.
@@ -53,28 +50,20 @@ public:
     QMenu* list_menu();
 
     // The table key of the navigation row ("dqpp", "dqlb", "dqxh"), or "".
-    QString table_key() const;
-    DataGrid* navigation() const { return navigation_; }
-    DataGrid* list() const { return list_; }
+    QString table_key() const { return navigation_key(); }
     QLineEdit* filter_box() const { return filter_; }
     QLabel* filter_label() const { return filter_label_; }
-    QToolBar* toolbar() const { return toolbar_; }
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     void build();
-    // The hidden ID of the current list row, or "" when no data row is current.
-    QString current_id() const;
     void open_editor(const QString& mode, const QString& id);
 
-    DataGrid* navigation_ = nullptr;
-    DataGrid* list_ = nullptr;
     QLineEdit* filter_ = nullptr;
     QLabel* filter_label_ = nullptr;
     QPushButton* search_ = nullptr;
-    QToolBar* toolbar_ = nullptr;
     QMenu* menu_ = nullptr;
     QAction* subject_action_ = nullptr;
 };

@@ -1,11 +1,15 @@
 #include "admin/appliance_grid.h"
 
 #include "admin/appliance_records.h"
+#include "app_frame/combo_helpers.h"
 #include "app_frame/data_grid.h"
 #include "app_frame/database.h"
 #include "app_frame/wait_cursor.h"
 
 #include <QComboBox>
+#include <QDialog>
+#include <QLineEdit>
+#include <QPushButton>
 #include <QPainter>
 #include <QPrintPreviewDialog>
 #include <QPrinter>
@@ -156,4 +160,32 @@ void select_record_by_code(const QString& table, QComboBox* combo, const QString
         && rs.open(QStringLiteral("select ID from ") + table + QStringLiteral(" where BH=?"), {code})
         && rs.rewind_and_count() == 1 && rs.next())
         combo->setCurrentIndex(combo->findData(static_cast<qint64>(text_to_number(rs.text(0)))));
+}
+
+void show_record_with_code(const QString& table, QComboBox* combo, QLineEdit* code_box, const QString& id)
+{
+    show_record_in_combo(table, combo, id);
+    code_box->setText(read_field_by_key(table, QStringLiteral("BH"), id));
+}
+
+void show_code_of_choice(const QString& table, QComboBox* combo, QLineEdit* code_box)
+{
+    code_box->setText(read_field_by_key(table, QStringLiteral("BH"), combo_choice(combo)));
+}
+
+QList<QPushButton*> make_save_buttons(QDialog* editor, const std::function<bool()>& save_and_close,
+                                      const std::function<bool()>& save_and_new)
+{
+    const QStringList captions = {QStringLiteral("保存"), QStringLiteral("保存新增"), QStringLiteral("取消")};
+    QList<QPushButton*> buttons;
+    for (const QString& caption : captions) {
+        auto* b = new QPushButton(caption, editor);
+        b->setObjectName(QStringLiteral("按钮_") + caption);
+        b->setAutoDefault(false);
+        buttons << b;
+    }
+    QObject::connect(buttons[0], &QPushButton::clicked, editor, [save_and_close] { save_and_close(); });
+    QObject::connect(buttons[1], &QPushButton::clicked, editor, [save_and_new] { save_and_new(); });
+    QObject::connect(buttons[2], &QPushButton::clicked, editor, &QDialog::reject);
+    return buttons;
 }

@@ -10,6 +10,9 @@
 
 class DataGrid;
 class QComboBox;
+class QDialog;
+class QLineEdit;
+class QPushButton;
 class QTableWidget;
 class QWidget;
 
@@ -34,3 +37,13 @@ QString combo_choice(const QComboBox* combo);
 // Clears the combo's selection, then selects the record whose BH is the code
 // when exactly one row of the table has it.
 void select_record_by_code(const QString& table, QComboBox* combo, const QString& code);
+// Selects the record in the combo (adding it when missing; '-1' selects
+// nothing) and shows its code (BH) in the code box.
+void show_record_with_code(const QString& table, QComboBox* combo, QLineEdit* code_box, const QString& id);
+// The code box shows the code (BH) of the combo's chosen record.
+void show_code_of_choice(const QString& table, QComboBox* combo, QLineEdit* code_box);
+
+// The 保存, 保存新增 and 取消 buttons of an editor: the first two run their
+// handler, 取消 closes the editor unsaved.
+QList<QPushButton*> make_save_buttons(QDialog* editor, const std::function<bool()>& save_and_close,
+                                      const std::function<bool()>& save_and_new);

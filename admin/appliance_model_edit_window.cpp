@@ -172,16 +172,9 @@ void ApplianceModelEditWindow::build()
     top->addWidget(tabs_, 1);
     auto* buttons = new QVBoxLayout;
     buttons->setContentsMargins(0, 22, 0, 0);
-    auto* save = new QPushButton(QStringLiteral("保存"), this);
-    save->setObjectName(QStringLiteral("按钮_保存"));
-    auto* save_new = new QPushButton(QStringLiteral("保存新增"), this);
-    save_new->setObjectName(QStringLiteral("按钮_保存新增"));
-    auto* cancel = new QPushButton(QStringLiteral("取消"), this);
-    cancel->setObjectName(QStringLiteral("按钮_取消"));
-    for (QPushButton* b : {save, save_new, cancel}) {
-        b->setAutoDefault(false);
+    for (QPushButton* b : make_save_buttons(
+             this, [this] { return save_and_close(); }, [this] { return save_and_new(); }))
         buttons->addWidget(b);
-    }
     buttons->addStretch(1);
     top->addLayout(buttons);
     outer->addLayout(top);
@@ -215,9 +208,6 @@ void ApplianceModelEditWindow::build()
     panel->addLayout(row_buttons);
     outer->addWidget(parameter_panel_, 1);
 
-    connect(save, &QPushButton::clicked, this, &ApplianceModelEditWindow::save_and_close);
-    connect(save_new, &QPushButton::clicked, this, &ApplianceModelEditWindow::save_and_new);
-    connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
 }
 
 bool ApplianceModelEditWindow::eventFilter(QObject* watched, QEvent* event)
@@ -278,8 +268,7 @@ void ApplianceModelEditWindow::show_record(const ApplianceRecord& r)
         category_name->setText(r.name);
         category_initials->setText(r.initials);
         category_remark->setText(r.remark);
-        show_record_in_combo(QStringLiteral("dqpp"), category_brand, r.brand_id);
-        category_brand_code->setText(read_field_by_key(QStringLiteral("dqpp"), QStringLiteral("BH"), r.brand_id));
+        show_record_with_code(QStringLiteral("dqpp"), category_brand, category_brand_code, r.brand_id);
         parameters_->setRowCount(1);
         for (const QString& name : r.parameters) {
             append_parameter_row();
@@ -289,10 +278,8 @@ void ApplianceModelEditWindow::show_record(const ApplianceRecord& r)
         model_code->setText(r.code);
         model_name->setText(r.name);
         model_remark->setText(r.remark);
-        show_record_in_combo(QStringLiteral("dqpp"), model_brand, r.brand_id);
-        show_record_in_combo(QStringLiteral("dqlb"), model_category, r.category_id);
-        model_brand_code->setText(read_field_by_key(QStringLiteral("dqpp"), QStringLiteral("BH"), r.brand_id));
-        model_category_code->setText(read_field_by_key(QStringLiteral("dqlb"), QStringLiteral("BH"), r.category_id));
+        show_record_with_code(QStringLiteral("dqpp"), model_brand, model_brand_code, r.brand_id);
+        show_record_with_code(QStringLiteral("dqlb"), model_category, model_category_code, r.category_id);
     }
 }
 
@@ -389,21 +376,19 @@ bool ApplianceModelEditWindow::save_and_new()
 
 void ApplianceModelEditWindow::brand_chosen_for_category()
 {
-    category_brand_code->setText(
-        read_field_by_key(QStringLiteral("dqpp"), QStringLiteral("BH"), combo_choice(category_brand)));
+    show_code_of_choice(QStringLiteral("dqpp"), category_brand, category_brand_code);
     category_code->setFocus();
 }
 
 void ApplianceModelEditWindow::brand_chosen_for_model()
 {
-    model_brand_code->setText(read_field_by_key(QStringLiteral("dqpp"), QStringLiteral("BH"), combo_choice(model_brand)));
+    show_code_of_choice(QStringLiteral("dqpp"), model_brand, model_brand_code);
     model_category_code->setFocus();
 }
 
 void ApplianceModelEditWindow::category_chosen_for_model()
 {
-    model_category_code->setText(
-        read_field_by_key(QStringLiteral("dqlb"), QStringLiteral("BH"), combo_choice(model_category)));
+    show_code_of_choice(QStringLiteral("dqlb"), model_category, model_category_code);
     model_code->setFocus();
 }
 

@@ -116,13 +116,6 @@ bool save_model(ApplianceRecord& r, const ModelCodeCheck& code_taken)
                          {QStringLiteral("BZ"), r.remark}});
 }
 
-// An ID read from a row; a missing or empty value is no choice.
-QString choice(const RecordSet& rs, const QString& field)
-{
-    const QString v = rs.text(field);
-    return v.isEmpty() ? kNoChoice : v;
-}
-
 } // namespace
 
 // --------------------------------------------------------------- sort clauses
@@ -265,6 +258,11 @@ QStringList split_category_parameters(const QString& stored)
     return stored.split(QLatin1Char('|'));
 }
 
+QString id_or_no_choice(const QString& stored)
+{
+    return stored.isEmpty() ? kNoChoice : stored;
+}
+
 QString code_or_initials(const QString& code, const QString& name)
 {
     return remove_blanks(code).isEmpty() ? pinyin_initials(name) : code;
@@ -313,14 +311,14 @@ bool load_appliance_record(const QString& table, const QString& id, ApplianceRec
     record.remark = rs.text(QStringLiteral("BZ"));
     if (table == QLatin1String("dqpp")) {
         record.after_sales = rs.text(QStringLiteral("SH")) == QLatin1String("1");
-        record.partner_id = choice(rs, QStringLiteral("DWID"));
+        record.partner_id = id_or_no_choice(rs.text(QStringLiteral("DWID")));
     } else {
-        record.brand_id = choice(rs, QStringLiteral("PPID"));
+        record.brand_id = id_or_no_choice(rs.text(QStringLiteral("PPID")));
     }
     if (table == QLatin1String("dqlb"))
         record.parameters = split_category_parameters(rs.text(QStringLiteral("DQCS")));
     if (table == QLatin1String("dqxh"))
-        record.category_id = choice(rs, QStringLiteral("LBID"));
+        record.category_id = id_or_no_choice(rs.text(QStringLiteral("LBID")));
     return true;
 }
 
@@ -353,6 +351,13 @@ bool delete_appliance_record(const QString& table, const QString& id)
         show_message(QStringLiteral("此记录还有相关数据，不能删除或设置期初！"));
         return false;
     }
+    return delete_record_by_id(table, id);
+}
+
+bool delete_record_by_id(const QString& table, const QString& id)
+{
+    if (id.isEmpty() || !g_database.table_exists(table))
+        return false;
     return write_record_transaction(table, QStringLiteral("数据删除出错啦！"), [&] {
         return g_database.execute(QStringLiteral("delete from ") + table + QStringLiteral(" where ID =?"), {id});
     });

@@ -97,6 +97,9 @@ inline const QString kModeNew = QStringLiteral("新增");
 inline const QString kModeEdit = QStringLiteral("修改");
 inline const QString kNoChoice = QStringLiteral("-1");
 
+// A stored brand, category or partner ID; an empty one counts as no choice.
+QString id_or_no_choice(const QString& stored);
+
 // The values of the editor's page for one table.
 struct ApplianceRecord {
     QString table;            // dqpp, dqlb or dqxh
@@ -138,6 +141,9 @@ bool brand_named_by_documents(const QString& brand_id);
 // COMMIT shows the database error box (context, message) and rolls back; a
 // failed body has shown its own message and is rolled back. True after COMMIT.
 bool write_record_transaction(const QString& context, const QString& message, const std::function<bool()>& writes);
+
+// Deletes the row of the table in one transaction; false when nothing was deleted.
+bool delete_record_by_id(const QString& table, const QString& id);
 
 // Deletes one row of dqpp, dqlb or dqxh in one transaction. A brand named by
 // manufacturer documents is refused with "此记录还有相关数据，不能删除或设置期初！".

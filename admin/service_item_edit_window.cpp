@@ -65,21 +65,11 @@ void ServiceItemEditWindow::build()
 
     auto* buttons = new QHBoxLayout;
     buttons->addStretch(1);
-    auto* save = new QPushButton(QStringLiteral("保存"), this);
-    save->setObjectName(QStringLiteral("按钮_保存"));
-    auto* save_new = new QPushButton(QStringLiteral("保存新增"), this);
-    save_new->setObjectName(QStringLiteral("按钮_保存新增"));
-    auto* cancel = new QPushButton(QStringLiteral("取消"), this);
-    cancel->setObjectName(QStringLiteral("按钮_取消"));
-    for (QPushButton* b : {save, save_new, cancel}) {
-        b->setAutoDefault(false);
+    for (QPushButton* b : make_save_buttons(
+             this, [this] { return save_and_close(); }, [this] { return save_and_new(); }))
         buttons->addWidget(b);
-    }
     outer->addLayout(buttons);
 
-    connect(save, &QPushButton::clicked, this, &ServiceItemEditWindow::save_and_close);
-    connect(save_new, &QPushButton::clicked, this, &ServiceItemEditWindow::save_and_new);
-    connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
     connect(brand, &QComboBox::activated, this, &ServiceItemEditWindow::brand_chosen);
     connect(category, &QComboBox::activated, this, &ServiceItemEditWindow::category_chosen);
     connect(brand_code, &QLineEdit::returnPressed, this, &ServiceItemEditWindow::brand_code_entered);
@@ -105,10 +95,8 @@ void ServiceItemEditWindow::set_up_service_item_editor()
     code->setText(r.code);
     name->setText(r.name);
     remark->setText(r.remark);
-    show_record_in_combo(QStringLiteral("dqpp"), brand, r.brand_id);
-    show_record_in_combo(QStringLiteral("dqlb"), category, r.category_id);
-    brand_code->setText(read_field_by_key(QStringLiteral("dqpp"), QStringLiteral("BH"), r.brand_id));
-    category_code->setText(read_field_by_key(QStringLiteral("dqlb"), QStringLiteral("BH"), r.category_id));
+    show_record_with_code(QStringLiteral("dqpp"), brand, brand_code, r.brand_id);
+    show_record_with_code(QStringLiteral("dqlb"), category, category_code, r.category_id);
 }
 
 ServiceItemRecord ServiceItemEditWindow::form_record() const
@@ -160,13 +148,13 @@ bool ServiceItemEditWindow::save_and_new()
 
 void ServiceItemEditWindow::brand_chosen()
 {
-    brand_code->setText(read_field_by_key(QStringLiteral("dqpp"), QStringLiteral("BH"), combo_choice(brand)));
+    show_code_of_choice(QStringLiteral("dqpp"), brand, brand_code);
     category_code->setFocus();
 }
 
 void ServiceItemEditWindow::category_chosen()
 {
-    category_code->setText(read_field_by_key(QStringLiteral("dqlb"), QStringLiteral("BH"), combo_choice(category)));
+    show_code_of_choice(QStringLiteral("dqlb"), category, category_code);
     code->setFocus();
 }
 

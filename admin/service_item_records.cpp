@@ -7,11 +7,6 @@ namespace {
 
 const QString kTable = QStringLiteral("wxxm");
 
-QString choice(const QString& v)
-{
-    return v.isEmpty() ? kNoChoice : v;
-}
-
 } // namespace
 
 const QList<PhraseClass>& phrase_classes()
@@ -98,16 +93,12 @@ bool load_service_item(const QString& id, ServiceItemRecord& r)
     r.code = rs.text(QStringLiteral("BH"));
     r.name = rs.text(QStringLiteral("MC"));
     r.remark = rs.text(QStringLiteral("BZ"));
-    r.brand_id = choice(rs.text(QStringLiteral("PPID")));
-    r.category_id = choice(rs.text(QStringLiteral("LBID")));
+    r.brand_id = id_or_no_choice(rs.text(QStringLiteral("PPID")));
+    r.category_id = id_or_no_choice(rs.text(QStringLiteral("LBID")));
     return true;
 }
 
 bool delete_service_item(const QString& id)
 {
-    if (id.isEmpty())
-        return false;
-    return write_record_transaction(kTable, QStringLiteral("数据删除出错啦！"), [&] {
-        return g_database.execute(QStringLiteral("delete from wxxm where ID =?"), {id});
-    });
+    return delete_record_by_id(kTable, id);
 }

@@ -5,14 +5,13 @@
 // edits, deletes, exports and prints. Registered as "ServiceItemWindow"; opened
 // modally by the module code 5151.
 
-#include <QDialog>
+#include "admin/appliance_list_frame.h"
+
 #include <QString>
 
-class DataGrid;
 class QComboBox;
 class QLineEdit;
 class QPushButton;
-class QToolBar;
 
 // The sort direction of the next header click of the phrase lists: 1 ascending,
 // 0 descending; flipped by every click, kept for the program run.
@@ -20,7 +19,7 @@ extern int g_service_item_sort_direction;
 // The item edited in ServiceItemEditWindow; "" for a new one.
 extern QString g_service_item_edit_id;
 
-class ServiceItemWindow : public QDialog {
+class ServiceItemWindow : public ApplianceListFrame {
     Q_OBJECT
 public:
     explicit ServiceItemWindow(QWidget* parent = nullptr);
@@ -30,35 +29,26 @@ public:
 
     // Handlers, callable without exec().
     void build_service_item_navigation();
-    void navigation_row_changed();
+    void navigation_row_changed() override;
     void fill_service_items();
     void sort_service_item_list(int column);
     void add_item();
     void edit_item();
     bool delete_item();
-    void export_list();
-    void print_list();
 
     // The class code of the navigation row, or "".
-    QString class_code() const;
-    DataGrid* navigation() const { return navigation_; }
-    DataGrid* list() const { return list_; }
+    QString class_code() const { return navigation_key(); }
     QLineEdit* name_box() const { return name_; }
     QComboBox* brand_combo() const { return brand_; }
     QComboBox* category_combo() const { return category_; }
-    QToolBar* toolbar() const { return toolbar_; }
 
 private:
     void build();
-    QString current_id() const;
 
-    DataGrid* navigation_ = nullptr;
-    DataGrid* list_ = nullptr;
     QLineEdit* name_ = nullptr;
     QComboBox* brand_ = nullptr;
     QComboBox* category_ = nullptr;
     QPushButton* search_ = nullptr;
-    QToolBar* toolbar_ = nullptr;
 };
 
 void register_service_item_windows();
