@@ -11,6 +11,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QPainter>
+#include <optional>
 #include <QPrintPreviewDialog>
 #include <QPrinter>
 

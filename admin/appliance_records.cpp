@@ -6,7 +6,8 @@
 #include "app_frame/prompt.h"
 #include "app_frame/session.h"
 #include "app_frame/text_rules.h"
-#include "documents/kind_settings.h"
+
+#include <optional>
 
 namespace {
 
