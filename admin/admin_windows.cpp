@@ -1,10 +1,14 @@
 #include "admin/admin_windows.h"
 
+#include "admin/appliance_category_window.h"
 #include "admin/dictionary_window.h"
+#include "admin/service_item_window.h"
 #include "admin/settings_window.h"
 
 void register_admin_windows()
 {
     register_settings_window();
     register_dictionary_window();
+    register_appliance_windows();
+    register_service_item_windows();
 }
