@@ -274,17 +274,19 @@ TEST_F(XlsFiles, long_and_supplementary_texts_come_back_whole_or_the_workbook_is
     for (int i = 0; i < 2700; ++i)
         pairs += QStringLiteral("维😀");
     QString straddling = QString(4105, QChar(u'a')) + QStringLiteral("𠀀b");
+    // Past about 8 200 characters libfreexl either gives no workbook (refused) or
+    // cuts the text (read whole all the same); which one depends on its build,
+    // so those cases accept both outcomes but never a changed text.
+    enum Outcome { Whole, WholeOrRefused };
     const struct {
         QString text;
-        bool readable;
+        Outcome outcome;
     } cases[] = {
-        {pairs, true},
-        {straddling, true},
-        {QString(8000, QChar(u'修')), true},
-        // libfreexl gives no workbook for this one: refused.
-        {QString(9000, QChar(u'修')), false},
-        // libfreexl cuts this one to 8 222 characters: whole all the same.
-        {QString(kXlsMaxTextLength, QChar(u'x')), true},
+        {pairs, Whole},
+        {straddling, Whole},
+        {QString(8000, QChar(u'修')), Whole},
+        {QString(9000, QChar(u'修')), WholeOrRefused},
+        {QString(kXlsMaxTextLength, QChar(u'x')), WholeOrRefused},
     };
     for (const auto& c : cases) {
         XlsWorkbook book;
@@ -293,9 +295,11 @@ TEST_F(XlsFiles, long_and_supplementary_texts_come_back_whole_or_the_workbook_is
         sheet.set_text(1, 0, QStringLiteral("尾"));
         ASSERT_TRUE(book.save(path("long.xls")));
         XlsReader reader;
-        ASSERT_EQ(reader.open(path("long.xls")), c.readable) << c.text.size();
+        const bool opened = reader.open(path("long.xls"));
+        if (c.outcome == Whole)
+            ASSERT_TRUE(opened) << c.text.size();
         XlsRows rows;
-        if (!c.readable) {
+        if (!opened) {
             EXPECT_TRUE(reader.sheet_names().isEmpty());
             EXPECT_FALSE(reader.read_sheet(0, rows));
             continue;
