@@ -81,7 +81,7 @@ bool render_grid(const DataGrid& grid, QPrinter& printer, const QString& title)
     heading.setBold(true);
     // Fonts in points follow the printer's resolution once set on its painter.
     p.setFont(body);
-    const double row_height = QFontMetricsF(body, &printer).height() * 1.6;
+    const double row_height = QFontMetricsF(body, &printer).height() * 1.35;
     const double footer_height = row_height;
     const double title_height = title.isEmpty() ? 0 : QFontMetricsF(heading, &printer).height() * 1.8;
     const double pad = dpi * 1.5 / 25.4;  // 1.5 mm inside each cell
