@@ -221,8 +221,10 @@ void PartnerListWindow::build()
 void PartnerListWindow::open_partner_list()
 {
     dock_page(this);
-    const int stored = read_ini(g_config_path, kIniSection, kIniSplitter).toInt();
-    const int left = stored > kPartnerSplitterMinimum ? stored : kPartnerSplitterMinimum;
+    // A position never stored leaves the tree a readable width.
+    const QString stored = read_ini(g_config_path, kIniSection, kIniSplitter);
+    const int position = stored.isEmpty() ? kPartnerSplitterDefault : stored.toInt();
+    const int left = position > kPartnerSplitterMinimum ? position : kPartnerSplitterMinimum;
     splitter_->setSizes({left, std::max(1, width() - left)});
     quick_box_->setPlaceholderText(QStringLiteral("按下回车键开始查询"));
     reload_partner_tree();

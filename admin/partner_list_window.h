@@ -30,6 +30,8 @@ extern int g_partner_sort_direction;
 
 // The splitter position below which the tree would vanish.
 inline constexpr int kPartnerSplitterMinimum = 33;
+// The tree's width before the operator ever moved the splitter.
+inline constexpr int kPartnerSplitterDefault = 200;
 
 class PartnerListWindow : public QWidget {
     Q_OBJECT

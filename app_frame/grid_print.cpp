@@ -74,9 +74,11 @@ bool render_grid(const DataGrid& grid, QPrinter& printer, const QString& title)
 
     QFont body(kFontFamily);
     body.setPointSizeF(9);
+    // Plain glyphs keep the printed text searchable and copyable in a PDF.
+    body.setStyleStrategy(QFont::PreferNoShaping);
     QFont bold = body;
     bold.setBold(true);
-    QFont heading(kFontFamily);
+    QFont heading = body;
     heading.setPointSizeF(13);
     heading.setBold(true);
     // Fonts in points follow the printer's resolution once set on its painter.
