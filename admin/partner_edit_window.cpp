@@ -25,7 +25,6 @@
 #include <QPushButton>
 #include <QSplitter>
 #include <QTabWidget>
-#include <QTreeWidgetItemIterator>
 #include <QVBoxLayout>
 
 namespace {
@@ -34,14 +33,6 @@ const QString kTable = QStringLiteral("khsj");
 const QString kNew = QStringLiteral("新增");
 const QString kYes = QStringLiteral("真");
 const QString kNo = QStringLiteral("假");
-
-QList<QTreeWidgetItem*> items_in_order(QTreeWidget* tree)
-{
-    QList<QTreeWidgetItem*> items;
-    for (QTreeWidgetItemIterator it(tree); *it; ++it)
-        items << *it;
-    return items;
-}
 
 // Shows a stored name in a combo of names: the first item that equals it (or,
 // with prefix, begins with it); a name the list lacks is added, so that saving
@@ -208,7 +199,7 @@ void PartnerEditWindow::load_category_tree()
 {
     load_code_tree(QStringLiteral("khlbsj"), tree_, {QStringLiteral("所有分类"), QStringLiteral("维修自分类")},
                    {-1, -6}, {4});
-    for (QTreeWidgetItem* item : items_in_order(tree_)) {
+    for (QTreeWidgetItem* item : tree_items_in_order(tree_)) {
         item->setFlags((item->flags() | Qt::ItemIsUserCheckable) & ~Qt::ItemIsEditable);
         item->setCheckState(0, Qt::Unchecked);
     }
@@ -224,7 +215,7 @@ void PartnerEditWindow::load_partner_form()
         box(QStringLiteral("BH"))->setText(next_document_number(kTable));
         // The category highlighted in the list is ticked for a new partner.
         if (PartnerListWindow* list = PartnerListWindow::instance()) {
-            const QList<QTreeWidgetItem*> items = items_in_order(tree_);
+            const QList<QTreeWidgetItem*> items = tree_items_in_order(tree_);
             const int position = list->current_category_position();
             if (position >= 0 && position < items.size())
                 items[position]->setCheckState(0, Qt::Checked);
@@ -254,7 +245,7 @@ void PartnerEditWindow::show_stored_partner()
     locked_->setChecked(rs.text(QStringLiteral("XT")) == kYes);
     stopped_->setChecked(rs.text(QStringLiteral("XS")) == kYes);
     const QString categories = rs.text(QStringLiteral("LBBM"));
-    for (QTreeWidgetItem* item : items_in_order(tree_))
+    for (QTreeWidgetItem* item : tree_items_in_order(tree_))
         if (partner_in_category(categories, tree_item_code(item)))
             item->setCheckState(0, Qt::Checked);
 }
@@ -271,7 +262,7 @@ bool PartnerEditWindow::save_partner()
         return false;
     }
     QList<TickedCategory> ticked;
-    for (QTreeWidgetItem* item : items_in_order(tree_))
+    for (QTreeWidgetItem* item : tree_items_in_order(tree_))
         if (item->checkState(0) == Qt::Checked)
             ticked.append({tree_item_code(item), item->text(0)});
     if (ticked.isEmpty()) {

@@ -25,7 +25,6 @@
 #include <QSplitter>
 #include <QTabWidget>
 #include <QToolBar>
-#include <QTreeWidgetItemIterator>
 #include <QVBoxLayout>
 
 QString g_partner_list_condition;
@@ -244,9 +243,9 @@ void PartnerListWindow::reload_partner_tree()
 
 bool PartnerListWindow::select_category(const QString& code)
 {
-    for (QTreeWidgetItemIterator it(tree_); *it; ++it)
-        if (tree_item_code(*it) == code) {
-            tree_->setCurrentItem(*it);
+    for (QTreeWidgetItem* item : tree_items_in_order(tree_))
+        if (tree_item_code(item) == code) {
+            tree_->setCurrentItem(item);
             return true;
         }
     return false;
@@ -260,11 +259,8 @@ QString PartnerListWindow::current_category_code() const
 
 int PartnerListWindow::current_category_position() const
 {
-    int position = 0;
-    for (QTreeWidgetItemIterator it(tree_); *it; ++it, ++position)
-        if (*it == tree_->currentItem())
-            return position;
-    return -1;
+    QTreeWidgetItem* current = tree_->currentItem();
+    return current ? static_cast<int>(tree_items_in_order(tree_).indexOf(current)) : -1;
 }
 
 void PartnerListWindow::load_list(const QString& condition, int offset)
@@ -491,20 +487,21 @@ void PartnerListWindow::delete_partner_category()
 
 void PartnerListWindow::move_category_up()
 {
-    const QString code = current_category_code();
-    if (!is_category(code))
-        return;
-    move_tree_item(kTreeTable, code, -1);
-    reload_partner_tree();
+    move_category(-1);
 }
 
 void PartnerListWindow::move_category_down()
 {
+    move_category(1);
+}
+
+void PartnerListWindow::move_category(int step)
+{
     const QString code = current_category_code();
     if (!is_category(code))
         return;
-    move_tree_item(kTreeTable, code, 1);
-    reload_partner_tree();
+    move_tree_item(kTreeTable, code, step);
+    reload_partner_tree();  // the moved category stays highlighted
 }
 
 void PartnerListWindow::move_partner_category()

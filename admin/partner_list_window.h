@@ -91,6 +91,7 @@ private:
     void edit_current_partner();
     void delete_current_partner();
     QString selected_partner_id() const;
+    void move_category(int step);
     bool select_category(const QString& code);
 
     QTabWidget* pages_ = nullptr;

@@ -1,6 +1,7 @@
 #include "bench/large_shop.h"
 
 #include "app_frame/database.h"
+#include "app_frame/session.h"
 
 #include <QCryptographicHash>
 #include <QDateTime>
@@ -281,4 +282,18 @@ bool copy_large_shop_database(const QString& to)
     const QString from = large_shop_database();
     QFile::remove(to);
     return !from.isEmpty() && QFile::copy(from, to) && QFile::setPermissions(to, QFile::ReadOwner | QFile::WriteOwner);
+}
+
+bool open_large_shop_session(const QString& config_folder)
+{
+    const QString path = large_shop_database();
+    init_globals();
+    g_config_path = QDir(config_folder).filePath(QStringLiteral("sys.ini"));
+    g_page_size = 500;
+    g_business_date = 46023;  // 2026-01-01
+    if (path.isEmpty() || !g_database.open(path, true)) {
+        std::fprintf(stderr, "no large shop database\n");
+        return false;
+    }
+    return true;
 }
