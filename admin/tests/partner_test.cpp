@@ -323,6 +323,32 @@ TEST_F(PartnerTest, a_referenced_or_locked_partner_is_not_deleted)
     EXPECT_EQ(partner_count(), 2);
 }
 
+TEST_F(PartnerTest, pages_follow_the_condition_shown_and_a_header_click_sorts_both_ways)
+{
+    for (const char* name : {"c", "a", "e", "b", "d"})
+        add_partner(QString::fromLatin1(name), QStringLiteral("000000-1#"));
+    g_page_size = 2;
+    open_list();
+    choose("-1");
+    list->show_next_page();
+    EXPECT_EQ(g_partner_list_offset, 2);
+    EXPECT_EQ(listed_names(), (QStringList{"e", "b"}));
+    list->show_next_page();
+    EXPECT_EQ(listed_names(), QStringList{"d"});
+    list->show_previous_page();
+    EXPECT_EQ(g_partner_list_offset, 2);
+    EXPECT_EQ(listed_names(), (QStringList{"e", "b"}));
+
+    const int name_column = static_cast<int>(g_partner_list_fields.indexOf(QStringLiteral("MC")));
+    g_partner_sort_direction = 1;
+    list->sort_partner_list(name_column);
+    EXPECT_EQ(listed_names(), (QStringList{"b", "e"}));
+    EXPECT_EQ(g_partner_sort_direction, 0);
+    list->sort_partner_list(name_column);
+    EXPECT_EQ(listed_names(), (QStringList{"e", "b"}));
+    EXPECT_EQ(list->grid()->cell_text(1, 0), QStringLiteral("1"));  // the running number stays
+}
+
 TEST_F(PartnerTest, the_splitter_snaps_to_33_and_keeps_its_place)
 {
     write_ini(g_config_path, QStringLiteral("khsj"), QStringLiteral("fgt1"), QStringLiteral("10"));
@@ -413,16 +439,22 @@ TEST_F(PartnerTest, windows_show_their_captions_and_control_names)
     EXPECT_EQ(buttons, (QStringList{"保存新增", "保存", "取消"}));
 }
 
-TEST_F(PartnerTest, saving_without_a_name_or_category_stores_nothing)
+TEST_F(PartnerTest, saving_without_a_name_or_category_or_with_a_taken_number_stores_nothing)
 {
     add_category(3, QStringLiteral("甲"), "-1", 1);
+    add_partner(QStringLiteral("已有"), QStringLiteral("00000003#"));  // number T已有
     const QString counter = field(QStringLiteral("select NO from klb where KMC='khsj'"));
     PartnerEditWindow w(QStringLiteral("新增"));
     EXPECT_FALSE(w.save_partner());
     w.box(QStringLiteral("MC"))->setText(QStringLiteral("无分类"));
     EXPECT_FALSE(w.save_partner());
-    EXPECT_EQ(prompts->texts(), (QStringList{"姓名必须输入!", "请选择分类！"}));
-    EXPECT_EQ(partner_count(), 0);
+    tick(w, "3");
+    w.box(QStringLiteral("BH"))->setText(QStringLiteral("T已有"));
+    prompts->reject();
+    EXPECT_FALSE(w.save_partner());
+    EXPECT_EQ(prompts->texts(), (QStringList{"姓名必须输入!", "请选择分类！",
+                                             "编号不能重复，请重新输入唯一的编号！\r\n\r\n是否使用系统自动编号功能？"}));
+    EXPECT_EQ(partner_count(), 1);
     EXPECT_EQ(field(QStringLiteral("select NO from klb where KMC='khsj'")), counter);
     EXPECT_TRUE(g_partner_edit_id.isEmpty());
 }
