@@ -2,6 +2,8 @@
 
 #include "admin/appliance_category_window.h"
 #include "admin/dictionary_window.h"
+#include "admin/partner_edit_window.h"
+#include "admin/partner_list_window.h"
 #include "admin/service_item_window.h"
 #include "admin/settings_window.h"
 
@@ -9,6 +11,8 @@ void register_admin_windows()
 {
     register_settings_window();
     register_dictionary_window();
+    register_partner_list_window();
+    register_partner_edit_window();
     register_appliance_windows();
     register_service_item_windows();
 }

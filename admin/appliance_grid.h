@@ -25,12 +25,6 @@ class QWidget;
 void put_record_into_grid_row(const QString& table, DataGrid* grid, const QStringList& fields, const QString& id,
                               const QString& mode);
 
-// The print preview of a list: the shown columns of every data row under the
-// header titles, page after page.
-void preview_grid_print(QTableWidget* grid, const QString& title, QWidget* parent = nullptr);
-// Replaces the preview (tests); an empty function restores it.
-using GridPrintHandler = std::function<void(QTableWidget* grid, const QString& title)>;
-void set_grid_print_handler(GridPrintHandler handler);
 
 // The ID of the combo's chosen record as text; '-1' when nothing is chosen.
 QString combo_choice(const QComboBox* combo);

@@ -3,6 +3,7 @@
 #include "admin/appliance_grid.h"
 #include "app_frame/data_grid.h"
 #include "app_frame/grid_helpers.h"
+#include "app_frame/grid_print.h"
 #include "app_frame/prompt.h"
 #include "app_frame/spreadsheet_export.h"
 
@@ -147,5 +148,5 @@ void ApplianceListFrame::export_list()
 void ApplianceListFrame::print_list()
 {
     const int row = navigation_->currentRow();
-    preview_grid_print(list_, row >= 1 ? navigation_->cell_text(row, 0).trimmed() : windowTitle(), this);
+    show_grid_print_preview(list_, row >= 1 ? navigation_->cell_text(row, 0).trimmed() : windowTitle(), this);
 }

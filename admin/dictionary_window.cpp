@@ -1,6 +1,7 @@
 #include "admin/dictionary_window.h"
 
 #include "app_frame/data_grid.h"
+#include "app_frame/grid_print.h"
 #include "app_frame/database.h"
 #include "app_frame/grid_helpers.h"
 #include "app_frame/module_registry.h"
@@ -13,11 +14,6 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
-// The shared print preview of list grids comes with the partner windows.
-#if __has_include("app_frame/grid_print.h")
-#include "app_frame/grid_print.h"
-#define KORVEL_HAS_GRID_PRINT 1
-#endif
 
 namespace {
 
@@ -120,9 +116,7 @@ void DictionaryWindow::run_dictionary_toolbar(const QString& button)
     else if (button == QStringLiteral("导出"))
         export_grid_to_excel(entries_, this);
     else if (button == QStringLiteral("打印")) {
-#ifdef KORVEL_HAS_GRID_PRINT
         show_grid_print_preview(entries_, categories_->cell_text(categories_->currentRow(), 0).trimmed(), this);
-#endif
     } else if (button == QStringLiteral("关闭"))
         close();
 }

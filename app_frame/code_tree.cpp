@@ -9,6 +9,7 @@
 #include <QPainter>
 #include <QPixmap>
 #include <QStyledItemDelegate>
+#include <QTreeWidgetItemIterator>
 
 #include <cmath>
 
@@ -103,6 +104,14 @@ const QList<QIcon>& code_tree_icons()
 {
     static const QList<QIcon> icons{box_icon(0), box_icon(1), box_icon(2), page_icon(false), page_icon(true)};
     return icons;
+}
+
+QList<QTreeWidgetItem*> tree_items_in_order(QTreeWidget* tree)
+{
+    QList<QTreeWidgetItem*> items;
+    for (QTreeWidgetItemIterator it(tree); *it; ++it)
+        items << *it;
+    return items;
 }
 
 double tree_item_data(const QTreeWidgetItem* item)

@@ -32,6 +32,8 @@ inline constexpr int kTreeImageRole = Qt::UserRole + 1;
 const QList<QIcon>& code_tree_icons();
 
 double tree_item_data(const QTreeWidgetItem* item);
+// Every item of a tree in display order.
+QList<QTreeWidgetItem*> tree_items_in_order(QTreeWidget* tree);
 // The data as the code text it stands for ("12", "-1").
 QString tree_item_code(const QTreeWidgetItem* item);
 int tree_item_image(const QTreeWidgetItem* item);

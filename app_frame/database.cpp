@@ -560,6 +560,20 @@ QString like_escape(const QString& value)
     return out;
 }
 
+QString like_contains(const QString& text)
+{
+    return sql_text(QLatin1Char('%') + like_escape(text) + QLatin1Char('%')) + QStringLiteral(" escape '\\'");
+}
+
+QString any_column_contains(const QStringList& columns, const QString& text)
+{
+    QStringList parts;
+    parts.reserve(columns.size());
+    for (const QString& column : columns)
+        parts << column + QStringLiteral(" like ") + like_contains(text);
+    return QLatin1Char('(') + parts.join(QStringLiteral(" or ")) + QLatin1Char(')');
+}
+
 bool is_sql_identifier(const QString& name)
 {
     if (name.isEmpty())

@@ -173,6 +173,10 @@ QString sql_text(const QString& value);
 QString like_escape(const QString& value);
 // True when the name is a plain identifier (letters, digits, _, non-ASCII).
 bool is_sql_identifier(const QString& name);
+// "'%text%' escape '\'": the text sought anywhere in a column, as itself.
+QString like_contains(const QString& text);
+// "(A like '%text%' escape '\' or B like ...)" over the columns.
+QString any_column_contains(const QStringList& columns, const QString& text);
 
 QString database_file_path();
 bool open_system_database();

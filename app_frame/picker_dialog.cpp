@@ -49,15 +49,6 @@ QWidget* open_window_of(const PickerGridTarget& target)
 const QString kSection = QStringLiteral("选择");
 const QString kCloseKey = QStringLiteral("选择后关闭");
 
-// The items of a tree in display order.
-QList<QTreeWidgetItem*> items_in_order(QTreeWidget* tree)
-{
-    QList<QTreeWidgetItem*> out;
-    for (QTreeWidgetItemIterator it(tree); *it; ++it)
-        out << *it;
-    return out;
-}
-
 }  // namespace
 
 void set_picker_order_target(PickerGridTarget target)
@@ -193,7 +184,7 @@ void PickerDialog::load_tree(const QString& table, const QStringList& root_texts
 {
     tree_->clear();
     load_code_tree(table, tree_, root_texts, root_data, {4});
-    const QList<QTreeWidgetItem*> items = items_in_order(tree_);
+    const QList<QTreeWidgetItem*> items = tree_items_in_order(tree_);
     tree_->setCurrentItem(g_picker_tree_item >= 0 && g_picker_tree_item < items.size() ? items[g_picker_tree_item]
                                                                                        : nullptr);
     choose_picker_category();
@@ -372,7 +363,7 @@ void PickerDialog::choose_picker_category()
     tree_->hide();
     QCoreApplication::processEvents();
     if (item)
-        g_picker_tree_item = static_cast<int>(items_in_order(tree_).indexOf(item));
+        g_picker_tree_item = static_cast<int>(tree_items_in_order(tree_).indexOf(item));
     search_box_->setFocus();
 }
 

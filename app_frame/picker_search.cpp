@@ -9,21 +9,6 @@ namespace {
 
 const QString kEscape = QStringLiteral(" escape '\\'");
 
-// '%text%' escape '\' : the search text sought anywhere in a column.
-QString contains(const QString& text)
-{
-    return sql_text(QLatin1Char('%') + like_escape(text) + QLatin1Char('%')) + kEscape;
-}
-
-// "(A like '%T%' escape '\' or B like ...)" over the columns.
-QString any_column_contains(const QStringList& columns, const QString& text)
-{
-    QStringList parts;
-    for (const QString& column : columns)
-        parts << column + QStringLiteral(" like ") + contains(text);
-    return QLatin1Char('(') + parts.join(QStringLiteral(" or ")) + QLatin1Char(')');
-}
-
 // " and <column>='<value>'" when the value is positive.
 QString equals_when_positive(const QString& column, const QString& value)
 {
@@ -118,7 +103,7 @@ QString picker_category_condition(const QString& category)
     if (!is_positive_text(category))
         return {};
     const QString padded = (QStringLiteral("0000000000") + category).right(8);
-    return QStringLiteral(" and LBBM like ") + contains(padded);
+    return QStringLiteral(" and LBBM like ") + like_contains(padded);
 }
 
 PickerQuery picker_query(const PickerSearchInput& in)
@@ -142,12 +127,12 @@ PickerQuery picker_query(const PickerSearchInput& in)
                 QStringLiteral("dqxh")};
     if (key == QStringLiteral("6051") || key == QStringLiteral("6402"))
         return {QStringLiteral("select * from kjkm where BH like ") + sql_text(like_escape(key) + QLatin1Char('%'))
-                    + kEscape + QStringLiteral(" and MC like ") + contains(t) + QStringLiteral(" and XS <> '真'")
+                    + kEscape + QStringLiteral(" and MC like ") + like_contains(t) + QStringLiteral(" and XS <> '真'")
                     + kOrderById,
                 QStringLiteral("kjkm")};
     if (key == QStringLiteral("jcxx"))
-        return {QStringLiteral("select * from jcxx where MC like ") + contains(t) + QStringLiteral(" and LBBM like ")
-                    + contains(in.picker_class) + kOrderById,
+        return {QStringLiteral("select * from jcxx where MC like ") + like_contains(t) + QStringLiteral(" and LBBM like ")
+                    + like_contains(in.picker_class) + kOrderById,
                 QStringLiteral("jcxx")};
     if (key == QStringLiteral("ygsj"))
         return {QStringLiteral("select * from ygsj where ") + code_and_name(t) + QStringLiteral(" and XS <> '真'")
@@ -158,7 +143,7 @@ PickerQuery picker_query(const PickerSearchInput& in)
                 key};
     if (key == QStringLiteral("wxxm"))
         return {QStringLiteral("select * from wxxm where ") + code_and_name(t) + QStringLiteral(" and LBBM like ")
-                    + contains(in.picker_class) + (in.phrase_brand_filter ? b : QString())
+                    + like_contains(in.picker_class) + (in.phrase_brand_filter ? b : QString())
                     + (in.phrase_category_filter ? l : QString()) + kOrderById,
                 QStringLiteral("wxxm")};
     if (key == QStringLiteral("ts"))
@@ -168,7 +153,7 @@ PickerQuery picker_query(const PickerSearchInput& in)
                 QStringLiteral("wxsj"), {}, true};
     if (key == QStringLiteral("kjkm"))
         return {QStringLiteral("select * from kjkm where (BH like '1002%' or BH like '1001%') and XS <> '真' and MC like ")
-                    + contains(t) + kOrderById,
+                    + like_contains(t) + kOrderById,
                 QStringLiteral("kjkm")};
     return {};
 }

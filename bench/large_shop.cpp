@@ -284,15 +284,31 @@ bool copy_large_shop_database(const QString& to)
     return !from.isEmpty() && QFile::copy(from, to) && QFile::setPermissions(to, QFile::ReadOwner | QFile::WriteOwner);
 }
 
-bool open_large_shop_copy(const QString& folder)
+// Starts a session (globals, sys.ini in the folder, page size, business date)
+// on the large shop: the cached database itself, read-only, or a writable copy
+// of it inside the folder.
+static bool open_large_shop(const QString& folder, bool writable_copy)
 {
-    const QString path = QDir(folder).filePath(QStringLiteral("qz_data.wdb"));
+    const QString path = writable_copy ? QDir(folder).filePath(QStringLiteral("qz_data.wdb")) : large_shop_database();
     init_globals();
     g_config_path = QDir(folder).filePath(QStringLiteral("sys.ini"));
+    g_page_size = 500;
     g_business_date = 46023;  // 2026-01-01
-    if (!copy_large_shop_database(path) || !g_database.open(path)) {
+    const bool ready = writable_copy ? copy_large_shop_database(path) && g_database.open(path)
+                                     : !path.isEmpty() && g_database.open(path, true);
+    if (!ready) {
         std::fprintf(stderr, "no large shop database\n");
         return false;
     }
     return true;
+}
+
+bool open_large_shop_session(const QString& config_folder)
+{
+    return open_large_shop(config_folder, false);
+}
+
+bool open_large_shop_copy(const QString& folder)
+{
+    return open_large_shop(folder, true);
 }

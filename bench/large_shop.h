@@ -17,6 +17,12 @@ struct LargeShopSize {
 // it could not be built (the reason is printed on stderr).
 QString large_shop_database();
 
+// The session of a benchmark: the globals made anew, sys.ini in the given
+// folder, pages of 500 rows, business date 2026-01-01 and the large shop
+// database open read-only as g_database. False (with the reason on stderr) when
+// there is no large shop database.
+bool open_large_shop_session(const QString& config_folder);
+
 // A fresh copy of the large shop database at the given path, for benchmarks that
 // write; false when it could not be made.
 bool copy_large_shop_database(const QString& to);

@@ -124,16 +124,9 @@ int main(int argc, char** argv)
     QApplication app(argc, argv);
     benchmark::Initialize(&argc, argv);
 
-    const QString path = large_shop_database();
     QTemporaryDir home;
-    init_globals();
-    g_config_path = QDir(home.path()).filePath(QStringLiteral("sys.ini"));
-    g_page_size = 500;
-    g_business_date = 46023;  // 2026-01-01
-    if (path.isEmpty() || !g_database.open(path, true)) {
-        std::fprintf(stderr, "no large shop database\n");
+    if (!open_large_shop_session(home.path()))
         return 1;
-    }
     std::printf("repair orders: %d\n", total_orders());
 
     RatioReporter reporter;

@@ -197,10 +197,10 @@ bool number_is_duplicate(const QString& key, const QString& field, QLineEdit* nu
     return true;
 }
 
-bool advance_number_counter(const QString& key)
+bool advance_number_counter(const QString& key, const QString& message)
 {
     if (!g_database.execute(QStringLiteral("update klb set NO=coalesce(NO,0)+1,RQ=? where ") + key_condition(key),
                             {business_date_text(), key}))
-        return show_db_error(QStringLiteral("klb"), QStringLiteral("数据更新出错啦！"));
+        return show_db_error(QStringLiteral("klb"), message);
     return true;
 }

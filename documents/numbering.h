@@ -31,6 +31,6 @@ bool number_is_duplicate(const QString& key, const QString& field, QLineEdit* nu
 
 // The counter step of every save of a new numbered record, run inside the
 // saver's transaction after the insert: NO + 1 and RQ = business date on the
-// kind's row. On failure shows the error box and returns false; the caller rolls
-// back.
-bool advance_number_counter(const QString& key);
+// kind's row. On failure shows the error box (context klb, the given message)
+// and returns false; the caller rolls back.
+bool advance_number_counter(const QString& key, const QString& message = QStringLiteral("数据更新出错啦！"));

@@ -1,5 +1,6 @@
 #include "appliance_fixture.h"
 
+#include "app_frame/grid_print.h"
 #include "admin/admin_windows.h"
 #include "admin/appliance_category_window.h"
 #include "admin/appliance_grid.h"
@@ -335,13 +336,13 @@ TEST_F(ApplianceWindowTest, print_hands_the_list_to_the_preview)
     add_brand(QStringLiteral("海尔"), QStringLiteral("HE"));
     QString title;
     int rows = 0;
-    set_grid_print_handler([&](QTableWidget* grid, const QString& t) {
+    set_grid_preview_handler([&](DataGrid* grid, const QString& t) {
         title = t;
         rows = grid->rowCount();
     });
     ApplianceCategoryWindow w;
     w.print_list();
-    set_grid_print_handler({});
+    set_grid_preview_handler({});
     EXPECT_EQ(title, QStringLiteral("厂家品牌"));
     EXPECT_EQ(rows, 2);
 }
