@@ -9,7 +9,7 @@
 #include "app_frame/database.h"
 #include "app_frame/prompt.h"
 #include "app_frame/session.h"
-#include "bench/large_shop.h"
+#include "bench/bench_session.h"
 #include "bench/ratio_reporter.h"
 #include "documents/numbering.h"
 
@@ -20,30 +20,13 @@
 #include <benchmark/benchmark.h>
 #include <sqlite3.h>
 
-#include <chrono>
 #include <cstdio>
 #include <map>
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
-
 const QString kOrderKind = QStringLiteral("1");
 qint64 g_orders = 0;  // orders of the kind in the large shop
-
-void bare(const QString& sql, const QVariantList& params = {})
-{
-    sqlite3_stmt* stmt = g_database.prepare(sql, params);
-    if (!stmt) {
-        std::fprintf(stderr, "bare statement failed: %s\n", qPrintable(g_database.last_error()));
-        return;
-    }
-    const int columns = sqlite3_column_count(stmt);
-    while (sqlite3_step(stmt) == SQLITE_ROW)
-        for (int c = 0; c < columns; ++c)
-            benchmark::DoNotOptimize(sqlite3_column_text(stmt, c));
-    sqlite3_finalize(stmt);
-}
 
 // Orders whose numbers end with the next `taken` serials after the count; the
 // count grows by as many, so the serials start one further on.
@@ -56,63 +39,36 @@ void take_serials(int taken)
 
 void draw_bare(int taken)
 {
-    bare(QStringLiteral("select DM, ID, KMC, NO, XT, BMFS from klb where ID=?"), {kOrderKind});
-    bare(QStringLiteral("select count(*) from wxsj where 1=1 and KID=?"), {kOrderKind});
+    run_bare_sql(QStringLiteral("select DM, ID, KMC, NO, XT, BMFS from klb where ID=?"), {kOrderKind});
+    run_bare_sql(QStringLiteral("select count(*) from wxsj where 1=1 and KID=?"), {kOrderKind});
     const qint64 first = g_orders + taken + 1;
     for (qint64 serial = first; serial <= first + taken; ++serial) {
         const QString text = QString::number(serial);
-        bare(QStringLiteral("select BH from wxsj where 1=1 and KID=? and substr(CAST(BH AS BLOB), -4)=? "
-                            "and BH like ? limit 1"),
-             {kOrderKind, text.right(4).toLatin1(), QLatin1Char('%') + text});
+        run_bare_sql(QStringLiteral("select BH from wxsj where 1=1 and KID=? and substr(CAST(BH AS BLOB), -4)=? "
+                                    "and BH like ? limit 1"),
+                     {kOrderKind, text.right(4).toLatin1(), QLatin1Char('%') + text});
     }
     if (taken > 0)
-        bare(QStringLiteral("update klb set NO=?,RQ=? where ID=?"),
-             {QString::number(first + taken - 1), QStringLiteral("2026-01-01"), kOrderKind});
+        run_bare_sql(QStringLiteral("update klb set NO=?,RQ=? where ID=?"),
+                     {QString::number(first + taken - 1), QStringLiteral("2026-01-01"), kOrderKind});
 }
 
 void BM_next_document_number(benchmark::State& state)
 {
     const int taken = static_cast<int>(state.range(0));
     const QString expected = QStringLiteral("WX20260101-%1").arg(g_orders + 2 * taken + 1);
-    Clock::duration program{}, plain{};
-    for (auto _ : state) {
-        g_database.begin_transaction();
-        take_serials(taken);
-        const auto t0 = Clock::now();
-        const QString number = next_document_number(kOrderKind);
-        const auto t1 = Clock::now();
-        g_database.rollback_transaction();
-        g_database.begin_transaction();
-        take_serials(taken);
-        const auto t2 = Clock::now();
-        draw_bare(taken);
-        const auto t3 = Clock::now();
-        g_database.rollback_transaction();
-        program += t1 - t0;
-        plain += t3 - t2;
-        if (number != expected) {
-            state.SkipWithError(qPrintable(QStringLiteral("drew ") + number + QStringLiteral(", not ") + expected));
-            break;
-        }
-    }
-    const double n = static_cast<double>(state.iterations());
-    const auto us = [n](Clock::duration d) { return std::chrono::duration<double, std::micro>(d).count() / n; };
-    state.counters["program_us"] = us(program);
-    state.counters["bare_us"] = us(plain);
-    state.counters["x_bare"] = us(program) / us(plain);
+    compare_with_bare(
+        state,
+        [&] {
+            const QString number = next_document_number(kOrderKind);
+            if (number != expected)
+                std::fprintf(stderr, "drew %s, not %s\n", qPrintable(number), qPrintable(expected));
+            return number == expected;
+        },
+        [&] { draw_bare(taken); }, [&] { take_serials(taken); });
 }
 
 BENCHMARK(BM_next_document_number)->Arg(0)->Arg(3)->Unit(benchmark::kMicrosecond);
-
-// A box a routine shows means it failed: print it instead of opening a window.
-class PrintedPrompts : public PromptBackend {
-public:
-    PromptAnswer ask(const PromptRequest& request, QWidget*) override
-    {
-        std::fprintf(stderr, "%s\n", qPrintable(request.text));
-        return {};
-    }
-};
 
 } // namespace
 
@@ -122,15 +78,8 @@ int main(int argc, char** argv)
     benchmark::Initialize(&argc, argv);
 
     QTemporaryDir home;
-    const QString path = QDir(home.path()).filePath(QStringLiteral("qz_data.wdb"));
-    init_globals();
-    set_prompt_backend(std::make_shared<PrintedPrompts>());
-    g_config_path = QDir(home.path()).filePath(QStringLiteral("sys.ini"));
-    g_business_date = 46023;  // 2026-01-01
-    if (!copy_large_shop_database(path) || !g_database.open(path)) {
-        std::fprintf(stderr, "no large shop database\n");
+    if (!open_large_shop_session(home))
         return 1;
-    }
     RecordSet rs;
     if (!rs.open(QStringLiteral("select count(*) from wxsj where KID=?"), {kOrderKind}) || !rs.next()) {
         std::fprintf(stderr, "cannot count the orders: %s\n", qPrintable(g_database.last_error()));
