@@ -1,6 +1,7 @@
 #include "app_frame/data_grid.h"
 
 #include "app_frame/database.h"
+#include "app_frame/money.h"
 
 #include <QHeaderView>
 #include <QLineEdit>
@@ -9,15 +10,6 @@
 namespace {
 
 constexpr Qt::ItemFlags kReadOnlyFlags = Qt::ItemIsSelectable | Qt::ItemIsEnabled;
-
-QString number_text(double value, int decimals)
-{
-    QString t = QString::number(value, 'f', decimals);
-    // No "-0.00" for a value that rounds to zero.
-    if (t.startsWith(QLatin1Char('-')) && t.mid(1).toDouble() == 0)
-        t.remove(0, 1);
-    return t;
-}
 
 } // namespace
 
@@ -136,7 +128,7 @@ QString DataGrid::formatted(int column, const QString& text) const
     const ColumnFormat f = format(column);
     if (f.kind != ColumnKind::Number || text.trimmed().isEmpty())
         return text;
-    return number_text(text_to_number(text), f.decimals);
+    return decimal_text(text_to_number(text), f.decimals);
 }
 
 QString DataGrid::cell_text(int row, int column) const
@@ -402,7 +394,7 @@ void DataGrid::update_amount(int row)
     const double amount = text_to_number(cell_text(row, quantity_column_)) * text_to_number(cell_text(row, price_column_));
     const int decimals = format(amount_column_).kind == ColumnKind::Number ? format(amount_column_).decimals : 2;
     if (QTableWidgetItem* it = cell(row, amount_column_))
-        it->setText(number_text(amount, decimals));
+        it->setText(decimal_text(amount, decimals));
 }
 
 void DataGrid::cell_edited(int row, int column)

@@ -238,12 +238,6 @@ bool RecordSet::open(const QString& sql, const QVariantList& params)
     stmt_ = db_.prepare(sql, params);
     if (!stmt_)
         return false;
-    const int n = sqlite3_column_count(stmt_);
-    for (int i = 0; i < n; ++i) {
-        const QString name = from_gbk(QByteArray(sqlite3_column_name(stmt_, i))).toLower();
-        if (!names_.contains(name))
-            names_.insert(name, i);
-    }
     // Run the statement once so that a failing query fails here, like an open.
     // The first row it reached is the one the first next() hands out: stepping
     // again from the start would run the whole query (a sort, a sum) twice.
@@ -315,6 +309,17 @@ QString RecordSet::column_name(int column) const
 
 int RecordSet::column_index(const QString& field) const
 {
+    // The names are read at the first lookup by name: most queries are read by
+    // column number only, and the short ones would spend more on the names than
+    // on the query.
+    if (names_.isEmpty() && stmt_) {
+        const int n = sqlite3_column_count(stmt_);
+        for (int i = 0; i < n; ++i) {
+            const QString name = from_gbk(QByteArray(sqlite3_column_name(stmt_, i))).toLower();
+            if (!names_.contains(name))
+                names_.insert(name, i);
+        }
+    }
     return names_.value(field.toLower(), -1);
 }
 

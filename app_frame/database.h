@@ -126,7 +126,7 @@ public:
 private:
     Connection& db_;
     sqlite3_stmt* stmt_ = nullptr;
-    QHash<QString, int> names_;
+    mutable QHash<QString, int> names_;  // lower-case column name -> index, filled on demand
     int count_ = 0;
     bool on_row_ = false;
     bool at_end_ = false;

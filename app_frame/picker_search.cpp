@@ -1,6 +1,7 @@
 #include "app_frame/picker_search.h"
 
 #include "app_frame/database.h"
+#include "app_frame/money.h"
 #include "app_frame/session.h"
 
 #include <cmath>
@@ -175,7 +176,7 @@ QStringList row_cells(const QString& key, const RecordSet& rs, int row_index)
                 rs.text(QStringLiteral("xs")), id};
     if (key == QStringLiteral("khsj")) {
         const double balance = rs.number(QStringLiteral("YE"));
-        const QString shown = QString::number(std::fabs(balance), 'f', 2);
+        const QString shown = money_text(std::fabs(balance));
         const bool receivable = balance > 1e-7;
         return {rs.text(QStringLiteral("BH")), rs.text(QStringLiteral("MC")), receivable ? shown : QString(),
                 receivable ? QString() : shown, rs.text(QStringLiteral("GDDH")), rs.text(QStringLiteral("LXDZ")), id};

@@ -9,7 +9,7 @@
 #include "app_frame/document_kind.h"
 #include "app_frame/prompt.h"
 #include "app_frame/session.h"
-#include "bench/large_shop.h"
+#include "bench/bench_session.h"
 #include "bench/ratio_reporter.h"
 #include "documents/audit.h"
 #include "documents/posting_invariants.h"
@@ -45,22 +45,6 @@ struct Shop {
     QString audited_sale;  // the same, audited
 };
 Shop g_shop;
-
-// Runs a statement as the bare SQL of a step: prepared, bound, stepped to the
-// end with every column read, finalized.
-void bare(const QString& sql, const QVariantList& params = {})
-{
-    sqlite3_stmt* stmt = g_database.prepare(sql, params);
-    if (!stmt) {
-        std::fprintf(stderr, "bare statement failed: %s\n", qPrintable(g_database.last_error()));
-        return;
-    }
-    const int columns = sqlite3_column_count(stmt);
-    while (sqlite3_step(stmt) == SQLITE_ROW)
-        for (int c = 0; c < columns; ++c)
-            benchmark::DoNotOptimize(sqlite3_column_text(stmt, c));
-    sqlite3_finalize(stmt);
-}
 
 QString sale_header(const QString& amount_due, const QString& settled)
 {
@@ -107,17 +91,17 @@ void save_lines_bare(const QString& document)
 {
     for (int i = 0; i < kLines; ++i) {
         const QString& part = g_shop.parts[i];
-        bare(QStringLiteral("insert into wxmx (DJID,RQ,DWID,TDWID,KFID,PJID,SH,KID,SL,DJ,JE) "
-                            "values (?,?,?,?,?,?,?,?,?,?,?)"),
-             {document, kDate, g_shop.partner, g_shop.partner, kWarehouse, part, QStringLiteral("2"), kSaleKind,
-              QStringLiteral("-1"), line_price(i), QString::number(-(20 + i))});
-        bare(QStringLiteral("select Qty,Price from pjkc where PJID=? and KFID=? limit 1"), {part, kWarehouse});
-        bare(QStringLiteral("update pjkc set Qty=?,Price=?,Total=? where PJID=? and KFID=?"),
-             {QStringLiteral("99.00"), QStringLiteral("10"), QStringLiteral("990.00"), part, kWarehouse});
-        bare(QStringLiteral("select ID from jggl where PJID=? and DWID=? and KID=? limit 1"),
-             {part, g_shop.partner, kSaleKind});
-        bare(QStringLiteral("insert into jggl (PJID,DWID,KID,XJRQ,XJHJ) values (?,?,?,?,?)"),
-             {part, g_shop.partner, kSaleKind, kDate, line_price(i)});
+        run_bare_sql(QStringLiteral("insert into wxmx (DJID,RQ,DWID,TDWID,KFID,PJID,SH,KID,SL,DJ,JE) "
+                                    "values (?,?,?,?,?,?,?,?,?,?,?)"),
+                     {document, kDate, g_shop.partner, g_shop.partner, kWarehouse, part, QStringLiteral("2"), kSaleKind,
+                      QStringLiteral("-1"), line_price(i), QString::number(-(20 + i))});
+        run_bare_sql(QStringLiteral("select Qty,Price from pjkc where PJID=? and KFID=? limit 1"), {part, kWarehouse});
+        run_bare_sql(QStringLiteral("update pjkc set Qty=?,Price=?,Total=? where PJID=? and KFID=?"),
+                     {QStringLiteral("99.00"), QStringLiteral("10"), QStringLiteral("990.00"), part, kWarehouse});
+        run_bare_sql(QStringLiteral("select ID from jggl where PJID=? and DWID=? and KID=? limit 1"),
+                     {part, g_shop.partner, kSaleKind});
+        run_bare_sql(QStringLiteral("insert into jggl (PJID,DWID,KID,XJRQ,XJHJ) values (?,?,?,?,?)"),
+                     {part, g_shop.partner, kSaleKind, kDate, line_price(i)});
     }
 }
 
@@ -144,93 +128,63 @@ AuditRequest audit_request(const QString& document)
 // balance and the stamps.
 void audit_bare(const QString& document)
 {
-    bare(QStringLiteral("select KID from wxsj where ID=? limit 1"), {document});
-    bare(QStringLiteral("select * from klb where ID=?"), {kSaleKind});
+    run_bare_sql(QStringLiteral("select KID from wxsj where ID=? limit 1"), {document});
+    run_bare_sql(QStringLiteral("select * from klb where ID=?"), {kSaleKind});
     for (const QString& part : g_shop.parts)
-        bare(QStringLiteral("select Price from pjkc where PJID=? and KFID=? limit 1"), {part, kWarehouse});
+        run_bare_sql(QStringLiteral("select Price from pjkc where PJID=? and KFID=? limit 1"), {part, kWarehouse});
     const QString ledger = QStringLiteral("insert into djfygl (DJID,ZHID,DWID,YGID,KFID,KID,RQ,BZ,JE) "
                                           "values (?,?,?,?,?,?,?,?,?)");
     const auto row = [&](const char* account, const char* amount) {
-        bare(ledger, {document, QLatin1String(account), g_shop.partner, QStringLiteral("1"), kWarehouse, kSaleKind,
-                      kDate, QString(), QLatin1String(amount)});
+        run_bare_sql(ledger, {document, QLatin1String(account), g_shop.partner, QStringLiteral("1"), kWarehouse,
+                              kSaleKind, kDate, QString(), QLatin1String(amount)});
     };
     row("1", "200.00");
-    bare(QStringLiteral("insert into sfkmx (DJID,RQ,JE,SFKDID,DWID,SFKDKID,TYPE,KID) values (?,?,?,?,?,?,?,?)"),
-         {document, kDate, QStringLiteral("200.00"), document, g_shop.partner, kSaleKind, QStringLiteral("进"),
-          kSaleKind});
+    run_bare_sql(QStringLiteral("insert into sfkmx (DJID,RQ,JE,SFKDID,DWID,SFKDKID,TYPE,KID) values (?,?,?,?,?,?,?,?)"),
+                 {document, kDate, QStringLiteral("200.00"), document, g_shop.partner, kSaleKind, QStringLiteral("进"),
+                  kSaleKind});
     row("231", "5.00");
     row("213", "245.00");
     row("229", "100.00");
     row("39", "-100.00");
     row("19", "40.00");
-    bare(QStringLiteral("select YE from khsj where ID=? limit 1"), {g_shop.partner});
-    bare(QStringLiteral("update khsj set YE=? where ID=?"), {QStringLiteral("40.00"), g_shop.partner});
+    run_bare_sql(QStringLiteral("select YE from khsj where ID=? limit 1"), {g_shop.partner});
+    run_bare_sql(QStringLiteral("update khsj set YE=? where ID=?"), {QStringLiteral("40.00"), g_shop.partner});
     const QVariantList stamp{QStringLiteral("系统管理员"), kDate, QStringLiteral("3"), document};
-    bare(QStringLiteral("update wxsj set SHYG=?,SHRQ=?,SH=? where ID=?"), stamp);
-    bare(QStringLiteral("update wxmx set SHYG=?,SHRQ=?,SH=? where DJID=?"), stamp);
+    run_bare_sql(QStringLiteral("update wxsj set SHYG=?,SHRQ=?,SH=? where ID=?"), stamp);
+    run_bare_sql(QStringLiteral("update wxmx set SHYG=?,SHRQ=?,SH=? where DJID=?"), stamp);
 }
 
 void unaudit_bare(const QString& document)
 {
-    bare(QStringLiteral("select HJJE,BCJS,DWID,JSDWID,SH,KID from wxsj where ID=? limit 1"), {document});
-    bare(QStringLiteral("select ID from sfkmx where SFKDID=? and KID<>? limit 1"), {document, kSaleKind});
-    bare(QStringLiteral("select * from klb where ID=?"), {kSaleKind});
-    bare(QStringLiteral("select JE from djfygl where DJID=? and KID=? and ZHID=? limit 1"),
-         {document, kSaleKind, QStringLiteral("231")});
-    bare(QStringLiteral("delete from djfygl where DJID=?"), {document});
-    bare(QStringLiteral("delete from sfkmx where DJID=?"), {document});
-    bare(QStringLiteral("select YE from khsj where ID=? limit 1"), {g_shop.partner});
-    bare(QStringLiteral("update khsj set YE=? where ID=?"), {QStringLiteral("0.00"), g_shop.partner});
-    bare(QStringLiteral("update wxsj set SHYG='',SHRQ='',SH=? where ID=?"), {QStringLiteral("1"), document});
-}
-
-// Times the routine and its bare statements in turn, each in a transaction that
-// is rolled back, so that both meet the same data and machine load.
-void compare(benchmark::State& state, const std::function<bool()>& routine, const std::function<void()>& statements)
-{
-    Clock::duration program{}, plain{};
-    for (auto _ : state) {
-        g_database.begin_transaction();
-        const auto t0 = Clock::now();
-        const bool ok = routine();
-        const auto t1 = Clock::now();
-        g_database.rollback_transaction();
-        g_database.begin_transaction();
-        const auto t2 = Clock::now();
-        statements();
-        const auto t3 = Clock::now();
-        g_database.rollback_transaction();
-        program += t1 - t0;
-        plain += t3 - t2;
-        if (!ok) {
-            state.SkipWithError("the routine failed");
-            break;
-        }
-    }
-    const double n = static_cast<double>(state.iterations());
-    const auto us = [n](Clock::duration d) { return std::chrono::duration<double, std::micro>(d).count() / n; };
-    state.counters["program_us"] = us(program);
-    state.counters["bare_us"] = us(plain);
-    state.counters["x_bare"] = us(program) / us(plain);
+    run_bare_sql(QStringLiteral("select HJJE,BCJS,DWID,JSDWID,SH,KID from wxsj where ID=? limit 1"), {document});
+    run_bare_sql(QStringLiteral("select ID from sfkmx where SFKDID=? and KID<>? limit 1"), {document, kSaleKind});
+    run_bare_sql(QStringLiteral("select * from klb where ID=?"), {kSaleKind});
+    run_bare_sql(QStringLiteral("select JE from djfygl where DJID=? and KID=? and ZHID=? limit 1"),
+                 {document, kSaleKind, QStringLiteral("231")});
+    run_bare_sql(QStringLiteral("delete from djfygl where DJID=?"), {document});
+    run_bare_sql(QStringLiteral("delete from sfkmx where DJID=?"), {document});
+    run_bare_sql(QStringLiteral("select YE from khsj where ID=? limit 1"), {g_shop.partner});
+    run_bare_sql(QStringLiteral("update khsj set YE=? where ID=?"), {QStringLiteral("0.00"), g_shop.partner});
+    run_bare_sql(QStringLiteral("update wxsj set SHYG='',SHRQ='',SH=? where ID=?"), {QStringLiteral("1"), document});
 }
 
 void BM_save_sale_lines(benchmark::State& state)
 {
     const DocumentKind kind = load_document_kind(kSaleKind);
-    compare(
+    compare_with_bare(
         state, [&] { return save_lines(g_shop.draft_sale, kind); }, [] { save_lines_bare(g_shop.draft_sale); });
 }
 
 void BM_audit_sale(benchmark::State& state)
 {
     const AuditRequest request = audit_request(g_shop.saved_sale);
-    compare(
+    compare_with_bare(
         state, [&] { return audit_document(request); }, [] { audit_bare(g_shop.saved_sale); });
 }
 
 void BM_unaudit_sale(benchmark::State& state)
 {
-    compare(
+    compare_with_bare(
         state, [] { return unaudit_document(g_shop.audited_sale); }, [] { unaudit_bare(g_shop.audited_sale); });
 }
 
@@ -278,16 +232,6 @@ void report_invariants(const char* when)
         std::printf("  %s\n", qPrintable(problems[i]));
 }
 
-// A box a routine shows means it failed: print it instead of opening a window.
-class PrintedPrompts : public PromptBackend {
-public:
-    PromptAnswer ask(const PromptRequest& request, QWidget*) override
-    {
-        std::fprintf(stderr, "%s\n", qPrintable(request.text));
-        return {};
-    }
-};
-
 } // namespace
 
 int main(int argc, char** argv)
@@ -296,16 +240,8 @@ int main(int argc, char** argv)
     benchmark::Initialize(&argc, argv);
 
     QTemporaryDir home;
-    const QString path = QDir(home.path()).filePath(QStringLiteral("qz_data.wdb"));
-    init_globals();
-    set_prompt_backend(std::make_shared<PrintedPrompts>());
-    g_config_path = QDir(home.path()).filePath(QStringLiteral("sys.ini"));
-    g_operator_name = QStringLiteral("系统管理员");
-    g_business_date = 46023;  // 2026-01-01
-    if (!copy_large_shop_database(path) || !g_database.open(path)) {
-        std::fprintf(stderr, "no large shop database\n");
+    if (!open_large_shop_session(home))
         return 1;
-    }
     if (!prepare_shop()) {
         std::fprintf(stderr, "cannot prepare the shop: %s\n", qPrintable(g_database.last_error()));
         return 1;

@@ -51,15 +51,14 @@ bool post_amounts(const AuditRequest& request, const DocumentKind& kind)
 
     const auto post = [&](const QString& account, double amount) {
         return add_ledger_row(kind, request.document_id, request.date, request.partner_id, request.staff_id, account,
-                              request.warehouse_id, two_decimal_text(amount), QString());
+                              request.warehouse_id, money_text(amount), QString());
     };
     const auto post_fixed = [&](FixedAccount account, double amount) {
         return post(fixed_account_id(account), amount);
     };
 
-    const bool account_chosen = !is_zero(text_to_number(request.account_id) + 1);
-    if (account_chosen && !is_zero(settled_now)) {
-        const QString amount = two_decimal_text(sign * settled_now);
+    if (is_account_chosen(request.account_id) && !is_zero(settled_now)) {
+        const QString amount = money_text(sign * settled_now);
         if (!post(request.account_id, sign * settled_now)
             || !save_record(QStringLiteral("sfkmx"),
                             {{QStringLiteral("DJID"), request.document_id},
@@ -96,7 +95,7 @@ bool post_amounts(const AuditRequest& request, const DocumentKind& kind)
         return true;
     return post_fixed(sign > 0 ? FixedAccount::PartnerIn : FixedAccount::PartnerOut, open_amount)
            && adjust_balance(request.party_table, request.partner_id, QStringLiteral("YE"),
-                             two_decimal_text(open_amount), money_direction);
+                             money_text(open_amount), money_direction);
 }
 
 } // namespace
@@ -133,13 +132,13 @@ bool unaudit_document(const QString& document_id)
     if (!rs.open(QStringLiteral("select HJJE,BCJS,DWID,JSDWID,SH,KID from wxsj where ID=? limit 1"), {document_id}))
         return show_db_error(QStringLiteral("wxsj"), kQueryFailed);
     rs.next();
-    const double due = rs.number(QStringLiteral("HJJE"));
-    const double settled = rs.number(QStringLiteral("BCJS"));
-    const QString kind_of_document = rs.text(QStringLiteral("KID"));
-    const QString state = rs.text(QStringLiteral("SH"));
+    // By position, as selected: HJJE, BCJS, DWID, JSDWID, SH, KID.
+    const double due = rs.number(0);
+    const double settled = rs.number(1);
+    const QString kind_of_document = rs.text(5);
+    const QString state = rs.text(4);
     // A repair order's balance is its settlement partner's.
-    const QString partner = rs.text(kind_of_document == QLatin1String("1") ? QStringLiteral("JSDWID")
-                                                                            : QStringLiteral("DWID"));
+    const QString partner = rs.text(kind_of_document == QLatin1String("1") ? 3 : 2);
 
     // Another document that settles this one must be undone first.
     if (!rs.open(QStringLiteral("select ID from sfkmx where SFKDID=? and KID<>? limit 1"),
@@ -177,7 +176,7 @@ bool unaudit_document(const QString& document_id)
         // none: a cash sale without a partner row must still be undone.
         const QString table = party_table_for_kind(kind);
         if (!table.isEmpty() && !is_zero(amount)
-            && !adjust_balance(table, partner, QStringLiteral("YE"), two_decimal_text(amount), direction))
+            && !adjust_balance(table, partner, QStringLiteral("YE"), money_text(amount), direction))
             return false;
     }
 

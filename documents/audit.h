@@ -30,7 +30,7 @@ struct AuditRequest {
     QString date;          // date of the postings
     QString partner_id;    // DWID of the rows and the row whose balance moves
     QString staff_id;
-    QString account_id;    // cash or bank account of the amount settled now; "-1" for none
+    QString account_id;    // cash or bank account of the amount settled now; "-1" or "" for none
     QString warehouse_id;
     QString amount_due;    // A, 应付金额
     QString settled_now;   // B, 本次结算

@@ -54,17 +54,32 @@ bool read_line_cost(const DocumentKind& kind, const QString& part_id, const QStr
     return read_first(QStringLiteral("pjsj"), QStringLiteral("select JHJ from pjsj where ID=?"), {part_id}, cost);
 }
 
-bool refuse_layout(const QString& field)
+bool refuse_write(const QString& reason)
 {
-    g_database.set_error(QStringLiteral("the detail grid has no column ") + field);
+    g_database.set_error(reason);
     return show_db_error(QStringLiteral("wxmx"), QStringLiteral("数据新增出错啦！"));
+}
+
+// The kind as this write posts it: its own stock direction, or the override.
+DocumentKind posting_kind(const DocumentKind& kind, const QString& direction)
+{
+    DocumentKind posted = kind;
+    if (!direction.isEmpty()) {
+        posted[1] = direction;
+        posted[2] = direction == kDirectionIn ? kDirectionOut : kDirectionIn;
+    }
+    return posted;
 }
 
 } // namespace
 
 bool write_detail_lines(DataGrid& grid, const DetailLineTarget& target, int state_from_grid,
-                        const QStringList& fields, DocumentKind& kind, int keep_kind, const QString& state_marker)
+                        const QStringList& fields, DocumentKind& kind, int keep_kind, const QString& state_marker,
+                        const QString& stock_direction_override)
 {
+    if (!stock_direction_override.isEmpty() && stock_direction_override != kDirectionIn
+        && stock_direction_override != kDirectionOut)
+        return refuse_write(QStringLiteral("no such stock direction: ") + stock_direction_override);
     const bool state_in_grid = state_from_grid == 1;
     QStringList needed{QStringLiteral("SL"), QStringLiteral("DJ"), QStringLiteral("JE")};
     if (state_in_grid)
@@ -73,7 +88,7 @@ bool write_detail_lines(DataGrid& grid, const DetailLineTarget& target, int stat
     for (const QString& field : needed) {
         const int c = static_cast<int>(fields.indexOf(field));
         if (c <= 0 || c >= grid.columnCount())
-            return refuse_layout(field);
+            return refuse_write(QStringLiteral("the detail grid has no column ") + field);
         columns << c;
     }
     const int quantity_column = columns[0];
@@ -87,12 +102,13 @@ bool write_detail_lines(DataGrid& grid, const DetailLineTarget& target, int stat
     }
     if (keep_kind == 0)
         kind = load_document_kind(target.kind_id);
+    const DocumentKind posted = posting_kind(kind, stock_direction_override);
     const int slot = counterparty_slot(kind);
     const QString counterparty = slot >= 0 ? parties[slot] : QString();
     const QString& partner = parties[0];
     const QString& staff = parties[1];
     const bool counts = counts_quantity(kind);
-    const QString& direction = stock_direction(kind);
+    const QString& direction = stock_direction(posted);
     const QString main_table = main_stock_table(kind);
     const QString linked_table = linked_stock_table(kind);
     const QString entered_at = date_to_text(g_business_date, 2);
@@ -114,7 +130,7 @@ bool write_detail_lines(DataGrid& grid, const DetailLineTarget& target, int stat
         const double quantity = text_to_number(grid.cell_text(row, quantity_column));
         const QString unit_price = grid.cell_text(row, price_column);
         const double price = text_to_number(unit_price);
-        grid.set_cell_text(row, amount_column, QString::number(quantity * price, 'f', 2));
+        grid.set_cell_text(row, amount_column, money_text(quantity * price));
         const double signed_quantity = direction == kDirectionOut ? -quantity : quantity;
         const QString signed_text = plain_number_text(signed_quantity);
 
@@ -122,7 +138,7 @@ bool write_detail_lines(DataGrid& grid, const DetailLineTarget& target, int stat
         QString cost;
         if (!read_first(QStringLiteral("wxsj"), QStringLiteral("select BH from wxsj where ID=?"), {target.document_id},
                         document_number)
-            || !read_line_cost(kind, part, target.warehouse_id, unit_price, cost))
+            || !read_line_cost(posted, part, target.warehouse_id, unit_price, cost))
             return false;
         const FieldValues line{
             {QStringLiteral("DJID"), target.document_id},
@@ -146,7 +162,7 @@ bool write_detail_lines(DataGrid& grid, const DetailLineTarget& target, int stat
             {QStringLiteral("SL"), counts ? signed_text : QString()},
             {QStringLiteral("XSL"), counts ? QString() : signed_text},
             {QStringLiteral("DJ"), unit_price},
-            {QStringLiteral("JE"), counts ? two_decimal_text(signed_quantity * price) : QStringLiteral("0")},
+            {QStringLiteral("JE"), counts ? money_text(signed_quantity * price) : QStringLiteral("0")},
             {QStringLiteral("CBDJ"), cost},
             {QStringLiteral("ZT"), state},
             {QStringLiteral("JJRK"), mark},
@@ -156,10 +172,10 @@ bool write_detail_lines(DataGrid& grid, const DetailLineTarget& target, int stat
 
         if (counts) {
             const StockRowKey key{part, target.warehouse_id, staff};
-            if (is_stock_table(main_table) && !update_stock_level(main_table, signed_text, unit_price, key, kind))
+            if (is_stock_table(main_table) && !update_stock_level(main_table, signed_text, unit_price, key, posted))
                 return false;
             if (is_stock_table(linked_table)
-                && !update_stock_level(linked_table, plain_number_text(-signed_quantity), unit_price, key, kind))
+                && !update_stock_level(linked_table, plain_number_text(-signed_quantity), unit_price, key, posted))
                 return false;
         }
         if (text_to_number(partner) > 0.0000001

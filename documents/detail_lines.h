@@ -24,14 +24,26 @@ struct DetailLineTarget {
 };
 
 // Writes every grid row whose last column holds a part as one wxmx line: the
-// quantity signed by the kind's stock direction (SL for kinds that count
-// quantity, else XSL), its amount, the unit cost at writing, the parties and the
-// line state (from the grid when state_from_grid is 1, else "DB" for the state
-// marker "DB" or empty), then moves the kind's main and linked stock and records
-// the price for the partner. With keep_kind 0 the kind record is loaded afresh
-// into `kind`. Returns false when the party text has fewer than four slots
+// quantity signed by the stock direction (SL for kinds that count quantity, else
+// XSL), its amount (the grid's amount cell is set to the same money value), the
+// unit cost at writing, the parties and the line state (from the grid when
+// state_from_grid is 1, else "DB" for the state marker "DB" or empty), then moves
+// the main and linked stock and records the price for the partner. With
+// keep_kind 0 the kind record is loaded afresh into `kind`.
+//
+// stock_direction_override: empty posts in the kind's own stock direction; "进"
+// or "出" posts in that direction instead, for the signed quantities and both
+// stock tables (the linked table still moves the other way). A transfer writes
+// its lines twice: once for the issuing warehouse in the kind's direction, then
+// for the receiving warehouse with the marker "DB" and the kind's opposite
+// direction (opposite_direction(kind)), so the goods leave one warehouse and
+// enter the other, and deleting the document's lines reverses both.
+//
+// Returns false when the party text has fewer than four slots
 // ("往来单位检测出错！"), when the grid lacks the quantity, price or amount
-// column, or when any statement fails (its error box shown); the caller then
-// rolls its transaction back.
+// column, when the override is neither empty, "进" nor "出", or when any
+// statement fails (its error box shown); the caller then rolls its transaction
+// back.
 bool write_detail_lines(DataGrid& grid, const DetailLineTarget& target, int state_from_grid,
-                        const QStringList& fields, DocumentKind& kind, int keep_kind, const QString& state_marker);
+                        const QStringList& fields, DocumentKind& kind, int keep_kind, const QString& state_marker,
+                        const QString& stock_direction_override = QString());

@@ -8,6 +8,12 @@ QString fixed_account_id(FixedAccount account)
     return QString::number(static_cast<int>(account));
 }
 
+bool is_account_chosen(const QString& account_id)
+{
+    const QString id = account_id.trimmed();
+    return !id.isEmpty() && !is_zero(text_to_number(id) + 1);
+}
+
 bool add_ledger_row(const DocumentKind& kind, const QString& document_id, const QString& date,
                     const QString& partner_id, const QString& staff_id, const QString& account_id,
                     const QString& warehouse_id, const QString& amount, const QString& note, const QString& table)
@@ -43,7 +49,7 @@ bool adjust_balance(const QString& table, const QString& row_id, const QString& 
     const double new_value = direction == kDirectionIn ? old_value + moved : old_value - moved;
     rs.close();
     if (!g_database.execute(QStringLiteral("update %1 set %2=? where ID=?").arg(table, column),
-                            {two_decimal_text(new_value), row_id}))
+                            {money_text(new_value), row_id}))
         return show_db_error(table, QStringLiteral("数据更新出错啦！"));
     return true;
 }

@@ -23,6 +23,10 @@ enum class FixedAccount {
 
 QString fixed_account_id(FixedAccount account);
 
+// False for the account ID of a box where none is chosen: -1 (what an
+// unselected combo gives) or the empty text.
+bool is_account_chosen(const QString& account_id);
+
 // Adds one ledger row (DJID, ZHID, DWID, YGID, KFID, KID, RQ, BZ, JE) to
 // djfygl, or to the draft table cg_djfygl. Only the kind's ID is used.
 bool add_ledger_row(const DocumentKind& kind, const QString& document_id, const QString& date,

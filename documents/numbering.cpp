@@ -98,6 +98,30 @@ bool scope_has_column(const NumberScope& scope, const QString& column)
     return false;
 }
 
+// The number's last bytes that the wxsj index keeps next to the kind; a serial
+// of at least that many digits is looked up through it.
+constexpr qsizetype kIndexedTailBytes = 4;
+// As the index spells it: SQLite matches the type name of a cast letter for letter.
+const QString kTailExpression = QStringLiteral("substr(CAST(BH AS BLOB), -%1)").arg(kIndexedTailBytes);
+
+// A serial is taken when any number of the scope ends with it. A serial of four
+// or more digits first narrows the search to the numbers whose last four bytes
+// are its own (an index of the kind and that tail: a few rows instead of every
+// number of the kind); the like test then decides, so the result is the same.
+bool open_serial_probe(RecordSet& rs, const NumberScope& scope, const QString& serial)
+{
+    QString sql = QStringLiteral("select BH from ") + scope.table + QStringLiteral(" where 1=1")
+                  + scope.kind_condition();
+    QVariantList params = scope.kind_params();
+    if (serial.size() >= kIndexedTailBytes) {
+        sql += QStringLiteral(" and ") + kTailExpression + QStringLiteral("=?");
+        params << serial.right(kIndexedTailBytes).toLatin1();  // a blob: compared byte by byte
+    }
+    sql += QStringLiteral(" and BH like ? limit 1");
+    params << QLatin1Char('%') + serial;
+    return rs.open(sql, params);
+}
+
 } // namespace
 
 QString expand_number_pattern(QString& pattern, const QString& prefix, int mode)
@@ -144,15 +168,10 @@ QString next_document_number(const QString& key)
     const double counter = text_to_number(row->counter);
     const qint64 start = counter - static_cast<double>(records) > 0.0000001 ? static_cast<qint64>(counter) : records;
 
-    // A serial is taken when any number of the scope ends with it.
-    const QString probe = QStringLiteral("select BH from ") + scope.table + QStringLiteral(" where BH like ?")
-                          + scope.kind_condition() + QStringLiteral(" limit 1");
     qint64 serial = start + 1;
     for (;; ++serial) {
-        QVariantList params{QLatin1Char('%') + format_serial(serial, width)};
-        params += scope.kind_params();
         RecordSet taken;
-        if (!taken.open(probe, params)) {
+        if (!open_serial_probe(taken, scope, format_serial(serial, width))) {
             show_db_error(scope.table, QStringLiteral("数据查询出错啦！"));
             return {};
         }

@@ -3,6 +3,7 @@
 // numbers. Shared by the stock, ledger and audit routines and their checker.
 
 #include "app_frame/document_kind.h"
+#include "app_frame/money.h"
 
 #include <QString>
 
@@ -43,8 +44,14 @@ bool is_purchase_posting(const DocumentKind& kind);
 // The money direction of the kind: "进" when its settings say {财务方向:进}, else "出".
 QString financial_direction(const DocumentKind& kind);
 
-// Quantities, totals and money: two decimals, halves away from zero ("5.00").
-double round_two_decimals(double value);
-QString two_decimal_text(double value);
+// Quantities, totals and money: two decimals, by the one money rule ("5.00").
+inline double round_two_decimals(double value)
+{
+    return round_money(value);
+}
+inline QString two_decimal_text(double value)
+{
+    return money_text(value);
+}
 // A number written exactly enough to read back the same double ("4", "1.5").
 QString plain_number_text(double value);

@@ -2,6 +2,7 @@
 #include "app_frame/text_rules.h"
 
 #include "app_frame/datetime.h"
+#include "app_frame/money.h"
 #include "app_frame/operation_log.h"
 #include "app_frame/program_folder.h"
 #include "app_frame/prompt.h"
@@ -142,18 +143,13 @@ QString to_capital_numerals(double x)
     static const QString numerals = QStringLiteral("零壹贰叁肆伍陆柒捌玖");
     static const QString units = QStringLiteral(" 拾佰仟万拾佰仟亿拾佰仟万");
     const bool negative = x < 0;
-    x = std::fabs(x);
+    x = round_money(std::fabs(x));  // the amount as the books hold it
     if (x > 9999999999999.0)
         return QStringLiteral("溢出");
-    double whole = std::floor(x);
-    const double hundredths = (x - whole) * 100 + 0.000000000001;
-    int cents = int(std::floor(hundredths));
-    if (hundredths - cents >= 0.5)
-        ++cents;
+    const double whole = std::floor(x);
+    const int cents = int(std::llround((x - whole) * 100));
     QString decimals;
-    if (cents >= 100) {
-        whole += 1;
-    } else if (cents > 0) {
+    if (cents > 0) {
         decimals = QStringLiteral("点") + numerals[cents / 10];
         if (cents % 10)
             decimals += numerals[cents % 10];

@@ -67,6 +67,10 @@ CREATE INDEX wxsj_KFID ON wxsj(KFID);
 CREATE INDEX wxsj_ZDYGID ON wxsj(ZDYGID);
 CREATE INDEX wxsj_GDID ON wxsj(GDID);
 CREATE INDEX wxsj_JSBH ON wxsj(JSBH);
+-- Numbering: a kind's numbers by their last four bytes (bytes, not characters,
+-- so that GBK text reads right), for "is this serial taken" without reading
+-- every number of the kind.
+CREATE INDEX wxsj_KID_BH_tail ON wxsj(KID, substr(CAST(BH AS BLOB), -4), BH);
 
 -- Detail lines of documents.
 CREATE TABLE wxmx (

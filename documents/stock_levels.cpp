@@ -79,7 +79,7 @@ bool write_stock_row(const QString& table, const FieldValues& key, const QString
                      double quantity, const QString& price)
 {
     const QString quantity_text = two_decimal_text(quantity);
-    const QString total_text = two_decimal_text(text_to_number(price) * quantity);
+    const QString total_text = money_text(text_to_number(price) * quantity);
     if (!exists) {
         FieldValues values = key;
         values.append({quantity_column, quantity_text});

@@ -136,6 +136,7 @@ TEST_F(Audit, amounts_decide_which_rows_are_written)
     const Case cases[] = {
         {"nothing settled", "0", "0", "1", {"213 100", "229 50", "39 -50", "19 100"}, 100, 0},
         {"no account chosen", "60", "0", "-1", {"213 100", "229 50", "39 -50", "19 40"}, 40, 0},
+        {"an empty account is none chosen", "60", "0", "", {"213 100", "229 50", "39 -50", "19 40"}, 40, 0},
         {"settled in full", "60", "40", "1", {"1 60", "231 40", "213 100", "229 50", "39 -50"}, 0, 1},
     };
     for (const Case& c : cases) {

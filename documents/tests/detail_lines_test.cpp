@@ -8,6 +8,8 @@
 #include "documents/detail_grid.h"
 #include "documents/detail_lines.h"
 #include "documents/posting_invariants.h"
+#include "documents/posting_rules.h"
+#include "documents/stock_levels.h"
 
 namespace {
 
@@ -15,7 +17,8 @@ const QColor kBlack(0, 0, 0);
 const QColor kGrey(128, 128, 128);
 constexpr int kStocktake = 910;     // category 2108: quantities shown signed
 constexpr int kStaffHolding = 911;  // 出 from the staff member's holding (ygpjkc)
-const QString kTestKinds = QStringLiteral(",901,,902,,903,,904,,905,,906,,907,,908,,910,,911,");
+constexpr int kTransfer = 912;      // category 2506: 出 of one warehouse into another
+const QString kTestKinds = QStringLiteral(",901,,902,,903,,904,,905,,906,,907,,908,,910,,911,,912,");
 
 class DetailLines : public PostingTest {
 protected:
@@ -27,6 +30,8 @@ protected:
         add_kind(kStocktake, {.category = QStringLiteral("2108")});
         add_kind(kStaffHolding, {.category = QStringLiteral("2304"), .party = QStringLiteral("3"),
                                  .main_table = QStringLiteral("2")});
+        add_kind(kTransfer, {.cost = false, .money = false, .category = QStringLiteral("2506"),
+                             .party = QStringLiteral("5")});
         int px = 1;
         for (const char* field : {"BH", "MC", "SL", "DJ", "JE", "ZT", "JJRK"})
             add_column(QLatin1String(field), kTestKinds, px++);
@@ -81,12 +86,13 @@ protected:
     }
 
     bool write(int kind, const QString& parties = QStringLiteral("1|2||"), int state_from_grid = 0,
-               const QString& warehouse = kWarehouse, const QString& marker = QString())
+               const QString& warehouse = kWarehouse, const QString& marker = QString(),
+               const QString& direction = QString())
     {
         const DetailLineTarget target{document, kDate, parties, kStaff, kAccount, warehouse,
                                       QStringLiteral("77"), QStringLiteral("WX-77"), QString::number(kind)};
         DocumentKind record;
-        return write_detail_lines(grid, target, state_from_grid, fields, record, 0, marker);
+        return write_detail_lines(grid, target, state_from_grid, fields, record, 0, marker, direction);
     }
 
     DataGrid grid;
@@ -402,6 +408,80 @@ TEST_F(DetailLines, line_amount_is_stored_as_money_with_two_decimals)
     // 3 x 0.1 is 0.30000000000000004 in binary; the stored amount is -0.3.
     EXPECT_EQ(value(QStringLiteral("select JE from wxmx where DJID=?"), {document}), QStringLiteral("-0.3"));
     EXPECT_INVARIANTS_HOLD();
+}
+
+TEST_F(DetailLines, grid_amount_shows_the_stored_money)
+{
+    // Halves that sit a hair below .5 in binary round like their decimal text,
+    // on screen and in the books alike; a sale stores its amount negative.
+    struct Case {
+        int kind;
+        const char* price;
+        const char* shown;
+        double stored;
+    };
+    const Case cases[] = {
+        {kPurchase, "2.675", "2.68", 2.68},
+        {kPurchase, "0.005", "0.01", 0.01},
+        {kPurchase, "1.005", "1.01", 1.01},
+        {kSale, "2.675", "2.68", -2.68},
+    };
+    const QString part = add_coded_part(QStringLiteral("A-1"));
+    set_opening_stock(part, kWarehouse, QStringLiteral("9"), QStringLiteral("1"));
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.stored);
+        document = add_document(c.kind);
+        lay_out(c.kind);
+        put(1, part, QStringLiteral("1"), QLatin1String(c.price), c.kind);
+        EXPECT_EQ(cell(1, "JE"), QLatin1String(c.shown));  // computed by the grid
+        ASSERT_TRUE(g_database.begin_transaction());
+        ASSERT_TRUE(write(c.kind, QStringLiteral("|||")));
+        ASSERT_TRUE(g_database.commit_transaction());
+        EXPECT_EQ(cell(1, "JE"), QLatin1String(c.shown));  // recomputed on writing
+        EXPECT_EQ(number(QStringLiteral("select JE from wxmx where DJID=?"), {document}), c.stored);
+        load_detail_lines(QString::number(c.kind), grid, document, 0, fields, QStringLiteral("2"));
+        EXPECT_EQ(cell(1, "JE"), QLatin1String(c.shown));  // the stored line shown again
+    }
+    EXPECT_INVARIANTS_HOLD();
+}
+
+TEST_F(DetailLines, a_transfer_moves_stock_out_of_one_warehouse_and_into_the_other)
+{
+    const QString part = add_coded_part(QStringLiteral("A-1"));
+    set_opening_stock(part, kWarehouse, QStringLiteral("5"), QStringLiteral("3"));
+    document = add_document(kTransfer);
+    lay_out(kTransfer);
+    put(1, part, QStringLiteral("2"), QStringLiteral("3"), kTransfer);
+
+    // Issuing warehouse in the kind's direction, receiving warehouse the other way.
+    ASSERT_TRUE(g_database.begin_transaction());
+    ASSERT_TRUE(write(kTransfer, QStringLiteral("|||"), 0, kWarehouse));
+    const DocumentKind kind = load_document_kind(QString::number(kTransfer));
+    ASSERT_TRUE(write(kTransfer, QStringLiteral("|||"), 0, kWarehouse2, QStringLiteral("DB"), opposite_direction(kind)));
+    ASSERT_TRUE(g_database.commit_transaction());
+    QStringList lines;
+    RecordSet rs;
+    ASSERT_TRUE(rs.open(QStringLiteral("select KFID||' '||SL||' '||ZT from wxmx where DJID=? order by ID"), {document}));
+    while (rs.next())
+        lines << rs.text(0);
+    EXPECT_EQ(lines, QStringList({"1 -2 ", "2 2 DB"}));
+    EXPECT_EQ(stock_text(part, kWarehouse), QStringLiteral("3.00 / 3 / 9.00"));
+    EXPECT_EQ(stock_text(part, kWarehouse2), QStringLiteral("2.00 / 0 / 0.00"));
+    EXPECT_INVARIANTS_HOLD();
+
+    // Removing the document's lines takes both movements back.
+    ASSERT_TRUE(g_database.begin_transaction());
+    ASSERT_TRUE(delete_document_lines(document));
+    ASSERT_TRUE(g_database.commit_transaction());
+    EXPECT_EQ(stock_text(part, kWarehouse), QStringLiteral("5.00 / 3 / 15.00"));
+    EXPECT_EQ(stock_text(part, kWarehouse2), QStringLiteral("0.00 / 0 / 0.00"));
+    EXPECT_INVARIANTS_HOLD();
+
+    // A direction that is neither 进 nor 出 writes nothing.
+    const QString before = dump();
+    EXPECT_FALSE(write(kTransfer, QStringLiteral("|||"), 0, kWarehouse2, QStringLiteral("DB"), QStringLiteral("入")));
+    EXPECT_EQ(dump(), before);
+    EXPECT_TRUE(prompts->last_text().contains(QStringLiteral("数据新增出错啦！")));
 }
 
 TEST_F(DetailLines, kinds_decide_quantity_column_cost_stock_table_and_price_memory)

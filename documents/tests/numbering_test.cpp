@@ -2,6 +2,7 @@
 #include "app_frame/session.h"
 #include "documents/numbering.h"
 #include "app_frame/tests/support/test_support.h"
+#include "query_plans.h"
 
 #include <QApplication>
 #include <QDate>
@@ -101,6 +102,44 @@ TEST_F(NumberingTest, taken_serial_of_another_date_is_skipped_and_counted)
     EXPECT_EQ(next_document_number(QStringLiteral("2")), QStringLiteral("JH2026-12-11-0007"));
     EXPECT_EQ(klb_value(QStringLiteral("2"), QStringLiteral("NO")), QStringLiteral("6"));
     EXPECT_EQ(klb_value(QStringLiteral("2"), QStringLiteral("RQ")), QStringLiteral("2026-12-11"));
+}
+
+TEST_F(NumberingTest, a_serial_is_taken_only_by_a_number_ending_with_all_of_it)
+{
+    // Numbers that share the serial's last four bytes but not the whole serial
+    // leave it free; the characters before it do not matter.
+    set_kind(QStringLiteral("2"), QStringLiteral("[00000]"), QStringLiteral("20006"));
+    add_document(QStringLiteral("2"), QStringLiteral("A-10007"));
+    EXPECT_EQ(next_document_number(QStringLiteral("2")), QStringLiteral("JH20007"));
+    EXPECT_EQ(klb_value(QStringLiteral("2"), QStringLiteral("NO")), QStringLiteral("20006"));
+    add_document(QStringLiteral("2"), QStringLiteral("B-120007"));
+    add_document(QStringLiteral("2"), QStringLiteral("单20008"));
+    EXPECT_EQ(next_document_number(QStringLiteral("2")), QStringLiteral("JH20009"));
+    EXPECT_EQ(klb_value(QStringLiteral("2"), QStringLiteral("NO")), QStringLiteral("20008"));
+
+    // The last four bytes "0009" of this number end in a four-byte character:
+    // as text it does not end with 0009.
+    set_kind(QStringLiteral("2"), QStringLiteral("[0000]"), QStringLiteral("8"));
+    add_document(QStringLiteral("2"), QStringLiteral("\u0080009"));
+    EXPECT_EQ(next_document_number(QStringLiteral("2")), QStringLiteral("JH0009"));
+    add_document(QStringLiteral("2"), QStringLiteral("C0009"));
+    EXPECT_EQ(next_document_number(QStringLiteral("2")), QStringLiteral("JH0010"));
+    EXPECT_TRUE(prompts->shown.empty());
+}
+
+TEST_F(NumberingTest, a_serial_is_probed_through_the_index_of_kind_and_number_tail)
+{
+    for (int i = 1; i <= 5; ++i)
+        add_document(QStringLiteral("2"), QStringLiteral("JH2026-12-10-%1").arg(i, 4, 10, QLatin1Char('0')));
+    add_document(QStringLiteral("3"), QStringLiteral("XS2026-12-10-0006"));
+    const auto plans_of_next_number = [] { return query_plans([] { next_document_number(QStringLiteral("2")); }); };
+    const QStringList plans = plans_of_next_number();
+    EXPECT_TRUE(plans.contains(QStringLiteral("SEARCH wxsj USING COVERING INDEX wxsj_KID_BH_tail (KID=? AND <expr>=?)")))
+        << plans.join(QLatin1Char('\n')).toStdString();
+    EXPECT_EQ(table_scans(plans), QStringList());
+    // A serial shorter than the indexed tail reads the kind's numbers only.
+    set_kind(QStringLiteral("2"), QStringLiteral("YYYY-[00]"), QStringLiteral("0"));
+    EXPECT_EQ(table_scans(plans_of_next_number()), QStringList());
 }
 
 TEST_F(NumberingTest, serial_wider_than_placeholder_is_kept_whole)

@@ -1,6 +1,7 @@
 #include "posting_fixture.h"
 
 #include "app_frame/database.h"
+#include "app_frame/money.h"
 #include "app_frame/session.h"
 #include "documents/posting_invariants.h"
 #include "documents/stock_levels.h"
@@ -186,8 +187,7 @@ QString PostingTest::stock_text(const QString& part, const QString& warehouse)
         || !rs.next())
         return QStringLiteral("<none>");
     return QStringLiteral("%1 / %2 / %3")
-        .arg(QString::number(rs.number(0), 'f', 2), QString::number(rs.number(1), 'g', 10),
-             QString::number(rs.number(2), 'f', 2));
+        .arg(decimal_text(rs.number(0), 2), QString::number(rs.number(1), 'g', 10), money_text(rs.number(2)));
 }
 
 double PostingTest::partner_balance(const QString& partner)

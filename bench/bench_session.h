@@ -1,0 +1,100 @@
+#pragma once
+// What the benchmarks of the program's routines share: a session on a working
+// copy of the large shop, prompts printed instead of shown, and the bare SQL
+// runner the routines are measured against.
+
+#include "app_frame/database.h"
+#include "app_frame/prompt.h"
+#include "app_frame/session.h"
+#include "bench/large_shop.h"
+
+#include <QDir>
+#include <QTemporaryDir>
+
+#include <benchmark/benchmark.h>
+#include <sqlite3.h>
+
+#include <chrono>
+#include <cstdio>
+#include <functional>
+#include <memory>
+
+// Runs a statement as the bare SQL of a step: prepared, bound, stepped to the
+// end with every column read, finalized.
+inline void run_bare_sql(const QString& sql, const QVariantList& params = {})
+{
+    sqlite3_stmt* stmt = g_database.prepare(sql, params);
+    if (!stmt) {
+        std::fprintf(stderr, "bare statement failed: %s\n", qPrintable(g_database.last_error()));
+        return;
+    }
+    const int columns = sqlite3_column_count(stmt);
+    while (sqlite3_step(stmt) == SQLITE_ROW)
+        for (int c = 0; c < columns; ++c)
+            benchmark::DoNotOptimize(sqlite3_column_text(stmt, c));
+    sqlite3_finalize(stmt);
+}
+
+// A box a routine shows means it failed: print it instead of opening a window.
+class PrintedPrompts : public PromptBackend {
+public:
+    PromptAnswer ask(const PromptRequest& request, QWidget*) override
+    {
+        std::fprintf(stderr, "%s\n", qPrintable(request.text));
+        return {};
+    }
+};
+
+// A session of the system operator on 2026-01-01 over a fresh copy of the large
+// shop in `home`, opened as g_database. False when there is no large shop.
+inline bool open_large_shop_session(const QTemporaryDir& home)
+{
+    init_globals();
+    set_prompt_backend(std::make_shared<PrintedPrompts>());
+    g_config_path = QDir(home.path()).filePath(QStringLiteral("sys.ini"));
+    g_operator_name = QStringLiteral("系统管理员");
+    g_business_date = 46023;  // 2026-01-01
+    const QString path = QDir(home.path()).filePath(QStringLiteral("qz_data.wdb"));
+    if (copy_large_shop_database(path) && g_database.open(path))
+        return true;
+    std::fprintf(stderr, "no large shop database\n");
+    return false;
+}
+
+// Times the routine and its bare statements in turn, each in a transaction that
+// is rolled back, so that both meet the same data and machine load. `prepare`
+// runs first in each transaction, untimed. Sets the counters program_us,
+// bare_us and x_bare (the ratio).
+inline void compare_with_bare(benchmark::State& state, const std::function<bool()>& routine,
+                              const std::function<void()>& statements, const std::function<void()>& prepare = {})
+{
+    using Clock = std::chrono::steady_clock;
+    Clock::duration program{}, plain{};
+    for (auto _ : state) {
+        g_database.begin_transaction();
+        if (prepare)
+            prepare();
+        const auto t0 = Clock::now();
+        const bool ok = routine();
+        const auto t1 = Clock::now();
+        g_database.rollback_transaction();
+        g_database.begin_transaction();
+        if (prepare)
+            prepare();
+        const auto t2 = Clock::now();
+        statements();
+        const auto t3 = Clock::now();
+        g_database.rollback_transaction();
+        program += t1 - t0;
+        plain += t3 - t2;
+        if (!ok) {
+            state.SkipWithError("the routine failed");
+            break;
+        }
+    }
+    const double n = static_cast<double>(state.iterations());
+    const auto us = [n](Clock::duration d) { return std::chrono::duration<double, std::micro>(d).count() / n; };
+    state.counters["program_us"] = us(program);
+    state.counters["bare_us"] = us(plain);
+    state.counters["x_bare"] = us(program) / us(plain);
+}

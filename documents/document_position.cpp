@@ -1,0 +1,88 @@
+#include "documents/document_position.h"
+
+#include "app_frame/database.h"
+#include "app_frame/prompt.h"
+
+#include <limits>
+#include <optional>
+
+namespace {
+
+// The ID a comparison starts from: a new document (or an ID that is not a
+// number) lies beyond every stored one.
+qint64 id_bound(const QString& document_id)
+{
+    bool ok = false;
+    const qint64 id = document_id.trimmed().toLongLong(&ok);
+    return ok ? id : std::numeric_limits<qint64>::max();
+}
+
+bool query_failed()
+{
+    return show_db_error(QStringLiteral("wxsj"), QStringLiteral("数据查询出错啦！"));
+}
+
+} // namespace
+
+qint64 document_position(const QString& kind_id, const QString& document_id)
+{
+    RecordSet rs;
+    if (!rs.open(QStringLiteral("select count(*) from wxsj where KID=? and ID<?"), {kind_id, id_bound(document_id)})
+        || !rs.next()) {
+        query_failed();
+        return -1;
+    }
+    return static_cast<qint64>(rs.number(0));
+}
+
+namespace {
+
+// The neighbouring ID, empty when there is none; nothing after a failed query.
+std::optional<QString> read_neighbour(const QString& kind_id, const QString& document_id, DocumentStep step)
+{
+    const qint64 from = id_bound(document_id);
+    if (step == DocumentStep::Next && from == std::numeric_limits<qint64>::max())
+        return QString();
+    RecordSet rs;
+    const QString sql = step == DocumentStep::Previous
+                            ? QStringLiteral("select ID from wxsj where KID=? and ID<? order by ID desc limit 1")
+                            : QStringLiteral("select ID from wxsj where KID=? and ID>? order by ID limit 1");
+    if (!rs.open(sql, {kind_id, from})) {
+        query_failed();
+        return std::nullopt;
+    }
+    return rs.next() ? rs.text(0) : QString();
+}
+
+} // namespace
+
+QString neighbour_document(const QString& kind_id, const QString& document_id, DocumentStep step)
+{
+    return read_neighbour(kind_id, document_id, step).value_or(QString());
+}
+
+bool DocumentPlace::locate()
+{
+    const qint64 found = document_position(kind_id, document_id);
+    if (found < 0)
+        return false;
+    position = found;
+    return true;
+}
+
+bool DocumentPlace::step(DocumentStep direction)
+{
+    const std::optional<QString> neighbour = read_neighbour(kind_id, document_id, direction);
+    if (!neighbour)
+        return false;
+    if (neighbour->isEmpty()) {
+        show_message(QStringLiteral("无记录了！"));
+        return false;
+    }
+    const qint64 found = document_position(kind_id, *neighbour);
+    if (found < 0)
+        return false;
+    document_id = *neighbour;
+    position = found;
+    return true;
+}

@@ -1,0 +1,54 @@
+#pragma once
+// The query plans of the statements a routine runs, for tests that make sure a
+// lookup goes through an index instead of reading a whole table.
+
+#include "app_frame/database.h"
+
+#include <QByteArray>
+#include <QList>
+#include <QStringList>
+
+#include <sqlite3.h>
+
+#include <functional>
+
+// Runs the code and returns one text per step of the plan of every statement it
+// ran on g_database, such as "SEARCH wxsj USING COVERING INDEX wxsj_KID (KID=?)".
+inline QStringList query_plans(const std::function<void()>& run)
+{
+    QList<QByteArray> statements;
+    const auto trace = [](unsigned, void* context, void* statement, void*) -> int {
+        if (const char* sql = sqlite3_sql(static_cast<sqlite3_stmt*>(statement)))
+            static_cast<QList<QByteArray>*>(context)->append(QByteArray(sql));
+        return 0;
+    };
+    sqlite3* db = g_database.handle();
+    sqlite3_trace_v2(db, SQLITE_TRACE_STMT, trace, &statements);
+    run();
+    sqlite3_trace_v2(db, 0, nullptr, nullptr);
+
+    QStringList plans;
+    for (const QByteArray& sql : statements) {
+        sqlite3_stmt* explain = nullptr;
+        const QByteArray text = "EXPLAIN QUERY PLAN " + sql;
+        if (sqlite3_prepare_v2(db, text.constData(), -1, &explain, nullptr) != SQLITE_OK) {
+            plans << QStringLiteral("cannot explain: ") + QString::fromLatin1(sql);
+            sqlite3_finalize(explain);
+            continue;
+        }
+        while (sqlite3_step(explain) == SQLITE_ROW)
+            plans << QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(explain, 3)));
+        sqlite3_finalize(explain);
+    }
+    return plans;
+}
+
+// The plan steps that read a whole table.
+inline QStringList table_scans(const QStringList& plans)
+{
+    QStringList scans;
+    for (const QString& step : plans)
+        if (step.startsWith(QLatin1String("SCAN")))
+            scans << step;
+    return scans;
+}
