@@ -46,19 +46,15 @@ public:
 };
 
 // A session of the system operator on 2026-01-01 over a fresh copy of the large
-// shop in `home`, opened as g_database. False when there is no large shop.
-inline bool open_large_shop_session(const QTemporaryDir& home)
+// shop in `home`, opened as g_database, with prompts printed. False when there
+// is no large shop.
+inline bool open_writable_bench_session(const QTemporaryDir& home)
 {
-    init_globals();
+    if (!open_large_shop_copy(home.path()))
+        return false;
     set_prompt_backend(std::make_shared<PrintedPrompts>());
-    g_config_path = QDir(home.path()).filePath(QStringLiteral("sys.ini"));
     g_operator_name = QStringLiteral("系统管理员");
-    g_business_date = 46023;  // 2026-01-01
-    const QString path = QDir(home.path()).filePath(QStringLiteral("qz_data.wdb"));
-    if (copy_large_shop_database(path) && g_database.open(path))
-        return true;
-    std::fprintf(stderr, "no large shop database\n");
-    return false;
+    return true;
 }
 
 // Times the routine and its bare statements in turn, each in a transaction that

@@ -78,7 +78,7 @@ int main(int argc, char** argv)
     benchmark::Initialize(&argc, argv);
 
     QTemporaryDir home;
-    if (!open_large_shop_session(home))
+    if (!open_writable_bench_session(home))
         return 1;
     RecordSet rs;
     if (!rs.open(QStringLiteral("select count(*) from wxsj where KID=?"), {kOrderKind}) || !rs.next()) {

@@ -240,7 +240,7 @@ int main(int argc, char** argv)
     benchmark::Initialize(&argc, argv);
 
     QTemporaryDir home;
-    if (!open_large_shop_session(home))
+    if (!open_writable_bench_session(home))
         return 1;
     if (!prepare_shop()) {
         std::fprintf(stderr, "cannot prepare the shop: %s\n", qPrintable(g_database.last_error()));
