@@ -62,6 +62,11 @@ QString ask_backup_file(bool save, const QString& filter)
 const QString kDefaultRestorePassword = QStringLiteral("947");
 // Copies are written in the journal mode of the shipped database.
 constexpr const char* kJournalModeSql = "PRAGMA journal_mode=DELETE";
+// Files read whole (a copy's source, a check) are mapped into memory rather
+// than read page by page.
+constexpr const char* kMapForReadingSql = "PRAGMA mmap_size=1073741824";
+// A partial copy needs no journal: an interrupted one is thrown away whole.
+constexpr const char* kNoJournalSql = "PRAGMA journal_mode=OFF";
 const QString kPartialSuffix = QStringLiteral(".part");
 const QString kBackupSuffix = QStringLiteral("wak");
 const char* const kJournalSuffixes[] = {"-journal", "-wal", "-shm"};
@@ -130,6 +135,7 @@ DatabaseFileCheck check_database_file(const QString& path, const QStringList& re
     Connection db;
     if (!db.open_unchanging(path) || !db.table_exists(QStringLiteral("xt")))
         return DatabaseFileCheck::NotDatabase;
+    sqlite3_exec(db.handle(), kMapForReadingSql, nullptr, nullptr, nullptr);
     RecordSet rs(db);
     if (!rs.open(QStringLiteral("pragma quick_check")) || !rs.next() || rs.text(0) != QLatin1String("ok"))
         return DatabaseFileCheck::NotDatabase;
@@ -151,6 +157,7 @@ bool copy_database_file(const QString& source, const QString& target, CopySource
     Connection from;
     if (!(from_kind == CopySource::File ? from.open_unchanging(source) : from.open(source, true)))
         return fail(error, from.last_error());
+    sqlite3_exec(from.handle(), kMapForReadingSql, nullptr, nullptr, nullptr);
     const QString partial = target + kPartialSuffix;
     if (!remove_stale_partials(target))
         return fail(error, QStringLiteral("cannot remove ") + partial);
@@ -163,6 +170,7 @@ bool copy_database_file(const QString& source, const QString& target, CopySource
     }
     sqlite3_busy_timeout(to, kBusyTimeoutMs);
     bool ok = false;
+    sqlite3_exec(to, kNoJournalSql, nullptr, nullptr, nullptr);
     if (sqlite3_backup* b = sqlite3_backup_init(to, "main", from.handle(), "main")) {
         int rc;
         // The connections wait for a writer themselves; a copy that still
