@@ -23,9 +23,6 @@
 #include <minizip/zip.h>
 #include <sqlite3.h>
 
-#include <chrono>
-#include <future>
-#include <thread>
 
 namespace {
 
@@ -179,22 +176,13 @@ TEST_F(BackupTest, backup_command_asks_for_the_file_and_adds_the_extension)
 
 TEST_F(BackupTest, backup_waits_for_another_process_writing)
 {
-    sqlite3* writer = nullptr;
-    ASSERT_EQ(sqlite3_open(QFile::encodeName(database_file_path()).constData(), &writer), SQLITE_OK);
-    ASSERT_EQ(sqlite3_exec(writer, "BEGIN EXCLUSIVE; insert into czjl (MC, SZ) values ('marker', 'other process')",
-                           nullptr, nullptr, nullptr),
-              SQLITE_OK);
-    std::promise<void> locked;
-    std::thread hold([&] {
-        locked.set_value();
-        std::this_thread::sleep_for(std::chrono::milliseconds(300));
-        sqlite3_exec(writer, "COMMIT", nullptr, nullptr, nullptr);
-    });
-    locked.get_future().wait();
     const QString target = home_path(QStringLiteral("busy.wak"));
-    const bool saved = backup_database_file(target);
-    hold.join();
-    sqlite3_close(writer);
+    bool saved = false;
+    {
+        OtherWriter writer(database_file_path(), "insert into czjl (MC, SZ) values ('marker', 'other process')", 300);
+        ASSERT_TRUE(writer.holding());
+        saved = backup_database_file(target);
+    }
     EXPECT_TRUE(saved);
     EXPECT_EQ(prompts->texts(), QStringList{QStringLiteral("备份成功！")});
     EXPECT_EQ(marker_in(target), QStringLiteral("other process"));

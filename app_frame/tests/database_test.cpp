@@ -9,10 +9,6 @@
 
 #include <sqlite3.h>
 
-#include <chrono>
-#include <future>
-#include <thread>
-
 namespace {
 
 QString first_text(const QString& sql, const QVariantList& params = {})
@@ -317,22 +313,13 @@ TEST_F(Database, opening_waits_for_another_process_writing)
 {
     // Another connection holds the file exclusively for a moment, as a second
     // copy of the program does while it saves.
-    sqlite3* writer = nullptr;
-    ASSERT_EQ(sqlite3_open(QFile::encodeName(g_database.path()).constData(), &writer), SQLITE_OK);
-    ASSERT_EQ(sqlite3_exec(writer, "BEGIN EXCLUSIVE; insert into czjl (MC, SZ) values ('w', 'written')", nullptr,
-                           nullptr, nullptr),
-              SQLITE_OK);
-    std::promise<void> locked;
-    std::thread hold([&] {
-        locked.set_value();
-        std::this_thread::sleep_for(std::chrono::milliseconds(300));
-        sqlite3_exec(writer, "COMMIT", nullptr, nullptr, nullptr);
-    });
-    locked.get_future().wait();
     Connection second;
-    const bool opened = second.open(g_database.path(), true);
-    hold.join();
-    sqlite3_close(writer);
+    bool opened = false;
+    {
+        OtherWriter writer(g_database.path(), "insert into czjl (MC, SZ) values ('w', 'written')", 300);
+        ASSERT_TRUE(writer.holding());
+        opened = second.open(g_database.path(), true);
+    }
     ASSERT_TRUE(opened) << second.last_error().toStdString();
     RecordSet rs(second);
     ASSERT_TRUE(rs.open(QStringLiteral("select SZ from czjl where MC='w'")) && rs.next());
