@@ -3,7 +3,6 @@
 #include "app_frame/database.h"
 #include "app_frame/datetime.h"
 #include "app_frame/ini_file.h"
-#include "app_frame/main_window.h"
 #include "app_frame/password.h"
 #include "app_frame/program_folder.h"
 #include "app_frame/prompt.h"
@@ -19,7 +18,7 @@
 
 #include <sqlite3.h>
 
-#include <filesystem>
+#include <cstring>
 
 namespace {
 
@@ -34,13 +33,6 @@ bool fail(QString* error, const QString& text)
     return false;
 }
 
-bool rename_over(const QString& from, const QString& to)
-{
-    std::error_code ec;
-    std::filesystem::rename(std::filesystem::path(QFile::encodeName(from).toStdString()),
-                            std::filesystem::path(QFile::encodeName(to).toStdString()), ec);
-    return !ec;
-}
 
 QString with_default_suffix(const QString& path, const QString& suffix)
 {
@@ -55,42 +47,107 @@ QString dialog_filter(const QString& name, const QString& suffix)
 QString ask_backup_file(bool save, const QString& filter)
 {
     const QString title = QString::fromUtf16(kBackupDialogTitle);
-    const QString path =
-        save ? ask_save_file(title, g_dialog_folder, filter) : ask_open_file(title, g_dialog_folder, filter);
+    // A start folder given without its closing separator would be offered as
+    // the file name when it does not exist.
+    QString start = g_dialog_folder;
+    if (!start.isEmpty() && !start.endsWith(QLatin1Char('/')))
+        start += QLatin1Char('/');
+    const QString path = save ? ask_save_file(title, start, filter) : ask_open_file(title, start, filter);
     if (!path.isEmpty())
         g_dialog_folder = QFileInfo(path).absolutePath();
     return path;
 }
 
+// The restore password of a database that has no row for it (the shipped value).
+const QString kDefaultRestorePassword = QStringLiteral("947");
+// Copies are written in the journal mode of the shipped database.
+constexpr const char* kJournalModeSql = "PRAGMA journal_mode=DELETE";
+// Files read whole (a copy's source, a check) are mapped into memory rather
+// than read page by page.
+constexpr const char* kMapForReadingSql = "PRAGMA mmap_size=1073741824";
+// A partial copy needs no journal: an interrupted one is thrown away whole.
+constexpr const char* kNoJournalSql = "PRAGMA journal_mode=OFF";
+const QString kPartialSuffix = QStringLiteral(".part");
+const QString kBackupSuffix = QStringLiteral("wak");
+const char* const kJournalSuffixes[] = {"-journal", "-wal", "-shm"};
+
 QString restore_password()
 {
-    return read_field_by_key(QStringLiteral("sysinfo"), QStringLiteral("SZ"), QStringLiteral("9997_90"),
-                             QStringLiteral("BH"));
+    return read_setting(QStringLiteral("9997_90"), kDefaultRestorePassword);
 }
 
 // Journal files of a database that must not be applied to another file put in
 // its place.
 void remove_journals(const QString& database)
 {
-    for (const char* suffix : {"-journal", "-wal", "-shm"})
+    for (const char* suffix : kJournalSuffixes)
         QFile::remove(database + QLatin1String(suffix));
+}
+
+bool remove_with_journals(const QString& database)
+{
+    remove_journals(database);
+    return !QFileInfo::exists(database) || QFile::remove(database);
+}
+
+// True for a file an interrupted copy may have left: empty, or a database.
+bool looks_like_partial_copy(const QString& path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) && (f.size() == 0 || f.read(16) == QByteArray("SQLite format 3", 16));
+}
+
+// An interrupted copy leaves target + ".part" and its journals. Those of the
+// target go whatever they hold; the other backups' partials in the folder
+// ("*.wak.part") go when they are databases or empty. False when the target's
+// own partial cannot be removed.
+bool remove_stale_partials(const QString& target)
+{
+    const QDir folder = QFileInfo(target).absoluteDir();
+    const QString pattern = QStringLiteral("*.") + kBackupSuffix + kPartialSuffix;
+    for (const QString& name : folder.entryList({pattern}, QDir::Files | QDir::Hidden | QDir::System)) {
+        const QString path = folder.filePath(name);
+        if (looks_like_partial_copy(path))
+            remove_with_journals(path);
+    }
+    for (const char* suffix : kJournalSuffixes)
+        for (const QString& name : folder.entryList({pattern + QLatin1String(suffix)}, QDir::Files | QDir::Hidden))
+            if (!QFileInfo::exists(folder.filePath(name.chopped(static_cast<int>(strlen(suffix))))))
+                QFile::remove(folder.filePath(name));
+    return remove_with_journals(target + kPartialSuffix);
 }
 
 } // namespace
 
-DatabaseFileCheck check_database_file(const QString& path)
+QStringList database_tables(Connection& db)
+{
+    QStringList names;
+    RecordSet rs(db);
+    if (rs.open(QStringLiteral("select name from sqlite_master where type = 'table'")))
+        while (rs.next())
+            if (!rs.text(0).startsWith(QLatin1String("sqlite_"), Qt::CaseInsensitive))
+                names << rs.text(0);
+    return names;
+}
+
+DatabaseFileCheck check_database_file(const QString& path, const QStringList& required_tables)
 {
     Connection db;
-    if (!db.open(path, true) || !db.table_exists(QStringLiteral("xt")))
+    if (!db.open_unchanging(path) || !db.table_exists(QStringLiteral("xt")))
         return DatabaseFileCheck::NotDatabase;
+    sqlite3_exec(db.handle(), kMapForReadingSql, nullptr, nullptr, nullptr);
     RecordSet rs(db);
     if (!rs.open(QStringLiteral("pragma quick_check")) || !rs.next() || rs.text(0) != QLatin1String("ok"))
         return DatabaseFileCheck::NotDatabase;
     rs.close();
+    const QStringList tables = database_tables(db);
+    for (const QString& table : required_tables)
+        if (!tables.contains(table, Qt::CaseInsensitive))
+            return DatabaseFileCheck::NotDatabase;
     return database_version_ok(db) ? DatabaseFileCheck::Ok : DatabaseFileCheck::WrongVersion;
 }
 
-bool copy_database_file(const QString& source, const QString& target, QString* error)
+bool copy_database_file(const QString& source, const QString& target, CopySource from_kind, QString* error)
 {
     // Renamed over the file a connection has open, the copy would leave that
     // connection writing to a file that no longer has a name.
@@ -98,10 +155,12 @@ bool copy_database_file(const QString& source, const QString& target, QString* e
     if (target_info.exists() && target_info.canonicalFilePath() == QFileInfo(source).canonicalFilePath())
         return fail(error, QStringLiteral("the target is the database itself: ") + target);
     Connection from;
-    if (!from.open(source, true))
+    if (!(from_kind == CopySource::File ? from.open_unchanging(source) : from.open(source, true)))
         return fail(error, from.last_error());
-    const QString partial = target + QStringLiteral(".part");
-    QFile::remove(partial);
+    sqlite3_exec(from.handle(), kMapForReadingSql, nullptr, nullptr, nullptr);
+    const QString partial = target + kPartialSuffix;
+    if (!remove_stale_partials(target))
+        return fail(error, QStringLiteral("cannot remove ") + partial);
     sqlite3* to = nullptr;
     if (sqlite3_open_v2(QFile::encodeName(partial).constData(), &to, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE,
                         nullptr)
@@ -109,29 +168,33 @@ bool copy_database_file(const QString& source, const QString& target, QString* e
         sqlite3_close(to);
         return fail(error, QStringLiteral("cannot create ") + partial);
     }
+    sqlite3_busy_timeout(to, kBusyTimeoutMs);
     bool ok = false;
+    sqlite3_exec(to, kNoJournalSql, nullptr, nullptr, nullptr);
     if (sqlite3_backup* b = sqlite3_backup_init(to, "main", from.handle(), "main")) {
         int rc;
-        // Another connection writing at this moment holds the file briefly.
+        // The connections wait for a writer themselves; a copy that still
+        // finds the file busy tries again a few times.
         for (int tries = 0; (rc = sqlite3_backup_step(b, -1)) == SQLITE_BUSY || rc == SQLITE_LOCKED; ++tries) {
-            if (tries == 50)
+            if (tries == 5)
                 break;
             sqlite3_sleep(100);
         }
         ok = sqlite3_backup_finish(b) == SQLITE_OK && rc == SQLITE_DONE;
     }
+    // A database written in WAL mode is copied with it; the copy takes the
+    // program's own mode (and leaves no -wal or -shm).
+    ok = ok && sqlite3_exec(to, kJournalModeSql, nullptr, nullptr, nullptr) == SQLITE_OK;
     if (!ok)
         fail(error, QString::fromUtf8(sqlite3_errmsg(to)));
     sqlite3_close(to);
     from.close();
     if (ok && check_database_file(partial) != DatabaseFileCheck::Ok)
         ok = fail(error, QStringLiteral("the copy does not check: ") + partial);
-    if (ok && !rename_over(partial, target))
+    if (ok && !replace_file(partial, target))
         ok = fail(error, QStringLiteral("cannot replace ") + target);
-    if (!ok) {
-        QFile::remove(partial);
-        remove_journals(partial);
-    }
+    if (!ok)
+        remove_with_journals(partial);
     return ok;
 }
 
@@ -139,9 +202,11 @@ void backup_database_command()
 {
     const QString bf = read_ini(g_config_path, QStringLiteral("设置"), QStringLiteral("bf"));
     g_dialog_folder = bf.isEmpty() ? program_path(QStringLiteral("backup")) : bf;
-    const QString path = ask_backup_file(true, dialog_filter(QStringLiteral("备份文件"), QStringLiteral("wak")));
+    if (bf.isEmpty())
+        QDir().mkpath(g_dialog_folder);
+    const QString path = ask_backup_file(true, dialog_filter(QStringLiteral("备份文件"), kBackupSuffix));
     if (!path.isEmpty())
-        backup_database_file(with_default_suffix(path, QStringLiteral("wak")));
+        backup_database_file(with_default_suffix(path, kBackupSuffix));
 }
 
 bool backup_database_file(const QString& target)
@@ -201,10 +266,12 @@ void confirm_restore_with_password()
 bool restore_database_file()
 {
     WaitCursor wait;
-    const QString chosen = ask_backup_file(false, dialog_filter(QStringLiteral("恢复文件"), QStringLiteral("wak")));
+    const QString chosen = ask_backup_file(false, dialog_filter(QStringLiteral("恢复文件"), kBackupSuffix));
     if (chosen.isEmpty())
         return true;
-    switch (check_database_file(chosen)) {
+    // The backup must hold every table the program's database holds: a file
+    // with an xt row alone, or another program's database, is no backup.
+    switch (check_database_file(chosen, database_tables(g_database))) {
     case DatabaseFileCheck::NotDatabase:
         show_message(QStringLiteral("数据库错误！"));
         return false;
@@ -220,12 +287,12 @@ bool restore_database_file()
     // Written beside the database and checked first; the stale journals of the
     // old file go before the new one takes its name.
     const QString staged = database + QStringLiteral(".restore");
-    bool ok = copy_database_file(chosen, staged);
+    bool ok = copy_database_file(chosen, staged, CopySource::File);
     if (ok) {
         remove_journals(database);
-        ok = rename_over(staged, database);
+        ok = replace_file(staged, database);
     }
-    QFile::remove(staged);
+    remove_with_journals(staged);
     if (ok) {
         show_message(QStringLiteral("恢复成功！"));
         close_main_window();

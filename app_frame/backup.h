@@ -8,19 +8,32 @@
 
 #include <QDate>
 #include <QString>
+#include <QStringList>
+
+class Connection;
 
 // Caption of the one file dialog the backup commands share.
 inline constexpr const char16_t* kBackupDialogTitle = u"请选择备份文件存放的目录";
 
-// Copies the database file at source into target: written beside target,
-// checked, then renamed over it. On failure target is untouched and no partial
-// file is left; a target that is the source itself is refused. The error text
-// is for the log, not for the operator.
-bool copy_database_file(const QString& source, const QString& target, QString* error = nullptr);
-// Opens the file read-only: it must be a database that passes quick_check and
-// carries the program's build in xt.
+// How the source of a copy is read: the live database under its locks, or a
+// file nothing writes (a backup the operator chose) as it lies, leaving no
+// -wal or -shm beside it.
+enum class CopySource { Live, File };
+// Copies the database file at source into target: written beside target as
+// target + ".part", put in the program's journal mode, checked, then renamed
+// over it. On failure target is untouched and no partial file is left; the
+// stale partials an interrupted copy left in the target's folder go first. A
+// target that is the source itself is refused. The error text is for the log,
+// not for the operator.
+bool copy_database_file(const QString& source, const QString& target, CopySource from = CopySource::Live,
+                        QString* error = nullptr);
+// Opens the file without changing it: it must be a database that passes
+// quick_check, carries the program's build in xt and holds every table named in
+// required_tables.
 enum class DatabaseFileCheck { Ok, NotDatabase, WrongVersion };
-DatabaseFileCheck check_database_file(const QString& path);
+DatabaseFileCheck check_database_file(const QString& path, const QStringList& required_tables = {});
+// The tables of a database (without SQLite's own).
+QStringList database_tables(Connection& db);
 
 // The backup command (module "1101"): asks for a target and backs up to it.
 void backup_database_command();
@@ -34,8 +47,10 @@ bool backup_to_exit_directory();
 // Main-menu entry 系统数据恢复: confirmation and restore password, then module
 // "1111".
 void confirm_restore_with_password();
-// Module "1111": replaces the system database by a chosen backup and ends the
-// program. False when nothing was replaced and the program goes on.
+// Module "1111": replaces the system database by a chosen backup, closes the
+// main window without asking and ends the program. False when nothing was
+// replaced and the program goes on. The connection's listeners stop whatever
+// reads the database on a timer before it closes.
 bool restore_database_file();
 
 // Main-menu entries 打印设置备份 and 打印设置恢复.

@@ -9,9 +9,11 @@
 #include <QDir>
 #include <QRegularExpression>
 #include <QFileInfo>
+#include <QUrl>
 
 #include <sqlite3.h>
 
+#include <algorithm>
 #include <cmath>
 
 Connection g_database;
@@ -25,6 +27,19 @@ Connection::~Connection()
 
 bool Connection::open(const QString& path, bool read_only)
 {
+    const int flags = read_only ? SQLITE_OPEN_READONLY : SQLITE_OPEN_READWRITE;
+    return open_file(path, QFile::encodeName(path), flags);
+}
+
+bool Connection::open_unchanging(const QString& path)
+{
+    const QByteArray uri = QUrl::fromLocalFile(QFileInfo(path).absoluteFilePath()).toEncoded()
+                           + QByteArrayLiteral("?immutable=1");
+    return open_file(path, uri, SQLITE_OPEN_READONLY | SQLITE_OPEN_URI);
+}
+
+bool Connection::open_file(const QString& path, const QByteArray& name, int flags)
+{
     close();
     error_.clear();
     if (!QFileInfo(path).isFile()) {
@@ -32,23 +47,27 @@ bool Connection::open(const QString& path, bool read_only)
         return false;
     }
     sqlite3* db = nullptr;
-    const int flags = (read_only ? SQLITE_OPEN_READONLY : SQLITE_OPEN_READWRITE) | SQLITE_OPEN_FULLMUTEX;
-    const int rc = sqlite3_open_v2(QFile::encodeName(path).constData(), &db, flags, nullptr);
+    const int rc = sqlite3_open_v2(name.constData(), &db, flags | SQLITE_OPEN_FULLMUTEX, nullptr);
     if (rc != SQLITE_OK) {
         error_ = db ? QString::fromUtf8(sqlite3_errmsg(db)) : QStringLiteral("out of memory");
         sqlite3_close(db);
         return false;
     }
-    // A file that is not a database opens; its first read fails.
-    if (sqlite3_exec(db, "select count(*) from sqlite_master", nullptr, nullptr, nullptr) != SQLITE_OK) {
+    // Another process writing holds the file for a moment: every statement,
+    // the first one included, waits for it instead of failing at once.
+    sqlite3_busy_timeout(db, kBusyTimeoutMs);
+    // A file that is not a database opens; its first read fails. Deleted rows
+    // and replaced values are overwritten in the file, not left readable.
+    if (sqlite3_exec(db, "select count(*) from sqlite_master", nullptr, nullptr, nullptr) != SQLITE_OK
+        || sqlite3_exec(db, "PRAGMA secure_delete = ON", nullptr, nullptr, nullptr) != SQLITE_OK) {
         error_ = QString::fromUtf8(sqlite3_errmsg(db));
         sqlite3_close(db);
         return false;
     }
-    sqlite3_busy_timeout(db, 5000);
     register_gbk_like(db);
     db_ = db;
     path_ = path;
+    notify_listeners(true);
     return true;
 }
 
@@ -56,10 +75,31 @@ void Connection::close()
 {
     if (!db_)
         return;
+    notify_listeners(false);
     columns_.clear();
     counts_.clear();
     sqlite3_close_v2(db_);
     db_ = nullptr;
+}
+
+int Connection::add_state_listener(std::function<void(bool)> listener)
+{
+    listeners_.push_back({++last_listener_id_, std::move(listener)});
+    return last_listener_id_;
+}
+
+void Connection::remove_state_listener(int id)
+{
+    std::erase_if(listeners_, [id](const auto& l) { return l.first == id; });
+}
+
+void Connection::notify_listeners(bool open)
+{
+    // A listener may remove itself (or another) while it runs.
+    const auto listeners = listeners_;
+    for (const auto& [id, listener] : listeners)
+        if (std::any_of(listeners_.begin(), listeners_.end(), [id = id](const auto& l) { return l.first == id; }))
+            listener(open);
 }
 
 void Connection::take_error()
@@ -716,6 +756,16 @@ QString read_field_by_key(const QString& table, const QString& field, const QStr
         return {};
     }
     return first_value(rs, 1);
+}
+
+QString read_setting(const QString& key, const QString& fallback)
+{
+    RecordSet rs;
+    if (!rs.open(QStringLiteral("select SZ from sysinfo where BH = ?"), {key})) {
+        show_db_error(QStringLiteral("sysinfo"), QStringLiteral("数据查询失败！"));
+        return {};
+    }
+    return rs.next() ? rs.text(0) : fallback;
 }
 
 bool save_record(const QString& table, const FieldValues& values, const QString& id)

@@ -12,6 +12,8 @@
 #include <QStringList>
 #include <QVariant>
 
+#include <functional>
+#include <utility>
 #include <vector>
 
 struct sqlite3;
@@ -19,6 +21,8 @@ struct sqlite3_stmt;
 
 // The build a database file must carry in xt.build.
 inline constexpr const char* kDatabaseBuild = "10.1118";
+// How long a statement waits for another process that holds the file.
+inline constexpr int kBusyTimeoutMs = 5000;
 
 class Connection {
 public:
@@ -30,6 +34,10 @@ public:
     // Opens an existing database file (never creates one) and checks that it reads
     // as a database. Registers the GBK-aware like().
     bool open(const QString& path, bool read_only = false);
+    // Opens, read-only and without locks, a file that nothing writes while it is
+    // read (a backup the operator chose): nothing (-wal, -shm) is created beside
+    // it, whatever journal mode it was written in.
+    bool open_unchanging(const QString& path);
     // Closing a closed connection does nothing.
     void close();
     bool is_open() const { return db_ != nullptr; }
@@ -62,12 +70,22 @@ public:
 
     sqlite3* handle() const { return db_; }
 
+    // Runs just after the connection opens (true) and just before it closes
+    // (false). Whatever reads the database on a timer stops and starts here, so
+    // that nothing queries a closed connection (a restore, the exit, a log-off).
+    // The returned ID removes the listener.
+    int add_state_listener(std::function<void(bool open)> listener);
+    void remove_state_listener(int id);
+
     // Used by RecordSet and TableObject.
     sqlite3_stmt* prepare(const QString& sql, const QVariantList& params);
     void set_error(const QString& text) { error_ = text; }
     void take_error();
 
 private:
+    bool open_file(const QString& path, const QByteArray& name, int flags);
+    void notify_listeners(bool open);
+
     sqlite3* db_ = nullptr;
     QString path_;
     QString error_;
@@ -81,6 +99,8 @@ private:
     CountState count_state();
     QHash<QString, qint64> counts_;
     CountState counts_state_;
+    std::vector<std::pair<int, std::function<void(bool)>>> listeners_;
+    int last_listener_id_ = 0;
 };
 
 // Binds a value: QString as stored text, integers and doubles as numbers,
@@ -187,6 +207,9 @@ QString normalize_condition(QString& condition);
 QString read_field_value(const QString& table, const QString& field, QString& condition);
 QString read_field_by_key(const QString& table, const QString& field, const QString& value,
                           const QString& key = QStringLiteral("ID"));
+// SZ of the sysinfo setting row whose BH is key; the fallback when the database
+// has no such row (databases of the older program lack the newer settings).
+QString read_setting(const QString& key, const QString& fallback = QString());
 bool save_record(const QString& table, const FieldValues& values, const QString& id);
 bool has_child_codes(const QString& table, const QString& code);
 int count_other_records(const QString& table, const QString& own_id, QString& condition);

@@ -106,7 +106,7 @@ void ExitDialog::open_backup_settings()
 
 void ExitDialog::reject()
 {
-    close();
+    choose_stay();
 }
 
 void ExitDialog::closeEvent(QCloseEvent* event)

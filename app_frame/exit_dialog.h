@@ -19,7 +19,9 @@ public:
     // 超级按钮1: the settings window on its backup page.
     void open_backup_settings();
 
-    void reject() override;  // Esc asks like the close box
+    // Esc is 取消: the program keeps running. Only the close box ends it
+    // without asking.
+    void reject() override;
 
 protected:
     void closeEvent(QCloseEvent* event) override;

@@ -5,7 +5,6 @@
 #include "app_frame/datetime.h"
 #include "app_frame/ini_file.h"
 #include "app_frame/instance_lock.h"
-#include "app_frame/main_window.h"
 #include "app_frame/operation_log.h"
 #include "app_frame/password.h"
 #include "app_frame/program_folder.h"
@@ -110,7 +109,7 @@ LoginWindow::LoginWindow()
     connect(&startup_timer_, &QTimer::timeout, this, &LoginWindow::connect_system_database);
 
     // prepare_login_window
-    if (MainWindow::instance()) {
+    if (main_window_open()) {
         close_main_window();
         g_open_pages.clear();
     }
@@ -127,7 +126,7 @@ LoginWindow::~LoginWindow()
 {
     if (g_login_window == this)
         g_login_window = nullptr;
-    if (!MainWindow::instance())
+    if (!main_window_open())
         g_database.close();
 }
 
@@ -234,7 +233,7 @@ void LoginWindow::log_in_operator()
     g_business_date = make_datetime(date_->date());
     write_ini(g_config_path, QStringLiteral("登录"), QStringLiteral("操作员"), g_operator_name);
     write_operation_log(QStringLiteral("操作员 <") + typed_name + QStringLiteral("> 登录系统"), QString());
-    new MainWindow;  // hidden; its creation closes this window
+    open_main_window();  // hidden; its creation closes this window
 }
 
 void LoginWindow::cancel_login()

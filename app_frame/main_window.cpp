@@ -53,9 +53,11 @@ constexpr int kDefaultSplitter = 352;
 constexpr int kDefaultPageSize = 500;
 constexpr int kStatusParts = 6;
 
-// sysinfo rows of the two settings of this window.
+// sysinfo rows of the two settings of this window, and the pass-code of a
+// database that has no row for it (the shipped value).
 const QString kUpgradeCodeKey = QStringLiteral("9997_91");
 const QString kWebAddressKey = QStringLiteral("9997_92");
+const QString kDefaultUpgradeCode = QStringLiteral("korvel2010");
 
 // 画板2: the skin icon and the company name.
 class CompanyPanel : public QWidget {
@@ -124,11 +126,6 @@ private:
     int mode_ = 1;
 };
 
-QString sysinfo_setting(const QString& key)
-{
-    return read_field_by_key(QStringLiteral("sysinfo"), QStringLiteral("SZ"), key, QStringLiteral("BH"));
-}
-
 QIcon rolling_image(int image)
 {
     QStyle::StandardPixmap pixmap = QStyle::SP_FileIcon;
@@ -153,6 +150,7 @@ QIcon rolling_image(int image)
 MainWindow::MainWindow()
 {
     g_main_window = this;
+    register_main_window(this, [this] { close_without_asking(); });
     setObjectName(QStringLiteral("MainWindow"));
     setAttribute(Qt::WA_DeleteOnClose);
     keep_program_running_while(this);
@@ -380,13 +378,13 @@ void MainWindow::open_help()
 
 QString web_site_address()
 {
-    const QString address = sysinfo_setting(kWebAddressKey).trimmed();
+    const QString address = read_setting(kWebAddressKey).trimmed();
     return address.isEmpty() ? QString::fromUtf16(kDefaultWebAddress) : address;
 }
 
 QString upgrade_pass_code()
 {
-    return sysinfo_setting(kUpgradeCodeKey);
+    return read_setting(kUpgradeCodeKey, kDefaultUpgradeCode);
 }
 
 void MainWindow::visit_web_site()
@@ -610,8 +608,3 @@ void dock_page(QWidget* window)
         main->dock_page(window);
 }
 
-void close_main_window()
-{
-    if (MainWindow* w = MainWindow::instance())
-        w->close_without_asking();
-}

@@ -98,8 +98,6 @@ private:
 // Called by the creation handler of every module window that docks. Without a
 // main window the window stays a window of its own.
 void dock_page(QWidget* window);
-// Closes the main window, if there is one, without asking.
-void close_main_window();
 
 // The address behind 访问网站 and the upgrade pass-code: sysinfo settings.
 QString web_site_address();

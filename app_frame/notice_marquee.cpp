@@ -60,12 +60,23 @@ NoticeMarquee::NoticeMarquee(QWidget* parent) : QFrame(parent)
     label_->installEventFilter(this);
     timer_.setObjectName(QStringLiteral("消息提示时钟"));
     connect(&timer_, &QTimer::timeout, this, &NoticeMarquee::scroll_notice_marquee);
-    timer_.start(kStepMs);
+    database_open_ = g_database.is_open();
+    database_listener_ = g_database.add_state_listener([this](bool open) {
+        database_open_ = open;
+        set_interval(open ? kStepMs : 0);
+    });
+    set_interval(kStepMs);
+}
+
+NoticeMarquee::~NoticeMarquee()
+{
+    g_database.remove_state_listener(database_listener_);
 }
 
 void NoticeMarquee::set_interval(int ms)
 {
-    if (ms == 0)
+    // Nothing moves while the database is closed: the next text needs a query.
+    if (ms == 0 || !database_open_)
         timer_.stop();
     else
         timer_.start(ms);

@@ -28,7 +28,10 @@ QStringList load_notice_texts(const QString& operator_id);
 class NoticeMarquee : public QFrame {
     Q_OBJECT
 public:
+    // Runs while the system database is open: it stops before the connection
+    // closes and starts again when it opens.
     explicit NoticeMarquee(QWidget* parent = nullptr);
+    ~NoticeMarquee() override;
 
     // 消息提示时钟: one step of the text.
     void scroll_notice_marquee();
@@ -48,4 +51,6 @@ private:
 
     QLabel* label_ = nullptr;
     QTimer timer_;
+    bool database_open_ = false;
+    int database_listener_ = 0;
 };

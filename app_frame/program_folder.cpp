@@ -2,6 +2,10 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QFile>
+
+#include <filesystem>
+#include <system_error>
 
 QString program_folder()
 {
@@ -14,4 +18,12 @@ QString program_folder()
 QString program_path(const QString& relative)
 {
     return QDir::toNativeSeparators(QDir(program_folder()).filePath(relative));
+}
+
+bool replace_file(const QString& from, const QString& to)
+{
+    std::error_code ec;
+    std::filesystem::rename(std::filesystem::path(QFile::encodeName(from).toStdString()),
+                            std::filesystem::path(QFile::encodeName(to).toStdString()), ec);
+    return !ec;
 }

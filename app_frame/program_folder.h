@@ -7,3 +7,7 @@
 QString program_folder();
 // A path inside the program folder, with native separators.
 QString program_path(const QString& relative);
+
+// Renames from over to in one step, replacing a file of that name; a link of
+// that name is replaced itself, never written through.
+bool replace_file(const QString& from, const QString& to);

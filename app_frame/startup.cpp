@@ -1,6 +1,5 @@
 #include "app_frame/startup.h"
 
-#include "app_frame/login_window.h"
 #include "app_frame/session.h"
 
 #include <QApplication>
@@ -36,6 +35,19 @@ ModuleOpener& module_opener()
 {
     static ModuleOpener opener;
     return opener;
+}
+
+struct SessionWindows {
+    std::function<void()> open_login;
+    std::function<void()> open_main;
+    QPointer<QWidget> main;
+    std::function<void()> close_main;
+};
+
+SessionWindows& session_windows()
+{
+    static SessionWindows windows;
+    return windows;
 }
 
 int& program_windows()
@@ -80,6 +92,41 @@ void request_module(const QString& code)
         module_opener()(code);
 }
 
+void set_session_window_openers(std::function<void()> open_login, std::function<void()> open_main)
+{
+    session_windows().open_login = std::move(open_login);
+    session_windows().open_main = std::move(open_main);
+}
+
+void open_login_window()
+{
+    if (session_windows().open_login)
+        session_windows().open_login();
+}
+
+void open_main_window()
+{
+    if (session_windows().open_main)
+        session_windows().open_main();
+}
+
+void register_main_window(QWidget* window, std::function<void()> close_without_asking)
+{
+    session_windows().main = window;
+    session_windows().close_main = std::move(close_without_asking);
+}
+
+bool main_window_open()
+{
+    return !session_windows().main.isNull();
+}
+
+void close_main_window()
+{
+    if (main_window_open() && session_windows().close_main)
+        session_windows().close_main();
+}
+
 int run_program(int argc, char** argv)
 {
     QApplication app(argc, argv);
@@ -91,8 +138,7 @@ int run_program(int argc, char** argv)
     init_globals();
     std::atexit(release_at_exit);
 
-    auto* login = new LoginWindow;
-    login->show();
+    open_login_window();
     const int code = QApplication::exec();
 
     // Windows still there after the program was ended from inside one of them.

@@ -27,3 +27,17 @@ void keep_program_running_while(QWidget* window);
 using ModuleOpener = std::function<void(const QString&)>;
 ModuleOpener set_module_opener(ModuleOpener opener);
 void request_module(const QString& code);
+
+// The two windows of a session, for the code below them that must not include
+// them (the program entry, the login, the log-off, a restore). The frame
+// installs how they open (install_session_windows); the main window registers
+// itself while it exists. Without openers nothing opens.
+void set_session_window_openers(std::function<void()> open_login, std::function<void()> open_main);
+// A new login window, shown.
+void open_login_window();
+// The main window after a login, loaded hidden: it shows itself.
+void open_main_window();
+void register_main_window(QWidget* window, std::function<void()> close_without_asking);
+bool main_window_open();
+// Closes the main window, if there is one, without asking the exit dialog.
+void close_main_window();

@@ -1,6 +1,7 @@
 #include "app_frame/zip_archive.h"
 
 #include "app_frame/codec.h"
+#include "app_frame/program_folder.h"
 
 #include <QDateTime>
 #include <QDir>
@@ -8,7 +9,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QRegularExpression>
-#include <QSaveFile>
+#include <QTemporaryDir>
 
 #include <minizip/unzip.h>
 #include <minizip/zip.h>
@@ -93,7 +94,7 @@ bool extract_current(unzFile uf, const QString& target)
 {
     if (unzOpenCurrentFile(uf) != UNZ_OK)
         return false;
-    QSaveFile out(target);
+    QFile out(target);
     bool ok = out.open(QIODevice::WriteOnly);
     char buffer[1 << 16];
     int n = 0;
@@ -101,12 +102,23 @@ bool extract_current(unzFile uf, const QString& target)
         ok = out.write(buffer, n) == n;
     // A CRC mismatch shows up when the entry is closed.
     ok = unzCloseCurrentFile(uf) == UNZ_OK && ok && n == 0;
-    return ok && out.commit();
+    return out.flush() && ok;
 }
 
-bool is_inside(const QString& root, const QString& path)
+// True when every part of relative below root that exists is a real folder: a
+// link there would lead the files elsewhere.
+bool folders_are_real(const QString& root, const QString& relative)
 {
-    return !root.isEmpty() && (path == root || path.startsWith(root + QLatin1Char('/')));
+    QString path = root;
+    for (const QString& part : relative.split(QLatin1Char('/'), Qt::SkipEmptyParts)) {
+        path += QLatin1Char('/') + part;
+        const QFileInfo info(path);
+        if (info.isSymLink() || (info.exists() && !info.isDir()))
+            return false;
+        if (!info.exists())
+            return true;
+    }
+    return true;
 }
 
 } // namespace
@@ -160,26 +172,42 @@ bool unzip_into_folder(const QString& zip_path, const QString& folder, QString* 
         return fail(error, QStringLiteral("not an archive: ") + zip_path);
     std::vector<Entry> entries;
     bool ok = list_entries(uf, entries, error);
-    const QDir dir(folder);
-    if (ok && !dir.mkpath(QStringLiteral(".")))
-        ok = fail(error, QStringLiteral("cannot create ") + folder);
-    const QString root = dir.canonicalPath();
+    const QString root = QDir::cleanPath(QDir(folder).absolutePath());
+    // Every entry is unpacked into a folder of its own beside the target first:
+    // an entry that does not read back whole changes nothing.
+    QTemporaryDir unpacked(QFileInfo(root).path() + QStringLiteral("/.") + QFileInfo(root).fileName()
+                           + QStringLiteral("-XXXXXX"));
+    if (ok && !unpacked.isValid())
+        ok = fail(error, QStringLiteral("cannot unpack beside ") + folder);
+    const QDir scratch(unpacked.path());
     int rc = ok ? unzGoToFirstFile(uf) : UNZ_OK;
-    for (size_t i = 0; ok && i < entries.size(); ++i) {
-        if (rc != UNZ_OK) {
+    for (size_t i = 0; ok && i < entries.size(); ++i, rc = unzGoToNextFile(uf)) {
+        const QString target = scratch.filePath(entries[i].name);
+        if (rc != UNZ_OK)
             ok = fail(error, QStringLiteral("cannot read the archive"));
-            break;
-        }
-        const QString target = QDir::cleanPath(dir.absoluteFilePath(entries[i].name));
-        const QString parent = entries[i].folder ? target : QFileInfo(target).path();
-        // A sub-folder already there may be a link that leads elsewhere.
-        ok = dir.mkpath(parent) && is_inside(root, QFileInfo(parent).canonicalFilePath());
-        if (ok && !entries[i].folder)
-            ok = extract_current(uf, target);
-        if (!ok)
-            fail(error, QStringLiteral("cannot unpack ") + entries[i].name);
-        rc = unzGoToNextFile(uf);
+        else if (!scratch.mkpath(entries[i].folder ? target : QFileInfo(target).path())
+                 || (!entries[i].folder && !extract_current(uf, target)))
+            ok = fail(error, QStringLiteral("cannot unpack ") + entries[i].name);
     }
     unzClose(uf);
-    return ok;
+    if (!ok)
+        return false;
+
+    // Then they take their places, replacing files (and links) of the same
+    // names, once nothing on the way can lead outside the folder.
+    if (!QFileInfo(root).isDir() && !QDir().mkpath(root))
+        return fail(error, QStringLiteral("cannot create ") + folder);
+    for (const Entry& e : entries) {
+        const QFileInfo there(root + QLatin1Char('/') + e.name);
+        if (!folders_are_real(root, e.folder ? e.name : QFileInfo(e.name).path())
+            || (!e.folder && there.isDir() && !there.isSymLink()))
+            return fail(error, QStringLiteral("cannot unpack ") + e.name);
+    }
+    for (const Entry& e : entries) {
+        const QString target = root + QLatin1Char('/') + e.name;
+        if (!QDir().mkpath(e.folder ? target : QFileInfo(target).path())
+            || (!e.folder && !replace_file(scratch.filePath(e.name), target)))
+            return fail(error, QStringLiteral("cannot unpack ") + e.name);
+    }
+    return true;
 }

@@ -10,9 +10,12 @@
 bool zip_folder(const QString& folder, const QString& zip_path, QString* error = nullptr);
 
 // Unpacks the archive into folder (created when missing), replacing files of
-// the same names. Every entry is checked before anything is written: an entry
-// whose name is absolute, has a ".." part, a backslash or a drive letter, or that
-// is a link, refuses the whole archive.
+// the same names; a link of such a name is replaced, never written through.
+// Nothing in folder changes unless every entry unpacks whole: the entries go
+// into a temporary folder beside it first, and only then take their places. An
+// entry whose name is absolute, has a ".." part, a backslash or a drive letter,
+// or that is a link, refuses the whole archive, as does a sub-folder of folder
+// that is a link.
 bool unzip_into_folder(const QString& zip_path, const QString& folder, QString* error = nullptr);
 
 // True when an entry name may be unpacked below a folder.

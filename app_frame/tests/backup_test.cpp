@@ -1,5 +1,8 @@
 #include "app_frame/backup.h"
+#include "app_frame/codec.h"
 #include "app_frame/database.h"
+#include "app_frame/main_window.h"
+#include "app_frame/notice_marquee.h"
 #include "app_frame/ini_file.h"
 #include "app_frame/program_folder.h"
 #include "app_frame/rights.h"
@@ -9,10 +12,17 @@
 #include "session_fixture.h"
 
 #include <QDir>
+#include <QDirIterator>
 #include <QFile>
+#include <QLabel>
+#include <QMap>
+#include <QPointer>
+#include <QTest>
 #include <QWidget>
 
 #include <minizip/zip.h>
+#include <sqlite3.h>
+
 
 namespace {
 
@@ -49,6 +59,51 @@ void write_zip(const QString& path, const QStringList& names)
         zipCloseFileInZip(zf);
     }
     zipClose(zf, nullptr);
+}
+
+// An archive with stored (uncompressed) entries, so that a test can spoil the
+// bytes of one; name -> content, in order.
+void write_stored_zip(const QString& path, const QList<QPair<QString, QByteArray>>& entries)
+{
+    zipFile zf = zipOpen64(QFile::encodeName(path).constData(), APPEND_STATUS_CREATE);
+    ASSERT_NE(zf, nullptr);
+    for (const auto& [name, content] : entries) {
+        zip_fileinfo zi{};
+        const QByteArray n = to_gbk(name);
+        ASSERT_EQ(zipOpenNewFileInZip(zf, n.constData(), &zi, nullptr, 0, nullptr, 0, nullptr, 0, 0), ZIP_OK);
+        ASSERT_EQ(zipWriteInFileInZip(zf, content.constData(), static_cast<unsigned>(content.size())), ZIP_OK);
+        zipCloseFileInZip(zf);
+    }
+    zipClose(zf, nullptr);
+}
+
+// Every file below a folder (links as "-> target"), with its bytes.
+QMap<QString, QByteArray> folder_snapshot(const QString& folder)
+{
+    QMap<QString, QByteArray> files;
+    QDirIterator it(folder, QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
+                    QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        const QString path = it.next();
+        const QFileInfo info(path);
+        const QString name = QDir(folder).relativeFilePath(path);
+        if (info.isSymLink())
+            files[name] = "-> " + QFile::encodeName(info.symLinkTarget());
+        else if (info.isDir())
+            files[name + QLatin1Char('/')] = {};
+        else
+            files[name] = read_file(path);
+    }
+    return files;
+}
+
+QString journal_mode_of(const QString& database)
+{
+    Connection db;
+    if (!db.open(database, true))
+        return QStringLiteral("<not a database>");
+    RecordSet rs(db);
+    return rs.open(QStringLiteral("pragma journal_mode")) && rs.next() ? rs.text(0) : QString();
 }
 
 class BackupTest : public SessionTest {};
@@ -97,17 +152,61 @@ TEST_F(BackupTest, backup_during_an_open_transaction_is_a_whole_database)
 
 TEST_F(BackupTest, backup_command_asks_for_the_file_and_adds_the_extension)
 {
+    // Without a start folder setting: the program folder's backup folder, made
+    // when missing, and no file name (the dialog would offer a missing
+    // folder's name as one).
+    prompts->reject();
+    backup_database_command();
+    EXPECT_TRUE(QFileInfo(home_path(QStringLiteral("backup"))).isDir());
+    EXPECT_EQ(prompts->shown.back().initial, home_path(QStringLiteral("backup")) + QLatin1Char('/'));
+    EXPECT_TRUE(QFileInfo(prompts->shown.back().initial).fileName().isEmpty());
+
+    // The setting names a folder that is not there: it is not made, and still
+    // offers no file name.
     write_ini(g_config_path, QStringLiteral("设置"), QStringLiteral("bf"), home_path(QStringLiteral("bf")));
     prompts->accept(home_path(QStringLiteral("monday")));
     backup_database_command();
-    EXPECT_EQ(prompts->shown.front().kind, PromptKind::SaveFile);
-    EXPECT_EQ(prompts->shown.front().text, QStringLiteral("请选择备份文件存放的目录"));
-    EXPECT_EQ(prompts->shown.front().initial, home_path(QStringLiteral("bf")));
+    const PromptRequest& dialog = prompts->shown[prompts->shown.size() - 2];
+    EXPECT_EQ(dialog.kind, PromptKind::SaveFile);
+    EXPECT_EQ(dialog.text, QStringLiteral("请选择备份文件存放的目录"));
+    EXPECT_EQ(dialog.initial, home_path(QStringLiteral("bf/")));
+    EXPECT_FALSE(QFileInfo::exists(home_path(QStringLiteral("bf"))));
     EXPECT_EQ(check_database_file(home_path(QStringLiteral("monday.wak"))), DatabaseFileCheck::Ok);
+}
 
-    prompts->reject();
-    backup_database_command();
-    EXPECT_EQ(prompts->last_text(), QStringLiteral("请选择备份文件存放的目录"));
+TEST_F(BackupTest, backup_waits_for_another_process_writing)
+{
+    const QString target = home_path(QStringLiteral("busy.wak"));
+    bool saved = false;
+    {
+        OtherWriter writer(database_file_path(), "insert into czjl (MC, SZ) values ('marker', 'other process')", 300);
+        ASSERT_TRUE(writer.holding());
+        saved = backup_database_file(target);
+    }
+    EXPECT_TRUE(saved);
+    EXPECT_EQ(prompts->texts(), QStringList{QStringLiteral("备份成功！")});
+    EXPECT_EQ(marker_in(target), QStringLiteral("other process"));
+}
+
+TEST_F(BackupTest, stale_partial_copies_in_the_folder_go_with_the_next_backup)
+{
+    const QString folder = home_path(QStringLiteral("bak"));
+    const QString target = folder + QStringLiteral("/x.wak");
+    ASSERT_TRUE(QDir().mkpath(folder));
+    // Left by interrupted backups: this target's partial with its journal, an
+    // empty partial of another day, an orphaned journal. Not ours: a text file
+    // that merely ends in .wak.part.
+    ASSERT_TRUE(copy_shipped_database(target + QStringLiteral(".part")));
+    write_file(target + QStringLiteral(".part-journal"), QByteArray(2048, '\x7f'));
+    write_file(folder + QStringLiteral("/_2026年3月4日obrn.wak.part"), QByteArray());
+    write_file(folder + QStringLiteral("/_2026年3月4日obrn.wak.part-journal"), "journal");
+    write_file(folder + QStringLiteral("/gone.wak.part-wal"), "wal");
+    write_file(folder + QStringLiteral("/notes.wak.part"), "a download");
+
+    ASSERT_TRUE(add_marker(QStringLiteral("now")));
+    EXPECT_TRUE(backup_database_file(target));
+    EXPECT_EQ(marker_in(target), QStringLiteral("now"));
+    EXPECT_EQ(QDir(folder).entryList(QDir::Files), (QStringList{QStringLiteral("notes.wak.part"), QStringLiteral("x.wak")}));
 }
 
 class RestoreTest : public SessionTest {
@@ -194,6 +293,134 @@ TEST_F(RestoreTest, unusable_files_are_refused_and_the_program_goes_on)
     EXPECT_TRUE(g_database.is_open());
     EXPECT_EQ(read_file(database_file_path()), before);
     EXPECT_EQ(marker_in(database_file_path()), QStringLiteral("current"));
+}
+
+TEST_F(RestoreTest, hostile_files_are_refused_and_leave_the_program_folder_as_it_was)
+{
+    // A database holding an xt row of the right build and nothing else of the
+    // program; another program's database that happens to have one too.
+    const QString only_xt = home_path(QStringLiteral("chosen/only_xt.wak"));
+    const QString foreign = home_path(QStringLiteral("chosen/foreign.wak"));
+    QDir().mkpath(home_path(QStringLiteral("chosen")));
+    for (const QString& path : {only_xt, foreign}) {
+        sqlite3* db = nullptr;
+        ASSERT_EQ(sqlite3_open(QFile::encodeName(path).constData(), &db), SQLITE_OK);
+        ASSERT_EQ(sqlite3_exec(db, "create table xt (XTBB text, build text, YXRQ text);"
+                                   "insert into xt values ('x', '10.1118', '')",
+                               nullptr, nullptr, nullptr),
+                  SQLITE_OK);
+        if (path == foreign)
+            ASSERT_EQ(sqlite3_exec(db, "create table invoices (id integer primary key, total numeric);"
+                                       "create table ygsj (ID integer primary key, MC text)",
+                                   nullptr, nullptr, nullptr),
+                      SQLITE_OK);
+        sqlite3_close(db);
+    }
+    const auto before = folder_snapshot(home_path());
+    for (const QString& file : {only_xt, foreign}) {
+        restore_from(file);
+        EXPECT_EQ(prompts->last_text(), QStringLiteral("数据库错误！")) << file.toStdString();
+    }
+    EXPECT_FALSE(ended.has_value());
+    EXPECT_TRUE(g_database.is_open());
+    EXPECT_EQ(folder_snapshot(home_path()), before);
+}
+
+TEST_F(RestoreTest, backup_in_wal_mode_restores_in_the_program_journal_mode)
+{
+    const QString backup = home_path(QStringLiteral("chosen/wal.wak"));
+    ASSERT_TRUE(QDir().mkpath(home_path(QStringLiteral("chosen"))));
+    ASSERT_TRUE(copy_shipped_database(backup));
+    {
+        Connection db;
+        ASSERT_TRUE(db.open(backup));
+        ASSERT_TRUE(db.execute(QStringLiteral("pragma journal_mode=WAL")));
+        ASSERT_TRUE(db.execute(QStringLiteral("insert into czjl (MC, SZ) values ('marker', 'from wal')")));
+    }
+    ASSERT_EQ(journal_mode_of(backup), QStringLiteral("wal"));
+    const auto chosen_before = folder_snapshot(home_path(QStringLiteral("chosen")));
+
+    restore_from(backup);
+    EXPECT_EQ(prompts->last_text(), QStringLiteral("恢复成功！"));
+    EXPECT_EQ(ended, 0);
+    EXPECT_EQ(marker_in(database_file_path()), QStringLiteral("from wal"));
+    EXPECT_EQ(journal_mode_of(database_file_path()), QStringLiteral("delete"));
+    EXPECT_EQ(QDir(program_folder()).entryList({QStringLiteral("qz_data.wdb*")}, QDir::Files),
+              QStringList{QStringLiteral("qz_data.wdb")});
+    // The chosen backup is read, not changed: no -wal or -shm beside it.
+    EXPECT_EQ(folder_snapshot(home_path(QStringLiteral("chosen"))), chosen_before);
+}
+
+TEST_F(RestoreTest, database_of_the_older_program_restores_with_the_shipped_password)
+{
+    const QString backup = home_path(QStringLiteral("good.wak"));
+    ASSERT_TRUE(copy_database_file(database_file_path(), backup));
+    // The older program's databases have neither settings row.
+    ASSERT_TRUE(g_database.execute(QStringLiteral("delete from sysinfo where BH in ('9997_90', '9997_91')")));
+    restore_from(backup);
+    EXPECT_EQ(prompts->last_text(), QStringLiteral("恢复成功！"));
+    EXPECT_EQ(ended, 0);
+}
+
+// A prompt answerer whose message boxes let the event loop run for a while, as
+// a real modal box does.
+class ModalMessages : public PromptBackend {
+public:
+    explicit ModalMessages(std::shared_ptr<ScriptedPrompts> inner) : inner_(std::move(inner)) {}
+    PromptAnswer ask(const PromptRequest& request, QWidget* parent) override
+    {
+        const PromptAnswer answer = inner_->ask(request, parent);
+        if (request.kind == PromptKind::Message)
+            QTest::qWait(300);
+        return answer;
+    }
+
+private:
+    std::shared_ptr<ScriptedPrompts> inner_;
+};
+
+TEST_F(RestoreTest, running_notice_marquee_queries_nothing_once_the_database_closes)
+{
+    const QString backup = home_path(QStringLiteral("good.wak"));
+    ASSERT_TRUE(copy_database_file(database_file_path(), backup));
+    g_operator_id = QStringLiteral("1");
+    g_notice_queue.clear();
+    g_operator_rights = full_rights_text();
+    QPointer<MainWindow> main = new MainWindow;  // restores through the real dispatcher
+    // The text is about to leave the frame: the next step reloads the notices.
+    main->marquee()->label()->move(0, -main->marquee()->label()->height());
+    ASSERT_TRUE(main->marquee()->timer()->isActive());
+    set_prompt_backend(std::make_shared<ModalMessages>(prompts));
+
+    restore_from(backup);
+    QTest::qWait(100);
+    EXPECT_EQ(prompts->last_text(), QStringLiteral("恢复成功！"));
+    EXPECT_EQ(ended, 0);
+    flush_deletes();
+    EXPECT_TRUE(main.isNull());
+    set_prompt_backend(prompts);
+}
+
+TEST_F(RestoreTest, failed_restore_starts_the_marquee_again)
+{
+    g_operator_id = QStringLiteral("1");
+    NoticeMarquee marquee;
+    // The staged copy cannot be written: a folder has its name.
+    ASSERT_TRUE(QDir().mkpath(database_file_path() + QStringLiteral(".restore")));
+    const QString backup = home_path(QStringLiteral("good.wak"));
+    ASSERT_TRUE(copy_database_file(database_file_path(), backup));
+    bool stopped_while_closed = false;
+    const int id = g_database.add_state_listener([&](bool open) {
+        if (!open)
+            stopped_while_closed = !marquee.timer()->isActive();
+    });
+    restore_from(backup);
+    g_database.remove_state_listener(id);
+    EXPECT_EQ(prompts->last_text(), QStringLiteral("恢复文件失败，请重起后再试"));
+    EXPECT_TRUE(g_database.is_open());
+    EXPECT_TRUE(stopped_while_closed);
+    EXPECT_TRUE(marquee.timer()->isActive());
+    QDir(database_file_path() + QStringLiteral(".restore")).removeRecursively();
 }
 
 TEST_F(RestoreTest, wrong_or_cancelled_password_restores_nothing)
@@ -299,6 +526,54 @@ TEST_F(TemplateArchiveTest, archive_with_an_entry_leaving_the_folder_writes_noth
         EXPECT_FALSE(QFile::exists(report(QStringLiteral("link"))));
     }
     EXPECT_TRUE(is_safe_entry_name(QStringLiteral("sub/a..b.frf")));
+}
+
+TEST_F(TemplateArchiveTest, archive_with_a_bad_last_entry_changes_nothing)
+{
+    write_file(report(QStringLiteral("a.frf")), "old a");
+    write_file(report(QStringLiteral("b.frf")), "old b");
+    const QString zip = home_path(QStringLiteral("bad_crc.dyj"));
+    write_stored_zip(zip, {{QStringLiteral("a.frf"), "new a"},
+                           {QStringLiteral("c.frf"), "new c"},
+                           {QStringLiteral("b.frf"), "LAST ENTRY BYTES"}});
+    QByteArray bytes = read_file(zip);
+    ASSERT_EQ(bytes.count("LAST ENTRY BYTES"), 1);
+    bytes.replace("LAST ENTRY BYTES", "LAST ENTRY BYTE!");
+    write_file(zip, bytes);
+
+    const auto before = folder_snapshot(home_path());
+    prompts->accept(zip);
+    restore_print_templates();
+    EXPECT_EQ(prompts->last_text(), QStringLiteral("请关闭系统重试"));
+    EXPECT_EQ(prompts->shown.back().title, QStringLiteral("恢复失败"));
+    EXPECT_EQ(folder_snapshot(home_path()), before);
+}
+
+TEST_F(TemplateArchiveTest, links_in_the_report_folder_are_never_followed)
+{
+    write_file(home_path(QStringLiteral("outside/secret.txt")), "keep me");
+    ASSERT_TRUE(QDir().mkpath(report()));
+    ASSERT_TRUE(QFile::link(home_path(QStringLiteral("outside/secret.txt")), report(QStringLiteral("维修单.frf"))));
+    ASSERT_TRUE(QFile::link(home_path(QStringLiteral("outside")), report(QStringLiteral("sub"))));
+
+    // A linked file is replaced by the archive's file.
+    const QString zip = home_path(QStringLiteral("print.dyj"));
+    write_stored_zip(zip, {{QStringLiteral("维修单.frf"), "template"}});
+    prompts->accept(zip);
+    restore_print_templates();
+    EXPECT_EQ(prompts->last_text(), QStringLiteral("恢复成功"));
+    EXPECT_FALSE(QFileInfo(report(QStringLiteral("维修单.frf"))).isSymLink());
+    EXPECT_EQ(read_file(report(QStringLiteral("维修单.frf"))), "template");
+    EXPECT_EQ(read_file(home_path(QStringLiteral("outside/secret.txt"))), "keep me");
+
+    // A linked sub-folder refuses the archive before any file is replaced.
+    QFile::remove(zip);
+    write_stored_zip(zip, {{QStringLiteral("维修单.frf"), "second"}, {QStringLiteral("sub/secret.txt"), "written"}});
+    const auto before = folder_snapshot(home_path());
+    prompts->accept(zip);
+    restore_print_templates();
+    EXPECT_EQ(prompts->last_text(), QStringLiteral("请关闭系统重试"));
+    EXPECT_EQ(folder_snapshot(home_path()), before);
 }
 
 } // namespace

@@ -311,6 +311,34 @@ TEST_F(Database, open_system_database_reports_a_missing_or_unreadable_file)
     EXPECT_TRUE(database_version_ok(g_database));
 }
 
+TEST_F(Database, opening_waits_for_another_process_writing)
+{
+    // Another connection holds the file exclusively for a moment, as a second
+    // copy of the program does while it saves.
+    Connection second;
+    bool opened = false;
+    {
+        OtherWriter writer(g_database.path(), "insert into czjl (MC, SZ) values ('w', 'written')", 300);
+        ASSERT_TRUE(writer.holding());
+        opened = second.open(g_database.path(), true);
+    }
+    ASSERT_TRUE(opened) << second.last_error().toStdString();
+    RecordSet rs(second);
+    ASSERT_TRUE(rs.open(QStringLiteral("select SZ from czjl where MC='w'")) && rs.next());
+    EXPECT_EQ(rs.text(0), QStringLiteral("written"));
+}
+
+TEST_F(Database, deleted_and_replaced_values_do_not_stay_in_the_file)
+{
+    ASSERT_TRUE(g_database.execute(QStringLiteral("insert into czjl (MC, SZ) values ('gone', 'clear-secret-4711')")));
+    ASSERT_TRUE(g_database.execute(QStringLiteral("insert into czjl (MC, SZ) values ('kept', 'old-value-0815')")));
+    ASSERT_TRUE(g_database.execute(QStringLiteral("delete from czjl where MC='gone'")));
+    ASSERT_TRUE(g_database.execute(QStringLiteral("update czjl set SZ='new' where MC='kept'")));
+    const QByteArray file = read_file(g_database.path());
+    EXPECT_FALSE(file.contains("clear-secret-4711"));
+    EXPECT_FALSE(file.contains("old-value-0815"));
+}
+
 TEST_F(Database, compact_database_reports_done_or_the_failure)
 {
     compact_database();

@@ -6,8 +6,11 @@
 #include "app_frame/startup.h"
 #include "session_fixture.h"
 
+#include <QApplication>
 #include <QDir>
 #include <QLabel>
+#include <QTest>
+#include <QTimer>
 #include <QPointer>
 #include <QPushButton>
 
@@ -45,6 +48,21 @@ TEST_F(ExitTest, cancel_keeps_the_main_window_and_the_connection)
     ExitDialog again;
     EXPECT_FALSE(again.close());
     EXPECT_TRUE(g_database.is_open());
+}
+
+TEST_F(ExitTest, escape_cancels_and_only_the_close_box_ends_without_asking)
+{
+    QTimer::singleShot(0, [] {
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (auto* d = qobject_cast<ExitDialog*>(w); d && d->isVisible())
+                QTest::keyClick(d, Qt::Key_Escape);
+    });
+    main->close();
+    flush_deletes();
+    EXPECT_FALSE(main.isNull());
+    EXPECT_EQ(g_exit_choice, 3);
+    EXPECT_TRUE(g_database.is_open());
+    EXPECT_TRUE(prompts->texts().isEmpty());
 }
 
 TEST_F(ExitTest, exit_without_backup_closes_the_connection_and_the_main_window)

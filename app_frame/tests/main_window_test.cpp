@@ -410,12 +410,18 @@ TEST_F(MainWindowTest, upgrade_needs_the_pass_code_of_the_settings)
     ASSERT_EQ(recorder->opened.size(), 1u);
     EXPECT_EQ(recorder->opened[0].name, QStringLiteral("UpgradeWindow"));
 
-    // Without a pass-code setting nothing matches, not even an empty text.
-    ASSERT_TRUE(g_database.execute(QStringLiteral("delete from sysinfo where BH = '9997_91'")));
+    // An empty pass-code setting matches nothing, not even an empty text.
+    ASSERT_TRUE(g_database.execute(QStringLiteral("update sysinfo set SZ = '' where BH = '9997_91'")));
     prompts->accept(QString());
     window->ask_upgrade_pass_code();
     EXPECT_EQ(prompts->last_text(), QStringLiteral("操作失败"));
     EXPECT_EQ(recorder->opened.size(), 1u);
+
+    // A database of the older program has no row: the shipped pass-code holds.
+    ASSERT_TRUE(g_database.execute(QStringLiteral("delete from sysinfo where BH = '9997_91'")));
+    prompts->accept(QStringLiteral("korvel2010"));
+    window->ask_upgrade_pass_code();
+    EXPECT_EQ(recorder->opened.size(), 2u);
 }
 
 TEST_F(MainWindowTest, help_and_web_site_go_to_the_desktop)

@@ -119,7 +119,7 @@ TEST_F(DispatcherTest, backup_and_restore_codes_run_their_commands)
     EXPECT_TRUE(open_module(QStringLiteral("1101")));
     ASSERT_EQ(prompts->shown.size(), 1u);
     EXPECT_EQ(prompts->shown[0].kind, PromptKind::SaveFile);
-    EXPECT_EQ(prompts->shown[0].initial, home_path(QStringLiteral("backup")));
+    EXPECT_EQ(prompts->shown[0].initial, home_path(QStringLiteral("backup/")));
 
     prompts->reject();
     EXPECT_TRUE(open_module(QStringLiteral("1111")));

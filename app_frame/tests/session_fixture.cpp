@@ -1,6 +1,7 @@
 #include "session_fixture.h"
 
 #include "app_frame/exit_dialog.h"
+#include "app_frame/frame_windows.h"
 #include "app_frame/instance_lock.h"
 #include "app_frame/login_window.h"
 #include "app_frame/main_window.h"
@@ -16,6 +17,7 @@ void SessionTest::SetUp()
     KorvelTest::SetUp();
     use_minimal_password_hash_cost();
     set_end_program_handler([this](int code) { ended = code; });
+    install_session_windows();
 }
 
 void SessionTest::TearDown()
@@ -26,6 +28,7 @@ void SessionTest::TearDown()
     flush_deletes();
     set_end_program_handler(nullptr);
     set_module_opener(nullptr);
+    set_session_window_openers(nullptr, nullptr);
     release_instance_lock();
     KorvelTest::TearDown();
 }

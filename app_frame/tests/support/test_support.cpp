@@ -7,6 +7,10 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include <sqlite3.h>
+
+#include <chrono>
+
 PromptAnswer ScriptedPrompts::ask(const PromptRequest& request, QWidget*)
 {
     shown.push_back(request);
@@ -99,4 +103,23 @@ void KorvelTest::TearDown()
 QString KorvelTest::home_path(const QString& relative) const
 {
     return relative.isEmpty() ? home_.path() : QDir(home_.path()).filePath(relative);
+}
+
+OtherWriter::OtherWriter(const QString& database, const char* statement, int hold_ms)
+{
+    if (sqlite3_open(QFile::encodeName(database).constData(), &db_) != SQLITE_OK)
+        return;
+    holding_ = sqlite3_exec(db_, "BEGIN EXCLUSIVE", nullptr, nullptr, nullptr) == SQLITE_OK
+               && sqlite3_exec(db_, statement, nullptr, nullptr, nullptr) == SQLITE_OK;
+    commit_ = std::thread([db = db_, hold_ms] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(hold_ms));
+        sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr);
+    });
+}
+
+OtherWriter::~OtherWriter()
+{
+    if (commit_.joinable())
+        commit_.join();
+    sqlite3_close(db_);
 }

@@ -11,7 +11,10 @@
 
 #include <deque>
 #include <memory>
+#include <thread>
 #include <vector>
+
+struct sqlite3;
 
 // Records every prompt shown and answers questions, inputs and dialogs from a
 // queue. A prompt that needs an answer when the queue is empty fails the test.
@@ -51,3 +54,21 @@ QByteArray read_file(const QString& path);
 QString shipped_database_path();
 // Copies the shipped database to the given path (replacing any file there).
 bool copy_shipped_database(const QString& to);
+
+// Another process writing: a connection of its own takes the database file
+// exclusively, runs the statement, and commits after hold_ms on a thread of
+// its own. The destructor waits for the commit.
+class OtherWriter {
+public:
+    OtherWriter(const QString& database, const char* statement, int hold_ms);
+    ~OtherWriter();
+    OtherWriter(const OtherWriter&) = delete;
+    OtherWriter& operator=(const OtherWriter&) = delete;
+    // True when the file was taken and the statement ran.
+    bool holding() const { return holding_; }
+
+private:
+    sqlite3* db_ = nullptr;
+    bool holding_ = false;
+    std::thread commit_;
+};
