@@ -79,6 +79,8 @@ WarehouseWindow::WarehouseWindow(QWidget* parent) : QDialog(parent)
     remark_ = line("编辑框_备注");
     stopped_ = new QCheckBox(QStringLiteral("停用"), this);
     stopped_->setObjectName(QStringLiteral("停用"));
+    for (QWidget* box : std::initializer_list<QWidget*>{number_, name_, keeper_, address_, phone_, remark_})
+        box->setMinimumWidth(220);
     auto* panel = new QFormLayout;
     panel->addRow(QStringLiteral("编    号："), number_);
     panel->addRow(QStringLiteral("仓库名称："), name_);

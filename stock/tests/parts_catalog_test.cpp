@@ -77,6 +77,19 @@ TEST_F(CatalogTest, the_first_category_is_listed_on_opening_and_the_root_lists_e
     EXPECT_EQ(w.grid()->cell_text(1, w.grid()->last_column()), field("select ID from pjsj where MC='电源板'"));
 }
 
+TEST_F(CatalogTest, columns_the_part_table_lacks_are_left_out_of_the_list)
+{
+    add_part(QStringLiteral("电源板"), part_key(motors));
+    ASSERT_TRUE(g_database.execute(QStringLiteral(
+        "insert into zdylm (KID, YMC, LM, SZMC, LK, XS, PX, LPZXS) values ('41', '甲', 'NOPE', '甲', '50', ',41,', 17, '*'),"
+        " ('41', '乙', 'MC from pjsj; drop table pjsj; --', '乙', '50', ',41,', 18, '*')")));
+    PartsCatalogWindow w;
+    EXPECT_EQ(listed(w), QStringList{QStringLiteral("电源板")});
+    EXPECT_FALSE(w.list_fields().contains(QStringLiteral("NOPE")));
+    EXPECT_EQ(w.list_fields().filter(QStringLiteral("drop")), QStringList{});
+    EXPECT_EQ(field("select count(*) from pjsj"), QStringLiteral("1"));
+}
+
 TEST_F(CatalogTest, searches_typed_in_chinese_skip_stopped_parts_unless_the_keyword_search_asks)
 {
     add_part(QStringLiteral("风扇电机"), part_key(motors));
