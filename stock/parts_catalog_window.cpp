@@ -12,6 +12,7 @@
 #include "app_frame/session.h"
 #include "app_frame/spreadsheet_export.h"
 #include "app_frame/wait_cursor.h"
+#include "stock/indexed_toolbar.h"
 #include "stock/master_records.h"
 #include "stock/part_records.h"
 
@@ -75,21 +76,8 @@ PartsCatalogWindow::PartsCatalogWindow(QWidget* parent) : QWidget(parent)
     tabs->addTab(tree_, QStringLiteral("配件浏览"));
 
     // Right: toolbar and quick search, keyword search, list, paging.
-    toolbar_ = new QToolBar;
-    toolbar_->setObjectName(QStringLiteral("工具条1"));
-    toolbar_->setToolButtonStyle(Qt::ToolButtonTextOnly);
-    const char16_t* const buttons[] = {nullptr, u" 新增 ", u" 修改 ", u" 删除", nullptr, u"导出", u"打印"};
-    for (int i = 0; i < int(std::size(buttons)); ++i) {
-        if (!buttons[i]) {
-            toolbar_->addSeparator();
-            continue;
-        }
-        QAction* action =
-            toolbar_->addAction(QString::fromUtf16(buttons[i]), this, [this, i] { run_part_toolbar(i); });
-        action->setObjectName(QString::fromUtf16(buttons[i]).trimmed());
-        if (i == 5)
-            action->setToolTip(QStringLiteral("导出数据"));
-    }
+    toolbar_ = make_indexed_toolbar(this, {nullptr, u" 新增 ", u" 修改 ", u" 删除", nullptr, u"导出", u"打印"},
+                                    [this](int index) { run_part_toolbar(index); });
     quick_search_ = new QLineEdit;
     quick_search_->setObjectName(QStringLiteral("编辑框_搜索"));
     quick_search_->setPlaceholderText(QStringLiteral("快速搜索"));

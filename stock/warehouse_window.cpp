@@ -8,6 +8,7 @@
 #include "app_frame/prompt.h"
 #include "app_frame/spreadsheet_export.h"
 #include "documents/numbering.h"
+#include "stock/indexed_toolbar.h"
 #include "stock/master_records.h"
 
 #include <QCheckBox>
@@ -39,21 +40,9 @@ WarehouseWindow::WarehouseWindow(QWidget* parent) : QDialog(parent)
     setWindowTitle(QStringLiteral("仓库"));
     setModal(true);
 
-    toolbar_ = new QToolBar(this);
-    toolbar_->setObjectName(QStringLiteral("工具条1"));
-    toolbar_->setToolButtonStyle(Qt::ToolButtonTextOnly);
-    const char16_t* const buttons[] = {nullptr, u" 新增 ", u" 保存 ", u" 删除", nullptr, u"导出", u"打印", nullptr, u"关闭"};
-    for (int i = 0; i < int(std::size(buttons)); ++i) {
-        if (!buttons[i]) {
-            toolbar_->addSeparator();
-            continue;
-        }
-        QAction* action =
-            toolbar_->addAction(QString::fromUtf16(buttons[i]), this, [this, i] { run_warehouse_toolbar(i); });
-        action->setObjectName(QString::fromUtf16(buttons[i]).trimmed());
-        if (i == 5)
-            action->setToolTip(QStringLiteral("导出数据"));
-    }
+    toolbar_ = make_indexed_toolbar(
+        this, {nullptr, u" 新增 ", u" 保存 ", u" 删除", nullptr, u"导出", u"打印", nullptr, u"关闭"},
+        [this](int index) { run_warehouse_toolbar(index); });
 
     grid_ = new DataGrid(this);
     grid_->setObjectName(QStringLiteral("高级表格1"));

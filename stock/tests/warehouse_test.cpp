@@ -2,6 +2,7 @@
 #include "stock/warehouse_window.h"
 #include "stock_fixture.h"
 
+#include <QAction>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QLineEdit>
@@ -68,7 +69,8 @@ TEST_F(WarehouseTest, a_new_number_equal_to_the_selected_warehouse_is_a_duplicat
     add_warehouse(QStringLiteral("01"), QStringLiteral("总仓"));
     WarehouseWindow w;
     ASSERT_EQ(w.mode(), QStringLiteral("修改"));
-    w.run_warehouse_toolbar(1);
+    child<QAction>(w, "新增")->trigger();  // toolbar button 1
+    EXPECT_EQ(w.mode(), QStringLiteral("新增"));
     auto* number = child<QLineEdit>(w, "编辑框_编号");
     number->setText(QStringLiteral("01"));
     child<QLineEdit>(w, "编辑框_名称")->setText(QStringLiteral("分仓"));
