@@ -1,0 +1,12 @@
+#include "stock/stock_windows.h"
+
+#include "stock/part_edit_window.h"
+#include "stock/parts_catalog_window.h"
+#include "stock/warehouse_window.h"
+
+void register_stock_windows()
+{
+    register_parts_catalog_window();
+    register_part_edit_window();
+    register_warehouse_window();
+}
