@@ -11,22 +11,9 @@ namespace {
 const QString kParts = QStringLiteral("pjsj");
 const QString kStopped = QStringLiteral(" and XS <> '真'");
 
-// "<column> like '%text%' escape '\'" for each column, joined by " or ".
-QString any_column_contains(const QStringList& columns, const QString& text)
-{
-    const QString pattern =
-        sql_text(QLatin1Char('%') + like_escape(text) + QLatin1Char('%')) + QStringLiteral(" escape '\\'");
-    QStringList parts;
-    for (const QString& column : columns)
-        parts << column + QStringLiteral(" like ") + pattern;
-    return parts.join(QStringLiteral(" or "));
-}
-
 QString category_like(const QString& code)
 {
-    return QStringLiteral("LBBM like ")
-           + sql_text(QLatin1Char('%') + like_escape(part_category_key(code)) + QLatin1Char('%'))
-           + QStringLiteral(" escape '\\'");
+    return QStringLiteral("LBBM like ") + like_contains(part_category_key(code));
 }
 
 bool is_category_code(const QString& code)
@@ -53,16 +40,16 @@ QString category_parts_condition(const QString& code)
 
 QString quick_search_condition(const QString& text)
 {
-    return QLatin1Char('(') + any_column_contains(kSearchColumns, text) + QLatin1Char(')') + kStopped;
+    return any_column_contains(kSearchColumns, text) + kStopped;
 }
 
 QString keyword_search_condition(const QString& text, const QString& category_code, bool in_category,
                                  bool include_stopped)
 {
     QString condition = in_category && is_category_code(category_code)
-                            ? category_like(category_code) + QStringLiteral(" and (")
-                            : QStringLiteral("(");
-    condition += any_column_contains(kSearchColumns + QStringList{QStringLiteral("BZ")}, text) + QLatin1Char(')');
+                            ? category_like(category_code) + QStringLiteral(" and ")
+                            : QString();
+    condition += any_column_contains(kSearchColumns + QStringList{QStringLiteral("BZ")}, text);
     if (!include_stopped)
         condition += kStopped;
     return condition;

@@ -1,9 +1,11 @@
 #include "stock/parts_catalog_window.h"
 
 #include "app_frame/code_tree.h"
+#include "app_frame/column_definition.h"
 #include "app_frame/data_grid.h"
 #include "app_frame/database.h"
 #include "app_frame/grid_helpers.h"
+#include "app_frame/grid_print.h"
 #include "app_frame/main_window.h"
 #include "app_frame/module_registry.h"
 #include "app_frame/move_to_dialog.h"
@@ -32,11 +34,6 @@
 #include <QVBoxLayout>
 
 // The shared print preview of list grids comes with the partner windows.
-#if __has_include("app_frame/grid_print.h")
-#include "app_frame/grid_print.h"
-#define KORVEL_HAS_GRID_PRINT 1
-#endif
-
 namespace {
 
 const QString kParts = QStringLiteral("pjsj");
@@ -448,8 +445,7 @@ void PartsCatalogWindow::delete_part()
 void PartsCatalogWindow::open_column_layout()
 {
     g_column_layout_key = kParts;
-    QString condition = QStringLiteral("KMC = 'pjsj'");
-    g_column_layout_kind_id = read_field_value(QStringLiteral("klb"), QStringLiteral("ID"), condition);
+    g_column_layout_kind_id = column_set_key(kParts);
     open_window(QStringLiteral("ColumnLayoutDialog"), WindowMode::Modal);
 }
 
@@ -460,9 +456,7 @@ void PartsCatalogWindow::export_parts()
 
 void PartsCatalogWindow::print_parts()
 {
-#ifdef KORVEL_HAS_GRID_PRINT
     show_grid_print_preview(grid_, windowTitle(), this);
-#endif
 }
 
 void PartsCatalogWindow::sort_by_column(int column)

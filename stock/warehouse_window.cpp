@@ -4,6 +4,7 @@
 #include "app_frame/data_grid.h"
 #include "app_frame/database.h"
 #include "app_frame/grid_helpers.h"
+#include "app_frame/grid_print.h"
 #include "app_frame/module_registry.h"
 #include "app_frame/prompt.h"
 #include "app_frame/spreadsheet_export.h"
@@ -21,11 +22,6 @@
 #include <QVBoxLayout>
 
 // The shared print preview of list grids comes with the partner windows.
-#if __has_include("app_frame/grid_print.h")
-#include "app_frame/grid_print.h"
-#define KORVEL_HAS_GRID_PRINT 1
-#endif
-
 namespace {
 
 const QString kWarehouses = QStringLiteral("kfsj");
@@ -217,9 +213,7 @@ void WarehouseWindow::run_warehouse_toolbar(int index)
     case 3: delete_warehouse(); break;
     case 5: export_grid_to_excel(grid_, this); break;
     case 6:
-#ifdef KORVEL_HAS_GRID_PRINT
         show_grid_print_preview(grid_, windowTitle(), this);
-#endif
         break;
     case 8: close(); break;
     default: break;

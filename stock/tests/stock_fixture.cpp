@@ -27,7 +27,7 @@ QString StockTest::add_warehouse(const QString& number, const QString& name, boo
 
 QString StockTest::counter(const QString& key)
 {
-    return field(QStringLiteral("select NO from klb where KMC=?"), {key});
+    return field(QStringLiteral("select NO from klb where KMC=? and ifnull(XT,'')<>'5'"), {key});
 }
 
 QStringList StockTest::column(const QString& sql, const QVariantList& params)
