@@ -1,0 +1,34 @@
+#pragma once
+// What the finance windows share: the numbered toolbar, the grid print, the
+// date range asked before a ledger opens, and the ledger hand-over.
+
+#include <QList>
+#include <QPair>
+#include <QString>
+
+#include <functional>
+
+class DataGrid;
+class QToolBar;
+class QWidget;
+
+// One toolbar item: caption and tip; an empty caption is a separator.
+using ToolbarItem = QPair<QString, QString>;
+
+// A toolbar whose items are numbered from 0, separators included; a click calls
+// the handler with the item's number. Each action is named after its trimmed
+// caption.
+QToolBar* make_numbered_toolbar(QWidget* parent, const QString& name, const QList<ToolbarItem>& items,
+                                const std::function<void(int)>& clicked);
+
+// The print preview of a list grid.
+void print_list_grid(DataGrid* grid, const QString& title, QWidget* parent);
+
+// Asks a date range with DateRangeDialog; false when cancelled. Tests replace
+// the way it is asked.
+bool choose_date_range(QWidget* parent);
+void set_date_range_chooser(std::function<bool(QWidget*)> chooser);
+
+// Asks a date range and opens the ledger of the account (kjkm.ID) for it;
+// nothing when the range was cancelled.
+void open_ledger_of_account(const QString& account_id, QWidget* parent);
