@@ -170,6 +170,7 @@ TEST_F(Database, count_other_records_leaves_out_the_own_record)
 
 TEST_F(Database, has_child_codes_needs_a_longer_code)
 {
+    ASSERT_TRUE(g_database.execute(QStringLiteral("delete from kjkm")));
     ASSERT_TRUE(g_database.execute(QStringLiteral("insert into kjkm (BH, MC) values ('1001', '现金')")));
     EXPECT_FALSE(has_child_codes(QStringLiteral("kjkm"), QStringLiteral("1001")));
     ASSERT_TRUE(g_database.execute(QStringLiteral("insert into kjkm (BH, MC) values ('1002', '银行')")));
