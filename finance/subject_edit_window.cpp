@@ -38,6 +38,7 @@ SubjectEditWindow::SubjectEditWindow(const QString& tag, QWidget* parent) : QDia
 
     code_ = line_edit(QStringLiteral("编号编辑框"), this);
     code_->setReadOnly(true);
+    code_->setFocusPolicy(Qt::NoFocus);
     dash_ = new QLabel(QStringLiteral("-"), this);
     dash_->setObjectName(QStringLiteral("标签1"));
     suffix_ = line_edit(QStringLiteral("编辑框1"), this);
@@ -129,6 +130,7 @@ bool SubjectEditWindow::init_subject_editor()
         g_subject_brand.startsWith(QLatin1Char('<')) && g_subject_brand.endsWith(QLatin1Char('>'));
     shared_->setVisible(brand_linked);
     shared_->setChecked(brand_linked && g_subject_brand == QString::fromUtf16(kSharedBrandLink));
+    name_->setFocus();
     return true;
 }
 
