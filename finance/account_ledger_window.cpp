@@ -32,11 +32,7 @@ AccountLedgerWindow::AccountLedgerWindow(QWidget* parent) : QDialog(parent)
     setWindowTitle(QStringLiteral("流水帐"));
     setModal(true);
 
-    grid_ = new DataGrid(this);
-    grid_->setObjectName(QStringLiteral("高级表格1"));
-    grid_->verticalHeader()->hide();
-    grid_->setSelectionBehavior(QAbstractItemView::SelectRows);
-    grid_->setSelectionMode(QAbstractItemView::SingleSelection);
+    grid_ = make_list_grid(this, QStringLiteral("高级表格1"));
     balance_label_ = new QLabel(this);
     balance_label_->setObjectName(QStringLiteral("标签1"));
     total_label_ = new QLabel(this);

@@ -30,16 +30,9 @@ AccountListWindow::AccountListWindow(QWidget* parent) : QDialog(parent)
     setWindowTitle(QStringLiteral("帐户"));
     setModal(true);
 
-    toolbar_ = make_numbered_toolbar(this, QStringLiteral("工具条1"),
-                                     {{}, {QStringLiteral(" 新增 "), {}}, {QStringLiteral(" 修改 "), {}},
-                                      {QStringLiteral(" 删除"), {}}, {}, {QStringLiteral("导出"), QStringLiteral("导出数据")},
-                                      {QStringLiteral("打印"), {}}, {}, {QStringLiteral("关闭"), {}}},
-                                     [this](int index) { run_account_list_toolbar(index); });
-    grid_ = new DataGrid(this);
-    grid_->setObjectName(QStringLiteral("高级表格1"));
-    grid_->verticalHeader()->hide();
-    grid_->setSelectionBehavior(QAbstractItemView::SelectRows);
-    grid_->setSelectionMode(QAbstractItemView::SingleSelection);
+    toolbar_ = make_master_list_toolbar(this, QStringLiteral(" 修改 "),
+                                        [this](int index) { run_account_list_toolbar(index); });
+    grid_ = make_list_grid(this, QStringLiteral("高级表格1"));
     grid_->setContextMenuPolicy(Qt::CustomContextMenu);
     show_stopped_ = new QCheckBox(QStringLiteral("显示已停用数据"), this);
     show_stopped_->setObjectName(QStringLiteral("选择框_显示停用"));
@@ -116,8 +109,7 @@ void AccountListWindow::run_account_list_toolbar(int index)
     case 2:
         if (id.isEmpty())
             return;
-        g_subject_edit_id = id;
-        open_window(QStringLiteral("SubjectEditWindow"), WindowMode::Modal, QStringLiteral("修改"));
+        open_subject_editor(QStringLiteral("修改"), id);
         fill_account_list();
         break;
     case 3:
@@ -126,28 +118,16 @@ void AccountListWindow::run_account_list_toolbar(int index)
         if (delete_subject_row(id, QStringLiteral("是否确认删除数据？"), QuestionButtons::YesNo, this))
             fill_account_list();
         break;
-    case 5:
-        export_grid_to_excel(grid_, this);
-        break;
-    case 6:
-        print_list_grid(grid_, windowTitle(), this);
-        break;
-    case 8:
-        close();
-        break;
     default:
+        run_master_list_command(index, grid_, this);
         break;
     }
 }
 
 void AccountListWindow::add_account_under(const QString& group_code)
 {
-    const QString group = read_field_by_key(QStringLiteral("kjkm"), QStringLiteral("ID"), group_code, QStringLiteral("BH"));
-    if (group.isEmpty())
-        return;
-    g_subject_edit_id = QLatin1Char('-') + group;
-    open_window(QStringLiteral("SubjectEditWindow"), WindowMode::Modal, QStringLiteral("新增"));
-    fill_account_list();
+    if (open_subject_editor_under(group_code))
+        fill_account_list();
 }
 
 void AccountListWindow::add_cash_account()

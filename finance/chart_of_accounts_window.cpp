@@ -137,9 +137,8 @@ void ChartOfAccountsWindow::show_subject_balance()
 void ChartOfAccountsWindow::edit_with(const QString& tag, const QString& edit_id)
 {
     const QString key = current_key();
-    g_subject_edit_id = edit_id;
     g_subject_saved = 0;
-    open_window(QStringLiteral("SubjectEditWindow"), WindowMode::Modal, tag);
+    open_subject_editor(tag, edit_id);
     if (g_subject_saved != 1)
         return;
     fill_chart_tree();

@@ -34,22 +34,11 @@ IncomeExpenseCategoryWindow::IncomeExpenseCategoryWindow(QWidget* parent) : QDia
     setModal(true);
     open_window_pointer() = this;
 
-    toolbar_ = make_numbered_toolbar(this, QStringLiteral("工具条1"),
-                                     {{}, {QStringLiteral(" 新增 "), {}}, {QStringLiteral(" 编辑 "), {}},
-                                      {QStringLiteral(" 删除"), {}}, {}, {QStringLiteral("导出"), QStringLiteral("导出数据")},
-                                      {QStringLiteral("打印"), {}}, {}, {QStringLiteral("关闭"), {}}},
-                                     [this](int index) { run_category_toolbar(index); });
-    classes_ = new DataGrid(this);
-    classes_->setObjectName(QStringLiteral("高级表格_导航"));
+    toolbar_ = make_master_list_toolbar(this, QStringLiteral(" 编辑 "),
+                                        [this](int index) { run_category_toolbar(index); });
+    classes_ = make_list_grid(this, QStringLiteral("高级表格_导航"));
     classes_->setFixedWidth(kClassWidth);
-    subjects_ = new DataGrid(this);
-    subjects_->setObjectName(QStringLiteral("高级表格2"));
-    for (DataGrid* grid : {classes_, subjects_}) {
-        grid->verticalHeader()->hide();
-        grid->setSelectionBehavior(QAbstractItemView::SelectRows);
-        grid->setSelectionMode(QAbstractItemView::SingleSelection);
-        grid->horizontalHeader()->setDefaultAlignment(Qt::AlignLeft | Qt::AlignVCenter);
-    }
+    subjects_ = make_list_grid(this, QStringLiteral("高级表格2"));
     connect(subjects_, &DataGrid::double_clicked, this, [this] { run_category_toolbar(2); });
 
     auto* lists = new QHBoxLayout;
@@ -116,20 +105,12 @@ void IncomeExpenseCategoryWindow::run_category_toolbar(int index)
     const int row = subjects_->currentRow();
     const QString id = row >= 1 ? subjects_->cell_text(row, 3) : QString();
     switch (index) {
-    case 1: {
-        const QString class_id =
-            read_field_by_key(QStringLiteral("kjkm"), QStringLiteral("ID"), current_class(), QStringLiteral("BH"));
-        if (class_id.isEmpty())
-            return;
-        g_subject_edit_id = QLatin1Char('-') + class_id;
-        open_window(QStringLiteral("SubjectEditWindow"), WindowMode::Modal, QStringLiteral("新增"));
+    case 1:
+        open_subject_editor_under(current_class());
         break;
-    }
     case 2:
-        if (id.isEmpty())
-            return;
-        g_subject_edit_id = id;
-        open_window(QStringLiteral("SubjectEditWindow"), WindowMode::Modal, QStringLiteral("修改"));
+        if (!id.isEmpty())
+            open_subject_editor(QStringLiteral("修改"), id);
         break;
     case 3:
         if (id.isEmpty())
@@ -137,16 +118,8 @@ void IncomeExpenseCategoryWindow::run_category_toolbar(int index)
         if (delete_subject_row(id, QStringLiteral("确定删除吗?"), QuestionButtons::YesNo, this))
             subjects_->removeRow(row);
         break;
-    case 5:
-        export_grid_to_excel(subjects_, this);
-        break;
-    case 6:
-        print_list_grid(subjects_, windowTitle(), this);
-        break;
-    case 8:
-        close();
-        break;
     default:
+        run_master_list_command(index, subjects_, this);
         break;
     }
 }

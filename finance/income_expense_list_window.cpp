@@ -65,11 +65,7 @@ IncomeExpenseListWindow::IncomeExpenseListWindow(QWidget* parent) : QWidget(pare
     range->addWidget(to_);
     range->addStretch(1);
 
-    grid_ = new DataGrid(this);
-    grid_->setObjectName(QStringLiteral("高级表格1"));
-    grid_->verticalHeader()->hide();
-    grid_->setSelectionBehavior(QAbstractItemView::SelectRows);
-    grid_->setSelectionMode(QAbstractItemView::SingleSelection);
+    grid_ = make_list_grid(this, QStringLiteral("高级表格1"));
     connect(grid_, &DataGrid::double_clicked, this, [this] { open_subject_ledger(); });
 
     auto* layout = new QVBoxLayout(this);
