@@ -446,3 +446,20 @@ TEST_F(IncomeExpenseList, a_subject_row_opens_its_ledger_and_group_rows_do_nothi
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(SubjectEditor, a_pasted_ten_kilobyte_name_is_cut_to_the_box)
+{
+    g_subject_edit_id = QStringLiteral("-4");
+    SubjectEditWindow editor(QStringLiteral("新增"));
+    ASSERT_TRUE(editor.init_subject_editor());
+    auto* name = editor.findChild<QLineEdit*>(QStringLiteral("项目名编辑框"));
+    name->insert(QString(10240, QChar(0x8D39)));
+    editor.findChild<QLineEdit*>(QStringLiteral("备注编辑框"))->insert(QString(10240, QLatin1Char('x')));
+    ASSERT_TRUE(editor.save_subject_and_close());
+    EXPECT_EQ(value(QStringLiteral("select MC from kjkm where BH='6402001'")), QString(100, QChar(0x8D39)));
+    EXPECT_EQ(value(QStringLiteral("select BZ from kjkm where BH='6402001'")), QString(200, QLatin1Char('x')));
+}
+
+} // namespace
