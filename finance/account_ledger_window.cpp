@@ -13,7 +13,6 @@
 #include "finance/finance_ui.h"
 
 #include <QHBoxLayout>
-#include <QHeaderView>
 #include <QLabel>
 #include <QPushButton>
 #include <QVBoxLayout>

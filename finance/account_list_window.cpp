@@ -5,7 +5,6 @@
 #include "app_frame/grid_helpers.h"
 #include "app_frame/module_registry.h"
 #include "app_frame/session.h"
-#include "app_frame/spreadsheet_export.h"
 #include "finance/account_books.h"
 #include "finance/finance_ui.h"
 #include "finance/subject_editing.h"

@@ -5,12 +5,10 @@
 #include "app_frame/grid_helpers.h"
 #include "app_frame/module_registry.h"
 #include "app_frame/session.h"
-#include "app_frame/spreadsheet_export.h"
 #include "finance/finance_ui.h"
 #include "finance/subject_editing.h"
 
 #include <QHBoxLayout>
-#include <QHeaderView>
 #include <QPointer>
 #include <QToolBar>
 #include <QVBoxLayout>

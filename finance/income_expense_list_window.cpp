@@ -15,7 +15,6 @@
 #include <QDateEdit>
 #include <QFrame>
 #include <QHBoxLayout>
-#include <QHeaderView>
 #include <QLabel>
 #include <QToolBar>
 #include <QVBoxLayout>
