@@ -180,6 +180,24 @@ TEST_F(SubjectEditing, a_failure_after_the_insert_leaves_no_row)
     EXPECT_FALSE(g_database.in_transaction());
 }
 
+TEST_F(SubjectEditing, a_failed_edit_leaves_the_subject_as_it_was)
+{
+    const QString id = add_subject(QStringLiteral("6402001"), QStringLiteral("房租"), QStringLiteral("4"));
+    exec(QStringLiteral("create trigger no_rename before update of MC on kjkm "
+                        "begin select raise(abort, 'rename refused'); end"));
+    SubjectForm form;
+    form.is_new = false;
+    form.edit_id = id;
+    form.record_id = id;
+    form.code = QStringLiteral("6402001");
+    form.name = QStringLiteral("房租水电");
+    form.stopped = true;
+    EXPECT_FALSE(save_subject(form));
+    EXPECT_EQ(value(QStringLiteral("select MC||'|'||XS from kjkm where ID=?"), {id}), QStringLiteral("房租|假"));
+    ASSERT_EQ(prompts->shown.size(), 1u);
+    EXPECT_TRUE(prompts->last_text().contains(QStringLiteral("rename refused")));
+}
+
 class SubjectDelete : public FinanceTest {};
 
 TEST_F(SubjectDelete, checks_run_in_order_and_refusals_keep_the_row)
