@@ -191,3 +191,53 @@ QStringList check_posting_invariants()
     problems.sort();
     return problems;
 }
+
+RunningFigures snapshot_running_figures()
+{
+    RunningFigures figures;
+    QStringList problems;
+    auto take = [&](const QString& sql, const QStringList& columns,
+                    const std::function<QString(const RecordSet&, const QString&)>& key_of) {
+        RecordSet rs;
+        if (!query(rs, sql, problems))
+            return;
+        while (rs.next())
+            for (const QString& column : columns)
+                figures[key_of(rs, column)] += rs.number(column);
+    };
+    for (const QString& table : {QStringLiteral("khsj"), QStringLiteral("dqpp"), QStringLiteral("ygsj"),
+                                QStringLiteral("kfsj"), QStringLiteral("kjkm")}) {
+        if (!g_database.table_has_column(table, QStringLiteral("YE")))
+            continue;
+        take(QStringLiteral("select ID,YE from %1").arg(table), {QStringLiteral("YE")},
+             [table](const RecordSet& rs, const QString&) { return balance_key(table, rs.text(0)); });
+    }
+    take(QStringLiteral("select PJID,KFID,Qty,Price,Total,JJSL from pjkc"),
+         {QStringLiteral("Qty"), QStringLiteral("Price"), QStringLiteral("Total"), QStringLiteral("JJSL")},
+         [](const RecordSet& rs, const QString& column) {
+             return stock_key(kStockTable, rs.text(0), rs.text(1), QString(), column);
+         });
+    take(QStringLiteral("select PJID,KFID,YGID,Qty,Price from ygpjkc"), {QStringLiteral("Qty"), QStringLiteral("Price")},
+         [](const RecordSet& rs, const QString& column) {
+             return stock_key(kStaffStockTable, rs.text(0), rs.text(1), rs.text(2), column);
+         });
+    // A figure that could not be read must not pass as unchanged.
+    for (const QString& problem : problems)
+        figures[problem] = 1;
+    return figures;
+}
+
+QStringList compare_running_figures(const RunningFigures& before, const RunningFigures& after)
+{
+    QStringList differences;
+    QStringList keys = before.keys() + after.keys();
+    keys.removeDuplicates();
+    keys.sort();
+    for (const QString& key : keys) {
+        const double was = before.value(key);
+        const double is = after.value(key);
+        if (!agrees(was, is))
+            differences << QStringLiteral("%1: before %2, after %3").arg(key, plain_number_text(was), plain_number_text(is));
+    }
+    return differences;
+}

@@ -10,7 +10,19 @@
 //   accounts: + the "19" rows, - the "101" rows, each row counted for the
 //   counterparty table of its kind.
 
+#include <QMap>
 #include <QStringList>
 
 // One text per mismatch; empty when everything agrees.
 QStringList check_posting_invariants();
+
+// Every running figure the postings keep, by a readable row name ("khsj ID=1
+// YE", "pjkc PJID=5 KFID=1 Qty"): YE of the counterparties (khsj, dqpp, ygsj,
+// kfsj where they have one) and of the accounts (kjkm), and the figures of every
+// stock row (pjkc Qty, Price, Total, JJSL; ygpjkc Qty, Price). A test takes one
+// before an audit and compares it with one taken after the cancel-audit.
+using RunningFigures = QMap<QString, double>;
+RunningFigures snapshot_running_figures();
+// One text per figure that differs (a row missing on one side counts as 0);
+// empty when the two agree to the cent.
+QStringList compare_running_figures(const RunningFigures& before, const RunningFigures& after);

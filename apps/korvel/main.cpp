@@ -4,6 +4,7 @@
 #include "apps/qt_translation.h"
 #include "documents/document_kind_window.h"
 #include "documents/print_template_window.h"
+#include "finance/finance_windows.h"
 #include "stock/stock_windows.h"
 
 int main(int argc, char** argv)
@@ -14,5 +15,6 @@ int main(int argc, char** argv)
     register_print_template_window();
     register_admin_windows();
     register_stock_windows();
+    register_finance_windows();
     return run_program(argc, argv);
 }
