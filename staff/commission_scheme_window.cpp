@@ -145,7 +145,9 @@ CommissionSchemeWindow::CommissionSchemeWindow(QWidget* parent) : QDialog(parent
         auto* cell = new QHBoxLayout;
         cell->addWidget(tick);
         cell->addWidget(amount, 1);
-        cell->addWidget(new QLabel(i < 4 ? QStringLiteral("%") : QString(), settings));
+        auto* percent = new QLabel(i < 4 ? QStringLiteral("%") : QString(), settings);
+        percent->setFixedWidth(percent->fontMetrics().horizontalAdvance(QLatin1Char('%')) + 2);
+        cell->addWidget(percent);
         grid->addLayout(cell, 4 + i / 3, i % 3);
         connect(tick, &QCheckBox::toggled, amount, &QWidget::setEnabled);
     }

@@ -138,7 +138,7 @@ StaffEditWindow::StaffEditWindow(const QString& tag, QWidget* parent) : QDialog(
     row(6, 0, QStringLiteral("提成方案："), scheme_row);
     form->addWidget(store_label, 6, 2);
     form->addWidget(store, 6, 3);
-    row(7, 0, QStringLiteral("家庭住址："), address_);
+    form->addWidget(new QLabel(QStringLiteral("家庭住址："), this), 7, 0);
     form->addWidget(address_, 7, 1, 1, 3);
     form->addWidget(new QLabel(QStringLiteral("备注："), this), 8, 0, Qt::AlignTop);
     form->addWidget(remark_, 8, 1, 1, 3);
