@@ -85,7 +85,8 @@ QString default_staff_password()
 
 bool save_staff(const StaffRecord& record, const QString& mode, QLineEdit* number_box, QString& staff_id)
 {
-    const bool adding = mode == QStringLiteral("新增");
+    // An edit needs the saved row; without one the form holds a new person.
+    const bool adding = mode == QStringLiteral("新增") || !(text_to_number(staff_id) > 0);
     const QString own_id = adding ? QString() : staff_id;
     if (record.name.isEmpty()) {
         show_message(QStringLiteral("名称不能为空！"));

@@ -10,14 +10,6 @@
 
 namespace {
 
-QString query(const QString& sql, const QVariantList& params = {})
-{
-    RecordSet rs;
-    if (!rs.open(sql, params) || !rs.next())
-        return QStringLiteral("<none>");
-    return rs.text(0);
-}
-
 class RightsWindowTest : public KorvelTest {
 protected:
     QString add_person(const QString& name, const QString& czy, const QString& qx = QString())
@@ -45,7 +37,7 @@ protected:
 TEST_F(RightsWindowTest, tree_holds_kinds_with_actions_and_leaf_accounts_only)
 {
     ASSERT_TRUE(g_database.execute(QStringLiteral("insert into kjkm (ID, BH, MC) values (70, '1002001', '工商银行')")));
-    const QString bank_group = query(QStringLiteral("select ID from kjkm where BH='1002'"));
+    const QString bank_group = query_text(QStringLiteral("select ID from kjkm where BH='1002'"));
     RightsWindow w;
     EXPECT_EQ(w.windowTitle(), QStringLiteral("权限设置"));
     EXPECT_EQ(w.tree()->objectName(), QStringLiteral("树型框1"));
@@ -99,7 +91,7 @@ TEST_F(RightsWindowTest, save_writes_every_node_and_refuses_operator_one)
     w.node(QStringLiteral("1"))->setCheckState(0, Qt::Checked);
     w.save_operator_rights();
     EXPECT_EQ(prompts->last_text(), QStringLiteral("数据保存成功，需要重新登录才有效！"));
-    const QString saved = query(QStringLiteral("select QX from ygsj where ID=?"), {id});
+    const QString saved = query_text(QStringLiteral("select QX from ygsj where ID=?"), {id});
     EXPECT_TRUE(saved.startsWith(QStringLiteral("#1=1#1121=0#1141=0#")));
     EXPECT_TRUE(saved.endsWith(QLatin1Char('#')));
     EXPECT_EQ(saved, rights_text_from_ticked(rights_tree(), w.ticked_codes()));
@@ -113,12 +105,12 @@ TEST_F(RightsWindowTest, save_writes_every_node_and_refuses_operator_one)
     EXPECT_EQ(rights_text_from_ticked(two, {QStringLiteral("1")}), QStringLiteral("#1=1#1121=0#"));
 
     select_operator(w, QStringLiteral("1"));
-    const QString full_before = query(QStringLiteral("select QX from ygsj where ID=1"));
+    const QString full_before = query_text(QStringLiteral("select QX from ygsj where ID=1"));
     w.save_operator_rights();
     w.revoke_login();
     EXPECT_EQ(prompts->texts().mid(1),
               (QStringList{QStringLiteral("系统设定，权限不能更改！"), QStringLiteral("系统设定，不能设置权限！")}));
-    EXPECT_EQ(query(QStringLiteral("select QX||CZY from ygsj where ID=1")), full_before + QStringLiteral("真"));
+    EXPECT_EQ(query_text(QStringLiteral("select QX||CZY from ygsj where ID=1")), full_before + QStringLiteral("真"));
 }
 
 TEST_F(RightsWindowTest, pasted_rights_are_saved_for_the_current_operator)
@@ -132,10 +124,10 @@ TEST_F(RightsWindowTest, pasted_rights_are_saved_for_the_current_operator)
     w.paste_rights();
     EXPECT_TRUE(w.copied_operator().isEmpty());
     w.save_operator_rights();
-    const QString saved = query(QStringLiteral("select QX from ygsj where ID=?"), {target});
+    const QString saved = query_text(QStringLiteral("select QX from ygsj where ID=?"), {target});
     EXPECT_TRUE(saved.contains(QStringLiteral("#5101=1#")));
     EXPECT_TRUE(saved.contains(QStringLiteral("#1171=0#")));
-    EXPECT_EQ(query(QStringLiteral("select QX from ygsj where ID=?"), {source}), QStringLiteral("#5101=1#2111=1#"));
+    EXPECT_EQ(query_text(QStringLiteral("select QX from ygsj where ID=?"), {source}), QStringLiteral("#5101=1#2111=1#"));
 }
 
 TEST_F(RightsWindowTest, grant_and_revoke_move_people_between_grid_and_combo)
@@ -147,7 +139,7 @@ TEST_F(RightsWindowTest, grant_and_revoke_move_people_between_grid_and_combo)
     w.grant_login();
     EXPECT_EQ(w.operators()->last_row(), operators + 1);
     EXPECT_EQ(w.candidates()->findText(QStringLiteral("王五")), -1);
-    EXPECT_EQ(query(QStringLiteral("select CZY from ygsj where ID=?"), {id}), QStringLiteral("真"));
+    EXPECT_EQ(query_text(QStringLiteral("select CZY from ygsj where ID=?"), {id}), QStringLiteral("真"));
 
     select_operator(w, id);
     prompts->reject();
@@ -159,7 +151,7 @@ TEST_F(RightsWindowTest, grant_and_revoke_move_people_between_grid_and_combo)
     EXPECT_EQ(prompts->last_text(), QStringLiteral("确定取消此员工的登录权限吗？"));
     EXPECT_EQ(w.operators()->last_row(), operators);
     EXPECT_GE(w.candidates()->findText(QStringLiteral("王五")), 1);
-    EXPECT_EQ(query(QStringLiteral("select CZY||QX from ygsj where ID=?"), {id}), QStringLiteral("假#5101=1#"));
+    EXPECT_EQ(query_text(QStringLiteral("select CZY||QX from ygsj where ID=?"), {id}), QStringLiteral("假#5101=1#"));
 
     // The empty first item grants nothing.
     w.candidates()->setCurrentIndex(0);

@@ -23,14 +23,6 @@ QStringList stored_lines(const QString& scheme)
     return out;
 }
 
-QString query(const QString& sql, const QVariantList& params = {})
-{
-    RecordSet rs;
-    if (!rs.open(sql, params) || !rs.next())
-        return QStringLiteral("<none>");
-    return rs.text(0);
-}
-
 class SchemeWindowTest : public KorvelTest {
 protected:
     void exec(const QString& sql) { ASSERT_TRUE(g_database.execute(sql)) << sql.toStdString(); }
@@ -157,7 +149,7 @@ TEST_F(SchemeWindowTest, save_as_with_an_existing_name_shows_the_new_scheme)
     prompts->accept(QStringLiteral("标准"));
     w.run_scheme_toolbar(2);
     EXPECT_EQ(prompts->last_text(), QStringLiteral("保存成功"));
-    const QString created = query(QStringLiteral("select max(ID) from tcgs where BH='0'"));
+    const QString created = query_text(QStringLiteral("select max(ID) from tcgs where BH='0'"));
     EXPECT_NE(created, QStringLiteral("4"));
     EXPECT_EQ(w.scheme_list()->currentData().toString(), created);
     EXPECT_EQ(w.scheme_list()->count(), 2);
@@ -168,7 +160,7 @@ TEST_F(SchemeWindowTest, save_as_with_an_existing_name_shows_the_new_scheme)
     // Cancel writes nothing.
     prompts->reject();
     w.run_scheme_toolbar(2);
-    EXPECT_EQ(query(QStringLiteral("select count(*) from tcgs where BH='0'")), QStringLiteral("2"));
+    EXPECT_EQ(query_text(QStringLiteral("select count(*) from tcgs where BH='0'")), QStringLiteral("2"));
 }
 
 TEST_F(SchemeWindowTest, delete_removes_header_and_lines_and_reports_failure)
@@ -185,7 +177,7 @@ TEST_F(SchemeWindowTest, delete_removes_header_and_lines_and_reports_failure)
     w.run_scheme_toolbar(4);
     EXPECT_EQ(prompts->texts()[prompts->texts().size() - 2], QStringLiteral("确认删除 标准 吗？"));
     EXPECT_EQ(prompts->last_text(), QStringLiteral("删除成功！"));
-    EXPECT_EQ(query(QStringLiteral("select count(*) from tcgs where ID=4 or BH='4'")), QStringLiteral("0"));
+    EXPECT_EQ(query_text(QStringLiteral("select count(*) from tcgs where ID=4 or BH='4'")), QStringLiteral("0"));
     EXPECT_EQ(w.scheme_list()->currentText(), QStringLiteral("其它"));
 }
 
@@ -195,13 +187,13 @@ TEST_F(SchemeWindowTest, switches_store_their_state_and_enable_their_lists)
     CommissionSchemeWindow w;
     QCheckBox* warranty = w.switch_boxes()[0];
     warranty->click();
-    EXPECT_EQ(query(QStringLiteral("select SZ||'|'||MC from sysinfo where BH='9996_01'")),
+    EXPECT_EQ(query_text(QStringLiteral("select SZ||'|'||MC from sysinfo where BH='9996_01'")),
               QStringLiteral("真|是否启用保修提成方案"));
     EXPECT_TRUE(w.condition_lists()[0]->isEnabled());
     warranty->click();
-    EXPECT_EQ(query(QStringLiteral("select SZ from sysinfo where BH='9996_01'")), QStringLiteral("假"));
+    EXPECT_EQ(query_text(QStringLiteral("select SZ from sysinfo where BH='9996_01'")), QStringLiteral("假"));
     EXPECT_FALSE(w.condition_lists()[0]->isEnabled());
-    EXPECT_EQ(query(QStringLiteral("select count(*) from sysinfo where BH='9996_01'")), QStringLiteral("1"));
+    EXPECT_EQ(query_text(QStringLiteral("select count(*) from sysinfo where BH='9996_01'")), QStringLiteral("1"));
 }
 
 TEST_F(SchemeWindowTest, fade_mixes_window_and_board_bytes_and_keeps_the_header)

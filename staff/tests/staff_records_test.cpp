@@ -23,14 +23,6 @@
 
 namespace {
 
-QString query(const QString& sql, const QVariantList& params = {})
-{
-    RecordSet rs;
-    if (!rs.open(sql, params) || !rs.next())
-        return QStringLiteral("<none>");
-    return rs.text(0);
-}
-
 class StaffTest : public KorvelTest {
 protected:
     void SetUp() override
@@ -66,7 +58,7 @@ protected:
         r.name = name;
         return r;
     }
-    static QString counter() { return query(QStringLiteral("select NO from klb where KMC='ygsj'")); }
+    static QString counter() { return query_text(QStringLiteral("select NO from klb where KMC='ygsj'")); }
     static QStringList listed_names(const StaffListWindow& w)
     {
         QStringList names;
@@ -134,7 +126,7 @@ TEST_F(StaffTest, delete_refuses_referenced_people_and_the_administrator)
     w.run_staff_toolbar(QStringLiteral("删除"));
     EXPECT_EQ(prompts->last_text(), QStringLiteral("是否确认删除数据？"));
     EXPECT_EQ(w.grid()->last_row(), rows - 1);
-    EXPECT_EQ(query(QStringLiteral("select count(*) from ygsj where ID in (?, ?, 1)"), {referenced, free}),
+    EXPECT_EQ(query_text(QStringLiteral("select count(*) from ygsj where ID in (?, ?, 1)"), {referenced, free}),
               QStringLiteral("2"));
 }
 
@@ -164,8 +156,8 @@ TEST_F(StaffTest, new_person_gets_the_default_password_hash_and_unset_values)
     // An edit leaves the password alone.
     r.phone = QStringLiteral("123'456");
     ASSERT_TRUE(save(r, QStringLiteral("修改"), QStringLiteral("YG00007"), id));
-    EXPECT_EQ(query(QStringLiteral("select MM from ygsj where ID=?"), {id}), mm);
-    EXPECT_EQ(query(QStringLiteral("select DH from ygsj where ID=?"), {id}), QStringLiteral("123'456"));
+    EXPECT_EQ(query_text(QStringLiteral("select MM from ygsj where ID=?"), {id}), mm);
+    EXPECT_EQ(query_text(QStringLiteral("select DH from ygsj where ID=?"), {id}), QStringLiteral("123'456"));
     EXPECT_EQ(counter().toInt(), before.toInt() + 1);
 
     // The login lets the new operator in with that password.
@@ -187,7 +179,7 @@ TEST_F(StaffTest, equal_names_or_numbers_write_nothing_but_own_ones_are_kept)
 {
     add_person(QStringLiteral("A01"), QStringLiteral("张三"));
     const QString li = add_person(QStringLiteral("A02"), QStringLiteral("李四"));
-    const QString rows = query(QStringLiteral("select count(*) from ygsj"));
+    const QString rows = query_text(QStringLiteral("select count(*) from ygsj"));
     QString id;
     EXPECT_FALSE(save(named(QString()), QStringLiteral("新增"), QStringLiteral("A09"), id));
     EXPECT_FALSE(save(named(QStringLiteral("张三")), QStringLiteral("新增"), QStringLiteral("A09"), id));
@@ -196,7 +188,7 @@ TEST_F(StaffTest, equal_names_or_numbers_write_nothing_but_own_ones_are_kept)
     EXPECT_EQ(prompts->texts(),
               (QStringList{QStringLiteral("名称不能为空！"), QStringLiteral("相同的名称已存在！\r\n\r\n名称不能重复，请修改。"),
                            QStringLiteral("编号不能重复，请重新输入唯一的编号！\r\n\r\n是否使用系统自动编号功能？")}));
-    EXPECT_EQ(query(QStringLiteral("select count(*) from ygsj")), rows);
+    EXPECT_EQ(query_text(QStringLiteral("select count(*) from ygsj")), rows);
     id = li;
     EXPECT_TRUE(save(named(QStringLiteral("李四")), QStringLiteral("修改"), QStringLiteral("A02"), id));
     EXPECT_EQ(id, li);
@@ -204,14 +196,14 @@ TEST_F(StaffTest, equal_names_or_numbers_write_nothing_but_own_ones_are_kept)
 
 TEST_F(StaffTest, failing_checks_and_counter_leave_everything_as_before)
 {
-    const QString rows = query(QStringLiteral("select count(*) from ygsj"));
+    const QString rows = query_text(QStringLiteral("select count(*) from ygsj"));
     const QString before = counter();
     exec(QStringLiteral("create trigger klb_fails before update on klb begin select raise(abort, 'klb locked'); end"));
     QString id;
     EXPECT_FALSE(save(named(QStringLiteral("赵六")), QStringLiteral("新增"), QStringLiteral("YG09"), id));
     ASSERT_EQ(prompts->shown.size(), 1u);
     EXPECT_TRUE(prompts->last_text().contains(QStringLiteral("klb locked")));
-    EXPECT_EQ(query(QStringLiteral("select count(*) from ygsj")), rows);
+    EXPECT_EQ(query_text(QStringLiteral("select count(*) from ygsj")), rows);
     EXPECT_EQ(counter(), before);
     EXPECT_TRUE(id.isEmpty());
 
@@ -221,13 +213,13 @@ TEST_F(StaffTest, failing_checks_and_counter_leave_everything_as_before)
     EXPECT_FALSE(save(named(QStringLiteral("赵六")), QStringLiteral("新增"), QStringLiteral("YG09"), id));
     EXPECT_TRUE(prompts->last_text().contains(QStringLiteral("数据查询出错啦！")));
     exec(QStringLiteral("alter table ygsj rename column MC_old to MC"));
-    EXPECT_EQ(query(QStringLiteral("select count(*) from ygsj")), rows);
+    EXPECT_EQ(query_text(QStringLiteral("select count(*) from ygsj")), rows);
 }
 
 TEST_F(StaffTest, only_operator_one_resets_a_saved_persons_password_typed_twice)
 {
     const QString id = add_person(QStringLiteral("A01"), QStringLiteral("张三"));
-    const QString stored = query(QStringLiteral("select MM from ygsj where ID=?"), {id});
+    const QString stored = query_text(QStringLiteral("select MM from ygsj where ID=?"), {id});
     g_staff_edit_id = id;
     g_operator_id = QStringLiteral("5");
     StaffEditWindow w(QStringLiteral("修改"));
@@ -242,7 +234,7 @@ TEST_F(StaffTest, only_operator_one_resets_a_saved_persons_password_typed_twice)
         }
         w.change_password();
     }
-    EXPECT_EQ(query(QStringLiteral("select MM from ygsj where ID=?"), {id}), stored);
+    EXPECT_EQ(query_text(QStringLiteral("select MM from ygsj where ID=?"), {id}), stored);
     for (const PromptRequest& p : prompts->shown)
         if (p.kind == PromptKind::Input) {
             EXPECT_TRUE(p.password);
@@ -252,7 +244,7 @@ TEST_F(StaffTest, only_operator_one_resets_a_saved_persons_password_typed_twice)
     prompts->accept(QStringLiteral("新密码1"));
     w.change_password();
     EXPECT_EQ(prompts->last_text(), QStringLiteral("密码修改成功！"));
-    EXPECT_TRUE(check_password(query(QStringLiteral("select MM from ygsj where ID=?"), {id}), QStringLiteral("新密码1")).match);
+    EXPECT_TRUE(check_password(query_text(QStringLiteral("select MM from ygsj where ID=?"), {id}), QStringLiteral("新密码1")).match);
 
     // A person not saved yet has no password to reset.
     g_staff_edit_id.clear();
@@ -289,14 +281,14 @@ TEST_F(StaffTest, edit_window_round_trip_without_the_list_and_no_password_in_sig
 
     w.save_and_new();  // no staff list open
     EXPECT_EQ(prompts->last_text(), QStringLiteral("保存成功"));
-    const QString id = query(QStringLiteral("select ID from ygsj where MC='钱七'"));
-    EXPECT_EQ(query(QStringLiteral("select CSRQ||'|'||DZRQ||'|'||ZW||'|'||TCID||'|'||BMid from ygsj where ID=?"), {id}),
+    const QString id = query_text(QStringLiteral("select ID from ygsj where MC='钱七'"));
+    EXPECT_EQ(query_text(QStringLiteral("select CSRQ||'|'||DZRQ||'|'||ZW||'|'||TCID||'|'||BMid from ygsj where ID=?"), {id}),
               QStringLiteral("1990年5月1日||技师|") + scheme + QStringLiteral("|-1"));
     EXPECT_EQ(counter().toInt(), before.toInt() + 1);
     EXPECT_TRUE(name->text().isEmpty());
     EXPECT_TRUE(g_staff_edit_id.isEmpty());
     EXPECT_EQ(w.tag(), QStringLiteral("新增"));
-    EXPECT_NE(number->text(), query(QStringLiteral("select BH from ygsj where ID=?"), {id}));
+    EXPECT_NE(number->text(), query_text(QStringLiteral("select BH from ygsj where ID=?"), {id}));
 
     // Opened again: the stored values, dates ticked only where stored.
     g_staff_edit_id = id;
@@ -307,7 +299,7 @@ TEST_F(StaffTest, edit_window_round_trip_without_the_list_and_no_password_in_sig
     EXPECT_TRUE(edit.findChild<QCheckBox*>(QStringLiteral("出生日期选择框"))->isChecked());
     EXPECT_FALSE(edit.findChild<QCheckBox*>(QStringLiteral("到职日期选择框"))->isChecked());
     EXPECT_FALSE(edit.findChild<QDateEdit*>(QStringLiteral("到职日期"))->isEnabled());
-    const QString mm = query(QStringLiteral("select MM from ygsj where ID=?"), {id});
+    const QString mm = query_text(QStringLiteral("select MM from ygsj where ID=?"), {id});
     for (QWidget* child : edit.findChildren<QWidget*>()) {
         QString text;
         if (auto* l = qobject_cast<QLineEdit*>(child))
