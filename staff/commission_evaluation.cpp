@@ -40,18 +40,15 @@ double month_part_profit(const QString& staff_id, bool repair, const MonthWindow
 {
     double profit = 0;
     RecordSet lines;
-    if (!lines.open(QStringLiteral("select PJID, KFID, DJ, SL from wxmx where RQ>=? and RQ<=? and YGID=? and KID=?"),
+    if (!lines.open(QStringLiteral("select DJ, SL, (select Price from pjkc where pjkc.PJID=wxmx.PJID and "
+                                   "pjkc.KFID=wxmx.KFID order by ID limit 1) as Cost "
+                                   "from wxmx where RQ>=? and RQ<=? and YGID=? and KID=?"),
                     {month.start, month.end, staff_id, repair ? QStringLiteral("1") : QStringLiteral("3")}))
         return 0;
     while (lines.next()) {
-        RecordSet stock;
-        if (!stock.open(QStringLiteral("select Price from pjkc where PJID=? and KFID=? order by ID limit 1"),
-                        {lines.text(0), lines.text(1)})
-            || !stock.next())
-            continue;
-        const double cost = stock.number(0);
+        const double cost = lines.number(2);  // no stock row reads as 0
         if (!is_zero(cost))
-            profit += (lines.number(2) - cost) * lines.number(3);
+            profit += (lines.number(0) - cost) * lines.number(1);
     }
     return profit;
 }

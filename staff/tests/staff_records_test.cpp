@@ -331,6 +331,11 @@ TEST_F(StaffTest, saving_from_the_editor_refreshes_the_open_list)
     EXPECT_EQ(list.grid()->last_row(), rows + 1);
     EXPECT_TRUE(listed_names(list).contains(QStringLiteral("孙八")));
     EXPECT_EQ(list.current_id(), g_staff_edit_id);
+    const QString mm = query_text(QStringLiteral("select MM from ygsj where ID=?"), {g_staff_edit_id});
+    ASSERT_FALSE(mm.isEmpty());
+    for (int r = 0; r <= list.grid()->last_row(); ++r)
+        for (int c = 0; c <= list.grid()->last_column(); ++c)
+            EXPECT_FALSE(list.grid()->cell_text(r, c).contains(mm)) << r << "," << c;
 }
 
 TEST_F(StaffTest, scheme_button_keeps_the_chosen_scheme_by_id)
