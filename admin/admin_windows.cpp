@@ -4,6 +4,7 @@
 #include "admin/dictionary_window.h"
 #include "admin/partner_edit_window.h"
 #include "admin/partner_list_window.h"
+#include "admin/rights_window.h"
 #include "admin/service_item_window.h"
 #include "admin/settings_window.h"
 
@@ -15,4 +16,5 @@ void register_admin_windows()
     register_partner_edit_window();
     register_appliance_windows();
     register_service_item_windows();
+    register_rights_window();
 }

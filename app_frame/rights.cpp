@@ -150,14 +150,24 @@ constexpr FixedRight kFixedRights[] = {
     {u"90012", u"查看所有数据", u"900"},
 };
 
-void append_family_rows(QList<RightsTreeEntry>& tree, const QString& prefix, const QString& sql,
-                        const QVariantList& params = {})
+// The rows of one family. A failed query leaves the family empty; for every
+// table but the warehouses it also shows the error box.
+void append_family_rows(QList<RightsTreeEntry>& tree, const QString& prefix, const QString& table, const QString& sql,
+                        bool leaves_only = false)
 {
     RecordSet rs;
-    if (!rs.open(sql, params))
+    if (!rs.open(sql)) {
+        if (table != QLatin1String("kfsj"))
+            show_db_error(table, QStringLiteral("数据查询出错啦！"));
         return;
+    }
+    QList<QStringList> rows;
     while (rs.next())
-        tree.append({prefix + rs.text(0), rs.text(1), prefix});
+        rows.append({rs.text(0), rs.text(1), leaves_only ? rs.text(2) : QString()});
+    rs.close();
+    for (const QStringList& row : rows)
+        if (!leaves_only || !has_child_codes(table, row[2]))
+            tree.append({prefix + row[0], row[1], prefix});
 }
 
 } // namespace
@@ -170,12 +180,14 @@ QList<RightsTreeEntry> rights_tree()
 
     const QString warehouses = QStringLiteral("911");
     tree.append({warehouses, QStringLiteral("仓库权限"), QString()});
-    append_family_rows(tree, warehouses, QStringLiteral("select ID, MC from kfsj order by ID"));
+    append_family_rows(tree, warehouses, QStringLiteral("kfsj"), QStringLiteral("select ID, MC from kfsj order by ID"));
 
     const QString accounts = QStringLiteral("912");
     tree.append({accounts, QStringLiteral("帐户权限"), QString()});
-    append_family_rows(tree, accounts,
-                       QStringLiteral("select ID, MC from kjkm where BH like '1001%' or BH like '1002%' order by ID"));
+    // Leaf accounts only: an account with sub-accounts is no account one pays from.
+    append_family_rows(
+        tree, accounts, QStringLiteral("kjkm"),
+        QStringLiteral("select ID, MC, BH from kjkm where BH like '1001%' or BH like '1002%' order by ID"), true);
 
     const QString kinds = QStringLiteral("913");
     tree.append({kinds, QStringLiteral("单据操作权限"), QString()});
@@ -190,14 +202,17 @@ QList<RightsTreeEntry> rights_tree()
                 tree.append({kind + QStringLiteral("0") + QString::number(a + 1), QString::fromUtf16(actions[a]),
                              kind});
         }
+    } else {
+        show_db_error(QStringLiteral("klb"), QStringLiteral("数据查询出错啦！"));
     }
 
     const QString part_classes = QStringLiteral("914");
     tree.append({part_classes, QStringLiteral("配件分类"), QString()});
-    append_family_rows(tree, part_classes, QStringLiteral("select ID, MC from sysinfo where BH = '9998' order by ID"));
+    append_family_rows(tree, part_classes, QStringLiteral("sysinfo"),
+                       QStringLiteral("select ID, MC from sysinfo where BH = '9998' order by ID"));
 
     const QString states = QStringLiteral("917");
     tree.append({states, QStringLiteral("工单状态"), QString()});
-    append_family_rows(tree, states, QStringLiteral("select ID, MC from ztk where MC <> '' order by ID"));
+    append_family_rows(tree, states, QStringLiteral("ztk"), QStringLiteral("select ID, MC from ztk where MC <> '' order by ID"));
     return tree;
 }

@@ -35,8 +35,9 @@ struct RightsTreeEntry {
 };
 
 // Every code the rights editor offers, in its order: the fixed modules under their
-// groups, then one group per row family (911 warehouses, 912 cash and bank accounts,
-// 913 enabled document kinds with their seven actions, 914 part classes, 917 order
-// states) with the rows read from the open database; a failed read leaves its
-// family empty.
+// groups, then one group per row family (911 warehouses, 912 cash and bank accounts
+// without sub-accounts, 913 enabled document kinds with their seven actions, 914
+// part classes, 917 order states) with the rows read from the open database; a
+// failed read leaves its family empty and, except for the warehouses, shows the
+// error box ("数据查询出错啦！").
 QList<RightsTreeEntry> rights_tree();
