@@ -183,3 +183,17 @@ bool unzip_into_folder(const QString& zip_path, const QString& folder, QString* 
     unzClose(uf);
     return ok;
 }
+
+bool list_zip_entries(const QString& zip_path, QStringList& names, QString* error)
+{
+    names.clear();
+    unzFile uf = unzOpen64(QFile::encodeName(zip_path).constData());
+    if (!uf)
+        return fail(error, QStringLiteral("not an archive: ") + zip_path);
+    std::vector<Entry> entries;
+    const bool ok = list_entries(uf, entries, error);
+    unzClose(uf);
+    for (const Entry& e : entries)
+        names << e.name;
+    return ok;
+}
