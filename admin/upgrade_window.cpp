@@ -5,6 +5,7 @@
 #include "app_frame/backup.h"
 #include "app_frame/database.h"
 #include "app_frame/datetime.h"
+#include "app_frame/main_window.h"
 #include "app_frame/module_registry.h"
 #include "app_frame/prompt.h"
 #include "app_frame/startup.h"
@@ -120,7 +121,9 @@ void UpgradeWindow::start_upgrade()
         return;
     if (!run_upgrade(path_->text()))
         return;
+    // The program ends at once: no exit dialog, no backup at exit.
     close();
+    close_main_window();
     end_program(0);
 }
 
