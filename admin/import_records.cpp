@@ -181,15 +181,24 @@ PairResult pair_column(QList<SheetColumn>& columns, int position, const QString&
 void auto_pair_columns(QList<SheetColumn>& columns, const QList<ImportField>& fields)
 {
     QSet<QString> taken;
+    QList<bool> matched;
     for (SheetColumn& c : columns) {
+        bool found = false;
         for (const ImportField& f : fields) {
             if (f.caption == c.title && !taken.contains(f.id)) {
                 c.field_id = f.id;
                 taken.insert(f.id);
+                found = true;
                 break;
             }
         }
+        matched << found;
     }
+    // A column without a field of its name keeps its pair, unless this pass
+    // gave that field to a column of its name.
+    for (int i = 0; i < columns.size(); ++i)
+        if (!matched[i] && taken.contains(columns[i].field_id))
+            columns[i].field_id.clear();
 }
 
 FieldValues import_fixed_fields(const QString& table, const QString& choice, const QString& brand,

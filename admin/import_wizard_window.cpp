@@ -319,7 +319,7 @@ bool ImportWizardWindow::prepare_import_targets()
         class_label_->setText(QStringLiteral("项目类别"));
         for (const PhraseClass& c : phrase_classes())
             if (c.code != QLatin1String("1025"))
-                class_combo_->addItem(QLatin1Char(' ') + c.caption, c.code.toInt());
+                class_combo_->addItem(QLatin1Char(' ') + c.caption.trimmed(), c.code.toInt());
         class_combo_->setCurrentIndex(-1);
         const QSignalBlocker quiet(tree_);
         const std::pair<QString, QString> roots[] = {{QStringLiteral("厂家品牌"), QStringLiteral("dqpp")},
