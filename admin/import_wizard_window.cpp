@@ -191,6 +191,7 @@ ImportWizardWindow::ImportWizardWindow(QWidget* parent) : QDialog(parent)
     choice->addWidget(class_combo_, 1);
     right->addLayout(choice);
     right->addWidget(tree_, 1);
+    right->addStretch(0);  // keeps the choice on top while the tree is hidden
     auto* middle = new QHBoxLayout;
     middle->addLayout(left, 3);
     middle->addLayout(right, 2);
