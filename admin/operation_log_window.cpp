@@ -3,6 +3,7 @@
 #include "admin/appliance_grid.h"
 #include "app_frame/data_grid.h"
 #include "app_frame/database.h"
+#include "app_frame/date_range_dialog.h"
 #include "app_frame/grid_helpers.h"
 #include "app_frame/module_registry.h"
 #include "app_frame/paged_list.h"
@@ -28,15 +29,6 @@ namespace {
 
 enum Column { ColumnNumber, ColumnDate, ColumnOperator, ColumnAction, ColumnId };
 
-QDateEdit* date_box(const QString& name, QWidget* parent)
-{
-    auto* d = new QDateEdit(QDate::currentDate(), parent);
-    d->setObjectName(name);
-    d->setCalendarPopup(true);
-    d->setDisplayFormat(QStringLiteral("yyyy-MM-dd"));
-    return d;
-}
-
 QPushButton* push_button(const QString& caption, QWidget* parent)
 {
     auto* b = new QPushButton(caption, parent);
@@ -53,8 +45,8 @@ OperationLogWindow::OperationLogWindow(QWidget* parent) : QDialog(parent)
     resize(760, 560);
 
     // Search area.
-    from_ = date_box(QStringLiteral("日期框1"), this);
-    to_ = date_box(QStringLiteral("日期框2"), this);
+    from_ = new_date_box(QStringLiteral("日期框1"), this);
+    to_ = new_date_box(QStringLiteral("日期框2"), this);
     operator_ = new QLineEdit(this);
     operator_->setObjectName(QStringLiteral("名称编辑框"));
     action_ = new QPlainTextEdit(this);
@@ -129,8 +121,8 @@ OperationLogWindow::OperationLogWindow(QWidget* parent) : QDialog(parent)
     // The clean-up panel lies over the grid's lower left corner.
     clean_panel_ = new QGroupBox(QStringLiteral("清除条件"), this);
     clean_panel_->setObjectName(QStringLiteral("价格外形框3"));
-    clean_from_ = date_box(QStringLiteral("日期框3"), clean_panel_);
-    clean_to_ = date_box(QStringLiteral("日期框4"), clean_panel_);
+    clean_from_ = new_date_box(QStringLiteral("日期框3"), clean_panel_);
+    clean_to_ = new_date_box(QStringLiteral("日期框4"), clean_panel_);
     include_orders_ = new QCheckBox(QStringLiteral("包含维修操作记录"), clean_panel_);
     include_orders_->setObjectName(QStringLiteral("选择框1"));
     auto* ok = push_button(QStringLiteral("确定"), clean_panel_);
