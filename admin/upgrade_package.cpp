@@ -113,10 +113,15 @@ bool run_upgrade(const QString& package_path)
     const QDir home(program_folder());
     const QString root = QFileInfo(home.absolutePath()).canonicalFilePath();
     QStringList staged;
+    QStringList new_folders;  // made for the install, deepest last
     bool ok = true;
     for (const QString& name : files) {
         const QString target = QDir::cleanPath(home.absoluteFilePath(name));
         const QString parent = QFileInfo(target).path();
+        QStringList missing;
+        for (QString p = parent; !QFileInfo::exists(p) && p.startsWith(home.absolutePath()); p = QFileInfo(p).path())
+            missing.prepend(p);
+        new_folders << missing;
         ok = home.mkpath(parent) && inside(root, QFileInfo(parent).canonicalFilePath()) &&
              !QFileInfo(target).isDir() && !QFileInfo(target).isSymLink();
         const QString temporary = target + kStagedSuffix;
@@ -130,6 +135,8 @@ bool run_upgrade(const QString& package_path)
     if (!ok) {
         for (const QString& target : staged)
             QFile::remove(target + kStagedSuffix);
+        for (auto it = new_folders.crbegin(); it != new_folders.crend(); ++it)
+            QDir().rmdir(*it);
         fail(QStringLiteral("升级失败"));
         return false;
     }

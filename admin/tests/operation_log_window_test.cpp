@@ -1,5 +1,6 @@
 #include "admin/operation_log_query.h"
 #include "admin/operation_log_window.h"
+#include "admin/appliance_grid.h"
 #include "admin/tests/appliance_fixture.h"
 #include "app_frame/data_grid.h"
 #include "app_frame/database.h"
@@ -194,6 +195,22 @@ TEST_F(OperationLogTest, the_window_names_its_controls)
               (QStringList{QStringLiteral("NO"), QStringLiteral("日期"), QStringLiteral("员工"),
                            QStringLiteral("登录日志"), QStringLiteral("ID")}));
     EXPECT_EQ(w.grid()->column_width(4), 0);
+
+    // 导出 asks for the file; 打印 previews the grid under the window's caption.
+    prompts->reject();
+    w.build_log_query(2);
+    ASSERT_EQ(prompts->shown.size(), 1u);
+    EXPECT_EQ(prompts->shown.back().kind, PromptKind::SaveFile);
+    QString printed;
+    set_grid_print_handler([&](QTableWidget* grid, const QString& title) {
+        EXPECT_EQ(grid, w.grid());
+        printed = title;
+    });
+    w.build_log_query(3);
+    set_grid_print_handler({});
+    EXPECT_EQ(printed, QStringLiteral("操作日志"));
+    w.build_log_query(1);
+    EXPECT_EQ(prompts->shown.size(), 1u);
 }
 
 } // namespace

@@ -191,10 +191,12 @@ TEST_F(UpgradeTest, a_file_that_cannot_be_put_in_place_leaves_every_file_as_it_w
     const QMap<QString, QByteArray> before = program_files();
     write_package(package, {{QStringLiteral("update.exe"), "new updater"},
                             {QStringLiteral("RePort/repair.frf"), "new template"},
+                            {QStringLiteral("help/zh/manual.txt"), "new folder"},
                             {QStringLiteral("notes/readme.txt"), "text"}});
     EXPECT_FALSE(run_upgrade(package));
     EXPECT_EQ(prompts->last_text(), QStringLiteral("升级失败"));
     EXPECT_EQ(program_files(), before);
+    EXPECT_FALSE(QFileInfo::exists(home_path(QStringLiteral("help"))));
     EXPECT_FALSE(QFile::exists(home_path(QStringLiteral("UpdateMsg.ini"))));
 }
 
