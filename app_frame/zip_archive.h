@@ -16,9 +16,9 @@ bool zip_folder(const QString& folder, const QString& zip_path, QString* error =
 // is a link, refuses the whole archive.
 bool unzip_into_folder(const QString& zip_path, const QString& folder, QString* error = nullptr);
 
+// True when an entry name may be unpacked below a folder.
+bool is_safe_entry_name(const QString& name);
+
 // The entry names of the archive (folders end in "/"), checked by the rules of
 // unzip_into_folder; false when the file is no archive or an entry is refused.
 bool list_zip_entries(const QString& zip_path, QStringList& names, QString* error = nullptr);
-
-// True when an entry name may be unpacked below a folder.
-bool is_safe_entry_name(const QString& name);
