@@ -1,6 +1,5 @@
 #include "admin/operation_log_window.h"
 
-#include "admin/appliance_grid.h"
 #include "app_frame/data_grid.h"
 #include "app_frame/database.h"
 #include "app_frame/date_range_dialog.h"
@@ -24,6 +23,15 @@
 #include <QToolBar>
 #include <QToolButton>
 #include <QVBoxLayout>
+
+// The shared print preview of list grids; until it is there, the one of the
+// appliance lists.
+#if __has_include("app_frame/grid_print.h")
+#include "app_frame/grid_print.h"
+#define KORVEL_HAS_GRID_PRINT 1
+#else
+#include "admin/appliance_grid.h"
+#endif
 
 namespace {
 
@@ -161,7 +169,11 @@ void OperationLogWindow::build_log_query(int index)
     } else if (index == 2) {
         export_grid_to_excel(grid_, this);
     } else if (index == 3) {
+#ifdef KORVEL_HAS_GRID_PRINT
+        show_grid_print_preview(grid_, windowTitle(), this);
+#else
         preview_grid_print(grid_, windowTitle(), this);
+#endif
     }
 }
 

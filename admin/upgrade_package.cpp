@@ -96,14 +96,13 @@ bool run_upgrade(const QString& package_path)
         return false;
     }
 
-    QString error;
-    if (!copy_database_file(database_file_path(), upgrade_backup_path(QDateTime::currentDateTime()), &error)) {
+    if (!copy_database_file(database_file_path(), upgrade_backup_path(QDateTime::currentDateTime()))) {
         fail(QStringLiteral("数据库备份失败，升级没有进行！"));
         return false;
     }
 
     const QString unpacked = upgrade_unpack_folder(QDate::currentDate());
-    if (!unzip_into_folder(package_path, unpacked, &error)) {
+    if (!unzip_into_folder(package_path, unpacked)) {
         fail(QStringLiteral("文件错误！"));
         return false;
     }

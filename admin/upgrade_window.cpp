@@ -5,7 +5,6 @@
 #include "app_frame/backup.h"
 #include "app_frame/database.h"
 #include "app_frame/datetime.h"
-#include "app_frame/main_window.h"
 #include "app_frame/module_registry.h"
 #include "app_frame/prompt.h"
 #include "app_frame/startup.h"
@@ -123,7 +122,6 @@ void UpgradeWindow::start_upgrade()
         return;
     // The program ends at once: no exit dialog, no backup at exit.
     close();
-    close_main_window();
     end_program(0);
 }
 

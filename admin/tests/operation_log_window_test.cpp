@@ -1,6 +1,5 @@
 #include "admin/operation_log_query.h"
 #include "admin/operation_log_window.h"
-#include "admin/appliance_grid.h"
 #include "admin/tests/appliance_fixture.h"
 #include "app_frame/data_grid.h"
 #include "app_frame/database.h"
@@ -14,6 +13,14 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
+
+#if __has_include("app_frame/grid_print.h")
+#include "app_frame/grid_print.h"
+#define set_list_print_handler set_grid_preview_handler
+#else
+#include "admin/appliance_grid.h"
+#define set_list_print_handler set_grid_print_handler
+#endif
 
 namespace {
 
@@ -202,12 +209,12 @@ TEST_F(OperationLogTest, the_window_names_its_controls)
     ASSERT_EQ(prompts->shown.size(), 1u);
     EXPECT_EQ(prompts->shown.back().kind, PromptKind::SaveFile);
     QString printed;
-    set_grid_print_handler([&](QTableWidget* grid, const QString& title) {
-        EXPECT_EQ(grid, w.grid());
+    set_list_print_handler([&](auto* grid, const QString& title) {
+        EXPECT_EQ(static_cast<QWidget*>(grid), static_cast<QWidget*>(w.grid()));
         printed = title;
     });
     w.build_log_query(3);
-    set_grid_print_handler({});
+    set_list_print_handler({});
     EXPECT_EQ(printed, QStringLiteral("操作日志"));
     w.build_log_query(1);
     EXPECT_EQ(prompts->shown.size(), 1u);
