@@ -102,7 +102,7 @@ bool run_upgrade(const QString& package_path)
     }
 
     const QString unpacked = upgrade_unpack_folder(QDate::currentDate());
-    if (!unzip_into_folder(package_path, unpacked)) {
+    if (!QDir().mkpath(unpacked) || !unzip_into_folder(package_path, unpacked)) {
         fail(QStringLiteral("文件错误！"));
         return false;
     }
