@@ -17,7 +17,7 @@ bool check_right(const QString& code, bool show_message = false);
 // The same against another rights text (the rights editor judges other operators).
 bool check_right(const QString& code, bool show_message, const QString& rights);
 
-// The built-in rights text of system persons (XT "1"): 208 entries, 1714
+// The built-in rights text of system persons (XT "1"): 209 entries, 1721
 // characters. The login copies it into g_full_rights_text.
 const QString& full_rights_text();
 
