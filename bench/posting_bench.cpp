@@ -198,13 +198,7 @@ bool prepare_shop()
 {
     if (!g_database.begin_transaction())
         return false;
-    bool ok = g_database.execute(QStringLiteral("insert into qc (PJID, KFID, SL, JE, DJ) "
-                                                "select p.ID, k.ID, 100, 0, p.JHJ from pjsj p, kfsj k"))
-              && g_database.execute(QStringLiteral(
-                  "insert into pjkc (PJID, KFID, Qty, JJSL, Price, Total) "
-                  "select q.PJID, q.KFID, q.SL + ifnull(m.SL, 0), 0, q.DJ, 0 from qc q left join "
-                  "(select PJID, KFID, total(SL) as SL from wxmx where KID='1' group by PJID, KFID) m "
-                  "on m.PJID=q.PJID and m.KFID=q.KFID where q.PJID<>''"));
+    bool ok = insert_agreeing_stock_rows();
     RecordSet rs;
     ok = ok && rs.open(QStringLiteral("select ID from khsj order by ID limit 1")) && rs.next();
     g_shop.partner = rs.text(0);
