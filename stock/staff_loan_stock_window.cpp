@@ -43,7 +43,8 @@ StaffLoanStockWindow::StaffLoanStockWindow(QWidget* parent) : QWidget(parent)
     const auto box = [](const QString& name) {
         auto* b = new QLineEdit;
         b->setObjectName(name);
-        b->setMaximumWidth(140);
+        b->setMinimumWidth(90);
+        b->setMaximumWidth(160);
         return b;
     };
     name_ = box(QStringLiteral("配件名称"));
@@ -73,11 +74,8 @@ StaffLoanStockWindow::StaffLoanStockWindow(QWidget* parent) : QWidget(parent)
         top->addWidget(widget);
     }
     top->addWidget(group_);
-    top->addStretch();
-    top->addWidget(page_label_);
-    top->addWidget(previous_);
-    top->addWidget(next_);
     top->addWidget(display_);
+    top->addStretch();
 
     grid_ = new DataGrid;
     grid_->setObjectName(QStringLiteral("高级表格1"));
@@ -96,6 +94,9 @@ StaffLoanStockWindow::StaffLoanStockWindow(QWidget* parent) : QWidget(parent)
         buttons << b;
     }
     bar->addStretch();
+    bar->addWidget(page_label_);
+    bar->addWidget(previous_);
+    bar->addWidget(next_);
     price_panel_ = new StockPricePanel(true);
     spread_panel_ = new StockSpreadPanel(QStringLiteral("ygpjkc"));
     auto* panels = new QHBoxLayout;

@@ -101,6 +101,8 @@ StockSpreadPanel::StockSpreadPanel(const QString& stock_table, QWidget* parent) 
     list_->setHeaderLabels({stock_table == QLatin1String("ygpjkc") ? QStringLiteral("员工名称") : QStringLiteral("仓库名称"),
                             QStringLiteral("库存数量"), QStringLiteral("库存金额")});
     list_->setMinimumHeight(90);
+    list_->setMaximumHeight(130);
+    list_->setColumnWidth(0, 140);
     remark_ = new QLineEdit;
     remark_->setObjectName(QStringLiteral("备注"));
     remark_->setReadOnly(true);

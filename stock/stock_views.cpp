@@ -300,7 +300,7 @@ QStringList stock_list_titles()
 
 QList<int> stock_list_widths()
 {
-    return {40, 40, 90, 90, 120, 90, 80, 40, 70, 0, 0, 0, 70, 0};
+    return {60, 70, 90, 90, 120, 90, 80, 40, 70, 0, 0, 0, 70, 0};
 }
 
 StockListPage query_stock_list(const QString& condition, const QString& having, const QString& warehouse_id,
