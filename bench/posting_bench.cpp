@@ -242,16 +242,11 @@ int main(int argc, char** argv)
     }
     report_invariants("before");
 
-    RatioReporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
-    const std::map<std::string, const char*> labels{
+    run_and_print_bare_ratios({
         {"BM_save_sale_lines", "saving the 10 lines of a sale with stock and price memory"},
         {"BM_audit_sale", "auditing the 10-line sale"},
         {"BM_unaudit_sale", "un-auditing the 10-line sale"},
-    };
-    for (const auto& [name, c] : reporter.counters)
-        std::printf("%s: %.2fx the bare SQL\n", labels.count(name) ? labels.at(name) : name.c_str(),
-                    c.at("x_bare").value);
+    });
     report_invariants("after");
     g_database.close();
     return 0;

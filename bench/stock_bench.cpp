@@ -112,15 +112,10 @@ int main(int argc, char** argv)
     std::printf("posting invariants: %lld mismatches; busiest part %s with %d lines\n",
                 static_cast<long long>(problems.size()), qPrintable(g_busiest_part), g_busiest_lines);
 
-    RatioReporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
-    const std::map<std::string, const char*> labels{
+    run_and_print_bare_ratios({
         {"BM_stock_ledger", "stock ledger of the busiest part over six years"},
         {"BM_stock_on_hand", "stock on hand of all parts, totals and first page"},
-    };
-    for (const auto& [name, c] : reporter.counters)
-        std::printf("%s: %.2fx the bare SQL\n", labels.count(name) ? labels.at(name) : name.c_str(),
-                    c.at("x_bare").value);
+    });
     g_database.close();
     return 0;
 }

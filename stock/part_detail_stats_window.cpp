@@ -14,6 +14,7 @@
 #include "app_frame/wait_cursor.h"
 #include "stock/indexed_toolbar.h"
 #include "stock/stock_ledger_window.h"
+#include "stock/stock_panels.h"
 #include "stock/stock_views.h"
 
 #include <QComboBox>
@@ -67,11 +68,7 @@ PartDetailStatsWindow::PartDetailStatsWindow(QWidget* parent) : QWidget(parent)
     panel->addWidget(pick);
     panel->addStretch();
 
-    grid_ = new DataGrid;
-    grid_->setObjectName(QStringLiteral("高级表格1"));
-    grid_->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    grid_->setSelectionBehavior(QAbstractItemView::SelectRows);
-    grid_->verticalHeader()->hide();
+    grid_ = make_list_grid();
 
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(2, 2, 2, 2);

@@ -77,22 +77,10 @@ StaffLoanStockWindow::StaffLoanStockWindow(QWidget* parent) : QWidget(parent)
     top->addWidget(display_);
     top->addStretch();
 
-    grid_ = new DataGrid;
-    grid_->setObjectName(QStringLiteral("高级表格1"));
-    grid_->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    grid_->setSelectionBehavior(QAbstractItemView::SelectRows);
-    grid_->verticalHeader()->hide();
-    grid_->viewport()->installEventFilter(this);
+    grid_ = make_list_grid();
 
     auto* bar = new QHBoxLayout;
-    QList<QPushButton*> buttons;
-    for (const QString& caption : {QStringLiteral("价格方式"), QStringLiteral("分布情况"), QStringLiteral("明细帐本"),
-                                   QStringLiteral("导出"), QStringLiteral("打印")}) {
-        auto* b = new QPushButton(caption);
-        b->setObjectName(caption);
-        bar->addWidget(b);
-        buttons << b;
-    }
+    const QList<QPushButton*> buttons = add_stock_list_buttons(bar);
     bar->addStretch();
     bar->addWidget(page_label_);
     bar->addWidget(previous_);
@@ -125,6 +113,12 @@ StaffLoanStockWindow::StaffLoanStockWindow(QWidget* parent) : QWidget(parent)
     connect(buttons[2], &QPushButton::clicked, this, [this] { open_staff_stock_ledger(); });
     connect(buttons[3], &QPushButton::clicked, this, [this] { export_list(); });
     connect(buttons[4], &QPushButton::clicked, this, [this] { print_list(); });
+
+    on_grid_press(grid_, [this] {
+        price_panel_->hide();
+        if (!spread_panel_->stays())
+            spread_panel_->hide();
+    });
 
     // Created.
     dock_page(this);
@@ -177,15 +171,9 @@ void StaffLoanStockWindow::show_next_page()
     query_staff_stock(offset_ + effective_page_size());
 }
 
-QString StaffLoanStockWindow::current_part_id() const
-{
-    const int row = grid_->currentRow();
-    return row >= 1 && row <= grid_->last_row() ? grid_->cell_text(row, grid_->last_column()) : QString();
-}
-
 void StaffLoanStockWindow::show_part_distribution()
 {
-    const QString part = current_part_id();
+    const QString part = current_row_id(grid_);
     if (part.isEmpty()) {
         spread_panel_->show();
         return;
@@ -196,7 +184,7 @@ void StaffLoanStockWindow::show_part_distribution()
 void StaffLoanStockWindow::open_staff_stock_ledger()
 {
     const int row = grid_->currentRow();
-    const QString part = current_part_id();
+    const QString part = current_row_id(grid_);
     if (part.isEmpty())
         return;
     ::open_stock_ledger(part, QStringLiteral("ygpjkc"), QString(), row_staff_.value(row - 1));
@@ -210,17 +198,6 @@ void StaffLoanStockWindow::print_list()
 void StaffLoanStockWindow::export_list()
 {
     export_grid_to_excel(grid_, this);
-}
-
-bool StaffLoanStockWindow::eventFilter(QObject* watched, QEvent* event)
-{
-    if (watched == grid_->viewport() && event->type() == QEvent::MouseButtonPress
-        && static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton) {
-        price_panel_->hide();
-        if (!spread_panel_->stays())
-            spread_panel_->hide();
-    }
-    return QWidget::eventFilter(watched, event);
 }
 
 void register_staff_loan_stock_window()

@@ -47,12 +47,7 @@ public:
     // The staff member of each data row (empty for a row of all staff).
     QStringList row_staff() const { return row_staff_; }
 
-protected:
-    bool eventFilter(QObject* watched, QEvent* event) override;
-
 private:
-    QString current_part_id() const;
-
     QComboBox* staff_ = nullptr;
     QLineEdit* name_ = nullptr;
     QLineEdit* model_ = nullptr;

@@ -12,6 +12,7 @@
 #include "app_frame/spreadsheet_export.h"
 #include "app_frame/wait_cursor.h"
 #include "documents/open_document.h"
+#include "stock/stock_panels.h"
 #include "stock/stock_views.h"
 
 #include <QCursor>
@@ -42,11 +43,7 @@ StockLedgerWindow::StockLedgerWindow(QWidget* parent) : QDialog(parent)
     setObjectName(QStringLiteral("StockLedgerWindow"));
     header_ = new QLabel;
     header_->setObjectName(QStringLiteral("标签1"));
-    grid_ = new DataGrid;
-    grid_->setObjectName(QStringLiteral("高级表格1"));
-    grid_->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    grid_->setSelectionBehavior(QAbstractItemView::SelectRows);
-    grid_->verticalHeader()->hide();
+    grid_ = make_list_grid();
     total_ = new QLabel;
     total_->setObjectName(QStringLiteral("标签2"));
     total_->setAlignment(Qt::AlignRight | Qt::AlignVCenter);

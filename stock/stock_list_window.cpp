@@ -94,12 +94,7 @@ StockListWindow::StockListWindow(QWidget* parent) : QWidget(parent)
     tree_->setHeaderHidden(true);
     tree_->resize(260, 320);
 
-    grid_ = new DataGrid;
-    grid_->setObjectName(QStringLiteral("高级表格1"));
-    grid_->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    grid_->setSelectionBehavior(QAbstractItemView::SelectRows);
-    grid_->verticalHeader()->hide();
-    grid_->viewport()->installEventFilter(this);
+    grid_ = make_list_grid();
 
     info_ = new QLabel;
     info_->setObjectName(QStringLiteral("标签_信息"));
@@ -110,14 +105,7 @@ StockListWindow::StockListWindow(QWidget* parent) : QWidget(parent)
     next_ = new QPushButton(QStringLiteral("下一页"));
     next_->setObjectName(QStringLiteral("下一条按钮"));
     auto* bar = new QHBoxLayout;
-    QList<QPushButton*> buttons;
-    for (const QString& caption : {QStringLiteral("价格方式"), QStringLiteral("分布情况"), QStringLiteral("明细帐本"),
-                                   QStringLiteral("导出"), QStringLiteral("打印")}) {
-        auto* b = new QPushButton(caption);
-        b->setObjectName(caption);
-        bar->addWidget(b);
-        buttons << b;
-    }
+    const QList<QPushButton*> buttons = add_stock_list_buttons(bar);
     bar->addSpacing(12);
     bar->addWidget(info_);
     bar->addWidget(previous_);
@@ -157,6 +145,13 @@ StockListWindow::StockListWindow(QWidget* parent) : QWidget(parent)
     connect(buttons[2], &QPushButton::clicked, this, [this] { open_stock_ledger(); });
     connect(buttons[3], &QPushButton::clicked, this, [this] { export_stock(); });
     connect(buttons[4], &QPushButton::clicked, this, [this] { print_stock(); });
+
+    on_grid_press(grid_, [this] {
+        price_panel_->hide();
+        tree_->hide();
+        if (!spread_panel_->stays())
+            spread_panel_->hide();
+    });
 
     // Created.
     dock_page(this);
@@ -226,12 +221,6 @@ void StockListWindow::show_next_page()
     query_stock(offset_ + effective_page_size());
 }
 
-QString StockListWindow::current_part_id() const
-{
-    const int row = grid_->currentRow();
-    return row >= 1 && row <= grid_->last_row() ? grid_->cell_text(row, grid_->last_column()) : QString();
-}
-
 QString StockListWindow::warehouse_id() const
 {
     const qint64 id = warehouse_->currentData().toLongLong();
@@ -240,7 +229,7 @@ QString StockListWindow::warehouse_id() const
 
 void StockListWindow::open_stock_ledger()
 {
-    const QString part = current_part_id();
+    const QString part = current_row_id(grid_);
     if (part.isEmpty()) {
         show_choose_part_hint();
         return;
@@ -258,7 +247,7 @@ void StockListWindow::toggle_stock_by_warehouse()
 
 void StockListWindow::show_stock_by_warehouse()
 {
-    const QString part = current_part_id();
+    const QString part = current_row_id(grid_);
     if (part.isEmpty()) {
         show_choose_part_hint();
         return;
@@ -293,18 +282,6 @@ void StockListWindow::print_stock()
 void StockListWindow::export_stock()
 {
     export_grid_to_excel(grid_, this);
-}
-
-bool StockListWindow::eventFilter(QObject* watched, QEvent* event)
-{
-    if (watched == grid_->viewport() && event->type() == QEvent::MouseButtonPress
-        && static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton) {
-        price_panel_->hide();
-        tree_->hide();
-        if (!spread_panel_->stays())
-            spread_panel_->hide();
-    }
-    return QWidget::eventFilter(watched, event);
 }
 
 void register_stock_list_window()

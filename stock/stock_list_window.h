@@ -59,11 +59,7 @@ public:
     QString having() const { return having_; }
     int offset() const { return offset_; }
 
-protected:
-    bool eventFilter(QObject* watched, QEvent* event) override;
-
 private:
-    QString current_part_id() const;
     QString warehouse_id() const;
 
     QToolBar* toolbar_ = nullptr;

@@ -1,10 +1,14 @@
 #include "stock/stock_panels.h"
 
+#include "app_frame/data_grid.h"
 #include "app_frame/database.h"
 #include "app_frame/wait_cursor.h"
 #include "stock/stock_views.h"
 
 #include <QCheckBox>
+#include <QEvent>
+#include <QHeaderView>
+#include <QMouseEvent>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
@@ -13,6 +17,60 @@
 #include <QToolButton>
 #include <QTreeWidget>
 #include <QVBoxLayout>
+
+namespace {
+
+class PressWatcher : public QObject {
+public:
+    PressWatcher(QObject* parent, std::function<void()> hide) : QObject(parent), hide_(std::move(hide)) {}
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() == QEvent::MouseButtonPress && static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton)
+            hide_();
+        return QObject::eventFilter(watched, event);
+    }
+
+private:
+    std::function<void()> hide_;
+};
+
+} // namespace
+
+DataGrid* make_list_grid()
+{
+    auto* grid = new DataGrid;
+    grid->setObjectName(QStringLiteral("高级表格1"));
+    grid->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    grid->setSelectionBehavior(QAbstractItemView::SelectRows);
+    grid->verticalHeader()->hide();
+    return grid;
+}
+
+QString current_row_id(const DataGrid* grid)
+{
+    const int row = grid->currentRow();
+    return row >= 1 && row <= grid->last_row() ? grid->cell_text(row, grid->last_column()) : QString();
+}
+
+void on_grid_press(DataGrid* grid, std::function<void()> hide)
+{
+    grid->viewport()->installEventFilter(new PressWatcher(grid, std::move(hide)));
+}
+
+QList<QPushButton*> add_stock_list_buttons(QHBoxLayout* bar)
+{
+    QList<QPushButton*> buttons;
+    for (const QString& caption : {QStringLiteral("价格方式"), QStringLiteral("分布情况"), QStringLiteral("明细帐本"),
+                                   QStringLiteral("导出"), QStringLiteral("打印")}) {
+        auto* b = new QPushButton(caption);
+        b->setObjectName(caption);
+        bar->addWidget(b);
+        buttons << b;
+    }
+    return buttons;
+}
 
 StockPricePanel::StockPricePanel(bool with_newest, QWidget* parent) : QFrame(parent)
 {

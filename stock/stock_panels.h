@@ -6,11 +6,27 @@
 #include <QFrame>
 #include <QList>
 
+#include <functional>
+
+class DataGrid;
 class QCheckBox;
+class QHBoxLayout;
+class QPushButton;
 class QLabel;
 class QLineEdit;
 class QRadioButton;
 class QTreeWidget;
+
+// The read-only list grid of the stock views: "高级表格1", whole rows selected,
+// no row numbers.
+DataGrid* make_list_grid();
+// The part ID (last column) of the grid's current data row; empty without one.
+QString current_row_id(const DataGrid* grid);
+// Runs hide whenever the left mouse button goes down on the grid's cells.
+void on_grid_press(DataGrid* grid, std::function<void()> hide);
+// The bottom buttons of the stock lists, added to the bar: 价格方式, 分布情况,
+// 明细帐本, 导出, 打印 (in this order in the result).
+QList<QPushButton*> add_stock_list_buttons(QHBoxLayout* bar);
 
 class StockPricePanel : public QFrame {
     Q_OBJECT

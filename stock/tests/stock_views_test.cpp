@@ -1,6 +1,7 @@
 #include "app_frame/combo_helpers.h"
 #include "app_frame/data_grid.h"
 #include "app_frame/document_kind.h"
+#include "app_frame/grid_print.h"
 #include "app_frame/module_registry.h"
 #include "app_frame/session.h"
 #include "app_frame/tests/support/window_recorder.h"
@@ -243,6 +244,14 @@ TEST_F(StockViewsTest, ledger_window_shows_the_handed_over_range_and_clears_its_
         ASSERT_EQ(recorder.opened.size(), 1u);
         EXPECT_EQ(recorder.opened[0].stock_doc_id, QStringLiteral("7"));
         EXPECT_EQ(recorder.opened[0].stock_doc_kind, kStaffLoan);
+
+        QString printed;
+        set_grid_preview_handler([&](DataGrid* g, const QString& title) {
+            printed = title + QLatin1Char('/') + QString::number(g->last_row());
+        });
+        w.print_ledger();
+        set_grid_preview_handler({});
+        EXPECT_EQ(printed, QStringLiteral("库存流水帐   风扇电机/1"));
     }
     EXPECT_TRUE(g_ledger_part_id.isEmpty());
     EXPECT_TRUE(g_ledger_staff_id.isEmpty());
