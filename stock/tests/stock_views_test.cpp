@@ -498,6 +498,19 @@ TEST_F(StockViewsTest, staff_window_opens_the_ledger_of_the_row_member_and_shows
     w.price_panel()->button(QStringLiteral("最近进货价"))->setChecked(true);
     w.price_panel()->apply_price_mode();
     EXPECT_EQ(stock_price_setting(), QStringLiteral("XJHJ"));
+
+    // One row a page: the page buttons at both ends.
+    g_page_size = 1;
+    w.query_staff_stock(0);
+    auto* previous = w.findChild<QPushButton*>(QStringLiteral("上一条按钮"));
+    auto* next = w.findChild<QPushButton*>(QStringLiteral("下一条按钮"));
+    EXPECT_EQ(w.page_label()->text(), QStringLiteral("共计： 2 条  每页显示： 1 条"));
+    EXPECT_FALSE(previous->isEnabled());
+    EXPECT_TRUE(next->isEnabled());
+    next->click();
+    EXPECT_EQ(grid->cell_text(1, 7), QStringLiteral("李师傅"));
+    EXPECT_TRUE(previous->isEnabled());
+    EXPECT_FALSE(next->isEnabled());
 }
 
 // --- movement totals
