@@ -198,13 +198,7 @@ bool prepare_shop()
 {
     if (!g_database.begin_transaction())
         return false;
-    bool ok = g_database.execute(QStringLiteral("insert into qc (PJID, KFID, SL, JE, DJ) "
-                                                "select p.ID, k.ID, 100, 0, p.JHJ from pjsj p, kfsj k"))
-              && g_database.execute(QStringLiteral(
-                  "insert into pjkc (PJID, KFID, Qty, JJSL, Price, Total) "
-                  "select q.PJID, q.KFID, q.SL + ifnull(m.SL, 0), 0, q.DJ, 0 from qc q left join "
-                  "(select PJID, KFID, total(SL) as SL from wxmx where KID='1' group by PJID, KFID) m "
-                  "on m.PJID=q.PJID and m.KFID=q.KFID where q.PJID<>''"));
+    bool ok = insert_agreeing_stock_rows();
     RecordSet rs;
     ok = ok && rs.open(QStringLiteral("select ID from khsj order by ID limit 1")) && rs.next();
     g_shop.partner = rs.text(0);
@@ -248,16 +242,11 @@ int main(int argc, char** argv)
     }
     report_invariants("before");
 
-    RatioReporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
-    const std::map<std::string, const char*> labels{
+    run_and_print_bare_ratios({
         {"BM_save_sale_lines", "saving the 10 lines of a sale with stock and price memory"},
         {"BM_audit_sale", "auditing the 10-line sale"},
         {"BM_unaudit_sale", "un-auditing the 10-line sale"},
-    };
-    for (const auto& [name, c] : reporter.counters)
-        std::printf("%s: %.2fx the bare SQL\n", labels.count(name) ? labels.at(name) : name.c_str(),
-                    c.at("x_bare").value);
+    });
     report_invariants("after");
     g_database.close();
     return 0;
