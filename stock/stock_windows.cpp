@@ -2,6 +2,7 @@
 
 #include "stock/part_edit_window.h"
 #include "stock/parts_catalog_window.h"
+#include "stock/stock_document_window.h"
 #include "stock/warehouse_window.h"
 
 void register_stock_windows()
@@ -9,4 +10,5 @@ void register_stock_windows()
     register_parts_catalog_window();
     register_part_edit_window();
     register_warehouse_window();
+    register_stock_document_window();
 }
