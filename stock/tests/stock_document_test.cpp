@@ -12,6 +12,9 @@
 #include "documents/posting_invariants.h"
 #include "documents/print_template_window.h"
 #include "documents/template_render.h"
+#include "documents/template_table.h"
+
+#include <QFileInfo>
 #include "stock/stock_document.h"
 #include "stock/stock_document_window.h"
 
@@ -549,6 +552,30 @@ TEST_F(StockWindowTest, document_commands)
     EXPECT_TRUE(w->grid()->cell_text(1, w->grid()->last_column()).isEmpty());
     EXPECT_EQ(field(QStringLiteral("select count(*) from wxsj")), QStringLiteral("1"));
     set_print_preview_handler({});
+}
+
+TEST_F(StockWindowTest, print_preview_fills_the_kinds_template_with_the_saved_document)
+{
+    StockDocument doc = purchase();
+    ASSERT_TRUE(save_stock_document(doc));
+    auto w = open(kPurchase, QStringLiteral("修改"), doc.id);
+    ASSERT_GE(w->template_combo()->count(), 1);
+    w->template_combo()->setCurrentIndex(0);
+    QDir().mkpath(home_path(QStringLiteral("RePort")));
+    QStringList cells;
+    const QString pdf = home_path(QStringLiteral("print.pdf"));
+    set_print_preview_handler([&](TemplateTable& table) {
+        for (int r = 0; r < table.row_count(); ++r)
+            for (int c = 0; c < table.column_count(); ++c)
+                cells << table.text(r, c);
+        render_template_pdf(table, pdf);
+    });
+    EXPECT_TRUE(w->commands().preview_document_print());
+    set_print_preview_handler({});
+    EXPECT_TRUE(cells.contains(QStringLiteral("压缩机"))) << cells.join(QLatin1Char('|')).toStdString();
+    EXPECT_TRUE(cells.contains(QStringLiteral("电容")));
+    EXPECT_GT(QFileInfo(pdf).size(), 0);
+    EXPECT_EQ(field(QStringLiteral("select count(*) from czjl where SZ like '打印{%}：JH-1'")), QStringLiteral("1"));
 }
 
 } // namespace
