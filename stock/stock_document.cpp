@@ -139,6 +139,22 @@ bool write_document(StockDocument& doc, DocumentKind& kind, QString& new_id)
     return !doc.audit_on_save || audit_document(stored_audit_request(id));
 }
 
+// Runs the step in one transaction: BEGIN and COMMIT checked, any failure
+// rolled back (the failing step has shown its box).
+bool in_transaction(const std::function<bool()>& step)
+{
+    if (!g_database.begin_transaction())
+        return show_db_error(QStringLiteral("wxsj"), QStringLiteral("数据保存出错啦！"));
+    const bool done = step();
+    if (!done || !g_database.commit_transaction()) {
+        if (done)
+            show_db_error(QStringLiteral("wxsj"), QStringLiteral("数据保存出错啦！"));
+        g_database.rollback_transaction();
+        return false;
+    }
+    return true;
+}
+
 } // namespace
 
 bool is_chosen_id(const QString& id)
@@ -260,16 +276,9 @@ bool save_stock_document(StockDocument& doc, StockDocumentField& field)
     if (master_number_refused(doc.kind_id, doc.number, doc.id))
         return false;
 
-    if (!g_database.begin_transaction())
-        return show_db_error(QStringLiteral("wxsj"), QStringLiteral("数据保存出错啦！"));
     QString id;
-    const bool written = write_document(doc, kind, id);
-    if (!written || !g_database.commit_transaction()) {
-        if (written)
-            show_db_error(QStringLiteral("wxsj"), QStringLiteral("数据保存出错啦！"));
-        g_database.rollback_transaction();
+    if (!in_transaction([&] { return write_document(doc, kind, id); }))
         return false;
-    }
     doc.id = id;
     doc.state = read_field_by_key(QStringLiteral("wxsj"), QStringLiteral("SH"), id);
     write_operation_log(QStringLiteral("保存单据 <") + kind[0] + QStringLiteral("> 单号：") + doc.number);
@@ -363,21 +372,6 @@ AuditRequest stored_audit_request(const QString& document_id)
 }
 
 namespace {
-
-// Runs one audit step in its own transaction; false rolls everything back.
-bool in_transaction(const std::function<bool()>& step)
-{
-    if (!g_database.begin_transaction())
-        return show_db_error(QStringLiteral("wxsj"), QStringLiteral("数据保存出错啦！"));
-    const bool done = step();
-    if (!done || !g_database.commit_transaction()) {
-        if (done)
-            show_db_error(QStringLiteral("wxsj"), QStringLiteral("数据保存出错啦！"));
-        g_database.rollback_transaction();
-        return false;
-    }
-    return true;
-}
 
 bool audit_right_granted(const QString& document_id)
 {

@@ -408,9 +408,18 @@ TEST_F(StockWindowTest, purchase_entered_in_the_window_saves_loads_and_audits)
     ASSERT_NE(w->findChild<QToolBar*>(QStringLiteral("工具条_进销")), nullptr);
     ASSERT_NE(w->findChild<QToolBar*>(QStringLiteral("工具条_进销1")), nullptr);
     ASSERT_NE(w->findChild<QLabel*>(QStringLiteral("透明标签_关闭")), nullptr);
+    EXPECT_EQ(w->findChild<DataGrid*>(QStringLiteral("高级表格1")), w->grid());
+    for (const char* name : {"往来单位组合框", "大类组合框", "打印组合框"})
+        EXPECT_NE(w->findChild<QComboBox*>(QString::fromUtf8(name)), nullptr) << name;
     fill_header(*w);
-    put(*w, 1, part_1, QStringLiteral("2.5"), QStringLiteral("3"));
-    EXPECT_EQ(w->grid()->cell_text(1, w->field_column(QStringLiteral("BH"))), QStringLiteral("P1"));
+    // A code typed into the first column fills the row from the part.
+    w->grid()->setCurrentCell(1, 1);
+    w->grid()->set_cell_text(1, 1, QStringLiteral("P1"));
+    w->grid()->set_cell_text(1, w->field_column(QStringLiteral("SL")), QStringLiteral("2.5"));
+    w->grid()->set_cell_text(1, w->field_column(QStringLiteral("DJ")), QStringLiteral("3"));
+    EXPECT_EQ(w->grid()->cell_text(1, w->grid()->last_column()), part_1);
+    EXPECT_EQ(w->grid()->cell_text(1, w->field_column(QStringLiteral("MC"))), QStringLiteral("压缩机"));
+    EXPECT_EQ(w->grid()->cell_text(1, w->field_column(QStringLiteral("JE"))), QStringLiteral("7.50"));
     EXPECT_EQ(w->goods_total_box()->text(), QStringLiteral("7.50"));
     type_text(w->remark_box(), QStringLiteral("华强电子送货"));
     w->discount_box()->setText(QStringLiteral("0.5"));
@@ -537,6 +546,7 @@ TEST_F(StockWindowTest, document_commands)
     EXPECT_FALSE(open(kPurchase)->habit_action()->isChecked());
 
     // Save-and-new after a refused save keeps the document and hides the cover.
+    w->date_box()->setDate(QDate(2026, 2, 1));
     put(*w, 1, part_1, QStringLiteral("1"), QStringLiteral("1"));
     w->cover()->show();
     EXPECT_FALSE(w->commands().save_and_start_new());
@@ -551,6 +561,8 @@ TEST_F(StockWindowTest, document_commands)
     EXPECT_TRUE(w->document_id().isEmpty());
     EXPECT_TRUE(w->grid()->cell_text(1, w->grid()->last_column()).isEmpty());
     EXPECT_EQ(field(QStringLiteral("select count(*) from wxsj")), QStringLiteral("1"));
+    // A direct new keeps the date shown.
+    EXPECT_EQ(w->date_box()->date(), QDate(2026, 2, 1));
     set_print_preview_handler({});
 }
 
@@ -576,6 +588,33 @@ TEST_F(StockWindowTest, print_preview_fills_the_kinds_template_with_the_saved_do
     EXPECT_TRUE(cells.contains(QStringLiteral("电容")));
     EXPECT_GT(QFileInfo(pdf).size(), 0);
     EXPECT_EQ(field(QStringLiteral("select count(*) from czjl where SZ like '打印{%}：JH-1'")), QStringLiteral("1"));
+}
+
+TEST_F(StockWindowTest, closing_a_changed_form_offers_to_save_and_keys_add_rows)
+{
+    auto w = open(kPurchase);
+    w->show();
+    put(*w, 1, part_1, QStringLiteral("1"), QStringLiteral("5"));
+    prompts->shown.clear();
+    prompts->answers.push_back({});  // Cancel
+    w->run_stock_doc_toolbar(23);
+    EXPECT_EQ(prompts->last_text(), QStringLiteral("内容已改变，是否保存？"));
+    EXPECT_TRUE(w->isVisible());
+
+    // Delete on the last row empties it and appends a free row.
+    const int rows = w->grid()->rowCount();
+    w->grid()->setCurrentCell(rows - 1, 1);
+    w->handle_stock_grid_key(Qt::Key_Delete);
+    EXPECT_EQ(w->grid()->rowCount(), rows + 1);
+    w->grid()->setCurrentCell(1, 1);
+    w->handle_stock_grid_key(Qt::Key_Delete);
+    EXPECT_TRUE(w->grid()->cell_text(1, w->grid()->last_column()).isEmpty());
+    EXPECT_EQ(w->goods_total_box()->text(), QStringLiteral("0.00"));
+
+    prompts->answers.push_back({false, QStringLiteral("No")});  // close without saving
+    w->run_stock_doc_toolbar(23);
+    EXPECT_FALSE(w->isVisible());
+    EXPECT_EQ(field(QStringLiteral("select count(*) from wxsj")), QStringLiteral("0"));
 }
 
 } // namespace
