@@ -413,6 +413,7 @@ void StockDocumentWindow::open_stock_document()
     chooser_panel_->hide();
     const QString kind = kind_id(g_stock_doc_kind_info);
     if (!check_right(QStringLiteral("913") + kind, true)) {
+        refused_ = true;
         close();
         return;
     }
@@ -457,6 +458,7 @@ void StockDocumentWindow::open_stock_document()
     } else {
         filling_ = false;
         show_message(QStringLiteral("单据信息不完整！"));
+        refused_ = true;
         close();
         return;
     }
@@ -985,5 +987,13 @@ void StockDocumentWindow::closeEvent(QCloseEvent* event)
 void register_stock_document_window()
 {
     register_window(QStringLiteral("StockDocumentWindow"),
-                    [](const WindowRequest& request) { return new StockDocumentWindow(request.tag); });
+                    [](const WindowRequest& request) -> QWidget* {
+                        auto* window = new StockDocumentWindow(request.tag);
+                        // Refused while setting up: nothing to show.
+                        if (window->refused()) {
+                            delete window;
+                            return nullptr;
+                        }
+                        return window;
+                    });
 }

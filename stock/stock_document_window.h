@@ -63,6 +63,8 @@ public:
     QString state() const { return state_; }
     bool modified() const { return modified_; }
     bool chooser_shown() const;
+    // True when the set-up refused the kind (right, incomplete kind) and closed.
+    bool refused() const { return refused_; }
     const QStringList& line_fields() const { return fields_; }
     int field_column(const QString& field) const;
 
@@ -113,6 +115,7 @@ private:
     bool modified_ = false;
     bool filling_ = false;
     bool date_set_ = false;
+    bool refused_ = false;
     QStringList fields_;
     DocumentPlace place_;
     DocumentCommands commands_;

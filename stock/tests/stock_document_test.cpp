@@ -502,6 +502,43 @@ TEST_F(StockWindowTest, transfer_labels_and_chooser)
     EXPECT_TRUE(chooser->chooser_shown());
     auto shortage = open(QStringLiteral("qjsq"));
     EXPECT_EQ(kind_id(g_stock_doc_kind_info), QStringLiteral("12"));
+    EXPECT_EQ(shortage->counterparty_label()->text(), QStringLiteral("借还员工"));
+
+    // The kind's right refused: its message, and the dispatcher shows nothing.
+    g_operator_rights = QStringLiteral("#9132=0#");
+    register_stock_document_window();
+    g_stock_doc_kind = kPurchase;
+    EXPECT_TRUE(open_window(QStringLiteral("StockDocumentWindow"), WindowMode::Modal, QStringLiteral("新增")));
+    EXPECT_EQ(prompts->last_text(), QStringLiteral("您无权操作此模块！"));
+}
+
+TEST_F(StockWindowTest, partner_kinds_list_partners_of_their_own_type)
+{
+    exec(QStringLiteral("insert into khsj (BH, MC, DWLX, XS) values ('D2', '销售客户', '销售单', '假'),"
+                        "('D3', '停用供应商', '进货单', '真'), ('D4', '空格供应商', '进 货单', '假')"));
+    auto w = open(kPurchase);
+    QStringList names;
+    for (int i = 0; i < w->counterparty_combo()->count(); ++i)
+        names << w->counterparty_combo()->itemText(i);
+    EXPECT_EQ(names, QStringList{QStringLiteral("华强电子")});
+}
+
+TEST_F(StockDocumentTest, picker_quantity_column_by_kind)
+{
+    const struct {
+        const char* settings;
+        const char* mode;
+    } cases[] = {
+        {"{保存表方向:进}{往来业务类别:2304}", "未还数量"},
+        {"{保存表方向:出}{旧件:真}{往来业务类别:2205}", "旧件库存"},
+        {"{保存表方向:出}{往来业务类别:2309}", "公布成本"},
+        {"{保存表方向:出}{往来业务类别:2102}", "新件数量"},
+        {"{保存表方向:进}{往来业务类别:2101}", "公布成本"},
+    };
+    for (const auto& c : cases) {
+        exec(QStringLiteral("update klb set SHWL=? where ID=2"), {QString::fromUtf8(c.settings)});
+        EXPECT_EQ(picker_quantity_mode(load_document_kind(kPurchase)), QString::fromUtf8(c.mode)) << c.settings;
+    }
 }
 
 TEST_F(StockWindowTest, document_commands)
