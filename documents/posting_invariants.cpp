@@ -126,6 +126,29 @@ void expect_balances(KindCache& kinds, Expected& expected, QStringList& problems
             expected[balance_key(QStringLiteral("khsj"), rs.text(0))] += rs.number(1);
 }
 
+// A transfer stores its lines twice; the 'DB' set must mirror the others part by
+// part (count of lines, opposite quantity).
+void check_transfer_mirrors(KindCache& kinds, QStringList& problems)
+{
+    RecordSet rs;
+    if (!query(rs,
+               QStringLiteral("select DJID,KID,PJID,total(case when ZT is 'DB' then 0 else 1 end),"
+                              "total(case when ZT is 'DB' then 1 else 0 end),"
+                              "total(case when ZT is 'DB' then 0 else SL end),total(case when ZT is 'DB' then SL else 0 end)"
+                              " from wxmx group by DJID,KID,PJID"),
+               problems))
+        return;
+    while (rs.next()) {
+        if (!is_warehouse_transfer(kinds.get(rs.text(1))))
+            continue;
+        if (!agrees(rs.number(3), rs.number(4)) || !agrees(rs.number(5), -rs.number(6)))
+            problems << QStringLiteral("transfer DJID=%1 PJID=%2: lines %3 x %4, 'DB' set %5 x %6")
+                            .arg(rs.text(0), rs.text(2), plain_number_text(rs.number(3)),
+                                 plain_number_text(rs.number(5)), plain_number_text(rs.number(4)),
+                                 plain_number_text(rs.number(6)));
+    }
+}
+
 // Compares the stored figures of a table with what is expected of them; every row
 // seen is taken out of the expectations.
 void compare_rows(const QString& sql, const QStringList& columns,
@@ -163,6 +186,7 @@ QStringList check_posting_invariants()
     expect_stock_from_lines(kinds, expected, problems);
     expect_opening_stock(expected, problems);
     expect_balances(kinds, expected, problems);
+    check_transfer_mirrors(kinds, problems);
 
     compare_rows(QStringLiteral("select PJID,KFID,Qty,JJSL from pjkc"),
                  {QStringLiteral("Qty"), QStringLiteral("JJSL")},

@@ -8,7 +8,9 @@
 // - every counterparty balance YE (khsj, and dqpp, ygsj, kfsj where they have
 //   one) equals its opening balance (qc) plus its audit rows on the partner-side
 //   accounts: + the "19" rows, - the "101" rows, each row counted for the
-//   counterparty table of its kind.
+//   counterparty table of its kind;
+// - every stored transfer's second line set (ZT 'DB') mirrors its lines: per
+//   part the same number of lines and the opposite quantity.
 
 #include <QMap>
 #include <QStringList>
