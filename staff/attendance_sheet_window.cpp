@@ -38,6 +38,7 @@ QDateEdit* date_box(const QString& name, QWidget* parent)
     box->setObjectName(name);
     box->setCalendarPopup(true);
     box->setDisplayFormat(QStringLiteral("yyyy-MM-dd"));
+    box->setMinimumWidth(110);
     return box;
 }
 
@@ -57,6 +58,7 @@ AttendanceSheetWindow::AttendanceSheetWindow(QWidget* parent) : QWidget(parent)
     tabs_->setObjectName(QStringLiteral("高级选择夹1"));
     tabs_->addTab(QStringLiteral(" 打卡流水显示 "));
     tabs_->addTab(QStringLiteral(" 综合统计显示 "));
+    tabs_->setExpanding(false);
     connect(tabs_, &QTabBar::currentChanged, this, [this] { change_tab(); });
 
     auto* panel = new QWidget(this);
@@ -75,10 +77,13 @@ AttendanceSheetWindow::AttendanceSheetWindow(QWidget* parent) : QWidget(parent)
     type_label_ = new QLabel(QStringLiteral("考勤类型"), panel);
     types_ = new QListWidget(panel);
     types_->setObjectName(QStringLiteral("超级列表框1"));
+    // One row of check boxes that keeps its place when an item is ticked.
     types_->setFlow(QListView::LeftToRight);
-    types_->setWrapping(true);
-    types_->setFixedHeight(48);
-    types_->setMinimumWidth(360);
+    types_->setWrapping(false);
+    types_->setGridSize(QSize(62, 24));
+    types_->setFixedSize(62 * static_cast<int>(kTypes.size()) + 6, 30);
+    types_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    types_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     for (const QString& type : kTypes) {
         auto* item = new QListWidgetItem(type, types_);
         item->setFlags(Qt::ItemIsEnabled | Qt::ItemIsUserCheckable);
@@ -104,8 +109,9 @@ AttendanceSheetWindow::AttendanceSheetWindow(QWidget* parent) : QWidget(parent)
     row->addWidget(shift_label_);
     row->addWidget(shift_);
     row->addWidget(type_label_);
-    row->addWidget(types_, 1);
+    row->addWidget(types_);
     row->addWidget(view_);
+    row->addStretch(1);
 
     grid_ = new DataGrid(this);
     grid_->setObjectName(QStringLiteral("高级表格1"));

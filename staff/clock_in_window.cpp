@@ -140,6 +140,8 @@ ClockInWindow::ClockInWindow(QWidget* parent) : QWidget(parent)
     type_ = new QComboBox(punch_group);
     type_->setObjectName(QStringLiteral("组合框_类型"));
     type_->addItems({QString::fromUtf16(kOnDuty), QString::fromUtf16(kOffDuty)});
+    shift_->setMinimumWidth(90);
+    type_->setMinimumWidth(90);
     makeup_ = new QCheckBox(QStringLiteral("补签"), punch_group);
     makeup_->setObjectName(QStringLiteral("选择框_补签"));
     connect(makeup_, &QCheckBox::clicked, this, [this] { apply_makeup_punch_box(); });
