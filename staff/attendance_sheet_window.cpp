@@ -31,6 +31,8 @@ const QString kSection = QStringLiteral("考勤");
 const QStringList kTypes{QStringLiteral("上班"), QStringLiteral("下班"), QStringLiteral("早退"), QStringLiteral("迟到"),
                          QStringLiteral("事假"), QStringLiteral("病假"), QStringLiteral("旷工"), QStringLiteral("未打卡")};
 constexpr int kIdColumn = 6;
+// The running row number: wide enough for three digits.
+constexpr int kNumberWidth = 30;
 
 QDateEdit* date_box(const QString& name, QWidget* parent)
 {
@@ -158,7 +160,11 @@ void AttendanceSheetWindow::change_tab()
     const bool detail = tabs_->currentIndex() == 0;
     for (QWidget* w : std::initializer_list<QWidget*>{types_, type_label_, shift_, shift_label_})
         w->setVisible(detail);
-    grid_->setRowCount(1);
+    // The sheet of the other tab is cleared: its header row only.
+    if (detail)
+        set_up_detail_grid();
+    else
+        set_up_summary_grid();
 }
 
 void AttendanceSheetWindow::show_attendance_sheet()
@@ -174,7 +180,7 @@ void AttendanceSheetWindow::show_attendance_sheet()
 
 void AttendanceSheetWindow::set_up_detail_grid()
 {
-    set_up_grid(grid_, 22, 1, {20, 100, 100, 100, 70, 80, 0},
+    set_up_grid(grid_, 22, 1, {kNumberWidth, 100, 100, 100, 70, 80, 0},
                 {QString(), QStringLiteral("日期"), QStringLiteral("员工"), QStringLiteral("考勤类型"),
                  QStringLiteral("时间"), QStringLiteral("班次"), QStringLiteral("ID")});
 }
@@ -200,12 +206,17 @@ void AttendanceSheetWindow::build_detail()
                              {QString::number(++number), r.day, r.name, r.type, r.time, r.shift, r.id});
 }
 
-void AttendanceSheetWindow::build_summary()
+void AttendanceSheetWindow::set_up_summary_grid()
 {
-    set_up_grid(grid_, 22, 1, {20, 90, 70, 70, 70, 70, 70, 70, 70},
+    set_up_grid(grid_, 22, 1, {kNumberWidth, 90, 70, 70, 70, 70, 70, 70, 70},
                 {QString(), QStringLiteral("员工"), QStringLiteral("迟到次数"), QStringLiteral("迟到分钟"),
                  QStringLiteral("早退次数"), QStringLiteral("早退分钟"), QStringLiteral("事假次数"),
                  QStringLiteral("病假次数"), QStringLiteral("旷工次数")});
+}
+
+void AttendanceSheetWindow::build_summary()
+{
+    set_up_summary_grid();
     const auto employees = sheet_employees(staff_->currentIndex() < 0 ? QString() : staff_->currentData().toString());
     if (!employees)
         return;

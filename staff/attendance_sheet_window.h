@@ -47,6 +47,7 @@ protected:
 
 private:
     void set_up_detail_grid();
+    void set_up_summary_grid();
     void build_detail();
     void build_summary();
     void store_type_check(QListWidgetItem* item);
