@@ -29,11 +29,6 @@ private:
     QHash<QString, std::optional<Shift>> shifts_;
 };
 
-DateTime punch_time(const QString& day, const QString& time)
-{
-    return text_to_datetime(day + QLatin1Char(' ') + time);
-}
-
 } // namespace
 
 std::optional<std::vector<SheetEmployee>> sheet_employees(const QString& only_id)
@@ -66,9 +61,8 @@ std::vector<DetailRow> build_attendance_detail(const std::vector<SheetEmployee>&
     for (QDate day = first; first.isValid() && last.isValid() && day <= last; day = day.addDays(1)) {
         const QString d = day_text(day);
         for (const SheetEmployee& e : employees) {
-            QString sql = QStringLiteral("select ID,LX,SJ,BC from kqdk where RQ = ? and YGID = ? order by ID");
             RecordSet rs;
-            if (!rs.open(sql, {d, e.id})) {
+            if (!rs.open(QStringLiteral("select ID,LX,SJ,BC from kqdk where RQ = ? and YGID = ? order by ID"), {d, e.id})) {
                 show_db_error(QStringLiteral("kqdk"), QStringLiteral("数据查询出错啦！"));
                 continue;
             }
@@ -84,9 +78,9 @@ std::vector<DetailRow> build_attendance_detail(const std::vector<SheetEmployee>&
                 if (!wanted && (want_late || want_early)) {
                     const Shift* s = shifts.find(row_shift);
                     if (s && want_late && type == QString::fromUtf16(kOnDuty))
-                        wanted = late_minutes(*s, d, punch_time(d, time)) > 0;
+                        wanted = late_minutes(*s, d, time_on_day(d, time)) > 0;
                     else if (s && want_early && type == QString::fromUtf16(kOffDuty))
-                        wanted = early_minutes(*s, d, punch_time(d, time)) > 0;
+                        wanted = early_minutes(*s, d, time_on_day(d, time)) > 0;
                 }
                 if (wanted)
                     rows.push_back({d, e.name, type, time, row_shift, rs.text(0)});
@@ -128,7 +122,7 @@ std::vector<SummaryRow> build_attendance_summary(const std::vector<SheetEmployee
                 const Shift* s = shifts.find(rs.text(3));
                 if (!s)
                     continue;
-                const DateTime at = punch_time(day, rs.text(1));
+                const DateTime at = time_on_day(day, rs.text(1));
                 if (type == QString::fromUtf16(kOnDuty)) {
                     const int late = late_minutes(*s, day, at);
                     if (late > 0) {

@@ -9,11 +9,6 @@ namespace {
 
 constexpr double kTolerance = 0.0000001;
 
-DateTime time_on_day(const QString& day, const QString& time)
-{
-    return text_to_datetime(day + QLatin1Char(' ') + time);
-}
-
 // The grace as whole seconds, so a fractional grace still cuts whole minutes.
 long long grace_seconds(const Shift& shift)
 {
@@ -44,7 +39,17 @@ constexpr const char* kGlyphs[12][7] = {
     {"-----", "-----", "-----", "-XXX-", "-----", "-----", "-----"},
 };
 
+Shift shift_from(const RecordSet& rs)
+{
+    return {rs.text(0), rs.text(1), rs.text(2), rs.text(3), rs.text(4)};
+}
+
 } // namespace
+
+DateTime time_on_day(const QString& day, const QString& time)
+{
+    return text_to_datetime(day + QLatin1Char(' ') + time);
+}
 
 std::optional<std::vector<Shift>> load_shift_rows()
 {
@@ -55,7 +60,7 @@ std::optional<std::vector<Shift>> load_shift_rows()
     }
     std::vector<Shift> shifts;
     while (rs.next())
-        shifts.push_back({rs.text(0), rs.text(1), rs.text(2), rs.text(3), rs.text(4)});
+        shifts.push_back(shift_from(rs));
     return shifts;
 }
 
@@ -68,7 +73,7 @@ std::optional<Shift> find_shift(const QString& name)
     }
     if (!rs.next())
         return std::nullopt;
-    return Shift{rs.text(0), rs.text(1), rs.text(2), rs.text(3), rs.text(4)};
+    return shift_from(rs);
 }
 
 ShiftChoice preselect_shift(const std::vector<Shift>& shifts, const QDateTime& now)

@@ -39,6 +39,9 @@ struct ShiftChoice {
 };
 ShiftChoice preselect_shift(const std::vector<Shift>& shifts, const QDateTime& now);
 
+// The moment of a time of day ("07:05") on a day ("2026-03-05").
+DateTime time_on_day(const QString& day, const QString& time);
+
 // Whole minutes (cut toward zero) by which a punch at that moment comes after
 // the shift's start plus its grace on the day (negative when early enough).
 int late_minutes(const Shift& shift, const QString& day, DateTime punch);
