@@ -57,7 +57,7 @@ int date_key_code(const QKeyEvent* event)
 
 class MaskedDateFilter : public QObject {
 public:
-    using QObject::QObject;
+    MaskedDateFilter(QObject* parent, std::function<bool()> active) : QObject(parent), active_(std::move(active)) {}
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override
@@ -66,10 +66,13 @@ protected:
             return false;
         auto* edit = qobject_cast<QLineEdit*>(watched);
         const int code = date_key_code(static_cast<QKeyEvent*>(event));
-        if (!edit || code == 0)
+        if (!edit || code == 0 || (active_ && !active_()))
             return false;
         return !masked_date_key(edit, code);
     }
+
+private:
+    std::function<bool()> active_;
 };
 
 } // namespace
@@ -103,7 +106,7 @@ bool masked_date_key(QLineEdit* edit, int key)
     return true;
 }
 
-void install_masked_date_keys(QLineEdit* edit)
+void install_masked_date_keys(QLineEdit* edit, std::function<bool()> active)
 {
-    edit->installEventFilter(new MaskedDateFilter(edit));
+    edit->installEventFilter(new MaskedDateFilter(edit, std::move(active)));
 }

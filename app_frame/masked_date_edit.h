@@ -2,6 +2,8 @@
 // Typing over a fixed-layout date or time in an edit box (2026-03-05 09:30)
 // without breaking its separators.
 
+#include <functional>
+
 class QLineEdit;
 
 // Key codes of the key-down handler of a date or time box.
@@ -21,5 +23,6 @@ bool masked_date_key(QLineEdit* edit, int key);
 
 // Routes the key presses of the box through masked_date_key: the arrows,
 // backspace, delete, the main-keyboard "-" and every key that types a
-// character. Other keys (Tab, Enter, Home, End, shortcuts) act as usual.
-void install_masked_date_keys(QLineEdit* edit);
+// character. Other keys (Tab, Enter, Home, End, shortcuts) act as usual. With a
+// condition, keys are routed only while it holds and pass unchanged otherwise.
+void install_masked_date_keys(QLineEdit* edit, std::function<bool()> active = {});

@@ -2,3 +2,16 @@
 -- formula lines (BH the header's ID, GSMX one formula text), in ID order.
 CREATE TABLE tcgs (ID INTEGER PRIMARY KEY, BH TEXT, MC TEXT, GSMX TEXT);
 CREATE INDEX tcgs_BH ON tcgs(BH);
+
+-- Attendance settings: shifts (LX '0': MC name, RQ start and RQ1 end as "hh:mm",
+-- YCSJ grace in minutes) and deduction brackets (LX '1': MC the reason, RQ and
+-- RQ1 the bounds in minutes, YCSJ the amount). Bounds and amounts compare as
+-- numbers; shift times are no numbers and stay texts.
+CREATE TABLE kqsz (ID INTEGER PRIMARY KEY, LX TEXT, MC TEXT, RQ NUMERIC, RQ1 NUMERIC, YCSJ NUMERIC);
+CREATE INDEX kqsz_LX ON kqsz(LX);
+
+-- Punches (LX 上班 / 下班, JE the deduction as a negative amount or empty) and
+-- the leave and absence marks of the attendance sheet (LX 事假 / 病假 / 旷工).
+CREATE TABLE kqdk (ID INTEGER PRIMARY KEY, YGID TEXT, RQ TEXT, SJ TEXT, LX TEXT, BC TEXT, JE NUMERIC);
+CREATE INDEX kqdk_RQ ON kqdk(RQ);
+CREATE INDEX kqdk_YGID ON kqdk(YGID);

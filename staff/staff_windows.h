@@ -1,5 +1,6 @@
 #pragma once
 // Registers the staff windows with the window registry: StaffListWindow,
-// StaffEditWindow and CommissionSchemeWindow.
+// StaffEditWindow, CommissionSchemeWindow, AttendanceSettingsWindow,
+// ClockInWindow and AttendanceSheetWindow.
 
 void register_staff_windows();

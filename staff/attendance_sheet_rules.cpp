@@ -1,0 +1,166 @@
+#include "staff/attendance_sheet_rules.h"
+
+#include "app_frame/database.h"
+#include "app_frame/datetime.h"
+#include "staff/clock_in_rules.h"
+
+#include <QHash>
+
+namespace {
+
+QString day_text(const QDate& day)
+{
+    return day.toString(QStringLiteral("yyyy-MM-dd"));
+}
+
+// The shifts by name, looked up once per build; a missing shift is remembered
+// as missing.
+class ShiftCache {
+public:
+    const Shift* find(const QString& name)
+    {
+        auto it = shifts_.find(name);
+        if (it == shifts_.end())
+            it = shifts_.insert(name, find_shift(name));
+        return it.value() ? &*it.value() : nullptr;
+    }
+
+private:
+    QHash<QString, std::optional<Shift>> shifts_;
+};
+
+} // namespace
+
+std::optional<std::vector<SheetEmployee>> sheet_employees(const QString& only_id)
+{
+    QString sql = QStringLiteral("select ID,MC from ygsj where XS <> '真'");
+    QVariantList params;
+    if (!only_id.isEmpty()) {
+        sql += QStringLiteral(" and ID = ?");
+        params << only_id;
+    }
+    RecordSet rs;
+    if (!rs.open(sql, params)) {
+        show_db_error(QString(), QString());
+        return std::nullopt;
+    }
+    std::vector<SheetEmployee> out;
+    while (rs.next())
+        out.push_back({rs.text(0), rs.text(1)});
+    return out;
+}
+
+std::vector<DetailRow> build_attendance_detail(const std::vector<SheetEmployee>& employees, const QDate& first,
+                                               const QDate& last, const QStringList& types, const QString& shift)
+{
+    std::vector<DetailRow> rows;
+    const bool want_missing = types.contains(QString::fromUtf16(kNoPunch));
+    const bool want_late = types.contains(QStringLiteral("迟到"));
+    const bool want_early = types.contains(QStringLiteral("早退"));
+    ShiftCache shifts;
+    for (QDate day = first; first.isValid() && last.isValid() && day <= last; day = day.addDays(1)) {
+        const QString d = day_text(day);
+        for (const SheetEmployee& e : employees) {
+            RecordSet rs;
+            if (!rs.open(QStringLiteral("select ID,LX,SJ,BC from kqdk where RQ = ? and YGID = ? order by ID"), {d, e.id})) {
+                show_db_error(QStringLiteral("kqdk"), QStringLiteral("数据查询出错啦！"));
+                continue;
+            }
+            bool any = false;
+            while (rs.next()) {
+                any = true;
+                const QString type = rs.text(1);
+                const QString time = rs.text(2);
+                const QString row_shift = rs.text(3);
+                if (!shift.isEmpty() && row_shift != shift)
+                    continue;
+                bool wanted = types.contains(type);
+                if (!wanted && (want_late || want_early)) {
+                    const Shift* s = shifts.find(row_shift);
+                    if (s && want_late && type == QString::fromUtf16(kOnDuty))
+                        wanted = late_minutes(*s, d, time_on_day(d, time)) > 0;
+                    else if (s && want_early && type == QString::fromUtf16(kOffDuty))
+                        wanted = early_minutes(*s, d, time_on_day(d, time)) > 0;
+                }
+                if (wanted)
+                    rows.push_back({d, e.name, type, time, row_shift, rs.text(0)});
+            }
+            if (!any && want_missing)
+                rows.push_back({d, e.name, QString::fromUtf16(kNoPunch), QString(), QString(), e.id});
+        }
+    }
+    return rows;
+}
+
+std::vector<SummaryRow> build_attendance_summary(const std::vector<SheetEmployee>& employees, const QDate& first,
+                                                 const QDate& last)
+{
+    std::vector<SummaryRow> rows;
+    ShiftCache shifts;
+    const QString from = day_text(first);
+    const QString to = day_text(last) + QStringLiteral(" 23:59");
+    for (const SheetEmployee& e : employees) {
+        SummaryRow row;
+        row.name = e.name;
+        RecordSet rs;
+        if (!rs.open(QStringLiteral("select RQ,SJ,LX,BC from kqdk where YGID = ? and RQ >= ? and RQ <= ?"),
+                     {e.id, from, to})) {
+            show_db_error(QString(), QString());
+            rows.push_back(row);
+            continue;
+        }
+        while (rs.next()) {
+            const QString day = rs.text(0);
+            const QString type = rs.text(2);
+            if (type == QStringLiteral("事假")) {
+                ++row.personal_leave;
+            } else if (type == QStringLiteral("病假")) {
+                ++row.sick_leave;
+            } else if (type == QStringLiteral("旷工")) {
+                ++row.absence;
+            } else if (type == QString::fromUtf16(kOnDuty) || type == QString::fromUtf16(kOffDuty)) {
+                const Shift* s = shifts.find(rs.text(3));
+                if (!s)
+                    continue;
+                const DateTime at = time_on_day(day, rs.text(1));
+                if (type == QString::fromUtf16(kOnDuty)) {
+                    const int late = late_minutes(*s, day, at);
+                    if (late > 0) {
+                        ++row.late_count;
+                        row.late_minutes += late;
+                    }
+                } else {
+                    const int early = early_minutes(*s, day, at);
+                    if (early > 0) {
+                        ++row.early_count;
+                        row.early_minutes += early;
+                    }
+                }
+            }
+        }
+        rows.push_back(row);
+    }
+    return rows;
+}
+
+std::optional<QString> store_attendance_mark(const QString& employee_id, const QString& day, const QString& time,
+                                             const QString& mark, const QString& shift)
+{
+    const FieldValues values{{QStringLiteral("RQ"), day},
+                             {QStringLiteral("SJ"), time},
+                             {QStringLiteral("LX"), mark},
+                             {QStringLiteral("YGID"), employee_id},
+                             {QStringLiteral("BC"), shift}};
+    if (!save_record(QStringLiteral("kqdk"), values, QString()))
+        return std::nullopt;
+    return QString::number(g_database.last_insert_id());
+}
+
+bool delete_attendance_row(const QString& id)
+{
+    if (!g_database.execute(QStringLiteral("delete from kqdk where ID = ?"), {id})) {
+        show_db_error(QStringLiteral("kqdk"), QStringLiteral("数据删除出错啦！"));
+        return false;
+    }
+    return true;
+}

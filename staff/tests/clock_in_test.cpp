@@ -1,0 +1,290 @@
+#include "app_frame/ini_file.h"
+#include "app_frame/module_registry.h"
+#include "app_frame/session.h"
+#include "attendance_fixture.h"
+#include "staff/attendance_settings_window.h"
+#include "staff/clock_in_rules.h"
+#include "staff/clock_in_window.h"
+#include "staff/staff_windows.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTest>
+#include <QTreeWidget>
+
+namespace {
+
+const QDate kMonday(2026, 3, 2);
+
+class ClockInTest : public AttendanceTest {
+protected:
+    void SetUp() override
+    {
+        AttendanceTest::SetUp();
+        g_business_date = make_datetime(kMonday);
+        add_shift(QStringLiteral("早班"), QStringLiteral("07:00"), QStringLiteral("11:00"), QStringLiteral("10"));
+    }
+    std::vector<Shift> shifts() { return load_shift_rows().value_or(std::vector<Shift>{}); }
+    PunchResult punch(const QString& employee, const QString& type, int hour, int minute,
+                      const QString& shift = QStringLiteral("早班"))
+    {
+        return record_punch(employee, shift, type, shifts(), at(kMonday, hour, minute), g_business_date);
+    }
+    QString stored_deduction(const QString& employee, const QString& type)
+    {
+        return query_text(QStringLiteral("select JE from kqdk where YGID=? and LX=?"), {employee, type});
+    }
+};
+
+TEST_F(ClockInTest, late_and_early_punches_take_the_bracket_they_fall_in)
+{
+    for (const char* reason : {"迟到", "早退"}) {
+        add_bracket(QString::fromUtf8(reason), QStringLiteral("11"), QStringLiteral("30"), QStringLiteral("20"));
+        add_bracket(QString::fromUtf8(reason), QStringLiteral("1"), QStringLiteral("10"), QStringLiteral("5"));
+    }
+    struct Case {
+        const char* type;
+        int hour, minute;
+        const char* deduction;
+    };
+    const Case cases[] = {
+        {"上班", 7, 10, ""},    // exactly at the end of the grace
+        {"上班", 7, 20, "-5"},  // 10 minutes: the upper bound of the first bracket
+        {"上班", 7, 25, "-20"},
+        {"上班", 8, 0, "-20"},  // 50 minutes, above every bracket: the last one passed
+        {"下班", 10, 55, ""},   // early leave of -5 minutes
+        {"下班", 10, 30, "-20"},
+        {"下班", 10, 45, "-5"},
+    };
+    int n = 0;
+    for (const Case& c : cases) {
+        const QString employee = add_staff(QString::number(100 + n), QStringLiteral("员工%1").arg(n));
+        ++n;
+        const QString type = QString::fromUtf8(c.type);
+        ASSERT_EQ(punch(employee, type, c.hour, c.minute), PunchResult::Stored);
+        EXPECT_EQ(stored_deduction(employee, type), QString::fromUtf8(c.deduction)) << c.type << " " << c.hour << ":" << c.minute;
+        EXPECT_EQ(query_text(QStringLiteral("select RQ || ' ' || SJ || ' ' || BC from kqdk where YGID=?"), {employee}),
+                  QStringLiteral("2026-03-02 %1:%2 早班").arg(c.hour, 2, 10, QLatin1Char('0')).arg(c.minute, 2, 10, QLatin1Char('0')));
+    }
+    EXPECT_TRUE(prompts->shown.empty());
+}
+
+TEST_F(ClockInTest, brackets_are_walked_in_numeric_order_of_their_lower_bound)
+{
+    // As texts "10" comes before "2": the walk would end on the 2..9 bracket.
+    add_bracket(QStringLiteral("迟到"), QStringLiteral("10"), QStringLiteral("30"), QStringLiteral("20"));
+    add_bracket(QStringLiteral("迟到"), QStringLiteral("2"), QStringLiteral("9"), QStringLiteral("5"));
+    const auto brackets = load_brackets(QStringLiteral("迟到"));
+    ASSERT_TRUE(brackets);
+    EXPECT_EQ(bracket_deduction(50, *brackets), QStringLiteral("-20"));
+    EXPECT_EQ(bracket_deduction(1, *brackets), QString());  // below every bracket
+    EXPECT_EQ(bracket_deduction(0, *brackets), QString());
+    EXPECT_EQ(bracket_deduction(9, *brackets), QStringLiteral("-5"));
+}
+
+TEST_F(ClockInTest, without_late_brackets_no_punch_carries_a_deduction)
+{
+    add_bracket(QStringLiteral("事假"), QStringLiteral("1"), QStringLiteral("100"), QStringLiteral("50"));
+    const QString employee = add_staff(QStringLiteral("7"), QStringLiteral("张三"));
+    ASSERT_EQ(punch(employee, QStringLiteral("上班"), 8, 0), PunchResult::Stored);
+    EXPECT_EQ(stored_deduction(employee, QStringLiteral("上班")), QString());
+}
+
+TEST_F(ClockInTest, a_punch_is_refused_without_shift_or_employee_and_when_already_made)
+{
+    const QString employee = add_staff(QStringLiteral("7"), QStringLiteral("张三"));
+    EXPECT_EQ(punch(employee, QStringLiteral("上班"), 7, 0, QString()), PunchResult::NoShift);
+    EXPECT_EQ(punch(QString(), QStringLiteral("上班"), 7, 0), PunchResult::NoEmployee);
+    EXPECT_EQ(punch(QStringLiteral("-1"), QStringLiteral("上班"), 7, 0), PunchResult::NoEmployee);
+    EXPECT_EQ(punch(employee, QStringLiteral("上班"), 7, 0), PunchResult::Stored);
+    EXPECT_EQ(punch(employee, QStringLiteral("上班"), 7, 5), PunchResult::AlreadyPunched);
+    EXPECT_EQ(punch(employee, QStringLiteral("下班"), 11, 0), PunchResult::Stored);
+    EXPECT_EQ(prompts->texts(), (QStringList{QStringLiteral("请选择班次!"), QStringLiteral("没有找到此编号的员工!"),
+                                             QStringLiteral("没有找到此编号的员工!"), QStringLiteral("此员工已打卡!")}));
+    EXPECT_EQ(query_text(QStringLiteral("select count(*) from kqdk")), QStringLiteral("2"));
+}
+
+TEST_F(ClockInTest, a_failed_bracket_or_duplicate_query_stores_nothing)
+{
+    const QString employee = add_staff(QStringLiteral("7"), QStringLiteral("张三"));
+    const std::vector<Shift> loaded = shifts();
+    exec(QStringLiteral("alter table kqsz rename to kqsz_gone"));
+    EXPECT_EQ(record_punch(employee, QStringLiteral("早班"), QStringLiteral("上班"), loaded, at(kMonday, 7, 30),
+                           g_business_date),
+              PunchResult::Failed);
+    ASSERT_EQ(prompts->shown.size(), 1u);
+    EXPECT_TRUE(prompts->last_text().contains(QStringLiteral("[kqsz]")));
+    exec(QStringLiteral("alter table kqsz_gone rename to kqsz"));
+
+    exec(QStringLiteral("alter table kqdk rename column BC to BC_old"));
+    EXPECT_EQ(punch(employee, QStringLiteral("上班"), 7, 0), PunchResult::Failed);
+    ASSERT_EQ(prompts->shown.size(), 2u);  // the query's box only: no insert was tried
+    EXPECT_TRUE(prompts->last_text().contains(QStringLiteral("[kqdk]")));
+    EXPECT_EQ(query_text(QStringLiteral("select count(*) from kqdk")), QStringLiteral("0"));
+}
+
+TEST_F(ClockInTest, preselection_windows_include_both_bounds)
+{
+    add_shift(QStringLiteral("午班"), QStringLiteral("13:00"), QStringLiteral("17:00"), QStringLiteral("10"));
+    const std::vector<Shift> s = shifts();
+    struct Case {
+        int hour, minute, shift, type;
+    };
+    const Case cases[] = {{7, 0, 0, 0},   {7, 10, 0, 0},  {7, 11, -1, 0}, {6, 59, -1, 0}, {10, 50, 0, 1},
+                          {11, 0, 0, 1},  {10, 49, -1, 0}, {12, 0, -1, 0}, {13, 5, 1, 0},  {16, 55, 1, 1}};
+    for (const Case& c : cases) {
+        const ShiftChoice choice = preselect_shift(s, QDateTime(kMonday, QTime(c.hour, c.minute)));
+        EXPECT_EQ(choice.shift, c.shift) << c.hour << ":" << c.minute;
+        if (c.shift >= 0)
+            EXPECT_EQ(choice.type, c.type) << c.hour << ":" << c.minute;
+    }
+}
+
+TEST_F(ClockInTest, weekday_and_clock_glyphs)
+{
+    EXPECT_EQ(weekday_text(QDate(2026, 3, 1)), QStringLiteral("星期七"));
+    EXPECT_EQ(weekday_text(kMonday), QStringLiteral("星期一"));
+    EXPECT_EQ(weekday_text(QDate(2026, 3, 7)), QStringLiteral("星期六"));
+
+    ClockPanel panel;
+    EXPECT_EQ(panel.size(), QSize(501, 56));
+    panel.draw_led_clock(QDateTime(QDate(2026, 3, 1), QTime(0, 0, 0)));
+    // Each digit cell shows its glyph; at midnight hour, minute and second read 00.
+    const auto shows = [&](int glyph, int column) {
+        for (int r = 0; r < 7; ++r)
+            for (int k = 1; k <= 5; ++k)
+                if (panel.dot_lit(column + k, r + 2) != glyph_dot_lit(glyph, r, k))
+                    return false;
+        return true;
+    };
+    const std::pair<int, int> expected[] = {{2, 1},  {0, 7},  {2, 13}, {6, 19}, {0, 29}, {3, 35}, {0, 45},
+                                            {1, 51}, {0, 59}, {0, 65}, {0, 73}, {0, 79}, {0, 87}, {0, 93}};
+    for (const auto& [glyph, column] : expected)
+        EXPECT_TRUE(shows(glyph, column)) << glyph << " at " << column;
+    EXPECT_TRUE(shows(kGlyphDash, 24));
+    // The colons light their middle column only, which no digit touches.
+    for (int row : {3, 4, 6, 7})
+        EXPECT_TRUE(panel.dot_lit(72, row) && panel.dot_lit(86, row));
+    EXPECT_FALSE(panel.dot_lit(72, 5));
+    // Only changed fields are redrawn; the second ticks.
+    panel.draw_led_clock(QDateTime(QDate(2026, 3, 1), QTime(0, 0, 8)));
+    EXPECT_TRUE(shows(0, 87));
+    EXPECT_TRUE(shows(8, 93));
+    EXPECT_TRUE(shows(0, 59));
+}
+
+class ClockInWindowTest : public ClockInTest {
+protected:
+    void SetUp() override
+    {
+        ClockInTest::SetUp();
+        register_staff_windows();
+    }
+    void TearDown() override
+    {
+        clear_window_registry();
+        ClockInTest::TearDown();
+    }
+    static void type_text(QWidget* w, const QString& text)
+    {
+        for (const QChar ch : text)
+            QTest::sendKeyEvent(QTest::Click, w, Qt::Key_unknown, ch, Qt::NoModifier);
+    }
+};
+
+TEST_F(ClockInWindowTest, window_controls_and_punch_by_number)
+{
+    const QString employee = add_staff(QStringLiteral("A01"), QStringLiteral("李四"));
+    write_ini(g_config_path, QStringLiteral("员工打卡设置"), QStringLiteral("打卡输入方式"), QStringLiteral("真"));
+    ClockInWindow w;
+    EXPECT_EQ(w.windowTitle(), QStringLiteral("员工打卡"));
+    for (const char* name : {"画板1", "标签4", "超级列表框1", "超级列表框2", "组合框_班次", "组合框_类型", "选择框_补签",
+                             "组合框_员工编号", "选择框_员工输入方式", "打卡按钮2", "按钮3", "按钮1"})
+        EXPECT_TRUE(w.findChild<QWidget*>(QString::fromUtf8(name))) << name;
+    EXPECT_EQ(w.weekday_label()->text(), QStringLiteral("星期一"));
+    EXPECT_TRUE(w.input_mode_box()->isChecked());
+    EXPECT_EQ(w.input_mode_box()->text(), QStringLiteral("输入员工编号"));
+    ASSERT_EQ(w.shift_list()->topLevelItemCount(), 1);
+    EXPECT_EQ(w.shift_list()->topLevelItem(0)->text(1), QStringLiteral("07:00"));
+
+    // Outside every window the operator chooses; here the shift is chosen by hand.
+    w.load_shifts(QDateTime(kMonday, QTime(12, 0)));
+    EXPECT_TRUE(w.makeup_box()->isChecked());
+    EXPECT_TRUE(w.shift_box()->isEnabled());
+    EXPECT_EQ(w.shift_box()->currentIndex(), -1);
+    w.load_shifts(QDateTime(kMonday, QTime(10, 55)));
+    EXPECT_FALSE(w.makeup_box()->isChecked());
+    EXPECT_FALSE(w.shift_box()->isEnabled());
+    EXPECT_EQ(w.shift_box()->currentText(), QStringLiteral("早班"));
+    EXPECT_EQ(w.type_box()->currentText(), QStringLiteral("下班"));
+
+    type_text(w.employee_box()->lineEdit(), QStringLiteral("A01"));
+    QTest::keyClick(w.employee_box()->lineEdit(), Qt::Key_Return);
+    EXPECT_TRUE(prompts->shown.empty()) << prompts->last_text().toStdString();
+    EXPECT_EQ(query_text(QStringLiteral("select LX || BC from kqdk where YGID=?"), {employee}), QStringLiteral("下班早班"));
+    ASSERT_EQ(w.punch_list()->topLevelItemCount(), 1);
+    EXPECT_EQ(w.punch_list()->topLevelItem(0)->text(1), QStringLiteral("李四"));
+
+    w.employee_box()->setEditText(QStringLiteral("B99"));
+    w.find_punching_employee();
+    EXPECT_EQ(prompts->last_text(), QStringLiteral("没有找到此编号的员工!"));
+}
+
+TEST_F(ClockInWindowTest, locked_employee_box_shows_the_operator)
+{
+    add_staff(QStringLiteral("A01"), QStringLiteral("李四"));
+    g_operator_id = add_staff(QStringLiteral("A02"), QStringLiteral("王五"));
+    write_ini(g_config_path, QStringLiteral("员工打卡设置"), QStringLiteral("打卡输入方式"), QStringLiteral("真"));
+    g_settings[24] = QStringLiteral("真");
+    ClockInWindow w;
+    EXPECT_FALSE(w.employee_box()->isEnabled());
+    EXPECT_FALSE(w.input_mode_box()->isEnabled());
+    EXPECT_FALSE(w.input_mode_box()->isChecked());
+    EXPECT_EQ(w.employee_box()->currentText(), QStringLiteral("王五"));
+    EXPECT_EQ(w.employee_box()->currentData().toString(), g_operator_id);
+    EXPECT_EQ(read_ini(g_config_path, QStringLiteral("员工打卡设置"), QStringLiteral("打卡输入方式")), QStringLiteral("假"));
+}
+
+TEST_F(ClockInWindowTest, a_settings_save_refreshes_the_open_clock)
+{
+    ClockInWindow clock;
+    ASSERT_EQ(clock.shift_box()->count(), 1);
+    AttendanceSettingsWindow settings;
+    settings.run_attendance_settings_command(1);
+    type_text(settings.name_box()->lineEdit(), QStringLiteral("晚班"));
+    settings.from_box()->setText(QStringLiteral("18:00"));
+    settings.to_box()->setText(QStringLiteral("22:00"));
+    settings.third_box()->setText(QStringLiteral("5"));
+    settings.run_attendance_settings_command(2);
+    EXPECT_TRUE(prompts->shown.empty()) << prompts->last_text().toStdString();
+    ASSERT_EQ(clock.shift_box()->count(), 2);
+    EXPECT_EQ(clock.shift_box()->itemText(1), QStringLiteral("晚班"));
+    EXPECT_EQ(clock.shift_list()->topLevelItem(1)->text(2), QStringLiteral("22:00"));
+
+    prompts->accept();
+    settings.run_attendance_settings_command(3);  // deletes the first row, 早班
+    ASSERT_EQ(clock.shift_box()->count(), 1);
+    EXPECT_EQ(clock.shift_box()->itemText(0), QStringLiteral("晚班"));
+}
+
+TEST_F(ClockInWindowTest, the_settings_button_checks_right_1141_silently)
+{
+    std::vector<QString> opened;
+    register_window(QStringLiteral("AttendanceSettingsWindow"), [&](const WindowRequest& r) {
+        opened.push_back(r.name);
+        return nullptr;
+    });
+    ClockInWindow clock;
+    g_operator_rights = QStringLiteral("#3101=1#");
+    clock.open_attendance_settings();
+    EXPECT_TRUE(opened.empty());
+    EXPECT_TRUE(prompts->shown.empty());
+    g_operator_rights = QStringLiteral("#3101=1#1141=1#");
+    clock.open_attendance_settings();
+    EXPECT_EQ(opened.size(), 1u);
+}
+
+} // namespace
