@@ -170,6 +170,9 @@ bool write_detail_lines(DataGrid& grid, const DetailLineTarget& target, int stat
         if (!save_record(QStringLiteral("wxmx"), line, QString()))
             return false;
 
+        // A pending line is kept for the operator but moves nothing yet.
+        if (state == QString::fromUtf16(kPendingLineState))
+            continue;
         if (counts) {
             const StockRowKey key{part, target.warehouse_id, staff};
             if (is_stock_table(main_table) && !update_stock_level(main_table, signed_text, unit_price, key, posted))

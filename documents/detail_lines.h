@@ -31,6 +31,9 @@ struct DetailLineTarget {
 // the main and linked stock and records the price for the partner. With
 // keep_kind 0 the kind record is loaded afresh into `kind`.
 //
+// A line whose state is "待用" (pending, from the grid) is written but moves no
+// stock and records no price; it moves stock once saved again as used.
+//
 // stock_direction_override: empty posts in the kind's own stock direction; "进"
 // or "出" posts in that direction instead, for the signed quantities and both
 // stock tables (the linked table still moves the other way). A transfer writes

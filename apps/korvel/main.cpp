@@ -4,6 +4,7 @@
 #include "apps/qt_translation.h"
 #include "documents/document_kind_window.h"
 #include "documents/print_template_window.h"
+#include "repair_intake/repair_intake_windows.h"
 
 int main(int argc, char** argv)
 {
@@ -12,5 +13,6 @@ int main(int argc, char** argv)
     register_document_kind_window();
     register_print_template_window();
     register_admin_windows();
+    register_repair_intake_windows();
     return run_program(argc, argv);
 }
