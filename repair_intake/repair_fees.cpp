@@ -17,7 +17,7 @@ const QString kMultiFeeSwitch = QStringLiteral("9997_08");
 
 bool switch_on(const QString& key)
 {
-    return read_setting(key) == QLatin1String("真");
+    return read_setting(key) == QStringLiteral("真");
 }
 
 double amount(const RepairOrderForm& form, const char* column)
@@ -76,7 +76,7 @@ double part_profit(const RepairOrderForm& form)
 
 bool is_multi_fee_state(const RepairOrderForm& form)
 {
-    return form.field("BX") == QLatin1String("保内") && switch_on(kMultiFeeSwitch);
+    return form.field("BX") == QStringLiteral("保内") && switch_on(kMultiFeeSwitch);
 }
 
 void recalc_order_fees(RepairOrderForm& form, bool settle_in_full)
@@ -109,7 +109,7 @@ void total_other_fees(RepairOrderForm& form, bool settle_in_full)
 
 bool apply_warranty_choice(RepairOrderForm& form, bool settle_in_full)
 {
-    if (form.field("BX") == QLatin1String("保内") && text_to_number(form.field("PPID")) <= 0.0000001
+    if (form.field("BX") == QStringLiteral("保内") && text_to_number(form.field("PPID")) <= 0.0000001
         && switch_on(kMultiFeeSwitch)) {
         show_message(QStringLiteral("多费用状态下，厂家品牌没有选择不能设置为保内状态！"));
         form.set_field("BX", QString());
@@ -182,19 +182,19 @@ double evaluate_repairman_commission(const RepairOrderForm& form, const QString&
         double result = 0;
         for (const CommissionTerm& term : line.terms) {
             const QString& t = term.token;
-            if (t == QLatin1String("维修定额")) {
+            if (t == QStringLiteral("维修定额")) {
                 double total = 0;
                 if (month_total(staff_id, total) && total - text_to_number(term.value) <= 0.0000001)
                     return 0;
-            } else if (t == QLatin1String("直提金额")) {
+            } else if (t == QStringLiteral("直提金额")) {
                 return text_to_number(term.value);
-            } else if (t == QLatin1String("收用户费")) {
+            } else if (t == QStringLiteral("收用户费")) {
                 result += amount(form, "HJJE") * commission_percentage(term.value) / 100;
-            } else if (t == QLatin1String("检查费")) {
+            } else if (t == QStringLiteral("检查费")) {
                 result += amount(form, "JCF") * commission_percentage(term.value) / 100;
-            } else if (t == QLatin1String("材料费")) {
+            } else if (t == QStringLiteral("材料费")) {
                 result += amount(form, "CLF") * commission_percentage(term.value) / 100;
-            } else if (t == QLatin1String("配件利润")) {
+            } else if (t == QStringLiteral("配件利润")) {
                 result += part_profit(form) * commission_percentage(term.value) / 100;
             }
         }
@@ -205,7 +205,7 @@ double evaluate_repairman_commission(const RepairOrderForm& form, const QString&
 
 void recalc_order_commission(RepairOrderForm& form)
 {
-    if (form.field("ZDSX") != QLatin1String("真"))
+    if (form.field("ZDSX") != QStringLiteral("真"))
         return;
     for (OrderStaffRow& row : form.staff)
         row.commission = money_text(evaluate_repairman_commission(form, row.staff_id));

@@ -95,9 +95,9 @@ AuditOutcome audit_repair_order(RepairOrderForm& form)
         show_message(QStringLiteral("本次结算金额大于应付金额，不能审核！"));
         return outcome;
     }
-    if (form.mode != QLatin1String("修改"))
+    if (form.mode != QStringLiteral("修改"))
         return outcome;
-    if (stored(form, QStringLiteral("JSLB")) == QLatin1String("厂家结算")) {
+    if (stored(form, QStringLiteral("JSLB")) == QStringLiteral("厂家结算")) {
         show_message(QStringLiteral("此单已进入批量结算，不能审核/取消审核！"));
         return outcome;
     }
@@ -105,7 +105,7 @@ AuditOutcome audit_repair_order(RepairOrderForm& form)
         && !ask_question(QStringLiteral("单据已经由") + stored(form, QStringLiteral("SHYG"))
                          + QStringLiteral("审核过 ， 确定重新审核吗？")))
         return outcome;
-    if (form.field("HHZT") == QLatin1String("取消")) {
+    if (form.field("HHZT") == QStringLiteral("取消")) {
         show_message(QStringLiteral("工单状态为取消时，不能审核/取消审核！"));
         return outcome;
     }
@@ -119,7 +119,7 @@ AuditOutcome audit_repair_order(RepairOrderForm& form)
     rs.close();
     if (!is_valid_date_text(form.field("WGRQ")) && !refuse(outcome, QStringLiteral("完工日期输入有误！"), 0))
         return outcome;
-    if (read_setting(QStringLiteral("9997_05")) == QLatin1String("真") && !is_valid_date_text(form.field("FJRQ"))
+    if (read_setting(QStringLiteral("9997_05")) == QStringLiteral("真") && !is_valid_date_text(form.field("FJRQ"))
         && !refuse(outcome, QStringLiteral("发件日期输入有误！"), 4))
         return outcome;
     if (!is_account_chosen(form.field("JSDWID")) && !refuse(outcome, QStringLiteral("必须输入结算单位！"), 5))
@@ -141,12 +141,12 @@ AuditOutcome unaudit_repair_order(RepairOrderForm& form)
     AuditOutcome outcome;
     if (!right_granted(form))
         return outcome;
-    if (form.mode != QLatin1String("修改") || form.audit_state != QLatin1String("3"))
+    if (form.mode != QStringLiteral("修改") || form.audit_state != QLatin1String("3"))
         return outcome;
     if (!ask_question(QStringLiteral("单据已经由【") + stored(form, QStringLiteral("SHYG"))
                       + QStringLiteral("】审核过 ， 确定取消审核吗？")))
         return outcome;
-    if (stored(form, QStringLiteral("JSLB")) == QLatin1String("厂家结算")) {
+    if (stored(form, QStringLiteral("JSLB")) == QStringLiteral("厂家结算")) {
         show_message(QStringLiteral("此单批量结算，不能取消审核！"));
         return outcome;
     }

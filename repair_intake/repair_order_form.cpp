@@ -150,5 +150,5 @@ QString order_line_date(const QString& finish_time, const QString& intake_time)
 
 QString cancel_date_for_state(const QString& state)
 {
-    return state == QLatin1String("取消") ? date_to_text(g_business_date, 0) : QString();
+    return state == QStringLiteral("取消") ? date_to_text(g_business_date, 0) : QString();
 }

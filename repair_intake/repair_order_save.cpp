@@ -104,7 +104,7 @@ bool refuse_row(int row, const char* what)
 bool check_part_rows(RepairOrderForm& form)
 {
     const DocumentKind& kind = form.kind;
-    const bool check_stock = kind[5] == QLatin1String("真");
+    const bool check_stock = kind[5] == QStringLiteral("真");
     for (int i = 0; i < form.parts.size(); ++i) {
         OrderPartRow& row = form.parts[i];
         if (row.part_id.isEmpty())
@@ -289,7 +289,7 @@ void set_repair_list_refresh_hook(RepairListRefresh hook)
 bool save_order_staff(const QString& mode, const QString& order_id, const QList<OrderStaffRow>& staff,
                       const QString& line_date)
 {
-    if (mode == QLatin1String("修改")
+    if (mode == QStringLiteral("修改")
         && !g_database.execute(QStringLiteral("delete from wxyg where DJID=?"), {order_id}))
         return show_db_error(QStringLiteral("wxyg"), QStringLiteral("数据删除出错啦！"));
     for (const OrderStaffRow& row : staff)
@@ -379,7 +379,7 @@ bool prepare_repair_order(RepairOrderForm& form)
     for (const char* column : {"JCF", "HJJE", "BCJS"})
         form.set_field(column, money_of(form.field(column)));
 
-    if (form.mode == QLatin1String("修改")
+    if (form.mode == QStringLiteral("修改")
         && read_field_by_key(QStringLiteral("wxsj"), QStringLiteral("JSLB"), form.order_id) == kBatchSettled
         && money_changed(form)) {
         show_message(QStringLiteral("此单已进入批量结算，不能修改金额！"));
@@ -387,7 +387,7 @@ bool prepare_repair_order(RepairOrderForm& form)
     }
 
     QLineEdit number_box(form.field("BH"));
-    const QString own_id = form.mode == QLatin1String("修改") ? form.order_id : QString();
+    const QString own_id = form.mode == QStringLiteral("修改") ? form.order_id : QString();
     if (number_is_duplicate(kind_id(form.kind), QStringLiteral("BH"), &number_box, own_id)) {
         form.set_field("BH", number_box.text());
         return false;
@@ -404,7 +404,7 @@ bool write_repair_order(RepairOrderForm& form, CustomerChoice& customer, QString
     if (customer.create && !register_order_customer(form, customer))
         return false;
     FieldValues header = header_values(form, customer.id);
-    const bool is_new = form.mode != QLatin1String("修改");
+    const bool is_new = form.mode != QStringLiteral("修改");
     QString receipt_id;
     if (is_new) {
         header.append({QStringLiteral("ZDYG"), g_operator_name});

@@ -595,13 +595,14 @@ TEST_F(DetailLines, a_pending_line_moves_no_stock_records_no_price_and_is_left_o
     put(1, a, QStringLiteral("2"), QStringLiteral("30"), kRepair);
     grid.set_cell_text(1, col("ZT"), QStringLiteral("待用"));
     const QString stock_before = stock_text(a);
+    const int prices_before = count("select count(*) from jggl");
 
     ASSERT_TRUE(g_database.begin_transaction());
     ASSERT_TRUE(write(kRepair, QStringLiteral("1|2||"), 1));
     ASSERT_TRUE(g_database.commit_transaction());
     EXPECT_EQ(value("select ZT from wxmx where DJID=?", {document}), QStringLiteral("待用"));
     EXPECT_EQ(stock_text(a), stock_before);
-    EXPECT_EQ(count("select count(*) from jggl where PJID=?", {a}), 0);
+    EXPECT_EQ(count("select count(*) from jggl"), prices_before);
     EXPECT_INVARIANTS_HOLD();
     // The pending line is no recent price and no stock already taken by the document.
     EXPECT_EQ(choose_part_price(QStringLiteral("最近维修价"), nullptr, 0, kPartner, a, QString::number(kRepair),
