@@ -22,9 +22,11 @@ public:
 
     DataGrid* grid() const { return grid_; }
 
+    // Escape and the close box leave the dialog open.
+    void reject() override;
+
 protected:
     void closeEvent(QCloseEvent* event) override;
-    void reject() override;
 
 private:
     DataGrid* grid_ = nullptr;
