@@ -77,6 +77,50 @@ AuditRequest audit_request(const RepairOrderForm& form)
 
 } // namespace
 
+bool repair_order_audit_allowed(RepairOrderForm& form, AuditOutcome& outcome)
+{
+    if (text_to_number(form.field("BCJS")) - text_to_number(form.field("HJJE")) > 0.0000001) {
+        show_message(QStringLiteral("本次结算金额大于应付金额，不能审核！"));
+        return false;
+    }
+    if (form.mode != QStringLiteral("修改"))
+        return false;
+    if (stored(form, QStringLiteral("JSLB")) == QStringLiteral("厂家结算")) {
+        show_message(QStringLiteral("此单已进入批量结算，不能审核/取消审核！"));
+        return false;
+    }
+    if (form.audit_state == QLatin1String("3")
+        && !ask_question(QStringLiteral("单据已经由") + stored(form, QStringLiteral("SHYG"))
+                         + QStringLiteral("审核过 ， 确定重新审核吗？")))
+        return false;
+    if (form.field("HHZT") == QStringLiteral("取消")) {
+        show_message(QStringLiteral("工单状态为取消时，不能审核/取消审核！"));
+        return false;
+    }
+    RecordSet rs;
+    if (rs.open(QStringLiteral("select ID from wxmx where KID='1' and ZT=? and GDID=? limit 1"),
+                {QString::fromUtf16(kLinePending), form.order_id})
+        && rs.next()) {
+        show_message(QStringLiteral("还有配件未确认，不能审核/取消审核！"));
+        return false;
+    }
+    rs.close();
+    if (!is_valid_date_text(form.field("WGRQ")))
+        return refuse(outcome, QStringLiteral("完工日期输入有误！"), 0);
+    if (read_setting(QStringLiteral("9997_05")) == QStringLiteral("真") && !is_valid_date_text(form.field("FJRQ")))
+        return refuse(outcome, QStringLiteral("发件日期输入有误！"), 4);
+    if (!is_account_chosen(form.field("JSDWID")))
+        return refuse(outcome, QStringLiteral("必须输入结算单位！"), 5);
+    if (!is_account_chosen(form.field("ZHID")))
+        return refuse(outcome, QStringLiteral("必须输入帐户！"), 5);
+    return true;
+}
+
+bool post_repair_order_audit(const RepairOrderForm& form)
+{
+    return unaudit_document(form.order_id) && audit_document(audit_request(form));
+}
+
 AuditOutcome audit_repair_order(RepairOrderForm& form)
 {
     AuditOutcome outcome;
@@ -91,44 +135,9 @@ AuditOutcome audit_repair_order(RepairOrderForm& form)
         }
         form.mode = QStringLiteral("修改");
     }
-    if (text_to_number(form.field("BCJS")) - text_to_number(form.field("HJJE")) > 0.0000001) {
-        show_message(QStringLiteral("本次结算金额大于应付金额，不能审核！"));
+    if (!repair_order_audit_allowed(form, outcome))
         return outcome;
-    }
-    if (form.mode != QStringLiteral("修改"))
-        return outcome;
-    if (stored(form, QStringLiteral("JSLB")) == QStringLiteral("厂家结算")) {
-        show_message(QStringLiteral("此单已进入批量结算，不能审核/取消审核！"));
-        return outcome;
-    }
-    if (form.audit_state == QLatin1String("3")
-        && !ask_question(QStringLiteral("单据已经由") + stored(form, QStringLiteral("SHYG"))
-                         + QStringLiteral("审核过 ， 确定重新审核吗？")))
-        return outcome;
-    if (form.field("HHZT") == QStringLiteral("取消")) {
-        show_message(QStringLiteral("工单状态为取消时，不能审核/取消审核！"));
-        return outcome;
-    }
-    RecordSet rs;
-    if (rs.open(QStringLiteral("select ID from wxmx where KID='1' and ZT=? and GDID=? limit 1"),
-                {QString::fromUtf16(kLinePending), form.order_id})
-        && rs.next()) {
-        show_message(QStringLiteral("还有配件未确认，不能审核/取消审核！"));
-        return outcome;
-    }
-    rs.close();
-    if (!is_valid_date_text(form.field("WGRQ")) && !refuse(outcome, QStringLiteral("完工日期输入有误！"), 0))
-        return outcome;
-    if (read_setting(QStringLiteral("9997_05")) == QStringLiteral("真") && !is_valid_date_text(form.field("FJRQ"))
-        && !refuse(outcome, QStringLiteral("发件日期输入有误！"), 4))
-        return outcome;
-    if (!is_account_chosen(form.field("JSDWID")) && !refuse(outcome, QStringLiteral("必须输入结算单位！"), 5))
-        return outcome;
-    if (!is_account_chosen(form.field("ZHID")) && !refuse(outcome, QStringLiteral("必须输入帐户！"), 5))
-        return outcome;
-
-    const AuditRequest request = audit_request(form);
-    if (!in_transaction([&] { return unaudit_document(form.order_id) && audit_document(request); }))
+    if (!in_transaction([&] { return post_repair_order_audit(form); }))
         return outcome;
     write_operation_log(QStringLiteral("单据:{") + form.field("BH") + QStringLiteral("}被审核"), form.order_id);
     form.mode = QStringLiteral("修改");

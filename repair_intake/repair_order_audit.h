@@ -11,5 +11,19 @@ struct AuditOutcome {
     int page_to_show = -1;  // the page of 选择夹1 a refusal points at
 };
 
+// Audit: the right, the save of unsaved changes when agreed, the refusals, then
+// in one checked transaction the earlier postings taken back and the order
+// posted; logged after the commit.
 AuditOutcome audit_repair_order(RepairOrderForm& form);
+// Cancel-audit: the right, the question, the batch-settlement refusal, then the
+// postings taken back in one checked transaction; logged after the commit.
 AuditOutcome unaudit_repair_order(RepairOrderForm& form);
+
+// The refusals of the audit of a saved order, in their order (the settled
+// amount, the mode, the batch settlement, the re-audit question, the state, the
+// pending lines, the dates, the partner, the account); false after the refusing
+// message, with the page to show in the outcome.
+bool repair_order_audit_allowed(RepairOrderForm& form, AuditOutcome& outcome);
+// The postings of the audit inside an open transaction: earlier postings taken
+// back, the order posted and stamped audited. False after a refusal or failure.
+bool post_repair_order_audit(const RepairOrderForm& form);

@@ -1,7 +1,6 @@
 #include "repair_intake/repair_order_save.h"
 
 #include "app_frame/codec.h"
-#include "app_frame/data_grid.h"
 #include "app_frame/database.h"
 #include "app_frame/datetime.h"
 #include "app_frame/module_registry.h"
@@ -223,38 +222,16 @@ FieldValues header_values(const RepairOrderForm& form, const QString& customer_i
     return values;
 }
 
-// A scratch detail grid of the given rows for the line writer: columns ID, BH,
-// MC, SL, DJ, JE, ZT, JJRK and the part ID; the state of each row as given.
-struct LineGrid {
-    DataGrid grid;
-    QStringList fields{QStringLiteral("ID"), QStringLiteral("BH"), QStringLiteral("MC"), QStringLiteral("SL"),
-                       QStringLiteral("DJ"), QStringLiteral("JE"), QStringLiteral("ZT"), QStringLiteral("JJRK"),
-                       QStringLiteral("ID")};
-
-    LineGrid()
-    {
-        grid.reset_columns(static_cast<int>(fields.size()));
-        grid.set_check_column(7);
-        grid.setRowCount(1);
-    }
-
-    void add(const OrderPartRow& row, const QString& state)
-    {
-        const int r = grid.append_row();
-        for (int c = 1; c <= 5; ++c)
-            grid.set_cell_text(r, c, row.cells.value(fields[c]));
-        grid.set_cell_text(r, 6, state);
-        grid.set_checked(r, 7, row.old_part);
-        grid.set_cell_text(r, 8, row.part_id);
-    }
-
-    int rows() const { return grid.rowCount() - 1; }
-};
-
-bool write_lines(LineGrid& lines, const DetailLineTarget& target)
+DetailRow detail_row(const OrderPartRow& row, const QString& state)
 {
-    DocumentKind kind;
-    return write_detail_lines(lines.grid, target, 1, lines.fields, kind, 0, QString());
+    return {row.part_id, row.cell("SL"), row.cell("DJ"), state, row.old_part};
+}
+
+// The line writer loads the kind of the lines unless the order's own kind is it.
+bool write_lines(const QList<DetailRow>& rows, const DetailLineTarget& target, const DocumentKind& order_kind)
+{
+    DocumentKind kind = order_kind;
+    return write_detail_rows(rows, target, kind, kind_id(order_kind) == target.kind_id ? 1 : 0);
 }
 
 bool fail_update(const QString& table, const QString& message = QStringLiteral("数据更新出错啦！"))
@@ -386,11 +363,14 @@ bool prepare_repair_order(RepairOrderForm& form)
         return false;
     }
 
-    QLineEdit number_box(form.field("BH"));
+    // The question of a taken number (and its offer of a new one) needs a box.
     const QString own_id = form.mode == QStringLiteral("修改") ? form.order_id : QString();
-    if (number_is_duplicate(kind_id(form.kind), QStringLiteral("BH"), &number_box, own_id)) {
-        form.set_field("BH", number_box.text());
-        return false;
+    if (number_taken(kind_id(form.kind), QStringLiteral("BH"), form.field("BH"), own_id)) {
+        QLineEdit number_box(form.field("BH"));
+        if (number_is_duplicate(kind_id(form.kind), QStringLiteral("BH"), &number_box, own_id)) {
+            form.set_field("BH", number_box.text());
+            return false;
+        }
     }
     if (form.field("HHZT").isEmpty()) {
         show_message(QStringLiteral("请选择工单状态"));
@@ -439,16 +419,16 @@ bool write_repair_order(RepairOrderForm& form, CustomerChoice& customer, QString
     if (!save_order_staff(form.mode, order_id, form.staff, line_date))
         return false;
 
-    LineGrid lines;
-    LineGrid old_parts;
+    QList<DetailRow> lines;
+    QList<DetailRow> old_parts;
     for (const OrderPartRow& row : form.parts) {
         if (row.part_id.isEmpty())
             continue;
         const QString state = row.state();
         if (state == QString::fromUtf16(kLineUsed) || state == QString::fromUtf16(kLinePending))
-            lines.add(row, state);
+            lines << detail_row(row, state);
         if (row.old_part && counts_as_material(row))
-            old_parts.add(row, QString::fromUtf16(kLineOldPart));
+            old_parts << detail_row(row, QString::fromUtf16(kLineOldPart));
     }
     const QString number = form.field("BH");
     const QString customer_id = customer.id;
@@ -464,10 +444,10 @@ bool write_repair_order(RepairOrderForm& form, CustomerChoice& customer, QString
                             order_id,
                             number,
                             kRepairLineKind};
-    if (lines.rows() > 0 && !write_lines(lines, target))
+    if (!lines.isEmpty() && !write_lines(lines, target, form.kind))
         return false;
 
-    if (old_parts.rows() > 0) {
+    if (!old_parts.isEmpty()) {
         if (!is_id(receipt_id)) {
             const QString stamp = date_to_text(g_business_date, 2);
             const FieldValues receipt{
@@ -501,7 +481,7 @@ bool write_repair_order(RepairOrderForm& form, CustomerChoice& customer, QString
         receipt_target.party_ids = customer_id + QLatin1Char('|') + parts_staff + QLatin1Char('|')
                                    + form.field("PPID") + QLatin1Char('|') + settlement + QLatin1Char('|');
         receipt_target.kind_id = kOldPartKind;
-        if (!write_lines(old_parts, receipt_target))
+        if (!write_lines(old_parts, receipt_target, form.kind))
             return false;
         if (!g_database.execute(QStringLiteral("update wxmx set SHYG=?,SHRQ=?,SH='3' where DJID=?"),
                                 {g_operator_name, date_to_text(g_business_date, 0), receipt_id}))

@@ -356,3 +356,20 @@ TEST_F(SaveOrder, a_committed_save_refreshes_the_open_list_and_logs_the_change)
     EXPECT_EQ(refreshed, QStringList({form.order_id + QStringLiteral("/新增"), form.order_id + QStringLiteral("/修改")}));
     EXPECT_EQ(count("select count(*) from czjl where DJID=?", {form.order_id}), 2);
 }
+
+TEST_F(SaveOrder, a_number_another_order_holds_is_refused_and_a_fresh_one_offered)
+{
+    RepairOrderForm first = new_form();
+    ASSERT_TRUE(save_repair_order(first));
+    RepairOrderForm second = new_form();
+    second.set_field("BH", first.field("BH"));
+    prompts->accept();  // use the automatic number
+    EXPECT_FALSE(save_repair_order(second));
+    EXPECT_EQ(prompts->last_text(), QStringLiteral("编号不能重复，请重新输入唯一的编号！\r\n\r\n是否使用系统自动编号功能？"));
+    EXPECT_NE(second.field("BH"), first.field("BH"));
+    ASSERT_TRUE(save_repair_order(second));
+    EXPECT_EQ(count("select count(*) from wxsj where KID='1'"), 2);
+    // Its own number is no duplicate on a re-save.
+    reopen(first);
+    EXPECT_TRUE(save_repair_order(first));
+}
