@@ -1,6 +1,7 @@
 #include "repair_intake/repair_fees.h"
 
 #include "app_frame/database.h"
+#include "app_frame/ini_file.h"
 #include "app_frame/datetime.h"
 #include "app_frame/money.h"
 #include "app_frame/prompt.h"
@@ -9,6 +10,7 @@
 #include "documents/posting_rules.h"
 #include "repair_intake/commission_formula.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace {
@@ -135,6 +137,42 @@ bool apply_warranty_choice(RepairOrderForm& form, bool settle_in_full)
     }
     recalc_order_fees(form, settle_in_full);
     return true;
+}
+
+bool settle_in_full_habit()
+{
+    return read_ini(g_config_path, QStringLiteral("安装维修"), QStringLiteral("结清"), QStringLiteral("假"))
+           == QStringLiteral("真");
+}
+
+void set_settle_in_full_habit(bool on)
+{
+    write_ini(g_config_path, QStringLiteral("安装维修"), QStringLiteral("结清"),
+              on ? QStringLiteral("真") : QStringLiteral("假"));
+}
+
+QList<SettlementParty> settlement_parties_to_offer(const RepairOrderForm& form, const QStringList& present)
+{
+    QStringList candidates;
+    if (form.field("BX") == QStringLiteral("保内")) {
+        RecordSet rs;
+        if (rs.open(QStringLiteral("select DWID from dqpp where MC=? limit 1"), {form.field("DQPP")}) && rs.next())
+            candidates << rs.text(0);
+    }
+    if (!form.customer_id.isEmpty())
+        candidates << form.customer_id;
+    QList<SettlementParty> parties;
+    QList<double> held;
+    for (const QString& id : present)
+        held << text_to_number(id);
+    for (const QString& id : candidates) {
+        const double number = text_to_number(id);
+        if (id.isEmpty() || std::any_of(held.cbegin(), held.cend(), [&](double h) { return !(std::fabs(h - number) > 0.0000001); }))
+            continue;
+        held << number;
+        parties.append({id, read_field_by_key(QStringLiteral("khsj"), QStringLiteral("MC"), id)});
+    }
+    return parties;
 }
 
 QString commission_condition_key(const RepairOrderForm& form)

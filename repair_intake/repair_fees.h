@@ -32,6 +32,21 @@ void total_other_fees(RepairOrderForm& form, bool settle_in_full);
 // amounts and JCF are emptied. Then recalc_order_fees.
 bool apply_warranty_choice(RepairOrderForm& form, bool settle_in_full);
 
+// The settle-in-full habit of this PC: sys.ini [安装维修] 结清, "真" or "假"
+// (missing reads as off).
+bool settle_in_full_habit();
+void set_settle_in_full_habit(bool on);
+
+// A settlement party the 结算单位 list offers: partner ID and name.
+struct SettlementParty {
+    QString id;
+    QString name;
+};
+// The parties to add to the 结算单位 list that it does not hold yet (present:
+// the IDs it holds): for 保内 the brand's manufacturer (dqpp.DWID by the
+// brand name DQPP), then the order's customer; each once.
+QList<SettlementParty> settlement_parties_to_offer(const RepairOrderForm& form, const QStringList& present);
+
 // --- commission
 
 // The condition key of the order: one "<...>" per switch 9996_01..04 ("<空>"

@@ -234,3 +234,27 @@ TEST_F(OrderCommission, fees_recalculation_refreshes_commissions_only_while_auto
     EXPECT_EQ(form.staff[1].commission, QStringLiteral("0.00"));  // no scheme
     EXPECT_EQ(commission_condition_key(form), QStringLiteral("<空><空><空><空><2><维修员>"));
 }
+
+TEST_F(OrderFees, settlement_parties_offer_manufacturer_and_customer_once)
+{
+    exec("insert into khsj (ID, BH, MC) values (30, 'K30', '王小明')");
+    RepairOrderForm form = new_form();
+    form.set_field("BX", QStringLiteral("保内"));
+    form.set_field("DQPP", QStringLiteral("海鸥"));  // made by partner 1
+    form.customer_id = QStringLiteral("30");
+    QList<SettlementParty> parties = settlement_parties_to_offer(form, {});
+    ASSERT_EQ(parties.size(), 2);
+    EXPECT_EQ(parties[0].name, QStringLiteral("华联电器"));
+    EXPECT_EQ(parties[1].id, QStringLiteral("30"));
+    EXPECT_TRUE(settlement_parties_to_offer(form, {QStringLiteral("1"), QStringLiteral("30.0")}).isEmpty());
+    // The customer is the manufacturer: offered once; out of warranty no manufacturer.
+    form.customer_id = kPartner;
+    EXPECT_EQ(settlement_parties_to_offer(form, {}).size(), 1);
+    form.set_field("BX", QStringLiteral("过保"));
+    form.customer_id.clear();
+    EXPECT_TRUE(settlement_parties_to_offer(form, {}).isEmpty());
+
+    EXPECT_FALSE(settle_in_full_habit());
+    set_settle_in_full_habit(true);
+    EXPECT_TRUE(settle_in_full_habit());
+}
