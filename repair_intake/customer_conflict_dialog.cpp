@@ -39,7 +39,7 @@ CustomerConflictDialog::CustomerConflictDialog(QWidget* parent) : QDialog(parent
     layout->addWidget(label);
     layout->addWidget(grid_, 1);
     layout->addLayout(buttons);
-    resize(800, 340);
+    resize(1040, 340);
 
     connect(ok, &QPushButton::clicked, this, &CustomerConflictDialog::choose_existing_customer);
     connect(create, &QPushButton::clicked, this, &CustomerConflictDialog::keep_new_customer);
@@ -49,7 +49,8 @@ CustomerConflictDialog::CustomerConflictDialog(QWidget* parent) : QDialog(parent
 
 void CustomerConflictDialog::list_conflicting_customers()
 {
-    set_up_grid(grid_, 22, 1, {95, 150, 80, 90, 150, 120, 120, 80, 80, 0},
+    // The phone columns are wide enough for a whole eleven-digit number.
+    set_up_grid(grid_, 22, 1, {95, 150, 105, 105, 150, 120, 120, 80, 80, 0},
                 {QStringLiteral("编号"), QStringLiteral("客户名称"), QStringLiteral("电话"), QStringLiteral("手机"),
                  QStringLiteral("地址"), QStringLiteral("传真"), QStringLiteral("邮件"), QStringLiteral("单位类型"),
                  QStringLiteral("备注"), QString()});

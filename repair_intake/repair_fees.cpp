@@ -167,7 +167,8 @@ QList<SettlementParty> settlement_parties_to_offer(const RepairOrderForm& form, 
         held << text_to_number(id);
     for (const QString& id : candidates) {
         const double number = text_to_number(id);
-        if (id.isEmpty() || std::any_of(held.cbegin(), held.cend(), [&](double h) { return !(std::fabs(h - number) > 0.0000001); }))
+        const auto same = [&](double h) { return std::fabs(h - number) <= 0.0000001; };
+        if (id.isEmpty() || std::any_of(held.cbegin(), held.cend(), same))
             continue;
         held << number;
         parties.append({id, read_field_by_key(QStringLiteral("khsj"), QStringLiteral("MC"), id)});
