@@ -57,6 +57,18 @@ inline bool open_writable_bench_session(const QTemporaryDir& home)
     return true;
 }
 
+// open_writable_bench_session, then the benchmark's own preparation of the shop;
+// false (with the database's error printed) when either fails.
+inline bool open_prepared_bench_session(const QTemporaryDir& home, const std::function<bool()>& prepare)
+{
+    if (!open_writable_bench_session(home))
+        return false;
+    if (prepare())
+        return true;
+    std::fprintf(stderr, "cannot prepare the shop: %s\n", qPrintable(g_database.last_error()));
+    return false;
+}
+
 // Times the routine and its bare statements in turn, each in a transaction that
 // is rolled back, so that both meet the same data and machine load. `prepare`
 // runs first in each transaction, untimed. Sets the counters program_us,

@@ -240,12 +240,8 @@ int main(int argc, char** argv)
     benchmark::Initialize(&argc, argv);
 
     QTemporaryDir home;
-    if (!open_writable_bench_session(home))
+    if (!open_prepared_bench_session(home, prepare_shop))
         return 1;
-    if (!prepare_shop()) {
-        std::fprintf(stderr, "cannot prepare the shop: %s\n", qPrintable(g_database.last_error()));
-        return 1;
-    }
     report_invariants("before");
 
     RatioReporter reporter;
@@ -255,9 +251,7 @@ int main(int argc, char** argv)
         {"BM_audit_sale", "auditing the 10-line sale"},
         {"BM_unaudit_sale", "un-auditing the 10-line sale"},
     };
-    for (const auto& [name, c] : reporter.counters)
-        std::printf("%s: %.2fx the bare SQL\n", labels.count(name) ? labels.at(name) : name.c_str(),
-                    c.at("x_bare").value);
+    reporter.print_ratios(labels);
     report_invariants("after");
     g_database.close();
     return 0;

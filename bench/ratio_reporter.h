@@ -4,6 +4,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include <cstdio>
 #include <map>
 #include <string>
 
@@ -18,4 +19,13 @@ public:
     }
     // Counters of each successful run, by benchmark name.
     std::map<std::string, benchmark::UserCounters> counters;
+
+    // Prints "<label>: <ratio>x the bare SQL" for every run, labelled by name
+    // (the name itself when it has no label).
+    void print_ratios(const std::map<std::string, const char*>& labels) const
+    {
+        for (const auto& [name, c] : counters)
+            std::printf("%s: %.2fx the bare SQL\n", labels.count(name) ? labels.at(name) : name.c_str(),
+                        c.at("x_bare").value);
+    }
 };

@@ -241,12 +241,8 @@ int main(int argc, char** argv)
     benchmark::Initialize(&argc, argv);
 
     QTemporaryDir home;
-    if (!open_writable_bench_session(home))
+    if (!open_prepared_bench_session(home, prepare_shop))
         return 1;
-    if (!prepare_shop()) {
-        std::fprintf(stderr, "cannot prepare the shop: %s\n", qPrintable(g_database.last_error()));
-        return 1;
-    }
 
     const qsizetype mismatches_before = check_posting_invariants().size();
     RatioReporter reporter;
@@ -255,9 +251,7 @@ int main(int argc, char** argv)
         {"BM_save_new_order", "saving a new repair order with 5 part lines and 2 repairmen"},
         {"BM_audit_order", "auditing the repair order"},
     };
-    for (const auto& [name, c] : reporter.counters)
-        std::printf("%s: %.2fx the bare SQL\n", labels.count(name) ? labels.at(name) : name.c_str(),
-                    c.at("x_bare").value);
+    reporter.print_ratios(labels);
     const QStringList problems = check_posting_invariants();
     std::printf("posting invariants: %lld mismatches before, %lld after\n", static_cast<long long>(mismatches_before),
                 static_cast<long long>(problems.size()));

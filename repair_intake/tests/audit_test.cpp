@@ -11,12 +11,8 @@ protected:
     RepairOrderForm saved_order()
     {
         const QString part = add_part(QStringLiteral("A1"), QStringLiteral("10"), QStringLiteral("30"));
-        RepairOrderForm form = new_form();
-        form.set_field("KFID", kWarehouse);
-        form.set_field("YJYGID", kRepairman);
-        form.set_field("WGRQ", QStringLiteral("2026-03-06 16:00"));
-        form.set_field("JSDWID", kPartner);
-        form.set_field("ZHID", kAccount);
+        RepairOrderForm form = parts_form();
+        finish(form, QStringLiteral("2026-03-06 16:00"));
         form.set_field("HJJE", QStringLiteral("150"));
         form.set_field("BCJS", QStringLiteral("100"));
         form.parts = {part_row(part, QStringLiteral("A1"), QStringLiteral("2"), QStringLiteral("50"))};
@@ -150,9 +146,7 @@ TEST_F(AuditOrder, unsaved_orders_are_saved_first_or_silently_left)
 {
     const QString part = add_part(QStringLiteral("A1"));
     RepairOrderForm form = new_form();
-    form.set_field("WGRQ", QStringLiteral("2026-03-06 16:00"));
-    form.set_field("JSDWID", kPartner);
-    form.set_field("ZHID", kAccount);
+    finish(form, QStringLiteral("2026-03-06 16:00"));
     EXPECT_FALSE(audit_repair_order(form).done);  // new, unchanged
     EXPECT_TRUE(prompts->shown.empty());
 

@@ -75,6 +75,21 @@ RepairOrderForm RepairTest::new_form() const
     return form;
 }
 
+RepairOrderForm RepairTest::parts_form() const
+{
+    RepairOrderForm form = new_form();
+    form.set_field("KFID", kWarehouse);
+    form.set_field("YJYGID", kRepairman);
+    return form;
+}
+
+void RepairTest::finish(RepairOrderForm& form, const QString& finish_time)
+{
+    form.set_field("WGRQ", finish_time);
+    form.set_field("JSDWID", kPartner);
+    form.set_field("ZHID", kAccount);
+}
+
 OrderPartRow RepairTest::part_row(const QString& part, const QString& code, const QString& quantity,
                                   const QString& price, const QString& state, bool old_part)
 {

@@ -33,6 +33,10 @@ protected:
                      const QString& cost = QStringLiteral("30"));
     // A new order as the form holds it after the counter typed it in.
     RepairOrderForm new_form() const;
+    // A new order whose parts leave the warehouse with the repairman.
+    RepairOrderForm parts_form() const;
+    // Finished at the time, settled by the partner into the cash account.
+    static void finish(RepairOrderForm& form, const QString& finish_time);
     static OrderPartRow part_row(const QString& part, const QString& code, const QString& quantity,
                                  const QString& price, const QString& state = QStringLiteral("已用"),
                                  bool old_part = false);

@@ -61,9 +61,7 @@ TEST_F(SaveOrder, parts_staff_and_confirmed_rows_make_lines_material_and_one_old
 {
     const QString a = add_part(QStringLiteral("A1"));
     const QString b = add_part(QStringLiteral("B2"));
-    RepairOrderForm form = new_form();
-    form.set_field("KFID", kWarehouse);
-    form.set_field("YJYGID", kRepairman);
+    RepairOrderForm form = parts_form();
     form.staff = {{kRepairman, QStringLiteral("李四"), QStringLiteral("20"), QStringLiteral("1")},
                   {QStringLiteral("3"), QStringLiteral("赵六"), QString(), QString()}};
     form.parts = {part_row(a, QStringLiteral("A1"), QStringLiteral("2"), QStringLiteral("50"), QStringLiteral("已用"), true),
@@ -108,12 +106,8 @@ TEST_F(SaveOrder, pending_lines_move_nothing_until_used_and_confirmed_lines_surv
     exec("update sysinfo set SZ='真' where BH='9997_03'");
     const QString a = add_part(QStringLiteral("A1"));
     const QString b = add_part(QStringLiteral("B2"));
-    RepairOrderForm form = new_form();
-    form.set_field("KFID", kWarehouse);
-    form.set_field("YJYGID", kRepairman);
-    form.set_field("WGRQ", QStringLiteral("2026-03-06 10:00"));
-    form.set_field("JSDWID", kPartner);
-    form.set_field("ZHID", kAccount);
+    RepairOrderForm form = parts_form();
+    finish(form, QStringLiteral("2026-03-06 10:00"));
     form.parts = {part_row(a, QStringLiteral("A1"), QStringLiteral("2"), QStringLiteral("50"), QStringLiteral("待用")),
                   part_row(b, QStringLiteral("B2"), QStringLiteral("1"), QStringLiteral("40"))};
     const int prices = count("select count(*) from jggl");
@@ -172,9 +166,7 @@ TEST_F(SaveOrder, fee_rows_post_positive_amounts_and_a_resave_leaves_no_stale_po
 TEST_F(SaveOrder, an_audited_order_saves_only_its_remark_when_agreed)
 {
     const QString a = add_part(QStringLiteral("A1"));
-    RepairOrderForm form = new_form();
-    form.set_field("KFID", kWarehouse);
-    form.set_field("YJYGID", kRepairman);
+    RepairOrderForm form = parts_form();
     form.parts = {part_row(a, QStringLiteral("A1"), QStringLiteral("1"), QStringLiteral("50"))};
     ASSERT_TRUE(save_repair_order(form));
     exec("update wxsj set SH='3' where ID=?", {form.order_id});
@@ -236,9 +228,7 @@ TEST_F(SaveOrder, bad_input_is_refused_before_anything_is_written)
     };
     const QString before = dump();
     for (const Case& c : cases) {
-        RepairOrderForm form = new_form();
-        form.set_field("KFID", kWarehouse);
-        form.set_field("YJYGID", kRepairman);
+        RepairOrderForm form = parts_form();
         c.change(form);
         prompts->shown.clear();
         EXPECT_FALSE(save_repair_order(form)) << c.what;
@@ -267,9 +257,7 @@ TEST_F(SaveOrder, a_failure_inside_the_transaction_leaves_everything_as_before)
 {
     const QString a = add_part(QStringLiteral("A1"));
     const auto form_with_parts = [&] {
-        RepairOrderForm form = new_form();
-        form.set_field("KFID", kWarehouse);
-        form.set_field("YJYGID", kRepairman);
+        RepairOrderForm form = parts_form();
         form.staff = {{kRepairman, QStringLiteral("李四"), {}, {}}};
         form.parts = {part_row(a, QStringLiteral("A1"), QStringLiteral("1"), QStringLiteral("50"), QStringLiteral("已用"), true)};
         form.fee_rows[0].amount = QStringLiteral("10");
@@ -310,9 +298,7 @@ TEST_F(SaveOrder, a_failure_inside_the_transaction_leaves_everything_as_before)
 TEST_F(SaveOrder, an_order_in_a_batch_settlement_refuses_money_changes_only)
 {
     const QString a = add_part(QStringLiteral("A1"));
-    RepairOrderForm form = new_form();
-    form.set_field("KFID", kWarehouse);
-    form.set_field("YJYGID", kRepairman);
+    RepairOrderForm form = parts_form();
     form.set_field("HJJE", QStringLiteral("100"));
     form.set_field("JSDWID", kPartner);
     form.parts = {part_row(a, QStringLiteral("A1"), QStringLiteral("1"), QStringLiteral("50"))};
