@@ -11,7 +11,6 @@
 #include "bench/bench_session.h"
 #include "bench/ratio_reporter.h"
 #include "documents/numbering.h"
-#include "documents/posting_invariants.h"
 #include "repair_intake/repair_change_log.h"
 #include "repair_intake/repair_order_audit.h"
 #include "repair_intake/repair_order_save.h"
@@ -244,7 +243,6 @@ int main(int argc, char** argv)
     if (!open_prepared_bench_session(home, prepare_shop))
         return 1;
 
-    const qsizetype mismatches_before = check_posting_invariants().size();
     RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
     const std::map<std::string, const char*> labels{
@@ -252,9 +250,6 @@ int main(int argc, char** argv)
         {"BM_audit_order", "auditing the repair order"},
     };
     reporter.print_ratios(labels);
-    const QStringList problems = check_posting_invariants();
-    std::printf("posting invariants: %lld mismatches before, %lld after\n", static_cast<long long>(mismatches_before),
-                static_cast<long long>(problems.size()));
     g_database.close();
     return 0;
 }
