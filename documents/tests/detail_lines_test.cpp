@@ -619,6 +619,9 @@ TEST_F(DetailLines, a_pending_line_moves_no_stock_records_no_price_and_is_left_o
     ASSERT_TRUE(write(kRepair, QStringLiteral("1|2||"), 1));
     ASSERT_TRUE(g_database.commit_transaction());
     EXPECT_DOUBLE_EQ(number("select Qty from pjkc where PJID=? and KFID=?", {a, kWarehouse}), 3);
+    EXPECT_EQ(choose_part_price(QStringLiteral("最近维修价"), nullptr, 0, kPartner, a, QString::number(kRepair),
+                                kWarehouse),
+              QStringLiteral("30"));
     EXPECT_INVARIANTS_HOLD();
 }
 
