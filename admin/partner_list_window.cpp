@@ -2,6 +2,7 @@
 
 #include "admin/partner_conditions.h"
 #include "app_frame/code_tree.h"
+#include "app_frame/column_definition.h"
 #include "app_frame/data_grid.h"
 #include "app_frame/database.h"
 #include "app_frame/grid_helpers.h"
@@ -541,8 +542,7 @@ void PartnerListWindow::move_partners_to_category()
 void PartnerListWindow::open_column_layout()
 {
     g_column_layout_key = kTable;
-    QString condition = QStringLiteral("KMC = 'khsj'");
-    g_column_layout_kind_id = read_field_value(QStringLiteral("klb"), QStringLiteral("ID"), condition);
+    g_column_layout_kind_id = column_set_key(kTable);
     open_window(QStringLiteral("ColumnLayoutDialog"), WindowMode::Modal);
     load_list(g_partner_list_condition, g_partner_list_offset);
 }

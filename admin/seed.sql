@@ -28,3 +28,15 @@ INSERT INTO ztk (MC, YS, BZ, BJSJ, ZHSJ, XS, XT) VALUES
 
 -- Dictionary: the customer type that intake writes for a new customer.
 INSERT INTO jcxx (MC, LBBM, XS) VALUES ('客户', '2010', '');
+
+-- Column set of the service items and repair phrases (wxxm), so that the
+-- spreadsheet import can target them. XT '4' like the dqxh row: no kind list
+-- shows it, and it draws no numbers.
+INSERT INTO klb (MC, DM, CD, BMFS, FGF, FX, SHWL, XS, XT, KMC, NO, RQ, PX)
+VALUES ('维修项目', '', '', '', '||', '', '', '', '4', 'wxxm', 0, '', 29);
+INSERT INTO zdylm (KID, YMC, LM, SZMC, LK, XS, PX, LPZXS, DYXS, FZ)
+SELECT ID, '代码', 'BH', '代码', '80', '', 1, '*', '', '' FROM klb WHERE KMC = 'wxxm' AND XT = '4';
+INSERT INTO zdylm (KID, YMC, LM, SZMC, LK, XS, PX, LPZXS, DYXS, FZ)
+SELECT ID, '项目名称', 'MC', '项目名称', '200', '', 2, '*', '', '' FROM klb WHERE KMC = 'wxxm' AND XT = '4';
+INSERT INTO zdylm (KID, YMC, LM, SZMC, LK, XS, PX, LPZXS, DYXS, FZ)
+SELECT ID, '备注', 'BZ', '备注', '200', '', 3, '*', '', '' FROM klb WHERE KMC = 'wxxm' AND XT = '4';

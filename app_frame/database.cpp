@@ -851,7 +851,9 @@ QString sum_quantity_or_amount(const QString& table, const QString& condition, i
 
 bool check_record_unreferenced(const QString& field, const QString& id)
 {
-    static const char* const tables[] = {"wxsj", "wxmx", "djfygl", "sfkmx", "qc", "wxyg", "ygpjkc", "pjkc"};
+    // The draft rows of cancel-audited vouchers keep their accounts and partners too.
+    static const char* const tables[] = {"wxsj", "wxmx", "djfygl", "sfkmx", "qc", "wxyg", "ygpjkc", "pjkc",
+                                         "cg_djfygl", "cg_sfkmx"};
     // A field that is not a plain name cannot be checked: refuse.
     bool referenced = !is_sql_identifier(field);
     for (const char* t : tables) {

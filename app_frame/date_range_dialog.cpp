@@ -17,7 +17,9 @@ const QString kSection = QStringLiteral("日期");
 const QString kFromKey = QStringLiteral("条件日期_小");
 const QString kToKey = QStringLiteral("条件日期_大");
 
-QDateEdit* date_box(const QString& name, QWidget* parent)
+} // namespace
+
+QDateEdit* new_date_box(const QString& name, QWidget* parent)
 {
     auto* d = new QDateEdit(QDate::currentDate(), parent);
     d->setObjectName(name);
@@ -26,14 +28,13 @@ QDateEdit* date_box(const QString& name, QWidget* parent)
     return d;
 }
 
-} // namespace
 
 DateRangeDialog::DateRangeDialog(QWidget* parent) : QDialog(parent)
 {
     setObjectName(QStringLiteral("DateRangeDialog"));
     setWindowTitle(QStringLiteral("条件选择"));
-    from_ = date_box(QStringLiteral("日期框1"), this);
-    to_ = date_box(QStringLiteral("日期框2"), this);
+    from_ = new_date_box(QStringLiteral("日期框1"), this);
+    to_ = new_date_box(QStringLiteral("日期框2"), this);
     remember_ = new QCheckBox(QStringLiteral("保存条件"), this);
     remember_->setObjectName(QStringLiteral("选择框1"));
     auto* ok = new QPushButton(QStringLiteral("确定"), this);

@@ -6,6 +6,10 @@
 
 class QCheckBox;
 class QDateEdit;
+class QString;
+
+// A date box of today with its calendar pop-up, showing yyyy-MM-dd.
+QDateEdit* new_date_box(const QString& name, QWidget* parent);
 
 class DateRangeDialog : public QDialog {
     Q_OBJECT

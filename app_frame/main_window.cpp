@@ -394,6 +394,8 @@ void MainWindow::visit_web_site()
 
 void MainWindow::ask_upgrade_pass_code()
 {
+    if (!check_right(QStringLiteral("1181"), true))
+        return;
     const std::optional<QString> typed =
         ask_input(QStringLiteral("请输入升级口令"), QStringLiteral("请输入"), QString(), true, this);
     if (!typed)

@@ -49,7 +49,7 @@ const QString& full_rights_text()
 {
     static const QString text = [] {
         QString t = QStringLiteral(
-            "#1=1#1121=1#1141=1#1101=1#1111=1#1151=1#1161=1#1131=1#1171=1#"
+            "#1=1#1121=1#1141=1#1101=1#1111=1#1151=1#1161=1#1131=1#1171=1#1181=1#"
             "2=1#2101=1#2109=1#21010=1#21011=1#21012=1#21013=1#21014=1#21019=1#21016=1#21020=1#21021=1#"
             "21015=1#21017=0#21018=0#2111=1#2141=1#2131=1#2151=1#2201=1#2202=1#2203=1#2204=1#2206=1#2207=1#"
             "3=1#3101=1#3111=1#4151=1#4101=1#1151=1#4=1#8991=1#899103=1#899104=1#899108=1#3141=1#4231=1#"
@@ -88,6 +88,7 @@ constexpr FixedRight kFixedRights[] = {
     {u"1111", u"系统数据恢复", u"1"},
     {u"1131", u"系统重建", u"1"},
     {u"1171", u"操作日志", u"1"},
+    {u"1181", u"系统升级", u"1"},
     {u"2", u"维修业务", u""},
     {u"2101", u"维修细化", u"2"},
     {u"2109", u"接机登记", u"2101"},
@@ -150,14 +151,24 @@ constexpr FixedRight kFixedRights[] = {
     {u"90012", u"查看所有数据", u"900"},
 };
 
-void append_family_rows(QList<RightsTreeEntry>& tree, const QString& prefix, const QString& sql,
-                        const QVariantList& params = {})
+// The rows of one family. A failed query leaves the family empty; for every
+// table but the warehouses it also shows the error box.
+void append_family_rows(QList<RightsTreeEntry>& tree, const QString& prefix, const QString& table, const QString& sql,
+                        bool leaves_only = false)
 {
     RecordSet rs;
-    if (!rs.open(sql, params))
+    if (!rs.open(sql)) {
+        if (table != QLatin1String("kfsj"))
+            show_db_error(table, QStringLiteral("数据查询出错啦！"));
         return;
+    }
+    QList<QStringList> rows;
     while (rs.next())
-        tree.append({prefix + rs.text(0), rs.text(1), prefix});
+        rows.append({rs.text(0), rs.text(1), leaves_only ? rs.text(2) : QString()});
+    rs.close();
+    for (const QStringList& row : rows)
+        if (!leaves_only || !has_child_codes(table, row[2]))
+            tree.append({prefix + row[0], row[1], prefix});
 }
 
 } // namespace
@@ -170,12 +181,14 @@ QList<RightsTreeEntry> rights_tree()
 
     const QString warehouses = QStringLiteral("911");
     tree.append({warehouses, QStringLiteral("仓库权限"), QString()});
-    append_family_rows(tree, warehouses, QStringLiteral("select ID, MC from kfsj order by ID"));
+    append_family_rows(tree, warehouses, QStringLiteral("kfsj"), QStringLiteral("select ID, MC from kfsj order by ID"));
 
     const QString accounts = QStringLiteral("912");
     tree.append({accounts, QStringLiteral("帐户权限"), QString()});
-    append_family_rows(tree, accounts,
-                       QStringLiteral("select ID, MC from kjkm where BH like '1001%' or BH like '1002%' order by ID"));
+    // Leaf accounts only: an account with sub-accounts is no account one pays from.
+    append_family_rows(
+        tree, accounts, QStringLiteral("kjkm"),
+        QStringLiteral("select ID, MC, BH from kjkm where BH like '1001%' or BH like '1002%' order by ID"), true);
 
     const QString kinds = QStringLiteral("913");
     tree.append({kinds, QStringLiteral("单据操作权限"), QString()});
@@ -190,14 +203,17 @@ QList<RightsTreeEntry> rights_tree()
                 tree.append({kind + QStringLiteral("0") + QString::number(a + 1), QString::fromUtf16(actions[a]),
                              kind});
         }
+    } else {
+        show_db_error(QStringLiteral("klb"), QStringLiteral("数据查询出错啦！"));
     }
 
     const QString part_classes = QStringLiteral("914");
     tree.append({part_classes, QStringLiteral("配件分类"), QString()});
-    append_family_rows(tree, part_classes, QStringLiteral("select ID, MC from sysinfo where BH = '9998' order by ID"));
+    append_family_rows(tree, part_classes, QStringLiteral("sysinfo"),
+                       QStringLiteral("select ID, MC from sysinfo where BH = '9998' order by ID"));
 
     const QString states = QStringLiteral("917");
     tree.append({states, QStringLiteral("工单状态"), QString()});
-    append_family_rows(tree, states, QStringLiteral("select ID, MC from ztk where MC <> '' order by ID"));
+    append_family_rows(tree, states, QStringLiteral("ztk"), QStringLiteral("select ID, MC from ztk where MC <> '' order by ID"));
     return tree;
 }

@@ -17,7 +17,7 @@ bool check_right(const QString& code, bool show_message = false);
 // The same against another rights text (the rights editor judges other operators).
 bool check_right(const QString& code, bool show_message, const QString& rights);
 
-// The built-in rights text of system persons (XT "1"): 208 entries, 1714
+// The built-in rights text of system persons (XT "1"): 209 entries, 1721
 // characters. The login copies it into g_full_rights_text.
 const QString& full_rights_text();
 
@@ -35,8 +35,9 @@ struct RightsTreeEntry {
 };
 
 // Every code the rights editor offers, in its order: the fixed modules under their
-// groups, then one group per row family (911 warehouses, 912 cash and bank accounts,
-// 913 enabled document kinds with their seven actions, 914 part classes, 917 order
-// states) with the rows read from the open database; a failed read leaves its
-// family empty.
+// groups, then one group per row family (911 warehouses, 912 cash and bank accounts
+// without sub-accounts, 913 enabled document kinds with their seven actions, 914
+// part classes, 917 order states) with the rows read from the open database; a
+// failed read leaves its family empty and, except for the warehouses, shows the
+// error box ("数据查询出错啦！").
 QList<RightsTreeEntry> rights_tree();

@@ -34,7 +34,8 @@ constexpr quint16 kBof = 0x0809, kEof = 0x000A, kInterfaceHdr = 0x00E1, kMms = 0
                   kBackup = 0x0040, kHideObj = 0x008D, kWindow1 = 0x003D, kDateMode = 0x0022, kPrecision = 0x000E,
                   kBookBool = 0x00DA, kFont = 0x0031, kFormat = 0x041E, kXf = 0x00E0, kStyle = 0x0293,
                   kBoundSheet = 0x0085, kSst = 0x00FC, kContinue = 0x003C, kExtSst = 0x00FF, kDefColWidth = 0x0055,
-                  kColInfo = 0x007D, kDimensions = 0x0200, kLabelSst = 0x00FD, kNumber = 0x0203, kWindow2 = 0x023E;
+                  kColInfo = 0x007D, kDimensions = 0x0200, kLabelSst = 0x00FD, kNumber = 0x0203, kWindow2 = 0x023E,
+                  kBlank = 0x0201;
 }
 
 // Built-in number formats, which need no FORMAT record.
@@ -217,7 +218,11 @@ QByteArray sheet_stream(const XlsSheet& sheet, bool first, const QHash<QString, 
     for (const auto& [at, cell] : sheet.cells()) {
         Bytes body;
         body.u16(at.first).u16(at.second).u16(formats.xf_of(cell));
-        if (cell.is_text) {
+        if (cell.is_text && cell.text.isEmpty()) {
+            // An empty text is a blank cell of the text format: libfreexl gives
+            // no workbook for an empty shared string.
+            put_record(out, rec::kBlank, body.d);
+        } else if (cell.is_text) {
             body.u32(quint32(string_index.value(cell.text)));
             put_record(out, rec::kLabelSst, body.d);
         } else {
@@ -275,6 +280,8 @@ QByteArray workbook_stream(const std::deque<XlsSheet>& sheets)
                     decimals.insert(cell.decimals);
                 continue;
             }
+            if (cell.text.isEmpty())
+                continue;
             ++uses;
             if (!string_index.contains(cell.text)) {
                 string_index.insert(cell.text, int(strings.size()));

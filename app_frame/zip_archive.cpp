@@ -137,6 +137,20 @@ bool is_safe_entry_name(const QString& name)
     return true;
 }
 
+bool list_zip_entries(const QString& zip_path, QStringList& names, QString* error)
+{
+    names.clear();
+    unzFile uf = unzOpen64(QFile::encodeName(zip_path).constData());
+    if (!uf)
+        return fail(error, QStringLiteral("not an archive: ") + zip_path);
+    std::vector<Entry> entries;
+    const bool ok = list_entries(uf, entries, error);
+    unzClose(uf);
+    for (const Entry& e : entries)
+        names << e.name;
+    return ok;
+}
+
 bool zip_folder(const QString& folder, const QString& zip_path, QString* error)
 {
     const QDir dir(folder);

@@ -3,6 +3,7 @@
 // stored in the program's text encoding; names flagged UTF-8 are read as such.
 
 #include <QString>
+#include <QStringList>
 
 // Writes every file under folder (sub-folders included, names relative to it)
 // into a new archive at zip_path, replacing a file there only once the archive
@@ -20,3 +21,7 @@ bool unzip_into_folder(const QString& zip_path, const QString& folder, QString* 
 
 // True when an entry name may be unpacked below a folder.
 bool is_safe_entry_name(const QString& name);
+
+// The entry names of the archive (folders end in "/"), checked by the rules of
+// unzip_into_folder; false when the file is no archive or an entry is refused.
+bool list_zip_entries(const QString& zip_path, QStringList& names, QString* error = nullptr);

@@ -57,16 +57,18 @@ inline bool open_writable_bench_session(const QTemporaryDir& home)
     return true;
 }
 
-// open_writable_bench_session, then the benchmark's own preparation of the shop;
-// false (with the database's error printed) when either fails.
-inline bool open_prepared_bench_session(const QTemporaryDir& home, const std::function<bool()>& prepare)
+// Opening stock of 100 for every part in every warehouse (qc) and stock rows
+// (pjkc) that agree with it and the generated repair-order lines, inside the
+// caller's transaction; false when a statement failed.
+inline bool insert_agreeing_stock_rows()
 {
-    if (!open_writable_bench_session(home))
-        return false;
-    if (prepare())
-        return true;
-    std::fprintf(stderr, "cannot prepare the shop: %s\n", qPrintable(g_database.last_error()));
-    return false;
+    return g_database.execute(QStringLiteral("insert into qc (PJID, KFID, SL, JE, DJ) "
+                                             "select p.ID, k.ID, 100, 0, p.JHJ from pjsj p, kfsj k"))
+           && g_database.execute(QStringLiteral(
+               "insert into pjkc (PJID, KFID, Qty, JJSL, Price, Total) "
+               "select q.PJID, q.KFID, q.SL + ifnull(m.SL, 0), 0, q.DJ, 0 from qc q left join "
+               "(select PJID, KFID, total(SL) as SL from wxmx where KID='1' group by PJID, KFID) m "
+               "on m.PJID=q.PJID and m.KFID=q.KFID where q.PJID<>''"));
 }
 
 // Times the routine and its bare statements in turn, each in a transaction that

@@ -198,13 +198,7 @@ bool prepare_shop()
 {
     if (!g_database.begin_transaction())
         return false;
-    bool ok = g_database.execute(QStringLiteral("insert into qc (PJID, KFID, SL, JE, DJ) "
-                                                "select p.ID, k.ID, 100, 0, p.JHJ from pjsj p, kfsj k"))
-              && g_database.execute(QStringLiteral(
-                  "insert into pjkc (PJID, KFID, Qty, JJSL, Price, Total) "
-                  "select q.PJID, q.KFID, q.SL + ifnull(m.SL, 0), 0, q.DJ, 0 from qc q left join "
-                  "(select PJID, KFID, total(SL) as SL from wxmx where KID='1' group by PJID, KFID) m "
-                  "on m.PJID=q.PJID and m.KFID=q.KFID where q.PJID<>''"));
+    bool ok = insert_agreeing_stock_rows();
     RecordSet rs;
     ok = ok && rs.open(QStringLiteral("select ID from khsj order by ID limit 1")) && rs.next();
     g_shop.partner = rs.text(0);
@@ -240,18 +234,19 @@ int main(int argc, char** argv)
     benchmark::Initialize(&argc, argv);
 
     QTemporaryDir home;
-    if (!open_prepared_bench_session(home, prepare_shop))
+    if (!open_writable_bench_session(home))
         return 1;
+    if (!prepare_shop()) {
+        std::fprintf(stderr, "cannot prepare the shop: %s\n", qPrintable(g_database.last_error()));
+        return 1;
+    }
     report_invariants("before");
 
-    RatioReporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
-    const std::map<std::string, const char*> labels{
+    run_and_print_bare_ratios({
         {"BM_save_sale_lines", "saving the 10 lines of a sale with stock and price memory"},
         {"BM_audit_sale", "auditing the 10-line sale"},
         {"BM_unaudit_sale", "un-auditing the 10-line sale"},
-    };
-    reporter.print_ratios(labels);
+    });
     report_invariants("after");
     g_database.close();
     return 0;

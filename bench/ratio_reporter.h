@@ -19,13 +19,15 @@ public:
     }
     // Counters of each successful run, by benchmark name.
     std::map<std::string, benchmark::UserCounters> counters;
-
-    // Prints "<label>: <ratio>x the bare SQL" for every run, labelled by name
-    // (the name itself when it has no label).
-    void print_ratios(const std::map<std::string, const char*>& labels) const
-    {
-        for (const auto& [name, c] : counters)
-            std::printf("%s: %.2fx the bare SQL\n", labels.count(name) ? labels.at(name) : name.c_str(),
-                        c.at("x_bare").value);
-    }
 };
+
+// Runs the registered benchmarks and prints "<label>: <ratio>x the bare SQL" for
+// each, labelled by benchmark name (the name itself when it has no label).
+inline void run_and_print_bare_ratios(const std::map<std::string, const char*>& labels)
+{
+    RatioReporter reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    for (const auto& [name, c] : reporter.counters)
+        std::printf("%s: %.2fx the bare SQL\n", labels.count(name) ? labels.at(name) : name.c_str(),
+                    c.at("x_bare").value);
+}

@@ -240,16 +240,17 @@ int main(int argc, char** argv)
     benchmark::Initialize(&argc, argv);
 
     QTemporaryDir home;
-    if (!open_prepared_bench_session(home, prepare_shop))
+    if (!open_writable_bench_session(home))
         return 1;
+    if (!prepare_shop()) {
+        std::fprintf(stderr, "cannot prepare the shop: %s\n", qPrintable(g_database.last_error()));
+        return 1;
+    }
 
-    RatioReporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
-    const std::map<std::string, const char*> labels{
+    run_and_print_bare_ratios({
         {"BM_save_new_order", "saving a new repair order with 5 part lines and 2 repairmen"},
         {"BM_audit_order", "auditing the repair order"},
-    };
-    reporter.print_ratios(labels);
+    });
     g_database.close();
     return 0;
 }

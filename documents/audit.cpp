@@ -114,7 +114,7 @@ bool audit_document(const AuditRequest& request)
     const QString kind_of_document = rs.next() ? rs.text(0) : QString();
     rs.close();
     const DocumentKind kind = load_document_kind(kind_of_document);
-    if (posts_account_amounts(kind) && !post_amounts(request, kind))
+    if (posts_money(kind) && !post_amounts(request, kind))
         return false;
 
     const QVariantList stamp{g_operator_name, date_to_text(g_business_date, 0), audit_state_text(AuditState::Audited),
@@ -159,7 +159,7 @@ bool unaudit_document(const QString& document_id)
     const double discount = rs.next() ? rs.number(0) : 0;
     rs.close();
 
-    if (posts_account_amounts(kind)) {
+    if (posts_money(kind)) {
         for (const QString& table : {QStringLiteral("djfygl"), QStringLiteral("sfkmx")})
             if (!g_database.execute(QStringLiteral("delete from %1 where DJID=?").arg(table), {document_id}))
                 return show_db_error(table, QStringLiteral("数据删除出错啦！"));

@@ -223,7 +223,9 @@ void load_detail_lines(const QString& kind_id, DataGrid& grid, const QString& do
     if (rebuild != -1)
         grid.setRowCount(1);
     RecordSet rs;
-    if (!rs.open(QStringLiteral("select ID,PJID,ZT from wxmx where DJID=? and KID=? order by ID"),
+    // A transfer's second line set ('DB', the receiving warehouse) mirrors its
+    // lines; the grid shows the lines once and a save writes both sets again.
+    if (!rs.open(QStringLiteral("select ID,PJID,ZT from wxmx where DJID=? and KID=? and ZT is not 'DB' order by ID"),
                  {document_id, kind_id})) {
         show_db_error(QStringLiteral("wxmx"), kQueryFailed);
         return;

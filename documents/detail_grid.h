@@ -20,7 +20,8 @@ class DataGrid;
 // A failed definition query leaves the grid without columns and the list empty.
 void set_up_detail_grid(const QString& kind_id, DataGrid& grid, QStringList& fields);
 
-// Shows the stored lines (wxmx) of the document and kind. rebuild -1 appends
+// Shows the stored lines (wxmx) of the document and kind, without a transfer's
+// second line set (ZT 'DB'). rebuild -1 appends
 // below the present rows; any other value starts from the header and pads with
 // free rows up to 15 rows. Confirmed lines ("已确认") are grey and read-only,
 // every line of an audited document (audit_state "3") is grey.

@@ -127,6 +127,29 @@ void expect_balances(KindCache& kinds, Expected& expected, QStringList& problems
             expected[balance_key(QStringLiteral("khsj"), rs.text(0))] += rs.number(1);
 }
 
+// A transfer stores its lines twice; the 'DB' set must mirror the others part by
+// part (count of lines, opposite quantity).
+void check_transfer_mirrors(KindCache& kinds, QStringList& problems)
+{
+    RecordSet rs;
+    if (!query(rs,
+               QStringLiteral("select DJID,KID,PJID,total(case when ZT is 'DB' then 0 else 1 end),"
+                              "total(case when ZT is 'DB' then 1 else 0 end),"
+                              "total(case when ZT is 'DB' then 0 else SL end),total(case when ZT is 'DB' then SL else 0 end)"
+                              " from wxmx group by DJID,KID,PJID"),
+               problems))
+        return;
+    while (rs.next()) {
+        if (!is_warehouse_transfer(kinds.get(rs.text(1))))
+            continue;
+        if (!agrees(rs.number(3), rs.number(4)) || !agrees(rs.number(5), -rs.number(6)))
+            problems << QStringLiteral("transfer DJID=%1 PJID=%2: lines %3 x %4, 'DB' set %5 x %6")
+                            .arg(rs.text(0), rs.text(2), plain_number_text(rs.number(3)),
+                                 plain_number_text(rs.number(5)), plain_number_text(rs.number(4)),
+                                 plain_number_text(rs.number(6)));
+    }
+}
+
 // Compares the stored figures of a table with what is expected of them; every row
 // seen is taken out of the expectations.
 void compare_rows(const QString& sql, const QStringList& columns,
@@ -164,6 +187,7 @@ QStringList check_posting_invariants()
     expect_stock_from_lines(kinds, expected, problems);
     expect_opening_stock(expected, problems);
     expect_balances(kinds, expected, problems);
+    check_transfer_mirrors(kinds, problems);
 
     compare_rows(QStringLiteral("select PJID,KFID,Qty,JJSL from pjkc"),
                  {QStringLiteral("Qty"), QStringLiteral("JJSL")},
@@ -191,4 +215,54 @@ QStringList check_posting_invariants()
             problems << QStringLiteral("%1: no row, postings say %2").arg(it.key(), plain_number_text(it.value()));
     problems.sort();
     return problems;
+}
+
+RunningFigures snapshot_running_figures()
+{
+    RunningFigures figures;
+    QStringList problems;
+    auto take = [&](const QString& sql, const QStringList& columns,
+                    const std::function<QString(const RecordSet&, const QString&)>& key_of) {
+        RecordSet rs;
+        if (!query(rs, sql, problems))
+            return;
+        while (rs.next())
+            for (const QString& column : columns)
+                figures[key_of(rs, column)] += rs.number(column);
+    };
+    for (const QString& table : {QStringLiteral("khsj"), QStringLiteral("dqpp"), QStringLiteral("ygsj"),
+                                QStringLiteral("kfsj"), QStringLiteral("kjkm")}) {
+        if (!g_database.table_has_column(table, QStringLiteral("YE")))
+            continue;
+        take(QStringLiteral("select ID,YE from %1").arg(table), {QStringLiteral("YE")},
+             [table](const RecordSet& rs, const QString&) { return balance_key(table, rs.text(0)); });
+    }
+    take(QStringLiteral("select PJID,KFID,Qty,Price,Total,JJSL from pjkc"),
+         {QStringLiteral("Qty"), QStringLiteral("Price"), QStringLiteral("Total"), QStringLiteral("JJSL")},
+         [](const RecordSet& rs, const QString& column) {
+             return stock_key(kStockTable, rs.text(0), rs.text(1), QString(), column);
+         });
+    take(QStringLiteral("select PJID,KFID,YGID,Qty,Price from ygpjkc"), {QStringLiteral("Qty"), QStringLiteral("Price")},
+         [](const RecordSet& rs, const QString& column) {
+             return stock_key(kStaffStockTable, rs.text(0), rs.text(1), rs.text(2), column);
+         });
+    // A figure that could not be read must not pass as unchanged.
+    for (const QString& problem : problems)
+        figures[problem] = 1;
+    return figures;
+}
+
+QStringList compare_running_figures(const RunningFigures& before, const RunningFigures& after)
+{
+    QStringList differences;
+    QStringList keys = before.keys() + after.keys();
+    keys.removeDuplicates();
+    keys.sort();
+    for (const QString& key : keys) {
+        const double was = before.value(key);
+        const double is = after.value(key);
+        if (!agrees(was, is))
+            differences << QStringLiteral("%1: before %2, after %3").arg(key, plain_number_text(was), plain_number_text(is));
+    }
+    return differences;
 }

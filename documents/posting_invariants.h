@@ -8,9 +8,23 @@
 // - every counterparty balance YE (khsj, and dqpp, ygsj, kfsj where they have
 //   one) equals its opening balance (qc) plus its audit rows on the partner-side
 //   accounts: + the "19" rows, - the "101" rows, each row counted for the
-//   counterparty table of its kind.
+//   counterparty table of its kind;
+// - every stored transfer's second line set (ZT 'DB') mirrors its lines: per
+//   part the same number of lines and the opposite quantity.
 
+#include <QMap>
 #include <QStringList>
 
 // One text per mismatch; empty when everything agrees.
 QStringList check_posting_invariants();
+
+// Every running figure the postings keep, by a readable row name ("khsj ID=1
+// YE", "pjkc PJID=5 KFID=1 Qty"): YE of the counterparties (khsj, dqpp, ygsj,
+// kfsj where they have one) and of the accounts (kjkm), and the figures of every
+// stock row (pjkc Qty, Price, Total, JJSL; ygpjkc Qty, Price). A test takes one
+// before an audit and compares it with one taken after the cancel-audit.
+using RunningFigures = QMap<QString, double>;
+RunningFigures snapshot_running_figures();
+// One text per figure that differs (a row missing on one side counts as 0);
+// empty when the two agree to the cent.
+QStringList compare_running_figures(const RunningFigures& before, const RunningFigures& after);

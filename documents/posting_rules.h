@@ -37,6 +37,19 @@ inline bool has_business_category(const DocumentKind& kind, const QString& code)
     return kind_settings(kind).contains(QStringLiteral("{往来业务类别:") + code);
 }
 
+// A transfer between warehouses: its counterparty is the other warehouse, it
+// moves goods only and posts no money whatever its kind's switches say.
+inline bool is_warehouse_transfer(const DocumentKind& kind)
+{
+    return has_business_category(kind, QStringLiteral("25"));
+}
+
+// A kind whose audit posts money: its switch is on and it is no transfer.
+inline bool posts_money(const DocumentKind& kind)
+{
+    return posts_account_amounts(kind) && !is_warehouse_transfer(kind);
+}
+
 // A purchase into warehouse stock with cost keeping: the lines of such a kind set
 // the moving average cost of the stock row.
 bool is_purchase_posting(const DocumentKind& kind);

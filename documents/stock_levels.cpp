@@ -145,9 +145,13 @@ bool check_line_stock(int row, const QString& part_id, const QString& stock_tabl
         return show_db_error(stock_table, QString());
     const double stock = rs.next() ? rs.number(0) : 0;
 
-    // What this document took from or put into stock when it was saved before.
-    if (!rs.open(QStringLiteral("select sum(SL) from wxmx where PJID=? and DJID=? and ifnull(ZT,'')<>?"),
-                 {part_id, document_id, QString::fromUtf16(kPendingLineState)}))
+    // What this document took from or put into this stock row when it was saved
+    // before: its lines of the part in that warehouse (or with that staff member),
+    // pending lines left out since they moved nothing.
+    const QString own_column = stock_table == kStockTable ? QStringLiteral("KFID") : QStringLiteral("TYGID");
+    if (!rs.open(QStringLiteral("select sum(SL) from wxmx where PJID=? and DJID=? and %1=? and ifnull(ZT,'')<>?")
+                     .arg(own_column),
+                 {part_id, document_id, other_value, QString::fromUtf16(kPendingLineState)}))
         return show_db_error(QStringLiteral("wxmx"), QString());
     const double own = rs.next() ? rs.number(0) : 0;
 

@@ -8,7 +8,7 @@
 #include "app_frame/session.h"
 #include "app_frame/wait_cursor.h"
 #include "documents/posting_rules.h"
-#include "repair_intake/commission_formula.h"
+#include "staff/commission_formula.h"
 
 #include <algorithm>
 #include <cmath>
@@ -72,6 +72,32 @@ double part_profit(const RepairOrderForm& form)
             profit += (text_to_number(row.cell("DJ")) - cost) * text_to_number(row.cell("SL"));
     }
     return profit;
+}
+
+// The first six "<...>" values of a formula line (fewer when it has fewer).
+QStringList condition_slots(const QString& line)
+{
+    QStringList values;
+    qsizetype pos = 0;
+    while (values.size() < kCommissionSlotCount && pos < line.size() && line[pos] == QLatin1Char('<')) {
+        const qsizetype end = line.indexOf(QLatin1Char('>'), pos + 1);
+        if (end < 0)
+            break;
+        values << line.mid(pos + 1, end - pos - 1);
+        pos = end + 1;
+    }
+    return values;
+}
+
+// The terms of a line for the order: a percentage loses its last character only
+// when that is its "%".
+QList<CommissionTerm> order_commission_terms(const QString& line)
+{
+    QList<CommissionTerm> terms = read_commission_terms(line);
+    for (CommissionTerm& term : terms)
+        if (is_percentage_token(term.token) && !term.amount_text.trimmed().endsWith(QLatin1Char('%')))
+            term.amount = text_to_number(term.amount_text);
+    return terms;
 }
 
 } // namespace
@@ -194,8 +220,10 @@ double evaluate_repairman_commission(const RepairOrderForm& form, const QString&
 {
     const WaitCursor wait;
     RecordSet rs;
-    if (!rs.open(QStringLiteral("select TCID from ygsj where ID=? limit 1"), {staff_id}))
-        return show_db_error(QStringLiteral("ygsj"), QStringLiteral("数据查询失败！")), 0;
+    if (!rs.open(QStringLiteral("select TCID from ygsj where ID=? limit 1"), {staff_id})) {
+        show_db_error(QStringLiteral("ygsj"), QStringLiteral("数据查询失败！"));
+        return 0;
+    }
     const QString scheme = rs.next() ? rs.text(0) : QString();
     if (text_to_number(scheme) <= 0.0000001)
         return 0;
@@ -203,41 +231,44 @@ double evaluate_repairman_commission(const RepairOrderForm& form, const QString&
         show_db_error(QStringLiteral("tcgs"), QStringLiteral("数据查询出错啦！"));
         return 0;
     }
-    const CommissionFormula key = parse_commission_formula(commission_condition_key(form));
+    const QStringList key = condition_slots(commission_condition_key(form));
     bool on[4];
     for (int i = 0; i < 4; ++i)
         on[i] = switch_on(QLatin1String(kSwitches[i].key));
 
     while (rs.next()) {
-        const CommissionFormula line = parse_commission_formula(rs.text(0));
-        if (!line.valid || line.terms.isEmpty())
+        const QString text = rs.text(0);
+        const QStringList conditions = condition_slots(text);
+        const QList<CommissionTerm> terms = order_commission_terms(text);
+        if (conditions.size() < kCommissionSlotCount || terms.isEmpty())
             continue;
         bool matches = true;
-        for (int i = 0; i < kFormulaConditionCount && matches; ++i)
-            matches = (i < 4 && !on[i]) || line.conditions[i] == key.conditions[i];
+        for (int i = 0; i < kCommissionSlotCount && matches; ++i)
+            matches = (i < 4 && !on[i]) || conditions[i] == key[i];
         if (!matches)
             continue;
 
-        double result = 0;
-        for (const CommissionTerm& term : line.terms) {
-            const QString& t = term.token;
-            if (t == QStringLiteral("维修定额")) {
-                double total = 0;
-                if (month_total(staff_id, total) && total - text_to_number(term.value) <= 0.0000001)
-                    return 0;
-            } else if (t == QStringLiteral("直提金额")) {
-                return text_to_number(term.value);
-            } else if (t == QStringLiteral("收用户费")) {
-                result += amount(form, "HJJE") * commission_percentage(term.value) / 100;
-            } else if (t == QStringLiteral("检查费")) {
-                result += amount(form, "JCF") * commission_percentage(term.value) / 100;
-            } else if (t == QStringLiteral("材料费")) {
-                result += amount(form, "CLF") * commission_percentage(term.value) / 100;
-            } else if (t == QStringLiteral("配件利润")) {
-                result += part_profit(form) * commission_percentage(term.value) / 100;
-            }
-        }
-        return result;
+        const CommissionOutcome outcome =
+            evaluate_commission_terms(terms, [&](CommissionToken token) -> std::optional<double> {
+                switch (token) {
+                case CommissionToken::Quota: {
+                    double total = 0;
+                    return month_total(staff_id, total) ? std::optional<double>(total) : std::nullopt;
+                }
+                case CommissionToken::Collected:
+                    return amount(form, "HJJE");
+                case CommissionToken::Inspection:
+                    return amount(form, "JCF");
+                case CommissionToken::Material:
+                    return amount(form, "CLF");
+                case CommissionToken::PartProfit:
+                    return part_profit(form);
+                case CommissionToken::Direct:
+                    break;
+                }
+                return std::nullopt;
+            });
+        return outcome.kind == CommissionOutcome::QuotaNotMet ? 0 : outcome.amount;
     }
     return 0;
 }

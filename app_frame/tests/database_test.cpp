@@ -172,6 +172,7 @@ TEST_F(Database, count_other_records_leaves_out_the_own_record)
 
 TEST_F(Database, has_child_codes_needs_a_longer_code)
 {
+    ASSERT_TRUE(g_database.execute(QStringLiteral("delete from kjkm")));
     ASSERT_TRUE(g_database.execute(QStringLiteral("insert into kjkm (BH, MC) values ('1001', '现金')")));
     EXPECT_FALSE(has_child_codes(QStringLiteral("kjkm"), QStringLiteral("1001")));
     ASSERT_TRUE(g_database.execute(QStringLiteral("insert into kjkm (BH, MC) values ('1002', '银行')")));
@@ -211,6 +212,9 @@ TEST_F(Database, check_record_unreferenced_finds_rows_that_name_the_record)
         {"insert into djfygl (DJID, ZHID, DWID, JE) values ('1', '19', '8', '5')", "DWID", "8", false},
         {"insert into qc (ZHID, SL) values ('101', '5')", "ZHID", "101", false},
         {"insert into wxyg (DJID, YGID) values ('1', '3')", "KFID", "3", true},
+        // Draft rows of cancel-audited vouchers keep their accounts and partners.
+        {"insert into cg_djfygl (DJID, ZHID, JE) values ('1', '284', '5')", "ZHID", "284", false},
+        {"insert into cg_sfkmx (DJID, DWID, JE) values ('1', '6', '5')", "DWID", "6", false},
         // The tables that lack the column are passed over silently.
         {nullptr, "KFID", "1", true},
     };
@@ -221,6 +225,8 @@ TEST_F(Database, check_record_unreferenced_finds_rows_that_name_the_record)
         ASSERT_TRUE(g_database.execute(QStringLiteral("delete from djfygl")));
         ASSERT_TRUE(g_database.execute(QStringLiteral("delete from qc")));
         ASSERT_TRUE(g_database.execute(QStringLiteral("delete from wxyg")));
+        ASSERT_TRUE(g_database.execute(QStringLiteral("delete from cg_djfygl")));
+        ASSERT_TRUE(g_database.execute(QStringLiteral("delete from cg_sfkmx")));
         if (c.insert)
             ASSERT_TRUE(g_database.execute(QString::fromLatin1(c.insert)));
         prompts->shown.clear();

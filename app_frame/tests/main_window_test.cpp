@@ -390,9 +390,14 @@ TEST_F(MainWindowTest, balloon_mark_up_lines_and_rules)
                                   "<td>c</td></tr><tr><td>b</td><td width=\"12\"></td><td></td></tr></table>"));
 }
 
-TEST_F(MainWindowTest, upgrade_needs_the_pass_code_of_the_settings)
+TEST_F(MainWindowTest, upgrade_needs_its_right_and_the_pass_code_of_the_settings)
 {
     open_main_window();
+    // Without the right nothing is asked.
+    window->ask_upgrade_pass_code();
+    EXPECT_EQ(prompts->texts(), QStringList{QStringLiteral("您无权操作此模块！")});
+    g_operator_rights = QStringLiteral("#1181=1#");
+
     prompts->reject();
     window->ask_upgrade_pass_code();
     EXPECT_TRUE(prompts->shown.back().password);

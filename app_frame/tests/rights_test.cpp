@@ -42,8 +42,8 @@ TEST_F(RightsTest, check_right_compares_whole_codes)
 TEST_F(RightsTest, full_rights_text_grants_what_it_lists)
 {
     const QString& full = full_rights_text();
-    EXPECT_EQ(full.size(), 1714);
-    EXPECT_EQ(full.count(QLatin1Char('=')), 208);
+    EXPECT_EQ(full.size(), 1721);
+    EXPECT_EQ(full.count(QLatin1Char('=')), 209);
     EXPECT_TRUE(full.startsWith(QStringLiteral("#1=1#1121=1#")));
     EXPECT_TRUE(full.contains(QStringLiteral("#9131=1#913101=1#913102=1#913103=1#913104=1#913105=1#913106=1#913107=1#")));
     EXPECT_TRUE(full.endsWith(QStringLiteral("#4171=1#21022=1#")));

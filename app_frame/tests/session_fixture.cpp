@@ -55,11 +55,3 @@ void SessionTest::answer_exit_dialog(const QString& button)
                 d->findChild<QPushButton*>(button)->click();
     });
 }
-
-QString query_text(const QString& sql, const QVariantList& params)
-{
-    RecordSet rs;
-    if (!rs.open(sql, params) || !rs.next())
-        return QStringLiteral("<none>");
-    return rs.text(0);
-}

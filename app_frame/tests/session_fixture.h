@@ -27,6 +27,3 @@ protected:
     // The code end_program was called with, if it was.
     std::optional<int> ended;
 };
-
-// The first column of the first row, or "<none>".
-QString query_text(const QString& sql, const QVariantList& params = {});

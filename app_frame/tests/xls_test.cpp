@@ -164,6 +164,7 @@ TEST_F(XlsFiles, workbook_keeps_sheet_names_texts_and_numbers)
     parts.set_text(2, 0, long_text);
     parts.set_number(2, 1, -3, 0);
     parts.set_text(3, 0, QStringLiteral("007"));  // the same text twice shares one string
+    parts.set_text(3, 1, QString());              // an empty text reads back as an empty cell
     parts.set_column_width(0, 20);
     XlsSheet& notes = book.add_sheet(QStringLiteral("备注"));
     for (int i = 0; i < 40; ++i)

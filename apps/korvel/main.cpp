@@ -4,7 +4,10 @@
 #include "apps/qt_translation.h"
 #include "documents/document_kind_window.h"
 #include "documents/print_template_window.h"
+#include "finance/finance_windows.h"
 #include "repair_intake/repair_intake_windows.h"
+#include "staff/staff_windows.h"
+#include "stock/stock_windows.h"
 
 int main(int argc, char** argv)
 {
@@ -13,6 +16,9 @@ int main(int argc, char** argv)
     register_document_kind_window();
     register_print_template_window();
     register_admin_windows();
+    register_stock_windows();
+    register_finance_windows();
+    register_staff_windows();
     register_repair_intake_windows();
     return run_program(argc, argv);
 }

@@ -100,6 +100,14 @@ void KorvelTest::TearDown()
     qunsetenv("KORVEL_HOME");
 }
 
+QString query_text(const QString& sql, const QVariantList& params)
+{
+    RecordSet rs;
+    if (!rs.open(sql, params) || !rs.next())
+        return QStringLiteral("<none>");
+    return rs.text(0);
+}
+
 QString KorvelTest::home_path(const QString& relative) const
 {
     return relative.isEmpty() ? home_.path() : QDir(home_.path()).filePath(relative);

@@ -5,6 +5,7 @@
 #include "app_frame/prompt.h"
 
 #include <QStringList>
+#include <QVariant>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -45,6 +46,9 @@ protected:
 private:
     QTemporaryDir home_;
 };
+
+// The first column of the first row of a query on the test's database, or "<none>".
+QString query_text(const QString& sql, const QVariantList& params = {});
 
 // Whole-file helpers for tests: write creates the folders on the way.
 void write_file(const QString& path, const QByteArray& bytes);

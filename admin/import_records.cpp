@@ -1,0 +1,345 @@
+#include "admin/import_records.h"
+
+#include "app_frame/code_tree.h"
+#include "app_frame/codec.h"
+#include "app_frame/column_definition.h"
+#include "app_frame/prompt.h"
+
+#include <QDate>
+#include <QRegularExpression>
+#include <QSet>
+#include <QTime>
+
+#include "app_frame/datetime.h"
+
+namespace {
+
+const QString kTrueFlag = QStringLiteral("真");
+const QString kFalseFlag = QStringLiteral("假");
+
+// The fields each target writes itself.
+QStringList fixed_columns(const QString& table)
+{
+    if (table == QLatin1String("wxsj"))
+        return {QStringLiteral("SH"), QStringLiteral("KID"), QStringLiteral("BY1"), QStringLiteral("BY2"),
+                QStringLiteral("HHZT")};
+    if (table == QLatin1String("wxxm"))
+        return {QStringLiteral("PPID"), QStringLiteral("LBID"), QStringLiteral("LBBM")};
+    if (table == QLatin1String("pjsj"))
+        return {QStringLiteral("LBBM"), QStringLiteral("XS"), QStringLiteral("PJFL")};
+    return {};
+}
+
+bool never_offered(const QString& table, const QString& column)
+{
+    static const QStringList always{QStringLiteral("HHZT"), QStringLiteral("SH"), QStringLiteral("ID")};
+    return always.contains(column, Qt::CaseInsensitive) || fixed_columns(table).contains(column, Qt::CaseInsensitive);
+}
+
+// Columns the table declares NUMERIC (upper case).
+QSet<QString> numeric_columns(const QString& table)
+{
+    QSet<QString> out;
+    if (!is_sql_identifier(table))
+        return out;
+    RecordSet rs;
+    if (!rs.open(QStringLiteral("PRAGMA table_info(\"%1\")").arg(table)))
+        return out;
+    while (rs.next())
+        if (rs.text(QStringLiteral("type")).contains(QStringLiteral("NUMERIC"), Qt::CaseInsensitive))
+            out.insert(rs.text(QStringLiteral("name")).toUpper());
+    return out;
+}
+
+QString cell_text(const XlsRows& sheet, int row, int column)
+{
+    if (row < 0 || row >= static_cast<int>(sheet.size()) || column < 0 ||
+        column >= static_cast<int>(sheet[row].size()))
+        return QString();
+    return sheet[row][column].to_text();
+}
+
+const XlsValue* cell(const XlsRows& sheet, int row, int column)
+{
+    if (row < 0 || row >= static_cast<int>(sheet.size()) || column < 0 ||
+        column >= static_cast<int>(sheet[row].size()))
+        return nullptr;
+    return &sheet[row][column];
+}
+
+// A whole number read as 12.00000000 is written 12.
+QString without_zero_fraction(const QString& value)
+{
+    const int dot = value.lastIndexOf(QLatin1Char('.'));
+    if (dot >= 0 && value.mid(dot + 1) == QLatin1String("00000000"))
+        return value.left(dot);
+    return value;
+}
+
+// A date cell as the stored date-time text, or nothing when it is no date.
+std::optional<QString> date_value(const XlsValue& value)
+{
+    const QString format = QStringLiteral("yyyy-MM-dd hh:mm");
+    if (value.type == XlsValue::Type::Number) {
+        // The spreadsheet's own date serial: days since 1899-12-30.
+        if (value.number < 1 || value.number > 2958465)
+            return std::nullopt;
+        return datetime_to_qt(value.number).toString(format);
+    }
+    const QString text = value.text.trimmed();
+    static const QRegularExpression plain(
+        QStringLiteral(R"(^(\d{4})[-/.](\d{1,2})[-/.](\d{1,2})(?:[ T]+(\d{1,2}):(\d{1,2})(?::(\d{1,2}))?)?$)"));
+    const QRegularExpressionMatch m = plain.match(text);
+    if (m.hasMatch()) {
+        const QDate date(m.captured(1).toInt(), m.captured(2).toInt(), m.captured(3).toInt());
+        const QTime time(m.captured(4).toInt(), m.captured(5).toInt(), m.captured(6).toInt());
+        if (!date.isValid() || !time.isValid())
+            return std::nullopt;
+        return QDateTime(date, time).toString(format);
+    }
+    const DateTime standard = text_to_datetime(text);
+    if (standard == kZeroDate)
+        return std::nullopt;
+    return datetime_to_qt(standard).toString(format);
+}
+
+bool is_number_text(const QString& text)
+{
+    bool ok = false;
+    text.trimmed().toDouble(&ok);
+    return ok;
+}
+
+} // namespace
+
+bool read_import_fields(const QString& table, QList<ImportField>& fields, int* set_rows)
+{
+    fields.clear();
+    if (set_rows)
+        *set_rows = 0;
+    const QString kind = column_set_key(table);
+    if (text_to_number(kind) <= 0)
+        return false;
+    RecordSet rs;
+    if (!rs.open(QStringLiteral("select ID, LM, SZMC from zdylm where KID=? and LPZXS='*' ORDER BY ID"), {kind}))
+        return show_db_error(QStringLiteral("zdylm"), QStringLiteral("数据查询出错啦！"));
+    int rows = 0;
+    while (rs.next()) {
+        ++rows;
+        const QString column = rs.text(1);
+        if (never_offered(table, column) || !g_database.table_has_column(table, column))
+            continue;
+        fields << ImportField{rs.text(0), rs.text(2), column};
+    }
+    if (set_rows)
+        *set_rows = rows;
+    return true;
+}
+
+QString import_field_menu(const QList<ImportField>& fields, int set_rows)
+{
+    QString menu = QStringLiteral("请选择配对字段名称：");
+    for (int i = 0; i < fields.size(); ++i) {
+        if (set_rows <= 20 || i % 2 == 0)
+            menu += QStringLiteral("<br><hr color=white><br>");
+        menu += QStringLiteral("<a event=") + fields[i].id + QStringLiteral("> ") +
+                gbk_pad_right(fields[i].caption, 20) + QStringLiteral("</a>");
+    }
+    return menu;
+}
+
+QList<SheetColumn> sheet_columns(const XlsRows& sheet, int title_row)
+{
+    QList<SheetColumn> out;
+    int width = 0;
+    for (const auto& row : sheet)
+        width = std::max(width, static_cast<int>(row.size()));
+    for (int c = 0; c < width; ++c) {
+        const QString title = cell_text(sheet, title_row - 1, c);
+        if (title == QLatin1String("ID") || title == QLatin1String("No"))
+            continue;
+        out << SheetColumn{c, title, QString()};
+    }
+    return out;
+}
+
+PairResult pair_column(QList<SheetColumn>& columns, int position, const QString& field_id,
+                       const QList<ImportField>& fields)
+{
+    if (position < 0 || position >= columns.size() || text_to_number(field_id) <= 0)
+        return PairResult::Ignored;
+    const bool known = std::any_of(fields.begin(), fields.end(), [&](const ImportField& f) { return f.id == field_id; });
+    if (!known)
+        return PairResult::Ignored;
+    for (const SheetColumn& c : columns)
+        if (c.field_id == field_id)
+            return PairResult::AlreadyUsed;
+    columns[position].field_id = field_id;
+    return PairResult::Paired;
+}
+
+void auto_pair_columns(QList<SheetColumn>& columns, const QList<ImportField>& fields)
+{
+    QSet<QString> taken;
+    QList<bool> matched;
+    for (SheetColumn& c : columns) {
+        bool found = false;
+        for (const ImportField& f : fields) {
+            if (f.caption == c.title && !taken.contains(f.id)) {
+                c.field_id = f.id;
+                taken.insert(f.id);
+                found = true;
+                break;
+            }
+        }
+        matched << found;
+    }
+    // A column without a field of its name keeps its pair, unless this pass
+    // gave that field to a column of its name.
+    for (int i = 0; i < columns.size(); ++i)
+        if (!matched[i] && taken.contains(columns[i].field_id))
+            columns[i].field_id.clear();
+}
+
+FieldValues import_fixed_fields(const QString& table, const QString& choice, const QString& brand,
+                                const QString& category, const QString& part_categories)
+{
+    if (table == QLatin1String("wxsj"))
+        return {{QStringLiteral("SH"), kFalseFlag},
+                {QStringLiteral("KID"), QStringLiteral("1")},
+                {QStringLiteral("BY1"), QStringLiteral("F")},
+                {QStringLiteral("BY2"), QStringLiteral("F")},
+                {QStringLiteral("HHZT"), choice}};
+    if (table == QLatin1String("wxxm"))
+        return {{QStringLiteral("PPID"), brand}, {QStringLiteral("LBID"), category}, {QStringLiteral("LBBM"), choice}};
+    if (table == QLatin1String("pjsj"))
+        return {{QStringLiteral("LBBM"), part_categories},
+                {QStringLiteral("XS"), kFalseFlag},
+                {QStringLiteral("PJFL"), choice}};
+    return {};
+}
+
+QString part_category_list(const QList<qint64>& codes)
+{
+    QString list;
+    for (qint64 code : codes)
+        list.prepend(QStringLiteral("%1#").arg(code, 8, 10, QLatin1Char('0')));
+    return list;
+}
+
+QString RefusedRow::text() const
+{
+    return QStringLiteral("第%1行：%2").arg(row).arg(reason);
+}
+
+QList<FieldValues> build_import_rows(const XlsRows& sheet, const ImportPlan& plan, QList<RefusedRow>& refused)
+{
+    refused.clear();
+    QList<FieldValues> out;
+    const QSet<QString> numeric = numeric_columns(plan.table);
+    QHash<QString, const ImportField*> by_id;
+    for (const ImportField& f : plan.fields)
+        by_id.insert(f.id, &f);
+    struct Pair {
+        int column;
+        const ImportField* field;
+    };
+    QList<Pair> pairs;
+    QSet<QString> paired;
+    for (const SheetColumn& c : plan.columns)
+        if (const ImportField* f = by_id.value(c.field_id); f && !paired.contains(f->id)) {
+            pairs << Pair{c.index, f};
+            paired.insert(f->id);
+        }
+
+    const int first = std::max(plan.start_row, plan.title_row + 1);
+    int last = static_cast<int>(sheet.size());
+    if (plan.end_row > 0)
+        last = std::min(last, plan.end_row);
+    static const QRegularExpression spaces(QStringLiteral("\\s"));
+    for (int row = first; row <= last; ++row) {
+        const int r = row - 1;
+        QString joined;
+        for (const Pair& p : pairs)
+            joined += cell_text(sheet, r, p.column);
+        joined.remove(spaces);
+        if (joined.isEmpty() || joined == QLatin1String("0"))
+            continue;
+
+        FieldValues values;
+        QString reason;
+        for (const Pair& p : pairs) {
+            const XlsValue* v = cell(sheet, r, p.column);
+            const QString raw = v ? v->to_text() : QString();
+            QString value = without_zero_fraction(raw);
+            if (p.field->column.endsWith(QLatin1String("RQ"), Qt::CaseInsensitive)) {
+                if (raw.trimmed().isEmpty()) {
+                    value.clear();
+                } else if (const std::optional<QString> date = date_value(*v)) {
+                    value = *date;
+                } else if (reason.isEmpty()) {
+                    reason = p.field->caption + QStringLiteral("不是日期");
+                }
+            } else if (numeric.contains(p.field->column.toUpper())) {
+                if (raw.trimmed().isEmpty())
+                    value.clear();
+                else if (v->type != XlsValue::Type::Number && !is_number_text(raw) && reason.isEmpty())
+                    reason = p.field->caption + QStringLiteral("不是数字");
+                else
+                    value = value.trimmed();
+            }
+            values << FieldValue{p.field->column, value};
+        }
+        if (!reason.isEmpty()) {
+            refused << RefusedRow{row, reason};
+            continue;
+        }
+        for (const ImportField& f : plan.fields)
+            if (!paired.contains(f.id))
+                values << FieldValue{f.column, QString()};
+        values << plan.fixed;
+        out << values;
+    }
+    return out;
+}
+
+bool import_sheet_rows(const XlsRows& sheet, const ImportPlan& plan, int* written)
+{
+    if (written)
+        *written = 0;
+    QList<RefusedRow> refused;
+    const QList<FieldValues> rows = build_import_rows(sheet, plan, refused);
+    if (!refused.isEmpty()) {
+        QStringList lines{QStringLiteral("以下各行不能导入，没有导入任何数据：")};
+        for (const RefusedRow& r : refused)
+            lines << r.text();
+        show_message(lines.join(QStringLiteral("\r\n")));
+        return false;
+    }
+    if (!is_sql_identifier(plan.table))
+        return false;
+    const bool ok = write_in_transaction(plan.table, QStringLiteral("数据新增出错啦！"), [&] {
+        for (const FieldValues& values : rows) {
+            QStringList names, places;
+            QVariantList params;
+            for (const FieldValue& v : values) {
+                if (!g_database.table_has_column(plan.table, v.first))
+                    return false;
+                names << v.first;
+                places << QStringLiteral("?");
+                params << v.second;
+            }
+            if (!g_database.execute(QStringLiteral("insert into %1 (%2) values (%3)")
+                                        .arg(plan.table, names.join(QLatin1Char(',')), places.join(QLatin1Char(','))),
+                                    params))
+                return false;
+        }
+        return true;
+    });
+    if (!ok)
+        return false;
+    if (written)
+        *written = static_cast<int>(rows.size());
+    show_message(QStringLiteral("转换成功！"));
+    return true;
+}

@@ -1,0 +1,378 @@
+#include "admin/import_records.h"
+#include "admin/import_wizard_window.h"
+#include "admin/tests/appliance_fixture.h"
+#include "app_frame/balloon_tip.h"
+#include "app_frame/code_tree.h"
+#include "app_frame/xls_writer.h"
+
+#include <QComboBox>
+#include <QFile>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QRadioButton>
+#include <QTabWidget>
+#include <QTest>
+#include <QTreeWidget>
+
+namespace {
+
+enum Target { RepairOrders, Phrases, Parts };
+
+class ImportTest : public ApplianceTest {
+protected:
+    // A workbook of one sheet "工单": a QString cell is text, a double a number,
+    // an invalid QVariant no cell.
+    QString workbook(const QList<QVariantList>& rows, const QString& name = QStringLiteral("import.xls"))
+    {
+        XlsWorkbook book;
+        XlsSheet& sheet = book.add_sheet(QStringLiteral("工单"));
+        for (int r = 0; r < rows.size(); ++r)
+            for (int c = 0; c < rows[r].size(); ++c) {
+                const QVariant& v = rows[r][c];
+                if (v.typeId() == QMetaType::Double)
+                    sheet.set_number(r, c, v.toDouble());
+                else if (v.isValid())
+                    sheet.set_text(r, c, v.toString());
+            }
+        book.add_sheet(QStringLiteral("Sheet2"));
+        const QString path = home_path(name);
+        EXPECT_TRUE(book.save(path));
+        return path;
+    }
+
+    // The wizard on page 2 for the target, with the first sheet of the workbook.
+    std::unique_ptr<ImportWizardWindow> wizard(const QString& path, Target target)
+    {
+        auto w = std::make_unique<ImportWizardWindow>();
+        w->path_box()->setText(path);
+        EXPECT_TRUE(w->load_workbook(path));
+        w->target_option(target)->setChecked(true);
+        EXPECT_TRUE(w->import_next_step());
+        return w;
+    }
+    static void choose(QComboBox* combo, const QString& text)
+    {
+        const int i = combo->findText(text);
+        ASSERT_GE(i, 0) << text.toStdString();
+        combo->setCurrentIndex(i);
+    }
+    static QTreeWidgetItem* tree_item(QTreeWidget* tree, const QString& text)
+    {
+        const auto found = tree->findItems(text, Qt::MatchExactly | Qt::MatchRecursive);
+        return found.isEmpty() ? nullptr : found.first();
+    }
+    static QStringList rows_of(const QString& sql)
+    {
+        RecordSet rs;
+        EXPECT_TRUE(rs.open(sql)) << sql.toStdString();
+        QStringList out;
+        while (rs.next()) {
+            QStringList cells;
+            for (int c = 0; c < rs.column_count(); ++c)
+                cells << rs.text(c);
+            out << cells.join(QLatin1Char('|'));
+        }
+        return out;
+    }
+    static QString column_set(const QString& table)
+    {
+        return value_of(QStringLiteral("select ID from klb where KMC=? and XT<>'5'"), {table});
+    }
+};
+
+TEST_F(ImportTest, offered_fields_leave_out_state_audit_fixed_fields_and_unknown_columns)
+{
+    ASSERT_TRUE(g_database.execute(
+        QStringLiteral("insert into zdylm (KID, LM, SZMC, LPZXS) values ('1', 'NOPE', '不存在', '*')")));
+    const std::pair<const char*, QStringList> cases[] = {
+        {"wxsj", {"HHZT", "SH", "KID", "BY1", "BY2", "ID", "NOPE"}},
+        {"wxxm", {"PPID", "LBID", "LBBM"}},
+        {"pjsj", {"LBBM", "XS", "PJFL"}},
+    };
+    for (const auto& [table, absent] : cases) {
+        QList<ImportField> fields;
+        ASSERT_TRUE(read_import_fields(QString::fromLatin1(table), fields)) << table;
+        EXPECT_FALSE(fields.isEmpty());
+        for (const ImportField& f : fields) {
+            EXPECT_FALSE(absent.contains(f.column)) << table << " offers " << f.column.toStdString();
+            EXPECT_TRUE(g_database.table_has_column(QString::fromLatin1(table), f.column));
+        }
+    }
+    QList<ImportField> phrases;
+    ASSERT_TRUE(read_import_fields(QStringLiteral("wxxm"), phrases));
+    QStringList captions;
+    for (const ImportField& f : phrases)
+        captions << f.caption + QLatin1Char('=') + f.column;
+    EXPECT_EQ(captions, (QStringList{QStringLiteral("代码=BH"), QStringLiteral("项目名称=MC"), QStringLiteral("备注=BZ")}));
+    QList<ImportField> none;
+    EXPECT_FALSE(read_import_fields(QStringLiteral("khlx"), none));
+    EXPECT_TRUE(prompts->shown.empty());
+}
+
+TEST_F(ImportTest, the_field_menu_puts_one_link_a_line_up_to_twenty_rows_and_two_beyond)
+{
+    const QString set = column_set(QStringLiteral("wxxm"));
+    for (int i = 0; i < 17; ++i)
+        ASSERT_TRUE(g_database.execute(
+            QStringLiteral("insert into zdylm (KID, LM, SZMC, LPZXS) values (?, 'MC', ?, '*')"), {set, QStringLiteral("名称%1").arg(i)}));
+    const QString line = QStringLiteral("<br><hr color=white><br>");
+    QList<ImportField> fields;
+    int rows = 0;
+    ASSERT_TRUE(read_import_fields(QStringLiteral("wxxm"), fields, &rows));
+    ASSERT_EQ(rows, 20);
+    QString menu = import_field_menu(fields, rows);
+    EXPECT_EQ(menu.count(line), 20);
+    EXPECT_TRUE(menu.startsWith(QStringLiteral("请选择配对字段名称：") + line + QStringLiteral("<a event=") + fields[0].id +
+                                QStringLiteral("> 代码                </a>")));
+
+    ASSERT_TRUE(g_database.execute(
+        QStringLiteral("insert into zdylm (KID, LM, SZMC, LPZXS) values (?, 'BZ', '说明', '*')"), {set}));
+    ASSERT_TRUE(read_import_fields(QStringLiteral("wxxm"), fields, &rows));
+    ASSERT_EQ(rows, 21);
+    menu = import_field_menu(fields, rows);
+    EXPECT_EQ(menu.count(line), 11);
+    EXPECT_EQ(BalloonTip::to_lines(menu).size(), 12);
+}
+
+TEST_F(ImportTest, columns_come_from_the_title_row_without_id_and_no_and_pair_once_each)
+{
+    const QString path = workbook({{QStringLiteral("ID"), QStringLiteral("代码"), QStringLiteral("No"),
+                                    QStringLiteral("项目名称"), QStringLiteral("备注")},
+                                   {1.0, QStringLiteral("A1"), 1.0, QStringLiteral("不制冷"), QStringLiteral("")}});
+    auto w = wizard(path, Phrases);
+    EXPECT_EQ(w->pages()->currentIndex(), 1);
+    EXPECT_EQ(w->sheet_combo()->count(), 2);
+    QTreeWidget* list = w->column_list();
+    ASSERT_EQ(list->topLevelItemCount(), 3);
+    EXPECT_EQ(list->topLevelItem(0)->text(0), QStringLiteral("代码"));
+    EXPECT_EQ(list->topLevelItem(1)->text(1), QStringLiteral("==>"));
+    EXPECT_EQ(list->topLevelItem(2)->text(0), QStringLiteral("备注"));
+
+    QList<ImportField> fields;
+    ASSERT_TRUE(read_import_fields(QStringLiteral("wxxm"), fields));
+    list->setCurrentItem(list->topLevelItem(0));
+    w->pair_current_column(fields[1].id);
+    EXPECT_EQ(list->topLevelItem(0)->text(2), QStringLiteral("项目名称"));
+    EXPECT_EQ(list->topLevelItem(0)->checkState(0), Qt::Checked);
+    list->setCurrentItem(list->topLevelItem(1));
+    w->pair_current_column(fields[1].id);
+    EXPECT_EQ(prompts->texts(), QStringList{QStringLiteral("当前字段已使用！")});
+    EXPECT_EQ(list->topLevelItem(1)->text(2), QString());
+    // A link from the balloon pairs the current column.
+    emit w->balloon()->link_clicked(fields[2].id);
+    EXPECT_EQ(list->topLevelItem(1)->text(2), QStringLiteral("备注"));
+
+    // Delete drops the pair; same names pair the rest in order.
+    list->setCurrentItem(list->topLevelItem(0));
+    QTest::keyClick(list, Qt::Key_Delete);
+    EXPECT_EQ(list->topLevelItem(0)->text(2), QString());
+    w->auto_pair();
+    EXPECT_EQ(list->topLevelItem(0)->text(2), QStringLiteral("代码"));
+    EXPECT_EQ(list->topLevelItem(1)->text(2), QStringLiteral("项目名称"));
+    EXPECT_EQ(list->topLevelItem(2)->text(2), QStringLiteral("备注"));
+    EXPECT_EQ(prompts->shown.size(), 1u);
+
+    // A column of another name keeps its pair unless a column of that name takes it.
+    QList<SheetColumn> columns{{0, QStringLiteral("说明"), fields[2].id}, {1, QStringLiteral("名称"), fields[1].id},
+                               {2, QStringLiteral("备注"), QString()}};
+    auto_pair_columns(columns, fields);
+    EXPECT_EQ(columns[0].field_id, QString());
+    EXPECT_EQ(columns[1].field_id, fields[1].id);
+    EXPECT_EQ(columns[2].field_id, fields[2].id);
+}
+
+TEST_F(ImportTest, repair_orders_take_the_chosen_state_and_rows_between_start_and_end)
+{
+    QList<QVariantList> rows{{QStringLiteral("客户名称"), QStringLiteral("固定电话"), QStringLiteral("购机日期"),
+                              QStringLiteral("检查费"), QStringLiteral("状态")}};
+    for (int r = 2; r <= 9; ++r)
+        rows << QVariantList{QStringLiteral("客户%1").arg(r), QStringLiteral("0571-%1").arg(r),
+                             QStringLiteral("2026-3-%1").arg(r), double(r), QStringLiteral("已完工")};
+    rows[5][2] = QStringLiteral("");  // sheet row 6: no date
+    rows[7][2] = QStringLiteral("昨天");  // sheet row 8 lies after the end: never read
+    const QString path = workbook(rows);
+    auto w = wizard(path, RepairOrders);
+    EXPECT_EQ(w->class_label()->text(), QStringLiteral("工单状态"));
+    EXPECT_EQ(w->column_list()->topLevelItemCount(), 5);
+    w->auto_pair();
+    EXPECT_EQ(w->column_list()->topLevelItem(4)->text(2), QString());  // 状态 is never offered
+    EXPECT_FALSE(w->run_import());
+    EXPECT_EQ(w->last_hint(), QStringLiteral("请选择工单状态！"));
+    choose(w->class_combo(), QStringLiteral("在修"));
+    EXPECT_EQ(w->start_row_box()->text(), QStringLiteral("2"));
+    w->start_row_box()->setText(QStringLiteral("5"));
+    w->end_row_box()->setText(QStringLiteral("7"));
+    ASSERT_TRUE(w->run_import());
+    EXPECT_EQ(prompts->texts(), QStringList{QStringLiteral("转换成功！")});
+    EXPECT_EQ(rows_of(QStringLiteral("select KHXM, GDDH, GJRQ, JCF, HHZT, KID, SH, BY1, BY2, WGRQ, BH from wxsj "
+                                     "where KHXM like '客户%' order by ID")),
+              (QStringList{QStringLiteral("客户5|0571-5|2026-03-05 00:00|5|在修|1|假|F|F||"),
+                           QStringLiteral("客户6|0571-6||6|在修|1|假|F|F||"),
+                           QStringLiteral("客户7|0571-7|2026-03-07 00:00|7|在修|1|假|F|F||")}));
+    EXPECT_EQ(value_of(QStringLiteral("select typeof(JCF) from wxsj where KHXM='客户5'")), QStringLiteral("integer"));
+    // The title row changes the start row.
+    w->title_row_box()->setText(QStringLiteral("3"));
+    EXPECT_EQ(w->start_row_box()->text(), QStringLiteral("4"));
+}
+
+TEST_F(ImportTest, one_refused_row_imports_nothing_and_every_refusal_is_listed)
+{
+    const QString path = workbook({{QStringLiteral("客户名称"), QStringLiteral("购机日期"), QStringLiteral("检查费")},
+                                   {QStringLiteral("甲"), QStringLiteral("2026/03/05 14:30"), QStringLiteral("12.5")},
+                                   {QStringLiteral(" "), QVariant(), QStringLiteral("0")},  // blank or 0: skipped
+                                   {QStringLiteral("乙"), QStringLiteral("2026年3月6日"), QVariant()},
+                                   {QStringLiteral("丙"), QStringLiteral("2026-02-30"), 1.0},
+                                   {QStringLiteral("丁"), QStringLiteral("2026-03-07"), QStringLiteral("十元")},
+                                   {QStringLiteral("戊"), 46000.0, 3.0}});
+    const int before = value_of(QStringLiteral("select count(*) from wxsj")).toInt();
+    auto w = wizard(path, RepairOrders);
+    choose(w->class_combo(), QStringLiteral("待修"));
+    w->auto_pair();
+    EXPECT_FALSE(w->run_import());
+    EXPECT_EQ(prompts->last_text(), QStringLiteral("以下各行不能导入，没有导入任何数据：\r\n"
+                                                   "第5行：购机日期不是日期\r\n第6行：检查费不是数字"));
+    EXPECT_EQ(value_of(QStringLiteral("select count(*) from wxsj")).toInt(), before);
+
+    // Without the bad rows the rest goes in, dates in the stored form.
+    w->end_row_box()->setText(QStringLiteral("4"));
+    ASSERT_TRUE(w->run_import());
+    EXPECT_EQ(rows_of(QStringLiteral("select KHXM, GJRQ, JCF from wxsj where ID > (select max(ID) - 2 from wxsj)")),
+              (QStringList{QStringLiteral("甲|2026-03-05 14:30|12.5"), QStringLiteral("乙|2026-03-06 00:00|")}));
+    EXPECT_EQ(value_of(QStringLiteral("select count(*) from wxsj")).toInt(), before + 2);
+
+    // A serial date number is a date.
+    w->start_row_box()->setText(QStringLiteral("7"));
+    w->end_row_box()->clear();
+    ASSERT_TRUE(w->run_import());
+    EXPECT_EQ(value_of(QStringLiteral("select GJRQ from wxsj where KHXM='戊'")), QStringLiteral("2025-12-09 00:00"));
+}
+
+TEST_F(ImportTest, phrases_are_filed_with_the_class_brand_and_category_and_arrive_exactly)
+{
+    const QString brand = add_brand(QStringLiteral("海尔"), QStringLiteral("HE"));
+    add_brand(QStringLiteral("美的"), QStringLiteral("MD"));
+    const QString category = add_category(QStringLiteral("冰箱"), QStringLiteral("BX"));
+    const QString long_text = QString(5120, QChar(u'长'));  // 10 kB
+    const QString path =
+        workbook({{QStringLiteral("代码"), QStringLiteral("项目名称"), QStringLiteral("备注")},
+                  {QStringLiteral("'01'"), QStringLiteral("门封\"漏\"气"), QStringLiteral("😀 emoji")},
+                  {QStringLiteral("02"), long_text, QStringLiteral("50%_off")}});
+    auto w = wizard(path, Phrases);
+    QTreeWidget* tree = w->choice_tree();
+    EXPECT_EQ(w->class_label()->text(), QStringLiteral("项目类别"));
+    EXPECT_EQ(w->class_combo()->count(), 5);
+    EXPECT_EQ(w->class_combo()->itemText(0), QStringLiteral(" 报修故障"));
+
+    // A root cannot be ticked; one brand and one category at most.
+    QTreeWidgetItem* brands = tree_item(tree, QStringLiteral("厂家品牌"));
+    ASSERT_NE(brands, nullptr);
+    brands->setCheckState(0, Qt::Checked);
+    EXPECT_EQ(brands->checkState(0), Qt::Unchecked);
+    tree_item(tree, QStringLiteral("美的"))->setCheckState(0, Qt::Checked);
+    tree_item(tree, QStringLiteral("海尔"))->setCheckState(0, Qt::Checked);
+    EXPECT_EQ(tree_item(tree, QStringLiteral("美的"))->checkState(0), Qt::Unchecked);
+    tree_item(tree, QStringLiteral("冰箱"))->setCheckState(0, Qt::Checked);
+    EXPECT_EQ(tree_item(tree, QStringLiteral("海尔"))->checkState(0), Qt::Checked);
+
+    choose(w->class_combo(), QStringLiteral(" 故障现象"));
+    w->auto_pair();
+    ASSERT_TRUE(w->run_import());
+    EXPECT_EQ(rows_of(QStringLiteral("select BH, MC, BZ, LBBM, PPID, LBID from wxxm order by ID")),
+              (QStringList{QStringLiteral("'01'|门封\"漏\"气|😀 emoji|1030|") + brand + QLatin1Char('|') + category,
+                           QStringLiteral("02|") + long_text + QStringLiteral("|50%_off|1030|") + brand +
+                               QLatin1Char('|') + category}));
+    // The target rows used by the pairs are ticked.
+    for (int i = 0; i < w->field_list()->topLevelItemCount(); ++i)
+        EXPECT_EQ(w->field_list()->topLevelItem(i)->checkState(0), Qt::Checked);
+}
+
+TEST_F(ImportTest, parts_take_every_ticked_category_and_a_failed_insert_takes_all_back)
+{
+    const std::tuple<int, int, const char*> categories[] = {{1, -1, "电视"}, {2, 1, "高压包"}, {3, -1, "空调"}};
+    for (const auto& [code, parent, name] : categories)
+        ASSERT_TRUE(g_database.execute(
+            QStringLiteral("insert into pjlbsj (ID, XMBH, FXMBH, PX, MC) values (?, ?, ?, ?, ?)"),
+            {code, QString::number(code), QString::number(parent), code, QString::fromUtf8(name)}));
+    const QString path = workbook({{QStringLiteral("配件名称"), QStringLiteral("进货价")},
+                                   {QStringLiteral("高压包A"), 12.0},
+                                   {QStringLiteral("压缩机"), 300.5},
+                                   {QStringLiteral("boom"), 1.0}});
+    auto w = wizard(path, Parts);
+    EXPECT_EQ(w->class_label()->text(), QStringLiteral("配件类别"));
+    choose(w->class_combo(), QStringLiteral("电视配件"));
+    w->auto_pair();
+    EXPECT_FALSE(w->run_import());
+    EXPECT_EQ(w->last_hint(), QStringLiteral("请选择自定义类别！"));
+    tree_item(w->choice_tree(), QStringLiteral("电视"))->setCheckState(0, Qt::Checked);
+    tree_item(w->choice_tree(), QStringLiteral("空调"))->setCheckState(0, Qt::Checked);
+
+    ASSERT_TRUE(g_database.execute(QStringLiteral(
+        "create trigger no_boom before insert on pjsj when new.MC = 'boom' begin select raise(abort, 'boom'); end")));
+    EXPECT_FALSE(w->run_import());
+    EXPECT_TRUE(prompts->last_text().contains(QStringLiteral("数据新增出错啦！")));
+    EXPECT_EQ(value_of(QStringLiteral("select count(*) from pjsj")), QStringLiteral("0"));
+
+    w->end_row_box()->setText(QStringLiteral("3"));
+    ASSERT_TRUE(w->run_import());
+    EXPECT_EQ(rows_of(QStringLiteral("select MC, JHJ, LBBM, XS, PJFL from pjsj order by ID")),
+              (QStringList{QStringLiteral("高压包A|12|00000003#00000001#|假|电视配件"),
+                           QStringLiteral("压缩机|300.5|00000003#00000001#|假|电视配件")}));
+}
+
+TEST_F(ImportTest, files_that_are_no_workbook_get_the_message_and_nothing_is_written)
+{
+    auto empty = std::make_unique<ImportWizardWindow>();
+    EXPECT_EQ(empty->title_row_box()->text(), QStringLiteral("1"));
+    EXPECT_FALSE(empty->import_next_step());
+    empty->path_box()->setText(QStringLiteral("x.xls"));
+    EXPECT_FALSE(empty->import_next_step());
+    EXPECT_EQ(prompts->texts(), (QStringList{QStringLiteral("请选择：需要导入的Excel文档！"),
+                                             QStringLiteral("请选择：导入的数据表！")}));
+
+    const QString good = workbook({{QStringLiteral("代码")}, {QStringLiteral("1")}});
+    QByteArray bytes = read_file(good);
+    const QString truncated = home_path(QStringLiteral("cut.xls"));
+    write_file(truncated, bytes.left(bytes.size() / 2));
+    const QString text = home_path(QStringLiteral("text.xls"));
+    write_file(text, "代码,名称\r\n1,a\r\n");
+    for (const QString& path : {truncated, text}) {
+        prompts->shown.clear();
+        ImportWizardWindow w;
+        prompts->accept(path);
+        w.open_workbook();
+        EXPECT_EQ(prompts->shown.front().filter, QStringLiteral("*.xls"));
+        EXPECT_EQ(prompts->last_text(), QStringLiteral("文件无法读取，不是有效的EXCEL文档！"));
+        EXPECT_EQ(w.sheet_combo()->count(), 0);
+    }
+    // A workbook replaced by a broken file after its sheets were listed.
+    ImportWizardWindow w;
+    w.path_box()->setText(good);
+    ASSERT_TRUE(w.load_workbook(good));
+    w.target_option(Phrases)->setChecked(true);
+    write_file(good, bytes.left(bytes.size() / 2));
+    EXPECT_FALSE(w.import_next_step());
+    EXPECT_EQ(prompts->last_text(), QStringLiteral("文件无法读取，不是有效的EXCEL文档！"));
+    EXPECT_EQ(w.pages()->currentIndex(), 0);
+    EXPECT_EQ(value_of(QStringLiteral("select count(*) from wxxm")), QStringLiteral("0"));
+}
+
+TEST_F(ImportTest, the_wizard_names_its_controls_and_needs_a_target)
+{
+    const QString path = workbook({{QStringLiteral("代码")}, {QStringLiteral("1")}});
+    ImportWizardWindow w;
+    EXPECT_EQ(w.windowTitle(), QStringLiteral("导入操作向导"));
+    for (const char* name : {"编辑框1", "组合框1", "编辑框2", "编辑框3", "编辑框5", "超级列表框1", "超级列表框2",
+                             "树型框1", "组合框类别"})
+        EXPECT_NE(w.findChild<QWidget*>(QString::fromUtf8(name)), nullptr) << name;
+    EXPECT_EQ(w.pages()->tabText(0), QStringLiteral("选择文档"));
+    EXPECT_EQ(w.pages()->tabText(1), QStringLiteral("对应字段"));
+    w.path_box()->setText(path);
+    ASSERT_TRUE(w.load_workbook(path));
+    EXPECT_EQ(w.sheet_combo()->currentText(), QStringLiteral("工单"));
+    EXPECT_EQ(w.sheet_combo()->currentData().toInt(), 1);
+    EXPECT_FALSE(w.import_next_step());
+    EXPECT_EQ(prompts->last_text(), QStringLiteral("请选择：导入数据选项！"));
+    EXPECT_EQ(w.pages()->currentIndex(), 0);
+}
+
+} // namespace

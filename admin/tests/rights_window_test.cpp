@@ -1,0 +1,179 @@
+#include "admin/rights_window.h"
+#include "app_frame/data_grid.h"
+#include "app_frame/database.h"
+#include "app_frame/session.h"
+#include "app_frame/tests/support/test_support.h"
+#include "app_frame/tests/support/window_recorder.h"
+
+#include <QComboBox>
+#include <QTreeWidget>
+
+namespace {
+
+class RightsWindowTest : public KorvelTest {
+protected:
+    QString add_person(const QString& name, const QString& czy, const QString& qx = QString())
+    {
+        EXPECT_TRUE(g_database.execute(QStringLiteral("insert into ygsj (BH, MC, CZY, QX) values ('', ?, ?, ?)"),
+                                       {name, czy, qx}));
+        return QString::number(g_database.last_insert_id());
+    }
+    static void select_operator(RightsWindow& w, const QString& id)
+    {
+        for (int r = 1; r <= w.operators()->last_row(); ++r)
+            if (w.operators()->cell_text(r, w.operators()->last_column()) == id)
+                w.operators()->setCurrentCell(r, 1);
+    }
+    static QStringList children(RightsWindow& w, const QString& code)
+    {
+        QStringList out;
+        QTreeWidgetItem* item = w.node(code);
+        for (int i = 0; item && i < item->childCount(); ++i)
+            out << QString::number(item->child(i)->data(0, Qt::UserRole).toInt());
+        return out;
+    }
+};
+
+TEST_F(RightsWindowTest, tree_holds_kinds_with_actions_and_leaf_accounts_only)
+{
+    ASSERT_TRUE(g_database.execute(QStringLiteral("insert into kjkm (ID, BH, MC) values (70, '1002001', '工商银行')")));
+    const QString bank_group = query_text(QStringLiteral("select ID from kjkm where BH='1002'"));
+    RightsWindow w;
+    EXPECT_EQ(w.windowTitle(), QStringLiteral("权限设置"));
+    EXPECT_EQ(w.tree()->objectName(), QStringLiteral("树型框1"));
+    EXPECT_EQ(w.operators()->objectName(), QStringLiteral("员工高级表格"));
+    EXPECT_EQ(w.candidates()->objectName(), QStringLiteral("组合框1"));
+
+    const QStringList kinds = children(w, QStringLiteral("913"));
+    ASSERT_GE(kinds.indexOf(QStringLiteral("9132")), 0);
+    EXPECT_EQ(kinds.indexOf(QStringLiteral("9131")), 0);
+    for (const char* kind : {"9131", "9132"}) {
+        QStringList actions;
+        for (int a = 1; a <= 7; ++a)
+            actions << QString::fromLatin1(kind) + QStringLiteral("0") + QString::number(a);
+        EXPECT_EQ(children(w, QString::fromLatin1(kind)), actions) << kind;
+    }
+    EXPECT_EQ(w.node(QStringLiteral("913101"))->text(0), QStringLiteral("新增"));
+    EXPECT_EQ(w.node(QStringLiteral("913207"))->text(0), QStringLiteral("样式设计"));
+    EXPECT_TRUE(children(w, QStringLiteral("912")).contains(QStringLiteral("91270")));
+    EXPECT_FALSE(children(w, QStringLiteral("912")).contains(QStringLiteral("912") + bank_group));
+    EXPECT_EQ(w.node(QStringLiteral("912") + bank_group), nullptr);
+    EXPECT_TRUE(prompts->shown.empty());
+}
+
+TEST_F(RightsWindowTest, boxes_follow_the_stored_rights_and_new_warehouses_show_ticked)
+{
+    const QString id = add_person(QStringLiteral("张三"), QStringLiteral("真"), QStringLiteral("#913101=1#5101=1#9131=0#"));
+    ASSERT_TRUE(g_database.execute(QStringLiteral("insert into kfsj (ID, BH, MC) values (8, '008', '新仓库')")));
+    RightsWindow w;
+    select_operator(w, id);
+    const QSet<QString> ticked = w.ticked_codes();
+    EXPECT_TRUE(ticked.contains(QStringLiteral("9118")));     // no "=0" for the new warehouse
+    EXPECT_TRUE(ticked.contains(QStringLiteral("5101")));
+    EXPECT_TRUE(ticked.contains(QStringLiteral("913101")));
+    EXPECT_FALSE(ticked.contains(QStringLiteral("9131")));
+    EXPECT_FALSE(ticked.contains(QStringLiteral("3101")));    // whole codes: 913101 is not 3101
+    EXPECT_FALSE(ticked.contains(QStringLiteral("1")));
+    EXPECT_FALSE(ticked.contains(QStringLiteral("5111")));
+
+    // Operator 1 always shows the full rights.
+    select_operator(w, QStringLiteral("1"));
+    EXPECT_TRUE(w.ticked_codes().contains(QStringLiteral("5111")));
+}
+
+TEST_F(RightsWindowTest, save_writes_every_node_and_refuses_operator_one)
+{
+    const QString id = add_person(QStringLiteral("张三"), QStringLiteral("真"));
+    RightsWindow w;
+    select_operator(w, id);
+    for (const char* code : {"1", "1121", "9131"})
+        w.node(QString::fromLatin1(code))->setCheckState(0, Qt::Unchecked);
+    w.node(QStringLiteral("1"))->setCheckState(0, Qt::Checked);
+    w.save_operator_rights();
+    EXPECT_EQ(prompts->last_text(), QStringLiteral("数据保存成功，需要重新登录才有效！"));
+    const QString saved = query_text(QStringLiteral("select QX from ygsj where ID=?"), {id});
+    EXPECT_TRUE(saved.startsWith(QStringLiteral("#1=1#1121=0#1141=0#")));
+    EXPECT_TRUE(saved.endsWith(QLatin1Char('#')));
+    EXPECT_EQ(saved, rights_text_from_ticked(rights_tree(), w.ticked_codes()));
+    EXPECT_EQ(saved.count(QLatin1Char('=')), rights_tree().size());
+    EXPECT_TRUE(saved.contains(QStringLiteral("#9131=0#")));
+    EXPECT_TRUE(saved.contains(QStringLiteral("#913=1#")));
+
+    // A small tree, exactly.
+    const QList<RightsTreeEntry> two{{QStringLiteral("1"), QString(), QString()},
+                                     {QStringLiteral("1121"), QString(), QStringLiteral("1")}};
+    EXPECT_EQ(rights_text_from_ticked(two, {QStringLiteral("1")}), QStringLiteral("#1=1#1121=0#"));
+
+    select_operator(w, QStringLiteral("1"));
+    const QString full_before = query_text(QStringLiteral("select QX from ygsj where ID=1"));
+    w.save_operator_rights();
+    w.revoke_login();
+    EXPECT_EQ(prompts->texts().mid(1),
+              (QStringList{QStringLiteral("系统设定，权限不能更改！"), QStringLiteral("系统设定，不能设置权限！")}));
+    EXPECT_EQ(query_text(QStringLiteral("select QX||CZY from ygsj where ID=1")), full_before + QStringLiteral("真"));
+}
+
+TEST_F(RightsWindowTest, pasted_rights_are_saved_for_the_current_operator)
+{
+    const QString source = add_person(QStringLiteral("张三"), QStringLiteral("真"), QStringLiteral("#5101=1#2111=1#"));
+    const QString target = add_person(QStringLiteral("李四"), QStringLiteral("真"), QStringLiteral("#1171=1#"));
+    RightsWindow w;
+    select_operator(w, source);
+    w.copy_rights();
+    select_operator(w, target);
+    w.paste_rights();
+    EXPECT_TRUE(w.copied_operator().isEmpty());
+    w.save_operator_rights();
+    const QString saved = query_text(QStringLiteral("select QX from ygsj where ID=?"), {target});
+    EXPECT_TRUE(saved.contains(QStringLiteral("#5101=1#")));
+    EXPECT_TRUE(saved.contains(QStringLiteral("#1171=0#")));
+    EXPECT_EQ(query_text(QStringLiteral("select QX from ygsj where ID=?"), {source}), QStringLiteral("#5101=1#2111=1#"));
+}
+
+TEST_F(RightsWindowTest, grant_and_revoke_move_people_between_grid_and_combo)
+{
+    const QString id = add_person(QStringLiteral("王五"), QStringLiteral("假"), QStringLiteral("#5101=1#"));
+    RightsWindow w;
+    const int operators = w.operators()->last_row();
+    w.candidates()->setCurrentIndex(w.candidates()->findText(QStringLiteral("王五")));
+    w.grant_login();
+    EXPECT_EQ(w.operators()->last_row(), operators + 1);
+    EXPECT_EQ(w.candidates()->findText(QStringLiteral("王五")), -1);
+    EXPECT_EQ(query_text(QStringLiteral("select CZY from ygsj where ID=?"), {id}), QStringLiteral("真"));
+
+    select_operator(w, id);
+    prompts->reject();
+    w.revoke_login();
+    EXPECT_EQ(w.operators()->last_row(), operators + 1);
+    select_operator(w, id);
+    prompts->accept();
+    w.revoke_login();
+    EXPECT_EQ(prompts->last_text(), QStringLiteral("确定取消此员工的登录权限吗？"));
+    EXPECT_EQ(w.operators()->last_row(), operators);
+    EXPECT_GE(w.candidates()->findText(QStringLiteral("王五")), 1);
+    EXPECT_EQ(query_text(QStringLiteral("select CZY||QX from ygsj where ID=?"), {id}), QStringLiteral("假#5101=1#"));
+
+    // The empty first item grants nothing.
+    w.candidates()->setCurrentIndex(0);
+    w.grant_login();
+    EXPECT_EQ(w.operators()->last_row(), operators);
+}
+
+TEST_F(RightsWindowTest, new_staff_opens_the_staff_editor_by_name_behind_its_right)
+{
+    WindowRecorder recorder({QStringLiteral("StaffEditWindow")});
+    RightsWindow w;
+    g_operator_rights = QStringLiteral("#5111=1#");
+    w.add_staff();
+    EXPECT_EQ(prompts->last_text(), QStringLiteral("您无权操作此模块！"));
+    EXPECT_TRUE(recorder.opened.empty());
+    g_operator_rights = QStringLiteral("#5101=1#");
+    g_staff_edit_id = QStringLiteral("7");
+    w.add_staff();
+    ASSERT_EQ(recorder.opened.size(), 1u);
+    EXPECT_EQ(recorder.opened[0].tag, QStringLiteral("新增"));
+    EXPECT_TRUE(g_staff_edit_id.isEmpty());
+    g_operator_rights.clear();
+}
+
+} // namespace

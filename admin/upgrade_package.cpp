@@ -1,0 +1,158 @@
+#include "admin/upgrade_package.h"
+
+#include "app_frame/backup.h"
+#include "app_frame/database.h"
+#include "app_frame/datetime.h"
+#include "app_frame/ini_file.h"
+#include "app_frame/program_folder.h"
+#include "app_frame/prompt.h"
+#include "app_frame/zip_archive.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+#include <filesystem>
+#include <system_error>
+
+namespace {
+
+const QString kFailedTitle = QStringLiteral("升级失败");
+const QString kStagedSuffix = QStringLiteral(".upgrade-new");
+
+// Files of the program folder that a package may never replace: the database
+// (with its journal files) and the per-PC settings.
+bool protected_name(const QString& entry)
+{
+    const QString name = entry.toLower();
+    return name.startsWith(QStringLiteral("qz_data.wdb")) || name == QStringLiteral("sys.ini");
+}
+
+bool inside(const QString& root, const QString& path)
+{
+    return !root.isEmpty() && (path == root || path.startsWith(root + QLatin1Char('/')));
+}
+
+void fail(const QString& text)
+{
+    show_message(text, kFailedTitle);
+}
+
+} // namespace
+
+void remove_upgrade_note()
+{
+    const QDir folder(program_folder());
+    const QString note = QString::fromUtf16(kUpgradeNoteName);
+    for (const QString& name : folder.entryList(QDir::Files | QDir::Hidden))
+        if (name.compare(note, Qt::CaseInsensitive) == 0)
+            QFile::remove(folder.filePath(name));
+}
+
+QString upgrade_unpack_folder(const QDate& day)
+{
+    return program_path(QStringLiteral("TEMP/#updata") + standard_datetime_text(make_datetime(day)));
+}
+
+QString upgrade_backup_path(const QDateTime& when)
+{
+    return program_path(QStringLiteral("系统升级前") + when.toString(QStringLiteral("yyyyMMdd_hhmmss")) +
+                        QStringLiteral(".wdb"));
+}
+
+QString upgrade_package_problem(const QString& path, QStringList* files)
+{
+    QStringList names;
+    QString error;
+    if (!list_zip_entries(path, names, &error)) {
+        // list_zip_entries names a refused entry after a colon.
+        const int colon = error.indexOf(QStringLiteral(": "));
+        if (colon > 0 && !error.startsWith(QStringLiteral("not an archive")))
+            return QStringLiteral("升级包中的文件位置不安全：") + error.mid(colon + 2);
+        return QStringLiteral("不是有效的升级文件。");
+    }
+    QStringList plain;
+    for (const QString& name : names) {
+        if (protected_name(name))
+            return QStringLiteral("升级包不能替换数据库或sys.ini：") + name;
+        if (!name.endsWith(QLatin1Char('/')))
+            plain << name;
+    }
+    if (files)
+        *files = plain;
+    return QString();
+}
+
+bool run_upgrade(const QString& package_path)
+{
+    if (package_path.isEmpty() || !QFileInfo(package_path).isFile()) {
+        show_message(QStringLiteral("没有找到升级文件！"));
+        return false;
+    }
+    QStringList files;
+    const QString problem = upgrade_package_problem(package_path, &files);
+    if (!problem.isEmpty()) {
+        fail(QStringLiteral("文件错误！\r\n\r\n") + problem);
+        return false;
+    }
+
+    if (!copy_database_file(database_file_path(), upgrade_backup_path(QDateTime::currentDateTime()))) {
+        fail(QStringLiteral("数据库备份失败，升级没有进行！"));
+        return false;
+    }
+
+    const QString unpacked = upgrade_unpack_folder(QDate::currentDate());
+    if (!QDir().mkpath(unpacked) || !unzip_into_folder(package_path, unpacked)) {
+        fail(QStringLiteral("文件错误！"));
+        return false;
+    }
+
+    // Every file is first written beside its target; only when all are there
+    // are they renamed over their targets.
+    const QDir home(program_folder());
+    const QString root = QFileInfo(home.absolutePath()).canonicalFilePath();
+    QStringList staged;
+    QStringList new_folders;  // made for the install, deepest last
+    bool ok = true;
+    for (const QString& name : files) {
+        const QString target = QDir::cleanPath(home.absoluteFilePath(name));
+        const QString parent = QFileInfo(target).path();
+        QStringList missing;
+        for (QString p = parent; !QFileInfo::exists(p) && p.startsWith(home.absolutePath()); p = QFileInfo(p).path())
+            missing.prepend(p);
+        new_folders << missing;
+        ok = home.mkpath(parent) && inside(root, QFileInfo(parent).canonicalFilePath()) &&
+             !QFileInfo(target).isDir() && !QFileInfo(target).isSymLink();
+        const QString temporary = target + kStagedSuffix;
+        QFile::remove(temporary);
+        ok = ok && QFile::copy(QDir(unpacked).filePath(name), temporary);
+        if (ok)
+            staged << target;
+        else
+            break;
+    }
+    if (!ok) {
+        for (const QString& target : staged)
+            QFile::remove(target + kStagedSuffix);
+        for (auto it = new_folders.crbegin(); it != new_folders.crend(); ++it)
+            QDir().rmdir(*it);
+        fail(QStringLiteral("升级失败"));
+        return false;
+    }
+    for (const QString& target : staged) {
+        std::error_code code;
+        std::filesystem::rename(std::filesystem::path((target + kStagedSuffix).toStdU16String()),
+                                std::filesystem::path(target.toStdU16String()), code);
+        if (code) {
+            fail(QStringLiteral("升级失败"));
+            return false;
+        }
+    }
+
+    if (!write_ini(home.filePath(QString::fromUtf16(kUpgradeNoteName)), QStringLiteral("升级"),
+                   QStringLiteral("sybz"), QStringLiteral("1"))) {
+        fail(QStringLiteral("升级失败"));
+        return false;
+    }
+    return true;
+}

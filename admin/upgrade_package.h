@@ -1,0 +1,39 @@
+#pragma once
+// Installing an upgrade package (.nnp, a ZIP archive of program files) without
+// a window. Nothing from the package is started: the files are checked, the
+// database is backed up, the package is unpacked into TEMP/#updata<date> and its
+// files are put in place; then the hand-over note UpdateMsg.ini says an upgrade
+// happened and the program ends.
+
+#include <QDate>
+#include <QDateTime>
+#include <QString>
+#include <QStringList>
+
+// The note in the program folder: section 升级, key sybz, value 1.
+inline constexpr const char16_t* kUpgradeNoteName = u"UpdateMsg.ini";
+
+// Deletes the note from the program folder, whatever the case of its name; a
+// missing note is no error.
+void remove_upgrade_note();
+
+// The folder a package of that day is unpacked into: TEMP/#updata2009年3月7日
+// under the program folder.
+QString upgrade_unpack_folder(const QDate& day);
+// The backup of the database taken before the install: 系统升级前 + date and
+// time + .wdb in the program folder.
+QString upgrade_backup_path(const QDateTime& when);
+
+// The reason the package at path cannot be installed, or the empty text when
+// every entry may be: a file that is no archive, an entry outside the program
+// folder (absolute, "..", backslash, drive letter, link), or one that would
+// replace the database or sys.ini.
+QString upgrade_package_problem(const QString& path, QStringList* files = nullptr);
+
+// The whole install of the package (after the note was removed): checks it,
+// backs the database up, unpacks it, writes every file beside its target and
+// renames it over it, then writes the note. Each failure shows its message
+// ("没有找到升级文件！", "文件错误！" with the title "升级失败", ...) and gives
+// false; a failure before the renames leaves the program folder's files as
+// they were. True when the files are in place and the note is written.
+bool run_upgrade(const QString& package_path);

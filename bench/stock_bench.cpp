@@ -1,0 +1,121 @@
+// The stock views on a large shop, against the bare SQL the same result needs:
+// the stock ledger of the part with the most lines over all six years, and stock
+// on hand for all parts (the totals over every part and the first page with its
+// brand and staff-stock look-ups). Stock rows that agree with the lines are
+// prepared first; printed as ratios at the end of the run.
+
+#include "app_frame/database.h"
+#include "app_frame/paged_list.h"
+#include "app_frame/session.h"
+#include "bench/bench_session.h"
+#include "bench/ratio_reporter.h"
+#include "documents/posting_invariants.h"
+#include "stock/stock_views.h"
+
+#include <QCoreApplication>
+#include <QTemporaryDir>
+
+#include <benchmark/benchmark.h>
+
+#include <cstdio>
+#include <map>
+
+namespace {
+
+const QString kFrom = QStringLiteral("2020-01-01");
+const QString kTo = QStringLiteral("2026-12-31 23:59");
+
+QString g_busiest_part;
+int g_busiest_lines = 0;
+
+void BM_stock_ledger(benchmark::State& state)
+{
+    const StockLedgerQuery query{g_busiest_part, QStringLiteral("pjkc"), QString(), QString(), kFrom, kTo};
+    compare_with_bare(
+        state,
+        [&] {
+            const StockLedger ledger = query_stock_ledger(query);
+            benchmark::DoNotOptimize(ledger.total);
+            return ledger.ok && ledger.rows.size() == g_busiest_lines;
+        },
+        [&] {
+            // The lines with their kind and counterpart names in one statement.
+            run_bare_sql(QStringLiteral("select m.ID, m.KID, m.RQ, m.SL, k.MC, k.SHWL, c.MC, y.MC from wxmx m "
+                                        "left join klb k on k.ID = m.KID left join khsj c on c.ID = m.TDWID "
+                                        "left join ygsj y on y.ID = m.TYGID where m.PJID=? and m.RQ>=? and m.RQ<=? "
+                                        "and ifnull(m.ZT,'')<>'待用' order by m.ID"),
+                         {g_busiest_part, kFrom, kTo});
+        });
+}
+
+void BM_stock_on_hand(benchmark::State& state)
+{
+    const StockListFilter filter;
+    const QString condition = stock_list_condition(filter);
+    const QString having = stock_list_having(filter.display);
+    compare_with_bare(
+        state,
+        [&] {
+            const StockListPage page =
+                query_stock_list(condition, having, QString(), QStringLiteral("Price"), 0, effective_page_size());
+            benchmark::DoNotOptimize(page.total_amount);
+            return page.ok && page.count > 0 && page.rows.size() == std::min(page.count, effective_page_size());
+        },
+        [&] {
+            // Every part's sum and cost for the totals, then the first page with its look-ups.
+            run_bare_sql(QStringLiteral("select sum(pjkc.Qty), avg(pjkc.Price) from pjkc INNER JOIN pjsj on "
+                                        "pjkc.pjid = pjsj.id group by pjkc.pjid having sum(pjkc.qty) <> 0"));
+            run_bare_sql(QStringLiteral("select sum(pjkc.Qty), sum(pjkc.JJSL), pjkc.PJID, avg(pjkc.Price), d.MC, "
+                                        "pjsj.PJFL, pjsj.BH, pjsj.PJCB, pjsj.MC, pjsj.XH, pjsj.GG, pjsj.JLDW, "
+                                        "(select sum(Qty) from ygpjkc where ygpjkc.PJID = pjkc.PJID) from pjkc "
+                                        "INNER JOIN pjsj on pjkc.pjid = pjsj.id left join dqpp d on d.ID = pjsj.PPID "
+                                        "group by pjkc.pjid having sum(pjkc.qty) <> 0 limit 0, ?"),
+                         {effective_page_size()});
+        });
+}
+
+BENCHMARK(BM_stock_ledger)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_stock_on_hand)->Unit(benchmark::kMillisecond);
+
+bool prepare_shop()
+{
+    if (!g_database.begin_transaction())
+        return false;
+    bool ok = insert_agreeing_stock_rows();
+    RecordSet rs;
+    ok = ok && rs.open(QStringLiteral("select PJID, count(*) from wxmx where ifnull(ZT,'')<>'待用' group by PJID "
+                                      "order by count(*) desc limit 1"))
+         && rs.next();
+    if (ok) {
+        g_busiest_part = rs.text(0);
+        g_busiest_lines = static_cast<int>(rs.number(1));
+    }
+    rs.close();
+    return ok ? g_database.commit_transaction() : (g_database.rollback_transaction(), false);
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    QCoreApplication app(argc, argv);
+    benchmark::Initialize(&argc, argv);
+
+    QTemporaryDir home;
+    if (!open_writable_bench_session(home))
+        return 1;
+    if (!prepare_shop()) {
+        std::fprintf(stderr, "cannot prepare the shop: %s\n", qPrintable(g_database.last_error()));
+        return 1;
+    }
+    const QStringList problems = check_posting_invariants();
+    std::printf("posting invariants: %lld mismatches; busiest part %s with %d lines\n",
+                static_cast<long long>(problems.size()), qPrintable(g_busiest_part), g_busiest_lines);
+
+    run_and_print_bare_ratios({
+        {"BM_stock_ledger", "stock ledger of the busiest part over six years"},
+        {"BM_stock_on_hand", "stock on hand of all parts, totals and first page"},
+    });
+    g_database.close();
+    return 0;
+}

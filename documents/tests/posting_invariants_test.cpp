@@ -1,0 +1,80 @@
+#include "posting_fixture.h"
+
+#include "app_frame/database.h"
+#include "documents/audit.h"
+#include "documents/posting_invariants.h"
+
+namespace {
+
+class RunningFiguresTest : public PostingTest {
+protected:
+    AuditRequest sale_request(const QString& document, const QString& part)
+    {
+        AuditRequest r;
+        r.document_id = document;
+        r.date = kDate;
+        r.partner_id = kPartner;
+        r.staff_id = kStaff;
+        r.account_id = kAccount;
+        r.warehouse_id = kWarehouse;
+        r.amount_due = QStringLiteral("100");
+        r.settled_now = QStringLiteral("60");
+        r.discount = QStringLiteral("10");
+        r.party_table = QStringLiteral("khsj");
+        r.lines = {{part, QStringLiteral("2")}};
+        return r;
+    }
+};
+
+TEST_F(RunningFiguresTest, audit_then_unaudit_restores_every_running_figure)
+{
+    const QString part = add_part(QStringLiteral("15"));
+    set_opening_stock(part, kWarehouse, QStringLiteral("5"), QStringLiteral("20"));
+    exec(QStringLiteral("update khsj set YE=25 where ID=?"), {kPartner});
+    exec(QStringLiteral("insert into qc (DWID, SL) values (?, 25)"), {kPartner});
+    exec(QStringLiteral("update kjkm set YE=7.5 where ID=?"), {kAccount});
+    const QString sale = add_document(kSale, QStringLiteral("100"), QStringLiteral("60"));
+    ASSERT_TRUE(save_line(sale, kSale, part, QStringLiteral("2"), QStringLiteral("50")));
+
+    const RunningFigures before = snapshot_running_figures();
+    EXPECT_EQ(before.value(QStringLiteral("khsj ID=1 YE")), 25);
+    EXPECT_EQ(before.value(QStringLiteral("kjkm ID=1 YE")), 7.5);
+    EXPECT_EQ(before.value(QStringLiteral("pjkc PJID=%1 KFID=1 Qty").arg(part)), 3);
+
+    ASSERT_TRUE(audit_document(sale_request(sale, part)));
+    EXPECT_INVARIANTS_HOLD();
+    // The audit moved the partner's balance by what stays open (100 - 60 - 10).
+    EXPECT_EQ(compare_running_figures(before, snapshot_running_figures()),
+              QStringList{QStringLiteral("khsj ID=1 YE: before 25, after 55")});
+
+    ASSERT_TRUE(unaudit_document(sale));
+    EXPECT_INVARIANTS_HOLD();
+    EXPECT_EQ(compare_running_figures(before, snapshot_running_figures()), QStringList());
+    EXPECT_TRUE(prompts->texts().isEmpty());
+}
+
+TEST_F(RunningFiguresTest, comparison_names_changed_new_and_vanished_rows)
+{
+    const QString part = add_part(QStringLiteral("15"));
+    set_opening_stock(part, kWarehouse, QStringLiteral("5"), QStringLiteral("20"));
+    exec(QStringLiteral("update kjkm set YE=12 where ID=283"));
+    const RunningFigures before = snapshot_running_figures();
+
+    exec(QStringLiteral("update pjkc set Total=Total+0.01 where PJID=?"), {part});
+    exec(QStringLiteral("insert into ygpjkc (YGID, PJID, KFID, Qty, Price) values (?, ?, ?, 1, 20)"),
+         {kStaff, part, kWarehouse});
+    exec(QStringLiteral("delete from kjkm where ID=283"));
+    const QStringList differences = compare_running_figures(before, snapshot_running_figures());
+    EXPECT_EQ(differences, (QStringList{
+                               QStringLiteral("kjkm ID=283 YE: before 12, after 0"),
+                               QStringLiteral("pjkc PJID=%1 KFID=1 Total: before 100, after 100.01").arg(part),
+                               QStringLiteral("ygpjkc PJID=%1 KFID=1 YGID=2 Price: before 0, after 20").arg(part),
+                               QStringLiteral("ygpjkc PJID=%1 KFID=1 YGID=2 Qty: before 0, after 1").arg(part),
+                           }));
+    // A half-cent drift is within the stored precision.
+    RunningFigures drifted = before;
+    drifted[QStringLiteral("khsj ID=1 YE")] += 0.004;
+    EXPECT_TRUE(compare_running_figures(before, drifted).isEmpty());
+}
+
+} // namespace

@@ -1,0 +1,143 @@
+#include "staff/staff_records.h"
+
+#include "admin/setting_key.h"
+#include "app_frame/database.h"
+#include "app_frame/password.h"
+#include "app_frame/prompt.h"
+#include "documents/numbering.h"
+
+#include <QLineEdit>
+#include <QRegularExpression>
+
+namespace {
+
+const QString kTable = QStringLiteral("ygsj");
+
+QString flag(bool on)
+{
+    return on ? QStringLiteral("真") : QStringLiteral("假");
+}
+
+QString contains_pattern(const QString& text)
+{
+    return sql_text(QLatin1Char('%') + like_escape(text) + QLatin1Char('%')) + QStringLiteral(" escape '\\'");
+}
+
+// The columns both modes write, in the order of the form.
+FieldValues common_values(const StaffRecord& r, const QString& number)
+{
+    return {{QStringLiteral("BH"), number},          {QStringLiteral("MC"), r.name},
+            {QStringLiteral("LB"), r.category},      {QStringLiteral("ZW"), r.post},
+            {QStringLiteral("DH"), r.phone},         {QStringLiteral("SJ"), r.mobile},
+            {QStringLiteral("DZ"), r.address},       {QStringLiteral("EMAIL"), r.email},
+            {QStringLiteral("XL"), r.education},     {QStringLiteral("BZ"), r.remark},
+            {QStringLiteral("JBGZ"), r.base_pay},    {QStringLiteral("DZRQ"), r.hire_date},
+            {QStringLiteral("CSRQ"), r.birth_date},  {QStringLiteral("BMid"), r.department_id},
+            {QStringLiteral("BMMC"), r.department_name}, {QStringLiteral("CZY"), flag(r.operator_flag)},
+            {QStringLiteral("YWY"), flag(r.handler)}, {QStringLiteral("QXZID"), flag(r.repairman)},
+            {QStringLiteral("XS"), flag(r.has_left)}, {QStringLiteral("TCID"), r.scheme_id}};
+}
+
+// True when the name is free; false (after its message) when another person has it
+// or the check could not run.
+bool name_is_free(const QString& name, const QString& own_id)
+{
+    RecordSet rs;
+    if (!rs.open(QStringLiteral("select ID from ygsj where MC=? and ID<>? limit 1"), {name, own_id})) {
+        show_db_error(kTable, QStringLiteral("数据查询出错啦！"));
+        return false;
+    }
+    if (rs.next()) {
+        show_message(QStringLiteral("相同的名称已存在！\r\n\r\n名称不能重复，请修改。"));
+        return false;
+    }
+    return true;
+}
+
+} // namespace
+
+QString staff_search_condition(const QString& number, const QString& name, bool show_left)
+{
+    return QStringLiteral("BH like ") + contains_pattern(number) + QStringLiteral(" and MC like ")
+           + contains_pattern(name) + (show_left ? QStringLiteral(" and XS = '真'") : QStringLiteral(" and XS <> '真'"));
+}
+
+QString staff_date_text(const QDate& date)
+{
+    if (!date.isValid())
+        return QString();
+    return QStringLiteral("%1年%2月%3日").arg(date.year()).arg(date.month()).arg(date.day());
+}
+
+QDate staff_date_from_text(const QString& text)
+{
+    static const QRegularExpression form(QStringLiteral("^(\\d+)年(\\d+)月(\\d+)日"));
+    const QRegularExpressionMatch m = form.match(text.trimmed());
+    if (m.hasMatch())
+        return QDate(m.captured(1).toInt(), m.captured(2).toInt(), m.captured(3).toInt());
+    return QDate::fromString(text.trimmed().left(10), QStringLiteral("yyyy-MM-dd"));
+}
+
+QString default_staff_password()
+{
+    return read_setting_key(QStringLiteral("9997_93"));
+}
+
+bool save_staff(const StaffRecord& record, const QString& mode, QLineEdit* number_box, QString& staff_id)
+{
+    // An edit needs the saved row; without one the form holds a new person.
+    const bool adding = mode == QStringLiteral("新增") || !(text_to_number(staff_id) > 0);
+    const QString own_id = adding ? QString() : staff_id;
+    if (record.name.isEmpty()) {
+        show_message(QStringLiteral("名称不能为空！"));
+        return false;
+    }
+    if (!name_is_free(record.name, own_id))
+        return false;
+    if (number_is_duplicate(kTable, QStringLiteral("BH"), number_box, own_id))
+        return false;
+
+    FieldValues values = common_values(record, number_box->text());
+    QString password_hash;
+    if (adding) {
+        password_hash = hash_password(default_staff_password());
+        if (password_hash.isEmpty()) {
+            show_message(QStringLiteral("数据保存出错啦！"));
+            return false;
+        }
+        values.append({QStringLiteral("MM"), password_hash});
+    }
+    if (!g_database.begin_transaction())
+        return show_db_error(kTable, QStringLiteral("数据保存出错啦！"));
+    QString id = own_id;
+    bool ok = save_record(kTable, values, own_id);
+    if (ok && adding) {
+        id = QString::number(g_database.last_insert_id());
+        ok = advance_number_counter(kTable);
+    }
+    if (!ok) {
+        g_database.rollback_transaction();
+        return false;
+    }
+    if (!g_database.commit_transaction()) {
+        show_db_error(kTable, QStringLiteral("数据保存出错啦！"));
+        g_database.rollback_transaction();
+        return false;
+    }
+    staff_id = id;
+    return true;
+}
+
+bool reset_staff_password(const QString& staff_id, const QString& typed, const QString& again)
+{
+    if (typed.trimmed().isEmpty())
+        return false;
+    if (typed != again) {
+        show_message(QStringLiteral("两次输入的密码不一致，密码没有修改！"));
+        return false;
+    }
+    const QString hash = hash_password(typed);
+    if (hash.isEmpty() || !g_database.execute(QStringLiteral("update ygsj set MM=? where ID=?"), {hash, staff_id}))
+        return show_db_error(kTable, QStringLiteral("数据保存出错啦！"));
+    return true;
+}

@@ -1,0 +1,54 @@
+#pragma once
+// Staff records (ygsj): the staff list's search condition, the save of the
+// staff form, the default password of new staff and the password reset.
+
+#include <QDate>
+#include <QString>
+
+class QLineEdit;
+
+// The list condition of the search boxes: number and name sought anywhere in BH
+// and MC (% and _ taken literally), then only the staff who have left (XS '真')
+// or only those who have not.
+QString staff_search_condition(const QString& number, const QString& name, bool show_left);
+
+// Stored hire and birth dates: "2008年5月1日" (no leading zeros); empty for no date.
+QString staff_date_text(const QDate& date);
+// The date of such a text; an invalid date for an empty or unreadable one.
+QDate staff_date_from_text(const QString& text);
+
+// One person as the staff form holds it. Flags are stored '真' / '假'; IDs of no
+// department or scheme are stored as "-1".
+struct StaffRecord {
+    QString name;
+    QString category;  // LB
+    QString post;      // ZW
+    QString phone, mobile, address, email, education, remark;
+    QString base_pay;  // JBGZ as typed
+    QString hire_date, birth_date;  // staff_date_text or empty
+    QString department_id = QStringLiteral("-1");
+    QString department_name;
+    QString scheme_id = QStringLiteral("-1");
+    bool operator_flag = false;  // CZY
+    bool handler = true;         // YWY
+    bool repairman = true;       // QXZID
+    bool has_left = false;       // XS
+};
+
+// The default password of new staff: the setting 9997_93.
+QString default_staff_password();
+
+// Validates and stores the person: "新增" inserts a row (password: the hash of
+// the default password) and advances the staff counter, anything else updates
+// the row staff_id (never MM, QX or XT). The number is the text of number_box,
+// which number_is_duplicate may refill. Refusals: "名称不能为空！", an equal name
+// of another person, another person's number (the duplicate question); a failed
+// name check shows its error box. Insert, counter and update are one
+// transaction; on any failure it is rolled back and the error box shown. On
+// success staff_id holds the row's ID. No success message: the form shows it.
+bool save_staff(const StaffRecord& record, const QString& mode, QLineEdit* number_box, QString& staff_id);
+
+// Sets a saved person's password to the hash of the text typed twice. An empty
+// or blank text, or two texts that differ, change nothing (false; a mismatch
+// says so). A failed write shows "数据保存出错啦！".
+bool reset_staff_password(const QString& staff_id, const QString& typed, const QString& again);

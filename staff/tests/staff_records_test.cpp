@@ -1,0 +1,360 @@
+#include "app_frame/data_grid.h"
+#include "app_frame/database.h"
+#include "app_frame/login_window.h"
+#include "app_frame/main_window.h"
+#include "app_frame/module_registry.h"
+#include "app_frame/password.h"
+#include "app_frame/session.h"
+#include "app_frame/startup.h"
+#include "app_frame/tests/support/test_support.h"
+#include "staff/staff_edit_window.h"
+#include "staff/staff_list_window.h"
+#include "staff/staff_records.h"
+#include "staff/staff_windows.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDateEdit>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QTest>
+
+namespace {
+
+class StaffTest : public KorvelTest {
+protected:
+    void SetUp() override
+    {
+        KorvelTest::SetUp();
+        use_minimal_password_hash_cost();
+        register_staff_windows();
+    }
+    void TearDown() override
+    {
+        clear_window_registry();
+        KorvelTest::TearDown();
+    }
+    void exec(const QString& sql, const QVariantList& params = {})
+    {
+        ASSERT_TRUE(g_database.execute(sql, params)) << g_database.last_error().toStdString();
+    }
+    QString add_person(const QString& bh, const QString& mc, const QString& xs = QStringLiteral("假"))
+    {
+        EXPECT_TRUE(g_database.execute(QStringLiteral("insert into ygsj (BH, MC, XS, MM, CZY) values (?, ?, ?, 'x', '真')"),
+                                       {bh, mc, xs}));
+        return QString::number(g_database.last_insert_id());
+    }
+    // Saves a record as the form would, the number from a box.
+    bool save(const StaffRecord& r, const QString& mode, const QString& number, QString& id)
+    {
+        QLineEdit box(number);
+        return save_staff(r, mode, &box, id);
+    }
+    static StaffRecord named(const QString& name)
+    {
+        StaffRecord r;
+        r.name = name;
+        return r;
+    }
+    static QString counter() { return query_text(QStringLiteral("select NO from klb where KMC='ygsj'")); }
+    static QStringList listed_names(const StaffListWindow& w)
+    {
+        QStringList names;
+        const int name_column = 2;  // "No", 编号, 姓名, ...
+        for (int r = 1; r <= w.grid()->last_row(); ++r)
+            names << w.grid()->cell_text(r, name_column);
+        names.sort();
+        return names;
+    }
+    static void type_text(QWidget* w, const QString& text)
+    {
+        for (const QChar ch : text)
+            QTest::sendKeyEvent(QTest::Click, w, Qt::Key_unknown, ch, Qt::NoModifier);
+    }
+};
+
+TEST_F(StaffTest, search_shows_staff_who_have_left_or_those_who_have_not)
+{
+    add_person(QStringLiteral("A01"), QStringLiteral("张三"));
+    add_person(QStringLiteral("A02"), QStringLiteral("李四"), QStringLiteral("真"));
+    add_person(QStringLiteral("B%1"), QStringLiteral("王_五"));
+    StaffListWindow w;
+    EXPECT_EQ(w.grid()->objectName(), QStringLiteral("员工高级表格"));
+    EXPECT_EQ(listed_names(w), (QStringList{QStringLiteral("张三"), QStringLiteral("王_五"), QStringLiteral("系统管理员")}));
+    w.show_left_box()->setChecked(true);  // searches at once
+    EXPECT_EQ(listed_names(w), QStringList{QStringLiteral("李四")});
+    w.show_left_box()->setChecked(false);
+    w.number_box()->setText(QStringLiteral("%"));  // a literal %, not "anything"
+    w.search_staff();
+    EXPECT_EQ(listed_names(w), QStringList{QStringLiteral("王_五")});
+    w.number_box()->clear();
+    type_text(w.name_box(), QStringLiteral("_"));
+    w.search_staff();
+    EXPECT_EQ(listed_names(w), QStringList{QStringLiteral("王_五")});
+    w.name_box()->setText(QStringLiteral("张'"));
+    w.search_staff();
+    EXPECT_TRUE(listed_names(w).isEmpty());
+    EXPECT_TRUE(prompts->shown.empty());
+}
+
+TEST_F(StaffTest, delete_refuses_referenced_people_and_the_administrator)
+{
+    const QString referenced = add_person(QStringLiteral("A01"), QStringLiteral("张三"));
+    const QString free = add_person(QStringLiteral("A02"), QStringLiteral("李四"));
+    exec(QStringLiteral("insert into wxsj (KID, YGID) values ('1', ?)"), {referenced});
+    StaffListWindow w;
+    const auto select = [&](const QString& id) {
+        for (int r = 1; r <= w.grid()->last_row(); ++r)
+            if (w.grid()->cell_text(r, w.grid()->last_column()) == id)
+                w.grid()->setCurrentCell(r, 1);
+    };
+    const int rows = w.grid()->last_row();
+    select(referenced);
+    w.run_staff_toolbar(QStringLiteral("删除"));
+    select(QStringLiteral("1"));
+    w.run_staff_toolbar(QStringLiteral("删除"));
+    EXPECT_EQ(prompts->texts(), (QStringList{QStringLiteral("此记录还有相关数据，不能删除或设置期初！"),
+                                             QStringLiteral("系统保留人员,不能删除")}));
+    EXPECT_EQ(w.grid()->last_row(), rows);
+    select(free);
+    prompts->reject();
+    w.run_staff_toolbar(QStringLiteral("删除"));
+    EXPECT_EQ(w.grid()->last_row(), rows);
+    prompts->accept();
+    w.run_staff_toolbar(QStringLiteral("删除"));
+    EXPECT_EQ(prompts->last_text(), QStringLiteral("是否确认删除数据？"));
+    EXPECT_EQ(w.grid()->last_row(), rows - 1);
+    EXPECT_EQ(query_text(QStringLiteral("select count(*) from ygsj where ID in (?, ?, 1)"), {referenced, free}),
+              QStringLiteral("2"));
+}
+
+TEST_F(StaffTest, new_person_gets_the_default_password_hash_and_unset_values)
+{
+    exec(QStringLiteral("update sysinfo set SZ='135' where BH='9997_93'"));
+    const QString before = counter();
+    StaffRecord r = named(QStringLiteral("赵六"));
+    r.operator_flag = true;
+    QString id;
+    ASSERT_TRUE(save(r, QStringLiteral("新增"), QStringLiteral("YG00007"), id));
+    EXPECT_EQ(counter().toInt(), before.toInt() + 1);
+    RecordSet rs;
+    ASSERT_TRUE(rs.open(QStringLiteral("select * from ygsj where ID=?"), {id}));
+    ASSERT_TRUE(rs.next());
+    EXPECT_EQ(rs.text(QStringLiteral("BH")), QStringLiteral("YG00007"));
+    EXPECT_EQ(rs.text(QStringLiteral("BMid")), QStringLiteral("-1"));
+    EXPECT_EQ(rs.text(QStringLiteral("TCID")), QStringLiteral("-1"));
+    EXPECT_EQ(rs.text(QStringLiteral("BMMC")), QString());
+    EXPECT_EQ(rs.text(QStringLiteral("DZRQ")), QString());
+    EXPECT_EQ(rs.text(QStringLiteral("YWY")), QStringLiteral("真"));
+    const QString mm = rs.text(QStringLiteral("MM"));
+    rs.close();
+    EXPECT_TRUE(is_password_hash(mm));
+    EXPECT_TRUE(check_password(mm, QStringLiteral("135")).match);
+
+    // An edit leaves the password alone.
+    r.phone = QStringLiteral("123'456");
+    ASSERT_TRUE(save(r, QStringLiteral("修改"), QStringLiteral("YG00007"), id));
+    EXPECT_EQ(query_text(QStringLiteral("select MM from ygsj where ID=?"), {id}), mm);
+    EXPECT_EQ(query_text(QStringLiteral("select DH from ygsj where ID=?"), {id}), QStringLiteral("123'456"));
+    EXPECT_EQ(counter().toInt(), before.toInt() + 1);
+
+    // The login lets the new operator in with that password.
+    set_end_program_handler([](int) {});
+    auto* login = new LoginWindow;
+    login->connect_system_database();
+    login->operator_combo()->setEditText(QStringLiteral("赵六"));
+    login->password_edit()->setText(QStringLiteral("135"));
+    login->log_in_operator();
+    EXPECT_EQ(g_operator_id, id);
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (qobject_cast<LoginWindow*>(w) || qobject_cast<MainWindow*>(w))
+            w->deleteLater();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    set_end_program_handler(nullptr);
+}
+
+TEST_F(StaffTest, equal_names_or_numbers_write_nothing_but_own_ones_are_kept)
+{
+    add_person(QStringLiteral("A01"), QStringLiteral("张三"));
+    const QString li = add_person(QStringLiteral("A02"), QStringLiteral("李四"));
+    const QString rows = query_text(QStringLiteral("select count(*) from ygsj"));
+    QString id;
+    EXPECT_FALSE(save(named(QString()), QStringLiteral("新增"), QStringLiteral("A09"), id));
+    EXPECT_FALSE(save(named(QStringLiteral("张三")), QStringLiteral("新增"), QStringLiteral("A09"), id));
+    prompts->reject();  // no automatic number
+    EXPECT_FALSE(save(named(QStringLiteral("王五")), QStringLiteral("新增"), QStringLiteral("A01"), id));
+    EXPECT_EQ(prompts->texts(),
+              (QStringList{QStringLiteral("名称不能为空！"), QStringLiteral("相同的名称已存在！\r\n\r\n名称不能重复，请修改。"),
+                           QStringLiteral("编号不能重复，请重新输入唯一的编号！\r\n\r\n是否使用系统自动编号功能？")}));
+    EXPECT_EQ(query_text(QStringLiteral("select count(*) from ygsj")), rows);
+    id = li;
+    EXPECT_TRUE(save(named(QStringLiteral("李四")), QStringLiteral("修改"), QStringLiteral("A02"), id));
+    EXPECT_EQ(id, li);
+}
+
+TEST_F(StaffTest, failing_checks_and_counter_leave_everything_as_before)
+{
+    const QString rows = query_text(QStringLiteral("select count(*) from ygsj"));
+    const QString before = counter();
+    exec(QStringLiteral("create trigger klb_fails before update on klb begin select raise(abort, 'klb locked'); end"));
+    QString id;
+    EXPECT_FALSE(save(named(QStringLiteral("赵六")), QStringLiteral("新增"), QStringLiteral("YG09"), id));
+    ASSERT_EQ(prompts->shown.size(), 1u);
+    EXPECT_TRUE(prompts->last_text().contains(QStringLiteral("klb locked")));
+    EXPECT_EQ(query_text(QStringLiteral("select count(*) from ygsj")), rows);
+    EXPECT_EQ(counter(), before);
+    EXPECT_TRUE(id.isEmpty());
+
+    // A name check that cannot run refuses the save with its error box.
+    exec(QStringLiteral("drop trigger klb_fails"));
+    exec(QStringLiteral("alter table ygsj rename column MC to MC_old"));
+    EXPECT_FALSE(save(named(QStringLiteral("赵六")), QStringLiteral("新增"), QStringLiteral("YG09"), id));
+    EXPECT_TRUE(prompts->last_text().contains(QStringLiteral("数据查询出错啦！")));
+    exec(QStringLiteral("alter table ygsj rename column MC_old to MC"));
+    EXPECT_EQ(query_text(QStringLiteral("select count(*) from ygsj")), rows);
+}
+
+TEST_F(StaffTest, only_operator_one_resets_a_saved_persons_password_typed_twice)
+{
+    const QString id = add_person(QStringLiteral("A01"), QStringLiteral("张三"));
+    const QString stored = query_text(QStringLiteral("select MM from ygsj where ID=?"), {id});
+    g_staff_edit_id = id;
+    g_operator_id = QStringLiteral("5");
+    StaffEditWindow w(QStringLiteral("修改"));
+    w.change_password();  // not operator 1: nothing asked
+    EXPECT_TRUE(prompts->shown.empty());
+
+    g_operator_id = QStringLiteral("1");
+    for (const auto& [first, second] : {std::pair{"  ", "  "}, std::pair{"abc", "abd"}}) {
+        prompts->accept(QString::fromUtf8(first));
+        if (QString::fromUtf8(first).trimmed().size() > 0) {
+            prompts->accept(QString::fromUtf8(second));
+        }
+        w.change_password();
+    }
+    EXPECT_EQ(query_text(QStringLiteral("select MM from ygsj where ID=?"), {id}), stored);
+    for (const PromptRequest& p : prompts->shown)
+        if (p.kind == PromptKind::Input) {
+            EXPECT_TRUE(p.password);
+            EXPECT_TRUE(p.initial.isEmpty());
+        }
+    prompts->accept(QStringLiteral("新密码1"));
+    prompts->accept(QStringLiteral("新密码1"));
+    w.change_password();
+    EXPECT_EQ(prompts->last_text(), QStringLiteral("密码修改成功！"));
+    EXPECT_TRUE(check_password(query_text(QStringLiteral("select MM from ygsj where ID=?"), {id}), QStringLiteral("新密码1")).match);
+
+    // A person not saved yet has no password to reset.
+    g_staff_edit_id.clear();
+    StaffEditWindow fresh(QStringLiteral("新增"));
+    const size_t shown = prompts->shown.size();
+    fresh.change_password();
+    EXPECT_EQ(prompts->shown.size(), shown);
+    g_operator_id.clear();
+}
+
+TEST_F(StaffTest, edit_window_round_trip_without_the_list_and_no_password_in_sight)
+{
+    exec(QStringLiteral("insert into jcxx (MC, LBBM) values ('维修部', '2055'), ('技师', '2060')"));
+    exec(QStringLiteral("insert into tcgs (BH, MC) values ('0', '甲'), ('0', '乙')"));
+    const QString scheme = QString::number(g_database.last_insert_id());
+    g_staff_edit_id.clear();
+    const QString before = counter();
+    StaffEditWindow w(QStringLiteral("新增"));
+    EXPECT_EQ(w.windowTitle(), QStringLiteral("员工编辑"));
+    auto* name = w.findChild<QLineEdit*>(QStringLiteral("姓名编辑框"));
+    auto* number = w.findChild<QLineEdit*>(QStringLiteral("工号编辑框"));
+    ASSERT_TRUE(name && number);
+    EXPECT_FALSE(number->text().isEmpty());
+    EXPECT_FALSE(w.findChild<QDateEdit*>(QStringLiteral("到职日期"))->isEnabled());
+    type_text(name, QStringLiteral("钱七"));
+    w.findChild<QComboBox*>(QStringLiteral("职务组合框"))->setCurrentIndex(0);
+    auto* schemes = w.findChild<QComboBox*>(QStringLiteral("提成方案组合框"));
+    schemes->setCurrentIndex(schemes->findText(QStringLiteral("乙")));
+    w.findChild<QCheckBox*>(QStringLiteral("出生日期选择框"))->setChecked(true);
+    w.findChild<QDateEdit*>(QStringLiteral("出生日期"))->setDate(QDate(1990, 5, 1));
+    w.findChild<QCheckBox*>(QStringLiteral("系统操作员标志"))->setChecked(true);
+    EXPECT_FALSE(w.password_label()->isHidden());
+    EXPECT_EQ(w.password_label()->text(), QStringLiteral("初始登录密码：123"));
+
+    w.save_and_new();  // no staff list open
+    EXPECT_EQ(prompts->last_text(), QStringLiteral("保存成功"));
+    const QString id = query_text(QStringLiteral("select ID from ygsj where MC='钱七'"));
+    EXPECT_EQ(query_text(QStringLiteral("select CSRQ||'|'||DZRQ||'|'||ZW||'|'||TCID||'|'||BMid from ygsj where ID=?"), {id}),
+              QStringLiteral("1990年5月1日||技师|") + scheme + QStringLiteral("|-1"));
+    EXPECT_EQ(counter().toInt(), before.toInt() + 1);
+    EXPECT_TRUE(name->text().isEmpty());
+    EXPECT_TRUE(g_staff_edit_id.isEmpty());
+    EXPECT_EQ(w.tag(), QStringLiteral("新增"));
+    EXPECT_NE(number->text(), query_text(QStringLiteral("select BH from ygsj where ID=?"), {id}));
+
+    // Opened again: the stored values, dates ticked only where stored.
+    g_staff_edit_id = id;
+    StaffEditWindow edit(QStringLiteral("修改"));
+    EXPECT_EQ(edit.findChild<QLineEdit*>(QStringLiteral("姓名编辑框"))->text(), QStringLiteral("钱七"));
+    EXPECT_EQ(edit.findChild<QComboBox*>(QStringLiteral("提成方案组合框"))->currentText(), QStringLiteral("乙"));
+    EXPECT_EQ(edit.findChild<QDateEdit*>(QStringLiteral("出生日期"))->date(), QDate(1990, 5, 1));
+    EXPECT_TRUE(edit.findChild<QCheckBox*>(QStringLiteral("出生日期选择框"))->isChecked());
+    EXPECT_FALSE(edit.findChild<QCheckBox*>(QStringLiteral("到职日期选择框"))->isChecked());
+    EXPECT_FALSE(edit.findChild<QDateEdit*>(QStringLiteral("到职日期"))->isEnabled());
+    const QString mm = query_text(QStringLiteral("select MM from ygsj where ID=?"), {id});
+    for (QWidget* child : edit.findChildren<QWidget*>()) {
+        QString text;
+        if (auto* l = qobject_cast<QLineEdit*>(child))
+            text = l->text();
+        else if (auto* l = qobject_cast<QLabel*>(child))
+            text = l->text();
+        else if (auto* c = qobject_cast<QComboBox*>(child))
+            text = c->currentText();
+        else if (auto* p = qobject_cast<QPlainTextEdit*>(child))
+            text = p->toPlainText();
+        EXPECT_FALSE(!text.isEmpty() && text.contains(mm)) << child->objectName().toStdString();
+    }
+
+    // The administrator's operator and left flags cannot be changed in the form.
+    g_staff_edit_id = QStringLiteral("1");
+    StaffEditWindow admin(QStringLiteral("修改"));
+    EXPECT_FALSE(admin.findChild<QCheckBox*>(QStringLiteral("系统操作员标志"))->isEnabled());
+    EXPECT_FALSE(admin.findChild<QCheckBox*>(QStringLiteral("离职标志"))->isEnabled());
+}
+
+TEST_F(StaffTest, saving_from_the_editor_refreshes_the_open_list)
+{
+    StaffListWindow list;
+    const int rows = list.grid()->last_row();
+    g_staff_edit_id.clear();
+    StaffEditWindow w(QStringLiteral("新增"));
+    w.findChild<QLineEdit*>(QStringLiteral("姓名编辑框"))->setText(QStringLiteral("孙八"));
+    w.save_and_close();
+    EXPECT_EQ(list.grid()->last_row(), rows + 1);
+    EXPECT_TRUE(listed_names(list).contains(QStringLiteral("孙八")));
+    EXPECT_EQ(list.current_id(), g_staff_edit_id);
+    const QString mm = query_text(QStringLiteral("select MM from ygsj where ID=?"), {g_staff_edit_id});
+    ASSERT_FALSE(mm.isEmpty());
+    for (int r = 0; r <= list.grid()->last_row(); ++r)
+        for (int c = 0; c <= list.grid()->last_column(); ++c)
+            EXPECT_FALSE(list.grid()->cell_text(r, c).contains(mm)) << r << "," << c;
+}
+
+TEST_F(StaffTest, scheme_button_keeps_the_chosen_scheme_by_id)
+{
+    exec(QStringLiteral("insert into tcgs (ID, BH, MC) values (5, '0', '甲'), (6, '0', '乙')"));
+    g_operator_rights = QStringLiteral("#1151=1#");
+    // The scheme window, as the operator uses it: adds a scheme before the chosen one.
+    register_window(QStringLiteral("CommissionSchemeWindow"), [](const WindowRequest&) {
+        g_database.execute(QStringLiteral("insert into tcgs (ID, BH, MC) values (2, '0', '丙')"));
+        return nullptr;
+    });
+    g_staff_edit_id.clear();
+    StaffEditWindow w(QStringLiteral("新增"));
+    auto* schemes = w.findChild<QComboBox*>(QStringLiteral("提成方案组合框"));
+    schemes->setCurrentIndex(schemes->findText(QStringLiteral("乙")));
+    w.edit_schemes();
+    EXPECT_EQ(schemes->count(), 3);
+    EXPECT_EQ(schemes->currentText(), QStringLiteral("乙"));
+    g_operator_rights.clear();
+}
+
+} // namespace

@@ -1,0 +1,24 @@
+#include "stock/indexed_toolbar.h"
+
+#include <QAction>
+#include <QToolBar>
+
+QToolBar* make_indexed_toolbar(QWidget* owner, const QList<const char16_t*>& captions,
+                               const std::function<void(int)>& clicked)
+{
+    auto* toolbar = new QToolBar(owner);
+    toolbar->setObjectName(QStringLiteral("工具条1"));
+    toolbar->setToolButtonStyle(Qt::ToolButtonTextOnly);
+    for (int i = 0; i < captions.size(); ++i) {
+        if (!captions[i]) {
+            toolbar->addSeparator();
+            continue;
+        }
+        const QString caption = QString::fromUtf16(captions[i]);
+        QAction* action = toolbar->addAction(caption, owner, [clicked, i] { clicked(i); });
+        action->setObjectName(caption.trimmed());
+        if (caption == QStringLiteral("导出"))
+            action->setToolTip(QStringLiteral("导出数据"));
+    }
+    return toolbar;
+}

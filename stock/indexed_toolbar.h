@@ -1,0 +1,15 @@
+#pragma once
+// The toolbars of the stock lists: text buttons numbered from 0 in toolbar
+// order, separators included (a null caption), each click handed to one
+// handler with the button's index. A caption's action is named after the
+// caption without its blanks; 导出 has the tool tip "导出数据".
+
+#include <QList>
+
+#include <functional>
+
+class QToolBar;
+class QWidget;
+
+QToolBar* make_indexed_toolbar(QWidget* owner, const QList<const char16_t*>& captions,
+                               const std::function<void(int)>& clicked);

@@ -1,0 +1,53 @@
+#include "stock/master_records.h"
+
+#include "app_frame/prompt.h"
+#include "documents/numbering.h"
+
+#include <QLineEdit>
+
+bool master_number_refused(const QString& table, QString& number, const QString& own_id)
+{
+    // number_is_duplicate offers its automatic number in a number box.
+    QLineEdit box(number);
+    const bool duplicate = number_is_duplicate(table, QStringLiteral("BH"), &box, own_id);
+    number = box.text();
+    return duplicate;
+}
+
+bool store_numbered_record(const QString& table, const FieldValues& values, QString& id)
+{
+    const QString failed = QStringLiteral("数据保存出错啦！");
+    if (!g_database.begin_transaction())
+        return show_db_error(table, failed);
+    const bool is_new = id.isEmpty();
+    QString new_id;
+    bool written = false;
+    if (!is_new) {
+        written = save_record(table, values, id);
+    } else if (save_record(table, values, QString())) {
+        new_id = QString::number(g_database.last_insert_id());
+        written = advance_number_counter(table);
+    }
+    // The failed write has shown its box; a failed COMMIT shows one here.
+    if (!written || !g_database.commit_transaction()) {
+        if (written)
+            show_db_error(table, failed);
+        g_database.rollback_transaction();
+        return false;
+    }
+    if (is_new)
+        id = new_id;
+    return true;
+}
+
+bool delete_master_record(const QString& table, const QString& reference_field, const QString& id)
+{
+    if (!check_record_unreferenced(reference_field, id))
+        return false;
+    if (!ask_question(QStringLiteral("是否确认删除数据？")))
+        return false;
+    if (!is_sql_identifier(table)
+        || !g_database.execute(QStringLiteral("delete from ") + table + QStringLiteral(" where ID=?"), {id}))
+        return show_db_error(table, QStringLiteral("数据删除出错啦！"));
+    return true;
+}

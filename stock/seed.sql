@@ -1,0 +1,5 @@
+-- Rows the shipped database holds for the stock windows.
+
+-- Units of measure offered by the part form (dictionary list 2050).
+INSERT INTO jcxx (MC, LBBM, XS) VALUES ('个', '2050', ''), ('只', '2050', ''), ('台', '2050', ''),
+  ('套', '2050', ''), ('块', '2050', ''), ('米', '2050', ''), ('卷', '2050', '');

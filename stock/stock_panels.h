@@ -1,0 +1,69 @@
+#pragma once
+// The two overlays of the stock lists: the price panel ("请选择价格方式"), which
+// stores the price kind the lists show, and the spread panel, which shows how
+// one part is spread over the warehouses or the staff.
+
+#include <QFrame>
+#include <QList>
+
+#include <functional>
+
+class DataGrid;
+class QCheckBox;
+class QHBoxLayout;
+class QPushButton;
+class QLabel;
+class QLineEdit;
+class QRadioButton;
+class QTreeWidget;
+
+// The read-only list grid of the stock views: "高级表格1", whole rows selected,
+// no row numbers.
+DataGrid* make_list_grid();
+// The part ID (last column) of the grid's current data row; empty without one.
+QString current_row_id(const DataGrid* grid);
+// Runs hide whenever the left mouse button goes down on the grid's cells.
+void on_grid_press(DataGrid* grid, std::function<void()> hide);
+// The bottom buttons of the stock lists, added to the bar: 价格方式, 分布情况,
+// 明细帐本, 导出, 打印 (in this order in the result).
+QList<QPushButton*> add_stock_list_buttons(QHBoxLayout* bar);
+
+class StockPricePanel : public QFrame {
+    Q_OBJECT
+public:
+    // with_newest adds "最近进货价" (XJHJ).
+    explicit StockPricePanel(bool with_newest, QWidget* parent = nullptr);
+
+    // 价格方式: ticks the button of the stored setting and shows the panel.
+    void choose_price_mode();
+    // 确定: stores the ticked kind ("Price" when none) and hides the panel.
+    void apply_price_mode();
+    QRadioButton* button(const QString& caption) const;
+
+private:
+    QList<QRadioButton*> buttons_;
+    QStringList values_;
+};
+
+class StockSpreadPanel : public QFrame {
+    Q_OBJECT
+public:
+    // The stock table it shows the spread of: "pjkc" (warehouses) or "ygpjkc" (staff).
+    StockSpreadPanel(const QString& stock_table, QWidget* parent = nullptr);
+
+    // Shows the panel with the part's name, remark and spread.
+    void show_part(const QString& part_id);
+    bool stays() const;
+
+    QLabel* title() const { return title_; }
+    QTreeWidget* list() const { return list_; }
+    QLineEdit* remark() const { return remark_; }
+    QCheckBox* stay_box() const { return stay_; }
+
+private:
+    QString table_;
+    QLabel* title_ = nullptr;
+    QTreeWidget* list_ = nullptr;
+    QLineEdit* remark_ = nullptr;
+    QCheckBox* stay_ = nullptr;
+};

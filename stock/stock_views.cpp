@@ -1,0 +1,492 @@
+#include "stock/stock_views.h"
+
+#include "app_frame/database.h"
+#include "app_frame/document_kind.h"
+#include "app_frame/ini_file.h"
+#include "app_frame/money.h"
+#include "app_frame/session.h"
+#include "documents/open_document.h"
+#include "documents/posting_rules.h"
+#include "stock/part_records.h"
+
+#include <QHash>
+#include <QSet>
+
+#include <cmath>
+
+QString g_ledger_part_id;
+QString g_ledger_stock_table;
+QString g_ledger_warehouse_id;
+QString g_ledger_staff_id;
+int g_ledger_sort_direction = 0;
+
+namespace {
+
+constexpr double kTolerance = 0.0000001;
+const QString kNotInUse = QStringLiteral(" and ifnull(ZT,'')<>'待用'");
+const QString kPriceSection = QStringLiteral("库存显示");
+const QString kPriceKey = QStringLiteral("价格");
+
+// The MC of every row of the table whose ID is among the IDs, by ID.
+QHash<QString, QString> read_names(const QString& table, const QSet<QString>& ids)
+{
+    QHash<QString, QString> names;
+    QStringList pending(ids.begin(), ids.end());
+    constexpr int kChunk = 500;
+    for (int start = 0; start < pending.size(); start += kChunk) {
+        const QStringList chunk = pending.mid(start, kChunk);
+        QVariantList params;
+        for (const QString& id : chunk)
+            params << id;
+        QStringList marks;
+        marks.fill(QStringLiteral("?"), chunk.size());
+        RecordSet rs;
+        if (!rs.open(QStringLiteral("select ID, MC from ") + table + QStringLiteral(" where ID in (")
+                         + marks.join(QLatin1Char(',')) + QLatin1Char(')'),
+                     params))
+            continue;
+        while (rs.next())
+            names.insert(rs.text(0), rs.text(1));
+    }
+    return names;
+}
+
+void append_like(QString& condition, const QString& column, const QString& text)
+{
+    if (!text.isEmpty())
+        condition += QStringLiteral(" and ") + column + QStringLiteral(" like ") + like_contains(text);
+}
+
+// Blanks and full-width blanks off both ends.
+QString trimmed_box(const QString& text)
+{
+    QString out = text;
+    const auto blank = [](QChar c) { return c == QLatin1Char(' ') || c == QChar(0x3000) || c.isSpace(); };
+    while (!out.isEmpty() && blank(out.front()))
+        out.remove(0, 1);
+    while (!out.isEmpty() && blank(out.back()))
+        out.chop(1);
+    return out;
+}
+
+QString having_clause(const QString& sum, StockDisplay display)
+{
+    switch (display) {
+    case StockDisplay::Zero: return QStringLiteral(" having ") + sum + QStringLiteral("  = 0");
+    case StockDisplay::NonZero: return QStringLiteral(" having ") + sum + QStringLiteral(" <> 0");
+    case StockDisplay::All: break;
+    }
+    return QString();
+}
+
+// IDs of the kinds whose lines set the purchase price of stock.
+QStringList purchase_kind_ids()
+{
+    QStringList ids;
+    RecordSet rs;
+    if (!rs.open(QStringLiteral("select ID from klb where XT='1' and SHWL like '%{往来业务类别:2101%'")))
+        return ids;
+    QStringList candidates;
+    while (rs.next())
+        candidates << rs.text(0);
+    rs.close();
+    for (const QString& id : candidates)
+        if (is_purchase_posting(load_document_kind(id)))
+            ids << QString::number(id.toLongLong());
+    return ids;
+}
+
+// The SQL of the price column of a grouped stock-list row.
+QString price_expression(const QString& setting)
+{
+    const QString cost = QStringLiteral("avg(pjkc.Price)");
+    if (setting == QLatin1String("XSJ") || setting == QLatin1String("WXJ") || setting == QLatin1String("JHJ"))
+        return QStringLiteral("pjsj.") + setting;
+    if (setting == QLatin1String("XJHJ")) {
+        const QStringList kinds = purchase_kind_ids();
+        if (kinds.isEmpty())
+            return cost;
+        return QStringLiteral("ifnull((select XJHJ from jggl where jggl.PJID=pjkc.PJID and jggl.KID in (")
+               + kinds.join(QLatin1Char(',')) + QStringLiteral(") order by XJRQ desc, ID desc limit 1), ") + cost
+               + QLatin1Char(')');
+    }
+    return cost;
+}
+
+} // namespace
+
+QString quantity_text(double value)
+{
+    return plain_number_text(round_decimals(value, 6));
+}
+
+// --- stock ledger
+
+QString StockLedger::total_text() const
+{
+    return QStringLiteral("合计数量：") + (counted ? quantity_text(total) : QString());
+}
+
+StockLedger query_stock_ledger(const StockLedgerQuery& query)
+{
+    StockLedger ledger;
+    QString sql = QStringLiteral("select ID, KID, RQ, SL, TDWID, TYGID, TPPID from wxmx where PJID=? and RQ>=? and "
+                                 "RQ<=?")
+                  + kNotInUse;
+    QVariantList params{query.part_id, query.from, query.to};
+    if (!query.warehouse_id.isEmpty()) {
+        sql += QStringLiteral(" and KFID=?");
+        params << query.warehouse_id;
+    }
+    if (!query.staff_id.isEmpty()) {
+        sql += QStringLiteral(" and TYGID=?");
+        params << query.staff_id;
+    }
+    sql += QStringLiteral(" order by ID");
+    RecordSet rs;
+    if (!rs.open(sql, params)) {
+        show_db_error(QStringLiteral("wxmx"), QStringLiteral("数据查询出错啦！"));
+        ledger.ok = false;
+        return ledger;
+    }
+
+    struct Kind {
+        DocumentKind record;
+        bool counts = false;
+        bool main = false;
+        bool linked = false;
+        QString party_table;
+        int party_column = -1;  // 4 TDWID, 5 TYGID, 6 TPPID
+    };
+    QHash<QString, Kind> kinds;
+    const auto kind_of = [&](const QString& id) -> const Kind& {
+        auto it = kinds.find(id);
+        if (it != kinds.end())
+            return *it;
+        Kind k;
+        k.record = load_document_kind(id);
+        const QString& settings = kind_settings(k.record);
+        k.main = main_stock_table(k.record) == query.stock_table;
+        k.linked = linked_stock_table(k.record) == query.stock_table;
+        k.counts = (k.main || k.linked) && counts_quantity(k.record)
+                   && !settings.contains(QStringLiteral("{旧件:真"));
+        k.party_table = party_table_for_kind(k.record);
+        if (id == QLatin1String("1") || settings.contains(QStringLiteral("{往来单位:1}")))
+            k.party_column = 4;
+        else if (settings.contains(QStringLiteral("{往来单位:3}")))
+            k.party_column = 5;
+        else if (settings.contains(QStringLiteral("{往来单位:2}")))
+            k.party_column = 6;
+        return *kinds.insert(id, k);
+    };
+
+    // Rows first, with the IDs of their names; the names in one query per table.
+    struct Pending {
+        QString party_table, party_id, staff_id;
+    };
+    QList<Pending> pending;
+    QHash<QString, QSet<QString>> wanted;  // table -> IDs
+    while (rs.next()) {
+        const QString kind_id = rs.text(1);
+        const Kind& kind = kind_of(kind_id);
+        if (!kind.counts)
+            continue;
+        Pending p;
+        p.party_table = kind.party_table;
+        if (kind.party_column > 0)
+            p.party_id = rs.text(kind.party_column);
+        if (kind_id == QLatin1String("1"))
+            p.staff_id = rs.text(5);
+        if (!p.party_table.isEmpty() && !p.party_id.isEmpty())
+            wanted[p.party_table].insert(p.party_id);
+        if (!p.staff_id.isEmpty())
+            wanted[QStringLiteral("ygsj")].insert(p.staff_id);
+
+        StockLedgerRow row;
+        const double q = rs.number(3);
+        const QString quantity = quantity_text(std::fabs(q));
+        const QString& name = kind.record[0];
+        const bool up = q >= -kTolerance;
+        const auto add = [&](bool increase) {
+            if (increase) {
+                row.increase_kind = name;
+                row.increase_quantity = quantity;
+                ledger.total += std::fabs(q);
+            } else {
+                row.decrease_kind = name;
+                row.decrease_quantity = quantity;
+                ledger.total -= std::fabs(q);
+            }
+        };
+        if (kind.main)
+            add(up);
+        if (kind.linked)
+            add(!up);
+        row.date = rs.text(2).left(10);
+        row.key = rs.text(0) + QLatin1Char('|') + kind_id;
+        ledger.rows << row;
+        pending << p;
+        ledger.counted = true;
+    }
+    rs.close();
+
+    QHash<QString, QHash<QString, QString>> names;
+    for (auto it = wanted.cbegin(); it != wanted.cend(); ++it)
+        names.insert(it.key(), read_names(it.key(), it.value()));
+    for (qsizetype i = 0; i < ledger.rows.size(); ++i) {
+        const Pending& p = pending[i];
+        const QString party = p.party_table.isEmpty() ? QString() : names.value(p.party_table).value(p.party_id);
+        ledger.rows[i].name = p.staff_id.isEmpty()
+                                  ? party
+                                  : names.value(QStringLiteral("ygsj")).value(p.staff_id) + QLatin1Char('(') + party
+                                        + QLatin1Char(')');
+    }
+    return ledger;
+}
+
+QString stock_ledger_header(const StockLedgerQuery& query)
+{
+    QString text = QStringLiteral("查询日期：") + query.from + QStringLiteral("至") + query.to.left(query.to.size() - 5);
+    const QString gap = QStringLiteral("           ");
+    if (!query.staff_id.isEmpty())
+        text += gap + QStringLiteral("员  工：") + read_field_by_key(QStringLiteral("ygsj"), QStringLiteral("MC"),
+                                                                    query.staff_id);
+    if (!query.warehouse_id.isEmpty())
+        text += gap + QStringLiteral("仓  库：") + read_field_by_key(QStringLiteral("kfsj"), QStringLiteral("MC"),
+                                                                    query.warehouse_id);
+    return text;
+}
+
+// --- stock on hand
+
+QString stock_list_condition(const StockListFilter& filter)
+{
+    QString condition = QStringLiteral("1=1");
+    append_like(condition, QStringLiteral("pjsj.MC"), trimmed_box(filter.name));
+    append_like(condition, QStringLiteral("pjsj.XH"), trimmed_box(filter.model));
+    append_like(condition, QStringLiteral("pjsj.BH"), trimmed_box(filter.number));
+    append_like(condition, QStringLiteral("pjsj.PJCB"), trimmed_box(filter.maker_code));
+    if (text_to_number(filter.category_code) > 0)
+        append_like(condition, QStringLiteral("pjsj.LBBM"), part_category_key(filter.category_code));
+    if (!filter.part_class.isEmpty())
+        condition += QStringLiteral(" and pjsj.PJFL = ") + sql_text(filter.part_class);
+    if (!filter.warehouse_id.isEmpty())
+        condition += QStringLiteral(" and pjkc.KFID = ") + sql_text(filter.warehouse_id);
+    return condition;
+}
+
+QString stock_list_having(StockDisplay display)
+{
+    return having_clause(QStringLiteral("sum(pjkc.qty)"), display);
+}
+
+QString stock_price_setting()
+{
+    return read_ini(g_config_path, kPriceSection, kPriceKey);
+}
+
+void set_stock_price_setting(const QString& value)
+{
+    write_ini(g_config_path, kPriceSection, kPriceKey, value);
+}
+
+QStringList stock_list_titles()
+{
+    return {QStringLiteral("厂家"),     QStringLiteral("类别"),     QStringLiteral("配件编号"), QStringLiteral("厂家编号"),
+            QStringLiteral("配件名称"), QStringLiteral("型号"),     QStringLiteral("规格"),     QStringLiteral("单位"),
+            QStringLiteral("新件数量"), QStringLiteral("旧件数量"), QStringLiteral("借出数量"), QStringLiteral("借入数量"),
+            QStringLiteral("单价"),     QString()};
+}
+
+QList<int> stock_list_widths()
+{
+    return {60, 70, 90, 90, 120, 90, 80, 40, 70, 0, 0, 0, 70, 0};
+}
+
+StockListPage query_stock_list(const QString& condition, const QString& having, const QString& warehouse_id,
+                               const QString& price_setting, int offset, int page_size)
+{
+    StockListPage page;
+    const QString price = price_expression(price_setting);
+    const QString from = QStringLiteral(" from pjkc INNER JOIN pjsj on pjkc.pjid =pjsj.id where ") + condition
+                         + QStringLiteral(" group by pjkc.pjid") + having;
+
+    RecordSet rs;
+    if (!rs.open(QStringLiteral("select count(*), total(xs), total(xs * price) from (select sum(pjkc.Qty) as xs, ")
+                 + price + QStringLiteral(" as price") + from + QLatin1Char(')'))
+        || !rs.next()) {
+        show_db_error(QStringLiteral("pjkc"), QStringLiteral("数据查询出错啦！"));
+        page.ok = false;
+        return page;
+    }
+    page.count = static_cast<int>(rs.number(0));
+    page.total_quantity = rs.number(1);
+    page.total_amount = rs.number(2);
+    rs.close();
+
+    QString staff = QStringLiteral("(select sum(ygpjkc.Qty) from ygpjkc where ygpjkc.PJID = pjkc.PJID");
+    QVariantList params;
+    if (!warehouse_id.isEmpty()) {
+        staff += QStringLiteral(" and ygpjkc.KFID=?");
+        params << warehouse_id;
+    }
+    staff += QLatin1Char(')');
+    params << offset << page_size;
+    const QString sql = QStringLiteral("select sum(pjkc.Qty) as xjjs, sum(pjkc.JJSL) as jjsl, pjkc.PJID, ") + price
+                        + QStringLiteral(" as price, (select MC from dqpp where dqpp.ID = pjsj.PPID), pjsj.PJFL, "
+                                         "pjsj.BH, pjsj.PJCB, pjsj.MC, pjsj.XH, pjsj.GG, pjsj.JLDW, ")
+                        + staff + from + QStringLiteral(" limit ?,?");
+    if (!rs.open(sql, params)) {
+        show_db_error(QStringLiteral("pjkc"), QStringLiteral("数据查询出错啦！"));
+        return page;
+    }
+    while (rs.next()) {
+        QString lent, borrowed;
+        if (!rs.text(12).isEmpty()) {
+            const double held = rs.number(12);
+            if (held >= -kTolerance)
+                lent = rs.text(12);
+            else
+                borrowed = quantity_text(-held);
+        }
+        page.rows << QStringList{rs.text(4), rs.text(5),  rs.text(6),  rs.text(7), rs.text(8),
+                                 rs.text(9), rs.text(10), rs.text(11), rs.text(0), rs.text(1),
+                                 lent,       borrowed,    money_text(rs.number(3)), rs.text(2)};
+    }
+    return page;
+}
+
+QString stock_count_text(int count, int page_size)
+{
+    return QStringLiteral("共计： ") + QString::number(count) + QStringLiteral(" 条  每页显示： ")
+           + QString::number(page_size) + QStringLiteral(" 条");
+}
+
+QList<StockSpreadRow> query_stock_spread(const QString& stock_table, const QString& part_id, bool* ok)
+{
+    const bool staff = stock_table == QLatin1String("ygpjkc");
+    const QString sql = staff ? QStringLiteral("select sum(y.Qty), avg(y.Price), s.MC from ygpjkc y INNER JOIN ygsj s "
+                                               "on y.YGID = s.ID where y.PJID=? group by y.YGID")
+                              : QStringLiteral("select sum(p.Qty), avg(p.Price), k.MC from pjkc p INNER JOIN kfsj k "
+                                               "on p.KFID = k.ID where p.PJID=? group by p.KFID");
+    QList<StockSpreadRow> rows;
+    RecordSet rs;
+    const bool opened = rs.open(sql, {part_id});
+    if (ok)
+        *ok = opened;
+    if (!opened)
+        return rows;
+    while (rs.next())
+        rows << StockSpreadRow{rs.text(2), rs.text(0), quantity_text(rs.number(0) * rs.number(1))};
+    return rows;
+}
+
+// --- stock held by staff
+
+QStringList staff_stock_titles()
+{
+    return {QStringLiteral("配件编号"), QStringLiteral("厂家编号"), QStringLiteral("配件名称"),
+            QStringLiteral("型号"),     QStringLiteral("规格"),     QStringLiteral("单位"),
+            QStringLiteral("未还数量"), QStringLiteral("借还员工"), QString()};
+}
+
+StaffStockPage query_staff_stock(const StaffStockFilter& filter, int offset, int count)
+{
+    StaffStockPage page;
+    QString where = QStringLiteral("1=1");
+    append_like(where, QStringLiteral("pjsj.MC"), trimmed_box(filter.name));
+    append_like(where, QStringLiteral("pjsj.XH"), trimmed_box(filter.model));
+    const QString code = trimmed_box(filter.code);
+    if (!code.isEmpty())
+        where += QStringLiteral(" and ") + any_column_contains({QStringLiteral("pjsj.BH"), QStringLiteral("pjsj.PJCB")},
+                                                               code);
+    QVariantList params;
+    if (!filter.staff_id.isEmpty()) {
+        where += QStringLiteral(" and ygpjkc.YGID=?");
+        params << filter.staff_id;
+    }
+    const QString body = QStringLiteral(" from ygpjkc INNER JOIN pjsj on ygpjkc.pjid =pjsj.id where ") + where
+                         + QStringLiteral(" group by ygpjkc.pjid")
+                         + (filter.group_by_staff ? QStringLiteral(", ygpjkc.ygid") : QString())
+                         + having_clause(QStringLiteral("sum(ygpjkc.qty)"), filter.display);
+
+    RecordSet rs;
+    if (!rs.open(QStringLiteral("select count(*) from (select ygpjkc.PJID") + body + QLatin1Char(')'), params)
+        || !rs.next()) {
+        show_db_error(QString(), QString());
+        page.ok = false;
+        return page;
+    }
+    page.count = static_cast<int>(rs.number(0));
+    rs.close();
+
+    QVariantList page_params = params;
+    page_params << offset << count;
+    if (!rs.open(QStringLiteral("select sum(ygpjkc.Qty) as sl, ygpjkc.PJID, ygpjkc.YGID, pjsj.BH, pjsj.PJCB, pjsj.MC, "
+                                "pjsj.XH, pjsj.GG, pjsj.JLDW, (select MC from ygsj where ygsj.ID = ygpjkc.YGID)")
+                     + body + QStringLiteral(" ORDER BY cast(ygpjkc.ygid as integer), ygpjkc.ygid, ygpjkc.PJID limit ?,?"),
+                 page_params)) {
+        show_db_error(QString(), QString());
+        page.ok = false;
+        return page;
+    }
+    while (rs.next()) {
+        StaffStockRow row;
+        row.cells = QStringList{rs.text(3), rs.text(4), rs.text(5), rs.text(6), rs.text(7),
+                                rs.text(8), rs.text(0), rs.text(9), rs.text(1)};
+        row.staff_id = filter.group_by_staff ? rs.text(2) : filter.staff_id;
+        page.rows << row;
+    }
+    return page;
+}
+
+// --- movement totals
+
+QList<PartMovement> query_part_movements(const QString& from, const QString& to, const QString& part_id,
+                                         const QString& kind_id, bool* ok)
+{
+    QString sql = QStringLiteral("select m.PJID, m.SL, m.DJ, p.ID, p.BH, p.MC, p.XH, p.JLDW from wxmx m left join "
+                                 "pjsj p on p.ID = m.PJID where m.RQ>=? and m.RQ<=? and ifnull(m.ZT,'')<>'待用'");
+    QVariantList params{from, to};
+    if (text_to_number(part_id) > 0) {
+        sql += QStringLiteral(" and m.PJID = ?");
+        params << part_id;
+    }
+    if (text_to_number(kind_id) > 0) {
+        sql += QStringLiteral(" and m.KID = ?");
+        params << kind_id;
+    }
+    sql += QStringLiteral(" ORDER BY m.ID");
+    QList<PartMovement> parts;
+    RecordSet rs;
+    const bool opened = rs.open(sql, params);
+    if (ok)
+        *ok = opened;
+    if (!opened)
+        return parts;
+    QHash<QString, qsizetype> index;
+    while (rs.next()) {
+        const QString part = rs.text(0);
+        auto it = index.find(part);
+        if (it == index.end()) {
+            PartMovement m;
+            m.part_id = rs.text(3);
+            m.number = rs.text(4);
+            m.name = rs.text(5);
+            m.model = rs.text(6);
+            m.unit = rs.text(7);
+            it = index.insert(part, parts.size());
+            parts << m;
+        }
+        PartMovement& m = parts[*it];
+        m.quantity += rs.number(1);
+        m.price = rs.number(2);
+    }
+    return parts;
+}
+
+QString movement_kind_condition()
+{
+    return QStringLiteral("XT ='1' and XS='真' and (SHWL like '%{往来业务类别:1%' or SHWL like "
+                          "'%{往来业务类别:2%')order by PX");
+}

@@ -1,0 +1,657 @@
+#include "stock_fixture.h"
+
+#include "app_frame/data_grid.h"
+#include "app_frame/datetime.h"
+#include "app_frame/ini_file.h"
+#include "app_frame/module_registry.h"
+#include "app_frame/money.h"
+#include "documents/posting_rules.h"
+#include "app_frame/session.h"
+#include "documents/audit.h"
+#include "documents/document_kind_window.h"
+#include "documents/posting_invariants.h"
+#include "documents/print_template_window.h"
+#include "documents/template_render.h"
+#include "documents/template_table.h"
+
+#include <QFileInfo>
+#include "stock/stock_document.h"
+#include "stock/stock_document_window.h"
+
+#include <QAction>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDateEdit>
+#include <QLabel>
+#include <QLineEdit>
+#include <QToolBar>
+
+namespace {
+
+const QString kPurchase = QStringLiteral("2");
+const QString kSale = QStringLiteral("3");
+const QString kStocktake = QStringLiteral("10");
+const QString kTransfer = QStringLiteral("11");
+
+class StockDocumentTest : public StockTest {
+protected:
+    void SetUp() override
+    {
+        StockTest::SetUp();
+        g_business_date = make_datetime(QDate(2026, 3, 5));
+        g_operator_name = QStringLiteral("张三");
+        warehouse_a = add_warehouse(QStringLiteral("K1"), QStringLiteral("一号库"));
+        warehouse_b = add_warehouse(QStringLiteral("K2"), QStringLiteral("二号库"));
+        exec(QStringLiteral("insert into khsj (BH, MC, DWLX, XS, YE) values ('D1', '华强电子', '进货单', '假', 0)"));
+        partner = QString::number(g_database.last_insert_id());
+        exec(QStringLiteral("insert into ygsj (MC, YWY, XS, QXZID) values ('李四', '真', '假', '真')"));
+        staff = QString::number(g_database.last_insert_id());
+        part_1 = add_part(QStringLiteral("压缩机"), QString(), false, QStringLiteral("P1"));
+        part_2 = add_part(QStringLiteral("电容"), QString(), false, QStringLiteral("P2"));
+    }
+
+    void exec(const QString& sql, const QVariantList& params = {})
+    {
+        ASSERT_TRUE(g_database.execute(sql, params)) << g_database.last_error().toStdString();
+    }
+
+    StockDocument purchase(const QString& q1 = QStringLiteral("2"), const QString& p1 = QStringLiteral("100"))
+    {
+        StockDocument doc;
+        doc.kind_id = kPurchase;
+        doc.number = QStringLiteral("JH-1");
+        doc.date = QStringLiteral("2026-03-05");
+        doc.counterparty_id = partner;
+        doc.warehouse_id = warehouse_a;
+        doc.handler_id = staff;
+        doc.account_id = QStringLiteral("-1");
+        doc.remark = QStringLiteral("首批进货");
+        doc.lines = {{part_1, QStringLiteral("P1"), q1, p1}, {}, {part_2, QStringLiteral("P2"), QStringLiteral("3"),
+                                                                   QStringLiteral("2.5")}};
+        return doc;
+    }
+
+    StockDocument transfer(const QString& from, const QString& to)
+    {
+        StockDocument doc = purchase();
+        doc.kind_id = kTransfer;
+        doc.number = QStringLiteral("DB-1");
+        doc.warehouse_id = from;
+        doc.counterparty_id = to;
+        return doc;
+    }
+
+    double stock(const QString& part, const QString& warehouse)
+    {
+        return field(QStringLiteral("select Qty from pjkc where PJID=? and KFID=?"), {part, warehouse}).toDouble();
+    }
+
+    // Every row of the tables a save or audit touches.
+    QString dump()
+    {
+        QStringList rows;
+        for (const char* table : {"wxsj", "wxmx", "pjkc", "djfygl", "sfkmx", "khsj", "klb", "jggl", "czjl"}) {
+            QStringList quoted;
+            for (const QString& c : g_database.table_columns(QLatin1String(table)))
+                quoted << QStringLiteral("quote(%1)").arg(c);
+            rows << column(QStringLiteral("select %1 from %2 order by ID")
+                               .arg(quoted.join(QStringLiteral("||','||")), QLatin1String(table)));
+        }
+        return rows.join(QLatin1Char('\n'));
+    }
+
+    QString warehouse_a, warehouse_b, partner, staff, part_1, part_2;
+};
+
+#define EXPECT_INVARIANTS_HOLD() EXPECT_EQ(check_posting_invariants(), QStringList())
+
+TEST_F(StockDocumentTest, two_line_purchase_stores_header_lines_counter_and_stock)
+{
+    const QString counter_before = field(QStringLiteral("select NO from klb where ID=2"));
+    StockDocument doc = purchase();
+    ASSERT_TRUE(save_stock_document(doc)) << prompts->texts().join(QLatin1Char(';')).toStdString();
+    EXPECT_EQ(field(QStringLiteral("select count(*) from wxsj where KID='2'")), QStringLiteral("1"));
+    EXPECT_EQ(field(QStringLiteral("select SH||BY1||BY2||BH||BZ||HJJE from wxsj where ID=?"), {doc.id}),
+              QStringLiteral("2FFJH-1首批进货207.5"));
+    EXPECT_EQ(field(QStringLiteral("select NO from klb where ID=2")).toInt(), counter_before.toInt() + 1);
+    EXPECT_EQ(column(QStringLiteral("select PJID||':'||SL from wxmx where DJID=? order by ID"), {doc.id}),
+              QStringList({part_1 + QStringLiteral(":2"), part_2 + QStringLiteral(":3")}));
+    EXPECT_EQ(doc.state, QStringLiteral("2"));
+    EXPECT_DOUBLE_EQ(stock(part_1, warehouse_a), 2);
+    EXPECT_EQ(field(QStringLiteral("select count(*) from czjl where SZ='保存单据 <进货单> 单号：JH-1'")),
+              QStringLiteral("1"));
+    EXPECT_INVARIANTS_HOLD();
+
+    // Saving again replaces the lines, the stock stays.
+    doc.lines[0].quantity = QStringLiteral("2");
+    ASSERT_TRUE(save_stock_document(doc));
+    ASSERT_TRUE(save_stock_document(doc));
+    EXPECT_EQ(field(QStringLiteral("select count(*) from wxmx where DJID=?"), {doc.id}), QStringLiteral("2"));
+    EXPECT_DOUBLE_EQ(stock(part_1, warehouse_a), 2);
+    EXPECT_DOUBLE_EQ(stock(part_2, warehouse_a), 3);
+    EXPECT_INVARIANTS_HOLD();
+}
+
+TEST_F(StockDocumentTest, line_arithmetic_keeps_plain_amounts_and_two_decimal_totals)
+{
+    EXPECT_EQ(line_amount_text(QStringLiteral("2.5"), QStringLiteral("3")), QStringLiteral("7.5"));
+    EXPECT_EQ(money_text(stock_lines_total({{part_1, QStringLiteral("P1"), QStringLiteral("2.5"), QStringLiteral("3")},
+                                            {QString(), QString(), QStringLiteral("9"), QStringLiteral("9")}})),
+              QStringLiteral("7.50"));
+}
+
+TEST_F(StockDocumentTest, bad_lines_and_boxes_are_refused_and_write_nothing)
+{
+    const QString before = dump();
+    const QString huge(10240, QLatin1Char('9'));
+    struct Case {
+        const char* name;
+        std::function<void(StockDocument&)> change;
+        QString message;
+    };
+    const QList<Case> cases{
+        {"minus one times minus five", [](StockDocument& d) { d.lines[0].quantity = "-1"; d.lines[0].price = "-5"; },
+         QStringLiteral("第1行：数量或金额不能为负数，入库失败！")},
+        {"two times minus five", [](StockDocument& d) { d.lines[0].price = "-5"; },
+         QStringLiteral("第1行：数量或金额不能为负数，入库失败！")},
+        {"letters", [](StockDocument& d) { d.lines[2].quantity = "abc"; }, QStringLiteral("第3行：数量或单价有误，入库失败")},
+        {"quote", [](StockDocument& d) { d.lines[2].price = "1'2"; }, QStringLiteral("第3行：数量或单价有误，入库失败")},
+        {"10 kB number", [&](StockDocument& d) { d.lines[0].price = huge; }, QStringLiteral("第1行：数量或单价有误，入库失败")},
+        {"emoji", [](StockDocument& d) { d.lines[0].quantity = QStringLiteral("2😀"); },
+         QStringLiteral("第1行：数量或单价有误，入库失败")},
+        {"beyond the limit", [](StockDocument& d) { d.lines[0].quantity = "1000000000"; },
+         QStringLiteral("第1行：数量或单价有误，入库失败")},
+        {"no quantity", [](StockDocument& d) { d.lines[0].quantity.clear(); }, QStringLiteral("第1行：数量不能为空，入库失败！")},
+        {"no code", [](StockDocument& d) { d.lines[2].code.clear(); }, QStringLiteral("第3行：配件编号不能为空，入库失败！")},
+        {"no lines", [](StockDocument& d) { d.lines = {{}}; }, QStringLiteral("没有找到单据明细数据！")},
+        {"settled now letters", [](StockDocument& d) { d.settled_now = "abc"; }, QStringLiteral("金额输入有误：结算")},
+        {"discount huge", [&](StockDocument& d) { d.discount = huge; }, QStringLiteral("金额输入有误：优惠")},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        StockDocument doc = purchase();
+        c.change(doc);
+        prompts->shown.clear();
+        EXPECT_FALSE(save_stock_document(doc));
+        EXPECT_EQ(prompts->last_text(), c.message);
+    }
+    EXPECT_EQ(dump(), before);
+}
+
+TEST_F(StockDocumentTest, a_stocktake_takes_negative_quantities)
+{
+    StockDocument doc = purchase(QStringLiteral("-1"), QStringLiteral("5"));
+    doc.kind_id = kStocktake;
+    exec(QStringLiteral("update khsj set DWLX='盘点单'"));
+    ASSERT_TRUE(save_stock_document(doc)) << prompts->last_text().toStdString();
+    EXPECT_DOUBLE_EQ(stock(part_1, warehouse_a), -1);
+    EXPECT_INVARIANTS_HOLD();
+}
+
+TEST_F(StockDocumentTest, header_checks_point_at_the_missing_box)
+{
+    StockDocumentField field;
+    StockDocument doc = purchase();
+    doc.counterparty_id = QStringLiteral("-1");
+    EXPECT_FALSE(save_stock_document(doc, field));
+    EXPECT_EQ(field, StockDocumentField::Counterparty);
+
+    // Settled 0 needs no account; 0.5 does.
+    doc = purchase();
+    doc.settled_now = QStringLiteral("0.5");
+    EXPECT_FALSE(save_stock_document(doc, field));
+    EXPECT_EQ(field, StockDocumentField::Account);
+    doc.settled_now = QStringLiteral("0");
+    EXPECT_TRUE(save_stock_document(doc, field));
+
+    // A kind with {往来单位:4} saves without counterparty.
+    exec(QStringLiteral("update klb set SHWL=replace(SHWL,'{往来单位:1}','{往来单位:4}') where ID=2"));
+    StockDocument free = purchase();
+    free.number = QStringLiteral("JH-2");
+    free.counterparty_id = QStringLiteral("-1");
+    EXPECT_TRUE(save_stock_document(free, field)) << prompts->last_text().toStdString();
+    EXPECT_TRUE(prompts->shown.empty());
+    EXPECT_INVARIANTS_HOLD();
+}
+
+TEST_F(StockDocumentTest, duplicate_number_is_refused_with_the_numbering_question)
+{
+    StockDocument first = purchase();
+    ASSERT_TRUE(save_stock_document(first));
+    StockDocument second = purchase();
+    prompts->reject();
+    EXPECT_FALSE(save_stock_document(second));
+    EXPECT_EQ(field(QStringLiteral("select count(*) from wxsj")), QStringLiteral("1"));
+}
+
+TEST_F(StockDocumentTest, transfer_writes_both_sets_refuses_same_warehouse_and_resaves_after_load)
+{
+    StockDocument same = transfer(warehouse_a, warehouse_a);
+    EXPECT_FALSE(save_stock_document(same));
+    EXPECT_EQ(prompts->last_text(), QStringLiteral("调入和调出仓库不能相同。"));
+
+    StockDocument doc = transfer(warehouse_a, warehouse_b);
+    ASSERT_TRUE(save_stock_document(doc)) << prompts->last_text().toStdString();
+    EXPECT_EQ(column(QStringLiteral("select KFID||':'||SL||':'||ifnull(ZT,'') from wxmx where DJID=? order by ID"), {doc.id}),
+              QStringList({warehouse_a + ":-2:", warehouse_a + ":-3:", warehouse_b + ":2:DB", warehouse_b + ":3:DB"}));
+    EXPECT_DOUBLE_EQ(stock(part_1, warehouse_a), -2);
+    EXPECT_DOUBLE_EQ(stock(part_1, warehouse_b), 2);
+
+    StockDocument loaded;
+    ASSERT_TRUE(load_stock_document_record(doc.id, loaded));
+    EXPECT_EQ(loaded.lines.size(), 2);
+    ASSERT_TRUE(save_stock_document(loaded));
+    EXPECT_EQ(field(QStringLiteral("select count(*) from wxmx where DJID=?"), {doc.id}), QStringLiteral("4"));
+    EXPECT_DOUBLE_EQ(stock(part_1, warehouse_b), 2);
+    EXPECT_INVARIANTS_HOLD();
+
+    // The audit of a transfer posts no money, whatever its kind's switches.
+    exec(QStringLiteral("update klb set SHWL=replace(SHWL,'{核算账户金额:假}','{核算账户金额:真}') where ID=11"));
+    ASSERT_TRUE(audit_stored_stock_document(doc.id));
+    EXPECT_EQ(field(QStringLiteral("select count(*) from djfygl")), QStringLiteral("0"));
+    ASSERT_TRUE(unaudit_stored_stock_document(doc.id));
+    EXPECT_INVARIANTS_HOLD();
+
+    // The checker sees a 'DB' set that does not mirror the lines.
+    exec(QStringLiteral("update wxmx set SL='5' where ZT='DB' and PJID=?"), {part_1});
+    EXPECT_FALSE(check_posting_invariants().filter(QStringLiteral("transfer")).isEmpty());
+}
+
+TEST_F(StockDocumentTest, issue_beyond_stock_counts_only_this_warehouse)
+{
+    exec(QStringLiteral("update klb set SHWL=replace(SHWL,'{禁止零仓库出仓:假}','{禁止零仓库出仓:真}') where ID=11"));
+    StockDocument in = purchase(QStringLiteral("5"));
+    ASSERT_TRUE(save_stock_document(in));
+    StockDocument move = transfer(warehouse_a, warehouse_b);
+    move.lines = {{part_1, QStringLiteral("P1"), QStringLiteral("5"), QStringLiteral("1")}};
+    ASSERT_TRUE(save_stock_document(move)) << prompts->last_text().toStdString();
+    // Saved again: its own 5 come back to A, not the 'DB' set's +5 in B.
+    ASSERT_TRUE(save_stock_document(move));
+    move.lines[0].quantity = QStringLiteral("6");
+    EXPECT_FALSE(save_stock_document(move));
+    EXPECT_EQ(prompts->last_text(), QStringLiteral("第1行：库存不足！"));
+    EXPECT_INVARIANTS_HOLD();
+}
+
+TEST_F(StockDocumentTest, ticked_box_stores_audited_and_a_failing_audit_stores_nothing)
+{
+    StockDocument doc = purchase();
+    doc.audit_on_save = true;
+    ASSERT_TRUE(save_stock_document(doc));
+    EXPECT_EQ(doc.state, QStringLiteral("3"));
+    EXPECT_EQ(field(QStringLiteral("select count(*) from wxmx where DJID=? and SH='3'"), {doc.id}), QStringLiteral("2"));
+    EXPECT_INVARIANTS_HOLD();
+
+    const QString before = dump();
+    make_fail(QStringLiteral("djfygl"), QStringLiteral("insert"));
+    StockDocument failing = purchase();
+    failing.number = QStringLiteral("JH-2");
+    failing.audit_on_save = true;
+    EXPECT_FALSE(save_stock_document(failing));
+    EXPECT_EQ(dump(), before);
+}
+
+TEST_F(StockDocumentTest, ticked_box_needs_the_audit_right)
+{
+    g_operator_rights = QStringLiteral("#913204=0#");
+    StockDocument doc = purchase();
+    doc.audit_on_save = true;
+    EXPECT_FALSE(save_stock_document(doc));
+    EXPECT_EQ(prompts->last_text(), QStringLiteral("对不起，你无权审核/取消单据！"));
+    g_operator_rights = QStringLiteral("#913201=0#");
+    doc.audit_on_save = false;
+    EXPECT_FALSE(save_stock_document(doc));
+    EXPECT_EQ(prompts->last_text(), QStringLiteral("对不起，你无权新增单据！"));
+    EXPECT_EQ(field(QStringLiteral("select count(*) from wxsj")), QStringLiteral("0"));
+}
+
+TEST_F(StockDocumentTest, a_failing_statement_midway_leaves_the_database_as_before)
+{
+    StockDocument stored = purchase();
+    ASSERT_TRUE(save_stock_document(stored));
+    for (const auto& [table, event] : {std::pair{"wxmx", "insert"}, std::pair{"pjkc", "update"}, std::pair{"klb", "update"}}) {
+        SCOPED_TRACE(table);
+        const QString before = dump();
+        exec(QStringLiteral("create trigger t_fail before %2 on %1 begin select raise(abort,'refused'); end")
+                 .arg(QLatin1String(table), QLatin1String(event)));
+        StockDocument fresh = purchase();
+        fresh.number = QStringLiteral("JH-9");
+        EXPECT_FALSE(save_stock_document(fresh));
+        // An existing document writes no counter.
+        if (QLatin1String(table) != QLatin1String("klb")) {
+            StockDocument again = stored;
+            again.lines[0].quantity = QStringLiteral("7");
+            EXPECT_FALSE(save_stock_document(again));
+        }
+        exec(QStringLiteral("drop trigger t_fail"));
+        EXPECT_EQ(dump(), before);
+    }
+    EXPECT_INVARIANTS_HOLD();
+}
+
+TEST_F(StockDocumentTest, discount_is_stored_and_survives_cancel_audit_and_re_audit)
+{
+    StockDocument doc = purchase();
+    doc.discount = QStringLiteral("7.5");
+    ASSERT_TRUE(save_stock_document(doc));
+    ASSERT_TRUE(audit_stored_stock_document(doc.id));
+    const QString rows = QStringLiteral("select group_concat(ZHID||':'||JE) from (select * from djfygl order by ZHID)");
+    const QString posted = field(rows);
+    EXPECT_TRUE(posted.contains(QStringLiteral("231:-7.5"))) << posted.toStdString();
+    EXPECT_DOUBLE_EQ(field(QStringLiteral("select YE from khsj where ID=?"), {partner}).toDouble(), -200);
+    EXPECT_INVARIANTS_HOLD();
+
+    ASSERT_TRUE(unaudit_stored_stock_document(doc.id));
+    StockDocument loaded;
+    ASSERT_TRUE(load_stock_document_record(doc.id, loaded));
+    EXPECT_EQ(loaded.discount, QStringLiteral("7.5"));
+    ASSERT_TRUE(audit_stored_stock_document(doc.id));
+    EXPECT_EQ(field(rows), posted);
+
+    // A re-audit is one transaction: a failing post keeps the earlier audit.
+    const QString before = dump();
+    make_fail(QStringLiteral("djfygl"), QStringLiteral("insert"));
+    EXPECT_FALSE(audit_stored_stock_document(doc.id));
+    EXPECT_EQ(dump(), before);
+    EXPECT_EQ(field(rows), posted);
+    EXPECT_INVARIANTS_HOLD();
+}
+
+TEST_F(StockDocumentTest, old_document_without_discount_column_value_shows_its_231_row)
+{
+    StockDocument doc = purchase();
+    doc.discount = QStringLiteral("4");
+    ASSERT_TRUE(save_stock_document(doc));
+    ASSERT_TRUE(audit_stored_stock_document(doc.id));
+    exec(QStringLiteral("update wxsj set YHJE=NULL"));
+    StockDocument loaded;
+    ASSERT_TRUE(load_stock_document_record(doc.id, loaded));
+    EXPECT_EQ(loaded.discount, QStringLiteral("4"));
+}
+
+// ---------------------------------------------------------------- window
+
+class StockWindowTest : public StockDocumentTest {
+protected:
+    std::unique_ptr<StockDocumentWindow> open(const QString& kind, const QString& tag = QStringLiteral("新增"),
+                                              const QString& id = QString())
+    {
+        g_stock_doc_kind = kind;
+        g_stock_doc_id = id;
+        return std::make_unique<StockDocumentWindow>(tag);
+    }
+
+    // Puts a part on a row as the picker does.
+    void put(StockDocumentWindow& w, int row, const QString& part, const QString& quantity, const QString& price)
+    {
+        w.grid()->setCurrentCell(row, 1);
+        w.put_part_into_stock_grid(part);
+        w.grid()->set_cell_text(row, w.field_column(QStringLiteral("SL")), quantity);
+        w.grid()->set_cell_text(row, w.field_column(QStringLiteral("DJ")), price);
+        w.edit_stock_line();
+    }
+
+    void fill_header(StockDocumentWindow& w)
+    {
+        w.counterparty_combo()->setCurrentIndex(w.counterparty_combo()->findData(partner.toLongLong()));
+        w.warehouse_combo()->setCurrentIndex(w.warehouse_combo()->findData(warehouse_a.toLongLong()));
+        w.handler_combo()->setCurrentIndex(w.handler_combo()->findData(staff.toLongLong()));
+    }
+};
+
+TEST_F(StockWindowTest, purchase_entered_in_the_window_saves_loads_and_audits)
+{
+    auto w = open(kPurchase);
+    EXPECT_FALSE(w->chooser_shown());
+    EXPECT_EQ(w->date_box()->date(), QDate(2026, 3, 5));
+    EXPECT_EQ(w->counterparty_label()->text(), QStringLiteral("往来单位"));
+    ASSERT_NE(w->findChild<QToolBar*>(QStringLiteral("工具条_进销")), nullptr);
+    ASSERT_NE(w->findChild<QToolBar*>(QStringLiteral("工具条_进销1")), nullptr);
+    ASSERT_NE(w->findChild<QLabel*>(QStringLiteral("透明标签_关闭")), nullptr);
+    EXPECT_EQ(w->findChild<DataGrid*>(QStringLiteral("高级表格1")), w->grid());
+    for (const char* name : {"往来单位组合框", "大类组合框", "打印组合框"})
+        EXPECT_NE(w->findChild<QComboBox*>(QString::fromUtf8(name)), nullptr) << name;
+    fill_header(*w);
+    // A code typed into the first column fills the row from the part.
+    w->grid()->setCurrentCell(1, 1);
+    w->grid()->set_cell_text(1, 1, QStringLiteral("P1"));
+    w->grid()->set_cell_text(1, w->field_column(QStringLiteral("SL")), QStringLiteral("2.5"));
+    w->grid()->set_cell_text(1, w->field_column(QStringLiteral("DJ")), QStringLiteral("3"));
+    EXPECT_EQ(w->grid()->cell_text(1, w->grid()->last_column()), part_1);
+    EXPECT_EQ(w->grid()->cell_text(1, w->field_column(QStringLiteral("MC"))), QStringLiteral("压缩机"));
+    EXPECT_EQ(w->grid()->cell_text(1, w->field_column(QStringLiteral("JE"))), QStringLiteral("7.50"));
+    EXPECT_EQ(w->goods_total_box()->text(), QStringLiteral("7.50"));
+    type_text(w->remark_box(), QStringLiteral("华强电子送货"));
+    w->discount_box()->setText(QStringLiteral("0.5"));
+    ASSERT_EQ(w->save_stock_document(), 1) << prompts->texts().join(QLatin1Char(';')).toStdString();
+    EXPECT_EQ(field(QStringLiteral("select BZ||'|'||HJJE||'|'||YHJE from wxsj")), QStringLiteral("华强电子送货|7.5|0.5"));
+
+    // Audit of the saved document, then the window shows it locked.
+    w->audit_stock_document();
+    EXPECT_EQ(w->state(), QStringLiteral("3"));
+    EXPECT_FALSE(w->counterparty_combo()->isEnabled());
+    EXPECT_EQ(w->stamp()->text(), QStringLiteral("审核"));
+    EXPECT_EQ(w->discount_box()->text(), QStringLiteral("0.5"));
+    EXPECT_INVARIANTS_HOLD();
+
+    // Cancel-audit after the question.
+    prompts->accept();
+    w->unaudit_stock_document();
+    EXPECT_EQ(w->state(), QStringLiteral("1"));
+    EXPECT_TRUE(w->counterparty_combo()->isEnabled());
+    EXPECT_EQ(field(QStringLiteral("select count(*) from djfygl")), QStringLiteral("0"));
+    EXPECT_INVARIANTS_HOLD();
+}
+
+TEST_F(StockWindowTest, auto_audit_kind_changed_then_audited_posts_once)
+{
+    exec(QStringLiteral("update klb set SHWL=replace(SHWL,'{保存自动审核:假}','{保存自动审核:真}') where ID=2"));
+    auto w = open(kPurchase);
+    EXPECT_TRUE(w->audit_box()->isChecked());
+    EXPECT_TRUE(w->windowTitle().endsWith(QStringLiteral(" [自动审核] ")));
+    fill_header(*w);
+    put(*w, 1, part_1, QStringLiteral("2"), QStringLiteral("10"));
+    ASSERT_EQ(w->save_stock_document(), 1);
+    // Saved with the box: stored audited. Re-opened unaudited, then changed and audited.
+    ASSERT_TRUE(unaudit_stored_stock_document(w->document_id()));
+    auto edit = open(kPurchase, QStringLiteral("修改"), w->document_id());
+    EXPECT_EQ(edit->state(), QStringLiteral("1"));
+    edit->grid()->set_cell_text(1, edit->field_column(QStringLiteral("SL")), QStringLiteral("3"));
+    edit->edit_stock_line();
+    ASSERT_TRUE(edit->modified());
+    prompts->accept();  // 数据已改变，是否保存？
+    edit->audit_stock_document();
+    EXPECT_EQ(edit->state(), QStringLiteral("3"));
+    EXPECT_EQ(field(QStringLiteral("select count(*) from djfygl where ZHID='39'")), QStringLiteral("1"));
+    EXPECT_DOUBLE_EQ(field(QStringLiteral("select YE from khsj where ID=?"), {partner}).toDouble(), -30);
+    EXPECT_INVARIANTS_HOLD();
+}
+
+TEST_F(StockWindowTest, navigation_and_loading_states)
+{
+    StockDocument first = purchase();
+    ASSERT_TRUE(save_stock_document(first));
+    ASSERT_TRUE(audit_stored_stock_document(first.id));
+    StockDocument second = purchase();
+    second.number = QStringLiteral("JH-2");
+    second.link_text = QStringLiteral("自由文字");
+    ASSERT_TRUE(save_stock_document(second));
+
+    auto w = open(kPurchase, QStringLiteral("修改"), first.id);
+    EXPECT_FALSE(w->number_box()->isEnabled());
+    w->run_stock_doc_toolbar(3);
+    EXPECT_EQ(prompts->last_text(), QStringLiteral("无记录了！"));
+    w->run_stock_doc_toolbar(4);
+    EXPECT_EQ(w->document_id(), second.id);
+    EXPECT_TRUE(w->number_box()->isEnabled());
+    EXPECT_EQ(w->link_combo()->currentText(), QStringLiteral("自由文字"));
+    EXPECT_EQ(w->grid()->cell_text(1, w->field_column(QStringLiteral("BH"))), QStringLiteral("P1"));
+    prompts->shown.clear();
+    w->run_stock_doc_toolbar(4);
+    EXPECT_EQ(prompts->last_text(), QStringLiteral("无记录了！"));
+    EXPECT_EQ(w->document_id(), second.id);
+    EXPECT_FALSE(w->modified());
+}
+
+TEST_F(StockWindowTest, transfer_labels_and_chooser)
+{
+    auto w = open(kTransfer);
+    EXPECT_EQ(w->counterparty_label()->text(), QStringLiteral("调入库房"));
+    EXPECT_EQ(w->warehouse_label()->text(), QStringLiteral("调出库房"));
+    auto chooser = open(QStringLiteral("-1"));
+    EXPECT_TRUE(chooser->chooser_shown());
+    auto shortage = open(QStringLiteral("qjsq"));
+    EXPECT_EQ(kind_id(g_stock_doc_kind_info), QStringLiteral("12"));
+    EXPECT_EQ(shortage->counterparty_label()->text(), QStringLiteral("借还员工"));
+
+    // The kind's right refused: its message, and the dispatcher shows nothing.
+    g_operator_rights = QStringLiteral("#9132=0#");
+    register_stock_document_window();
+    g_stock_doc_kind = kPurchase;
+    EXPECT_TRUE(open_window(QStringLiteral("StockDocumentWindow"), WindowMode::Modal, QStringLiteral("新增")));
+    EXPECT_EQ(prompts->last_text(), QStringLiteral("您无权操作此模块！"));
+}
+
+TEST_F(StockWindowTest, partner_kinds_list_partners_of_their_own_type)
+{
+    exec(QStringLiteral("insert into khsj (BH, MC, DWLX, XS) values ('D2', '销售客户', '销售单', '假'),"
+                        "('D3', '停用供应商', '进货单', '真'), ('D4', '空格供应商', '进 货单', '假')"));
+    auto w = open(kPurchase);
+    QStringList names;
+    for (int i = 0; i < w->counterparty_combo()->count(); ++i)
+        names << w->counterparty_combo()->itemText(i);
+    EXPECT_EQ(names, QStringList{QStringLiteral("华强电子")});
+}
+
+TEST_F(StockDocumentTest, picker_quantity_column_by_kind)
+{
+    const struct {
+        const char* settings;
+        const char* mode;
+    } cases[] = {
+        {"{保存表方向:进}{往来业务类别:2304}", "未还数量"},
+        {"{保存表方向:出}{旧件:真}{往来业务类别:2205}", "旧件库存"},
+        {"{保存表方向:出}{往来业务类别:2309}", "公布成本"},
+        {"{保存表方向:出}{往来业务类别:2102}", "新件数量"},
+        {"{保存表方向:进}{往来业务类别:2101}", "公布成本"},
+    };
+    for (const auto& c : cases) {
+        exec(QStringLiteral("update klb set SHWL=? where ID=2"), {QString::fromUtf8(c.settings)});
+        EXPECT_EQ(picker_quantity_mode(load_document_kind(kPurchase)), QString::fromUtf8(c.mode)) << c.settings;
+    }
+}
+
+TEST_F(StockWindowTest, document_commands)
+{
+    auto w = open(kPurchase);
+    set_print_preview_handler([](TemplateTable&) {});
+    // Unsaved: the preview asks for a save; the designer opens anyway.
+    ASSERT_GE(w->template_combo()->count(), 1);
+    w->template_combo()->setCurrentIndex(0);
+    EXPECT_FALSE(w->commands().preview_document_print());
+    EXPECT_EQ(prompts->last_text(), QStringLiteral("请先保存数据！"));
+    bool designer_opened = false;
+    register_window(QStringLiteral("PrintTemplateWindow"), [&](const WindowRequest&) {
+        designer_opened = true;
+        return nullptr;
+    });
+    w->commands().open_template_designer();
+    EXPECT_TRUE(designer_opened);
+
+    w->template_combo()->setCurrentIndex(-1);
+    EXPECT_FALSE(w->commands().preview_document_print());
+    EXPECT_EQ(prompts->last_text(), QStringLiteral("选择报表名称！"));
+    EXPECT_FALSE(w->commands().open_template_designer());
+    EXPECT_EQ(prompts->last_text(), QStringLiteral("选择报表名称！"));
+
+    // 06 refused, 07 granted.
+    g_operator_rights = QStringLiteral("#913206=0#");
+    w->template_combo()->setCurrentIndex(0);
+    designer_opened = false;
+    EXPECT_FALSE(w->commands().preview_document_print());
+    EXPECT_EQ(prompts->last_text(), QStringLiteral("您无权操作此模块！"));
+    w->commands().open_template_designer();
+    EXPECT_TRUE(designer_opened);
+    g_operator_rights.clear();
+
+    // The habit, toggled twice, then read by a new window.
+    w->commands().toggle_save_then_new();
+    EXPECT_EQ(read_ini(g_config_path, QStringLiteral("jxd"), QStringLiteral("2:保存新增")), QStringLiteral("真"));
+    EXPECT_TRUE(open(kPurchase)->habit_action()->isChecked());
+    w->commands().toggle_save_then_new();
+    EXPECT_EQ(read_ini(g_config_path, QStringLiteral("jxd"), QStringLiteral("2:保存新增")), QStringLiteral("假"));
+    EXPECT_FALSE(open(kPurchase)->habit_action()->isChecked());
+
+    // Save-and-new after a refused save keeps the document and hides the cover.
+    w->date_box()->setDate(QDate(2026, 2, 1));
+    put(*w, 1, part_1, QStringLiteral("1"), QStringLiteral("1"));
+    w->cover()->show();
+    EXPECT_FALSE(w->commands().save_and_start_new());
+    EXPECT_TRUE(w->cover()->isHidden());
+    EXPECT_EQ(w->grid()->cell_text(1, w->grid()->last_column()), part_1);
+    EXPECT_EQ(w->last_balloon(), kEmptyFieldMessage);
+
+    // After a successful one a new document comes up.
+    fill_header(*w);
+    EXPECT_TRUE(w->commands().save_and_start_new());
+    EXPECT_EQ(w->tag(), QStringLiteral("新增"));
+    EXPECT_TRUE(w->document_id().isEmpty());
+    EXPECT_TRUE(w->grid()->cell_text(1, w->grid()->last_column()).isEmpty());
+    EXPECT_EQ(field(QStringLiteral("select count(*) from wxsj")), QStringLiteral("1"));
+    // A direct new keeps the date shown.
+    EXPECT_EQ(w->date_box()->date(), QDate(2026, 2, 1));
+    set_print_preview_handler({});
+}
+
+TEST_F(StockWindowTest, print_preview_fills_the_kinds_template_with_the_saved_document)
+{
+    StockDocument doc = purchase();
+    ASSERT_TRUE(save_stock_document(doc));
+    auto w = open(kPurchase, QStringLiteral("修改"), doc.id);
+    ASSERT_GE(w->template_combo()->count(), 1);
+    w->template_combo()->setCurrentIndex(0);
+    QDir().mkpath(home_path(QStringLiteral("RePort")));
+    QStringList cells;
+    const QString pdf = home_path(QStringLiteral("print.pdf"));
+    set_print_preview_handler([&](TemplateTable& table) {
+        for (int r = 0; r < table.row_count(); ++r)
+            for (int c = 0; c < table.column_count(); ++c)
+                cells << table.text(r, c);
+        render_template_pdf(table, pdf);
+    });
+    EXPECT_TRUE(w->commands().preview_document_print());
+    set_print_preview_handler({});
+    EXPECT_TRUE(cells.contains(QStringLiteral("压缩机"))) << cells.join(QLatin1Char('|')).toStdString();
+    EXPECT_TRUE(cells.contains(QStringLiteral("电容")));
+    EXPECT_GT(QFileInfo(pdf).size(), 0);
+    EXPECT_EQ(field(QStringLiteral("select count(*) from czjl where SZ like '打印{%}：JH-1'")), QStringLiteral("1"));
+}
+
+TEST_F(StockWindowTest, closing_a_changed_form_offers_to_save_and_keys_add_rows)
+{
+    auto w = open(kPurchase);
+    w->show();
+    put(*w, 1, part_1, QStringLiteral("1"), QStringLiteral("5"));
+    prompts->shown.clear();
+    prompts->answers.push_back({});  // Cancel
+    w->run_stock_doc_toolbar(23);
+    EXPECT_EQ(prompts->last_text(), QStringLiteral("内容已改变，是否保存？"));
+    EXPECT_TRUE(w->isVisible());
+
+    // Delete on the last row empties it and appends a free row.
+    const int rows = w->grid()->rowCount();
+    w->grid()->setCurrentCell(rows - 1, 1);
+    w->handle_stock_grid_key(Qt::Key_Delete);
+    EXPECT_EQ(w->grid()->rowCount(), rows + 1);
+    w->grid()->setCurrentCell(1, 1);
+    w->handle_stock_grid_key(Qt::Key_Delete);
+    EXPECT_TRUE(w->grid()->cell_text(1, w->grid()->last_column()).isEmpty());
+    EXPECT_EQ(w->goods_total_box()->text(), QStringLiteral("0.00"));
+
+    prompts->answers.push_back({false, QStringLiteral("No")});  // close without saving
+    w->run_stock_doc_toolbar(23);
+    EXPECT_FALSE(w->isVisible());
+    EXPECT_EQ(field(QStringLiteral("select count(*) from wxsj")), QStringLiteral("0"));
+}
+
+} // namespace
