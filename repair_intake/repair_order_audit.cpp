@@ -34,24 +34,6 @@ bool refuse(AuditOutcome& outcome, const QString& text, int page)
     return false;
 }
 
-// Runs the postings in one transaction; a failed BEGIN or COMMIT shows the
-// database error box; every failure rolls back.
-bool in_transaction(const std::function<bool()>& work)
-{
-    if (!g_database.begin_transaction())
-        return show_db_error(QStringLiteral("wxsj"), QStringLiteral("数据更新出错啦！"));
-    if (!work()) {
-        g_database.rollback_transaction();
-        return false;
-    }
-    if (!g_database.commit_transaction()) {
-        show_db_error(QStringLiteral("wxsj"), QStringLiteral("数据更新出错啦！"));
-        g_database.rollback_transaction();
-        return false;
-    }
-    return true;
-}
-
 AuditRequest audit_request(const RepairOrderForm& form)
 {
     AuditRequest request;
@@ -137,7 +119,7 @@ AuditOutcome audit_repair_order(RepairOrderForm& form)
     }
     if (!repair_order_audit_allowed(form, outcome))
         return outcome;
-    if (!in_transaction([&] { return post_repair_order_audit(form); }))
+    if (!write_order_transaction([&] { return post_repair_order_audit(form); }))
         return outcome;
     write_operation_log(QStringLiteral("单据:{") + form.field("BH") + QStringLiteral("}被审核"), form.order_id);
     form.mode = QStringLiteral("修改");
@@ -159,7 +141,7 @@ AuditOutcome unaudit_repair_order(RepairOrderForm& form)
         show_message(QStringLiteral("此单批量结算，不能取消审核！"));
         return outcome;
     }
-    if (!in_transaction([&] { return unaudit_document(form.order_id); }))
+    if (!write_order_transaction([&] { return unaudit_document(form.order_id); }))
         return outcome;
     write_operation_log(QStringLiteral("单据:{") + form.field("BH") + QStringLiteral("}被取消审核"), form.order_id);
     form.mode = QStringLiteral("修改");

@@ -244,19 +244,33 @@ bool save_remark_only(RepairOrderForm& form)
 {
     if (!ask_question(QStringLiteral("此单已审核，只能修改[备注]栏，是否继续保存？")))
         return false;
-    if (!g_database.begin_transaction())
-        return fail_update(QStringLiteral("wxsj"));
-    if (!g_database.execute(QStringLiteral("update wxsj set BZ=? where ID=?"), {form.field("BZ"), form.order_id})
-        || !g_database.commit_transaction()) {
-        fail_update(QStringLiteral("wxsj"));
-        g_database.rollback_transaction();
+    const bool written = write_order_transaction([&] {
+        return g_database.execute(QStringLiteral("update wxsj set BZ=? where ID=?"), {form.field("BZ"), form.order_id})
+               || fail_update(QStringLiteral("wxsj"));
+    });
+    if (!written)
         return false;
-    }
     form.modified = false;
     return true;
 }
 
 } // namespace
+
+bool write_order_transaction(const std::function<bool()>& writes)
+{
+    if (!g_database.begin_transaction())
+        return fail_update(QStringLiteral("wxsj"));
+    if (!writes()) {
+        g_database.rollback_transaction();
+        return false;
+    }
+    if (!g_database.commit_transaction()) {
+        fail_update(QStringLiteral("wxsj"));
+        g_database.rollback_transaction();
+        return false;
+    }
+    return true;
+}
 
 void set_repair_list_refresh_hook(RepairListRefresh hook)
 {
@@ -511,18 +525,9 @@ bool save_repair_order(RepairOrderForm& form)
         return false;
 
     CustomerChoice customer = find_or_create_customer(form);
-    if (!g_database.begin_transaction())
-        return fail_update(QStringLiteral("wxsj"));
     QString order_id;
-    if (!write_repair_order(form, customer, order_id)) {
-        g_database.rollback_transaction();
+    if (!write_order_transaction([&] { return write_repair_order(form, customer, order_id); }))
         return false;
-    }
-    if (!g_database.commit_transaction()) {
-        fail_update(QStringLiteral("wxsj"));
-        g_database.rollback_transaction();
-        return false;
-    }
 
     const QString mode = form.mode;
     form.order_id = order_id;

@@ -49,6 +49,11 @@ CustomerChoice find_or_create_customer(const RepairOrderForm& form);
 // transaction); its ID goes into choice.id. False after the insert's error box.
 bool register_order_customer(const RepairOrderForm& form, CustomerChoice& choice);
 
+// Runs the writes of a save, audit or cancel-audit as one transaction: a failed
+// BEGIN or COMMIT shows the database error box; any failure rolls back (a failed
+// write has shown its own box). True only after COMMIT.
+bool write_order_transaction(const std::function<bool()>& writes);
+
 // The statements of a save after its checks, inside an open transaction, for
 // the save and the benchmark: false after a failure (the caller rolls back).
 // order_id receives the order's ID.
