@@ -1,4 +1,5 @@
 #include "documents/detail_grid.h"
+#include "documents/stock_levels.h"
 #include "app_frame/text_rules.h"
 
 #include "app_frame/balloon_tip.h"
@@ -113,8 +114,9 @@ QString recent_line_price(const QString& category, bool same_partner, const QStr
     } else {
         show_db_error(QStringLiteral("klb"), kQueryFailed);
     }
-    QString sql = QStringLiteral("select DJ from wxmx where PJID=?");
-    QVariantList params{part_id};
+    // Pending repair lines ("待用") record no price.
+    QString sql = QStringLiteral("select DJ from wxmx where PJID=? and ifnull(ZT,'')<>?");
+    QVariantList params{part_id, QString::fromUtf16(kPendingLineState)};
     if (!kinds.isEmpty()) {
         sql += QStringLiteral(" and KID in (") + QStringList(kinds.size(), QStringLiteral("?")).join(QLatin1Char(','))
                + QLatin1Char(')');

@@ -41,6 +41,7 @@ QString chosen_price_name(const QString& kind_id);
 
 // show_menu != 0: shows the kind's price choices as links in the balloon at the
 // mouse pointer and returns the empty text. show_menu 0: the price of the part
-// under that price name (empty when the source finds nothing).
+// under that price name (empty when the source finds nothing). The recent
+// prices leave pending repair lines ("待用") out: they record no price.
 QString choose_part_price(const QString& price_name, BalloonTip* balloon, int show_menu, const QString& partner_id,
                           const QString& part_id, const QString& kind_id, const QString& warehouse_id);

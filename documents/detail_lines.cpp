@@ -9,6 +9,8 @@
 #include "documents/posting_rules.h"
 #include "documents/stock_levels.h"
 
+#include <functional>
+
 namespace {
 
 // The party slot that is the counterparty (DWID) of the kind; -1 for none.
@@ -73,28 +75,15 @@ DocumentKind posting_kind(const DocumentKind& kind, const QString& direction)
 
 } // namespace
 
-bool write_detail_lines(DataGrid& grid, const DetailLineTarget& target, int state_from_grid,
-                        const QStringList& fields, DocumentKind& kind, int keep_kind, const QString& state_marker,
-                        const QString& stock_direction_override)
-{
-    if (!stock_direction_override.isEmpty() && stock_direction_override != kDirectionIn
-        && stock_direction_override != kDirectionOut)
-        return refuse_write(QStringLiteral("no such stock direction: ") + stock_direction_override);
-    const bool state_in_grid = state_from_grid == 1;
-    QStringList needed{QStringLiteral("SL"), QStringLiteral("DJ"), QStringLiteral("JE")};
-    if (state_in_grid)
-        needed << QStringLiteral("JJRK") << QStringLiteral("ZT");
-    QList<int> columns;
-    for (const QString& field : needed) {
-        const int c = static_cast<int>(fields.indexOf(field));
-        if (c <= 0 || c >= grid.columnCount())
-            return refuse_write(QStringLiteral("the detail grid has no column ") + field);
-        columns << c;
-    }
-    const int quantity_column = columns[0];
-    const int price_column = columns[1];
-    const int amount_column = columns[2];
+namespace {
 
+// Writes the rows (every one holds a part); amount_written is told each row's
+// amount as it is written.
+bool write_rows(const QList<DetailRow>& rows, const DetailLineTarget& target, bool state_in_grid,
+                DocumentKind& kind, int keep_kind, const QString& state_marker,
+                const QString& stock_direction_override,
+                const std::function<void(qsizetype row, const QString& amount)>& amount_written)
+{
     const QStringList parties = target.party_ids.split(QLatin1Char('|'));
     if (parties.size() < 4) {
         show_message(QStringLiteral("往来单位检测出错！"));
@@ -112,25 +101,24 @@ bool write_detail_lines(DataGrid& grid, const DetailLineTarget& target, int stat
     const QString main_table = main_stock_table(kind);
     const QString linked_table = linked_stock_table(kind);
     const QString entered_at = date_to_text(g_business_date, 2);
-    const int key_column = grid.last_column();
 
-    for (int row = 1; row <= grid.last_row(); ++row) {
-        const QString part = grid.cell_text(row, key_column);
-        if (part.isEmpty())
-            continue;
+    for (qsizetype i = 0; i < rows.size(); ++i) {
+        const DetailRow& row = rows[i];
+        const QString& part = row.part_id;
         QString state;
         QString mark;
         if (state_in_grid) {
-            state = grid.cell_text(row, columns[4]);
-            mark = grid.is_checked(row, columns[3]) ? QStringLiteral("真") : QStringLiteral("假");
+            state = row.state;
+            mark = row.old_part ? QStringLiteral("真") : QStringLiteral("假");
         } else if (state_marker == QLatin1String("DB")) {
             state = QStringLiteral("DB");
         }
 
-        const double quantity = text_to_number(grid.cell_text(row, quantity_column));
-        const QString unit_price = grid.cell_text(row, price_column);
+        const double quantity = text_to_number(row.quantity);
+        const QString& unit_price = row.price;
         const double price = text_to_number(unit_price);
-        grid.set_cell_text(row, amount_column, money_text(quantity * price));
+        if (amount_written)
+            amount_written(i, money_text(quantity * price));
         const double signed_quantity = direction == kDirectionOut ? -quantity : quantity;
         const QString signed_text = plain_number_text(signed_quantity);
 
@@ -170,6 +158,9 @@ bool write_detail_lines(DataGrid& grid, const DetailLineTarget& target, int stat
         if (!save_record(QStringLiteral("wxmx"), line, QString()))
             return false;
 
+        // A pending line is kept for the operator but moves nothing yet.
+        if (state == QString::fromUtf16(kPendingLineState))
+            continue;
         if (counts) {
             const StockRowKey key{part, target.warehouse_id, staff};
             if (is_stock_table(main_table) && !update_stock_level(main_table, signed_text, unit_price, key, posted))
@@ -183,4 +174,55 @@ bool write_detail_lines(DataGrid& grid, const DetailLineTarget& target, int stat
             return false;
     }
     return true;
+}
+
+} // namespace
+
+bool write_detail_lines(DataGrid& grid, const DetailLineTarget& target, int state_from_grid,
+                        const QStringList& fields, DocumentKind& kind, int keep_kind, const QString& state_marker,
+                        const QString& stock_direction_override)
+{
+    if (!stock_direction_override.isEmpty() && stock_direction_override != kDirectionIn
+        && stock_direction_override != kDirectionOut)
+        return refuse_write(QStringLiteral("no such stock direction: ") + stock_direction_override);
+    const bool state_in_grid = state_from_grid == 1;
+    QStringList needed{QStringLiteral("SL"), QStringLiteral("DJ"), QStringLiteral("JE")};
+    if (state_in_grid)
+        needed << QStringLiteral("JJRK") << QStringLiteral("ZT");
+    QList<int> columns;
+    for (const QString& field : needed) {
+        const int c = static_cast<int>(fields.indexOf(field));
+        if (c <= 0 || c >= grid.columnCount())
+            return refuse_write(QStringLiteral("the detail grid has no column ") + field);
+        columns << c;
+    }
+    const int amount_column = columns[2];
+    const int key_column = grid.last_column();
+
+    QList<DetailRow> rows;
+    QList<int> grid_rows;
+    for (int r = 1; r <= grid.last_row(); ++r) {
+        const QString part = grid.cell_text(r, key_column);
+        if (part.isEmpty())
+            continue;
+        DetailRow row{part, grid.cell_text(r, columns[0]), grid.cell_text(r, columns[1])};
+        if (state_in_grid) {
+            row.state = grid.cell_text(r, columns[4]);
+            row.old_part = grid.is_checked(r, columns[3]);
+        }
+        rows << row;
+        grid_rows << r;
+    }
+    return write_rows(rows, target, state_in_grid, kind, keep_kind, state_marker, stock_direction_override,
+                      [&](qsizetype i, const QString& amount) { grid.set_cell_text(grid_rows[i], amount_column, amount); });
+}
+
+bool write_detail_rows(const QList<DetailRow>& rows, const DetailLineTarget& target, DocumentKind& kind,
+                       int keep_kind)
+{
+    QList<DetailRow> with_parts;
+    for (const DetailRow& row : rows)
+        if (!row.part_id.isEmpty())
+            with_parts << row;
+    return write_rows(with_parts, target, true, kind, keep_kind, QString(), QString(), {});
 }

@@ -5,6 +5,7 @@
 
 #include "app_frame/document_kind.h"
 
+#include <QList>
 #include <QString>
 #include <QStringList>
 
@@ -31,6 +32,9 @@ struct DetailLineTarget {
 // the main and linked stock and records the price for the partner. With
 // keep_kind 0 the kind record is loaded afresh into `kind`.
 //
+// A line whose state is "待用" (pending, from the grid) is written but moves no
+// stock and records no price; it moves stock once saved again as used.
+//
 // stock_direction_override: empty posts in the kind's own stock direction; "进"
 // or "出" posts in that direction instead, for the signed quantities and both
 // stock tables (the linked table still moves the other way). A transfer writes
@@ -47,3 +51,18 @@ struct DetailLineTarget {
 bool write_detail_lines(DataGrid& grid, const DetailLineTarget& target, int state_from_grid,
                         const QStringList& fields, DocumentKind& kind, int keep_kind, const QString& state_marker,
                         const QString& stock_direction_override = QString());
+
+// One line given as values, for callers that hold their rows without a grid.
+struct DetailRow {
+    QString part_id;   // rows without a part are skipped
+    QString quantity;
+    QString price;
+    QString state;     // ZT of the line ("待用" moves nothing)
+    bool old_part = false;  // JJRK
+};
+
+// write_detail_lines over rows: every row with a part becomes a line with its
+// state and old-part mark, in the kind's own direction, as the grid writer
+// with state_from_grid 1 writes it.
+bool write_detail_rows(const QList<DetailRow>& rows, const DetailLineTarget& target, DocumentKind& kind,
+                       int keep_kind);

@@ -189,7 +189,7 @@ QString next_document_number(const QString& key)
     return row->prefix + pattern;
 }
 
-bool number_is_duplicate(const QString& key, const QString& field, QLineEdit* number_box, const QString& own_id)
+bool number_taken(const QString& key, const QString& field, const QString& number, const QString& own_id)
 {
     const std::optional<CounterRow> row = read_counter_row(key);
     if (!row)
@@ -197,7 +197,7 @@ bool number_is_duplicate(const QString& key, const QString& field, QLineEdit* nu
     const NumberScope scope = scope_of(*row);
     RecordSet rs;
     QVariantList params = scope.kind_params();
-    params << number_box->text() << own_id;
+    params << number << own_id;
     if (!scope_has_column(scope, field)
         || !rs.open(QStringLiteral("select ID from ") + scope.table + QStringLiteral(" where 1=1")
                         + scope.kind_condition() + QStringLiteral(" and ") + field
@@ -206,9 +206,13 @@ bool number_is_duplicate(const QString& key, const QString& field, QLineEdit* nu
         show_db_error(scope.table, QStringLiteral("数据查询失败！"));
         return false;
     }
-    if (!rs.next() || rs.number(0) <= 0.0000001)
+    return rs.next() && rs.number(0) > 0.0000001;
+}
+
+bool number_is_duplicate(const QString& key, const QString& field, QLineEdit* number_box, const QString& own_id)
+{
+    if (!number_taken(key, field, number_box->text(), own_id))
         return false;
-    rs.close();
     if (ask_question(QStringLiteral("编号不能重复，请重新输入唯一的编号！\r\n\r\n是否使用系统自动编号功能？"), QString(),
                      QuestionButtons::OkCancel, number_box))
         number_box->setText(next_document_number(key));

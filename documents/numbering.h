@@ -27,6 +27,10 @@ QString next_document_number(const QString& key);
 // holds the number in the box in the given column (normally "BH"). It then has
 // asked "编号不能重复，…" and, on OK, put a generated number into the box; either
 // way the box has the focus and the caller abandons the save.
+// The check of number_is_duplicate without a box: true when another record of
+// the kind's scope than own_id holds the number in the column. Asks nothing.
+bool number_taken(const QString& key, const QString& field, const QString& number, const QString& own_id);
+
 bool number_is_duplicate(const QString& key, const QString& field, QLineEdit* number_box, const QString& own_id);
 
 // The counter step of every save of a new numbered record, run inside the

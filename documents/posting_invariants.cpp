@@ -74,8 +74,9 @@ bool has_columns(const QString& table, const QStringList& columns)
 void expect_stock_from_lines(KindCache& kinds, Expected& expected, QStringList& problems)
 {
     RecordSet rs;
-    if (!query(rs, QStringLiteral("select KID,PJID,KFID,TYGID,total(SL) from wxmx group by KID,PJID,KFID,TYGID"),
-               problems))
+    if (!query(rs, QStringLiteral("select KID,PJID,KFID,TYGID,total(SL) from wxmx where ifnull(ZT,'')<>? "
+                             "group by KID,PJID,KFID,TYGID"),
+               problems, {QString::fromUtf16(kPendingLineState)}))
         return;
     while (rs.next()) {
         const DocumentKind& kind = kinds.get(rs.text(0));

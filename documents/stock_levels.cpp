@@ -146,10 +146,12 @@ bool check_line_stock(int row, const QString& part_id, const QString& stock_tabl
     const double stock = rs.next() ? rs.number(0) : 0;
 
     // What this document took from or put into this stock row when it was saved
-    // before: its lines of the part in that warehouse (or with that staff member).
+    // before: its lines of the part in that warehouse (or with that staff member),
+    // pending lines left out since they moved nothing.
     const QString own_column = stock_table == kStockTable ? QStringLiteral("KFID") : QStringLiteral("TYGID");
-    if (!rs.open(QStringLiteral("select sum(SL) from wxmx where PJID=? and DJID=? and %1=?").arg(own_column),
-                 {part_id, document_id, other_value}))
+    if (!rs.open(QStringLiteral("select sum(SL) from wxmx where PJID=? and DJID=? and %1=? and ifnull(ZT,'')<>?")
+                     .arg(own_column),
+                 {part_id, document_id, other_value, QString::fromUtf16(kPendingLineState)}))
         return show_db_error(QStringLiteral("wxmx"), QString());
     const double own = rs.next() ? rs.number(0) : 0;
 
@@ -195,19 +197,23 @@ bool reverse_stock_level(const QString& stock_table, const QString& signed_quant
     });
 }
 
-bool delete_document_lines(const QString& document_id)
+bool delete_document_lines(const QString& document_id, const QString& spared_state)
 {
     struct Line {
-        QString id, quantity, price, part, warehouse, staff, kind, cost;
+        QString id, quantity, price, part, warehouse, staff, kind, cost, state;
     };
     std::vector<Line> lines;
     {
         RecordSet rs;
-        if (!rs.open(QStringLiteral("select ID,SL,DJ,PJID,KFID,TYGID,KID,CBDJ from wxmx where DJID=?"), {document_id}))
+        if (!rs.open(QStringLiteral("select ID,SL,DJ,PJID,KFID,TYGID,KID,CBDJ,ZT from wxmx where DJID=?"),
+                     {document_id}))
             return show_db_error(QStringLiteral("wxmx"), kQueryFailed);
-        while (rs.next())
+        while (rs.next()) {
+            if (!spared_state.isEmpty() && rs.text(8) == spared_state)
+                continue;
             lines.push_back({rs.text(0), rs.text(1), rs.text(2), rs.text(3), rs.text(4), rs.text(5), rs.text(6),
-                             rs.text(7)});
+                             rs.text(7), rs.text(8)});
+        }
     }
 
     QHash<QString, DocumentKind> kinds;
@@ -216,7 +222,7 @@ bool delete_document_lines(const QString& document_id)
         if (it == kinds.end())
             it = kinds.insert(line.kind, load_document_kind(line.kind));
         const DocumentKind& kind = *it;
-        if (counts_quantity(kind)) {
+        if (counts_quantity(kind) && line.state != QString::fromUtf16(kPendingLineState)) {
             const StockRowKey key{line.part, line.warehouse, line.staff};
             if (is_stock_table(main_stock_table(kind))
                 && !reverse_stock_level(main_stock_table(kind), line.quantity, line.price, key, kind, line.cost))

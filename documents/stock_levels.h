@@ -22,7 +22,8 @@ bool is_stock_table(const QString& table);
 
 // Refuses a line whose quantity exceeds the stock available to it: the stock row
 // (pjkc by part and warehouse, ygpjkc by part and staff member) plus what this
-// document already moved of the part when it was saved before. Shows
+// document already moved of the part when it was saved before (pending lines,
+// which moved nothing, left out). Shows
 // "第<row>行：库存不足！" on refusal; a failed query shows the error box. Runs
 // before the save transaction; false stops the save.
 bool check_line_stock(int row, const QString& part_id, const QString& stock_table, const QString& document_id,
@@ -39,9 +40,19 @@ bool update_stock_level(const QString& stock_table, const QString& signed_quanti
 bool reverse_stock_level(const QString& stock_table, const QString& signed_quantity, const QString& unit_price,
                          const StockRowKey& key, const DocumentKind& kind, const QString& line_cost);
 
+// The state of a repair-order line that is waiting to be used: it was stored
+// without moving stock or recording a price, so nothing is reversed for it and
+// the stock checks and price look-ups leave it out.
+inline constexpr const char16_t* kPendingLineState = u"待用";
+// The state of a line that another document has confirmed: a repair order's
+// re-save keeps it with its stock.
+inline constexpr const char16_t* kConfirmedLineState = u"已确认";
+
 // Reverses the stock of every line of the document (for kinds that count
-// quantity) and deletes the lines.
-bool delete_document_lines(const QString& document_id);
+// quantity) and deletes the lines. A pending line ("待用") is deleted without
+// reversal, since it moved nothing. Lines whose state is spared_state (when not
+// empty) are left as they are, stock and all.
+bool delete_document_lines(const QString& document_id, const QString& spared_state = QString());
 
 // Remembers the price of a part for a partner and kind (one jggl row each).
 bool record_price_history(const QString& part_id, const QString& partner_id, const QString& kind_id,

@@ -5,6 +5,7 @@
 #include "documents/document_kind_window.h"
 #include "documents/print_template_window.h"
 #include "finance/finance_windows.h"
+#include "repair_intake/repair_intake_windows.h"
 #include "staff/staff_windows.h"
 #include "stock/stock_windows.h"
 
@@ -18,5 +19,6 @@ int main(int argc, char** argv)
     register_stock_windows();
     register_finance_windows();
     register_staff_windows();
+    register_repair_intake_windows();
     return run_program(argc, argv);
 }

@@ -583,3 +583,70 @@ TEST_F(DetailLines, a_refused_write_leaves_the_database_as_before_after_rollback
 }
 
 } // namespace
+
+// --- pending (待用) and confirmed (已确认) repair lines
+
+TEST_F(DetailLines, a_pending_line_moves_no_stock_records_no_price_and_is_left_out_of_checks)
+{
+    const QString a = add_coded_part(QStringLiteral("A-1"));
+    set_opening_stock(a, kWarehouse, QStringLiteral("5"), QStringLiteral("8"));
+    document = add_document(kRepair);
+    lay_out(kRepair);
+    put(1, a, QStringLiteral("2"), QStringLiteral("30"), kRepair);
+    grid.set_cell_text(1, col("ZT"), QStringLiteral("待用"));
+    const QString stock_before = stock_text(a);
+    const int prices_before = count("select count(*) from jggl");
+
+    ASSERT_TRUE(g_database.begin_transaction());
+    ASSERT_TRUE(write(kRepair, QStringLiteral("1|2||"), 1));
+    ASSERT_TRUE(g_database.commit_transaction());
+    EXPECT_EQ(value("select ZT from wxmx where DJID=?", {document}), QStringLiteral("待用"));
+    EXPECT_EQ(stock_text(a), stock_before);
+    EXPECT_EQ(count("select count(*) from jggl"), prices_before);
+    EXPECT_INVARIANTS_HOLD();
+    // The pending line is no recent price and no stock already taken by the document.
+    EXPECT_EQ(choose_part_price(QStringLiteral("最近维修价"), nullptr, 0, kPartner, a, QString::number(kRepair),
+                                kWarehouse),
+              QString());
+    EXPECT_FALSE(check_line_stock(1, a, QStringLiteral("pjkc"), document, kStaff, kWarehouse, QStringLiteral("6")));
+    prompts->shown.clear();
+
+    // Deleting it reverses nothing; saved again as used it moves the stock once.
+    ASSERT_TRUE(g_database.begin_transaction());
+    ASSERT_TRUE(delete_document_lines(document));
+    EXPECT_EQ(stock_text(a), stock_before);
+    grid.set_cell_text(1, col("ZT"), QStringLiteral("已用"));
+    ASSERT_TRUE(write(kRepair, QStringLiteral("1|2||"), 1));
+    ASSERT_TRUE(g_database.commit_transaction());
+    EXPECT_DOUBLE_EQ(number("select Qty from pjkc where PJID=? and KFID=?", {a, kWarehouse}), 3);
+    EXPECT_EQ(choose_part_price(QStringLiteral("最近维修价"), nullptr, 0, kPartner, a, QString::number(kRepair),
+                                kWarehouse),
+              QStringLiteral("30"));
+    EXPECT_INVARIANTS_HOLD();
+}
+
+TEST_F(DetailLines, deleting_lines_spares_the_confirmed_ones_with_their_stock)
+{
+    const QString a = add_coded_part(QStringLiteral("A-1"));
+    const QString b = add_coded_part(QStringLiteral("B-2"));
+    set_opening_stock(a, kWarehouse, QStringLiteral("5"), QStringLiteral("8"));
+    set_opening_stock(b, kWarehouse, QStringLiteral("5"), QStringLiteral("8"));
+    document = add_document(kRepair);
+    lay_out(kRepair);
+    put(1, a, QStringLiteral("1"), QStringLiteral("30"), kRepair);
+    put(2, b, QStringLiteral("2"), QStringLiteral("30"), kRepair);
+    grid.set_cell_text(1, col("ZT"), QStringLiteral("已用"));
+    grid.set_cell_text(2, col("ZT"), QStringLiteral("已用"));
+    ASSERT_TRUE(g_database.begin_transaction());
+    ASSERT_TRUE(write(kRepair, QStringLiteral("1|2||"), 1));
+    ASSERT_TRUE(g_database.commit_transaction());
+    exec("update wxmx set ZT='已确认' where PJID=?", {a});
+
+    ASSERT_TRUE(g_database.begin_transaction());
+    ASSERT_TRUE(delete_document_lines(document, QStringLiteral("已确认")));
+    ASSERT_TRUE(g_database.commit_transaction());
+    EXPECT_EQ(count("select count(*) from wxmx where DJID=?", {document}), 1);
+    EXPECT_DOUBLE_EQ(number("select Qty from pjkc where PJID=? and KFID=?", {a, kWarehouse}), 4);
+    EXPECT_DOUBLE_EQ(number("select Qty from pjkc where PJID=? and KFID=?", {b, kWarehouse}), 5);
+    EXPECT_INVARIANTS_HOLD();
+}

@@ -1,0 +1,150 @@
+#include "repair_intake/repair_order_audit.h"
+
+#include "app_frame/database.h"
+#include "app_frame/datetime.h"
+#include "app_frame/operation_log.h"
+#include "app_frame/prompt.h"
+#include "app_frame/rights.h"
+#include "documents/audit.h"
+#include "documents/ledger.h"
+#include "documents/posting_rules.h"
+#include "repair_intake/repair_order_save.h"
+
+namespace {
+
+const QString kError = QStringLiteral("错误");
+
+bool right_granted(const RepairOrderForm& form)
+{
+    if (check_right(QStringLiteral("913") + kind_id(form.kind) + QStringLiteral("04"), false))
+        return true;
+    show_message(QStringLiteral("对不起，你无权审核/取消单据！"));
+    return false;
+}
+
+QString stored(const RepairOrderForm& form, const QString& column)
+{
+    return read_field_by_key(QStringLiteral("wxsj"), column, form.order_id);
+}
+
+bool refuse(AuditOutcome& outcome, const QString& text, int page)
+{
+    show_message(text, kError, PromptIcon::Critical);
+    outcome.page_to_show = page;
+    return false;
+}
+
+AuditRequest audit_request(const RepairOrderForm& form)
+{
+    AuditRequest request;
+    request.document_id = form.order_id;
+    request.date = date_to_text(text_to_datetime(form.field("WGRQ")), 0);
+    const auto id = [&](const char* column) {
+        const QString value = form.field(column);
+        return value.isEmpty() ? QStringLiteral("-1") : value;
+    };
+    request.partner_id = id("JSDWID");
+    request.staff_id = id("YGID");
+    request.account_id = id("ZHID");
+    request.warehouse_id = id("KFID");
+    request.amount_due = form.field("HJJE");
+    request.settled_now = form.field("BCJS");
+    request.discount = form.field("YH");
+    request.party_table = QStringLiteral("khsj");
+    for (const OrderPartRow& row : form.parts)
+        if (!row.part_id.isEmpty() && counts_as_material(row))
+            request.lines.append({row.part_id, row.cell("SL")});
+    return request;
+}
+
+} // namespace
+
+bool repair_order_audit_allowed(RepairOrderForm& form, AuditOutcome& outcome)
+{
+    if (text_to_number(form.field("BCJS")) - text_to_number(form.field("HJJE")) > 0.0000001) {
+        show_message(QStringLiteral("本次结算金额大于应付金额，不能审核！"));
+        return false;
+    }
+    if (form.mode != QStringLiteral("修改"))
+        return false;
+    if (stored(form, QStringLiteral("JSLB")) == QStringLiteral("厂家结算")) {
+        show_message(QStringLiteral("此单已进入批量结算，不能审核/取消审核！"));
+        return false;
+    }
+    if (form.audit_state == QLatin1String("3")
+        && !ask_question(QStringLiteral("单据已经由") + stored(form, QStringLiteral("SHYG"))
+                         + QStringLiteral("审核过 ， 确定重新审核吗？")))
+        return false;
+    if (form.field("HHZT") == QStringLiteral("取消")) {
+        show_message(QStringLiteral("工单状态为取消时，不能审核/取消审核！"));
+        return false;
+    }
+    RecordSet rs;
+    if (rs.open(QStringLiteral("select ID from wxmx where KID='1' and ZT=? and GDID=? limit 1"),
+                {QString::fromUtf16(kLinePending), form.order_id})
+        && rs.next()) {
+        show_message(QStringLiteral("还有配件未确认，不能审核/取消审核！"));
+        return false;
+    }
+    rs.close();
+    if (!is_valid_date_text(form.field("WGRQ")))
+        return refuse(outcome, QStringLiteral("完工日期输入有误！"), 0);
+    if (read_setting(QStringLiteral("9997_05")) == QStringLiteral("真") && !is_valid_date_text(form.field("FJRQ")))
+        return refuse(outcome, QStringLiteral("发件日期输入有误！"), 4);
+    if (!is_account_chosen(form.field("JSDWID")))
+        return refuse(outcome, QStringLiteral("必须输入结算单位！"), 5);
+    if (!is_account_chosen(form.field("ZHID")))
+        return refuse(outcome, QStringLiteral("必须输入帐户！"), 5);
+    return true;
+}
+
+bool post_repair_order_audit(const RepairOrderForm& form)
+{
+    return unaudit_document(form.order_id) && audit_document(audit_request(form));
+}
+
+AuditOutcome audit_repair_order(RepairOrderForm& form)
+{
+    AuditOutcome outcome;
+    if (!right_granted(form))
+        return outcome;
+    if (form.modified) {
+        if (!ask_question(QStringLiteral("数据已改变，是否保存？")))
+            return outcome;
+        if (!save_repair_order(form)) {
+            outcome.page_to_show = form.page_to_show;
+            return outcome;
+        }
+        form.mode = QStringLiteral("修改");
+    }
+    if (!repair_order_audit_allowed(form, outcome))
+        return outcome;
+    if (!write_order_transaction([&] { return post_repair_order_audit(form); }))
+        return outcome;
+    write_operation_log(QStringLiteral("单据:{") + form.field("BH") + QStringLiteral("}被审核"), form.order_id);
+    form.mode = QStringLiteral("修改");
+    outcome.done = true;
+    return outcome;
+}
+
+AuditOutcome unaudit_repair_order(RepairOrderForm& form)
+{
+    AuditOutcome outcome;
+    if (!right_granted(form))
+        return outcome;
+    if (form.mode != QStringLiteral("修改") || form.audit_state != QLatin1String("3"))
+        return outcome;
+    if (!ask_question(QStringLiteral("单据已经由【") + stored(form, QStringLiteral("SHYG"))
+                      + QStringLiteral("】审核过 ， 确定取消审核吗？")))
+        return outcome;
+    if (stored(form, QStringLiteral("JSLB")) == QStringLiteral("厂家结算")) {
+        show_message(QStringLiteral("此单批量结算，不能取消审核！"));
+        return outcome;
+    }
+    if (!write_order_transaction([&] { return unaudit_document(form.order_id); }))
+        return outcome;
+    write_operation_log(QStringLiteral("单据:{") + form.field("BH") + QStringLiteral("}被取消审核"), form.order_id);
+    form.mode = QStringLiteral("修改");
+    outcome.done = true;
+    return outcome;
+}

@@ -1,0 +1,64 @@
+#pragma once
+// Saving a repair order: checks, derived columns, the customer, then in one
+// checked transaction the header, the kind's counter, the repairmen, the part
+// lines with their stock, the automatic old-part receipt and the fee postings.
+// After the commit the open repair list is refreshed and the change logged.
+
+#include "repair_intake/repair_order_form.h"
+
+#include <functional>
+
+// Hand-over of CustomerConflictDialog: the typed name it lists the customers
+// of, and the chosen customer's ID ("" for a new customer).
+extern QString g_conflict_name;
+extern QString g_conflict_customer_id;
+
+// Set by the repair list while it is open: called after a committed save with
+// the order ID and the mode of the save ("新增" adds a first row, "修改"
+// rewrites the current one).
+using RepairListRefresh = std::function<void(const QString& order_id, const QString& mode)>;
+void set_repair_list_refresh_hook(RepairListRefresh hook);
+
+// Saves the form. True when written and committed: form.order_id,
+// g_repair_order_id, form.customer_id and g_order_customer_id hold the order's
+// values, form.modified is false. False when the operator stopped it, a check
+// refused (its message shown; form.page_to_show names a page to show, else -1)
+// or a statement failed (rolled back, the database as before, the IDs as before).
+// The form keeps the recomputed amounts (JE of the checked rows, CLF, QTF, JCF,
+// HJJE, BCJS written as money) either way.
+bool save_repair_order(RepairOrderForm& form);
+
+// Rewrites the wxyg rows of the order (mode "修改" deletes the old ones first),
+// one per staff row, dated with the line date. Runs inside the save's transaction.
+bool save_order_staff(const QString& mode, const QString& order_id, const QList<OrderStaffRow>& staff,
+                      const QString& line_date);
+
+// The customer decision of a save, made before its transaction.
+struct CustomerChoice {
+    QString id;           // the order's customer; empty with create or for a short name
+    bool create = false;  // register a new customer inside the transaction
+};
+
+// Settles the customer of the form: a name under three bytes keeps the form's
+// customer; a known customer (khsj row still there) stays; a name that khsj
+// already holds opens CustomerConflictDialog, whose choice is taken; otherwise
+// (or with 新建) a new customer is to be registered.
+CustomerChoice find_or_create_customer(const RepairOrderForm& form);
+
+// Inserts the new customer of the form into khsj (inside the save's
+// transaction); its ID goes into choice.id. False after the insert's error box.
+bool register_order_customer(const RepairOrderForm& form, CustomerChoice& choice);
+
+// Runs the writes of a save, audit or cancel-audit as one transaction: a failed
+// BEGIN or COMMIT shows the database error box; any failure rolls back (a failed
+// write has shown its own box). True only after COMMIT.
+bool write_order_transaction(const std::function<bool()>& writes);
+
+// The statements of a save after its checks, inside an open transaction, for
+// the save and the benchmark: false after a failure (the caller rolls back).
+// order_id receives the order's ID.
+bool write_repair_order(RepairOrderForm& form, CustomerChoice& customer, QString& order_id);
+
+// The checks and derived values of a save before anything is written; false
+// after the refusing message.
+bool prepare_repair_order(RepairOrderForm& form);

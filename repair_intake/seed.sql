@@ -1,0 +1,2 @@
+-- Repair intake ships no rows of its own: the order states are the settings'
+-- ztk rows and the commission schemes start empty.

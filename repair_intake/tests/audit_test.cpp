@@ -1,0 +1,163 @@
+#include "repair_fixture.h"
+
+#include "app_frame/session.h"
+#include "documents/posting_invariants.h"
+#include "repair_intake/repair_order_audit.h"
+#include "repair_intake/repair_order_save.h"
+
+class AuditOrder : public RepairTest {
+protected:
+    // A saved order that the audit accepts: finished, partner, account, one part.
+    RepairOrderForm saved_order()
+    {
+        const QString part = add_part(QStringLiteral("A1"), QStringLiteral("10"), QStringLiteral("30"));
+        RepairOrderForm form = parts_form();
+        finish(form, QStringLiteral("2026-03-06 16:00"));
+        form.set_field("HJJE", QStringLiteral("150"));
+        form.set_field("BCJS", QStringLiteral("100"));
+        form.parts = {part_row(part, QStringLiteral("A1"), QStringLiteral("2"), QStringLiteral("50"))};
+        EXPECT_TRUE(save_repair_order(form));
+        reopen(form);
+        return form;
+    }
+    QString state(const RepairOrderForm& form) { return value("select SH from wxsj where ID=?", {form.order_id}); }
+};
+
+TEST_F(AuditOrder, refusals_come_in_their_order_and_change_nothing)
+{
+    RepairOrderForm form = saved_order();
+    exec("delete from sysinfo where BH='9997_05'");
+    exec("insert into sysinfo (BH, MC, SZ) values ('9997_05', '', '真')");
+    exec("insert into wxmx (DJID, KID, GDID, PJID, SL, ZT) values ('77', '1', ?, '1', 0, '待用')", {form.order_id});
+    const QString pending = QString::number(g_database.last_insert_id());
+    exec("update wxsj set JSLB='厂家结算' where ID=?", {form.order_id});
+    g_operator_rights = QStringLiteral("#913104=0");
+    form.set_field("BCJS", QStringLiteral("150.0000002"));
+    form.set_field("HHZT", QStringLiteral("取消"));
+    form.set_field("WGRQ", QStringLiteral("0000-00-00 00:00"));
+    form.set_field("JSDWID", QStringLiteral("-1"));
+    form.set_field("ZHID", QStringLiteral("-1"));
+    form.set_field("BCJS", QStringLiteral("151"));
+
+    struct Step {
+        QString message;
+        int page;
+        std::function<void()> mend;
+    };
+    const Step steps[] = {
+        {QStringLiteral("对不起，你无权审核/取消单据！"), -1, [] { g_operator_rights.clear(); }},
+        {QStringLiteral("本次结算金额大于应付金额，不能审核！"), -1,
+         [&] { form.set_field("BCJS", QStringLiteral("150.0000001")); }},
+        {QStringLiteral("此单已进入批量结算，不能审核/取消审核！"), -1,
+         [&] { exec("update wxsj set JSLB='' where ID=?", {form.order_id}); }},
+        {QStringLiteral("工单状态为取消时，不能审核/取消审核！"), -1, [&] { form.set_field("HHZT", QStringLiteral("已完工")); }},
+        {QStringLiteral("还有配件未确认，不能审核/取消审核！"), -1, [&] { exec("delete from wxmx where ID=?", {pending}); }},
+        {QStringLiteral("完工日期输入有误！"), 0, [&] { form.set_field("WGRQ", QStringLiteral("2026-03-06 16:00")); }},
+        {QStringLiteral("发件日期输入有误！"), 4, [&] { form.set_field("FJRQ", QStringLiteral("2026-03-07 09:00")); }},
+        {QStringLiteral("必须输入结算单位！"), 5, [&] { form.set_field("JSDWID", kPartner); }},
+        {QStringLiteral("必须输入帐户！"), 5, [&] { form.set_field("ZHID", kAccount); }},
+    };
+    for (const Step& step : steps) {
+        const QString before = dump();
+        prompts->shown.clear();
+        const AuditOutcome outcome = audit_repair_order(form);
+        EXPECT_FALSE(outcome.done);
+        ASSERT_EQ(prompts->texts(), QStringList{step.message});
+        EXPECT_EQ(outcome.page_to_show, step.page) << step.message.toStdString();
+        if (step.page >= 0) {
+            EXPECT_EQ(prompts->shown.back().title, QStringLiteral("错误"));
+            EXPECT_EQ(prompts->shown.back().icon, PromptIcon::Critical);
+        }
+        EXPECT_EQ(dump(), before);
+        step.mend();
+    }
+    const AuditOutcome outcome = audit_repair_order(form);
+    EXPECT_TRUE(outcome.done);
+    EXPECT_EQ(state(form), QStringLiteral("3"));
+    EXPECT_EQ(value("select SHYG from wxsj where ID=?", {form.order_id}), QStringLiteral("张三"));
+    EXPECT_EQ(value("select SZ from czjl where DJID=? order by ID desc", {form.order_id}),
+              QStringLiteral("单据:{") + form.field("BH") + QStringLiteral("}被审核"));
+    // Settled in full (within the tolerance): nothing left open for the partner.
+    EXPECT_NEAR(number("select YE from khsj where ID=?", {kPartner}), 0, 0.001);
+    EXPECT_INVARIANTS_HOLD();
+}
+
+TEST_F(AuditOrder, audit_and_cancel_audit_round_trip_and_a_followed_up_order_stays_as_it_is)
+{
+    RepairOrderForm form = saved_order();
+    ASSERT_TRUE(audit_repair_order(form).done);
+    reopen(form);
+    EXPECT_EQ(form.audit_state, QStringLiteral("3"));
+
+    // Re-audit: asked, then posted afresh; the balance moves once.
+    prompts->accept();
+    ASSERT_TRUE(audit_repair_order(form).done);
+    EXPECT_EQ(prompts->texts().first(), QStringLiteral("单据已经由张三审核过 ， 确定重新审核吗？"));
+    EXPECT_DOUBLE_EQ(number("select YE from khsj where ID=?", {kPartner}), 50);
+    EXPECT_INVARIANTS_HOLD();
+
+    // A later document settles the order: re-audit and cancel-audit are refused by the un-posting.
+    exec("insert into sfkmx (DJID, SFKDID, KID, JE) values ('900', ?, '4', 20)", {form.order_id});
+    const QString before = dump();
+    prompts->shown.clear();
+    prompts->accept();
+    EXPECT_FALSE(audit_repair_order(form).done);
+    EXPECT_EQ(prompts->last_text(), QStringLiteral("此记录已有跟进操作，不能删除或反审核！"));
+    prompts->accept();
+    EXPECT_FALSE(unaudit_repair_order(form).done);
+    EXPECT_EQ(dump(), before);
+    exec("delete from sfkmx where DJID='900'");
+
+    // Cancel-audit asks, takes the postings back and logs it.
+    prompts->shown.clear();
+    prompts->accept();
+    ASSERT_TRUE(unaudit_repair_order(form).done);
+    EXPECT_EQ(prompts->texts().first(), QStringLiteral("单据已经由【张三】审核过 ， 确定取消审核吗？"));
+    EXPECT_EQ(state(form), QStringLiteral("1"));
+    EXPECT_EQ(count("select count(*) from djfygl where DJID=? and KID='1'", {form.order_id}), 0);
+    EXPECT_DOUBLE_EQ(number("select YE from khsj where ID=?", {kPartner}), 0);
+    EXPECT_EQ(value("select SZ from czjl where DJID=? order by ID desc", {form.order_id}),
+              QStringLiteral("单据:{") + form.field("BH") + QStringLiteral("}被取消审核"));
+    EXPECT_INVARIANTS_HOLD();
+
+    // Not audited now: cancel-audit does nothing and asks nothing.
+    reopen(form);
+    prompts->shown.clear();
+    EXPECT_FALSE(unaudit_repair_order(form).done);
+    EXPECT_TRUE(prompts->shown.empty());
+}
+
+TEST_F(AuditOrder, an_order_in_a_batch_settlement_is_neither_audited_nor_cancel_audited)
+{
+    RepairOrderForm form = saved_order();
+    ASSERT_TRUE(audit_repair_order(form).done);
+    reopen(form);
+    exec("update wxsj set JSLB='厂家结算' where ID=?", {form.order_id});
+    const QString before = dump();
+    prompts->accept();  // cancel-audit's question comes first
+    EXPECT_FALSE(unaudit_repair_order(form).done);
+    EXPECT_EQ(prompts->last_text(), QStringLiteral("此单批量结算，不能取消审核！"));
+    EXPECT_FALSE(audit_repair_order(form).done);
+    EXPECT_EQ(prompts->last_text(), QStringLiteral("此单已进入批量结算，不能审核/取消审核！"));
+    EXPECT_EQ(dump(), before);
+}
+
+TEST_F(AuditOrder, unsaved_orders_are_saved_first_or_silently_left)
+{
+    const QString part = add_part(QStringLiteral("A1"));
+    RepairOrderForm form = new_form();
+    finish(form, QStringLiteral("2026-03-06 16:00"));
+    EXPECT_FALSE(audit_repair_order(form).done);  // new, unchanged
+    EXPECT_TRUE(prompts->shown.empty());
+
+    form.modified = true;
+    prompts->reject();
+    EXPECT_FALSE(audit_repair_order(form).done);
+    EXPECT_EQ(count("select count(*) from wxsj where KID='1'"), 0);
+
+    prompts->accept();
+    ASSERT_TRUE(audit_repair_order(form).done);
+    EXPECT_EQ(form.mode, QStringLiteral("修改"));
+    EXPECT_EQ(state(form), QStringLiteral("3"));
+    EXPECT_INVARIANTS_HOLD();
+}

@@ -1,0 +1,361 @@
+#include "repair_fixture.h"
+
+#include "app_frame/database.h"
+#include "app_frame/session.h"
+#include "documents/posting_invariants.h"
+#include "repair_intake/repair_order_audit.h"
+#include "repair_intake/repair_order_save.h"
+
+#include <sqlite3.h>
+
+class SaveOrder : public RepairTest {
+protected:
+    QString stock(const QString& part) { return value("select Qty from pjkc where PJID=? and KFID='1'", {part}); }
+    QString order(const char* column, const QString& id)
+    {
+        return value(QStringLiteral("select %1 from wxsj where ID=?").arg(QLatin1String(column)), {id});
+    }
+};
+
+TEST_F(SaveOrder, a_new_order_is_inserted_then_updated_in_place_and_counts_its_number_once)
+{
+    const double counter = number("select NO from klb where ID=1");
+    RepairOrderForm form = new_form();
+    form.set_field("HJJE", QStringLiteral("12345.67"));
+    form.set_field("BCJS", QStringLiteral("100"));
+    ASSERT_TRUE(save_repair_order(form));
+    const QString id = form.order_id;
+    EXPECT_EQ(g_repair_order_id, id);
+    EXPECT_EQ(order("KID", id), QStringLiteral("1"));
+    EXPECT_EQ(order("SH", id), QStringLiteral("2"));
+    EXPECT_EQ(order("HFJG", id), QStringLiteral("未回访"));
+    EXPECT_EQ(order("ZDYG", id), QStringLiteral("张三"));
+    EXPECT_EQ(order("HJJE", id), QStringLiteral("12345.67"));
+    // Money is written with two decimals; the NUMERIC column keeps the number.
+    EXPECT_EQ(order("BCJS", id), QStringLiteral("100"));
+    EXPECT_EQ(order("CLF", id), QStringLiteral("0"));
+    // No repairman, no warehouse, no parts.
+    for (const char* column : {"WXYID", "WXYXM", "WXYTC", "WXYQTTC"})
+        EXPECT_EQ(order(column, id), QString()) << column;
+    EXPECT_EQ(count("select count(*) from wxyg where DJID=?", {id}), 0);
+    EXPECT_EQ(order("KFID", id), QStringLiteral("-1"));
+    EXPECT_EQ(order("QJRQ", id), QString());
+    EXPECT_DOUBLE_EQ(number("select NO from klb where ID=1"), counter + 1);
+
+    // Saved again as the reloaded form: same row, counter unchanged, visit result kept.
+    reopen(form);
+    exec("update wxsj set HFJG='已回访' where ID=?", {id});
+    form.set_field("HHZT", QStringLiteral("取消"));
+    ASSERT_TRUE(save_repair_order(form));
+    EXPECT_EQ(form.order_id, id);
+    EXPECT_EQ(count("select count(*) from wxsj where KID='1'"), 1);
+    EXPECT_DOUBLE_EQ(number("select NO from klb where ID=1"), counter + 1);
+    EXPECT_EQ(order("QJRQ", id), QStringLiteral("2026-03-05"));
+    EXPECT_EQ(order("HFJG", id), QStringLiteral("已回访"));
+    form.set_field("HHZT", QStringLiteral("在修"));
+    ASSERT_TRUE(save_repair_order(form));
+    EXPECT_EQ(order("QJRQ", id), QString());
+}
+
+TEST_F(SaveOrder, parts_staff_and_confirmed_rows_make_lines_material_and_one_old_part_receipt)
+{
+    const QString a = add_part(QStringLiteral("A1"));
+    const QString b = add_part(QStringLiteral("B2"));
+    RepairOrderForm form = parts_form();
+    form.staff = {{kRepairman, QStringLiteral("李四"), QStringLiteral("20"), QStringLiteral("1")},
+                  {QStringLiteral("3"), QStringLiteral("赵六"), QString(), QString()}};
+    form.parts = {part_row(a, QStringLiteral("A1"), QStringLiteral("2"), QStringLiteral("50"), QStringLiteral("已用"), true),
+                  part_row(b, QStringLiteral("B2"), QStringLiteral("1"), QStringLiteral("12345.67"),
+                           QStringLiteral("已确认"), true),
+                  part_row(QString(), QStringLiteral("C3"), QStringLiteral("9"), QStringLiteral("9"))};
+    ASSERT_TRUE(save_repair_order(form));
+    const QString id = form.order_id;
+    EXPECT_EQ(order("CLF", id), QStringLiteral("12445.67"));
+    EXPECT_EQ(order("SYPJ", id), QStringLiteral("A1:配件A1 B2:配件B2 "));
+    EXPECT_EQ(order("WXYID", id), QStringLiteral("2 3 "));
+    EXPECT_EQ(order("WXYTC", id), QStringLiteral("20  "));
+    EXPECT_EQ(count("select count(*) from wxyg where DJID=?", {id}), 2);
+    // One line for the used row; the confirmed row has none of its own.
+    EXPECT_EQ(count("select count(*) from wxmx where DJID=? and KID='1'", {id}), 1);
+    EXPECT_EQ(stock(a), QStringLiteral("8"));
+    EXPECT_EQ(stock(b), QStringLiteral("10"));
+    EXPECT_EQ(form.parts[0].cell("JE"), QStringLiteral("100.00"));
+    const QString receipt = value("select ID from wxsj where ZDYGID=? and KID='37'", {id});
+    const QString receipt_number = order("BH", receipt);
+    EXPECT_EQ(count("select count(*) from wxmx where DJID=? and ZT='旧件' and SH='3'", {receipt}), 2);
+
+    // Second save: the same receipt, its lines from this save.
+    reopen(form);
+    form.parts[1].old_part = false;
+    ASSERT_TRUE(save_repair_order(form));
+    EXPECT_EQ(count("select count(*) from wxsj where KID='37'"), 1);
+    EXPECT_EQ(order("BH", receipt), receipt_number);
+    EXPECT_EQ(value("select group_concat(PJID) from wxmx where DJID=?", {receipt}), a);
+    EXPECT_EQ(stock(a), QStringLiteral("8"));
+    EXPECT_EQ(count("select count(*) from wxyg where DJID=?", {id}), 2);
+    // No old parts left: the receipt keeps its header without lines.
+    form.parts[0].old_part = false;
+    ASSERT_TRUE(save_repair_order(form));
+    EXPECT_EQ(count("select count(*) from wxsj where KID='37'"), 1);
+    EXPECT_EQ(count("select count(*) from wxmx where DJID=?", {receipt}), 0);
+    EXPECT_INVARIANTS_HOLD();
+}
+
+TEST_F(SaveOrder, pending_lines_move_nothing_until_used_and_confirmed_lines_survive_resaves)
+{
+    exec("update sysinfo set SZ='真' where BH='9997_03'");
+    const QString a = add_part(QStringLiteral("A1"));
+    const QString b = add_part(QStringLiteral("B2"));
+    RepairOrderForm form = parts_form();
+    finish(form, QStringLiteral("2026-03-06 10:00"));
+    form.parts = {part_row(a, QStringLiteral("A1"), QStringLiteral("2"), QStringLiteral("50"), QStringLiteral("待用")),
+                  part_row(b, QStringLiteral("B2"), QStringLiteral("1"), QStringLiteral("40"))};
+    const int prices = count("select count(*) from jggl");
+    ASSERT_TRUE(save_repair_order(form));
+    const QString id = form.order_id;
+    EXPECT_EQ(value("select ZT from wxmx where DJID=? and PJID=?", {id, a}), QStringLiteral("待用"));
+    EXPECT_EQ(stock(a), QStringLiteral("10"));
+    EXPECT_EQ(order("CLF", id), QStringLiteral("40"));
+    EXPECT_EQ(order("SYPJ", id), QStringLiteral("B2:配件B2 "));
+    EXPECT_EQ(count("select count(*) from jggl where PJID=?", {a}), 0);
+    EXPECT_EQ(count("select count(*) from jggl"), prices + 1);
+    EXPECT_INVARIANTS_HOLD();
+
+    // The audit refuses while a pending line is stored.
+    reopen(form);
+    AuditOutcome outcome = audit_repair_order(form);
+    EXPECT_FALSE(outcome.done);
+    EXPECT_EQ(prompts->last_text(), QStringLiteral("还有配件未确认，不能审核/取消审核！"));
+
+    // Set to used and saved: the stock moves once. B2 is confirmed meanwhile.
+    exec("update wxmx set ZT='已确认' where DJID=? and PJID=?", {id, b});
+    form.parts[0].cells[QStringLiteral("ZT")] = QStringLiteral("已用");
+    form.parts[1].cells[QStringLiteral("ZT")] = QStringLiteral("已确认");
+    ASSERT_TRUE(save_repair_order(form));
+    ASSERT_TRUE(save_repair_order(form));
+    EXPECT_EQ(stock(a), QStringLiteral("8"));
+    EXPECT_EQ(stock(b), QStringLiteral("9"));
+    EXPECT_EQ(count("select count(*) from wxmx where DJID=? and PJID=? and ZT='已确认'", {id, b}), 1);
+    EXPECT_EQ(count("select count(*) from wxmx where DJID=?", {id}), 2);
+    EXPECT_INVARIANTS_HOLD();
+}
+
+TEST_F(SaveOrder, fee_rows_post_positive_amounts_and_a_resave_leaves_no_stale_posting)
+{
+    RepairOrderForm form = new_form();
+    form.set_field("PPID", QStringLiteral("7"));
+    form.set_field("KFID", kWarehouse);
+    form.fee_rows = {{kSubjectA, QStringLiteral("上门费"), QStringLiteral("30")},
+                     {kSubjectB, QStringLiteral("保内维修费"), QStringLiteral("20.5")}};
+    ASSERT_TRUE(save_repair_order(form));
+    const QString id = form.order_id;
+    EXPECT_EQ(value("select group_concat(ZHID||':'||JE||':'||DWID) from djfygl where DJID=? and KID='1'", {id}),
+              QStringLiteral("501:30:7,502:20.5:7"));
+
+    // Brand changed: its subject is no longer offered; zero and negative post nothing.
+    reopen(form);
+    form.set_field("PPID", QStringLiteral("8"));
+    form.fee_rows = {{kSubjectA, QStringLiteral("上门费"), QStringLiteral("-5")}};
+    ASSERT_TRUE(save_repair_order(form));
+    EXPECT_EQ(count("select count(*) from djfygl where DJID=?", {id}), 0);
+    form.fee_rows = {{kSubjectA, QStringLiteral("上门费"), QStringLiteral("0")}};
+    ASSERT_TRUE(save_repair_order(form));
+    EXPECT_EQ(count("select count(*) from djfygl where DJID=?", {id}), 0);
+}
+
+TEST_F(SaveOrder, an_audited_order_saves_only_its_remark_when_agreed)
+{
+    const QString a = add_part(QStringLiteral("A1"));
+    RepairOrderForm form = parts_form();
+    form.parts = {part_row(a, QStringLiteral("A1"), QStringLiteral("1"), QStringLiteral("50"))};
+    ASSERT_TRUE(save_repair_order(form));
+    exec("update wxsj set SH='3' where ID=?", {form.order_id});
+    reopen(form);
+    form.set_field("BZ", QStringLiteral("客户'自取%_"));
+    form.set_field("KHXM", QStringLiteral("别人"));
+    form.parts[0].cells[QStringLiteral("SL")] = QStringLiteral("3");
+    form.fee_rows[0].amount = QStringLiteral("80");
+
+    prompts->reject();
+    EXPECT_FALSE(save_repair_order(form));
+    const QString before = dump();
+    prompts->accept();
+    ASSERT_TRUE(save_repair_order(form));
+    EXPECT_EQ(prompts->last_text(), QStringLiteral("此单已审核，只能修改[备注]栏，是否继续保存？"));
+    EXPECT_EQ(order("BZ", form.order_id), QStringLiteral("客户'自取%_"));
+    EXPECT_EQ(order("KHXM", form.order_id), QStringLiteral("王小明"));
+    QString after = dump();
+    after.replace(QStringLiteral("客户'自取%_"), QString());
+    EXPECT_EQ(after, before);
+}
+
+TEST_F(SaveOrder, bad_input_is_refused_before_anything_is_written)
+{
+    const QString a = add_part(QStringLiteral("A1"));
+    struct Case {
+        const char* what;
+        std::function<void(RepairOrderForm&)> change;
+        QString message;
+    };
+    const QString bad_quantity = QStringLiteral("第1行：数量或单价有误，入库失败");
+    const Case cases[] = {
+        {"no name", [](RepairOrderForm& f) { f.set_field("KHXM", QStringLiteral("  ")); }, QStringLiteral("姓名未输入！")},
+        {"intake date", [](RepairOrderForm& f) { f.set_field("RQ", QStringLiteral("2024-13-45 25:61")); },
+         QStringLiteral("接机日期错误，不能保存！")},
+        {"charge text", [](RepairOrderForm& f) { f.set_field("HJJE", QStringLiteral("12元")); },
+         QStringLiteral("金额输入有误：收费金额")},
+        {"discount too large", [](RepairOrderForm& f) { f.set_field("YH", QStringLiteral("1000000000")); },
+         QStringLiteral("金额输入有误：优    惠")},
+        {"fee row", [](RepairOrderForm& f) { f.fee_rows[0].amount = QStringLiteral("abc"); },
+         QStringLiteral("金额输入有误：上门费")},
+        {"quantity text", [a](RepairOrderForm& f) { f.parts = {part_row(a, QStringLiteral("A1"), QStringLiteral("两"), QStringLiteral("5"))}; },
+         bad_quantity},
+        {"quantity zero", [a](RepairOrderForm& f) { f.parts = {part_row(a, QStringLiteral("A1"), QStringLiteral("0"), QStringLiteral("5"))}; },
+         bad_quantity},
+        {"negative quantity", [a](RepairOrderForm& f) { f.parts = {part_row(a, QStringLiteral("A1"), QStringLiteral("-2"), QStringLiteral("5"))}; },
+         bad_quantity},
+        {"price too large", [a](RepairOrderForm& f) { f.parts = {part_row(a, QStringLiteral("A1"), QStringLiteral("1"), QStringLiteral("1e12"))}; },
+         bad_quantity},
+        {"no code", [a](RepairOrderForm& f) { f.parts = {part_row(a, QString(), QStringLiteral("1"), QStringLiteral("5"))}; },
+         QStringLiteral("第1行：配件编号不能为空，入库失败")},
+        {"no quantity", [a](RepairOrderForm& f) { f.parts = {part_row(a, QStringLiteral("A1"), QString(), QStringLiteral("5"))}; },
+         QStringLiteral("第1行：数量不能为空，入库失败")},
+        {"no warehouse", [a](RepairOrderForm& f) {
+             f.set_field("KFID", QStringLiteral("-1"));
+             f.parts = {part_row(a, QStringLiteral("A1"), QStringLiteral("1"), QStringLiteral("5"))};
+         }, QStringLiteral("必须选择库房信息！")},
+        {"no state", [](RepairOrderForm& f) { f.set_field("HHZT", QString()); }, QStringLiteral("请选择工单状态")},
+    };
+    const QString before = dump();
+    for (const Case& c : cases) {
+        RepairOrderForm form = parts_form();
+        c.change(form);
+        prompts->shown.clear();
+        EXPECT_FALSE(save_repair_order(form)) << c.what;
+        EXPECT_EQ(prompts->last_text(), c.message) << c.what;
+        EXPECT_EQ(dump(), before) << c.what;
+        EXPECT_TRUE(form.order_id.isEmpty());
+    }
+}
+
+TEST_F(SaveOrder, odd_names_round_trip)
+{
+    const QString long_name = QString(5000, QChar(0x738B));  // 10 kB in GBK
+    for (const QString& name : {QStringLiteral("O'Brien 100%_x"), QStringLiteral("王😀小明"), long_name}) {
+        RepairOrderForm form = new_form();
+        form.set_field("KHXM", name);
+        form.set_field("BZ", name);
+        ASSERT_TRUE(save_repair_order(form));
+        EXPECT_EQ(order("KHXM", form.order_id), name);
+        EXPECT_EQ(order("BZ", form.order_id), name);
+        EXPECT_EQ(value("select MC from khsj where ID=?", {form.customer_id}), name);
+    }
+}
+
+// A failure anywhere inside the save leaves every table and the form's IDs as they were.
+TEST_F(SaveOrder, a_failure_inside_the_transaction_leaves_everything_as_before)
+{
+    const QString a = add_part(QStringLiteral("A1"));
+    const auto form_with_parts = [&] {
+        RepairOrderForm form = parts_form();
+        form.staff = {{kRepairman, QStringLiteral("李四"), {}, {}}};
+        form.parts = {part_row(a, QStringLiteral("A1"), QStringLiteral("1"), QStringLiteral("50"), QStringLiteral("已用"), true)};
+        form.fee_rows[0].amount = QStringLiteral("10");
+        return form;
+    };
+    g_repair_order_id = QStringLiteral("earlier");
+    g_order_customer_id = QStringLiteral("earlier");
+    const QString before = dump();
+
+    // A statement after the header refuses.
+    exec("create trigger refuse_staff before insert on wxyg begin select raise(abort, 'refused'); end");
+    RepairOrderForm form = form_with_parts();
+    EXPECT_FALSE(save_repair_order(form));
+    exec("drop trigger refuse_staff");
+    EXPECT_EQ(dump(), before);
+
+    // The commit refuses.
+    sqlite3_commit_hook(g_database.handle(), [](void*) { return 1; }, nullptr);
+    form = form_with_parts();
+    EXPECT_FALSE(save_repair_order(form));
+    sqlite3_commit_hook(g_database.handle(), nullptr, nullptr);
+    EXPECT_EQ(dump(), before);
+
+    // BEGIN refuses (a transaction is already open).
+    ASSERT_TRUE(g_database.begin_transaction());
+    form = form_with_parts();
+    EXPECT_FALSE(save_repair_order(form));
+    ASSERT_TRUE(g_database.rollback_transaction());
+    EXPECT_EQ(dump(), before);
+
+    EXPECT_EQ(g_repair_order_id, QStringLiteral("earlier"));
+    EXPECT_EQ(g_order_customer_id, QStringLiteral("earlier"));
+    EXPECT_TRUE(form.order_id.isEmpty());
+    const QStringList texts = prompts->texts();
+    EXPECT_EQ(texts.filter(QStringLiteral("详细提示")).size(), 3);
+}
+
+TEST_F(SaveOrder, an_order_in_a_batch_settlement_refuses_money_changes_only)
+{
+    const QString a = add_part(QStringLiteral("A1"));
+    RepairOrderForm form = parts_form();
+    form.set_field("HJJE", QStringLiteral("100"));
+    form.set_field("JSDWID", kPartner);
+    form.parts = {part_row(a, QStringLiteral("A1"), QStringLiteral("1"), QStringLiteral("50"))};
+    form.fee_rows[0].amount = QStringLiteral("10");
+    form.other_fees = {{QStringLiteral("运费"), QStringLiteral("5")}};
+    ASSERT_TRUE(save_repair_order(form));
+    exec("update wxsj set JSLB='厂家结算' where ID=?", {form.order_id});
+    reopen(form);
+
+    form.set_field("BZ", QStringLiteral("已通知"));
+    ASSERT_TRUE(save_repair_order(form));  // nothing of the money changed
+    const QString refusal = QStringLiteral("此单已进入批量结算，不能修改金额！");
+    const std::function<void(RepairOrderForm&)> changes[] = {
+        [](RepairOrderForm& f) { f.set_field("HJJE", QStringLiteral("120")); },
+        [](RepairOrderForm& f) { f.parts[0].cells[QStringLiteral("SL")] = QStringLiteral("2"); },
+        [](RepairOrderForm& f) { f.fee_rows[0].amount = QStringLiteral("11"); },
+        [](RepairOrderForm& f) { f.other_fees[0].amount = QStringLiteral("6"); },
+        [](RepairOrderForm& f) { f.set_field("JSDWID", QStringLiteral("-1")); },
+        [](RepairOrderForm& f) { f.set_field("YH", QStringLiteral("3")); },
+    };
+    const QString before = dump();
+    for (const auto& change : changes) {
+        RepairOrderForm changed = form;
+        change(changed);
+        prompts->shown.clear();
+        EXPECT_FALSE(save_repair_order(changed));
+        EXPECT_EQ(prompts->last_text(), refusal);
+    }
+    EXPECT_EQ(dump(), before);
+}
+
+TEST_F(SaveOrder, a_committed_save_refreshes_the_open_list_and_logs_the_change)
+{
+    QStringList refreshed;
+    set_repair_list_refresh_hook(
+        [&](const QString& id, const QString& mode) { refreshed << id + QLatin1Char('/') + mode; });
+    RepairOrderForm form = new_form();
+    ASSERT_TRUE(save_repair_order(form));
+    reopen(form);
+    ASSERT_TRUE(save_repair_order(form));
+    EXPECT_EQ(refreshed, QStringList({form.order_id + QStringLiteral("/新增"), form.order_id + QStringLiteral("/修改")}));
+    EXPECT_EQ(count("select count(*) from czjl where DJID=?", {form.order_id}), 2);
+}
+
+TEST_F(SaveOrder, a_number_another_order_holds_is_refused_and_a_fresh_one_offered)
+{
+    RepairOrderForm first = new_form();
+    ASSERT_TRUE(save_repair_order(first));
+    RepairOrderForm second = new_form();
+    second.set_field("BH", first.field("BH"));
+    prompts->accept();  // use the automatic number
+    EXPECT_FALSE(save_repair_order(second));
+    EXPECT_EQ(prompts->last_text(), QStringLiteral("编号不能重复，请重新输入唯一的编号！\r\n\r\n是否使用系统自动编号功能？"));
+    EXPECT_NE(second.field("BH"), first.field("BH"));
+    ASSERT_TRUE(save_repair_order(second));
+    EXPECT_EQ(count("select count(*) from wxsj where KID='1'"), 2);
+    // Its own number is no duplicate on a re-save.
+    reopen(first);
+    EXPECT_TRUE(save_repair_order(first));
+}
