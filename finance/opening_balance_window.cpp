@@ -98,7 +98,7 @@ void OpeningBalanceWindow::change_opening_page(int page)
 {
     switch (page) {
     case 0:
-        set_up_grid(grid_, 22, 1, {90, 90, 130, 100, 100, 60, 50, 50, 0},
+        set_up_grid(grid_, 22, 1, {90, 90, 130, 100, 100, 60, 60, 50, 0},
                     {QStringLiteral("编号"), QStringLiteral("厂家编号"), QStringLiteral("配件名称"),
                      QStringLiteral("型号"), QStringLiteral("规格"), QStringLiteral("计量单位"),
                      QStringLiteral("库存数量"), QStringLiteral("单价"), QStringLiteral("ID")});

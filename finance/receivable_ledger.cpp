@@ -186,7 +186,7 @@ std::optional<PartyLedger> read_party_ledger(PartyKind kind, const QString& part
         row.number = rs.text(1);
         row.note = rs.text(2);
         row.handler = rs.text(3);
-        row.balance = plain_number_text(e);
+        row.balance = two_decimal_text(e);
         row.handover = rs.text(6) + QLatin1Char('|') + rs.text(7);
         const bool on_owes = rs.text(4) == owes;
         const double je = rs.number(5);

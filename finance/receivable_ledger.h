@@ -49,7 +49,7 @@ struct PartyLedgerRow {
     QString handler;    // name of the staff member of the row
     QString increase;   // |JE| with two decimals, or empty
     QString decrease;
-    QString balance;    // the balance after this row
+    QString balance;    // the balance after this row, two decimals
     QString handover;   // document ID "|" kind ID
 };
 

@@ -213,7 +213,7 @@ ReceivablePayableWindow::ReceivablePayableWindow(QWidget* parent) : QWidget(pare
     from_->setDate(QDate(day.year(), day.month(), 1));
     to_->setDate(day);
     party_box_->addItem(QStringLiteral("--全部--"), 0);
-    set_up_grid(party_grid_, 22, 1, {100, 150, 70, 70, 0, 80, 100, 150, 0},
+    set_up_grid(party_grid_, 22, 1, {100, 150, 70, 70, 0, 100, 100, 150, 0},
                 {QStringLiteral("单位编号"), QStringLiteral("单位名称"), QStringLiteral("累计应收款"),
                  QStringLiteral("累计应付款"), QStringLiteral("联系人"), QStringLiteral("电话"), QStringLiteral("手机"),
                  QStringLiteral("地址"), QString()});
@@ -245,7 +245,6 @@ void ReceivablePayableWindow::build_party_query()
     const qint64 chosen = party_box_->currentData().toLongLong();
     query_ = ::build_party_query(party_kind(), chosen > 0 ? QString::number(chosen) : QString(),
                                  static_cast<BalanceFilter>(std::max(filter_->currentIndex(), 0)));
-    party_grid_->setRowCount(1);
     fill_party_page(0, g_page_size);
 }
 
@@ -290,6 +289,8 @@ void ReceivablePayableWindow::next_page()
 
 void ReceivablePayableWindow::party_row_changed()
 {
+    if (party_grid_->currentRow() < 1)
+        return;
     apply_ledger_view();
     panel_->show();
     build_party_ledger();
@@ -313,8 +314,11 @@ void ReceivablePayableWindow::build_party_ledger()
 {
     ledger_grid_->setRowCount(1);
     const int row = party_grid_->currentRow();
-    if (row < 1)
+    if (row < 1) {
+        if (!stay_->isChecked())
+            panel_->hide();
         return;
+    }
     const QString party_id = party_grid_->cell_text(row, kPartyIdColumn);
     WaitCursor wait;
     if (ledger_view_->isChecked()) {

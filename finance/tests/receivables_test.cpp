@@ -88,7 +88,7 @@ TEST_F(Receivables, a_row_on_the_partner_account_walks_the_balance_back)
     auto w = open_window_on_march();
     EXPECT_EQ(rows_of(w->party_grid(), 0, 3), QStringList{QStringLiteral("K001|华联电器|100.00|")});
     EXPECT_EQ(rows_of(w->ledger_grid(), 0, 7),
-              QStringList{QStringLiteral("2026-03-10|WX50|维修收入|李四|30.00||100|50|1")});
+              QStringList{QStringLiteral("2026-03-10|WX50|维修收入|李四|30.00||100.00|50|1")});
     EXPECT_EQ(w->ledger_grid()->cell_text(0, 6), QStringLiteral("应收金额"));
     EXPECT_EQ(w->summary_label()->text(),
               QStringLiteral("   类型：明细帐本   日期范围：2026-03-01 至 2026-03-17     此前余额：70.00"));
@@ -107,15 +107,15 @@ TEST_F(Receivables, postings_after_the_end_day_are_taken_off_the_balance)
 
     auto w = open_window_on_march();
     EXPECT_EQ(rows_of(w->ledger_grid(), 0, 6),
-              (QStringList{QStringLiteral("2026-03-10|WX51|维修收入|李四|30.00||130"),
-                           QStringLiteral("2026-03-17|WX52|维修收入|李四||20.00|110")}));
+              (QStringList{QStringLiteral("2026-03-10|WX51|维修收入|李四|30.00||130.00"),
+                           QStringLiteral("2026-03-17|WX52|维修收入|李四||20.00|110.00")}));
     EXPECT_TRUE(w->summary_label()->text().endsWith(QStringLiteral("此前余额：100.00")));
 
     // The payable side shows the same walk negated.
     child<QRadioButton>(w.get(), u"单选框_应付款")->setChecked(true);
     w->build_party_ledger();
     EXPECT_EQ(rows_of(w->ledger_grid(), 4, 6),
-              (QStringList{QStringLiteral("|30.00|-130"), QStringLiteral("20.00||-110")}));
+              (QStringList{QStringLiteral("|30.00|-130.00"), QStringLiteral("20.00||-110.00")}));
     EXPECT_EQ(w->ledger_grid()->cell_text(0, 6), QStringLiteral("应付金额"));
     EXPECT_TRUE(w->summary_label()->text().endsWith(QStringLiteral("此前余额：-100.00")));
 }
@@ -195,7 +195,7 @@ TEST_F(Receivables, manufacturers_and_staff_read_their_own_tables_and_kinds)
 
     child<QRadioButton>(w.get(), u"单选框_员工")->click();
     EXPECT_EQ(rows_of(w->party_grid(), 1, 2), QStringList{QStringLiteral("李四|40.00")});
-    EXPECT_EQ(rows_of(w->ledger_grid(), 1, 6), QStringList{QStringLiteral("WX70|维修收入|李四|40.00||40")});
+    EXPECT_EQ(rows_of(w->ledger_grid(), 1, 6), QStringList{QStringLiteral("WX70|维修收入|李四|40.00||40.00")});
 
     // Manufacturers without any document kind of theirs: an empty ledger, no box.
     exec(QStringLiteral("delete from klb where SHWL like '%{往来业务类别:22%'"));
@@ -215,6 +215,11 @@ TEST_F(Receivables, statement_view_leaves_the_ledger_empty)
     child<QPushButton>(w.get(), u"按钮_查询")->click();
     EXPECT_EQ(w->ledger_grid()->rowCount(), 1);
     EXPECT_EQ(w->summary_label()->text(), summary);
+    EXPECT_FALSE(w->search_panel()->isVisibleTo(w.get()));
+
+    // A party kind without listed parties leaves the panel closed too.
+    child<QRadioButton>(w.get(), u"单选框_厂家")->click();
+    EXPECT_EQ(w->party_grid()->rowCount(), 1);
     EXPECT_FALSE(w->search_panel()->isVisibleTo(w.get()));
 }
 
