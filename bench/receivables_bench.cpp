@@ -19,12 +19,9 @@
 
 #include <benchmark/benchmark.h>
 
-#include <chrono>
 #include <cstdio>
 
 namespace {
-
-using Clock = std::chrono::steady_clock;
 
 const QString kFrom = QStringLiteral("2020-01-01");
 const QString kTo = QStringLiteral("2025-06-30");
@@ -36,14 +33,7 @@ bool prepare_shop()
     if (!g_database.begin_transaction())
         return false;
     bool ok =
-        // Stock that agrees with the order lines (opening stock of 100 a part).
-        g_database.execute(QStringLiteral("insert into qc (PJID, KFID, SL, JE, DJ) "
-                                          "select p.ID, k.ID, 100, 0, p.JHJ from pjsj p, kfsj k"))
-        && g_database.execute(QStringLiteral(
-            "insert into pjkc (PJID, KFID, Qty, JJSL, Price, Total) "
-            "select q.PJID, q.KFID, q.SL + ifnull(m.SL, 0), 0, q.DJ, 0 from qc q left join "
-            "(select PJID, KFID, total(SL) as SL from wxmx where KID='1' group by PJID, KFID) m "
-            "on m.PJID=q.PJID and m.KFID=q.KFID where q.PJID<>''"))
+        add_opening_stock()
         // What each audited order left open, and a payment to the partner for
         // every seventh.
         && g_database.execute(QStringLiteral(
@@ -55,7 +45,7 @@ bool prepare_shop()
             "where KID='1' and SH='3' and ID % 7 = 0"))
         && g_database.execute(QStringLiteral(
             "update khsj set YE = (select total(case when ZHID='19' then JE else -JE end) from djfygl "
-            "where djfygl.DWID = khsj.ID and ZHID in ('19','101') and KID='1')"));
+            "where djfygl.DWID = cast(khsj.ID as text) and ZHID in ('19','101') and KID='1')"));
     ok = ok && g_database.commit_transaction();
     if (!ok) {
         g_database.rollback_transaction();
@@ -66,17 +56,6 @@ bool prepare_shop()
         return false;
     g_first_partner = rs.text(0);
     return true;
-}
-
-void report_invariants(const char* when)
-{
-    const auto t0 = Clock::now();
-    const QStringList problems = check_posting_invariants();
-    const double ms = std::chrono::duration<double, std::milli>(Clock::now() - t0).count();
-    std::printf("posting invariants %s: %lld mismatches (checked in %.0f ms)\n", when,
-                static_cast<long long>(problems.size()), ms);
-    for (qsizetype i = 0; i < problems.size() && i < 5; ++i)
-        std::printf("  %s\n", qPrintable(problems[i]));
 }
 
 int g_rows = 0;
@@ -146,7 +125,7 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "cannot prepare the shop: %s\n", qPrintable(g_database.last_error()));
         return 1;
     }
-    report_invariants("before");
+    report_posting_invariants("before");
 
     RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
@@ -154,7 +133,7 @@ int main(int argc, char** argv)
         std::printf("receivables and payables over all %d partners with the first partner's ledger (%d rows): "
                     "%.2fx the bare SQL\n",
                     g_rows, g_ledger_rows, c.at("x_bare").value);
-    report_invariants("after");
+    report_posting_invariants("after");
     g_database.close();
     return 0;
 }

@@ -41,20 +41,6 @@ W* named(W* widget, const QString& name)
     return widget;
 }
 
-QDateEdit* date_box(const QString& name, QWidget* parent)
-{
-    auto* box = named(new QDateEdit(parent), name);
-    box->setCalendarPopup(true);
-    box->setDisplayFormat(QStringLiteral("yyyy-MM-dd"));
-    return box;
-}
-
-QDate business_day()
-{
-    const QDate day = datetime_date(g_business_date);
-    return day.isValid() && day.year() > 1900 ? day : QDate::currentDate();
-}
-
 QString day_text(const QDateEdit* box)
 {
     return box->date().toString(QStringLiteral("yyyy-MM-dd"));
@@ -154,8 +140,8 @@ ReceivablePayableWindow::ReceivablePayableWindow(QWidget* parent) : QWidget(pare
     side_row->addWidget(receivable_side_);
     side_row->addWidget(payable_side_);
     auto* open_only = named(new QCheckBox(QStringLiteral("未结清单据"), panel_), QStringLiteral("选择框_未结清"));
-    from_ = date_box(QStringLiteral("日期框1"), panel_);
-    to_ = date_box(QStringLiteral("日期框2"), panel_);
+    from_ = make_date_box(panel_, QStringLiteral("日期框1"));
+    to_ = make_date_box(panel_, QStringLiteral("日期框2"));
     party_name_ = named(new QLineEdit(panel_), QStringLiteral("编辑框_往来单位"));
     party_name_->setReadOnly(true);
     auto* party_browse = named(new QPushButton(QStringLiteral("浏览"), panel_), QStringLiteral("按钮_单位浏览"));

@@ -18,18 +18,6 @@
 
 namespace {
 
-QStringList rows_of(const DataGrid* grid)
-{
-    QStringList rows;
-    for (int r = 1; r < grid->rowCount(); ++r) {
-        QStringList cells;
-        for (int c = 0; c < grid->columnCount(); ++c)
-            cells << grid->cell_text(r, c);
-        rows << cells.join(QLatin1Char('|'));
-    }
-    return rows;
-}
-
 class Opening : public FinanceTest {
 protected:
     void SetUp() override
@@ -196,7 +184,7 @@ TEST_F(Opening, account_amount_stored_as_typed_and_entered_once)
     OpeningBalanceWindow list;
     list.tabs()->setCurrentIndex(2);
     // 1001 and the cash account, never the bank group's own row.
-    EXPECT_EQ(rows_of(list.grid()), (QStringList{QStringLiteral("1001|现金|0|1"), QStringLiteral("1001001|现金|0|283")}));
+    EXPECT_EQ(grid_rows(list.grid()), (QStringList{QStringLiteral("1001|现金|0|1"), QStringLiteral("1001001|现金|0|283")}));
     EXPECT_FALSE(list.previous_button()->isEnabled());
     EXPECT_FALSE(list.next_button()->isEnabled());
     list.open_opening_entry(2);
@@ -225,10 +213,10 @@ TEST_F(Opening, list_pages_show_the_opening_values)
     exec(QStringLiteral("insert into qc (PJID, KFID, SL) values ('10', '1', 5)"));
     exec(QStringLiteral("insert into pjsj (ID, BH, MC, JHJ) values (11, 'P002', '电容', 1.5)"));
     OpeningBalanceWindow list;
-    EXPECT_EQ(rows_of(list.grid()), (QStringList{QStringLiteral("P001|ZY1|压缩机|X-1|1P|个|5|3.2|10"),
+    EXPECT_EQ(grid_rows(list.grid()), (QStringList{QStringLiteral("P001|ZY1|压缩机|X-1|1P|个|5|3.2|10"),
                                                  QStringLiteral("P002||电容||||0|1.5|11")}));
     list.tabs()->setCurrentIndex(1);
-    EXPECT_EQ(rows_of(list.grid()), (QStringList{QStringLiteral("K001|华联电器|021-5555|南京路1号||0|1"),
+    EXPECT_EQ(grid_rows(list.grid()), (QStringList{QStringLiteral("K001|华联电器|021-5555|南京路1号||0|1"),
                                                  QStringLiteral("K002|王五||||80|2")}));
 
     // Pages: the second of two parts.

@@ -15,26 +15,6 @@
 
 namespace {
 
-QStringList rows_of(const DataGrid* grid, int first, int last)
-{
-    QStringList rows;
-    for (int r = 1; r < grid->rowCount(); ++r) {
-        QStringList cells;
-        for (int c = first; c <= last; ++c)
-            cells << grid->cell_text(r, c);
-        rows << cells.join(QLatin1Char('|'));
-    }
-    return rows;
-}
-
-template <typename T>
-T* child(QWidget* window, const char16_t* name)
-{
-    T* w = window->findChild<T*>(QString::fromUtf16(name));
-    EXPECT_TRUE(w) << QString::fromUtf16(name).toStdString();
-    return w;
-}
-
 class Receivables : public FinanceTest {
 protected:
     void SetUp() override
@@ -86,8 +66,8 @@ TEST_F(Receivables, a_row_on_the_partner_account_walks_the_balance_back)
     ASSERT_EQ(check_posting_invariants(), QStringList());
 
     auto w = open_window_on_march();
-    EXPECT_EQ(rows_of(w->party_grid(), 0, 3), QStringList{QStringLiteral("K001|华联电器|100.00|")});
-    EXPECT_EQ(rows_of(w->ledger_grid(), 0, 7),
+    EXPECT_EQ(grid_rows(w->party_grid(), 0, 3), QStringList{QStringLiteral("K001|华联电器|100.00|")});
+    EXPECT_EQ(grid_rows(w->ledger_grid(), 0, 7),
               QStringList{QStringLiteral("2026-03-10|WX50|维修收入|李四|30.00||100.00|50|1")});
     EXPECT_EQ(w->ledger_grid()->cell_text(0, 6), QStringLiteral("应收金额"));
     EXPECT_EQ(w->summary_label()->text(),
@@ -106,7 +86,7 @@ TEST_F(Receivables, postings_after_the_end_day_are_taken_off_the_balance)
     // YE 155; after the end day +50 -5: the end day closed at 110.
 
     auto w = open_window_on_march();
-    EXPECT_EQ(rows_of(w->ledger_grid(), 0, 6),
+    EXPECT_EQ(grid_rows(w->ledger_grid(), 0, 6),
               (QStringList{QStringLiteral("2026-03-10|WX51|维修收入|李四|30.00||130.00"),
                            QStringLiteral("2026-03-17|WX52|维修收入|李四||20.00|110.00")}));
     EXPECT_TRUE(w->summary_label()->text().endsWith(QStringLiteral("此前余额：100.00")));
@@ -114,7 +94,7 @@ TEST_F(Receivables, postings_after_the_end_day_are_taken_off_the_balance)
     // The payable side shows the same walk negated.
     child<QRadioButton>(w.get(), u"单选框_应付款")->setChecked(true);
     w->build_party_ledger();
-    EXPECT_EQ(rows_of(w->ledger_grid(), 4, 6),
+    EXPECT_EQ(grid_rows(w->ledger_grid(), 4, 6),
               (QStringList{QStringLiteral("|30.00|-130.00"), QStringLiteral("20.00||-110.00")}));
     EXPECT_EQ(w->ledger_grid()->cell_text(0, 6), QStringLiteral("应付金额"));
     EXPECT_TRUE(w->summary_label()->text().endsWith(QStringLiteral("此前余额：-100.00")));
@@ -142,7 +122,7 @@ TEST_F(Receivables, balance_filter_lists_the_parties_it_names)
         filter->setCurrentIndex(c.index);
         w.build_party_query();
         QStringList rows;
-        for (const QString& row : rows_of(w.party_grid(), 0, 3)) {
+        for (const QString& row : grid_rows(w.party_grid(), 0, 3)) {
             QStringList cells = row.split(QLatin1Char('|'));
             cells.removeAt(1);
             rows << cells.join(QLatin1Char('|'));
@@ -157,7 +137,7 @@ TEST_F(Receivables, chosen_partner_narrows_the_list)
     ReceivablePayableWindow w;
     ASSERT_EQ(w.party_grid()->rowCount(), 3);
     w.choose_party(QStringLiteral("3"));
-    EXPECT_EQ(rows_of(w.party_grid(), 1, 1), QStringList{QStringLiteral("王五")});
+    EXPECT_EQ(grid_rows(w.party_grid(), 1, 1), QStringList{QStringLiteral("王五")});
     EXPECT_EQ(child<QComboBox>(&w, u"往来单位组合框")->currentText(), QStringLiteral("王五"));
 }
 
@@ -172,14 +152,14 @@ TEST_F(Receivables, next_page_selects_its_first_party_and_shows_its_ledger)
     auto w = open_window_on_march();
     auto* previous = child<QPushButton>(w.get(), u"按钮_上页");
     auto* next = child<QPushButton>(w.get(), u"按钮_下页");
-    EXPECT_EQ(rows_of(w->ledger_grid(), 1, 1), QStringList{QStringLiteral("WX61")});
+    EXPECT_EQ(grid_rows(w->ledger_grid(), 1, 1), QStringList{QStringLiteral("WX61")});
     EXPECT_FALSE(previous->isEnabled());
     EXPECT_TRUE(next->isEnabled());
 
     next->click();
     EXPECT_EQ(w->party_grid()->currentRow(), 1);
-    EXPECT_EQ(rows_of(w->party_grid(), 1, 1), QStringList{QStringLiteral("丙")});
-    EXPECT_EQ(rows_of(w->ledger_grid(), 1, 1), QStringList{QStringLiteral("WX60")});
+    EXPECT_EQ(grid_rows(w->party_grid(), 1, 1), QStringList{QStringLiteral("丙")});
+    EXPECT_EQ(grid_rows(w->ledger_grid(), 1, 1), QStringList{QStringLiteral("WX60")});
     EXPECT_TRUE(previous->isEnabled());
     EXPECT_FALSE(next->isEnabled());
     EXPECT_EQ(child<QLabel>(w.get(), u"标签_分页")->text(), QStringLiteral("共计： 3 条  每页显示： 2 条"));
@@ -194,13 +174,13 @@ TEST_F(Receivables, manufacturers_and_staff_read_their_own_tables_and_kinds)
     auto w = open_window_on_march();
 
     child<QRadioButton>(w.get(), u"单选框_员工")->click();
-    EXPECT_EQ(rows_of(w->party_grid(), 1, 2), QStringList{QStringLiteral("李四|40.00")});
-    EXPECT_EQ(rows_of(w->ledger_grid(), 1, 6), QStringList{QStringLiteral("WX70|维修收入|李四|40.00||40.00")});
+    EXPECT_EQ(grid_rows(w->party_grid(), 1, 2), QStringList{QStringLiteral("李四|40.00")});
+    EXPECT_EQ(grid_rows(w->ledger_grid(), 1, 6), QStringList{QStringLiteral("WX70|维修收入|李四|40.00||40.00")});
 
     // Manufacturers without any document kind of theirs: an empty ledger, no box.
     exec(QStringLiteral("delete from klb where SHWL like '%{往来业务类别:22%'"));
     child<QRadioButton>(w.get(), u"单选框_厂家")->click();
-    EXPECT_EQ(rows_of(w->party_grid(), 1, 2), QStringList{QStringLiteral("海尔厂家|25.00")});
+    EXPECT_EQ(grid_rows(w->party_grid(), 1, 2), QStringList{QStringLiteral("海尔厂家|25.00")});
     EXPECT_EQ(w->ledger_grid()->rowCount(), 1);
     EXPECT_TRUE(prompts->texts().isEmpty()) << prompts->texts().join(QLatin1Char('\n')).toStdString();
 }
