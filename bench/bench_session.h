@@ -7,15 +7,12 @@
 #include "app_frame/prompt.h"
 #include "app_frame/session.h"
 #include "bench/large_shop.h"
-#include "documents/posting_invariants.h"
 
 #include <QDir>
 #include <QTemporaryDir>
 
 #include <benchmark/benchmark.h>
 #include <sqlite3.h>
-
-#include <QStringList>
 
 #include <chrono>
 #include <cstdio>
@@ -60,10 +57,10 @@ inline bool open_writable_bench_session(const QTemporaryDir& home)
     return true;
 }
 
-// Opening stock of 100 of every part in every warehouse and the stock rows that
-// follow from it and the repair order lines, so that stock agrees with its
-// movements. Runs inside the caller's transaction.
-inline bool add_opening_stock()
+// Opening stock of 100 for every part in every warehouse (qc) and stock rows
+// (pjkc) that agree with it and the generated repair-order lines, inside the
+// caller's transaction; false when a statement failed.
+inline bool insert_agreeing_stock_rows()
 {
     return g_database.execute(QStringLiteral("insert into qc (PJID, KFID, SL, JE, DJ) "
                                              "select p.ID, k.ID, 100, 0, p.JHJ from pjsj p, kfsj k"))
@@ -72,19 +69,6 @@ inline bool add_opening_stock()
                "select q.PJID, q.KFID, q.SL + ifnull(m.SL, 0), 0, q.DJ, 0 from qc q left join "
                "(select PJID, KFID, total(SL) as SL from wxmx where KID='1' group by PJID, KFID) m "
                "on m.PJID=q.PJID and m.KFID=q.KFID where q.PJID<>''"));
-}
-
-// Prints how many running figures disagree with their postings (the first five
-// of them) and how long the check took.
-inline void report_posting_invariants(const char* when)
-{
-    const auto t0 = std::chrono::steady_clock::now();
-    const QStringList problems = check_posting_invariants();
-    const double ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
-    std::printf("posting invariants %s: %lld mismatches (checked in %.0f ms)\n", when,
-                static_cast<long long>(problems.size()), ms);
-    for (qsizetype i = 0; i < problems.size() && i < 5; ++i)
-        std::printf("  %s\n", qPrintable(problems[i]));
 }
 
 // Times the routine and its bare statements in turn, each in a transaction that

@@ -29,6 +29,7 @@
 
 namespace {
 
+using Clock = std::chrono::steady_clock;
 
 const QString kSaleKind = QStringLiteral("3");  // the shipped 销售单: 2102, cost and money kept
 const QString kWarehouse = QStringLiteral("1");
@@ -197,7 +198,7 @@ bool prepare_shop()
 {
     if (!g_database.begin_transaction())
         return false;
-    bool ok = add_opening_stock();
+    bool ok = insert_agreeing_stock_rows();
     RecordSet rs;
     ok = ok && rs.open(QStringLiteral("select ID from khsj order by ID limit 1")) && rs.next();
     g_shop.partner = rs.text(0);
@@ -214,6 +215,17 @@ bool prepare_shop()
     return ok ? g_database.commit_transaction() : (g_database.rollback_transaction(), false);
 }
 
+void report_invariants(const char* when)
+{
+    const auto t0 = Clock::now();
+    const QStringList problems = check_posting_invariants();
+    const double ms = std::chrono::duration<double, std::milli>(Clock::now() - t0).count();
+    std::printf("posting invariants %s: %lld mismatches (checked in %.0f ms)\n", when,
+                static_cast<long long>(problems.size()), ms);
+    for (qsizetype i = 0; i < problems.size() && i < 5; ++i)
+        std::printf("  %s\n", qPrintable(problems[i]));
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -228,7 +240,7 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "cannot prepare the shop: %s\n", qPrintable(g_database.last_error()));
         return 1;
     }
-    report_posting_invariants("before");
+    report_invariants("before");
 
     RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
@@ -240,7 +252,7 @@ int main(int argc, char** argv)
     for (const auto& [name, c] : reporter.counters)
         std::printf("%s: %.2fx the bare SQL\n", labels.count(name) ? labels.at(name) : name.c_str(),
                     c.at("x_bare").value);
-    report_posting_invariants("after");
+    report_invariants("after");
     g_database.close();
     return 0;
 }

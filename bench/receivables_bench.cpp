@@ -19,6 +19,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include <chrono>
 #include <cstdio>
 
 namespace {
@@ -33,7 +34,7 @@ bool prepare_shop()
     if (!g_database.begin_transaction())
         return false;
     bool ok =
-        add_opening_stock()
+        insert_agreeing_stock_rows()
         // What each audited order left open, and a payment to the partner for
         // every seventh.
         && g_database.execute(QStringLiteral(
@@ -56,6 +57,17 @@ bool prepare_shop()
         return false;
     g_first_partner = rs.text(0);
     return true;
+}
+
+void report_invariants(const char* when)
+{
+    const auto t0 = std::chrono::steady_clock::now();
+    const QStringList problems = check_posting_invariants();
+    const double ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
+    std::printf("posting invariants %s: %lld mismatches (checked in %.0f ms)\n", when,
+                static_cast<long long>(problems.size()), ms);
+    for (qsizetype i = 0; i < problems.size() && i < 5; ++i)
+        std::printf("  %s\n", qPrintable(problems[i]));
 }
 
 int g_rows = 0;
@@ -125,7 +137,7 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "cannot prepare the shop: %s\n", qPrintable(g_database.last_error()));
         return 1;
     }
-    report_posting_invariants("before");
+    report_invariants("before");
 
     RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
@@ -133,7 +145,7 @@ int main(int argc, char** argv)
         std::printf("receivables and payables over all %d partners with the first partner's ledger (%d rows): "
                     "%.2fx the bare SQL\n",
                     g_rows, g_ledger_rows, c.at("x_bare").value);
-    report_posting_invariants("after");
+    report_invariants("after");
     g_database.close();
     return 0;
 }
