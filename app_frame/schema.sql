@@ -11,14 +11,16 @@ CREATE INDEX czjl_RQ ON czjl(RQ);
 CREATE INDEX czjl_DJID ON czjl(DJID);
 
 -- Staff and operators. MC is the login name; MM the password hash; CZY '真' may
--- log in; XS '真' has left; XT '1' system person; QX the rights text.
+-- log in; XS '真' has left; XT '1' system person; QX the rights text; YE the
+-- balance (positive: the person owes the shop).
 CREATE TABLE ygsj (
   ID INTEGER PRIMARY KEY,
   BH TEXT, MC TEXT, PYBM TEXT, MM TEXT, QX TEXT,
   CZY TEXT, YWY TEXT, QXZID TEXT, XS TEXT, XT TEXT,
   LB TEXT, ZW TEXT, BMid TEXT, BMMC TEXT,
   DH TEXT, SJ TEXT, DZ TEXT, EMAIL TEXT, XL TEXT, BZ TEXT,
-  JBGZ NUMERIC, DZRQ TEXT, CSRQ TEXT, TCID TEXT
+  JBGZ NUMERIC, DZRQ TEXT, CSRQ TEXT, TCID TEXT,
+  YE NUMERIC DEFAULT 0
 );
 CREATE INDEX ygsj_BH ON ygsj(BH);
 CREATE INDEX ygsj_MC ON ygsj(MC);
@@ -68,9 +70,11 @@ CREATE INDEX khsj_YDDH ON khsj(YDDH);
 CREATE TABLE jcxx (ID INTEGER PRIMARY KEY, MC TEXT, LBBM TEXT, XS TEXT);
 CREATE INDEX jcxx_LBBM ON jcxx(LBBM);
 
--- Appliance brands, categories and models.
+-- Appliance brands, categories and models. A brand is also the manufacturer of
+-- warranty work: YE its balance (positive: it owes the shop), XS '真' stopped.
 CREATE TABLE dqpp (
-  ID INTEGER PRIMARY KEY, BH TEXT, MC TEXT, SPYM TEXT, SH TEXT, DWID TEXT, BZ TEXT
+  ID INTEGER PRIMARY KEY, BH TEXT, MC TEXT, SPYM TEXT, SH TEXT, DWID TEXT, BZ TEXT,
+  YE NUMERIC DEFAULT 0, XS TEXT DEFAULT ''
 );
 CREATE INDEX dqpp_BH ON dqpp(BH);
 CREATE INDEX dqpp_MC ON dqpp(MC);

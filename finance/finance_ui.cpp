@@ -2,12 +2,14 @@
 
 #include "app_frame/date_range_dialog.h"
 #include "app_frame/database.h"
+#include "app_frame/datetime.h"
 #include "app_frame/module_registry.h"
 #include "app_frame/session.h"
 #include "app_frame/spreadsheet_export.h"
 #include "finance/account_books.h"
 
 #include <QAction>
+#include <QDateEdit>
 #include <QHeaderView>
 #include "app_frame/data_grid.h"
 #include <QToolBar>
@@ -72,6 +74,21 @@ bool run_master_list_command(int index, DataGrid* grid, QWidget* window)
     default:
         return false;
     }
+}
+
+QDateEdit* make_date_box(QWidget* parent, const QString& name)
+{
+    auto* box = new QDateEdit(parent);
+    box->setObjectName(name);
+    box->setCalendarPopup(true);
+    box->setDisplayFormat(QStringLiteral("yyyy-MM-dd"));
+    return box;
+}
+
+QDate business_day()
+{
+    const QDate day = datetime_date(g_business_date);
+    return day.isValid() && day.year() > 1900 ? day : QDate::currentDate();
 }
 
 DataGrid* make_list_grid(QWidget* parent, const QString& name)

@@ -9,6 +9,8 @@
 #include <functional>
 
 class DataGrid;
+class QDate;
+class QDateEdit;
 class QToolBar;
 class QWidget;
 
@@ -28,6 +30,11 @@ QToolBar* make_master_list_toolbar(QWidget* parent, const QString& edit_caption,
 // Runs 5 导出, 6 打印 or 8 关闭 of that toolbar on the window's grid; false for
 // any other index.
 bool run_master_list_command(int index, DataGrid* grid, QWidget* window);
+
+// A date box of a period (yyyy-MM-dd, calendar pop-up) with that object name.
+QDateEdit* make_date_box(QWidget* parent, const QString& name);
+// The business date; today when no valid business date is set.
+QDate business_day();
 
 // A read-only list grid: whole rows selected, one at a time, no row numbers.
 DataGrid* make_list_grid(QWidget* parent, const QString& name);

@@ -5,6 +5,9 @@
 #include "finance/chart_of_accounts_window.h"
 #include "finance/income_expense_category_window.h"
 #include "finance/income_expense_list_window.h"
+#include "finance/opening_balance_edit_window.h"
+#include "finance/opening_balance_window.h"
+#include "finance/receivable_payable_window.h"
 #include "finance/subject_edit_window.h"
 
 void register_finance_windows()
@@ -15,4 +18,7 @@ void register_finance_windows()
     register_chart_of_accounts_window();
     register_account_ledger_window();
     register_income_expense_list_window();
+    register_receivable_payable_window();
+    register_opening_balance_window();
+    register_opening_balance_edit_window();
 }

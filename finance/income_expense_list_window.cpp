@@ -26,21 +26,6 @@ namespace {
 const QColor kGroupColour(Qt::red);
 constexpr int kIdColumn = 3;
 
-QDateEdit* date_box(const QString& name, QWidget* parent)
-{
-    auto* box = new QDateEdit(parent);
-    box->setObjectName(name);
-    box->setCalendarPopup(true);
-    box->setDisplayFormat(QStringLiteral("yyyy-MM-dd"));
-    return box;
-}
-
-QDate business_day()
-{
-    const QDate day = datetime_date(g_business_date);
-    return day.isValid() && day.year() > 1900 ? day : QDate::currentDate();
-}
-
 } // namespace
 
 IncomeExpenseListWindow::IncomeExpenseListWindow(QWidget* parent) : QWidget(parent)
@@ -55,8 +40,8 @@ IncomeExpenseListWindow::IncomeExpenseListWindow(QWidget* parent) : QWidget(pare
                                      [this](int index) { fill_income_expense_list(index); });
     auto* panel = new QFrame(this);
     panel->setObjectName(QStringLiteral("外形框2"));
-    from_ = date_box(QStringLiteral("日期框1"), panel);
-    to_ = date_box(QStringLiteral("日期框2"), panel);
+    from_ = make_date_box(panel, QStringLiteral("日期框1"));
+    to_ = make_date_box(panel, QStringLiteral("日期框2"));
     auto* range = new QHBoxLayout(panel);
     range->addWidget(new QLabel(QStringLiteral("日期范围"), panel));
     range->addWidget(from_);

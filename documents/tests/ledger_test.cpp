@@ -52,9 +52,9 @@ TEST_F(Ledger, balance_of_a_missing_row_fails_silently_and_a_missing_column_loud
     EXPECT_FALSE(adjust_balance(QStringLiteral("khsj"), QStringLiteral("999"), QStringLiteral("YE"),
                                 QStringLiteral("30"), QStringLiteral("进")));
     EXPECT_TRUE(prompts->texts().isEmpty());
-    EXPECT_FALSE(adjust_balance(QStringLiteral("dqpp"), QStringLiteral("1"), QStringLiteral("YE"),
+    EXPECT_FALSE(adjust_balance(QStringLiteral("kfsj"), QStringLiteral("1"), QStringLiteral("YE"),
                                 QStringLiteral("30"), QStringLiteral("进")));
-    EXPECT_TRUE(prompts->last_text().startsWith(QStringLiteral("  [dqpp] 数据查询出错啦！")));
+    EXPECT_TRUE(prompts->last_text().startsWith(QStringLiteral("  [kfsj] 数据查询出错啦！")));
 }
 
 TEST_F(Ledger, ledger_row_goes_to_the_ledger_or_to_the_drafts)

@@ -1,5 +1,6 @@
 #include "finance_fixture.h"
 
+#include "app_frame/data_grid.h"
 #include "app_frame/database.h"
 #include "app_frame/module_registry.h"
 #include "app_frame/session.h"
@@ -10,6 +11,19 @@
 
 #include <QTest>
 #include <QWidget>
+
+QStringList grid_rows(const DataGrid* grid, int first_column, int last_column)
+{
+    QStringList rows;
+    const int last = last_column < 0 ? grid->columnCount() - 1 : last_column;
+    for (int r = 1; r < grid->rowCount(); ++r) {
+        QStringList cells;
+        for (int c = first_column; c <= last; ++c)
+            cells << grid->cell_text(r, c);
+        rows << cells.join(QLatin1Char('|'));
+    }
+    return rows;
+}
 
 const QString FinanceTest::kCash = QStringLiteral("283");
 

@@ -20,7 +20,20 @@ inline void PrintTo(const QStringList& texts, std::ostream* os)
     *os << "{\n  " << texts.join(QStringLiteral("\n  ")).toStdString() << "\n}";
 }
 
+class DataGrid;
 class QWidget;
+
+// The data rows of a grid, each as its cells of the column range joined by "|".
+QStringList grid_rows(const DataGrid* grid, int first_column = 0, int last_column = -1);
+
+// A named child widget of the window; a missing one fails the test.
+template <typename T>
+T* child(QWidget* window, const char16_t* name)
+{
+    T* w = window->findChild<T*>(QString::fromUtf16(name));
+    EXPECT_TRUE(w) << QString::fromUtf16(name).toStdString();
+    return w;
+}
 
 class FinanceTest : public KorvelTest {
 protected:

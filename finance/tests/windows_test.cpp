@@ -27,33 +27,12 @@
 
 namespace {
 
-QStringList grid_rows(const DataGrid* grid, int first_column = 0, int last_column = -1)
-{
-    QStringList rows;
-    const int last = last_column < 0 ? grid->columnCount() - 1 : last_column;
-    for (int r = 1; r < grid->rowCount(); ++r) {
-        QStringList cells;
-        for (int c = first_column; c <= last; ++c)
-            cells << grid->cell_text(r, c);
-        rows << cells.join(QLatin1Char('|'));
-    }
-    return rows;
-}
-
 QStringList tree_texts(const QTreeWidget* tree)
 {
     QStringList texts;
     for (QTreeWidgetItemIterator it(const_cast<QTreeWidget*>(tree)); *it; ++it)
         texts << (*it)->text(0);
     return texts;
-}
-
-template <typename T>
-T* child(QWidget* window, const char16_t* name)
-{
-    T* w = window->findChild<T*>(QString::fromUtf16(name));
-    EXPECT_TRUE(w) << QString::fromUtf16(name).toStdString();
-    return w;
 }
 
 void click_toolbar(QWidget* window, const char16_t* toolbar, const char16_t* action)

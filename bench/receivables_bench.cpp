@@ -1,0 +1,151 @@
+// Receivables and payables on a large shop: the list of all 10 000 partners with
+// their balances and the ledger of the first partner over the six years of
+// orders, against the bare SQL the same steps need (the count, the page, the
+// kinds of partner documents, the balance, what was posted after the end day and
+// the ledger rows). The shop gets a ledger row on the partner account for every
+// audited repair order and one on the shop's side for every seventh, with
+// partner balances and stock that agree with them; the posting invariants are
+// checked before and after. Printed as a ratio at the end of the run.
+
+#include "app_frame/database.h"
+#include "app_frame/session.h"
+#include "bench/bench_session.h"
+#include "bench/ratio_reporter.h"
+#include "documents/posting_invariants.h"
+#include "finance/receivable_ledger.h"
+
+#include <QCoreApplication>
+#include <QTemporaryDir>
+
+#include <benchmark/benchmark.h>
+
+#include <chrono>
+#include <cstdio>
+
+namespace {
+
+const QString kFrom = QStringLiteral("2020-01-01");
+const QString kTo = QStringLiteral("2025-06-30");
+constexpr int kAllPartners = 10000;
+QString g_first_partner;
+
+bool prepare_shop()
+{
+    if (!g_database.begin_transaction())
+        return false;
+    bool ok =
+        insert_agreeing_stock_rows()
+        // What each audited order left open, and a payment to the partner for
+        // every seventh.
+        && g_database.execute(QStringLiteral(
+            "insert into djfygl (DJID, ZHID, DWID, YGID, KID, RQ, BZ, JE) "
+            "select ID, '19', DWID, YGID, KID, RQ, '维修欠款', HJJE from wxsj where KID='1' and SH='3'"))
+        && g_database.execute(QStringLiteral(
+            "insert into djfygl (DJID, ZHID, DWID, YGID, KID, RQ, BZ, JE) "
+            "select ID, '101', DWID, YGID, KID, RQ, '退款', round(HJJE / 3, 2) from wxsj "
+            "where KID='1' and SH='3' and ID % 7 = 0"))
+        && g_database.execute(QStringLiteral(
+            "update khsj set YE = (select total(case when ZHID='19' then JE else -JE end) from djfygl "
+            "where djfygl.DWID = cast(khsj.ID as text) and ZHID in ('19','101') and KID='1')"));
+    ok = ok && g_database.commit_transaction();
+    if (!ok) {
+        g_database.rollback_transaction();
+        return false;
+    }
+    RecordSet rs;
+    if (!rs.open(QStringLiteral("select ID from khsj order by ID limit 1")) || !rs.next())
+        return false;
+    g_first_partner = rs.text(0);
+    return true;
+}
+
+void report_invariants(const char* when)
+{
+    const auto t0 = std::chrono::steady_clock::now();
+    const QStringList problems = check_posting_invariants();
+    const double ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
+    std::printf("posting invariants %s: %lld mismatches (checked in %.0f ms)\n", when,
+                static_cast<long long>(problems.size()), ms);
+    for (qsizetype i = 0; i < problems.size() && i < 5; ++i)
+        std::printf("  %s\n", qPrintable(problems[i]));
+}
+
+int g_rows = 0;
+int g_ledger_rows = 0;
+
+void BM_receivables(benchmark::State& state)
+{
+    const PartyQuery query = build_party_query(PartyKind::Partner, QString(), BalanceFilter::All);
+    const QString end = kTo + QStringLiteral(" 23:59");
+    const QString kinds_sql = QStringLiteral("select ID from klb where SHWL like ? or SHWL like ? or SHWL like ? "
+                                             "or SHWL like ? or SHWL like ?");
+    const QVariantList kind_patterns{QStringLiteral("%{往来业务类别:11%"), QStringLiteral("%{往来业务类别:21%"),
+                                     QStringLiteral("%{往来业务类别:41%"), QStringLiteral("%{往来业务类别:31%"),
+                                     QStringLiteral("%{往来业务类别:71%")};
+    const std::optional<QStringList> kinds = ledger_kind_ids(PartyKind::Partner);
+    if (!kinds || kinds->isEmpty()) {
+        state.SkipWithError("no partner kinds");
+        return;
+    }
+    QVariantList kind_ids;
+    for (const QString& k : *kinds)
+        kind_ids << k;
+    const QString in_kinds =
+        QStringLiteral(" and d.KID in (") + QStringList(kinds->size(), QStringLiteral("?")).join(QLatin1Char(','))
+        + QStringLiteral(")");
+    compare_with_bare(
+        state,
+        [&] {
+            const std::optional<PartyPage> page = read_party_page(query, 0, kAllPartners);
+            const std::optional<PartyLedger> ledger =
+                read_party_ledger(PartyKind::Partner, g_first_partner, kFrom, kTo, true);
+            g_rows = page ? page->rows.size() : 0;
+            g_ledger_rows = ledger ? ledger->rows.size() : 0;
+            return page && ledger && g_rows == kAllPartners && g_ledger_rows > 0;
+        },
+        [&] {
+            run_bare_sql(QStringLiteral("select count(*) from khsj where ") + query.condition);
+            run_bare_sql(QStringLiteral("select * from khsj where ") + query.condition + QStringLiteral(" limit ?,?"),
+                         {0, kAllPartners});
+            run_bare_sql(kinds_sql, kind_patterns);
+            run_bare_sql(QStringLiteral("select ID,YE from khsj where ID=?"), {g_first_partner});
+            run_bare_sql(QStringLiteral("select total(case when d.ZHID='19' then d.JE else -d.JE end) from djfygl d "
+                                        "where d.DWID=? and d.RQ>? and d.ZHID in ('19','101')")
+                             + in_kinds,
+                         QVariantList{g_first_partner, end} + kind_ids);
+            run_bare_sql(QStringLiteral("select d.RQ, w.BH, d.BZ, y.MC, d.ZHID, d.JE, d.DJID, d.KID from djfygl d "
+                                        "inner join wxsj w on d.DJID=w.ID left join ygsj y on y.ID=d.YGID "
+                                        "where d.DWID=? and d.RQ>=? and d.RQ<=? and d.ZHID in ('19','101')")
+                             + in_kinds + QStringLiteral(" order by d.ID desc"),
+                         QVariantList{g_first_partner, kFrom, end} + kind_ids);
+        });
+}
+
+BENCHMARK(BM_receivables)->Unit(benchmark::kMillisecond);
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    QCoreApplication app(argc, argv);
+    benchmark::Initialize(&argc, argv);
+
+    QTemporaryDir home;
+    if (!open_writable_bench_session(home))
+        return 1;
+    if (!prepare_shop()) {
+        std::fprintf(stderr, "cannot prepare the shop: %s\n", qPrintable(g_database.last_error()));
+        return 1;
+    }
+    report_invariants("before");
+
+    RatioReporter reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    for (const auto& [name, c] : reporter.counters)
+        std::printf("receivables and payables over all %d partners with the first partner's ledger (%d rows): "
+                    "%.2fx the bare SQL\n",
+                    g_rows, g_ledger_rows, c.at("x_bare").value);
+    report_invariants("after");
+    g_database.close();
+    return 0;
+}

@@ -1,0 +1,75 @@
+#pragma once
+// Receivables and payables without widgets: the parties of one kind with their
+// balances (paged), and the ledger of one party on the two partner-side
+// accounts ('19' what the party owes, '101' what the shop owes) walked back
+// from its balance.
+
+#include <QList>
+#include <QString>
+#include <QStringList>
+
+#include <optional>
+
+// Whose balances are listed.
+enum class PartyKind { Partner, Manufacturer, Staff };
+
+// The table of a party kind: khsj, dqpp or ygsj.
+QString party_table(PartyKind kind);
+
+// The balance filter of the list, in the order of its items.
+enum class BalanceFilter { NonZero, ReceivableOnly, PayableOnly, All };
+
+// The list of one party kind: its table and condition (values quoted), used by
+// every page. Stopped parties are left out; a party ID narrows it to that row.
+struct PartyQuery {
+    QString table;
+    QString condition;
+};
+PartyQuery build_party_query(PartyKind kind, const QString& party_id, BalanceFilter filter);
+
+// One listed party.
+struct PartyRow {
+    QString id, code, name, receivable, payable, phone, mobile, address;
+};
+
+struct PartyPage {
+    int total = 0;
+    QList<PartyRow> rows;
+};
+
+// The number of parties of the query and the rows of one page (offset, count).
+// A failed query shows the database error box and gives nothing.
+std::optional<PartyPage> read_party_page(const PartyQuery& query, int offset, int count);
+
+// One row of a party's ledger.
+struct PartyLedgerRow {
+    QString date;       // the first ten characters of djfygl.RQ
+    QString number;     // BH of the document
+    QString note;       // djfygl.BZ
+    QString handler;    // name of the staff member of the row
+    QString increase;   // |JE| with two decimals, or empty
+    QString decrease;
+    QString balance;    // the balance after this row, two decimals
+    QString handover;   // document ID "|" kind ID
+};
+
+struct PartyLedger {
+    QList<PartyLedgerRow> rows;  // oldest first
+    double balance_at_end = 0;   // at the end of the end day
+    double balance_before = 0;   // before the first row of the range
+    QString title;               // "应收金额" or "应付金额"
+};
+
+// The kinds whose ledger rows count for a party kind (by their business
+// category: partners 11, 21, 41, 31, 71; manufacturers 22; staff 23). A failed
+// query shows the database error box and gives nothing.
+std::optional<QStringList> ledger_kind_ids(PartyKind kind);
+
+// The ledger of a party from the start day to the end day (both yyyy-mm-dd,
+// the end day counted to 23:59), on the receivable side (what the party owes
+// grows) or the payable side. The balance at the end is the party's YE less
+// what was posted after the end day (payable side: its negation); each row
+// shows the balance after itself. A kind without document kinds gives an
+// empty ledger. A failed query shows the database error box and gives nothing.
+std::optional<PartyLedger> read_party_ledger(PartyKind kind, const QString& party_id, const QString& from,
+                                             const QString& to, bool receivable_side);
