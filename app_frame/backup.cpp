@@ -253,7 +253,7 @@ qint64 estimated_tree_pages(QFile& file, qint64 page_size, qint64 root)
         const qint64 first_cell = (p[header + 12] << 8) | p[header + 13];
         if (cells == 0 || first_cell + 4 > page_size)
             break;
-        pages *= cells + 1;
+        pages = std::min(pages * (cells + 1), qint64(1) << 40);
         page = big_endian_32(p + first_cell);
     }
     return pages;

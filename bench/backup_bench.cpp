@@ -4,7 +4,7 @@
 // is measured against is written and synced to the disk as well; the copy
 // without the sync (QFile::copy, the page cache only) is printed for
 // information. All three run in every iteration, so that they meet the same
-// machine load; printed as ratios at the end of the run.
+// machine load; printed as ratios of the median times at the end of the run.
 
 #include "app_frame/backup.h"
 #include "app_frame/database.h"
@@ -21,8 +21,10 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <vector>
 
 namespace {
 
@@ -54,14 +56,25 @@ bool copy_and_sync(const QString& from, const QString& to)
     return out.flush() && ::fsync(out.handle()) == 0;
 }
 
+// The middle one of the times, in milliseconds: one iteration that meets
+// another program's burst of disk writes moves it little.
+double median_ms(std::vector<Clock::duration> times)
+{
+    std::nth_element(times.begin(), times.begin() + times.size() / 2, times.end());
+    return std::chrono::duration<double, std::milli>(times[times.size() / 2]).count();
+}
+
 void BM_backup_large_shop(benchmark::State& state)
 {
     const QString source = database_file_path();
     const QString backup = QDir(g_home).filePath(QStringLiteral("backup.wak"));
     const QString synced = QDir(g_home).filePath(QStringLiteral("synced.wdb"));
     const QString plain = QDir(g_home).filePath(QStringLiteral("plain.wdb"));
-    Clock::duration routine{}, synced_copy{}, copy{};
+    std::vector<Clock::duration> routine, synced_copy, copy;
     for (auto _ : state) {
+        // Each writes a file of its own: no time goes to freeing the
+        // previous one's blocks.
+        QFile::remove(backup);
         QFile::remove(synced);
         const auto t0 = Clock::now();
         const bool saved = backup_database_file(backup);
@@ -73,24 +86,22 @@ void BM_backup_large_shop(benchmark::State& state)
         // Gone before the kernel writes it out in the middle of the next
         // iteration's syncs.
         QFile::remove(plain);
-        routine += t1 - t0;
-        synced_copy += t2 - t1;
-        copy += t3 - t2;
+        routine.push_back(t1 - t0);
+        synced_copy.push_back(t2 - t1);
+        copy.push_back(t3 - t2);
         if (!saved || !written || !copied) {
             state.SkipWithError("the backup or a copy failed");
-            break;
+            return;
         }
     }
-    const double n = static_cast<double>(state.iterations());
-    const auto ms = [n](Clock::duration d) { return std::chrono::duration<double, std::milli>(d).count() / n; };
-    state.counters["backup_ms"] = ms(routine);
-    state.counters["synced_ms"] = ms(synced_copy);
-    state.counters["copy_ms"] = ms(copy);
-    state.counters["x_synced"] = ms(routine) / ms(synced_copy);
-    state.counters["x_copy"] = ms(routine) / ms(copy);
+    state.counters["backup_ms"] = median_ms(routine);
+    state.counters["synced_ms"] = median_ms(synced_copy);
+    state.counters["copy_ms"] = median_ms(copy);
+    state.counters["x_synced"] = median_ms(routine) / median_ms(synced_copy);
+    state.counters["x_copy"] = median_ms(routine) / median_ms(copy);
 }
 
-BENCHMARK(BM_backup_large_shop)->Unit(benchmark::kMillisecond)->MinTime(3);
+BENCHMARK(BM_backup_large_shop)->Unit(benchmark::kMillisecond)->MinTime(10);
 
 } // namespace
 
