@@ -15,10 +15,18 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QThread>
 
 #include <sqlite3.h>
 
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <atomic>
 #include <cstring>
+#include <thread>
+#include <vector>
 
 namespace {
 
@@ -66,7 +74,10 @@ constexpr const char* kJournalModeSql = "PRAGMA journal_mode=DELETE";
 // than read page by page.
 constexpr const char* kMapForReadingSql = "PRAGMA mmap_size=1073741824";
 // A partial copy needs no journal: an interrupted one is thrown away whole.
+// Nor does it wait for the disk while it is written: it goes there in one
+// sync, alongside its check, before it takes the target's name.
 constexpr const char* kNoJournalSql = "PRAGMA journal_mode=OFF";
+constexpr const char* kNoSyncSql = "PRAGMA synchronous=OFF";
 const QString kPartialSuffix = QStringLiteral(".part");
 const QString kBackupSuffix = QStringLiteral("wak");
 const char* const kJournalSuffixes[] = {"-journal", "-wal", "-shm"};
@@ -117,6 +128,245 @@ bool remove_stale_partials(const QString& target)
     return remove_with_journals(target + kPartialSuffix);
 }
 
+// ------------------------------------------------------------ the file check
+//
+// The quick_check of a copy is split over a few threads, each with its own
+// read-only connection on the file. quick_check(TABLE) checks one table and
+// its indexes as the whole-file check does, with two omissions: the free list
+// (checked only when the table is the schema itself) and the accounting of the
+// file's pages (a page no tree nor the free list reaches, a page two trees
+// checked apart both claim). The checks of every table plus that of the schema
+// (with the free list) plus one pass that accounts for every page of the file
+// (dbstat for the trees' pages, the free list read from the file) find what
+// the whole-file check finds. A file they cannot be split for (a virtual table,
+// auto-vacuum pointer maps, no dbstat) gets the whole-file check.
+
+quint32 big_endian_32(const uchar* p)
+{
+    return (quint32(p[0]) << 24) | (quint32(p[1]) << 16) | (quint32(p[2]) << 8) | quint32(p[3]);
+}
+
+// The first row of a statement is "ok".
+bool reports_ok(sqlite3* db, const QByteArray& sql)
+{
+    sqlite3_stmt* stmt = nullptr;
+    bool ok = false;
+    if (sqlite3_prepare_v2(db, sql.constData(), static_cast<int>(sql.size()), &stmt, nullptr) == SQLITE_OK
+        && sqlite3_step(stmt) == SQLITE_ROW)
+        ok = qstrcmp(reinterpret_cast<const char*>(sqlite3_column_text(stmt, 0)), "ok") == 0;
+    sqlite3_finalize(stmt);
+    return ok;
+}
+
+// The first column of a one-value statement; fallback when it gives none.
+qint64 single_number(sqlite3* db, const QByteArray& sql, qint64 fallback)
+{
+    sqlite3_stmt* stmt = nullptr;
+    qint64 value = fallback;
+    if (sqlite3_prepare_v2(db, sql.constData(), static_cast<int>(sql.size()), &stmt, nullptr) == SQLITE_OK
+        && sqlite3_step(stmt) == SQLITE_ROW && sqlite3_column_type(stmt, 0) != SQLITE_NULL)
+        value = sqlite3_column_int64(stmt, 0);
+    sqlite3_finalize(stmt);
+    return value;
+}
+
+bool open_for_check(Connection& db, const QString& path)
+{
+    return db.open_unchanging(path)
+           && sqlite3_exec(db.handle(), kMapForReadingSql, nullptr, nullptr, nullptr) == SQLITE_OK;
+}
+
+// Every page of the file belongs to exactly one tree or the free list (or is
+// the lock-byte page, which nothing uses).
+bool every_page_accounted_for(sqlite3* db, const QString& path)
+{
+    const qint64 pages = single_number(db, "PRAGMA page_count", -1);
+    const qint64 page_size = single_number(db, "PRAGMA page_size", -1);
+    QFile file(path);
+    if (pages <= 0 || page_size < 512 || !file.open(QIODevice::ReadOnly))
+        return false;
+    const QByteArray header = file.read(100);
+    if (header.size() < 100)
+        return false;
+    const auto* h = reinterpret_cast<const uchar*>(header.constData());
+    const qint64 usable = page_size - h[20];
+    std::vector<bool> used(static_cast<size_t>(pages) + 1);
+    const auto take = [&](qint64 page) {
+        if (page < 1 || page > pages || used[static_cast<size_t>(page)])
+            return false;
+        used[static_cast<size_t>(page)] = true;
+        return true;
+    };
+    const qint64 lock_byte_page = 0x40000000 / page_size + 1;
+    if (lock_byte_page <= pages)
+        take(lock_byte_page);
+
+    qint64 free_pages = 0;
+    for (qint64 trunk = big_endian_32(h + 32); trunk != 0;) {
+        if (!take(trunk) || !file.seek((trunk - 1) * page_size))
+            return false;
+        const QByteArray page = file.read(page_size);
+        if (page.size() != page_size)
+            return false;
+        const auto* t = reinterpret_cast<const uchar*>(page.constData());
+        const qint64 leaves = big_endian_32(t + 4);
+        if (leaves > usable / 4 - 2)
+            return false;
+        for (qint64 i = 0; i < leaves; ++i)
+            if (!take(big_endian_32(t + 8 + 4 * i)))
+                return false;
+        free_pages += 1 + leaves;
+        trunk = big_endian_32(t);
+    }
+    if (free_pages != big_endian_32(h + 36))
+        return false;
+
+    sqlite3_stmt* stmt = nullptr;
+    if (sqlite3_prepare_v2(db, "select pageno from dbstat", -1, &stmt, nullptr) != SQLITE_OK)
+        return false;
+    int rc;
+    bool ok = true;
+    while (ok && (rc = sqlite3_step(stmt)) == SQLITE_ROW)
+        ok = take(sqlite3_column_int64(stmt, 0));
+    sqlite3_finalize(stmt);
+    return ok && rc == SQLITE_DONE && std::all_of(used.begin() + 1, used.end(), [](bool u) { return u; });
+}
+
+// Pages of a tree, estimated from the fan-out along its leftmost path (the
+// file is a database that nothing writes; a page that is no tree page ends the
+// estimate).
+qint64 estimated_tree_pages(QFile& file, qint64 page_size, qint64 root)
+{
+    qint64 pages = 1;
+    for (qint64 page = root, depth = 0; depth < 32 && page > 0; ++depth) {
+        QByteArray data;
+        if (file.seek((page - 1) * page_size))
+            data = file.read(page_size);
+        if (data.size() != page_size)
+            break;
+        const auto* p = reinterpret_cast<const uchar*>(data.constData());
+        const qint64 header = page == 1 ? 100 : 0;
+        // Interior pages of tables (5) and of indexes (2) only.
+        if (p[header] != 2 && p[header] != 5)
+            break;
+        const qint64 cells = (p[header + 3] << 8) | p[header + 4];
+        const qint64 first_cell = (p[header + 12] << 8) | p[header + 13];
+        if (cells == 0 || first_cell + 4 > page_size)
+            break;
+        pages = std::min(pages * (cells + 1), qint64(1) << 40);
+        page = big_endian_32(p + first_cell);
+    }
+    return pages;
+}
+
+// The threads of a check: a few, also on a machine (or a process held to
+// cores) of two.
+size_t check_threads()
+{
+    return static_cast<size_t>(std::clamp(QThread::idealThreadCount(), 2, 4));
+}
+
+// quick_check of the whole file, split as described above when it can be.
+bool quick_check_file(const QString& path)
+{
+    Connection plan;
+    QFile file(path);
+    if (!open_for_check(plan, path) || !file.open(QIODevice::ReadOnly))
+        return false;
+    sqlite3* db = plan.handle();
+    const QByteArray whole = "PRAGMA quick_check";
+    // Pointer maps are pages of their own the accounting does not know.
+    if (single_number(db, "PRAGMA auto_vacuum", -1) != 0)
+        return reports_ok(db, whole);
+    {
+        sqlite3_stmt* probe = nullptr;
+        const bool have_dbstat =
+            sqlite3_prepare_v2(db, "select pageno from dbstat limit 0", -1, &probe, nullptr) == SQLITE_OK;
+        sqlite3_finalize(probe);
+        if (!have_dbstat)
+            return reports_ok(db, whole);
+    }
+
+    // The checks, the longest first: a table's takes as long as its trees'
+    // pages; dbstat reads a page of the accounting in about a third of that.
+    const qint64 page_size = single_number(db, "PRAGMA page_size", 0);
+    struct Task {
+        QByteArray sql;  // empty: the page accounting
+        qint64 size = 0;
+    };
+    std::vector<Task> tasks{{QByteArray(), single_number(db, "PRAGMA page_count", 0) / 3},
+                            {"PRAGMA quick_check(sqlite_master)", 1}};
+    {
+        sqlite3_stmt* stmt = nullptr;
+        if (sqlite3_prepare_v2(db,
+                               "select t.name, t.rootpage, i.rootpage from sqlite_master t "
+                               "left join sqlite_master i on i.tbl_name = t.name and i.type = 'index' "
+                               "where t.type = 'table' order by t.name",
+                               -1, &stmt, nullptr)
+            != SQLITE_OK)
+            return false;
+        bool split = true;
+        while (sqlite3_step(stmt) == SQLITE_ROW) {
+            QByteArray name(reinterpret_cast<const char*>(sqlite3_column_blob(stmt, 0)), sqlite3_column_bytes(stmt, 0));
+            // A virtual table has no tree; its own check belongs to the whole-file one.
+            if (sqlite3_column_int64(stmt, 1) <= 0)
+                split = false;
+            const QByteArray sql = "PRAGMA quick_check(\"" + name.replace('"', "\"\"") + "\")";
+            if (tasks.back().sql != sql)
+                tasks.push_back({sql, estimated_tree_pages(file, page_size, sqlite3_column_int64(stmt, 1))});
+            if (sqlite3_column_type(stmt, 2) != SQLITE_NULL)
+                tasks.back().size += estimated_tree_pages(file, page_size, sqlite3_column_int64(stmt, 2));
+        }
+        sqlite3_finalize(stmt);
+        if (!split)
+            return reports_ok(db, whole);
+    }
+    std::stable_sort(tasks.begin(), tasks.end(), [](const Task& a, const Task& b) { return a.size > b.size; });
+    plan.close();
+
+    std::atomic<size_t> next{0};
+    std::atomic<bool> failed{false};
+    const auto work = [&] {
+        Connection own;
+        if (!open_for_check(own, path)) {
+            failed = true;
+            return;
+        }
+        for (size_t i; !failed && (i = next++) < tasks.size();) {
+            const bool ok = tasks[i].sql.isEmpty() ? every_page_accounted_for(own.handle(), path)
+                                                   : reports_ok(own.handle(), tasks[i].sql);
+            if (!ok)
+                failed = true;
+        }
+    };
+    std::vector<std::thread> threads;
+    for (size_t i = 1; i < std::min(check_threads(), tasks.size()); ++i)
+        threads.emplace_back(work);
+    work();
+    for (std::thread& t : threads)
+        t.join();
+    return !failed;
+}
+
+// Writes what the system holds of a file to the disk.
+bool sync_file(const QString& path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadWrite) && ::fsync(f.handle()) == 0;
+}
+
+// Makes a rename in the folder last (the name is part of the folder). Some
+// file systems (network shares among them) cannot sync a folder; there the
+// rename lasts as that file system keeps it.
+void sync_folder(const QString& folder)
+{
+    const int fd = ::open(QFile::encodeName(folder).constData(), O_RDONLY | O_DIRECTORY);
+    if (fd < 0)
+        return;
+    ::fsync(fd);
+    ::close(fd);
+}
+
 } // namespace
 
 QStringList database_tables(Connection& db)
@@ -133,13 +383,8 @@ QStringList database_tables(Connection& db)
 DatabaseFileCheck check_database_file(const QString& path, const QStringList& required_tables)
 {
     Connection db;
-    if (!db.open_unchanging(path) || !db.table_exists(QStringLiteral("xt")))
+    if (!db.open_unchanging(path) || !db.table_exists(QStringLiteral("xt")) || !quick_check_file(path))
         return DatabaseFileCheck::NotDatabase;
-    sqlite3_exec(db.handle(), kMapForReadingSql, nullptr, nullptr, nullptr);
-    RecordSet rs(db);
-    if (!rs.open(QStringLiteral("pragma quick_check")) || !rs.next() || rs.text(0) != QLatin1String("ok"))
-        return DatabaseFileCheck::NotDatabase;
-    rs.close();
     const QStringList tables = database_tables(db);
     for (const QString& table : required_tables)
         if (!tables.contains(table, Qt::CaseInsensitive))
@@ -171,6 +416,7 @@ bool copy_database_file(const QString& source, const QString& target, CopySource
     sqlite3_busy_timeout(to, kBusyTimeoutMs);
     bool ok = false;
     sqlite3_exec(to, kNoJournalSql, nullptr, nullptr, nullptr);
+    sqlite3_exec(to, kNoSyncSql, nullptr, nullptr, nullptr);
     if (sqlite3_backup* b = sqlite3_backup_init(to, "main", from.handle(), "main")) {
         int rc;
         // The connections wait for a writer themselves; a copy that still
@@ -189,10 +435,21 @@ bool copy_database_file(const QString& source, const QString& target, CopySource
         fail(error, QString::fromUtf8(sqlite3_errmsg(to)));
     sqlite3_close(to);
     from.close();
-    if (ok && check_database_file(partial) != DatabaseFileCheck::Ok)
-        ok = fail(error, QStringLiteral("the copy does not check: ") + partial);
+    if (ok) {
+        // The check reads what the sync writes out, each at its own pace.
+        bool synced = false;
+        std::thread sync([&] { synced = sync_file(partial); });
+        const bool checked = check_database_file(partial) == DatabaseFileCheck::Ok;
+        sync.join();
+        if (!checked)
+            ok = fail(error, QStringLiteral("the copy does not check: ") + partial);
+        else if (!synced)
+            ok = fail(error, QStringLiteral("cannot write to the disk: ") + partial);
+    }
     if (ok && !replace_file(partial, target))
         ok = fail(error, QStringLiteral("cannot replace ") + target);
+    if (ok)
+        sync_folder(target_info.absolutePath());
     if (!ok)
         remove_with_journals(partial);
     return ok;

@@ -20,8 +20,8 @@ inline constexpr const char16_t* kBackupDialogTitle = u"请选择备份文件存
 // -wal or -shm beside it.
 enum class CopySource { Live, File };
 // Copies the database file at source into target: written beside target as
-// target + ".part", put in the program's journal mode, checked, then renamed
-// over it. On failure target is untouched and no partial file is left; the
+// target + ".part", put in the program's journal mode, checked and synced to
+// the disk (the two at once), then renamed over it. On failure target is untouched and no partial file is left; the
 // stale partials an interrupted copy left in the target's folder go first. A
 // target that is the source itself is refused. The error text is for the log,
 // not for the operator.
@@ -29,7 +29,9 @@ bool copy_database_file(const QString& source, const QString& target, CopySource
                         QString* error = nullptr);
 // Opens the file without changing it: it must be a database that passes
 // quick_check, carries the program's build in xt and holds every table named in
-// required_tables.
+// required_tables. The quick_check runs a table at a time on a few threads of
+// its own (joined before it returns), with one pass that accounts for every
+// page of the file: together they refuse what the whole-file check refuses.
 enum class DatabaseFileCheck { Ok, NotDatabase, WrongVersion };
 DatabaseFileCheck check_database_file(const QString& path, const QStringList& required_tables = {});
 // The tables of a database (without SQLite's own).

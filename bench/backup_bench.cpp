@@ -1,13 +1,15 @@
 // The backup of a large shop's database (backup_database_file: the online copy,
-// its check and putting it in place), against a plain file copy of the same
-// file. Both run in every iteration, so that they meet the same machine load;
-// printed as a ratio at the end of the run.
+// its check, the sync to the disk and putting it in place), against a plain
+// copy of the same file. A backup must last a power cut, so the plain copy it
+// is measured against is written and synced to the disk as well; the copy
+// without the sync (QFile::copy, the page cache only) is printed for
+// information. All three run in every iteration, so that they meet the same
+// machine load; printed as ratios of the median times at the end of the run.
 
 #include "app_frame/backup.h"
 #include "app_frame/database.h"
 #include "app_frame/prompt.h"
-#include "app_frame/session.h"
-#include "bench/large_shop.h"
+#include "bench/bench_session.h"
 #include "bench/ratio_reporter.h"
 
 #include <QCoreApplication>
@@ -17,8 +19,12 @@
 
 #include <benchmark/benchmark.h>
 
+#include <unistd.h>
+
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <vector>
 
 namespace {
 
@@ -27,42 +33,75 @@ using Clock = std::chrono::steady_clock;
 QString g_home;
 
 // "备份成功！" is expected; any other box means the backup failed.
-class CountedPrompts : public PromptBackend {
+class QuietOnSuccess : public PrintedPrompts {
 public:
-    PromptAnswer ask(const PromptRequest& request, QWidget*) override
+    PromptAnswer ask(const PromptRequest& request, QWidget* parent) override
     {
-        if (request.text != QStringLiteral("备份成功！"))
-            std::fprintf(stderr, "%s\n", qPrintable(request.text));
-        return {true, {}, {}, {}};
+        return request.text == QStringLiteral("备份成功！") ? PromptAnswer{true, {}, {}, {}}
+                                                        : PrintedPrompts::ask(request, parent);
     }
 };
+
+// The plain copy of a file that is to last: read, written and synced.
+bool copy_and_sync(const QString& from, const QString& to)
+{
+    QFile in(from);
+    QFile out(to);
+    if (!in.open(QIODevice::ReadOnly) || !out.open(QIODevice::WriteOnly | QIODevice::Truncate))
+        return false;
+    QByteArray chunk(1 << 20, Qt::Uninitialized);
+    for (qint64 n; (n = in.read(chunk.data(), chunk.size())) > 0;)
+        if (out.write(chunk.constData(), n) != n)
+            return false;
+    return out.flush() && ::fsync(out.handle()) == 0;
+}
+
+// The middle one of the times, in milliseconds: one iteration that meets
+// another program's burst of disk writes moves it little.
+double median_ms(std::vector<Clock::duration> times)
+{
+    std::nth_element(times.begin(), times.begin() + times.size() / 2, times.end());
+    return std::chrono::duration<double, std::milli>(times[times.size() / 2]).count();
+}
 
 void BM_backup_large_shop(benchmark::State& state)
 {
     const QString source = database_file_path();
     const QString backup = QDir(g_home).filePath(QStringLiteral("backup.wak"));
+    const QString synced = QDir(g_home).filePath(QStringLiteral("synced.wdb"));
     const QString plain = QDir(g_home).filePath(QStringLiteral("plain.wdb"));
-    Clock::duration routine{}, copy{};
+    std::vector<Clock::duration> routine, synced_copy, copy;
     for (auto _ : state) {
+        // Each writes a file of its own: no time goes to freeing the
+        // previous one's blocks.
+        QFile::remove(backup);
+        QFile::remove(synced);
         const auto t0 = Clock::now();
         const bool saved = backup_database_file(backup);
         const auto t1 = Clock::now();
-        QFile::remove(plain);
-        const bool copied = QFile::copy(source, plain);
+        const bool written = copy_and_sync(source, synced);
         const auto t2 = Clock::now();
-        routine += t1 - t0;
-        copy += t2 - t1;
-        if (!saved || !copied)
-            state.SkipWithError("the backup or the copy failed");
+        const bool copied = QFile::copy(source, plain);
+        const auto t3 = Clock::now();
+        // Gone before the kernel writes it out in the middle of the next
+        // iteration's syncs.
+        QFile::remove(plain);
+        routine.push_back(t1 - t0);
+        synced_copy.push_back(t2 - t1);
+        copy.push_back(t3 - t2);
+        if (!saved || !written || !copied) {
+            state.SkipWithError("the backup or a copy failed");
+            return;
+        }
     }
-    const double n = static_cast<double>(state.iterations());
-    const auto ms = [n](Clock::duration d) { return std::chrono::duration<double, std::milli>(d).count() / n; };
-    state.counters["backup_ms"] = ms(routine);
-    state.counters["copy_ms"] = ms(copy);
-    state.counters["x_copy"] = ms(routine) / ms(copy);
+    state.counters["backup_ms"] = median_ms(routine);
+    state.counters["synced_ms"] = median_ms(synced_copy);
+    state.counters["copy_ms"] = median_ms(copy);
+    state.counters["x_synced"] = median_ms(routine) / median_ms(synced_copy);
+    state.counters["x_copy"] = median_ms(routine) / median_ms(copy);
 }
 
-BENCHMARK(BM_backup_large_shop)->Unit(benchmark::kMillisecond)->MinTime(3);
+BENCHMARK(BM_backup_large_shop)->Unit(benchmark::kMillisecond)->MinTime(10);
 
 } // namespace
 
@@ -71,23 +110,22 @@ int main(int argc, char** argv)
     QCoreApplication app(argc, argv);
     benchmark::Initialize(&argc, argv);
 
+    // The session's folder is the program folder: the backup reads the
+    // database the session opened.
     QTemporaryDir home;
     g_home = home.path();
     qputenv("KORVEL_HOME", QFile::encodeName(g_home));
-    init_globals();
-    set_prompt_backend(std::make_shared<CountedPrompts>());
-    g_config_path = QDir(g_home).filePath(QStringLiteral("sys.ini"));
-    if (!copy_large_shop_database(database_file_path()) || !g_database.open(database_file_path())) {
-        std::fprintf(stderr, "no large shop database\n");
+    if (!open_writable_bench_session(home) || g_database.path() != database_file_path())
         return 1;
-    }
+    set_prompt_backend(std::make_shared<QuietOnSuccess>());
     std::printf("database: %.0f MB\n", static_cast<double>(QFile(database_file_path()).size()) / 1e6);
 
     RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
-    for (const auto& [name, c] : reporter.counters)
-        std::printf("backup of the large shop's database (online copy, check, rename): %.2fx the plain copy\n",
-                    c.at("x_copy").value);
+    for (const auto& [name, c] : reporter.counters) {
+        std::printf("backup: %.2fx the plain copy (synced)\n", c.at("x_synced").value);
+        std::printf("backup: %.2fx the plain copy (not synced, for information)\n", c.at("x_copy").value);
+    }
     g_database.close();
     return 0;
 }

@@ -23,6 +23,9 @@
 #include <minizip/zip.h>
 #include <sqlite3.h>
 
+#include <functional>
+#include <string_view>
+
 
 namespace {
 
@@ -106,7 +109,134 @@ QString journal_mode_of(const QString& database)
     return rs.open(QStringLiteral("pragma journal_mode")) && rs.next() ? rs.text(0) : QString();
 }
 
+// 3000 log rows, so that czjl and its indexes are trees of several levels.
+bool fill_log(Connection& db)
+{
+    return db.execute(QStringLiteral(
+        "with recursive n(i) as (select 1 union all select i + 1 from n where i < 3000) "
+        "insert into czjl (MC, SZ, RQ, DJID) select 'row', printf('%0100d', i), printf('2026-%05d', i), i from n"));
+}
+
+// A leaf page of the named tree that is not its first.
+qint64 leaf_page_of(const QString& database, const QString& tree)
+{
+    Connection db;
+    if (!db.open(database, true))
+        return 0;
+    RecordSet rs(db);
+    return rs.open(QStringLiteral("select pageno from dbstat where name=? and pagetype='leaf' order by pageno "
+                                  "limit 1 offset 1"),
+                   {tree})
+                   && rs.next()
+               ? static_cast<qint64>(rs.number(0))
+               : 0;
+}
+
+constexpr qint64 kPageSize = 4096;
+
+void write_at(const QString& path, qint64 offset, const QByteArray& bytes)
+{
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::ReadWrite));
+    ASSERT_TRUE(f.seek(offset));
+    ASSERT_EQ(f.write(bytes), bytes.size());
+}
+
+QByteArray big_endian(quint32 value)
+{
+    const char bytes[] = {char(value >> 24), char(value >> 16), char(value >> 8), char(value)};
+    return QByteArray(bytes, 4);
+}
+
+// The whole-file quick_check as SQLite runs it in one statement.
+bool whole_quick_check_ok(const QString& path, const QString& table = QString())
+{
+    Connection db;
+    if (!db.open_unchanging(path))
+        return false;
+    RecordSet rs(db);
+    const QString sql = table.isEmpty() ? QStringLiteral("pragma quick_check")
+                                        : QStringLiteral("pragma quick_check(\"%1\")").arg(table);
+    return rs.open(sql) && rs.next() && rs.text(0) == QLatin1String("ok");
+}
+
 class BackupTest : public SessionTest {};
+
+// The check of a copy is split by table over threads, with one pass that
+// accounts for every page of the file. It refuses what SQLite's whole-file
+// quick_check refuses, also the faults no check of a single table sees.
+TEST_F(BackupTest, split_check_refuses_what_the_whole_file_check_refuses)
+{
+    const QString fixture = home_path(QStringLiteral("fixture.wdb"));
+    ASSERT_TRUE(copy_shipped_database(fixture));
+    {
+        Connection db;
+        ASSERT_TRUE(db.open(fixture));
+        ASSERT_TRUE(fill_log(db));
+    }
+    const qint64 pages = QFileInfo(fixture).size() / kPageSize;
+    const qint64 table_page = leaf_page_of(fixture, QStringLiteral("czjl"));
+    const qint64 index_page = leaf_page_of(fixture, QStringLiteral("czjl_RQ"));
+    ASSERT_GT(table_page, 1);
+    ASSERT_GT(index_page, 1);
+    // One page more at the end of the file, as the header counts it.
+    const auto add_page = [&](const QString& file, const QByteArray& content) {
+        write_at(file, pages * kPageSize, content + QByteArray(kPageSize - content.size(), '\0'));
+        write_at(file, 28, big_endian(static_cast<quint32>(pages + 1)));
+    };
+    const struct {
+        const char* fault;
+        std::function<void(const QString&)> damage;
+        bool each_table_checks;  // only the accounting of the pages finds it
+    } cases[] = {
+        {"none", [](const QString&) {}, true},
+        {"a table page overwritten",
+         [&](const QString& f) { write_at(f, (table_page - 1) * kPageSize, QByteArray(kPageSize, '\xa5')); }, false},
+        {"an index page's cells overwritten",
+         [&](const QString& f) { write_at(f, (index_page - 1) * kPageSize + 8, QByteArray(kPageSize - 8, '\x5a')); },
+         false},
+        {"a page no tree reaches", [&](const QString& f) { add_page(f, QByteArray()); }, true},
+        {"a table's page also on the free list",
+         [&](const QString& f) {
+             // A trunk at the new last page, listing the table's page as free.
+             add_page(f, big_endian(0) + big_endian(1) + big_endian(static_cast<quint32>(table_page)));
+             write_at(f, 32, big_endian(static_cast<quint32>(pages + 1)) + big_endian(2));
+         },
+         true},
+        {"the free list's count wrong", [&](const QString& f) { write_at(f, 36, big_endian(3)); }, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.fault);
+        const QString file = home_path(QStringLiteral("damaged.wdb"));
+        QFile::remove(file);
+        ASSERT_TRUE(QFile::copy(fixture, file));
+        c.damage(file);
+        const bool intact = std::string_view(c.fault) == "none";
+        EXPECT_EQ(whole_quick_check_ok(file), intact);
+        EXPECT_EQ(check_database_file(file), intact ? DatabaseFileCheck::Ok : DatabaseFileCheck::NotDatabase);
+        if (c.each_table_checks) {
+            Connection db;
+            ASSERT_TRUE(db.open_unchanging(file));
+            for (const QString& table : database_tables(db))
+                EXPECT_TRUE(whole_quick_check_ok(file, table)) << table.toStdString();
+        }
+    }
+}
+
+// sqlite3_backup copies pages as they are: a damaged page of the live
+// database reaches the copy, whose check refuses it.
+TEST_F(BackupTest, backup_of_a_damaged_database_fails_and_leaves_no_file)
+{
+    ASSERT_TRUE(fill_log(g_database));
+    const qint64 page = leaf_page_of(database_file_path(), QStringLiteral("czjl_DJID"));
+    ASSERT_GT(page, 1);
+    write_at(database_file_path(), (page - 1) * kPageSize + 8, QByteArray(kPageSize - 8, '\x5a'));
+
+    const QString target = home_path(QStringLiteral("damaged.wak"));
+    EXPECT_FALSE(backup_database_file(target));
+    EXPECT_EQ(prompts->texts(), QStringList{QStringLiteral("备份失败！请重新起动再试。")});
+    EXPECT_EQ(QDir(program_folder()).entryList({QStringLiteral("damaged.wak*")}, QDir::Files), QStringList());
+}
 
 TEST_F(BackupTest, backup_replaces_an_existing_file_with_a_checked_copy)
 {
