@@ -90,7 +90,7 @@ ShortageRequestWindow::ShortageRequestWindow(QWidget* parent) : QWidget(parent)
     dock_page(this);
     to_->setDate(datetime_date(g_business_date));
     from_->setDate(to_->date().addDays(-20));
-    set_up_grid(grid_, 22, 1, {25, 100, 100, 100, 100, 70, 70, 120, 0},
+    set_up_grid(grid_, 22, 1, {25, 100, 130, 100, 100, 70, 70, 120, 0},
                 {QStringLiteral("No"), QStringLiteral("申请员工"), QStringLiteral("日期"), QStringLiteral("配件名称"),
                  QStringLiteral("型号"), QStringLiteral("品牌"), QStringLiteral("数量"), QStringLiteral("单据号"),
                  QString()},
