@@ -31,22 +31,11 @@ ShortageRequestWindow::ShortageRequestWindow(QWidget* parent) : QWidget(parent)
     setObjectName(QStringLiteral("ShortageRequestWindow"));
     setWindowTitle(QStringLiteral("缺件申请管理"));
 
-    toolbar_ = make_indexed_toolbar(this, {nullptr, u"查询", nullptr, u"打印", u"导出"},
-                                    [this](int index) { run_shortage_toolbar(index); });
+    toolbar_ = make_query_print_export_toolbar(this, [this](int index) { run_shortage_toolbar(index); });
     toolbar_->setObjectName(QStringLiteral("工具条_缺件"));
-    toolbar_->actions()[1]->setToolTip(QStringLiteral("查询数据"));
-    toolbar_->actions()[3]->setToolTip(QStringLiteral("打印列表"));
-    toolbar_->actions()[4]->setToolTip(QStringLiteral("导出Excel"));
 
-    const auto date_box = [](const QString& name) {
-        auto* d = new QDateEdit;
-        d->setObjectName(name);
-        d->setCalendarPopup(true);
-        d->setDisplayFormat(QStringLiteral("yyyy-MM-dd"));
-        return d;
-    };
-    from_ = date_box(QStringLiteral("日期框1"));
-    to_ = date_box(QStringLiteral("日期框2"));
+    from_ = make_list_date_box(QStringLiteral("日期框1"));
+    to_ = make_list_date_box(QStringLiteral("日期框2"));
     applicant_ = new QComboBox;
     applicant_->setObjectName(QStringLiteral("组合框_申请员工"));
     applicant_->setMinimumWidth(120);
