@@ -22,3 +22,12 @@ QToolBar* make_indexed_toolbar(QWidget* owner, const QList<const char16_t*>& cap
     }
     return toolbar;
 }
+
+QToolBar* make_query_print_export_toolbar(QWidget* owner, const std::function<void(int)>& clicked)
+{
+    QToolBar* toolbar = make_indexed_toolbar(owner, {nullptr, u"查询", nullptr, u"打印", u"导出"}, clicked);
+    toolbar->actions()[1]->setToolTip(QStringLiteral("查询数据"));
+    toolbar->actions()[3]->setToolTip(QStringLiteral("打印列表"));
+    toolbar->actions()[4]->setToolTip(QStringLiteral("导出Excel"));
+    return toolbar;
+}

@@ -14,30 +14,35 @@ bool master_number_refused(const QString& table, QString& number, const QString&
     return duplicate;
 }
 
-bool store_numbered_record(const QString& table, const FieldValues& values, QString& id)
+bool run_in_transaction(const QString& context, const QString& message, const std::function<bool()>& writes)
 {
-    const QString failed = QStringLiteral("数据保存出错啦！");
     if (!g_database.begin_transaction())
-        return show_db_error(table, failed);
-    const bool is_new = id.isEmpty();
-    QString new_id;
-    bool written = false;
-    if (!is_new) {
-        written = save_record(table, values, id);
-    } else if (save_record(table, values, QString())) {
-        new_id = QString::number(g_database.last_insert_id());
-        written = advance_number_counter(table);
-    }
-    // The failed write has shown its box; a failed COMMIT shows one here.
+        return show_db_error(context, message);
+    const bool written = writes();
     if (!written || !g_database.commit_transaction()) {
         if (written)
-            show_db_error(table, failed);
+            show_db_error(context, message);
         g_database.rollback_transaction();
         return false;
     }
-    if (is_new)
-        id = new_id;
     return true;
+}
+
+bool store_numbered_record(const QString& table, const FieldValues& values, QString& id)
+{
+    const bool is_new = id.isEmpty();
+    QString new_id;
+    const bool stored = run_in_transaction(table, QStringLiteral("数据保存出错啦！"), [&] {
+        if (!is_new)
+            return save_record(table, values, id);
+        if (!save_record(table, values, QString()))
+            return false;
+        new_id = QString::number(g_database.last_insert_id());
+        return advance_number_counter(table);
+    });
+    if (stored && is_new)
+        id = new_id;
+    return stored;
 }
 
 bool delete_master_record(const QString& table, const QString& reference_field, const QString& id)

@@ -31,20 +31,9 @@ PartDetailStatsWindow::PartDetailStatsWindow(QWidget* parent) : QWidget(parent)
     setObjectName(QStringLiteral("PartDetailStatsWindow"));
     setWindowTitle(QStringLiteral("配件明细统计"));
 
-    QToolBar* toolbar = make_indexed_toolbar(this, {nullptr, u"查询", nullptr, u"打印", u"导出"},
-                                             [this](int index) { run_part_stats_toolbar(index); });
-    toolbar->actions()[1]->setToolTip(QStringLiteral("查询数据"));
-    toolbar->actions()[3]->setToolTip(QStringLiteral("打印列表"));
-    toolbar->actions()[4]->setToolTip(QStringLiteral("导出Excel"));
-    const auto date_box = [](const QString& name) {
-        auto* d = new QDateEdit;
-        d->setObjectName(name);
-        d->setCalendarPopup(true);
-        d->setDisplayFormat(QStringLiteral("yyyy-MM-dd"));
-        return d;
-    };
-    from_ = date_box(QStringLiteral("日期框1"));
-    to_ = date_box(QStringLiteral("日期框2"));
+    QToolBar* toolbar = make_query_print_export_toolbar(this, [this](int index) { run_part_stats_toolbar(index); });
+    from_ = make_list_date_box(QStringLiteral("日期框1"));
+    to_ = make_list_date_box(QStringLiteral("日期框2"));
     kinds_ = new QComboBox;
     kinds_->setObjectName(QStringLiteral("组合框表名"));
     kinds_->setMinimumWidth(150);

@@ -139,20 +139,10 @@ bool write_document(StockDocument& doc, DocumentKind& kind, QString& new_id)
     return !doc.audit_on_save || audit_document(stored_audit_request(id));
 }
 
-// Runs the step in one transaction: BEGIN and COMMIT checked, any failure
-// rolled back (the failing step has shown its box).
-bool in_transaction(const std::function<bool()>& step)
+// The saves, audits and cancel-audits of goods documents.
+bool in_transaction_wxsj(const std::function<bool()>& step)
 {
-    if (!g_database.begin_transaction())
-        return show_db_error(QStringLiteral("wxsj"), QStringLiteral("数据保存出错啦！"));
-    const bool done = step();
-    if (!done || !g_database.commit_transaction()) {
-        if (done)
-            show_db_error(QStringLiteral("wxsj"), QStringLiteral("数据保存出错啦！"));
-        g_database.rollback_transaction();
-        return false;
-    }
-    return true;
+    return run_in_transaction(QStringLiteral("wxsj"), QStringLiteral("数据保存出错啦！"), step);
 }
 
 } // namespace
@@ -277,7 +267,7 @@ bool save_stock_document(StockDocument& doc, StockDocumentField& field)
         return false;
 
     QString id;
-    if (!in_transaction([&] { return write_document(doc, kind, id); }))
+    if (!in_transaction_wxsj([&] { return write_document(doc, kind, id); }))
         return false;
     doc.id = id;
     doc.state = read_field_by_key(QStringLiteral("wxsj"), QStringLiteral("SH"), id);
@@ -389,7 +379,7 @@ bool audit_stored_stock_document(const QString& document_id)
         return false;
     const bool audited_before
         = read_field_by_key(QStringLiteral("wxsj"), QStringLiteral("SH"), document_id) == kAudited;
-    return in_transaction([&] {
+    return in_transaction_wxsj([&] {
         if (audited_before && !unaudit_document(document_id))
             return false;
         return audit_document(stored_audit_request(document_id));
@@ -400,5 +390,5 @@ bool unaudit_stored_stock_document(const QString& document_id)
 {
     if (!audit_right_granted(document_id))
         return false;
-    return in_transaction([&] { return unaudit_document(document_id); });
+    return in_transaction_wxsj([&] { return unaudit_document(document_id); });
 }

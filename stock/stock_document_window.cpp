@@ -926,17 +926,45 @@ void StockDocumentWindow::handle_stock_grid_key(int key)
     if (row == grid_->last_row() && state_ != kAudited) {
         const int added = grid_->append_row();
         grid_->set_cell_text(added, 0, QString::number(added));
-        grid_->set_read_only(1, 0, grid_->last_row(), grid_->last_column(), true);
-        QList<int> editable{1};
-        for (const char* f : {"JJRK", "SL", "DJ", "JE"})
-            editable << field_column(QLatin1String(f));
-        for (int c : editable)
-            if (c > 0)
-                grid_->set_read_only(1, c, grid_->last_row(), c, false);
+        protect_lines();
     }
     filling_ = false;
     if (key == Qt::Key_Delete)
         edit_stock_line();
+}
+
+void StockDocumentWindow::protect_lines()
+{
+    grid_->set_read_only(1, 0, grid_->last_row(), grid_->last_column(), true);
+    QList<int> editable{1};
+    for (const char* f : {"JJRK", "SL", "DJ", "JE"})
+        editable << field_column(QLatin1String(f));
+    for (int c : editable)
+        if (c > 0)
+            grid_->set_read_only(1, c, grid_->last_row(), c, false);
+}
+
+void StockDocumentWindow::put_generated_lines(const QList<StockLine>& lines)
+{
+    const int quantity = field_column(QStringLiteral("SL"));
+    const int price = field_column(QStringLiteral("DJ"));
+    const int amount = field_column(QStringLiteral("JE"));
+    filling_ = true;
+    grid_->setRowCount(1);
+    for (const StockLine& line : lines) {
+        const int row = grid_->append_row();
+        grid_->setCurrentCell(row, quantity > 0 ? quantity : 1);
+        fill_part_row(fields_, *grid_, line.part_id, QString(), row, QString(), QString());
+        if (quantity > 0)
+            grid_->set_cell_text(row, quantity, line.quantity);
+        if (price > 0)
+            grid_->set_cell_text(row, price, line.price);
+        if (amount > 0)
+            grid_->set_cell_text(row, amount, line_amount_text(line.quantity, line.price));
+    }
+    protect_lines();
+    filling_ = false;
+    edit_stock_line();
 }
 
 // ---------------------------------------------------------------- events

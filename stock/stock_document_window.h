@@ -54,6 +54,10 @@ public:
     void handle_stock_grid_key(int key);
     // The part whose code is typed into column 1 of the row.
     void take_typed_code(int row);
+    // Replaces the lines by the given ones (a generated document, such as a
+    // stocktake adjustment): each part's row from its record, then the given
+    // quantity and price, the amount quantity x price. The form counts as changed.
+    void put_generated_lines(const QList<StockLine>& lines);
 
     DocumentCommands& commands() { return commands_; }
     StockDocument form_document() const;
@@ -105,6 +109,8 @@ private:
     void show_settlement_group(bool shown);
     void show_field_balloon(StockDocumentField field);
     void mark_modified();
+    // Every line editable in column 1 (the code) and JJRK, SL, DJ, JE only.
+    void protect_lines();
     void after_audit();
     QString combo_id(const QComboBox* combo) const;
     bool code_column_usable() const;

@@ -6,6 +6,7 @@
 #include "stock/stock_views.h"
 
 #include <QCheckBox>
+#include <QDateEdit>
 #include <QEvent>
 #include <QHeaderView>
 #include <QMouseEvent>
@@ -46,6 +47,15 @@ DataGrid* make_list_grid()
     grid->setSelectionBehavior(QAbstractItemView::SelectRows);
     grid->verticalHeader()->hide();
     return grid;
+}
+
+QDateEdit* make_list_date_box(const QString& name)
+{
+    auto* d = new QDateEdit;
+    d->setObjectName(name);
+    d->setCalendarPopup(true);
+    d->setDisplayFormat(QStringLiteral("yyyy-MM-dd"));
+    return d;
 }
 
 QString current_row_id(const DataGrid* grid)

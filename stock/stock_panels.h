@@ -10,6 +10,7 @@
 
 class DataGrid;
 class QCheckBox;
+class QDateEdit;
 class QHBoxLayout;
 class QPushButton;
 class QLabel;
@@ -20,6 +21,8 @@ class QTreeWidget;
 // The read-only list grid of the stock views: "高级表格1", whole rows selected,
 // no row numbers.
 DataGrid* make_list_grid();
+// A date box of the lists: yyyy-mm-dd with a calendar.
+QDateEdit* make_list_date_box(const QString& name);
 // The part ID (last column) of the grid's current data row; empty without one.
 QString current_row_id(const DataGrid* grid);
 // Runs hide whenever the left mouse button goes down on the grid's cells.

@@ -1,0 +1,300 @@
+#include "stock/stocktake.h"
+
+#include "app_frame/database.h"
+#include "app_frame/datetime.h"
+#include "app_frame/prompt.h"
+#include "app_frame/session.h"
+#include "stock/master_records.h"
+#include "stock/part_records.h"
+#include "stock/stock_views.h"
+
+#include <QHash>
+
+#include <cmath>
+
+QString g_stocktake_number;
+
+namespace {
+
+const QString kTable = QStringLiteral("kctz");
+const QString kQueryFailed = QStringLiteral("数据查询出错啦！");
+const QString kDirectionIn = QStringLiteral("进");
+
+// The first column of the first row; empty without one. ok false when the
+// query failed (its box shown with the table and message).
+QString first_value(const QString& sql, const QVariantList& params, bool& ok)
+{
+    RecordSet rs;
+    ok = rs.open(sql, params);
+    if (!ok) {
+        show_db_error(kTable, kQueryFailed);
+        return {};
+    }
+    return rs.next() ? rs.text(0) : QString();
+}
+
+QString now_text()
+{
+    return date_to_text(current_datetime(), 2);
+}
+
+} // namespace
+
+NewestStocktakeRow newest_stocktake_row()
+{
+    NewestStocktakeRow row;
+    RecordSet rs;
+    if (!rs.open(QStringLiteral("select KFID, RQ, ZDYGID from kctz order by ID desc limit 1"))) {
+        show_db_error(kTable, kQueryFailed);
+        row.ok = false;
+        return row;
+    }
+    if (rs.next()) {
+        row.warehouse_id = rs.text(0);
+        row.date = rs.text(1);
+        row.state = rs.text(2);
+    }
+    return row;
+}
+
+bool newest_row_is_open_stocktake_of(const NewestStocktakeRow& row, const QString& warehouse_id)
+{
+    return row.ok && !warehouse_id.isEmpty() && row.warehouse_id == warehouse_id
+           && text_to_datetime(row.date) != kZeroDate && row.state == kStocktakeOpen;
+}
+
+QString next_stocktake_number()
+{
+    bool ok = false;
+    const qint64 headers = first_value(QStringLiteral("select count(*) from kctz where PJID = ''"), {}, ok).toLongLong();
+    if (!ok)
+        return {};
+    for (qint64 i = headers;; ++i) {
+        const QString candidate = QString::number(-100000 - i - 1);
+        const QString taken = first_value(QStringLiteral("select ID from kctz where BH = ? limit 1"), {candidate}, ok);
+        if (!ok)
+            return {};
+        if (taken.isEmpty())
+            return candidate;
+    }
+}
+
+QString open_stocktake(const QString& warehouse_id, const QString& date)
+{
+    bool ok = false;
+    const QString state = first_value(
+        QStringLiteral("select ZDYGID from kctz where KFID = ? and RQ = ? order by ID desc limit 1"), {warehouse_id, date},
+        ok);
+    if (!ok)
+        return {};
+    if (state == kStocktakeOpen) {
+        const QString number = first_value(
+            QStringLiteral("select BH from kctz where KFID = ? and RQ = ? and PJID = '' order by ID desc limit 1"),
+            {warehouse_id, date}, ok);
+        if (!ok)
+            return {};
+        if (!number.isEmpty())
+            return number;
+    }
+    const QString number = next_stocktake_number();
+    if (number.isEmpty())
+        return {};
+    const FieldValues header{{QStringLiteral("BH"), number},
+                             {QStringLiteral("RQ"), date},
+                             {QStringLiteral("KFID"), warehouse_id},
+                             {QStringLiteral("PJID"), QString()},
+                             {QStringLiteral("SL"), QStringLiteral("0")},
+                             {QStringLiteral("ZDYG"), g_operator_name},
+                             {QStringLiteral("ZDRQ"), now_text()},
+                             {QStringLiteral("ZDYGID"), kStocktakeOpen}};
+    // Without its header the stocktake could not be continued or closed.
+    return save_record(kTable, header, QString()) ? number : QString();
+}
+
+QStringList StocktakeRow::cells() const
+{
+    return {brand, code, maker_code, name, model, price, book, counted, difference, count_row_id, part_id};
+}
+
+QList<StocktakeRow> load_stocktake_rows(const QString& number, const QString& warehouse_id, StocktakePage page,
+                                        const QString& search, bool* ok)
+{
+    QList<StocktakeRow> rows;
+    if (ok)
+        *ok = true;
+
+    // The oldest count row of each part of this stocktake decides.
+    struct Count {
+        QString state, quantity, id;
+    };
+    QHash<QString, Count> counts;
+    RecordSet rs;
+    if (rs.open(QStringLiteral("select PJID, ZDYGID, SL, ID from kctz where BH = ? and PJID <> '' order by ID"),
+                {number})) {
+        while (rs.next())
+            if (!counts.contains(rs.text(0)))
+                counts.insert(rs.text(0), {rs.text(1), rs.text(2), rs.text(3)});
+    }
+    rs.close();
+
+    QString sql = QStringLiteral("select ID, BH, PJCB, MC, XH, PPID from pjsj");
+    QVariantList params;
+    if (page == StocktakePage::Counted) {
+        sql += QStringLiteral(" where ID in (select cast(PJID as integer) from kctz where BH = ? and PJID <> '')");
+        params << number;
+    } else if (!search.isEmpty()) {
+        sql += QStringLiteral(" where ")
+               + any_column_contains({QStringLiteral("BH"), QStringLiteral("MC"), QStringLiteral("PJCB"),
+                                      QStringLiteral("XH")},
+                                     search);
+    }
+    sql += QStringLiteral(" order by ID");
+    if (!rs.open(sql, params)) {
+        show_db_error(QStringLiteral("pjsj"), kQueryFailed);
+        if (ok)
+            *ok = false;
+        return rows;
+    }
+
+    // Stock rows of the warehouse (the first of a part counts) and brand names,
+    // read once.
+    struct Stock {
+        QString quantity, price;
+    };
+    QHash<QString, Stock> stock;
+    RecordSet stock_rows;
+    if (stock_rows.open(QStringLiteral("select PJID, Qty, Price from pjkc where KFID = ? order by ID"), {warehouse_id})) {
+        while (stock_rows.next())
+            if (!stock.contains(stock_rows.text(0)))
+                stock.insert(stock_rows.text(0), {stock_rows.text(1), stock_rows.text(2)});
+    } else {
+        show_db_error(QStringLiteral("pjkc"), kQueryFailed);
+    }
+    QHash<QString, QString> brands;
+    RecordSet brand_rows;
+    if (brand_rows.open(QStringLiteral("select ID, MC from dqpp")))
+        while (brand_rows.next())
+            brands.insert(brand_rows.text(0), brand_rows.text(1));
+
+    const bool counted_page = page == StocktakePage::Counted;
+    while (rs.next() && rows.size() < kStocktakeRowLimit) {
+        const QString part = rs.text(0);
+        const auto count = counts.constFind(part);
+        const bool counted = count != counts.constEnd() && count->state == kStocktakeOpen;
+        if (counted != counted_page)
+            continue;
+        const Stock on_hand = stock.value(part);
+        StocktakeRow row;
+        row.brand = brands.value(rs.text(5));
+        row.code = rs.text(1);
+        row.maker_code = rs.text(2);
+        row.name = rs.text(3);
+        row.model = rs.text(4);
+        row.price = on_hand.price;
+        row.book = quantity_text(text_to_number(on_hand.quantity));
+        if (count != counts.constEnd()) {
+            row.counted = count->quantity;
+            row.count_row_id = count->id;
+        }
+        if (counted_page)
+            row.difference = stocktake_difference(row.counted, row.book);
+        row.part_id = part;
+        rows << row;
+    }
+    return rows;
+}
+
+QString stocktake_difference(const QString& counted, const QString& book)
+{
+    return quantity_text(text_to_number(counted) - text_to_number(book));
+}
+
+bool store_counted_rows(const QString& number, const QString& warehouse_id, const QString& date,
+                        const QList<CountedEntry>& entries)
+{
+    // An empty or unreadable count would read as 0 and zero the stock.
+    for (const CountedEntry& e : entries) {
+        if (e.counted.trimmed().isEmpty() || !amount_text_ok(e.counted)) {
+            show_message(QStringLiteral("第") + QString::number(e.row) + QStringLiteral("行：盘点数量有误"));
+            return false;
+        }
+    }
+    const QString log_number = QString::number(std::llabs(number.toLongLong()));
+    return run_in_transaction(kTable, QStringLiteral("数据新增出错啦！"), [&] {
+        for (const CountedEntry& e : entries) {
+            const FieldValues count{{QStringLiteral("BH"), number},
+                                    {QStringLiteral("RQ"), date},
+                                    {QStringLiteral("KFID"), warehouse_id},
+                                    {QStringLiteral("SL"), e.counted},
+                                    {QStringLiteral("ZDYG"), g_operator_name},
+                                    {QStringLiteral("ZDRQ"), now_text()},
+                                    {QStringLiteral("PJID"), e.part_id},
+                                    {QStringLiteral("ZDYGID"), kStocktakeOpen},
+                                    {QStringLiteral("DWID"), e.part_id}};
+            const FieldValues log{{QStringLiteral("BH"), log_number},
+                                  {QStringLiteral("RQ"), date},
+                                  {QStringLiteral("KFID"), warehouse_id},
+                                  {QStringLiteral("SL"), e.counted},
+                                  {QStringLiteral("PJID"), e.part_id},
+                                  {QStringLiteral("ZDYGID"), kStocktakeOpen},
+                                  {QStringLiteral("DWID"), e.part_id}};
+            if (!save_record(kTable, count, QString()) || !save_record(QStringLiteral("kctzmx"), log, QString()))
+                return false;
+        }
+        return true;
+    });
+}
+
+bool delete_count_row(const QString& id)
+{
+    if (!g_database.execute(QStringLiteral("delete from kctz where ID = ?"), {id}))
+        return show_db_error(kTable, QStringLiteral("数据删除出错啦！"));
+    return true;
+}
+
+bool close_stocktake(const QString& warehouse_id, const QString& date)
+{
+    return run_in_transaction(kTable, QStringLiteral("数据更新出错啦！"), [&] {
+        if (!g_database.execute(
+                QStringLiteral("update kctz set ZDYGID = ? where ZDYGID = ? and KFID = ? and RQ = ?"),
+                {kStocktakeClosed, kStocktakeOpen, warehouse_id, date}))
+            return show_db_error(kTable, QStringLiteral("数据更新出错啦！"));
+        if (!g_database.execute(QStringLiteral("delete from kctz where KFID = ? and RQ = ? and PJID <> ''"),
+                                {warehouse_id, date}))
+            return show_db_error(kTable, QStringLiteral("数据删除出错啦！"));
+        return true;
+    });
+}
+
+// ---------------------------------------------------------------- adjustment
+
+QString stocktake_kind_direction(const QString& kind_id)
+{
+    RecordSet rs;
+    if (!rs.open(QStringLiteral("select FX from klb where ID = ?"), {kind_id})) {
+        show_db_error(QStringLiteral("klb"), kQueryFailed);
+        return {};
+    }
+    return rs.next() ? rs.text(0).trimmed() : QString();
+}
+
+QString adjustment_quantity(const QString& direction, const QString& difference)
+{
+    if (direction == kDirectionIn)
+        return difference;
+    return quantity_text(-text_to_number(difference));
+}
+
+QList<StockLine> stocktake_adjustment_lines(const QList<StocktakeRow>& rows, const QString& direction)
+{
+    QList<StockLine> lines;
+    for (const StocktakeRow& row : rows) {
+        StockLine line;
+        line.part_id = row.part_id;
+        line.code = row.code;
+        line.quantity = adjustment_quantity(direction, row.difference);
+        line.price = row.price;
+        lines << line;
+    }
+    return lines;
+}
