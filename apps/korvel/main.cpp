@@ -6,6 +6,7 @@
 #include "documents/print_template_window.h"
 #include "finance/finance_windows.h"
 #include "repair_intake/repair_intake_windows.h"
+#include "repair_service/repair_service_windows.h"
 #include "staff/staff_windows.h"
 #include "stock/stock_windows.h"
 
@@ -20,5 +21,6 @@ int main(int argc, char** argv)
     register_finance_windows();
     register_staff_windows();
     register_repair_intake_windows();
+    register_repair_service_windows();
     return run_program(argc, argv);
 }

@@ -1,0 +1,1 @@
+-- Tables of repair management and customer care.

@@ -1,0 +1,1 @@
+-- Rows the shipped database holds for repair management and customer care.
