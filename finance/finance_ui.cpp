@@ -7,10 +7,8 @@
 #include "app_frame/spreadsheet_export.h"
 #include "finance/account_books.h"
 
-#include <QAction>
 #include <QHeaderView>
 #include "app_frame/data_grid.h"
-#include <QToolBar>
 
 // The shared print preview of list grids comes with the partner windows.
 #if __has_include("app_frame/grid_print.h")
@@ -27,25 +25,6 @@ std::function<bool(QWidget*)>& chooser()
 }
 
 } // namespace
-
-QToolBar* make_numbered_toolbar(QWidget* parent, const QString& name, const QList<ToolbarItem>& items,
-                                const std::function<void(int)>& clicked)
-{
-    auto* toolbar = new QToolBar(parent);
-    toolbar->setObjectName(name);
-    toolbar->setToolButtonStyle(Qt::ToolButtonTextOnly);
-    for (int i = 0; i < items.size(); ++i) {
-        if (items[i].first.isEmpty()) {
-            toolbar->addSeparator();
-            continue;
-        }
-        QAction* action = toolbar->addAction(items[i].first, parent, [clicked, i] { clicked(i); });
-        action->setObjectName(items[i].first.trimmed());
-        if (!items[i].second.isEmpty())
-            action->setToolTip(items[i].second);
-    }
-    return toolbar;
-}
 
 QToolBar* make_master_list_toolbar(QWidget* parent, const QString& edit_caption,
                                    const std::function<void(int)>& clicked)
