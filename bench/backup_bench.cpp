@@ -55,11 +55,9 @@ void BM_backup_large_shop(benchmark::State& state)
         if (!saved || !copied)
             state.SkipWithError("the backup or the copy failed");
     }
-    const double n = static_cast<double>(state.iterations());
-    const auto ms = [n](Clock::duration d) { return std::chrono::duration<double, std::milli>(d).count() / n; };
-    state.counters["backup_ms"] = ms(routine);
-    state.counters["copy_ms"] = ms(copy);
-    state.counters["x_copy"] = ms(routine) / ms(copy);
+    state.counters["backup_ms"] = ms_per_iteration(state, routine);
+    state.counters["copy_ms"] = ms_per_iteration(state, copy);
+    state.counters["x_copy"] = ms_per_iteration(state, routine) / ms_per_iteration(state, copy);
 }
 
 BENCHMARK(BM_backup_large_shop)->Unit(benchmark::kMillisecond)->MinTime(3);
@@ -83,9 +81,8 @@ int main(int argc, char** argv)
     }
     std::printf("database: %.0f MB\n", static_cast<double>(QFile(database_file_path()).size()) / 1e6);
 
-    RatioReporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
-    for (const auto& [name, c] : reporter.counters)
+    const auto counters = run_benchmarks_for_ratios();
+    for (const auto& [name, c] : counters)
         std::printf("backup of the large shop's database (online copy, check, rename): %.2fx the plain copy\n",
                     c.at("x_copy").value);
     g_database.close();

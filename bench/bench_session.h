@@ -20,19 +20,24 @@
 #include <memory>
 
 // Runs a statement as the bare SQL of a step: prepared, bound, stepped to the
-// end with every column read, finalized.
-inline void run_bare_sql(const QString& sql, const QVariantList& params = {})
+// end with every column read, finalized. The number of rows, -1 when the
+// statement failed.
+inline int run_bare_sql(const QString& sql, const QVariantList& params = {})
 {
     sqlite3_stmt* stmt = g_database.prepare(sql, params);
     if (!stmt) {
         std::fprintf(stderr, "bare statement failed: %s\n", qPrintable(g_database.last_error()));
-        return;
+        return -1;
     }
+    int rows = 0;
     const int columns = sqlite3_column_count(stmt);
-    while (sqlite3_step(stmt) == SQLITE_ROW)
+    while (sqlite3_step(stmt) == SQLITE_ROW) {
+        ++rows;
         for (int c = 0; c < columns; ++c)
             benchmark::DoNotOptimize(sqlite3_column_text(stmt, c));
+    }
     sqlite3_finalize(stmt);
+    return rows;
 }
 
 // A box a routine shows means it failed: print it instead of opening a window.

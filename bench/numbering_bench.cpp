@@ -90,9 +90,8 @@ int main(int argc, char** argv)
     std::printf("repair orders: %lld, numbers like %s\n", static_cast<long long>(g_orders),
                 qPrintable(next_document_number(kOrderKind)));
 
-    RatioReporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
-    for (const auto& [name, c] : reporter.counters)
+    const auto counters = run_benchmarks_for_ratios();
+    for (const auto& [name, c] : counters)
         std::printf("next_document_number of the repair orders, %s: %.2fx the bare SQL\n",
                     name.back() == '0' ? "first serial free" : "three serials taken", c.at("x_bare").value);
     g_database.close();

@@ -8,6 +8,7 @@
 #include "app_frame/data_grid.h"
 #include "app_frame/database.h"
 #include "app_frame/session.h"
+#include "bench/bench_session.h"
 #include "bench/large_shop.h"
 #include "bench/ratio_reporter.h"
 
@@ -17,7 +18,6 @@
 #include <QTemporaryDir>
 
 #include <benchmark/benchmark.h>
-#include <sqlite3.h>
 
 #include <chrono>
 #include <cstdio>
@@ -35,22 +35,6 @@ PartnerListWindow* list_window()
     if (!g_window)
         g_window = std::make_unique<PartnerListWindow>();
     return g_window.get();
-}
-
-int step_all(const QString& sql, const QVariantList& params)
-{
-    sqlite3_stmt* stmt = g_database.prepare(sql, params);
-    if (!stmt)
-        return -1;
-    int rows = 0;
-    const int columns = sqlite3_column_count(stmt);
-    while (sqlite3_step(stmt) == SQLITE_ROW) {
-        ++rows;
-        for (int c = 0; c < columns; ++c)
-            benchmark::DoNotOptimize(sqlite3_column_text(stmt, c));
-    }
-    sqlite3_finalize(stmt);
-    return rows;
 }
 
 // The page query of the list's columns for the condition.
@@ -83,20 +67,18 @@ void BM_partner_quick_search(benchmark::State& state)
         const auto t0 = Clock::now();
         window->quick_search_partners();
         const auto t1 = Clock::now();
-        step_all(count, {});
-        found = step_all(page, {0, 500});
+        run_bare_sql(count);
+        found = run_bare_sql(page, {0, 500});
         const auto t2 = Clock::now();
         search += t1 - t0;
         bare += t2 - t1;
         if (window->grid()->rowCount() != found + 1 || found == 0)
             state.SkipWithError("the search did not show the rows of the bare query");
     }
-    const double n = static_cast<double>(state.iterations());
-    const auto ms = [n](Clock::duration d) { return std::chrono::duration<double, std::milli>(d).count() / n; };
     state.counters["rows"] = found;
-    state.counters["search_ms"] = ms(search);
-    state.counters["bare_ms"] = ms(bare);
-    state.counters["x_bare"] = ms(search) / ms(bare);
+    state.counters["search_ms"] = ms_per_iteration(state, search);
+    state.counters["bare_ms"] = ms_per_iteration(state, bare);
+    state.counters["x_bare"] = ms_per_iteration(state, search) / ms_per_iteration(state, bare);
 }
 
 BENCHMARK(BM_partner_quick_search)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
@@ -117,10 +99,9 @@ int main(int argc, char** argv)
         std::printf("partners: %d\n", static_cast<int>(partners.number(0)));
     partners.close();
 
-    RatioReporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
+    const auto counters = run_benchmarks_for_ratios();
     g_window.reset();
-    for (const auto& [name, c] : reporter.counters) {
+    for (const auto& [name, c] : counters) {
         const bool phone = name.back() == '1';
         std::printf("quick search of partners for %s \"%s\", first page (%d rows): %.2fx the bare SQL\n",
                     phone ? "a telephone fragment" : "a name fragment",

@@ -248,14 +248,13 @@ int main(int argc, char** argv)
     }
     report_invariants("before");
 
-    RatioReporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
+    const auto counters = run_benchmarks_for_ratios();
     const std::map<std::string, const char*> labels{
         {"BM_save_sale_lines", "saving the 10 lines of a sale with stock and price memory"},
         {"BM_audit_sale", "auditing the 10-line sale"},
         {"BM_unaudit_sale", "un-auditing the 10-line sale"},
     };
-    for (const auto& [name, c] : reporter.counters)
+    for (const auto& [name, c] : counters)
         std::printf("%s: %.2fx the bare SQL\n", labels.count(name) ? labels.at(name) : name.c_str(),
                     c.at("x_bare").value);
     report_invariants("after");
