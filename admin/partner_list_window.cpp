@@ -244,18 +244,15 @@ void PartnerListWindow::reload_partner_tree()
 
 bool PartnerListWindow::select_category(const QString& code)
 {
-    for (QTreeWidgetItem* item : tree_items_in_order(tree_))
-        if (tree_item_code(item) == code) {
-            tree_->setCurrentItem(item);
-            return true;
-        }
-    return false;
+    QTreeWidgetItem* item = find_tree_item(tree_, code);
+    if (item)
+        tree_->setCurrentItem(item);
+    return item != nullptr;
 }
 
 QString PartnerListWindow::current_category_code() const
 {
-    QTreeWidgetItem* item = tree_->currentItem();
-    return item ? tree_item_code(item) : QString();
+    return current_tree_code(tree_);
 }
 
 int PartnerListWindow::current_category_position() const

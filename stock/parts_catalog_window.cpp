@@ -30,7 +30,6 @@
 #include <QSplitter>
 #include <QTabWidget>
 #include <QToolBar>
-#include <QTreeWidgetItemIterator>
 #include <QVBoxLayout>
 
 // The shared print preview of list grids comes with the partner windows.
@@ -208,16 +207,7 @@ QAction* PartsCatalogWindow::category_action(const QString& text) const
 
 QString PartsCatalogWindow::current_category_code() const
 {
-    QTreeWidgetItem* item = tree_->currentItem();
-    return item ? tree_item_code(item) : QString();
-}
-
-QTreeWidgetItem* PartsCatalogWindow::find_node(const QString& code) const
-{
-    for (QTreeWidgetItemIterator it(tree_); *it; ++it)
-        if (tree_item_code(*it) == code)
-            return *it;
-    return nullptr;
+    return current_tree_code(tree_);
 }
 
 void PartsCatalogWindow::reload_part_category_tree()
@@ -229,7 +219,7 @@ void PartsCatalogWindow::reload_part_category_tree()
         tree_->expandAll();
         tree_->setCurrentItem(nullptr);
     }
-    QTreeWidgetItem* item = remembered.isEmpty() ? nullptr : find_node(remembered);
+    QTreeWidgetItem* item = remembered.isEmpty() ? nullptr : find_tree_item(tree_, remembered);
     if (!item) {
         QTreeWidgetItem* root = tree_->topLevelItem(0);
         item = root && root->childCount() > 0 ? root->child(0) : nullptr;
