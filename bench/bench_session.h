@@ -1,13 +1,15 @@
 #pragma once
 // What the benchmarks of the program's routines share: a session on a working
-// copy of the large shop, prompts printed instead of shown, and the bare SQL
-// runner the routines are measured against.
+// copy of the large shop, prompts printed instead of shown, the bare SQL
+// runner the routines are measured against and the main() around them.
 
 #include "app_frame/database.h"
 #include "app_frame/prompt.h"
 #include "app_frame/session.h"
 #include "bench/large_shop.h"
+#include "bench/ratio_reporter.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QTemporaryDir>
 
@@ -17,7 +19,9 @@
 #include <chrono>
 #include <cstdio>
 #include <functional>
+#include <map>
 #include <memory>
+#include <string>
 
 // Runs a statement as the bare SQL of a step: prepared, bound, stepped to the
 // end with every column read, finalized. The number of rows, -1 when the
@@ -98,4 +102,27 @@ inline void compare_with_bare(benchmark::State& state, const std::function<bool(
     state.counters["program_us"] = us(program);
     state.counters["bare_us"] = us(plain);
     state.counters["x_bare"] = us(program) / us(plain);
+}
+
+// The main() of a benchmark on a writable copy of the large shop: the
+// application, benchmark's flags and the session, then `prepare` (false ends
+// with 1 after printing "cannot <preparing>: <database error>"), the benchmarks,
+// `report` with the counters of each successful run, and the database closed.
+inline int run_writable_shop_benchmarks(
+    int argc, char** argv, const char* preparing, const std::function<bool()>& prepare,
+    const std::function<void(const std::map<std::string, benchmark::UserCounters>&)>& report)
+{
+    QCoreApplication app(argc, argv);
+    benchmark::Initialize(&argc, argv);
+
+    QTemporaryDir home;
+    if (!open_writable_bench_session(home))
+        return 1;
+    if (!prepare()) {
+        std::fprintf(stderr, "cannot %s: %s\n", preparing, qPrintable(g_database.last_error()));
+        return 1;
+    }
+    report(run_benchmarks_for_ratios());
+    g_database.close();
+    return 0;
 }
