@@ -7,6 +7,7 @@
 #include "app_frame/database.h"
 #include "app_frame/prompt.h"
 #include "app_frame/session.h"
+#include "bench/bench_session.h"
 #include "bench/large_shop.h"
 #include "bench/ratio_reporter.h"
 
@@ -81,10 +82,9 @@ int main(int argc, char** argv)
     }
     std::printf("database: %.0f MB\n", static_cast<double>(QFile(database_file_path()).size()) / 1e6);
 
-    const auto counters = run_benchmarks_for_ratios();
-    for (const auto& [name, c] : counters)
-        std::printf("backup of the large shop's database (online copy, check, rename): %.2fx the plain copy\n",
-                    c.at("x_copy").value);
-    g_database.close();
-    return 0;
+    return run_and_report_benchmarks([](const BenchCounters& counters) {
+        for (const auto& [name, c] : counters)
+            std::printf("backup of the large shop's database (online copy, check, rename): %.2fx the plain copy\n",
+                        c.at("x_copy").value);
+    });
 }

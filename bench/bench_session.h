@@ -9,6 +9,7 @@
 #include "bench/large_shop.h"
 #include "bench/ratio_reporter.h"
 
+#include <QApplication>
 #include <QCoreApplication>
 #include <QDir>
 #include <QTemporaryDir>
@@ -104,13 +105,26 @@ inline void compare_with_bare(benchmark::State& state, const std::function<bool(
     state.counters["x_bare"] = us(program) / us(plain);
 }
 
+// The counters of each successful run of a benchmark program, by name.
+using BenchCounters = std::map<std::string, benchmark::UserCounters>;
+
+// The end of a benchmark's main(): the benchmarks, `report` with their
+// counters, and the database closed.
+inline int run_and_report_benchmarks(const std::function<void(const BenchCounters&)>& report)
+{
+    report(run_benchmarks_for_ratios());
+    g_database.close();
+    return 0;
+}
+
 // The main() of a benchmark on a writable copy of the large shop: the
-// application, benchmark's flags and the session, then `prepare` (false ends
-// with 1 after printing "cannot <preparing>: <database error>"), the benchmarks,
-// `report` with the counters of each successful run, and the database closed.
-inline int run_writable_shop_benchmarks(
-    int argc, char** argv, const char* preparing, const std::function<bool()>& prepare,
-    const std::function<void(const std::map<std::string, benchmark::UserCounters>&)>& report)
+// application, benchmark's flags and the session
+// (open_writable_bench_session), then `prepare` (false ends with 1 after
+// printing "cannot <preparing>: <database error>") and
+// run_and_report_benchmarks.
+inline int run_writable_shop_benchmarks(int argc, char** argv, const char* preparing,
+                                        const std::function<bool()>& prepare,
+                                        const std::function<void(const BenchCounters&)>& report)
 {
     QCoreApplication app(argc, argv);
     benchmark::Initialize(&argc, argv);
@@ -122,7 +136,23 @@ inline int run_writable_shop_benchmarks(
         std::fprintf(stderr, "cannot %s: %s\n", preparing, qPrintable(g_database.last_error()));
         return 1;
     }
-    report(run_benchmarks_for_ratios());
-    g_database.close();
-    return 0;
+    return run_and_report_benchmarks(report);
+}
+
+// The main() of a benchmark of windows on the large shop opened read-only: an
+// offscreen widget application, benchmark's flags and the session
+// (open_large_shop_session), then `introduce` (it prints what the shop holds)
+// and run_and_report_benchmarks.
+inline int run_shop_window_benchmarks(int argc, char** argv, const std::function<void()>& introduce,
+                                      const std::function<void(const BenchCounters&)>& report)
+{
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    benchmark::Initialize(&argc, argv);
+
+    QTemporaryDir home;
+    if (!open_large_shop_session(home.path()))
+        return 1;
+    introduce();
+    return run_and_report_benchmarks(report);
 }

@@ -79,7 +79,7 @@ int main(int argc, char** argv)
                     qPrintable(next_document_number(kOrderKind)));
         return true;
     };
-    return run_writable_shop_benchmarks(argc, argv, "count the orders", count_orders, [](const auto& counters) {
+    return run_writable_shop_benchmarks(argc, argv, "count the orders", count_orders, [](const BenchCounters& counters) {
         for (const auto& [name, c] : counters)
             std::printf("next_document_number of the repair orders, %s: %.2fx the bare SQL\n",
                         name.back() == '0' ? "first serial free" : "three serials taken", c.at("x_bare").value);

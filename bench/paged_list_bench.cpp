@@ -105,20 +105,13 @@ BENCHMARK(BM_repair_list_page)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 
 int main(int argc, char** argv)
 {
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-
-    QTemporaryDir home;
-    if (!open_large_shop_session(home.path()))
-        return 1;
-    std::printf("repair orders: %d\n", total_orders());
-
-    const auto counters = run_benchmarks_for_ratios();
-    for (const auto& [name, c] : counters)
-        std::printf("load_paged_grid, 500 rows %s: %.2fx the bare count and page query (%.2fx the page query alone)\n",
+    return run_shop_window_benchmarks(
+        argc, argv, [] { std::printf("repair orders: %d\n", total_orders()); },
+        [](const BenchCounters& counters) {
+            for (const auto& [name, c] : counters)
+                std::printf(
+                    "load_paged_grid, 500 rows %s: %.2fx the bare count and page query (%.2fx the page query alone)\n",
                     name.back() == '0' ? "at offset 0" : "on the last page", c.at("x_bare").value,
                     c.at("x_page").value);
-    g_database.close();
-    return 0;
+        });
 }

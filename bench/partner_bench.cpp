@@ -87,27 +87,19 @@ BENCHMARK(BM_partner_quick_search)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond
 
 int main(int argc, char** argv)
 {
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-
-    QTemporaryDir home;
-    if (!open_large_shop_session(home.path()))
-        return 1;
-    RecordSet partners;
-    if (partners.open(QStringLiteral("select count(*) from khsj")) && partners.next())
-        std::printf("partners: %d\n", static_cast<int>(partners.number(0)));
-    partners.close();
-
-    const auto counters = run_benchmarks_for_ratios();
-    g_window.reset();
-    for (const auto& [name, c] : counters) {
-        const bool phone = name.back() == '1';
-        std::printf("quick search of partners for %s \"%s\", first page (%d rows): %.2fx the bare SQL\n",
-                    phone ? "a telephone fragment" : "a name fragment",
-                    kFragments[phone ? 1 : 0].toUtf8().constData(), static_cast<int>(c.at("rows").value),
-                    c.at("x_bare").value);
-    }
-    g_database.close();
-    return 0;
+    const auto count_partners = [] {
+        RecordSet partners;
+        if (partners.open(QStringLiteral("select count(*) from khsj")) && partners.next())
+            std::printf("partners: %d\n", static_cast<int>(partners.number(0)));
+    };
+    return run_shop_window_benchmarks(argc, argv, count_partners, [](const BenchCounters& counters) {
+        g_window.reset();
+        for (const auto& [name, c] : counters) {
+            const bool phone = name.back() == '1';
+            std::printf("quick search of partners for %s \"%s\", first page (%d rows): %.2fx the bare SQL\n",
+                        phone ? "a telephone fragment" : "a name fragment",
+                        kFragments[phone ? 1 : 0].toUtf8().constData(), static_cast<int>(c.at("rows").value),
+                        c.at("x_bare").value);
+        }
+    });
 }

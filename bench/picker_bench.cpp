@@ -7,6 +7,7 @@
 #include "app_frame/database.h"
 #include "app_frame/picker_search.h"
 #include "app_frame/session.h"
+#include "bench/bench_session.h"
 #include "bench/large_shop.h"
 #include "bench/ratio_reporter.h"
 
@@ -108,12 +109,11 @@ int main(int argc, char** argv)
         return 1;
     }
 
-    const auto counters = run_benchmarks_for_ratios();
-    for (const auto& [name, c] : counters) {
-        const int index = name.back() - '0';
-        std::printf("picker part search %s (%d rows): %.2fx the bare SQL\n", kSearches[index].label,
-                    static_cast<int>(c.at("rows").value), c.at("x_bare").value);
-    }
-    g_database.close();
-    return 0;
+    return run_and_report_benchmarks([](const BenchCounters& counters) {
+        for (const auto& [name, c] : counters) {
+            const int index = name.back() - '0';
+            std::printf("picker part search %s (%d rows): %.2fx the bare SQL\n", kSearches[index].label,
+                        static_cast<int>(c.at("rows").value), c.at("x_bare").value);
+        }
+    });
 }

@@ -237,7 +237,7 @@ int main(int argc, char** argv)
         report_invariants("before");
         return true;
     };
-    return run_writable_shop_benchmarks(argc, argv, "prepare the shop", prepare, [](const auto& counters) {
+    return run_writable_shop_benchmarks(argc, argv, "prepare the shop", prepare, [](const BenchCounters& counters) {
         const std::map<std::string, const char*> labels{
             {"BM_save_sale_lines", "saving the 10 lines of a sale with stock and price memory"},
             {"BM_audit_sale", "auditing the 10-line sale"},
