@@ -1,7 +1,8 @@
 #pragma once
 // What the benchmarks of the program's routines share: a session on a working
 // copy of the large shop, prompts printed instead of shown, the bare SQL
-// runner the routines are measured against and the main() around them.
+// runner the routines are measured against, the arithmetic of their counters
+// and the main() around them.
 
 #include "app_frame/database.h"
 #include "app_frame/prompt.h"
@@ -107,6 +108,21 @@ inline void compare_with_bare(benchmark::State& state, const std::function<bool(
 
 // The counters of each successful run of a benchmark program, by name.
 using BenchCounters = std::map<std::string, benchmark::UserCounters>;
+
+// Milliseconds per iteration of a time summed over all iterations of a run.
+inline double ms_per_iteration(const benchmark::State& state, std::chrono::steady_clock::duration total)
+{
+    return std::chrono::duration<double, std::milli>(total).count() / static_cast<double>(state.iterations());
+}
+
+// Runs the benchmarks chosen on the command line, reported on the console; the
+// counters of each successful run.
+inline BenchCounters run_benchmarks_for_ratios()
+{
+    RatioReporter reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    return reporter.counters;
+}
 
 // The end of a benchmark's main(): the benchmarks, `report` with their
 // counters, and the database closed.

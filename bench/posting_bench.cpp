@@ -10,9 +10,14 @@
 #include "app_frame/prompt.h"
 #include "app_frame/session.h"
 #include "bench/bench_session.h"
+#include "bench/ratio_reporter.h"
 #include "documents/audit.h"
 #include "documents/posting_invariants.h"
 #include "documents/stock_levels.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QTemporaryDir>
 
 #include <benchmark/benchmark.h>
 #include <sqlite3.h>
@@ -231,21 +236,29 @@ void report_invariants(const char* when)
 
 int main(int argc, char** argv)
 {
-    const auto prepare = [] {
-        if (!prepare_shop())
-            return false;
-        report_invariants("before");
-        return true;
+    QCoreApplication app(argc, argv);
+    benchmark::Initialize(&argc, argv);
+
+    QTemporaryDir home;
+    if (!open_writable_bench_session(home))
+        return 1;
+    if (!prepare_shop()) {
+        std::fprintf(stderr, "cannot prepare the shop: %s\n", qPrintable(g_database.last_error()));
+        return 1;
+    }
+    report_invariants("before");
+
+    RatioReporter reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    const std::map<std::string, const char*> labels{
+        {"BM_save_sale_lines", "saving the 10 lines of a sale with stock and price memory"},
+        {"BM_audit_sale", "auditing the 10-line sale"},
+        {"BM_unaudit_sale", "un-auditing the 10-line sale"},
     };
-    return run_writable_shop_benchmarks(argc, argv, "prepare the shop", prepare, [](const BenchCounters& counters) {
-        const std::map<std::string, const char*> labels{
-            {"BM_save_sale_lines", "saving the 10 lines of a sale with stock and price memory"},
-            {"BM_audit_sale", "auditing the 10-line sale"},
-            {"BM_unaudit_sale", "un-auditing the 10-line sale"},
-        };
-        for (const auto& [name, c] : counters)
-            std::printf("%s: %.2fx the bare SQL\n", labels.count(name) ? labels.at(name) : name.c_str(),
-                        c.at("x_bare").value);
-        report_invariants("after");
-    });
+    for (const auto& [name, c] : reporter.counters)
+        std::printf("%s: %.2fx the bare SQL\n", labels.count(name) ? labels.at(name) : name.c_str(),
+                    c.at("x_bare").value);
+    report_invariants("after");
+    g_database.close();
+    return 0;
 }
