@@ -7,8 +7,10 @@
 #include "app_frame/spreadsheet_export.h"
 #include "finance/account_books.h"
 
+#include <QAction>
 #include <QHeaderView>
 #include "app_frame/data_grid.h"
+#include <QToolBar>
 
 // The shared print preview of list grids comes with the partner windows.
 #if __has_include("app_frame/grid_print.h")
