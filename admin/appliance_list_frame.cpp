@@ -4,10 +4,10 @@
 #include "app_frame/data_grid.h"
 #include "app_frame/grid_helpers.h"
 #include "app_frame/grid_print.h"
+#include "app_frame/numbered_toolbar.h"
 #include "app_frame/prompt.h"
 #include "app_frame/spreadsheet_export.h"
 
-#include <QAction>
 #include <QCoreApplication>
 #include <QHBoxLayout>
 #include <QHeaderView>
@@ -32,20 +32,13 @@ ApplianceListFrame::ApplianceListFrame(const QString& title, const QStringList& 
     outer->setContentsMargins(0, 0, 0, 0);
     outer->setSpacing(0);
 
-    toolbar_ = new QToolBar(this);
-    toolbar_->setObjectName(QStringLiteral("工具条1"));
-    toolbar_->setToolButtonStyle(Qt::ToolButtonTextOnly);
-    for (int i = 0; i < toolbar_captions.size(); ++i) {
-        if (toolbar_captions[i].isEmpty()) {
-            toolbar_->addSeparator();
-            continue;
-        }
-        QAction* a = toolbar_->addAction(toolbar_captions[i]);
-        if (i < toolbar_actions.size() && toolbar_actions[i])
-            connect(a, &QAction::triggered, this, toolbar_actions[i]);
-        if (toolbar_captions[i] == QLatin1String("导出"))
-            a->setToolTip(QStringLiteral("导出数据"));
-    }
+    QList<ToolbarItem> items;
+    for (const QString& caption : toolbar_captions)
+        items.append(ToolbarItem(caption, caption == QLatin1String("导出") ? QStringLiteral("导出数据") : QString()));
+    toolbar_ = make_numbered_toolbar(this, QStringLiteral("工具条1"), items, [toolbar_actions](int index) {
+        if (index < toolbar_actions.size() && toolbar_actions[index])
+            toolbar_actions[index]();
+    });
     outer->addWidget(toolbar_);
 
     auto* body = new QHBoxLayout;

@@ -1,6 +1,7 @@
 #include "admin/partner_list_window.h"
 
 #include "admin/partner_conditions.h"
+#include "app_frame/category_tree_menu.h"
 #include "app_frame/code_tree.h"
 #include "app_frame/column_definition.h"
 #include "app_frame/data_grid.h"
@@ -44,15 +45,6 @@ QPointer<PartnerListWindow>& open_instance()
 {
     static QPointer<PartnerListWindow> window;
     return window;
-}
-
-const QStringList& category_captions()
-{
-    static const QStringList captions{QStringLiteral("新增同级分类"), QStringLiteral("新增下级分类"),
-                                      QStringLiteral("重命名"),       QStringLiteral("删除"),
-                                      QStringLiteral("移动..."),      QStringLiteral("向上移动"),
-                                      QStringLiteral("向下移动")};
-    return captions;
 }
 
 bool is_category(const QString& code)
@@ -172,10 +164,10 @@ void PartnerListWindow::build()
         [this] { start_category_rename(); },  [this] { delete_partner_category(); },
         [this] { move_partner_category(); }, [this] { move_category_up(); },
         [this] { move_category_down(); }};
-    for (int i = 0; i < category_captions().size(); ++i) {
+    for (int i = 0; i < category_menu_captions().size(); ++i) {
         if (i == 5)
             category_menu_->addSeparator();
-        QAction* a = category_menu_->addAction(category_captions()[i]);
+        QAction* a = category_menu_->addAction(category_menu_captions()[i]);
         connect(a, &QAction::triggered, this, category_handlers[i]);
     }
     category_menu_->addSeparator();
@@ -244,18 +236,15 @@ void PartnerListWindow::reload_partner_tree()
 
 bool PartnerListWindow::select_category(const QString& code)
 {
-    for (QTreeWidgetItem* item : tree_items_in_order(tree_))
-        if (tree_item_code(item) == code) {
-            tree_->setCurrentItem(item);
-            return true;
-        }
-    return false;
+    QTreeWidgetItem* item = find_tree_item(tree_, code);
+    if (item)
+        tree_->setCurrentItem(item);
+    return item != nullptr;
 }
 
 QString PartnerListWindow::current_category_code() const
 {
-    QTreeWidgetItem* item = tree_->currentItem();
-    return item ? tree_item_code(item) : QString();
+    return current_tree_code(tree_);
 }
 
 int PartnerListWindow::current_category_position() const
@@ -383,21 +372,12 @@ QAction* PartnerListWindow::category_action(const QString& caption) const
 
 void PartnerListWindow::prepare_category_menu()
 {
-    for (const QString& caption : category_captions())
-        category_action(caption)->setEnabled(false);
+    const auto action = [this](const QString& caption) { return category_action(caption); };
     QTreeWidgetItem* item = tree_->currentItem();
-    if (!item)
-        return;
-    const QString code = tree_item_code(item);
-    if (is_category(code)) {
-        for (int i = 0; i < 5; ++i)
-            category_action(category_captions()[i])->setEnabled(true);
-    } else if (code == QLatin1String("-1")) {
-        category_action(QStringLiteral("新增下级分类"))->setEnabled(true);
-    }
-    if (item->childCount() > 0)
-        category_action(QStringLiteral("删除"))->setEnabled(false);
-    if (!is_category(code))
+    const QString code = item ? tree_item_code(item) : QString();
+    const bool category = is_category(code);  // false without a node
+    enable_category_menu(action, item, category);
+    if (!category)
         return;
 
     // Up and down by the node's place among its siblings.
@@ -411,15 +391,7 @@ void PartnerListWindow::prepare_category_menu()
     const double order = own.number(QStringLiteral("PX"));
     const QString parent = own.text(QStringLiteral("FXMBH"));
     own.close();
-    RecordSet range;
-    if (!range.open(QStringLiteral("select max(PX) as max, min(PX) as min from khlbsj where FXMBH=?"), {parent})) {
-        show_db_error(kTreeTable, QString());
-        return;
-    }
-    if (!range.next())
-        return;
-    category_action(QStringLiteral("向下移动"))->setEnabled(order < range.number(QStringLiteral("max")));
-    category_action(QStringLiteral("向上移动"))->setEnabled(order > range.number(QStringLiteral("min")));
+    enable_sibling_moves(action, kTreeTable, order, parent, QString());
 }
 
 void PartnerListWindow::add_partner_category(int mode)

@@ -124,6 +124,20 @@ QString tree_item_code(const QTreeWidgetItem* item)
     return code_text(tree_item_data(item));
 }
 
+QString current_tree_code(const QTreeWidget* tree)
+{
+    const QTreeWidgetItem* item = tree->currentItem();
+    return item ? tree_item_code(item) : QString();
+}
+
+QTreeWidgetItem* find_tree_item(QTreeWidget* tree, const QString& code)
+{
+    for (QTreeWidgetItemIterator it(tree); *it; ++it)
+        if (tree_item_code(*it) == code)
+            return *it;
+    return nullptr;
+}
+
 int tree_item_image(const QTreeWidgetItem* item)
 {
     return item ? item->data(0, kTreeImageRole).toInt() : 0;

@@ -36,6 +36,10 @@ double tree_item_data(const QTreeWidgetItem* item);
 QList<QTreeWidgetItem*> tree_items_in_order(QTreeWidget* tree);
 // The data as the code text it stands for ("12", "-1").
 QString tree_item_code(const QTreeWidgetItem* item);
+// The code of the tree's current item; "" when there is none.
+QString current_tree_code(const QTreeWidget* tree);
+// The first item in display order with that code; nullptr when there is none.
+QTreeWidgetItem* find_tree_item(QTreeWidget* tree, const QString& code);
 int tree_item_image(const QTreeWidgetItem* item);
 void set_tree_item_image(QTreeWidgetItem* item, int image);
 

@@ -1,13 +1,17 @@
 #pragma once
 // What the benchmarks of the program's routines share: a session on a working
-// copy of the large shop, prompts printed instead of shown, and the bare SQL
-// runner the routines are measured against.
+// copy of the large shop, prompts printed instead of shown, the bare SQL
+// runner the routines are measured against, the arithmetic of their counters
+// and the main() around them.
 
 #include "app_frame/database.h"
 #include "app_frame/prompt.h"
 #include "app_frame/session.h"
 #include "bench/large_shop.h"
+#include "bench/ratio_reporter.h"
 
+#include <QApplication>
+#include <QCoreApplication>
 #include <QDir>
 #include <QTemporaryDir>
 
@@ -17,22 +21,29 @@
 #include <chrono>
 #include <cstdio>
 #include <functional>
+#include <map>
 #include <memory>
+#include <string>
 
 // Runs a statement as the bare SQL of a step: prepared, bound, stepped to the
-// end with every column read, finalized.
-inline void run_bare_sql(const QString& sql, const QVariantList& params = {})
+// end with every column read, finalized. The number of rows, -1 when the
+// statement failed.
+inline int run_bare_sql(const QString& sql, const QVariantList& params = {})
 {
     sqlite3_stmt* stmt = g_database.prepare(sql, params);
     if (!stmt) {
         std::fprintf(stderr, "bare statement failed: %s\n", qPrintable(g_database.last_error()));
-        return;
+        return -1;
     }
+    int rows = 0;
     const int columns = sqlite3_column_count(stmt);
-    while (sqlite3_step(stmt) == SQLITE_ROW)
+    while (sqlite3_step(stmt) == SQLITE_ROW) {
+        ++rows;
         for (int c = 0; c < columns; ++c)
             benchmark::DoNotOptimize(sqlite3_column_text(stmt, c));
+    }
     sqlite3_finalize(stmt);
+    return rows;
 }
 
 // A box a routine shows means it failed: print it instead of opening a window.
@@ -107,4 +118,71 @@ inline void compare_with_bare(benchmark::State& state, const std::function<bool(
     state.counters["program_us"] = us(program);
     state.counters["bare_us"] = us(plain);
     state.counters["x_bare"] = us(program) / us(plain);
+}
+
+// The counters of each successful run of a benchmark program, by name.
+using BenchCounters = std::map<std::string, benchmark::UserCounters>;
+
+// Milliseconds per iteration of a time summed over all iterations of a run.
+inline double ms_per_iteration(const benchmark::State& state, std::chrono::steady_clock::duration total)
+{
+    return std::chrono::duration<double, std::milli>(total).count() / static_cast<double>(state.iterations());
+}
+
+// Runs the benchmarks chosen on the command line, reported on the console; the
+// counters of each successful run.
+inline BenchCounters run_benchmarks_for_ratios()
+{
+    RatioReporter reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    return reporter.counters;
+}
+
+// The end of a benchmark's main(): the benchmarks, `report` with their
+// counters, and the database closed.
+inline int run_and_report_benchmarks(const std::function<void(const BenchCounters&)>& report)
+{
+    report(run_benchmarks_for_ratios());
+    g_database.close();
+    return 0;
+}
+
+// The main() of a benchmark on a writable copy of the large shop: the
+// application, benchmark's flags and the session
+// (open_writable_bench_session), then `prepare` (false ends with 1 after
+// printing "cannot <preparing>: <database error>") and
+// run_and_report_benchmarks.
+inline int run_writable_shop_benchmarks(int argc, char** argv, const char* preparing,
+                                        const std::function<bool()>& prepare,
+                                        const std::function<void(const BenchCounters&)>& report)
+{
+    QCoreApplication app(argc, argv);
+    benchmark::Initialize(&argc, argv);
+
+    QTemporaryDir home;
+    if (!open_writable_bench_session(home))
+        return 1;
+    if (!prepare()) {
+        std::fprintf(stderr, "cannot %s: %s\n", preparing, qPrintable(g_database.last_error()));
+        return 1;
+    }
+    return run_and_report_benchmarks(report);
+}
+
+// The main() of a benchmark of windows on the large shop opened read-only: an
+// offscreen widget application, benchmark's flags and the session
+// (open_large_shop_session), then `introduce` (it prints what the shop holds)
+// and run_and_report_benchmarks.
+inline int run_shop_window_benchmarks(int argc, char** argv, const std::function<void()>& introduce,
+                                      const std::function<void(const BenchCounters&)>& report)
+{
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    benchmark::Initialize(&argc, argv);
+
+    QTemporaryDir home;
+    if (!open_large_shop_session(home.path()))
+        return 1;
+    introduce();
+    return run_and_report_benchmarks(report);
 }

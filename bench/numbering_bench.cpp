@@ -10,12 +10,7 @@
 #include "app_frame/prompt.h"
 #include "app_frame/session.h"
 #include "bench/bench_session.h"
-#include "bench/ratio_reporter.h"
 #include "documents/numbering.h"
-
-#include <QCoreApplication>
-#include <QDir>
-#include <QTemporaryDir>
 
 #include <benchmark/benchmark.h>
 #include <sqlite3.h>
@@ -74,27 +69,19 @@ BENCHMARK(BM_next_document_number)->Arg(0)->Arg(3)->Unit(benchmark::kMicrosecond
 
 int main(int argc, char** argv)
 {
-    QCoreApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-
-    QTemporaryDir home;
-    if (!open_writable_bench_session(home))
-        return 1;
-    RecordSet rs;
-    if (!rs.open(QStringLiteral("select count(*) from wxsj where KID=?"), {kOrderKind}) || !rs.next()) {
-        std::fprintf(stderr, "cannot count the orders: %s\n", qPrintable(g_database.last_error()));
-        return 1;
-    }
-    g_orders = static_cast<qint64>(rs.number(0));
-    rs.close();
-    std::printf("repair orders: %lld, numbers like %s\n", static_cast<long long>(g_orders),
-                qPrintable(next_document_number(kOrderKind)));
-
-    RatioReporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
-    for (const auto& [name, c] : reporter.counters)
-        std::printf("next_document_number of the repair orders, %s: %.2fx the bare SQL\n",
-                    name.back() == '0' ? "first serial free" : "three serials taken", c.at("x_bare").value);
-    g_database.close();
-    return 0;
+    const auto count_orders = [] {
+        RecordSet rs;
+        if (!rs.open(QStringLiteral("select count(*) from wxsj where KID=?"), {kOrderKind}) || !rs.next())
+            return false;
+        g_orders = static_cast<qint64>(rs.number(0));
+        rs.close();
+        std::printf("repair orders: %lld, numbers like %s\n", static_cast<long long>(g_orders),
+                    qPrintable(next_document_number(kOrderKind)));
+        return true;
+    };
+    return run_writable_shop_benchmarks(argc, argv, "count the orders", count_orders, [](const BenchCounters& counters) {
+        for (const auto& [name, c] : counters)
+            std::printf("next_document_number of the repair orders, %s: %.2fx the bare SQL\n",
+                        name.back() == '0' ? "first serial free" : "three serials taken", c.at("x_bare").value);
+    });
 }

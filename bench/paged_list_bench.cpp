@@ -9,6 +9,7 @@
 #include "app_frame/database.h"
 #include "app_frame/paged_list.h"
 #include "app_frame/session.h"
+#include "bench/bench_session.h"
 #include "bench/large_shop.h"
 #include "bench/ratio_reporter.h"
 
@@ -19,7 +20,6 @@
 #include <QTemporaryDir>
 
 #include <benchmark/benchmark.h>
-#include <sqlite3.h>
 
 #include <chrono>
 #include <cstdio>
@@ -42,19 +42,6 @@ int total_orders()
 int page_offset(const benchmark::State& state)
 {
     return state.range(0) == 0 ? 0 : (total_orders() / 500 - 1) * 500;
-}
-
-void step_all(const QString& sql, const QVariantList& params, bool read_columns)
-{
-    sqlite3_stmt* stmt = g_database.prepare(sql, params);
-    if (!stmt)
-        return;
-    const int columns = sqlite3_column_count(stmt);
-    while (sqlite3_step(stmt) == SQLITE_ROW)
-        if (read_columns)
-            for (int c = 0; c < columns; ++c)
-                benchmark::DoNotOptimize(sqlite3_column_text(stmt, c));
-    sqlite3_finalize(stmt);
 }
 
 // The page query load_paged_grid runs for the list's columns.
@@ -94,10 +81,10 @@ void BM_repair_list_page(benchmark::State& state)
         const int shown = load_paged_grid(g_database, QStringLiteral("wxsj"), &grid, condition, fields, {}, offset,
                                           &previous, &next, &label);
         const auto t1 = Clock::now();
-        step_all(QStringLiteral("select count(*) from wxsj where KID = '1' "), {}, true);
-        step_all(page, {offset, 500}, true);
+        run_bare_sql(QStringLiteral("select count(*) from wxsj where KID = '1' "));
+        run_bare_sql(page, {offset, 500});
         const auto t2 = Clock::now();
-        step_all(page, {offset, 500}, true);
+        run_bare_sql(page, {offset, 500});
         const auto t3 = Clock::now();
         load += t1 - t0;
         bare += t2 - t1;
@@ -105,13 +92,11 @@ void BM_repair_list_page(benchmark::State& state)
         if (shown != offset || grid.rowCount() != 501)
             state.SkipWithError("the page was not shown");
     }
-    const double n = static_cast<double>(state.iterations());
-    const auto ms = [n](Clock::duration d) { return std::chrono::duration<double, std::milli>(d).count() / n; };
-    state.counters["load_ms"] = ms(load);
-    state.counters["bare_ms"] = ms(bare);
-    state.counters["page_ms"] = ms(bare_page);
-    state.counters["x_bare"] = ms(load) / ms(bare);
-    state.counters["x_page"] = ms(load) / ms(bare_page);
+    state.counters["load_ms"] = ms_per_iteration(state, load);
+    state.counters["bare_ms"] = ms_per_iteration(state, bare);
+    state.counters["page_ms"] = ms_per_iteration(state, bare_page);
+    state.counters["x_bare"] = ms_per_iteration(state, load) / ms_per_iteration(state, bare);
+    state.counters["x_page"] = ms_per_iteration(state, load) / ms_per_iteration(state, bare_page);
 }
 
 BENCHMARK(BM_repair_list_page)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
@@ -120,21 +105,13 @@ BENCHMARK(BM_repair_list_page)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 
 int main(int argc, char** argv)
 {
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-
-    QTemporaryDir home;
-    if (!open_large_shop_session(home.path()))
-        return 1;
-    std::printf("repair orders: %d\n", total_orders());
-
-    RatioReporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
-    for (const auto& [name, c] : reporter.counters)
-        std::printf("load_paged_grid, 500 rows %s: %.2fx the bare count and page query (%.2fx the page query alone)\n",
+    return run_shop_window_benchmarks(
+        argc, argv, [] { std::printf("repair orders: %d\n", total_orders()); },
+        [](const BenchCounters& counters) {
+            for (const auto& [name, c] : counters)
+                std::printf(
+                    "load_paged_grid, 500 rows %s: %.2fx the bare count and page query (%.2fx the page query alone)\n",
                     name.back() == '0' ? "at offset 0" : "on the last page", c.at("x_bare").value,
                     c.at("x_page").value);
-    g_database.close();
-    return 0;
+        });
 }

@@ -8,6 +8,7 @@
 #include "app_frame/data_grid.h"
 #include "app_frame/database.h"
 #include "app_frame/session.h"
+#include "bench/bench_session.h"
 #include "bench/large_shop.h"
 #include "bench/ratio_reporter.h"
 
@@ -17,7 +18,6 @@
 #include <QTemporaryDir>
 
 #include <benchmark/benchmark.h>
-#include <sqlite3.h>
 
 #include <chrono>
 #include <cstdio>
@@ -35,22 +35,6 @@ PartnerListWindow* list_window()
     if (!g_window)
         g_window = std::make_unique<PartnerListWindow>();
     return g_window.get();
-}
-
-int step_all(const QString& sql, const QVariantList& params)
-{
-    sqlite3_stmt* stmt = g_database.prepare(sql, params);
-    if (!stmt)
-        return -1;
-    int rows = 0;
-    const int columns = sqlite3_column_count(stmt);
-    while (sqlite3_step(stmt) == SQLITE_ROW) {
-        ++rows;
-        for (int c = 0; c < columns; ++c)
-            benchmark::DoNotOptimize(sqlite3_column_text(stmt, c));
-    }
-    sqlite3_finalize(stmt);
-    return rows;
 }
 
 // The page query of the list's columns for the condition.
@@ -83,20 +67,18 @@ void BM_partner_quick_search(benchmark::State& state)
         const auto t0 = Clock::now();
         window->quick_search_partners();
         const auto t1 = Clock::now();
-        step_all(count, {});
-        found = step_all(page, {0, 500});
+        run_bare_sql(count);
+        found = run_bare_sql(page, {0, 500});
         const auto t2 = Clock::now();
         search += t1 - t0;
         bare += t2 - t1;
         if (window->grid()->rowCount() != found + 1 || found == 0)
             state.SkipWithError("the search did not show the rows of the bare query");
     }
-    const double n = static_cast<double>(state.iterations());
-    const auto ms = [n](Clock::duration d) { return std::chrono::duration<double, std::milli>(d).count() / n; };
     state.counters["rows"] = found;
-    state.counters["search_ms"] = ms(search);
-    state.counters["bare_ms"] = ms(bare);
-    state.counters["x_bare"] = ms(search) / ms(bare);
+    state.counters["search_ms"] = ms_per_iteration(state, search);
+    state.counters["bare_ms"] = ms_per_iteration(state, bare);
+    state.counters["x_bare"] = ms_per_iteration(state, search) / ms_per_iteration(state, bare);
 }
 
 BENCHMARK(BM_partner_quick_search)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
@@ -105,28 +87,19 @@ BENCHMARK(BM_partner_quick_search)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond
 
 int main(int argc, char** argv)
 {
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-
-    QTemporaryDir home;
-    if (!open_large_shop_session(home.path()))
-        return 1;
-    RecordSet partners;
-    if (partners.open(QStringLiteral("select count(*) from khsj")) && partners.next())
-        std::printf("partners: %d\n", static_cast<int>(partners.number(0)));
-    partners.close();
-
-    RatioReporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
-    g_window.reset();
-    for (const auto& [name, c] : reporter.counters) {
-        const bool phone = name.back() == '1';
-        std::printf("quick search of partners for %s \"%s\", first page (%d rows): %.2fx the bare SQL\n",
-                    phone ? "a telephone fragment" : "a name fragment",
-                    kFragments[phone ? 1 : 0].toUtf8().constData(), static_cast<int>(c.at("rows").value),
-                    c.at("x_bare").value);
-    }
-    g_database.close();
-    return 0;
+    const auto count_partners = [] {
+        RecordSet partners;
+        if (partners.open(QStringLiteral("select count(*) from khsj")) && partners.next())
+            std::printf("partners: %d\n", static_cast<int>(partners.number(0)));
+    };
+    return run_shop_window_benchmarks(argc, argv, count_partners, [](const BenchCounters& counters) {
+        g_window.reset();
+        for (const auto& [name, c] : counters) {
+            const bool phone = name.back() == '1';
+            std::printf("quick search of partners for %s \"%s\", first page (%d rows): %.2fx the bare SQL\n",
+                        phone ? "a telephone fragment" : "a name fragment",
+                        kFragments[phone ? 1 : 0].toUtf8().constData(), static_cast<int>(c.at("rows").value),
+                        c.at("x_bare").value);
+        }
+    });
 }

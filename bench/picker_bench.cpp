@@ -7,6 +7,7 @@
 #include "app_frame/database.h"
 #include "app_frame/picker_search.h"
 #include "app_frame/session.h"
+#include "bench/bench_session.h"
 #include "bench/large_shop.h"
 #include "bench/ratio_reporter.h"
 
@@ -83,12 +84,10 @@ void BM_part_search(benchmark::State& state)
         if (!r.ok || rows < 0)
             state.SkipWithError("the search failed");
     }
-    const double n = static_cast<double>(state.iterations());
-    const auto ms = [n](Clock::duration d) { return std::chrono::duration<double, std::milli>(d).count() / n; };
     state.counters["rows"] = static_cast<double>(found);
-    state.counters["search_ms"] = ms(routine);
-    state.counters["bare_ms"] = ms(bare_time);
-    state.counters["x_bare"] = ms(routine) / ms(bare_time);
+    state.counters["search_ms"] = ms_per_iteration(state, routine);
+    state.counters["bare_ms"] = ms_per_iteration(state, bare_time);
+    state.counters["x_bare"] = ms_per_iteration(state, routine) / ms_per_iteration(state, bare_time);
 }
 
 BENCHMARK(BM_part_search)->DenseRange(0, 2)->Unit(benchmark::kMillisecond);
@@ -110,13 +109,11 @@ int main(int argc, char** argv)
         return 1;
     }
 
-    RatioReporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
-    for (const auto& [name, c] : reporter.counters) {
-        const int index = name.back() - '0';
-        std::printf("picker part search %s (%d rows): %.2fx the bare SQL\n", kSearches[index].label,
-                    static_cast<int>(c.at("rows").value), c.at("x_bare").value);
-    }
-    g_database.close();
-    return 0;
+    return run_and_report_benchmarks([](const BenchCounters& counters) {
+        for (const auto& [name, c] : counters) {
+            const int index = name.back() - '0';
+            std::printf("picker part search %s (%d rows): %.2fx the bare SQL\n", kSearches[index].label,
+                        static_cast<int>(c.at("rows").value), c.at("x_bare").value);
+        }
+    });
 }

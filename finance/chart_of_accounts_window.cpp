@@ -17,7 +17,6 @@
 #include <QPushButton>
 #include <QTabBar>
 #include <QTreeWidget>
-#include <QTreeWidgetItemIterator>
 #include <QVBoxLayout>
 
 namespace {
@@ -111,16 +110,12 @@ void ChartOfAccountsWindow::fill_chart_tree()
 
 QString ChartOfAccountsWindow::current_key() const
 {
-    QTreeWidgetItem* item = tree_->currentItem();
-    return item ? tree_item_code(item) : QString();
+    return current_tree_code(tree_);
 }
 
 QTreeWidgetItem* ChartOfAccountsWindow::find_item(const QString& key) const
 {
-    for (QTreeWidgetItemIterator it(tree_); *it; ++it)
-        if (tree_item_code(*it) == key)
-            return *it;
-    return nullptr;
+    return find_tree_item(tree_, key);
 }
 
 void ChartOfAccountsWindow::show_subject_balance()

@@ -1,9 +1,9 @@
 #pragma once
-// What the finance windows share: the numbered toolbar, the grid print, the
+// What the finance windows share: the master-list toolbar, the grid print, the
 // date range asked before a ledger opens, and the ledger hand-over.
 
-#include <QList>
-#include <QPair>
+#include "app_frame/numbered_toolbar.h"
+
 #include <QString>
 
 #include <functional>
@@ -13,15 +13,6 @@ class QDate;
 class QDateEdit;
 class QToolBar;
 class QWidget;
-
-// One toolbar item: caption and tip; an empty caption is a separator.
-using ToolbarItem = QPair<QString, QString>;
-
-// A toolbar whose items are numbered from 0, separators included; a click calls
-// the handler with the item's number. Each action is named after its trimmed
-// caption.
-QToolBar* make_numbered_toolbar(QWidget* parent, const QString& name, const QList<ToolbarItem>& items,
-                                const std::function<void(int)>& clicked);
 
 // The toolbar of the master-data lists: 1 " 新增 ", 2 the edit caption, 3 " 删除",
 // 5 导出, 6 打印, 8 关闭; 0, 4 and 7 are separators.

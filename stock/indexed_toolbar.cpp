@@ -1,26 +1,23 @@
 #include "stock/indexed_toolbar.h"
 
+#include "app_frame/numbered_toolbar.h"
+
 #include <QAction>
 #include <QToolBar>
 
 QToolBar* make_indexed_toolbar(QWidget* owner, const QList<const char16_t*>& captions,
                                const std::function<void(int)>& clicked)
 {
-    auto* toolbar = new QToolBar(owner);
-    toolbar->setObjectName(QStringLiteral("工具条1"));
-    toolbar->setToolButtonStyle(Qt::ToolButtonTextOnly);
-    for (int i = 0; i < captions.size(); ++i) {
-        if (!captions[i]) {
-            toolbar->addSeparator();
+    QList<ToolbarItem> items;
+    for (const char16_t* caption : captions) {
+        if (!caption) {
+            items.append(ToolbarItem());
             continue;
         }
-        const QString caption = QString::fromUtf16(captions[i]);
-        QAction* action = toolbar->addAction(caption, owner, [clicked, i] { clicked(i); });
-        action->setObjectName(caption.trimmed());
-        if (caption == QStringLiteral("导出"))
-            action->setToolTip(QStringLiteral("导出数据"));
+        const QString text = QString::fromUtf16(caption);
+        items.append(ToolbarItem(text, text == QStringLiteral("导出") ? QStringLiteral("导出数据") : QString()));
     }
-    return toolbar;
+    return make_numbered_toolbar(owner, QStringLiteral("工具条1"), items, clicked);
 }
 
 QToolBar* make_query_print_export_toolbar(QWidget* owner, const std::function<void(int)>& clicked)

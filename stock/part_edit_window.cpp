@@ -242,12 +242,10 @@ bool PartEditWindow::load_part_form()
 
 void PartEditWindow::tick_category(const QString& code, bool ticked)
 {
-    for (QTreeWidgetItemIterator it(tree_); *it; ++it)
-        if (tree_item_code(*it) == code) {
-            (*it)->setCheckState(0, ticked ? Qt::Checked : Qt::Unchecked);
-            tree_->setCurrentItem(*it);
-            return;
-        }
+    if (QTreeWidgetItem* item = find_tree_item(tree_, code)) {
+        item->setCheckState(0, ticked ? Qt::Checked : Qt::Unchecked);
+        tree_->setCurrentItem(item);
+    }
 }
 
 PartRecord PartEditWindow::form_record() const

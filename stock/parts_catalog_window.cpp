@@ -1,5 +1,6 @@
 #include "stock/parts_catalog_window.h"
 
+#include "app_frame/category_tree_menu.h"
 #include "app_frame/code_tree.h"
 #include "app_frame/column_definition.h"
 #include "app_frame/data_grid.h"
@@ -30,7 +31,6 @@
 #include <QSplitter>
 #include <QTabWidget>
 #include <QToolBar>
-#include <QTreeWidgetItemIterator>
 #include <QVBoxLayout>
 
 // The shared print preview of list grids comes with the partner windows.
@@ -208,16 +208,7 @@ QAction* PartsCatalogWindow::category_action(const QString& text) const
 
 QString PartsCatalogWindow::current_category_code() const
 {
-    QTreeWidgetItem* item = tree_->currentItem();
-    return item ? tree_item_code(item) : QString();
-}
-
-QTreeWidgetItem* PartsCatalogWindow::find_node(const QString& code) const
-{
-    for (QTreeWidgetItemIterator it(tree_); *it; ++it)
-        if (tree_item_code(*it) == code)
-            return *it;
-    return nullptr;
+    return current_tree_code(tree_);
 }
 
 void PartsCatalogWindow::reload_part_category_tree()
@@ -229,7 +220,7 @@ void PartsCatalogWindow::reload_part_category_tree()
         tree_->expandAll();
         tree_->setCurrentItem(nullptr);
     }
-    QTreeWidgetItem* item = remembered.isEmpty() ? nullptr : find_node(remembered);
+    QTreeWidgetItem* item = remembered.isEmpty() ? nullptr : find_tree_item(tree_, remembered);
     if (!item) {
         QTreeWidgetItem* root = tree_->topLevelItem(0);
         item = root && root->childCount() > 0 ? root->child(0) : nullptr;
@@ -284,33 +275,15 @@ void PartsCatalogWindow::show_next_page()
 void PartsCatalogWindow::prepare_category_menu()
 {
     WaitCursor wait;
-    for (const char16_t* text : {u"新增同级分类", u"新增下级分类", u"重命名", u"删除", u"移动...", u"向上移动", u"向下移动"})
-        category_action(QString::fromUtf16(text))->setEnabled(false);
+    const auto action = [this](const QString& text) { return category_action(text); };
     QTreeWidgetItem* item = tree_->currentItem();
-    if (!item)
-        return;
-    const QString code = tree_item_code(item);
-    if (is_category(code)) {
-        for (const char16_t* text : {u"新增同级分类", u"新增下级分类", u"重命名", u"删除", u"移动..."})
-            category_action(QString::fromUtf16(text))->setEnabled(true);
-    } else if (code == QStringLiteral("-1")) {
-        category_action(QStringLiteral("新增下级分类"))->setEnabled(true);
-    }
-    if (item->childCount() > 0)
-        category_action(QStringLiteral("删除"))->setEnabled(false);
-    if (!is_category(code) || !item->parent())
+    const QString code = item ? tree_item_code(item) : QString();
+    const bool category = is_category(code);  // false without a node
+    enable_category_menu(action, item, category);
+    if (!category || !item->parent())
         return;
     const double order = text_to_number(read_field_by_key(kCategories, QStringLiteral("PX"), code, QStringLiteral("XMBH")));
-    RecordSet rs;
-    if (!rs.open(QStringLiteral("select max(PX) as max, min(PX) as min from pjlbsj where FXMBH=?"),
-                 {tree_item_code(item->parent())})) {
-        show_db_error(kCategories, QStringLiteral("数据查询出错啦！"));
-        return;
-    }
-    if (!rs.next())
-        return;
-    category_action(QStringLiteral("向下移动"))->setEnabled(order < rs.number(QStringLiteral("max")));
-    category_action(QStringLiteral("向上移动"))->setEnabled(order > rs.number(QStringLiteral("min")));
+    enable_sibling_moves(action, kCategories, order, tree_item_code(item->parent()), QStringLiteral("数据查询出错啦！"));
 }
 
 bool PartsCatalogWindow::rename_part_category(QTreeWidgetItem* item, const QString& name)

@@ -75,7 +75,6 @@ private:
     void show_page(int offset);
     // The current row's part ID, or "" without a current row.
     QString current_part_id() const;
-    QTreeWidgetItem* find_node(const QString& code) const;
 
     CodeTreeWidget* tree_ = nullptr;
     DataGrid* grid_ = nullptr;

@@ -1,0 +1,23 @@
+#include "app_frame/numbered_toolbar.h"
+
+#include <QAction>
+#include <QToolBar>
+
+QToolBar* make_numbered_toolbar(QWidget* parent, const QString& name, const QList<ToolbarItem>& items,
+                                const std::function<void(int)>& clicked)
+{
+    auto* toolbar = new QToolBar(parent);
+    toolbar->setObjectName(name);
+    toolbar->setToolButtonStyle(Qt::ToolButtonTextOnly);
+    for (int i = 0; i < items.size(); ++i) {
+        if (items[i].first.isEmpty()) {
+            toolbar->addSeparator();
+            continue;
+        }
+        QAction* action = toolbar->addAction(items[i].first, parent, [clicked, i] { clicked(i); });
+        action->setObjectName(items[i].first.trimmed());
+        if (!items[i].second.isEmpty())
+            action->setToolTip(items[i].second);
+    }
+    return toolbar;
+}
