@@ -53,3 +53,17 @@ bool adjust_balance(const QString& table, const QString& row_id, const QString& 
         return show_db_error(table, QStringLiteral("数据更新出错啦！"));
     return true;
 }
+
+bool run_document_transaction(const std::function<bool()>& step)
+{
+    if (!g_database.begin_transaction())
+        return show_db_error(QStringLiteral("wxsj"), QStringLiteral("数据保存出错啦！"));
+    const bool done = step();
+    if (!done || !g_database.commit_transaction()) {
+        if (done)
+            show_db_error(QStringLiteral("wxsj"), QStringLiteral("数据保存出错啦！"));
+        g_database.rollback_transaction();
+        return false;
+    }
+    return true;
+}

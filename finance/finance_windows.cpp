@@ -5,6 +5,7 @@
 #include "finance/chart_of_accounts_window.h"
 #include "finance/income_expense_category_window.h"
 #include "finance/income_expense_list_window.h"
+#include "finance/receipt_payment_window.h"
 #include "finance/subject_edit_window.h"
 
 void register_finance_windows()
@@ -15,4 +16,5 @@ void register_finance_windows()
     register_chart_of_accounts_window();
     register_account_ledger_window();
     register_income_expense_list_window();
+    register_receipt_payment_window();
 }

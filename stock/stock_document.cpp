@@ -9,6 +9,7 @@
 #include "app_frame/rights.h"
 #include "app_frame/session.h"
 #include "documents/detail_lines.h"
+#include "documents/ledger.h"
 #include "documents/numbering.h"
 #include "documents/open_document.h"
 #include "documents/posting_rules.h"
@@ -139,22 +140,6 @@ bool write_document(StockDocument& doc, DocumentKind& kind, QString& new_id)
     return !doc.audit_on_save || audit_document(stored_audit_request(id));
 }
 
-// Runs the step in one transaction: BEGIN and COMMIT checked, any failure
-// rolled back (the failing step has shown its box).
-bool in_transaction(const std::function<bool()>& step)
-{
-    if (!g_database.begin_transaction())
-        return show_db_error(QStringLiteral("wxsj"), QStringLiteral("数据保存出错啦！"));
-    const bool done = step();
-    if (!done || !g_database.commit_transaction()) {
-        if (done)
-            show_db_error(QStringLiteral("wxsj"), QStringLiteral("数据保存出错啦！"));
-        g_database.rollback_transaction();
-        return false;
-    }
-    return true;
-}
-
 } // namespace
 
 bool is_chosen_id(const QString& id)
@@ -277,7 +262,7 @@ bool save_stock_document(StockDocument& doc, StockDocumentField& field)
         return false;
 
     QString id;
-    if (!in_transaction([&] { return write_document(doc, kind, id); }))
+    if (!run_document_transaction([&] { return write_document(doc, kind, id); }))
         return false;
     doc.id = id;
     doc.state = read_field_by_key(QStringLiteral("wxsj"), QStringLiteral("SH"), id);
@@ -389,7 +374,7 @@ bool audit_stored_stock_document(const QString& document_id)
         return false;
     const bool audited_before
         = read_field_by_key(QStringLiteral("wxsj"), QStringLiteral("SH"), document_id) == kAudited;
-    return in_transaction([&] {
+    return run_document_transaction([&] {
         if (audited_before && !unaudit_document(document_id))
             return false;
         return audit_document(stored_audit_request(document_id));
@@ -400,5 +385,5 @@ bool unaudit_stored_stock_document(const QString& document_id)
 {
     if (!audit_right_granted(document_id))
         return false;
-    return in_transaction([&] { return unaudit_document(document_id); });
+    return run_document_transaction([&] { return unaudit_document(document_id); });
 }
