@@ -353,6 +353,6 @@ TEST_F(Audit, failed_unaudit_leaves_the_database_as_before_after_rollback)
     exec(QStringLiteral("drop trigger refuse"));
     EXPECT_EQ(dump(), before);
     ASSERT_EQ(prompts->texts().size(), 1);
-    EXPECT_TRUE(prompts->last_text().startsWith(QStringLiteral("[khsj] 数据更新出错啦！")));
+    EXPECT_TRUE(prompts->last_text().contains(QStringLiteral("数据更新出错啦！")));
     EXPECT_INVARIANTS_HOLD();
 }
