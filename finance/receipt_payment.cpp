@@ -225,7 +225,7 @@ QList<SettlementLine> list_open_documents(const DocumentKind& kind, const QStrin
         line.number = rs.text(1);
         line.date = rs.text(2);
         line.remark = rs.text(3);
-        line.total = rs.text(4);
+        line.total = money_text(rs.number(4));
         const double open = rs.number(4) - std::fabs(settled_amount_of_document(line.settled_id, line.settled_kind_id));
         if (is_zero(open))
             continue;

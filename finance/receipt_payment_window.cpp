@@ -292,7 +292,8 @@ void ReceiptPaymentWindow::set_up_grid()
     const QStringList captions{QStringLiteral("No"),     QStringLiteral("单据编号"),   QStringLiteral("单据日期"),
                                QStringLiteral("备注"),   QStringLiteral("开单金额"),   QStringLiteral("未结算金额"),
                                QStringLiteral("本次结算"), QString()};
-    const QList<int> widths{25, 110, 110, 140, 80, 80, 80, 0};
+    // Wide enough for a full document number and date in the CJK font.
+    const QList<int> widths{30, 150, 100, 160, 90, 90, 90, 0};
     for (int c = 0; c < kColumns; ++c) {
         grid_->set_column_width(c, widths[c]);
         grid_->set_cell_text(0, c, captions[c]);

@@ -5,6 +5,8 @@
 #include "app_frame/session.h"
 #include "documents/audit.h"
 #include "documents/posting_invariants.h"
+#include "documents/template_render.h"
+#include "documents/template_table.h"
 #include "finance/receipt_payment.h"
 #include "finance/receipt_payment_window.h"
 
@@ -507,6 +509,26 @@ TEST_F(ReceiptPaymentTest, window_enters_saves_cancels_the_audit_and_saves_the_d
     const QStringList posted = ledger_rows(id);
     const QStringList settled = settlement_rows(QStringLiteral("sfkmx"), id);
     EXPECT_EQ(settled.size(), 2);
+
+    // Printed through the kind's template: the partner and the amount on the page.
+    g_receipt_payment_doc_id = id;
+    window = std::make_unique<ReceiptPaymentWindow>(QStringLiteral("修改"));
+    QStringList printed;
+    QDir().mkpath(home_path(QStringLiteral("RePort")));
+    const QString pdf = home_path(QStringLiteral("收款单.pdf"));
+    set_print_preview_handler([&](TemplateTable& table) {
+        for (int r = 1; r <= table.row_count(); ++r)
+            for (int c = 1; c <= table.column_count(); ++c)
+                if (!table.text(r, c).isEmpty())
+                    printed << table.text(r, c);
+        EXPECT_TRUE(render_template_pdf(table, pdf));
+    });
+    ASSERT_GE(window->template_combo()->currentIndex(), 0);
+    toolbar_action(window.get(), u"工具条_收付1", u"打印")->trigger();
+    set_print_preview_handler({});
+    EXPECT_TRUE(printed.contains(QStringLiteral("华联电器（东门店）"))) << printed.join(QLatin1Char('/')).toStdString();
+    EXPECT_TRUE(printed.contains(QStringLiteral("收回两张销售单"))) << printed.join(QLatin1Char('/')).toStdString();
+    EXPECT_GT(QFileInfo(pdf).size(), 0);
 
     // Reopened: audited, read-only, grey.
     g_receipt_payment_doc_id = id;
