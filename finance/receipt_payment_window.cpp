@@ -29,7 +29,6 @@
 #include <QMenu>
 #include <QPushButton>
 #include <QToolBar>
-#include <QToolButton>
 #include <QVBoxLayout>
 
 namespace {
@@ -63,61 +62,32 @@ void ReceiptPaymentWindow::build()
     resize(900, 560);
     balloon_ = new BalloonTip(this);
 
+    const DocumentMenus menus = make_document_menus(this, commands_, [this] { audit_receipt_payment(); },
+                                                    [this] { unaudit_receipt_payment(); });
+    habit_ = menus.habit;
+    const auto navigate = [this](int index) { run_navigation_toolbar(index); };
+    const auto document = [this](int index) { run_document_toolbar(index); };
+
     // Toolbar buttons keep the indices their handlers dispatch on.
-    auto add_button = [this](QToolBar* bar, int index, const QString& caption, const QString& hint, QMenu* menu,
-                             void (ReceiptPaymentWindow::*handler)(int)) {
-        QAction* action = bar->addAction(caption);
-        action->setObjectName(caption);
-        action->setToolTip(hint.isEmpty() ? caption : hint);
-        action->setData(index);
-        connect(action, &QAction::triggered, this, [this, handler, index] { (this->*handler)(index); });
-        if (menu) {
-            action->setMenu(menu);
-            if (auto* button = qobject_cast<QToolButton*>(bar->widgetForAction(action)))
-                button->setPopupMode(QToolButton::MenuButtonPopup);
-        }
-        return action;
-    };
-
-    auto* new_menu = new QMenu(QStringLiteral("新建"), this);
-    new_menu->addAction(QStringLiteral("直接输入新单据"), this, [this] { commands_.start_new_document(); });
-    auto* print_menu = new QMenu(QStringLiteral("打印"), this);
-    print_menu->addAction(QStringLiteral("打印预览"), this, [this] { commands_.preview_document_print(); });
-    print_menu->addAction(QStringLiteral("样式设计"), this, [this] { commands_.open_template_designer(); });
-    auto* save_menu = new QMenu(QStringLiteral("保存"), this);
-    save_menu->addAction(QStringLiteral("直接保存并新建"), this, [this] { commands_.save_and_start_new(); });
-    habit_ = save_menu->addAction(QStringLiteral("习惯:保存后新建"));
-    habit_->setCheckable(true);
-    // The command flips the item itself.
-    connect(habit_, &QAction::triggered, this, [this] {
-        habit_->setChecked(!habit_->isChecked());
-        commands_.toggle_save_then_new();
-    });
-    auto* audit_menu = new QMenu(QStringLiteral("审核"), this);
-    audit_menu->addAction(QStringLiteral("审核单据"), this, [this] { audit_receipt_payment(); });
-    audit_menu->addAction(QStringLiteral("取消审核"), this, [this] { unaudit_receipt_payment(); });
-
     toolbar_ = new QToolBar(this);
     toolbar_->setObjectName(QStringLiteral("工具条_收付"));
     toolbar_->setToolButtonStyle(Qt::ToolButtonTextOnly);
-    add_button(toolbar_, 1, QStringLiteral("新建"), QStringLiteral("输入新单据"), new_menu,
-               &ReceiptPaymentWindow::run_navigation_toolbar);
+    add_document_toolbar_button(toolbar_, 1, QStringLiteral("新建"), QStringLiteral("输入新单据"), menus.new_document,
+                                navigate);
     toolbar_->addSeparator();
-    add_button(toolbar_, 3, QStringLiteral("上一张"), QString(), nullptr, &ReceiptPaymentWindow::run_navigation_toolbar);
-    add_button(toolbar_, 4, QStringLiteral("下一张"), QString(), nullptr, &ReceiptPaymentWindow::run_navigation_toolbar);
+    add_document_toolbar_button(toolbar_, 3, QStringLiteral("上一张"), QString(), nullptr, navigate);
+    add_document_toolbar_button(toolbar_, 4, QStringLiteral("下一张"), QString(), nullptr, navigate);
     toolbar_->addSeparator();
-    add_button(toolbar_, 23, QStringLiteral("关闭"), QString(), nullptr, &ReceiptPaymentWindow::run_navigation_toolbar);
+    add_document_toolbar_button(toolbar_, 23, QStringLiteral("关闭"), QString(), nullptr, navigate);
 
     toolbar1_ = new QToolBar(this);
     toolbar1_->setObjectName(QStringLiteral("工具条_收付1"));
     toolbar1_->setToolButtonStyle(Qt::ToolButtonTextOnly);
-    add_button(toolbar1_, 0, QStringLiteral("打印"), QStringLiteral("打印单据"), print_menu,
-               &ReceiptPaymentWindow::run_document_toolbar);
+    add_document_toolbar_button(toolbar1_, 0, QStringLiteral("打印"), QStringLiteral("打印单据"), menus.print, document);
     toolbar1_->addSeparator();
-    add_button(toolbar1_, 2, QStringLiteral("保存"), QStringLiteral("保存单据"), save_menu,
-               &ReceiptPaymentWindow::run_document_toolbar);
-    add_button(toolbar1_, 3, QStringLiteral("审核"), QStringLiteral("审核确认取消"), audit_menu,
-               &ReceiptPaymentWindow::run_document_toolbar);
+    add_document_toolbar_button(toolbar1_, 2, QStringLiteral("保存"), QStringLiteral("保存单据"), menus.save, document);
+    add_document_toolbar_button(toolbar1_, 3, QStringLiteral("审核"), QStringLiteral("审核确认取消"), menus.audit,
+                                document);
 
     auto combo = [this](const QString& name) {
         auto* box = new QComboBox(this);
