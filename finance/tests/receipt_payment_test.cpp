@@ -450,6 +450,10 @@ TEST_F(ReceiptPaymentTest, window_lists_partners_by_balance_and_labels_the_amoun
     EXPECT_EQ(receipt.windowTitle(), QStringLiteral("收款单"));
     EXPECT_EQ(named<QLabel>(&receipt, u"标签9")->text(), QStringLiteral("可分配金额： 0.00"));
     EXPECT_FALSE(receipt.number_box()->text().isEmpty());
+    // The operator's own staff record is the handler until Delete clears it.
+    EXPECT_EQ(receipt.handler_combo()->currentText(), QStringLiteral("李四"));
+    QTest::keyClick(receipt.handler_combo(), Qt::Key_Delete);
+    EXPECT_EQ(receipt.handler_combo()->currentIndex(), -1);
 
     g_receipt_payment_doc_kind = QStringLiteral("5");
     ReceiptPaymentWindow payment(QStringLiteral("新增"));
