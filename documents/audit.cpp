@@ -98,6 +98,44 @@ bool post_amounts(const AuditRequest& request, const DocumentKind& kind)
                              money_text(open_amount), money_direction);
 }
 
+// Deletes the document's ledger and settlement rows and takes each
+// counterparty's balance back by exactly its rows on the partner-side accounts.
+// Every posting moved a balance by those rows, up by '19' and down by '101';
+// read before they go, they take it back whatever the kind's direction
+// settings say now.
+bool take_back_postings(const QString& document_id, const DocumentKind& kind)
+{
+    RecordSet rs;
+    const QString in = fixed_account_id(FixedAccount::PartnerIn);
+    const QString out = fixed_account_id(FixedAccount::PartnerOut);
+    struct PartnerRows {
+        QString partner;
+        QString account;
+        double amount;
+    };
+    QList<PartnerRows> taken_back;
+    if (!rs.open(QStringLiteral("select DWID,ZHID,total(JE) from djfygl where DJID=? and ZHID in (?,?)"
+                                " group by DWID,ZHID order by DWID,ZHID"),
+                 {document_id, in, out}))
+        return show_db_error(QStringLiteral("djfygl"), kQueryFailed);
+    while (rs.next())
+        taken_back.append({rs.text(0), rs.text(1), rs.number(2)});
+    rs.close();
+
+    for (const QString& table : {QStringLiteral("djfygl"), QStringLiteral("sfkmx")})
+        if (!g_database.execute(QStringLiteral("delete from %1 where DJID=?").arg(table), {document_id}))
+            return show_db_error(table, QStringLiteral("数据删除出错啦！"));
+    // A document without a counterparty table (a transfer) moves no balance.
+    const QString table = party_table_for_kind(kind);
+    if (!table.isEmpty())
+        for (const PartnerRows& rows : taken_back)
+            if (!is_zero(rows.amount)
+                && !adjust_balance(table, rows.partner, QStringLiteral("YE"), money_text(rows.amount),
+                                   rows.account == in ? kDirectionOut : kDirectionIn))
+                return false;
+    return true;
+}
+
 } // namespace
 
 QString audit_state_text(AuditState state)
@@ -148,37 +186,8 @@ bool unaudit_document(const QString& document_id)
     if (state != audit_state_text(AuditState::Audited))
         return true;
 
-    // Every posting moved a counterparty's balance by exactly its rows on the
-    // partner-side accounts: up by its '19' rows, down by its '101' rows. Those
-    // rows, read before they go, take the balances back whatever the kind's
-    // direction settings say now.
-    const QString in = fixed_account_id(FixedAccount::PartnerIn);
-    const QString out = fixed_account_id(FixedAccount::PartnerOut);
-    struct PartnerRows {
-        QString partner;
-        QString account;
-        double amount;
-    };
-    QList<PartnerRows> taken_back;
-    if (!rs.open(QStringLiteral("select DWID,ZHID,total(JE) from djfygl where DJID=? and ZHID in (?,?)"
-                                " group by DWID,ZHID order by DWID,ZHID"),
-                 {document_id, in, out}))
-        return show_db_error(QStringLiteral("djfygl"), kQueryFailed);
-    while (rs.next())
-        taken_back.append({rs.text(0), rs.text(1), rs.number(2)});
-    rs.close();
-
-    for (const QString& table : {QStringLiteral("djfygl"), QStringLiteral("sfkmx")})
-        if (!g_database.execute(QStringLiteral("delete from %1 where DJID=?").arg(table), {document_id}))
-            return show_db_error(table, QStringLiteral("数据删除出错啦！"));
-    // A document without a counterparty table (a transfer) moves no balance.
-    const QString table = party_table_for_kind(kind);
-    if (!table.isEmpty())
-        for (const PartnerRows& rows : taken_back)
-            if (!is_zero(rows.amount)
-                && !adjust_balance(table, rows.partner, QStringLiteral("YE"), money_text(rows.amount),
-                                   rows.account == in ? kDirectionOut : kDirectionIn))
-                return false;
+    if (posts_money(kind) && !take_back_postings(document_id, kind))
+        return false;
 
     if (!g_database.execute(QStringLiteral("update wxsj set SHYG='',SHRQ='',SH=? where ID=?"),
                             {audit_state_text(AuditState::Unaudited), document_id}))
