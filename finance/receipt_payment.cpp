@@ -226,10 +226,9 @@ QList<SettlementLine> list_open_documents(const DocumentKind& kind, const QStrin
         line.date = rs.text(2);
         line.remark = rs.text(3);
         line.total = money_text(rs.number(4));
-        const double open = rs.number(4) - std::fabs(settled_amount_of_document(line.settled_id, line.settled_kind_id));
-        if (is_zero(open))
+        line.open = open_amount_text(rs.number(4), line.settled_id, line.settled_kind_id);
+        if (is_zero(text_to_number(line.open)))
             continue;
-        line.open = money_text(open);
         lines.append(line);
     }
     if (ok)
