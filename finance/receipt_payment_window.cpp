@@ -217,14 +217,6 @@ void ReceiptPaymentWindow::build()
 
 // ---------------------------------------------------------------- set-up
 
-QString ReceiptPaymentWindow::combo_id(const QComboBox* combo) const
-{
-    if (combo->currentIndex() < 0)
-        return QStringLiteral("-1");
-    const QVariant data = combo->currentData();
-    return data.isValid() ? data.toString() : QStringLiteral("-1");
-}
-
 void ReceiptPaymentWindow::set_header_enabled(bool enabled)
 {
     for (QWidget* w : std::initializer_list<QWidget*>{partner_, account_, handler_, method_, amount_, discount_,
@@ -404,7 +396,7 @@ void ReceiptPaymentWindow::list_open_documents_of_party()
     show_lines({}, false);
     if (partner_->currentIndex() < 0)
         return;
-    show_lines(list_open_documents(g_receipt_payment_kind_info, combo_id(partner_)), false);
+    show_lines(list_open_documents(g_receipt_payment_kind_info, chosen_record_id(partner_)), false);
     allocate_settlement_amount();
 }
 
@@ -513,9 +505,9 @@ ReceiptPayment ReceiptPaymentWindow::form_document() const
     doc.kind_id = kind_id(g_receipt_payment_kind_info);
     doc.number = number_->text().trimmed();
     doc.date = date_->date().toString(QStringLiteral("yyyy-MM-dd"));
-    doc.partner_id = combo_id(partner_);
-    doc.handler_id = combo_id(handler_);
-    doc.account_id = combo_id(account_);
+    doc.partner_id = chosen_record_id(partner_);
+    doc.handler_id = chosen_record_id(handler_);
+    doc.account_id = chosen_record_id(account_);
     doc.method = method_->currentText();
     doc.amount = amount_->text();
     doc.discount = discount_->text();
@@ -613,7 +605,7 @@ void ReceiptPaymentWindow::unaudit_receipt_payment()
     g_receipt_payment_doc_id = g_id_;
     set_up_window();
     // The partner's open documents again, with the amounts this document settled.
-    QList<SettlementLine> lines = list_open_documents(g_receipt_payment_kind_info, combo_id(partner_));
+    QList<SettlementLine> lines = list_open_documents(g_receipt_payment_kind_info, chosen_record_id(partner_));
     fill_settled_from_drafts(lines, g_id_);
     show_lines(lines, false);
     available_->setText(available_amount_text(::allocate_settlement_amount(

@@ -90,7 +90,6 @@ private:
     void show_lines(const QList<SettlementLine>& lines, bool audited);
     QList<SettlementLine> grid_lines() const;
     void show_field_balloon(ReceiptField field);
-    QString combo_id(const QComboBox* combo) const;
 
     QString tag_;
     QString g_id_;  // mirrors g_receipt_payment_doc_id

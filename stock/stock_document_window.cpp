@@ -311,14 +311,6 @@ bool StockDocumentWindow::chooser_shown() const
     return chooser_panel_->isVisible() || !chooser_panel_->isHidden();
 }
 
-QString StockDocumentWindow::combo_id(const QComboBox* combo) const
-{
-    if (combo->currentIndex() < 0)
-        return QStringLiteral("-1");
-    const QVariant data = combo->currentData();
-    return data.isValid() ? data.toString() : QStringLiteral("-1");
-}
-
 int StockDocumentWindow::field_column(const QString& field) const
 {
     const int c = static_cast<int>(fields_.indexOf(field, 1));
@@ -607,10 +599,10 @@ StockDocument StockDocumentWindow::form_document() const
     doc.kind_id = kind_id(g_stock_doc_kind_info);
     doc.number = number_->text().trimmed();
     doc.date = date_->date().toString(QStringLiteral("yyyy-MM-dd"));
-    doc.counterparty_id = combo_id(counterparty_);
-    doc.warehouse_id = combo_id(warehouse_);
-    doc.handler_id = combo_id(handler_);
-    doc.account_id = combo_id(account_);
+    doc.counterparty_id = chosen_record_id(counterparty_);
+    doc.warehouse_id = chosen_record_id(warehouse_);
+    doc.handler_id = chosen_record_id(handler_);
+    doc.account_id = chosen_record_id(account_);
     doc.settlement_method = method_->currentText();
     doc.goods_total = goods_total_->text();
     doc.settled_now = settled_now_->currentText().trimmed();
@@ -824,7 +816,7 @@ void StockDocumentWindow::put_part_into_stock_grid(const QString& part_id)
     if (row > grid_->last_row())
         row = grid_->append_row();
     filling_ = true;
-    const bool written = fill_part_row(fields_, *grid_, part_id, QString(), row, combo_id(counterparty_),
+    const bool written = fill_part_row(fields_, *grid_, part_id, QString(), row, chosen_record_id(counterparty_),
                                        kind_id(g_stock_doc_kind_info));
     filling_ = false;
     if (written) {
@@ -847,8 +839,8 @@ void StockDocumentWindow::pick_part_for_stock_line(int row, int column)
         || field == QLatin1String("PJCB")) {
         g_picker_quantity_mode = picker_quantity_mode(g_stock_doc_kind_info);
         if (g_picker_quantity_mode == QStringLiteral("未还数量"))
-            g_picker_filter_1 = combo_id(counterparty_);
-        g_picker_filter_2 = combo_id(warehouse_);
+            g_picker_filter_1 = chosen_record_id(counterparty_);
+        g_picker_filter_2 = chosen_record_id(warehouse_);
         g_picker_fill_grid = 1;
         grid_->setCurrentCell(row, column);
         run_picker(QStringLiteral("pjsj"));
@@ -856,9 +848,9 @@ void StockDocumentWindow::pick_part_for_stock_line(int row, int column)
         edit_stock_line();
     } else if (field == QLatin1String("DJ")) {
         grid_->setCurrentCell(row, column);
-        choose_part_price(chosen_price_name(kind_id(g_stock_doc_kind_info)), balloon_, 1, combo_id(counterparty_),
+        choose_part_price(chosen_price_name(kind_id(g_stock_doc_kind_info)), balloon_, 1, chosen_record_id(counterparty_),
                           grid_->cell_text(row, grid_->last_column()), kind_id(g_stock_doc_kind_info),
-                          combo_id(warehouse_));
+                          chosen_record_id(warehouse_));
     }
 }
 
@@ -879,7 +871,7 @@ void StockDocumentWindow::reprice_all_lines(const QString& link)
         if (part.isEmpty())
             continue;
         grid_->set_cell_text(row, price,
-                             choose_part_price(name, nullptr, 0, combo_id(counterparty_), part, kind, combo_id(warehouse_)));
+                             choose_part_price(name, nullptr, 0, chosen_record_id(counterparty_), part, kind, chosen_record_id(warehouse_)));
     }
     filling_ = false;
     if (!all)
