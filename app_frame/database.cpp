@@ -699,6 +699,20 @@ bool show_db_error(const QString& context, const QString& message)
     return false;
 }
 
+bool run_checked_transaction(const QString& context, const QString& message, const std::function<bool()>& writes)
+{
+    if (!g_database.begin_transaction())
+        return show_db_error(context, message);
+    const bool written = writes();
+    if (!written || !g_database.commit_transaction()) {
+        if (written)
+            show_db_error(context, message);
+        g_database.rollback_transaction();
+        return false;
+    }
+    return true;
+}
+
 QString normalize_condition(QString& condition)
 {
     const qsizetype d = condition.indexOf(QLatin1Char('d'));

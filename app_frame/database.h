@@ -203,6 +203,11 @@ bool open_system_database();
 bool database_version_ok(Connection& db);
 
 bool show_db_error(const QString& context, const QString& message);
+// Runs the writes in one transaction: BEGIN and COMMIT checked, any failure
+// rolled back. A failing write has shown its own box; a failed BEGIN or COMMIT
+// shows the database error box with the context and message. True only after
+// COMMIT.
+bool run_checked_transaction(const QString& context, const QString& message, const std::function<bool()>& writes);
 QString normalize_condition(QString& condition);
 QString read_field_value(const QString& table, const QString& field, QString& condition);
 QString read_field_by_key(const QString& table, const QString& field, const QString& value,

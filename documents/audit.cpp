@@ -98,6 +98,44 @@ bool post_amounts(const AuditRequest& request, const DocumentKind& kind)
                              money_text(open_amount), money_direction);
 }
 
+// Deletes the document's ledger and settlement rows and takes each
+// counterparty's balance back by exactly its rows on the partner-side accounts.
+// Every posting moved a balance by those rows, up by '19' and down by '101';
+// read before they go, they take it back whatever the kind's direction
+// settings say now.
+bool take_back_postings(const QString& document_id, const DocumentKind& kind)
+{
+    RecordSet rs;
+    const QString in = fixed_account_id(FixedAccount::PartnerIn);
+    const QString out = fixed_account_id(FixedAccount::PartnerOut);
+    struct PartnerRows {
+        QString partner;
+        QString account;
+        double amount;
+    };
+    QList<PartnerRows> taken_back;
+    if (!rs.open(QStringLiteral("select DWID,ZHID,total(JE) from djfygl where DJID=? and ZHID in (?,?)"
+                                " group by DWID,ZHID order by DWID,ZHID"),
+                 {document_id, in, out}))
+        return show_db_error(QStringLiteral("djfygl"), kQueryFailed);
+    while (rs.next())
+        taken_back.append({rs.text(0), rs.text(1), rs.number(2)});
+    rs.close();
+
+    for (const QString& table : {QStringLiteral("djfygl"), QStringLiteral("sfkmx")})
+        if (!g_database.execute(QStringLiteral("delete from %1 where DJID=?").arg(table), {document_id}))
+            return show_db_error(table, QStringLiteral("数据删除出错啦！"));
+    // A document without a counterparty table (a transfer) moves no balance.
+    const QString table = party_table_for_kind(kind);
+    if (!table.isEmpty())
+        for (const PartnerRows& rows : taken_back)
+            if (!is_zero(rows.amount)
+                && !adjust_balance(table, rows.partner, QStringLiteral("YE"), money_text(rows.amount),
+                                   rows.account == in ? kDirectionOut : kDirectionIn))
+                return false;
+    return true;
+}
+
 } // namespace
 
 QString audit_state_text(AuditState state)
@@ -129,16 +167,11 @@ bool audit_document(const AuditRequest& request)
 bool unaudit_document(const QString& document_id)
 {
     RecordSet rs;
-    if (!rs.open(QStringLiteral("select HJJE,BCJS,DWID,JSDWID,SH,KID from wxsj where ID=? limit 1"), {document_id}))
+    if (!rs.open(QStringLiteral("select SH,KID from wxsj where ID=? limit 1"), {document_id}))
         return show_db_error(QStringLiteral("wxsj"), kQueryFailed);
     rs.next();
-    // By position, as selected: HJJE, BCJS, DWID, JSDWID, SH, KID.
-    const double due = rs.number(0);
-    const double settled = rs.number(1);
-    const QString kind_of_document = rs.text(5);
-    const QString state = rs.text(4);
-    // A repair order's balance is its settlement partner's.
-    const QString partner = rs.text(kind_of_document == QLatin1String("1") ? 3 : 2);
+    const QString state = rs.text(0);
+    const QString kind_of_document = rs.text(1);
 
     // Another document that settles this one must be undone first.
     if (!rs.open(QStringLiteral("select ID from sfkmx where SFKDID=? and KID<>? limit 1"),
@@ -153,32 +186,8 @@ bool unaudit_document(const QString& document_id)
     if (state != audit_state_text(AuditState::Audited))
         return true;
 
-    if (!rs.open(QStringLiteral("select JE from djfygl where DJID=? and KID=? and ZHID=? limit 1"),
-                 {document_id, kind_of_document, fixed_account_id(FixedAccount::Discount)}))
-        return show_db_error(QStringLiteral("djfygl"), kQueryFailed);
-    const double discount = rs.next() ? rs.number(0) : 0;
-    rs.close();
-
-    if (posts_money(kind)) {
-        for (const QString& table : {QStringLiteral("djfygl"), QStringLiteral("sfkmx")})
-            if (!g_database.execute(QStringLiteral("delete from %1 where DJID=?").arg(table), {document_id}))
-                return show_db_error(table, QStringLiteral("数据删除出错啦！"));
-        double amount;
-        QString direction;
-        if (has_business_category(kind, QStringLiteral("41"))) {  // receipts and payments
-            amount = std::fabs(due) + std::fabs(discount);
-            direction = stock_direction(kind);
-        } else {
-            amount = std::fabs(due) - std::fabs(discount) - std::fabs(settled);
-            direction = financial_direction(kind) == kDirectionIn ? kDirectionOut : kDirectionIn;
-        }
-        // Nothing left open means no balance to move back, as the audit moved
-        // none: a cash sale without a partner row must still be undone.
-        const QString table = party_table_for_kind(kind);
-        if (!table.isEmpty() && !is_zero(amount)
-            && !adjust_balance(table, partner, QStringLiteral("YE"), money_text(amount), direction))
-            return false;
-    }
+    if (posts_money(kind) && !take_back_postings(document_id, kind))
+        return false;
 
     if (!g_database.execute(QStringLiteral("update wxsj set SHYG='',SHRQ='',SH=? where ID=?"),
                             {audit_state_text(AuditState::Unaudited), document_id}))

@@ -44,7 +44,9 @@ struct AuditRequest {
 bool audit_document(const AuditRequest& request);
 
 // Takes an audited document back to "1": deletes every djfygl and sfkmx row of the
-// document and moves the counterparty's balance back by the stored amounts.
+// document and takes each counterparty's balance YE back by exactly the
+// document's own rows for it, read before they go: its '19' rows subtracted, its
+// '101' rows added (on the counterparty table of the kind).
 // Refuses with "此记录已有跟进操作，不能删除或反审核！" while another document
 // settles this one; a document that is not audited is left as it is (true).
 bool unaudit_document(const QString& document_id);

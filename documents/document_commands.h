@@ -15,6 +15,8 @@
 
 class QAction;
 class QComboBox;
+class QMenu;
+class QToolBar;
 class QWidget;
 
 struct DocumentCommandsConfig {
@@ -67,3 +69,23 @@ private:
 
     DocumentCommandsConfig config_;
 };
+
+// The drop-down menus of a document window's toolbars, wired to its commands:
+// 新建 (直接输入新单据), 打印 (打印预览, 样式设计), 保存 (直接保存并新建 and the
+// checkable habit item 习惯:保存后新建), 审核 (审核单据, 取消审核 calling the
+// window's audit and cancel-audit).
+struct DocumentMenus {
+    QMenu* new_document = nullptr;
+    QMenu* print = nullptr;
+    QMenu* save = nullptr;
+    QMenu* audit = nullptr;
+    QAction* habit = nullptr;
+};
+DocumentMenus make_document_menus(QWidget* owner, DocumentCommands& commands, const std::function<void()>& audit,
+                                  const std::function<void()>& unaudit);
+
+// A text button of a document window's toolbar: named and captioned, with its
+// tool tip (the caption when empty), the index its click hands to the handler,
+// and an optional drop-down menu beside it.
+QAction* add_document_toolbar_button(QToolBar* bar, int index, const QString& caption, const QString& hint,
+                                     QMenu* menu, const std::function<void(int)>& clicked);

@@ -53,3 +53,8 @@ bool adjust_balance(const QString& table, const QString& row_id, const QString& 
         return show_db_error(table, QStringLiteral("数据更新出错啦！"));
     return true;
 }
+
+bool run_document_transaction(const std::function<bool()>& step)
+{
+    return run_checked_transaction(QStringLiteral("wxsj"), QStringLiteral("数据保存出错啦！"), step);
+}

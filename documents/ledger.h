@@ -8,6 +8,8 @@
 
 #include <QString>
 
+#include <functional>
+
 // The kjkm rows that postings name directly; the value is the row's ID.
 enum class FixedAccount {
     PartnerIn = 19,        // open amount of a document whose money comes in
@@ -39,3 +41,9 @@ bool add_ledger_row(const DocumentKind& kind, const QString& document_id, const 
 // message; a failed statement shows the error box.
 bool adjust_balance(const QString& table, const QString& row_id, const QString& column, const QString& amount,
                     const QString& direction);
+
+// Runs the writes of a document save, audit or cancel-audit as one
+// transaction: BEGIN and COMMIT checked, and any failure rolled back. A failing
+// step has shown its own box; a failed BEGIN or COMMIT shows the database error
+// box (wxsj, "数据保存出错啦！"). True only after COMMIT.
+bool run_document_transaction(const std::function<bool()>& step);

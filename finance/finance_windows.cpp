@@ -8,6 +8,7 @@
 #include "finance/opening_balance_edit_window.h"
 #include "finance/opening_balance_window.h"
 #include "finance/receivable_payable_window.h"
+#include "finance/receipt_payment_window.h"
 #include "finance/subject_edit_window.h"
 
 void register_finance_windows()
@@ -21,4 +22,5 @@ void register_finance_windows()
     register_receivable_payable_window();
     register_opening_balance_window();
     register_opening_balance_edit_window();
+    register_receipt_payment_window();
 }

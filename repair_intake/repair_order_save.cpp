@@ -258,18 +258,7 @@ bool save_remark_only(RepairOrderForm& form)
 
 bool write_order_transaction(const std::function<bool()>& writes)
 {
-    if (!g_database.begin_transaction())
-        return fail_update(QStringLiteral("wxsj"));
-    if (!writes()) {
-        g_database.rollback_transaction();
-        return false;
-    }
-    if (!g_database.commit_transaction()) {
-        fail_update(QStringLiteral("wxsj"));
-        g_database.rollback_transaction();
-        return false;
-    }
-    return true;
+    return run_checked_transaction(QStringLiteral("wxsj"), QStringLiteral("数据更新出错啦！"), writes);
 }
 
 void set_repair_list_refresh_hook(RepairListRefresh hook)

@@ -14,25 +14,11 @@ bool master_number_refused(const QString& table, QString& number, const QString&
     return duplicate;
 }
 
-bool run_in_transaction(const QString& context, const QString& message, const std::function<bool()>& writes)
-{
-    if (!g_database.begin_transaction())
-        return show_db_error(context, message);
-    const bool written = writes();
-    if (!written || !g_database.commit_transaction()) {
-        if (written)
-            show_db_error(context, message);
-        g_database.rollback_transaction();
-        return false;
-    }
-    return true;
-}
-
 bool store_numbered_record(const QString& table, const FieldValues& values, QString& id)
 {
     const bool is_new = id.isEmpty();
     QString new_id;
-    const bool stored = run_in_transaction(table, QStringLiteral("数据保存出错啦！"), [&] {
+    const bool stored = run_checked_transaction(table, QStringLiteral("数据保存出错啦！"), [&] {
         if (!is_new)
             return save_record(table, values, id);
         if (!save_record(table, values, QString()))

@@ -8,11 +8,6 @@
 
 #include <functional>
 
-// Runs the writes in one transaction: BEGIN and COMMIT checked, any failure
-// rolled back. A failing write has shown its own box; a failed BEGIN or COMMIT
-// shows the database error box with the context and message. True only after
-// COMMIT.
-bool run_in_transaction(const QString& context, const QString& message, const std::function<bool()>& writes);
 
 // True when another record of the table than own_id holds the number: the
 // question of number_is_duplicate has been asked and, on OK, the number replaced

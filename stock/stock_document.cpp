@@ -9,6 +9,7 @@
 #include "app_frame/rights.h"
 #include "app_frame/session.h"
 #include "documents/detail_lines.h"
+#include "documents/ledger.h"
 #include "documents/numbering.h"
 #include "documents/open_document.h"
 #include "documents/posting_rules.h"
@@ -139,12 +140,6 @@ bool write_document(StockDocument& doc, DocumentKind& kind, QString& new_id)
     return !doc.audit_on_save || audit_document(stored_audit_request(id));
 }
 
-// The saves, audits and cancel-audits of goods documents.
-bool in_transaction_wxsj(const std::function<bool()>& step)
-{
-    return run_in_transaction(QStringLiteral("wxsj"), QStringLiteral("数据保存出错啦！"), step);
-}
-
 } // namespace
 
 bool is_chosen_id(const QString& id)
@@ -267,7 +262,7 @@ bool save_stock_document(StockDocument& doc, StockDocumentField& field)
         return false;
 
     QString id;
-    if (!in_transaction_wxsj([&] { return write_document(doc, kind, id); }))
+    if (!run_document_transaction([&] { return write_document(doc, kind, id); }))
         return false;
     doc.id = id;
     doc.state = read_field_by_key(QStringLiteral("wxsj"), QStringLiteral("SH"), id);
@@ -379,7 +374,7 @@ bool audit_stored_stock_document(const QString& document_id)
         return false;
     const bool audited_before
         = read_field_by_key(QStringLiteral("wxsj"), QStringLiteral("SH"), document_id) == kAudited;
-    return in_transaction_wxsj([&] {
+    return run_document_transaction([&] {
         if (audited_before && !unaudit_document(document_id))
             return false;
         return audit_document(stored_audit_request(document_id));
@@ -390,5 +385,5 @@ bool unaudit_stored_stock_document(const QString& document_id)
 {
     if (!audit_right_granted(document_id))
         return false;
-    return in_transaction_wxsj([&] { return unaudit_document(document_id); });
+    return run_document_transaction([&] { return unaudit_document(document_id); });
 }

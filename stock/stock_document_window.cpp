@@ -34,7 +34,6 @@
 #include <QMenu>
 #include <QPushButton>
 #include <QToolBar>
-#include <QToolButton>
 #include <QVBoxLayout>
 
 namespace {
@@ -86,41 +85,17 @@ void StockDocumentWindow::build()
     toolbar_ = new QToolBar(this);
     toolbar_->setObjectName(QStringLiteral("工具条_进销"));
     toolbar_->setToolButtonStyle(Qt::ToolButtonTextOnly);
-    auto add_button = [this](QToolBar* bar, int index, const QString& caption, const QString& hint, QMenu* menu,
-                             auto handler) {
-        QAction* action = bar->addAction(caption);
-        action->setObjectName(caption);
-        action->setToolTip(hint.isEmpty() ? caption : hint);
-        action->setData(index);
-        connect(action, &QAction::triggered, this, [handler, index] { handler(index); });
-        if (menu) {
-            action->setMenu(menu);
-            if (auto* button = qobject_cast<QToolButton*>(bar->widgetForAction(action)))
-                button->setPopupMode(QToolButton::MenuButtonPopup);
-        }
-        return action;
-    };
     auto run_main = [this](int i) { run_stock_doc_toolbar(i); };
     auto run_lines = [this](int i) { run_stock_doc_toolbar2(i); };
 
-    auto* new_menu = new QMenu(QStringLiteral("新建"), this);
-    new_menu->addAction(QStringLiteral("直接输入新单据"), this, [this] { commands_.start_new_document(); });
+    const DocumentMenus menus = make_document_menus(this, commands_, [this] { audit_stock_document(); },
+                                                    [this] { unaudit_stock_document(); });
+    QMenu* new_menu = menus.new_document;
     new_menu->addAction(QStringLiteral("读取其他单据转入"));
-    auto* print_menu = new QMenu(QStringLiteral("打印"), this);
-    print_menu->addAction(QStringLiteral("打印预览"), this, [this] { commands_.preview_document_print(); });
-    print_menu->addAction(QStringLiteral("样式设计"), this, [this] { commands_.open_template_designer(); });
-    auto* save_menu = new QMenu(QStringLiteral("保存"), this);
-    save_menu->addAction(QStringLiteral("直接保存并新建"), this, [this] { commands_.save_and_start_new(); });
-    habit_ = save_menu->addAction(QStringLiteral("习惯:保存后新建"));
-    habit_->setCheckable(true);
-    // The command flips the item itself.
-    connect(habit_, &QAction::triggered, this, [this] {
-        habit_->setChecked(!habit_->isChecked());
-        commands_.toggle_save_then_new();
-    });
-    auto* audit_menu = new QMenu(QStringLiteral("审核"), this);
-    audit_menu->addAction(QStringLiteral("审核单据"), this, [this] { audit_stock_document(); });
-    audit_menu->addAction(QStringLiteral("取消审核"), this, [this] { unaudit_stock_document(); });
+    QMenu* print_menu = menus.print;
+    QMenu* save_menu = menus.save;
+    habit_ = menus.habit;
+    QMenu* audit_menu = menus.audit;
     auto* doc_menu = new QMenu(QStringLiteral("单据"), this);
     doc_menu->addAction(QStringLiteral("选择单据"));
     doc_menu->addAction(QStringLiteral("选择单据类型"), this, [this] {
@@ -128,17 +103,17 @@ void StockDocumentWindow::build()
         open_stock_document();
     });
 
-    add_button(toolbar_, 1, QStringLiteral("新建"), QStringLiteral("输入新单据"), new_menu, run_main);
+    add_document_toolbar_button(toolbar_, 1, QStringLiteral("新建"), QStringLiteral("输入新单据"), new_menu, run_main);
     toolbar_->addSeparator();
-    add_button(toolbar_, 3, QStringLiteral("上一张"), QString(), nullptr, run_main);
-    add_button(toolbar_, 4, QStringLiteral("下一张"), QString(), nullptr, run_main);
-    add_button(toolbar_, 5, QStringLiteral("打印"), QString(), print_menu, [](int) {});
+    add_document_toolbar_button(toolbar_, 3, QStringLiteral("上一张"), QString(), nullptr, run_main);
+    add_document_toolbar_button(toolbar_, 4, QStringLiteral("下一张"), QString(), nullptr, run_main);
+    add_document_toolbar_button(toolbar_, 5, QStringLiteral("打印"), QString(), print_menu, [](int) {});
     toolbar_->addSeparator();
-    add_button(toolbar_, 12, QStringLiteral("保存"), QString(), save_menu, [](int) {});
-    add_button(toolbar_, 13, QStringLiteral("审核"), QString(), audit_menu, [](int) {});
+    add_document_toolbar_button(toolbar_, 12, QStringLiteral("保存"), QString(), save_menu, [](int) {});
+    add_document_toolbar_button(toolbar_, 13, QStringLiteral("审核"), QString(), audit_menu, [](int) {});
     toolbar_->addSeparator();
-    add_button(toolbar_, 22, QStringLiteral("单据"), QString(), doc_menu, [](int) {});
-    add_button(toolbar_, 23, QStringLiteral("关闭"), QString(), nullptr, run_main);
+    add_document_toolbar_button(toolbar_, 22, QStringLiteral("单据"), QString(), doc_menu, [](int) {});
+    add_document_toolbar_button(toolbar_, 23, QStringLiteral("关闭"), QString(), nullptr, run_main);
 
     toolbar2_ = new QToolBar(this);
     toolbar2_->setObjectName(QStringLiteral("工具条_进销1"));
@@ -149,10 +124,10 @@ void StockDocumentWindow::build()
     save_menu2->addActions(save_menu->actions());
     auto* audit_menu2 = new QMenu(QStringLiteral("审核"), this);
     audit_menu2->addActions(audit_menu->actions());
-    add_button(toolbar2_, 0, QStringLiteral("打印"), QStringLiteral("打印单据"), print_menu2, run_lines);
+    add_document_toolbar_button(toolbar2_, 0, QStringLiteral("打印"), QStringLiteral("打印单据"), print_menu2, run_lines);
     toolbar2_->addSeparator();
-    add_button(toolbar2_, 2, QStringLiteral("保存"), QStringLiteral("保存单据"), save_menu2, run_lines);
-    add_button(toolbar2_, 3, QStringLiteral("审核"), QStringLiteral("审核确认"), audit_menu2, run_lines);
+    add_document_toolbar_button(toolbar2_, 2, QStringLiteral("保存"), QStringLiteral("保存单据"), save_menu2, run_lines);
+    add_document_toolbar_button(toolbar2_, 3, QStringLiteral("审核"), QStringLiteral("审核确认"), audit_menu2, run_lines);
 
     // Header.
     auto combo = [this](const QString& name, bool editable = false) {
@@ -334,14 +309,6 @@ void StockDocumentWindow::build()
 bool StockDocumentWindow::chooser_shown() const
 {
     return chooser_panel_->isVisible() || !chooser_panel_->isHidden();
-}
-
-QString StockDocumentWindow::combo_id(const QComboBox* combo) const
-{
-    if (combo->currentIndex() < 0)
-        return QStringLiteral("-1");
-    const QVariant data = combo->currentData();
-    return data.isValid() ? data.toString() : QStringLiteral("-1");
 }
 
 int StockDocumentWindow::field_column(const QString& field) const
@@ -632,10 +599,10 @@ StockDocument StockDocumentWindow::form_document() const
     doc.kind_id = kind_id(g_stock_doc_kind_info);
     doc.number = number_->text().trimmed();
     doc.date = date_->date().toString(QStringLiteral("yyyy-MM-dd"));
-    doc.counterparty_id = combo_id(counterparty_);
-    doc.warehouse_id = combo_id(warehouse_);
-    doc.handler_id = combo_id(handler_);
-    doc.account_id = combo_id(account_);
+    doc.counterparty_id = chosen_record_id(counterparty_);
+    doc.warehouse_id = chosen_record_id(warehouse_);
+    doc.handler_id = chosen_record_id(handler_);
+    doc.account_id = chosen_record_id(account_);
     doc.settlement_method = method_->currentText();
     doc.goods_total = goods_total_->text();
     doc.settled_now = settled_now_->currentText().trimmed();
@@ -849,7 +816,7 @@ void StockDocumentWindow::put_part_into_stock_grid(const QString& part_id)
     if (row > grid_->last_row())
         row = grid_->append_row();
     filling_ = true;
-    const bool written = fill_part_row(fields_, *grid_, part_id, QString(), row, combo_id(counterparty_),
+    const bool written = fill_part_row(fields_, *grid_, part_id, QString(), row, chosen_record_id(counterparty_),
                                        kind_id(g_stock_doc_kind_info));
     filling_ = false;
     if (written) {
@@ -872,8 +839,8 @@ void StockDocumentWindow::pick_part_for_stock_line(int row, int column)
         || field == QLatin1String("PJCB")) {
         g_picker_quantity_mode = picker_quantity_mode(g_stock_doc_kind_info);
         if (g_picker_quantity_mode == QStringLiteral("未还数量"))
-            g_picker_filter_1 = combo_id(counterparty_);
-        g_picker_filter_2 = combo_id(warehouse_);
+            g_picker_filter_1 = chosen_record_id(counterparty_);
+        g_picker_filter_2 = chosen_record_id(warehouse_);
         g_picker_fill_grid = 1;
         grid_->setCurrentCell(row, column);
         run_picker(QStringLiteral("pjsj"));
@@ -881,9 +848,9 @@ void StockDocumentWindow::pick_part_for_stock_line(int row, int column)
         edit_stock_line();
     } else if (field == QLatin1String("DJ")) {
         grid_->setCurrentCell(row, column);
-        choose_part_price(chosen_price_name(kind_id(g_stock_doc_kind_info)), balloon_, 1, combo_id(counterparty_),
+        choose_part_price(chosen_price_name(kind_id(g_stock_doc_kind_info)), balloon_, 1, chosen_record_id(counterparty_),
                           grid_->cell_text(row, grid_->last_column()), kind_id(g_stock_doc_kind_info),
-                          combo_id(warehouse_));
+                          chosen_record_id(warehouse_));
     }
 }
 
@@ -904,7 +871,7 @@ void StockDocumentWindow::reprice_all_lines(const QString& link)
         if (part.isEmpty())
             continue;
         grid_->set_cell_text(row, price,
-                             choose_part_price(name, nullptr, 0, combo_id(counterparty_), part, kind, combo_id(warehouse_)));
+                             choose_part_price(name, nullptr, 0, chosen_record_id(counterparty_), part, kind, chosen_record_id(warehouse_)));
     }
     filling_ = false;
     if (!all)

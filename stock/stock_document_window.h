@@ -112,7 +112,6 @@ private:
     // Every line editable in column 1 (the code) and JJRK, SL, DJ, JE only.
     void protect_lines();
     void after_audit();
-    QString combo_id(const QComboBox* combo) const;
     bool code_column_usable() const;
 
     QString tag_;

@@ -220,7 +220,7 @@ bool store_counted_rows(const QString& number, const QString& warehouse_id, cons
         }
     }
     const QString log_number = QString::number(std::llabs(number.toLongLong()));
-    return run_in_transaction(kTable, QStringLiteral("数据新增出错啦！"), [&] {
+    return run_checked_transaction(kTable, QStringLiteral("数据新增出错啦！"), [&] {
         for (const CountedEntry& e : entries) {
             const FieldValues count{{QStringLiteral("BH"), number},
                                     {QStringLiteral("RQ"), date},
@@ -254,7 +254,7 @@ bool delete_count_row(const QString& id)
 
 bool close_stocktake(const QString& warehouse_id, const QString& date)
 {
-    return run_in_transaction(kTable, QStringLiteral("数据更新出错啦！"), [&] {
+    return run_checked_transaction(kTable, QStringLiteral("数据更新出错啦！"), [&] {
         if (!g_database.execute(
                 QStringLiteral("update kctz set ZDYGID = ? where ZDYGID = ? and KFID = ? and RQ = ?"),
                 {kStocktakeClosed, kStocktakeOpen, warehouse_id, date}))

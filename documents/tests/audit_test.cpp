@@ -233,8 +233,9 @@ TEST_F(Audit, unaudit_is_refused_while_a_receipt_settles_the_document)
     EXPECT_INVARIANTS_HOLD();
 }
 
-TEST_F(Audit, unaudit_takes_back_what_the_header_says_not_what_the_audit_wrote)
+TEST_F(Audit, unaudit_takes_back_exactly_what_the_audit_wrote)
 {
+    const double before = partner_balance();
     const QString sale = saved_document(kSale);
     ASSERT_TRUE(audit_document(request(sale)));
     // Rows other routines wrote for the document go too: a fee row of the
@@ -244,26 +245,39 @@ TEST_F(Audit, unaudit_takes_back_what_the_header_says_not_what_the_audit_wrote)
                                QStringLiteral("15"), QStringLiteral("上门费")));
     exec(QStringLiteral("insert into sfkmx (DJID, JE, SFKDID, SFKDKID, KID) values (?, 5, '77', '902', '902')"),
          {sale});
-    // The header was changed after the audit: 120 due instead of 100.
+    // The header was changed after the audit (120 due instead of 100) and the
+    // kind's money direction turned round: neither changes what goes back.
     exec(QStringLiteral("update wxsj set HJJE=120 where ID=?"), {sale});
+    exec(QStringLiteral("update klb set SHWL=replace(SHWL, '{财务方向:进}', '{财务方向:出}') where ID=?"), {kSale});
 
     ASSERT_TRUE(unaudit_document(sale));
     EXPECT_EQ(count(QStringLiteral("select ID from djfygl where DJID=?"), {sale}), 0);
     EXPECT_EQ(count(QStringLiteral("select ID from sfkmx where DJID=?"), {sale}), 0);
-    EXPECT_DOUBLE_EQ(partner_balance(), -20);  // 30 - (|120| - |10| - |60|)
-    EXPECT_EQ(check_posting_invariants(),
-              QStringList({QStringLiteral("khsj ID=1 YE: stored -20, postings say 0")}));
+    EXPECT_DOUBLE_EQ(partner_balance(), before);
+    EXPECT_INVARIANTS_HOLD();
 }
 
-TEST_F(Audit, unaudit_of_a_receipt_adds_back_amount_and_discount)
+TEST_F(Audit, unaudit_takes_partner_rows_back_19_subtracted_101_added)
 {
+    // A receipt's own rows: the party row on '19' and a '101' row naming a
+    // second partner, each balance moved by its row when it was posted.
     const QString receipt = add_document(kReceipt, QStringLiteral("50"), QStringLiteral("50"));
     const DocumentKind kind = load_document_kind(QString::number(kReceipt));
+    ASSERT_TRUE(add_ledger_row(kind, receipt, kDate, kPartner, kStaff, QStringLiteral("19"), QString(),
+                               QStringLiteral("-55"), QString()));
+    ASSERT_TRUE(add_ledger_row(kind, receipt, kDate, QStringLiteral("5"), kStaff, QStringLiteral("101"), QString(),
+                               QStringLiteral("-20"), QString()));
     ASSERT_TRUE(add_ledger_row(kind, receipt, kDate, kPartner, kStaff, QStringLiteral("231"), QString(),
                                QStringLiteral("5"), QString()));
+    exec(QStringLiteral("update khsj set YE=YE-55 where ID=?"), {kPartner});
+    exec(QStringLiteral("update khsj set YE=YE+20 where ID='5'"));
     exec(QStringLiteral("update wxsj set SH='3' where ID=?"), {receipt});
+    EXPECT_INVARIANTS_HOLD();
+
     ASSERT_TRUE(unaudit_document(receipt));
-    EXPECT_DOUBLE_EQ(partner_balance(), 55);
+    EXPECT_DOUBLE_EQ(partner_balance(), 0);
+    EXPECT_DOUBLE_EQ(partner_balance(QStringLiteral("5")), 0);
+    EXPECT_INVARIANTS_HOLD();
 }
 
 TEST_F(Audit, unaudit_of_a_repair_order_moves_the_settlement_partner)
@@ -331,13 +345,14 @@ TEST_F(Audit, failed_unaudit_leaves_the_database_as_before_after_rollback)
 {
     const QString sale = saved_document(kSale);
     ASSERT_TRUE(audit_document(request(sale)));
-    // The header names a partner that has no row.
-    exec(QStringLiteral("update wxsj set DWID='999' where ID=?"), {sale});
+    exec(QStringLiteral("create trigger refuse before update on khsj begin select raise(abort, 'refused'); end"));
     const QString before = dump();
     ASSERT_TRUE(g_database.begin_transaction());
     EXPECT_FALSE(unaudit_document(sale));
     ASSERT_TRUE(g_database.rollback_transaction());
+    exec(QStringLiteral("drop trigger refuse"));
     EXPECT_EQ(dump(), before);
-    EXPECT_TRUE(prompts->texts().isEmpty());
+    ASSERT_EQ(prompts->texts().size(), 1);
+    EXPECT_TRUE(prompts->last_text().contains(QStringLiteral("数据更新出错啦！")));
     EXPECT_INVARIANTS_HOLD();
 }

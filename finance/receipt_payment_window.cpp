@@ -1,0 +1,645 @@
+#include "finance/receipt_payment_window.h"
+
+#include "app_frame/balloon_tip.h"
+#include "app_frame/combo_helpers.h"
+#include "app_frame/data_grid.h"
+#include "app_frame/database.h"
+#include "app_frame/datetime.h"
+#include "app_frame/module_registry.h"
+#include "app_frame/picker_dialog.h"
+#include "app_frame/prompt.h"
+#include "app_frame/rights.h"
+#include "app_frame/session.h"
+#include "documents/ledger.h"
+#include "documents/numbering.h"
+#include "documents/posting_rules.h"
+#include "finance/account_books.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QCoreApplication>
+#include <QDateEdit>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QPushButton>
+#include <QToolBar>
+#include <QVBoxLayout>
+
+namespace {
+
+const QString kNew = QStringLiteral("新增");
+const QString kEdit = QStringLiteral("修改");
+const QString kAudited = QStringLiteral("3");
+const QString kNoRecord = QStringLiteral("无记录了！");
+const QString kEmptyField = QStringLiteral("此信息不能为空,请输入！");
+
+enum Column { kNo, kNumber, kDate, kRemark, kTotal, kOpen, kSettled, kKey, kColumns };
+
+// While it lives the wait cursor shows.
+struct WaitCursor {
+    WaitCursor() { QApplication::setOverrideCursor(Qt::WaitCursor); }
+    ~WaitCursor() { QApplication::restoreOverrideCursor(); }
+};
+
+} // namespace
+
+ReceiptPaymentWindow::ReceiptPaymentWindow(const QString& tag, QWidget* parent) : QDialog(parent), tag_(tag)
+{
+    setObjectName(QStringLiteral("ReceiptPaymentWindow"));
+    setWindowTitle(QStringLiteral("单 据"));
+    build();
+    set_up_window();
+}
+
+void ReceiptPaymentWindow::build()
+{
+    resize(900, 560);
+    balloon_ = new BalloonTip(this);
+
+    const DocumentMenus menus = make_document_menus(this, commands_, [this] { audit_receipt_payment(); },
+                                                    [this] { unaudit_receipt_payment(); });
+    habit_ = menus.habit;
+    const auto navigate = [this](int index) { run_navigation_toolbar(index); };
+    const auto document = [this](int index) { run_document_toolbar(index); };
+
+    // Toolbar buttons keep the indices their handlers dispatch on.
+    toolbar_ = new QToolBar(this);
+    toolbar_->setObjectName(QStringLiteral("工具条_收付"));
+    toolbar_->setToolButtonStyle(Qt::ToolButtonTextOnly);
+    add_document_toolbar_button(toolbar_, 1, QStringLiteral("新建"), QStringLiteral("输入新单据"), menus.new_document,
+                                navigate);
+    toolbar_->addSeparator();
+    add_document_toolbar_button(toolbar_, 3, QStringLiteral("上一张"), QString(), nullptr, navigate);
+    add_document_toolbar_button(toolbar_, 4, QStringLiteral("下一张"), QString(), nullptr, navigate);
+    toolbar_->addSeparator();
+    add_document_toolbar_button(toolbar_, 23, QStringLiteral("关闭"), QString(), nullptr, navigate);
+
+    toolbar1_ = new QToolBar(this);
+    toolbar1_->setObjectName(QStringLiteral("工具条_收付1"));
+    toolbar1_->setToolButtonStyle(Qt::ToolButtonTextOnly);
+    add_document_toolbar_button(toolbar1_, 0, QStringLiteral("打印"), QStringLiteral("打印单据"), menus.print, document);
+    toolbar1_->addSeparator();
+    add_document_toolbar_button(toolbar1_, 2, QStringLiteral("保存"), QStringLiteral("保存单据"), menus.save, document);
+    add_document_toolbar_button(toolbar1_, 3, QStringLiteral("审核"), QStringLiteral("审核确认取消"), menus.audit,
+                                document);
+
+    auto combo = [this](const QString& name) {
+        auto* box = new QComboBox(this);
+        box->setObjectName(name);
+        box->setMinimumWidth(160);
+        return box;
+    };
+    auto line_edit = [this](const QString& name) {
+        auto* box = new QLineEdit(this);
+        box->setObjectName(name);
+        return box;
+    };
+    number_ = line_edit(QStringLiteral("单号编辑框"));
+    date_ = new QDateEdit(this);
+    date_->setObjectName(QStringLiteral("日期框"));
+    date_->setDisplayFormat(QStringLiteral("yyyy-MM-dd"));
+    date_->setCalendarPopup(true);
+    partner_ = combo(QStringLiteral("组合框_往来单位_收付"));
+    picker_button_ = new QPushButton(QStringLiteral("…"), this);
+    picker_button_->setObjectName(QStringLiteral("客户选择超级按钮"));
+    picker_button_->setFixedWidth(28);
+    handler_ = combo(QStringLiteral("经手人组合框"));
+    account_ = combo(QStringLiteral("帐户组合框"));
+    method_ = combo(QStringLiteral("结算方式组合框"));
+    amount_ = line_edit(QStringLiteral("收款金额编辑框"));
+    discount_ = line_edit(QStringLiteral("优惠编辑框"));
+    remark_ = line_edit(QStringLiteral("备注编辑框"));
+    auto_box_ = new QCheckBox(QStringLiteral("自动分配"), this);
+    auto_box_->setObjectName(QStringLiteral("选择框1"));
+    auto_box_->setChecked(true);
+    // Every save audits: the box is kept checked and out of sight.
+    audit_box_ = new QCheckBox(QStringLiteral("审核过帐（过帐后不能修改单据）"), this);
+    audit_box_->setObjectName(QStringLiteral("选择框2"));
+    audit_box_->setChecked(true);
+    audit_box_->setEnabled(false);
+    audit_box_->hide();
+    amount_label_ = new QLabel(QStringLiteral("收款金额"), this);
+    amount_label_->setObjectName(QStringLiteral("标签8"));
+    available_ = new QLabel(this);
+    available_->setObjectName(QStringLiteral("标签9"));
+    available_->setMinimumWidth(220);
+    template_ = combo(QStringLiteral("打印组合框"));
+    stamp_ = new QLabel(this);
+    stamp_->setObjectName(QStringLiteral("图片框1"));
+    stamp_->setFixedSize(73, 31);
+    stamp_->setAlignment(Qt::AlignCenter);
+
+    auto label = [this](const QString& text) { return new QLabel(text, this); };
+    auto* header = new QGridLayout;
+    header->addWidget(label(QStringLiteral("单据编号")), 0, 0);
+    header->addWidget(number_, 0, 1);
+    header->addWidget(label(QStringLiteral("单据日期")), 0, 2);
+    header->addWidget(date_, 0, 3);
+    header->addWidget(label(QStringLiteral("往来单位")), 0, 4);
+    auto* party_row = new QHBoxLayout;
+    party_row->setContentsMargins(0, 0, 0, 0);
+    party_row->addWidget(partner_, 1);
+    party_row->addWidget(picker_button_);
+    header->addLayout(party_row, 0, 5);
+    header->addWidget(label(QStringLiteral("业 务 员")), 1, 0);
+    header->addWidget(handler_, 1, 1);
+    header->addWidget(label(QStringLiteral("结算帐户")), 1, 2);
+    header->addWidget(account_, 1, 3);
+    header->addWidget(label(QStringLiteral("方式")), 1, 4);
+    header->addWidget(method_, 1, 5);
+    header->addWidget(amount_label_, 2, 0);
+    header->addWidget(amount_, 2, 1);
+    header->addWidget(label(QStringLiteral("优惠：")), 2, 2);
+    header->addWidget(discount_, 2, 3);
+    header->addWidget(label(QStringLiteral("摘要：")), 2, 4);
+    header->addWidget(remark_, 2, 5);
+    header->addWidget(stamp_, 0, 6, 2, 1);
+    auto* allocation_row = new QHBoxLayout;
+    allocation_row->addWidget(auto_box_);
+    allocation_row->addSpacing(20);
+    allocation_row->addWidget(available_);
+    allocation_row->addStretch(1);
+
+    grid_ = new DataGrid(this);
+    grid_->setObjectName(QStringLiteral("高级表格1"));
+    grid_->installEventFilter(this);
+    connect(grid_, &QTableWidget::cellChanged, this, [this](int row, int) {
+        if (!filling_ && row > 0)
+            allocate_settlement_amount();
+    });
+
+    auto* bottom = new QHBoxLayout;
+    bottom->addWidget(toolbar1_);
+    bottom->addStretch(1);
+    bottom->addWidget(label(QStringLiteral("打印样式")));
+    bottom->addWidget(template_);
+    bottom->addWidget(audit_box_);
+
+    auto* layout = new QVBoxLayout(this);
+    layout->addWidget(toolbar_);
+    layout->addLayout(header);
+    layout->addLayout(allocation_row);
+    layout->addWidget(grid_, 1);
+    layout->addLayout(bottom);
+
+    cover_ = new QLabel(this);
+    cover_->setObjectName(QStringLiteral("透明标签_关闭"));
+    cover_->hide();
+
+    connect(partner_, qOverload<int>(&QComboBox::activated), this, [this] { list_open_documents_of_party(); });
+    connect(picker_button_, &QPushButton::clicked, this, &ReceiptPaymentWindow::pick_partner);
+    for (QLineEdit* box : {amount_, discount_})
+        connect(box, &QLineEdit::textChanged, this, [this] {
+            if (!filling_)
+                allocate_settlement_amount();
+        });
+    connect(auto_box_, &QCheckBox::clicked, this, [this] { allocate_settlement_amount(); });
+    handler_->installEventFilter(this);
+
+    commands_.configure({[] { return kind_id(g_receipt_payment_kind_info); },
+                         [this] { return g_id_; },
+                         [this] { return number_->text(); },
+                         [this] { return tag_; },
+                         template_,
+                         cover_,
+                         habit_,
+                         QStringLiteral("sfkd"),
+                         [this] { return save_receipt_payment(); },
+                         [this] { start_new_document(); },
+                         [this] { run_navigation_toolbar(1); }});
+}
+
+// ---------------------------------------------------------------- set-up
+
+void ReceiptPaymentWindow::set_header_enabled(bool enabled)
+{
+    for (QWidget* w : std::initializer_list<QWidget*>{partner_, account_, handler_, method_, amount_, discount_,
+                                                      picker_button_, number_, date_, auto_box_})
+        w->setEnabled(enabled);
+}
+
+void ReceiptPaymentWindow::reset_form()
+{
+    filling_ = true;
+    set_header_enabled(true);
+    for (QComboBox* box : {partner_, handler_, account_}) {
+        box->setCurrentIndex(-1);
+        box->setProperty("tag", QString());
+    }
+    method_->setCurrentIndex(-1);
+    amount_->clear();
+    remark_->clear();
+    state_.clear();
+    stamp_->clear();
+    stamp_->setStyleSheet(QString());
+    if (!date_set_) {
+        date_->setDate(datetime_date(g_business_date));
+        date_set_ = true;
+    }
+    filling_ = false;
+}
+
+void ReceiptPaymentWindow::set_up_grid()
+{
+    filling_ = true;
+    grid_->setRowCount(0);
+    grid_->reset_columns(kColumns);
+    grid_->setRowCount(1);
+    const QStringList captions{QStringLiteral("No"),     QStringLiteral("单据编号"),   QStringLiteral("单据日期"),
+                               QStringLiteral("备注"),   QStringLiteral("开单金额"),   QStringLiteral("未结算金额"),
+                               QStringLiteral("本次结算"), QString()};
+    // Wide enough for a full document number and date in the CJK font.
+    const QList<int> widths{30, 150, 100, 160, 90, 90, 90, 0};
+    for (int c = 0; c < kColumns; ++c) {
+        grid_->set_column_width(c, widths[c]);
+        grid_->set_cell_text(0, c, captions[c]);
+    }
+    grid_->verticalHeader()->setDefaultSectionSize(22);
+    grid_->set_alternating_colours(true);
+    filling_ = false;
+}
+
+void ReceiptPaymentWindow::set_up_window()
+{
+    WaitCursor wait;
+    reset_form();
+    // A kind given by its KMC key instead of its ID.
+    bool numeric = false;
+    g_receipt_payment_doc_kind.trimmed().toLongLong(&numeric);
+    if (!numeric && !g_receipt_payment_doc_kind.isEmpty())
+        g_receipt_payment_doc_kind = read_field_by_key(QStringLiteral("klb"), QStringLiteral("ID"),
+                                                       g_receipt_payment_doc_kind, QStringLiteral("KMC"));
+    g_receipt_payment_kind_info = load_document_kind(g_receipt_payment_doc_kind);
+    const QString kind = kind_id(g_receipt_payment_kind_info);
+    if (g_receipt_payment_kind_info[0].isEmpty() || !check_right(QStringLiteral("913") + kind, true)
+        || !validate_money_kind(g_receipt_payment_kind_info)) {
+        refused_ = true;
+        close();
+        return;
+    }
+    set_up_grid();
+    commands_.read_save_then_new();
+    setWindowTitle(g_receipt_payment_kind_info[0]);
+
+    filling_ = true;
+    const bool receipt = stock_direction(g_receipt_payment_kind_info) == kDirectionIn;
+    fill_combo(QStringLiteral("khsj"), partner_, QStringLiteral("MC"),
+               receipt ? QStringLiteral("YE>'0'") : QStringLiteral("YE<'0'"));
+    partner_->setCurrentIndex(-1);
+    amount_label_->setText(receipt ? QStringLiteral("收款金额") : QStringLiteral("付款金额"));
+    fill_rights_filtered_combo(QStringLiteral("kjkm"), account_,
+                               QStringLiteral("(BH like '1001%' or BH like '1002%') and XS <> '真'"));
+    fill_combo(QStringLiteral("ygsj"), handler_, QStringLiteral("MC"), QStringLiteral("YWY='真' and XS<>'真'"),
+               is_account_chosen(g_operator_id) ? std::optional<qint64>(g_operator_id.toLongLong()) : std::nullopt);
+    fill_combo(QStringLiteral("dylb"), template_, QStringLiteral("MC"), QStringLiteral("KID = ") + sql_text(kind));
+    fill_combo(QStringLiteral("jcxx"), method_, QStringLiteral("MC"), QStringLiteral("LBBM = '3040'"));
+    method_->setCurrentIndex(-1);
+    number_->setEnabled(!kind_switch_on(g_receipt_payment_kind_info, 15));
+    filling_ = false;
+
+    place_.kind_id = kind;
+    if (tag_ == kEdit && !g_receipt_payment_doc_id.isEmpty()) {
+        place_.document_id = g_receipt_payment_doc_id;
+        place_.locate();
+        if (!load_receipt_payment(g_receipt_payment_doc_id)) {
+            place_.document_id.clear();
+            place_.locate();
+        }
+    } else {
+        g_id_.clear();
+        g_receipt_payment_doc_id.clear();
+        number_->setText(next_document_number(kind));
+        place_.document_id.clear();
+        place_.locate();
+        allocate_settlement_amount();
+    }
+}
+
+void ReceiptPaymentWindow::start_new_document()
+{
+    tag_ = kNew;
+    g_id_.clear();
+    g_receipt_payment_doc_id.clear();
+    set_up_window();
+}
+
+// ---------------------------------------------------------------- grid
+
+void ReceiptPaymentWindow::show_lines(const QList<SettlementLine>& lines, bool audited)
+{
+    filling_ = true;
+    grid_->setRowCount(1);
+    for (const SettlementLine& line : lines) {
+        const int row = grid_->append_row();
+        grid_->set_row_texts(row, {QString::number(row), line.number, line.date, line.remark, line.total, line.open,
+                                   line.settled_now,
+                                   line.settled_id.isEmpty() ? QString()
+                                                             : line.settled_id + QLatin1Char('|') + line.settled_kind_id});
+    }
+    if (grid_->last_row() > 0) {
+        grid_->set_read_only(1, 0, grid_->last_row(), grid_->last_column(), true);
+        if (audited)
+            grid_->set_range_foreground(1, 1, grid_->last_row(), grid_->last_column(), QColor(128, 128, 128));
+        else
+            grid_->set_read_only(1, kOpen, grid_->last_row(), kSettled, false);
+    }
+    filling_ = false;
+}
+
+QList<SettlementLine> ReceiptPaymentWindow::grid_lines() const
+{
+    QList<SettlementLine> lines;
+    for (int row = 1; row <= grid_->last_row(); ++row) {
+        SettlementLine line;
+        const QStringList key = grid_->cell_text(row, kKey).split(QLatin1Char('|'));
+        if (key.size() >= 2) {
+            line.settled_id = key[0];
+            line.settled_kind_id = key[1];
+        }
+        line.number = grid_->cell_text(row, kNumber);
+        line.date = grid_->cell_text(row, kDate);
+        line.remark = grid_->cell_text(row, kRemark);
+        line.total = grid_->cell_text(row, kTotal);
+        line.open = grid_->cell_text(row, kOpen);
+        line.settled_now = grid_->cell_text(row, kSettled);
+        lines.append(line);
+    }
+    return lines;
+}
+
+void ReceiptPaymentWindow::allocate_settlement_amount()
+{
+    QList<SettlementLine> lines = grid_lines();
+    // An audited document shows what it settled; nothing is spread over it.
+    const bool spread = auto_box_->isChecked() && state_ != kAudited;
+    const double remaining = ::allocate_settlement_amount(lines, text_to_number(amount_->text()),
+                                                          text_to_number(discount_->text()), spread);
+    if (spread) {
+        filling_ = true;
+        for (int row = 1; row <= grid_->last_row(); ++row)
+            if (grid_->cell_text(row, kSettled) != lines[row - 1].settled_now)
+                grid_->set_cell_text(row, kSettled, lines[row - 1].settled_now);
+        filling_ = false;
+    }
+    available_->setText(available_amount_text(remaining));
+}
+
+void ReceiptPaymentWindow::list_open_documents_of_party()
+{
+    WaitCursor wait;
+    show_lines({}, false);
+    if (partner_->currentIndex() < 0)
+        return;
+    show_lines(list_open_documents(g_receipt_payment_kind_info, chosen_record_id(partner_)), false);
+    allocate_settlement_amount();
+}
+
+void ReceiptPaymentWindow::handle_grid_key(int key)
+{
+    const int row = grid_->currentRow();
+    if (key != Qt::Key_Delete || row < 1 || state_ == kAudited)
+        return;
+    filling_ = true;
+    for (int c = 1; c <= grid_->last_column(); ++c)
+        grid_->set_cell_text(row, c, QString());
+    filling_ = false;
+    allocate_settlement_amount();
+}
+
+void ReceiptPaymentWindow::pick_partner()
+{
+    const QString chosen = run_picker(QStringLiteral("khsj"));
+    if (chosen.isEmpty())
+        return;
+    show_record_in_combo(QStringLiteral("khsj"), partner_, chosen);
+    QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+    list_open_documents_of_party();
+}
+
+// ---------------------------------------------------------------- load and navigation
+
+bool ReceiptPaymentWindow::load_receipt_payment(const QString& document_id)
+{
+    ReceiptPayment doc;
+    if (!load_receipt_payment_record(document_id, doc) || doc.kind_id != kind_id(g_receipt_payment_kind_info)) {
+        show_message(kNoRecord);
+        allocate_settlement_amount();
+        return false;
+    }
+    filling_ = true;
+    g_id_ = doc.id;
+    g_receipt_payment_doc_id = doc.id;
+    number_->setText(doc.number);
+    date_->setDate(QDate::fromString(doc.date, QStringLiteral("yyyy-MM-dd")));
+    date_set_ = true;
+    show_record_in_combo(QStringLiteral("khsj"), partner_, doc.partner_id);
+    show_record_in_combo(QStringLiteral("kjkm"), account_, doc.account_id);
+    show_record_in_combo(QStringLiteral("ygsj"), handler_, doc.handler_id);
+    if (!is_account_chosen(doc.account_id))
+        account_->setCurrentIndex(-1);
+    amount_->setText(doc.amount);
+    method_->setCurrentIndex(method_->findText(doc.method));
+    remark_->setText(doc.remark);
+    discount_->setText(doc.discount);
+    state_ = doc.state;
+    filling_ = false;
+    const QString caption = g_receipt_payment_kind_info[0] + QStringLiteral("   制单：") + doc.maker;
+    const bool audited = state_ == kAudited;
+    if (audited) {
+        stamp_->setText(QStringLiteral("审核"));
+        stamp_->setStyleSheet(QStringLiteral("color: red; border: 2px solid red; border-radius: 15px; font-weight: bold;"));
+        setWindowTitle(caption);
+    } else {
+        stamp_->clear();
+        stamp_->setStyleSheet(QString());
+        setWindowTitle(caption + QStringLiteral("        <草稿单>"));
+    }
+    set_header_enabled(!audited);
+    show_lines(doc.lines, audited);
+    place_.document_id = doc.id;
+    place_.locate();
+    tag_ = kEdit;
+    // The stored settlement is shown as it was kept; only the remainder is worked out.
+    available_->setText(available_amount_text(::allocate_settlement_amount(
+        doc.lines, text_to_number(doc.amount), text_to_number(doc.discount), false)));
+    return true;
+}
+
+void ReceiptPaymentWindow::run_navigation_toolbar(int index)
+{
+    switch (index) {
+    case 1:
+        commands_.start_new_document();
+        break;
+    case 3:
+    case 4: {
+        DocumentPlace next = place_;
+        if (index == 3 && next.position - 1 < 0) {
+            show_message(kNoRecord);
+            break;
+        }
+        if (next.step(index == 3 ? DocumentStep::Previous : DocumentStep::Next))
+            load_receipt_payment(next.document_id);
+        break;
+    }
+    case 23:
+        close();
+        break;
+    default:
+        break;
+    }
+}
+
+// ---------------------------------------------------------------- save and audit
+
+ReceiptPayment ReceiptPaymentWindow::form_document() const
+{
+    ReceiptPayment doc;
+    doc.id = g_id_;
+    doc.kind_id = kind_id(g_receipt_payment_kind_info);
+    doc.number = number_->text().trimmed();
+    doc.date = date_->date().toString(QStringLiteral("yyyy-MM-dd"));
+    doc.partner_id = chosen_record_id(partner_);
+    doc.handler_id = chosen_record_id(handler_);
+    doc.account_id = chosen_record_id(account_);
+    doc.method = method_->currentText();
+    doc.amount = amount_->text();
+    doc.discount = discount_->text();
+    doc.remark = remark_->text();
+    doc.state = state_;
+    doc.lines = grid_lines();
+    return doc;
+}
+
+void ReceiptPaymentWindow::show_field_balloon(ReceiptField field)
+{
+    QWidget* target = nullptr;
+    switch (field) {
+    case ReceiptField::Partner: target = partner_; break;
+    case ReceiptField::Handler: target = handler_; break;
+    case ReceiptField::Amount: target = amount_; break;
+    case ReceiptField::Account: target = account_; break;
+    case ReceiptField::None: return;
+    }
+    last_balloon_ = kEmptyField;
+    balloon_->show_text(kEmptyField, mapToGlobal(target->mapTo(this, QPoint(20, 65))));
+    target->setFocus();
+}
+
+bool ReceiptPaymentWindow::save_receipt_payment()
+{
+    audit_box_->setFocus();
+    cover_->setGeometry(rect());
+    cover_->raise();
+    cover_->show();
+    QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+    last_balloon_.clear();
+
+    ReceiptPayment doc = form_document();
+    ReceiptField field = ReceiptField::None;
+    bool saved = false;
+    {
+        WaitCursor wait;
+        saved = save_receipt_payment_record(doc, field, amount_label_->text());
+    }
+    number_->setText(doc.number);
+    if (!saved) {
+        show_field_balloon(field);
+        return false;
+    }
+    g_id_ = doc.id;
+    g_receipt_payment_doc_id = doc.id;
+    state_ = doc.state;
+    place_.document_id = doc.id;
+    place_.locate();
+    tag_ = kEdit;
+    return true;
+}
+
+void ReceiptPaymentWindow::run_document_toolbar(int index)
+{
+    if (index == 0) {
+        commands_.preview_document_print();
+    } else if (index == 2) {
+        if (save_receipt_payment()) {
+            if (!commands_.save_then_new()) {
+                cover_->hide();
+                accept();
+                return;
+            }
+            run_navigation_toolbar(1);
+        }
+        cover_->hide();
+    } else if (index == 3) {
+        audit_receipt_payment();
+    }
+}
+
+void ReceiptPaymentWindow::audit_receipt_payment()
+{
+    // Every save audits; an audited document is left alone.
+    if (state_ != kAudited)
+        run_document_toolbar(2);
+}
+
+void ReceiptPaymentWindow::unaudit_receipt_payment()
+{
+    if (!check_right(QStringLiteral("913") + kind_id(g_receipt_payment_kind_info) + QStringLiteral("04"))) {
+        show_message(QStringLiteral("对不起，你无权审核/取消单据！"));
+        return;
+    }
+    if (tag_ != kEdit || state_ != kAudited)
+        return;
+    const QString auditor = read_field_by_key(QStringLiteral("wxsj"), QStringLiteral("SHYG"), g_id_);
+    if (!ask_question(QStringLiteral("单据已经由【") + auditor + QStringLiteral("】审核过 ，确定取消审核吗？")))
+        return;
+    if (!unaudit_receipt_payment_record(g_id_))
+        return;
+    tag_ = kEdit;
+    g_receipt_payment_doc_id = g_id_;
+    set_up_window();
+    // The partner's open documents again, with the amounts this document settled.
+    QList<SettlementLine> lines = list_open_documents(g_receipt_payment_kind_info, chosen_record_id(partner_));
+    fill_settled_from_drafts(lines, g_id_);
+    show_lines(lines, false);
+    available_->setText(available_amount_text(::allocate_settlement_amount(
+        lines, text_to_number(amount_->text()), text_to_number(discount_->text()), false)));
+}
+
+// ---------------------------------------------------------------- events
+
+bool ReceiptPaymentWindow::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == grid_ && event->type() == QEvent::KeyPress) {
+        handle_grid_key(static_cast<QKeyEvent*>(event)->key());
+    } else if (watched == handler_ && event->type() == QEvent::KeyRelease
+               && static_cast<QKeyEvent*>(event)->key() == Qt::Key_Delete) {
+        handler_->setCurrentIndex(-1);
+    }
+    return QDialog::eventFilter(watched, event);
+}
+
+void ReceiptPaymentWindow::resizeEvent(QResizeEvent* event)
+{
+    QDialog::resizeEvent(event);
+    cover_->setGeometry(rect());
+}
+
+void register_receipt_payment_window()
+{
+    register_window(QStringLiteral("ReceiptPaymentWindow"), [](const WindowRequest& request) -> QWidget* {
+        auto* window = new ReceiptPaymentWindow(request.tag);
+        // Refused while setting up: nothing to show.
+        if (window->refused()) {
+            delete window;
+            return nullptr;
+        }
+        return window;
+    });
+}
