@@ -4,6 +4,8 @@
 #include "app_frame/rights.h"
 #include "documents/posting_rules.h"
 
+#include <cmath>
+
 namespace {
 
 // Columns shown as typed text, with their loaded value.
@@ -66,7 +68,11 @@ QList<OrderPartRow> stored_part_rows(const QString& order_id)
             for (int c = 0; c < part.column_count(); ++c)
                 row.cells.insert(part.column_name(c).toUpper(), part.text(c));
         }
-        for (const char* field : {"SL", "DJ", "JE", "ZT"})
+        // Lines of an issuing kind store quantity and amount negative; the form shows them positive.
+        for (const char* field : {"SL", "JE"})
+            row.cells.insert(QLatin1String(field),
+                             QString::number(std::fabs(lines.number(QLatin1String(field))), 'g', 15));
+        for (const char* field : {"DJ", "ZT"})
             row.cells.insert(QLatin1String(field), lines.text(QLatin1String(field)));
         row.old_part = lines.text(QStringLiteral("JJRK")) == QStringLiteral("真");
         row.cells.insert(QStringLiteral("JJRK"), row.old_part ? QStringLiteral("真") : QString());
@@ -398,7 +404,7 @@ OrderLocks decide_order_locks(const OrderLockInput& input, const std::function<b
     if (!locks.enabled.value(QStringLiteral("其它费高级表格"), true))
         locks.other_fees_editable = false;
 
-    if (is_record_id(input.customer_id) && input.tag == QLatin1String("修改")) {
+    if (is_record_id(input.customer_id) && input.tag == QStringLiteral("修改")) {
         locks.customer_name_locked = true;
         const bool may_edit = has_right(QStringLiteral("21022"));
         locks.phones_locked = !may_edit;

@@ -902,11 +902,11 @@ bool RepairOrderWindow::eventFilter(QObject* watched, QEvent* event)
 {
     if (event->type() == QEvent::MouseButtonDblClick) {
         const QString name = watched->objectName();
-        if (name == QLatin1String("单号编辑框")) {
+        if (name == QStringLiteral("单号编辑框")) {
             find_order_by_number();
             return true;
         }
-        if (name == QLatin1String("检查费编辑框")) {
+        if (name == QStringLiteral("检查费编辑框")) {
             if (fee_panel_->isVisible()) {
                 fee_panel_->hide();
             } else if (multi_fee_state()) {
@@ -918,7 +918,7 @@ bool RepairOrderWindow::eventFilter(QObject* watched, QEvent* event)
             }
             return true;
         }
-        if (name == QLatin1String("画板6")) {
+        if (name == QStringLiteral("画板6")) {
             fee_panel_->hide();
             edit(QStringLiteral("检查费编辑框"))->setFocus();
             return true;
@@ -1244,7 +1244,7 @@ void RepairOrderWindow::show_loaded_form(const RepairOrderForm& form)
                 break;
             }
             if (is_id(value))
-                show_record_in_combo(box->objectName() == QLatin1String("派单组合框")
+                show_record_in_combo(box->objectName() == QStringLiteral("派单组合框")
                                          ? QStringLiteral("mdxx")
                                          : QString::fromLatin1(column == QLatin1String("ZHID")     ? "kjkm"
                                                                : column == QLatin1String("KFID")   ? "kfsj"
@@ -1675,20 +1675,20 @@ void RepairOrderWindow::show_fee_boxes_for_tab(int page)
 
 void RepairOrderWindow::fill_order_time(QLineEdit* box)
 {
-    const bool date_only = box->objectName() == QLatin1String("购机时间编辑框");
+    const bool date_only = box->objectName() == QStringLiteral("购机时间编辑框");
     box->setText(date_to_text(g_business_date, date_only ? 0 : 2));
-    if (box->objectName() == QLatin1String("完工时间编辑框") || box->objectName() == QLatin1String("发件时间编辑框"))
+    if (box->objectName() == QStringLiteral("完工时间编辑框") || box->objectName() == QStringLiteral("发件时间编辑框"))
         g_repair_order_modified = 1;
 }
 
 void RepairOrderWindow::apply_status_from_date_field(QLineEdit* box)
 {
     QString column;
-    if (box->objectName() == QLatin1String("派工时间编辑框"))
+    if (box->objectName() == QStringLiteral("派工时间编辑框"))
         column = QStringLiteral("PGRQ");
-    else if (box->objectName() == QLatin1String("完工时间编辑框"))
+    else if (box->objectName() == QStringLiteral("完工时间编辑框"))
         column = QStringLiteral("WGRQ");
-    else if (box->objectName() == QLatin1String("发件时间编辑框"))
+    else if (box->objectName() == QStringLiteral("发件时间编辑框"))
         column = QStringLiteral("FJRQ");
     QComboBox* states = combo(QStringLiteral("工单状态组合框"));
     QStringList items;
