@@ -1032,8 +1032,7 @@ void RepairOrderWindow::open_repair_order_form()
     staff_->setToolTip(QStringLiteral("本单服务人员，双击选择服务人员"));
     for (const char16_t* name : {u"完工时间编辑框", u"发件时间编辑框", u"派工时间编辑框", u"购机时间编辑框"})
         edit(QString::fromUtf16(name))->setToolTip(QStringLiteral("请注意输入正确时间，双击显示现在时间!"));
-    if (tag_ == kNew || g_rework_pending == 1 || !g_caller_customer_id.isEmpty())
-        g_repair_order_modified = 0;
+    g_repair_order_modified = 0;
     edit(QStringLiteral("客户名称编辑框1"))->setFocus();
 }
 
@@ -1047,6 +1046,8 @@ void RepairOrderWindow::set_up_repair_order_form()
             static_cast<QLineEdit*>(w)->clear();
         else if (b.kind == Kind::Combo && static_cast<QComboBox*>(w)->isEditable())
             static_cast<QComboBox*>(w)->setEditText(QString());
+        else if (b.kind == Kind::Combo)
+            static_cast<QComboBox*>(w)->setCurrentIndex(-1);
     }
     for (const auto& code : kCodeBoxes)
         set_tag_of(control(QString::fromUtf16(code.control)), QString());
@@ -1093,7 +1094,7 @@ void RepairOrderWindow::set_up_repair_order_form()
     set_up_grid(parameters_, 22, 1, {200, 340}, {QStringLiteral("参数项目"), QStringLiteral("参数内容")});
     set_up_grid(staff_, 22, 1, {0, 100, 60, 80, 0},
                 {QStringLiteral("工号"), QStringLiteral("姓名"), QStringLiteral("提成"), QStringLiteral("其它提成"), QString()});
-    side_list_->clear();
+    show_repair_history(QStringLiteral("0"), {});
     g_order_line_fields.clear();
     set_up_detail_grid(kind_id(g_repair_order_kind_info), *parts_, g_order_line_fields);
     g_repair_order_audit_state.clear();
@@ -1639,7 +1640,7 @@ void RepairOrderWindow::remember_print_template()
 
 bool RepairOrderWindow::confirm_order_form_close()
 {
-    if (overlay_->isVisible())
+    if (overlay_->isVisibleTo(this))
         return false;
     const bool audited = g_repair_order_audit_state == QLatin1String("3");
     // An audited order keeps only its remark: ask when that was changed.
