@@ -1,6 +1,7 @@
 #include "repair_intake/repair_order_load.h"
 
 #include "app_frame/database.h"
+#include "app_frame/money.h"
 #include "app_frame/rights.h"
 #include "documents/posting_rules.h"
 
@@ -111,6 +112,15 @@ OrderLoad load_stored_order(const DocumentKind& kind, const QString& order_id, R
         const QString value = rs.text(column);
         loaded.fields.insert(column, value);
         loaded.loaded.insert(column, value);
+    }
+    // Money is shown with two decimals, as the boxes write it.
+    for (const char* c : {"JCF", "CLF", "QTF", "HJJE", "BCJS"}) {
+        const QString column = QLatin1String(c);
+        const QString value = loaded.fields.value(column);
+        if (!value.isEmpty()) {
+            loaded.fields.insert(column, money_text(text_to_number(value)));
+            loaded.loaded.insert(column, loaded.fields.value(column));
+        }
     }
     for (const char* c : kPlainColumns)
         loaded.fields.insert(QLatin1String(c), rs.text(QLatin1String(c)));

@@ -37,6 +37,7 @@
 #include <QGroupBox>
 #include <QHeaderView>
 #include <QKeyEvent>
+#include <QMouseEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
@@ -148,6 +149,10 @@ QString item_id(const QComboBox* box)
 void select_item_beginning(QComboBox* box, const QString& text)
 {
     int found = -1;
+    if (text.isEmpty()) {
+        box->setCurrentIndex(-1);
+        return;
+    }
     for (int i = 0; i < box->count(); ++i) {
         if (box->itemText(i).startsWith(text)) {
             found = i;
@@ -695,6 +700,7 @@ void RepairOrderWindow::build()
     split->addWidget(build_side());
     split->setStretchFactor(0, 3);
     split->setStretchFactor(1, 1);
+    split->setSizes({960, 320});
     outer->addWidget(split, 1);
     for (const char16_t* name : {u"是否投诉选择框", u"返修选择框"})
         check(QString::fromUtf16(name))->setEnabled(false);  // shown only: nothing in the shop sets them
@@ -822,7 +828,8 @@ RepairOrderWindow::RepairOrderWindow(const QString& tag, QWidget* parent) : QDia
     });
     connect(parts_, &QWidget::customContextMenuRequested, this,
             [this] { menus_.value(QStringLiteral("查询"))->popup(QCursor::pos()); });
-    connect(staff_, &DataGrid::double_clicked, this, [this] { pick_repairman(); });
+    // A double click anywhere on the staff grid, rows or none, offers the repairmen.
+    staff_->viewport()->installEventFilter(this);
     connect(staff_, &QTableWidget::currentCellChanged, this, [this](int row, int column) { remember_staff_cell(row, column); });
     connect(staff_, &QTableWidget::cellChanged, this, [this](int row, int column) {
         if (!filling_)
@@ -891,6 +898,12 @@ void RepairOrderWindow::closeEvent(QCloseEvent* event)
         event->ignore();
 }
 
+void RepairOrderWindow::reject()
+{
+    if (confirm_order_form_close())
+        done(QDialog::Rejected);
+}
+
 void RepairOrderWindow::resizeEvent(QResizeEvent* event)
 {
     QDialog::resizeEvent(event);
@@ -900,6 +913,13 @@ void RepairOrderWindow::resizeEvent(QResizeEvent* event)
 
 bool RepairOrderWindow::eventFilter(QObject* watched, QEvent* event)
 {
+    if (event->type() == QEvent::MouseButtonDblClick && watched == staff_->viewport()) {
+        const QModelIndex index = staff_->indexAt(static_cast<QMouseEvent*>(event)->position().toPoint());
+        if (index.isValid())
+            staff_->setCurrentCell(index.row(), index.column());
+        pick_repairman();
+        return true;
+    }
     if (event->type() == QEvent::MouseButtonDblClick) {
         const QString name = watched->objectName();
         if (name == QStringLiteral("单号编辑框")) {

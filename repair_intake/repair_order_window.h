@@ -135,6 +135,9 @@ public:
     const QStringList& states() const { return state_names_; }
     int field_column(const QString& field) const;
 
+    // Escape closes as the close button does: unsaved changes are asked about.
+    void reject() override;
+
 protected:
     void closeEvent(QCloseEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;

@@ -300,6 +300,12 @@ TEST_F(OrderWindow, closing_asks_for_changes_and_the_overlay_refuses)
     prompts->answers.push_back({false, QStringLiteral("No")});
     EXPECT_TRUE(w->confirm_order_form_close());
     EXPECT_EQ(count("select count(*) from wxsj where KID='1'"), 0);
+    // Escape asks as closing does.
+    w->show();
+    prompts->answers.push_back({});  // Cancel
+    w->reject();
+    EXPECT_TRUE(w->isVisible());
+    w->hide();
 
     // A failed save keeps every typed value and the form stays open.
     type_text(w->edit(QStringLiteral("接修时间编辑框")), QStringLiteral("2026-13-45 99:99"));
