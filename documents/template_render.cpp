@@ -2,6 +2,7 @@
 
 #include "documents/template_table.h"
 
+#include <QApplication>
 #include <QHash>
 #include <QImage>
 #include <QPageLayout>
@@ -151,6 +152,10 @@ void show_print_preview(TemplateTable& table, QWidget* owner)
     static QHash<const TemplateTable*, QPointer<QPrintPreviewDialog>> open_previews;
     QPointer<QPrintPreviewDialog>& dialog = open_previews[&table];
     if (!dialog) {
+        // A preview asked for from a modal document window belongs to it;
+        // otherwise that window's modality would keep the preview from input.
+        if (!owner)
+            owner = QApplication::activeModalWidget();
         auto* printer = new QPrinter(QPrinter::HighResolution);
         dialog = new QPrintPreviewDialog(printer, owner);
         dialog->setAttribute(Qt::WA_DeleteOnClose);

@@ -3,3 +3,7 @@ CREATE INDEX wxsj_WGRQ ON wxsj(WGRQ);
 CREATE INDEX wxsj_HHZT ON wxsj(HHZT);
 -- The duplicate-number check of a save looks a number up within its kind.
 CREATE INDEX wxsj_KID_BH ON wxsj(KID, BH);
+-- Stores an order can be dispatched to (shown in 派单组合框).
+CREATE TABLE mdxx (
+  ID INTEGER PRIMARY KEY, MC TEXT
+);

@@ -50,10 +50,10 @@ std::optional<std::vector<SheetEmployee>> sheet_employees(const QString& only_id
     return out;
 }
 
-std::vector<DetailRow> build_attendance_detail(const std::vector<SheetEmployee>& employees, const QDate& first,
+std::vector<AttendanceDetailRow> build_attendance_detail(const std::vector<SheetEmployee>& employees, const QDate& first,
                                                const QDate& last, const QStringList& types, const QString& shift)
 {
-    std::vector<DetailRow> rows;
+    std::vector<AttendanceDetailRow> rows;
     const bool want_missing = types.contains(QString::fromUtf16(kNoPunch));
     const bool want_late = types.contains(QStringLiteral("迟到"));
     const bool want_early = types.contains(QStringLiteral("早退"));

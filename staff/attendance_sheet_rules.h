@@ -23,7 +23,7 @@ std::optional<std::vector<SheetEmployee>> sheet_employees(const QString& only_id
 
 // One row of the detail: a stored punch or mark, or a missing punch (type
 // 未打卡, no time or shift, id the employee's ygsj ID instead of a kqdk ID).
-struct DetailRow {
+struct AttendanceDetailRow {
     QString day;
     QString name;
     QString type;
@@ -38,7 +38,7 @@ struct DetailRow {
 // select the on-duty and off-duty punches that the summary counts as late or
 // early; 未打卡 adds a row for an employee without any record on the day. A
 // non-empty shift keeps only the records of that shift.
-std::vector<DetailRow> build_attendance_detail(const std::vector<SheetEmployee>& employees, const QDate& first,
+std::vector<AttendanceDetailRow> build_attendance_detail(const std::vector<SheetEmployee>& employees, const QDate& first,
                                                const QDate& last, const QStringList& types, const QString& shift);
 
 // One employee's counters; a counter of 0 shows as an empty cell.

@@ -201,7 +201,7 @@ void AttendanceSheetWindow::build_detail()
         return;
     const auto rows = build_attendance_detail(*employees, first_->date(), last_->date(), types, shift_->currentText());
     int number = 0;
-    for (const DetailRow& r : rows)
+    for (const AttendanceDetailRow& r : rows)
         grid_->set_row_texts(grid_->append_row(),
                              {QString::number(++number), r.day, r.name, r.type, r.time, r.shift, r.id});
 }

@@ -27,10 +27,10 @@ protected:
             staff.push_back({add_staff(n, n), n});
         }
     }
-    static QStringList describe(const std::vector<DetailRow>& rows)
+    static QStringList describe(const std::vector<AttendanceDetailRow>& rows)
     {
         QStringList out;
-        for (const DetailRow& r : rows)
+        for (const AttendanceDetailRow& r : rows)
             out << r.day.mid(5) + QLatin1Char(' ') + r.name + QLatin1Char(' ') + r.type;
         return out;
     }

@@ -1,0 +1,203 @@
+#pragma once
+// 接机登记: the repair order form. One order at a time is taken in, edited,
+// saved, audited and printed; the form renews itself in place for a new order,
+// after a save, a save-and-copy, an audit and a find by number. Opened modal by
+// the dispatcher (tag "新增"), open_document and the repair lists (tag "修改"),
+// the complaint form (rework copy) and the caller display, with
+// g_repair_order_id and g_repair_order_kind.
+
+#include "documents/document_position.h"
+#include "repair_intake/repair_order_form.h"
+#include "repair_intake/repair_order_load.h"
+
+#include <QDialog>
+#include <QHash>
+
+class BalloonTip;
+class QBoxLayout;
+class DataGrid;
+class QAction;
+class QCheckBox;
+class QComboBox;
+class QFrame;
+class QLabel;
+class QLineEdit;
+class QMenu;
+class QTabWidget;
+class QToolBar;
+class QTreeWidget;
+
+// Form state of the open order form.
+extern int g_repair_order_modified;          // 1 after any change not saved yet
+extern QString g_repair_order_audit_state;   // SH of the shown order; "" for a new one
+extern QStringList g_order_line_fields;      // field name of each parts-grid column
+extern QString g_loaded_staff_text;          // WXYXM + "|" + WXYTC as loaded
+extern QString g_helper_popup_list;          // typing helper whose list may open; "不弹" none
+extern qint64 g_order_position;              // place of the shown order among its kind
+extern QString g_order_list_condition;       // the kind the navigation steps through
+
+class RepairOrderWindow : public QDialog {
+    Q_OBJECT
+public:
+    explicit RepairOrderWindow(const QString& tag, QWidget* parent = nullptr);
+    ~RepairOrderWindow() override;
+
+    QString tag() const { return tag_; }
+    void set_tag(const QString& tag) { tag_ = tag; }
+
+    // --- opening and loading
+    void open_repair_order_form();
+    void set_up_repair_order_form();
+    // Shows the stored order of the form's kind; false ("无记录了！" shown when
+    // it is missing) leaves the form as it was.
+    bool load_repair_order(const QString& order_id);
+    // Previous/next order of the kind; unsaved edits are offered for saving first.
+    bool step_order(DocumentStep step);
+    void find_order_by_number();
+    void apply_repair_order_rights(const QString& mode);
+
+    // --- frame
+    void run_order_nav_toolbar(int index);
+    void run_order_action_toolbar(int index);
+    // The save button: save, then close, start a new order or reload as the habits say.
+    bool save_order_with_habits();
+    void save_then_new_order();
+    void save_and_copy_repair_order();
+    void toggle_save_then_new();
+    void toggle_save_then_close();
+    void toggle_save_before_print();
+    void remember_print_template();
+    // The answer of the close question: true lets the window close.
+    bool confirm_order_form_close();
+    void show_fee_boxes_for_tab(int page);
+    void fill_order_time(QLineEdit* box);
+    void apply_status_from_date_field(QLineEdit* box);
+    void mark_order_modified() { g_repair_order_modified = 1; }
+
+    // --- print and shortage request
+    bool print_repair_order();
+    void design_order_template();
+    void request_missing_parts();
+
+    // --- parts grid
+    void pick_part_for_order();
+    void look_up_typed_part();
+    void put_part_into_order_grid(const QString& part_id);
+    void handle_parts_grid_key(int key);
+    void run_price_link(const QString& link);
+    // The state cell of a 待用 or 已用 row: offers both; the choice recomputes.
+    QStringList line_states_offered(int row) const;
+    void choose_line_state(int row, const QString& state);
+
+    // --- service staff
+    void pick_repairman();
+    void choose_from_side_list(int index);
+    void remove_repairman(int key);
+    void refill_staff_combo();
+    void remember_staff_cell(int row, int column);
+    void note_commission_edit(int row, int column);
+
+    // --- customer and history (the typing helpers build on these)
+    void fill_customer_fields(const QString& table, const QString& id, int appliance);
+    // History of earlier orders in 超级列表框1: rows of wxsj for the condition,
+    // whose values are bound; at most 1000.
+    void show_repair_history(const QString& condition, const QVariantList& values);
+
+    // --- fees
+    void recalc_order_fees();
+    void apply_warranty_choice();
+    void settle_in_full_clicked();
+
+    // The form as the engine reads it, and its amounts written back.
+    RepairOrderForm collect_form() const;
+    void show_amounts(const RepairOrderForm& form);
+
+    // Controls by objectName.
+    QWidget* control(const QString& name) const { return controls_.value(name); }
+    QLineEdit* edit(const QString& name) const;
+    QComboBox* combo(const QString& name) const;
+    QCheckBox* check(const QString& name) const;
+    DataGrid* parts_grid() const { return parts_; }
+    DataGrid* staff_grid() const { return staff_; }
+    DataGrid* other_fee_grid() const { return other_fees_; }
+    DataGrid* fee_total_grid() const { return fee_total_; }
+    DataGrid* parameter_grid() const { return parameters_; }
+    QTreeWidget* side_list() const { return side_list_; }
+    QTabWidget* pages() const { return pages_; }
+    QTabWidget* side_pages() const { return side_pages_; }
+    QLabel* busy_overlay() const { return overlay_; }
+    QAction* action(const QString& text) const { return actions_.value(text); }
+    QMenu* menu(const QString& title) const { return menus_.value(title); }
+    QToolBar* nav_toolbar() const { return nav_bar_; }
+    QToolBar* action_toolbar() const { return action_bar_; }
+    BalloonTip* balloon() const { return balloon_; }
+    const OrderLocks& locks() const { return locks_; }
+    const QStringList& states() const { return state_names_; }
+    int field_column(const QString& field) const;
+
+    // Escape closes as the close button does: unsaved changes are asked about.
+    void reject() override;
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    void build();
+    QWidget* build_customer_box();
+    QWidget* build_appliance_box();
+    QWidget* build_fault_box();
+    QWidget* build_pages();
+    QWidget* build_side();
+    void build_toolbars(QWidget* bar_holder);
+    QLineEdit* add_edit(const QString& name);
+    QComboBox* add_combo(const QString& name, bool editable = true);
+    QCheckBox* add_check(const QString& name, const QString& caption);
+    QLabel* add_label(const QString& name, const QString& caption);
+
+    void show_loaded_form(const RepairOrderForm& form);
+    void fill_lists();
+    void fill_fee_subjects();
+    void reopen_as(const QString& tag);
+    // Saves unsaved edits when the operator wants: false when he cancels or the save fails.
+    bool settle_unsaved_changes();
+    bool save_order();
+    bool multi_fee_state() const;
+    void recompute_parts();
+    void lock_parts_cells();
+    int line_state_column() const;
+    QString row_state(int row) const;
+    void set_customer_lock(bool name_locked, bool phones_locked);
+    void hide_overlay();
+
+    QString tag_;
+    QHash<QString, QWidget*> controls_;
+    QHash<QString, QAction*> actions_;
+    QHash<QString, QMenu*> menus_;
+    DataGrid* parts_ = nullptr;
+    DataGrid* staff_ = nullptr;
+    DataGrid* other_fees_ = nullptr;
+    DataGrid* fee_total_ = nullptr;
+    DataGrid* parameters_ = nullptr;
+    QTreeWidget* side_list_ = nullptr;
+    QTabWidget* pages_ = nullptr;
+    QTabWidget* side_pages_ = nullptr;
+    QTabWidget* dispatch_pages_ = nullptr;
+    QLabel* overlay_ = nullptr;
+    QLabel* audit_stamp_ = nullptr;
+    QFrame* fee_panel_ = nullptr;
+    QWidget* fee_boxes_ = nullptr;  // 收费金额 and 检查费 with their labels
+    QBoxLayout* feedback_fee_row_ = nullptr;
+    QBoxLayout* money_fee_row_ = nullptr;
+    QToolBar* nav_bar_ = nullptr;
+    QToolBar* action_bar_ = nullptr;
+    QToolBar* second_bar_ = nullptr;
+    BalloonTip* balloon_ = nullptr;
+    QStringList state_names_;
+    QStringList other_fee_names_;
+    OrderLocks locks_;
+    bool filling_ = false;  // the form is being filled: changes are not typing
+};
+
+void register_repair_order_window();

@@ -1,0 +1,543 @@
+#include "repair_fixture.h"
+
+#include "app_frame/data_grid.h"
+#include "app_frame/database.h"
+#include "app_frame/ini_file.h"
+#include "app_frame/module_registry.h"
+#include "app_frame/session.h"
+#include "documents/template_render.h"
+#include "repair_intake/repair_order_window.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QDir>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QTabWidget>
+#include <QTreeWidget>
+
+#include <memory>
+
+namespace {
+
+const QString kRights = QStringLiteral("#21010=1#21011=1#21012=1#21013=1#21014=1#21019=1#2106=1#2109=1#21021=1#");
+
+void type_text(QLineEdit* box, const QString& text)
+{
+    box->setText(text);
+    emit box->textEdited(text);
+}
+
+} // namespace
+
+class OrderWindow : public RepairTest {
+protected:
+    void SetUp() override
+    {
+        RepairTest::SetUp();
+        g_operator_rights = kRights;
+        g_repair_order_kind = QStringLiteral("1");
+        g_rework_pending = 0;
+        g_caller_customer_id.clear();
+        exec("update ygsj set YWY='真', QXZID='真', BH='G02', XS='' where ID=2");
+        exec("insert into ygsj (ID, MC, BH, YWY, QXZID, XS) values (3, '周七', 'G03', '真', '真', ''),"
+             " (4, '孙八', 'G04', '真', '真', '真'), (5, '钱九', 'G05', '真', '', '')");
+        exec("insert into jcxx (MC, LBBM) values ('电话报修', '2015'), ('上门', '3045'), ('城东', '2040')");
+        exec("update kfsj set XS=''");
+        QDir().mkpath(home_path(QStringLiteral("RePort")));
+    }
+    void TearDown() override
+    {
+        windows.clear();
+        set_print_preview_handler({});
+        g_operator_rights.clear();
+        RepairTest::TearDown();
+    }
+    RepairOrderWindow* open(const QString& tag = QStringLiteral("新增"), const QString& id = QString())
+    {
+        g_repair_order_id = id;
+        windows.push_back(std::make_unique<RepairOrderWindow>(tag));
+        return windows.back().get();
+    }
+    // The counter's typing of an order: customer, appliance, fault.
+    static void take_in(RepairOrderWindow* w)
+    {
+        type_text(w->edit(QStringLiteral("客户名称编辑框1")), QStringLiteral("陈大文"));
+        type_text(w->edit(QStringLiteral("手机编辑框")), QStringLiteral("13912345678"));
+        type_text(w->edit(QStringLiteral("编辑框品牌")), QStringLiteral("海鸥"));
+        type_text(w->edit(QStringLiteral("编辑框类别")), QStringLiteral("洗衣机"));
+        type_text(w->edit(QStringLiteral("报修故障编辑框")), QStringLiteral("不脱水，有异响"));
+        type_text(w->edit(QStringLiteral("机号编辑框")), QStringLiteral("SN-8808"));
+    }
+    // Saves through the toolbar's save button; true when it went through.
+    static void set_switch(const char* key, const char* value)
+    {
+        exec(QStringLiteral("update sysinfo set SZ=? where BH=?"), {QString::fromUtf8(value), QString::fromUtf8(key)});
+    }
+    static bool save(RepairOrderWindow* w) { return w->save_order_with_habits(); }
+    QString saved_id() const { return value("select max(ID) from wxsj where KID='1'"); }
+
+    std::vector<std::unique_ptr<RepairOrderWindow>> windows;
+};
+
+TEST_F(OrderWindow, a_new_form_is_ready_for_intake)
+{
+    g_repair_order_kind = QStringLiteral("wxsj");  // the kind key opens the repair kind
+    RepairOrderWindow* w = open();
+    EXPECT_EQ(g_repair_order_kind, QStringLiteral("1"));
+    EXPECT_EQ(w->windowTitle(), QStringLiteral("工单信息－－新工单"));
+    EXPECT_FALSE(w->edit(QStringLiteral("单号编辑框"))->text().isEmpty());
+    EXPECT_EQ(w->edit(QStringLiteral("接修时间编辑框"))->text().left(10), QStringLiteral("2026-03-05"));
+    for (const char16_t* name : {u"派工时间编辑框", u"预约时间编辑框", u"完工时间编辑框", u"发件时间编辑框"})
+        EXPECT_EQ(w->edit(QString::fromUtf16(name))->text(), QStringLiteral("0000-00-00 00:00"));
+    EXPECT_EQ(w->edit(QStringLiteral("购机时间编辑框"))->text(), QStringLiteral("0000-00-00"));
+    EXPECT_EQ(w->combo(QStringLiteral("工单状态组合框"))->currentText(), QStringLiteral("待修"));
+    EXPECT_EQ(w->combo(QStringLiteral("经手人组合框"))->currentData().toString(), QString());  // operator 9 takes no orders here
+    EXPECT_EQ(w->combo(QStringLiteral("保修组合框"))->currentIndex(), -1);
+    EXPECT_TRUE(w->check(QStringLiteral("选择框_自动提成"))->isChecked());
+    EXPECT_EQ(g_repair_order_modified, 0);
+    EXPECT_EQ(g_repair_order_audit_state, QString());
+    // Only the shared subjects without a brand.
+    EXPECT_EQ(w->fee_total_grid()->rowCount(), 2);
+
+    // Renewing in place never doubles a dictionary entry.
+    w->run_order_nav_toolbar(1);
+    QComboBox* source = w->combo(QStringLiteral("信息来源组合框"));
+    EXPECT_EQ(source->count(), 1);
+    EXPECT_EQ(source->itemText(0), QStringLiteral("电话报修"));
+    EXPECT_TRUE(prompts->texts().isEmpty());
+}
+
+TEST_F(OrderWindow, refused_states_are_left_out_and_none_left_stops_the_save)
+{
+    RecordSet rs;
+    ASSERT_TRUE(rs.open(QStringLiteral("select ID from ztk order by ID")));
+    QString refused = kRights;
+    QString first;
+    while (rs.next()) {
+        if (first.isEmpty())
+            first = rs.text(0);
+        refused += QStringLiteral("917") + rs.text(0) + QStringLiteral("=0#");
+    }
+    rs.close();
+    g_operator_rights = kRights + QStringLiteral("917") + first + QStringLiteral("=0#");
+    EXPECT_EQ(open()->combo(QStringLiteral("工单状态组合框"))->currentText(), QStringLiteral("在修"));
+
+    g_operator_rights = refused;
+    RepairOrderWindow* w = open();
+    EXPECT_EQ(w->combo(QStringLiteral("工单状态组合框"))->count(), 0);
+    take_in(w);
+    EXPECT_FALSE(save(w));
+    EXPECT_EQ(prompts->last_text(), QStringLiteral("请选择工单状态"));
+    EXPECT_EQ(w->edit(QStringLiteral("客户名称编辑框1"))->text(), QStringLiteral("陈大文"));
+    EXPECT_FALSE(w->busy_overlay()->isVisible());
+}
+
+TEST_F(OrderWindow, a_caller_number_goes_into_the_phone_box_its_digits_name)
+{
+    const struct {
+        const char* caller;
+        const char* mobile;
+        const char* phone;
+    } cases[] = {{"-13800001111", "13800001111", ""}, {"-012345678901", "", "012345678901"}, {"-88886666", "", "88886666"}};
+    for (const auto& c : cases) {
+        g_caller_customer_id = QString::fromUtf8(c.caller);
+        RepairOrderWindow* w = open(QStringLiteral("新增"));
+        EXPECT_EQ(w->edit(QStringLiteral("手机编辑框"))->text(), QString::fromUtf8(c.mobile)) << c.caller;
+        EXPECT_EQ(w->edit(QStringLiteral("电话编辑框"))->text(), QString::fromUtf8(c.phone)) << c.caller;
+        EXPECT_EQ(g_repair_order_id, QString());
+    }
+    // A registered caller fills the customer.
+    exec("insert into khsj (ID, MC, GDDH, YDDH, LXDZ) values (8, '林小姐', '6688', '13700000000', '城西')");
+    g_caller_customer_id = QStringLiteral("8");
+    RepairOrderWindow* w = open();
+    EXPECT_EQ(w->edit(QStringLiteral("客户名称编辑框1"))->text(), QStringLiteral("林小姐"));
+    EXPECT_EQ(g_order_customer_id, QStringLiteral("8"));
+    windows.clear();  // closing forgets the hand-over
+    EXPECT_EQ(g_caller_customer_id, QString());
+}
+
+TEST_F(OrderWindow, an_order_is_taken_in_with_a_part_and_a_repairman_saved_and_reloaded)
+{
+    const QString part = add_part(QStringLiteral("P-100"), QStringLiteral("10"), QStringLiteral("30"));
+    RepairOrderWindow* w = open();
+    take_in(w);
+    // A repairman from the side list: the leaver and the non-repairman are never offered.
+    w->staff_grid()->setCurrentCell(0, 0);
+    w->pick_repairman();
+    QTreeWidget* side = w->side_list();
+    QStringList offered;
+    for (int i = 0; i < side->topLevelItemCount(); ++i)
+        offered.append(side->topLevelItem(i)->text(2));
+    EXPECT_EQ(offered, (QStringList{QStringLiteral("李四"), QStringLiteral("周七")}));
+    w->choose_from_side_list(0);
+    EXPECT_EQ(w->staff_grid()->cell_text(1, 1), QStringLiteral("李四"));
+    EXPECT_EQ(w->edit(QStringLiteral("派工时间编辑框"))->text().left(10), QStringLiteral("2026-03-05"));
+    EXPECT_EQ(w->combo(QStringLiteral("工单状态组合框"))->currentText(), QStringLiteral("在修"));
+    EXPECT_EQ(w->combo(QStringLiteral("员工组合框"))->currentText(), QStringLiteral("李四"));
+    w->pick_repairman();  // the one in the grid is left out
+    EXPECT_EQ(side->topLevelItemCount(), 1);
+    EXPECT_EQ(side->topLevelItem(0)->text(2), QStringLiteral("周七"));
+
+    // A part into the first row.
+    w->combo(QStringLiteral("库房组合框"))->setCurrentIndex(0);
+    g_repair_order_modified = 0;
+    w->parts_grid()->setCurrentCell(1, 1);
+    w->put_part_into_order_grid(part);
+    EXPECT_EQ(g_repair_order_modified, 1);
+    const int sl = w->field_column(QStringLiteral("SL"));
+    const int je = w->field_column(QStringLiteral("JE"));
+    const int zt = w->field_column(QStringLiteral("ZT"));
+    EXPECT_EQ(w->parts_grid()->cell_text(1, zt), QStringLiteral("已用"));
+    w->parts_grid()->set_cell_text(1, w->field_column(QStringLiteral("DJ")), QStringLiteral("30"));
+    w->parts_grid()->set_cell_text(1, sl, QStringLiteral("2"));
+    w->put_part_into_order_grid(QString());
+    EXPECT_EQ(text_to_number(w->parts_grid()->cell_text(1, je)), 60);
+    EXPECT_EQ(w->edit(QStringLiteral("材料费编辑框"))->text(), QStringLiteral("60.00"));
+
+    ASSERT_TRUE(save(w)) << prompts->texts().join('|').toStdString();
+    const QString id = saved_id();
+    EXPECT_EQ(value("select KHXM from wxsj where ID=?", {id}), QStringLiteral("陈大文"));
+    EXPECT_EQ(value("select WXYXM from wxsj where ID=?", {id}), QStringLiteral("李四 "));
+    EXPECT_EQ(count("select count(*) from wxmx where DJID=?", {id}), 1);
+    // Without a habit the form reopens on the saved order.
+    EXPECT_EQ(w->tag(), QStringLiteral("修改"));
+    EXPECT_EQ(g_repair_order_id, id);
+    EXPECT_EQ(w->edit(QStringLiteral("报修故障编辑框"))->text(), QStringLiteral("不脱水，有异响"));
+    EXPECT_EQ(w->staff_grid()->rowCount(), 2);
+    EXPECT_EQ(w->parts_grid()->cell_text(1, w->parts_grid()->last_column()), part);
+    EXPECT_EQ(g_repair_order_modified, 0);
+    EXPECT_TRUE(w->windowTitle().contains(QStringLiteral("制单：张三"))) << w->windowTitle().toStdString();
+}
+
+TEST_F(OrderWindow, previous_and_next_step_through_the_kind_and_report_the_ends)
+{
+    RepairOrderWindow* w = open();
+    for (const char* name : {"甲", "乙"}) {
+        type_text(w->edit(QStringLiteral("客户名称编辑框1")), QString::fromUtf8(name));
+        ASSERT_TRUE(save(w));
+        w->run_order_nav_toolbar(1);
+    }
+    // From a new order previous shows the last one.
+    w->run_order_nav_toolbar(3);
+    EXPECT_EQ(w->edit(QStringLiteral("客户名称编辑框1"))->text(), QStringLiteral("乙"));
+    w->run_order_nav_toolbar(4);
+    EXPECT_EQ(prompts->last_text(), QStringLiteral("无记录了！"));
+    w->run_order_nav_toolbar(3);
+    EXPECT_EQ(w->edit(QStringLiteral("客户名称编辑框1"))->text(), QStringLiteral("甲"));
+    const int before = static_cast<int>(prompts->shown.size());
+    w->run_order_nav_toolbar(3);
+    EXPECT_EQ(static_cast<int>(prompts->shown.size()), before + 1);
+    EXPECT_EQ(prompts->last_text(), QStringLiteral("无记录了！"));
+    EXPECT_EQ(w->edit(QStringLiteral("客户名称编辑框1"))->text(), QStringLiteral("甲"));
+
+    // Unsaved edits are offered for saving first; Cancel stays.
+    type_text(w->edit(QStringLiteral("备注编辑框")), QStringLiteral("加急"));
+    prompts->answers.push_back({});  // Cancel
+    w->run_order_nav_toolbar(4);
+    EXPECT_EQ(prompts->last_text(), QStringLiteral("内容已改变，是否保存？"));
+    EXPECT_EQ(w->edit(QStringLiteral("客户名称编辑框1"))->text(), QStringLiteral("甲"));
+    prompts->accept();  // Yes: saved, then the step
+    w->run_order_nav_toolbar(4);
+    EXPECT_EQ(w->edit(QStringLiteral("客户名称编辑框1"))->text(), QStringLiteral("乙"));
+    EXPECT_EQ(value("select BZ from wxsj where KHXM='甲'"), QStringLiteral("加急"));
+}
+
+TEST_F(OrderWindow, find_by_number_takes_only_numbers_of_the_kind)
+{
+    exec("insert into wxsj (KID, BH, KHXM) values ('2', 'JH-1', '进货'), ('1', 'WX-9', '老客户')");
+    RepairOrderWindow* w = open();
+    prompts->accept(QStringLiteral("JH-1"));
+    w->find_order_by_number();
+    EXPECT_EQ(prompts->last_text(), QStringLiteral("\r\n输入的不是唯一的编号信息！"));
+    EXPECT_EQ(w->tag(), QStringLiteral("新增"));
+    prompts->accept(QStringLiteral("WX-9"));
+    w->find_order_by_number();
+    EXPECT_EQ(w->tag(), QStringLiteral("修改"));
+    EXPECT_EQ(w->edit(QStringLiteral("客户名称编辑框1"))->text(), QStringLiteral("老客户"));
+}
+
+TEST_F(OrderWindow, habits_toggle_in_sys_ini_and_decide_what_follows_a_save)
+{
+    RepairOrderWindow* w = open();
+    const auto habit = [] { return read_ini(g_config_path, QStringLiteral("单据操作_维修"), QStringLiteral("新增")); };
+    w->toggle_save_then_new();
+    EXPECT_EQ(habit(), QStringLiteral("新增"));
+    EXPECT_TRUE(w->action(QStringLiteral("习惯:保存后新建"))->isChecked());
+    w->toggle_save_then_new();  // ticked: switches to close
+    EXPECT_EQ(habit(), QStringLiteral("关闭"));
+    EXPECT_FALSE(w->action(QStringLiteral("习惯:保存后新建"))->isChecked());
+    EXPECT_TRUE(w->action(QStringLiteral("习惯:保存后关闭"))->isChecked());
+
+    take_in(w);
+    w->show();
+    ASSERT_TRUE(save(w));
+    EXPECT_FALSE(w->isVisible());  // closed
+
+    w = open();
+    EXPECT_TRUE(w->action(QStringLiteral("习惯:保存后关闭"))->isChecked());
+    w->toggle_save_then_close();  // ticked: both off, empty value
+    EXPECT_EQ(habit(), QString());
+    EXPECT_FALSE(w->action(QStringLiteral("习惯:保存后关闭"))->isChecked());
+    w->toggle_save_before_print();
+    EXPECT_EQ(read_ini(g_config_path, QStringLiteral("安装维修"), QStringLiteral("打印保存")), QStringLiteral("真"));
+    w->toggle_save_before_print();
+    EXPECT_EQ(read_ini(g_config_path, QStringLiteral("安装维修"), QStringLiteral("打印保存")), QStringLiteral("假"));
+}
+
+TEST_F(OrderWindow, closing_asks_for_changes_and_the_overlay_refuses)
+{
+    RepairOrderWindow* w = open();
+    EXPECT_TRUE(w->confirm_order_form_close());
+    take_in(w);
+    w->busy_overlay()->show();
+    EXPECT_FALSE(w->confirm_order_form_close());
+    w->busy_overlay()->hide();
+    prompts->answers.push_back({});  // Cancel
+    EXPECT_FALSE(w->confirm_order_form_close());
+    prompts->answers.push_back({false, QStringLiteral("No")});
+    EXPECT_TRUE(w->confirm_order_form_close());
+    EXPECT_EQ(count("select count(*) from wxsj where KID='1'"), 0);
+    // Escape asks as closing does.
+    w->show();
+    prompts->answers.push_back({});  // Cancel
+    w->reject();
+    EXPECT_TRUE(w->isVisible());
+    w->hide();
+
+    // A failed save keeps every typed value and the form stays open.
+    type_text(w->edit(QStringLiteral("接修时间编辑框")), QStringLiteral("2026-13-45 99:99"));
+    prompts->accept();
+    EXPECT_FALSE(w->confirm_order_form_close());
+    EXPECT_EQ(prompts->last_text(), QStringLiteral("接机日期错误，不能保存！"));
+    EXPECT_EQ(w->edit(QStringLiteral("机号编辑框"))->text(), QStringLiteral("SN-8808"));
+    EXPECT_EQ(w->edit(QStringLiteral("报修故障编辑框"))->text(), QStringLiteral("不脱水，有异响"));
+}
+
+TEST_F(OrderWindow, an_audited_order_is_frozen_and_closing_asks_only_for_its_remark)
+{
+    exec("insert into wxsj (ID, KID, BH, KHXM, SH, BZ, WGRQ) values (40, '1', 'WX-40', '老客户', '3', '旧', '')");
+    exec("insert into wxsj (ID, KID, BH, KHXM, SH) values (41, '1', 'WX-41', '新客户', '2')");
+    RepairOrderWindow* w = open(QStringLiteral("修改"), QStringLiteral("40"));
+    EXPECT_TRUE(w->control(QStringLiteral("图形按钮_审核图"))->isVisibleTo(w));
+    EXPECT_FALSE(w->control(QStringLiteral("客户名称编辑框1"))->isEnabled());
+    EXPECT_FALSE(w->action(QStringLiteral("缺件申请"))->isEnabled());
+    const int rows = w->parts_grid()->rowCount();
+    w->parts_grid()->setCurrentCell(rows - 1, 1);
+    w->handle_parts_grid_key(Qt::Key_A);
+    EXPECT_EQ(w->parts_grid()->rowCount(), rows);  // no row appended
+    g_repair_order_modified = 1;
+    EXPECT_TRUE(w->confirm_order_form_close());  // audited: no question
+    type_text(w->edit(QStringLiteral("备注编辑框")), QStringLiteral("已通知取机"));
+    prompts->answers.push_back({false, QStringLiteral("No")});
+    EXPECT_TRUE(w->confirm_order_form_close());
+    EXPECT_EQ(prompts->last_text(), QStringLiteral("内容已改变，是否保存？"));
+
+    // Stepping to an open order opens the form again, but not the store boxes.
+    g_repair_order_modified = 0;
+    w->run_order_nav_toolbar(4);
+    EXPECT_EQ(w->edit(QStringLiteral("客户名称编辑框1"))->text(), QStringLiteral("新客户"));
+    EXPECT_TRUE(w->control(QStringLiteral("工单状态组合框"))->isEnabled());
+    EXPECT_TRUE(w->action(QStringLiteral("缺件申请"))->isEnabled());
+    for (const char16_t* name : {u"接单组合框", u"派单时间编辑框", u"接单时间编辑框"})
+        EXPECT_FALSE(w->control(QString::fromUtf16(name))->isEnabled());
+}
+
+TEST_F(OrderWindow, fee_boxes_follow_the_page_the_shop_puts_them_on)
+{
+    RepairOrderWindow* w = open();
+    w->show();
+    QWidget* charge = w->control(QStringLiteral("应付金额编辑框"));
+    w->pages()->setCurrentIndex(PageFeedback);
+    EXPECT_FALSE(charge->isVisible());
+    w->pages()->setCurrentIndex(PageSettlement);
+    EXPECT_TRUE(charge->isVisible()) << w->pages()->currentIndex() << charge->parentWidget()->objectName().toStdString();
+    set_switch("9997_09", "真");
+    w->pages()->setCurrentIndex(PageFeedback);
+    EXPECT_TRUE(charge->isVisible());
+    w->pages()->setCurrentIndex(PageSettlement);
+    EXPECT_FALSE(charge->isVisible());
+    w->hide();
+}
+
+TEST_F(OrderWindow, printing_saves_first_only_when_asked_and_logs_number_and_template)
+{
+    int previews = 0;
+    set_print_preview_handler([&](TemplateTable&) { ++previews; });
+    RepairOrderWindow* w = open();
+    ASSERT_GE(w->combo(QStringLiteral("打印组合框"))->count(), 1);
+    w->combo(QStringLiteral("打印组合框"))->setCurrentIndex(0);
+    EXPECT_FALSE(w->print_repair_order());  // new and unchanged
+    EXPECT_EQ(prompts->last_text(), QStringLiteral("请先保存数据！"));
+    take_in(w);
+    EXPECT_FALSE(w->print_repair_order());  // changed, but 打印时保存 is off
+    EXPECT_EQ(prompts->last_text(), QStringLiteral("请先保存数据！"));
+    w->toggle_save_before_print();
+    w->request_missing_parts();
+    EXPECT_EQ(prompts->last_text(), QStringLiteral("请先保存!"));
+    EXPECT_TRUE(w->print_repair_order());
+    EXPECT_EQ(previews, 1);
+    EXPECT_EQ(w->tag(), QStringLiteral("修改"));
+    const QString number = w->edit(QStringLiteral("单号编辑框"))->text();
+    EXPECT_EQ(value("select SZ from czjl where SZ like '打印%' order by ID desc limit 1"),
+              QStringLiteral("打印{") + number + QStringLiteral("}：") + w->combo(QStringLiteral("打印组合框"))->currentText());
+
+    // 913108 decides for every kind, silently.
+    g_operator_rights = kRights + QStringLiteral("913108=0#");
+    EXPECT_FALSE(w->print_repair_order());
+    EXPECT_EQ(previews, 1);
+}
+
+TEST_F(OrderWindow, the_shortage_request_opens_the_stock_document_for_the_saved_order)
+{
+    QString opened;
+    register_window(QStringLiteral("StockDocumentWindow"), [&](const WindowRequest& r) -> QWidget* {
+        opened = r.tag + QLatin1Char('|') + g_stock_doc_kind + QLatin1Char('|') + g_shortage_source_order_id;
+        return nullptr;
+    });
+    exec("insert into wxsj (ID, KID, BH, KHXM, SH) values (50, '1', 'WX-50', '老客户', '3')");
+    RepairOrderWindow* w = open(QStringLiteral("修改"), QStringLiteral("50"));
+    w->request_missing_parts();
+    EXPECT_EQ(opened, QStringLiteral("新增|qjsq|50"));
+    register_window(QStringLiteral("StockDocumentWindow"), {});
+}
+
+TEST_F(OrderWindow, part_rows_count_by_state_and_keys_append_or_blank)
+{
+    const QString a = add_part(QStringLiteral("A1"), QStringLiteral("10"), QStringLiteral("10"));
+    const QString b = add_part(QStringLiteral("B2"), QStringLiteral("10"), QStringLiteral("5"));
+    set_switch("9997_03", "真");
+    RepairOrderWindow* w = open();
+    w->combo(QStringLiteral("库房组合框"))->setCurrentIndex(0);
+    DataGrid* grid = w->parts_grid();
+    const int zt = w->field_column(QStringLiteral("ZT"));
+    const int dj = w->field_column(QStringLiteral("DJ"));
+    grid->setCurrentCell(1, 1);
+    w->put_part_into_order_grid(a);
+    grid->set_cell_text(1, dj, QStringLiteral("10"));
+    grid->setCurrentCell(2, 1);
+    w->put_part_into_order_grid(b);
+    grid->set_cell_text(2, dj, QStringLiteral("5"));
+    EXPECT_EQ(grid->cell_text(1, zt), QStringLiteral("待用"));
+    w->put_part_into_order_grid(QString());
+    EXPECT_EQ(w->edit(QStringLiteral("材料费编辑框"))->text(), QStringLiteral("0.00"));  // 待用 is out of the fee
+
+    EXPECT_EQ(w->line_states_offered(1), (QStringList{QStringLiteral("待用"), QStringLiteral("已用")}));
+    g_repair_order_modified = 0;
+    w->choose_line_state(1, QStringLiteral("已用"));
+    EXPECT_EQ(g_repair_order_modified, 1);
+    EXPECT_EQ(w->edit(QStringLiteral("材料费编辑框"))->text(), QStringLiteral("10.00"));
+    EXPECT_TRUE(w->line_states_offered(5).isEmpty());  // no part
+
+    // "刷新全部单价" changes prices, not amounts.
+    write_ini(g_config_path, QStringLiteral("单价名称"), QStringLiteral("1"), QStringLiteral("库存成本价"));
+    const int je = w->field_column(QStringLiteral("JE"));
+    const QString amount = grid->cell_text(1, je);
+    w->run_price_link(QStringLiteral("刷新全部单价"));
+    EXPECT_EQ(grid->cell_text(1, je), amount);
+    EXPECT_EQ(w->edit(QStringLiteral("材料费编辑框"))->text(), QStringLiteral("10.00"));
+
+    // A key on the last row appends exactly one row; on another row none.
+    const int rows = grid->rowCount();
+    grid->setCurrentCell(rows - 1, 1);
+    w->handle_parts_grid_key(Qt::Key_A);
+    EXPECT_EQ(grid->rowCount(), rows + 1);
+    grid->setCurrentCell(3, 1);
+    w->handle_parts_grid_key(Qt::Key_A);
+    EXPECT_EQ(grid->rowCount(), rows + 1);
+    // Delete blanks the row and leaves the fee until the next recomputation.
+    grid->setCurrentCell(1, 1);
+    w->handle_parts_grid_key(46);
+    EXPECT_EQ(grid->cell_text(1, grid->last_column()), QString());
+    EXPECT_EQ(w->edit(QStringLiteral("材料费编辑框"))->text(), QStringLiteral("10.00"));
+
+    // A confirmed row ignores keys and offers no state.
+    grid->set_cell_text(2, zt, QStringLiteral("已确认"));
+    EXPECT_TRUE(w->line_states_offered(2).isEmpty());
+    grid->setCurrentCell(2, 1);
+    w->handle_parts_grid_key(46);
+    EXPECT_EQ(grid->cell_text(2, grid->last_column()), b);
+}
+
+TEST_F(OrderWindow, a_typed_commission_switches_automatic_commission_off_unless_empty_or_the_same)
+{
+    RepairOrderWindow* w = open();
+    w->pick_repairman();
+    w->choose_from_side_list(0);
+    DataGrid* staff = w->staff_grid();
+    QCheckBox* automatic = w->check(QStringLiteral("选择框_自动提成"));
+    ASSERT_TRUE(automatic->isChecked());
+    w->remember_staff_cell(1, 2);
+    const QString same = staff->cell_text(1, 2);
+    w->note_commission_edit(1, 2);  // unchanged
+    EXPECT_TRUE(automatic->isChecked());
+    staff->set_cell_text(1, 3, QString());
+    w->remember_staff_cell(1, 3);
+    w->note_commission_edit(1, 3);  // empty
+    EXPECT_TRUE(automatic->isChecked());
+    w->remember_staff_cell(1, 2);
+    staff->set_cell_text(1, 2, same + QStringLiteral("9"));
+    EXPECT_FALSE(automatic->isChecked());
+
+    // Removing asks, then the staff combo selects its first item or none.
+    staff->setCurrentCell(1, 1);
+    prompts->accept();
+    w->remove_repairman(46);
+    EXPECT_EQ(prompts->last_text(), QStringLiteral("确定移除维修员李四吗？"));
+    EXPECT_EQ(staff->rowCount(), 1);
+    EXPECT_EQ(w->combo(QStringLiteral("员工组合框"))->count(), 0);
+}
+
+TEST_F(OrderWindow, a_rework_copy_carries_customer_and_appliance_into_a_new_number)
+{
+    exec("insert into wxsj (ID, KID, BH, KHXM, YDDH, DQPP, JH1, GJRQ, SH, WGRQ) values"
+         " (60, '1', 'WX-60', '吴先生', '13600000000', '海鸥', 'SN-1', '', '3', '2026-03-01 10:00')");
+    g_rework_pending = 1;
+    g_rework_note = QStringLiteral("返修：同一故障");
+    g_repair_order_kind = QStringLiteral("wxsj");
+    RepairOrderWindow* w = open(QStringLiteral("新增"), QStringLiteral("60"));
+    EXPECT_TRUE(w->windowTitle().startsWith(QStringLiteral("维修工单返修信息——")));
+    EXPECT_NE(w->edit(QStringLiteral("单号编辑框"))->text(), QStringLiteral("WX-60"));
+    EXPECT_EQ(w->edit(QStringLiteral("客户名称编辑框1"))->text(), QStringLiteral("吴先生"));
+    EXPECT_EQ(w->edit(QStringLiteral("机号编辑框"))->text(), QStringLiteral("SN-1"));
+    EXPECT_EQ(w->edit(QStringLiteral("购机时间编辑框"))->text(), QStringLiteral("0000-00-00 00:00"));
+    EXPECT_EQ(w->edit(QStringLiteral("备注编辑框"))->text(), QStringLiteral("返修：同一故障"));
+    EXPECT_EQ(w->edit(QStringLiteral("完工时间编辑框"))->text(), QStringLiteral("0000-00-00 00:00"));
+    EXPECT_EQ(g_repair_order_id, QString());
+    EXPECT_EQ(g_repair_order_audit_state, QString());
+
+    // The save closes the form and ends the rework.
+    w->show();
+    ASSERT_TRUE(save(w)) << prompts->texts().join('|').toStdString();
+    EXPECT_EQ(g_rework_pending, 0);
+    EXPECT_FALSE(w->isVisible());
+    EXPECT_EQ(count("select count(*) from wxsj where KID='1'"), 2);
+}
+
+TEST_F(OrderWindow, save_and_copy_starts_a_waiting_order_for_the_same_appliance)
+{
+    RepairOrderWindow* w = open();
+    take_in(w);
+    w->combo(QStringLiteral("工单状态组合框"))->setCurrentIndex(1);
+    w->save_and_copy_repair_order();
+    EXPECT_EQ(count("select count(*) from wxsj where KID='1'"), 1);
+    EXPECT_EQ(w->tag(), QStringLiteral("新增"));
+    EXPECT_EQ(w->edit(QStringLiteral("客户名称编辑框1"))->text(), QStringLiteral("陈大文"));
+    EXPECT_EQ(w->edit(QStringLiteral("编辑框品牌"))->text(), QStringLiteral("海鸥"));
+    EXPECT_EQ(w->edit(QStringLiteral("机号编辑框"))->text(), QString());
+    EXPECT_EQ(w->combo(QStringLiteral("工单状态组合框"))->currentText(), QStringLiteral("待修"));
+    EXPECT_NE(w->edit(QStringLiteral("单号编辑框"))->text(), value("select BH from wxsj where KID='1'"));
+    // An empty serial asks first; No saves nothing.
+    prompts->reject();
+    w->save_and_copy_repair_order();
+    EXPECT_EQ(prompts->last_text(), QStringLiteral("机号为空，是否继续保存?"));
+    EXPECT_EQ(count("select count(*) from wxsj where KID='1'"), 1);
+}
+
+TEST_F(OrderWindow, the_main_menu_code_opens_the_registered_form)
+{
+    register_repair_order_window();
+    EXPECT_TRUE(window_registered(QStringLiteral("RepairOrderWindow")));
+}
