@@ -1,6 +1,7 @@
 #include "finance/finance_windows.h"
 
 #include "finance/account_ledger_window.h"
+#include "finance/batch_settlement_window.h"
 #include "finance/account_list_window.h"
 #include "finance/chart_of_accounts_window.h"
 #include "finance/income_expense_category_window.h"
@@ -21,4 +22,5 @@ void register_finance_windows()
     register_receivable_payable_window();
     register_opening_balance_window();
     register_opening_balance_edit_window();
+    register_batch_settlement_window();
 }
