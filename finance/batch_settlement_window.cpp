@@ -411,6 +411,9 @@ bool BatchSettlementWindow::load_batch_settlement(const QString& id)
     } else {
         stamp_->clear();
         stamp_->setStyleSheet(QString());
+        // Room below the orders, as in a new settlement, for adding more.
+        while (grid_->rowCount() < 16)
+            grid_->append_row();
     }
     grid_->set_read_only(0, 0, grid_->last_row(), grid_->last_column(), true);
     renumber_settlement_rows();
