@@ -17,7 +17,6 @@
 
 #include <benchmark/benchmark.h>
 
-#include <chrono>
 #include <cstdio>
 
 namespace {
@@ -26,7 +25,6 @@ const QString kKind = QStringLiteral("8");
 constexpr int kOrders = 1000;
 QString g_party;
 QStringList g_order_ids;
-int g_found = 0;
 
 bool prepare_shop()
 {
@@ -38,6 +36,12 @@ bool prepare_shop()
               && g_database.execute(QStringLiteral("update wxsj set SH='2' where ID in (select ID from wxsj "
                                                    "where KID='1' order by ID limit ?)"),
                                     {kOrders})
+              // The generated orders never wrote these columns; the order
+              // form stores them empty, and NULL would match no search.
+              && g_database.execute(QStringLiteral(
+                  "update wxsj set CPBH=ifnull(CPBH,''),GMSD=ifnull(GMSD,''),WXYXM=ifnull(WXYXM,''),"
+                  "BX=ifnull(BX,''),DJLX=ifnull(DJLX,''),HHZT=ifnull(HHZT,''),KHXM=ifnull(KHXM,''),"
+                  "DQPP=ifnull(DQPP,''),DQXH=ifnull(DQXH,''),BH=ifnull(BH,'') where KID='1'"))
               && g_database.commit_transaction();
     if (!ok) {
         g_database.rollback_transaction();
@@ -54,16 +58,6 @@ bool prepare_shop()
     return g_order_ids.size() == kOrders;
 }
 
-void report_invariants(const char* when)
-{
-    const auto t0 = std::chrono::steady_clock::now();
-    const QStringList problems = check_posting_invariants();
-    const double ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
-    std::printf("posting invariants %s: %lld mismatches (checked in %.0f ms)\n", when,
-                static_cast<long long>(problems.size()), ms);
-    for (qsizetype i = 0; i < problems.size() && i < 5; ++i)
-        std::printf("  %s\n", qPrintable(problems[i]));
-}
 
 OrderSelection wide_selection()
 {
@@ -84,14 +78,14 @@ void BM_selection(benchmark::State& state)
             RecordSet rs;
             if (!rs.open(columns + c.sql, c.params))
                 return false;
-            int n = 0;
+            int found = 0;
             while (rs.next()) {
                 for (int col = 0; col < 11; ++col)
                     benchmark::DoNotOptimize(rs.text(col));
-                ++n;
+                ++found;
             }
-            g_found = n;
-            return true;
+            state.counters["orders"] = found;
+            return found > 0;
         },
         [&] {
             QVariantList params{s.from, s.to + QStringLiteral(" 23:59")};
@@ -178,15 +172,10 @@ int main(int argc, char** argv)
     }
     report_invariants("before");
 
-    RatioReporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
-    for (const auto& [name, c] : reporter.counters) {
-        if (name.find("selection") != std::string::npos)
-            std::printf("multi-condition selection over the 200 000 orders (%d found): %.2fx the bare SQL\n", g_found,
-                        c.at("x_bare").value);
-        else
-            std::printf("auditing a settlement of %d orders: %.2fx the bare SQL\n", kOrders, c.at("x_bare").value);
-    }
+    run_and_print_bare_ratios({
+        {"BM_selection", "multi-condition selection over the 200 000 orders"},
+        {"BM_audit", "auditing a settlement of 1 000 orders"},
+    });
     report_invariants("after");
     g_database.close();
     return 0;
