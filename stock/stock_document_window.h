@@ -106,7 +106,6 @@ private:
     void show_field_balloon(StockDocumentField field);
     void mark_modified();
     void after_audit();
-    QString combo_id(const QComboBox* combo) const;
     bool code_column_usable() const;
 
     QString tag_;
