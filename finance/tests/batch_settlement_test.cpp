@@ -1,6 +1,7 @@
 #include "finance_fixture.h"
 
 #include "app_frame/data_grid.h"
+#include "app_frame/grid_print.h"
 #include "app_frame/database.h"
 #include "app_frame/session.h"
 #include "documents/posting_invariants.h"
@@ -523,6 +524,41 @@ TEST_F(BatchSettlementWindowTest, save_asks_for_a_party_first)
     EXPECT_FALSE(w->save());
     EXPECT_EQ(w->last_balloon(), QStringLiteral("此信息不能为空,请输入！"));
     EXPECT_EQ(count(QStringLiteral("select * from wxsj where KID='8'")), 0);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(BatchSettlementTest, a_failing_cancel_audit_keeps_the_posting)
+{
+    const QString a = order(QStringLiteral("WX-1"), QStringLiteral("王五"), QStringLiteral("2026-03-10"), 300, 0, 0);
+    BatchSettlement s = settlement({a}, QStringLiteral("300"), QStringLiteral("100"));
+    ASSERT_TRUE(save_batch_settlement(s, true));
+    const QStringList posted = ledger(s.id);
+    exec(QStringLiteral("create trigger keep_stamp before update of SH on wxsj when new.KID='1' "
+                        "begin select raise(abort, 'locked'); end"));
+    prompts->accept();
+    EXPECT_FALSE(unaudit_batch_settlement(s.id));
+    EXPECT_EQ(ledger(s.id), posted);
+    EXPECT_EQ(balance().toDouble(), 200);
+    EXPECT_EQ(value(QStringLiteral("select SH from wxsj where ID=?"), {s.id}), QStringLiteral("3"));
+    expect_books_agree();
+}
+
+TEST_F(BatchSettlementWindowTest, print_preview_needs_the_print_right)
+{
+    QStringList printed;
+    set_grid_preview_handler([&](DataGrid*, const QString& title) { printed << title; });
+    auto w = open_new();
+    g_operator_rights = QStringLiteral("#913806=0#");
+    w->print_preview();
+    EXPECT_EQ(printed, QStringList());
+    EXPECT_EQ(prompts->texts().size(), 1);
+    g_operator_rights = QStringLiteral("#");
+    w->print_preview();
+    EXPECT_EQ(printed.size(), 1);
+    set_grid_preview_handler(nullptr);
 }
 
 }  // namespace
