@@ -121,11 +121,3 @@ bool show_record_in_combo(const QString& table, QComboBox* combo, const QString&
     combo->setCurrentIndex(found);
     return true;
 }
-
-QString combo_item_id(const QComboBox* combo)
-{
-    if (combo->currentIndex() < 0)
-        return QStringLiteral("-1");
-    const QVariant data = combo->currentData();
-    return data.isValid() ? data.toString() : QStringLiteral("-1");
-}

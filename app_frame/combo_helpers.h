@@ -34,7 +34,3 @@ bool fill_rights_filtered_combo(const QString& table, QComboBox* combo, const QS
 // picker), adding the record's MC when the combo lacks it; selects nothing when
 // the table has no such record.
 bool show_record_in_combo(const QString& table, QComboBox* combo, const QString& id);
-
-// The item data of the selected item as text; "-1" when nothing is selected or
-// the item has no data.
-QString combo_item_id(const QComboBox* combo);

@@ -10,9 +10,6 @@
 
 #include <QAction>
 #include <QComboBox>
-#include <QMenu>
-#include <QToolBar>
-#include <QToolButton>
 #include <QWidget>
 
 namespace {
@@ -99,33 +96,4 @@ bool DocumentCommands::save_and_start_new()
     if (config_.cover)
         config_.cover->hide();
     return saved;
-}
-
-QAction* add_document_button(QToolBar* bar, int index, const QString& caption, const QString& tip, QMenu* menu,
-                             const std::function<void(int)>& handler)
-{
-    QAction* action = bar->addAction(caption);
-    action->setObjectName(caption);
-    action->setToolTip(tip.isEmpty() ? caption : tip);
-    action->setData(index);
-    if (handler)
-        QObject::connect(action, &QAction::triggered, bar, [handler, index] { handler(index); });
-    if (menu) {
-        action->setMenu(menu);
-        if (auto* button = qobject_cast<QToolButton*>(bar->widgetForAction(action)))
-            button->setPopupMode(handler ? QToolButton::MenuButtonPopup : QToolButton::InstantPopup);
-    }
-    return action;
-}
-
-QAction* add_save_then_new_item(QMenu* menu, DocumentCommands& commands)
-{
-    QAction* habit = menu->addAction(QStringLiteral("习惯:保存后新建"));
-    habit->setCheckable(true);
-    // The command flips the item itself.
-    QObject::connect(habit, &QAction::triggered, menu, [habit, &commands] {
-        habit->setChecked(!habit->isChecked());
-        commands.toggle_save_then_new();
-    });
-    return habit;
 }

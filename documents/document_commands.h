@@ -15,8 +15,6 @@
 
 class QAction;
 class QComboBox;
-class QMenu;
-class QToolBar;
 class QWidget;
 
 struct DocumentCommandsConfig {
@@ -69,12 +67,3 @@ private:
 
     DocumentCommandsConfig config_;
 };
-
-// A toolbar button of a document window: named after its caption, its number
-// in the item data, the handler called with that number; with a menu the
-// button shows it from its arrow (the whole button when there is no handler).
-QAction* add_document_button(QToolBar* bar, int index, const QString& caption, const QString& tip, QMenu* menu,
-                             const std::function<void(int)>& handler);
-// The checkable "习惯:保存后新建" item of the save menu, toggling the habit of
-// the commands.
-QAction* add_save_then_new_item(QMenu* menu, DocumentCommands& commands);

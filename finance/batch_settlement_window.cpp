@@ -27,6 +27,7 @@
 #include <QMenu>
 #include <QResizeEvent>
 #include <QToolBar>
+#include <QToolButton>
 
 namespace {
 
@@ -88,7 +89,21 @@ void BatchSettlementWindow::build()
     resize(1100, 640);
     balloon_ = new BalloonTip(this);
 
-    const auto add_button = add_document_button;
+    auto add_button = [this](QToolBar* bar, int index, const QString& caption, const QString& tip, QMenu* menu,
+                             std::function<void(int)> handler) {
+        QAction* action = bar->addAction(caption);
+        action->setObjectName(caption);
+        action->setToolTip(tip.isEmpty() ? caption : tip);
+        action->setData(index);
+        if (handler)
+            connect(action, &QAction::triggered, this, [handler, index] { handler(index); });
+        if (menu) {
+            action->setMenu(menu);
+            if (auto* button = qobject_cast<QToolButton*>(bar->widgetForAction(action)))
+                button->setPopupMode(handler ? QToolButton::MenuButtonPopup : QToolButton::InstantPopup);
+        }
+        return action;
+    };
     auto left = [this](int i) { run_left_toolbar(i); };
     auto right = [this](int i) { run_right_toolbar(i); };
 
@@ -100,7 +115,12 @@ void BatchSettlementWindow::build()
     auto* save_menu = new QMenu(QStringLiteral("保存"), this);
     save_menu->addAction(QStringLiteral("保存并新建"), this, [this] { commands_.save_and_start_new(); });
     save_menu->addAction(QStringLiteral("另存为草稿"));
-    habit_ = add_save_then_new_item(save_menu, commands_);
+    habit_ = save_menu->addAction(QStringLiteral("习惯:保存后新建"));
+    habit_->setCheckable(true);
+    connect(habit_, &QAction::triggered, this, [this] {
+        habit_->setChecked(!habit_->isChecked());
+        commands_.toggle_save_then_new();
+    });
     auto* audit_menu = new QMenu(QStringLiteral("审核"), this);
     audit_menu->addAction(QStringLiteral("审核单据"), this, [this] { audit(); });
     audit_menu->addAction(QStringLiteral("取消审核"), this, [this] { unaudit(); });
@@ -264,6 +284,14 @@ void BatchSettlementWindow::resizeEvent(QResizeEvent* event)
 {
     QDialog::resizeEvent(event);
     cover_->setGeometry(0, 0, width(), height());
+}
+
+QString BatchSettlementWindow::combo_id(const QComboBox* combo) const
+{
+    if (combo->currentIndex() < 0)
+        return QStringLiteral("-1");
+    const QVariant data = combo->currentData();
+    return data.isValid() ? data.toString() : QStringLiteral("-1");
 }
 
 void BatchSettlementWindow::set_header_enabled(bool enabled)
@@ -512,10 +540,10 @@ BatchSettlement BatchSettlementWindow::settlement() const
     s.kind_id = kind_id(g_batch_settlement_kind_info);
     s.number = number_->text();
     s.date = date_->date().toString(QStringLiteral("yyyy-MM-dd"));
-    s.party_id = combo_item_id(party_);
-    s.handler_id = combo_item_id(handler_);
+    s.party_id = combo_id(party_);
+    s.handler_id = combo_id(handler_);
     s.method = method_->currentText();
-    s.account_id = combo_item_id(account_);
+    s.account_id = combo_id(account_);
     s.total = total_->text();
     s.settled_now = settled_now_->currentText();
     s.discount = discount_->text();

@@ -85,6 +85,7 @@ private:
     void build();
     void set_header_enabled(bool enabled);
     void balloon(QWidget* control);
+    QString combo_id(const QComboBox* combo) const;
 
     QString tag_;
     QString state_;

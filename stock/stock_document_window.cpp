@@ -86,7 +86,20 @@ void StockDocumentWindow::build()
     toolbar_ = new QToolBar(this);
     toolbar_->setObjectName(QStringLiteral("工具条_进销"));
     toolbar_->setToolButtonStyle(Qt::ToolButtonTextOnly);
-    const auto add_button = add_document_button;
+    auto add_button = [this](QToolBar* bar, int index, const QString& caption, const QString& hint, QMenu* menu,
+                             auto handler) {
+        QAction* action = bar->addAction(caption);
+        action->setObjectName(caption);
+        action->setToolTip(hint.isEmpty() ? caption : hint);
+        action->setData(index);
+        connect(action, &QAction::triggered, this, [handler, index] { handler(index); });
+        if (menu) {
+            action->setMenu(menu);
+            if (auto* button = qobject_cast<QToolButton*>(bar->widgetForAction(action)))
+                button->setPopupMode(QToolButton::MenuButtonPopup);
+        }
+        return action;
+    };
     auto run_main = [this](int i) { run_stock_doc_toolbar(i); };
     auto run_lines = [this](int i) { run_stock_doc_toolbar2(i); };
 
@@ -98,7 +111,13 @@ void StockDocumentWindow::build()
     print_menu->addAction(QStringLiteral("样式设计"), this, [this] { commands_.open_template_designer(); });
     auto* save_menu = new QMenu(QStringLiteral("保存"), this);
     save_menu->addAction(QStringLiteral("直接保存并新建"), this, [this] { commands_.save_and_start_new(); });
-    habit_ = add_save_then_new_item(save_menu, commands_);
+    habit_ = save_menu->addAction(QStringLiteral("习惯:保存后新建"));
+    habit_->setCheckable(true);
+    // The command flips the item itself.
+    connect(habit_, &QAction::triggered, this, [this] {
+        habit_->setChecked(!habit_->isChecked());
+        commands_.toggle_save_then_new();
+    });
     auto* audit_menu = new QMenu(QStringLiteral("审核"), this);
     audit_menu->addAction(QStringLiteral("审核单据"), this, [this] { audit_stock_document(); });
     audit_menu->addAction(QStringLiteral("取消审核"), this, [this] { unaudit_stock_document(); });
@@ -315,6 +334,14 @@ void StockDocumentWindow::build()
 bool StockDocumentWindow::chooser_shown() const
 {
     return chooser_panel_->isVisible() || !chooser_panel_->isHidden();
+}
+
+QString StockDocumentWindow::combo_id(const QComboBox* combo) const
+{
+    if (combo->currentIndex() < 0)
+        return QStringLiteral("-1");
+    const QVariant data = combo->currentData();
+    return data.isValid() ? data.toString() : QStringLiteral("-1");
 }
 
 int StockDocumentWindow::field_column(const QString& field) const
@@ -605,10 +632,10 @@ StockDocument StockDocumentWindow::form_document() const
     doc.kind_id = kind_id(g_stock_doc_kind_info);
     doc.number = number_->text().trimmed();
     doc.date = date_->date().toString(QStringLiteral("yyyy-MM-dd"));
-    doc.counterparty_id = combo_item_id(counterparty_);
-    doc.warehouse_id = combo_item_id(warehouse_);
-    doc.handler_id = combo_item_id(handler_);
-    doc.account_id = combo_item_id(account_);
+    doc.counterparty_id = combo_id(counterparty_);
+    doc.warehouse_id = combo_id(warehouse_);
+    doc.handler_id = combo_id(handler_);
+    doc.account_id = combo_id(account_);
     doc.settlement_method = method_->currentText();
     doc.goods_total = goods_total_->text();
     doc.settled_now = settled_now_->currentText().trimmed();
@@ -822,7 +849,7 @@ void StockDocumentWindow::put_part_into_stock_grid(const QString& part_id)
     if (row > grid_->last_row())
         row = grid_->append_row();
     filling_ = true;
-    const bool written = fill_part_row(fields_, *grid_, part_id, QString(), row, combo_item_id(counterparty_),
+    const bool written = fill_part_row(fields_, *grid_, part_id, QString(), row, combo_id(counterparty_),
                                        kind_id(g_stock_doc_kind_info));
     filling_ = false;
     if (written) {
@@ -845,8 +872,8 @@ void StockDocumentWindow::pick_part_for_stock_line(int row, int column)
         || field == QLatin1String("PJCB")) {
         g_picker_quantity_mode = picker_quantity_mode(g_stock_doc_kind_info);
         if (g_picker_quantity_mode == QStringLiteral("未还数量"))
-            g_picker_filter_1 = combo_item_id(counterparty_);
-        g_picker_filter_2 = combo_item_id(warehouse_);
+            g_picker_filter_1 = combo_id(counterparty_);
+        g_picker_filter_2 = combo_id(warehouse_);
         g_picker_fill_grid = 1;
         grid_->setCurrentCell(row, column);
         run_picker(QStringLiteral("pjsj"));
@@ -854,9 +881,9 @@ void StockDocumentWindow::pick_part_for_stock_line(int row, int column)
         edit_stock_line();
     } else if (field == QLatin1String("DJ")) {
         grid_->setCurrentCell(row, column);
-        choose_part_price(chosen_price_name(kind_id(g_stock_doc_kind_info)), balloon_, 1, combo_item_id(counterparty_),
+        choose_part_price(chosen_price_name(kind_id(g_stock_doc_kind_info)), balloon_, 1, combo_id(counterparty_),
                           grid_->cell_text(row, grid_->last_column()), kind_id(g_stock_doc_kind_info),
-                          combo_item_id(warehouse_));
+                          combo_id(warehouse_));
     }
 }
 
@@ -877,7 +904,7 @@ void StockDocumentWindow::reprice_all_lines(const QString& link)
         if (part.isEmpty())
             continue;
         grid_->set_cell_text(row, price,
-                             choose_part_price(name, nullptr, 0, combo_item_id(counterparty_), part, kind, combo_item_id(warehouse_)));
+                             choose_part_price(name, nullptr, 0, combo_id(counterparty_), part, kind, combo_id(warehouse_)));
     }
     filling_ = false;
     if (!all)

@@ -106,6 +106,7 @@ private:
     void show_field_balloon(StockDocumentField field);
     void mark_modified();
     void after_audit();
+    QString combo_id(const QComboBox* combo) const;
     bool code_column_usable() const;
 
     QString tag_;
