@@ -17,6 +17,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include <chrono>
 #include <cstdio>
 
 namespace {
@@ -58,6 +59,17 @@ bool prepare_shop()
     return g_order_ids.size() == kOrders;
 }
 
+
+void report_invariants(const char* when)
+{
+    const auto t0 = std::chrono::steady_clock::now();
+    const QStringList problems = check_posting_invariants();
+    const double ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
+    std::printf("posting invariants %s: %lld mismatches (checked in %.0f ms)\n", when,
+                static_cast<long long>(problems.size()), ms);
+    for (qsizetype i = 0; i < problems.size() && i < 5; ++i)
+        std::printf("  %s\n", qPrintable(problems[i]));
+}
 
 OrderSelection wide_selection()
 {

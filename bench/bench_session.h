@@ -7,7 +7,6 @@
 #include "app_frame/prompt.h"
 #include "app_frame/session.h"
 #include "bench/large_shop.h"
-#include "documents/posting_invariants.h"
 
 #include <QDir>
 #include <QTemporaryDir>
@@ -108,17 +107,4 @@ inline void compare_with_bare(benchmark::State& state, const std::function<bool(
     state.counters["program_us"] = us(program);
     state.counters["bare_us"] = us(plain);
     state.counters["x_bare"] = us(program) / us(plain);
-}
-
-// Prints how many posting invariants fail (and the first five), with the time
-// the check took.
-inline void report_invariants(const char* when)
-{
-    const auto t0 = std::chrono::steady_clock::now();
-    const QStringList problems = check_posting_invariants();
-    const double ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
-    std::printf("posting invariants %s: %lld mismatches (checked in %.0f ms)\n", when,
-                static_cast<long long>(problems.size()), ms);
-    for (qsizetype i = 0; i < problems.size() && i < 5; ++i)
-        std::printf("  %s\n", qPrintable(problems[i]));
 }

@@ -215,6 +215,16 @@ bool prepare_shop()
     return ok ? g_database.commit_transaction() : (g_database.rollback_transaction(), false);
 }
 
+void report_invariants(const char* when)
+{
+    const auto t0 = Clock::now();
+    const QStringList problems = check_posting_invariants();
+    const double ms = std::chrono::duration<double, std::milli>(Clock::now() - t0).count();
+    std::printf("posting invariants %s: %lld mismatches (checked in %.0f ms)\n", when,
+                static_cast<long long>(problems.size()), ms);
+    for (qsizetype i = 0; i < problems.size() && i < 5; ++i)
+        std::printf("  %s\n", qPrintable(problems[i]));
+}
 
 } // namespace
 

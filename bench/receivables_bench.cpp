@@ -59,6 +59,16 @@ bool prepare_shop()
     return true;
 }
 
+void report_invariants(const char* when)
+{
+    const auto t0 = std::chrono::steady_clock::now();
+    const QStringList problems = check_posting_invariants();
+    const double ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
+    std::printf("posting invariants %s: %lld mismatches (checked in %.0f ms)\n", when,
+                static_cast<long long>(problems.size()), ms);
+    for (qsizetype i = 0; i < problems.size() && i < 5; ++i)
+        std::printf("  %s\n", qPrintable(problems[i]));
+}
 
 int g_rows = 0;
 int g_ledger_rows = 0;
