@@ -25,6 +25,7 @@
 #include <QDateEdit>
 #include <QGridLayout>
 #include <QMenu>
+#include <QKeyEvent>
 #include <QResizeEvent>
 #include <QToolBar>
 #include <QToolButton>
@@ -183,6 +184,8 @@ void BatchSettlementWindow::build()
             show_record_in_combo(QStringLiteral("khsj"), party_, chosen);
     });
     handler_ = combo(QStringLiteral("经手人组合框"));
+    party_->installEventFilter(this);
+    handler_->installEventFilter(this);
     method_ = combo(QStringLiteral("结算方式组合框"));
     account_ = combo(QStringLiteral("帐户组合框"));
     total_ = edit(QStringLiteral("应付金额编辑框"));
@@ -232,6 +235,7 @@ void BatchSettlementWindow::build()
     grid_ = new DataGrid(this);
     grid_->setObjectName(QStringLiteral("高级表格1"));
     connect(grid_, &QTableWidget::cellDoubleClicked, this, [this] { pick_orders_for_settlement(); });
+    grid_->installEventFilter(this);
     grid_->setContextMenuPolicy(Qt::CustomContextMenu);
     auto* context = new QMenu(QStringLiteral("右键"), this);
     QAction* insert_row = context->addAction(QStringLiteral("插入行"), this, [this] {
@@ -278,6 +282,22 @@ void BatchSettlementWindow::build()
     cover_->setObjectName(QStringLiteral("透明标签_关闭"));
     cover_->setAttribute(Qt::WA_TranslucentBackground);
     cover_->hide();
+}
+
+bool BatchSettlementWindow::eventFilter(QObject* watched, QEvent* event)
+{
+    if (event->type() == QEvent::KeyPress && watched == grid_
+        && static_cast<QKeyEvent*>(event)->key() == Qt::Key_Delete) {
+        const int row = grid_->currentRow();
+        if (row > 0 && state_ != kAudited)
+            for (int c = 1; c <= grid_->last_column(); ++c)
+                grid_->set_cell_text(row, c, QString());
+        return true;
+    }
+    if (event->type() == QEvent::KeyRelease && (watched == party_ || watched == handler_)
+        && static_cast<QKeyEvent*>(event)->key() == Qt::Key_Delete)
+        static_cast<QComboBox*>(watched)->setCurrentIndex(-1);
+    return QDialog::eventFilter(watched, event);
 }
 
 void BatchSettlementWindow::resizeEvent(QResizeEvent* event)

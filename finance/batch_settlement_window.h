@@ -80,6 +80,9 @@ public:
 
 protected:
     void resizeEvent(QResizeEvent* event) override;
+    // Delete in the grid empties the current order row; released in the party
+    // or handler combo it clears the choice.
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     void build();

@@ -15,6 +15,7 @@
 #include <QComboBox>
 #include <QDateEdit>
 #include <QLineEdit>
+#include <QTest>
 #include <QToolBar>
 
 namespace {
@@ -462,6 +463,15 @@ TEST_F(BatchSettlementWindowTest, chosen_orders_fill_the_grid_and_the_total)
               (QStringList{"1|WX-1", "2|WX-2", "3|WX-6", "4|WX-7", "5|WX-5", "6|"}));
     EXPECT_EQ(count_box->text(), QStringLiteral("5"));
     EXPECT_EQ(w->total_box()->text(), QStringLiteral("210"));
+
+    // Delete empties row 2; the row stays and no longer counts.
+    grid->setCurrentCell(2, 1);
+    QTest::keyClick(grid, Qt::Key_Delete);
+    EXPECT_EQ(grid->rowCount(), 16);
+    EXPECT_EQ(grid->cell_text(2, 1), QString());
+    w->recompute_settlement_totals();
+    EXPECT_EQ(count_box->text(), QStringLiteral("4"));
+    EXPECT_EQ(w->total_box()->text(), QStringLiteral("190"));
 }
 
 TEST_F(BatchSettlementWindowTest, save_audit_and_cancel_audit_from_the_toolbar_and_menu)
