@@ -150,6 +150,28 @@ void check_transfer_mirrors(KindCache& kinds, QStringList& problems)
     }
 }
 
+// Every repair order that names a batch settlement in JSBH carries the mark
+// '厂家结算' and the settlement's party in JSDWID, and is audited exactly when
+// its settlement is.
+void check_batch_settlement_orders(KindCache& kinds, QStringList& problems)
+{
+    RecordSet rs;
+    if (!query(rs,
+               QStringLiteral("select o.ID,o.JSLB,o.JSDWID,o.SH,s.DWID,s.SH,s.KID,s.ID from wxsj o "
+                              "join wxsj s on s.ID=o.JSBH where o.JSBH<>''"),
+               problems))
+        return;
+    const QString audited = QStringLiteral("3");
+    while (rs.next()) {
+        if (!has_business_category(kinds.get(rs.text(6)), QStringLiteral("7")))
+            continue;
+        if (rs.text(1) != QStringLiteral("厂家结算") || rs.text(2) != rs.text(4)
+            || (rs.text(3) == audited) != (rs.text(5) == audited))
+            problems << QStringLiteral("wxsj ID=%1 in settlement %2: JSLB '%3', JSDWID '%4' (party '%5'), SH '%6' (settlement '%7')")
+                            .arg(rs.text(0), rs.text(7), rs.text(1), rs.text(2), rs.text(4), rs.text(3), rs.text(5));
+    }
+}
+
 // Compares the stored figures of a table with what is expected of them; every row
 // seen is taken out of the expectations.
 void compare_rows(const QString& sql, const QStringList& columns,
@@ -188,6 +210,7 @@ QStringList check_posting_invariants()
     expect_opening_stock(expected, problems);
     expect_balances(kinds, expected, problems);
     check_transfer_mirrors(kinds, problems);
+    check_batch_settlement_orders(kinds, problems);
 
     compare_rows(QStringLiteral("select PJID,KFID,Qty,JJSL from pjkc"),
                  {QStringLiteral("Qty"), QStringLiteral("JJSL")},

@@ -1,6 +1,7 @@
 #include "finance/finance_windows.h"
 
 #include "finance/account_ledger_window.h"
+#include "finance/batch_settlement_window.h"
 #include "finance/account_list_window.h"
 #include "finance/chart_of_accounts_window.h"
 #include "finance/income_expense_category_window.h"
@@ -23,4 +24,5 @@ void register_finance_windows()
     register_opening_balance_window();
     register_opening_balance_edit_window();
     register_receipt_payment_window();
+    register_batch_settlement_window();
 }

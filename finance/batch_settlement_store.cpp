@@ -1,0 +1,366 @@
+#include "finance/batch_settlement_store.h"
+
+#include "app_frame/database.h"
+#include "app_frame/datetime.h"
+#include "app_frame/document_kind.h"
+#include "app_frame/money.h"
+#include "app_frame/operation_log.h"
+#include "app_frame/prompt.h"
+#include "app_frame/rights.h"
+#include "app_frame/session.h"
+#include "documents/audit.h"
+#include "documents/ledger.h"
+#include "documents/numbering.h"
+#include "documents/open_document.h"
+#include "documents/posting_rules.h"
+#include "finance/account_books.h"
+
+#include <QJsonArray>
+#include <QJsonDocument>
+
+#include <optional>
+
+namespace {
+
+const QString kSaveFailed = QStringLiteral("数据保存出错啦！");
+const QString kUpdateFailed = QStringLiteral("数据更新出错啦！");
+const QString kAudited = QStringLiteral("3");
+
+struct FeeKey {
+    const char* key;
+    const char16_t* description;
+};
+const FeeKey kFeeKeys[] = {
+    {"9995_01", u"是否计算<检查费>"},
+    {"9995_02", u"是否计算<材料费>"},
+    {"9995_03", u"是否计算<其它费>"},
+};
+
+// The order IDs as one bound JSON array of integers; IDs that are no whole
+// number cannot name a wxsj row and are left out.
+QString id_list(const QStringList& ids)
+{
+    QJsonArray array;
+    for (const QString& id : ids) {
+        bool ok = false;
+        const qlonglong n = id.trimmed().toLongLong(&ok);
+        if (ok)
+            array.append(n);
+    }
+    return QString::fromUtf8(QJsonDocument(array).toJson(QJsonDocument::Compact));
+}
+const QString kInList = QStringLiteral("ID in (select value from json_each(?))");
+
+bool execute_or_box(const QString& sql, const QVariantList& params, const QString& context, const QString& message)
+{
+    return g_database.execute(sql, params) || show_db_error(context, message);
+}
+
+// BEGIN and COMMIT checked; a failed write (its box shown) or COMMIT rolls back.
+bool in_transaction(const std::function<bool()>& writes)
+{
+    if (!g_database.begin_transaction())
+        return show_db_error(QStringLiteral("wxsj"), kSaveFailed);
+    if (writes()) {
+        if (g_database.commit_transaction())
+            return true;
+        show_db_error(QStringLiteral("wxsj"), kSaveFailed);
+    }
+    g_database.rollback_transaction();
+    return false;
+}
+
+QString stored_auditor(const QString& id)
+{
+    return read_field_by_key(QStringLiteral("wxsj"), QStringLiteral("SHYG"), id);
+}
+
+QString business_day_text()
+{
+    return date_to_text(g_business_date, 0);
+}
+
+bool take_back_order_stamps(const QString& id)
+{
+    return execute_or_box(QStringLiteral("update wxsj set SHYG='',SHRQ='',SH='' where JSBH=?"), {id},
+                          QStringLiteral("wxsj"), kUpdateFailed);
+}
+
+}  // namespace
+
+FeeSwitches read_fee_switches()
+{
+    const auto on = [](const FeeKey& k) {
+        return read_setting(QLatin1String(k.key)) == QStringLiteral("真");
+    };
+    FeeSwitches s;
+    s.inspection = on(kFeeKeys[0]);
+    s.material = on(kFeeKeys[1]);
+    s.other = on(kFeeKeys[2]);
+    return s;
+}
+
+bool store_fee_switch(SettlementFee fee, bool on)
+{
+    const FeeKey& k = kFeeKeys[static_cast<int>(fee)];
+    const QString key = QLatin1String(k.key);
+    const QString mark = on ? QStringLiteral("真") : QStringLiteral("假");
+    RecordSet rs;
+    if (!rs.open(QStringLiteral("select ID from sysinfo where BH=? limit 1"), {key}))
+        return show_db_error(QStringLiteral("sysinfo"), kUpdateFailed);
+    if (rs.next())
+        return execute_or_box(QStringLiteral("update sysinfo set SZ=? where BH=?"), {mark, key},
+                              QStringLiteral("sysinfo"), kUpdateFailed);
+    return execute_or_box(QStringLiteral("insert into sysinfo (BH,SZ,MC) values (?,?,?)"),
+                          {key, mark, QString::fromUtf16(k.description)}, QStringLiteral("sysinfo"),
+                          QStringLiteral("数据新增出错啦！"));
+}
+
+QString settlement_total(const QList<OrderFees>& orders, const FeeSwitches& switches)
+{
+    bool added = false;
+    double total = 0;
+    for (const OrderFees& o : orders) {
+        const auto add = [&](bool on, const QString& fee) {
+            if (on) {
+                total += text_to_number(fee);
+                added = true;
+            }
+        };
+        add(switches.inspection, o.inspection);
+        add(switches.other, o.other);
+        add(switches.material, o.material);
+    }
+    return added ? plain_number_text(round_money(total)) : QString();
+}
+
+bool load_batch_settlement_record(const QString& id, BatchSettlement& s)
+{
+    RecordSet rs;
+    if (!rs.open(QStringLiteral("select ID,KID,BH,RQ,DWID,YGID,JSFS,ZHID,HJJE,BCJS,YHJE,BZ,SH from wxsj "
+                                "where ID=?"),
+                 {id}))
+        return show_db_error(QStringLiteral("wxsj"), QString());
+    if (!rs.next())
+        return false;
+    s = BatchSettlement{};
+    s.id = rs.text(0);
+    s.kind_id = rs.text(1);
+    s.number = rs.text(2);
+    s.date = rs.text(3).left(10);
+    s.party_id = rs.text(4);
+    s.handler_id = rs.text(5);
+    s.method = rs.text(6);
+    s.account_id = rs.text(7);
+    s.total = rs.text(8);
+    s.settled_now = rs.text(9);
+    s.discount = rs.text(10);
+    s.remark = rs.text(11);
+    s.state = rs.text(12);
+    if (!rs.open(QStringLiteral("select ID from wxsj where JSBH=? order by ID"), {s.id}))
+        return show_db_error(QStringLiteral("wxsj"), QString());
+    while (rs.next())
+        s.order_ids << rs.text(0);
+    return true;
+}
+
+bool save_batch_settlement(BatchSettlement& s, bool post)
+{
+    const bool is_new = s.id.isEmpty();
+    const QString right = QStringLiteral("913") + s.kind_id + (is_new ? QStringLiteral("01") : QStringLiteral("02"));
+    if (!check_right(right)) {
+        show_message(is_new ? QStringLiteral("对不起，你无权新增单据！") : QStringLiteral("对不起，你无权修改单据！"));
+        return false;
+    }
+    if (!is_new) {
+        s.state = read_field_by_key(QStringLiteral("wxsj"), QStringLiteral("SH"), s.id);
+        if (s.state == kAudited) {
+            if (!ask_question(QStringLiteral("此单已审核，只能修改[备注]栏，是否继续保存？")))
+                return false;
+            if (!g_database.execute(QStringLiteral("update wxsj set BZ=? where ID=?"), {s.remark, s.id}))
+                return show_db_error(QStringLiteral("wxsj"), QString());
+            show_message(QStringLiteral("保存成功！"));
+            return true;
+        }
+    }
+
+    const std::optional<double> settled = read_money_input(s.settled_now, QStringLiteral("本次结算"));
+    if (!settled)
+        return false;
+    const std::optional<double> discount = read_money_input(s.discount, QStringLiteral("优惠"));
+    if (!discount)
+        return false;
+    const std::optional<double> total = read_money_input(s.total, QStringLiteral("合计金额"));
+    if (!total)
+        return false;
+    const QString ids = id_list(s.order_ids);
+    if (ids == QStringLiteral("[]")) {
+        show_message(QStringLiteral("无保存明细！"));
+        return false;
+    }
+    if (is_zero(*total) && !ask_question(QStringLiteral("无合计金额，是否继续保存？")))
+        return false;
+
+    const DocumentKind kind = load_document_kind(s.kind_id);
+    const QString account = is_account_chosen(s.account_id) ? s.account_id : QStringLiteral("-1");
+    const QString settled_text = s.settled_now.trimmed().isEmpty() ? QString() : money_text(*settled);
+    const QString discount_text = is_zero(*discount) ? QString() : money_text(*discount);
+    const QString stored_id = s.id;
+    const bool saved = in_transaction([&] {
+        const FieldValues header = {
+            {QStringLiteral("BH"), s.number},      {QStringLiteral("RQ"), s.date},
+            {QStringLiteral("DWID"), s.party_id},  {QStringLiteral("YGID"), s.handler_id},
+            {QStringLiteral("JSFS"), s.method},    {QStringLiteral("ZHID"), account},
+            {QStringLiteral("HJJE"), s.total},     {QStringLiteral("BCJS"), settled_text},
+            {QStringLiteral("YHJE"), discount_text}, {QStringLiteral("BZ"), s.remark},
+        };
+        if (is_new) {
+            FieldValues values = header;
+            values << FieldValue{QStringLiteral("ZDYG"), g_operator_name}
+                   << FieldValue{QStringLiteral("ZDRQ"), date_to_text(current_datetime(), 2)}
+                   << FieldValue{QStringLiteral("KID"), s.kind_id} << FieldValue{QStringLiteral("BY1"), "F"}
+                   << FieldValue{QStringLiteral("BY2"), "F"};
+            if (!save_record(QStringLiteral("wxsj"), values, QString()))
+                return false;
+            s.id = QString::number(g_database.last_insert_id());
+            if (!advance_number_counter(s.kind_id, kSaveFailed))
+                return false;
+        } else {
+            QStringList sets;
+            QVariantList params;
+            for (const auto& [column, value] : header) {
+                sets << column + QStringLiteral("=?");
+                params << value;
+            }
+            params << s.id;
+            if (!execute_or_box(QStringLiteral("update wxsj set ") + sets.join(QLatin1Char(','))
+                                    + QStringLiteral(" where ID=?"),
+                                params, QStringLiteral("wxsj"), kSaveFailed)
+                || !execute_or_box(QStringLiteral("delete from djfygl where DJID=?"), {s.id}, QStringLiteral("djfygl"),
+                                   QStringLiteral("数据删除出错啦！")))
+                return false;
+        }
+        // Orders audited on their own or in an audited settlement are never
+        // taken: they would be audited without their settlement.
+        if (!execute_or_box(QStringLiteral("update wxsj set JSBH='',JSLB='',JSDWID='' where JSBH=?"), {s.id},
+                            QStringLiteral("wxsj"), kSaveFailed)
+            || !execute_or_box(QStringLiteral("update wxsj set JSBH=?,JSLB=?,JSDWID=? where ") + kInList
+                                   + QStringLiteral(" and ID<>? and coalesce(SH,'')<>'3'"),
+                               {s.id, kBatchSettledMark, s.party_id, ids, s.id}, QStringLiteral("wxsj"), kSaveFailed))
+            return false;
+        if (!post)
+            return true;
+        BatchSettlement stored;
+        return load_batch_settlement_record(s.id, stored) && post_batch_settlement(stored);
+    });
+    if (!saved) {
+        s.id = stored_id;
+        return false;
+    }
+    write_operation_log(QStringLiteral("保存单据 <") + kind[0] + QStringLiteral("> 单号：") + s.number);
+    return true;
+}
+
+bool post_batch_settlement(const BatchSettlement& s)
+{
+    const DocumentKind kind = load_document_kind(s.kind_id);
+    const double total = text_to_number(s.total);
+    const double settled = text_to_number(s.settled_now);
+    const double discount = text_to_number(s.discount);
+    const QString ids = id_list(s.order_ids);
+
+    RecordSet rs;
+    if (!rs.open(QStringLiteral("select coalesce(sum(coalesce(CBDJ,0)*abs(coalesce(SL,0))),0) from wxmx "
+                                "where DJID in (select cast(value as text) from json_each(?))"),
+                 {ids}))
+        return show_db_error(QStringLiteral("wxmx"), QString());
+    rs.next();
+    const double cost = rs.number(0);
+    rs.close();
+
+    const auto ledger = [&](const QString& account, double amount) {
+        return add_ledger_row(kind, s.id, s.date, s.party_id, s.handler_id, account, QString(), money_text(amount),
+                              QString());
+    };
+    if (!ledger(fixed_account_id(FixedAccount::RepairRevenue), total)
+        || !ledger(fixed_account_id(FixedAccount::RepairCost), cost))
+        return false;
+    if (is_account_chosen(s.account_id) && !is_zero(settled)) {
+        if (!ledger(s.account_id, settled))
+            return false;
+        const FieldValues row = {
+            {QStringLiteral("DJID"), s.id},     {QStringLiteral("RQ"), s.date},
+            {QStringLiteral("JE"), money_text(settled)}, {QStringLiteral("SFKDID"), s.id},
+            {QStringLiteral("SFKDKID"), s.kind_id}, {QStringLiteral("TYPE"), stock_direction(kind)},
+            {QStringLiteral("DWID"), s.party_id}, {QStringLiteral("KID"), s.kind_id},
+        };
+        if (!save_record(QStringLiteral("sfkmx"), row, QString()))
+            return false;
+    }
+    // The discount counts as settled: only the rest stays open with the party.
+    const double open = round_money(total - settled - discount);
+    if (!is_zero(open) && !ledger(fixed_account_id(FixedAccount::PartnerIn), open))
+        return false;
+    if (!is_zero(discount) && !ledger(fixed_account_id(FixedAccount::Discount), discount))
+        return false;
+    const QString party_table = party_table_for_kind(kind);
+    if (!is_zero(open) && !party_table.isEmpty()
+        && !adjust_balance(party_table, s.party_id, QStringLiteral("YE"), money_text(open), stock_direction(kind)))
+        return false;
+
+    return execute_or_box(QStringLiteral("update wxsj set JSBH=?,JSDWID=?,SHYG=?,SHRQ=?,SH='3',JSLB=? where ")
+                              + kInList + QStringLiteral(" and ID<>?"),
+                          {s.id, s.party_id, g_operator_name, date_to_text(current_datetime(), 0), kBatchSettledMark,
+                           ids, s.id},
+                          QStringLiteral("wxsj"), kSaveFailed)
+           && execute_or_box(QStringLiteral("update wxsj set SHYG=?,SHRQ=?,SH='3' where ID=?"),
+                             {g_operator_name, business_day_text(), s.id}, QStringLiteral("wxsj"), kUpdateFailed);
+}
+
+namespace {
+
+bool may_audit(const QString& kind_id)
+{
+    if (check_right(QStringLiteral("913") + kind_id + QStringLiteral("04")))
+        return true;
+    show_message(QStringLiteral("对不起，你无权审核/取消单据！"));
+    return false;
+}
+
+}  // namespace
+
+bool audit_batch_settlement(BatchSettlement& s)
+{
+    if (!may_audit(s.kind_id))
+        return false;
+    const bool was_stored = !s.id.isEmpty();
+    if (!save_batch_settlement(s, false) || !was_stored)
+        return false;
+    const bool posted = audit_stored_batch_settlement(s.id);
+    if (posted)
+        s.state = kAudited;
+    return posted;
+}
+
+bool audit_stored_batch_settlement(const QString& id)
+{
+    BatchSettlement stored;
+    if (!load_batch_settlement_record(id, stored) || !may_audit(stored.kind_id))
+        return false;
+    const bool audited = stored.state == kAudited;
+    if (audited
+        && !ask_question(QStringLiteral("单据已经由") + stored_auditor(id) + QStringLiteral("审核过 ， 确定重新审核吗？")))
+        return false;
+    return in_transaction([&] { return (!audited || unaudit_document(id)) && post_batch_settlement(stored); });
+}
+
+bool unaudit_batch_settlement(const QString& id)
+{
+    BatchSettlement stored;
+    if (id.isEmpty() || !load_batch_settlement_record(id, stored) || !may_audit(stored.kind_id)
+        || stored.state != kAudited)
+        return false;
+    if (!ask_question(QStringLiteral("单据已经由【") + stored_auditor(id) + QStringLiteral("】审核过 ，确定取消审核吗？")))
+        return false;
+    return in_transaction([&] { return unaudit_document(id) && take_back_order_stamps(id); });
+}

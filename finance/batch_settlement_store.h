@@ -1,0 +1,90 @@
+#pragma once
+// 厂家结算 without widgets: a manufacturer settles many warranty repair orders in
+// one money document. The settlement is a wxsj row of a kind of category 7; its
+// lines are the repair orders themselves, which name it in JSBH (with JSLB
+// '厂家结算' and the party in JSDWID). Saving stores the header and moves the
+// membership of the orders; auditing posts the settlement (ledger rows, the
+// settlement row, the party's balance) and stamps it and its orders audited.
+
+#include <QList>
+#include <QString>
+#include <QStringList>
+
+inline const QString kBatchSettledMark = QStringLiteral("厂家结算");
+
+// The three shop-wide switches (sysinfo 9995_01..03) that decide which fees of
+// an order count towards the settlement total.
+enum class SettlementFee { Inspection = 0, Material = 1, Other = 2 };
+struct FeeSwitches {
+    bool inspection = false;  // 检查费 JCF
+    bool material = false;    // 材料费 CLF
+    bool other = false;       // 其它费 QTF
+};
+FeeSwitches read_fee_switches();
+// Stores one switch ('真' or '假'), creating its row the first time. False after
+// the error box ("数据更新出错啦！" or "数据新增出错啦！", context sysinfo).
+bool store_fee_switch(SettlementFee fee, bool on);
+
+// The fees of one included order as the grid shows them.
+struct OrderFees {
+    QString inspection;  // JCF
+    QString other;       // QTF
+    QString material;    // CLF
+};
+// The total of the switched-on fees over the orders as plain number text; the
+// empty text when no fee was added at all (no orders, or every switch off).
+QString settlement_total(const QList<OrderFees>& orders, const FeeSwitches& switches);
+
+// One settlement as the window holds it.
+struct BatchSettlement {
+    QString id;  // wxsj.ID; empty until the first save
+    QString kind_id;
+    QString number;       // BH
+    QString date;         // RQ, yyyy-mm-dd
+    QString party_id;     // DWID, khsj.ID
+    QString handler_id;   // YGID
+    QString method;       // JSFS
+    QString account_id;   // ZHID; "-1" or empty when no account is chosen
+    QString total;        // HJJE, the recomputed total (may be empty)
+    QString settled_now;  // BCJS
+    QString discount;     // YHJE
+    QString remark;       // BZ
+    QString state;        // SH as stored ("3" audited)
+    QStringList order_ids;  // the included repair orders, in grid order
+};
+
+// The stored settlement with the IDs of the orders that name it (ascending);
+// false when there is no such row or the query failed (its box shown).
+bool load_batch_settlement_record(const QString& id, BatchSettlement& settlement);
+
+// Stores the settlement in one transaction: the header (a new one gets its ID
+// and advances its kind's counter), the release of the orders it held before
+// and the mark of the orders it holds now; with post true the same transaction
+// audits it. Rights "913"+kind+"01" (new) or "02"; an audited settlement takes
+// only its remark (after "此单已审核，只能修改[备注]栏，是否继续保存？").
+// "无保存明细！" without orders; "无合计金额，是否继续保存？" for a zero total.
+// Amounts that are no number are refused with "金额输入有误：" + the box's label.
+// Writes one operation-log row. True when stored.
+bool save_batch_settlement(BatchSettlement& settlement, bool post = false);
+
+// Posts the settlement inside the caller's transaction: '212' the total, '228'
+// the cost of the orders' part lines (Σ CBDJ × |SL|), the chosen account and
+// one sfkmx row for the money received now, '19' what stays open (total −
+// settled now − discount), '231' the discount; the party's YE moves by what
+// stays open; the settlement and its orders are stamped audited. False after a
+// failed statement (its box shown); the caller rolls back.
+bool post_batch_settlement(const BatchSettlement& settlement);
+
+// 审核单据: stores the settlement first (without posting); a settlement that was
+// not stored before the command only gets stored. A stored one is posted in
+// one transaction; an audited one is first taken back (after "单据已经由" …
+// "审核过 ， 确定重新审核吗？"). Right "913"+kind+"04". True when posted.
+bool audit_batch_settlement(BatchSettlement& settlement);
+// The posting step of 审核单据 for a stored settlement (the window has saved it
+// itself).
+bool audit_stored_batch_settlement(const QString& settlement_id);
+
+// 取消审核 of an audited settlement (after "单据已经由【" … "】审核过 ，确定取消审核吗？"):
+// the posting is taken back and its orders lose their audit stamps, in one
+// transaction. Right "913"+kind+"04". True when taken back.
+bool unaudit_batch_settlement(const QString& settlement_id);

@@ -1,0 +1,21 @@
+#include "finance/multi_select_condition.h"
+
+#include "app_frame/database.h"
+
+BoundCondition order_selection_condition(const OrderSelection& s)
+{
+    BoundCondition c;
+    c.sql = QStringLiteral("WGRQ>=? and WGRQ<=?");
+    c.params << s.from << s.to + QStringLiteral(" 23:59");
+    const QList<QPair<const char*, const QString*>> texts = {
+        {"KHXM", &s.customer},  {"DQPP", &s.brand},       {"DQXH", &s.model},       {"BH", &s.number},
+        {"CPBH", &s.factory_number}, {"WXYXM", &s.repairman}, {"BX", &s.warranty}, {"DJLX", &s.order_kind},
+        {"HHZT", &s.status},    {"GMSD", &s.shop},
+    };
+    for (const auto& [column, text] : texts) {
+        c.sql += QStringLiteral(" and ") + QLatin1String(column) + QStringLiteral(" like ? escape '\\'");
+        c.params << QLatin1Char('%') + like_escape(*text) + QLatin1Char('%');
+    }
+    c.sql += QStringLiteral(" and SH<> '3'");
+    return c;
+}

@@ -1,0 +1,30 @@
+#pragma once
+// The search of 多项选择: unaudited repair orders by their finish date and ten
+// further texts, each sought anywhere in its column (a NULL column never
+// matches, an empty one matches an empty text). The texts are bound and their
+// % and _ taken as themselves.
+
+#include <QString>
+#include <QVariantList>
+
+struct OrderSelection {
+    QString from;  // yyyy-mm-dd, first finish day
+    QString to;    // yyyy-mm-dd, last finish day (included)
+    QString customer;        // KHXM
+    QString brand;           // DQPP
+    QString model;           // DQXH
+    QString number;          // BH
+    QString factory_number;  // CPBH
+    QString repairman;       // WXYXM
+    QString warranty;        // BX
+    QString order_kind;      // DJLX
+    QString status;          // HHZT
+    QString shop;            // GMSD
+};
+
+// The where clause (without "where") and its bound values.
+struct BoundCondition {
+    QString sql;
+    QVariantList params;
+};
+BoundCondition order_selection_condition(const OrderSelection& selection);

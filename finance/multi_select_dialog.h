@@ -1,0 +1,54 @@
+#pragma once
+// 多项选择: searches unaudited repair orders by finish date and ten texts, lists
+// them with a tick box per row and hands the IDs of the ticked ones back in
+// g_multi_select_result ("12#15#31"). Opened modal by the batch settlement
+// (tag "厂家结算"); the tag "历史查询" returns the current row's ID instead.
+
+#include "finance/multi_select_condition.h"
+
+#include <QDialog>
+
+class DataGrid;
+class QCheckBox;
+class QComboBox;
+class QDateEdit;
+class QFrame;
+class QLineEdit;
+
+class MultiSelectDialog : public QDialog {
+    Q_OBJECT
+public:
+    explicit MultiSelectDialog(const QString& tag, QWidget* parent = nullptr);
+
+    // 搜索.
+    void search_orders_for_selection();
+    // Lists the orders of the condition (bound values) in the grid.
+    void fill_selection_list(const BoundCondition& condition);
+    // 选择 and a double-click: collects the result and closes.
+    void return_selected_orders();
+    // 清除, 移除, 全选.
+    void clear_conditions();
+    void remove_current_row();
+    void tick_all(bool on);
+
+    OrderSelection selection() const;
+    DataGrid* grid() const { return grid_; }
+
+private:
+    QString tag_;
+    QFrame* frame_ = nullptr;
+    QDateEdit* from_ = nullptr;
+    QDateEdit* to_ = nullptr;
+    QLineEdit* customer_ = nullptr;
+    QLineEdit* brand_ = nullptr;
+    QLineEdit* model_ = nullptr;
+    QLineEdit* number_ = nullptr;
+    QLineEdit* factory_number_ = nullptr;
+    QComboBox* repairman_ = nullptr;
+    QComboBox* warranty_ = nullptr;
+    QComboBox* order_kind_ = nullptr;
+    QComboBox* status_ = nullptr;
+    QComboBox* shop_ = nullptr;
+    QCheckBox* all_ = nullptr;
+    DataGrid* grid_ = nullptr;
+};

@@ -1,0 +1,574 @@
+#include "finance_fixture.h"
+
+#include "app_frame/data_grid.h"
+#include "app_frame/grid_print.h"
+#include "app_frame/database.h"
+#include "app_frame/session.h"
+#include "documents/posting_invariants.h"
+#include "finance/batch_settlement_store.h"
+#include "finance/batch_settlement_window.h"
+#include "finance/multi_select_condition.h"
+#include "finance/multi_select_dialog.h"
+
+#include <QAction>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDateEdit>
+#include <QLineEdit>
+#include <QTest>
+#include <QToolBar>
+
+namespace {
+
+const QString kKind = QStringLiteral("8");  // 厂家结算 of the shipped kinds
+const QString kParty = QStringLiteral("1");
+
+class BatchSettlementTest : public FinanceTest {
+protected:
+    void SetUp() override
+    {
+        FinanceTest::SetUp();
+        if (HasFatalFailure())
+            return;
+        g_operator_id = QStringLiteral("2");
+        exec(QStringLiteral("update khsj set DWLX='厂家结算', XS='' where ID=1"));
+        exec(QStringLiteral("update ygsj set YWY='真', XS='' where ID=2"));
+    }
+    void TearDown() override
+    {
+        BatchSettlementWindow::set_order_chooser(nullptr);
+        FinanceTest::TearDown();
+    }
+
+    // A saved warranty repair order; returns its ID.
+    static QString order(const QString& number, const QString& customer, const QString& finished, double inspection,
+                         double material, double other, const QVariant& state = QStringLiteral("2"))
+    {
+        exec(QStringLiteral("insert into wxsj (KID, BH, KHXM, WGRQ, JCF, CLF, QTF, SH, DQPP, DQXH, CPBH, WXYXM, BX, "
+                            "DJLX, HHZT, GMSD, JSBH, JSLB, JSDWID) values ('1', ?, ?, ?, ?, ?, ?, ?, '海尔', 'KFR-35', "
+                            "'', '', '保内', '', '', '', '', '', '')"),
+             {number, customer, finished, inspection, material, other, state});
+        return QString::number(g_database.last_insert_id());
+    }
+    static void part_line(const QString& order_id, double quantity, double unit_cost)
+    {
+        // A pending line moves no stock, so the fixture needs no stock rows.
+        exec(QStringLiteral("insert into wxmx (DJID, KID, PJID, SL, CBDJ, ZT) values (?, '1', '1', ?, ?, '待用')"),
+             {order_id, quantity, unit_cost});
+    }
+    static BatchSettlement settlement(const QStringList& orders, const QString& total, const QString& settled,
+                                      const QString& account = kCash, const QString& discount = QString())
+    {
+        BatchSettlement s;
+        s.kind_id = kKind;
+        s.number = QStringLiteral("JS-0001");
+        s.date = QStringLiteral("2026-03-17");
+        s.party_id = kParty;
+        s.handler_id = QStringLiteral("2");
+        s.account_id = account;
+        s.total = total;
+        s.settled_now = settled;
+        s.discount = discount;
+        s.order_ids = orders;
+        return s;
+    }
+    // "ZHID:JE" of the settlement's ledger rows, by account.
+    static QStringList ledger(const QString& id)
+    {
+        QStringList rows;
+        RecordSet rs;
+        rs.open(QStringLiteral("select ZHID, printf('%.2f', JE) from djfygl where DJID=? order by cast(ZHID as integer)"), {id});
+        while (rs.next())
+            rows << rs.text(0) + QLatin1Char(':') + rs.text(1);
+        return rows;
+    }
+    static QString balance() { return value(QStringLiteral("select YE from khsj where ID=1")); }
+    static void expect_books_agree() { EXPECT_EQ(check_posting_invariants(), QStringList()); }
+};
+
+// ---- posting ---------------------------------------------------------------
+
+struct PostingCase {
+    const char* name;
+    const char* total;
+    const char* settled;
+    bool account;
+    const char* discount;
+    QStringList rows;
+    int settlement_rows;
+    const char* balance;
+};
+
+TEST_F(BatchSettlementTest, audit_posts_income_cost_money_and_what_stays_open)
+{
+    const QList<PostingCase> cases = {
+        {"part settled", "300", "200", true, "", {"19:100.00", "212:300.00", "228:13.50", "283:200.00"}, 1, "100"},
+        {"all settled", "300", "300", true, "", {"212:300.00", "228:13.50", "283:300.00"}, 1, "0"},
+        {"discount", "300", "200", true, "20", {"19:80.00", "212:300.00", "228:13.50", "231:20.00", "283:200.00"}, 1,
+         "80"},
+        {"nothing now", "300", "0", false, "", {"19:300.00", "212:300.00", "228:13.50"}, 0, "300"},
+    };
+    for (const PostingCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        exec(QStringLiteral("delete from djfygl"));
+        exec(QStringLiteral("delete from sfkmx"));
+        exec(QStringLiteral("update khsj set YE=0"));
+        exec(QStringLiteral("delete from wxsj"));
+        exec(QStringLiteral("delete from wxmx"));
+        const QString a = order(QStringLiteral("WX-1"), QStringLiteral("王五"), QStringLiteral("2026-03-10"), 100, 0, 0);
+        const QString b = order(QStringLiteral("WX-2"), QStringLiteral("赵六"), QStringLiteral("2026-03-11"), 200, 0, 0);
+        part_line(a, 3, 4.5);  // three pieces at 4.50: 13.50, not 4.50
+
+        BatchSettlement s = settlement({a, b}, QLatin1String(c.total), QLatin1String(c.settled),
+                                       c.account ? kCash : QStringLiteral("-1"), QLatin1String(c.discount));
+        ASSERT_TRUE(save_batch_settlement(s));
+        ASSERT_TRUE(audit_batch_settlement(s)) << prompts->texts().join(QLatin1Char('/')).toStdString();
+
+        EXPECT_EQ(ledger(s.id), c.rows);
+        EXPECT_EQ(count(QStringLiteral("select * from sfkmx where DJID=? and JE=?"), {s.id, s.settled_now.toDouble()}), c.settlement_rows);
+        EXPECT_EQ(text_to_number(balance()), text_to_number(QLatin1String(c.balance)));
+        EXPECT_EQ(value(QStringLiteral("select SH from wxsj where ID=?"), {s.id}), QStringLiteral("3"));
+        EXPECT_EQ(count(QStringLiteral("select * from wxsj where JSBH=? and SH='3' and JSLB='厂家结算' and JSDWID='1'"),
+                        {s.id}),
+                  2);
+        expect_books_agree();
+    }
+}
+
+TEST_F(BatchSettlementTest, orders_without_part_lines_cost_nothing)
+{
+    const QString a = order(QStringLiteral("WX-1"), QStringLiteral("王五"), QStringLiteral("2026-03-10"), 50, 0, 0);
+    BatchSettlement s = settlement({a}, QStringLiteral("50"), QStringLiteral("50"));
+    ASSERT_TRUE(save_batch_settlement(s, true));
+    EXPECT_EQ(ledger(s.id), (QStringList{"212:50.00", "228:0.00", "283:50.00"}));
+    expect_books_agree();
+}
+
+TEST_F(BatchSettlementTest, audit_cancel_audit_audit_leaves_the_balance_of_one_audit)
+{
+    const QString a = order(QStringLiteral("WX-1"), QStringLiteral("王五"), QStringLiteral("2026-03-10"), 300, 0, 0);
+    BatchSettlement s = settlement({a}, QStringLiteral("300"), QStringLiteral("200"), kCash, QStringLiteral("20"));
+    ASSERT_TRUE(save_batch_settlement(s));
+    const RunningFigures before = snapshot_running_figures();
+    ASSERT_TRUE(audit_stored_batch_settlement(s.id));
+    EXPECT_EQ(balance().toDouble(), 80);
+
+    prompts->accept();
+    ASSERT_TRUE(unaudit_batch_settlement(s.id));
+    EXPECT_EQ(prompts->last_text(), QStringLiteral("单据已经由【张三】审核过 ，确定取消审核吗？"));
+    EXPECT_EQ(compare_running_figures(before, snapshot_running_figures()), QStringList());
+    EXPECT_EQ(ledger(s.id), QStringList());
+    EXPECT_EQ(value(QStringLiteral("select SH from wxsj where ID=?"), {a}), QString());
+    EXPECT_EQ(value(QStringLiteral("select JSBH from wxsj where ID=?"), {a}), s.id);
+    expect_books_agree();
+    // Not audited any more: a second cancel-audit does nothing and asks nothing.
+    EXPECT_FALSE(unaudit_batch_settlement(s.id));
+
+    ASSERT_TRUE(audit_stored_batch_settlement(s.id));
+    EXPECT_EQ(balance().toDouble(), 80);
+    expect_books_agree();
+}
+
+TEST_F(BatchSettlementTest, re_audit_is_one_transaction)
+{
+    const QString a = order(QStringLiteral("WX-1"), QStringLiteral("王五"), QStringLiteral("2026-03-10"), 300, 0, 0);
+    BatchSettlement s = settlement({a}, QStringLiteral("300"), QStringLiteral("200"));
+    ASSERT_TRUE(save_batch_settlement(s, true));
+    const QStringList posted = ledger(s.id);
+
+    // No: nothing changes.
+    prompts->reject();
+    EXPECT_FALSE(audit_stored_batch_settlement(s.id));
+    EXPECT_EQ(prompts->last_text(), QStringLiteral("单据已经由张三审核过 ， 确定重新审核吗？"));
+
+    // The new posting fails half-way: the old one stays whole.
+    exec(QStringLiteral("create trigger no_cost before insert on djfygl when new.ZHID='228' "
+                        "begin select raise(abort, 'disk full'); end"));
+    prompts->accept();
+    EXPECT_FALSE(audit_stored_batch_settlement(s.id));
+    EXPECT_EQ(ledger(s.id), posted);
+    EXPECT_EQ(balance().toDouble(), 100);
+    EXPECT_EQ(value(QStringLiteral("select SH from wxsj where ID=?"), {s.id}), QStringLiteral("3"));
+    expect_books_agree();
+}
+
+TEST_F(BatchSettlementTest, a_failing_posting_leaves_the_database_as_before)
+{
+    const QString a = order(QStringLiteral("WX-1"), QStringLiteral("王五"), QStringLiteral("2026-03-10"), 300, 0, 0);
+    BatchSettlement s = settlement({a}, QStringLiteral("300"), QStringLiteral("200"));
+    ASSERT_TRUE(save_batch_settlement(s));
+    const RunningFigures before = snapshot_running_figures();
+    // The last step, the stamp of the orders, fails.
+    exec(QStringLiteral("create trigger no_stamp before update of SH on wxsj when new.KID='1' "
+                        "begin select raise(abort, 'locked'); end"));
+    EXPECT_FALSE(audit_stored_batch_settlement(s.id));
+    EXPECT_EQ(ledger(s.id), QStringList());
+    EXPECT_EQ(count(QStringLiteral("select * from sfkmx")), 0);
+    EXPECT_EQ(compare_running_figures(before, snapshot_running_figures()), QStringList());
+    EXPECT_NE(value(QStringLiteral("select SH from wxsj where ID=?"), {s.id}), QStringLiteral("3"));
+}
+
+TEST_F(BatchSettlementTest, auditing_a_new_settlement_only_stores_it)
+{
+    const QString a = order(QStringLiteral("WX-1"), QStringLiteral("王五"), QStringLiteral("2026-03-10"), 300, 0, 0);
+    BatchSettlement s = settlement({a}, QStringLiteral("300"), QStringLiteral("200"));
+    EXPECT_FALSE(audit_batch_settlement(s));
+    EXPECT_FALSE(s.id.isEmpty());
+    EXPECT_EQ(value(QStringLiteral("select SH from wxsj where ID=?"), {s.id}), QString());
+    EXPECT_EQ(ledger(s.id), QStringList());
+}
+
+TEST_F(BatchSettlementTest, the_checker_finds_orders_that_disagree_with_their_settlement)
+{
+    const QString a = order(QStringLiteral("WX-1"), QStringLiteral("王五"), QStringLiteral("2026-03-10"), 300, 0, 0);
+    BatchSettlement s = settlement({a}, QStringLiteral("300"), QStringLiteral("300"));
+    ASSERT_TRUE(save_batch_settlement(s, true));
+    expect_books_agree();
+    for (const char* fault : {"update wxsj set SH='' where ID=%1", "update wxsj set JSLB='' where ID=%1",
+                              "update wxsj set JSDWID='9' where ID=%1"}) {
+        exec(QStringLiteral("savepoint fault"));
+        exec(QString::fromLatin1(fault).arg(a));
+        EXPECT_EQ(check_posting_invariants().size(), 1) << fault;
+        exec(QStringLiteral("rollback to fault"));
+        exec(QStringLiteral("release fault"));
+    }
+}
+
+// ---- save ------------------------------------------------------------------
+
+TEST_F(BatchSettlementTest, save_moves_the_membership_to_the_orders_now_held)
+{
+    const QString a = order(QStringLiteral("WX-1"), QStringLiteral("王五"), QStringLiteral("2026-03-10"), 10, 0, 0);
+    const QString b = order(QStringLiteral("WX-2"), QStringLiteral("赵六"), QStringLiteral("2026-03-10"), 20, 0, 0);
+    const QString c = order(QStringLiteral("WX-3"), QStringLiteral("孙七"), QStringLiteral("2026-03-10"), 30, 0, 0);
+    BatchSettlement other = settlement({c}, QStringLiteral("30"), QString());
+    other.number = QStringLiteral("JS-0009");
+    ASSERT_TRUE(save_batch_settlement(other));
+
+    BatchSettlement s = settlement({a}, QStringLiteral("10"), QStringLiteral("0"), QStringLiteral("-1"));
+    ASSERT_TRUE(save_batch_settlement(s));
+    EXPECT_EQ(value(QStringLiteral("select ZHID from wxsj where ID=?"), {s.id}), QStringLiteral("-1"));
+    const QString counter = value(QStringLiteral("select NO from klb where ID=8"));
+
+    // Saved again: a out, b in, c taken over from the other unaudited settlement.
+    s.order_ids = {b, c};
+    ASSERT_TRUE(save_batch_settlement(s));
+    EXPECT_EQ(count(QStringLiteral("select * from wxsj where KID='8'")), 2);
+    EXPECT_EQ(value(QStringLiteral("select NO from klb where ID=8")), counter);
+    EXPECT_EQ(value(QStringLiteral("select JSBH||JSLB||JSDWID from wxsj where ID=?"), {a}), QString());
+    for (const QString& id : {b, c})
+        EXPECT_EQ(value(QStringLiteral("select JSBH||'|'||JSLB||'|'||JSDWID from wxsj where ID=?"), {id}),
+                  s.id + QStringLiteral("|厂家结算|1"));
+    EXPECT_EQ(prompts->texts(), QStringList());
+    expect_books_agree();
+}
+
+TEST_F(BatchSettlementTest, save_refuses_bad_input_and_writes_nothing)
+{
+    const QString a = order(QStringLiteral("WX-1"), QStringLiteral("王五"), QStringLiteral("2026-03-10"), 10, 0, 0);
+    struct Case {
+        BatchSettlement s;
+        QString message;
+    };
+    const QList<Case> cases = {
+        {settlement({}, QStringLiteral("10"), QString()), QStringLiteral("无保存明细！")},
+        {settlement({QString()}, QStringLiteral("10"), QString()), QStringLiteral("无保存明细！")},
+        {settlement({a}, QStringLiteral("10"), QStringLiteral("abc")), QStringLiteral("金额输入有误：本次结算")},
+        {settlement({a}, QStringLiteral("10"), QStringLiteral("1000000000")), QStringLiteral("金额输入有误：本次结算")},
+        {settlement({a}, QStringLiteral("10"), QString(), kCash, QStringLiteral("2,0")), QStringLiteral("金额输入有误：优惠")},
+    };
+    for (Case c : cases) {
+        prompts->shown.clear();
+        EXPECT_FALSE(save_batch_settlement(c.s));
+        EXPECT_EQ(prompts->texts(), QStringList{c.message});
+    }
+    // A zero total asks first; No keeps it unsaved.
+    BatchSettlement zero = settlement({a}, QString(), QString());
+    prompts->reject();
+    EXPECT_FALSE(save_batch_settlement(zero));
+    EXPECT_EQ(prompts->last_text(), QStringLiteral("无合计金额，是否继续保存？"));
+    EXPECT_EQ(count(QStringLiteral("select * from wxsj where KID='8'")), 0);
+    EXPECT_EQ(value(QStringLiteral("select JSBH from wxsj where ID=?"), {a}), QString());
+}
+
+TEST_F(BatchSettlementTest, a_failing_counter_update_leaves_no_header)
+{
+    const QString a = order(QStringLiteral("WX-1"), QStringLiteral("王五"), QStringLiteral("2026-03-10"), 10, 0, 0);
+    exec(QStringLiteral("create trigger no_counter before update on klb begin select raise(abort, 'locked'); end"));
+    BatchSettlement s = settlement({a}, QStringLiteral("10"), QString());
+    EXPECT_FALSE(save_batch_settlement(s, true));
+    EXPECT_TRUE(s.id.isEmpty());
+    EXPECT_EQ(count(QStringLiteral("select * from wxsj where KID='8'")), 0);
+    EXPECT_EQ(value(QStringLiteral("select JSBH from wxsj where ID=?"), {a}), QString());
+    EXPECT_EQ(count(QStringLiteral("select * from djfygl")), 0);
+}
+
+TEST_F(BatchSettlementTest, an_audited_settlement_takes_only_its_remark)
+{
+    const QString a = order(QStringLiteral("WX-1"), QStringLiteral("王五"), QStringLiteral("2026-03-10"), 10, 0, 0);
+    BatchSettlement s = settlement({a}, QStringLiteral("10"), QStringLiteral("10"));
+    ASSERT_TRUE(save_batch_settlement(s, true));
+    s.order_ids.clear();
+    s.total = QStringLiteral("99");
+    s.remark = QStringLiteral("三月保修款");
+    prompts->accept();
+    EXPECT_TRUE(save_batch_settlement(s));
+    EXPECT_EQ(prompts->texts(), (QStringList{QStringLiteral("此单已审核，只能修改[备注]栏，是否继续保存？"),
+                                             QStringLiteral("保存成功！")}));
+    EXPECT_EQ(value(QStringLiteral("select HJJE||'|'||BZ from wxsj where ID=?"), {s.id}),
+              QStringLiteral("10|三月保修款"));
+    EXPECT_EQ(value(QStringLiteral("select JSBH from wxsj where ID=?"), {a}), s.id);
+}
+
+TEST_F(BatchSettlementTest, fee_switches_choose_the_fees_of_the_total)
+{
+    const QList<OrderFees> orders = {{"10", "20", "40"}, {"1.5", "", "x"}};
+    struct Case {
+        FeeSwitches on;
+        QString total;
+    };
+    const QList<Case> cases = {
+        {{false, false, false}, QString()},
+        {{true, false, false}, QStringLiteral("11.5")},
+        {{false, true, false}, QStringLiteral("40")},
+        {{false, false, true}, QStringLiteral("20")},
+        {{true, true, true}, QStringLiteral("71.5")},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(settlement_total(orders, c.on), c.total);
+    EXPECT_EQ(settlement_total({}, {true, true, true}), QString());
+
+    ASSERT_TRUE(store_fee_switch(SettlementFee::Material, true));
+    ASSERT_TRUE(store_fee_switch(SettlementFee::Other, true));
+    ASSERT_TRUE(store_fee_switch(SettlementFee::Other, false));
+    const FeeSwitches read = read_fee_switches();
+    EXPECT_FALSE(read.inspection);
+    EXPECT_TRUE(read.material);
+    EXPECT_FALSE(read.other);
+    EXPECT_EQ(count(QStringLiteral("select * from sysinfo where BH='9995_03'")), 1);
+}
+
+// ---- selection ---------------------------------------------------------------
+
+TEST_F(BatchSettlementTest, selection_lists_unaudited_orders_finished_in_the_range)
+{
+    const QString in_range = order(QStringLiteral("WX-1"), QStringLiteral("王五"), QStringLiteral("2026-03-01"), 0, 0, 0);
+    const QString end_day = order(QStringLiteral("WX-2"), QStringLiteral("赵六"), QStringLiteral("2026-03-17 18:30"), 0, 0, 0);
+    order(QStringLiteral("WX-3"), QStringLiteral("孙七"), QStringLiteral("2026-03-18"), 0, 0, 0);
+    order(QStringLiteral("WX-4"), QStringLiteral("周八"), QStringLiteral("2026-03-05"), 0, 0, 0, QStringLiteral("3"));
+    const QString null_state = order(QStringLiteral("WX-5"), QStringLiteral("吴九"), QStringLiteral("2026-03-05"), 0, 0, 0);
+    exec(QStringLiteral("update wxsj set SH='' where ID=?"), {null_state});
+    const QString quoted = order(QStringLiteral("WX-6"), QStringLiteral("O'Neil 50%_折"), QStringLiteral("2026-03-06"), 0, 0, 0);
+    const QString lookalike = order(QStringLiteral("WX-7"), QStringLiteral("O'Neil 50xx折"), QStringLiteral("2026-03-06"), 0, 0, 0);
+    const QString no_shop = order(QStringLiteral("WX-8"), QStringLiteral("郑十"), QStringLiteral("2026-03-07"), 0, 0, 0);
+    exec(QStringLiteral("update wxsj set GMSD=NULL where ID=?"), {no_shop});
+
+    const auto found = [](const OrderSelection& s) {
+        const BoundCondition c = order_selection_condition(s);
+        QStringList ids;
+        RecordSet rs;
+        EXPECT_TRUE(rs.open(QStringLiteral("select ID from wxsj where ") + c.sql + QStringLiteral(" order by ID"),
+                            c.params));
+        while (rs.next())
+            ids << rs.text(0);
+        return ids;
+    };
+    OrderSelection s;
+    s.from = QStringLiteral("2026-03-01");
+    s.to = QStringLiteral("2026-03-17");
+    // The audited order and the NULL-shop order never; the one of the 18th is out.
+    EXPECT_EQ(found(s), (QStringList{in_range, end_day, null_state, quoted, lookalike}));
+    s.customer = QStringLiteral("50%_");
+    EXPECT_EQ(found(s), QStringList{quoted});
+    s.customer = QStringLiteral("O'Neil");
+    EXPECT_EQ(found(s), (QStringList{quoted, lookalike}));
+}
+
+TEST_F(BatchSettlementTest, dialog_hands_back_the_ticked_orders)
+{
+    const QString a = order(QStringLiteral("WX-1"), QStringLiteral("王五"), QDate::currentDate().toString("yyyy-MM-dd"), 0, 0, 0);
+    const QString b = order(QStringLiteral("WX-2"), QStringLiteral("赵六"), QDate::currentDate().toString("yyyy-MM-dd"), 0, 0, 0);
+    const QString c = order(QStringLiteral("WX-3"), QStringLiteral("孙七"), QDate::currentDate().toString("yyyy-MM-dd"), 0, 0, 0);
+    g_multi_select_filter.clear();
+    MultiSelectDialog dialog(QStringLiteral("厂家结算"));
+    auto* from = child<QDateEdit>(&dialog, u"日期框1");
+    auto* to = child<QDateEdit>(&dialog, u"日期框2");
+    ASSERT_TRUE(from && to);
+    EXPECT_EQ(from->date().day(), 1);
+    to->setDate(QDate::currentDate());
+    type_text(child<QLineEdit>(&dialog, u"品牌编辑框"), QStringLiteral("海尔"));
+
+    child<QCheckBox>(&dialog, u"全选")->click();
+    dialog.search_orders_for_selection();
+    DataGrid* grid = child<DataGrid>(&dialog, u"高级表格1");
+    ASSERT_EQ(grid->rowCount(), 4);
+    EXPECT_TRUE(grid->is_checked(3, 0));
+    grid->setCurrentCell(2, 1);
+    dialog.remove_current_row();  // b leaves, though ticked
+    grid->set_checked(1, 0, false);
+    dialog.return_selected_orders();
+    EXPECT_EQ(g_multi_select_result, c);
+    Q_UNUSED(a);
+    Q_UNUSED(b);
+}
+
+// ---- window ------------------------------------------------------------------
+
+class BatchSettlementWindowTest : public BatchSettlementTest {
+protected:
+    std::unique_ptr<BatchSettlementWindow> open_new()
+    {
+        g_batch_settlement_doc_kind = kKind;
+        g_batch_settlement_doc_id.clear();
+        return std::make_unique<BatchSettlementWindow>(QStringLiteral("新增"));
+    }
+    static QAction* button(QWidget* window, const char16_t* bar, const QString& caption)
+    {
+        auto* toolbar = child<QToolBar>(window, bar);
+        for (QAction* a : toolbar->actions())
+            if (a->text() == caption)
+                return a;
+        ADD_FAILURE() << caption.toStdString();
+        return nullptr;
+    }
+};
+
+TEST_F(BatchSettlementWindowTest, chosen_orders_fill_the_grid_and_the_total)
+{
+    QStringList ids;
+    for (int i = 1; i <= 7; ++i)
+        ids << order(QStringLiteral("WX-%1").arg(i), QStringLiteral("客户%1").arg(i), QStringLiteral("2026-03-10"),
+                     10 * i, 1, 0);
+    auto w = open_new();
+    DataGrid* grid = child<DataGrid>(w.get(), u"高级表格1");
+    auto* party = child<QComboBox>(w.get(), u"往来单位组合框");
+    auto* count_box = child<QLineEdit>(w.get(), u"编辑框_数量");
+    ASSERT_TRUE(grid && party && count_box);
+    EXPECT_EQ(party->count(), 1);
+    EXPECT_EQ(party->currentText(), QStringLiteral("华联电器"));
+    EXPECT_EQ(grid->rowCount(), 16);
+
+    w->take_chosen_orders(ids.mid(0, 5).join(QLatin1Char('#')), 1);
+    EXPECT_EQ(count_box->text(), QStringLiteral("5"));
+    EXPECT_EQ(w->total_box()->text(), QString());  // every switch off
+
+    // Switched on through the menu of 工具条_结算: stored and counted.
+    w->fee_action(SettlementFee::Inspection)->trigger();
+    EXPECT_EQ(value(QStringLiteral("select SZ from sysinfo where BH='9995_01'")), QStringLiteral("真"));
+    EXPECT_EQ(w->total_box()->text(), QStringLiteral("150"));
+
+    // Row 3 takes two new orders; order 1, already shown, is skipped.
+    w->take_chosen_orders(ids[0] + QLatin1Char('#') + ids[5] + QLatin1Char('#') + ids[6], 3);
+    EXPECT_EQ(grid_rows(grid, 0, 1).mid(0, 6),
+              (QStringList{"1|WX-1", "2|WX-2", "3|WX-6", "4|WX-7", "5|WX-5", "6|"}));
+    EXPECT_EQ(count_box->text(), QStringLiteral("5"));
+    EXPECT_EQ(w->total_box()->text(), QStringLiteral("210"));
+
+    // Delete empties row 2; the row stays and no longer counts.
+    grid->setCurrentCell(2, 1);
+    QTest::keyClick(grid, Qt::Key_Delete);
+    EXPECT_EQ(grid->rowCount(), 16);
+    EXPECT_EQ(grid->cell_text(2, 1), QString());
+    w->recompute_settlement_totals();
+    EXPECT_EQ(count_box->text(), QStringLiteral("4"));
+    EXPECT_EQ(w->total_box()->text(), QStringLiteral("190"));
+}
+
+TEST_F(BatchSettlementWindowTest, save_audit_and_cancel_audit_from_the_toolbar_and_menu)
+{
+    const QString a = order(QStringLiteral("WX-1"), QStringLiteral("王五"), QStringLiteral("2026-03-10"), 100, 0, 0);
+    const QString b = order(QStringLiteral("WX-2"), QStringLiteral("赵六"), QStringLiteral("2026-03-11"), 200, 0, 0);
+    ASSERT_TRUE(store_fee_switch(SettlementFee::Inspection, true));
+    auto w = open_new();
+    w->take_chosen_orders(a + QLatin1Char('#') + b, 1);
+    EXPECT_EQ(w->total_box()->text(), QStringLiteral("300"));
+    w->account_combo()->setCurrentIndex(w->account_combo()->findData(kCash));
+    type_text(w->settled_now_combo()->lineEdit(), QStringLiteral("200"));
+
+    // 审核 on a new settlement stores it and switches to it.
+    QAction* audit = button(w.get(), u"工具条_结算1", QStringLiteral("审核"));
+    ASSERT_TRUE(audit);
+    audit->trigger();
+    const QString id = g_batch_settlement_doc_id;
+    ASSERT_FALSE(id.isEmpty());
+    EXPECT_EQ(w->tag(), QStringLiteral("修改"));
+    EXPECT_EQ(ledger(id), QStringList());
+
+    // Saving again updates the same settlement.
+    EXPECT_TRUE(w->save());
+    EXPECT_EQ(count(QStringLiteral("select * from wxsj where KID='8'")), 1);
+
+    audit->trigger();
+    EXPECT_EQ(w->state(), QStringLiteral("3"));
+    EXPECT_EQ(ledger(id), (QStringList{"19:100.00", "212:300.00", "228:0.00", "283:200.00"}));
+    EXPECT_FALSE(w->party_combo()->isEnabled());
+    expect_books_agree();
+
+    prompts->accept();
+    w->unaudit();
+    EXPECT_EQ(w->state(), QStringLiteral("1"));
+    EXPECT_TRUE(w->party_combo()->isEnabled());
+    EXPECT_EQ(text_to_number(balance()), 0);
+    expect_books_agree();
+
+    // Previous and next walk the settlements of the kind.
+    QAction* next = button(w.get(), u"工具条_结算", QStringLiteral("下一张"));
+    ASSERT_TRUE(next);
+    next->trigger();
+    EXPECT_EQ(prompts->last_text(), QStringLiteral("无记录了！"));
+}
+
+TEST_F(BatchSettlementWindowTest, a_switch_that_cannot_be_stored_takes_its_mark_back)
+{
+    auto w = open_new();
+    exec(QStringLiteral("create trigger no_setting before insert on sysinfo begin select raise(abort, 'full'); end"));
+    w->fee_action(SettlementFee::Material)->trigger();
+    EXPECT_FALSE(w->fee_action(SettlementFee::Material)->isChecked());
+    EXPECT_EQ(prompts->texts().size(), 1);
+}
+
+TEST_F(BatchSettlementWindowTest, save_asks_for_a_party_first)
+{
+    auto w = open_new();
+    w->party_combo()->setCurrentIndex(-1);
+    EXPECT_FALSE(w->save());
+    EXPECT_EQ(w->last_balloon(), QStringLiteral("此信息不能为空,请输入！"));
+    EXPECT_EQ(count(QStringLiteral("select * from wxsj where KID='8'")), 0);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(BatchSettlementTest, a_failing_cancel_audit_keeps_the_posting)
+{
+    const QString a = order(QStringLiteral("WX-1"), QStringLiteral("王五"), QStringLiteral("2026-03-10"), 300, 0, 0);
+    BatchSettlement s = settlement({a}, QStringLiteral("300"), QStringLiteral("100"));
+    ASSERT_TRUE(save_batch_settlement(s, true));
+    const QStringList posted = ledger(s.id);
+    exec(QStringLiteral("create trigger keep_stamp before update of SH on wxsj when new.KID='1' "
+                        "begin select raise(abort, 'locked'); end"));
+    prompts->accept();
+    EXPECT_FALSE(unaudit_batch_settlement(s.id));
+    EXPECT_EQ(ledger(s.id), posted);
+    EXPECT_EQ(balance().toDouble(), 200);
+    EXPECT_EQ(value(QStringLiteral("select SH from wxsj where ID=?"), {s.id}), QStringLiteral("3"));
+    expect_books_agree();
+}
+
+TEST_F(BatchSettlementWindowTest, print_preview_needs_the_print_right)
+{
+    QStringList printed;
+    set_grid_preview_handler([&](DataGrid*, const QString& title) { printed << title; });
+    auto w = open_new();
+    g_operator_rights = QStringLiteral("#913806=0#");
+    w->print_preview();
+    EXPECT_EQ(printed, QStringList());
+    EXPECT_EQ(prompts->texts().size(), 1);
+    g_operator_rights = QStringLiteral("#");
+    w->print_preview();
+    EXPECT_EQ(printed.size(), 1);
+    set_grid_preview_handler(nullptr);
+}
+
+}  // namespace
