@@ -3,6 +3,7 @@
 #include "app_frame/database.h"
 #include "app_frame/document_kind.h"
 #include "documents/ledger.h"
+#include "documents/money_invariants.h"
 #include "documents/open_document.h"
 #include "documents/posting_rules.h"
 #include "documents/stock_levels.h"
@@ -187,6 +188,7 @@ QStringList check_posting_invariants()
     expect_opening_stock(expected, problems);
     expect_balances(kinds, expected, problems);
     check_transfer_mirrors(kinds, problems);
+    check_money_voucher_invariants(problems);
 
     compare_rows(QStringLiteral("select PJID,KFID,Qty,JJSL from pjkc"),
                  {QStringLiteral("Qty"), QStringLiteral("JJSL")},

@@ -11,6 +11,8 @@
 //   counterparty table of its kind;
 // - every stored transfer's second line set (ZT 'DB') mirrors its lines: per
 //   part the same number of lines and the opposite quantity.
+// - the money vouchers' rules of money_invariants.h (account balances, transfer
+//   sums, no postings of unaudited vouchers).
 
 #include <QMap>
 #include <QStringList>

@@ -6,6 +6,8 @@
 #include "finance/income_expense_category_window.h"
 #include "finance/income_expense_list_window.h"
 #include "finance/subject_edit_window.h"
+#include "finance/income_expense_window.h"
+#include "finance/transfer_window.h"
 
 void register_finance_windows()
 {
@@ -15,4 +17,6 @@ void register_finance_windows()
     register_chart_of_accounts_window();
     register_account_ledger_window();
     register_income_expense_list_window();
+    register_income_expense_window();
+    register_transfer_window();
 }

@@ -1,0 +1,90 @@
+#pragma once
+// An income or expense voucher (a wxsj row of a kind whose business category
+// begins with 3) as its window hands it over: header values and lines as typed.
+// Every save posts and audits the voucher; a cancel-audit takes the postings
+// back and keeps the lines as draft rows in cg_djfygl. Each save and
+// cancel-audit is one checked transaction; none needs a window.
+//
+// Also what the money vouchers (income/expense and transfers) share: the
+// transaction runner, the duplicate-number check and the row messages.
+
+#include "app_frame/document_kind.h"
+
+#include <QList>
+#include <QString>
+
+#include <functional>
+
+// One grid row: a subject (kjkm) and an amount. A row with neither is empty.
+struct IncomeExpenseLine {
+    QString subject_id;  // hidden column 5
+    QString code;        // BH, column 1
+    QString name;        // MC, column 2
+    QString amount;      // column 3, as typed
+    QString remark;      // column 4
+};
+
+struct IncomeExpenseVoucher {
+    QString id;       // wxsj ID; empty for a new voucher
+    QString kind_id;  // klb ID
+    QString number;   // BH
+    QString date;     // yyyy-mm-dd
+    // Item data of the combos; "-1" or "" when nothing is chosen.
+    QString partner_id;
+    QString handler_id;
+    QString account_id;
+    QString settlement_method;  // JSFS text
+    QString total;              // HJJE: written by the save, two decimals
+    QString settled;            // BCJS as typed
+    QString remark;             // BZ
+    QString state;              // SH as stored; "" for a new voucher
+    QString maker;              // ZDYG
+    QList<IncomeExpenseLine> lines;
+};
+
+// The header control a refused save points at with "此信息不能为空,请输入！".
+enum class VoucherField { None, Partner, Handler, Account };
+
+inline const QString kVoucherEmptyField = QStringLiteral("此信息不能为空,请输入！");
+
+// Income kinds (stock direction "进") take subjects under 6051, the others under 6402.
+bool is_income_kind(const DocumentKind& kind);
+QString subject_class_code(const DocumentKind& kind);
+
+// Saves the voucher. Of an audited voucher only the remark, after the question
+// "此单已审核，只能修改[备注]栏，是否继续保存？" ("保存成功！", true). Otherwise
+// rights, header, lines and number are checked (each refusal with its message,
+// a missing header value left to the caller's balloon through `field`), then in
+// one transaction: the header (a new voucher also raises the kind's counter;
+// a draft loses its draft lines), one ledger row per line, the money row with
+// its settlement row, the partner row and the partner balance; the voucher is
+// audited. On success v.id, v.state and v.total hold what was stored; on
+// failure the database and v.id are as before.
+bool save_income_expense(IncomeExpenseVoucher& v, VoucherField& field);
+bool save_income_expense(IncomeExpenseVoucher& v);
+
+// Reads the stored voucher with its lines: the posted ones of an audited voucher,
+// the draft ones otherwise; only rows on income and expense subjects are lines.
+// False when there is no such voucher or a query failed (its box shown).
+bool load_income_expense(const QString& voucher_id, IncomeExpenseVoucher& v);
+
+// Right "913" + kind + "04", then for an audited voucher the question
+// "单据已经由【auditor】审核过 ，确定取消审核吗？" and in one transaction
+// unaudit_document and the lines as draft rows. True after the commit.
+bool cancel_audit_income_expense(const QString& voucher_id);
+
+// ---- shared by the money vouchers
+
+// Runs the writes in one transaction: BEGIN and COMMIT checked; a failed step
+// (which has shown its box) or COMMIT rolls everything back. True after COMMIT.
+bool run_voucher_transaction(const std::function<bool()>& writes);
+
+// True when another voucher of the kind holds the number; number_is_duplicate
+// has asked, and on OK the number holds the automatic one. The save stops.
+bool voucher_number_refused(const QString& kind_id, QString& number, const QString& own_id);
+
+// "第" + row + "行：" + text.
+QString voucher_row_message(int row, const QString& text);
+
+// The auditor of a stored voucher, and the question before its audit is cancelled.
+bool confirm_cancel_audit(const QString& voucher_id);
