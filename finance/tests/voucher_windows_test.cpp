@@ -5,6 +5,11 @@
 #include "app_frame/session.h"
 #include "finance/income_expense_window.h"
 #include "finance/transfer_window.h"
+#include "documents/template_render.h"
+#include "documents/template_table.h"
+
+#include <QDir>
+#include <QFileInfo>
 
 #include <QAction>
 #include <QCheckBox>
@@ -241,6 +246,59 @@ TEST_F(VoucherWindows, the_dispatcher_opens_both_windows_and_refuses_a_closed_ri
     TransferWindow w(QStringLiteral("新增"));
     EXPECT_TRUE(w.refused());
     EXPECT_EQ(prompts->texts(), QStringList{QStringLiteral("您无权操作此模块！")});
+}
+
+TEST_F(VoucherWindows, print_preview_fills_the_templates_with_the_voucher_lines)
+{
+    IncomeExpenseVoucher income;
+    income.kind_id = kIncome;
+    income.number = QStringLiteral("SR-5");
+    income.date = QStringLiteral("2026-03-17");
+    income.partner_id = kPartner;
+    income.handler_id = kHandler;
+    income.account_id = kCash;
+    income.settled = QStringLiteral("80");
+    income.lines = {{repair, QStringLiteral("6051001"), QStringLiteral("维修收入"), QStringLiteral("80"), QString()}};
+    ASSERT_TRUE(save_income_expense(income));
+    TransferVoucher transfer;
+    transfer.kind_id = kTransfer;
+    transfer.number = QStringLiteral("ZZ-5");
+    transfer.date = QStringLiteral("2026-03-17");
+    transfer.handler_id = kHandler;
+    transfer.account_id = kCash;
+    transfer.amount = QStringLiteral("70");
+    transfer.lines = {{bank, QStringLiteral("1002001"), QStringLiteral("工商银行"), QStringLiteral("70"), QString()}};
+    ASSERT_TRUE(save_transfer(transfer));
+    QDir().mkpath(home_path(QStringLiteral("RePort")));
+
+    const auto printed = [&](VoucherWindowBase& w, const QString& pdf) {
+        QStringList cells;
+        set_print_preview_handler([&](TemplateTable& table) {
+            for (int r = 0; r < table.row_count(); ++r)
+                for (int c = 0; c < table.column_count(); ++c)
+                    cells << table.text(r, c);
+            render_template_pdf(table, pdf);
+        });
+        EXPECT_GE(w.template_combo()->count(), 1);
+        w.template_combo()->setCurrentIndex(0);
+        EXPECT_TRUE(w.commands().preview_document_print());
+        set_print_preview_handler({});
+        EXPECT_GT(QFileInfo(pdf).size(), 0);
+        return cells;
+    };
+    g_income_expense_doc_kind = kIncome;
+    g_income_expense_doc_id = income.id;
+    IncomeExpenseWindow iw(QStringLiteral("修改"));
+    const QStringList income_cells = printed(iw, home_path(QStringLiteral("income.pdf")));
+    EXPECT_TRUE(income_cells.contains(QStringLiteral("维修收入"))) << income_cells.join('|').toStdString();
+    EXPECT_FALSE(income_cells.contains(QStringLiteral("应收账款")));
+
+    g_transfer_doc_kind = kTransfer;
+    g_transfer_doc_id = transfer.id;
+    TransferWindow tw(QStringLiteral("修改"));
+    const QStringList transfer_cells = printed(tw, home_path(QStringLiteral("transfer.pdf")));
+    EXPECT_TRUE(transfer_cells.contains(QStringLiteral("工商银行"))) << transfer_cells.join('|').toStdString();
+    EXPECT_EQ(count(QStringLiteral("select ID from czjl where SZ like '打印{%}：ZZ-5'")), 1);
 }
 
 } // namespace
