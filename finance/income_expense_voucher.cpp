@@ -60,9 +60,9 @@ bool check_voucher(IncomeExpenseVoucher& v, VoucherField& field, double& settled
 
     double total = 0;
     for (int i = 0; i < v.lines.size(); ++i) {
-        const IncomeExpenseLine& line = v.lines[i];
+        const VoucherLine& line = v.lines[i];
         const int row = i + 1;
-        const bool has_subject = !line.subject_id.trimmed().isEmpty();
+        const bool has_subject = !line.account_id.trimmed().isEmpty();
         const bool has_amount = !line.amount.trimmed().isEmpty();
         if (!has_subject && !has_amount)
             continue;
@@ -130,6 +130,72 @@ bool confirm_cancel_audit(const QString& voucher_id)
     return ask_question(QStringLiteral("单据已经由【") + auditor + QStringLiteral("】审核过 ，确定取消审核吗？"));
 }
 
+bool voucher_save_allowed(const VoucherHeader& v, DocumentKind& kind)
+{
+    kind = load_document_kind(v.kind_id);
+    if (kind[0].isEmpty())
+        return refuse(QStringLiteral("单据信息不完整！"));
+    const QString right = QStringLiteral("913") + kind_id(kind);
+    if (v.id.isEmpty() && !check_right(right + QStringLiteral("01")))
+        return refuse(QStringLiteral("对不起，你无权新增单据！"));
+    if (!v.id.isEmpty() && !check_right(right + QStringLiteral("02")))
+        return refuse(QStringLiteral("对不起，你无权修改单据！"));
+    return true;
+}
+
+bool save_voucher_remark(const VoucherHeader& v, const QString& question, const QString& title)
+{
+    if (!ask_question(question, title))
+        return false;
+    if (!g_database.execute(QStringLiteral("update wxsj set BZ=? where ID=?"), {v.remark, v.id}))
+        return show_db_error(QStringLiteral("wxsj"), QString());
+    show_message(QStringLiteral("保存成功！"));
+    return true;
+}
+
+bool write_voucher_header(FieldValues header, const DocumentKind& kind, QString& id)
+{
+    if (!id.isEmpty()) {
+        if (!save_record(QStringLiteral("wxsj"), header, id))
+            return false;
+        if (!g_database.execute(QStringLiteral("delete from cg_djfygl where DJID=?"), {id}))
+            return show_db_error(kDraftTable, QStringLiteral("数据删除出错啦！"));
+        return true;
+    }
+    header += FieldValues{{QStringLiteral("ZDYG"), g_operator_name},
+                          {QStringLiteral("ZDRQ"), date_to_text(g_business_date, 2)},
+                          {QStringLiteral("KID"), kind_id(kind)},
+                          {QStringLiteral("BY1"), QStringLiteral("F")},
+                          {QStringLiteral("BY2"), QStringLiteral("F")}};
+    if (!save_record(QStringLiteral("wxsj"), header, QString()))
+        return false;
+    id = QString::number(g_database.last_insert_id());
+    return advance_number_counter(kind_id(kind), QStringLiteral("数据保存出错啦！"));
+}
+
+void read_voucher_header(const RecordSet& rs, VoucherHeader& v)
+{
+    v.id = rs.text(QStringLiteral("ID"));
+    v.kind_id = rs.text(QStringLiteral("KID"));
+    v.number = rs.text(QStringLiteral("BH"));
+    v.date = rs.text(QStringLiteral("RQ")).left(10);
+    v.handler_id = rs.text(QStringLiteral("YGID"));
+    v.account_id = rs.text(QStringLiteral("ZHID"));
+    v.settlement_method = rs.text(QStringLiteral("JSFS"));
+    v.total = rs.text(QStringLiteral("HJJE"));
+    v.remark = rs.text(QStringLiteral("BZ"));
+    v.state = rs.text(QStringLiteral("SH"));
+    v.maker = rs.text(QStringLiteral("ZDYG"));
+}
+
+bool cancel_audit_allowed(const QString& voucher_id)
+{
+    const QString kind_of_voucher = read_field_by_key(QStringLiteral("wxsj"), QStringLiteral("KID"), voucher_id);
+    if (check_right(QStringLiteral("913") + kind_of_voucher + QStringLiteral("04")))
+        return true;
+    return refuse(QStringLiteral("对不起，你无权审核/取消单据！"));
+}
+
 bool save_income_expense(IncomeExpenseVoucher& v)
 {
     VoucherField field;
@@ -139,24 +205,11 @@ bool save_income_expense(IncomeExpenseVoucher& v)
 bool save_income_expense(IncomeExpenseVoucher& v, VoucherField& field)
 {
     field = VoucherField::None;
-    const DocumentKind kind = load_document_kind(v.kind_id);
-    if (kind[0].isEmpty())
-        return refuse(QStringLiteral("单据信息不完整！"));
-    const QString right = QStringLiteral("913") + kind_id(kind);
-    const bool is_new = v.id.isEmpty();
-    if (is_new && !check_right(right + QStringLiteral("01")))
-        return refuse(QStringLiteral("对不起，你无权新增单据！"));
-    if (!is_new && !check_right(right + QStringLiteral("02")))
-        return refuse(QStringLiteral("对不起，你无权修改单据！"));
-
-    if (v.state == kAudited) {
-        if (!ask_question(QStringLiteral("此单已审核，只能修改[备注]栏，是否继续保存？")))
-            return false;
-        if (!g_database.execute(QStringLiteral("update wxsj set BZ=? where ID=?"), {v.remark, v.id}))
-            return show_db_error(QStringLiteral("wxsj"), QString());
-        show_message(QStringLiteral("保存成功！"));
-        return true;
-    }
+    DocumentKind kind;
+    if (!voucher_save_allowed(v, kind))
+        return false;
+    if (v.state == kAudited)
+        return save_voucher_remark(v, QStringLiteral("此单已审核，只能修改[备注]栏，是否继续保存？"));
 
     double settled = 0;
     if (!check_voucher(v, field, settled))
@@ -181,12 +234,6 @@ bool save_income_expense(IncomeExpenseVoucher& v, VoucherField& field)
                        {QStringLiteral("SHYG"), g_operator_name},
                        {QStringLiteral("SHRQ"), QDate::currentDate().toString(QStringLiteral("yyyy-MM-dd"))},
                        {QStringLiteral("SH"), kAudited}};
-    if (is_new)
-        header += FieldValues{{QStringLiteral("ZDYG"), g_operator_name},
-                              {QStringLiteral("ZDRQ"), date_to_text(g_business_date, 2)},
-                              {QStringLiteral("KID"), kind_id(kind)},
-                              {QStringLiteral("BY1"), QStringLiteral("F")},
-                              {QStringLiteral("BY2"), QStringLiteral("F")}};
 
     QString id = v.id;
     const auto ledger_row = [&](const QString& subject, double amount, const QString& note) {
@@ -194,20 +241,10 @@ bool save_income_expense(IncomeExpenseVoucher& v, VoucherField& field)
                               note);
     };
     const bool saved = run_voucher_transaction([&] {
-        if (is_new) {
-            if (!save_record(QStringLiteral("wxsj"), header, QString()))
-                return false;
-            id = QString::number(g_database.last_insert_id());
-            if (!advance_number_counter(kind_id(kind), QStringLiteral("数据保存出错啦！")))
-                return false;
-        } else {
-            if (!save_record(QStringLiteral("wxsj"), header, id))
-                return false;
-            if (!g_database.execute(QStringLiteral("delete from cg_djfygl where DJID=?"), {id}))
-                return show_db_error(kDraftTable, QStringLiteral("数据删除出错啦！"));
-        }
-        for (const IncomeExpenseLine& line : v.lines)
-            if (!line.subject_id.trimmed().isEmpty() && !ledger_row(line.subject_id, text_to_number(line.amount),
+        if (!write_voucher_header(header, kind, id))
+            return false;
+        for (const VoucherLine& line : v.lines)
+            if (!line.account_id.trimmed().isEmpty() && !ledger_row(line.account_id, text_to_number(line.amount),
                                                                     line.remark))
                 return false;
         if (account != QStringLiteral("-1") && !is_zero(settled)) {
@@ -246,19 +283,9 @@ bool load_income_expense(const QString& voucher_id, IncomeExpenseVoucher& v)
     if (!rs.next())
         return false;
     v = IncomeExpenseVoucher{};
-    v.id = rs.text(QStringLiteral("ID"));
-    v.kind_id = rs.text(QStringLiteral("KID"));
-    v.number = rs.text(QStringLiteral("BH"));
-    v.date = rs.text(QStringLiteral("RQ")).left(10);
+    read_voucher_header(rs, v);
     v.partner_id = rs.text(QStringLiteral("DWID"));
-    v.handler_id = rs.text(QStringLiteral("YGID"));
-    v.account_id = rs.text(QStringLiteral("ZHID"));
-    v.settlement_method = rs.text(QStringLiteral("JSFS"));
-    v.total = rs.text(QStringLiteral("HJJE"));
     v.settled = rs.text(QStringLiteral("BCJS"));
-    v.remark = rs.text(QStringLiteral("BZ"));
-    v.state = rs.text(QStringLiteral("SH"));
-    v.maker = rs.text(QStringLiteral("ZDYG"));
     rs.close();
 
     // Posted rows are lines when they stand on an income or expense subject. The
@@ -279,9 +306,8 @@ bool load_income_expense(const QString& voucher_id, IncomeExpenseVoucher& v)
 
 bool cancel_audit_income_expense(const QString& voucher_id)
 {
-    const QString kind_of_voucher = read_field_by_key(QStringLiteral("wxsj"), QStringLiteral("KID"), voucher_id);
-    if (!check_right(QStringLiteral("913") + kind_of_voucher + QStringLiteral("04")))
-        return refuse(QStringLiteral("对不起，你无权审核/取消单据！"));
+    if (!cancel_audit_allowed(voucher_id))
+        return false;
     IncomeExpenseVoucher v;
     if (!load_income_expense(voucher_id, v) || v.state != kAudited)
         return false;
@@ -291,8 +317,8 @@ bool cancel_audit_income_expense(const QString& voucher_id)
     return run_voucher_transaction([&] {
         if (!unaudit_document(voucher_id))
             return false;
-        for (const IncomeExpenseLine& line : v.lines)
-            if (!add_ledger_row(kind, voucher_id, v.date, v.partner_id, v.handler_id, line.subject_id, QString(),
+        for (const VoucherLine& line : v.lines)
+            if (!add_ledger_row(kind, voucher_id, v.date, v.partner_id, v.handler_id, line.account_id, QString(),
                                 money_text(text_to_number(line.amount)), line.remark, kDraftTable))
                 return false;
         return true;

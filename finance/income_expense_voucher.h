@@ -8,6 +8,7 @@
 // Also what the money vouchers (income/expense and transfers) share: the
 // transaction runner, the duplicate-number check and the row messages.
 
+#include "app_frame/database.h"
 #include "app_frame/document_kind.h"
 
 #include <QList>
@@ -15,31 +16,37 @@
 
 #include <functional>
 
-// One grid row: a subject (kjkm) and an amount. A row with neither is empty.
-struct IncomeExpenseLine {
-    QString subject_id;  // hidden column 5
+// One grid row of a money voucher: a kjkm row (the subject of an income or
+// expense line, the account of a transfer line) and an amount. A row with
+// neither is empty.
+struct VoucherLine {
+    QString account_id;  // hidden column 5
     QString code;        // BH, column 1
     QString name;        // MC, column 2
     QString amount;      // column 3, as typed
     QString remark;      // column 4
 };
 
-struct IncomeExpenseVoucher {
+// What every money voucher has: its header row and its lines.
+struct VoucherHeader {
     QString id;       // wxsj ID; empty for a new voucher
     QString kind_id;  // klb ID
     QString number;   // BH
     QString date;     // yyyy-mm-dd
     // Item data of the combos; "-1" or "" when nothing is chosen.
-    QString partner_id;
     QString handler_id;
-    QString account_id;
+    QString account_id;         // the cash or bank account (of a transfer: the paying one)
     QString settlement_method;  // JSFS text
     QString total;              // HJJE: written by the save, two decimals
-    QString settled;            // BCJS as typed
     QString remark;             // BZ
     QString state;              // SH as stored; "" for a new voucher
     QString maker;              // ZDYG
-    QList<IncomeExpenseLine> lines;
+    QList<VoucherLine> lines;   // grid rows 1 .. n in order
+};
+
+struct IncomeExpenseVoucher : VoucherHeader {
+    QString partner_id;  // khsj ID
+    QString settled;     // BCJS as typed
 };
 
 // The header control a refused save points at with "此信息不能为空,请输入！".
@@ -85,6 +92,21 @@ bool voucher_number_refused(const QString& kind_id, QString& number, const QStri
 
 // "第" + row + "行：" + text.
 QString voucher_row_message(int row, const QString& text);
+
+// Loads the voucher's kind and checks the save right ("913" + kind + "01" for a
+// new voucher, "02" otherwise), each refusal with its message.
+bool voucher_save_allowed(const VoucherHeader& v, DocumentKind& kind);
+// The remark of an audited voucher, after the Yes/No question: true when it was
+// stored ("保存成功！"); a failed update shows the error box.
+bool save_voucher_remark(const VoucherHeader& v, const QString& question, const QString& title = QString());
+// Inside the save's transaction: inserts the header of a new voucher (with its
+// maker, kind and marks) and raises the kind's counter, or updates the header of
+// a draft and deletes its draft lines. id receives the voucher's ID.
+bool write_voucher_header(FieldValues header, const DocumentKind& kind, QString& id);
+// The header columns of a stored voucher, read from its wxsj row.
+void read_voucher_header(const RecordSet& rs, VoucherHeader& v);
+// Right "913" + the voucher's kind + "04" ("对不起，你无权审核/取消单据！").
+bool cancel_audit_allowed(const QString& voucher_id);
 
 // The auditor of a stored voucher, and the question before its audit is cancelled.
 bool confirm_cancel_audit(const QString& voucher_id);

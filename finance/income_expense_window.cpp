@@ -272,6 +272,57 @@ QString VoucherWindowBase::combo_id(const QComboBox* combo) const
     return data.isValid() ? data.toString() : QStringLiteral("-1");
 }
 
+void VoucherWindowBase::read_form(VoucherHeader& v) const
+{
+    v.id = id_;
+    v.kind_id = kind_id_shown();
+    v.number = number_->text().trimmed();
+    v.date = date_->date().toString(QStringLiteral("yyyy-MM-dd"));
+    v.handler_id = combo_id(handler_);
+    v.account_id = combo_id(account_);
+    v.settlement_method = method_->currentText();
+    v.total = total_->text();
+    v.remark = remark_->text();
+    v.state = state_;
+    for (int row = 1; row <= grid_->last_row(); ++row)
+        v.lines.append({grid_->cell_text(row, 5), grid_->cell_text(row, 1), grid_->cell_text(row, 2),
+                        grid_->cell_text(row, 3), grid_->cell_text(row, 4)});
+}
+
+void VoucherWindowBase::show_voucher(const VoucherHeader& v, const QString& kind_name)
+{
+    id_ = v.id;
+    number_->setText(v.number);
+    date_->setDate(QDate::fromString(v.date, QStringLiteral("yyyy-MM-dd")));
+    show_record_in_combo(QStringLiteral("kjkm"), account_, v.account_id);
+    show_record_in_combo(QStringLiteral("ygsj"), handler_, v.handler_id);
+    remark_->setText(v.remark);
+    state_ = v.state;
+    setWindowTitle(kind_name + QStringLiteral("   制单：") + v.maker
+                   + (state_ == kAudited ? QString() : QStringLiteral("        <草稿单>")));
+    grid_->setRowCount(1);
+    for (const VoucherLine& line : v.lines) {
+        const int row = grid_->append_row();
+        grid_->set_row_texts(row, {QString::number(row), line.code, line.name, line.amount, line.remark, line.account_id});
+    }
+    tag_ = kEdit;
+    place_at(v.kind_id, id_);
+}
+
+bool VoucherWindowBase::put_record_into_row(int row, const QString& id)
+{
+    RecordSet rs;
+    if (id.isEmpty() || !rs.open(QStringLiteral("select ID,BH,MC from kjkm where ID=?"), {id}) || !rs.next())
+        return false;
+    filling_ = true;
+    grid_->set_cell_text(row, 1, rs.text(1));
+    grid_->set_cell_text(row, 2, rs.text(2));
+    grid_->set_cell_text(row, 5, rs.text(0));
+    filling_ = false;
+    grid_->setCurrentCell(row, 3);
+    return true;
+}
+
 void VoucherWindowBase::start_new_document()
 {
     tag_ = kNew;
@@ -486,28 +537,13 @@ bool IncomeExpenseWindow::load(const QString& id)
     }
     const DocumentKind& kind = g_income_expense_kind_info;
     filling_ = true;
-    id_ = v.id;
+    show_voucher(v, kind[0]);
     g_income_expense_doc_id = v.id;
-    number_->setText(v.number);
-    date_->setDate(QDate::fromString(v.date, QStringLiteral("yyyy-MM-dd")));
     show_record_in_combo(QStringLiteral("khsj"), partner_, v.partner_id);
-    show_record_in_combo(QStringLiteral("kjkm"), account_, v.account_id);
-    show_record_in_combo(QStringLiteral("ygsj"), handler_, v.handler_id);
     method_->setCurrentIndex(method_->findText(v.settlement_method));
-    remark_->setText(v.remark);
     settled_->setEditText(v.settled);
-    state_ = v.state;
-    const bool audited = state_ == kAudited;
-    setWindowTitle(kind[0] + QStringLiteral("   制单：") + v.maker
-                   + (audited ? QString() : QStringLiteral("        <草稿单>")));
-    grid_->setRowCount(1);
-    for (const IncomeExpenseLine& line : v.lines) {
-        const int row = grid_->append_row();
-        grid_->set_row_texts(row, {QString::number(row), line.code, line.name, line.amount, line.remark, line.subject_id});
-    }
     filling_ = false;
-    tag_ = kEdit;
-    place_at(kind_id(kind), id_);
+    const bool audited = state_ == kAudited;
     show_audited(audited, header_controls());
     number_->setEnabled(!audited && !kind_switch_on(kind, 15));
     total_income_expense_lines();
@@ -536,21 +572,9 @@ void IncomeExpenseWindow::cell_edited(int, int)
 IncomeExpenseVoucher IncomeExpenseWindow::form_voucher() const
 {
     IncomeExpenseVoucher v;
-    v.id = id_;
-    v.kind_id = kind_id(g_income_expense_kind_info);
-    v.number = number_->text().trimmed();
-    v.date = date_->date().toString(QStringLiteral("yyyy-MM-dd"));
+    read_form(v);
     v.partner_id = combo_id(partner_);
-    v.handler_id = combo_id(handler_);
-    v.account_id = combo_id(account_);
-    v.settlement_method = method_->currentText();
-    v.total = total_->text();
     v.settled = settled_->currentText().trimmed();
-    v.remark = remark_->text();
-    v.state = state_;
-    for (int row = 1; row <= grid_->last_row(); ++row)
-        v.lines.append({grid_->cell_text(row, 5), grid_->cell_text(row, 1), grid_->cell_text(row, 2),
-                        grid_->cell_text(row, 3), grid_->cell_text(row, 4)});
     return v;
 }
 
@@ -599,19 +623,9 @@ void IncomeExpenseWindow::pick_line(int row, int column)
 {
     if (state_ == kAudited || row < 1 || column >= 3)
         return;
-    const QString id = run_picker(subject_class_code(g_income_expense_kind_info));
-    if (id.isEmpty())
+    if (!put_record_into_row(row, run_picker(subject_class_code(g_income_expense_kind_info))))
         return;
-    RecordSet rs;
-    if (!rs.open(QStringLiteral("select ID,BH,MC from kjkm where ID=?"), {id}) || !rs.next())
-        return;
-    filling_ = true;
-    grid_->set_cell_text(row, 1, rs.text(1));
-    grid_->set_cell_text(row, 2, rs.text(2));
-    grid_->set_cell_text(row, 5, rs.text(0));
-    filling_ = false;
     lock_name_columns();
-    grid_->setCurrentCell(row, 3);
     grid_->setFocus();
 }
 
@@ -633,12 +647,5 @@ void IncomeExpenseWindow::apply_settled_quick_value(int index)
 
 void register_income_expense_window()
 {
-    register_window(QStringLiteral("IncomeExpenseWindow"), [](const WindowRequest& request) -> QWidget* {
-        auto* window = new IncomeExpenseWindow(request.tag);
-        if (window->refused()) {
-            delete window;
-            return nullptr;
-        }
-        return window;
-    });
+    register_voucher_window<IncomeExpenseWindow>(QStringLiteral("IncomeExpenseWindow"));
 }

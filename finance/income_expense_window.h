@@ -9,6 +9,7 @@
 // have, the audited look, the cover label, the balloon, the document commands
 // and the previous/next steps.
 
+#include "app_frame/module_registry.h"
 #include "documents/document_commands.h"
 #include "documents/document_position.h"
 #include "finance/income_expense_voucher.h"
@@ -90,6 +91,14 @@ protected:
     // Shows the cover over the form while a save runs.
     void cover_form();
     QString combo_id(const QComboBox* combo) const;
+    // The header boxes both windows have, and the lines of the grid.
+    void read_form(VoucherHeader& v) const;
+    // Shows the stored voucher's number, date, handler, account, method, remark
+    // and lines, and sets the state, the caption and the ID.
+    void show_voucher(const VoucherHeader& v, const QString& kind_name);
+    // Puts the kjkm row of that ID into a grid row (code, name, ID cell); false
+    // when there is none.
+    bool put_record_into_row(int row, const QString& id);
     void start_new_document();
     // Locates the shown voucher among its kind.
     void place_at(const QString& kind, const QString& id);
@@ -158,5 +167,19 @@ private:
     QPushButton* partner_button_ = nullptr;
     QComboBox* settled_ = nullptr;
 };
+
+// Registers a voucher window whose set-up may refuse the kind (nothing opens then).
+template <typename Window>
+void register_voucher_window(const QString& name)
+{
+    register_window(name, [](const WindowRequest& request) -> QWidget* {
+        auto* window = new Window(request.tag);
+        if (window->refused()) {
+            delete window;
+            return nullptr;
+        }
+        return window;
+    });
+}
 
 void register_income_expense_window();

@@ -49,7 +49,7 @@ bool check_transfer(TransferVoucher& v, VoucherField& field, double& amount)
 
     double total = 0;
     for (int i = 0; i < v.lines.size(); ++i) {
-        const TransferLine& line = v.lines[i];
+        const VoucherLine& line = v.lines[i];
         const int row = i + 1;
         const bool has_account = !line.account_id.trimmed().isEmpty();
         const bool has_amount = !line.amount.trimmed().isEmpty();
@@ -96,23 +96,12 @@ bool save_transfer(TransferVoucher& v)
 bool save_transfer(TransferVoucher& v, VoucherField& field)
 {
     field = VoucherField::None;
-    const DocumentKind kind = load_document_kind(v.kind_id);
-    if (kind[0].isEmpty())
-        return refuse(QStringLiteral("单据信息不完整！"));
-    const QString right = QStringLiteral("913") + kind_id(kind);
-    const bool is_new = v.id.isEmpty();
-    if (is_new && !check_right(right + QStringLiteral("01")))
-        return refuse(QStringLiteral("对不起，你无权新增单据！"));
-    if (!is_new && !check_right(right + QStringLiteral("02")))
-        return refuse(QStringLiteral("对不起，你无权修改单据！"));
-
+    DocumentKind kind;
+    if (!voucher_save_allowed(v, kind))
+        return false;
     if (v.state == kAudited) {
-        if (!ask_question(QStringLiteral("此单已审核，只能修改[摘要]栏，是否继续保存？"), QStringLiteral("提示")))
-            return false;
-        if (g_database.execute(QStringLiteral("update wxsj set BZ=? where ID=?"), {v.remark, v.id}))
-            show_message(QStringLiteral("保存成功！"));
-        else
-            show_db_error(QStringLiteral("wxsj"), QString());
+        // The voucher stays as it is: the caller neither closes nor starts anew.
+        save_voucher_remark(v, QStringLiteral("此单已审核，只能修改[摘要]栏，是否继续保存？"), QStringLiteral("提示"));
         return false;
     }
 
@@ -136,13 +125,9 @@ bool save_transfer(TransferVoucher& v, VoucherField& field)
                        {QStringLiteral("SHYG"), g_operator_name},
                        {QStringLiteral("SHRQ"), date_to_text(g_business_date, 0)},
                        {QStringLiteral("SH"), kAudited}};
-    if (is_new)
-        header += FieldValues{{QStringLiteral("BH"), v.number},
-                              {QStringLiteral("ZDYG"), g_operator_name},
-                              {QStringLiteral("ZDRQ"), date_to_text(g_business_date, 2)},
-                              {QStringLiteral("KID"), kind_id(kind)},
-                              {QStringLiteral("BY1"), QStringLiteral("F")},
-                              {QStringLiteral("BY2"), QStringLiteral("F")}};
+    // A draft keeps its number.
+    if (v.id.isEmpty())
+        header.prepend({QStringLiteral("BH"), v.number});
 
     QString id = v.id;
     const auto post = [&](const QString& account, double value, const QString& note) {
@@ -150,21 +135,11 @@ bool save_transfer(TransferVoucher& v, VoucherField& field)
                && move_account_balance(account, value);
     };
     const bool saved = run_voucher_transaction([&] {
-        if (is_new) {
-            if (!save_record(QStringLiteral("wxsj"), header, QString()))
-                return false;
-            id = QString::number(g_database.last_insert_id());
-            if (!advance_number_counter(kind_id(kind), QStringLiteral("数据保存出错啦！")))
-                return false;
-        } else {
-            if (!save_record(QStringLiteral("wxsj"), header, id))
-                return false;
-            if (!g_database.execute(QStringLiteral("delete from cg_djfygl where DJID=?"), {id}))
-                return show_db_error(QStringLiteral("djfygl"), QStringLiteral("数据删除出错啦！"));
-        }
+        if (!write_voucher_header(header, kind, id))
+            return false;
         if (chosen(v.account_id) && !post(v.account_id, -amount, QString()))
             return false;
-        for (const TransferLine& line : v.lines)
+        for (const VoucherLine& line : v.lines)
             if (!line.account_id.trimmed().isEmpty()
                 && !post(line.account_id.trimmed(), round_money(text_to_number(line.amount)), line.remark))
                 return false;
@@ -186,19 +161,9 @@ bool load_transfer(const QString& voucher_id, TransferVoucher& v)
     if (!rs.next())
         return false;
     v = TransferVoucher{};
-    v.id = rs.text(QStringLiteral("ID"));
-    v.kind_id = rs.text(QStringLiteral("KID"));
-    v.number = rs.text(QStringLiteral("BH"));
-    v.date = rs.text(QStringLiteral("RQ")).left(10);
-    v.handler_id = rs.text(QStringLiteral("YGID"));
-    v.account_id = rs.text(QStringLiteral("ZHID"));
-    v.settlement_method = rs.text(QStringLiteral("JSFS"));
-    v.total = rs.text(QStringLiteral("HJJE"));
+    read_voucher_header(rs, v);
     v.amount = rs.text(QStringLiteral("BCJS"));
-    v.remark = rs.text(QStringLiteral("BZ"));
     v.spare_text = rs.text(QStringLiteral("GDBH"));
-    v.state = rs.text(QStringLiteral("SH"));
-    v.maker = rs.text(QStringLiteral("ZDYG"));
     v.reversed = rs.text(QStringLiteral("BY2")) == QStringLiteral("T");
     rs.close();
 
@@ -216,9 +181,8 @@ bool load_transfer(const QString& voucher_id, TransferVoucher& v)
 
 bool unaudit_transfer(const QString& voucher_id)
 {
-    const QString kind_of_voucher = read_field_by_key(QStringLiteral("wxsj"), QStringLiteral("KID"), voucher_id);
-    if (!check_right(QStringLiteral("913") + kind_of_voucher + QStringLiteral("04")))
-        return refuse(QStringLiteral("对不起，你无权审核/取消单据！"));
+    if (!cancel_audit_allowed(voucher_id))
+        return false;
     TransferVoucher v;
     if (!load_transfer(voucher_id, v) || v.state != kAudited)
         return false;
@@ -242,7 +206,7 @@ bool unaudit_transfer(const QString& voucher_id)
         for (const auto& [account, amount] : posted)
             if (!move_account_balance(account, -amount))
                 return false;
-        for (const TransferLine& line : v.lines)
+        for (const VoucherLine& line : v.lines)
             if (!add_ledger_row(kind, voucher_id, v.date, QString(), v.handler_id, line.account_id, QString(),
                                 line.amount, line.remark, kDraftTable))
                 return false;

@@ -11,31 +11,11 @@
 #include <QList>
 #include <QString>
 
-struct TransferLine {
-    QString account_id;  // hidden column 5
-    QString code;        // BH, column 1
-    QString name;        // MC, column 2
-    QString amount;      // column 3, as typed
-    QString remark;      // column 4
-};
-
-struct TransferVoucher {
-    QString id;       // wxsj ID; empty for a new voucher
-    QString kind_id;  // klb ID
-    QString number;   // BH
-    QString date;     // yyyy-mm-dd
-    QString handler_id;        // "-1" or "" when none is chosen
-    QString account_id;        // the paying account
-    QString settlement_method;  // JSFS text
-    QString total;             // HJJE: the line total, written by the save
-    QString amount;            // BCJS: the amount paid out, as typed
-    QString remark;            // BZ
-    QString spare_id;          // GDID
-    QString spare_text;        // GDBH
-    QString state;             // SH as stored; "" for a new voucher
-    QString maker;             // ZDYG
-    bool reversed = false;     // BY2 'T'
-    QList<TransferLine> lines;
+struct TransferVoucher : VoucherHeader {
+    QString amount;        // BCJS: the amount paid out, as typed
+    QString spare_id;      // GDID
+    QString spare_text;    // GDBH
+    bool reversed = false;  // BY2 'T'
 };
 
 // Saves the voucher. Of an audited voucher only the remark, after the question

@@ -149,36 +149,21 @@ bool TransferWindow::load(const QString& id)
     }
     const DocumentKind& kind = g_transfer_kind_info;
     filling_ = true;
-    id_ = v.id;
+    show_voucher(v, kind[0]);
     g_transfer_doc_id = v.id;
-    number_->setText(v.number);
-    date_->setDate(QDate::fromString(v.date, QStringLiteral("yyyy-MM-dd")));
     spare_->setEditText(v.spare_text);
-    show_record_in_combo(QStringLiteral("ygsj"), handler_, v.handler_id);
-    show_record_in_combo(QStringLiteral("kjkm"), account_, v.account_id);
     int method = -1;
     for (int i = 0; i < method_->count() && method < 0 && !v.settlement_method.isEmpty(); ++i)
         if (method_->itemText(i).startsWith(v.settlement_method, Qt::CaseInsensitive))
             method = i;
     method_->setCurrentIndex(method);
-    remark_->setText(v.remark);
     amount_->setText(v.amount);
     total_->setText(v.total);
-    state_ = v.state;
-    const bool audited = state_ == kAudited;
-    setWindowTitle(kind[0] + QStringLiteral("   制单：") + v.maker
-                   + (audited ? QString() : QStringLiteral("        <草稿单>")));
     reversed_->setVisible(v.reversed);
     nav_toolbar_->setEnabled(!v.reversed);
     doc_toolbar_->setEnabled(!v.reversed);
-    grid_->setRowCount(1);
-    for (const TransferLine& line : v.lines) {
-        const int row = grid_->append_row();
-        grid_->set_row_texts(row, {QString::number(row), line.code, line.name, line.amount, line.remark, line.account_id});
-    }
     filling_ = false;
-    tag_ = kEdit;
-    place_at(kind_id(kind), id_);
+    const bool audited = state_ == kAudited;
     show_audited(audited, header_controls());
     number_->setEnabled(!audited && !kind_switch_on(kind, 15));
     grid_->setCurrentCell(1, 3);
@@ -211,22 +196,10 @@ void TransferWindow::cell_edited(int, int column)
 TransferVoucher TransferWindow::form_voucher() const
 {
     TransferVoucher v;
-    v.id = id_;
-    v.kind_id = kind_id(g_transfer_kind_info);
-    v.number = number_->text().trimmed();
-    v.date = date_->date().toString(QStringLiteral("yyyy-MM-dd"));
-    v.handler_id = combo_id(handler_);
-    v.account_id = combo_id(account_);
-    v.settlement_method = method_->currentText();
-    v.total = total_->text();
+    read_form(v);
     v.amount = amount_->text().trimmed();
-    v.remark = remark_->text();
     v.spare_id = spare_->property("tag").toString();
     v.spare_text = spare_->currentText();
-    v.state = state_;
-    for (int row = 1; row <= grid_->last_row(); ++row)
-        v.lines.append({grid_->cell_text(row, 5), grid_->cell_text(row, 1), grid_->cell_text(row, 2),
-                        grid_->cell_text(row, 3), grid_->cell_text(row, 4)});
     return v;
 }
 
@@ -272,27 +245,11 @@ void TransferWindow::pick_line(int row, int column)
 {
     if (state_ == kAudited || row < 1 || column >= 3)
         return;
-    const QString id = run_picker(QStringLiteral("kjkm"));
-    RecordSet rs;
-    if (!id.isEmpty() && rs.open(QStringLiteral("select ID,BH,MC from kjkm where ID=?"), {id}) && rs.next()) {
-        filling_ = true;
-        grid_->set_cell_text(row, 1, rs.text(1));
-        grid_->set_cell_text(row, 2, rs.text(2));
-        grid_->set_cell_text(row, 5, rs.text(0));
-        filling_ = false;
-        grid_->setCurrentCell(row, 3);
-    }
+    put_record_into_row(row, run_picker(QStringLiteral("kjkm")));
     total_transfer_lines();
 }
 
 void register_transfer_window()
 {
-    register_window(QStringLiteral("TransferWindow"), [](const WindowRequest& request) -> QWidget* {
-        auto* window = new TransferWindow(request.tag);
-        if (window->refused()) {
-            delete window;
-            return nullptr;
-        }
-        return window;
-    });
+    register_voucher_window<TransferWindow>(QStringLiteral("TransferWindow"));
 }

@@ -47,7 +47,7 @@ TEST_F(IncomeExpense, income_and_expense_post_lines_money_partner_row_and_settle
         IncomeExpenseVoucher v = voucher(c.kind);
         v.number = c.kind + QStringLiteral("-1");
         ASSERT_TRUE(save_income_expense(v)) << prompts->texts().join(';').toStdString();
-        const QString lines0 = v.lines[0].subject_id, lines2 = v.lines[2].subject_id;
+        const QString lines0 = v.lines[0].account_id, lines2 = v.lines[2].account_id;
         EXPECT_EQ(rows_of(v.id), QStringList({lines0 + ":100", lines2 + ":50", kCash + ":" + c.money, c.partner}));
         EXPECT_EQ(value(QStringLiteral("select group_concat(DJID||'|'||SFKDID||'|'||SFKDKID||'|'||JE||'|'||TYPE) from sfkmx "
                                        "where DJID=?"),
