@@ -30,11 +30,6 @@ bool refuse(const QString& message)
     return false;
 }
 
-bool chosen(const QString& id)
-{
-    return text_to_number(id) > 0.0000001;
-}
-
 bool is_subject_code(const QString& code)
 {
     return code.startsWith(QLatin1String("6051")) || code.startsWith(QLatin1String("6402"));
@@ -43,20 +38,14 @@ bool is_subject_code(const QString& code)
 // The checks before anything is written; the line total goes to v.total.
 bool check_voucher(IncomeExpenseVoucher& v, VoucherField& field, double& settled)
 {
-    if (!chosen(v.partner_id))
+    if (!is_chosen_record(v.partner_id))
         field = VoucherField::Partner;
-    else if (!chosen(v.handler_id))
+    else if (!is_chosen_record(v.handler_id))
         field = VoucherField::Handler;
     if (field != VoucherField::None)
         return false;
-    const std::optional<double> typed = read_money_input(v.settled, QStringLiteral("本次结算"));
-    if (!typed)
+    if (!read_header_amount(v.settled, QStringLiteral("本次结算"), v.account_id, field, settled))
         return false;
-    settled = *typed;
-    if (!is_zero(settled) && !chosen(v.account_id)) {
-        field = VoucherField::Account;
-        return false;
-    }
 
     double total = 0;
     for (int i = 0; i < v.lines.size(); ++i) {
@@ -71,8 +60,7 @@ bool check_voucher(IncomeExpenseVoucher& v, VoucherField& field, double& settled
             return refuse(voucher_row_message(row, QStringLiteral("收支名称不能为空，收支失败")));
         if (!has_amount)
             return refuse(voucher_row_message(row, QStringLiteral("金额不能为空，收支失败")));
-        const std::optional<double> amount
-            = read_money_input(line.amount, QStringLiteral("第") + QString::number(row) + QStringLiteral("行"));
+        const std::optional<double> amount = read_line_amount(line, row);
         if (!amount)
             return false;
         total += round_money(*amount);
@@ -93,6 +81,30 @@ bool is_income_kind(const DocumentKind& kind)
 QString subject_class_code(const DocumentKind& kind)
 {
     return is_income_kind(kind) ? QStringLiteral("6051") : QStringLiteral("6402");
+}
+
+bool is_chosen_record(const QString& id)
+{
+    return text_to_number(id) > 0.0000001;
+}
+
+bool read_header_amount(const QString& text, const QString& label, const QString& account_id, VoucherField& field,
+                        double& value)
+{
+    const std::optional<double> typed = read_money_input(text, label);
+    if (!typed)
+        return false;
+    value = *typed;
+    if (!is_zero(value) && !is_chosen_record(account_id)) {
+        field = VoucherField::Account;
+        return false;
+    }
+    return true;
+}
+
+std::optional<double> read_line_amount(const VoucherLine& line, int row)
+{
+    return read_money_input(line.amount, QStringLiteral("第") + QString::number(row) + QStringLiteral("行"));
 }
 
 QString voucher_row_message(int row, const QString& text)
@@ -221,7 +233,7 @@ bool save_income_expense(IncomeExpenseVoucher& v, VoucherField& field)
     const double total = text_to_number(v.total);
     const double signed_settled = income ? settled : -settled;
     const double open = total - settled;
-    const QString account = chosen(v.account_id) ? v.account_id : QStringLiteral("-1");
+    const QString account = is_chosen_record(v.account_id) ? v.account_id : QStringLiteral("-1");
     FieldValues header{{QStringLiteral("BH"), v.number},
                        {QStringLiteral("RQ"), v.date},
                        {QStringLiteral("DWID"), v.partner_id},

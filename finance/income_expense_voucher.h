@@ -15,6 +15,7 @@
 #include <QString>
 
 #include <functional>
+#include <optional>
 
 // One grid row of a money voucher: a kjkm row (the subject of an income or
 // expense line, the account of a transfer line) and an amount. A row with
@@ -92,6 +93,15 @@ bool voucher_number_refused(const QString& kind_id, QString& number, const QStri
 
 // "第" + row + "行：" + text.
 QString voucher_row_message(int row, const QString& text);
+
+// True for combo item data that names a record.
+bool is_chosen_record(const QString& id);
+// The amount settled or paid out in a header box: "金额输入有误：" + label for a
+// bad number; a non-zero amount needs an account (field Account then).
+bool read_header_amount(const QString& text, const QString& label, const QString& account_id, VoucherField& field,
+                        double& value);
+// The amount of a line, "金额输入有误：第" + row + "行" for a bad number.
+std::optional<double> read_line_amount(const VoucherLine& line, int row);
 
 // Loads the voucher's kind and checks the save right ("913" + kind + "01" for a
 // new voucher, "02" otherwise), each refusal with its message.

@@ -26,26 +26,15 @@ bool refuse(const QString& message)
     return false;
 }
 
-bool chosen(const QString& id)
-{
-    return text_to_number(id) > 0.0000001;
-}
-
 // The checks before anything is written; the line total goes to v.total.
 bool check_transfer(TransferVoucher& v, VoucherField& field, double& amount)
 {
-    if (!chosen(v.handler_id)) {
+    if (!is_chosen_record(v.handler_id)) {
         field = VoucherField::Handler;
         return false;
     }
-    const std::optional<double> typed = read_money_input(v.amount, QStringLiteral("结算"));
-    if (!typed)
+    if (!read_header_amount(v.amount, QStringLiteral("结算"), v.account_id, field, amount))
         return false;
-    amount = *typed;
-    if (!is_zero(amount) && !chosen(v.account_id)) {
-        field = VoucherField::Account;
-        return false;
-    }
 
     double total = 0;
     for (int i = 0; i < v.lines.size(); ++i) {
@@ -65,8 +54,7 @@ bool check_transfer(TransferVoucher& v, VoucherField& field, double& amount)
         // The picker lists every account; the operator's rights still hold.
         if (!check_right(QStringLiteral("912") + line.account_id.trimmed(), true))
             return false;
-        const std::optional<double> value
-            = read_money_input(line.amount, QStringLiteral("第") + QString::number(row) + QStringLiteral("行"));
+        const std::optional<double> value = read_line_amount(line, row);
         if (!value)
             return false;
         total += round_money(*value);
@@ -137,7 +125,7 @@ bool save_transfer(TransferVoucher& v, VoucherField& field)
     const bool saved = run_voucher_transaction([&] {
         if (!write_voucher_header(header, kind, id))
             return false;
-        if (chosen(v.account_id) && !post(v.account_id, -amount, QString()))
+        if (is_chosen_record(v.account_id) && !post(v.account_id, -amount, QString()))
             return false;
         for (const VoucherLine& line : v.lines)
             if (!line.account_id.trimmed().isEmpty()
