@@ -136,8 +136,13 @@ bool voucher_number_refused(const QString& kind_id, QString& number, const QStri
     return duplicate;
 }
 
-bool confirm_cancel_audit(const QString& voucher_id)
+bool cancel_audit_wanted(const QString& voucher_id, const std::function<bool()>& load, const VoucherHeader& v)
 {
+    const QString kind_of_voucher = read_field_by_key(QStringLiteral("wxsj"), QStringLiteral("KID"), voucher_id);
+    if (!check_right(QStringLiteral("913") + kind_of_voucher + QStringLiteral("04")))
+        return refuse(QStringLiteral("对不起，你无权审核/取消单据！"));
+    if (!load() || v.state != kAudited)
+        return false;
     const QString auditor = read_field_by_key(QStringLiteral("wxsj"), QStringLiteral("SHYG"), voucher_id);
     return ask_question(QStringLiteral("单据已经由【") + auditor + QStringLiteral("】审核过 ，确定取消审核吗？"));
 }
@@ -200,12 +205,13 @@ void read_voucher_header(const RecordSet& rs, VoucherHeader& v)
     v.maker = rs.text(QStringLiteral("ZDYG"));
 }
 
-bool cancel_audit_allowed(const QString& voucher_id)
+bool write_draft_lines(const DocumentKind& kind, const VoucherHeader& v, const QString& partner_id)
 {
-    const QString kind_of_voucher = read_field_by_key(QStringLiteral("wxsj"), QStringLiteral("KID"), voucher_id);
-    if (check_right(QStringLiteral("913") + kind_of_voucher + QStringLiteral("04")))
-        return true;
-    return refuse(QStringLiteral("对不起，你无权审核/取消单据！"));
+    for (const VoucherLine& line : v.lines)
+        if (!add_ledger_row(kind, v.id, v.date, partner_id, v.handler_id, line.account_id, QString(),
+                            money_text(text_to_number(line.amount)), line.remark, kDraftTable))
+            return false;
+    return true;
 }
 
 bool save_income_expense(IncomeExpenseVoucher& v)
@@ -318,21 +324,10 @@ bool load_income_expense(const QString& voucher_id, IncomeExpenseVoucher& v)
 
 bool cancel_audit_income_expense(const QString& voucher_id)
 {
-    if (!cancel_audit_allowed(voucher_id))
-        return false;
     IncomeExpenseVoucher v;
-    if (!load_income_expense(voucher_id, v) || v.state != kAudited)
-        return false;
-    if (!confirm_cancel_audit(voucher_id))
+    if (!cancel_audit_wanted(voucher_id, [&] { return load_income_expense(voucher_id, v); }, v))
         return false;
     const DocumentKind kind = load_document_kind(v.kind_id);
-    return run_voucher_transaction([&] {
-        if (!unaudit_document(voucher_id))
-            return false;
-        for (const VoucherLine& line : v.lines)
-            if (!add_ledger_row(kind, voucher_id, v.date, v.partner_id, v.handler_id, line.account_id, QString(),
-                                money_text(text_to_number(line.amount)), line.remark, kDraftTable))
-                return false;
-        return true;
-    });
+    return run_voucher_transaction(
+        [&] { return unaudit_document(voucher_id) && write_draft_lines(kind, v, v.partner_id); });
 }

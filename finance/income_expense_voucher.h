@@ -115,8 +115,9 @@ bool save_voucher_remark(const VoucherHeader& v, const QString& question, const 
 bool write_voucher_header(FieldValues header, const DocumentKind& kind, QString& id);
 // The header columns of a stored voucher, read from its wxsj row.
 void read_voucher_header(const RecordSet& rs, VoucherHeader& v);
-// Right "913" + the voucher's kind + "04" ("对不起，你无权审核/取消单据！").
-bool cancel_audit_allowed(const QString& voucher_id);
+// Before a cancel-audit: the right "913" + kind + "04" ("对不起，你无权审核/
+// 取消单据！"), the voucher read by `load` and audited, and Yes to the question.
+bool cancel_audit_wanted(const QString& voucher_id, const std::function<bool()>& load, const VoucherHeader& v);
+// The voucher's lines as draft rows in cg_djfygl.
+bool write_draft_lines(const DocumentKind& kind, const VoucherHeader& v, const QString& partner_id);
 
-// The auditor of a stored voucher, and the question before its audit is cancelled.
-bool confirm_cancel_audit(const QString& voucher_id);

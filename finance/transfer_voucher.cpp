@@ -169,12 +169,8 @@ bool load_transfer(const QString& voucher_id, TransferVoucher& v)
 
 bool unaudit_transfer(const QString& voucher_id)
 {
-    if (!cancel_audit_allowed(voucher_id))
-        return false;
     TransferVoucher v;
-    if (!load_transfer(voucher_id, v) || v.state != kAudited)
-        return false;
-    if (!confirm_cancel_audit(voucher_id))
+    if (!cancel_audit_wanted(voucher_id, [&] { return load_transfer(voucher_id, v); }, v))
         return false;
     const DocumentKind kind = load_document_kind(v.kind_id);
     return run_voucher_transaction([&] {
@@ -194,10 +190,6 @@ bool unaudit_transfer(const QString& voucher_id)
         for (const auto& [account, amount] : posted)
             if (!move_account_balance(account, -amount))
                 return false;
-        for (const VoucherLine& line : v.lines)
-            if (!add_ledger_row(kind, voucher_id, v.date, QString(), v.handler_id, line.account_id, QString(),
-                                line.amount, line.remark, kDraftTable))
-                return false;
-        return true;
+        return write_draft_lines(kind, v, QString());
     });
 }
