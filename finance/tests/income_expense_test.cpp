@@ -7,27 +7,6 @@ namespace {
 
 class IncomeExpense : public VoucherTest {
 protected:
-    IncomeExpenseVoucher voucher(const QString& kind, const QString& settled = QStringLiteral("120"))
-    {
-        const bool income = kind == kIncome;
-        IncomeExpenseVoucher v;
-        v.kind_id = kind;
-        v.number = QStringLiteral("SR-1");
-        v.date = QStringLiteral("2026-03-17");
-        v.partner_id = kPartner;
-        v.handler_id = kHandler;
-        v.account_id = kCash;
-        v.settlement_method = QStringLiteral("现金");
-        v.settled = settled;
-        v.remark = QStringLiteral("三月杂项");
-        v.lines = {{income ? repair : rent, QStringLiteral("6051001"), QStringLiteral("维修收入"), QStringLiteral("100"),
-                    QStringLiteral("上门")},
-                   {},
-                   {income ? parts : power, QStringLiteral("6051002"), QStringLiteral("配件收入"), QStringLiteral("50"),
-                    QString()}};
-        return v;
-    }
-
     QString partner_balance() { return value(QStringLiteral("select YE from khsj where ID=1")); }
 };
 
@@ -44,7 +23,7 @@ TEST_F(IncomeExpense, income_and_expense_post_lines_money_partner_row_and_settle
         SCOPED_TRACE(c.kind.toStdString());
         const double balance_before = partner_balance().toDouble();
         const int counter = value(QStringLiteral("select NO from klb where ID=?"), {c.kind}).toInt();
-        IncomeExpenseVoucher v = voucher(c.kind);
+        IncomeExpenseVoucher v = income_voucher(c.kind);
         v.number = c.kind + QStringLiteral("-1");
         ASSERT_TRUE(save_income_expense(v)) << prompts->texts().join(';').toStdString();
         const QString lines0 = v.lines[0].account_id, lines2 = v.lines[2].account_id;
@@ -67,14 +46,14 @@ TEST_F(IncomeExpense, income_and_expense_post_lines_money_partner_row_and_settle
 
 TEST_F(IncomeExpense, settled_zero_needs_no_account_and_settled_in_full_leaves_no_partner_row)
 {
-    IncomeExpenseVoucher v = voucher(kIncome, QStringLiteral("0"));
+    IncomeExpenseVoucher v = income_voucher(kIncome, QStringLiteral("0"));
     v.account_id = QStringLiteral("-1");
     ASSERT_TRUE(save_income_expense(v));
     EXPECT_EQ(rows_of(v.id), QStringList({repair + ":100", parts + ":50", "19:150"}));
     EXPECT_EQ(count(QStringLiteral("select ID from sfkmx")), 0);
     EXPECT_EQ(value(QStringLiteral("select ZHID from wxsj where ID=?"), {v.id}), QStringLiteral("-1"));
 
-    IncomeExpenseVoucher full = voucher(kIncome, QStringLiteral("150"));
+    IncomeExpenseVoucher full = income_voucher(kIncome, QStringLiteral("150"));
     full.number = QStringLiteral("SR-2");
     ASSERT_TRUE(save_income_expense(full));
     EXPECT_EQ(rows_of(full.id), QStringList({repair + ":100", parts + ":50", kCash + ":150"}));
@@ -109,7 +88,7 @@ TEST_F(IncomeExpense, bad_input_is_refused_and_writes_nothing)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        IncomeExpenseVoucher v = voucher(kIncome);
+        IncomeExpenseVoucher v = income_voucher(kIncome);
         c.change(v);
         prompts->shown.clear();
         EXPECT_FALSE(save_income_expense(v));
@@ -124,7 +103,7 @@ TEST_F(IncomeExpense, bad_input_is_refused_and_writes_nothing)
     for (const Missing& m : {Missing{[](IncomeExpenseVoucher& v) { v.partner_id = "-1"; }, VoucherField::Partner},
                              Missing{[](IncomeExpenseVoucher& v) { v.handler_id = "-1"; }, VoucherField::Handler},
                              Missing{[](IncomeExpenseVoucher& v) { v.account_id = "-1"; }, VoucherField::Account}}) {
-        IncomeExpenseVoucher v = voucher(kIncome);
+        IncomeExpenseVoucher v = income_voucher(kIncome);
         m.change(v);
         VoucherField field;
         prompts->shown.clear();
@@ -145,7 +124,7 @@ TEST_F(IncomeExpense, a_statement_failing_midway_leaves_the_database_as_before)
           "create trigger fail before update on khsj begin select raise(abort, 'no'); end"}) {
         SCOPED_TRACE(trigger);
         exec(QString::fromUtf8(trigger));
-        IncomeExpenseVoucher v = voucher(kIncome);
+        IncomeExpenseVoucher v = income_voucher(kIncome);
         prompts->shown.clear();
         EXPECT_FALSE(save_income_expense(v));
         EXPECT_TRUE(v.id.isEmpty());
@@ -157,7 +136,7 @@ TEST_F(IncomeExpense, a_statement_failing_midway_leaves_the_database_as_before)
 
 TEST_F(IncomeExpense, an_audited_voucher_takes_only_its_remark)
 {
-    IncomeExpenseVoucher v = voucher(kIncome);
+    IncomeExpenseVoucher v = income_voucher(kIncome);
     ASSERT_TRUE(save_income_expense(v));
     const QString before = dump();
     v.lines[0].amount = QStringLiteral("999");
@@ -179,7 +158,7 @@ TEST_F(IncomeExpense, cancel_audit_then_saving_the_unchanged_draft_restores_rows
     for (const QString& kind : {kIncome, kExpense}) {
         SCOPED_TRACE(kind.toStdString());
         const RunningFigures start = snapshot_running_figures();
-        IncomeExpenseVoucher v = voucher(kind);
+        IncomeExpenseVoucher v = income_voucher(kind);
         v.number = kind + QStringLiteral("-1");
         ASSERT_TRUE(save_income_expense(v));
         const QStringList posted = rows_of(v.id);
@@ -212,7 +191,7 @@ TEST_F(IncomeExpense, cancel_audit_then_saving_the_unchanged_draft_restores_rows
 
 TEST_F(IncomeExpense, cancel_audit_refusals_change_nothing)
 {
-    IncomeExpenseVoucher v = voucher(kIncome);
+    IncomeExpenseVoucher v = income_voucher(kIncome);
     ASSERT_TRUE(save_income_expense(v));
     const QString before = dump();
 
@@ -243,7 +222,7 @@ TEST_F(IncomeExpense, cancel_audit_refusals_change_nothing)
 
 TEST_F(IncomeExpense, a_deleted_subject_never_takes_draft_lines_with_it)
 {
-    IncomeExpenseVoucher v = voucher(kIncome);
+    IncomeExpenseVoucher v = income_voucher(kIncome);
     ASSERT_TRUE(save_income_expense(v));
     prompts->accept();
     ASSERT_TRUE(cancel_audit_income_expense(v.id));
@@ -268,7 +247,7 @@ TEST_F(IncomeExpense, DISABLED_cancel_audit_is_the_exact_inverse_whatever_the_ki
                         "'[0000]', '||[0000]', '进', '{单据名称:杂项收入}{保存表方向:进}{财务方向:出}{核算账户金额:真}"
                         "{往来业务类别:3101}{往来单位:4}{启用单据:真}', '真', '1', 0, 50)"));
     const RunningFigures start = snapshot_running_figures();
-    IncomeExpenseVoucher v = voucher(QStringLiteral("50"), QStringLiteral("200"));
+    IncomeExpenseVoucher v = income_voucher(QStringLiteral("50"), QStringLiteral("200"));
     ASSERT_TRUE(save_income_expense(v));
     prompts->accept();
     ASSERT_TRUE(cancel_audit_income_expense(v.id));

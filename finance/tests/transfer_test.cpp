@@ -7,31 +7,13 @@ namespace {
 
 class Transfer : public VoucherTest {
 protected:
-    // 100 from the cash account to the safe (60) and the bank (40).
-    TransferVoucher voucher()
-    {
-        TransferVoucher v;
-        v.kind_id = kTransfer;
-        v.number = QStringLiteral("ZZ-1");
-        v.date = QStringLiteral("2026-03-17");
-        v.handler_id = kHandler;
-        v.account_id = kCash;
-        v.amount = QStringLiteral("100");
-        v.remark = QStringLiteral("存银行");
-        v.spare_text = QStringLiteral("备用一");
-        v.lines = {{safe, QStringLiteral("1001002"), QStringLiteral("保险柜"), QStringLiteral("60"), QStringLiteral("周转")},
-                   {},
-                   {bank, QStringLiteral("1002001"), QStringLiteral("工商银行"), QStringLiteral("40"), QString()}};
-        return v;
-    }
-
     QString balance(const QString& account) { return value(QStringLiteral("select YE from kjkm where ID=?"), {account}); }
 };
 
 TEST_F(Transfer, money_leaves_the_paying_account_for_the_line_accounts)
 {
     const int counter = value(QStringLiteral("select NO from klb where ID=17")).toInt();
-    TransferVoucher v = voucher();
+    TransferVoucher v = transfer_voucher();
     ASSERT_TRUE(save_transfer(v)) << prompts->texts().join(';').toStdString();
     EXPECT_EQ(rows_of(v.id), QStringList({kCash + ":-100", safe + ":60", bank + ":40"}));
     EXPECT_EQ(balance(kCash), QStringLiteral("-100"));
@@ -82,7 +64,7 @@ TEST_F(Transfer, bad_lines_and_totals_are_refused_and_write_nothing)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        TransferVoucher v = voucher();
+        TransferVoucher v = transfer_voucher();
         c.change(v);
         prompts->shown.clear();
         EXPECT_FALSE(save_transfer(v));
@@ -90,7 +72,7 @@ TEST_F(Transfer, bad_lines_and_totals_are_refused_and_write_nothing)
     }
     // A line account the operator may not use is refused with the rights box.
     g_operator_rights = QStringLiteral("#912") + bank + QStringLiteral("=0#");
-    TransferVoucher refused = voucher();
+    TransferVoucher refused = transfer_voucher();
     prompts->shown.clear();
     EXPECT_FALSE(save_transfer(refused));
     EXPECT_EQ(prompts->texts(), QStringList{QStringLiteral("您无权操作此模块！")});
@@ -98,7 +80,7 @@ TEST_F(Transfer, bad_lines_and_totals_are_refused_and_write_nothing)
     EXPECT_EQ(dump(), before);
 
     // A difference below 0.0000001 passes.
-    TransferVoucher close = voucher();
+    TransferVoucher close = transfer_voucher();
     close.lines[2].amount = QStringLiteral("40.00000001");
     EXPECT_TRUE(save_transfer(close)) << prompts->texts().join(';').toStdString();
     EXPECT_INVARIANTS_HOLD();
@@ -109,7 +91,7 @@ TEST_F(Transfer, cancel_audit_restores_every_account_and_the_draft_posts_afresh)
     exec(QStringLiteral("update kjkm set YE=500 where ID=?"), {kCash});
     set_opening(kCash, 500);
     const RunningFigures start = snapshot_running_figures();
-    TransferVoucher v = voucher();
+    TransferVoucher v = transfer_voucher();
     ASSERT_TRUE(save_transfer(v));
     const QStringList posted = rows_of(v.id);
     const RunningFigures audited = snapshot_running_figures();
@@ -138,7 +120,7 @@ TEST_F(Transfer, failures_inside_save_and_cancel_audit_leave_the_database_as_bef
     const QString empty = dump();
     exec(QStringLiteral("create trigger fail before update of YE on kjkm when new.ID=") + bank
          + QStringLiteral(" begin select raise(abort, 'no'); end"));
-    TransferVoucher v = voucher();
+    TransferVoucher v = transfer_voucher();
     EXPECT_FALSE(save_transfer(v));
     EXPECT_TRUE(v.id.isEmpty());
     exec(QStringLiteral("drop trigger fail"));
@@ -159,7 +141,7 @@ TEST_F(Transfer, failures_inside_save_and_cancel_audit_leave_the_database_as_bef
 
 TEST_F(Transfer, an_audited_voucher_takes_only_its_remark_and_stays_open)
 {
-    TransferVoucher v = voucher();
+    TransferVoucher v = transfer_voucher();
     ASSERT_TRUE(save_transfer(v));
     const QString before = dump();
     v.lines[0].amount = QStringLiteral("1");

@@ -9,6 +9,8 @@
 #include "app_frame/database.h"
 #include "app_frame/picker_dialog.h"
 #include "documents/posting_invariants.h"
+#include "finance/income_expense_voucher.h"
+#include "finance/transfer_voucher.h"
 
 #include <QApplication>
 #include <QTimer>
@@ -36,6 +38,46 @@ protected:
         parts = add_subject(QStringLiteral("6051002"), QStringLiteral("配件收入"), QStringLiteral("3"));
         rent = add_subject(QStringLiteral("6402001"), QStringLiteral("房租"), QStringLiteral("4"));
         power = add_subject(QStringLiteral("6402002"), QStringLiteral("电费"), QStringLiteral("4"));
+    }
+
+    // Lines 100 and 50 on two subjects of the kind's class, settled on the cash account.
+    IncomeExpenseVoucher income_voucher(const QString& kind, const QString& settled = QStringLiteral("120"))
+    {
+        const bool income = kind == kIncome;
+        IncomeExpenseVoucher v;
+        v.kind_id = kind;
+        v.number = QStringLiteral("SR-1");
+        v.date = QStringLiteral("2026-03-17");
+        v.partner_id = kPartner;
+        v.handler_id = kHandler;
+        v.account_id = kCash;
+        v.settlement_method = QStringLiteral("现金");
+        v.settled = settled;
+        v.remark = QStringLiteral("三月杂项");
+        v.lines = {{income ? repair : rent, QStringLiteral("6051001"), QStringLiteral("维修收入"), QStringLiteral("100"),
+                    QStringLiteral("上门")},
+                   {},
+                   {income ? parts : power, QStringLiteral("6051002"), QStringLiteral("配件收入"), QStringLiteral("50"),
+                    QString()}};
+        return v;
+    }
+
+    // 100 from the cash account to the safe (60) and the bank (40).
+    TransferVoucher transfer_voucher()
+    {
+        TransferVoucher v;
+        v.kind_id = kTransfer;
+        v.number = QStringLiteral("ZZ-1");
+        v.date = QStringLiteral("2026-03-17");
+        v.handler_id = kHandler;
+        v.account_id = kCash;
+        v.amount = QStringLiteral("100");
+        v.remark = QStringLiteral("存银行");
+        v.spare_text = QStringLiteral("备用一");
+        v.lines = {{safe, QStringLiteral("1001002"), QStringLiteral("保险柜"), QStringLiteral("60"), QStringLiteral("周转")},
+                   {},
+                   {bank, QStringLiteral("1002001"), QStringLiteral("工商银行"), QStringLiteral("40"), QString()}};
+        return v;
     }
 
     // Every row of the tables a voucher save or cancel-audit touches.

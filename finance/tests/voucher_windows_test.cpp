@@ -138,15 +138,8 @@ TEST_F(VoucherWindows, income_window_picks_subjects_totals_lines_and_saves_from_
 
 TEST_F(VoucherWindows, an_audited_income_voucher_is_locked_until_its_audit_is_cancelled)
 {
-    IncomeExpenseVoucher v;
-    v.kind_id = kIncome;
-    v.number = QStringLiteral("SR-9");
+    IncomeExpenseVoucher v = income_voucher(kIncome);
     v.date = QStringLiteral("2026-03-10");
-    v.partner_id = kPartner;
-    v.handler_id = kHandler;
-    v.account_id = kCash;
-    v.settled = QStringLiteral("30");
-    v.lines = {{repair, QStringLiteral("6051001"), QStringLiteral("维修收入"), QStringLiteral("30"), QStringLiteral("换电容")}};
     ASSERT_TRUE(save_income_expense(v));
 
     g_income_expense_doc_kind = kIncome;
@@ -157,29 +150,29 @@ TEST_F(VoucherWindows, an_audited_income_voucher_is_locked_until_its_audit_is_ca
     EXPECT_FALSE(w.partner_combo()->isEnabled());
     EXPECT_EQ(w.date_box()->date(), QDate(2026, 3, 10));
     DataGrid* grid = w.grid();
-    ASSERT_EQ(grid->rowCount(), 2);
-    EXPECT_EQ(grid->cell_text(1, 4), QStringLiteral("换电容"));
+    ASSERT_EQ(grid->rowCount(), 3);
+    EXPECT_EQ(grid->cell_text(1, 4), QStringLiteral("上门"));
     EXPECT_TRUE(grid->is_read_only(1, 3));
     EXPECT_EQ(pick(w, 1, 1, rent), QStringLiteral("<none>"));
-    grid->setCurrentCell(1, 3);
+    grid->setCurrentCell(2, 3);
     w.handle_grid_key(Qt::Key_Down);
-    EXPECT_EQ(grid->rowCount(), 2);
+    EXPECT_EQ(grid->rowCount(), 3);
 
     prompts->accept();
     menu_item(&w, QStringLiteral("取消审核"))->trigger();
     EXPECT_TRUE(w.windowTitle().endsWith(QStringLiteral("        <草稿单>")));
     EXPECT_TRUE(w.partner_combo()->isEnabled());
     EXPECT_TRUE(w.stamp()->text().isEmpty());
-    EXPECT_EQ(grid->cell_text(1, 3), QStringLiteral("30.00"));
+    EXPECT_EQ(grid->cell_text(1, 3), QStringLiteral("100.00"));
     EXPECT_FALSE(grid->is_read_only(1, 3));
-    EXPECT_EQ(w.total_box()->text(), QStringLiteral("30.00"));
+    EXPECT_EQ(w.total_box()->text(), QStringLiteral("150.00"));
 
     // Previous from the first voucher: no query, the voucher stays.
     prompts->shown.clear();
     w.run_navigation_toolbar(3);
     EXPECT_EQ(prompts->texts(), QStringList{QStringLiteral("无记录了！")});
     w.run_navigation_toolbar(4);
-    EXPECT_EQ(w.number_box()->text(), QStringLiteral("SR-9"));
+    EXPECT_EQ(w.number_box()->text(), QStringLiteral("SR-1"));
 }
 
 TEST_F(VoucherWindows, transfer_window_totals_picks_accounts_and_saves)
@@ -250,24 +243,9 @@ TEST_F(VoucherWindows, the_dispatcher_opens_both_windows_and_refuses_a_closed_ri
 
 TEST_F(VoucherWindows, print_preview_fills_the_templates_with_the_voucher_lines)
 {
-    IncomeExpenseVoucher income;
-    income.kind_id = kIncome;
-    income.number = QStringLiteral("SR-5");
-    income.date = QStringLiteral("2026-03-17");
-    income.partner_id = kPartner;
-    income.handler_id = kHandler;
-    income.account_id = kCash;
-    income.settled = QStringLiteral("80");
-    income.lines = {{repair, QStringLiteral("6051001"), QStringLiteral("维修收入"), QStringLiteral("80"), QString()}};
+    IncomeExpenseVoucher income = income_voucher(kIncome);
     ASSERT_TRUE(save_income_expense(income));
-    TransferVoucher transfer;
-    transfer.kind_id = kTransfer;
-    transfer.number = QStringLiteral("ZZ-5");
-    transfer.date = QStringLiteral("2026-03-17");
-    transfer.handler_id = kHandler;
-    transfer.account_id = kCash;
-    transfer.amount = QStringLiteral("70");
-    transfer.lines = {{bank, QStringLiteral("1002001"), QStringLiteral("工商银行"), QStringLiteral("70"), QString()}};
+    TransferVoucher transfer = transfer_voucher();
     ASSERT_TRUE(save_transfer(transfer));
     QDir().mkpath(home_path(QStringLiteral("RePort")));
 
@@ -298,7 +276,7 @@ TEST_F(VoucherWindows, print_preview_fills_the_templates_with_the_voucher_lines)
     TransferWindow tw(QStringLiteral("修改"));
     const QStringList transfer_cells = printed(tw, home_path(QStringLiteral("transfer.pdf")));
     EXPECT_TRUE(transfer_cells.contains(QStringLiteral("工商银行"))) << transfer_cells.join('|').toStdString();
-    EXPECT_EQ(count(QStringLiteral("select ID from czjl where SZ like '打印{%}：ZZ-5'")), 1);
+    EXPECT_EQ(count(QStringLiteral("select ID from czjl where SZ like '打印{%}：ZZ-1'")), 1);
 }
 
 } // namespace
