@@ -79,12 +79,12 @@ QAction* add_button(QToolBar* bar, QWidget* owner, int index, const QString& cap
 // ==================================================================== shared frame
 
 // A kind handed over as a number; anything else is a KMC key.
-bool is_chosen_number(const QString& text)
+bool kind_handed_as_id(const QString& text)
 {
     return std::fabs(text_to_number(text)) > 0.0000001;
 }
 
-std::optional<qint64> operator_id()
+std::optional<qint64> preselected_handler_id()
 {
     bool ok = false;
     const qint64 id = g_operator_id.toLongLong(&ok);
@@ -484,7 +484,7 @@ void IncomeExpenseWindow::init_income_expense_window()
     filling_ = false;
     show_audited(false, header_controls());
 
-    if (!is_chosen_number(g_income_expense_doc_kind)) {
+    if (!kind_handed_as_id(g_income_expense_doc_kind)) {
         QString condition = QStringLiteral("KMC =") + sql_text(g_income_expense_doc_kind);
         g_income_expense_doc_kind = read_field_value(QStringLiteral("klb"), QStringLiteral("ID"), condition);
     }
@@ -504,7 +504,7 @@ void IncomeExpenseWindow::init_income_expense_window()
     fill_rights_filtered_combo(QStringLiteral("kjkm"), account_,
                                QStringLiteral("(BH like '1001%' or BH like '1002%') and XS <> '真'"));
     fill_combo(QStringLiteral("ygsj"), handler_, QStringLiteral("MC"), QStringLiteral("YWY='真' and XS<>'真'"),
-               operator_id());
+               preselected_handler_id());
     fill_combo(QStringLiteral("khsj"), partner_, QStringLiteral("MC"),
                QStringLiteral("DWLX=") + sql_text(kind[0]) + QStringLiteral(" and XS <> '真'"));
     fill_combo(QStringLiteral("dylb"), template_, QStringLiteral("MC"), QStringLiteral("KID = ") + sql_text(kind_id(kind)));

@@ -31,9 +31,9 @@ class QPushButton;
 class QToolBar;
 
 // A kind handed over as a number; anything else is a klb.KMC key.
-bool is_chosen_number(const QString& text);
+bool kind_handed_as_id(const QString& text);
 // The logged-in operator's staff ID, preselected in the handler combos.
-std::optional<qint64> operator_id();
+std::optional<qint64> preselected_handler_id();
 
 class VoucherWindowBase : public QDialog {
     Q_OBJECT

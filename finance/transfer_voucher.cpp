@@ -29,7 +29,7 @@ bool refuse(const QString& message)
 // The checks before anything is written; the line total goes to v.total.
 bool check_transfer(TransferVoucher& v, VoucherField& field, double& amount)
 {
-    if (!is_chosen_record(v.handler_id)) {
+    if (!is_voucher_record_chosen(v.handler_id)) {
         field = VoucherField::Handler;
         return false;
     }
@@ -125,7 +125,7 @@ bool save_transfer(TransferVoucher& v, VoucherField& field)
     const bool saved = run_voucher_transaction([&] {
         if (!write_voucher_header(header, kind, id))
             return false;
-        if (is_chosen_record(v.account_id) && !post(v.account_id, -amount, QString()))
+        if (is_voucher_record_chosen(v.account_id) && !post(v.account_id, -amount, QString()))
             return false;
         for (const VoucherLine& line : v.lines)
             if (!line.account_id.trimmed().isEmpty()

@@ -94,7 +94,7 @@ void TransferWindow::set_up_transfer_window()
     filling_ = false;
     show_audited(false, header_controls());
 
-    if (!is_chosen_number(g_transfer_doc_kind)) {
+    if (!kind_handed_as_id(g_transfer_doc_kind)) {
         QString condition = QStringLiteral("KMC =") + sql_text(g_transfer_doc_kind);
         g_transfer_doc_kind = read_field_value(QStringLiteral("klb"), QStringLiteral("ID"), condition);
     }
@@ -114,7 +114,7 @@ void TransferWindow::set_up_transfer_window()
     commands_.read_save_then_new();
     filling_ = true;
     fill_combo(QStringLiteral("ygsj"), handler_, QStringLiteral("MC"), QStringLiteral("YWY='真' and XS<>'真'"),
-               operator_id());
+               preselected_handler_id());
     fill_combo(QStringLiteral("dylb"), template_, QStringLiteral("MC"), QStringLiteral("KID=") + sql_text(kind_id(kind)));
     fill_rights_filtered_combo(QStringLiteral("kjkm"), account_,
                                QStringLiteral("(BH like '1001%' or BH like '1002%') and XS <> '真'"));
