@@ -172,6 +172,70 @@ void check_batch_settlement_orders(KindCache& kinds, QStringList& problems)
     }
 }
 
+// Money vouchers: transfers between accounts (category 5), and with them the
+// income/expense vouchers (3) and receipts and payments (4).
+bool is_money_transfer(const DocumentKind& kind)
+{
+    return has_business_category(kind, QStringLiteral("5"));
+}
+
+bool is_money_voucher(const DocumentKind& kind)
+{
+    return is_money_transfer(kind) || has_business_category(kind, QStringLiteral("3"))
+           || has_business_category(kind, QStringLiteral("4"));
+}
+
+// Every account's running balance is its opening amount plus its transfer rows.
+void check_account_balances(KindCache& kinds, QStringList& problems)
+{
+    QHash<QString, double> expected;
+    RecordSet rs;
+    if (query(rs, QStringLiteral("select ZHID,total(SL) from qc where ZHID<>'' group by ZHID"), problems))
+        while (rs.next())
+            expected[rs.text(0)] += rs.number(1);
+    if (query(rs, QStringLiteral("select KID,ZHID,total(JE) from djfygl group by KID,ZHID"), problems))
+        while (rs.next())
+            if (is_money_transfer(kinds.get(rs.text(0))))
+                expected[rs.text(1)] += rs.number(2);
+    if (!query(rs, QStringLiteral("select ID,YE from kjkm"), problems))
+        return;
+    while (rs.next()) {
+        const double wanted = expected.take(rs.text(0));
+        if (!agrees(rs.number(1), wanted))
+            problems << QStringLiteral("kjkm ID=%1 YE: stored %2, postings say %3")
+                            .arg(rs.text(0), plain_number_text(rs.number(1)), plain_number_text(wanted));
+    }
+    for (auto it = expected.cbegin(); it != expected.cend(); ++it)
+        if (!agrees(it.value(), 0))
+            problems << QStringLiteral("kjkm ID=%1 YE: no row, postings say %2").arg(it.key(), plain_number_text(it.value()));
+}
+
+// The rows of a transfer sum to 0.
+void check_transfer_sums(KindCache& kinds, QStringList& problems)
+{
+    RecordSet rs;
+    if (!query(rs, QStringLiteral("select DJID,KID,total(JE) from djfygl group by DJID,KID"), problems))
+        return;
+    while (rs.next())
+        if (is_money_transfer(kinds.get(rs.text(1))) && !agrees(rs.number(2), 0))
+            problems << QStringLiteral("transfer DJID=%1: rows sum to %2").arg(rs.text(0), plain_number_text(rs.number(2)));
+}
+
+// A money voucher that is not audited has no ledger or settlement rows.
+void check_unaudited_vouchers(KindCache& kinds, QStringList& problems)
+{
+    RecordSet rs;
+    if (!query(rs,
+              QStringLiteral("select w.ID,w.KID from wxsj w where w.SH is not '3' and ("
+                             "exists (select 1 from djfygl d where d.DJID=cast(w.ID as text)) or "
+                             "exists (select 1 from sfkmx s where s.DJID=cast(w.ID as text)))"),
+              problems))
+        return;
+    while (rs.next())
+        if (is_money_voucher(kinds.get(rs.text(1))))
+            problems << QStringLiteral("voucher ID=%1: not audited but has ledger or settlement rows").arg(rs.text(0));
+}
+
 // Compares the stored figures of a table with what is expected of them; every row
 // seen is taken out of the expectations.
 void compare_rows(const QString& sql, const QStringList& columns,
@@ -211,6 +275,9 @@ QStringList check_posting_invariants()
     expect_balances(kinds, expected, problems);
     check_transfer_mirrors(kinds, problems);
     check_batch_settlement_orders(kinds, problems);
+    check_account_balances(kinds, problems);
+    check_transfer_sums(kinds, problems);
+    check_unaudited_vouchers(kinds, problems);
 
     compare_rows(QStringLiteral("select PJID,KFID,Qty,JJSL from pjkc"),
                  {QStringLiteral("Qty"), QStringLiteral("JJSL")},

@@ -11,6 +11,12 @@
 //   counterparty table of its kind;
 // - every stored transfer's second line set (ZT 'DB') mirrors its lines: per
 //   part the same number of lines and the opposite quantity.
+// - every account's running balance kjkm.YE equals its opening amount (qc.SL of
+//   its ZHID) plus its ledger rows of transfer kinds: only transfers and the
+//   opening entry move it;
+// - the ledger rows of a transfer sum to 0;
+// - an income/expense voucher, receipt, payment or transfer that is not audited
+//   has no ledger (djfygl) or settlement (sfkmx) rows.
 
 #include <QMap>
 #include <QStringList>

@@ -225,6 +225,7 @@ TEST_F(Audit, unaudit_is_refused_while_a_receipt_settles_the_document)
     exec(QStringLiteral("insert into sfkmx (DJID, RQ, JE, SFKDID, SFKDKID, TYPE, DWID, KID) "
                         "values (?, ?, 30, ?, '902', '进', ?, '907')"),
          {receipt, kDate, sale, kPartner});
+    exec(QStringLiteral("update wxsj set SH='3' where ID=?"), {receipt});  // a receipt settles once audited
 
     const QString before = dump();
     EXPECT_FALSE(unaudit_document(sale));

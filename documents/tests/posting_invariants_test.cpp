@@ -33,6 +33,7 @@ TEST_F(RunningFiguresTest, audit_then_unaudit_restores_every_running_figure)
     exec(QStringLiteral("update khsj set YE=25 where ID=?"), {kPartner});
     exec(QStringLiteral("insert into qc (DWID, SL) values (?, 25)"), {kPartner});
     exec(QStringLiteral("update kjkm set YE=7.5 where ID=?"), {kAccount});
+    exec(QStringLiteral("insert into qc (ZHID, SL) values (?, 7.5)"), {kAccount});
     const QString sale = add_document(kSale, QStringLiteral("100"), QStringLiteral("60"));
     ASSERT_TRUE(save_line(sale, kSale, part, QStringLiteral("2"), QStringLiteral("50")));
 

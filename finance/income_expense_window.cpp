@@ -1,0 +1,651 @@
+#include "finance/income_expense_window.h"
+
+#include "app_frame/balloon_tip.h"
+#include "app_frame/combo_helpers.h"
+#include "app_frame/data_grid.h"
+#include "app_frame/database.h"
+#include "app_frame/datetime.h"
+#include "app_frame/grid_helpers.h"
+#include "app_frame/module_registry.h"
+#include "app_frame/money.h"
+#include "app_frame/picker_dialog.h"
+#include "app_frame/prompt.h"
+#include "app_frame/rights.h"
+#include "app_frame/session.h"
+#include "documents/numbering.h"
+#include "documents/posting_rules.h"
+#include "finance/account_books.h"
+
+#include <QAction>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QCoreApplication>
+#include <QDateEdit>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QPushButton>
+#include <QToolBar>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+#include <cmath>
+
+namespace {
+
+const QString kNew = QStringLiteral("新增");
+const QString kEdit = QStringLiteral("修改");
+const QString kAudited = QStringLiteral("3");
+
+QLabel* caption_label(const QString& text, QWidget* parent)
+{
+    auto* label = new QLabel(text, parent);
+    label->setObjectName(QStringLiteral("标签_") + text.trimmed());
+    return label;
+}
+
+QComboBox* named_combo(const QString& name, QWidget* parent, bool editable = false)
+{
+    auto* box = new QComboBox(parent);
+    box->setObjectName(name);
+    box->setEditable(editable);
+    box->setMinimumWidth(160);
+    return box;
+}
+
+// A toolbar button that keeps its index for the click handler; with a menu its
+// arrow pops the menu up.
+QAction* add_button(QToolBar* bar, QWidget* owner, int index, const QString& caption, const QString& tip, QMenu* menu,
+                    const std::function<void(int)>& clicked)
+{
+    QAction* action = bar->addAction(caption);
+    action->setObjectName(caption);
+    action->setToolTip(tip.isEmpty() ? caption : tip);
+    action->setData(index);
+    QObject::connect(action, &QAction::triggered, owner, [clicked, index] { clicked(index); });
+    if (menu) {
+        action->setMenu(menu);
+        if (auto* button = qobject_cast<QToolButton*>(bar->widgetForAction(action)))
+            button->setPopupMode(QToolButton::MenuButtonPopup);
+    }
+    return action;
+}
+
+} // namespace
+
+// ==================================================================== shared frame
+
+// A kind handed over as a number; anything else is a KMC key.
+bool kind_handed_as_id(const QString& text)
+{
+    return std::fabs(text_to_number(text)) > 0.0000001;
+}
+
+std::optional<qint64> preselected_handler_id()
+{
+    bool ok = false;
+    const qint64 id = g_operator_id.toLongLong(&ok);
+    return ok && id > 0 ? std::optional<qint64>(id) : std::nullopt;
+}
+
+
+VoucherWindowBase::VoucherWindowBase(const QString& tag, const QString& toolbar_name, const QString& ini_section,
+                                     const QString& save_new_caption, const QString& new_caption)
+    : QDialog(nullptr), tag_(tag)
+{
+    resize(900, 560);
+    balloon_ = new BalloonTip(this);
+    const auto nav = [this](int i) { run_navigation_toolbar(i); };
+    const auto doc = [this](int i) { run_document_toolbar(i); };
+
+    auto* new_menu = new QMenu(QStringLiteral("新建"), this);
+    new_menu->addAction(new_caption, this, [this] { commands_.start_new_document(); });
+    auto* print_menu = new QMenu(QStringLiteral("打印"), this);
+    print_menu->addAction(QStringLiteral("打印预览"), this, [this] { commands_.preview_document_print(); });
+    print_menu->addAction(QStringLiteral("样式设计"), this, [this] { commands_.open_template_designer(); });
+    auto* save_menu = new QMenu(QStringLiteral("保存"), this);
+    save_menu->addAction(save_new_caption, this, [this] { commands_.save_and_start_new(); });
+    if (ini_section == QStringLiteral("szd"))
+        save_menu->addAction(QStringLiteral("另存为草稿"));
+    save_menu->addSeparator();
+    habit_ = save_menu->addAction(QStringLiteral("习惯:保存后新建"));
+    habit_->setCheckable(true);
+    // The command flips the item itself.
+    connect(habit_, &QAction::triggered, this, [this] {
+        habit_->setChecked(!habit_->isChecked());
+        commands_.toggle_save_then_new();
+    });
+    auto* audit_menu = new QMenu(QStringLiteral("审核"), this);
+    audit_menu->addAction(QStringLiteral("审核单据"));
+    audit_menu->addAction(QStringLiteral("取消审核"), this, [this] { cancel_audit(); });
+
+    nav_toolbar_ = new QToolBar(this);
+    nav_toolbar_->setObjectName(toolbar_name);
+    nav_toolbar_->setToolButtonStyle(Qt::ToolButtonTextOnly);
+    nav_toolbar_->addSeparator();
+    add_button(nav_toolbar_, this, 1, QStringLiteral("新建"), QStringLiteral("输入新单据"), new_menu, nav);
+    nav_toolbar_->addSeparator();
+    add_button(nav_toolbar_, this, 3, QStringLiteral("上一张"), QString(), nullptr, nav);
+    add_button(nav_toolbar_, this, 4, QStringLiteral("下一张"), QString(), nullptr, nav);
+    nav_toolbar_->addSeparator();
+    add_button(nav_toolbar_, this, 23, QStringLiteral("关闭"), QString(), nullptr, nav);
+
+    doc_toolbar_ = new QToolBar(this);
+    doc_toolbar_->setObjectName(toolbar_name + QLatin1Char('1'));
+    doc_toolbar_->setToolButtonStyle(Qt::ToolButtonTextOnly);
+    add_button(doc_toolbar_, this, 0, QStringLiteral("打印"), QStringLiteral("打印单据"), print_menu, doc);
+    doc_toolbar_->addSeparator();
+    add_button(doc_toolbar_, this, 2, QStringLiteral("保存"), QStringLiteral("保存单据"), save_menu, doc);
+    add_button(doc_toolbar_, this, 3, QStringLiteral("审核"),
+               ini_section == QStringLiteral("szd") ? QStringLiteral("审核确认") : QStringLiteral("审核确认取消"),
+               audit_menu, doc);
+
+    number_ = new QLineEdit(this);
+    number_->setObjectName(QStringLiteral("单号编辑框"));
+    date_ = new QDateEdit(this);
+    date_->setObjectName(QStringLiteral("日期框"));
+    date_->setDisplayFormat(QStringLiteral("yyyy-MM-dd"));
+    date_->setCalendarPopup(true);
+    // A new voucher starts on the business date; a direct new keeps the date shown.
+    date_->setDate(datetime_date(g_business_date));
+    handler_ = named_combo(QStringLiteral("经手人组合框"), this);
+    method_ = named_combo(QStringLiteral("结算方式组合框"), this);
+    account_ = named_combo(QStringLiteral("帐户组合框"), this);
+    total_ = new QLineEdit(this);
+    total_->setObjectName(QStringLiteral("应付金额编辑框"));
+    remark_ = new QLineEdit(this);
+    remark_->setObjectName(QStringLiteral("备注编辑框"));
+    template_ = named_combo(QStringLiteral("打印组合框"), this);
+    audit_box_ = new QCheckBox(QStringLiteral("审核过帐（过帐后不能修改单据）"), this);
+    audit_box_->setObjectName(QStringLiteral("选择框2"));
+    audit_box_->setChecked(true);
+    audit_box_->hide();
+    stamp_ = new QLabel(this);
+    stamp_->setObjectName(QStringLiteral("图片框1"));
+    stamp_->setFixedSize(73, 31);
+    stamp_->setAlignment(Qt::AlignCenter);
+
+    header_ = new QGridLayout;
+    header_->addWidget(stamp_, 0, 6, 2, 1);
+
+    grid_ = new DataGrid(this);
+    grid_->setObjectName(QStringLiteral("高级表格1"));
+    grid_->installEventFilter(this);
+    connect(grid_, &QTableWidget::cellChanged, this, [this](int row, int column) {
+        if (!filling_ && row > 0)
+            cell_edited(row, column);
+    });
+    connect(grid_, &DataGrid::double_clicked, this, [this](int row, int column) { pick_line(row, column); });
+    handler_->installEventFilter(this);
+
+    auto* bottom = new QHBoxLayout;
+    bottom->addWidget(doc_toolbar_);
+    bottom->addStretch(1);
+    bottom->addWidget(caption_label(QStringLiteral("打印样式"), this));
+    bottom->addWidget(template_);
+    bottom->addWidget(audit_box_);
+
+    auto* layout = new QVBoxLayout(this);
+    layout->addWidget(nav_toolbar_);
+    layout->addLayout(header_);
+    layout->addWidget(grid_, 1);
+    layout->addLayout(bottom);
+
+    cover_ = new QLabel(this);
+    cover_->setObjectName(QStringLiteral("透明标签_关闭"));
+    cover_->hide();
+
+    commands_.configure({[this] { return kind_id_shown(); },
+                         [this] { return id_; },
+                         [this] { return number_->text(); },
+                         [this] { return tag_; },
+                         template_,
+                         cover_,
+                         habit_,
+                         ini_section,
+                         [this] { return save(); },
+                         [this] { start_new_document(); },
+                         [this] { run_navigation_toolbar(1); }});
+}
+
+void VoucherWindowBase::set_up_lines_grid(int row_count, const QList<int>& widths, const QStringList& titles)
+{
+    filling_ = true;
+    grid_->setRowCount(0);
+    set_up_grid(grid_, 22, row_count, widths, titles);
+    lock_name_columns();
+    filling_ = false;
+}
+
+void VoucherWindowBase::lock_name_columns()
+{
+    grid_->set_read_only(1, 0, grid_->last_row(), grid_->last_column(), true);
+    if (state_ != kAudited)
+        grid_->set_read_only(1, 3, grid_->last_row(), 4, false);
+}
+
+void VoucherWindowBase::show_audited(bool audited, const QList<QWidget*>& header)
+{
+    for (QWidget* w : header)
+        w->setEnabled(!audited);
+    filling_ = true;
+    if (audited) {
+        stamp_->setText(QStringLiteral("审核"));
+        stamp_->setStyleSheet(
+            QStringLiteral("color: red; border: 2px solid red; border-radius: 15px; font-weight: bold;"));
+        grid_->set_read_only(1, 0, grid_->last_row(), grid_->last_column(), true);
+        grid_->set_range_foreground(1, 0, grid_->last_row(), grid_->last_column(), QColor(128, 128, 128));
+    } else {
+        stamp_->clear();
+        stamp_->setStyleSheet(QString());
+        grid_->set_range_foreground(1, 0, grid_->last_row(), grid_->last_column(), palette().text().color());
+        lock_name_columns();
+    }
+    filling_ = false;
+}
+
+void VoucherWindowBase::show_balloon(QWidget* target, int down)
+{
+    last_balloon_ = kVoucherEmptyField;
+    balloon_->show_text(kVoucherEmptyField, mapToGlobal(target->mapTo(this, QPoint(20, down))));
+    target->setFocus();
+}
+
+void VoucherWindowBase::cover_form()
+{
+    audit_box_->setFocus();
+    cover_->setGeometry(rect());
+    cover_->raise();
+    cover_->show();
+    QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+    last_balloon_.clear();
+}
+
+QString VoucherWindowBase::combo_id(const QComboBox* combo) const
+{
+    if (combo->currentIndex() < 0)
+        return QStringLiteral("-1");
+    const QVariant data = combo->currentData();
+    return data.isValid() ? data.toString() : QStringLiteral("-1");
+}
+
+void VoucherWindowBase::read_form(VoucherHeader& v) const
+{
+    v.id = id_;
+    v.kind_id = kind_id_shown();
+    v.number = number_->text().trimmed();
+    v.date = date_->date().toString(QStringLiteral("yyyy-MM-dd"));
+    v.handler_id = combo_id(handler_);
+    v.account_id = combo_id(account_);
+    v.settlement_method = method_->currentText();
+    v.total = total_->text();
+    v.remark = remark_->text();
+    v.state = state_;
+    for (int row = 1; row <= grid_->last_row(); ++row)
+        v.lines.append({grid_->cell_text(row, 5), grid_->cell_text(row, 1), grid_->cell_text(row, 2),
+                        grid_->cell_text(row, 3), grid_->cell_text(row, 4)});
+}
+
+void VoucherWindowBase::show_voucher(const VoucherHeader& v, const QString& kind_name)
+{
+    id_ = v.id;
+    number_->setText(v.number);
+    date_->setDate(QDate::fromString(v.date, QStringLiteral("yyyy-MM-dd")));
+    show_record_in_combo(QStringLiteral("kjkm"), account_, v.account_id);
+    show_record_in_combo(QStringLiteral("ygsj"), handler_, v.handler_id);
+    remark_->setText(v.remark);
+    state_ = v.state;
+    setWindowTitle(kind_name + QStringLiteral("   制单：") + v.maker
+                   + (state_ == kAudited ? QString() : QStringLiteral("        <草稿单>")));
+    grid_->setRowCount(1);
+    for (const VoucherLine& line : v.lines) {
+        const int row = grid_->append_row();
+        grid_->set_row_texts(row, {QString::number(row), line.code, line.name, line.amount, line.remark, line.account_id});
+    }
+    tag_ = kEdit;
+    place_at(v.kind_id, id_);
+}
+
+bool VoucherWindowBase::put_record_into_row(int row, const QString& id)
+{
+    RecordSet rs;
+    if (id.isEmpty() || !rs.open(QStringLiteral("select ID,BH,MC from kjkm where ID=?"), {id}) || !rs.next())
+        return false;
+    filling_ = true;
+    grid_->set_cell_text(row, 1, rs.text(1));
+    grid_->set_cell_text(row, 2, rs.text(2));
+    grid_->set_cell_text(row, 5, rs.text(0));
+    filling_ = false;
+    grid_->setCurrentCell(row, 3);
+    return true;
+}
+
+void VoucherWindowBase::start_new_document()
+{
+    tag_ = kNew;
+    filling_ = true;
+    grid_->setRowCount(1);
+    filling_ = false;
+    id_.clear();
+    set_up();
+}
+
+void VoucherWindowBase::place_at(const QString& kind, const QString& id)
+{
+    place_.kind_id = kind;
+    place_.document_id = id;
+    place_.locate();
+}
+
+void VoucherWindowBase::run_navigation_toolbar(int index)
+{
+    switch (index) {
+    case 1:
+        commands_.start_new_document();
+        break;
+    case 3:
+    case 4: {
+        DocumentPlace next = place_;
+        if (index == 3 && next.position - 1 < 0) {
+            show_message(QStringLiteral("无记录了！"));
+            break;
+        }
+        if (next.step(index == 3 ? DocumentStep::Previous : DocumentStep::Next))
+            load(next.document_id);
+        break;
+    }
+    case 23:
+        close();
+        break;
+    default:
+        break;
+    }
+}
+
+void VoucherWindowBase::run_document_toolbar(int index)
+{
+    if (index == 0) {
+        commands_.preview_document_print();
+    } else if (index == 2) {
+        if (save()) {
+            if (!commands_.save_then_new()) {
+                cover_->hide();
+                accept();
+                return;
+            }
+            run_navigation_toolbar(1);
+        }
+        cover_->hide();
+    }
+}
+
+void VoucherWindowBase::handle_grid_key(int key)
+{
+    const int row = grid_->currentRow();
+    if (row < 1)
+        return;
+    filling_ = true;
+    if (key == Qt::Key_Delete) {
+        for (int c = 1; c <= grid_->last_column(); ++c)
+            grid_->set_cell_text(row, c, QString());
+    } else if (row == grid_->last_row() && state_ != kAudited) {
+        grid_->append_row();
+        lock_name_columns();
+    }
+    filling_ = false;
+}
+
+bool VoucherWindowBase::eventFilter(QObject* watched, QEvent* event)
+{
+    if (event->type() == QEvent::KeyPress && watched == grid_)
+        handle_grid_key(static_cast<QKeyEvent*>(event)->key());
+    if (event->type() == QEvent::KeyRelease && static_cast<QKeyEvent*>(event)->key() == Qt::Key_Delete)
+        if (auto* combo = qobject_cast<QComboBox*>(watched))
+            combo->setCurrentIndex(-1);
+    return QDialog::eventFilter(watched, event);
+}
+
+void VoucherWindowBase::resizeEvent(QResizeEvent* event)
+{
+    QDialog::resizeEvent(event);
+    cover_->setGeometry(rect());
+}
+
+// ==================================================================== 收 支 单
+
+IncomeExpenseWindow::IncomeExpenseWindow(const QString& tag, QWidget* parent)
+    : VoucherWindowBase(tag, QStringLiteral("工具条_收支"), QStringLiteral("szd"), QStringLiteral("保存并新建"),
+                        QStringLiteral("直接输入单据"))
+{
+    if (parent)
+        setParent(parent, windowFlags());
+    setObjectName(QStringLiteral("IncomeExpenseWindow"));
+    setWindowTitle(QStringLiteral("收 支 单"));
+
+    partner_ = named_combo(QStringLiteral("往来单位组合框"), this);
+    partner_->installEventFilter(this);
+    partner_button_ = new QPushButton(QStringLiteral("…"), this);
+    partner_button_->setObjectName(QStringLiteral("客户选择超级按钮"));
+    partner_button_->setFixedWidth(28);
+    settled_ = named_combo(QStringLiteral("本次结算编辑框"), this, true);
+    connect(partner_button_, &QPushButton::clicked, this, &IncomeExpenseWindow::pick_income_expense_party);
+    connect(settled_, qOverload<int>(&QComboBox::activated), this, &IncomeExpenseWindow::apply_settled_quick_value);
+    total_->setReadOnly(true);
+
+    auto place = [this](int row, int column, const QString& label, QWidget* box) {
+        header_->addWidget(caption_label(label, this), row, column);
+        header_->addWidget(box, row, column + 1);
+    };
+    auto* party = new QWidget(this);
+    auto* party_row = new QHBoxLayout(party);
+    party_row->setContentsMargins(0, 0, 0, 0);
+    party_row->addWidget(partner_, 1);
+    party_row->addWidget(partner_button_);
+    place(0, 0, QStringLiteral("单据编号"), number_);
+    place(0, 2, QStringLiteral("单据日期"), date_);
+    place(0, 4, QStringLiteral("付款单位"), party);
+    place(1, 0, QStringLiteral("业 务 员"), handler_);
+    place(1, 2, QStringLiteral("结算方式"), method_);
+    place(1, 4, QStringLiteral("帐户："), account_);
+    place(2, 0, QStringLiteral("应付金额"), total_);
+    place(2, 2, QStringLiteral("本次结算："), settled_);
+    place(2, 4, QStringLiteral("摘要："), remark_);
+
+    init_income_expense_window();
+}
+
+QList<QWidget*> IncomeExpenseWindow::header_controls() const
+{
+    return {partner_, account_, handler_, method_, total_, settled_, partner_button_, number_, date_};
+}
+
+QString IncomeExpenseWindow::kind_id_shown() const
+{
+    return kind_id(g_income_expense_kind_info);
+}
+
+void IncomeExpenseWindow::init_income_expense_window()
+{
+    filling_ = true;
+    for (QComboBox* box : {partner_, account_, handler_, method_}) {
+        box->setCurrentIndex(-1);
+        box->setProperty("tag", QString());
+    }
+    total_->clear();
+    settled_->clear();
+    settled_->addItems({QStringLiteral("＝货款合计"), QStringLiteral("＝零")});
+    settled_->setCurrentIndex(-1);
+    settled_->setEditText(QString());
+    remark_->clear();
+    state_.clear();
+    filling_ = false;
+    show_audited(false, header_controls());
+
+    if (!kind_handed_as_id(g_income_expense_doc_kind)) {
+        QString condition = QStringLiteral("KMC =") + sql_text(g_income_expense_doc_kind);
+        g_income_expense_doc_kind = read_field_value(QStringLiteral("klb"), QStringLiteral("ID"), condition);
+    }
+    g_income_expense_kind_info = load_document_kind(g_income_expense_doc_kind);
+    const DocumentKind& kind = g_income_expense_kind_info;
+    if (!check_right(QStringLiteral("913") + kind_id(kind), true) || !validate_money_kind(kind) || kind[0].isEmpty()) {
+        refused_ = true;
+        close();
+        return;
+    }
+
+    set_up_lines_grid(16, {25, 80, 200, 70, 200, 0},
+                      {QStringLiteral("No"), QStringLiteral("编号"), QStringLiteral("收支名称"), QStringLiteral("金额"),
+                       QStringLiteral("备注"), QString()});
+    setWindowTitle(kind[0]);
+    filling_ = true;
+    fill_rights_filtered_combo(QStringLiteral("kjkm"), account_,
+                               QStringLiteral("(BH like '1001%' or BH like '1002%') and XS <> '真'"));
+    fill_combo(QStringLiteral("ygsj"), handler_, QStringLiteral("MC"), QStringLiteral("YWY='真' and XS<>'真'"),
+               preselected_handler_id());
+    fill_combo(QStringLiteral("khsj"), partner_, QStringLiteral("MC"),
+               QStringLiteral("DWLX=") + sql_text(kind[0]) + QStringLiteral(" and XS <> '真'"));
+    fill_combo(QStringLiteral("dylb"), template_, QStringLiteral("MC"), QStringLiteral("KID = ") + sql_text(kind_id(kind)));
+    fill_combo(QStringLiteral("jcxx"), method_, QStringLiteral("MC"), QStringLiteral("LBBM = '3040'"));
+    filling_ = false;
+    audit_box_->setEnabled(check_right(QStringLiteral("9145")));
+    number_->setEnabled(!kind_switch_on(kind, 15));
+    commands_.read_save_then_new();
+
+    if (tag_ == kEdit) {
+        id_ = g_income_expense_doc_id;
+        place_at(kind_id(kind), id_);
+        load(id_);
+    } else {
+        setWindowTitle(windowTitle() + QStringLiteral(" -新建"));
+        id_.clear();
+        g_income_expense_doc_id.clear();
+        number_->setText(next_document_number(kind_id(kind)));
+        place_at(kind_id(kind), QString());
+    }
+    total_income_expense_lines();
+}
+
+bool IncomeExpenseWindow::load(const QString& id)
+{
+    IncomeExpenseVoucher v;
+    if (!load_income_expense(id, v) || v.kind_id != kind_id(g_income_expense_kind_info)) {
+        show_message(QStringLiteral("无记录了！"));
+        return false;
+    }
+    const DocumentKind& kind = g_income_expense_kind_info;
+    filling_ = true;
+    show_voucher(v, kind[0]);
+    g_income_expense_doc_id = v.id;
+    show_record_in_combo(QStringLiteral("khsj"), partner_, v.partner_id);
+    method_->setCurrentIndex(method_->findText(v.settlement_method));
+    settled_->setEditText(v.settled);
+    filling_ = false;
+    const bool audited = state_ == kAudited;
+    show_audited(audited, header_controls());
+    number_->setEnabled(!audited && !kind_switch_on(kind, 15));
+    total_income_expense_lines();
+    return true;
+}
+
+void IncomeExpenseWindow::total_income_expense_lines()
+{
+    const bool was_filling = filling_;
+    filling_ = true;
+    double total = 0;
+    for (int row = 1; row <= grid_->last_row(); ++row) {
+        total += text_to_number(grid_->cell_text(row, 3));
+        grid_->set_cell_text(row, 0, QString::number(row));
+    }
+    total_->setText(money_text(total));
+    lock_name_columns();
+    filling_ = was_filling;
+}
+
+void IncomeExpenseWindow::cell_edited(int, int)
+{
+    total_income_expense_lines();
+}
+
+IncomeExpenseVoucher IncomeExpenseWindow::form_voucher() const
+{
+    IncomeExpenseVoucher v;
+    read_form(v);
+    v.partner_id = combo_id(partner_);
+    v.settled = settled_->currentText().trimmed();
+    return v;
+}
+
+bool IncomeExpenseWindow::save()
+{
+    cover_form();
+    IncomeExpenseVoucher v = form_voucher();
+    VoucherField field = VoucherField::None;
+    const bool saved = save_income_expense(v, field);
+    number_->setText(v.number);
+    if (!v.total.isEmpty())
+        total_->setText(v.total);
+    if (!saved) {
+        if (field == VoucherField::Partner)
+            show_balloon(partner_, 65);
+        else if (field == VoucherField::Handler)
+            show_balloon(handler_, 65);
+        else if (field == VoucherField::Account)
+            show_balloon(account_, 35);
+        return false;
+    }
+    id_ = v.id;
+    g_income_expense_doc_id = v.id;
+    state_ = v.state;
+    tag_ = kEdit;
+    place_at(kind_id(g_income_expense_kind_info), id_);
+    return true;
+}
+
+void IncomeExpenseWindow::cancel_audit()
+{
+    if (!check_right(QStringLiteral("913") + kind_id(g_income_expense_kind_info) + QStringLiteral("04"))) {
+        show_message(QStringLiteral("对不起，你无权审核/取消单据！"));
+        return;
+    }
+    if (tag_ != kEdit || state_ != kAudited)
+        return;
+    if (cancel_audit_income_expense(id_)) {
+        tag_ = kEdit;
+        g_income_expense_doc_id = id_;
+        init_income_expense_window();
+    }
+}
+
+void IncomeExpenseWindow::pick_line(int row, int column)
+{
+    if (state_ == kAudited || row < 1 || column >= 3)
+        return;
+    if (!put_record_into_row(row, run_picker(subject_class_code(g_income_expense_kind_info))))
+        return;
+    lock_name_columns();
+    grid_->setFocus();
+}
+
+void IncomeExpenseWindow::pick_income_expense_party()
+{
+    const QString id = run_picker(QStringLiteral("khsj"));
+    if (!id.isEmpty())
+        show_record_in_combo(QStringLiteral("khsj"), partner_, id);
+}
+
+void IncomeExpenseWindow::apply_settled_quick_value(int index)
+{
+    const QString item = settled_->itemText(index);
+    if (item == QStringLiteral("＝货款合计"))
+        settled_->setEditText(total_->text());
+    else if (item == QStringLiteral("＝零"))
+        settled_->setEditText(QStringLiteral("0"));
+}
+
+void register_income_expense_window()
+{
+    register_voucher_window<IncomeExpenseWindow>(QStringLiteral("IncomeExpenseWindow"));
+}

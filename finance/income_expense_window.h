@@ -1,0 +1,185 @@
+#pragma once
+// 收 支 单: the window of the income and expense vouchers (kinds of business
+// category 3), opened modal by the dispatcher ("913" + kind ID, tag "新增"; the
+// main menu's 其它收入 "9137" and 费用支出 "91321") and by open_document (tag
+// "修改") with g_income_expense_doc_id and g_income_expense_doc_kind.
+//
+// VoucherWindowBase is what it shares with the transfer window: the two
+// toolbars and their menus, the lines grid with its keys, the header boxes both
+// have, the audited look, the cover label, the balloon, the document commands
+// and the previous/next steps.
+
+#include "app_frame/module_registry.h"
+#include "documents/document_commands.h"
+#include "documents/document_position.h"
+#include "finance/income_expense_voucher.h"
+
+#include <QDialog>
+
+#include <optional>
+
+class BalloonTip;
+class DataGrid;
+class QAction;
+class QCheckBox;
+class QComboBox;
+class QDateEdit;
+class QGridLayout;
+class QLabel;
+class QLineEdit;
+class QPushButton;
+class QToolBar;
+
+// A kind handed over as a number; anything else is a klb.KMC key.
+bool kind_handed_as_id(const QString& text);
+// The logged-in operator's staff ID, preselected in the handler combos.
+std::optional<qint64> preselected_handler_id();
+
+class VoucherWindowBase : public QDialog {
+    Q_OBJECT
+public:
+    // Navigation toolbar by index: 1 new, 3 previous, 4 next, 23 close.
+    void run_navigation_toolbar(int index);
+    // Document toolbar by index: 0 print preview, 2 save, 3 nothing.
+    void run_document_toolbar(int index);
+    // Grid key-down: Delete blanks the row; any key on the last row of an
+    // unaudited voucher adds a row.
+    void handle_grid_key(int key);
+    // The "取消审核" menu item.
+    virtual void cancel_audit() = 0;
+    // The window's save; true when the caller may go on (new voucher or close).
+    virtual bool save() = 0;
+    // A double-click on a line cell.
+    virtual void pick_line(int row, int column) = 0;
+
+    DocumentCommands& commands() { return commands_; }
+    QString tag() const { return tag_; }
+    QString state() const { return state_; }
+    bool refused() const { return refused_; }
+    QString last_balloon() const { return last_balloon_; }
+    DataGrid* grid() const { return grid_; }
+    QToolBar* navigation_toolbar() const { return nav_toolbar_; }
+    QToolBar* document_toolbar() const { return doc_toolbar_; }
+    QLineEdit* number_box() const { return number_; }
+    QDateEdit* date_box() const { return date_; }
+    QComboBox* handler_combo() const { return handler_; }
+    QComboBox* method_combo() const { return method_; }
+    QComboBox* account_combo() const { return account_; }
+    QComboBox* template_combo() const { return template_; }
+    QLineEdit* total_box() const { return total_; }
+    QLineEdit* remark_box() const { return remark_; }
+    QCheckBox* audit_box() const { return audit_box_; }
+    QLabel* stamp() const { return stamp_; }
+    QLabel* cover() const { return cover_; }
+    QAction* habit_action() const { return habit_; }
+
+protected:
+    VoucherWindowBase(const QString& tag, const QString& toolbar_name, const QString& ini_section,
+                      const QString& save_new_caption, const QString& new_caption);
+
+    virtual void set_up() = 0;
+    virtual bool load(const QString& id) = 0;
+    virtual QString kind_id_shown() const = 0;
+    virtual void cell_edited(int row, int column) = 0;
+
+    // The grid: columns "No", code, name, amount, remark, hidden ID.
+    void set_up_lines_grid(int row_count, const QList<int>& widths, const QStringList& titles);
+    void lock_name_columns();
+    // The audited look: stamp, header disabled, grid read-only and grey; or the draft look.
+    void show_audited(bool audited, const QList<QWidget*>& header);
+    void show_balloon(QWidget* target, int down);
+    // Shows the cover over the form while a save runs.
+    void cover_form();
+    QString combo_id(const QComboBox* combo) const;
+    // The header boxes both windows have, and the lines of the grid.
+    void read_form(VoucherHeader& v) const;
+    // Shows the stored voucher's number, date, handler, account, method, remark
+    // and lines, and sets the state, the caption and the ID.
+    void show_voucher(const VoucherHeader& v, const QString& kind_name);
+    // Puts the kjkm row of that ID into a grid row (code, name, ID cell); false
+    // when there is none.
+    bool put_record_into_row(int row, const QString& id);
+    void start_new_document();
+    // Locates the shown voucher among its kind.
+    void place_at(const QString& kind, const QString& id);
+
+    void resizeEvent(QResizeEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+    QString tag_;
+    QString id_;
+    QString state_;
+    bool refused_ = false;
+    bool filling_ = false;
+    DocumentPlace place_;
+    DocumentCommands commands_;
+    QString last_balloon_;
+
+    QGridLayout* header_ = nullptr;
+    DataGrid* grid_ = nullptr;
+    QToolBar* nav_toolbar_ = nullptr;
+    QToolBar* doc_toolbar_ = nullptr;
+    QLineEdit* number_ = nullptr;
+    QDateEdit* date_ = nullptr;
+    QComboBox* handler_ = nullptr;
+    QComboBox* method_ = nullptr;
+    QComboBox* account_ = nullptr;
+    QLineEdit* total_ = nullptr;
+    QLineEdit* remark_ = nullptr;
+    QComboBox* template_ = nullptr;
+    QCheckBox* audit_box_ = nullptr;
+    QLabel* stamp_ = nullptr;
+    QLabel* cover_ = nullptr;
+    QAction* habit_ = nullptr;
+    BalloonTip* balloon_ = nullptr;
+};
+
+class IncomeExpenseWindow : public VoucherWindowBase {
+    Q_OBJECT
+public:
+    explicit IncomeExpenseWindow(const QString& tag, QWidget* parent = nullptr);
+
+    // Created handler; run again by a new voucher and after a cancel-audit.
+    void init_income_expense_window();
+    // Renumbers the rows and writes the total.
+    void total_income_expense_lines();
+    // Shows the stored voucher; false when there is none ("无记录了！").
+    bool load(const QString& id) override;
+    bool save() override;
+    void cancel_audit() override;
+    void pick_line(int row, int column) override;
+    void pick_income_expense_party();
+    void apply_settled_quick_value(int index);
+    IncomeExpenseVoucher form_voucher() const;
+
+    QComboBox* partner_combo() const { return partner_; }
+    QComboBox* settled_combo() const { return settled_; }
+
+protected:
+    void set_up() override { init_income_expense_window(); }
+    QString kind_id_shown() const override;
+    void cell_edited(int row, int column) override;
+
+private:
+    QList<QWidget*> header_controls() const;
+
+    QComboBox* partner_ = nullptr;
+    QPushButton* partner_button_ = nullptr;
+    QComboBox* settled_ = nullptr;
+};
+
+// Registers a voucher window whose set-up may refuse the kind (nothing opens then).
+template <typename Window>
+void register_voucher_window(const QString& name)
+{
+    register_window(name, [](const WindowRequest& request) -> QWidget* {
+        auto* window = new Window(request.tag);
+        if (window->refused()) {
+            delete window;
+            return nullptr;
+        }
+        return window;
+    });
+}
+
+void register_income_expense_window();

@@ -1,0 +1,255 @@
+#include "finance/transfer_window.h"
+
+#include "app_frame/combo_helpers.h"
+#include "app_frame/data_grid.h"
+#include "app_frame/database.h"
+#include "app_frame/module_registry.h"
+#include "app_frame/money.h"
+#include "app_frame/picker_dialog.h"
+#include "app_frame/prompt.h"
+#include "app_frame/rights.h"
+#include "app_frame/session.h"
+#include "documents/numbering.h"
+#include "documents/posting_rules.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDateEdit>
+#include <QGridLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QToolBar>
+
+#include <cmath>
+
+namespace {
+
+const QString kEdit = QStringLiteral("修改");
+const QString kAudited = QStringLiteral("3");
+
+} // namespace
+
+TransferWindow::TransferWindow(const QString& tag, QWidget* parent)
+    : VoucherWindowBase(tag, QStringLiteral("工具条_转账"), QStringLiteral("zzd"), QStringLiteral("直接保存并新建"),
+                        QStringLiteral("直接输入新单据"))
+{
+    if (parent)
+        setParent(parent, windowFlags());
+    setObjectName(QStringLiteral("TransferWindow"));
+    setWindowTitle(QStringLiteral("转账"));
+    amount_ = new QLineEdit(this);
+    amount_->setObjectName(QStringLiteral("本次结算编辑框"));
+    spare_ = new QComboBox(this);
+    spare_->setObjectName(QStringLiteral("大类组合框"));
+    spare_->setEditable(true);
+    reversed_ = new QLabel(QStringLiteral("已冲红"), this);
+    reversed_->setObjectName(QStringLiteral("冲红标签"));
+    reversed_->setStyleSheet(QStringLiteral("color: red; font-weight: bold;"));
+    reversed_->hide();
+    total_->setReadOnly(true);
+    connect(account_, qOverload<int>(&QComboBox::activated), this, [this] { amount_->setFocus(); });
+
+    auto place = [this](int row, int column, const QString& label, QWidget* box) {
+        auto* caption = new QLabel(label, this);
+        caption->setObjectName(QStringLiteral("标签_") + label.trimmed());
+        header_->addWidget(caption, row, column);
+        header_->addWidget(box, row, column + 1);
+    };
+    place(0, 0, QStringLiteral("单据编号"), number_);
+    place(0, 2, QStringLiteral("单据日期"), date_);
+    place(0, 4, QStringLiteral("付款帐户："), account_);
+    place(1, 0, QStringLiteral("业 务 员"), handler_);
+    place(1, 2, QStringLiteral("    方式"), method_);
+    place(1, 4, QStringLiteral("结算："), amount_);
+    place(2, 0, QStringLiteral("合计金额"), total_);
+    place(2, 2, QStringLiteral("备用"), spare_);
+    place(2, 4, QStringLiteral("说明摘要："), remark_);
+    header_->addWidget(reversed_, 2, 6);
+
+    set_up_transfer_window();
+}
+
+QList<QWidget*> TransferWindow::header_controls() const
+{
+    return {account_, handler_, method_, total_, amount_, number_, date_, spare_};
+}
+
+QString TransferWindow::kind_id_shown() const
+{
+    return kind_id(g_transfer_kind_info);
+}
+
+void TransferWindow::set_up_transfer_window()
+{
+    filling_ = true;
+    for (QComboBox* box : {account_, handler_, method_, spare_}) {
+        box->setCurrentIndex(-1);
+        box->setProperty("tag", QString());
+    }
+    spare_->setEditText(QString());
+    total_->clear();
+    amount_->clear();
+    remark_->clear();
+    state_.clear();
+    filling_ = false;
+    show_audited(false, header_controls());
+
+    if (!kind_handed_as_id(g_transfer_doc_kind)) {
+        QString condition = QStringLiteral("KMC =") + sql_text(g_transfer_doc_kind);
+        g_transfer_doc_kind = read_field_value(QStringLiteral("klb"), QStringLiteral("ID"), condition);
+    }
+    g_transfer_kind_info = load_document_kind(g_transfer_doc_kind);
+    const DocumentKind& kind = g_transfer_kind_info;
+    if (!check_right(QStringLiteral("913") + kind_id(kind), true) || kind[0].isEmpty()) {
+        refused_ = true;
+        close();
+        return;
+    }
+    set_up_lines_grid(15, {30, 110, 210, 100, 180, 0},
+                      {QStringLiteral("No"), QStringLiteral("帐户编号"), QStringLiteral("帐户名称"),
+                       QStringLiteral("收款金额"), QStringLiteral("备注"), QString()});
+    // A transfer is audited by every save, whatever its kind's settings say.
+    audit_box_->setChecked(true);
+    setWindowTitle(kind[0] + QStringLiteral(" [自动审核] "));
+    commands_.read_save_then_new();
+    filling_ = true;
+    fill_combo(QStringLiteral("ygsj"), handler_, QStringLiteral("MC"), QStringLiteral("YWY='真' and XS<>'真'"),
+               preselected_handler_id());
+    fill_combo(QStringLiteral("dylb"), template_, QStringLiteral("MC"), QStringLiteral("KID=") + sql_text(kind_id(kind)));
+    fill_rights_filtered_combo(QStringLiteral("kjkm"), account_,
+                               QStringLiteral("(BH like '1001%' or BH like '1002%') and XS <> '真'"));
+    fill_combo(QStringLiteral("jcxx"), method_, QStringLiteral("MC"), QStringLiteral("LBBM = '3040'"));
+    filling_ = false;
+    audit_box_->setEnabled(check_right(QStringLiteral("9145")));
+    number_->setEnabled(!kind_switch_on(kind, 15));
+    reversed_->hide();
+    nav_toolbar_->setEnabled(true);
+    doc_toolbar_->setEnabled(true);
+
+    if (tag_ == kEdit) {
+        id_ = g_transfer_doc_id;
+        place_at(kind_id(kind), id_);
+        load(id_);
+    } else {
+        id_.clear();
+        g_transfer_doc_id.clear();
+        number_->setText(next_document_number(kind_id(kind)));
+        place_at(kind_id(kind), QString());
+    }
+    grid_->setCurrentCell(1, 3);
+    total_transfer_lines();
+}
+
+bool TransferWindow::load(const QString& id)
+{
+    TransferVoucher v;
+    if (!load_transfer(id, v) || v.kind_id != kind_id(g_transfer_kind_info)) {
+        show_message(QStringLiteral("无记录了！"));
+        return false;
+    }
+    const DocumentKind& kind = g_transfer_kind_info;
+    filling_ = true;
+    show_voucher(v, kind[0]);
+    g_transfer_doc_id = v.id;
+    spare_->setEditText(v.spare_text);
+    int method = -1;
+    for (int i = 0; i < method_->count() && method < 0 && !v.settlement_method.isEmpty(); ++i)
+        if (method_->itemText(i).startsWith(v.settlement_method, Qt::CaseInsensitive))
+            method = i;
+    method_->setCurrentIndex(method);
+    amount_->setText(v.amount);
+    total_->setText(v.total);
+    reversed_->setVisible(v.reversed);
+    nav_toolbar_->setEnabled(!v.reversed);
+    doc_toolbar_->setEnabled(!v.reversed);
+    filling_ = false;
+    const bool audited = state_ == kAudited;
+    show_audited(audited, header_controls());
+    number_->setEnabled(!audited && !kind_switch_on(kind, 15));
+    grid_->setCurrentCell(1, 3);
+    total_transfer_lines();
+    return true;
+}
+
+void TransferWindow::total_transfer_lines()
+{
+    const bool was_filling = filling_;
+    filling_ = true;
+    double total = 0;
+    for (int row = 1; row <= grid_->last_row(); ++row) {
+        grid_->set_cell_text(row, 0, QString::number(row));
+        total += text_to_number(grid_->cell_text(row, 3));
+    }
+    total_->setText(money_text(total));
+    amount_->setText(total_->text());
+    lock_name_columns();
+    filling_ = was_filling;
+}
+
+void TransferWindow::cell_edited(int, int column)
+{
+    // Only an amount moves the totals.
+    if (column == 3)
+        total_transfer_lines();
+}
+
+TransferVoucher TransferWindow::form_voucher() const
+{
+    TransferVoucher v;
+    read_form(v);
+    v.amount = amount_->text().trimmed();
+    v.spare_id = spare_->property("tag").toString();
+    v.spare_text = spare_->currentText();
+    return v;
+}
+
+bool TransferWindow::save()
+{
+    cover_form();
+    TransferVoucher v = form_voucher();
+    VoucherField field = VoucherField::None;
+    const bool saved = save_transfer(v, field);
+    number_->setText(v.number);
+    if (!saved) {
+        if (field == VoucherField::Handler)
+            show_balloon(handler_, 65);
+        else if (field == VoucherField::Account)
+            show_balloon(account_, 35);
+        return false;
+    }
+    total_->setText(v.total);
+    id_ = v.id;
+    g_transfer_doc_id = v.id;
+    state_ = v.state;
+    tag_ = kEdit;
+    place_at(kind_id(g_transfer_kind_info), id_);
+    return true;
+}
+
+void TransferWindow::cancel_audit()
+{
+    if (!check_right(QStringLiteral("913") + kind_id(g_transfer_kind_info) + QStringLiteral("04"))) {
+        show_message(QStringLiteral("对不起，你无权审核/取消单据！"));
+        return;
+    }
+    if (tag_ != kEdit || state_ != kAudited)
+        return;
+    if (unaudit_transfer(id_)) {
+        tag_ = kEdit;
+        g_transfer_doc_id = id_;
+        set_up_transfer_window();
+    }
+}
+
+void TransferWindow::pick_line(int row, int column)
+{
+    if (state_ == kAudited || row < 1 || column >= 3)
+        return;
+    put_record_into_row(row, run_picker(QStringLiteral("kjkm")));
+    total_transfer_lines();
+}
+
+void register_transfer_window()
+{
+    register_voucher_window<TransferWindow>(QStringLiteral("TransferWindow"));
+}
