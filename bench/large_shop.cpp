@@ -16,7 +16,7 @@
 namespace {
 
 // Changes whenever the generated data changes, so an old cache is not reused.
-constexpr const char* kGeneratorVersion = "large-shop-1";
+constexpr const char* kGeneratorVersion = "large-shop-2";
 constexpr unsigned kSeed = 20260301;
 
 void complain(const QString& text)
