@@ -64,6 +64,13 @@ QFrame* group(QWidget* parent, const QString& name)
     return frame;
 }
 
+// A state colour mixed with two parts of white.
+QColor row_tint(const QColor& colour)
+{
+    const auto mix = [](int c) { return c + (255 - c) * 2 / 3; };
+    return QColor(mix(colour.red()), mix(colour.green()), mix(colour.blue()));
+}
+
 } // namespace
 
 RepairManagementWindow::RepairManagementWindow(QWidget* parent) : QWidget(parent)
@@ -291,6 +298,7 @@ void RepairManagementWindow::build_advanced_area()
     source_ = combo(QStringLiteral("组合框_信息来源"), dictionary(QStringLiteral("2015")));
     warranty_ = combo(QStringLiteral("组合框_保修"));
     warranty_->addItems({QStringLiteral("保内"), QStringLiteral("过保"), QStringLiteral("待查"), QStringLiteral("合约")});
+    warranty_->setCurrentIndex(-1);
     doc_type_ = combo(QStringLiteral("组合框_单据类型"), dictionary(QStringLiteral("2020")));
     service_type_ = combo(QStringLiteral("组合框_服务类型"), dictionary(QStringLiteral("3045")));
     auto* go = new QPushButton(QStringLiteral("搜索"), advanced_);
@@ -418,17 +426,17 @@ void RepairManagementWindow::create_status_filter_boxes()
         box->setObjectName(QStringLiteral("选择框_状态_") + rs.text(QStringLiteral("ID")));
         box->setProperty("tag", rs.text(QStringLiteral("ID")));
         const QColor colour = windows_colour(static_cast<qint64>(rs.number(QStringLiteral("YS"))));
-        box->setAutoFillBackground(true);
+        // The box's caption in the state's colour; the rows take a pale tint of
+        // it, so that their black text stays readable on every stored colour.
         QPalette palette = box->palette();
-        palette.setColor(QPalette::Window, colour);
-        palette.setColor(QPalette::WindowText, colour.lightness() < 110 ? Qt::white : Qt::black);
+        palette.setColor(QPalette::WindowText, colour);
         box->setPalette(palette);
         box->setChecked(rs.text(QStringLiteral("XS")) == QStringLiteral("真"));
         box->installEventFilter(this);
         connect(box, &QCheckBox::clicked, this, [this, box] { save_status_filter_state(box); });
         layout->insertWidget(layout->count() - 1, box);
         boxes_ << box;
-        g_repair_state_boxes << StatusBox{box->text(), colour};
+        g_repair_state_boxes << StatusBox{box->text(), row_tint(colour)};
     }
 }
 
