@@ -51,6 +51,8 @@ TEST_F(BatchDispatchTest, one_press_dispatches_the_topmost_ticked_order_to_one_r
     const QString second = add_order({{"HHZT", "待修"}, {"DQPP", ""}});
     const QString third = add_order({{"HHZT", "待修"}, {"DQPP", ""}});
     BatchDispatchWindow window;
+    EXPECT_FALSE(window.waiting()->is_read_only(1, 0));
+    EXPECT_TRUE(window.waiting()->is_read_only(1, 1));
     // The only repairman is chosen at opening.
     ASSERT_EQ(window.repairman()->currentText(), QStringLiteral("王师傅"));
     for (int row = 1; row <= 3; ++row)
@@ -111,4 +113,18 @@ TEST_F(BatchDispatchTest, the_time_box_refuses_typing_when_switched_off_and_the_
     window.print_dispatched_orders();
     EXPECT_EQ(printed, window.dispatched());
     EXPECT_EQ(window.dispatched()->rowCount(), 1);
+}
+
+TEST_F(BatchDispatchTest, a_click_on_the_check_box_ticks_the_order)
+{
+    add_order({{"HHZT", "待修"}, {"DQPP", ""}});
+    BatchDispatchWindow window;
+    window.resize(900, 600);
+    window.show();
+    DataGrid* grid = window.waiting();
+    const QRect cell = grid->visualItemRect(grid->item(1, 0));
+    QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, cell.center());
+    EXPECT_TRUE(grid->is_checked(1, 0));
+    QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, grid->visualItemRect(grid->item(1, 2)).center());
+    EXPECT_TRUE(grid->is_checked(1, 0));
 }
