@@ -346,6 +346,7 @@ FollowUpEditWindow::FollowUpEditWindow(QWidget* parent) : QDialog(parent)
 {
     setObjectName(QStringLiteral("FollowUpEditWindow"));
     setWindowTitle(QStringLiteral("信息回访"));
+    resize(720, 360);
     auto* layout = new QVBoxLayout(this);
     auto* points = new QLabel(QStringLiteral("用户回访要点"), this);
     points->setObjectName(QStringLiteral("标签61"));
@@ -366,6 +367,7 @@ FollowUpEditWindow::FollowUpEditWindow(QWidget* parent) : QDialog(parent)
         questions_[q] = new QLineEdit(this);
         questions_[q]->setObjectName(QStringLiteral("编辑框%1").arg(6 + q));
         questions_[q]->setReadOnly(true);
+        questions_[q]->setMinimumWidth(320);
         groups_[q] = new QGroupBox(this);
         groups_[q]->setObjectName(QStringLiteral("分组框%1").arg(q + 1));
         auto* group_layout = new QHBoxLayout(groups_[q]);

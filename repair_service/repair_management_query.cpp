@@ -25,6 +25,19 @@ void add_like(QStringList& terms, const QString& column, const QString& text)
         terms << column + QStringLiteral(" like ") + like_contains(text);
 }
 
+// The appliance, number, repairman and warranty terms both lists search.
+void add_order_terms(QStringList& terms, const QString& brand, const QString& model, const QString& number,
+                     const QString& repairman, const QString& warranty, const QString& serial, const QString& category)
+{
+    add_like(terms, QStringLiteral("DQPP"), brand);
+    add_like(terms, QStringLiteral("DQXH"), model);
+    add_like(terms, QStringLiteral("BH"), number);
+    add_like(terms, QStringLiteral("WXYXM"), repairman);
+    add_like(terms, QStringLiteral("BX"), warranty);
+    add_like(terms, QStringLiteral("JH1"), serial);
+    add_like(terms, QStringLiteral("DQLB"), category);
+}
+
 QString date_range_clause(const QString& column, DateTime from, DateTime to)
 {
     return kAnd + column + QStringLiteral(">= ") + sql_text(date_to_text(from, 0)) + kAnd + column
@@ -104,13 +117,7 @@ QString repair_search_condition(const RepairSearch& s)
             terms << QStringLiteral("(GDDH like ") + like_contains(s.phone) + QStringLiteral(" or YDDH like ")
                          + like_contains(s.phone) + QLatin1Char(')');
         add_like(terms, QStringLiteral("LXDZ"), s.address);
-        add_like(terms, QStringLiteral("DQPP"), s.brand);
-        add_like(terms, QStringLiteral("DQXH"), s.model);
-        add_like(terms, QStringLiteral("BH"), s.number);
-        add_like(terms, QStringLiteral("WXYXM"), s.repairman);
-        add_like(terms, QStringLiteral("BX"), s.warranty);
-        add_like(terms, QStringLiteral("JH1"), s.serial);
-        add_like(terms, QStringLiteral("DQLB"), s.category);
+        add_order_terms(terms, s.brand, s.model, s.number, s.repairman, s.warranty, s.serial, s.category);
         add_like(terms, QStringLiteral("XXLY"), s.source);
         add_like(terms, QStringLiteral("DJLX"), s.doc_type);
         add_like(terms, QStringLiteral("KHLX"), s.service_type);
@@ -242,13 +249,7 @@ QString followup_search_condition(const FollowupSearch& s)
     add_like(terms, QStringLiteral("KHXM"), s.customer);
     add_like(terms, QStringLiteral("GDDH"), s.phone);
     add_like(terms, QStringLiteral("YDDH"), s.mobile);
-    add_like(terms, QStringLiteral("DQPP"), s.brand);
-    add_like(terms, QStringLiteral("DQXH"), s.model);
-    add_like(terms, QStringLiteral("BH"), s.number);
-    add_like(terms, QStringLiteral("WXYXM"), s.repairman);
-    add_like(terms, QStringLiteral("BX"), s.warranty);
-    add_like(terms, QStringLiteral("JH1"), s.serial);
-    add_like(terms, QStringLiteral("DQLB"), s.category);
+    add_order_terms(terms, s.brand, s.model, s.number, s.repairman, s.warranty, s.serial, s.category);
     if (!s.custom_column.isEmpty())
         add_like(terms, s.custom_column, s.custom_text);
     QString where = terms.join(kAnd);
