@@ -1,6 +1,5 @@
 #include "repair_service/repair_service_windows.h"
 
-// Repair management, batch dispatch, reminders and follow-up visits.
 #include "repair_service/batch_dispatch_window.h"
 #include "repair_service/follow_up_windows.h"
 #include "repair_service/reminders_window.h"
