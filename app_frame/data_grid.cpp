@@ -432,7 +432,13 @@ bool DataGrid::edit(const QModelIndex& index, EditTrigger trigger, QEvent* event
 {
     // Cells the program never wrote, and the header row, are not edited.
     const QTableWidgetItem* it = itemFromIndex(index);
-    if (index.row() < 1 || !it || !(it->flags() & Qt::ItemIsEditable) || column_kind(index.column()) == ColumnKind::Check)
+    if (index.row() < 1 || !it)
+        return false;
+    // A check box cell opens no editor; the view's own handling ticks it on a
+    // click or the space bar when the cell may be ticked.
+    if (column_kind(index.column()) == ColumnKind::Check)
+        return (it->flags() & Qt::ItemIsUserCheckable) && QTableWidget::edit(index, trigger, event);
+    if (!(it->flags() & Qt::ItemIsEditable))
         return false;
     return QTableWidget::edit(index, trigger, event);
 }

@@ -77,6 +77,7 @@ QString g_appliance_edit_id, g_appliance_edit_table;
 int g_appliance_start_page = 0;
 QString g_document_kind_edit_id, g_print_template_id, g_followup_order_id;
 QString g_contact_card_id, g_contact_card_order_id, g_assistant_search, g_log_order_id;
+QString g_contact_card_list_order_id, g_complaint_order_id;
 QString g_caller_customer_id, g_rework_note, g_shortage_source_order_id;
 int g_rework_pending = 0;
 QString g_multi_select_filter, g_multi_select_result, g_ledger_condition;
@@ -115,7 +116,7 @@ void clear_globals()
                        &g_print_template_id, &g_followup_order_id, &g_contact_card_id, &g_contact_card_order_id,
                        &g_assistant_search, &g_log_order_id, &g_caller_customer_id, &g_rework_note,
                        &g_shortage_source_order_id, &g_multi_select_filter, &g_multi_select_result,
-                       &g_ledger_condition, &g_scratch_text, &g_scratch_field, &g_store_id})
+                       &g_ledger_condition, &g_contact_card_list_order_id, &g_complaint_order_id, &g_scratch_text, &g_scratch_field, &g_store_id})
         t->clear();
     for (int* n : {&g_login_failures, &g_page_size, &g_money_decimals, &g_relogin_marker, &g_instance_count,
                    &g_exit_choice, &g_settings_start_tab, &g_picker_fill_grid, &g_picker_tree_item,

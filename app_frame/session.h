@@ -75,6 +75,7 @@ extern QString g_appliance_edit_id, g_appliance_edit_table;
 extern int g_appliance_start_page;
 extern QString g_document_kind_edit_id, g_print_template_id, g_followup_order_id;
 extern QString g_contact_card_id, g_contact_card_order_id, g_assistant_search, g_log_order_id;
+extern QString g_contact_card_list_order_id, g_complaint_order_id;
 extern QString g_caller_customer_id, g_rework_note, g_shortage_source_order_id;
 extern int g_rework_pending;
 extern QString g_multi_select_filter, g_multi_select_result, g_ledger_condition;

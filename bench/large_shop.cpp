@@ -16,7 +16,7 @@
 namespace {
 
 // Changes whenever the generated data changes, so an old cache is not reused.
-constexpr const char* kGeneratorVersion = "large-shop-1";
+constexpr const char* kGeneratorVersion = "large-shop-2";
 constexpr unsigned kSeed = 20260301;
 
 void complain(const QString& text)
@@ -165,6 +165,20 @@ private:
                       "PGRQ", "WGRQ", "QJRQ", "JCF", "CLF", "QTF", "HJJE", "BCJS", "WXYID", "WXYXM", "KFID", "BZ"});
         Insert line(db_, QStringLiteral("wxmx"),
                     {"DJID", "RQ", "BH", "DWID", "KFID", "PJID", "SH", "KID", "SL", "XSL", "DJ", "JE", "CBDJ", "ZT", "JJRK"});
+        // The states of the shipped ztk rows (waiting, in repair, finished,
+        // handed back, cancelled), so that a state filter selects real orders.
+        QStringList states;
+        {
+            RecordSet rs(db_);
+            if (rs.open(QStringLiteral("select MC from ztk where MC<>'' order by ID")))
+                while (rs.next())
+                    states << rs.text(0);
+        }
+        if (states.size() != 5) {
+            states.clear();
+            for (const char* name : kLargeShopStates)
+                states << QString::fromUtf8(name);
+        }
         // Six years of a busy shop, one order every few minutes of opening time.
         const QDateTime first(QDate(2020, 1, 1), QTime(8, 0));
         const qint64 span = first.secsTo(QDateTime(QDate(2026, 1, 1), QTime(8, 0)));
@@ -202,7 +216,7 @@ private:
                             pick_of(brands), pick_of(categories), QStringLiteral("KF-%1").arg(pick(100, 999)),
                             QStringLiteral("SN%1").arg(pick(10000000, 99999999)),
                             pick(0, 1) ? QStringLiteral("保内") : QStringLiteral("过保"), pick_of(faults),
-                            QString::fromUtf8(kLargeShopStates[state]), stamp(intake.addSecs(3600)), done,
+                            states[state], stamp(intake.addSecs(3600)), done,
                             state == 3 ? stamp(picked) : QString(), check, materials, other, check + materials + other,
                             state == 3 ? check + materials + other : 0.0, repairman.first, repairman.second, warehouse,
                             QString()}))

@@ -32,5 +32,6 @@ bool copy_large_shop_database(const QString& to);
 // large shop database there; false (reason on stderr) when it cannot.
 bool open_large_shop_copy(const QString& folder);
 
-// The repair-order state names the generator uses (HHZT), the last "取消".
-inline constexpr const char* kLargeShopStates[] = {"待修", "维修中", "待取机", "已取机", "取消"};
+// The repair-order state names the generator uses (HHZT): the shipped ztk
+// states, waiting, in repair, finished, handed back, and last "取消".
+inline constexpr const char* kLargeShopStates[] = {"待修", "在修", "已完工", "已发件", "取消"};

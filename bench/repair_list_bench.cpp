@@ -1,0 +1,122 @@
+// The repair management list's search on a large shop: two states ticked and
+// the totals on, as a shop searches all day. search_repair_orders (count, first
+// page, sums) and the last page against the bare SQL they need. Printed as
+// "<what>: <r>x the bare SQL".
+
+#include "app_frame/data_grid.h"
+#include "app_frame/database.h"
+#include "app_frame/ini_file.h"
+#include "app_frame/session.h"
+#include "bench/bench_session.h"
+#include "bench/large_shop.h"
+#include "repair_service/repair_management_query.h"
+#include "repair_service/repair_management_window.h"
+
+#include <QCheckBox>
+
+#include <chrono>
+#include <memory>
+
+namespace {
+
+const QString kStates = QStringLiteral(" KID = '1' and (HHZT = '在修' or HHZT = '已发件' ) ");
+
+int matching_orders()
+{
+    RecordSet rs;
+    return rs.open(QStringLiteral("select count(*) from wxsj where") + kStates) && rs.next()
+               ? static_cast<int>(rs.number(0))
+               : 0;
+}
+
+// The list window with the two states ticked and the totals on.
+std::unique_ptr<RepairManagementWindow> open_list()
+{
+    write_ini(g_config_path, QStringLiteral("其它"), QStringLiteral("显示金额总计"), QStringLiteral("真"));
+    g_operator_rights = QStringLiteral("#21015=1#");
+    auto list = std::make_unique<RepairManagementWindow>();
+    for (QCheckBox* box : list->state_boxes())
+        box->setChecked(box->text() == QStringLiteral("在修") || box->text() == QStringLiteral("已发件"));
+    return list;
+}
+
+// The page query of the list's columns, as its loader needs it.
+QString page_sql()
+{
+    QStringList columns;
+    for (const QString& f : g_repair_list_fields + QStringList{"HHZT", "RQ", "WGRQ", "QJRQ"})
+        if (!columns.contains(QLatin1Char('"') + f + QLatin1Char('"'), Qt::CaseInsensitive))
+            columns << QLatin1Char('"') + f + QLatin1Char('"');
+    return QStringLiteral("select ") + columns.join(QLatin1Char(',')) + QStringLiteral(" from wxsj where") + kStates
+           + QStringLiteral(" ORDER BY ID limit ?,?");
+}
+
+void run_count()
+{
+    run_bare_sql(QStringLiteral("select count(*) from wxsj where") + kStates);
+}
+
+void BM_search(benchmark::State& state)
+{
+    using Clock = std::chrono::steady_clock;
+    auto list = open_list();
+    const QString page = page_sql();
+    Clock::duration program{}, bare{};
+    for (auto _ : state) {
+        const auto t0 = Clock::now();
+        list->search_repair_orders();
+        const auto t1 = Clock::now();
+        run_count();
+        run_bare_sql(page, {0, 500});
+        run_bare_sql(QStringLiteral("select sum(JCF), sum(CLF), sum(QTF), sum(HJJE) from wxsj where") + kStates);
+        const auto t2 = Clock::now();
+        program += t1 - t0;
+        bare += t2 - t1;
+        if (list->grid()->rowCount() != 501)
+            state.SkipWithError("the first page was not shown");
+    }
+    state.counters["x_bare"] = ms_per_iteration(state, program) / ms_per_iteration(state, bare);
+}
+
+void BM_last_page(benchmark::State& state)
+{
+    using Clock = std::chrono::steady_clock;
+    auto list = open_list();
+    list->search_repair_orders();
+    const QString page = page_sql();
+    const int total = matching_orders();
+    const int last = (total - 1) / 500 * 500;
+    Clock::duration program{}, bare{};
+    for (auto _ : state) {
+        g_repair_list_offset = last - 500;
+        const auto t0 = Clock::now();
+        list->next_page();
+        const auto t1 = Clock::now();
+        run_count();
+        run_bare_sql(page, {last, 500});
+        const auto t2 = Clock::now();
+        program += t1 - t0;
+        bare += t2 - t1;
+        if (g_repair_list_offset != last || list->grid()->rowCount() != total - last + 1)
+            state.SkipWithError("the last page was not shown");
+    }
+    state.counters["x_bare"] = ms_per_iteration(state, program) / ms_per_iteration(state, bare);
+}
+
+BENCHMARK(BM_search)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_last_page)->Unit(benchmark::kMillisecond);
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    return run_shop_window_benchmarks(
+        argc, argv, [] { std::printf("repair orders in the two states: %d\n", matching_orders()); },
+        [](const BenchCounters& counters) {
+            for (const auto& [name, c] : counters)
+                std::printf("%s: %.2fx the bare SQL\n",
+                            name == "BM_search" ? "search_repair_orders, first 500-row page (count, page and sums)"
+                                                : "last 500-row page (count and page)",
+                            c.at("x_bare").value);
+        });
+}

@@ -1,0 +1,333 @@
+#include "repair_service/repair_management_query.h"
+
+#include "app_frame/database.h"
+#include "app_frame/operation_log.h"
+#include "app_frame/prompt.h"
+#include "repair_intake/repair_order_save.h"
+
+#include <cmath>
+
+QString g_repair_list_where;
+QString g_repair_list_order = QString::fromLatin1(kRepairOrderAscending);
+int g_repair_list_offset = 0;
+QStringList g_repair_list_fields;
+StatusBoxes g_repair_state_boxes;
+int g_repair_list_sort_direction = 0;
+
+namespace {
+
+const QString kAnd = QStringLiteral(" and ");
+
+// " and COLUMN like '%text%' escape '\'" when the text is not empty.
+void add_like(QStringList& terms, const QString& column, const QString& text)
+{
+    if (!text.isEmpty())
+        terms << column + QStringLiteral(" like ") + like_contains(text);
+}
+
+// The appliance, number, repairman and warranty terms both lists search.
+void add_order_terms(QStringList& terms, const QString& brand, const QString& model, const QString& number,
+                     const QString& repairman, const QString& warranty, const QString& serial, const QString& category)
+{
+    add_like(terms, QStringLiteral("DQPP"), brand);
+    add_like(terms, QStringLiteral("DQXH"), model);
+    add_like(terms, QStringLiteral("BH"), number);
+    add_like(terms, QStringLiteral("WXYXM"), repairman);
+    add_like(terms, QStringLiteral("BX"), warranty);
+    add_like(terms, QStringLiteral("JH1"), serial);
+    add_like(terms, QStringLiteral("DQLB"), category);
+}
+
+QString date_range_clause(const QString& column, DateTime from, DateTime to)
+{
+    return kAnd + column + QStringLiteral(">= ") + sql_text(date_to_text(from, 0)) + kAnd + column
+           + QStringLiteral("<= ") + sql_text(date_to_text(to, 1));
+}
+
+// The date part of WGRQ, or of RQ when WGRQ is no date: the date of an order's
+// staff rows.
+QString order_line_date(const QString& order_id)
+{
+    RecordSet rs;
+    if (!rs.open(QStringLiteral("select RQ, WGRQ from wxsj where ID = ?"), {order_id}) || !rs.next())
+        return {};
+    DateTime day = text_to_datetime(rs.text(1));
+    if (day == kZeroDate)
+        day = text_to_datetime(rs.text(0));
+    return day == kZeroDate ? QString() : date_to_text(day, 0);
+}
+
+QString minute_text(DateTime value)
+{
+    return datetime_to_qt(value).toString(QStringLiteral("yyyy-MM-dd hh:mm"));
+}
+
+} // namespace
+
+QString repair_state_clause(const QStringList& states)
+{
+    if (states.isEmpty())
+        return {};
+    QString clause = QStringLiteral(" and (HHZT = ") + sql_text(states.first());
+    for (qsizetype i = 1; i < states.size(); ++i)
+        clause += QStringLiteral(" or HHZT = ") + sql_text(states[i]);
+    return clause + QStringLiteral(" )");
+}
+
+QString repair_date_column(const QString& stored)
+{
+    const QString upper = stored.trimmed().toUpper();
+    for (const char* column : {"PGRQ", "WGRQ", "FJRQ", "GJRQ", "YYRQ"})
+        if (upper == QLatin1String(column))
+            return upper;
+    return QStringLiteral("RQ");
+}
+
+QString repair_date_caption(const QString& stored)
+{
+    const QString column = repair_date_column(stored);
+    if (column == QLatin1String("PGRQ"))
+        return QStringLiteral("派工日期");
+    if (column == QLatin1String("WGRQ"))
+        return QStringLiteral("完工日期");
+    if (column == QLatin1String("FJRQ"))
+        return QStringLiteral("发件日期");
+    if (column == QLatin1String("GJRQ"))
+        return QStringLiteral("购买日期");
+    if (column == QLatin1String("YYRQ"))
+        return QStringLiteral("预约日期");
+    return QStringLiteral("接机日期");
+}
+
+QString repair_search_condition(const RepairSearch& s)
+{
+    QString text_part;
+    if (!s.advanced) {
+        if (!s.quick_text.isEmpty())
+            text_part = any_column_contains({QStringLiteral("KHXM"), QStringLiteral("GDDH"), QStringLiteral("YDDH"),
+                                             QStringLiteral("DQPP"), QStringLiteral("DQXH"), QStringLiteral("BH"),
+                                             QStringLiteral("WXYXM"), QStringLiteral("BX"), QStringLiteral("JH1"),
+                                             QStringLiteral("LXDZ"), QStringLiteral("DQLB"), QStringLiteral("XXLY"),
+                                             QStringLiteral("DJLX"), QStringLiteral("KHLX"), QStringLiteral("BZ")},
+                                            s.quick_text);
+    } else {
+        QStringList terms;
+        add_like(terms, QStringLiteral("KHXM"), s.customer);
+        if (!s.phone.isEmpty())
+            terms << QStringLiteral("(GDDH like ") + like_contains(s.phone) + QStringLiteral(" or YDDH like ")
+                         + like_contains(s.phone) + QLatin1Char(')');
+        add_like(terms, QStringLiteral("LXDZ"), s.address);
+        add_order_terms(terms, s.brand, s.model, s.number, s.repairman, s.warranty, s.serial, s.category);
+        add_like(terms, QStringLiteral("XXLY"), s.source);
+        add_like(terms, QStringLiteral("DJLX"), s.doc_type);
+        add_like(terms, QStringLiteral("KHLX"), s.service_type);
+        text_part = terms.join(kAnd);
+    }
+    QString where = text_part;
+    if (s.own_orders_only)
+        where += kAnd + QStringLiteral("WXYXM like ") + like_contains(s.operator_name);
+    if (text_to_number(s.partner_id) > 0.0000001)
+        where += QStringLiteral(" and JSDWID = ") + sql_text(s.partner_id);
+    if (s.date_range)
+        where += date_range_clause(repair_date_column(s.date_field), s.from, s.to);
+    where += QStringLiteral(" and KID = '1'");
+    if (s.advanced && !s.custom_column.isEmpty() && !s.custom_text.trimmed().isEmpty())
+        where += kAnd + s.custom_column + QStringLiteral(" like ") + like_contains(s.custom_text);
+    return where + repair_state_clause(s.checked_states) + s.order;
+}
+
+QString custom_search_column(const QString& zdylm_id)
+{
+    if (zdylm_id.isEmpty())
+        return {};
+    const QString column = read_field_by_key(QStringLiteral("zdylm"), QStringLiteral("LM"), zdylm_id).trimmed();
+    if (!is_sql_identifier(column) || !g_database.table_has_column(QStringLiteral("wxsj"), column))
+        return {};
+    return column;
+}
+
+bool delete_repair_order(const QString& order_id)
+{
+    RecordSet lines;
+    if (!lines.open(QStringLiteral("select ID from wxmx where GDID = ? limit 1"), {order_id})) {
+        show_db_error(QStringLiteral("wxmx"), QStringLiteral("数据查询失败！"));
+        return false;
+    }
+    if (lines.next()) {
+        show_message(QStringLiteral("单据有配件信息，不能删除！"));
+        return false;
+    }
+    RecordSet order;
+    if (!order.open(QStringLiteral("select BH from wxsj where ID = ? and KID = '1' and coalesce(SH, '') <> '3'"
+                                   " and coalesce(SHYG, '') = '' and coalesce(JSLB, '') <> '厂家结算'"),
+                    {order_id})) {
+        show_db_error(QStringLiteral("wxsj"), QStringLiteral("数据查询失败！"));
+        return false;
+    }
+    if (!order.next()) {
+        show_message(QStringLiteral("删除失败，此记录已过账不可删除！"));
+        return false;
+    }
+    const QString number = order.text(0);
+    order.close();
+    const bool done = write_order_transaction([&] {
+        const QList<QPair<QString, QString>> statements = {
+            {QStringLiteral("wxsj"), QStringLiteral("delete from wxsj where ID = ? and KID = '1'")},
+            {QStringLiteral("wxyg"), QStringLiteral("delete from wxyg where DJID = ?")},
+            {QStringLiteral("djfygl"), QStringLiteral("delete from djfygl where DJID = ? and KID = '1'")},
+            {QStringLiteral("cg_djfygl"), QStringLiteral("delete from cg_djfygl where DJID = ? and KID = '1'")},
+            {QStringLiteral("cg_sfkmx"), QStringLiteral("delete from cg_sfkmx where DJID = ? and KID = '1'")},
+            {QStringLiteral("wxsj"), QStringLiteral("delete from wxsj where ZDYGID = ? and KID = '37'")},
+        };
+        for (const auto& [table, sql] : statements)
+            if (!g_database.execute(sql, {order_id})) {
+                show_db_error(table, QStringLiteral("数据删除出错啦！"));
+                return false;
+            }
+        return true;
+    });
+    if (done)
+        write_operation_log(QStringLiteral("单据{") + number + QStringLiteral("}被删除"), order_id);
+    return done;
+}
+
+bool dispatch_repair_order(const QString& order_id, const QString& staff_id, const QString& staff_name,
+                           const QString& dispatch_time)
+{
+    const QString line_date = order_line_date(order_id);
+    return write_order_transaction([&] {
+        if (!g_database.execute(QStringLiteral("update wxsj set HHZT = '在修', PGRQ = ?, WXYXM = ?, WXYID = ?,"
+                                               " WXYTC = '', WXYQTTC = '' where ID = ? and KID = '1'"
+                                               " and coalesce(SH, '') <> '3' and coalesce(SHYG, '') = ''"),
+                                {dispatch_time, staff_name + QLatin1Char(' '), staff_id + QLatin1Char(' '), order_id})
+            || g_database.changes() != 1) {
+            show_db_error(QStringLiteral("wxsj"), QStringLiteral("数据更新出错啦！"));
+            return false;
+        }
+        if (!g_database.execute(QStringLiteral("delete from wxyg where DJID = ?"), {order_id})
+            || !g_database.execute(
+                QStringLiteral("insert into wxyg (DJID, YGID, WXYTC, WXYQTTC, RQ) values (?, ?, '', '', ?)"),
+                {order_id, staff_id, line_date})) {
+            show_db_error(QStringLiteral("wxyg"), QStringLiteral("数据更新出错啦！"));
+            return false;
+        }
+        return true;
+    });
+}
+
+QString waiting_orders_sql(bool all_brands, const QString& brand)
+{
+    QString sql = QStringLiteral("select * from wxsj where HHZT = '待修' and KID = '1'"
+                                 " and coalesce(SH, '') <> '3' and coalesce(SHYG, '') = ''");
+    if (!all_brands)
+        sql += QStringLiteral(" and DQPP = ") + sql_text(brand);
+    return sql + QStringLiteral(" order by ID");
+}
+
+AnswerGrades decode_answer_code(const QString& code)
+{
+    const auto grade = [](const QString& text, qsizetype at) {
+        if (at < 0 || at >= text.size())
+            return 0;
+        const int digit = text[at].digitValue();
+        return digit >= 1 && digit <= 5 ? digit : 0;
+    };
+    return {grade(code, 0), grade(code, 1), grade(code, code.size() - 1)};
+}
+
+QString encode_answer_code(const AnswerGrades& grades)
+{
+    QString code;
+    for (int g : grades)
+        code += QString::number(g >= 1 && g <= 5 ? g : 0);
+    return code;
+}
+
+QString followup_search_condition(const FollowupSearch& s)
+{
+    QStringList terms{QStringLiteral("KID = '1'"), QStringLiteral("coalesce(HHZT, '') <> '取消'")};
+    add_like(terms, QStringLiteral("KHXM"), s.customer);
+    add_like(terms, QStringLiteral("GDDH"), s.phone);
+    add_like(terms, QStringLiteral("YDDH"), s.mobile);
+    add_order_terms(terms, s.brand, s.model, s.number, s.repairman, s.warranty, s.serial, s.category);
+    if (!s.custom_column.isEmpty())
+        add_like(terms, s.custom_column, s.custom_text);
+    QString where = terms.join(kAnd);
+    if (s.date_range)
+        where += date_range_clause(s.date_column == QLatin1String("FJRQ") ? QStringLiteral("FJRQ")
+                                                                          : QStringLiteral("WGRQ"),
+                                   s.from, s.to);
+    QStringList shown;
+    for (const QString& result : s.results)
+        shown << sql_text(result);
+    if (shown.isEmpty())
+        where += QStringLiteral(" and 0");
+    else
+        where += QStringLiteral(" and (case when coalesce(HFJG, '') = '' then '未回访' else HFJG end) in (")
+                 + shown.join(QLatin1Char(',')) + QLatin1Char(')');
+    return where + s.order;
+}
+
+int followup_page_count(int total, int page_size)
+{
+    if (page_size <= 0 || total <= 0)
+        return 1;
+    return (total + page_size - 1) / page_size;
+}
+
+QString followup_page_text(int total, int offset, int page_size)
+{
+    const int size = page_size > 0 ? page_size : 1;
+    return QStringLiteral("共计： %1条  第 %2/%3页   每页显示： %4")
+        .arg(total)
+        .arg(offset / size + 1)
+        .arg(followup_page_count(total, page_size))
+        .arg(page_size);
+}
+
+QString shown_followup_result(const QString& stored)
+{
+    return stored.isEmpty() ? QStringLiteral("未回访") : stored;
+}
+
+bool order_is_overdue(const QString& intake, const QString& audit_state, double alarm_days, DateTime now)
+{
+    return audit_state != QLatin1String("3") && now - text_to_datetime(intake) - alarm_days >= -0.0000001;
+}
+
+bool followup_is_due(const QString& finished, double limit_days, DateTime now)
+{
+    return now - text_to_datetime(finished) - limit_days >= -0.0000001;
+}
+
+QString reminder_days_text(const QString& intake, DateTime now)
+{
+    const DateTime start = text_to_datetime(intake);
+    const qint64 days = static_cast<qint64>(std::floor(now) - std::floor(start));
+    return QString::number(days) + QStringLiteral("天");
+}
+
+QString reminder_bound(DateTime now, double days)
+{
+    return minute_text(now - days + 1.0 / 1440.0);
+}
+
+// A text that does not start like a date converts to the zero date, which is
+// always far enough back: such rows are kept for the exact test.
+QString overdue_orders_sql()
+{
+    return QStringLiteral("select * from wxsj where HHZT = ? and coalesce(SH, '') <> '3'"
+                          " and (RQ <= ? or RQ is null or RQ not glob '[0-9][0-9][0-9][0-9]-[0-9]*') order by ID");
+}
+
+QString due_followups_sql()
+{
+    return QStringLiteral("select * from wxsj where HHZT = '已完工' and HFJG = '未回访'"
+                          " and (WGRQ <= ? or WGRQ is null or WGRQ not glob '[0-9][0-9][0-9][0-9]-[0-9]*') order by ID");
+}
+
+QString appointments_condition(DateTime business_date)
+{
+    return QStringLiteral(" and YYRQ>=") + sql_text(date_to_text(business_date, 0)) + QStringLiteral(" and YYRQ<=")
+           + sql_text(date_to_text(business_date, 1)) + QStringLiteral(" and SHYG=''");
+}

@@ -1,0 +1,122 @@
+#pragma once
+// 检测维修管理: the working list of repair orders, docked as the main window's
+// page. State filter boxes, quick and advanced search, a date range on a chosen
+// date column, paging, the totals line, and the actions on the orders (new,
+// edit, delete, export, print, batch dispatch, contact cards, rework, column
+// templates, totals and order switches).
+
+#include "app_frame/paged_list.h"
+
+#include <QWidget>
+
+class DataGrid;
+class QAction;
+class QCheckBox;
+class QComboBox;
+class QDateEdit;
+class QFrame;
+class QLabel;
+class QLineEdit;
+class QMenu;
+class QPushButton;
+class QStatusBar;
+class QToolBar;
+
+class RepairManagementWindow : public QWidget {
+    Q_OBJECT
+public:
+    explicit RepairManagementWindow(QWidget* parent = nullptr);
+    ~RepairManagementWindow() override;
+
+    void open_repair_management();
+    void create_status_filter_boxes();
+    void save_status_filter_state(QCheckBox* box);
+    void search_repair_orders();
+    void show_repair_totals();
+    void toggle_advanced_search();
+    void choose_repair_date_field(const QString& code);
+    void clear_repair_search();
+    void previous_page();
+    void next_page();
+    void sort_by_column(int column);
+
+    void run_repair_list_toolbar(int index);
+    void new_repair_order_from_list();
+    void edit_repair_order_from_list();
+    void delete_repair_order_from_list();
+    void export_repair_list();
+    void print_repair_list();
+    // Prepares the pop-up menu for the current row (without showing it).
+    void prepare_repair_list_menu();
+    void open_batch_dispatch();
+    void open_contact_cards();
+    void open_rework();
+    void open_column_layout();
+    void choose_column_template(int index);  // 1..6
+    void toggle_totals();
+    void toggle_descending_order();
+
+    DataGrid* grid() const { return grid_; }
+    QMenu* menu() const { return menu_; }
+    QAction* menu_action(const QString& name) const;
+    QList<QCheckBox*> state_boxes() const { return boxes_; }
+    QLabel* status_part(int index) const { return parts_.value(index); }
+    QWidget* advanced_area() const { return advanced_; }
+
+protected:
+    void resizeEvent(QResizeEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    void build_search_bar();
+    void build_advanced_area();
+    void build_menu();
+    void update_selection_text();
+    void after_page(int offset);
+    QString current_order_id() const;
+    bool current_row_has_order() const;
+    void open_order_window(const QString& tag, const QString& id);
+
+    QToolBar* toolbar_ = nullptr;
+    QFrame* strip_ = nullptr;
+    QCheckBox* template_box_ = nullptr;
+    QList<QCheckBox*> boxes_;
+    QFrame* search_bar_ = nullptr;
+    QCheckBox* date_box_ = nullptr;
+    QPushButton* date_button_ = nullptr;
+    QDateEdit* from_ = nullptr;
+    QDateEdit* to_ = nullptr;
+    QFrame* quick_frame_ = nullptr;
+    QLineEdit* quick_ = nullptr;
+    QFrame* custom_frame_ = nullptr;
+    QComboBox* custom_combo_ = nullptr;
+    QLineEdit* custom_edit_ = nullptr;
+    QPushButton* search_ = nullptr;
+    QPushButton* previous_ = nullptr;
+    QPushButton* next_ = nullptr;
+    QPushButton* advanced_button_ = nullptr;
+    QFrame* advanced_ = nullptr;
+    QLineEdit* customer_ = nullptr;
+    QLineEdit* phone_ = nullptr;
+    QLineEdit* address_ = nullptr;
+    QComboBox* repairman_ = nullptr;
+    QComboBox* partner_ = nullptr;
+    QComboBox* brand_ = nullptr;
+    QComboBox* category_ = nullptr;
+    QLineEdit* model_ = nullptr;
+    QLineEdit* serial_ = nullptr;
+    QLineEdit* number_ = nullptr;
+    QComboBox* source_ = nullptr;
+    QComboBox* warranty_ = nullptr;
+    QComboBox* doc_type_ = nullptr;
+    QComboBox* service_type_ = nullptr;
+    DataGrid* grid_ = nullptr;
+    QLabel* page_label_ = nullptr;
+    QStatusBar* status_ = nullptr;
+    QList<QLabel*> parts_;
+    QMenu* menu_ = nullptr;
+    QList<QAction*> templates_;
+    bool loading_ = false;
+};
+
+void register_repair_management_windows();

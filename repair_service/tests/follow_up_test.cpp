@@ -1,0 +1,152 @@
+// The follow-up list and the visit record.
+
+#include "repair_service_fixture.h"
+
+#include "app_frame/data_grid.h"
+#include "app_frame/database.h"
+#include "app_frame/ini_file.h"
+#include "app_frame/session.h"
+#include "repair_service/follow_up_windows.h"
+#include "repair_service/repair_management_query.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRadioButton>
+
+namespace {
+
+class FollowUpTest : public RepairServiceTest {
+protected:
+    void SetUp() override
+    {
+        RepairServiceTest::SetUp();
+        // No date range: the orders here are dated in the past.
+        write_ini(g_config_path, QStringLiteral("查询日期"), QStringLiteral("回访查询日期"), QStringLiteral("WGRQ"));
+    }
+    static QStringList listed_ids(const DataGrid* grid)
+    {
+        QStringList ids;
+        for (int row = 1; row < grid->rowCount(); ++row)
+            ids << grid->cell_text(row, grid->last_column());
+        return ids;
+    }
+    static void tick_only(FollowUpListWindow& w, const QStringList& results)
+    {
+        w.findChild<QCheckBox*>(QStringLiteral("选择框5"))->setChecked(false);
+        for (int i = 0; i < 5; ++i)
+            w.result_box(i)->setChecked(results.contains(w.result_box(i)->text()));
+        w.search_followups();
+    }
+};
+
+} // namespace
+
+TEST(FollowupAnswerCode, digits_per_question_first_second_last)
+{
+    const std::vector<std::pair<QString, AnswerGrades>> cases = {
+        {"000", {0, 0, 0}}, {"030", {0, 3, 0}}, {"140", {1, 4, 0}}, {"2", {2, 0, 2}},
+        {"", {0, 0, 0}},    {"160", {1, 0, 0}}, {"5a9", {5, 0, 0}},
+    };
+    for (const auto& [code, grades] : cases)
+        EXPECT_EQ(decode_answer_code(code), grades) << code.toStdString();
+    EXPECT_EQ(encode_answer_code({0, 3, 0}), QStringLiteral("030"));
+    EXPECT_EQ(encode_answer_code({0, 0, 0}), QStringLiteral("000"));
+}
+
+TEST(FollowupPages, the_page_count_is_rounded_up)
+{
+    EXPECT_EQ(followup_page_count(500, 500), 1);
+    EXPECT_EQ(followup_page_count(501, 500), 2);
+    EXPECT_EQ(followup_page_count(0, 500), 1);
+    EXPECT_EQ(followup_page_text(500, 0, 500), QStringLiteral("共计： 500条  第 1/1页   每页显示： 500"));
+}
+
+TEST_F(FollowUpTest, results_filter_in_the_query_and_cancelled_orders_never_show)
+{
+    const QString pleased = add_order({{"HHZT", "已完工"}, {"HFJG", "满意"}});
+    add_order({{"HHZT", "已完工"}, {"HFJG", "非常满意"}});
+    add_order({{"HHZT", "已完工"}, {"HFJG", "不满意"}});
+    const QString unvisited = add_order({{"HHZT", "已完工"}, {"HFJG", ""}});
+    add_order({{"HHZT", "取消"}, {"HFJG", ""}});
+    add_order({{"KID", "5"}, {"HFJG", ""}});
+    FollowUpListWindow w;
+    tick_only(w, {});
+    EXPECT_TRUE(listed_ids(w.grid()).isEmpty());
+    tick_only(w, {QStringLiteral("满意")});
+    EXPECT_EQ(listed_ids(w.grid()), QStringList{pleased});
+    tick_only(w, {QStringLiteral("未回访")});
+    EXPECT_EQ(listed_ids(w.grid()), QStringList{unvisited});
+    EXPECT_EQ(w.grid()->cell_text(1, 2), QStringLiteral("未回访"));
+    // The ticked results are remembered per box when clicked.
+    w.result_box(0)->click();
+    EXPECT_EQ(read_ini(g_config_path, QStringLiteral("回访状态"), QStringLiteral("非常满意")), QStringLiteral("真"));
+}
+
+TEST_F(FollowUpTest, a_full_page_is_one_page_and_clearing_empties_the_fields)
+{
+    ASSERT_TRUE(g_database.begin_transaction());
+    for (int i = 0; i < 500; ++i)
+        add_order({{"HHZT", "已完工"}, {"KHXM", "客户"}});
+    ASSERT_TRUE(g_database.commit_transaction());
+    FollowUpListWindow w;
+    auto* customer = w.findChild<QLineEdit*>(QStringLiteral("客户名称编辑框"));
+    customer->setText(QStringLiteral("没有"));
+    tick_only(w, {QStringLiteral("未回访")});
+    EXPECT_EQ(w.grid()->rowCount(), 1);
+    w.findChild<QPushButton*>(QStringLiteral("清除条件1"))->click();
+    EXPECT_TRUE(customer->text().isEmpty());
+    w.search_followups();
+    EXPECT_EQ(w.grid()->rowCount(), 501);
+    EXPECT_EQ(w.page_label()->text(), QStringLiteral("共计： 500条  第 1/1页   每页显示： 500"));
+    EXPECT_FALSE(w.next_button()->isEnabled());
+    EXPECT_FALSE(w.previous_button()->isEnabled());
+}
+
+TEST_F(FollowUpTest, a_saved_visit_reopens_as_saved)
+{
+    g_settings[8] = QStringLiteral("问题一");
+    g_followup_order_id = add_order({{"HHZT", "已完工"}});
+    {
+        FollowUpEditWindow w;
+        EXPECT_EQ(w.visit_time()->text(), QStringLiteral("0000-00-00 00:00"));
+        EXPECT_EQ(w.findChild<QLineEdit*>(QStringLiteral("编辑框6"))->text(), QStringLiteral("问题一"));
+        w.answer_button(2, 3)->click();
+        w.visit_form()->setEditText(QStringLiteral("电话回访"));
+        w.visitor()->setEditText(QStringLiteral("小李"));
+        w.result()->setEditText(QStringLiteral("满意"));
+        w.person()->setText(QStringLiteral("王'五"));
+        w.note()->setText(QStringLiteral("好"));
+        ASSERT_TRUE(w.save_followup());
+    }
+    EXPECT_EQ(prompts->texts(), QStringList{QStringLiteral("数据已保存")});
+    EXPECT_EQ(query_text(QStringLiteral("select HFNR||'|'||HFSJ||'|'||HFJG||'|'||BFHR from wxsj where ID = ?"),
+                         {g_followup_order_id}),
+              QStringLiteral("030|0000-00-00 00:00|满意|王'五"));
+    FollowUpEditWindow again;
+    EXPECT_EQ(again.answer(1), 0);
+    EXPECT_EQ(again.answer(2), 3);
+    EXPECT_TRUE(again.answer_button(2, 3)->isChecked());
+    EXPECT_EQ(again.visitor()->currentText(), QStringLiteral("小李"));
+    EXPECT_EQ(again.visit_form()->currentText(), QStringLiteral("电话回访"));
+    EXPECT_EQ(again.result()->currentText(), QStringLiteral("满意"));
+    EXPECT_EQ(again.person()->text(), QStringLiteral("王'五"));
+    EXPECT_EQ(again.note()->text(), QStringLiteral("好"));
+}
+
+TEST_F(FollowUpTest, stored_codes_tick_their_grades_and_a_failed_save_keeps_the_input)
+{
+    g_followup_order_id = add_order({{"HHZT", "已完工"}, {"HFNR", "2"}});
+    FollowUpEditWindow w;
+    EXPECT_TRUE(w.answer_button(1, 2)->isChecked());
+    EXPECT_TRUE(w.answer_button(3, 2)->isChecked());
+    for (int g = 1; g <= 5; ++g)
+        EXPECT_FALSE(w.answer_button(2, g)->isChecked());
+    exec(QStringLiteral("create trigger fail_update before update on wxsj begin select raise(abort, 'no'); end"));
+    w.note()->setText(QStringLiteral("保留"));
+    EXPECT_FALSE(w.save_followup());
+    EXPECT_EQ(w.note()->text(), QStringLiteral("保留"));
+    EXPECT_EQ(prompts->shown.size(), 1u);
+}

@@ -1,0 +1,402 @@
+// The repair management list: its search condition, paging, columns, menu and
+// the deletion of orders.
+
+#include "repair_service_fixture.h"
+
+#include "app_frame/data_grid.h"
+#include "app_frame/database.h"
+#include "app_frame/datetime.h"
+#include "app_frame/ini_file.h"
+#include "app_frame/module_registry.h"
+#include "app_frame/paged_list.h"
+#include "app_frame/session.h"
+#include "repair_intake/repair_order_save.h"
+#include "repair_service/repair_management_query.h"
+#include "repair_service/repair_management_window.h"
+
+#include <QAction>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QPushButton>
+#include <QTest>
+
+#include <memory>
+
+namespace {
+
+const QString kAll = QStringLiteral("KHXM GDDH YDDH DQPP DQXH BH WXYXM BX JH1 LXDZ DQLB XXLY DJLX KHLX BZ");
+
+// The IDs a condition of the repair list selects, in order.
+QStringList selected_ids(QString condition)
+{
+    RecordSet rs;
+    QStringList ids;
+    if (!rs.open(QStringLiteral("select ID from wxsj") + normalize_condition(condition)))
+        return {QStringLiteral("<query failed>")};
+    while (rs.next())
+        ids << rs.text(0);
+    return ids;
+}
+
+void type_text(QWidget* widget, const QString& text)
+{
+    for (QChar ch : text)
+        QTest::sendKeyEvent(QTest::Click, widget, Qt::Key_unknown, ch, Qt::NoModifier);
+}
+
+class RepairListTest : public RepairServiceTest {
+protected:
+    std::unique_ptr<RepairManagementWindow> open_list()
+    {
+        return std::make_unique<RepairManagementWindow>();
+    }
+    template <class T>
+    static T* child(QWidget* w, const QString& name)
+    {
+        T* found = w->findChild<T*>(name);
+        EXPECT_NE(found, nullptr) << name.toStdString();
+        return found;
+    }
+};
+
+} // namespace
+
+TEST(RepairSearchCondition, quick_search_of_an_own_orders_operator_with_two_states)
+{
+    RepairSearch s;
+    s.own_orders_only = true;
+    s.operator_name = QStringLiteral("张三");
+    s.checked_states = {QStringLiteral("待修"), QStringLiteral("在修")};
+    s.quick_text = QStringLiteral("王");
+    QStringList group;
+    for (const QString& column : kAll.split(' '))
+        group << column + QStringLiteral(" like '%王%' escape '\\'");
+    EXPECT_EQ(repair_search_condition(s),
+              QLatin1Char('(') + group.join(QStringLiteral(" or ")) + QLatin1Char(')')
+                  + QStringLiteral(" and WXYXM like '%张三%' escape '\\' and KID = '1'"
+                                   " and (HHZT = '待修' or HHZT = '在修' ) ORDER BY ID"));
+    s.quick_text.clear();
+    EXPECT_EQ(repair_search_condition(s), QStringLiteral(" and WXYXM like '%张三%' escape '\\' and KID = '1'"
+                                                         " and (HHZT = '待修' or HHZT = '在修' ) ORDER BY ID"));
+}
+
+TEST(RepairSearchCondition, date_range_on_the_chosen_column)
+{
+    RepairSearch s;
+    s.date_range = true;
+    s.from = make_datetime(QDate(2024, 5, 1));
+    s.to = make_datetime(QDate(2024, 5, 3));
+    s.date_field = QStringLiteral("wgrq");
+    EXPECT_EQ(repair_search_condition(s),
+              QStringLiteral(" and WGRQ>= '2024-05-01' and WGRQ<= '2024-05-03 23:59' and KID = '1' ORDER BY ID"));
+    // The first-run default and anything unknown search the intake date.
+    for (const QString& stored : {QStringLiteral("接修日期"), QStringLiteral("RQ; drop table wxsj"), QString()}) {
+        s.date_field = stored;
+        EXPECT_TRUE(repair_search_condition(s).startsWith(QStringLiteral(" and RQ>= '2024-05-01' and RQ<= ")));
+        EXPECT_EQ(repair_date_caption(stored), QStringLiteral("接机日期"));
+    }
+    EXPECT_EQ(repair_date_caption(QStringLiteral("GJRQ")), QStringLiteral("购买日期"));
+}
+
+TEST_F(RepairServiceTest, every_search_field_matches_special_text_exactly)
+{
+    const QString big = QString(10240, QChar(u'长'));
+    const QStringList values{QStringLiteral("a'b"), QStringLiteral("50%"), QStringLiteral("x_y"),
+                             QStringLiteral("😀"), big, QStringLiteral("\\")};
+    const QStringList decoys{QStringLiteral("ab"), QStringLiteral("500"), QStringLiteral("xzy"), QStringLiteral("?"),
+                             QString(10239, QChar(u'长')), QStringLiteral("/")};
+    struct Field {
+        const char* column;
+        std::function<void(RepairSearch&, FollowupSearch&, const QString&)> set;
+        bool followup;
+    };
+    const std::vector<Field> fields = {
+        {"KHXM", [](RepairSearch& r, FollowupSearch&, const QString& v) { r.quick_text = v; }, false},
+        {"BZ", [](RepairSearch& r, FollowupSearch&, const QString& v) { r.quick_text = v; }, false},
+        {"KHXM", [](RepairSearch& r, FollowupSearch&, const QString& v) { r.advanced = true; r.customer = v; }, false},
+        {"YDDH", [](RepairSearch& r, FollowupSearch&, const QString& v) { r.advanced = true; r.phone = v; }, false},
+        {"LXDZ", [](RepairSearch& r, FollowupSearch&, const QString& v) { r.advanced = true; r.address = v; }, false},
+        {"KHLX", [](RepairSearch& r, FollowupSearch&, const QString& v) { r.advanced = true; r.service_type = v; }, false},
+        {"JH1", [](RepairSearch& r, FollowupSearch&, const QString& v) {
+             r.advanced = true;
+             r.custom_column = QStringLiteral("JH1");
+             r.custom_text = v;
+         }, false},
+        {"KHXM", [](RepairSearch&, FollowupSearch& f, const QString& v) { f.customer = v; }, true},
+        {"YDDH", [](RepairSearch&, FollowupSearch& f, const QString& v) { f.mobile = v; }, true},
+    };
+    for (const Field& field : fields)
+        for (int i = 0; i < values.size(); ++i) {
+            exec(QStringLiteral("delete from wxsj"));
+            const QString wanted = add_order({{QString::fromLatin1(field.column), QStringLiteral("<") + values[i] + QStringLiteral(">")}});
+            add_order({{QString::fromLatin1(field.column), decoys[i]}});
+            RepairSearch r;
+            FollowupSearch f;
+            f.results = {QStringLiteral("未回访")};
+            field.set(r, f, values[i]);
+            const QString condition =
+                field.followup ? QStringLiteral(" where ") + followup_search_condition(f) : repair_search_condition(r);
+            EXPECT_EQ(selected_ids(condition), QStringList{wanted}) << field.column << " " << i;
+        }
+}
+
+TEST_F(RepairServiceTest, an_empty_search_field_adds_no_term)
+{
+    const QString bare = add_order({});
+    RepairSearch quick;
+    RepairSearch advanced;
+    advanced.advanced = true;
+    EXPECT_EQ(selected_ids(repair_search_condition(quick)), QStringList{bare});
+    EXPECT_EQ(selected_ids(repair_search_condition(advanced)), QStringList{bare});
+}
+
+TEST_F(RepairServiceTest, the_custom_field_is_taken_only_from_a_column_wxsj_has)
+{
+    exec(QStringLiteral("insert into zdylm (KID, LM, SZMC, LPZXS) values ('1', 'JH2', '机号2', '*')"));
+    const QString good = QString::number(g_database.last_insert_id());
+    exec(QStringLiteral("insert into zdylm (KID, LM, SZMC, LPZXS) values ('1', 'NOPE', '无', '*')"));
+    const QString missing = QString::number(g_database.last_insert_id());
+    exec(QStringLiteral("insert into zdylm (KID, LM, SZMC, LPZXS) values ('1', '1=1 or KHXM', 'x', '*')"));
+    const QString bad = QString::number(g_database.last_insert_id());
+    EXPECT_EQ(custom_search_column(good), QStringLiteral("JH2"));
+    EXPECT_EQ(custom_search_column(missing), QString());
+    EXPECT_EQ(custom_search_column(bad), QString());
+}
+
+TEST_F(RepairListTest, window_search_builds_the_condition_from_its_controls)
+{
+    g_operator_name = QStringLiteral("张三");
+    g_operator_rights = QStringLiteral("#90010=1#");
+    exec(QStringLiteral("update ztk set XS = '真' where MC in ('待修', '在修')"));
+    const QString mine = add_order({{"WXYXM", "张三 "}, {"HHZT", "待修"}, {"KHXM", "王五"}});
+    add_order({{"WXYXM", "李四 "}, {"HHZT", "待修"}, {"KHXM", "王五"}});
+    add_order({{"WXYXM", "张三 "}, {"HHZT", "已完工"}, {"KHXM", "王五"}});
+    auto list = open_list();
+    ASSERT_EQ(list->grid()->rowCount(), 2);
+    type_text(child<QLineEdit>(list.get(), QStringLiteral("编辑框1")), QStringLiteral("王"));
+    list->search_repair_orders();
+    RepairSearch s;
+    s.own_orders_only = true;
+    s.operator_name = g_operator_name;
+    s.checked_states = {QStringLiteral("待修"), QStringLiteral("在修")};
+    s.quick_text = QStringLiteral("王");
+    QString expected = repair_search_condition(s);
+    EXPECT_EQ(g_repair_list_where, normalize_condition(expected));
+    ASSERT_EQ(list->grid()->rowCount(), 2);
+    EXPECT_EQ(list->grid()->cell_text(1, list->grid()->last_column()), mine);
+}
+
+TEST_F(RepairListTest, state_boxes_follow_the_named_states)
+{
+    {
+        auto list = open_list();
+        EXPECT_EQ(list->state_boxes().size(), 5);
+        // A click stores the box's state for every PC.
+        QCheckBox* box = list->state_boxes().first();
+        box->click();
+        EXPECT_EQ(count(QStringLiteral("select count(*) from ztk where ID = ? and XS = '真'"), {box->property("tag")}), 1);
+    }
+    exec(QStringLiteral("update ztk set MC = ''"));
+    add_order({{"HHZT", "待修"}});
+    auto list = open_list();
+    EXPECT_TRUE(list->state_boxes().isEmpty());
+    EXPECT_EQ(list->grid()->rowCount(), 2);
+    EXPECT_FALSE(g_repair_list_where.contains(QStringLiteral("HHZT")));
+}
+
+TEST_F(RepairListTest, pages_totals_and_processing_time)
+{
+    g_page_size = 2;
+    const QString started = datetime_to_qt(business_now() - 50.0 / 24).toString(QStringLiteral("yyyy-MM-dd hh:mm"));
+    add_order({{"RQ", started}, {"HHZT", "在修"}, {"JCF", "10.5"}});
+    add_order({{"RQ", "2024-05-01 08:00"}, {"HHZT", "取消"}, {"QJRQ", "2024-05-02"}, {"JCF", "2"}});
+    write_ini(g_config_path, QStringLiteral("其它"), QStringLiteral("显示金额总计"), QStringLiteral("真"));
+    {
+        // Without 21015 the totals switch stays off whatever sys.ini says.
+        auto list = open_list();
+        auto* next = child<QPushButton>(list.get(), QStringLiteral("超级按钮_下页"));
+        EXPECT_FALSE(next->isEnabled());
+        EXPECT_FALSE(list->menu_action(QStringLiteral("显示金额总计"))->isEnabled());
+        EXPECT_TRUE(list->status_part(1)->text().isEmpty());
+        EXPECT_EQ(list->grid()->cell_text(1, 0), QStringLiteral("2/50小时"));
+        EXPECT_EQ(list->grid()->cell_text(2, 0), QString());
+    }
+    g_operator_rights = QStringLiteral("#21015=1#");
+    add_order({{"HHZT", "待修"}});
+    auto list = open_list();
+    EXPECT_TRUE(child<QPushButton>(list.get(), QStringLiteral("超级按钮_下页"))->isEnabled());
+    EXPECT_EQ(list->status_part(1)->text(), QStringLiteral(" 检查费：12.50"));
+    EXPECT_EQ(list->status_part(4)->text(), QStringLiteral(" 合计费：0.00"));
+    list->next_page();
+    EXPECT_EQ(list->grid()->rowCount(), 2);
+    EXPECT_FALSE(child<QPushButton>(list.get(), QStringLiteral("超级按钮_下页"))->isEnabled());
+}
+
+TEST_F(RepairListTest, menu_and_double_click_need_an_order_row)
+{
+    add_order({{"HHZT", "待修"}});
+    auto list = open_list();
+    DataGrid* grid = list->grid();
+    grid->setCurrentCell(0, 0);
+    list->prepare_repair_list_menu();
+    for (const char* name : {"编辑", "客户联系卡", "多次维修"})
+        EXPECT_FALSE(list->menu_action(QString::fromUtf8(name))->isEnabled()) << name;
+    for (const char* name : {"新增", "快速派工", "导出"})
+        EXPECT_TRUE(list->menu_action(QString::fromUtf8(name))->isEnabled()) << name;
+    list->edit_repair_order_from_list();  // header row: nothing
+    EXPECT_TRUE(prompts->shown.empty());
+
+    const int empty_row = grid->append_row();
+    grid->setCurrentCell(empty_row, 1);
+    list->edit_repair_order_from_list();
+    EXPECT_EQ(prompts->texts(), QStringList{QStringLiteral("请按《搜索》后再进行双击操作！")});
+
+    // A real row opens the order form by name, with the grid disabled meanwhile.
+    g_operator_rights = QStringLiteral("#913102=1#");
+    bool grid_was_enabled = true;
+    register_window(QStringLiteral("RepairOrderWindow"), [&](const WindowRequest& request) -> QWidget* {
+        grid_was_enabled = grid->isEnabled();
+        EXPECT_EQ(request.tag, QStringLiteral("修改"));
+        EXPECT_EQ(g_repair_order_kind, QStringLiteral("1"));
+        return nullptr;
+    });
+    grid->setCurrentCell(1, 1);
+    list->edit_repair_order_from_list();
+    EXPECT_FALSE(grid_was_enabled);
+    EXPECT_TRUE(grid->isEnabled());
+    EXPECT_EQ(g_repair_order_id, grid->cell_text(1, grid->last_column()));
+    register_window(QStringLiteral("RepairOrderWindow"), {});
+}
+
+TEST_F(RepairListTest, seven_templates_offer_six_and_the_order_switch_flips_back)
+{
+    exec(QStringLiteral("update zdylm set XS = 'a, b,c,d,e,f,g' where YMC = 'ID' and KID = '1'"));
+    write_ini(g_config_path, QStringLiteral("列调整模板"), QStringLiteral("维修模板"), QStringLiteral("c"));
+    auto list = open_list();
+    list->prepare_repair_list_menu();
+    for (int i = 1; i <= 6; ++i) {
+        QAction* a = list->menu_action(QStringLiteral("模板%1").arg(i));
+        EXPECT_TRUE(a->isVisible());
+        EXPECT_EQ(a->text(), QString(QChar('a' + i - 1)));
+        EXPECT_EQ(a->isChecked(), i == 3);
+    }
+    list->menu_action(QStringLiteral("模板5"))->trigger();
+    EXPECT_EQ(read_ini(g_config_path, QStringLiteral("列调整模板"), QStringLiteral("维修模板")), QStringLiteral("e"));
+
+    QAction* order = list->menu_action(QStringLiteral("排序(倒序)"));
+    order->trigger();
+    EXPECT_EQ(g_repair_list_order, QString::fromLatin1(kRepairOrderDescending));
+    order->trigger();
+    EXPECT_EQ(g_repair_list_order, QString::fromLatin1(kRepairOrderAscending));
+    EXPECT_EQ(read_ini(g_config_path, QStringLiteral("其它"), QStringLiteral("排序(倒序)")), QStringLiteral("假"));
+}
+
+// --- delete
+
+class DeleteOrderTest : public RepairServiceTest {
+protected:
+    // An unaudited order with its staff rows, fee postings, draft rows and an
+    // empty old-part receipt; a second order with the same rows stays.
+    QString order_with_rows(const QString& number)
+    {
+        const QString id = add_order({{"BH", number}, {"SH", "2"}, {"SHYG", ""}});
+        exec(QStringLiteral("insert into wxyg (DJID, YGID) values (?, '1')"), {id});
+        exec(QStringLiteral("insert into djfygl (DJID, KID, JE) values (?, '1', 5)"), {id});
+        exec(QStringLiteral("insert into cg_djfygl (DJID, KID, JE) values (?, '1', 5)"), {id});
+        exec(QStringLiteral("insert into cg_sfkmx (DJID, KID, JE) values (?, '1', 5)"), {id});
+        exec(QStringLiteral("insert into wxsj (KID, ZDYGID, BH) values ('37', ?, 'JJ1')"), {id});
+        return id;
+    }
+};
+
+TEST_F(DeleteOrderTest, deleting_removes_every_row_of_the_order_and_logs_once)
+{
+    const QString gone = order_with_rows(QStringLiteral("WX001"));
+    const QString kept = order_with_rows(QStringLiteral("WX002"));
+    const int logs = count(QStringLiteral("select count(*) from czjl"));
+    ASSERT_TRUE(delete_repair_order(gone));
+    for (const char* sql : {"select count(*) from wxsj where ID = ?", "select count(*) from wxyg where DJID = ?",
+                            "select count(*) from djfygl where DJID = ?", "select count(*) from cg_djfygl where DJID = ?",
+                            "select count(*) from cg_sfkmx where DJID = ?", "select count(*) from wxsj where ZDYGID = ?"}) {
+        EXPECT_EQ(count(QString::fromUtf8(sql), {gone}), 0) << sql;
+        EXPECT_EQ(count(QString::fromUtf8(sql), {kept}), 1) << sql;
+    }
+    EXPECT_EQ(count(QStringLiteral("select count(*) from czjl")), logs + 1);
+    EXPECT_EQ(query_text(QStringLiteral("select SZ from czjl order by ID desc")), QStringLiteral("单据{WX001}被删除"));
+    EXPECT_TRUE(prompts->shown.empty());
+}
+
+TEST_F(DeleteOrderTest, posted_or_referenced_orders_are_refused_unchanged)
+{
+    struct Case {
+        const char* what;
+        std::function<QString()> make;
+        const char* message;
+    };
+    const std::vector<Case> cases = {
+        {"own part line", [&] {
+             const QString id = order_with_rows(QStringLiteral("A"));
+             exec(QStringLiteral("insert into wxmx (DJID, KID, GDID) values (?, '1', ?)"), {id, id});
+             return id;
+         }, "单据有配件信息，不能删除！"},
+        {"linked document's line", [&] {
+             const QString id = order_with_rows(QStringLiteral("B"));
+             exec(QStringLiteral("insert into wxmx (DJID, KID, GDID) values ('999', '5', ?)"), {id});
+             return id;
+         }, "单据有配件信息，不能删除！"},
+        {"audited without auditor", [&] {
+             const QString id = order_with_rows(QStringLiteral("C"));
+             exec(QStringLiteral("update wxsj set SH = '3', SHYG = '' where ID = ?"), {id});
+             return id;
+         }, "删除失败，此记录已过账不可删除！"},
+        {"auditor named", [&] {
+             const QString id = order_with_rows(QStringLiteral("D"));
+             exec(QStringLiteral("update wxsj set SHYG = '管理员' where ID = ?"), {id});
+             return id;
+         }, "删除失败，此记录已过账不可删除！"},
+        {"in a batch settlement", [&] {
+             const QString id = order_with_rows(QStringLiteral("E"));
+             exec(QStringLiteral("update wxsj set JSLB = '厂家结算' where ID = ?"), {id});
+             return id;
+         }, "删除失败，此记录已过账不可删除！"},
+    };
+    for (const Case& c : cases) {
+        const QString id = c.make();
+        const QString before = dump();
+        prompts->shown.clear();
+        EXPECT_FALSE(delete_repair_order(id)) << c.what;
+        EXPECT_EQ(prompts->texts(), QStringList{QString::fromUtf8(c.message)}) << c.what;
+        EXPECT_EQ(dump(), before) << c.what;
+    }
+}
+
+TEST_F(DeleteOrderTest, a_failure_midway_leaves_every_table_as_before)
+{
+    const QString id = order_with_rows(QStringLiteral("WX009"));
+    exec(QStringLiteral("create trigger fail_delete before delete on cg_sfkmx begin select raise(abort, 'no'); end"));
+    const QString before = dump();
+    EXPECT_FALSE(delete_repair_order(id));
+    EXPECT_EQ(dump(), before);
+    ASSERT_EQ(prompts->shown.size(), 1u);
+    EXPECT_TRUE(prompts->last_text().contains(QStringLiteral("数据删除出错啦！")));
+}
+
+TEST_F(RepairListTest, the_list_deletes_after_the_question_and_drops_the_row)
+{
+    g_operator_rights = QStringLiteral("#913103=1#");
+    add_order({{"BH", "A1"}});
+    add_order({{"BH", "A2"}});
+    auto list = open_list();
+    ASSERT_EQ(list->grid()->rowCount(), 3);
+    list->grid()->setCurrentCell(1, 1);
+    prompts->reject();
+    list->delete_repair_order_from_list();
+    EXPECT_EQ(list->grid()->rowCount(), 3);
+    prompts->accept();
+    list->delete_repair_order_from_list();
+    EXPECT_EQ(list->grid()->rowCount(), 2);
+    EXPECT_EQ(count(QStringLiteral("select count(*) from wxsj where BH = 'A1'")), 0);
+}
