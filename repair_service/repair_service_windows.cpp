@@ -6,6 +6,7 @@
 #include "repair_service/caller_display_window.h"
 #include "repair_service/complaint_list_window.h"
 #include "repair_service/complaint_window.h"
+#include "repair_service/contact_card_window.h"
 
 void register_repair_service_windows()
 {
@@ -22,6 +23,10 @@ void register_repair_service_windows()
         }
         return new CallerDisplayWindow(r.owner);
     });
+    register_window(QStringLiteral("ContactCardWindow"),
+                    [](const WindowRequest& r) -> QWidget* { return new ContactCardWindow(r.owner); });
+    register_window(QStringLiteral("ContactCardEditWindow"),
+                    [](const WindowRequest& r) -> QWidget* { return new ContactCardEditWindow(r.tag, r.owner); });
     register_window(QStringLiteral("CallLogWindow"),
                     [](const WindowRequest&) -> QWidget* { return new CallLogWindow; });
 }
