@@ -7,6 +7,7 @@
 #include "repair_service/complaint_list_window.h"
 #include "repair_service/complaint_window.h"
 #include "repair_service/contact_card_window.h"
+#include "repair_service/repair_assistant_window.h"
 
 void register_repair_service_windows()
 {
@@ -27,6 +28,8 @@ void register_repair_service_windows()
                     [](const WindowRequest& r) -> QWidget* { return new ContactCardWindow(r.owner); });
     register_window(QStringLiteral("ContactCardEditWindow"),
                     [](const WindowRequest& r) -> QWidget* { return new ContactCardEditWindow(r.tag, r.owner); });
+    register_window(QStringLiteral("RepairAssistantWindow"),
+                    [](const WindowRequest& r) -> QWidget* { return new RepairAssistantWindow(r.owner); });
     register_window(QStringLiteral("CallLogWindow"),
                     [](const WindowRequest&) -> QWidget* { return new CallLogWindow; });
 }
