@@ -102,7 +102,7 @@ CallLogWindow::CallLogWindow(QWidget* parent) : QWidget(parent)
     layout->addWidget(pager);
 
     dock_page(this);
-    set_up_grid(grid_, 22, 1, {60, 100, 100, 80, 80, 120, 100, 150, 40, 0},
+    set_up_grid(grid_, 22, 1, {60, 120, 100, 80, 80, 120, 100, 150, 40, 0},
                 {QStringLiteral("编号"), QStringLiteral("来电号码"), QStringLiteral("来电日期"),
                  QStringLiteral("来电时间"), QStringLiteral("名称"), QStringLiteral("地址"),
                  QStringLiteral("建档日期"), QStringLiteral("留言"), QStringLiteral("选"), QString()});

@@ -143,7 +143,7 @@ CallerDisplayWindow::CallerDisplayWindow(QWidget* parent) : QWidget(parent)
     connect(messages_, &QTreeWidget::currentItemChanged, this, [this] { show_call_message(); });
 
     // Window created.
-    set_up_grid(calls_, 0, 1, {110, 120, 0}, {QString(), QString(), QString()});
+    set_up_grid(calls_, 0, 1, {130, 150, 0}, {QString(), QString(), QString()});
     calls_->setRowHeight(0, 0);
     calls_->horizontalHeader()->hide();
     set_up_grid(history_, 22, 1, {80, 80, 70, 80, 80, 120, 100, 120, 0},

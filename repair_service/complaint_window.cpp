@@ -50,11 +50,16 @@ public:
     }
 };
 
-void make_date_box(QLineEdit* box)
+
+} // namespace
+
+void make_business_date_box(QLineEdit* box)
 {
     install_masked_date_keys(box);
     box->installEventFilter(new DateDoubleClick(box));
 }
+
+namespace {
 
 // Order panel: box name, label, wxsj column.
 struct PanelField {
@@ -117,7 +122,7 @@ ComplaintWindow::ComplaintWindow(const QString& tag, QWidget* parent) : QDialog(
     receiver_ = named(new QComboBox(record), QStringLiteral("经手人组合框"));
     cause_ = named(new QLineEdit(record), QStringLiteral("产生原因编辑框"));
     report_ = named(new QLineEdit(record), QStringLiteral("反映内容编辑框"));
-    make_date_box(received_);
+    make_business_date_box(received_);
     form->addWidget(new QLabel(QStringLiteral("单据编号"), record), 0, 0);
     form->addWidget(number_, 0, 1);
     form->addWidget(category_label_, 0, 2);
@@ -130,6 +135,8 @@ ComplaintWindow::ComplaintWindow(const QString& tag, QWidget* parent) : QDialog(
     form->addWidget(cause_, 2, 1, 1, 3);
     form->addWidget(new QLabel(QStringLiteral("反映内容"), record), 3, 0);
     form->addWidget(report_, 3, 1, 1, 3);
+    form->setColumnStretch(1, 1);
+    form->setColumnStretch(3, 1);
 
     staff_grid_ = named(new DataGrid(this), QStringLiteral("服务人员高级表格"));
     staff_grid_->setMinimumHeight(110);
@@ -148,7 +155,7 @@ ComplaintWindow::ComplaintWindow(const QString& tag, QWidget* parent) : QDialog(
     handling_ = named(new QLineEdit(handling_page), QStringLiteral("处理编辑框"));
     handled_ = named(new QLineEdit(handling_page), QStringLiteral("处理日期编辑框"));
     handler_ = named(new QComboBox(handling_page), QStringLiteral("组合框_处理人"));
-    make_date_box(handled_);
+    make_business_date_box(handled_);
     hp->addWidget(new QLabel(QStringLiteral("处理方法"), handling_page), 0, 0);
     hp->addWidget(handling_, 0, 1, 1, 3);
     hp->addWidget(new QLabel(QStringLiteral("处理日期"), handling_page), 1, 0);
@@ -156,6 +163,8 @@ ComplaintWindow::ComplaintWindow(const QString& tag, QWidget* parent) : QDialog(
     hp->addWidget(new QLabel(QStringLiteral("处理人员"), handling_page), 1, 2);
     hp->addWidget(handler_, 1, 3);
     hp->setRowStretch(2, 1);
+    hp->setColumnStretch(1, 1);
+    hp->setColumnStretch(3, 1);
     pages_->addTab(handling_page, QStringLiteral("处理"));
 
     auto* buttons = new QHBoxLayout;

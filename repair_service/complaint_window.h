@@ -13,6 +13,10 @@ class QLineEdit;
 class QPushButton;
 class QTabWidget;
 
+// A date box of the complaint and contact-card forms: keys go through the date
+// mask, a double-click writes the business date with the present clock time.
+void make_business_date_box(QLineEdit* box);
+
 class ComplaintWindow : public QDialog {
     Q_OBJECT
 public:

@@ -6,17 +6,16 @@
 #include "app_frame/datetime.h"
 #include "app_frame/grid_helpers.h"
 #include "app_frame/grid_print.h"
-#include "app_frame/masked_date_edit.h"
 #include "app_frame/module_registry.h"
 #include "app_frame/numbered_toolbar.h"
 #include "app_frame/prompt.h"
 #include "app_frame/rights.h"
 #include "app_frame/session.h"
 #include "app_frame/spreadsheet_export.h"
+#include "repair_service/complaint_window.h"
 
 #include <QAction>
 #include <QComboBox>
-#include <QEvent>
 #include <QFrame>
 #include <QGridLayout>
 #include <QHBoxLayout>
@@ -42,20 +41,6 @@ W* named(W* widget, const QString& name)
 
 const QString kQueryFailed = QStringLiteral("数据查询出错啦！");
 constexpr int kCardIdColumn = 5;
-
-class DateDoubleClick : public QObject {
-public:
-    using QObject::QObject;
-    bool eventFilter(QObject* watched, QEvent* event) override
-    {
-        if (event->type() == QEvent::MouseButtonDblClick)
-            if (auto* edit = qobject_cast<QLineEdit*>(watched)) {
-                edit->setText(date_to_text(g_business_date, 2));
-                return true;
-            }
-        return false;
-    }
-};
 
 QString order_condition()
 {
@@ -212,10 +197,8 @@ ContactCardEditWindow::ContactCardEditWindow(const QString& tag, QWidget* parent
     reply_date_ = named(new QLineEdit(this), QStringLiteral("接机时间编辑框"));
     reply_ = named(new QPlainTextEdit(this), QStringLiteral("编辑框6"));
     handler_ = named(new QComboBox(this), QStringLiteral("经手人组合框"));
-    for (QLineEdit* d : {notice_date_, reply_date_}) {
-        install_masked_date_keys(d);
-        d->installEventFilter(new DateDoubleClick(d));
-    }
+    for (QLineEdit* d : {notice_date_, reply_date_})
+        make_business_date_box(d);
     auto* save = named(new QPushButton(QStringLiteral("保存"), this), QStringLiteral("按钮1"));
     auto* close_button = named(new QPushButton(QStringLiteral("关闭"), this), QStringLiteral("按钮2"));
     connect(save, &QPushButton::clicked, this, [this] { save_contact_card(); });

@@ -18,6 +18,7 @@
 #include <QDir>
 #include <QFrame>
 #include <QGridLayout>
+#include <QHeaderView>
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
@@ -84,6 +85,9 @@ RepairAssistantWindow::RepairAssistantWindow(QWidget* parent) : QWidget(parent)
     list_ = named(new QTreeWidget(groups_->widget(0)), QStringLiteral("超级列表框资料"));
     list_->setRootIsDecorated(false);
     list_->setHeaderLabels({QStringLiteral("资料名称"), QStringLiteral("适用机型")});
+    // 资料名称 takes the list's width less 适用机型 (120).
+    list_->header()->setStretchLastSection(false);
+    list_->header()->setSectionResizeMode(0, QHeaderView::Stretch);
     list_->setColumnWidth(1, 120);
     list_->setContextMenuPolicy(Qt::CustomContextMenu);
     connect(list_, &QTreeWidget::itemDoubleClicked, this, [this] { show_repair_data(); });
@@ -318,7 +322,6 @@ void RepairAssistantWindow::search_repair_data()
         item->setData(0, Qt::UserRole, it.id);
         list_->addTopLevelItem(item);
     }
-    list_->setColumnWidth(0, std::max(60, list_->width() - list_->columnWidth(1) - 20));
     if (list_->topLevelItemCount() > 0)
         list_->setCurrentItem(list_->topLevelItem(0));
     show_repair_data();

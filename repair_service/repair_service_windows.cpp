@@ -16,20 +16,20 @@ void register_repair_service_windows()
                     [](const WindowRequest& r) -> QWidget* { return new ComplaintWindow(r.tag, r.owner); });
     register_window(QStringLiteral("ComplaintListWindow"),
                     [](const WindowRequest&) -> QWidget* { return new ComplaintListWindow; });
-    register_window(QStringLiteral("CallerDisplayWindow"), [](const WindowRequest& r) -> QWidget* {
+    register_window(QStringLiteral("CallerDisplayWindow"), [](const WindowRequest&) -> QWidget* {
         if (CallerDisplayWindow* open = CallerDisplayWindow::open_window_instance()) {
             open->raise();
             open->activateWindow();
             return nullptr;
         }
-        return new CallerDisplayWindow(r.owner);
+        return new CallerDisplayWindow;
     });
     register_window(QStringLiteral("ContactCardWindow"),
                     [](const WindowRequest& r) -> QWidget* { return new ContactCardWindow(r.owner); });
     register_window(QStringLiteral("ContactCardEditWindow"),
                     [](const WindowRequest& r) -> QWidget* { return new ContactCardEditWindow(r.tag, r.owner); });
     register_window(QStringLiteral("RepairAssistantWindow"),
-                    [](const WindowRequest& r) -> QWidget* { return new RepairAssistantWindow(r.owner); });
+                    [](const WindowRequest&) -> QWidget* { return new RepairAssistantWindow; });
     register_window(QStringLiteral("CallLogWindow"),
                     [](const WindowRequest&) -> QWidget* { return new CallLogWindow; });
 }
