@@ -1,4 +1,5 @@
 #include "repair_service/call_log_window.h"
+#include "repair_service/complaint_widgets.h"
 
 #include "app_frame/data_grid.h"
 #include "app_frame/database.h"
@@ -24,13 +25,6 @@
 #include <QVBoxLayout>
 
 namespace {
-
-template <typename W>
-W* named(W* widget, const QString& name)
-{
-    widget->setObjectName(name);
-    return widget;
-}
 
 constexpr int kTickColumn = 8;
 constexpr int kIdColumn = 9;

@@ -1,4 +1,5 @@
 #include "repair_service/caller_display_window.h"
+#include "repair_service/complaint_widgets.h"
 
 #include "app_frame/data_grid.h"
 #include "app_frame/database.h"
@@ -25,14 +26,6 @@ QPointer<CallerDisplayWindow> CallerDisplayWindow::instance_;
 
 namespace {
 
-template <typename W>
-W* named(W* widget, const QString& name)
-{
-    widget->setObjectName(name);
-    return widget;
-}
-
-const QString kQueryFailed = QStringLiteral("数据查询出错啦！");
 constexpr int kCallIdColumn = 2;
 
 } // namespace
@@ -176,7 +169,7 @@ void CallerDisplayWindow::list_calls(const QString& number)
     if (!rs.open(QStringLiteral("select LDHM, RQ, SJ, ID from ldrz where RQ>=? and RQ<=? ORDER BY ID DESC"),
                  {date_to_text(make_datetime(first_->date()), 0), date_to_text(make_datetime(last_->date()), 1)})) {
         filling_ = false;
-        show_db_error(QStringLiteral("ldrz"), kQueryFailed);
+        show_db_error(QStringLiteral("ldrz"), kCareQueryFailed);
     } else {
         while (rs.next())
             calls_->set_row_texts(calls_->append_row(),
@@ -209,7 +202,7 @@ void CallerDisplayWindow::show_caller_card(const QString& number)
     g_caller_card_customer_id.clear();
     RecordSet rs;
     if (!rs.open(QStringLiteral("select * from khsj where GDDH=? or YDDH=?"), {number, number})) {
-        show_db_error(QStringLiteral("khsj"), kQueryFailed);
+        show_db_error(QStringLiteral("khsj"), kCareQueryFailed);
     } else {
         card_->clear();
         QString text;
@@ -230,7 +223,7 @@ void CallerDisplayWindow::show_caller_card(const QString& number)
             RecordSet orders;
             if (!orders.open(QStringLiteral("select BH, WGRQ, DQPP, DQXH, JH1, WXCS, WXYXM, CLJG, ID from wxsj where DWID=?"),
                              {g_caller_card_customer_id}))
-                show_db_error(QStringLiteral("wxsj"), kQueryFailed);
+                show_db_error(QStringLiteral("wxsj"), kCareQueryFailed);
             else
                 while (orders.next()) {
                     QStringList texts;
@@ -253,7 +246,7 @@ void CallerDisplayWindow::list_calls_of_number()
     RecordSet rs;
     if (!rs.open(QStringLiteral("select ID, RQ, LY from ldrz where LDHM=? ORDER BY ID DESC"),
                  {calls_->cell_text(row, 0)})) {
-        show_db_error(QStringLiteral("ldrz"), kQueryFailed);
+        show_db_error(QStringLiteral("ldrz"), kCareQueryFailed);
         return;
     }
     const QSignalBlocker block(messages_);

@@ -1,4 +1,5 @@
 #include "repair_service/contact_card_window.h"
+#include "repair_service/complaint_widgets.h"
 
 #include "app_frame/combo_helpers.h"
 #include "app_frame/data_grid.h"
@@ -32,14 +33,6 @@ QPointer<ContactCardWindow> ContactCardWindow::open_;
 
 namespace {
 
-template <typename W>
-W* named(W* widget, const QString& name)
-{
-    widget->setObjectName(name);
-    return widget;
-}
-
-const QString kQueryFailed = QStringLiteral("数据查询出错啦！");
 constexpr int kCardIdColumn = 5;
 
 QString order_condition()
@@ -97,7 +90,7 @@ ContactCardWindow::ContactCardWindow(QWidget* parent) : QDialog(parent)
                  QStringLiteral("回复日期"), QStringLiteral("回复内容"), QStringLiteral("ID")});
     RecordSet rs;
     if (!rs.open(QStringLiteral("select BH, KHXM, DQPP, DQXH from wxsj where ID=?"), {g_contact_card_list_order_id}))
-        show_db_error(QStringLiteral("wxsj"), kQueryFailed);
+        show_db_error(QStringLiteral("wxsj"), kCareQueryFailed);
     else if (rs.next())
         for (int c = 0; c < 4; ++c)
             header_boxes[c]->setText(rs.text(c));
@@ -117,7 +110,7 @@ void ContactCardWindow::fill_contact_cards()
     RecordSet rs;
     if (!rs.open(QStringLiteral("select TZRQ, TZNR, YGID, HFRQ, HFNR, ID from khlx where DJID=? order by ID"),
                  {g_contact_card_list_order_id})) {
-        show_db_error(QStringLiteral("khlx"), kQueryFailed);
+        show_db_error(QStringLiteral("khlx"), kCareQueryFailed);
         return;
     }
     while (rs.next())
@@ -258,7 +251,7 @@ void ContactCardEditWindow::load_contact_card(int position, int count)
     RecordSet rs;
     if (!rs.open(QStringLiteral("select ID, TZRQ, TZNR, HFRQ, HFNR, YGID from khlx where DJID=? order by ID limit ?,?"),
                  {g_contact_card_order_id, position, count})) {
-        show_db_error(QStringLiteral("khlx"), kQueryFailed);
+        show_db_error(QStringLiteral("khlx"), kCareQueryFailed);
         return;
     }
     if (!rs.next()) {

@@ -1,4 +1,5 @@
 #include "repair_service/repair_assistant_window.h"
+#include "repair_service/complaint_widgets.h"
 
 #include "app_frame/combo_helpers.h"
 #include "app_frame/data_grid.h"
@@ -33,13 +34,6 @@
 #include <QVBoxLayout>
 
 namespace {
-
-template <typename W>
-W* named(W* widget, const QString& name)
-{
-    widget->setObjectName(name);
-    return widget;
-}
 
 const QString kHint = QStringLiteral("输入搜索内容...");
 const QString kNew = QStringLiteral("新增");
