@@ -3,3 +3,44 @@
 -- Repair management: today's appointments (the state index comes with the
 -- repair orders).
 CREATE INDEX wxsj_YYRQ ON wxsj(YYRQ);
+
+-- ------------------------------------------------------------------ complaints, contact cards, calls, repair knowledge
+-- Complaint (KID 35) and rework (KID 36) records. LSID is the first order of a
+-- rework chain, XID the new order a rework save opened, WXID the order the record
+-- is about. CHYGID/CHMX: penalised staff and their penalties, position by
+-- position, each entry followed by one blank; CHHJ their total (two decimals).
+CREATE TABLE ts (
+  ID INTEGER PRIMARY KEY,
+  BH TEXT, RQ TEXT, WXID TEXT, LSID TEXT, XID TEXT, KID TEXT, LB TEXT,
+  YGID TEXT, CLYGID TEXT, CSYY TEXT, FYNR TEXT, CLFF TEXT, CLRQ TEXT,
+  CHYGID TEXT, CHMX TEXT, CHHJ TEXT, BZ TEXT, ZDYG TEXT, ZDRQ TEXT
+);
+CREATE INDEX ts_XID ON ts(XID);
+CREATE INDEX ts_LSID ON ts(LSID);
+CREATE INDEX ts_WXID ON ts(WXID);
+CREATE INDEX ts_RQ ON ts(RQ);
+CREATE INDEX ts_BH ON ts(BH);
+
+-- Contact cards of a repair order (DJID = wxsj.ID).
+CREATE TABLE khlx (
+  ID INTEGER PRIMARY KEY,
+  DJID TEXT, TZRQ TEXT, TZNR TEXT, HFRQ TEXT, HFNR TEXT, YGID TEXT
+);
+CREATE INDEX khlx_DJID ON khlx(DJID);
+
+-- Call log: calling number, business date, clock time, message.
+CREATE TABLE ldrz (
+  ID INTEGER PRIMARY KEY,
+  LDHM TEXT, RQ TEXT, SJ TEXT, LY TEXT
+);
+CREATE INDEX ldrz_RQ ON ldrz(RQ);
+CREATE INDEX ldrz_LDHM ON ldrz(LDHM);
+
+-- Repair knowledge: name, models, group (1 经验, 2 集成电路, 3 搜集), remark,
+-- attached file, pin table.
+CREATE TABLE wxzl (
+  ID INTEGER PRIMARY KEY,
+  MC TEXT, XH TEXT, LBBM TEXT, BZ TEXT, FJ TEXT, YJ TEXT
+);
+CREATE INDEX wxzl_LBBM ON wxzl(LBBM);
+-- ------------------------------------------------------------------ end of complaints, contact cards, calls, repair knowledge

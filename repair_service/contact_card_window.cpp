@@ -1,0 +1,318 @@
+#include "repair_service/contact_card_window.h"
+#include "repair_service/complaint_widgets.h"
+
+#include "app_frame/combo_helpers.h"
+#include "app_frame/data_grid.h"
+#include "app_frame/database.h"
+#include "app_frame/datetime.h"
+#include "app_frame/grid_helpers.h"
+#include "app_frame/grid_print.h"
+#include "app_frame/module_registry.h"
+#include "app_frame/numbered_toolbar.h"
+#include "app_frame/prompt.h"
+#include "app_frame/rights.h"
+#include "app_frame/session.h"
+#include "app_frame/spreadsheet_export.h"
+#include "repair_service/complaint_window.h"
+
+#include <QAction>
+#include <QComboBox>
+#include <QFrame>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QToolBar>
+#include <QVBoxLayout>
+
+int g_contact_card_position = 0;
+QPointer<ContactCardWindow> ContactCardWindow::open_;
+
+namespace {
+
+constexpr int kCardIdColumn = 5;
+
+QString order_condition()
+{
+    return QStringLiteral("DJID=") + sql_text(g_contact_card_order_id);
+}
+
+} // namespace
+
+// ---------------------------------------------------------------- list
+
+ContactCardWindow::ContactCardWindow(QWidget* parent) : QDialog(parent)
+{
+    setObjectName(QStringLiteral("ContactCardWindow"));
+    setWindowTitle(QStringLiteral("客户联系卡"));
+    open_ = this;
+    QToolBar* toolbar = make_numbered_toolbar(this, QStringLiteral("工具条客户联系卡"),
+                                              {{QString(), QString()},
+                                               {QStringLiteral("新增"), QString()},
+                                               {QStringLiteral("修改"), QString()},
+                                               {QStringLiteral("删除"), QString()},
+                                               {QString(), QString()},
+                                               {QStringLiteral("导出"), QStringLiteral("导出数据")},
+                                               {QStringLiteral("打印"), QString()},
+                                               {QString(), QString()},
+                                               {QStringLiteral("关闭"), QString()}},
+                                              [this](int b) { run_contact_card_toolbar(b); });
+    toolbar->setToolButtonStyle(Qt::ToolButtonTextOnly);
+    auto* header = new QGridLayout;
+    const std::pair<const char16_t*, const char16_t*> boxes[] = {
+        {u"维修单号编辑框", u"维修单号"}, {u"客户名称编辑框", u"客户名称"}, {u"编辑框1", u"品    牌"}, {u"编辑框2", u"型    号"}};
+    QList<QLineEdit*> header_boxes;
+    int i = 0;
+    for (const auto& [name, label] : boxes) {
+        auto* box = named(new QLineEdit(this), QString::fromUtf16(name));
+        box->setReadOnly(true);
+        header->addWidget(new QLabel(QString::fromUtf16(label), this), i / 2, (i % 2) * 2);
+        header->addWidget(box, i / 2, (i % 2) * 2 + 1);
+        header_boxes << box;
+        ++i;
+    }
+    grid_ = named(new DataGrid(this), QStringLiteral("高级表格1"));
+    grid_->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    connect(grid_, &DataGrid::double_clicked, this, [this](int, int) { run_contact_card_toolbar(2); });
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 4);
+    layout->addWidget(toolbar);
+    layout->addLayout(header);
+    layout->addWidget(grid_, 1);
+    resize(640, 420);
+
+    // set_up_contact_card_list
+    set_up_grid(grid_, 22, 1, {90, 200, 100, 80, 120, 0},
+                {QStringLiteral("通知日期"), QStringLiteral("通知内容"), QStringLiteral("通知人员"),
+                 QStringLiteral("回复日期"), QStringLiteral("回复内容"), QStringLiteral("ID")});
+    RecordSet rs;
+    if (!rs.open(QStringLiteral("select BH, KHXM, DQPP, DQXH from wxsj where ID=?"), {g_contact_card_list_order_id}))
+        show_db_error(QStringLiteral("wxsj"), kCareQueryFailed);
+    else if (rs.next())
+        for (int c = 0; c < 4; ++c)
+            header_boxes[c]->setText(rs.text(c));
+    fill_contact_cards();
+}
+
+ContactCardWindow::~ContactCardWindow() = default;
+
+ContactCardWindow* ContactCardWindow::open_list()
+{
+    return open_.data();
+}
+
+void ContactCardWindow::fill_contact_cards()
+{
+    grid_->setRowCount(1);
+    RecordSet rs;
+    if (!rs.open(QStringLiteral("select TZRQ, TZNR, YGID, HFRQ, HFNR, ID from khlx where DJID=? order by ID"),
+                 {g_contact_card_list_order_id})) {
+        show_db_error(QStringLiteral("khlx"), kCareQueryFailed);
+        return;
+    }
+    while (rs.next())
+        grid_->set_row_texts(grid_->append_row(),
+                             {rs.text(0), rs.text(1), read_field_by_key(QStringLiteral("ygsj"), QStringLiteral("MC"), rs.text(2)),
+                              rs.text(3), rs.text(4), rs.text(5)});
+}
+
+void ContactCardWindow::open_editor(const QString& tag)
+{
+    g_contact_card_order_id = g_contact_card_list_order_id;
+    open_window(QStringLiteral("ContactCardEditWindow"), WindowMode::Modal, tag);
+}
+
+void ContactCardWindow::run_contact_card_toolbar(int button)
+{
+    const int row = grid_->currentRow();
+    const bool data_row = row >= 1 && row <= grid_->last_row();
+    switch (button) {
+    case 1:
+        if (!check_right(QStringLiteral("2202"), true))
+            return;
+        g_contact_card_id.clear();
+        open_editor(QStringLiteral("新增"));
+        break;
+    case 2:
+        if (!check_right(QStringLiteral("2203"), true) || !data_row)
+            return;
+        g_contact_card_id = grid_->cell_text(row, kCardIdColumn);
+        open_editor(QStringLiteral("修改"));
+        break;
+    case 3: {
+        if (!check_right(QStringLiteral("2204"), true) || !data_row)
+            return;
+        if (!ask_question(QStringLiteral("此操作将在信息库中删除一条记录，您确认吗？"), QStringLiteral("警告"),
+                          QuestionButtons::OkCancel))
+            return;
+        if (!g_database.execute(QStringLiteral("delete from khlx where ID=?"), {grid_->cell_text(row, kCardIdColumn)})) {
+            show_db_error(QStringLiteral("khlx"), QStringLiteral("数据删除出错啦！"));
+            return;
+        }
+        grid_->removeRow(row);
+        break;
+    }
+    case 5:
+        if (check_right(QStringLiteral("2206"), true))
+            export_grid_to_excel(grid_, this);
+        break;
+    case 6:
+        if (check_right(QStringLiteral("2207"), true))
+            show_grid_print_preview(grid_, windowTitle(), this);
+        break;
+    case 8:
+        close();
+        break;
+    default:
+        break;
+    }
+}
+
+// ---------------------------------------------------------------- edit
+
+ContactCardEditWindow::ContactCardEditWindow(const QString& tag, QWidget* parent) : QDialog(parent), tag_(tag)
+{
+    setObjectName(QStringLiteral("ContactCardEditWindow"));
+    setWindowTitle(QStringLiteral("客户联系卡编辑"));
+    toolbar_ = make_numbered_toolbar(this, QStringLiteral("工具条_联系卡编"),
+                                     {{QString(), QString()},
+                                      {QStringLiteral("新单"), QStringLiteral("输入新单据")},
+                                      {QString(), QString()},
+                                      {QStringLiteral("上一张"), QStringLiteral("上一张")},
+                                      {QStringLiteral("下一张"), QStringLiteral("下一张")}},
+                                     [this](int b) { run_contact_card_form_toolbar(b); });
+    toolbar_->setToolButtonStyle(Qt::ToolButtonTextOnly);
+    notice_date_ = named(new QLineEdit(this), QStringLiteral("接机时间编辑框1"));
+    notice_ = named(new QPlainTextEdit(this), QStringLiteral("编辑框2"));
+    reply_date_ = named(new QLineEdit(this), QStringLiteral("接机时间编辑框"));
+    reply_ = named(new QPlainTextEdit(this), QStringLiteral("编辑框6"));
+    handler_ = named(new QComboBox(this), QStringLiteral("经手人组合框"));
+    for (QLineEdit* d : {notice_date_, reply_date_})
+        make_business_date_box(d);
+    auto* save = named(new QPushButton(QStringLiteral("保存"), this), QStringLiteral("按钮1"));
+    auto* close_button = named(new QPushButton(QStringLiteral("关闭"), this), QStringLiteral("按钮2"));
+    connect(save, &QPushButton::clicked, this, [this] { save_contact_card(); });
+    connect(close_button, &QPushButton::clicked, this, &QDialog::reject);
+    auto* separator = named(new QFrame(this), QStringLiteral("分组框1"));
+    separator->setFrameShape(QFrame::HLine);
+
+    auto* form = new QGridLayout;
+    form->addWidget(new QLabel(QStringLiteral("通知日期"), this), 0, 0);
+    form->addWidget(notice_date_, 0, 1);
+    form->addWidget(new QLabel(QStringLiteral("经手人"), this), 0, 2);
+    form->addWidget(handler_, 0, 3);
+    form->addWidget(new QLabel(QStringLiteral("通知内容"), this), 1, 0, Qt::AlignTop);
+    form->addWidget(notice_, 1, 1, 1, 3);
+    form->addWidget(separator, 2, 0, 1, 4);
+    form->addWidget(new QLabel(QStringLiteral("回复日期"), this), 3, 0);
+    form->addWidget(reply_date_, 3, 1);
+    form->addWidget(new QLabel(QStringLiteral("回复内容"), this), 4, 0, Qt::AlignTop);
+    form->addWidget(reply_, 4, 1, 1, 3);
+    auto* buttons = new QHBoxLayout;
+    buttons->addStretch(1);
+    buttons->addWidget(save);
+    buttons->addWidget(close_button);
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 6, 6);
+    layout->addWidget(toolbar_);
+    layout->addLayout(form, 1);
+    layout->addLayout(buttons);
+    resize(480, 360);
+    set_up_contact_card_form();
+}
+
+void ContactCardEditWindow::set_up_contact_card_form()
+{
+    fill_combo(QStringLiteral("ygsj"), handler_, QStringLiteral("MC"), QStringLiteral("XS <>'真' and YWY ='真'"));
+    handler_->setCurrentIndex(-1);
+    reply_date_->setText(QStringLiteral("0000-00-00 00:00"));
+    notice_->clear();
+    reply_->clear();
+    notice_date_->setText(date_to_text(g_business_date, 2));
+    const bool may_step = check_right(QStringLiteral("2203"), false);
+    const QList<QAction*> actions = toolbar_->actions();
+    for (int b : {3, 4})
+        actions[b]->setEnabled(may_step);
+    QString condition = order_condition();
+    if (tag_ == QStringLiteral("新增")) {
+        setWindowTitle(QStringLiteral("客户联系卡 - 新增"));
+        g_contact_card_position = count_other_records(QStringLiteral("khlx"), QString(), condition);
+    } else {
+        g_contact_card_position = count_other_records(QStringLiteral("khlx"), g_contact_card_id, condition);
+        load_contact_card(g_contact_card_position, 1);
+    }
+}
+
+void ContactCardEditWindow::load_contact_card(int position, int count)
+{
+    RecordSet rs;
+    if (!rs.open(QStringLiteral("select ID, TZRQ, TZNR, HFRQ, HFNR, YGID from khlx where DJID=? order by ID limit ?,?"),
+                 {g_contact_card_order_id, position, count})) {
+        show_db_error(QStringLiteral("khlx"), kCareQueryFailed);
+        return;
+    }
+    if (!rs.next()) {
+        show_message(QStringLiteral("无记录了！"));
+        return;
+    }
+    g_contact_card_id = rs.text(0);
+    notice_date_->setText(rs.text(1));
+    notice_->setPlainText(rs.text(2));
+    reply_date_->setText(rs.text(3));
+    reply_->setPlainText(rs.text(4));
+    handler_->setCurrentIndex(-1);
+    show_record_in_combo(QStringLiteral("ygsj"), handler_, rs.text(5));
+    g_contact_card_position = position;
+    tag_ = QStringLiteral("修改");
+    setWindowTitle(QStringLiteral("客户联系卡 - 编辑"));
+}
+
+void ContactCardEditWindow::run_contact_card_form_toolbar(int button)
+{
+    if (button == 1) {
+        if (!check_right(QStringLiteral("2201"), true))
+            return;
+        tag_ = QStringLiteral("新增");
+        g_contact_card_id.clear();
+        set_up_contact_card_form();
+    } else if (button == 3) {
+        if (g_contact_card_position - 1 < 0)
+            show_message(QStringLiteral("无记录了！"));
+        else
+            load_contact_card(g_contact_card_position - 1, -1);
+    } else if (button == 4) {
+        load_contact_card(g_contact_card_position + 1, 1);
+    }
+}
+
+bool ContactCardEditWindow::save_contact_card()
+{
+    if (notice_->toPlainText().isEmpty()) {
+        show_message(QStringLiteral("请输入通知内容!"));
+        return false;
+    }
+    const QString handler = handler_->currentIndex() < 0 ? QStringLiteral("-1") : handler_->currentData().toString();
+    if (tag_ == QStringLiteral("新增")) {
+        if (!save_record(QStringLiteral("khlx"),
+                         {{QStringLiteral("TZRQ"), notice_date_->text()},
+                          {QStringLiteral("TZNR"), notice_->toPlainText()},
+                          {QStringLiteral("HFRQ"), reply_date_->text()},
+                          {QStringLiteral("HFNR"), reply_->toPlainText()},
+                          {QStringLiteral("YGID"), handler},
+                          {QStringLiteral("DJID"), g_contact_card_order_id}},
+                         QString()))
+            return false;
+    } else if (!g_database.execute(
+                   QStringLiteral("update khlx set TZRQ=?,TZNR=?,HFRQ=?,HFNR=?,YGID=? where ID=?"),
+                   {notice_date_->text(), notice_->toPlainText(), reply_date_->text(), reply_->toPlainText(), handler,
+                    g_contact_card_id})) {
+        show_db_error(QStringLiteral("khlx"), QStringLiteral("数据更新出错啦！"));
+        return false;
+    }
+    if (ContactCardWindow* list = ContactCardWindow::open_list())
+        list->fill_contact_cards();
+    accept();
+    return true;
+}
