@@ -46,7 +46,7 @@ QString customer_helper_text(const QString& name, const QString& landline, const
 bool customer_helper_entries(const QString& typed, QList<HelperEntry>& entries)
 {
     return read_entries(QStringLiteral("select ID, MC, GDDH, YDDH from khsj where MC like ?") + kEscape
-                            + QStringLiteral(" limit 100"),
+                            + QStringLiteral(" order by ID limit 100"),
                         {contains_pattern(typed)}, entries, [](const RecordSet& rs) {
                             return customer_helper_text(rs.text(1), rs.text(2), rs.text(3));
                         });
@@ -101,7 +101,7 @@ bool helper_entries(const QString& table, const SqlCondition& condition, QList<H
     if (!is_sql_identifier(table))
         return false;
     return read_entries(QStringLiteral("select ID, MC from ") + table + QStringLiteral(" where ") + condition.text
-                            + QStringLiteral(" limit 100"),
+                            + QStringLiteral(" order by ID limit 100"),
                         condition.values, entries, [](const RecordSet& rs) { return rs.text(1); });
 }
 

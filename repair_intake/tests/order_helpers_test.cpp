@@ -33,7 +33,7 @@ TEST_F(OrderHelpers, customer_item_cuts_or_pads_the_name_to_ten_bytes)
     } cases[] = {
         {kSixCharacters, QStringLiteral("欧阳建国平  0571-1,139")},
         {QStringLiteral("王五"), QStringLiteral("王五        0571-1,139")},
-        {QStringLiteral("Li王"), QStringLiteral("Li王      0571-1,139")},
+        {QStringLiteral("Li王"), QStringLiteral("Li王        0571-1,139")},
         {QStringLiteral("ABCDEFGHIJKL"), QStringLiteral("ABCDEFGHIJ  0571-1,139")},
         {QStringLiteral("A欧阳建国平"), QStringLiteral("A欧阳建国   0571-1,139")},  // no half character
     };
@@ -75,7 +75,8 @@ TEST_F(OrderHelpers, history_conditions_find_exactly_the_orders_holding_the_text
         {history_by_name(QStringLiteral("李")), {"E", "L"}},
         {history_by_phone(QStringLiteral("5_")), {"Q"}},
         {history_by_phone(QStringLiteral("9%")), {"P"}},
-        {history_by_phone(QStringLiteral("988")), {"P", "X"}},  // landline or mobile
+        {history_by_phone(QStringLiteral("988")), {"X"}},  // the mobile
+        {history_by_phone(QStringLiteral("5x")), {"X"}},   // the landline
         {history_by_phone(QStringLiteral("😀")), {"E"}},
         {history_by_name(QString(10000, QChar(u'李'))), {}},
     };

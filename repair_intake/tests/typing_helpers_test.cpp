@@ -265,6 +265,7 @@ TEST_F(TypingHelpers, typing_opens_a_helper_list_and_loading_or_taking_never_doe
     type_keys(brand, QStringLiteral("海"));
     EXPECT_TRUE(w->helper_list_open(list->objectName()));
     EXPECT_EQ(list->count(), 2);
+    EXPECT_EQ(list->currentIndex(), -1);
     press(brand, Qt::Key_Down);
     press(brand, Qt::Key_Down);
     EXPECT_EQ(list->currentText(), QStringLiteral("海尔"));
@@ -427,6 +428,7 @@ TEST_F(TypingHelpers, second_toolbar_checks_then_opens_its_windows)
     for (const char* name : {"FollowUpEditWindow", "PartnerEditWindow", "DictionaryWindow", "ContactCardEditWindow",
                              "RepairAssistantWindow"})
         record(QString::fromLatin1(name));
+    g_assistant_search.clear();
     RepairOrderWindow* w = open();
     QToolBar* bar = w->second_toolbar();
     ASSERT_EQ(bar->actions().size(), 7);
@@ -453,6 +455,7 @@ TEST_F(TypingHelpers, second_toolbar_checks_then_opens_its_windows)
     saved->run_second_toolbar(0);
     EXPECT_EQ(saved->balloon()->markup(), QStringLiteral("未完工单据不能回访！"));
     g_operator_rights += QStringLiteral("2202=1#");
+    g_assistant_search.clear();
     saved->run_second_toolbar(5);
     ASSERT_EQ(opened.size(), 2);
     EXPECT_EQ(opened[1], QStringLiteral("ContactCardEditWindow|新增||30|"));
