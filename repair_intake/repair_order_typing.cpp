@@ -69,6 +69,11 @@ void RepairOrderWindow::build_helpers()
     helper_view_->setFocusPolicy(Qt::NoFocus);
     helper_view_->setEditTriggers(QAbstractItemView::NoEditTriggers);
     helper_view_->setUniformItemSizes(true);
+    // A Chinese character is two columns of the monospaced face, as it is two
+    // bytes of the padded customer item: names and phones line up.
+    QFont list_font(QStringLiteral("Noto Sans Mono CJK SC"), font().pointSize() > 0 ? font().pointSize() : 9);
+    list_font.setStyleHint(QFont::Monospace);
+    helper_view_->setFont(list_font);
     helper_view_->setStyleSheet(QStringLiteral(
         "QListView { border: 1px solid rgb(120, 140, 170); background: white; }"
         "QListView::item { padding: 2px 4px; }"
@@ -526,7 +531,8 @@ void RepairOrderWindow::show_order_details(const QString& order_id)
     QApplication::processEvents();
     QString text;
     order_details_text(order_id, text);
-    details_->setText(text);
+    // The blanks between the fields are kept as written.
+    details_->setText(QStringLiteral("<div style=\"white-space: pre-wrap;\">") + text + QStringLiteral("</div>"));
     details_->setGeometry(20, 50, width() - 50, height() - 100);
     details_->show();
     details_->raise();

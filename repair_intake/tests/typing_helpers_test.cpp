@@ -408,7 +408,7 @@ TEST_F(TypingHelpers, a_history_item_offers_copying_unless_the_saved_order_has_a
     QLabel* details = w->details_box();
     EXPECT_EQ(details->objectName(), QStringLiteral("简单超文本框1"));
     EXPECT_FALSE(details->isHidden());
-    EXPECT_TRUE(details->text().startsWith(QStringLiteral("单据详细信息（双击退出）：")));
+    EXPECT_TRUE(details->text().contains(QStringLiteral("单据详细信息（双击退出）：<br>")));
     QTest::mouseDClick(details, Qt::LeftButton);
     EXPECT_TRUE(details->isHidden());
     exec("update wxsj set KHXM='改过' where ID=80");
