@@ -53,6 +53,15 @@ bool is_enter(int key)
     return key == Qt::Key_Return || key == Qt::Key_Enter;
 }
 
+// The entries as items with the record IDs; no entry gives one empty item of ID -1.
+void put_entries(QComboBox* list, const QList<HelperEntry>& entries)
+{
+    for (const HelperEntry& e : entries)
+        list->addItem(e.text, e.id.toLongLong());
+    if (list->count() == 0)
+        list->addItem(QString(), -1);
+}
+
 bool setting_is_on(const char* key)
 {
     return read_setting(QLatin1String(key)) == QStringLiteral("真");
@@ -193,26 +202,32 @@ void RepairOrderWindow::fill_helper_list(const QString& table, QComboBox* list, 
     QList<HelperEntry> entries;
     if (!helper_entries(table, condition, entries))
         show_db_error(QString(), QString());
-    for (const HelperEntry& e : entries)
-        list->addItem(e.text, e.id.toLongLong());
-    if (list->count() == 0)
-        list->addItem(QString(), -1);
+    put_entries(list, entries);
     list->setCurrentIndex(-1);
+}
+
+RepairOrderWindow::HelperKey RepairOrderWindow::route_helper_key(QComboBox* list, const QString& popup_key, int key)
+{
+    g_helper_popup_list = popup_key;
+    if (!is_navigation_key(key)) {
+        close_helper_list(list);  // the change that follows opens it again
+        return HelperKey::Typed;
+    }
+    if (move_helper_highlight(list, key))
+        return HelperKey::Moved;
+    if (is_enter(key)) {
+        g_helper_popup_list = kNoPopup;
+        return HelperKey::Enter;
+    }
+    return HelperKey::Typed;
 }
 
 bool RepairOrderWindow::handle_helper_key(int member, int key)
 {
     const HelperMember& m = kHelperMembers[member];
     QComboBox* list = combo(QString::fromUtf16(m.list));
-    g_helper_popup_list = QString::fromUtf16(m.key);
-    if (!is_navigation_key(key)) {
-        close_helper_list(list);
-        return false;
-    }
-    if (move_helper_highlight(list, key))
-        return true;
-    if (is_enter(key)) {
-        g_helper_popup_list = kNoPopup;
+    const HelperKey routed = route_helper_key(list, QString::fromUtf16(m.key), key);
+    if (routed == HelperKey::Enter) {
         take_helper_entry(member);
         close_helper_list(list);
         QLineEdit* field = edit(QString::fromUtf16(m.field));
@@ -221,7 +236,7 @@ bool RepairOrderWindow::handle_helper_key(int member, int key)
             next->setFocus();
         return true;
     }
-    return false;
+    return routed == HelperKey::Moved;
 }
 
 void RepairOrderWindow::helper_text_changed(int member)
@@ -368,16 +383,8 @@ bool RepairOrderWindow::handle_customer_name_key(int key)
         show_hint(QStringLiteral("请从这里编辑客户信息"));
         return true;
     }
-    QComboBox* list = combo(QStringLiteral("组合框_助客户"));
-    g_helper_popup_list = kCustomerKey;
-    if (!is_navigation_key(key)) {
-        close_helper_list(list);
-        return false;
-    }
-    if (move_helper_highlight(list, key))
-        return true;
-    if (is_enter(key)) {
-        g_helper_popup_list = kNoPopup;
+    const HelperKey routed = route_helper_key(combo(QStringLiteral("组合框_助客户")), kCustomerKey, key);
+    if (routed == HelperKey::Enter) {
         take_helper_customer();
         QLineEdit* name = edit(QStringLiteral("客户名称编辑框1"));
         name->deselect();
@@ -389,7 +396,7 @@ bool RepairOrderWindow::handle_customer_name_key(int key)
         edit(QStringLiteral("电话编辑框"))->setFocus();
         return true;
     }
-    return false;
+    return routed == HelperKey::Moved;
 }
 
 void RepairOrderWindow::open_customer_helper()
@@ -416,10 +423,7 @@ void RepairOrderWindow::fill_customer_helper()
     QList<HelperEntry> entries;
     if (!customer_helper_entries(typed, entries))
         show_db_error(QStringLiteral("khsj"), QString());
-    for (const HelperEntry& e : entries)
-        list->addItem(e.text, e.id.toLongLong());
-    if (list->count() == 0)
-        list->addItem(QString(), -1);
+    put_entries(list, entries);
     int first = -1;
     for (int i = 0; i < list->count() && first < 0; ++i)
         if (!typed.isEmpty() && list->itemText(i).startsWith(typed))

@@ -203,6 +203,10 @@ private:
     void set_customer_lock(bool name_locked, bool phones_locked);
     void hide_overlay();
     void build_helpers();
+    // A key in a helper's field: typed text closes the list (its change opens
+    // it again), Up and Down move the highlight, Enter is the caller's.
+    enum class HelperKey { Typed, Moved, Enter };
+    HelperKey route_helper_key(QComboBox* list, const QString& popup_key, int key);
     void open_helper_list(QComboBox* list, QLineEdit* field);
     void close_helper_list(QComboBox* list);
     void highlight_helper(QComboBox* list, int index);

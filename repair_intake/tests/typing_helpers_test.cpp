@@ -24,7 +24,6 @@
 
 namespace {
 
-const QString kRights = QStringLiteral("#21010=1#21011=1#21012=1#21013=1#21014=1#21019=1#2106=1#2109=1#21021=1#");
 
 // One key event per character, as typed at the counter.
 void type_keys(QWidget* box, const QString& text)
@@ -45,10 +44,7 @@ protected:
     void SetUp() override
     {
         RepairTest::SetUp();
-        g_operator_rights = kRights;
-        g_repair_order_kind = QStringLiteral("1");
-        g_rework_pending = 0;
-        g_caller_customer_id.clear();
+        start_order_form_session();
         g_settings = kDefaultSettings;
         QDir().mkpath(home_path(QStringLiteral("RePort")));
     }
