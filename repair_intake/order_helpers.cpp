@@ -22,7 +22,7 @@ bool read_entries(const QString& sql, const QVariantList& values, QList<HelperEn
     if (!rs.open(sql, values))
         return false;
     while (rs.next())
-        entries.append({text_of(rs), rs.text(QStringLiteral("ID"))});
+        entries.append({text_of(rs), rs.text(QStringLiteral("ID")), rs.text(QStringLiteral("MC"))});
     return true;
 }
 

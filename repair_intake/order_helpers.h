@@ -18,6 +18,7 @@ struct SqlCondition {
 struct HelperEntry {
     QString text;
     QString id;
+    QString name;  // the record's name, where the text shows more
 };
 
 // One typing helper of the order form: its field, helper list, source key,

@@ -27,6 +27,7 @@
 namespace {
 
 const QString kNoPopup = QStringLiteral("不弹");
+constexpr int kNameRole = Qt::UserRole + 1;  // the record's name of a helper item
 const QString kCustomerKey = QStringLiteral("khsj");
 const QString kEditTag = QStringLiteral("修改");
 
@@ -56,8 +57,10 @@ bool is_enter(int key)
 // The entries as items with the record IDs; no entry gives one empty item of ID -1.
 void put_entries(QComboBox* list, const QList<HelperEntry>& entries)
 {
-    for (const HelperEntry& e : entries)
+    for (const HelperEntry& e : entries) {
         list->addItem(e.text, e.id.toLongLong());
+        list->setItemData(list->count() - 1, e.name, kNameRole);
+    }
     if (list->count() == 0)
         list->addItem(QString(), -1);
 }
@@ -424,9 +427,12 @@ void RepairOrderWindow::fill_customer_helper()
     if (!customer_helper_entries(typed, entries))
         show_db_error(QStringLiteral("khsj"), QString());
     put_entries(list, entries);
+    // The first customer whose name begins with the typed text is highlighted;
+    // a name cut short in its item counts by the whole name.
     int first = -1;
     for (int i = 0; i < list->count() && first < 0; ++i)
-        if (!typed.isEmpty() && list->itemText(i).startsWith(typed))
+        if (!typed.isEmpty()
+            && (list->itemText(i).startsWith(typed) || list->itemData(i, kNameRole).toString().startsWith(typed)))
             first = i;
     list->setCurrentIndex(first);
 }
@@ -447,12 +453,11 @@ void RepairOrderWindow::take_typed_customer()
 {
     QComboBox* list = combo(QStringLiteral("组合框_助客户"));
     const int index = list->currentIndex();
-    // The item shows the name cut or padded to 10 bytes and the phones: the
-    // name is the text before the two blanks.
+    // The item shows the name cut or padded and the phones: the customer's
+    // whole name is compared.
     if (index >= 0 && list->itemData(index).toLongLong() > 0) {
-        const QString item_name = list->itemText(index).section(QStringLiteral("  "), 0, 0).trimmed();
         const QString typed = edit(QStringLiteral("客户名称编辑框1"))->text();
-        if (item_name == typed.trimmed() && list->itemData(index).toString() != g_order_customer_id)
+        if (list->itemData(index, kNameRole).toString() == typed && list->itemData(index).toString() != g_order_customer_id)
             take_helper_customer();
     }
     close_helper_list(list);

@@ -160,6 +160,19 @@ TEST_F(TypingHelpers, a_name_typed_in_full_is_taken_on_leaving)
     w->take_typed_customer();
     EXPECT_EQ(g_order_customer_id, QStringLiteral("61"));
     EXPECT_EQ(w->edit(QStringLiteral("手机编辑框"))->text(), QStringLiteral("1381"));
+    // Also a name longer than its item shows.
+    exec("insert into khsj (ID, MC, GDDH, YDDH) values (63, '欧阳建国平安', '', '1390')");
+    QLineEdit* name = w->edit(QStringLiteral("客户名称编辑框1"));
+    name->clear();
+    type_keys(name, QStringLiteral("欧阳建国平安"));
+    w->take_typed_customer();
+    EXPECT_EQ(g_order_customer_id, QStringLiteral("63"));
+    // A part of the name is not taken.
+    name->clear();
+    type_keys(name, QStringLiteral("张"));
+    press(name, Qt::Key_Down);
+    w->take_typed_customer();
+    EXPECT_EQ(g_order_customer_id, QString());
 }
 
 TEST_F(TypingHelpers, a_saved_orders_customer_is_not_changed_by_typing_without_right_21022)
