@@ -245,7 +245,8 @@ bool RepairOrderWindow::handle_helper_key(int member, int key)
 void RepairOrderWindow::helper_text_changed(int member)
 {
     const HelperMember& m = kHelperMembers[member];
-    if (g_helper_popup_list == QString::fromUtf16(m.key)) {
+    // Only typing opens the list; a value the program writes never does.
+    if (g_helper_popup_list == QString::fromUtf16(m.key) && !filling_) {
         if (m.code_box) {
             QLineEdit* code = edit(QString::fromUtf16(m.code_box));
             code->clear();
@@ -294,6 +295,7 @@ void RepairOrderWindow::take_helper_entry(int member)
 
 void RepairOrderWindow::leave_helper_field(int member)
 {
+    g_helper_popup_list = kNoPopup;
     const HelperMember& m = kHelperMembers[member];
     QComboBox* list = combo(QString::fromUtf16(m.list));
     const int index = list->currentIndex();
@@ -404,7 +406,7 @@ bool RepairOrderWindow::handle_customer_name_key(int key)
 
 void RepairOrderWindow::open_customer_helper()
 {
-    if (g_helper_popup_list == kCustomerKey) {
+    if (g_helper_popup_list == kCustomerKey && !filling_) {
         g_order_customer_id.clear();
         g_repair_order_modified = 1;
         QComboBox* list = combo(QStringLiteral("组合框_助客户"));
@@ -451,6 +453,7 @@ void RepairOrderWindow::take_helper_customer()
 
 void RepairOrderWindow::take_typed_customer()
 {
+    g_helper_popup_list = kNoPopup;
     QComboBox* list = combo(QStringLiteral("组合框_助客户"));
     const int index = list->currentIndex();
     // The item shows the name cut or padded and the phones: the customer's

@@ -409,8 +409,13 @@ TEST_F(TypingHelpers, a_history_item_offers_copying_unless_the_saved_order_has_a
     w->run_balloon_link(QStringLiteral("填写客户信息"));
     EXPECT_EQ(w->edit(QStringLiteral("客户名称编辑框1"))->text(), QStringLiteral("旧客户"));
     EXPECT_EQ(w->edit(QStringLiteral("机号编辑框"))->text(), QString());
+    // A Tab out of a field leaves its list shut when the program writes it later.
+    press(w->edit(QStringLiteral("编辑框品牌")), Qt::Key_Tab);
     w->run_balloon_link(QStringLiteral("填写接机信息"));
     EXPECT_EQ(w->edit(QStringLiteral("机号编辑框"))->text(), QStringLiteral("S80"));
+    EXPECT_EQ(w->edit(QStringLiteral("品牌号编辑框"))->property("tag").toString(), QString());
+    EXPECT_EQ(w->edit(QStringLiteral("编辑框品牌"))->text(), QStringLiteral("海鸥"));
+    EXPECT_FALSE(w->helper_list_open(QStringLiteral("组合框_助品牌")));
 
     // Details: shown on the link, hidden by a double-click, fresh on the next link.
     w->run_balloon_link(QStringLiteral("显示详细信息"));
