@@ -22,6 +22,7 @@
 #include "documents/print_engine.h"
 #include "documents/print_template_window.h"
 #include "documents/template_table.h"
+#include "repair_intake/order_helpers.h"
 #include "repair_intake/repair_fees.h"
 #include "repair_intake/repair_order_audit.h"
 #include "repair_intake/repair_order_save.h"
@@ -33,6 +34,7 @@
 #include <QCursor>
 #include <QDoubleValidator>
 #include <QFrame>
+#include <QInputMethodEvent>
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHeaderView>
@@ -266,15 +268,7 @@ QWidget* RepairOrderWindow::build_customer_box()
     picker->setText(QStringLiteral("…"));
     picker->setToolTip(QStringLiteral("选择客户"));
     controls_.insert(picker->objectName(), picker);
-    connect(picker, &QToolButton::clicked, this, [this] {
-        const QString dialog_tag = QStringLiteral("khsj");
-        g_picker_result.clear();
-        open_window(QStringLiteral("PickerDialog"), WindowMode::Modal, dialog_tag);
-        if (!g_picker_result.isEmpty()) {
-            fill_customer_fields(QStringLiteral("khsj"), g_picker_result, 0);
-            g_repair_order_modified = 1;
-        }
-    });
+    connect(picker, &QToolButton::clicked, this, [this] { pick_order_customer(); });
     auto* name_row = new QWidget(this);
     auto* name_layout = new QHBoxLayout(name_row);
     name_layout->setContentsMargins(0, 0, 0, 0);
@@ -621,6 +615,13 @@ void RepairOrderWindow::build_toolbars(QWidget* holder)
     second_bar_ = new QToolBar(holder);
     second_bar_->setObjectName(QStringLiteral("工具条2"));
     controls_.insert(second_bar_->objectName(), second_bar_);
+    second_bar_->setToolButtonStyle(Qt::ToolButtonTextOnly);
+    for (const char16_t* caption : {u"客户回访", u"", u"客户编辑", u"数据字典", u"", u"客户联系卡", u"维修资料"}) {
+        const int index = second_bar_->actions().size();
+        QAction* a = *caption ? second_bar_->addAction(QString::fromUtf16(caption)) : second_bar_->addSeparator();
+        a->setData(index);
+    }
+    connect(second_bar_, &QToolBar::actionTriggered, this, [this](QAction* a) { run_second_toolbar(a->data().toInt()); });
     row->addWidget(second_bar_);
 
     auto* templates = add_combo(QStringLiteral("打印组合框"), false);
@@ -734,6 +735,21 @@ void RepairOrderWindow::build()
 
     balloon_ = new BalloonTip(this);
     balloon_->setObjectName(QStringLiteral("气球提示框1"));
+
+    auto* details = new OrderDetailsBox(this);
+    details->setObjectName(QStringLiteral("简单超文本框1"));
+    details->setTextFormat(Qt::RichText);
+    details->setWordWrap(true);
+    details->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    details->setAutoFillBackground(true);
+    details->setFrameShape(QFrame::Box);
+    details->setMargin(12);
+    details->setStyleSheet(QStringLiteral("background: rgb(255, 255, 225); color: rgb(30, 30, 30);"));
+    details->hide();
+    connect(details, &OrderDetailsBox::double_clicked, this, [this] { hide_details_box(); });
+    controls_.insert(details->objectName(), details);
+    details_ = details;
+    build_helpers();
 
     overlay_ = new QLabel(this);
     overlay_->setObjectName(QStringLiteral("透明标签_关闭"));
@@ -870,7 +886,7 @@ RepairOrderWindow::RepairOrderWindow(const QString& tag, QWidget* parent) : QDia
             g_repair_order_modified = 1;
         }
     });
-    connect(balloon_, &BalloonTip::link_clicked, this, [this](const QString& link) { run_price_link(link); });
+    connect(balloon_, &BalloonTip::link_clicked, this, [this](const QString& link) { run_balloon_link(link); });
 
     g_open_order_window = this;
     set_picker_order_target({[] { return static_cast<QWidget*>(g_open_order_window.data()); },
@@ -968,6 +984,45 @@ bool RepairOrderWindow::eventFilter(QObject* watched, QEvent* event)
             return true;
         }
     }
+    if (auto* box = qobject_cast<QLineEdit*>(watched); box && !filling_) {
+        int key = -1;
+        if (event->type() == QEvent::KeyPress) {
+            auto* k = static_cast<QKeyEvent*>(event);
+            if (!k->text().isEmpty() || k->key() == Qt::Key_Up || k->key() == Qt::Key_Down || k->key() == Qt::Key_Return
+                || k->key() == Qt::Key_Enter || k->key() == Qt::Key_Backspace || k->key() == Qt::Key_Delete)
+                key = k->key();
+        } else if (event->type() == QEvent::InputMethod
+                   && !static_cast<QInputMethodEvent*>(event)->commitString().isEmpty()) {
+            key = 0;  // typed through an input method
+        }
+        const QString name = box->objectName();
+        if (key >= 0) {
+            if (name == QStringLiteral("客户名称编辑框1"))
+                return handle_customer_name_key(key);
+            if (name == QStringLiteral("电话编辑框") || name == QStringLiteral("手机编辑框"))
+                return handle_phone_key(box, key);
+            if (name == QStringLiteral("机号编辑框") || name == QStringLiteral("机号2编辑框"))
+                return show_repeat_repairs(box, key);
+            for (int i = 0; i < kHelperMembers.size(); ++i)
+                if (name == QString::fromUtf16(kHelperMembers[i].field))
+                    return handle_helper_key(i, key);
+        } else if (event->type() == QEvent::FocusOut) {
+            if (name == QStringLiteral("客户名称编辑框1"))
+                take_typed_customer();
+            for (int i = 0; i < kHelperMembers.size(); ++i)
+                if (name == QString::fromUtf16(kHelperMembers[i].field))
+                    leave_helper_field(i);
+        } else if (event->type() == QEvent::MouseButtonDblClick) {
+            if (name == QStringLiteral("报修故障编辑框")) {
+                pick_reported_fault();
+                return true;
+            }
+            if (name == QStringLiteral("附件编辑框")) {
+                pick_accessory();
+                return true;
+            }
+        }
+    }
     if (event->type() == QEvent::KeyPress) {
         auto* key = static_cast<QKeyEvent*>(event);
         if (watched == parts_) {
@@ -1059,6 +1114,10 @@ void RepairOrderWindow::open_repair_order_form()
 void RepairOrderWindow::set_up_repair_order_form()
 {
     g_helper_popup_list = QStringLiteral("不弹");
+    if (details_)
+        details_->hide();
+    if (open_helper_)
+        close_helper_list(open_helper_);
     for (const auto& b : kBound) {
         QWidget* w = control(QString::fromUtf16(b.control));
         set_tag_of(w, QString());
@@ -1428,6 +1487,7 @@ void RepairOrderWindow::apply_repair_order_rights(const QString& mode)
                                   !locks_.enabled.value(QStringLiteral("高级表格_合计"), !input.audited));
     set_customer_lock(locks_.customer_name_locked, locks_.phones_locked);
     control(QStringLiteral("选择客户超级按钮"))->setVisible(locks_.customer_picker_visible);
+    second_bar_->actions().at(2)->setEnabled(locks_.customer_edit_enabled);
 }
 
 int RepairOrderWindow::field_column(const QString& field) const
@@ -2029,11 +2089,18 @@ void RepairOrderWindow::choose_from_side_list(int index)
 {
     if (index < 0)
         return;
-    if (side_pages_->tabText(0) != QStringLiteral("员工选择"))
-        return;  // history mode: the details balloon takes the item
     QTreeWidgetItem* item = side_list_->topLevelItem(index);
     if (!item)
         return;
+    if (side_pages_->tabText(0) != QStringLiteral("员工选择")) {
+        // History mode: the balloon offers the earlier order's data.
+        side_list_->setCurrentItem(item);
+        QString text = QStringLiteral("请选择：<br><br><hr color=red><br><a event=显示详细信息>显示详细信息</a>      ");
+        if (!(text_to_number(g_order_customer_id) > 0.0000001 && tag_ == kEdit))
+            text += QStringLiteral("<a event=填写接机信息>填写接机信息</a>      <a event=填写客户信息>填写客户信息</a><br>");
+        balloon_->show_text(text, QCursor::pos());
+        return;
+    }
     const bool was = filling_;
     filling_ = true;
     const int row = staff_->append_row();

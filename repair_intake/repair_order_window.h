@@ -12,6 +12,9 @@
 
 #include <QDialog>
 #include <QHash>
+#include <QLabel>
+
+struct SqlCondition;
 
 class BalloonTip;
 class QBoxLayout;
@@ -20,8 +23,8 @@ class QAction;
 class QCheckBox;
 class QComboBox;
 class QFrame;
-class QLabel;
 class QLineEdit;
+class QListView;
 class QMenu;
 class QTabWidget;
 class QToolBar;
@@ -102,6 +105,35 @@ public:
     // History of earlier orders in 超级列表框1: rows of wxsj for the condition,
     // whose values are bound; at most 1000.
     void show_repair_history(const QString& condition, const QVariantList& values);
+    // Handlers of the customer look-up; a true return swallows the key (Qt key code, 0 for typed text).
+    bool handle_customer_name_key(int key);
+    void open_customer_helper();
+    void take_typed_customer();
+    void fill_customer_helper();
+    void take_helper_customer();
+    void pick_order_customer();
+    bool handle_phone_key(QLineEdit* box, int key);
+    bool show_repeat_repairs(QLineEdit* box, int key);
+
+    // --- typing helpers of the appliance and phrase fields (index into kHelperMembers)
+    bool handle_helper_key(int member, int key);
+    void helper_text_changed(int member);
+    void fill_helper_list(const QString& table, QComboBox* list, const SqlCondition& condition);
+    void take_helper_entry(int member);
+    void leave_helper_field(int member);
+    void fill_model_brand_category(const QString& model_id);
+    void pick_reported_fault();
+    void pick_accessory();
+    // The drop-down of a helper list (組合框_助…) shown under its field.
+    bool helper_list_open(const QString& list_name) const;
+
+    // --- details balloon and second toolbar
+    void run_balloon_link(const QString& link);
+    void show_order_details(const QString& order_id);
+    void hide_details_box();
+    void run_second_toolbar(int index);
+    QToolBar* second_toolbar() const { return second_bar_; }
+    QLabel* details_box() const { return details_; }
 
     // --- fees
     void recalc_order_fees();
@@ -170,6 +202,17 @@ private:
     QString row_state(int row) const;
     void set_customer_lock(bool name_locked, bool phones_locked);
     void hide_overlay();
+    void build_helpers();
+    // A key in a helper's field: typed text closes the list (its change opens
+    // it again), Up and Down move the highlight, Enter is the caller's.
+    enum class HelperKey { Typed, Moved, Enter };
+    HelperKey route_helper_key(QComboBox* list, const QString& popup_key, int key);
+    void open_helper_list(QComboBox* list, QLineEdit* field);
+    void close_helper_list(QComboBox* list);
+    void highlight_helper(QComboBox* list, int index);
+    bool move_helper_highlight(QComboBox* list, int key);
+    void show_hint(const QString& text);
+    QString history_order_id() const;
 
     QString tag_;
     QHash<QString, QWidget*> controls_;
@@ -194,10 +237,24 @@ private:
     QToolBar* action_bar_ = nullptr;
     QToolBar* second_bar_ = nullptr;
     BalloonTip* balloon_ = nullptr;
+    QLabel* details_ = nullptr;            // OrderDetailsBox 简单超文本框1
+    QListView* helper_view_ = nullptr;     // the drop-down of the open helper list
+    QComboBox* open_helper_ = nullptr;
     QStringList state_names_;
     QStringList other_fee_names_;
     OrderLocks locks_;
     bool filling_ = false;  // the form is being filled: changes are not typing
+};
+
+// The rich-text box of an earlier order's details; a double-click hides it.
+class OrderDetailsBox : public QLabel {
+    Q_OBJECT
+public:
+    using QLabel::QLabel;
+signals:
+    void double_clicked();
+protected:
+    void mouseDoubleClickEvent(QMouseEvent*) override { emit double_clicked(); }
 };
 
 void register_repair_order_window();

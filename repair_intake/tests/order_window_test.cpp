@@ -22,7 +22,6 @@
 
 namespace {
 
-const QString kRights = QStringLiteral("#21010=1#21011=1#21012=1#21013=1#21014=1#21019=1#2106=1#2109=1#21021=1#");
 
 void type_text(QLineEdit* box, const QString& text)
 {
@@ -37,10 +36,7 @@ protected:
     void SetUp() override
     {
         RepairTest::SetUp();
-        g_operator_rights = kRights;
-        g_repair_order_kind = QStringLiteral("1");
-        g_rework_pending = 0;
-        g_caller_customer_id.clear();
+        start_order_form_session();
         exec("update ygsj set YWY='真', QXZID='真', BH='G02', XS='' where ID=2");
         exec("insert into ygsj (ID, MC, BH, YWY, QXZID, XS) values (3, '周七', 'G03', '真', '真', ''),"
              " (4, '孙八', 'G04', '真', '真', '真'), (5, '钱九', 'G05', '真', '', '')");
@@ -114,7 +110,7 @@ TEST_F(OrderWindow, refused_states_are_left_out_and_none_left_stops_the_save)
 {
     RecordSet rs;
     ASSERT_TRUE(rs.open(QStringLiteral("select ID from ztk order by ID")));
-    QString refused = kRights;
+    QString refused = kOrderFormRights;
     QString first;
     while (rs.next()) {
         if (first.isEmpty())
@@ -122,7 +118,7 @@ TEST_F(OrderWindow, refused_states_are_left_out_and_none_left_stops_the_save)
         refused += QStringLiteral("917") + rs.text(0) + QStringLiteral("=0#");
     }
     rs.close();
-    g_operator_rights = kRights + QStringLiteral("917") + first + QStringLiteral("=0#");
+    g_operator_rights = kOrderFormRights + QStringLiteral("917") + first + QStringLiteral("=0#");
     EXPECT_EQ(open()->combo(QStringLiteral("工单状态组合框"))->currentText(), QStringLiteral("在修"));
 
     g_operator_rights = refused;
@@ -385,7 +381,7 @@ TEST_F(OrderWindow, printing_saves_first_only_when_asked_and_logs_number_and_tem
               QStringLiteral("打印{") + number + QStringLiteral("}：") + w->combo(QStringLiteral("打印组合框"))->currentText());
 
     // 913108 decides for every kind, silently.
-    g_operator_rights = kRights + QStringLiteral("913108=0#");
+    g_operator_rights = kOrderFormRights + QStringLiteral("913108=0#");
     EXPECT_FALSE(w->print_repair_order());
     EXPECT_EQ(previews, 1);
 }

@@ -15,6 +15,16 @@ const QString RepairTest::kPartner = QStringLiteral("1");
 const QString RepairTest::kAccount = QStringLiteral("1");
 const QString RepairTest::kSubjectA = QStringLiteral("501");
 const QString RepairTest::kSubjectB = QStringLiteral("502");
+const QString RepairTest::kOrderFormRights =
+    QStringLiteral("#21010=1#21011=1#21012=1#21013=1#21014=1#21019=1#2106=1#2109=1#21021=1#");
+
+void RepairTest::start_order_form_session()
+{
+    g_operator_rights = kOrderFormRights;
+    g_repair_order_kind = QStringLiteral("1");
+    g_rework_pending = 0;
+    g_caller_customer_id.clear();
+}
 
 void RepairTest::SetUp()
 {

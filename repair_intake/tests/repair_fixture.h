@@ -27,6 +27,12 @@ protected:
     static const QString kAccount;    // kjkm "1", cash
     static const QString kSubjectA;   // kjkm "501", shared by every brand
     static const QString kSubjectB;   // kjkm "502", of brand "7"
+    // The counter's rights on the repair order form.
+    static const QString kOrderFormRights;
+
+    // The session of an order form about to open at the counter: those rights,
+    // the repair kind, no rework or caller hand-over pending.
+    static void start_order_form_session();
 
     // A part with a code, name and stock (Qty at cost Price) in the warehouse.
     QString add_part(const QString& code, const QString& stock = QStringLiteral("10"),
