@@ -1,0 +1,5 @@
+#include "statistics/statistics_windows.h"
+
+void register_statistics_windows()
+{
+}
