@@ -18,7 +18,7 @@ const QString kDeleteError = QStringLiteral("数据删除出错啦！");
 
 // The kinds whose settings name that counterparty kind, as " and (wxsj.KID = ...)";
 // empty when none does; nothing when the lookup failed.
-std::optional<QString> party_kind_condition(PartyKind kind)
+std::optional<QString> party_kind_condition(QueryPartyKind kind)
 {
     RecordSet rs;
     const QString pattern =
@@ -267,7 +267,7 @@ QueryMenuState query_menu_state(const QString& document_id, const QString& kind_
     return state;
 }
 
-void show_record_in_combo_by_name(const QString& table, QComboBox* combo, const QString& id, PartyKind kind)
+void show_record_in_combo_by_name(const QString& table, QComboBox* combo, const QString& id, QueryPartyKind kind)
 {
     RecordSet rs;
     if (!is_sql_identifier(table) || !rs.open(QStringLiteral("select MC from %1 where ID = ?").arg(table), {id})) {

@@ -11,7 +11,7 @@
 #include <optional>
 
 // CounterpartyKind of a picked 往来单位 record.
-enum class PartyKind { None = 0, Partner = 1, Manufacturer = 2, Staff = 3 };
+enum class QueryPartyKind { None = 0, Partner = 1, Manufacturer = 2, Staff = 3 };
 
 // The values of the search controls.
 struct DocumentQueryFilter {
@@ -19,7 +19,7 @@ struct DocumentQueryFilter {
     QString to_date;     // yyyy-MM-dd; the whole day counts
     QString kind_id;     // empty or "0": every kind
     QString party_id;    // empty or "0": no counterparty
-    PartyKind party_kind = PartyKind::None;
+    QueryPartyKind party_kind = QueryPartyKind::None;
     bool expanded = false;  // the four fields below count only on the expanded panel
     QString number;
     QString remark;
@@ -76,4 +76,4 @@ QueryMenuState query_menu_state(const QString& document_id, const QString& kind_
 // party kind, when given, is kept with the item (Qt::UserRole + 1). A missing
 // record leaves the combo without selection.
 void show_record_in_combo_by_name(const QString& table, QComboBox* combo, const QString& id,
-                                  PartyKind kind = PartyKind::None);
+                                  QueryPartyKind kind = QueryPartyKind::None);

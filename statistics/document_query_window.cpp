@@ -171,9 +171,9 @@ DocumentQueryWindow::DocumentQueryWindow(QWidget* parent) : QWidget(parent)
     connect(previous_, &QPushButton::clicked, this, [this] { previous_page(); });
     connect(next_, &QPushButton::clicked, this, [this] { next_page(); });
     connect(kinds_, &QComboBox::activated, this, [this] { build_document_query(); });
-    connect(pick_partner, &QPushButton::clicked, this, [this] { pick_party(PartyKind::Partner); });
-    connect(pick_brand, &QPushButton::clicked, this, [this] { pick_party(PartyKind::Manufacturer); });
-    connect(pick_staff, &QPushButton::clicked, this, [this] { pick_party(PartyKind::Staff); });
+    connect(pick_partner, &QPushButton::clicked, this, [this] { pick_party(QueryPartyKind::Partner); });
+    connect(pick_brand, &QPushButton::clicked, this, [this] { pick_party(QueryPartyKind::Manufacturer); });
+    connect(pick_staff, &QPushButton::clicked, this, [this] { pick_party(QueryPartyKind::Staff); });
     connect(panel_, &QWidget::customContextMenuRequested, this,
             [search_menu](const QPoint&) { search_menu->popup(QCursor::pos()); });
     connect(grid_, &QWidget::customContextMenuRequested, this, [this](const QPoint&) {
@@ -251,7 +251,7 @@ void DocumentQueryWindow::build_document_query()
         f.kind_id = kinds_->currentData().toString();
     if (party_->currentIndex() >= 0) {
         f.party_id = party_->currentData().toString();
-        f.party_kind = static_cast<PartyKind>(party_->currentData(Qt::UserRole + 1).toInt());
+        f.party_kind = static_cast<QueryPartyKind>(party_->currentData(Qt::UserRole + 1).toInt());
     }
     f.expanded = panel_expanded();
     f.number = number_->text();
@@ -309,15 +309,15 @@ void DocumentQueryWindow::next_page()
     fill_document_query(offset_ + size, size, condition_);
 }
 
-void DocumentQueryWindow::pick_party(PartyKind kind)
+void DocumentQueryWindow::pick_party(QueryPartyKind kind)
 {
-    const QString table = kind == PartyKind::Partner ? QStringLiteral("khsj")
-                          : kind == PartyKind::Manufacturer ? QStringLiteral("dqpp")
+    const QString table = kind == QueryPartyKind::Partner ? QStringLiteral("khsj")
+                          : kind == QueryPartyKind::Manufacturer ? QStringLiteral("dqpp")
                                                             : QStringLiteral("ygsj");
     const QString id = run_picker(table);
     if (id.isEmpty())
         return;
-    if (kind != PartyKind::Manufacturer)
+    if (kind != QueryPartyKind::Manufacturer)
         party_->setCurrentIndex(-1);
     show_record_in_combo_by_name(table, party_, id, kind);
 }

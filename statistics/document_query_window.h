@@ -26,7 +26,7 @@ public:
     bool fill_document_query(int offset, int count, const QString& condition);
     void previous_page();
     void next_page();
-    void pick_party(PartyKind kind);
+    void pick_party(QueryPartyKind kind);
     void clear_conditions();
     void toggle_search_panel();
     void delete_current_document();

@@ -64,19 +64,19 @@ MonthlyTrend repair_monthly_trend(const QDate& first, const QDate& last)
     }
     const QString from = QStringLiteral("%1-%2-01").arg(first.year()).arg(first.month(), 2, 10, QLatin1Char('0'));
     const QString to = QStringLiteral("%1-%2-32").arg(last.year()).arg(last.month(), 2, 10, QLatin1Char('0'));
+    // Orders per month of their intake date; the database reads the month of
+    // each stored date ("yyyy-MM-dd HH:mm").
     RecordSet rs;
-    if (!rs.open(QStringLiteral("select RQ from wxsj where RQ >= ? and RQ <= ?") + kScope, {from, to}))
+    if (!rs.open(QStringLiteral("select strftime('%Y', RQ), strftime('%m', RQ), count(*) from wxsj "
+                                "where RQ >= ? and RQ <= ?") +
+                     kScope + QStringLiteral(" group by 1, 2"),
+                 {from, to}))
         return trend;
     while (rs.next()) {
-        const QString rq = rs.text(0);
-        // "yyyy-MM-..." as stored; the label drops the month's leading zero.
-        const int dash = rq.indexOf(QLatin1Char('-'));
-        if (dash <= 0)
-            continue;
-        const int month = QStringView(rq).mid(dash + 1, 2).toInt();
-        const auto found = index.constFind(rq.left(dash) + QLatin1Char('-') + QString::number(month));
+        const auto found = index.constFind(QString::number(rs.text(0).toInt()) + QLatin1Char('-') +
+                                           QString::number(rs.text(1).toInt()));
         if (found != index.constEnd())
-            ++trend.months[*found].second;
+            trend.months[*found].second += rs.text(2).toInt();
     }
     trend.ok = true;
     return trend;

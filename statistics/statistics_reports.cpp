@@ -2,6 +2,8 @@
 
 #include "app_frame/database.h"
 
+#include <QHash>
+
 namespace {
 
 QString goods_tail()
@@ -86,15 +88,17 @@ QString report_common_conditions(const ReportFilter& filter, ReportShape shape)
     return condition;
 }
 
-ReportResult run_report_query(ReportShape shape, const ReportFilter& filter, QString& kinds_condition)
+namespace {
+
+// The select, its tail, and the grid's titles and widths of a shape.
+ReportResult report_layout(ReportShape shape, QString& select, QString& tail)
 {
     ReportResult result;
-    QString select, tail;
     const bool detail = shape == ReportShape::LineDetail || shape == ReportShape::PartyDetail;
     if (detail) {
         select = QStringLiteral(
-            "select wxmx.RQ, wxmx.BH as wbh, klb.MC as KMC, pjsj.BH, pjsj.PJCB, pjsj.MC, pjsj.XH, wxmx.SL, wxmx.DJ, "
-            "wxmx.ID from wxmx INNER JOIN pjsj on wxmx.PJID = pjsj.ID left join klb on klb.ID = wxmx.KID");
+            "select wxmx.RQ, wxmx.BH as wbh, wxmx.KID, pjsj.BH, pjsj.PJCB, pjsj.MC, pjsj.XH, wxmx.SL, wxmx.DJ, "
+            "wxmx.ID from wxmx INNER JOIN pjsj on wxmx.PJID = pjsj.ID");
         tail = QStringLiteral(" ORDER BY wxmx.RQ DESC");
         result.titles = {QStringLiteral("日 期"), QStringLiteral("单 号"), QStringLiteral("单据名称"),
                          QStringLiteral("编号"), QStringLiteral("厂派编号"), QStringLiteral("名称"),
@@ -118,20 +122,43 @@ ReportResult run_report_query(ReportShape shape, const ReportFilter& filter, QSt
             result.widths = {100, 100, 200, 100, 60, 100, 0};
         }
     }
-    const QString sql = select + QStringLiteral(" where wxmx.RQ >= ") + sql_text(filter.from_date) +
+    return result;
+}
+
+}  // namespace
+
+QString report_query_sql(ReportShape shape, const ReportFilter& filter, const QString& kinds_condition)
+{
+    QString select, tail;
+    report_layout(shape, select, tail);
+    return select + QStringLiteral(" where wxmx.RQ >= ") + sql_text(filter.from_date) +
                         QStringLiteral(" and wxmx.RQ <= ") + sql_text(filter.to_date + QStringLiteral(" 23:59")) +
                         report_common_conditions(filter, shape) + kinds_condition + tail;
+}
+
+ReportResult run_report_query(ReportShape shape, const ReportFilter& filter, QString& kinds_condition)
+{
+    QString select, tail;
+    ReportResult result = report_layout(shape, select, tail);
     RecordSet rs;
-    if (!rs.open(sql)) {
+    if (!rs.open(report_query_sql(shape, filter, kinds_condition))) {
         show_db_error(QString(), QString());
         return result;
     }
     const int columns = result.titles.size();
+    const bool detail = shape == ReportShape::LineDetail || shape == ReportShape::PartyDetail;
+    QHash<QString, QString> kind_names;  // the document kind's name of each line, read once a kind
     while (rs.next()) {
         QStringList row;
         row.reserve(columns);
         for (int c = 0; c < columns; ++c)
             row << rs.text(c);
+        if (detail) {
+            auto name = kind_names.constFind(row[2]);
+            if (name == kind_names.constEnd())
+                name = kind_names.insert(row[2], read_field_by_key(QStringLiteral("klb"), QStringLiteral("MC"), row[2]));
+            row[2] = *name;
+        }
         result.rows << row;
     }
     result.ok = true;

@@ -43,4 +43,7 @@ struct ReportResult {
     QList<int> widths;
     QList<QStringList> rows;  // one text per column, the last one hidden
 };
+// The report's statement: the shape's columns over the period, the common
+// conditions and the kinds condition, grouped and ordered.
+QString report_query_sql(ReportShape shape, const ReportFilter& filter, const QString& kinds_condition);
 ReportResult run_report_query(ReportShape shape, const ReportFilter& filter, QString& kinds_condition);

@@ -69,9 +69,9 @@ TEST_F(DocumentQuery, counterparty_narrows_to_kinds_of_its_party_kind)
     Q_UNUSED(loan);
     DocumentQueryFilter f = march();
     f.party_id = kPartner;
-    f.party_kind = PartyKind::Partner;
+    f.party_kind = QueryPartyKind::Partner;
     EXPECT_EQ(found(f), 1);
-    f.party_kind = PartyKind::Staff;
+    f.party_kind = QueryPartyKind::Staff;
     EXPECT_EQ(found(f), 1);
     exec(QStringLiteral("update klb set SHWL = replace(SHWL, '{往来单位:3}', '{往来单位:1}')"));
     // No kind names party kind 3 any more: DWID alone.
@@ -187,13 +187,13 @@ TEST_F(DocumentQuery, menu_offers_unaudit_only_for_stock_and_repair_kinds)
 TEST_F(DocumentQuery, combo_selects_the_picked_record_not_a_namesake)
 {
     QComboBox combo;
-    show_record_in_combo_by_name(QStringLiteral("khsj"), &combo, kPartner, PartyKind::Partner);
-    show_record_in_combo_by_name(QStringLiteral("dqpp"), &combo, QStringLiteral("7"), PartyKind::Manufacturer);
+    show_record_in_combo_by_name(QStringLiteral("khsj"), &combo, kPartner, QueryPartyKind::Partner);
+    show_record_in_combo_by_name(QStringLiteral("dqpp"), &combo, QStringLiteral("7"), QueryPartyKind::Manufacturer);
     ASSERT_EQ(combo.count(), 2);
-    show_record_in_combo_by_name(QStringLiteral("khsj"), &combo, kPartner, PartyKind::Partner);
+    show_record_in_combo_by_name(QStringLiteral("khsj"), &combo, kPartner, QueryPartyKind::Partner);
     EXPECT_EQ(combo.currentIndex(), 0);
     EXPECT_EQ(combo.currentData(Qt::UserRole + 1).toInt(), 1);
-    show_record_in_combo_by_name(QStringLiteral("khsj"), &combo, QStringLiteral("404"), PartyKind::Partner);
+    show_record_in_combo_by_name(QStringLiteral("khsj"), &combo, QStringLiteral("404"), QueryPartyKind::Partner);
     EXPECT_EQ(combo.currentIndex(), -1);
 }
 

@@ -42,7 +42,9 @@ TEST_F(Figures, reports_filter_by_kind_state_category_and_class)
         QString kinds = kinds_filter_for_report(kind->kinds_condition, QStringLiteral("wxmx"));
         return run_report_query(kind->shape, f, kinds).rows;
     };
-    EXPECT_EQ(rows(QStringLiteral("货品物料往来明细")).size(), 2) << "待件 and 待用 lines left out";
+    const auto detail = rows(QStringLiteral("货品物料往来明细"));
+    ASSERT_EQ(detail.size(), 2) << "待件 and 待用 lines left out";
+    EXPECT_EQ(detail[0][2], QStringLiteral("测试单据902"));
     EXPECT_EQ(rows(QStringLiteral("销售汇总表")).size(), 2);
     const auto summary = rows(QStringLiteral("销售汇总表"));
     EXPECT_EQ(summary[1][4], QStringLiteral("3")) << "待件 counts in the sales summary";
