@@ -25,6 +25,8 @@ namespace {
 
 const QString kSection = QStringLiteral("查询日期");
 const QString kKey = QStringLiteral("经营状况查询日期");
+// Wide enough for a year's takings of a busy shop.
+constexpr int kAmountWidth = 110;
 
 QDateEdit* date_box(const QString& name)
 {
@@ -41,7 +43,7 @@ BusinessSummaryWindow::BusinessSummaryWindow(QWidget* parent) : QDialog(parent)
 {
     setObjectName(QStringLiteral("BusinessSummaryWindow"));
     setWindowTitle(QStringLiteral("经营状况总表"));
-    resize(520, 560);
+    resize(560, 580);
 
     tabs_ = new QTabWidget;
     tabs_->setObjectName(QStringLiteral("高级选择夹1"));
@@ -124,10 +126,11 @@ BusinessSummaryWindow::BusinessSummaryWindow(QWidget* parent) : QDialog(parent)
     const QDate business = datetime_date(g_business_date);
     year_->setText(QString::number(business.year()));
     month_->setText(QString::number(business.month()));
-    set_up_grid(grid_, 22, 1, {80, 300, 75, 0}, {QStringLiteral("编号"), QStringLiteral("名称"), QStringLiteral("金额"), QString()},
+    set_up_grid(grid_, 22, 1, {80, 300, kAmountWidth, 0}, {QStringLiteral("编号"), QStringLiteral("名称"), QStringLiteral("金额"), QString()},
                 {2, 1, 2, 1}, false, true);
     choose_summary_date_field(read_ini(g_config_path, kSection, kKey, QStringLiteral("接修日期")));
-    grid_->setColumnWidth(1, std::max(120, 500 - 10 - 80 - 75 - 30));
+    // The caption column takes what the number and amount columns leave.
+    grid_->setColumnWidth(1, std::max(120, width() - 40 - 10 - 80 - kAmountWidth - 30));
     refresh_business_summary();
 }
 

@@ -42,7 +42,8 @@ QPushButton* stat_button(const QString& name)
 
 QString plain(double value)
 {
-    return QString::number(value, 'g', 15);
+    // To the cent, without the noise of binary fractions; no fixed decimals.
+    return QString::number(round_decimals(value, 2), 'g', 15);
 }
 
 }  // namespace
@@ -144,7 +145,8 @@ RepairAnalysisWindow::RepairAnalysisWindow(QWidget* parent) : QWidget(parent)
     cover1_->setObjectName(QStringLiteral("标签_盖1"));
     cover2_ = new QLabel;
     cover2_->setObjectName(QStringLiteral("标签_盖2"));
-    auto* charts = new QWidget;
+    charts_ = new QWidget;
+    auto* charts = charts_;
     auto* charts_layout = new QHBoxLayout(charts);
     charts_layout->setContentsMargins(0, 0, 0, 0);
     charts_layout->addWidget(line_);
@@ -230,6 +232,7 @@ void RepairAnalysisWindow::show_analysis_page(int n)
     case 3:
         repair_state_statistics();
         show({splitter_, bar_});
+        grid_->hide();
         break;
     case 4:
         repairman_statistics();
@@ -242,6 +245,8 @@ void RepairAnalysisWindow::show_analysis_page(int n)
     default:
         return;
     }
+    // The chart area takes space only when a chart is on show.
+    charts_->setVisible(!line_->isHidden() || !bar_->isHidden());
     pages_->setCurrentIndex(n);
 }
 

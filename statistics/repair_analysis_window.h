@@ -57,6 +57,7 @@ private:
     QChartView* line_ = nullptr;
     QChartView* bar_ = nullptr;
     QSplitter* splitter_ = nullptr;
+    QWidget* charts_ = nullptr;
     QLabel* cover1_ = nullptr;
     QLabel* cover2_ = nullptr;
     QPushButton* print_ = nullptr;
