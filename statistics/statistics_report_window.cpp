@@ -295,6 +295,8 @@ void StatisticsReportWindow::show_category_tree()
         return;
     }
     load_code_tree(QStringLiteral("pjlbsj"), category_tree_, {}, {}, {});
+    if (category_tree_->topLevelItemCount() == 0)
+        return;
     category_tree_->setGeometry(QRect(category_->mapToGlobal(QPoint(0, category_->height() + 1)),
                                       QSize(category_->width() + 40, 300)));
     category_tree_->show();
