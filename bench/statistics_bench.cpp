@@ -218,17 +218,7 @@ void BM_analysis_repairmen(benchmark::State& state)
 
 int main(int argc, char** argv)
 {
-    QCoreApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    QTemporaryDir home;
-    if (!open_writable_bench_session(home))
-        return 1;
-    if (!prepare_shop()) {
-        std::fprintf(stderr, "cannot prepare the shop: %s\n", qPrintable(g_database.last_error()));
-        return 1;
-    }
     g_all_orders = QStringLiteral("RQ>='2000-01-01' and RQ<='2030-12-31 23:59' and KID = '1'");
-
     std::map<std::string, const char*> labels;
     const auto add = [&labels](const char* name, const char* label, auto fn) {
         benchmark::RegisterBenchmark(name, fn)->Unit(benchmark::kMillisecond);
@@ -249,7 +239,9 @@ int main(int argc, char** argv)
     add("analysis_work_orders", "repair analysis work orders by brand and warranty, 2025", BM_analysis_work_orders);
     add("analysis_states", "repair analysis by state, 2025", BM_analysis_states);
     add("analysis_repairmen", "repair analysis per repairman, 2025", BM_analysis_repairmen);
-    run_and_print_bare_ratios(labels);
-    g_database.close();
-    return 0;
+    return run_writable_shop_benchmarks(argc, argv, "prepare the shop", prepare_shop, [&labels](const BenchCounters& counters) {
+        for (const auto& [name, c] : counters)
+            std::printf("%s: %.2fx the bare SQL\n", labels.count(name) ? labels.at(name) : name.c_str(),
+                        c.at("x_bare").value);
+    });
 }

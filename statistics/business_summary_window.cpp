@@ -11,6 +11,7 @@
 #include "app_frame/session.h"
 #include "app_frame/wait_cursor.h"
 #include "finance/finance_ui.h"
+#include "stock/stock_panels.h"
 
 #include <QDateEdit>
 #include <QHBoxLayout>
@@ -28,12 +29,11 @@ const QString kKey = QStringLiteral("经营状况查询日期");
 // Wide enough for a year's takings of a busy shop.
 constexpr int kAmountWidth = 110;
 
-QDateEdit* date_box(const QString& name)
+// A date box that starts on the business date.
+QDateEdit* business_day_box(const QString& name)
 {
-    auto* d = new QDateEdit(datetime_date(g_business_date));
-    d->setObjectName(name);
-    d->setCalendarPopup(true);
-    d->setDisplayFormat(QStringLiteral("yyyy-MM-dd"));
+    QDateEdit* d = make_list_date_box(name);
+    d->setDate(datetime_date(g_business_date));
     return d;
 }
 
@@ -47,7 +47,7 @@ BusinessSummaryWindow::BusinessSummaryWindow(QWidget* parent) : QDialog(parent)
 
     tabs_ = new QTabWidget;
     tabs_->setObjectName(QStringLiteral("高级选择夹1"));
-    day_ = date_box(QStringLiteral("日期框3"));
+    day_ = business_day_box(QStringLiteral("日期框3"));
     auto* day_page = new QWidget;
     auto* day_layout = new QHBoxLayout(day_page);
     day_layout->addWidget(day_);
@@ -67,8 +67,8 @@ BusinessSummaryWindow::BusinessSummaryWindow(QWidget* parent) : QDialog(parent)
     month_layout->addWidget(new QLabel(QStringLiteral("月")));
     month_layout->addStretch();
     tabs_->addTab(month_page, QStringLiteral("月经营状态"));
-    from_ = date_box(QStringLiteral("日期框1"));
-    to_ = date_box(QStringLiteral("日期框2"));
+    from_ = business_day_box(QStringLiteral("日期框1"));
+    to_ = business_day_box(QStringLiteral("日期框2"));
     auto* range_page = new QWidget;
     auto* range_layout = new QHBoxLayout(range_page);
     range_layout->addWidget(from_);
@@ -102,10 +102,7 @@ BusinessSummaryWindow::BusinessSummaryWindow(QWidget* parent) : QDialog(parent)
     title->setFont(font);
     title->setAlignment(Qt::AlignCenter);
 
-    grid_ = new DataGrid;
-    grid_->setObjectName(QStringLiteral("高级表格1"));
-    grid_->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    grid_->verticalHeader()->hide();
+    grid_ = make_list_grid();
 
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(title);

@@ -1,5 +1,6 @@
 #include "statistics/document_query.h"
 
+#include "admin/operation_log_query.h"
 #include "app_frame/database.h"
 #include "app_frame/document_kind.h"
 #include "app_frame/money.h"
@@ -72,23 +73,6 @@ std::optional<QString> build_document_query(const DocumentQueryFilter& filter)
            sql_text(filter.to_date + QStringLiteral(" 23:59")) + condition;
 }
 
-int query_page_count(int total, int page_size)
-{
-    if (page_size <= 0)
-        return 1;
-    return std::max(1, (total + page_size - 1) / page_size);
-}
-
-QString query_page_text(int total, int offset, int page_size)
-{
-    const int page = page_size > 0 ? offset / page_size + 1 : 1;
-    return QStringLiteral("共计： %1条  第 %2/%3页   每页显示： %4")
-        .arg(total)
-        .arg(page)
-        .arg(query_page_count(total, page_size))
-        .arg(page_size);
-}
-
 DocumentQueryPage fill_document_query(int offset, int count, const QString& condition)
 {
     DocumentQueryPage page;
@@ -106,7 +90,7 @@ DocumentQueryPage fill_document_query(int offset, int count, const QString& cond
         g_database.remember_count(count_sql, total);
     }
     page.total = static_cast<int>(total);
-    page.page_text = query_page_text(page.total, offset, count);
+    page.page_text = log_page_label(page.total, offset, count);
 
     // The names the columns show come along in one statement; which party table
     // a row names depends on its kind.

@@ -50,11 +50,8 @@ struct DocumentQueryPage {
     QString page_text;
 };
 
-// Number of pages: max(1, ceil(total / page size)).
-int query_page_count(int total, int page_size);
-QString query_page_text(int total, int offset, int page_size);
-
-// One page of the condition's documents in ID order.
+// One page of the condition's documents in ID order. The page text counts
+// max(1, ceil(total / page size)) pages (log_page_label).
 DocumentQueryPage fill_document_query(int offset, int count, const QString& condition);
 
 // The menu actions on a listed document (ID and kind ID of the row key). Each

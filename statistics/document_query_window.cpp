@@ -15,6 +15,7 @@
 #include "app_frame/spreadsheet_export.h"
 #include "app_frame/wait_cursor.h"
 #include "documents/open_document.h"
+#include "stock/stock_panels.h"
 
 #include <QComboBox>
 #include <QDateEdit>
@@ -34,15 +35,6 @@ namespace {
 
 constexpr int kCollapsedHeight = 56;
 constexpr int kExpandedHeight = 79;
-
-QDateEdit* date_box(const QString& name)
-{
-    auto* d = new QDateEdit;
-    d->setObjectName(name);
-    d->setCalendarPopup(true);
-    d->setDisplayFormat(QStringLiteral("yyyy-MM-dd"));
-    return d;
-}
 
 QPushButton* button(const QString& name, const QString& text)
 {
@@ -66,8 +58,8 @@ DocumentQueryWindow::DocumentQueryWindow(QWidget* parent) : QWidget(parent)
     setObjectName(QStringLiteral("DocumentQueryWindow"));
     setWindowTitle(QStringLiteral("综合单据查询"));
 
-    from_ = date_box(QStringLiteral("日期框1"));
-    to_ = date_box(QStringLiteral("日期框2"));
+    from_ = make_list_date_box(QStringLiteral("日期框1"));
+    to_ = make_list_date_box(QStringLiteral("日期框2"));
     kinds_ = combo(QStringLiteral("组合框1_类型"), 130);
     party_ = combo(QStringLiteral("组合框_往来单位"), 160);
     party_->installEventFilter(this);
@@ -132,11 +124,7 @@ DocumentQueryWindow::DocumentQueryWindow(QWidget* parent) : QWidget(parent)
     panel_layout->addLayout(first);
     panel_layout->addWidget(more_);
 
-    grid_ = new DataGrid;
-    grid_->setObjectName(QStringLiteral("高级表格1"));
-    grid_->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    grid_->setSelectionBehavior(QAbstractItemView::SelectRows);
-    grid_->verticalHeader()->hide();
+    grid_ = make_list_grid();
     grid_->setContextMenuPolicy(Qt::CustomContextMenu);
 
     status_ = new QStatusBar;

@@ -14,6 +14,7 @@
 #include "app_frame/wait_cursor.h"
 #include "statistics/analysis_charts.h"
 #include "statistics/repair_analysis.h"
+#include "stock/stock_panels.h"
 
 #include <QApplication>
 #include <QChartView>
@@ -61,14 +62,8 @@ RepairAnalysisWindow::RepairAnalysisWindow(QWidget* parent) : QWidget(parent)
     menu_->addItem(items, QStringLiteral("维修信息分析"));
     menu_->setFixedWidth(140);
 
-    from_ = new QDateEdit;
-    from_->setObjectName(QStringLiteral("日期框1"));
-    to_ = new QDateEdit;
-    to_->setObjectName(QStringLiteral("日期框2"));
-    for (QDateEdit* d : {from_, to_}) {
-        d->setCalendarPopup(true);
-        d->setDisplayFormat(QStringLiteral("yyyy-MM-dd"));
-    }
+    from_ = make_list_date_box(QStringLiteral("日期框1"));
+    to_ = make_list_date_box(QStringLiteral("日期框2"));
     date_label_ = new QLabel(QStringLiteral("接机日期"));
     date_label_->setObjectName(QStringLiteral("标签_日期"));
     auto* date_button = new QPushButton(QStringLiteral("日期"));
@@ -131,10 +126,7 @@ RepairAnalysisWindow::RepairAnalysisWindow(QWidget* parent) : QWidget(parent)
                                    stores, zero, stat_button(QStringLiteral("厂家新旧件统计超级按钮"))});
     pages_->tabBar()->hide();
 
-    grid_ = new DataGrid;
-    grid_->setObjectName(QStringLiteral("高级表格1"));
-    grid_->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    grid_->verticalHeader()->hide();
+    grid_ = make_list_grid();
     line_ = new QChartView;
     line_->setObjectName(QStringLiteral("曲线图控件1"));
     line_->setRenderHint(QPainter::Antialiasing);

@@ -15,6 +15,7 @@
 #include "app_frame/wait_cursor.h"
 #include "statistics/document_query.h"
 #include "statistics/statistics_reports.h"
+#include "stock/stock_panels.h"
 
 #include <QComboBox>
 #include <QDateEdit>
@@ -65,14 +66,8 @@ StatisticsReportWindow::StatisticsReportWindow(QWidget* parent) : QWidget(parent
         new QTreeWidgetItem(root, {kind.name});
     root->setExpanded(true);
 
-    from_ = new QDateEdit;
-    from_->setObjectName(QStringLiteral("日期框1"));
-    to_ = new QDateEdit;
-    to_->setObjectName(QStringLiteral("日期框2"));
-    for (QDateEdit* d : {from_, to_}) {
-        d->setCalendarPopup(true);
-        d->setDisplayFormat(QStringLiteral("yyyy-MM-dd"));
-    }
+    from_ = make_list_date_box(QStringLiteral("日期框1"));
+    to_ = make_list_date_box(QStringLiteral("日期框2"));
     warehouse_ = named_combo(QStringLiteral("组合框仓库"));
     category_ = new QLineEdit;
     category_->setObjectName(QStringLiteral("编辑框货品自分类"));
@@ -131,11 +126,7 @@ StatisticsReportWindow::StatisticsReportWindow(QWidget* parent) : QWidget(parent
     summary_ = new QLabel;
     summary_->setObjectName(QStringLiteral("透明标签1"));
     auto* back = named_button(QStringLiteral("按钮3"), QStringLiteral("<<"));
-    grid_ = new DataGrid;
-    grid_->setObjectName(QStringLiteral("高级表格1"));
-    grid_->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    grid_->setSelectionBehavior(QAbstractItemView::SelectRows);
-    grid_->verticalHeader()->hide();
+    grid_ = make_list_grid();
     grid_->setContextMenuPolicy(Qt::CustomContextMenu);
     rows_ = new QLabel;
     rows_->setObjectName(QStringLiteral("标签1"));

@@ -98,8 +98,8 @@ TEST_F(DocumentQuery, page_text_buttons_and_totals)
     EXPECT_TRUE(page.previous_enabled);
     EXPECT_FALSE(page.next_enabled);
     EXPECT_EQ(page.rows.size(), 1);
-    EXPECT_EQ(query_page_count(0, 500), 1);
-    EXPECT_EQ(query_page_count(1000, 500), 2);
+    EXPECT_EQ(fill_document_query(0, 3, c).page_text, QStringLiteral("共计： 3条  第 1/1页   每页显示： 3"))
+        << "exactly one full page";
 }
 
 TEST_F(DocumentQuery, deleting_an_audited_sale_reverses_stock_and_postings)
