@@ -77,6 +77,24 @@ TEST_F(StatisticsWindows, document_query_lists_pages_and_offers_its_menu)
     g_page_size = 500;
 }
 
+TEST_F(StatisticsWindows, a_partner_and_a_brand_of_one_name_search_by_the_one_selected)
+{
+    exec(QStringLiteral("insert into dqpp (ID, MC) values (7, '华联电器')"));
+    DocumentQueryWindow w;
+    show_record_in_combo_by_name(QStringLiteral("khsj"), w.party(), kPartner, QueryPartyKind::Partner);
+    show_record_in_combo_by_name(QStringLiteral("dqpp"), w.party(), QStringLiteral("7"), QueryPartyKind::Manufacturer);
+    ASSERT_EQ(w.party()->count(), 2);
+    EXPECT_EQ(w.party()->currentIndex(), 1);
+    w.build_document_query();
+    EXPECT_TRUE(w.condition().contains(QStringLiteral("DWID = '7'")));
+    const QString brand_kinds = query_text(QStringLiteral("select group_concat(ID) from klb where SHWL like '%{往来单位:2%'"));
+    EXPECT_TRUE(w.condition().contains(QStringLiteral("wxsj.KID = '%1'").arg(brand_kinds.section(',', 0, 0))));
+    w.party()->setCurrentIndex(0);
+    w.build_document_query();
+    EXPECT_TRUE(w.condition().contains(QStringLiteral("DWID = '1'")));
+    EXPECT_FALSE(w.condition().contains(QStringLiteral("wxsj.KID = '%1'").arg(brand_kinds.section(',', 0, 0))));
+}
+
 TEST_F(StatisticsWindows, report_tree_panels_statement_check_and_class_at_index_zero)
 {
     exec(QStringLiteral("delete from sysinfo where BH='9998'"));
