@@ -15,3 +15,14 @@ CREATE INDEX kqsz_LX ON kqsz(LX);
 CREATE TABLE kqdk (ID INTEGER PRIMARY KEY, YGID TEXT, RQ TEXT, SJ TEXT, LX TEXT, BC TEXT, JE NUMERIC);
 CREATE INDEX kqdk_RQ ON kqdk(RQ);
 CREATE INDEX kqdk_YGID ON kqdk(YGID);
+
+-- Salary lines of a salary document (wxsj kind 39): one row per staff member of
+-- the payroll month (YF the period key), every value the sheet's cell text;
+-- JSLX the order date the sheet went by.
+CREATE TABLE gzmx (
+  ID INTEGER PRIMARY KEY,
+  YF TEXT, YGID TEXT, DJID TEXT, JBGZ TEXT, TC TEXT, QTTC TEXT, KQKK TEXT, GZBZ TEXT,
+  JL TEXT, KC TEXT, BZ TEXT, HJ TEXT, WTCHJ TEXT, JSLX TEXT
+);
+CREATE INDEX gzmx_DJID ON gzmx(DJID);
+CREATE INDEX gzmx_YGID ON gzmx(YGID);

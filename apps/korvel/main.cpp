@@ -8,6 +8,7 @@
 #include "repair_intake/repair_intake_windows.h"
 #include "repair_service/repair_service_windows.h"
 #include "staff/staff_windows.h"
+#include "statistics/statistics_windows.h"
 #include "stock/stock_windows.h"
 
 int main(int argc, char** argv)
@@ -22,5 +23,6 @@ int main(int argc, char** argv)
     register_staff_windows();
     register_repair_intake_windows();
     register_repair_service_windows();
+    register_statistics_windows();
     return run_program(argc, argv);
 }

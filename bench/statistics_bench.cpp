@@ -1,0 +1,247 @@
+// Statistics on a large shop: the document query's first and last 500-row page
+// over all 200 000 repair orders, each of the six statistics reports, the
+// business summary and the five repair analyses for the year 2025, each
+// against the bare SQL it needs. The shop gets sales with lines, other-income
+// and expense vouchers, monthly salary sheets and complaints for the year.
+// Printed as a ratio per case at the end of the run.
+
+#include "app_frame/database.h"
+#include "app_frame/session.h"
+#include "bench/bench_session.h"
+#include "bench/ratio_reporter.h"
+#include "statistics/business_summary.h"
+#include "statistics/document_query.h"
+#include "statistics/repair_analysis.h"
+#include "statistics/statistics_reports.h"
+
+#include <QCoreApplication>
+#include <QTemporaryDir>
+
+#include <benchmark/benchmark.h>
+
+#include <cstdio>
+
+namespace {
+
+const QString kFrom = QStringLiteral("2025-01-01");
+const QString kTo = QStringLiteral("2025-12-31");
+const QString kToEnd = kTo + QStringLiteral(" 23:59");
+constexpr int kPage = 500;
+
+bool prepare_shop()
+{
+    if (!g_database.begin_transaction())
+        return false;
+    const bool ok =
+        // A sale for every tenth order of 2025, with one line of a part.
+        g_database.execute(QStringLiteral(
+            "insert into wxsj (BH, KID, RQ, SH, DWID, YGID, HJJE, BCJS, BY2) "
+            "select 'XS' || ID, '3', RQ, '3', DWID, YGID, HJJE, HJJE, 'F' from wxsj "
+            "where KID='1' and RQ >= '2025-01-01' and ID % 10 = 0"))
+        && g_database.execute(QStringLiteral(
+            "insert into wxmx (DJID, RQ, KID, PJID, SL, DJ, JE, CBDJ, ZT, TDWID) "
+            "select w.ID, w.RQ, '3', (w.ID % 20000) + 1, 1, w.HJJE, w.HJJE, case when w.ID % 2 = 0 then 0 else 12 end, "
+            "'', w.DWID from wxsj w where w.KID='3'"))
+        // Other income and daily expenses: one of each a day.
+        && g_database.execute(QStringLiteral(
+            "insert into wxsj (BH, KID, RQ, SH, HJJE, BY2) select 'SR' || ID, '7', RQ, '3', 50, 'F' from wxsj "
+            "where KID='1' and RQ >= '2025-01-01' and ID % 90 = 0"))
+        && g_database.execute(QStringLiteral(
+            "insert into wxsj (BH, KID, RQ, SH, HJJE, BY2) select 'ZC' || ID, '21', RQ, '3', 80, 'F' from wxsj "
+            "where KID='1' and RQ >= '2025-01-01' and ID % 90 = 45"))
+        // Salary sheets, one a month, with a line per staff member.
+        && g_database.execute(QStringLiteral(
+            "with recursive m(n) as (select 1 union all select n + 1 from m where n < 12) "
+            "insert into wxsj (BH, KID, RQ, SH, HJJE, BY2) "
+            "select printf('2025%02d', n), '39', printf('2025-%02d-28', n), printf('~2025%02d~', n), 120000, 'F' from m"))
+        && g_database.execute(QStringLiteral(
+            "insert into gzmx (YF, YGID, DJID, HJ) select w.BH, y.ID, w.ID, '3000' from wxsj w, ygsj y where w.KID='39'"))
+        // Complaints and rework records, for one order in fifty.
+        && g_database.execute(QStringLiteral(
+            "create table if not exists ts (ID INTEGER PRIMARY KEY, KID TEXT, RQ TEXT, CHHJ NUMERIC, DJID TEXT)"))
+        && g_database.execute(QStringLiteral("create index if not exists ts_RQ on ts(RQ)"))
+        && g_database.execute(QStringLiteral(
+            "insert into ts (KID, RQ, CHHJ, DJID) select case when ID % 100 = 0 then '35' else '36' end, RQ, 20, ID "
+            "from wxsj where KID='1' and RQ >= '2025-01-01' and ID % 50 = 0"));
+    if (!ok || !g_database.commit_transaction()) {
+        g_database.rollback_transaction();
+        return false;
+    }
+    return true;
+}
+
+// ----------------------------------------------------------------- document query
+
+QString g_all_orders;
+
+void page_case(benchmark::State& state, bool last)
+{
+    const int total = run_bare_sql(QStringLiteral("select ID from wxsj where ") + g_all_orders);
+    const int offset = last ? (total - 1) / kPage * kPage : 0;
+    const QString page_sql = QStringLiteral(
+        "select w.ID, w.KID, w.BH, w.RQ, w.DWID, w.KHXM, w.HJJE, w.BCJS, w.ZDYG, w.BZ, w.SH, w.BY2, "
+        "s.MC, kh.MC, pp.MC, yg.MC, kf.MC from (select * from wxsj where %1 order by ID limit ?, ?) w "
+        "left join ygsj s on s.ID = w.YGID left join khsj kh on kh.ID = w.DWID left join dqpp pp on pp.ID = w.DWID "
+        "left join ygsj yg on yg.ID = w.DWID left join kfsj kf on kf.ID = w.DWID order by w.ID").arg(g_all_orders);
+    compare_with_bare(
+        state,
+        [&] {
+            const DocumentQueryPage page = fill_document_query(offset, kPage, g_all_orders);
+            return page.ok && page.total == total && !page.rows.isEmpty();
+        },
+        [&] {
+            run_bare_sql(QStringLiteral("select count(*) from wxsj where ") + g_all_orders);
+            run_bare_sql(page_sql, {offset, kPage});
+            run_bare_sql(QStringLiteral("select MC, ID, SHWL from klb where ID=?"), {QStringLiteral("1")});
+        });
+}
+
+void BM_query_first_page(benchmark::State& state) { page_case(state, false); }
+void BM_query_last_page(benchmark::State& state) { page_case(state, true); }
+
+// ----------------------------------------------------------------- reports
+
+void report_case(benchmark::State& state, int index)
+{
+    const ReportKind& kind = report_kinds().at(index);
+    ReportFilter filter{kFrom, kTo};
+    if (kind.needs_customer)
+        filter.customer_id = QStringLiteral("1");
+    QString normalized = kind.kinds_condition;
+    const QString kinds_sql = QStringLiteral("select ID from klb") + normalize_condition(normalized);
+    const QString report_sql =
+        report_query_sql(kind.shape, filter, kinds_filter_for_report(kind.kinds_condition, QStringLiteral("wxmx")));
+    compare_with_bare(
+        state,
+        [&] {
+            QString kinds = kinds_filter_for_report(kind.kinds_condition, QStringLiteral("wxmx"));
+            return run_report_query(kind.shape, filter, kinds).ok;
+        },
+        [&] {
+            run_bare_sql(kinds_sql);
+            run_bare_sql(report_sql);
+        });
+}
+
+// ----------------------------------------------------------------- business summary
+
+void BM_business_summary(benchmark::State& state)
+{
+    const QVariantList repair{kFrom, kToEnd, QStringLiteral("1")};
+    const auto headers = [](const QString& kind) {
+        run_bare_sql(QStringLiteral("select HJJE, QTF from wxsj where RQ >= ? and RQ <= ? and KID = ?"),
+                     {kFrom, kToEnd, kind});
+    };
+    const auto lines = [](const QString& kind) {
+        run_bare_sql(QStringLiteral("select m.SL, m.CBDJ, p.JHJ from wxsj s join wxmx m on m.DJID = cast(s.ID as text) "
+                                    "left join pjsj p on p.ID = m.PJID where s.RQ >= ? and s.RQ <= ? and s.KID = ?"),
+                     {kFrom, kToEnd, kind});
+    };
+    compare_with_bare(
+        state,
+        [&] {
+            const BusinessFigures f = compute_business_figures(kFrom, kToEnd, QStringLiteral("RQ"));
+            return f.repair_revenue > 0 && f.sales_parts_cost > 0 && f.salary_expense > 0;
+        },
+        [&] {
+            for (const char* kind : {"1", "3", "39", "7", "21"})
+                headers(QString::fromLatin1(kind));
+            lines(QStringLiteral("1"));
+            lines(QStringLiteral("3"));
+            for (const char* kind : {"35", "36"})
+                run_bare_sql(QStringLiteral("select CHHJ from ts where RQ >= ? and RQ <= ? and KID = ?"),
+                             {kFrom, kToEnd, QString::fromLatin1(kind)});
+        });
+}
+
+// ----------------------------------------------------------------- repair analysis
+
+const AnalysisPeriod kYear{kFrom, kToEnd, QStringLiteral("RQ")};
+
+void BM_analysis_trend(benchmark::State& state)
+{
+    compare_with_bare(
+        state, [] { return repair_monthly_trend(QDate(2025, 1, 1), QDate(2025, 12, 31)).ok; },
+        [] {
+            run_bare_sql(QStringLiteral("select strftime('%Y', RQ), strftime('%m', RQ), count(*) from wxsj "
+                                        "where RQ >= ? and RQ <= ? and KID = '1' group by 1, 2"),
+                         {QStringLiteral("2025-01-01"), QStringLiteral("2025-12-32")});
+        });
+}
+
+void BM_analysis_grouped(benchmark::State& state)
+{
+    compare_with_bare(
+        state, [] { return !repair_grouped_statistics(kYear, QStringLiteral("DQPP")).isEmpty(); },
+        [] {
+            run_bare_sql(QStringLiteral("select DQPP, HJJE, CLF, QTF, WXYTC, WXYQTTC from wxsj "
+                                        "where RQ >= ? and RQ <= ? and KID = '1' order by DQPP desc"),
+                         {kFrom, kToEnd});
+        });
+}
+
+void BM_analysis_work_orders(benchmark::State& state)
+{
+    compare_with_bare(
+        state, [] { return work_order_statistics(kYear, true, true).has_value(); },
+        [] {
+            run_bare_sql(QStringLiteral("select count(*), BX, DQPP, sum(HJJE), sum(CLF), sum(QTF) from wxsj "
+                                        "where RQ >= ? and RQ <= ? and KID = '1' group by DQPP, BX order by DQPP desc"),
+                         {kFrom, kToEnd});
+        });
+}
+
+void BM_analysis_states(benchmark::State& state)
+{
+    compare_with_bare(
+        state, [] { return !repair_state_statistics(kYear).isEmpty(); },
+        [] {
+            run_bare_sql(QStringLiteral("select count(*), HHZT from wxsj where RQ >= ? and RQ <= ? and KID = '1' "
+                                        "group by HHZT order by HHZT desc"),
+                         {kFrom, kToEnd});
+        });
+}
+
+void BM_analysis_repairmen(benchmark::State& state)
+{
+    compare_with_bare(
+        state, [] { return repairman_statistics(kYear).has_value(); },
+        [] {
+            run_bare_sql(QStringLiteral("select WXYID, WXYTC, WXYQTTC, HHZT, PGRQ, WGRQ from wxsj "
+                                        "where RQ >= ? and RQ <= ? and KID = '1'"),
+                         {kFrom, kToEnd});
+            run_bare_sql(QStringLiteral("select MC from ygsj"));
+        });
+}
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    g_all_orders = QStringLiteral("RQ>='2000-01-01' and RQ<='2030-12-31 23:59' and KID = '1'");
+    std::map<std::string, const char*> labels;
+    const auto add = [&labels](const char* name, const char* label, auto fn) {
+        benchmark::RegisterBenchmark(name, fn)->Unit(benchmark::kMillisecond);
+        labels[name] = label;
+    };
+    add("query_first_page", "document query, first 500-row page of all orders", BM_query_first_page);
+    add("query_last_page", "document query, last 500-row page of all orders", BM_query_last_page);
+    static const char* report_names[] = {"report_line_detail", "report_part_summary", "report_sales",
+                                         "report_purchases", "report_statement_detail", "report_statement_summary"};
+    static const char* report_labels[] = {"report 货品物料往来明细, 2025", "report 货品物料往来汇总, 2025",
+                                          "report 销售汇总表, 2025", "report 采购汇总表, 2025",
+                                          "report 单位对帐明细表, 2025", "report 单位对帐汇总表, 2025"};
+    for (int i = 0; i < 6; ++i)
+        add(report_names[i], report_labels[i], [i](benchmark::State& s) { report_case(s, i); });
+    add("business_summary", "business summary, 2025", BM_business_summary);
+    add("analysis_trend", "repair analysis monthly trend, 2025", BM_analysis_trend);
+    add("analysis_grouped", "repair analysis by brand, 2025", BM_analysis_grouped);
+    add("analysis_work_orders", "repair analysis work orders by brand and warranty, 2025", BM_analysis_work_orders);
+    add("analysis_states", "repair analysis by state, 2025", BM_analysis_states);
+    add("analysis_repairmen", "repair analysis per repairman, 2025", BM_analysis_repairmen);
+    return run_writable_shop_benchmarks(argc, argv, "prepare the shop", prepare_shop, [&labels](const BenchCounters& counters) {
+        for (const auto& [name, c] : counters)
+            std::printf("%s: %.2fx the bare SQL\n", labels.count(name) ? labels.at(name) : name.c_str(),
+                        c.at("x_bare").value);
+    });
+}

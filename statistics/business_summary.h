@@ -1,0 +1,38 @@
+#pragma once
+// The business summary: the shop's income, expenses and profit of one period,
+// from repair orders, sales, complaints and rework records, salary sheets and
+// the other-income and expense documents. No widgets.
+
+#include <QList>
+#include <QPair>
+#include <QString>
+
+struct BusinessFigures {
+    double repair_revenue = 0;
+    double repair_other_fees = 0;
+    double repair_parts_cost = 0;
+    double sales_revenue = 0;
+    double sales_parts_cost = 0;
+    double complaint_penalties = 0;
+    double rework_penalties = 0;
+    double salary_expense = 0;
+    double other_income = 0;
+    double daily_expense = 0;
+};
+
+// The repair-order date column a stored choice names: PGRQ, WGRQ, FJRQ or GJRQ
+// (any case), anything else RQ.
+QString summary_date_column(const QString& stored);
+// The caption of the date-field label for a stored choice.
+QString summary_date_caption(const QString& stored);
+
+// The period of a month typed as year and month texts: "Y-M-01" to
+// "Y-M-D 23:59", D 0 for an invalid year or month.
+QPair<QString, QString> month_period(const QString& year, const QString& month);
+
+// The figures of the period (date texts compared as stored), repair orders
+// chosen by date_column.
+BusinessFigures compute_business_figures(const QString& from, const QString& to, const QString& date_column);
+
+// The thirteen rows (caption, amount text) of the table.
+QList<QPair<QString, QString>> business_summary_rows(const BusinessFigures& figures);

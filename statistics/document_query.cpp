@@ -1,0 +1,277 @@
+#include "statistics/document_query.h"
+
+#include "admin/operation_log_query.h"
+#include "app_frame/database.h"
+#include "app_frame/document_kind.h"
+#include "app_frame/money.h"
+#include "app_frame/operation_log.h"
+#include "app_frame/prompt.h"
+#include "app_frame/rights.h"
+#include "documents/audit.h"
+#include "documents/open_document.h"
+#include "documents/stock_levels.h"
+
+#include <QHash>
+
+namespace {
+
+const QString kDeleteError = QStringLiteral("数据删除出错啦！");
+
+// The kinds whose settings name that counterparty kind, as " and (wxsj.KID = ...)";
+// empty when none does; nothing when the lookup failed.
+std::optional<QString> party_kind_condition(QueryPartyKind kind)
+{
+    RecordSet rs;
+    const QString pattern =
+        QStringLiteral("%{往来单位:") + like_escape(QString::number(static_cast<int>(kind))) + QStringLiteral("%");
+    if (!rs.open(QStringLiteral("select ID from klb where SHWL like ? escape '\\' order by ID"), {pattern})) {
+        show_db_error(QStringLiteral("klb"), QString());
+        return std::nullopt;
+    }
+    QStringList parts;
+    while (rs.next())
+        parts << QStringLiteral("wxsj.KID = ") + sql_text(rs.text(0));
+    if (parts.isEmpty())
+        return QString();
+    return QStringLiteral(" and (") + parts.join(QStringLiteral(" or ")) + QStringLiteral(")");
+}
+
+bool positive_id(const QString& id)
+{
+    bool ok = false;
+    const qint64 value = id.toLongLong(&ok);
+    return ok && value > 0;
+}
+
+}  // namespace
+
+std::optional<QString> build_document_query(const DocumentQueryFilter& filter)
+{
+    QString condition;
+    if (positive_id(filter.kind_id))
+        condition += QStringLiteral(" and KID = ") + sql_text(filter.kind_id);
+    if (positive_id(filter.party_id)) {
+        const auto kinds = party_kind_condition(filter.party_kind);
+        if (!kinds)
+            return std::nullopt;
+        condition += QStringLiteral(" and DWID = ") + sql_text(filter.party_id) + *kinds;
+    }
+    if (filter.expanded) {
+        // An empty text matches every document, also one whose column is empty.
+        if (!filter.remark.isEmpty())
+            condition += QStringLiteral(" and BZ like ") + like_contains(filter.remark);
+        if (!filter.number.isEmpty())
+            condition += QStringLiteral(" and BH like ") + like_contains(filter.number);
+        if (positive_id(filter.salesman_id))
+            condition += QStringLiteral(" and YGID = ") + sql_text(filter.salesman_id);
+        if (filter.audit_index == 1)
+            condition += QStringLiteral(" and SH = '3'");
+        else if (filter.audit_index == 2)
+            condition += QStringLiteral(" and (SH = '2' or SH = '1')");
+    }
+    return QStringLiteral("RQ>=") + sql_text(filter.from_date) + QStringLiteral(" and RQ<=") +
+           sql_text(filter.to_date + QStringLiteral(" 23:59")) + condition;
+}
+
+DocumentQueryPage fill_document_query(int offset, int count, const QString& condition)
+{
+    DocumentQueryPage page;
+    page.offset = offset;
+    page.page_size = count;
+    const QString count_sql = QStringLiteral("select count(*) from wxsj where ") + condition;
+    qint64 total = 0;
+    if (!g_database.cached_count(count_sql, total)) {
+        RecordSet rs;
+        if (!rs.open(count_sql) || !rs.next()) {
+            show_db_error(QStringLiteral("wxsj"), QStringLiteral("数据查询出错啦！"));
+            return page;
+        }
+        total = rs.text(0).toLongLong();
+        g_database.remember_count(count_sql, total);
+    }
+    page.total = static_cast<int>(total);
+    page.page_text = log_page_label(page.total, offset, count);
+
+    // The names the columns show come along in one statement; which party table
+    // a row names depends on its kind.
+    RecordSet rs;
+    const QString sql = QStringLiteral(
+        "select w.ID, w.KID, w.BH, w.RQ, w.DWID, w.KHXM, w.HJJE, w.BCJS, w.ZDYG, w.BZ, w.SH, w.BY2, "
+        "s.MC, kh.MC, pp.MC, yg.MC, kf.MC "
+        "from (select * from wxsj where %1 order by ID limit ?, ?) w "
+        "left join ygsj s on s.ID = w.YGID "
+        "left join khsj kh on kh.ID = w.DWID "
+        "left join dqpp pp on pp.ID = w.DWID "
+        "left join ygsj yg on yg.ID = w.DWID "
+        "left join kfsj kf on kf.ID = w.DWID order by w.ID").arg(condition);
+    if (!rs.open(sql, {offset, count})) {
+        show_db_error(QStringLiteral("wxsj"), QStringLiteral("数据查询出错啦！"));
+        return page;
+    }
+    QHash<QString, DocumentKind> kinds;
+    while (rs.next()) {
+        const QString kind_id = rs.text(1);
+        auto found = kinds.find(kind_id);
+        if (found == kinds.end())
+            found = kinds.insert(kind_id, load_document_kind(kind_id));
+        const DocumentKind& kind = *found;
+        DocumentQueryRow row;
+        row.reversed = rs.text(11) == QLatin1String("T");
+        const QString mark = row.reversed ? QStringLiteral("冲")
+                             : rs.text(10) == QLatin1String("3") ? QStringLiteral("审")
+                                                                 : QString();
+        const QString table = party_table_for_kind(kind);
+        QString party;
+        if (!table.isEmpty()) {
+            if (rs.text(4).isEmpty())
+                party = rs.text(5);
+            else if (table == QLatin1String("khsj"))
+                party = rs.text(13);
+            else if (table == QLatin1String("dqpp"))
+                party = rs.text(14);
+            else if (table == QLatin1String("ygsj"))
+                party = rs.text(15);
+            else if (table == QLatin1String("kfsj"))
+                party = rs.text(16);
+        }
+        QString amount, settled;
+        if (kind[8] == QStringLiteral("真")) {
+            amount = rs.text(6);
+            settled = rs.text(7);
+            page.amount_total += rs.number(6);
+            page.settled_total += rs.number(7);
+        }
+        row.texts = {mark, kind[0], rs.text(2), party, rs.text(3), rs.text(12), amount, settled,
+                     rs.text(8), rs.text(9), rs.text(0) + QLatin1Char('|') + kind_id};
+        page.rows << row;
+    }
+    page.ok = true;
+    page.previous_enabled = offset - count >= 0;
+    page.next_enabled = offset + count < page.total;
+    return page;
+}
+
+namespace {
+
+bool run_or_report(const QString& sql, const QString& id, const QString& table)
+{
+    if (g_database.execute(sql, {id}))
+        return true;
+    show_db_error(table, kDeleteError);
+    return false;
+}
+
+}  // namespace
+
+bool delete_document_from_query(const QString& document_id, const QString& kind_id)
+{
+    if (document_id.isEmpty() || !check_right(QStringLiteral("899103"), true))
+        return false;
+    if (!ask_question(QStringLiteral("此操作将在信息库中删除一条记录，且不能恢复，您确认吗？"), QStringLiteral("警告")))
+        return false;
+    const QString kind_name = read_field_by_key(QStringLiteral("klb"), QStringLiteral("MC"), kind_id);
+    const QString settings = read_field_by_key(QStringLiteral("klb"), QStringLiteral("SHWL"), kind_id);
+    const bool salary = settings.contains(QStringLiteral("{往来业务类别:6401"));
+    if (!g_database.begin_transaction()) {
+        show_db_error(QStringLiteral("wxsj"), kDeleteError);
+        return false;
+    }
+    auto fail = [] {
+        g_database.rollback_transaction();
+        return false;
+    };
+    if (salary) {
+        if (!run_or_report(QStringLiteral("delete from gzmx where DJID = ?"), document_id, QStringLiteral("gzmx")) ||
+            !run_or_report(QStringLiteral("delete from djfygl where DJID = ?"), document_id, QStringLiteral("djfygl")))
+            return fail();
+    } else {
+        if (!unaudit_document(document_id) || !delete_document_lines(document_id))
+            return fail();
+    }
+    // The document's drafts and service staff go with it.
+    for (const char* table : {"cg_djfygl", "cg_sfkmx", "wxyg"}) {
+        const QString name = QString::fromLatin1(table);
+        if (!run_or_report(QStringLiteral("delete from %1 where DJID = ?").arg(name), document_id, name))
+            return fail();
+    }
+    const QString number = read_field_by_key(QStringLiteral("wxsj"), QStringLiteral("BH"), document_id);
+    if (!run_or_report(QStringLiteral("delete from wxsj where ID = ?"), document_id, QStringLiteral("wxsj")))
+        return fail();
+    write_operation_log(salary ? QStringLiteral("删除【%1】单据：单号{%2}").arg(kind_name, number)
+                               : QStringLiteral("删除单据：单号{%1}").arg(number));
+    if (!g_database.commit_transaction()) {
+        show_db_error(QStringLiteral("wxsj"), kDeleteError);
+        return fail();
+    }
+    show_message(QStringLiteral("数据已删除！"), QStringLiteral("操作成功"));
+    return true;
+}
+
+bool unaudit_document_from_query(const QString& document_id)
+{
+    if (document_id.isEmpty() || !check_right(QStringLiteral("899104"), true))
+        return false;
+    if (read_field_by_key(QStringLiteral("wxsj"), QStringLiteral("SH"), document_id) != QLatin1String("3")) {
+        show_message(QStringLiteral("未审核单据，不需反审核！"));
+        return false;
+    }
+    if (!ask_question(QStringLiteral("您确认要反审核吗？")))
+        return false;
+    if (!g_database.begin_transaction()) {
+        show_db_error(QStringLiteral("wxsj"), QStringLiteral("数据保存出错啦！"));
+        return false;
+    }
+    if (!unaudit_document(document_id)) {
+        g_database.rollback_transaction();
+        return false;
+    }
+    if (!g_database.commit_transaction()) {
+        g_database.rollback_transaction();
+        show_db_error(QStringLiteral("wxsj"), QStringLiteral("数据保存出错啦！"));
+        return false;
+    }
+    const QString number = read_field_by_key(QStringLiteral("wxsj"), QStringLiteral("BH"), document_id);
+    write_operation_log(QStringLiteral("反审核单据：单号{%1}").arg(number));
+    show_message(QStringLiteral("反审核成功！"));
+    return true;
+}
+
+QueryMenuState query_menu_state(const QString& document_id, const QString& kind_id)
+{
+    QueryMenuState state;
+    if (document_id.isEmpty())
+        return state;
+    const QString settings = read_field_by_key(QStringLiteral("klb"), QStringLiteral("SHWL"), kind_id);
+    state.unaudit_visible = settings.contains(QStringLiteral("{往来业务类别:2")) ||
+                            settings.contains(QStringLiteral("{往来业务类别:11"));
+    if (read_field_by_key(QStringLiteral("wxsj"), QStringLiteral("BY2"), document_id) == QLatin1String("F")) {
+        state.delete_enabled = check_right(QStringLiteral("899103"));
+        state.unaudit_enabled = check_right(QStringLiteral("899104"));
+    }
+    return state;
+}
+
+void show_record_in_combo_by_name(const QString& table, QComboBox* combo, const QString& id, QueryPartyKind kind)
+{
+    RecordSet rs;
+    if (!is_sql_identifier(table) || !rs.open(QStringLiteral("select MC from %1 where ID = ?").arg(table), {id})) {
+        show_db_error(QStringLiteral("wxsj"), QStringLiteral("数据查询出错啦！"));
+        return;
+    }
+    if (!rs.next()) {
+        combo->setCurrentIndex(-1);
+        return;
+    }
+    const QString name = rs.text(0);
+    const qint64 number = id.toLongLong();
+    for (int i = 0; i < combo->count(); ++i) {
+        if (combo->itemData(i).toLongLong() == number &&
+            combo->itemData(i, Qt::UserRole + 1).toInt() == static_cast<int>(kind)) {
+            combo->setCurrentIndex(i);
+            return;
+        }
+    }
+    combo->addItem(name, number);
+    combo->setItemData(combo->count() - 1, static_cast<int>(kind), Qt::UserRole + 1);
+    combo->setCurrentIndex(combo->count() - 1);
+}

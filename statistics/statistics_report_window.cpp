@@ -1,0 +1,324 @@
+#include "statistics/statistics_report_window.h"
+
+#include "app_frame/code_tree.h"
+#include "app_frame/combo_helpers.h"
+#include "app_frame/data_grid.h"
+#include "app_frame/database.h"
+#include "app_frame/datetime.h"
+#include "app_frame/grid_helpers.h"
+#include "app_frame/grid_print.h"
+#include "app_frame/module_registry.h"
+#include "app_frame/picker_dialog.h"
+#include "app_frame/prompt.h"
+#include "app_frame/session.h"
+#include "app_frame/spreadsheet_export.h"
+#include "app_frame/wait_cursor.h"
+#include "statistics/document_query.h"
+#include "statistics/statistics_reports.h"
+#include "stock/stock_panels.h"
+
+#include <QComboBox>
+#include <QDateEdit>
+#include <QFrame>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QPushButton>
+#include <QSplitter>
+#include <QTabWidget>
+#include <QToolButton>
+#include <QTreeWidget>
+#include <QVBoxLayout>
+
+namespace {
+
+QPushButton* named_button(const QString& name, const QString& text)
+{
+    auto* b = new QPushButton(text);
+    b->setObjectName(name);
+    return b;
+}
+
+QComboBox* named_combo(const QString& name)
+{
+    auto* c = new QComboBox;
+    c->setObjectName(name);
+    c->setMinimumWidth(180);
+    return c;
+}
+
+}  // namespace
+
+StatisticsReportWindow::StatisticsReportWindow(QWidget* parent) : QWidget(parent, Qt::Window)
+{
+    setObjectName(QStringLiteral("StatisticsReportWindow"));
+    setWindowTitle(QStringLiteral("统计报表"));
+    resize(1000, 640);
+
+    tree_ = new QTreeWidget;
+    tree_->setObjectName(QStringLiteral("树型框列表"));
+    tree_->setHeaderHidden(true);
+    auto* root = new QTreeWidgetItem(tree_, {QStringLiteral("配件对帐相关报表")});
+    for (const ReportKind& kind : report_kinds())
+        new QTreeWidgetItem(root, {kind.name});
+    root->setExpanded(true);
+
+    from_ = make_list_date_box(QStringLiteral("日期框1"));
+    to_ = make_list_date_box(QStringLiteral("日期框2"));
+    warehouse_ = named_combo(QStringLiteral("组合框仓库"));
+    category_ = new QLineEdit;
+    category_->setObjectName(QStringLiteral("编辑框货品自分类"));
+    category_->setReadOnly(true);
+    auto* dropdown = new QToolButton;
+    dropdown->setObjectName(QStringLiteral("图形按钮_下拉"));
+    dropdown->setArrowType(Qt::DownArrow);
+    class_ = named_combo(QStringLiteral("组合框系统分类"));
+    part_ = named_combo(QStringLiteral("组合框货品"));
+    auto* pick_part_button = named_button(QStringLiteral("超级按钮货品物料"), QStringLiteral("…"));
+    customer_ = named_combo(QStringLiteral("组合框单位"));
+    customer_label_ = new QLabel(QStringLiteral("往来单位："));
+    pick_customer_ = named_button(QStringLiteral("超级按钮_客户选择"), QStringLiteral("查找单位"));
+    pick_staff_ = named_button(QStringLiteral("超级按钮_员工选择"), QStringLiteral("查找员工"));
+    pick_brand_ = named_button(QStringLiteral("超级按钮厂家品牌"), QStringLiteral("厂家品牌"));
+    auto* view = named_button(QStringLiteral("按钮_查看"), QStringLiteral("查看"));
+    auto* close = named_button(QStringLiteral("按钮4"), QStringLiteral("关闭"));
+
+    panel_ = new QFrame;
+    panel_->setObjectName(QStringLiteral("分布外形框5"));
+    panel_->setFrameShape(QFrame::StyledPanel);
+    auto* form = new QGridLayout(panel_);
+    auto row = [form](int r, const QString& label, QList<QWidget*> widgets) {
+        form->addWidget(new QLabel(label), r, 0, Qt::AlignRight);
+        auto* line = new QHBoxLayout;
+        for (QWidget* w : widgets)
+            line->addWidget(w);
+        line->addStretch();
+        form->addLayout(line, r, 1);
+    };
+    auto* dash = new QLabel(QStringLiteral("－－"));
+    row(0, QStringLiteral("报表其间："), {from_, dash, to_});
+    row(1, QStringLiteral("仓库/分公司："), {warehouse_});
+    row(2, QStringLiteral("货品自分类："), {category_, dropdown});
+    row(3, QStringLiteral("货品系统分类："), {class_});
+    row(4, QStringLiteral("货品物料："), {part_, pick_part_button});
+    form->addWidget(customer_label_, 5, 0, Qt::AlignRight);
+    auto* party_line = new QHBoxLayout;
+    party_line->addWidget(customer_);
+    party_line->addWidget(pick_customer_);
+    party_line->addWidget(pick_staff_);
+    party_line->addWidget(pick_brand_);
+    party_line->addStretch();
+    form->addLayout(party_line, 5, 1);
+    auto* buttons = new QHBoxLayout;
+    buttons->addStretch();
+    buttons->addWidget(view);
+    buttons->addWidget(close);
+    form->addLayout(buttons, 6, 1);
+    form->setRowStretch(7, 1);
+
+    result_ = new QTabWidget;
+    result_->setObjectName(QStringLiteral("高级选择夹1"));
+    result_->addTab(new QWidget, QStringLiteral("条件"));
+    auto* result_page = new QWidget;
+    summary_ = new QLabel;
+    summary_->setObjectName(QStringLiteral("透明标签1"));
+    auto* back = named_button(QStringLiteral("按钮3"), QStringLiteral("<<"));
+    grid_ = make_list_grid();
+    grid_->setContextMenuPolicy(Qt::CustomContextMenu);
+    rows_ = new QLabel;
+    rows_->setObjectName(QStringLiteral("标签1"));
+    auto* top = new QHBoxLayout;
+    top->addWidget(back);
+    top->addWidget(summary_, 1);
+    auto* result_layout = new QVBoxLayout(result_page);
+    result_layout->addLayout(top);
+    result_layout->addWidget(grid_, 1);
+    result_layout->addWidget(rows_);
+    result_->addTab(result_page, QStringLiteral("结果"));
+    result_->tabBar()->hide();
+
+    auto* right = new QWidget;
+    auto* right_layout = new QVBoxLayout(right);
+    right_layout->setContentsMargins(0, 0, 0, 0);
+    right_layout->addWidget(panel_, 1);
+    right_layout->addWidget(result_, 1);
+    auto* splitter = new QSplitter;
+    splitter->addWidget(tree_);
+    splitter->addWidget(right);
+    splitter->setStretchFactor(1, 1);
+    splitter->setSizes({200, 800});
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(2, 2, 2, 2);
+    layout->addWidget(splitter);
+
+    // The category drop-down: a pop-up tree that closes on any click outside it.
+    category_tree_ = new QTreeWidget(this);
+    category_tree_->setObjectName(QStringLiteral("树型框1"));
+    category_tree_->setWindowFlags(Qt::Popup);
+    category_tree_->setHeaderHidden(true);
+
+    auto* menu = new QMenu(QStringLiteral("右键"), this);
+    menu->addAction(QStringLiteral("导出"), this, [this] { export_grid_to_excel(grid_, this); });
+    menu->addAction(QStringLiteral("打印"), this, [this] { show_grid_print_preview(grid_, windowTitle(), this); });
+
+    connect(tree_, &QTreeWidget::itemClicked, this, [this](QTreeWidgetItem* item) { select_report_kind(item); });
+    connect(view, &QPushButton::clicked, this, [this] { run_statistics_report(); });
+    connect(back, &QPushButton::clicked, this, [this] { back_to_conditions(); });
+    connect(close, &QPushButton::clicked, this, &QWidget::close);
+    connect(pick_customer_, &QPushButton::clicked, this, [this] { pick_customer(); });
+    connect(pick_part_button, &QPushButton::clicked, this, [this] { pick_part(); });
+    connect(dropdown, &QToolButton::clicked, this, [this] { show_category_tree(); });
+    connect(category_tree_, &QTreeWidget::itemDoubleClicked, this,
+            [this](QTreeWidgetItem* item) { choose_category(item); });
+    connect(grid_, &QWidget::customContextMenuRequested, this, [menu](const QPoint&) { menu->popup(QCursor::pos()); });
+    connect(grid_, &DataGrid::header_clicked, this, [this](int column) {
+        sort_grid_rows(grid_, column, grid_->column_type(column), false, sort_direction_ == 0, 1);
+        sort_direction_ = sort_direction_ == 0 ? 1 : 0;
+        grid_->setFocus();
+    });
+
+    // Created.
+    result_->hide();
+    panel_->hide();
+    rows_->clear();
+    to_->setDate(datetime_date(g_business_date));
+    from_->setDate(to_->date().addDays(-30));
+    fill_combo(QStringLiteral("kfsj"), warehouse_, QStringLiteral("MC"));
+    warehouse_->insertItem(0, QStringLiteral("全部仓库"), 0);
+    warehouse_->setCurrentIndex(0);
+    fill_rights_filtered_combo(QStringLiteral("sysinfo"), class_, QStringLiteral("BH='9998'"));
+    if (class_->count() >= 4)
+        class_->insertItem(0, QStringLiteral("全部"), 0);
+    class_->setCurrentIndex(class_->count() > 0 ? 0 : -1);
+    part_->addItem(QString(), 0);
+    customer_->addItem(QString(), 0);
+}
+
+void StatisticsReportWindow::select_report_kind(QTreeWidgetItem* item)
+{
+    customer_->setCurrentIndex(-1);
+    warehouse_->setCurrentIndex(-1);
+    category_->clear();
+    category_code_.clear();
+    result_->setCurrentIndex(0);
+    if (!item || item->childCount() > 0) {
+        panel_->hide();
+        result_->hide();
+        setWindowTitle(QStringLiteral("统计报表  "));
+        return;
+    }
+    setWindowTitle(QStringLiteral("统计报表  - ") + item->text(0));
+    const ReportKind* kind = find_report_kind(item->text(0));
+    const bool customer = kind && kind->customer_enabled;
+    customer_label_->setEnabled(customer);
+    customer_->setEnabled(customer);
+    pick_customer_->setEnabled(customer);
+    pick_staff_->setEnabled(false);
+    pick_brand_->setEnabled(false);
+    panel_->show();
+    result_->hide();
+}
+
+void StatisticsReportWindow::run_statistics_report()
+{
+    WaitCursor wait;
+    grid_->setRowCount(1);
+    summary_->clear();
+    QTreeWidgetItem* item = tree_->currentItem();
+    const ReportKind* kind = item ? find_report_kind(item->text(0)) : nullptr;
+    if (!kind)
+        return;
+    if (kind->needs_customer && customer_->currentIndex() < 1) {
+        show_message(QStringLiteral("请选择往来单位！"));
+        return;
+    }
+    ReportFilter filter;
+    filter.from_date = date_to_text(make_datetime(from_->date()), 0);
+    filter.to_date = date_to_text(make_datetime(to_->date()), 0);
+    if (customer_->isEnabled() && customer_->currentIndex() >= 0)
+        filter.customer_id = customer_->currentData().toString();
+    filter.category_code = category_code_;
+    // A real class filters at any index; the "全部" item (data 0) does not.
+    if (class_->currentIndex() >= 0 && class_->currentData().toLongLong() != 0)
+        filter.system_class = class_->currentText();
+    if (part_->currentIndex() >= 0)
+        filter.part_id = part_->currentData().toString();
+    QString kinds = kinds_filter_for_report(kind->kinds_condition, QStringLiteral("wxmx"));
+    const ReportResult result = run_report_query(kind->shape, filter, kinds);
+    QList<int> types;
+    for (const QString& title : result.titles)
+        types << (title == QStringLiteral("数量") || title == QStringLiteral("金额") || title == QStringLiteral("单价") ? 2 : 1);
+    set_up_grid(grid_, 22, 1, result.widths, result.titles, types);
+    grid_->setRowCount(1 + result.rows.size());
+    for (int i = 0; i < result.rows.size(); ++i)
+        grid_->set_row_texts(i + 1, result.rows.at(i));
+    rows_->setText(QStringLiteral("总行数：") + QString::number(result.rows.size()));
+    panel_->hide();
+    result_->show();
+
+    QString text = QStringLiteral("  日期： 从") + filter.from_date + QStringLiteral("到") + filter.to_date;
+    if (!category_code_.isEmpty())
+        text += QStringLiteral("    货品自分类：") + category_->text();
+    if (!filter.system_class.isEmpty())
+        text += QStringLiteral("    货品系统分类：") + class_->currentText();
+    if (part_->currentData().toLongLong() >= 1)
+        text += QStringLiteral("    货品名称：") + part_->currentText();
+    if (customer_->isEnabled() && customer_->currentData().toLongLong() >= 1)
+        text += QStringLiteral("    往来单位：") + customer_->currentText();
+    summary_->setText(text);
+    result_->setCurrentIndex(1);
+}
+
+void StatisticsReportWindow::back_to_conditions()
+{
+    result_->setCurrentIndex(0);
+    result_->hide();
+    panel_->show();
+}
+
+void StatisticsReportWindow::show_category_tree()
+{
+    if (category_tree_->isVisible()) {
+        category_tree_->hide();
+        return;
+    }
+    load_code_tree(QStringLiteral("pjlbsj"), category_tree_, {}, {}, {});
+    if (category_tree_->topLevelItemCount() == 0)
+        return;
+    category_tree_->setGeometry(QRect(category_->mapToGlobal(QPoint(0, category_->height() + 1)),
+                                      QSize(category_->width() + 40, 300)));
+    category_tree_->show();
+    category_tree_->setFocus();
+}
+
+void StatisticsReportWindow::choose_category(QTreeWidgetItem* item)
+{
+    category_->setText(item->text(0));
+    category_code_ = QString::number(static_cast<qint64>(tree_item_data(item)));
+    category_tree_->hide();
+}
+
+void StatisticsReportWindow::pick_customer()
+{
+    const QString id = run_picker(QStringLiteral("khsj"));
+    if (!id.isEmpty())
+        show_record_in_combo_by_name(QStringLiteral("khsj"), customer_, id);
+}
+
+void StatisticsReportWindow::pick_part()
+{
+    g_picker_fill_grid = 0;
+    const QString id = run_picker(QStringLiteral("pjsj"));
+    if (!id.isEmpty())
+        show_record_in_combo(QStringLiteral("pjsj"), part_, id);
+}
+
+void register_statistics_report_window()
+{
+    register_window(QStringLiteral("StatisticsReportWindow"), [](const WindowRequest& request) {
+        return new StatisticsReportWindow(request.owner);
+    });
+}

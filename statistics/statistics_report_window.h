@@ -1,0 +1,69 @@
+#pragma once
+// 统计报表: the report tree and its goods, sales, purchase and statement
+// reports over document lines.
+
+#include <QWidget>
+
+class DataGrid;
+class QComboBox;
+class QDateEdit;
+class QFrame;
+class QLabel;
+class QLineEdit;
+class QPushButton;
+class QTabWidget;
+class QTreeWidget;
+class QTreeWidgetItem;
+
+class StatisticsReportWindow : public QWidget {
+    Q_OBJECT
+public:
+    explicit StatisticsReportWindow(QWidget* parent = nullptr);
+
+    void select_report_kind(QTreeWidgetItem* item);
+    void run_statistics_report();
+    void back_to_conditions();
+    void show_category_tree();
+    void choose_category(QTreeWidgetItem* item);
+    void pick_customer();
+    void pick_part();
+
+    QTreeWidget* report_tree() const { return tree_; }
+    QFrame* condition_panel() const { return panel_; }
+    QTabWidget* result_page() const { return result_; }
+    DataGrid* grid() const { return grid_; }
+    QLabel* row_count_label() const { return rows_; }
+    QLabel* summary_label() const { return summary_; }
+    QComboBox* customer() const { return customer_; }
+    QComboBox* system_class() const { return class_; }
+    QComboBox* part() const { return part_; }
+    QLineEdit* category() const { return category_; }
+    QTreeWidget* category_tree() const { return category_tree_; }
+    QDateEdit* from_date() const { return from_; }
+    QDateEdit* to_date() const { return to_; }
+    QPushButton* customer_button() const { return pick_customer_; }
+
+private:
+    QTreeWidget* tree_ = nullptr;
+    QFrame* panel_ = nullptr;
+    QTabWidget* result_ = nullptr;
+    DataGrid* grid_ = nullptr;
+    QLabel* summary_ = nullptr;
+    QLabel* rows_ = nullptr;
+    QDateEdit* from_ = nullptr;
+    QDateEdit* to_ = nullptr;
+    QComboBox* warehouse_ = nullptr;
+    QLineEdit* category_ = nullptr;
+    QTreeWidget* category_tree_ = nullptr;
+    QComboBox* class_ = nullptr;
+    QComboBox* part_ = nullptr;
+    QComboBox* customer_ = nullptr;
+    QLabel* customer_label_ = nullptr;
+    QPushButton* pick_customer_ = nullptr;
+    QPushButton* pick_staff_ = nullptr;
+    QPushButton* pick_brand_ = nullptr;
+    QString category_code_;
+    int sort_direction_ = 0;
+};
+
+void register_statistics_report_window();

@@ -1,0 +1,166 @@
+#include "statistics/statistics_reports.h"
+
+#include "app_frame/database.h"
+
+#include <QHash>
+
+namespace {
+
+QString goods_tail()
+{
+    return QStringLiteral(" and SHWL like '%{旧件:假}%' and SHWL like '%{核算数量:真}%' and  (SHWL like '%{保存表:1%' "
+                          "or SHWL like '%{联动表:1%')");
+}
+
+bool positive(const QString& id)
+{
+    bool ok = false;
+    return id.toLongLong(&ok) > 0 && ok;
+}
+
+}  // namespace
+
+const QList<ReportKind>& report_kinds()
+{
+    static const QList<ReportKind> kinds = {
+        {QStringLiteral("货品物料往来明细"),
+         QStringLiteral(" (SHWL like '%{往来业务类别:1100%' or SHWL like '%{往来业务类别:2%')") + goods_tail(),
+         ReportShape::LineDetail, false, false},
+        {QStringLiteral("货品物料往来汇总"),
+         QStringLiteral("(SHWL like '%{往来业务类别:1%' or SHWL like '%{往来业务类别:2%') and XT = '1'") + goods_tail(),
+         ReportShape::PartSummary, false, false},
+        {QStringLiteral("销售汇总表"), QStringLiteral("SHWL like '%{往来业务类别:2102%' and XT = '1'") + goods_tail(),
+         ReportShape::PartySummary, false, false},
+        {QStringLiteral("采购汇总表"), QStringLiteral("SHWL like '%{往来业务类别:2101%' and XT = '1'") + goods_tail(),
+         ReportShape::PartySummary, false, false},
+        {QStringLiteral("单位对帐明细表"),
+         QStringLiteral("SHWL like '%{往来单位:1%' and XT = '1' and SHWL like '%{旧件:假}%' and SHWL like "
+                        "'%{核算数量:真}%'"),
+         ReportShape::PartyDetail, true, true},
+        {QStringLiteral("单位对帐汇总表"),
+         QStringLiteral("SHWL like '%{往来单位:1%' and XT = '1' and SHWL like '%{旧件:假}%'"),
+         ReportShape::PartySummary, true, true},
+    };
+    return kinds;
+}
+
+const ReportKind* find_report_kind(const QString& name)
+{
+    for (const ReportKind& kind : report_kinds())
+        if (kind.name == name)
+            return &kind;
+    return nullptr;
+}
+
+QString kinds_filter_for_report(const QString& condition, const QString& prefix)
+{
+    QString where = condition;
+    RecordSet rs;
+    if (!rs.open(QStringLiteral("select ID from klb") + normalize_condition(where))) {
+        show_db_error(QStringLiteral("klb"), QString());
+        return QString();
+    }
+    QStringList parts;
+    while (rs.next())
+        parts << prefix + QStringLiteral(".KID = ") + sql_text(rs.text(0));
+    if (parts.isEmpty())
+        return QStringLiteral(" and 0");
+    return QStringLiteral(" and (") + parts.join(QStringLiteral(" or ")) + QStringLiteral(")");
+}
+
+QString report_common_conditions(const ReportFilter& filter, ReportShape shape)
+{
+    QString condition;
+    if (positive(filter.customer_id))
+        condition += QStringLiteral(" and wxmx.TDWID = ") + sql_text(filter.customer_id);
+    if (positive(filter.category_code)) {
+        const QString code = (QStringLiteral("0000000000") + filter.category_code).right(8);
+        condition += QStringLiteral(" and pjsj.LBBM like ") + like_contains(code);
+    }
+    if (!filter.system_class.isEmpty())
+        condition += QStringLiteral(" and pjsj.PJFL = ") + sql_text(filter.system_class);
+    if (positive(filter.part_id))
+        condition += QStringLiteral(" and pjsj.ID = ") + sql_text(filter.part_id);
+    // Pending lines of a repair order are no parts used.
+    condition += QStringLiteral(" and ifnull(wxmx.ZT,'') <> '待用'");
+    if (shape == ReportShape::LineDetail || shape == ReportShape::PartSummary)
+        condition += QStringLiteral(" and ifnull(wxmx.ZT,'') <> '待件'");
+    return condition;
+}
+
+namespace {
+
+// The select, its tail, and the grid's titles and widths of a shape.
+ReportResult report_layout(ReportShape shape, QString& select, QString& tail)
+{
+    ReportResult result;
+    const bool detail = shape == ReportShape::LineDetail || shape == ReportShape::PartyDetail;
+    if (detail) {
+        select = QStringLiteral(
+            "select wxmx.RQ, wxmx.BH as wbh, wxmx.KID, pjsj.BH, pjsj.PJCB, pjsj.MC, pjsj.XH, wxmx.SL, wxmx.DJ, "
+            "wxmx.ID from wxmx INNER JOIN pjsj on wxmx.PJID = pjsj.ID");
+        tail = QStringLiteral(" ORDER BY wxmx.RQ DESC");
+        result.titles = {QStringLiteral("日 期"), QStringLiteral("单 号"), QStringLiteral("单据名称"),
+                         QStringLiteral("编号"), QStringLiteral("厂派编号"), QStringLiteral("名称"),
+                         QStringLiteral("型号"), QStringLiteral("数量"),
+                         shape == ReportShape::PartyDetail ? QStringLiteral("金额") : QStringLiteral("单价"),
+                         QString()};
+        result.widths = {100, 100, 100, 100, 60, 80, 100, 60, 100, 0};
+    } else {
+        select = QStringLiteral(
+            "select pjsj.BH, pjsj.PJCB, pjsj.MC, pjsj.XH, sum(wxmx.SL) as SL, sum(wxmx.SL*wxmx.DJ) as JE, '' "
+            "from wxmx INNER JOIN pjsj on wxmx.PJID = pjsj.ID");
+        if (shape == ReportShape::PartSummary) {
+            tail = QStringLiteral(" group by wxmx.PJID ORDER BY max(wxmx.RQ) DESC");
+            result.titles = {QStringLiteral("编 号"), QStringLiteral("厂派编号"), QStringLiteral("名称"),
+                             QStringLiteral("型号"), QStringLiteral("数量"), QStringLiteral("金额"), QString()};
+            result.widths = {120, 100, 200, 120, 60, 100, 0};
+        } else {
+            tail = QStringLiteral(" group by wxmx.PJID ORDER BY wxmx.PJID DESC");
+            result.titles = {QStringLiteral("配件编号"), QStringLiteral("厂派编号"), QStringLiteral("名称"),
+                             QStringLiteral("型号"), QStringLiteral("数量"), QStringLiteral("金额"), QString()};
+            result.widths = {100, 100, 200, 100, 60, 100, 0};
+        }
+    }
+    return result;
+}
+
+}  // namespace
+
+QString report_query_sql(ReportShape shape, const ReportFilter& filter, const QString& kinds_condition)
+{
+    QString select, tail;
+    report_layout(shape, select, tail);
+    return select + QStringLiteral(" where wxmx.RQ >= ") + sql_text(filter.from_date) +
+                        QStringLiteral(" and wxmx.RQ <= ") + sql_text(filter.to_date + QStringLiteral(" 23:59")) +
+                        report_common_conditions(filter, shape) + kinds_condition + tail;
+}
+
+ReportResult run_report_query(ReportShape shape, const ReportFilter& filter, QString& kinds_condition)
+{
+    QString select, tail;
+    ReportResult result = report_layout(shape, select, tail);
+    RecordSet rs;
+    if (!rs.open(report_query_sql(shape, filter, kinds_condition))) {
+        show_db_error(QString(), QString());
+        return result;
+    }
+    const int columns = result.titles.size();
+    const bool detail = shape == ReportShape::LineDetail || shape == ReportShape::PartyDetail;
+    QHash<QString, QString> kind_names;  // the document kind's name of each line, read once a kind
+    while (rs.next()) {
+        QStringList row;
+        row.reserve(columns);
+        for (int c = 0; c < columns; ++c)
+            row << rs.text(c);
+        if (detail) {
+            auto name = kind_names.constFind(row[2]);
+            if (name == kind_names.constEnd())
+                name = kind_names.insert(row[2], read_field_by_key(QStringLiteral("klb"), QStringLiteral("MC"), row[2]));
+            row[2] = *name;
+        }
+        result.rows << row;
+    }
+    result.ok = true;
+    return result;
+}

@@ -1,0 +1,3 @@
+#pragma once
+// Registers the statistics windows with the window registry.
+void register_statistics_windows();

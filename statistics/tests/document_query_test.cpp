@@ -1,0 +1,200 @@
+#include "posting_fixture.h"
+
+#include "app_frame/database.h"
+#include "app_frame/session.h"
+#include "documents/audit.h"
+#include "documents/posting_invariants.h"
+#include "statistics/document_query.h"
+
+#include <QComboBox>
+
+namespace {
+
+class DocumentQuery : public PostingTest {
+protected:
+    void SetUp() override
+    {
+        PostingTest::SetUp();
+        if (HasFatalFailure())
+            return;
+        g_operator_rights = QStringLiteral("#899103=1#899104=1#");
+        exec(QStringLiteral("insert into dqpp (ID, MC) values (7, '华联电器')"));
+    }
+    static QString condition(const DocumentQueryFilter& f) { return build_document_query(f).value_or(QStringLiteral("<failed>")); }
+    static int found(const DocumentQueryFilter& f)
+    {
+        return fill_document_query(0, 500, condition(f)).total;
+    }
+    static DocumentQueryFilter march()
+    {
+        DocumentQueryFilter f;
+        f.from_date = QStringLiteral("2026-03-01");
+        f.to_date = QStringLiteral("2026-03-05");
+        return f;
+    }
+    QString sale(const QString& sh, const QString& rq = kDate, const QString& partner = kPartner)
+    {
+        const QString id = add_document(kSale, QStringLiteral("100"), QStringLiteral("60"), partner);
+        exec(QStringLiteral("update wxsj set SH=?, RQ=?, BY2='F' where ID=?"), {sh, rq, id});
+        return id;
+    }
+};
+
+TEST_F(DocumentQuery, audit_state_and_end_of_day_and_collapsed_panel)
+{
+    sale(QStringLiteral("3"), QStringLiteral("2026-03-05 23:59"));
+    sale(QStringLiteral("1"));
+    sale(QStringLiteral("2"));
+    sale(QString());
+    DocumentQueryFilter f = march();
+    EXPECT_EQ(found(f), 4);
+    f.audit_index = 1;
+    EXPECT_EQ(found(f), 4) << "collapsed panel ignores the audit field";
+    f.expanded = true;
+    EXPECT_EQ(found(f), 1);
+    f.audit_index = 2;
+    EXPECT_EQ(found(f), 2);
+    f.audit_index = 0;
+    f.number = QStringLiteral("%");
+    EXPECT_EQ(found(f), 0) << "a typed % is a character, not a wildcard";
+    f.number = QStringLiteral("D0'");
+    EXPECT_EQ(found(f), 0);
+}
+
+TEST_F(DocumentQuery, counterparty_narrows_to_kinds_of_its_party_kind)
+{
+    sale(QStringLiteral("2"));
+    // A staff-loan document (party kind 3) with the same DWID.
+    const QString loan = add_document(kStaffLoan, QString(), QString(), kPartner);
+    Q_UNUSED(loan);
+    DocumentQueryFilter f = march();
+    f.party_id = kPartner;
+    f.party_kind = QueryPartyKind::Partner;
+    EXPECT_EQ(found(f), 1);
+    f.party_kind = QueryPartyKind::Staff;
+    EXPECT_EQ(found(f), 1);
+    exec(QStringLiteral("update klb set SHWL = replace(SHWL, '{往来单位:3}', '{往来单位:1}')"));
+    // No kind names party kind 3 any more: DWID alone.
+    EXPECT_EQ(condition(f).contains(QStringLiteral("KID")), false);
+    EXPECT_EQ(found(f), 2);
+}
+
+TEST_F(DocumentQuery, page_text_buttons_and_totals)
+{
+    for (int i = 0; i < 3; ++i)
+        sale(QStringLiteral("2"));
+    const QString c = condition(march());
+    DocumentQueryPage page = fill_document_query(0, 3, c);
+    EXPECT_EQ(page.page_text, QStringLiteral("共计： 3条  第 1/1页   每页显示： 3"));
+    EXPECT_FALSE(page.previous_enabled);
+    EXPECT_FALSE(page.next_enabled);
+    EXPECT_DOUBLE_EQ(page.amount_total, 300);
+    EXPECT_DOUBLE_EQ(page.settled_total, 180);
+    ASSERT_EQ(page.rows.size(), 3);
+    EXPECT_EQ(page.rows[0].texts[3], QStringLiteral("华联电器"));
+    EXPECT_TRUE(page.rows[0].texts[10].endsWith(QStringLiteral("|902")));
+    page = fill_document_query(2, 2, c);
+    EXPECT_EQ(page.page_text, QStringLiteral("共计： 3条  第 2/2页   每页显示： 2"));
+    EXPECT_TRUE(page.previous_enabled);
+    EXPECT_FALSE(page.next_enabled);
+    EXPECT_EQ(page.rows.size(), 1);
+    EXPECT_EQ(fill_document_query(0, 3, c).page_text, QStringLiteral("共计： 3条  第 1/1页   每页显示： 3"))
+        << "exactly one full page";
+}
+
+TEST_F(DocumentQuery, deleting_an_audited_sale_reverses_stock_and_postings)
+{
+    const QString part = add_part(QStringLiteral("10"));
+    set_opening_stock(part, kWarehouse, QStringLiteral("5"), QStringLiteral("10"));
+    const QString doc = add_document(kSale, QStringLiteral("80"), QStringLiteral("0"));
+    ASSERT_TRUE(save_line(doc, kSale, part, QStringLiteral("2"), QStringLiteral("40")));
+    ASSERT_TRUE(g_database.begin_transaction());
+    AuditRequest r;
+    r.document_id = doc;
+    r.date = kDate;
+    r.partner_id = kPartner;
+    r.staff_id = kStaff;
+    r.warehouse_id = kWarehouse;
+    r.amount_due = QStringLiteral("80");
+    r.settled_now = QStringLiteral("0");
+    r.party_table = QStringLiteral("khsj");
+    r.lines = {{part, QStringLiteral("2")}};
+    ASSERT_TRUE(audit_document(r));
+    ASSERT_TRUE(g_database.commit_transaction());
+    exec(QStringLiteral("insert into wxyg (DJID, YGID) values (?, '2')"), {doc});
+    prompts->accept();
+    EXPECT_TRUE(delete_document_from_query(doc, QString::number(kSale)));
+    EXPECT_EQ(prompts->last_text(), QStringLiteral("数据已删除！"));
+    EXPECT_EQ(number(QStringLiteral("select count(*) from wxsj where ID=?"), {doc}), 0);
+    EXPECT_EQ(number(QStringLiteral("select count(*) from wxmx where DJID=?"), {doc}), 0);
+    EXPECT_EQ(number(QStringLiteral("select count(*) from djfygl where DJID=?"), {doc}), 0);
+    EXPECT_EQ(number(QStringLiteral("select count(*) from wxyg where DJID=?"), {doc}), 0);
+    EXPECT_EQ(stock_text(part), QStringLiteral("5.00 / 10 / 50.00"));
+    EXPECT_DOUBLE_EQ(partner_balance(), 0);
+    EXPECT_INVARIANTS_HOLD();
+}
+
+TEST_F(DocumentQuery, deleting_a_salary_document_removes_lines_and_ledger_rows)
+{
+    exec(QStringLiteral("insert or replace into klb (ID, MC, SHWL) values (39, '工资单', '{往来业务类别:6401}')"));
+    exec(QStringLiteral("insert into wxsj (ID, BH, KID, RQ, SH, HJJE) values (500, '202603', '39', '2026-03-31', '~202603~', 3000)"));
+    exec(QStringLiteral("insert into gzmx (YF, YGID, DJID, HJ) values ('202603', '2', '500', '3000')"));
+    exec(QStringLiteral("insert into djfygl (DJID, ZHID, JE) values ('500', '1', -3000), ('500', '257', 3000)"));
+    prompts->accept();
+    EXPECT_TRUE(delete_document_from_query(QStringLiteral("500"), QStringLiteral("39")));
+    EXPECT_EQ(number(QStringLiteral("select count(*) from gzmx")), 0);
+    EXPECT_EQ(number(QStringLiteral("select count(*) from djfygl where DJID='500'")), 0);
+    EXPECT_EQ(number(QStringLiteral("select count(*) from wxsj where ID=500")), 0);
+    EXPECT_TRUE(value(QStringLiteral("select ifnull(MC,'') || '|' || ifnull(SZ,'') from czjl order by ID desc")).contains(QStringLiteral("删除【工资单】单据：单号{202603}")));
+}
+
+TEST_F(DocumentQuery, a_failed_step_leaves_everything_as_before)
+{
+    const QString part = add_part(QStringLiteral("10"));
+    set_opening_stock(part, kWarehouse, QStringLiteral("5"), QStringLiteral("10"));
+    const QString doc = add_document(kSale, QStringLiteral("80"), QStringLiteral("0"));
+    ASSERT_TRUE(save_line(doc, kSale, part, QStringLiteral("2"), QStringLiteral("40")));
+    const QString before = dump();
+    exec(QStringLiteral("create trigger no_delete before delete on wxsj begin select raise(abort, 'refused'); end"));
+    prompts->accept();
+    EXPECT_FALSE(delete_document_from_query(doc, QString::number(kSale)));
+    EXPECT_EQ(dump(), before);
+    EXPECT_EQ(number(QStringLiteral("select count(*) from wxmx where DJID=?"), {doc}), 1);
+}
+
+TEST_F(DocumentQuery, settled_document_is_refused_and_unaudit_needs_an_audit)
+{
+    const QString doc = sale(QStringLiteral("2"));
+    EXPECT_FALSE(unaudit_document_from_query(doc));
+    EXPECT_EQ(prompts->last_text(), QStringLiteral("未审核单据，不需反审核！"));
+    exec(QStringLiteral("update wxsj set SH='3' where ID=?"), {doc});
+    exec(QStringLiteral("insert into sfkmx (SFKDID, DJID, JE, KID) values (?, '999', 10, '907')"), {doc});
+    prompts->accept();
+    EXPECT_FALSE(delete_document_from_query(doc, QString::number(kSale)));
+    EXPECT_TRUE(prompts->texts().contains(QStringLiteral("此记录已有跟进操作，不能删除或反审核！")));
+    EXPECT_EQ(number(QStringLiteral("select count(*) from wxsj where ID=?"), {doc}), 1);
+}
+
+TEST_F(DocumentQuery, menu_offers_unaudit_only_for_stock_and_repair_kinds)
+{
+    const QString doc = sale(QStringLiteral("3"));
+    EXPECT_TRUE(query_menu_state(doc, QString::number(kSale)).unaudit_visible);
+    EXPECT_TRUE(query_menu_state(doc, QString::number(kRepair)).unaudit_visible);
+    EXPECT_FALSE(query_menu_state(doc, QString::number(kReceipt)).unaudit_visible);
+    EXPECT_TRUE(query_menu_state(doc, QString::number(kSale)).delete_enabled);
+}
+
+TEST_F(DocumentQuery, combo_selects_the_picked_record_not_a_namesake)
+{
+    QComboBox combo;
+    show_record_in_combo_by_name(QStringLiteral("khsj"), &combo, kPartner, QueryPartyKind::Partner);
+    show_record_in_combo_by_name(QStringLiteral("dqpp"), &combo, QStringLiteral("7"), QueryPartyKind::Manufacturer);
+    ASSERT_EQ(combo.count(), 2);
+    show_record_in_combo_by_name(QStringLiteral("khsj"), &combo, kPartner, QueryPartyKind::Partner);
+    EXPECT_EQ(combo.currentIndex(), 0);
+    EXPECT_EQ(combo.currentData(Qt::UserRole + 1).toInt(), 1);
+    show_record_in_combo_by_name(QStringLiteral("khsj"), &combo, QStringLiteral("404"), QueryPartyKind::Partner);
+    EXPECT_EQ(combo.currentIndex(), -1);
+}
+
+}  // namespace

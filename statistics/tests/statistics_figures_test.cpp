@@ -1,0 +1,167 @@
+#include "posting_fixture.h"
+
+#include "app_frame/database.h"
+#include "statistics/business_summary.h"
+#include "statistics/repair_analysis.h"
+#include "statistics/statistics_reports.h"
+
+namespace {
+
+class Figures : public PostingTest {
+protected:
+    void line(const QString& kind, const QString& rq, const QString& part, const QString& sl, const QString& dj,
+              const QString& zt = QString(), const QString& djid = QStringLiteral("1"), const QString& cbdj = QString())
+    {
+        exec(QStringLiteral("insert into wxmx (DJID, RQ, KID, PJID, SL, DJ, ZT, TDWID, CBDJ) values (?, ?, ?, ?, ?, ?, ?, '1', ?)"),
+             {djid, rq, kind, part, sl, dj, zt, cbdj});
+    }
+    void order(const QString& rq, const QVariantList& more = {}, const QString& columns = QString())
+    {
+        QString sql = QStringLiteral("insert into wxsj (KID, RQ") + columns + QStringLiteral(") values ('1', ?");
+        for (int i = 0; i < more.size(); ++i)
+            sql += QStringLiteral(", ?");
+        QVariantList params{rq};
+        params += more;
+        exec(sql + QLatin1Char(')'), params);
+    }
+};
+
+TEST_F(Figures, reports_filter_by_kind_state_category_and_class)
+{
+    const QString part = add_part(QStringLiteral("10"));
+    exec(QStringLiteral("update pjsj set LBBM='0000000012', PJFL='空调' where ID=?"), {part});
+    const QString other = add_part(QStringLiteral("10"));
+    line(QString::number(kSale), kDate, part, QStringLiteral("2"), QStringLiteral("5"));
+    line(QString::number(kSale), kDate, part, QStringLiteral("1"), QStringLiteral("5"), QStringLiteral("待件"));
+    line(QString::number(kSale), kDate, part, QStringLiteral("4"), QStringLiteral("5"), QStringLiteral("待用"));
+    line(QString::number(kSale), kDate, other, QStringLiteral("1"), QStringLiteral("9"));
+    exec(QStringLiteral("update klb set XT='1' where ID >= 900"));
+    ReportFilter f{QStringLiteral("2026-03-01"), QStringLiteral("2026-03-05")};
+    auto rows = [&](const QString& report) {
+        const ReportKind* kind = find_report_kind(report);
+        QString kinds = kinds_filter_for_report(kind->kinds_condition, QStringLiteral("wxmx"));
+        return run_report_query(kind->shape, f, kinds).rows;
+    };
+    const auto detail = rows(QStringLiteral("货品物料往来明细"));
+    ASSERT_EQ(detail.size(), 2) << "待件 and 待用 lines left out";
+    EXPECT_EQ(detail[0][2], QStringLiteral("测试单据902"));
+    EXPECT_EQ(rows(QStringLiteral("销售汇总表")).size(), 2);
+    const auto summary = rows(QStringLiteral("销售汇总表"));
+    EXPECT_EQ(summary[1][4], QStringLiteral("3")) << "待件 counts in the sales summary";
+    EXPECT_EQ(rows(QStringLiteral("采购汇总表")).size(), 0) << "no purchase kind matches: no rows";
+    f.category_code = QStringLiteral("12");
+    EXPECT_EQ(rows(QStringLiteral("销售汇总表")).size(), 1);
+    f.category_code.clear();
+    f.system_class = QStringLiteral("空调");
+    EXPECT_EQ(rows(QStringLiteral("销售汇总表")).size(), 1);
+    f.system_class = QStringLiteral("x' or '1'='1");
+    EXPECT_EQ(rows(QStringLiteral("销售汇总表")).size(), 0);
+    EXPECT_EQ(kinds_filter_for_report(QStringLiteral("ID = -5"), QStringLiteral("wxmx")), QStringLiteral(" and 0"));
+}
+
+TEST_F(Figures, business_summary_of_an_empty_period_is_thirteen_zero_rows)
+{
+    const auto rows = business_summary_rows(compute_business_figures(QStringLiteral("2030-01-01"),
+                                                                     QStringLiteral("2030-01-31 23:59"), QStringLiteral("RQ")));
+    ASSERT_EQ(rows.size(), 13);
+    for (const auto& row : rows)
+        EXPECT_EQ(row.second, QStringLiteral("0.00"));
+    EXPECT_EQ(rows[0].first, QStringLiteral("【收入类】"));
+    EXPECT_EQ(rows[12].first, QStringLiteral("【利润】"));
+}
+
+TEST_F(Figures, business_summary_counts_every_state_with_line_costs)
+{
+    const QString part = add_part(QStringLiteral("7"));
+    exec(QStringLiteral("insert into wxsj (ID, KID, RQ, WGRQ, HJJE, QTF, SH, BY2) values (1, '1', '2024-02-29 23:59', '', 200, 10, '1', 'T')"));
+    exec(QStringLiteral("insert into wxsj (ID, KID, RQ, HJJE) values (2, '3', '2024-02-10', -50)"));
+    exec(QStringLiteral("insert into wxsj (ID, KID, RQ, HJJE) values (3, '39', '2024-02-28', 1000)"));
+    exec(QStringLiteral("insert into wxsj (ID, KID, RQ, HJJE) values (4, '21', '2024-02-01', 30)"));
+    line(QStringLiteral("1"), QStringLiteral("2024-02-29"), part, QStringLiteral("2"), QStringLiteral("0"), QString(), QStringLiteral("1"), QStringLiteral("0"));
+    line(QStringLiteral("1"), QStringLiteral("2024-02-29"), part, QStringLiteral("1"), QStringLiteral("0"), QString(), QStringLiteral("1"), QStringLiteral("0.00000005"));
+    line(QStringLiteral("1"), QStringLiteral("2024-02-29"), part, QStringLiteral("1"), QStringLiteral("0"), QString(), QStringLiteral("1"), QStringLiteral("4"));
+    line(QStringLiteral("1"), QStringLiteral("2024-02-29"), part, QStringLiteral("9"), QStringLiteral("0"), QStringLiteral("待用"), QStringLiteral("1"), QStringLiteral("4"));
+    line(QStringLiteral("3"), QStringLiteral("2024-02-10"), part, QStringLiteral("1"), QStringLiteral("0"), QString(), QStringLiteral("2"), QStringLiteral("3"));
+    exec(QStringLiteral("create table if not exists ts (ID INTEGER PRIMARY KEY, KID TEXT, RQ TEXT, CHHJ NUMERIC)"));
+    exec(QStringLiteral("insert into ts (KID, RQ, CHHJ) values ('35', '2024-02-03', 20), ('36', '2024-02-03', 5)"));
+    const auto period = month_period(QStringLiteral("2024"), QStringLiteral("2"));
+    EXPECT_EQ(period.second, QStringLiteral("2024-02-29 23:59"));
+    const BusinessFigures f = compute_business_figures(period.first, period.second, QStringLiteral("rq"));
+    EXPECT_DOUBLE_EQ(f.repair_revenue, 200);
+    EXPECT_DOUBLE_EQ(f.repair_other_fees, 10);
+    EXPECT_DOUBLE_EQ(f.repair_parts_cost, 2 * 7 + 7 + 4);
+    EXPECT_DOUBLE_EQ(f.sales_parts_cost, 3);
+    const auto rows = business_summary_rows(f);
+    EXPECT_EQ(rows[2].second, QStringLiteral("50.00")) << "absolute value of a negative source";
+    EXPECT_EQ(rows[0].second, QStringLiteral("275.00"));
+    EXPECT_EQ(rows[6].second, QStringLiteral("1068.00"));
+    EXPECT_EQ(rows[12].second, QStringLiteral("-793.00"));
+    EXPECT_DOUBLE_EQ(compute_business_figures(period.first, period.second, QStringLiteral("WGRQ")).repair_revenue, 0);
+    EXPECT_EQ(month_period(QStringLiteral("2024"), QStringLiteral("13")).second, QStringLiteral("2024-13-0 23:59"));
+    EXPECT_EQ(summary_date_caption(QStringLiteral("gjrq")), QStringLiteral("购买日期"));
+    EXPECT_EQ(summary_date_caption(QStringLiteral("接修日期")), QStringLiteral("接机日期"));
+}
+
+TEST_F(Figures, monthly_trend_lists_whole_months)
+{
+    order(QStringLiteral("2023-11-01 08:00"));
+    order(QStringLiteral("2024-02-28 10:00"));
+    order(QStringLiteral("2024-03-01 10:00"));
+    const MonthlyTrend t = repair_monthly_trend(QDate(2023, 11, 15), QDate(2024, 2, 3));
+    ASSERT_TRUE(t.ok);
+    QStringList labels;
+    for (const auto& m : t.months)
+        labels << m.first + QLatin1Char(':') + QString::number(m.second);
+    EXPECT_EQ(labels, (QStringList{"2023-11:1", "2023-12:0", "2024-1:0", "2024-2:1"}));
+    EXPECT_EQ(analysis_month_list(QDate(2000, 1, 1), QDate(2020, 1, 1)).size(), 100);
+    EXPECT_EQ(analysis_month_list(QDate(2024, 5, 1), QDate(2024, 2, 1)), QStringList{"2024-5"});
+}
+
+TEST_F(Figures, grouped_work_order_and_state_statistics)
+{
+    const QString cols = QStringLiteral(", DQPP, BX, HHZT, HJJE, CLF, QTF, WXYTC, WXYQTTC");
+    order(QStringLiteral("2024-01-02"), {"格力", "保内", "在修", 100, 20, 5, "10 5", "1"}, cols);
+    order(QStringLiteral("2024-01-03"), {"格力", "保外", "已修", 50, 0, 0, "", ""}, cols);
+    order(QStringLiteral("2024-01-04"), {"美 的", "保外", "已修", 30, 0, 0, "", ""}, cols);
+    order(QStringLiteral("2024-01-05"), {"美 的", "保外", "已修", 30, 0, 0, "", ""}, cols);
+    const AnalysisPeriod p{QStringLiteral("2024-01-01"), QStringLiteral("2024-01-31 23:59")};
+    const auto groups = repair_grouped_statistics(p, QStringLiteral("DQPP"));
+    ASSERT_EQ(groups.size(), 2) << "a value with a blank forms one group";
+    EXPECT_EQ(groups[1].key, QStringLiteral("格力 "));
+    EXPECT_EQ(groups[1].count, 2);
+    EXPECT_DOUBLE_EQ(groups[1].commission, 16);
+    EXPECT_TRUE(repair_grouped_statistics(p, QStringLiteral("ID; drop table wxsj")).isEmpty());
+    const auto work = work_order_statistics(p, true, true);
+    ASSERT_TRUE(work);
+    EXPECT_EQ(work->size(), 3);
+    const auto states = repair_state_statistics(p);
+    ASSERT_EQ(states.size(), 2);
+    EXPECT_EQ(states[0].first + QString::number(states[0].second), QStringLiteral("在修1"));
+    EXPECT_TRUE(repair_state_statistics({QStringLiteral("2030-01-01"), QStringLiteral("2030-01-01 23:59")}).isEmpty());
+}
+
+TEST_F(Figures, repairman_tallies_by_repair_time)
+{
+    exec(QStringLiteral("insert into ygsj (ID, MC) values (3, '王五')"));
+    const QString cols = QStringLiteral(", WXYID, WXYTC, WXYQTTC, HHZT, PGRQ, WGRQ");
+    order(QStringLiteral("2024-01-02"), {"2 3", "10 20", "1", "已修", "2024-01-02 08:00", "2024-01-02 20:00"}, cols);
+    order(QStringLiteral("2024-01-02"), {"2", "5", "", "已修", "2024-01-02 08:00", "2024-01-03 08:00"}, cols);
+    order(QStringLiteral("2024-01-02"), {"2", "", "", "已修", "", "2024-01-03 08:00"}, cols);
+    order(QStringLiteral("2024-01-02"), {"2", "", "", "在修", "2024-01-02 08:00", "2024-01-02 09:00"}, cols);
+    order(QStringLiteral("2024-01-02"), {"99", "", "", "已修", "2024-01-02 08:00", "2024-01-02 09:00"}, cols);
+    const auto tallies = repairman_statistics({QStringLiteral("2024-01-01"), QStringLiteral("2024-01-31 23:59")});
+    ASSERT_TRUE(tallies);
+    ASSERT_EQ(tallies->size(), 2) << "staff 99 has no record";
+    const RepairmanTally& t = tallies->at(0);
+    EXPECT_EQ(t.name, QStringLiteral("李四"));
+    EXPECT_DOUBLE_EQ(t.commission, 16);
+    EXPECT_EQ(t.orders, 4);
+    EXPECT_EQ(t.in_repair, 1);
+    EXPECT_EQ(t.repaired, 3);
+    EXPECT_EQ(t.within_12, 1);
+    EXPECT_EQ(t.within_24, 1);
+    EXPECT_EQ(t.over_24, 1);
+    EXPECT_DOUBLE_EQ(tallies->at(1).commission, 20);
+}
+
+}  // namespace

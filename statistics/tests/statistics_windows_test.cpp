@@ -1,0 +1,200 @@
+#include "posting_fixture.h"
+
+#include "app_frame/data_grid.h"
+#include "app_frame/database.h"
+#include "app_frame/ini_file.h"
+#include "app_frame/session.h"
+#include "statistics/analysis_charts.h"
+#include "statistics/business_summary_window.h"
+#include "statistics/document_query_window.h"
+#include "statistics/repair_analysis_window.h"
+#include "statistics/statistics_report_window.h"
+
+#include <QAction>
+#include <QChartView>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDateEdit>
+#include <QFrame>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QPushButton>
+#include <QTabWidget>
+#include <QTreeWidget>
+
+namespace {
+
+template <typename T>
+T* named(QWidget* window, const char16_t* name)
+{
+    T* w = window->findChild<T*>(QString::fromUtf16(name));
+    EXPECT_TRUE(w) << QString::fromUtf16(name).toStdString();
+    return w;
+}
+
+class StatisticsWindows : public PostingTest {
+protected:
+    void SetUp() override
+    {
+        PostingTest::SetUp();
+        if (HasFatalFailure())
+            return;
+        g_config_path = home_path(QStringLiteral("sys.ini"));
+        g_operator_rights = QStringLiteral("#899103=1#899104=1#");
+    }
+};
+
+TEST_F(StatisticsWindows, document_query_lists_pages_and_offers_its_menu)
+{
+    for (int i = 0; i < 3; ++i)
+        add_document(kSale, QStringLiteral("10"), QStringLiteral("5"));
+    exec(QStringLiteral("update wxsj set BY2='F'"));
+    g_page_size = 2;
+    DocumentQueryWindow w;
+    for (const char16_t* name : {u"高级表格1", u"组合框1_类型", u"组合框_往来单位", u"组合框_审核", u"外形框1", u"状态条1"})
+        EXPECT_TRUE(w.findChild<QWidget*>(QString::fromUtf16(name))) << QString::fromUtf16(name).toStdString();
+    EXPECT_EQ(w.kinds()->itemText(0), QStringLiteral("所有单据"));
+    w.to_date()->setDate(QDate(2026, 3, 5));
+    w.build_document_query();
+    EXPECT_EQ(w.grid()->rowCount(), 3);
+    EXPECT_FALSE(w.previous_button()->isEnabled());
+    EXPECT_TRUE(w.next_button()->isEnabled());
+    EXPECT_EQ(w.page_label()->text(), QStringLiteral("共计： 3条  第 1/2页   每页显示： 2"));
+    // Paging keeps the stored condition although the dates changed.
+    w.from_date()->setDate(QDate(2030, 1, 1));
+    w.next_page();
+    EXPECT_EQ(w.grid()->rowCount(), 2);
+    EXPECT_FALSE(w.next_button()->isEnabled());
+    EXPECT_EQ(w.grid()->cell_text(1, 1), QStringLiteral("测试单据902"));
+    w.grid()->setCurrentCell(1, 1);
+    w.enable_query_menu();
+    const QList<QAction*> actions = w.row_menu()->actions();
+    EXPECT_TRUE(actions[1]->isEnabled());  // 删除
+    EXPECT_TRUE(actions[2]->isVisible());  // 反审核 for a sale
+    w.unaudit_current_document();
+    EXPECT_EQ(prompts->last_text(), QStringLiteral("未审核单据，不需反审核！"));
+    g_page_size = 500;
+}
+
+TEST_F(StatisticsWindows, a_partner_and_a_brand_of_one_name_search_by_the_one_selected)
+{
+    exec(QStringLiteral("insert into dqpp (ID, MC) values (7, '华联电器')"));
+    DocumentQueryWindow w;
+    show_record_in_combo_by_name(QStringLiteral("khsj"), w.party(), kPartner, QueryPartyKind::Partner);
+    show_record_in_combo_by_name(QStringLiteral("dqpp"), w.party(), QStringLiteral("7"), QueryPartyKind::Manufacturer);
+    ASSERT_EQ(w.party()->count(), 2);
+    EXPECT_EQ(w.party()->currentIndex(), 1);
+    w.build_document_query();
+    EXPECT_TRUE(w.condition().contains(QStringLiteral("DWID = '7'")));
+    const QString brand_kinds = query_text(QStringLiteral("select group_concat(ID) from klb where SHWL like '%{往来单位:2%'"));
+    EXPECT_TRUE(w.condition().contains(QStringLiteral("wxsj.KID = '%1'").arg(brand_kinds.section(',', 0, 0))));
+    w.party()->setCurrentIndex(0);
+    w.build_document_query();
+    EXPECT_TRUE(w.condition().contains(QStringLiteral("DWID = '1'")));
+    EXPECT_FALSE(w.condition().contains(QStringLiteral("wxsj.KID = '%1'").arg(brand_kinds.section(',', 0, 0))));
+}
+
+TEST_F(StatisticsWindows, report_tree_panels_statement_check_and_class_at_index_zero)
+{
+    exec(QStringLiteral("delete from sysinfo where BH='9998'"));
+    exec(QStringLiteral("insert into sysinfo (BH, MC) values ('9998', '空调'), ('9998', '冰箱')"));
+    g_operator_rights = QStringLiteral("#914=1#");
+    exec(QStringLiteral("update klb set XT='1' where ID >= 900"));
+    const QString aircon = add_part(QStringLiteral("5"));
+    const QString fridge = add_part(QStringLiteral("5"));
+    exec(QStringLiteral("update pjsj set PJFL='空调' where ID=?"), {aircon});
+    exec(QStringLiteral("update pjsj set PJFL='冰箱' where ID=?"), {fridge});
+    for (const QString& p : {aircon, fridge})
+        exec(QStringLiteral("insert into wxmx (DJID, RQ, KID, PJID, SL, DJ) values ('1', ?, '902', ?, 1, 3)"), {kDate, p});
+    StatisticsReportWindow w;
+    EXPECT_TRUE(named<QTreeWidget>(&w, u"树型框列表"));
+    QTreeWidgetItem* root = w.report_tree()->topLevelItem(0);
+    w.report_tree()->setCurrentItem(root);
+    w.select_report_kind(root);
+    EXPECT_EQ(w.windowTitle(), QStringLiteral("统计报表  "));
+    EXPECT_FALSE(w.condition_panel()->isVisibleTo(&w));
+    EXPECT_FALSE(w.result_page()->isVisibleTo(&w));
+
+    QTreeWidgetItem* statement = root->child(4);
+    w.report_tree()->setCurrentItem(statement);
+    w.select_report_kind(statement);
+    EXPECT_TRUE(w.customer_button()->isEnabled());
+    w.customer()->setCurrentIndex(0);
+    w.run_statistics_report();
+    EXPECT_EQ(prompts->last_text(), QStringLiteral("请选择往来单位！"));
+
+    QTreeWidgetItem* sales = root->child(2);
+    w.report_tree()->setCurrentItem(sales);
+    w.select_report_kind(sales);
+    EXPECT_FALSE(w.customer_button()->isEnabled());
+    ASSERT_EQ(w.system_class()->count(), 2);
+    w.system_class()->setCurrentIndex(0);
+    w.from_date()->setDate(QDate(2026, 3, 1));
+    w.to_date()->setDate(QDate(2026, 3, 5));
+    w.run_statistics_report();
+    EXPECT_EQ(w.row_count_label()->text(), QStringLiteral("总行数：1"));
+    EXPECT_TRUE(w.summary_label()->text().contains(QStringLiteral("货品系统分类：空调")));
+    EXPECT_TRUE(w.result_page()->isVisibleTo(&w));
+}
+
+TEST_F(StatisticsWindows, business_summary_shows_thirteen_rows_and_applies_the_date_field_at_refresh)
+{
+    exec(QStringLiteral("insert into wxsj (KID, RQ, WGRQ, HJJE) values ('1', '2026-03-05 09:00', '', 120)"));
+    BusinessSummaryWindow w;
+    EXPECT_EQ(w.grid()->rowCount(), 14);
+    EXPECT_EQ(w.grid()->cell_text(13, 0), QStringLiteral("13"));
+    w.tabs()->setCurrentIndex(1);
+    w.year()->setText(QStringLiteral("2026"));
+    w.month()->setText(QStringLiteral("3"));
+    w.refresh_business_summary();
+    EXPECT_EQ(w.grid()->cell_text(2, 2), QStringLiteral("120.00"));
+    w.choose_summary_date_field(QStringLiteral("WGRQ"));
+    EXPECT_EQ(w.date_label()->text(), QStringLiteral("完工日期"));
+    EXPECT_EQ(w.grid()->cell_text(2, 2), QStringLiteral("120.00"));
+    w.refresh_business_summary();
+    EXPECT_EQ(w.grid()->cell_text(2, 2), QStringLiteral("0.00"));
+    EXPECT_EQ(read_ini(g_config_path, QStringLiteral("查询日期"), QStringLiteral("经营状况查询日期")), QStringLiteral("WGRQ"));
+    w.grid()->setCurrentCell(2, 1);
+    w.open_row_ledger();  // no account code: nothing opens
+}
+
+TEST_F(StatisticsWindows, repair_analysis_charts_and_options)
+{
+    exec(QStringLiteral("insert into wxsj (KID, RQ, WGRQ, HHZT, DQPP) values ('1', '2026-03-02 09:00', '2026-04-02 09:00', '已修', '格力')"));
+    RepairAnalysisWindow w;
+    for (const char16_t* name : {u"曲线图控件1", u"柱状图控件1", u"高级表格1", u"卷帘式菜单1", u"组合框1"})
+        EXPECT_TRUE(w.findChild<QWidget*>(QString::fromUtf16(name))) << QString::fromUtf16(name).toStdString();
+    w.from_date()->setDate(QDate(2026, 2, 1));
+    w.to_date()->setDate(QDate(2026, 3, 5));
+    w.choose_date_field(QStringLiteral("WGRQ"), QStringLiteral("完工日期"));
+    w.repair_monthly_trend();
+    ChartContent line = chart_content(w.line_chart());
+    EXPECT_EQ(line.title, QStringLiteral("维修数量统计"));
+    EXPECT_EQ(line.labels, (QStringList{"2026-2", "2026-3"}));
+    EXPECT_EQ(line.values, (QList<double>{0, 1})) << "the trend always goes by RQ";
+    EXPECT_EQ(line.axis_maximum, 10);
+
+    w.repair_state_statistics();
+    ChartContent bars = chart_content(w.bar_chart());
+    EXPECT_EQ(bars.title, QStringLiteral("维修月盘点"));
+    EXPECT_EQ(bars.labels, QStringList{QStringLiteral("总数")});
+    EXPECT_EQ(bars.values, QList<double>{0});
+    EXPECT_EQ(bars.axis_maximum, 10);
+
+    w.choose_date_field(QStringLiteral("RQ"), QStringLiteral("接机日期"));
+    w.repair_grouped_statistics(QStringLiteral("DQPP"));
+    bars = chart_content(w.bar_chart());
+    EXPECT_EQ(bars.title, QStringLiteral("维修分类统计"));
+    EXPECT_EQ(bars.labels, QStringList{QStringLiteral("格力 ")});
+    EXPECT_EQ(w.grid()->cell_text(1, 1), QStringLiteral("格力 "));
+
+    w.by_brand()->setChecked(false);
+    w.by_warranty()->setChecked(false);
+    w.show_analysis_page(2);
+    EXPECT_EQ(prompts->last_text(), QStringLiteral("未选择条件！"));
+    w.show_analysis_page(4);
+    EXPECT_EQ(w.grid()->cell_text(0, 0), QStringLiteral("员工姓名"));
+}
+
+}  // namespace
