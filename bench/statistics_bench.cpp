@@ -58,10 +58,7 @@ bool prepare_shop()
             "insert into gzmx (YF, YGID, DJID, HJ) select w.BH, y.ID, w.ID, '3000' from wxsj w, ygsj y where w.KID='39'"))
         // Complaints and rework records, for one order in fifty.
         && g_database.execute(QStringLiteral(
-            "create table if not exists ts (ID INTEGER PRIMARY KEY, KID TEXT, RQ TEXT, CHHJ NUMERIC, DJID TEXT)"))
-        && g_database.execute(QStringLiteral("create index if not exists ts_RQ on ts(RQ)"))
-        && g_database.execute(QStringLiteral(
-            "insert into ts (KID, RQ, CHHJ, DJID) select case when ID % 100 = 0 then '35' else '36' end, RQ, 20, ID "
+            "insert into ts (KID, RQ, CHHJ, WXID) select case when ID % 100 = 0 then '35' else '36' end, RQ, 20, ID "
             "from wxsj where KID='1' and RQ >= '2025-01-01' and ID % 50 = 0"));
     if (!ok || !g_database.commit_transaction()) {
         g_database.rollback_transaction();

@@ -82,7 +82,6 @@ TEST_F(Figures, business_summary_counts_every_state_with_line_costs)
     line(QStringLiteral("1"), QStringLiteral("2024-02-29"), part, QStringLiteral("1"), QStringLiteral("0"), QString(), QStringLiteral("1"), QStringLiteral("4"));
     line(QStringLiteral("1"), QStringLiteral("2024-02-29"), part, QStringLiteral("9"), QStringLiteral("0"), QStringLiteral("待用"), QStringLiteral("1"), QStringLiteral("4"));
     line(QStringLiteral("3"), QStringLiteral("2024-02-10"), part, QStringLiteral("1"), QStringLiteral("0"), QString(), QStringLiteral("2"), QStringLiteral("3"));
-    exec(QStringLiteral("create table if not exists ts (ID INTEGER PRIMARY KEY, KID TEXT, RQ TEXT, CHHJ NUMERIC)"));
     exec(QStringLiteral("insert into ts (KID, RQ, CHHJ) values ('35', '2024-02-03', 20), ('36', '2024-02-03', 5)"));
     const auto period = month_period(QStringLiteral("2024"), QStringLiteral("2"));
     EXPECT_EQ(period.second, QStringLiteral("2024-02-29 23:59"));
