@@ -178,13 +178,18 @@ QString from_gbk(const char* data, qsizetype size)
             continue;
         }
         const int len = gbk_char_size(data + i, size - i);
+        if (len == 2) {
+            // The common case, a character of the table: appended directly.
+            const auto b1 = static_cast<unsigned char>(data[i + 1]);
+            if (const char16_t unit = t.decode[(b0 - 0x81) * kTrailCount + (b1 - 0x40)]) {
+                out.append(QChar(unit));
+                i += 2;
+                continue;
+            }
+        }
         QString decoded;
         if (len == 2) {
-            const auto b1 = static_cast<unsigned char>(data[i + 1]);
-            if (const char16_t unit = t.decode[(b0 - 0x81) * kTrailCount + (b1 - 0x40)])
-                decoded = QChar(unit);
-            else
-                decoded = decode_sequence(data + i, 2);
+            decoded = decode_sequence(data + i, 2);
         } else if (len == 4) {
             decoded = decode_sequence(data + i, 4);
         }
