@@ -1,0 +1,79 @@
+// Every entry of the main menu, the main toolbar and the rolling menu reaches a
+// window that some subsystem has registered (or a command of the frame), and
+// every document family has its window.
+
+#include "app_frame/main_menu.h"
+#include "app_frame/module_dispatcher.h"
+#include "app_frame/module_registry.h"
+#include "apps/korvel/register_windows.h"
+
+#include <gtest/gtest.h>
+
+#include <QSet>
+#include <QStringList>
+
+namespace {
+
+class KorvelWindows : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        clear_window_registry();
+        register_korvel_windows();
+    }
+    void TearDown() override { clear_window_registry(); }
+
+    // The fixed codes that open a window, and those that run a command or,
+    // as the dispatcher says, open nothing.
+    static QSet<QString> table_codes()
+    {
+        QSet<QString> codes;
+        for (const ModuleEntry& entry : module_table())
+            codes << QString::fromLatin1(entry.code);
+        return codes;
+    }
+
+    // A code reaches something: a document kind ("913" + kind) or a fixed code.
+    static bool code_known(const QString& code)
+    {
+        return code.startsWith(QLatin1String("913")) || table_codes().contains(code);
+    }
+};
+
+TEST_F(KorvelWindows, every_fixed_code_and_document_family_opens_a_registered_window)
+{
+    QStringList missing;
+    for (const ModuleEntry& entry : module_table())
+        if (entry.window && !window_registered(QString::fromUtf16(entry.window)))
+            missing << QString::fromLatin1(entry.code) + QLatin1Char(' ') + QString::fromUtf16(entry.window);
+    for (const DocumentFamily& family : document_families())
+        if (!window_registered(QString::fromUtf16(family.window)))
+            missing << QString::fromUtf16(family.window);
+    for (const char16_t* name : {u"UpgradeWindow", u"RemindersWindow"})
+        if (!window_registered(QString::fromUtf16(name)))
+            missing << QString::fromUtf16(name);
+    EXPECT_TRUE(missing.isEmpty()) << missing.join(QStringLiteral(", ")).toStdString();
+}
+
+TEST_F(KorvelWindows, every_menu_toolbar_and_rolling_entry_reaches_a_window_or_command)
+{
+    QStringList missing;
+    for (const MenuItem& item : main_menu_items()) {
+        const QString caption = QString::fromUtf16(item.caption ? item.caption : u"");
+        if ((item.action == MenuAction::Window || item.action == MenuAction::RightThenWindow)
+            && !window_registered(QString::fromUtf16(item.window)))
+            missing << caption;
+        if (item.action == MenuAction::Module && !code_known(QString::fromLatin1(item.code)))
+            missing << caption + QLatin1Char(' ') + QString::fromLatin1(item.code);
+    }
+    for (const ToolbarButton& button : main_toolbar_buttons())
+        if (button.code && !code_known(QString::fromLatin1(button.code)))
+            missing << QString::fromUtf16(button.caption);
+    for (const RollingGroup& group : rolling_menu_groups())
+        for (const RollingItem& item : group.items)
+            if (item.code && !code_known(QString::fromLatin1(item.code)))
+                missing << QString::fromUtf16(item.caption);
+    EXPECT_TRUE(missing.isEmpty()) << missing.join(QStringLiteral(", ")).toStdString();
+}
+
+} // namespace
