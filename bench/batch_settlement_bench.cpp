@@ -172,23 +172,19 @@ BENCHMARK(BM_audit)->Unit(benchmark::kMillisecond);
 
 int main(int argc, char** argv)
 {
-    QCoreApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-
-    QTemporaryDir home;
-    if (!open_writable_bench_session(home))
-        return 1;
-    if (!prepare_shop()) {
-        std::fprintf(stderr, "cannot prepare the shop: %s\n", qPrintable(g_database.last_error()));
-        return 1;
-    }
-    report_invariants("before");
-
-    run_and_print_bare_ratios({
-        {"BM_selection", "multi-condition selection over the 200 000 orders"},
-        {"BM_audit", "auditing a settlement of 1 000 orders"},
-    });
-    report_invariants("after");
-    g_database.close();
-    return 0;
+    return run_writable_shop_benchmarks(
+        argc, argv, "prepare the shop",
+        [] {
+            if (!prepare_shop())
+                return false;
+            report_invariants("before");
+            return true;
+        },
+        [](const BenchCounters& counters) {
+            print_bare_ratios(counters, {
+                {"BM_selection", "multi-condition selection over the 200 000 orders"},
+                {"BM_audit", "auditing a settlement of 1 000 orders"},
+            });
+            report_invariants("after");
+        });
 }

@@ -120,22 +120,10 @@ inline void compare_with_bare(benchmark::State& state, const std::function<bool(
     state.counters["x_bare"] = us(program) / us(plain);
 }
 
-// The counters of each successful run of a benchmark program, by name.
-using BenchCounters = std::map<std::string, benchmark::UserCounters>;
-
 // Milliseconds per iteration of a time summed over all iterations of a run.
 inline double ms_per_iteration(const benchmark::State& state, std::chrono::steady_clock::duration total)
 {
     return std::chrono::duration<double, std::milli>(total).count() / static_cast<double>(state.iterations());
-}
-
-// Runs the benchmarks chosen on the command line, reported on the console; the
-// counters of each successful run.
-inline BenchCounters run_benchmarks_for_ratios()
-{
-    RatioReporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
-    return reporter.counters;
 }
 
 // The end of a benchmark's main(): the benchmarks, `report` with their
@@ -147,16 +135,15 @@ inline int run_and_report_benchmarks(const std::function<void(const BenchCounter
     return 0;
 }
 
-// The main() of a benchmark on a writable copy of the large shop: the
-// application, benchmark's flags and the session
+// The main() of a benchmark on a writable copy of the large shop, after the
+// application: benchmark's flags and the session
 // (open_writable_bench_session), then `prepare` (false ends with 1 after
 // printing "cannot <preparing>: <database error>") and
 // run_and_report_benchmarks.
-inline int run_writable_shop_benchmarks(int argc, char** argv, const char* preparing,
+inline int run_prepared_shop_benchmarks(int& argc, char** argv, const char* preparing,
                                         const std::function<bool()>& prepare,
                                         const std::function<void(const BenchCounters&)>& report)
 {
-    QCoreApplication app(argc, argv);
     benchmark::Initialize(&argc, argv);
 
     QTemporaryDir home;
@@ -167,6 +154,26 @@ inline int run_writable_shop_benchmarks(int argc, char** argv, const char* prepa
         return 1;
     }
     return run_and_report_benchmarks(report);
+}
+
+// run_prepared_shop_benchmarks in a core application.
+inline int run_writable_shop_benchmarks(int argc, char** argv, const char* preparing,
+                                        const std::function<bool()>& prepare,
+                                        const std::function<void(const BenchCounters&)>& report)
+{
+    QCoreApplication app(argc, argv);
+    return run_prepared_shop_benchmarks(argc, argv, preparing, prepare, report);
+}
+
+// run_prepared_shop_benchmarks in an offscreen widget application, for
+// routines that build windows.
+inline int run_writable_shop_window_benchmarks(int argc, char** argv, const char* preparing,
+                                               const std::function<bool()>& prepare,
+                                               const std::function<void(const BenchCounters&)>& report)
+{
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    return run_prepared_shop_benchmarks(argc, argv, preparing, prepare, report);
 }
 
 // The main() of a benchmark of windows on the large shop opened read-only: an

@@ -230,24 +230,20 @@ void report_invariants(const char* when)
 
 int main(int argc, char** argv)
 {
-    QCoreApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-
-    QTemporaryDir home;
-    if (!open_writable_bench_session(home))
-        return 1;
-    if (!prepare_shop()) {
-        std::fprintf(stderr, "cannot prepare the shop: %s\n", qPrintable(g_database.last_error()));
-        return 1;
-    }
-    report_invariants("before");
-
-    run_and_print_bare_ratios({
-        {"BM_save_sale_lines", "saving the 10 lines of a sale with stock and price memory"},
-        {"BM_audit_sale", "auditing the 10-line sale"},
-        {"BM_unaudit_sale", "un-auditing the 10-line sale"},
-    });
-    report_invariants("after");
-    g_database.close();
-    return 0;
+    return run_writable_shop_benchmarks(
+        argc, argv, "prepare the shop",
+        [] {
+            if (!prepare_shop())
+                return false;
+            report_invariants("before");
+            return true;
+        },
+        [](const BenchCounters& counters) {
+            print_bare_ratios(counters, {
+                {"BM_save_sale_lines", "saving the 10 lines of a sale with stock and price memory"},
+                {"BM_audit_sale", "auditing the 10-line sale"},
+                {"BM_unaudit_sale", "un-auditing the 10-line sale"},
+            });
+            report_invariants("after");
+        });
 }

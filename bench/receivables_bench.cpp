@@ -127,25 +127,19 @@ BENCHMARK(BM_receivables)->Unit(benchmark::kMillisecond);
 
 int main(int argc, char** argv)
 {
-    QCoreApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-
-    QTemporaryDir home;
-    if (!open_writable_bench_session(home))
-        return 1;
-    if (!prepare_shop()) {
-        std::fprintf(stderr, "cannot prepare the shop: %s\n", qPrintable(g_database.last_error()));
-        return 1;
-    }
-    report_invariants("before");
-
-    RatioReporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
-    for (const auto& [name, c] : reporter.counters)
-        std::printf("receivables and payables over all %d partners with the first partner's ledger (%d rows): "
-                    "%.2fx the bare SQL\n",
-                    g_rows, g_ledger_rows, c.at("x_bare").value);
-    report_invariants("after");
-    g_database.close();
-    return 0;
+    return run_writable_shop_benchmarks(
+        argc, argv, "prepare the shop",
+        [] {
+            if (!prepare_shop())
+                return false;
+            report_invariants("before");
+            return true;
+        },
+        [](const BenchCounters& counters) {
+            for (const auto& [name, c] : counters)
+                std::printf("receivables and payables over all %d partners with the first partner's ledger (%d rows): "
+                            "%.2fx the bare SQL\n",
+                            g_rows, g_ledger_rows, c.at("x_bare").value);
+            report_invariants("after");
+        });
 }
