@@ -306,14 +306,6 @@ void BatchSettlementWindow::resizeEvent(QResizeEvent* event)
     cover_->setGeometry(0, 0, width(), height());
 }
 
-QString BatchSettlementWindow::combo_id(const QComboBox* combo) const
-{
-    if (combo->currentIndex() < 0)
-        return QStringLiteral("-1");
-    const QVariant data = combo->currentData();
-    return data.isValid() ? data.toString() : QStringLiteral("-1");
-}
-
 void BatchSettlementWindow::set_header_enabled(bool enabled)
 {
     for (QWidget* w : std::initializer_list<QWidget*>{party_, account_, handler_, method_, total_, settled_now_,
@@ -560,10 +552,10 @@ BatchSettlement BatchSettlementWindow::settlement() const
     s.kind_id = kind_id(g_batch_settlement_kind_info);
     s.number = number_->text();
     s.date = date_->date().toString(QStringLiteral("yyyy-MM-dd"));
-    s.party_id = combo_id(party_);
-    s.handler_id = combo_id(handler_);
+    s.party_id = chosen_record_id(party_);
+    s.handler_id = chosen_record_id(handler_);
     s.method = method_->currentText();
-    s.account_id = combo_id(account_);
+    s.account_id = chosen_record_id(account_);
     s.total = total_->text();
     s.settled_now = settled_now_->currentText();
     s.discount = discount_->text();

@@ -264,22 +264,14 @@ void VoucherWindowBase::cover_form()
     last_balloon_.clear();
 }
 
-QString VoucherWindowBase::combo_id(const QComboBox* combo) const
-{
-    if (combo->currentIndex() < 0)
-        return QStringLiteral("-1");
-    const QVariant data = combo->currentData();
-    return data.isValid() ? data.toString() : QStringLiteral("-1");
-}
-
 void VoucherWindowBase::read_form(VoucherHeader& v) const
 {
     v.id = id_;
     v.kind_id = kind_id_shown();
     v.number = number_->text().trimmed();
     v.date = date_->date().toString(QStringLiteral("yyyy-MM-dd"));
-    v.handler_id = combo_id(handler_);
-    v.account_id = combo_id(account_);
+    v.handler_id = chosen_record_id(handler_);
+    v.account_id = chosen_record_id(account_);
     v.settlement_method = method_->currentText();
     v.total = total_->text();
     v.remark = remark_->text();
@@ -573,7 +565,7 @@ IncomeExpenseVoucher IncomeExpenseWindow::form_voucher() const
 {
     IncomeExpenseVoucher v;
     read_form(v);
-    v.partner_id = combo_id(partner_);
+    v.partner_id = chosen_record_id(partner_);
     v.settled = settled_->currentText().trimmed();
     return v;
 }
