@@ -133,11 +133,12 @@ QAction* add_document_toolbar_button(QToolBar* bar, int index, const QString& ca
     action->setObjectName(caption);
     action->setToolTip(hint.isEmpty() ? caption : hint);
     action->setData(index);
-    QObject::connect(action, &QAction::triggered, bar, [clicked, index] { clicked(index); });
+    if (clicked)
+        QObject::connect(action, &QAction::triggered, bar, [clicked, index] { clicked(index); });
     if (menu) {
         action->setMenu(menu);
         if (auto* button = qobject_cast<QToolButton*>(bar->widgetForAction(action)))
-            button->setPopupMode(QToolButton::MenuButtonPopup);
+            button->setPopupMode(clicked ? QToolButton::MenuButtonPopup : QToolButton::InstantPopup);
     }
     return action;
 }

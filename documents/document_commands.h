@@ -86,6 +86,7 @@ DocumentMenus make_document_menus(QWidget* owner, DocumentCommands& commands, co
 
 // A text button of a document window's toolbar: named and captioned, with its
 // tool tip (the caption when empty), the index its click hands to the handler,
-// and an optional drop-down menu beside it.
+// and an optional drop-down menu beside it. Without a handler the button only
+// pops its menu up.
 QAction* add_document_toolbar_button(QToolBar* bar, int index, const QString& caption, const QString& hint,
                                      QMenu* menu, const std::function<void(int)>& clicked);

@@ -28,7 +28,6 @@
 #include <QKeyEvent>
 #include <QResizeEvent>
 #include <QToolBar>
-#include <QToolButton>
 
 namespace {
 
@@ -90,21 +89,6 @@ void BatchSettlementWindow::build()
     resize(1100, 640);
     balloon_ = new BalloonTip(this);
 
-    auto add_button = [this](QToolBar* bar, int index, const QString& caption, const QString& tip, QMenu* menu,
-                             std::function<void(int)> handler) {
-        QAction* action = bar->addAction(caption);
-        action->setObjectName(caption);
-        action->setToolTip(tip.isEmpty() ? caption : tip);
-        action->setData(index);
-        if (handler)
-            connect(action, &QAction::triggered, this, [handler, index] { handler(index); });
-        if (menu) {
-            action->setMenu(menu);
-            if (auto* button = qobject_cast<QToolButton*>(bar->widgetForAction(action)))
-                button->setPopupMode(handler ? QToolButton::MenuButtonPopup : QToolButton::InstantPopup);
-        }
-        return action;
-    };
     auto left = [this](int i) { run_left_toolbar(i); };
     auto right = [this](int i) { run_right_toolbar(i); };
 
@@ -143,22 +127,22 @@ void BatchSettlementWindow::build()
     left_bar_ = new QToolBar(this);
     left_bar_->setObjectName(QStringLiteral("工具条_结算1"));
     left_bar_->setToolButtonStyle(Qt::ToolButtonTextOnly);
-    add_button(left_bar_, 0, QStringLiteral("打印"), QString(), print_menu, left);
+    add_document_toolbar_button(left_bar_, 0, QStringLiteral("打印"), QString(), print_menu, left);
     left_bar_->addSeparator();
-    add_button(left_bar_, 2, QStringLiteral("保存"), QString(), save_menu, left);
-    add_button(left_bar_, 3, QStringLiteral("审核"), QString(), audit_menu, left);
+    add_document_toolbar_button(left_bar_, 2, QStringLiteral("保存"), QString(), save_menu, left);
+    add_document_toolbar_button(left_bar_, 3, QStringLiteral("审核"), QString(), audit_menu, left);
 
     right_bar_ = new QToolBar(this);
     right_bar_->setObjectName(QStringLiteral("工具条_结算"));
     right_bar_->setToolButtonStyle(Qt::ToolButtonTextOnly);
     right_bar_->addSeparator();  // 0
-    add_button(right_bar_, 1, QStringLiteral("新建"), QStringLiteral("输入新单据"), new_menu, right);
+    add_document_toolbar_button(right_bar_, 1, QStringLiteral("新建"), QStringLiteral("输入新单据"), new_menu, right);
     right_bar_->addSeparator();  // 2
-    add_button(right_bar_, 3, QStringLiteral("上一张"), QString(), nullptr, right);
-    add_button(right_bar_, 4, QStringLiteral("下一张"), QString(), nullptr, right);
+    add_document_toolbar_button(right_bar_, 3, QStringLiteral("上一张"), QString(), nullptr, right);
+    add_document_toolbar_button(right_bar_, 4, QStringLiteral("下一张"), QString(), nullptr, right);
     right_bar_->addSeparator();
-    add_button(right_bar_, 22, QStringLiteral("设置"), QString(), settings_menu, nullptr);
-    add_button(right_bar_, 23, QStringLiteral("关闭"), QString(), nullptr, right);
+    add_document_toolbar_button(right_bar_, 22, QStringLiteral("设置"), QString(), settings_menu, nullptr);
+    add_document_toolbar_button(right_bar_, 23, QStringLiteral("关闭"), QString(), nullptr, right);
 
     auto combo = [this](const QString& name, bool editable = false) {
         auto* box = new QComboBox(this);

@@ -29,7 +29,6 @@
 #include <QMenu>
 #include <QPushButton>
 #include <QToolBar>
-#include <QToolButton>
 #include <QVBoxLayout>
 
 #include <cmath>
@@ -54,24 +53,6 @@ QComboBox* named_combo(const QString& name, QWidget* parent, bool editable = fal
     box->setEditable(editable);
     box->setMinimumWidth(160);
     return box;
-}
-
-// A toolbar button that keeps its index for the click handler; with a menu its
-// arrow pops the menu up.
-QAction* add_button(QToolBar* bar, QWidget* owner, int index, const QString& caption, const QString& tip, QMenu* menu,
-                    const std::function<void(int)>& clicked)
-{
-    QAction* action = bar->addAction(caption);
-    action->setObjectName(caption);
-    action->setToolTip(tip.isEmpty() ? caption : tip);
-    action->setData(index);
-    QObject::connect(action, &QAction::triggered, owner, [clicked, index] { clicked(index); });
-    if (menu) {
-        action->setMenu(menu);
-        if (auto* button = qobject_cast<QToolButton*>(bar->widgetForAction(action)))
-            button->setPopupMode(QToolButton::MenuButtonPopup);
-    }
-    return action;
 }
 
 } // namespace
@@ -126,22 +107,23 @@ VoucherWindowBase::VoucherWindowBase(const QString& tag, const QString& toolbar_
     nav_toolbar_->setObjectName(toolbar_name);
     nav_toolbar_->setToolButtonStyle(Qt::ToolButtonTextOnly);
     nav_toolbar_->addSeparator();
-    add_button(nav_toolbar_, this, 1, QStringLiteral("新建"), QStringLiteral("输入新单据"), new_menu, nav);
+    add_document_toolbar_button(nav_toolbar_, 1, QStringLiteral("新建"), QStringLiteral("输入新单据"), new_menu, nav);
     nav_toolbar_->addSeparator();
-    add_button(nav_toolbar_, this, 3, QStringLiteral("上一张"), QString(), nullptr, nav);
-    add_button(nav_toolbar_, this, 4, QStringLiteral("下一张"), QString(), nullptr, nav);
+    add_document_toolbar_button(nav_toolbar_, 3, QStringLiteral("上一张"), QString(), nullptr, nav);
+    add_document_toolbar_button(nav_toolbar_, 4, QStringLiteral("下一张"), QString(), nullptr, nav);
     nav_toolbar_->addSeparator();
-    add_button(nav_toolbar_, this, 23, QStringLiteral("关闭"), QString(), nullptr, nav);
+    add_document_toolbar_button(nav_toolbar_, 23, QStringLiteral("关闭"), QString(), nullptr, nav);
 
     doc_toolbar_ = new QToolBar(this);
     doc_toolbar_->setObjectName(toolbar_name + QLatin1Char('1'));
     doc_toolbar_->setToolButtonStyle(Qt::ToolButtonTextOnly);
-    add_button(doc_toolbar_, this, 0, QStringLiteral("打印"), QStringLiteral("打印单据"), print_menu, doc);
+    add_document_toolbar_button(doc_toolbar_, 0, QStringLiteral("打印"), QStringLiteral("打印单据"), print_menu, doc);
     doc_toolbar_->addSeparator();
-    add_button(doc_toolbar_, this, 2, QStringLiteral("保存"), QStringLiteral("保存单据"), save_menu, doc);
-    add_button(doc_toolbar_, this, 3, QStringLiteral("审核"),
-               ini_section == QStringLiteral("szd") ? QStringLiteral("审核确认") : QStringLiteral("审核确认取消"),
-               audit_menu, doc);
+    add_document_toolbar_button(doc_toolbar_, 2, QStringLiteral("保存"), QStringLiteral("保存单据"), save_menu, doc);
+    add_document_toolbar_button(doc_toolbar_, 3, QStringLiteral("审核"),
+                                ini_section == QStringLiteral("szd") ? QStringLiteral("审核确认")
+                                                                     : QStringLiteral("审核确认取消"),
+                                audit_menu, doc);
 
     number_ = new QLineEdit(this);
     number_->setObjectName(QStringLiteral("单号编辑框"));
