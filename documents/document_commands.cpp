@@ -101,6 +101,18 @@ bool DocumentCommands::save_and_start_new()
     return saved;
 }
 
+QAction* add_save_then_new_item(QMenu* save_menu, QWidget* owner, DocumentCommands& commands)
+{
+    QAction* habit = save_menu->addAction(QStringLiteral("习惯:保存后新建"));
+    habit->setCheckable(true);
+    // The command flips the item itself.
+    QObject::connect(habit, &QAction::triggered, owner, [habit, &commands] {
+        habit->setChecked(!habit->isChecked());
+        commands.toggle_save_then_new();
+    });
+    return habit;
+}
+
 DocumentMenus make_document_menus(QWidget* owner, DocumentCommands& commands, const std::function<void()>& audit,
                                   const std::function<void()>& unaudit)
 {
@@ -112,14 +124,7 @@ DocumentMenus make_document_menus(QWidget* owner, DocumentCommands& commands, co
     menus.print->addAction(QStringLiteral("样式设计"), owner, [&commands] { commands.open_template_designer(); });
     menus.save = new QMenu(QStringLiteral("保存"), owner);
     menus.save->addAction(QStringLiteral("直接保存并新建"), owner, [&commands] { commands.save_and_start_new(); });
-    QAction* habit = menus.save->addAction(QStringLiteral("习惯:保存后新建"));
-    habit->setCheckable(true);
-    // The command flips the item itself.
-    QObject::connect(habit, &QAction::triggered, owner, [habit, &commands] {
-        habit->setChecked(!habit->isChecked());
-        commands.toggle_save_then_new();
-    });
-    menus.habit = habit;
+    menus.habit = add_save_then_new_item(menus.save, owner, commands);
     menus.audit = new QMenu(QStringLiteral("审核"), owner);
     menus.audit->addAction(QStringLiteral("审核单据"), owner, audit);
     menus.audit->addAction(QStringLiteral("取消审核"), owner, unaudit);

@@ -81,6 +81,10 @@ struct DocumentMenus {
     QMenu* audit = nullptr;
     QAction* habit = nullptr;
 };
+// Adds the checkable habit item "习惯:保存后新建" to a save menu; a click has the
+// commands flip it and store it.
+QAction* add_save_then_new_item(QMenu* save_menu, QWidget* owner, DocumentCommands& commands);
+
 DocumentMenus make_document_menus(QWidget* owner, DocumentCommands& commands, const std::function<void()>& audit,
                                   const std::function<void()>& unaudit);
 

@@ -100,12 +100,7 @@ void BatchSettlementWindow::build()
     auto* save_menu = new QMenu(QStringLiteral("保存"), this);
     save_menu->addAction(QStringLiteral("保存并新建"), this, [this] { commands_.save_and_start_new(); });
     save_menu->addAction(QStringLiteral("另存为草稿"));
-    habit_ = save_menu->addAction(QStringLiteral("习惯:保存后新建"));
-    habit_->setCheckable(true);
-    connect(habit_, &QAction::triggered, this, [this] {
-        habit_->setChecked(!habit_->isChecked());
-        commands_.toggle_save_then_new();
-    });
+    habit_ = add_save_then_new_item(save_menu, this, commands_);
     auto* audit_menu = new QMenu(QStringLiteral("审核"), this);
     audit_menu->addAction(QStringLiteral("审核单据"), this, [this] { audit(); });
     audit_menu->addAction(QStringLiteral("取消审核"), this, [this] { unaudit(); });

@@ -92,13 +92,7 @@ VoucherWindowBase::VoucherWindowBase(const QString& tag, const QString& toolbar_
     if (ini_section == QStringLiteral("szd"))
         save_menu->addAction(QStringLiteral("另存为草稿"));
     save_menu->addSeparator();
-    habit_ = save_menu->addAction(QStringLiteral("习惯:保存后新建"));
-    habit_->setCheckable(true);
-    // The command flips the item itself.
-    connect(habit_, &QAction::triggered, this, [this] {
-        habit_->setChecked(!habit_->isChecked());
-        commands_.toggle_save_then_new();
-    });
+    habit_ = add_save_then_new_item(save_menu, this, commands_);
     auto* audit_menu = new QMenu(QStringLiteral("审核"), this);
     audit_menu->addAction(QStringLiteral("审核单据"));
     audit_menu->addAction(QStringLiteral("取消审核"), this, [this] { cancel_audit(); });
