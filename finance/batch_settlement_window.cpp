@@ -13,6 +13,7 @@
 #include "app_frame/rights.h"
 #include "app_frame/session.h"
 #include "app_frame/wait_cursor.h"
+#include "documents/document_window_parts.h"
 #include "documents/ledger.h"
 #include "documents/numbering.h"
 #include "documents/posting_rules.h"
@@ -186,10 +187,7 @@ void BatchSettlementWindow::build()
     template_ = combo(QStringLiteral("打印组合框"));
     audit_box_ = new QCheckBox(QStringLiteral("审核过帐（过帐后不能修改单据）"), this);
     audit_box_->setObjectName(QStringLiteral("选择框2"));
-    stamp_ = new QLabel(this);
-    stamp_->setObjectName(QStringLiteral("图片框1"));
-    stamp_->setFixedSize(73, 31);
-    stamp_->setAlignment(Qt::AlignCenter);
+    stamp_ = make_audit_stamp(this, QStringLiteral("图片框1"));
 
     auto* header = new QGridLayout;
     auto put = [&](int row, int column, const QString& caption, QWidget* w, QWidget* extra = nullptr) {
@@ -303,8 +301,7 @@ void BatchSettlementWindow::set_up()
     count_->clear();
     state_.clear();
     set_header_enabled(true);
-    stamp_->clear();
-    stamp_->setStyleSheet(QString());
+    show_audit_stamp(stamp_, false);
 
     QString& kind = g_batch_settlement_doc_kind;
     if (is_zero(text_to_number(kind))) {
@@ -394,14 +391,11 @@ bool BatchSettlementWindow::load_batch_settlement(const QString& id)
     add_orders_to_settlement(s.order_ids, 0, false);
     const bool audited = state_ == kAudited;
     set_header_enabled(!audited);
+    show_audit_stamp(stamp_, audited);
     if (audited) {
-        stamp_->setText(QStringLiteral("审核"));
-        stamp_->setStyleSheet(QStringLiteral("color: red; border: 2px solid red; border-radius: 15px; font-weight: bold;"));
         if (grid_->rowCount() > 1)
             grid_->set_range_foreground(1, 1, grid_->last_row(), grid_->last_column(), QColor(128, 128, 128));
     } else {
-        stamp_->clear();
-        stamp_->setStyleSheet(QString());
         // Room below the orders, as in a new settlement, for adding more.
         while (grid_->rowCount() < 16)
             grid_->append_row();

@@ -12,6 +12,7 @@
 #include "app_frame/prompt.h"
 #include "app_frame/rights.h"
 #include "app_frame/session.h"
+#include "documents/document_window_parts.h"
 #include "documents/numbering.h"
 #include "documents/posting_rules.h"
 #include "finance/account_books.h"
@@ -139,10 +140,7 @@ VoucherWindowBase::VoucherWindowBase(const QString& tag, const QString& toolbar_
     audit_box_->setObjectName(QStringLiteral("选择框2"));
     audit_box_->setChecked(true);
     audit_box_->hide();
-    stamp_ = new QLabel(this);
-    stamp_->setObjectName(QStringLiteral("图片框1"));
-    stamp_->setFixedSize(73, 31);
-    stamp_->setAlignment(Qt::AlignCenter);
+    stamp_ = make_audit_stamp(this, QStringLiteral("图片框1"));
 
     header_ = new QGridLayout;
     header_->addWidget(stamp_, 0, 6, 2, 1);
@@ -208,15 +206,11 @@ void VoucherWindowBase::show_audited(bool audited, const QList<QWidget*>& header
     for (QWidget* w : header)
         w->setEnabled(!audited);
     filling_ = true;
+    show_audit_stamp(stamp_, audited);
     if (audited) {
-        stamp_->setText(QStringLiteral("审核"));
-        stamp_->setStyleSheet(
-            QStringLiteral("color: red; border: 2px solid red; border-radius: 15px; font-weight: bold;"));
         grid_->set_read_only(1, 0, grid_->last_row(), grid_->last_column(), true);
         grid_->set_range_foreground(1, 0, grid_->last_row(), grid_->last_column(), QColor(128, 128, 128));
     } else {
-        stamp_->clear();
-        stamp_->setStyleSheet(QString());
         grid_->set_range_foreground(1, 0, grid_->last_row(), grid_->last_column(), palette().text().color());
         lock_name_columns();
     }

@@ -11,6 +11,7 @@
 #include "app_frame/rights.h"
 #include "app_frame/session.h"
 #include "app_frame/wait_cursor.h"
+#include "documents/document_window_parts.h"
 #include "documents/ledger.h"
 #include "documents/numbering.h"
 #include "documents/posting_rules.h"
@@ -124,10 +125,7 @@ void ReceiptPaymentWindow::build()
     available_->setObjectName(QStringLiteral("标签9"));
     available_->setMinimumWidth(220);
     template_ = combo(QStringLiteral("打印组合框"));
-    stamp_ = new QLabel(this);
-    stamp_->setObjectName(QStringLiteral("图片框1"));
-    stamp_->setFixedSize(73, 31);
-    stamp_->setAlignment(Qt::AlignCenter);
+    stamp_ = make_audit_stamp(this, QStringLiteral("图片框1"));
 
     auto label = [this](const QString& text) { return new QLabel(text, this); };
     auto* header = new QGridLayout;
@@ -230,8 +228,7 @@ void ReceiptPaymentWindow::reset_form()
     amount_->clear();
     remark_->clear();
     state_.clear();
-    stamp_->clear();
-    stamp_->setStyleSheet(QString());
+    show_audit_stamp(stamp_, false);
     if (!date_set_) {
         date_->setDate(datetime_date(g_business_date));
         date_set_ = true;
@@ -445,15 +442,8 @@ bool ReceiptPaymentWindow::load_receipt_payment(const QString& document_id)
     filling_ = false;
     const QString caption = g_receipt_payment_kind_info[0] + QStringLiteral("   制单：") + doc.maker;
     const bool audited = state_ == kAudited;
-    if (audited) {
-        stamp_->setText(QStringLiteral("审核"));
-        stamp_->setStyleSheet(QStringLiteral("color: red; border: 2px solid red; border-radius: 15px; font-weight: bold;"));
-        setWindowTitle(caption);
-    } else {
-        stamp_->clear();
-        stamp_->setStyleSheet(QString());
-        setWindowTitle(caption + QStringLiteral("        <草稿单>"));
-    }
+    show_audit_stamp(stamp_, audited);
+    setWindowTitle(audited ? caption : caption + QStringLiteral("        <草稿单>"));
     set_header_enabled(!audited);
     show_lines(doc.lines, audited);
     place_.document_id = doc.id;

@@ -14,6 +14,7 @@
 #include "app_frame/rights.h"
 #include "app_frame/session.h"
 #include "documents/detail_grid.h"
+#include "documents/document_window_parts.h"
 #include "documents/numbering.h"
 #include "documents/open_document.h"
 #include "documents/posting_rules.h"
@@ -164,10 +165,7 @@ void StockDocumentWindow::build()
     template_ = combo(QStringLiteral("打印组合框"));
     audit_box_ = new QCheckBox(QStringLiteral("审核过帐（过帐后不能修改单据）"), this);
     audit_box_->setObjectName(QStringLiteral("审核过帐"));
-    stamp_ = new QLabel(this);
-    stamp_->setObjectName(QStringLiteral("图片框_审核"));
-    stamp_->setFixedSize(73, 31);
-    stamp_->setAlignment(Qt::AlignCenter);
+    stamp_ = make_audit_stamp(this, QStringLiteral("图片框_审核"));
     reversed_label_ = new QLabel(QStringLiteral("已冲红"), this);
     reversed_label_->setObjectName(QStringLiteral("标签_已冲红"));
     reversed_label_->setStyleSheet(QStringLiteral("color: red; font-weight: bold;"));
@@ -350,8 +348,7 @@ void StockDocumentWindow::reset_form()
     link_->setEditText(QString());
     state_.clear();
     set_header_enabled(true);
-    stamp_->clear();
-    stamp_->setStyleSheet(QString());
+    show_audit_stamp(stamp_, false);
     if (!date_set_) {
         date_->setDate(datetime_date(g_business_date));
         date_set_ = true;
@@ -515,14 +512,9 @@ bool StockDocumentWindow::load_stock_document(const QString& document_id)
     tag_ = kEdit;
     const bool audited = state_ == kAudited;
     set_header_enabled(!audited);
-    if (audited) {
-        stamp_->setText(QStringLiteral("审核"));
-        stamp_->setStyleSheet(QStringLiteral("color: red; border: 2px solid red; border-radius: 15px; font-weight: bold;"));
+    show_audit_stamp(stamp_, audited);
+    if (audited)
         grid_->set_read_only(1, 0, grid_->last_row(), grid_->last_column(), true);
-    } else {
-        stamp_->clear();
-        stamp_->setStyleSheet(QString());
-    }
     filling_ = false;
     edit_stock_line();
     modified_ = false;
