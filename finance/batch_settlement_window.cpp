@@ -587,8 +587,7 @@ void BatchSettlementWindow::audit()
     const bool was_stored = tag_ == kEdit;
     const bool ticked = audit_box_->isChecked();
     audit_box_->setChecked(false);
-    if (!check_right(QStringLiteral("913") + kind_id(g_batch_settlement_kind_info) + QStringLiteral("04"))) {
-        show_message(QStringLiteral("对不起，你无权审核/取消单据！"));
+    if (!may_audit_documents(kind_id(g_batch_settlement_kind_info))) {
         audit_box_->setChecked(ticked);
         return;
     }

@@ -574,10 +574,8 @@ void ReceiptPaymentWindow::audit_receipt_payment()
 
 void ReceiptPaymentWindow::unaudit_receipt_payment()
 {
-    if (!check_right(QStringLiteral("913") + kind_id(g_receipt_payment_kind_info) + QStringLiteral("04"))) {
-        show_message(QStringLiteral("对不起，你无权审核/取消单据！"));
+    if (!may_audit_documents(kind_id(g_receipt_payment_kind_info)))
         return;
-    }
     if (tag_ != kEdit || state_ != kAudited)
         return;
     const QString auditor = read_field_by_key(QStringLiteral("wxsj"), QStringLiteral("SHYG"), g_id_);

@@ -679,11 +679,8 @@ void StockDocumentWindow::audit_stock_document()
 {
     audit_box_->setFocus();
     QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
-    const QString kind = kind_id(g_stock_doc_kind_info);
-    if (!check_right(QStringLiteral("913") + kind + QStringLiteral("04"))) {
-        show_message(QStringLiteral("对不起，你无权审核/取消单据！"));
+    if (!may_audit_documents(kind_id(g_stock_doc_kind_info)))
         return;
-    }
     if (modified_) {
         if (!ask_question(QStringLiteral("数据已改变，是否保存？")))
             return;
@@ -710,11 +707,8 @@ void StockDocumentWindow::audit_stock_document()
 
 void StockDocumentWindow::unaudit_stock_document()
 {
-    const QString kind = kind_id(g_stock_doc_kind_info);
-    if (!check_right(QStringLiteral("913") + kind + QStringLiteral("04"))) {
-        show_message(QStringLiteral("对不起，你无权审核/取消单据！"));
+    if (!may_audit_documents(kind_id(g_stock_doc_kind_info)))
         return;
-    }
     if (tag_ != kEdit || state_ != kAudited)
         return;
     const QString auditor = read_field_by_key(QStringLiteral("wxsj"), QStringLiteral("SHYG"), g_id_);
