@@ -304,27 +304,7 @@ void VoucherWindowBase::place_at(const QString& kind, const QString& id)
 
 void VoucherWindowBase::run_navigation_toolbar(int index)
 {
-    switch (index) {
-    case 1:
-        commands_.start_new_document();
-        break;
-    case 3:
-    case 4: {
-        DocumentPlace next = place_;
-        if (index == 3 && next.position - 1 < 0) {
-            show_message(QStringLiteral("无记录了！"));
-            break;
-        }
-        if (next.step(index == 3 ? DocumentStep::Previous : DocumentStep::Next))
-            load(next.document_id);
-        break;
-    }
-    case 23:
-        close();
-        break;
-    default:
-        break;
-    }
+    run_document_navigation(index, commands_, place_, this, [this](const QString& id) { load(id); });
 }
 
 void VoucherWindowBase::run_document_toolbar(int index)

@@ -457,27 +457,8 @@ bool ReceiptPaymentWindow::load_receipt_payment(const QString& document_id)
 
 void ReceiptPaymentWindow::run_navigation_toolbar(int index)
 {
-    switch (index) {
-    case 1:
-        commands_.start_new_document();
-        break;
-    case 3:
-    case 4: {
-        DocumentPlace next = place_;
-        if (index == 3 && next.position - 1 < 0) {
-            show_message(kNoRecord);
-            break;
-        }
-        if (next.step(index == 3 ? DocumentStep::Previous : DocumentStep::Next))
-            load_receipt_payment(next.document_id);
-        break;
-    }
-    case 23:
-        close();
-        break;
-    default:
-        break;
-    }
+    run_document_navigation(index, commands_, place_, this,
+                            [this](const QString& id) { load_receipt_payment(id); });
 }
 
 // ---------------------------------------------------------------- save and audit

@@ -534,29 +534,10 @@ void StockDocumentWindow::start_new_document()
 
 void StockDocumentWindow::run_stock_doc_toolbar(int index)
 {
-    switch (index) {
-    case 1:
-        commands_.start_new_document();
-        break;
-    case 3:
-    case 4: {
-        DocumentPlace next = place_;
-        if (index == 3 && next.position - 1 < 0) {
-            show_message(kNoRecord);
-            break;
-        }
-        if (next.step(index == 3 ? DocumentStep::Previous : DocumentStep::Next)) {
-            tag_ = kEdit;
-            load_stock_document(next.document_id);
-        }
-        break;
-    }
-    case 23:
-        close();
-        break;
-    default:
-        break;
-    }
+    run_document_navigation(index, commands_, place_, this, [this](const QString& id) {
+        tag_ = kEdit;
+        load_stock_document(id);
+    });
 }
 
 void StockDocumentWindow::run_stock_doc_toolbar2(int index)
