@@ -255,10 +255,8 @@ void BatchSettlementWindow::build()
     layout->addWidget(grid_, 1);
     layout->addLayout(footer);
 
-    cover_ = new QLabel(this);
-    cover_->setObjectName(QStringLiteral("透明标签_关闭"));
+    cover_ = make_document_cover(this);
     cover_->setAttribute(Qt::WA_TranslucentBackground);
-    cover_->hide();
 }
 
 bool BatchSettlementWindow::eventFilter(QObject* watched, QEvent* event)
@@ -550,9 +548,7 @@ void BatchSettlementWindow::balloon(QWidget* control)
 bool BatchSettlementWindow::save()
 {
     audit_box_->setFocus();
-    cover_->setGeometry(0, 0, width(), height());
-    cover_->show();
-    cover_->raise();
+    cover_document_window(cover_);
     if (state_ != kAudited) {
         if (party_->currentIndex() < 0) {
             balloon(party_);

@@ -168,9 +168,7 @@ VoucherWindowBase::VoucherWindowBase(const QString& tag, const QString& toolbar_
     layout->addWidget(grid_, 1);
     layout->addLayout(bottom);
 
-    cover_ = new QLabel(this);
-    cover_->setObjectName(QStringLiteral("透明标签_关闭"));
-    cover_->hide();
+    cover_ = make_document_cover(this);
 
     commands_.configure({[this] { return kind_id_shown(); },
                          [this] { return id_; },
@@ -227,9 +225,7 @@ void VoucherWindowBase::show_balloon(QWidget* target, int down)
 void VoucherWindowBase::cover_form()
 {
     audit_box_->setFocus();
-    cover_->setGeometry(rect());
-    cover_->raise();
-    cover_->show();
+    cover_document_window(cover_);
     QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
     last_balloon_.clear();
 }

@@ -180,9 +180,7 @@ void ReceiptPaymentWindow::build()
     layout->addWidget(grid_, 1);
     layout->addLayout(bottom);
 
-    cover_ = new QLabel(this);
-    cover_->setObjectName(QStringLiteral("透明标签_关闭"));
-    cover_->hide();
+    cover_ = make_document_cover(this);
 
     connect(partner_, qOverload<int>(&QComboBox::activated), this, [this] { list_open_documents_of_party(); });
     connect(picker_button_, &QPushButton::clicked, this, &ReceiptPaymentWindow::pick_partner);
@@ -500,9 +498,7 @@ void ReceiptPaymentWindow::show_field_balloon(ReceiptField field)
 bool ReceiptPaymentWindow::save_receipt_payment()
 {
     audit_box_->setFocus();
-    cover_->setGeometry(rect());
-    cover_->raise();
-    cover_->show();
+    cover_document_window(cover_);
     QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
     last_balloon_.clear();
 

@@ -260,10 +260,8 @@ void StockDocumentWindow::build()
     layout->addWidget(grid_, 1);
     layout->addLayout(bottom);
 
-    cover_ = new QLabel(this);
-    cover_->setObjectName(QStringLiteral("透明标签_关闭"));
+    cover_ = make_document_cover(this);
     cover_->setAttribute(Qt::WA_TransparentForMouseEvents, false);
-    cover_->hide();
     busy_ = new QLabel(this);
     busy_->setObjectName(QStringLiteral("透明标签_忙"));
     busy_->hide();
@@ -621,9 +619,7 @@ void StockDocumentWindow::show_field_balloon(StockDocumentField field)
 int StockDocumentWindow::save_stock_document()
 {
     audit_box_->setFocus();
-    cover_->setGeometry(rect());
-    cover_->raise();
-    cover_->show();
+    cover_document_window(cover_);
     QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
     last_balloon_.clear();
 
