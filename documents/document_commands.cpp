@@ -113,6 +113,17 @@ QAction* add_save_then_new_item(QMenu* save_menu, QWidget* owner, DocumentComman
     return habit;
 }
 
+bool DocumentCommands::save_from_toolbar()
+{
+    const bool saved = config_.save && config_.save();
+    const bool done = saved && !save_then_new();
+    if (saved && !done && config_.press_new_button)
+        config_.press_new_button();
+    if (config_.cover)
+        config_.cover->hide();
+    return done;
+}
+
 DocumentMenus make_document_menus(QWidget* owner, DocumentCommands& commands, const std::function<void()>& audit,
                                   const std::function<void()>& unaudit)
 {

@@ -59,6 +59,10 @@ public:
     // Save, then on success press the new button; the cover is hidden either
     // way. Never closes the window and ignores the habit.
     bool save_and_start_new();
+    // The toolbar's save button: save, then on success with the habit checked
+    // press the new button; the cover is hidden. True when the document was
+    // saved without the habit: the window is then done and closes.
+    bool save_from_toolbar();
 
     // The template chosen in the combo as text; empty when none is chosen.
     QString chosen_template_id() const;

@@ -528,15 +528,8 @@ void ReceiptPaymentWindow::run_document_toolbar(int index)
     if (index == 0) {
         commands_.preview_document_print();
     } else if (index == 2) {
-        if (save_receipt_payment()) {
-            if (!commands_.save_then_new()) {
-                cover_->hide();
-                accept();
-                return;
-            }
-            run_navigation_toolbar(1);
-        }
-        cover_->hide();
+        if (commands_.save_from_toolbar())
+            accept();
     } else if (index == 3) {
         audit_receipt_payment();
     }

@@ -544,17 +544,11 @@ void StockDocumentWindow::run_stock_doc_toolbar2(int index)
     if (index == 0) {
         commands_.preview_document_print();
     } else if (index == 2) {
-        if (save_stock_document() == 1) {
-            if (commands_.save_then_new()) {
-                run_stock_doc_toolbar(1);
-            } else {
-                busy_->hide();
-                cover_->hide();
-                accept();
-                return;
-            }
+        if (commands_.save_from_toolbar()) {
+            busy_->hide();
+            accept();
+            return;
         }
-        cover_->hide();
     } else if (index == 3) {
         audit_stock_document();
     }
