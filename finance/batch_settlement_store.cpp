@@ -57,19 +57,6 @@ bool execute_or_box(const QString& sql, const QVariantList& params, const QStrin
 }
 
 // BEGIN and COMMIT checked; a failed write (its box shown) or COMMIT rolls back.
-bool in_transaction(const std::function<bool()>& writes)
-{
-    if (!g_database.begin_transaction())
-        return show_db_error(QStringLiteral("wxsj"), kSaveFailed);
-    if (writes()) {
-        if (g_database.commit_transaction())
-            return true;
-        show_db_error(QStringLiteral("wxsj"), kSaveFailed);
-    }
-    g_database.rollback_transaction();
-    return false;
-}
-
 QString stored_auditor(const QString& id)
 {
     return read_field_by_key(QStringLiteral("wxsj"), QStringLiteral("SHYG"), id);
@@ -206,7 +193,7 @@ bool save_batch_settlement(BatchSettlement& s, bool post)
     const QString settled_text = s.settled_now.trimmed().isEmpty() ? QString() : money_text(*settled);
     const QString discount_text = is_zero(*discount) ? QString() : money_text(*discount);
     const QString stored_id = s.id;
-    const bool saved = in_transaction([&] {
+    const bool saved = run_document_transaction([&] {
         const FieldValues header = {
             {QStringLiteral("BH"), s.number},      {QStringLiteral("RQ"), s.date},
             {QStringLiteral("DWID"), s.party_id},  {QStringLiteral("YGID"), s.handler_id},
@@ -351,7 +338,7 @@ bool audit_stored_batch_settlement(const QString& id)
     if (audited
         && !ask_question(QStringLiteral("单据已经由") + stored_auditor(id) + QStringLiteral("审核过 ， 确定重新审核吗？")))
         return false;
-    return in_transaction([&] { return (!audited || unaudit_document(id)) && post_batch_settlement(stored); });
+    return run_document_transaction([&] { return (!audited || unaudit_document(id)) && post_batch_settlement(stored); });
 }
 
 bool unaudit_batch_settlement(const QString& id)
@@ -362,5 +349,5 @@ bool unaudit_batch_settlement(const QString& id)
         return false;
     if (!ask_question(QStringLiteral("单据已经由【") + stored_auditor(id) + QStringLiteral("】审核过 ，确定取消审核吗？")))
         return false;
-    return in_transaction([&] { return unaudit_document(id) && take_back_order_stamps(id); });
+    return run_document_transaction([&] { return unaudit_document(id) && take_back_order_stamps(id); });
 }

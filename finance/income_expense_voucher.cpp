@@ -112,21 +112,6 @@ QString voucher_row_message(int row, const QString& text)
     return QStringLiteral("第") + QString::number(row) + QStringLiteral("行：") + text;
 }
 
-bool run_voucher_transaction(const std::function<bool()>& writes)
-{
-    const QString failed = QStringLiteral("数据保存出错啦！");
-    if (!g_database.begin_transaction())
-        return show_db_error(QStringLiteral("wxsj"), failed);
-    const bool written = writes();
-    if (written && g_database.commit_transaction())
-        return true;
-    // A failed step has shown its own box; a failed COMMIT shows one here.
-    if (written)
-        show_db_error(QStringLiteral("wxsj"), failed);
-    g_database.rollback_transaction();
-    return false;
-}
-
 bool voucher_number_refused(const QString& kind_id, QString& number, const QString& own_id)
 {
     // number_is_duplicate offers its automatic number in a number box.
@@ -258,7 +243,7 @@ bool save_income_expense(IncomeExpenseVoucher& v, VoucherField& field)
         return add_ledger_row(kind, id, v.date, v.partner_id, v.handler_id, subject, QString(), money_text(amount),
                               note);
     };
-    const bool saved = run_voucher_transaction([&] {
+    const bool saved = run_document_transaction([&] {
         if (!write_voucher_header(header, kind, id))
             return false;
         for (const VoucherLine& line : v.lines)
@@ -328,6 +313,6 @@ bool cancel_audit_income_expense(const QString& voucher_id)
     if (!cancel_audit_wanted(voucher_id, [&] { return load_income_expense(voucher_id, v); }, v))
         return false;
     const DocumentKind kind = load_document_kind(v.kind_id);
-    return run_voucher_transaction(
+    return run_document_transaction(
         [&] { return unaudit_document(voucher_id) && write_draft_lines(kind, v, v.partner_id); });
 }

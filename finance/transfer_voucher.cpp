@@ -122,7 +122,7 @@ bool save_transfer(TransferVoucher& v, VoucherField& field)
         return add_ledger_row(kind, id, v.date, QString(), v.handler_id, account, QString(), money_text(value), note)
                && move_account_balance(account, value);
     };
-    const bool saved = run_voucher_transaction([&] {
+    const bool saved = run_document_transaction([&] {
         if (!write_voucher_header(header, kind, id))
             return false;
         if (is_voucher_record_chosen(v.account_id) && !post(v.account_id, -amount, QString()))
@@ -173,7 +173,7 @@ bool unaudit_transfer(const QString& voucher_id)
     if (!cancel_audit_wanted(voucher_id, [&] { return load_transfer(voucher_id, v); }, v))
         return false;
     const DocumentKind kind = load_document_kind(v.kind_id);
-    return run_voucher_transaction([&] {
+    return run_document_transaction([&] {
         // Every balance goes back by exactly what this voucher's rows moved.
         QList<QPair<QString, double>> posted;
         RecordSet rs;
