@@ -1,7 +1,6 @@
 #include "documents/document_window_parts.h"
 
 #include "app_frame/prompt.h"
-#include "app_frame/rights.h"
 #include "documents/document_commands.h"
 #include "documents/document_position.h"
 
@@ -42,14 +41,6 @@ void cover_document_window(QWidget* cover)
     cover->setGeometry(cover->parentWidget()->rect());
     cover->raise();
     cover->show();
-}
-
-bool may_audit_documents(const QString& kind_id)
-{
-    if (check_right(QStringLiteral("913") + kind_id + QStringLiteral("04")))
-        return true;
-    show_message(QStringLiteral("对不起，你无权审核/取消单据！"));
-    return false;
 }
 
 void run_document_navigation(int index, DocumentCommands& commands, const DocumentPlace& place, QWidget* window,

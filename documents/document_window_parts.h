@@ -1,7 +1,7 @@
 #pragma once
 // The parts every document window shows the same way: the 审核 stamp, the
-// cover over the form while a save runs, the audit right and the navigation
-// toolbar's new / previous / next / close buttons.
+// cover over the form while a save runs and the navigation toolbar's new /
+// previous / next / close buttons.
 
 #include <QString>
 
@@ -23,11 +23,6 @@ void show_audit_stamp(QLabel* stamp, bool audited);
 QLabel* make_document_cover(QWidget* window);
 // Raises the cover over its whole window.
 void cover_document_window(QWidget* cover);
-
-// The right to audit and un-audit documents of the kind ("913" + kind ID +
-// "04"); without it the box "对不起，你无权审核/取消单据！" is shown and false
-// returned.
-bool may_audit_documents(const QString& kind_id);
 
 // The navigation toolbar by index: 1 a new document through the commands, 3
 // previous and 4 next from the window's place (before the first document

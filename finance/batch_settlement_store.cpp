@@ -9,6 +9,7 @@
 #include "app_frame/rights.h"
 #include "app_frame/session.h"
 #include "documents/audit.h"
+#include "documents/document_rights.h"
 #include "documents/ledger.h"
 #include "documents/numbering.h"
 #include "documents/open_document.h"
@@ -154,11 +155,8 @@ bool load_batch_settlement_record(const QString& id, BatchSettlement& s)
 bool save_batch_settlement(BatchSettlement& s, bool post)
 {
     const bool is_new = s.id.isEmpty();
-    const QString right = QStringLiteral("913") + s.kind_id + (is_new ? QStringLiteral("01") : QStringLiteral("02"));
-    if (!check_right(right)) {
-        show_message(is_new ? QStringLiteral("对不起，你无权新增单据！") : QStringLiteral("对不起，你无权修改单据！"));
+    if (!may_save_document(s.kind_id, is_new))
         return false;
-    }
     if (!is_new) {
         s.state = read_field_by_key(QStringLiteral("wxsj"), QStringLiteral("SH"), s.id);
         if (s.state == kAudited) {
@@ -306,19 +304,11 @@ bool post_batch_settlement(const BatchSettlement& s)
 
 namespace {
 
-bool may_audit(const QString& kind_id)
-{
-    if (check_right(QStringLiteral("913") + kind_id + QStringLiteral("04")))
-        return true;
-    show_message(QStringLiteral("对不起，你无权审核/取消单据！"));
-    return false;
-}
-
 }  // namespace
 
 bool audit_batch_settlement(BatchSettlement& s)
 {
-    if (!may_audit(s.kind_id))
+    if (!may_audit_documents(s.kind_id))
         return false;
     const bool was_stored = !s.id.isEmpty();
     if (!save_batch_settlement(s, false) || !was_stored)
@@ -332,7 +322,7 @@ bool audit_batch_settlement(BatchSettlement& s)
 bool audit_stored_batch_settlement(const QString& id)
 {
     BatchSettlement stored;
-    if (!load_batch_settlement_record(id, stored) || !may_audit(stored.kind_id))
+    if (!load_batch_settlement_record(id, stored) || !may_audit_documents(stored.kind_id))
         return false;
     const bool audited = stored.state == kAudited;
     if (audited
@@ -344,10 +334,10 @@ bool audit_stored_batch_settlement(const QString& id)
 bool unaudit_batch_settlement(const QString& id)
 {
     BatchSettlement stored;
-    if (id.isEmpty() || !load_batch_settlement_record(id, stored) || !may_audit(stored.kind_id)
+    if (id.isEmpty() || !load_batch_settlement_record(id, stored) || !may_audit_documents(stored.kind_id)
         || stored.state != kAudited)
         return false;
-    if (!ask_question(QStringLiteral("单据已经由【") + stored_auditor(id) + QStringLiteral("】审核过 ，确定取消审核吗？")))
+    if (!cancel_audit_confirmed(id))
         return false;
     return run_document_transaction([&] { return unaudit_document(id) && take_back_order_stamps(id); });
 }

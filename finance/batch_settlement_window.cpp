@@ -13,6 +13,7 @@
 #include "app_frame/rights.h"
 #include "app_frame/session.h"
 #include "app_frame/wait_cursor.h"
+#include "documents/document_rights.h"
 #include "documents/document_window_parts.h"
 #include "documents/ledger.h"
 #include "documents/numbering.h"

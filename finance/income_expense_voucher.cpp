@@ -8,6 +8,7 @@
 #include "app_frame/rights.h"
 #include "app_frame/session.h"
 #include "documents/audit.h"
+#include "documents/document_rights.h"
 #include "documents/ledger.h"
 #include "documents/numbering.h"
 #include "documents/posting_rules.h"
@@ -123,13 +124,11 @@ bool voucher_number_refused(const QString& kind_id, QString& number, const QStri
 
 bool cancel_audit_wanted(const QString& voucher_id, const std::function<bool()>& load, const VoucherHeader& v)
 {
-    const QString kind_of_voucher = read_field_by_key(QStringLiteral("wxsj"), QStringLiteral("KID"), voucher_id);
-    if (!check_right(QStringLiteral("913") + kind_of_voucher + QStringLiteral("04")))
-        return refuse(QStringLiteral("对不起，你无权审核/取消单据！"));
+    if (!may_audit_documents(read_field_by_key(QStringLiteral("wxsj"), QStringLiteral("KID"), voucher_id)))
+        return false;
     if (!load() || v.state != kAudited)
         return false;
-    const QString auditor = read_field_by_key(QStringLiteral("wxsj"), QStringLiteral("SHYG"), voucher_id);
-    return ask_question(QStringLiteral("单据已经由【") + auditor + QStringLiteral("】审核过 ，确定取消审核吗？"));
+    return cancel_audit_confirmed(voucher_id);
 }
 
 bool voucher_save_allowed(const VoucherHeader& v, DocumentKind& kind)
@@ -137,12 +136,7 @@ bool voucher_save_allowed(const VoucherHeader& v, DocumentKind& kind)
     kind = load_document_kind(v.kind_id);
     if (kind[0].isEmpty())
         return refuse(QStringLiteral("单据信息不完整！"));
-    const QString right = QStringLiteral("913") + kind_id(kind);
-    if (v.id.isEmpty() && !check_right(right + QStringLiteral("01")))
-        return refuse(QStringLiteral("对不起，你无权新增单据！"));
-    if (!v.id.isEmpty() && !check_right(right + QStringLiteral("02")))
-        return refuse(QStringLiteral("对不起，你无权修改单据！"));
-    return true;
+    return may_save_document(kind_id(kind), v.id.isEmpty());
 }
 
 bool save_voucher_remark(const VoucherHeader& v, const QString& question, const QString& title)

@@ -12,6 +12,7 @@
 #include "app_frame/prompt.h"
 #include "app_frame/rights.h"
 #include "app_frame/session.h"
+#include "documents/document_rights.h"
 #include "documents/document_window_parts.h"
 #include "documents/numbering.h"
 #include "documents/posting_rules.h"

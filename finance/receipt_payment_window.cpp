@@ -11,6 +11,7 @@
 #include "app_frame/rights.h"
 #include "app_frame/session.h"
 #include "app_frame/wait_cursor.h"
+#include "documents/document_rights.h"
 #include "documents/document_window_parts.h"
 #include "documents/ledger.h"
 #include "documents/numbering.h"
@@ -548,8 +549,7 @@ void ReceiptPaymentWindow::unaudit_receipt_payment()
         return;
     if (tag_ != kEdit || state_ != kAudited)
         return;
-    const QString auditor = read_field_by_key(QStringLiteral("wxsj"), QStringLiteral("SHYG"), g_id_);
-    if (!ask_question(QStringLiteral("单据已经由【") + auditor + QStringLiteral("】审核过 ，确定取消审核吗？")))
+    if (!cancel_audit_confirmed(g_id_))
         return;
     if (!unaudit_receipt_payment_record(g_id_))
         return;

@@ -14,6 +14,7 @@
 #include "app_frame/rights.h"
 #include "app_frame/session.h"
 #include "documents/detail_grid.h"
+#include "documents/document_rights.h"
 #include "documents/document_window_parts.h"
 #include "documents/numbering.h"
 #include "documents/open_document.h"
