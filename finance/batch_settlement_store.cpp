@@ -4,7 +4,6 @@
 #include "app_frame/datetime.h"
 #include "app_frame/document_kind.h"
 #include "app_frame/money.h"
-#include "app_frame/operation_log.h"
 #include "app_frame/prompt.h"
 #include "app_frame/rights.h"
 #include "app_frame/session.h"
@@ -242,7 +241,7 @@ bool save_batch_settlement(BatchSettlement& s, bool post)
         s.id = stored_id;
         return false;
     }
-    write_operation_log(QStringLiteral("保存单据 <") + kind[0] + QStringLiteral("> 单号：") + s.number);
+    log_document_saved(kind, s.number);
     return true;
 }
 

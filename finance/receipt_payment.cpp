@@ -3,7 +3,6 @@
 #include "app_frame/database.h"
 #include "app_frame/datetime.h"
 #include "app_frame/money.h"
-#include "app_frame/operation_log.h"
 #include "app_frame/prompt.h"
 #include "app_frame/rights.h"
 #include "app_frame/session.h"
@@ -336,7 +335,7 @@ bool save_receipt_payment_record(ReceiptPayment& doc, ReceiptField& field, const
         return false;
     doc.id = written.id;
     doc.state = kAudited;
-    write_operation_log(QStringLiteral("保存单据 <") + kind[0] + QStringLiteral("> 单号：") + doc.number);
+    log_document_saved(kind, doc.number);
     return true;
 }
 

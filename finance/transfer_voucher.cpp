@@ -3,7 +3,6 @@
 #include "app_frame/database.h"
 #include "app_frame/datetime.h"
 #include "app_frame/money.h"
-#include "app_frame/operation_log.h"
 #include "app_frame/prompt.h"
 #include "app_frame/rights.h"
 #include "app_frame/session.h"
@@ -137,7 +136,7 @@ bool save_transfer(TransferVoucher& v, VoucherField& field)
         return false;
     v.id = id;
     v.state = kAudited;
-    write_operation_log(QStringLiteral("保存单据 <") + kind[0] + QStringLiteral("> 单号：") + v.number);
+    log_document_saved(kind, v.number);
     return true;
 }
 

@@ -4,7 +4,6 @@
 #include "app_frame/database.h"
 #include "app_frame/datetime.h"
 #include "app_frame/money.h"
-#include "app_frame/operation_log.h"
 #include "app_frame/prompt.h"
 #include "app_frame/rights.h"
 #include "app_frame/session.h"
@@ -263,7 +262,7 @@ bool save_stock_document(StockDocument& doc, StockDocumentField& field)
         return false;
     doc.id = id;
     doc.state = read_field_by_key(QStringLiteral("wxsj"), QStringLiteral("SH"), id);
-    write_operation_log(QStringLiteral("保存单据 <") + kind[0] + QStringLiteral("> 单号：") + doc.number);
+    log_document_saved(kind, doc.number);
     return true;
 }
 
