@@ -101,6 +101,14 @@ bool DocumentCommands::save_and_start_new()
     return saved;
 }
 
+QMenu* make_document_print_menu(QWidget* owner, DocumentCommands& commands)
+{
+    auto* menu = new QMenu(QStringLiteral("打印"), owner);
+    menu->addAction(QStringLiteral("打印预览"), owner, [&commands] { commands.preview_document_print(); });
+    menu->addAction(QStringLiteral("样式设计"), owner, [&commands] { commands.open_template_designer(); });
+    return menu;
+}
+
 QAction* add_save_then_new_item(QMenu* save_menu, QWidget* owner, DocumentCommands& commands)
 {
     QAction* habit = save_menu->addAction(QStringLiteral("习惯:保存后新建"));
@@ -130,9 +138,7 @@ DocumentMenus make_document_menus(QWidget* owner, DocumentCommands& commands, co
     DocumentMenus menus;
     menus.new_document = new QMenu(QStringLiteral("新建"), owner);
     menus.new_document->addAction(QStringLiteral("直接输入新单据"), owner, [&commands] { commands.start_new_document(); });
-    menus.print = new QMenu(QStringLiteral("打印"), owner);
-    menus.print->addAction(QStringLiteral("打印预览"), owner, [&commands] { commands.preview_document_print(); });
-    menus.print->addAction(QStringLiteral("样式设计"), owner, [&commands] { commands.open_template_designer(); });
+    menus.print = make_document_print_menu(owner, commands);
     menus.save = new QMenu(QStringLiteral("保存"), owner);
     menus.save->addAction(QStringLiteral("直接保存并新建"), owner, [&commands] { commands.save_and_start_new(); });
     menus.habit = add_save_then_new_item(menus.save, owner, commands);

@@ -85,6 +85,9 @@ struct DocumentMenus {
     QMenu* audit = nullptr;
     QAction* habit = nullptr;
 };
+// The 打印 menu of a document window: 打印预览 and 样式设计 through the commands.
+QMenu* make_document_print_menu(QWidget* owner, DocumentCommands& commands);
+
 // Adds the checkable habit item "习惯:保存后新建" to a save menu; a click has the
 // commands flip it and store it.
 QAction* add_save_then_new_item(QMenu* save_menu, QWidget* owner, DocumentCommands& commands);

@@ -86,9 +86,7 @@ VoucherWindowBase::VoucherWindowBase(const QString& tag, const QString& toolbar_
 
     auto* new_menu = new QMenu(QStringLiteral("新建"), this);
     new_menu->addAction(new_caption, this, [this] { commands_.start_new_document(); });
-    auto* print_menu = new QMenu(QStringLiteral("打印"), this);
-    print_menu->addAction(QStringLiteral("打印预览"), this, [this] { commands_.preview_document_print(); });
-    print_menu->addAction(QStringLiteral("样式设计"), this, [this] { commands_.open_template_designer(); });
+    QMenu* print_menu = make_document_print_menu(this, commands_);
     auto* save_menu = new QMenu(QStringLiteral("保存"), this);
     save_menu->addAction(save_new_caption, this, [this] { commands_.save_and_start_new(); });
     if (ini_section == QStringLiteral("szd"))
