@@ -9,6 +9,7 @@
 #include "app_frame/session.h"
 #include "bench/large_shop.h"
 #include "bench/ratio_reporter.h"
+#include "documents/posting_invariants.h"
 
 #include <QApplication>
 #include <QCoreApplication>
@@ -174,6 +175,39 @@ inline int run_writable_shop_window_benchmarks(int argc, char** argv, const char
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
     return run_prepared_shop_benchmarks(argc, argv, preparing, prepare, report);
+}
+
+// Checks the posting invariants of the shop and prints "posting invariants
+// <when>: <n> mismatches (checked in <ms> ms)" and the first five mismatches.
+inline void report_invariants(const char* when)
+{
+    const auto t0 = std::chrono::steady_clock::now();
+    const QStringList problems = check_posting_invariants();
+    const double ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
+    std::printf("posting invariants %s: %lld mismatches (checked in %.0f ms)\n", when,
+                static_cast<long long>(problems.size()), ms);
+    for (qsizetype i = 0; i < problems.size() && i < 5; ++i)
+        std::printf("  %s\n", qPrintable(problems[i]));
+}
+
+// run_writable_shop_benchmarks with the posting invariants reported after
+// `prepare` ("before") and after `report` ("after").
+inline int run_invariant_checked_shop_benchmarks(int argc, char** argv, const char* preparing,
+                                                 const std::function<bool()>& prepare,
+                                                 const std::function<void(const BenchCounters&)>& report)
+{
+    return run_writable_shop_benchmarks(
+        argc, argv, preparing,
+        [&prepare] {
+            if (!prepare())
+                return false;
+            report_invariants("before");
+            return true;
+        },
+        [&report](const BenchCounters& counters) {
+            report(counters);
+            report_invariants("after");
+        });
 }
 
 // The main() of a benchmark of windows on the large shop opened read-only: an

@@ -59,17 +59,6 @@ bool prepare_shop()
     return true;
 }
 
-void report_invariants(const char* when)
-{
-    const auto t0 = std::chrono::steady_clock::now();
-    const QStringList problems = check_posting_invariants();
-    const double ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
-    std::printf("posting invariants %s: %lld mismatches (checked in %.0f ms)\n", when,
-                static_cast<long long>(problems.size()), ms);
-    for (qsizetype i = 0; i < problems.size() && i < 5; ++i)
-        std::printf("  %s\n", qPrintable(problems[i]));
-}
-
 int g_rows = 0;
 int g_ledger_rows = 0;
 
@@ -127,19 +116,11 @@ BENCHMARK(BM_receivables)->Unit(benchmark::kMillisecond);
 
 int main(int argc, char** argv)
 {
-    return run_writable_shop_benchmarks(
-        argc, argv, "prepare the shop",
-        [] {
-            if (!prepare_shop())
-                return false;
-            report_invariants("before");
-            return true;
-        },
-        [](const BenchCounters& counters) {
+    return run_invariant_checked_shop_benchmarks(
+        argc, argv, "prepare the shop", prepare_shop, [](const BenchCounters& counters) {
             for (const auto& [name, c] : counters)
                 std::printf("receivables and payables over all %d partners with the first partner's ledger (%d rows): "
                             "%.2fx the bare SQL\n",
                             g_rows, g_ledger_rows, c.at("x_bare").value);
-            report_invariants("after");
         });
 }
