@@ -60,17 +60,6 @@ bool prepare_shop()
 }
 
 
-void report_invariants(const char* when)
-{
-    const auto t0 = std::chrono::steady_clock::now();
-    const QStringList problems = check_posting_invariants();
-    const double ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
-    std::printf("posting invariants %s: %lld mismatches (checked in %.0f ms)\n", when,
-                static_cast<long long>(problems.size()), ms);
-    for (qsizetype i = 0; i < problems.size() && i < 5; ++i)
-        std::printf("  %s\n", qPrintable(problems[i]));
-}
-
 OrderSelection wide_selection()
 {
     OrderSelection s;
@@ -172,23 +161,11 @@ BENCHMARK(BM_audit)->Unit(benchmark::kMillisecond);
 
 int main(int argc, char** argv)
 {
-    QCoreApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-
-    QTemporaryDir home;
-    if (!open_writable_bench_session(home))
-        return 1;
-    if (!prepare_shop()) {
-        std::fprintf(stderr, "cannot prepare the shop: %s\n", qPrintable(g_database.last_error()));
-        return 1;
-    }
-    report_invariants("before");
-
-    run_and_print_bare_ratios({
-        {"BM_selection", "multi-condition selection over the 200 000 orders"},
-        {"BM_audit", "auditing a settlement of 1 000 orders"},
-    });
-    report_invariants("after");
-    g_database.close();
-    return 0;
+    return run_invariant_checked_shop_benchmarks(
+        argc, argv, "prepare the shop", prepare_shop, [](const BenchCounters& counters) {
+            print_bare_ratios(counters, {
+                {"BM_selection", "multi-condition selection over the 200 000 orders"},
+                {"BM_audit", "auditing a settlement of 1 000 orders"},
+            });
+        });
 }

@@ -9,6 +9,7 @@
 #include "app_frame/session.h"
 #include "bench/large_shop.h"
 #include "bench/ratio_reporter.h"
+#include "documents/posting_invariants.h"
 
 #include <QApplication>
 #include <QCoreApplication>
@@ -120,22 +121,10 @@ inline void compare_with_bare(benchmark::State& state, const std::function<bool(
     state.counters["x_bare"] = us(program) / us(plain);
 }
 
-// The counters of each successful run of a benchmark program, by name.
-using BenchCounters = std::map<std::string, benchmark::UserCounters>;
-
 // Milliseconds per iteration of a time summed over all iterations of a run.
 inline double ms_per_iteration(const benchmark::State& state, std::chrono::steady_clock::duration total)
 {
     return std::chrono::duration<double, std::milli>(total).count() / static_cast<double>(state.iterations());
-}
-
-// Runs the benchmarks chosen on the command line, reported on the console; the
-// counters of each successful run.
-inline BenchCounters run_benchmarks_for_ratios()
-{
-    RatioReporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
-    return reporter.counters;
 }
 
 // The end of a benchmark's main(): the benchmarks, `report` with their
@@ -147,16 +136,15 @@ inline int run_and_report_benchmarks(const std::function<void(const BenchCounter
     return 0;
 }
 
-// The main() of a benchmark on a writable copy of the large shop: the
-// application, benchmark's flags and the session
+// The main() of a benchmark on a writable copy of the large shop, after the
+// application: benchmark's flags and the session
 // (open_writable_bench_session), then `prepare` (false ends with 1 after
 // printing "cannot <preparing>: <database error>") and
 // run_and_report_benchmarks.
-inline int run_writable_shop_benchmarks(int argc, char** argv, const char* preparing,
+inline int run_prepared_shop_benchmarks(int& argc, char** argv, const char* preparing,
                                         const std::function<bool()>& prepare,
                                         const std::function<void(const BenchCounters&)>& report)
 {
-    QCoreApplication app(argc, argv);
     benchmark::Initialize(&argc, argv);
 
     QTemporaryDir home;
@@ -167,6 +155,59 @@ inline int run_writable_shop_benchmarks(int argc, char** argv, const char* prepa
         return 1;
     }
     return run_and_report_benchmarks(report);
+}
+
+// run_prepared_shop_benchmarks in a core application.
+inline int run_writable_shop_benchmarks(int argc, char** argv, const char* preparing,
+                                        const std::function<bool()>& prepare,
+                                        const std::function<void(const BenchCounters&)>& report)
+{
+    QCoreApplication app(argc, argv);
+    return run_prepared_shop_benchmarks(argc, argv, preparing, prepare, report);
+}
+
+// run_prepared_shop_benchmarks in an offscreen widget application, for
+// routines that build windows.
+inline int run_writable_shop_window_benchmarks(int argc, char** argv, const char* preparing,
+                                               const std::function<bool()>& prepare,
+                                               const std::function<void(const BenchCounters&)>& report)
+{
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    return run_prepared_shop_benchmarks(argc, argv, preparing, prepare, report);
+}
+
+// Checks the posting invariants of the shop and prints "posting invariants
+// <when>: <n> mismatches (checked in <ms> ms)" and the first five mismatches.
+inline void report_invariants(const char* when)
+{
+    const auto t0 = std::chrono::steady_clock::now();
+    const QStringList problems = check_posting_invariants();
+    const double ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
+    std::printf("posting invariants %s: %lld mismatches (checked in %.0f ms)\n", when,
+                static_cast<long long>(problems.size()), ms);
+    for (qsizetype i = 0; i < problems.size() && i < 5; ++i)
+        std::printf("  %s\n", qPrintable(problems[i]));
+}
+
+// run_writable_shop_benchmarks with the posting invariants reported after
+// `prepare` ("before") and after `report` ("after").
+inline int run_invariant_checked_shop_benchmarks(int argc, char** argv, const char* preparing,
+                                                 const std::function<bool()>& prepare,
+                                                 const std::function<void(const BenchCounters&)>& report)
+{
+    return run_writable_shop_benchmarks(
+        argc, argv, preparing,
+        [&prepare] {
+            if (!prepare())
+                return false;
+            report_invariants("before");
+            return true;
+        },
+        [&report](const BenchCounters& counters) {
+            report(counters);
+            report_invariants("after");
+        });
 }
 
 // The main() of a benchmark of windows on the large shop opened read-only: an

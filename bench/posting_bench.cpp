@@ -29,8 +29,6 @@
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
-
 const QString kSaleKind = QStringLiteral("3");  // the shipped 销售单: 2102, cost and money kept
 const QString kWarehouse = QStringLiteral("1");
 const QString kAccount = QStringLiteral("1");
@@ -215,39 +213,16 @@ bool prepare_shop()
     return ok ? g_database.commit_transaction() : (g_database.rollback_transaction(), false);
 }
 
-void report_invariants(const char* when)
-{
-    const auto t0 = Clock::now();
-    const QStringList problems = check_posting_invariants();
-    const double ms = std::chrono::duration<double, std::milli>(Clock::now() - t0).count();
-    std::printf("posting invariants %s: %lld mismatches (checked in %.0f ms)\n", when,
-                static_cast<long long>(problems.size()), ms);
-    for (qsizetype i = 0; i < problems.size() && i < 5; ++i)
-        std::printf("  %s\n", qPrintable(problems[i]));
-}
-
 } // namespace
 
 int main(int argc, char** argv)
 {
-    QCoreApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-
-    QTemporaryDir home;
-    if (!open_writable_bench_session(home))
-        return 1;
-    if (!prepare_shop()) {
-        std::fprintf(stderr, "cannot prepare the shop: %s\n", qPrintable(g_database.last_error()));
-        return 1;
-    }
-    report_invariants("before");
-
-    run_and_print_bare_ratios({
-        {"BM_save_sale_lines", "saving the 10 lines of a sale with stock and price memory"},
-        {"BM_audit_sale", "auditing the 10-line sale"},
-        {"BM_unaudit_sale", "un-auditing the 10-line sale"},
-    });
-    report_invariants("after");
-    g_database.close();
-    return 0;
+    return run_invariant_checked_shop_benchmarks(
+        argc, argv, "prepare the shop", prepare_shop, [](const BenchCounters& counters) {
+            print_bare_ratios(counters, {
+                {"BM_save_sale_lines", "saving the 10 lines of a sale with stock and price memory"},
+                {"BM_audit_sale", "auditing the 10-line sale"},
+                {"BM_unaudit_sale", "un-auditing the 10-line sale"},
+            });
+        });
 }

@@ -21,13 +21,29 @@ public:
     std::map<std::string, benchmark::UserCounters> counters;
 };
 
-// Runs the registered benchmarks and prints "<label>: <ratio>x the bare SQL" for
-// each, labelled by benchmark name (the name itself when it has no label).
-inline void run_and_print_bare_ratios(const std::map<std::string, const char*>& labels)
+// The counters of each successful run of a benchmark program, by name.
+using BenchCounters = std::map<std::string, benchmark::UserCounters>;
+
+// Runs the benchmarks chosen on the command line, reported on the console; the
+// counters of each successful run.
+inline BenchCounters run_benchmarks_for_ratios()
 {
     RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
-    for (const auto& [name, c] : reporter.counters)
+    return reporter.counters;
+}
+
+// Prints "<label>: <ratio>x the bare SQL" for each run, labelled by benchmark
+// name (the name itself when it has no label).
+inline void print_bare_ratios(const BenchCounters& counters, const std::map<std::string, const char*>& labels)
+{
+    for (const auto& [name, c] : counters)
         std::printf("%s: %.2fx the bare SQL\n", labels.count(name) ? labels.at(name) : name.c_str(),
                     c.at("x_bare").value);
+}
+
+// Runs the registered benchmarks and prints their ratios (print_bare_ratios).
+inline void run_and_print_bare_ratios(const std::map<std::string, const char*>& labels)
+{
+    print_bare_ratios(run_benchmarks_for_ratios(), labels);
 }

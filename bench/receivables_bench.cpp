@@ -59,17 +59,6 @@ bool prepare_shop()
     return true;
 }
 
-void report_invariants(const char* when)
-{
-    const auto t0 = std::chrono::steady_clock::now();
-    const QStringList problems = check_posting_invariants();
-    const double ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
-    std::printf("posting invariants %s: %lld mismatches (checked in %.0f ms)\n", when,
-                static_cast<long long>(problems.size()), ms);
-    for (qsizetype i = 0; i < problems.size() && i < 5; ++i)
-        std::printf("  %s\n", qPrintable(problems[i]));
-}
-
 int g_rows = 0;
 int g_ledger_rows = 0;
 
@@ -127,25 +116,11 @@ BENCHMARK(BM_receivables)->Unit(benchmark::kMillisecond);
 
 int main(int argc, char** argv)
 {
-    QCoreApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-
-    QTemporaryDir home;
-    if (!open_writable_bench_session(home))
-        return 1;
-    if (!prepare_shop()) {
-        std::fprintf(stderr, "cannot prepare the shop: %s\n", qPrintable(g_database.last_error()));
-        return 1;
-    }
-    report_invariants("before");
-
-    RatioReporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
-    for (const auto& [name, c] : reporter.counters)
-        std::printf("receivables and payables over all %d partners with the first partner's ledger (%d rows): "
-                    "%.2fx the bare SQL\n",
-                    g_rows, g_ledger_rows, c.at("x_bare").value);
-    report_invariants("after");
-    g_database.close();
-    return 0;
+    return run_invariant_checked_shop_benchmarks(
+        argc, argv, "prepare the shop", prepare_shop, [](const BenchCounters& counters) {
+            for (const auto& [name, c] : counters)
+                std::printf("receivables and payables over all %d partners with the first partner's ledger (%d rows): "
+                            "%.2fx the bare SQL\n",
+                            g_rows, g_ledger_rows, c.at("x_bare").value);
+        });
 }

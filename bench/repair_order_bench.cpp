@@ -235,22 +235,11 @@ bool prepare_shop()
 
 int main(int argc, char** argv)
 {
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-
-    QTemporaryDir home;
-    if (!open_writable_bench_session(home))
-        return 1;
-    if (!prepare_shop()) {
-        std::fprintf(stderr, "cannot prepare the shop: %s\n", qPrintable(g_database.last_error()));
-        return 1;
-    }
-
-    run_and_print_bare_ratios({
-        {"BM_save_new_order", "saving a new repair order with 5 part lines and 2 repairmen"},
-        {"BM_audit_order", "auditing the repair order"},
-    });
-    g_database.close();
-    return 0;
+    return run_writable_shop_window_benchmarks(argc, argv, "prepare the shop", prepare_shop,
+                                               [](const BenchCounters& counters) {
+                                                   print_bare_ratios(counters, {
+                                                       {"BM_save_new_order", "saving a new repair order with 5 part lines and 2 repairmen"},
+                                                       {"BM_audit_order", "auditing the repair order"},
+                                                   });
+                                               });
 }

@@ -98,24 +98,20 @@ bool prepare_shop()
 
 int main(int argc, char** argv)
 {
-    QCoreApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-
-    QTemporaryDir home;
-    if (!open_writable_bench_session(home))
-        return 1;
-    if (!prepare_shop()) {
-        std::fprintf(stderr, "cannot prepare the shop: %s\n", qPrintable(g_database.last_error()));
-        return 1;
-    }
-    const QStringList problems = check_posting_invariants();
-    std::printf("posting invariants: %lld mismatches; busiest part %s with %d lines\n",
-                static_cast<long long>(problems.size()), qPrintable(g_busiest_part), g_busiest_lines);
-
-    run_and_print_bare_ratios({
-        {"BM_stock_ledger", "stock ledger of the busiest part over six years"},
-        {"BM_stock_on_hand", "stock on hand of all parts, totals and first page"},
-    });
-    g_database.close();
-    return 0;
+    return run_writable_shop_benchmarks(
+        argc, argv, "prepare the shop",
+        [] {
+            if (!prepare_shop())
+                return false;
+            const QStringList problems = check_posting_invariants();
+            std::printf("posting invariants: %lld mismatches; busiest part %s with %d lines\n",
+                        static_cast<long long>(problems.size()), qPrintable(g_busiest_part), g_busiest_lines);
+            return true;
+        },
+        [](const BenchCounters& counters) {
+            print_bare_ratios(counters, {
+                {"BM_stock_ledger", "stock ledger of the busiest part over six years"},
+                {"BM_stock_on_hand", "stock on hand of all parts, totals and first page"},
+            });
+        });
 }

@@ -101,25 +101,47 @@ bool DocumentCommands::save_and_start_new()
     return saved;
 }
 
-DocumentMenus make_document_menus(QWidget* owner, DocumentCommands& commands, const std::function<void()>& audit,
-                                  const std::function<void()>& unaudit)
+QMenu* make_document_print_menu(QWidget* owner, DocumentCommands& commands)
 {
-    DocumentMenus menus;
-    menus.new_document = new QMenu(QStringLiteral("新建"), owner);
-    menus.new_document->addAction(QStringLiteral("直接输入新单据"), owner, [&commands] { commands.start_new_document(); });
-    menus.print = new QMenu(QStringLiteral("打印"), owner);
-    menus.print->addAction(QStringLiteral("打印预览"), owner, [&commands] { commands.preview_document_print(); });
-    menus.print->addAction(QStringLiteral("样式设计"), owner, [&commands] { commands.open_template_designer(); });
-    menus.save = new QMenu(QStringLiteral("保存"), owner);
-    menus.save->addAction(QStringLiteral("直接保存并新建"), owner, [&commands] { commands.save_and_start_new(); });
-    QAction* habit = menus.save->addAction(QStringLiteral("习惯:保存后新建"));
+    auto* menu = new QMenu(QStringLiteral("打印"), owner);
+    menu->addAction(QStringLiteral("打印预览"), owner, [&commands] { commands.preview_document_print(); });
+    menu->addAction(QStringLiteral("样式设计"), owner, [&commands] { commands.open_template_designer(); });
+    return menu;
+}
+
+QAction* add_save_then_new_item(QMenu* save_menu, QWidget* owner, DocumentCommands& commands)
+{
+    QAction* habit = save_menu->addAction(QStringLiteral("习惯:保存后新建"));
     habit->setCheckable(true);
     // The command flips the item itself.
     QObject::connect(habit, &QAction::triggered, owner, [habit, &commands] {
         habit->setChecked(!habit->isChecked());
         commands.toggle_save_then_new();
     });
-    menus.habit = habit;
+    return habit;
+}
+
+bool DocumentCommands::save_from_toolbar()
+{
+    const bool saved = config_.save && config_.save();
+    const bool done = saved && !save_then_new();
+    if (saved && !done && config_.press_new_button)
+        config_.press_new_button();
+    if (config_.cover)
+        config_.cover->hide();
+    return done;
+}
+
+DocumentMenus make_document_menus(QWidget* owner, DocumentCommands& commands, const std::function<void()>& audit,
+                                  const std::function<void()>& unaudit)
+{
+    DocumentMenus menus;
+    menus.new_document = new QMenu(QStringLiteral("新建"), owner);
+    menus.new_document->addAction(QStringLiteral("直接输入新单据"), owner, [&commands] { commands.start_new_document(); });
+    menus.print = make_document_print_menu(owner, commands);
+    menus.save = new QMenu(QStringLiteral("保存"), owner);
+    menus.save->addAction(QStringLiteral("直接保存并新建"), owner, [&commands] { commands.save_and_start_new(); });
+    menus.habit = add_save_then_new_item(menus.save, owner, commands);
     menus.audit = new QMenu(QStringLiteral("审核"), owner);
     menus.audit->addAction(QStringLiteral("审核单据"), owner, audit);
     menus.audit->addAction(QStringLiteral("取消审核"), owner, unaudit);
@@ -133,11 +155,12 @@ QAction* add_document_toolbar_button(QToolBar* bar, int index, const QString& ca
     action->setObjectName(caption);
     action->setToolTip(hint.isEmpty() ? caption : hint);
     action->setData(index);
-    QObject::connect(action, &QAction::triggered, bar, [clicked, index] { clicked(index); });
+    if (clicked)
+        QObject::connect(action, &QAction::triggered, bar, [clicked, index] { clicked(index); });
     if (menu) {
         action->setMenu(menu);
         if (auto* button = qobject_cast<QToolButton*>(bar->widgetForAction(action)))
-            button->setPopupMode(QToolButton::MenuButtonPopup);
+            button->setPopupMode(clicked ? QToolButton::MenuButtonPopup : QToolButton::InstantPopup);
     }
     return action;
 }

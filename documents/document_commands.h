@@ -59,6 +59,10 @@ public:
     // Save, then on success press the new button; the cover is hidden either
     // way. Never closes the window and ignores the habit.
     bool save_and_start_new();
+    // The toolbar's save button: save, then on success with the habit checked
+    // press the new button; the cover is hidden. True when the document was
+    // saved without the habit: the window is then done and closes.
+    bool save_from_toolbar();
 
     // The template chosen in the combo as text; empty when none is chosen.
     QString chosen_template_id() const;
@@ -81,11 +85,19 @@ struct DocumentMenus {
     QMenu* audit = nullptr;
     QAction* habit = nullptr;
 };
+// The 打印 menu of a document window: 打印预览 and 样式设计 through the commands.
+QMenu* make_document_print_menu(QWidget* owner, DocumentCommands& commands);
+
+// Adds the checkable habit item "习惯:保存后新建" to a save menu; a click has the
+// commands flip it and store it.
+QAction* add_save_then_new_item(QMenu* save_menu, QWidget* owner, DocumentCommands& commands);
+
 DocumentMenus make_document_menus(QWidget* owner, DocumentCommands& commands, const std::function<void()>& audit,
                                   const std::function<void()>& unaudit);
 
 // A text button of a document window's toolbar: named and captioned, with its
 // tool tip (the caption when empty), the index its click hands to the handler,
-// and an optional drop-down menu beside it.
+// and an optional drop-down menu beside it. Without a handler the button only
+// pops its menu up.
 QAction* add_document_toolbar_button(QToolBar* bar, int index, const QString& caption, const QString& hint,
                                      QMenu* menu, const std::function<void(int)>& clicked);

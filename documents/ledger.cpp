@@ -1,6 +1,7 @@
 #include "documents/ledger.h"
 
 #include "app_frame/database.h"
+#include "app_frame/operation_log.h"
 #include "documents/posting_rules.h"
 
 QString fixed_account_id(FixedAccount account)
@@ -57,4 +58,9 @@ bool adjust_balance(const QString& table, const QString& row_id, const QString& 
 bool run_document_transaction(const std::function<bool()>& step)
 {
     return run_checked_transaction(QStringLiteral("wxsj"), QStringLiteral("数据保存出错啦！"), step);
+}
+
+void log_document_saved(const DocumentKind& kind, const QString& number)
+{
+    write_operation_log(QStringLiteral("保存单据 <") + kind[0] + QStringLiteral("> 单号：") + number);
 }

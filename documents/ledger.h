@@ -47,3 +47,6 @@ bool adjust_balance(const QString& table, const QString& row_id, const QString& 
 // step has shown its own box; a failed BEGIN or COMMIT shows the database error
 // box (wxsj, "数据保存出错啦！"). True only after COMMIT.
 bool run_document_transaction(const std::function<bool()>& step);
+
+// The operation log row of a saved document: "保存单据 <kind name> 单号：number".
+void log_document_saved(const DocumentKind& kind, const QString& number);

@@ -4,11 +4,11 @@
 #include "app_frame/datetime.h"
 #include "app_frame/document_kind.h"
 #include "app_frame/money.h"
-#include "app_frame/operation_log.h"
 #include "app_frame/prompt.h"
 #include "app_frame/rights.h"
 #include "app_frame/session.h"
 #include "documents/audit.h"
+#include "documents/document_rights.h"
 #include "documents/ledger.h"
 #include "documents/numbering.h"
 #include "documents/open_document.h"
@@ -57,19 +57,6 @@ bool execute_or_box(const QString& sql, const QVariantList& params, const QStrin
 }
 
 // BEGIN and COMMIT checked; a failed write (its box shown) or COMMIT rolls back.
-bool in_transaction(const std::function<bool()>& writes)
-{
-    if (!g_database.begin_transaction())
-        return show_db_error(QStringLiteral("wxsj"), kSaveFailed);
-    if (writes()) {
-        if (g_database.commit_transaction())
-            return true;
-        show_db_error(QStringLiteral("wxsj"), kSaveFailed);
-    }
-    g_database.rollback_transaction();
-    return false;
-}
-
 QString stored_auditor(const QString& id)
 {
     return read_field_by_key(QStringLiteral("wxsj"), QStringLiteral("SHYG"), id);
@@ -167,11 +154,8 @@ bool load_batch_settlement_record(const QString& id, BatchSettlement& s)
 bool save_batch_settlement(BatchSettlement& s, bool post)
 {
     const bool is_new = s.id.isEmpty();
-    const QString right = QStringLiteral("913") + s.kind_id + (is_new ? QStringLiteral("01") : QStringLiteral("02"));
-    if (!check_right(right)) {
-        show_message(is_new ? QStringLiteral("对不起，你无权新增单据！") : QStringLiteral("对不起，你无权修改单据！"));
+    if (!may_save_document(s.kind_id, is_new))
         return false;
-    }
     if (!is_new) {
         s.state = read_field_by_key(QStringLiteral("wxsj"), QStringLiteral("SH"), s.id);
         if (s.state == kAudited) {
@@ -206,7 +190,7 @@ bool save_batch_settlement(BatchSettlement& s, bool post)
     const QString settled_text = s.settled_now.trimmed().isEmpty() ? QString() : money_text(*settled);
     const QString discount_text = is_zero(*discount) ? QString() : money_text(*discount);
     const QString stored_id = s.id;
-    const bool saved = in_transaction([&] {
+    const bool saved = run_document_transaction([&] {
         const FieldValues header = {
             {QStringLiteral("BH"), s.number},      {QStringLiteral("RQ"), s.date},
             {QStringLiteral("DWID"), s.party_id},  {QStringLiteral("YGID"), s.handler_id},
@@ -257,7 +241,7 @@ bool save_batch_settlement(BatchSettlement& s, bool post)
         s.id = stored_id;
         return false;
     }
-    write_operation_log(QStringLiteral("保存单据 <") + kind[0] + QStringLiteral("> 单号：") + s.number);
+    log_document_saved(kind, s.number);
     return true;
 }
 
@@ -319,19 +303,11 @@ bool post_batch_settlement(const BatchSettlement& s)
 
 namespace {
 
-bool may_audit(const QString& kind_id)
-{
-    if (check_right(QStringLiteral("913") + kind_id + QStringLiteral("04")))
-        return true;
-    show_message(QStringLiteral("对不起，你无权审核/取消单据！"));
-    return false;
-}
-
 }  // namespace
 
 bool audit_batch_settlement(BatchSettlement& s)
 {
-    if (!may_audit(s.kind_id))
+    if (!may_audit_documents(s.kind_id))
         return false;
     const bool was_stored = !s.id.isEmpty();
     if (!save_batch_settlement(s, false) || !was_stored)
@@ -345,22 +321,22 @@ bool audit_batch_settlement(BatchSettlement& s)
 bool audit_stored_batch_settlement(const QString& id)
 {
     BatchSettlement stored;
-    if (!load_batch_settlement_record(id, stored) || !may_audit(stored.kind_id))
+    if (!load_batch_settlement_record(id, stored) || !may_audit_documents(stored.kind_id))
         return false;
     const bool audited = stored.state == kAudited;
     if (audited
         && !ask_question(QStringLiteral("单据已经由") + stored_auditor(id) + QStringLiteral("审核过 ， 确定重新审核吗？")))
         return false;
-    return in_transaction([&] { return (!audited || unaudit_document(id)) && post_batch_settlement(stored); });
+    return run_document_transaction([&] { return (!audited || unaudit_document(id)) && post_batch_settlement(stored); });
 }
 
 bool unaudit_batch_settlement(const QString& id)
 {
     BatchSettlement stored;
-    if (id.isEmpty() || !load_batch_settlement_record(id, stored) || !may_audit(stored.kind_id)
+    if (id.isEmpty() || !load_batch_settlement_record(id, stored) || !may_audit_documents(stored.kind_id)
         || stored.state != kAudited)
         return false;
-    if (!ask_question(QStringLiteral("单据已经由【") + stored_auditor(id) + QStringLiteral("】审核过 ，确定取消审核吗？")))
+    if (!cancel_audit_confirmed(id))
         return false;
-    return in_transaction([&] { return unaudit_document(id) && take_back_order_stamps(id); });
+    return run_document_transaction([&] { return unaudit_document(id) && take_back_order_stamps(id); });
 }

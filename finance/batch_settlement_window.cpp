@@ -13,6 +13,8 @@
 #include "app_frame/rights.h"
 #include "app_frame/session.h"
 #include "app_frame/wait_cursor.h"
+#include "documents/document_rights.h"
+#include "documents/document_window_parts.h"
 #include "documents/ledger.h"
 #include "documents/numbering.h"
 #include "documents/posting_rules.h"
@@ -28,7 +30,6 @@
 #include <QKeyEvent>
 #include <QResizeEvent>
 #include <QToolBar>
-#include <QToolButton>
 
 namespace {
 
@@ -90,21 +91,6 @@ void BatchSettlementWindow::build()
     resize(1100, 640);
     balloon_ = new BalloonTip(this);
 
-    auto add_button = [this](QToolBar* bar, int index, const QString& caption, const QString& tip, QMenu* menu,
-                             std::function<void(int)> handler) {
-        QAction* action = bar->addAction(caption);
-        action->setObjectName(caption);
-        action->setToolTip(tip.isEmpty() ? caption : tip);
-        action->setData(index);
-        if (handler)
-            connect(action, &QAction::triggered, this, [handler, index] { handler(index); });
-        if (menu) {
-            action->setMenu(menu);
-            if (auto* button = qobject_cast<QToolButton*>(bar->widgetForAction(action)))
-                button->setPopupMode(handler ? QToolButton::MenuButtonPopup : QToolButton::InstantPopup);
-        }
-        return action;
-    };
     auto left = [this](int i) { run_left_toolbar(i); };
     auto right = [this](int i) { run_right_toolbar(i); };
 
@@ -116,12 +102,7 @@ void BatchSettlementWindow::build()
     auto* save_menu = new QMenu(QStringLiteral("保存"), this);
     save_menu->addAction(QStringLiteral("保存并新建"), this, [this] { commands_.save_and_start_new(); });
     save_menu->addAction(QStringLiteral("另存为草稿"));
-    habit_ = save_menu->addAction(QStringLiteral("习惯:保存后新建"));
-    habit_->setCheckable(true);
-    connect(habit_, &QAction::triggered, this, [this] {
-        habit_->setChecked(!habit_->isChecked());
-        commands_.toggle_save_then_new();
-    });
+    habit_ = add_save_then_new_item(save_menu, this, commands_);
     auto* audit_menu = new QMenu(QStringLiteral("审核"), this);
     audit_menu->addAction(QStringLiteral("审核单据"), this, [this] { audit(); });
     audit_menu->addAction(QStringLiteral("取消审核"), this, [this] { unaudit(); });
@@ -143,22 +124,22 @@ void BatchSettlementWindow::build()
     left_bar_ = new QToolBar(this);
     left_bar_->setObjectName(QStringLiteral("工具条_结算1"));
     left_bar_->setToolButtonStyle(Qt::ToolButtonTextOnly);
-    add_button(left_bar_, 0, QStringLiteral("打印"), QString(), print_menu, left);
+    add_document_toolbar_button(left_bar_, 0, QStringLiteral("打印"), QString(), print_menu, left);
     left_bar_->addSeparator();
-    add_button(left_bar_, 2, QStringLiteral("保存"), QString(), save_menu, left);
-    add_button(left_bar_, 3, QStringLiteral("审核"), QString(), audit_menu, left);
+    add_document_toolbar_button(left_bar_, 2, QStringLiteral("保存"), QString(), save_menu, left);
+    add_document_toolbar_button(left_bar_, 3, QStringLiteral("审核"), QString(), audit_menu, left);
 
     right_bar_ = new QToolBar(this);
     right_bar_->setObjectName(QStringLiteral("工具条_结算"));
     right_bar_->setToolButtonStyle(Qt::ToolButtonTextOnly);
     right_bar_->addSeparator();  // 0
-    add_button(right_bar_, 1, QStringLiteral("新建"), QStringLiteral("输入新单据"), new_menu, right);
+    add_document_toolbar_button(right_bar_, 1, QStringLiteral("新建"), QStringLiteral("输入新单据"), new_menu, right);
     right_bar_->addSeparator();  // 2
-    add_button(right_bar_, 3, QStringLiteral("上一张"), QString(), nullptr, right);
-    add_button(right_bar_, 4, QStringLiteral("下一张"), QString(), nullptr, right);
+    add_document_toolbar_button(right_bar_, 3, QStringLiteral("上一张"), QString(), nullptr, right);
+    add_document_toolbar_button(right_bar_, 4, QStringLiteral("下一张"), QString(), nullptr, right);
     right_bar_->addSeparator();
-    add_button(right_bar_, 22, QStringLiteral("设置"), QString(), settings_menu, nullptr);
-    add_button(right_bar_, 23, QStringLiteral("关闭"), QString(), nullptr, right);
+    add_document_toolbar_button(right_bar_, 22, QStringLiteral("设置"), QString(), settings_menu, nullptr);
+    add_document_toolbar_button(right_bar_, 23, QStringLiteral("关闭"), QString(), nullptr, right);
 
     auto combo = [this](const QString& name, bool editable = false) {
         auto* box = new QComboBox(this);
@@ -207,10 +188,7 @@ void BatchSettlementWindow::build()
     template_ = combo(QStringLiteral("打印组合框"));
     audit_box_ = new QCheckBox(QStringLiteral("审核过帐（过帐后不能修改单据）"), this);
     audit_box_->setObjectName(QStringLiteral("选择框2"));
-    stamp_ = new QLabel(this);
-    stamp_->setObjectName(QStringLiteral("图片框1"));
-    stamp_->setFixedSize(73, 31);
-    stamp_->setAlignment(Qt::AlignCenter);
+    stamp_ = make_audit_stamp(this, QStringLiteral("图片框1"));
 
     auto* header = new QGridLayout;
     auto put = [&](int row, int column, const QString& caption, QWidget* w, QWidget* extra = nullptr) {
@@ -278,10 +256,8 @@ void BatchSettlementWindow::build()
     layout->addWidget(grid_, 1);
     layout->addLayout(footer);
 
-    cover_ = new QLabel(this);
-    cover_->setObjectName(QStringLiteral("透明标签_关闭"));
+    cover_ = make_document_cover(this);
     cover_->setAttribute(Qt::WA_TranslucentBackground);
-    cover_->hide();
 }
 
 bool BatchSettlementWindow::eventFilter(QObject* watched, QEvent* event)
@@ -306,14 +282,6 @@ void BatchSettlementWindow::resizeEvent(QResizeEvent* event)
     cover_->setGeometry(0, 0, width(), height());
 }
 
-QString BatchSettlementWindow::combo_id(const QComboBox* combo) const
-{
-    if (combo->currentIndex() < 0)
-        return QStringLiteral("-1");
-    const QVariant data = combo->currentData();
-    return data.isValid() ? data.toString() : QStringLiteral("-1");
-}
-
 void BatchSettlementWindow::set_header_enabled(bool enabled)
 {
     for (QWidget* w : std::initializer_list<QWidget*>{party_, account_, handler_, method_, total_, settled_now_,
@@ -332,8 +300,7 @@ void BatchSettlementWindow::set_up()
     count_->clear();
     state_.clear();
     set_header_enabled(true);
-    stamp_->clear();
-    stamp_->setStyleSheet(QString());
+    show_audit_stamp(stamp_, false);
 
     QString& kind = g_batch_settlement_doc_kind;
     if (is_zero(text_to_number(kind))) {
@@ -423,14 +390,11 @@ bool BatchSettlementWindow::load_batch_settlement(const QString& id)
     add_orders_to_settlement(s.order_ids, 0, false);
     const bool audited = state_ == kAudited;
     set_header_enabled(!audited);
+    show_audit_stamp(stamp_, audited);
     if (audited) {
-        stamp_->setText(QStringLiteral("审核"));
-        stamp_->setStyleSheet(QStringLiteral("color: red; border: 2px solid red; border-radius: 15px; font-weight: bold;"));
         if (grid_->rowCount() > 1)
             grid_->set_range_foreground(1, 1, grid_->last_row(), grid_->last_column(), QColor(128, 128, 128));
     } else {
-        stamp_->clear();
-        stamp_->setStyleSheet(QString());
         // Room below the orders, as in a new settlement, for adding more.
         while (grid_->rowCount() < 16)
             grid_->append_row();
@@ -560,10 +524,10 @@ BatchSettlement BatchSettlementWindow::settlement() const
     s.kind_id = kind_id(g_batch_settlement_kind_info);
     s.number = number_->text();
     s.date = date_->date().toString(QStringLiteral("yyyy-MM-dd"));
-    s.party_id = combo_id(party_);
-    s.handler_id = combo_id(handler_);
+    s.party_id = chosen_record_id(party_);
+    s.handler_id = chosen_record_id(handler_);
     s.method = method_->currentText();
-    s.account_id = combo_id(account_);
+    s.account_id = chosen_record_id(account_);
     s.total = total_->text();
     s.settled_now = settled_now_->currentText();
     s.discount = discount_->text();
@@ -585,9 +549,7 @@ void BatchSettlementWindow::balloon(QWidget* control)
 bool BatchSettlementWindow::save()
 {
     audit_box_->setFocus();
-    cover_->setGeometry(0, 0, width(), height());
-    cover_->show();
-    cover_->raise();
+    cover_document_window(cover_);
     if (state_ != kAudited) {
         if (party_->currentIndex() < 0) {
             balloon(party_);
@@ -622,8 +584,7 @@ void BatchSettlementWindow::audit()
     const bool was_stored = tag_ == kEdit;
     const bool ticked = audit_box_->isChecked();
     audit_box_->setChecked(false);
-    if (!check_right(QStringLiteral("913") + kind_id(g_batch_settlement_kind_info) + QStringLiteral("04"))) {
-        show_message(QStringLiteral("对不起，你无权审核/取消单据！"));
+    if (!may_audit_documents(kind_id(g_batch_settlement_kind_info))) {
         audit_box_->setChecked(ticked);
         return;
     }

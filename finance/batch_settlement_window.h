@@ -88,7 +88,6 @@ private:
     void build();
     void set_header_enabled(bool enabled);
     void balloon(QWidget* control);
-    QString combo_id(const QComboBox* combo) const;
 
     QString tag_;
     QString state_;

@@ -3,11 +3,11 @@
 #include "app_frame/database.h"
 #include "app_frame/datetime.h"
 #include "app_frame/money.h"
-#include "app_frame/operation_log.h"
 #include "app_frame/prompt.h"
 #include "app_frame/rights.h"
 #include "app_frame/session.h"
 #include "documents/audit.h"
+#include "documents/document_rights.h"
 #include "documents/ledger.h"
 #include "documents/numbering.h"
 #include "documents/posting_rules.h"
@@ -112,21 +112,6 @@ QString voucher_row_message(int row, const QString& text)
     return QStringLiteral("第") + QString::number(row) + QStringLiteral("行：") + text;
 }
 
-bool run_voucher_transaction(const std::function<bool()>& writes)
-{
-    const QString failed = QStringLiteral("数据保存出错啦！");
-    if (!g_database.begin_transaction())
-        return show_db_error(QStringLiteral("wxsj"), failed);
-    const bool written = writes();
-    if (written && g_database.commit_transaction())
-        return true;
-    // A failed step has shown its own box; a failed COMMIT shows one here.
-    if (written)
-        show_db_error(QStringLiteral("wxsj"), failed);
-    g_database.rollback_transaction();
-    return false;
-}
-
 bool voucher_number_refused(const QString& kind_id, QString& number, const QString& own_id)
 {
     // number_is_duplicate offers its automatic number in a number box.
@@ -138,13 +123,11 @@ bool voucher_number_refused(const QString& kind_id, QString& number, const QStri
 
 bool cancel_audit_wanted(const QString& voucher_id, const std::function<bool()>& load, const VoucherHeader& v)
 {
-    const QString kind_of_voucher = read_field_by_key(QStringLiteral("wxsj"), QStringLiteral("KID"), voucher_id);
-    if (!check_right(QStringLiteral("913") + kind_of_voucher + QStringLiteral("04")))
-        return refuse(QStringLiteral("对不起，你无权审核/取消单据！"));
+    if (!may_audit_documents(read_field_by_key(QStringLiteral("wxsj"), QStringLiteral("KID"), voucher_id)))
+        return false;
     if (!load() || v.state != kAudited)
         return false;
-    const QString auditor = read_field_by_key(QStringLiteral("wxsj"), QStringLiteral("SHYG"), voucher_id);
-    return ask_question(QStringLiteral("单据已经由【") + auditor + QStringLiteral("】审核过 ，确定取消审核吗？"));
+    return cancel_audit_confirmed(voucher_id);
 }
 
 bool voucher_save_allowed(const VoucherHeader& v, DocumentKind& kind)
@@ -152,12 +135,7 @@ bool voucher_save_allowed(const VoucherHeader& v, DocumentKind& kind)
     kind = load_document_kind(v.kind_id);
     if (kind[0].isEmpty())
         return refuse(QStringLiteral("单据信息不完整！"));
-    const QString right = QStringLiteral("913") + kind_id(kind);
-    if (v.id.isEmpty() && !check_right(right + QStringLiteral("01")))
-        return refuse(QStringLiteral("对不起，你无权新增单据！"));
-    if (!v.id.isEmpty() && !check_right(right + QStringLiteral("02")))
-        return refuse(QStringLiteral("对不起，你无权修改单据！"));
-    return true;
+    return may_save_document(kind_id(kind), v.id.isEmpty());
 }
 
 bool save_voucher_remark(const VoucherHeader& v, const QString& question, const QString& title)
@@ -258,7 +236,7 @@ bool save_income_expense(IncomeExpenseVoucher& v, VoucherField& field)
         return add_ledger_row(kind, id, v.date, v.partner_id, v.handler_id, subject, QString(), money_text(amount),
                               note);
     };
-    const bool saved = run_voucher_transaction([&] {
+    const bool saved = run_document_transaction([&] {
         if (!write_voucher_header(header, kind, id))
             return false;
         for (const VoucherLine& line : v.lines)
@@ -289,7 +267,7 @@ bool save_income_expense(IncomeExpenseVoucher& v, VoucherField& field)
         return false;
     v.id = id;
     v.state = kAudited;
-    write_operation_log(QStringLiteral("保存单据 <") + kind[0] + QStringLiteral("> 单号：") + v.number);
+    log_document_saved(kind, v.number);
     return true;
 }
 
@@ -328,6 +306,6 @@ bool cancel_audit_income_expense(const QString& voucher_id)
     if (!cancel_audit_wanted(voucher_id, [&] { return load_income_expense(voucher_id, v); }, v))
         return false;
     const DocumentKind kind = load_document_kind(v.kind_id);
-    return run_voucher_transaction(
+    return run_document_transaction(
         [&] { return unaudit_document(voucher_id) && write_draft_lines(kind, v, v.partner_id); });
 }

@@ -83,10 +83,6 @@ bool cancel_audit_income_expense(const QString& voucher_id);
 
 // ---- shared by the money vouchers
 
-// Runs the writes in one transaction: BEGIN and COMMIT checked; a failed step
-// (which has shown its box) or COMMIT rolls everything back. True after COMMIT.
-bool run_voucher_transaction(const std::function<bool()>& writes);
-
 // True when another voucher of the kind holds the number; number_is_duplicate
 // has asked, and on OK the number holds the automatic one. The save stops.
 bool voucher_number_refused(const QString& kind_id, QString& number, const QString& own_id);

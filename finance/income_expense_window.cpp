@@ -12,6 +12,8 @@
 #include "app_frame/prompt.h"
 #include "app_frame/rights.h"
 #include "app_frame/session.h"
+#include "documents/document_rights.h"
+#include "documents/document_window_parts.h"
 #include "documents/numbering.h"
 #include "documents/posting_rules.h"
 #include "finance/account_books.h"
@@ -29,7 +31,6 @@
 #include <QMenu>
 #include <QPushButton>
 #include <QToolBar>
-#include <QToolButton>
 #include <QVBoxLayout>
 
 #include <cmath>
@@ -54,24 +55,6 @@ QComboBox* named_combo(const QString& name, QWidget* parent, bool editable = fal
     box->setEditable(editable);
     box->setMinimumWidth(160);
     return box;
-}
-
-// A toolbar button that keeps its index for the click handler; with a menu its
-// arrow pops the menu up.
-QAction* add_button(QToolBar* bar, QWidget* owner, int index, const QString& caption, const QString& tip, QMenu* menu,
-                    const std::function<void(int)>& clicked)
-{
-    QAction* action = bar->addAction(caption);
-    action->setObjectName(caption);
-    action->setToolTip(tip.isEmpty() ? caption : tip);
-    action->setData(index);
-    QObject::connect(action, &QAction::triggered, owner, [clicked, index] { clicked(index); });
-    if (menu) {
-        action->setMenu(menu);
-        if (auto* button = qobject_cast<QToolButton*>(bar->widgetForAction(action)))
-            button->setPopupMode(QToolButton::MenuButtonPopup);
-    }
-    return action;
 }
 
 } // namespace
@@ -103,21 +86,13 @@ VoucherWindowBase::VoucherWindowBase(const QString& tag, const QString& toolbar_
 
     auto* new_menu = new QMenu(QStringLiteral("新建"), this);
     new_menu->addAction(new_caption, this, [this] { commands_.start_new_document(); });
-    auto* print_menu = new QMenu(QStringLiteral("打印"), this);
-    print_menu->addAction(QStringLiteral("打印预览"), this, [this] { commands_.preview_document_print(); });
-    print_menu->addAction(QStringLiteral("样式设计"), this, [this] { commands_.open_template_designer(); });
+    QMenu* print_menu = make_document_print_menu(this, commands_);
     auto* save_menu = new QMenu(QStringLiteral("保存"), this);
     save_menu->addAction(save_new_caption, this, [this] { commands_.save_and_start_new(); });
     if (ini_section == QStringLiteral("szd"))
         save_menu->addAction(QStringLiteral("另存为草稿"));
     save_menu->addSeparator();
-    habit_ = save_menu->addAction(QStringLiteral("习惯:保存后新建"));
-    habit_->setCheckable(true);
-    // The command flips the item itself.
-    connect(habit_, &QAction::triggered, this, [this] {
-        habit_->setChecked(!habit_->isChecked());
-        commands_.toggle_save_then_new();
-    });
+    habit_ = add_save_then_new_item(save_menu, this, commands_);
     auto* audit_menu = new QMenu(QStringLiteral("审核"), this);
     audit_menu->addAction(QStringLiteral("审核单据"));
     audit_menu->addAction(QStringLiteral("取消审核"), this, [this] { cancel_audit(); });
@@ -126,22 +101,23 @@ VoucherWindowBase::VoucherWindowBase(const QString& tag, const QString& toolbar_
     nav_toolbar_->setObjectName(toolbar_name);
     nav_toolbar_->setToolButtonStyle(Qt::ToolButtonTextOnly);
     nav_toolbar_->addSeparator();
-    add_button(nav_toolbar_, this, 1, QStringLiteral("新建"), QStringLiteral("输入新单据"), new_menu, nav);
+    add_document_toolbar_button(nav_toolbar_, 1, QStringLiteral("新建"), QStringLiteral("输入新单据"), new_menu, nav);
     nav_toolbar_->addSeparator();
-    add_button(nav_toolbar_, this, 3, QStringLiteral("上一张"), QString(), nullptr, nav);
-    add_button(nav_toolbar_, this, 4, QStringLiteral("下一张"), QString(), nullptr, nav);
+    add_document_toolbar_button(nav_toolbar_, 3, QStringLiteral("上一张"), QString(), nullptr, nav);
+    add_document_toolbar_button(nav_toolbar_, 4, QStringLiteral("下一张"), QString(), nullptr, nav);
     nav_toolbar_->addSeparator();
-    add_button(nav_toolbar_, this, 23, QStringLiteral("关闭"), QString(), nullptr, nav);
+    add_document_toolbar_button(nav_toolbar_, 23, QStringLiteral("关闭"), QString(), nullptr, nav);
 
     doc_toolbar_ = new QToolBar(this);
     doc_toolbar_->setObjectName(toolbar_name + QLatin1Char('1'));
     doc_toolbar_->setToolButtonStyle(Qt::ToolButtonTextOnly);
-    add_button(doc_toolbar_, this, 0, QStringLiteral("打印"), QStringLiteral("打印单据"), print_menu, doc);
+    add_document_toolbar_button(doc_toolbar_, 0, QStringLiteral("打印"), QStringLiteral("打印单据"), print_menu, doc);
     doc_toolbar_->addSeparator();
-    add_button(doc_toolbar_, this, 2, QStringLiteral("保存"), QStringLiteral("保存单据"), save_menu, doc);
-    add_button(doc_toolbar_, this, 3, QStringLiteral("审核"),
-               ini_section == QStringLiteral("szd") ? QStringLiteral("审核确认") : QStringLiteral("审核确认取消"),
-               audit_menu, doc);
+    add_document_toolbar_button(doc_toolbar_, 2, QStringLiteral("保存"), QStringLiteral("保存单据"), save_menu, doc);
+    add_document_toolbar_button(doc_toolbar_, 3, QStringLiteral("审核"),
+                                ini_section == QStringLiteral("szd") ? QStringLiteral("审核确认")
+                                                                     : QStringLiteral("审核确认取消"),
+                                audit_menu, doc);
 
     number_ = new QLineEdit(this);
     number_->setObjectName(QStringLiteral("单号编辑框"));
@@ -163,10 +139,7 @@ VoucherWindowBase::VoucherWindowBase(const QString& tag, const QString& toolbar_
     audit_box_->setObjectName(QStringLiteral("选择框2"));
     audit_box_->setChecked(true);
     audit_box_->hide();
-    stamp_ = new QLabel(this);
-    stamp_->setObjectName(QStringLiteral("图片框1"));
-    stamp_->setFixedSize(73, 31);
-    stamp_->setAlignment(Qt::AlignCenter);
+    stamp_ = make_audit_stamp(this, QStringLiteral("图片框1"));
 
     header_ = new QGridLayout;
     header_->addWidget(stamp_, 0, 6, 2, 1);
@@ -194,9 +167,7 @@ VoucherWindowBase::VoucherWindowBase(const QString& tag, const QString& toolbar_
     layout->addWidget(grid_, 1);
     layout->addLayout(bottom);
 
-    cover_ = new QLabel(this);
-    cover_->setObjectName(QStringLiteral("透明标签_关闭"));
-    cover_->hide();
+    cover_ = make_document_cover(this);
 
     commands_.configure({[this] { return kind_id_shown(); },
                          [this] { return id_; },
@@ -232,15 +203,11 @@ void VoucherWindowBase::show_audited(bool audited, const QList<QWidget*>& header
     for (QWidget* w : header)
         w->setEnabled(!audited);
     filling_ = true;
+    show_audit_stamp(stamp_, audited);
     if (audited) {
-        stamp_->setText(QStringLiteral("审核"));
-        stamp_->setStyleSheet(
-            QStringLiteral("color: red; border: 2px solid red; border-radius: 15px; font-weight: bold;"));
         grid_->set_read_only(1, 0, grid_->last_row(), grid_->last_column(), true);
         grid_->set_range_foreground(1, 0, grid_->last_row(), grid_->last_column(), QColor(128, 128, 128));
     } else {
-        stamp_->clear();
-        stamp_->setStyleSheet(QString());
         grid_->set_range_foreground(1, 0, grid_->last_row(), grid_->last_column(), palette().text().color());
         lock_name_columns();
     }
@@ -257,19 +224,9 @@ void VoucherWindowBase::show_balloon(QWidget* target, int down)
 void VoucherWindowBase::cover_form()
 {
     audit_box_->setFocus();
-    cover_->setGeometry(rect());
-    cover_->raise();
-    cover_->show();
+    cover_document_window(cover_);
     QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
     last_balloon_.clear();
-}
-
-QString VoucherWindowBase::combo_id(const QComboBox* combo) const
-{
-    if (combo->currentIndex() < 0)
-        return QStringLiteral("-1");
-    const QVariant data = combo->currentData();
-    return data.isValid() ? data.toString() : QStringLiteral("-1");
 }
 
 void VoucherWindowBase::read_form(VoucherHeader& v) const
@@ -278,8 +235,8 @@ void VoucherWindowBase::read_form(VoucherHeader& v) const
     v.kind_id = kind_id_shown();
     v.number = number_->text().trimmed();
     v.date = date_->date().toString(QStringLiteral("yyyy-MM-dd"));
-    v.handler_id = combo_id(handler_);
-    v.account_id = combo_id(account_);
+    v.handler_id = chosen_record_id(handler_);
+    v.account_id = chosen_record_id(account_);
     v.settlement_method = method_->currentText();
     v.total = total_->text();
     v.remark = remark_->text();
@@ -342,27 +299,7 @@ void VoucherWindowBase::place_at(const QString& kind, const QString& id)
 
 void VoucherWindowBase::run_navigation_toolbar(int index)
 {
-    switch (index) {
-    case 1:
-        commands_.start_new_document();
-        break;
-    case 3:
-    case 4: {
-        DocumentPlace next = place_;
-        if (index == 3 && next.position - 1 < 0) {
-            show_message(QStringLiteral("无记录了！"));
-            break;
-        }
-        if (next.step(index == 3 ? DocumentStep::Previous : DocumentStep::Next))
-            load(next.document_id);
-        break;
-    }
-    case 23:
-        close();
-        break;
-    default:
-        break;
-    }
+    run_document_navigation(index, commands_, place_, this, [this](const QString& id) { load(id); });
 }
 
 void VoucherWindowBase::run_document_toolbar(int index)
@@ -370,15 +307,8 @@ void VoucherWindowBase::run_document_toolbar(int index)
     if (index == 0) {
         commands_.preview_document_print();
     } else if (index == 2) {
-        if (save()) {
-            if (!commands_.save_then_new()) {
-                cover_->hide();
-                accept();
-                return;
-            }
-            run_navigation_toolbar(1);
-        }
-        cover_->hide();
+        if (commands_.save_from_toolbar())
+            accept();
     }
 }
 
@@ -573,7 +503,7 @@ IncomeExpenseVoucher IncomeExpenseWindow::form_voucher() const
 {
     IncomeExpenseVoucher v;
     read_form(v);
-    v.partner_id = combo_id(partner_);
+    v.partner_id = chosen_record_id(partner_);
     v.settled = settled_->currentText().trimmed();
     return v;
 }
@@ -606,10 +536,8 @@ bool IncomeExpenseWindow::save()
 
 void IncomeExpenseWindow::cancel_audit()
 {
-    if (!check_right(QStringLiteral("913") + kind_id(g_income_expense_kind_info) + QStringLiteral("04"))) {
-        show_message(QStringLiteral("对不起，你无权审核/取消单据！"));
+    if (!may_audit_documents(kind_id(g_income_expense_kind_info)))
         return;
-    }
     if (tag_ != kEdit || state_ != kAudited)
         return;
     if (cancel_audit_income_expense(id_)) {

@@ -90,7 +90,6 @@ protected:
     void show_balloon(QWidget* target, int down);
     // Shows the cover over the form while a save runs.
     void cover_form();
-    QString combo_id(const QComboBox* combo) const;
     // The header boxes both windows have, and the lines of the grid.
     void read_form(VoucherHeader& v) const;
     // Shows the stored voucher's number, date, handler, account, method, remark

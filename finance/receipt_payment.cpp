@@ -3,11 +3,11 @@
 #include "app_frame/database.h"
 #include "app_frame/datetime.h"
 #include "app_frame/money.h"
-#include "app_frame/operation_log.h"
 #include "app_frame/prompt.h"
 #include "app_frame/rights.h"
 #include "app_frame/session.h"
 #include "documents/audit.h"
+#include "documents/document_rights.h"
 #include "documents/ledger.h"
 #include "documents/numbering.h"
 #include "documents/posting_rules.h"
@@ -282,11 +282,8 @@ bool save_receipt_payment_record(ReceiptPayment& doc, ReceiptField& field, const
         return false;
     }
     const bool is_new = doc.id.isEmpty();
-    const QString right = QStringLiteral("913") + kind_id(kind) + (is_new ? QStringLiteral("01") : QStringLiteral("02"));
-    if (!check_right(right)) {
-        show_message(is_new ? QStringLiteral("对不起，你无权新增单据！") : QStringLiteral("对不起，你无权修改单据！"));
+    if (!may_save_document(kind_id(kind), is_new))
         return false;
-    }
     if (doc.state == kAudited) {
         if (!ask_question(QStringLiteral("此单已审核，只能修改[摘要]栏，是否继续保存？"), QStringLiteral("提示")))
             return false;
@@ -338,7 +335,7 @@ bool save_receipt_payment_record(ReceiptPayment& doc, ReceiptField& field, const
         return false;
     doc.id = written.id;
     doc.state = kAudited;
-    write_operation_log(QStringLiteral("保存单据 <") + kind[0] + QStringLiteral("> 单号：") + doc.number);
+    log_document_saved(kind, doc.number);
     return true;
 }
 
@@ -389,10 +386,8 @@ bool unaudit_receipt_payment_record(const QString& document_id)
     const QString kind = rs.text(0);
     const bool audited = rs.text(1) == kAudited;
     rs.close();
-    if (!check_right(QStringLiteral("913") + kind + QStringLiteral("04"))) {
-        show_message(QStringLiteral("对不起，你无权审核/取消单据！"));
+    if (!may_audit_documents(kind))
         return false;
-    }
     if (!audited)
         return false;
     return run_document_transaction([&] {

@@ -10,13 +10,15 @@
 #include "app_frame/prompt.h"
 #include "app_frame/rights.h"
 #include "app_frame/session.h"
+#include "app_frame/wait_cursor.h"
+#include "documents/document_rights.h"
+#include "documents/document_window_parts.h"
 #include "documents/ledger.h"
 #include "documents/numbering.h"
 #include "documents/posting_rules.h"
 #include "finance/account_books.h"
 
 #include <QAction>
-#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QCoreApplication>
@@ -40,12 +42,6 @@ const QString kNoRecord = QStringLiteral("无记录了！");
 const QString kEmptyField = QStringLiteral("此信息不能为空,请输入！");
 
 enum Column { kNo, kNumber, kDate, kRemark, kTotal, kOpen, kSettled, kKey, kColumns };
-
-// While it lives the wait cursor shows.
-struct WaitCursor {
-    WaitCursor() { QApplication::setOverrideCursor(Qt::WaitCursor); }
-    ~WaitCursor() { QApplication::restoreOverrideCursor(); }
-};
 
 } // namespace
 
@@ -130,10 +126,7 @@ void ReceiptPaymentWindow::build()
     available_->setObjectName(QStringLiteral("标签9"));
     available_->setMinimumWidth(220);
     template_ = combo(QStringLiteral("打印组合框"));
-    stamp_ = new QLabel(this);
-    stamp_->setObjectName(QStringLiteral("图片框1"));
-    stamp_->setFixedSize(73, 31);
-    stamp_->setAlignment(Qt::AlignCenter);
+    stamp_ = make_audit_stamp(this, QStringLiteral("图片框1"));
 
     auto label = [this](const QString& text) { return new QLabel(text, this); };
     auto* header = new QGridLayout;
@@ -188,9 +181,7 @@ void ReceiptPaymentWindow::build()
     layout->addWidget(grid_, 1);
     layout->addLayout(bottom);
 
-    cover_ = new QLabel(this);
-    cover_->setObjectName(QStringLiteral("透明标签_关闭"));
-    cover_->hide();
+    cover_ = make_document_cover(this);
 
     connect(partner_, qOverload<int>(&QComboBox::activated), this, [this] { list_open_documents_of_party(); });
     connect(picker_button_, &QPushButton::clicked, this, &ReceiptPaymentWindow::pick_partner);
@@ -236,8 +227,7 @@ void ReceiptPaymentWindow::reset_form()
     amount_->clear();
     remark_->clear();
     state_.clear();
-    stamp_->clear();
-    stamp_->setStyleSheet(QString());
+    show_audit_stamp(stamp_, false);
     if (!date_set_) {
         date_->setDate(datetime_date(g_business_date));
         date_set_ = true;
@@ -451,15 +441,8 @@ bool ReceiptPaymentWindow::load_receipt_payment(const QString& document_id)
     filling_ = false;
     const QString caption = g_receipt_payment_kind_info[0] + QStringLiteral("   制单：") + doc.maker;
     const bool audited = state_ == kAudited;
-    if (audited) {
-        stamp_->setText(QStringLiteral("审核"));
-        stamp_->setStyleSheet(QStringLiteral("color: red; border: 2px solid red; border-radius: 15px; font-weight: bold;"));
-        setWindowTitle(caption);
-    } else {
-        stamp_->clear();
-        stamp_->setStyleSheet(QString());
-        setWindowTitle(caption + QStringLiteral("        <草稿单>"));
-    }
+    show_audit_stamp(stamp_, audited);
+    setWindowTitle(audited ? caption : caption + QStringLiteral("        <草稿单>"));
     set_header_enabled(!audited);
     show_lines(doc.lines, audited);
     place_.document_id = doc.id;
@@ -473,27 +456,8 @@ bool ReceiptPaymentWindow::load_receipt_payment(const QString& document_id)
 
 void ReceiptPaymentWindow::run_navigation_toolbar(int index)
 {
-    switch (index) {
-    case 1:
-        commands_.start_new_document();
-        break;
-    case 3:
-    case 4: {
-        DocumentPlace next = place_;
-        if (index == 3 && next.position - 1 < 0) {
-            show_message(kNoRecord);
-            break;
-        }
-        if (next.step(index == 3 ? DocumentStep::Previous : DocumentStep::Next))
-            load_receipt_payment(next.document_id);
-        break;
-    }
-    case 23:
-        close();
-        break;
-    default:
-        break;
-    }
+    run_document_navigation(index, commands_, place_, this,
+                            [this](const QString& id) { load_receipt_payment(id); });
 }
 
 // ---------------------------------------------------------------- save and audit
@@ -535,9 +499,7 @@ void ReceiptPaymentWindow::show_field_balloon(ReceiptField field)
 bool ReceiptPaymentWindow::save_receipt_payment()
 {
     audit_box_->setFocus();
-    cover_->setGeometry(rect());
-    cover_->raise();
-    cover_->show();
+    cover_document_window(cover_);
     QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
     last_balloon_.clear();
 
@@ -567,15 +529,8 @@ void ReceiptPaymentWindow::run_document_toolbar(int index)
     if (index == 0) {
         commands_.preview_document_print();
     } else if (index == 2) {
-        if (save_receipt_payment()) {
-            if (!commands_.save_then_new()) {
-                cover_->hide();
-                accept();
-                return;
-            }
-            run_navigation_toolbar(1);
-        }
-        cover_->hide();
+        if (commands_.save_from_toolbar())
+            accept();
     } else if (index == 3) {
         audit_receipt_payment();
     }
@@ -590,14 +545,11 @@ void ReceiptPaymentWindow::audit_receipt_payment()
 
 void ReceiptPaymentWindow::unaudit_receipt_payment()
 {
-    if (!check_right(QStringLiteral("913") + kind_id(g_receipt_payment_kind_info) + QStringLiteral("04"))) {
-        show_message(QStringLiteral("对不起，你无权审核/取消单据！"));
+    if (!may_audit_documents(kind_id(g_receipt_payment_kind_info)))
         return;
-    }
     if (tag_ != kEdit || state_ != kAudited)
         return;
-    const QString auditor = read_field_by_key(QStringLiteral("wxsj"), QStringLiteral("SHYG"), g_id_);
-    if (!ask_question(QStringLiteral("单据已经由【") + auditor + QStringLiteral("】审核过 ，确定取消审核吗？")))
+    if (!cancel_audit_confirmed(g_id_))
         return;
     if (!unaudit_receipt_payment_record(g_id_))
         return;

@@ -3,7 +3,6 @@
 #include "app_frame/database.h"
 #include "app_frame/datetime.h"
 #include "app_frame/money.h"
-#include "app_frame/operation_log.h"
 #include "app_frame/prompt.h"
 #include "app_frame/rights.h"
 #include "app_frame/session.h"
@@ -122,7 +121,7 @@ bool save_transfer(TransferVoucher& v, VoucherField& field)
         return add_ledger_row(kind, id, v.date, QString(), v.handler_id, account, QString(), money_text(value), note)
                && move_account_balance(account, value);
     };
-    const bool saved = run_voucher_transaction([&] {
+    const bool saved = run_document_transaction([&] {
         if (!write_voucher_header(header, kind, id))
             return false;
         if (is_voucher_record_chosen(v.account_id) && !post(v.account_id, -amount, QString()))
@@ -137,7 +136,7 @@ bool save_transfer(TransferVoucher& v, VoucherField& field)
         return false;
     v.id = id;
     v.state = kAudited;
-    write_operation_log(QStringLiteral("保存单据 <") + kind[0] + QStringLiteral("> 单号：") + v.number);
+    log_document_saved(kind, v.number);
     return true;
 }
 
@@ -173,7 +172,7 @@ bool unaudit_transfer(const QString& voucher_id)
     if (!cancel_audit_wanted(voucher_id, [&] { return load_transfer(voucher_id, v); }, v))
         return false;
     const DocumentKind kind = load_document_kind(v.kind_id);
-    return run_voucher_transaction([&] {
+    return run_document_transaction([&] {
         // Every balance goes back by exactly what this voucher's rows moved.
         QList<QPair<QString, double>> posted;
         RecordSet rs;

@@ -9,6 +9,8 @@
 #include "app_frame/prompt.h"
 #include "app_frame/rights.h"
 #include "app_frame/session.h"
+#include "documents/document_rights.h"
+#include "documents/document_window_parts.h"
 #include "documents/numbering.h"
 #include "documents/posting_rules.h"
 
@@ -228,10 +230,8 @@ bool TransferWindow::save()
 
 void TransferWindow::cancel_audit()
 {
-    if (!check_right(QStringLiteral("913") + kind_id(g_transfer_kind_info) + QStringLiteral("04"))) {
-        show_message(QStringLiteral("对不起，你无权审核/取消单据！"));
+    if (!may_audit_documents(kind_id(g_transfer_kind_info)))
         return;
-    }
     if (tag_ != kEdit || state_ != kAudited)
         return;
     if (unaudit_transfer(id_)) {

@@ -4,11 +4,11 @@
 #include "app_frame/database.h"
 #include "app_frame/datetime.h"
 #include "app_frame/money.h"
-#include "app_frame/operation_log.h"
 #include "app_frame/prompt.h"
 #include "app_frame/rights.h"
 #include "app_frame/session.h"
 #include "documents/detail_lines.h"
+#include "documents/document_rights.h"
 #include "documents/ledger.h"
 #include "documents/numbering.h"
 #include "documents/open_document.h"
@@ -21,7 +21,6 @@
 
 namespace {
 
-const QString kNoRightToAudit = QStringLiteral("对不起，你无权审核/取消单据！");
 const QString kAudited = QStringLiteral("3");
 
 QString row_message(int row, const QString& text)
@@ -176,13 +175,10 @@ QString picker_quantity_mode(const DocumentKind& kind)
 bool check_stock_document(StockDocument& doc, const DocumentKind& kind, StockDocumentField& field)
 {
     field = StockDocumentField::None;
-    const QString kind_right = QStringLiteral("913") + kind_id(kind);
-    if (is_new(doc) && !check_right(kind_right + QStringLiteral("01")))
-        return refuse(QStringLiteral("对不起，你无权新增单据！"));
-    if (!is_new(doc) && !check_right(kind_right + QStringLiteral("02")))
-        return refuse(QStringLiteral("对不起，你无权修改单据！"));
-    if (doc.audit_on_save && !check_right(kind_right + QStringLiteral("04")))
-        return refuse(kNoRightToAudit);
+    if (!may_save_document(kind_id(kind), is_new(doc)))
+        return false;
+    if (doc.audit_on_save && !may_audit_documents(kind_id(kind)))
+        return false;
 
     if (!is_chosen_id(doc.counterparty_id) && !kind_settings(kind).contains(QStringLiteral("{往来单位:4}")))
         field = StockDocumentField::Counterparty;
@@ -266,7 +262,7 @@ bool save_stock_document(StockDocument& doc, StockDocumentField& field)
         return false;
     doc.id = id;
     doc.state = read_field_by_key(QStringLiteral("wxsj"), QStringLiteral("SH"), id);
-    write_operation_log(QStringLiteral("保存单据 <") + kind[0] + QStringLiteral("> 单号：") + doc.number);
+    log_document_saved(kind, doc.number);
     return true;
 }
 
@@ -360,10 +356,7 @@ namespace {
 
 bool audit_right_granted(const QString& document_id)
 {
-    const QString kind = read_field_by_key(QStringLiteral("wxsj"), QStringLiteral("KID"), document_id);
-    if (check_right(QStringLiteral("913") + kind + QStringLiteral("04")))
-        return true;
-    return refuse(kNoRightToAudit);
+    return may_audit_documents(read_field_by_key(QStringLiteral("wxsj"), QStringLiteral("KID"), document_id));
 }
 
 } // namespace

@@ -14,6 +14,8 @@
 #include "app_frame/rights.h"
 #include "app_frame/session.h"
 #include "documents/detail_grid.h"
+#include "documents/document_rights.h"
+#include "documents/document_window_parts.h"
 #include "documents/numbering.h"
 #include "documents/open_document.h"
 #include "documents/posting_rules.h"
@@ -164,10 +166,7 @@ void StockDocumentWindow::build()
     template_ = combo(QStringLiteral("打印组合框"));
     audit_box_ = new QCheckBox(QStringLiteral("审核过帐（过帐后不能修改单据）"), this);
     audit_box_->setObjectName(QStringLiteral("审核过帐"));
-    stamp_ = new QLabel(this);
-    stamp_->setObjectName(QStringLiteral("图片框_审核"));
-    stamp_->setFixedSize(73, 31);
-    stamp_->setAlignment(Qt::AlignCenter);
+    stamp_ = make_audit_stamp(this, QStringLiteral("图片框_审核"));
     reversed_label_ = new QLabel(QStringLiteral("已冲红"), this);
     reversed_label_->setObjectName(QStringLiteral("标签_已冲红"));
     reversed_label_->setStyleSheet(QStringLiteral("color: red; font-weight: bold;"));
@@ -262,10 +261,8 @@ void StockDocumentWindow::build()
     layout->addWidget(grid_, 1);
     layout->addLayout(bottom);
 
-    cover_ = new QLabel(this);
-    cover_->setObjectName(QStringLiteral("透明标签_关闭"));
+    cover_ = make_document_cover(this);
     cover_->setAttribute(Qt::WA_TransparentForMouseEvents, false);
-    cover_->hide();
     busy_ = new QLabel(this);
     busy_->setObjectName(QStringLiteral("透明标签_忙"));
     busy_->hide();
@@ -350,8 +347,7 @@ void StockDocumentWindow::reset_form()
     link_->setEditText(QString());
     state_.clear();
     set_header_enabled(true);
-    stamp_->clear();
-    stamp_->setStyleSheet(QString());
+    show_audit_stamp(stamp_, false);
     if (!date_set_) {
         date_->setDate(datetime_date(g_business_date));
         date_set_ = true;
@@ -515,14 +511,9 @@ bool StockDocumentWindow::load_stock_document(const QString& document_id)
     tag_ = kEdit;
     const bool audited = state_ == kAudited;
     set_header_enabled(!audited);
-    if (audited) {
-        stamp_->setText(QStringLiteral("审核"));
-        stamp_->setStyleSheet(QStringLiteral("color: red; border: 2px solid red; border-radius: 15px; font-weight: bold;"));
+    show_audit_stamp(stamp_, audited);
+    if (audited)
         grid_->set_read_only(1, 0, grid_->last_row(), grid_->last_column(), true);
-    } else {
-        stamp_->clear();
-        stamp_->setStyleSheet(QString());
-    }
     filling_ = false;
     edit_stock_line();
     modified_ = false;
@@ -542,29 +533,10 @@ void StockDocumentWindow::start_new_document()
 
 void StockDocumentWindow::run_stock_doc_toolbar(int index)
 {
-    switch (index) {
-    case 1:
-        commands_.start_new_document();
-        break;
-    case 3:
-    case 4: {
-        DocumentPlace next = place_;
-        if (index == 3 && next.position - 1 < 0) {
-            show_message(kNoRecord);
-            break;
-        }
-        if (next.step(index == 3 ? DocumentStep::Previous : DocumentStep::Next)) {
-            tag_ = kEdit;
-            load_stock_document(next.document_id);
-        }
-        break;
-    }
-    case 23:
-        close();
-        break;
-    default:
-        break;
-    }
+    run_document_navigation(index, commands_, place_, this, [this](const QString& id) {
+        tag_ = kEdit;
+        load_stock_document(id);
+    });
 }
 
 void StockDocumentWindow::run_stock_doc_toolbar2(int index)
@@ -573,17 +545,11 @@ void StockDocumentWindow::run_stock_doc_toolbar2(int index)
     if (index == 0) {
         commands_.preview_document_print();
     } else if (index == 2) {
-        if (save_stock_document() == 1) {
-            if (commands_.save_then_new()) {
-                run_stock_doc_toolbar(1);
-            } else {
-                busy_->hide();
-                cover_->hide();
-                accept();
-                return;
-            }
+        if (commands_.save_from_toolbar()) {
+            busy_->hide();
+            accept();
+            return;
         }
-        cover_->hide();
     } else if (index == 3) {
         audit_stock_document();
     }
@@ -648,9 +614,7 @@ void StockDocumentWindow::show_field_balloon(StockDocumentField field)
 int StockDocumentWindow::save_stock_document()
 {
     audit_box_->setFocus();
-    cover_->setGeometry(rect());
-    cover_->raise();
-    cover_->show();
+    cover_document_window(cover_);
     QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
     last_balloon_.clear();
 
@@ -687,11 +651,8 @@ void StockDocumentWindow::audit_stock_document()
 {
     audit_box_->setFocus();
     QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
-    const QString kind = kind_id(g_stock_doc_kind_info);
-    if (!check_right(QStringLiteral("913") + kind + QStringLiteral("04"))) {
-        show_message(QStringLiteral("对不起，你无权审核/取消单据！"));
+    if (!may_audit_documents(kind_id(g_stock_doc_kind_info)))
         return;
-    }
     if (modified_) {
         if (!ask_question(QStringLiteral("数据已改变，是否保存？")))
             return;
@@ -718,11 +679,8 @@ void StockDocumentWindow::audit_stock_document()
 
 void StockDocumentWindow::unaudit_stock_document()
 {
-    const QString kind = kind_id(g_stock_doc_kind_info);
-    if (!check_right(QStringLiteral("913") + kind + QStringLiteral("04"))) {
-        show_message(QStringLiteral("对不起，你无权审核/取消单据！"));
+    if (!may_audit_documents(kind_id(g_stock_doc_kind_info)))
         return;
-    }
     if (tag_ != kEdit || state_ != kAudited)
         return;
     const QString auditor = read_field_by_key(QStringLiteral("wxsj"), QStringLiteral("SHYG"), g_id_);

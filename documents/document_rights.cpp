@@ -1,0 +1,38 @@
+#include "documents/document_rights.h"
+
+#include "app_frame/database.h"
+#include "app_frame/prompt.h"
+#include "app_frame/rights.h"
+
+namespace {
+
+bool refuse(const QString& message)
+{
+    show_message(message);
+    return false;
+}
+
+} // namespace
+
+bool may_save_document(const QString& kind_id, bool is_new)
+{
+    const QString right = QStringLiteral("913") + kind_id;
+    if (is_new && !check_right(right + QStringLiteral("01")))
+        return refuse(QStringLiteral("对不起，你无权新增单据！"));
+    if (!is_new && !check_right(right + QStringLiteral("02")))
+        return refuse(QStringLiteral("对不起，你无权修改单据！"));
+    return true;
+}
+
+bool may_audit_documents(const QString& kind_id)
+{
+    if (check_right(QStringLiteral("913") + kind_id + QStringLiteral("04")))
+        return true;
+    return refuse(QStringLiteral("对不起，你无权审核/取消单据！"));
+}
+
+bool cancel_audit_confirmed(const QString& document_id)
+{
+    const QString auditor = read_field_by_key(QStringLiteral("wxsj"), QStringLiteral("SHYG"), document_id);
+    return ask_question(QStringLiteral("单据已经由【") + auditor + QStringLiteral("】审核过 ，确定取消审核吗？"));
+}

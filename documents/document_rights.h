@@ -1,0 +1,19 @@
+#pragma once
+// The rights and questions before a document is saved, audited or un-audited,
+// shared by the document windows and the stores behind them. The rights are
+// "913" + kind ID + "01" (new), "02" (change) and "04" (audit and un-audit).
+
+#include <QString>
+
+// The right to save the document: "01" for a new one ("对不起，你无权新增单据！"
+// without it), "02" for a stored one ("对不起，你无权修改单据！"). False after the
+// refusal box.
+bool may_save_document(const QString& kind_id, bool is_new);
+
+// The right to audit and un-audit documents of the kind; without it the box
+// "对不起，你无权审核/取消单据！" is shown and false returned.
+bool may_audit_documents(const QString& kind_id);
+
+// Yes to "单据已经由【auditor】审核过 ，确定取消审核吗？", the auditor (SHYG)
+// read from the stored document.
+bool cancel_audit_confirmed(const QString& document_id);

@@ -1,0 +1,31 @@
+#pragma once
+// The parts every document window shows the same way: the 审核 stamp, the
+// cover over the form while a save runs and the navigation toolbar's new /
+// previous / next / close buttons.
+
+#include <QString>
+
+#include <functional>
+
+class DocumentCommands;
+class QLabel;
+class QWidget;
+struct DocumentPlace;
+
+// The stamp beside the header, empty until a document is shown.
+QLabel* make_audit_stamp(QWidget* window, const QString& name);
+// The stamp beside the header: "审核" in a red ring on an audited document,
+// blank otherwise.
+void show_audit_stamp(QLabel* stamp, bool audited);
+
+// The cover (透明标签_关闭) of a document window: a named label, hidden until a
+// save raises it over the whole window.
+QLabel* make_document_cover(QWidget* window);
+// Raises the cover over its whole window.
+void cover_document_window(QWidget* cover);
+
+// The navigation toolbar by index: 1 a new document through the commands, 3
+// previous and 4 next from the window's place (before the first document
+// "无记录了！"; `load` gets the neighbour's ID), 23 closes the window.
+void run_document_navigation(int index, DocumentCommands& commands, const DocumentPlace& place, QWidget* window,
+                             const std::function<void(const QString&)>& load);
