@@ -17,6 +17,13 @@ namespace {
 
 constexpr int kMaintenanceColumns = 4;
 
+QLabel* heading_label(const QString& text, QWidget* parent)
+{
+    auto* label = new QLabel(text, parent);
+    label->setStyleSheet(QStringLiteral("font-weight: bold;"));
+    return label;
+}
+
 } // namespace
 
 RebuildWindow::RebuildWindow(QWidget* parent) : QDialog(parent)
@@ -42,9 +49,10 @@ RebuildWindow::RebuildWindow(QWidget* parent) : QDialog(parent)
         boxes_ << box;
     }
 
-    auto* business = new QGroupBox(QStringLiteral("业务信息"), this);
+    auto* business = new QGroupBox(this);
     business->setObjectName(QStringLiteral("分组框1"));
     auto* business_layout = new QHBoxLayout(business);
+    business_layout->addWidget(heading_label(QStringLiteral("业务信息"), this));
     business_layout->addWidget(group_box(RebuildGroup::Documents));
     business_layout->addStretch(1);
 
@@ -52,13 +60,11 @@ RebuildWindow::RebuildWindow(QWidget* parent) : QDialog(parent)
     maintenance->setObjectName(QStringLiteral("分组框2"));
     auto* maintenance_layout = new QVBoxLayout(maintenance);
     auto* heading = new QHBoxLayout;
-    auto* heading_label = new QLabel(QStringLiteral("信息维护"), this);
-    heading_label->setStyleSheet(QStringLiteral("font-weight: bold;"));
     all_ = new QCheckBox(this);
     all_->setObjectName(QStringLiteral("全选选择框"));
     all_->setToolTip(QStringLiteral("全选"));
     connect(all_, &QCheckBox::toggled, this, &RebuildWindow::tick_maintenance_groups);
-    heading->addWidget(heading_label);
+    heading->addWidget(heading_label(QStringLiteral("信息维护"), this));
     heading->addWidget(all_);
     heading->addStretch(1);
     maintenance_layout->addLayout(heading);
