@@ -6,6 +6,7 @@
 #include "admin/operation_log_window.h"
 #include "admin/partner_edit_window.h"
 #include "admin/partner_list_window.h"
+#include "admin/rebuild_window.h"
 #include "admin/rights_window.h"
 #include "admin/service_item_window.h"
 #include "admin/settings_window.h"
@@ -23,4 +24,5 @@ void register_admin_windows()
     register_operation_log_window();
     register_upgrade_window();
     register_import_wizard_window();
+    register_rebuild_window();
 }

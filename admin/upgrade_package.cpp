@@ -56,8 +56,7 @@ QString upgrade_unpack_folder(const QDate& day)
 
 QString upgrade_backup_path(const QDateTime& when)
 {
-    return program_path(QStringLiteral("系统升级前") + when.toString(QStringLiteral("yyyyMMdd_hhmmss")) +
-                        QStringLiteral(".wdb"));
+    return dated_backup_path(QStringLiteral("系统升级前"), when);
 }
 
 QString upgrade_package_problem(const QString& path, QStringList* files)

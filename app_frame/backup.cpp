@@ -82,11 +82,6 @@ const QString kPartialSuffix = QStringLiteral(".part");
 const QString kBackupSuffix = QStringLiteral("wak");
 const char* const kJournalSuffixes[] = {"-journal", "-wal", "-shm"};
 
-QString restore_password()
-{
-    return read_setting(QStringLiteral("9997_90"), kDefaultRestorePassword);
-}
-
 // Journal files of a database that must not be applied to another file put in
 // its place.
 void remove_journals(const QString& database)
@@ -501,15 +496,25 @@ bool backup_to_exit_directory()
     return false;
 }
 
+bool restore_password_matches(const QString& typed)
+{
+    const QString expected = read_setting(QStringLiteral("9997_90"), kDefaultRestorePassword);
+    // An empty setting opens nothing: the commands it guards need a password.
+    return !expected.isEmpty() && same_secret(typed, expected);
+}
+
+QString dated_backup_path(const QString& prefix, const QDateTime& when)
+{
+    return program_path(prefix + when.toString(QStringLiteral("yyyyMMdd_hhmmss")) + QStringLiteral(".wdb"));
+}
+
 void confirm_restore_with_password()
 {
     if (!ask_question(QStringLiteral("现在进行数据恢复，恢复前请先做好备份工作！\r\n\r\n是否现在进行恢复操作？")))
         return;
     const QString typed =
         ask_input(QStringLiteral("请输入恢复密码"), QStringLiteral("恢复数据"), QString(), true).value_or(QString());
-    const QString expected = restore_password();
-    // An empty setting opens nothing: the restore needs a password.
-    if (expected.isEmpty() || !same_secret(typed, expected)) {
+    if (!restore_password_matches(typed)) {
         show_message(QStringLiteral("恢复不成功，密码错误！"), QStringLiteral("恢复失败"), PromptIcon::Warning);
         return;
     }

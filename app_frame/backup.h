@@ -7,6 +7,7 @@
 // (quick_check and the version row) before it is put in place.
 
 #include <QDate>
+#include <QDateTime>
 #include <QString>
 #include <QStringList>
 
@@ -45,6 +46,13 @@ bool backup_database_file(const QString& target);
 QString exit_backup_path(const QString& folder, const QDate& day);
 // The backup at exit into the folder of setting 17 (called by finish_exit).
 bool backup_to_exit_directory();
+
+// True when the typed text is the restore password (setting 9997_90); an empty
+// setting accepts nothing.
+bool restore_password_matches(const QString& typed);
+// A backup taken before a command that changes much (系统升级前, 系统重建前):
+// prefix + date and time + .wdb in the program folder.
+QString dated_backup_path(const QString& prefix, const QDateTime& when);
 
 // Main-menu entry 系统数据恢复: confirmation and restore password, then module
 // "1111".
