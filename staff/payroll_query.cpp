@@ -3,6 +3,7 @@
 #include "app_frame/database.h"
 #include "app_frame/datetime.h"
 #include "app_frame/money.h"
+#include "app_frame/text_rules.h"
 #include "staff/payroll_sheet.h"
 
 #include <cmath>
@@ -54,7 +55,7 @@ std::optional<PayrollQueryRows> list_salary_lines(const QString& key, const QStr
         const QString staff = rs.text(QStringLiteral("YGID"));
         QString number, name;
         RecordSet person;
-        if (person.open(QStringLiteral("select BH,MC from ygsj where ID=?"), {QString(staff).remove(QLatin1Char(' '))}) &&
+        if (person.open(QStringLiteral("select BH,MC from ygsj where ID=?"), {remove_blanks(staff)}) &&
             person.next()) {
             number = person.text(0);
             name = person.text(1);

@@ -3,6 +3,7 @@
 #include "app_frame/database.h"
 #include "app_frame/datetime.h"
 #include "app_frame/money.h"
+#include "app_frame/text_rules.h"
 #include "staff/commission_evaluation.h"
 
 #include <QDate>
@@ -28,13 +29,6 @@ int days_in_month(int year, int month)
 QStringList split_list(const QString& text)
 {
     return text.split(QLatin1Char(' '));
-}
-
-QString without_blanks(QString text)
-{
-    text.remove(QLatin1Char(' '));
-    text.remove(QChar(0x3000));
-    return text;
 }
 
 } // namespace
@@ -167,7 +161,7 @@ std::optional<std::vector<PayrollRow>> build_payroll_rows(const PayPeriod& perio
                 const bool has_commissions = !rs.text(1).isEmpty();
                 const bool has_others = !rs.text(2).isEmpty();
                 for (int j = 0; j < ids.size(); ++j) {
-                    const auto targets = row_of.values(without_blanks(ids[j]));
+                    const auto targets = row_of.values(remove_blanks(ids[j]));
                     for (int r : targets) {
                         if (has_commissions && j < commissions.size())
                             sums[r].commission += text_to_number(commissions[j]);

@@ -6,6 +6,7 @@
 #include "app_frame/datetime.h"
 #include "app_frame/grid_helpers.h"
 #include "app_frame/money.h"
+#include "app_frame/text_rules.h"
 #include "app_frame/prompt.h"
 #include "app_frame/session.h"
 #include "app_frame/wait_cursor.h"
@@ -208,7 +209,7 @@ bool PayrollWindow::save_payroll()
     recompute_payroll_totals();
     SalarySheet sheet{year_->text(),    month_->text(), account_->currentIndex() < 0 ? QString() : chosen_record_id(account_),
                       remark_->text(),  g_payroll_date_field, sheet_rows()};
-    if (account_->currentText().remove(QLatin1Char(' ')).isEmpty())
+    if (remove_blanks(account_->currentText()).isEmpty())
         sheet.account_id.clear();
     const auto result = ::save_payroll(sheet, [this] {
         setProperty("tag", QStringLiteral("修改"));

@@ -3,6 +3,7 @@
 #include "app_frame/database.h"
 #include "app_frame/datetime.h"
 #include "app_frame/money.h"
+#include "app_frame/text_rules.h"
 #include "app_frame/operation_log.h"
 #include "app_frame/prompt.h"
 #include "app_frame/session.h"
@@ -15,18 +16,11 @@ namespace {
 const QString kSalaryKind = QStringLiteral("39");
 const QString kSalaryExpense = QStringLiteral("257");
 
-QString without_blanks(QString text)
-{
-    text.remove(QLatin1Char(' '));
-    text.remove(QChar(0x3000));
-    return text;
-}
-
 } // namespace
 
 QString salary_period_key(const QString& year_text, const QString& month_text)
 {
-    return without_blanks(year_text) + (QStringLiteral("00") + without_blanks(month_text)).right(2);
+    return remove_blanks(year_text) + (QStringLiteral("00") + remove_blanks(month_text)).right(2);
 }
 
 QString salary_document_date(const QString& key, double business_date)
@@ -90,7 +84,7 @@ bool post_payroll(const QString& document_id, const QString& account_id, const Q
 
 SalarySaveResult save_payroll(SalarySheet& sheet, const std::function<bool()>& confirm_resave)
 {
-    const QString account = without_blanks(sheet.account_id);
+    const QString account = remove_blanks(sheet.account_id);
     if (account.isEmpty() || text_to_number(account) <= 0)
         return SalarySaveResult::NoAccount;
     if (text_to_number(sheet.year_text.right(4)) < 1999)
