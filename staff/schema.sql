@@ -16,13 +16,11 @@ CREATE TABLE kqdk (ID INTEGER PRIMARY KEY, YGID TEXT, RQ TEXT, SJ TEXT, LX TEXT,
 CREATE INDEX kqdk_RQ ON kqdk(RQ);
 CREATE INDEX kqdk_YGID ON kqdk(YGID);
 
--- Salary lines of a salary document (wxsj kind 39): one row per staff member of
--- the payroll month (YF the period key), every value the sheet's cell text;
--- JSLX the order date the sheet went by.
-CREATE TABLE gzmx (
-  ID INTEGER PRIMARY KEY,
-  YF TEXT, YGID TEXT, DJID TEXT, JBGZ TEXT, TC TEXT, QTTC TEXT, KQKK TEXT, GZBZ TEXT,
-  JL TEXT, KC TEXT, BZ TEXT, HJ TEXT, WTCHJ TEXT, JSLX TEXT
-);
+-- Salary lines: one row per staff member of a saved payroll month (YF the
+-- year-and-month key, DJID the salary document's wxsj ID, JSLX the order date
+-- column the sheet used).
+CREATE TABLE gzmx (ID INTEGER PRIMARY KEY, YF TEXT, YGID TEXT, DJID TEXT, JBGZ NUMERIC, TC NUMERIC, QTTC NUMERIC,
+                   KQKK NUMERIC, GZBZ NUMERIC, JL NUMERIC, KC NUMERIC, BZ TEXT, HJ NUMERIC, WTCHJ NUMERIC, JSLX TEXT);
+CREATE INDEX gzmx_YF ON gzmx(YF);
 CREATE INDEX gzmx_DJID ON gzmx(DJID);
 CREATE INDEX gzmx_YGID ON gzmx(YGID);

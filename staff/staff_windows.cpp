@@ -5,6 +5,8 @@
 #include "staff/attendance_sheet_window.h"
 #include "staff/clock_in_window.h"
 #include "staff/commission_scheme_window.h"
+#include "staff/payroll_query_window.h"
+#include "staff/payroll_window.h"
 #include "staff/staff_edit_window.h"
 #include "staff/staff_list_window.h"
 
@@ -20,4 +22,6 @@ void register_staff_windows()
     register_window(QStringLiteral("ClockInWindow"), [](const WindowRequest&) { return new ClockInWindow; });
     register_window(QStringLiteral("AttendanceSheetWindow"),
                     [](const WindowRequest&) { return new AttendanceSheetWindow; });
+    register_window(QStringLiteral("PayrollWindow"), [](const WindowRequest&) { return new PayrollWindow; });
+    register_window(QStringLiteral("PayrollQueryWindow"), [](const WindowRequest&) { return new PayrollQueryWindow; });
 }

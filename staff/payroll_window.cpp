@@ -1,0 +1,234 @@
+#include "staff/payroll_window.h"
+
+#include "app_frame/balloon_tip.h"
+#include "app_frame/combo_helpers.h"
+#include "app_frame/data_grid.h"
+#include "app_frame/datetime.h"
+#include "app_frame/grid_helpers.h"
+#include "app_frame/money.h"
+#include "app_frame/text_rules.h"
+#include "app_frame/prompt.h"
+#include "app_frame/session.h"
+#include "app_frame/wait_cursor.h"
+#include "staff/salary_document.h"
+
+#include <QComboBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QStyle>
+#include <QVBoxLayout>
+
+QString g_payroll_date_field;
+
+namespace {
+
+const QColor kComputed(255, 255, 210);
+constexpr int kCutoffSetting = 25;     // position 26
+constexpr int kDateFieldSetting = 14;  // position 15
+
+QPushButton* picture_button(const QString& name, const QString& caption, QStyle::StandardPixmap icon, QWidget* parent)
+{
+    auto* button = new QPushButton(parent->style()->standardIcon(icon), caption, parent);
+    button->setObjectName(name);
+    button->setMinimumHeight(30);
+    return button;
+}
+
+QLineEdit* sum_box(const QString& name, QWidget* parent)
+{
+    auto* box = new QLineEdit(parent);
+    box->setObjectName(name);
+    box->setReadOnly(true);
+    box->setFixedWidth(110);
+    return box;
+}
+
+} // namespace
+
+PayrollWindow::PayrollWindow(QWidget* parent) : QDialog(parent)
+{
+    setObjectName(QStringLiteral("PayrollWindow"));
+    setWindowTitle(QStringLiteral("员工工资核算"));
+    resize(1100, 620);
+
+    auto* top = new QWidget(this);
+    year_ = new QLineEdit(top);
+    year_->setObjectName(QStringLiteral("年编辑框"));
+    year_->setFixedWidth(60);
+    month_ = new QLineEdit(top);
+    month_->setObjectName(QStringLiteral("月编辑框"));
+    month_->setFixedWidth(36);
+    period_label_ = new QLabel(top);
+    period_label_->setObjectName(QStringLiteral("日期段标签"));
+    auto* start = picture_button(QStringLiteral("加入按钮1"), QStringLiteral("开始核算"), QStyle::SP_MediaPlay, top);
+    auto* recompute = picture_button(QStringLiteral("计算按钮2"), QStringLiteral("重新计算"), QStyle::SP_BrowserReload, top);
+    auto* save = picture_button(QStringLiteral("保存按钮3"), QStringLiteral("保存"), QStyle::SP_DialogSaveButton, top);
+    auto* close = picture_button(QStringLiteral("关闭按钮4"), QStringLiteral("关闭"), QStyle::SP_DialogCloseButton, top);
+    connect(start, &QPushButton::clicked, this, [this] { start_payroll(); });
+    connect(recompute, &QPushButton::clicked, this, [this] { recompute_payroll_totals(); });
+    connect(save, &QPushButton::clicked, this, [this] { save_payroll(); });
+    connect(close, &QPushButton::clicked, this, &QDialog::reject);
+    auto* top_row = new QHBoxLayout(top);
+    top_row->setContentsMargins(6, 4, 6, 4);
+    top_row->addWidget(new QLabel(QStringLiteral("日期："), top));
+    top_row->addWidget(year_);
+    top_row->addWidget(new QLabel(QStringLiteral("年"), top));
+    top_row->addWidget(month_);
+    top_row->addWidget(new QLabel(QStringLiteral("月"), top));
+    top_row->addSpacing(12);
+    top_row->addWidget(period_label_);
+    top_row->addStretch(1);
+    for (QPushButton* b : {start, recompute, save, close})
+        top_row->addWidget(b);
+
+    grid_ = new DataGrid(this);
+    grid_->setObjectName(QStringLiteral("高级表格1"));
+
+    auto* bottom = new QWidget(this);
+    bottom->setObjectName(QStringLiteral("底部面板"));
+    total_ = sum_box(QStringLiteral("合计编辑框"), bottom);
+    without_ = sum_box(QStringLiteral("无提成合计编辑框"), bottom);
+    remark_ = new QLineEdit(bottom);
+    remark_->setObjectName(QStringLiteral("备注编辑框"));
+    account_ = new QComboBox(bottom);
+    account_->setObjectName(QStringLiteral("帐户组合框"));
+    account_->setMinimumWidth(150);
+    auto* bottom_row = new QHBoxLayout(bottom);
+    bottom_row->setContentsMargins(6, 4, 6, 6);
+    bottom_row->addWidget(new QLabel(QStringLiteral("合计"), bottom));
+    bottom_row->addWidget(total_);
+    bottom_row->addWidget(new QLabel(QStringLiteral("无提成合计"), bottom));
+    bottom_row->addWidget(without_);
+    bottom_row->addWidget(new QLabel(QStringLiteral("备注"), bottom));
+    bottom_row->addWidget(remark_, 1);
+    bottom_row->addWidget(new QLabel(QStringLiteral("操作帐户"), bottom));
+    bottom_row->addWidget(account_);
+
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    layout->addWidget(top);
+    layout->addWidget(grid_, 1);
+    layout->addWidget(bottom);
+
+    balloon_ = new BalloonTip(this);
+
+    cutoff_day_ = g_settings[kCutoffSetting];
+    connect(year_, &QLineEdit::textChanged, this, [this] { compute_pay_period(); });
+    connect(month_, &QLineEdit::textChanged, this, [this] { compute_pay_period(); });
+    const QDate today = datetime_date(g_business_date);
+    year_->setText(QString::number(today.year()));
+    month_->setText((QStringLiteral("00") + QString::number(today.month())).right(2));
+    set_up_sheet();
+    fill_rights_filtered_combo(QStringLiteral("kjkm"), account_,
+                               QStringLiteral("(BH like '1001%' or BH like '1002%') and XS <> '真'"));
+    year_->setFocus();
+}
+
+void PayrollWindow::set_up_sheet()
+{
+    set_up_grid(grid_, 22, 1, {80, 80, 80, 70, 70, 70, 70, 70, 70, 100, 70, 70, 0},
+                {QStringLiteral("工号"), QStringLiteral("姓名"), QStringLiteral("基本工资"), QStringLiteral("提成"),
+                 QStringLiteral("其它提成"), QStringLiteral("考勤"), QStringLiteral("补助"), QStringLiteral("奖励"),
+                 QStringLiteral("扣除"), QStringLiteral("备注"), QStringLiteral("合计"), QStringLiteral("无提成合计"),
+                 QString()});
+}
+
+void PayrollWindow::compute_pay_period()
+{
+    period_ = ::compute_pay_period(year_->text(), month_->text(), cutoff_day_);
+    period_label_->setText(period_.label());
+}
+
+void PayrollWindow::start_payroll()
+{
+    const QString refusal = check_pay_period(period_, g_business_date);
+    if (!refusal.isEmpty()) {
+        show_message(refusal, QStringLiteral("日期设置错误"), PromptIcon::Warning, this);
+        return;
+    }
+    g_payroll_date_field = choose_payroll_date_field(g_settings[kDateFieldSetting], g_payroll_date_field);
+    WaitCursor wait;
+    total_->clear();
+    without_->clear();
+    set_up_sheet();
+    const auto rows = build_payroll_rows(period_, g_payroll_date_field, year_->text(), month_->text());
+    if (rows)
+        show_rows(*rows);
+    recompute_payroll_totals();
+}
+
+void PayrollWindow::show_rows(const std::vector<PayrollRow>& rows)
+{
+    grid_->setRowCount(1);
+    for (const PayrollRow& row : rows)
+        grid_->set_row_texts(grid_->append_row(), row.cells());
+    if (grid_->last_row() < 1)
+        return;
+    grid_->set_read_only(1, 0, grid_->last_row(), grid_->last_column());
+    grid_->set_read_only(1, 6, grid_->last_row(), 9, false);
+    for (int r = 1; r <= grid_->last_row(); ++r)
+        for (int c : {3, 4, 5, 10, 11})
+            grid_->set_cell_background(r, c, kComputed);
+}
+
+std::vector<PayrollRow> PayrollWindow::sheet_rows() const
+{
+    std::vector<PayrollRow> rows;
+    for (int r = 1; r <= grid_->last_row(); ++r) {
+        QStringList cells;
+        for (int c = 0; c < kPayrollColumns; ++c)
+            cells << grid_->cell_text(r, c);
+        rows.push_back(PayrollRow::from_cells(cells));
+    }
+    return rows;
+}
+
+void PayrollWindow::recompute_payroll_totals()
+{
+    auto rows = sheet_rows();
+    const PayrollTotals totals = ::recompute_payroll_totals(rows);
+    for (int i = 0; i < static_cast<int>(rows.size()); ++i) {
+        grid_->set_cell_text(i + 1, 10, rows[i].total);
+        grid_->set_cell_text(i + 1, 11, rows[i].without);
+    }
+    total_->setText(money_text(totals.total));
+    without_->setText(money_text(totals.without));
+}
+
+void PayrollWindow::show_balloon(QWidget* target, const QString& text)
+{
+    balloon_->show_text(text, target->mapToGlobal(QPoint(target->width() / 2, 40)));
+    target->setFocus();
+}
+
+bool PayrollWindow::save_payroll()
+{
+    recompute_payroll_totals();
+    SalarySheet sheet{year_->text(),    month_->text(), account_->currentIndex() < 0 ? QString() : chosen_record_id(account_),
+                      remark_->text(),  g_payroll_date_field, sheet_rows()};
+    if (remove_blanks(account_->currentText()).isEmpty())
+        sheet.account_id.clear();
+    const auto result = ::save_payroll(sheet, [this] {
+        setProperty("tag", QStringLiteral("修改"));
+        return ask_question(QStringLiteral("本月工资已核算，是否需要重新核算？"), QString(), QuestionButtons::YesNo, this);
+    });
+    switch (result) {
+    case SalarySaveResult::NoAccount:
+        show_balloon(account_, QStringLiteral("请选择帐户！"));
+        return false;
+    case SalarySaveResult::BadYear:
+        show_balloon(year_, QStringLiteral("年份错误！"));
+        return false;
+    case SalarySaveResult::BadMonth:
+        show_balloon(month_, QStringLiteral("月份错误！"));
+        return false;
+    case SalarySaveResult::Saved:
+        accept();
+        return true;
+    default:
+        return false;
+    }
+}

@@ -1,0 +1,59 @@
+#pragma once
+// 员工工资核算: one month's pay of every staff member on one sheet, filled by the
+// start button, recomputed after typing, saved as the month's salary document.
+// Opened modally by module code 4101.
+
+#include "staff/payroll_sheet.h"
+
+#include <QDialog>
+
+class BalloonTip;
+class DataGrid;
+class QComboBox;
+class QLabel;
+class QLineEdit;
+class QPushButton;
+
+// The order date column the last start chose; kept for the program run.
+extern QString g_payroll_date_field;
+
+class PayrollWindow : public QDialog {
+    Q_OBJECT
+public:
+    explicit PayrollWindow(QWidget* parent = nullptr);
+
+    void compute_pay_period();
+    void start_payroll();
+    void recompute_payroll_totals();
+    // The save button; true when the document was saved (the window closes).
+    bool save_payroll();
+
+    PayPeriod period() const { return period_; }
+    std::vector<PayrollRow> sheet_rows() const;
+    DataGrid* grid() const { return grid_; }
+    QLineEdit* year_box() const { return year_; }
+    QLineEdit* month_box() const { return month_; }
+    QLabel* period_label() const { return period_label_; }
+    QLineEdit* total_box() const { return total_; }
+    QLineEdit* without_box() const { return without_; }
+    QLineEdit* remark_box() const { return remark_; }
+    QComboBox* account_box() const { return account_; }
+    BalloonTip* balloon() const { return balloon_; }
+
+private:
+    void set_up_sheet();
+    void show_rows(const std::vector<PayrollRow>& rows);
+    void show_balloon(QWidget* target, const QString& text);
+
+    QString cutoff_day_;
+    PayPeriod period_;
+    DataGrid* grid_ = nullptr;
+    QLineEdit* year_ = nullptr;
+    QLineEdit* month_ = nullptr;
+    QLabel* period_label_ = nullptr;
+    QLineEdit* total_ = nullptr;
+    QLineEdit* without_ = nullptr;
+    QLineEdit* remark_ = nullptr;
+    QComboBox* account_ = nullptr;
+    BalloonTip* balloon_ = nullptr;
+};

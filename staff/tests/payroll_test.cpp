@@ -1,0 +1,379 @@
+#include "app_frame/balloon_tip.h"
+#include "app_frame/data_grid.h"
+#include "app_frame/module_registry.h"
+#include "app_frame/session.h"
+#include "attendance_fixture.h"
+#include "documents/posting_invariants.h"
+#include "staff/payroll_query.h"
+#include "staff/payroll_query_window.h"
+#include "staff/payroll_sheet.h"
+#include "staff/payroll_window.h"
+#include "staff/salary_document.h"
+#include "staff/staff_windows.h"
+
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QRadioButton>
+
+namespace {
+
+const QString kCash = QStringLiteral("283");  // 现金, a leaf cash account of the shipped database
+
+class PayrollTest : public AttendanceTest {
+protected:
+    void SetUp() override
+    {
+        AttendanceTest::SetUp();
+        g_business_date = make_datetime(QDate(2024, 3, 31));
+        g_operator_id = QStringLiteral("1");
+        g_operator_name = QStringLiteral("系统管理员");
+        g_settings[14] = QStringLiteral("2");
+        g_settings[25] = QString();
+    }
+    QString add_paid_staff(const QString& number, const QString& name, const QString& base)
+    {
+        const QString id = add_staff(number, name);
+        exec(QStringLiteral("update ygsj set JBGZ=? where ID=?"), {base, id});
+        return id;
+    }
+    void add_order(const QString& finished, const QString& ids, const QString& commissions,
+                   const QString& others = QString(), const QString& names = QString())
+    {
+        exec(QStringLiteral("insert into wxsj (KID, BH, RQ, PGRQ, WGRQ, WXYID, WXYTC, WXYQTTC, WXYXM) "
+                            "values ('1', 'WX001', ?, ?, ?, ?, ?, ?, ?)"),
+             {finished, finished, finished, ids, commissions, others, names});
+    }
+    static PayrollRow row(const QString& id, std::initializer_list<const char*> cells)
+    {
+        QStringList texts{QStringLiteral("001"), QStringLiteral("张三")};
+        for (const char* c : cells)
+            texts << QString::fromUtf8(c);
+        while (texts.size() < kPayrollColumns - 1)
+            texts << QString();
+        texts << id;
+        return PayrollRow::from_cells(texts);
+    }
+    SalarySheet sheet(std::vector<PayrollRow> rows, const QString& month = QStringLiteral("02"))
+    {
+        return SalarySheet{QStringLiteral("2024"), month, kCash, QStringLiteral("二月工资"), QStringLiteral("WGRQ"),
+                           std::move(rows)};
+    }
+    QString count(const QString& table, const QString& condition = QStringLiteral("1"))
+    {
+        return query_text(QStringLiteral("select count(*) from %1 where %2").arg(table, condition));
+    }
+};
+
+TEST_F(PayrollTest, pay_period_follows_the_cutoff_day)
+{
+    struct Case {
+        const char *year, *month, *cutoff, *from, *to;
+    };
+    const Case cases[] = {
+        {"2024", "03", "25", "2024-02-26", "2024-03-25"},
+        {"2024", "01", "25", "2023-12-26", "2024-01-25"},
+        {"2024", "03", "27", "2024-02-28", "2024-03-27"},
+        {"2024", "02", "28", "2024-02-01", "2024-02-29"},
+        {"2024", "02", "0", "2024-02-01", "2024-02-29"},
+        {"2024", "02", "", "2024-02-01", "2024-02-29"},
+        {"2023", "2", "", "2023-02-01", "2023-02-28"},
+        {"2024", "13", "", "2024-13-01", "2024-13-00"},
+    };
+    for (const Case& c : cases) {
+        const PayPeriod p = compute_pay_period(c.year, c.month, c.cutoff);
+        EXPECT_EQ(p.from, c.from) << c.month << " " << c.cutoff;
+        EXPECT_EQ(p.to, c.to) << c.month << " " << c.cutoff;
+    }
+    EXPECT_EQ(compute_pay_period("2024", "03", "25").label(), QStringLiteral("日期段：2024-02-26 至 2024-03-25"));
+}
+
+TEST_F(PayrollTest, start_refuses_later_months_and_invalid_dates)
+{
+    EXPECT_EQ(check_pay_period(compute_pay_period("2023", "12", ""), g_business_date), QString());
+    EXPECT_EQ(check_pay_period(compute_pay_period("2024", "03", "25"), g_business_date), QString());
+    EXPECT_EQ(check_pay_period(compute_pay_period("2024", "04", ""), g_business_date),
+              QStringLiteral("日期设置超过现在时间！"));
+    EXPECT_EQ(check_pay_period(compute_pay_period("2024", "13", ""), g_business_date), QStringLiteral("日期设置错误！"));
+
+    EXPECT_EQ(choose_payroll_date_field("1", ""), QStringLiteral("RQ"));
+    EXPECT_EQ(choose_payroll_date_field("3", "RQ"), QStringLiteral("FJRQ"));
+    EXPECT_EQ(choose_payroll_date_field("x", "RQ"), QStringLiteral("RQ"));
+    EXPECT_EQ(choose_payroll_date_field("", ""), QStringLiteral("WGRQ"));
+}
+
+TEST_F(PayrollTest, sheet_adds_commissions_penalties_and_attendance_of_the_period)
+{
+    const QString five = add_paid_staff("005", "王五", "3000");
+    const QString eight = add_paid_staff("008", "赵八", "2500");
+    add_staff("009", "离职者", QStringLiteral("真"));
+    add_order("2024-02-10 10:00", five + " " + eight, "30");              // no second commission item
+    add_order("2024-02-29 23:59", five + " " + five, "10 20", "1 2");      // one ID twice
+    add_order("2024-03-01 00:00", five, "999");                            // outside the month
+    exec("insert into ts (KID, RQ, CHYGID, CHMX) values ('35', '2024-02-05 09:00', ?, '15 5')", {eight + " " + five});
+    exec("insert into kqdk (YGID, RQ, SJ, LX, BC, JE) values (?, '2024-02-06', '07:25', '上班', '早班', -20)", {five});
+    exec("insert into kqdk (YGID, RQ, SJ, LX, BC, JE) values (?, '2024-02-07', '07:00', '上班', '早班', '')", {five});
+
+    const auto rows = build_payroll_rows(compute_pay_period("2024", "02", ""), "WGRQ", "2024", "02");
+    ASSERT_TRUE(rows);
+    ASSERT_EQ(rows->size(), 2u + 1u);  // the built-in administrator, 王五, 赵八; not who has left
+    const PayrollRow& w = (*rows)[1];
+    const PayrollRow& z = (*rows)[2];
+    EXPECT_EQ(w.name, QStringLiteral("王五"));
+    EXPECT_EQ(w.base, QStringLiteral("3000.00"));
+    EXPECT_EQ(w.commission, QStringLiteral("60.00"));
+    EXPECT_EQ(w.other, QStringLiteral("3.00"));
+    EXPECT_EQ(w.attendance, QStringLiteral("-20.00"));
+    EXPECT_EQ(w.penalty, QStringLiteral("5.00"));
+    EXPECT_EQ(w.total, QStringLiteral("3038.00"));
+    EXPECT_EQ(w.without, QStringLiteral("2975.00"));
+    EXPECT_EQ(z.commission, QStringLiteral("0.00"));
+    EXPECT_EQ(z.penalty, QStringLiteral("15.00"));
+    EXPECT_EQ((*rows)[0].penalty, QString());  // no penalty: the cell stays empty
+    EXPECT_TRUE(prompts->texts().isEmpty());
+}
+
+TEST_F(PayrollTest, totals_add_attendance_and_subtract_penalties)
+{
+    std::vector<PayrollRow> rows{row("1", {"3000", "500.5", "20", "-50", "100", "0", "30"}),
+                                 row("2", {"1000.00", "0.00", "0.00", "0.00", "abc", "", ""})};
+    const PayrollTotals totals = recompute_payroll_totals(rows);
+    EXPECT_EQ(rows[0].total, QStringLiteral("3540.50"));
+    EXPECT_EQ(rows[0].without, QStringLiteral("3020.00"));
+    EXPECT_EQ(rows[1].total, QStringLiteral("1000.00"));
+    EXPECT_DOUBLE_EQ(totals.total, 4540.5);
+    EXPECT_DOUBLE_EQ(totals.without, 4020.0);
+    // Cents survive above a million.
+    std::vector<PayrollRow> big{row("1", {"1234567.89", "0.01"})};
+    EXPECT_DOUBLE_EQ(recompute_payroll_totals(big).total, 1234567.90);
+}
+
+TEST_F(PayrollTest, key_and_document_date)
+{
+    EXPECT_EQ(salary_period_key("2024", "3"), QStringLiteral("202403"));
+    EXPECT_EQ(salary_period_key(" 2024", "12 "), QStringLiteral("202412"));
+    EXPECT_EQ(salary_period_key("2024", "1"), QStringLiteral("202401"));
+    EXPECT_EQ(salary_document_date("202402", g_business_date), QStringLiteral("2024-02-29"));
+    EXPECT_EQ(salary_document_date("202403", g_business_date), QStringLiteral("2024-03-31"));
+    EXPECT_EQ(salary_document_date("202403", make_datetime(QDate(2024, 3, 5))), QStringLiteral("2024-03-05"));
+}
+
+TEST_F(PayrollTest, first_save_writes_header_lines_and_opposite_ledger_rows)
+{
+    const QString a = add_paid_staff("005", "王五", "3000");
+    auto s = sheet({row(a, {"12000", "345.5", "0", "0", "", "", "", "好"}), row("1", {"0"})});
+    EXPECT_EQ(save_payroll(s, [] { return true; }), SalarySaveResult::Saved);
+    EXPECT_EQ(prompts->texts(), QStringList{QStringLiteral("数据保存成功！")});
+    const QString id = salary_document_id("202402");
+    ASSERT_FALSE(id.isEmpty());
+    EXPECT_EQ(query_text("select BH||'|'||SH||'|'||KID||'|'||HJJE||'|'||RQ||'|'||ZHID||'|'||JSFS||'|'||BZ from wxsj "
+                         "where ID=?", {id}),
+              QStringLiteral("202402|~202402~|39|12345.5|2024-02-29|283|WGRQ|二月工资"));
+    EXPECT_EQ(count("gzmx", "YF='202402' and DJID='" + id + "'"), QStringLiteral("2"));
+    EXPECT_EQ(query_text("select BZ||'|'||HJ from gzmx where YGID=?", {a}), QStringLiteral("好|12345.5"));
+    EXPECT_EQ(query_text("select group_concat(ZHID||':'||JE||':'||KID||':'||YGID, ' ') from djfygl where DJID=?", {id}),
+              QStringLiteral("283:-12345.5:39:系统管理员 257:12345.5:39:系统管理员"));
+    EXPECT_EQ(query_text("select count(*) from czjl where SZ like '保存工资核算单据%'"), QStringLiteral("1"));
+    // The salary moves no running balance, and the checker agrees.
+    EXPECT_EQ(query_text("select YE from kjkm where ID=283"), QStringLiteral("0"));
+    EXPECT_EQ(check_posting_invariants(), QStringList());
+}
+
+TEST_F(PayrollTest, resave_replaces_lines_and_ledger_rows_or_changes_nothing)
+{
+    const QString a = add_paid_staff("005", "王五", "3000");
+    auto first = sheet({row(a, {"3000"}), row("1", {"100"})});
+    ASSERT_EQ(save_payroll(first, [] { return true; }), SalarySaveResult::Saved);
+    const QString id = salary_document_id("202402");
+    exec("update wxsj set ZDYG='原制单人', ZDRQ='2024-02-01 08:00' where ID=?", {id});
+
+    auto declined = sheet({row(a, {"9999"})});
+    bool asked = false;
+    EXPECT_EQ(save_payroll(declined, [&] { asked = true; return false; }), SalarySaveResult::Declined);
+    EXPECT_TRUE(asked);
+    EXPECT_EQ(query_text("select HJJE from wxsj where ID=?", {id}), QStringLiteral("3100"));
+    EXPECT_EQ(count("gzmx"), QStringLiteral("2"));
+
+    auto second = sheet({row(a, {"4000"})});
+    ASSERT_EQ(save_payroll(second, [] { return true; }), SalarySaveResult::Saved);
+    EXPECT_EQ(salary_document_id("202402"), id);
+    EXPECT_EQ(count("wxsj", "KID='39'"), QStringLiteral("1"));
+    EXPECT_EQ(query_text("select HJJE||'|'||ZDYG||'|'||ZDRQ from wxsj where ID=?", {id}),
+              QStringLiteral("4000|原制单人|2024-02-01 08:00"));
+    EXPECT_EQ(count("gzmx"), QStringLiteral("1"));
+    EXPECT_EQ(query_text("select group_concat(JE, ' ') from djfygl where DJID=?", {id}), QStringLiteral("-4000 4000"));
+}
+
+TEST_F(PayrollTest, a_failing_ledger_insert_leaves_the_earlier_state)
+{
+    const QString a = add_paid_staff("005", "王五", "3000");
+    exec("create temp trigger fail_expense before insert on djfygl when NEW.ZHID='257' "
+         "begin select raise(abort, 'refused'); end");
+    auto first = sheet({row(a, {"3000"})});
+    EXPECT_EQ(save_payroll(first, [] { return true; }), SalarySaveResult::Failed);
+    EXPECT_EQ(count("wxsj", "KID='39'"), QStringLiteral("0"));
+    EXPECT_EQ(count("gzmx"), QStringLiteral("0"));
+    EXPECT_EQ(count("djfygl"), QStringLiteral("0"));
+    EXPECT_FALSE(prompts->texts().contains(QStringLiteral("数据保存成功！")));
+    EXPECT_TRUE(prompts->last_text().contains(QStringLiteral("数据新增出错啦！"))) << prompts->last_text().toStdString();
+
+    exec("drop trigger fail_expense");
+    ASSERT_EQ(save_payroll(first, [] { return true; }), SalarySaveResult::Saved);
+    const QString id = salary_document_id("202402");
+    exec("create temp trigger fail_expense before insert on djfygl when NEW.ZHID='257' "
+         "begin select raise(abort, 'refused'); end");
+    auto second = sheet({row(a, {"5000"}), row("1", {"1"})});
+    EXPECT_EQ(save_payroll(second, [] { return true; }), SalarySaveResult::Failed);
+    EXPECT_EQ(query_text("select HJJE from wxsj where ID=?", {id}), QStringLiteral("3000"));
+    EXPECT_EQ(count("gzmx"), QStringLiteral("1"));
+    EXPECT_EQ(query_text("select group_concat(JE, ' ') from djfygl where DJID=?", {id}), QStringLiteral("-3000 3000"));
+}
+
+TEST_F(PayrollTest, save_refuses_incomplete_sheets)
+{
+    struct Case {
+        const char *account, *year, *month;
+        SalarySaveResult result;
+    };
+    const Case cases[] = {
+        {"", "2024", "02", SalarySaveResult::NoAccount},   {" ", "2024", "02", SalarySaveResult::NoAccount},
+        {"283", "1998", "02", SalarySaveResult::BadYear},  {"283", "2024", "13", SalarySaveResult::BadMonth},
+        {"283", "2024", "0", SalarySaveResult::BadMonth},
+    };
+    for (const Case& c : cases) {
+        auto s = sheet({row("1", {"1"})}, c.month);
+        s.account_id = c.account;
+        s.year_text = c.year;
+        EXPECT_EQ(save_payroll(s, [] { return true; }), c.result) << c.account << c.year << c.month;
+    }
+    auto empty = sheet({});
+    EXPECT_EQ(save_payroll(empty, [] { return true; }), SalarySaveResult::NoRows);
+    EXPECT_EQ(prompts->texts(), QStringList{QStringLiteral("无保存工资信息！")});
+    EXPECT_EQ(count("wxsj", "KID='39'"), QStringLiteral("0"));
+}
+
+TEST_F(PayrollTest, query_lists_lines_orders_and_deductions_of_a_month)
+{
+    const QString a = add_paid_staff("005", "王五", "3000");
+    const QString b = add_paid_staff("006", "李六", "3000");
+    const QString c = add_paid_staff("007", "陈七", "3000");
+    auto s = sheet({row(a, {"3000", "50"}), row(b, {"2000"}), row("999", {"10"})});
+    s.date_field = QStringLiteral("RQ");  // the line's own column, whatever the setting says
+    ASSERT_EQ(save_payroll(s, [] { return true; }), SalarySaveResult::Saved);
+
+    EXPECT_EQ(list_salary_sheets("202401")->size(), 0u);
+    EXPECT_EQ(list_salary_lines("202401")->size(), 0u);
+    const auto sheets = list_salary_sheets("202402");
+    ASSERT_EQ(sheets->size(), 1u);
+    EXPECT_EQ((*sheets)[0][1], QStringLiteral("5060"));
+    const auto lines = list_salary_lines("202402");
+    ASSERT_EQ(lines->size(), 3u);
+    EXPECT_EQ((*lines)[0].mid(0, 5), (QStringList{"202402", "005", "王五", "3000.00", "50.00"}));
+    EXPECT_EQ((*lines)[2][1], QString());  // a person since deleted
+    EXPECT_EQ((*lines)[2][3], QStringLiteral("10.00"));
+    EXPECT_EQ((*lines)[2].last(), QStringLiteral("999"));
+    EXPECT_EQ(list_salary_lines("202402", b)->size(), 1u);
+
+    EXPECT_EQ(payroll_line_date_field("202402", a, "2"), QStringLiteral("RQ"));
+    EXPECT_EQ(payroll_line_date_field("202401", a, "3"), QStringLiteral("FJRQ"));
+    EXPECT_EQ(payroll_line_date_field("202401", a, "9"), QString());
+
+    exec("insert into wxsj (KID, BH, RQ, PGRQ, WGRQ, WXYID, WXYXM, WXYTC, WXYQTTC, KHXM) values "
+         "('1', 'WX1', '2024-02-03 09:00', '2024-02-03 09:00', '2024-02-04 11:30', ?, '王五 李六 陈七', '10 20', '', '客户')",
+         {a + " " + b + " " + c});
+    exec("insert into wxsj (KID, BH, RQ, PGRQ, WGRQ, WXYID, WXYXM, WXYTC) values "
+         "('1', 'WX2', '2024-02-29 23:59', '', '2024-02-29 23:59', ?, '王五', '5')", {a});
+    exec("insert into wxsj (KID, BH, RQ, WXYID, WXYXM, WXYTC) values ('1', 'WX3', '2024-03-01 00:00', ?, '王五', '7')", {a});
+    const auto orders_a = payroll_order_rows(a, "2024", "2", "RQ");
+    ASSERT_EQ(orders_a.size(), 2u);
+    EXPECT_EQ(orders_a[0][0], QStringLiteral("WX1"));
+    EXPECT_EQ(orders_a[0][4], QStringLiteral("10"));
+    EXPECT_EQ(orders_a[0][9], QStringLiteral("26 小时"));
+    EXPECT_EQ(orders_a[0][10], QStringLiteral(" 李六 陈七"));
+    EXPECT_EQ(orders_a[1][9], QString());  // no dispatch date
+    const auto orders_c = payroll_order_rows(c, "2024", "02", "RQ");
+    ASSERT_EQ(orders_c.size(), 1u);
+    EXPECT_EQ(orders_c[0][4], QString());  // the commission list is shorter
+    EXPECT_EQ(orders_c[0][10], QStringLiteral(" 王五 李六"));
+
+    exec("insert into kqdk (YGID, RQ, SJ, LX, BC, JE) values (?, '2024-02-06', '07:25', '上班', '早班', -20)", {a});
+    exec("insert into kqdk (YGID, RQ, SJ, LX, BC, JE) values (?, '2024-02-07', '07:00', '上班', '早班', '')", {a});
+    exec("insert into kqdk (YGID, RQ, SJ, LX, BC, JE) values (?, '2024-02-07', '07:30', '上班', '早班', -5)", {b});
+    const auto deductions = payroll_attendance_rows(a, "2024", "02");
+    ASSERT_EQ(deductions->size(), 1u);
+    EXPECT_EQ((*deductions)[0].mid(0, 5), (QStringList{"2024-02-06", "07:25", "早班", "上班", "-20"}));
+}
+
+TEST_F(PayrollTest, payroll_window_fills_recomputes_and_saves_a_month)
+{
+    g_business_date = make_datetime(QDate(2024, 2, 20));
+    const QString a = add_paid_staff("005", "王五", "3000");
+    add_order("2024-02-10 10:00", a, "120.5");
+    PayrollWindow w;
+    for (const char* name : {"高级表格1", "帐户组合框", "年编辑框", "月编辑框", "加入按钮1", "计算按钮2", "保存按钮3",
+                             "关闭按钮4"})
+        EXPECT_NE(w.findChild<QWidget*>(QString::fromUtf8(name)), nullptr) << name;
+    EXPECT_EQ(w.windowTitle(), QStringLiteral("员工工资核算"));
+    EXPECT_EQ(w.period_label()->text(), QStringLiteral("日期段：2024-02-01 至 2024-02-29"));
+    EXPECT_EQ(w.account_box()->findText(QStringLiteral("现金")) >= 0, true);
+
+    w.account_box()->setCurrentIndex(-1);
+    EXPECT_FALSE(w.save_payroll());
+    EXPECT_EQ(w.balloon()->markup(), QStringLiteral("请选择帐户！"));
+
+    w.month_box()->setText("03");
+    w.start_payroll();
+    EXPECT_EQ(prompts->last_text(), QStringLiteral("日期设置超过现在时间！"));
+    w.month_box()->setText("02");
+    w.start_payroll();
+    ASSERT_EQ(w.grid()->last_row(), 2);
+    EXPECT_EQ(w.grid()->cell_text(2, 3), QStringLiteral("120.50"));
+    EXPECT_TRUE(w.grid()->is_read_only(2, 3));
+    EXPECT_FALSE(w.grid()->is_read_only(2, 6));
+    EXPECT_EQ(w.grid()->cell_background(2, 10), QColor(255, 255, 210));
+    w.grid()->set_cell_text(2, 6, "100");
+    w.recompute_payroll_totals();
+    EXPECT_EQ(w.total_box()->text(), QStringLiteral("3220.50"));
+
+    w.account_box()->setCurrentIndex(w.account_box()->findText(QStringLiteral("现金")));
+    EXPECT_TRUE(w.save_payroll());
+    EXPECT_EQ(query_text("select HJJE||'|'||JSFS from wxsj where KID='39'"), QStringLiteral("3220.5|WGRQ"));
+}
+
+TEST_F(PayrollTest, query_window_searches_by_scope_and_loads_a_line)
+{
+    register_staff_windows();
+    EXPECT_TRUE(window_registered("PayrollWindow"));
+    EXPECT_TRUE(window_registered("PayrollQueryWindow"));
+    g_settings[25] = QStringLiteral("25");
+    const QString a = add_paid_staff("005", "王五", "3000");
+    auto s = sheet({row(a, {"3000"})});
+    ASSERT_EQ(save_payroll(s, [] { return true; }), SalarySaveResult::Saved);
+    exec("insert into wxsj (KID, BH, WGRQ, WXYID, WXYXM, WXYTC) values ('1', 'WX1', '2024-02-28 10:00', ?, '王五', '8')", {a});
+
+    PayrollQueryWindow w;
+    EXPECT_EQ(w.findChild<QWidget*>("高级表格1"), w.staff_grid());
+    w.year_box()->setText("2024");
+    w.month_box()->setText("2");
+    EXPECT_EQ(w.period_label()->text(), QStringLiteral("日期段：2024-01-26 至 2024-02-25"));
+    w.search_payroll();
+    ASSERT_EQ(w.staff_grid()->last_row(), 1);
+    EXPECT_EQ(w.staff_grid()->cell_text(0, 0), QStringLiteral("月份"));
+    EXPECT_EQ(w.staff_grid()->columnCount(), 5);
+
+    w.one_button()->setChecked(true);
+    EXPECT_FALSE(w.summary_button()->isEnabled());
+    w.search_payroll();
+    EXPECT_EQ(prompts->last_text(), QStringLiteral("请选择员工！"));
+    w.staff_box()->setCurrentIndex(w.staff_box()->findText(QStringLiteral("王五")));
+    w.search_payroll();
+    ASSERT_EQ(w.staff_grid()->last_row(), 1);
+    EXPECT_TRUE(w.detail_button()->isChecked());
+    w.staff_grid()->setCurrentCell(1, 0);
+    // The whole calendar month, though the label shows the cut-off period.
+    ASSERT_EQ(w.order_grid()->last_row(), 1);
+    EXPECT_EQ(w.order_grid()->cell_text(1, 4), QStringLiteral("8"));
+    EXPECT_EQ(w.field_label()->text(), QStringLiteral("WGRQ"));
+}
+
+} // namespace
