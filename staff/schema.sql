@@ -24,3 +24,7 @@ CREATE TABLE gzmx (ID INTEGER PRIMARY KEY, YF TEXT, YGID TEXT, DJID TEXT, JBGZ N
 CREATE INDEX gzmx_YF ON gzmx(YF);
 CREATE INDEX gzmx_DJID ON gzmx(DJID);
 CREATE INDEX gzmx_YGID ON gzmx(YGID);
+
+-- Commission evaluation and the payroll read a handler's documents of one kind
+-- in a month: by handler and kind first (the kind alone spans every order).
+CREATE INDEX wxsj_YGID_KID ON wxsj(YGID, KID);
