@@ -266,8 +266,7 @@ bool BatchSettlementWindow::eventFilter(QObject* watched, QEvent* event)
         && static_cast<QKeyEvent*>(event)->key() == Qt::Key_Delete) {
         const int row = grid_->currentRow();
         if (row > 0 && state_ != kAudited)
-            for (int c = 1; c <= grid_->last_column(); ++c)
-                grid_->set_cell_text(row, c, QString());
+            clear_grid_row(grid_, row);
         return true;
     }
     if (event->type() == QEvent::KeyRelease && (watched == party_ || watched == handler_)

@@ -319,8 +319,7 @@ void VoucherWindowBase::handle_grid_key(int key)
         return;
     filling_ = true;
     if (key == Qt::Key_Delete) {
-        for (int c = 1; c <= grid_->last_column(); ++c)
-            grid_->set_cell_text(row, c, QString());
+        clear_grid_row(grid_, row);
     } else if (row == grid_->last_row() && state_ != kAudited) {
         grid_->append_row();
         lock_name_columns();

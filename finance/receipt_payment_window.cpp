@@ -5,6 +5,7 @@
 #include "app_frame/data_grid.h"
 #include "app_frame/database.h"
 #include "app_frame/datetime.h"
+#include "app_frame/grid_helpers.h"
 #include "app_frame/module_registry.h"
 #include "app_frame/picker_dialog.h"
 #include "app_frame/prompt.h"
@@ -396,8 +397,7 @@ void ReceiptPaymentWindow::handle_grid_key(int key)
     if (key != Qt::Key_Delete || row < 1 || state_ == kAudited)
         return;
     filling_ = true;
-    for (int c = 1; c <= grid_->last_column(); ++c)
-        grid_->set_cell_text(row, c, QString());
+    clear_grid_row(grid_, row);
     filling_ = false;
     allocate_settlement_amount();
 }

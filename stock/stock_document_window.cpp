@@ -5,6 +5,7 @@
 #include "app_frame/data_grid.h"
 #include "app_frame/database.h"
 #include "app_frame/datetime.h"
+#include "app_frame/grid_helpers.h"
 #include "app_frame/ini_file.h"
 #include "app_frame/module_dispatcher.h"
 #include "app_frame/module_registry.h"
@@ -844,8 +845,7 @@ void StockDocumentWindow::handle_stock_grid_key(int key)
         return;
     filling_ = true;
     if (key == Qt::Key_Delete) {
-        for (int c = 1; c <= grid_->last_column(); ++c)
-            grid_->set_cell_text(row, c, QString());
+        clear_grid_row(grid_, row);
         modified_ = true;
     }
     if (row == grid_->last_row() && state_ != kAudited) {
