@@ -3,6 +3,8 @@
 // cover over the form while a save runs and the navigation toolbar's new /
 // previous / next / close buttons.
 
+#include "app_frame/module_registry.h"
+
 #include <QString>
 
 #include <functional>
@@ -29,3 +31,19 @@ void cover_document_window(QWidget* cover);
 // "无记录了！"; `load` gets the neighbour's ID), 23 closes the window.
 void run_document_navigation(int index, DocumentCommands& commands, const DocumentPlace& place, QWidget* window,
                              const std::function<void(const QString&)>& load);
+
+// Registers a document window under its name: the window is built with the
+// request's tag and dropped again when its set-up refused (no right, no kind),
+// so that nothing is shown.
+template <typename Window>
+void register_document_window(const QString& name)
+{
+    register_window(name, [](const WindowRequest& request) -> QWidget* {
+        auto* window = new Window(request.tag);
+        if (window->refused()) {
+            delete window;
+            return nullptr;
+        }
+        return window;
+    });
+}

@@ -661,12 +661,5 @@ void BatchSettlementWindow::run_right_toolbar(int index)
 
 void register_batch_settlement_window()
 {
-    register_window(QStringLiteral("BatchSettlementWindow"), [](const WindowRequest& request) -> QWidget* {
-        auto* window = new BatchSettlementWindow(request.tag);
-        if (window->refused()) {
-            delete window;
-            return nullptr;
-        }
-        return window;
-    });
+    register_document_window<BatchSettlementWindow>(QStringLiteral("BatchSettlementWindow"));
 }

@@ -585,13 +585,5 @@ void ReceiptPaymentWindow::resizeEvent(QResizeEvent* event)
 
 void register_receipt_payment_window()
 {
-    register_window(QStringLiteral("ReceiptPaymentWindow"), [](const WindowRequest& request) -> QWidget* {
-        auto* window = new ReceiptPaymentWindow(request.tag);
-        // Refused while setting up: nothing to show.
-        if (window->refused()) {
-            delete window;
-            return nullptr;
-        }
-        return window;
-    });
+    register_document_window<ReceiptPaymentWindow>(QStringLiteral("ReceiptPaymentWindow"));
 }

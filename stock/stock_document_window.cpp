@@ -939,14 +939,5 @@ void StockDocumentWindow::closeEvent(QCloseEvent* event)
 
 void register_stock_document_window()
 {
-    register_window(QStringLiteral("StockDocumentWindow"),
-                    [](const WindowRequest& request) -> QWidget* {
-                        auto* window = new StockDocumentWindow(request.tag);
-                        // Refused while setting up: nothing to show.
-                        if (window->refused()) {
-                            delete window;
-                            return nullptr;
-                        }
-                        return window;
-                    });
+    register_document_window<StockDocumentWindow>(QStringLiteral("StockDocumentWindow"));
 }
