@@ -4,6 +4,7 @@
 #include "documents/document_commands.h"
 #include "documents/document_position.h"
 
+#include <QCoreApplication>
 #include <QLabel>
 #include <QWidget>
 
@@ -41,6 +42,14 @@ void cover_document_window(QWidget* cover)
     cover->setGeometry(cover->parentWidget()->rect());
     cover->raise();
     cover->show();
+}
+
+void begin_document_save(QWidget* audit_box, QWidget* cover, QString& last_balloon)
+{
+    audit_box->setFocus();
+    cover_document_window(cover);
+    QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+    last_balloon.clear();
 }
 
 void run_document_navigation(int index, DocumentCommands& commands, const DocumentPlace& place, QWidget* window,

@@ -26,6 +26,11 @@ QLabel* make_document_cover(QWidget* window);
 // Raises the cover over its whole window.
 void cover_document_window(QWidget* cover);
 
+// The start of a save: the focus goes to the audit box (an open cell editor
+// hands its text to the grid), the cover goes over the window and is painted
+// before the save runs, and the last balloon text is forgotten.
+void begin_document_save(QWidget* audit_box, QWidget* cover, QString& last_balloon);
+
 // The navigation toolbar by index: 1 a new document through the commands, 3
 // previous and 4 next from the window's place (before the first document
 // "无记录了！"; `load` gets the neighbour's ID), 23 closes the window.

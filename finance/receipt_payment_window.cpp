@@ -498,10 +498,7 @@ void ReceiptPaymentWindow::show_field_balloon(ReceiptField field)
 
 bool ReceiptPaymentWindow::save_receipt_payment()
 {
-    audit_box_->setFocus();
-    cover_document_window(cover_);
-    QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
-    last_balloon_.clear();
+    begin_document_save(audit_box_, cover_, last_balloon_);
 
     ReceiptPayment doc = form_document();
     ReceiptField field = ReceiptField::None;

@@ -614,10 +614,7 @@ void StockDocumentWindow::show_field_balloon(StockDocumentField field)
 
 int StockDocumentWindow::save_stock_document()
 {
-    audit_box_->setFocus();
-    cover_document_window(cover_);
-    QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
-    last_balloon_.clear();
+    begin_document_save(audit_box_, cover_, last_balloon_);
 
     StockDocument doc = form_document();
     StockDocumentField field = StockDocumentField::None;
