@@ -9,8 +9,10 @@
 
 #include <functional>
 
+class BalloonTip;
 class DocumentCommands;
 class QLabel;
+class QPoint;
 class QWidget;
 struct DocumentPlace;
 
@@ -30,6 +32,10 @@ void cover_document_window(QWidget* cover);
 // hands its text to the grid), the cover goes over the window and is painted
 // before the save runs, and the last balloon text is forgotten.
 void begin_document_save(QWidget* audit_box, QWidget* cover, QString& last_balloon);
+
+// "此信息不能为空,请输入！" beside an empty field the save needs: the balloon at
+// `at` (global), its text kept in last_balloon, the focus in the field.
+void show_empty_field_balloon(BalloonTip* balloon, QString& last_balloon, QWidget* field, const QPoint& at);
 
 // The navigation toolbar by index: 1 a new document through the commands, 3
 // previous and 4 next from the window's place (before the first document

@@ -540,9 +540,7 @@ BatchSettlement BatchSettlementWindow::settlement() const
 
 void BatchSettlementWindow::balloon(QWidget* control)
 {
-    last_balloon_ = QStringLiteral("此信息不能为空,请输入！");
-    balloon_->show_text(last_balloon_, control->mapToGlobal(QPoint(20, control->height())));
-    control->setFocus();
+    show_empty_field_balloon(balloon_, last_balloon_, control, control->mapToGlobal(QPoint(20, control->height())));
 }
 
 bool BatchSettlementWindow::save()

@@ -53,8 +53,6 @@ struct IncomeExpenseVoucher : VoucherHeader {
 // The header control a refused save points at with "此信息不能为空,请输入！".
 enum class VoucherField { None, Partner, Handler, Account };
 
-inline const QString kVoucherEmptyField = QStringLiteral("此信息不能为空,请输入！");
-
 // Income kinds (stock direction "进") take subjects under 6051, the others under 6402.
 bool is_income_kind(const DocumentKind& kind);
 QString subject_class_code(const DocumentKind& kind);

@@ -215,9 +215,7 @@ void VoucherWindowBase::show_audited(bool audited, const QList<QWidget*>& header
 
 void VoucherWindowBase::show_balloon(QWidget* target, int down)
 {
-    last_balloon_ = kVoucherEmptyField;
-    balloon_->show_text(kVoucherEmptyField, mapToGlobal(target->mapTo(this, QPoint(20, down))));
-    target->setFocus();
+    show_empty_field_balloon(balloon_, last_balloon_, target, mapToGlobal(target->mapTo(this, QPoint(20, down))));
 }
 
 void VoucherWindowBase::cover_form()

@@ -40,7 +40,6 @@ const QString kNew = QStringLiteral("新增");
 const QString kEdit = QStringLiteral("修改");
 const QString kAudited = QStringLiteral("3");
 const QString kNoRecord = QStringLiteral("无记录了！");
-const QString kEmptyField = QStringLiteral("此信息不能为空,请输入！");
 
 enum Column { kNo, kNumber, kDate, kRemark, kTotal, kOpen, kSettled, kKey, kColumns };
 
@@ -491,9 +490,7 @@ void ReceiptPaymentWindow::show_field_balloon(ReceiptField field)
     case ReceiptField::Account: target = account_; break;
     case ReceiptField::None: return;
     }
-    last_balloon_ = kEmptyField;
-    balloon_->show_text(kEmptyField, mapToGlobal(target->mapTo(this, QPoint(20, 65))));
-    target->setFocus();
+    show_empty_field_balloon(balloon_, last_balloon_, target, mapToGlobal(target->mapTo(this, QPoint(20, 65))));
 }
 
 bool ReceiptPaymentWindow::save_receipt_payment()

@@ -607,9 +607,7 @@ void StockDocumentWindow::show_field_balloon(StockDocumentField field)
     case StockDocumentField::Account: target = account_; break;
     case StockDocumentField::None: return;
     }
-    last_balloon_ = kEmptyFieldMessage;
-    balloon_->show_text(kEmptyFieldMessage, target->mapToGlobal(QPoint(20, target->height())));
-    target->setFocus();
+    show_empty_field_balloon(balloon_, last_balloon_, target, target->mapToGlobal(QPoint(20, target->height())));
 }
 
 int StockDocumentWindow::save_stock_document()
