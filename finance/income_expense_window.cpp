@@ -568,5 +568,5 @@ void IncomeExpenseWindow::apply_settled_quick_value(int index)
 
 void register_income_expense_window()
 {
-    register_voucher_window<IncomeExpenseWindow>(QStringLiteral("IncomeExpenseWindow"));
+    register_document_window<IncomeExpenseWindow>(QStringLiteral("IncomeExpenseWindow"));
 }
