@@ -22,7 +22,6 @@
 #include <QMouseEvent>
 #include <QPushButton>
 #include <QToolBar>
-#include <QVBoxLayout>
 
 namespace {
 
@@ -85,14 +84,7 @@ StaffLoanStockWindow::StaffLoanStockWindow(QWidget* parent) : QWidget(parent)
     bar->addWidget(next_);
     price_panel_ = new StockPricePanel(true);
     spread_panel_ = new StockSpreadPanel(QStringLiteral("ygpjkc"));
-    QHBoxLayout* panels = make_stock_panels_row(price_panel_, spread_panel_);
-
-    auto* layout = new QVBoxLayout(this);
-    layout->setContentsMargins(2, 2, 2, 2);
-    layout->addLayout(top);
-    layout->addWidget(grid_, 1);
-    layout->addLayout(bar);
-    layout->addLayout(panels);
+    lay_out_stock_list(this, top, grid_, bar, price_panel_, spread_panel_);
 
     for (QLineEdit* b : {name_, model_, code_})
         connect(b, &QLineEdit::returnPressed, this, [this] { query_staff_stock(0); });

@@ -25,7 +25,6 @@
 #include <QPushButton>
 #include <QToolBar>
 #include <QToolButton>
-#include <QVBoxLayout>
 
 namespace {
 
@@ -113,14 +112,7 @@ StockListWindow::StockListWindow(QWidget* parent) : QWidget(parent)
 
     price_panel_ = new StockPricePanel(false);
     spread_panel_ = new StockSpreadPanel(QStringLiteral("pjkc"));
-    QHBoxLayout* panels = make_stock_panels_row(price_panel_, spread_panel_);
-
-    auto* layout = new QVBoxLayout(this);
-    layout->setContentsMargins(2, 2, 2, 2);
-    layout->addLayout(top);
-    layout->addWidget(grid_, 1);
-    layout->addLayout(bar);
-    layout->addLayout(panels);
+    lay_out_stock_list(this, top, grid_, bar, price_panel_, spread_panel_);
 
     connect(number_, &QLineEdit::returnPressed, this, [this] { build_stock_filter(0); });
     connect(name_, &QLineEdit::returnPressed, this, [this] { build_stock_filter(0); });

@@ -84,13 +84,20 @@ QList<QPushButton*> add_stock_list_buttons(QHBoxLayout* bar)
     return buttons;
 }
 
-QHBoxLayout* make_stock_panels_row(StockPricePanel* price, StockSpreadPanel* spread)
+void lay_out_stock_list(QWidget* window, QHBoxLayout* top, DataGrid* grid, QHBoxLayout* bar, StockPricePanel* price,
+                        StockSpreadPanel* spread)
 {
     auto* panels = new QHBoxLayout;
     panels->addWidget(price);
     panels->addWidget(spread, 1);
     panels->addStretch();
-    return panels;
+
+    auto* layout = new QVBoxLayout(window);
+    layout->setContentsMargins(2, 2, 2, 2);
+    layout->addLayout(top);
+    layout->addWidget(grid, 1);
+    layout->addLayout(bar);
+    layout->addLayout(panels);
 }
 
 void connect_stock_list(QWidget* window, DataGrid* grid, const QList<QPushButton*>& buttons, StockPricePanel* price,

@@ -34,9 +34,11 @@ QList<QPushButton*> add_stock_list_buttons(QHBoxLayout* bar);
 class StockPricePanel;
 class StockSpreadPanel;
 
-// The row under a stock list: the price panel, then the spread panel taking
-// the room that is left.
-QHBoxLayout* make_stock_panels_row(StockPricePanel* price, StockSpreadPanel* spread);
+// Lays a stock list window out: the filter row on top, the grid taking the
+// room, the bottom bar, then the price panel and the spread panel (taking the
+// width that is left) side by side.
+void lay_out_stock_list(QWidget* window, QHBoxLayout* top, DataGrid* grid, QHBoxLayout* bar, StockPricePanel* price,
+                        StockSpreadPanel* spread);
 
 // What a stock list does on its own: 分布情况 (spread_button), showing the
 // spread of a newly current row while the spread panel is up (show_spread) and
