@@ -200,3 +200,18 @@ QString date_to_text(DateTime value, int mode)
     return QString::number(d.year()) + QLatin1Char('-') + two_digits(d.month()) + QLatin1Char('-')
            + two_digits(d.day()) + suffix;
 }
+
+QString repair_date_column_caption(const QString& column)
+{
+    if (column == QLatin1String("PGRQ"))
+        return QStringLiteral("派工日期");
+    if (column == QLatin1String("WGRQ"))
+        return QStringLiteral("完工日期");
+    if (column == QLatin1String("FJRQ"))
+        return QStringLiteral("发件日期");
+    if (column == QLatin1String("GJRQ"))
+        return QStringLiteral("购买日期");
+    if (column == QLatin1String("YYRQ"))
+        return QStringLiteral("预约日期");
+    return QStringLiteral("接机日期");
+}

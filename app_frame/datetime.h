@@ -40,3 +40,7 @@ DateTime current_datetime();
 // and day, "-" between; then for mode 1 " 23:59" (end of that day), for mode 2
 // a blank and the present hour and minute; other modes the date only.
 QString date_to_text(DateTime value, int mode);
+
+// The caption of a repair order's date column: PGRQ 派工日期, WGRQ 完工日期, FJRQ
+// 发件日期, GJRQ 购买日期, YYRQ 预约日期; any other column (RQ) 接机日期.
+QString repair_date_column_caption(const QString& column);

@@ -202,3 +202,9 @@ void apply_label_captions(const QString& kind_key, QWidget* window)
         }
     }
 }
+
+void clear_grid_row(DataGrid* grid, int row)
+{
+    for (int c = 1; c <= grid->last_column(); ++c)
+        grid->set_cell_text(row, c, QString());
+}

@@ -30,6 +30,10 @@ int sort_grid_rows(DataGrid* grid, int column, int column_type = 1, bool case_se
                    bool ascending = true, int first_row = 0, std::optional<int> last_row = std::nullopt,
                    int first_column = 0, std::optional<int> last_column = std::nullopt);
 
+// Empties the texts of a row's cells from column 1 to the last (the row-number
+// column 0 keeps its text).
+void clear_grid_row(DataGrid* grid, int row);
+
 // The 1-based position at which a key goes into ascending sorted keys (binary
 // insertion; a key equal to one met on the way goes right after it).
 int find_sorted_position(const QStringList& sorted_keys, const QString& key, bool compare_as_text,

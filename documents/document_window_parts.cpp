@@ -1,9 +1,11 @@
 #include "documents/document_window_parts.h"
 
+#include "app_frame/balloon_tip.h"
 #include "app_frame/prompt.h"
 #include "documents/document_commands.h"
 #include "documents/document_position.h"
 
+#include <QCoreApplication>
 #include <QLabel>
 #include <QWidget>
 
@@ -41,6 +43,21 @@ void cover_document_window(QWidget* cover)
     cover->setGeometry(cover->parentWidget()->rect());
     cover->raise();
     cover->show();
+}
+
+void begin_document_save(QWidget* audit_box, QWidget* cover, QString& last_balloon)
+{
+    audit_box->setFocus();
+    cover_document_window(cover);
+    QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+    last_balloon.clear();
+}
+
+void show_empty_field_balloon(BalloonTip* balloon, QString& last_balloon, QWidget* field, const QPoint& at)
+{
+    last_balloon = QStringLiteral("此信息不能为空,请输入！");
+    balloon->show_text(last_balloon, at);
+    field->setFocus();
 }
 
 void run_document_navigation(int index, DocumentCommands& commands, const DocumentPlace& place, QWidget* window,

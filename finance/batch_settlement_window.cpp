@@ -266,8 +266,7 @@ bool BatchSettlementWindow::eventFilter(QObject* watched, QEvent* event)
         && static_cast<QKeyEvent*>(event)->key() == Qt::Key_Delete) {
         const int row = grid_->currentRow();
         if (row > 0 && state_ != kAudited)
-            for (int c = 1; c <= grid_->last_column(); ++c)
-                grid_->set_cell_text(row, c, QString());
+            clear_grid_row(grid_, row);
         return true;
     }
     if (event->type() == QEvent::KeyRelease && (watched == party_ || watched == handler_)
@@ -541,9 +540,7 @@ BatchSettlement BatchSettlementWindow::settlement() const
 
 void BatchSettlementWindow::balloon(QWidget* control)
 {
-    last_balloon_ = QStringLiteral("此信息不能为空,请输入！");
-    balloon_->show_text(last_balloon_, control->mapToGlobal(QPoint(20, control->height())));
-    control->setFocus();
+    show_empty_field_balloon(balloon_, last_balloon_, control, control->mapToGlobal(QPoint(20, control->height())));
 }
 
 bool BatchSettlementWindow::save()
@@ -662,12 +659,5 @@ void BatchSettlementWindow::run_right_toolbar(int index)
 
 void register_batch_settlement_window()
 {
-    register_window(QStringLiteral("BatchSettlementWindow"), [](const WindowRequest& request) -> QWidget* {
-        auto* window = new BatchSettlementWindow(request.tag);
-        if (window->refused()) {
-            delete window;
-            return nullptr;
-        }
-        return window;
-    });
+    register_document_window<BatchSettlementWindow>(QStringLiteral("BatchSettlementWindow"));
 }

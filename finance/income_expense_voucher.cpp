@@ -168,6 +168,18 @@ bool write_voucher_header(FieldValues header, const DocumentKind& kind, QString&
     return advance_number_counter(kind_id(kind), QStringLiteral("数据保存出错啦！"));
 }
 
+bool post_voucher(VoucherHeader& v, const DocumentKind& kind, const FieldValues& header, QString& id,
+                  const std::function<bool()>& rows)
+{
+    const bool saved = run_document_transaction([&] { return write_voucher_header(header, kind, id) && rows(); });
+    if (!saved)
+        return false;
+    v.id = id;
+    v.state = kAudited;
+    log_document_saved(kind, v.number);
+    return true;
+}
+
 void read_voucher_header(const RecordSet& rs, VoucherHeader& v)
 {
     v.id = rs.text(QStringLiteral("ID"));
@@ -236,9 +248,7 @@ bool save_income_expense(IncomeExpenseVoucher& v, VoucherField& field)
         return add_ledger_row(kind, id, v.date, v.partner_id, v.handler_id, subject, QString(), money_text(amount),
                               note);
     };
-    const bool saved = run_document_transaction([&] {
-        if (!write_voucher_header(header, kind, id))
-            return false;
+    return post_voucher(v, kind, header, id, [&] {
         for (const VoucherLine& line : v.lines)
             if (!line.account_id.trimmed().isEmpty() && !ledger_row(line.account_id, text_to_number(line.amount),
                                                                     line.remark))
@@ -263,12 +273,6 @@ bool save_income_expense(IncomeExpenseVoucher& v, VoucherField& field)
         return adjust_balance(QStringLiteral("khsj"), v.partner_id, QStringLiteral("YE"), money_text(open),
                               income ? kDirectionIn : kDirectionOut);
     });
-    if (!saved)
-        return false;
-    v.id = id;
-    v.state = kAudited;
-    log_document_saved(kind, v.number);
-    return true;
 }
 
 bool load_income_expense(const QString& voucher_id, IncomeExpenseVoucher& v)

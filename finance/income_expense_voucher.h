@@ -53,8 +53,6 @@ struct IncomeExpenseVoucher : VoucherHeader {
 // The header control a refused save points at with "此信息不能为空,请输入！".
 enum class VoucherField { None, Partner, Handler, Account };
 
-inline const QString kVoucherEmptyField = QStringLiteral("此信息不能为空,请输入！");
-
 // Income kinds (stock direction "进") take subjects under 6051, the others under 6402.
 bool is_income_kind(const DocumentKind& kind);
 QString subject_class_code(const DocumentKind& kind);
@@ -109,6 +107,12 @@ bool save_voucher_remark(const VoucherHeader& v, const QString& question, const 
 // maker, kind and marks) and raises the kind's counter, or updates the header of
 // a draft and deletes its draft lines. id receives the voucher's ID.
 bool write_voucher_header(FieldValues header, const DocumentKind& kind, QString& id);
+// Posts a checked voucher in one transaction: its header through
+// write_voucher_header (id receives the voucher's ID), then `rows` writes the
+// rest. Once committed the voucher takes the ID and the audited state and the
+// save is logged.
+bool post_voucher(VoucherHeader& v, const DocumentKind& kind, const FieldValues& header, QString& id,
+                  const std::function<bool()>& rows);
 // The header columns of a stored voucher, read from its wxsj row.
 void read_voucher_header(const RecordSet& rs, VoucherHeader& v);
 // Before a cancel-audit: the right "913" + kind + "04" ("对不起，你无权审核/

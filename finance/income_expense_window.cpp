@@ -21,7 +21,6 @@
 #include <QAction>
 #include <QCheckBox>
 #include <QComboBox>
-#include <QCoreApplication>
 #include <QDateEdit>
 #include <QGridLayout>
 #include <QHBoxLayout>
@@ -216,17 +215,12 @@ void VoucherWindowBase::show_audited(bool audited, const QList<QWidget*>& header
 
 void VoucherWindowBase::show_balloon(QWidget* target, int down)
 {
-    last_balloon_ = kVoucherEmptyField;
-    balloon_->show_text(kVoucherEmptyField, mapToGlobal(target->mapTo(this, QPoint(20, down))));
-    target->setFocus();
+    show_empty_field_balloon(balloon_, last_balloon_, target, mapToGlobal(target->mapTo(this, QPoint(20, down))));
 }
 
 void VoucherWindowBase::cover_form()
 {
-    audit_box_->setFocus();
-    cover_document_window(cover_);
-    QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
-    last_balloon_.clear();
+    begin_document_save(audit_box_, cover_, last_balloon_);
 }
 
 void VoucherWindowBase::read_form(VoucherHeader& v) const
@@ -319,8 +313,7 @@ void VoucherWindowBase::handle_grid_key(int key)
         return;
     filling_ = true;
     if (key == Qt::Key_Delete) {
-        for (int c = 1; c <= grid_->last_column(); ++c)
-            grid_->set_cell_text(row, c, QString());
+        clear_grid_row(grid_, row);
     } else if (row == grid_->last_row() && state_ != kAudited) {
         grid_->append_row();
         lock_name_columns();
@@ -575,5 +568,5 @@ void IncomeExpenseWindow::apply_settled_quick_value(int index)
 
 void register_income_expense_window()
 {
-    register_voucher_window<IncomeExpenseWindow>(QStringLiteral("IncomeExpenseWindow"));
+    register_document_window<IncomeExpenseWindow>(QStringLiteral("IncomeExpenseWindow"));
 }

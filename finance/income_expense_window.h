@@ -167,18 +167,4 @@ private:
     QComboBox* settled_ = nullptr;
 };
 
-// Registers a voucher window whose set-up may refuse the kind (nothing opens then).
-template <typename Window>
-void register_voucher_window(const QString& name)
-{
-    register_window(name, [](const WindowRequest& request) -> QWidget* {
-        auto* window = new Window(request.tag);
-        if (window->refused()) {
-            delete window;
-            return nullptr;
-        }
-        return window;
-    });
-}
-
 void register_income_expense_window();

@@ -5,6 +5,7 @@
 #include "app_frame/data_grid.h"
 #include "app_frame/database.h"
 #include "app_frame/datetime.h"
+#include "app_frame/grid_helpers.h"
 #include "app_frame/module_registry.h"
 #include "app_frame/picker_dialog.h"
 #include "app_frame/prompt.h"
@@ -39,7 +40,6 @@ const QString kNew = QStringLiteral("新增");
 const QString kEdit = QStringLiteral("修改");
 const QString kAudited = QStringLiteral("3");
 const QString kNoRecord = QStringLiteral("无记录了！");
-const QString kEmptyField = QStringLiteral("此信息不能为空,请输入！");
 
 enum Column { kNo, kNumber, kDate, kRemark, kTotal, kOpen, kSettled, kKey, kColumns };
 
@@ -396,8 +396,7 @@ void ReceiptPaymentWindow::handle_grid_key(int key)
     if (key != Qt::Key_Delete || row < 1 || state_ == kAudited)
         return;
     filling_ = true;
-    for (int c = 1; c <= grid_->last_column(); ++c)
-        grid_->set_cell_text(row, c, QString());
+    clear_grid_row(grid_, row);
     filling_ = false;
     allocate_settlement_amount();
 }
@@ -491,17 +490,12 @@ void ReceiptPaymentWindow::show_field_balloon(ReceiptField field)
     case ReceiptField::Account: target = account_; break;
     case ReceiptField::None: return;
     }
-    last_balloon_ = kEmptyField;
-    balloon_->show_text(kEmptyField, mapToGlobal(target->mapTo(this, QPoint(20, 65))));
-    target->setFocus();
+    show_empty_field_balloon(balloon_, last_balloon_, target, mapToGlobal(target->mapTo(this, QPoint(20, 65))));
 }
 
 bool ReceiptPaymentWindow::save_receipt_payment()
 {
-    audit_box_->setFocus();
-    cover_document_window(cover_);
-    QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
-    last_balloon_.clear();
+    begin_document_save(audit_box_, cover_, last_balloon_);
 
     ReceiptPayment doc = form_document();
     ReceiptField field = ReceiptField::None;
@@ -585,13 +579,5 @@ void ReceiptPaymentWindow::resizeEvent(QResizeEvent* event)
 
 void register_receipt_payment_window()
 {
-    register_window(QStringLiteral("ReceiptPaymentWindow"), [](const WindowRequest& request) -> QWidget* {
-        auto* window = new ReceiptPaymentWindow(request.tag);
-        // Refused while setting up: nothing to show.
-        if (window->refused()) {
-            delete window;
-            return nullptr;
-        }
-        return window;
-    });
+    register_document_window<ReceiptPaymentWindow>(QStringLiteral("ReceiptPaymentWindow"));
 }

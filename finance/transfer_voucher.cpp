@@ -121,9 +121,7 @@ bool save_transfer(TransferVoucher& v, VoucherField& field)
         return add_ledger_row(kind, id, v.date, QString(), v.handler_id, account, QString(), money_text(value), note)
                && move_account_balance(account, value);
     };
-    const bool saved = run_document_transaction([&] {
-        if (!write_voucher_header(header, kind, id))
-            return false;
+    return post_voucher(v, kind, header, id, [&] {
         if (is_voucher_record_chosen(v.account_id) && !post(v.account_id, -amount, QString()))
             return false;
         for (const VoucherLine& line : v.lines)
@@ -132,12 +130,6 @@ bool save_transfer(TransferVoucher& v, VoucherField& field)
                 return false;
         return true;
     });
-    if (!saved)
-        return false;
-    v.id = id;
-    v.state = kAudited;
-    log_document_saved(kind, v.number);
-    return true;
 }
 
 bool load_transfer(const QString& voucher_id, TransferVoucher& v)

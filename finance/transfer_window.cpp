@@ -251,5 +251,5 @@ void TransferWindow::pick_line(int row, int column)
 
 void register_transfer_window()
 {
-    register_voucher_window<TransferWindow>(QStringLiteral("TransferWindow"));
+    register_document_window<TransferWindow>(QStringLiteral("TransferWindow"));
 }

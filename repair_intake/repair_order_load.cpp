@@ -1,6 +1,7 @@
 #include "repair_intake/repair_order_load.h"
 
 #include "app_frame/database.h"
+#include "app_frame/datetime.h"
 #include "app_frame/money.h"
 #include "app_frame/rights.h"
 #include "documents/posting_rules.h"
@@ -246,12 +247,8 @@ QStringList permitted_order_states(QStringList* ids)
 
 QString date_key_of_column(const QString& column)
 {
-    if (column == QLatin1String("PGRQ"))
-        return QStringLiteral("派工日期");
-    if (column == QLatin1String("WGRQ"))
-        return QStringLiteral("完工日期");
-    if (column == QLatin1String("FJRQ"))
-        return QStringLiteral("发件日期");
+    if (column == QLatin1String("PGRQ") || column == QLatin1String("WGRQ") || column == QLatin1String("FJRQ"))
+        return repair_date_column_caption(column);
     return QString();
 }
 

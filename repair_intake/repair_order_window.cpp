@@ -1968,8 +1968,7 @@ void RepairOrderWindow::handle_parts_grid_key(int key)
     const bool was = filling_;
     filling_ = true;
     if (key == 46) {
-        for (int c = 1; c <= parts_->last_column(); ++c)
-            parts_->set_cell_text(row, c, QString());
+        clear_grid_row(parts_, row);
         const int jj = field_column(QStringLiteral("JJRK"));
         if (jj > 0)
             parts_->set_checked(row, jj, false);

@@ -1,6 +1,7 @@
 #include "repair_service/repair_management_query.h"
 
 #include "app_frame/database.h"
+#include "app_frame/datetime.h"
 #include "app_frame/operation_log.h"
 #include "app_frame/prompt.h"
 #include "repair_intake/repair_order_save.h"
@@ -85,18 +86,7 @@ QString repair_date_column(const QString& stored)
 
 QString repair_date_caption(const QString& stored)
 {
-    const QString column = repair_date_column(stored);
-    if (column == QLatin1String("PGRQ"))
-        return QStringLiteral("派工日期");
-    if (column == QLatin1String("WGRQ"))
-        return QStringLiteral("完工日期");
-    if (column == QLatin1String("FJRQ"))
-        return QStringLiteral("发件日期");
-    if (column == QLatin1String("GJRQ"))
-        return QStringLiteral("购买日期");
-    if (column == QLatin1String("YYRQ"))
-        return QStringLiteral("预约日期");
-    return QStringLiteral("接机日期");
+    return repair_date_column_caption(repair_date_column(stored));
 }
 
 QString repair_search_condition(const RepairSearch& s)

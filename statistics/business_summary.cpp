@@ -1,6 +1,7 @@
 #include "statistics/business_summary.h"
 
 #include "app_frame/database.h"
+#include "app_frame/datetime.h"
 #include "app_frame/money.h"
 
 #include <QDate>
@@ -65,16 +66,7 @@ QString summary_date_column(const QString& stored)
 
 QString summary_date_caption(const QString& stored)
 {
-    const QString column = summary_date_column(stored);
-    if (column == QLatin1String("PGRQ"))
-        return QStringLiteral("派工日期");
-    if (column == QLatin1String("WGRQ"))
-        return QStringLiteral("完工日期");
-    if (column == QLatin1String("FJRQ"))
-        return QStringLiteral("发件日期");
-    if (column == QLatin1String("GJRQ"))
-        return QStringLiteral("购买日期");
-    return QStringLiteral("接机日期");
+    return repair_date_column_caption(summary_date_column(stored));
 }
 
 QPair<QString, QString> month_period(const QString& year, const QString& month)

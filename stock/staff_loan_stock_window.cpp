@@ -3,11 +3,9 @@
 #include "app_frame/combo_helpers.h"
 #include "app_frame/data_grid.h"
 #include "app_frame/grid_helpers.h"
-#include "app_frame/grid_print.h"
 #include "app_frame/main_window.h"
 #include "app_frame/module_registry.h"
 #include "app_frame/paged_list.h"
-#include "app_frame/spreadsheet_export.h"
 #include "app_frame/wait_cursor.h"
 #include "stock/indexed_toolbar.h"
 #include "stock/stock_ledger_window.h"
@@ -24,7 +22,6 @@
 #include <QMouseEvent>
 #include <QPushButton>
 #include <QToolBar>
-#include <QVBoxLayout>
 
 namespace {
 
@@ -87,32 +84,15 @@ StaffLoanStockWindow::StaffLoanStockWindow(QWidget* parent) : QWidget(parent)
     bar->addWidget(next_);
     price_panel_ = new StockPricePanel(true);
     spread_panel_ = new StockSpreadPanel(QStringLiteral("ygpjkc"));
-    auto* panels = new QHBoxLayout;
-    panels->addWidget(price_panel_);
-    panels->addWidget(spread_panel_, 1);
-    panels->addStretch();
-
-    auto* layout = new QVBoxLayout(this);
-    layout->setContentsMargins(2, 2, 2, 2);
-    layout->addLayout(top);
-    layout->addWidget(grid_, 1);
-    layout->addLayout(bar);
-    layout->addLayout(panels);
+    lay_out_stock_list(this, top, grid_, bar, price_panel_, spread_panel_);
 
     for (QLineEdit* b : {name_, model_, code_})
         connect(b, &QLineEdit::returnPressed, this, [this] { query_staff_stock(0); });
     connect(previous_, &QPushButton::clicked, this, [this] { show_previous_page(); });
     connect(next_, &QPushButton::clicked, this, [this] { show_next_page(); });
-    connect(grid_, &DataGrid::double_clicked, this, [this] { open_staff_stock_ledger(); });
-    connect(grid_, &QTableWidget::currentCellChanged, this, [this] {
-        if (spread_panel_->isVisible())
-            show_part_distribution();
-    });
-    connect(buttons[0], &QPushButton::clicked, price_panel_, &StockPricePanel::choose_price_mode);
-    connect(buttons[1], &QPushButton::clicked, this, [this] { show_part_distribution(); });
-    connect(buttons[2], &QPushButton::clicked, this, [this] { open_staff_stock_ledger(); });
-    connect(buttons[3], &QPushButton::clicked, this, [this] { export_list(); });
-    connect(buttons[4], &QPushButton::clicked, this, [this] { print_list(); });
+    connect_stock_list(this, grid_, buttons, price_panel_, spread_panel_,
+                       {[this] { show_part_distribution(); }, [this] { show_part_distribution(); },
+                        [this] { open_staff_stock_ledger(); }});
 
     on_grid_press(grid_, [this] {
         price_panel_->hide();
@@ -188,16 +168,6 @@ void StaffLoanStockWindow::open_staff_stock_ledger()
     if (part.isEmpty())
         return;
     ::open_stock_ledger(part, QStringLiteral("ygpjkc"), QString(), row_staff_.value(row - 1));
-}
-
-void StaffLoanStockWindow::print_list()
-{
-    show_grid_print_preview(grid_, windowTitle(), this);
-}
-
-void StaffLoanStockWindow::export_list()
-{
-    export_grid_to_excel(grid_, this);
 }
 
 void register_staff_loan_stock_window()

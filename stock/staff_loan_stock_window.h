@@ -29,8 +29,6 @@ public:
     // 明细帐本 or a double click: the staff stock ledger of the row's part, for
     // the row's staff member when the row is one member's.
     void open_staff_stock_ledger();
-    void print_list();
-    void export_list();
 
     DataGrid* grid() const { return grid_; }
     QComboBox* staff_combo() const { return staff_; }

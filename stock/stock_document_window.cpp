@@ -5,6 +5,7 @@
 #include "app_frame/data_grid.h"
 #include "app_frame/database.h"
 #include "app_frame/datetime.h"
+#include "app_frame/grid_helpers.h"
 #include "app_frame/ini_file.h"
 #include "app_frame/module_dispatcher.h"
 #include "app_frame/module_registry.h"
@@ -606,17 +607,12 @@ void StockDocumentWindow::show_field_balloon(StockDocumentField field)
     case StockDocumentField::Account: target = account_; break;
     case StockDocumentField::None: return;
     }
-    last_balloon_ = kEmptyFieldMessage;
-    balloon_->show_text(kEmptyFieldMessage, target->mapToGlobal(QPoint(20, target->height())));
-    target->setFocus();
+    show_empty_field_balloon(balloon_, last_balloon_, target, target->mapToGlobal(QPoint(20, target->height())));
 }
 
 int StockDocumentWindow::save_stock_document()
 {
-    audit_box_->setFocus();
-    cover_document_window(cover_);
-    QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
-    last_balloon_.clear();
+    begin_document_save(audit_box_, cover_, last_balloon_);
 
     StockDocument doc = form_document();
     StockDocumentField field = StockDocumentField::None;
@@ -844,8 +840,7 @@ void StockDocumentWindow::handle_stock_grid_key(int key)
         return;
     filling_ = true;
     if (key == Qt::Key_Delete) {
-        for (int c = 1; c <= grid_->last_column(); ++c)
-            grid_->set_cell_text(row, c, QString());
+        clear_grid_row(grid_, row);
         modified_ = true;
     }
     if (row == grid_->last_row() && state_ != kAudited) {
@@ -939,14 +934,5 @@ void StockDocumentWindow::closeEvent(QCloseEvent* event)
 
 void register_stock_document_window()
 {
-    register_window(QStringLiteral("StockDocumentWindow"),
-                    [](const WindowRequest& request) -> QWidget* {
-                        auto* window = new StockDocumentWindow(request.tag);
-                        // Refused while setting up: nothing to show.
-                        if (window->refused()) {
-                            delete window;
-                            return nullptr;
-                        }
-                        return window;
-                    });
+    register_document_window<StockDocumentWindow>(QStringLiteral("StockDocumentWindow"));
 }

@@ -4,12 +4,10 @@
 #include "app_frame/combo_helpers.h"
 #include "app_frame/data_grid.h"
 #include "app_frame/grid_helpers.h"
-#include "app_frame/grid_print.h"
 #include "app_frame/main_window.h"
 #include "app_frame/module_registry.h"
 #include "app_frame/money.h"
 #include "app_frame/paged_list.h"
-#include "app_frame/spreadsheet_export.h"
 #include "app_frame/wait_cursor.h"
 #include "stock/indexed_toolbar.h"
 #include "stock/stock_ledger_window.h"
@@ -27,7 +25,6 @@
 #include <QPushButton>
 #include <QToolBar>
 #include <QToolButton>
-#include <QVBoxLayout>
 
 namespace {
 
@@ -115,17 +112,7 @@ StockListWindow::StockListWindow(QWidget* parent) : QWidget(parent)
 
     price_panel_ = new StockPricePanel(false);
     spread_panel_ = new StockSpreadPanel(QStringLiteral("pjkc"));
-    auto* panels = new QHBoxLayout;
-    panels->addWidget(price_panel_);
-    panels->addWidget(spread_panel_, 1);
-    panels->addStretch();
-
-    auto* layout = new QVBoxLayout(this);
-    layout->setContentsMargins(2, 2, 2, 2);
-    layout->addLayout(top);
-    layout->addWidget(grid_, 1);
-    layout->addLayout(bar);
-    layout->addLayout(panels);
+    lay_out_stock_list(this, top, grid_, bar, price_panel_, spread_panel_);
 
     connect(number_, &QLineEdit::returnPressed, this, [this] { build_stock_filter(0); });
     connect(name_, &QLineEdit::returnPressed, this, [this] { build_stock_filter(0); });
@@ -135,16 +122,9 @@ StockListWindow::StockListWindow(QWidget* parent) : QWidget(parent)
             [this](QTreeWidgetItem* item) { choose_category(tree_item_code(item), item->text(0)); });
     connect(previous_, &QPushButton::clicked, this, [this] { show_previous_page(); });
     connect(next_, &QPushButton::clicked, this, [this] { show_next_page(); });
-    connect(grid_, &DataGrid::double_clicked, this, [this] { open_stock_ledger(); });
-    connect(grid_, &QTableWidget::currentCellChanged, this, [this] {
-        if (spread_panel_->isVisible())
-            show_stock_by_warehouse();
-    });
-    connect(buttons[0], &QPushButton::clicked, price_panel_, &StockPricePanel::choose_price_mode);
-    connect(buttons[1], &QPushButton::clicked, this, [this] { toggle_stock_by_warehouse(); });
-    connect(buttons[2], &QPushButton::clicked, this, [this] { open_stock_ledger(); });
-    connect(buttons[3], &QPushButton::clicked, this, [this] { export_stock(); });
-    connect(buttons[4], &QPushButton::clicked, this, [this] { print_stock(); });
+    connect_stock_list(this, grid_, buttons, price_panel_, spread_panel_,
+                       {[this] { toggle_stock_by_warehouse(); }, [this] { show_stock_by_warehouse(); },
+                        [this] { open_stock_ledger(); }});
 
     on_grid_press(grid_, [this] {
         price_panel_->hide();
@@ -272,16 +252,6 @@ void StockListWindow::choose_category(const QString& code, const QString& text)
     category_->setText(text);
     category_code_ = code;
     tree_->hide();
-}
-
-void StockListWindow::print_stock()
-{
-    show_grid_print_preview(grid_, windowTitle(), this);
-}
-
-void StockListWindow::export_stock()
-{
-    export_grid_to_excel(grid_, this);
 }
 
 void register_stock_list_window()

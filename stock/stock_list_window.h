@@ -36,8 +36,6 @@ public:
     void show_stock_by_warehouse();
     void toggle_category_tree();
     void choose_category(const QString& code, const QString& text);
-    void print_stock();
-    void export_stock();
 
     DataGrid* grid() const { return grid_; }
     QLineEdit* number_box() const { return number_; }

@@ -2,6 +2,8 @@
 
 #include "app_frame/data_grid.h"
 #include "app_frame/database.h"
+#include "app_frame/grid_print.h"
+#include "app_frame/spreadsheet_export.h"
 #include "app_frame/wait_cursor.h"
 #include "stock/stock_views.h"
 
@@ -80,6 +82,38 @@ QList<QPushButton*> add_stock_list_buttons(QHBoxLayout* bar)
         buttons << b;
     }
     return buttons;
+}
+
+void lay_out_stock_list(QWidget* window, QHBoxLayout* top, DataGrid* grid, QHBoxLayout* bar, StockPricePanel* price,
+                        StockSpreadPanel* spread)
+{
+    auto* panels = new QHBoxLayout;
+    panels->addWidget(price);
+    panels->addWidget(spread, 1);
+    panels->addStretch();
+
+    auto* layout = new QVBoxLayout(window);
+    layout->setContentsMargins(2, 2, 2, 2);
+    layout->addLayout(top);
+    layout->addWidget(grid, 1);
+    layout->addLayout(bar);
+    layout->addLayout(panels);
+}
+
+void connect_stock_list(QWidget* window, DataGrid* grid, const QList<QPushButton*>& buttons, StockPricePanel* price,
+                        StockSpreadPanel* spread, const StockListActions& actions)
+{
+    QObject::connect(grid, &DataGrid::double_clicked, window, [ledger = actions.ledger] { ledger(); });
+    QObject::connect(grid, &QTableWidget::currentCellChanged, window, [spread, show = actions.show_spread] {
+        if (spread->isVisible())
+            show();
+    });
+    QObject::connect(buttons[0], &QPushButton::clicked, price, &StockPricePanel::choose_price_mode);
+    QObject::connect(buttons[1], &QPushButton::clicked, window, [run = actions.spread_button] { run(); });
+    QObject::connect(buttons[2], &QPushButton::clicked, window, [ledger = actions.ledger] { ledger(); });
+    QObject::connect(buttons[3], &QPushButton::clicked, window, [window, grid] { export_grid_to_excel(grid, window); });
+    QObject::connect(buttons[4], &QPushButton::clicked, window,
+                     [window, grid] { show_grid_print_preview(grid, window->windowTitle(), window); });
 }
 
 StockPricePanel::StockPricePanel(bool with_newest, QWidget* parent) : QFrame(parent)

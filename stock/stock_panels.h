@@ -31,6 +31,31 @@ void on_grid_press(DataGrid* grid, std::function<void()> hide);
 // 明细帐本, 导出, 打印 (in this order in the result).
 QList<QPushButton*> add_stock_list_buttons(QHBoxLayout* bar);
 
+class StockPricePanel;
+class StockSpreadPanel;
+
+// Lays a stock list window out: the filter row on top, the grid taking the
+// room, the bottom bar, then the price panel and the spread panel (taking the
+// width that is left) side by side.
+void lay_out_stock_list(QWidget* window, QHBoxLayout* top, DataGrid* grid, QHBoxLayout* bar, StockPricePanel* price,
+                        StockSpreadPanel* spread);
+
+// What a stock list does on its own: 分布情况 (spread_button), showing the
+// spread of a newly current row while the spread panel is up (show_spread) and
+// the ledger of the current row (明细帐本 and a double click).
+struct StockListActions {
+    std::function<void()> spread_button;
+    std::function<void()> show_spread;
+    std::function<void()> ledger;
+};
+
+// Wires the grid and the bottom buttons (as add_stock_list_buttons made them)
+// of a stock list window: 价格方式 opens the price panel, 导出 exports the grid
+// to Excel and 打印 previews it under the window's title; the rest runs the
+// window's actions.
+void connect_stock_list(QWidget* window, DataGrid* grid, const QList<QPushButton*>& buttons, StockPricePanel* price,
+                        StockSpreadPanel* spread, const StockListActions& actions);
+
 class StockPricePanel : public QFrame {
     Q_OBJECT
 public:
