@@ -14,7 +14,7 @@ QString part_category_key(const QString& code);
 // every part, stopped ones included (an empty condition).
 QString category_parts_condition(const QString& code);
 // Enter in the quick-search box: the text anywhere in number, name, code, model
-// or specification; stopped parts are always left out.
+// or size (GG); stopped parts are always left out.
 QString quick_search_condition(const QString& text);
 // The keyword search: the same columns and the remark, within the category when
 // asked and the code is a category's (1 or more), stopped parts only when asked.
