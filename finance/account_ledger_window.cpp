@@ -3,6 +3,7 @@
 #include "app_frame/data_grid.h"
 #include "app_frame/database.h"
 #include "app_frame/grid_helpers.h"
+#include "app_frame/grid_print.h"
 #include "app_frame/module_registry.h"
 #include "app_frame/session.h"
 #include "app_frame/spreadsheet_export.h"
@@ -51,7 +52,7 @@ AccountLedgerWindow::AccountLedgerWindow(QWidget* parent) : QDialog(parent)
             if (which == QStringLiteral("按钮3"))
                 open_ledger_row_document();
             else if (which == QStringLiteral("按钮_打印"))
-                print_list_grid(grid_, windowTitle(), this);
+                show_grid_print_preview(grid_, windowTitle(), this);
             else
                 export_grid_to_excel(grid_, this);
         });

@@ -56,7 +56,6 @@ bool execute_or_box(const QString& sql, const QVariantList& params, const QStrin
     return g_database.execute(sql, params) || show_db_error(context, message);
 }
 
-// BEGIN and COMMIT checked; a failed write (its box shown) or COMMIT rolls back.
 QString stored_auditor(const QString& id)
 {
     return read_field_by_key(QStringLiteral("wxsj"), QStringLiteral("SHYG"), id);
@@ -300,10 +299,6 @@ bool post_batch_settlement(const BatchSettlement& s)
            && execute_or_box(QStringLiteral("update wxsj set SHYG=?,SHRQ=?,SH='3' where ID=?"),
                              {g_operator_name, business_day_text(), s.id}, QStringLiteral("wxsj"), kUpdateFailed);
 }
-
-namespace {
-
-}  // namespace
 
 bool audit_batch_settlement(BatchSettlement& s)
 {

@@ -7,6 +7,7 @@
 #include "app_frame/datetime.h"
 #include "app_frame/document_kind.h"
 #include "app_frame/grid_helpers.h"
+#include "app_frame/grid_print.h"
 #include "app_frame/module_registry.h"
 #include "app_frame/picker_dialog.h"
 #include "app_frame/prompt.h"
@@ -608,7 +609,7 @@ void BatchSettlementWindow::print_preview()
 {
     if (!check_right(QStringLiteral("913") + kind_id(g_batch_settlement_kind_info) + QStringLiteral("06"), true))
         return;
-    print_list_grid(grid_, windowTitle(), this);
+    show_grid_print_preview(grid_, windowTitle(), this);
 }
 
 void BatchSettlementWindow::run_left_toolbar(int index)

@@ -8,17 +8,13 @@
 #include "app_frame/spreadsheet_export.h"
 #include "finance/account_books.h"
 
+#include "app_frame/data_grid.h"
+#include "app_frame/grid_print.h"
+
 #include <QAction>
 #include <QDateEdit>
 #include <QHeaderView>
-#include "app_frame/data_grid.h"
 #include <QToolBar>
-
-// The shared print preview of list grids comes with the partner windows.
-#if __has_include("app_frame/grid_print.h")
-#include "app_frame/grid_print.h"
-#define KORVEL_HAS_GRID_PRINT 1
-#endif
 
 namespace {
 
@@ -47,7 +43,7 @@ bool run_master_list_command(int index, DataGrid* grid, QWidget* window)
         export_grid_to_excel(grid, window);
         return true;
     case 6:
-        print_list_grid(grid, window->windowTitle(), window);
+        show_grid_print_preview(grid, window->windowTitle(), window);
         return true;
     case 8:
         window->close();
@@ -96,17 +92,6 @@ bool open_subject_editor_under(const QString& parent_code)
         return false;
     open_subject_editor(QStringLiteral("新增"), QLatin1Char('-') + id);
     return true;
-}
-
-void print_list_grid(DataGrid* grid, const QString& title, QWidget* parent)
-{
-#ifdef KORVEL_HAS_GRID_PRINT
-    show_grid_print_preview(grid, title, parent);
-#else
-    Q_UNUSED(grid);
-    Q_UNUSED(title);
-    Q_UNUSED(parent);
-#endif
 }
 
 bool choose_date_range(QWidget* parent)

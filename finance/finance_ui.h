@@ -1,6 +1,6 @@
 #pragma once
-// What the finance windows share: the master-list toolbar, the grid print, the
-// date range asked before a ledger opens, and the ledger hand-over.
+// What the finance windows share: the master-list toolbar, the date range
+// asked before a ledger opens, and the ledger hand-over.
 
 #include "app_frame/numbered_toolbar.h"
 
@@ -35,9 +35,6 @@ void open_subject_editor(const QString& tag, const QString& edit_id);
 // Opens it to add a child under the row of that code; false when there is no
 // such row.
 bool open_subject_editor_under(const QString& parent_code);
-
-// The print preview of a list grid.
-void print_list_grid(DataGrid* grid, const QString& title, QWidget* parent);
 
 // Asks a date range with DateRangeDialog; false when cancelled. Tests replace
 // the way it is asked.

@@ -4,6 +4,7 @@
 #include "app_frame/database.h"
 #include "app_frame/datetime.h"
 #include "app_frame/grid_helpers.h"
+#include "app_frame/grid_print.h"
 #include "app_frame/main_window.h"
 #include "app_frame/module_registry.h"
 #include "app_frame/session.h"
@@ -77,7 +78,7 @@ void IncomeExpenseListWindow::fill_income_expense_list(int index)
     if (index == 1)
         query();
     else if (index == 3)
-        print_list_grid(grid_, windowTitle(), this);
+        show_grid_print_preview(grid_, windowTitle(), this);
     else if (index == 4)
         export_grid_to_excel(grid_, this);
 }

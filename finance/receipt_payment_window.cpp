@@ -295,8 +295,7 @@ void ReceiptPaymentWindow::set_up_window()
 
     place_.kind_id = kind;
     if (tag_ == kEdit && !g_receipt_payment_doc_id.isEmpty()) {
-        place_.document_id = g_receipt_payment_doc_id;
-        place_.locate();
+        // A document that loads places the window on itself.
         if (!load_receipt_payment(g_receipt_payment_doc_id)) {
             place_.document_id.clear();
             place_.locate();
