@@ -309,8 +309,8 @@ bool load_stock_document_record(const QString& document_id, StockDocument& doc)
         doc.discount = plain_number_text(rs.next() ? std::fabs(rs.number(0)) : 0);
         rs.close();
     }
-    if (!rs.open(QStringLiteral("select PJID,BH,SL,XSL,DJ,ZT,JJRK from wxmx where DJID=? and KID=? and ZT is not 'DB' "
-                                "order by ID"),
+    if (!rs.open(QStringLiteral("select m.PJID,p.BH,m.SL,m.XSL,m.DJ,m.ZT,m.JJRK from wxmx m left join pjsj p on p.ID=m.PJID "
+                                "where m.DJID=? and m.KID=? and m.ZT is not 'DB' order by m.ID"),
                  {doc.id, doc.kind_id}))
         return show_db_error(QStringLiteral("wxmx"), QStringLiteral("数据查询出错啦！"));
     const bool stocktake = has_business_category(load_document_kind(doc.kind_id), QStringLiteral("2108"));
@@ -318,9 +318,8 @@ bool load_stock_document_record(const QString& document_id, StockDocument& doc)
         double quantity = rs.number(2);
         if (is_zero(quantity))
             quantity = rs.number(3);
-        doc.lines.append({rs.text(0), read_field_by_key(QStringLiteral("pjsj"), QStringLiteral("BH"), rs.text(0)),
-                          plain_number_text(stocktake ? quantity : std::fabs(quantity)), rs.text(4), rs.text(5),
-                          rs.text(6) == QStringLiteral("真")});
+        doc.lines.append({rs.text(0), rs.text(1), plain_number_text(stocktake ? quantity : std::fabs(quantity)),
+                          rs.text(4), rs.text(5), rs.text(6) == QStringLiteral("真")});
     }
     return true;
 }
