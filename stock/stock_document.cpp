@@ -274,7 +274,7 @@ bool save_stock_document_remark(const StockDocument& doc)
     return true;
 }
 
-bool load_stock_document_record(const QString& document_id, StockDocument& doc)
+bool load_stock_document_header(const QString& document_id, StockDocument& doc)
 {
     RecordSet rs;
     if (!rs.open(QStringLiteral("select * from wxsj where ID=?"), {document_id}))
@@ -307,8 +307,15 @@ bool load_stock_document_record(const QString& document_id, StockDocument& doc)
                      {doc.id, doc.kind_id}))
             return show_db_error(QStringLiteral("djfygl"), QStringLiteral("数据查询失败！"));
         doc.discount = plain_number_text(rs.next() ? std::fabs(rs.number(0)) : 0);
-        rs.close();
     }
+    return true;
+}
+
+bool load_stock_document_record(const QString& document_id, StockDocument& doc)
+{
+    if (!load_stock_document_header(document_id, doc))
+        return false;
+    RecordSet rs;
     if (!rs.open(QStringLiteral("select m.PJID,p.BH,m.SL,m.XSL,m.DJ,m.ZT,m.JJRK from wxmx m left join pjsj p on p.ID=m.PJID "
                                 "where m.DJID=? and m.KID=? and m.ZT is not 'DB' order by m.ID"),
                  {doc.id, doc.kind_id}))
