@@ -200,7 +200,14 @@ bool check_stock_document(StockDocument& doc, const DocumentKind& kind, StockDoc
         return refuse(QStringLiteral("调入和调出仓库不能相同。"));
 
     const bool stocktake = has_business_category(kind, QStringLiteral("2108"));
-    const bool forbids_empty_stock = kind_switch_on(kind, 5);
+    // The stock table a line may not empty (kinds that forbid it); none otherwise.
+    QString empty_stock_table;
+    if (kind_switch_on(kind, 5)) {
+        if (stock_direction(kind) == kDirectionOut && is_stock_table(main_stock_table(kind)))
+            empty_stock_table = main_stock_table(kind);
+        else if (stock_direction(kind) == kDirectionIn && is_stock_table(linked_stock_table(kind)))
+            empty_stock_table = linked_stock_table(kind);
+    }
     bool has_lines = false;
     for (int i = 0; i < doc.lines.size(); ++i) {
         const StockLine& line = doc.lines[i];
@@ -216,17 +223,10 @@ bool check_stock_document(StockDocument& doc, const DocumentKind& kind, StockDoc
         const double quantity = text_to_number(line.quantity);
         if (!stocktake && (quantity < -1e-7 || quantity * text_to_number(line.price) < -1e-7))
             return refuse(row_message(row, QStringLiteral("数量或金额不能为负数，入库失败！")));
-        if (forbids_empty_stock) {
-            QString table;
-            if (stock_direction(kind) == kDirectionOut && is_stock_table(main_stock_table(kind)))
-                table = main_stock_table(kind);
-            else if (stock_direction(kind) == kDirectionIn && is_stock_table(linked_stock_table(kind)))
-                table = linked_stock_table(kind);
-            if (!table.isEmpty()
-                && !check_line_stock(row, line.part_id, table, doc.id, doc.counterparty_id, doc.warehouse_id,
-                                     line.quantity))
-                return false;
-        }
+        if (!empty_stock_table.isEmpty()
+            && !check_line_stock(row, line.part_id, empty_stock_table, doc.id, doc.counterparty_id, doc.warehouse_id,
+                                 line.quantity))
+            return false;
         has_lines = true;
     }
     if (!has_lines)
