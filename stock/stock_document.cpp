@@ -316,7 +316,8 @@ bool load_stock_document_record(const QString& document_id, StockDocument& doc)
     if (!load_stock_document_header(document_id, doc))
         return false;
     RecordSet rs;
-    if (!rs.open(QStringLiteral("select m.PJID,p.BH,m.SL,m.XSL,m.DJ,m.ZT,m.JJRK from wxmx m left join pjsj p on p.ID=m.PJID "
+    if (!rs.open(QStringLiteral("select m.PJID,p.BH,m.SL,m.XSL,m.DJ,m.ZT,m.JJRK from wxmx m "
+                                "left join pjsj p on p.ID=m.PJID "
                                 "where m.DJID=? and m.KID=? and m.ZT is not 'DB' order by m.ID"),
                  {doc.id, doc.kind_id}))
         return show_db_error(QStringLiteral("wxmx"), QStringLiteral("数据查询出错啦！"));
