@@ -6,9 +6,6 @@
 
 #include <QString>
 
-#include <functional>
-
-
 // True when another record of the table than own_id holds the number: the
 // question of number_is_duplicate has been asked and, on OK, the number replaced
 // by the automatic one. The save stops either way.

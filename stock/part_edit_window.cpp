@@ -36,12 +36,6 @@ const QString kIniKey = QStringLiteral("类别");
 const char* const kClearedAfterSave[] = {"PJCB", "MC", "XH", "GG", "SYJX", "PJDJ", "BXQ",
                                          "WXJ", "JHJ", "XSJ", "ZDKC", "ZXKC", "BZ"};
 
-QString combo_id(const QComboBox* combo)
-{
-    const QVariant data = combo->currentIndex() < 0 ? QVariant() : combo->currentData();
-    return data.isValid() ? QString::number(data.toLongLong()) : QStringLiteral("-1");
-}
-
 } // namespace
 
 PartEditWindow::PartEditWindow(const QString& tag, QWidget* parent) : QDialog(parent), tag_(tag)
@@ -254,8 +248,8 @@ PartRecord PartEditWindow::form_record() const
     auto text = [this](const char* column) { return lines_.value(QLatin1String(column))->text(); };
     p.number = text("BH");
     p.code = text("PJCB");
-    p.brand_id = combo_id(brand_);
-    p.category_id = combo_id(appliance_category_);
+    p.brand_id = chosen_record_id(brand_);
+    p.category_id = chosen_record_id(appliance_category_);
     p.name = text("MC");
     p.model = text("XH");
     p.spec = text("GG");

@@ -43,7 +43,6 @@ protected:
 
 private:
     QLineEdit* add_line(const QString& column, const QString& source_name, const QString& caption);
-    void load_record();
     void start_next_part();
 
     QString tag_;

@@ -200,7 +200,14 @@ bool check_stock_document(StockDocument& doc, const DocumentKind& kind, StockDoc
         return refuse(QStringLiteral("调入和调出仓库不能相同。"));
 
     const bool stocktake = has_business_category(kind, QStringLiteral("2108"));
-    const bool forbids_empty_stock = kind_switch_on(kind, 5);
+    // The stock table a line may not empty (kinds that forbid it); none otherwise.
+    QString empty_stock_table;
+    if (kind_switch_on(kind, 5)) {
+        if (stock_direction(kind) == kDirectionOut && is_stock_table(main_stock_table(kind)))
+            empty_stock_table = main_stock_table(kind);
+        else if (stock_direction(kind) == kDirectionIn && is_stock_table(linked_stock_table(kind)))
+            empty_stock_table = linked_stock_table(kind);
+    }
     bool has_lines = false;
     for (int i = 0; i < doc.lines.size(); ++i) {
         const StockLine& line = doc.lines[i];
@@ -216,17 +223,10 @@ bool check_stock_document(StockDocument& doc, const DocumentKind& kind, StockDoc
         const double quantity = text_to_number(line.quantity);
         if (!stocktake && (quantity < -1e-7 || quantity * text_to_number(line.price) < -1e-7))
             return refuse(row_message(row, QStringLiteral("数量或金额不能为负数，入库失败！")));
-        if (forbids_empty_stock) {
-            QString table;
-            if (stock_direction(kind) == kDirectionOut && is_stock_table(main_stock_table(kind)))
-                table = main_stock_table(kind);
-            else if (stock_direction(kind) == kDirectionIn && is_stock_table(linked_stock_table(kind)))
-                table = linked_stock_table(kind);
-            if (!table.isEmpty()
-                && !check_line_stock(row, line.part_id, table, doc.id, doc.counterparty_id, doc.warehouse_id,
-                                     line.quantity))
-                return false;
-        }
+        if (!empty_stock_table.isEmpty()
+            && !check_line_stock(row, line.part_id, empty_stock_table, doc.id, doc.counterparty_id, doc.warehouse_id,
+                                 line.quantity))
+            return false;
         has_lines = true;
     }
     if (!has_lines)
@@ -274,7 +274,7 @@ bool save_stock_document_remark(const StockDocument& doc)
     return true;
 }
 
-bool load_stock_document_record(const QString& document_id, StockDocument& doc)
+bool load_stock_document_header(const QString& document_id, StockDocument& doc)
 {
     RecordSet rs;
     if (!rs.open(QStringLiteral("select * from wxsj where ID=?"), {document_id}))
@@ -307,10 +307,18 @@ bool load_stock_document_record(const QString& document_id, StockDocument& doc)
                      {doc.id, doc.kind_id}))
             return show_db_error(QStringLiteral("djfygl"), QStringLiteral("数据查询失败！"));
         doc.discount = plain_number_text(rs.next() ? std::fabs(rs.number(0)) : 0);
-        rs.close();
     }
-    if (!rs.open(QStringLiteral("select PJID,BH,SL,XSL,DJ,ZT,JJRK from wxmx where DJID=? and KID=? and ZT is not 'DB' "
-                                "order by ID"),
+    return true;
+}
+
+bool load_stock_document_record(const QString& document_id, StockDocument& doc)
+{
+    if (!load_stock_document_header(document_id, doc))
+        return false;
+    RecordSet rs;
+    if (!rs.open(QStringLiteral("select m.PJID,p.BH,m.SL,m.XSL,m.DJ,m.ZT,m.JJRK from wxmx m "
+                                "left join pjsj p on p.ID=m.PJID "
+                                "where m.DJID=? and m.KID=? and m.ZT is not 'DB' order by m.ID"),
                  {doc.id, doc.kind_id}))
         return show_db_error(QStringLiteral("wxmx"), QStringLiteral("数据查询出错啦！"));
     const bool stocktake = has_business_category(load_document_kind(doc.kind_id), QStringLiteral("2108"));
@@ -318,9 +326,8 @@ bool load_stock_document_record(const QString& document_id, StockDocument& doc)
         double quantity = rs.number(2);
         if (is_zero(quantity))
             quantity = rs.number(3);
-        doc.lines.append({rs.text(0), read_field_by_key(QStringLiteral("pjsj"), QStringLiteral("BH"), rs.text(0)),
-                          plain_number_text(stocktake ? quantity : std::fabs(quantity)), rs.text(4), rs.text(5),
-                          rs.text(6) == QStringLiteral("真")});
+        doc.lines.append({rs.text(0), rs.text(1), plain_number_text(stocktake ? quantity : std::fabs(quantity)),
+                          rs.text(4), rs.text(5), rs.text(6) == QStringLiteral("真")});
     }
     return true;
 }

@@ -83,6 +83,8 @@ bool save_stock_document_remark(const StockDocument& doc);
 // account-231 row), and its lines without a transfer's 'DB' set. False when
 // there is no such document or the query failed (its box shown).
 bool load_stock_document_record(const QString& document_id, StockDocument& doc);
+// The same header without the lines (for a window that fills its grid itself).
+bool load_stock_document_header(const QString& document_id, StockDocument& doc);
 
 // Audits the stored document in one transaction, cancelling an earlier audit
 // first (a re-audit). Right "913" + kind + "04" ("对不起，你无权审核/取消单据！").

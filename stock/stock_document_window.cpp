@@ -469,7 +469,7 @@ void StockDocumentWindow::open_stock_document()
 bool StockDocumentWindow::load_stock_document(const QString& document_id)
 {
     StockDocument doc;
-    if (!load_stock_document_record(document_id, doc) || doc.kind_id != kind_id(g_stock_doc_kind_info)) {
+    if (!load_stock_document_header(document_id, doc) || doc.kind_id != kind_id(g_stock_doc_kind_info)) {
         show_message(kNoRecord);
         return false;
     }

@@ -57,17 +57,6 @@ void append_like(QString& condition, const QString& column, const QString& text)
         condition += QStringLiteral(" and ") + column + QStringLiteral(" like ") + like_contains(text);
 }
 
-// Blanks and full-width blanks off both ends.
-QString trimmed_box(const QString& text)
-{
-    QString out = text;
-    const auto blank = [](QChar c) { return c == QLatin1Char(' ') || c == QChar(0x3000) || c.isSpace(); };
-    while (!out.isEmpty() && blank(out.front()))
-        out.remove(0, 1);
-    while (!out.isEmpty() && blank(out.back()))
-        out.chop(1);
-    return out;
-}
 
 QString having_clause(const QString& sum, StockDisplay display)
 {
@@ -262,10 +251,10 @@ QString stock_ledger_header(const StockLedgerQuery& query)
 QString stock_list_condition(const StockListFilter& filter)
 {
     QString condition = QStringLiteral("1=1");
-    append_like(condition, QStringLiteral("pjsj.MC"), trimmed_box(filter.name));
-    append_like(condition, QStringLiteral("pjsj.XH"), trimmed_box(filter.model));
-    append_like(condition, QStringLiteral("pjsj.BH"), trimmed_box(filter.number));
-    append_like(condition, QStringLiteral("pjsj.PJCB"), trimmed_box(filter.maker_code));
+    append_like(condition, QStringLiteral("pjsj.MC"), filter.name.trimmed());
+    append_like(condition, QStringLiteral("pjsj.XH"), filter.model.trimmed());
+    append_like(condition, QStringLiteral("pjsj.BH"), filter.number.trimmed());
+    append_like(condition, QStringLiteral("pjsj.PJCB"), filter.maker_code.trimmed());
     if (text_to_number(filter.category_code) > 0)
         append_like(condition, QStringLiteral("pjsj.LBBM"), part_category_key(filter.category_code));
     if (!filter.part_class.isEmpty())
@@ -394,9 +383,9 @@ StaffStockPage query_staff_stock(const StaffStockFilter& filter, int offset, int
 {
     StaffStockPage page;
     QString where = QStringLiteral("1=1");
-    append_like(where, QStringLiteral("pjsj.MC"), trimmed_box(filter.name));
-    append_like(where, QStringLiteral("pjsj.XH"), trimmed_box(filter.model));
-    const QString code = trimmed_box(filter.code);
+    append_like(where, QStringLiteral("pjsj.MC"), filter.name.trimmed());
+    append_like(where, QStringLiteral("pjsj.XH"), filter.model.trimmed());
+    const QString code = filter.code.trimmed();
     if (!code.isEmpty())
         where += QStringLiteral(" and ") + any_column_contains({QStringLiteral("pjsj.BH"), QStringLiteral("pjsj.PJCB")},
                                                                code);
