@@ -10,11 +10,6 @@ int ColumnDefinition::width() const
     return static_cast<int>(text_to_number(LK));
 }
 
-bool ColumnDefinition::shown_in(const QString& view) const
-{
-    return XS.contains(view_token(view));
-}
-
 bool ColumnDefinition::read(const RecordSet& rs, ColumnDefinition& out)
 {
     out = ColumnDefinition();

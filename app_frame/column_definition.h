@@ -28,7 +28,6 @@ struct ColumnDefinition {
 
     // LK as whole pixels; a text that is not a number is 0 (hidden).
     int width() const;
-    bool shown_in(const QString& view) const;
 
     // The row the record set stands on; false when one of ID, LM, SZMC, LK is
     // not a field of the result.

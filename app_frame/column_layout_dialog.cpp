@@ -10,6 +10,7 @@
 #include "app_frame/session.h"
 
 #include <QComboBox>
+#include <QHash>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
@@ -261,14 +262,19 @@ bool ColumnLayoutDialog::save_column_layout()
         && !g_database.execute(QStringLiteral("update zdylm set XS=? where YMC='ID' and KID=?"),
                                {template_names.join(QLatin1Char(',')), QString::fromLatin1(kRepairListSet)}))
         return update_failed();
+    // The view tokens as they stand now (after the template name update above),
+    // read in one query: each row's update below writes its own XS only.
+    QHash<QString, QString> current_xs;
+    {
+        RecordSet current;
+        if (!current.open(QStringLiteral("select ID, XS from zdylm where KID=?"), {g_column_layout_kind_id}))
+            return update_failed();
+        while (current.next())
+            current_xs.insert(current.text(0), current.text(1));
+    }
     for (int row = 1; row <= grid_->last_row(); ++row) {
         const QString id = grid_->cell_text(row, kId);
-        RecordSet current;
-        if (!current.open(QStringLiteral("select XS from zdylm where ID=?"), {id}))
-            return update_failed();
-        const QString xs = current.next() ? current.text(QStringLiteral("XS")) : QString();
-        current.close();
-        const QString tokens = edited_view_tokens(xs, grid_->cell_text(row, kShown) == kShownMark,
+        const QString tokens = edited_view_tokens(current_xs.value(id), grid_->cell_text(row, kShown) == kShownMark,
                                                   g_column_layout_token, new_token);
         if (!g_database.execute(QStringLiteral("update zdylm set SZMC=?,XS=?,LK=?,PX=? where ID=?"),
                                 {grid_->cell_text(row, kCaption), tokens, grid_->cell_text(row, kWidth), row, id}))

@@ -4,11 +4,10 @@
 #include "app_frame/column_definition.h"
 #include "app_frame/data_grid.h"
 #include "app_frame/database.h"
+#include "app_frame/wait_cursor.h"
 
-#include <QGuiApplication>
 #include <QHeaderView>
 #include <QLabel>
-#include <QScopeGuard>
 
 #include <cmath>
 #include <vector>
@@ -149,8 +148,7 @@ int sort_grid_rows(DataGrid* grid, int column, int column_type, bool case_sensit
     if (first_row > lr || first_column > lc)
         return -1;
 
-    QGuiApplication::setOverrideCursor(Qt::WaitCursor);
-    const auto restore = qScopeGuard([] { QGuiApplication::restoreOverrideCursor(); });
+    WaitCursor wait;
     const bool as_text = column_type != 2;
     std::vector<SortKey> sorted;
     QList<int> order;

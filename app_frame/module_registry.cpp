@@ -74,13 +74,6 @@ bool window_registered(const QString& name)
     return factories().contains(name);
 }
 
-QStringList registered_windows()
-{
-    QStringList names = factories().keys();
-    names.sort();
-    return names;
-}
-
 void clear_window_registry()
 {
     factories().clear();

@@ -33,7 +33,6 @@ using WindowFactory = std::function<QWidget*(const WindowRequest&)>;
 // Registers (or replaces) the factory of a window name. An empty factory removes it.
 void register_window(const QString& name, WindowFactory factory);
 bool window_registered(const QString& name);
-QStringList registered_windows();
 // Removes every registration (tests).
 void clear_window_registry();
 

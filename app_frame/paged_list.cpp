@@ -6,12 +6,11 @@
 #include "app_frame/database.h"
 #include "app_frame/datetime.h"
 #include "app_frame/session.h"
+#include "app_frame/wait_cursor.h"
 
 #include <QAbstractButton>
 #include <QDateTime>
-#include <QGuiApplication>
 #include <QLabel>
-#include <QScopeGuard>
 
 #include <cmath>
 
@@ -326,8 +325,7 @@ int load_paged_grid(Connection& db, const QString& table, DataGrid* grid, QStrin
 void refresh_grid_row(Connection& db, const QString& table, DataGrid* grid, const QStringList& field_names,
                       const QString& record_id, const QString& mode, const StatusBoxes* status_boxes)
 {
-    QGuiApplication::setOverrideCursor(Qt::WaitCursor);
-    const auto restore = qScopeGuard([] { QGuiApplication::restoreOverrideCursor(); });
+    WaitCursor wait;
     RecordSet rs(db);
     if (!is_sql_identifier(table) || !rs.open(QStringLiteral("select * from ") + table + QStringLiteral(" where ID=?"), {record_id})) {
         show_db_error(table, QStringLiteral("数据查询出错啦！"));

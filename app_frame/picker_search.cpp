@@ -4,6 +4,8 @@
 #include "app_frame/money.h"
 #include "app_frame/session.h"
 
+#include <QHash>
+
 #include <cmath>
 
 namespace {
@@ -167,8 +169,23 @@ bool switch_on(const QString& code)
     return read_field_value(QStringLiteral("sysinfo"), QStringLiteral("SZ"), condition) == QStringLiteral("真");
 }
 
+// Names of the brands and categories the model rows name, each read once per
+// search: many models share a few brands and categories.
+struct ModelNames {
+    QHash<QString, QString> brands;
+    QHash<QString, QString> categories;
+};
+
+QString cached_name(QHash<QString, QString>& names, const QString& table, const QString& id)
+{
+    const auto found = names.constFind(id);
+    if (found != names.cend())
+        return *found;
+    return names.insert(id, read_field_by_key(table, QStringLiteral("MC"), id)).value();
+}
+
 // The cells of one result row, the ID last; an empty list skips the row.
-QStringList row_cells(const QString& key, const RecordSet& rs, int row_index)
+QStringList row_cells(const QString& key, const RecordSet& rs, int row_index, ModelNames& model_names)
 {
     const QString id = rs.text(QStringLiteral("ID"));
     if (key == QStringLiteral("pjsj"))
@@ -183,8 +200,8 @@ QStringList row_cells(const QString& key, const RecordSet& rs, int row_index)
     }
     if (key == QStringLiteral("dqxh"))
         return {rs.text(QStringLiteral("BH")),
-                read_field_by_key(QStringLiteral("dqpp"), QStringLiteral("MC"), rs.text(QStringLiteral("PPID"))),
-                read_field_by_key(QStringLiteral("dqlb"), QStringLiteral("MC"), rs.text(QStringLiteral("LBID"))),
+                cached_name(model_names.brands, QStringLiteral("dqpp"), rs.text(QStringLiteral("PPID"))),
+                cached_name(model_names.categories, QStringLiteral("dqlb"), rs.text(QStringLiteral("LBID"))),
                 rs.text(QStringLiteral("MC")), id};
     if (key == QStringLiteral("6051") || key == QStringLiteral("6402")) {
         if (rs.text(QStringLiteral("BH")) == key)
@@ -219,12 +236,13 @@ PickerSearchResult run_picker_search(PickerSearchInput input)
         result.ok = false;
         return result;
     }
+    ModelNames model_names;
     while (rs.next()) {
         if (query.capped && result.rows.size() + 1 >= kPickerRowCap) {
             result.more = true;  // a further row exists that the cap leaves out
             break;
         }
-        QStringList cells = row_cells(input.list_key, rs, int(result.rows.size()) + 1);
+        QStringList cells = row_cells(input.list_key, rs, int(result.rows.size()) + 1, model_names);
         if (!cells.isEmpty())
             result.rows << cells;
     }

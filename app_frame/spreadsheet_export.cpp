@@ -2,9 +2,9 @@
 
 #include "app_frame/program_folder.h"
 #include "app_frame/prompt.h"
+#include "app_frame/wait_cursor.h"
 #include "app_frame/xls_writer.h"
 
-#include <QApplication>
 #include <QDir>
 #include <QFileInfo>
 #include <QRegularExpression>
@@ -84,10 +84,12 @@ void export_grid_to_excel(QTableWidget* grid, QWidget* parent)
         return;
     if (QFileInfo(path).suffix().isEmpty())
         path += QStringLiteral(".xls");
-    QApplication::setOverrideCursor(Qt::WaitCursor);
     QString reason;
-    const bool written = grid && write_grid_to_xls(*grid, path, &reason);
-    QApplication::restoreOverrideCursor();
+    bool written = false;
+    {
+        WaitCursor wait;
+        written = grid && write_grid_to_xls(*grid, path, &reason);
+    }
     show_message(written ? QStringLiteral("导出成功") : QStringLiteral("导出失败！") + reason, QString(),
                  PromptIcon::None, parent);
     QDir::setCurrent(program_folder());

@@ -13,6 +13,7 @@
 // + position; the repair-order fields are the list columns of set "1" (IDs
 // 101 to 130, app_frame/seed.sql).
 
+#include "app_frame/database.h"
 #include "app_frame/pinyin.h"
 #include "documents/template_table.h"
 
@@ -274,13 +275,6 @@ Layout money_document(const Kind& k, const QString& title)
     s.next(90).cell(1, "签字：").cell(3, "打印日期：").cell(4, "%系统时间%");
     footer(s);
     return {s.table(), content, kLedgerLines};
-}
-
-QString sql_text(const QString& text)
-{
-    QString quoted = text;
-    quoted.replace(QLatin1Char('\''), QStringLiteral("''"));
-    return QLatin1Char('\'') + quoted + QLatin1Char('\'');
 }
 
 void field_rows(QTextStream& out, int kind, const QList<Field>& fields, bool last)
