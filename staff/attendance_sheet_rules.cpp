@@ -57,36 +57,45 @@ std::vector<AttendanceDetailRow> build_attendance_detail(const std::vector<Sheet
     const bool want_missing = types.contains(QString::fromUtf16(kNoPunch));
     const bool want_late = types.contains(QStringLiteral("迟到"));
     const bool want_early = types.contains(QStringLiteral("早退"));
+    if (!first.isValid() || !last.isValid() || first > last)
+        return rows;
+    // The punches of the whole span in one query, by day and employee.
+    struct Punch {
+        QString id, type, time, shift;
+    };
+    QHash<QPair<QString, QString>, std::vector<Punch>> punches;
+    RecordSet rs;
+    if (!rs.open(QStringLiteral("select ID,LX,SJ,BC,RQ,YGID from kqdk where RQ >= ? and RQ <= ? order by ID"),
+                 {day_text(first), day_text(last)})) {
+        show_db_error(QStringLiteral("kqdk"), QStringLiteral("数据查询出错啦！"));
+        return rows;
+    }
+    while (rs.next())
+        punches[{rs.text(4), rs.text(5)}].push_back({rs.text(0), rs.text(1), rs.text(2), rs.text(3)});
     ShiftCache shifts;
-    for (QDate day = first; first.isValid() && last.isValid() && day <= last; day = day.addDays(1)) {
+    for (QDate day = first; day <= last; day = day.addDays(1)) {
         const QString d = day_text(day);
         for (const SheetEmployee& e : employees) {
-            RecordSet rs;
-            if (!rs.open(QStringLiteral("select ID,LX,SJ,BC from kqdk where RQ = ? and YGID = ? order by ID"), {d, e.id})) {
-                show_db_error(QStringLiteral("kqdk"), QStringLiteral("数据查询出错啦！"));
+            const auto found = punches.constFind({d, e.id});
+            if (found == punches.cend()) {
+                if (want_missing)
+                    rows.push_back({d, e.name, QString::fromUtf16(kNoPunch), QString(), QString(), e.id});
                 continue;
             }
-            bool any = false;
-            while (rs.next()) {
-                any = true;
-                const QString type = rs.text(1);
-                const QString time = rs.text(2);
-                const QString row_shift = rs.text(3);
-                if (!shift.isEmpty() && row_shift != shift)
+            for (const Punch& p : *found) {
+                if (!shift.isEmpty() && p.shift != shift)
                     continue;
-                bool wanted = types.contains(type);
+                bool wanted = types.contains(p.type);
                 if (!wanted && (want_late || want_early)) {
-                    const Shift* s = shifts.find(row_shift);
-                    if (s && want_late && type == QString::fromUtf16(kOnDuty))
-                        wanted = late_minutes(*s, d, time_on_day(d, time)) > 0;
-                    else if (s && want_early && type == QString::fromUtf16(kOffDuty))
-                        wanted = early_minutes(*s, d, time_on_day(d, time)) > 0;
+                    const Shift* s = shifts.find(p.shift);
+                    if (s && want_late && p.type == QString::fromUtf16(kOnDuty))
+                        wanted = late_minutes(*s, d, time_on_day(d, p.time)) > 0;
+                    else if (s && want_early && p.type == QString::fromUtf16(kOffDuty))
+                        wanted = early_minutes(*s, d, time_on_day(d, p.time)) > 0;
                 }
                 if (wanted)
-                    rows.push_back({d, e.name, type, time, row_shift, rs.text(0)});
+                    rows.push_back({d, e.name, p.type, p.time, p.shift, p.id});
             }
-            if (!any && want_missing)
-                rows.push_back({d, e.name, QString::fromUtf16(kNoPunch), QString(), QString(), e.id});
         }
     }
     return rows;

@@ -27,11 +27,6 @@ namespace {
 
 const QString kTable = QStringLiteral("ygsj");
 
-QString item_id(const QComboBox* combo)
-{
-    return combo->currentIndex() < 0 ? QStringLiteral("-1") : combo->currentData().toString();
-}
-
 } // namespace
 
 StaffEditWindow::StaffEditWindow(const QString& tag, QWidget* parent) : QDialog(parent), tag_(tag)
@@ -260,9 +255,9 @@ StaffRecord StaffEditWindow::form_record() const
     r.base_pay = base_pay_->text();
     r.hire_date = hire_tick_->isChecked() ? staff_date_text(hire_date_->date()) : QString();
     r.birth_date = birth_tick_->isChecked() ? staff_date_text(birth_date_->date()) : QString();
-    r.department_id = item_id(department_);
+    r.department_id = chosen_record_id(department_);
     r.department_name = department_->currentIndex() < 0 ? QString() : department_->currentText();
-    r.scheme_id = item_id(scheme_);
+    r.scheme_id = chosen_record_id(scheme_);
     r.operator_flag = operator_->isChecked();
     r.handler = handler_->isChecked();
     r.repairman = repairman_->isChecked();

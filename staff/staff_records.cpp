@@ -107,23 +107,17 @@ bool save_staff(const StaffRecord& record, const QString& mode, QLineEdit* numbe
         }
         values.append({QStringLiteral("MM"), password_hash});
     }
-    if (!g_database.begin_transaction())
-        return show_db_error(kTable, QStringLiteral("数据保存出错啦！"));
     QString id = own_id;
-    bool ok = save_record(kTable, values, own_id);
-    if (ok && adding) {
+    const bool saved = run_checked_transaction(kTable, QStringLiteral("数据保存出错啦！"), [&] {
+        if (!save_record(kTable, values, own_id))
+            return false;
+        if (!adding)
+            return true;
         id = QString::number(g_database.last_insert_id());
-        ok = advance_number_counter(kTable);
-    }
-    if (!ok) {
-        g_database.rollback_transaction();
+        return advance_number_counter(kTable);
+    });
+    if (!saved)
         return false;
-    }
-    if (!g_database.commit_transaction()) {
-        show_db_error(kTable, QStringLiteral("数据保存出错啦！"));
-        g_database.rollback_transaction();
-        return false;
-    }
     staff_id = id;
     return true;
 }

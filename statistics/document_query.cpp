@@ -172,37 +172,30 @@ bool delete_document_from_query(const QString& document_id, const QString& kind_
     const QString kind_name = read_field_by_key(QStringLiteral("klb"), QStringLiteral("MC"), kind_id);
     const QString settings = read_field_by_key(QStringLiteral("klb"), QStringLiteral("SHWL"), kind_id);
     const bool salary = settings.contains(QStringLiteral("{往来业务类别:6401"));
-    if (!g_database.begin_transaction()) {
-        show_db_error(QStringLiteral("wxsj"), kDeleteError);
+    const bool deleted = run_checked_transaction(QStringLiteral("wxsj"), kDeleteError, [&] {
+        if (salary) {
+            if (!run_or_report(QStringLiteral("delete from gzmx where DJID = ?"), document_id, QStringLiteral("gzmx")) ||
+                !run_or_report(QStringLiteral("delete from djfygl where DJID = ?"), document_id, QStringLiteral("djfygl")))
+                return false;
+        } else {
+            if (!unaudit_document(document_id) || !delete_document_lines(document_id))
+                return false;
+        }
+        // The document's drafts and service staff go with it.
+        for (const char* table : {"cg_djfygl", "cg_sfkmx", "wxyg"}) {
+            const QString name = QString::fromLatin1(table);
+            if (!run_or_report(QStringLiteral("delete from %1 where DJID = ?").arg(name), document_id, name))
+                return false;
+        }
+        const QString number = read_field_by_key(QStringLiteral("wxsj"), QStringLiteral("BH"), document_id);
+        if (!run_or_report(QStringLiteral("delete from wxsj where ID = ?"), document_id, QStringLiteral("wxsj")))
+            return false;
+        write_operation_log(salary ? QStringLiteral("删除【%1】单据：单号{%2}").arg(kind_name, number)
+                                   : QStringLiteral("删除单据：单号{%1}").arg(number));
+        return true;
+    });
+    if (!deleted)
         return false;
-    }
-    auto fail = [] {
-        g_database.rollback_transaction();
-        return false;
-    };
-    if (salary) {
-        if (!run_or_report(QStringLiteral("delete from gzmx where DJID = ?"), document_id, QStringLiteral("gzmx")) ||
-            !run_or_report(QStringLiteral("delete from djfygl where DJID = ?"), document_id, QStringLiteral("djfygl")))
-            return fail();
-    } else {
-        if (!unaudit_document(document_id) || !delete_document_lines(document_id))
-            return fail();
-    }
-    // The document's drafts and service staff go with it.
-    for (const char* table : {"cg_djfygl", "cg_sfkmx", "wxyg"}) {
-        const QString name = QString::fromLatin1(table);
-        if (!run_or_report(QStringLiteral("delete from %1 where DJID = ?").arg(name), document_id, name))
-            return fail();
-    }
-    const QString number = read_field_by_key(QStringLiteral("wxsj"), QStringLiteral("BH"), document_id);
-    if (!run_or_report(QStringLiteral("delete from wxsj where ID = ?"), document_id, QStringLiteral("wxsj")))
-        return fail();
-    write_operation_log(salary ? QStringLiteral("删除【%1】单据：单号{%2}").arg(kind_name, number)
-                               : QStringLiteral("删除单据：单号{%1}").arg(number));
-    if (!g_database.commit_transaction()) {
-        show_db_error(QStringLiteral("wxsj"), kDeleteError);
-        return fail();
-    }
     show_message(QStringLiteral("数据已删除！"), QStringLiteral("操作成功"));
     return true;
 }
@@ -217,19 +210,9 @@ bool unaudit_document_from_query(const QString& document_id)
     }
     if (!ask_question(QStringLiteral("您确认要反审核吗？")))
         return false;
-    if (!g_database.begin_transaction()) {
-        show_db_error(QStringLiteral("wxsj"), QStringLiteral("数据保存出错啦！"));
+    if (!run_checked_transaction(QStringLiteral("wxsj"), QStringLiteral("数据保存出错啦！"),
+                                 [&] { return unaudit_document(document_id); }))
         return false;
-    }
-    if (!unaudit_document(document_id)) {
-        g_database.rollback_transaction();
-        return false;
-    }
-    if (!g_database.commit_transaction()) {
-        g_database.rollback_transaction();
-        show_db_error(QStringLiteral("wxsj"), QStringLiteral("数据保存出错啦！"));
-        return false;
-    }
     const QString number = read_field_by_key(QStringLiteral("wxsj"), QStringLiteral("BH"), document_id);
     write_operation_log(QStringLiteral("反审核单据：单号{%1}").arg(number));
     show_message(QStringLiteral("反审核成功！"));
