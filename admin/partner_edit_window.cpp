@@ -282,21 +282,17 @@ bool PartnerEditWindow::save_partner()
     if (adding)
         values.append({QStringLiteral("ZDRQ"), date_to_text(g_business_date, 0)});
 
-    if (!g_database.begin_transaction())
-        return show_db_error(kTable, QStringLiteral("数据保存出错啦！"));
     QString saved_id = own_id;
-    bool ok = save_record(kTable, values, own_id);
-    if (ok && adding) {
+    const bool saved = run_checked_transaction(kTable, QStringLiteral("数据保存出错啦！"), [&] {
+        if (!save_record(kTable, values, own_id))
+            return false;
+        if (!adding)
+            return true;
         saved_id = QString::number(g_database.last_insert_id());
-        ok = advance_number_counter(kTable, QStringLiteral("数据保存出错啦！"));
-    }
-    if (ok && !g_database.commit_transaction())
-        ok = show_db_error(kTable, QStringLiteral("数据保存出错啦！"));
-    if (!ok) {
-        // The failing step has shown its error box; nothing of this save stays.
-        g_database.rollback_transaction();
-        return false;
-    }
+        return advance_number_counter(kTable, QStringLiteral("数据保存出错啦！"));
+    });
+    if (!saved)
+        return false;  // nothing of this save stays
     g_partner_edit_id = saved_id;
 
     PartnerListWindow* list = PartnerListWindow::instance();
