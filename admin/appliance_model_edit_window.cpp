@@ -305,21 +305,21 @@ ApplianceRecord ApplianceModelEditWindow::form_record() const
         r.initials = brand_initials->text();
         r.remark = brand_remark->text();
         r.after_sales = after_sales->isChecked();
-        r.partner_id = combo_choice(partner);
+        r.partner_id = chosen_record_id(partner);
     } else if (r.table == QLatin1String("dqlb")) {
         r.code = category_code->text();
         r.name = category_name->text();
         r.initials = category_initials->text();
         r.remark = category_remark->text();
-        r.brand_id = combo_choice(category_brand);
+        r.brand_id = chosen_record_id(category_brand);
         for (int row = 1; row < parameters_->rowCount(); ++row)
             r.parameters << parameters_->cell_text(row, 0);
     } else {
         r.code = model_code->text();
         r.name = model_name->text();
         r.remark = model_remark->text();
-        r.brand_id = combo_choice(model_brand);
-        r.category_id = combo_choice(model_category);
+        r.brand_id = chosen_record_id(model_brand);
+        r.category_id = chosen_record_id(model_category);
     }
     return r;
 }
