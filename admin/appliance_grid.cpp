@@ -52,11 +52,6 @@ void put_record_into_grid_row(const QString& table, DataGrid* grid, const QStrin
     grid->set_row_texts(row, texts);
 }
 
-QString combo_choice(const QComboBox* combo)
-{
-    return combo->currentIndex() < 0 ? kNoChoice : QString::number(combo->currentData().toLongLong());
-}
-
 void select_record_by_code(const QString& table, QComboBox* combo, const QString& code)
 {
     combo->setCurrentIndex(-1);
@@ -75,7 +70,7 @@ void show_record_with_code(const QString& table, QComboBox* combo, QLineEdit* co
 
 void show_code_of_choice(const QString& table, QComboBox* combo, QLineEdit* code_box)
 {
-    code_box->setText(read_field_by_key(table, QStringLiteral("BH"), combo_choice(combo)));
+    code_box->setText(read_field_by_key(table, QStringLiteral("BH"), chosen_record_id(combo)));
 }
 
 QList<QPushButton*> make_save_buttons(QDialog* editor, const std::function<bool()>& save_and_close,

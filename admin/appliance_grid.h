@@ -26,8 +26,6 @@ void put_record_into_grid_row(const QString& table, DataGrid* grid, const QStrin
                               const QString& mode);
 
 
-// The ID of the combo's chosen record as text; '-1' when nothing is chosen.
-QString combo_choice(const QComboBox* combo);
 // Clears the combo's selection, then selects the record whose BH is the code
 // when exactly one row of the table has it.
 void select_record_by_code(const QString& table, QComboBox* combo, const QString& code);

@@ -37,6 +37,21 @@ QLineEdit* line_edit(const QString& name, QWidget* parent)
     return e;
 }
 
+// The short code box beside a combo box.
+QLineEdit* code_edit(const QString& name, QWidget* parent)
+{
+    auto* e = line_edit(name, parent);
+    e->setFixedWidth(90);
+    return e;
+}
+
+// Keeps the initials box at the pinyin initials of the name.
+void follow_initials(QLineEdit* name, QLineEdit* initials)
+{
+    QObject::connect(name, &QLineEdit::textChanged, initials,
+                     [initials](const QString& text) { initials->setText(pinyin_initials(text)); });
+}
+
 QComboBox* combo_box(const QString& name, QWidget* parent)
 {
     auto* c = new QComboBox(parent);
@@ -98,8 +113,7 @@ QWidget* ApplianceModelEditWindow::build_brand_page()
     add_row(g, 4, QStringLiteral("结算单位："), partner, partner_pick_);
     add_row(g, 5, QStringLiteral("备    注："), brand_remark);
     g->setRowStretch(6, 1);
-    connect(brand_name, &QLineEdit::textChanged, this,
-            [this](const QString& name) { brand_initials->setText(pinyin_initials(name)); });
+    follow_initials(brand_name, brand_initials);
     connect(partner_pick_, &QToolButton::clicked, this, &ApplianceModelEditWindow::pick_partner);
     return page;
 }
@@ -112,8 +126,7 @@ QWidget* ApplianceModelEditWindow::build_category_page()
     category_name = line_edit(QStringLiteral("类别编辑框_名称"), page);
     category_initials = line_edit(QStringLiteral("类别编辑框_首拼"), page);
     category_brand = combo_box(QStringLiteral("类别组合框_品牌名"), page);
-    category_brand_code = line_edit(QStringLiteral("类别编辑框_品牌号"), page);
-    category_brand_code->setFixedWidth(90);
+    category_brand_code = code_edit(QStringLiteral("类别编辑框_品牌号"), page);
     category_remark = line_edit(QStringLiteral("类别编辑框_备注"), page);
     add_row(g, 0, QStringLiteral("类别编号："), category_code);
     add_row(g, 1, QStringLiteral("类别名称："), category_name);
@@ -121,8 +134,7 @@ QWidget* ApplianceModelEditWindow::build_category_page()
     add_row(g, 3, QStringLiteral("厂家品牌："), category_brand, category_brand_code);
     add_row(g, 4, QStringLiteral("备    注："), category_remark);
     g->setRowStretch(5, 1);
-    connect(category_name, &QLineEdit::textChanged, this,
-            [this](const QString& name) { category_initials->setText(pinyin_initials(name)); });
+    follow_initials(category_name, category_initials);
     connect(category_brand, &QComboBox::activated, this, &ApplianceModelEditWindow::brand_chosen_for_category);
     connect(category_brand_code, &QLineEdit::returnPressed, this,
             &ApplianceModelEditWindow::category_brand_code_entered);
@@ -136,11 +148,9 @@ QWidget* ApplianceModelEditWindow::build_model_page()
     model_code = line_edit(QStringLiteral("型号编辑框_编号"), page);
     model_name = line_edit(QStringLiteral("型号编辑框_型号"), page);
     model_brand = combo_box(QStringLiteral("型号组合框_品牌名"), page);
-    model_brand_code = line_edit(QStringLiteral("型号编辑框_品牌号"), page);
-    model_brand_code->setFixedWidth(90);
+    model_brand_code = code_edit(QStringLiteral("型号编辑框_品牌号"), page);
     model_category = combo_box(QStringLiteral("型号组合框_类别名"), page);
-    model_category_code = line_edit(QStringLiteral("型号编辑框_类别号"), page);
-    model_category_code->setFixedWidth(90);
+    model_category_code = code_edit(QStringLiteral("型号编辑框_类别号"), page);
     model_remark = line_edit(QStringLiteral("型号编辑框_备注"), page);
     add_row(g, 0, QStringLiteral("编    号："), model_code);
     add_row(g, 1, QStringLiteral("型    号："), model_name);
@@ -295,21 +305,21 @@ ApplianceRecord ApplianceModelEditWindow::form_record() const
         r.initials = brand_initials->text();
         r.remark = brand_remark->text();
         r.after_sales = after_sales->isChecked();
-        r.partner_id = combo_choice(partner);
+        r.partner_id = chosen_record_id(partner);
     } else if (r.table == QLatin1String("dqlb")) {
         r.code = category_code->text();
         r.name = category_name->text();
         r.initials = category_initials->text();
         r.remark = category_remark->text();
-        r.brand_id = combo_choice(category_brand);
+        r.brand_id = chosen_record_id(category_brand);
         for (int row = 1; row < parameters_->rowCount(); ++row)
             r.parameters << parameters_->cell_text(row, 0);
     } else {
         r.code = model_code->text();
         r.name = model_name->text();
         r.remark = model_remark->text();
-        r.brand_id = combo_choice(model_brand);
-        r.category_id = combo_choice(model_category);
+        r.brand_id = chosen_record_id(model_brand);
+        r.category_id = chosen_record_id(model_category);
     }
     return r;
 }

@@ -36,7 +36,7 @@ std::optional<bool> code_used_elsewhere(const QString& table, const QString& cod
 // Inserts (new record: takes the new ID) or updates the row.
 bool write_row(ApplianceRecord& record, const FieldValues& values)
 {
-    return write_record_transaction(record.table, QStringLiteral("数据更新出错啦！"), [&] {
+    return run_checked_transaction(record.table, QStringLiteral("数据更新出错啦！"), [&] {
         if (record.mode == kModeEdit)
             return save_record(record.table, values, record.id);
         if (!save_record(record.table, values, QString()))
@@ -269,23 +269,6 @@ QString code_or_initials(const QString& code, const QString& name)
     return remove_blanks(code).isEmpty() ? pinyin_initials(name) : code;
 }
 
-bool write_record_transaction(const QString& context, const QString& message, const std::function<bool()>& writes)
-{
-    if (!g_database.begin_transaction())
-        return show_db_error(context, message);
-    if (!writes()) {
-        g_database.rollback_transaction();
-        return false;
-    }
-    if (!g_database.commit_transaction()) {
-        const QString error = g_database.last_error();
-        g_database.rollback_transaction();
-        g_database.set_error(error);
-        return show_db_error(context, message);
-    }
-    return true;
-}
-
 bool save_appliance_record(ApplianceRecord& record, const ModelCodeCheck& model_code_taken)
 {
     if (record.table == QLatin1String("dqpp"))
@@ -359,7 +342,7 @@ bool delete_record_by_id(const QString& table, const QString& id)
 {
     if (id.isEmpty() || !g_database.table_exists(table))
         return false;
-    return write_record_transaction(table, QStringLiteral("数据删除出错啦！"), [&] {
+    return run_checked_transaction(table, QStringLiteral("数据删除出错啦！"), [&] {
         return g_database.execute(QStringLiteral("delete from ") + table + QStringLiteral(" where ID =?"), {id});
     });
 }

@@ -137,11 +137,6 @@ bool load_appliance_record(const QString& table, const QString& id, ApplianceRec
 // a kind. A failed query counts as named.
 bool brand_named_by_documents(const QString& brand_id);
 
-// Runs the writes of one save or delete as one transaction: a failed BEGIN or
-// COMMIT shows the database error box (context, message) and rolls back; a
-// failed body has shown its own message and is rolled back. True after COMMIT.
-bool write_record_transaction(const QString& context, const QString& message, const std::function<bool()>& writes);
-
 // Deletes the row of the table in one transaction; false when nothing was deleted.
 bool delete_record_by_id(const QString& table, const QString& id);
 

@@ -94,28 +94,25 @@ void PartnerEditWindow::build()
     auto* general = new QWidget;
     auto* g = new QGridLayout(general);
     const auto label = [](const char16_t* text) { return new QLabel(QString::fromUtf16(text)); };
-    g->addWidget(label(u"单位名称："), 0, 0);
-    g->addWidget(add_box(QStringLiteral("MC")), 0, 1, 1, 3);
-    g->addWidget(label(u"编  号："), 1, 0);
-    g->addWidget(add_box(QStringLiteral("BH")), 1, 1);
-    g->addWidget(label(u"联 系 人："), 1, 2);
-    g->addWidget(add_box(QStringLiteral("LXR")), 1, 3);
+    // A caption and, in the next cell, the box of a column spanning span cells.
+    const auto field = [&](QGridLayout* grid, int row, int col, const char16_t* caption, const char* column,
+                           int span = 1) {
+        grid->addWidget(label(caption), row, col);
+        grid->addWidget(add_box(QString::fromLatin1(column)), row, col + 1, 1, span);
+    };
+    field(g, 0, 0, u"单位名称：", "MC", 3);
+    field(g, 1, 0, u"编  号：", "BH");
+    field(g, 1, 2, u"联 系 人：", "LXR");
     g->addWidget(label(u"等  级："), 2, 0);
     grade_ = new QComboBox;
     grade_->setObjectName(QStringLiteral("组合框_等级"));
     g->addWidget(grade_, 2, 1);
-    g->addWidget(label(u"电    话："), 2, 2);
-    g->addWidget(add_box(QStringLiteral("GDDH")), 2, 3);
-    g->addWidget(label(u"手    机："), 3, 0);
-    g->addWidget(add_box(QStringLiteral("YDDH")), 3, 1);
-    g->addWidget(label(u"传    真："), 3, 2);
-    g->addWidget(add_box(QStringLiteral("CZ")), 3, 3);
-    g->addWidget(label(u"地    址："), 4, 0);
-    g->addWidget(add_box(QStringLiteral("LXDZ")), 4, 1, 1, 3);
-    g->addWidget(label(u"邮    编："), 5, 0);
-    g->addWidget(add_box(QStringLiteral("YZBM")), 5, 1);
-    g->addWidget(label(u"拼 音 码："), 5, 2);
-    g->addWidget(add_box(QStringLiteral("PYBM")), 5, 3);
+    field(g, 2, 2, u"电    话：", "GDDH");
+    field(g, 3, 0, u"手    机：", "YDDH");
+    field(g, 3, 2, u"传    真：", "CZ");
+    field(g, 4, 0, u"地    址：", "LXDZ", 3);
+    field(g, 5, 0, u"邮    编：", "YZBM");
+    field(g, 5, 2, u"拼 音 码：", "PYBM");
     g->addWidget(label(u"类  型："), 6, 0);
     kind_ = new QComboBox;
     kind_->setObjectName(QStringLiteral("组合框_类型"));
@@ -141,20 +138,14 @@ void PartnerEditWindow::build()
     auto* o = new QVBoxLayout(other);
     auto* money = new QGroupBox(QStringLiteral("财务信息"));
     auto* m = new QGridLayout(money);
-    m->addWidget(label(u"开户银行："), 0, 0);
-    m->addWidget(add_box(QStringLiteral("KHYH")), 0, 1);
-    m->addWidget(label(u"银行帐户："), 1, 0);
-    m->addWidget(add_box(QStringLiteral("YHZH")), 1, 1);
-    m->addWidget(label(u"开户名称："), 2, 0);
-    m->addWidget(add_box(QStringLiteral("ZH")), 2, 1);
+    field(m, 0, 0, u"开户银行：", "KHYH");
+    field(m, 1, 0, u"银行帐户：", "YHZH");
+    field(m, 2, 0, u"开户名称：", "ZH");
     auto* net = new QGroupBox(QStringLiteral("网络信息"));
     auto* n = new QGridLayout(net);
-    n->addWidget(label(u"QQ/MSN号："), 0, 0);
-    n->addWidget(add_box(QStringLiteral("QQ")), 0, 1);
-    n->addWidget(label(u"电子邮件："), 1, 0);
-    n->addWidget(add_box(QStringLiteral("DZYJ")), 1, 1);
-    n->addWidget(label(u"网    址："), 2, 0);
-    n->addWidget(add_box(QStringLiteral("WZ")), 2, 1);
+    field(n, 0, 0, u"QQ/MSN号：", "QQ");
+    field(n, 1, 0, u"电子邮件：", "DZYJ");
+    field(n, 2, 0, u"网    址：", "WZ");
     o->addWidget(money);
     o->addWidget(net);
     o->addStretch();
@@ -291,21 +282,17 @@ bool PartnerEditWindow::save_partner()
     if (adding)
         values.append({QStringLiteral("ZDRQ"), date_to_text(g_business_date, 0)});
 
-    if (!g_database.begin_transaction())
-        return show_db_error(kTable, QStringLiteral("数据保存出错啦！"));
     QString saved_id = own_id;
-    bool ok = save_record(kTable, values, own_id);
-    if (ok && adding) {
+    const bool saved = run_checked_transaction(kTable, QStringLiteral("数据保存出错啦！"), [&] {
+        if (!save_record(kTable, values, own_id))
+            return false;
+        if (!adding)
+            return true;
         saved_id = QString::number(g_database.last_insert_id());
-        ok = advance_number_counter(kTable, QStringLiteral("数据保存出错啦！"));
-    }
-    if (ok && !g_database.commit_transaction())
-        ok = show_db_error(kTable, QStringLiteral("数据保存出错啦！"));
-    if (!ok) {
-        // The failing step has shown its error box; nothing of this save stays.
-        g_database.rollback_transaction();
-        return false;
-    }
+        return advance_number_counter(kTable, QStringLiteral("数据保存出错啦！"));
+    });
+    if (!saved)
+        return false;  // nothing of this save stays
     g_partner_edit_id = saved_id;
 
     PartnerListWindow* list = PartnerListWindow::instance();

@@ -482,10 +482,7 @@ void PartnerListWindow::move_partner_category()
     const QString code = current_category_code();
     if (!is_category(code))
         return;
-    g_move_mode = QStringLiteral("树");
-    g_move_ids = QStringList{code};
-    g_move_tree_table = kTreeTable;
-    open_window(QStringLiteral("MoveToDialog"), WindowMode::Modal);
+    open_category_move(kTreeTable, code);
     reload_partner_tree();
 }
 

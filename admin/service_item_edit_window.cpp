@@ -109,8 +109,8 @@ ServiceItemRecord ServiceItemEditWindow::form_record() const
     r.code = code->text();
     r.name = name->text();
     r.remark = remark->text();
-    r.brand_id = combo_choice(brand);
-    r.category_id = combo_choice(category);
+    r.brand_id = chosen_record_id(brand);
+    r.category_id = chosen_record_id(category);
     return r;
 }
 

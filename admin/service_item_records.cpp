@@ -59,7 +59,7 @@ bool save_service_item(ServiceItemRecord& r)
         show_message(QStringLiteral("请添写名称！"));
         return false;
     }
-    return write_record_transaction(kTable, QStringLiteral("数据更新出错啦！"), [&] {
+    return run_checked_transaction(kTable, QStringLiteral("数据更新出错啦！"), [&] {
         if (r.mode == kModeEdit)
             return save_record(kTable,
                                {{QStringLiteral("BH"), r.code},

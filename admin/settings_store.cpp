@@ -86,17 +86,9 @@ bool store_settings(const SettingsChange& change)
     const Settings stored = settings_for_storage(change.values);
     const QString text = settings_text(stored);
 
-    if (!g_database.begin_transaction())
-        return show_db_error(QStringLiteral("sysinfo"), QStringLiteral("数据更新出错啦！"));
-    if (!write_all(change, text)) {
-        g_database.rollback_transaction();
+    if (!run_checked_transaction(QStringLiteral("sysinfo"), QStringLiteral("数据更新出错啦！"),
+                                 [&] { return write_all(change, text); }))
         return false;
-    }
-    if (!g_database.commit_transaction()) {
-        show_db_error(QStringLiteral("sysinfo"), QStringLiteral("数据更新出错啦！"));
-        g_database.rollback_transaction();
-        return false;
-    }
     g_settings = stored;
     return true;
 }

@@ -2,6 +2,8 @@
 
 #include "app_frame/code_tree.h"
 #include "app_frame/database.h"
+#include "app_frame/module_registry.h"
+#include "app_frame/session.h"
 
 #include <QAction>
 #include <QTreeWidgetItem>
@@ -45,4 +47,12 @@ void enable_sibling_moves(const CategoryMenuAction& action, const QString& table
         return;
     action(QStringLiteral("向下移动"))->setEnabled(order < range.number(QStringLiteral("max")));
     action(QStringLiteral("向上移动"))->setEnabled(order > range.number(QStringLiteral("min")));
+}
+
+void open_category_move(const QString& table, const QString& code)
+{
+    g_move_mode = QStringLiteral("树");
+    g_move_ids = QStringList{code};
+    g_move_tree_table = table;
+    open_window(QStringLiteral("MoveToDialog"), WindowMode::Modal);
 }

@@ -28,3 +28,7 @@ void enable_category_menu(const CategoryMenuAction& action, const QTreeWidgetIte
 // database error box with the table and message.
 void enable_sibling_moves(const CategoryMenuAction& action, const QString& table, double order,
                           const QString& parent_code, const QString& error_message);
+
+// "移动...": opens the dialog "MoveToDialog" (modal) to file the category under
+// another category of the same tree (g_move_mode "树").
+void open_category_move(const QString& table, const QString& code);
