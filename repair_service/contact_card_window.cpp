@@ -293,7 +293,7 @@ bool ContactCardEditWindow::save_contact_card()
         show_message(QStringLiteral("请输入通知内容!"));
         return false;
     }
-    const QString handler = handler_->currentIndex() < 0 ? QStringLiteral("-1") : handler_->currentData().toString();
+    const QString handler = chosen_record_id(handler_);
     if (tag_ == QStringLiteral("新增")) {
         if (!save_record(QStringLiteral("khlx"),
                          {{QStringLiteral("TZRQ"), notice_date_->text()},
