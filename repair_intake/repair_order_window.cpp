@@ -10,6 +10,7 @@
 #include "app_frame/masked_date_edit.h"
 #include "app_frame/module_registry.h"
 #include "app_frame/money.h"
+#include "app_frame/numbered_toolbar.h"
 #include "app_frame/operation_log.h"
 #include "app_frame/picker_dialog.h"
 #include "app_frame/prompt.h"
@@ -607,16 +608,16 @@ void RepairOrderWindow::build_toolbars(QWidget* holder)
     row->addWidget(action_bar_);
     row->addStretch(1);
 
-    second_bar_ = new QToolBar(holder);
-    second_bar_->setObjectName(QStringLiteral("工具条2"));
+    second_bar_ = make_numbered_toolbar(holder, QStringLiteral("工具条2"),
+                                        {{QStringLiteral("客户回访"), {}},
+                                         {},
+                                         {QStringLiteral("客户编辑"), {}},
+                                         {QStringLiteral("数据字典"), {}},
+                                         {},
+                                         {QStringLiteral("客户联系卡"), {}},
+                                         {QStringLiteral("维修资料"), {}}},
+                                        [this](int index) { run_second_toolbar(index); });
     controls_.insert(second_bar_->objectName(), second_bar_);
-    second_bar_->setToolButtonStyle(Qt::ToolButtonTextOnly);
-    for (const char16_t* caption : {u"客户回访", u"", u"客户编辑", u"数据字典", u"", u"客户联系卡", u"维修资料"}) {
-        const int index = second_bar_->actions().size();
-        QAction* a = *caption ? second_bar_->addAction(QString::fromUtf16(caption)) : second_bar_->addSeparator();
-        a->setData(index);
-    }
-    connect(second_bar_, &QToolBar::actionTriggered, this, [this](QAction* a) { run_second_toolbar(a->data().toInt()); });
     row->addWidget(second_bar_);
 
     auto* templates = add_combo(QStringLiteral("打印组合框"), false);
