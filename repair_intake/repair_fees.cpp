@@ -8,6 +8,7 @@
 #include "app_frame/session.h"
 #include "app_frame/wait_cursor.h"
 #include "documents/posting_rules.h"
+#include "repair_intake/order_helpers.h"
 #include "staff/commission_formula.h"
 
 #include <algorithm>
@@ -16,11 +17,6 @@
 namespace {
 
 const QString kMultiFeeSwitch = QStringLiteral("9997_08");
-
-bool switch_on(const QString& key)
-{
-    return read_setting(key) == QStringLiteral("真");
-}
 
 double amount(const RepairOrderForm& form, const char* column)
 {
@@ -104,7 +100,7 @@ QList<CommissionTerm> order_commission_terms(const QString& line)
 
 bool is_multi_fee_state(const RepairOrderForm& form)
 {
-    return form.field("BX") == QStringLiteral("保内") && switch_on(kMultiFeeSwitch);
+    return form.field("BX") == QStringLiteral("保内") && setting_is_on(kMultiFeeSwitch);
 }
 
 void recalc_order_fees(RepairOrderForm& form, bool settle_in_full)
@@ -138,7 +134,7 @@ void total_other_fees(RepairOrderForm& form, bool settle_in_full)
 bool apply_warranty_choice(RepairOrderForm& form, bool settle_in_full)
 {
     if (form.field("BX") == QStringLiteral("保内") && text_to_number(form.field("PPID")) <= 0.0000001
-        && switch_on(kMultiFeeSwitch)) {
+        && setting_is_on(kMultiFeeSwitch)) {
         show_message(QStringLiteral("多费用状态下，厂家品牌没有选择不能设置为保内状态！"));
         form.set_field("BX", QString());
         return false;
@@ -206,7 +202,7 @@ QString commission_condition_key(const RepairOrderForm& form)
 {
     QString key;
     for (const ConditionSwitch& s : kSwitches) {
-        if (!switch_on(QLatin1String(s.key))) {
+        if (!setting_is_on(QLatin1String(s.key))) {
             key += QStringLiteral("<空>");
             continue;
         }
@@ -234,7 +230,7 @@ double evaluate_repairman_commission(const RepairOrderForm& form, const QString&
     const QStringList key = condition_slots(commission_condition_key(form));
     bool on[4];
     for (int i = 0; i < 4; ++i)
-        on[i] = switch_on(QLatin1String(kSwitches[i].key));
+        on[i] = setting_is_on(QLatin1String(kSwitches[i].key));
 
     while (rs.next()) {
         const QString text = rs.text(0);

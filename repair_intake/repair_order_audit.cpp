@@ -8,6 +8,7 @@
 #include "documents/audit.h"
 #include "documents/ledger.h"
 #include "documents/posting_rules.h"
+#include "repair_intake/order_helpers.h"
 #include "repair_intake/repair_order_save.h"
 
 namespace {
@@ -89,7 +90,7 @@ bool repair_order_audit_allowed(RepairOrderForm& form, AuditOutcome& outcome)
     rs.close();
     if (!is_valid_date_text(form.field("WGRQ")))
         return refuse(outcome, QStringLiteral("完工日期输入有误！"), 0);
-    if (read_setting(QStringLiteral("9997_05")) == QStringLiteral("真") && !is_valid_date_text(form.field("FJRQ")))
+    if (setting_is_on(QStringLiteral("9997_05")) && !is_valid_date_text(form.field("FJRQ")))
         return refuse(outcome, QStringLiteral("发件日期输入有误！"), 4);
     if (!is_account_chosen(form.field("JSDWID")))
         return refuse(outcome, QStringLiteral("必须输入结算单位！"), 5);

@@ -59,24 +59,28 @@ QString trimmed_all(QString text)
 QList<OrderPartRow> stored_part_rows(const QString& order_id)
 {
     QList<OrderPartRow> rows;
+    // The line's own fields come first (0-5), then whether its part exists (6)
+    // and the part record's fields (7-).
+    constexpr int kPartFields = 7;
     RecordSet lines;
-    if (!lines.open(QStringLiteral("select * from wxmx where DJID=? and KID='1' order by ID"), {order_id}))
+    if (!lines.open(QStringLiteral("select wxmx.PJID, wxmx.SL, wxmx.JE, wxmx.DJ, wxmx.ZT, wxmx.JJRK, pjsj.ID is not null, "
+                                   "pjsj.* from wxmx left join pjsj on pjsj.ID=wxmx.PJID "
+                                   "where wxmx.DJID=? and wxmx.KID='1' order by wxmx.ID"),
+                    {order_id}))
         return rows;
     while (lines.next()) {
         OrderPartRow row;
-        row.part_id = lines.text(QStringLiteral("PJID"));
-        RecordSet part;
-        if (part.open(QStringLiteral("select * from pjsj where ID=?"), {row.part_id}) && part.next()) {
-            for (int c = 0; c < part.column_count(); ++c)
-                row.cells.insert(part.column_name(c).toUpper(), part.text(c));
+        row.part_id = lines.text(0);
+        if (lines.number(6) != 0) {
+            for (int c = kPartFields; c < lines.column_count(); ++c)
+                row.cells.insert(lines.column_name(c).toUpper(), lines.text(c));
         }
         // Lines of an issuing kind store quantity and amount negative; the form shows them positive.
-        for (const char* field : {"SL", "JE"})
-            row.cells.insert(QLatin1String(field),
-                             QString::number(std::fabs(lines.number(QLatin1String(field))), 'g', 15));
-        for (const char* field : {"DJ", "ZT"})
-            row.cells.insert(QLatin1String(field), lines.text(QLatin1String(field)));
-        row.old_part = lines.text(QStringLiteral("JJRK")) == QStringLiteral("真");
+        row.cells.insert(QStringLiteral("SL"), QString::number(std::fabs(lines.number(1)), 'g', 15));
+        row.cells.insert(QStringLiteral("JE"), QString::number(std::fabs(lines.number(2)), 'g', 15));
+        row.cells.insert(QStringLiteral("DJ"), lines.text(3));
+        row.cells.insert(QStringLiteral("ZT"), lines.text(4));
+        row.old_part = lines.text(5) == QStringLiteral("真");
         row.cells.insert(QStringLiteral("JJRK"), row.old_part ? QStringLiteral("真") : QString());
         rows.append(row);
     }

@@ -65,11 +65,6 @@ void put_entries(QComboBox* list, const QList<HelperEntry>& entries)
         list->addItem(QString(), -1);
 }
 
-bool setting_is_on(const char* key)
-{
-    return read_setting(QLatin1String(key)) == QStringLiteral("真");
-}
-
 } // namespace
 
 // ---------------------------------------------------------------- helper lists
@@ -148,7 +143,8 @@ void RepairOrderWindow::open_helper_list(QComboBox* list, QLineEdit* field)
             fill_helper_list(QString::fromUtf16(m.table), list,
                              helper_condition(m, field->text(), tag_text(control(QStringLiteral("品牌号编辑框"))),
                                               tag_text(control(QStringLiteral("类别号编辑框"))),
-                                              setting_is_on("9997_01"), setting_is_on("9997_02")));
+                                              setting_is_on(QStringLiteral("9997_01")),
+                                              setting_is_on(QStringLiteral("9997_02"))));
         }
     open_helper_ = list;
     helper_view_->setModel(list->model());

@@ -10,6 +10,7 @@
 #include "app_frame/masked_date_edit.h"
 #include "app_frame/module_registry.h"
 #include "app_frame/money.h"
+#include "app_frame/numbered_toolbar.h"
 #include "app_frame/operation_log.h"
 #include "app_frame/picker_dialog.h"
 #include "app_frame/prompt.h"
@@ -170,11 +171,6 @@ void set_combo_text(QComboBox* box, const QString& text)
         box->setEditText(text);
     else
         select_item_beginning(box, text);
-}
-
-bool setting_on(const char* key)
-{
-    return read_setting(QLatin1String(key)) == QStringLiteral("真");
 }
 
 QString now_text()
@@ -612,16 +608,16 @@ void RepairOrderWindow::build_toolbars(QWidget* holder)
     row->addWidget(action_bar_);
     row->addStretch(1);
 
-    second_bar_ = new QToolBar(holder);
-    second_bar_->setObjectName(QStringLiteral("工具条2"));
+    second_bar_ = make_numbered_toolbar(holder, QStringLiteral("工具条2"),
+                                        {{QStringLiteral("客户回访"), {}},
+                                         {},
+                                         {QStringLiteral("客户编辑"), {}},
+                                         {QStringLiteral("数据字典"), {}},
+                                         {},
+                                         {QStringLiteral("客户联系卡"), {}},
+                                         {QStringLiteral("维修资料"), {}}},
+                                        [this](int index) { run_second_toolbar(index); });
     controls_.insert(second_bar_->objectName(), second_bar_);
-    second_bar_->setToolButtonStyle(Qt::ToolButtonTextOnly);
-    for (const char16_t* caption : {u"客户回访", u"", u"客户编辑", u"数据字典", u"", u"客户联系卡", u"维修资料"}) {
-        const int index = second_bar_->actions().size();
-        QAction* a = *caption ? second_bar_->addAction(QString::fromUtf16(caption)) : second_bar_->addSeparator();
-        a->setData(index);
-    }
-    connect(second_bar_, &QToolBar::actionTriggered, this, [this](QAction* a) { run_second_toolbar(a->data().toInt()); });
     row->addWidget(second_bar_);
 
     auto* templates = add_combo(QStringLiteral("打印组合框"), false);
@@ -770,7 +766,7 @@ RepairOrderWindow::RepairOrderWindow(const QString& tag, QWidget* parent) : QDia
     for (const char16_t* name : kTimeBoxes) {
         QLineEdit* box = edit(QString::fromUtf16(name));
         const bool guarded = name != std::u16string_view(u"预约时间编辑框") && name != std::u16string_view(u"购机时间编辑框");
-        install_masked_date_keys(box, [guarded] { return !guarded || !setting_on("9997_05"); });
+        install_masked_date_keys(box, [guarded] { return !guarded || !setting_is_on(QStringLiteral("9997_05")); });
         box->installEventFilter(this);
         connect(box, &QLineEdit::textEdited, this, [] { g_repair_order_modified = 1; });
     }
@@ -1139,7 +1135,7 @@ void RepairOrderWindow::set_up_repair_order_form()
     for (const char16_t* name : {u"是否投诉选择框", u"返修选择框"})
         check(QString::fromUtf16(name))->setEnabled(false);
     set_customer_lock(false, false);
-    if (setting_on("9997_04"))
+    if (setting_is_on(QStringLiteral("9997_04")))
         combo(QStringLiteral("经手人组合框"))->setEnabled(false);
 
     audit_stamp_->hide();
@@ -1461,7 +1457,7 @@ void RepairOrderWindow::apply_repair_order_rights(const QString& mode)
     input.tag = tag_;
     input.customer_id = g_order_customer_id;
     input.finish_time = edit(QStringLiteral("完工时间编辑框"))->text();
-    input.handler_locked = setting_on("9997_04");
+    input.handler_locked = setting_is_on(QStringLiteral("9997_04"));
     input.batch_settled = !g_repair_order_id.isEmpty()
                           && read_field_by_key(QStringLiteral("wxsj"), QStringLiteral("JSLB"), g_repair_order_id)
                                  == QStringLiteral("厂家结算");
@@ -1740,7 +1736,7 @@ bool RepairOrderWindow::confirm_order_form_close()
 
 void RepairOrderWindow::show_fee_boxes_for_tab(int page)
 {
-    const bool on_first = read_setting(QStringLiteral("9997_09")) == QStringLiteral("真");
+    const bool on_first = setting_is_on(QStringLiteral("9997_09"));
     fee_boxes_->hide();
     for (const char16_t* name : {u"应付金额编辑框", u"检查费编辑框", u"标签33", u"标签53"})
         control(QString::fromUtf16(name))->hide();
@@ -1916,7 +1912,8 @@ void RepairOrderWindow::put_part_into_order_grid(const QString& part_id)
                                           kind_id(g_repair_order_kind_info));
             const int row = parts_->currentRow();
             if (put && row >= 1) {
-                const QString state = setting_on("9997_03") ? QString::fromUtf16(kLinePending) : QString::fromUtf16(kLineUsed);
+                const QString state = setting_is_on(QStringLiteral("9997_03")) ? QString::fromUtf16(kLinePending)
+                                                                               : QString::fromUtf16(kLineUsed);
                 if (field_column(QStringLiteral("ZT")) > 0)
                     parts_->set_cell_text(row, field_column(QStringLiteral("ZT")), state);
                 if (field_column(QStringLiteral("SL")) > 0)

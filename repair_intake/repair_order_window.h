@@ -46,7 +46,6 @@ public:
     ~RepairOrderWindow() override;
 
     QString tag() const { return tag_; }
-    void set_tag(const QString& tag) { tag_ = tag; }
 
     // --- opening and loading
     void open_repair_order_form();
@@ -75,7 +74,6 @@ public:
     void show_fee_boxes_for_tab(int page);
     void fill_order_time(QLineEdit* box);
     void apply_status_from_date_field(QLineEdit* box);
-    void mark_order_modified() { g_repair_order_modified = 1; }
 
     // --- print and shortage request
     bool print_repair_order();
@@ -151,7 +149,6 @@ public:
     QCheckBox* check(const QString& name) const;
     DataGrid* parts_grid() const { return parts_; }
     DataGrid* staff_grid() const { return staff_; }
-    DataGrid* other_fee_grid() const { return other_fees_; }
     DataGrid* fee_total_grid() const { return fee_total_; }
     DataGrid* parameter_grid() const { return parameters_; }
     QTreeWidget* side_list() const { return side_list_; }
@@ -160,8 +157,6 @@ public:
     QLabel* busy_overlay() const { return overlay_; }
     QAction* action(const QString& text) const { return actions_.value(text); }
     QMenu* menu(const QString& title) const { return menus_.value(title); }
-    QToolBar* nav_toolbar() const { return nav_bar_; }
-    QToolBar* action_toolbar() const { return action_bar_; }
     BalloonTip* balloon() const { return balloon_; }
     const OrderLocks& locks() const { return locks_; }
     const QStringList& states() const { return state_names_; }

@@ -230,7 +230,7 @@ void BatchDispatchWindow::design_dispatch_print_template()
 {
     if (!check_right(QStringLiteral("913108")))
         return;
-    g_print_template_id = print_->currentIndex() < 0 ? QStringLiteral("-1") : print_->currentData().toString();
+    g_print_template_id = chosen_record_id(print_);
     open_window(QStringLiteral("PrintTemplateWindow"), WindowMode::Modal);
 }
 

@@ -6,19 +6,23 @@
 ComplaintListResult query_complaint_list(const ComplaintListQuery& q)
 {
     ComplaintListResult result;
-    QString sql = QStringLiteral("select * from ts where RQ>=? and RQ<=?");
+    // The order and the kind come along in the one query: WBH, WDH, WDQ and KMC.
+    QString sql = QStringLiteral("select ts.*, w.BH as WBH, w.GDDH as WDH, "
+                                 "coalesce(w.DQPP,'')||coalesce(w.DQLB,'')||coalesce(w.DQXH,'') as WDQ, k.MC as KMC "
+                                 "from ts left join wxsj w on w.ID=ts.WXID left join klb k on k.ID=ts.KID "
+                                 "where ts.RQ>=? and ts.RQ<=?");
     QVariantList params{q.first_day, q.last_day + QStringLiteral(" 23:59")};
     if (q.complaints != q.reworks) {
-        sql += QStringLiteral(" and KID=?");
+        sql += QStringLiteral(" and ts.KID=?");
         params << QString::fromLatin1(q.reworks ? kReworkKind : kComplaintKind);
     }
     RecordSet rs;
-    if (!rs.open(sql + QStringLiteral(" order by ID"), params)) {
+    if (!rs.open(sql + QStringLiteral(" order by ts.ID"), params)) {
         show_db_error(QStringLiteral("fx"), QStringLiteral("数据查询出错啦！"));
         result.ok = false;
         return result;
     }
-    QHash<QString, QString> staff_names, kind_names;
+    QHash<QString, QString> staff_names;
     const auto staff_name = [&](const QString& id) {
         auto it = staff_names.find(id);
         if (it == staff_names.end())
@@ -39,24 +43,11 @@ ComplaintListResult query_complaint_list(const ComplaintListQuery& q)
         QString repairmen;
         for (const QString& id : split_blank_list(ids))
             repairmen += QLatin1Char(' ') + staff_name(id.trimmed());
-        const QString kid = rs.text(QStringLiteral("KID"));
-        if (!kind_names.contains(kid))
-            kind_names.insert(kid, read_field_by_key(QStringLiteral("klb"), QStringLiteral("MC"), kid));
-
-        QString order_number, phone, appliance;
-        RecordSet order;
-        if (order.open(QStringLiteral("select BH, GDDH, DQPP, DQLB, DQXH from wxsj where ID=?"),
-                       {rs.text(QStringLiteral("WXID"))})
-            && order.next()) {
-            order_number = order.text(0);
-            phone = order.text(1);
-            appliance = order.text(2) + order.text(3) + order.text(4);
-        }
         result.rows.append({rs.text(QStringLiteral("BH")), rs.text(QStringLiteral("RQ")),
                             staff_name(rs.text(QStringLiteral("YGID"))), rs.text(QStringLiteral("LB")),
-                            rs.text(QStringLiteral("CSYY")), kind_names.value(kid), repairmen, penalties,
-                            rs.text(QStringLiteral("CLRQ")), rs.text(QStringLiteral("BZ")), order_number, phone,
-                            appliance, rs.text(QStringLiteral("ID"))});
+                            rs.text(QStringLiteral("CSYY")), rs.text(QStringLiteral("KMC")), repairmen, penalties,
+                            rs.text(QStringLiteral("CLRQ")), rs.text(QStringLiteral("BZ")), rs.text(QStringLiteral("WBH")),
+                            rs.text(QStringLiteral("WDH")), rs.text(QStringLiteral("WDQ")), rs.text(QStringLiteral("ID"))});
     }
     return result;
 }

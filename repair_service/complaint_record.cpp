@@ -113,38 +113,20 @@ bool insert_complaint(const ComplaintRecord& record, QString& new_id)
            << FieldValue{QStringLiteral("ZDRQ"), record.made}
            << FieldValue{QStringLiteral("LSID"), record.origin_order_id}
            << FieldValue{QStringLiteral("XID"), record.new_order_id};
-    if (!g_database.begin_transaction())
-        return show_db_error(QStringLiteral("ts"), QStringLiteral("数据新增出错啦！"));
-    if (!save_record(QStringLiteral("ts"), values, QString())) {
-        g_database.rollback_transaction();
+    QString id;
+    if (!run_checked_transaction(QStringLiteral("ts"), QStringLiteral("数据新增出错啦！"), [&] {
+            if (!save_record(QStringLiteral("ts"), values, QString()))
+                return false;
+            id = QString::number(g_database.last_insert_id());
+            return advance_number_counter(record.kind_id);
+        }))
         return false;
-    }
-    const QString id = QString::number(g_database.last_insert_id());
-    if (!advance_number_counter(record.kind_id)) {
-        g_database.rollback_transaction();
-        return false;
-    }
-    if (!g_database.commit_transaction()) {
-        show_db_error(QStringLiteral("ts"), QStringLiteral("数据新增出错啦！"));
-        g_database.rollback_transaction();
-        return false;
-    }
     new_id = id;
     return true;
 }
 
 bool update_complaint(const ComplaintRecord& record, const QString& id)
 {
-    if (!g_database.begin_transaction())
-        return show_db_error(QStringLiteral("ts"), QStringLiteral("数据更新出错啦！"));
-    if (!save_record(QStringLiteral("ts"), editable_columns(record), id)) {
-        g_database.rollback_transaction();
-        return false;
-    }
-    if (!g_database.commit_transaction()) {
-        show_db_error(QStringLiteral("ts"), QStringLiteral("数据更新出错啦！"));
-        g_database.rollback_transaction();
-        return false;
-    }
-    return true;
+    return run_checked_transaction(QStringLiteral("ts"), QStringLiteral("数据更新出错啦！"),
+                                   [&] { return save_record(QStringLiteral("ts"), editable_columns(record), id); });
 }

@@ -392,7 +392,7 @@ bool ComplaintWindow::save_complaint()
     record.kind_id = kind_id_;
     record.category = category_->currentText();
     record.receiver_id = receiver_->currentData().toString();
-    record.handler_id = handler_->currentIndex() < 0 ? QStringLiteral("-1") : handler_->currentData().toString();
+    record.handler_id = chosen_record_id(handler_);
     record.cause = cause_->text();
     record.report = report_->text();
     record.handling = handling_->text();

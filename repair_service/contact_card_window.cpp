@@ -107,15 +107,15 @@ void ContactCardWindow::fill_contact_cards()
 {
     grid_->setRowCount(1);
     RecordSet rs;
-    if (!rs.open(QStringLiteral("select TZRQ, TZNR, YGID, HFRQ, HFNR, ID from khlx where DJID=? order by ID"),
+    if (!rs.open(QStringLiteral("select k.TZRQ, k.TZNR, y.MC, k.HFRQ, k.HFNR, k.ID from khlx k "
+                                "left join ygsj y on y.ID=k.YGID where k.DJID=? order by k.ID"),
                  {g_contact_card_list_order_id})) {
         show_db_error(QStringLiteral("khlx"), kCareQueryFailed);
         return;
     }
     while (rs.next())
         grid_->set_row_texts(grid_->append_row(),
-                             {rs.text(0), rs.text(1), read_field_by_key(QStringLiteral("ygsj"), QStringLiteral("MC"), rs.text(2)),
-                              rs.text(3), rs.text(4), rs.text(5)});
+                             {rs.text(0), rs.text(1), rs.text(2), rs.text(3), rs.text(4), rs.text(5)});
 }
 
 void ContactCardWindow::open_editor(const QString& tag)
@@ -293,7 +293,7 @@ bool ContactCardEditWindow::save_contact_card()
         show_message(QStringLiteral("请输入通知内容!"));
         return false;
     }
-    const QString handler = handler_->currentIndex() < 0 ? QStringLiteral("-1") : handler_->currentData().toString();
+    const QString handler = chosen_record_id(handler_);
     if (tag_ == QStringLiteral("新增")) {
         if (!save_record(QStringLiteral("khlx"),
                          {{QStringLiteral("TZRQ"), notice_date_->text()},

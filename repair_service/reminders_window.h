@@ -33,7 +33,6 @@ public:
     QTreeWidget* tree() const { return tree_; }
     DataGrid* grid() const { return grid_; }
     QLabel* count_label() const { return label_; }
-    QCheckBox* popup_box() const { return popup_; }
     QPushButton* previous_button() const { return previous_; }
     QPushButton* next_button() const { return next_; }
 

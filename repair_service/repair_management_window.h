@@ -61,7 +61,6 @@ public:
     QAction* menu_action(const QString& name) const;
     QList<QCheckBox*> state_boxes() const { return boxes_; }
     QLabel* status_part(int index) const { return parts_.value(index); }
-    QWidget* advanced_area() const { return advanced_; }
 
 protected:
     void resizeEvent(QResizeEvent* event) override;
