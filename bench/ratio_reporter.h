@@ -8,6 +8,9 @@
 #include <map>
 #include <string>
 
+// The counters of each successful run of a benchmark program, by name.
+using BenchCounters = std::map<std::string, benchmark::UserCounters>;
+
 class RatioReporter : public benchmark::ConsoleReporter {
 public:
     void ReportRuns(const std::vector<Run>& runs) override
@@ -17,12 +20,8 @@ public:
             if (r.run_type == Run::RT_Iteration && !r.error_occurred)
                 counters[r.benchmark_name()] = r.counters;
     }
-    // Counters of each successful run, by benchmark name.
-    std::map<std::string, benchmark::UserCounters> counters;
+    BenchCounters counters;
 };
-
-// The counters of each successful run of a benchmark program, by name.
-using BenchCounters = std::map<std::string, benchmark::UserCounters>;
 
 // Runs the benchmarks chosen on the command line, reported on the console; the
 // counters of each successful run.
@@ -40,10 +39,4 @@ inline void print_bare_ratios(const BenchCounters& counters, const std::map<std:
     for (const auto& [name, c] : counters)
         std::printf("%s: %.2fx the bare SQL\n", labels.count(name) ? labels.at(name) : name.c_str(),
                     c.at("x_bare").value);
-}
-
-// Runs the registered benchmarks and prints their ratios (print_bare_ratios).
-inline void run_and_print_bare_ratios(const std::map<std::string, const char*>& labels)
-{
-    print_bare_ratios(run_benchmarks_for_ratios(), labels);
 }

@@ -1,5 +1,6 @@
 #include "documents/detail_grid.h"
 #include "documents/stock_levels.h"
+#include "documents/posting_rules.h"
 #include "app_frame/text_rules.h"
 
 #include "app_frame/balloon_tip.h"
@@ -290,7 +291,7 @@ int fill_part_row(const QStringList& fields, DataGrid& grid, const QString& part
     }
 
     const QString settings = read_field_by_key(QStringLiteral("klb"), QStringLiteral("SHWL"), kind_id);
-    const bool stocktake = settings.contains(QStringLiteral("{往来业务类别:2108"));
+    const bool stocktake = settings_have_business_category(settings, QStringLiteral("2108"));
     const auto line_value = [&](const char* field) {
         return read_field_by_key(QStringLiteral("wxmx"), QLatin1String(field), line_id);
     };

@@ -30,11 +30,17 @@ inline const QString& main_stock_table(const DocumentKind& kind) { return kind[1
 inline const QString& linked_stock_table(const DocumentKind& kind) { return kind[14]; }
 inline const QString& kind_settings(const DocumentKind& kind) { return kind[16]; }
 
-// True when the kind's settings text holds the business category, or a prefix of
-// one ("2102", "41").
+// True when a kind's settings text (klb SHWL) holds the business category, or a
+// prefix of one ("2102", "41").
+inline bool settings_have_business_category(const QString& settings, const QString& code)
+{
+    return settings.contains(QStringLiteral("{往来业务类别:") + code);
+}
+
+// The kind's settings hold the business category (settings_have_business_category).
 inline bool has_business_category(const DocumentKind& kind, const QString& code)
 {
-    return kind_settings(kind).contains(QStringLiteral("{往来业务类别:") + code);
+    return settings_have_business_category(kind_settings(kind), code);
 }
 
 // A transfer between warehouses: its counterparty is the other warehouse, it

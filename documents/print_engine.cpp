@@ -9,6 +9,7 @@
 #include "app_frame/rights.h"
 #include "app_frame/session.h"
 #include "app_frame/wait_cursor.h"
+#include "documents/posting_rules.h"
 #include "documents/template_render.h"
 #include "documents/template_table.h"
 
@@ -300,8 +301,8 @@ void fill_print_content_rows(const QString& detail_kind_id, const QStringList& l
             && line.next();
         const QString line_kind = column_value(line, on_row, QStringLiteral("KID"));
         const bool stocktake = cached(stocktake_kinds, line_kind, [&] {
-            return read_field_by_key(QStringLiteral("klb"), QStringLiteral("SHWL"), line_kind)
-                .contains(QStringLiteral("{往来业务类别:2108"));
+            return settings_have_business_category(
+                read_field_by_key(QStringLiteral("klb"), QStringLiteral("SHWL"), line_kind), QStringLiteral("2108"));
         });
         for (int c = 1; c <= table.column_count(); ++c) {
             const auto number = field_placeholder_number(remove_blanks(table.text(r, c)));
@@ -341,7 +342,7 @@ QStringList document_lines(const QString& document_id, const QString& kind_id, c
     const QString settings = read_field_by_key(QStringLiteral("klb"), QStringLiteral("SHWL"), kind_id);
     QString condition = QStringLiteral("DJID=? and KID=?");
     QVariantList params = {document_id, kind_id};
-    if (settings.contains(QStringLiteral("{往来业务类别:3"))) {
+    if (settings_have_business_category(settings, QStringLiteral("3"))) {
         // Income and expense vouchers print the lines on the income and expense accounts only.
         RecordSet accounts;
         if (!accounts.open(QStringLiteral("select ID from kjkm where BH like '6051%' or BH like '6402%'"))) {
@@ -356,9 +357,9 @@ QStringList document_lines(const QString& document_id, const QString& kind_id, c
         if (marks.isEmpty())
             return {};
         condition += QStringLiteral(" and ZHID in (%1)").arg(marks.join(QLatin1Char(',')));
-    } else if (settings.contains(QStringLiteral("{往来业务类别:5"))) {
+    } else if (settings_have_business_category(settings, QStringLiteral("5"))) {
         condition += QStringLiteral(" and JE > 0");
-    } else if (settings.contains(QStringLiteral("{往来业务类别:2506"))) {
+    } else if (settings_have_business_category(settings, QStringLiteral("2506"))) {
         // A goods transfer holds its lines twice, the receiving warehouse's set
         // marked 'DB': each part prints once.
         condition += QStringLiteral(" and ifnull(ZT,'')<>'DB'");

@@ -8,6 +8,7 @@
 #include "app_frame/rights.h"
 #include "app_frame/session.h"
 #include "documents/print_engine.h"
+#include "documents/posting_rules.h"
 #include "documents/template_render.h"
 
 #include <QAction>
@@ -387,9 +388,12 @@ void PrintTemplateWindow::fill_field_boxes()
     const QString settings = read_field_by_key(QStringLiteral("klb"), QStringLiteral("SHWL"), g_template_kind_id);
     const QString detail = QStringLiteral("KID=") + sql_text(g_template_detail_kind);
     QString condition = detail;
-    if (settings.contains(QStringLiteral("{往来业务类别:1")) || settings.contains(QStringLiteral("{往来业务类别:2")))
+    const auto category = [&settings](const char* code) {
+        return settings_have_business_category(settings, QLatin1String(code));
+    };
+    if (category("1") || category("2"))
         condition = QStringLiteral("(") + detail + QStringLiteral(" or KID='9')");
-    else if (settings.contains(QStringLiteral("{往来业务类别:3")) || settings.contains(QStringLiteral("{往来业务类别:5")))
+    else if (category("3") || category("5"))
         condition = QStringLiteral("(") + detail + QStringLiteral(" or KID='20')");
     fill_combo(QStringLiteral("zdylm"), content_fields_, QStringLiteral("SZMC"), condition + QStringLiteral(" and DYXS='*'"));
 }
