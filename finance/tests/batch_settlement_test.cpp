@@ -674,6 +674,19 @@ TEST_F(BatchSettlementWindowTest, save_audit_and_cancel_audit_from_the_toolbar_a
     EXPECT_EQ(prompts->last_text(), QStringLiteral("无记录了！"));
 }
 
+TEST_F(BatchSettlementWindowTest, an_audited_order_is_named_by_its_grid_row)
+{
+    const QString a = order(QStringLiteral("WX-1"), QStringLiteral("王五"), QStringLiteral("2026-03-10"), 10, 0, 0);
+    const QString b = order(QStringLiteral("WX-2"), QStringLiteral("赵六"), QStringLiteral("2026-03-10"), 20, 0, 0,
+                            QStringLiteral("3"));
+    auto w = open_new();
+    w->take_chosen_orders(a, 1);
+    w->take_chosen_orders(b, 3);
+    EXPECT_FALSE(w->save());
+    EXPECT_EQ(prompts->last_text(), QStringLiteral("第3行：工单【WX-2】已审核或已在其它结算单中！"));
+    EXPECT_EQ(count(QStringLiteral("select * from wxsj where KID='8'")), 0);
+}
+
 TEST_F(BatchSettlementWindowTest, a_switch_that_cannot_be_stored_takes_its_mark_back)
 {
     auto w = open_new();
