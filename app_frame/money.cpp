@@ -1,5 +1,9 @@
 #include "app_frame/money.h"
 
+#include "app_frame/prompt.h"
+
+#include <QRegularExpression>
+
 #include <algorithm>
 #include <cmath>
 
@@ -21,4 +25,62 @@ double round_decimals(double value, int decimals)
 QString decimal_text(double value, int decimals)
 {
     return QString::number(round_decimals(value, decimals), 'f', decimals);
+}
+
+namespace {
+
+// Sign, whole part, decimals (without the point).
+const QRegularExpression& number_pattern()
+{
+    static const QRegularExpression pattern(QStringLiteral("^[+-]?(\\d*)(?:\\.(\\d*))?$"));
+    return pattern;
+}
+
+std::optional<double> parse_input(const QString& text, int most_decimals)
+{
+    const QString t = text.trimmed();
+    if (t.isEmpty())
+        return 0.0;
+    const QRegularExpressionMatch m = number_pattern().match(t);
+    if (!m.hasMatch() || (m.captured(1).isEmpty() && m.captured(2).isEmpty()))
+        return std::nullopt;
+    // Zeros after the last decimal that counts change nothing.
+    QString decimals = m.captured(2);
+    while (decimals.endsWith(QLatin1Char('0')))
+        decimals.chop(1);
+    if (most_decimals >= 0 && decimals.size() > most_decimals)
+        return std::nullopt;
+    const double value = t.toDouble();
+    if (!std::isfinite(value) || std::fabs(value) > kLargestAmount + 1e-9)
+        return std::nullopt;
+    return value == 0 ? 0.0 : value;
+}
+
+std::optional<double> refused_unless(std::optional<double> value, const QString& label)
+{
+    if (!value)
+        show_message(QStringLiteral("金额输入有误：") + label);
+    return value;
+}
+
+}  // namespace
+
+std::optional<double> parse_number_input(const QString& text)
+{
+    return parse_input(text, -1);
+}
+
+std::optional<double> parse_money_input(const QString& text)
+{
+    return parse_input(text, 2);
+}
+
+std::optional<double> read_number_input(const QString& text, const QString& label)
+{
+    return refused_unless(parse_number_input(text), label);
+}
+
+std::optional<double> read_money_input(const QString& text, const QString& label)
+{
+    return refused_unless(parse_money_input(text), label);
 }

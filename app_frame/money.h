@@ -7,6 +7,8 @@
 
 #include <QString>
 
+#include <optional>
+
 // The value rounded to that many decimals; never -0.
 double round_decimals(double value, int decimals);
 // The rounded value padded with zeros to that many decimals ("5.00"), no
@@ -22,3 +24,18 @@ inline QString money_text(double value)
 {
     return decimal_text(value, 2);
 }
+
+// What an operator types into a money or number box. One rule for every window,
+// so that what is stored is what the books post.
+// The largest figure the boxes take, either sign.
+inline constexpr double kLargestAmount = 999999999.99;
+// A number typed into a box: empty is 0; anything but a plain decimal number
+// ("12", "-3.5", ".5") within ±kLargestAmount gives nothing. Quantities and
+// unit prices take any number of decimals.
+std::optional<double> parse_number_input(const QString& text);
+// Money typed into a box: as above, and at most two decimals that count
+// ("100.005" gives nothing, "100.010" is 100.01).
+std::optional<double> parse_money_input(const QString& text);
+// The same, showing "金额输入有误：" + label when the text is refused.
+std::optional<double> read_number_input(const QString& text, const QString& label);
+std::optional<double> read_money_input(const QString& text, const QString& label);

@@ -2,6 +2,7 @@
 
 #include "app_frame/database.h"
 #include "app_frame/document_kind.h"
+#include "app_frame/money.h"
 #include "documents/ledger.h"
 #include "documents/open_document.h"
 #include "documents/posting_rules.h"
@@ -172,6 +173,72 @@ void check_batch_settlement_orders(KindCache& kinds, QStringList& problems)
     }
 }
 
+// A batch settlement's stored total (HJJE) is what the orders it holds give
+// under its fee switches, kept in its HJFXX ("检查费:真 材料费:假 其它费:真 ").
+// A settlement stored before the switches were kept passes with any of them.
+void check_batch_settlement_totals(KindCache& kinds, QStringList& problems)
+{
+    RecordSet rs;
+    QStringList settlement_kinds;
+    if (!query(rs, QStringLiteral("select ID from klb"), problems))
+        return;
+    while (rs.next())
+        if (has_business_category(kinds.get(rs.text(0)), QStringLiteral("7")))
+            settlement_kinds << rs.text(0);
+    if (settlement_kinds.isEmpty())
+        return;
+    if (!query(rs,
+               QStringLiteral("select s.ID,s.HJJE,ifnull(s.HJFXX,''),total(o.JCF),total(o.CLF),total(o.QTF) "
+                              "from wxsj s left join wxsj o on o.JSBH=cast(s.ID as text) "
+                              "where s.KID in (select value from json_each(?)) group by s.ID order by s.ID"),
+               problems, {QStringLiteral("[\"") + settlement_kinds.join(QStringLiteral("\",\"")) + QStringLiteral("\"]")}))
+        return;
+    const QString names[] = {QStringLiteral("检查费"), QStringLiteral("材料费"), QStringLiteral("其它费")};
+    while (rs.next()) {
+        const QString switches = rs.text(2);
+        const double fees[] = {rs.number(3), rs.number(4), rs.number(5)};
+        const double stored = rs.number(1);
+        double wanted = 0;
+        bool matches = false;
+        for (int on = 0; on < 8 && !matches; ++on) {
+            double total = 0;
+            bool kept = true;
+            for (int i = 0; i < 3; ++i) {
+                const bool counted = on & (1 << i);
+                if (!switches.trimmed().isEmpty()
+                    && counted != switches.contains(names[i] + QStringLiteral(":真")))
+                    kept = false;
+                if (counted)
+                    total += fees[i];
+            }
+            if (!kept)
+                continue;
+            wanted = total;
+            matches = agrees(stored, total);
+        }
+        if (!matches)
+            problems << QStringLiteral("settlement ID=%1 HJJE: stored %2, its orders give %3")
+                            .arg(rs.text(0), plain_number_text(stored), plain_number_text(wanted));
+    }
+}
+
+// The ledger rows of a receipt or payment net to zero: the money and the
+// discount against the party row, its '101' rows (payments) counted with the
+// sign they give the partner's balance.
+void check_receipt_payment_rows(KindCache& kinds, QStringList& problems)
+{
+    RecordSet rs;
+    if (!query(rs,
+               QStringLiteral("select DJID,KID,total(case when ZHID=? then -JE else JE end) from djfygl "
+                              "group by DJID,KID"),
+               problems, {fixed_account_id(FixedAccount::PartnerOut)}))
+        return;
+    while (rs.next())
+        if (has_business_category(kinds.get(rs.text(1)), QStringLiteral("4")) && !agrees(rs.number(2), 0))
+            problems << QStringLiteral("receipt/payment DJID=%1: rows net to %2")
+                            .arg(rs.text(0), money_text(rs.number(2)));
+}
+
 // Money vouchers: transfers between accounts (category 5), and with them the
 // income/expense vouchers (3) and receipts and payments (4).
 bool is_money_transfer(const DocumentKind& kind)
@@ -278,6 +345,8 @@ QStringList check_posting_invariants()
     check_account_balances(kinds, problems);
     check_transfer_sums(kinds, problems);
     check_unaudited_vouchers(kinds, problems);
+    check_batch_settlement_totals(kinds, problems);
+    check_receipt_payment_rows(kinds, problems);
 
     compare_rows(QStringLiteral("select PJID,KFID,Qty,JJSL from pjkc"),
                  {QStringLiteral("Qty"), QStringLiteral("JJSL")},

@@ -16,7 +16,11 @@
 //   opening entry move it;
 // - the ledger rows of a transfer sum to 0;
 // - an income/expense voucher, receipt, payment or transfer that is not audited
-//   has no ledger (djfygl) or settlement (sfkmx) rows.
+//   has no ledger (djfygl) or settlement (sfkmx) rows;
+// - a batch settlement's stored total equals what the repair orders it holds
+//   give under its fee switches;
+// - the ledger rows of a receipt or payment net to zero (its '101' rows counted
+//   negated, as they move the partner's balance).
 
 #include <QMap>
 #include <QStringList>

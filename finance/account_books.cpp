@@ -130,18 +130,3 @@ bool validate_money_kind(const DocumentKind& kind)
     }
     return true;
 }
-
-std::optional<double> read_money_input(const QString& text, const QString& label)
-{
-    const QString t = text.trimmed();
-    if (t.isEmpty())
-        return 0.0;
-    static const QRegularExpression number(QStringLiteral("^[+-]?(\\d+(\\.\\d*)?|\\.\\d+)$"));
-    if (number.match(t).hasMatch()) {
-        const double value = t.toDouble();
-        if (std::isfinite(value) && std::fabs(value) <= kLargestAmount + 1e-9)
-            return value;
-    }
-    show_message(QStringLiteral("金额输入有误：") + label);
-    return std::nullopt;
-}

@@ -8,6 +8,7 @@
 // the running total kjkm.YE is never shown.
 
 #include "app_frame/document_kind.h"
+#include "app_frame/money.h"
 
 #include <QList>
 #include <QSet>
@@ -70,11 +71,3 @@ QSet<QString> refused_account_ids();
 // A money kind may be used by its window: a kind of category 4101 must post
 // account amounts, else "收付类单据，必须核算帐户金额！" (title "单据设置出错").
 bool validate_money_kind(const DocumentKind& kind);
-
-// The largest amount the money windows take, either sign.
-inline constexpr double kLargestAmount = 999999999.99;
-
-// An amount typed into a money box: empty is 0; anything that is not a plain
-// decimal number, or lies beyond ±999 999 999.99, shows "金额输入有误：" + label
-// and gives nothing.
-std::optional<double> read_money_input(const QString& text, const QString& label);

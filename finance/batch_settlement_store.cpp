@@ -13,6 +13,7 @@
 #include "documents/numbering.h"
 #include "documents/open_document.h"
 #include "documents/posting_rules.h"
+#include "documents/stock_levels.h"
 #include "finance/account_books.h"
 
 #include <QJsonArray>
@@ -70,6 +71,86 @@ bool take_back_order_stamps(const QString& id)
 {
     return execute_or_box(QStringLiteral("update wxsj set SHYG='',SHRQ='',SH='' where JSBH=?"), {id},
                           QStringLiteral("wxsj"), kUpdateFailed);
+}
+
+// The fee switches a settlement's total was built with, kept in its HJFXX as
+// "检查费:真 材料费:假 其它费:真 ". Settlements stored before they were kept
+// there take the shop's switches.
+const char16_t* const kFeeNames[] = {u"检查费", u"材料费", u"其它费"};
+
+QString fee_switches_text(const FeeSwitches& f)
+{
+    const bool on[] = {f.inspection, f.material, f.other};
+    QString text;
+    for (int i = 0; i < 3; ++i)
+        text += QString::fromUtf16(kFeeNames[i]) + (on[i] ? QStringLiteral(":真 ") : QStringLiteral(":假 "));
+    return text;
+}
+
+FeeSwitches settlement_fee_switches(const QString& stored)
+{
+    if (stored.trimmed().isEmpty())
+        return read_fee_switches();
+    const auto on = [&](int i) { return stored.contains(QString::fromUtf16(kFeeNames[i]) + QStringLiteral(":真")); };
+    FeeSwitches f;
+    f.inspection = on(0);
+    f.material = on(1);
+    f.other = on(2);
+    return f;
+}
+
+// The total the orders chosen by the condition give under the switches.
+bool orders_total(const QString& condition, const QVariantList& params, const FeeSwitches& switches, QString& total)
+{
+    RecordSet rs;
+    if (!rs.open(QStringLiteral("select JCF,QTF,CLF from wxsj where ") + condition + QStringLiteral(" order by ID"),
+                 params))
+        return show_db_error(QStringLiteral("wxsj"), QString());
+    QList<OrderFees> fees;
+    while (rs.next())
+        fees << OrderFees{rs.text(0), rs.text(1), rs.text(2)};
+    total = settlement_total(fees, switches);
+    return true;
+}
+
+// Stores the total of the orders the settlement holds now, under its own fee
+// switches, or under the given ones (which it then keeps).
+bool store_held_total(const QString& id, const std::optional<FeeSwitches>& chosen, QString* total = nullptr)
+{
+    FeeSwitches switches;
+    if (chosen) {
+        switches = *chosen;
+    } else {
+        RecordSet rs;
+        if (!rs.open(QStringLiteral("select HJFXX from wxsj where ID=?"), {id}))
+            return show_db_error(QStringLiteral("wxsj"), QString());
+        switches = settlement_fee_switches(rs.next() ? rs.text(0) : QString());
+    }
+    QString held;
+    if (!orders_total(QStringLiteral("JSBH=?"), {id}, switches, held))
+        return false;
+    if (total)
+        *total = held;
+    return execute_or_box(QStringLiteral("update wxsj set HJJE=?,HJFXX=? where ID=?"),
+                          {held, fee_switches_text(switches), id}, QStringLiteral("wxsj"), kSaveFailed);
+}
+
+// Refuses a list naming an order that is audited, on its own or by an audited
+// settlement: a settlement may hold only what it will audit itself.
+bool listed_orders_free(const BatchSettlement& s)
+{
+    RecordSet rs;
+    for (int i = 0; i < s.order_ids.size(); ++i) {
+        if (!rs.open(QStringLiteral("select BH from wxsj where ID=? and ID<>? and SH='3'"),
+                     {s.order_ids[i].trimmed(), s.id}))
+            return show_db_error(QStringLiteral("wxsj"), QString());
+        if (!rs.next())
+            continue;
+        const int row = i < s.order_rows.size() ? s.order_rows[i] : i + 1;
+        show_message(QStringLiteral("第%1行：工单【%2】已审核或已在其它结算单中！").arg(row).arg(rs.text(0)));
+        return false;
+    }
+    return true;
 }
 
 }  // namespace
@@ -173,15 +254,19 @@ bool save_batch_settlement(BatchSettlement& s, bool post)
     const std::optional<double> discount = read_money_input(s.discount, QStringLiteral("优惠"));
     if (!discount)
         return false;
-    const std::optional<double> total = read_money_input(s.total, QStringLiteral("合计金额"));
-    if (!total)
-        return false;
     const QString ids = id_list(s.order_ids);
     if (ids == QStringLiteral("[]")) {
         show_message(QStringLiteral("无保存明细！"));
         return false;
     }
-    if (is_zero(*total) && !ask_question(QStringLiteral("无合计金额，是否继续保存？")))
+    if (!listed_orders_free(s))
+        return false;
+    // The total is what the listed orders give, whatever the window shows.
+    const FeeSwitches switches = read_fee_switches();
+    QString listed_total;
+    if (!orders_total(kInList + QStringLiteral(" and ID<>?"), {ids, s.id}, switches, listed_total))
+        return false;
+    if (is_zero(text_to_number(listed_total)) && !ask_question(QStringLiteral("无合计金额，是否继续保存？")))
         return false;
 
     const DocumentKind kind = load_document_kind(s.kind_id);
@@ -189,12 +274,13 @@ bool save_batch_settlement(BatchSettlement& s, bool post)
     const QString settled_text = s.settled_now.trimmed().isEmpty() ? QString() : money_text(*settled);
     const QString discount_text = is_zero(*discount) ? QString() : money_text(*discount);
     const QString stored_id = s.id;
+    QString stored_total;
     const bool saved = run_document_transaction([&] {
         const FieldValues header = {
             {QStringLiteral("BH"), s.number},      {QStringLiteral("RQ"), s.date},
             {QStringLiteral("DWID"), s.party_id},  {QStringLiteral("YGID"), s.handler_id},
             {QStringLiteral("JSFS"), s.method},    {QStringLiteral("ZHID"), account},
-            {QStringLiteral("HJJE"), s.total},     {QStringLiteral("BCJS"), settled_text},
+            {QStringLiteral("HJJE"), listed_total}, {QStringLiteral("BCJS"), settled_text},
             {QStringLiteral("YHJE"), discount_text}, {QStringLiteral("BZ"), s.remark},
         };
         if (is_new) {
@@ -223,13 +309,31 @@ bool save_batch_settlement(BatchSettlement& s, bool post)
                                    QStringLiteral("数据删除出错啦！")))
                 return false;
         }
-        // Orders audited on their own or in an audited settlement are never
-        // taken: they would be audited without their settlement.
+        // Checked again where it counts: another PC may have audited one of
+        // the orders since.
+        if (!listed_orders_free(s))
+            return false;
+        // The unaudited settlements the listed orders are taken from lose them
+        // and their totals with them.
+        QStringList losing;
+        RecordSet rs;
+        if (!rs.open(QStringLiteral("select distinct JSBH from wxsj where ") + kInList
+                         + QStringLiteral(" and ifnull(JSBH,'')<>'' and JSBH<>?"),
+                     {ids, s.id}))
+            return show_db_error(QStringLiteral("wxsj"), QString());
+        while (rs.next())
+            losing << rs.text(0);
+        rs.close();
         if (!execute_or_box(QStringLiteral("update wxsj set JSBH='',JSLB='',JSDWID='' where JSBH=?"), {s.id},
                             QStringLiteral("wxsj"), kSaveFailed)
             || !execute_or_box(QStringLiteral("update wxsj set JSBH=?,JSLB=?,JSDWID=? where ") + kInList
-                                   + QStringLiteral(" and ID<>? and coalesce(SH,'')<>'3'"),
+                                   + QStringLiteral(" and ID<>?"),
                                {s.id, kBatchSettledMark, s.party_id, ids, s.id}, QStringLiteral("wxsj"), kSaveFailed))
+            return false;
+        for (const QString& other : losing)
+            if (!store_held_total(other, std::nullopt))
+                return false;
+        if (!store_held_total(s.id, switches, &stored_total))
             return false;
         if (!post)
             return true;
@@ -240,6 +344,7 @@ bool save_batch_settlement(BatchSettlement& s, bool post)
         s.id = stored_id;
         return false;
     }
+    s.total = stored_total;
     log_document_saved(kind, s.number);
     return true;
 }
@@ -247,26 +352,33 @@ bool save_batch_settlement(BatchSettlement& s, bool post)
 bool post_batch_settlement(const BatchSettlement& s)
 {
     const DocumentKind kind = load_document_kind(s.kind_id);
-    const double total = text_to_number(s.total);
+    // Income and cost come from the orders the settlement holds now.
+    QString held_total;
+    if (!store_held_total(s.id, std::nullopt, &held_total))
+        return false;
+    const double total = text_to_number(held_total);
     const double settled = text_to_number(s.settled_now);
     const double discount = text_to_number(s.discount);
-    const QString ids = id_list(s.order_ids);
 
+    // Lines still pending (待用) took nothing from stock and cost nothing.
     RecordSet rs;
     if (!rs.open(QStringLiteral("select coalesce(sum(coalesce(CBDJ,0)*abs(coalesce(SL,0))),0) from wxmx "
-                                "where DJID in (select cast(value as text) from json_each(?))"),
-                 {ids}))
+                                "where DJID in (select cast(ID as text) from wxsj where JSBH=?) "
+                                "and ifnull(ZT,'')<>?"),
+                 {s.id, QString::fromUtf16(kPendingLineState)}))
         return show_db_error(QStringLiteral("wxmx"), QString());
     rs.next();
-    const double cost = rs.number(0);
+    const double cost = round_money(rs.number(0));
     rs.close();
 
     const auto ledger = [&](const QString& account, double amount) {
         return add_ledger_row(kind, s.id, s.date, s.party_id, s.handler_id, account, QString(), money_text(amount),
                               QString());
     };
+    // The cost leaves the stock value, as an order's own audit books it.
     if (!ledger(fixed_account_id(FixedAccount::RepairRevenue), total)
-        || !ledger(fixed_account_id(FixedAccount::RepairCost), cost))
+        || !ledger(fixed_account_id(FixedAccount::RepairCost), cost)
+        || !ledger(fixed_account_id(FixedAccount::StockValue), -cost))
         return false;
     if (is_account_chosen(s.account_id) && !is_zero(settled)) {
         if (!ledger(s.account_id, settled))
@@ -291,10 +403,9 @@ bool post_batch_settlement(const BatchSettlement& s)
         && !adjust_balance(party_table, s.party_id, QStringLiteral("YE"), money_text(open), stock_direction(kind)))
         return false;
 
-    return execute_or_box(QStringLiteral("update wxsj set JSBH=?,JSDWID=?,SHYG=?,SHRQ=?,SH='3',JSLB=? where ")
-                              + kInList + QStringLiteral(" and ID<>?"),
-                          {s.id, s.party_id, g_operator_name, date_to_text(current_datetime(), 0), kBatchSettledMark,
-                           ids, s.id},
+    return execute_or_box(QStringLiteral("update wxsj set JSDWID=?,SHYG=?,SHRQ=?,SH='3',JSLB=? where JSBH=? and ID<>?"),
+                          {s.party_id, g_operator_name, date_to_text(current_datetime(), 0), kBatchSettledMark, s.id,
+                           s.id},
                           QStringLiteral("wxsj"), kSaveFailed)
            && execute_or_box(QStringLiteral("update wxsj set SHYG=?,SHRQ=?,SH='3' where ID=?"),
                              {g_operator_name, business_day_text(), s.id}, QStringLiteral("wxsj"), kUpdateFailed);

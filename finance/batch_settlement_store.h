@@ -51,6 +51,7 @@ struct BatchSettlement {
     QString remark;       // BZ
     QString state;        // SH as stored ("3" audited)
     QStringList order_ids;  // the included repair orders, in grid order
+    QList<int> order_rows;  // the grid row of each of them; empty: 1, 2, 3 ...
 };
 
 // The stored settlement with the IDs of the orders that name it (ascending);
@@ -62,13 +63,22 @@ bool load_batch_settlement_record(const QString& id, BatchSettlement& settlement
 // and the mark of the orders it holds now; with post true the same transaction
 // audits it. Rights "913"+kind+"01" (new) or "02"; an audited settlement takes
 // only its remark (after "此单已审核，只能修改[备注]栏，是否继续保存？").
-// "无保存明细！" without orders; "无合计金额，是否继续保存？" for a zero total.
-// Amounts that are no number are refused with "金额输入有误：" + the box's label.
-// Writes one operation-log row. True when stored.
+// "无保存明细！" without orders; an order that is audited, on its own or in
+// another settlement, is refused with "第" + row + "行：工单【" + number +
+// "】已审核或已在其它结算单中！"; "无合计金额，是否继续保存？" for a zero total.
+// Amounts that are no money with two decimals are refused with "金额输入有误："
+// + the box's label. The stored total (HJJE) is what the orders it holds give
+// under the shop's fee switches, computed inside the transaction; the switches
+// are kept with it (HJFXX), and a settlement the orders are taken from gets its
+// total anew. settlement.total is set to the stored total. Writes one
+// operation-log row. True when stored.
 bool save_batch_settlement(BatchSettlement& settlement, bool post = false);
 
-// Posts the settlement inside the caller's transaction: '212' the total, '228'
-// the cost of the orders' part lines (Σ CBDJ × |SL|), the chosen account and
+// Posts the settlement inside the caller's transaction, from the orders it holds
+// (JSBH), not from settlement.total: '212' their total under the settlement's
+// fee switches (stored again as HJJE), '228' the cost of their part lines that
+// moved stock (Σ CBDJ × |SL|, pending 待用 lines left out) and '39' the same
+// cost taken out of the stock value, the chosen account and
 // one sfkmx row for the money received now, '19' what stays open (total −
 // settled now − discount), '231' the discount; the party's YE moves by what
 // stays open; the settlement and its orders are stamped audited. False after a

@@ -533,9 +533,12 @@ BatchSettlement BatchSettlementWindow::settlement() const
     s.discount = discount_->text();
     s.remark = remark_->text();
     s.state = state_;
-    for (int r = 1; r < grid_->rowCount(); ++r)
-        if (!grid_->cell_text(r, kIdColumn).isEmpty())
-            s.order_ids << grid_->cell_text(r, kIdColumn);
+    for (int r = 1; r < grid_->rowCount(); ++r) {
+        if (grid_->cell_text(r, kIdColumn).isEmpty())
+            continue;
+        s.order_ids << grid_->cell_text(r, kIdColumn);
+        s.order_rows << r;
+    }
     return s;
 }
 

@@ -95,13 +95,13 @@ OpeningResult save_part(const OpeningEntry& e)
     const QString new_text = e.new_quantity.trimmed();
     const QString old_text = e.old_quantity.trimmed();
     const QString cost_text = e.cost_price.trimmed();
-    const std::optional<double> q = read_money_input(new_text, QStringLiteral("新件数量"));
+    const std::optional<double> q = read_number_input(new_text, QStringLiteral("新件数量"));
     if (!q)
         return refused();
-    const std::optional<double> o = read_money_input(old_text, QStringLiteral("旧件数量"));
+    const std::optional<double> o = read_number_input(old_text, QStringLiteral("旧件数量"));
     if (!o)
         return refused();
-    const std::optional<double> p = read_money_input(cost_text, QStringLiteral("成本单价"));
+    const std::optional<double> p = read_number_input(cost_text, QStringLiteral("成本单价"));
     if (!p)
         return refused();
     if (*q < -kTolerance || *o < -kTolerance) {

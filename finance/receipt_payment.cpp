@@ -12,6 +12,7 @@
 #include "documents/numbering.h"
 #include "documents/posting_rules.h"
 #include "finance/account_books.h"
+#include "finance/batch_settlement_store.h"
 
 #include <QDate>
 #include <QHash>
@@ -210,8 +211,11 @@ QList<SettlementLine> list_open_documents(const DocumentKind& kind, const QStrin
         params << k;
     const QString marks = QStringList(kinds.size(), QStringLiteral("?")).join(QLatin1Char(','));
     RecordSet rs;
+    // What is owed on orders settled in a batch is owed on their settlement
+    // document; the orders are no open documents of their own.
+    params << kBatchSettledMark;
     if (!rs.open(QStringLiteral("select ID,BH,RQ,BZ,HJJE,KID,JSDWID from wxsj where (DWID=? or JSDWID=?)"
-                                " and SHYG<>'' and KID in (%1) order by ID")
+                                " and SHYG<>'' and KID in (%1) and ifnull(JSLB,'')<>? order by ID")
                      .arg(marks),
                  params))
         return show_db_error(QStringLiteral("wxsj"), kQueryFailed), lines;
@@ -310,6 +314,11 @@ bool save_receipt_payment_record(ReceiptPayment& doc, ReceiptField& field, const
     double discount = 0;
     if (!read_money(doc.amount, amount_label, amount) || !read_money(doc.discount, QStringLiteral("优惠"), discount))
         return false;
+    for (int i = 0; i < doc.lines.size(); ++i) {
+        double settled = 0;
+        if (!read_money(doc.lines[i].settled_now, QStringLiteral("第%1行").arg(i + 1), settled))
+            return false;
+    }
     if (!is_account_chosen(doc.account_id) && !is_zero(amount)) {
         field = ReceiptField::Account;
         return false;

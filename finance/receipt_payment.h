@@ -62,7 +62,8 @@ double settled_amount_of_document(const QString& document_id, const QString& kin
 // The partner's open documents for the receipt/payment kind, in table order:
 // audited documents of the kinds of the same money direction whose business
 // category begins with 11, 21 or 31, naming the partner as party or as
-// settlement party (a repair order only as settlement party), with something
+// settlement party (a repair order only as settlement party, and never one
+// settled in a batch, JSLB '厂家结算'), with something
 // left open (HJJE − |settled|). settled_now stays empty. Failed queries show the
 // database error box; ok is then false and the list holds what was read.
 QList<SettlementLine> list_open_documents(const DocumentKind& kind, const QString& partner_id, bool* ok = nullptr);

@@ -44,15 +44,11 @@ QString chosen_id(const RepairOrderForm& form, const char* column)
     return id.isEmpty() ? QStringLiteral("-1") : id;
 }
 
-// A money text the save accepts: empty (0) or a number within the limit.
+// A money text the save accepts: empty (0) or money with two decimals within
+// the limit.
 bool is_money_text(const QString& text)
 {
-    const QString t = text.trimmed();
-    if (t.isEmpty())
-        return true;
-    bool ok = false;
-    const double value = t.toDouble(&ok);
-    return ok && std::isfinite(value) && std::fabs(value) <= kMoneyLimit;
+    return parse_money_input(text).has_value();
 }
 
 // A quantity or price of a part row: a number within the limit.

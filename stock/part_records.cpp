@@ -1,6 +1,7 @@
 #include "stock/part_records.h"
 
 #include "app_frame/database.h"
+#include "app_frame/money.h"
 #include "app_frame/prompt.h"
 #include "stock/master_records.h"
 
@@ -66,13 +67,7 @@ QHash<QString, QString> default_part_amount_labels()
 
 bool amount_text_ok(const QString& text)
 {
-    const QString t = text.trimmed();
-    if (t.isEmpty())
-        return true;
-    bool ok = false;
-    const double value = t.toDouble(&ok);
-    // NaN fails the comparison, infinity the limit.
-    return ok && std::fabs(value) <= 999999999.99;
+    return parse_number_input(text).has_value();
 }
 
 bool save_part(PartRecord& part, QString& part_id, const QHash<QString, QString>& amount_labels)

@@ -190,7 +190,7 @@ bool check_stock_document(StockDocument& doc, const DocumentKind& kind, StockDoc
         return false;
     for (const auto& [text, label] : {std::pair{doc.settled_now, QStringLiteral("结算")},
                                       std::pair{doc.discount, QStringLiteral("优惠")}})
-        if (!amount_text_ok(text))
+        if (!parse_money_input(text))
             return refuse(QStringLiteral("金额输入有误：") + label);
     if (!is_zero(text_to_number(doc.settled_now)) && !is_chosen_id(doc.account_id)) {
         field = StockDocumentField::Account;

@@ -270,6 +270,9 @@ TEST_F(Audit, unaudit_takes_partner_rows_back_19_subtracted_101_added)
                                QStringLiteral("-20"), QString()));
     ASSERT_TRUE(add_ledger_row(kind, receipt, kDate, kPartner, kStaff, QStringLiteral("231"), QString(),
                                QStringLiteral("5"), QString()));
+    // The money, so that the receipt's own rows net: 30 + 5 - 55 + 20.
+    ASSERT_TRUE(add_ledger_row(kind, receipt, kDate, kPartner, kStaff, QStringLiteral("283"), QString(),
+                               QStringLiteral("30"), QString()));
     exec(QStringLiteral("update khsj set YE=YE-55 where ID=?"), {kPartner});
     exec(QStringLiteral("update khsj set YE=YE+20 where ID='5'"));
     exec(QStringLiteral("update wxsj set SH='3' where ID=?"), {receipt});

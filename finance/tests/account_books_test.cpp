@@ -139,6 +139,12 @@ TEST_F(AccountBooks, money_input_takes_plain_amounts_within_a_billion)
         {"999999999.99", 999999999.99},
         {"-999999999.99", -999999999.99},
         {".5", 0.5},
+        {"5.", 5.0},
+        {"100.010", 100.01},
+        {"100.005", std::nullopt},
+        {"0.005", std::nullopt},
+        {"-0.001", std::nullopt},
+        {".", std::nullopt},
         {"1000000000", std::nullopt},
         {"abc", std::nullopt},
         {"12a", std::nullopt},
@@ -157,6 +163,11 @@ TEST_F(AccountBooks, money_input_takes_plain_amounts_within_a_billion)
                   c.value ? QStringList() : QStringList{QStringLiteral("金额输入有误：收款金额")})
             << c.text.left(20).toStdString();
     }
+    // Quantities and unit prices take more decimals, within the same limits.
+    prompts->shown.clear();
+    EXPECT_EQ(read_number_input(QStringLiteral("1.005"), QStringLiteral("成本单价")), 1.005);
+    EXPECT_EQ(read_number_input(QStringLiteral("1e5"), QStringLiteral("成本单价")), std::nullopt);
+    EXPECT_EQ(prompts->texts(), QStringList{QStringLiteral("金额输入有误：成本单价")});
 }
 
 } // namespace

@@ -33,6 +33,8 @@ protected:
         g_operator_id = QStringLiteral("2");
         exec(QStringLiteral("update khsj set DWLX='厂家结算', XS='' where ID=1"));
         exec(QStringLiteral("update ygsj set YWY='真', XS='' where ID=2"));
+        // Totals count the inspection fee (检查费) of the orders.
+        ASSERT_TRUE(store_fee_switch(SettlementFee::Inspection, true));
     }
     void TearDown() override
     {
@@ -50,11 +52,23 @@ protected:
              {number, customer, finished, inspection, material, other, state});
         return QString::number(g_database.last_insert_id());
     }
+    // A part used on the order, taken from stock: part 1 in warehouse 1, which
+    // held 10 at the opening.
     static void part_line(const QString& order_id, double quantity, double unit_cost)
     {
-        // A pending line moves no stock, so the fixture needs no stock rows.
-        exec(QStringLiteral("insert into wxmx (DJID, KID, PJID, SL, CBDJ, ZT) values (?, '1', '1', ?, ?, '待用')"),
-             {order_id, quantity, unit_cost});
+        exec(QStringLiteral("insert into wxmx (DJID, KID, PJID, KFID, SL, CBDJ, ZT) values (?, '1', '1', '1', ?, ?, '')"),
+             {order_id, -quantity, unit_cost});
+        if (count(QStringLiteral("select * from qc where PJID='1'")) == 0)
+            exec(QStringLiteral("insert into qc (PJID, KFID, SL, JE) values ('1', '1', 10, 0)"));
+        if (count(QStringLiteral("select * from pjkc where PJID='1' and KFID='1'")) == 0)
+            exec(QStringLiteral("insert into pjkc (PJID, KFID, Qty, Price, Total, JJSL) values ('1', '1', 10, 0, 0, 0)"));
+        exec(QStringLiteral("update pjkc set Qty=Qty-? where PJID='1' and KFID='1'"), {quantity});
+    }
+    // A part still waiting on the order (待用): it took nothing from stock.
+    static void pending_line(const QString& order_id, double quantity, double unit_cost)
+    {
+        exec(QStringLiteral("insert into wxmx (DJID, KID, PJID, KFID, SL, CBDJ, ZT) values (?, '1', '1', '1', ?, ?, '待用')"),
+             {order_id, -quantity, unit_cost});
     }
     static BatchSettlement settlement(const QStringList& orders, const QString& total, const QString& settled,
                                       const QString& account = kCash, const QString& discount = QString())
@@ -102,11 +116,12 @@ struct PostingCase {
 TEST_F(BatchSettlementTest, audit_posts_income_cost_money_and_what_stays_open)
 {
     const QList<PostingCase> cases = {
-        {"part settled", "300", "200", true, "", {"19:100.00", "212:300.00", "228:13.50", "283:200.00"}, 1, "100"},
-        {"all settled", "300", "300", true, "", {"212:300.00", "228:13.50", "283:300.00"}, 1, "0"},
-        {"discount", "300", "200", true, "20", {"19:80.00", "212:300.00", "228:13.50", "231:20.00", "283:200.00"}, 1,
-         "80"},
-        {"nothing now", "300", "0", false, "", {"19:300.00", "212:300.00", "228:13.50"}, 0, "300"},
+        {"part settled", "300", "200", true, "", {"19:100.00", "39:-13.50", "212:300.00", "228:13.50", "283:200.00"}, 1,
+         "100"},
+        {"all settled", "300", "300", true, "", {"39:-13.50", "212:300.00", "228:13.50", "283:300.00"}, 1, "0"},
+        {"discount", "300", "200", true, "20",
+         {"19:80.00", "39:-13.50", "212:300.00", "228:13.50", "231:20.00", "283:200.00"}, 1, "80"},
+        {"nothing now", "300", "0", false, "", {"19:300.00", "39:-13.50", "212:300.00", "228:13.50"}, 0, "300"},
     };
     for (const PostingCase& c : cases) {
         SCOPED_TRACE(c.name);
@@ -115,6 +130,8 @@ TEST_F(BatchSettlementTest, audit_posts_income_cost_money_and_what_stays_open)
         exec(QStringLiteral("update khsj set YE=0"));
         exec(QStringLiteral("delete from wxsj"));
         exec(QStringLiteral("delete from wxmx"));
+        exec(QStringLiteral("delete from qc where PJID='1'"));
+        exec(QStringLiteral("delete from pjkc where PJID='1'"));
         const QString a = order(QStringLiteral("WX-1"), QStringLiteral("王五"), QStringLiteral("2026-03-10"), 100, 0, 0);
         const QString b = order(QStringLiteral("WX-2"), QStringLiteral("赵六"), QStringLiteral("2026-03-11"), 200, 0, 0);
         part_line(a, 3, 4.5);  // three pieces at 4.50: 13.50, not 4.50
@@ -140,7 +157,7 @@ TEST_F(BatchSettlementTest, orders_without_part_lines_cost_nothing)
     const QString a = order(QStringLiteral("WX-1"), QStringLiteral("王五"), QStringLiteral("2026-03-10"), 50, 0, 0);
     BatchSettlement s = settlement({a}, QStringLiteral("50"), QStringLiteral("50"));
     ASSERT_TRUE(save_batch_settlement(s, true));
-    EXPECT_EQ(ledger(s.id), (QStringList{"212:50.00", "228:0.00", "283:50.00"}));
+    EXPECT_EQ(ledger(s.id), (QStringList{"39:0.00", "212:50.00", "228:0.00", "283:50.00"}));
     expect_books_agree();
 }
 
@@ -234,6 +251,140 @@ TEST_F(BatchSettlementTest, the_checker_finds_orders_that_disagree_with_their_se
     }
 }
 
+TEST_F(BatchSettlementTest, the_audit_books_the_cost_out_of_stock_value_leaving_pending_parts_out)
+{
+    // One order of 30 with a part of 20 taken from stock and two pieces at 7
+    // still waiting (待用): the cost is 20, and the stock value falls by 20.
+    const QString a = order(QStringLiteral("WX-1"), QStringLiteral("王五"), QStringLiteral("2026-03-10"), 30, 0, 0);
+    part_line(a, 1, 20);
+    pending_line(a, 2, 7);
+    BatchSettlement s = settlement({a}, QString(), QString(), QStringLiteral("-1"));
+    ASSERT_TRUE(save_batch_settlement(s));
+    const RunningFigures before = snapshot_running_figures();
+    ASSERT_TRUE(audit_stored_batch_settlement(s.id));
+    EXPECT_EQ(ledger(s.id), (QStringList{"19:30.00", "39:-20.00", "212:30.00", "228:20.00"}));
+    expect_books_agree();
+
+    prompts->accept();
+    ASSERT_TRUE(unaudit_batch_settlement(s.id));
+    EXPECT_EQ(ledger(s.id), QStringList());
+    EXPECT_EQ(count(QStringLiteral("select * from djfygl where ZHID in ('39','228')")), 0);
+    EXPECT_EQ(compare_running_figures(before, snapshot_running_figures()), QStringList());
+    expect_books_agree();
+}
+
+TEST_F(BatchSettlementTest, a_list_naming_an_audited_order_is_refused_and_nothing_is_written)
+{
+    // WX-1 audited on its own, WX-2 held by an audited settlement of 30.
+    const QString audited = order(QStringLiteral("WX-1"), QStringLiteral("王五"), QStringLiteral("2026-03-10"), 40, 0, 0,
+                                  QStringLiteral("3"));
+    const QString held = order(QStringLiteral("WX-2"), QStringLiteral("赵六"), QStringLiteral("2026-03-10"), 30, 0, 0);
+    const QString free = order(QStringLiteral("WX-3"), QStringLiteral("孙七"), QStringLiteral("2026-03-10"), 10, 0, 0);
+    BatchSettlement other = settlement({held}, QString(), QString(), QStringLiteral("-1"));
+    other.number = QStringLiteral("JS-0009");
+    ASSERT_TRUE(save_batch_settlement(other, true));
+    EXPECT_EQ(balance().toDouble(), 30);
+
+    struct Case {
+        QStringList orders;
+        QString message;
+    };
+    const QList<Case> cases = {
+        {{free, audited}, QStringLiteral("第3行：工单【WX-1】已审核或已在其它结算单中！")},
+        {{free, held}, QStringLiteral("第3行：工单【WX-2】已审核或已在其它结算单中！")},
+    };
+    const QString counter = value(QStringLiteral("select NO from klb where ID=8"));
+    const RunningFigures figures = snapshot_running_figures();
+    for (const Case& c : cases) {
+        for (bool post : {false, true}) {
+            SCOPED_TRACE(c.message.toStdString() + (post ? " with audit" : ""));
+            prompts->shown.clear();
+            BatchSettlement s = settlement(c.orders, QStringLiteral("40"), QString(), QStringLiteral("-1"));
+            s.order_rows = {1, 3};  // row 2 of the grid is empty
+            EXPECT_FALSE(save_batch_settlement(s, post));
+            EXPECT_EQ(prompts->texts(), QStringList{c.message});
+            EXPECT_TRUE(s.id.isEmpty());
+            EXPECT_EQ(count(QStringLiteral("select * from wxsj where KID='8'")), 1);
+            EXPECT_EQ(value(QStringLiteral("select NO from klb where ID=8")), counter);
+            EXPECT_EQ(value(QStringLiteral("select ifnull(JSBH,'') from wxsj where ID=?"), {free}), QString());
+            EXPECT_EQ(value(QStringLiteral("select JSBH from wxsj where ID=?"), {held}), other.id);
+            EXPECT_EQ(count(QStringLiteral("select * from djfygl where DJID<>?"), {other.id}), 0);
+            EXPECT_EQ(compare_running_figures(figures, snapshot_running_figures()), QStringList());
+        }
+    }
+    // A stored settlement is refused the same way and keeps what it held.
+    BatchSettlement s = settlement({free}, QString(), QString(), QStringLiteral("-1"));
+    ASSERT_TRUE(save_batch_settlement(s));
+    s.order_ids = {free, held};
+    prompts->shown.clear();
+    EXPECT_FALSE(save_batch_settlement(s, true));
+    EXPECT_EQ(prompts->texts(), QStringList{QStringLiteral("第2行：工单【WX-2】已审核或已在其它结算单中！")});
+    EXPECT_EQ(value(QStringLiteral("select JSBH from wxsj where ID=?"), {free}), s.id);
+    EXPECT_EQ(value(QStringLiteral("select HJJE from wxsj where ID=?"), {s.id}), QStringLiteral("10"));
+    EXPECT_EQ(ledger(s.id), QStringList());
+    EXPECT_EQ(balance().toDouble(), 30);
+    expect_books_agree();
+}
+
+TEST_F(BatchSettlementTest, the_total_and_the_posting_come_from_the_orders_held)
+{
+    const QString a = order(QStringLiteral("WX-1"), QStringLiteral("王五"), QStringLiteral("2026-03-10"), 30, 0, 0);
+    const QString b = order(QStringLiteral("WX-2"), QStringLiteral("赵六"), QStringLiteral("2026-03-10"), 20, 0, 0);
+    BatchSettlement other = settlement({a, b}, QString(), QString(), QStringLiteral("-1"));
+    other.number = QStringLiteral("JS-0009");
+    ASSERT_TRUE(save_batch_settlement(other));
+    EXPECT_EQ(value(QStringLiteral("select HJJE from wxsj where ID=?"), {other.id}), QStringLiteral("50"));
+
+    // The window's figure counts for nothing; b is taken over, and the other
+    // settlement's total follows what it still holds.
+    BatchSettlement s = settlement({b}, QStringLiteral("999"), QString(), QStringLiteral("-1"));
+    ASSERT_TRUE(save_batch_settlement(s));
+    EXPECT_EQ(s.total, QStringLiteral("20"));
+    EXPECT_EQ(value(QStringLiteral("select HJJE from wxsj where ID=?"), {s.id}), QStringLiteral("20"));
+    EXPECT_EQ(value(QStringLiteral("select HJJE from wxsj where ID=?"), {other.id}), QStringLiteral("30"));
+    expect_books_agree();
+
+    ASSERT_TRUE(audit_stored_batch_settlement(other.id));
+    EXPECT_EQ(ledger(other.id), (QStringList{"19:30.00", "39:0.00", "212:30.00", "228:0.00"}));
+    EXPECT_EQ(balance().toDouble(), 30);
+    EXPECT_NE(value(QStringLiteral("select SH from wxsj where ID=?"), {b}), QStringLiteral("3"));
+    expect_books_agree();
+}
+
+TEST_F(BatchSettlementTest, the_checker_finds_a_total_its_orders_do_not_give)
+{
+    const QString a = order(QStringLiteral("WX-1"), QStringLiteral("王五"), QStringLiteral("2026-03-10"), 30, 5, 0);
+    BatchSettlement s = settlement({a}, QString(), QString(), QStringLiteral("-1"));
+    ASSERT_TRUE(save_batch_settlement(s, true));
+    expect_books_agree();
+    // The settlement keeps its switches: the shop's changing later does not
+    // make its total wrong.
+    ASSERT_TRUE(store_fee_switch(SettlementFee::Material, true));
+    expect_books_agree();
+
+    struct Fault {
+        const char* sql;
+        int problems;
+    };
+    const Fault faults[] = {
+        {"update wxsj set HJJE='60' where ID=%1", 1},
+        {"update wxsj set HJJE='35' where ID=%1", 1},  // the material fee, which it did not count
+        {"update wxsj set HJFXX='' where ID=%1", 0},   // switches not kept: any of them will do
+        {"update wxsj set HJFXX='', HJJE='35' where ID=%1", 0},
+        {"update wxsj set HJFXX='', HJJE='31' where ID=%1", 1},
+    };
+    for (const Fault& f : faults) {
+        exec(QStringLiteral("savepoint fault"));
+        exec(QString::fromLatin1(f.sql).arg(s.id));
+        const QStringList problems = check_posting_invariants();
+        EXPECT_EQ(problems.size(), f.problems) << f.sql << " " << problems.join(QLatin1Char('/')).toStdString();
+        if (f.problems == 1 && problems.size() == 1)
+            EXPECT_TRUE(problems[0].startsWith(QStringLiteral("settlement ID=") + s.id)) << problems[0].toStdString();
+        exec(QStringLiteral("rollback to fault"));
+        exec(QStringLiteral("release fault"));
+    }
+}
+
 // ---- save ------------------------------------------------------------------
 
 TEST_F(BatchSettlementTest, save_moves_the_membership_to_the_orders_now_held)
@@ -276,6 +427,8 @@ TEST_F(BatchSettlementTest, save_refuses_bad_input_and_writes_nothing)
         {settlement({a}, QStringLiteral("10"), QStringLiteral("abc")), QStringLiteral("金额输入有误：本次结算")},
         {settlement({a}, QStringLiteral("10"), QStringLiteral("1000000000")), QStringLiteral("金额输入有误：本次结算")},
         {settlement({a}, QStringLiteral("10"), QString(), kCash, QStringLiteral("2,0")), QStringLiteral("金额输入有误：优惠")},
+        {settlement({a}, QStringLiteral("10"), QStringLiteral("10.005")), QStringLiteral("金额输入有误：本次结算")},
+        {settlement({a}, QStringLiteral("10"), QString(), kCash, QStringLiteral("0.005")), QStringLiteral("金额输入有误：优惠")},
     };
     for (Case c : cases) {
         prompts->shown.clear();
@@ -283,7 +436,8 @@ TEST_F(BatchSettlementTest, save_refuses_bad_input_and_writes_nothing)
         EXPECT_EQ(prompts->texts(), QStringList{c.message});
     }
     // A zero total asks first; No keeps it unsaved.
-    BatchSettlement zero = settlement({a}, QString(), QString());
+    const QString free = order(QStringLiteral("WX-2"), QStringLiteral("赵六"), QStringLiteral("2026-03-10"), 0, 0, 0);
+    BatchSettlement zero = settlement({free}, QString(), QString());
     prompts->reject();
     EXPECT_FALSE(save_batch_settlement(zero));
     EXPECT_EQ(prompts->last_text(), QStringLiteral("无合计金额，是否继续保存？"));
@@ -338,6 +492,7 @@ TEST_F(BatchSettlementTest, fee_switches_choose_the_fees_of_the_total)
         EXPECT_EQ(settlement_total(orders, c.on), c.total);
     EXPECT_EQ(settlement_total({}, {true, true, true}), QString());
 
+    ASSERT_TRUE(store_fee_switch(SettlementFee::Inspection, false));
     ASSERT_TRUE(store_fee_switch(SettlementFee::Material, true));
     ASSERT_TRUE(store_fee_switch(SettlementFee::Other, true));
     ASSERT_TRUE(store_fee_switch(SettlementFee::Other, false));
@@ -439,6 +594,7 @@ TEST_F(BatchSettlementWindowTest, chosen_orders_fill_the_grid_and_the_total)
     for (int i = 1; i <= 7; ++i)
         ids << order(QStringLiteral("WX-%1").arg(i), QStringLiteral("客户%1").arg(i), QStringLiteral("2026-03-10"),
                      10 * i, 1, 0);
+    ASSERT_TRUE(store_fee_switch(SettlementFee::Inspection, false));
     auto w = open_new();
     DataGrid* grid = child<DataGrid>(w.get(), u"高级表格1");
     auto* party = child<QComboBox>(w.get(), u"往来单位组合框");
@@ -500,7 +656,7 @@ TEST_F(BatchSettlementWindowTest, save_audit_and_cancel_audit_from_the_toolbar_a
 
     audit->trigger();
     EXPECT_EQ(w->state(), QStringLiteral("3"));
-    EXPECT_EQ(ledger(id), (QStringList{"19:100.00", "212:300.00", "228:0.00", "283:200.00"}));
+    EXPECT_EQ(ledger(id), (QStringList{"19:100.00", "39:0.00", "212:300.00", "228:0.00", "283:200.00"}));
     EXPECT_FALSE(w->party_combo()->isEnabled());
     expect_books_agree();
 
@@ -516,6 +672,19 @@ TEST_F(BatchSettlementWindowTest, save_audit_and_cancel_audit_from_the_toolbar_a
     ASSERT_TRUE(next);
     next->trigger();
     EXPECT_EQ(prompts->last_text(), QStringLiteral("无记录了！"));
+}
+
+TEST_F(BatchSettlementWindowTest, an_audited_order_is_named_by_its_grid_row)
+{
+    const QString a = order(QStringLiteral("WX-1"), QStringLiteral("王五"), QStringLiteral("2026-03-10"), 10, 0, 0);
+    const QString b = order(QStringLiteral("WX-2"), QStringLiteral("赵六"), QStringLiteral("2026-03-10"), 20, 0, 0,
+                            QStringLiteral("3"));
+    auto w = open_new();
+    w->take_chosen_orders(a, 1);
+    w->take_chosen_orders(b, 3);
+    EXPECT_FALSE(w->save());
+    EXPECT_EQ(prompts->last_text(), QStringLiteral("第3行：工单【WX-2】已审核或已在其它结算单中！"));
+    EXPECT_EQ(count(QStringLiteral("select * from wxsj where KID='8'")), 0);
 }
 
 TEST_F(BatchSettlementWindowTest, a_switch_that_cannot_be_stored_takes_its_mark_back)

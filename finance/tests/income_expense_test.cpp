@@ -85,6 +85,10 @@ TEST_F(IncomeExpense, bad_input_is_refused_and_writes_nothing)
          QStringLiteral("金额输入有误：第3行")},
         {"huge line", [](IncomeExpenseVoucher& v) { v.lines[0].amount = "1000000000"; },
          QStringLiteral("金额输入有误：第1行")},
+        {"three decimals settled", [](IncomeExpenseVoucher& v) { v.settled = "10.005"; },
+         QStringLiteral("金额输入有误：本次结算")},
+        {"three decimals line", [](IncomeExpenseVoucher& v) { v.lines[0].amount = "50.001"; },
+         QStringLiteral("金额输入有误：第1行")},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

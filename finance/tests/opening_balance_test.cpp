@@ -147,6 +147,7 @@ TEST_F(Opening, partner_receivable_or_payable)
         {u"-5", u"", u"［应收款］和［应付款］未通过检测！\r\n  应收款和应付款不能为负值！", u"", u""},
         {u"1,000", u"", u"金额输入有误：应收款", u"", u""},
         {u"", u"-999999999.995", u"金额输入有误：应付款", u"", u""},
+        {u"100.005", u"", u"金额输入有误：应收款", u"", u""},
     };
     for (const auto& c : cases) {
         exec(QStringLiteral("delete from qc"));

@@ -277,6 +277,59 @@ TEST_F(ReceiptPaymentTest, refusals_write_nothing)
     EXPECT_EQ(value(QStringLiteral("select BZ from wxsj where ID=?"), {long_remark.id}), long_remark.remark);
 }
 
+TEST_F(ReceiptPaymentTest, money_with_more_than_two_decimals_is_refused)
+{
+    const QString sale = audited_document(kSale, 200, QStringLiteral("XS-1"));
+    struct Case {
+        const char* amount;
+        const char* discount;
+        const char* settled;
+        QString message;
+    };
+    const QList<Case> cases{
+        {"100.005", "", "", QStringLiteral("金额输入有误：收款金额")},
+        {"100", "0.005", "", QStringLiteral("金额输入有误：优惠")},
+        {"100.005", "0.005", "", QStringLiteral("金额输入有误：收款金额")},
+        {"100", "", "50.001", QStringLiteral("金额输入有误：第1行")},
+    };
+    const RunningFigures figures = snapshot_running_figures();
+    for (const Case& c : cases) {
+        prompts->shown.clear();
+        ReceiptPayment doc = document(kReceipt, QLatin1String(c.amount), QLatin1String(c.discount),
+                                      {line(sale, kSale, QLatin1String(c.settled))});
+        EXPECT_FALSE(save(doc)) << c.amount;
+        EXPECT_EQ(prompts->texts(), QStringList{c.message}) << c.amount;
+    }
+    EXPECT_EQ(count(QStringLiteral("select ID from wxsj where KID=?"), {kReceipt}), 0);
+    EXPECT_EQ(compare_running_figures(figures, snapshot_running_figures()), QStringList());
+
+    // Zeros after the second decimal change nothing: 100.01 and 0.01 net.
+    ReceiptPayment doc = document(kReceipt, QStringLiteral("100.010"), QStringLiteral("0.0100"),
+                                  {line(sale, kSale, QStringLiteral("100.02"))});
+    ASSERT_TRUE(save(doc)) << prompts->texts().join(QLatin1Char('/')).toStdString();
+    EXPECT_EQ(ledger_rows(doc.id), (QStringList{"19:-100.02", "231:0.01", "283:100.01"}));
+    EXPECT_EQ(check_posting_invariants(), QStringList());
+}
+
+TEST_F(ReceiptPaymentTest, the_checker_finds_receipt_and_payment_rows_that_do_not_net)
+{
+    ReceiptPayment receipt = document(kReceipt, QStringLiteral("100"), QStringLiteral("5"));
+    ASSERT_TRUE(save(receipt));
+    ReceiptPayment payment = document(kPayment, QStringLiteral("60"), QStringLiteral("2"));
+    ASSERT_TRUE(save(payment));
+    EXPECT_EQ(check_posting_invariants(), QStringList());
+
+    // The rows a receipt of 100.005 with 0.005 off was once stored with.
+    for (const QString& id : {receipt.id, payment.id}) {
+        exec(QStringLiteral("savepoint fault"));
+        exec(QStringLiteral("update djfygl set JE=JE+0.01 where DJID=? and ZHID='231'"), {id});
+        EXPECT_EQ(check_posting_invariants(),
+                  QStringList{QStringLiteral("receipt/payment DJID=%1: rows net to 0.01").arg(id)});
+        exec(QStringLiteral("rollback to fault"));
+        exec(QStringLiteral("release fault"));
+    }
+}
+
 TEST_F(ReceiptPaymentTest, an_audited_document_takes_only_its_remark)
 {
     ReceiptPayment doc = document(kReceipt, QStringLiteral("100"), QString());
@@ -372,6 +425,10 @@ TEST_F(ReceiptPaymentTest, open_list_shows_what_is_left_open_for_the_partner)
     add(kPurchase, QStringLiteral("E"), QStringLiteral("1"), QString(), 100, QStringLiteral("张三"));  // other direction
     add(QStringLiteral("1"), QStringLiteral("F"), QStringLiteral("1"), QStringLiteral("3"), 80, QStringLiteral("张三"));
     add(QStringLiteral("1"), QStringLiteral("G"), QStringLiteral("3"), QStringLiteral("1"), 70, QStringLiteral("张三"));
+    // An order the partner settles in a batch: its settlement document carries
+    // what is owed on it.
+    exec(QStringLiteral("update wxsj set JSBH='77', JSLB='厂家结算' where ID=?"),
+         {add(QStringLiteral("1"), QStringLiteral("K"), QString(), QStringLiteral("1"), 30, QStringLiteral("张三"))});
     // A discount row of the document counts as settled.
     const QString discounted = add(kSale, QStringLiteral("H"), QStringLiteral("1"), QString(), 50, QStringLiteral("张三"));
     post(QStringLiteral("231"), 5, QStringLiteral("2026-03-01"), discounted, kSale);

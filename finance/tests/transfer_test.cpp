@@ -61,6 +61,9 @@ TEST_F(Transfer, bad_lines_and_totals_are_refused_and_write_nothing)
         {"emoji line", [](TransferVoucher& v) { v.lines[0].amount = QStringLiteral("6😀0"); },
          QStringLiteral("金额输入有误：第1行")},
         {"quote line", [](TransferVoucher& v) { v.lines[2].amount = "4'0"; }, QStringLiteral("金额输入有误：第3行")},
+        {"three decimals", [](TransferVoucher& v) { v.amount = "60.005"; }, QStringLiteral("金额输入有误：结算")},
+        {"three decimals line", [](TransferVoucher& v) { v.lines[0].amount = "60.001"; },
+         QStringLiteral("金额输入有误：第1行")},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -79,9 +82,9 @@ TEST_F(Transfer, bad_lines_and_totals_are_refused_and_write_nothing)
     g_operator_rights = QStringLiteral("#");
     EXPECT_EQ(dump(), before);
 
-    // A difference below 0.0000001 passes.
+    // Zeros after the second decimal change nothing.
     TransferVoucher close = transfer_voucher();
-    close.lines[2].amount = QStringLiteral("40.00000001");
+    close.lines[2].amount = QStringLiteral("40.000");
     EXPECT_TRUE(save_transfer(close)) << prompts->texts().join(';').toStdString();
     EXPECT_INVARIANTS_HOLD();
 }

@@ -166,6 +166,9 @@ TEST_F(StockDocumentTest, bad_lines_and_boxes_are_refused_and_write_nothing)
         {"no lines", [](StockDocument& d) { d.lines = {{}}; }, QStringLiteral("没有找到单据明细数据！")},
         {"settled now letters", [](StockDocument& d) { d.settled_now = "abc"; }, QStringLiteral("金额输入有误：结算")},
         {"discount huge", [&](StockDocument& d) { d.discount = huge; }, QStringLiteral("金额输入有误：优惠")},
+        {"settled now three decimals", [](StockDocument& d) { d.settled_now = "10.005"; },
+         QStringLiteral("金额输入有误：结算")},
+        {"discount three decimals", [](StockDocument& d) { d.discount = "0.005"; }, QStringLiteral("金额输入有误：优惠")},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
