@@ -16,7 +16,10 @@
 //   opening entry move it;
 // - the ledger rows of a transfer sum to 0;
 // - an income/expense voucher, receipt, payment or transfer that is not audited
-//   has no ledger (djfygl) or settlement (sfkmx) rows.
+//   has no ledger (djfygl) or settlement (sfkmx) rows;
+// - a repair order that is not audited has only the fee rows of its save: ledger
+//   rows on the fee subjects of its brand, which total its inspection fee JCF
+//   when it has any or is in the multi-fee state ('保内' while 9997_08 is on).
 
 #include <QMap>
 #include <QStringList>

@@ -232,15 +232,15 @@ bool save_batch_settlement(BatchSettlement& s, bool post)
                                {s.id, kBatchSettledMark, s.party_id, ids, s.id}, QStringLiteral("wxsj"), kSaveFailed))
             return false;
         if (!post)
-            return true;
+            return log_document_saved(kind, s.number);
         BatchSettlement stored;
-        return load_batch_settlement_record(s.id, stored) && post_batch_settlement(stored);
+        return load_batch_settlement_record(s.id, stored) && post_batch_settlement(stored)
+               && log_document_saved(kind, s.number);
     });
     if (!saved) {
         s.id = stored_id;
         return false;
     }
-    log_document_saved(kind, s.number);
     return true;
 }
 
