@@ -148,6 +148,43 @@ TEST_F(DocumentQuery, deleting_a_salary_document_removes_lines_and_ledger_rows)
     EXPECT_TRUE(value(QStringLiteral("select ifnull(MC,'') || '|' || ifnull(SZ,'') from czjl order by ID desc")).contains(QStringLiteral("删除【工资单】单据：单号{202603}")));
 }
 
+TEST_F(DocumentQuery, a_repair_order_keeps_its_fee_rows_through_an_unaudit_and_loses_them_when_deleted)
+{
+    // Saved with one fee of 30 on a subject shared by every brand, then audited.
+    exec(QStringLiteral("insert into kjkm (ID, MC, QC) values (501, '上门费', '<共用品牌会计科目>')"));
+    exec(QStringLiteral("insert into wxsj (ID, BH, KID, RQ, PPID, JSDWID, JCF, HJJE, BCJS, SH, BY2)"
+                        " values (600, 'WX600', '1', ?, '7', ?, 30, 30, 0, '2', 'F')"),
+         {kDate, kPartner});
+    exec(QStringLiteral("insert into djfygl (DJID, KID, ZHID, DWID, RQ, JE) values ('600', '1', '501', '7', ?, 30)"),
+         {kDate});
+    ASSERT_TRUE(g_database.begin_transaction());
+    AuditRequest r;
+    r.document_id = QStringLiteral("600");
+    r.date = kDate;
+    r.partner_id = kPartner;
+    r.staff_id = kStaff;
+    r.warehouse_id = kWarehouse;
+    r.amount_due = QStringLiteral("30");
+    r.settled_now = QStringLiteral("0");
+    r.party_table = QStringLiteral("khsj");
+    ASSERT_TRUE(audit_document(r));
+    ASSERT_TRUE(g_database.commit_transaction());
+    EXPECT_DOUBLE_EQ(partner_balance(), 30);
+
+    prompts->accept();
+    EXPECT_TRUE(unaudit_document_from_query(QStringLiteral("600")));
+    EXPECT_EQ(value(QStringLiteral("select group_concat(ZHID || ':' || JE) from djfygl where DJID='600'")),
+              QStringLiteral("501:30"));
+    EXPECT_DOUBLE_EQ(partner_balance(), 0);
+    EXPECT_EQ(value(QStringLiteral("select SZ from czjl order by ID desc")), QStringLiteral("反审核单据：单号{WX600}"));
+    EXPECT_INVARIANTS_HOLD();
+
+    prompts->accept();
+    EXPECT_TRUE(delete_document_from_query(QStringLiteral("600"), QStringLiteral("1")));
+    EXPECT_EQ(number(QStringLiteral("select count(*) from djfygl where DJID='600'")), 0);
+    EXPECT_INVARIANTS_HOLD();
+}
+
 TEST_F(DocumentQuery, a_failed_step_leaves_everything_as_before)
 {
     const QString part = add_part(QStringLiteral("10"));
