@@ -275,8 +275,8 @@ TEST_F(MultiFeeAudit, the_checker_holds_an_unaudited_order_to_the_fee_rows_of_it
         EXPECT_INVARIANTS_HOLD();
     };
     // The rows a cancel-audit used to take: the order still says 检查费 50.
-    broken(QStringLiteral("update djfygl set DJID='x' || DJID where DJID=?"),
-           QStringLiteral("update djfygl set DJID=substr(DJID, 2) where DJID='x' || ?"),
+    broken(QStringLiteral("update djfygl set DJID=DJID || '-moved' where DJID=?"),
+           QStringLiteral("update djfygl set DJID=?1 where DJID=?1 || '-moved'"),
            QStringLiteral("repair order ID=%1: fee rows total 0, its inspection fee is 50"));
     broken(QStringLiteral("update djfygl set JE=25 where DJID=? and ZHID='502'"),
            QStringLiteral("update djfygl set JE=20 where DJID=? and ZHID='502'"),
