@@ -35,9 +35,9 @@ void set_host_address_source(HostAddressSource source)
     address_source() = std::move(source);
 }
 
-void write_operation_log(const QString& action, const QString& document_id)
+bool write_operation_log(const QString& action, const QString& document_id)
 {
-    save_record(QStringLiteral("czjl"),
+    return save_record(QStringLiteral("czjl"),
                 {{QStringLiteral("MC"), g_operator_name + QLatin1Char('(') + host_address() + QLatin1Char(')')},
                  {QStringLiteral("DJID"), document_id},
                  {QStringLiteral("RQ"), date_to_text(g_business_date, 2)},

@@ -333,11 +333,18 @@ void refresh_grid_row(Connection& db, const QString& table, DataGrid* grid, cons
     }
     if (!rs.next())
         return;
+    int row = -1;
     if (mode == QStringLiteral("新增")) {
         grid->insertRow(1);
         grid->setCurrentCell(1, 1);
+        row = 1;
+    } else {
+        // The row that shows the record, whichever row is current; a record
+        // the list does not show changes no row.
+        for (int r = 1; r < grid->rowCount() && row < 0; ++r)
+            if (grid->cell_text(r, grid->last_column()) == record_id)
+                row = r;
     }
-    const int row = grid->currentRow();
     if (row <= 0)
         return;
     if (status_boxes)

@@ -84,11 +84,7 @@ bool save_new_order()
         return false;
     CustomerChoice customer = find_or_create_customer(form);
     QString id;
-    if (!write_repair_order(form, customer, id))
-        return false;
-    form.order_id = id;
-    log_repair_order_changes(form);
-    return true;
+    return write_repair_order(form, customer, id) && log_repair_order_changes(form, id);
 }
 
 // The statements the save needs.

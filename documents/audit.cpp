@@ -98,7 +98,8 @@ bool post_amounts(const AuditRequest& request, const DocumentKind& kind)
                              money_text(open_amount), money_direction);
 }
 
-// Deletes the document's ledger and settlement rows and takes each
+// Deletes the document's ledger and settlement rows (a repair order's fee rows
+// stay: they are its save's, not its audit's) and takes each
 // counterparty's balance back by exactly its rows on the partner-side accounts.
 // Every posting moved a balance by those rows, up by '19' and down by '101';
 // read before they go, they take it back whatever the kind's direction
@@ -122,9 +123,22 @@ bool take_back_postings(const QString& document_id, const DocumentKind& kind)
         taken_back.append({rs.text(0), rs.text(1), rs.number(2)});
     rs.close();
 
-    for (const QString& table : {QStringLiteral("djfygl"), QStringLiteral("sfkmx")})
-        if (!g_database.execute(QStringLiteral("delete from %1 where DJID=?").arg(table), {document_id}))
-            return show_db_error(table, QStringLiteral("数据删除出错啦！"));
+    // A repair order keeps the fee rows its save wrote: only what the audit
+    // posted goes.
+    QString own_rows;
+    QVariantList ledger_params{document_id};
+    if (is_repair_order_kind(kind)) {
+        if (!rs.open(QStringLiteral("select PPID from wxsj where ID=? limit 1"), {document_id}))
+            return show_db_error(QStringLiteral("wxsj"), kQueryFailed);
+        const QString brand = rs.next() ? rs.text(0) : QString();
+        rs.close();
+        own_rows = QStringLiteral(" and not (KID=? and ") + kFeeSubjectCondition + QLatin1Char(')');
+        ledger_params << kind_id(kind) << kSharedFeeSubjectMark << brand_fee_subject_mark(brand);
+    }
+    if (!g_database.execute(QStringLiteral("delete from djfygl where DJID=?") + own_rows, ledger_params))
+        return show_db_error(QStringLiteral("djfygl"), QStringLiteral("数据删除出错啦！"));
+    if (!g_database.execute(QStringLiteral("delete from sfkmx where DJID=?"), {document_id}))
+        return show_db_error(QStringLiteral("sfkmx"), QStringLiteral("数据删除出错啦！"));
     // A document without a counterparty table (a transfer) moves no balance.
     const QString table = party_table_for_kind(kind);
     if (!table.isEmpty())

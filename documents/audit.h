@@ -44,7 +44,8 @@ struct AuditRequest {
 bool audit_document(const AuditRequest& request);
 
 // Takes an audited document back to "1": deletes every djfygl and sfkmx row of the
-// document and takes each counterparty's balance YE back by exactly the
+// document but the fee rows a repair order's save wrote on its fee subjects
+// (those stay as the save left them), and takes each counterparty's balance YE back by exactly the
 // document's own rows for it, read before they go: its '19' rows subtracted, its
 // '101' rows added (on the counterparty table of the kind).
 // Refuses with "此记录已有跟进操作，不能删除或反审核！" while another document

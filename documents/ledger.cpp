@@ -9,6 +9,16 @@ QString fixed_account_id(FixedAccount account)
     return QString::number(static_cast<int>(account));
 }
 
+QString brand_fee_subject_mark(const QString& brand_id)
+{
+    return QLatin1Char('<') + brand_id + QLatin1Char('>');
+}
+
+bool is_repair_order_kind(const DocumentKind& kind)
+{
+    return has_business_category(kind, QStringLiteral("11"));
+}
+
 bool is_account_chosen(const QString& account_id)
 {
     const QString id = account_id.trimmed();
@@ -60,7 +70,7 @@ bool run_document_transaction(const std::function<bool()>& step)
     return run_checked_transaction(QStringLiteral("wxsj"), QStringLiteral("数据保存出错啦！"), step);
 }
 
-void log_document_saved(const DocumentKind& kind, const QString& number)
+bool log_document_saved(const DocumentKind& kind, const QString& number)
 {
-    write_operation_log(QStringLiteral("保存单据 <") + kind[0] + QStringLiteral("> 单号：") + number);
+    return write_operation_log(QStringLiteral("保存单据 <") + kind[0] + QStringLiteral("> 单号：") + number);
 }

@@ -25,6 +25,19 @@ enum class FixedAccount {
 
 QString fixed_account_id(FixedAccount account);
 
+// The fee subjects of a repair order: the kjkm rows shared by every brand (QC
+// '<共用品牌会计科目>') and those of the order's brand (QC '<' + brand ID + '>').
+// The order's save posts the fees the operator typed on them; they are the
+// order's own rows, which its audit neither writes nor takes back.
+inline const QString kSharedFeeSubjectMark = QStringLiteral("<共用品牌会计科目>");
+QString brand_fee_subject_mark(const QString& brand_id);
+// The condition on djfygl.ZHID that picks the fee subjects of a brand; binds
+// kSharedFeeSubjectMark and brand_fee_subject_mark(brand) in this order.
+inline const QString kFeeSubjectCondition =
+    QStringLiteral("ZHID in (select cast(ID as text) from kjkm where QC=? or QC=?)");
+// A repair-order kind (business category 11..), whose save writes fee rows.
+bool is_repair_order_kind(const DocumentKind& kind);
+
 // False for the account ID of a box where none is chosen: -1 (what an
 // unselected combo gives) or the empty text.
 bool is_account_chosen(const QString& account_id);
@@ -49,4 +62,5 @@ bool adjust_balance(const QString& table, const QString& row_id, const QString& 
 bool run_document_transaction(const std::function<bool()>& step);
 
 // The operation log row of a saved document: "保存单据 <kind name> 单号：number".
-void log_document_saved(const DocumentKind& kind, const QString& number);
+// Written inside the save's transaction; false when it failed (roll back).
+bool log_document_saved(const DocumentKind& kind, const QString& number);

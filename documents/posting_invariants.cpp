@@ -303,6 +303,40 @@ void check_unaudited_vouchers(KindCache& kinds, QStringList& problems)
             problems << QStringLiteral("voucher ID=%1: not audited but has ledger or settlement rows").arg(rs.text(0));
 }
 
+// A repair order that is not audited holds only the fee rows its save wrote:
+// every ledger row of it is on a fee subject of its brand, and those rows
+// total its inspection fee (the total of the fee grid) whenever it has any or
+// stands in the multi-fee state (warranty '保内' while 9997_08 is on).
+void check_unaudited_repair_fees(KindCache& kinds, QStringList& problems)
+{
+    const bool multi_fee_switch = read_setting(QStringLiteral("9997_08")) == QStringLiteral("真");
+    const QString own_row = QStringLiteral("d.DJID=cast(w.ID as text) and d.KID=w.KID and d.ZHID in "
+                                           "(select cast(ID as text) from kjkm where QC=?1 or QC='<'||w.PPID||'>')");
+    RecordSet rs;
+    if (!query(rs,
+               QStringLiteral("select w.ID,w.KID,w.BX,w.JCF,"
+                              "(select total(d.JE) from djfygl d where %1),"
+                              "(select count(*) from djfygl d where %1),"
+                              "(select count(*) from djfygl d where d.DJID=cast(w.ID as text))"
+                              " from wxsj w where w.SH is not '3'")
+                   .arg(own_row),
+               problems, {kSharedFeeSubjectMark}))
+        return;
+    while (rs.next()) {
+        if (!is_repair_order_kind(kinds.get(rs.text(1))))
+            continue;
+        const double fees = rs.number(4);
+        const double fee_rows = rs.number(5);
+        if (rs.number(6) > fee_rows)
+            problems << QStringLiteral("repair order ID=%1: not audited but has %2 ledger rows besides its fee rows")
+                            .arg(rs.text(0), plain_number_text(rs.number(6) - fee_rows));
+        const bool multi_fee = multi_fee_switch && rs.text(2) == QStringLiteral("保内");
+        if ((fee_rows > 0 || multi_fee) && !agrees(fees, rs.number(3)))
+            problems << QStringLiteral("repair order ID=%1: fee rows total %2, its inspection fee is %3")
+                            .arg(rs.text(0), plain_number_text(fees), plain_number_text(rs.number(3)));
+    }
+}
+
 // Compares the stored figures of a table with what is expected of them; every row
 // seen is taken out of the expectations.
 void compare_rows(const QString& sql, const QStringList& columns,
@@ -347,6 +381,7 @@ QStringList check_posting_invariants()
     check_unaudited_vouchers(kinds, problems);
     check_batch_settlement_totals(kinds, problems);
     check_receipt_payment_rows(kinds, problems);
+    check_unaudited_repair_fees(kinds, problems);
 
     compare_rows(QStringLiteral("select PJID,KFID,Qty,JJSL from pjkc"),
                  {QStringLiteral("Qty"), QStringLiteral("JJSL")},

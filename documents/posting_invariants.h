@@ -20,7 +20,10 @@
 // - a batch settlement's stored total equals what the repair orders it holds
 //   give under its fee switches;
 // - the ledger rows of a receipt or payment net to zero (its '101' rows counted
-//   negated, as they move the partner's balance).
+//   negated, as they move the partner's balance);
+// - a repair order that is not audited has only the fee rows of its save: ledger
+//   rows on the fee subjects of its brand, which total its inspection fee JCF
+//   when it has any or is in the multi-fee state ('保内' while 9997_08 is on).
 
 #include <QMap>
 #include <QStringList>

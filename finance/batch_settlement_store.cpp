@@ -336,16 +336,16 @@ bool save_batch_settlement(BatchSettlement& s, bool post)
         if (!store_held_total(s.id, switches, &stored_total))
             return false;
         if (!post)
-            return true;
+            return log_document_saved(kind, s.number);
         BatchSettlement stored;
-        return load_batch_settlement_record(s.id, stored) && post_batch_settlement(stored);
+        return load_batch_settlement_record(s.id, stored) && post_batch_settlement(stored)
+               && log_document_saved(kind, s.number);
     });
     if (!saved) {
         s.id = stored_id;
         return false;
     }
     s.total = stored_total;
-    log_document_saved(kind, s.number);
     return true;
 }
 

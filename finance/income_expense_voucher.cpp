@@ -171,12 +171,12 @@ bool write_voucher_header(FieldValues header, const DocumentKind& kind, QString&
 bool post_voucher(VoucherHeader& v, const DocumentKind& kind, const FieldValues& header, QString& id,
                   const std::function<bool()>& rows)
 {
-    const bool saved = run_document_transaction([&] { return write_voucher_header(header, kind, id) && rows(); });
+    const bool saved = run_document_transaction(
+        [&] { return write_voucher_header(header, kind, id) && rows() && log_document_saved(kind, v.number); });
     if (!saved)
         return false;
     v.id = id;
     v.state = kAudited;
-    log_document_saved(kind, v.number);
     return true;
 }
 

@@ -340,11 +340,12 @@ bool save_receipt_payment_record(ReceiptPayment& doc, ReceiptField& field, const
     }
 
     ReceiptPayment written = doc;
-    if (!run_document_transaction([&] { return write_document(written, kind, amount, discount); }))
+    if (!run_document_transaction([&] {
+            return write_document(written, kind, amount, discount) && log_document_saved(kind, written.number);
+        }))
         return false;
     doc.id = written.id;
     doc.state = kAudited;
-    log_document_saved(kind, doc.number);
     return true;
 }
 

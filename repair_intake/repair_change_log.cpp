@@ -1,5 +1,7 @@
 #include "repair_intake/repair_change_log.h"
 
+#include "app_frame/database.h"
+#include "app_frame/money.h"
 #include "app_frame/operation_log.h"
 
 namespace {
@@ -12,7 +14,8 @@ struct Watched {
 
 constexpr ChangeCondition A = ChangeCondition::Always;
 constexpr ChangeCondition D = ChangeCondition::ValidDate;
-constexpr ChangeCondition Z = ChangeCondition::NotZero;
+constexpr ChangeCondition M = ChangeCondition::Money;
+constexpr ChangeCondition Z = ChangeCondition::MoneyNotZero;
 
 // Columns of the boxes; YH, MDID and PDRQ are the discount and the store
 // dispatch boxes, which the order's header does not store.
@@ -25,20 +28,40 @@ constexpr Watched kWatched[] = {
     {"JQWG", "机器外观", A}, {"BXGZ", "报修故障", A}, {"GZCXQK", "故障出现情况", A}, {"YSFY", "预算费用", A},
     {"RQ", "接修日期", D},   {"PGRQ", "派工时间", D}, {"YYRQ", "预约时间", D}, {"YGID", "受 理 员", A},
     {"CLJG", "故障现象", A}, {"GZYY", "故障原因", A}, {"WXCS", "维修措施", A}, {"YYWH", "元件位号", A},
-    {"CQYY", "超期原因", A}, {"BZ", "维修备注", A},   {"HJJE", "收费金额", A}, {"WGRQ", "完工时间", D},
+    {"CQYY", "超期原因", A}, {"BZ", "维修备注", A},   {"HJJE", "收费金额", M}, {"WGRQ", "完工时间", D},
     {"YHYJ", "用户意见", A}, {"JCF", "检 查 费", Z},  {"FJRQ", "发件日期", D}, {"WXBX", "维修保修", A},
     {"JFFS", "交付方式", A}, {"JFSM", "交付说明", A}, {"MDID", "派单部门", A}, {"PDRQ", "派单时间", D},
     {"KFID", "库房", A},     {"YJYGID", "维修用件员工", A}, {"JSDWID", "结算单位", A}, {"FJPH", "发件票号", A},
-    {"JSFS", "结算方式", A}, {"BCJS", "本次结算", A}, {"YH", "优    惠", Z},   {"ZHID", "操作帐户", A},
+    {"JSFS", "结算方式", A}, {"BCJS", "本次结算", M}, {"YH", "优    惠", Z},   {"ZHID", "操作帐户", A},
 };
+
+bool is_money(const ChangeEntry& entry)
+{
+    return entry.condition == ChangeCondition::Money || entry.condition == ChangeCondition::MoneyNotZero;
+}
+
+// An amount to the cent, however the box writes it ("" and "0.00" are both 0).
+double cents(const QString& text)
+{
+    return round_money(text_to_number(text));
+}
+
+// The new value differs from the loaded one: amounts as money, all else as text.
+bool changed(const ChangeEntry& entry)
+{
+    if (is_money(entry))
+        return cents(entry.value) != cents(entry.loaded);
+    return entry.value != entry.loaded;
+}
 
 bool holds(const ChangeEntry& entry)
 {
     switch (entry.condition) {
     case ChangeCondition::ValidDate:
         return is_valid_date_text(entry.value);
-    case ChangeCondition::NotZero:
-        return entry.value != QLatin1String("0");
+    case ChangeCondition::MoneyNotZero:
+        return cents(entry.value) != 0;
+    case ChangeCondition::Money:
     case ChangeCondition::Always:
         break;
     }
@@ -83,7 +106,7 @@ QString repair_order_change_text(const RepairOrderForm& form)
         text += label + QLatin1Char('{') + number + QLatin1Char('}');
 
     for (const ChangeEntry& entry : watched_entries(form))
-        if (entry.value != entry.loaded && holds(entry))
+        if (changed(entry) && holds(entry))
             text += entry_text(entry.label, entry.loaded, entry.value);
 
     const QStringList old_staff = form.loaded_staff_text.split(QLatin1Char('|'));
@@ -98,7 +121,7 @@ QString repair_order_change_text(const RepairOrderForm& form)
     return text;
 }
 
-void log_repair_order_changes(const RepairOrderForm& form)
+bool log_repair_order_changes(const RepairOrderForm& form, const QString& order_id)
 {
-    write_operation_log(repair_order_change_text(form), form.order_id);
+    return write_operation_log(repair_order_change_text(form), order_id);
 }

@@ -9,7 +9,8 @@
 enum class ChangeCondition {
     Always,
     ValidDate,  // the new value is a date
-    NotZero,    // the new value is not "0"
+    Money,         // an amount: compared as money, not as text
+    MoneyNotZero,  // an amount, written only when the new one is not zero
 };
 
 // One watched box: its label, loaded (tag) value, new value, condition.
@@ -28,5 +29,6 @@ QList<ChangeEntry> watched_entries(const RepairOrderForm& form);
 // repairmen entries.
 QString repair_order_change_text(const RepairOrderForm& form);
 
-// Writes the text to the operation log for the order (after the save's commit).
-void log_repair_order_changes(const RepairOrderForm& form);
+// Writes the text to the operation log for the order, inside the save's
+// transaction; false when the row could not be written (the save rolls back).
+bool log_repair_order_changes(const RepairOrderForm& form, const QString& order_id);

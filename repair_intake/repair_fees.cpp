@@ -139,26 +139,31 @@ bool apply_warranty_choice(RepairOrderForm& form, bool settle_in_full)
         form.set_field("BX", QString());
         return false;
     }
+    show_stored_fee_rows(form);
     if (is_multi_fee_state(form)) {
         double total = 0;
-        RecordSet rs;
-        for (OrderFeeRow& row : form.fee_rows) {
-            row.amount.clear();
-            if (!form.order_id.isEmpty()
-                && rs.open(QStringLiteral("select JE from djfygl where DJID=? and KID=? and ZHID=? limit 1"),
-                           {form.order_id, kind_id(form.kind), row.subject_id})
-                && rs.next())
-                row.amount = money_text(rs.number(0));
+        for (const OrderFeeRow& row : form.fee_rows)
             total += text_to_number(row.amount);
-        }
         form.set_field("JCF", money_text(total));
     } else {
-        for (OrderFeeRow& row : form.fee_rows)
-            row.amount.clear();
         form.set_field("JCF", QString());
     }
     recalc_order_fees(form, settle_in_full);
     return true;
+}
+
+void show_stored_fee_rows(RepairOrderForm& form)
+{
+    const bool multi_fee = is_multi_fee_state(form);
+    RecordSet rs;
+    for (OrderFeeRow& row : form.fee_rows) {
+        row.amount.clear();
+        if (multi_fee && !form.order_id.isEmpty()
+            && rs.open(QStringLiteral("select JE from djfygl where DJID=? and KID=? and ZHID=? limit 1"),
+                       {form.order_id, kind_id(form.kind), row.subject_id})
+            && rs.next())
+            row.amount = money_text(rs.number(0));
+    }
 }
 
 bool settle_in_full_habit()

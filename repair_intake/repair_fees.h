@@ -31,6 +31,11 @@ void total_other_fees(RepairOrderForm& form, bool settle_in_full);
 // the order's stored subject postings and JCF their total; otherwise the row
 // amounts and JCF are emptied. Then recalc_order_fees.
 bool apply_warranty_choice(RepairOrderForm& form, bool settle_in_full);
+// The fee rows of the order as stored: in the multi-fee state each takes the
+// order's posting on its subject, otherwise all are empty. Nothing else changes:
+// a stored order is shown with its stored amounts and commissions, and the fee
+// rules run only when the operator edits.
+void show_stored_fee_rows(RepairOrderForm& form);
 
 // The settle-in-full habit of this PC: sys.ini [安装维修] 结清, "真" or "假"
 // (missing reads as off).

@@ -120,9 +120,12 @@ AuditOutcome audit_repair_order(RepairOrderForm& form)
     }
     if (!repair_order_audit_allowed(form, outcome))
         return outcome;
-    if (!write_order_transaction([&] { return post_repair_order_audit(form); }))
+    if (!write_order_transaction([&] {
+            return post_repair_order_audit(form)
+                   && write_operation_log(QStringLiteral("单据:{") + form.field("BH") + QStringLiteral("}被审核"),
+                                          form.order_id);
+        }))
         return outcome;
-    write_operation_log(QStringLiteral("单据:{") + form.field("BH") + QStringLiteral("}被审核"), form.order_id);
     form.mode = QStringLiteral("修改");
     outcome.done = true;
     return outcome;
@@ -142,9 +145,12 @@ AuditOutcome unaudit_repair_order(RepairOrderForm& form)
         show_message(QStringLiteral("此单批量结算，不能取消审核！"));
         return outcome;
     }
-    if (!write_order_transaction([&] { return unaudit_document(form.order_id); }))
+    if (!write_order_transaction([&] {
+            return unaudit_document(form.order_id)
+                   && write_operation_log(QStringLiteral("单据:{") + form.field("BH") + QStringLiteral("}被取消审核"),
+                                          form.order_id);
+        }))
         return outcome;
-    write_operation_log(QStringLiteral("单据:{") + form.field("BH") + QStringLiteral("}被取消审核"), form.order_id);
     form.mode = QStringLiteral("修改");
     outcome.done = true;
     return outcome;

@@ -13,10 +13,10 @@ struct AuditOutcome {
 
 // Audit: the right, the save of unsaved changes when agreed, the refusals, then
 // in one checked transaction the earlier postings taken back and the order
-// posted; logged after the commit.
+// posted, and the log row written.
 AuditOutcome audit_repair_order(RepairOrderForm& form);
 // Cancel-audit: the right, the question, the batch-settlement refusal, then the
-// postings taken back in one checked transaction; logged after the commit.
+// postings taken back and the log row written in one checked transaction.
 AuditOutcome unaudit_repair_order(RepairOrderForm& form);
 
 // The refusals of the audit of a saved order, in their order (the settled

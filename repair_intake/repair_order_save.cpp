@@ -511,7 +511,9 @@ bool save_repair_order(RepairOrderForm& form)
 
     CustomerChoice customer = find_or_create_customer(form);
     QString order_id;
-    if (!write_order_transaction([&] { return write_repair_order(form, customer, order_id); }))
+    // The change log row goes with the order: both or neither are committed.
+    if (!write_order_transaction(
+            [&] { return write_repair_order(form, customer, order_id) && log_repair_order_changes(form, order_id); }))
         return false;
 
     const QString mode = form.mode;
@@ -525,7 +527,6 @@ bool save_repair_order(RepairOrderForm& form)
                              money_text(text_to_number(row.cell("SL")) * text_to_number(row.cell("DJ"))));
     if (g_list_refresh)
         g_list_refresh(order_id, mode);
-    log_repair_order_changes(form);
     form.modified = false;
     return true;
 }

@@ -1,8 +1,8 @@
 #pragma once
 // Saving a repair order: checks, derived columns, the customer, then in one
 // checked transaction the header, the kind's counter, the repairmen, the part
-// lines with their stock, the automatic old-part receipt and the fee postings.
-// After the commit the open repair list is refreshed and the change logged.
+// lines with their stock, the automatic old-part receipt, the fee postings and
+// the change log row. After the commit the open repair list is refreshed.
 
 #include "repair_intake/repair_order_form.h"
 
@@ -15,7 +15,7 @@ extern QString g_conflict_customer_id;
 
 // Set by the repair list while it is open: called after a committed save with
 // the order ID and the mode of the save ("新增" adds a first row, "修改"
-// rewrites the current one).
+// rewrites the row that shows the order).
 using RepairListRefresh = std::function<void(const QString& order_id, const QString& mode)>;
 void set_repair_list_refresh_hook(RepairListRefresh hook);
 

@@ -1093,7 +1093,7 @@ void RepairOrderWindow::open_repair_order_form()
 
     fill_fee_subjects();
     filling_ = false;
-    apply_warranty_choice();
+    apply_warranty_choice(tag_ == kEdit);
     show_fee_boxes_for_tab(pages_->currentIndex());
     edit(QStringLiteral("单号编辑框"))->setEnabled(g_repair_order_kind_info[15] != QStringLiteral("真")
                                                 && edit(QStringLiteral("单号编辑框"))->isEnabled());
@@ -1373,8 +1373,9 @@ void RepairOrderWindow::show_loaded_form(const RepairOrderForm& form)
     load_detail_lines(QStringLiteral("1"), *parts_, g_repair_order_id, 0, g_order_line_fields, g_repair_order_audit_state);
     g_order_position = document_position(kind_id(g_repair_order_kind_info), g_repair_order_id);
     tag_ = kEdit;
-    filling_ = was;
 
+    // Locking cells fires the grids' change handlers: still filling, so that
+    // showing an order runs no fee or commission rule.
     fill_fee_subjects();
     if (g_repair_order_audit_state == QLatin1String("3")) {
         audit_stamp_->show();
@@ -1384,6 +1385,7 @@ void RepairOrderWindow::show_loaded_form(const RepairOrderForm& form)
         audit_stamp_->hide();
         apply_repair_order_rights(QString());
     }
+    filling_ = was;
 }
 
 bool RepairOrderWindow::settle_unsaved_changes()
@@ -1415,7 +1417,7 @@ bool RepairOrderWindow::step_order(DocumentStep step)
     filling_ = false;
     if (loaded) {
         g_repair_order_modified = 0;
-        apply_warranty_choice();
+        apply_warranty_choice(true);
         g_repair_order_modified = 0;
     }
     return loaded;
@@ -2252,10 +2254,13 @@ void RepairOrderWindow::recalc_order_fees()
     show_amounts(form);
 }
 
-void RepairOrderWindow::apply_warranty_choice()
+void RepairOrderWindow::apply_warranty_choice(bool shown_as_stored)
 {
     RepairOrderForm form = collect_form();
-    ::apply_warranty_choice(form, check(QStringLiteral("选择框_本次结算"))->isChecked());
+    if (shown_as_stored)
+        show_stored_fee_rows(form);
+    else
+        ::apply_warranty_choice(form, check(QStringLiteral("选择框_本次结算"))->isChecked());
     show_amounts(form);
     QLineEdit* charge = edit(QStringLiteral("应付金额编辑框"));
     const bool multi = is_multi_fee_state(form);

@@ -135,7 +135,9 @@ public:
 
     // --- fees
     void recalc_order_fees();
-    void apply_warranty_choice();
+    // The warranty's fee mode; a stored order (shown_as_stored) only gets its
+    // stored fee rows, none of its amounts is recomputed.
+    void apply_warranty_choice(bool shown_as_stored = false);
     void settle_in_full_clicked();
 
     // The form as the engine reads it, and its amounts written back.

@@ -2,6 +2,7 @@
 
 #include "app_frame/database.h"
 #include "app_frame/money.h"
+#include "app_frame/operation_log.h"
 #include "documents/numbering.h"
 
 QString g_rework_origin_order_id;
@@ -106,7 +107,7 @@ FieldValues editable_columns(const ComplaintRecord& r)
 
 } // namespace
 
-bool insert_complaint(const ComplaintRecord& record, QString& new_id)
+bool insert_complaint(const ComplaintRecord& record, QString& new_id, const QString& log_text)
 {
     FieldValues values = editable_columns(record);
     values << FieldValue{QStringLiteral("KID"), record.kind_id} << FieldValue{QStringLiteral("ZDYG"), record.maker}
@@ -118,15 +119,17 @@ bool insert_complaint(const ComplaintRecord& record, QString& new_id)
             if (!save_record(QStringLiteral("ts"), values, QString()))
                 return false;
             id = QString::number(g_database.last_insert_id());
-            return advance_number_counter(record.kind_id);
+            return advance_number_counter(record.kind_id) && (log_text.isEmpty() || write_operation_log(log_text));
         }))
         return false;
     new_id = id;
     return true;
 }
 
-bool update_complaint(const ComplaintRecord& record, const QString& id)
+bool update_complaint(const ComplaintRecord& record, const QString& id, const QString& log_text)
 {
-    return run_checked_transaction(QStringLiteral("ts"), QStringLiteral("数据更新出错啦！"),
-                                   [&] { return save_record(QStringLiteral("ts"), editable_columns(record), id); });
+    return run_checked_transaction(QStringLiteral("ts"), QStringLiteral("数据更新出错啦！"), [&] {
+        return save_record(QStringLiteral("ts"), editable_columns(record), id)
+               && (log_text.isEmpty() || write_operation_log(log_text));
+    });
 }

@@ -77,10 +77,12 @@ struct ComplaintRecord {
     QString made;            // ZDRQ (insert only)
 };
 
-// Inserts the record and steps the kind's number counter in one transaction.
-// On success new_id holds the row ID. On any failure the transaction is rolled
-// back, the database error box has been shown and nothing is written.
-bool insert_complaint(const ComplaintRecord& record, QString& new_id);
-// Rewrites the editable columns of the row; KID, ZDYG, ZDRQ, LSID and XID keep
-// their stored values. False after the error box "ts".
-bool update_complaint(const ComplaintRecord& record, const QString& id);
+// Inserts the record, steps the kind's number counter and writes the operation
+// log row (log_text, when not empty) in one transaction. On success new_id holds
+// the row ID. On any failure the transaction is rolled back, the database error
+// box has been shown and nothing is written.
+bool insert_complaint(const ComplaintRecord& record, QString& new_id, const QString& log_text = QString());
+// Rewrites the editable columns of the row, with the operation log row
+// (log_text, when not empty) in the same transaction; KID, ZDYG, ZDRQ, LSID and
+// XID keep their stored values. False after the error box "ts".
+bool update_complaint(const ComplaintRecord& record, const QString& id, const QString& log_text = QString());

@@ -34,9 +34,23 @@ namespace {
 
 constexpr int kCardIdColumn = 5;
 
-QString order_condition()
+// The place of a card among the cards of the order (ascending ID): the number
+// of the order's cards with a smaller ID; a new card (no ID) comes after the
+// last. 0 after a failed query (its box shown).
+int card_position(const QString& card_id)
 {
-    return QStringLiteral("DJID=") + sql_text(g_contact_card_order_id);
+    QString sql = QStringLiteral("select count(*) from khlx where DJID=?");
+    QVariantList params{g_contact_card_order_id};
+    if (!card_id.isEmpty()) {
+        sql += QStringLiteral(" and ID<?");
+        params << text_to_number(card_id);
+    }
+    RecordSet rs;
+    if (!rs.open(sql, params)) {
+        show_db_error(QStringLiteral("khlx"), kCareQueryFailed);
+        return 0;
+    }
+    return rs.next() ? static_cast<int>(rs.number(0)) : 0;
 }
 
 } // namespace
@@ -235,12 +249,11 @@ void ContactCardEditWindow::set_up_contact_card_form()
     const QList<QAction*> actions = toolbar_->actions();
     for (int b : {3, 4})
         actions[b]->setEnabled(may_step);
-    QString condition = order_condition();
     if (tag_ == QStringLiteral("新增")) {
         setWindowTitle(QStringLiteral("客户联系卡 - 新增"));
-        g_contact_card_position = count_other_records(QStringLiteral("khlx"), QString(), condition);
+        g_contact_card_position = card_position(QString());
     } else {
-        g_contact_card_position = count_other_records(QStringLiteral("khlx"), g_contact_card_id, condition);
+        g_contact_card_position = card_position(g_contact_card_id);
         load_contact_card(g_contact_card_position, 1);
     }
 }

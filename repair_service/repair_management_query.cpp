@@ -174,10 +174,8 @@ bool delete_repair_order(const QString& order_id)
                 show_db_error(table, QStringLiteral("数据删除出错啦！"));
                 return false;
             }
-        return true;
+        return write_operation_log(QStringLiteral("单据{") + number + QStringLiteral("}被删除"), order_id);
     });
-    if (done)
-        write_operation_log(QStringLiteral("单据{") + number + QStringLiteral("}被删除"), order_id);
     return done;
 }
 
@@ -302,18 +300,33 @@ QString reminder_bound(DateTime now, double days)
     return minute_text(now - days + 1.0 / 1440.0);
 }
 
-// A text that does not start like a date converts to the zero date, which is
-// always far enough back: such rows are kept for the exact test.
+namespace {
+
+// Leaves out only the rows whose date column certainly lies after the bound:
+// a valid date written in the zero-padded form ("2024-05-01", "2024-05-01
+// 08:00", with or without seconds; the "+0 days" step turns a day that does
+// not exist into another text), where text order is time order. Every
+// other text (unpadded "2024-5-1 8:00" from older data, an invalid date that
+// the exact test reads as the zero date, no date) stays for the exact test.
+QString after_bound_left_out(const char* column)
+{
+    return QStringLiteral(" and not coalesce(%1 > ? and (date(%1, '+0 days') = %1"
+                          " or strftime('%Y-%m-%d %H:%M', %1, '+0 days') = %1 or datetime(%1, '+0 days') = %1), 0)")
+        .arg(QLatin1String(column));
+}
+
+} // namespace
+
 QString overdue_orders_sql()
 {
-    return QStringLiteral("select * from wxsj where HHZT = ? and coalesce(SH, '') <> '3'"
-                          " and (RQ <= ? or RQ is null or RQ not glob '[0-9][0-9][0-9][0-9]-[0-9]*') order by ID");
+    return QStringLiteral("select * from wxsj where HHZT = ? and coalesce(SH, '') <> '3'") + after_bound_left_out("RQ")
+           + QStringLiteral(" order by ID");
 }
 
 QString due_followups_sql()
 {
-    return QStringLiteral("select * from wxsj where HHZT = '已完工' and HFJG = '未回访'"
-                          " and (WGRQ <= ? or WGRQ is null or WGRQ not glob '[0-9][0-9][0-9][0-9]-[0-9]*') order by ID");
+    return QStringLiteral("select * from wxsj where HHZT = '已完工' and HFJG = '未回访'") + after_bound_left_out("WGRQ")
+           + QStringLiteral(" order by ID");
 }
 
 QString appointments_condition(DateTime business_date)

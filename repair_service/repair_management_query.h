@@ -110,8 +110,10 @@ bool order_is_overdue(const QString& intake, const QString& audit_state, double 
 bool followup_is_due(const QString& finished, double limit_days, DateTime now);
 // Whole calendar days from the intake date to now's date, followed by "天".
 QString reminder_days_text(const QString& intake, DateTime now);
-// Orders of a state whose intake lies at least the alarm days back, or whose
-// intake is no date (a superset the exact test above then narrows).
+// Orders of a state whose intake may lie at least the alarm days back: the SQL
+// leaves out only rows whose stored date is a valid zero-padded date after the
+// bound (where text order is time order); unpadded or unreadable dates stay
+// for the exact test above, which narrows the rest.
 QString overdue_orders_sql();  // parameters: state, bound
 QString due_followups_sql();   // parameter: bound
 // The bound text for "at least days back from now", a minute late so that the

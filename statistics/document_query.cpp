@@ -181,8 +181,9 @@ bool delete_document_from_query(const QString& document_id, const QString& kind_
             if (!unaudit_document(document_id) || !delete_document_lines(document_id))
                 return false;
         }
-        // The document's drafts and service staff go with it.
-        for (const char* table : {"cg_djfygl", "cg_sfkmx", "wxyg"}) {
+        // The document's drafts, service staff and the fee rows a repair
+        // order's save wrote (its un-audit leaves them) go with it.
+        for (const char* table : {"djfygl", "cg_djfygl", "cg_sfkmx", "wxyg"}) {
             const QString name = QString::fromLatin1(table);
             if (!run_or_report(QStringLiteral("delete from %1 where DJID = ?").arg(name), document_id, name))
                 return false;
@@ -190,9 +191,8 @@ bool delete_document_from_query(const QString& document_id, const QString& kind_
         const QString number = read_field_by_key(QStringLiteral("wxsj"), QStringLiteral("BH"), document_id);
         if (!run_or_report(QStringLiteral("delete from wxsj where ID = ?"), document_id, QStringLiteral("wxsj")))
             return false;
-        write_operation_log(salary ? QStringLiteral("删除【%1】单据：单号{%2}").arg(kind_name, number)
-                                   : QStringLiteral("删除单据：单号{%1}").arg(number));
-        return true;
+        return write_operation_log(salary ? QStringLiteral("删除【%1】单据：单号{%2}").arg(kind_name, number)
+                                          : QStringLiteral("删除单据：单号{%1}").arg(number));
     });
     if (!deleted)
         return false;
@@ -210,11 +210,12 @@ bool unaudit_document_from_query(const QString& document_id)
     }
     if (!ask_question(QStringLiteral("您确认要反审核吗？")))
         return false;
-    if (!run_checked_transaction(QStringLiteral("wxsj"), QStringLiteral("数据保存出错啦！"),
-                                 [&] { return unaudit_document(document_id); }))
-        return false;
     const QString number = read_field_by_key(QStringLiteral("wxsj"), QStringLiteral("BH"), document_id);
-    write_operation_log(QStringLiteral("反审核单据：单号{%1}").arg(number));
+    if (!run_checked_transaction(QStringLiteral("wxsj"), QStringLiteral("数据保存出错啦！"), [&] {
+            return unaudit_document(document_id)
+                   && write_operation_log(QStringLiteral("反审核单据：单号{%1}").arg(number));
+        }))
+        return false;
     show_message(QStringLiteral("反审核成功！"));
     return true;
 }

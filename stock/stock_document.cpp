@@ -258,11 +258,10 @@ bool save_stock_document(StockDocument& doc, StockDocumentField& field)
         return false;
 
     QString id;
-    if (!run_document_transaction([&] { return write_document(doc, kind, id); }))
+    if (!run_document_transaction([&] { return write_document(doc, kind, id) && log_document_saved(kind, doc.number); }))
         return false;
     doc.id = id;
     doc.state = read_field_by_key(QStringLiteral("wxsj"), QStringLiteral("SH"), id);
-    log_document_saved(kind, doc.number);
     return true;
 }
 

@@ -35,19 +35,9 @@ protected:
                          const QString& settled = QStringLiteral("60"), const QString& discount = QStringLiteral("10"),
                          const QString& account = kAccount)
     {
-        AuditRequest r;
-        r.document_id = document;
-        r.date = kDate;
-        r.partner_id = kPartner;
-        r.staff_id = kStaff;
-        r.account_id = account;
-        r.warehouse_id = kWarehouse;
-        r.amount_due = due;
-        r.settled_now = settled;
-        r.discount = discount;
-        r.party_table = QStringLiteral("khsj");
-        r.lines = {{priced, QStringLiteral("1")}, {QString(), QString()}, {unpriced, QStringLiteral("2")}};
-        return r;
+        return audit_request(document, due, settled, discount,
+                             {{priced, QStringLiteral("1")}, {QString(), QString()}, {unpriced, QStringLiteral("2")}},
+                             account);
     }
 
     // The document's ledger rows as "account amount", in the order written.

@@ -194,3 +194,21 @@ double PostingTest::partner_balance(const QString& partner)
 {
     return number(QStringLiteral("select YE from khsj where ID=?"), {partner});
 }
+
+AuditRequest PostingTest::audit_request(const QString& document, const QString& due, const QString& settled,
+                                        const QString& discount, const QList<AuditLine>& lines, const QString& account)
+{
+    AuditRequest r;
+    r.document_id = document;
+    r.date = kDate;
+    r.partner_id = kPartner;
+    r.staff_id = kStaff;
+    r.account_id = account;
+    r.warehouse_id = kWarehouse;
+    r.amount_due = due;
+    r.settled_now = settled;
+    r.discount = discount;
+    r.party_table = QStringLiteral("khsj");
+    r.lines = lines;
+    return r;
+}

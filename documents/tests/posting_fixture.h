@@ -3,6 +3,7 @@
 // three parts, and document kinds whose settings the tests control.
 
 #include "app_frame/tests/support/test_support.h"
+#include "documents/audit.h"
 
 #include <QString>
 #include <QStringList>
@@ -83,6 +84,11 @@ protected:
     // Stock row figures: Qty, Price, Total of pjkc.
     static QString stock_text(const QString& part, const QString& warehouse = kWarehouse);
     static double partner_balance(const QString& partner = kPartner);
+    // What a document window hands to the audit for the partner, the staff
+    // member, the warehouse and the date of the shop.
+    static AuditRequest audit_request(const QString& document, const QString& due, const QString& settled,
+                                      const QString& discount, const QList<AuditLine>& lines,
+                                      const QString& account = kAccount);
 };
 
 // Fails the test with the checker's list when the postings disagree.

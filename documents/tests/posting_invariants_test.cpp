@@ -10,19 +10,8 @@ class RunningFiguresTest : public PostingTest {
 protected:
     AuditRequest sale_request(const QString& document, const QString& part)
     {
-        AuditRequest r;
-        r.document_id = document;
-        r.date = kDate;
-        r.partner_id = kPartner;
-        r.staff_id = kStaff;
-        r.account_id = kAccount;
-        r.warehouse_id = kWarehouse;
-        r.amount_due = QStringLiteral("100");
-        r.settled_now = QStringLiteral("60");
-        r.discount = QStringLiteral("10");
-        r.party_table = QStringLiteral("khsj");
-        r.lines = {{part, QStringLiteral("2")}};
-        return r;
+        return audit_request(document, QStringLiteral("100"), QStringLiteral("60"), QStringLiteral("10"),
+                             {{part, QStringLiteral("2")}});
     }
 };
 

@@ -29,8 +29,10 @@ protected:
     void post_order(const QString& id, const QString& account, double amount, const QString& date,
                     const QString& partner = QStringLiteral("1"), const QString& kind = QStringLiteral("1"))
     {
-        exec(QStringLiteral("insert or ignore into wxsj (ID, BH, KID, RQ, DWID) values (?, ?, ?, ?, ?)"),
-             {id, QStringLiteral("WX") + id, kind, date, partner});
+        // Posted rows are an audit's: a repair order that carries them is audited.
+        exec(QStringLiteral("insert or ignore into wxsj (ID, BH, KID, RQ, DWID, SH) values (?, ?, ?, ?, ?, ?)"),
+             {id, QStringLiteral("WX") + id, kind, date, partner,
+              kind == QStringLiteral("1") ? QStringLiteral("3") : QString()});
         exec(QStringLiteral("insert into djfygl (DJID, ZHID, DWID, YGID, KID, RQ, BZ, JE) "
                             "values (?, ?, ?, '2', ?, ?, '维修收入', ?)"),
              {id, account, partner, kind, date, amount});

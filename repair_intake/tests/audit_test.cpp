@@ -2,7 +2,9 @@
 
 #include "app_frame/session.h"
 #include "documents/posting_invariants.h"
+#include "repair_intake/repair_fees.h"
 #include "repair_intake/repair_order_audit.h"
+#include "repair_intake/repair_order_load.h"
 #include "repair_intake/repair_order_save.h"
 
 class AuditOrder : public RepairTest {
@@ -159,5 +161,136 @@ TEST_F(AuditOrder, unsaved_orders_are_saved_first_or_silently_left)
     ASSERT_TRUE(audit_repair_order(form).done);
     EXPECT_EQ(form.mode, QStringLiteral("修改"));
     EXPECT_EQ(state(form), QStringLiteral("3"));
+    EXPECT_INVARIANTS_HOLD();
+}
+
+// Fees by subject (9997_08 on, warranty 保内, brand 海鸥 with its own subject):
+// 上门费 30 + 保内维修费 20 = 检查费 50, one part of 25.50, charge 75.50,
+// nothing settled now.
+class MultiFeeAudit : public AuditOrder {
+protected:
+    RepairOrderForm multi_fee_order()
+    {
+        exec("update sysinfo set SZ='真' where BH='9997_08'");
+        const QString part = add_part(QStringLiteral("A1"), QStringLiteral("10"), QStringLiteral("15"));
+        RepairOrderForm form = parts_form();
+        finish(form, QStringLiteral("2026-03-06 16:00"));
+        form.set_field("BX", QStringLiteral("保内"));
+        form.set_field("PPID", QStringLiteral("7"));
+        form.set_field("DQPP", QStringLiteral("海鸥"));
+        form.fee_rows = {{kSubjectA, QStringLiteral("上门费"), QStringLiteral("30")},
+                         {kSubjectB, QStringLiteral("保内维修费"), QStringLiteral("20")}};
+        form.parts = {part_row(part, QStringLiteral("A1"), QStringLiteral("1"), QStringLiteral("25.50"))};
+        form.set_field("JCF", QStringLiteral("50"));
+        form.set_field("HJJE", QStringLiteral("75.50"));
+        EXPECT_TRUE(save_repair_order(form));
+        reopen(form);
+        return form;
+    }
+    // The order's ledger rows, without their IDs.
+    QStringList ledger_rows(const RepairOrderForm& form)
+    {
+        QStringList rows;
+        RecordSet rs;
+        EXPECT_TRUE(rs.open(QStringLiteral("select KID,ZHID,DWID,YGID,KFID,RQ,BZ,JE from djfygl where DJID=?"
+                                           " order by KID,ZHID,JE"),
+                            {form.order_id}));
+        while (rs.next()) {
+            QStringList cells;
+            for (int c = 0; c < 8; ++c)
+                cells << rs.text(c);
+            rows << cells.join(QLatin1Char('|'));
+        }
+        return rows;
+    }
+};
+
+TEST_F(MultiFeeAudit, cancel_audit_and_re_audit_keep_the_fee_rows_and_the_charge)
+{
+    RepairOrderForm form = multi_fee_order();
+    const QStringList after_save = ledger_rows(form);
+    EXPECT_EQ(after_save, (QStringList{QStringLiteral("1|501|7|2|1|2026-03-06||30"),
+                                       QStringLiteral("1|502|7|2|1|2026-03-06||20")}));
+    EXPECT_INVARIANTS_HOLD();
+
+    ASSERT_TRUE(audit_repair_order(form).done);
+    reopen(form);
+    const QStringList after_audit = ledger_rows(form);
+    // Repair revenue 75.50, cost and stock value 15, the open 75.50 on '19'.
+    EXPECT_EQ(after_audit, (QStringList{QStringLiteral("1|19|1|2|1|2026-03-06||75.5"),
+                                        QStringLiteral("1|212|1|2|1|2026-03-06||75.5"),
+                                        QStringLiteral("1|228|1|2|1|2026-03-06||15"),
+                                        QStringLiteral("1|39|1|2|1|2026-03-06||-15"),
+                                        QStringLiteral("1|501|7|2|1|2026-03-06||30"),
+                                        QStringLiteral("1|502|7|2|1|2026-03-06||20")}));
+    EXPECT_DOUBLE_EQ(number("select YE from khsj where ID=?", {kPartner}), 75.5);
+    EXPECT_INVARIANTS_HOLD();
+
+    // Re-audit: the same rows again, the balance moved once.
+    prompts->accept();
+    ASSERT_TRUE(audit_repair_order(form).done);
+    reopen(form);
+    EXPECT_EQ(ledger_rows(form), after_audit);
+    EXPECT_DOUBLE_EQ(number("select YE from khsj where ID=?", {kPartner}), 75.5);
+
+    // Cancel-audit: back to the rows of the save.
+    prompts->accept();
+    ASSERT_TRUE(unaudit_repair_order(form).done);
+    EXPECT_EQ(ledger_rows(form), after_save);
+    EXPECT_DOUBLE_EQ(number("select YE from khsj where ID=?", {kPartner}), 0);
+    EXPECT_INVARIANTS_HOLD();
+
+    // The form reloads the order with its fees and charge as stored.
+    RepairOrderForm loaded;
+    ASSERT_EQ(load_stored_order(form.kind, form.order_id, loaded), OrderLoad::Loaded);
+    loaded.line_fields = form.line_fields;
+    show_stored_fee_rows(loaded);
+    EXPECT_EQ(text_to_number(loaded.field("HJJE")), 75.5);
+    EXPECT_EQ(text_to_number(loaded.field("JCF")), 50);
+    ASSERT_EQ(loaded.fee_rows.size(), 2);
+    EXPECT_EQ(loaded.fee_rows[0].amount, QStringLiteral("30.00"));
+    EXPECT_EQ(loaded.fee_rows[1].amount, QStringLiteral("20.00"));
+
+    // Saved unchanged and audited again: the same charge and postings.
+    ASSERT_TRUE(save_repair_order(loaded));
+    EXPECT_EQ(number("select HJJE from wxsj where ID=?", {form.order_id}), 75.5);
+    EXPECT_EQ(ledger_rows(form), after_save);
+    loaded.mode = QStringLiteral("修改");
+    loaded.audit_state = value("select SH from wxsj where ID=?", {form.order_id});
+    prompts->shown.clear();
+    ASSERT_TRUE(audit_repair_order(loaded).done) << prompts->texts().join('|').toStdString();
+    EXPECT_EQ(ledger_rows(form), after_audit);
+    EXPECT_INVARIANTS_HOLD();
+}
+
+TEST_F(MultiFeeAudit, the_checker_holds_an_unaudited_order_to_the_fee_rows_of_its_save)
+{
+    RepairOrderForm form = multi_fee_order();
+    EXPECT_INVARIANTS_HOLD();
+    const QString id = form.order_id;
+    const auto broken = [&](const QString& breaking, const QString& mending, const QString& problem) {
+        exec(breaking, {id});
+        EXPECT_EQ(check_posting_invariants(), QStringList{problem.arg(id)}) << breaking.toStdString();
+        exec(mending, {id});
+        EXPECT_INVARIANTS_HOLD();
+    };
+    // The rows a cancel-audit used to take: the order still says 检查费 50.
+    broken(QStringLiteral("update djfygl set DJID=DJID || '-moved' where DJID=?"),
+           QStringLiteral("update djfygl set DJID=?1 where DJID=?1 || '-moved'"),
+           QStringLiteral("repair order ID=%1: fee rows total 0, its inspection fee is 50"));
+    broken(QStringLiteral("update djfygl set JE=25 where DJID=? and ZHID='502'"),
+           QStringLiteral("update djfygl set JE=20 where DJID=? and ZHID='502'"),
+           QStringLiteral("repair order ID=%1: fee rows total 55, its inspection fee is 50"));
+    // A row an audit posted, left on an order that is not audited.
+    broken(QStringLiteral("insert into djfygl (DJID, KID, ZHID, DWID, JE) values (?, '1', '212', '1', 75.5)"),
+           QStringLiteral("delete from djfygl where DJID=? and ZHID='212'"),
+           QStringLiteral("repair order ID=%1: not audited but has 1 ledger rows besides its fee rows"));
+
+    // Audited, the order's rows are the audit's business; the switch off, an
+    // order without fee rows is no multi-fee order.
+    ASSERT_TRUE(audit_repair_order(form).done);
+    EXPECT_INVARIANTS_HOLD();
+    exec("update sysinfo set SZ='假' where BH='9997_08'");
+    exec("insert into wxsj (KID, SH, BX, PPID, JCF) values ('1', '2', '保内', '7', 40)");
     EXPECT_INVARIANTS_HOLD();
 }

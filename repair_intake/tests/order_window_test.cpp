@@ -241,6 +241,60 @@ TEST_F(OrderWindow, previous_and_next_step_through_the_kind_and_report_the_ends)
     EXPECT_EQ(value("select BZ from wxsj where KHXM='甲'"), QStringLiteral("加急"));
 }
 
+TEST_F(OrderWindow, a_stored_order_reached_with_next_keeps_its_commissions_and_fees)
+{
+    set_switch("9997_08", "真");
+    exec("insert into wxsj (KID, BH, RQ, KHXM, HHZT, SH) values ('1', 'WX-A', '2026-03-05 09:00', '甲某某', '待修', '2')");
+    const QString a = saved_id();
+    // Stored with automatic commission ticked, commissions 5 and 6 that no
+    // scheme gives, and fees by subject: 上门费 30 + 保内维修费 20.
+    exec("insert into wxsj (KID, BH, RQ, KHXM, HHZT, SH, BX, PPID, DQPP, JCF, CLF, QTF, HJJE, BCJS, ZDSX,"
+         " WXYID, WXYXM, WXYTC, WXYQTTC) values ('1', 'WX-B', '2026-03-05 09:30', '乙某某', '待修', '2', '保内',"
+         " '7', '海鸥', '50.00', '0', '0.00', '50.00', '0.00', '真', '2 3 ', '李四 周七 ', '5 6 ', '0 0 ')");
+    const QString b = saved_id();
+    exec("insert into djfygl (DJID, KID, ZHID, DWID, YGID, KFID, RQ, BZ, JE) values (?, '1', '501', '7', '-1', '-1',"
+         " '2026-03-05', '', 30), (?, '1', '502', '7', '-1', '-1', '2026-03-05', '', 20)",
+         {b, b});
+    const auto shows_b_as_stored = [&](RepairOrderWindow* w) {
+        EXPECT_EQ(g_repair_order_id, b);
+        EXPECT_EQ(w->staff_grid()->cell_text(1, 2), QStringLiteral("5"));
+        EXPECT_EQ(w->staff_grid()->cell_text(2, 2), QStringLiteral("6"));
+        EXPECT_EQ(text_to_number(w->edit(QStringLiteral("应付金额编辑框"))->text()), 50);
+        EXPECT_EQ(text_to_number(w->edit(QStringLiteral("检查费编辑框"))->text()), 50);
+        EXPECT_EQ(w->fee_total_grid()->cell_text(1, 2), QStringLiteral("30.00"));
+        EXPECT_EQ(w->fee_total_grid()->cell_text(2, 2), QStringLiteral("20.00"));
+        EXPECT_EQ(g_repair_order_modified, 0);
+    };
+
+    RepairOrderWindow* w = open(QStringLiteral("修改"), a);
+    w->run_order_nav_toolbar(4);
+    shows_b_as_stored(w);
+
+    // Another change saved: the stored amounts stay as they were.
+    type_text(w->edit(QStringLiteral("备注编辑框")), QStringLiteral("加急"));
+    ASSERT_TRUE(save(w)) << prompts->texts().join('|').toStdString();
+    EXPECT_EQ(value("select BZ || '|' || WXYTC || '|' || HJJE || '|' || JCF from wxsj where ID=?", {b}),
+              QStringLiteral("加急|5 6 |50|50"));
+    EXPECT_EQ(value("select group_concat(WXYTC, ' ') from (select WXYTC from wxyg where DJID=? order by ID)", {b}),
+              QStringLiteral("5 6"));
+    EXPECT_EQ(value("select group_concat(JE, ' ') from (select JE from djfygl where DJID=? order by ZHID)", {b}),
+              QStringLiteral("30 20"));
+    // Opened straight on it the same.
+    RepairOrderWindow* again = open(QStringLiteral("修改"), b);
+    shows_b_as_stored(again);
+}
+
+TEST_F(OrderWindow, a_new_order_with_untouched_money_boxes_logs_no_money)
+{
+    RepairOrderWindow* w = open();
+    take_in(w);
+    ASSERT_TRUE(save(w)) << prompts->texts().join('|').toStdString();
+    const QString logged = value("select SZ from czjl where DJID=?", {saved_id()});
+    EXPECT_TRUE(logged.startsWith(QStringLiteral("新增：维修单号{"))) << logged.toStdString();
+    for (const char* label : {"收费金额", "检 查 费", "本次结算", "优    惠", ">>0"})
+        EXPECT_FALSE(logged.contains(QString::fromUtf8(label))) << logged.toStdString();
+}
+
 TEST_F(OrderWindow, find_by_number_takes_only_numbers_of_the_kind)
 {
     exec("insert into wxsj (KID, BH, KHXM) values ('2', 'JH-1', '进货'), ('1', 'WX-9', '老客户')");

@@ -347,6 +347,30 @@ TEST_F(SaveOrder, a_committed_save_refreshes_the_open_list_and_logs_the_change)
     EXPECT_EQ(count("select count(*) from czjl where DJID=?", {form.order_id}), 2);
 }
 
+TEST_F(SaveOrder, the_change_log_row_is_committed_with_the_order_or_not_at_all)
+{
+    exec("create trigger czjl_refused before insert on czjl begin select raise(abort, 'log refused'); end");
+    RepairOrderForm form = new_form();
+    const QString before = dump();
+    EXPECT_FALSE(save_repair_order(form));
+    EXPECT_FALSE(prompts->shown.empty());
+    EXPECT_EQ(dump(), before);  // no order, no counter step, no log
+
+    exec("drop trigger czjl_refused");
+    prompts->shown.clear();
+    ASSERT_TRUE(save_repair_order(form));
+    EXPECT_EQ(count("select count(*) from wxsj where KID='1'"), 1);
+    EXPECT_EQ(value("select SZ from czjl where DJID=?", {form.order_id}).left(3), QStringLiteral("新增："));
+
+    // An edit whose log cannot be written leaves the stored order as it was.
+    exec("create trigger czjl_refused before insert on czjl begin select raise(abort, 'log refused'); end");
+    reopen(form);
+    form.set_field("BZ", QStringLiteral("改了"));
+    const QString saved = dump();
+    EXPECT_FALSE(save_repair_order(form));
+    EXPECT_EQ(dump(), saved);
+}
+
 TEST_F(SaveOrder, a_number_another_order_holds_is_refused_and_a_fresh_one_offered)
 {
     RepairOrderForm first = new_form();

@@ -80,6 +80,39 @@ TEST_F(ContactCardTest, stepping_back_from_a_new_card_reaches_the_end)
     EXPECT_EQ(value("select TZNR || '|' || DJID from khlx"), QStringLiteral("通知一改|") + order);
 }
 
+TEST_F(ContactCardTest, editing_one_of_three_cards_opens_and_saves_that_card)
+{
+    const QString first = add_card(QStringLiteral("通知一"));
+    const QString second = add_card(QStringLiteral("通知二"));
+    const QString third = add_card(QStringLiteral("通知三"));
+    // A card of another order between them counts for nothing.
+    exec("insert into khlx (DJID, TZNR) values ('999', '别单')");
+    const QString fourth = add_card(QStringLiteral("通知四"));
+    const struct {
+        QString id;
+        int position;
+        QString notice;
+    } cards[] = {{first, 0, QStringLiteral("通知一")}, {second, 1, QStringLiteral("通知二")},
+                 {third, 2, QStringLiteral("通知三")}, {fourth, 3, QStringLiteral("通知四")}};
+    for (const auto& card : cards) {
+        auto w = editor(QStringLiteral("修改"), card.id);
+        EXPECT_EQ(g_contact_card_position, card.position);
+        EXPECT_EQ(g_contact_card_id, card.id);
+        EXPECT_EQ(notice(w.get())->toPlainText(), card.notice);
+    }
+
+    auto w = editor(QStringLiteral("修改"), first);
+    notice(w.get())->setPlainText(QStringLiteral("通知一改"));
+    ASSERT_TRUE(w->save_contact_card());
+    EXPECT_EQ(value("select group_concat(TZNR, '|') from (select TZNR from khlx where DJID=? order by ID)", {order}),
+              QStringLiteral("通知一改|通知二|通知三|通知四"));
+    // From the first card 下一张 reaches the second.
+    auto next = editor(QStringLiteral("修改"), first);
+    next->run_contact_card_form_toolbar(4);
+    EXPECT_EQ(g_contact_card_id, second);
+    EXPECT_TRUE(prompts->texts().isEmpty());
+}
+
 TEST_F(ContactCardTest, list_edit_and_delete_follow_rights_and_answers)
 {
     add_card(QStringLiteral("通知一"));

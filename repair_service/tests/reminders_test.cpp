@@ -84,6 +84,26 @@ TEST_F(RemindersTest, overdue_counts_the_time_of_day_and_skips_audited_orders)
     EXPECT_EQ(listed_ids(w.grid()), (QStringList{late, undated, repairing}));
 }
 
+TEST_F(RemindersTest, unpadded_and_unreadable_dates_are_judged_by_the_day_test_alone)
+{
+    exec(QStringLiteral("update ztk set BJSJ = 2 where MC = '待修'"));
+    // Business date 2024-05-10 00:00; the alarm time reaches back to 2024-05-08 00:00.
+    const QString unpadded = add_order({{"HHZT", "待修"}, {"RQ", "2024-5-1 08:00"}});       // 8.67 days
+    const QString late_hour = add_order({{"HHZT", "待修"}, {"RQ", "2024-05-7 9:00"}});      // 2.63 days
+    add_order({{"HHZT", "待修"}, {"RQ", "2024-5-9 08:00"}});                                // 0.67 days
+    const QString no_day = add_order({{"HHZT", "待修"}, {"RQ", "2999-02-30 08:00"}});      // no such day: zero date
+    add_order({{"HHZT", "待修"}, {"RQ", "2024-05-09 08:00:30"}});                           // padded, too recent
+    g_settings[7] = QStringLiteral("10");
+    const QString visit = add_order({{"HHZT", "已完工"}, {"HFJG", "未回访"}, {"WGRQ", "2024-4-29 8:00"}});
+    add_order({{"HHZT", "已完工"}, {"HFJG", "未回访"}, {"WGRQ", "2024-5-3 08:00"}});
+    RemindersWindow w;
+    choose(w, QStringLiteral("待修"));
+    EXPECT_EQ(listed_ids(w.grid()), (QStringList{unpadded, late_hour, no_day}));
+    EXPECT_EQ(w.grid()->cell_text(1, 0), QStringLiteral("9天"));
+    choose(w, QStringLiteral("客户回访"));
+    EXPECT_EQ(listed_ids(w.grid()), QStringList{visit});
+}
+
 TEST_F(RemindersTest, only_orders_marked_not_visited_become_due)
 {
     g_settings[7] = QStringLiteral("10");

@@ -11,6 +11,7 @@
 #include "app_frame/paged_list.h"
 #include "app_frame/session.h"
 #include "repair_intake/repair_order_save.h"
+#include "repair_intake/repair_order_window.h"
 #include "repair_service/repair_management_query.h"
 #include "repair_service/repair_management_window.h"
 
@@ -269,6 +270,55 @@ TEST_F(RepairListTest, menu_and_double_click_need_an_order_row)
     EXPECT_TRUE(grid->isEnabled());
     EXPECT_EQ(g_repair_order_id, grid->cell_text(1, grid->last_column()));
     register_window(QStringLiteral("RepairOrderWindow"), {});
+}
+
+TEST_F(RepairListTest, a_save_refreshes_the_row_of_the_saved_order_and_no_other)
+{
+    const QString a = add_order({{"BH", "WX-A"}, {"KHXM", "甲某某"}, {"HHZT", "待修"}, {"RQ", "2024-05-01 08:00"},
+                                 {"BXGZ", "不制冷"}});
+    const QString b = add_order({{"BH", "WX-B"}, {"KHXM", "乙某某"}, {"HHZT", "待修"}, {"RQ", "2024-05-02 08:00"},
+                                 {"BXGZ", "不开机"}});
+    auto list = open_list();
+    DataGrid* grid = list->grid();
+    const int fault = static_cast<int>(g_repair_list_fields.indexOf(QStringLiteral("BXGZ")));
+    ASSERT_GT(fault, 0);
+    ASSERT_EQ(grid->rowCount(), 3);
+    ASSERT_EQ(grid->cell_text(1, grid->last_column()), a);
+    const auto row_texts = [&](int row) { return grid->cell_text(row, fault) + '|' + grid->cell_text(row, grid->last_column()); };
+
+    // The counter opens A from the list, steps to B with 下一张 and saves a new fault.
+    grid->setCurrentCell(1, 1);
+    g_operator_rights = QStringLiteral("#913101=1#21010=1#21011=1#21012=1#21013=1#21014=1#21019=1#2106=1#2109=1#21021=1#");
+    g_repair_order_kind = QStringLiteral("1");
+    g_rework_pending = 0;
+    g_caller_customer_id.clear();
+    g_repair_order_id = a;
+    {
+        RepairOrderWindow order(QStringLiteral("修改"));
+        order.run_order_nav_toolbar(4);
+        ASSERT_EQ(g_repair_order_id, b);
+        QLineEdit* box = order.edit(QStringLiteral("报修故障编辑框"));
+        box->setText(QStringLiteral("不开机，有异味"));
+        emit box->textEdited(box->text());
+        ASSERT_TRUE(order.save_order_with_habits()) << prompts->texts().join('|').toStdString();
+    }
+    EXPECT_EQ(row_texts(1), QStringLiteral("不制冷|") + a);
+    EXPECT_EQ(row_texts(2), QStringLiteral("不开机，有异味|") + b);
+    EXPECT_EQ(grid->currentRow(), 1);
+
+    // An order the list does not show changes no row.
+    const QString c = add_order({{"BH", "WX-C"}, {"KHXM", "丙某某"}, {"HHZT", "待修"}, {"RQ", "2024-05-03 08:00"}});
+    g_repair_order_id = c;
+    {
+        RepairOrderWindow order(QStringLiteral("修改"));
+        QLineEdit* box = order.edit(QStringLiteral("报修故障编辑框"));
+        box->setText(QStringLiteral("漏水"));
+        emit box->textEdited(box->text());
+        ASSERT_TRUE(order.save_order_with_habits()) << prompts->texts().join('|').toStdString();
+    }
+    EXPECT_EQ(grid->rowCount(), 3);
+    EXPECT_EQ(row_texts(1), QStringLiteral("不制冷|") + a);
+    EXPECT_EQ(row_texts(2), QStringLiteral("不开机，有异味|") + b);
 }
 
 TEST_F(RepairListTest, seven_templates_offer_six_and_the_order_switch_flips_back)

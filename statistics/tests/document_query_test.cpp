@@ -20,6 +20,14 @@ protected:
         g_operator_rights = QStringLiteral("#899103=1#899104=1#");
         exec(QStringLiteral("insert into dqpp (ID, MC) values (7, '华联电器')"));
     }
+    // Audits the document for the partner with nothing settled now, in a
+    // transaction of its own.
+    static void audit(const QString& document, const QString& due, const QList<AuditLine>& lines = {})
+    {
+        ASSERT_TRUE(g_database.begin_transaction());
+        ASSERT_TRUE(audit_document(audit_request(document, due, QStringLiteral("0"), QString(), lines, QString())));
+        ASSERT_TRUE(g_database.commit_transaction());
+    }
     static QString condition(const DocumentQueryFilter& f) { return build_document_query(f).value_or(QStringLiteral("<failed>")); }
     static int found(const DocumentQueryFilter& f)
     {
@@ -108,19 +116,7 @@ TEST_F(DocumentQuery, deleting_an_audited_sale_reverses_stock_and_postings)
     set_opening_stock(part, kWarehouse, QStringLiteral("5"), QStringLiteral("10"));
     const QString doc = add_document(kSale, QStringLiteral("80"), QStringLiteral("0"));
     ASSERT_TRUE(save_line(doc, kSale, part, QStringLiteral("2"), QStringLiteral("40")));
-    ASSERT_TRUE(g_database.begin_transaction());
-    AuditRequest r;
-    r.document_id = doc;
-    r.date = kDate;
-    r.partner_id = kPartner;
-    r.staff_id = kStaff;
-    r.warehouse_id = kWarehouse;
-    r.amount_due = QStringLiteral("80");
-    r.settled_now = QStringLiteral("0");
-    r.party_table = QStringLiteral("khsj");
-    r.lines = {{part, QStringLiteral("2")}};
-    ASSERT_TRUE(audit_document(r));
-    ASSERT_TRUE(g_database.commit_transaction());
+    audit(doc, QStringLiteral("80"), {{part, QStringLiteral("2")}});
     exec(QStringLiteral("insert into wxyg (DJID, YGID) values (?, '2')"), {doc});
     prompts->accept();
     EXPECT_TRUE(delete_document_from_query(doc, QString::number(kSale)));
@@ -146,6 +142,32 @@ TEST_F(DocumentQuery, deleting_a_salary_document_removes_lines_and_ledger_rows)
     EXPECT_EQ(number(QStringLiteral("select count(*) from djfygl where DJID='500'")), 0);
     EXPECT_EQ(number(QStringLiteral("select count(*) from wxsj where ID=500")), 0);
     EXPECT_TRUE(value(QStringLiteral("select ifnull(MC,'') || '|' || ifnull(SZ,'') from czjl order by ID desc")).contains(QStringLiteral("删除【工资单】单据：单号{202603}")));
+}
+
+TEST_F(DocumentQuery, a_repair_order_keeps_its_fee_rows_through_an_unaudit_and_loses_them_when_deleted)
+{
+    // Saved with one fee of 30 on a subject shared by every brand, then audited.
+    exec(QStringLiteral("insert into kjkm (ID, MC, QC) values (501, '上门费', '<共用品牌会计科目>')"));
+    exec(QStringLiteral("insert into wxsj (ID, BH, KID, RQ, PPID, JSDWID, JCF, HJJE, BCJS, SH, BY2)"
+                        " values (600, 'WX600', '1', ?, '7', ?, 30, 30, 0, '2', 'F')"),
+         {kDate, kPartner});
+    exec(QStringLiteral("insert into djfygl (DJID, KID, ZHID, DWID, RQ, JE) values ('600', '1', '501', '7', ?, 30)"),
+         {kDate});
+    audit(QStringLiteral("600"), QStringLiteral("30"));
+    EXPECT_DOUBLE_EQ(partner_balance(), 30);
+
+    prompts->accept();
+    EXPECT_TRUE(unaudit_document_from_query(QStringLiteral("600")));
+    EXPECT_EQ(value(QStringLiteral("select group_concat(ZHID || ':' || JE) from djfygl where DJID='600'")),
+              QStringLiteral("501:30"));
+    EXPECT_DOUBLE_EQ(partner_balance(), 0);
+    EXPECT_EQ(value(QStringLiteral("select SZ from czjl order by ID desc")), QStringLiteral("反审核单据：单号{WX600}"));
+    EXPECT_INVARIANTS_HOLD();
+
+    prompts->accept();
+    EXPECT_TRUE(delete_document_from_query(QStringLiteral("600"), QStringLiteral("1")));
+    EXPECT_EQ(number(QStringLiteral("select count(*) from djfygl where DJID='600'")), 0);
+    EXPECT_INVARIANTS_HOLD();
 }
 
 TEST_F(DocumentQuery, a_failed_step_leaves_everything_as_before)
