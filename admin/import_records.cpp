@@ -3,6 +3,7 @@
 #include "app_frame/code_tree.h"
 #include "app_frame/codec.h"
 #include "app_frame/column_definition.h"
+#include "app_frame/id_high_water.h"
 #include "app_frame/prompt.h"
 
 #include <QDate>
@@ -320,18 +321,10 @@ bool import_sheet_rows(const XlsRows& sheet, const ImportPlan& plan, int* writte
         return false;
     const bool ok = write_in_transaction(plan.table, QStringLiteral("数据新增出错啦！"), [&] {
         for (const FieldValues& values : rows) {
-            QStringList names, places;
-            QVariantList params;
-            for (const FieldValue& v : values) {
+            for (const FieldValue& v : values)
                 if (!g_database.table_has_column(plan.table, v.first))
                     return false;
-                names << v.first;
-                places << QStringLiteral("?");
-                params << v.second;
-            }
-            if (!g_database.execute(QStringLiteral("insert into %1 (%2) values (%3)")
-                                        .arg(plan.table, names.join(QLatin1Char(',')), places.join(QLatin1Char(','))),
-                                    params))
+            if (!insert_record(plan.table, values))
                 return false;
         }
         return true;

@@ -1,6 +1,7 @@
 #include "admin/setting_key.h"
 
 #include "app_frame/database.h"
+#include "app_frame/id_high_water.h"
 
 namespace {
 
@@ -44,8 +45,8 @@ bool write_setting_key(const QString& key, const QString& value, const QString& 
             return show_db_error(kTable, QStringLiteral("数据更新出错啦！"));
         return true;
     }
-    if (!g_database.execute(QStringLiteral("insert into sysinfo (BH, SZ, MC) values (?, ?, ?)"),
-                            {key, value, description}))
+    if (!insert_record(kTable, {{QStringLiteral("BH"), key}, {QStringLiteral("SZ"), value},
+                                {QStringLiteral("MC"), description}}))
         return show_db_error(kTable, QStringLiteral("数据新增出错啦！"));
     return true;
 }

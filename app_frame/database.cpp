@@ -1,4 +1,6 @@
 #include "app_frame/database.h"
+
+#include "app_frame/id_high_water.h"
 #include "app_frame/text_rules.h"
 
 #include "app_frame/codec.h"
@@ -782,6 +784,37 @@ QString read_setting(const QString& key, const QString& fallback)
     return rs.next() ? rs.text(0) : fallback;
 }
 
+bool insert_record(const QString& table, const FieldValues& values)
+{
+    QStringList names;
+    QStringList marks;
+    QVariantList params;
+    bool has_id = false;
+    for (const auto& [name, value] : values) {
+        has_id = has_id || name.compare(QStringLiteral("ID"), Qt::CaseInsensitive) == 0;
+        names << name;
+        marks << QStringLiteral("?");
+        params << (value.isNull() ? QVariant(QString()) : value);
+    }
+    if (!is_sql_identifier(table)) {
+        g_database.set_error(QStringLiteral("no such table: ") + table);
+        return false;
+    }
+    // The new row's ID lies above every ID the table holds and ever held (id_high_water.h).
+    if (!has_id && g_database.table_has_column(table, QStringLiteral("ID"))
+        && g_database.table_exists(kIdHighWaterTable)) {
+        names.prepend(QStringLiteral("ID"));
+        marks.prepend(QStringLiteral("(select max(ifnull((select ZDID from idgw where BM=?),0),"
+                                     "ifnull((select max(ID) from %1),0))+1)")
+                          .arg(table));
+        params.prepend(table.toLower());
+    }
+    return g_database.execute(QStringLiteral("insert into ") + table + QStringLiteral(" (")
+                                  + names.join(QLatin1Char(',')) + QStringLiteral(") values (")
+                                  + marks.join(QLatin1Char(',')) + QLatin1Char(')'),
+                              params);
+}
+
 bool save_record(const QString& table, const FieldValues& values, const QString& id)
 {
     const bool update = std::fabs(text_to_number(id)) > 0.0000001;
@@ -808,12 +841,7 @@ bool save_record(const QString& table, const FieldValues& values, const QString&
             return show_db_error(table, QStringLiteral("数据更新出错啦！"));
         return true;
     }
-    const QString marks = QStringList(names.size(), QStringLiteral("?")).join(QLatin1Char(','));
-    if (!ok
-        || !g_database.execute(QStringLiteral("insert into ") + table + QStringLiteral(" (")
-                                   + names.join(QLatin1Char(',')) + QStringLiteral(") values (") + marks
-                                   + QLatin1Char(')'),
-                               params))
+    if (!ok || !insert_record(table, values))
         return show_db_error(table, QStringLiteral("数据新增出错啦！"));
     return true;
 }

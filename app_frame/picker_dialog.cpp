@@ -4,6 +4,7 @@
 #include "app_frame/combo_helpers.h"
 #include "app_frame/data_grid.h"
 #include "app_frame/database.h"
+#include "app_frame/id_high_water.h"
 #include "app_frame/grid_helpers.h"
 #include "app_frame/ini_file.h"
 #include "app_frame/module_registry.h"
@@ -429,7 +430,7 @@ void PickerDialog::add_record()
             show_message(QStringLiteral("保存失败！"));
             return;
         }
-        if (!g_database.execute(QStringLiteral("insert into jcxx (MC,LBBM) values (?,?)"), {*text, g_picker_class}))
+        if (!insert_record(QStringLiteral("jcxx"), {{QStringLiteral("MC"), *text}, {QStringLiteral("LBBM"), g_picker_class}}))
             show_db_error(QStringLiteral("jcxx"), QStringLiteral("数据新增出错啦!"));
     }
 }

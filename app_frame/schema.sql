@@ -6,6 +6,11 @@
 CREATE TABLE xt (ID INTEGER PRIMARY KEY, build TEXT, XTBB TEXT, YXRQ TEXT);
 CREATE TABLE sysinfo (ID INTEGER PRIMARY KEY, BH TEXT, MC TEXT, SZ TEXT);
 CREATE INDEX sysinfo_BH ON sysinfo(BH);
+-- The highest ID each table ever held (BM = table name in lower case), kept by
+-- an AFTER DELETE trigger idgw_<table> per table: a new record's ID lies above it,
+-- so no record inherits the ID of a deleted one. The database builder adds the
+-- triggers once every table exists (id_high_water.h).
+CREATE TABLE idgw (BM TEXT PRIMARY KEY, ZDID INTEGER NOT NULL DEFAULT 0);
 CREATE TABLE czjl (ID INTEGER PRIMARY KEY, MC TEXT, SZ TEXT, RQ TEXT, DJID TEXT, BH TEXT);
 CREATE INDEX czjl_RQ ON czjl(RQ);
 CREATE INDEX czjl_DJID ON czjl(DJID);

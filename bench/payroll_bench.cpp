@@ -79,7 +79,7 @@ void bare_payroll_sql()
     run_bare_sql(QStringLiteral("select ID,BH,MC,JBGZ from ygsj where XS<>'真'"));
     run_bare_sql(QStringLiteral("select WXYID,WXYTC,WXYQTTC from wxsj where WGRQ>=? and WGRQ<=? and KID ='1'"), range);
     run_bare_sql(QStringLiteral("select CHYGID,CHMX from ts where RQ>=? and RQ<=?"), range);
-    run_bare_sql(QStringLiteral("select YGID,JE from kqdk where RQ>=? and RQ<=?"), range);
+    run_bare_sql(QStringLiteral("select YGID,JE from kqdk where RQ>=? and RQ<=?"), {period.from, range[1]});
     RecordSet staff;
     staff.open(QStringLiteral("select ID,TCID from ygsj where XS<>'真'"));
     while (staff.next()) {

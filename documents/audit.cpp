@@ -15,6 +15,13 @@ namespace {
 
 const QString kQueryFailed = QStringLiteral("数据查询出错啦！");
 
+// A document names a counterparty when its partner ID is a record ID; one
+// without (-1, the unselected box, or nothing) has no balance to move.
+bool has_counterparty(const QString& partner_id)
+{
+    return text_to_number(partner_id) > 0.0000001;
+}
+
 // Cost of the goods that leave with the document: each line at the unit cost of
 // its stock row in the warehouse, or at the part's purchase price when that is
 // zero or missing.
@@ -93,9 +100,15 @@ bool post_amounts(const AuditRequest& request, const DocumentKind& kind)
 
     if (is_zero(open_amount))
         return true;
-    return post_fixed(sign > 0 ? FixedAccount::PartnerIn : FixedAccount::PartnerOut, open_amount)
-           && adjust_balance(request.party_table, request.partner_id, QStringLiteral("YE"),
-                             money_text(open_amount), money_direction);
+    if (!post_fixed(sign > 0 ? FixedAccount::PartnerIn : FixedAccount::PartnerOut, open_amount))
+        return false;
+    // A document without a counterparty (a kind with {往来单位:4}) keeps its open
+    // amount on the partner-side account and moves no one's balance.
+    const bool without_counterparty
+        = kind_settings(kind).contains(QStringLiteral("{往来单位:4}")) && !has_counterparty(request.partner_id);
+    return without_counterparty
+           || adjust_balance(request.party_table, request.partner_id, QStringLiteral("YE"), money_text(open_amount),
+                             money_direction);
 }
 
 // Deletes the document's ledger and settlement rows (a repair order's fee rows
@@ -143,7 +156,7 @@ bool take_back_postings(const QString& document_id, const DocumentKind& kind)
     const QString table = party_table_for_kind(kind);
     if (!table.isEmpty())
         for (const PartnerRows& rows : taken_back)
-            if (!is_zero(rows.amount)
+            if (!is_zero(rows.amount) && has_counterparty(rows.partner)
                 && !adjust_balance(table, rows.partner, QStringLiteral("YE"), money_text(rows.amount),
                                    rows.account == in ? kDirectionOut : kDirectionIn))
                 return false;

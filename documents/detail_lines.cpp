@@ -56,6 +56,31 @@ bool read_line_cost(const DocumentKind& kind, const QString& part_id, const QStr
     return read_first(QStringLiteral("pjsj"), QStringLiteral("select JHJ from pjsj where ID=?"), {part_id}, cost);
 }
 
+// The cost of the goods at the row a line of a cost-carrying kind takes them
+// from: the warehouse row that issues them (a loan, a transfer's first set; for a
+// transfer's receiving set the warehouse they leave), or the staff member's
+// holding of the part that a return empties (its row in that warehouse first,
+// else any of the staff member's rows of the part that has a cost). "0" when
+// the issuing row has no cost.
+bool read_carried_cost(const DocumentKind& posted, const QString& part_id, const QString& warehouse_id,
+                       const QString& issuing_warehouse_id, const QString& staff_id, QString& cost)
+{
+    bool ok = true;
+    const bool out = stock_direction(posted) == kDirectionOut;
+    const QString& issuing_table = out ? main_stock_table(posted) : linked_stock_table(posted);
+    if (issuing_table == kStaffStockTable)
+        ok = read_first(kStaffStockTable,
+                        QStringLiteral("select Price from ygpjkc where PJID=? and YGID=? and abs(Price)>1e-7 "
+                                       "order by KFID=? desc, ID limit 1"),
+                        {part_id, staff_id, warehouse_id}, cost);
+    else
+        ok = read_first(kStockTable, QStringLiteral("select Price from pjkc where PJID=? and KFID=? limit 1"),
+                        {part_id, out || issuing_table == kStockTable ? warehouse_id : issuing_warehouse_id}, cost);
+    if (ok && is_zero(text_to_number(cost)))
+        cost = QStringLiteral("0");
+    return ok;
+}
+
 bool refuse_write(const QString& reason)
 {
     g_database.set_error(reason);
@@ -125,9 +150,14 @@ bool write_rows(const QList<DetailRow>& rows, const DetailLineTarget& target, bo
         QString document_number;
         QString cost;
         if (!read_first(QStringLiteral("wxsj"), QStringLiteral("select BH from wxsj where ID=?"), {target.document_id},
-                        document_number)
-            || !read_line_cost(posted, part, target.warehouse_id, unit_price, cost))
+                        document_number))
             return false;
+        // Goods moved from one stock row into another take their cost with them.
+        const bool carried = carries_cost(kind);
+        if (carried ? !read_carried_cost(posted, part, target.warehouse_id, target.issuing_warehouse_id, staff, cost)
+                    : !read_line_cost(posted, part, target.warehouse_id, unit_price, cost))
+            return false;
+        const QString carried_cost = carried ? cost : QString();
         const FieldValues line{
             {QStringLiteral("DJID"), target.document_id},
             {QStringLiteral("RQ"), target.date},
@@ -163,10 +193,12 @@ bool write_rows(const QList<DetailRow>& rows, const DetailLineTarget& target, bo
             continue;
         if (counts) {
             const StockRowKey key{part, target.warehouse_id, staff};
-            if (is_stock_table(main_table) && !update_stock_level(main_table, signed_text, unit_price, key, posted))
+            if (is_stock_table(main_table)
+                && !update_stock_level(main_table, signed_text, unit_price, key, posted, carried_cost))
                 return false;
             if (is_stock_table(linked_table)
-                && !update_stock_level(linked_table, plain_number_text(-signed_quantity), unit_price, key, posted))
+                && !update_stock_level(linked_table, plain_number_text(-signed_quantity), unit_price, key, posted,
+                                       carried_cost))
                 return false;
         }
         if (text_to_number(partner) > 0.0000001

@@ -22,6 +22,9 @@ struct DetailLineTarget {
     QString link_id;       // GDID: repair order ID, or the stock document's tag
     QString link_number;   // GDBH
     QString kind_id;       // KID
+    // A transfer's receiving set: the warehouse the goods leave, whose cost they
+    // carry into warehouse_id.
+    QString issuing_warehouse_id = QString();
 };
 
 // Writes every grid row whose last column holds a part as one wxmx line: the
@@ -31,6 +34,10 @@ struct DetailLineTarget {
 // state_from_grid is 1, else "DB" for the state marker "DB" or empty), then moves
 // the main and linked stock and records the price for the partner. With
 // keep_kind 0 the kind record is loaded afresh into `kind`.
+//
+// A kind that carries cost (a staff loan or return, a transfer) writes as the
+// line's cost (CBDJ) the cost at the row the goods leave, and the row that
+// receives them averages them in at it (update_stock_level).
 //
 // A line whose state is "待用" (pending, from the grid) is written but moves no
 // stock and records no price; it moves stock once saved again as used.

@@ -53,8 +53,11 @@ bool adjust_balance(const QString& table, const QString& row_id, const QString& 
     RecordSet rs;
     if (!rs.open(QStringLiteral("select %1 from %2 where ID=? limit 1").arg(column, table), {row_id}))
         return show_db_error(table, QStringLiteral("数据查询出错啦！"));
-    if (!rs.next())
-        return false;
+    if (!rs.next()) {
+        // A balance that cannot move is a failed posting: say which row is missing.
+        g_database.set_error(QStringLiteral("没有找到记录：") + table + QStringLiteral(" ID=") + row_id);
+        return show_db_error(table, QStringLiteral("数据更新出错啦！"));
+    }
     const double old_value = rs.number(0);
     const double moved = text_to_number(amount);
     const double new_value = direction == kDirectionIn ? old_value + moved : old_value - moved;

@@ -50,8 +50,8 @@ bool add_ledger_row(const DocumentKind& kind, const QString& document_id, const 
                     const QString& table = QStringLiteral("djfygl"));
 
 // Moves a balance column of one row: adds the amount for direction "进",
-// subtracts it otherwise. A row that does not exist gives false without a
-// message; a failed statement shows the error box.
+// subtracts it otherwise. A row that does not exist, like a failed statement,
+// shows the error box and gives false.
 bool adjust_balance(const QString& table, const QString& row_id, const QString& column, const QString& amount,
                     const QString& direction);
 

@@ -117,7 +117,8 @@ void expect_balances(KindCache& kinds, Expected& expected, QStringList& problems
         return;
     while (rs.next()) {
         const QString table = party_table_for_kind(kinds.get(rs.text(0)));
-        if (table.isEmpty())
+        // Rows of a document without a counterparty (-1) move no balance.
+        if (table.isEmpty() || text_to_number(rs.text(1)) <= 0.0000001)
             continue;
         const double sign = rs.text(2) == in ? 1 : -1;
         expected[balance_key(table, rs.text(1))] += sign * rs.number(3);

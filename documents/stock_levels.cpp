@@ -106,6 +106,31 @@ QString average_or(double numerator, double denominator, double old_price)
     return plain_number_text(is_zero(denominator) ? old_price : numerator / denominator);
 }
 
+// The price of a row that receives goods at the cost they carry from the row
+// that issued them: the moving average of what it held and what arrives. A cost
+// of zero is unknown and carries nothing; a row that held nothing, or held it
+// without a cost, takes the carried cost.
+QString received_price(const StockRow& old, double quantity, double cost)
+{
+    if (is_zero(cost))
+        return plain_number_text(old.price);
+    if (is_zero(old.price) || old.quantity <= 1e-7)
+        return plain_number_text(cost);
+    return average_or(old.quantity * old.price + quantity * cost, old.quantity + quantity, old.price);
+}
+
+// The price of a row that gives back goods it received at the carried cost (the
+// line is deleted): the received goods come out of the average again. A row left
+// with nothing keeps its price.
+QString returned_price(const StockRow& old, double quantity, double cost)
+{
+    const double left = old.quantity - quantity;
+    if (is_zero(cost) || left <= 1e-7)
+        return plain_number_text(old.price);
+    const double price = (old.quantity * old.price - quantity * cost) / left;
+    return plain_number_text(price > 1e-7 ? price : old.price);
+}
+
 // Moves one stock row by sign x the signed quantity, with the price the rule
 // gives from the row as found and the quantity.
 bool move_stock_row(const QString& table, const QString& signed_quantity, const StockRowKey& key,
@@ -129,6 +154,12 @@ bool move_stock_row(const QString& table, const QString& signed_quantity, const 
 bool is_stock_table(const QString& table)
 {
     return table == kStockTable || table == kStaffStockTable;
+}
+
+bool carries_cost(const DocumentKind& kind)
+{
+    const bool stock_to_stock = is_stock_table(main_stock_table(kind)) && is_stock_table(linked_stock_table(kind));
+    return counts_quantity(kind) && (stock_to_stock || is_warehouse_transfer(kind));
 }
 
 bool check_line_stock(int row, const QString& part_id, const QString& stock_table, const QString& document_id,
@@ -162,9 +193,12 @@ bool check_line_stock(int row, const QString& part_id, const QString& stock_tabl
 }
 
 bool update_stock_level(const QString& stock_table, const QString& signed_quantity, const QString& unit_price,
-                        const StockRowKey& key, const DocumentKind& kind)
+                        const StockRowKey& key, const DocumentKind& kind, const QString& carried_cost)
 {
     return move_stock_row(stock_table, signed_quantity, key, kind, 1, [&](const StockRow& old, double quantity) {
+        if (!carried_cost.isEmpty())
+            return quantity > 0 ? received_price(old, quantity, text_to_number(carried_cost))
+                                : plain_number_text(old.price);
         QString price;
         if (is_purchase_posting(kind)) {
             // Moving average over what was there and what comes in.
@@ -183,6 +217,10 @@ bool reverse_stock_level(const QString& stock_table, const QString& signed_quant
                          const StockRowKey& key, const DocumentKind& kind, const QString& line_cost)
 {
     return move_stock_row(stock_table, signed_quantity, key, kind, -1, [&](const StockRow& old, double quantity) {
+        // Goods moved between two stock rows go back at the cost they carried.
+        if (carries_cost(kind))
+            return quantity > 0 ? returned_price(old, quantity, text_to_number(line_cost))
+                                : received_price(old, -quantity, text_to_number(line_cost));
         if (!counts_cost(kind))
             return plain_number_text(old.price);
         if (is_purchase_posting(kind)) {

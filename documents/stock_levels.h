@@ -16,6 +16,12 @@ struct StockRowKey {
     QString staff_id;  // ygpjkc only
 };
 
+// A kind whose lines move goods from one stock row into another: a loan to or a
+// return from a staff member (a main and a linked stock table) or a transfer
+// between warehouses. The row that receives the goods takes them at the cost of
+// the row that issues them (update_stock_level's carried cost).
+bool carries_cost(const DocumentKind& kind);
+
 // True for the two stock tables, pjkc and ygpjkc; any other name (the empty text
 // of a kind without such a table included) moves no stock.
 bool is_stock_table(const QString& table);
@@ -32,11 +38,19 @@ bool check_line_stock(int row, const QString& part_id, const QString& stock_tabl
 // Applies one saved line to one stock row: quantity (Qty, or JJSL for old-part
 // kinds) by the signed quantity, and for a purchase with cost keeping the moving
 // average price. Creates the row on the first movement.
+//
+// carried_cost, given for the lines of a kind that carries cost (posting_rules.h),
+// is the cost of the goods at the row that issues them: a row that receives them
+// takes the moving average of what it held and what arrives at that cost (a cost
+// of zero is unknown and leaves the price); the issuing row keeps its price.
 bool update_stock_level(const QString& stock_table, const QString& signed_quantity, const QString& unit_price,
-                        const StockRowKey& key, const DocumentKind& kind);
+                        const StockRowKey& key, const DocumentKind& kind,
+                        const QString& carried_cost = QString());
 
 // Takes one line back out of one stock row when the line is deleted; line_cost is
-// the line's CBDJ, at which goods coming back are averaged in.
+// the line's CBDJ, at which goods coming back are averaged in. For a kind that
+// carries cost, the row that received the line gives the goods back out of its
+// average at that cost and the row that issued them takes them back in.
 bool reverse_stock_level(const QString& stock_table, const QString& signed_quantity, const QString& unit_price,
                          const StockRowKey& key, const DocumentKind& kind, const QString& line_cost);
 

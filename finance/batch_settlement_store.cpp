@@ -1,6 +1,7 @@
 #include "finance/batch_settlement_store.h"
 
 #include "app_frame/database.h"
+#include "app_frame/id_high_water.h"
 #include "app_frame/datetime.h"
 #include "app_frame/document_kind.h"
 #include "app_frame/money.h"
@@ -178,9 +179,9 @@ bool store_fee_switch(SettlementFee fee, bool on)
     if (rs.next())
         return execute_or_box(QStringLiteral("update sysinfo set SZ=? where BH=?"), {mark, key},
                               QStringLiteral("sysinfo"), kUpdateFailed);
-    return execute_or_box(QStringLiteral("insert into sysinfo (BH,SZ,MC) values (?,?,?)"),
-                          {key, mark, QString::fromUtf16(k.description)}, QStringLiteral("sysinfo"),
-                          QStringLiteral("数据新增出错啦！"));
+    return insert_record(QStringLiteral("sysinfo"), {{QStringLiteral("BH"), key}, {QStringLiteral("SZ"), mark},
+                                                     {QStringLiteral("MC"), QString::fromUtf16(k.description)}})
+           || show_db_error(QStringLiteral("sysinfo"), QStringLiteral("数据新增出错啦！"));
 }
 
 QString settlement_total(const QList<OrderFees>& orders, const FeeSwitches& switches)

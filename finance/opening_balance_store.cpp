@@ -1,6 +1,7 @@
 #include "finance/opening_balance_store.h"
 
 #include "app_frame/database.h"
+#include "app_frame/id_high_water.h"
 #include "app_frame/datetime.h"
 #include "app_frame/prompt.h"
 #include "app_frame/session.h"
@@ -71,10 +72,11 @@ std::optional<Failure> upsert_opening_row(const QString& field, const OpeningEnt
         ok = g_database.execute(QStringLiteral("update qc set SL=?, JE=?, DJ=? where ID=?"),
                                 {value, old_quantity, cost_price, id});
     else
-        ok = g_database.execute(QStringLiteral("insert into qc (") + field
-                                    + QStringLiteral(", SL, JE, KFID, DJ, RQ, ZDYGID) values (?,?,?,?,?,?,?)"),
-                                {entry.record_id, value, old_quantity, warehouse, cost_price,
-                                 date_to_text(g_business_date, 0), g_operator_id});
+        ok = insert_record(QStringLiteral("qc"),
+                           {{field, entry.record_id}, {QStringLiteral("SL"), value}, {QStringLiteral("JE"), old_quantity},
+                            {QStringLiteral("KFID"), warehouse}, {QStringLiteral("DJ"), cost_price},
+                            {QStringLiteral("RQ"), date_to_text(g_business_date, 0)},
+                            {QStringLiteral("ZDYGID"), g_operator_id}});
     if (!ok)
         return Failure{QStringLiteral("qc"), found ? kUpdateFailed : QStringLiteral("数据新增出错啦！")};
     return std::nullopt;
@@ -129,9 +131,10 @@ OpeningResult save_part(const OpeningEntry& e)
         const bool written =
             found ? g_database.execute(QStringLiteral("update pjkc set Qty=?, Price=?, Total=?, JJSL=? where ID=?"),
                                        {quantity, price, total, old_parts, id})
-                  : g_database.execute(
-                        QStringLiteral("insert into pjkc (PJID, KFID, Qty, Price, Total, JJSL) values (?,?,?,?,?,?)"),
-                        {e.record_id, e.warehouse_id, quantity, price, total, old_parts});
+                  : insert_record(QStringLiteral("pjkc"),
+                                  {{QStringLiteral("PJID"), e.record_id}, {QStringLiteral("KFID"), e.warehouse_id},
+                                   {QStringLiteral("Qty"), quantity}, {QStringLiteral("Price"), price},
+                                   {QStringLiteral("Total"), total}, {QStringLiteral("JJSL"), old_parts}});
         if (!written)
             return Failure{QString(), QString()};
         return upsert_opening_row(QStringLiteral("PJID"), e, new_text, old_text, cost_text);

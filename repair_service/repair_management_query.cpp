@@ -1,6 +1,7 @@
 #include "repair_service/repair_management_query.h"
 
 #include "app_frame/database.h"
+#include "app_frame/id_high_water.h"
 #include "app_frame/datetime.h"
 #include "app_frame/operation_log.h"
 #include "app_frame/prompt.h"
@@ -193,9 +194,10 @@ bool dispatch_repair_order(const QString& order_id, const QString& staff_id, con
             return false;
         }
         if (!g_database.execute(QStringLiteral("delete from wxyg where DJID = ?"), {order_id})
-            || !g_database.execute(
-                QStringLiteral("insert into wxyg (DJID, YGID, WXYTC, WXYQTTC, RQ) values (?, ?, '', '', ?)"),
-                {order_id, staff_id, line_date})) {
+            || !insert_record(QStringLiteral("wxyg"),
+                              {{QStringLiteral("DJID"), order_id}, {QStringLiteral("YGID"), staff_id},
+                               {QStringLiteral("WXYTC"), QString()}, {QStringLiteral("WXYQTTC"), QString()},
+                               {QStringLiteral("RQ"), line_date}})) {
             show_db_error(QStringLiteral("wxyg"), QStringLiteral("数据更新出错啦！"));
             return false;
         }

@@ -188,10 +188,11 @@ std::optional<std::vector<PayrollRow>> build_payroll_rows(const PayPeriod& perio
             }
         }
     }
-    // Attendance amounts (deductions are negative).
+    // Attendance amounts (deductions are negative). kqdk.RQ holds the day alone,
+    // which sorts before the day with a time: the first day is compared as a day.
     {
         RecordSet rs;
-        if (!rs.open(QStringLiteral("select YGID,JE from kqdk where RQ>=? and RQ<=?"), {start, end})) {
+        if (!rs.open(QStringLiteral("select YGID,JE from kqdk where RQ>=? and RQ<=?"), {period.from, end})) {
             show_db_error(QStringLiteral("kqdk"), QStringLiteral("数据查询出错啦！"));
         } else {
             while (rs.next())

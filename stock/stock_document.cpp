@@ -132,6 +132,7 @@ bool write_document(StockDocument& doc, DocumentKind& kind, QString& new_id)
     if (!write_detail_lines(grid, target, 1, kLineFields, kind, 1, QString()))
         return false;
     if (is_warehouse_transfer(kind)) {
+        target.issuing_warehouse_id = target.warehouse_id;
         target.warehouse_id = id_or_none(doc.counterparty_id);
         if (!write_detail_lines(grid, target, 0, kLineFields, kind, 1, QStringLiteral("DB"), opposite_direction(kind)))
             return false;
@@ -245,6 +246,9 @@ bool save_stock_document(StockDocument& doc, StockDocumentField& field)
 {
     field = StockDocumentField::None;
     if (doc.state == kAudited) {
+        // Even the remark of an audited document is a change of the document.
+        if (!may_save_document(doc.kind_id, false))
+            return false;
         if (!ask_question(QStringLiteral("此单已审核，只能修改[摘要]栏，是否继续保存？"), QStringLiteral("提示")))
             return false;
         return save_stock_document_remark(doc);

@@ -85,10 +85,22 @@ QStringList purchase_kind_ids()
     return ids;
 }
 
-// The SQL of the price column of a grouped stock-list row.
+// The value of a part's warehouse rows at their cost.
+const QString kStockValue = QStringLiteral("total(pjkc.Qty * pjkc.Price)");
+
+bool is_cost_setting(const QString& setting)
+{
+    return setting != QLatin1String("XSJ") && setting != QLatin1String("WXJ") && setting != QLatin1String("JHJ")
+           && setting != QLatin1String("XJHJ");
+}
+
+// The SQL of the price column of a grouped stock-list row. At cost it is the
+// value of the rows over their quantity (the plain average of their prices when
+// the quantities sum to zero).
 QString price_expression(const QString& setting)
 {
-    const QString cost = QStringLiteral("avg(pjkc.Price)");
+    const QString cost = QStringLiteral("(case when abs(sum(pjkc.Qty)) > 1e-7 then ") + kStockValue
+                         + QStringLiteral(" / sum(pjkc.Qty) else avg(pjkc.Price) end)");
     if (setting == QLatin1String("XSJ") || setting == QLatin1String("WXJ") || setting == QLatin1String("JHJ"))
         return QStringLiteral("pjsj.") + setting;
     if (setting == QLatin1String("XJHJ")) {
@@ -301,8 +313,11 @@ StockListPage query_stock_list(const QString& condition, const QString& having, 
                          + QStringLiteral(" group by pjkc.pjid") + having;
 
     RecordSet rs;
-    if (!rs.open(QStringLiteral("select count(*), total(xs), total(xs * price) from (select sum(pjkc.Qty) as xs, ")
-                 + price + QStringLiteral(" as price") + from + QLatin1Char(')'))
+    // At cost the amount is the rows' own value; at a preset price, price x quantity.
+    const QString amount = is_cost_setting(price_setting) ? kStockValue
+                                                          : QStringLiteral("sum(pjkc.Qty) * ") + price;
+    if (!rs.open(QStringLiteral("select count(*), total(xs), total(amount) from (select sum(pjkc.Qty) as xs, ")
+                 + amount + QStringLiteral(" as amount") + from + QLatin1Char(')'))
         || !rs.next()) {
         show_db_error(QStringLiteral("pjkc"), QStringLiteral("数据查询出错啦！"));
         page.ok = false;

@@ -1,10 +1,11 @@
 // Builds the shipped database: runs every subsystem's schema.sql and seed.sql
-// (UTF-8) into a new file, then turns every stored text into the program's
-// encoding.
+// (UTF-8) into a new file, adds the ID high-water triggers of every table, then
+// turns every stored text into the program's encoding.
 //
 //   korvel_build_db OUTPUT FILE.sql...
 
 #include "app_frame/codec.h"
+#include "app_frame/id_high_water.h"
 
 #include <QFile>
 #include <QString>
@@ -75,6 +76,10 @@ int main(int argc, char** argv)
         }
         ok = exec(db, f.readAll(), f.fileName());
     }
+    // Every table with a record ID keeps its high-water mark from the start.
+    if (ok)
+        for (const QString& sql : id_high_water_statements(query_column(db, kRecordIdTablesSql)))
+            ok = ok && exec(db, sql.toUtf8(), QStringLiteral("idgw"));
     if (ok) {
         sqlite3_create_function(db, "to_gbk", 1, SQLITE_UTF8 | SQLITE_DETERMINISTIC, nullptr, gbk_function, nullptr,
                                 nullptr);

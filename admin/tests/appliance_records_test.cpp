@@ -2,6 +2,7 @@
 
 #include "admin/appliance_records.h"
 #include "admin/service_item_records.h"
+#include "app_frame/id_high_water.h"
 #include "app_frame/ini_file.h"
 #include "app_frame/session.h"
 #include "documents/numbering.h"
@@ -26,6 +27,14 @@ bool model_code_taken(QString& code)
     const bool taken = number_is_duplicate(QStringLiteral("dqxh"), QStringLiteral("BH"), &box, g_appliance_edit_id);
     code = box.text();
     return taken;
+}
+
+// A new brand saved through the editor's routine; its ID.
+qint64 new_brand(const QString& name)
+{
+    ApplianceRecord r = brand_record(name, name);
+    EXPECT_TRUE(save_appliance_record(r, model_code_taken));
+    return r.id.toLongLong();
 }
 
 } // namespace
@@ -305,6 +314,53 @@ TEST_F(ApplianceTest, brand_named_by_manufacturer_document_is_not_deleted)
     // Categories and models are deleted unchecked.
     const QString category = value_of(QStringLiteral("select ID from dqlb"));
     EXPECT_TRUE(delete_appliance_record(QStringLiteral("dqlb"), category));
+}
+
+TEST_F(ApplianceTest, a_deleted_newest_brand_leaves_its_id_unused)
+{
+    const qint64 first = new_brand(QStringLiteral("甲牌"));
+    const qint64 newest = new_brand(QStringLiteral("乙牌"));
+    // An old order and its ledger row name the newest brand, which is then deleted.
+    ASSERT_TRUE(g_database.execute(QStringLiteral("insert into wxsj (KID, PPID) values ('1', ?)"), {newest}));
+    ASSERT_TRUE(delete_appliance_record(QStringLiteral("dqpp"), QString::number(newest)));
+    const qint64 next = new_brand(QStringLiteral("丙牌"));
+    EXPECT_GT(next, newest);
+    EXPECT_GT(newest, first);
+    // The order still names no living brand, not the new one.
+    EXPECT_EQ(value_of(QStringLiteral("select count(*) from dqpp d join wxsj w on w.PPID=d.ID")), QStringLiteral("0"));
+
+    // Deleted by any statement, the IDs stay used; so do those of other tables.
+    ASSERT_TRUE(g_database.execute(QStringLiteral("delete from dqpp where ID>=?"), {next}));
+    EXPECT_GT(new_brand(QStringLiteral("丁牌")), next);
+}
+
+TEST_F(ApplianceTest, an_older_database_gets_the_id_marks_added_once)
+{
+    // An older database: no mark table, no triggers.
+    const QString mark_triggers
+        = QStringLiteral("from sqlite_master where type='trigger' and name like 'idgw\\_%' escape '\\'");
+    const QString triggers = QStringLiteral("select count(*) ") + mark_triggers;
+    const QString tables = QStringLiteral("select count(*) from (") + QString::fromLatin1(kRecordIdTablesSql)
+                           + QLatin1Char(')');
+    const QString shipped = value_of(triggers);
+    EXPECT_GT(shipped.toInt(), 30);
+    EXPECT_EQ(shipped, value_of(tables));
+    for (const QString& name : value_of(QStringLiteral("select group_concat(name, ' ') ") + mark_triggers).split(' '))
+        ASSERT_TRUE(g_database.execute(QStringLiteral("drop trigger ") + name));
+    ASSERT_TRUE(g_database.execute(QStringLiteral("drop table idgw")));
+
+    // Without the marks the newest ID comes back: the fault the marks mend.
+    qint64 newest = new_brand(QStringLiteral("甲牌"));
+    ASSERT_TRUE(delete_appliance_record(QStringLiteral("dqpp"), QString::number(newest)));
+    EXPECT_EQ(new_brand(QStringLiteral("乙牌")), newest);
+
+    // Brought up to date (twice: nothing is added the second time).
+    ASSERT_TRUE(ensure_id_high_water(g_database)) << g_database.last_error().toStdString();
+    ASSERT_TRUE(ensure_id_high_water(g_database)) << g_database.last_error().toStdString();
+    EXPECT_EQ(value_of(triggers), shipped);
+    newest = new_brand(QStringLiteral("丙牌"));
+    ASSERT_TRUE(delete_appliance_record(QStringLiteral("dqpp"), QString::number(newest)));
+    EXPECT_GT(new_brand(QStringLiteral("丁牌")), newest);
 }
 
 // ---------------------------------------------------------- service items

@@ -297,11 +297,11 @@ TEST_F(Audit, failure_in_the_middle_leaves_the_database_as_before_after_rollback
         const char* what;
         QString partner;
         QString trigger;
-        const char* message;  // empty: no box
+        const char* message;
         QString undo = QStringLiteral("drop trigger refuse");
     };
     const Case cases[] = {
-        {"partner without a row", QStringLiteral("999"), QString(), ""},
+        {"partner without a row", QStringLiteral("999"), QString(), "[khsj] 数据更新出错啦！"},
         {"kind of the document unreadable", kPartner, QStringLiteral("alter table wxsj rename column KID to KIND"),
          "[wxsj] 数据查询失败！", QStringLiteral("alter table wxsj rename column KIND to KID")},
         {"stock value row refused", kPartner,
@@ -324,11 +324,7 @@ TEST_F(Audit, failure_in_the_middle_leaves_the_database_as_before_after_rollback
         EXPECT_FALSE(audit_document(r));
         ASSERT_TRUE(g_database.rollback_transaction());
         EXPECT_EQ(dump(), before);
-        if (*c.message)
-            EXPECT_TRUE(prompts->last_text().contains(QString::fromUtf8(c.message)))
-                << prompts->last_text().toStdString();
-        else
-            EXPECT_TRUE(prompts->texts().isEmpty());
+        EXPECT_TRUE(prompts->last_text().contains(QString::fromUtf8(c.message))) << prompts->last_text().toStdString();
         if (!c.trigger.isEmpty())
             exec(c.undo);
     }

@@ -47,11 +47,12 @@ TEST_F(Ledger, balance_moves_in_the_given_direction)
     EXPECT_TRUE(prompts->texts().isEmpty());
 }
 
-TEST_F(Ledger, balance_of_a_missing_row_fails_silently_and_a_missing_column_loudly)
+TEST_F(Ledger, balance_of_a_missing_row_or_column_fails_with_its_box)
 {
     EXPECT_FALSE(adjust_balance(QStringLiteral("khsj"), QStringLiteral("999"), QStringLiteral("YE"),
                                 QStringLiteral("30"), QStringLiteral("进")));
-    EXPECT_TRUE(prompts->texts().isEmpty());
+    EXPECT_TRUE(prompts->last_text().startsWith(QStringLiteral("  [khsj] 数据更新出错啦！")));
+    EXPECT_TRUE(prompts->last_text().contains(QStringLiteral("ID=999")));
     EXPECT_FALSE(adjust_balance(QStringLiteral("kfsj"), QStringLiteral("1"), QStringLiteral("YE"),
                                 QStringLiteral("30"), QStringLiteral("进")));
     EXPECT_TRUE(prompts->last_text().startsWith(QStringLiteral("  [kfsj] 数据查询出错啦！")));

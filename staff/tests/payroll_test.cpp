@@ -133,6 +133,40 @@ TEST_F(PayrollTest, sheet_adds_commissions_penalties_and_attendance_of_the_perio
     EXPECT_TRUE(prompts->texts().isEmpty());
 }
 
+TEST_F(PayrollTest, a_punch_on_the_first_day_counts_in_sheet_document_and_query)
+{
+    // kqdk.RQ holds the day alone: the first day of the period counts like any other.
+    const QString five = add_paid_staff("005", "王五", "3000");
+    exec("insert into kqdk (YGID, RQ, SJ, LX, BC, JE) values (?, '2024-02-01', '07:25', '上班', '早班', -20)", {five});
+    exec("insert into kqdk (YGID, RQ, SJ, LX, BC, JE) values (?, '2024-02-29', '17:00', '下班', '早班', -5)", {five});
+    exec("insert into kqdk (YGID, RQ, SJ, LX, BC, JE) values (?, '2024-01-31', '07:40', '上班', '早班', -7)", {five});
+    exec("insert into kqdk (YGID, RQ, SJ, LX, BC, JE) values (?, '2024-03-01', '07:40', '上班', '早班', -9)", {five});
+
+    const auto rows = build_payroll_rows(compute_pay_period("2024", "02", ""), "WGRQ", "2024", "02");
+    ASSERT_TRUE(rows);
+    ASSERT_EQ(rows->size(), 2u);
+    const PayrollRow& w = (*rows)[1];
+    EXPECT_EQ(w.attendance, QStringLiteral("-25.00"));
+    EXPECT_EQ(w.total, QStringLiteral("2975.00"));
+
+    auto s = sheet(*rows);
+    ASSERT_EQ(save_payroll(s, [] { return true; }), SalarySaveResult::Saved);
+    const QString id = salary_document_id("202402");
+    EXPECT_EQ(query_text("select KQKK||'|'||HJ from gzmx where YGID=?", {five}), QStringLiteral("-25|2975"));
+    EXPECT_EQ(query_text("select HJJE from wxsj where ID=?", {id}), QStringLiteral("2975"));
+    EXPECT_EQ(query_text("select group_concat(JE, ' ') from djfygl where DJID=? order by ID", {id}),
+              QStringLiteral("-2975 2975"));
+
+    // The payroll query lists the same deductions as the sheet counted.
+    const auto deductions = payroll_attendance_rows(five, "2024", "02");
+    ASSERT_TRUE(deductions);
+    double sum = 0;
+    for (const QStringList& d : *deductions)
+        sum += d[4].toDouble();
+    EXPECT_EQ(deductions->size(), 2u);
+    EXPECT_DOUBLE_EQ(sum, -25);
+}
+
 TEST_F(PayrollTest, totals_add_attendance_and_subtract_penalties)
 {
     std::vector<PayrollRow> rows{row("1", {"3000", "500.5", "20", "-50", "100", "0", "30"}),

@@ -17,6 +17,7 @@
 #include <QFileInfo>
 #include "stock/stock_document.h"
 #include "stock/stock_document_window.h"
+#include "stock/stock_views.h"
 
 #include <QAction>
 #include <QCheckBox>
@@ -260,6 +261,112 @@ TEST_F(StockDocumentTest, transfer_writes_both_sets_refuses_same_warehouse_and_r
     EXPECT_FALSE(check_posting_invariants().filter(QStringLiteral("transfer")).isEmpty());
 }
 
+TEST_F(StockDocumentTest, transferred_stock_carries_its_cost_into_the_sale_and_the_stock_list)
+{
+    exec(QStringLiteral("update pjsj set JHJ=80 where ID=?"), {part_1});
+    const auto buy = [&](const QString& warehouse, const QString& quantity, const QString& price,
+                         const QString& number) {
+        StockDocument doc = purchase(quantity, price);
+        doc.number = number;
+        doc.warehouse_id = warehouse;
+        doc.lines.resize(1);
+        ASSERT_TRUE(save_stock_document(doc)) << prompts->last_text().toStdString();
+    };
+    const auto row = [&](const QString& warehouse) {
+        return field(QStringLiteral("select Qty||'@'||Price||'='||Total from pjkc where PJID=? and KFID=?"),
+                     {part_1, warehouse});
+    };
+    buy(warehouse_a, QStringLiteral("4"), QStringLiteral("110"), QStringLiteral("JH-1"));
+    buy(warehouse_b, QStringLiteral("2"), QStringLiteral("80"), QStringLiteral("JH-2"));
+
+    // 2 of A's 110 into B's 2 at 80: B holds 4 at (2 x 80 + 2 x 110) / 4 = 95.
+    StockDocument move = transfer(warehouse_a, warehouse_b);
+    move.lines.resize(1);
+    ASSERT_TRUE(save_stock_document(move)) << prompts->last_text().toStdString();
+    EXPECT_EQ(row(warehouse_a), QStringLiteral("2@110=220"));
+    EXPECT_EQ(row(warehouse_b), QStringLiteral("4@95=380"));
+    EXPECT_EQ(column(QStringLiteral("select CBDJ from wxmx where DJID=? order by ID"), {move.id}),
+              QStringList({QStringLiteral("110"), QStringLiteral("110")}));
+    // Saved again unchanged: the goods go back and come again at the same cost.
+    ASSERT_TRUE(save_stock_document(move));
+    EXPECT_EQ(row(warehouse_a), QStringLiteral("2@110=220"));
+    EXPECT_EQ(row(warehouse_b), QStringLiteral("4@95=380"));
+
+    // A sale of 1 from B books B's cost, 95 (not the preset 80).
+    StockDocument sale = purchase(QStringLiteral("1"), QStringLiteral("150"));
+    sale.kind_id = kSale;
+    sale.number = QStringLiteral("XS-1");
+    sale.warehouse_id = warehouse_b;
+    sale.lines.resize(1);
+    sale.audit_on_save = true;
+    ASSERT_TRUE(save_stock_document(sale)) << prompts->last_text().toStdString();
+    EXPECT_EQ(field(QStringLiteral("select CBDJ from wxmx where DJID=?"), {sale.id}), QStringLiteral("95"));
+    EXPECT_EQ(field(QStringLiteral("select group_concat(ZHID||':'||JE, ' ') from (select * from djfygl where DJID=? "
+                                   "and ZHID in ('229','39') order by ID)"),
+                    {sale.id}),
+              QStringLiteral("229:95 39:-95"));
+    EXPECT_INVARIANTS_HOLD();
+
+    // The stock list: A 2 x 110 + B 3 x 95 = 505 over 5 pieces, 101 each.
+    const StockListPage page = query_stock_list(QStringLiteral("pjsj.ID=") + part_1, QString(), QString(),
+                                                QStringLiteral("Price"), 0, 10);
+    ASSERT_EQ(page.rows.size(), 1);
+    EXPECT_DOUBLE_EQ(page.total_quantity, 5);
+    EXPECT_EQ(page.rows[0][12], QStringLiteral("101.00"));
+    EXPECT_DOUBLE_EQ(page.total_amount, 505);
+}
+
+TEST_F(StockDocumentTest, parts_lent_to_staff_and_returned_carry_their_cost)
+{
+    const QString loan_kind = QStringLiteral("15");
+    const QString return_kind = QStringLiteral("16");
+    StockDocument in = purchase(QStringLiteral("4"), QStringLiteral("110"));
+    in.lines.resize(1);
+    ASSERT_TRUE(save_stock_document(in));
+    const auto staff_row = [&] {
+        return field(QStringLiteral("select Qty||'@'||Price||'='||Total from ygpjkc where PJID=? and YGID=?"),
+                     {part_1, staff});
+    };
+    const auto stock_row = [&] {
+        return field(QStringLiteral("select Qty||'@'||Price||'='||Total from pjkc where PJID=? and KFID=?"),
+                     {part_1, warehouse_a});
+    };
+    const auto staff_document = [&](const QString& kind, const QString& number, const QString& quantity) {
+        StockDocument doc = purchase(quantity, QStringLiteral("0"));
+        doc.kind_id = kind;
+        doc.number = number;
+        doc.counterparty_id = staff;
+        doc.lines.resize(1);
+        return doc;
+    };
+
+    StockDocument loan = staff_document(loan_kind, QStringLiteral("JC-1"), QStringLiteral("3"));
+    ASSERT_TRUE(save_stock_document(loan)) << prompts->last_text().toStdString();
+    EXPECT_EQ(staff_row(), QStringLiteral("3@110=330"));
+    EXPECT_EQ(stock_row(), QStringLiteral("1@110=110"));
+    EXPECT_EQ(field(QStringLiteral("select CBDJ from wxmx where DJID=?"), {loan.id}), QStringLiteral("110"));
+
+    // Meanwhile one more comes in at 170: A holds 2 at 140.
+    StockDocument more = purchase(QStringLiteral("1"), QStringLiteral("170"));
+    more.number = QStringLiteral("JH-2");
+    more.lines.resize(1);
+    ASSERT_TRUE(save_stock_document(more));
+    EXPECT_EQ(stock_row(), QStringLiteral("2@140=280"));
+
+    // One comes back at the 110 it left with: (2 x 140 + 1 x 110) / 3 = 130.
+    StockDocument back = staff_document(return_kind, QStringLiteral("HJ-1"), QStringLiteral("1"));
+    ASSERT_TRUE(save_stock_document(back)) << prompts->last_text().toStdString();
+    EXPECT_EQ(stock_row(), QStringLiteral("3@130=390"));
+    EXPECT_EQ(staff_row(), QStringLiteral("2@110=220"));
+    EXPECT_EQ(field(QStringLiteral("select CBDJ from wxmx where DJID=?"), {back.id}), QStringLiteral("110"));
+
+    // Saving the return again changes nothing.
+    ASSERT_TRUE(save_stock_document(back));
+    EXPECT_EQ(stock_row(), QStringLiteral("3@130=390"));
+    EXPECT_EQ(staff_row(), QStringLiteral("2@110=220"));
+    EXPECT_INVARIANTS_HOLD();
+}
+
 TEST_F(StockDocumentTest, issue_beyond_stock_counts_only_this_warehouse)
 {
     exec(QStringLiteral("update klb set SHWL=replace(SHWL,'{禁止零仓库出仓:假}','{禁止零仓库出仓:真}') where ID=11"));
@@ -306,6 +413,76 @@ TEST_F(StockDocumentTest, ticked_box_needs_the_audit_right)
     EXPECT_FALSE(save_stock_document(doc));
     EXPECT_EQ(prompts->last_text(), QStringLiteral("对不起，你无权新增单据！"));
     EXPECT_EQ(field(QStringLiteral("select count(*) from wxsj")), QStringLiteral("0"));
+}
+
+TEST_F(StockDocumentTest, a_sale_without_counterparty_audits_on_save_and_later)
+{
+    StockDocument in = purchase(QStringLiteral("4"), QStringLiteral("30"));
+    in.lines.resize(1);
+    ASSERT_TRUE(save_stock_document(in));
+    exec(QStringLiteral("update klb set SHWL=replace(SHWL,'{往来单位:1}','{往来单位:4}') where ID=3"));
+    const QString balances = column(QStringLiteral("select YE from khsj order by ID")).join(QLatin1Char(','));
+
+    // Sold 2 at 50 to nobody in particular, nothing settled now: the open 100
+    // stays on '19' and no partner balance moves. Cost 2 x 30.
+    StockDocument sale = purchase(QStringLiteral("2"), QStringLiteral("50"));
+    sale.kind_id = kSale;
+    sale.number = QStringLiteral("XS-1");
+    sale.counterparty_id = QStringLiteral("-1");
+    sale.lines.resize(1);
+    sale.audit_on_save = true;
+    ASSERT_TRUE(save_stock_document(sale)) << prompts->texts().join(QLatin1Char(';')).toStdString();
+    EXPECT_EQ(sale.state, QStringLiteral("3"));
+    const QString rows_sql
+        = QStringLiteral("select group_concat(ZHID||':'||JE||':'||DWID, ' ') from (select * from djfygl where DJID=? order by ID)");
+    const QString posted = QStringLiteral("213:100:-1 229:60:-1 39:-60:-1 19:100:-1");
+    EXPECT_EQ(field(rows_sql, {sale.id}), posted);
+    EXPECT_EQ(column(QStringLiteral("select YE from khsj order by ID")).join(QLatin1Char(',')), balances);
+    EXPECT_INVARIANTS_HOLD();
+
+    // Cancel-audit and the audit of the stored document post the same way.
+    ASSERT_TRUE(unaudit_stored_stock_document(sale.id)) << prompts->last_text().toStdString();
+    EXPECT_EQ(field(QStringLiteral("select count(*) from djfygl where DJID=?"), {sale.id}), QStringLiteral("0"));
+    ASSERT_TRUE(audit_stored_stock_document(sale.id)) << prompts->last_text().toStdString();
+    EXPECT_EQ(field(rows_sql, {sale.id}), posted);
+    EXPECT_EQ(column(QStringLiteral("select YE from khsj order by ID")).join(QLatin1Char(',')), balances);
+    EXPECT_INVARIANTS_HOLD();
+    EXPECT_TRUE(prompts->texts().isEmpty()) << prompts->texts().join(QLatin1Char(';')).toStdString();
+}
+
+TEST_F(StockDocumentTest, an_audit_whose_partner_row_is_missing_says_so)
+{
+    StockDocument sale = purchase(QStringLiteral("1"), QStringLiteral("50"));
+    sale.kind_id = kSale;
+    sale.number = QStringLiteral("XS-1");
+    sale.lines.resize(1);
+    ASSERT_TRUE(save_stock_document(sale));
+    exec(QStringLiteral("delete from khsj where ID=?"), {partner});
+    EXPECT_FALSE(audit_stored_stock_document(sale.id));
+    EXPECT_TRUE(prompts->last_text().startsWith(QStringLiteral("  [khsj] 数据更新出错啦！")))
+        << prompts->last_text().toStdString();
+    EXPECT_EQ(field(QStringLiteral("select SH from wxsj where ID=?"), {sale.id}), QStringLiteral("2"));
+}
+
+TEST_F(StockDocumentTest, the_remark_of_an_audited_document_needs_the_change_right)
+{
+    StockDocument doc = purchase();
+    doc.audit_on_save = true;
+    ASSERT_TRUE(save_stock_document(doc));
+    ASSERT_EQ(doc.state, QStringLiteral("3"));
+    const qsizetype shown = prompts->texts().size();
+
+    g_operator_rights = QStringLiteral("#913202=0#");
+    doc.remark = QStringLiteral("改过的摘要");
+    EXPECT_FALSE(save_stock_document(doc));
+    // Refused before the question is asked; nothing changes.
+    EXPECT_EQ(prompts->texts().mid(shown), QStringList{QStringLiteral("对不起，你无权修改单据！")});
+    EXPECT_EQ(field(QStringLiteral("select BZ from wxsj where ID=?"), {doc.id}), QStringLiteral("首批进货"));
+
+    g_operator_rights.clear();
+    prompts->accept();
+    EXPECT_TRUE(save_stock_document(doc));
+    EXPECT_EQ(field(QStringLiteral("select BZ from wxsj where ID=?"), {doc.id}), QStringLiteral("改过的摘要"));
 }
 
 TEST_F(StockDocumentTest, a_failing_statement_midway_leaves_the_database_as_before)

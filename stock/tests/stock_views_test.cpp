@@ -348,8 +348,10 @@ TEST_F(StockListTest, staff_held_stock_and_the_price_columns)
     EXPECT_EQ(page.rows[0][11], QString());
     EXPECT_EQ(page.rows[1][10], QString());
     EXPECT_EQ(page.rows[1][11], QStringLiteral("3"));  // 借入
-    EXPECT_EQ(page.rows[0][12], QStringLiteral("15.00"));  // plain average, not weighted
-    EXPECT_DOUBLE_EQ(page.total_amount, 15 * 4 + 4 * 2);
+    // At cost: the rows' value over their quantity, (1 x 10 + 3 x 20) / 4, and the
+    // total is the value of every row.
+    EXPECT_EQ(page.rows[0][12], QStringLiteral("17.50"));
+    EXPECT_DOUBLE_EQ(page.total_amount, 1 * 10 + 3 * 20 + 2 * 4);
     StockListFilter south_only;
     south_only.warehouse_id = south;
     EXPECT_EQ(list(south_only).rows[0][10], QStringLiteral("1"));

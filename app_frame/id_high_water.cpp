@@ -1,0 +1,44 @@
+#include "app_frame/id_high_water.h"
+
+#include "app_frame/database.h"
+
+#include <QRegularExpression>
+
+const char* const kRecordIdTablesSql
+    = "select m.name from sqlite_master m where m.type='table' and m.name not like 'sqlite\\_%' escape '\\' "
+      "and exists (select 1 from pragma_table_info(m.name) p where p.name='ID' and p.pk=1 "
+      "and upper(p.type)='INTEGER') "
+      "and (select count(*) from pragma_table_info(m.name) q where q.pk>0)=1 order by m.name";
+
+QStringList id_high_water_statements(const QStringList& tables)
+{
+    static const QRegularExpression plain(QStringLiteral("^[A-Za-z_][A-Za-z0-9_]*$"));
+    QStringList statements{
+        QStringLiteral("CREATE TABLE IF NOT EXISTS idgw (BM TEXT PRIMARY KEY, ZDID INTEGER NOT NULL DEFAULT 0)")};
+    for (const QString& table : tables) {
+        if (!plain.match(table).hasMatch() || table.compare(kIdHighWaterTable, Qt::CaseInsensitive) == 0)
+            continue;
+        const QString key = table.toLower();
+        statements << QStringLiteral("CREATE TRIGGER IF NOT EXISTS idgw_%1 AFTER DELETE ON %2 BEGIN "
+                                     "INSERT OR IGNORE INTO idgw (BM, ZDID) VALUES ('%1', 0); "
+                                     "UPDATE idgw SET ZDID = OLD.ID WHERE BM = '%1' AND ZDID < OLD.ID; END")
+                              .arg(key, table);
+    }
+    return statements;
+}
+
+bool ensure_id_high_water(Connection& db)
+{
+    QStringList tables;
+    {
+        RecordSet rs(db);
+        if (!rs.open(QString::fromLatin1(kRecordIdTablesSql)))
+            return false;
+        while (rs.next())
+            tables << rs.text(0);
+    }
+    for (const QString& sql : id_high_water_statements(tables))
+        if (!db.execute(sql))
+            return false;
+    return true;
+}
