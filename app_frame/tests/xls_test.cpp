@@ -275,38 +275,67 @@ TEST_F(XlsFiles, long_and_supplementary_texts_come_back_whole_or_the_workbook_is
     for (int i = 0; i < 2700; ++i)
         pairs += QStringLiteral("维😀");
     QString straddling = QString(4105, QChar(u'a')) + QStringLiteral("𠀀b");
-    // Past about 8 200 characters libfreexl either gives no workbook (refused) or
-    // cuts the text (read whole all the same); which one depends on its build,
-    // so those cases accept both outcomes but never a changed text.
-    enum Outcome { Whole, WholeOrRefused };
-    const struct {
-        QString text;
-        Outcome outcome;
-    } cases[] = {
-        {pairs, Whole},
-        {straddling, Whole},
-        {QString(8000, QChar(u'修')), Whole},
-        {QString(9000, QChar(u'修')), WholeOrRefused},
-        {QString(kXlsMaxTextLength, QChar(u'x')), WholeOrRefused},
-    };
-    for (const auto& c : cases) {
+    const QString cases[] = {pairs, straddling, QString(8000, QChar(u'修')), QString(9000, QChar(u'修')),
+                             QString(kXlsMaxTextLength, QChar(u'x')), QString(kXlsMaxTextLength, QChar(u'修'))};
+    for (const QString& c : cases) {
         XlsWorkbook book;
         XlsSheet& sheet = book.add_sheet(QStringLiteral("s"));
-        sheet.set_text(0, 0, c.text);
-        sheet.set_text(1, 0, QStringLiteral("尾"));
+        sheet.set_text(0, 0, c);
+        sheet.set_text(1, 0, c);
+        sheet.set_text(2, 0, QStringLiteral("尾"));
         ASSERT_TRUE(book.save(path("long.xls")));
         XlsReader reader;
-        const bool opened = reader.open(path("long.xls"));
-        if (c.outcome == Whole)
-            ASSERT_TRUE(opened) << c.text.size();
+        ASSERT_TRUE(reader.open(path("long.xls"))) << c.size();
         XlsRows rows;
-        if (!opened) {
-            EXPECT_TRUE(reader.sheet_names().isEmpty());
-            EXPECT_FALSE(reader.read_sheet(0, rows));
-            continue;
-        }
         ASSERT_TRUE(reader.read_sheet(0, rows));
-        expect_rows(rows, {{text(c.text)}, {text(QStringLiteral("尾"))}});
+        expect_rows(rows, {{text(c)}, {text(c)}, {text(QStringLiteral("尾"))}});
+    }
+}
+
+TEST_F(XlsFiles, libreoffice_workbooks_give_formula_results_dates_empty_and_long_texts)
+{
+    const auto fixture = [](const char* name) {
+        return QStringLiteral(KORVEL_XLS_FIXTURES "/") + QString::fromUtf8(name);
+    };
+    const XlsValue error{XlsValue::Type::Error, QStringLiteral("#DIV/0!"), 0};
+    const struct {
+        const char* file;
+        QStringList sheets;
+        std::vector<std::vector<XlsValue>> rows;
+    } cases[] = {
+        {"formulas.xls",
+         {QStringLiteral("工单")},
+         {{text(QStringLiteral("客户名称")), text(QStringLiteral("检查费")), text(QStringLiteral("购机日期"))},
+          {text(QStringLiteral("张三")), number(3), text(QStringLiteral("2026-03-05"))},
+          {text(QStringLiteral("李四")), number(30), text(QStringLiteral("2026-03-06"))},
+          {text(QStringLiteral("王五")), error, empty()},
+          {number(1), number(4), empty()}}},
+        {"empty_texts.xls",
+         {QStringLiteral("工单"), QStringLiteral("Sheet2")},
+         {{text(QStringLiteral("客户名称")), text(QStringLiteral("固定电话")), text(QStringLiteral("检查费"))},
+          {text(QStringLiteral("甲")), text(QString()), number(5)},
+          {text(QStringLiteral("乙")), text(QStringLiteral("0571-1")), number(6)},
+          {text(QString()), text(QString()), number(7)}}},
+        {"dates.xls",
+         {QStringLiteral("日期")},
+         {{text(QStringLiteral("日期")), text(QStringLiteral("时刻")), text(QStringLiteral("数")),
+           text(QStringLiteral("真假"))},
+          {text(QStringLiteral("2026-03-05")), text(QStringLiteral("2026-03-05 14:30:00")), number(12.5), number(1)},
+          {text(QStringLiteral("1900-03-01")), text(QStringLiteral("1999-12-31 23:59:00")), number(-3), number(0)}}},
+        {"long_texts.xls",
+         {QStringLiteral("长")},
+         {{text(QString(kXlsMaxTextLength, QLatin1Char('x')))},
+          {text(QString(kXlsMaxTextLength, QLatin1Char('y')))},
+          {text(QStringLiteral("尾"))}}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.file);
+        XlsReader reader;
+        ASSERT_TRUE(reader.open(fixture(c.file)));
+        EXPECT_EQ(reader.sheet_names(), c.sheets);
+        XlsRows rows;
+        ASSERT_TRUE(reader.read_sheet(0, rows));
+        expect_rows(rows, c.rows);
     }
 }
 
