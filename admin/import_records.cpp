@@ -322,11 +322,11 @@ QList<FieldValues> build_import_rows(const XlsRows& sheet, const ImportPlan& pla
         for (const Pair& p : pairs)
             joined += cell_text(sheet, r, p.column);
         joined.remove(spaces);
-        const bool uncached = std::any_of(pairs.begin(), pairs.end(), [&](const Pair& p) {
+        const bool has_error = std::any_of(pairs.begin(), pairs.end(), [&](const Pair& p) {
             const XlsValue* v = cell(sheet, r, p.column);
             return v && v->type == XlsValue::Type::Error;
         });
-        if (!uncached && (joined.isEmpty() || joined == QLatin1String("0")))
+        if (!has_error && (joined.isEmpty() || joined == QLatin1String("0")))
             continue;
 
         FieldValues values;

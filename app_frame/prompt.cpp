@@ -132,15 +132,17 @@ std::unique_ptr<QDialog> prompt_box(const PromptRequest& r, QWidget* parent)
     area->setObjectName(QStringLiteral("text_area"));
     area->setWidget(text);
     area->setFrameShape(QFrame::NoFrame);
-    area->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    area->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     area->setWidgetResizable(true);
     QScreen* screen = parent && parent->screen() ? parent->screen() : QGuiApplication::primaryScreen();
     const QRect room = screen ? screen->availableGeometry() : QRect(0, 0, 800, 600);
     const QSize wanted = text->sizeHint();
     const int bar = area->style()->pixelMetric(QStyle::PM_ScrollBarExtent);
-    area->setMinimumSize(std::min(wanted.width() + bar + 4, room.width() * 2 / 3),
-                         std::min(wanted.height() + 4, room.height() / 2));
-    area->setMaximumSize(room.width() * 2 / 3 + bar, room.height() * 2 / 3);
+    const int widest = room.width() * 2 / 3;
+    // Lines wider than that wrap; the box only scrolls up and down.
+    text->setWordWrap(wanted.width() > widest);
+    area->setMinimumSize(std::min(wanted.width() + 2 * bar, widest), std::min(wanted.height() + 4, room.height() / 2));
+    area->setMaximumSize(widest + 2 * bar, room.height() * 2 / 3);
     row->addWidget(area, 1);
 
     QDialogButtonBox::StandardButtons buttons = QDialogButtonBox::Ok;

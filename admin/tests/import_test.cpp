@@ -55,6 +55,14 @@ protected:
         EXPECT_TRUE(w->import_next_step());
         return w;
     }
+    // The wizard on page 2 for repair orders in state 在修, columns paired by name.
+    std::unique_ptr<ImportWizardWindow> paired_orders(const QString& path)
+    {
+        auto w = wizard(path, RepairOrders);
+        choose(w->class_combo(), QStringLiteral("在修"));
+        w->auto_pair();
+        return w;
+    }
     static void choose(QComboBox* combo, const QString& text)
     {
         const int i = combo->findText(text);
@@ -389,9 +397,7 @@ TEST_F(ImportTest, libreoffice_formulas_import_their_results_and_an_error_value_
 {
     // 客户名称 =CONCATENATE("张";"三"), 检查费 =1+2, then =B2*10, =1/0, and a
     // name that is the boolean =1>0.
-    auto w = wizard(fixture("formulas.xls"), RepairOrders);
-    choose(w->class_combo(), QStringLiteral("在修"));
-    w->auto_pair();
+    auto w = paired_orders(fixture("formulas.xls"));
     EXPECT_FALSE(w->run_import());
     EXPECT_EQ(prompts->last_text(), QStringLiteral("以下各行不能导入，没有导入任何数据：\r\n"
                                                    "第4行：检查费的公式结果是错误值#DIV/0!"));
@@ -441,9 +447,7 @@ TEST_F(ImportTest, nan_and_infinity_are_no_numbers)
                                    {QStringLiteral("丙"), QStringLiteral("-inf")},
                                    {QStringLiteral("丁"), QStringLiteral("abc")},
                                    {QStringLiteral("戊"), QStringLiteral(" 12.5 ")}});
-    auto w = wizard(path, RepairOrders);
-    choose(w->class_combo(), QStringLiteral("在修"));
-    w->auto_pair();
+    auto w = paired_orders(path);
     EXPECT_FALSE(w->run_import());
     EXPECT_EQ(prompts->last_text(), QStringLiteral("以下各行不能导入，没有导入任何数据：\r\n"
                                                    "第2行：检查费不是数字\r\n第3行：检查费不是数字\r\n"
@@ -497,9 +501,7 @@ TEST_F(ImportTest, a_repair_order_number_may_not_repeat_within_its_kind)
                                    {QStringLiteral("W-2"), QStringLiteral("乙")},
                                    {QStringLiteral("W-1"), QStringLiteral("丙")},
                                    {QStringLiteral("W-9"), QStringLiteral("丁")}});
-    auto w = wizard(path, RepairOrders);
-    choose(w->class_combo(), QStringLiteral("在修"));
-    w->auto_pair();
+    auto w = paired_orders(path);
     EXPECT_FALSE(w->run_import());
     EXPECT_EQ(prompts->last_text(), QStringLiteral("以下各行不能导入，没有导入任何数据：\r\n"
                                                    "第3行：单号“W-2”与第2行重复\r\n"
@@ -544,9 +546,7 @@ TEST_F(ImportTest, a_long_refusal_lists_twenty_rows_and_the_box_fits_the_screen)
     QList<QVariantList> rows{{QStringLiteral("客户名称"), QStringLiteral("检查费")}};
     for (int i = 0; i < 300; ++i)
         rows << QVariantList{QStringLiteral("客户%1").arg(i), QStringLiteral("十元")};
-    auto w = wizard(workbook(rows), RepairOrders);
-    choose(w->class_combo(), QStringLiteral("在修"));
-    w->auto_pair();
+    auto w = paired_orders(workbook(rows));
     EXPECT_FALSE(w->run_import());
     const QStringList lines = prompts->last_text().split(QStringLiteral("\r\n"));
     ASSERT_EQ(lines.size(), 22);
@@ -559,7 +559,7 @@ TEST_F(ImportTest, a_long_refusal_lists_twenty_rows_and_the_box_fits_the_screen)
     QString endless;
     for (int i = 0; i < 3000; ++i)
         endless += QStringLiteral("第%1行：检查费不是数字\r\n").arg(i);
-    for (const QString& text : {prompts->last_text(), endless}) {
+    for (const QString& text : {prompts->last_text(), endless, QString(5000, QChar(u'长')), QStringLiteral("转换成功！")}) {
         PromptRequest request;
         request.text = text;
         std::unique_ptr<QDialog> box = prompt_box(request, w.get());

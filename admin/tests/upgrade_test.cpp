@@ -7,6 +7,7 @@
 #include "app_frame/ini_file.h"
 #include "app_frame/program_folder.h"
 #include "app_frame/startup.h"
+#include "app_frame/zip_archive.h"
 #include "app_frame/tests/support/test_support.h"
 
 #include <QDir>
@@ -246,6 +247,10 @@ TEST_F(UpgradeTest, hostile_packages_are_refused_with_the_reason_and_leave_the_f
         EXPECT_FALSE(ended);
     }
     EXPECT_EQ(value_of(QStringLiteral("pragma integrity_check")), QStringLiteral("ok"));
+
+    // The room on the disk is asked of the folder, or of its nearest parent.
+    EXPECT_TRUE(disk_can_hold(home_path(QStringLiteral("TEMP/#updata/x")), 1 << 20));
+    EXPECT_FALSE(disk_can_hold(home_path(), quint64(1) << 60));
 }
 
 TEST_F(UpgradeTest, a_good_package_replaces_its_files_leaves_backup_and_note_and_ends_the_program)
