@@ -101,10 +101,10 @@ bool record_at(const QByteArray& stream, qsizetype offset, Record* r)
     return true;
 }
 
-// The bytes of the SST record and its CONTINUE records, read as the format
-// splits them: fixed fields run on over a record boundary, character data goes
-// on after a flag byte that tells its width.
-class SstReader {
+// The bytes of a record and its CONTINUE records (the SST, a STRING), read as
+// the format splits them: fixed fields run on over a record boundary,
+// character data goes on after a flag byte that tells its width.
+class ContinuedReader {
 public:
     void add(const char* data, int size) { pieces_.emplace_back(data, size); }
 
@@ -196,7 +196,7 @@ bool valid_utf16(const QString& text)
 // An XLUnicodeString (or, with short_length, a ShortXLUnicodeString): length,
 // flags, the counts of formatting runs and phonetic bytes when flagged, the
 // characters, then the runs and phonetic bytes, which are skipped.
-bool read_unicode_text(SstReader& in, bool short_length, QString* text)
+bool read_unicode_text(ContinuedReader& in, bool short_length, QString* text)
 {
     quint16 length = 0;
     quint8 short_count = 0, flags = 0;
@@ -217,16 +217,16 @@ bool record_text(const Record& r, int offset, bool short_length, QString* text)
 {
     if (offset >= r.size)
         return false;
-    SstReader in;
+    ContinuedReader in;
     in.add(r.body + offset, r.size - offset);
     return read_unicode_text(in, short_length, text);
 }
 
-// A record's body and the CONTINUE records after it, as one SstReader; r ends
+// A record's body and the CONTINUE records after it, as one ContinuedReader; r ends
 // on the last of them.
-SstReader continued(const QByteArray& stream, Record* r)
+ContinuedReader continued(const QByteArray& stream, Record* r)
 {
-    SstReader in;
+    ContinuedReader in;
     in.add(r->body, r->size);
     Record more;
     while (record_at(stream, r->next, &more) && more.type == kContinue) {
@@ -236,7 +236,7 @@ SstReader continued(const QByteArray& stream, Record* r)
     return in;
 }
 
-bool read_shared_strings(SstReader& sst, std::vector<QString>* texts)
+bool read_shared_strings(ContinuedReader& sst, std::vector<QString>* texts)
 {
     quint32 uses = 0, count = 0;
     if (!sst.number(&uses) || !sst.number(&count) || count > sst.total() / 3)
@@ -298,7 +298,7 @@ bool read_globals(XlsReader::Book* book)
             book->sheet_offsets.push_back(qFromLittleEndian<quint32>(r.body));
             book->sheet_names << name;
         } else if (r.type == kSst) {
-            SstReader sst = continued(stream, &r);
+            ContinuedReader sst = continued(stream, &r);
             if (!read_shared_strings(sst, &book->texts))
                 return false;
         } else if (r.type == kFormat && r.size >= 2) {
@@ -494,7 +494,7 @@ bool read_cells(const XlsReader::Book& book, quint32 offset, std::vector<SheetCe
         case kString: {
             if (!awaiting_text)
                 break;
-            SstReader in = continued(stream, &r);
+            ContinuedReader in = continued(stream, &r);
             QString text;
             if (!read_unicode_text(in, false, &text))
                 return false;
