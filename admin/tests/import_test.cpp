@@ -541,6 +541,40 @@ TEST_F(ImportTest, an_import_without_pairs_or_rows_writes_nothing_and_says_so)
     EXPECT_EQ(value_of(QStringLiteral("select count(*) from wxsj")).toInt(), before);
 }
 
+TEST_F(ImportTest, damaged_libreoffice_workbooks_are_read_or_get_the_message)
+{
+    const QByteArray whole = read_file(fixture("formulas.xls"));
+    ASSERT_FALSE(whole.isEmpty());
+    const QString path = home_path(QStringLiteral("damaged.xls"));
+    quint32 seed = 7;
+    int read = 0, refused = 0;
+    for (int i = 0; i < 60; ++i) {
+        QByteArray bytes = whole;
+        if (i < 20) {
+            bytes.truncate(whole.size() * (i + 1) / 21);
+        } else {
+            for (int n = 0; n < 1 + i % 5; ++n) {
+                seed = seed * 1103515245u + 12345u;
+                bytes[qsizetype((seed >> 8) % quint32(bytes.size()))] = char(seed >> 24);
+            }
+        }
+        write_file(path, bytes);
+        prompts->shown.clear();
+        ImportWizardWindow w;
+        w.path_box()->setText(path);
+        w.target_option(RepairOrders)->setChecked(true);
+        if (w.load_workbook(path) && w.import_next_step()) {
+            ++read;
+            EXPECT_TRUE(prompts->shown.empty());
+        } else {
+            ++refused;
+            EXPECT_EQ(prompts->last_text(), QStringLiteral("文件无法读取，不是有效的EXCEL文档！")) << i;
+        }
+    }
+    EXPECT_GT(refused, 10);
+    EXPECT_GT(read, 0);
+}
+
 TEST_F(ImportTest, a_long_refusal_lists_twenty_rows_and_the_box_fits_the_screen)
 {
     QList<QVariantList> rows{{QStringLiteral("客户名称"), QStringLiteral("检查费")}};
