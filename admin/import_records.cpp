@@ -5,11 +5,14 @@
 #include "app_frame/column_definition.h"
 #include "app_frame/id_high_water.h"
 #include "app_frame/prompt.h"
+#include "documents/numbering.h"
 
 #include <QDate>
 #include <QRegularExpression>
 #include <QSet>
 #include <QTime>
+
+#include <cmath>
 
 #include "app_frame/datetime.h"
 
@@ -104,12 +107,66 @@ std::optional<QString> date_value(const XlsValue& value)
     return datetime_to_qt(standard).toString(format);
 }
 
+// A number as the editors take one: "NaN" and "inf" are none.
 bool is_number_text(const QString& text)
 {
     bool ok = false;
-    text.trimmed().toDouble(&ok);
-    return ok;
+    const double value = text.trimmed().toDouble(&ok);
+    return ok && std::isfinite(value);
 }
+
+QString field_caption(const ImportPlan& plan, const QString& column, const QString& otherwise)
+{
+    for (const ImportField& f : plan.fields)
+        if (f.column.compare(column, Qt::CaseInsensitive) == 0)
+            return f.caption;
+    return otherwise;
+}
+
+QString value_in(const FieldValues& values, const QString& column)
+{
+    for (const FieldValue& v : values)
+        if (v.first.compare(column, Qt::CaseInsensitive) == 0)
+            return v.second.toString();
+    return QString();
+}
+
+// The rules the editors hold a new record to: a part has a name; the number
+// (BH) of a part, or of a repair order within its kind, is held by no other
+// record, in the sheet (numbers: number -> sheet row) or in the database.
+QString rule_problem(const ImportPlan& plan, const FieldValues& values, int row, QHash<QString, int>& numbers)
+{
+    const bool parts = plan.table == QLatin1String("pjsj");
+    if (!parts && plan.table != QLatin1String("wxsj"))
+        return QString();
+    if (parts && value_in(values, QStringLiteral("MC")).trimmed().isEmpty())
+        return field_caption(plan, QStringLiteral("MC"), QStringLiteral("配件名称")) + QStringLiteral("为空");
+    const QString number = value_in(values, QStringLiteral("BH"));
+    if (number.trimmed().isEmpty())
+        return QString();
+    const QString caption = field_caption(plan, QStringLiteral("BH"), QStringLiteral("编号"));
+    if (const auto earlier = numbers.constFind(number); earlier != numbers.constEnd())
+        return caption + QStringLiteral("“%1”与第%2行重复").arg(number).arg(*earlier);
+    numbers.insert(number, row);
+    const QString key = parts ? plan.table : value_in(plan.fixed, QStringLiteral("KID"));
+    if (number_taken(key, QStringLiteral("BH"), number, QString()))
+        return caption + QStringLiteral("“%1”已被使用").arg(number);
+    return QString();
+}
+
+// A paired cell that cannot be imported as it is: a formula's error value, or
+// a formula without a cached value.
+QString cell_problem(const XlsValue* v, const QString& caption)
+{
+    if (!v || v->type != XlsValue::Type::Error)
+        return QString();
+    if (v->text.isEmpty())
+        return caption + QStringLiteral("的公式没有结果");
+    return caption + QStringLiteral("的公式结果是错误值") + v->text;
+}
+
+// At most this many refused rows are listed, then how many more there are.
+constexpr int kListedRefusals = 20;
 
 } // namespace
 
@@ -223,8 +280,9 @@ FieldValues import_fixed_fields(const QString& table, const QString& choice, con
 QString part_category_list(const QList<qint64>& codes)
 {
     QString list;
+    // As the part editor writes them: the root "所有配件" (-1) too.
     for (qint64 code : codes)
-        list.prepend(QStringLiteral("%1#").arg(code, 8, 10, QLatin1Char('0')));
+        list.prepend((QStringLiteral("00000000") + QString::number(code)).right(8) + QLatin1Char('#'));
     return list;
 }
 
@@ -258,20 +316,27 @@ QList<FieldValues> build_import_rows(const XlsRows& sheet, const ImportPlan& pla
     if (plan.end_row > 0)
         last = std::min(last, plan.end_row);
     static const QRegularExpression spaces(QStringLiteral("\\s"));
+    QHash<QString, int> numbers;
     for (int row = first; row <= last; ++row) {
         const int r = row - 1;
         QString joined;
         for (const Pair& p : pairs)
             joined += cell_text(sheet, r, p.column);
         joined.remove(spaces);
-        if (joined.isEmpty() || joined == QLatin1String("0"))
+        const bool has_error = std::any_of(pairs.begin(), pairs.end(), [&](const Pair& p) {
+            const XlsValue* v = cell(sheet, r, p.column);
+            return v && v->type == XlsValue::Type::Error;
+        });
+        if (!has_error && (joined.isEmpty() || joined == QLatin1String("0")))
             continue;
 
         FieldValues values;
         QString reason;
         for (const Pair& p : pairs) {
             const XlsValue* v = cell(sheet, r, p.column);
-            const QString raw = v ? v->to_text() : QString();
+            if (const QString problem = cell_problem(v, p.field->caption); !problem.isEmpty() && reason.isEmpty())
+                reason = problem;
+            const QString raw = v && v->type != XlsValue::Type::Error ? v->to_text() : QString();
             QString value = without_zero_fraction(raw);
             if (p.field->column.endsWith(QLatin1String("RQ"), Qt::CaseInsensitive)) {
                 if (raw.trimmed().isEmpty()) {
@@ -291,6 +356,8 @@ QList<FieldValues> build_import_rows(const XlsRows& sheet, const ImportPlan& pla
             }
             values << FieldValue{p.field->column, value};
         }
+        if (reason.isEmpty())
+            reason = rule_problem(plan, values, row, numbers);
         if (!reason.isEmpty()) {
             refused << RefusedRow{row, reason};
             continue;
@@ -308,13 +375,27 @@ bool import_sheet_rows(const XlsRows& sheet, const ImportPlan& plan, int* writte
 {
     if (written)
         *written = 0;
+    const bool any_pair = std::any_of(plan.columns.begin(), plan.columns.end(), [&](const SheetColumn& c) {
+        return std::any_of(plan.fields.begin(), plan.fields.end(),
+                           [&](const ImportField& f) { return !c.field_id.isEmpty() && f.id == c.field_id; });
+    });
+    if (!any_pair) {
+        show_message(QStringLiteral("无对应的新条目字段名称，没有导入任何数据。"));
+        return false;
+    }
     QList<RefusedRow> refused;
     const QList<FieldValues> rows = build_import_rows(sheet, plan, refused);
     if (!refused.isEmpty()) {
         QStringList lines{QStringLiteral("以下各行不能导入，没有导入任何数据：")};
-        for (const RefusedRow& r : refused)
-            lines << r.text();
+        for (int i = 0; i < refused.size() && i < kListedRefusals; ++i)
+            lines << refused[i].text();
+        if (refused.size() > kListedRefusals)
+            lines << QStringLiteral("……另有%1行").arg(refused.size() - kListedRefusals);
         show_message(lines.join(QStringLiteral("\r\n")));
+        return false;
+    }
+    if (rows.isEmpty()) {
+        show_message(QStringLiteral("所选范围内没有要导入的数据行，没有导入任何数据。"));
         return false;
     }
     if (!is_sql_identifier(plan.table))

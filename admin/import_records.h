@@ -57,7 +57,8 @@ void auto_pair_columns(QList<SheetColumn>& columns, const QList<ImportField>& fi
 FieldValues import_fixed_fields(const QString& table, const QString& choice, const QString& brand = QString(),
                                 const QString& category = QString(), const QString& part_categories = QString());
 // The LBBM of a part in the given categories (tree order): each code padded to
-// eight digits and followed by "#", every later one put in front.
+// eight characters as the part editor does ("000000-1" for the root) and
+// followed by "#", every later one put in front.
 QString part_category_list(const QList<qint64>& codes);
 
 struct ImportPlan {
@@ -78,13 +79,18 @@ struct RefusedRow {
 
 // The rows the plan makes of the sheet, each all offered fields (paired ones
 // with the cell's value, the others '') and the fixed fields. Rows whose paired
-// cells are blank or only "0" are skipped; a non-empty date cell (a field whose
-// column ends in RQ) that is no date, or a non-number in a NUMERIC column, is
-// refused. Dates are written "yyyy-MM-dd hh:mm", an empty date ''.
+// cells are blank or only "0" are skipped. Refused, with the reason: a paired
+// cell holding a formula's error value or a formula without a cached value; a
+// non-empty date cell (a field whose column ends in RQ) that is no date; a
+// non-number ("NaN" and "inf" included) in a NUMERIC column; a part without a
+// name; a part or repair order whose number (BH) an earlier row of the sheet or
+// a record of its kind already holds. Dates are written "yyyy-MM-dd hh:mm", an
+// empty date ''.
 QList<FieldValues> build_import_rows(const XlsRows& sheet, const ImportPlan& plan, QList<RefusedRow>& refused);
 
-// The whole import: checks every row; with a refused row lists them all and
-// writes nothing; otherwise inserts the rows in one transaction and shows
-// "转换成功！" after COMMIT. A failed insert rolls everything back and shows the
-// error box. True when the rows are written.
+// The whole import: checks every row; with a refused row lists them (the first
+// twenty, then how many more) and writes nothing; without a paired column, or
+// without a row to import, says so and writes nothing; otherwise inserts the
+// rows in one transaction and shows "转换成功！" after COMMIT. A failed insert
+// rolls everything back and shows the error box. True when the rows are written.
 bool import_sheet_rows(const XlsRows& sheet, const ImportPlan& plan, int* written = nullptr);

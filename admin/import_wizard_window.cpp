@@ -483,7 +483,12 @@ bool ImportWizardWindow::run_import()
         if (!categories.isEmpty())
             category = QString::number(categories.first());
     } else if (table_ == QLatin1String("pjsj")) {
-        part_categories = part_category_list(ticked_leaves(tree_->topLevelItem(0)));
+        // A tick on the root files the parts under the root itself.
+        QTreeWidgetItem* root = tree_->topLevelItem(0);
+        QList<qint64> ticked = ticked_leaves(root);
+        if (root && root->checkState(0) == Qt::Checked)
+            ticked.prepend(static_cast<qint64>(tree_item_data(root)));
+        part_categories = part_category_list(ticked);
         if (part_categories.isEmpty()) {
             hint(tree_, QStringLiteral("请选择自定义类别！"));
             return false;

@@ -9,6 +9,7 @@
 #include "app_frame/zip_archive.h"
 
 #include <QDir>
+#include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
 
@@ -24,7 +25,7 @@ const QString kStagedSuffix = QStringLiteral(".upgrade-new");
 // (with its journal files) and the per-PC settings.
 bool protected_name(const QString& entry)
 {
-    const QString name = entry.toLower();
+    const QString name = QDir::cleanPath(entry).toLower();
     return name.startsWith(QStringLiteral("qz_data.wdb")) || name == QStringLiteral("sys.ini");
 }
 
@@ -38,73 +39,38 @@ void fail(const QString& text)
     show_message(text, kFailedTitle);
 }
 
-} // namespace
-
-void remove_upgrade_note()
+// The part of an archive error after its colon: the entry it names.
+QString named_entry(const QString& error)
 {
-    const QDir folder(program_folder());
-    const QString note = QString::fromUtf16(kUpgradeNoteName);
-    for (const QString& name : folder.entryList(QDir::Files | QDir::Hidden))
-        if (name.compare(note, Qt::CaseInsensitive) == 0)
-            QFile::remove(folder.filePath(name));
+    const int colon = error.indexOf(QStringLiteral(": "));
+    return colon < 0 ? QString() : error.mid(colon + 2);
 }
 
-QString upgrade_unpack_folder(const QDate& day)
+// Files an upgrade stopped before their rename left beside their targets.
+void remove_staged_files()
 {
-    return program_path(QStringLiteral("TEMP/#updata") + standard_datetime_text(make_datetime(day)));
+    QDirIterator it(program_folder(), {QLatin1Char('*') + kStagedSuffix}, QDir::Files | QDir::Hidden | QDir::System,
+                    QDirIterator::Subdirectories);
+    while (it.hasNext())
+        QFile::remove(it.next());
 }
 
-QString upgrade_backup_path(const QDateTime& when)
+// Removes the unpack folder, and TEMP when the upgrade made it and it is empty.
+void remove_unpack_folder(const QString& unpacked, bool temp_existed)
 {
-    return dated_backup_path(QStringLiteral("系统升级前"), when);
+    QDir(unpacked).removeRecursively();
+    if (!temp_existed)
+        QDir().rmdir(QFileInfo(unpacked).path());
 }
 
-QString upgrade_package_problem(const QString& path, QStringList* files)
+// Backs the database up and puts the unpacked files in place.
+bool install_unpacked(const QString& unpacked, const QStringList& files)
 {
-    QStringList names;
-    QString error;
-    if (!list_zip_entries(path, names, &error)) {
-        // list_zip_entries names a refused entry after a colon.
-        const int colon = error.indexOf(QStringLiteral(": "));
-        if (colon > 0 && !error.startsWith(QStringLiteral("not an archive")))
-            return QStringLiteral("升级包中的文件位置不安全：") + error.mid(colon + 2);
-        return QStringLiteral("不是有效的升级文件。");
-    }
-    QStringList plain;
-    for (const QString& name : names) {
-        if (protected_name(name))
-            return QStringLiteral("升级包不能替换数据库或sys.ini：") + name;
-        if (!name.endsWith(QLatin1Char('/')))
-            plain << name;
-    }
-    if (files)
-        *files = plain;
-    return QString();
-}
-
-bool run_upgrade(const QString& package_path)
-{
-    if (package_path.isEmpty() || !QFileInfo(package_path).isFile()) {
-        show_message(QStringLiteral("没有找到升级文件！"));
-        return false;
-    }
-    QStringList files;
-    const QString problem = upgrade_package_problem(package_path, &files);
-    if (!problem.isEmpty()) {
-        fail(QStringLiteral("文件错误！\r\n\r\n") + problem);
-        return false;
-    }
-
     if (!copy_database_file(database_file_path(), upgrade_backup_path(QDateTime::currentDateTime()))) {
         fail(QStringLiteral("数据库备份失败，升级没有进行！"));
         return false;
     }
-
-    const QString unpacked = upgrade_unpack_folder(QDate::currentDate());
-    if (!QDir().mkpath(unpacked) || !unzip_into_folder(package_path, unpacked)) {
-        fail(QStringLiteral("文件错误！"));
-        return false;
-    }
+    remove_staged_files();
 
     // Every file is first written beside its target; only when all are there
     // are they renamed over their targets.
@@ -143,6 +109,7 @@ bool run_upgrade(const QString& package_path)
         std::filesystem::rename(std::filesystem::path((target + kStagedSuffix).toStdU16String()),
                                 std::filesystem::path(target.toStdU16String()), code);
         if (code) {
+            remove_staged_files();
             fail(QStringLiteral("升级失败"));
             return false;
         }
@@ -154,4 +121,79 @@ bool run_upgrade(const QString& package_path)
         return false;
     }
     return true;
+}
+
+} // namespace
+
+void remove_upgrade_note()
+{
+    const QDir folder(program_folder());
+    const QString note = QString::fromUtf16(kUpgradeNoteName);
+    for (const QString& name : folder.entryList(QDir::Files | QDir::Hidden))
+        if (name.compare(note, Qt::CaseInsensitive) == 0)
+            QFile::remove(folder.filePath(name));
+}
+
+QString upgrade_unpack_folder(const QDate& day)
+{
+    return program_path(QStringLiteral("TEMP/#updata") + standard_datetime_text(make_datetime(day)));
+}
+
+QString upgrade_backup_path(const QDateTime& when)
+{
+    return dated_backup_path(QStringLiteral("系统升级前"), when);
+}
+
+QString upgrade_package_problem(const QString& path, QStringList* files)
+{
+    QStringList names;
+    QString error;
+    quint64 size = 0;
+    if (!list_zip_entries(path, names, &error, &size)) {
+        if (error.startsWith(QStringLiteral("archive too large")))
+            return QStringLiteral("升级包解压后超过%1 MB：").arg(kMaxUnpackedBytes >> 20) + named_entry(error);
+        if (error.startsWith(QStringLiteral("archive entry")))
+            return QStringLiteral("升级包中的文件位置不安全：") + named_entry(error);
+        return QStringLiteral("不是有效的升级文件。");
+    }
+    // The files are written twice: into the unpack folder and beside their targets.
+    if (!disk_can_hold(program_folder(), 2 * size))
+        return QStringLiteral("磁盘空间不足：升级包解压后需要%1 MB。").arg(2 * size / (1 << 20) + 1);
+    QStringList plain;
+    for (const QString& name : names) {
+        if (protected_name(name))
+            return QStringLiteral("升级包不能替换数据库或sys.ini：") + name;
+        if (!name.endsWith(QLatin1Char('/')))
+            plain << name;
+    }
+    if (files)
+        *files = plain;
+    return QString();
+}
+
+bool run_upgrade(const QString& package_path)
+{
+    if (package_path.isEmpty() || !QFileInfo(package_path).isFile()) {
+        show_message(QStringLiteral("没有找到升级文件！"));
+        return false;
+    }
+    QStringList files;
+    const QString problem = upgrade_package_problem(package_path, &files);
+    if (!problem.isEmpty()) {
+        fail(QStringLiteral("文件错误！\r\n\r\n") + problem);
+        return false;
+    }
+
+    // The unpack folder goes whatever happens: the files that matter are in place.
+    const QString unpacked = upgrade_unpack_folder(QDate::currentDate());
+    const bool temp_existed = QFileInfo::exists(QFileInfo(unpacked).path());
+    QString error;
+    if (!QDir().mkpath(unpacked) || !unzip_into_folder(package_path, unpacked, &error)) {
+        remove_unpack_folder(unpacked, temp_existed);
+        fail(QStringLiteral("文件错误！\r\n\r\n升级包中的文件无法解压：") + named_entry(error));
+        return false;
+    }
+    const bool installed = install_unpacked(unpacked, files);
+    remove_unpack_folder(unpacked, temp_existed);
+    return installed;
 }

@@ -1,9 +1,9 @@
 #pragma once
 // Installing an upgrade package (.nnp, a ZIP archive of program files) without
 // a window. Nothing from the package is started: the files are checked, the
-// database is backed up, the package is unpacked into TEMP/#updata<date> and its
-// files are put in place; then the hand-over note UpdateMsg.ini says an upgrade
-// happened and the program ends.
+// package is unpacked into TEMP/#updata<date>, the database is backed up and
+// the files are put in place (the unpack folder is removed again); then the
+// hand-over note UpdateMsg.ini says an upgrade happened and the program ends.
 
 #include <QDate>
 #include <QDateTime>
@@ -26,14 +26,17 @@ QString upgrade_backup_path(const QDateTime& when);
 
 // The reason the package at path cannot be installed, or the empty text when
 // every entry may be: a file that is no archive, an entry outside the program
-// folder (absolute, "..", backslash, drive letter, link), or one that would
-// replace the database or sys.ini.
+// folder (absolute, an empty, "." or ".." part, backslash, drive letter, link),
+// one that would replace the database or sys.ini (whatever the case), entries
+// declaring more than kMaxUnpackedBytes, or more than the disk can hold twice.
 QString upgrade_package_problem(const QString& path, QStringList* files = nullptr);
 
 // The whole install of the package (after the note was removed): checks it,
-// backs the database up, unpacks it, writes every file beside its target and
-// renames it over it, then writes the note. Each failure shows its message
-// ("没有找到升级文件！", "文件错误！" with the title "升级失败", ...) and gives
-// false; a failure before the renames leaves the program folder's files as
-// they were. True when the files are in place and the note is written.
+// unpacks it, backs the database up, removes the staged files an interrupted
+// upgrade left, writes every file beside its target and renames it over it,
+// then writes the note; the unpack folder is removed in the end, whatever
+// happened. Each failure shows its message ("没有找到升级文件！", "文件错误！"
+// with the reason and the title "升级失败", ...) and gives false; a failure
+// before the renames leaves the program folder's files as they were. True when
+// the files are in place and the note is written.
 bool run_upgrade(const QString& package_path);

@@ -1,10 +1,19 @@
 #include "app_frame/prompt.h"
 
+#include <QApplication>
+#include <QBoxLayout>
 #include <QColorDialog>
+#include <QDialog>
+#include <QDialogButtonBox>
 #include <QFileDialog>
 #include <QFontDialog>
+#include <QGuiApplication>
 #include <QInputDialog>
-#include <QMessageBox>
+#include <QLabel>
+#include <QPushButton>
+#include <QScreen>
+#include <QScrollArea>
+#include <QStyle>
 
 namespace {
 
@@ -14,21 +23,14 @@ public:
     {
         PromptAnswer a;
         switch (r.kind) {
-        case PromptKind::Message: {
-            QMessageBox box(icon_of(r.icon), r.title, r.text, QMessageBox::Ok, parent);
-            box.exec();
+        case PromptKind::Message:
+            prompt_box(r, parent)->exec();
             a.accepted = true;
             break;
-        }
         case PromptKind::Question: {
-            const auto buttons = r.buttons == QuestionButtons::YesNo      ? QMessageBox::Yes | QMessageBox::No
-                                 : r.buttons == QuestionButtons::YesNoCancel ? QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel
-                                                                             : QMessageBox::Ok | QMessageBox::Cancel;
-            QMessageBox box(icon_of(r.icon == PromptIcon::None ? PromptIcon::Question : r.icon), r.title, r.text,
-                            buttons, parent);
-            const int result = box.exec();
-            a.accepted = result == QMessageBox::Yes || result == QMessageBox::Ok;
-            if (result == QMessageBox::No)
+            const int result = prompt_box(r, parent)->exec();
+            a.accepted = result == QDialogButtonBox::Yes || result == QDialogButtonBox::Ok;
+            if (result == QDialogButtonBox::No)
                 a.text = QStringLiteral("No");
             break;
         }
@@ -67,19 +69,28 @@ public:
         return a;
     }
 
-private:
-    static QMessageBox::Icon icon_of(PromptIcon icon)
-    {
-        switch (icon) {
-        case PromptIcon::Information: return QMessageBox::Information;
-        case PromptIcon::Warning: return QMessageBox::Warning;
-        case PromptIcon::Critical: return QMessageBox::Critical;
-        case PromptIcon::Question: return QMessageBox::Question;
-        case PromptIcon::None: break;
-        }
-        return QMessageBox::NoIcon;
-    }
 };
+
+// Closing the box (Escape, the title bar) answers with the given button.
+class PromptBox : public QDialog {
+public:
+    using QDialog::QDialog;
+    int closed = QDialogButtonBox::Ok;
+    void reject() override { done(closed); }
+};
+
+QIcon icon_of(PromptIcon icon)
+{
+    QStyle* style = QApplication::style();
+    switch (icon) {
+    case PromptIcon::Information: return style->standardIcon(QStyle::SP_MessageBoxInformation);
+    case PromptIcon::Warning: return style->standardIcon(QStyle::SP_MessageBoxWarning);
+    case PromptIcon::Critical: return style->standardIcon(QStyle::SP_MessageBoxCritical);
+    case PromptIcon::Question: return style->standardIcon(QStyle::SP_MessageBoxQuestion);
+    case PromptIcon::None: break;
+    }
+    return {};
+}
 
 std::shared_ptr<PromptBackend>& current()
 {
@@ -93,6 +104,69 @@ PromptAnswer ask(const PromptRequest& r, QWidget* parent)
 }
 
 } // namespace
+
+std::unique_ptr<QDialog> prompt_box(const PromptRequest& r, QWidget* parent)
+{
+    auto box = std::make_unique<PromptBox>(parent);
+    box->setWindowTitle(r.title);
+    box->setModal(true);
+    auto* layout = new QVBoxLayout(box.get());
+    auto* row = new QHBoxLayout;
+    layout->addLayout(row);
+    const PromptIcon icon =
+        r.kind == PromptKind::Question && r.icon == PromptIcon::None ? PromptIcon::Question : r.icon;
+    if (icon != PromptIcon::None) {
+        auto* picture = new QLabel(box.get());
+        const int side = box->style()->pixelMetric(QStyle::PM_MessageBoxIconSize, nullptr, box.get());
+        picture->setPixmap(icon_of(icon).pixmap(side, side));
+        picture->setAlignment(Qt::AlignTop);
+        row->addWidget(picture);
+    }
+    // The text scrolls once it is taller than most of the screen.
+    auto* text = new QLabel(QString(r.text).replace(QStringLiteral("\r\n"), QStringLiteral("\n")));
+    text->setObjectName(QStringLiteral("text"));
+    text->setTextFormat(Qt::PlainText);
+    text->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    text->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    auto* area = new QScrollArea(box.get());
+    area->setObjectName(QStringLiteral("text_area"));
+    area->setWidget(text);
+    area->setFrameShape(QFrame::NoFrame);
+    area->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    area->setWidgetResizable(true);
+    QScreen* screen = parent && parent->screen() ? parent->screen() : QGuiApplication::primaryScreen();
+    const QRect room = screen ? screen->availableGeometry() : QRect(0, 0, 800, 600);
+    const QSize wanted = text->sizeHint();
+    const int bar = area->style()->pixelMetric(QStyle::PM_ScrollBarExtent);
+    const int widest = room.width() * 2 / 3;
+    // Lines wider than that wrap; the box only scrolls up and down.
+    text->setWordWrap(wanted.width() > widest);
+    area->setMinimumSize(std::min(wanted.width() + 2 * bar, widest), std::min(wanted.height() + 4, room.height() / 2));
+    area->setMaximumSize(widest + 2 * bar, room.height() * 2 / 3);
+    row->addWidget(area, 1);
+
+    QDialogButtonBox::StandardButtons buttons = QDialogButtonBox::Ok;
+    if (r.kind == PromptKind::Question)
+        buttons = r.buttons == QuestionButtons::YesNo      ? QDialogButtonBox::Yes | QDialogButtonBox::No
+                  : r.buttons == QuestionButtons::YesNoCancel ? QDialogButtonBox::Yes | QDialogButtonBox::No
+                                                                  | QDialogButtonBox::Cancel
+                                                              : QDialogButtonBox::Ok | QDialogButtonBox::Cancel;
+    auto* bar_of_buttons = new QDialogButtonBox(buttons, Qt::Horizontal, box.get());
+    bar_of_buttons->setCenterButtons(true);
+    layout->addWidget(bar_of_buttons);
+    QDialog* dialog = box.get();
+    QObject::connect(bar_of_buttons, &QDialogButtonBox::clicked, dialog, [dialog, bar_of_buttons](QAbstractButton* b) {
+        dialog->done(bar_of_buttons->standardButton(b));
+    });
+    box->closed = (buttons & QDialogButtonBox::Cancel) ? QDialogButtonBox::Cancel
+                  : (buttons & QDialogButtonBox::No)   ? QDialogButtonBox::No
+                                                       : QDialogButtonBox::Ok;
+    const QDialogButtonBox::StandardButton first =
+        (buttons & QDialogButtonBox::Yes) ? QDialogButtonBox::Yes : QDialogButtonBox::Ok;
+    if (QPushButton* button = bar_of_buttons->button(first))
+        button->setDefault(true);
+    return box;
+}
 
 std::shared_ptr<PromptBackend> set_prompt_backend(std::shared_ptr<PromptBackend> backend)
 {

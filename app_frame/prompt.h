@@ -9,6 +9,7 @@
 #include <memory>
 #include <optional>
 
+class QDialog;
 class QWidget;
 
 enum class PromptIcon { None, Information, Warning, Critical, Question };
@@ -42,6 +43,12 @@ public:
     virtual ~PromptBackend() = default;
     virtual PromptAnswer ask(const PromptRequest& request, QWidget* parent) = 0;
 };
+
+// The box the program shows for a message or question: the icon, the text in a
+// scrolling area that never makes the box taller than the screen (objects
+// "text_area" and "text"), and the buttons. exec() gives the QDialogButtonBox
+// button chosen; closing the box gives Cancel, No or OK, the first it has.
+std::unique_ptr<QDialog> prompt_box(const PromptRequest& request, QWidget* parent = nullptr);
 
 // Replaces the backend (tests install a scripted one); returns the previous one.
 std::shared_ptr<PromptBackend> set_prompt_backend(std::shared_ptr<PromptBackend> backend);

@@ -1,13 +1,9 @@
 #pragma once
-// Reads Excel 97-2003 workbooks (.xls) through libfreexl: sheet names and the
-// cell values of a sheet.
-//
-// libfreexl reads texts of the shared string table wrongly in some files (a text
-// continued over more than one CONTINUE record comes back cut short, a record
-// boundary inside a character shifts the rest), and gives no workbook at all for
-// texts longer than about 8 200 characters. So the reader also reads the shared
-// strings itself from the workbook stream and puts them into the cells that use
-// them: a text comes back whole, or the workbook is refused as unreadable.
+// Reads Excel 97-2003 workbooks (.xls, BIFF8): sheet names and the cell values
+// of a sheet. The OLE2 container is opened with libgsf; the Workbook stream is
+// read here, every record and text bounds-checked: a text comes back whole, or
+// the workbook (or sheet) is refused as unreadable. Any file, however damaged,
+// is read or refused, never more.
 
 #include <QString>
 #include <QStringList>
@@ -16,9 +12,12 @@
 #include <vector>
 
 struct XlsValue {
-    enum class Type { Empty, Text, Number };
+    // Error: a formula's error value ("#DIV/0!" ...), or a formula without a
+    // cached value (empty text). Formulas otherwise give their cached value;
+    // booleans read as the numbers 1 and 0.
+    enum class Type { Empty, Text, Number, Error };
     Type type = Type::Empty;
-    QString text;       // Text: the text; dates and times read as "YYYY-MM-DD", "HH:MM:SS"
+    QString text;       // Text: the text; dates and times read as "YYYY-MM-DD", "YYYY-MM-DD HH:MM:SS", "HH:MM:SS"
     double number = 0;  // Number
 
     // The value as text: numbers without trailing zeros ("12.5", "100").
@@ -35,8 +34,8 @@ public:
     XlsReader(const XlsReader&) = delete;
     XlsReader& operator=(const XlsReader&) = delete;
 
-    // False when the file cannot be read as a workbook, or holds texts that
-    // cannot be read exactly.
+    // False when the file cannot be read as a BIFF8 workbook, or holds shared
+    // texts that cannot be read exactly.
     bool open(const QString& path);
     void close();
 
@@ -44,9 +43,8 @@ public:
     // The cells of a sheet (0-based index); false when it cannot be read.
     bool read_sheet(int index, XlsRows& rows) const;
 
-    struct SharedStrings;
+    struct Book;
 
 private:
-    const void* handle_ = nullptr;
-    std::unique_ptr<SharedStrings> strings_;
+    std::unique_ptr<Book> book_;
 };

@@ -219,8 +219,8 @@ QByteArray sheet_stream(const XlsSheet& sheet, bool first, const QHash<QString, 
         Bytes body;
         body.u16(at.first).u16(at.second).u16(formats.xf_of(cell));
         if (cell.is_text && cell.text.isEmpty()) {
-            // An empty text is a blank cell of the text format: libfreexl gives
-            // no workbook for an empty shared string.
+            // An empty text is a blank cell of the text format: some readers
+            // give no workbook for an empty shared string.
             put_record(out, rec::kBlank, body.d);
         } else if (cell.is_text) {
             body.u32(quint32(string_index.value(cell.text)));

@@ -9,6 +9,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QRegularExpression>
+#include <QStorageInfo>
 #include <QTemporaryDir>
 
 #include <minizip/unzip.h>
@@ -65,11 +66,14 @@ bool add_file(zipFile zf, const QString& path, const QString& name)
 struct Entry {
     QString name;
     bool folder = false;
+    quint64 size = 0;  // as the archive declares it
 };
 
-// Reads the central directory; false when the file is not an archive.
+// Reads the central directory; false when the file is not an archive, an entry
+// is refused or the declared sizes go past kMaxUnpackedBytes.
 bool list_entries(unzFile uf, std::vector<Entry>& entries, QString* error)
 {
+    quint64 total = 0;
     int rc = unzGoToFirstFile(uf);
     while (rc == UNZ_OK) {
         unz_file_info64 info{};
@@ -82,7 +86,10 @@ bool list_entries(unzFile uf, std::vector<Entry>& entries, QString* error)
             return fail(error, QStringLiteral("archive entry is a link: ") + text);
         if (!is_safe_entry_name(text))
             return fail(error, QStringLiteral("archive entry outside the folder: ") + text);
-        entries.push_back({text, text.endsWith(QLatin1Char('/'))});
+        if (info.uncompressed_size > kMaxUnpackedBytes || total + info.uncompressed_size > kMaxUnpackedBytes)
+            return fail(error, QStringLiteral("archive too large: ") + text);
+        total += info.uncompressed_size;
+        entries.push_back({text, text.endsWith(QLatin1Char('/')), info.uncompressed_size});
         rc = unzGoToNextFile(uf);
     }
     if (rc != UNZ_END_OF_LIST_OF_FILE)
@@ -90,7 +97,9 @@ bool list_entries(unzFile uf, std::vector<Entry>& entries, QString* error)
     return true;
 }
 
-bool extract_current(unzFile uf, const QString& target)
+// Writes the current entry to target; an entry that grows past its declared
+// size is cut off there and fails.
+bool extract_current(unzFile uf, const QString& target, quint64 declared)
 {
     if (unzOpenCurrentFile(uf) != UNZ_OK)
         return false;
@@ -98,8 +107,11 @@ bool extract_current(unzFile uf, const QString& target)
     bool ok = out.open(QIODevice::WriteOnly);
     char buffer[1 << 16];
     int n = 0;
-    while (ok && (n = unzReadCurrentFile(uf, buffer, sizeof buffer)) > 0)
-        ok = out.write(buffer, n) == n;
+    quint64 written = 0;
+    while (ok && (n = unzReadCurrentFile(uf, buffer, sizeof buffer)) > 0) {
+        written += quint64(n);
+        ok = written <= declared && out.write(buffer, n) == n;
+    }
     // A CRC mismatch shows up when the entry is closed.
     ok = unzCloseCurrentFile(uf) == UNZ_OK && ok && n == 0;
     return out.flush() && ok;
@@ -130,14 +142,25 @@ bool is_safe_entry_name(const QString& name)
     static const QRegularExpression drive(QStringLiteral("^[A-Za-z]:"));
     if (drive.match(name).hasMatch())
         return false;
-    const QStringList parts = name.split(QLatin1Char('/'));
-    for (const QString& p : parts)
-        if (p == QLatin1String(".."))
+    // A folder's name ends in one "/"; no other part may be empty, "." or "..".
+    const QString path = name.endsWith(QLatin1Char('/')) ? name.chopped(1) : name;
+    for (const QString& p : path.split(QLatin1Char('/')))
+        if (p.isEmpty() || p == QLatin1String(".") || p == QLatin1String(".."))
             return false;
     return true;
 }
 
-bool list_zip_entries(const QString& zip_path, QStringList& names, QString* error)
+bool disk_can_hold(const QString& folder, quint64 bytes)
+{
+    QString existing = QDir::cleanPath(QDir(folder).absolutePath());
+    while (!QFileInfo::exists(existing) && QFileInfo(existing).path() != existing)
+        existing = QFileInfo(existing).path();
+    const QStorageInfo disk(existing);
+    return disk.isValid() && disk.bytesAvailable() >= 0
+           && bytes + kFreeSpaceMargin <= quint64(disk.bytesAvailable());
+}
+
+bool list_zip_entries(const QString& zip_path, QStringList& names, QString* error, quint64* unpacked_size)
 {
     names.clear();
     unzFile uf = unzOpen64(QFile::encodeName(zip_path).constData());
@@ -146,8 +169,13 @@ bool list_zip_entries(const QString& zip_path, QStringList& names, QString* erro
     std::vector<Entry> entries;
     const bool ok = list_entries(uf, entries, error);
     unzClose(uf);
-    for (const Entry& e : entries)
+    quint64 total = 0;
+    for (const Entry& e : entries) {
         names << e.name;
+        total += e.size;
+    }
+    if (unpacked_size)
+        *unpacked_size = total;
     return ok;
 }
 
@@ -187,6 +215,11 @@ bool unzip_into_folder(const QString& zip_path, const QString& folder, QString* 
     std::vector<Entry> entries;
     bool ok = list_entries(uf, entries, error);
     const QString root = QDir::cleanPath(QDir(folder).absolutePath());
+    quint64 total = 0;
+    for (const Entry& e : entries)
+        total += e.size;
+    if (ok && !disk_can_hold(root, total))
+        ok = fail(error, QStringLiteral("archive too large for the disk: ") + zip_path);
     // Every entry is unpacked into a folder of its own beside the target first:
     // an entry that does not read back whole changes nothing.
     QTemporaryDir unpacked(QFileInfo(root).path() + QStringLiteral("/.") + QFileInfo(root).fileName()
@@ -200,8 +233,8 @@ bool unzip_into_folder(const QString& zip_path, const QString& folder, QString* 
         if (rc != UNZ_OK)
             ok = fail(error, QStringLiteral("cannot read the archive"));
         else if (!scratch.mkpath(entries[i].folder ? target : QFileInfo(target).path())
-                 || (!entries[i].folder && !extract_current(uf, target)))
-            ok = fail(error, QStringLiteral("cannot unpack ") + entries[i].name);
+                 || (!entries[i].folder && !extract_current(uf, target, entries[i].size)))
+            ok = fail(error, QStringLiteral("cannot unpack: ") + entries[i].name);
     }
     unzClose(uf);
     if (!ok)
@@ -215,13 +248,13 @@ bool unzip_into_folder(const QString& zip_path, const QString& folder, QString* 
         const QFileInfo there(root + QLatin1Char('/') + e.name);
         if (!folders_are_real(root, e.folder ? e.name : QFileInfo(e.name).path())
             || (!e.folder && there.isDir() && !there.isSymLink()))
-            return fail(error, QStringLiteral("cannot unpack ") + e.name);
+            return fail(error, QStringLiteral("cannot unpack: ") + e.name);
     }
     for (const Entry& e : entries) {
         const QString target = root + QLatin1Char('/') + e.name;
         if (!QDir().mkpath(e.folder ? target : QFileInfo(target).path())
             || (!e.folder && !replace_file(scratch.filePath(e.name), target)))
-            return fail(error, QStringLiteral("cannot unpack ") + e.name);
+            return fail(error, QStringLiteral("cannot unpack: ") + e.name);
     }
     return true;
 }

@@ -2,7 +2,7 @@
 # Installs the Debian packages Korvel and Resivo need, only those still missing.
 set -euo pipefail
 packages=(qt6-base-dev libqt6opengl6-dev qt6-charts-dev libsqlite3-dev sqlite3 libminizip-dev zlib1g-dev
-  libjpeg-dev libgsf-1-dev libfreexl-dev libsodium-dev libgtest-dev libbenchmark-dev cmake ninja-build
+  libjpeg-dev libgsf-1-dev libsodium-dev libgtest-dev libbenchmark-dev cmake ninja-build
   pkg-config g++ xvfb xauth fonts-noto-cjk ccache unicode-data poppler-utils qt6-translations-l10n)
 missing=()
 for p in "${packages[@]}"; do

@@ -5,7 +5,12 @@
 #include "app_frame/code_tree.h"
 #include "app_frame/xls_writer.h"
 
+#include <QApplication>
 #include <QComboBox>
+#include <QDialog>
+#include <QLabel>
+#include <QScreen>
+#include <QScrollArea>
 #include <QFile>
 #include <QKeyEvent>
 #include <QLineEdit>
@@ -48,6 +53,14 @@ protected:
         EXPECT_TRUE(w->load_workbook(path));
         w->target_option(target)->setChecked(true);
         EXPECT_TRUE(w->import_next_step());
+        return w;
+    }
+    // The wizard on page 2 for repair orders in state 在修, columns paired by name.
+    std::unique_ptr<ImportWizardWindow> paired_orders(const QString& path)
+    {
+        auto w = wizard(path, RepairOrders);
+        choose(w->class_combo(), QStringLiteral("在修"));
+        w->auto_pair();
         return w;
     }
     static void choose(QComboBox* combo, const QString& text)
@@ -373,6 +386,226 @@ TEST_F(ImportTest, the_wizard_names_its_controls_and_needs_a_target)
     EXPECT_FALSE(w.import_next_step());
     EXPECT_EQ(prompts->last_text(), QStringLiteral("请选择：导入数据选项！"));
     EXPECT_EQ(w.pages()->currentIndex(), 0);
+}
+
+QString fixture(const char* name)
+{
+    return QStringLiteral(KORVEL_XLS_FIXTURES "/") + QString::fromUtf8(name);
+}
+
+TEST_F(ImportTest, libreoffice_formulas_import_their_results_and_an_error_value_refuses_its_row)
+{
+    // 客户名称 =CONCATENATE("张";"三"), 检查费 =1+2, then =B2*10, =1/0, and a
+    // name that is the boolean =1>0.
+    auto w = paired_orders(fixture("formulas.xls"));
+    EXPECT_FALSE(w->run_import());
+    EXPECT_EQ(prompts->last_text(), QStringLiteral("以下各行不能导入，没有导入任何数据：\r\n"
+                                                   "第4行：检查费的公式结果是错误值#DIV/0!"));
+    EXPECT_EQ(value_of(QStringLiteral("select count(*) from wxsj where KHXM in ('张三', '李四', '1')")),
+              QStringLiteral("0"));
+    w->start_row_box()->setText(QStringLiteral("5"));
+    ASSERT_TRUE(w->run_import());
+    w->start_row_box()->setText(QStringLiteral("2"));
+    w->end_row_box()->setText(QStringLiteral("3"));
+    ASSERT_TRUE(w->run_import());
+    EXPECT_EQ(prompts->last_text(), QStringLiteral("转换成功！"));
+    EXPECT_EQ(rows_of(QStringLiteral("select KHXM, JCF, GJRQ from wxsj where KHXM in ('张三', '李四', '1') order by ID")),
+              (QStringList{QStringLiteral("1|4|"), QStringLiteral("张三|3|2026-03-05 00:00"),
+                           QStringLiteral("李四|30|2026-03-06 00:00")}));
+
+    // A formula the writer left without its result.
+    XlsRows sheet{{XlsValue{XlsValue::Type::Text, QStringLiteral("检查费"), 0}},
+                  {XlsValue{XlsValue::Type::Error, QString(), 0}}};
+    ImportPlan plan;
+    plan.table = QStringLiteral("wxsj");
+    ASSERT_TRUE(read_import_fields(plan.table, plan.fields));
+    plan.columns = sheet_columns(sheet, 1);
+    auto_pair_columns(plan.columns, plan.fields);
+    plan.fixed = import_fixed_fields(plan.table, QStringLiteral("在修"));
+    EXPECT_FALSE(import_sheet_rows(sheet, plan));
+    EXPECT_EQ(prompts->last_text(),
+              QStringLiteral("以下各行不能导入，没有导入任何数据：\r\n第2行：检查费的公式没有结果"));
+}
+
+TEST_F(ImportTest, a_libreoffice_sheet_with_empty_text_cells_imports_them_as_empty)
+{
+    auto w = wizard(fixture("empty_texts.xls"), RepairOrders);
+    EXPECT_EQ(w->sheet_combo()->count(), 2);
+    choose(w->class_combo(), QStringLiteral("在修"));
+    w->auto_pair();
+    ASSERT_TRUE(w->run_import());
+    EXPECT_EQ(rows_of(QStringLiteral("select KHXM, GDDH, JCF from wxsj where JCF in (5, 6, 7) order by ID")),
+              (QStringList{QStringLiteral("甲||5"), QStringLiteral("乙|0571-1|6"), QStringLiteral("||7")}));
+}
+
+TEST_F(ImportTest, nan_and_infinity_are_no_numbers)
+{
+    const int before = value_of(QStringLiteral("select count(*) from wxsj")).toInt();
+    const QString path = workbook({{QStringLiteral("客户名称"), QStringLiteral("检查费")},
+                                   {QStringLiteral("甲"), QStringLiteral("NaN")},
+                                   {QStringLiteral("乙"), QStringLiteral("inf")},
+                                   {QStringLiteral("丙"), QStringLiteral("-inf")},
+                                   {QStringLiteral("丁"), QStringLiteral("abc")},
+                                   {QStringLiteral("戊"), QStringLiteral(" 12.5 ")}});
+    auto w = paired_orders(path);
+    EXPECT_FALSE(w->run_import());
+    EXPECT_EQ(prompts->last_text(), QStringLiteral("以下各行不能导入，没有导入任何数据：\r\n"
+                                                   "第2行：检查费不是数字\r\n第3行：检查费不是数字\r\n"
+                                                   "第4行：检查费不是数字\r\n第5行：检查费不是数字"));
+    EXPECT_EQ(value_of(QStringLiteral("select count(*) from wxsj")).toInt(), before);
+}
+
+TEST_F(ImportTest, parts_need_a_name_and_an_unused_number_and_can_go_to_the_root_of_the_shipped_database)
+{
+    ASSERT_EQ(value_of(QStringLiteral("select count(*) from pjlbsj")), QStringLiteral("0"));
+    ASSERT_TRUE(g_database.execute(QStringLiteral("insert into pjsj (BH, MC, XS) values ('P9', '旧件', '假')")));
+    const QString path = workbook({{QStringLiteral("编号"), QStringLiteral("配件名称"), QStringLiteral("进货价")},
+                                   {QStringLiteral("P1"), QStringLiteral("高压包"), 12.0},
+                                   {QStringLiteral("P2"), QStringLiteral(" "), 3.0},
+                                   {QStringLiteral("P1"), QStringLiteral("压缩机"), 300.0},
+                                   {QStringLiteral("P9"), QStringLiteral("电容"), 1.0},
+                                   {QString(), QStringLiteral("保险丝"), 0.5}});
+    auto w = wizard(path, Parts);
+    choose(w->class_combo(), QStringLiteral("电视配件"));
+    w->auto_pair();
+    QTreeWidgetItem* root = w->choice_tree()->topLevelItem(0);
+    ASSERT_NE(root, nullptr);
+    EXPECT_EQ(root->text(0), QStringLiteral("所有配件"));
+    EXPECT_EQ(root->childCount(), 0);
+    root->setCheckState(0, Qt::Checked);
+    EXPECT_FALSE(w->run_import());
+    EXPECT_EQ(w->last_hint(), QString());
+    EXPECT_EQ(prompts->last_text(), QStringLiteral("以下各行不能导入，没有导入任何数据：\r\n"
+                                                   "第3行：配件名称为空\r\n"
+                                                   "第4行：编号“P1”与第2行重复\r\n"
+                                                   "第5行：编号“P9”已被使用"));
+    EXPECT_EQ(value_of(QStringLiteral("select count(*) from pjsj")), QStringLiteral("1"));
+
+    // Only the good rows: they go to the root, as the part editor files them.
+    w->end_row_box()->setText(QStringLiteral("2"));
+    ASSERT_TRUE(w->run_import());
+    w->start_row_box()->setText(QStringLiteral("6"));
+    w->end_row_box()->clear();
+    ASSERT_TRUE(w->run_import());
+    EXPECT_EQ(rows_of(QStringLiteral("select BH, MC, LBBM from pjsj where ID > 1 order by ID")),
+              (QStringList{QStringLiteral("P1|高压包|000000-1#"), QStringLiteral("|保险丝|000000-1#")}));
+}
+
+TEST_F(ImportTest, a_repair_order_number_may_not_repeat_within_its_kind)
+{
+    ASSERT_TRUE(g_database.execute(
+        QStringLiteral("insert into wxsj (BH, KID, KHXM, SH) values ('W-1', '1', '老客户', '假'), "
+                       "('W-9', '2', '别的单据', '假')")));
+    const QString path = workbook({{QStringLiteral("单号"), QStringLiteral("客户名称")},
+                                   {QStringLiteral("W-2"), QStringLiteral("甲")},
+                                   {QStringLiteral("W-2"), QStringLiteral("乙")},
+                                   {QStringLiteral("W-1"), QStringLiteral("丙")},
+                                   {QStringLiteral("W-9"), QStringLiteral("丁")}});
+    auto w = paired_orders(path);
+    EXPECT_FALSE(w->run_import());
+    EXPECT_EQ(prompts->last_text(), QStringLiteral("以下各行不能导入，没有导入任何数据：\r\n"
+                                                   "第3行：单号“W-2”与第2行重复\r\n"
+                                                   "第4行：单号“W-1”已被使用"));
+    w->start_row_box()->setText(QStringLiteral("5"));
+    ASSERT_TRUE(w->run_import());  // W-9 is a number of another kind
+    EXPECT_EQ(value_of(QStringLiteral("select KHXM from wxsj where BH='W-9' and KID='1'")), QStringLiteral("丁"));
+}
+
+TEST_F(ImportTest, an_import_without_pairs_or_rows_writes_nothing_and_says_so)
+{
+    const int before = value_of(QStringLiteral("select count(*) from wxsj")).toInt();
+    const QString path = workbook({{QStringLiteral("甲列"), QStringLiteral("客户名称")},
+                                   {QStringLiteral("x"), QString()},
+                                   {QStringLiteral("y"), QString()}});
+    auto w = wizard(path, RepairOrders);
+    choose(w->class_combo(), QStringLiteral("在修"));
+    EXPECT_FALSE(w->run_import());
+    EXPECT_EQ(w->last_hint(), QStringLiteral("无对应的新条目字段名称。\r\n\r\n请在表格中 点击右键！"));
+
+    ImportPlan plan;
+    plan.table = QStringLiteral("wxsj");
+    ASSERT_TRUE(read_import_fields(plan.table, plan.fields));
+    XlsReader reader;
+    XlsRows sheet;
+    ASSERT_TRUE(reader.open(path) && reader.read_sheet(0, sheet));
+    plan.columns = sheet_columns(sheet, 1);
+    plan.fixed = import_fixed_fields(plan.table, QStringLiteral("在修"));
+    EXPECT_FALSE(import_sheet_rows(sheet, plan));
+    EXPECT_EQ(prompts->last_text(), QStringLiteral("无对应的新条目字段名称，没有导入任何数据。"));
+
+    // Paired, but every paired cell is blank.
+    w->auto_pair();
+    EXPECT_FALSE(w->run_import());
+    EXPECT_EQ(prompts->last_text(), QStringLiteral("所选范围内没有要导入的数据行，没有导入任何数据。"));
+    EXPECT_FALSE(prompts->texts().contains(QStringLiteral("转换成功！")));
+    EXPECT_EQ(value_of(QStringLiteral("select count(*) from wxsj")).toInt(), before);
+}
+
+TEST_F(ImportTest, damaged_libreoffice_workbooks_are_read_or_get_the_message)
+{
+    const QByteArray whole = read_file(fixture("formulas.xls"));
+    ASSERT_FALSE(whole.isEmpty());
+    const QString path = home_path(QStringLiteral("damaged.xls"));
+    quint32 seed = 7;
+    int read = 0, refused = 0;
+    for (int i = 0; i < 60; ++i) {
+        QByteArray bytes = whole;
+        if (i < 20) {
+            bytes.truncate(whole.size() * (i + 1) / 21);
+        } else {
+            for (int n = 0; n < 1 + i % 5; ++n) {
+                seed = seed * 1103515245u + 12345u;
+                bytes[qsizetype((seed >> 8) % quint32(bytes.size()))] = char(seed >> 24);
+            }
+        }
+        write_file(path, bytes);
+        prompts->shown.clear();
+        ImportWizardWindow w;
+        w.path_box()->setText(path);
+        w.target_option(RepairOrders)->setChecked(true);
+        if (w.load_workbook(path) && w.import_next_step()) {
+            ++read;
+            EXPECT_TRUE(prompts->shown.empty());
+        } else {
+            ++refused;
+            EXPECT_EQ(prompts->last_text(), QStringLiteral("文件无法读取，不是有效的EXCEL文档！")) << i;
+        }
+    }
+    EXPECT_GT(refused, 10);
+    EXPECT_GT(read, 0);
+}
+
+TEST_F(ImportTest, a_long_refusal_lists_twenty_rows_and_the_box_fits_the_screen)
+{
+    QList<QVariantList> rows{{QStringLiteral("客户名称"), QStringLiteral("检查费")}};
+    for (int i = 0; i < 300; ++i)
+        rows << QVariantList{QStringLiteral("客户%1").arg(i), QStringLiteral("十元")};
+    auto w = paired_orders(workbook(rows));
+    EXPECT_FALSE(w->run_import());
+    const QStringList lines = prompts->last_text().split(QStringLiteral("\r\n"));
+    ASSERT_EQ(lines.size(), 22);
+    EXPECT_EQ(lines[1], QStringLiteral("第2行：检查费不是数字"));
+    EXPECT_EQ(lines[20], QStringLiteral("第21行：检查费不是数字"));
+    EXPECT_EQ(lines[21], QStringLiteral("……另有280行"));
+
+    // Whatever the text, the box the program shows keeps to the screen and
+    // scrolls its text.
+    QString endless;
+    for (int i = 0; i < 3000; ++i)
+        endless += QStringLiteral("第%1行：检查费不是数字\r\n").arg(i);
+    for (const QString& text : {prompts->last_text(), endless, QString(5000, QChar(u'长')), QStringLiteral("转换成功！")}) {
+        PromptRequest request;
+        request.text = text;
+        std::unique_ptr<QDialog> box = prompt_box(request, w.get());
+        box->adjustSize();
+        const QRect screen = QApplication::primaryScreen()->availableGeometry();
+        EXPECT_LE(box->height(), screen.height());
+        EXPECT_LE(box->width(), screen.width());
+        auto* area = box->findChild<QScrollArea*>(QStringLiteral("text_area"));
+        ASSERT_NE(area, nullptr);
+        EXPECT_EQ(box->findChild<QLabel*>(QStringLiteral("text"))->text(),
+                  QString(text).replace(QStringLiteral("\r\n"), QStringLiteral("\n")));
+    }
 }
 
 } // namespace

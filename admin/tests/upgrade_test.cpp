@@ -7,17 +7,20 @@
 #include "app_frame/ini_file.h"
 #include "app_frame/program_folder.h"
 #include "app_frame/startup.h"
+#include "app_frame/zip_archive.h"
 #include "app_frame/tests/support/test_support.h"
 
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
 #include <QLineEdit>
+#include <QProcess>
 #include <QPushButton>
 #include <QRadioButton>
 
 #include <minizip/zip.h>
 
+#include <functional>
 #include <optional>
 
 namespace {
@@ -144,10 +147,119 @@ TEST_F(UpgradeTest, unsafe_or_damaged_packages_are_refused_and_write_nothing)
     EXPECT_FALSE(QFile::exists(home_path(QStringLiteral("x"))));
 }
 
+// Every file and folder under root with its content (folders as "/").
+QMap<QString, QByteArray> snapshot(const QString& root)
+{
+    QMap<QString, QByteArray> all;
+    const QDir dir(root);
+    QDirIterator it(root, QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
+                    QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        const QString path = it.next();
+        all.insert(dir.relativeFilePath(path), QFileInfo(path).isDir() ? QByteArray("/") : read_file(path));
+    }
+    return all;
+}
+
+// A package written by Python's zipfile: one entry of size bytes of zeros whose
+// declared size (local header and central directory) is then set to declared.
+void write_python_package(const QString& path, const QString& name, qint64 size, qint64 declared)
+{
+    const QString script = QStringLiteral(R"(
+import struct, sys, zipfile
+path, name, size, declared = sys.argv[1], sys.argv[2], int(sys.argv[3]), int(sys.argv[4])
+with zipfile.ZipFile(path, 'w', zipfile.ZIP_DEFLATED) as z:
+    z.writestr(name, bytes(size))
+data = bytearray(open(path, 'rb').read())
+struct.pack_into('<I', data, 22, declared)
+central = data.find(b'PK\x01\x02')
+struct.pack_into('<I', data, central + 24, declared)
+open(path, 'wb').write(data)
+)");
+    QProcess python;
+    python.start(QStringLiteral("python3"), {QStringLiteral("-c"), script, path, name, QString::number(size),
+                                             QString::number(declared)});
+    ASSERT_TRUE(python.waitForFinished(60000));
+    ASSERT_EQ(python.exitCode(), 0) << python.readAllStandardError().toStdString();
+}
+
+TEST_F(UpgradeTest, hostile_packages_are_refused_with_the_reason_and_leave_the_folder_byte_identical)
+{
+    const QString good = QDir(outside_.path()).filePath(QStringLiteral("good.nnp"));
+    QByteArray noise;  // does not deflate: the damage below lands in its data
+    for (quint32 x = 1; noise.size() < 40000;)
+        noise.append(char((x = x * 1103515245u + 12345u) >> 24));
+    write_package(good, {{QStringLiteral("update.exe"), noise}, {QStringLiteral("a.dll"), "dll"}});
+    struct Case {
+        QString label;
+        std::function<void()> make;
+        QString reason;
+    };
+    const auto entries = [this](const QString& name) {
+        return [this, name] { write_package(package, {{QStringLiteral("update.exe"), "new"}, {name, "evil"}}); };
+    };
+    const QString unsafe = QStringLiteral("升级包中的文件位置不安全：");
+    const QList<Case> cases = {
+        {QStringLiteral("./qz_data.wdb"), entries(QStringLiteral("./qz_data.wdb")), unsafe + QStringLiteral("./qz_data.wdb")},
+        {QStringLiteral(".//qz_data.wdb"), entries(QStringLiteral(".//qz_data.wdb")), unsafe + QStringLiteral(".//qz_data.wdb")},
+        {QStringLiteral("./sys.ini"), entries(QStringLiteral("./sys.ini")), unsafe + QStringLiteral("./sys.ini")},
+        {QStringLiteral(".//sys.ini"), entries(QStringLiteral(".//sys.ini")), unsafe + QStringLiteral(".//sys.ini")},
+        {QStringLiteral("a/./b"), entries(QStringLiteral("a/./b")), unsafe + QStringLiteral("a/./b")},
+        {QStringLiteral("a//b"), entries(QStringLiteral("a//b")), unsafe + QStringLiteral("a//b")},
+        {QStringLiteral("QZ_DATA.WDB"), entries(QStringLiteral("QZ_DATA.WDB")),
+         QStringLiteral("升级包不能替换数据库或sys.ini：QZ_DATA.WDB")},
+        {QStringLiteral("Qz_Data.wdb-wal"), entries(QStringLiteral("Qz_Data.wdb-wal")),
+         QStringLiteral("升级包不能替换数据库或sys.ini：Qz_Data.wdb-wal")},
+        {QStringLiteral("SYS.INI/"), entries(QStringLiteral("SYS.INI/")),
+         QStringLiteral("升级包不能替换数据库或sys.ini：SYS.INI/")},
+        {QStringLiteral("declared 3 GiB"),
+         [this] { write_python_package(package, QStringLiteral("big.dll"), 1 << 16, qint64(3) << 30); },
+         QStringLiteral("升级包解压后超过1024 MB：big.dll")},
+        {QStringLiteral("header says 1000 bytes, holds 4 MiB of zeros"),
+         [this] { write_python_package(package, QStringLiteral("zeros.dll"), 4 << 20, 1000); },
+         QStringLiteral("升级包中的文件无法解压：zeros.dll")},
+        {QStringLiteral("truncated"),
+         [this, &good] {
+             QByteArray data = read_file(good);
+             write_file(package, data.left(data.size() / 2));
+         },
+         QStringLiteral("不是有效的升级文件。")},
+        {QStringLiteral("damaged data"),
+         [this, &good] {
+             QByteArray data = read_file(good);
+             for (int i = 100; i < 400; ++i)
+                 data[i] = char(data[i] ^ 0x5A);
+             write_file(package, data);
+         },
+         QStringLiteral("升级包中的文件无法解压：update.exe")},
+    };
+    const QMap<QString, QByteArray> before = snapshot(home_path());
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label.toStdString());
+        QFile::remove(package);
+        c.make();
+        prompts->shown.clear();
+        EXPECT_FALSE(run_upgrade(package));
+        ASSERT_EQ(prompts->shown.size(), 1u);
+        EXPECT_EQ(prompts->last_text(), QStringLiteral("文件错误！\r\n\r\n") + c.reason);
+        EXPECT_EQ(prompts->shown.back().title, QStringLiteral("升级失败"));
+        EXPECT_EQ(snapshot(home_path()), before);
+        EXPECT_FALSE(ended);
+    }
+    EXPECT_EQ(value_of(QStringLiteral("pragma integrity_check")), QStringLiteral("ok"));
+
+    // The room on the disk is asked of the folder, or of its nearest parent.
+    EXPECT_TRUE(disk_can_hold(home_path(QStringLiteral("TEMP/#updata/x")), 1 << 20));
+    EXPECT_FALSE(disk_can_hold(home_path(), quint64(1) << 60));
+}
+
 TEST_F(UpgradeTest, a_good_package_replaces_its_files_leaves_backup_and_note_and_ends_the_program)
 {
     ASSERT_TRUE(g_database.execute(QStringLiteral("insert into czjl (MC, SZ) values ('marker', 'before upgrade')")));
     write_file(home_path(QStringLiteral("UpdateMsg.ini")), "[升级]\r\nsybz=0\r\n");
+    // Left by an upgrade that was killed before its renames.
+    write_file(home_path(QStringLiteral("old.dll.upgrade-new")), "half");
+    write_file(home_path(QStringLiteral("RePort/x.frf.upgrade-new")), "half");
     write_package(package, {{QStringLiteral("update.exe"), "#!/bin/sh\ntouch started\n"},
                             {QStringLiteral("RePort/repair.frf"), "new template"},
                             {QStringLiteral("help/说明.txt"), "新的说明"}});
@@ -169,7 +281,8 @@ TEST_F(UpgradeTest, a_good_package_replaces_its_files_leaves_backup_and_note_and
                                       .arg(QDate::currentDate().year())
                                       .arg(QDate::currentDate().month())
                                       .arg(QDate::currentDate().day())));
-    EXPECT_EQ(read_file(QDir(unpacked).filePath(QStringLiteral("RePort/repair.frf"))), "new template");
+    EXPECT_FALSE(QFileInfo::exists(unpacked));
+    EXPECT_FALSE(QFileInfo::exists(home_path(QStringLiteral("TEMP"))));
     for (const QString& name : program_files().keys())
         EXPECT_FALSE(name.endsWith(QLatin1String(".upgrade-new"))) << name.toStdString();
 

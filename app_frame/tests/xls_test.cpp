@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <functional>
 #include <memory>
 
@@ -95,6 +96,12 @@ struct Biff {
     }
     Biff& u16(int v) { return u8(v).u8(v >> 8); }
     Biff& u32(quint32 v) { return u16(int(v & 0xFFFF)).u16(int(v >> 16)); }
+    Biff& f64(double v)
+    {
+        quint64 bits = 0;
+        std::memcpy(&bits, &v, sizeof v);
+        return u32(quint32(bits)).u32(quint32(bits >> 32));
+    }
     Biff& raw(const QByteArray& b)
     {
         d += b;
@@ -133,6 +140,40 @@ QByteArray one_cell_book(const std::vector<QByteArray>& sst_records, quint32 str
     put_record(out, 0x00FD, Biff().u16(0).u16(0).u16(15).u32(string_index).d);
     put_record(out, 0x000A, {});
     return out;
+}
+
+// A workbook of one sheet "s" holding the given records (type, body), with no
+// shared strings.
+QByteArray sheet_book(const std::vector<std::pair<int, QByteArray>>& records)
+{
+    QByteArray out;
+    put_record(out, 0x0809, Biff().u16(0x0600).u16(0x0005).u16(0x0DBB).u16(0x07CC).u32(0).u32(6).d);
+    const qsizetype offset_field = out.size() + 4;
+    put_record(out, 0x0085, Biff().u32(0).u8(0).u8(0).u8(1).u8(1).raw(utf16_bytes(QStringLiteral("s"))).d);
+    put_record(out, 0x000A, {});
+    out.replace(offset_field, 4, Biff().u32(quint32(out.size())).d);
+    put_record(out, 0x0809, Biff().u16(0x0600).u16(0x0010).u16(0x0DBB).u16(0x07CC).u32(0).u32(6).d);
+    for (const auto& [type, body] : records)
+        put_record(out, type, body);
+    put_record(out, 0x000A, {});
+    return out;
+}
+
+// A cell record's row, column and XF.
+Biff at(int row, int column)
+{
+    return Biff().u16(row).u16(column).u16(15);
+}
+
+// A FORMULA record whose result is the eight bytes given (a special result:
+// type, then its value byte, then 0xFFFF in the last two).
+QByteArray formula(int row, int column, const Biff& result)
+{
+    return at(row, column).raw(result.d).u16(0).u32(0).u16(0).d;
+}
+Biff special(int type, int value = 0)
+{
+    return Biff().u8(type).u8(0).u8(value).u8(0).u8(0).u8(0).u16(0xFFFF);
 }
 
 // The SST record's body up to the first character of its one string.
@@ -275,39 +316,106 @@ TEST_F(XlsFiles, long_and_supplementary_texts_come_back_whole_or_the_workbook_is
     for (int i = 0; i < 2700; ++i)
         pairs += QStringLiteral("维😀");
     QString straddling = QString(4105, QChar(u'a')) + QStringLiteral("𠀀b");
-    // Past about 8 200 characters libfreexl either gives no workbook (refused) or
-    // cuts the text (read whole all the same); which one depends on its build,
-    // so those cases accept both outcomes but never a changed text.
-    enum Outcome { Whole, WholeOrRefused };
-    const struct {
-        QString text;
-        Outcome outcome;
-    } cases[] = {
-        {pairs, Whole},
-        {straddling, Whole},
-        {QString(8000, QChar(u'修')), Whole},
-        {QString(9000, QChar(u'修')), WholeOrRefused},
-        {QString(kXlsMaxTextLength, QChar(u'x')), WholeOrRefused},
-    };
-    for (const auto& c : cases) {
+    const QString cases[] = {pairs, straddling, QString(8000, QChar(u'修')), QString(9000, QChar(u'修')),
+                             QString(kXlsMaxTextLength, QChar(u'x')), QString(kXlsMaxTextLength, QChar(u'修'))};
+    for (const QString& c : cases) {
         XlsWorkbook book;
         XlsSheet& sheet = book.add_sheet(QStringLiteral("s"));
-        sheet.set_text(0, 0, c.text);
-        sheet.set_text(1, 0, QStringLiteral("尾"));
+        sheet.set_text(0, 0, c);
+        sheet.set_text(1, 0, c);
+        sheet.set_text(2, 0, QStringLiteral("尾"));
         ASSERT_TRUE(book.save(path("long.xls")));
         XlsReader reader;
-        const bool opened = reader.open(path("long.xls"));
-        if (c.outcome == Whole)
-            ASSERT_TRUE(opened) << c.text.size();
+        ASSERT_TRUE(reader.open(path("long.xls"))) << c.size();
         XlsRows rows;
-        if (!opened) {
-            EXPECT_TRUE(reader.sheet_names().isEmpty());
-            EXPECT_FALSE(reader.read_sheet(0, rows));
-            continue;
-        }
         ASSERT_TRUE(reader.read_sheet(0, rows));
-        expect_rows(rows, {{text(c.text)}, {text(QStringLiteral("尾"))}});
+        expect_rows(rows, {{text(c)}, {text(c)}, {text(QStringLiteral("尾"))}});
     }
+}
+
+TEST_F(XlsFiles, libreoffice_workbooks_give_formula_results_dates_empty_and_long_texts)
+{
+    const auto fixture = [](const char* name) {
+        return QStringLiteral(KORVEL_XLS_FIXTURES "/") + QString::fromUtf8(name);
+    };
+    const XlsValue error{XlsValue::Type::Error, QStringLiteral("#DIV/0!"), 0};
+    const struct {
+        const char* file;
+        QStringList sheets;
+        std::vector<std::vector<XlsValue>> rows;
+    } cases[] = {
+        {"formulas.xls",
+         {QStringLiteral("工单")},
+         {{text(QStringLiteral("客户名称")), text(QStringLiteral("检查费")), text(QStringLiteral("购机日期"))},
+          {text(QStringLiteral("张三")), number(3), text(QStringLiteral("2026-03-05"))},
+          {text(QStringLiteral("李四")), number(30), text(QStringLiteral("2026-03-06"))},
+          {text(QStringLiteral("王五")), error, empty()},
+          {number(1), number(4), empty()}}},
+        {"empty_texts.xls",
+         {QStringLiteral("工单"), QStringLiteral("Sheet2")},
+         {{text(QStringLiteral("客户名称")), text(QStringLiteral("固定电话")), text(QStringLiteral("检查费"))},
+          {text(QStringLiteral("甲")), text(QString()), number(5)},
+          {text(QStringLiteral("乙")), text(QStringLiteral("0571-1")), number(6)},
+          {text(QString()), text(QString()), number(7)}}},
+        {"dates.xls",
+         {QStringLiteral("日期")},
+         {{text(QStringLiteral("日期")), text(QStringLiteral("时刻")), text(QStringLiteral("数")),
+           text(QStringLiteral("真假"))},
+          {text(QStringLiteral("2026-03-05")), text(QStringLiteral("2026-03-05 14:30:00")), number(12.5), number(1)},
+          {text(QStringLiteral("1900-03-01")), text(QStringLiteral("1999-12-31 23:59:00")), number(-3), number(0)}}},
+        {"long_texts.xls",
+         {QStringLiteral("长")},
+         {{text(QString(kXlsMaxTextLength, QLatin1Char('x')))},
+          {text(QString(kXlsMaxTextLength, QLatin1Char('y')))},
+          {text(QStringLiteral("尾"))}}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.file);
+        XlsReader reader;
+        ASSERT_TRUE(reader.open(fixture(c.file)));
+        EXPECT_EQ(reader.sheet_names(), c.sheets);
+        XlsRows rows;
+        ASSERT_TRUE(reader.read_sheet(0, rows));
+        expect_rows(rows, c.rows);
+    }
+}
+
+TEST_F(XlsFiles, cells_of_other_writers_give_their_values_and_formulas_their_results)
+{
+    const QString long_text = QString(5000, QChar(u'式'));  // its STRING record runs on in a CONTINUE
+    const QByteArray long_units = utf16_bytes(long_text);
+    const int first_part = 8000;
+    const std::vector<std::pair<int, QByteArray>> records = {
+        {0x0006, formula(0, 0, Biff().f64(2.5))},
+        {0x0006, formula(0, 1, special(0))},
+        {0x0207, Biff().u16(2).u8(1).raw(utf16_bytes(QStringLiteral("张三"))).d},
+        {0x0006, formula(0, 2, special(0))},  // no STRING record follows: no result
+        {0x0006, formula(0, 3, special(1, 1))},
+        {0x0006, formula(0, 4, special(2, 0x07))},
+        {0x0006, formula(0, 5, special(3))},
+        {0x027E, at(1, 0).u32((42u << 2) | 2).d},
+        {0x027E, at(1, 1).u32((1234u << 2) | 3).d},
+        {0x00BD, Biff().u16(1).u16(2).u16(15).u32((7u << 2) | 2).u16(15).u32(quint32(-1) << 2 | 2).u16(3).d},
+        {0x0205, at(1, 4).u8(1).u8(0).d},
+        {0x0205, at(1, 5).u8(0x2A).u8(1).d},
+        {0x0204, at(2, 0).u16(2).u8(1).raw(utf16_bytes(QStringLiteral("标签"))).d},
+        {0x0006, formula(2, 1, special(0))},
+        {0x0207, Biff().u16(int(long_text.size())).u8(1).raw(long_units.left(first_part)).d},
+        {0x003C, Biff().u8(1).raw(long_units.mid(first_part)).d},
+        {0x0201, at(3, 6).d},
+    };
+    ASSERT_TRUE(write_workbook_stream(path("cells.xls"), sheet_book(records)));
+    XlsReader reader;
+    ASSERT_TRUE(reader.open(path("cells.xls")));
+    XlsRows rows;
+    ASSERT_TRUE(reader.read_sheet(0, rows));
+    const XlsValue no_result{XlsValue::Type::Error, QString(), 0};
+    const XlsValue div0{XlsValue::Type::Error, QStringLiteral("#DIV/0!"), 0};
+    const XlsValue na{XlsValue::Type::Error, QStringLiteral("#N/A"), 0};
+    expect_rows(rows, {{number(2.5), text(QStringLiteral("张三")), no_result, number(1), div0, text(QString()), empty()},
+                       {number(42), number(12.34), number(7), number(-1), number(1), na, empty()},
+                       {text(QStringLiteral("标签")), text(long_text), empty(), empty(), empty(), empty(), empty()},
+                       {empty(), empty(), empty(), empty(), empty(), empty(), empty()}});
 }
 
 TEST_F(XlsFiles, shared_strings_of_other_writers_come_back_whole_or_are_refused)
