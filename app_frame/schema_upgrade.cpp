@@ -86,9 +86,9 @@ bool creates_table_if_missing(const QByteArray& statement)
 
 // Runs every schema file into the in-memory database, a statement at a time.
 // Returns the names (lower case) of the tables created "if not exists".
-bool run_schema_files(sqlite3* db, QSet<QString>& bookkeeping)
+bool run_schema_files(sqlite3* db, const std::vector<SchemaFile>& files, QSet<QString>& bookkeeping)
 {
-    for (const SchemaFile& file : shipped_schema_files()) {
+    for (const SchemaFile& file : files) {
         const char* sql = file.sql;
         while (sql && *sql) {
             sqlite3_stmt* stmt = nullptr;
@@ -115,7 +115,7 @@ bool run_schema_files(sqlite3* db, QSet<QString>& bookkeeping)
     return true;
 }
 
-ShippedSchema read_shipped_schema()
+ShippedSchema read_schema(const std::vector<SchemaFile>& files)
 {
     ShippedSchema schema;
     sqlite3* db = nullptr;
@@ -124,7 +124,7 @@ ShippedSchema read_shipped_schema()
         return schema;
     }
     QSet<QString> bookkeeping;
-    if (run_schema_files(db, bookkeeping)) {
+    if (run_schema_files(db, files, bookkeeping)) {
         for (const QStringList& t : rows_of(db, QStringLiteral("select name, sql from sqlite_master where type = "
                                                                "'table' and name not like 'sqlite\\_%' escape '\\' "
                                                                "order by rowid"))) {
@@ -147,7 +147,7 @@ ShippedSchema read_shipped_schema()
 
 const ShippedSchema& shipped_schema()
 {
-    static const ShippedSchema schema = read_shipped_schema();
+    static const ShippedSchema schema = read_schema(shipped_schema_files());
     return schema;
 }
 
@@ -179,6 +179,8 @@ QHash<QString, QSet<QString>> objects_of(Connection& db)
     return objects;
 }
 
+SchemaGap compare_with_schema(Connection& db, const ShippedSchema& schema);
+
 } // namespace
 
 QStringList shipped_business_tables()
@@ -192,8 +194,19 @@ QStringList shipped_business_tables()
 
 SchemaGap compare_with_shipped_schema(Connection& db)
 {
+    return compare_with_schema(db, shipped_schema());
+}
+
+SchemaGap compare_with_schema(Connection& db, const std::vector<SchemaFile>& files)
+{
+    return compare_with_schema(db, read_schema(files));
+}
+
+namespace {
+
+SchemaGap compare_with_schema(Connection& db, const ShippedSchema& schema)
+{
     SchemaGap gap;
-    const ShippedSchema& schema = shipped_schema();
     const QHash<QString, QSet<QString>> present = objects_of(db);
     const QSet<QString> tables = present.value(QStringLiteral("table"));
     std::vector<SchemaGap::Step> columns;
@@ -226,6 +239,8 @@ SchemaGap compare_with_shipped_schema(Connection& db)
                 gap.steps.push_back({object.table, object.sql});
     return gap;
 }
+
+} // namespace
 
 bool upgrade_database_schema(Connection& db, const SchemaGap& gap, QString* failed_table)
 {

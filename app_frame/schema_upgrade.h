@@ -43,6 +43,8 @@ struct SchemaGap {
     bool up_to_date() const { return missing_business_tables.isEmpty() && steps.empty(); }
 };
 SchemaGap compare_with_shipped_schema(Connection& db);
+// The same against the schema the files describe.
+SchemaGap compare_with_schema(Connection& db, const std::vector<SchemaFile>& files);
 
 // Runs the gap's statements and records the program's version in xt, in one
 // transaction (BEGIN and COMMIT checked, rolled back on any failure). On

@@ -9,6 +9,8 @@
 #include <QDir>
 #include <QFile>
 
+#include <sqlite3.h>
+
 namespace {
 
 // "name type default notnull" of every column of every table, and the name and
@@ -197,6 +199,59 @@ TEST_F(SchemaUpgradeTest, restore_of_an_older_backup_puts_the_upgraded_copy_in_p
     EXPECT_EQ(read_file(older), chosen);  // the chosen backup is only read
     EXPECT_EQ(QDir(program_folder()).entryList({QStringLiteral("qz_data.wdb*")}, QDir::Files),
               QStringList{QStringLiteral("qz_data.wdb")});
+}
+
+TEST_F(SchemaUpgradeTest, tables_of_the_programs_bookkeeping_and_triggers_come_along_business_tables_do_not)
+{
+    const std::vector<SchemaFile> files{
+        {"a/schema.sql", "CREATE TABLE xt (ID INTEGER PRIMARY KEY, build TEXT, XTBB TEXT);\n"
+                         "CREATE TABLE orders (ID INTEGER PRIMARY KEY, BH TEXT, JE NUMERIC DEFAULT 0);\n"
+                         "CREATE INDEX orders_BH ON orders(BH);\n"},
+        {"b/schema.sql", "-- The highest ID each table has given.\n/* kept by the program */\n"
+                         "create table if not exists id_marks (TBL TEXT PRIMARY KEY, HIGH INTEGER NOT NULL DEFAULT 0);\n"
+                         "CREATE TRIGGER orders_mark AFTER INSERT ON orders BEGIN\n"
+                         "  INSERT OR REPLACE INTO id_marks VALUES ('orders', NEW.ID);\n"
+                         "END;\n"},
+    };
+    const QString path = home_path(QStringLiteral("small.wdb"));
+    {
+        sqlite3* raw = nullptr;
+        ASSERT_EQ(sqlite3_open(QFile::encodeName(path).constData(), &raw), SQLITE_OK);
+        ASSERT_EQ(sqlite3_exec(raw, "CREATE TABLE xt (ID INTEGER PRIMARY KEY, build TEXT, XTBB TEXT);"
+                                    "INSERT INTO xt VALUES (1, '10.1118', '9.6');"
+                                    "CREATE TABLE orders (ID INTEGER PRIMARY KEY, BH TEXT);"
+                                    "INSERT INTO orders VALUES (7, 'A7');",
+                               nullptr, nullptr, nullptr),
+                  SQLITE_OK);
+        sqlite3_close(raw);
+    }
+    Connection db;
+    ASSERT_TRUE(db.open(path));
+    const SchemaGap gap = compare_with_schema(db, files);
+    EXPECT_TRUE(gap.missing_business_tables.isEmpty());
+    QStringList steps;
+    for (const SchemaGap::Step& step : gap.steps)
+        steps << step.table + QStringLiteral(": ") + step.sql.section(QLatin1Char(' '), 0, 2);
+    EXPECT_EQ(steps, (QStringList{QStringLiteral("id_marks: CREATE TABLE id_marks"),
+                                  QStringLiteral("orders: ALTER TABLE \"orders\""),
+                                  QStringLiteral("orders: CREATE INDEX orders_BH"),
+                                  QStringLiteral("orders: CREATE TRIGGER orders_mark")}));
+    ASSERT_TRUE(upgrade_database_schema(db, gap));
+    EXPECT_TRUE(compare_with_schema(db, files).up_to_date());
+    ASSERT_TRUE(db.execute(QStringLiteral("insert into orders (ID, BH) values (9, 'A9')")));
+    RecordSet rs(db);
+    ASSERT_TRUE(rs.open(QStringLiteral("select (select HIGH from id_marks where TBL='orders') || '|' || "
+                                       "(select JE from orders where ID=7) || '|' || (select XTBB from xt)")));
+    ASSERT_TRUE(rs.next());
+    EXPECT_EQ(rs.text(0), QStringLiteral("9|0|") + QString::fromLatin1(kProgramVersion));
+    rs.close();
+
+    // A business table the file lacks is never made: the file is refused as it is.
+    ASSERT_TRUE(db.execute(QStringLiteral("drop table orders")));
+    const SchemaGap lacking = compare_with_schema(db, files);
+    EXPECT_EQ(lacking.missing_business_tables, QStringList{QStringLiteral("orders")});
+    EXPECT_FALSE(upgrade_database_schema(db, lacking));
+    EXPECT_FALSE(db.table_exists(QStringLiteral("orders")));
 }
 
 } // namespace
