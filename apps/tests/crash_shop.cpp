@@ -55,4 +55,33 @@ void start_session()
     g_rework_pending = 0;
 }
 
+StockDocument purchase(const QString& number)
+{
+    StockDocument doc;
+    doc.kind_id = kPurchaseKind;
+    doc.number = number;
+    doc.date = QStringLiteral("2026-03-05");
+    doc.counterparty_id = kPartner;
+    doc.warehouse_id = kWarehouse;
+    doc.handler_id = kStaff;
+    doc.account_id = QStringLiteral("-1");
+    doc.lines = {{kParts[0], QStringLiteral("P") + kParts[0], QStringLiteral("3"), QStringLiteral("20")}};
+    return doc;
+}
+
+BatchSettlement settlement(const QString& number, const QStringList& orders)
+{
+    BatchSettlement s;
+    s.kind_id = kSettlementKind;
+    s.number = number;
+    s.date = QStringLiteral("2026-03-17");
+    s.party_id = kPartner;
+    s.handler_id = kStaff;
+    s.account_id = kCash;
+    s.total = QStringLiteral("200");
+    s.settled_now = QStringLiteral("150");
+    s.order_ids = orders;
+    return s;
+}
+
 } // namespace crash_shop

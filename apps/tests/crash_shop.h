@@ -2,7 +2,11 @@
 // The small shop the crash test works in: what the test puts into a fresh
 // database before the first worker starts, and the session every worker runs.
 
+#include "finance/batch_settlement_store.h"
+#include "stock/stock_document.h"
+
 #include <QString>
+#include <QStringList>
 
 namespace crash_shop {
 
@@ -21,5 +25,11 @@ inline constexpr int kWarrantyOrders = 400;
 bool prepare();
 // The operator, rights, business date and settings of a worker.
 void start_session();
+
+// A purchase of three of the first part from the partner into the warehouse,
+// paid later.
+StockDocument purchase(const QString& number);
+// A batch settlement of the orders with the partner: 200 due, 150 paid in cash.
+BatchSettlement settlement(const QString& number, const QStringList& orders);
 
 } // namespace crash_shop

@@ -173,18 +173,9 @@ private:
 
     void save_and_audit_goods_document()
     {
-        StockDocument doc;
-        doc.kind_id = crash_shop::kPurchaseKind;
-        doc.number = QStringLiteral("JH-") + next_tag();
-        doc.date = QStringLiteral("2026-03-05");
-        doc.counterparty_id = crash_shop::kPartner;
-        doc.warehouse_id = crash_shop::kWarehouse;
-        doc.handler_id = crash_shop::kStaff;
-        doc.account_id = QStringLiteral("-1");
-        doc.lines = {{crash_shop::kParts[0], QStringLiteral("P") + crash_shop::kParts[0], QStringLiteral("3"),
-                      QStringLiteral("20")},
-                     {crash_shop::kParts[1], QStringLiteral("P") + crash_shop::kParts[1], QStringLiteral("1"),
-                      QStringLiteral("7.5")}};
+        StockDocument doc = crash_shop::purchase(QStringLiteral("JH-") + next_tag());
+        doc.lines << StockLine{crash_shop::kParts[1], QStringLiteral("P") + crash_shop::kParts[1], QStringLiteral("1"),
+                               QStringLiteral("7.5")};
         report(QStringLiteral("B goods ") + doc.number);
         check(save_stock_document(doc), QStringLiteral("goods ") + doc.number);
         report(QStringLiteral("D goods ") + doc.id);
@@ -205,16 +196,7 @@ private:
         rs.close();
         if (orders.size() < 2)
             return;
-        BatchSettlement s;
-        s.kind_id = crash_shop::kSettlementKind;
-        s.number = QStringLiteral("JS-") + next_tag();
-        s.date = QStringLiteral("2026-03-17");
-        s.party_id = crash_shop::kPartner;
-        s.handler_id = crash_shop::kStaff;
-        s.account_id = crash_shop::kCash;
-        s.total = QStringLiteral("200");
-        s.settled_now = QStringLiteral("150");
-        s.order_ids = orders;
+        BatchSettlement s = crash_shop::settlement(QStringLiteral("JS-") + next_tag(), orders);
         report(QStringLiteral("B settle ") + s.number);
         check(save_batch_settlement(s), QStringLiteral("settle ") + s.number);
         report(QStringLiteral("D settle ") + s.id + QLatin1Char(' ') + orders.join(QLatin1Char(',')));

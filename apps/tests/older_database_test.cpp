@@ -25,17 +25,10 @@ TEST_F(OlderDatabaseTest, goods_documents_and_batch_settlements_save_and_audit_o
     ASSERT_TRUE(g_database.open(database_file_path()));
     ASSERT_TRUE(crash_shop::prepare()) << g_database.last_error().toStdString();
     crash_shop::start_session();
-    StockDocument doc;
-    doc.kind_id = crash_shop::kPurchaseKind;
-    doc.number = QStringLiteral("JH-1");
-    doc.date = QStringLiteral("2026-03-05");
-    doc.counterparty_id = crash_shop::kPartner;
-    doc.warehouse_id = crash_shop::kWarehouse;
-    doc.handler_id = crash_shop::kStaff;
+    StockDocument doc = crash_shop::purchase(QStringLiteral("JH-1"));
     doc.account_id = crash_shop::kCash;
     doc.settled_now = QStringLiteral("50");
     doc.discount = QStringLiteral("5");
-    doc.lines = {{crash_shop::kParts[0], QStringLiteral("P1"), QStringLiteral("3"), QStringLiteral("20")}};
     // As it comes from the older program, the save fails on what it lacks.
     EXPECT_FALSE(save_stock_document(doc));
     EXPECT_TRUE(prompts->last_text().contains(QStringLiteral("YHJE"))) << prompts->last_text().toStdString();
@@ -54,18 +47,10 @@ TEST_F(OlderDatabaseTest, goods_documents_and_batch_settlements_save_and_audit_o
                          {crash_shop::kParts[0], crash_shop::kWarehouse}),
               QStringLiteral("1000003"));
 
-    BatchSettlement s;
-    s.kind_id = crash_shop::kSettlementKind;
-    s.number = QStringLiteral("JS-1");
-    s.date = QStringLiteral("2026-03-17");
-    s.party_id = crash_shop::kPartner;
-    s.handler_id = crash_shop::kStaff;
-    s.account_id = crash_shop::kCash;
-    s.total = QStringLiteral("200");
-    s.settled_now = QStringLiteral("150");
+    BatchSettlement s = crash_shop::settlement(
+        QStringLiteral("JS-1"), {query_text(QStringLiteral("select ID from wxsj where BH='BN0001'")),
+                                 query_text(QStringLiteral("select ID from wxsj where BH='BN0002'"))});
     s.discount = QStringLiteral("10");
-    s.order_ids = {query_text(QStringLiteral("select ID from wxsj where BH='BN0001'")),
-                   query_text(QStringLiteral("select ID from wxsj where BH='BN0002'"))};
     ASSERT_TRUE(save_batch_settlement(s)) << prompts->texts().join(QLatin1Char('/')).toStdString();
     ASSERT_TRUE(audit_batch_settlement(s)) << prompts->texts().join(QLatin1Char('/')).toStdString();
     EXPECT_EQ(query_text(QStringLiteral("select SH||'|'||YHJE from wxsj where ID=?"), {s.id}), QStringLiteral("3|10"));
