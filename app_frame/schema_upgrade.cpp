@@ -84,8 +84,9 @@ bool creates_table_if_missing(const QByteArray& statement)
     return pattern.match(QString::fromUtf8(statement)).hasMatch();
 }
 
-// Runs every schema file into the in-memory database, a statement at a time.
-// Returns the names (lower case) of the tables created "if not exists".
+// Runs every schema file into the in-memory database, a statement at a time;
+// the tables made "if not exists" go into bookkeeping (lower case). False when
+// a statement fails (said on stderr).
 bool run_schema_files(sqlite3* db, const std::vector<SchemaFile>& files, QSet<QString>& bookkeeping)
 {
     for (const SchemaFile& file : files) {
@@ -179,31 +180,6 @@ QHash<QString, QSet<QString>> objects_of(Connection& db)
     return objects;
 }
 
-SchemaGap compare_with_schema(Connection& db, const ShippedSchema& schema);
-
-} // namespace
-
-QStringList shipped_business_tables()
-{
-    QStringList names;
-    for (const ShippedTable& table : shipped_schema().tables)
-        if (!table.bookkeeping)
-            names << table.name;
-    return names;
-}
-
-SchemaGap compare_with_shipped_schema(Connection& db)
-{
-    return compare_with_schema(db, shipped_schema());
-}
-
-SchemaGap compare_with_schema(Connection& db, const std::vector<SchemaFile>& files)
-{
-    return compare_with_schema(db, read_schema(files));
-}
-
-namespace {
-
 SchemaGap compare_with_schema(Connection& db, const ShippedSchema& schema)
 {
     SchemaGap gap;
@@ -241,6 +217,26 @@ SchemaGap compare_with_schema(Connection& db, const ShippedSchema& schema)
 }
 
 } // namespace
+
+QStringList shipped_business_tables()
+{
+    QStringList names;
+    for (const ShippedTable& table : shipped_schema().tables)
+        if (!table.bookkeeping)
+            names << table.name;
+    return names;
+}
+
+SchemaGap compare_with_shipped_schema(Connection& db)
+{
+    return compare_with_schema(db, shipped_schema());
+}
+
+SchemaGap compare_with_schema(Connection& db, const std::vector<SchemaFile>& files)
+{
+    return compare_with_schema(db, read_schema(files));
+}
+
 
 bool upgrade_database_schema(Connection& db, const SchemaGap& gap, QString* failed_table)
 {
