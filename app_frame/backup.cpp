@@ -7,6 +7,7 @@
 #include "app_frame/program_folder.h"
 #include "app_frame/prompt.h"
 #include "app_frame/rights.h"
+#include "app_frame/schema_upgrade.h"
 #include "app_frame/session.h"
 #include "app_frame/startup.h"
 #include "app_frame/wait_cursor.h"
@@ -531,9 +532,9 @@ bool restore_database_file()
     const QString chosen = ask_backup_file(false, dialog_filter(QStringLiteral("恢复文件"), kBackupSuffix));
     if (chosen.isEmpty())
         return true;
-    // The backup must hold every table the program's database holds: a file
-    // with an xt row alone, or another program's database, is no backup.
-    switch (check_database_file(chosen, database_tables(g_database))) {
+    // The backup must hold every business table of the program: a file with an
+    // xt row alone, or another program's database, is no backup.
+    switch (check_database_file(chosen, shipped_business_tables())) {
     case DatabaseFileCheck::NotDatabase:
         show_message(QStringLiteral("数据库错误！"));
         return false;
@@ -550,6 +551,9 @@ bool restore_database_file()
     // old file go before the new one takes its name.
     const QString staged = database + QStringLiteral(".restore");
     bool ok = copy_database_file(chosen, staged, CopySource::File);
+    // A backup of the older program or of an earlier release gets what this
+    // program added to the schema before it takes the database's place.
+    ok = ok && upgrade_database_file(staged);
     if (ok) {
         remove_journals(database);
         ok = replace_file(staged, database);

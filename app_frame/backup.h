@@ -57,8 +57,9 @@ QString dated_backup_path(const QString& prefix, const QDateTime& when);
 // Main-menu entry 系统数据恢复: confirmation and restore password, then module
 // "1111".
 void confirm_restore_with_password();
-// Module "1111": replaces the system database by a chosen backup, closes the
-// main window without asking and ends the program. False when nothing was
+// Module "1111": replaces the system database by a chosen backup (a backup of
+// the older program or of an earlier release brought up to the program's
+// schema first), closes the main window without asking and ends the program. False when nothing was
 // replaced and the program goes on. The connection's listeners stop whatever
 // reads the database on a timer before it closes.
 bool restore_database_file();

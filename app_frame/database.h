@@ -21,6 +21,9 @@ struct sqlite3_stmt;
 
 // The build a database file must carry in xt.build.
 inline constexpr const char* kDatabaseBuild = "10.1118";
+// The program's version, as the shipped database's xt row holds it (XTBB); an
+// older database brought up to the program's schema is marked with it.
+inline constexpr const char* kProgramVersion = "10.1";
 // How long a statement waits for another process that holds the file.
 inline constexpr int kBusyTimeoutMs = 5000;
 

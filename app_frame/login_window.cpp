@@ -10,6 +10,7 @@
 #include "app_frame/program_folder.h"
 #include "app_frame/prompt.h"
 #include "app_frame/rights.h"
+#include "app_frame/schema_upgrade.h"
 #include "app_frame/session.h"
 #include "app_frame/startup.h"
 #include "app_frame/wait_cursor.h"
@@ -157,6 +158,12 @@ void LoginWindow::connect_system_database()
     status_->setText(QStringLiteral("连接系统数据库成功    "));
     if (!database_version_ok(g_database)) {
         show_message(QStringLiteral("连接数据库版本错误!"));
+        g_database.close();
+        end_program(0);
+        return;
+    }
+    // A database of the older program or of an earlier release.
+    if (!upgrade_system_database()) {
         g_database.close();
         end_program(0);
         return;

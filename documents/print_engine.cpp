@@ -13,6 +13,7 @@
 #include "documents/template_render.h"
 #include "documents/template_table.h"
 
+#include <QDir>
 #include <QFile>
 #include <QSaveFile>
 
@@ -93,6 +94,11 @@ QString report_file_path(const QString& file_name)
     return program_path(QStringLiteral("RePort/") + file_name);
 }
 
+bool ensure_report_folder()
+{
+    return QDir().mkpath(program_path(QStringLiteral("RePort")));
+}
+
 bool is_plain_file_name(const QString& file)
 {
     return !file.isEmpty() && !file.contains(QLatin1Char('/')) && !file.contains(QLatin1Char('\\'))
@@ -104,7 +110,7 @@ bool write_report_file(const QString& file_name, const QByteArray& bytes)
     if (!is_plain_file_name(file_name))
         return false;
     QSaveFile out(report_file_path(file_name));
-    return out.open(QIODevice::WriteOnly) && out.write(bytes) == bytes.size() && out.commit();
+    return ensure_report_folder() && out.open(QIODevice::WriteOnly) && out.write(bytes) == bytes.size() && out.commit();
 }
 
 bool save_template_bytes(const QString& template_id, const QByteArray& bytes)
@@ -395,8 +401,8 @@ bool print_document(Connection& database, const QString& template_id, const QStr
     }
     rs.close();
 
-    // The scratch copy; RePort ships with the program and is not made here.
-    {
+    // The scratch copy; RePort is made when the program folder lacks it.
+    if (ensure_report_folder()) {
         QFile scratch(report_file_path(QStringLiteral("bb.frf")));
         if (scratch.open(QIODevice::WriteOnly | QIODevice::Truncate))
             scratch.write(bytes);

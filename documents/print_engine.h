@@ -30,6 +30,9 @@ extern int g_template_content_row;
 // --- template storage
 // Path of a file in the program folder's RePort folder.
 QString report_file_path(const QString& file_name);
+// Makes the RePort folder when the program folder lacks it; false when it
+// cannot be made.
+bool ensure_report_folder();
 // True when a file name from stored data or typed text stays inside RePort: not
 // empty, no folder separator, not "." or "..".
 bool is_plain_file_name(const QString& file_name);

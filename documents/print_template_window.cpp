@@ -815,7 +815,7 @@ void PrintTemplateWindow::print_preview()
 std::optional<QByteArray> PrintTemplateWindow::save_working_copy(const QString& file_name)
 {
     QFile written(report_file_path(file_name));
-    if (!is_plain_file_name(file_name) || !table_.save_file(report_file_path(file_name))
+    if (!is_plain_file_name(file_name) || !ensure_report_folder() || !table_.save_file(report_file_path(file_name))
         || !written.open(QIODevice::ReadOnly)) {
         show_message(kSaveError);
         return std::nullopt;

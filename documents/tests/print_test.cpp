@@ -340,10 +340,26 @@ TEST_F(PrintTest, damaged_or_unwritable_template_is_refused_with_the_file_messag
     print_document(g_database, QStringLiteral("101"), QStringLiteral("300"), shown);
     print_document(g_database, QStringLiteral("42"), QStringLiteral("300"), shown);  // no such row: empty file
     add_template(QStringLiteral("102"), line_template(), QStringLiteral("0"), QString());
-    QDir(home_path(QStringLiteral("RePort"))).removeRecursively();  // the folder is not made by the engine
+    // A file named RePort where the folder belongs: no folder can be made.
+    QDir(home_path(QStringLiteral("RePort"))).removeRecursively();
+    write_file(home_path(QStringLiteral("RePort")), "not a folder");
     print_document(g_database, QStringLiteral("102"), QStringLiteral("300"), shown);
     EXPECT_EQ(prompts->texts(), QStringList(3, QStringLiteral("读取文件出错,可能外部数据被改名或删除！")));
     EXPECT_EQ(previews, 0);
+}
+
+TEST_F(PrintTest, missing_report_folder_is_made_by_the_print_preview)
+{
+    add_template(QStringLiteral("102"), line_template(), QStringLiteral("0"), QString());
+    QDir(home_path(QStringLiteral("RePort"))).removeRecursively();
+    EXPECT_TRUE(print_document(g_database, QStringLiteral("102"), QStringLiteral("300"), shown));
+    EXPECT_TRUE(prompts->texts().isEmpty()) << prompts->texts().join(QLatin1Char('/')).toStdString();
+    EXPECT_EQ(previews, 1);
+    EXPECT_TRUE(QFileInfo(home_path(QStringLiteral("RePort"))).isDir());
+    // The template's working copy makes it too.
+    QDir(home_path(QStringLiteral("RePort"))).removeRecursively();
+    ASSERT_TRUE(write_template_working_copy(QStringLiteral("102")));
+    EXPECT_TRUE(QFile::exists(home_path(QStringLiteral("RePort/xsdmb.frf"))));
 }
 
 TEST_F(PrintTest, print_command_checks_the_right_and_the_choice_then_logs)

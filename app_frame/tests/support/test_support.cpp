@@ -78,6 +78,39 @@ bool copy_shipped_database(const QString& to)
            && QFile::setPermissions(to, QFile::ReadOwner | QFile::WriteOwner);
 }
 
+bool make_older_database(const QString& path, const QStringList& without_tables)
+{
+    if (!copy_shipped_database(path))
+        return false;
+    sqlite3* db = nullptr;
+    if (sqlite3_open_v2(QFile::encodeName(path).constData(), &db, SQLITE_OPEN_READWRITE, nullptr) != SQLITE_OK) {
+        sqlite3_close(db);
+        return false;
+    }
+    QStringList statements;
+    {
+        sqlite3_stmt* stmt = nullptr;
+        sqlite3_prepare_v2(db, "select name from sqlite_master where type='index' and sql is not null", -1, &stmt,
+                           nullptr);
+        while (sqlite3_step(stmt) == SQLITE_ROW)
+            statements << QStringLiteral("DROP INDEX \"%1\"")
+                              .arg(QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(stmt, 0))));
+        sqlite3_finalize(stmt);
+    }
+    for (const auto& column : kColumnsAddedByThisProgram)
+        statements << QStringLiteral("ALTER TABLE %1 DROP COLUMN %2").arg(QLatin1String(column[0]), QLatin1String(column[1]));
+    for (const QString& table : without_tables)
+        statements << QStringLiteral("DROP TABLE %1").arg(table);
+    statements << QStringLiteral("UPDATE xt SET XTBB='9.6'") << QStringLiteral("VACUUM");
+    bool ok = true;
+    for (const QString& sql : statements)
+        ok = ok && sqlite3_exec(db, sql.toUtf8().constData(), nullptr, nullptr, nullptr) == SQLITE_OK;
+    if (!ok)
+        ADD_FAILURE() << sqlite3_errmsg(db);
+    sqlite3_close(db);
+    return ok;
+}
+
 void KorvelTest::SetUp()
 {
     ASSERT_TRUE(home_.isValid());

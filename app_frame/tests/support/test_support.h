@@ -59,6 +59,13 @@ QString shipped_database_path();
 // Copies the shipped database to the given path (replacing any file there).
 bool copy_shipped_database(const QString& to);
 
+// A database as the older program wrote it: the shipped database without the
+// columns and indexes this program added (every index goes) and with an older
+// version text in xt. Tables named in without_tables are left out too.
+inline const char* const kColumnsAddedByThisProgram[][2] = {
+    {"wxsj", "YHJE"}, {"dqpp", "YE"}, {"dqpp", "XS"}, {"ygsj", "YE"}};
+bool make_older_database(const QString& path, const QStringList& without_tables = {});
+
 // Another process writing: a connection of its own takes the database file
 // exclusively, runs the statement, and commits after hold_ms on a thread of
 // its own. The destructor waits for the commit.

@@ -1,0 +1,297 @@
+#include "app_frame/schema_upgrade.h"
+
+#include "app_frame/backup.h"
+#include "app_frame/database.h"
+#include "app_frame/prompt.h"
+#include "app_frame/wait_cursor.h"
+
+#include <QDateTime>
+#include <QRegularExpression>
+#include <QSet>
+
+#include <sqlite3.h>
+
+#include <cstdio>
+
+namespace {
+
+struct ShippedColumn {
+    QString name;
+    QString type;
+    QString default_sql;  // the default's SQL text; empty: none
+    bool not_null = false;
+    bool primary_key = false;
+};
+
+struct ShippedTable {
+    QString name;
+    QString sql;
+    bool bookkeeping = false;
+    std::vector<ShippedColumn> columns;
+};
+
+// An index, view or trigger.
+struct ShippedObject {
+    QString type;
+    QString name;
+    QString table;
+    QString sql;
+};
+
+struct ShippedSchema {
+    std::vector<ShippedTable> tables;
+    std::vector<ShippedObject> objects;  // in the order they were created
+};
+
+QString column_text(sqlite3_stmt* stmt, int column)
+{
+    const auto* p = reinterpret_cast<const char*>(sqlite3_column_text(stmt, column));
+    return p ? QString::fromUtf8(p, sqlite3_column_bytes(stmt, column)) : QString();
+}
+
+// The rows of a query on the in-memory schema, each row's columns as texts.
+std::vector<QStringList> rows_of(sqlite3* db, const QString& sql)
+{
+    std::vector<QStringList> rows;
+    sqlite3_stmt* stmt = nullptr;
+    if (sqlite3_prepare_v2(db, sql.toUtf8().constData(), -1, &stmt, nullptr) == SQLITE_OK)
+        while (sqlite3_step(stmt) == SQLITE_ROW) {
+            QStringList row;
+            for (int c = 0; c < sqlite3_column_count(stmt); ++c)
+                row << column_text(stmt, c);
+            rows.push_back(row);
+        }
+    sqlite3_finalize(stmt);
+    return rows;
+}
+
+QSet<QString> table_names(sqlite3* db)
+{
+    QSet<QString> names;
+    for (const QStringList& row : rows_of(db, QStringLiteral("select name from sqlite_master where type = 'table'")))
+        names.insert(row[0].toLower());
+    return names;
+}
+
+// A statement that creates a table only when it is missing: the schema's mark
+// of a table of the program's own bookkeeping. SQLite keeps no trace of the
+// clause, so it is read from the statement's own text.
+bool creates_table_if_missing(const QByteArray& statement)
+{
+    static const QRegularExpression pattern(
+        QStringLiteral(R"(^(\s|--[^\n]*(\n|$)|/\*.*?\*/)*CREATE\s+TABLE\s+IF\s+NOT\s+EXISTS\s)"),
+        QRegularExpression::CaseInsensitiveOption | QRegularExpression::DotMatchesEverythingOption);
+    return pattern.match(QString::fromUtf8(statement)).hasMatch();
+}
+
+// Runs every schema file into the in-memory database, a statement at a time;
+// the tables made "if not exists" go into bookkeeping (lower case). False when
+// a statement fails (said on stderr).
+bool run_schema_files(sqlite3* db, const std::vector<SchemaFile>& files, QSet<QString>& bookkeeping)
+{
+    for (const SchemaFile& file : files) {
+        const char* sql = file.sql;
+        while (sql && *sql) {
+            sqlite3_stmt* stmt = nullptr;
+            const char* tail = nullptr;
+            if (sqlite3_prepare_v2(db, sql, -1, &stmt, &tail) != SQLITE_OK) {
+                std::fprintf(stderr, "%s: %s\n", file.name, sqlite3_errmsg(db));
+                return false;
+            }
+            if (stmt) {
+                const bool if_missing = creates_table_if_missing(QByteArray(sql, static_cast<qsizetype>(tail - sql)));
+                const QSet<QString> before = if_missing ? table_names(db) : QSet<QString>();
+                const int rc = sqlite3_step(stmt);
+                sqlite3_finalize(stmt);
+                if (rc != SQLITE_DONE) {
+                    std::fprintf(stderr, "%s: %s\n", file.name, sqlite3_errmsg(db));
+                    return false;
+                }
+                if (if_missing)
+                    bookkeeping += table_names(db) - before;
+            }
+            sql = tail;
+        }
+    }
+    return true;
+}
+
+ShippedSchema read_schema(const std::vector<SchemaFile>& files)
+{
+    ShippedSchema schema;
+    sqlite3* db = nullptr;
+    if (sqlite3_open_v2(":memory:", &db, SQLITE_OPEN_READWRITE, nullptr) != SQLITE_OK) {
+        sqlite3_close(db);
+        return schema;
+    }
+    QSet<QString> bookkeeping;
+    if (run_schema_files(db, files, bookkeeping)) {
+        for (const QStringList& t : rows_of(db, QStringLiteral("select name, sql from sqlite_master where type = "
+                                                               "'table' and name not like 'sqlite\\_%' escape '\\' "
+                                                               "order by rowid"))) {
+            ShippedTable table{t[0], t[1], bookkeeping.contains(t[0].toLower()), {}};
+            QString quoted = t[0];
+            quoted.replace(QLatin1Char('"'), QStringLiteral("\"\""));
+            // cid, name, type, notnull, dflt_value, pk
+            for (const QStringList& c : rows_of(db, QStringLiteral("PRAGMA table_info(\"%1\")").arg(quoted)))
+                table.columns.push_back({c[1], c[2], c[4], c[3] != QLatin1String("0"), c[5] != QLatin1String("0")});
+            schema.tables.push_back(table);
+        }
+        for (const QStringList& o : rows_of(db, QStringLiteral("select type, name, tbl_name, sql from sqlite_master "
+                                                               "where type in ('index', 'view', 'trigger') and sql "
+                                                               "is not null order by rowid")))
+            schema.objects.push_back({o[0], o[1], o[2], o[3]});
+    }
+    sqlite3_close(db);
+    return schema;
+}
+
+const ShippedSchema& shipped_schema()
+{
+    static const ShippedSchema schema = read_schema(shipped_schema_files());
+    return schema;
+}
+
+QString quoted_name(QString name)
+{
+    return QLatin1Char('"') + name.replace(QLatin1Char('"'), QStringLiteral("\"\"")) + QLatin1Char('"');
+}
+
+QString add_column_sql(const QString& table, const ShippedColumn& column)
+{
+    QString sql = QStringLiteral("ALTER TABLE %1 ADD COLUMN %2").arg(quoted_name(table), quoted_name(column.name));
+    if (!column.type.isEmpty())
+        sql += QLatin1Char(' ') + column.type;
+    if (column.not_null)
+        sql += QStringLiteral(" NOT NULL");
+    if (!column.default_sql.isEmpty())
+        sql += QStringLiteral(" DEFAULT ") + column.default_sql;
+    return sql;
+}
+
+// The database's objects of each kind, names in lower case.
+QHash<QString, QSet<QString>> objects_of(Connection& db)
+{
+    QHash<QString, QSet<QString>> objects;
+    RecordSet rs(db);
+    if (rs.open(QStringLiteral("select type, name from sqlite_master")))
+        while (rs.next())
+            objects[rs.text(0)].insert(rs.text(1).toLower());
+    return objects;
+}
+
+SchemaGap compare_with_schema(Connection& db, const ShippedSchema& schema)
+{
+    SchemaGap gap;
+    const QHash<QString, QSet<QString>> present = objects_of(db);
+    const QSet<QString> tables = present.value(QStringLiteral("table"));
+    std::vector<SchemaGap::Step> columns;
+    for (const ShippedTable& table : schema.tables) {
+        if (!tables.contains(table.name.toLower())) {
+            if (table.bookkeeping)
+                gap.steps.push_back({table.name, table.sql});
+            else
+                gap.missing_business_tables << table.name;
+            continue;
+        }
+        QSet<QString> have;
+        for (const QString& c : db.table_columns(table.name))
+            have.insert(c.toLower());
+        for (const ShippedColumn& column : table.columns) {
+            if (have.contains(column.name.toLower()))
+                continue;
+            // A key cannot be added to a table: it is not the program's table.
+            if (column.primary_key)
+                gap.missing_business_tables << table.name;
+            else
+                columns.push_back({table.name, add_column_sql(table.name, column)});
+        }
+    }
+    gap.steps.insert(gap.steps.end(), columns.begin(), columns.end());
+    // Indexes first: a view or trigger may rely on them, never the other way.
+    for (const char* type : {"index", "view", "trigger"})
+        for (const ShippedObject& object : schema.objects)
+            if (object.type == QLatin1String(type) && !present.value(object.type).contains(object.name.toLower()))
+                gap.steps.push_back({object.table, object.sql});
+    return gap;
+}
+
+} // namespace
+
+QStringList shipped_business_tables()
+{
+    QStringList names;
+    for (const ShippedTable& table : shipped_schema().tables)
+        if (!table.bookkeeping)
+            names << table.name;
+    return names;
+}
+
+SchemaGap compare_with_shipped_schema(Connection& db)
+{
+    return compare_with_schema(db, shipped_schema());
+}
+
+SchemaGap compare_with_schema(Connection& db, const std::vector<SchemaFile>& files)
+{
+    return compare_with_schema(db, read_schema(files));
+}
+
+
+bool upgrade_database_schema(Connection& db, const SchemaGap& gap, QString* failed_table)
+{
+    const auto fail = [&](const QString& table) {
+        const QString error = db.last_error();
+        db.rollback_transaction();
+        db.set_error(error);
+        if (failed_table)
+            *failed_table = table;
+        return false;
+    };
+    if (!gap.missing_business_tables.isEmpty()) {
+        db.set_error(QStringLiteral("no such table: ") + gap.missing_business_tables.join(QStringLiteral(", ")));
+        if (failed_table)
+            *failed_table = gap.missing_business_tables.first();
+        return false;
+    }
+    if (!db.begin_transaction())
+        return fail(QStringLiteral("xt"));
+    for (const SchemaGap::Step& step : gap.steps)
+        if (!db.execute(step.sql))
+            return fail(step.table);
+    // The version row: the file now has this program's schema.
+    if (!db.execute(QStringLiteral("update xt set XTBB=?"), {QString::fromLatin1(kProgramVersion)})
+        || !db.commit_transaction())
+        return fail(QStringLiteral("xt"));
+    return true;
+}
+
+bool upgrade_database_file(const QString& path)
+{
+    Connection db;
+    if (!db.open(path))
+        return false;
+    const SchemaGap gap = compare_with_shipped_schema(db);
+    return gap.up_to_date() || upgrade_database_schema(db, gap);
+}
+
+bool upgrade_system_database()
+{
+    const SchemaGap gap = compare_with_shipped_schema(g_database);
+    if (!gap.missing_business_tables.isEmpty()) {
+        show_message(QStringLiteral("连接数据库版本错误!"));
+        return false;
+    }
+    if (gap.up_to_date())
+        return true;
+    WaitCursor wait;
+    const QString backup = dated_backup_path(QStringLiteral("数据库升级前"), QDateTime::currentDateTime());
+    if (!copy_database_file(database_file_path(), backup)) {
+        show_message(QStringLiteral("备份失败！请重新起动再试。"));
+        return false;
+    }
+    QString table;
+    if (!upgrade_database_schema(g_database, gap, &table))
+        return show_db_error(table, QStringLiteral("数据更新出错啦！"));
+    return true;
+}

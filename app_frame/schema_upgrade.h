@@ -1,0 +1,64 @@
+#pragma once
+// Bringing a database of the older program, or of an earlier release, up to the
+// schema this program ships.
+//
+// The shipped schema is the schema.sql files of every subsystem, compiled in and
+// run into a database in memory; what a file lacks of it is found by comparing
+// the two (tables, PRAGMA table_info, indexes, views, triggers). Nothing is ever
+// dropped or changed; what is missing is added:
+// - a column, with the shipped type, default and NOT NULL;
+// - an index, view or trigger, by its shipped CREATE statement;
+// - a table of the program's own bookkeeping: one the schema creates with
+//   "CREATE TABLE IF NOT EXISTS". Every other table is a business table the
+//   older program already had: a file lacking one is no database of the program
+//   and is refused.
+
+#include <QString>
+#include <QStringList>
+
+#include <vector>
+
+class Connection;
+
+// One schema.sql file as it was compiled in (generated at build time, in the
+// order the shipped database is built from them).
+struct SchemaFile {
+    const char* name;  // its path in the source tree
+    const char* sql;   // its text, UTF-8
+};
+const std::vector<SchemaFile>& shipped_schema_files();
+
+// The business tables of the shipped schema: a database must hold every one.
+QStringList shipped_business_tables();
+
+// What a database lacks of the shipped schema.
+struct SchemaGap {
+    struct Step {
+        QString table;  // the table the statement concerns
+        QString sql;
+    };
+    QStringList missing_business_tables;
+    // The statements that bring the database up, in the order they run.
+    std::vector<Step> steps;
+    bool up_to_date() const { return missing_business_tables.isEmpty() && steps.empty(); }
+};
+SchemaGap compare_with_shipped_schema(Connection& db);
+// The same against the schema the files describe.
+SchemaGap compare_with_schema(Connection& db, const std::vector<SchemaFile>& files);
+
+// Runs the gap's statements and records the program's version in xt, in one
+// transaction (BEGIN and COMMIT checked, rolled back on any failure). On
+// failure, failed_table names the table of the statement that failed and the
+// connection's last error says why. A gap with missing business tables is
+// refused without a change.
+bool upgrade_database_schema(Connection& db, const SchemaGap& gap, QString* failed_table = nullptr);
+
+// Restore: brings the database file at path (the restored copy, not yet in
+// place) up to the shipped schema. False when it cannot be.
+bool upgrade_database_file(const QString& path);
+
+// Start-up: brings the open system database up to the shipped schema, after a
+// dated backup beside it (数据库升级前 + date and time). Nothing is written when
+// it is up to date. Shows the message of a failure and returns false: the file
+// lacks a business table, the backup or the upgrade failed.
+bool upgrade_system_database();

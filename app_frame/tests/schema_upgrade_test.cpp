@@ -1,0 +1,257 @@
+#include "app_frame/backup.h"
+#include "app_frame/database.h"
+#include "app_frame/login_window.h"
+#include "app_frame/program_folder.h"
+#include "app_frame/schema_upgrade.h"
+#include "app_frame/startup.h"
+#include "session_fixture.h"
+
+#include <QDir>
+#include <QFile>
+
+#include <sqlite3.h>
+
+namespace {
+
+// "name type default notnull" of every column of every table, and the name and
+// text of every index, view and trigger: the schema of a database.
+QStringList schema_of(const QString& path)
+{
+    Connection db;
+    if (!db.open(path, true))
+        return {QStringLiteral("<cannot open>")};
+    QStringList out;
+    RecordSet rs(db);
+    rs.open(QStringLiteral("select m.type, m.name, coalesce(p.name || ' ' || p.type || ' ' || coalesce(p.dflt_value, '') "
+                           "|| ' ' || p.\"notnull\", m.sql) from sqlite_master m left join pragma_table_info(m.name) p "
+                           "on m.type = 'table' where m.name not like 'sqlite%' order by m.type, m.name, p.name"));
+    while (rs.next())
+        out << rs.text(0) + QLatin1Char(' ') + rs.text(1) + QLatin1Char(' ') + rs.text(2);
+    return out;
+}
+
+QString value_in(const QString& path, const QString& sql)
+{
+    Connection db;
+    if (!db.open(path, true))
+        return QStringLiteral("<cannot open>");
+    RecordSet rs(db);
+    return rs.open(sql) && rs.next() ? rs.text(0) : QStringLiteral("<none>");
+}
+
+QStringList upgrade_backups()
+{
+    return QDir(program_folder()).entryList({QStringLiteral("数据库升级前*.wdb")}, QDir::Files);
+}
+
+class SchemaUpgradeTest : public SessionTest {
+protected:
+    // The program folder's database replaced by the file.
+    void put_in_place(const QString& made)
+    {
+        g_database.close();
+        ASSERT_TRUE(QFile::remove(database_file_path()));
+        ASSERT_TRUE(QFile::rename(made, database_file_path()));
+    }
+    // The login window's start-up on the program folder's database; true when
+    // the database is open afterwards and the program goes on. The window goes
+    // again (and with it the connection).
+    bool start_up()
+    {
+        g_database.close();
+        ended.reset();
+        auto* w = new LoginWindow;
+        w->connect_system_database();
+        const bool running = g_database.is_open() && !ended.has_value();
+        ended_by_start_up = ended;
+        w->deleteLater();
+        flush_deletes();
+        ended.reset();
+        return running;
+    }
+    std::optional<int> ended_by_start_up;
+
+    void restore_from(const QString& file)
+    {
+        set_module_opener([](const QString& code) {
+            if (code == QLatin1String("1111"))
+                restore_database_file();
+        });
+        prompts->accept();
+        prompts->accept(QStringLiteral("947"));
+        prompts->accept(file);
+        confirm_restore_with_password();
+    }
+};
+
+TEST_F(SchemaUpgradeTest, shipped_database_is_the_shipped_schema_and_carries_the_program_version)
+{
+    EXPECT_TRUE(compare_with_shipped_schema(g_database).up_to_date());
+    QStringList business = shipped_business_tables();
+    QStringList tables = database_tables(g_database);
+    business.sort();
+    tables.sort();
+    EXPECT_EQ(business, tables);
+    EXPECT_EQ(query_text(QStringLiteral("select XTBB from xt")), QString::fromLatin1(kProgramVersion));
+}
+
+TEST_F(SchemaUpgradeTest, older_database_gets_every_added_column_and_index_in_one_step)
+{
+    const QString older = home_path(QStringLiteral("older.wdb"));
+    ASSERT_TRUE(make_older_database(older));
+    Connection db;
+    ASSERT_TRUE(db.open(older));
+    const SchemaGap gap = compare_with_shipped_schema(db);
+    EXPECT_TRUE(gap.missing_business_tables.isEmpty());
+    QStringList added;
+    for (const SchemaGap::Step& step : gap.steps)
+        if (step.sql.startsWith(QLatin1String("ALTER")))
+            added << step.sql;
+    EXPECT_EQ(added, (QStringList{QStringLiteral("ALTER TABLE \"ygsj\" ADD COLUMN \"YE\" NUMERIC DEFAULT 0"),
+                                  QStringLiteral("ALTER TABLE \"dqpp\" ADD COLUMN \"YE\" NUMERIC DEFAULT 0"),
+                                  QStringLiteral("ALTER TABLE \"dqpp\" ADD COLUMN \"XS\" TEXT DEFAULT ''"),
+                                  QStringLiteral("ALTER TABLE \"wxsj\" ADD COLUMN \"YHJE\" NUMERIC")}));
+    ASSERT_TRUE(upgrade_database_schema(db, gap));
+    db.close();
+    EXPECT_EQ(schema_of(older), schema_of(shipped_database_path()));
+    EXPECT_EQ(value_in(older, QStringLiteral("select XTBB from xt")), QString::fromLatin1(kProgramVersion));
+    // Rows that were there read the added columns' defaults.
+    EXPECT_EQ(value_in(older, QStringLiteral("select count(*) from dqpp where YE=0 and XS=''")),
+              value_in(older, QStringLiteral("select count(*) from dqpp")));
+}
+
+TEST_F(SchemaUpgradeTest, start_up_brings_an_older_database_up_after_a_dated_backup_once)
+{
+    const QString older = home_path(QStringLiteral("older.wdb"));
+    ASSERT_TRUE(make_older_database(older));
+    const QStringList older_schema = schema_of(older);
+    put_in_place(older);
+
+    EXPECT_TRUE(start_up());
+    EXPECT_TRUE(prompts->texts().isEmpty()) << prompts->texts().join(QLatin1Char('/')).toStdString();
+    EXPECT_EQ(schema_of(database_file_path()), schema_of(shipped_database_path()));
+    const QStringList backups = upgrade_backups();
+    ASSERT_EQ(backups.size(), 1);
+    EXPECT_EQ(schema_of(QDir(program_folder()).filePath(backups[0])), older_schema);
+
+    // The next start finds nothing to do: the file stays as it is, byte for byte.
+    const QByteArray upgraded = read_file(database_file_path());
+    EXPECT_TRUE(start_up());
+    EXPECT_TRUE(prompts->texts().isEmpty());
+    EXPECT_EQ(read_file(database_file_path()), upgraded);
+    EXPECT_EQ(upgrade_backups(), backups);
+}
+
+TEST_F(SchemaUpgradeTest, failed_upgrade_changes_nothing_and_ends_the_program)
+{
+    // A table of the older database wears the name of an index the program adds.
+    const QString older = home_path(QStringLiteral("older.wdb"));
+    ASSERT_TRUE(make_older_database(older));
+    {
+        Connection db;
+        ASSERT_TRUE(db.open(older));
+        ASSERT_TRUE(db.execute(QStringLiteral("create table wxsj_RQ (ID integer primary key)")));
+    }
+    put_in_place(older);
+    const QStringList before = schema_of(database_file_path());
+    EXPECT_FALSE(start_up());
+    EXPECT_EQ(ended_by_start_up, 0);
+    ASSERT_EQ(prompts->texts().size(), 1);
+    EXPECT_TRUE(prompts->last_text().startsWith(QStringLiteral("  [wxsj] 数据更新出错啦！")))
+        << prompts->last_text().toStdString();
+    EXPECT_EQ(schema_of(database_file_path()), before);
+    EXPECT_EQ(value_in(database_file_path(), QStringLiteral("select XTBB from xt")), QStringLiteral("9.6"));
+}
+
+TEST_F(SchemaUpgradeTest, database_lacking_a_business_table_is_refused_at_start_up_and_restore)
+{
+    const QString lacking = home_path(QStringLiteral("chosen/lacking.wak"));
+    QDir().mkpath(home_path(QStringLiteral("chosen")));
+    ASSERT_TRUE(make_older_database(lacking, {QStringLiteral("gzmx")}));
+    const QByteArray chosen = read_file(lacking);
+
+    const QByteArray current = read_file(database_file_path());
+    restore_from(lacking);
+    EXPECT_EQ(prompts->last_text(), QStringLiteral("数据库错误！"));
+    EXPECT_FALSE(ended.has_value());
+    EXPECT_EQ(read_file(database_file_path()), current);
+    EXPECT_EQ(read_file(lacking), chosen);
+
+    ASSERT_TRUE(QFile::copy(lacking, home_path(QStringLiteral("lacking.wdb"))));
+    put_in_place(home_path(QStringLiteral("lacking.wdb")));
+    EXPECT_FALSE(start_up());
+    EXPECT_EQ(ended_by_start_up, 0);
+    EXPECT_EQ(prompts->last_text(), QStringLiteral("连接数据库版本错误!"));
+    EXPECT_EQ(read_file(database_file_path()), chosen);
+    EXPECT_TRUE(upgrade_backups().isEmpty());
+}
+
+TEST_F(SchemaUpgradeTest, restore_of_an_older_backup_puts_the_upgraded_copy_in_place)
+{
+    const QString older = home_path(QStringLiteral("chosen/older.wak"));
+    QDir().mkpath(home_path(QStringLiteral("chosen")));
+    ASSERT_TRUE(make_older_database(older));
+    const QByteArray chosen = read_file(older);
+    restore_from(older);
+    EXPECT_EQ(prompts->last_text(), QStringLiteral("恢复成功！"));
+    EXPECT_EQ(ended, 0);
+    EXPECT_EQ(schema_of(database_file_path()), schema_of(shipped_database_path()));
+    EXPECT_EQ(read_file(older), chosen);  // the chosen backup is only read
+    EXPECT_EQ(QDir(program_folder()).entryList({QStringLiteral("qz_data.wdb*")}, QDir::Files),
+              QStringList{QStringLiteral("qz_data.wdb")});
+}
+
+TEST_F(SchemaUpgradeTest, tables_of_the_programs_bookkeeping_and_triggers_come_along_business_tables_do_not)
+{
+    const std::vector<SchemaFile> files{
+        {"a/schema.sql", "CREATE TABLE xt (ID INTEGER PRIMARY KEY, build TEXT, XTBB TEXT);\n"
+                         "CREATE TABLE orders (ID INTEGER PRIMARY KEY, BH TEXT, JE NUMERIC DEFAULT 0);\n"
+                         "CREATE INDEX orders_BH ON orders(BH);\n"},
+        {"b/schema.sql", "-- The highest ID each table has given.\n/* kept by the program */\n"
+                         "create table if not exists id_marks (TBL TEXT PRIMARY KEY, HIGH INTEGER NOT NULL DEFAULT 0);\n"
+                         "CREATE TRIGGER orders_mark AFTER INSERT ON orders BEGIN\n"
+                         "  INSERT OR REPLACE INTO id_marks VALUES ('orders', NEW.ID);\n"
+                         "END;\n"},
+    };
+    const QString path = home_path(QStringLiteral("small.wdb"));
+    {
+        sqlite3* raw = nullptr;
+        ASSERT_EQ(sqlite3_open(QFile::encodeName(path).constData(), &raw), SQLITE_OK);
+        ASSERT_EQ(sqlite3_exec(raw, "CREATE TABLE xt (ID INTEGER PRIMARY KEY, build TEXT, XTBB TEXT);"
+                                    "INSERT INTO xt VALUES (1, '10.1118', '9.6');"
+                                    "CREATE TABLE orders (ID INTEGER PRIMARY KEY, BH TEXT);"
+                                    "INSERT INTO orders VALUES (7, 'A7');",
+                               nullptr, nullptr, nullptr),
+                  SQLITE_OK);
+        sqlite3_close(raw);
+    }
+    Connection db;
+    ASSERT_TRUE(db.open(path));
+    const SchemaGap gap = compare_with_schema(db, files);
+    EXPECT_TRUE(gap.missing_business_tables.isEmpty());
+    QStringList steps;
+    for (const SchemaGap::Step& step : gap.steps)
+        steps << step.table + QStringLiteral(": ") + step.sql.section(QLatin1Char(' '), 0, 2);
+    EXPECT_EQ(steps, (QStringList{QStringLiteral("id_marks: CREATE TABLE id_marks"),
+                                  QStringLiteral("orders: ALTER TABLE \"orders\""),
+                                  QStringLiteral("orders: CREATE INDEX orders_BH"),
+                                  QStringLiteral("orders: CREATE TRIGGER orders_mark")}));
+    ASSERT_TRUE(upgrade_database_schema(db, gap));
+    EXPECT_TRUE(compare_with_schema(db, files).up_to_date());
+    ASSERT_TRUE(db.execute(QStringLiteral("insert into orders (ID, BH) values (9, 'A9')")));
+    RecordSet rs(db);
+    ASSERT_TRUE(rs.open(QStringLiteral("select (select HIGH from id_marks where TBL='orders') || '|' || "
+                                       "(select JE from orders where ID=7) || '|' || (select XTBB from xt)")));
+    ASSERT_TRUE(rs.next());
+    EXPECT_EQ(rs.text(0), QStringLiteral("9|0|") + QString::fromLatin1(kProgramVersion));
+    rs.close();
+
+    // A business table the file lacks is never made: the file is refused as it is.
+    ASSERT_TRUE(db.execute(QStringLiteral("drop table orders")));
+    const SchemaGap lacking = compare_with_schema(db, files);
+    EXPECT_EQ(lacking.missing_business_tables, QStringList{QStringLiteral("orders")});
+    EXPECT_FALSE(upgrade_database_schema(db, lacking));
+    EXPECT_FALSE(db.table_exists(QStringLiteral("orders")));
+}
+
+} // namespace

@@ -1,0 +1,272 @@
+// The worker of the crash test: runs the program's own save, audit and import
+// routines on the database of a program folder in an endless loop, until it is
+// killed. Before each operation it writes "B <operation> <target>" to stdout,
+// and after the routine has committed "D <operation> <target> [details]"; a
+// routine that refuses writes "F <operation> <target>" and the worker stops.
+// The test kills it at random moments and checks the database against what it
+// reported.
+//
+//   korvel_crash_worker PROGRAM_FOLDER SEED RUN
+//
+// RUN (the worker's number in the test) makes the names it gives unique.
+
+#include "admin/import_records.h"
+#include "app_frame/database.h"
+#include "app_frame/datetime.h"
+#include "app_frame/document_kind.h"
+#include "app_frame/prompt.h"
+#include "app_frame/rights.h"
+#include "app_frame/session.h"
+#include "documents/numbering.h"
+#include "finance/batch_settlement_store.h"
+#include "repair_intake/repair_order_audit.h"
+#include "repair_intake/repair_order_save.h"
+#include "staff/payroll_sheet.h"
+#include "staff/salary_document.h"
+#include "stock/stock_document.h"
+
+#include "crash_shop.h"
+
+#include <QApplication>
+#include <QDate>
+
+#include <unistd.h>
+
+#include <cstdio>
+#include <memory>
+#include <random>
+
+namespace {
+
+// Every question is answered yes; every text shown goes to stderr.
+class AnswerYes : public PromptBackend {
+public:
+    PromptAnswer ask(const PromptRequest& request, QWidget*) override
+    {
+        std::fprintf(stderr, "prompt: %s\n", request.text.toUtf8().constData());
+        PromptAnswer answer;
+        answer.accepted = true;
+        return answer;
+    }
+};
+
+// One line to the test, written at once (the worker may die the next moment).
+void report(const QString& line)
+{
+    const QByteArray bytes = line.toUtf8() + '\n';
+    if (::write(STDOUT_FILENO, bytes.constData(), static_cast<size_t>(bytes.size())) != bytes.size())
+        std::_Exit(3);
+}
+
+class Worker {
+public:
+    Worker(unsigned seed, const QString& run) : rng_(seed), tag_(run) {}
+
+    void run()
+    {
+        report(QStringLiteral("R"));
+        for (;;) {
+            switch (rng_() % 8) {
+            case 0:
+            case 1:
+                save_order();
+                break;
+            case 2:
+                change_audit_of_an_order();
+                break;
+            case 3:
+                save_and_audit_goods_document();
+                break;
+            case 4:
+                save_and_audit_settlement();
+                break;
+            case 5:
+                save_payroll_month();
+                break;
+            case 6:
+                import_sheet();
+                break;
+            default:
+                save_order();
+                change_audit_of_an_order();
+                break;
+            }
+        }
+    }
+
+private:
+    QString next_tag() { return tag_ + QLatin1Char('_') + QString::number(++serial_); }
+
+    static void check(bool ok, const QString& what)
+    {
+        if (ok)
+            return;
+        report(QStringLiteral("F ") + what + QStringLiteral(" ") + g_database.last_error());
+        std::_Exit(4);
+    }
+
+    void save_order()
+    {
+        RepairOrderForm form;
+        form.kind = load_document_kind(crash_shop::kRepairKind);
+        const auto set = [&](const char* column, const QString& value) { form.set_field(column, value); };
+        set("BH", next_document_number(crash_shop::kRepairKind));
+        set("RQ", QStringLiteral("2026-03-05 09:30"));
+        set("KHXM", QStringLiteral("客户") + next_tag());
+        set("YDDH", QStringLiteral("13800000000"));
+        set("HHZT", QStringLiteral("已完工"));
+        set("BX", QStringLiteral("过保"));
+        set("WGRQ", QStringLiteral("2026-03-06 16:00"));
+        set("FJRQ", QStringLiteral("0000-00-00 00:00"));
+        set("YGID", crash_shop::kStaff);
+        set("ZDSX", QStringLiteral("假"));
+        set("KFID", crash_shop::kWarehouse);
+        set("YJYGID", crash_shop::kStaff);
+        set("JSDWID", crash_shop::kPartner);
+        set("ZHID", crash_shop::kCash);
+        set("HJJE", QStringLiteral("150"));
+        set("BCJS", QStringLiteral("100"));
+        form.line_fields = {QStringLiteral("ID"), QStringLiteral("BH"), QStringLiteral("MC"), QStringLiteral("SL"),
+                            QStringLiteral("DJ"), QStringLiteral("JE"), QStringLiteral("ZT"), QStringLiteral("JJRK"),
+                            QStringLiteral("ID")};
+        const QString part = crash_shop::kParts[rng_() % 3];
+        OrderPartRow row;
+        row.part_id = part;
+        row.cells = {{QStringLiteral("BH"), QStringLiteral("P") + part},
+                     {QStringLiteral("MC"), QStringLiteral("配件") + part},
+                     {QStringLiteral("SL"), QStringLiteral("2")},
+                     {QStringLiteral("DJ"), QStringLiteral("50")},
+                     {QStringLiteral("ZT"), QStringLiteral("已用")}};
+        form.parts = {row};
+        form.staff = {{crash_shop::kStaff, QStringLiteral("李四"), QStringLiteral("10"), QStringLiteral("0")}};
+        const QString number = form.field("BH");
+        report(QStringLiteral("B order ") + number);
+        check(save_repair_order(form), QStringLiteral("order ") + number);
+        report(QStringLiteral("D order ") + form.order_id + QLatin1Char(' ') + number);
+        reload(form);
+        orders_.push_back(form);
+    }
+
+    static void reload(RepairOrderForm& form)
+    {
+        form.mode = QStringLiteral("修改");
+        RecordSet rs;
+        form.audit_state = rs.open(QStringLiteral("select SH from wxsj where ID=?"), {form.order_id}) && rs.next()
+                               ? rs.text(0)
+                               : QString();
+        form.loaded = form.fields;
+    }
+
+    void change_audit_of_an_order()
+    {
+        if (orders_.empty())
+            return;
+        RepairOrderForm& form = orders_[rng_() % orders_.size()];
+        const bool audited = form.audit_state == QLatin1String("3");
+        const QString op = audited ? QStringLiteral("unaudit") : QStringLiteral("audit");
+        report(QStringLiteral("B ") + op + QLatin1Char(' ') + form.order_id);
+        const AuditOutcome outcome = audited ? unaudit_repair_order(form) : audit_repair_order(form);
+        check(outcome.done, op + QLatin1Char(' ') + form.order_id);
+        report(QStringLiteral("D ") + op + QLatin1Char(' ') + form.order_id);
+        reload(form);
+    }
+
+    void save_and_audit_goods_document()
+    {
+        StockDocument doc = crash_shop::purchase(QStringLiteral("JH-") + next_tag());
+        doc.lines << StockLine{crash_shop::kParts[1], QStringLiteral("P") + crash_shop::kParts[1], QStringLiteral("1"),
+                               QStringLiteral("7.5")};
+        report(QStringLiteral("B goods ") + doc.number);
+        check(save_stock_document(doc), QStringLiteral("goods ") + doc.number);
+        report(QStringLiteral("D goods ") + doc.id);
+        report(QStringLiteral("B goodsaudit ") + doc.id);
+        check(audit_stored_stock_document(doc.id), QStringLiteral("goodsaudit ") + doc.id);
+        report(QStringLiteral("D goodsaudit ") + doc.id);
+    }
+
+    void save_and_audit_settlement()
+    {
+        QStringList orders;
+        RecordSet rs;
+        if (rs.open(QStringLiteral("select ID from wxsj where KID=? and BH like 'BN%' and coalesce(JSBH,'')='' "
+                                   "order by ID limit 2"),
+                    {crash_shop::kRepairKind}))
+            while (rs.next())
+                orders << rs.text(0);
+        rs.close();
+        if (orders.size() < 2)
+            return;
+        BatchSettlement s = crash_shop::settlement(QStringLiteral("JS-") + next_tag(), orders);
+        report(QStringLiteral("B settle ") + s.number);
+        check(save_batch_settlement(s), QStringLiteral("settle ") + s.number);
+        report(QStringLiteral("D settle ") + s.id + QLatin1Char(' ') + orders.join(QLatin1Char(',')));
+        report(QStringLiteral("B settleaudit ") + s.id);
+        check(audit_batch_settlement(s), QStringLiteral("settleaudit ") + s.id);
+        report(QStringLiteral("D settleaudit ") + s.id);
+    }
+
+    void save_payroll_month()
+    {
+        const QString month = QStringLiteral("%1").arg(1 + rng_() % 12, 2, 10, QLatin1Char('0'));
+        QStringList cells{QStringLiteral("001"), QStringLiteral("李四"), QStringLiteral("3000"),
+                          QString::number(rng_() % 500), QStringLiteral("0")};
+        while (cells.size() < kPayrollColumns - 1)
+            cells << QString();
+        cells << crash_shop::kStaff;
+        SalarySheet sheet{QStringLiteral("2025"), month, crash_shop::kCash, QStringLiteral("工资"), QStringLiteral("WGRQ"),
+                          {PayrollRow::from_cells(cells)}};
+        const QString key = QStringLiteral("2025") + month;
+        report(QStringLiteral("B payroll ") + key);
+        check(save_payroll(sheet, [] { return true; }) == SalarySaveResult::Saved, QStringLiteral("payroll ") + key);
+        report(QStringLiteral("D payroll ") + key);
+    }
+
+    void import_sheet()
+    {
+        const QString tag = QStringLiteral("I") + next_tag() + QLatin1Char('_');
+        const int rows = 1 + static_cast<int>(rng_() % 6);
+        XlsRows sheet{{XlsValue{XlsValue::Type::Text, QStringLiteral("代码"), 0},
+                       XlsValue{XlsValue::Type::Text, QStringLiteral("项目名称"), 0}}};
+        for (int r = 1; r <= rows; ++r)
+            sheet.push_back({XlsValue{XlsValue::Type::Text, tag + QString::number(r), 0},
+                             XlsValue{XlsValue::Type::Text, QStringLiteral("项目%1").arg(r), 0}});
+        ImportPlan plan;
+        plan.table = QStringLiteral("wxxm");
+        check(read_import_fields(plan.table, plan.fields), QStringLiteral("import fields"));
+        plan.columns = sheet_columns(sheet, 1);
+        auto_pair_columns(plan.columns, plan.fields);
+        plan.fixed = import_fixed_fields(plan.table, QStringLiteral("1030"));
+        report(QStringLiteral("B import ") + tag + QLatin1Char(' ') + QString::number(rows));
+        int written = 0;
+        check(import_sheet_rows(sheet, plan, &written) && written == rows, QStringLiteral("import ") + tag);
+        report(QStringLiteral("D import ") + tag + QLatin1Char(' ') + QString::number(rows));
+    }
+
+    std::mt19937 rng_;
+    QString tag_;
+    int serial_ = 0;
+    std::vector<RepairOrderForm> orders_;
+};
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    if (argc < 4) {
+        std::fprintf(stderr, "usage: %s PROGRAM_FOLDER SEED RUN\n", argv[0]);
+        return 2;
+    }
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    qputenv("KORVEL_HOME", argv[1]);
+    QApplication app(argc, argv);
+    init_globals();
+    g_config_path = QString::fromLocal8Bit(argv[1]) + QStringLiteral("/sys.ini");
+    set_prompt_backend(std::make_shared<AnswerYes>());
+    if (!g_database.open(database_file_path())) {
+        std::fprintf(stderr, "cannot open the database: %s\n", g_database.last_error().toUtf8().constData());
+        return 2;
+    }
+    crash_shop::start_session();
+    Worker(static_cast<unsigned>(std::strtoul(argv[2], nullptr, 10)), QString::fromLocal8Bit(argv[3])).run();
+    return 0;
+}

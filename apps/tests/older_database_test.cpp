@@ -1,0 +1,63 @@
+// A database of the older program, opened by this one: once brought up to the
+// program's schema, goods documents and batch settlements save and audit.
+
+#include "app_frame/database.h"
+#include "app_frame/program_folder.h"
+#include "app_frame/schema_upgrade.h"
+#include "app_frame/session.h"
+#include "app_frame/tests/support/test_support.h"
+#include "documents/posting_invariants.h"
+#include "finance/batch_settlement_store.h"
+#include "stock/stock_document.h"
+
+#include "crash_shop.h"
+
+#include <QDir>
+
+namespace {
+
+class OlderDatabaseTest : public KorvelTest {};
+
+TEST_F(OlderDatabaseTest, goods_documents_and_batch_settlements_save_and_audit_once_it_is_brought_up)
+{
+    g_database.close();
+    ASSERT_TRUE(make_older_database(database_file_path()));
+    ASSERT_TRUE(g_database.open(database_file_path()));
+    ASSERT_TRUE(crash_shop::prepare()) << g_database.last_error().toStdString();
+    crash_shop::start_session();
+    StockDocument doc = crash_shop::purchase(QStringLiteral("JH-1"));
+    doc.account_id = crash_shop::kCash;
+    doc.settled_now = QStringLiteral("50");
+    doc.discount = QStringLiteral("5");
+    // As it comes from the older program, the save fails on what it lacks.
+    EXPECT_FALSE(save_stock_document(doc));
+    EXPECT_TRUE(prompts->last_text().contains(QStringLiteral("YHJE"))) << prompts->last_text().toStdString();
+    prompts->shown.clear();
+
+    ASSERT_TRUE(upgrade_system_database());
+    EXPECT_TRUE(prompts->texts().isEmpty()) << prompts->texts().join(QLatin1Char('/')).toStdString();
+
+    EXPECT_EQ(QDir(program_folder()).entryList({QStringLiteral("数据库升级前*.wdb")}, QDir::Files).size(), 1);
+
+    ASSERT_TRUE(save_stock_document(doc)) << prompts->texts().join(QLatin1Char('/')).toStdString();
+    ASSERT_TRUE(audit_stored_stock_document(doc.id)) << prompts->texts().join(QLatin1Char('/')).toStdString();
+    EXPECT_EQ(query_text(QStringLiteral("select SH||'|'||HJJE||'|'||YHJE from wxsj where ID=?"), {doc.id}),
+              QStringLiteral("3|60|5"));
+    EXPECT_EQ(query_text(QStringLiteral("select Qty from pjkc where PJID=? and KFID=?"),
+                         {crash_shop::kParts[0], crash_shop::kWarehouse}),
+              QStringLiteral("1000003"));
+
+    BatchSettlement s = crash_shop::settlement(
+        QStringLiteral("JS-1"), {query_text(QStringLiteral("select ID from wxsj where BH='BN0001'")),
+                                 query_text(QStringLiteral("select ID from wxsj where BH='BN0002'"))});
+    s.discount = QStringLiteral("10");
+    ASSERT_TRUE(save_batch_settlement(s)) << prompts->texts().join(QLatin1Char('/')).toStdString();
+    ASSERT_TRUE(audit_batch_settlement(s)) << prompts->texts().join(QLatin1Char('/')).toStdString();
+    EXPECT_EQ(query_text(QStringLiteral("select SH||'|'||YHJE from wxsj where ID=?"), {s.id}), QStringLiteral("3|10"));
+    EXPECT_EQ(query_text(QStringLiteral("select count(*) from wxsj where JSBH=? and SH='3'"), {s.id}),
+              QStringLiteral("2"));
+    const QStringList books = check_posting_invariants();
+    EXPECT_TRUE(books.isEmpty()) << books.join(QLatin1Char('\n')).toStdString();
+}
+
+} // namespace
