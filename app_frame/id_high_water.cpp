@@ -27,17 +27,38 @@ QStringList id_high_water_statements(const QStringList& tables)
     return statements;
 }
 
+namespace {
+
+QStringList names_of(Connection& db, const QString& sql)
+{
+    QStringList names;
+    RecordSet rs(db);
+    if (rs.open(sql))
+        while (rs.next())
+            names << rs.text(0);
+    return names;
+}
+
+} // namespace
+
+QStringList missing_id_high_water_triggers(Connection& db)
+{
+    const QStringList present =
+        names_of(db, QStringLiteral("select lower(name) from sqlite_master where type='trigger'"));
+    QStringList missing;
+    for (const QString& table : names_of(db, QString::fromLatin1(kRecordIdTablesSql))) {
+        const QStringList statements = id_high_water_statements({table});
+        if (statements.size() > 1 && !present.contains(QStringLiteral("idgw_") + table.toLower()))
+            missing << statements.last();
+    }
+    return missing;
+}
+
 bool ensure_id_high_water(Connection& db)
 {
-    QStringList tables;
-    {
-        RecordSet rs(db);
-        if (!rs.open(QString::fromLatin1(kRecordIdTablesSql)))
-            return false;
-        while (rs.next())
-            tables << rs.text(0);
-    }
-    for (const QString& sql : id_high_water_statements(tables))
+    if (!db.execute(id_high_water_statements({}).first()))
+        return false;
+    for (const QString& sql : missing_id_high_water_triggers(db))
         if (!db.execute(sql))
             return false;
     return true;

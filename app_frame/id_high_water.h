@@ -30,6 +30,10 @@ extern const char* const kRecordIdTablesSql;
 // Names that are not plain identifiers are left out.
 QStringList id_high_water_statements(const QStringList& tables);
 
+// The trigger statements of id_high_water_statements that the database still
+// lacks (the table itself left out), in order.
+QStringList missing_id_high_water_triggers(Connection& db);
+
 // Creates what is missing of the marks on an open database: the table and the
 // trigger of every table with a record ID. Idempotent; runs in the caller's
 // transaction when there is one. False (with the database's error text in

@@ -9,8 +9,9 @@ CREATE INDEX sysinfo_BH ON sysinfo(BH);
 -- The highest ID each table ever held (BM = table name in lower case), kept by
 -- an AFTER DELETE trigger idgw_<table> per table: a new record's ID lies above it,
 -- so no record inherits the ID of a deleted one. The database builder adds the
--- triggers once every table exists (id_high_water.h).
-CREATE TABLE idgw (BM TEXT PRIMARY KEY, ZDID INTEGER NOT NULL DEFAULT 0);
+-- triggers once every table exists (id_high_water.h). It is the program's own
+-- bookkeeping: an older database gets it (and the triggers) when it is upgraded.
+CREATE TABLE IF NOT EXISTS idgw (BM TEXT PRIMARY KEY, ZDID INTEGER NOT NULL DEFAULT 0);
 CREATE TABLE czjl (ID INTEGER PRIMARY KEY, MC TEXT, SZ TEXT, RQ TEXT, DJID TEXT, BH TEXT);
 CREATE INDEX czjl_RQ ON czjl(RQ);
 CREATE INDEX czjl_DJID ON czjl(DJID);

@@ -2,6 +2,7 @@
 
 #include "app_frame/backup.h"
 #include "app_frame/database.h"
+#include "app_frame/id_high_water.h"
 #include "app_frame/prompt.h"
 #include "app_frame/wait_cursor.h"
 
@@ -229,7 +230,13 @@ QStringList shipped_business_tables()
 
 SchemaGap compare_with_shipped_schema(Connection& db)
 {
-    return compare_with_schema(db, shipped_schema());
+    SchemaGap gap = compare_with_schema(db, shipped_schema());
+    // The delete triggers that keep record IDs unique are made by the database
+    // builder for every table with a record ID, not by a schema file.
+    if (gap.missing_business_tables.isEmpty())
+        for (const QString& sql : missing_id_high_water_triggers(db))
+            gap.steps.push_back({kIdHighWaterTable, sql});
+    return gap;
 }
 
 SchemaGap compare_with_schema(Connection& db, const std::vector<SchemaFile>& files)

@@ -21,7 +21,9 @@ bool prepare()
                                      "'厂家结算', '', 0)"))
               && exec(QStringLiteral("insert into ygsj (ID, BH, MC, YWY, XS, QXZID, JBGZ) values (2, '001', '李四', "
                                      "'真', '', '真', 3000)"))
-              && exec(QStringLiteral("insert into kjkm (ID, MC, QC) values (501, '上门费', '<共用品牌会计科目>')"));
+              && exec(QStringLiteral("insert into kjkm (ID, MC, QC) values (501, '上门费', '<共用品牌会计科目>')"))
+              // Settlements total the warranty orders' inspection fees.
+              && store_fee_switch(SettlementFee::Inspection, true);
     for (const QString& part : kParts) {
         ok = ok
              && exec(QStringLiteral("insert into pjsj (ID, BH, MC, JHJ) values (?, ?, ?, 30)"),
