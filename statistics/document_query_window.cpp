@@ -40,6 +40,9 @@ QPushButton* button(const QString& name, const QString& text)
 {
     auto* b = new QPushButton(text);
     b->setObjectName(name);
+    // As wide as the caption, not the style's 80 pixels: the search row of
+    // the page fits a 1 280 pixel screen.
+    b->setFixedWidth(b->fontMetrics().horizontalAdvance(text) + 24);
     return b;
 }
 
@@ -83,6 +86,8 @@ DocumentQueryWindow::DocumentQueryWindow(QWidget* parent) : QWidget(parent)
     next_ = button(QStringLiteral("超级按钮_下页"), QStringLiteral("下页"));
     page_label_ = new QLabel;
     page_label_->setObjectName(QStringLiteral("显示标签"));
+    // A long count gives way before the row outgrows the screen.
+    page_label_->setMinimumWidth(60);
 
     panel_ = new QFrame;
     panel_->setObjectName(QStringLiteral("外形框1"));
