@@ -190,7 +190,7 @@ DocumentQueryWindow::DocumentQueryWindow(QWidget* parent) : QWidget(parent)
     dock_page(this);
     to_->setDate(datetime_date(g_business_date));
     from_->setDate(to_->date().addDays(-30));
-    set_up_grid(grid_, 22, 1, {45, 100, 120, 200, 90, 90, 90, 90, 70, 140, 0},
+    set_up_grid(grid_, 22, 1, {45, 100, 120, 200, 110, 90, 90, 90, 80, 140, 0},
                 {QStringLiteral("审核"), QStringLiteral("单据类型"), QStringLiteral("单号"), QStringLiteral("往来名称"),
                  QStringLiteral("日期"), QStringLiteral("业务员"), QStringLiteral("总金额"), QStringLiteral("结算"),
                  QStringLiteral("制单人"), QStringLiteral("摘要"), QString()},

@@ -9,12 +9,22 @@
 #include "app_frame/module_dispatcher.h"
 #include "app_frame/module_registry.h"
 #include "app_frame/session.h"
+#include "admin/operation_log_window.h"
+#include "admin/settings_window.h"
+#include "app_frame/picker_dialog.h"
 #include "apps/korvel/register_windows.h"
+#include "finance/batch_settlement_window.h"
+#include "finance/multi_select_dialog.h"
+#include "repair_service/batch_dispatch_window.h"
+#include "staff/payroll_query_window.h"
 #include "app_frame/tests/support/test_support.h"
 
 #include <QApplication>
 #include <QDate>
+#include <QComboBox>
 #include <QFontMetrics>
+#include <QLineEdit>
+#include <QRadioButton>
 #include <QPointer>
 #include <QSet>
 #include <QStyle>
@@ -83,13 +93,17 @@ QStringList elided_cells(const DataGrid* grid)
         if (grid->isColumnHidden(c) || grid->columnWidth(c) <= 0 || grid->column_kind(c) == ColumnKind::Check)
             continue;
         for (int r = 1; r < grid->rowCount(); ++r) {
+            // An edit box in the cell shows its text inside its frame and text margins.
+            const auto* edit = qobject_cast<const QLineEdit*>(grid->cellWidget(r, c));
             const QTableWidgetItem* item = grid->item(r, c);
-            if (!item || item->text().isEmpty())
+            const QString text = edit ? edit->text() : item ? item->text() : QString();
+            if (text.isEmpty())
                 continue;
-            const int needed = metrics.horizontalAdvance(item->text()) + margin + grid_line;
+            const int frame = 2 * grid->style()->pixelMetric(QStyle::PM_DefaultFrameWidth, nullptr, grid) + 4;
+            const int needed = metrics.horizontalAdvance(text) + (edit ? frame : margin) + grid_line;
             if (needed > grid->columnWidth(c))
                 out << QStringLiteral("%1 \"%2\" needs %3 of %4")
-                           .arg(grid->cell_text(0, c), item->text())
+                           .arg(grid->cell_text(0, c), text)
                            .arg(needed)
                            .arg(grid->columnWidth(c));
         }
@@ -124,6 +138,102 @@ TEST_F(PageLayoutTest, every_docked_page_fits_the_screen)
         }
     }
     EXPECT_GE(docked, 16);
+    EXPECT_TRUE(prompts->shown.empty()) << prompts->last_text().toStdString();
+}
+
+// The longest values a shop's lists usually hold: full order numbers, a
+// company name, a landline and a mobile number, full dates with the time, the
+// administrator's name, an operator with the PC's address, orders open for
+// more than 100 days.
+class ListWidthTest : public PageLayoutTest {
+protected:
+    void SetUp() override
+    {
+        PageLayoutTest::SetUp();
+        exec(QStringLiteral("insert into khsj (ID, BH, MC, GDDH, YDDH, LXDZ, XS) values (7, 'KH00007', "
+                            "'海尔电器售后服务中心', '021-55550123', '13800001111', '上海市中山北路1088号', '假')"));
+        exec(QStringLiteral("insert into ygsj (ID, BH, MC, YWY, CZY) values (7, 'YG0007', '操作员甲', '真', '真')"));
+        for (int i = 1; i <= 3; ++i) {
+            order_ids << QString::number(500 + i);
+            exec(QStringLiteral("insert into wxsj (ID, KID, BH, RQ, KHXM, GDDH, YDDH, LXDZ, DQPP, DQLB, DQXH, BXGZ, "
+                                "HHZT, DJLX, WGRQ, WXYXM, DWID, HJJE, ZDYG, SH, CPBH) values (?, '1', ?, "
+                                "'2026-08-01 09:30', '欧阳晓明', '021-55550123', '13800001111', "
+                                "'上海市中山北路1088号', '海尔', '空调', 'KFR-35GW', '不制冷', '待修', '保修', "
+                                "'2026-12-10 16:45', '维修员乙', '7', 1234.5, '系统管理员', '', 'CP-88')"),
+                 {order_ids.last(), QStringLiteral("WX20261212-%1").arg(i, 4, 10, QLatin1Char('0'))});
+        }
+        exec(QStringLiteral("insert into wxsj (ID, KID, BH, RQ, HJJE, ZDRQ, ZDYG) values "
+                            "(600, '39', '202612', '2026-12-12 10:30', 8800, '2026-12-12 10:30', '系统管理员')"));
+        exec(QStringLiteral("insert into czjl (MC, SZ, RQ) values ('操作员甲(192.168.100.200)', '登录系统', "
+                            "'2026-12-12 08:59')"));
+    }
+
+    // Every data grid of the window, and that each of the named ones holds rows.
+    void expect_whole_cells(QWidget* window, const QList<DataGrid*>& filled)
+    {
+        for (DataGrid* grid : filled)
+            EXPECT_GT(grid->rowCount(), 1) << grid->objectName().toStdString() << " has no rows";
+        for (DataGrid* grid : window->findChildren<DataGrid*>()) {
+            const QStringList cut = elided_cells(grid);
+            EXPECT_TRUE(cut.isEmpty()) << window->objectName().toStdString() << " "
+                                       << grid->objectName().toStdString() << ":\n"
+                                       << cut.join(QLatin1Char('\n')).toStdString();
+        }
+    }
+
+    QStringList order_ids;
+};
+
+TEST_F(ListWidthTest, docked_lists_show_their_longest_usual_values_whole)
+{
+    main_ = new MainWindow;
+    for (const QString& name : {QStringLiteral("RepairManagementWindow"), QStringLiteral("DocumentQueryWindow")}) {
+        ASSERT_TRUE(open_window(name, WindowMode::Modeless));
+        QWidget* page = main_->page_host()->currentWidget();
+        ASSERT_TRUE(page);
+        expect_whole_cells(page, {page->findChild<DataGrid*>(QStringLiteral("高级表格1"))});
+    }
+    ASSERT_TRUE(open_window(QStringLiteral("PayrollQueryWindow"), WindowMode::Modeless));
+    auto* payroll = qobject_cast<PayrollQueryWindow*>(main_->page_host()->currentWidget());
+    ASSERT_TRUE(payroll);
+    payroll->summary_button()->setChecked(true);
+    payroll->search_payroll();
+    expect_whole_cells(payroll, {payroll->staff_grid()});
+    EXPECT_TRUE(prompts->shown.empty()) << prompts->last_text().toStdString();
+}
+
+TEST_F(ListWidthTest, dialog_lists_show_their_longest_usual_values_whole)
+{
+    {
+        BatchDispatchWindow w;
+        w.brand()->setCurrentText(QStringLiteral("_显示全部"));
+        w.list_waiting_orders();
+        expect_whole_cells(&w, {w.waiting()});
+    }
+    {
+        g_batch_settlement_doc_kind = QStringLiteral("8");
+        g_batch_settlement_doc_id.clear();
+        BatchSettlementWindow w(QStringLiteral("新增"));
+        w.add_orders_to_settlement(order_ids, 0, false);
+        expect_whole_cells(&w, {w.grid()});
+    }
+    {
+        MultiSelectDialog w(QStringLiteral("厂家结算"));
+        w.fill_selection_list({QStringLiteral("KID = '1'"), {}});
+        expect_whole_cells(&w, {w.grid()});
+    }
+    {
+        OperationLogWindow w;
+        expect_whole_cells(&w, {w.grid()});
+    }
+    {
+        SettingsWindow w;
+        expect_whole_cells(&w, {w.findChild<DataGrid*>(QStringLiteral("选项列表"))});
+    }
+    for (const QString& key : {QStringLiteral("khsj"), QStringLiteral("ts")}) {
+        PickerDialog w(key);
+        expect_whole_cells(&w, key == QStringLiteral("khsj") ? QList<DataGrid*>{w.grid()} : QList<DataGrid*>{});
+    }
     EXPECT_TRUE(prompts->shown.empty()) << prompts->last_text().toStdString();
 }
 
