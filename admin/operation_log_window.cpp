@@ -42,7 +42,7 @@ OperationLogWindow::OperationLogWindow(QWidget* parent) : QDialog(parent)
 {
     setObjectName(QStringLiteral("OperationLogWindow"));
     setWindowTitle(QStringLiteral("操作日志"));
-    resize(760, 560);
+    resize(830, 560);  // the four columns side by side
 
     // Search area.
     from_ = new_date_box(QStringLiteral("日期框1"), this);

@@ -78,7 +78,7 @@ PickerDialog::~PickerDialog()
 
 void PickerDialog::build()
 {
-    resize(640, 460);
+    resize(720, 460);  // a partner list shows every column
     auto* base = new QFrame(this);
     base->setObjectName(QStringLiteral("外形框底"));
     auto* outer = new QVBoxLayout(this);

@@ -41,7 +41,7 @@ BatchDispatchWindow::BatchDispatchWindow(QWidget* parent) : QDialog(parent)
 {
     setObjectName(QStringLiteral("BatchDispatchWindow"));
     setWindowTitle(QStringLiteral("批量派工"));
-    resize(900, 600);
+    resize(1020, 600);  // every column of the two lists in sight
 
     auto* top = new QFrame(this);
     top->setObjectName(QStringLiteral("外形框1"));

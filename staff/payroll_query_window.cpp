@@ -193,7 +193,7 @@ void PayrollQueryWindow::set_up_staff_grid()
 
 void PayrollQueryWindow::set_up_detail_grids()
 {
-    set_up_grid(orders_, 22, 1, {120, 110, 100, 100, 80, 70, 70, 80, 80, 60, 80},
+    set_up_grid(orders_, 22, 1, {120, 110, 100, 100, 80, 70, 70, 110, 110, 70, 80},
                 {QStringLiteral("维修单号"), QStringLiteral("客户名称"), QStringLiteral("电话"),
                  QStringLiteral("品牌型号"), QStringLiteral("提成"), QStringLiteral("其它提成"),
                  QStringLiteral("单据类型"), QStringLiteral("接修日期"), QStringLiteral("完工日期"),

@@ -16,6 +16,7 @@
 #include "finance/batch_settlement_window.h"
 #include "finance/multi_select_dialog.h"
 #include "repair_service/batch_dispatch_window.h"
+#include "repair_service/complaint_list_window.h"
 #include "staff/payroll_query_window.h"
 #include "app_frame/tests/support/test_support.h"
 
@@ -199,6 +200,17 @@ TEST_F(ListWidthTest, docked_lists_show_their_longest_usual_values_whole)
     payroll->summary_button()->setChecked(true);
     payroll->search_payroll();
     expect_whole_cells(payroll, {payroll->staff_grid()});
+
+    // A complaint about an order, received today (the list's default range).
+    const QString today = QDate::currentDate().toString(QStringLiteral("yyyy-MM-dd"));
+    exec(QStringLiteral("insert into ts (ID, BH, RQ, WXID, KID, YGID, LB, CLRQ, CHYGID, CHMX) values "
+                        "(1, 'TS20261212-0001', ?, '501', '35', '7', '服务态度', ?, '7', '50')"),
+         {today + QStringLiteral(" 10:30"), today + QStringLiteral(" 16:45")});
+    ASSERT_TRUE(open_window(QStringLiteral("ComplaintListWindow"), WindowMode::Modeless));
+    auto* complaints = qobject_cast<ComplaintListWindow*>(main_->page_host()->currentWidget());
+    ASSERT_TRUE(complaints);
+    complaints->query_complaints();
+    expect_whole_cells(complaints, {complaints->grid()});
     EXPECT_TRUE(prompts->shown.empty()) << prompts->last_text().toStdString();
 }
 
