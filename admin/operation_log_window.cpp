@@ -42,7 +42,7 @@ OperationLogWindow::OperationLogWindow(QWidget* parent) : QDialog(parent)
 {
     setObjectName(QStringLiteral("OperationLogWindow"));
     setWindowTitle(QStringLiteral("操作日志"));
-    resize(760, 560);
+    resize(830, 560);  // the four columns side by side
 
     // Search area.
     from_ = new_date_box(QStringLiteral("日期框1"), this);
@@ -85,7 +85,7 @@ OperationLogWindow::OperationLogWindow(QWidget* parent) : QDialog(parent)
 
     grid_ = new DataGrid(this);
     grid_->setObjectName(QStringLiteral("高级表格1"));
-    set_up_grid(grid_, 22, 1, {30, 130, 100, 450, 0},
+    set_up_grid(grid_, 22, 1, {30, 130, 170, 450, 0},
                 {QStringLiteral("NO"), QStringLiteral("日期"), QStringLiteral("员工"), QStringLiteral("登录日志"),
                  QStringLiteral("ID")});
     grid_->setSelectionBehavior(QAbstractItemView::SelectRows);

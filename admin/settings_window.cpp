@@ -484,7 +484,7 @@ void SettingsWindow::load_states()
 
 void SettingsWindow::load_options()
 {
-    set_up_grid(options_, 22, 1, {280, 200, 0}, {QStringLiteral("名称"), QStringLiteral("设置内容"), QStringLiteral("id")});
+    set_up_grid(options_, 22, 1, {280, 220, 0}, {QStringLiteral("名称"), QStringLiteral("设置内容"), QStringLiteral("id")});
     options_->set_check_column(OptionValue);
     RecordSet rs;
     if (!rs.open(QStringLiteral("select * from sysinfo where BH like '9997%' order by ID"))) {

@@ -1,6 +1,7 @@
 #include "app_frame/grid_print.h"
 
 #include "app_frame/data_grid.h"
+#include "app_frame/pdf_text.h"
 
 #include <QFontMetricsF>
 #include <QPageLayout>
@@ -74,7 +75,8 @@ bool render_grid(const DataGrid& grid, QPrinter& printer, const QString& title)
 
     QFont body(kFontFamily);
     body.setPointSizeF(9);
-    // Plain glyphs keep the printed text searchable and copyable in a PDF.
+    // Unshaped glyphs keep digits after Latin letters searchable and copyable in
+    // a PDF; the ideographs' names are restored once the print is written.
     body.setStyleStrategy(QFont::PreferNoShaping);
     QFont bold = body;
     bold.setBold(true);
@@ -146,7 +148,7 @@ bool render_grid(const DataGrid& grid, QPrinter& printer, const QString& title)
                    int(Qt::AlignHCenter | Qt::AlignBottom),
                    QStringLiteral("第 %1 页 / 共 %2 页").arg(page_number).arg(page_count));
     }
-    return p.end();
+    return end_printing(p, printer, {body, bold, heading});
 }
 
 bool render_grid_pdf(const DataGrid& grid, const QString& path, const QString& title)

@@ -195,7 +195,7 @@ int load_paged_grid(Connection& db, const QString& table, DataGrid* grid, QStrin
         return -1;
     // Only columns the table has become part of the list (and of its SQL).
     QStringList titles{repair_list ? QStringLiteral("处理") : QStringLiteral("No")};
-    QList<int> widths{60};
+    QList<int> widths{repair_list ? 100 : 60};
     field_names = QStringList{QStringLiteral("ID")};
     for (const ColumnDefinition& d : std::as_const(columns)) {
         if (!db.table_has_column(table, d.LM))

@@ -79,7 +79,7 @@ PickerDialog::~PickerDialog()
 
 void PickerDialog::build()
 {
-    resize(640, 460);
+    resize(720, 460);  // a partner list shows every column
     auto* base = new QFrame(this);
     base->setObjectName(QStringLiteral("外形框底"));
     auto* outer = new QVBoxLayout(this);
@@ -222,7 +222,7 @@ void PickerDialog::set_up_picker()
     const QStringList code_name_titles = {QStringLiteral("编号"), QStringLiteral("名称")};
     if (key == QStringLiteral("khsj")) {
         setWindowTitle(QStringLiteral("请选择－可以按编号，名称，电话，地址模糊查找"));
-        lay_out_list(56, {90, 110, 70, 70, 78, 172},
+        lay_out_list(56, {90, 180, 70, 70, 100, 172},
                      {QStringLiteral("编号"), QStringLiteral("单位名称"), QStringLiteral("应收金额"),
                       QStringLiteral("应付金额"), QStringLiteral("电话"), QStringLiteral("地址")});
         load_tree(QStringLiteral("khlbsj"), {QStringLiteral("所有分类"), QStringLiteral("维修自分类")}, {-1, -6});
@@ -287,7 +287,7 @@ void PickerDialog::set_up_picker()
                      {key == QStringLiteral("jcxx") ? QStringLiteral("No") : QStringLiteral("编号"),
                       QStringLiteral("名称")});
     } else if (key == QStringLiteral("ts")) {
-        lay_out_list(28, {100, 150, 70}, {QStringLiteral("单号"), QStringLiteral("姓名"), QStringLiteral("电话")});
+        lay_out_list(28, {120, 150, 100}, {QStringLiteral("单号"), QStringLiteral("姓名"), QStringLiteral("电话")});
     }
     search_picker_list();
 }

@@ -2,6 +2,8 @@
 
 #include "documents/template_table.h"
 
+#include "app_frame/pdf_text.h"
+
 #include <QApplication>
 #include <QHash>
 #include <QImage>
@@ -34,7 +36,8 @@ Qt::Alignment cell_alignment(int code)
     }
 }
 
-void draw_cell(QPainter& p, const TemplateCell& cell, const QRectF& rect, const QPrinter& printer)
+// Draws one cell; the font of its text joins fonts when it is new there.
+void draw_cell(QPainter& p, const TemplateCell& cell, const QRectF& rect, const QPrinter& printer, QList<QFont>& fonts)
 {
     const QColor background = QColor::fromRgba(cell.background);
     if (background.alpha() > 0)
@@ -45,14 +48,17 @@ void draw_cell(QPainter& p, const TemplateCell& cell, const QRectF& rect, const 
             p.drawImage(rect, image);
     } else if (!cell.text.isEmpty()) {
         QFont font(cell.font_face);
-        // Shaping swaps Latin digits for glyphs that the PDF text layer cannot map
-        // back to characters (a copied or searched number loses its digits).
+        // Shaping draws digits that follow Latin letters ("KFR-35GW") with
+        // alternate glyphs that no character code names, so the PDF text layer
+        // would lose them; the ideographs' names are restored after the print.
         font.setStyleStrategy(QFont::PreferNoShaping);
         font.setPointSizeF(std::max(cell.font_size, 1) / 10.0);
         font.setBold(cell.font_style & 1);
         font.setItalic(cell.font_style & 2);
         font.setUnderline(cell.font_style & 4);
         p.setFont(font);
+        if (!fonts.contains(font))
+            fonts.append(font);
         p.setPen(QColor::fromRgba(cell.text_colour));
         const double pad = to_pixels(10, printer);  // 1 mm clear of the cell lines
         p.drawText(rect.adjusted(pad, 0, -pad, 0), int(cell_alignment(cell.alignment)) | Qt::TextWordWrap,
@@ -90,6 +96,7 @@ bool render_template(const TemplateTable& table, QPrinter& printer)
     for (int c = 1; c <= table.column_count(); ++c)
         x[c + 1] = x[c] + to_pixels(table.column_width(c), printer);
 
+    QList<QFont> fonts;
     int first = 1;
     while (first <= table.row_count()) {
         // The rows of this page: at least one, then as many as fit.
@@ -117,17 +124,17 @@ bool render_template(const TemplateTable& table, QPrinter& printer)
                         continue;
                     const int end_row = std::min(m->row + m->rows, last + 1);
                     rect = QRectF(QPointF(x[c], row_top(r)), QPointF(x[c + m->columns], row_top(end_row)));
-                    draw_cell(p, table.cell(m->row, m->column), rect, printer);
+                    draw_cell(p, table.cell(m->row, m->column), rect, printer, fonts);
                 } else {
                     rect = QRectF(QPointF(x[c], row_top(r)), QPointF(x[c + 1], row_top(r + 1)));
-                    draw_cell(p, table.cell(r, c), rect, printer);
+                    draw_cell(p, table.cell(r, c), rect, printer, fonts);
                 }
             }
         first = last + 1;
         if (first <= table.row_count() && !printer.newPage())
             break;
     }
-    return p.end();
+    return end_printing(p, printer, fonts);
 }
 
 bool render_template_pdf(const TemplateTable& table, const QString& path)

@@ -71,7 +71,7 @@ AccountLedgerWindow::AccountLedgerWindow(QWidget* parent) : QDialog(parent)
 void AccountLedgerWindow::fill_account_ledger()
 {
     WaitCursor wait;
-    set_up_grid(grid_, 22, 1, {50, 80, 80, 90, 0, 130, 80, 90, 90, 0},
+    set_up_grid(grid_, 22, 1, {50, 80, 120, 90, 0, 130, 80, 90, 90, 0},
                 {QStringLiteral("编号"), QStringLiteral("日期"), QStringLiteral("单号"), QStringLiteral("类型"),
                  QStringLiteral("科目编号"), QStringLiteral("科目全名"), QStringLiteral("经手人"),
                  QStringLiteral("增加金额"), QStringLiteral("减少金额"), QStringLiteral("ID")});

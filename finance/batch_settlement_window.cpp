@@ -316,7 +316,7 @@ void BatchSettlementWindow::set_up()
     }
     refresh_fee_switch_marks();
 
-    set_up_grid(grid_, 22, 16, {25, 80, 80, 70, 80, 80, 80, 80, 80, 80, 80, 80, 80, 80, 0},
+    set_up_grid(grid_, 22, 16, {25, 120, 80, 70, 120, 80, 80, 80, 80, 80, 80, 100, 150, 110, 0},
                 {QStringLiteral("No"), QStringLiteral("编号"), QStringLiteral("单据类型"), QStringLiteral("保修卡号"),
                  QStringLiteral("牌名型号"), QStringLiteral("机号1"), QStringLiteral("机号2"), QStringLiteral("检查费"),
                  QStringLiteral("其它费"), QStringLiteral("材料费"), QStringLiteral("客户名称"), QStringLiteral("电话"),

@@ -99,7 +99,7 @@ MultiSelectDialog::MultiSelectDialog(const QString& tag, QWidget* parent) : QDia
 
     grid_ = new DataGrid(this);
     grid_->setObjectName(QStringLiteral("高级表格1"));
-    set_up_grid(grid_, 22, 1, {50, 80, 120, 100, 80, 120, 120, 80, 80, 80, 80, 80, 0},
+    set_up_grid(grid_, 22, 1, {50, 120, 120, 100, 80, 120, 150, 100, 80, 80, 110, 80, 0},
                 {QString(), QStringLiteral("维修单号"), QStringLiteral("客户名称"), QStringLiteral("状态"),
                  QStringLiteral("单据类型"), QStringLiteral("故障现象"), QStringLiteral("用户地址"),
                  QStringLiteral("电话"), QStringLiteral("品牌"), QStringLiteral("型号"), QStringLiteral("完工日期"),

@@ -48,7 +48,7 @@ QString day_text(const QDateEdit* box)
 
 void set_up_ledger_grid(DataGrid* grid)
 {
-    set_up_grid(grid, 22, 1, {100, 100, 150, 80, 100, 70, 70, 0},
+    set_up_grid(grid, 22, 1, {100, 120, 150, 80, 100, 70, 70, 0},
                 {QStringLiteral("日期"), QStringLiteral("单据编号"), QStringLiteral("说明"), QStringLiteral("业务员"),
                  QStringLiteral("增加金额"), QStringLiteral("减少金额"), QStringLiteral("应付金额"), QString()});
 }

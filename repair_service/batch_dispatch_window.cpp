@@ -29,7 +29,7 @@
 
 namespace {
 
-const QList<int> kWidths{20, 90, 80, 75, 100, 100, 65, 80, 100, 70, 0};
+const QList<int> kWidths{20, 120, 80, 75, 180, 150, 65, 80, 100, 110, 0};
 const QStringList kTitles{QString(),          QStringLiteral("工单编号"), QStringLiteral("厂派编号"),
                           QStringLiteral("客户名称"), QStringLiteral("电话"), QStringLiteral("地址"),
                           QStringLiteral("品牌"), QStringLiteral("机型"), QStringLiteral("报修描述"),
@@ -41,7 +41,7 @@ BatchDispatchWindow::BatchDispatchWindow(QWidget* parent) : QDialog(parent)
 {
     setObjectName(QStringLiteral("BatchDispatchWindow"));
     setWindowTitle(QStringLiteral("批量派工"));
-    resize(900, 600);
+    resize(1020, 600);  // every column of the two lists in sight
 
     auto* top = new QFrame(this);
     top->setObjectName(QStringLiteral("外形框1"));

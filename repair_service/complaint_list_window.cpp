@@ -94,7 +94,7 @@ ComplaintListWindow::ComplaintListWindow(QWidget* parent) : QWidget(parent)
     dock_page(this);
     fill_combo(QStringLiteral("ygsj"), staff_, QStringLiteral("MC"), QStringLiteral("XS<>'真'"));
     staff_->setCurrentIndex(-1);
-    set_up_grid(grid_, 22, 1, {75, 90, 120, 80, 120, 80, 80, 80, 80, 95, 80, 80, 100, 0},
+    set_up_grid(grid_, 22, 1, {120, 110, 120, 80, 120, 80, 80, 80, 110, 95, 120, 100, 130, 0},
                 {QStringLiteral("编号"), QStringLiteral("日期"), QStringLiteral("受理员"), QStringLiteral("类别"),
                  QStringLiteral("产生原因"), QStringLiteral("单据类型"), QStringLiteral("维修员"),
                  QStringLiteral("罚款金额"), QStringLiteral("处理日期"), QStringLiteral("说明"),

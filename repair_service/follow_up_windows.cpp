@@ -208,7 +208,7 @@ void FollowUpListWindow::set_up_followup_list()
     to_->setDate(QDate::currentDate());
     from_->setDate(to_->date().addDays(
         -static_cast<qint64>(text_to_number(ini(QStringLiteral("日期"), QStringLiteral("回访日期"), QStringLiteral("10"))))));
-    set_up_grid(grid_, 22, 1, {90, 100, 70, 90, 70, 120, 80, 100, 80, 80, 80, 80, 60, 0},
+    set_up_grid(grid_, 22, 1, {120, 100, 70, 110, 70, 120, 100, 100, 80, 110, 80, 80, 60, 0},
                 {QStringLiteral("维修编号"), QStringLiteral("客户名称"), QStringLiteral("回访结果"),
                  QStringLiteral("接机日期"), QStringLiteral("维护措施"), QStringLiteral("用户地址"),
                  QStringLiteral("电话"), QStringLiteral("移动电话"), QStringLiteral("型号"), QStringLiteral("完工日期"),

@@ -775,7 +775,9 @@ void RepairManagementWindow::toggle_descending_order()
 void RepairManagementWindow::resizeEvent(QResizeEvent* event)
 {
     QWidget::resizeEvent(event);
-    parts_[0]->setMinimumWidth(std::max(0, width() - 560));
+    // The page text takes the client width minus 560; as a bound from above,
+    // so that the page can still be made narrower than it is.
+    parts_[0]->setMaximumWidth(std::max(0, width() - 560));
 }
 
 void register_repair_management_windows()

@@ -180,7 +180,7 @@ void PayrollQueryWindow::apply_scope()
 void PayrollQueryWindow::set_up_staff_grid()
 {
     if (summary_->isChecked())
-        set_up_grid(grid_, 22, 1, {70, 100, 100, 100, 0},
+        set_up_grid(grid_, 22, 1, {70, 100, 110, 100, 0},
                     {QStringLiteral("月份"), QStringLiteral("合计"), QStringLiteral("制单日期"), QStringLiteral("备注"),
                      QStringLiteral("ID")});
     else
@@ -193,7 +193,7 @@ void PayrollQueryWindow::set_up_staff_grid()
 
 void PayrollQueryWindow::set_up_detail_grids()
 {
-    set_up_grid(orders_, 22, 1, {90, 110, 80, 100, 80, 70, 70, 80, 80, 60, 80},
+    set_up_grid(orders_, 22, 1, {120, 110, 100, 100, 80, 70, 70, 110, 110, 70, 80},
                 {QStringLiteral("维修单号"), QStringLiteral("客户名称"), QStringLiteral("电话"),
                  QStringLiteral("品牌型号"), QStringLiteral("提成"), QStringLiteral("其它提成"),
                  QStringLiteral("单据类型"), QStringLiteral("接修日期"), QStringLiteral("完工日期"),

@@ -40,6 +40,9 @@ QPushButton* button(const QString& name, const QString& text)
 {
     auto* b = new QPushButton(text);
     b->setObjectName(name);
+    // As wide as the caption, not the style's 80 pixels: the search row of
+    // the page fits a 1 280 pixel screen.
+    b->setFixedWidth(b->fontMetrics().horizontalAdvance(text) + 24);
     return b;
 }
 
@@ -83,6 +86,8 @@ DocumentQueryWindow::DocumentQueryWindow(QWidget* parent) : QWidget(parent)
     next_ = button(QStringLiteral("超级按钮_下页"), QStringLiteral("下页"));
     page_label_ = new QLabel;
     page_label_->setObjectName(QStringLiteral("显示标签"));
+    // A long count gives way before the row outgrows the screen.
+    page_label_->setMinimumWidth(60);
 
     panel_ = new QFrame;
     panel_->setObjectName(QStringLiteral("外形框1"));
@@ -185,7 +190,7 @@ DocumentQueryWindow::DocumentQueryWindow(QWidget* parent) : QWidget(parent)
     dock_page(this);
     to_->setDate(datetime_date(g_business_date));
     from_->setDate(to_->date().addDays(-30));
-    set_up_grid(grid_, 22, 1, {45, 100, 120, 200, 90, 90, 90, 90, 70, 140, 0},
+    set_up_grid(grid_, 22, 1, {45, 100, 120, 200, 110, 90, 90, 90, 80, 140, 0},
                 {QStringLiteral("审核"), QStringLiteral("单据类型"), QStringLiteral("单号"), QStringLiteral("往来名称"),
                  QStringLiteral("日期"), QStringLiteral("业务员"), QStringLiteral("总金额"), QStringLiteral("结算"),
                  QStringLiteral("制单人"), QStringLiteral("摘要"), QString()},

@@ -58,4 +58,20 @@ TEST_F(GridPrintTest, a_long_list_prints_on_several_pages_and_a_wide_one_turns_l
     }
 }
 
+// The printed list's PDF text is the grid's text, character for character: the
+// ideographs that CJK fonts share with radicals, and digits after Latin letters.
+TEST_F(GridPrintTest, pdf_text_reads_back_as_the_grid_text)
+{
+    DataGrid grid;
+    set_up_grid(&grid, 22, 1, {140, 300, 0}, {QStringLiteral("日期"), QStringLiteral("金额"), QStringLiteral("ID")});
+    grid.set_row_texts(grid.append_row(), {QStringLiteral("大手人"), QStringLiteral("风扇电机门KFR-35GW型号P0005"),
+                                           QStringLiteral("7")});
+    const QString path = home_path(QStringLiteral("list.pdf"));
+    ASSERT_TRUE(render_grid_pdf(grid, path, QStringLiteral("日金报表")));
+    const std::optional<QString> text = pdf_text(path);
+    if (!text)
+        GTEST_SKIP() << "poppler-utils not installed: PDF not read back";
+    EXPECT_EQ(*text, QStringLiteral("日金报表日期金额大手人风扇电机门KFR-35GW型号P0005第1页/共1页"));
+}
+
 }  // namespace

@@ -17,7 +17,6 @@
 #include <QPrinter>
 #include <QFont>
 #include <QProcess>
-#include <QRawFont>
 #include <QRegularExpression>
 #include <QStandardPaths>
 
@@ -486,45 +485,44 @@ TEST_F(PrintTest, transfer_prints_each_part_once)
     EXPECT_EQ(shown.text(7, 1), QStringLiteral("行6"));
 }
 
-// Text and page size of a PDF through poppler's tools; empty when they are missing.
-struct PdfReadback {
-    QString text, info;
-};
-std::optional<PdfReadback> read_back_pdf(const QString& pdf)
+// The page count and size of a PDF through poppler's pdfinfo; empty when it is missing.
+std::optional<QString> pdf_info(const QString& pdf)
 {
-    const QString pdftotext = QStandardPaths::findExecutable(QStringLiteral("pdftotext"));
     const QString pdfinfo = QStandardPaths::findExecutable(QStringLiteral("pdfinfo"));
-    if (pdftotext.isEmpty() || pdfinfo.isEmpty())
+    if (pdfinfo.isEmpty())
         return std::nullopt;
-    auto run = [](const QString& program, const QStringList& arguments) {
-        QProcess p;
-        p.start(program, arguments);
-        p.waitForFinished(30000);
-        return QString::fromUtf8(p.readAllStandardOutput());
-    };
-    // Qt's PDF text layer maps a glyph back to the first character that uses it,
-    // which for a few hanzi is a radical of the same shape (门 comes back as
-    // U+2EC1): the text is compared glyph by glyph.
-    const QString text = run(pdftotext, {QStringLiteral("-layout"), pdf, QStringLiteral("-")});
-    return PdfReadback{text, run(pdfinfo, {pdf})};
+    QProcess p;
+    p.start(pdfinfo, {pdf});
+    p.waitForFinished(30000);
+    return QString::fromUtf8(p.readAllStandardOutput());
 }
 
-// The text as the glyphs of the print font, one QChar per glyph: characters
-// drawn with the same glyph compare equal.
-QString as_glyphs(const QString& text)
+// The PDF's text layer is the table's text, character for character: ideographs
+// that CJK fonts share with radicals (日 金 大 手 人 风 门), and digits after
+// Latin letters, in plain and bold cells.
+TEST_F(PrintTest, pdf_text_reads_back_as_the_printed_text)
 {
-    static const QRawFont font = QRawFont::fromFont(QFont(QStringLiteral("Noto Sans CJK SC")));
-    QString out;
-    for (const quint32 glyph : font.glyphIndexesForString(QString(text).remove(QLatin1Char(' '))))
-        out += QChar(char16_t(glyph));
-    return out;
+    const QString line = QStringLiteral("日期金额大手人风扇电机门KFR-35GW型号P0005共1234.56元");
+    TemplateTable t;
+    t.insert_rows(1, 1);
+    t.set_column_widths(1, 1800);
+    t.set_text(1, 1, line);
+    t.set_text(2, 1, line);
+    t.set_font_style(2, 1, 1);
+    const QString pdf = home_path(QStringLiteral("text.pdf"));
+    ASSERT_TRUE(render_template_pdf(t, pdf));
+    const std::optional<QString> text = pdf_text(pdf);
+    if (!text)
+        GTEST_SKIP() << "poppler-utils not installed: PDF not read back";
+    EXPECT_EQ(*text, line + line);
 }
 
 // Every shipped system template printed with a sample document of its kind: the
-// page is one A4 sheet whose text holds the number, the party, every line and the total.
+// page is one A4 sheet whose text, as pdftotext reads it back, holds the
+// captions 日期 and 金额, the number, the party, every line and the total as typed.
 TEST_F(PrintTest, every_shipped_template_prints_its_sample_document_on_one_a4_page)
 {
-    exec(QStringLiteral("insert into pjsj (ID, BH, MC) values (6, 'P0006', '温控器')"));
+    exec(QStringLiteral("insert into pjsj (ID, BH, MC) values (6, 'P0006', '风扇电机')"));
     exec(QStringLiteral("update pjsj set BH='P0005' where ID=5"));
     // The same ID in every counterparty table: the kind decides which one the print names.
     exec(QStringLiteral("insert into dqpp (ID, MC) values (7, '海尔厂家')"));
@@ -532,7 +530,6 @@ TEST_F(PrintTest, every_shipped_template_prints_its_sample_document_on_one_a4_pa
     exec(QStringLiteral("insert into kfsj (ID, MC) values (7, '二号仓库'), (8, '总仓')"));
     exec(QStringLiteral("insert into kjkm (ID, BH, MC) values (301, '605101', '上门服务费')"));
 
-    ASSERT_NE(as_glyphs(QStringLiteral("王")), as_glyphs(QStringLiteral("李"))) << "no CJK print font";
     RecordSet rs;
     ASSERT_TRUE(rs.open(QStringLiteral("select ID, MC, KID, HLX, FKID from dylb where XT='1' order by ID")));
     int templates = 0, id = 1000;
@@ -545,7 +542,8 @@ TEST_F(PrintTest, every_shipped_template_prints_its_sample_document_on_one_a4_pa
         const DocumentKind kind = load_document_kind(kind_id);
         const QString category = kind[9];  // business category
         const QString document = QString::number(++id), number = QStringLiteral("NO-%1-0001").arg(kind_id);
-        QStringList expected{number, QStringLiteral("鸿运家电维修"), name, QStringLiteral("2024-03-0110:30")};
+        QStringList expected{number, QStringLiteral("鸿运家电维修"), name, QStringLiteral("2024-03-0110:30"),
+                             QStringLiteral("日期"), QStringLiteral("金额")};
         if (kind_id == QStringLiteral("1")) {
             exec(QStringLiteral("insert into wxsj (ID, BH, KID, RQ, KHXM, YDDH, DQPP, DQXH, BXGZ, CLF, HJJE) values "
                                 "(?, ?, '1', '2024-03-01 10:30', '王女士', '13800001111', '海尔', 'KFR-35GW', '不制冷', "
@@ -566,7 +564,7 @@ TEST_F(PrintTest, every_shipped_template_prints_its_sample_document_on_one_a4_pa
             exec(QStringLiteral("insert into wxmx (ID, DJID, KID, SL, DJ, JE, PJID) values (?, ?, ?, 1, 35.5, 35.5, '6')"),
                  {++id, document, kind_id});
             expected << QStringLiteral("P0005") << QStringLiteral("压缩机") << QStringLiteral("300")
-                     << QStringLiteral("温控器") << QStringLiteral("35.5");
+                     << QStringLiteral("风扇电机") << QStringLiteral("35.5");
             if (kind_id != QStringLiteral("1"))
                 expected << QStringLiteral("335.5") << QStringLiteral("150");
         } else {
@@ -580,16 +578,17 @@ TEST_F(PrintTest, every_shipped_template_prints_its_sample_document_on_one_a4_pa
         ASSERT_TRUE(render_template_pdf(shown, pdf));
         if (const QByteArray keep = qgetenv("KORVEL_KEEP_PRINT_DIR"); !keep.isEmpty())
             QFile::copy(pdf, QDir(QString::fromLocal8Bit(keep)).filePath(QStringLiteral("%1.pdf").arg(rs.text(0))));
-        const std::optional<PdfReadback> back = read_back_pdf(pdf);
-        if (!back)
+        const std::optional<QString> text = pdf_text(pdf);
+        const std::optional<QString> info = pdf_info(pdf);
+        if (!text || !info)
             GTEST_SKIP() << "poppler-utils not installed: PDF not read back";
-        const QString text = as_glyphs(back->text);
-        for (const QString& e : expected)
-            EXPECT_TRUE(text.contains(as_glyphs(e))) << e.toStdString() << " missing in:\n" << back->text.toStdString();
-        EXPECT_FALSE(text.contains(QLatin1Char('%'))) << back->text.toStdString();
-        EXPECT_TRUE(back->info.contains(QRegularExpression(QStringLiteral("Pages:\\s+1\\n"))));
-        EXPECT_TRUE(back->info.contains(QRegularExpression(QStringLiteral("Page size:\\s+595(\\.\\d+)? x 84(2|1\\.\\d+) pts"))))
-            << back->info.toStdString();
+        for (QString e : expected)
+            EXPECT_TRUE(text->contains(e.remove(QLatin1Char(' ')))) << e.toStdString() << " missing in:\n" << text->toStdString();
+        EXPECT_EQ(radicals_in(*text), QString()) << text->toStdString();
+        EXPECT_FALSE(text->contains(QLatin1Char('%'))) << text->toStdString();
+        EXPECT_TRUE(info->contains(QRegularExpression(QStringLiteral("Pages:\\s+1\\n"))));
+        EXPECT_TRUE(info->contains(QRegularExpression(QStringLiteral("Page size:\\s+595(\\.\\d+)? x 84(2|1\\.\\d+) pts"))))
+            << info->toStdString();
     }
     EXPECT_GE(templates, 5);
     EXPECT_TRUE(prompts->shown.empty()) << prompts->last_text().toStdString();

@@ -12,6 +12,7 @@
 
 #include <deque>
 #include <memory>
+#include <optional>
 #include <thread>
 #include <vector>
 
@@ -53,6 +54,13 @@ QString query_text(const QString& sql, const QVariantList& params = {});
 // Whole-file helpers for tests: write creates the folders on the way.
 void write_file(const QString& path, const QByteArray& bytes);
 QByteArray read_file(const QString& path);
+
+// The text of a PDF file as poppler's pdftotext extracts it, without white
+// space (the layout's, not the document's); nullopt when pdftotext is missing.
+std::optional<QString> pdf_text(const QString& path);
+// The characters of a text in the Kangxi and CJK radical blocks: what a PDF
+// text layer holds where its ideographs were named wrongly.
+QString radicals_in(const QString& text);
 
 // The shipped database built with the program.
 QString shipped_database_path();
