@@ -1,5 +1,6 @@
 #include "app_frame/backup.h"
 #include "app_frame/database.h"
+#include "app_frame/id_high_water.h"
 #include "app_frame/login_window.h"
 #include "app_frame/program_folder.h"
 #include "app_frame/schema_upgrade.h"
@@ -89,6 +90,8 @@ TEST_F(SchemaUpgradeTest, shipped_database_is_the_shipped_schema_and_carries_the
     EXPECT_TRUE(compare_with_shipped_schema(g_database).up_to_date());
     QStringList business = shipped_business_tables();
     QStringList tables = database_tables(g_database);
+    // Every table is a business table but the ID marks, the program's own bookkeeping.
+    EXPECT_EQ(tables.removeAll(kIdHighWaterTable), 1);
     business.sort();
     tables.sort();
     EXPECT_EQ(business, tables);
