@@ -77,6 +77,7 @@ void BM_search(benchmark::State& state)
             state.SkipWithError("the first page was not shown");
     }
     state.counters["x_bare"] = ms_per_iteration(state, program) / ms_per_iteration(state, bare);
+    state.counters["ms"] = ms_per_iteration(state, program);
 }
 
 void BM_last_page(benchmark::State& state)
@@ -102,6 +103,7 @@ void BM_last_page(benchmark::State& state)
             state.SkipWithError("the last page was not shown");
     }
     state.counters["x_bare"] = ms_per_iteration(state, program) / ms_per_iteration(state, bare);
+    state.counters["ms"] = ms_per_iteration(state, program);
 }
 
 // The quick search as typed into 编辑框1, no state ticked and the totals off:
