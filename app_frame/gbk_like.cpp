@@ -4,7 +4,12 @@
 
 #include <sqlite3.h>
 
+#include <QList>
+
 #include <cstring>
+#include <optional>
+
+#include <string.h>
 
 namespace {
 
@@ -46,6 +51,107 @@ bool same_char(const char* a, int an, const char* b, int bn)
     return std::memcmp(a, b, static_cast<size_t>(an)) == 0;
 }
 
+// A pattern "%literal%" (one "%" at each end, no wildcard between), the form of
+// every "contains" search of the lists. Such a pattern is matched by a byte
+// search for candidates, each then checked character by character from a
+// character boundary of the text, which gives exactly the general matcher's
+// answer far faster.
+struct ContainsPattern {
+    QByteArray literal;        // the literal's bytes, escapes removed
+    QByteArray folded;         // the same with every byte of A-Z folded to a-z
+    QList<int> char_sizes;     // the literal's characters, in bytes
+    bool has_letters = false;  // whether any byte is an ASCII letter
+};
+
+// The literal of a "%literal%" pattern; nullopt for any other pattern.
+std::optional<ContainsPattern> contains_pattern(const char* p, qsizetype pn, int escape)
+{
+    if (pn < 3 || p[0] != '%')
+        return std::nullopt;
+    ContainsPattern c;
+    qsizetype pi = 1;
+    bool closed = false;
+    while (pi < pn) {
+        const PatternToken t = read_token(p + pi, pn - pi, escape);
+        if (t.kind == Token::One || closed)
+            return std::nullopt;
+        if (t.kind == Token::Any) {
+            closed = true;
+        } else {
+            c.literal.append(t.bytes, t.size);
+            c.char_sizes << t.size;
+        }
+        pi += t.advance;
+    }
+    if (!closed || c.literal.isEmpty())
+        return std::nullopt;
+    c.folded = c.literal;
+    for (char& b : c.folded) {
+        b = fold(b);
+        c.has_letters = c.has_letters || (b >= 'a' && b <= 'z');
+    }
+    return c;
+}
+
+// The next position at or after from where the folded literal occurs in the
+// folded text; -1 when none.
+qsizetype find_candidate(const ContainsPattern& c, const char* s, qsizetype sn, qsizetype from)
+{
+    const qsizetype m = c.literal.size();
+    if (!c.has_letters) {
+        // No letter in the literal: its bytes must occur as they are, apart from
+        // letters of the text that fold to them, which cannot happen here.
+        if (from + m > sn)
+            return -1;
+        const void* hit = memmem(s + from, static_cast<size_t>(sn - from), c.literal.constData(), static_cast<size_t>(m));
+        return hit ? static_cast<const char*>(hit) - s : -1;
+    }
+    const char* f = c.folded.constData();
+    for (qsizetype i = from; i + m <= sn; ++i) {
+        if (fold(s[i]) != f[0])
+            continue;
+        qsizetype k = 1;
+        while (k < m && fold(s[i + k]) == f[k])
+            ++k;
+        if (k == m)
+            return i;
+    }
+    return -1;
+}
+
+bool contains_match(const ContainsPattern& c, const char* s, qsizetype sn)
+{
+    qsizetype boundary = 0;  // a character boundary at or before the candidate
+    for (qsizetype pos = find_candidate(c, s, sn, 0); pos >= 0; pos = find_candidate(c, s, sn, pos + 1)) {
+        while (boundary < pos)
+            boundary += gbk_char_size(s + boundary, sn - boundary);
+        if (boundary != pos)
+            continue;  // the candidate starts inside a character
+        qsizetype si = pos, li = 0;
+        bool same = true;
+        for (const int size : c.char_sizes) {
+            const int ssize = gbk_char_size(s + si, sn - si);
+            if (si >= sn || !same_char(c.literal.constData() + li, size, s + si, ssize)) {
+                same = false;
+                break;
+            }
+            si += ssize;
+            li += size;
+        }
+        if (same)
+            return true;
+    }
+    return false;
+}
+
+// The compiled form of a pattern kept by SQLite beside the statement while the
+// pattern argument stays the same.
+struct CompiledPattern {
+    QByteArray pattern;
+    int escape;
+    std::optional<ContainsPattern> contains;
+};
+
 void like_function(sqlite3_context* ctx, int argc, sqlite3_value** argv)
 {
     int escape = -1;
@@ -63,6 +169,19 @@ void like_function(sqlite3_context* ctx, int argc, sqlite3_value** argv)
     const int pattern_size = sqlite3_value_bytes(argv[0]);
     const auto* text = reinterpret_cast<const char*>(sqlite3_value_text(argv[1]));
     const int text_size = sqlite3_value_bytes(argv[1]);
+    auto* compiled = static_cast<CompiledPattern*>(sqlite3_get_auxdata(ctx, 0));
+    const QByteArray pattern_bytes = QByteArray::fromRawData(pattern, pattern_size);
+    if (!compiled || compiled->escape != escape || compiled->pattern != pattern_bytes) {
+        compiled = new CompiledPattern{QByteArray(pattern, pattern_size), escape,
+                                       contains_pattern(pattern, pattern_size, escape)};
+        sqlite3_set_auxdata(ctx, 0, compiled, [](void* p) { delete static_cast<CompiledPattern*>(p); });
+        // SQLite may have freed it at once (a pattern that is not a constant).
+        compiled = static_cast<CompiledPattern*>(sqlite3_get_auxdata(ctx, 0));
+    }
+    if (compiled && compiled->contains) {
+        sqlite3_result_int(ctx, contains_match(*compiled->contains, text, text_size));
+        return;
+    }
     sqlite3_result_int(ctx, gbk_like_match(QByteArray::fromRawData(pattern, pattern_size),
                                            QByteArray::fromRawData(text, text_size), escape));
 }

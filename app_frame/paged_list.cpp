@@ -211,32 +211,12 @@ int load_paged_grid(Connection& db, const QString& table, DataGrid* grid, QStrin
 
     const int page_size = effective_page_size();
 
-    // The total: counted by the database, without the order clause.
+    // The count query: the condition without its order clause.
     const QString from = QStringLiteral(" from ") + table + QLatin1Char(' ');
     const bool grouped = last_top_level_word(condition, QLatin1String("group")) >= 0
                          || last_top_level_word(condition, QLatin1String("limit")) >= 0;
     const QString count_sql = grouped ? QStringLiteral("select count(*) from (select *") + from + condition + QLatin1Char(')')
                                       : QStringLiteral("select count(*)") + from + condition_without_order(condition);
-    // Paging through one condition counts once: the total is kept until the
-    // database changes.
-    qint64 total = 0;
-    if (!db.cached_count(count_sql, total)) {
-        sqlite3_stmt* stmt = db.prepare(count_sql, {});
-        const int rc = stmt ? sqlite3_step(stmt) : SQLITE_ERROR;
-        if (rc == SQLITE_ROW)
-            total = sqlite3_column_int64(stmt, 0);
-        else if (stmt)
-            db.take_error();
-        sqlite3_finalize(stmt);
-        if (rc != SQLITE_ROW) {
-            show_db_error(table, QStringLiteral("数据查询失败！"));
-            return -1;
-        }
-        db.remember_count(count_sql, total);
-    }
-    if (page_label)
-        page_label->setText(page_label_text(static_cast<int>(total), offset, page_size));
-
     // The page: the fields the grid shows and those the first column and the
     // state colour need, each read once.
     QStringList select;
@@ -295,6 +275,30 @@ int load_paged_grid(Connection& db, const QString& table, DataGrid* grid, QStrin
             return -1;
         }
     }
+
+    // The total. A page that comes back short ends the list, so it gives the
+    // total without a count; otherwise the database counts, once per condition
+    // until the database changes.
+    qint64 total = 0;
+    if (rows.size() < page_size && (offset == 0 || !rows.isEmpty())) {
+        total = offset + rows.size();
+        db.remember_count(count_sql, total);
+    } else if (!db.cached_count(count_sql, total)) {
+        sqlite3_stmt* stmt = db.prepare(count_sql, {});
+        const int rc = stmt ? sqlite3_step(stmt) : SQLITE_ERROR;
+        if (rc == SQLITE_ROW)
+            total = sqlite3_column_int64(stmt, 0);
+        else if (stmt)
+            db.take_error();
+        sqlite3_finalize(stmt);
+        if (rc != SQLITE_ROW) {
+            show_db_error(table, QStringLiteral("数据查询失败！"));
+            return -1;
+        }
+        db.remember_count(count_sql, total);
+    }
+    if (page_label)
+        page_label->setText(page_label_text(static_cast<int>(total), offset, page_size));
 
     if (previous)
         previous->setEnabled(false);

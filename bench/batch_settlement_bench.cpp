@@ -31,15 +31,10 @@ bool prepare_shop()
 {
     if (!g_database.begin_transaction())
         return false;
-    // The shop has few unaudited orders: 1 000 of the oldest are reopened so
-    // that a settlement can take them.
-    bool ok = insert_agreeing_stock_rows()
-              && g_database.execute(QStringLiteral("update wxsj set SH='2' where ID in (select ID from wxsj "
-                                                   "where KID='1' order by ID limit ?)"),
-                                    {kOrders})
-              // The generated orders never wrote these columns; the order
-              // form stores them empty, and NULL would match no search.
-              && g_database.execute(QStringLiteral(
+    // The newest orders of the shop are still open: a settlement takes 1 000 of
+    // them. The generated orders never wrote these columns; the order form
+    // stores them empty, and NULL would match no search.
+    bool ok = g_database.execute(QStringLiteral(
                   "update wxsj set CPBH=ifnull(CPBH,''),GMSD=ifnull(GMSD,''),WXYXM=ifnull(WXYXM,''),"
                   "BX=ifnull(BX,''),DJLX=ifnull(DJLX,''),HHZT=ifnull(HHZT,''),KHXM=ifnull(KHXM,''),"
                   "DQPP=ifnull(DQPP,''),DQXH=ifnull(DQXH,''),BH=ifnull(BH,'') where KID='1'"))

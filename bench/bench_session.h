@@ -69,20 +69,6 @@ inline bool open_writable_bench_session(const QTemporaryDir& home)
     return true;
 }
 
-// Opening stock of 100 for every part in every warehouse (qc) and stock rows
-// (pjkc) that agree with it and the generated repair-order lines, inside the
-// caller's transaction; false when a statement failed.
-inline bool insert_agreeing_stock_rows()
-{
-    return g_database.execute(QStringLiteral("insert into qc (PJID, KFID, SL, JE, DJ) "
-                                             "select p.ID, k.ID, 100, 0, p.JHJ from pjsj p, kfsj k"))
-           && g_database.execute(QStringLiteral(
-               "insert into pjkc (PJID, KFID, Qty, JJSL, Price, Total) "
-               "select q.PJID, q.KFID, q.SL + ifnull(m.SL, 0), 0, q.DJ, 0 from qc q left join "
-               "(select PJID, KFID, total(SL) as SL from wxmx where KID='1' group by PJID, KFID) m "
-               "on m.PJID=q.PJID and m.KFID=q.KFID where q.PJID<>''"));
-}
-
 // Times the routine and its bare statements in turn, each in a transaction that
 // is rolled back, so that both meet the same data and machine load. `prepare`
 // runs first in each transaction, untimed. Sets the counters program_us,

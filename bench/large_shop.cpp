@@ -10,13 +10,15 @@
 
 #include <sqlite3.h>
 
+#include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <random>
 
 namespace {
 
 // Changes whenever the generated data changes, so an old cache is not reused.
-constexpr const char* kGeneratorVersion = "large-shop-2";
+constexpr const char* kGeneratorVersion = "large-shop-3";
 constexpr unsigned kSeed = 20260301;
 
 void complain(const QString& text)
@@ -66,7 +68,8 @@ public:
     bool run(const LargeShopSize& size)
     {
         return staff(size.staff) && warehouses(size.warehouses) && partners(size.partners)
-               && parts(size.parts) && repair_orders(size.repair_orders);
+               && parts(size.parts) && repair_orders(size.repair_orders) && opening_stock()
+               && goods_documents(size) && order_postings() && settlements() && running_totals();
     }
 
 private:
@@ -186,14 +189,15 @@ private:
         const QString business = QStringLiteral("2026-01-01");
         for (int i = 1; i <= n; ++i) {
             const QDateTime intake = first.addSecs(span * (i - 1) / n);
-            const bool recent = i > n - 300;
+            // The newest orders are still open, enough for a batch settlement to take.
+            const bool recent = i > n - 2000;
             const int state = recent ? pick(0, 2) : (pick(0, 19) == 0 ? 4 : 3);
             const QDateTime finished = intake.addSecs(pick(2, 120) * 3600);
             const QDateTime picked = finished.addSecs(pick(1, 72) * 3600);
             const auto& customer = partners_[pick(0, static_cast<int>(partners_.size()) - 1)];
             const auto& repairman = staff_[pick(0, static_cast<int>(staff_.size()) - 1)];
             const qint64 warehouse = warehouses_[pick(0, static_cast<int>(warehouses_.size()) - 1)];
-            const QString audit = state >= 3 ? QStringLiteral("3") : QStringLiteral("2");
+            const QString audit = state == 3 ? QStringLiteral("3") : QStringLiteral("2");
             const QString number = QStringLiteral("WX") + intake.toString(QStringLiteral("yyyyMMdd"))
                                    + QStringLiteral("-%1").arg(i, 6, 10, QLatin1Char('0'));
             const int lines = pick(0, 3);
@@ -203,7 +207,7 @@ private:
                 const int quantity = pick(1, 2);
                 materials += quantity * part.second;
                 if (!line.row({i, stamp(intake), number, customer.first, warehouse, part.first, audit, QStringLiteral("1"),
-                               quantity, 0, part.second, quantity * part.second, part.second / 1.5,
+                               -quantity, 0, part.second, quantity * part.second, part.second / 1.5,
                                state >= 3 ? QStringLiteral("已确认") : QStringLiteral("已用"), QStringLiteral("假")}))
                     return false;
             }
@@ -218,11 +222,192 @@ private:
                             pick(0, 1) ? QStringLiteral("保内") : QStringLiteral("过保"), pick_of(faults),
                             states[state], stamp(intake.addSecs(3600)), done,
                             state == 3 ? stamp(picked) : QString(), check, materials, other, check + materials + other,
-                            state == 3 ? check + materials + other : 0.0, repairman.first, repairman.second, warehouse,
+                            // One in five is handed back unpaid and settled later by a receipt.
+                            state == 3 && pick(0, 4) != 0 ? check + materials + other : 0.0, repairman.first,
+                            repairman.second, warehouse,
                             QString()}))
                 return false;
         }
+        next_document_id_ = n;
         return true;
+    }
+
+    // Opening stock of 100 for every part in every generated warehouse.
+    bool opening_stock()
+    {
+        QStringList ids;
+        for (qint64 w : warehouses_)
+            ids << QString::number(w);
+        return db_.execute(QStringLiteral("insert into qc (PJID, KFID, SL, JE, DJ, RQ) select p.ID, k.ID, 100, 0, p.JHJ, "
+                                          "'2019-12-31' from pjsj p, kfsj k where k.ID in (%1)")
+                               .arg(ids.join(QLatin1Char(','))));
+    }
+
+    // Six years of purchases, sales and transfers between the warehouses, each
+    // audited: headers, lines and the ledger rows their audit posts.
+    bool goods_documents(const LargeShopSize& size)
+    {
+        Insert header(db_, QStringLiteral("wxsj"),
+                      {"ID", "BH", "KID", "RQ", "ZDYG", "ZDRQ", "SH", "SHYG", "SHRQ", "YGID", "DWID", "JSDWID", "KFID",
+                       "ZHID", "HJJE", "BCJS", "YHJE", "BZ"});
+        Insert line(db_, QStringLiteral("wxmx"),
+                    {"DJID", "RQ", "BH", "DWID", "TDWID", "KFID", "PJID", "SH", "KID", "SL", "DJ", "JE", "CBDJ", "ZT"});
+        Insert ledger(db_, QStringLiteral("djfygl"), {"DJID", "ZHID", "DWID", "YGID", "KFID", "KID", "RQ", "BZ", "JE"});
+        Insert settled(db_, QStringLiteral("sfkmx"), {"DJID", "RQ", "JE", "SFKDID", "DWID", "SFKDKID", "TYPE", "KID"});
+        const int scale = std::max(1, size.repair_orders / 200000);
+        const int purchases = 24000 * scale, sales = 40000 * scale, transfers = 6000 * scale;
+        const int total = purchases + sales + transfers;
+        const QDateTime first(QDate(2020, 1, 1), QTime(9, 0));
+        const qint64 span = first.secsTo(QDateTime(QDate(2026, 1, 1), QTime(9, 0)));
+        const QString business = QStringLiteral("2026-01-01");
+        const QString cash = QStringLiteral("1");
+        // Suppliers are the first partners; customers of sales any partner.
+        const int suppliers = std::min(200, static_cast<int>(partners_.size()));
+        qint64 id = next_document_id_;
+        int done[3] = {0, 0, 0};
+        for (int i = 0; i < total; ++i) {
+            // The three families interleaved in time.
+            int family = pick(0, total - 1 - i);
+            family = family < purchases - done[0] ? 0 : family < purchases - done[0] + sales - done[1] ? 1 : 2;
+            ++done[family];
+            const QDateTime when = first.addSecs(span * i / total);
+            const QString date = when.toString(QStringLiteral("yyyy-MM-dd HH:mm"));
+            const QString kind = family == 0 ? QStringLiteral("2") : family == 1 ? QStringLiteral("3") : QStringLiteral("11");
+            const QString number = (family == 0 ? QStringLiteral("JH") : family == 1 ? QStringLiteral("XS") : QStringLiteral("DB"))
+                                   + when.toString(QStringLiteral("yyyyMMdd")) + QStringLiteral("-%1").arg(i, 6, 10, QLatin1Char('0'));
+            const auto& partner = family == 0 ? partners_[pick(0, suppliers - 1)]
+                                              : partners_[pick(0, static_cast<int>(partners_.size()) - 1)];
+            const qint64 from = warehouses_[pick(0, static_cast<int>(warehouses_.size()) - 1)];
+            qint64 to = from;
+            while (family == 2 && warehouses_.size() > 1 && to == from)
+                to = warehouses_[pick(0, static_cast<int>(warehouses_.size()) - 1)];
+            const auto& clerk = staff_[pick(0, static_cast<int>(staff_.size()) - 1)];
+            const int lines = family == 0 ? 10 : family == 1 ? 8 : 6;
+            double due = 0, cost = 0;
+            ++id;
+            const QString doc = QString::number(id);
+            for (int k = 0; k < lines; ++k) {
+                const auto& part = parts_[pick(0, static_cast<int>(parts_.size()) - 1)];
+                const double unit_cost = std::round(part.second / 1.5 * 100) / 100;
+                const int quantity = family == 0 ? pick(5, 20) : pick(1, 3);
+                const double price = family == 1 ? std::round(unit_cost * 130) / 100 : unit_cost;
+                const double amount = quantity * price;
+                due += amount;
+                cost += quantity * unit_cost;
+                const int sign = family == 0 ? 1 : -1;
+                const qint64 party = family == 2 ? to : partner.first;
+                if (!line.row({doc, date, number, party, party, from, part.first, QStringLiteral("3"), kind,
+                               sign * quantity, price, sign * amount, unit_cost, QString()}))
+                    return false;
+                if (family == 2
+                    && !line.row({doc, date, number, party, party, to, part.first, QStringLiteral("3"),
+                                  kind, quantity, price, amount, unit_cost, QStringLiteral("DB")}))
+                    return false;
+            }
+            due = std::round(due * 100) / 100;
+            cost = std::round(cost * 100) / 100;
+            // Most are paid at once; some stay open on the partner's balance.
+            const double paid = family == 2 || pick(0, 3) == 0 ? 0 : due;
+            // A transfer's counterparty is the receiving warehouse.
+            const qint64 party = family == 2 ? to : partner.first;
+            if (!header.row({id, number, kind, date, clerk.second, business, QStringLiteral("3"), clerk.second, business,
+                             clerk.first, party, party, from, cash, family == 2 ? 0.0 : due, paid, 0.0, QString()}))
+                return false;
+            if (family == 2)
+                continue;
+            const double sign = family == 1 ? 1 : -1;  // money in for sales, out for purchases
+            const auto post = [&](const QString& account, double amount) {
+                return ledger.row({doc, account, partner.first, clerk.first, from, kind, date, QString(),
+                                   std::round(amount * 100) / 100});
+            };
+            if (paid > 0
+                && !(post(cash, sign * paid)
+                     && settled.row({doc, date, sign * paid, doc, partner.first, kind,
+                                     family == 1 ? QStringLiteral("出") : QStringLiteral("进"), kind})))
+                return false;
+            const bool ok = family == 1 ? post(QStringLiteral("213"), due) && post(QStringLiteral("229"), cost)
+                                              && post(QStringLiteral("39"), -cost)
+                                        : post(QStringLiteral("39"), due);
+            if (!ok)
+                return false;
+            if (due - paid > 0.004 && !post(family == 1 ? QStringLiteral("19") : QStringLiteral("101"), due - paid))
+                return false;
+        }
+        next_document_id_ = id;
+        return true;
+    }
+
+    // What the audit of every audited repair order posted: revenue, the cost of
+    // its stock lines, the stock value, the money taken and what stays open.
+    bool order_postings()
+    {
+        const QString cost = QStringLiteral(
+            "(select round(total(-m.SL * m.CBDJ), 2) from wxmx m where m.DJID = cast(o.ID as text) "
+            "and ifnull(m.ZT,'') <> '待用')");
+        const auto post = [&](const QString& account, const QString& amount, const QString& where = QString()) {
+            return db_.execute(QStringLiteral("insert into djfygl (DJID, ZHID, DWID, YGID, KFID, KID, RQ, BZ, JE) "
+                                              "select ID, '%1', DWID, YGID, KFID, KID, WGRQ, '', %2 from wxsj o "
+                                              "where KID = '1' and SH = '3' %3")
+                                   .arg(account, amount, where));
+        };
+        return post(QStringLiteral("212"), QStringLiteral("HJJE")) && post(QStringLiteral("228"), cost)
+               && post(QStringLiteral("39"), QLatin1Char('-') + cost)
+               && post(QStringLiteral("1"), QStringLiteral("BCJS"), QStringLiteral("and BCJS > 0"))
+               && post(QStringLiteral("19"), QStringLiteral("round(HJJE - BCJS, 2)"), QStringLiteral("and HJJE - BCJS > 0.004"))
+               && db_.execute(QStringLiteral(
+                   "insert into sfkmx (DJID, RQ, JE, SFKDID, DWID, SFKDKID, TYPE, KID) "
+                   "select ID, WGRQ, BCJS, ID, DWID, KID, '出', KID from wxsj where KID = '1' and SH = '3' and BCJS > 0"));
+    }
+
+    // Receipts settling two in three of the orders and sales left open, and
+    // payments for two in three of the open purchases, a week later: each
+    // settles its document whole (sfkmx) and posts the money and the partner
+    // side, as the receipt window's audit does. The settled document's ID rides
+    // in the receipt's BZ while the rows are made.
+    bool settlements()
+    {
+        const auto make = [&](const QString& kind, const QString& prefix, const QString& documents,
+                              const QString& open_side, double sign) {
+            const QString s = QString::number(sign);
+            return db_.execute(QStringLiteral(
+                       "insert into wxsj (BH, KID, RQ, ZDYG, ZDRQ, SH, SHYG, SHRQ, YGID, DWID, JSDWID, ZHID, HJJE, BCJS, "
+                       "YHJE, BZ) select '%2' || ID, '%1', strftime('%Y-%m-%d %H:%M', RQ, '+7 days'), ZDYG, ZDRQ, '3', "
+                       "ZDYG, ZDRQ, YGID, DWID, DWID, '1', round(HJJE - BCJS, 2), round(HJJE - BCJS, 2), 0, ID from wxsj "
+                       "where KID in (%3) and SH = '3' and HJJE - BCJS > 0.004 and ID % 3 <> 0 order by ID")
+                                       .arg(kind, prefix, documents))
+                   && db_.execute(QStringLiteral(
+                       "insert into sfkmx (DJID, RQ, JE, SFKDID, SFKDKID, TYPE, DWID, KID) select r.ID, r.RQ, %2 * r.HJJE, "
+                       "r.BZ, d.KID, '%3', r.DWID, r.KID from wxsj r join wxsj d on d.ID = cast(r.BZ as integer) "
+                       "where r.KID = '%1' and r.BZ <> ''")
+                                      .arg(kind, s, sign > 0 ? QStringLiteral("进") : QStringLiteral("出")))
+                   && db_.execute(QStringLiteral(
+                       "insert into djfygl (DJID, ZHID, DWID, YGID, KFID, KID, RQ, BZ, JE) select ID, '1', DWID, YGID, "
+                       "'', KID, RQ, '', %2 * HJJE from wxsj where KID = '%1' and BZ <> ''")
+                                      .arg(kind, s))
+                   && db_.execute(QStringLiteral(
+                       "insert into djfygl (DJID, ZHID, DWID, YGID, KFID, KID, RQ, BZ, JE) select ID, '%2', DWID, YGID, "
+                       "'', KID, RQ, '', -HJJE from wxsj where KID = '%1' and BZ <> ''")
+                                      .arg(kind, open_side))
+                   && db_.execute(QStringLiteral("update wxsj set BZ = '' where KID = '%1'").arg(kind));
+        };
+        return make(QStringLiteral("4"), QStringLiteral("SK"), QStringLiteral("'1','3'"), QStringLiteral("19"), 1)
+               && make(QStringLiteral("5"), QStringLiteral("FK"), QStringLiteral("'2'"), QStringLiteral("101"), -1);
+    }
+
+    // The running totals the postings keep: stock on hand from the opening
+    // stock and the lines, partner balances from the open amounts.
+    bool running_totals()
+    {
+        return db_.execute(QStringLiteral("delete from pjkc"))
+               && db_.execute(QStringLiteral(
+                   "insert into pjkc (PJID, KFID, Qty, JJSL, Price, Total) "
+                   "select q.PJID, q.KFID, q.SL + ifnull(m.SL, 0), 0, q.DJ, round((q.SL + ifnull(m.SL, 0)) * q.DJ, 2) "
+                   "from qc q left join (select PJID, KFID, total(SL) as SL from wxmx where KID in ('1','2','3','11') "
+                   "and ifnull(ZT,'') <> '待用' group by PJID, KFID) m on m.PJID = q.PJID and m.KFID = q.KFID "
+                   "where q.PJID <> ''"))
+               && db_.execute(QStringLiteral(
+                   "update khsj set YE = (select round(total(case when ZHID = '19' then JE else -JE end), 2) "
+                   "from djfygl where djfygl.DWID = cast(khsj.ID as text) and ZHID in ('19','101'))"));
     }
 
     Connection& db_;
@@ -231,6 +416,7 @@ private:
     QList<qint64> warehouses_;
     QList<QPair<qint64, QString>> partners_;
     QList<QPair<qint64, double>> parts_;
+    qint64 next_document_id_ = 0;  // the last wxsj ID given
 };
 
 QString shipped_database()
@@ -239,8 +425,8 @@ QString shipped_database()
     return env.isEmpty() ? QStringLiteral(KORVEL_SHIPPED_DB_PATH) : QString::fromLocal8Bit(env);
 }
 
-// The cache file name follows the shipped schema and the generator.
-QString cache_path(const QString& shipped)
+// The cache file name follows the shipped schema, the generator and the scale.
+QString cache_path(const QString& shipped, int scale)
 {
     Connection db;
     if (!db.open(shipped, true))
@@ -248,6 +434,7 @@ QString cache_path(const QString& shipped)
     RecordSet rs(db);
     QCryptographicHash hash(QCryptographicHash::Sha1);
     hash.addData(QByteArray(kGeneratorVersion));
+    hash.addData(QByteArray::number(scale));
     if (rs.open(QStringLiteral("select sql from sqlite_master where sql is not null order by name")))
         while (rs.next())
             hash.addData(rs.text(0).toUtf8());
@@ -257,10 +444,27 @@ QString cache_path(const QString& shipped)
 
 } // namespace
 
+int large_shop_scale()
+{
+    bool ok = false;
+    const int scale = qEnvironmentVariableIntValue("KORVEL_SHOP_SCALE", &ok);
+    return ok && scale > 0 ? scale : 1;
+}
+
+LargeShopSize large_shop_size(int scale)
+{
+    LargeShopSize size;
+    size.repair_orders *= scale;
+    size.parts *= scale;
+    size.partners *= scale;
+    return size;
+}
+
 QString large_shop_database()
 {
     const QString shipped = shipped_database();
-    const QString path = cache_path(shipped);
+    const int scale = large_shop_scale();
+    const QString path = cache_path(shipped, scale);
     if (path.isEmpty()) {
         complain(QStringLiteral("cannot read the shipped database ") + shipped);
         return {};
@@ -280,7 +484,7 @@ QString large_shop_database()
         Connection db;
         ok = db.open(building) && db.execute(QStringLiteral("PRAGMA journal_mode=OFF"))
              && db.execute(QStringLiteral("PRAGMA synchronous=OFF")) && db.begin_transaction();
-        ok = ok && Generator(db).run(LargeShopSize()) && db.commit_transaction();
+        ok = ok && Generator(db).run(large_shop_size(scale)) && db.commit_transaction();
         if (!ok)
             complain(db.last_error());
     }

@@ -196,9 +196,8 @@ bool prepare_shop()
 {
     if (!g_database.begin_transaction())
         return false;
-    bool ok = insert_agreeing_stock_rows();
     RecordSet rs;
-    ok = ok && rs.open(QStringLiteral("select ID from khsj order by ID limit 1")) && rs.next();
+    bool ok = rs.open(QStringLiteral("select ID from khsj order by ID limit 1")) && rs.next();
     g_shop.partner = rs.text(0);
     ok = ok && rs.open(QStringLiteral("select ID from pjsj order by ID limit ?"), {kLines});
     while (ok && rs.next())

@@ -26,32 +26,13 @@ namespace {
 
 const QString kFrom = QStringLiteral("2020-01-01");
 const QString kTo = QStringLiteral("2025-06-30");
-constexpr int kAllPartners = 10000;
+int g_all_partners = 0;
 QString g_first_partner;
 
+// The shop's partners carry the open amounts of six years of orders, sales and
+// purchases; the first partner is also a supplier.
 bool prepare_shop()
 {
-    if (!g_database.begin_transaction())
-        return false;
-    bool ok =
-        insert_agreeing_stock_rows()
-        // What each audited order left open, and a payment to the partner for
-        // every seventh.
-        && g_database.execute(QStringLiteral(
-            "insert into djfygl (DJID, ZHID, DWID, YGID, KID, RQ, BZ, JE) "
-            "select ID, '19', DWID, YGID, KID, RQ, '维修欠款', HJJE from wxsj where KID='1' and SH='3'"))
-        && g_database.execute(QStringLiteral(
-            "insert into djfygl (DJID, ZHID, DWID, YGID, KID, RQ, BZ, JE) "
-            "select ID, '101', DWID, YGID, KID, RQ, '退款', round(HJJE / 3, 2) from wxsj "
-            "where KID='1' and SH='3' and ID % 7 = 0"))
-        && g_database.execute(QStringLiteral(
-            "update khsj set YE = (select total(case when ZHID='19' then JE else -JE end) from djfygl "
-            "where djfygl.DWID = cast(khsj.ID as text) and ZHID in ('19','101') and KID='1')"));
-    ok = ok && g_database.commit_transaction();
-    if (!ok) {
-        g_database.rollback_transaction();
-        return false;
-    }
     RecordSet rs;
     if (!rs.open(QStringLiteral("select ID from khsj order by ID limit 1")) || !rs.next())
         return false;
@@ -82,20 +63,26 @@ void BM_receivables(benchmark::State& state)
     const QString in_kinds =
         QStringLiteral(" and d.KID in (") + QStringList(kinds->size(), QStringLiteral("?")).join(QLatin1Char(','))
         + QStringLiteral(")");
+    {
+        RecordSet rs;
+        g_all_partners = rs.open(QStringLiteral("select count(*) from khsj where ") + query.condition) && rs.next()
+                             ? static_cast<int>(rs.number(0))
+                             : 0;
+    }
     compare_with_bare(
         state,
         [&] {
-            const std::optional<PartyPage> page = read_party_page(query, 0, kAllPartners);
+            const std::optional<PartyPage> page = read_party_page(query, 0, g_all_partners);
             const std::optional<PartyLedger> ledger =
                 read_party_ledger(PartyKind::Partner, g_first_partner, kFrom, kTo, true);
             g_rows = page ? page->rows.size() : 0;
             g_ledger_rows = ledger ? ledger->rows.size() : 0;
-            return page && ledger && g_rows == kAllPartners && g_ledger_rows > 0;
+            return page && ledger && g_rows == g_all_partners && g_ledger_rows > 0;
         },
         [&] {
             run_bare_sql(QStringLiteral("select count(*) from khsj where ") + query.condition);
             run_bare_sql(QStringLiteral("select * from khsj where ") + query.condition + QStringLiteral(" limit ?,?"),
-                         {0, kAllPartners});
+                         {0, g_all_partners});
             run_bare_sql(kinds_sql, kind_patterns);
             run_bare_sql(QStringLiteral("select ID,YE from khsj where ID=?"), {g_first_partner});
             run_bare_sql(QStringLiteral("select total(case when d.ZHID='19' then d.JE else -d.JE end) from djfygl d "

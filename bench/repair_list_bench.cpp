@@ -13,6 +13,7 @@
 #include "repair_service/repair_management_window.h"
 
 #include <QCheckBox>
+#include <QLineEdit>
 
 #include <chrono>
 #include <memory>
@@ -76,6 +77,7 @@ void BM_search(benchmark::State& state)
             state.SkipWithError("the first page was not shown");
     }
     state.counters["x_bare"] = ms_per_iteration(state, program) / ms_per_iteration(state, bare);
+    state.counters["ms"] = ms_per_iteration(state, program);
 }
 
 void BM_last_page(benchmark::State& state)
@@ -101,10 +103,70 @@ void BM_last_page(benchmark::State& state)
             state.SkipWithError("the last page was not shown");
     }
     state.counters["x_bare"] = ms_per_iteration(state, program) / ms_per_iteration(state, bare);
+    state.counters["ms"] = ms_per_iteration(state, program);
+}
+
+// The quick search as typed into 编辑框1, no state ticked and the totals off:
+// the fifteen columns it tests, each against the text.
+const char* const kQuickColumns[] = {"KHXM", "GDDH", "YDDH", "DQPP", "DQXH", "BH", "WXYXM", "BX",
+                                     "JH1",  "LXDZ", "DQLB", "XXLY", "DJLX", "KHLX", "BZ"};
+
+QString quick_bare_sql()
+{
+    QStringList terms;
+    for (const char* c : kQuickColumns)
+        terms << QStringLiteral("instr(%1, ?1)").arg(QLatin1String(c));
+    QStringList columns;
+    for (const QString& f : g_repair_list_fields + QStringList{"HHZT", "RQ", "WGRQ", "QJRQ"})
+        if (!columns.contains(QLatin1Char('"') + f + QLatin1Char('"'), Qt::CaseInsensitive))
+            columns << QLatin1Char('"') + f + QLatin1Char('"');
+    return QStringLiteral("select ") + columns.join(QLatin1Char(',')) + QStringLiteral(" from wxsj where (")
+           + terms.join(QStringLiteral(" or ")) + QStringLiteral(") and KID = '1' ORDER BY ID limit 0,500");
+}
+
+// An order number of the large shop and a customer-name fragment.
+QString quick_text(int which)
+{
+    RecordSet rs;
+    if (which == 0)
+        return rs.open(QStringLiteral("select BH from wxsj where KID='1' order by ID limit 1 offset 123456")) && rs.next()
+                   ? rs.text(0)
+                   : QString();
+    return QStringLiteral("王伟");
+}
+
+void BM_quick_search(benchmark::State& state)
+{
+    using Clock = std::chrono::steady_clock;
+    write_ini(g_config_path, QStringLiteral("其它"), QStringLiteral("显示金额总计"), QStringLiteral("假"));
+    g_operator_rights = QStringLiteral("#21015=1#");
+    auto list = std::make_unique<RepairManagementWindow>();
+    for (QCheckBox* box : list->state_boxes())
+        box->setChecked(false);
+    const QString text = quick_text(static_cast<int>(state.range(0)));
+    list->findChild<QLineEdit*>(QStringLiteral("编辑框1"))->setText(text);
+    const QString bare = quick_bare_sql();
+    Clock::duration program{}, bare_time{};
+    int rows = 0;
+    for (auto _ : state) {
+        const auto t0 = Clock::now();
+        list->search_repair_orders();
+        const auto t1 = Clock::now();
+        rows = run_bare_sql(bare, {text});
+        const auto t2 = Clock::now();
+        program += t1 - t0;
+        bare_time += t2 - t1;
+        if (list->grid()->rowCount() != rows + 1)
+            state.SkipWithError("the quick search did not show the rows the bare scan finds");
+    }
+    state.counters["x_bare"] = ms_per_iteration(state, program) / ms_per_iteration(state, bare_time);
+    state.counters["ms"] = ms_per_iteration(state, program);
+    state.counters["rows"] = rows;
 }
 
 BENCHMARK(BM_search)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_last_page)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_quick_search)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 
 } // namespace
 
@@ -113,10 +175,17 @@ int main(int argc, char** argv)
     return run_shop_window_benchmarks(
         argc, argv, [] { std::printf("repair orders in the two states: %d\n", matching_orders()); },
         [](const BenchCounters& counters) {
-            for (const auto& [name, c] : counters)
+            for (const auto& [name, c] : counters) {
+                if (name.rfind("BM_quick_search", 0) == 0) {
+                    std::printf("quick search for %s (%d rows): %.0f ms, %.2fx the bare instr scan\n",
+                                name == "BM_quick_search/0" ? "an order number" : "a customer-name fragment",
+                                static_cast<int>(c.at("rows").value), c.at("ms").value, c.at("x_bare").value);
+                    continue;
+                }
                 std::printf("%s: %.2fx the bare SQL\n",
                             name == "BM_search" ? "search_repair_orders, first 500-row page (count, page and sums)"
                                                 : "last 500-row page (count and page)",
                             c.at("x_bare").value);
+            }
         });
 }

@@ -81,9 +81,8 @@ bool prepare_shop()
 {
     if (!g_database.begin_transaction())
         return false;
-    bool ok = insert_agreeing_stock_rows();
     RecordSet rs;
-    ok = ok && rs.open(QStringLiteral("select PJID, count(*) from wxmx where ifnull(ZT,'')<>'待用' group by PJID "
+    bool ok = rs.open(QStringLiteral("select PJID, count(*) from wxmx where ifnull(ZT,'')<>'待用' group by PJID "
                                       "order by count(*) desc limit 1"))
          && rs.next();
     if (ok) {

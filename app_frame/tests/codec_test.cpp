@@ -3,6 +3,10 @@
 
 #include <gtest/gtest.h>
 
+#include <sqlite3.h>
+
+#include <random>
+
 TEST(Codec, gbk_bytes_round_trip)
 {
     const QString text = QStringLiteral("数据连接失败！abc");
@@ -93,4 +97,45 @@ TEST(GbkLike, matches_whole_characters)
         EXPECT_EQ(gbk_like_match(to_gbk(QString::fromUtf16(c.pattern)), to_gbk(QString::fromUtf16(c.text)), '\\'),
                   c.match)
             << QString::fromUtf16(c.pattern).toStdString() << " / " << QString::fromUtf16(c.text).toStdString();
+}
+
+// The database's like (which takes a quicker road for "%text%") answers as the
+// matcher does, over random GBK texts: letters of either case, trail bytes that
+// look like ASCII letters or "\", stray lead bytes, escapes.
+TEST(GbkLike, contains_patterns_in_sql_answer_as_the_matcher)
+{
+    sqlite3* db = nullptr;
+    ASSERT_EQ(sqlite3_open(":memory:", &db), SQLITE_OK);
+    register_gbk_like(db);
+    sqlite3_stmt* stmt = nullptr;
+    ASSERT_EQ(sqlite3_prepare_v2(db, "select ?2 like ?1 escape '\\'", -1, &stmt, nullptr), SQLITE_OK);
+
+    // Pieces whose bytes overlap: 0x95 0x5C and 0x81 0x41 hold "\" and "A" as trail bytes.
+    const QByteArray pieces[] = {"a", "A", "b", "\\", "%", "_", "\x95\x5c", "\x81\x41", "\x81", "\xd6\xd0",
+                                 "\xca\xfd", "1", "\x81\x30\x81\x30", "\x41\x81"};
+    std::mt19937 rng(7);
+    const auto random_text = [&](int max) {
+        QByteArray t;
+        for (int n = std::uniform_int_distribution<int>(0, max)(rng); n > 0; --n)
+            t += pieces[std::uniform_int_distribution<int>(0, std::size(pieces) - 1)(rng)];
+        return t;
+    };
+    int matches = 0;
+    for (int i = 0; i < 20000; ++i) {
+        QByteArray literal = random_text(3);
+        literal.replace("\\", "\\\\").replace("%", "\\%").replace("_", "\\_");
+        const QByteArray pattern = (i % 7 == 0) ? random_text(4) : "%" + literal + "%";
+        const QByteArray text = random_text(8);
+        sqlite3_bind_text(stmt, 1, pattern.constData(), static_cast<int>(pattern.size()), SQLITE_TRANSIENT);
+        sqlite3_bind_text(stmt, 2, text.constData(), static_cast<int>(text.size()), SQLITE_TRANSIENT);
+        ASSERT_EQ(sqlite3_step(stmt), SQLITE_ROW);
+        const bool in_sql = sqlite3_column_int(stmt, 0) != 0;
+        sqlite3_reset(stmt);
+        ASSERT_EQ(in_sql, gbk_like_match(pattern, text, '\\'))
+            << pattern.toHex().toStdString() << " / " << text.toHex().toStdString();
+        matches += in_sql;
+    }
+    EXPECT_GT(matches, 1000);
+    sqlite3_finalize(stmt);
+    sqlite3_close(db);
 }

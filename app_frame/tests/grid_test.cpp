@@ -226,8 +226,12 @@ TEST_F(Lists, total_is_counted_once_while_paging_and_again_after_any_write)
     EXPECT_EQ(load(QStringLiteral("khsj"), condition, 500), 500);
     EXPECT_EQ(load(QStringLiteral("khsj"), condition), 0);
     EXPECT_EQ(count_statements_seen, 1);
-    EXPECT_EQ(load(QStringLiteral("khsj"), QStringLiteral("and ID > 10")), 0);  // another condition, its own count
+    EXPECT_EQ(load(QStringLiteral("khsj"), QStringLiteral("and ID > 0")), 0);  // another condition, its own count
     EXPECT_EQ(count_statements_seen, 2);
+    // A first page shorter than a page is the whole list: its total needs no count.
+    EXPECT_EQ(load(QStringLiteral("khsj"), QStringLiteral("and ID > 10")), 0);
+    EXPECT_EQ(count_statements_seen, 2);
+    EXPECT_EQ(label.text().section(QStringLiteral("条"), 0, 0), QStringLiteral("共计：") + QString::number(grid.rowCount() - 1));
 
     const auto total = [this](int offset = 0) {
         load(QStringLiteral("khsj"), QStringLiteral("order by ID"), offset);

@@ -1,0 +1,67 @@
+#!/usr/bin/env python3
+"""How the program's cost grows with the shop.
+
+Runs the benchmark programs on the large shop at scale 1 and at scale 4 (four
+times the orders, lines, parts and partners; each scale's database is built
+once and kept in the build folder) and prints, for each operation, the time at
+4x divided by the time at 1x. Operations that an index bounds should stay at
+1.3 or below; bench/README.md names those that grow with the shop and why.
+
+    python3 bench/scaling.py [build/bench]
+"""
+
+import json
+import os
+import subprocess
+import sys
+import tempfile
+
+# (what, program, benchmark name, counter holding the routine's own time)
+OPERATIONS = [
+    ("repair list, first page (count, page and sums)", "repair_list_bench", "BM_search", "ms"),
+    ("repair list, last page", "repair_list_bench", "BM_last_page", "ms"),
+    ("saving a new repair order", "repair_order_bench", "BM_save_new_order", "program_us"),
+    ("auditing a repair order", "repair_order_bench", "BM_audit_order", "program_us"),
+    ("customer history by phone fragment", "customer_history_bench", "BM_repair_history/1", "history_ms"),
+    ("stock on hand, first page", "stock_bench", "BM_stock_on_hand", "program_us"),
+    ("receivables list", "receivables_bench", "BM_receivables", "program_us"),
+]
+BOUND = 1.3
+
+
+def run(folder, program, names, scale):
+    """The counters of each benchmark of `names` in `program` at a scale."""
+    with tempfile.TemporaryDirectory() as tmp:
+        out = os.path.join(tmp, "out.json")
+        env = dict(os.environ, KORVEL_SHOP_SCALE=str(scale), QT_QPA_PLATFORM="offscreen")
+        pattern = "^(" + "|".join(names) + ")$"
+        subprocess.run([os.path.join(folder, program), "--benchmark_filter=" + pattern,
+                        "--benchmark_out=" + out, "--benchmark_out_format=json"],
+                       env=env, check=True, stdout=subprocess.DEVNULL)
+        with open(out) as f:
+            return {b["name"]: b for b in json.load(f)["benchmarks"]}
+
+
+def main():
+    folder = sys.argv[1] if len(sys.argv) > 1 else os.path.join("build", "bench")
+    by_program = {}
+    for _, program, name, _ in OPERATIONS:
+        by_program.setdefault(program, []).append(name)
+    times = {1: {}, 4: {}}
+    for scale in (1, 4):
+        for program, names in by_program.items():
+            times[scale][program] = run(folder, program, names, scale)
+    print("cost at 4x the shop against 1x:")
+    for what, program, name, counter in OPERATIONS:
+        small = times[1][program].get(name, {}).get(counter)
+        large = times[4][program].get(name, {}).get(counter)
+        if not small or not large:
+            print(f"  {what}: not measured")
+            continue
+        ratio = large / small
+        mark = "" if ratio <= BOUND else "   (grows with the shop: see bench/README.md)"
+        print(f"  {what}: {ratio:.2f}x{mark}")
+
+
+if __name__ == "__main__":
+    main()
