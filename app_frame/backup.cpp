@@ -3,6 +3,7 @@
 #include "app_frame/database.h"
 #include "app_frame/datetime.h"
 #include "app_frame/ini_file.h"
+#include "app_frame/instance_lock.h"
 #include "app_frame/password.h"
 #include "app_frame/program_folder.h"
 #include "app_frame/prompt.h"
@@ -525,6 +526,14 @@ void confirm_restore_with_password()
     request_module(QStringLiteral("1111"));
 }
 
+bool restore_refused_while_in_use()
+{
+    if (take_database_for_restore())
+        return false;
+    show_message(QStringLiteral("其他电脑正在使用数据库，不能恢复！\r\n\r\n请先退出其他电脑上正在运行的本程序，再进行恢复。"));
+    return true;
+}
+
 bool restore_database_file()
 {
     WaitCursor wait;
@@ -543,6 +552,8 @@ bool restore_database_file()
     case DatabaseFileCheck::Ok:
         break;
     }
+    if (restore_refused_while_in_use())
+        return false;
     g_database.close();
     QDir::setCurrent(program_folder());
     const QString database = database_file_path();
@@ -562,6 +573,7 @@ bool restore_database_file()
         return true;
     }
     show_message(QStringLiteral("恢复文件失败，请重起后再试"));
+    give_back_database_use_lock();
     if (!g_database.open(database)) {
         close_main_window();
         end_program(0);

@@ -368,7 +368,8 @@ bool prepare_repair_order(RepairOrderForm& form)
 
     // The question of a taken number (and its offer of a new one) needs a box.
     const QString own_id = form.mode == QStringLiteral("修改") ? form.order_id : QString();
-    if (number_taken(kind_id(form.kind), QStringLiteral("BH"), form.field("BH"), own_id)) {
+    if ((!own_id.isEmpty() || !number_drawn_here(kind_id(form.kind), form.field("BH")))
+        && number_taken(kind_id(form.kind), QStringLiteral("BH"), form.field("BH"), own_id)) {
         QLineEdit number_box(form.field("BH"));
         if (number_is_duplicate(kind_id(form.kind), QStringLiteral("BH"), &number_box, own_id)) {
             form.set_field("BH", number_box.text());
@@ -384,10 +385,19 @@ bool prepare_repair_order(RepairOrderForm& form)
 
 bool write_repair_order(RepairOrderForm& form, CustomerChoice& customer, QString& order_id)
 {
+    // The stock a used part may not empty is read again where nothing can change it.
+    if (!check_part_rows(form))
+        return false;
     if (customer.create && !register_order_customer(form, customer))
         return false;
-    FieldValues header = header_values(form, customer.id);
     const bool is_new = form.mode != QStringLiteral("修改");
+    if (is_new) {
+        QString number = form.field("BH");
+        if (!claim_document_number(kind_id(form.kind), number))
+            return false;
+        form.set_field("BH", number);
+    }
+    FieldValues header = header_values(form, customer.id);
     QString receipt_id;
     if (is_new) {
         header.append({QStringLiteral("ZDYG"), g_operator_name});

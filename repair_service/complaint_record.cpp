@@ -115,10 +115,7 @@ bool insert_complaint(const ComplaintRecord& record, QString& new_id)
            << FieldValue{QStringLiteral("XID"), record.new_order_id};
     QString id;
     if (!run_checked_transaction(QStringLiteral("ts"), QStringLiteral("数据新增出错啦！"), [&] {
-            if (!save_record(QStringLiteral("ts"), values, QString()))
-                return false;
-            id = QString::number(g_database.last_insert_id());
-            return advance_number_counter(record.kind_id);
+            return insert_numbered_record(record.kind_id, QStringLiteral("ts"), values, id);
         }))
         return false;
     new_id = id;

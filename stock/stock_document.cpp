@@ -106,8 +106,14 @@ FieldValues header_values(const StockDocument& doc, const DocumentKind& kind)
 // Everything of the save between BEGIN and COMMIT; false after its box.
 bool write_document(StockDocument& doc, DocumentKind& kind, QString& new_id)
 {
+    // The stock a line may not empty is read again where nothing can change it.
+    StockDocumentField field;
+    if (!check_stock_document(doc, kind, field))
+        return false;
     QString id = doc.id;
     if (is_new(doc)) {
+        if (!claim_document_number(kind_id(kind), doc.number))
+            return false;
         if (!save_record(QStringLiteral("wxsj"), header_values(doc, kind), QString()))
             return false;
         id = QString::number(g_database.last_insert_id());

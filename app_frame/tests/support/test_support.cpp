@@ -1,6 +1,7 @@
 #include "test_support.h"
 
 #include "app_frame/database.h"
+#include "app_frame/instance_lock.h"
 #include "app_frame/session.h"
 
 #include <QDir>
@@ -95,6 +96,7 @@ void KorvelTest::TearDown()
     if (g_database.in_transaction())
         g_database.rollback_transaction();
     g_database.close();
+    release_database_use_lock();
     EXPECT_TRUE(prompts->answers.empty()) << "answers left unused: " << prompts->answers.size();
     set_prompt_backend(nullptr);
     qunsetenv("KORVEL_HOME");
