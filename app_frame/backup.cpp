@@ -104,6 +104,13 @@ bool looks_like_partial_copy(const QString& path)
     return f.open(QIODevice::ReadOnly) && (f.size() == 0 || f.read(16) == QByteArray("SQLite format 3", 16));
 }
 
+// True for a file nothing has written to for an hour.
+bool left_for_a_while(const QString& path)
+{
+    constexpr qint64 kStaleSeconds = 3600;
+    return QFileInfo(path).lastModified().secsTo(QDateTime::currentDateTime()) > kStaleSeconds;
+}
+
 // An interrupted copy leaves target + ".part" and its journals. Those of the
 // target go whatever they hold; the other backups' partials in the folder
 // ("*.wak.part") go when they are databases or empty. False when the target's
@@ -114,6 +121,10 @@ bool remove_stale_partials(const QString& target)
     const QString pattern = QStringLiteral("*.") + kBackupSuffix + kPartialSuffix;
     for (const QString& name : folder.entryList({pattern}, QDir::Files | QDir::Hidden | QDir::System)) {
         const QString path = folder.filePath(name);
+        // Another computer may be writing its backup into the same folder
+        // just now: only a partial nothing has written to for a while is stale.
+        if (path != target + kPartialSuffix && !left_for_a_while(path))
+            continue;
         if (looks_like_partial_copy(path))
             remove_with_journals(path);
     }
