@@ -207,9 +207,12 @@ bool number_drawn_here(const QString& key, const QString& number)
 
 bool claim_document_number(const QString& key, QString& number)
 {
+    // The number drawn goes to this record; a later record draws its own.
+    drawn_numbers().remove(key);
     if (!number_taken(key, QStringLiteral("BH"), number, QString()))
         return true;
     const QString next = next_document_number(key);
+    drawn_numbers().remove(key);
     if (next.isEmpty())
         return false;
     number = next;
