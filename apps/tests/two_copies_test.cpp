@@ -31,6 +31,12 @@
 #include <csignal>
 #include <cstdio>
 #include <optional>
+#include <ostream>
+
+inline void PrintTo(const QString& text, std::ostream* os)
+{
+    *os << '"' << text.toStdString() << '"';
+}
 
 namespace {
 
@@ -47,9 +53,10 @@ const QString kSettlementKind = QStringLiteral("8");
 const QString kCash = QStringLiteral("283");
 
 // Operations of each copy.
-constexpr int kRounds = 24;          // each: a repair order and a goods document
-constexpr int kSettlements = 6;      // each saved, then audited
-constexpr int kBackupEvery = 8;      // rounds between backups
+constexpr int kRounds = 48;          // each: a repair order and a goods document
+constexpr int kSettlements = 10;     // each saved, then audited
+constexpr int kBackupEvery = 12;     // rounds between backups
+constexpr int kLastUnits = 12;       // of the part both copies try to sell at once
 constexpr int kSharedOrders = 4 * kSettlements + 2;
 
 QString program_path_in(const QString& home, const QString& name)
@@ -211,6 +218,32 @@ int run_copy(int copy, const QString& home)
     return failures == 0 ? 0 : 1;
 }
 
+// Tries to sell one unit of the part kLastUnits times; a sale refused for want
+// of stock is no failure, any other refusal is.
+int sell_last_units(const QString& home)
+{
+    qputenv("KORVEL_HOME", QFile::encodeName(home));
+    init_globals();
+    g_config_path = program_path(QStringLiteral("sys.ini"));
+    auto prompts = std::make_shared<CopyPrompts>();
+    set_prompt_backend(prompts);
+    if (!open_system_database())
+        return 1;
+    start_session();
+    int failures = 0;
+    for (int n = 0; n < kLastUnits; ++n) {
+        prompts->texts.clear();
+        StockDocument sale = goods_document(1);
+        sale.lines.first().quantity = QStringLiteral("1");
+        if (!save_stock_document(sale) && prompts->texts != QStringList{QStringLiteral("第1行：库存不足！")}) {
+            ++failures;
+            std::fprintf(stderr, "sale %d failed: %s\n", n, qPrintable(prompts->texts.join(QStringLiteral(" / "))));
+        }
+    }
+    g_database.close();
+    return failures == 0 ? 0 : 1;
+}
+
 // Opens the database as a copy after its login does, takes the single-copy
 // lock, says "ready" and waits to be killed.
 int hold_database(const QString& home)
@@ -356,6 +389,26 @@ TEST_F(TwoCopies, save_audit_and_back_up_at_once_without_failures_or_repeated_nu
     }
 }
 
+TEST_F(TwoCopies, the_last_units_of_a_part_are_sold_once_whoever_asks_first)
+{
+    // Sales may not empty the warehouse below zero; both copies sell the last units.
+    ASSERT_TRUE(g_database.execute(QStringLiteral("update klb set SHWL=replace(SHWL, ?, ?) where ID=?"),
+                                   {QStringLiteral("{禁止零仓库出仓:假}"), QStringLiteral("{禁止零仓库出仓:真}"), kSaleKind}));
+    exec("update pjkc set Qty=?, Total=? where PJID=1 and KFID=1", {kLastUnits, kLastUnits * 50});
+    exec("update qc set SL=? where PJID=1 and KFID=1", {kLastUnits});
+    g_database.close();
+    auto a = start({QStringLiteral("--sell"), home_path()});
+    auto b = start({QStringLiteral("--sell"), home_path()});
+    ASSERT_TRUE(a->waitForFinished(120000));
+    ASSERT_TRUE(b->waitForFinished(120000));
+    EXPECT_EQ(a->exitCode(), 0);
+    EXPECT_EQ(b->exitCode(), 0);
+
+    expect_sound(home_path(QStringLiteral("qz_data.wdb")), true);
+    EXPECT_EQ(rows(QStringLiteral("select count(*) from wxsj where KID='3'")), QStringList{QString::number(kLastUnits)});
+    EXPECT_EQ(rows(QStringLiteral("select Qty from pjkc where PJID=1 and KFID=1")), QStringList{QStringLiteral("0")});
+}
+
 TEST_F(TwoCopies, restore_is_refused_while_another_copy_has_the_database)
 {
     const QString backup = home_path(QStringLiteral("older.wak"));
@@ -407,7 +460,7 @@ TEST_F(TwoCopies, a_database_busy_past_the_wait_says_so_and_keeps_the_input)
     g_database.set_busy_timeout(200);
     {
         // The other computer writes for longer than this copy waits.
-        OtherWriter other(home_path(QStringLiteral("qz_data.wdb")), "update xt set YXRQ=YXRQ", 3000,
+        OtherWriter other(home_path(QStringLiteral("qz_data.wdb")), "update xt set YXRQ=YXRQ", 1000,
                           "BEGIN IMMEDIATE");
         ASSERT_TRUE(other.holding());
         EXPECT_FALSE(save_repair_order(form));
@@ -467,6 +520,8 @@ int main(int argc, char** argv)
     const QStringList args = QCoreApplication::arguments();
     if (args.size() >= 4 && args[1] == QLatin1String("--copy"))
         return run_copy(args[2].toInt(), args[3]);
+    if (args.size() >= 3 && args[1] == QLatin1String("--sell"))
+        return sell_last_units(args[2]);
     if (args.size() >= 3 && args[1] == QLatin1String("--hold"))
         return hold_database(args[2]);
     ::testing::InitGoogleTest(&argc, argv);
