@@ -254,6 +254,19 @@ bool save_remark_only(RepairOrderForm& form)
     return true;
 }
 
+// False, after the message, when a batch settlement holds the stored order and
+// the save would change its money. Checked again inside the transaction: a
+// settlement saved on another computer may take the order in between.
+bool settled_money_kept(const RepairOrderForm& form)
+{
+    if (form.mode != QStringLiteral("修改")
+        || read_field_by_key(QStringLiteral("wxsj"), QStringLiteral("JSLB"), form.order_id) != kBatchSettled
+        || !money_changed(form))
+        return true;
+    show_message(QStringLiteral("此单已进入批量结算，不能修改金额！"));
+    return false;
+}
+
 } // namespace
 
 bool write_order_transaction(const std::function<bool()>& writes)
@@ -359,12 +372,8 @@ bool prepare_repair_order(RepairOrderForm& form)
     for (const char* column : {"JCF", "HJJE", "BCJS"})
         form.set_field(column, money_of(form.field(column)));
 
-    if (form.mode == QStringLiteral("修改")
-        && read_field_by_key(QStringLiteral("wxsj"), QStringLiteral("JSLB"), form.order_id) == kBatchSettled
-        && money_changed(form)) {
-        show_message(QStringLiteral("此单已进入批量结算，不能修改金额！"));
+    if (!settled_money_kept(form))
         return false;
-    }
 
     // The question of a taken number (and its offer of a new one) needs a box.
     const QString own_id = form.mode == QStringLiteral("修改") ? form.order_id : QString();
@@ -385,8 +394,9 @@ bool prepare_repair_order(RepairOrderForm& form)
 
 bool write_repair_order(RepairOrderForm& form, CustomerChoice& customer, QString& order_id)
 {
-    // The stock a used part may not empty is read again where nothing can change it.
-    if (!check_part_rows(form))
+    // The stock a used part may not empty, and the settlement that may hold the
+    // order, are read again where nothing can change them.
+    if (!check_part_rows(form) || !settled_money_kept(form))
         return false;
     if (customer.create && !register_order_customer(form, customer))
         return false;
