@@ -329,13 +329,8 @@ bool audit_stored_batch_settlement(const QString& id)
     // audited the settlement or moved its orders since.
     return run_document_transaction([&] {
         BatchSettlement current;
-        if (!load_batch_settlement_record(id, current))
-            return false;
-        if (current.state == kAudited && !audited) {
-            show_message(QStringLiteral("此单已被其他电脑审核！"));
-            return false;
-        }
-        return (!audited || unaudit_document(id)) && post_batch_settlement(current);
+        return !audited_meanwhile(id, audited) && load_batch_settlement_record(id, current)
+               && (!audited || unaudit_document(id)) && post_batch_settlement(current);
     });
 }
 

@@ -8,6 +8,7 @@
 #include "app_frame/pinyin.h"
 #include "app_frame/prompt.h"
 #include "app_frame/session.h"
+#include "documents/audit.h"
 #include "documents/detail_lines.h"
 #include "documents/ledger.h"
 #include "documents/numbering.h"
@@ -423,7 +424,7 @@ bool write_repair_order(RepairOrderForm& form, CustomerChoice& customer, QString
             return false;
     } else {
         order_id = form.order_id;
-        if (!save_record(QStringLiteral("wxsj"), header, order_id))
+        if (audited_meanwhile(order_id, false) || !save_record(QStringLiteral("wxsj"), header, order_id))
             return false;
         // Confirmed lines stay with their stock; the grid writes none for them.
         if (!delete_document_lines(order_id, QString::fromUtf16(kLineConfirmed)))

@@ -498,6 +498,25 @@ TEST_F(TwoCopies, a_number_another_copy_saved_meanwhile_gives_way_to_the_next_fr
     EXPECT_EQ(prompts->last_text(), QStringLiteral("编号不能重复，请重新输入唯一的编号！\r\n\r\n是否使用系统自动编号功能？"));
 }
 
+TEST_F(TwoCopies, a_document_another_copy_audited_meanwhile_is_neither_saved_over_nor_audited_again)
+{
+    StockDocument doc = goods_document(0);
+    doc.audit_on_save = false;
+    ASSERT_TRUE(save_stock_document(doc));
+    // This copy still shows it saved; the other one audits it.
+    const StockDocument shown = doc;
+    ASSERT_TRUE(audit_stored_stock_document(doc.id));
+    const QStringList stock = rows(QStringLiteral("select Qty from pjkc where PJID=1 and KFID=1"));
+
+    doc.lines.first().quantity = QStringLiteral("7");
+    doc.audit_on_save = true;
+    EXPECT_FALSE(save_stock_document(doc));
+    EXPECT_EQ(prompts->last_text(), QStringLiteral("此单已被其他电脑审核！"));
+    EXPECT_EQ(rows(QStringLiteral("select Qty from pjkc where PJID=1 and KFID=1")), stock);
+    EXPECT_EQ(rows(QStringLiteral("select SL from wxmx where DJID=%1").arg(shown.id)), QStringList{QStringLiteral("3")});
+    EXPECT_EQ(check_posting_invariants(), QStringList());
+}
+
 TEST_F(TwoCopies, a_database_file_replaced_under_a_copy_asks_for_a_restart)
 {
     const QString database = home_path(QStringLiteral("qz_data.wdb"));
