@@ -284,15 +284,14 @@ bool PartnerEditWindow::save_partner()
 
     QString saved_id = own_id;
     const bool saved = run_checked_transaction(kTable, QStringLiteral("数据保存出错啦！"), [&] {
-        if (!save_record(kTable, values, own_id))
-            return false;
         if (!adding)
-            return true;
-        saved_id = QString::number(g_database.last_insert_id());
-        return advance_number_counter(kTable, QStringLiteral("数据保存出错啦！"));
+            return save_record(kTable, values, own_id);
+        return insert_numbered_record(kTable, kTable, values, saved_id, QStringLiteral("数据保存出错啦！"));
     });
     if (!saved)
         return false;  // nothing of this save stays
+    if (adding)
+        box(QStringLiteral("BH"))->setText(number_in(values));
     g_partner_edit_id = saved_id;
 
     PartnerListWindow* list = PartnerListWindow::instance();

@@ -3,6 +3,7 @@
 #include "app_frame/database.h"
 #include "app_frame/datetime.h"
 #include "app_frame/ini_file.h"
+#include "app_frame/instance_lock.h"
 #include "app_frame/password.h"
 #include "app_frame/program_folder.h"
 #include "app_frame/prompt.h"
@@ -104,6 +105,13 @@ bool looks_like_partial_copy(const QString& path)
     return f.open(QIODevice::ReadOnly) && (f.size() == 0 || f.read(16) == QByteArray("SQLite format 3", 16));
 }
 
+// True for a file nothing has written to for an hour.
+bool left_for_a_while(const QString& path)
+{
+    constexpr qint64 kStaleSeconds = 3600;
+    return QFileInfo(path).lastModified().secsTo(QDateTime::currentDateTime()) > kStaleSeconds;
+}
+
 // An interrupted copy leaves target + ".part" and its journals. Those of the
 // target go whatever they hold; the other backups' partials in the folder
 // ("*.wak.part") go when they are databases or empty. False when the target's
@@ -114,6 +122,10 @@ bool remove_stale_partials(const QString& target)
     const QString pattern = QStringLiteral("*.") + kBackupSuffix + kPartialSuffix;
     for (const QString& name : folder.entryList({pattern}, QDir::Files | QDir::Hidden | QDir::System)) {
         const QString path = folder.filePath(name);
+        // Another computer may be writing its backup into the same folder
+        // just now: only a partial nothing has written to for a while is stale.
+        if (path != target + kPartialSuffix && !left_for_a_while(path))
+            continue;
         if (looks_like_partial_copy(path))
             remove_with_journals(path);
     }
@@ -526,6 +538,14 @@ void confirm_restore_with_password()
     request_module(QStringLiteral("1111"));
 }
 
+bool restore_refused_while_in_use()
+{
+    if (take_database_for_restore())
+        return false;
+    show_message(QStringLiteral("其他电脑正在使用数据库，不能恢复！\r\n\r\n请先退出其他电脑上正在运行的本程序，再进行恢复。"));
+    return true;
+}
+
 bool restore_database_file()
 {
     WaitCursor wait;
@@ -544,6 +564,8 @@ bool restore_database_file()
     case DatabaseFileCheck::Ok:
         break;
     }
+    if (restore_refused_while_in_use())
+        return false;
     g_database.close();
     QDir::setCurrent(program_folder());
     const QString database = database_file_path();
@@ -566,6 +588,7 @@ bool restore_database_file()
         return true;
     }
     show_message(QStringLiteral("恢复文件失败，请重起后再试"));
+    give_back_database_use_lock();
     if (!g_database.open(database)) {
         close_main_window();
         end_program(0);

@@ -63,6 +63,11 @@ void confirm_restore_with_password();
 // replaced and the program goes on. The connection's listeners stop whatever
 // reads the database on a timer before it closes.
 bool restore_database_file();
+// The step of a restore before it closes the database: true, after saying so,
+// when another running copy has the database open (its shared lock); the
+// restore then stops and changes nothing. Otherwise this copy holds the
+// database alone from here on.
+bool restore_refused_while_in_use();
 
 // Main-menu entries 打印设置备份 and 打印设置恢复.
 void backup_print_templates();

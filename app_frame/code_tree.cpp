@@ -296,12 +296,8 @@ void load_code_tree(const QString& table, QTreeWidget* tree, const QStringList& 
 
 bool write_in_transaction(const QString& context, const QString& message, const std::function<bool()>& writes)
 {
-    if (!g_database.begin_transaction())
-        return show_db_error(context, message);
-    if (writes() && g_database.commit_transaction())
-        return true;
-    g_database.rollback_transaction();
-    return show_db_error(context, message);
+    // The writes show no box of their own: a failing one shows the context's.
+    return run_checked_transaction(context, message, [&] { return writes() || show_db_error(context, message); });
 }
 
 bool move_tree_item(const QString& table, const QString& code, int step)
@@ -367,24 +363,20 @@ std::optional<qint64> add_tree_category(const QString& table, QTreeWidget* tree,
     rs.close();
 
     const QString name = QStringLiteral("分类");
-    if (!g_database.begin_transaction()) {
-        show_db_error(table, QStringLiteral("数据新增出错啦！"));
+    qint64 id = 0;
+    const bool added = run_checked_transaction(table, QStringLiteral("数据新增出错啦！"), [&] {
+        // save_record shows its own box.
+        if (!save_record(table, {{QStringLiteral("MC"), name}, {QStringLiteral("FXMBH"), parent_code},
+                                 {QStringLiteral("PX"), order}},
+                         QString()))
+            return false;
+        id = g_database.last_insert_id();
+        return g_database.execute(QStringLiteral("update ") + table + QStringLiteral(" set XMBH=? where ID=?"),
+                                  {QString::number(id), id})
+               || show_db_error(table, kUpdateFailed);
+    });
+    if (!added)
         return std::nullopt;
-    }
-    if (!save_record(table, {{QStringLiteral("MC"), name}, {QStringLiteral("FXMBH"), parent_code},
-                             {QStringLiteral("PX"), order}},
-                     QString())) {
-        g_database.rollback_transaction();  // save_record has shown its box
-        return std::nullopt;
-    }
-    const qint64 id = g_database.last_insert_id();
-    if (!g_database.execute(QStringLiteral("update ") + table + QStringLiteral(" set XMBH=? where ID=?"),
-                            {QString::number(id), id})
-        || !g_database.commit_transaction()) {
-        g_database.rollback_transaction();
-        show_db_error(table, kUpdateFailed);
-        return std::nullopt;
-    }
 
     auto* item = new QTreeWidgetItem(QStringList{name});
     item->setData(0, kTreeDataRole, double(id));

@@ -46,10 +46,7 @@ QString edited_view_tokens(QString xs, bool shown, const QString& old_token, con
 
 bool update_failed()
 {
-    show_db_error(kTable, QStringLiteral("数据更新出错啦！"));
-    if (g_database.in_transaction())
-        g_database.rollback_transaction();
-    return false;
+    return show_db_error(kTable, QStringLiteral("数据更新出错啦！"));
 }
 
 QPushButton* add_button(const QString& caption, QLayout* layout, QWidget* parent)
@@ -256,32 +253,33 @@ bool ColumnLayoutDialog::save_column_layout()
 
     // Template names and columns go in together, so that a failure leaves the
     // names matching the tokens of the columns.
-    if (!g_database.begin_transaction())
-        return update_failed();
-    if (template_mode_
-        && !g_database.execute(QStringLiteral("update zdylm set XS=? where YMC='ID' and KID=?"),
-                               {template_names.join(QLatin1Char(',')), QString::fromLatin1(kRepairListSet)}))
-        return update_failed();
-    // The view tokens as they stand now (after the template name update above),
-    // read in one query: each row's update below writes its own XS only.
-    QHash<QString, QString> current_xs;
-    {
-        RecordSet current;
-        if (!current.open(QStringLiteral("select ID, XS from zdylm where KID=?"), {g_column_layout_kind_id}))
+    const bool written = run_checked_transaction(kTable, QStringLiteral("数据更新出错啦！"), [&] {
+        if (template_mode_
+            && !g_database.execute(QStringLiteral("update zdylm set XS=? where YMC='ID' and KID=?"),
+                                   {template_names.join(QLatin1Char(',')), QString::fromLatin1(kRepairListSet)}))
             return update_failed();
-        while (current.next())
-            current_xs.insert(current.text(0), current.text(1));
-    }
-    for (int row = 1; row <= grid_->last_row(); ++row) {
-        const QString id = grid_->cell_text(row, kId);
-        const QString tokens = edited_view_tokens(current_xs.value(id), grid_->cell_text(row, kShown) == kShownMark,
-                                                  g_column_layout_token, new_token);
-        if (!g_database.execute(QStringLiteral("update zdylm set SZMC=?,XS=?,LK=?,PX=? where ID=?"),
-                                {grid_->cell_text(row, kCaption), tokens, grid_->cell_text(row, kWidth), row, id}))
-            return update_failed();
-    }
-    if (!g_database.commit_transaction())
-        return update_failed();
+        // The view tokens as they stand now (after the template name update above),
+        // read in one query: each row's update below writes its own XS only.
+        QHash<QString, QString> current_xs;
+        {
+            RecordSet current;
+            if (!current.open(QStringLiteral("select ID, XS from zdylm where KID=?"), {g_column_layout_kind_id}))
+                return update_failed();
+            while (current.next())
+                current_xs.insert(current.text(0), current.text(1));
+        }
+        for (int row = 1; row <= grid_->last_row(); ++row) {
+            const QString id = grid_->cell_text(row, kId);
+            const QString tokens = edited_view_tokens(current_xs.value(id), grid_->cell_text(row, kShown) == kShownMark,
+                                                      g_column_layout_token, new_token);
+            if (!g_database.execute(QStringLiteral("update zdylm set SZMC=?,XS=?,LK=?,PX=? where ID=?"),
+                                    {grid_->cell_text(row, kCaption), tokens, grid_->cell_text(row, kWidth), row, id}))
+                return update_failed();
+        }
+        return true;
+    });
+    if (!written)
+        return false;
 
     if (template_mode_) {
         combo_->setItemText(template_index_, template_name);

@@ -5,6 +5,7 @@
 
 #include "app_frame/codec.h"
 #include "app_frame/gbk_like.h"
+#include "app_frame/instance_lock.h"
 #include "app_frame/program_folder.h"
 #include "app_frame/prompt.h"
 
@@ -14,11 +15,23 @@
 #include <QUrl>
 
 #include <sqlite3.h>
+#include <sys/stat.h>
 
 #include <algorithm>
 #include <cmath>
 
 Connection g_database;
+
+namespace {
+// Device and inode: a file put in the place of the open one has others.
+std::optional<std::pair<quint64, quint64>> file_identity(const QString& path)
+{
+    struct stat st {};
+    if (::stat(QFile::encodeName(path).constData(), &st) != 0)
+        return std::nullopt;
+    return std::pair{static_cast<quint64>(st.st_dev), static_cast<quint64>(st.st_ino)};
+}
+} // namespace
 
 // ---------------------------------------------------------------- Connection
 
@@ -69,6 +82,7 @@ bool Connection::open_file(const QString& path, const QByteArray& name, int flag
     register_gbk_like(db);
     db_ = db;
     path_ = path;
+    identity_ = file_identity(path);
     notify_listeners(true);
     return true;
 }
@@ -77,6 +91,7 @@ void Connection::close()
 {
     if (!db_)
         return;
+    identity_.reset();
     notify_listeners(false);
     columns_.clear();
     counts_.clear();
@@ -106,8 +121,28 @@ void Connection::notify_listeners(bool open)
 
 void Connection::take_error()
 {
+    if (!db_)
+        return;
+    error_ = from_gbk(QByteArray(sqlite3_errmsg(db_)));
+    error_code_ = sqlite3_errcode(db_);
+}
+
+void Connection::set_busy_timeout(int ms)
+{
     if (db_)
-        error_ = from_gbk(QByteArray(sqlite3_errmsg(db_)));
+        sqlite3_busy_timeout(db_, ms);
+}
+
+bool Connection::last_error_busy() const
+{
+    return (error_code_ & 0xff) == SQLITE_BUSY || (error_code_ & 0xff) == SQLITE_LOCKED;
+}
+
+bool Connection::file_replaced() const
+{
+    if (!db_ || !identity_)
+        return false;
+    return file_identity(path_) != identity_;
 }
 
 sqlite3_stmt* Connection::prepare(const QString& sql, const QVariantList& params)
@@ -176,7 +211,10 @@ int Connection::changes() const
 
 bool Connection::begin_transaction()
 {
-    return execute(QStringLiteral("BEGIN TRANSACTION"));
+    // A write transaction takes the database at once: a save that read first
+    // and wrote later could not wait for another computer's write and would
+    // fail, where waiting at BEGIN (within the busy timeout) lets it go on.
+    return execute(QStringLiteral("BEGIN IMMEDIATE TRANSACTION"));
 }
 
 bool Connection::commit_transaction()
@@ -680,7 +718,8 @@ QString database_file_path()
 
 bool open_system_database()
 {
-    if (g_database.open(database_file_path()))
+    // The shared lock of a running copy, which a restore elsewhere waits for.
+    if (hold_database_use_lock() && g_database.open(database_file_path()))
         return true;
     show_message(QStringLiteral("数据连接失败！"));
     return false;
@@ -694,8 +733,27 @@ bool database_version_ok(Connection& db)
     return rs.text(0) == QLatin1String(kDatabaseBuild);
 }
 
+void show_database_busy()
+{
+    show_message(QStringLiteral("数据库正被其他电脑使用，请稍后再试！"));
+}
+
+bool database_replaced_refused()
+{
+    if (!g_database.file_replaced())
+        return false;
+    show_message(QStringLiteral("数据库文件已被替换（可能在其他电脑上恢复了备份），请退出并重新启动本程序！"));
+    return true;
+}
+
 bool show_db_error(const QString& context, const QString& message)
 {
+    // Another computer kept the database past the busy timeout: say so, not
+    // SQLite's "database is locked".
+    if (g_database.last_error_busy()) {
+        show_database_busy();
+        return false;
+    }
     show_message(QStringLiteral("  [") + context + QStringLiteral("] ") + message
                  + QStringLiteral("\r\n\r\n\r\n详细提示：\r\n\r\n") + g_database.last_error());
     return false;
@@ -703,6 +761,10 @@ bool show_db_error(const QString& context, const QString& message)
 
 bool run_checked_transaction(const QString& context, const QString& message, const std::function<bool()>& writes)
 {
+    if (database_replaced_refused())
+        return false;
+    // Boxes wait for the end of the transaction: none keeps the database locked.
+    HeldMessages held;
     if (!g_database.begin_transaction())
         return show_db_error(context, message);
     const bool written = writes();

@@ -13,6 +13,7 @@
 #include <QVariant>
 
 #include <functional>
+#include <optional>
 #include <utility>
 #include <vector>
 
@@ -47,7 +48,15 @@ public:
     QString path() const { return path_; }
 
     bool execute(const QString& sql, const QVariantList& params = {});
+    // How long a statement waits for another process (kBusyTimeoutMs when opened).
+    void set_busy_timeout(int ms);
     QString last_error() const { return error_; }
+    // The last error was another process holding the database past the busy
+    // timeout.
+    bool last_error_busy() const;
+    // The file at path() is no longer the one this connection opened (another
+    // copy restored a backup over it, or it was moved away).
+    bool file_replaced() const;
     qint64 last_insert_id() const;
     int changes() const;
 
@@ -82,7 +91,7 @@ public:
 
     // Used by RecordSet and TableObject.
     sqlite3_stmt* prepare(const QString& sql, const QVariantList& params);
-    void set_error(const QString& text) { error_ = text; }
+    void set_error(const QString& text) { error_ = text; error_code_ = 0; }
     void take_error();
 
 private:
@@ -92,6 +101,8 @@ private:
     sqlite3* db_ = nullptr;
     QString path_;
     QString error_;
+    int error_code_ = 0;
+    std::optional<std::pair<quint64, quint64>> identity_;  // device and inode at open
     QHash<QString, QStringList> columns_;
     // The counts and the state of the database they were read in.
     struct CountState {
@@ -205,11 +216,22 @@ QString database_file_path();
 bool open_system_database();
 bool database_version_ok(Connection& db);
 
+// The error box of a failed query or statement; when another computer held the
+// database past the busy timeout, the busy message instead.
 bool show_db_error(const QString& context, const QString& message);
-// Runs the writes in one transaction: BEGIN and COMMIT checked, any failure
-// rolled back. A failing write has shown its own box; a failed BEGIN or COMMIT
-// shows the database error box with the context and message. True only after
-// COMMIT.
+// "数据库正被其他电脑使用，请稍后再试！"
+void show_database_busy();
+// True, after telling the operator to restart, when the database file was
+// replaced under g_database (a restore on another computer).
+bool database_replaced_refused();
+// Runs the writes in one write transaction (BEGIN IMMEDIATE: it waits for
+// another computer's write within the busy timeout): BEGIN and COMMIT checked,
+// any failure rolled back. Every check that reads what the writes then write
+// belongs inside, so that nothing can change in between. Message boxes shown
+// inside appear after the transaction has ended. A database file replaced under
+// the connection refuses before BEGIN. A failing write has shown its own box;
+// a failed BEGIN or COMMIT shows the database error box with the context and
+// message. True only after COMMIT.
 bool run_checked_transaction(const QString& context, const QString& message, const std::function<bool()>& writes);
 QString normalize_condition(QString& condition);
 QString read_field_value(const QString& table, const QString& field, QString& condition);

@@ -10,10 +10,13 @@
 #include <QGuiApplication>
 #include <QInputDialog>
 #include <QLabel>
+#include <QPointer>
 #include <QPushButton>
 #include <QScreen>
 #include <QScrollArea>
 #include <QStyle>
+
+#include <vector>
 
 namespace {
 
@@ -98,8 +101,39 @@ std::shared_ptr<PromptBackend>& current()
     return backend;
 }
 
+struct HeldMessage {
+    PromptRequest request;
+    QPointer<QWidget> parent;
+};
+
+int& hold_depth()
+{
+    static int depth = 0;
+    return depth;
+}
+
+std::vector<HeldMessage>& held_messages()
+{
+    static std::vector<HeldMessage> held;
+    return held;
+}
+
+void show_held_messages()
+{
+    std::vector<HeldMessage> held;
+    held.swap(held_messages());
+    for (const HeldMessage& m : held)
+        current()->ask(m.request, m.parent.data());
+}
+
 PromptAnswer ask(const PromptRequest& r, QWidget* parent)
 {
+    if (hold_depth() > 0 && r.kind == PromptKind::Message) {
+        held_messages().push_back({r, parent});
+        return {};
+    }
+    // A question comes after the messages shown before it.
+    show_held_messages();
     return current()->ask(r, parent);
 }
 
@@ -166,6 +200,17 @@ std::unique_ptr<QDialog> prompt_box(const PromptRequest& r, QWidget* parent)
     if (QPushButton* button = bar_of_buttons->button(first))
         button->setDefault(true);
     return box;
+}
+
+HeldMessages::HeldMessages()
+{
+    ++hold_depth();
+}
+
+HeldMessages::~HeldMessages()
+{
+    if (--hold_depth() == 0)
+        show_held_messages();
 }
 
 std::shared_ptr<PromptBackend> set_prompt_backend(std::shared_ptr<PromptBackend> backend)

@@ -54,6 +54,18 @@ std::unique_ptr<QDialog> prompt_box(const PromptRequest& request, QWidget* paren
 std::shared_ptr<PromptBackend> set_prompt_backend(std::shared_ptr<PromptBackend> backend);
 std::shared_ptr<PromptBackend> prompt_backend();
 
+// While one lives, message boxes wait and are shown, in order, when the last
+// one ends (a question shows the waiting ones first). A write transaction holds
+// them, so that no box keeps the database locked for the other computers while
+// it is read.
+class HeldMessages {
+public:
+    HeldMessages();
+    ~HeldMessages();
+    HeldMessages(const HeldMessages&) = delete;
+    HeldMessages& operator=(const HeldMessages&) = delete;
+};
+
 // A message box with an OK button only. Without a title and icon it is the plain
 // box of database errors and notices.
 void show_message(const QString& text, const QString& title = QString(), PromptIcon icon = PromptIcon::None,

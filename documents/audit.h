@@ -51,3 +51,9 @@ bool audit_document(const AuditRequest& request);
 // Refuses with "此记录已有跟进操作，不能删除或反审核！" while another document
 // settles this one; a document that is not audited is left as it is (true).
 bool unaudit_document(const QString& document_id);
+
+// Inside an audit's transaction: true, after "此单已被其他电脑审核！", when the
+// document is audited now though it was not when the operator asked for the
+// audit (another copy audited it meanwhile); the caller then rolls back, so
+// that nothing is posted twice.
+bool audited_meanwhile(const QString& document_id, bool audited_before);

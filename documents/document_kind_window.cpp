@@ -385,32 +385,23 @@ bool DocumentKindWindow::save_document_kind()
         values.append({QStringLiteral("XT"), QStringLiteral("1")});
 
     const QString failure = is_new ? QStringLiteral("数据新增出错啦！") : QStringLiteral("数据更新出错啦！");
-    if (!g_database.begin_transaction())
-        return show_db_error(QStringLiteral("klb"), failure);
-    if (is_new) {
-        // The rights of a kind are built from its ID, which must stay below 100.
-        int free_id = 0;
-        if (!lowest_free_kind_id(free_id)) {
-            g_database.rollback_transaction();
-            return show_db_error(QStringLiteral("klb"), QStringLiteral("数据查询出错啦！"));
+    const bool saved = run_checked_transaction(QStringLiteral("klb"), failure, [&] {
+        if (is_new) {
+            // The rights of a kind are built from its ID, which must stay below 100.
+            int free_id = 0;
+            if (!lowest_free_kind_id(free_id))
+                return show_db_error(QStringLiteral("klb"), QStringLiteral("数据查询出错啦！"));
+            if (free_id == 0) {
+                show_message(QStringLiteral("单据类型已满（最多") + QString::number(kHighestDocumentKindId)
+                             + QStringLiteral("种），不能再新增！"));
+                return false;
+            }
+            values.prepend({QStringLiteral("ID"), free_id});
         }
-        if (free_id == 0) {
-            g_database.rollback_transaction();
-            show_message(QStringLiteral("单据类型已满（最多") + QString::number(kHighestDocumentKindId)
-                         + QStringLiteral("种），不能再新增！"));
-            return false;
-        }
-        values.prepend({QStringLiteral("ID"), free_id});
-    }
-    if (!save_record(QStringLiteral("klb"), values, is_new ? QString() : g_document_kind_edit_id)) {
-        g_database.rollback_transaction();
+        return save_record(QStringLiteral("klb"), values, is_new ? QString() : g_document_kind_edit_id);
+    });
+    if (!saved)
         return false;
-    }
-    if (!g_database.commit_transaction()) {
-        show_db_error(QStringLiteral("klb"), failure);
-        g_database.rollback_transaction();
-        return false;
-    }
 
     show_message(QStringLiteral("保存成功"));
     if (DataGrid* grid = kind_list())

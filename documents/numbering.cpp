@@ -5,6 +5,7 @@
 #include "app_frame/session.h"
 
 #include <QDate>
+#include <QHash>
 #include <QLineEdit>
 
 #include <cmath>
@@ -122,6 +123,14 @@ bool open_serial_probe(RecordSet& rs, const NumberScope& scope, const QString& s
     return rs.open(sql, params);
 }
 
+// The last number this copy drew for each key: a window shows it for a new
+// record, and another copy may save it first.
+QHash<QString, QString>& drawn_numbers()
+{
+    static QHash<QString, QString> drawn;
+    return drawn;
+}
+
 } // namespace
 
 QString expand_number_pattern(QString& pattern, const QString& prefix, int mode)
@@ -186,7 +195,28 @@ QString next_document_number(const QString& key)
     }
     if (!placeholder.isEmpty())
         pattern.replace(placeholder, format_serial(serial, width));
-    return row->prefix + pattern;
+    const QString number = row->prefix + pattern;
+    drawn_numbers().insert(key, number);
+    return number;
+}
+
+bool number_drawn_here(const QString& key, const QString& number)
+{
+    return !number.isEmpty() && drawn_numbers().value(key) == number;
+}
+
+bool claim_document_number(const QString& key, QString& number)
+{
+    // The number drawn goes to this record; a later record draws its own.
+    drawn_numbers().remove(key);
+    if (!number_taken(key, QStringLiteral("BH"), number, QString()))
+        return true;
+    const QString next = next_document_number(key);
+    drawn_numbers().remove(key);
+    if (next.isEmpty())
+        return false;
+    number = next;
+    return true;
 }
 
 bool number_taken(const QString& key, const QString& field, const QString& number, const QString& own_id)
@@ -211,6 +241,8 @@ bool number_taken(const QString& key, const QString& field, const QString& numbe
 
 bool number_is_duplicate(const QString& key, const QString& field, QLineEdit* number_box, const QString& own_id)
 {
+    if (own_id.isEmpty() && number_drawn_here(key, number_box->text()))
+        return false;
     if (!number_taken(key, field, number_box->text(), own_id))
         return false;
     if (ask_question(QStringLiteral("编号不能重复，请重新输入唯一的编号！\r\n\r\n是否使用系统自动编号功能？"), QString(),
@@ -218,6 +250,31 @@ bool number_is_duplicate(const QString& key, const QString& field, QLineEdit* nu
         number_box->setText(next_document_number(key));
     number_box->setFocus();
     return true;
+}
+
+QString number_in(const FieldValues& values)
+{
+    for (const FieldValue& value : values)
+        if (value.first == QLatin1String("BH"))
+            return value.second.toString();
+    return {};
+}
+
+bool insert_numbered_record(const QString& key, const QString& table, FieldValues& values, QString& new_id,
+                            const QString& message)
+{
+    for (FieldValue& value : values) {
+        if (value.first != QLatin1String("BH"))
+            continue;
+        QString number = value.second.toString();
+        if (!claim_document_number(key, number))
+            return false;
+        value.second = number;
+    }
+    if (!save_record(table, values, QString()))
+        return false;
+    new_id = QString::number(g_database.last_insert_id());
+    return advance_number_counter(key, message);
 }
 
 bool advance_number_counter(const QString& key, const QString& message)

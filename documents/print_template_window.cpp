@@ -92,10 +92,10 @@ QColor argb(quint32 value)
     return QColor::fromRgba(value);
 }
 
-// Ends a transaction that failed: rolls back and shows the error box.
-bool fail_transaction(const QString& message)
+// A failed step of a template change: the error box, shown once the
+// transaction has been rolled back.
+bool template_write_failed(const QString& message)
 {
-    g_database.rollback_transaction();
     show_db_error(QStringLiteral("dylb"), message);
     return false;
 }
@@ -837,19 +837,15 @@ bool PrintTemplateWindow::save_print_template()
     const std::optional<QByteArray> bytes = save_working_copy(g_template_file_name);
     if (!bytes)
         return false;
-    if (!g_database.begin_transaction()) {
-        show_db_error(QStringLiteral("dylb"), kUpdateError);
+    if (!run_checked_transaction(QStringLiteral("dylb"), kUpdateError, [&] {
+            if (!g_database.execute(QStringLiteral("update dylb set HLX=? where ID=?"),
+                                    {QString::number(g_template_content_row), g_print_template_id}))
+                return template_write_failed(kUpdateError);
+            if (read_field_by_key(QStringLiteral("dylb"), QStringLiteral("ID"), g_print_template_id).isEmpty())
+                return false;  // the template is gone
+            return save_template_bytes(g_print_template_id, *bytes) || template_write_failed(kUpdateError);
+        }))
         return false;
-    }
-    if (!g_database.execute(QStringLiteral("update dylb set HLX=? where ID=?"),
-                            {QString::number(g_template_content_row), g_print_template_id}))
-        return fail_transaction(kUpdateError);
-    if (read_field_by_key(QStringLiteral("dylb"), QStringLiteral("ID"), g_print_template_id).isEmpty()) {
-        g_database.rollback_transaction();  // the template is gone
-        return false;
-    }
-    if (!save_template_bytes(g_print_template_id, *bytes) || !g_database.commit_transaction())
-        return fail_transaction(kUpdateError);
     set_status(1, QStringLiteral("您已经将修改好的表格保存到：") + path);
     g_template_modified = 0;
     return true;
@@ -871,25 +867,21 @@ void PrintTemplateWindow::save_as()
     const std::optional<QByteArray> bytes = save_working_copy(file);
     if (!bytes)
         return;
-    if (!g_database.begin_transaction()) {
-        show_db_error(QStringLiteral("dylb"), kUpdateError);
-        return;
-    }
     const FieldValues values{{QStringLiteral("MC"), g_template_new_name},
                              {QStringLiteral("KID"), g_template_kind_id},
                              {QStringLiteral("WJM"), file},
                              {QStringLiteral("LBBM"), g_template_class},
                              {QStringLiteral("HLX"), QString::number(g_template_content_row)},
                              {QStringLiteral("FKID"), g_template_detail_kind}};
-    if (!save_record(QStringLiteral("dylb"), values, QStringLiteral("新增"))) {
-        g_database.rollback_transaction();
+    QString new_id;
+    if (!run_checked_transaction(QStringLiteral("dylb"), kUpdateError, [&] {
+            // save_record shows its own box.
+            if (!save_record(QStringLiteral("dylb"), values, QStringLiteral("新增")))
+                return false;
+            new_id = QString::number(g_database.last_insert_id());
+            return save_template_bytes(new_id, *bytes) || template_write_failed(kUpdateError);
+        }))
         return;
-    }
-    const QString new_id = QString::number(g_database.last_insert_id());
-    if (!save_template_bytes(new_id, *bytes) || !g_database.commit_transaction()) {
-        fail_transaction(kUpdateError);
-        return;
-    }
     list_->addItem(g_template_new_name, new_id.toLongLong());
     list_->setCurrentIndex(list_->count() - 1);
     select_template_in_list();
@@ -911,16 +903,12 @@ void PrintTemplateWindow::rename_template()
         show_message(kSaveError);
         return;
     }
-    if (!g_database.begin_transaction()) {
-        show_db_error(QStringLiteral("dylb"), kUpdateError);
+    if (!run_checked_transaction(QStringLiteral("dylb"), kUpdateError, [&] {
+            return g_database.execute(QStringLiteral("update dylb set MC=?,WJM=? where ID=?"),
+                                      {g_template_new_name, file, QString::number(list_->itemData(index).toLongLong())})
+                   || template_write_failed(kUpdateError);
+        }))
         return;
-    }
-    if (!g_database.execute(QStringLiteral("update dylb set MC=?,WJM=? where ID=?"),
-                            {g_template_new_name, file, QString::number(list_->itemData(index).toLongLong())})
-        || !g_database.commit_transaction()) {
-        fail_transaction(kUpdateError);
-        return;
-    }
     // The working copy is rebuilt from BZ at the next open, so a failed rename changes nothing.
     const QString old_file = pinyin_initials(old_name) + QStringLiteral(".frf");
     if (is_plain_file_name(old_file))
@@ -948,14 +936,12 @@ void PrintTemplateWindow::delete_template()
         show_message(QStringLiteral("系统设定，不能删除！"), QString(), PromptIcon::None, this);
         return;
     }
-    if (!g_database.begin_transaction()) {
-        show_db_error(QStringLiteral("dylb"), QStringLiteral("数据删除出错啦！"));
+    const QString failure = QStringLiteral("数据删除出错啦！");
+    if (!run_checked_transaction(QStringLiteral("dylb"), failure, [&] {
+            return g_database.execute(QStringLiteral("delete from dylb where ID=?"), {id})
+                   || template_write_failed(failure);
+        }))
         return;
-    }
-    if (!g_database.execute(QStringLiteral("delete from dylb where ID=?"), {id}) || !g_database.commit_transaction()) {
-        fail_transaction(QStringLiteral("数据删除出错啦！"));
-        return;
-    }
     if (ask_question(QStringLiteral("是否删除相关文件报表！"), QString(), QuestionButtons::YesNo, this)) {
         // WJM is stored data: only a plain name inside RePort is removed.
         if (!is_plain_file_name(file) || !QFile::remove(report_file_path(file)))
@@ -989,12 +975,13 @@ void PrintTemplateWindow::import_template()
         reset_template_designer(true);
         return;
     }
-    if (!g_database.begin_transaction() || !save_template_bytes(QString::number(id), bytes)
-        || !g_database.commit_transaction()) {
-        g_database.rollback_transaction();
-        show_message(QStringLiteral("表格文件保存失败！"));
+    if (!run_checked_transaction(QStringLiteral("dylb"), kUpdateError, [&] {
+            if (save_template_bytes(QString::number(id), bytes))
+                return true;
+            show_message(QStringLiteral("表格文件保存失败！"));
+            return false;
+        }))
         return;
-    }
     select_template_in_list();
 }
 

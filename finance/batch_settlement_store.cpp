@@ -285,7 +285,10 @@ bool save_batch_settlement(BatchSettlement& s, bool post)
             {QStringLiteral("YHJE"), discount_text}, {QStringLiteral("BZ"), s.remark},
         };
         if (is_new) {
+            if (!claim_document_number(s.kind_id, s.number))
+                return false;
             FieldValues values = header;
+            values.first().second = s.number;
             values << FieldValue{QStringLiteral("ZDYG"), g_operator_name}
                    << FieldValue{QStringLiteral("ZDRQ"), date_to_text(current_datetime(), 2)}
                    << FieldValue{QStringLiteral("KID"), s.kind_id} << FieldValue{QStringLiteral("BY1"), "F"}
@@ -434,7 +437,13 @@ bool audit_stored_batch_settlement(const QString& id)
     if (audited
         && !ask_question(QStringLiteral("单据已经由") + stored_auditor(id) + QStringLiteral("审核过 ， 确定重新审核吗？")))
         return false;
-    return run_document_transaction([&] { return (!audited || unaudit_document(id)) && post_batch_settlement(stored); });
+    // The state and the orders are read again inside: another copy may have
+    // audited the settlement or moved its orders since.
+    return run_document_transaction([&] {
+        BatchSettlement current;
+        return !audited_meanwhile(id, audited) && load_batch_settlement_record(id, current)
+               && (!audited || unaudit_document(id)) && post_batch_settlement(current);
+    });
 }
 
 bool unaudit_batch_settlement(const QString& id)

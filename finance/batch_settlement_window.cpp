@@ -575,6 +575,7 @@ bool BatchSettlementWindow::save()
     // From now on the window shows the stored settlement: a further save
     // updates it.
     g_batch_settlement_doc_id = s.id;
+    number_->setText(s.number);
     tag_ = kEdit;
     load_batch_settlement(s.id);
     return true;

@@ -148,7 +148,7 @@ bool save_voucher_remark(const VoucherHeader& v, const QString& question, const 
     return true;
 }
 
-bool write_voucher_header(FieldValues header, const DocumentKind& kind, QString& id)
+bool write_voucher_header(FieldValues header, const DocumentKind& kind, QString& id, QString& number)
 {
     if (!id.isEmpty()) {
         if (!save_record(QStringLiteral("wxsj"), header, id))
@@ -162,19 +162,21 @@ bool write_voucher_header(FieldValues header, const DocumentKind& kind, QString&
                           {QStringLiteral("KID"), kind_id(kind)},
                           {QStringLiteral("BY1"), QStringLiteral("F")},
                           {QStringLiteral("BY2"), QStringLiteral("F")}};
-    if (!save_record(QStringLiteral("wxsj"), header, QString()))
+    if (!insert_numbered_record(kind_id(kind), QStringLiteral("wxsj"), header, id, QStringLiteral("数据保存出错啦！")))
         return false;
-    id = QString::number(g_database.last_insert_id());
-    return advance_number_counter(kind_id(kind), QStringLiteral("数据保存出错啦！"));
+    number = number_in(header);
+    return true;
 }
 
 bool post_voucher(VoucherHeader& v, const DocumentKind& kind, const FieldValues& header, QString& id,
                   const std::function<bool()>& rows)
 {
+    QString number = v.number;
     const bool saved = run_document_transaction(
-        [&] { return write_voucher_header(header, kind, id) && rows() && log_document_saved(kind, v.number); });
+        [&] { return write_voucher_header(header, kind, id, number) && rows() && log_document_saved(kind, number); });
     if (!saved)
         return false;
+    v.number = number;
     v.id = id;
     v.state = kAudited;
     return true;

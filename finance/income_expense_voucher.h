@@ -104,13 +104,14 @@ bool voucher_save_allowed(const VoucherHeader& v, DocumentKind& kind);
 // stored ("保存成功！"); a failed update shows the error box.
 bool save_voucher_remark(const VoucherHeader& v, const QString& question, const QString& title = QString());
 // Inside the save's transaction: inserts the header of a new voucher (with its
-// maker, kind and marks) and raises the kind's counter, or updates the header of
-// a draft and deletes its draft lines. id receives the voucher's ID.
-bool write_voucher_header(FieldValues header, const DocumentKind& kind, QString& id);
+// maker, kind and marks, under the number claimed there: the next free one when
+// another copy has taken it) and raises the kind's counter, or updates the
+// header of a draft and deletes its draft lines. id receives the voucher's ID.
+bool write_voucher_header(FieldValues header, const DocumentKind& kind, QString& id, QString& number);
 // Posts a checked voucher in one transaction: its header through
 // write_voucher_header (id receives the voucher's ID), then `rows` writes the
-// rest. Once committed the voucher takes the ID and the audited state and the
-// save is logged.
+// rest. Once committed the voucher takes the ID, the number saved and the
+// audited state and the save is logged.
 bool post_voucher(VoucherHeader& v, const DocumentKind& kind, const FieldValues& header, QString& id,
                   const std::function<bool()>& rows);
 // The header columns of a stored voucher, read from its wxsj row.

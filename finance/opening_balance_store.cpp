@@ -32,20 +32,10 @@ bool is_chosen(const QString& warehouse_id)
 // shows the error box of that step.
 bool write_all(const std::function<std::optional<Failure>()>& writes)
 {
-    if (!g_database.begin_transaction()) {
-        show_db_error(QStringLiteral("qc"), kUpdateFailed);
-        return false;
-    }
-    std::optional<Failure> failed = writes();
-    if (!failed && g_database.commit_transaction())
-        return true;
-    const QString error = g_database.last_error();
-    g_database.rollback_transaction();
-    g_database.set_error(error);
-    if (!failed)
-        failed = Failure{QStringLiteral("qc"), kUpdateFailed};
-    show_db_error(failed->context, failed->message);
-    return false;
+    return run_checked_transaction(QStringLiteral("qc"), kUpdateFailed, [&] {
+        const std::optional<Failure> failed = writes();
+        return !failed || show_db_error(failed->context, failed->message);
+    });
 }
 
 // The qc row of the record: the row found is updated, otherwise one is added.

@@ -100,6 +100,8 @@ bool write_document(ReceiptPayment& doc, const DocumentKind& kind, double amount
     const QString direction = receipt ? kDirectionIn : kDirectionOut;
     const double sign = receipt ? 1 : -1;
     const QString account = is_account_chosen(doc.account_id) ? doc.account_id : QStringLiteral("-1");
+    if (doc.id.isEmpty() && !claim_document_number(kind_id(kind), doc.number))
+        return false;
     const FieldValues header{
         {QStringLiteral("BH"), doc.number},
         {QStringLiteral("RQ"), doc.date},
@@ -345,6 +347,7 @@ bool save_receipt_payment_record(ReceiptPayment& doc, ReceiptField& field, const
         }))
         return false;
     doc.id = written.id;
+    doc.number = written.number;
     doc.state = kAudited;
     return true;
 }

@@ -38,14 +38,6 @@ bool code_taken(const QString& code, const QString& own_id)
     return rs.next();
 }
 
-bool rollback_with(bool shown, const QString& context = QString(), const QString& message = QString())
-{
-    g_database.rollback_transaction();
-    if (!shown)
-        show_db_error(context, message);
-    return false;
-}
-
 std::optional<QString> insert_subject(const SubjectForm& form, const QString& code, const QString& brand)
 {
     const QString parent = subject_parent_key(form.edit_id);
@@ -57,31 +49,25 @@ std::optional<QString> insert_subject(const SubjectForm& form, const QString& co
         else
             show_db_error(QString(), QString());
     }
-    if (!g_database.begin_transaction()) {
-        show_db_error(kTable, QStringLiteral("数据新增出错啦！"));
+    QString id;
+    const bool added = run_checked_transaction(kTable, QStringLiteral("数据新增出错啦！"), [&] {
+        // The row first under a placeholder name (save_record shows its own
+        // box), then its code and node key.
+        if (!save_record(kTable,
+                         {{QStringLiteral("MC"), QStringLiteral("分类")},
+                          {QStringLiteral("FXMBH"), parent},
+                          {QStringLiteral("PX"), px + 1},
+                          {QStringLiteral("XS"), stopped_text(form.stopped)},
+                          {QStringLiteral("QC"), brand}},
+                         QString()))
+            return false;
+        id = QString::number(g_database.last_insert_id());
+        return g_database.execute(QStringLiteral("update kjkm set XMBH=?,MC=?,BZ=?,BH=? where ID=?"),
+                                  {id, form.name, form.remark, code, id})
+               || show_db_error(QString(), QString());
+    });
+    if (!added)
         return std::nullopt;
-    }
-    // The row first under a placeholder name, then its code and node key.
-    if (!save_record(kTable,
-                     {{QStringLiteral("MC"), QStringLiteral("分类")},
-                      {QStringLiteral("FXMBH"), parent},
-                      {QStringLiteral("PX"), px + 1},
-                      {QStringLiteral("XS"), stopped_text(form.stopped)},
-                      {QStringLiteral("QC"), brand}},
-                     QString())) {
-        rollback_with(true);
-        return std::nullopt;
-    }
-    const QString id = QString::number(g_database.last_insert_id());
-    if (!g_database.execute(QStringLiteral("update kjkm set XMBH=?,MC=?,BZ=?,BH=? where ID=?"),
-                            {id, form.name, form.remark, code, id})) {
-        rollback_with(false);
-        return std::nullopt;
-    }
-    if (!g_database.commit_transaction()) {
-        rollback_with(false, kTable, QStringLiteral("数据新增出错啦！"));
-        return std::nullopt;
-    }
     return id;
 }
 

@@ -28,6 +28,20 @@ QString stored(const RepairOrderForm& form, const QString& column)
     return read_field_by_key(QStringLiteral("wxsj"), column, form.order_id);
 }
 
+// False, after the message, when a batch settlement holds the order. Checked
+// again inside the transaction: a settlement saved on another computer may
+// take the order in between.
+bool outside_batch_settlement(const RepairOrderForm& form, const QString& message)
+{
+    if (stored(form, QStringLiteral("JSLB")) != QStringLiteral("厂家结算"))
+        return true;
+    show_message(message);
+    return false;
+}
+
+const QString kSettledNoAudit = QStringLiteral("此单已进入批量结算，不能审核/取消审核！");
+const QString kSettledNoUnaudit = QStringLiteral("此单批量结算，不能取消审核！");
+
 bool refuse(AuditOutcome& outcome, const QString& text, int page)
 {
     show_message(text, kError, PromptIcon::Critical);
@@ -68,10 +82,8 @@ bool repair_order_audit_allowed(RepairOrderForm& form, AuditOutcome& outcome)
     }
     if (form.mode != QStringLiteral("修改"))
         return false;
-    if (stored(form, QStringLiteral("JSLB")) == QStringLiteral("厂家结算")) {
-        show_message(QStringLiteral("此单已进入批量结算，不能审核/取消审核！"));
+    if (!outside_batch_settlement(form, kSettledNoAudit))
         return false;
-    }
     if (form.audit_state == QLatin1String("3")
         && !ask_question(QStringLiteral("单据已经由") + stored(form, QStringLiteral("SHYG"))
                          + QStringLiteral("审核过 ， 确定重新审核吗？")))
@@ -121,7 +133,7 @@ AuditOutcome audit_repair_order(RepairOrderForm& form)
     if (!repair_order_audit_allowed(form, outcome))
         return outcome;
     if (!write_order_transaction([&] {
-            return post_repair_order_audit(form)
+            return outside_batch_settlement(form, kSettledNoAudit) && post_repair_order_audit(form)
                    && write_operation_log(QStringLiteral("单据:{") + form.field("BH") + QStringLiteral("}被审核"),
                                           form.order_id);
         }))
@@ -141,12 +153,10 @@ AuditOutcome unaudit_repair_order(RepairOrderForm& form)
     if (!ask_question(QStringLiteral("单据已经由【") + stored(form, QStringLiteral("SHYG"))
                       + QStringLiteral("】审核过 ， 确定取消审核吗？")))
         return outcome;
-    if (stored(form, QStringLiteral("JSLB")) == QStringLiteral("厂家结算")) {
-        show_message(QStringLiteral("此单批量结算，不能取消审核！"));
+    if (!outside_batch_settlement(form, kSettledNoUnaudit))
         return outcome;
-    }
     if (!write_order_transaction([&] {
-            return unaudit_document(form.order_id)
+            return outside_batch_settlement(form, kSettledNoUnaudit) && unaudit_document(form.order_id)
                    && write_operation_log(QStringLiteral("单据:{") + form.field("BH") + QStringLiteral("}被取消审核"),
                                           form.order_id);
         }))

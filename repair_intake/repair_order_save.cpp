@@ -8,6 +8,7 @@
 #include "app_frame/pinyin.h"
 #include "app_frame/prompt.h"
 #include "app_frame/session.h"
+#include "documents/audit.h"
 #include "documents/detail_lines.h"
 #include "documents/ledger.h"
 #include "documents/numbering.h"
@@ -250,6 +251,19 @@ bool save_remark_only(RepairOrderForm& form)
     return true;
 }
 
+// False, after the message, when a batch settlement holds the stored order and
+// the save would change its money. Checked again inside the transaction: a
+// settlement saved on another computer may take the order in between.
+bool settled_money_kept(const RepairOrderForm& form)
+{
+    if (form.mode != QStringLiteral("修改")
+        || read_field_by_key(QStringLiteral("wxsj"), QStringLiteral("JSLB"), form.order_id) != kBatchSettled
+        || !money_changed(form))
+        return true;
+    show_message(QStringLiteral("此单已进入批量结算，不能修改金额！"));
+    return false;
+}
+
 } // namespace
 
 bool write_order_transaction(const std::function<bool()>& writes)
@@ -355,16 +369,13 @@ bool prepare_repair_order(RepairOrderForm& form)
     for (const char* column : {"JCF", "HJJE", "BCJS"})
         form.set_field(column, money_of(form.field(column)));
 
-    if (form.mode == QStringLiteral("修改")
-        && read_field_by_key(QStringLiteral("wxsj"), QStringLiteral("JSLB"), form.order_id) == kBatchSettled
-        && money_changed(form)) {
-        show_message(QStringLiteral("此单已进入批量结算，不能修改金额！"));
+    if (!settled_money_kept(form))
         return false;
-    }
 
     // The question of a taken number (and its offer of a new one) needs a box.
     const QString own_id = form.mode == QStringLiteral("修改") ? form.order_id : QString();
-    if (number_taken(kind_id(form.kind), QStringLiteral("BH"), form.field("BH"), own_id)) {
+    if ((!own_id.isEmpty() || !number_drawn_here(kind_id(form.kind), form.field("BH")))
+        && number_taken(kind_id(form.kind), QStringLiteral("BH"), form.field("BH"), own_id)) {
         QLineEdit number_box(form.field("BH"));
         if (number_is_duplicate(kind_id(form.kind), QStringLiteral("BH"), &number_box, own_id)) {
             form.set_field("BH", number_box.text());
@@ -380,10 +391,20 @@ bool prepare_repair_order(RepairOrderForm& form)
 
 bool write_repair_order(RepairOrderForm& form, CustomerChoice& customer, QString& order_id)
 {
+    // The stock a used part may not empty, and the settlement that may hold the
+    // order, are read again where nothing can change them.
+    if (!check_part_rows(form) || !settled_money_kept(form))
+        return false;
     if (customer.create && !register_order_customer(form, customer))
         return false;
-    FieldValues header = header_values(form, customer.id);
     const bool is_new = form.mode != QStringLiteral("修改");
+    if (is_new) {
+        QString number = form.field("BH");
+        if (!claim_document_number(kind_id(form.kind), number))
+            return false;
+        form.set_field("BH", number);
+    }
+    FieldValues header = header_values(form, customer.id);
     QString receipt_id;
     if (is_new) {
         header.append({QStringLiteral("ZDYG"), g_operator_name});
@@ -399,7 +420,7 @@ bool write_repair_order(RepairOrderForm& form, CustomerChoice& customer, QString
             return false;
     } else {
         order_id = form.order_id;
-        if (!save_record(QStringLiteral("wxsj"), header, order_id))
+        if (audited_meanwhile(order_id, false) || !save_record(QStringLiteral("wxsj"), header, order_id))
             return false;
         // Confirmed lines stay with their stock; the grid writes none for them.
         if (!delete_document_lines(order_id, QString::fromUtf16(kLineConfirmed)))

@@ -1545,12 +1545,13 @@ bool RepairOrderWindow::save_order()
     overlay_->raise();
     RepairOrderForm form = collect_form();
     const bool saved = save_repair_order(form);
+    // The number saved, or offered: another copy may have taken the one shown.
+    if (form.field("BH") != edit(QStringLiteral("单号编辑框"))->text())
+        edit(QStringLiteral("单号编辑框"))->setText(form.field("BH"));
     if (!saved) {
         show_amounts(form);
         if (form.page_to_show >= 0)
             pages_->setCurrentIndex(form.page_to_show);
-        if (form.field("BH") != edit(QStringLiteral("单号编辑框"))->text())
-            edit(QStringLiteral("单号编辑框"))->setText(form.field("BH"));
         return false;
     }
     g_repair_order_modified = 0;

@@ -116,10 +116,8 @@ bool insert_complaint(const ComplaintRecord& record, QString& new_id, const QStr
            << FieldValue{QStringLiteral("XID"), record.new_order_id};
     QString id;
     if (!run_checked_transaction(QStringLiteral("ts"), QStringLiteral("数据新增出错啦！"), [&] {
-            if (!save_record(QStringLiteral("ts"), values, QString()))
-                return false;
-            id = QString::number(g_database.last_insert_id());
-            return advance_number_counter(record.kind_id) && (log_text.isEmpty() || write_operation_log(log_text));
+            return insert_numbered_record(record.kind_id, QStringLiteral("ts"), values, id)
+                   && (log_text.isEmpty() || write_operation_log(log_text));
         }))
         return false;
     new_id = id;

@@ -355,17 +355,6 @@ bool insert_scheme_lines(const QString& header_id, const QString& name, const QS
     return true;
 }
 
-// Commits, or rolls back after a failure (whose error box has been shown).
-bool finish_transaction(bool ok)
-{
-    if (ok && g_database.commit_transaction())
-        return true;
-    if (ok)
-        show_db_error(kTable, QStringLiteral("数据更新出错啦！"));
-    g_database.rollback_transaction();
-    return false;
-}
-
 } // namespace
 
 void CommissionSchemeWindow::save_scheme()
@@ -377,15 +366,11 @@ void CommissionSchemeWindow::save_scheme()
         save_scheme_as();
         return;
     }
-    if (!g_database.begin_transaction()) {
-        show_db_error(kTable, QStringLiteral("数据更新出错啦！"));
-        return;
-    }
-    bool ok = g_database.execute(QStringLiteral("delete from tcgs where BH=?"), {id});
-    if (!ok)
-        show_db_error(kTable, QStringLiteral("数据删除出错啦！"));
-    ok = ok && insert_scheme_lines(id, schemes_->currentText(), lines());
-    if (!finish_transaction(ok))
+    if (!run_checked_transaction(kTable, QStringLiteral("数据更新出错啦！"), [&] {
+            if (!g_database.execute(QStringLiteral("delete from tcgs where BH=?"), {id}))
+                return show_db_error(kTable, QStringLiteral("数据删除出错啦！"));
+            return insert_scheme_lines(id, schemes_->currentText(), lines());
+        }))
         return;
     show_message(QStringLiteral("保存成功！"));
     load_scheme_lines();
@@ -398,14 +383,14 @@ void CommissionSchemeWindow::save_scheme_as()
     const std::optional<QString> name = ask_input(QString(), QString(), QString(), false, this);
     if (!name)
         return;
-    if (!g_database.begin_transaction()) {
-        show_db_error(kTable, QStringLiteral("数据新增出错啦！"));
-        return;
-    }
-    bool ok = save_record(kTable, {{QStringLiteral("BH"), QStringLiteral("0")}, {QStringLiteral("MC"), *name}}, QString());
-    const qint64 header = ok ? g_database.last_insert_id() : 0;
-    ok = ok && insert_scheme_lines(QString::number(header), *name, lines());
-    if (!finish_transaction(ok))
+    qint64 header = 0;
+    if (!run_checked_transaction(kTable, QStringLiteral("数据新增出错啦！"), [&] {
+            if (!save_record(kTable, {{QStringLiteral("BH"), QStringLiteral("0")}, {QStringLiteral("MC"), *name}},
+                             QString()))
+                return false;
+            header = g_database.last_insert_id();
+            return insert_scheme_lines(QString::number(header), *name, lines());
+        }))
         return;
     show_message(QStringLiteral("保存成功"));
     load_scheme_window(header);

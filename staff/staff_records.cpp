@@ -109,15 +109,14 @@ bool save_staff(const StaffRecord& record, const QString& mode, QLineEdit* numbe
     }
     QString id = own_id;
     const bool saved = run_checked_transaction(kTable, QStringLiteral("数据保存出错啦！"), [&] {
-        if (!save_record(kTable, values, own_id))
-            return false;
         if (!adding)
-            return true;
-        id = QString::number(g_database.last_insert_id());
-        return advance_number_counter(kTable);
+            return save_record(kTable, values, own_id);
+        return insert_numbered_record(kTable, kTable, values, id);
     });
     if (!saved)
         return false;
+    if (adding)
+        number_box->setText(number_in(values));
     staff_id = id;
     return true;
 }

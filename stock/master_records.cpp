@@ -14,20 +14,23 @@ bool master_number_refused(const QString& table, QString& number, const QString&
     return duplicate;
 }
 
-bool store_numbered_record(const QString& table, const FieldValues& values, QString& id)
+bool store_numbered_record(const QString& table, FieldValues values, QString& id, QString& number)
 {
     const bool is_new = id.isEmpty();
     QString new_id;
+    QString claimed = number;
     const bool stored = run_checked_transaction(table, QStringLiteral("数据保存出错啦！"), [&] {
         if (!is_new)
             return save_record(table, values, id);
-        if (!save_record(table, values, QString()))
+        if (!insert_numbered_record(table, table, values, new_id))
             return false;
-        new_id = QString::number(g_database.last_insert_id());
-        return advance_number_counter(table);
+        claimed = number_in(values);
+        return true;
     });
-    if (stored && is_new)
+    if (stored && is_new) {
         id = new_id;
+        number = claimed;
+    }
     return stored;
 }
 

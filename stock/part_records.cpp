@@ -117,5 +117,5 @@ bool save_part(PartRecord& part, QString& part_id, const QHash<QString, QString>
         {QStringLiteral("PJFL"), part.part_class},
         {QStringLiteral("XS"), part.stopped ? QStringLiteral("真") : QStringLiteral("假")},
     };
-    return store_numbered_record(kParts, values, part_id);
+    return store_numbered_record(kParts, values, part_id, part.number);
 }

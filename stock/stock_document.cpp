@@ -7,6 +7,7 @@
 #include "app_frame/prompt.h"
 #include "app_frame/rights.h"
 #include "app_frame/session.h"
+#include "documents/audit.h"
 #include "documents/detail_lines.h"
 #include "documents/document_rights.h"
 #include "documents/ledger.h"
@@ -106,14 +107,21 @@ FieldValues header_values(const StockDocument& doc, const DocumentKind& kind)
 // Everything of the save between BEGIN and COMMIT; false after its box.
 bool write_document(StockDocument& doc, DocumentKind& kind, QString& new_id)
 {
+    // The stock a line may not empty is read again where nothing can change it.
+    StockDocumentField field;
+    if (!check_stock_document(doc, kind, field))
+        return false;
     QString id = doc.id;
     if (is_new(doc)) {
+        if (!claim_document_number(kind_id(kind), doc.number))
+            return false;
         if (!save_record(QStringLiteral("wxsj"), header_values(doc, kind), QString()))
             return false;
         id = QString::number(g_database.last_insert_id());
         if (!advance_number_counter(kind_id(kind), QStringLiteral("数据保存出错啦！")))
             return false;
-    } else if (!save_record(QStringLiteral("wxsj"), header_values(doc, kind), id) || !delete_document_lines(id)) {
+    } else if (audited_meanwhile(id, false) || !save_record(QStringLiteral("wxsj"), header_values(doc, kind), id)
+               || !delete_document_lines(id)) {
         return false;
     }
     new_id = id;
@@ -378,7 +386,7 @@ bool audit_stored_stock_document(const QString& document_id)
     const bool audited_before
         = read_field_by_key(QStringLiteral("wxsj"), QStringLiteral("SH"), document_id) == kAudited;
     return run_document_transaction([&] {
-        if (audited_before && !unaudit_document(document_id))
+        if (audited_meanwhile(document_id, audited_before) || (audited_before && !unaudit_document(document_id)))
             return false;
         return audit_document(stored_audit_request(document_id));
     });

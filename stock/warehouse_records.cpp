@@ -34,5 +34,5 @@ bool save_warehouse(WarehouseRecord& warehouse, QString& warehouse_id)
         {QStringLiteral("BZ"), warehouse.remark},
         {QStringLiteral("XS"), warehouse.stopped ? QStringLiteral("真") : QStringLiteral("假")},
     };
-    return store_numbered_record(kWarehouses, values, warehouse_id);
+    return store_numbered_record(kWarehouses, values, warehouse_id, warehouse.number);
 }

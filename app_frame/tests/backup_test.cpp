@@ -332,11 +332,19 @@ TEST_F(BackupTest, stale_partial_copies_in_the_folder_go_with_the_next_backup)
     write_file(folder + QStringLiteral("/_2026年3月4日obrn.wak.part-journal"), "journal");
     write_file(folder + QStringLiteral("/gone.wak.part-wal"), "wal");
     write_file(folder + QStringLiteral("/notes.wak.part"), "a download");
+    const QDateTime yesterday = QDateTime::currentDateTime().addDays(-1);
+    for (const char* name : {"/_2026年3月4日obrn.wak.part", "/notes.wak.part"}) {
+        QFile old(folder + QString::fromUtf8(name));
+        ASSERT_TRUE(old.open(QIODevice::ReadWrite) && old.setFileTime(yesterday, QFileDevice::FileModificationTime));
+    }
+    // Another computer's backup being written into the same folder just now.
+    ASSERT_TRUE(copy_shipped_database(folder + QStringLiteral("/other.wak.part")));
 
     ASSERT_TRUE(add_marker(QStringLiteral("now")));
     EXPECT_TRUE(backup_database_file(target));
     EXPECT_EQ(marker_in(target), QStringLiteral("now"));
-    EXPECT_EQ(QDir(folder).entryList(QDir::Files), (QStringList{QStringLiteral("notes.wak.part"), QStringLiteral("x.wak")}));
+    EXPECT_EQ(QDir(folder).entryList(QDir::Files),
+              (QStringList{QStringLiteral("notes.wak.part"), QStringLiteral("other.wak.part"), QStringLiteral("x.wak")}));
 }
 
 class RestoreTest : public SessionTest {

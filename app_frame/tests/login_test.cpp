@@ -16,7 +16,6 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QLineEdit>
-#include <QLockFile>
 #include <QPointer>
 
 namespace {
@@ -226,8 +225,8 @@ TEST_F(LoginTest, last_operator_of_this_pc_is_preselected)
 TEST_F(LoginTest, second_running_copy_is_refused_when_the_switch_is_on)
 {
     // Off: a copy holding the folder does not matter.
-    QLockFile other(program_path(QStringLiteral("korvel.lock")));
-    ASSERT_TRUE(other.tryLock(0));
+    FileLock other(program_path(QStringLiteral("korvel.lock")));
+    ASSERT_TRUE(other.try_exclusive());
     open_login();
     EXPECT_TRUE(prompts->texts().isEmpty());
     EXPECT_FALSE(ended.has_value());
@@ -240,7 +239,7 @@ TEST_F(LoginTest, second_running_copy_is_refused_when_the_switch_is_on)
     EXPECT_EQ(g_instance_count, 2);
 
     // The only copy takes the folder and runs.
-    other.unlock();
+    other.release();
     ended.reset();
     open_login();
     EXPECT_FALSE(ended.has_value());
@@ -262,8 +261,8 @@ TEST_F(LoginTest, relogin_after_log_off_replaces_the_session_without_the_single_
 
     // Another copy now holds the folder and the switch is on.
     ASSERT_TRUE(g_database.execute(QStringLiteral("update sysinfo set SZ=? where BH='9997_60'"), {QStringLiteral("真")}));
-    QLockFile other(program_path(QStringLiteral("korvel.lock")));
-    ASSERT_TRUE(other.tryLock(0));
+    FileLock other(program_path(QStringLiteral("korvel.lock")));
+    ASSERT_TRUE(other.try_exclusive());
 
     prompts->accept();  // 是否注销系统？
     log_out_operator();

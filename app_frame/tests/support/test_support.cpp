@@ -1,6 +1,7 @@
 #include "test_support.h"
 
 #include "app_frame/database.h"
+#include "app_frame/instance_lock.h"
 #include "app_frame/session.h"
 
 #include <QDir>
@@ -153,6 +154,7 @@ void KorvelTest::TearDown()
     if (g_database.in_transaction())
         g_database.rollback_transaction();
     g_database.close();
+    release_database_use_lock();
     EXPECT_TRUE(prompts->answers.empty()) << "answers left unused: " << prompts->answers.size();
     set_prompt_backend(nullptr);
     qunsetenv("KORVEL_HOME");
@@ -171,11 +173,11 @@ QString KorvelTest::home_path(const QString& relative) const
     return relative.isEmpty() ? home_.path() : QDir(home_.path()).filePath(relative);
 }
 
-OtherWriter::OtherWriter(const QString& database, const char* statement, int hold_ms)
+OtherWriter::OtherWriter(const QString& database, const char* statement, int hold_ms, const char* begin)
 {
     if (sqlite3_open(QFile::encodeName(database).constData(), &db_) != SQLITE_OK)
         return;
-    holding_ = sqlite3_exec(db_, "BEGIN EXCLUSIVE", nullptr, nullptr, nullptr) == SQLITE_OK
+    holding_ = sqlite3_exec(db_, begin, nullptr, nullptr, nullptr) == SQLITE_OK
                && sqlite3_exec(db_, statement, nullptr, nullptr, nullptr) == SQLITE_OK;
     commit_ = std::thread([db = db_, hold_ms] {
         std::this_thread::sleep_for(std::chrono::milliseconds(hold_ms));

@@ -79,7 +79,9 @@ bool make_older_database(const QString& path, const QStringList& without_tables 
 // its own. The destructor waits for the commit.
 class OtherWriter {
 public:
-    OtherWriter(const QString& database, const char* statement, int hold_ms);
+    // begin: "BEGIN EXCLUSIVE" keeps readers out too; "BEGIN IMMEDIATE" is a
+    // save of another copy, which readers pass.
+    OtherWriter(const QString& database, const char* statement, int hold_ms, const char* begin = "BEGIN EXCLUSIVE");
     ~OtherWriter();
     OtherWriter(const OtherWriter&) = delete;
     OtherWriter& operator=(const OtherWriter&) = delete;

@@ -1,0 +1,548 @@
+// Two copies of the program on one database at once, as two PCs on a shared
+// folder run it: the test binary starts itself again as a copy ("--copy") and
+// both run the real saves, audits and backups; afterwards the database and every
+// backup are checked. The same copies hold the database while a restore is
+// tried, and hold the single-copy lock when they are killed.
+
+#include "app_frame/backup.h"
+#include "app_frame/database.h"
+#include "app_frame/datetime.h"
+#include "app_frame/document_kind.h"
+#include "app_frame/instance_lock.h"
+#include "app_frame/program_folder.h"
+#include "app_frame/prompt.h"
+#include "app_frame/session.h"
+#include "app_frame/startup.h"
+#include "app_frame/tests/support/test_support.h"
+#include "documents/numbering.h"
+#include "documents/posting_invariants.h"
+#include "finance/batch_settlement_store.h"
+#include "repair_intake/repair_order_save.h"
+#include "stock/stock_document.h"
+
+#include <QApplication>
+#include <QDate>
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+
+#include <sqlite3.h>
+
+#include <csignal>
+#include <cstdio>
+#include <optional>
+#include <ostream>
+
+inline void PrintTo(const QString& text, std::ostream* os)
+{
+    *os << '"' << text.toStdString() << '"';
+}
+
+namespace {
+
+// The shop both copies work in.
+const QString kWarehouse = QStringLiteral("1");
+const QString kStaff = QStringLiteral("2");
+const QString kCustomer = QStringLiteral("1");    // a known customer of the repair orders
+const QString kManufacturer = QStringLiteral("2"); // settles warranty orders
+const QString kPart = QStringLiteral("1");
+const QString kRepairKind = QStringLiteral("1");
+const QString kPurchaseKind = QStringLiteral("2");
+const QString kSaleKind = QStringLiteral("3");
+const QString kSettlementKind = QStringLiteral("8");
+const QString kCash = QStringLiteral("283");
+
+// Operations of each copy.
+constexpr int kRounds = 48;          // each: a repair order and a goods document
+constexpr int kSettlements = 10;     // each saved, then audited
+constexpr int kBackupEvery = 12;     // rounds between backups
+constexpr int kLastUnits = 12;       // of the part both copies try to sell at once
+constexpr int kSharedOrders = 4 * kSettlements + 2;
+
+QString program_path_in(const QString& home, const QString& name)
+{
+    return QDir(home).filePath(name);
+}
+
+// The session of a copy after its login.
+void start_session()
+{
+    g_operator_name = QStringLiteral("张三");
+    g_operator_id = kStaff;
+    g_operator_rights = QStringLiteral("#");
+    g_business_date = make_datetime(QDate(2026, 3, 5));
+}
+
+// ------------------------------------------------------------ a running copy
+
+// Records every prompt; a question is answered Yes.
+class CopyPrompts : public PromptBackend {
+public:
+    PromptAnswer ask(const PromptRequest& request, QWidget*) override
+    {
+        texts << request.text;
+        return {true, {}, {}, {}};
+    }
+    QStringList texts;
+};
+
+// Where the copies' settlements draw their orders from: overlapping runs of
+// the warranty orders made before they start.
+QStringList shared_orders(int copy, int settlement)
+{
+    QStringList ids;
+    RecordSet rs;
+    rs.open(QStringLiteral("select ID from wxsj where KID='1' and BX='保内' order by ID limit 4 offset ?"),
+            {4 * settlement + 2 * copy});
+    while (rs.next())
+        ids << rs.text(0);
+    return ids;
+}
+
+RepairOrderForm repair_order(int copy, int round)
+{
+    RepairOrderForm form;
+    form.kind = load_document_kind(kRepairKind);
+    const auto set = [&](const char* column, const QString& value) { form.set_field(column, value); };
+    // Drawn as the window draws it when it opens for a new order.
+    set("BH", next_document_number(kRepairKind));
+    set("RQ", QStringLiteral("2026-03-05 09:30"));
+    // Every other order brings a new customer, numbered in the same save.
+    if (round % 2 == 0) {
+        form.customer_id = kCustomer;
+        set("KHXM", QStringLiteral("王小明"));
+    } else {
+        set("KHXM", QStringLiteral("客户%1-%2").arg(copy).arg(round));
+    }
+    set("YDDH", QStringLiteral("13800000000"));
+    set("HHZT", QStringLiteral("待修"));
+    set("BX", QStringLiteral("过保"));
+    set("WGRQ", QStringLiteral("0000-00-00 00:00"));
+    set("FJRQ", QStringLiteral("0000-00-00 00:00"));
+    set("YGID", kStaff);
+    set("KFID", kWarehouse);
+    set("YJYGID", kStaff);
+    set("ZDSX", QStringLiteral("假"));
+    form.line_fields = {QStringLiteral("ID"), QStringLiteral("BH"), QStringLiteral("MC"), QStringLiteral("SL"),
+                        QStringLiteral("DJ"), QStringLiteral("JE"), QStringLiteral("ZT"), QStringLiteral("JJRK"),
+                        QStringLiteral("ID")};
+    OrderPartRow part;
+    part.part_id = kPart;
+    part.cells = {{QStringLiteral("BH"), QStringLiteral("P1")}, {QStringLiteral("MC"), QStringLiteral("压缩机")},
+                  {QStringLiteral("SL"), QStringLiteral("1")}, {QStringLiteral("DJ"), QStringLiteral("80")},
+                  {QStringLiteral("ZT"), QStringLiteral("已用")}};
+    form.parts = {part};
+    return form;
+}
+
+// Purchases and sales of the same part in the same warehouse, one after another.
+StockDocument goods_document(int round)
+{
+    StockDocument doc;
+    doc.kind_id = round % 2 == 0 ? kPurchaseKind : kSaleKind;
+    doc.number = next_document_number(doc.kind_id);
+    doc.date = QStringLiteral("2026-03-05");
+    doc.counterparty_id = kCustomer;
+    doc.warehouse_id = kWarehouse;
+    doc.handler_id = kStaff;
+    doc.account_id = QStringLiteral("-1");
+    doc.lines = {{kPart, QStringLiteral("P1"), round % 2 == 0 ? QStringLiteral("3") : QStringLiteral("2"),
+                  QStringLiteral("50")}};
+    doc.audit_on_save = true;
+    return doc;
+}
+
+BatchSettlement settlement(int copy, int n)
+{
+    BatchSettlement s;
+    s.kind_id = kSettlementKind;
+    s.number = next_document_number(kSettlementKind);
+    s.date = QStringLiteral("2026-03-05");
+    s.party_id = kManufacturer;
+    s.handler_id = kStaff;
+    s.account_id = kCash;
+    s.total = QStringLiteral("100");
+    s.settled_now = QStringLiteral("100");
+    s.order_ids = shared_orders(copy, n);
+    return s;
+}
+
+// Runs the operations of one copy; every failure goes to stderr. 0 when all
+// went through.
+int run_copy(int copy, const QString& home)
+{
+    qputenv("KORVEL_HOME", QFile::encodeName(home));
+    init_globals();
+    g_config_path = program_path(QStringLiteral("sys.ini"));
+    auto prompts = std::make_shared<CopyPrompts>();
+    set_prompt_backend(prompts);
+    if (!open_system_database()) {
+        std::fprintf(stderr, "copy %d: no database\n", copy);
+        return 1;
+    }
+    start_session();
+    int failures = 0;
+    const auto failed = [&](const char* what, int n) {
+        ++failures;
+        std::fprintf(stderr, "copy %d: %s %d failed: %s\n", copy, what, n,
+                     qPrintable(prompts->texts.join(QStringLiteral(" / "))));
+    };
+    int settlements = 0;
+    for (int round = 0; round < kRounds; ++round) {
+        prompts->texts.clear();
+        RepairOrderForm form = repair_order(copy, round);
+        if (!save_repair_order(form))
+            failed("repair order", round);
+        prompts->texts.clear();
+        StockDocument doc = goods_document(round);
+        if (!save_stock_document(doc))
+            failed("goods document", round);
+        if (round % 4 == copy * 2 && settlements < kSettlements) {
+            prompts->texts.clear();
+            BatchSettlement s = settlement(copy, settlements++);
+            // A save refused by its own rules (orders taken meanwhile by the
+            // other copy) is no failure; one that met a database error is.
+            const bool saved = save_batch_settlement(s);
+            if (!saved && prompts->texts.join(QString()).contains(QStringLiteral("出错")))
+                failed("settlement save", settlements);
+            if (saved && !audit_stored_batch_settlement(s.id))
+                failed("settlement audit", settlements);
+        }
+        if (round % kBackupEvery == kBackupEvery - 1) {
+            prompts->texts.clear();
+            if (!backup_database_file(program_path_in(home, QStringLiteral("backup-%1-%2.wak").arg(copy).arg(round))))
+                failed("backup", round);
+        }
+    }
+    g_database.close();
+    return failures == 0 ? 0 : 1;
+}
+
+// Tries to sell one unit of the part kLastUnits times; a sale refused for want
+// of stock is no failure, any other refusal is.
+int sell_last_units(const QString& home)
+{
+    qputenv("KORVEL_HOME", QFile::encodeName(home));
+    init_globals();
+    g_config_path = program_path(QStringLiteral("sys.ini"));
+    auto prompts = std::make_shared<CopyPrompts>();
+    set_prompt_backend(prompts);
+    if (!open_system_database())
+        return 1;
+    start_session();
+    int failures = 0;
+    for (int n = 0; n < kLastUnits; ++n) {
+        prompts->texts.clear();
+        StockDocument sale = goods_document(1);
+        sale.lines.first().quantity = QStringLiteral("1");
+        if (!save_stock_document(sale) && prompts->texts != QStringList{QStringLiteral("第1行：库存不足！")}) {
+            ++failures;
+            std::fprintf(stderr, "sale %d failed: %s\n", n, qPrintable(prompts->texts.join(QStringLiteral(" / "))));
+        }
+    }
+    g_database.close();
+    return failures == 0 ? 0 : 1;
+}
+
+// Opens the database as a copy after its login does, takes the single-copy
+// lock, says "ready" and waits to be killed.
+int hold_database(const QString& home)
+{
+    qputenv("KORVEL_HOME", QFile::encodeName(home));
+    init_globals();
+    set_prompt_backend(std::make_shared<CopyPrompts>());
+    if (!open_system_database() || !hold_instance_lock())
+        return 1;
+    std::printf("ready\n");
+    std::fflush(stdout);
+    // Until the test kills it, or its input ends.
+    char buffer[16];
+    while (std::fgets(buffer, sizeof buffer, stdin)) {
+    }
+    return 0;
+}
+
+// ------------------------------------------------------------ the tests
+
+QString self_path;
+
+class TwoCopies : public KorvelTest {
+protected:
+    void SetUp() override
+    {
+        KorvelTest::SetUp();
+        if (HasFatalFailure())
+            return;
+        start_session();
+        exec("insert into kfsj (ID, BH, MC) values (1, 'K1', '总仓')");
+        exec("insert into ygsj (ID, MC, YWY, XS) values (2, '李四', '真', '假')");
+        exec("insert into khsj (ID, BH, MC, YE, DWLX, XS) values (1, 'K0001', '王小明', 0, '进货单', '假')");
+        exec("insert into khsj (ID, BH, MC, YE, DWLX, XS) values (2, 'K0002', '海鸥厂', 0, '厂家结算', '')");
+        exec("insert into pjsj (ID, BH, MC, JHJ) values (1, 'P1', '压缩机', 50)");
+        exec("insert into pjkc (PJID, KFID, Qty, JJSL, Price, Total) values (1, 1, 100, 0, 50, 5000)");
+        exec("insert into qc (PJID, KFID, SL, JE, DJ) values (1, 1, 100, 0, 50)");
+        for (int i = 1; i <= kSharedOrders; ++i)
+            exec("insert into wxsj (KID, BH, KHXM, WGRQ, JCF, CLF, QTF, SH, BX, JSBH, JSLB, JSDWID) values "
+                 "('1', ?, '王小明', '2026-03-01 10:00', 20, 30, 0, '2', '保内', '', '', '')",
+                 {QStringLiteral("BN%1").arg(i)});
+    }
+
+    static void exec(const char* sql, const QVariantList& params = {})
+    {
+        ASSERT_TRUE(g_database.execute(QString::fromUtf8(sql), params)) << g_database.last_error().toStdString();
+    }
+    static QStringList rows(const QString& sql)
+    {
+        QStringList out;
+        RecordSet rs;
+        EXPECT_TRUE(rs.open(sql)) << sql.toStdString();
+        while (rs.next()) {
+            QStringList cells;
+            for (int c = 0; c < rs.column_count(); ++c)
+                cells << rs.text(c);
+            out << cells.join(QLatin1Char('|'));
+        }
+        return out;
+    }
+
+    // A copy of the program in a process of its own.
+    std::unique_ptr<QProcess> start(const QStringList& arguments)
+    {
+        auto p = std::make_unique<QProcess>();
+        p->setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        p->setWorkingDirectory(home_path());
+        p->start(self_path, arguments);
+        EXPECT_TRUE(p->waitForStarted(10000));
+        return p;
+    }
+    std::unique_ptr<QProcess> start_holder()
+    {
+        auto p = start({QStringLiteral("--hold"), home_path()});
+        EXPECT_TRUE(p->waitForReadyRead(30000));
+        EXPECT_EQ(p->readLine().trimmed(), QByteArray("ready"));
+        return p;
+    }
+    static void kill_hard(QProcess& p)
+    {
+        ::kill(static_cast<pid_t>(p.processId()), SIGKILL);
+        EXPECT_TRUE(p.waitForFinished(10000));
+    }
+
+    // Checks a database file as the acceptance does: integrity, invariants.
+    static void expect_sound(const QString& path, bool whole_check)
+    {
+        SCOPED_TRACE(path.toStdString());
+        Connection& db = g_database;
+        ASSERT_TRUE(db.open(path));
+        EXPECT_EQ(rows(whole_check ? QStringLiteral("PRAGMA integrity_check") : QStringLiteral("PRAGMA quick_check")),
+                  QStringList{QStringLiteral("ok")});
+        EXPECT_EQ(check_posting_invariants(), QStringList());
+    }
+};
+
+TEST_F(TwoCopies, save_audit_and_back_up_at_once_without_failures_or_repeated_numbers)
+{
+    g_database.close();
+    auto a = start({QStringLiteral("--copy"), QStringLiteral("0"), home_path()});
+    auto b = start({QStringLiteral("--copy"), QStringLiteral("1"), home_path()});
+    ASSERT_TRUE(a->waitForFinished(120000));
+    ASSERT_TRUE(b->waitForFinished(120000));
+    EXPECT_EQ(a->exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(a->exitCode(), 0);
+    EXPECT_EQ(b->exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(b->exitCode(), 0);
+
+    expect_sound(home_path(QStringLiteral("qz_data.wdb")), true);
+    // Every save went in: the orders and documents of both copies.
+    EXPECT_EQ(rows(QStringLiteral("select count(*) from wxsj where KID='1' and BX='过保'")),
+              QStringList{QString::number(2 * kRounds)});
+    EXPECT_EQ(rows(QStringLiteral("select count(*) from wxsj where KID in ('2','3')")),
+              QStringList{QString::number(2 * kRounds)});
+    // No number twice within a kind, nor among the customers.
+    EXPECT_EQ(rows(QStringLiteral("select KID, BH from wxsj group by KID, BH having count(*) > 1")), QStringList());
+    EXPECT_EQ(rows(QStringLiteral("select BH from khsj group by BH having count(*) > 1")), QStringList());
+    // The part: 100 + 3 per purchase - 2 per sale - 1 per repair order, and the
+    // invariant checker above agrees with its movements.
+    EXPECT_EQ(rows(QStringLiteral("select Qty from pjkc where PJID=1 and KFID=1")),
+              QStringList{QString::number(100 + kRounds * 3 / 2 * 2 - kRounds / 2 * 2 * 2 - 2 * kRounds)});
+    // Settlements: each audited one posted once; an audited order belongs to an
+    // audited settlement; no order posted by a settlement that does not hold it.
+    EXPECT_GT(rows(QStringLiteral("select count(*) from wxsj where KID='8' and SH='3'")).value(0).toInt(), 0);
+    EXPECT_EQ(rows(QStringLiteral("select DJID from djfygl where KID='8' and ZHID='212' group by DJID "
+                                  "having count(*) > 1")),
+              QStringList());
+    EXPECT_EQ(rows(QStringLiteral("select s.ID from wxsj s where s.KID='8' and s.SH='3' and "
+                                  "(select count(*) from djfygl where DJID=s.ID and ZHID='212') <> 1")),
+              QStringList());
+    EXPECT_EQ(rows(QStringLiteral("select o.ID from wxsj o where o.BX='保内' and o.JSLB='厂家结算' and o.SH='3' and "
+                                  "not exists (select 1 from wxsj s where s.ID=o.JSBH and s.KID='8' and s.SH='3')")),
+              QStringList());
+    g_database.close();
+
+    // Every backup taken while the other copy wrote is sound.
+    const QStringList backups = QDir(home_path()).entryList({QStringLiteral("backup-*.wak")}, QDir::Files);
+    EXPECT_EQ(backups.size(), 2 * (kRounds / kBackupEvery));
+    for (const QString& name : backups) {
+        EXPECT_EQ(check_database_file(home_path(name)), DatabaseFileCheck::Ok) << name.toStdString();
+        expect_sound(home_path(name), false);
+        g_database.close();
+    }
+}
+
+TEST_F(TwoCopies, the_last_units_of_a_part_are_sold_once_whoever_asks_first)
+{
+    // Sales may not empty the warehouse below zero; both copies sell the last units.
+    ASSERT_TRUE(g_database.execute(QStringLiteral("update klb set SHWL=replace(SHWL, ?, ?) where ID=?"),
+                                   {QStringLiteral("{禁止零仓库出仓:假}"), QStringLiteral("{禁止零仓库出仓:真}"), kSaleKind}));
+    exec("update pjkc set Qty=?, Total=? where PJID=1 and KFID=1", {kLastUnits, kLastUnits * 50});
+    exec("update qc set SL=? where PJID=1 and KFID=1", {kLastUnits});
+    g_database.close();
+    auto a = start({QStringLiteral("--sell"), home_path()});
+    auto b = start({QStringLiteral("--sell"), home_path()});
+    ASSERT_TRUE(a->waitForFinished(120000));
+    ASSERT_TRUE(b->waitForFinished(120000));
+    EXPECT_EQ(a->exitCode(), 0);
+    EXPECT_EQ(b->exitCode(), 0);
+
+    expect_sound(home_path(QStringLiteral("qz_data.wdb")), true);
+    EXPECT_EQ(rows(QStringLiteral("select count(*) from wxsj where KID='3'")), QStringList{QString::number(kLastUnits)});
+    EXPECT_EQ(rows(QStringLiteral("select Qty from pjkc where PJID=1 and KFID=1")), QStringList{QStringLiteral("0")});
+}
+
+TEST_F(TwoCopies, restore_is_refused_while_another_copy_has_the_database)
+{
+    const QString backup = home_path(QStringLiteral("older.wak"));
+    ASSERT_TRUE(copy_database_file(home_path(QStringLiteral("qz_data.wdb")), backup));
+    exec("insert into kfsj (BH, MC) values ('K9', '新建之后')");
+    std::optional<int> ended;
+    set_end_program_handler([&](int code) { ended = code; });
+    // The restore makes the program folder the current one; it goes with the test.
+    const QString current = QDir::currentPath();
+
+    auto other = start_holder();
+    prompts->accept(backup);
+    EXPECT_FALSE(restore_database_file());
+    EXPECT_EQ(prompts->last_text(),
+              QStringLiteral("其他电脑正在使用数据库，不能恢复！\r\n\r\n请先退出其他电脑上正在运行的本程序，再进行恢复。"));
+    EXPECT_FALSE(ended.has_value());
+    // Nothing changed: the program goes on with its data.
+    EXPECT_TRUE(g_database.is_open());
+    EXPECT_EQ(rows(QStringLiteral("select count(*) from kfsj where BH='K9'")), QStringList{QStringLiteral("1")});
+
+    // The other copy dies without closing anything: the system drops its lock.
+    kill_hard(*other);
+    prompts->accept(backup);
+    EXPECT_TRUE(restore_database_file());
+    EXPECT_EQ(prompts->last_text(), QStringLiteral("恢复成功！"));
+    EXPECT_EQ(ended, 0);
+    set_end_program_handler(nullptr);
+    QDir::setCurrent(current);
+    ASSERT_TRUE(g_database.open(home_path(QStringLiteral("qz_data.wdb"))));
+    EXPECT_EQ(rows(QStringLiteral("select count(*) from kfsj where BH='K9'")), QStringList{QStringLiteral("0")});
+}
+
+TEST_F(TwoCopies, a_killed_copy_leaves_no_single_copy_lock_behind)
+{
+    auto other = start_holder();
+    // A second start while it runs is refused.
+    EXPECT_FALSE(hold_instance_lock());
+    kill_hard(*other);
+    // The lock file is still there; the lock is not.
+    EXPECT_TRUE(QFile::exists(home_path(QStringLiteral("korvel.lock"))));
+    EXPECT_TRUE(hold_instance_lock());
+    release_instance_lock();
+}
+
+TEST_F(TwoCopies, a_database_busy_past_the_wait_says_so_and_keeps_the_input)
+{
+    RepairOrderForm form = repair_order(0, 0);
+    const QString number = form.field("BH");
+    g_database.set_busy_timeout(200);
+    {
+        // The other computer writes for longer than this copy waits.
+        OtherWriter other(home_path(QStringLiteral("qz_data.wdb")), "update xt set YXRQ=YXRQ", 1000,
+                          "BEGIN IMMEDIATE");
+        ASSERT_TRUE(other.holding());
+        EXPECT_FALSE(save_repair_order(form));
+        EXPECT_EQ(prompts->texts(), QStringList{QStringLiteral("数据库正被其他电脑使用，请稍后再试！")});
+    }
+    // The form is as typed and nothing was written; once the other computer is
+    // done the same form saves.
+    EXPECT_EQ(form.field("BH"), number);
+    EXPECT_EQ(form.field("KHXM"), QStringLiteral("王小明"));
+    EXPECT_TRUE(form.order_id.isEmpty());
+    EXPECT_EQ(rows(QStringLiteral("select count(*) from wxsj where BH='%1'").arg(number)),
+              QStringList{QStringLiteral("0")});
+    EXPECT_TRUE(save_repair_order(form));
+    EXPECT_EQ(rows(QStringLiteral("select count(*) from wxsj where BH='%1'").arg(number)),
+              QStringList{QStringLiteral("1")});
+}
+
+TEST_F(TwoCopies, a_number_another_copy_saved_meanwhile_gives_way_to_the_next_free_one)
+{
+    // Both copies drew the same number; the other one saved first.
+    RepairOrderForm form = repair_order(0, 0);
+    const QString drawn = form.field("BH");
+    exec("insert into wxsj (KID, BH, KHXM) values ('1', ?, '别的电脑')", {drawn});
+    EXPECT_TRUE(save_repair_order(form));
+    EXPECT_TRUE(prompts->texts().isEmpty());
+    EXPECT_NE(form.field("BH"), drawn);
+    EXPECT_EQ(rows(QStringLiteral("select BH from wxsj where ID=%1").arg(form.order_id)),
+              QStringList{form.field("BH")});
+
+    // A number typed by hand that is taken is still asked about.
+    RepairOrderForm typed = repair_order(0, 2);
+    typed.set_field("BH", drawn);
+    prompts->reject();
+    EXPECT_FALSE(save_repair_order(typed));
+    EXPECT_EQ(prompts->last_text(), QStringLiteral("编号不能重复，请重新输入唯一的编号！\r\n\r\n是否使用系统自动编号功能？"));
+}
+
+TEST_F(TwoCopies, a_document_another_copy_audited_meanwhile_is_neither_saved_over_nor_audited_again)
+{
+    StockDocument doc = goods_document(0);
+    doc.audit_on_save = false;
+    ASSERT_TRUE(save_stock_document(doc));
+    // This copy still shows it saved; the other one audits it.
+    const StockDocument shown = doc;
+    ASSERT_TRUE(audit_stored_stock_document(doc.id));
+    const QStringList stock = rows(QStringLiteral("select Qty from pjkc where PJID=1 and KFID=1"));
+
+    doc.lines.first().quantity = QStringLiteral("7");
+    doc.audit_on_save = true;
+    EXPECT_FALSE(save_stock_document(doc));
+    EXPECT_EQ(prompts->last_text(), QStringLiteral("此单已被其他电脑审核！"));
+    EXPECT_EQ(rows(QStringLiteral("select Qty from pjkc where PJID=1 and KFID=1")), stock);
+    EXPECT_EQ(rows(QStringLiteral("select SL from wxmx where DJID=%1").arg(shown.id)), QStringList{QStringLiteral("3")});
+    EXPECT_EQ(check_posting_invariants(), QStringList());
+}
+
+TEST_F(TwoCopies, a_database_file_replaced_under_a_copy_asks_for_a_restart)
+{
+    const QString database = home_path(QStringLiteral("qz_data.wdb"));
+    const QString other = home_path(QStringLiteral("other.wdb"));
+    ASSERT_TRUE(copy_database_file(database, other));
+    ASSERT_EQ(::rename(QFile::encodeName(other).constData(), QFile::encodeName(database).constData()), 0);
+    RepairOrderForm form = repair_order(0, 0);
+    EXPECT_FALSE(save_repair_order(form));
+    EXPECT_EQ(prompts->texts(),
+              QStringList{QStringLiteral("数据库文件已被替换（可能在其他电脑上恢复了备份），请退出并重新启动本程序！")});
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    self_path = QCoreApplication::applicationFilePath();
+    const QStringList args = QCoreApplication::arguments();
+    if (args.size() >= 4 && args[1] == QLatin1String("--copy"))
+        return run_copy(args[2].toInt(), args[3]);
+    if (args.size() >= 3 && args[1] == QLatin1String("--sell"))
+        return sell_last_units(args[2]);
+    if (args.size() >= 3 && args[1] == QLatin1String("--hold"))
+        return hold_database(args[2]);
+    ::testing::InitGoogleTest(&argc, argv);
+    return RUN_ALL_TESTS();
+}
