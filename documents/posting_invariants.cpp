@@ -79,7 +79,7 @@ std::optional<QVariantList> stored_kinds(const QString& table, KindCache& kinds,
                                          const std::function<bool(const DocumentKind&)>& wanted, QStringList& problems)
 {
     RecordSet rs;
-    if (!query(rs, QStringLiteral("select KID from %1 group by KID").arg(table), problems))
+    if (!query(rs, QStringLiteral("select distinct KID from %1").arg(table), problems))
         return std::nullopt;
     QVariantList found;
     while (rs.next())
@@ -220,10 +220,15 @@ void check_account_balances(KindCache& kinds, QStringList& problems)
     if (query(rs, QStringLiteral("select ZHID,total(SL) from qc where ZHID<>'' group by ZHID"), problems))
         while (rs.next())
             expected[rs.text(0)] += rs.number(1);
-    if (query(rs, QStringLiteral("select KID,ZHID,total(JE) from djfygl group by KID,ZHID"), problems))
+    const std::optional<QVariantList> transfers =
+        stored_kinds(QStringLiteral("djfygl"), kinds, is_money_transfer, problems);
+    if (transfers && !transfers->isEmpty()
+        && query(rs,
+                 QStringLiteral("select KID,ZHID,total(JE) from djfygl where") + kind_test(*transfers)
+                     + QStringLiteral(" group by KID,ZHID"),
+                 problems, *transfers))
         while (rs.next())
-            if (is_money_transfer(kinds.get(rs.text(0))))
-                expected[rs.text(1)] += rs.number(2);
+            expected[rs.text(1)] += rs.number(2);
     if (!query(rs, QStringLiteral("select ID,YE from kjkm"), problems))
         return;
     while (rs.next()) {
