@@ -10,6 +10,7 @@
 #include <array>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -176,6 +177,9 @@ ReportResult run_report_query(ReportShape shape, const ReportFilter& filter, QSt
     constexpr int kPartColumns = 4;
     using PartTexts = std::array<QString, kPartColumns>;
     QHash<qint64, PartTexts> part_texts;
+    constexpr int kQuantityColumn = 7;
+    constexpr qsizetype kFewTexts = 256;
+    QHash<QPair<int, QByteArray>, QString> few_texts;
     QHash<QString, QString> kind_names;  // the document kind's name of each line, read once a kind
     // The lines of a document follow one another with its date, number and
     // kind, and many lines hold the same quantity: a column whose stored bytes
@@ -209,19 +213,32 @@ ReportResult run_report_query(ReportShape shape, const ReportFilter& filter, QSt
             if (state != last_state[c] || bytes != last_bytes[c]) {
                 last_state[c] = state;
                 last_bytes[c].assign(bytes);
-                QString text = p ? from_gbk(bytes.data(), static_cast<qsizetype>(bytes.size())) : QString();
-                if (detail && c == kKindColumn) {
-                    auto name = kind_names.constFind(text);
-                    if (name == kind_names.constEnd())
-                        name = kind_names.insert(text,
-                                                 read_field_by_key(QStringLiteral("klb"), QStringLiteral("MC"), text));
-                    text = *name;
+                // The kinds and quantities a shop uses are few: their texts are
+                // kept for the whole report.
+                const bool few = detail && (c == kKindColumn || c == kQuantityColumn) && p;
+                const QByteArray key = few ? QByteArray::fromRawData(bytes.data(), static_cast<qsizetype>(bytes.size()))
+                                           : QByteArray();
+                auto kept = few ? few_texts.constFind(qMakePair(c, key)) : few_texts.constEnd();
+                if (kept != few_texts.constEnd()) {
+                    last[c] = *kept;
+                } else {
+                    QString text = p ? from_gbk(bytes.data(), static_cast<qsizetype>(bytes.size())) : QString();
+                    if (detail && c == kKindColumn) {
+                        auto name = kind_names.constFind(text);
+                        if (name == kind_names.constEnd())
+                            name = kind_names.insert(
+                                text, read_field_by_key(QStringLiteral("klb"), QStringLiteral("MC"), text));
+                        text = *name;
+                    }
+                    if (few && few_texts.size() < kFewTexts)
+                        few_texts.insert(qMakePair(c, QByteArray(bytes.data(), static_cast<qsizetype>(bytes.size()))),
+                                         text);
+                    last[c] = text;
                 }
-                last[c] = text;
             }
             row << last[c];
         }
-        result.rows << row;
+        result.rows << std::move(row);
     }
     // A step that fails later ends the rows read so far.
     if (rc != SQLITE_DONE)
