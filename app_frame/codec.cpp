@@ -188,16 +188,18 @@ QString from_gbk(const char* data, qsizetype size)
             ++i;
             continue;
         }
-        const int len = gbk_char_size(data + i, size - i);
-        if (len == 2) {
-            // The common case, a character of the table: written directly.
+        // The common case, a two-byte character of the table: written directly.
+        if (b0 >= 0x81 && b0 <= 0xFE && i + 1 < size) {
             const auto b1 = static_cast<unsigned char>(data[i + 1]);
-            if (const char16_t unit = t.decode[(b0 - 0x81) * kTrailCount + (b1 - 0x40)]) {
-                *o++ = unit;
-                i += 2;
-                continue;
+            if (b1 >= 0x40 && b1 <= 0xFE && b1 != 0x7F) {
+                if (const char16_t unit = t.decode[(b0 - 0x81) * kTrailCount + (b1 - 0x40)]) {
+                    *o++ = unit;
+                    i += 2;
+                    continue;
+                }
             }
         }
+        const int len = gbk_char_size(data + i, size - i);
         QString decoded;
         if (len == 2) {
             decoded = decode_sequence(data + i, 2);
