@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <array>
 #include <string_view>
+#include <utility>
 #include <cerrno>
 #include <mutex>
 #include <vector>
@@ -166,27 +167,39 @@ QString decode_sequence(const char* data, int len)
 
 QString from_gbk(const char* data, qsizetype size)
 {
+    // Most stored texts (numbers, dates, codes) are ASCII throughout.
+    qsizetype ascii = 0;
+    while (ascii < size && static_cast<unsigned char>(data[ascii]) < 0x80)
+        ++ascii;
+    if (ascii == size)
+        return QString::fromLatin1(data, size);
     const Tables& t = tables();
-    QString out;
-    out.reserve(size);
-    qsizetype i = 0;
+    // Never more UTF-16 units than bytes: written in place, then cut to size.
+    QString out(size, Qt::Uninitialized);
+    char16_t* const begin = reinterpret_cast<char16_t*>(out.data());
+    char16_t* o = begin;
+    for (qsizetype k = 0; k < ascii; ++k)
+        *o++ = static_cast<unsigned char>(data[k]);
+    qsizetype i = ascii;
     while (i < size) {
         const auto b0 = static_cast<unsigned char>(data[i]);
         if (b0 < 0x80) {
-            out.append(QChar(b0));
+            *o++ = b0;
             ++i;
             continue;
         }
-        const int len = gbk_char_size(data + i, size - i);
-        if (len == 2) {
-            // The common case, a character of the table: appended directly.
+        // The common case, a two-byte character of the table: written directly.
+        if (b0 >= 0x81 && b0 <= 0xFE && i + 1 < size) {
             const auto b1 = static_cast<unsigned char>(data[i + 1]);
-            if (const char16_t unit = t.decode[(b0 - 0x81) * kTrailCount + (b1 - 0x40)]) {
-                out.append(QChar(unit));
-                i += 2;
-                continue;
+            if (b1 >= 0x40 && b1 <= 0xFE && b1 != 0x7F) {
+                if (const char16_t unit = t.decode[(b0 - 0x81) * kTrailCount + (b1 - 0x40)]) {
+                    *o++ = unit;
+                    i += 2;
+                    continue;
+                }
             }
         }
+        const int len = gbk_char_size(data + i, size - i);
         QString decoded;
         if (len == 2) {
             decoded = decode_sequence(data + i, 2);
@@ -195,13 +208,16 @@ QString from_gbk(const char* data, qsizetype size)
         }
         if (decoded.isEmpty()) {
             // Not a character: the byte alone, kept so that it is written back as it was.
-            out.append(QChar(static_cast<char16_t>(kEscapedByteFirst + b0 - 0x80)));
+            *o++ = static_cast<char16_t>(kEscapedByteFirst + b0 - 0x80);
             ++i;
             continue;
         }
-        out.append(decoded);
+        // A sequence of len bytes decodes to at most len / 2 units.
+        for (const QChar c : std::as_const(decoded))
+            *o++ = c.unicode();
         i += len;
     }
+    out.truncate(o - begin);
     return out;
 }
 

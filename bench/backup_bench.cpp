@@ -1,10 +1,11 @@
 // The backup of a large shop's database (backup_database_file: the online copy,
-// its check, the sync to the disk and putting it in place), against a plain
-// copy of the same file. A backup must last a power cut, so the plain copy it
-// is measured against is written and synced to the disk as well; the copy
-// without the sync (QFile::copy, the page cache only) is printed for
-// information. All three run in every iteration, so that they meet the same
-// machine load; printed as ratios of the median times at the end of the run.
+// its check, the sync to the disk and putting it in place), against the bare
+// work a verified backup needs, done one step after the other: SQLite's online
+// backup of the file, fsync of the copy and of its folder, then PRAGMA
+// quick_check of the copy. A plain copy of the file, written and synced, and
+// one left in the page cache (QFile::copy) are printed for information. All
+// four run in every iteration, so that they meet the same machine load; printed
+// as ratios of the median times at the end of the run.
 
 #include "app_frame/backup.h"
 #include "app_frame/database.h"
@@ -15,15 +16,19 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 
 #include <benchmark/benchmark.h>
 
+#include <fcntl.h>
+#include <sqlite3.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <cstring>
 #include <vector>
 
 namespace {
@@ -56,6 +61,49 @@ bool copy_and_sync(const QString& from, const QString& to)
     return out.flush() && ::fsync(out.handle()) == 0;
 }
 
+// fsync of a file or folder; false when it cannot be opened or synced.
+bool fsync_path(const QString& path, int flags)
+{
+    const int fd = ::open(QFile::encodeName(path).constData(), flags);
+    if (fd < 0)
+        return false;
+    const bool synced = ::fsync(fd) == 0;
+    ::close(fd);
+    return synced;
+}
+
+// The bare verified backup, one step after the other: the online backup of the
+// file into a new one (written without journal or syncs of its own), fsync of
+// the copy and of its folder, then PRAGMA quick_check of the copy.
+bool verified_backup(const QString& from, const QString& to)
+{
+    sqlite3* source = nullptr;
+    sqlite3* copy = nullptr;
+    bool ok = sqlite3_open_v2(QFile::encodeName(from).constData(), &source, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK
+              && sqlite3_open_v2(QFile::encodeName(to).constData(), &copy,
+                                 SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr) == SQLITE_OK
+              && sqlite3_exec(copy, "PRAGMA journal_mode=OFF; PRAGMA synchronous=OFF", nullptr, nullptr, nullptr)
+                     == SQLITE_OK;
+    if (sqlite3_backup* b = ok ? sqlite3_backup_init(copy, "main", source, "main") : nullptr) {
+        const int rc = sqlite3_backup_step(b, -1);
+        ok = sqlite3_backup_finish(b) == SQLITE_OK && rc == SQLITE_DONE;
+    } else {
+        ok = false;
+    }
+    sqlite3_close(copy);
+    sqlite3_close(source);
+    ok = ok && fsync_path(to, O_RDONLY) && fsync_path(QFileInfo(to).absolutePath(), O_RDONLY | O_DIRECTORY);
+    if (!ok || sqlite3_open_v2(QFile::encodeName(to).constData(), &copy, SQLITE_OPEN_READONLY, nullptr) != SQLITE_OK)
+        return false;
+    sqlite3_stmt* check = nullptr;
+    ok = sqlite3_prepare_v2(copy, "PRAGMA quick_check", -1, &check, nullptr) == SQLITE_OK
+         && sqlite3_step(check) == SQLITE_ROW
+         && std::strcmp(reinterpret_cast<const char*>(sqlite3_column_text(check, 0)), "ok") == 0;
+    sqlite3_finalize(check);
+    sqlite3_close(copy);
+    return ok;
+}
+
 // The middle one of the times, in milliseconds: one iteration that meets
 // another program's burst of disk writes moves it little.
 double median_ms(std::vector<Clock::duration> times)
@@ -68,17 +116,21 @@ void BM_backup_large_shop(benchmark::State& state)
 {
     const QString source = database_file_path();
     const QString backup = QDir(g_home).filePath(QStringLiteral("backup.wak"));
+    const QString verified = QDir(g_home).filePath(QStringLiteral("verified.wdb"));
     const QString synced = QDir(g_home).filePath(QStringLiteral("synced.wdb"));
     const QString plain = QDir(g_home).filePath(QStringLiteral("plain.wdb"));
-    std::vector<Clock::duration> routine, synced_copy, copy;
+    std::vector<Clock::duration> routine, bare, synced_copy, copy;
     for (auto _ : state) {
         // Each writes a file of its own: no time goes to freeing the
         // previous one's blocks.
         QFile::remove(backup);
+        QFile::remove(verified);
         QFile::remove(synced);
         const auto t0 = Clock::now();
         const bool saved = backup_database_file(backup);
         const auto t1 = Clock::now();
+        const bool checked = verified_backup(source, verified);
+        const auto tb = Clock::now();
         const bool written = copy_and_sync(source, synced);
         const auto t2 = Clock::now();
         const bool copied = QFile::copy(source, plain);
@@ -87,16 +139,19 @@ void BM_backup_large_shop(benchmark::State& state)
         // iteration's syncs.
         QFile::remove(plain);
         routine.push_back(t1 - t0);
-        synced_copy.push_back(t2 - t1);
+        bare.push_back(tb - t1);
+        synced_copy.push_back(t2 - tb);
         copy.push_back(t3 - t2);
-        if (!saved || !written || !copied) {
-            state.SkipWithError("the backup or a copy failed");
+        if (!saved || !checked || !written || !copied) {
+            state.SkipWithError("the backup, the bare verified backup or a copy failed");
             return;
         }
     }
     state.counters["backup_ms"] = median_ms(routine);
+    state.counters["bare_ms"] = median_ms(bare);
     state.counters["synced_ms"] = median_ms(synced_copy);
     state.counters["copy_ms"] = median_ms(copy);
+    state.counters["x_bare"] = median_ms(routine) / median_ms(bare);
     state.counters["x_synced"] = median_ms(routine) / median_ms(synced_copy);
     state.counters["x_copy"] = median_ms(routine) / median_ms(copy);
 }
@@ -123,7 +178,9 @@ int main(int argc, char** argv)
     RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
     for (const auto& [name, c] : reporter.counters) {
-        std::printf("backup: %.2fx the plain copy (synced)\n", c.at("x_synced").value);
+        std::printf("backup: %.2fx the bare verified backup (online backup, fsync, quick_check)\n",
+                    c.at("x_bare").value);
+        std::printf("backup: %.2fx the plain copy (synced, for information)\n", c.at("x_synced").value);
         std::printf("backup: %.2fx the plain copy (not synced, for information)\n", c.at("x_copy").value);
     }
     g_database.close();

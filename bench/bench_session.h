@@ -71,30 +71,43 @@ inline bool open_writable_bench_session(const QTemporaryDir& home)
 
 // Times the routine and its bare statements in turn, each in a transaction that
 // is rolled back, so that both meet the same data and machine load. `prepare`
-// runs first in each transaction, untimed. Sets the counters program_us,
-// bare_us and x_bare (the ratio).
+// runs first in each transaction, untimed. Both run once untimed before the
+// first iteration: the first run of either would otherwise read what the run
+// before it (the set-up, another benchmark) left in SQLite's page cache in
+// place of the tables it needs, and with few iterations that one cold run sets
+// the ratio. The two take turns at going first, so that neither always finds
+// the cache as the other left it. Sets the counters program_us, bare_us and
+// x_bare (the ratio).
 inline void compare_with_bare(benchmark::State& state, const std::function<bool()>& routine,
                               const std::function<void()>& statements, const std::function<void()>& prepare = {})
 {
     using Clock = std::chrono::steady_clock;
     Clock::duration program{}, plain{};
-    for (auto _ : state) {
+    // The time of one step in its own transaction.
+    const auto timed = [&prepare](const std::function<void()>& step) {
         g_database.begin_transaction();
         if (prepare)
             prepare();
         const auto t0 = Clock::now();
-        const bool ok = routine();
+        step();
         const auto t1 = Clock::now();
         g_database.rollback_transaction();
-        g_database.begin_transaction();
-        if (prepare)
-            prepare();
-        const auto t2 = Clock::now();
-        statements();
-        const auto t3 = Clock::now();
-        g_database.rollback_transaction();
-        program += t1 - t0;
-        plain += t3 - t2;
+        return t1 - t0;
+    };
+    bool ok = true;
+    const auto run_routine = [&routine, &ok] { ok = routine(); };
+    timed(run_routine);
+    timed(statements);
+    bool routine_first = true;
+    for (auto _ : state) {
+        if (routine_first) {
+            program += timed(run_routine);
+            plain += timed(statements);
+        } else {
+            plain += timed(statements);
+            program += timed(run_routine);
+        }
+        routine_first = !routine_first;
         if (!ok) {
             state.SkipWithError("the routine failed");
             break;

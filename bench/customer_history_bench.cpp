@@ -50,14 +50,28 @@ void BM_repair_history(benchmark::State& state)
     window->show_repair_history(condition.text, condition.values);
     Clock::duration program{}, bare{};
     int found = 0;
-    for (auto _ : state) {
+    // The two take turns at going first, as in compare_with_bare.
+    bool history_first = true;
+    const auto show = [&] {
         const auto t0 = Clock::now();
         window->show_repair_history(condition.text, condition.values);
-        const auto t1 = Clock::now();
+        program += Clock::now() - t0;
+    };
+    const auto query = [&] {
+        const auto t0 = Clock::now();
         found = run_bare_sql(bare_sql, condition.values);
-        const auto t2 = Clock::now();
-        program += t1 - t0;
-        bare += t2 - t1;
+        bare += Clock::now() - t0;
+    };
+    run_bare_sql(bare_sql, condition.values);
+    for (auto _ : state) {
+        if (history_first) {
+            show();
+            query();
+        } else {
+            query();
+            show();
+        }
+        history_first = !history_first;
         if (window->side_list()->topLevelItemCount() != found || found == 0)
             state.SkipWithError("the history did not show the rows of the bare query");
     }

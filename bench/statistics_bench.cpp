@@ -218,8 +218,8 @@ int main(int argc, char** argv)
     g_all_orders = QStringLiteral("RQ>='2000-01-01' and RQ<='2030-12-31 23:59' and KID = '1'");
     std::map<std::string, const char*> labels;
     const auto add = [&labels](const char* name, const char* label, auto fn) {
-        benchmark::RegisterBenchmark(name, fn)->Unit(benchmark::kMillisecond);
         labels[name] = label;
+        return benchmark::RegisterBenchmark(name, fn)->Unit(benchmark::kMillisecond);
     };
     add("query_first_page", "document query, first 500-row page of all orders", BM_query_first_page);
     add("query_last_page", "document query, last 500-row page of all orders", BM_query_last_page);
@@ -228,8 +228,11 @@ int main(int argc, char** argv)
     static const char* report_labels[] = {"report 货品物料往来明细, 2025", "report 货品物料往来汇总, 2025",
                                           "report 销售汇总表, 2025", "report 采购汇总表, 2025",
                                           "report 单位对帐明细表, 2025", "report 单位对帐汇总表, 2025"};
+    // A report takes about a second: three seconds of each, so that its ratio
+    // is that of a few iterations, the routine and the bare SQL taking turns
+    // at going first, rather than of a single one.
     for (int i = 0; i < 6; ++i)
-        add(report_names[i], report_labels[i], [i](benchmark::State& s) { report_case(s, i); });
+        add(report_names[i], report_labels[i], [i](benchmark::State& s) { report_case(s, i); })->MinTime(3);
     add("business_summary", "business summary, 2025", BM_business_summary);
     add("analysis_trend", "repair analysis monthly trend, 2025", BM_analysis_trend);
     add("analysis_grouped", "repair analysis by brand, 2025", BM_analysis_grouped);
@@ -237,8 +240,11 @@ int main(int argc, char** argv)
     add("analysis_states", "repair analysis by state, 2025", BM_analysis_states);
     add("analysis_repairmen", "repair analysis per repairman, 2025", BM_analysis_repairmen);
     return run_writable_shop_benchmarks(argc, argv, "prepare the shop", prepare_shop, [&labels](const BenchCounters& counters) {
-        for (const auto& [name, c] : counters)
-            std::printf("%s: %.2fx the bare SQL\n", labels.count(name) ? labels.at(name) : name.c_str(),
+        for (const auto& [name, c] : counters) {
+            // A report's name carries its minimum time ("report_sales/min_time:3.000").
+            const std::string base = name.substr(0, name.find('/'));
+            std::printf("%s: %.2fx the bare SQL\n", labels.count(base) ? labels.at(base) : name.c_str(),
                         c.at("x_bare").value);
+        }
     });
 }

@@ -13,6 +13,7 @@
 
 #include <cmath>
 #include <functional>
+#include <optional>
 
 namespace {
 
@@ -70,6 +71,29 @@ bool has_columns(const QString& table, const QStringList& columns)
         if (!g_database.table_has_column(table, c))
             return false;
     return true;
+}
+
+// The document kinds a table's rows name (its KID values, as stored) that pass
+// the test; nullopt when they cannot be read. A check that only concerns some
+// kinds reads the rows of those alone.
+std::optional<QVariantList> stored_kinds(const QString& table, KindCache& kinds,
+                                         const std::function<bool(const DocumentKind&)>& wanted, QStringList& problems)
+{
+    RecordSet rs;
+    if (!query(rs, QStringLiteral("select distinct KID from %1").arg(table), problems))
+        return std::nullopt;
+    QVariantList found;
+    while (rs.next())
+        if (wanted(kinds.get(rs.text(0))))
+            found << rs.text(0);
+    return found;
+}
+
+// " KID in (?,...)" for the kinds.
+QString kind_test(const QVariantList& kinds)
+{
+    return QStringLiteral(" KID in (") + QStringList(kinds.size(), QStringLiteral("?")).join(QLatin1Char(','))
+           + QLatin1Char(')');
 }
 
 void expect_stock_from_lines(KindCache& kinds, Expected& expected, QStringList& problems)
@@ -133,17 +157,20 @@ void expect_balances(KindCache& kinds, Expected& expected, QStringList& problems
 // part (count of lines, opposite quantity).
 void check_transfer_mirrors(KindCache& kinds, QStringList& problems)
 {
+    const std::optional<QVariantList> transfers =
+        stored_kinds(QStringLiteral("wxmx"), kinds, is_warehouse_transfer, problems);
+    if (!transfers || transfers->isEmpty())
+        return;
     RecordSet rs;
     if (!query(rs,
                QStringLiteral("select DJID,KID,PJID,total(case when ZT is 'DB' then 0 else 1 end),"
                               "total(case when ZT is 'DB' then 1 else 0 end),"
                               "total(case when ZT is 'DB' then 0 else SL end),total(case when ZT is 'DB' then SL else 0 end)"
-                              " from wxmx group by DJID,KID,PJID"),
-               problems))
+                              " from wxmx where")
+                   + kind_test(*transfers) + QStringLiteral(" group by DJID,KID,PJID"),
+               problems, *transfers))
         return;
     while (rs.next()) {
-        if (!is_warehouse_transfer(kinds.get(rs.text(1))))
-            continue;
         if (!agrees(rs.number(3), rs.number(4)) || !agrees(rs.number(5), -rs.number(6)))
             problems << QStringLiteral("transfer DJID=%1 PJID=%2: lines %3 x %4, 'DB' set %5 x %6")
                             .arg(rs.text(0), rs.text(2), plain_number_text(rs.number(3)),
@@ -261,10 +288,15 @@ void check_account_balances(KindCache& kinds, QStringList& problems)
     if (query(rs, QStringLiteral("select ZHID,total(SL) from qc where ZHID<>'' group by ZHID"), problems))
         while (rs.next())
             expected[rs.text(0)] += rs.number(1);
-    if (query(rs, QStringLiteral("select KID,ZHID,total(JE) from djfygl group by KID,ZHID"), problems))
+    const std::optional<QVariantList> transfers =
+        stored_kinds(QStringLiteral("djfygl"), kinds, is_money_transfer, problems);
+    if (transfers && !transfers->isEmpty()
+        && query(rs,
+                 QStringLiteral("select KID,ZHID,total(JE) from djfygl where") + kind_test(*transfers)
+                     + QStringLiteral(" group by KID,ZHID"),
+                 problems, *transfers))
         while (rs.next())
-            if (is_money_transfer(kinds.get(rs.text(0))))
-                expected[rs.text(1)] += rs.number(2);
+            expected[rs.text(1)] += rs.number(2);
     if (!query(rs, QStringLiteral("select ID,YE from kjkm"), problems))
         return;
     while (rs.next()) {
@@ -281,11 +313,18 @@ void check_account_balances(KindCache& kinds, QStringList& problems)
 // The rows of a transfer sum to 0.
 void check_transfer_sums(KindCache& kinds, QStringList& problems)
 {
+    const std::optional<QVariantList> transfers =
+        stored_kinds(QStringLiteral("djfygl"), kinds, is_money_transfer, problems);
+    if (!transfers || transfers->isEmpty())
+        return;
     RecordSet rs;
-    if (!query(rs, QStringLiteral("select DJID,KID,total(JE) from djfygl group by DJID,KID"), problems))
+    if (!query(rs,
+               QStringLiteral("select DJID,KID,total(JE) from djfygl where") + kind_test(*transfers)
+                   + QStringLiteral(" group by DJID,KID"),
+               problems, *transfers))
         return;
     while (rs.next())
-        if (is_money_transfer(kinds.get(rs.text(1))) && !agrees(rs.number(2), 0))
+        if (!agrees(rs.number(2), 0))
             problems << QStringLiteral("transfer DJID=%1: rows sum to %2").arg(rs.text(0), plain_number_text(rs.number(2)));
 }
 

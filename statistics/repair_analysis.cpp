@@ -4,6 +4,8 @@
 #include "app_frame/datetime.h"
 
 #include <QHash>
+
+#include <algorithm>
 #include <cmath>
 
 namespace {
@@ -177,15 +179,17 @@ std::optional<QList<RepairmanTally>> repairman_statistics(const AnalysisPeriod& 
                  {period.from, period.to}))
         return std::nullopt;
     QList<RepairmanTally> tallies;
-    QHash<QString, int> index;
     while (rs.next()) {
-        const QStringList ids = rs.text(0).split(QLatin1Char(' '), Qt::SkipEmptyParts);
+        // The repairmen of an order, its commissions and other commissions are
+        // lists parallel to one another, separated by blanks.
+        const QString id_list = rs.text(0);
+        const QList<QStringView> ids = QStringView(id_list).split(QLatin1Char(' '), Qt::SkipEmptyParts);
         if (ids.isEmpty())
             continue;
         const QStringList tc = rs.text(1).split(QLatin1Char(' '), Qt::SkipEmptyParts);
         const QStringList qt = rs.text(2).split(QLatin1Char(' '), Qt::SkipEmptyParts);
         const bool in_repair = rs.text(3) == QStringLiteral("在修");
-        const DateTime finished = text_to_datetime(rs.text(5));
+        const DateTime finished = in_repair ? kZeroDate : text_to_datetime(rs.text(5));
         const bool repaired = !in_repair && finished != kZeroDate;
         qint64 hours = 0;
         if (repaired) {
@@ -193,16 +197,14 @@ std::optional<QList<RepairmanTally>> repairman_statistics(const AnalysisPeriod& 
             hours = minutes / 60;  // whole hours, truncated
         }
         for (int j = 0; j < ids.size(); ++j) {
-            auto found = index.constFind(ids.at(j));
-            int at;
-            if (found == index.constEnd()) {
-                at = tallies.size();
-                index.insert(ids.at(j), at);
+            // A shop has a few dozen repairmen: found by a look along the list.
+            const auto found = std::find_if(tallies.cbegin(), tallies.cend(),
+                                            [&](const RepairmanTally& t) { return t.staff_id == ids.at(j); });
+            const qsizetype at = found - tallies.cbegin();
+            if (found == tallies.cend()) {
                 RepairmanTally tally;
-                tally.staff_id = ids.at(j);
+                tally.staff_id = ids.at(j).toString();
                 tallies << tally;
-            } else {
-                at = *found;
             }
             RepairmanTally& t = tallies[at];
             ++t.orders;

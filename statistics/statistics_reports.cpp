@@ -1,8 +1,17 @@
 #include "statistics/statistics_reports.h"
 
+#include "app_frame/codec.h"
 #include "app_frame/database.h"
 
 #include <QHash>
+
+#include <sqlite3.h>
+
+#include <array>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
 
 namespace {
 
@@ -16,6 +25,13 @@ bool positive(const QString& id)
 {
     bool ok = false;
     return id.toLongLong(&ok) > 0 && ok;
+}
+
+// A column of the current row as text; a null string for NULL.
+QString column_text(sqlite3_stmt* stmt, int column)
+{
+    const auto* p = reinterpret_cast<const char*>(sqlite3_column_text(stmt, column));
+    return p ? from_gbk(p, sqlite3_column_bytes(stmt, column)) : QString();
 }
 
 }  // namespace
@@ -98,7 +114,7 @@ ReportResult report_layout(ReportShape shape, QString& select, QString& tail)
     if (detail) {
         select = QStringLiteral(
             "select wxmx.RQ, wxmx.BH as wbh, wxmx.KID, pjsj.BH, pjsj.PJCB, pjsj.MC, pjsj.XH, wxmx.SL, wxmx.DJ, "
-            "wxmx.ID from wxmx INNER JOIN pjsj on wxmx.PJID = pjsj.ID");
+            "wxmx.ID, pjsj.ID from wxmx INNER JOIN pjsj on wxmx.PJID = pjsj.ID");
         tail = QStringLiteral(" ORDER BY wxmx.RQ DESC");
         result.titles = {QStringLiteral("日 期"), QStringLiteral("单 号"), QStringLiteral("单据名称"),
                          QStringLiteral("编号"), QStringLiteral("厂派编号"), QStringLiteral("名称"),
@@ -140,27 +156,94 @@ ReportResult run_report_query(ReportShape shape, const ReportFilter& filter, QSt
 {
     QString select, tail;
     ReportResult result = report_layout(shape, select, tail);
-    RecordSet rs;
-    if (!rs.open(report_query_sql(shape, filter, kinds_condition))) {
+    sqlite3_stmt* stmt = g_database.prepare(report_query_sql(shape, filter, kinds_condition), {});
+    // A query that fails fails at its first step, as when it is opened.
+    int rc = stmt ? sqlite3_step(stmt) : SQLITE_ERROR;
+    if (rc != SQLITE_ROW && rc != SQLITE_DONE) {
+        if (stmt) {
+            g_database.take_error();
+            sqlite3_finalize(stmt);
+        }
         show_db_error(QString(), QString());
         return result;
     }
     const int columns = result.titles.size();
     const bool detail = shape == ReportShape::LineDetail || shape == ReportShape::PartyDetail;
+    constexpr int kKindColumn = 2;
+    enum { kNotRead, kNull, kText };
+    // A detail line shows its part's code, factory code, name and model; the
+    // part's ID follows the shown columns.
+    constexpr int kFirstPartColumn = 3;
+    constexpr int kPartColumns = 4;
+    using PartTexts = std::array<QString, kPartColumns>;
+    QHash<qint64, PartTexts> part_texts;
+    constexpr int kQuantityColumn = 7;
+    constexpr qsizetype kFewTexts = 256;
+    QHash<QPair<int, QByteArray>, QString> few_texts;
     QHash<QString, QString> kind_names;  // the document kind's name of each line, read once a kind
-    while (rs.next()) {
+    // The lines of a document follow one another with its date, number and
+    // kind, and many lines hold the same quantity: a column whose stored bytes
+    // are those of the row before shares the text made for that row.
+    std::vector<std::string> last_bytes(columns);
+    std::vector<int> last_state(columns, kNotRead);
+    QStringList last(columns);
+    for (; rc == SQLITE_ROW; rc = sqlite3_step(stmt)) {
         QStringList row;
         row.reserve(columns);
-        for (int c = 0; c < columns; ++c)
-            row << rs.text(c);
-        if (detail) {
-            auto name = kind_names.constFind(row[2]);
-            if (name == kind_names.constEnd())
-                name = kind_names.insert(row[2], read_field_by_key(QStringLiteral("klb"), QStringLiteral("MC"), row[2]));
-            row[2] = *name;
+        for (int c = 0; c < columns; ++c) {
+            if (detail && c == kFirstPartColumn) {
+                // The part's columns, made at its first line and shared by its others.
+                const qint64 part_id = sqlite3_column_int64(stmt, columns);
+                auto part = part_texts.constFind(part_id);
+                if (part == part_texts.constEnd()) {
+                    PartTexts texts;
+                    for (int k = 0; k < kPartColumns; ++k)
+                        texts[k] = column_text(stmt, kFirstPartColumn + k);
+                    part = part_texts.insert(part_id, texts);
+                }
+                for (const QString& text : *part)
+                    row << text;
+                c += kPartColumns - 1;
+                continue;
+            }
+            const auto* p = reinterpret_cast<const char*>(sqlite3_column_text(stmt, c));
+            const int state = p ? kText : kNull;
+            const std::string_view bytes =
+                p ? std::string_view(p, static_cast<size_t>(sqlite3_column_bytes(stmt, c))) : std::string_view();
+            if (state != last_state[c] || bytes != last_bytes[c]) {
+                last_state[c] = state;
+                last_bytes[c].assign(bytes);
+                // The kinds and quantities a shop uses are few: their texts are
+                // kept for the whole report.
+                const bool few = detail && (c == kKindColumn || c == kQuantityColumn) && p;
+                const QByteArray key = few ? QByteArray::fromRawData(bytes.data(), static_cast<qsizetype>(bytes.size()))
+                                           : QByteArray();
+                auto kept = few ? few_texts.constFind(qMakePair(c, key)) : few_texts.constEnd();
+                if (kept != few_texts.constEnd()) {
+                    last[c] = *kept;
+                } else {
+                    QString text = p ? from_gbk(bytes.data(), static_cast<qsizetype>(bytes.size())) : QString();
+                    if (detail && c == kKindColumn) {
+                        auto name = kind_names.constFind(text);
+                        if (name == kind_names.constEnd())
+                            name = kind_names.insert(
+                                text, read_field_by_key(QStringLiteral("klb"), QStringLiteral("MC"), text));
+                        text = *name;
+                    }
+                    if (few && few_texts.size() < kFewTexts)
+                        few_texts.insert(qMakePair(c, QByteArray(bytes.data(), static_cast<qsizetype>(bytes.size()))),
+                                         text);
+                    last[c] = text;
+                }
+            }
+            row << last[c];
         }
-        result.rows << row;
+        result.rows << std::move(row);
     }
+    // A step that fails later ends the rows read so far.
+    if (rc != SQLITE_DONE)
+        g_database.take_error();
+    sqlite3_finalize(stmt);
     result.ok = true;
     return result;
 }

@@ -67,4 +67,24 @@ TEST_F(RunningFiguresTest, comparison_names_changed_new_and_vanished_rows)
     EXPECT_TRUE(compare_running_figures(before, drifted).isEmpty());
 }
 
+// The money checks read the ledger rows of transfer kinds (category 5) alone:
+// a transfer whose rows do not sum to 0 is named, and its rows move the
+// accounts' balances; the rows of a receipt on the same accounts move neither.
+TEST_F(RunningFiguresTest, transfer_rows_are_checked_and_other_kinds_left_out)
+{
+    exec(QStringLiteral("insert into djfygl (DJID, KID, ZHID, JE) values ('900', '17', '1', 10), "
+                        "('900', '17', '283', -7), ('901', '4', '1', 50), ('901', '4', '283', -20)"));
+    const QStringList problems = check_posting_invariants();
+    EXPECT_TRUE(problems.contains(QStringLiteral("transfer DJID=900: rows sum to 3"))) << problems.join('\n').toStdString();
+    EXPECT_TRUE(problems.contains(QStringLiteral("kjkm ID=1 YE: stored 0, postings say 10")));
+    EXPECT_TRUE(problems.contains(QStringLiteral("kjkm ID=283 YE: stored 0, postings say -7")));
+    EXPECT_TRUE(problems.filter(QStringLiteral("901")).isEmpty());
+
+    exec(QStringLiteral("update djfygl set JE=-10 where DJID='900' and ZHID='283'"));
+    exec(QStringLiteral("update kjkm set YE=10 where ID=1"));
+    exec(QStringLiteral("update kjkm set YE=-10 where ID=283"));
+    EXPECT_TRUE(check_posting_invariants().filter(QStringLiteral("kjkm")).isEmpty());
+    EXPECT_TRUE(check_posting_invariants().filter(QStringLiteral("transfer")).isEmpty());
+}
+
 } // namespace

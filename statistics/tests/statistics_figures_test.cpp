@@ -26,6 +26,54 @@ protected:
     }
 };
 
+// The detail report shares the texts of a part and of a column that repeats
+// the row before; every row still holds exactly its own line's columns, as a
+// plain read of the report's query gives them (NULL, empty, Chinese text).
+TEST_F(Figures, detail_rows_hold_each_lines_own_columns)
+{
+    const QString part = add_part(QStringLiteral("10"));
+    const QString other = add_part(QStringLiteral("10"));
+    exec(QStringLiteral("update pjsj set MC='压缩机', XH='KFR-35', PJCB='' where ID=?"), {part});
+    exec(QStringLiteral("update pjsj set MC='电容', XH=NULL, PJCB='C-7' where ID=?"), {other});
+    line(QString::number(kSale), kDate, part, QStringLiteral("2"), QStringLiteral("5"), QString(), QStringLiteral("7"));
+    line(QString::number(kSale), kDate, other, QStringLiteral("2"), QStringLiteral("5"), QString(), QStringLiteral("7"));
+    line(QString::number(kSale), kDate, part, QStringLiteral("1"), QStringLiteral("6"), QString(), QStringLiteral("8"));
+    line(QString::number(kSale), QStringLiteral("2026-03-02"), other, QStringLiteral("3"), QStringLiteral("6"));
+    exec(QStringLiteral("update wxmx set BH='XS-7' where DJID='7'"));
+    exec(QStringLiteral("update wxmx set BH='' where DJID='8'"));
+    exec(QStringLiteral("update klb set XT='1' where ID >= 900"));
+    const ReportFilter f{QStringLiteral("2026-03-01"), QStringLiteral("2026-03-05")};
+    for (const QString& report : {QStringLiteral("货品物料往来明细"), QStringLiteral("销售汇总表")}) {
+        const ReportKind* kind = find_report_kind(report);
+        QString kinds = kinds_filter_for_report(kind->kinds_condition, QStringLiteral("wxmx"));
+        const ReportResult result = run_report_query(kind->shape, f, kinds);
+        ASSERT_TRUE(result.ok);
+        RecordSet rs;
+        ASSERT_TRUE(rs.open(report_query_sql(kind->shape, f, kinds)));
+        QList<QStringList> expected;
+        while (rs.next()) {
+            QStringList row;
+            for (int c = 0; c < result.titles.size(); ++c)
+                row << rs.text(c);
+            if (kind->shape == ReportShape::LineDetail)
+                row[2] = read_field_by_key(QStringLiteral("klb"), QStringLiteral("MC"), row[2]);
+            expected << row;
+        }
+        EXPECT_EQ(result.rows, expected) << report.toStdString();
+        for (int r = 0; r < expected.size(); ++r)
+            for (int c = 0; c < expected[r].size(); ++c)
+                EXPECT_EQ(result.rows[r][c].isNull(), expected[r][c].isNull()) << r << "," << c;
+    }
+    const ReportKind* detail = find_report_kind(QStringLiteral("货品物料往来明细"));
+    QString kinds = kinds_filter_for_report(detail->kinds_condition, QStringLiteral("wxmx"));
+    const QList<QStringList> rows = run_report_query(detail->shape, f, kinds).rows;
+    ASSERT_EQ(rows.size(), 4);
+    // The earliest line, last: no number, the other part with its factory code and no model.
+    EXPECT_EQ(rows[3].mid(1, 8), (QStringList{QString(), QStringLiteral("测试单据902"), rows[3][3],
+                                              QStringLiteral("C-7"), QStringLiteral("电容"), QString(),
+                                              QStringLiteral("3"), QStringLiteral("6")}));
+}
+
 TEST_F(Figures, reports_filter_by_kind_state_category_and_class)
 {
     const QString part = add_part(QStringLiteral("10"));
