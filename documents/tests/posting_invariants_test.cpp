@@ -73,7 +73,7 @@ TEST_F(RunningFiguresTest, comparison_names_changed_new_and_vanished_rows)
 TEST_F(RunningFiguresTest, transfer_rows_are_checked_and_other_kinds_left_out)
 {
     exec(QStringLiteral("insert into djfygl (DJID, KID, ZHID, JE) values ('900', '17', '1', 10), "
-                        "('900', '17', '283', -7), ('901', '4', '1', 50), ('901', '4', '283', -20)"));
+                        "('900', '17', '283', -7), ('901', '4', '1', 50), ('901', '4', '283', -50)"));
     const QStringList problems = check_posting_invariants();
     EXPECT_TRUE(problems.contains(QStringLiteral("transfer DJID=900: rows sum to 3"))) << problems.join('\n').toStdString();
     EXPECT_TRUE(problems.contains(QStringLiteral("kjkm ID=1 YE: stored 0, postings say 10")));
