@@ -18,7 +18,7 @@
 namespace {
 
 // Changes whenever the generated data changes, so an old cache is not reused.
-constexpr const char* kGeneratorVersion = "large-shop-3";
+constexpr const char* kGeneratorVersion = "large-shop-4";
 constexpr unsigned kSeed = 20260301;
 
 void complain(const QString& text)
@@ -69,7 +69,8 @@ public:
     {
         return staff(size.staff) && warehouses(size.warehouses) && partners(size.partners)
                && parts(size.parts) && repair_orders(size.repair_orders) && opening_stock()
-               && goods_documents(size) && order_postings() && settlements() && running_totals();
+               && goods_documents(size) && factory_settlements() && order_postings() && settlements()
+               && payroll_months() && running_totals();
     }
 
 private:
@@ -144,12 +145,14 @@ private:
                    {"BH", "PJCB", "MC", "XH", "GG", "JLDW", "JHJ", "WXJ", "XSJ", "PJFL", "XS", "LBBM"});
         for (int i = 1; i <= n; ++i) {
             const double cost = pick(100, 50000) / 100.0;
+            // Prices in whole cents, as the part editor stores them.
+            const double repair_price = std::round(cost * 150) / 100, sale_price = std::round(cost * 130) / 100;
             if (!ins.row({QStringLiteral("P%1").arg(i, 6, 10, QLatin1Char('0')), QStringLiteral("ZY%1").arg(i),
                           pick_of(kinds) + QString::number(i), QStringLiteral("X-%1").arg(pick(100, 999)),
-                          QStringLiteral("%1W").arg(pick(10, 3000)), QStringLiteral("个"), cost, cost * 1.5, cost * 1.3,
+                          QStringLiteral("%1W").arg(pick(10, 3000)), QStringLiteral("个"), cost, repair_price, sale_price,
                           QStringLiteral("新件"), QStringLiteral("假"), QStringLiteral("00000001#")}))
                 return false;
-            parts_ << QPair<qint64, double>(db_.last_insert_id(), cost * 1.5);
+            parts_ << QPair<qint64, double>(db_.last_insert_id(), repair_price);
         }
         return true;
     }
@@ -207,7 +210,7 @@ private:
                 const int quantity = pick(1, 2);
                 materials += quantity * part.second;
                 if (!line.row({i, stamp(intake), number, customer.first, warehouse, part.first, audit, QStringLiteral("1"),
-                               -quantity, 0, part.second, quantity * part.second, part.second / 1.5,
+                               -quantity, 0, part.second, quantity * part.second, std::round(part.second / 1.5 * 100) / 100,
                                state >= 3 ? QStringLiteral("已确认") : QStringLiteral("已用"), QStringLiteral("假")}))
                     return false;
             }
@@ -347,7 +350,7 @@ private:
         const auto post = [&](const QString& account, const QString& amount, const QString& where = QString()) {
             return db_.execute(QStringLiteral("insert into djfygl (DJID, ZHID, DWID, YGID, KFID, KID, RQ, BZ, JE) "
                                               "select ID, '%1', DWID, YGID, KFID, KID, WGRQ, '', %2 from wxsj o "
-                                              "where KID = '1' and SH = '3' %3")
+                                              "where KID = '1' and SH = '3' and ifnull(JSBH, '') = '' %3")
                                    .arg(account, amount, where));
         };
         return post(QStringLiteral("212"), QStringLiteral("HJJE")) && post(QStringLiteral("228"), cost)
@@ -356,7 +359,109 @@ private:
                && post(QStringLiteral("19"), QStringLiteral("round(HJJE - BCJS, 2)"), QStringLiteral("and HJJE - BCJS > 0.004"))
                && db_.execute(QStringLiteral(
                    "insert into sfkmx (DJID, RQ, JE, SFKDID, DWID, SFKDKID, TYPE, KID) "
-                   "select ID, WGRQ, BCJS, ID, DWID, KID, '出', KID from wxsj where KID = '1' and SH = '3' and BCJS > 0"));
+                   "select ID, WGRQ, BCJS, ID, DWID, KID, '出', KID from wxsj where KID = '1' and SH = '3' and BCJS > 0 "
+                   "and ifnull(JSBH, '') = ''"));
+    }
+
+    // Half of the audited warranty orders are settled with their brand's maker
+    // (a partner of its own) once a month: a settlement per maker and month
+    // holds them (JSBH, JSLB '厂家结算', JSDWID = the maker) and posts what their own audit would have:
+    // the fees as revenue, the cost of their stock lines out of stock value, the
+    // money the maker paid and what stays open on the maker. The last quarter is
+    // still unpaid.
+    bool factory_settlements()
+    {
+        const QString all_fees = QStringLiteral("检查费:真 材料费:真 其它费:真 ");
+        return db_.execute(QStringLiteral(
+                   "insert into khsj (BH, MC, LBMC, DWLX, YE, XS, LBBM) select printf('CJ%02d', row_number() over "
+                   "(order by DQPP)), DQPP || '厂家', '厂家', '厂家结算', 0, '', '00000001#' from (select distinct DQPP "
+                   "from wxsj where KID = '1' and DQPP <> '')"))
+               && db_.execute(QStringLiteral(
+                   "create temp table batch_orders as select o.ID as oid, p.ID as pid, substr(o.WGRQ, 1, 7) as ym "
+                   "from wxsj o join khsj p on p.MC = o.DQPP || '厂家' and p.DWLX = '厂家结算' where o.KID = '1' and o.SH = '3' and o.BX = '保内' "
+                   "and o.ID % 2 = 0 and o.WGRQ <> ''"))
+               && db_.execute(QStringLiteral(
+                   "insert into wxsj (BH, KID, RQ, ZDYG, ZDRQ, SH, SHYG, SHRQ, YGID, DWID, JSDWID, ZHID, HJJE, BCJS, "
+                   "YHJE, HJFXX, BZ) select 'JS' || replace(b.ym, '-', '') || '-' || b.pid, '8', b.ym || '-28 10:00', "
+                   "'系统管理员', '2026-01-01', '3', '系统管理员', '2026-01-01', '1', b.pid, b.pid, '1', "
+                   "round(total(o.JCF + o.CLF + o.QTF), 2), case when b.ym < '2025-10' then "
+                   "round(total(o.JCF + o.CLF + o.QTF), 2) else 0 end, 0, ?, b.pid || '|' || b.ym "
+                   "from batch_orders b join wxsj o on o.ID = b.oid group by b.pid, b.ym order by b.ym, b.pid"),
+                               {all_fees})
+               && db_.execute(QStringLiteral(
+                   "create temp table batch_ids as select s.ID as sid, b.oid as oid from batch_orders b "
+                   "join wxsj s on s.KID = '8' and s.BZ = b.pid || '|' || b.ym"))
+               && db_.execute(QStringLiteral("create index temp.batch_ids_oid on batch_ids(oid)"))
+               && db_.execute(QStringLiteral(
+                   "update wxsj set JSBH = (select cast(sid as text) from batch_ids where oid = wxsj.ID), "
+                   "JSLB = '厂家结算', JSDWID = (select s.DWID from batch_ids i join wxsj s on s.ID = i.sid "
+                   "where i.oid = wxsj.ID), BCJS = 0 where ID in (select oid from batch_ids)"))
+               && post_settlement_rows() && db_.execute(QStringLiteral("update wxsj set BZ = '' where KID = '8'"))
+               && db_.execute(QStringLiteral("drop table batch_ids"))
+               && db_.execute(QStringLiteral("drop table batch_orders"));
+    }
+
+    bool post_settlement_rows()
+    {
+        const QString cost = QStringLiteral(
+            "(select round(total(-m.SL * m.CBDJ), 2) from batch_ids i join wxmx m on m.DJID = cast(i.oid as text) "
+            "where i.sid = s.ID and ifnull(m.ZT,'') <> '待用')");
+        const auto post = [&](const QString& account, const QString& amount, const QString& where = QString()) {
+            return db_.execute(QStringLiteral("insert into djfygl (DJID, ZHID, DWID, YGID, KFID, KID, RQ, BZ, JE) "
+                                              "select ID, '%1', DWID, YGID, '', KID, RQ, '', %2 from wxsj s "
+                                              "where KID = '8' %3")
+                                   .arg(account, amount, where));
+        };
+        return post(QStringLiteral("212"), QStringLiteral("HJJE")) && post(QStringLiteral("228"), cost)
+               && post(QStringLiteral("39"), QLatin1Char('-') + cost)
+               && post(QStringLiteral("1"), QStringLiteral("BCJS"), QStringLiteral("and BCJS > 0"))
+               && post(QStringLiteral("19"), QStringLiteral("round(HJJE - BCJS, 2)"), QStringLiteral("and HJJE - BCJS > 0.004"))
+               && db_.execute(QStringLiteral(
+                   "insert into sfkmx (DJID, RQ, JE, SFKDID, DWID, SFKDKID, TYPE, KID) "
+                   "select ID, RQ, BCJS, ID, DWID, KID, '进', KID from wxsj where KID = '8' and BCJS > 0"));
+    }
+
+    // Six years of monthly payroll for every staff member: the salary sheet
+    // (gzmx), its document (wxsj, keyed "~yyyymm~" in SH) and its two ledger
+    // rows, as the payroll save writes them.
+    bool payroll_months()
+    {
+        Insert header(db_, QStringLiteral("wxsj"),
+                      {"ID", "BH", "HJJE", "WXF", "BZ", "ZHID", "YGID", "JSFS", "RQ", "SH"});
+        Insert sheet(db_, QStringLiteral("gzmx"),
+                     {"YF", "YGID", "DJID", "JBGZ", "TC", "QTTC", "KQKK", "GZBZ", "JL", "KC", "BZ", "HJ", "WTCHJ", "JSLX"});
+        Insert ledger(db_, QStringLiteral("djfygl"), {"DJID", "ZHID", "DWID", "YGID", "KFID", "KID", "RQ", "BZ", "JE"});
+        {
+            RecordSet rs(db_);
+            if (!rs.open(QStringLiteral("select max(ID) from wxsj")) || !rs.next())
+                return false;
+            next_document_id_ = static_cast<qint64>(rs.number(0));
+        }
+        for (QDate month(2020, 1, 1); month < QDate(2026, 1, 1); month = month.addMonths(1)) {
+            const QString key = month.toString(QStringLiteral("yyyyMM"));
+            const QString date = month.addDays(month.daysInMonth() - 1).toString(QStringLiteral("yyyy-MM-dd"));
+            const qint64 id = ++next_document_id_;
+            double total = 0, without = 0;
+            for (const auto& member : staff_) {
+                const double base = 3000, commission = pick(0, 300000) / 100.0, deduction = -pick(0, 5) * 10.0;
+                const double pay = base + commission + deduction;
+                total += pay;
+                without += base + deduction;
+                if (!sheet.row({key, member.first, id, base, commission, 0, deduction, 0, 0, 0, QString(), pay,
+                                base + deduction, QStringLiteral("WGRQ")}))
+                    return false;
+            }
+            total = std::round(total * 100) / 100;
+            without = std::round(without * 100) / 100;
+            if (!header.row({id, key, total, without, QString(), QStringLiteral("1"), QStringLiteral("1"),
+                             QStringLiteral("WGRQ"), date, QStringLiteral("~") + key + QStringLiteral("~")})
+                || !ledger.row({id, QStringLiteral("1"), QString(), QStringLiteral("系统管理员"), QString(),
+                                QStringLiteral("39"), date, QString(), -total})
+                || !ledger.row({id, QStringLiteral("257"), QString(), QStringLiteral("系统管理员"), QString(),
+                                QStringLiteral("39"), date, QString(), total}))
+                return false;
+        }
+        return true;
     }
 
     // Receipts settling two in three of the orders and sales left open, and
@@ -373,7 +478,8 @@ private:
                        "insert into wxsj (BH, KID, RQ, ZDYG, ZDRQ, SH, SHYG, SHRQ, YGID, DWID, JSDWID, ZHID, HJJE, BCJS, "
                        "YHJE, BZ) select '%2' || ID, '%1', strftime('%Y-%m-%d %H:%M', RQ, '+7 days'), ZDYG, ZDRQ, '3', "
                        "ZDYG, ZDRQ, YGID, DWID, DWID, '1', round(HJJE - BCJS, 2), round(HJJE - BCJS, 2), 0, ID from wxsj "
-                       "where KID in (%3) and SH = '3' and HJJE - BCJS > 0.004 and ID % 3 <> 0 order by ID")
+                       "where KID in (%3) and SH = '3' and HJJE - BCJS > 0.004 and ID % 3 <> 0 "
+                       "and ifnull(JSBH, '') = '' order by ID")
                                        .arg(kind, prefix, documents))
                    && db_.execute(QStringLiteral(
                        "insert into sfkmx (DJID, RQ, JE, SFKDID, SFKDKID, TYPE, DWID, KID) select r.ID, r.RQ, %2 * r.HJJE, "
