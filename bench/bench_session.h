@@ -47,6 +47,17 @@ inline int run_bare_sql(const QString& sql, const QVariantList& params = {})
     return rows;
 }
 
+// The bare statement of the program's insert of a new record (insert_record):
+// its ID drawn in the same statement above the table's highest ID and the
+// highest it ever held, then the given columns, each bound.
+inline QString bare_insert_sql(const QString& table, const QString& columns)
+{
+    const int count = static_cast<int>(columns.count(QLatin1Char(','))) + 1;
+    return QStringLiteral("insert into %1 (ID,%2) values ((select max(ifnull((select ZDID from idgw where BM='%3'),0),"
+                          "ifnull((select max(ID) from %1),0))+1),%4)")
+        .arg(table, columns, table.toLower(), QStringList(count, QStringLiteral("?")).join(QLatin1Char(',')));
+}
+
 // A box a routine shows means it failed: print it instead of opening a window.
 class PrintedPrompts : public PromptBackend {
 public:

@@ -89,8 +89,7 @@ void save_lines_bare(const QString& document)
 {
     for (int i = 0; i < kLines; ++i) {
         const QString& part = g_shop.parts[i];
-        run_bare_sql(QStringLiteral("insert into wxmx (DJID,RQ,DWID,TDWID,KFID,PJID,SH,KID,SL,DJ,JE) "
-                                    "values (?,?,?,?,?,?,?,?,?,?,?)"),
+        run_bare_sql(bare_insert_sql(QStringLiteral("wxmx"), QStringLiteral("DJID,RQ,DWID,TDWID,KFID,PJID,SH,KID,SL,DJ,JE")),
                      {document, kDate, g_shop.partner, g_shop.partner, kWarehouse, part, QStringLiteral("2"), kSaleKind,
                       QStringLiteral("-1"), line_price(i), QString::number(-(20 + i))});
         run_bare_sql(QStringLiteral("select Qty,Price from pjkc where PJID=? and KFID=? limit 1"), {part, kWarehouse});
@@ -98,7 +97,7 @@ void save_lines_bare(const QString& document)
                      {QStringLiteral("99.00"), QStringLiteral("10"), QStringLiteral("990.00"), part, kWarehouse});
         run_bare_sql(QStringLiteral("select ID from jggl where PJID=? and DWID=? and KID=? limit 1"),
                      {part, g_shop.partner, kSaleKind});
-        run_bare_sql(QStringLiteral("insert into jggl (PJID,DWID,KID,XJRQ,XJHJ) values (?,?,?,?,?)"),
+        run_bare_sql(bare_insert_sql(QStringLiteral("jggl"), QStringLiteral("PJID,DWID,KID,XJRQ,XJHJ")),
                      {part, g_shop.partner, kSaleKind, kDate, line_price(i)});
     }
 }
@@ -130,14 +129,13 @@ void audit_bare(const QString& document)
     run_bare_sql(QStringLiteral("select * from klb where ID=?"), {kSaleKind});
     for (const QString& part : g_shop.parts)
         run_bare_sql(QStringLiteral("select Price from pjkc where PJID=? and KFID=? limit 1"), {part, kWarehouse});
-    const QString ledger = QStringLiteral("insert into djfygl (DJID,ZHID,DWID,YGID,KFID,KID,RQ,BZ,JE) "
-                                          "values (?,?,?,?,?,?,?,?,?)");
+    const QString ledger = bare_insert_sql(QStringLiteral("djfygl"), QStringLiteral("DJID,ZHID,DWID,YGID,KFID,KID,RQ,BZ,JE"));
     const auto row = [&](const char* account, const char* amount) {
         run_bare_sql(ledger, {document, QLatin1String(account), g_shop.partner, QStringLiteral("1"), kWarehouse,
                               kSaleKind, kDate, QString(), QLatin1String(amount)});
     };
     row("1", "200.00");
-    run_bare_sql(QStringLiteral("insert into sfkmx (DJID,RQ,JE,SFKDID,DWID,SFKDKID,TYPE,KID) values (?,?,?,?,?,?,?,?)"),
+    run_bare_sql(bare_insert_sql(QStringLiteral("sfkmx"), QStringLiteral("DJID,RQ,JE,SFKDID,DWID,SFKDKID,TYPE,KID")),
                  {document, kDate, QStringLiteral("200.00"), document, g_shop.partner, kSaleKind, QStringLiteral("进"),
                   kSaleKind});
     row("231", "5.00");
