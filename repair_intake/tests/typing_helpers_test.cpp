@@ -5,6 +5,7 @@
 #include "app_frame/data_grid.h"
 #include "app_frame/database.h"
 #include "app_frame/module_registry.h"
+#include "app_frame/picker_dialog.h"
 #include "app_frame/session.h"
 #include "repair_intake/order_helpers.h"
 #include "repair_intake/repair_order_window.h"
@@ -17,6 +18,7 @@
 #include <QLineEdit>
 #include <QTabWidget>
 #include <QTest>
+#include <QTimer>
 #include <QToolBar>
 #include <QTreeWidget>
 
@@ -52,7 +54,8 @@ protected:
     {
         windows.clear();
         g_operator_rights.clear();
-        for (const char* name : {"PickerDialog", "FollowUpEditWindow", "PartnerEditWindow", "DictionaryWindow",
+        picker_timer.reset();
+        for (const char* name : {"FollowUpEditWindow", "PartnerEditWindow", "DictionaryWindow",
                                  "ContactCardEditWindow", "RepairAssistantWindow"})
             register_window(QString::fromLatin1(name), {});
         RepairTest::TearDown();
@@ -80,15 +83,22 @@ protected:
             return nullptr;
         });
     }
-    // The picker answers with the record.
+    // Each record picker that opens answers with the next record.
     void picker_answers(const QStringList& ids)
     {
         auto queue = std::make_shared<QStringList>(ids);
-        register_window(QStringLiteral("PickerDialog"), [queue](const WindowRequest&) -> QWidget* {
+        picker_timer = std::make_unique<QTimer>();
+        QObject::connect(picker_timer.get(), &QTimer::timeout, [queue] {
+            auto* picker = qobject_cast<PickerDialog*>(QApplication::activeModalWidget());
+            if (!picker || picker->property("answered").toBool())
+                return;
+            picker->setProperty("answered", true);
             g_picker_result = queue->isEmpty() ? QString() : queue->takeFirst();
-            return nullptr;
+            picker->accept();
         });
+        picker_timer->start(5);
     }
+    std::unique_ptr<QTimer> picker_timer;
     static QStringList history_numbers(RepairOrderWindow* w)
     {
         QStringList out;
