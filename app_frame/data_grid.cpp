@@ -38,7 +38,8 @@ public:
         // A handler that filled the cell, popped something up or moved the
         // current cell has taken the double-click.
         if (grid_->cell_text(index.row(), index.column()) == before && !QApplication::activePopupWidget()
-            && grid_->currentIndex() == index && grid_->isVisible())
+            && grid_->currentIndex() == index && grid_->isVisible() && index.row() >= 1
+            && !grid_->is_read_only(index.row(), index.column()))
             static_cast<QAbstractItemView*>(grid_)->edit(index);
         return true;
     }

@@ -434,7 +434,7 @@ TEST_F(BatchSettlementTest, one_order_is_ticked_by_mouse_or_space_and_a_double_c
 
     // A click on the tick box of the first row ticks it, the space bar the third.
     const QRect first = grid->visualRect(grid->model()->index(1, 0));
-    QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, first.center());
+    QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, QPoint(first.left() + 9, first.center().y()));
     EXPECT_TRUE(grid->is_checked(1, 0));
     grid->setCurrentCell(3, 0);
     QTest::keyClick(grid, Qt::Key_Space);
