@@ -88,17 +88,19 @@ protected:
     {
         auto queue = std::make_shared<QStringList>(ids);
         picker_timer = std::make_unique<QTimer>();
-        QObject::connect(picker_timer.get(), &QTimer::timeout, [queue] {
+        QObject::connect(picker_timer.get(), &QTimer::timeout, [this, queue] {
             auto* picker = qobject_cast<PickerDialog*>(QApplication::activeModalWidget());
             if (!picker || picker->property("answered").toBool())
                 return;
             picker->setProperty("answered", true);
+            picker_seen << picker->list_key() + QLatin1Char('|') + g_picker_class + QLatin1Char('|') + g_picker_filter_1;
             g_picker_result = queue->isEmpty() ? QString() : queue->takeFirst();
             picker->accept();
         });
         picker_timer->start(5);
     }
     std::unique_ptr<QTimer> picker_timer;
+    QStringList picker_seen;
     static QStringList history_numbers(RepairOrderWindow* w)
     {
         QStringList out;
@@ -397,11 +399,10 @@ TEST_F(TypingHelpers, double_click_pickers_append_names_with_slashes)
     QTest::mouseDClick(fault, Qt::LeftButton);
     w->pick_reported_fault();
     EXPECT_EQ(fault->text(), QStringLiteral("不制冷/有异响/"));
-    EXPECT_EQ(g_picker_class, QStringLiteral("1010"));
-    EXPECT_EQ(g_picker_filter_1, QStringLiteral("7"));
     w->pick_accessory();
     EXPECT_EQ(w->edit(QStringLiteral("附件编辑框"))->text(), QStringLiteral("遥控器/"));
-    EXPECT_EQ(g_picker_class, QStringLiteral("2035"));
+    // The picker opened on the list and filters the form handed over.
+    EXPECT_EQ(picker_seen, (QStringList{"wxxm|1010|7", "wxxm|1010|7", "jcxx|2035|"}));
 }
 
 // ---------------------------------------------------------------- balloon, details and second toolbar
