@@ -99,6 +99,33 @@ void click_tool(QToolBar* bar, const QString& caption)
     ADD_FAILURE() << "no button " << caption.toStdString();
 }
 
+// Clicks the arrow of a toolbar button and then the item of the menu it pops up.
+void choose_from_button_menu(QToolBar* bar, const QString& caption, const QString& item)
+{
+    ASSERT_TRUE(bar);
+    QToolButton* button = nullptr;
+    for (QAction* a : bar->actions())
+        if (a->text().trimmed() == caption)
+            button = qobject_cast<QToolButton*>(bar->widgetForAction(a));
+    ASSERT_TRUE(button) << caption.toStdString();
+    auto click_item = std::make_shared<std::function<void(int)>>();
+    *click_item = [item, weak = std::weak_ptr<std::function<void(int)>>(click_item)](int tries) {
+        QTimer::singleShot(10, [item, tries, weak] {
+            auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+            if (!menu) {
+                if (auto again = weak.lock(); again && tries > 0)
+                    (*again)(tries - 1);
+                return;
+            }
+            for (QAction* a : menu->actions())
+                if (a->text() == item)
+                    QTest::mouseClick(menu, Qt::LeftButton, {}, menu->actionGeometry(a).center());
+        });
+    };
+    (*click_item)(300);
+    QTest::mouseClick(button, Qt::LeftButton, {}, QPoint(button->width() - 4, button->height() / 2));
+}
+
 // Chooses an item by the arrow keys, as a user without the mouse does.
 void choose_item(QComboBox* box, const QString& text)
 {
@@ -543,8 +570,8 @@ TEST_F(FirstDay, every_picker_of_the_repair_order_form_opens_the_record_picker)
 // Every figure below is worked by hand from what was typed: one part bought 10
 // at 30.00 and audited; one used on an out-of-warranty order at its 维修价
 // 50.00, leaving stock at its cost;
-// one warranty order with a 40.00 inspection fee put into a factory settlement
-// with the brand's partner.
+// one warranty order with a 40.00 inspection fee settled with the brand's
+// partner in a factory settlement, audited, then its audit taken back.
 TEST_F(FirstDay, a_first_day_by_keyboard_and_mouse)
 {
     set_up_master_data(false);
@@ -733,6 +760,41 @@ TEST_F(FirstDay, a_first_day_by_keyboard_and_mouse)
                   .toStdString(),
               (QStringLiteral("2|厂家结算|") + settlement).toStdString());
     EXPECT_DOUBLE_EQ(number(QStringLiteral("select YE from khsj where ID=?"), {supplier}), supplier_before);
+    EXPECT_EQ(check_posting_invariants(), QStringList());
+
+    // 6. The stored settlement audited (审核), then its audit taken back from the
+    // arrow of 审核 (取消审核).
+    g_batch_settlement_doc_id = settlement;
+    {
+        BatchSettlementWindow w(QStringLiteral("修改"));
+        w.resize(1200, 700);
+        w.show();
+        EXPECT_EQ(w.total_box()->text(), QStringLiteral("40"));
+        click_tool(w.findChild<QToolBar*>(QStringLiteral("工具条_结算1")), QStringLiteral("审核"));
+    }
+    EXPECT_EQ(value(QStringLiteral("select SH || '|' || HJJE from wxsj where ID=?"), {settlement}).toStdString(),
+              std::string("3|40"))
+        << prompts->texts().join('|').toStdString();
+    EXPECT_EQ(value(QStringLiteral("select SH from wxsj where ID=?"), {warranty_order}).toStdString(), std::string("3"));
+    // Nothing was paid now: the 40.00 stays open with the partner, posted as
+    // repair income against receivables.
+    EXPECT_DOUBLE_EQ(number(QStringLiteral("select YE from khsj where ID=?"), {supplier}), supplier_before + 40);
+    EXPECT_DOUBLE_EQ(number(QStringLiteral("select total(JE) from djfygl where DJID=? and ZHID='212'"), {settlement}), 40);
+    EXPECT_DOUBLE_EQ(number(QStringLiteral("select total(JE) from djfygl where DJID=? and ZHID='19'"), {settlement}), 40);
+    EXPECT_EQ(check_posting_invariants(), QStringList());
+    {
+        BatchSettlementWindow w(QStringLiteral("修改"));
+        w.resize(1200, 700);
+        w.show();
+        prompts->accept();  // 确定取消审核吗？
+        choose_from_button_menu(w.findChild<QToolBar*>(QStringLiteral("工具条_结算1")), QStringLiteral("审核"),
+                                QStringLiteral("取消审核"));
+    }
+    EXPECT_NE(value(QStringLiteral("select SH from wxsj where ID=?"), {settlement}).toStdString(), std::string("3"))
+        << prompts->texts().join('|').toStdString();
+    EXPECT_NE(value(QStringLiteral("select SH from wxsj where ID=?"), {warranty_order}).toStdString(), std::string("3"));
+    EXPECT_DOUBLE_EQ(number(QStringLiteral("select YE from khsj where ID=?"), {supplier}), supplier_before);
+    EXPECT_EQ(number(QStringLiteral("select count(*) from djfygl where DJID=?"), {settlement}), 0);
     EXPECT_EQ(check_posting_invariants(), QStringList());
 }
 
