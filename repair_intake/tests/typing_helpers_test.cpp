@@ -115,6 +115,41 @@ protected:
 
 // ---------------------------------------------------------------- customer look-up
 
+TEST_F(TypingHelpers, escape_closes_the_customer_list_only_and_disabled_boxes_look_disabled)
+{
+    exec("insert into khsj (MC, GDDH, YDDH) values ('王一', '', ''), ('王二', '', '')");
+    RepairOrderWindow* w = open();
+    w->show();
+    QLineEdit* name = w->edit(QStringLiteral("客户名称编辑框1"));
+    type_keys(name, QStringLiteral("王"));
+    ASSERT_TRUE(w->helper_list_open(QStringLiteral("组合框_助客户")));
+    press(name, Qt::Key_Escape);
+    EXPECT_FALSE(w->helper_list_open(QStringLiteral("组合框_助客户")));
+    EXPECT_TRUE(w->isVisible());
+    EXPECT_EQ(w->result(), 0);
+
+    // The tint of a locked box never hides that a box is disabled.
+    const QColor disabled = QApplication::palette().color(QPalette::Disabled, QPalette::Base);
+    for (const char16_t* box : {u"客户名称编辑框1", u"电话编辑框", u"手机编辑框"})
+        EXPECT_EQ(w->edit(QString::fromUtf16(box))->palette().color(QPalette::Disabled, QPalette::Base), disabled)
+            << QString::fromUtf16(box).toStdString();
+}
+
+// A loaded order numbers the rows that hold its parts, not the free rows below.
+TEST_F(TypingHelpers, a_loaded_order_numbers_only_its_part_rows)
+{
+    const QString part = add_part(QStringLiteral("P-1"));
+    exec("insert into wxsj (ID, KID, BH, KHXM, SH) values (31, '1', 'WX31', '周', '2')");
+    exec("insert into wxmx (DJID, KID, PJID, SL, DJ, ZT) values ('31', '1', ?, '-1', '50', '待用')", {part});
+    RepairOrderWindow* w = open(QStringLiteral("修改"), QStringLiteral("31"));
+    DataGrid* parts = w->parts_grid();
+    ASSERT_GT(parts->rowCount(), 2);
+    EXPECT_EQ(parts->cell_text(1, parts->last_column()), part);
+    EXPECT_EQ(parts->cell_text(1, 0), QStringLiteral("1"));
+    for (int row = 2; row < parts->rowCount(); ++row)
+        EXPECT_EQ(parts->cell_text(row, 0), QString()) << row;
+}
+
 TEST_F(TypingHelpers, typing_a_name_offers_customers_and_enter_takes_one_with_its_history)
 {
     for (int i = 0; i < 120; ++i)
