@@ -222,10 +222,12 @@ void ApplianceModelEditWindow::build()
 
 bool ApplianceModelEditWindow::eventFilter(QObject* watched, QEvent* event)
 {
-    // Any key in the partner combo clears the partner.
+    // Any key in the partner combo clears the partner; Tab still moves the
+    // focus on.
     if (watched == partner && event->type() == QEvent::KeyPress) {
         partner->setCurrentIndex(-1);
-        return true;
+        const int key = static_cast<QKeyEvent*>(event)->key();
+        return key != Qt::Key_Tab && key != Qt::Key_Backtab;
     }
     return QDialog::eventFilter(watched, event);
 }

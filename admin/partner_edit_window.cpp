@@ -296,7 +296,8 @@ bool PartnerEditWindow::save_partner()
 
     PartnerListWindow* list = PartnerListWindow::instance();
     if (list && !g_partner_list_fields.isEmpty())
-        refresh_grid_row(g_database, kTable, list->grid(), g_partner_list_fields, saved_id, tag_);
+        refresh_grid_row(g_database, kTable, list->grid(), g_partner_list_fields, saved_id, tag_, nullptr,
+                         list->page_label());
     show_message(QStringLiteral("保存成功"));
     return true;
 }

@@ -80,6 +80,7 @@ public:
 
     CodeTreeWidget* tree() const { return tree_; }
     DataGrid* grid() const { return grid_; }
+    QLabel* page_label() const { return page_label_; }
     QSplitter* splitter() const { return splitter_; }
     QMenu* category_menu() const { return category_menu_; }
     QMenu* list_menu() const { return list_menu_; }

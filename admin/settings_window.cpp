@@ -4,6 +4,7 @@
 #include "app_frame/data_grid.h"
 #include "app_frame/database.h"
 #include "app_frame/grid_helpers.h"
+#include "app_frame/main_window.h"
 #include "app_frame/module_registry.h"
 #include "app_frame/program_folder.h"
 #include "app_frame/prompt.h"
@@ -585,6 +586,8 @@ bool SettingsWindow::save_settings()
     }
     if (!store_settings(change))
         return false;
+    if (MainWindow* main = MainWindow::instance())
+        main->show_company_name();
     show_message(QStringLiteral("保存完毕"));
     accept();
     return true;

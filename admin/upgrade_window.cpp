@@ -120,7 +120,10 @@ void UpgradeWindow::start_upgrade()
         return;
     if (!run_upgrade(path_->text()))
         return;
-    // The program ends at once: no exit dialog, no backup at exit.
+    // The program ends at once (no exit dialog, no backup at exit), but not
+    // without a word.
+    show_message(QStringLiteral("升级已安装，请重新启动程序！"), QStringLiteral("系统升级"), PromptIcon::Information,
+                 this);
     close();
     end_program(0);
 }

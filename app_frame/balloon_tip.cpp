@@ -44,7 +44,7 @@ BalloonTip::BalloonTip(QWidget* parent) : QFrame(parent, Qt::Popup | Qt::Framele
     });
 }
 
-void BalloonTip::show_text(const QString& markup, const QPoint& global_pos)
+void BalloonTip::show_text(const QString& markup, const QPoint& global_pos, const QRect& within)
 {
     markup_ = markup;
     columns_ = 1;
@@ -56,10 +56,13 @@ void BalloonTip::show_text(const QString& markup, const QPoint& global_pos)
     const QScreen* screen = QGuiApplication::screenAt(global_pos);
     if (!screen)
         screen = QGuiApplication::primaryScreen();
-    const QRect area = screen ? screen->availableGeometry() : QRect(global_pos, QSize(4096, 4096));
+    QRect area = screen ? screen->availableGeometry() : QRect(global_pos, QSize(4096, 4096));
+    if (within.isValid() && area.intersects(within))
+        area = area.intersected(within);
     const int frame = 2 * frameWidth();
     const QSize room(area.width() - 2 * kMarginX - frame, area.height() - 2 * kMarginY - frame);
 
+    ensurePolished();  // the label measures its text in the font it is shown in
     const int lines = static_cast<int>(to_lines(markup).size());
     label_->setText(to_html(markup, 1));
     QSize content = label_->sizeHint();
@@ -77,6 +80,9 @@ void BalloonTip::show_text(const QString& markup, const QPoint& global_pos)
     const int bar = scrolls ? style()->pixelMetric(QStyle::PM_ScrollBarExtent) : 0;
     const QSize inner(std::min(content.width() + bar, room.width()), std::min(content.height() + bar, room.height()));
     scroll_->setFixedSize(inner);
+    // The layout's minimum is still that of the last text: bring it up to date
+    // first, or a short text keeps the size of a longer one.
+    layout()->activate();
     resize(inner.width() + 2 * kMarginX + frame, inner.height() + 2 * kMarginY + frame);
 
     // Fully on the free area: moved left and up as far as needed.

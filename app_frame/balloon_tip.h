@@ -21,7 +21,9 @@ public:
     explicit BalloonTip(QWidget* parent = nullptr);
 
     // Shows the text at a screen position; an empty text hides the balloon.
-    void show_text(const QString& markup, const QPoint& global_pos);
+    // Given a screen rectangle (a window's frame), the balloon is kept inside
+    // it as well as on the screen's free area.
+    void show_text(const QString& markup, const QPoint& global_pos, const QRect& within = QRect());
     QString markup() const { return markup_; }
     QLabel* label() const { return label_; }
     // Columns of the lines as last shown.

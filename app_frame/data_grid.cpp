@@ -3,11 +3,50 @@
 #include "app_frame/database.h"
 #include "app_frame/money.h"
 
+#include <QApplication>
 #include <QHeaderView>
+#include <QMouseEvent>
+#include <QPointer>
 #include <QLineEdit>
 #include <QRegularExpressionValidator>
 
 namespace {
+
+// A double-click on a cell is first the grid's double-click (a window may open
+// its picker there); only when nothing took it does an editable cell start its
+// editor. The view's own handling would start the editor and keep the
+// double-click from the window.
+class DoubleClickFirst : public QObject {
+public:
+    explicit DoubleClickFirst(DataGrid* grid) : QObject(grid), grid_(grid) {}
+
+    bool eventFilter(QObject*, QEvent* event) override
+    {
+        if (event->type() != QEvent::MouseButtonDblClick)
+            return false;
+        auto* mouse = static_cast<QMouseEvent*>(event);
+        const QModelIndex index = grid_->indexAt(mouse->position().toPoint());
+        if (!index.isValid() || mouse->button() != Qt::LeftButton)
+            return false;
+        if (grid_->currentIndex() != index)  // the press made it current
+            grid_->setCurrentIndex(index);
+        const QString before = grid_->cell_text(index.row(), index.column());
+        const QPointer<DataGrid> alive(grid_);
+        emit grid_->doubleClicked(index);  // cellDoubleClicked, and double_clicked for rows 1 and on
+        if (!alive)
+            return true;
+        // A handler that filled the cell, popped something up or moved the
+        // current cell has taken the double-click.
+        if (grid_->cell_text(index.row(), index.column()) == before && !QApplication::activePopupWidget()
+            && grid_->currentIndex() == index && grid_->isVisible() && index.row() >= 1
+            && !grid_->is_read_only(index.row(), index.column()))
+            static_cast<QAbstractItemView*>(grid_)->edit(index);
+        return true;
+    }
+
+private:
+    DataGrid* grid_;
+};
 
 constexpr Qt::ItemFlags kReadOnlyFlags = Qt::ItemIsSelectable | Qt::ItemIsEnabled;
 
@@ -24,6 +63,7 @@ QColor windows_colour(qint64 value)
 DataGrid::DataGrid(QWidget* parent) : QTableWidget(parent)
 {
     setItemDelegate(new DataGridDelegate(this));
+    viewport()->installEventFilter(new DoubleClickFirst(this));
     setSelectionMode(QAbstractItemView::SingleSelection);
     setSelectionBehavior(QAbstractItemView::SelectRows);
     setEditTriggers(QAbstractItemView::DoubleClicked | QAbstractItemView::EditKeyPressed
@@ -88,8 +128,15 @@ void DataGrid::mirror_header(int first_column, int last_column)
 {
     if (rowCount() == 0)
         return;  // the header keeps the captions it had
-    for (int c = std::max(first_column, 0); c <= last_column && c < columnCount(); ++c)
+    for (int c = std::max(first_column, 0); c <= last_column && c < columnCount(); ++c) {
         set_header_caption(c, cell_text(0, c));
+        // A text colour given to a caption cell shows in the header too.
+        const QTableWidgetItem* caption = item(0, c);
+        QTableWidgetItem* h = horizontalHeaderItem(c);
+        if (caption && h && caption->data(Qt::ForegroundRole).isValid()
+            && h->data(Qt::ForegroundRole) != caption->data(Qt::ForegroundRole))
+            h->setData(Qt::ForegroundRole, caption->data(Qt::ForegroundRole));
+    }
 }
 
 void DataGrid::set_header_caption(int column, const QString& text)

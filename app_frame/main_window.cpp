@@ -82,10 +82,19 @@ protected:
         f.setBold(true);
         f.setPointSize(f.pointSize() + 2);
         p.setFont(f);
-        p.drawText(QRect(30, 4, width() - 30, height() - 4), Qt::AlignLeft | Qt::AlignVCenter, g_settings[0]);
+        p.drawText(QRect(30, 4, width() - 30, height() - 4), Qt::AlignLeft | Qt::AlignVCenter, name_);
     }
+public:
+    void set_name(const QString& name)
+    {
+        name_ = name;
+        update();
+    }
+    QString name() const { return name_; }
+
 private:
     QPixmap icon_;
+    QString name_;
 };
 
 // The picture box behind the page host: display mode 0 the picture as it is,
@@ -261,6 +270,7 @@ void MainWindow::set_up_main_window()
     g_settings = parse_settings_text(read_field_by_key(QStringLiteral("sysinfo"), QStringLiteral("SZ"),
                                                        QStringLiteral("1")));
 
+    show_company_name();
     splash_ = new AboutWindow(this);
     splash_->show();
 
@@ -301,6 +311,16 @@ void MainWindow::show_main_window()
     show_timer_.stop();
     delete splash_.data();
     setVisible(true);
+}
+
+void MainWindow::show_company_name()
+{
+    static_cast<CompanyPanel*>(company_panel_)->set_name(g_settings[0]);
+}
+
+QString MainWindow::company_name_shown() const
+{
+    return static_cast<CompanyPanel*>(company_panel_)->name();
 }
 
 void MainWindow::move_title_splitter(int position)

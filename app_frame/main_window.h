@@ -37,6 +37,9 @@ public:
 
     // 时钟_显示主窗口: closes the splash and shows the frame.
     void show_main_window();
+    // Draws the company name of g_settings again (after 系统设置 saved it).
+    void show_company_name();
+    QString company_name_shown() const;
     // 分隔条2 moved: the company panel's width, stored in [移动] 单位名称.
     void move_title_splitter(int position);
     // Places a module window as the one page of the page host.

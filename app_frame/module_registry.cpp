@@ -1,5 +1,7 @@
 #include "app_frame/module_registry.h"
 
+#include "app_frame/prompt.h"
+
 #include <QDialog>
 #include <QEvent>
 #include <QEventLoop>
@@ -92,8 +94,12 @@ QWidget* window_owner()
 bool open_window(const QString& name, WindowMode mode, const QString& tag)
 {
     const auto it = factories().constFind(name);
-    if (it == factories().constEnd())
+    if (it == factories().constEnd()) {
+        // A window the program does not know is a fault of the program, never
+        // something to pass over in silence.
+        show_message(QStringLiteral("程序中没有窗口“%1”，无法打开！").arg(name), QString(), PromptIcon::Critical);
         return false;
+    }
     WindowRequest request;
     request.name = name;
     request.tag = tag;

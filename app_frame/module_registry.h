@@ -1,8 +1,8 @@
 #pragma once
 // The windows the module dispatcher, the main menu and open_document can open,
 // known by name ("RepairOrderWindow", "StockListWindow", ...). Each subsystem's
-// library registers a factory for every window it offers; a name nobody has
-// registered opens nothing.
+// library registers a factory for every window it offers; opening a name nobody
+// has registered shows an error box and opens nothing.
 
 #include <QString>
 #include <QStringList>
@@ -38,7 +38,7 @@ void clear_window_registry();
 
 // Creates the named window and shows it as the mode says. A modal window has
 // been closed and destroyed when this returns. False when the name is not
-// registered (nothing opens).
+// registered: an error box names it and nothing opens.
 bool open_window(const QString& name, WindowMode mode, const QString& tag = QString());
 
 // The owner of ModelessOwned windows; the main window sets itself here.

@@ -11,6 +11,7 @@
 #include <QAbstractButton>
 #include <QDateTime>
 #include <QLabel>
+#include <QRegularExpression>
 
 #include <cmath>
 
@@ -79,6 +80,10 @@ public:
                              || (table_ == QLatin1String("wxsj") && value == QLatin1String("3"));
             return yes ? QStringLiteral("√") : QString();
         }
+        // A partner's categories are stored as names each followed by "#";
+        // the list shows the names.
+        if (table_ == QLatin1String("khsj") && field.compare(QLatin1String("LBMC"), Qt::CaseInsensitive) == 0)
+            return value.split(QLatin1Char('#'), Qt::SkipEmptyParts).join(QStringLiteral("、"));
         return value;
     }
 
@@ -327,7 +332,8 @@ int load_paged_grid(Connection& db, const QString& table, DataGrid* grid, QStrin
 }
 
 void refresh_grid_row(Connection& db, const QString& table, DataGrid* grid, const QStringList& field_names,
-                      const QString& record_id, const QString& mode, const StatusBoxes* status_boxes)
+                      const QString& record_id, const QString& mode, const StatusBoxes* status_boxes,
+                      QLabel* page_label)
 {
     WaitCursor wait;
     RecordSet rs(db);
@@ -338,7 +344,8 @@ void refresh_grid_row(Connection& db, const QString& table, DataGrid* grid, cons
     if (!rs.next())
         return;
     int row = -1;
-    if (mode == QStringLiteral("新增")) {
+    const bool added = mode == QStringLiteral("新增");
+    if (added) {
         grid->insertRow(1);
         grid->setCurrentCell(1, 1);
         row = 1;
@@ -364,5 +371,18 @@ void refresh_grid_row(Connection& db, const QString& table, DataGrid* grid, cons
             continue;
         }
         grid->set_cell_text(row, c, format.cell(field_names[c], rs.text(field_names[c])));
+    }
+    if (!added)
+        return;
+    // The list has one row more: its numbers and its total say so.
+    if (!status_boxes)
+        for (int r = 1; r < grid->rowCount(); ++r)
+            grid->set_cell_text(r, 0, QString::number(r));
+    if (page_label) {
+        static const QRegularExpression total(QStringLiteral("^共计：(\\d+)条"));
+        const QRegularExpressionMatch m = total.match(page_label->text());
+        if (m.hasMatch())
+            page_label->setText(page_label->text().replace(
+                m.capturedStart(1), m.capturedLength(1), QString::number(m.captured(1).toInt() + 1)));
     }
 }

@@ -65,7 +65,10 @@ int load_paged_grid(Connection& db, const QString& table, DataGrid* grid, QStrin
 // Writes one record back into a list after its edit window saved it: mode
 // "新增" puts it in a new row 1 and makes that row current; any other mode
 // rewrites the row whose hidden last column holds the record's ID (none when
-// the list does not show it), wherever the current row is. With status boxes the row takes its state colour and
-// column 0 the processing time.
+// the list does not show it), wherever the current row is. With status boxes the
+// row takes its state colour and column 0 the processing time; without, a new
+// row renumbers column 0. A new row also counts one more in the page label's
+// "共计" when a label is given.
 void refresh_grid_row(Connection& db, const QString& table, DataGrid* grid, const QStringList& field_names,
-                      const QString& record_id, const QString& mode, const StatusBoxes* status_boxes = nullptr);
+                      const QString& record_id, const QString& mode, const StatusBoxes* status_boxes = nullptr,
+                      QLabel* page_label = nullptr);

@@ -439,6 +439,7 @@ void PickerDialog::toolbar_clicked(int index)
 {
     if (index == 0) {
         add_record();
+        search_picker_list();  // the record just saved is listed at once
     } else if (index == 3) {
         {
             const QSignalBlocker block(close_box_);

@@ -7,6 +7,7 @@
 
 #include <QCoreApplication>
 #include <QLibraryInfo>
+#include <QLocale>
 #include <QTranslator>
 
 // Installs the zh_CN catalogue of Qt; false when no application object exists
@@ -23,6 +24,13 @@ inline bool install_qt_chinese_translation()
         return false;
     }
     return true;
+}
+
+// Dates, sizes and file types in Qt's own dialogs (the file dialog's columns)
+// are written for Chinese (China), whatever the system's locale.
+inline void use_chinese_locale()
+{
+    QLocale::setDefault(QLocale(QLocale::Chinese, QLocale::China));
 }
 
 // The pre-routine form (void, no arguments) for qAddPreRoutine.

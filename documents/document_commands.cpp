@@ -148,6 +148,14 @@ DocumentMenus make_document_menus(QWidget* owner, DocumentCommands& commands, co
     return menus;
 }
 
+QMenu* make_choose_document_menu(QWidget* owner)
+{
+    auto* menu = new QMenu(QStringLiteral("单据"), owner);
+    menu->setObjectName(QStringLiteral("单据"));
+    menu->addAction(QStringLiteral("选择单据"));
+    return menu;
+}
+
 QAction* add_document_toolbar_button(QToolBar* bar, int index, const QString& caption, const QString& hint,
                                      QMenu* menu, const std::function<void(int)>& clicked)
 {

@@ -95,6 +95,9 @@ QAction* add_save_then_new_item(QMenu* save_menu, QWidget* owner, DocumentComman
 DocumentMenus make_document_menus(QWidget* owner, DocumentCommands& commands, const std::function<void()>& audit,
                                   const std::function<void()>& unaudit);
 
+// The menu "单据" of a document window, named so: "选择单据" (no action).
+QMenu* make_choose_document_menu(QWidget* owner);
+
 // A text button of a document window's toolbar: named and captioned, with its
 // tool tip (the caption when empty), the index its click hands to the handler,
 // and an optional drop-down menu beside it. Without a handler the button only

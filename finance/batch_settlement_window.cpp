@@ -107,6 +107,7 @@ void BatchSettlementWindow::build()
     auto* audit_menu = new QMenu(QStringLiteral("审核"), this);
     audit_menu->addAction(QStringLiteral("审核单据"), this, [this] { audit(); });
     audit_menu->addAction(QStringLiteral("取消审核"), this, [this] { unaudit(); });
+    make_choose_document_menu(this);  // never popped up
     auto* settings_menu = new QMenu(QStringLiteral("设置"), this);
     const QStringList fee_captions = {QStringLiteral("计算<检查费>"), QStringLiteral("计算<材料费>"),
                                       QStringLiteral("计算<其它费>")};

@@ -116,7 +116,8 @@ VoucherWindowBase::VoucherWindowBase(const QString& tag, const QString& toolbar_
     add_document_toolbar_button(doc_toolbar_, 3, QStringLiteral("审核"),
                                 ini_section == QStringLiteral("szd") ? QStringLiteral("审核确认")
                                                                      : QStringLiteral("审核确认取消"),
-                                audit_menu, doc);
+                                audit_menu, nullptr);  // its click does nothing: the menu opens
+    make_choose_document_menu(this);  // never popped up
 
     number_ = new QLineEdit(this);
     number_->setObjectName(QStringLiteral("单号编辑框"));

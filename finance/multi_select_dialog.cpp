@@ -105,7 +105,7 @@ MultiSelectDialog::MultiSelectDialog(const QString& tag, QWidget* parent) : QDia
                  QStringLiteral("电话"), QStringLiteral("品牌"), QStringLiteral("型号"), QStringLiteral("完工日期"),
                  QStringLiteral("服务人员"), QString()});
     grid_->set_check_column(0);
-    connect(grid_, &QTableWidget::cellDoubleClicked, this, [this] { return_selected_orders(); });
+    connect(grid_, &QTableWidget::cellDoubleClicked, this, [this](int row) { choose_row(row); });
 
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(frame_);
@@ -150,7 +150,10 @@ void MultiSelectDialog::fill_selection_list(const BoundCondition& condition)
 {
     grid_->setRowCount(1);
     RecordSet rs;
-    if (!rs.open(QStringLiteral("select BH,KHXM,HHZT,DJLX,CLJG,LXDZ,GDDH,DQPP,DQXH,WGRQ,ID from wxsj where ")
+    // 电话: the telephone, or the mobile when the customer gave no telephone.
+    if (!rs.open(QStringLiteral("select BH,KHXM,HHZT,DJLX,CLJG,LXDZ,"
+                                "case when ifnull(GDDH,'')='' then YDDH else GDDH end,"
+                                "DQPP,DQXH,WGRQ,ID from wxsj where ")
                      + condition.sql,
                  condition.params)) {
         show_db_error(QStringLiteral("wxsj"), QString());
@@ -162,7 +165,17 @@ void MultiSelectDialog::fill_selection_list(const BoundCondition& condition)
             grid_->set_cell_text(row, c + 1, rs.text(c));
         grid_->set_cell_text(row, 12, rs.text(10));
         grid_->set_checked(row, 0, all_->isChecked());
+        grid_->set_read_only(row, 0, row, 0, false);  // the tick takes a click and the space bar
     }
+}
+
+void MultiSelectDialog::choose_row(int row)
+{
+    if (row < 1)
+        return;
+    grid_->set_checked(row, 0, true);
+    grid_->setCurrentCell(row, 1);
+    return_selected_orders();
 }
 
 void MultiSelectDialog::return_selected_orders()

@@ -24,8 +24,10 @@ public:
     void search_orders_for_selection();
     // Lists the orders of the condition (bound values) in the grid.
     void fill_selection_list(const BoundCondition& condition);
-    // 选择 and a double-click: collects the result and closes.
+    // 选择: collects the result and closes.
     void return_selected_orders();
+    // A double-click: ticks that row and chooses as 选择 does.
+    void choose_row(int row);
     // 清除, 移除, 全选.
     void clear_conditions();
     void remove_current_row();

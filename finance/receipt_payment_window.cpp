@@ -61,6 +61,7 @@ void ReceiptPaymentWindow::build()
     const DocumentMenus menus = make_document_menus(this, commands_, [this] { audit_receipt_payment(); },
                                                     [this] { unaudit_receipt_payment(); });
     habit_ = menus.habit;
+    make_choose_document_menu(this);  // never popped up
     const auto navigate = [this](int index) { run_navigation_toolbar(index); };
     const auto document = [this](int index) { run_document_toolbar(index); };
 

@@ -9,6 +9,7 @@
 #include "app_frame/data_grid.h"
 #include "app_frame/database.h"
 #include "app_frame/module_registry.h"
+#include "app_frame/picker_dialog.h"
 #include "app_frame/prompt.h"
 #include "app_frame/rights.h"
 #include "app_frame/session.h"
@@ -339,7 +340,7 @@ bool append_picked(QLineEdit* box, const QString& list_key, const QString& picke
     g_picker_filter_1 = filter_1;
     g_picker_filter_2 = filter_2;
     g_picker_result.clear();
-    open_window(QStringLiteral("PickerDialog"), WindowMode::Modal, list_key);
+    run_picker(list_key);
     if (g_picker_result.isEmpty())
         return false;
     box->setText(box->text() + read_field_by_key(list_key, QStringLiteral("MC"), g_picker_result) + QLatin1Char('/'));
@@ -465,7 +466,7 @@ void RepairOrderWindow::take_typed_customer()
 void RepairOrderWindow::pick_order_customer()
 {
     g_picker_result.clear();
-    open_window(QStringLiteral("PickerDialog"), WindowMode::Modal, QStringLiteral("khsj"));
+    run_picker(QStringLiteral("khsj"));
     if (!g_picker_result.isEmpty()) {
         fill_customer_fields(QStringLiteral("khsj"), g_picker_result, 0);
         g_repair_order_modified = 1;

@@ -40,6 +40,7 @@
 #include <QGroupBox>
 #include <QHeaderView>
 #include <QKeyEvent>
+#include <QListView>
 #include <QMouseEvent>
 #include <QLabel>
 #include <QLineEdit>
@@ -817,7 +818,7 @@ RepairOrderWindow::RepairOrderWindow(const QString& tag, QWidget* parent) : QDia
     combo(QStringLiteral("往来单位组合框"))->installEventFilter(this);
     connect(qobject_cast<QToolButton*>(control(QStringLiteral("超级按钮选择单位"))), &QToolButton::clicked, this, [this] {
         g_picker_result.clear();
-        open_window(QStringLiteral("PickerDialog"), WindowMode::Modal, QStringLiteral("khsj"));
+        run_picker(QStringLiteral("khsj"));
         if (!g_picker_result.isEmpty()) {
             show_record_in_combo(QStringLiteral("khsj"), combo(QStringLiteral("往来单位组合框")), g_picker_result);
             g_repair_order_modified = 1;
@@ -984,6 +985,11 @@ bool RepairOrderWindow::eventFilter(QObject* watched, QEvent* event)
         int key = -1;
         if (event->type() == QEvent::KeyPress) {
             auto* k = static_cast<QKeyEvent*>(event);
+            // Escape with a helper list open closes the list, not the form.
+            if (k->key() == Qt::Key_Escape && open_helper_ && !helper_view_->isHidden()) {
+                close_helper_list(open_helper_);
+                return true;
+            }
             if (!k->text().isEmpty() || k->key() == Qt::Key_Up || k->key() == Qt::Key_Down || k->key() == Qt::Key_Return
                 || k->key() == Qt::Key_Enter || k->key() == Qt::Key_Backspace || k->key() == Qt::Key_Delete)
                 key = k->key();
@@ -1371,6 +1377,10 @@ void RepairOrderWindow::show_loaded_form(const RepairOrderForm& form)
     }
 
     load_detail_lines(QStringLiteral("1"), *parts_, g_repair_order_id, 0, g_order_line_fields, g_repair_order_audit_state);
+    // Only the rows that hold parts are numbered, as in a new order.
+    for (int row = 1; row < parts_->rowCount(); ++row)
+        if (parts_->cell_text(row, parts_->last_column()).isEmpty())
+            parts_->set_cell_text(row, 0, QString());
     g_order_position = document_position(kind_id(g_repair_order_kind_info), g_repair_order_id);
     tag_ = kEdit;
 
@@ -1443,8 +1453,11 @@ void RepairOrderWindow::set_customer_lock(bool name_locked, bool phones_locked)
 {
     const auto lock = [](QLineEdit* box, bool locked) {
         box->setReadOnly(locked);
+        // The tint marks a read-only box; a disabled one keeps the disabled look.
         QPalette p = box->palette();
-        p.setColor(QPalette::Base, locked ? kLockedTint : QColor(255, 255, 255));
+        for (const QPalette::ColorGroup group : {QPalette::Active, QPalette::Inactive})
+            p.setColor(group, QPalette::Base, locked ? kLockedTint : QColor(255, 255, 255));
+        p.setColor(QPalette::Disabled, QPalette::Base, QApplication::palette().color(QPalette::Disabled, QPalette::Base));
         box->setPalette(p);
     };
     lock(edit(QStringLiteral("客户名称编辑框1")), name_locked);
@@ -1852,7 +1865,7 @@ void RepairOrderWindow::pick_part_for_order()
         g_picker_quantity_mode.clear();
         g_picker_filter_1 = item_id(combo(QStringLiteral("员工组合框")));
         g_picker_fill_grid = 1;
-        open_window(QStringLiteral("PickerDialog"), WindowMode::Modal, QStringLiteral("pjsj"));
+        run_picker(QStringLiteral("pjsj"));
         look_up_typed_part();
     } else if (field == QLatin1String("DJ")) {
         choose_part_price(QString(), balloon_, 1, item_id(combo(QStringLiteral("往来单位组合框"))),
@@ -2097,7 +2110,7 @@ void RepairOrderWindow::choose_from_side_list(int index)
         QString text = QStringLiteral("请选择：<br><br><hr color=red><br><a event=显示详细信息>显示详细信息</a>      ");
         if (!(text_to_number(g_order_customer_id) > 0.0000001 && tag_ == kEdit))
             text += QStringLiteral("<a event=填写接机信息>填写接机信息</a>      <a event=填写客户信息>填写客户信息</a><br>");
-        balloon_->show_text(text, QCursor::pos());
+        balloon_->show_text(text, QCursor::pos(), QRect(mapToGlobal(QPoint(0, 0)), size()));
         return;
     }
     const bool was = filling_;

@@ -144,7 +144,7 @@ RepairManagementWindow::RepairManagementWindow(QWidget* parent) : QWidget(parent
     build_menu();
     set_repair_list_refresh_hook([this](const QString& id, const QString& mode) {
         refresh_grid_row(g_database, QStringLiteral("wxsj"), grid_, g_repair_list_fields, id, mode,
-                         &g_repair_state_boxes);
+                         &g_repair_state_boxes, page_label_);
     });
     open_repair_management();
 }
@@ -690,13 +690,15 @@ void RepairManagementWindow::prepare_repair_list_menu()
     const QString stored = ini(QStringLiteral("列调整模板"), QStringLiteral("维修模板"));
     RecordSet rs;
     if (rs.open(QStringLiteral("select XS from zdylm where YMC = 'ID' and KID = '1'")) && rs.next()) {
+        // The i-th stored name is 模板i; an empty name leaves its item out.
         const QStringList names = rs.text(0).split(QLatin1Char(','));
-        int shown = 0;
-        for (QString name : names) {
+        for (int i = 0; i < names.size() && i < templates_.size(); ++i) {
+            QString name = names[i];
             name.remove(QLatin1Char(' '));
-            if (name.isEmpty() || shown >= 6)
+            name.remove(QChar(0x3000));
+            if (name.isEmpty())
                 continue;
-            QAction* a = templates_[shown++];
+            QAction* a = templates_[i];
             a->setText(name);
             a->setVisible(true);
             a->setChecked(name == stored);

@@ -183,7 +183,7 @@ void StaffListWindow::open_editor(const QString& mode)
 
 void StaffListWindow::refresh_staff_row(const QString& id, const QString& mode)
 {
-    refresh_grid_row(g_database, kTable, grid_, field_names_, id, mode);
+    refresh_grid_row(g_database, kTable, grid_, field_names_, id, mode, nullptr, page_label_);
     const int row = grid_->currentRow();
     if (row >= 1)
         grid_->set_read_only(row, 0, row, grid_->last_column());

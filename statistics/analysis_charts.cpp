@@ -9,6 +9,7 @@
 #include <QValueAxis>
 
 #include <algorithm>
+#include <cmath>
 
 namespace {
 
@@ -25,6 +26,8 @@ QChart* fresh_chart(QChartView* view, const QString& title)
     return chart;
 }
 
+// The value axis counts orders: its ticks stand on whole numbers, about five of
+// them from 0 up to the maximum.
 void add_axes(QChart* chart, QAbstractSeries* series, const QStringList& labels, double maximum)
 {
     auto* x = new QBarCategoryAxis;
@@ -32,6 +35,9 @@ void add_axes(QChart* chart, QAbstractSeries* series, const QStringList& labels,
     auto* y = new QValueAxis;
     y->setRange(0, maximum);
     y->setLabelFormat(QStringLiteral("%d"));
+    y->setTickType(QValueAxis::TicksDynamic);
+    y->setTickAnchor(0);
+    y->setTickInterval(std::max(1.0, std::ceil(maximum / 5)));
     chart->addAxis(x, Qt::AlignBottom);
     chart->addAxis(y, Qt::AlignLeft);
     series->attachAxis(x);
@@ -57,15 +63,7 @@ void show_line_chart(QChartView* view, const QString& title, const QStringList& 
         series->append(i, values.at(i));
     chart->addSeries(series);
     // The points sit on the category positions of the labels.
-    auto* x = new QBarCategoryAxis;
-    x->append(labels);
-    auto* y = new QValueAxis;
-    y->setRange(0, chart_axis_maximum(values));
-    y->setLabelFormat(QStringLiteral("%d"));
-    chart->addAxis(x, Qt::AlignBottom);
-    chart->addAxis(y, Qt::AlignLeft);
-    series->attachAxis(x);
-    series->attachAxis(y);
+    add_axes(chart, series, labels, chart_axis_maximum(values));
 }
 
 void show_bar_chart(QChartView* view, const QString& title, const QStringList& labels, const QList<double>& values,

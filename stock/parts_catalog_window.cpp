@@ -223,7 +223,8 @@ void PartsCatalogWindow::reload_part_category_tree()
     QTreeWidgetItem* item = remembered.isEmpty() ? nullptr : find_tree_item(tree_, remembered);
     if (!item) {
         QTreeWidgetItem* root = tree_->topLevelItem(0);
-        item = root && root->childCount() > 0 ? root->child(0) : nullptr;
+        // The first category, or the root (every part) while there is none.
+        item = root && root->childCount() > 0 ? root->child(0) : root;
     }
     if (item)
         tree_->setCurrentItem(item);  // lists its parts
@@ -457,7 +458,7 @@ void PartsCatalogWindow::refresh_part_row(const QString& id, const QString& mode
 {
     if (fields_.isEmpty())
         return;  // no list laid out yet
-    refresh_grid_row(g_database, kParts, grid_, fields_, id, mode);
+    refresh_grid_row(g_database, kParts, grid_, fields_, id, mode, nullptr, page_label_);
 }
 
 void register_parts_catalog_window()

@@ -99,8 +99,7 @@ void StockDocumentWindow::build()
     QMenu* save_menu = menus.save;
     habit_ = menus.habit;
     QMenu* audit_menu = menus.audit;
-    auto* doc_menu = new QMenu(QStringLiteral("单据"), this);
-    doc_menu->addAction(QStringLiteral("选择单据"));
+    QMenu* doc_menu = make_choose_document_menu(this);
     doc_menu->addAction(QStringLiteral("选择单据类型"), this, [this] {
         g_stock_doc_kind.clear();
         open_stock_document();
@@ -110,12 +109,12 @@ void StockDocumentWindow::build()
     toolbar_->addSeparator();
     add_document_toolbar_button(toolbar_, 3, QStringLiteral("上一张"), QString(), nullptr, run_main);
     add_document_toolbar_button(toolbar_, 4, QStringLiteral("下一张"), QString(), nullptr, run_main);
-    add_document_toolbar_button(toolbar_, 5, QStringLiteral("打印"), QString(), print_menu, [](int) {});
+    add_document_toolbar_button(toolbar_, 5, QStringLiteral("打印"), QString(), print_menu, nullptr);
     toolbar_->addSeparator();
-    add_document_toolbar_button(toolbar_, 12, QStringLiteral("保存"), QString(), save_menu, [](int) {});
-    add_document_toolbar_button(toolbar_, 13, QStringLiteral("审核"), QString(), audit_menu, [](int) {});
+    add_document_toolbar_button(toolbar_, 12, QStringLiteral("保存"), QString(), save_menu, nullptr);
+    add_document_toolbar_button(toolbar_, 13, QStringLiteral("审核"), QString(), audit_menu, nullptr);
     toolbar_->addSeparator();
-    add_document_toolbar_button(toolbar_, 22, QStringLiteral("单据"), QString(), doc_menu, [](int) {});
+    add_document_toolbar_button(toolbar_, 22, QStringLiteral("单据"), QString(), doc_menu, nullptr);
     add_document_toolbar_button(toolbar_, 23, QStringLiteral("关闭"), QString(), nullptr, run_main);
 
     toolbar2_ = new QToolBar(this);

@@ -18,6 +18,7 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QTabWidget>
+#include <QApplication>
 #include <QTest>
 #include <QToolBar>
 
@@ -219,6 +220,32 @@ TEST_F(ApplianceWindowTest, model_save_new_keeps_codes_and_remark_while_combos_a
     ASSERT_TRUE(e->save_and_close());
     EXPECT_EQ(value_of(u"select group_concat(MC||'/'||PPID||'/'||LBID||'/'||BZ, ' ') from dqxh"_qs),
               QStringLiteral("BCD-100/") + brand + u'/' + category + QStringLiteral("/双门 BCD-200/-1/-1/双门"));
+}
+
+// Keys as a user without the mouse presses them: a brand chosen in the category
+// dialog shows its code; Tab leaves the brand editor's partner combo, which a
+// key still clears.
+TEST_F(ApplianceWindowTest, keys_choose_a_category_brand_and_tab_leaves_the_partner_combo)
+{
+    const QString brand = add_brand(QStringLiteral("海尔"), QStringLiteral("HE01"));
+    {
+        auto e = editor(QStringLiteral("dqlb"), QStringLiteral("新增"));
+        e->show();
+        e->category_brand->setFocus();
+        QTest::keyClick(e->category_brand, Qt::Key_Down);
+        EXPECT_EQ(e->category_brand->currentData().toString(), brand);
+        EXPECT_EQ(e->category_brand_code->text(), QStringLiteral("HE01"));
+    }
+    const QString partner = add_partner(QStringLiteral("售后结算中心"));
+    auto e = editor(QStringLiteral("dqpp"), QStringLiteral("新增"));
+    e->show();
+    QApplication::setActiveWindow(e.get());
+    show_record_in_combo(QStringLiteral("khsj"), e->partner, partner);
+    e->partner->setFocus();
+    ASSERT_TRUE(e->partner->hasFocus());
+    QTest::keyClick(e->partner, Qt::Key_Tab);
+    EXPECT_EQ(e->partner->currentIndex(), -1);  // cleared, as any key clears it
+    EXPECT_FALSE(e->partner->hasFocus());       // and the focus moved on
 }
 
 TEST_F(ApplianceWindowTest, category_page_is_tall_with_the_parameter_grid)

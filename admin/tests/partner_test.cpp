@@ -15,6 +15,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDate>
+#include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
 #include <QPlainTextEdit>
@@ -523,6 +524,35 @@ TEST_F(PartnerTest, save_and_new_twice_keeps_categories_lock_stop_and_account_ho
         rows << QStringList{rs.text(0), rs.text(1), rs.text(2), rs.text(3), rs.text(4), rs.text(5), rs.text(6)}.join('|');
     EXPECT_EQ(rows, (QStringList{"KH00001|第一家|王五|户名|00000003#|真|真", "KH00002|第二家||户名|00000003#|真|真"}));
     EXPECT_EQ(prompts->texts(), (QStringList{"保存成功", "保存成功"}));
+}
+
+TEST_F(PartnerTest, the_open_list_numbers_counts_and_names_the_category_of_new_partners)
+{
+    add_category(3, QStringLiteral("商家"), "-1", 1);
+    add_category(12, QStringLiteral("厂家"), "-1", 2);
+    add_partner(QStringLiteral("老客户"), QStringLiteral("00000003#"));
+    ASSERT_TRUE(g_database.execute(QStringLiteral("update khsj set LBMC='商家#' where MC='老客户'")));
+    open_list();
+    choose("3");
+    const int rows = list->grid()->last_row();
+    auto* label = list->findChild<QLabel*>(QStringLiteral("标签_信息"));
+    ASSERT_TRUE(label);
+    ASSERT_TRUE(label->text().startsWith(QStringLiteral("共计：%1条").arg(rows))) << label->text().toStdString();
+    PartnerEditWindow w(QStringLiteral("新增"));
+    for (const QString& name : {QStringLiteral("第一家"), QStringLiteral("第二家")}) {
+        w.box(QStringLiteral("MC"))->setText(name);
+        tick(w, "12");
+        tick(w, "3");
+        ASSERT_TRUE(w.save_partner_and_new());
+    }
+    ASSERT_EQ(list->grid()->last_row(), rows + 2);
+    for (int r = 1; r <= list->grid()->last_row(); ++r)
+        EXPECT_EQ(list->grid()->cell_text(r, 0), QString::number(r));
+    EXPECT_TRUE(label->text().startsWith(QStringLiteral("共计：%1条").arg(rows + 2))) << label->text().toStdString();
+    const int category = g_partner_list_fields.indexOf(QStringLiteral("LBMC"));
+    ASSERT_GT(category, 0);
+    EXPECT_EQ(list->grid()->cell_text(1, category), QStringLiteral("厂家、商家"));
+    EXPECT_EQ(list->grid()->cell_text(rows + 2, category), QStringLiteral("商家"));
 }
 
 TEST_F(PartnerTest, an_edited_partner_round_trips_its_texts_and_refreshes_the_list_row)

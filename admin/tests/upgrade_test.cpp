@@ -266,7 +266,7 @@ TEST_F(UpgradeTest, a_good_package_replaces_its_files_leaves_backup_and_note_and
     UpgradeWindow w;
     w.path_box()->setText(package);
     w.start_upgrade();
-    EXPECT_TRUE(prompts->shown.empty()) << prompts->last_text().toStdString();
+    EXPECT_EQ(prompts->texts(), QStringList{QStringLiteral("升级已安装，请重新启动程序！")});
     EXPECT_EQ(ended, 0);
 
     EXPECT_EQ(read_file(home_path(QStringLiteral("update.exe"))), "#!/bin/sh\ntouch started\n");

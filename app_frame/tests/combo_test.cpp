@@ -48,7 +48,9 @@ TEST_F(Combos, account_combo_offers_permitted_leaf_accounts_only)
     ASSERT_TRUE(fill_rights_filtered_combo(QStringLiteral("kjkm"), &combo, cash_and_bank, QString(), 3));
     EXPECT_EQ(combo.currentText(), QStringLiteral("工商银行"));
 
-    // A warehouse list with "--全部--" and no permitted warehouse.
+    // A warehouse list with "--全部--" and no permitted warehouse (in place of
+    // the shipped one).
+    ASSERT_TRUE(g_database.execute(QStringLiteral("delete from kfsj")));
     const qint64 store = add_row(QStringLiteral("kfsj"), QStringLiteral("01"), QStringLiteral("总仓"));
     g_operator_rights = QStringLiteral("#911%1=0#").arg(store);
     ASSERT_TRUE(fill_rights_filtered_combo(QStringLiteral("kfsj"), &combo, QStringLiteral("XS <> '真'"),
@@ -61,6 +63,7 @@ TEST_F(Combos, account_combo_offers_permitted_leaf_accounts_only)
 
 TEST_F(Combos, single_row_is_selected_and_picked_record_is_shown)
 {
+    ASSERT_TRUE(g_database.execute(QStringLiteral("delete from kfsj")));  // warehouses of its own
     const qint64 first = add_row(QStringLiteral("kfsj"), QStringLiteral("01"), QStringLiteral("总仓"));
     QComboBox combo;
     QString condition = QStringLiteral("and XS <> '真'");

@@ -9,6 +9,7 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QScopeGuard>
+#include <QTest>
 
 #include <sqlite3.h>
 
@@ -341,7 +342,8 @@ TEST_F(Lists, refreshed_new_record_goes_on_top_and_is_current)
     EXPECT_EQ(grid.currentRow(), 1);
     EXPECT_EQ(grid.cell_text(1, grid.last_column()), id);
     EXPECT_EQ(grid.cell_text(1, 2), QStringLiteral("新单位"));
-    EXPECT_EQ(grid.cell_text(1, 0), QString());
+    for (int row = 1; row <= 3; ++row)  // renumbered with the new row
+        EXPECT_EQ(grid.cell_text(row, 0), QString::number(row));
 
     ASSERT_TRUE(g_database.execute(QStringLiteral("update khsj set MC='改名' where ID='1'")));
     grid.setCurrentCell(2, 1);
@@ -371,6 +373,40 @@ TEST(DataGridWidget, captions_survive_a_grid_without_rows)
     EXPECT_TRUE(grid.isRowHidden(0));
     grid.set_cell_text(0, 0, QStringLiteral("新名称"));
     EXPECT_EQ(grid.horizontalHeaderItem(0)->text(), QStringLiteral("新名称"));
+}
+
+// A double-click reaches the window before an editable cell starts its editor;
+// the editor opens only when the window's handler left the cell alone.
+TEST(DataGridWidget, a_double_click_is_the_windows_first_and_edits_only_when_not_taken)
+{
+    DataGrid grid;
+    set_up_grid(&grid, 22, 3, {60, 60, 0}, {"编号", "数量", "ID"});
+    grid.set_read_only(1, 0, 2, 1, false);
+    grid.resize(300, 200);
+    grid.show();
+    QStringList clicks;
+    QObject::connect(&grid, &DataGrid::double_clicked, [&](int row, int column) {
+        clicks << QStringLiteral("%1,%2").arg(row).arg(column);
+        if (column == 0)
+            grid.set_cell_text(row, 0, QStringLiteral("P-1"));  // a picker filled the row
+    });
+    const auto double_click = [&](int row, int column) {
+        const QRect cell = grid.visualRect(grid.model()->index(row, column));
+        QTest::mouseClick(grid.viewport(), Qt::LeftButton, {}, cell.center());
+        QTest::mouseDClick(grid.viewport(), Qt::LeftButton, {}, cell.center());
+    };
+    const auto editing = [&] {
+        for (QWidget* w : grid.viewport()->findChildren<QWidget*>())
+            if (w->isVisible() && w->inherits("QLineEdit"))
+                return true;
+        return false;
+    };
+    double_click(1, 0);
+    EXPECT_EQ(grid.cell_text(1, 0), QStringLiteral("P-1"));
+    EXPECT_FALSE(editing());
+    double_click(2, 1);
+    EXPECT_TRUE(editing());
+    EXPECT_EQ(clicks, (QStringList{"1,0", "2,1"}));
 }
 
 TEST_F(Lists, edit_form_labels_take_the_chosen_captions)

@@ -230,13 +230,18 @@ TEST_F(MainWindowTest, hidden_menu_items_are_not_shown_and_entries_reach_their_w
                                   QStringLiteral("&S 员工"), QStringLiteral("&T 统计查询"),
                                   QStringLiteral("&D 基础数据"), QStringLiteral("&T 辅助功能"),
                                   QStringLiteral("&H 帮助")}));
-    for (const char16_t* hidden : {u"多次维修", u"仓库信息", u"会计科目", u"员工借还统计", u"打印设置备份", u"申请到货单"}) {
+    for (const char16_t* hidden : {u"多次维修", u"员工借还统计", u"打印设置备份", u"申请到货单"}) {
         QAction* a = menu_action(QString::fromUtf16(hidden));
         ASSERT_TRUE(a) << QString::fromUtf16(hidden).toStdString();
         EXPECT_FALSE(a->isVisible()) << QString::fromUtf16(hidden).toStdString();
     }
-    ASSERT_TRUE(menu_action(QStringLiteral("收缩数据库")));
-    EXPECT_TRUE(menu_action(QStringLiteral("收缩数据库"))->isVisible());
+    // The master data every document needs is reachable from the menu.
+    for (const char16_t* shown : {u"收缩数据库", u"仓库信息", u"会计科目", u"银行帐户", u"货品物料", u"单位信息",
+                                  u"安装维修设置", u"收支类别设置", u"数据字典"}) {
+        QAction* a = menu_action(QString::fromUtf16(shown));
+        ASSERT_TRUE(a) << QString::fromUtf16(shown).toStdString();
+        EXPECT_TRUE(a->isVisible()) << QString::fromUtf16(shown).toStdString();
+    }
 
     // A refused kind keeps its menu entry, which answers with the refusal.
     g_operator_rights = QStringLiteral("#9133=0#");
@@ -366,6 +371,19 @@ TEST_F(MainWindowTest, balloon_kind_list_stays_on_the_screen_without_tall_gaps)
     }
     balloon.show_text(QString(), area.center());
     EXPECT_FALSE(balloon.isVisible());
+
+    // A one-line message after a long list is sized to its own text.
+    const QString message = QStringLiteral("此信息不能为空,请输入！");
+    balloon.show_text(message, area.center());
+    const int text_width = balloon.label()->fontMetrics().horizontalAdvance(message);
+    EXPECT_GE(balloon.width(), text_width);
+    EXPECT_LT(balloon.width(), text_width + 60);
+    EXPECT_LT(balloon.height(), 4 * line);
+
+    // Kept inside a window's frame when one is given.
+    const QRect form(area.topLeft() + QPoint(100, 100), QSize(500, 400));
+    balloon.show_text(balloon_kind_text(kinds(3)), form.bottomRight() - QPoint(5, 5), form);
+    EXPECT_TRUE(form.contains(balloon.frameGeometry())) << balloon.frameGeometry().x() << ',' << balloon.frameGeometry().y();
 }
 
 // Runs of breaks end a line; a coloured rule is drawn, a white one only separates.

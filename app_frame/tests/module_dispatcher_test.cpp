@@ -150,13 +150,14 @@ TEST_F(DispatcherTest, complaint_and_appliance_codes_set_their_handover)
     EXPECT_EQ(recorder->opened[4].appliance_start_page, 3);
 }
 
-TEST_F(DispatcherTest, a_code_whose_window_has_not_landed_opens_nothing)
+TEST_F(DispatcherTest, a_code_whose_window_is_not_registered_opens_nothing_but_says_so)
 {
     clear_window_registry();
     g_operator_rights = QStringLiteral("#5101=1#");
     EXPECT_TRUE(open_module(QStringLiteral("5101")));
     EXPECT_TRUE(open_module(QStringLiteral("9131")));
-    EXPECT_TRUE(prompts->shown.empty());
+    EXPECT_EQ(prompts->texts(), (QStringList{QStringLiteral("程序中没有窗口“StaffListWindow”，无法打开！"),
+                                             QStringLiteral("程序中没有窗口“RepairOrderWindow”，无法打开！")}));
 }
 
 struct FamilyCase {
@@ -242,6 +243,7 @@ TEST_F(DispatcherTest, registry_opens_modal_windows_until_closed_and_leaves_mode
 {
     clear_window_registry();
     EXPECT_FALSE(open_window(QStringLiteral("NoSuchWindow"), M::Modal));
+    EXPECT_EQ(prompts->texts(), QStringList{QStringLiteral("程序中没有窗口“NoSuchWindow”，无法打开！")});
 
     bool modal_destroyed = false;
     register_window(QStringLiteral("ModalOne"),

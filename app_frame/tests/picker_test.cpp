@@ -492,9 +492,22 @@ TEST_F(Picker, new_entry_opens_the_registered_editor_with_its_hand_over)
     PickerDialog(QStringLiteral("pjsj")).toolbar_clicked(0);
     PickerDialog(QStringLiteral("6402")).toolbar_clicked(0);
     PickerDialog(QStringLiteral("dqlb")).toolbar_clicked(0);
-    PickerDialog(QStringLiteral("khsj")).toolbar_clicked(0);  // not registered: nothing opens
     EXPECT_EQ(opened, (QStringList{QStringLiteral("PartEditWindow:新增:"), QStringLiteral("SubjectEditWindow:新增:-4"),
                                    QStringLiteral("ApplianceModelEditWindow:新增:-4dqlb")}));
+
+    // The record the editor saved is listed at once.
+    register_window(QStringLiteral("PartnerEditWindow"), [](const WindowRequest&) -> QWidget* {
+        g_database.execute(QStringLiteral("insert into khsj (BH, MC, XS) values ('K900', '新来的供应商', '假')"));
+        return nullptr;
+    });
+    PickerDialog partners(QStringLiteral("khsj"));
+    partners.toolbar_clicked(0);
+    QStringList names;
+    for (int r = 1; r < partners.grid()->rowCount(); ++r)
+        for (int c = 0; c < partners.grid()->columnCount(); ++c)
+            names << partners.grid()->cell_text(r, c);
+    EXPECT_TRUE(names.contains(QStringLiteral("新来的供应商"))) << names.join(QLatin1Char(' ')).toStdString();
+    register_window(QStringLiteral("PartnerEditWindow"), {});
 }
 
 TEST_F(Picker, new_dictionary_entry_needs_a_text_and_a_class)

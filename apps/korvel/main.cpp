@@ -4,6 +4,7 @@
 
 int main(int argc, char** argv)
 {
+    use_chinese_locale();
     qAddPreRoutine(install_qt_chinese_translation_routine);
     register_korvel_windows();
     return run_program(argc, argv);

@@ -9,6 +9,10 @@
 
 #include <gtest/gtest.h>
 
+#include <QDirIterator>
+#include <QFile>
+#include <QFileInfo>
+#include <QRegularExpression>
 #include <QSet>
 #include <QStringList>
 
@@ -73,6 +77,33 @@ TEST_F(KorvelWindows, every_menu_toolbar_and_rolling_entry_reaches_a_window_or_c
         for (const RollingItem& item : group.items)
             if (item.code && !code_known(QString::fromLatin1(item.code)))
                 missing << QString::fromUtf16(item.caption);
+    EXPECT_TRUE(missing.isEmpty()) << missing.join(QStringLiteral(", ")).toStdString();
+}
+
+// Every window the program's code opens by name is one the program registers:
+// an unknown name would open nothing but an error box.
+TEST_F(KorvelWindows, every_window_the_code_opens_by_name_is_registered)
+{
+    static const QRegularExpression opened(QStringLiteral("open_window\\(\\s*QStringLiteral\\(\"([^\"]+)\"\\)"));
+    QStringList missing;
+    int found = 0;
+    QDirIterator it(QStringLiteral(KORVEL_SOURCE_DIR), {QStringLiteral("*.cpp")}, QDir::Files,
+                    QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        const QString path = it.next();
+        if (path.contains(QLatin1String("/tests/")) || path.contains(QLatin1String("/build")))
+            continue;
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly)) << path.toStdString();
+        const QString text = QString::fromUtf8(file.readAll());
+        for (auto m = opened.globalMatch(text); m.hasNext();) {
+            const QString name = m.next().captured(1);
+            ++found;
+            if (!window_registered(name))
+                missing << name + QStringLiteral(" (") + QFileInfo(path).fileName() + QLatin1Char(')');
+        }
+    }
+    EXPECT_GT(found, 50);
     EXPECT_TRUE(missing.isEmpty()) << missing.join(QStringLiteral(", ")).toStdString();
 }
 

@@ -49,7 +49,7 @@ void PostingTest::SetUp()
     g_operator_name = QStringLiteral("张三");
     g_business_date = static_cast<double>(QDate(1899, 12, 30).daysTo(QDate(2026, 3, 5)));
 
-    exec(QStringLiteral("insert into kfsj (ID, MC) values (1, '总仓'), (2, '分仓')"));
+    exec(QStringLiteral("insert or replace into kfsj (ID, MC) values (1, '总仓'), (2, '分仓')"));
     exec(QStringLiteral("insert into khsj (ID, MC, YE) values (1, '华联电器', 0), (5, '旧城商行', 0)"));
     exec(QStringLiteral("insert into ygsj (ID, MC) values (2, '李四')"));
 

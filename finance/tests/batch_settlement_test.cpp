@@ -567,6 +567,50 @@ TEST_F(BatchSettlementTest, dialog_hands_back_the_ticked_orders)
     Q_UNUSED(b);
 }
 
+TEST_F(BatchSettlementTest, one_order_is_ticked_by_mouse_or_space_and_a_double_click_chooses_it)
+{
+    const QString today = QDate::currentDate().toString("yyyy-MM-dd");
+    const QString a = order(QStringLiteral("WX-1"), QStringLiteral("王五"), today, 0, 0, 0);
+    const QString b = order(QStringLiteral("WX-2"), QStringLiteral("赵六"), today, 0, 0, 0);
+    const QString c = order(QStringLiteral("WX-3"), QStringLiteral("孙七"), today, 0, 0, 0);
+    exec(QStringLiteral("update wxsj set GDDH='', YDDH='13900001111' where ID=?"), {a});
+    exec(QStringLiteral("update wxsj set GDDH='021-555', YDDH='13900002222' where ID=?"), {b});
+    g_multi_select_filter.clear();
+    MultiSelectDialog dialog(QStringLiteral("厂家结算"));
+    dialog.resize(1000, 500);
+    dialog.show();
+    child<QDateEdit>(&dialog, u"日期框2")->setDate(QDate::currentDate());
+    dialog.search_orders_for_selection();
+    DataGrid* grid = dialog.grid();
+    ASSERT_EQ(grid->rowCount(), 4);
+    // 电话 shows the mobile where the customer gave no telephone.
+    EXPECT_EQ(grid->cell_text(1, 7), QStringLiteral("13900001111"));
+    EXPECT_EQ(grid->cell_text(2, 7), QStringLiteral("021-555"));
+
+    // A click on the tick box of the first row ticks it, the space bar the third.
+    const QRect first = grid->visualRect(grid->model()->index(1, 0));
+    QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, QPoint(first.left() + 9, first.center().y()));
+    EXPECT_TRUE(grid->is_checked(1, 0));
+    grid->setCurrentCell(3, 0);
+    QTest::keyClick(grid, Qt::Key_Space);
+    EXPECT_TRUE(grid->is_checked(3, 0));
+    QTest::keyClick(grid, Qt::Key_Space);
+    EXPECT_FALSE(grid->is_checked(3, 0));
+    dialog.return_selected_orders();
+    EXPECT_EQ(g_multi_select_result, a);
+
+    // A double-click on a row chooses it with the ticked ones.
+    MultiSelectDialog again(QStringLiteral("厂家结算"));
+    again.resize(1000, 500);
+    again.show();
+    child<QDateEdit>(&again, u"日期框2")->setDate(QDate::currentDate());
+    again.search_orders_for_selection();
+    const QRect third = again.grid()->visualRect(again.grid()->model()->index(3, 2));
+    QTest::mouseDClick(again.grid()->viewport(), Qt::LeftButton, {}, third.center());
+    EXPECT_EQ(g_multi_select_result, c);
+    EXPECT_EQ(again.result(), QDialog::Accepted);
+}
+
 // ---- window ------------------------------------------------------------------
 
 class BatchSettlementWindowTest : public BatchSettlementTest {

@@ -27,7 +27,7 @@ protected:
         g_operator_id = QStringLiteral("2");
         exec(QStringLiteral("insert into pjsj (ID, BH, PJCB, MC, XH, GG, JLDW, JHJ) values "
                             "(10, 'P001', 'ZY1', '压缩机', 'X-1', '1P', '个', 3.2)"));
-        exec(QStringLiteral("insert into kfsj (ID, BH, MC) values (1, '01', '总仓')"));
+        exec(QStringLiteral("insert or replace into kfsj (ID, BH, MC) values (1, '01', '总仓')"));
         exec(QStringLiteral("update khsj set BH='K001', GDDH='021-5555', LXDZ='南京路1号' where ID=1"));
     }
 

@@ -3,7 +3,9 @@
 #include "app_frame/data_grid.h"
 #include "app_frame/module_registry.h"
 #include "app_frame/session.h"
+#include "finance/batch_settlement_window.h"
 #include "finance/income_expense_window.h"
+#include "finance/receipt_payment_window.h"
 #include "finance/transfer_window.h"
 #include "documents/template_render.h"
 #include "documents/template_table.h"
@@ -18,6 +20,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
+#include <QToolButton>
 #include <QTest>
 #include <QToolBar>
 
@@ -67,6 +70,34 @@ protected:
         return nullptr;
     }
 };
+
+// The forms' menu "单据" with "选择单据" (no action), and 审核 of a voucher,
+// whose click does nothing, opens its menu wherever it is clicked.
+TEST_F(VoucherWindows, money_windows_hold_the_document_menu_and_a_menu_only_audit_button)
+{
+    const auto document_menu = [](QWidget* w) {
+        auto* menu = w->findChild<QMenu*>(QStringLiteral("单据"));
+        return menu && menu->actions().size() == 1 && menu->actions().first()->text() == QStringLiteral("选择单据");
+    };
+    g_income_expense_doc_kind = kIncome;
+    IncomeExpenseWindow voucher(QStringLiteral("新增"));
+    EXPECT_TRUE(document_menu(&voucher));
+    QToolButton* audit = nullptr;
+    for (QToolBar* bar : voucher.findChildren<QToolBar*>())
+        for (QAction* a : bar->actions())
+            if (a->text() == QStringLiteral("审核"))
+                audit = qobject_cast<QToolButton*>(bar->widgetForAction(a));
+    ASSERT_TRUE(audit);
+    EXPECT_EQ(audit->popupMode(), QToolButton::InstantPopup);
+
+    g_receipt_payment_doc_kind = QStringLiteral("4");
+    ReceiptPaymentWindow receipt(QStringLiteral("新增"));
+    EXPECT_TRUE(document_menu(&receipt));
+    g_batch_settlement_doc_kind = QStringLiteral("8");
+    g_batch_settlement_doc_id.clear();
+    BatchSettlementWindow settlement(QStringLiteral("新增"));
+    EXPECT_TRUE(document_menu(&settlement));
+}
 
 TEST_F(VoucherWindows, income_window_picks_subjects_totals_lines_and_saves_from_the_toolbar)
 {

@@ -36,7 +36,7 @@ void RepairTest::SetUp()
     g_business_date = static_cast<double>(QDate(1899, 12, 30).daysTo(QDate(2026, 3, 5)));
     g_order_customer_id.clear();
     g_repair_order_id.clear();
-    exec("insert into kfsj (ID, MC) values (1, '总仓')");
+    exec("insert or replace into kfsj (ID, MC) values (1, '总仓')");
     exec("insert into khsj (ID, BH, MC, YE) values (1, 'K0001', '华联电器', 0)");
     exec("insert into ygsj (ID, MC) values (2, '李四')");
     exec("insert into kjkm (ID, MC, QC) values (501, '上门费', '<共用品牌会计科目>'), (502, '保内维修费', '<7>')");

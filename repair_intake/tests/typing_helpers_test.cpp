@@ -5,6 +5,7 @@
 #include "app_frame/data_grid.h"
 #include "app_frame/database.h"
 #include "app_frame/module_registry.h"
+#include "app_frame/picker_dialog.h"
 #include "app_frame/session.h"
 #include "repair_intake/order_helpers.h"
 #include "repair_intake/repair_order_window.h"
@@ -17,6 +18,7 @@
 #include <QLineEdit>
 #include <QTabWidget>
 #include <QTest>
+#include <QTimer>
 #include <QToolBar>
 #include <QTreeWidget>
 
@@ -52,7 +54,8 @@ protected:
     {
         windows.clear();
         g_operator_rights.clear();
-        for (const char* name : {"PickerDialog", "FollowUpEditWindow", "PartnerEditWindow", "DictionaryWindow",
+        picker_timer.reset();
+        for (const char* name : {"FollowUpEditWindow", "PartnerEditWindow", "DictionaryWindow",
                                  "ContactCardEditWindow", "RepairAssistantWindow"})
             register_window(QString::fromLatin1(name), {});
         RepairTest::TearDown();
@@ -80,15 +83,24 @@ protected:
             return nullptr;
         });
     }
-    // The picker answers with the record.
+    // Each record picker that opens answers with the next record.
     void picker_answers(const QStringList& ids)
     {
         auto queue = std::make_shared<QStringList>(ids);
-        register_window(QStringLiteral("PickerDialog"), [queue](const WindowRequest&) -> QWidget* {
+        picker_timer = std::make_unique<QTimer>();
+        QObject::connect(picker_timer.get(), &QTimer::timeout, [this, queue] {
+            auto* picker = qobject_cast<PickerDialog*>(QApplication::activeModalWidget());
+            if (!picker || picker->property("answered").toBool())
+                return;
+            picker->setProperty("answered", true);
+            picker_seen << picker->list_key() + QLatin1Char('|') + g_picker_class + QLatin1Char('|') + g_picker_filter_1;
             g_picker_result = queue->isEmpty() ? QString() : queue->takeFirst();
-            return nullptr;
+            picker->accept();
         });
+        picker_timer->start(5);
     }
+    std::unique_ptr<QTimer> picker_timer;
+    QStringList picker_seen;
     static QStringList history_numbers(RepairOrderWindow* w)
     {
         QStringList out;
@@ -102,6 +114,41 @@ protected:
 };
 
 // ---------------------------------------------------------------- customer look-up
+
+TEST_F(TypingHelpers, escape_closes_the_customer_list_only_and_disabled_boxes_look_disabled)
+{
+    exec("insert into khsj (MC, GDDH, YDDH) values ('王一', '', ''), ('王二', '', '')");
+    RepairOrderWindow* w = open();
+    w->show();
+    QLineEdit* name = w->edit(QStringLiteral("客户名称编辑框1"));
+    type_keys(name, QStringLiteral("王"));
+    ASSERT_TRUE(w->helper_list_open(QStringLiteral("组合框_助客户")));
+    press(name, Qt::Key_Escape);
+    EXPECT_FALSE(w->helper_list_open(QStringLiteral("组合框_助客户")));
+    EXPECT_TRUE(w->isVisible());
+    EXPECT_EQ(w->result(), 0);
+
+    // The tint of a locked box never hides that a box is disabled.
+    const QColor disabled = QApplication::palette().color(QPalette::Disabled, QPalette::Base);
+    for (const char16_t* box : {u"客户名称编辑框1", u"电话编辑框", u"手机编辑框"})
+        EXPECT_EQ(w->edit(QString::fromUtf16(box))->palette().color(QPalette::Disabled, QPalette::Base), disabled)
+            << QString::fromUtf16(box).toStdString();
+}
+
+// A loaded order numbers the rows that hold its parts, not the free rows below.
+TEST_F(TypingHelpers, a_loaded_order_numbers_only_its_part_rows)
+{
+    const QString part = add_part(QStringLiteral("P-1"));
+    exec("insert into wxsj (ID, KID, BH, KHXM, SH) values (31, '1', 'WX31', '周', '2')");
+    exec("insert into wxmx (DJID, KID, PJID, SL, DJ, ZT) values ('31', '1', ?, '-1', '50', '待用')", {part});
+    RepairOrderWindow* w = open(QStringLiteral("修改"), QStringLiteral("31"));
+    DataGrid* parts = w->parts_grid();
+    ASSERT_GT(parts->rowCount(), 2);
+    EXPECT_EQ(parts->cell_text(1, parts->last_column()), part);
+    EXPECT_EQ(parts->cell_text(1, 0), QStringLiteral("1"));
+    for (int row = 2; row < parts->rowCount(); ++row)
+        EXPECT_EQ(parts->cell_text(row, 0), QString()) << row;
+}
 
 TEST_F(TypingHelpers, typing_a_name_offers_customers_and_enter_takes_one_with_its_history)
 {
@@ -387,11 +434,10 @@ TEST_F(TypingHelpers, double_click_pickers_append_names_with_slashes)
     QTest::mouseDClick(fault, Qt::LeftButton);
     w->pick_reported_fault();
     EXPECT_EQ(fault->text(), QStringLiteral("不制冷/有异响/"));
-    EXPECT_EQ(g_picker_class, QStringLiteral("1010"));
-    EXPECT_EQ(g_picker_filter_1, QStringLiteral("7"));
     w->pick_accessory();
     EXPECT_EQ(w->edit(QStringLiteral("附件编辑框"))->text(), QStringLiteral("遥控器/"));
-    EXPECT_EQ(g_picker_class, QStringLiteral("2035"));
+    // The picker opened on the list and filters the form handed over.
+    EXPECT_EQ(picker_seen, (QStringList{"wxxm|1010|7", "wxxm|1010|7", "jcxx|2035|"}));
 }
 
 // ---------------------------------------------------------------- balloon, details and second toolbar

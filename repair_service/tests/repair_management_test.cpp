@@ -336,6 +336,16 @@ TEST_F(RepairListTest, seven_templates_offer_six_and_the_order_switch_flips_back
     list->menu_action(QStringLiteral("模板5"))->trigger();
     EXPECT_EQ(read_ini(g_config_path, QStringLiteral("列调整模板"), QStringLiteral("维修模板")), QStringLiteral("e"));
 
+    // The i-th name goes to 模板i: an empty one leaves its item out.
+    exec(QStringLiteral("update zdylm set XS = 'a,, ,d' where YMC = 'ID' and KID = '1'"));
+    list->prepare_repair_list_menu();
+    QStringList shown;
+    for (int i = 1; i <= 6; ++i) {
+        QAction* a = list->menu_action(QStringLiteral("模板%1").arg(i));
+        shown << (a->isVisible() ? a->text() : QStringLiteral("-"));
+    }
+    EXPECT_EQ(shown, (QStringList{"a", "-", "-", "d", "-", "-"}));
+
     QAction* order = list->menu_action(QStringLiteral("排序(倒序)"));
     order->trigger();
     EXPECT_EQ(g_repair_list_order, QString::fromLatin1(kRepairOrderDescending));

@@ -338,6 +338,25 @@ TEST_F(StaffTest, saving_from_the_editor_refreshes_the_open_list)
             EXPECT_FALSE(list.grid()->cell_text(r, c).contains(mm)) << r << "," << c;
 }
 
+TEST_F(StaffTest, save_and_new_numbers_the_new_rows_and_counts_them)
+{
+    StaffListWindow list;
+    const int rows = list.grid()->last_row();
+    auto* label = list.findChild<QLabel*>(QStringLiteral("信息标签"));
+    ASSERT_TRUE(label);
+    ASSERT_TRUE(label->text().startsWith(QStringLiteral("共计：%1条").arg(rows))) << label->text().toStdString();
+    g_staff_edit_id.clear();
+    StaffEditWindow w(QStringLiteral("新增"));
+    for (const QString& name : {QStringLiteral("孙八"), QStringLiteral("周九")}) {
+        w.findChild<QLineEdit*>(QStringLiteral("姓名编辑框"))->setText(name);
+        w.save_and_new();
+    }
+    ASSERT_EQ(list.grid()->last_row(), rows + 2);
+    for (int r = 1; r <= list.grid()->last_row(); ++r)
+        EXPECT_EQ(list.grid()->cell_text(r, 0), QString::number(r));
+    EXPECT_TRUE(label->text().startsWith(QStringLiteral("共计：%1条").arg(rows + 2))) << label->text().toStdString();
+}
+
 TEST_F(StaffTest, scheme_button_keeps_the_chosen_scheme_by_id)
 {
     exec(QStringLiteral("insert into tcgs (ID, BH, MC) values (5, '0', '甲'), (6, '0', '乙')"));

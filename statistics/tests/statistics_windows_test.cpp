@@ -11,7 +11,9 @@
 #include "statistics/statistics_report_window.h"
 
 #include <QAction>
+#include <QChart>
 #include <QChartView>
+#include <QValueAxis>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDateEdit>
@@ -144,6 +146,12 @@ TEST_F(StatisticsWindows, business_summary_shows_thirteen_rows_and_applies_the_d
     BusinessSummaryWindow w;
     EXPECT_EQ(w.grid()->rowCount(), 14);
     EXPECT_EQ(w.grid()->cell_text(13, 0), QStringLiteral("13"));
+    // The header is blue like every other cell.
+    for (int c = 0; c < w.grid()->columnCount(); ++c) {
+        ASSERT_TRUE(w.grid()->horizontalHeaderItem(c));
+        EXPECT_EQ(w.grid()->horizontalHeaderItem(c)->foreground().color(), QColor(0, 0, 255)) << c;
+    }
+    EXPECT_EQ(w.grid()->item(5, 1)->foreground().color(), QColor(0, 0, 255));
     w.tabs()->setCurrentIndex(1);
     w.year()->setText(QStringLiteral("2026"));
     w.month()->setText(QStringLiteral("3"));
@@ -174,6 +182,17 @@ TEST_F(StatisticsWindows, repair_analysis_charts_and_options)
     EXPECT_EQ(line.labels, (QStringList{"2026-2", "2026-3"}));
     EXPECT_EQ(line.values, (QList<double>{0, 1})) << "the trend always goes by RQ";
     EXPECT_EQ(line.axis_maximum, 10);
+    // Ticks stand on whole numbers from 0: 0, 2, 4 … 10, never 2.5.
+    const auto ticks = [](QChartView* view) {
+        for (QAbstractAxis* axis : view->chart()->axes())
+            if (auto* y = qobject_cast<QValueAxis*>(axis))
+                return y->tickType() == QValueAxis::TicksDynamic && y->tickAnchor() == 0
+                           ? y->tickInterval() : -1.0;
+        return -1.0;
+    };
+    EXPECT_EQ(ticks(w.line_chart()), 2);
+    show_bar_chart(w.bar_chart(), QStringLiteral("t"), {QStringLiteral("a")}, {13}, 13);
+    EXPECT_EQ(ticks(w.bar_chart()), 3);
 
     w.repair_state_statistics();
     ChartContent bars = chart_content(w.bar_chart());

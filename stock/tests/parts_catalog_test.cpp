@@ -249,6 +249,33 @@ TEST_F(PartFormTest, the_root_alone_stores_its_key_and_the_part_is_listed_only_u
     }
 }
 
+// The shipped database has no part category: the catalogue opens on the root
+// with its captions, and a part saved from the editor is listed, numbered and
+// counted at once.
+TEST_F(StockTest, a_new_shop_catalogue_lists_the_root_and_counts_a_new_part)
+{
+    add_part(QStringLiteral("压缩机"), QStringLiteral("000000-1#"));
+    PartsCatalogWindow catalogue;
+    EXPECT_EQ(catalogue.current_category_code(), QStringLiteral("-1"));
+    ASSERT_GT(catalogue.list_fields().indexOf(QStringLiteral("MC")), 0);
+    EXPECT_FALSE(catalogue.grid()->cell_text(0, catalogue.list_fields().indexOf(QStringLiteral("MC"))).isEmpty());
+    ASSERT_EQ(catalogue.grid()->last_row(), 1);
+    auto* label = catalogue.findChild<QLabel*>(QStringLiteral("标签_信息"));
+    ASSERT_TRUE(label);
+    EXPECT_TRUE(label->text().startsWith(QStringLiteral("共计：1条"))) << label->text().toStdString();
+    g_part_edit_id.clear();
+    PartEditWindow w(QStringLiteral("新增"));
+    ASSERT_TRUE(w.load_part_form());
+    type_text(w.findChild<QLineEdit*>(QStringLiteral("编辑框_MC")), QStringLiteral("遥控器"));
+    ASSERT_TRUE(w.save_part_form());
+    const int name = catalogue.list_fields().indexOf(QStringLiteral("MC"));
+    ASSERT_EQ(catalogue.grid()->last_row(), 2);
+    EXPECT_EQ(catalogue.grid()->cell_text(1, name), QStringLiteral("遥控器"));
+    EXPECT_EQ(catalogue.grid()->cell_text(1, 0), QStringLiteral("1"));
+    EXPECT_EQ(catalogue.grid()->cell_text(2, 0), QStringLiteral("2"));
+    EXPECT_TRUE(label->text().startsWith(QStringLiteral("共计：2条"))) << label->text().toStdString();
+}
+
 TEST_F(PartFormTest, two_ticked_categories_store_the_later_node_first_and_list_the_part_under_both)
 {
     PartsCatalogWindow catalogue;

@@ -26,6 +26,11 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QToolBar>
+#include <QApplication>
+#include <QMenu>
+#include <QTest>
+#include <QTimer>
+#include <QToolButton>
 
 namespace {
 
@@ -719,6 +724,36 @@ TEST_F(StockDocumentTest, picker_quantity_column_by_kind)
         exec(QStringLiteral("update klb set SHWL=? where ID=2"), {QString::fromUtf8(c.settings)});
         EXPECT_EQ(picker_quantity_mode(load_document_kind(kPurchase)), QString::fromUtf8(c.mode)) << c.settings;
     }
+}
+
+TEST_F(StockWindowTest, menu_only_buttons_open_their_menu_on_a_click_anywhere)
+{
+    auto w = open(kPurchase);
+    w->show();
+    auto* bar = w->findChild<QToolBar*>(QStringLiteral("工具条_进销"));
+    ASSERT_TRUE(bar);
+    for (const char16_t* caption : {u"打印", u"保存", u"审核", u"单据"}) {
+        const QString name = QString::fromUtf16(caption);
+        QAction* action = bar->findChild<QAction*>(name);
+        ASSERT_TRUE(action && action->menu()) << name.toStdString();
+        auto* button = qobject_cast<QToolButton*>(bar->widgetForAction(action));
+        ASSERT_TRUE(button);
+        EXPECT_EQ(button->popupMode(), QToolButton::InstantPopup) << name.toStdString();
+        // A click on the caption (not the arrow) pops the menu up.
+        QString shown;
+        QTimer::singleShot(0, [&] {
+            if (auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget())) {
+                shown = menu->title();
+                menu->close();
+            }
+        });
+        QTest::mouseClick(button, Qt::LeftButton, {}, QPoint(4, button->height() / 2));
+        EXPECT_EQ(shown, name);
+    }
+    // 新建 keeps its click (a new document) beside its arrow.
+    auto* new_button = qobject_cast<QToolButton*>(bar->widgetForAction(bar->findChild<QAction*>(QStringLiteral("新建"))));
+    ASSERT_TRUE(new_button);
+    EXPECT_EQ(new_button->popupMode(), QToolButton::MenuButtonPopup);
 }
 
 TEST_F(StockWindowTest, document_commands)

@@ -1,4 +1,5 @@
 #include "app_frame/data_grid.h"
+#include "app_frame/database.h"
 #include "stock/warehouse_window.h"
 #include "stock_fixture.h"
 
@@ -9,7 +10,15 @@
 
 namespace {
 
-using WarehouseTest = StockTest;
+// The window's own list: the shipped warehouse is taken away first.
+class WarehouseTest : public StockTest {
+protected:
+    void SetUp() override
+    {
+        StockTest::SetUp();
+        ASSERT_TRUE(g_database.execute(QStringLiteral("delete from kfsj")));
+    }
+};
 
 QStringList listed(const WarehouseWindow& w)
 {
