@@ -16,7 +16,7 @@ bool prepare()
     };
     if (!g_database.begin_transaction())
         return false;
-    bool ok = exec(QStringLiteral("insert into kfsj (ID, BH, MC) values (1, 'K1', '总仓')"))
+    bool ok = exec(QStringLiteral("insert or replace into kfsj (ID, BH, MC) values (1, 'K1', '总仓')"))
               && exec(QStringLiteral("insert into khsj (ID, BH, MC, DWLX, XS, YE) values (1, 'K0001', '华联电器', "
                                      "'厂家结算', '', 0)"))
               && exec(QStringLiteral("insert into ygsj (ID, BH, MC, YWY, XS, QXZID, JBGZ) values (2, '001', '李四', "

@@ -274,7 +274,7 @@ protected:
         if (HasFatalFailure())
             return;
         start_session();
-        exec("insert into kfsj (ID, BH, MC) values (1, 'K1', '总仓')");
+        exec("insert or replace into kfsj (ID, BH, MC) values (1, 'K1', '总仓')");
         exec("insert into ygsj (ID, MC, YWY, XS) values (2, '李四', '真', '假')");
         exec("insert into khsj (ID, BH, MC, YE, DWLX, XS) values (1, 'K0001', '王小明', 0, '进货单', '假')");
         exec("insert into khsj (ID, BH, MC, YE, DWLX, XS) values (2, 'K0002', '海鸥厂', 0, '厂家结算', '')");
