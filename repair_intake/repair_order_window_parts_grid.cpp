@@ -1,0 +1,265 @@
+// The parts grid of the repair order form (材料及备件): picking and typing
+// parts, their prices and line states, the cells a row leaves open, and the
+// material fee they add up to.
+
+#include "repair_intake/repair_order_window.h"
+
+#include "app_frame/data_grid.h"
+#include "app_frame/database.h"
+#include "app_frame/grid_helpers.h"
+#include "app_frame/ini_file.h"
+#include "app_frame/money.h"
+#include "app_frame/picker_dialog.h"
+#include "app_frame/prompt.h"
+#include "app_frame/session.h"
+#include "app_frame/wait_cursor.h"
+#include "documents/detail_grid.h"
+#include "documents/posting_rules.h"
+#include "repair_intake/order_helpers.h"
+#include "repair_intake/repair_order_window_internal.h"
+
+#include <QApplication>
+#include <QComboBox>
+#include <QCursor>
+#include <QLineEdit>
+#include <QMenu>
+
+using namespace order_window_internal;
+
+int RepairOrderWindow::field_column(const QString& field) const
+{
+    return g_order_line_fields.indexOf(field);
+}
+
+int RepairOrderWindow::line_state_column() const
+{
+    const int column = field_column(QStringLiteral("ZT"));
+    return column < 0 ? 0 : column;
+}
+
+QString RepairOrderWindow::row_state(int row) const
+{
+    const int column = field_column(QStringLiteral("ZT"));
+    return column < 0 ? QString() : parts_->cell_text(row, column);
+}
+
+void RepairOrderWindow::lock_parts_cells()
+{
+    const bool was = filling_;
+    filling_ = true;
+    const int last = parts_->last_column();
+    for (int row = 1; row < parts_->rowCount(); ++row) {
+        parts_->set_read_only(row, 0, row, last, true);
+        if (locks_.parts == PartsInput::None || row_state(row) == QString::fromUtf16(kLineConfirmed))
+            continue;
+        for (const char* field : {"SL", "DJ", "JE", "JJRK"}) {
+            const int c = field_column(QLatin1String(field));
+            if (c > 0)
+                parts_->set_read_only(row, c, row, c, false);
+        }
+        if (parts_->cell_text(row, last).isEmpty())
+            parts_->set_read_only(row, 1, row, 1, false);
+    }
+    filling_ = was;
+}
+
+void RepairOrderWindow::pick_part_for_order()
+{
+    const int row = parts_->currentRow();
+    const int column = parts_->currentColumn();
+    if (g_repair_order_audit_state == QLatin1String("3") || locks_.parts == PartsInput::None || row < 1
+        || column < 0 || column >= g_order_line_fields.size() || row_state(row) == QString::fromUtf16(kLineConfirmed))
+        return;
+    const QString field = g_order_line_fields.value(column);
+    if (field == QLatin1String("BH") || field == QLatin1String("MC") || field == QLatin1String("XH")
+        || field == QLatin1String("PJCB")) {
+        if (combo(QStringLiteral("库房组合框"))->currentIndex() < 0) {
+            show_message(QStringLiteral("请选择库房!"));
+            return;
+        }
+        if (combo(QStringLiteral("员工组合框"))->currentIndex() < 0) {
+            show_message(QStringLiteral("请先派工， 再选择员工!"));
+            return;
+        }
+        g_picker_quantity_mode.clear();
+        g_picker_filter_1 = item_id(combo(QStringLiteral("员工组合框")));
+        g_picker_fill_grid = 1;
+        run_picker(QStringLiteral("pjsj"));
+        look_up_typed_part();
+    } else if (field == QLatin1String("DJ")) {
+        choose_part_price(QString(), balloon_, 1, item_id(combo(QStringLiteral("往来单位组合框"))),
+                          parts_->cell_text(row, parts_->last_column()), kind_id(g_repair_order_kind_info),
+                          item_id(combo(QStringLiteral("库房组合框"))));
+    } else if (field == QLatin1String("ZT")) {
+        const QStringList offered = line_states_offered(row);
+        if (offered.isEmpty())
+            return;
+        QMenu menu(this);
+        for (const QString& state : offered)
+            menu.addAction(state);
+        if (QAction* chosen = menu.exec(QCursor::pos()))
+            choose_line_state(row, chosen->text());
+    }
+}
+
+void RepairOrderWindow::look_up_typed_part()
+{
+    if (filling_)
+        return;
+    const int row = parts_->currentRow();
+    if (parts_->currentColumn() == 1 && g_order_line_fields.size() > 2 && row >= 1) {
+        const QString typed = parts_->cell_text(row, 1);
+        if (typed.isEmpty() || parts_->cell_text(row, parts_->last_column()) == typed)
+            return;
+        if (combo(QStringLiteral("员工组合框"))->currentIndex() < 0) {
+            show_message(QStringLiteral("请先派工， 再选择员工!"));
+            return;
+        }
+        if (combo(QStringLiteral("库房组合框"))->currentIndex() < 0) {
+            show_message(QStringLiteral("请先选择库房!"));
+            return;
+        }
+        const QString field = g_order_line_fields.value(1);
+        if (!g_database.table_has_column(QStringLiteral("pjsj"), field))
+            return;
+        RecordSet rs;
+        if (rs.open(QStringLiteral("select ID from pjsj where %1=? order by ID limit 1").arg(field), {typed}) && rs.next())
+            put_part_into_order_grid(rs.text(0));
+        return;
+    }
+    put_part_into_order_grid(QString());
+}
+
+void RepairOrderWindow::put_part_into_order_grid(const QString& part_id)
+{
+    const bool was = filling_;
+    filling_ = true;
+    if (!part_id.isEmpty()) {
+        RecordSet rs;
+        if (!rs.open(QStringLiteral("select ID from pjsj where ID=?"), {part_id})) {
+            show_db_error(QStringLiteral("pjsj"), QStringLiteral("数据查询出错啦！"));
+        } else if (rs.rewind_and_count() == 1 && rs.next()) {
+            const int target = std::max(1, parts_->currentRow());
+            if (target > parts_->last_row())
+                parts_->append_row();
+            const int put = fill_part_row(g_order_line_fields, *parts_, rs.text(0), QString(), target,
+                                          item_id(combo(QStringLiteral("往来单位组合框"))),
+                                          kind_id(g_repair_order_kind_info));
+            const int row = parts_->currentRow();
+            if (put && row >= 1) {
+                const QString state = setting_is_on(QStringLiteral("9997_03")) ? QString::fromUtf16(kLinePending)
+                                                                               : QString::fromUtf16(kLineUsed);
+                if (field_column(QStringLiteral("ZT")) > 0)
+                    parts_->set_cell_text(row, field_column(QStringLiteral("ZT")), state);
+                if (field_column(QStringLiteral("SL")) > 0)
+                    parts_->setCurrentCell(row, field_column(QStringLiteral("SL")));
+                g_repair_order_modified = 1;
+                lock_parts_cells();
+            }
+            parts_->setFocus();
+        }
+    }
+    QApplication::processEvents();
+    recompute_parts();
+    filling_ = was;
+}
+
+void RepairOrderWindow::recompute_parts()
+{
+    const bool was = filling_;
+    filling_ = true;
+    const int sl = field_column(QStringLiteral("SL"));
+    const int dj = field_column(QStringLiteral("DJ"));
+    const int je = field_column(QStringLiteral("JE"));
+    double total = 0;
+    for (int row = 1; row < parts_->rowCount(); ++row) {
+        if (parts_->cell_text(row, parts_->last_column()).isEmpty())
+            continue;
+        const QString state = row_state(row);
+        if (state != QString::fromUtf16(kLineUsed) && state != QString::fromUtf16(kLineConfirmed))
+            continue;
+        if (sl > 0 && dj > 0 && je > 0) {
+            const double amount = text_to_number(parts_->cell_text(row, sl)) * text_to_number(parts_->cell_text(row, dj));
+            parts_->set_cell_text(row, je, money_text(amount));
+            total += text_to_number(parts_->cell_text(row, je));
+        }
+        parts_->set_cell_text(row, 0, QString::number(row));
+    }
+    filling_ = was;
+    edit(QStringLiteral("材料费编辑框"))->setText(money_text(total));
+    if (!filling_)
+        recalc_order_fees();
+}
+
+void RepairOrderWindow::handle_parts_grid_key(int key)
+{
+    const int row = parts_->currentRow();
+    if (g_repair_order_audit_state == QLatin1String("3") || locks_.parts == PartsInput::None || row < 1
+        || parts_->currentColumn() >= g_order_line_fields.size() || row_state(row) == QString::fromUtf16(kLineConfirmed))
+        return;
+    const bool was = filling_;
+    filling_ = true;
+    if (key == 46) {
+        clear_grid_row(parts_, row);
+        const int jj = field_column(QStringLiteral("JJRK"));
+        if (jj > 0)
+            parts_->set_checked(row, jj, false);
+        g_repair_order_modified = 1;
+    } else if (row == parts_->last_row()) {
+        parts_->append_row();
+        lock_parts_cells();
+    }
+    filling_ = was;
+}
+
+void RepairOrderWindow::run_price_link(const QString& link)
+{
+    WaitCursor wait;
+    const int dj = field_column(QStringLiteral("DJ"));
+    if (dj <= 0)
+        return;
+    const bool was = filling_;
+    filling_ = true;
+    const QString kind = kind_id(g_repair_order_kind_info);
+    const QString partner = item_id(combo(QStringLiteral("往来单位组合框")));
+    const QString warehouse = item_id(combo(QStringLiteral("库房组合框")));
+    const int last = parts_->last_column();
+    if (link == QStringLiteral("刷新全部单价")) {
+        const QString name = chosen_price_name(kind);
+        for (int row = 1; row < parts_->rowCount(); ++row) {
+            const QString part = parts_->cell_text(row, last);
+            parts_->set_cell_text(row, dj, part.isEmpty() ? QString()
+                                                         : choose_part_price(name, nullptr, 0, partner, part, kind, warehouse));
+        }
+    } else {
+        const int row = parts_->currentRow();
+        if (row >= 1)
+            parts_->set_cell_text(row, dj, choose_part_price(link, nullptr, 0, partner, parts_->cell_text(row, last), kind,
+                                                             warehouse));
+        write_ini(g_config_path, QStringLiteral("单价名称"), kind, link);
+    }
+    g_repair_order_modified = 1;
+    filling_ = was;
+}
+
+QStringList RepairOrderWindow::line_states_offered(int row) const
+{
+    const QString state = row_state(row);
+    if (g_repair_order_audit_state == QLatin1String("3") || locks_.parts == PartsInput::None
+        || parts_->cell_text(row, parts_->last_column()).isEmpty()
+        || (state != QString::fromUtf16(kLinePending) && state != QString::fromUtf16(kLineUsed)))
+        return {};
+    return {QString::fromUtf16(kLinePending), QString::fromUtf16(kLineUsed)};
+}
+
+void RepairOrderWindow::choose_line_state(int row, const QString& state)
+{
+    if (!line_states_offered(row).contains(state))
+        return;
+    const bool was = filling_;
+    filling_ = true;
+    parts_->set_cell_text(row, line_state_column(), state);
+    filling_ = was;
+    g_repair_order_modified = 1;
+    recompute_parts();
+}
