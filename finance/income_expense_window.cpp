@@ -40,20 +40,9 @@ const QString kNew = QStringLiteral("新增");
 const QString kEdit = QStringLiteral("修改");
 const QString kAudited = QStringLiteral("3");
 
-QLabel* caption_label(const QString& text, QWidget* parent)
-{
-    auto* label = new QLabel(text, parent);
-    label->setObjectName(QStringLiteral("标签_") + text.trimmed());
-    return label;
-}
-
 QComboBox* named_combo(const QString& name, QWidget* parent, bool editable = false)
 {
-    auto* box = new QComboBox(parent);
-    box->setObjectName(name);
-    box->setEditable(editable);
-    box->setMinimumWidth(160);
-    return box;
+    return make_document_combo(parent, name, 160, editable);
 }
 
 } // namespace
@@ -76,7 +65,7 @@ std::optional<qint64> preselected_handler_id()
 
 VoucherWindowBase::VoucherWindowBase(const QString& tag, const QString& toolbar_name, const QString& ini_section,
                                      const QString& save_new_caption, const QString& new_caption)
-    : QDialog(nullptr), tag_(tag)
+    : DocumentWindowBase(tag, nullptr)
 {
     resize(900, 560);
     balloon_ = new BalloonTip(this);
@@ -96,43 +85,27 @@ VoucherWindowBase::VoucherWindowBase(const QString& tag, const QString& toolbar_
     audit_menu->addAction(QStringLiteral("审核单据"));
     audit_menu->addAction(QStringLiteral("取消审核"), this, [this] { cancel_audit(); });
 
-    nav_toolbar_ = new QToolBar(this);
-    nav_toolbar_->setObjectName(toolbar_name);
-    nav_toolbar_->setToolButtonStyle(Qt::ToolButtonTextOnly);
+    nav_toolbar_ = make_document_toolbar(this, toolbar_name);
     nav_toolbar_->addSeparator();
-    add_document_toolbar_button(nav_toolbar_, 1, QStringLiteral("新建"), QStringLiteral("输入新单据"), new_menu, nav);
-    nav_toolbar_->addSeparator();
-    add_document_toolbar_button(nav_toolbar_, 3, QStringLiteral("上一张"), QString(), nullptr, nav);
-    add_document_toolbar_button(nav_toolbar_, 4, QStringLiteral("下一张"), QString(), nullptr, nav);
+    add_navigation_buttons(nav_toolbar_, new_menu, nav);
     nav_toolbar_->addSeparator();
     add_document_toolbar_button(nav_toolbar_, 23, QStringLiteral("关闭"), QString(), nullptr, nav);
 
-    doc_toolbar_ = new QToolBar(this);
-    doc_toolbar_->setObjectName(toolbar_name + QLatin1Char('1'));
-    doc_toolbar_->setToolButtonStyle(Qt::ToolButtonTextOnly);
-    add_document_toolbar_button(doc_toolbar_, 0, QStringLiteral("打印"), QStringLiteral("打印单据"), print_menu, doc);
-    doc_toolbar_->addSeparator();
-    add_document_toolbar_button(doc_toolbar_, 2, QStringLiteral("保存"), QStringLiteral("保存单据"), save_menu, doc);
-    add_document_toolbar_button(doc_toolbar_, 3, QStringLiteral("审核"),
-                                ini_section == QStringLiteral("szd") ? QStringLiteral("审核确认")
-                                                                     : QStringLiteral("审核确认取消"),
-                                audit_menu, doc);
+    doc_toolbar_ = make_document_toolbar(this, toolbar_name + QLatin1Char('1'));
+    add_print_save_buttons(doc_toolbar_, print_menu, save_menu, audit_menu,
+                           ini_section == QStringLiteral("szd") ? QStringLiteral("审核确认")
+                                                                : QStringLiteral("审核确认取消"),
+                           doc);
 
-    number_ = new QLineEdit(this);
-    number_->setObjectName(QStringLiteral("单号编辑框"));
-    date_ = new QDateEdit(this);
-    date_->setObjectName(QStringLiteral("日期框"));
-    date_->setDisplayFormat(QStringLiteral("yyyy-MM-dd"));
-    date_->setCalendarPopup(true);
+    number_ = make_document_line_edit(this, QStringLiteral("单号编辑框"));
+    date_ = make_document_date_box(this);
     // A new voucher starts on the business date; a direct new keeps the date shown.
     date_->setDate(datetime_date(g_business_date));
     handler_ = named_combo(QStringLiteral("经手人组合框"), this);
     method_ = named_combo(QStringLiteral("结算方式组合框"), this);
     account_ = named_combo(QStringLiteral("帐户组合框"), this);
-    total_ = new QLineEdit(this);
-    total_->setObjectName(QStringLiteral("应付金额编辑框"));
-    remark_ = new QLineEdit(this);
-    remark_->setObjectName(QStringLiteral("备注编辑框"));
+    total_ = make_document_line_edit(this, QStringLiteral("应付金额编辑框"));
+    remark_ = make_document_line_edit(this, QStringLiteral("备注编辑框"));
     template_ = named_combo(QStringLiteral("打印组合框"), this);
     audit_box_ = new QCheckBox(QStringLiteral("审核过帐（过帐后不能修改单据）"), this);
     audit_box_->setObjectName(QStringLiteral("选择框2"));
@@ -153,32 +126,16 @@ VoucherWindowBase::VoucherWindowBase(const QString& tag, const QString& toolbar_
     connect(grid_, &DataGrid::double_clicked, this, [this](int row, int column) { pick_line(row, column); });
     handler_->installEventFilter(this);
 
-    auto* bottom = new QHBoxLayout;
-    bottom->addWidget(doc_toolbar_);
-    bottom->addStretch(1);
-    bottom->addWidget(caption_label(QStringLiteral("打印样式"), this));
-    bottom->addWidget(template_);
-    bottom->addWidget(audit_box_);
+    auto* bottom = make_print_row(doc_toolbar_, make_caption_label(QStringLiteral("打印样式"), this), template_,
+                                  audit_box_);
 
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(nav_toolbar_);
     layout->addLayout(header_);
-    layout->addWidget(grid_, 1);
-    layout->addLayout(bottom);
+    finish_document_layout(layout, bottom);
 
-    cover_ = make_document_cover(this);
-
-    commands_.configure({[this] { return kind_id_shown(); },
-                         [this] { return id_; },
-                         [this] { return number_->text(); },
-                         [this] { return tag_; },
-                         template_,
-                         cover_,
-                         habit_,
-                         ini_section,
-                         [this] { return save(); },
-                         [this] { start_new_document(); },
-                         [this] { run_navigation_toolbar(1); }});
+    configure_commands([this] { return kind_id_shown(); }, [this] { return id_; }, ini_section, [this] { return save(); },
+                       [this] { start_new_document(); }, [this] { run_navigation_toolbar(1); });
 }
 
 void VoucherWindowBase::set_up_lines_grid(int row_count, const QList<int>& widths, const QStringList& titles)
@@ -284,13 +241,6 @@ void VoucherWindowBase::start_new_document()
     set_up();
 }
 
-void VoucherWindowBase::place_at(const QString& kind, const QString& id)
-{
-    place_.kind_id = kind;
-    place_.document_id = id;
-    place_.locate();
-}
-
 void VoucherWindowBase::run_navigation_toolbar(int index)
 {
     run_document_navigation(index, commands_, place_, this, [this](const QString& id) { load(id); });
@@ -298,27 +248,12 @@ void VoucherWindowBase::run_navigation_toolbar(int index)
 
 void VoucherWindowBase::run_document_toolbar(int index)
 {
-    if (index == 0) {
-        commands_.preview_document_print();
-    } else if (index == 2) {
-        if (commands_.save_from_toolbar())
-            accept();
-    }
+    run_print_save_button(index);
 }
 
 void VoucherWindowBase::handle_grid_key(int key)
 {
-    const int row = grid_->currentRow();
-    if (row < 1)
-        return;
-    filling_ = true;
-    if (key == Qt::Key_Delete) {
-        clear_grid_row(grid_, row);
-    } else if (row == grid_->last_row() && state_ != kAudited) {
-        grid_->append_row();
-        lock_name_columns();
-    }
-    filling_ = false;
+    handle_line_key(key, false, [this](int) { lock_name_columns(); });
 }
 
 bool VoucherWindowBase::eventFilter(QObject* watched, QEvent* event)
@@ -329,12 +264,6 @@ bool VoucherWindowBase::eventFilter(QObject* watched, QEvent* event)
         if (auto* combo = qobject_cast<QComboBox*>(watched))
             combo->setCurrentIndex(-1);
     return QDialog::eventFilter(watched, event);
-}
-
-void VoucherWindowBase::resizeEvent(QResizeEvent* event)
-{
-    QDialog::resizeEvent(event);
-    cover_->setGeometry(rect());
 }
 
 // ==================================================================== 收 支 单
@@ -359,7 +288,7 @@ IncomeExpenseWindow::IncomeExpenseWindow(const QString& tag, QWidget* parent)
     total_->setReadOnly(true);
 
     auto place = [this](int row, int column, const QString& label, QWidget* box) {
-        header_->addWidget(caption_label(label, this), row, column);
+        header_->addWidget(make_caption_label(label, this), row, column);
         header_->addWidget(box, row, column + 1);
     };
     auto* party = new QWidget(this);
@@ -443,10 +372,7 @@ void IncomeExpenseWindow::init_income_expense_window()
         load(id_);
     } else {
         setWindowTitle(windowTitle() + QStringLiteral(" -新建"));
-        id_.clear();
-        g_income_expense_doc_id.clear();
-        number_->setText(next_document_number(kind_id(kind)));
-        place_at(kind_id(kind), QString());
+        show_blank_document(kind_id(kind), g_income_expense_doc_id);
     }
     total_income_expense_lines();
 }

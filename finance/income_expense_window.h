@@ -9,33 +9,19 @@
 // have, the audited look, the cover label, the balloon, the document commands
 // and the previous/next steps.
 
-#include "app_frame/module_registry.h"
-#include "documents/document_commands.h"
-#include "documents/document_position.h"
+#include "documents/document_window_base.h"
 #include "finance/income_expense_voucher.h"
-
-#include <QDialog>
 
 #include <optional>
 
-class BalloonTip;
-class DataGrid;
-class QAction;
-class QCheckBox;
-class QComboBox;
-class QDateEdit;
 class QGridLayout;
-class QLabel;
-class QLineEdit;
-class QPushButton;
-class QToolBar;
 
 // A kind handed over as a number; anything else is a klb.KMC key.
 bool kind_handed_as_id(const QString& text);
 // The logged-in operator's staff ID, preselected in the handler combos.
 std::optional<qint64> preselected_handler_id();
 
-class VoucherWindowBase : public QDialog {
+class VoucherWindowBase : public DocumentWindowBase {
     Q_OBJECT
 public:
     // Navigation toolbar by index: 1 new, 3 previous, 4 next, 23 close.
@@ -52,26 +38,9 @@ public:
     // A double-click on a line cell.
     virtual void pick_line(int row, int column) = 0;
 
-    DocumentCommands& commands() { return commands_; }
-    QString tag() const { return tag_; }
-    QString state() const { return state_; }
-    bool refused() const { return refused_; }
-    QString last_balloon() const { return last_balloon_; }
-    DataGrid* grid() const { return grid_; }
     QToolBar* navigation_toolbar() const { return nav_toolbar_; }
     QToolBar* document_toolbar() const { return doc_toolbar_; }
-    QLineEdit* number_box() const { return number_; }
-    QDateEdit* date_box() const { return date_; }
-    QComboBox* handler_combo() const { return handler_; }
-    QComboBox* method_combo() const { return method_; }
-    QComboBox* account_combo() const { return account_; }
-    QComboBox* template_combo() const { return template_; }
     QLineEdit* total_box() const { return total_; }
-    QLineEdit* remark_box() const { return remark_; }
-    QCheckBox* audit_box() const { return audit_box_; }
-    QLabel* stamp() const { return stamp_; }
-    QLabel* cover() const { return cover_; }
-    QAction* habit_action() const { return habit_; }
 
 protected:
     VoucherWindowBase(const QString& tag, const QString& toolbar_name, const QString& ini_section,
@@ -99,38 +68,13 @@ protected:
     // when there is none.
     bool put_record_into_row(int row, const QString& id);
     void start_new_document();
-    // Locates the shown voucher among its kind.
-    void place_at(const QString& kind, const QString& id);
 
-    void resizeEvent(QResizeEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
 
-    QString tag_;
-    QString id_;
-    QString state_;
-    bool refused_ = false;
-    bool filling_ = false;
-    DocumentPlace place_;
-    DocumentCommands commands_;
-    QString last_balloon_;
-
     QGridLayout* header_ = nullptr;
-    DataGrid* grid_ = nullptr;
     QToolBar* nav_toolbar_ = nullptr;
     QToolBar* doc_toolbar_ = nullptr;
-    QLineEdit* number_ = nullptr;
-    QDateEdit* date_ = nullptr;
-    QComboBox* handler_ = nullptr;
-    QComboBox* method_ = nullptr;
-    QComboBox* account_ = nullptr;
     QLineEdit* total_ = nullptr;
-    QLineEdit* remark_ = nullptr;
-    QComboBox* template_ = nullptr;
-    QCheckBox* audit_box_ = nullptr;
-    QLabel* stamp_ = nullptr;
-    QLabel* cover_ = nullptr;
-    QAction* habit_ = nullptr;
-    BalloonTip* balloon_ = nullptr;
 };
 
 class IncomeExpenseWindow : public VoucherWindowBase {

@@ -45,7 +45,7 @@ enum Column { kNo, kNumber, kDate, kRemark, kTotal, kOpen, kSettled, kKey, kColu
 
 } // namespace
 
-ReceiptPaymentWindow::ReceiptPaymentWindow(const QString& tag, QWidget* parent) : QDialog(parent), tag_(tag)
+ReceiptPaymentWindow::ReceiptPaymentWindow(const QString& tag, QWidget* parent) : DocumentWindowBase(tag, parent)
 {
     setObjectName(QStringLiteral("ReceiptPaymentWindow"));
     setWindowTitle(QStringLiteral("单 据"));
@@ -65,46 +65,20 @@ void ReceiptPaymentWindow::build()
     const auto document = [this](int index) { run_document_toolbar(index); };
 
     // Toolbar buttons keep the indices their handlers dispatch on.
-    toolbar_ = new QToolBar(this);
-    toolbar_->setObjectName(QStringLiteral("工具条_收付"));
-    toolbar_->setToolButtonStyle(Qt::ToolButtonTextOnly);
-    add_document_toolbar_button(toolbar_, 1, QStringLiteral("新建"), QStringLiteral("输入新单据"), menus.new_document,
-                                navigate);
-    toolbar_->addSeparator();
-    add_document_toolbar_button(toolbar_, 3, QStringLiteral("上一张"), QString(), nullptr, navigate);
-    add_document_toolbar_button(toolbar_, 4, QStringLiteral("下一张"), QString(), nullptr, navigate);
+    toolbar_ = make_document_toolbar(this, QStringLiteral("工具条_收付"));
+    add_navigation_buttons(toolbar_, menus.new_document, navigate);
     toolbar_->addSeparator();
     add_document_toolbar_button(toolbar_, 23, QStringLiteral("关闭"), QString(), nullptr, navigate);
 
-    toolbar1_ = new QToolBar(this);
-    toolbar1_->setObjectName(QStringLiteral("工具条_收付1"));
-    toolbar1_->setToolButtonStyle(Qt::ToolButtonTextOnly);
-    add_document_toolbar_button(toolbar1_, 0, QStringLiteral("打印"), QStringLiteral("打印单据"), menus.print, document);
-    toolbar1_->addSeparator();
-    add_document_toolbar_button(toolbar1_, 2, QStringLiteral("保存"), QStringLiteral("保存单据"), menus.save, document);
-    add_document_toolbar_button(toolbar1_, 3, QStringLiteral("审核"), QStringLiteral("审核确认取消"), menus.audit,
-                                document);
+    toolbar1_ = make_document_toolbar(this, QStringLiteral("工具条_收付1"));
+    add_print_save_buttons(toolbar1_, menus.print, menus.save, menus.audit, QStringLiteral("审核确认取消"), document);
 
-    auto combo = [this](const QString& name) {
-        auto* box = new QComboBox(this);
-        box->setObjectName(name);
-        box->setMinimumWidth(160);
-        return box;
-    };
-    auto line_edit = [this](const QString& name) {
-        auto* box = new QLineEdit(this);
-        box->setObjectName(name);
-        return box;
-    };
+    auto combo = [this](const QString& name) { return make_document_combo(this, name, 160); };
+    auto line_edit = [this](const QString& name) { return make_document_line_edit(this, name); };
     number_ = line_edit(QStringLiteral("单号编辑框"));
-    date_ = new QDateEdit(this);
-    date_->setObjectName(QStringLiteral("日期框"));
-    date_->setDisplayFormat(QStringLiteral("yyyy-MM-dd"));
-    date_->setCalendarPopup(true);
+    date_ = make_document_date_box(this);
     partner_ = combo(QStringLiteral("组合框_往来单位_收付"));
-    picker_button_ = new QPushButton(QStringLiteral("…"), this);
-    picker_button_->setObjectName(QStringLiteral("客户选择超级按钮"));
-    picker_button_->setFixedWidth(28);
+    picker_button_ = make_picker_button(this, QStringLiteral("客户选择超级按钮"));
     handler_ = combo(QStringLiteral("经手人组合框"));
     account_ = combo(QStringLiteral("帐户组合框"));
     method_ = combo(QStringLiteral("结算方式组合框"));
@@ -167,21 +141,13 @@ void ReceiptPaymentWindow::build()
             allocate_settlement_amount();
     });
 
-    auto* bottom = new QHBoxLayout;
-    bottom->addWidget(toolbar1_);
-    bottom->addStretch(1);
-    bottom->addWidget(label(QStringLiteral("打印样式")));
-    bottom->addWidget(template_);
-    bottom->addWidget(audit_box_);
+    auto* bottom = make_print_row(toolbar1_, label(QStringLiteral("打印样式")), template_, audit_box_);
 
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(toolbar_);
     layout->addLayout(header);
     layout->addLayout(allocation_row);
-    layout->addWidget(grid_, 1);
-    layout->addLayout(bottom);
-
-    cover_ = make_document_cover(this);
+    finish_document_layout(layout, bottom);
 
     connect(partner_, qOverload<int>(&QComboBox::activated), this, [this] { list_open_documents_of_party(); });
     connect(picker_button_, &QPushButton::clicked, this, &ReceiptPaymentWindow::pick_partner);
@@ -193,17 +159,9 @@ void ReceiptPaymentWindow::build()
     connect(auto_box_, &QCheckBox::clicked, this, [this] { allocate_settlement_amount(); });
     handler_->installEventFilter(this);
 
-    commands_.configure({[] { return kind_id(g_receipt_payment_kind_info); },
-                         [this] { return g_id_; },
-                         [this] { return number_->text(); },
-                         [this] { return tag_; },
-                         template_,
-                         cover_,
-                         habit_,
-                         QStringLiteral("sfkd"),
-                         [this] { return save_receipt_payment(); },
-                         [this] { start_new_document(); },
-                         [this] { run_navigation_toolbar(1); }});
+    configure_commands([] { return kind_id(g_receipt_payment_kind_info); }, [this] { return id_; },
+                       QStringLiteral("sfkd"), [this] { return save_receipt_payment(); },
+                       [this] { start_new_document(); }, [this] { run_navigation_toolbar(1); });
 }
 
 // ---------------------------------------------------------------- set-up
@@ -301,11 +259,7 @@ void ReceiptPaymentWindow::set_up_window()
             place_.locate();
         }
     } else {
-        g_id_.clear();
-        g_receipt_payment_doc_id.clear();
-        number_->setText(next_document_number(kind));
-        place_.document_id.clear();
-        place_.locate();
+        show_blank_document(kind, g_receipt_payment_doc_id);
         allocate_settlement_amount();
     }
 }
@@ -313,7 +267,7 @@ void ReceiptPaymentWindow::set_up_window()
 void ReceiptPaymentWindow::start_new_document()
 {
     tag_ = kNew;
-    g_id_.clear();
+    id_.clear();
     g_receipt_payment_doc_id.clear();
     set_up_window();
 }
@@ -421,7 +375,7 @@ bool ReceiptPaymentWindow::load_receipt_payment(const QString& document_id)
         return false;
     }
     filling_ = true;
-    g_id_ = doc.id;
+    id_ = doc.id;
     g_receipt_payment_doc_id = doc.id;
     number_->setText(doc.number);
     date_->setDate(QDate::fromString(doc.date, QStringLiteral("yyyy-MM-dd")));
@@ -463,7 +417,7 @@ void ReceiptPaymentWindow::run_navigation_toolbar(int index)
 ReceiptPayment ReceiptPaymentWindow::form_document() const
 {
     ReceiptPayment doc;
-    doc.id = g_id_;
+    doc.id = id_;
     doc.kind_id = kind_id(g_receipt_payment_kind_info);
     doc.number = number_->text().trimmed();
     doc.date = date_->date().toString(QStringLiteral("yyyy-MM-dd"));
@@ -508,25 +462,16 @@ bool ReceiptPaymentWindow::save_receipt_payment()
         show_field_balloon(field);
         return false;
     }
-    g_id_ = doc.id;
-    g_receipt_payment_doc_id = doc.id;
-    state_ = doc.state;
-    place_.document_id = doc.id;
-    place_.locate();
-    tag_ = kEdit;
+    show_saved_document(doc.id, doc.state, g_receipt_payment_doc_id);
     return true;
 }
 
 void ReceiptPaymentWindow::run_document_toolbar(int index)
 {
-    if (index == 0) {
-        commands_.preview_document_print();
-    } else if (index == 2) {
-        if (commands_.save_from_toolbar())
-            accept();
-    } else if (index == 3) {
+    if (index == 3)
         audit_receipt_payment();
-    }
+    else
+        run_print_save_button(index);
 }
 
 void ReceiptPaymentWindow::audit_receipt_payment()
@@ -542,16 +487,16 @@ void ReceiptPaymentWindow::unaudit_receipt_payment()
         return;
     if (tag_ != kEdit || state_ != kAudited)
         return;
-    if (!cancel_audit_confirmed(g_id_))
+    if (!cancel_audit_confirmed(id_))
         return;
-    if (!unaudit_receipt_payment_record(g_id_))
+    if (!unaudit_receipt_payment_record(id_))
         return;
     tag_ = kEdit;
-    g_receipt_payment_doc_id = g_id_;
+    g_receipt_payment_doc_id = id_;
     set_up_window();
     // The partner's open documents again, with the amounts this document settled.
     QList<SettlementLine> lines = list_open_documents(g_receipt_payment_kind_info, chosen_record_id(partner_));
-    fill_settled_from_drafts(lines, g_id_);
+    fill_settled_from_drafts(lines, id_);
     show_lines(lines, false);
     available_->setText(available_amount_text(::allocate_settlement_amount(
         lines, text_to_number(amount_->text()), text_to_number(discount_->text()), false)));
@@ -568,12 +513,6 @@ bool ReceiptPaymentWindow::eventFilter(QObject* watched, QEvent* event)
         handler_->setCurrentIndex(-1);
     }
     return QDialog::eventFilter(watched, event);
-}
-
-void ReceiptPaymentWindow::resizeEvent(QResizeEvent* event)
-{
-    QDialog::resizeEvent(event);
-    cover_->setGeometry(rect());
 }
 
 void register_receipt_payment_window()

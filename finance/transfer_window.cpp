@@ -133,10 +133,7 @@ void TransferWindow::set_up_transfer_window()
         place_at(kind_id(kind), id_);
         load(id_);
     } else {
-        id_.clear();
-        g_transfer_doc_id.clear();
-        number_->setText(next_document_number(kind_id(kind)));
-        place_at(kind_id(kind), QString());
+        show_blank_document(kind_id(kind), g_transfer_doc_id);
     }
     grid_->setCurrentCell(1, 3);
     total_transfer_lines();
