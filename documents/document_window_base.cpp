@@ -1,10 +1,13 @@
 #include "documents/document_window_base.h"
 
+#include "app_frame/combo_helpers.h"
 #include "app_frame/data_grid.h"
 #include "app_frame/grid_helpers.h"
 #include "documents/document_window_parts.h"
 #include "documents/numbering.h"
 
+#include <QComboBox>
+#include <QDateEdit>
 #include <QLabel>
 #include <QLineEdit>
 #include <QVBoxLayout>
@@ -91,6 +94,50 @@ void DocumentWindowBase::place_at(const QString& kind, const QString& id)
     place_.kind_id = kind;
     place_.document_id = id;
     place_.locate();
+}
+
+bool DocumentWindowBase::show_stored_or_blank(const QString& kind, bool stored, QString& global_id,
+                                              const std::function<bool(const QString&)>& load)
+{
+    place_.kind_id = kind;
+    if (!stored) {
+        show_blank_document(kind, global_id);
+        return false;
+    }
+    if (!load(global_id)) {
+        place_.document_id.clear();
+        place_.locate();
+    }
+    return true;
+}
+
+void DocumentWindowBase::set_header_enabled(bool enabled)
+{
+    for (QWidget* w : header_boxes_)
+        w->setEnabled(enabled);
+}
+
+void DocumentWindowBase::show_box_balloon(QWidget* box, int down)
+{
+    if (!box)
+        return;
+    show_empty_field_balloon(balloon_, last_balloon_, box,
+                             mapToGlobal(box->mapTo(this, QPoint(20, down < 0 ? box->height() : down))));
+}
+
+DocumentWindowBase::HeaderValues DocumentWindowBase::header_values() const
+{
+    return {number_->text().trimmed(), date_->date().toString(QStringLiteral("yyyy-MM-dd")),
+            chosen_record_id(handler_), chosen_record_id(account_), remark_->text()};
+}
+
+void DocumentWindowBase::show_number_and_date(const QString& id, const QString& number, const QString& date,
+                                              QString& global_id)
+{
+    id_ = id;
+    global_id = id;
+    number_->setText(number);
+    date_->setDate(QDate::fromString(date, QStringLiteral("yyyy-MM-dd")));
 }
 
 void DocumentWindowBase::resizeEvent(QResizeEvent* event)

@@ -79,6 +79,50 @@ protected:
     void show_saved_document(const QString& id, const QString& state, QString& global_id);
     // Locates the shown document among its kind.
     void place_at(const QString& kind, const QString& id);
+    // The set-up's last step: the stored document global_id when `stored`
+    // (a document that loads places the window on itself; one that does not
+    // leaves the window at the end of the kind), else a new one. True when a
+    // stored document was asked for.
+    bool show_stored_or_blank(const QString& kind, bool stored, QString& global_id,
+                              const std::function<bool(const QString&)>& load);
+
+    // Enables or disables header_boxes_, the boxes an audited document locks.
+    void set_header_enabled(bool enabled);
+    // "此信息不能为空,请输入！" beside the box a save found empty, `down` pixels
+    // below its top (its height when negative); nothing without a box.
+    void show_box_balloon(QWidget* box, int down);
+
+    // What the header boxes every document has say, for a document record.
+    struct HeaderValues {
+        QString number;  // trimmed
+        QString date;    // yyyy-MM-dd
+        QString handler_id;
+        QString account_id;
+        QString remark;
+    };
+    HeaderValues header_values() const;
+    // Fills the fields every document record has (id, kind, number, date,
+    // handler, account, remark, state) from the window.
+    template <typename Document>
+    void read_header(Document& doc, const QString& kind) const
+    {
+        const HeaderValues h = header_values();
+        doc.id = id_;
+        doc.kind_id = kind;
+        doc.number = h.number;
+        doc.date = h.date;
+        doc.handler_id = h.handler_id;
+        doc.account_id = h.account_id;
+        doc.remark = h.remark;
+        doc.state = state_;
+    }
+    // Shows a stored document's ID (into global_id too), number and date.
+    template <typename Document>
+    void show_stored_header(const Document& doc, QString& global_id)
+    {
+        show_number_and_date(doc.id, doc.number, doc.date, global_id);
+    }
+    void show_number_and_date(const QString& id, const QString& number, const QString& date, QString& global_id);
 
     // The cover follows the window's size.
     void resizeEvent(QResizeEvent* event) override;
@@ -105,4 +149,5 @@ protected:
     QLabel* cover_ = nullptr;
     QAction* habit_ = nullptr;
     BalloonTip* balloon_ = nullptr;
+    QList<QWidget*> header_boxes_;
 };

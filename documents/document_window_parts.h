@@ -9,6 +9,8 @@
 #include <QString>
 
 #include <functional>
+#include <initializer_list>
+#include <utility>
 
 class BalloonTip;
 class DocumentCommands;
@@ -68,6 +70,17 @@ void begin_document_save(QWidget* audit_box, QWidget* cover, QString& last_ballo
 // "此信息不能为空,请输入！" beside an empty field the save needs: the balloon at
 // `at` (global), its text kept in last_balloon, the focus in the field.
 void show_empty_field_balloon(BalloonTip* balloon, QString& last_balloon, QWidget* field, const QPoint& at);
+
+// The box of the field a save found empty, from the window's pairs of field
+// and box; nullptr for a field without one.
+template <typename Field>
+QWidget* box_of_field(Field field, std::initializer_list<std::pair<Field, QWidget*>> boxes)
+{
+    for (const auto& [f, box] : boxes)
+        if (f == field)
+            return box;
+    return nullptr;
+}
 
 // The navigation toolbar by index: 1 a new document through the commands, 3
 // previous and 4 next from the window's place (before the first document

@@ -230,6 +230,7 @@ void BatchSettlementWindow::build()
     layout->addLayout(header);
     finish_document_layout(layout, footer);
     cover_->setAttribute(Qt::WA_TranslucentBackground);
+    header_boxes_ = {party_, account_, handler_, method_, total_, settled_now_, discount_, picker_, number_, date_};
 }
 
 bool BatchSettlementWindow::eventFilter(QObject* watched, QEvent* event)
@@ -245,13 +246,6 @@ bool BatchSettlementWindow::eventFilter(QObject* watched, QEvent* event)
         && static_cast<QKeyEvent*>(event)->key() == Qt::Key_Delete)
         static_cast<QComboBox*>(watched)->setCurrentIndex(-1);
     return QDialog::eventFilter(watched, event);
-}
-
-void BatchSettlementWindow::set_header_enabled(bool enabled)
-{
-    for (QWidget* w : std::initializer_list<QWidget*>{party_, account_, handler_, method_, total_, settled_now_,
-                                                       discount_, picker_, number_, date_})
-        w->setEnabled(enabled);
 }
 
 void BatchSettlementWindow::set_up()
@@ -509,7 +503,7 @@ BatchSettlement BatchSettlementWindow::settlement() const
 
 void BatchSettlementWindow::balloon(QWidget* control)
 {
-    show_empty_field_balloon(balloon_, last_balloon_, control, control->mapToGlobal(QPoint(20, control->height())));
+    show_box_balloon(control, -1);
 }
 
 bool BatchSettlementWindow::save()

@@ -58,7 +58,6 @@ protected:
 
 private:
     void build();
-    void set_header_enabled(bool enabled);
     void balloon(QWidget* control);
 
     QToolBar* left_bar_ = nullptr;

@@ -158,6 +158,7 @@ void ReceiptPaymentWindow::build()
         });
     connect(auto_box_, &QCheckBox::clicked, this, [this] { allocate_settlement_amount(); });
     handler_->installEventFilter(this);
+    header_boxes_ = {partner_, account_, handler_, method_, amount_, discount_, picker_button_, number_, date_, auto_box_};
 
     configure_commands([] { return kind_id(g_receipt_payment_kind_info); }, [this] { return id_; },
                        QStringLiteral("sfkd"), [this] { return save_receipt_payment(); },
@@ -165,13 +166,6 @@ void ReceiptPaymentWindow::build()
 }
 
 // ---------------------------------------------------------------- set-up
-
-void ReceiptPaymentWindow::set_header_enabled(bool enabled)
-{
-    for (QWidget* w : std::initializer_list<QWidget*>{partner_, account_, handler_, method_, amount_, discount_,
-                                                      picker_button_, number_, date_, auto_box_})
-        w->setEnabled(enabled);
-}
 
 void ReceiptPaymentWindow::reset_form()
 {
@@ -251,17 +245,9 @@ void ReceiptPaymentWindow::set_up_window()
     number_->setEnabled(!kind_switch_on(g_receipt_payment_kind_info, 15));
     filling_ = false;
 
-    place_.kind_id = kind;
-    if (tag_ == kEdit && !g_receipt_payment_doc_id.isEmpty()) {
-        // A document that loads places the window on itself.
-        if (!load_receipt_payment(g_receipt_payment_doc_id)) {
-            place_.document_id.clear();
-            place_.locate();
-        }
-    } else {
-        show_blank_document(kind, g_receipt_payment_doc_id);
+    if (!show_stored_or_blank(kind, tag_ == kEdit && !g_receipt_payment_doc_id.isEmpty(), g_receipt_payment_doc_id,
+                              [this](const QString& id) { return load_receipt_payment(id); }))
         allocate_settlement_amount();
-    }
 }
 
 void ReceiptPaymentWindow::start_new_document()
@@ -375,10 +361,7 @@ bool ReceiptPaymentWindow::load_receipt_payment(const QString& document_id)
         return false;
     }
     filling_ = true;
-    id_ = doc.id;
-    g_receipt_payment_doc_id = doc.id;
-    number_->setText(doc.number);
-    date_->setDate(QDate::fromString(doc.date, QStringLiteral("yyyy-MM-dd")));
+    show_stored_header(doc, g_receipt_payment_doc_id);
     date_set_ = true;
     show_record_in_combo(QStringLiteral("khsj"), partner_, doc.partner_id);
     show_record_in_combo(QStringLiteral("kjkm"), account_, doc.account_id);
@@ -417,33 +400,22 @@ void ReceiptPaymentWindow::run_navigation_toolbar(int index)
 ReceiptPayment ReceiptPaymentWindow::form_document() const
 {
     ReceiptPayment doc;
-    doc.id = id_;
-    doc.kind_id = kind_id(g_receipt_payment_kind_info);
-    doc.number = number_->text().trimmed();
-    doc.date = date_->date().toString(QStringLiteral("yyyy-MM-dd"));
+    read_header(doc, kind_id(g_receipt_payment_kind_info));
     doc.partner_id = chosen_record_id(partner_);
-    doc.handler_id = chosen_record_id(handler_);
-    doc.account_id = chosen_record_id(account_);
     doc.method = method_->currentText();
     doc.amount = amount_->text();
     doc.discount = discount_->text();
-    doc.remark = remark_->text();
-    doc.state = state_;
     doc.lines = grid_lines();
     return doc;
 }
 
 void ReceiptPaymentWindow::show_field_balloon(ReceiptField field)
 {
-    QWidget* target = nullptr;
-    switch (field) {
-    case ReceiptField::Partner: target = partner_; break;
-    case ReceiptField::Handler: target = handler_; break;
-    case ReceiptField::Amount: target = amount_; break;
-    case ReceiptField::Account: target = account_; break;
-    case ReceiptField::None: return;
-    }
-    show_empty_field_balloon(balloon_, last_balloon_, target, mapToGlobal(target->mapTo(this, QPoint(20, 65))));
+    show_box_balloon(box_of_field(field, {{ReceiptField::Partner, partner_},
+                                          {ReceiptField::Handler, handler_},
+                                          {ReceiptField::Amount, amount_},
+                                          {ReceiptField::Account, account_}}),
+                     65);
 }
 
 bool ReceiptPaymentWindow::save_receipt_payment()

@@ -53,7 +53,6 @@ private:
     void build();
     void reset_form();
     void start_new_document();
-    void set_header_enabled(bool enabled);
     void set_up_grid();
     void show_lines(const QList<SettlementLine>& lines, bool audited);
     QList<SettlementLine> grid_lines() const;

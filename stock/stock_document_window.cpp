@@ -250,6 +250,8 @@ void StockDocumentWindow::build()
     });
     handler_->installEventFilter(this);
     connect(chooser_button_, &QPushButton::clicked, this, &StockDocumentWindow::pick_stock_counterparty);
+    header_boxes_ = {counterparty_, account_, handler_, method_, goods_total_, settled_now_,
+                     discount_,     number_,  date_,    link_,   warehouse_,   chooser_button_};
 
     configure_commands([] { return kind_id(g_stock_doc_kind_info); }, [this] { return id_; }, QStringLiteral("jxd"),
                        [this] { return save_stock_document() == 1; }, [this] { start_new_document(); },
@@ -273,14 +275,6 @@ void StockDocumentWindow::mark_modified()
 {
     if (!filling_)
         modified_ = true;
-}
-
-void StockDocumentWindow::set_header_enabled(bool enabled)
-{
-    for (QWidget* w : std::initializer_list<QWidget*>{counterparty_, account_, handler_, method_, goods_total_,
-                                                      settled_now_, discount_, number_, date_, link_, warehouse_,
-                                                      chooser_button_})
-        w->setEnabled(enabled);
 }
 
 void StockDocumentWindow::show_settlement_group(bool shown)
@@ -400,19 +394,13 @@ void StockDocumentWindow::open_stock_document()
     number_->setEnabled(!kind_switch_on(g_stock_doc_kind_info, 15));
     filling_ = false;
 
-    place_.kind_id = kind;
     if (tag_ == kEdit) {
         id_ = g_stock_doc_id;
-        place_.document_id = g_stock_doc_id;
-        place_.locate();
-        if (!load_stock_document(g_stock_doc_id)) {
-            place_.document_id.clear();
-            place_.locate();
-        }
-    } else {
-        show_blank_document(kind, g_stock_doc_id);
-        edit_stock_line();
+        place_at(kind, g_stock_doc_id);
     }
+    if (!show_stored_or_blank(kind, tag_ == kEdit, g_stock_doc_id,
+                              [this](const QString& id) { return load_stock_document(id); }))
+        edit_stock_line();
     modified_ = false;
 }
 
@@ -424,10 +412,7 @@ bool StockDocumentWindow::load_stock_document(const QString& document_id)
         return false;
     }
     filling_ = true;
-    id_ = doc.id;
-    g_stock_doc_id = doc.id;
-    number_->setText(doc.number);
-    date_->setDate(QDate::fromString(doc.date, QStringLiteral("yyyy-MM-dd")));
+    show_stored_header(doc, g_stock_doc_id);
     date_set_ = true;
     const QString party_table = party_table_for_kind(g_stock_doc_kind_info);
     if (!party_table.isEmpty())
@@ -512,22 +497,15 @@ void StockDocumentWindow::run_stock_doc_toolbar2(int index)
 StockDocument StockDocumentWindow::form_document() const
 {
     StockDocument doc;
-    doc.id = id_;
-    doc.kind_id = kind_id(g_stock_doc_kind_info);
-    doc.number = number_->text().trimmed();
-    doc.date = date_->date().toString(QStringLiteral("yyyy-MM-dd"));
+    read_header(doc, kind_id(g_stock_doc_kind_info));
     doc.counterparty_id = chosen_record_id(counterparty_);
     doc.warehouse_id = chosen_record_id(warehouse_);
-    doc.handler_id = chosen_record_id(handler_);
-    doc.account_id = chosen_record_id(account_);
     doc.settlement_method = method_->currentText();
     doc.goods_total = goods_total_->text();
     doc.settled_now = settled_now_->currentText().trimmed();
     doc.discount = discount_->text().trimmed();
-    doc.remark = remark_->text();
     doc.link_id = link_->property("tag").toString();
     doc.link_text = link_->currentText();
-    doc.state = state_;
     doc.audit_on_save = audit_box_->isChecked();
     const int code = field_column(QStringLiteral("BH")) > 0 ? field_column(QStringLiteral("BH")) : 1;
     const int quantity = field_column(QStringLiteral("SL"));
@@ -549,15 +527,12 @@ StockDocument StockDocumentWindow::form_document() const
 
 void StockDocumentWindow::show_field_balloon(StockDocumentField field)
 {
-    QWidget* target = nullptr;
-    switch (field) {
-    case StockDocumentField::Counterparty: target = counterparty_; break;
-    case StockDocumentField::Handler: target = handler_; break;
-    case StockDocumentField::Warehouse: target = warehouse_; break;
-    case StockDocumentField::Account: target = account_; break;
-    case StockDocumentField::None: return;
-    }
-    show_empty_field_balloon(balloon_, last_balloon_, target, target->mapToGlobal(QPoint(20, target->height())));
+    // The balloon sits under the box.
+    show_box_balloon(box_of_field(field, {{StockDocumentField::Counterparty, counterparty_},
+                                          {StockDocumentField::Handler, handler_},
+                                          {StockDocumentField::Warehouse, warehouse_},
+                                          {StockDocumentField::Account, account_}}),
+                     -1);
 }
 
 int StockDocumentWindow::save_stock_document()

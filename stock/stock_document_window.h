@@ -72,7 +72,6 @@ private:
     void build();
     void reset_form();
     void start_new_document();
-    void set_header_enabled(bool enabled);
     void show_settlement_group(bool shown);
     void show_field_balloon(StockDocumentField field);
     void mark_modified();
