@@ -63,8 +63,9 @@ std::optional<qint64> preselected_handler_id()
 }
 
 
-VoucherWindowBase::VoucherWindowBase(const QString& tag, const QString& toolbar_name, const QString& ini_section,
-                                     const QString& save_new_caption, const QString& new_caption)
+VoucherWindowBase::VoucherWindowBase(const QString& tag, QWidget* parent, const QString& toolbar_name,
+                                     const QString& ini_section, const QString& save_new_caption,
+                                     const QString& new_caption)
     : DocumentWindowBase(tag, nullptr)
 {
     resize(900, 560);
@@ -136,6 +137,92 @@ VoucherWindowBase::VoucherWindowBase(const QString& tag, const QString& toolbar_
 
     configure_commands([this] { return kind_id_shown(); }, [this] { return id_; }, ini_section, [this] { return save(); },
                        [this] { start_new_document(); }, [this] { run_navigation_toolbar(1); });
+    if (parent)
+        setParent(parent, windowFlags());
+}
+
+bool VoucherWindowBase::load_voucher_kind(QString& kind_text, DocumentKind& info, bool money_kind)
+{
+    if (!kind_handed_as_id(kind_text)) {
+        QString condition = QStringLiteral("KMC =") + sql_text(kind_text);
+        kind_text = read_field_value(QStringLiteral("klb"), QStringLiteral("ID"), condition);
+    }
+    info = load_document_kind(kind_text);
+    if (!check_right(QStringLiteral("913") + kind_id(info), true) || (money_kind && !validate_money_kind(info))
+        || info[0].isEmpty()) {
+        refused_ = true;
+        close();
+        return false;
+    }
+    return true;
+}
+
+void VoucherWindowBase::show_stored_or_new_voucher(const QString& kind, const QString& new_suffix, QString& global_id)
+{
+    if (tag_ == kEdit) {
+        id_ = global_id;
+        place_at(kind, id_);
+        load(id_);
+    } else {
+        setWindowTitle(windowTitle() + new_suffix);
+        show_blank_document(kind, global_id);
+    }
+}
+
+bool VoucherWindowBase::voucher_found(bool loaded, const QString& kind) const
+{
+    if (loaded && kind == kind_id_shown())
+        return true;
+    show_message(QStringLiteral("无记录了！"));
+    return false;
+}
+
+void VoucherWindowBase::show_voucher_state(const DocumentKind& kind, const QList<QWidget*>& header)
+{
+    const bool audited = state_ == kAudited;
+    show_audited(audited, header);
+    number_->setEnabled(!audited && !kind_switch_on(kind, 15));
+}
+
+void VoucherWindowBase::total_lines()
+{
+    const bool was_filling = filling_;
+    filling_ = true;
+    double total = 0;
+    for (int row = 1; row <= grid_->last_row(); ++row) {
+        total += text_to_number(grid_->cell_text(row, 3));
+        grid_->set_cell_text(row, 0, QString::number(row));
+    }
+    total_->setText(money_text(total));
+    lock_name_columns();
+    filling_ = was_filling;
+}
+
+bool VoucherWindowBase::line_pickable(int row, int column) const
+{
+    return state_ != kAudited && row >= 1 && column < 3;
+}
+
+void VoucherWindowBase::show_voucher_balloon(VoucherField field, QWidget* partner_box)
+{
+    if (field == VoucherField::Account)
+        show_box_balloon(account_, 35);
+    else
+        show_box_balloon(box_of_field(field, {{VoucherField::Partner, partner_box}, {VoucherField::Handler, handler_}}),
+                         65);
+}
+
+void VoucherWindowBase::cancel_audit_with(bool (*unaudit)(const QString&), QString& global_id)
+{
+    if (!may_audit_documents(kind_id_shown()))
+        return;
+    if (tag_ != kEdit || state_ != kAudited)
+        return;
+    if (unaudit(id_)) {
+        tag_ = kEdit;
+        global_id = id_;
+        set_up();
+    }
 }
 
 void VoucherWindowBase::set_up_lines_grid(int row_count, const QList<int>& widths, const QStringList& titles)
@@ -170,11 +257,6 @@ void VoucherWindowBase::show_audited(bool audited, const QList<QWidget*>& header
     filling_ = false;
 }
 
-void VoucherWindowBase::show_balloon(QWidget* target, int down)
-{
-    show_empty_field_balloon(balloon_, last_balloon_, target, mapToGlobal(target->mapTo(this, QPoint(20, down))));
-}
-
 void VoucherWindowBase::cover_form()
 {
     begin_document_save(audit_box_, cover_, last_balloon_);
@@ -197,11 +279,9 @@ void VoucherWindowBase::read_form(VoucherHeader& v) const
                         grid_->cell_text(row, 3), grid_->cell_text(row, 4)});
 }
 
-void VoucherWindowBase::show_voucher(const VoucherHeader& v, const QString& kind_name)
+void VoucherWindowBase::show_voucher(const VoucherHeader& v, const QString& kind_name, QString& global_id)
 {
-    id_ = v.id;
-    number_->setText(v.number);
-    date_->setDate(QDate::fromString(v.date, QStringLiteral("yyyy-MM-dd")));
+    show_stored_header(v, global_id);
     show_record_in_combo(QStringLiteral("kjkm"), account_, v.account_id);
     show_record_in_combo(QStringLiteral("ygsj"), handler_, v.handler_id);
     remark_->setText(v.remark);
@@ -269,11 +349,9 @@ bool VoucherWindowBase::eventFilter(QObject* watched, QEvent* event)
 // ==================================================================== 收 支 单
 
 IncomeExpenseWindow::IncomeExpenseWindow(const QString& tag, QWidget* parent)
-    : VoucherWindowBase(tag, QStringLiteral("工具条_收支"), QStringLiteral("szd"), QStringLiteral("保存并新建"),
+    : VoucherWindowBase(tag, parent, QStringLiteral("工具条_收支"), QStringLiteral("szd"), QStringLiteral("保存并新建"),
                         QStringLiteral("直接输入单据"))
 {
-    if (parent)
-        setParent(parent, windowFlags());
     setObjectName(QStringLiteral("IncomeExpenseWindow"));
     setWindowTitle(QStringLiteral("收 支 单"));
 
@@ -336,17 +414,9 @@ void IncomeExpenseWindow::init_income_expense_window()
     filling_ = false;
     show_audited(false, header_controls());
 
-    if (!kind_handed_as_id(g_income_expense_doc_kind)) {
-        QString condition = QStringLiteral("KMC =") + sql_text(g_income_expense_doc_kind);
-        g_income_expense_doc_kind = read_field_value(QStringLiteral("klb"), QStringLiteral("ID"), condition);
-    }
-    g_income_expense_kind_info = load_document_kind(g_income_expense_doc_kind);
-    const DocumentKind& kind = g_income_expense_kind_info;
-    if (!check_right(QStringLiteral("913") + kind_id(kind), true) || !validate_money_kind(kind) || kind[0].isEmpty()) {
-        refused_ = true;
-        close();
+    if (!load_voucher_kind(g_income_expense_doc_kind, g_income_expense_kind_info, true))
         return;
-    }
+    const DocumentKind& kind = g_income_expense_kind_info;
 
     set_up_lines_grid(16, {25, 80, 200, 70, 200, 0},
                       {QStringLiteral("No"), QStringLiteral("编号"), QStringLiteral("收支名称"), QStringLiteral("金额"),
@@ -366,51 +436,30 @@ void IncomeExpenseWindow::init_income_expense_window()
     number_->setEnabled(!kind_switch_on(kind, 15));
     commands_.read_save_then_new();
 
-    if (tag_ == kEdit) {
-        id_ = g_income_expense_doc_id;
-        place_at(kind_id(kind), id_);
-        load(id_);
-    } else {
-        setWindowTitle(windowTitle() + QStringLiteral(" -新建"));
-        show_blank_document(kind_id(kind), g_income_expense_doc_id);
-    }
+    show_stored_or_new_voucher(kind_id(kind), QStringLiteral(" -新建"), g_income_expense_doc_id);
     total_income_expense_lines();
 }
 
 bool IncomeExpenseWindow::load(const QString& id)
 {
     IncomeExpenseVoucher v;
-    if (!load_income_expense(id, v) || v.kind_id != kind_id(g_income_expense_kind_info)) {
-        show_message(QStringLiteral("无记录了！"));
+    if (!voucher_found(load_income_expense(id, v), v.kind_id))
         return false;
-    }
     const DocumentKind& kind = g_income_expense_kind_info;
     filling_ = true;
-    show_voucher(v, kind[0]);
-    g_income_expense_doc_id = v.id;
+    show_voucher(v, kind[0], g_income_expense_doc_id);
     show_record_in_combo(QStringLiteral("khsj"), partner_, v.partner_id);
     method_->setCurrentIndex(method_->findText(v.settlement_method));
     settled_->setEditText(v.settled);
     filling_ = false;
-    const bool audited = state_ == kAudited;
-    show_audited(audited, header_controls());
-    number_->setEnabled(!audited && !kind_switch_on(kind, 15));
+    show_voucher_state(kind, header_controls());
     total_income_expense_lines();
     return true;
 }
 
 void IncomeExpenseWindow::total_income_expense_lines()
 {
-    const bool was_filling = filling_;
-    filling_ = true;
-    double total = 0;
-    for (int row = 1; row <= grid_->last_row(); ++row) {
-        total += text_to_number(grid_->cell_text(row, 3));
-        grid_->set_cell_text(row, 0, QString::number(row));
-    }
-    total_->setText(money_text(total));
-    lock_name_columns();
-    filling_ = was_filling;
+    total_lines();
 }
 
 void IncomeExpenseWindow::cell_edited(int, int)
@@ -431,46 +480,24 @@ bool IncomeExpenseWindow::save()
 {
     cover_form();
     IncomeExpenseVoucher v = form_voucher();
-    VoucherField field = VoucherField::None;
-    const bool saved = save_income_expense(v, field);
-    number_->setText(v.number);
+    const bool saved = store_voucher(v, save_income_expense, partner_);
+    // The total the save worked out shows even when it refused.
     if (!v.total.isEmpty())
         total_->setText(v.total);
-    if (!saved) {
-        if (field == VoucherField::Partner)
-            show_balloon(partner_, 65);
-        else if (field == VoucherField::Handler)
-            show_balloon(handler_, 65);
-        else if (field == VoucherField::Account)
-            show_balloon(account_, 35);
-        return false;
-    }
-    id_ = v.id;
-    g_income_expense_doc_id = v.id;
-    state_ = v.state;
-    tag_ = kEdit;
-    place_at(kind_id(g_income_expense_kind_info), id_);
-    return true;
+    if (saved)
+        show_saved_document(v.id, v.state, g_income_expense_doc_id);
+    return saved;
 }
 
 void IncomeExpenseWindow::cancel_audit()
 {
-    if (!may_audit_documents(kind_id(g_income_expense_kind_info)))
-        return;
-    if (tag_ != kEdit || state_ != kAudited)
-        return;
-    if (cancel_audit_income_expense(id_)) {
-        tag_ = kEdit;
-        g_income_expense_doc_id = id_;
-        init_income_expense_window();
-    }
+    cancel_audit_with(cancel_audit_income_expense, g_income_expense_doc_id);
 }
 
 void IncomeExpenseWindow::pick_line(int row, int column)
 {
-    if (state_ == kAudited || row < 1 || column >= 3)
-        return;
-    if (!put_record_into_row(row, run_picker(subject_class_code(g_income_expense_kind_info))))
+    if (!line_pickable(row, column)
+        || !put_record_into_row(row, run_picker(subject_class_code(g_income_expense_kind_info))))
         return;
     lock_name_columns();
     grid_->setFocus();

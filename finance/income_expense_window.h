@@ -43,7 +43,7 @@ public:
     QLineEdit* total_box() const { return total_; }
 
 protected:
-    VoucherWindowBase(const QString& tag, const QString& toolbar_name, const QString& ini_section,
+    VoucherWindowBase(const QString& tag, QWidget* parent, const QString& toolbar_name, const QString& ini_section,
                       const QString& save_new_caption, const QString& new_caption);
 
     virtual void set_up() = 0;
@@ -51,19 +51,55 @@ protected:
     virtual QString kind_id_shown() const = 0;
     virtual void cell_edited(int row, int column) = 0;
 
+    // The cancel-audit: with the audit right, on a stored audited voucher,
+    // through the kind's unaudit; then the set-up shows the voucher again
+    // (global_id mirrors its ID).
+    void cancel_audit_with(bool (*unaudit)(const QString&), QString& global_id);
+
+    // The kind handed over (its ID or KMC key, resolved in place) loaded into
+    // info; false, with the window refused and closed, without the right
+    // 913 + kind ID, for an incomplete money kind (when money_kind) or a kind
+    // without a name.
+    bool load_voucher_kind(QString& kind_text, DocumentKind& info, bool money_kind);
+    // The set-up's last step: the stored voucher of global_id (tag "修改"), or
+    // a new one whose caption gets new_suffix.
+    void show_stored_or_new_voucher(const QString& kind, const QString& new_suffix, QString& global_id);
+    // True when the voucher loaded and is of the shown kind; else "无记录了！".
+    bool voucher_found(bool loaded, const QString& kind) const;
+    // The audited or draft look of the loaded voucher with those header boxes;
+    // the number box stays locked when the kind numbers by itself.
+    void show_voucher_state(const DocumentKind& kind, const QList<QWidget*>& header);
+    // Renumbers the rows and writes the total of the amounts.
+    void total_lines();
+    // A double-click that may pick a record: an unaudited voucher, a line row,
+    // the code or name column.
+    bool line_pickable(int row, int column) const;
+    // The save's common part: the store routine on the voucher, the number it
+    // gave, and on a refusal the balloon beside the empty field's box.
+    template <typename Voucher>
+    bool store_voucher(Voucher& v, bool (*store)(Voucher&, VoucherField&), QWidget* partner_box)
+    {
+        VoucherField field = VoucherField::None;
+        const bool saved = store(v, field);
+        number_->setText(v.number);
+        if (!saved)
+            show_voucher_balloon(field, partner_box);
+        return saved;
+    }
+    void show_voucher_balloon(VoucherField field, QWidget* partner_box);
+
     // The grid: columns "No", code, name, amount, remark, hidden ID.
     void set_up_lines_grid(int row_count, const QList<int>& widths, const QStringList& titles);
     void lock_name_columns();
     // The audited look: stamp, header disabled, grid read-only and grey; or the draft look.
     void show_audited(bool audited, const QList<QWidget*>& header);
-    void show_balloon(QWidget* target, int down);
     // Shows the cover over the form while a save runs.
     void cover_form();
     // The header boxes both windows have, and the lines of the grid.
     void read_form(VoucherHeader& v) const;
     // Shows the stored voucher's number, date, handler, account, method, remark
-    // and lines, and sets the state, the caption and the ID.
-    void show_voucher(const VoucherHeader& v, const QString& kind_name);
+    // and lines, and sets the state, the caption and the ID (and global_id).
+    void show_voucher(const VoucherHeader& v, const QString& kind_name, QString& global_id);
     // Puts the kjkm row of that ID into a grid row (code, name, ID cell); false
     // when there is none.
     bool put_record_into_row(int row, const QString& id);

@@ -32,11 +32,9 @@ const QString kAudited = QStringLiteral("3");
 } // namespace
 
 TransferWindow::TransferWindow(const QString& tag, QWidget* parent)
-    : VoucherWindowBase(tag, QStringLiteral("工具条_转账"), QStringLiteral("zzd"), QStringLiteral("直接保存并新建"),
-                        QStringLiteral("直接输入新单据"))
+    : VoucherWindowBase(tag, parent, QStringLiteral("工具条_转账"), QStringLiteral("zzd"),
+                        QStringLiteral("直接保存并新建"), QStringLiteral("直接输入新单据"))
 {
-    if (parent)
-        setParent(parent, windowFlags());
     setObjectName(QStringLiteral("TransferWindow"));
     setWindowTitle(QStringLiteral("转账"));
     amount_ = new QLineEdit(this);
@@ -52,9 +50,7 @@ TransferWindow::TransferWindow(const QString& tag, QWidget* parent)
     connect(account_, qOverload<int>(&QComboBox::activated), this, [this] { amount_->setFocus(); });
 
     auto place = [this](int row, int column, const QString& label, QWidget* box) {
-        auto* caption = new QLabel(label, this);
-        caption->setObjectName(QStringLiteral("标签_") + label.trimmed());
-        header_->addWidget(caption, row, column);
+        header_->addWidget(make_caption_label(label, this), row, column);
         header_->addWidget(box, row, column + 1);
     };
     place(0, 0, QStringLiteral("单据编号"), number_);
@@ -96,17 +92,9 @@ void TransferWindow::set_up_transfer_window()
     filling_ = false;
     show_audited(false, header_controls());
 
-    if (!kind_handed_as_id(g_transfer_doc_kind)) {
-        QString condition = QStringLiteral("KMC =") + sql_text(g_transfer_doc_kind);
-        g_transfer_doc_kind = read_field_value(QStringLiteral("klb"), QStringLiteral("ID"), condition);
-    }
-    g_transfer_kind_info = load_document_kind(g_transfer_doc_kind);
-    const DocumentKind& kind = g_transfer_kind_info;
-    if (!check_right(QStringLiteral("913") + kind_id(kind), true) || kind[0].isEmpty()) {
-        refused_ = true;
-        close();
+    if (!load_voucher_kind(g_transfer_doc_kind, g_transfer_kind_info, false))
         return;
-    }
+    const DocumentKind& kind = g_transfer_kind_info;
     set_up_lines_grid(15, {30, 110, 210, 100, 180, 0},
                       {QStringLiteral("No"), QStringLiteral("帐户编号"), QStringLiteral("帐户名称"),
                        QStringLiteral("收款金额"), QStringLiteral("备注"), QString()});
@@ -128,13 +116,7 @@ void TransferWindow::set_up_transfer_window()
     nav_toolbar_->setEnabled(true);
     doc_toolbar_->setEnabled(true);
 
-    if (tag_ == kEdit) {
-        id_ = g_transfer_doc_id;
-        place_at(kind_id(kind), id_);
-        load(id_);
-    } else {
-        show_blank_document(kind_id(kind), g_transfer_doc_id);
-    }
+    show_stored_or_new_voucher(kind_id(kind), QString(), g_transfer_doc_id);
     grid_->setCurrentCell(1, 3);
     total_transfer_lines();
 }
@@ -142,14 +124,11 @@ void TransferWindow::set_up_transfer_window()
 bool TransferWindow::load(const QString& id)
 {
     TransferVoucher v;
-    if (!load_transfer(id, v) || v.kind_id != kind_id(g_transfer_kind_info)) {
-        show_message(QStringLiteral("无记录了！"));
+    if (!voucher_found(load_transfer(id, v), v.kind_id))
         return false;
-    }
     const DocumentKind& kind = g_transfer_kind_info;
     filling_ = true;
-    show_voucher(v, kind[0]);
-    g_transfer_doc_id = v.id;
+    show_voucher(v, kind[0], g_transfer_doc_id);
     spare_->setEditText(v.spare_text);
     int method = -1;
     for (int i = 0; i < method_->count() && method < 0 && !v.settlement_method.isEmpty(); ++i)
@@ -162,9 +141,7 @@ bool TransferWindow::load(const QString& id)
     nav_toolbar_->setEnabled(!v.reversed);
     doc_toolbar_->setEnabled(!v.reversed);
     filling_ = false;
-    const bool audited = state_ == kAudited;
-    show_audited(audited, header_controls());
-    number_->setEnabled(!audited && !kind_switch_on(kind, 15));
+    show_voucher_state(kind, header_controls());
     grid_->setCurrentCell(1, 3);
     total_transfer_lines();
     return true;
@@ -172,17 +149,8 @@ bool TransferWindow::load(const QString& id)
 
 void TransferWindow::total_transfer_lines()
 {
-    const bool was_filling = filling_;
-    filling_ = true;
-    double total = 0;
-    for (int row = 1; row <= grid_->last_row(); ++row) {
-        grid_->set_cell_text(row, 0, QString::number(row));
-        total += text_to_number(grid_->cell_text(row, 3));
-    }
-    total_->setText(money_text(total));
+    total_lines();
     amount_->setText(total_->text());
-    lock_name_columns();
-    filling_ = was_filling;
 }
 
 void TransferWindow::cell_edited(int, int column)
@@ -206,41 +174,21 @@ bool TransferWindow::save()
 {
     cover_form();
     TransferVoucher v = form_voucher();
-    VoucherField field = VoucherField::None;
-    const bool saved = save_transfer(v, field);
-    number_->setText(v.number);
-    if (!saved) {
-        if (field == VoucherField::Handler)
-            show_balloon(handler_, 65);
-        else if (field == VoucherField::Account)
-            show_balloon(account_, 35);
+    if (!store_voucher(v, save_transfer, nullptr))
         return false;
-    }
     total_->setText(v.total);
-    id_ = v.id;
-    g_transfer_doc_id = v.id;
-    state_ = v.state;
-    tag_ = kEdit;
-    place_at(kind_id(g_transfer_kind_info), id_);
+    show_saved_document(v.id, v.state, g_transfer_doc_id);
     return true;
 }
 
 void TransferWindow::cancel_audit()
 {
-    if (!may_audit_documents(kind_id(g_transfer_kind_info)))
-        return;
-    if (tag_ != kEdit || state_ != kAudited)
-        return;
-    if (unaudit_transfer(id_)) {
-        tag_ = kEdit;
-        g_transfer_doc_id = id_;
-        set_up_transfer_window();
-    }
+    cancel_audit_with(unaudit_transfer, g_transfer_doc_id);
 }
 
 void TransferWindow::pick_line(int row, int column)
 {
-    if (state_ == kAudited || row < 1 || column >= 3)
+    if (!line_pickable(row, column))
         return;
     put_record_into_row(row, run_picker(QStringLiteral("kjkm")));
     total_transfer_lines();
