@@ -92,6 +92,14 @@ QLabel* make_caption_label(const QString& text, QWidget* parent)
     return label;
 }
 
+void clear_choices(std::initializer_list<QComboBox*> combos)
+{
+    for (QComboBox* box : combos) {
+        box->setCurrentIndex(-1);
+        box->setProperty("tag", QString());
+    }
+}
+
 QLabel* make_audit_stamp(QWidget* window, const QString& name)
 {
     auto* stamp = new QLabel(window);

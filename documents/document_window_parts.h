@@ -49,6 +49,8 @@ QDateEdit* make_document_date_box(QWidget* window);
 QPushButton* make_picker_button(QWidget* window, const QString& name);
 // A caption named "标签_" + its trimmed text.
 QLabel* make_caption_label(const QString& text, QWidget* parent);
+// No item chosen in the combos, and no record kept in their "tag".
+void clear_choices(std::initializer_list<QComboBox*> combos);
 
 // The stamp beside the header, empty until a document is shown.
 QLabel* make_audit_stamp(QWidget* window, const QString& name);

@@ -169,12 +169,43 @@ void VoucherWindowBase::show_stored_or_new_voucher(const QString& kind, const QS
     }
 }
 
-bool VoucherWindowBase::voucher_found(bool loaded, const QString& kind) const
+bool VoucherWindowBase::show_found_voucher(bool loaded, const VoucherHeader& v, const DocumentKind& kind,
+                                           QString& global_id)
 {
-    if (loaded && kind == kind_id_shown())
-        return true;
-    show_message(QStringLiteral("无记录了！"));
-    return false;
+    if (!loaded || v.kind_id != kind_id_shown()) {
+        show_message(QStringLiteral("无记录了！"));
+        return false;
+    }
+    filling_ = true;
+    show_voucher(v, kind[0], global_id);
+    return true;
+}
+
+void VoucherWindowBase::clear_voucher_form(std::initializer_list<QComboBox*> combos)
+{
+    filling_ = true;
+    clear_choices(combos);
+    total_->clear();
+    remark_->clear();
+    state_.clear();
+    filling_ = false;
+}
+
+void VoucherWindowBase::place_box(int row, int column, const QString& caption, QWidget* box)
+{
+    header_->addWidget(make_caption_label(caption, this), row, column);
+    header_->addWidget(box, row, column + 1);
+}
+
+void VoucherWindowBase::place_shared_boxes(const QString& method_caption, const QString& total_caption,
+                                           const QString& remark_caption)
+{
+    place_box(0, 0, QStringLiteral("单据编号"), number_);
+    place_box(0, 2, QStringLiteral("单据日期"), date_);
+    place_box(1, 0, QStringLiteral("业 务 员"), handler_);
+    place_box(1, 2, method_caption, method_);
+    place_box(2, 0, total_caption, total_);
+    place_box(2, 4, remark_caption, remark_);
 }
 
 void VoucherWindowBase::show_voucher_state(const DocumentKind& kind, const QList<QWidget*>& header)
@@ -264,16 +295,9 @@ void VoucherWindowBase::cover_form()
 
 void VoucherWindowBase::read_form(VoucherHeader& v) const
 {
-    v.id = id_;
-    v.kind_id = kind_id_shown();
-    v.number = number_->text().trimmed();
-    v.date = date_->date().toString(QStringLiteral("yyyy-MM-dd"));
-    v.handler_id = chosen_record_id(handler_);
-    v.account_id = chosen_record_id(account_);
+    read_header(v, kind_id_shown());
     v.settlement_method = method_->currentText();
     v.total = total_->text();
-    v.remark = remark_->text();
-    v.state = state_;
     for (int row = 1; row <= grid_->last_row(); ++row)
         v.lines.append({grid_->cell_text(row, 5), grid_->cell_text(row, 1), grid_->cell_text(row, 2),
                         grid_->cell_text(row, 3), grid_->cell_text(row, 4)});
@@ -365,24 +389,15 @@ IncomeExpenseWindow::IncomeExpenseWindow(const QString& tag, QWidget* parent)
     connect(settled_, qOverload<int>(&QComboBox::activated), this, &IncomeExpenseWindow::apply_settled_quick_value);
     total_->setReadOnly(true);
 
-    auto place = [this](int row, int column, const QString& label, QWidget* box) {
-        header_->addWidget(make_caption_label(label, this), row, column);
-        header_->addWidget(box, row, column + 1);
-    };
     auto* party = new QWidget(this);
     auto* party_row = new QHBoxLayout(party);
     party_row->setContentsMargins(0, 0, 0, 0);
     party_row->addWidget(partner_, 1);
     party_row->addWidget(partner_button_);
-    place(0, 0, QStringLiteral("单据编号"), number_);
-    place(0, 2, QStringLiteral("单据日期"), date_);
-    place(0, 4, QStringLiteral("付款单位"), party);
-    place(1, 0, QStringLiteral("业 务 员"), handler_);
-    place(1, 2, QStringLiteral("结算方式"), method_);
-    place(1, 4, QStringLiteral("帐户："), account_);
-    place(2, 0, QStringLiteral("应付金额"), total_);
-    place(2, 2, QStringLiteral("本次结算："), settled_);
-    place(2, 4, QStringLiteral("摘要："), remark_);
+    place_shared_boxes(QStringLiteral("结算方式"), QStringLiteral("应付金额"), QStringLiteral("摘要："));
+    place_box(0, 4, QStringLiteral("付款单位"), party);
+    place_box(1, 4, QStringLiteral("帐户："), account_);
+    place_box(2, 2, QStringLiteral("本次结算："), settled_);
 
     init_income_expense_window();
 }
@@ -399,19 +414,11 @@ QString IncomeExpenseWindow::kind_id_shown() const
 
 void IncomeExpenseWindow::init_income_expense_window()
 {
-    filling_ = true;
-    for (QComboBox* box : {partner_, account_, handler_, method_}) {
-        box->setCurrentIndex(-1);
-        box->setProperty("tag", QString());
-    }
-    total_->clear();
+    clear_voucher_form({partner_, account_, handler_, method_});
     settled_->clear();
     settled_->addItems({QStringLiteral("＝货款合计"), QStringLiteral("＝零")});
     settled_->setCurrentIndex(-1);
     settled_->setEditText(QString());
-    remark_->clear();
-    state_.clear();
-    filling_ = false;
     show_audited(false, header_controls());
 
     if (!load_voucher_kind(g_income_expense_doc_kind, g_income_expense_kind_info, true))
@@ -443,16 +450,13 @@ void IncomeExpenseWindow::init_income_expense_window()
 bool IncomeExpenseWindow::load(const QString& id)
 {
     IncomeExpenseVoucher v;
-    if (!voucher_found(load_income_expense(id, v), v.kind_id))
+    if (!show_found_voucher(load_income_expense(id, v), v, g_income_expense_kind_info, g_income_expense_doc_id))
         return false;
-    const DocumentKind& kind = g_income_expense_kind_info;
-    filling_ = true;
-    show_voucher(v, kind[0], g_income_expense_doc_id);
     show_record_in_combo(QStringLiteral("khsj"), partner_, v.partner_id);
     method_->setCurrentIndex(method_->findText(v.settlement_method));
     settled_->setEditText(v.settled);
     filling_ = false;
-    show_voucher_state(kind, header_controls());
+    show_voucher_state(g_income_expense_kind_info, header_controls());
     total_income_expense_lines();
     return true;
 }

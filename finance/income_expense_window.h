@@ -64,8 +64,17 @@ protected:
     // The set-up's last step: the stored voucher of global_id (tag "修改"), or
     // a new one whose caption gets new_suffix.
     void show_stored_or_new_voucher(const QString& kind, const QString& new_suffix, QString& global_id);
-    // True when the voucher loaded and is of the shown kind; else "无记录了！".
-    bool voucher_found(bool loaded, const QString& kind) const;
+    // The blank form the set-up starts from: no choice in the combos, total,
+    // remark and state cleared.
+    void clear_voucher_form(std::initializer_list<QComboBox*> combos);
+    // A caption (named "标签_" + its text) and its box in the header grid; the
+    // captions of the boxes both vouchers have, at their places: number (0,0),
+    // date (0,2), handler (1,0), method (1,2), total (2,0) and remark (2,4).
+    void place_box(int row, int column, const QString& caption, QWidget* box);
+    void place_shared_boxes(const QString& method_caption, const QString& total_caption, const QString& remark_caption);
+    // Shows the loaded voucher (see show_voucher) with the filling flag up;
+    // false with "无记录了！" when it did not load or is of another kind.
+    bool show_found_voucher(bool loaded, const VoucherHeader& v, const DocumentKind& kind, QString& global_id);
     // The audited or draft look of the loaded voucher with those header boxes;
     // the number box stays locked when the kind numbers by itself.
     void show_voucher_state(const DocumentKind& kind, const QList<QWidget*>& header);

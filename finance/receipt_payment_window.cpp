@@ -171,10 +171,7 @@ void ReceiptPaymentWindow::reset_form()
 {
     filling_ = true;
     set_header_enabled(true);
-    for (QComboBox* box : {partner_, handler_, account_}) {
-        box->setCurrentIndex(-1);
-        box->setProperty("tag", QString());
-    }
+    clear_choices({partner_, handler_, account_});
     method_->setCurrentIndex(-1);
     amount_->clear();
     remark_->clear();

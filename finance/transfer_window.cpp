@@ -49,19 +49,10 @@ TransferWindow::TransferWindow(const QString& tag, QWidget* parent)
     total_->setReadOnly(true);
     connect(account_, qOverload<int>(&QComboBox::activated), this, [this] { amount_->setFocus(); });
 
-    auto place = [this](int row, int column, const QString& label, QWidget* box) {
-        header_->addWidget(make_caption_label(label, this), row, column);
-        header_->addWidget(box, row, column + 1);
-    };
-    place(0, 0, QStringLiteral("单据编号"), number_);
-    place(0, 2, QStringLiteral("单据日期"), date_);
-    place(0, 4, QStringLiteral("付款帐户："), account_);
-    place(1, 0, QStringLiteral("业 务 员"), handler_);
-    place(1, 2, QStringLiteral("    方式"), method_);
-    place(1, 4, QStringLiteral("结算："), amount_);
-    place(2, 0, QStringLiteral("合计金额"), total_);
-    place(2, 2, QStringLiteral("备用"), spare_);
-    place(2, 4, QStringLiteral("说明摘要："), remark_);
+    place_shared_boxes(QStringLiteral("    方式"), QStringLiteral("合计金额"), QStringLiteral("说明摘要："));
+    place_box(0, 4, QStringLiteral("付款帐户："), account_);
+    place_box(1, 4, QStringLiteral("结算："), amount_);
+    place_box(2, 2, QStringLiteral("备用"), spare_);
     header_->addWidget(reversed_, 2, 6);
 
     set_up_transfer_window();
@@ -79,17 +70,9 @@ QString TransferWindow::kind_id_shown() const
 
 void TransferWindow::set_up_transfer_window()
 {
-    filling_ = true;
-    for (QComboBox* box : {account_, handler_, method_, spare_}) {
-        box->setCurrentIndex(-1);
-        box->setProperty("tag", QString());
-    }
+    clear_voucher_form({account_, handler_, method_, spare_});
     spare_->setEditText(QString());
-    total_->clear();
     amount_->clear();
-    remark_->clear();
-    state_.clear();
-    filling_ = false;
     show_audited(false, header_controls());
 
     if (!load_voucher_kind(g_transfer_doc_kind, g_transfer_kind_info, false))
@@ -124,11 +107,8 @@ void TransferWindow::set_up_transfer_window()
 bool TransferWindow::load(const QString& id)
 {
     TransferVoucher v;
-    if (!voucher_found(load_transfer(id, v), v.kind_id))
+    if (!show_found_voucher(load_transfer(id, v), v, g_transfer_kind_info, g_transfer_doc_id))
         return false;
-    const DocumentKind& kind = g_transfer_kind_info;
-    filling_ = true;
-    show_voucher(v, kind[0], g_transfer_doc_id);
     spare_->setEditText(v.spare_text);
     int method = -1;
     for (int i = 0; i < method_->count() && method < 0 && !v.settlement_method.isEmpty(); ++i)
@@ -141,7 +121,7 @@ bool TransferWindow::load(const QString& id)
     nav_toolbar_->setEnabled(!v.reversed);
     doc_toolbar_->setEnabled(!v.reversed);
     filling_ = false;
-    show_voucher_state(kind, header_controls());
+    show_voucher_state(g_transfer_kind_info, header_controls());
     grid_->setCurrentCell(1, 3);
     total_transfer_lines();
     return true;

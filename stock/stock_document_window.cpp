@@ -285,10 +285,7 @@ void StockDocumentWindow::show_settlement_group(bool shown)
 
 void StockDocumentWindow::reset_form()
 {
-    for (QComboBox* box : {counterparty_, account_, warehouse_, handler_, method_, link_}) {
-        box->setCurrentIndex(-1);
-        box->setProperty("tag", QString());
-    }
+    clear_choices({counterparty_, account_, warehouse_, handler_, method_, link_});
     settled_now_->setCurrentIndex(-1);
     settled_now_->setEditText(QString());
     goods_total_->clear();
