@@ -136,17 +136,13 @@ protected:
     DocumentCommands commands_;
     QString last_balloon_;
 
+    // The controls, made by each window's build.
     DataGrid* grid_ = nullptr;
-    QLineEdit* number_ = nullptr;
+    QLineEdit *number_ = nullptr, *remark_ = nullptr;
     QDateEdit* date_ = nullptr;
-    QComboBox* handler_ = nullptr;
-    QComboBox* method_ = nullptr;
-    QComboBox* account_ = nullptr;
-    QLineEdit* remark_ = nullptr;
-    QComboBox* template_ = nullptr;
+    QComboBox *handler_ = nullptr, *method_ = nullptr, *account_ = nullptr, *template_ = nullptr;
     QCheckBox* audit_box_ = nullptr;
-    QLabel* stamp_ = nullptr;
-    QLabel* cover_ = nullptr;
+    QLabel *stamp_ = nullptr, *cover_ = nullptr;
     QAction* habit_ = nullptr;
     BalloonTip* balloon_ = nullptr;
     QList<QWidget*> header_boxes_;

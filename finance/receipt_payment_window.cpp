@@ -408,11 +408,10 @@ ReceiptPayment ReceiptPaymentWindow::form_document() const
 
 void ReceiptPaymentWindow::show_field_balloon(ReceiptField field)
 {
-    show_box_balloon(box_of_field(field, {{ReceiptField::Partner, partner_},
-                                          {ReceiptField::Handler, handler_},
-                                          {ReceiptField::Amount, amount_},
-                                          {ReceiptField::Account, account_}}),
-                     65);
+    using F = ReceiptField;
+    show_box_balloon(
+        box_of_field(field, {{F::Partner, partner_}, {F::Handler, handler_}, {F::Amount, amount_}, {F::Account, account_}}),
+        65);
 }
 
 bool ReceiptPaymentWindow::save_receipt_payment()

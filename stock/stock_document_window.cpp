@@ -53,6 +53,14 @@ QString second_digit(const DocumentKind& kind)
     return at < 0 ? QString() : settings.mid(at + 8, 2).right(1);
 }
 
+// "单据已经由【auditor】审核过 ， 确定<action>吗？" answered yes.
+bool auditor_confirms(const QString& document_id, const QString& action)
+{
+    const QString auditor = read_field_by_key(QStringLiteral("wxsj"), QStringLiteral("SHYG"), document_id);
+    return ask_question(QStringLiteral("单据已经由【") + auditor + QStringLiteral("】审核过 ， 确定") + action
+                        + QStringLiteral("吗？"));
+}
+
 } // namespace
 
 StockDocumentWindow::StockDocumentWindow(const QString& tag, QWidget* parent) : DocumentWindowBase(tag, parent)
@@ -524,12 +532,10 @@ StockDocument StockDocumentWindow::form_document() const
 
 void StockDocumentWindow::show_field_balloon(StockDocumentField field)
 {
-    // The balloon sits under the box.
-    show_box_balloon(box_of_field(field, {{StockDocumentField::Counterparty, counterparty_},
-                                          {StockDocumentField::Handler, handler_},
-                                          {StockDocumentField::Warehouse, warehouse_},
-                                          {StockDocumentField::Account, account_}}),
-                     -1);
+    using F = StockDocumentField;
+    QWidget* box = box_of_field(field, {{F::Counterparty, counterparty_}, {F::Handler, handler_},
+                                        {F::Warehouse, warehouse_}, {F::Account, account_}});
+    show_box_balloon(box, -1);  // under the box
 }
 
 int StockDocumentWindow::save_stock_document()
@@ -581,11 +587,8 @@ void StockDocumentWindow::audit_stock_document()
     }
     if (tag_ != kEdit)
         return;
-    if (state_ == kAudited) {
-        const QString auditor = read_field_by_key(QStringLiteral("wxsj"), QStringLiteral("SHYG"), id_);
-        if (!ask_question(QStringLiteral("单据已经由【") + auditor + QStringLiteral("】审核过 ， 确定重新审核吗？")))
-            return;
-    }
+    if (state_ == kAudited && !auditor_confirms(id_, QStringLiteral("重新审核")))
+        return;
     if (audit_stored_stock_document(id_))
         after_audit();
 }
@@ -594,10 +597,7 @@ void StockDocumentWindow::unaudit_stock_document()
 {
     if (!may_audit_documents(kind_id(g_stock_doc_kind_info)))
         return;
-    if (tag_ != kEdit || state_ != kAudited)
-        return;
-    const QString auditor = read_field_by_key(QStringLiteral("wxsj"), QStringLiteral("SHYG"), id_);
-    if (!ask_question(QStringLiteral("单据已经由【") + auditor + QStringLiteral("】审核过 ， 确定取消审核吗？")))
+    if (tag_ != kEdit || state_ != kAudited || !auditor_confirms(id_, QStringLiteral("取消审核")))
         return;
     if (unaudit_stored_stock_document(id_))
         after_audit();
