@@ -63,21 +63,21 @@ std::optional<qint64> preselected_handler_id()
 }
 
 
-VoucherWindowBase::VoucherWindowBase(const QString& tag, QWidget* parent, const QString& toolbar_name,
-                                     const QString& ini_section, const QString& save_new_caption,
-                                     const QString& new_caption)
-    : DocumentWindowBase(tag, nullptr)
+VoucherWindowBase::VoucherWindowBase(const QString& tag, QWidget* parent, const VoucherWindowKind& kind)
+    : DocumentWindowBase(tag, nullptr), kind_(kind)
 {
+    const QString& toolbar_name = kind.toolbar_name;
+    const QString& ini_section = kind.ini_section;
     resize(900, 560);
     balloon_ = new BalloonTip(this);
     const auto nav = [this](int i) { run_navigation_toolbar(i); };
     const auto doc = [this](int i) { run_document_toolbar(i); };
 
     auto* new_menu = new QMenu(QStringLiteral("新建"), this);
-    new_menu->addAction(new_caption, this, [this] { commands_.start_new_document(); });
+    new_menu->addAction(kind.new_caption, this, [this] { commands_.start_new_document(); });
     QMenu* print_menu = make_document_print_menu(this, commands_);
     auto* save_menu = new QMenu(QStringLiteral("保存"), this);
-    save_menu->addAction(save_new_caption, this, [this] { commands_.save_and_start_new(); });
+    save_menu->addAction(kind.save_new_caption, this, [this] { commands_.save_and_start_new(); });
     if (ini_section == QStringLiteral("szd"))
         save_menu->addAction(QStringLiteral("另存为草稿"));
     save_menu->addSeparator();
@@ -157,27 +157,31 @@ bool VoucherWindowBase::load_voucher_kind(QString& kind_text, DocumentKind& info
     return true;
 }
 
-void VoucherWindowBase::show_stored_or_new_voucher(const QString& kind, const QString& new_suffix, QString& global_id)
+QString VoucherWindowBase::kind_id_shown() const
+{
+    return kind_id(*kind_.kind_info);
+}
+
+void VoucherWindowBase::show_stored_or_new_voucher(const QString& kind, const QString& new_suffix)
 {
     if (tag_ == kEdit) {
-        id_ = global_id;
+        id_ = *kind_.document_id;
         place_at(kind, id_);
         load(id_);
     } else {
         setWindowTitle(windowTitle() + new_suffix);
-        show_blank_document(kind, global_id);
+        show_blank_document(kind, *kind_.document_id);
     }
 }
 
-bool VoucherWindowBase::show_found_voucher(bool loaded, const VoucherHeader& v, const DocumentKind& kind,
-                                           QString& global_id)
+bool VoucherWindowBase::show_found_voucher(bool loaded, const VoucherHeader& v)
 {
     if (!loaded || v.kind_id != kind_id_shown()) {
         show_message(QStringLiteral("无记录了！"));
         return false;
     }
     filling_ = true;
-    show_voucher(v, kind[0], global_id);
+    show_voucher(v);
     return true;
 }
 
@@ -208,11 +212,11 @@ void VoucherWindowBase::place_shared_boxes(const QString& method_caption, const 
     place_box(2, 4, remark_caption, remark_);
 }
 
-void VoucherWindowBase::show_voucher_state(const DocumentKind& kind, const QList<QWidget*>& header)
+void VoucherWindowBase::show_voucher_state()
 {
     const bool audited = state_ == kAudited;
-    show_audited(audited, header);
-    number_->setEnabled(!audited && !kind_switch_on(kind, 15));
+    show_audited(audited);
+    number_->setEnabled(!audited && !kind_switch_on(*kind_.kind_info, 15));
 }
 
 void VoucherWindowBase::total_lines()
@@ -243,15 +247,15 @@ void VoucherWindowBase::show_voucher_balloon(VoucherField field, QWidget* partne
                          65);
 }
 
-void VoucherWindowBase::cancel_audit_with(bool (*unaudit)(const QString&), QString& global_id)
+void VoucherWindowBase::cancel_audit()
 {
     if (!may_audit_documents(kind_id_shown()))
         return;
     if (tag_ != kEdit || state_ != kAudited)
         return;
-    if (unaudit(id_)) {
+    if (kind_.unaudit(id_)) {
         tag_ = kEdit;
-        global_id = id_;
+        *kind_.document_id = id_;
         set_up();
     }
 }
@@ -272,10 +276,9 @@ void VoucherWindowBase::lock_name_columns()
         grid_->set_read_only(1, 3, grid_->last_row(), 4, false);
 }
 
-void VoucherWindowBase::show_audited(bool audited, const QList<QWidget*>& header)
+void VoucherWindowBase::show_audited(bool audited)
 {
-    for (QWidget* w : header)
-        w->setEnabled(!audited);
+    set_header_enabled(!audited);
     filling_ = true;
     show_audit_stamp(stamp_, audited);
     if (audited) {
@@ -303,9 +306,10 @@ void VoucherWindowBase::read_form(VoucherHeader& v) const
                         grid_->cell_text(row, 3), grid_->cell_text(row, 4)});
 }
 
-void VoucherWindowBase::show_voucher(const VoucherHeader& v, const QString& kind_name, QString& global_id)
+void VoucherWindowBase::show_voucher(const VoucherHeader& v)
 {
-    show_stored_header(v, global_id);
+    const QString& kind_name = (*kind_.kind_info)[0];
+    show_stored_header(v, *kind_.document_id);
     show_record_in_combo(QStringLiteral("kjkm"), account_, v.account_id);
     show_record_in_combo(QStringLiteral("ygsj"), handler_, v.handler_id);
     remark_->setText(v.remark);
@@ -373,8 +377,10 @@ bool VoucherWindowBase::eventFilter(QObject* watched, QEvent* event)
 // ==================================================================== 收 支 单
 
 IncomeExpenseWindow::IncomeExpenseWindow(const QString& tag, QWidget* parent)
-    : VoucherWindowBase(tag, parent, QStringLiteral("工具条_收支"), QStringLiteral("szd"), QStringLiteral("保存并新建"),
-                        QStringLiteral("直接输入单据"))
+    : VoucherWindowBase(tag, parent,
+                        {QStringLiteral("工具条_收支"), QStringLiteral("szd"), QStringLiteral("保存并新建"),
+                         QStringLiteral("直接输入单据"), &g_income_expense_kind_info, &g_income_expense_doc_id,
+                         cancel_audit_income_expense})
 {
     setObjectName(QStringLiteral("IncomeExpenseWindow"));
     setWindowTitle(QStringLiteral("收 支 单"));
@@ -398,18 +404,9 @@ IncomeExpenseWindow::IncomeExpenseWindow(const QString& tag, QWidget* parent)
     place_box(0, 4, QStringLiteral("付款单位"), party);
     place_box(1, 4, QStringLiteral("帐户："), account_);
     place_box(2, 2, QStringLiteral("本次结算："), settled_);
+    header_boxes_ = {partner_, account_, handler_, method_, total_, settled_, partner_button_, number_, date_};
 
     init_income_expense_window();
-}
-
-QList<QWidget*> IncomeExpenseWindow::header_controls() const
-{
-    return {partner_, account_, handler_, method_, total_, settled_, partner_button_, number_, date_};
-}
-
-QString IncomeExpenseWindow::kind_id_shown() const
-{
-    return kind_id(g_income_expense_kind_info);
 }
 
 void IncomeExpenseWindow::init_income_expense_window()
@@ -419,7 +416,7 @@ void IncomeExpenseWindow::init_income_expense_window()
     settled_->addItems({QStringLiteral("＝货款合计"), QStringLiteral("＝零")});
     settled_->setCurrentIndex(-1);
     settled_->setEditText(QString());
-    show_audited(false, header_controls());
+    show_audited(false);
 
     if (!load_voucher_kind(g_income_expense_doc_kind, g_income_expense_kind_info, true))
         return;
@@ -443,20 +440,20 @@ void IncomeExpenseWindow::init_income_expense_window()
     number_->setEnabled(!kind_switch_on(kind, 15));
     commands_.read_save_then_new();
 
-    show_stored_or_new_voucher(kind_id(kind), QStringLiteral(" -新建"), g_income_expense_doc_id);
+    show_stored_or_new_voucher(kind_id(kind), QStringLiteral(" -新建"));
     total_income_expense_lines();
 }
 
 bool IncomeExpenseWindow::load(const QString& id)
 {
     IncomeExpenseVoucher v;
-    if (!show_found_voucher(load_income_expense(id, v), v, g_income_expense_kind_info, g_income_expense_doc_id))
+    if (!show_found_voucher(load_income_expense(id, v), v))
         return false;
     show_record_in_combo(QStringLiteral("khsj"), partner_, v.partner_id);
     method_->setCurrentIndex(method_->findText(v.settlement_method));
     settled_->setEditText(v.settled);
     filling_ = false;
-    show_voucher_state(g_income_expense_kind_info, header_controls());
+    show_voucher_state();
     total_income_expense_lines();
     return true;
 }
@@ -491,11 +488,6 @@ bool IncomeExpenseWindow::save()
     if (saved)
         show_saved_document(v.id, v.state, g_income_expense_doc_id);
     return saved;
-}
-
-void IncomeExpenseWindow::cancel_audit()
-{
-    cancel_audit_with(cancel_audit_income_expense, g_income_expense_doc_id);
 }
 
 void IncomeExpenseWindow::pick_line(int row, int column)

@@ -21,6 +21,17 @@ bool kind_handed_as_id(const QString& text);
 // The logged-in operator's staff ID, preselected in the handler combos.
 std::optional<qint64> preselected_handler_id();
 
+// What tells the two vouchers apart in the frame they share.
+struct VoucherWindowKind {
+    QString toolbar_name;      // the navigation bar's name; the print/save bar's adds "1"
+    QString ini_section;       // sys.ini section of the save-then-new habit
+    QString save_new_caption;  // the 保存 menu's save-and-new item
+    QString new_caption;       // the 新建 menu's item
+    DocumentKind* kind_info;   // the kind the window shows
+    QString* document_id;      // the global mirroring the shown voucher's ID
+    bool (*unaudit)(const QString& id);  // the kind's cancel-audit
+};
+
 class VoucherWindowBase : public DocumentWindowBase {
     Q_OBJECT
 public:
@@ -31,8 +42,10 @@ public:
     // Grid key-down: Delete blanks the row; any key on the last row of an
     // unaudited voucher adds a row.
     void handle_grid_key(int key);
-    // The "取消审核" menu item.
-    virtual void cancel_audit() = 0;
+    // The "取消审核" menu item: with the audit right, on a stored audited
+    // voucher, through the kind's cancel-audit; then the set-up shows the
+    // voucher again.
+    void cancel_audit();
     // The window's save; true when the caller may go on (new voucher or close).
     virtual bool save() = 0;
     // A double-click on a line cell.
@@ -43,27 +56,22 @@ public:
     QLineEdit* total_box() const { return total_; }
 
 protected:
-    VoucherWindowBase(const QString& tag, QWidget* parent, const QString& toolbar_name, const QString& ini_section,
-                      const QString& save_new_caption, const QString& new_caption);
+    VoucherWindowBase(const QString& tag, QWidget* parent, const VoucherWindowKind& kind);
 
     virtual void set_up() = 0;
     virtual bool load(const QString& id) = 0;
-    virtual QString kind_id_shown() const = 0;
     virtual void cell_edited(int row, int column) = 0;
 
-    // The cancel-audit: with the audit right, on a stored audited voucher,
-    // through the kind's unaudit; then the set-up shows the voucher again
-    // (global_id mirrors its ID).
-    void cancel_audit_with(bool (*unaudit)(const QString&), QString& global_id);
+    QString kind_id_shown() const;
 
     // The kind handed over (its ID or KMC key, resolved in place) loaded into
     // info; false, with the window refused and closed, without the right
     // 913 + kind ID, for an incomplete money kind (when money_kind) or a kind
     // without a name.
     bool load_voucher_kind(QString& kind_text, DocumentKind& info, bool money_kind);
-    // The set-up's last step: the stored voucher of global_id (tag "修改"), or
-    // a new one whose caption gets new_suffix.
-    void show_stored_or_new_voucher(const QString& kind, const QString& new_suffix, QString& global_id);
+    // The set-up's last step: the stored voucher of the mirroring global (tag
+    // "修改"), or a new one whose caption gets new_suffix.
+    void show_stored_or_new_voucher(const QString& kind, const QString& new_suffix);
     // The blank form the set-up starts from: no choice in the combos, total,
     // remark and state cleared.
     void clear_voucher_form(std::initializer_list<QComboBox*> combos);
@@ -74,10 +82,10 @@ protected:
     void place_shared_boxes(const QString& method_caption, const QString& total_caption, const QString& remark_caption);
     // Shows the loaded voucher (see show_voucher) with the filling flag up;
     // false with "无记录了！" when it did not load or is of another kind.
-    bool show_found_voucher(bool loaded, const VoucherHeader& v, const DocumentKind& kind, QString& global_id);
-    // The audited or draft look of the loaded voucher with those header boxes;
-    // the number box stays locked when the kind numbers by itself.
-    void show_voucher_state(const DocumentKind& kind, const QList<QWidget*>& header);
+    bool show_found_voucher(bool loaded, const VoucherHeader& v);
+    // The audited or draft look of the loaded voucher; the number box stays
+    // locked when the kind numbers by itself.
+    void show_voucher_state();
     // Renumbers the rows and writes the total of the amounts.
     void total_lines();
     // A double-click that may pick a record: an unaudited voucher, a line row,
@@ -100,15 +108,16 @@ protected:
     // The grid: columns "No", code, name, amount, remark, hidden ID.
     void set_up_lines_grid(int row_count, const QList<int>& widths, const QStringList& titles);
     void lock_name_columns();
-    // The audited look: stamp, header disabled, grid read-only and grey; or the draft look.
-    void show_audited(bool audited, const QList<QWidget*>& header);
+    // The audited look: stamp, header boxes disabled, grid read-only and grey;
+    // or the draft look.
+    void show_audited(bool audited);
     // Shows the cover over the form while a save runs.
     void cover_form();
     // The header boxes both windows have, and the lines of the grid.
     void read_form(VoucherHeader& v) const;
     // Shows the stored voucher's number, date, handler, account, method, remark
-    // and lines, and sets the state, the caption and the ID (and global_id).
-    void show_voucher(const VoucherHeader& v, const QString& kind_name, QString& global_id);
+    // and lines, and sets the state, the caption and the ID (and its global).
+    void show_voucher(const VoucherHeader& v);
     // Puts the kjkm row of that ID into a grid row (code, name, ID cell); false
     // when there is none.
     bool put_record_into_row(int row, const QString& id);
@@ -120,6 +129,7 @@ protected:
     QToolBar* nav_toolbar_ = nullptr;
     QToolBar* doc_toolbar_ = nullptr;
     QLineEdit* total_ = nullptr;
+    VoucherWindowKind kind_;
 };
 
 class IncomeExpenseWindow : public VoucherWindowBase {
@@ -134,7 +144,6 @@ public:
     // Shows the stored voucher; false when there is none ("无记录了！").
     bool load(const QString& id) override;
     bool save() override;
-    void cancel_audit() override;
     void pick_line(int row, int column) override;
     void pick_income_expense_party();
     void apply_settled_quick_value(int index);
@@ -145,12 +154,9 @@ public:
 
 protected:
     void set_up() override { init_income_expense_window(); }
-    QString kind_id_shown() const override;
     void cell_edited(int row, int column) override;
 
 private:
-    QList<QWidget*> header_controls() const;
-
     QComboBox* partner_ = nullptr;
     QPushButton* partner_button_ = nullptr;
     QComboBox* settled_ = nullptr;

@@ -32,8 +32,9 @@ const QString kAudited = QStringLiteral("3");
 } // namespace
 
 TransferWindow::TransferWindow(const QString& tag, QWidget* parent)
-    : VoucherWindowBase(tag, parent, QStringLiteral("工具条_转账"), QStringLiteral("zzd"),
-                        QStringLiteral("直接保存并新建"), QStringLiteral("直接输入新单据"))
+    : VoucherWindowBase(tag, parent,
+                        {QStringLiteral("工具条_转账"), QStringLiteral("zzd"), QStringLiteral("直接保存并新建"),
+                         QStringLiteral("直接输入新单据"), &g_transfer_kind_info, &g_transfer_doc_id, unaudit_transfer})
 {
     setObjectName(QStringLiteral("TransferWindow"));
     setWindowTitle(QStringLiteral("转账"));
@@ -54,18 +55,9 @@ TransferWindow::TransferWindow(const QString& tag, QWidget* parent)
     place_box(1, 4, QStringLiteral("结算："), amount_);
     place_box(2, 2, QStringLiteral("备用"), spare_);
     header_->addWidget(reversed_, 2, 6);
+    header_boxes_ = {account_, handler_, method_, total_, amount_, number_, date_, spare_};
 
     set_up_transfer_window();
-}
-
-QList<QWidget*> TransferWindow::header_controls() const
-{
-    return {account_, handler_, method_, total_, amount_, number_, date_, spare_};
-}
-
-QString TransferWindow::kind_id_shown() const
-{
-    return kind_id(g_transfer_kind_info);
 }
 
 void TransferWindow::set_up_transfer_window()
@@ -73,7 +65,7 @@ void TransferWindow::set_up_transfer_window()
     clear_voucher_form({account_, handler_, method_, spare_});
     spare_->setEditText(QString());
     amount_->clear();
-    show_audited(false, header_controls());
+    show_audited(false);
 
     if (!load_voucher_kind(g_transfer_doc_kind, g_transfer_kind_info, false))
         return;
@@ -99,7 +91,7 @@ void TransferWindow::set_up_transfer_window()
     nav_toolbar_->setEnabled(true);
     doc_toolbar_->setEnabled(true);
 
-    show_stored_or_new_voucher(kind_id(kind), QString(), g_transfer_doc_id);
+    show_stored_or_new_voucher(kind_id(kind), QString());
     grid_->setCurrentCell(1, 3);
     total_transfer_lines();
 }
@@ -107,7 +99,7 @@ void TransferWindow::set_up_transfer_window()
 bool TransferWindow::load(const QString& id)
 {
     TransferVoucher v;
-    if (!show_found_voucher(load_transfer(id, v), v, g_transfer_kind_info, g_transfer_doc_id))
+    if (!show_found_voucher(load_transfer(id, v), v))
         return false;
     spare_->setEditText(v.spare_text);
     int method = -1;
@@ -121,7 +113,7 @@ bool TransferWindow::load(const QString& id)
     nav_toolbar_->setEnabled(!v.reversed);
     doc_toolbar_->setEnabled(!v.reversed);
     filling_ = false;
-    show_voucher_state(g_transfer_kind_info, header_controls());
+    show_voucher_state();
     grid_->setCurrentCell(1, 3);
     total_transfer_lines();
     return true;
@@ -159,11 +151,6 @@ bool TransferWindow::save()
     total_->setText(v.total);
     show_saved_document(v.id, v.state, g_transfer_doc_id);
     return true;
-}
-
-void TransferWindow::cancel_audit()
-{
-    cancel_audit_with(unaudit_transfer, g_transfer_doc_id);
 }
 
 void TransferWindow::pick_line(int row, int column)
