@@ -4,10 +4,11 @@
 // main menu's 其它收入 "9137" and 费用支出 "91321") and by open_document (tag
 // "修改") with g_income_expense_doc_id and g_income_expense_doc_kind.
 //
-// VoucherWindowBase is what it shares with the transfer window: the two
-// toolbars and their menus, the lines grid with its keys, the header boxes both
-// have, the audited look, the cover label, the balloon, the document commands
-// and the previous/next steps.
+// VoucherWindowBase is what it shares with the transfer window, on top of the
+// frame of every document window (DocumentWindowBase): the two toolbars and
+// their menus, the lines grid with its keys, the header boxes both have and
+// their places, the kind look-up, the audited look, load, save and
+// cancel-audit steps.
 
 #include "documents/document_window_base.h"
 #include "finance/income_expense_voucher.h"
