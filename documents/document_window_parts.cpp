@@ -5,9 +5,107 @@
 #include "documents/document_commands.h"
 #include "documents/document_position.h"
 
+#include <QCheckBox>
+#include <QComboBox>
 #include <QCoreApplication>
+#include <QDateEdit>
+#include <QHBoxLayout>
 #include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QToolBar>
 #include <QWidget>
+
+QToolBar* make_document_toolbar(QWidget* window, const QString& name)
+{
+    auto* bar = new QToolBar(window);
+    bar->setObjectName(name);
+    bar->setToolButtonStyle(Qt::ToolButtonTextOnly);
+    return bar;
+}
+
+void add_navigation_buttons(QToolBar* bar, QMenu* new_menu, const std::function<void(int)>& clicked)
+{
+    add_document_toolbar_button(bar, 1, QStringLiteral("新建"), QStringLiteral("输入新单据"), new_menu, clicked);
+    bar->addSeparator();
+    add_document_toolbar_button(bar, 3, QStringLiteral("上一张"), QString(), nullptr, clicked);
+    add_document_toolbar_button(bar, 4, QStringLiteral("下一张"), QString(), nullptr, clicked);
+}
+
+void add_print_save_buttons(QToolBar* bar, QMenu* print_menu, QMenu* save_menu, QMenu* audit_menu,
+                            const QString& audit_hint, const std::function<void(int)>& clicked)
+{
+    add_print_save_buttons(bar, print_menu, save_menu, audit_menu, audit_hint, clicked, clicked);
+}
+
+void add_print_save_buttons(QToolBar* bar, QMenu* print_menu, QMenu* save_menu, QMenu* audit_menu,
+                            const QString& audit_hint, const std::function<void(int)>& clicked,
+                            const std::function<void(int)>& audit_clicked)
+{
+    add_document_toolbar_button(bar, 0, QStringLiteral("打印"), QStringLiteral("打印单据"), print_menu, clicked);
+    bar->addSeparator();
+    add_document_toolbar_button(bar, 2, QStringLiteral("保存"), QStringLiteral("保存单据"), save_menu, clicked);
+    add_document_toolbar_button(bar, 3, QStringLiteral("审核"), audit_hint, audit_menu, audit_clicked);
+}
+
+QHBoxLayout* make_print_row(QToolBar* bar, QLabel* caption, QComboBox* template_combo, QCheckBox* audit_box)
+{
+    auto* bottom = new QHBoxLayout;
+    bottom->addWidget(bar);
+    bottom->addStretch(1);
+    bottom->addWidget(caption);
+    bottom->addWidget(template_combo);
+    bottom->addWidget(audit_box);
+    return bottom;
+}
+
+QComboBox* make_document_combo(QWidget* window, const QString& name, int min_width, bool editable)
+{
+    auto* box = new QComboBox(window);
+    box->setObjectName(name);
+    box->setEditable(editable);
+    box->setMinimumWidth(min_width);
+    return box;
+}
+
+QLineEdit* make_document_line_edit(QWidget* window, const QString& name)
+{
+    auto* box = new QLineEdit(window);
+    box->setObjectName(name);
+    return box;
+}
+
+QDateEdit* make_document_date_box(QWidget* window)
+{
+    auto* date = new QDateEdit(window);
+    date->setObjectName(QStringLiteral("日期框"));
+    date->setDisplayFormat(QStringLiteral("yyyy-MM-dd"));
+    date->setCalendarPopup(true);
+    return date;
+}
+
+QPushButton* make_picker_button(QWidget* window, const QString& name)
+{
+    auto* button = new QPushButton(QStringLiteral("…"), window);
+    button->setObjectName(name);
+    button->setFixedWidth(28);
+    return button;
+}
+
+QLabel* make_caption_label(const QString& text, QWidget* parent)
+{
+    auto* label = new QLabel(text, parent);
+    label->setObjectName(QStringLiteral("标签_") + text.trimmed());
+    return label;
+}
+
+void clear_choices(std::initializer_list<QComboBox*> combos)
+{
+    for (QComboBox* box : combos) {
+        box->setCurrentIndex(-1);
+        box->setProperty("tag", QString());
+    }
+}
 
 QLabel* make_audit_stamp(QWidget* window, const QString& name)
 {

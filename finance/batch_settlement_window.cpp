@@ -62,28 +62,19 @@ void BatchSettlementWindow::set_order_chooser(std::function<QString()> chooser)
     order_chooser() = std::move(chooser);
 }
 
-BatchSettlementWindow::BatchSettlementWindow(const QString& tag, QWidget* parent) : QDialog(parent), tag_(tag)
+BatchSettlementWindow::BatchSettlementWindow(const QString& tag, QWidget* parent) : DocumentWindowBase(tag, parent)
 {
     setObjectName(QStringLiteral("BatchSettlementWindow"));
     build();
-    commands_.configure({
-        [] { return kind_id(g_batch_settlement_kind_info); },
-        [] { return g_batch_settlement_doc_id; },
-        [this] { return number_->text(); },
-        [this] { return tag_; },
-        template_,
-        cover_,
-        habit_,
-        QStringLiteral("cjjsd"),
-        [this] { return save(); },
-        [this] {
-            tag_ = kNew;
-            grid_->setRowCount(1);
-            g_batch_settlement_doc_id.clear();
-            set_up();
-        },
-        [this] { run_right_toolbar(1); },
-    });
+    configure_commands([] { return kind_id(g_batch_settlement_kind_info); }, [] { return g_batch_settlement_doc_id; },
+                       QStringLiteral("cjjsd"), [this] { return save(); },
+                       [this] {
+                           tag_ = kNew;
+                           grid_->setRowCount(1);
+                           g_batch_settlement_doc_id.clear();
+                           set_up();
+                       },
+                       [this] { run_right_toolbar(1); });
     set_up();
 }
 
@@ -123,44 +114,27 @@ void BatchSettlementWindow::build()
         });
     }
 
-    left_bar_ = new QToolBar(this);
-    left_bar_->setObjectName(QStringLiteral("工具条_结算1"));
-    left_bar_->setToolButtonStyle(Qt::ToolButtonTextOnly);
+    left_bar_ = make_document_toolbar(this, QStringLiteral("工具条_结算1"));
     add_document_toolbar_button(left_bar_, 0, QStringLiteral("打印"), QString(), print_menu, left);
     left_bar_->addSeparator();
     add_document_toolbar_button(left_bar_, 2, QStringLiteral("保存"), QString(), save_menu, left);
     add_document_toolbar_button(left_bar_, 3, QStringLiteral("审核"), QString(), audit_menu, left);
 
-    right_bar_ = new QToolBar(this);
-    right_bar_->setObjectName(QStringLiteral("工具条_结算"));
-    right_bar_->setToolButtonStyle(Qt::ToolButtonTextOnly);
+    right_bar_ = make_document_toolbar(this, QStringLiteral("工具条_结算"));
     right_bar_->addSeparator();  // 0
-    add_document_toolbar_button(right_bar_, 1, QStringLiteral("新建"), QStringLiteral("输入新单据"), new_menu, right);
-    right_bar_->addSeparator();  // 2
-    add_document_toolbar_button(right_bar_, 3, QStringLiteral("上一张"), QString(), nullptr, right);
-    add_document_toolbar_button(right_bar_, 4, QStringLiteral("下一张"), QString(), nullptr, right);
+    add_navigation_buttons(right_bar_, new_menu, right);  // 1 新建, 2 separator, 3 上一张, 4 下一张
     right_bar_->addSeparator();
     add_document_toolbar_button(right_bar_, 22, QStringLiteral("设置"), QString(), settings_menu, nullptr);
     add_document_toolbar_button(right_bar_, 23, QStringLiteral("关闭"), QString(), nullptr, right);
 
     auto combo = [this](const QString& name, bool editable = false) {
-        auto* box = new QComboBox(this);
-        box->setObjectName(name);
-        box->setEditable(editable);
-        box->setMinimumWidth(150);
-        return box;
+        return make_document_combo(this, name, 150, editable);
     };
-    auto edit = [this](const QString& name) {
-        auto* e = new QLineEdit(this);
-        e->setObjectName(name);
-        return e;
-    };
+    auto edit = [this](const QString& name) { return make_document_line_edit(this, name); };
     number_ = edit(QStringLiteral("单号编辑框"));
-    date_ = make_date_box(this, QStringLiteral("日期框"));
+    date_ = make_document_date_box(this);
     party_ = combo(QStringLiteral("往来单位组合框"));
-    picker_ = new QPushButton(QStringLiteral("…"), this);
-    picker_->setObjectName(QStringLiteral("客户选择超级按钮"));
-    picker_->setFixedWidth(28);
+    picker_ = make_picker_button(this, QStringLiteral("客户选择超级按钮"));
     connect(picker_, &QPushButton::clicked, this, [this] {
         const QString chosen = run_picker(QStringLiteral("khsj"));
         if (!chosen.isEmpty())
@@ -255,11 +229,9 @@ void BatchSettlementWindow::build()
     auto* layout = new QVBoxLayout(this);
     layout->addLayout(bars);
     layout->addLayout(header);
-    layout->addWidget(grid_, 1);
-    layout->addLayout(footer);
-
-    cover_ = make_document_cover(this);
+    finish_document_layout(layout, footer);
     cover_->setAttribute(Qt::WA_TranslucentBackground);
+    header_boxes_ = {party_, account_, handler_, method_, total_, settled_now_, discount_, picker_, number_, date_};
 }
 
 bool BatchSettlementWindow::eventFilter(QObject* watched, QEvent* event)
@@ -275,19 +247,6 @@ bool BatchSettlementWindow::eventFilter(QObject* watched, QEvent* event)
         && static_cast<QKeyEvent*>(event)->key() == Qt::Key_Delete)
         static_cast<QComboBox*>(watched)->setCurrentIndex(-1);
     return QDialog::eventFilter(watched, event);
-}
-
-void BatchSettlementWindow::resizeEvent(QResizeEvent* event)
-{
-    QDialog::resizeEvent(event);
-    cover_->setGeometry(0, 0, width(), height());
-}
-
-void BatchSettlementWindow::set_header_enabled(bool enabled)
-{
-    for (QWidget* w : std::initializer_list<QWidget*>{party_, account_, handler_, method_, total_, settled_now_,
-                                                       discount_, picker_, number_, date_})
-        w->setEnabled(enabled);
 }
 
 void BatchSettlementWindow::set_up()
@@ -545,7 +504,7 @@ BatchSettlement BatchSettlementWindow::settlement() const
 
 void BatchSettlementWindow::balloon(QWidget* control)
 {
-    show_empty_field_balloon(balloon_, last_balloon_, control, control->mapToGlobal(QPoint(20, control->height())));
+    show_box_balloon(control, -1);
 }
 
 bool BatchSettlementWindow::save()

@@ -5,26 +5,10 @@
 // ("913" + kind ID, tag "新增") and by open_document (tag "修改") with
 // g_batch_settlement_doc_id and g_batch_settlement_doc_kind.
 
-#include "documents/document_commands.h"
-#include "documents/document_position.h"
+#include "documents/document_window_base.h"
 #include "finance/batch_settlement_store.h"
 
-#include <QDialog>
-
-#include <functional>
-
-class BalloonTip;
-class DataGrid;
-class QAction;
-class QCheckBox;
-class QComboBox;
-class QDateEdit;
-class QLabel;
-class QLineEdit;
-class QPushButton;
-class QToolBar;
-
-class BatchSettlementWindow : public QDialog {
+class BatchSettlementWindow : public DocumentWindowBase {
     Q_OBJECT
 public:
     explicit BatchSettlementWindow(const QString& tag, QWidget* parent = nullptr);
@@ -60,64 +44,31 @@ public:
     // Replaces the way 多项选择 is asked (tests): returns g_multi_select_result.
     static void set_order_chooser(std::function<QString()> chooser);
 
-    bool refused() const { return refused_; }
-    QString tag() const { return tag_; }
-    QString state() const { return state_; }
-    DocumentCommands& commands() { return commands_; }
-    DataGrid* grid() const { return grid_; }
     QComboBox* party_combo() const { return party_; }
-    QComboBox* handler_combo() const { return handler_; }
-    QComboBox* account_combo() const { return account_; }
     QComboBox* settled_now_combo() const { return settled_now_; }
     QLineEdit* total_box() const { return total_; }
     QLineEdit* discount_box() const { return discount_; }
-    QLineEdit* remark_box() const { return remark_; }
     QLineEdit* count_box() const { return count_; }
-    QLineEdit* number_box() const { return number_; }
-    QCheckBox* audit_box() const { return audit_box_; }
     QAction* fee_action(SettlementFee fee) const { return fee_actions_[static_cast<int>(fee)]; }
-    QString last_balloon() const { return last_balloon_; }
 
 protected:
-    void resizeEvent(QResizeEvent* event) override;
     // Delete in the grid empties the current order row; released in the party
     // or handler combo it clears the choice.
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     void build();
-    void set_header_enabled(bool enabled);
     void balloon(QWidget* control);
 
-    QString tag_;
-    QString state_;
-    bool refused_ = false;
-    DocumentPlace place_;
-    DocumentCommands commands_;
-
-    DataGrid* grid_ = nullptr;
     QToolBar* left_bar_ = nullptr;
     QToolBar* right_bar_ = nullptr;
-    QLineEdit* number_ = nullptr;
-    QDateEdit* date_ = nullptr;
     QComboBox* party_ = nullptr;
     QPushButton* picker_ = nullptr;
-    QComboBox* handler_ = nullptr;
-    QComboBox* method_ = nullptr;
-    QComboBox* account_ = nullptr;
     QLineEdit* total_ = nullptr;
     QComboBox* settled_now_ = nullptr;
     QLineEdit* discount_ = nullptr;
-    QLineEdit* remark_ = nullptr;
     QLineEdit* count_ = nullptr;
-    QComboBox* template_ = nullptr;
-    QCheckBox* audit_box_ = nullptr;
-    QLabel* stamp_ = nullptr;
-    QLabel* cover_ = nullptr;
-    QAction* habit_ = nullptr;
     QAction* fee_actions_[3] = {nullptr, nullptr, nullptr};
-    BalloonTip* balloon_ = nullptr;
-    QString last_balloon_;
 };
 
 void register_batch_settlement_window();

@@ -40,20 +40,9 @@ const QString kNew = QStringLiteral("新增");
 const QString kEdit = QStringLiteral("修改");
 const QString kAudited = QStringLiteral("3");
 
-QLabel* caption_label(const QString& text, QWidget* parent)
-{
-    auto* label = new QLabel(text, parent);
-    label->setObjectName(QStringLiteral("标签_") + text.trimmed());
-    return label;
-}
-
 QComboBox* named_combo(const QString& name, QWidget* parent, bool editable = false)
 {
-    auto* box = new QComboBox(parent);
-    box->setObjectName(name);
-    box->setEditable(editable);
-    box->setMinimumWidth(160);
-    return box;
+    return make_document_combo(parent, name, 160, editable);
 }
 
 } // namespace
@@ -74,20 +63,21 @@ std::optional<qint64> preselected_handler_id()
 }
 
 
-VoucherWindowBase::VoucherWindowBase(const QString& tag, const QString& toolbar_name, const QString& ini_section,
-                                     const QString& save_new_caption, const QString& new_caption)
-    : QDialog(nullptr), tag_(tag)
+VoucherWindowBase::VoucherWindowBase(const QString& tag, QWidget* parent, const VoucherWindowKind& kind)
+    : DocumentWindowBase(tag, nullptr), kind_(kind)
 {
+    const QString& toolbar_name = kind.toolbar_name;
+    const QString& ini_section = kind.ini_section;
     resize(900, 560);
     balloon_ = new BalloonTip(this);
     const auto nav = [this](int i) { run_navigation_toolbar(i); };
     const auto doc = [this](int i) { run_document_toolbar(i); };
 
     auto* new_menu = new QMenu(QStringLiteral("新建"), this);
-    new_menu->addAction(new_caption, this, [this] { commands_.start_new_document(); });
+    new_menu->addAction(kind.new_caption, this, [this] { commands_.start_new_document(); });
     QMenu* print_menu = make_document_print_menu(this, commands_);
     auto* save_menu = new QMenu(QStringLiteral("保存"), this);
-    save_menu->addAction(save_new_caption, this, [this] { commands_.save_and_start_new(); });
+    save_menu->addAction(kind.save_new_caption, this, [this] { commands_.save_and_start_new(); });
     if (ini_section == QStringLiteral("szd"))
         save_menu->addAction(QStringLiteral("另存为草稿"));
     save_menu->addSeparator();
@@ -96,44 +86,29 @@ VoucherWindowBase::VoucherWindowBase(const QString& tag, const QString& toolbar_
     audit_menu->addAction(QStringLiteral("审核单据"));
     audit_menu->addAction(QStringLiteral("取消审核"), this, [this] { cancel_audit(); });
 
-    nav_toolbar_ = new QToolBar(this);
-    nav_toolbar_->setObjectName(toolbar_name);
-    nav_toolbar_->setToolButtonStyle(Qt::ToolButtonTextOnly);
+    nav_toolbar_ = make_document_toolbar(this, toolbar_name);
     nav_toolbar_->addSeparator();
-    add_document_toolbar_button(nav_toolbar_, 1, QStringLiteral("新建"), QStringLiteral("输入新单据"), new_menu, nav);
-    nav_toolbar_->addSeparator();
-    add_document_toolbar_button(nav_toolbar_, 3, QStringLiteral("上一张"), QString(), nullptr, nav);
-    add_document_toolbar_button(nav_toolbar_, 4, QStringLiteral("下一张"), QString(), nullptr, nav);
+    add_navigation_buttons(nav_toolbar_, new_menu, nav);
     nav_toolbar_->addSeparator();
     add_document_toolbar_button(nav_toolbar_, 23, QStringLiteral("关闭"), QString(), nullptr, nav);
 
-    doc_toolbar_ = new QToolBar(this);
-    doc_toolbar_->setObjectName(toolbar_name + QLatin1Char('1'));
-    doc_toolbar_->setToolButtonStyle(Qt::ToolButtonTextOnly);
-    add_document_toolbar_button(doc_toolbar_, 0, QStringLiteral("打印"), QStringLiteral("打印单据"), print_menu, doc);
-    doc_toolbar_->addSeparator();
-    add_document_toolbar_button(doc_toolbar_, 2, QStringLiteral("保存"), QStringLiteral("保存单据"), save_menu, doc);
-    add_document_toolbar_button(doc_toolbar_, 3, QStringLiteral("审核"),
-                                ini_section == QStringLiteral("szd") ? QStringLiteral("审核确认")
-                                                                     : QStringLiteral("审核确认取消"),
-                                audit_menu, nullptr);  // its click does nothing: the menu opens
+    doc_toolbar_ = make_document_toolbar(this, toolbar_name + QLatin1Char('1'));
+    // The audit button's click does nothing: the menu opens.
+    add_print_save_buttons(doc_toolbar_, print_menu, save_menu, audit_menu,
+                           ini_section == QStringLiteral("szd") ? QStringLiteral("审核确认")
+                                                                : QStringLiteral("审核确认取消"),
+                           doc, nullptr);
     make_choose_document_menu(this);  // never popped up
 
-    number_ = new QLineEdit(this);
-    number_->setObjectName(QStringLiteral("单号编辑框"));
-    date_ = new QDateEdit(this);
-    date_->setObjectName(QStringLiteral("日期框"));
-    date_->setDisplayFormat(QStringLiteral("yyyy-MM-dd"));
-    date_->setCalendarPopup(true);
+    number_ = make_document_line_edit(this, QStringLiteral("单号编辑框"));
+    date_ = make_document_date_box(this);
     // A new voucher starts on the business date; a direct new keeps the date shown.
     date_->setDate(datetime_date(g_business_date));
     handler_ = named_combo(QStringLiteral("经手人组合框"), this);
     method_ = named_combo(QStringLiteral("结算方式组合框"), this);
     account_ = named_combo(QStringLiteral("帐户组合框"), this);
-    total_ = new QLineEdit(this);
-    total_->setObjectName(QStringLiteral("应付金额编辑框"));
-    remark_ = new QLineEdit(this);
-    remark_->setObjectName(QStringLiteral("备注编辑框"));
+    total_ = make_document_line_edit(this, QStringLiteral("应付金额编辑框"));
+    remark_ = make_document_line_edit(this, QStringLiteral("备注编辑框"));
     template_ = named_combo(QStringLiteral("打印组合框"), this);
     audit_box_ = new QCheckBox(QStringLiteral("审核过帐（过帐后不能修改单据）"), this);
     audit_box_->setObjectName(QStringLiteral("选择框2"));
@@ -154,32 +129,137 @@ VoucherWindowBase::VoucherWindowBase(const QString& tag, const QString& toolbar_
     connect(grid_, &DataGrid::double_clicked, this, [this](int row, int column) { pick_line(row, column); });
     handler_->installEventFilter(this);
 
-    auto* bottom = new QHBoxLayout;
-    bottom->addWidget(doc_toolbar_);
-    bottom->addStretch(1);
-    bottom->addWidget(caption_label(QStringLiteral("打印样式"), this));
-    bottom->addWidget(template_);
-    bottom->addWidget(audit_box_);
+    auto* bottom = make_print_row(doc_toolbar_, make_caption_label(QStringLiteral("打印样式"), this), template_,
+                                  audit_box_);
 
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(nav_toolbar_);
     layout->addLayout(header_);
-    layout->addWidget(grid_, 1);
-    layout->addLayout(bottom);
+    finish_document_layout(layout, bottom);
 
-    cover_ = make_document_cover(this);
+    configure_commands([this] { return kind_id_shown(); }, [this] { return id_; }, ini_section, [this] { return save(); },
+                       [this] { start_new_document(); }, [this] { run_navigation_toolbar(1); });
+    if (parent)
+        setParent(parent, windowFlags());
+}
 
-    commands_.configure({[this] { return kind_id_shown(); },
-                         [this] { return id_; },
-                         [this] { return number_->text(); },
-                         [this] { return tag_; },
-                         template_,
-                         cover_,
-                         habit_,
-                         ini_section,
-                         [this] { return save(); },
-                         [this] { start_new_document(); },
-                         [this] { run_navigation_toolbar(1); }});
+bool VoucherWindowBase::load_voucher_kind(QString& kind_text, DocumentKind& info, bool money_kind)
+{
+    if (!kind_handed_as_id(kind_text)) {
+        QString condition = QStringLiteral("KMC =") + sql_text(kind_text);
+        kind_text = read_field_value(QStringLiteral("klb"), QStringLiteral("ID"), condition);
+    }
+    info = load_document_kind(kind_text);
+    if (!check_right(QStringLiteral("913") + kind_id(info), true) || (money_kind && !validate_money_kind(info))
+        || info[0].isEmpty()) {
+        refused_ = true;
+        close();
+        return false;
+    }
+    return true;
+}
+
+QString VoucherWindowBase::kind_id_shown() const
+{
+    return kind_id(*kind_.kind_info);
+}
+
+void VoucherWindowBase::show_stored_or_new_voucher(const QString& kind, const QString& new_suffix)
+{
+    if (tag_ == kEdit) {
+        id_ = *kind_.document_id;
+        place_at(kind, id_);
+        load(id_);
+    } else {
+        setWindowTitle(windowTitle() + new_suffix);
+        show_blank_document(kind, *kind_.document_id);
+    }
+}
+
+bool VoucherWindowBase::show_found_voucher(bool loaded, const VoucherHeader& v)
+{
+    if (!loaded || v.kind_id != kind_id_shown()) {
+        show_message(QStringLiteral("无记录了！"));
+        return false;
+    }
+    filling_ = true;
+    show_voucher(v);
+    return true;
+}
+
+void VoucherWindowBase::clear_voucher_form(std::initializer_list<QComboBox*> combos)
+{
+    filling_ = true;
+    clear_choices(combos);
+    total_->clear();
+    remark_->clear();
+    state_.clear();
+    filling_ = false;
+}
+
+void VoucherWindowBase::place_box(int row, int column, const QString& caption, QWidget* box)
+{
+    header_->addWidget(make_caption_label(caption, this), row, column);
+    header_->addWidget(box, row, column + 1);
+}
+
+void VoucherWindowBase::place_shared_boxes(const QString& method_caption, const QString& total_caption,
+                                           const QString& remark_caption)
+{
+    place_box(0, 0, QStringLiteral("单据编号"), number_);
+    place_box(0, 2, QStringLiteral("单据日期"), date_);
+    place_box(1, 0, QStringLiteral("业 务 员"), handler_);
+    place_box(1, 2, method_caption, method_);
+    place_box(2, 0, total_caption, total_);
+    place_box(2, 4, remark_caption, remark_);
+}
+
+void VoucherWindowBase::show_voucher_state()
+{
+    const bool audited = state_ == kAudited;
+    show_audited(audited);
+    number_->setEnabled(!audited && !kind_switch_on(*kind_.kind_info, 15));
+}
+
+void VoucherWindowBase::total_lines()
+{
+    const bool was_filling = filling_;
+    filling_ = true;
+    double total = 0;
+    for (int row = 1; row <= grid_->last_row(); ++row) {
+        total += text_to_number(grid_->cell_text(row, 3));
+        grid_->set_cell_text(row, 0, QString::number(row));
+    }
+    total_->setText(money_text(total));
+    lock_name_columns();
+    filling_ = was_filling;
+}
+
+bool VoucherWindowBase::line_pickable(int row, int column) const
+{
+    return state_ != kAudited && row >= 1 && column < 3;
+}
+
+void VoucherWindowBase::show_voucher_balloon(VoucherField field, QWidget* partner_box)
+{
+    if (field == VoucherField::Account)
+        show_box_balloon(account_, 35);
+    else
+        show_box_balloon(box_of_field(field, {{VoucherField::Partner, partner_box}, {VoucherField::Handler, handler_}}),
+                         65);
+}
+
+void VoucherWindowBase::cancel_audit()
+{
+    if (!may_audit_documents(kind_id_shown()))
+        return;
+    if (tag_ != kEdit || state_ != kAudited)
+        return;
+    if (kind_.unaudit(id_)) {
+        tag_ = kEdit;
+        *kind_.document_id = id_;
+        set_up();
+    }
 }
 
 void VoucherWindowBase::set_up_lines_grid(int row_count, const QList<int>& widths, const QStringList& titles)
@@ -198,10 +278,9 @@ void VoucherWindowBase::lock_name_columns()
         grid_->set_read_only(1, 3, grid_->last_row(), 4, false);
 }
 
-void VoucherWindowBase::show_audited(bool audited, const QList<QWidget*>& header)
+void VoucherWindowBase::show_audited(bool audited)
 {
-    for (QWidget* w : header)
-        w->setEnabled(!audited);
+    set_header_enabled(!audited);
     filling_ = true;
     show_audit_stamp(stamp_, audited);
     if (audited) {
@@ -214,11 +293,6 @@ void VoucherWindowBase::show_audited(bool audited, const QList<QWidget*>& header
     filling_ = false;
 }
 
-void VoucherWindowBase::show_balloon(QWidget* target, int down)
-{
-    show_empty_field_balloon(balloon_, last_balloon_, target, mapToGlobal(target->mapTo(this, QPoint(20, down))));
-}
-
 void VoucherWindowBase::cover_form()
 {
     begin_document_save(audit_box_, cover_, last_balloon_);
@@ -226,26 +300,18 @@ void VoucherWindowBase::cover_form()
 
 void VoucherWindowBase::read_form(VoucherHeader& v) const
 {
-    v.id = id_;
-    v.kind_id = kind_id_shown();
-    v.number = number_->text().trimmed();
-    v.date = date_->date().toString(QStringLiteral("yyyy-MM-dd"));
-    v.handler_id = chosen_record_id(handler_);
-    v.account_id = chosen_record_id(account_);
+    read_header(v, kind_id_shown());
     v.settlement_method = method_->currentText();
     v.total = total_->text();
-    v.remark = remark_->text();
-    v.state = state_;
     for (int row = 1; row <= grid_->last_row(); ++row)
         v.lines.append({grid_->cell_text(row, 5), grid_->cell_text(row, 1), grid_->cell_text(row, 2),
                         grid_->cell_text(row, 3), grid_->cell_text(row, 4)});
 }
 
-void VoucherWindowBase::show_voucher(const VoucherHeader& v, const QString& kind_name)
+void VoucherWindowBase::show_voucher(const VoucherHeader& v)
 {
-    id_ = v.id;
-    number_->setText(v.number);
-    date_->setDate(QDate::fromString(v.date, QStringLiteral("yyyy-MM-dd")));
+    const QString& kind_name = (*kind_.kind_info)[0];
+    show_stored_header(v, *kind_.document_id);
     show_record_in_combo(QStringLiteral("kjkm"), account_, v.account_id);
     show_record_in_combo(QStringLiteral("ygsj"), handler_, v.handler_id);
     remark_->setText(v.remark);
@@ -285,13 +351,6 @@ void VoucherWindowBase::start_new_document()
     set_up();
 }
 
-void VoucherWindowBase::place_at(const QString& kind, const QString& id)
-{
-    place_.kind_id = kind;
-    place_.document_id = id;
-    place_.locate();
-}
-
 void VoucherWindowBase::run_navigation_toolbar(int index)
 {
     run_document_navigation(index, commands_, place_, this, [this](const QString& id) { load(id); });
@@ -299,27 +358,12 @@ void VoucherWindowBase::run_navigation_toolbar(int index)
 
 void VoucherWindowBase::run_document_toolbar(int index)
 {
-    if (index == 0) {
-        commands_.preview_document_print();
-    } else if (index == 2) {
-        if (commands_.save_from_toolbar())
-            accept();
-    }
+    run_print_save_button(index);
 }
 
 void VoucherWindowBase::handle_grid_key(int key)
 {
-    const int row = grid_->currentRow();
-    if (row < 1)
-        return;
-    filling_ = true;
-    if (key == Qt::Key_Delete) {
-        clear_grid_row(grid_, row);
-    } else if (row == grid_->last_row() && state_ != kAudited) {
-        grid_->append_row();
-        lock_name_columns();
-    }
-    filling_ = false;
+    handle_line_key(key, false, [this](int) { lock_name_columns(); });
 }
 
 bool VoucherWindowBase::eventFilter(QObject* watched, QEvent* event)
@@ -332,20 +376,14 @@ bool VoucherWindowBase::eventFilter(QObject* watched, QEvent* event)
     return QDialog::eventFilter(watched, event);
 }
 
-void VoucherWindowBase::resizeEvent(QResizeEvent* event)
-{
-    QDialog::resizeEvent(event);
-    cover_->setGeometry(rect());
-}
-
 // ==================================================================== 收 支 单
 
 IncomeExpenseWindow::IncomeExpenseWindow(const QString& tag, QWidget* parent)
-    : VoucherWindowBase(tag, QStringLiteral("工具条_收支"), QStringLiteral("szd"), QStringLiteral("保存并新建"),
-                        QStringLiteral("直接输入单据"))
+    : VoucherWindowBase(tag, parent,
+                        {QStringLiteral("工具条_收支"), QStringLiteral("szd"), QStringLiteral("保存并新建"),
+                         QStringLiteral("直接输入单据"), &g_income_expense_kind_info, &g_income_expense_doc_id,
+                         cancel_audit_income_expense})
 {
-    if (parent)
-        setParent(parent, windowFlags());
     setObjectName(QStringLiteral("IncomeExpenseWindow"));
     setWindowTitle(QStringLiteral("收 支 单"));
 
@@ -359,66 +397,32 @@ IncomeExpenseWindow::IncomeExpenseWindow(const QString& tag, QWidget* parent)
     connect(settled_, qOverload<int>(&QComboBox::activated), this, &IncomeExpenseWindow::apply_settled_quick_value);
     total_->setReadOnly(true);
 
-    auto place = [this](int row, int column, const QString& label, QWidget* box) {
-        header_->addWidget(caption_label(label, this), row, column);
-        header_->addWidget(box, row, column + 1);
-    };
     auto* party = new QWidget(this);
     auto* party_row = new QHBoxLayout(party);
     party_row->setContentsMargins(0, 0, 0, 0);
     party_row->addWidget(partner_, 1);
     party_row->addWidget(partner_button_);
-    place(0, 0, QStringLiteral("单据编号"), number_);
-    place(0, 2, QStringLiteral("单据日期"), date_);
-    place(0, 4, QStringLiteral("付款单位"), party);
-    place(1, 0, QStringLiteral("业 务 员"), handler_);
-    place(1, 2, QStringLiteral("结算方式"), method_);
-    place(1, 4, QStringLiteral("帐户："), account_);
-    place(2, 0, QStringLiteral("应付金额"), total_);
-    place(2, 2, QStringLiteral("本次结算："), settled_);
-    place(2, 4, QStringLiteral("摘要："), remark_);
+    place_shared_boxes(QStringLiteral("结算方式"), QStringLiteral("应付金额"), QStringLiteral("摘要："));
+    place_box(0, 4, QStringLiteral("付款单位"), party);
+    place_box(1, 4, QStringLiteral("帐户："), account_);
+    place_box(2, 2, QStringLiteral("本次结算："), settled_);
+    header_boxes_ = {partner_, account_, handler_, method_, total_, settled_, partner_button_, number_, date_};
 
     init_income_expense_window();
 }
 
-QList<QWidget*> IncomeExpenseWindow::header_controls() const
-{
-    return {partner_, account_, handler_, method_, total_, settled_, partner_button_, number_, date_};
-}
-
-QString IncomeExpenseWindow::kind_id_shown() const
-{
-    return kind_id(g_income_expense_kind_info);
-}
-
 void IncomeExpenseWindow::init_income_expense_window()
 {
-    filling_ = true;
-    for (QComboBox* box : {partner_, account_, handler_, method_}) {
-        box->setCurrentIndex(-1);
-        box->setProperty("tag", QString());
-    }
-    total_->clear();
+    clear_voucher_form({partner_, account_, handler_, method_});
     settled_->clear();
     settled_->addItems({QStringLiteral("＝货款合计"), QStringLiteral("＝零")});
     settled_->setCurrentIndex(-1);
     settled_->setEditText(QString());
-    remark_->clear();
-    state_.clear();
-    filling_ = false;
-    show_audited(false, header_controls());
+    show_audited(false);
 
-    if (!kind_handed_as_id(g_income_expense_doc_kind)) {
-        QString condition = QStringLiteral("KMC =") + sql_text(g_income_expense_doc_kind);
-        g_income_expense_doc_kind = read_field_value(QStringLiteral("klb"), QStringLiteral("ID"), condition);
-    }
-    g_income_expense_kind_info = load_document_kind(g_income_expense_doc_kind);
-    const DocumentKind& kind = g_income_expense_kind_info;
-    if (!check_right(QStringLiteral("913") + kind_id(kind), true) || !validate_money_kind(kind) || kind[0].isEmpty()) {
-        refused_ = true;
-        close();
+    if (!load_voucher_kind(g_income_expense_doc_kind, g_income_expense_kind_info, true))
         return;
-    }
+    const DocumentKind& kind = g_income_expense_kind_info;
 
     set_up_lines_grid(16, {25, 80, 200, 70, 200, 0},
                       {QStringLiteral("No"), QStringLiteral("编号"), QStringLiteral("收支名称"), QStringLiteral("金额"),
@@ -438,54 +442,27 @@ void IncomeExpenseWindow::init_income_expense_window()
     number_->setEnabled(!kind_switch_on(kind, 15));
     commands_.read_save_then_new();
 
-    if (tag_ == kEdit) {
-        id_ = g_income_expense_doc_id;
-        place_at(kind_id(kind), id_);
-        load(id_);
-    } else {
-        setWindowTitle(windowTitle() + QStringLiteral(" -新建"));
-        id_.clear();
-        g_income_expense_doc_id.clear();
-        number_->setText(next_document_number(kind_id(kind)));
-        place_at(kind_id(kind), QString());
-    }
+    show_stored_or_new_voucher(kind_id(kind), QStringLiteral(" -新建"));
     total_income_expense_lines();
 }
 
 bool IncomeExpenseWindow::load(const QString& id)
 {
     IncomeExpenseVoucher v;
-    if (!load_income_expense(id, v) || v.kind_id != kind_id(g_income_expense_kind_info)) {
-        show_message(QStringLiteral("无记录了！"));
+    if (!show_found_voucher(load_income_expense(id, v), v))
         return false;
-    }
-    const DocumentKind& kind = g_income_expense_kind_info;
-    filling_ = true;
-    show_voucher(v, kind[0]);
-    g_income_expense_doc_id = v.id;
     show_record_in_combo(QStringLiteral("khsj"), partner_, v.partner_id);
     method_->setCurrentIndex(method_->findText(v.settlement_method));
     settled_->setEditText(v.settled);
     filling_ = false;
-    const bool audited = state_ == kAudited;
-    show_audited(audited, header_controls());
-    number_->setEnabled(!audited && !kind_switch_on(kind, 15));
+    show_voucher_state();
     total_income_expense_lines();
     return true;
 }
 
 void IncomeExpenseWindow::total_income_expense_lines()
 {
-    const bool was_filling = filling_;
-    filling_ = true;
-    double total = 0;
-    for (int row = 1; row <= grid_->last_row(); ++row) {
-        total += text_to_number(grid_->cell_text(row, 3));
-        grid_->set_cell_text(row, 0, QString::number(row));
-    }
-    total_->setText(money_text(total));
-    lock_name_columns();
-    filling_ = was_filling;
+    total_lines();
 }
 
 void IncomeExpenseWindow::cell_edited(int, int)
@@ -506,46 +483,19 @@ bool IncomeExpenseWindow::save()
 {
     cover_form();
     IncomeExpenseVoucher v = form_voucher();
-    VoucherField field = VoucherField::None;
-    const bool saved = save_income_expense(v, field);
-    number_->setText(v.number);
+    const bool saved = store_voucher(v, save_income_expense, partner_);
+    // The total the save worked out shows even when it refused.
     if (!v.total.isEmpty())
         total_->setText(v.total);
-    if (!saved) {
-        if (field == VoucherField::Partner)
-            show_balloon(partner_, 65);
-        else if (field == VoucherField::Handler)
-            show_balloon(handler_, 65);
-        else if (field == VoucherField::Account)
-            show_balloon(account_, 35);
-        return false;
-    }
-    id_ = v.id;
-    g_income_expense_doc_id = v.id;
-    state_ = v.state;
-    tag_ = kEdit;
-    place_at(kind_id(g_income_expense_kind_info), id_);
-    return true;
-}
-
-void IncomeExpenseWindow::cancel_audit()
-{
-    if (!may_audit_documents(kind_id(g_income_expense_kind_info)))
-        return;
-    if (tag_ != kEdit || state_ != kAudited)
-        return;
-    if (cancel_audit_income_expense(id_)) {
-        tag_ = kEdit;
-        g_income_expense_doc_id = id_;
-        init_income_expense_window();
-    }
+    if (saved)
+        show_saved_document(v.id, v.state, g_income_expense_doc_id);
+    return saved;
 }
 
 void IncomeExpenseWindow::pick_line(int row, int column)
 {
-    if (state_ == kAudited || row < 1 || column >= 3)
-        return;
-    if (!put_record_into_row(row, run_picker(subject_class_code(g_income_expense_kind_info))))
+    if (!line_pickable(row, column)
+        || !put_record_into_row(row, run_picker(subject_class_code(g_income_expense_kind_info))))
         return;
     lock_name_columns();
     grid_->setFocus();

@@ -4,38 +4,36 @@
 // main menu's 其它收入 "9137" and 费用支出 "91321") and by open_document (tag
 // "修改") with g_income_expense_doc_id and g_income_expense_doc_kind.
 //
-// VoucherWindowBase is what it shares with the transfer window: the two
-// toolbars and their menus, the lines grid with its keys, the header boxes both
-// have, the audited look, the cover label, the balloon, the document commands
-// and the previous/next steps.
+// VoucherWindowBase is what it shares with the transfer window, on top of the
+// frame of every document window (DocumentWindowBase): the two toolbars and
+// their menus, the lines grid with its keys, the header boxes both have and
+// their places, the kind look-up, the audited look, load, save and
+// cancel-audit steps.
 
-#include "app_frame/module_registry.h"
-#include "documents/document_commands.h"
-#include "documents/document_position.h"
+#include "documents/document_window_base.h"
 #include "finance/income_expense_voucher.h"
-
-#include <QDialog>
 
 #include <optional>
 
-class BalloonTip;
-class DataGrid;
-class QAction;
-class QCheckBox;
-class QComboBox;
-class QDateEdit;
 class QGridLayout;
-class QLabel;
-class QLineEdit;
-class QPushButton;
-class QToolBar;
 
 // A kind handed over as a number; anything else is a klb.KMC key.
 bool kind_handed_as_id(const QString& text);
 // The logged-in operator's staff ID, preselected in the handler combos.
 std::optional<qint64> preselected_handler_id();
 
-class VoucherWindowBase : public QDialog {
+// What tells the two vouchers apart in the frame they share.
+struct VoucherWindowKind {
+    QString toolbar_name;      // the navigation bar's name; the print/save bar's adds "1"
+    QString ini_section;       // sys.ini section of the save-then-new habit
+    QString save_new_caption;  // the 保存 menu's save-and-new item
+    QString new_caption;       // the 新建 menu's item
+    DocumentKind* kind_info;   // the kind the window shows
+    QString* document_id;      // the global mirroring the shown voucher's ID
+    bool (*unaudit)(const QString& id);  // the kind's cancel-audit
+};
+
+class VoucherWindowBase : public DocumentWindowBase {
     Q_OBJECT
 public:
     // Navigation toolbar by index: 1 new, 3 previous, 4 next, 23 close.
@@ -45,92 +43,94 @@ public:
     // Grid key-down: Delete blanks the row; any key on the last row of an
     // unaudited voucher adds a row.
     void handle_grid_key(int key);
-    // The "取消审核" menu item.
-    virtual void cancel_audit() = 0;
+    // The "取消审核" menu item: with the audit right, on a stored audited
+    // voucher, through the kind's cancel-audit; then the set-up shows the
+    // voucher again.
+    void cancel_audit();
     // The window's save; true when the caller may go on (new voucher or close).
     virtual bool save() = 0;
     // A double-click on a line cell.
     virtual void pick_line(int row, int column) = 0;
 
-    DocumentCommands& commands() { return commands_; }
-    QString tag() const { return tag_; }
-    QString state() const { return state_; }
-    bool refused() const { return refused_; }
-    QString last_balloon() const { return last_balloon_; }
-    DataGrid* grid() const { return grid_; }
     QToolBar* navigation_toolbar() const { return nav_toolbar_; }
     QToolBar* document_toolbar() const { return doc_toolbar_; }
-    QLineEdit* number_box() const { return number_; }
-    QDateEdit* date_box() const { return date_; }
-    QComboBox* handler_combo() const { return handler_; }
-    QComboBox* method_combo() const { return method_; }
-    QComboBox* account_combo() const { return account_; }
-    QComboBox* template_combo() const { return template_; }
     QLineEdit* total_box() const { return total_; }
-    QLineEdit* remark_box() const { return remark_; }
-    QCheckBox* audit_box() const { return audit_box_; }
-    QLabel* stamp() const { return stamp_; }
-    QLabel* cover() const { return cover_; }
-    QAction* habit_action() const { return habit_; }
 
 protected:
-    VoucherWindowBase(const QString& tag, const QString& toolbar_name, const QString& ini_section,
-                      const QString& save_new_caption, const QString& new_caption);
+    VoucherWindowBase(const QString& tag, QWidget* parent, const VoucherWindowKind& kind);
 
     virtual void set_up() = 0;
     virtual bool load(const QString& id) = 0;
-    virtual QString kind_id_shown() const = 0;
     virtual void cell_edited(int row, int column) = 0;
+
+    QString kind_id_shown() const;
+
+    // The kind handed over (its ID or KMC key, resolved in place) loaded into
+    // info; false, with the window refused and closed, without the right
+    // 913 + kind ID, for an incomplete money kind (when money_kind) or a kind
+    // without a name.
+    bool load_voucher_kind(QString& kind_text, DocumentKind& info, bool money_kind);
+    // The set-up's last step: the stored voucher of the mirroring global (tag
+    // "修改"), or a new one whose caption gets new_suffix.
+    void show_stored_or_new_voucher(const QString& kind, const QString& new_suffix);
+    // The blank form the set-up starts from: no choice in the combos, total,
+    // remark and state cleared.
+    void clear_voucher_form(std::initializer_list<QComboBox*> combos);
+    // A caption (named "标签_" + its text) and its box in the header grid; the
+    // captions of the boxes both vouchers have, at their places: number (0,0),
+    // date (0,2), handler (1,0), method (1,2), total (2,0) and remark (2,4).
+    void place_box(int row, int column, const QString& caption, QWidget* box);
+    void place_shared_boxes(const QString& method_caption, const QString& total_caption, const QString& remark_caption);
+    // Shows the loaded voucher (see show_voucher) with the filling flag up;
+    // false with "无记录了！" when it did not load or is of another kind.
+    bool show_found_voucher(bool loaded, const VoucherHeader& v);
+    // The audited or draft look of the loaded voucher; the number box stays
+    // locked when the kind numbers by itself.
+    void show_voucher_state();
+    // Renumbers the rows and writes the total of the amounts.
+    void total_lines();
+    // A double-click that may pick a record: an unaudited voucher, a line row,
+    // the code or name column.
+    bool line_pickable(int row, int column) const;
+    // The save's common part: the store routine on the voucher, the number it
+    // gave, and on a refusal the balloon beside the empty field's box.
+    template <typename Voucher>
+    bool store_voucher(Voucher& v, bool (*store)(Voucher&, VoucherField&), QWidget* partner_box)
+    {
+        VoucherField field = VoucherField::None;
+        const bool saved = store(v, field);
+        number_->setText(v.number);
+        if (!saved)
+            show_voucher_balloon(field, partner_box);
+        return saved;
+    }
+    void show_voucher_balloon(VoucherField field, QWidget* partner_box);
 
     // The grid: columns "No", code, name, amount, remark, hidden ID.
     void set_up_lines_grid(int row_count, const QList<int>& widths, const QStringList& titles);
     void lock_name_columns();
-    // The audited look: stamp, header disabled, grid read-only and grey; or the draft look.
-    void show_audited(bool audited, const QList<QWidget*>& header);
-    void show_balloon(QWidget* target, int down);
+    // The audited look: stamp, header boxes disabled, grid read-only and grey;
+    // or the draft look.
+    void show_audited(bool audited);
     // Shows the cover over the form while a save runs.
     void cover_form();
     // The header boxes both windows have, and the lines of the grid.
     void read_form(VoucherHeader& v) const;
     // Shows the stored voucher's number, date, handler, account, method, remark
-    // and lines, and sets the state, the caption and the ID.
-    void show_voucher(const VoucherHeader& v, const QString& kind_name);
+    // and lines, and sets the state, the caption and the ID (and its global).
+    void show_voucher(const VoucherHeader& v);
     // Puts the kjkm row of that ID into a grid row (code, name, ID cell); false
     // when there is none.
     bool put_record_into_row(int row, const QString& id);
     void start_new_document();
-    // Locates the shown voucher among its kind.
-    void place_at(const QString& kind, const QString& id);
 
-    void resizeEvent(QResizeEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
 
-    QString tag_;
-    QString id_;
-    QString state_;
-    bool refused_ = false;
-    bool filling_ = false;
-    DocumentPlace place_;
-    DocumentCommands commands_;
-    QString last_balloon_;
-
     QGridLayout* header_ = nullptr;
-    DataGrid* grid_ = nullptr;
     QToolBar* nav_toolbar_ = nullptr;
     QToolBar* doc_toolbar_ = nullptr;
-    QLineEdit* number_ = nullptr;
-    QDateEdit* date_ = nullptr;
-    QComboBox* handler_ = nullptr;
-    QComboBox* method_ = nullptr;
-    QComboBox* account_ = nullptr;
     QLineEdit* total_ = nullptr;
-    QLineEdit* remark_ = nullptr;
-    QComboBox* template_ = nullptr;
-    QCheckBox* audit_box_ = nullptr;
-    QLabel* stamp_ = nullptr;
-    QLabel* cover_ = nullptr;
-    QAction* habit_ = nullptr;
-    BalloonTip* balloon_ = nullptr;
+    VoucherWindowKind kind_;
 };
 
 class IncomeExpenseWindow : public VoucherWindowBase {
@@ -145,7 +145,6 @@ public:
     // Shows the stored voucher; false when there is none ("无记录了！").
     bool load(const QString& id) override;
     bool save() override;
-    void cancel_audit() override;
     void pick_line(int row, int column) override;
     void pick_income_expense_party();
     void apply_settled_quick_value(int index);
@@ -156,12 +155,9 @@ public:
 
 protected:
     void set_up() override { init_income_expense_window(); }
-    QString kind_id_shown() const override;
     void cell_edited(int row, int column) override;
 
 private:
-    QList<QWidget*> header_controls() const;
-
     QComboBox* partner_ = nullptr;
     QPushButton* partner_button_ = nullptr;
     QComboBox* settled_ = nullptr;

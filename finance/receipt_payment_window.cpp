@@ -45,7 +45,7 @@ enum Column { kNo, kNumber, kDate, kRemark, kTotal, kOpen, kSettled, kKey, kColu
 
 } // namespace
 
-ReceiptPaymentWindow::ReceiptPaymentWindow(const QString& tag, QWidget* parent) : QDialog(parent), tag_(tag)
+ReceiptPaymentWindow::ReceiptPaymentWindow(const QString& tag, QWidget* parent) : DocumentWindowBase(tag, parent)
 {
     setObjectName(QStringLiteral("ReceiptPaymentWindow"));
     setWindowTitle(QStringLiteral("单 据"));
@@ -66,46 +66,20 @@ void ReceiptPaymentWindow::build()
     const auto document = [this](int index) { run_document_toolbar(index); };
 
     // Toolbar buttons keep the indices their handlers dispatch on.
-    toolbar_ = new QToolBar(this);
-    toolbar_->setObjectName(QStringLiteral("工具条_收付"));
-    toolbar_->setToolButtonStyle(Qt::ToolButtonTextOnly);
-    add_document_toolbar_button(toolbar_, 1, QStringLiteral("新建"), QStringLiteral("输入新单据"), menus.new_document,
-                                navigate);
-    toolbar_->addSeparator();
-    add_document_toolbar_button(toolbar_, 3, QStringLiteral("上一张"), QString(), nullptr, navigate);
-    add_document_toolbar_button(toolbar_, 4, QStringLiteral("下一张"), QString(), nullptr, navigate);
+    toolbar_ = make_document_toolbar(this, QStringLiteral("工具条_收付"));
+    add_navigation_buttons(toolbar_, menus.new_document, navigate);
     toolbar_->addSeparator();
     add_document_toolbar_button(toolbar_, 23, QStringLiteral("关闭"), QString(), nullptr, navigate);
 
-    toolbar1_ = new QToolBar(this);
-    toolbar1_->setObjectName(QStringLiteral("工具条_收付1"));
-    toolbar1_->setToolButtonStyle(Qt::ToolButtonTextOnly);
-    add_document_toolbar_button(toolbar1_, 0, QStringLiteral("打印"), QStringLiteral("打印单据"), menus.print, document);
-    toolbar1_->addSeparator();
-    add_document_toolbar_button(toolbar1_, 2, QStringLiteral("保存"), QStringLiteral("保存单据"), menus.save, document);
-    add_document_toolbar_button(toolbar1_, 3, QStringLiteral("审核"), QStringLiteral("审核确认取消"), menus.audit,
-                                document);
+    toolbar1_ = make_document_toolbar(this, QStringLiteral("工具条_收付1"));
+    add_print_save_buttons(toolbar1_, menus.print, menus.save, menus.audit, QStringLiteral("审核确认取消"), document);
 
-    auto combo = [this](const QString& name) {
-        auto* box = new QComboBox(this);
-        box->setObjectName(name);
-        box->setMinimumWidth(160);
-        return box;
-    };
-    auto line_edit = [this](const QString& name) {
-        auto* box = new QLineEdit(this);
-        box->setObjectName(name);
-        return box;
-    };
+    auto combo = [this](const QString& name) { return make_document_combo(this, name, 160); };
+    auto line_edit = [this](const QString& name) { return make_document_line_edit(this, name); };
     number_ = line_edit(QStringLiteral("单号编辑框"));
-    date_ = new QDateEdit(this);
-    date_->setObjectName(QStringLiteral("日期框"));
-    date_->setDisplayFormat(QStringLiteral("yyyy-MM-dd"));
-    date_->setCalendarPopup(true);
+    date_ = make_document_date_box(this);
     partner_ = combo(QStringLiteral("组合框_往来单位_收付"));
-    picker_button_ = new QPushButton(QStringLiteral("…"), this);
-    picker_button_->setObjectName(QStringLiteral("客户选择超级按钮"));
-    picker_button_->setFixedWidth(28);
+    picker_button_ = make_picker_button(this, QStringLiteral("客户选择超级按钮"));
     handler_ = combo(QStringLiteral("经手人组合框"));
     account_ = combo(QStringLiteral("帐户组合框"));
     method_ = combo(QStringLiteral("结算方式组合框"));
@@ -168,21 +142,13 @@ void ReceiptPaymentWindow::build()
             allocate_settlement_amount();
     });
 
-    auto* bottom = new QHBoxLayout;
-    bottom->addWidget(toolbar1_);
-    bottom->addStretch(1);
-    bottom->addWidget(label(QStringLiteral("打印样式")));
-    bottom->addWidget(template_);
-    bottom->addWidget(audit_box_);
+    auto* bottom = make_print_row(toolbar1_, label(QStringLiteral("打印样式")), template_, audit_box_);
 
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(toolbar_);
     layout->addLayout(header);
     layout->addLayout(allocation_row);
-    layout->addWidget(grid_, 1);
-    layout->addLayout(bottom);
-
-    cover_ = make_document_cover(this);
+    finish_document_layout(layout, bottom);
 
     connect(partner_, qOverload<int>(&QComboBox::activated), this, [this] { list_open_documents_of_party(); });
     connect(picker_button_, &QPushButton::clicked, this, &ReceiptPaymentWindow::pick_partner);
@@ -193,37 +159,20 @@ void ReceiptPaymentWindow::build()
         });
     connect(auto_box_, &QCheckBox::clicked, this, [this] { allocate_settlement_amount(); });
     handler_->installEventFilter(this);
+    header_boxes_ = {partner_, account_, handler_, method_, amount_, discount_, picker_button_, number_, date_, auto_box_};
 
-    commands_.configure({[] { return kind_id(g_receipt_payment_kind_info); },
-                         [this] { return g_id_; },
-                         [this] { return number_->text(); },
-                         [this] { return tag_; },
-                         template_,
-                         cover_,
-                         habit_,
-                         QStringLiteral("sfkd"),
-                         [this] { return save_receipt_payment(); },
-                         [this] { start_new_document(); },
-                         [this] { run_navigation_toolbar(1); }});
+    configure_commands([] { return kind_id(g_receipt_payment_kind_info); }, [this] { return id_; },
+                       QStringLiteral("sfkd"), [this] { return save_receipt_payment(); },
+                       [this] { start_new_document(); }, [this] { run_navigation_toolbar(1); });
 }
 
 // ---------------------------------------------------------------- set-up
-
-void ReceiptPaymentWindow::set_header_enabled(bool enabled)
-{
-    for (QWidget* w : std::initializer_list<QWidget*>{partner_, account_, handler_, method_, amount_, discount_,
-                                                      picker_button_, number_, date_, auto_box_})
-        w->setEnabled(enabled);
-}
 
 void ReceiptPaymentWindow::reset_form()
 {
     filling_ = true;
     set_header_enabled(true);
-    for (QComboBox* box : {partner_, handler_, account_}) {
-        box->setCurrentIndex(-1);
-        box->setProperty("tag", QString());
-    }
+    clear_choices({partner_, handler_, account_});
     method_->setCurrentIndex(-1);
     amount_->clear();
     remark_->clear();
@@ -294,27 +243,15 @@ void ReceiptPaymentWindow::set_up_window()
     number_->setEnabled(!kind_switch_on(g_receipt_payment_kind_info, 15));
     filling_ = false;
 
-    place_.kind_id = kind;
-    if (tag_ == kEdit && !g_receipt_payment_doc_id.isEmpty()) {
-        // A document that loads places the window on itself.
-        if (!load_receipt_payment(g_receipt_payment_doc_id)) {
-            place_.document_id.clear();
-            place_.locate();
-        }
-    } else {
-        g_id_.clear();
-        g_receipt_payment_doc_id.clear();
-        number_->setText(next_document_number(kind));
-        place_.document_id.clear();
-        place_.locate();
+    if (!show_stored_or_blank(kind, tag_ == kEdit && !g_receipt_payment_doc_id.isEmpty(), g_receipt_payment_doc_id,
+                              [this](const QString& id) { return load_receipt_payment(id); }))
         allocate_settlement_amount();
-    }
 }
 
 void ReceiptPaymentWindow::start_new_document()
 {
     tag_ = kNew;
-    g_id_.clear();
+    id_.clear();
     g_receipt_payment_doc_id.clear();
     set_up_window();
 }
@@ -422,10 +359,7 @@ bool ReceiptPaymentWindow::load_receipt_payment(const QString& document_id)
         return false;
     }
     filling_ = true;
-    g_id_ = doc.id;
-    g_receipt_payment_doc_id = doc.id;
-    number_->setText(doc.number);
-    date_->setDate(QDate::fromString(doc.date, QStringLiteral("yyyy-MM-dd")));
+    show_stored_header(doc, g_receipt_payment_doc_id);
     date_set_ = true;
     show_record_in_combo(QStringLiteral("khsj"), partner_, doc.partner_id);
     show_record_in_combo(QStringLiteral("kjkm"), account_, doc.account_id);
@@ -464,33 +398,21 @@ void ReceiptPaymentWindow::run_navigation_toolbar(int index)
 ReceiptPayment ReceiptPaymentWindow::form_document() const
 {
     ReceiptPayment doc;
-    doc.id = g_id_;
-    doc.kind_id = kind_id(g_receipt_payment_kind_info);
-    doc.number = number_->text().trimmed();
-    doc.date = date_->date().toString(QStringLiteral("yyyy-MM-dd"));
+    read_header(doc, kind_id(g_receipt_payment_kind_info));
     doc.partner_id = chosen_record_id(partner_);
-    doc.handler_id = chosen_record_id(handler_);
-    doc.account_id = chosen_record_id(account_);
     doc.method = method_->currentText();
     doc.amount = amount_->text();
     doc.discount = discount_->text();
-    doc.remark = remark_->text();
-    doc.state = state_;
     doc.lines = grid_lines();
     return doc;
 }
 
 void ReceiptPaymentWindow::show_field_balloon(ReceiptField field)
 {
-    QWidget* target = nullptr;
-    switch (field) {
-    case ReceiptField::Partner: target = partner_; break;
-    case ReceiptField::Handler: target = handler_; break;
-    case ReceiptField::Amount: target = amount_; break;
-    case ReceiptField::Account: target = account_; break;
-    case ReceiptField::None: return;
-    }
-    show_empty_field_balloon(balloon_, last_balloon_, target, mapToGlobal(target->mapTo(this, QPoint(20, 65))));
+    using F = ReceiptField;
+    show_box_balloon(
+        box_of_field(field, {{F::Partner, partner_}, {F::Handler, handler_}, {F::Amount, amount_}, {F::Account, account_}}),
+        65);
 }
 
 bool ReceiptPaymentWindow::save_receipt_payment()
@@ -509,25 +431,16 @@ bool ReceiptPaymentWindow::save_receipt_payment()
         show_field_balloon(field);
         return false;
     }
-    g_id_ = doc.id;
-    g_receipt_payment_doc_id = doc.id;
-    state_ = doc.state;
-    place_.document_id = doc.id;
-    place_.locate();
-    tag_ = kEdit;
+    show_saved_document(doc.id, doc.state, g_receipt_payment_doc_id);
     return true;
 }
 
 void ReceiptPaymentWindow::run_document_toolbar(int index)
 {
-    if (index == 0) {
-        commands_.preview_document_print();
-    } else if (index == 2) {
-        if (commands_.save_from_toolbar())
-            accept();
-    } else if (index == 3) {
+    if (index == 3)
         audit_receipt_payment();
-    }
+    else
+        run_print_save_button(index);
 }
 
 void ReceiptPaymentWindow::audit_receipt_payment()
@@ -543,16 +456,16 @@ void ReceiptPaymentWindow::unaudit_receipt_payment()
         return;
     if (tag_ != kEdit || state_ != kAudited)
         return;
-    if (!cancel_audit_confirmed(g_id_))
+    if (!cancel_audit_confirmed(id_))
         return;
-    if (!unaudit_receipt_payment_record(g_id_))
+    if (!unaudit_receipt_payment_record(id_))
         return;
     tag_ = kEdit;
-    g_receipt_payment_doc_id = g_id_;
+    g_receipt_payment_doc_id = id_;
     set_up_window();
     // The partner's open documents again, with the amounts this document settled.
     QList<SettlementLine> lines = list_open_documents(g_receipt_payment_kind_info, chosen_record_id(partner_));
-    fill_settled_from_drafts(lines, g_id_);
+    fill_settled_from_drafts(lines, id_);
     show_lines(lines, false);
     available_->setText(available_amount_text(::allocate_settlement_amount(
         lines, text_to_number(amount_->text()), text_to_number(discount_->text()), false)));
@@ -569,12 +482,6 @@ bool ReceiptPaymentWindow::eventFilter(QObject* watched, QEvent* event)
         handler_->setCurrentIndex(-1);
     }
     return QDialog::eventFilter(watched, event);
-}
-
-void ReceiptPaymentWindow::resizeEvent(QResizeEvent* event)
-{
-    QDialog::resizeEvent(event);
-    cover_->setGeometry(rect());
 }
 
 void register_receipt_payment_window()

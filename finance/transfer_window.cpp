@@ -32,11 +32,10 @@ const QString kAudited = QStringLiteral("3");
 } // namespace
 
 TransferWindow::TransferWindow(const QString& tag, QWidget* parent)
-    : VoucherWindowBase(tag, QStringLiteral("工具条_转账"), QStringLiteral("zzd"), QStringLiteral("直接保存并新建"),
-                        QStringLiteral("直接输入新单据"))
+    : VoucherWindowBase(tag, parent,
+                        {QStringLiteral("工具条_转账"), QStringLiteral("zzd"), QStringLiteral("直接保存并新建"),
+                         QStringLiteral("直接输入新单据"), &g_transfer_kind_info, &g_transfer_doc_id, unaudit_transfer})
 {
-    if (parent)
-        setParent(parent, windowFlags());
     setObjectName(QStringLiteral("TransferWindow"));
     setWindowTitle(QStringLiteral("转账"));
     amount_ = new QLineEdit(this);
@@ -51,62 +50,26 @@ TransferWindow::TransferWindow(const QString& tag, QWidget* parent)
     total_->setReadOnly(true);
     connect(account_, qOverload<int>(&QComboBox::activated), this, [this] { amount_->setFocus(); });
 
-    auto place = [this](int row, int column, const QString& label, QWidget* box) {
-        auto* caption = new QLabel(label, this);
-        caption->setObjectName(QStringLiteral("标签_") + label.trimmed());
-        header_->addWidget(caption, row, column);
-        header_->addWidget(box, row, column + 1);
-    };
-    place(0, 0, QStringLiteral("单据编号"), number_);
-    place(0, 2, QStringLiteral("单据日期"), date_);
-    place(0, 4, QStringLiteral("付款帐户："), account_);
-    place(1, 0, QStringLiteral("业 务 员"), handler_);
-    place(1, 2, QStringLiteral("    方式"), method_);
-    place(1, 4, QStringLiteral("结算："), amount_);
-    place(2, 0, QStringLiteral("合计金额"), total_);
-    place(2, 2, QStringLiteral("备用"), spare_);
-    place(2, 4, QStringLiteral("说明摘要："), remark_);
+    place_shared_boxes(QStringLiteral("    方式"), QStringLiteral("合计金额"), QStringLiteral("说明摘要："));
+    place_box(0, 4, QStringLiteral("付款帐户："), account_);
+    place_box(1, 4, QStringLiteral("结算："), amount_);
+    place_box(2, 2, QStringLiteral("备用"), spare_);
     header_->addWidget(reversed_, 2, 6);
+    header_boxes_ = {account_, handler_, method_, total_, amount_, number_, date_, spare_};
 
     set_up_transfer_window();
 }
 
-QList<QWidget*> TransferWindow::header_controls() const
-{
-    return {account_, handler_, method_, total_, amount_, number_, date_, spare_};
-}
-
-QString TransferWindow::kind_id_shown() const
-{
-    return kind_id(g_transfer_kind_info);
-}
-
 void TransferWindow::set_up_transfer_window()
 {
-    filling_ = true;
-    for (QComboBox* box : {account_, handler_, method_, spare_}) {
-        box->setCurrentIndex(-1);
-        box->setProperty("tag", QString());
-    }
+    clear_voucher_form({account_, handler_, method_, spare_});
     spare_->setEditText(QString());
-    total_->clear();
     amount_->clear();
-    remark_->clear();
-    state_.clear();
-    filling_ = false;
-    show_audited(false, header_controls());
+    show_audited(false);
 
-    if (!kind_handed_as_id(g_transfer_doc_kind)) {
-        QString condition = QStringLiteral("KMC =") + sql_text(g_transfer_doc_kind);
-        g_transfer_doc_kind = read_field_value(QStringLiteral("klb"), QStringLiteral("ID"), condition);
-    }
-    g_transfer_kind_info = load_document_kind(g_transfer_doc_kind);
-    const DocumentKind& kind = g_transfer_kind_info;
-    if (!check_right(QStringLiteral("913") + kind_id(kind), true) || kind[0].isEmpty()) {
-        refused_ = true;
-        close();
+    if (!load_voucher_kind(g_transfer_doc_kind, g_transfer_kind_info, false))
         return;
-    }
+    const DocumentKind& kind = g_transfer_kind_info;
     set_up_lines_grid(15, {30, 110, 210, 100, 180, 0},
                       {QStringLiteral("No"), QStringLiteral("帐户编号"), QStringLiteral("帐户名称"),
                        QStringLiteral("收款金额"), QStringLiteral("备注"), QString()});
@@ -128,16 +91,7 @@ void TransferWindow::set_up_transfer_window()
     nav_toolbar_->setEnabled(true);
     doc_toolbar_->setEnabled(true);
 
-    if (tag_ == kEdit) {
-        id_ = g_transfer_doc_id;
-        place_at(kind_id(kind), id_);
-        load(id_);
-    } else {
-        id_.clear();
-        g_transfer_doc_id.clear();
-        number_->setText(next_document_number(kind_id(kind)));
-        place_at(kind_id(kind), QString());
-    }
+    show_stored_or_new_voucher(kind_id(kind), QString());
     grid_->setCurrentCell(1, 3);
     total_transfer_lines();
 }
@@ -145,14 +99,8 @@ void TransferWindow::set_up_transfer_window()
 bool TransferWindow::load(const QString& id)
 {
     TransferVoucher v;
-    if (!load_transfer(id, v) || v.kind_id != kind_id(g_transfer_kind_info)) {
-        show_message(QStringLiteral("无记录了！"));
+    if (!show_found_voucher(load_transfer(id, v), v))
         return false;
-    }
-    const DocumentKind& kind = g_transfer_kind_info;
-    filling_ = true;
-    show_voucher(v, kind[0]);
-    g_transfer_doc_id = v.id;
     spare_->setEditText(v.spare_text);
     int method = -1;
     for (int i = 0; i < method_->count() && method < 0 && !v.settlement_method.isEmpty(); ++i)
@@ -165,9 +113,7 @@ bool TransferWindow::load(const QString& id)
     nav_toolbar_->setEnabled(!v.reversed);
     doc_toolbar_->setEnabled(!v.reversed);
     filling_ = false;
-    const bool audited = state_ == kAudited;
-    show_audited(audited, header_controls());
-    number_->setEnabled(!audited && !kind_switch_on(kind, 15));
+    show_voucher_state();
     grid_->setCurrentCell(1, 3);
     total_transfer_lines();
     return true;
@@ -175,17 +121,8 @@ bool TransferWindow::load(const QString& id)
 
 void TransferWindow::total_transfer_lines()
 {
-    const bool was_filling = filling_;
-    filling_ = true;
-    double total = 0;
-    for (int row = 1; row <= grid_->last_row(); ++row) {
-        grid_->set_cell_text(row, 0, QString::number(row));
-        total += text_to_number(grid_->cell_text(row, 3));
-    }
-    total_->setText(money_text(total));
+    total_lines();
     amount_->setText(total_->text());
-    lock_name_columns();
-    filling_ = was_filling;
 }
 
 void TransferWindow::cell_edited(int, int column)
@@ -209,41 +146,16 @@ bool TransferWindow::save()
 {
     cover_form();
     TransferVoucher v = form_voucher();
-    VoucherField field = VoucherField::None;
-    const bool saved = save_transfer(v, field);
-    number_->setText(v.number);
-    if (!saved) {
-        if (field == VoucherField::Handler)
-            show_balloon(handler_, 65);
-        else if (field == VoucherField::Account)
-            show_balloon(account_, 35);
+    if (!store_voucher(v, save_transfer, nullptr))
         return false;
-    }
     total_->setText(v.total);
-    id_ = v.id;
-    g_transfer_doc_id = v.id;
-    state_ = v.state;
-    tag_ = kEdit;
-    place_at(kind_id(g_transfer_kind_info), id_);
+    show_saved_document(v.id, v.state, g_transfer_doc_id);
     return true;
-}
-
-void TransferWindow::cancel_audit()
-{
-    if (!may_audit_documents(kind_id(g_transfer_kind_info)))
-        return;
-    if (tag_ != kEdit || state_ != kAudited)
-        return;
-    if (unaudit_transfer(id_)) {
-        tag_ = kEdit;
-        g_transfer_doc_id = id_;
-        set_up_transfer_window();
-    }
 }
 
 void TransferWindow::pick_line(int row, int column)
 {
-    if (state_ == kAudited || row < 1 || column >= 3)
+    if (!line_pickable(row, column))
         return;
     put_record_into_row(row, run_picker(QStringLiteral("kjkm")));
     total_transfer_lines();

@@ -17,7 +17,6 @@ public:
     void total_transfer_lines();
     bool load(const QString& id) override;
     bool save() override;
-    void cancel_audit() override;
     void pick_line(int row, int column) override;
     TransferVoucher form_voucher() const;
 
@@ -27,12 +26,9 @@ public:
 
 protected:
     void set_up() override { set_up_transfer_window(); }
-    QString kind_id_shown() const override;
     void cell_edited(int row, int column) override;
 
 private:
-    QList<QWidget*> header_controls() const;
-
     QLineEdit* amount_ = nullptr;
     QComboBox* spare_ = nullptr;
     QLabel* reversed_ = nullptr;

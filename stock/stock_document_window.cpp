@@ -53,16 +53,17 @@ QString second_digit(const DocumentKind& kind)
     return at < 0 ? QString() : settings.mid(at + 8, 2).right(1);
 }
 
-QLabel* named_label(const QString& text, QWidget* parent)
+// "单据已经由【auditor】审核过 ， 确定<action>吗？" answered yes.
+bool auditor_confirms(const QString& document_id, const QString& action)
 {
-    auto* label = new QLabel(text, parent);
-    label->setObjectName(QStringLiteral("标签_") + text.trimmed());
-    return label;
+    const QString auditor = read_field_by_key(QStringLiteral("wxsj"), QStringLiteral("SHYG"), document_id);
+    return ask_question(QStringLiteral("单据已经由【") + auditor + QStringLiteral("】审核过 ， 确定") + action
+                        + QStringLiteral("吗？"));
 }
 
 } // namespace
 
-StockDocumentWindow::StockDocumentWindow(const QString& tag, QWidget* parent) : QDialog(parent), tag_(tag)
+StockDocumentWindow::StockDocumentWindow(const QString& tag, QWidget* parent) : DocumentWindowBase(tag, parent)
 {
     setObjectName(QStringLiteral("StockDocumentWindow"));
     setWindowTitle(QStringLiteral("单据"));
@@ -85,9 +86,7 @@ void StockDocumentWindow::build()
     connect(balloon_, &BalloonTip::link_clicked, this, &StockDocumentWindow::reprice_all_lines);
 
     // Main toolbar: the buttons keep the indices the handler dispatches on.
-    toolbar_ = new QToolBar(this);
-    toolbar_->setObjectName(QStringLiteral("工具条_进销"));
-    toolbar_->setToolButtonStyle(Qt::ToolButtonTextOnly);
+    toolbar_ = make_document_toolbar(this, QStringLiteral("工具条_进销"));
     auto run_main = [this](int i) { run_stock_doc_toolbar(i); };
     auto run_lines = [this](int i) { run_stock_doc_toolbar2(i); };
 
@@ -105,10 +104,7 @@ void StockDocumentWindow::build()
         open_stock_document();
     });
 
-    add_document_toolbar_button(toolbar_, 1, QStringLiteral("新建"), QStringLiteral("输入新单据"), new_menu, run_main);
-    toolbar_->addSeparator();
-    add_document_toolbar_button(toolbar_, 3, QStringLiteral("上一张"), QString(), nullptr, run_main);
-    add_document_toolbar_button(toolbar_, 4, QStringLiteral("下一张"), QString(), nullptr, run_main);
+    add_navigation_buttons(toolbar_, new_menu, run_main);
     add_document_toolbar_button(toolbar_, 5, QStringLiteral("打印"), QString(), print_menu, nullptr);
     toolbar_->addSeparator();
     add_document_toolbar_button(toolbar_, 12, QStringLiteral("保存"), QString(), save_menu, nullptr);
@@ -117,51 +113,33 @@ void StockDocumentWindow::build()
     add_document_toolbar_button(toolbar_, 22, QStringLiteral("单据"), QString(), doc_menu, nullptr);
     add_document_toolbar_button(toolbar_, 23, QStringLiteral("关闭"), QString(), nullptr, run_main);
 
-    toolbar2_ = new QToolBar(this);
-    toolbar2_->setObjectName(QStringLiteral("工具条_进销1"));
-    toolbar2_->setToolButtonStyle(Qt::ToolButtonTextOnly);
+    toolbar2_ = make_document_toolbar(this, QStringLiteral("工具条_进销1"));
     auto* print_menu2 = new QMenu(QStringLiteral("打印"), this);
     print_menu2->addActions(print_menu->actions());
     auto* save_menu2 = new QMenu(QStringLiteral("保存"), this);
     save_menu2->addActions(save_menu->actions());
     auto* audit_menu2 = new QMenu(QStringLiteral("审核"), this);
     audit_menu2->addActions(audit_menu->actions());
-    add_document_toolbar_button(toolbar2_, 0, QStringLiteral("打印"), QStringLiteral("打印单据"), print_menu2, run_lines);
-    toolbar2_->addSeparator();
-    add_document_toolbar_button(toolbar2_, 2, QStringLiteral("保存"), QStringLiteral("保存单据"), save_menu2, run_lines);
-    add_document_toolbar_button(toolbar2_, 3, QStringLiteral("审核"), QStringLiteral("审核确认"), audit_menu2, run_lines);
+    add_print_save_buttons(toolbar2_, print_menu2, save_menu2, audit_menu2, QStringLiteral("审核确认"), run_lines);
 
     // Header.
     auto combo = [this](const QString& name, bool editable = false) {
-        auto* box = new QComboBox(this);
-        box->setObjectName(name);
-        box->setEditable(editable);
-        box->setMinimumWidth(150);
-        return box;
+        return make_document_combo(this, name, 150, editable);
     };
-    number_ = new QLineEdit(this);
-    number_->setObjectName(QStringLiteral("编辑框_单号"));
-    date_ = new QDateEdit(this);
-    date_->setObjectName(QStringLiteral("日期框"));
-    date_->setDisplayFormat(QStringLiteral("yyyy-MM-dd"));
-    date_->setCalendarPopup(true);
+    number_ = make_document_line_edit(this, QStringLiteral("编辑框_单号"));
+    date_ = make_document_date_box(this);
     counterparty_ = combo(QStringLiteral("往来单位组合框"));
-    chooser_button_ = new QPushButton(QStringLiteral("…"), this);
-    chooser_button_->setObjectName(QStringLiteral("按钮_选择往来单位"));
-    chooser_button_->setFixedWidth(28);
+    chooser_button_ = make_picker_button(this, QStringLiteral("按钮_选择往来单位"));
     warehouse_ = combo(QStringLiteral("仓库组合框"));
     handler_ = combo(QStringLiteral("业务员组合框"));
     method_ = combo(QStringLiteral("结算方式组合框"));
     account_ = combo(QStringLiteral("帐户组合框"));
-    goods_total_ = new QLineEdit(this);
-    goods_total_->setObjectName(QStringLiteral("编辑框_合计金额"));
+    goods_total_ = make_document_line_edit(this, QStringLiteral("编辑框_合计金额"));
     settled_now_ = combo(QStringLiteral("本次结算组合框"), true);
     settled_now_->addItems({QStringLiteral("＝货款合计"), QStringLiteral("＝零")});
     settled_now_->setCurrentIndex(-1);
-    discount_ = new QLineEdit(this);
-    discount_->setObjectName(QStringLiteral("编辑框_优惠"));
-    remark_ = new QLineEdit(this);
-    remark_->setObjectName(QStringLiteral("编辑框_摘要"));
+    discount_ = make_document_line_edit(this, QStringLiteral("编辑框_优惠"));
+    remark_ = make_document_line_edit(this, QStringLiteral("编辑框_摘要"));
     link_ = combo(QStringLiteral("大类组合框"), true);
     template_ = combo(QStringLiteral("打印组合框"));
     audit_box_ = new QCheckBox(QStringLiteral("审核过帐（过帐后不能修改单据）"), this);
@@ -172,13 +150,13 @@ void StockDocumentWindow::build()
     reversed_label_->setStyleSheet(QStringLiteral("color: red; font-weight: bold;"));
     reversed_label_->hide();
 
-    counterparty_label_ = named_label(QStringLiteral("往来单位"), this);
-    warehouse_label_ = named_label(QStringLiteral("进出库房"), this);
-    link_label_ = named_label(QStringLiteral("备用"), this);
-    auto* settled_label = named_label(QStringLiteral("结算："), this);
-    auto* account_label = named_label(QStringLiteral("帐户："), this);
-    auto* total_label = named_label(QStringLiteral("合计金额"), this);
-    auto* discount_label = named_label(QStringLiteral("优惠："), this);
+    counterparty_label_ = make_caption_label(QStringLiteral("往来单位"), this);
+    warehouse_label_ = make_caption_label(QStringLiteral("进出库房"), this);
+    link_label_ = make_caption_label(QStringLiteral("备用"), this);
+    auto* settled_label = make_caption_label(QStringLiteral("结算："), this);
+    auto* account_label = make_caption_label(QStringLiteral("帐户："), this);
+    auto* total_label = make_caption_label(QStringLiteral("合计金额"), this);
+    auto* discount_label = make_caption_label(QStringLiteral("优惠："), this);
     settlement_group_ = {settled_label, account_label, total_label, discount_label,
                          settled_now_,  account_,      goods_total_, discount_};
 
@@ -187,8 +165,8 @@ void StockDocumentWindow::build()
         header->addWidget(label, row, column);
         header->addWidget(box, row, column + 1, 1, span);
     };
-    place(0, 0, named_label(QStringLiteral("单据编号"), this), number_);
-    place(0, 2, named_label(QStringLiteral("单据日期"), this), date_);
+    place(0, 0, make_caption_label(QStringLiteral("单据编号"), this), number_);
+    place(0, 2, make_caption_label(QStringLiteral("单据日期"), this), date_);
     auto* party_row = new QHBoxLayout;
     party_row->setContentsMargins(0, 0, 0, 0);
     party_row->addWidget(counterparty_, 1);
@@ -197,14 +175,14 @@ void StockDocumentWindow::build()
     party_box->setLayout(party_row);
     place(0, 4, counterparty_label_, party_box);
     place(1, 0, warehouse_label_, warehouse_);
-    place(1, 2, named_label(QStringLiteral("业 务 员"), this), handler_);
-    place(1, 4, named_label(QStringLiteral("    方式"), this), method_);
+    place(1, 2, make_caption_label(QStringLiteral("业 务 员"), this), handler_);
+    place(1, 4, make_caption_label(QStringLiteral("    方式"), this), method_);
     place(2, 0, total_label, goods_total_);
     place(2, 2, settled_label, settled_now_);
     place(2, 4, account_label, account_);
     place(3, 0, discount_label, discount_);
     place(3, 2, link_label_, link_);
-    place(3, 4, named_label(QStringLiteral("摘要："), this), remark_);
+    place(3, 4, make_caption_label(QStringLiteral("摘要："), this), remark_);
     header->addWidget(stamp_, 0, 6, 2, 1);
     header->addWidget(reversed_label_, 2, 6);
 
@@ -221,12 +199,7 @@ void StockDocumentWindow::build()
     });
     connect(grid_, &DataGrid::double_clicked, this, &StockDocumentWindow::pick_part_for_stock_line);
 
-    auto* bottom = new QHBoxLayout;
-    bottom->addWidget(toolbar2_);
-    bottom->addStretch(1);
-    bottom->addWidget(named_label(QStringLiteral("打印样式"), this));
-    bottom->addWidget(template_);
-    bottom->addWidget(audit_box_);
+    auto* bottom = make_print_row(toolbar2_, make_caption_label(QStringLiteral("打印样式"), this), template_, audit_box_);
 
     // Kind chooser.
     chooser_panel_ = new QFrame(this);
@@ -258,10 +231,7 @@ void StockDocumentWindow::build()
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(toolbar_);
     layout->addLayout(header);
-    layout->addWidget(grid_, 1);
-    layout->addLayout(bottom);
-
-    cover_ = make_document_cover(this);
+    finish_document_layout(layout, bottom);
     cover_->setAttribute(Qt::WA_TransparentForMouseEvents, false);
     busy_ = new QLabel(this);
     busy_->setObjectName(QStringLiteral("透明标签_忙"));
@@ -287,18 +257,12 @@ void StockDocumentWindow::build()
     });
     handler_->installEventFilter(this);
     connect(chooser_button_, &QPushButton::clicked, this, &StockDocumentWindow::pick_stock_counterparty);
+    header_boxes_ = {counterparty_, account_, handler_, method_, goods_total_, settled_now_,
+                     discount_,     number_,  date_,    link_,   warehouse_,   chooser_button_};
 
-    commands_.configure({[] { return kind_id(g_stock_doc_kind_info); },
-                         [this] { return g_id_; },
-                         [this] { return number_->text(); },
-                         [this] { return tag_; },
-                         template_,
-                         cover_,
-                         habit_,
-                         QStringLiteral("jxd"),
-                         [this] { return save_stock_document() == 1; },
-                         [this] { start_new_document(); },
-                         [this] { run_stock_doc_toolbar(1); }});
+    configure_commands([] { return kind_id(g_stock_doc_kind_info); }, [this] { return id_; }, QStringLiteral("jxd"),
+                       [this] { return save_stock_document() == 1; }, [this] { start_new_document(); },
+                       [this] { run_stock_doc_toolbar(1); });
 }
 
 // ---------------------------------------------------------------- set-up
@@ -320,14 +284,6 @@ void StockDocumentWindow::mark_modified()
         modified_ = true;
 }
 
-void StockDocumentWindow::set_header_enabled(bool enabled)
-{
-    for (QWidget* w : std::initializer_list<QWidget*>{counterparty_, account_, handler_, method_, goods_total_,
-                                                      settled_now_, discount_, number_, date_, link_, warehouse_,
-                                                      chooser_button_})
-        w->setEnabled(enabled);
-}
-
 void StockDocumentWindow::show_settlement_group(bool shown)
 {
     for (QWidget* w : settlement_group_)
@@ -336,10 +292,7 @@ void StockDocumentWindow::show_settlement_group(bool shown)
 
 void StockDocumentWindow::reset_form()
 {
-    for (QComboBox* box : {counterparty_, account_, warehouse_, handler_, method_, link_}) {
-        box->setCurrentIndex(-1);
-        box->setProperty("tag", QString());
-    }
+    clear_choices({counterparty_, account_, warehouse_, handler_, method_, link_});
     settled_now_->setCurrentIndex(-1);
     settled_now_->setEditText(QString());
     goods_total_->clear();
@@ -445,23 +398,13 @@ void StockDocumentWindow::open_stock_document()
     number_->setEnabled(!kind_switch_on(g_stock_doc_kind_info, 15));
     filling_ = false;
 
-    place_.kind_id = kind;
     if (tag_ == kEdit) {
-        g_id_ = g_stock_doc_id;
-        place_.document_id = g_stock_doc_id;
-        place_.locate();
-        if (!load_stock_document(g_stock_doc_id)) {
-            place_.document_id.clear();
-            place_.locate();
-        }
-    } else {
-        g_id_.clear();
-        g_stock_doc_id.clear();
-        number_->setText(next_document_number(kind));
-        place_.document_id.clear();
-        place_.locate();
-        edit_stock_line();
+        id_ = g_stock_doc_id;
+        place_at(kind, g_stock_doc_id);
     }
+    if (!show_stored_or_blank(kind, tag_ == kEdit, g_stock_doc_id,
+                              [this](const QString& id) { return load_stock_document(id); }))
+        edit_stock_line();
     modified_ = false;
 }
 
@@ -473,10 +416,7 @@ bool StockDocumentWindow::load_stock_document(const QString& document_id)
         return false;
     }
     filling_ = true;
-    g_id_ = doc.id;
-    g_stock_doc_id = doc.id;
-    number_->setText(doc.number);
-    date_->setDate(QDate::fromString(doc.date, QStringLiteral("yyyy-MM-dd")));
+    show_stored_header(doc, g_stock_doc_id);
     date_set_ = true;
     const QString party_table = party_table_for_kind(g_stock_doc_kind_info);
     if (!party_table.isEmpty())
@@ -525,7 +465,7 @@ void StockDocumentWindow::start_new_document()
     tag_ = kNew;
     grid_->setRowCount(1);
     g_stock_doc_id.clear();
-    g_id_.clear();
+    id_.clear();
     open_stock_document();
 }
 
@@ -561,22 +501,15 @@ void StockDocumentWindow::run_stock_doc_toolbar2(int index)
 StockDocument StockDocumentWindow::form_document() const
 {
     StockDocument doc;
-    doc.id = g_id_;
-    doc.kind_id = kind_id(g_stock_doc_kind_info);
-    doc.number = number_->text().trimmed();
-    doc.date = date_->date().toString(QStringLiteral("yyyy-MM-dd"));
+    read_header(doc, kind_id(g_stock_doc_kind_info));
     doc.counterparty_id = chosen_record_id(counterparty_);
     doc.warehouse_id = chosen_record_id(warehouse_);
-    doc.handler_id = chosen_record_id(handler_);
-    doc.account_id = chosen_record_id(account_);
     doc.settlement_method = method_->currentText();
     doc.goods_total = goods_total_->text();
     doc.settled_now = settled_now_->currentText().trimmed();
     doc.discount = discount_->text().trimmed();
-    doc.remark = remark_->text();
     doc.link_id = link_->property("tag").toString();
     doc.link_text = link_->currentText();
-    doc.state = state_;
     doc.audit_on_save = audit_box_->isChecked();
     const int code = field_column(QStringLiteral("BH")) > 0 ? field_column(QStringLiteral("BH")) : 1;
     const int quantity = field_column(QStringLiteral("SL"));
@@ -598,15 +531,10 @@ StockDocument StockDocumentWindow::form_document() const
 
 void StockDocumentWindow::show_field_balloon(StockDocumentField field)
 {
-    QWidget* target = nullptr;
-    switch (field) {
-    case StockDocumentField::Counterparty: target = counterparty_; break;
-    case StockDocumentField::Handler: target = handler_; break;
-    case StockDocumentField::Warehouse: target = warehouse_; break;
-    case StockDocumentField::Account: target = account_; break;
-    case StockDocumentField::None: return;
-    }
-    show_empty_field_balloon(balloon_, last_balloon_, target, target->mapToGlobal(QPoint(20, target->height())));
+    using F = StockDocumentField;
+    QWidget* box = box_of_field(field, {{F::Counterparty, counterparty_}, {F::Handler, handler_},
+                                        {F::Warehouse, warehouse_}, {F::Account, account_}});
+    show_box_balloon(box, -1);  // under the box
 }
 
 int StockDocumentWindow::save_stock_document()
@@ -632,12 +560,7 @@ int StockDocumentWindow::save_stock_document()
         show_field_balloon(field);
         return 0;
     }
-    g_id_ = doc.id;
-    g_stock_doc_id = doc.id;
-    state_ = doc.state;
-    place_.document_id = doc.id;
-    place_.locate();
-    tag_ = kEdit;
+    show_saved_document(doc.id, doc.state, g_stock_doc_id);
     modified_ = false;
     return 1;
 }
@@ -663,12 +586,9 @@ void StockDocumentWindow::audit_stock_document()
     }
     if (tag_ != kEdit)
         return;
-    if (state_ == kAudited) {
-        const QString auditor = read_field_by_key(QStringLiteral("wxsj"), QStringLiteral("SHYG"), g_id_);
-        if (!ask_question(QStringLiteral("单据已经由【") + auditor + QStringLiteral("】审核过 ， 确定重新审核吗？")))
-            return;
-    }
-    if (audit_stored_stock_document(g_id_))
+    if (state_ == kAudited && !auditor_confirms(id_, QStringLiteral("重新审核")))
+        return;
+    if (audit_stored_stock_document(id_))
         after_audit();
 }
 
@@ -676,19 +596,16 @@ void StockDocumentWindow::unaudit_stock_document()
 {
     if (!may_audit_documents(kind_id(g_stock_doc_kind_info)))
         return;
-    if (tag_ != kEdit || state_ != kAudited)
+    if (tag_ != kEdit || state_ != kAudited || !auditor_confirms(id_, QStringLiteral("取消审核")))
         return;
-    const QString auditor = read_field_by_key(QStringLiteral("wxsj"), QStringLiteral("SHYG"), g_id_);
-    if (!ask_question(QStringLiteral("单据已经由【") + auditor + QStringLiteral("】审核过 ， 确定取消审核吗？")))
-        return;
-    if (unaudit_stored_stock_document(g_id_))
+    if (unaudit_stored_stock_document(id_))
         after_audit();
 }
 
 void StockDocumentWindow::after_audit()
 {
     tag_ = kEdit;
-    g_stock_doc_id = g_id_;
+    g_stock_doc_id = id_;
     open_stock_document();
 }
 
@@ -834,22 +751,14 @@ void StockDocumentWindow::reprice_all_lines(const QString& link)
 
 void StockDocumentWindow::handle_stock_grid_key(int key)
 {
-    const int row = grid_->currentRow();
-    if (row < 1)
-        return;
-    filling_ = true;
-    if (key == Qt::Key_Delete) {
-        clear_grid_row(grid_, row);
-        modified_ = true;
-    }
-    if (row == grid_->last_row() && state_ != kAudited) {
-        const int added = grid_->append_row();
+    const bool line = handle_line_key(key, true, [this](int added) {
         grid_->set_cell_text(added, 0, QString::number(added));
         protect_lines();
-    }
-    filling_ = false;
-    if (key == Qt::Key_Delete)
+    });
+    if (line && key == Qt::Key_Delete) {
+        modified_ = true;
         edit_stock_line();
+    }
 }
 
 void StockDocumentWindow::protect_lines()
@@ -898,12 +807,6 @@ bool StockDocumentWindow::eventFilter(QObject* watched, QEvent* event)
             handler_->setCurrentIndex(-1);
     }
     return QDialog::eventFilter(watched, event);
-}
-
-void StockDocumentWindow::resizeEvent(QResizeEvent* event)
-{
-    QDialog::resizeEvent(event);
-    cover_->setGeometry(rect());
 }
 
 void StockDocumentWindow::closeEvent(QCloseEvent* event)

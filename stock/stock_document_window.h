@@ -6,26 +6,12 @@
 // kind ID, tag "新增"), by open_document (tag "修改") and by the main menu
 // entries 缺件申请单 and 其它单据, with g_stock_doc_id and g_stock_doc_kind.
 
-#include "documents/document_commands.h"
-#include "documents/document_position.h"
+#include "documents/document_window_base.h"
 #include "stock/stock_document.h"
 
-#include <QDialog>
-
-class BalloonTip;
-class DataGrid;
-class QAction;
-class QCheckBox;
-class QComboBox;
-class QDateEdit;
 class QFrame;
-class QLabel;
-class QLineEdit;
-class QMenu;
-class QPushButton;
-class QToolBar;
 
-class StockDocumentWindow : public QDialog {
+class StockDocumentWindow : public DocumentWindowBase {
     Q_OBJECT
 public:
     explicit StockDocumentWindow(const QString& tag, QWidget* parent = nullptr);
@@ -59,53 +45,33 @@ public:
     // quantity and price, the amount quantity x price. The form counts as changed.
     void put_generated_lines(const QList<StockLine>& lines);
 
-    DocumentCommands& commands() { return commands_; }
     StockDocument form_document() const;
 
-    QString tag() const { return tag_; }
-    QString document_id() const { return g_id_; }
-    QString state() const { return state_; }
     bool modified() const { return modified_; }
     bool chooser_shown() const;
-    // True when the set-up refused the kind (right, incomplete kind) and closed.
-    bool refused() const { return refused_; }
     const QStringList& line_fields() const { return fields_; }
     int field_column(const QString& field) const;
 
-    DataGrid* grid() const { return grid_; }
     QComboBox* counterparty_combo() const { return counterparty_; }
     QComboBox* warehouse_combo() const { return warehouse_; }
-    QComboBox* handler_combo() const { return handler_; }
-    QComboBox* account_combo() const { return account_; }
     QComboBox* settled_now_combo() const { return settled_now_; }
     QComboBox* link_combo() const { return link_; }
-    QComboBox* template_combo() const { return template_; }
     QComboBox* kind_combo() const { return kind_combo_; }
-    QLineEdit* number_box() const { return number_; }
     QLineEdit* goods_total_box() const { return goods_total_; }
     QLineEdit* discount_box() const { return discount_; }
-    QLineEdit* remark_box() const { return remark_; }
-    QDateEdit* date_box() const { return date_; }
-    QCheckBox* audit_box() const { return audit_box_; }
-    QLabel* cover() const { return cover_; }
-    QLabel* stamp() const { return stamp_; }
     QLabel* counterparty_label() const { return counterparty_label_; }
     QLabel* warehouse_label() const { return warehouse_label_; }
-    QAction* habit_action() const { return habit_; }
     QToolBar* main_toolbar() const { return toolbar_; }
     QToolBar* line_toolbar() const { return toolbar2_; }
-    QString last_balloon() const { return last_balloon_; }
 
 protected:
     void closeEvent(QCloseEvent* event) override;
-    void resizeEvent(QResizeEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     void build();
     void reset_form();
     void start_new_document();
-    void set_header_enabled(bool enabled);
     void show_settlement_group(bool shown);
     void show_field_balloon(StockDocumentField field);
     void mark_modified();
@@ -114,36 +80,18 @@ private:
     void after_audit();
     bool code_column_usable() const;
 
-    QString tag_;
-    QString g_id_;  // mirrors g_stock_doc_id
-    QString state_;
     bool modified_ = false;
-    bool filling_ = false;
     bool date_set_ = false;
-    bool refused_ = false;
     QStringList fields_;
-    DocumentPlace place_;
-    DocumentCommands commands_;
-
-    DataGrid* grid_ = nullptr;
     QToolBar* toolbar_ = nullptr;
     QToolBar* toolbar2_ = nullptr;
-    QLineEdit* number_ = nullptr;
-    QDateEdit* date_ = nullptr;
     QComboBox* counterparty_ = nullptr;
     QPushButton* chooser_button_ = nullptr;
     QComboBox* warehouse_ = nullptr;
-    QComboBox* handler_ = nullptr;
-    QComboBox* method_ = nullptr;
-    QComboBox* account_ = nullptr;
     QLineEdit* goods_total_ = nullptr;
     QComboBox* settled_now_ = nullptr;
     QLineEdit* discount_ = nullptr;
-    QLineEdit* remark_ = nullptr;
     QComboBox* link_ = nullptr;
-    QComboBox* template_ = nullptr;
-    QCheckBox* audit_box_ = nullptr;
-    QLabel* stamp_ = nullptr;
     QLabel* reversed_label_ = nullptr;
     QLabel* counterparty_label_ = nullptr;
     QLabel* warehouse_label_ = nullptr;
@@ -151,11 +99,7 @@ private:
     QList<QWidget*> settlement_group_;
     QFrame* chooser_panel_ = nullptr;
     QComboBox* kind_combo_ = nullptr;
-    QLabel* cover_ = nullptr;
     QLabel* busy_ = nullptr;
-    QAction* habit_ = nullptr;
-    BalloonTip* balloon_ = nullptr;
-    QString last_balloon_;
 };
 
 void register_stock_document_window();
