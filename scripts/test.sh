@@ -5,10 +5,11 @@ cd "$(dirname "$0")/.."
 bash scripts/install-deps.sh
 bash scripts/build.sh
 export QT_QPA_PLATFORM=offscreen
-(cd build && ctest --output-on-failure -j"$(nproc)" --timeout 300)
 
 # The .xls reader's fuzz test once more under AddressSanitizer and UBSan, in a
 # small build of its own (the reader, the writer and the test only).
 cmake -S tools/xls_fuzz -B build-asan -G Ninja >/dev/null
 cmake --build build-asan
 build-asan/xls_fuzz_asan
+
+(cd build && ctest --output-on-failure -j"$(nproc)" --timeout 300)
