@@ -37,9 +37,14 @@ DocumentKind load_document_kind(const QString& kind_id, int report_missing)
             show_message(QStringLiteral("传送数据出错!-单据类型"));
         return kind;
     }
-    const QString settings = rs.text(2);
-    kind[0] = rs.text(0);
-    kind[11] = rs.text(1);
+    return document_kind_from_row(rs.text(0), rs.text(1), rs.text(2));
+}
+
+DocumentKind document_kind_from_row(const QString& name, const QString& id, const QString& settings)
+{
+    DocumentKind kind;
+    kind[0] = name;
+    kind[11] = id;
     kind[16] = settings;
 
     const bool in = settings.contains(QStringLiteral("{保存表方向:进}"));

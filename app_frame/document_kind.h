@@ -19,3 +19,6 @@ struct DocumentKind {
 // record, with the box "传送数据出错!-单据类型" only when report_missing > 0; a
 // failed query shows the database error box and gives the empty record.
 DocumentKind load_document_kind(const QString& kind_id, int report_missing = 0);
+
+// The record of a klb row already read: its MC, ID and SHWL.
+DocumentKind document_kind_from_row(const QString& name, const QString& id, const QString& settings);

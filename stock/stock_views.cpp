@@ -13,6 +13,7 @@
 #include <QSet>
 
 #include <cmath>
+#include <optional>
 
 QString g_ledger_part_id;
 QString g_ledger_stock_table;
@@ -23,7 +24,6 @@ int g_ledger_sort_direction = 0;
 namespace {
 
 constexpr double kTolerance = 0.0000001;
-const QString kNotInUse = QStringLiteral(" and ifnull(ZT,'')<>'待用'");
 const QString kPriceSection = QStringLiteral("库存显示");
 const QString kPriceKey = QStringLiteral("价格");
 
@@ -131,19 +131,26 @@ QString StockLedger::total_text() const
 StockLedger query_stock_ledger(const StockLedgerQuery& query)
 {
     StockLedger ledger;
-    QString sql = QStringLiteral("select ID, KID, RQ, SL, TDWID, TYGID, TPPID from wxmx where PJID=? and RQ>=? and "
-                                 "RQ<=?")
-                  + kNotInUse;
+    // The lines with their kind and the names they usually show, in one
+    // statement: a name is joined only where the ID is stored as the record's
+    // own ID text, as the look-up by ID would find it.
+    QString sql = QStringLiteral(
+                      "select m.ID, m.KID, m.RQ, m.SL, m.TDWID, m.TYGID, m.TPPID, k.MC, k.ID, k.SHWL, c.MC, y.MC, p.MC "
+                      "from wxmx m left join klb k on k.ID = m.KID "
+                      "left join khsj c on c.ID = m.TDWID and cast(c.ID as text) = m.TDWID "
+                      "left join ygsj y on y.ID = m.TYGID and cast(y.ID as text) = m.TYGID "
+                      "left join dqpp p on p.ID = m.TPPID and cast(p.ID as text) = m.TPPID "
+                      "where m.PJID=? and m.RQ>=? and m.RQ<=? and ifnull(m.ZT,'')<>'待用'");
     QVariantList params{query.part_id, query.from, query.to};
     if (!query.warehouse_id.isEmpty()) {
-        sql += QStringLiteral(" and KFID=?");
+        sql += QStringLiteral(" and m.KFID=?");
         params << query.warehouse_id;
     }
     if (!query.staff_id.isEmpty()) {
-        sql += QStringLiteral(" and TYGID=?");
+        sql += QStringLiteral(" and m.TYGID=?");
         params << query.staff_id;
     }
-    sql += QStringLiteral(" order by ID");
+    sql += QStringLiteral(" order by m.ID");
     RecordSet rs;
     if (!rs.open(sql, params)) {
         show_db_error(QStringLiteral("wxmx"), QStringLiteral("数据查询出错啦！"));
@@ -165,7 +172,8 @@ StockLedger query_stock_ledger(const StockLedgerQuery& query)
         if (it != kinds.end())
             return *it;
         Kind k;
-        k.record = load_document_kind(id);
+        k.record = rs.text(8).isEmpty() ? load_document_kind(id)
+                                        : document_kind_from_row(rs.text(7), rs.text(8), rs.text(9));
         const QString& settings = kind_settings(k.record);
         k.main = main_stock_table(k.record) == query.stock_table;
         k.linked = linked_stock_table(k.record) == query.stock_table;
@@ -181,9 +189,10 @@ StockLedger query_stock_ledger(const StockLedgerQuery& query)
         return *kinds.insert(id, k);
     };
 
-    // Rows first, with the IDs of their names; the names in one query per table.
+    // Rows first, with their joined names; any other name in one query per table.
     struct Pending {
         QString party_table, party_id, staff_id;
+        std::optional<QString> party_name, staff_name;  // known from the joins
     };
     QList<Pending> pending;
     QHash<QString, QSet<QString>> wanted;  // table -> IDs
@@ -198,10 +207,14 @@ StockLedger query_stock_ledger(const StockLedgerQuery& query)
             p.party_id = rs.text(kind.party_column);
         if (kind_id == QLatin1String("1"))
             p.staff_id = rs.text(5);
-        if (!p.party_table.isEmpty() && !p.party_id.isEmpty())
-            wanted[p.party_table].insert(p.party_id);
+        // The columns joined above: TDWID in khsj, TYGID in ygsj, TPPID in dqpp.
+        static const QStringList joined_tables{QStringLiteral("khsj"), QStringLiteral("ygsj"), QStringLiteral("dqpp")};
+        if (kind.party_column > 0 && p.party_table == joined_tables.value(kind.party_column - 4))
+            p.party_name = rs.text(kind.party_column + 6);
         if (!p.staff_id.isEmpty())
-            wanted[QStringLiteral("ygsj")].insert(p.staff_id);
+            p.staff_name = rs.text(11);
+        if (!p.party_name && !p.party_table.isEmpty() && !p.party_id.isEmpty())
+            wanted[p.party_table].insert(p.party_id);
 
         StockLedgerRow row;
         const double q = rs.number(3);
@@ -236,11 +249,10 @@ StockLedger query_stock_ledger(const StockLedgerQuery& query)
         names.insert(it.key(), read_names(it.key(), it.value()));
     for (qsizetype i = 0; i < ledger.rows.size(); ++i) {
         const Pending& p = pending[i];
-        const QString party = p.party_table.isEmpty() ? QString() : names.value(p.party_table).value(p.party_id);
-        ledger.rows[i].name = p.staff_id.isEmpty()
-                                  ? party
-                                  : names.value(QStringLiteral("ygsj")).value(p.staff_id) + QLatin1Char('(') + party
-                                        + QLatin1Char(')');
+        const QString party = p.party_name         ? *p.party_name
+                              : p.party_table.isEmpty() ? QString()
+                                                        : names.value(p.party_table).value(p.party_id);
+        ledger.rows[i].name = p.staff_id.isEmpty() ? party : *p.staff_name + QLatin1Char('(') + party + QLatin1Char(')');
     }
     return ledger;
 }
