@@ -95,6 +95,7 @@ void Connection::close()
     notify_listeners(false);
     columns_.clear();
     counts_.clear();
+    drop_statements();
     sqlite3_close_v2(db_);
     db_ = nullptr;
 }
@@ -170,6 +171,11 @@ sqlite3_stmt* Connection::prepare(const QString& sql, const QVariantList& params
         sqlite3_finalize(stmt);
         return nullptr;
     }
+    return bound(stmt, params);
+}
+
+sqlite3_stmt* Connection::bound(sqlite3_stmt* stmt, const QVariantList& params)
+{
     for (int i = 0; i < params.size(); ++i) {
         if (!bind_value(stmt, i + 1, params[i])) {
             take_error();
@@ -180,9 +186,45 @@ sqlite3_stmt* Connection::prepare(const QString& sql, const QVariantList& params
     return stmt;
 }
 
+// Enough for the statements of a save or a report; texts beyond it start the
+// cache afresh.
+constexpr int kCachedStatements = 200;
+
+sqlite3_stmt* Connection::take_statement(const QString& sql, const QVariantList& params)
+{
+    sqlite3_stmt* stmt = statements_.take(sql);
+    if (!stmt)
+        return prepare(sql, params);
+    return bound(stmt, params);
+}
+
+void Connection::release_statement(const QString& sql, sqlite3_stmt* stmt)
+{
+    if (!stmt)
+        return;
+    // A statement of a connection closed meanwhile, or a second one of a text
+    // already kept, goes.
+    if (!db_ || sqlite3_db_handle(stmt) != db_ || statements_.contains(sql)) {
+        sqlite3_finalize(stmt);
+        return;
+    }
+    sqlite3_reset(stmt);
+    sqlite3_clear_bindings(stmt);
+    if (statements_.size() >= kCachedStatements)
+        drop_statements();
+    statements_.insert(sql, stmt);
+}
+
+void Connection::drop_statements()
+{
+    for (sqlite3_stmt* stmt : std::as_const(statements_))
+        sqlite3_finalize(stmt);
+    statements_.clear();
+}
+
 bool Connection::execute(const QString& sql, const QVariantList& params)
 {
-    sqlite3_stmt* stmt = prepare(sql, params);
+    sqlite3_stmt* stmt = take_statement(sql, params);
     if (!stmt)
         return false;
     int rc;
@@ -190,12 +232,15 @@ bool Connection::execute(const QString& sql, const QVariantList& params)
     }
     if (rc != SQLITE_DONE)
         take_error();
-    sqlite3_finalize(stmt);
-    // A statement that changes the schema makes the cached column lists stale.
+    release_statement(sql, stmt);
+    // A statement that changes the schema makes the cached column lists and
+    // statements stale.
     static const QRegularExpression schema_change(QStringLiteral("^\\s*(create|alter|drop)\\b"),
                                                   QRegularExpression::CaseInsensitiveOption);
-    if (rc == SQLITE_DONE && schema_change.match(sql).hasMatch())
+    if (rc == SQLITE_DONE && schema_change.match(sql).hasMatch()) {
         columns_.clear();
+        drop_statements();
+    }
     return rc == SQLITE_DONE;
 }
 
@@ -226,8 +271,23 @@ bool Connection::rollback_transaction()
 {
     if (!in_transaction())
         return true;
-    columns_.clear();  // the rollback may take back a schema change
-    return execute(QStringLiteral("ROLLBACK TRANSACTION"));
+    // The cached column lists stay unless the rollback takes back a schema change.
+    const int before = schema_version();
+    const bool ok = execute(QStringLiteral("ROLLBACK TRANSACTION"));
+    if (!ok || before < 0 || schema_version() != before)
+        columns_.clear();
+    return ok;
+}
+
+int Connection::schema_version()
+{
+    sqlite3_stmt* stmt = nullptr;
+    int version = -1;
+    if (db_ && sqlite3_prepare_v2(db_, "PRAGMA schema_version", -1, &stmt, nullptr) == SQLITE_OK
+        && sqlite3_step(stmt) == SQLITE_ROW)
+        version = sqlite3_column_int(stmt, 0);
+    sqlite3_finalize(stmt);
+    return version;
 }
 
 bool Connection::in_transaction() const
@@ -247,21 +307,28 @@ QStringList Connection::table_columns(const QString& table)
     const QString key = table.toLower();
     auto it = columns_.constFind(key);
     if (it != columns_.constEnd())
-        return *it;
+        return it->names;
     QStringList names;
     if (sqlite3_stmt* stmt = prepare(QStringLiteral("PRAGMA table_info(\"%1\")").arg(table), {})) {
         while (sqlite3_step(stmt) == SQLITE_ROW)
             names << from_gbk(QByteArray(reinterpret_cast<const char*>(sqlite3_column_text(stmt, 1))));
         sqlite3_finalize(stmt);
     }
-    if (!names.isEmpty())
-        columns_.insert(key, names);
+    if (!names.isEmpty()) {
+        TableColumns cached{names, {}};
+        for (const QString& name : names)
+            cached.folded.insert(name.toCaseFolded());
+        columns_.insert(key, cached);
+    }
     return names;
 }
 
 bool Connection::table_has_column(const QString& table, const QString& column)
 {
-    return table_columns(table).contains(column, Qt::CaseInsensitive);
+    if (table_columns(table).isEmpty())
+        return false;
+    const auto it = columns_.constFind(table.toLower());
+    return it != columns_.constEnd() && it->folded.contains(column.toCaseFolded());
 }
 
 bool Connection::table_exists(const QString& table)
@@ -315,9 +382,10 @@ RecordSet::~RecordSet()
 bool RecordSet::open(const QString& sql, const QVariantList& params)
 {
     close();
-    stmt_ = db_.prepare(sql, params);
+    stmt_ = db_.take_statement(sql, params);
     if (!stmt_)
         return false;
+    sql_ = sql;
     // Run the statement once so that a failing query fails here, like an open.
     // The first row it reached is the one the first next() hands out: stepping
     // again from the start would run the whole query (a sort, a sum) twice.
@@ -367,9 +435,9 @@ bool RecordSet::next()
 
 void RecordSet::close()
 {
-    if (stmt_)
-        sqlite3_finalize(stmt_);
+    db_.release_statement(sql_, stmt_);
     stmt_ = nullptr;
+    sql_.clear();
     names_.clear();
     count_ = 0;
     on_row_ = false;

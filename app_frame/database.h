@@ -7,6 +7,7 @@
 
 #include <QByteArray>
 #include <QHash>
+#include <QSet>
 #include <QPair>
 #include <QString>
 #include <QStringList>
@@ -91,6 +92,12 @@ public:
 
     // Used by RecordSet and TableObject.
     sqlite3_stmt* prepare(const QString& sql, const QVariantList& params);
+    // A statement of the text with the values bound, prepared once and kept for the
+    // next run of the same text; the caller gives it back with
+    // release_statement (which resets it) and never finalizes it. Null, with the
+    // error taken, when the text does not prepare or a value does not bind.
+    sqlite3_stmt* take_statement(const QString& sql, const QVariantList& params);
+    void release_statement(const QString& sql, sqlite3_stmt* stmt);
     void set_error(const QString& text) { error_ = text; error_code_ = 0; }
     void take_error();
 
@@ -103,7 +110,18 @@ private:
     QString error_;
     int error_code_ = 0;
     std::optional<std::pair<quint64, quint64>> identity_;  // device and inode at open
-    QHash<QString, QStringList> columns_;
+    // A table's column names, and the same case-folded for the membership test.
+    struct TableColumns {
+        QStringList names;
+        QSet<QString> folded;
+    };
+    QHash<QString, TableColumns> columns_;
+    // Prepared statements by their text, each reset and unbound while it waits.
+    QHash<QString, sqlite3_stmt*> statements_;
+    void drop_statements();
+    // The statement with the values bound; null (finalized, the error taken) when one does not bind.
+    sqlite3_stmt* bound(sqlite3_stmt* stmt, const QVariantList& params);
+    int schema_version();
     // The counts and the state of the database they were read in.
     struct CountState {
         qint64 changes = -1;
@@ -160,6 +178,7 @@ public:
 private:
     Connection& db_;
     sqlite3_stmt* stmt_ = nullptr;
+    QString sql_;  // the text stmt_ was taken for
     mutable QHash<QString, int> names_;  // lower-case column name -> index, filled on demand
     int count_ = 0;
     bool on_row_ = false;

@@ -87,7 +87,22 @@ bool save_new_order()
     return write_repair_order(form, customer, id) && log_repair_order_changes(form, id);
 }
 
-// The statements the save needs.
+// An insert as the program writes it: the new row's ID drawn above the
+// table's high-water mark in the same statement.
+void insert_bare(const QString& table, const QStringList& columns, const QVariantList& values)
+{
+    QVariantList params{table};
+    params << values;
+    run_bare_sql(QStringLiteral("insert into %1 (ID,%2) values ((select max(ifnull((select ZDID from idgw where BM=?),0),"
+                                "ifnull((select max(ID) from %1),0))+1),%3)")
+                     .arg(table, columns.join(QLatin1Char(',')),
+                          QStringList(columns.size(), QStringLiteral("?")).join(QLatin1Char(','))),
+                 params);
+}
+
+// The statements the save needs: the kind and its counter, the number's check
+// (when the save claims it), the customer, the header, the counter, staff rows,
+// lines with stock and price memory, the fee posting and the change log row.
 void save_new_order_bare()
 {
     const RepairOrderForm& form = g_shop.new_order;
@@ -108,37 +123,35 @@ void save_new_order_bare()
     }
     columns.removeAll(QStringLiteral("YH"));
     values.resize(columns.size());
-    run_bare_sql(QStringLiteral("insert into wxsj (") + columns.join(QLatin1Char(',')) + QStringLiteral(") values (")
-                     + QStringList(columns.size(), QStringLiteral("?")).join(QLatin1Char(',')) + QLatin1Char(')'),
-                 values);
+    insert_bare(QStringLiteral("wxsj"), columns, values);
     const QString id = QString::number(g_database.last_insert_id());
     run_bare_sql(QStringLiteral("update klb set NO=coalesce(NO,0)+1,RQ=? where ID=?"), {kDate, kKind});
     for (const OrderStaffRow& row : form.staff)
-        run_bare_sql(QStringLiteral("insert into wxyg (YGID,DJID,WXYTC,WXYQTTC,RQ) values (?,?,?,?,?)"),
-                     {row.staff_id, id, row.commission, row.other_commission, kDate});
+        insert_bare(QStringLiteral("wxyg"), {"YGID", "DJID", "WXYTC", "WXYQTTC", "RQ"},
+                    {row.staff_id, id, row.commission, row.other_commission, kDate});
     for (const OrderPartRow& row : form.parts) {
         run_bare_sql(QStringLiteral("select Price from pjkc where PJID=? and KFID=? limit 1"), {row.part_id, kWarehouse});
-        run_bare_sql(QStringLiteral("insert into wxmx (DJID,RQ,BH,DWID,TDWID,TYGID,TPPID,TDWJSID,ZHID,YGID,KFID,PJID,SH,"
-                                    "ZDYG,ZDRQ,KID,GDID,GDBH,SL,XSL,DJ,JE,CBDJ,ZT,JJRK) "
-                                    "values (?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?)"),
-                     {id, kDate, form.field("BH"), g_shop.customer, g_shop.customer, g_shop.staff[0], QString(),
-                      g_shop.partner, kAccount, g_shop.staff[0], kWarehouse, row.part_id, QStringLiteral("2"),
-                      QStringLiteral("系统管理员"), kDate, kKind, id, form.field("BH"), QStringLiteral("-1"), QString(),
-                      row.cell("DJ"), row.cell("DJ"), QStringLiteral("10"), QStringLiteral("已用"), QStringLiteral("假")});
+        insert_bare(QStringLiteral("wxmx"),
+                    {"DJID", "RQ", "BH", "DWID", "TDWID", "TYGID", "TPPID", "TDWJSID", "ZHID", "YGID", "KFID", "PJID",
+                     "SH", "ZDYG", "ZDRQ", "KID", "GDID", "GDBH", "SL", "XSL", "DJ", "JE", "CBDJ", "ZT", "JJRK"},
+                    {id, kDate, form.field("BH"), g_shop.customer, g_shop.customer, g_shop.staff[0], QString(),
+                     g_shop.partner, kAccount, g_shop.staff[0], kWarehouse, row.part_id, QStringLiteral("2"),
+                     QStringLiteral("系统管理员"), kDate, kKind, id, form.field("BH"), QStringLiteral("-1"), QString(),
+                     row.cell("DJ"), row.cell("DJ"), QStringLiteral("10"), QStringLiteral("已用"), QStringLiteral("假")});
         run_bare_sql(QStringLiteral("select Qty,Price from pjkc where PJID=? and KFID=? limit 1"), {row.part_id, kWarehouse});
         run_bare_sql(QStringLiteral("update pjkc set Qty=?,Price=?,Total=? where PJID=? and KFID=?"),
                      {QStringLiteral("99.00"), QStringLiteral("10"), QStringLiteral("990.00"), row.part_id, kWarehouse});
         run_bare_sql(QStringLiteral("select ID from jggl where PJID=? and DWID=? and KID=? limit 1"),
                      {row.part_id, g_shop.customer, kKind});
-        run_bare_sql(QStringLiteral("insert into jggl (PJID,DWID,KID,XJRQ,XJHJ) values (?,?,?,?,?)"),
-                     {row.part_id, g_shop.customer, kKind, kDate, row.cell("DJ")});
+        run_bare_sql(QStringLiteral("update jggl set XJRQ=?,XJHJ=? where PJID=? and DWID=? and KID=?"),
+                     {kDate, row.cell("DJ"), row.part_id, g_shop.customer, kKind});
     }
     run_bare_sql(QStringLiteral("delete from djfygl where DJID=? and KID=?"), {id, kKind});
-    run_bare_sql(QStringLiteral("insert into djfygl (DJID,ZHID,DWID,YGID,KFID,KID,RQ,BZ,JE) values (?,?,?,?,?,?,?,?,?)"),
-                 {id, g_shop.subject, QString(), g_shop.staff[0], kWarehouse, kKind, kDate, QString(),
-                  QStringLiteral("30.00")});
-    run_bare_sql(QStringLiteral("insert into czjl (MC,SZ,RQ,DJID) values (?,?,?,?)"),
-                 {QStringLiteral("系统管理员"), QStringLiteral("新增：维修单号{x}"), kDate, id});
+    insert_bare(QStringLiteral("djfygl"), {"DJID", "ZHID", "DWID", "YGID", "KFID", "KID", "RQ", "BZ", "JE"},
+                {id, g_shop.subject, QString(), g_shop.staff[0], kWarehouse, kKind, kDate, QString(),
+                 QStringLiteral("30.00")});
+    insert_bare(QStringLiteral("czjl"), {"MC", "SZ", "RQ", "DJID"},
+                {QStringLiteral("系统管理员"), QStringLiteral("新增：维修单号{x}"), kDate, id});
 }
 
 bool audit_saved_order()
@@ -149,7 +162,7 @@ bool audit_saved_order()
 }
 
 // The statements the audit needs: the refusal reads, the un-posting's reads,
-// the postings of the audit and the stamps.
+// the postings of the audit (IDs drawn as for the save) and the stamps.
 void audit_saved_order_bare()
 {
     const QString& id = g_shop.saved_order.order_id;
@@ -163,13 +176,12 @@ void audit_saved_order_bare()
     run_bare_sql(QStringLiteral("select KID from wxsj where ID=? limit 1"), {id});
     for (const QString& part : g_shop.parts.mid(0, kLines))
         run_bare_sql(QStringLiteral("select Price from pjkc where PJID=? and KFID=? limit 1"), {part, kWarehouse});
-    const QString ledger = QStringLiteral("insert into djfygl (DJID,ZHID,DWID,YGID,KFID,KID,RQ,BZ,JE) "
-                                          "values (?,?,?,?,?,?,?,?,?)");
     for (const char* account : {"1", "212", "228", "39", "19"})
-        run_bare_sql(ledger, {id, QLatin1String(account), g_shop.partner, g_shop.staff[0], kWarehouse, kKind, kDate,
-                              QString(), QStringLiteral("50.00")});
-    run_bare_sql(QStringLiteral("insert into sfkmx (DJID,RQ,JE,SFKDID,DWID,SFKDKID,TYPE,KID) values (?,?,?,?,?,?,?,?)"),
-                 {id, kDate, QStringLiteral("250.00"), id, g_shop.partner, kKind, QStringLiteral("出"), kKind});
+        insert_bare(QStringLiteral("djfygl"), {"DJID", "ZHID", "DWID", "YGID", "KFID", "KID", "RQ", "BZ", "JE"},
+                    {id, QLatin1String(account), g_shop.partner, g_shop.staff[0], kWarehouse, kKind, kDate, QString(),
+                     QStringLiteral("50.00")});
+    insert_bare(QStringLiteral("sfkmx"), {"DJID", "RQ", "JE", "SFKDID", "DWID", "SFKDKID", "TYPE", "KID"},
+                {id, kDate, QStringLiteral("250.00"), id, g_shop.partner, kKind, QStringLiteral("出"), kKind});
     run_bare_sql(QStringLiteral("select YE from khsj where ID=? limit 1"), {g_shop.partner});
     run_bare_sql(QStringLiteral("update khsj set YE=? where ID=?"), {QStringLiteral("50.00"), g_shop.partner});
     const QVariantList stamp{QStringLiteral("系统管理员"), kDate, QStringLiteral("3"), id};

@@ -33,14 +33,15 @@ bool prepare_shop()
     if (!g_database.begin_transaction())
         return false;
     const bool ok =
-        // A sale for every tenth order of 2025, with one line of a part.
+        // A sale for every tenth order of 2025, with one line of a part going out
+        // of stock, as a sale's lines are written (a negative quantity).
         g_database.execute(QStringLiteral(
             "insert into wxsj (BH, KID, RQ, SH, DWID, YGID, HJJE, BCJS, BY2) "
             "select 'XS' || ID, '3', RQ, '3', DWID, YGID, HJJE, HJJE, 'F' from wxsj "
             "where KID='1' and RQ >= '2025-01-01' and ID % 10 = 0"))
         && g_database.execute(QStringLiteral(
             "insert into wxmx (DJID, RQ, KID, PJID, SL, DJ, JE, CBDJ, ZT, TDWID) "
-            "select w.ID, w.RQ, '3', (w.ID % 20000) + 1, 1, w.HJJE, w.HJJE, case when w.ID % 2 = 0 then 0 else 12 end, "
+            "select w.ID, w.RQ, '3', (w.ID % 20000) + 1, -1, w.HJJE, -w.HJJE, case when w.ID % 2 = 0 then 0 else 12 end, "
             "'', w.DWID from wxsj w where w.KID='3'"))
         // Other income and daily expenses: one of each a day.
         && g_database.execute(QStringLiteral(
@@ -138,7 +139,8 @@ void BM_business_summary(benchmark::State& state)
         state,
         [&] {
             const BusinessFigures f = compute_business_figures(kFrom, kToEnd, QStringLiteral("RQ"));
-            return f.repair_revenue > 0 && f.sales_parts_cost > 0 && f.salary_expense > 0;
+            // Goods going out count negative: the summary shows the amounts' sizes.
+            return f.repair_revenue > 0 && f.sales_parts_cost < 0 && f.salary_expense > 0;
         },
         [&] {
             for (const char* kind : {"1", "3", "39", "7", "21"})

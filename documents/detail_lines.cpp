@@ -126,6 +126,12 @@ bool write_rows(const QList<DetailRow>& rows, const DetailLineTarget& target, bo
     const QString main_table = main_stock_table(kind);
     const QString linked_table = linked_stock_table(kind);
     const QString entered_at = date_to_text(g_business_date, 2);
+    // The lines carry the document's number as it is stored.
+    QString document_number;
+    if (!rows.isEmpty()
+        && !read_first(QStringLiteral("wxsj"), QStringLiteral("select BH from wxsj where ID=?"), {target.document_id},
+                       document_number))
+        return false;
 
     for (qsizetype i = 0; i < rows.size(); ++i) {
         const DetailRow& row = rows[i];
@@ -147,11 +153,7 @@ bool write_rows(const QList<DetailRow>& rows, const DetailLineTarget& target, bo
         const double signed_quantity = direction == kDirectionOut ? -quantity : quantity;
         const QString signed_text = plain_number_text(signed_quantity);
 
-        QString document_number;
         QString cost;
-        if (!read_first(QStringLiteral("wxsj"), QStringLiteral("select BH from wxsj where ID=?"), {target.document_id},
-                        document_number))
-            return false;
         // Goods moved from one stock row into another take their cost with them.
         const bool carried = carries_cost(kind);
         if (carried ? !read_carried_cost(posted, part, target.warehouse_id, target.issuing_warehouse_id, staff, cost)

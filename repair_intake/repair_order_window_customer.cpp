@@ -82,13 +82,17 @@ void RepairOrderWindow::show_repair_history(const QString& condition, const QVar
         return;
     }
     QList<QTreeWidgetItem*> items;
+    items.reserve(1000);
     while (rs.next()) {
-        QStringList texts{QString()};
+        QStringList texts;
+        texts.reserve(12);
+        texts.append(QString());
         for (int c = 1; c <= 10; ++c)
             texts.append(rs.text(c));
-        texts.append(rs.text(0));
+        const QString id = rs.text(0);
+        texts.append(id);
         auto* item = new QTreeWidgetItem(texts);
-        item->setData(0, Qt::UserRole, rs.text(0));
+        item->setData(0, Qt::UserRole, id);
         items.append(item);
     }
     side_list_->addTopLevelItems(items);

@@ -447,6 +447,60 @@ TEST_F(Database, known_columns_follow_schema_changes_and_their_rollback)
     EXPECT_FALSE(g_database.table_exists(QStringLiteral("scratch")));
 }
 
+TEST_F(Database, statements_run_again_bind_afresh_and_follow_the_schema)
+{
+    ASSERT_TRUE(g_database.execute(QStringLiteral("create table scratch (ID INTEGER PRIMARY KEY, MC TEXT, BZ TEXT)")));
+    const QString insert = QStringLiteral("insert into scratch (MC, BZ) values (?, ?)");
+    ASSERT_TRUE(g_database.execute(insert, {QStringLiteral("一"), QStringLiteral("备注")}));
+    ASSERT_TRUE(g_database.execute(insert, {QStringLiteral("二")}));
+    EXPECT_EQ(row_count(QStringLiteral("select ID from scratch where BZ is null")), 1)
+        << "a value not given is NULL, not the one of the run before";
+
+    // Two readers of one text at once each step their own rows.
+    const QString names = QStringLiteral("select MC from scratch order by ID");
+    RecordSet outer;
+    RecordSet inner;
+    ASSERT_TRUE(outer.open(names));
+    ASSERT_TRUE(outer.next());
+    ASSERT_TRUE(inner.open(names));
+    ASSERT_TRUE(inner.next());
+    ASSERT_TRUE(inner.next());
+    EXPECT_EQ(inner.text(0), QStringLiteral("二"));
+    EXPECT_EQ(outer.text(0), QStringLiteral("一"));
+    inner.close();
+    ASSERT_TRUE(outer.next());
+    EXPECT_EQ(outer.text(0), QStringLiteral("二"));
+    outer.close();
+
+    // A text run before meets the table as it is now.
+    ASSERT_TRUE(g_database.execute(QStringLiteral("drop table scratch")));
+    EXPECT_FALSE(g_database.execute(insert, {QStringLiteral("三"), QString()}));
+    ASSERT_TRUE(g_database.execute(QStringLiteral("create table scratch (ID INTEGER PRIMARY KEY, BZ TEXT, MC TEXT)")));
+    ASSERT_TRUE(g_database.execute(insert, {QStringLiteral("三"), QString()}));
+    EXPECT_EQ(first_text(names), QStringLiteral("三"));
+
+    // A rolled-back column is no longer known; a rolled-back write keeps the rest.
+    ASSERT_TRUE(g_database.begin_transaction());
+    ASSERT_TRUE(g_database.execute(QStringLiteral("alter table scratch add column SL TEXT")));
+    EXPECT_TRUE(g_database.table_has_column(QStringLiteral("scratch"), QStringLiteral("sl")));
+    ASSERT_TRUE(g_database.rollback_transaction());
+    EXPECT_FALSE(g_database.table_has_column(QStringLiteral("scratch"), QStringLiteral("SL")));
+    ASSERT_TRUE(g_database.begin_transaction());
+    ASSERT_TRUE(g_database.execute(insert, {QStringLiteral("四"), QString()}));
+    ASSERT_TRUE(g_database.rollback_transaction());
+    EXPECT_TRUE(g_database.table_has_column(QStringLiteral("scratch"), QStringLiteral("mc")));
+    EXPECT_EQ(row_count(names), 1);
+
+    // A reader open while the connection closes and opens again ends cleanly.
+    const QString path = g_database.path();
+    RecordSet across;
+    ASSERT_TRUE(across.open(names));
+    g_database.close();
+    ASSERT_TRUE(g_database.open(path));
+    across.close();
+    EXPECT_EQ(first_text(names), QStringLiteral("三"));
+}
+
 TEST_F(Database, table_object_writes_bytes_inside_the_callers_transaction)
 {
     ASSERT_TRUE(g_database.execute(QStringLiteral("create table tpl (ID INTEGER PRIMARY KEY, MC TEXT, BZ BLOB)")));
