@@ -87,17 +87,10 @@ bool save_new_order()
     return write_repair_order(form, customer, id) && log_repair_order_changes(form, id);
 }
 
-// An insert as the program writes it: the new row's ID drawn above the
-// table's high-water mark in the same statement.
+// An insert as the program writes it (bare_insert_sql).
 void insert_bare(const QString& table, const QStringList& columns, const QVariantList& values)
 {
-    QVariantList params{table};
-    params << values;
-    run_bare_sql(QStringLiteral("insert into %1 (ID,%2) values ((select max(ifnull((select ZDID from idgw where BM=?),0),"
-                                "ifnull((select max(ID) from %1),0))+1),%3)")
-                     .arg(table, columns.join(QLatin1Char(',')),
-                          QStringList(columns.size(), QStringLiteral("?")).join(QLatin1Char(','))),
-                 params);
+    run_bare_sql(bare_insert_sql(table, columns.join(QLatin1Char(','))), values);
 }
 
 // The statements the save needs: the kind and its counter, the number's check
