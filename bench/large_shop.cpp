@@ -18,7 +18,7 @@
 namespace {
 
 // Changes whenever the generated data changes, so an old cache is not reused.
-constexpr const char* kGeneratorVersion = "large-shop-4";
+constexpr const char* kGeneratorVersion = "large-shop-5";
 constexpr unsigned kSeed = 20260301;
 
 void complain(const QString& text)
@@ -258,7 +258,7 @@ private:
         Insert ledger(db_, QStringLiteral("djfygl"), {"DJID", "ZHID", "DWID", "YGID", "KFID", "KID", "RQ", "BZ", "JE"});
         Insert settled(db_, QStringLiteral("sfkmx"), {"DJID", "RQ", "JE", "SFKDID", "DWID", "SFKDKID", "TYPE", "KID"});
         const int scale = std::max(1, size.repair_orders / 200000);
-        const int purchases = 24000 * scale, sales = 40000 * scale, transfers = 6000 * scale;
+        const int purchases = 30000 * scale, sales = 60000 * scale, transfers = 8000 * scale;
         const int total = purchases + sales + transfers;
         const QDateTime first(QDate(2020, 1, 1), QTime(9, 0));
         const qint64 span = first.secsTo(QDateTime(QDate(2026, 1, 1), QTime(9, 0)));
