@@ -18,7 +18,7 @@
 namespace {
 
 // Changes whenever the generated data changes, so an old cache is not reused.
-constexpr const char* kGeneratorVersion = "large-shop-5";
+constexpr const char* kGeneratorVersion = "large-shop-6";
 constexpr unsigned kSeed = 20260301;
 
 void complain(const QString& text)
@@ -344,31 +344,41 @@ private:
     // its stock lines, the stock value, the money taken and what stays open.
     bool order_postings()
     {
-        const QString cost = QStringLiteral(
-            "(select round(total(-m.SL * m.CBDJ), 2) from wxmx m where m.DJID = cast(o.ID as text) "
-            "and ifnull(m.ZT,'') <> '待用')");
+        return post_audit_rows(QStringLiteral("o"), QStringLiteral("KFID"), QStringLiteral("WGRQ"),
+                               QStringLiteral("KID = '1' and SH = '3' and ifnull(JSBH, '') = ''"),
+                               QStringLiteral("(select round(total(-m.SL * m.CBDJ), 2) from wxmx m where m.DJID = "
+                                              "cast(o.ID as text) and ifnull(m.ZT,'') <> '待用')"),
+                               QStringLiteral("出"));
+    }
+
+    // The rows an audit of a repair order or of a settlement posts, for every
+    // document of the condition (its table alias `as`): 212 the fees, 228 the
+    // cost, 39 the cost out of stock value, the money paid with its settlement
+    // row, and 19 what stays open.
+    bool post_audit_rows(const QString& as, const QString& warehouse, const QString& date, const QString& condition,
+                         const QString& cost, const QString& direction)
+    {
         const auto post = [&](const QString& account, const QString& amount, const QString& where = QString()) {
             return db_.execute(QStringLiteral("insert into djfygl (DJID, ZHID, DWID, YGID, KFID, KID, RQ, BZ, JE) "
-                                              "select ID, '%1', DWID, YGID, KFID, KID, WGRQ, '', %2 from wxsj o "
-                                              "where KID = '1' and SH = '3' and ifnull(JSBH, '') = '' %3")
-                                   .arg(account, amount, where));
+                                              "select ID, '%1', DWID, YGID, %2, KID, %3, '', %4 from wxsj %5 "
+                                              "where %6 %7")
+                                   .arg(account, warehouse, date, amount, as, condition, where));
         };
         return post(QStringLiteral("212"), QStringLiteral("HJJE")) && post(QStringLiteral("228"), cost)
                && post(QStringLiteral("39"), QLatin1Char('-') + cost)
                && post(QStringLiteral("1"), QStringLiteral("BCJS"), QStringLiteral("and BCJS > 0"))
                && post(QStringLiteral("19"), QStringLiteral("round(HJJE - BCJS, 2)"), QStringLiteral("and HJJE - BCJS > 0.004"))
-               && db_.execute(QStringLiteral(
-                   "insert into sfkmx (DJID, RQ, JE, SFKDID, DWID, SFKDKID, TYPE, KID) "
-                   "select ID, WGRQ, BCJS, ID, DWID, KID, '出', KID from wxsj where KID = '1' and SH = '3' and BCJS > 0 "
-                   "and ifnull(JSBH, '') = ''"));
+               && db_.execute(QStringLiteral("insert into sfkmx (DJID, RQ, JE, SFKDID, DWID, SFKDKID, TYPE, KID) "
+                                             "select ID, %1, BCJS, ID, DWID, KID, '%2', KID from wxsj where %3 and BCJS > 0")
+                                  .arg(date, direction, condition));
     }
 
     // Half of the audited warranty orders are settled with their brand's maker
     // (a partner of its own) once a month: a settlement per maker and month
-    // holds them (JSBH, JSLB '厂家结算', JSDWID = the maker) and posts what their own audit would have:
-    // the fees as revenue, the cost of their stock lines out of stock value, the
-    // money the maker paid and what stays open on the maker. The last quarter is
-    // still unpaid.
+    // holds them (JSBH, JSLB '厂家结算', JSDWID = the maker) and posts what their
+    // own audit would have: the fees as revenue, the cost of their stock lines
+    // out of stock value, the money the maker paid and what stays open on the
+    // maker. The last quarter is still unpaid.
     bool factory_settlements()
     {
         const QString all_fees = QStringLiteral("检查费:真 材料费:真 其它费:真 ");
@@ -378,8 +388,8 @@ private:
                    "from wxsj where KID = '1' and DQPP <> '')"))
                && db_.execute(QStringLiteral(
                    "create temp table batch_orders as select o.ID as oid, p.ID as pid, substr(o.WGRQ, 1, 7) as ym "
-                   "from wxsj o join khsj p on p.MC = o.DQPP || '厂家' and p.DWLX = '厂家结算' where o.KID = '1' and o.SH = '3' and o.BX = '保内' "
-                   "and o.ID % 2 = 0 and o.WGRQ <> ''"))
+                   "from wxsj o join khsj p on p.MC = o.DQPP || '厂家' and p.DWLX = '厂家结算' "
+                   "where o.KID = '1' and o.SH = '3' and o.BX = '保内' and o.ID % 2 = 0 and o.WGRQ <> ''"))
                && db_.execute(QStringLiteral(
                    "insert into wxsj (BH, KID, RQ, ZDYG, ZDRQ, SH, SHYG, SHRQ, YGID, DWID, JSDWID, ZHID, HJJE, BCJS, "
                    "YHJE, HJFXX, BZ) select 'JS' || replace(b.ym, '-', '') || '-' || b.pid, '8', b.ym || '-28 10:00', "
@@ -403,22 +413,10 @@ private:
 
     bool post_settlement_rows()
     {
-        const QString cost = QStringLiteral(
-            "(select round(total(-m.SL * m.CBDJ), 2) from batch_ids i join wxmx m on m.DJID = cast(i.oid as text) "
-            "where i.sid = s.ID and ifnull(m.ZT,'') <> '待用')");
-        const auto post = [&](const QString& account, const QString& amount, const QString& where = QString()) {
-            return db_.execute(QStringLiteral("insert into djfygl (DJID, ZHID, DWID, YGID, KFID, KID, RQ, BZ, JE) "
-                                              "select ID, '%1', DWID, YGID, '', KID, RQ, '', %2 from wxsj s "
-                                              "where KID = '8' %3")
-                                   .arg(account, amount, where));
-        };
-        return post(QStringLiteral("212"), QStringLiteral("HJJE")) && post(QStringLiteral("228"), cost)
-               && post(QStringLiteral("39"), QLatin1Char('-') + cost)
-               && post(QStringLiteral("1"), QStringLiteral("BCJS"), QStringLiteral("and BCJS > 0"))
-               && post(QStringLiteral("19"), QStringLiteral("round(HJJE - BCJS, 2)"), QStringLiteral("and HJJE - BCJS > 0.004"))
-               && db_.execute(QStringLiteral(
-                   "insert into sfkmx (DJID, RQ, JE, SFKDID, DWID, SFKDKID, TYPE, KID) "
-                   "select ID, RQ, BCJS, ID, DWID, KID, '进', KID from wxsj where KID = '8' and BCJS > 0"));
+        return post_audit_rows(QStringLiteral("s"), QStringLiteral("''"), QStringLiteral("RQ"), QStringLiteral("KID = '8'"),
+                               QStringLiteral("(select round(total(-m.SL * m.CBDJ), 2) from batch_ids i join wxmx m on "
+                                              "m.DJID = cast(i.oid as text) where i.sid = s.ID and ifnull(m.ZT,'') <> '待用')"),
+                               QStringLiteral("进"));
     }
 
     // Six years of monthly payroll for every staff member: the salary sheet
