@@ -135,6 +135,22 @@ void double_click_cell(DataGrid* grid, int row, int column)
     QTest::mouseDClick(grid->viewport(), Qt::LeftButton, {}, grid->visualRect(grid->model()->index(row, column)).center());
 }
 
+// Picks a record by a double-click on its row in the record picker that opens
+// next (the picker stays open for more picks unless told to close).
+void pick_in_next_picker(const QString& id)
+{
+    when_modal<PickerDialog>([id](PickerDialog* picker) {
+        DataGrid* grid = picker->grid();
+        for (int row = 1; row <= grid->last_row(); ++row)
+            if (grid->cell_text(row, grid->last_column()) == id) {
+                double_click_cell(grid, row, 1);
+                break;
+            }
+        if (picker->isVisible())
+            picker->reject();
+    });
+}
+
 class FirstDay : public KorvelTest {
 protected:
     void SetUp() override
@@ -582,16 +598,7 @@ TEST_F(FirstDay, a_first_day_by_keyboard_and_mouse)
         choose_item(w.counterparty_combo(), QStringLiteral("华南配件供应商"));
         choose_item(w.warehouse_combo(), QStringLiteral("总仓库"));
         choose_item(w.handler_combo(), QStringLiteral("李师傅"));
-        when_modal<PickerDialog>([this](PickerDialog* picker) {
-            DataGrid* grid = picker->grid();
-            for (int row = 1; row <= grid->last_row(); ++row)
-                if (grid->cell_text(row, grid->last_column()) == part) {
-                    double_click_cell(grid, row, 1);
-                    break;
-                }
-            if (picker->isVisible())  // it stays open for more picks unless told to close
-                picker->reject();
-        });
+        pick_in_next_picker(part);
         double_click_cell(w.grid(), 1, w.field_column(QStringLiteral("BH")));
         ASSERT_EQ(w.grid()->cell_text(1, w.grid()->last_column()), part);
         type_cell(w.grid(), 1, w.field_column(QStringLiteral("SL")), QStringLiteral("10"));
@@ -625,16 +632,7 @@ TEST_F(FirstDay, a_first_day_by_keyboard_and_mouse)
         w.resize(1300, 860);
         w.show();
         take_in(w, QStringLiteral("王先生"), QStringLiteral("13900001111"), QStringLiteral("过保"));
-        when_modal<PickerDialog>([this](PickerDialog* picker) {
-            DataGrid* grid = picker->grid();
-            for (int row = 1; row <= grid->last_row(); ++row)
-                if (grid->cell_text(row, grid->last_column()) == part) {
-                    double_click_cell(grid, row, 1);
-                    break;
-                }
-            if (picker->isVisible())  // it stays open for more picks unless told to close
-                picker->reject();
-        });
+        pick_in_next_picker(part);
         double_click_cell(w.parts_grid(), 1, w.field_column(QStringLiteral("BH")));
         ASSERT_EQ(w.parts_grid()->cell_text(1, w.parts_grid()->last_column()), part);
         // The price: a double-click on 单价 offers the part's prices; 维修价 is taken.
