@@ -58,13 +58,13 @@ bool Connection::open_file(const QString& path, const QByteArray& name, int flag
     close();
     error_.clear();
     if (!QFileInfo(path).isFile()) {
-        error_ = QStringLiteral("数据库文件不存在：") + path;
+        set_error(QStringLiteral("数据库文件不存在：") + path);
         return false;
     }
     sqlite3* db = nullptr;
     const int rc = sqlite3_open_v2(name.constData(), &db, flags | SQLITE_OPEN_FULLMUTEX, nullptr);
     if (rc != SQLITE_OK) {
-        error_ = db ? QString::fromUtf8(sqlite3_errmsg(db)) : QStringLiteral("out of memory");
+        set_error(db ? QString::fromUtf8(sqlite3_errmsg(db)) : QStringLiteral("out of memory"));
         sqlite3_close(db);
         return false;
     }
@@ -75,7 +75,7 @@ bool Connection::open_file(const QString& path, const QByteArray& name, int flag
     // and replaced values are overwritten in the file, not left readable.
     if (sqlite3_exec(db, "select count(*) from sqlite_master", nullptr, nullptr, nullptr) != SQLITE_OK
         || sqlite3_exec(db, "PRAGMA secure_delete = ON", nullptr, nullptr, nullptr) != SQLITE_OK) {
-        error_ = QString::fromUtf8(sqlite3_errmsg(db));
+        set_error(QString::fromUtf8(sqlite3_errmsg(db)));
         sqlite3_close(db);
         return false;
     }
@@ -149,7 +149,7 @@ bool Connection::file_replaced() const
 sqlite3_stmt* Connection::prepare(const QString& sql, const QVariantList& params)
 {
     if (!db_) {
-        error_ = QStringLiteral("数据库未连接");
+        set_error(QStringLiteral("数据库未连接"));
         return nullptr;
     }
     const QByteArray text = to_gbk(sql);
@@ -161,13 +161,13 @@ sqlite3_stmt* Connection::prepare(const QString& sql, const QVariantList& params
         return nullptr;
     }
     if (!stmt) {  // an empty statement
-        error_ = QStringLiteral("空的SQL语句");
+        set_error(QStringLiteral("空的SQL语句"));
         return nullptr;
     }
     // Only the first statement of a text would run; refuse the rest rather than
     // report success for work that was never done.
     if (tail && QByteArray(tail, text.constData() + text.size() - tail).replace(';', ' ').trimmed().size() > 0) {
-        error_ = QStringLiteral("一次只能执行一条SQL语句");
+        set_error(QStringLiteral("一次只能执行一条SQL语句"));
         sqlite3_finalize(stmt);
         return nullptr;
     }
@@ -186,8 +186,8 @@ sqlite3_stmt* Connection::bound(sqlite3_stmt* stmt, const QVariantList& params)
     return stmt;
 }
 
-// Enough for the statements of a save or a report; texts beyond it start the
-// cache afresh.
+// Enough for the statements of a save or a report; beyond it a kept text makes
+// room for the new one.
 constexpr int kCachedStatements = 200;
 
 sqlite3_stmt* Connection::take_statement(const QString& sql, const QVariantList& params)
@@ -210,8 +210,12 @@ void Connection::release_statement(const QString& sql, sqlite3_stmt* stmt)
     }
     sqlite3_reset(stmt);
     sqlite3_clear_bindings(stmt);
-    if (statements_.size() >= kCachedStatements)
-        drop_statements();
+    // Full: one kept statement makes room, so the texts run all the time stay.
+    if (statements_.size() >= kCachedStatements) {
+        const auto some = statements_.begin();
+        sqlite3_finalize(some.value());
+        statements_.erase(some);
+    }
     statements_.insert(sql, stmt);
 }
 

@@ -6,6 +6,7 @@
 #include <QPainter>
 #include <QPrinter>
 #include <QRawFont>
+#include <QSaveFile>
 #include <QString>
 
 namespace {
@@ -130,13 +131,13 @@ bool restore_pdf_ideographs(const QString& path, const QList<QFont>& fonts)
         for (auto it = shared.constBegin(); it != shared.constEnd(); ++it)
             map.insert(it.key(), it.value());
     }
+    if (map.isEmpty())
+        return true;
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
         return false;
     QByteArray data = file.readAll();
     file.close();
-    if (map.isEmpty())
-        return true;
 
     bool changed = false;
     qsizetype from = 0;
@@ -162,9 +163,9 @@ bool restore_pdf_ideographs(const QString& path, const QList<QFont>& fonts)
     }
     if (!changed)
         return true;
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
-        return false;
-    return file.write(data) == data.size();
+    // Written beside and renamed over it: a failed write leaves the printout whole.
+    QSaveFile out(path);
+    return out.open(QIODevice::WriteOnly) && out.write(data) == data.size() && out.commit();
 }
 
 bool end_printing(QPainter& painter, const QPrinter& printer, const QList<QFont>& fonts)

@@ -107,7 +107,7 @@ FieldValues editable_columns(const ComplaintRecord& r)
 
 } // namespace
 
-bool insert_complaint(const ComplaintRecord& record, QString& new_id, const QString& log_text)
+bool insert_complaint(const ComplaintRecord& record, QString& new_id, const QString& log_prefix)
 {
     FieldValues values = editable_columns(record);
     values << FieldValue{QStringLiteral("KID"), record.kind_id} << FieldValue{QStringLiteral("ZDYG"), record.maker}
@@ -117,17 +117,17 @@ bool insert_complaint(const ComplaintRecord& record, QString& new_id, const QStr
     QString id;
     if (!run_checked_transaction(QStringLiteral("ts"), QStringLiteral("数据新增出错啦！"), [&] {
             return insert_numbered_record(record.kind_id, QStringLiteral("ts"), values, id)
-                   && (log_text.isEmpty() || write_operation_log(log_text));
+                   && (log_prefix.isEmpty() || write_operation_log(log_prefix + number_in(values)));
         }))
         return false;
     new_id = id;
     return true;
 }
 
-bool update_complaint(const ComplaintRecord& record, const QString& id, const QString& log_text)
+bool update_complaint(const ComplaintRecord& record, const QString& id, const QString& log_prefix)
 {
     return run_checked_transaction(QStringLiteral("ts"), QStringLiteral("数据更新出错啦！"), [&] {
         return save_record(QStringLiteral("ts"), editable_columns(record), id)
-               && (log_text.isEmpty() || write_operation_log(log_text));
+               && (log_prefix.isEmpty() || write_operation_log(log_prefix + record.number));
     });
 }

@@ -401,12 +401,11 @@ bool ComplaintWindow::save_complaint()
     record.maker = g_operator_name;
     record.made = date_to_text(g_business_date, 2);
 
-    const QString log_text =
-        QStringLiteral("保存单据 <") + g_complaint_kind_info[0] + QStringLiteral("> 单号：") + record.number;
+    const QString log_prefix = QStringLiteral("保存单据 <") + g_complaint_kind_info[0] + QStringLiteral("> 单号：");
     if (is_new) {
-        if (!insert_complaint(record, g_complaint_id, log_text))
+        if (!insert_complaint(record, g_complaint_id, log_prefix))
             return false;
-    } else if (!update_complaint(record, g_complaint_id, log_text)) {
+    } else if (!update_complaint(record, g_complaint_id, log_prefix)) {
         return false;
     }
     show_message(QStringLiteral("保成完毕！"));

@@ -162,8 +162,18 @@ bool delete_repair_order(const QString& order_id)
     const QString number = order.text(0);
     order.close();
     const bool done = write_order_transaction([&] {
+        // Another computer may have audited or settled the order meanwhile.
+        if (!g_database.execute(QStringLiteral("delete from wxsj where ID = ? and KID = '1' and coalesce(SH, '') <> '3'"
+                                               " and coalesce(SHYG, '') = '' and coalesce(JSLB, '') <> '厂家结算'"),
+                                {order_id})) {
+            show_db_error(QStringLiteral("wxsj"), QStringLiteral("数据删除出错啦！"));
+            return false;
+        }
+        if (g_database.changes() != 1) {
+            show_message(QStringLiteral("删除失败，此记录已过账不可删除！"));
+            return false;
+        }
         const QList<QPair<QString, QString>> statements = {
-            {QStringLiteral("wxsj"), QStringLiteral("delete from wxsj where ID = ? and KID = '1'")},
             {QStringLiteral("wxyg"), QStringLiteral("delete from wxyg where DJID = ?")},
             {QStringLiteral("djfygl"), QStringLiteral("delete from djfygl where DJID = ? and KID = '1'")},
             {QStringLiteral("cg_djfygl"), QStringLiteral("delete from cg_djfygl where DJID = ? and KID = '1'")},

@@ -174,8 +174,8 @@ bool delete_document_from_query(const QString& document_id, const QString& kind_
     const bool salary = settings.contains(QStringLiteral("{往来业务类别:6401"));
     const bool deleted = run_checked_transaction(QStringLiteral("wxsj"), kDeleteError, [&] {
         if (salary) {
-            if (!run_or_report(QStringLiteral("delete from gzmx where DJID = ?"), document_id, QStringLiteral("gzmx")) ||
-                !run_or_report(QStringLiteral("delete from djfygl where DJID = ?"), document_id, QStringLiteral("djfygl")))
+            // Its ledger rows go with those of every document below.
+            if (!run_or_report(QStringLiteral("delete from gzmx where DJID = ?"), document_id, QStringLiteral("gzmx")))
                 return false;
         } else {
             if (!unaudit_document(document_id) || !delete_document_lines(document_id))

@@ -240,9 +240,13 @@ ReportResult run_report_query(ReportShape shape, const ReportFilter& filter, QSt
         }
         result.rows << std::move(row);
     }
-    // A step that fails later ends the rows read so far.
-    if (rc != SQLITE_DONE)
+    // A step that fails later fails the report, with its box.
+    if (rc != SQLITE_DONE) {
         g_database.take_error();
+        sqlite3_finalize(stmt);
+        show_db_error(QString(), QString());
+        return result;
+    }
     sqlite3_finalize(stmt);
     result.ok = true;
     return result;

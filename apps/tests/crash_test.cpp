@@ -185,7 +185,6 @@ TEST_F(CrashTest, killed_worker_leaves_a_whole_database_with_every_reported_comm
     Reported reported;
     int operations = 0;
     int interrupted = 0;
-    QStringList unlogged_before;
     for (int kill = 1; kill <= kills; ++kill) {
         SCOPED_TRACE("kill " + std::to_string(kill));
         QProcess worker;
@@ -213,16 +212,11 @@ TEST_F(CrashTest, killed_worker_leaves_a_whole_database_with_every_reported_comm
         ASSERT_TRUE(g_database.open(database_file_path())) << g_database.last_error().toStdString();
         const QStringList failures = check_database(reported);
         // Every committed repair order has its "新增" row in the operation log.
-        // Fails, now and then, while the log row is written after the order's
-        // COMMIT instead of inside its transaction.
-        QStringList unlogged = orders_without_their_log_row();
+        const QStringList unlogged = orders_without_their_log_row();
         g_database.close();
-        for (const QString& id : unlogged_before)
-            unlogged.removeOne(id);
-        unlogged_before += unlogged;
         ASSERT_TRUE(failures.isEmpty()) << failures.join(QLatin1Char('\n')).toStdString() << '\n'
                                         << errors.right(2000).toStdString();
-        EXPECT_TRUE(unlogged.isEmpty()) << "[log row of a new repair order outside its transaction] orders "
+        ASSERT_TRUE(unlogged.isEmpty()) << "repair orders without their log row: "
                                         << unlogged.join(QLatin1Char(' ')).toStdString();
     }
     // The workers got work done between the kills.

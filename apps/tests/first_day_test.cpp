@@ -16,6 +16,7 @@
 #include "app_frame/login_window.h"
 #include "app_frame/main_window.h"
 #include "app_frame/module_registry.h"
+#include "app_frame/password.h"
 #include "app_frame/picker_dialog.h"
 #include "app_frame/session.h"
 #include "app_frame/startup.h"
@@ -158,6 +159,7 @@ protected:
         KorvelTest::SetUp();
         if (HasFatalFailure())
             return;
+        use_minimal_password_hash_cost();  // the logins hash their passwords
         clear_window_registry();
         register_korvel_windows();
         install_session_windows();
