@@ -280,16 +280,15 @@ bool is_money_voucher(const DocumentKind& kind)
            || has_business_category(kind, QStringLiteral("4"));
 }
 
-// Every account's running balance is its opening amount plus its transfer rows.
-void check_account_balances(KindCache& kinds, QStringList& problems)
+// Every account's running balance is its opening amount plus its rows of the
+// transfer kinds the ledger holds.
+void check_account_balances(const std::optional<QVariantList>& transfers, QStringList& problems)
 {
     QHash<QString, double> expected;
     RecordSet rs;
     if (query(rs, QStringLiteral("select ZHID,total(SL) from qc where ZHID<>'' group by ZHID"), problems))
         while (rs.next())
             expected[rs.text(0)] += rs.number(1);
-    const std::optional<QVariantList> transfers =
-        stored_kinds(QStringLiteral("djfygl"), kinds, is_money_transfer, problems);
     if (transfers && !transfers->isEmpty()
         && query(rs,
                  QStringLiteral("select KID,ZHID,total(JE) from djfygl where") + kind_test(*transfers)
@@ -311,10 +310,8 @@ void check_account_balances(KindCache& kinds, QStringList& problems)
 }
 
 // The rows of a transfer sum to 0.
-void check_transfer_sums(KindCache& kinds, QStringList& problems)
+void check_transfer_sums(const std::optional<QVariantList>& transfers, QStringList& problems)
 {
-    const std::optional<QVariantList> transfers =
-        stored_kinds(QStringLiteral("djfygl"), kinds, is_money_transfer, problems);
     if (!transfers || transfers->isEmpty())
         return;
     RecordSet rs;
@@ -416,8 +413,11 @@ QStringList check_posting_invariants()
     expect_balances(kinds, expected, problems);
     check_transfer_mirrors(kinds, problems);
     check_batch_settlement_orders(kinds, problems);
-    check_account_balances(kinds, problems);
-    check_transfer_sums(kinds, problems);
+    // The transfer kinds the ledger holds, read once for both checks.
+    const std::optional<QVariantList> transfers =
+        stored_kinds(QStringLiteral("djfygl"), kinds, is_money_transfer, problems);
+    check_account_balances(transfers, problems);
+    check_transfer_sums(transfers, problems);
     check_unaudited_vouchers(kinds, problems);
     check_batch_settlement_totals(kinds, problems);
     check_receipt_payment_rows(kinds, problems);
