@@ -285,19 +285,14 @@ bool save_batch_settlement(BatchSettlement& s, bool post)
             {QStringLiteral("YHJE"), discount_text}, {QStringLiteral("BZ"), s.remark},
         };
         if (is_new) {
-            if (!claim_document_number(s.kind_id, s.number))
-                return false;
             FieldValues values = header;
-            values.first().second = s.number;
             values << FieldValue{QStringLiteral("ZDYG"), g_operator_name}
                    << FieldValue{QStringLiteral("ZDRQ"), date_to_text(current_datetime(), 2)}
                    << FieldValue{QStringLiteral("KID"), s.kind_id} << FieldValue{QStringLiteral("BY1"), "F"}
                    << FieldValue{QStringLiteral("BY2"), "F"};
-            if (!save_record(QStringLiteral("wxsj"), values, QString()))
+            if (!insert_numbered_record(s.kind_id, QStringLiteral("wxsj"), values, s.id, kSaveFailed))
                 return false;
-            s.id = QString::number(g_database.last_insert_id());
-            if (!advance_number_counter(s.kind_id, kSaveFailed))
-                return false;
+            s.number = number_in(values);
         } else {
             QStringList sets;
             QVariantList params;

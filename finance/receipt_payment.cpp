@@ -100,9 +100,7 @@ bool write_document(ReceiptPayment& doc, const DocumentKind& kind, double amount
     const QString direction = receipt ? kDirectionIn : kDirectionOut;
     const double sign = receipt ? 1 : -1;
     const QString account = is_account_chosen(doc.account_id) ? doc.account_id : QStringLiteral("-1");
-    if (doc.id.isEmpty() && !claim_document_number(kind_id(kind), doc.number))
-        return false;
-    const FieldValues header{
+    FieldValues header{
         {QStringLiteral("BH"), doc.number},
         {QStringLiteral("RQ"), doc.date},
         {QStringLiteral("DWID"), doc.partner_id},
@@ -124,11 +122,9 @@ bool write_document(ReceiptPayment& doc, const DocumentKind& kind, double amount
     };
     QString id = doc.id;
     if (id.isEmpty()) {
-        if (!save_record(QStringLiteral("wxsj"), header, QString()))
+        if (!insert_numbered_record(kind_id(kind), QStringLiteral("wxsj"), header, id, kSaveFailed))
             return false;
-        id = QString::number(g_database.last_insert_id());
-        if (!advance_number_counter(kind_id(kind), kSaveFailed))
-            return false;
+        doc.number = number_in(header);
     } else {
         if (!save_record(QStringLiteral("wxsj"), header, id))
             return false;

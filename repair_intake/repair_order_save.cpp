@@ -398,12 +398,6 @@ bool write_repair_order(RepairOrderForm& form, CustomerChoice& customer, QString
     if (customer.create && !register_order_customer(form, customer))
         return false;
     const bool is_new = form.mode != QStringLiteral("修改");
-    if (is_new) {
-        QString number = form.field("BH");
-        if (!claim_document_number(kind_id(form.kind), number))
-            return false;
-        form.set_field("BH", number);
-    }
     FieldValues header = header_values(form, customer.id);
     QString receipt_id;
     if (is_new) {
@@ -413,11 +407,9 @@ bool write_repair_order(RepairOrderForm& form, CustomerChoice& customer, QString
         header.append({QStringLiteral("BY1"), QStringLiteral("F")});
         header.append({QStringLiteral("BY2"), QStringLiteral("F")});
         header.append({QStringLiteral("HFJG"), QStringLiteral("未回访")});
-        if (!save_record(QStringLiteral("wxsj"), header, QString()))
+        if (!insert_numbered_record(kind_id(form.kind), QStringLiteral("wxsj"), header, order_id))
             return false;
-        order_id = QString::number(g_database.last_insert_id());
-        if (!advance_number_counter(kind_id(form.kind)))
-            return false;
+        form.set_field("BH", number_in(header));
     } else {
         order_id = form.order_id;
         if (audited_meanwhile(order_id, false) || !save_record(QStringLiteral("wxsj"), header, order_id))

@@ -113,13 +113,10 @@ bool write_document(StockDocument& doc, DocumentKind& kind, QString& new_id)
         return false;
     QString id = doc.id;
     if (is_new(doc)) {
-        if (!claim_document_number(kind_id(kind), doc.number))
+        FieldValues values = header_values(doc, kind);
+        if (!insert_numbered_record(kind_id(kind), QStringLiteral("wxsj"), values, id, QStringLiteral("数据保存出错啦！")))
             return false;
-        if (!save_record(QStringLiteral("wxsj"), header_values(doc, kind), QString()))
-            return false;
-        id = QString::number(g_database.last_insert_id());
-        if (!advance_number_counter(kind_id(kind), QStringLiteral("数据保存出错啦！")))
-            return false;
+        doc.number = number_in(values);
     } else if (audited_meanwhile(id, false) || !save_record(QStringLiteral("wxsj"), header_values(doc, kind), id)
                || !delete_document_lines(id)) {
         return false;
