@@ -108,8 +108,7 @@ FieldValues header_values(const StockDocument& doc, const DocumentKind& kind)
 bool write_document(StockDocument& doc, DocumentKind& kind, QString& new_id)
 {
     // The stock a line may not empty is read again where nothing can change it.
-    StockDocumentField field;
-    if (!check_stock_document(doc, kind, field))
+    if (!check_lines_stock(doc, kind))
         return false;
     QString id = doc.id;
     if (is_new(doc)) {
@@ -206,14 +205,6 @@ bool check_stock_document(StockDocument& doc, const DocumentKind& kind, StockDoc
         return refuse(QStringLiteral("调入和调出仓库不能相同。"));
 
     const bool stocktake = has_business_category(kind, QStringLiteral("2108"));
-    // The stock table a line may not empty (kinds that forbid it); none otherwise.
-    QString empty_stock_table;
-    if (kind_switch_on(kind, 5)) {
-        if (stock_direction(kind) == kDirectionOut && is_stock_table(main_stock_table(kind)))
-            empty_stock_table = main_stock_table(kind);
-        else if (stock_direction(kind) == kDirectionIn && is_stock_table(linked_stock_table(kind)))
-            empty_stock_table = linked_stock_table(kind);
-    }
     bool has_lines = false;
     for (int i = 0; i < doc.lines.size(); ++i) {
         const StockLine& line = doc.lines[i];
@@ -229,15 +220,35 @@ bool check_stock_document(StockDocument& doc, const DocumentKind& kind, StockDoc
         const double quantity = text_to_number(line.quantity);
         if (!stocktake && (quantity < -1e-7 || quantity * text_to_number(line.price) < -1e-7))
             return refuse(row_message(row, QStringLiteral("数量或金额不能为负数，入库失败！")));
-        if (!empty_stock_table.isEmpty()
-            && !check_line_stock(row, line.part_id, empty_stock_table, doc.id, doc.counterparty_id, doc.warehouse_id,
-                                 line.quantity))
-            return false;
         has_lines = true;
     }
     if (!has_lines)
         return refuse(QStringLiteral("没有找到单据明细数据！"));
+    if (!check_lines_stock(doc, kind))
+        return false;
     doc.goods_total = money_text(stock_lines_total(doc.lines));
+    return true;
+}
+
+bool check_lines_stock(const StockDocument& doc, const DocumentKind& kind)
+{
+    // The stock table a line may not empty (kinds that forbid it); none otherwise.
+    QString empty_stock_table;
+    if (kind_switch_on(kind, 5)) {
+        if (stock_direction(kind) == kDirectionOut && is_stock_table(main_stock_table(kind)))
+            empty_stock_table = main_stock_table(kind);
+        else if (stock_direction(kind) == kDirectionIn && is_stock_table(linked_stock_table(kind)))
+            empty_stock_table = linked_stock_table(kind);
+    }
+    if (empty_stock_table.isEmpty())
+        return true;
+    for (int i = 0; i < doc.lines.size(); ++i) {
+        const StockLine& line = doc.lines[i];
+        if (!line.part_id.isEmpty()
+            && !check_line_stock(i + 1, line.part_id, empty_stock_table, doc.id, doc.counterparty_id,
+                                 doc.warehouse_id, line.quantity))
+            return false;
+    }
     return true;
 }
 
