@@ -97,10 +97,34 @@ bool refuse_row(int row, const char* what)
 }
 
 // Checks the part rows and writes each checked row's amount.
-bool check_part_rows(RepairOrderForm& form)
+// The used lines against the stock they may not empty (kinds that forbid
+// emptying it); run by the check and again inside the save's transaction.
+bool check_part_rows_stock(const RepairOrderForm& form)
 {
     const DocumentKind& kind = form.kind;
-    const bool check_stock = kind[5] == QStringLiteral("真");
+    if (kind[5] != QStringLiteral("真"))
+        return true;
+    for (int i = 0; i < form.parts.size(); ++i) {
+        const OrderPartRow& row = form.parts[i];
+        // Only a used line takes stock now; pending and confirmed ones take none.
+        if (row.part_id.isEmpty() || row.state() != QString::fromUtf16(kLineUsed))
+            continue;
+        const auto check = [&](const QString& table) {
+            return check_line_stock(i + 1, row.part_id, table, form.order_id, form.field("YJYGID"), form.field("KFID"),
+                                    row.cell("SL"));
+        };
+        if (is_stock_table(main_stock_table(kind)) && stock_direction(kind) == kDirectionOut
+            && !check(main_stock_table(kind)))
+            return false;
+        if (is_stock_table(linked_stock_table(kind)) && stock_direction(kind) == kDirectionIn
+            && !check(linked_stock_table(kind)))
+            return false;
+    }
+    return true;
+}
+
+bool check_part_rows(RepairOrderForm& form)
+{
     for (int i = 0; i < form.parts.size(); ++i) {
         OrderPartRow& row = form.parts[i];
         if (row.part_id.isEmpty())
@@ -125,22 +149,9 @@ bool check_part_rows(RepairOrderForm& form)
             form.page_to_show = 1;
             return false;
         }
-        // Only a used line takes stock now; pending and confirmed ones take none.
-        if (check_stock && row.state() == QString::fromUtf16(kLineUsed)) {
-            const auto check = [&](const QString& table) {
-                return check_line_stock(n, row.part_id, table, form.order_id, form.field("YJYGID"),
-                                        form.field("KFID"), row.cell("SL"));
-            };
-            if (is_stock_table(main_stock_table(kind)) && stock_direction(kind) == kDirectionOut
-                && !check(main_stock_table(kind)))
-                return false;
-            if (is_stock_table(linked_stock_table(kind)) && stock_direction(kind) == kDirectionIn
-                && !check(linked_stock_table(kind)))
-                return false;
-        }
         row.cells.insert(QStringLiteral("JE"), money_text(quantity * price));
     }
-    return true;
+    return check_part_rows_stock(form);
 }
 
 // The money of the order as stored against the form, for an order in a batch
@@ -393,7 +404,7 @@ bool write_repair_order(RepairOrderForm& form, CustomerChoice& customer, QString
 {
     // The stock a used part may not empty, and the settlement that may hold the
     // order, are read again where nothing can change them.
-    if (!check_part_rows(form) || !settled_money_kept(form))
+    if (!check_part_rows_stock(form) || !settled_money_kept(form))
         return false;
     if (customer.create && !register_order_customer(form, customer))
         return false;
