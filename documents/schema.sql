@@ -54,7 +54,9 @@ CREATE TABLE wxsj (
   -- factory batch settlement
   JSBH TEXT, JSLB TEXT,
   -- store columns (read only)
-  MDID TEXT, PDBMID TEXT, PDRQ TEXT, JDYID TEXT, JDRQ TEXT, SFTS TEXT, SFFX TEXT
+  MDID TEXT, PDBMID TEXT, PDRQ TEXT, JDYID TEXT, JDRQ TEXT, SFTS TEXT, SFFX TEXT,
+  -- change stamp: every guarded save, audit and un-audit moves it on
+  XGBJ INTEGER DEFAULT 0
 );
 CREATE INDEX wxsj_KID ON wxsj(KID);
 CREATE INDEX wxsj_BH ON wxsj(BH);
