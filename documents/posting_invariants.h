@@ -23,7 +23,9 @@
 //   negated, as they move the partner's balance);
 // - a repair order that is not audited has only the fee rows of its save: ledger
 //   rows on the fee subjects of its brand, which total its inspection fee JCF
-//   when it has any or is in the multi-fee state ('保内' while 9997_08 is on).
+//   when it has any or is in the multi-fee state ('保内' while 9997_08 is on);
+// - every line (wxmx), and so every stock movement, belongs to a document
+//   whose header row (wxsj) is there.
 
 #include <QMap>
 #include <QStringList>

@@ -26,7 +26,8 @@ CREATE INDEX klb_KMC ON klb(KMC);
 -- Every column reads as text; NUMERIC where the program orders or compares by
 -- number (amounts, quantities, prices, balances).
 
--- Header row of every business document (KID = its kind in klb).
+-- Header row of every business document (KID = its kind in klb). XGBJ is the
+-- change stamp: every guarded save, audit and un-audit moves it on.
 CREATE TABLE wxsj (
   ID INTEGER PRIMARY KEY,
   BH TEXT, KID TEXT, RQ TEXT, ZDYG TEXT, ZDRQ TEXT, ZDYGID TEXT, BY1 TEXT, BY2 TEXT,
@@ -54,7 +55,8 @@ CREATE TABLE wxsj (
   -- factory batch settlement
   JSBH TEXT, JSLB TEXT,
   -- store columns (read only)
-  MDID TEXT, PDBMID TEXT, PDRQ TEXT, JDYID TEXT, JDRQ TEXT, SFTS TEXT, SFFX TEXT
+  MDID TEXT, PDBMID TEXT, PDRQ TEXT, JDYID TEXT, JDRQ TEXT, SFTS TEXT, SFFX TEXT,
+  XGBJ INTEGER DEFAULT 0
 );
 CREATE INDEX wxsj_KID ON wxsj(KID);
 CREATE INDEX wxsj_BH ON wxsj(BH);
