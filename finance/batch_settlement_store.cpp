@@ -100,8 +100,10 @@ FeeSwitches settlement_fee_switches(const QString& stored)
     return f;
 }
 
-// The total the orders chosen by the condition give under the switches.
-bool orders_total(const QString& condition, const QVariantList& params, const FeeSwitches& switches, QString& total)
+// The total the orders chosen by the condition give under the switches, and
+// how many orders there are.
+bool orders_total(const QString& condition, const QVariantList& params, const FeeSwitches& switches, QString& total,
+                  int* count = nullptr)
 {
     RecordSet rs;
     if (!rs.open(QStringLiteral("select JCF,QTF,CLF from wxsj where ") + condition + QStringLiteral(" order by ID"),
@@ -111,12 +113,21 @@ bool orders_total(const QString& condition, const QVariantList& params, const Fe
     while (rs.next())
         fees << OrderFees{rs.text(0), rs.text(1), rs.text(2)};
     total = settlement_total(fees, switches);
+    if (count)
+        *count = static_cast<int>(fees.size());
     return true;
 }
 
-// Stores the total of the orders the settlement holds now, under its own fee
-// switches, or under the given ones (which it then keeps).
-bool store_held_total(const QString& id, const std::optional<FeeSwitches>& chosen, QString* total = nullptr)
+// What a settlement holds, worked out once per write: the total of its orders
+// and how many there are.
+struct HeldOrders {
+    QString total;
+    int count = 0;
+};
+
+// Works out and stores the total of the orders the settlement holds now, under
+// its own fee switches, or under the given ones (which it then keeps).
+bool store_held_total(const QString& id, const std::optional<FeeSwitches>& chosen, HeldOrders& held)
 {
     FeeSwitches switches;
     if (chosen) {
@@ -127,27 +138,36 @@ bool store_held_total(const QString& id, const std::optional<FeeSwitches>& chose
             return show_db_error(QStringLiteral("wxsj"), QString());
         switches = settlement_fee_switches(rs.next() ? rs.text(0) : QString());
     }
-    QString held;
-    if (!orders_total(QStringLiteral("JSBH=?"), {id}, switches, held))
+    if (!orders_total(QStringLiteral("JSBH=?"), {id}, switches, held.total, &held.count))
         return false;
-    if (total)
-        *total = held;
     return execute_or_box(QStringLiteral("update wxsj set HJJE=?,HJFXX=? where ID=?"),
-                          {held, fee_switches_text(switches), id}, QStringLiteral("wxsj"), kSaveFailed);
+                          {held.total, fee_switches_text(switches), id}, QStringLiteral("wxsj"), kSaveFailed);
 }
 
-// Refuses a list naming an order that is audited, on its own or by an audited
-// settlement: a settlement may hold only what it will audit itself.
+bool post_held_orders(const BatchSettlement& s, const HeldOrders& held);
+
+// Refuses a list naming an order that is audited on its own or that another
+// settlement holds (audited or not): the operator removes it there first. A
+// settlement may hold only what it will audit itself.
 bool listed_orders_free(const BatchSettlement& s)
 {
     RecordSet rs;
     for (int i = 0; i < s.order_ids.size(); ++i) {
-        if (!rs.open(QStringLiteral("select BH from wxsj where ID=? and ID<>? and SH='3'"),
-                     {s.order_ids[i].trimmed(), s.id}))
+        if (!rs.open(QStringLiteral("select o.BH,o.SH,h.BH,h.ID from wxsj o left join wxsj h on h.ID=o.JSBH "
+                                    "and ifnull(o.JSBH,'')<>'' and o.JSBH<>? where o.ID=? and o.ID<>?"),
+                     {s.id, s.order_ids[i].trimmed(), s.id}))
             return show_db_error(QStringLiteral("wxsj"), QString());
         if (!rs.next())
             continue;
         const int row = i < s.order_rows.size() ? s.order_rows[i] : i + 1;
+        if (!rs.text(3).isEmpty()) {
+            show_message(QStringLiteral("第%1行：工单【%2】已在结算单【%3】中，请先从该结算单中移除！")
+                             .arg(row)
+                             .arg(rs.text(0), rs.text(2)));
+            return false;
+        }
+        if (rs.text(1) != kAudited)
+            continue;
         show_message(QStringLiteral("第%1行：工单【%2】已审核或已在其它结算单中！").arg(row).arg(rs.text(0)));
         return false;
     }
@@ -262,7 +282,8 @@ bool save_batch_settlement(BatchSettlement& s, bool post)
     }
     if (!listed_orders_free(s))
         return false;
-    // The total is what the listed orders give, whatever the window shows.
+    // The question goes by what the listed orders give, whatever the window
+    // shows; the stored total is worked out inside the write.
     const FeeSwitches switches = read_fee_switches();
     QString listed_total;
     if (!orders_total(kInList + QStringLiteral(" and ID<>?"), {ids, s.id}, switches, listed_total))
@@ -275,13 +296,13 @@ bool save_batch_settlement(BatchSettlement& s, bool post)
     const QString settled_text = s.settled_now.trimmed().isEmpty() ? QString() : money_text(*settled);
     const QString discount_text = is_zero(*discount) ? QString() : money_text(*discount);
     const QString stored_id = s.id;
-    QString stored_total;
+    HeldOrders held;
     const bool saved = run_document_transaction([&] {
         const FieldValues header = {
             {QStringLiteral("BH"), s.number},      {QStringLiteral("RQ"), s.date},
             {QStringLiteral("DWID"), s.party_id},  {QStringLiteral("YGID"), s.handler_id},
             {QStringLiteral("JSFS"), s.method},    {QStringLiteral("ZHID"), account},
-            {QStringLiteral("HJJE"), listed_total}, {QStringLiteral("BCJS"), settled_text},
+            {QStringLiteral("BCJS"), settled_text},
             {QStringLiteral("YHJE"), discount_text}, {QStringLiteral("BZ"), s.remark},
         };
         if (is_new) {
@@ -309,53 +330,48 @@ bool save_batch_settlement(BatchSettlement& s, bool post)
                 return false;
         }
         // Checked again where it counts: another PC may have audited one of
-        // the orders since.
+        // the orders or put it in a settlement since.
         if (!listed_orders_free(s))
             return false;
-        // The unaudited settlements the listed orders are taken from lose them
-        // and their totals with them.
-        QStringList losing;
-        RecordSet rs;
-        if (!rs.open(QStringLiteral("select distinct JSBH from wxsj where ") + kInList
-                         + QStringLiteral(" and ifnull(JSBH,'')<>'' and JSBH<>?"),
-                     {ids, s.id}))
-            return show_db_error(QStringLiteral("wxsj"), QString());
-        while (rs.next())
-            losing << rs.text(0);
-        rs.close();
         if (!execute_or_box(QStringLiteral("update wxsj set JSBH='',JSLB='',JSDWID='' where JSBH=?"), {s.id},
                             QStringLiteral("wxsj"), kSaveFailed)
             || !execute_or_box(QStringLiteral("update wxsj set JSBH=?,JSLB=?,JSDWID=? where ") + kInList
                                    + QStringLiteral(" and ID<>?"),
-                               {s.id, kBatchSettledMark, s.party_id, ids, s.id}, QStringLiteral("wxsj"), kSaveFailed))
-            return false;
-        for (const QString& other : losing)
-            if (!store_held_total(other, std::nullopt))
-                return false;
-        if (!store_held_total(s.id, switches, &stored_total))
+                               {s.id, kBatchSettledMark, s.party_id, ids, s.id}, QStringLiteral("wxsj"), kSaveFailed)
+            || !store_held_total(s.id, switches, held))
             return false;
         if (!post)
             return log_document_saved(kind, s.number);
         BatchSettlement stored;
-        return load_batch_settlement_record(s.id, stored) && post_batch_settlement(stored)
+        return load_batch_settlement_record(s.id, stored) && post_held_orders(stored, held)
                && log_document_saved(kind, s.number);
     });
     if (!saved) {
         s.id = stored_id;
         return false;
     }
-    s.total = stored_total;
+    s.total = held.total;
     return true;
 }
 
 bool post_batch_settlement(const BatchSettlement& s)
 {
-    const DocumentKind kind = load_document_kind(s.kind_id);
     // Income and cost come from the orders the settlement holds now.
-    QString held_total;
-    if (!store_held_total(s.id, std::nullopt, &held_total))
+    HeldOrders held;
+    return store_held_total(s.id, std::nullopt, held) && post_held_orders(s, held);
+}
+
+namespace {
+
+// Posts the settlement with what store_held_total worked out in the same write.
+bool post_held_orders(const BatchSettlement& s, const HeldOrders& held)
+{
+    if (held.count == 0) {
+        show_message(QStringLiteral("此结算单没有工单，不能审核！"));
         return false;
-    const double total = text_to_number(held_total);
+    }
+    const DocumentKind kind = load_document_kind(s.kind_id);
+    const double total = text_to_number(held.total);
     const double settled = text_to_number(s.settled_now);
     const double discount = text_to_number(s.discount);
 
@@ -409,6 +425,8 @@ bool post_batch_settlement(const BatchSettlement& s)
            && execute_or_box(QStringLiteral("update wxsj set SHYG=?,SHRQ=?,SH='3' where ID=?"),
                              {g_operator_name, business_day_text(), s.id}, QStringLiteral("wxsj"), kUpdateFailed);
 }
+
+}  // namespace
 
 bool audit_batch_settlement(BatchSettlement& s)
 {
