@@ -15,6 +15,7 @@
 #include "documents/open_document.h"
 #include "documents/posting_rules.h"
 #include "documents/stock_levels.h"
+#include "documents/write_guard.h"
 #include "finance/account_books.h"
 
 #include <QJsonArray>
@@ -225,7 +226,7 @@ QString settlement_total(const QList<OrderFees>& orders, const FeeSwitches& swit
 bool load_batch_settlement_record(const QString& id, BatchSettlement& s)
 {
     RecordSet rs;
-    if (!rs.open(QStringLiteral("select ID,KID,BH,RQ,DWID,YGID,JSFS,ZHID,HJJE,BCJS,YHJE,BZ,SH from wxsj "
+    if (!rs.open(QStringLiteral("select ID,KID,BH,RQ,DWID,YGID,JSFS,ZHID,HJJE,BCJS,YHJE,BZ,SH,XGBJ from wxsj "
                                 "where ID=?"),
                  {id}))
         return show_db_error(QStringLiteral("wxsj"), QString());
@@ -245,6 +246,7 @@ bool load_batch_settlement_record(const QString& id, BatchSettlement& s)
     s.discount = rs.text(10);
     s.remark = rs.text(11);
     s.state = rs.text(12);
+    s.stamp = rs.text(13).toLongLong();
     if (!rs.open(QStringLiteral("select ID from wxsj where JSBH=? order by ID"), {s.id}))
         return show_db_error(QStringLiteral("wxsj"), QString());
     while (rs.next())
@@ -257,16 +259,22 @@ bool save_batch_settlement(BatchSettlement& s, bool post)
     const bool is_new = s.id.isEmpty();
     if (!may_save_document(s.kind_id, is_new))
         return false;
-    if (!is_new) {
-        s.state = read_field_by_key(QStringLiteral("wxsj"), QStringLiteral("SH"), s.id);
-        if (s.state == kAudited) {
-            if (!ask_question(QStringLiteral("此单已审核，只能修改[备注]栏，是否继续保存？")))
-                return false;
-            if (!g_database.execute(QStringLiteral("update wxsj set BZ=? where ID=?"), {s.remark, s.id}))
-                return show_db_error(QStringLiteral("wxsj"), QString());
-            show_message(QStringLiteral("保存成功！"));
-            return true;
-        }
+    // The settlement as the form loaded it: the write guard refuses a save
+    // once another window or PC has changed, audited or deleted it since.
+    LoadedRecord record = loaded_settlement(s);
+    if (!is_new && s.state == kAudited) {
+        if (!ask_question(QStringLiteral("此单已审核，只能修改[备注]栏，是否继续保存？")))
+            return false;
+        if (!run_document_transaction([&] {
+                return record_unchanged(record)
+                       && execute_or_box(QStringLiteral("update wxsj set BZ=? where ID=?"), {s.remark, s.id},
+                                         QStringLiteral("wxsj"), QString())
+                       && step_change_stamp(record);
+            }))
+            return false;
+        s.stamp = record.stamp;
+        show_message(QStringLiteral("保存成功！"));
+        return true;
     }
 
     const std::optional<double> settled = read_money_input(s.settled_now, QStringLiteral("本次结算"));
@@ -298,6 +306,8 @@ bool save_batch_settlement(BatchSettlement& s, bool post)
     const QString stored_id = s.id;
     HeldOrders held;
     const bool saved = run_document_transaction([&] {
+        if (!record_unchanged(record))
+            return false;
         const FieldValues header = {
             {QStringLiteral("BH"), s.number},      {QStringLiteral("RQ"), s.date},
             {QStringLiteral("DWID"), s.party_id},  {QStringLiteral("YGID"), s.handler_id},
@@ -340,17 +350,20 @@ bool save_batch_settlement(BatchSettlement& s, bool post)
                                {s.id, kBatchSettledMark, s.party_id, ids, s.id}, QStringLiteral("wxsj"), kSaveFailed)
             || !store_held_total(s.id, switches, held))
             return false;
+        record.id = s.id;
         if (!post)
-            return log_document_saved(kind, s.number);
+            return log_document_saved(kind, s.number) && step_change_stamp(record);
         BatchSettlement stored;
         return load_batch_settlement_record(s.id, stored) && post_held_orders(stored, held)
-               && log_document_saved(kind, s.number);
+               && log_document_saved(kind, s.number) && step_change_stamp(record);
     });
     if (!saved) {
         s.id = stored_id;
         return false;
     }
     s.total = held.total;
+    s.state = record.audit_state;
+    s.stamp = record.stamp;
     return true;
 }
 
@@ -428,6 +441,26 @@ bool post_held_orders(const BatchSettlement& s, const HeldOrders& held)
 
 }  // namespace
 
+namespace {
+
+// The stored settlement as a form that loaded it; false after the box when it
+// is gone.
+bool read_stored(const QString& id, BatchSettlement& stored)
+{
+    if (load_batch_settlement_record(id, stored))
+        return true;
+    if (!id.isEmpty() && !read_loaded_record(QStringLiteral("wxsj"), id).found)
+        show_message(record_changed_message());
+    return false;
+}
+
+}  // namespace
+
+LoadedRecord loaded_settlement(const BatchSettlement& s)
+{
+    return {QStringLiteral("wxsj"), s.id, s.state, s.stamp, !s.id.isEmpty()};
+}
+
 bool audit_batch_settlement(BatchSettlement& s)
 {
     if (!may_audit_documents(s.kind_id))
@@ -435,37 +468,63 @@ bool audit_batch_settlement(BatchSettlement& s)
     const bool was_stored = !s.id.isEmpty();
     if (!save_batch_settlement(s, false) || !was_stored)
         return false;
-    const bool posted = audit_stored_batch_settlement(s.id);
-    if (posted)
-        s.state = kAudited;
-    return posted;
+    LoadedRecord record = loaded_settlement(s);
+    if (!audit_stored_batch_settlement(record))
+        return false;
+    s.state = record.audit_state;
+    s.stamp = record.stamp;
+    return true;
 }
 
 bool audit_stored_batch_settlement(const QString& id)
 {
+    LoadedRecord record = read_loaded_record(QStringLiteral("wxsj"), id);
+    return audit_stored_batch_settlement(record);
+}
+
+bool audit_stored_batch_settlement(LoadedRecord& record)
+{
+    const QString id = record.id;
     BatchSettlement stored;
-    if (!load_batch_settlement_record(id, stored) || !may_audit_documents(stored.kind_id))
+    if (!read_stored(id, stored) || !may_audit_documents(stored.kind_id))
         return false;
-    const bool audited = stored.state == kAudited;
+    const bool audited = record.audit_state == kAudited;
     if (audited
         && !ask_question(QStringLiteral("单据已经由") + stored_auditor(id) + QStringLiteral("审核过 ， 确定重新审核吗？")))
         return false;
-    // The state and the orders are read again inside: another copy may have
-    // audited the settlement or moved its orders since.
-    return run_document_transaction([&] {
-        BatchSettlement current;
-        return !audited_meanwhile(id, audited) && load_batch_settlement_record(id, current)
-               && (!audited || unaudit_document(id)) && post_batch_settlement(current);
-    });
+    // The settlement and its orders are read again inside: another copy may
+    // have changed, audited or deleted it since the form loaded it.
+    LoadedRecord next = record;
+    if (!run_document_transaction([&] {
+            BatchSettlement current;
+            return record_unchanged(next) && load_batch_settlement_record(id, current)
+                   && (!audited || unaudit_document(id)) && post_batch_settlement(current) && step_change_stamp(next);
+        }))
+        return false;
+    record = next;
+    return true;
 }
 
 bool unaudit_batch_settlement(const QString& id)
 {
+    LoadedRecord record = read_loaded_record(QStringLiteral("wxsj"), id);
+    return unaudit_batch_settlement(record);
+}
+
+bool unaudit_batch_settlement(LoadedRecord& record)
+{
+    const QString id = record.id;
     BatchSettlement stored;
-    if (id.isEmpty() || !load_batch_settlement_record(id, stored) || !may_audit_documents(stored.kind_id)
-        || stored.state != kAudited)
+    if (id.isEmpty() || !read_stored(id, stored) || !may_audit_documents(stored.kind_id)
+        || record.audit_state != kAudited)
         return false;
     if (!cancel_audit_confirmed(id))
         return false;
-    return run_document_transaction([&] { return unaudit_document(id) && take_back_order_stamps(id); });
+    LoadedRecord next = record;
+    if (!run_document_transaction([&] {
+            return record_unchanged(next) && unaudit_document(id) && take_back_order_stamps(id) && step_change_stamp(next);
+        }))
+        return false;
+    record = next;
+    return true;
 }

@@ -6,6 +6,8 @@
 // membership of the orders; auditing posts the settlement (ledger rows, the
 // settlement row, the party's balance) and stamps it and its orders audited.
 
+#include "documents/write_guard.h"
+
 #include <QList>
 #include <QString>
 #include <QStringList>
@@ -50,9 +52,13 @@ struct BatchSettlement {
     QString discount;     // YHJE
     QString remark;       // BZ
     QString state;        // SH as stored ("3" audited)
+    qint64 stamp = 0;     // XGBJ as loaded or last written here
     QStringList order_ids;  // the included repair orders, in grid order
     QList<int> order_rows;  // the grid row of each of them; empty: 1, 2, 3 ...
 };
+
+// The stored settlement as the form holds it, for the write guard.
+LoadedRecord loaded_settlement(const BatchSettlement& settlement);
 
 // The stored settlement with the IDs of the orders that name it (ascending);
 // false when there is no such row or the query failed (its box shown).
@@ -61,8 +67,11 @@ bool load_batch_settlement_record(const QString& id, BatchSettlement& settlement
 // Stores the settlement in one transaction: the header (a new one gets its ID
 // and advances its kind's counter), the release of the orders it held before
 // and the mark of the orders it holds now; with post true the same transaction
-// audits it. Rights "913"+kind+"01" (new) or "02"; an audited settlement takes
-// only its remark (after "此单已审核，只能修改[备注]栏，是否继续保存？").
+// audits it. Rights "913"+kind+"01" (new) or "02"; a settlement the form shows
+// audited takes only its remark (after "此单已审核，只能修改[备注]栏，是否继续保存？").
+// A stored settlement is written only while it is as the form loaded it (state
+// and stamp, the write guard); settlement.state and settlement.stamp then
+// take what was written.
 // "无保存明细！" without orders; an order another settlement holds (audited or
 // not) is refused with "第" + row + "行：工单【" + number + "】已在结算单【" +
 // its number + "】中，请先从该结算单中移除！", one audited on its own with "第" +
@@ -94,11 +103,15 @@ bool post_batch_settlement(const BatchSettlement& settlement);
 // "审核过 ， 确定重新审核吗？"). Right "913"+kind+"04". True when posted.
 bool audit_batch_settlement(BatchSettlement& settlement);
 // The posting step of 审核单据 for a stored settlement (the window has saved it
-// itself).
+// itself), behind the write guard: the settlement must still be as the form
+// loaded it; loaded then takes the audited state and the new stamp. The id
+// form takes the settlement as it stands now.
+bool audit_stored_batch_settlement(LoadedRecord& loaded);
 bool audit_stored_batch_settlement(const QString& settlement_id);
 
 // 取消审核 of an audited settlement (after "单据已经由【" … "】审核过 ，确定取消审核吗？"):
 // the posting is taken back and its orders lose their audit stamps, in one
-// transaction; they stay held by the settlement. Right "913"+kind+"04". True
-// when taken back.
+// transaction; they stay held by the settlement. Right "913"+kind+"04". Behind
+// the write guard like the audit. True when taken back.
+bool unaudit_batch_settlement(LoadedRecord& loaded);
 bool unaudit_batch_settlement(const QString& settlement_id);

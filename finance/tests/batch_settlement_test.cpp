@@ -357,7 +357,13 @@ TEST_F(BatchSettlementTest, an_order_another_settlement_holds_is_refused_naming_
         expect_books_agree();
     }
 
-    // Removed there first, it is free; the window's figure counts for nothing.
+    // Removed there first (by a window that shows it as it is now), it is free;
+    // the window's figure counts for nothing.
+    other.order_ids = {a};
+    prompts->shown.clear();
+    EXPECT_FALSE(save_batch_settlement(other));
+    EXPECT_EQ(prompts->texts(), QStringList{QStringLiteral("此单已被其他电脑修改或删除，请重新打开！")});
+    ASSERT_TRUE(load_batch_settlement_record(other.id, other));
     other.order_ids = {a};
     ASSERT_TRUE(save_batch_settlement(other));
     EXPECT_EQ(value(QStringLiteral("select HJJE from wxsj where ID=?"), {other.id}), QStringLiteral("30"));
@@ -368,6 +374,43 @@ TEST_F(BatchSettlementTest, an_order_another_settlement_holds_is_refused_naming_
     EXPECT_EQ(ledger(other.id), (QStringList{"19:30.00", "39:0.00", "212:30.00", "228:0.00"}));
     EXPECT_EQ(balance().toDouble(), 30);
     EXPECT_NE(value(QStringLiteral("select SH from wxsj where ID=?"), {b}), QStringLiteral("3"));
+    expect_books_agree();
+}
+
+TEST_F(BatchSettlementTest, a_form_another_window_has_overtaken_neither_audits_nor_cancels_the_audit)
+{
+    const QString changed = QStringLiteral("此单已被其他电脑修改或删除，请重新打开！");
+    const QString a = order(QStringLiteral("WX-1"), QStringLiteral("王五"), QStringLiteral("2026-03-10"), 30, 0, 0);
+    BatchSettlement s = settlement({a}, QString(), QStringLiteral("20"));
+    ASSERT_TRUE(save_batch_settlement(s));
+    LoadedRecord shown = loaded_settlement(s);
+    // Another window changes its remark: this one's audit is refused.
+    BatchSettlement elsewhere;
+    ASSERT_TRUE(load_batch_settlement_record(s.id, elsewhere));
+    elsewhere.remark = QStringLiteral("别的窗口");
+    ASSERT_TRUE(save_batch_settlement(elsewhere));
+    const RunningFigures figures = snapshot_running_figures();
+    prompts->shown.clear();
+    EXPECT_FALSE(audit_stored_batch_settlement(shown));
+    EXPECT_EQ(prompts->texts(), QStringList{changed});
+    EXPECT_EQ(ledger(s.id), QStringList());
+    EXPECT_EQ(compare_running_figures(figures, snapshot_running_figures()), QStringList());
+
+    // Audited here; another window cancels and audits again: this one's
+    // cancel-audit is refused and the posting stays as it is.
+    shown = loaded_settlement(elsewhere);
+    ASSERT_TRUE(audit_stored_batch_settlement(shown));
+    EXPECT_EQ(shown.audit_state, QStringLiteral("3"));
+    prompts->accept();
+    ASSERT_TRUE(unaudit_batch_settlement(s.id));
+    ASSERT_TRUE(audit_stored_batch_settlement(s.id));
+    const QStringList posted = ledger(s.id);
+    const RunningFigures audited = snapshot_running_figures();
+    prompts->accept();
+    EXPECT_FALSE(unaudit_batch_settlement(shown));
+    EXPECT_EQ(prompts->last_text(), changed);
+    EXPECT_EQ(ledger(s.id), posted);
+    EXPECT_EQ(compare_running_figures(audited, snapshot_running_figures()), QStringList());
     expect_books_agree();
 }
 
