@@ -374,6 +374,45 @@ void check_unaudited_repair_fees(KindCache& kinds, QStringList& problems)
     }
 }
 
+// No document is settled beyond its amount: what the settlement rows that
+// point at it and its own discount row count as settled (as the open list of
+// receipts and payments counts it) stays within its total, for every document
+// that another document settles.
+void check_settled_amounts(QStringList& problems)
+{
+    RecordSet rs;
+    if (!query(rs,
+               QStringLiteral("select s.SFKDID,s.SFKDKID,w.HJJE,s.settled+ifnull((select g.JE from djfygl g where "
+                              "g.DJID=s.SFKDID and g.KID=s.SFKDKID and g.ZHID=? order by g.ID limit 1),0) "
+                              "from (select SFKDID,SFKDKID,total(JE) settled,max(KID is not SFKDKID) others from sfkmx "
+                              "group by SFKDID,SFKDKID) s join wxsj w on w.ID=s.SFKDID where s.others"),
+               problems, {fixed_account_id(FixedAccount::Discount)}))
+        return;
+    while (rs.next())
+        if (std::fabs(rs.number(3)) - std::fabs(rs.number(2)) > kTolerance)
+            problems << QStringLiteral("document ID=%1 KID=%2: settled %3 of its %4")
+                            .arg(rs.text(0), rs.text(1), plain_number_text(std::fabs(rs.number(3))),
+                                 plain_number_text(rs.number(2)));
+}
+
+// A payroll month has one salary document (its SH "~yyyymm~").
+void check_salary_months(KindCache& kinds, QStringList& problems)
+{
+    const std::optional<QVariantList> salary = stored_kinds(
+        QStringLiteral("wxsj"), kinds,
+        [](const DocumentKind& kind) { return has_business_category(kind, QStringLiteral("6401")); }, problems);
+    if (!salary || salary->isEmpty())
+        return;
+    RecordSet rs;
+    if (!query(rs,
+               QStringLiteral("select SH,count(*),group_concat(ID) from wxsj where") + kind_test(*salary)
+                   + QStringLiteral(" group by SH having count(*)>1"),
+               problems, *salary))
+        return;
+    while (rs.next())
+        problems << QStringLiteral("salary month %1: %2 documents (ID %3)").arg(rs.text(0), rs.text(1), rs.text(2));
+}
+
 // Compares the stored figures of a table with what is expected of them; every row
 // seen is taken out of the expectations.
 void compare_rows(const QString& sql, const QStringList& columns,
@@ -436,6 +475,8 @@ QStringList check_posting_invariants()
     check_receipt_payment_rows(kinds, problems);
     check_unaudited_repair_fees(kinds, problems);
     check_lines_have_documents(problems);
+    check_settled_amounts(problems);
+    check_salary_months(kinds, problems);
 
     compare_rows(QStringLiteral("select PJID,KFID,Qty,JJSL from pjkc"),
                  {QStringLiteral("Qty"), QStringLiteral("JJSL")},
