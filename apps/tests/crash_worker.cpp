@@ -8,7 +8,8 @@
 //
 //   korvel_crash_worker PROGRAM_FOLDER SEED RUN
 //
-// RUN (the worker's number in the test) makes the names it gives unique.
+// RUN (the worker's number in the test) makes the names it gives unique. With
+// a mode after RUN the worker replaces files instead (crash_files_worker.h).
 
 #include "admin/import_records.h"
 #include "app_frame/database.h"
@@ -25,6 +26,7 @@
 #include "staff/salary_document.h"
 #include "stock/stock_document.h"
 
+#include "crash_files_worker.h"
 #include "crash_shop.h"
 
 #include <QApplication>
@@ -262,6 +264,8 @@ int main(int argc, char** argv)
     init_globals();
     g_config_path = QString::fromLocal8Bit(argv[1]) + QStringLiteral("/sys.ini");
     set_prompt_backend(std::make_shared<AnswerYes>());
+    if (argc > 4)
+        return run_file_worker(QString::fromLocal8Bit(argv[4]), QCoreApplication::arguments().mid(5));
     if (!g_database.open(database_file_path())) {
         std::fprintf(stderr, "cannot open the database: %s\n", g_database.last_error().toUtf8().constData());
         return 2;
