@@ -159,7 +159,17 @@ bool write_rows(const QList<DetailRow>& rows, const DetailLineTarget& target, bo
         if (carried ? !read_carried_cost(posted, part, target.warehouse_id, target.issuing_warehouse_id, staff, cost)
                     : !read_line_cost(posted, part, target.warehouse_id, unit_price, cost))
             return false;
-        const QString carried_cost = carried ? cost : QString();
+        QString carried_cost = carried ? cost : QString();
+        // Goods whose cost is known already (written again by a save, or sold
+        // goods coming back) move at that cost.
+        if (counts && state != QString::fromUtf16(kPendingLineState)) {
+            QString known;
+            if (!known_line_cost(target.document_id, posted, {part, target.warehouse_id, staff},
+                                 state == QLatin1String("DB"), target.link_id, target.link_number, known))
+                return false;
+            if (!known.isEmpty())
+                cost = carried_cost = known;
+        }
         const FieldValues line{
             {QStringLiteral("DJID"), target.document_id},
             {QStringLiteral("RQ"), target.date},

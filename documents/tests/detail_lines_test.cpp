@@ -388,7 +388,8 @@ TEST_F(DetailLines, a_sale_writes_signed_lines_in_grid_order_with_stock_and_pric
     EXPECT_EQ(lines, QStringList({a + QStringLiteral("|-2||15|-30|8") + common,
                                   b + QStringLiteral("|-1||40|-40|4.5") + common}));
     EXPECT_TRUE(value(QStringLiteral("select ZDRQ from wxmx limit 1")).startsWith(QStringLiteral("2026-03-05 ")));
-    EXPECT_EQ(stock_text(a), QStringLiteral("-2.00 / 0 / 0.00"));
+    // The new row holds what left it at the cost the line wrote (the purchase price).
+    EXPECT_EQ(stock_text(a), QStringLiteral("-2.00 / 8 / -16.00"));
     EXPECT_EQ(stock_text(b), QStringLiteral("4.00 / 4.5 / 18.00"));
     EXPECT_EQ(value(QStringLiteral("select XJHJ from jggl where PJID=? and DWID='1' and KID='902'"), {a}),
               QStringLiteral("15"));
