@@ -100,8 +100,8 @@ QString kind_test(const QVariantList& kinds)
 void expect_stock_from_lines(KindCache& kinds, Expected& expected, QStringList& problems)
 {
     RecordSet rs;
-    if (!query(rs, QStringLiteral("select KID,PJID,KFID,TYGID,total(SL) from wxmx where ifnull(ZT,'')<>? "
-                             "group by KID,PJID,KFID,TYGID"),
+    if (!query(rs, QStringLiteral("select KID,PJID,KFID,TYGID,total(SL),ifnull(KCB,'') from wxmx where ifnull(ZT,'')<>? "
+                             "group by KID,PJID,KFID,TYGID,ifnull(KCB,'')"),
                problems, {QString::fromUtf16(kPendingLineState)}))
         return;
     while (rs.next()) {
@@ -110,8 +110,10 @@ void expect_stock_from_lines(KindCache& kinds, Expected& expected, QStringList& 
             continue;
         const QString column = is_old_part_kind(kind) ? QStringLiteral("JJSL") : QStringLiteral("Qty");
         const double quantity = rs.number(4);
-        if (is_stock_table(main_stock_table(kind)))
-            expected[stock_key(main_stock_table(kind), rs.text(1), rs.text(2), rs.text(3), column)] += quantity;
+        // A line that left another table than its kind's (KCB) moved that one.
+        const QString main_table = line_main_table(kind, rs.text(5));
+        if (is_stock_table(main_table))
+            expected[stock_key(main_table, rs.text(1), rs.text(2), rs.text(3), column)] += quantity;
         if (is_stock_table(linked_stock_table(kind)))
             expected[stock_key(linked_stock_table(kind), rs.text(1), rs.text(2), rs.text(3), column)] -= quantity;
     }

@@ -2,6 +2,7 @@
 
 #include "app_frame/database.h"
 #include "app_frame/prompt.h"
+#include "documents/ledger.h"
 #include "documents/posting_rules.h"
 
 #include <QCoreApplication>
@@ -184,23 +185,31 @@ bool purchase_price(const QString& part_id, double& price)
 }
 
 // The costs of the lines a save took out of stock before it writes them again,
-// per document, kind, stock row and line set, in line order: the same goods
-// written again move at the cost they moved at before.
+// per database, document, kind, stock row and line set, in line order: the
+// same goods written again move at the cost they moved at before. Forgotten
+// whenever a database is opened or closed.
 QHash<QString, QStringList>& kept_costs()
 {
     static QHash<QString, QStringList> costs;
+    static const int listener = g_database.add_state_listener([](bool) { costs.clear(); });
+    Q_UNUSED(listener);
     return costs;
+}
+
+QString document_prefix(const QString& document_id)
+{
+    return g_database.path() + QLatin1Char('|') + document_id + QLatin1Char('|');
 }
 
 QString kept_cost_key(const QString& document_id, const QString& kind_id, const StockRowKey& key, bool second_set)
 {
-    return document_id + QLatin1Char('|') + kind_id + QLatin1Char('|') + key.part_id + QLatin1Char('|')
+    return document_prefix(document_id) + kind_id + QLatin1Char('|') + key.part_id + QLatin1Char('|')
            + key.warehouse_id + QLatin1Char('|') + key.staff_id + (second_set ? QStringLiteral("|DB") : QString());
 }
 
 void forget_kept_costs(const QString& document_id)
 {
-    const QString prefix = document_id + QLatin1Char('|');
+    const QString prefix = document_prefix(document_id);
     for (auto it = kept_costs().begin(); it != kept_costs().end();)
         it = it.key().startsWith(prefix) ? kept_costs().erase(it) : std::next(it);
 }
@@ -338,22 +347,42 @@ bool known_line_cost(const QString& document_id, const DocumentKind& kind, const
     return true;
 }
 
+QString line_main_table(const DocumentKind& kind, const QString& stored_table)
+{
+    return is_stock_table(stored_table) ? stored_table : main_stock_table(kind);
+}
+
+bool holding_table_for(const DocumentKind& kind, const StockRowKey& key, double quantity, QString& table)
+{
+    table.clear();
+    if (!is_repair_order_kind(kind) || stock_direction(kind) != kDirectionOut || main_stock_table(kind) != kStockTable
+        || text_to_number(key.staff_id) <= 0.0000001 || quantity <= 1e-7)
+        return true;
+    RecordSet rs;
+    if (!rs.open(QStringLiteral("select Qty from ygpjkc where PJID=? and KFID=? and YGID=? limit 1"),
+                 {key.part_id, key.warehouse_id, key.staff_id}))
+        return show_db_error(kStaffStockTable, kQueryFailed);
+    if (rs.next() && rs.number(0) - quantity >= -1e-7)
+        table = kStaffStockTable;
+    return true;
+}
+
 bool delete_document_lines(const QString& document_id, const QString& spared_state)
 {
     struct Line {
-        QString id, quantity, price, part, warehouse, staff, kind, cost, state;
+        QString id, quantity, price, part, warehouse, staff, kind, cost, state, table;
     };
     std::vector<Line> lines;
     {
         RecordSet rs;
-        if (!rs.open(QStringLiteral("select ID,SL,DJ,PJID,KFID,TYGID,KID,CBDJ,ZT from wxmx where DJID=? order by ID"),
+        if (!rs.open(QStringLiteral("select ID,SL,DJ,PJID,KFID,TYGID,KID,CBDJ,ZT,KCB from wxmx where DJID=? order by ID"),
                      {document_id}))
             return show_db_error(QStringLiteral("wxmx"), kQueryFailed);
         while (rs.next()) {
             if (!spared_state.isEmpty() && rs.text(8) == spared_state)
                 continue;
             lines.push_back({rs.text(0), rs.text(1), rs.text(2), rs.text(3), rs.text(4), rs.text(5), rs.text(6),
-                             rs.text(7), rs.text(8)});
+                             rs.text(7), rs.text(8), rs.text(9)});
         }
     }
 
@@ -368,8 +397,9 @@ bool delete_document_lines(const QString& document_id, const QString& spared_sta
         const DocumentKind& kind = *it;
         if (counts_quantity(kind) && line.state != QString::fromUtf16(kPendingLineState)) {
             const StockRowKey key{line.part, line.warehouse, line.staff};
-            if (is_stock_table(main_stock_table(kind))
-                && !reverse_stock_level(main_stock_table(kind), line.quantity, line.price, key, kind, line.cost))
+            const QString main_table = line_main_table(kind, line.table);
+            if (is_stock_table(main_table)
+                && !reverse_stock_level(main_table, line.quantity, line.price, key, kind, line.cost))
                 return false;
             if (is_stock_table(linked_stock_table(kind))
                 && !reverse_stock_level(linked_stock_table(kind), negated(line.quantity), line.price, key, kind,

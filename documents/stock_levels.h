@@ -84,6 +84,18 @@ inline bool is_sales_return(const DocumentKind& kind)
 bool known_line_cost(const QString& document_id, const DocumentKind& kind, const StockRowKey& key, bool second_set,
                      const QString& link_id, const QString& link_number, QString& cost);
 
+// The stock table a line moves with its own sign: the one it stored in KCB (a
+// repair order's part taken from the staff member's holding), else its kind's
+// main table.
+QString line_main_table(const DocumentKind& kind, const QString& stored_table);
+
+// Where a line about to be written takes its goods from, in place of its kind's
+// main table: a repair order's part (a repair-order kind issuing from pjkc)
+// whose staff member holds at least the quantity in the warehouse leaves his
+// holding, "ygpjkc"; any other line moves its kind's main table (table empty).
+// The line stores the table in KCB. False after the error box of a failed query.
+bool holding_table_for(const DocumentKind& kind, const StockRowKey& key, double quantity, QString& table);
+
 // The state of a repair-order line that is waiting to be used: it was stored
 // without moving stock or recording a price, so nothing is reversed for it and
 // the stock checks and price look-ups leave it out.

@@ -651,3 +651,40 @@ TEST_F(DetailLines, deleting_lines_spares_the_confirmed_ones_with_their_stock)
     EXPECT_DOUBLE_EQ(number("select Qty from pjkc where PJID=? and KFID=?", {b, kWarehouse}), 5);
     EXPECT_INVARIANTS_HOLD();
 }
+
+TEST_F(DetailLines, a_repair_part_the_staff_member_holds_leaves_his_holding)
+{
+    const QString a = add_coded_part(QStringLiteral("A-1"));
+    set_opening_stock(a, kWarehouse, QStringLiteral("10"), QStringLiteral("8"));
+    // He borrowed two at 8.
+    ASSERT_TRUE(save_line(add_document(kStaffLoan), kStaffLoan, a, QStringLiteral("2"), QStringLiteral("8")));
+    const auto holding = [&] {
+        return value("select Qty||'@'||Price from ygpjkc where PJID=? and KFID=? and YGID=?", {a, kWarehouse, kStaff});
+    };
+    ASSERT_EQ(holding(), QStringLiteral("2@8"));
+    ASSERT_EQ(stock_text(a), QStringLiteral("8.00 / 8 / 64.00"));
+
+    document = add_document(kRepair);
+    lay_out(kRepair);
+    put(1, a, QStringLiteral("1"), QStringLiteral("30"), kRepair);
+    grid.set_cell_text(1, col("ZT"), QStringLiteral("已用"));
+    ASSERT_TRUE(g_database.begin_transaction());
+    ASSERT_TRUE(write(kRepair, QStringLiteral("1|2||"), 1));
+    ASSERT_TRUE(g_database.commit_transaction());
+    EXPECT_EQ(holding(), QStringLiteral("1@8"));
+    EXPECT_EQ(stock_text(a), QStringLiteral("8.00 / 8 / 64.00"));
+    EXPECT_EQ(value("select KCB||' '||CBDJ from wxmx where DJID=?", {document}), QStringLiteral("ygpjkc 8"));
+    EXPECT_INVARIANTS_HOLD();
+
+    // Saved again it takes the same one; more than he holds comes from the warehouse.
+    ASSERT_TRUE(g_database.begin_transaction());
+    ASSERT_TRUE(delete_document_lines(document));
+    EXPECT_EQ(holding(), QStringLiteral("2@8"));
+    grid.set_cell_text(1, col("SL"), QStringLiteral("3"));
+    ASSERT_TRUE(write(kRepair, QStringLiteral("1|2||"), 1));
+    ASSERT_TRUE(g_database.commit_transaction());
+    EXPECT_EQ(holding(), QStringLiteral("2@8"));
+    EXPECT_EQ(stock_text(a), QStringLiteral("5.00 / 8 / 40.00"));
+    EXPECT_EQ(value("select ifnull(KCB,'') from wxmx where DJID=?", {document}), QString());
+    EXPECT_INVARIANTS_HOLD();
+}
