@@ -74,13 +74,15 @@ CREATE INDEX wxsj_JSBH ON wxsj(JSBH);
 -- every number of the kind.
 CREATE INDEX wxsj_KID_BH_tail ON wxsj(KID, substr(CAST(BH AS BLOB), -4), BH);
 
--- Detail lines of documents.
+-- Detail lines of documents. KCB names the stock table a line moved in place of
+-- its kind's main one (a repair order's part taken from the staff member's
+-- holding: 'ygpjkc'); empty for the kind's own.
 CREATE TABLE wxmx (
   ID INTEGER PRIMARY KEY,
   DJID TEXT, RQ TEXT, BH TEXT, DWID TEXT, TDWID TEXT, TYGID TEXT, TPPID TEXT, TDWJSID TEXT,
   ZHID TEXT, YGID TEXT, KFID TEXT, PJID TEXT, SH TEXT, ZDYG TEXT, ZDRQ TEXT, KID TEXT,
   GDID TEXT, GDBH TEXT, SL NUMERIC, XSL NUMERIC, DJ NUMERIC, JE NUMERIC, CBDJ NUMERIC,
-  ZT TEXT, JJRK TEXT, SHYG TEXT, SHRQ TEXT
+  ZT TEXT, JJRK TEXT, SHYG TEXT, SHRQ TEXT, KCB TEXT
 );
 CREATE INDEX wxmx_DJID ON wxmx(DJID, KID);
 CREATE INDEX wxmx_PJID_KFID ON wxmx(PJID, KFID);
