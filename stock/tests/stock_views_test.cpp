@@ -253,13 +253,21 @@ TEST_F(StockViewsTest, ledger_window_shows_the_handed_over_range_and_clears_its_
         EXPECT_EQ(recorder.opened[0].stock_doc_id, QStringLiteral("7"));
         EXPECT_EQ(recorder.opened[0].stock_doc_kind, kStaffLoan);
 
+        // The print holds what the window shows around its grid: period, staff, warehouse and total.
         QString printed;
-        set_grid_preview_handler([&](DataGrid* g, const QString& title) {
-            printed = title + QLatin1Char('/') + QString::number(g->last_row());
+        const QString pdf = home_path(QStringLiteral("ledger.pdf"));
+        set_grid_preview_handler([&](DataGrid* g, const GridPrintHeading& heading) {
+            printed = heading.title + QLatin1Char('/') + QString::number(g->last_row());
+            EXPECT_TRUE(render_grid_pdf(*g, pdf, heading));
         });
         w.print_ledger();
         set_grid_preview_handler({});
         EXPECT_EQ(printed, QStringLiteral("库存流水帐   风扇电机/1"));
+        if (const std::optional<QString> text = pdf_text(pdf)) {
+            for (const QString& part : {QStringLiteral("查询日期：2026-03-01至2026-03-10"), QStringLiteral("员工：王师傅"),
+                                        QStringLiteral("仓库：北库"), QStringLiteral("合计数量：2")})
+                EXPECT_TRUE(text->contains(part)) << part.toStdString() << " missing in " << text->toStdString();
+        }
     }
     EXPECT_TRUE(g_ledger_part_id.isEmpty());
     EXPECT_TRUE(g_ledger_staff_id.isEmpty());

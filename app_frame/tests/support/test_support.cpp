@@ -82,6 +82,35 @@ std::optional<QString> pdf_text(const QString& path)
     return text;
 }
 
+std::optional<QStringList> pdf_words(const QString& path)
+{
+    const QString pdftotext = QStandardPaths::findExecutable(QStringLiteral("pdftotext"));
+    if (pdftotext.isEmpty())
+        return std::nullopt;
+    QProcess p;
+    p.start(pdftotext, {QStringLiteral("-layout"), QStringLiteral("-enc"), QStringLiteral("UTF-8"), path, QStringLiteral("-")});
+    p.waitForFinished(30000);
+    return QString::fromUtf8(p.readAllStandardOutput()).split(QRegularExpression(QStringLiteral("\\s+")), Qt::SkipEmptyParts);
+}
+
+std::optional<QImage> pdf_page_image(const QString& path, int page, int dpi)
+{
+    const QString pdftoppm = QStandardPaths::findExecutable(QStringLiteral("pdftoppm"));
+    if (pdftoppm.isEmpty())
+        return std::nullopt;
+    const QString out = path + QStringLiteral("-page");
+    const QString number = QString::number(page);
+    if (QProcess::execute(pdftoppm, {QStringLiteral("-png"), QStringLiteral("-gray"), QStringLiteral("-r"),
+                                     QString::number(dpi), QStringLiteral("-f"), number, QStringLiteral("-l"), number,
+                                     QStringLiteral("-singlefile"), path, out})
+        != 0)
+        return std::nullopt;
+    QImage image(out + QStringLiteral(".png"));
+    if (image.isNull())
+        return std::nullopt;
+    return image.convertToFormat(QImage::Format_Grayscale8);
+}
+
 QString radicals_in(const QString& text)
 {
     QString found;

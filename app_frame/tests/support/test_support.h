@@ -4,6 +4,7 @@
 
 #include "app_frame/prompt.h"
 
+#include <QImage>
 #include <QStringList>
 #include <QVariant>
 #include <QTemporaryDir>
@@ -58,6 +59,12 @@ QByteArray read_file(const QString& path);
 // The text of a PDF file as poppler's pdftotext extracts it, without white
 // space (the layout's, not the document's); nullopt when pdftotext is missing.
 std::optional<QString> pdf_text(const QString& path);
+// The words of a PDF file's text as pdftotext lays it out, split at white
+// space; nullopt when pdftotext is missing.
+std::optional<QStringList> pdf_words(const QString& path);
+// Page page (from 1) of a PDF file as poppler's pdftoppm draws it at dpi, in
+// grey; nullopt when pdftoppm is missing or the page cannot be drawn.
+std::optional<QImage> pdf_page_image(const QString& path, int page, int dpi);
 // The characters of a text in the Kangxi and CJK radical blocks: what a PDF
 // text layer holds where its ideographs were named wrongly.
 QString radicals_in(const QString& text);
