@@ -70,9 +70,10 @@ QString ask_backup_file(bool save, const QString& filter)
 const QString kDefaultRestorePassword = QStringLiteral("947");
 // Copies are written in the journal mode of the shipped database.
 constexpr const char* kJournalModeSql = "PRAGMA journal_mode=DELETE";
-// Files read whole (a copy's source, a check) are mapped into memory rather
-// than read page by page.
-constexpr const char* kMapForReadingSql = "PRAGMA mmap_size=1073741824";
+// Files read whole (a copy's source, a check) are read page by page, never
+// mapped: every mapped page read stays in the program's resident memory, which
+// for a large shop would be the whole file, once per connection.
+constexpr const char* kMapForReadingSql = "PRAGMA mmap_size=0";
 // A partial copy needs no journal: an interrupted one is thrown away whole.
 // Nor does it wait for the disk while it is written: it goes there in one
 // sync, alongside its check, before it takes the target's name.
