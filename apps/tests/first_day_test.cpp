@@ -32,6 +32,8 @@
 #include "finance/subject_editing.h"
 #include "finance/transfer_voucher.h"
 #include "repair_intake/repair_order_window.h"
+#include "app_frame/ini_file.h"
+#include "staff/clock_in_window.h"
 #include "staff/salary_document.h"
 #include "staff/staff_records.h"
 #include "app_frame/module_dispatcher.h"
@@ -241,7 +243,8 @@ protected:
         };
         bank = subject(QStringLiteral("2"), QStringLiteral("工商银行"));
         income_subject = subject(QStringLiteral("3"), QStringLiteral("废品收入"));
-        expense_subject = subject(QStringLiteral("4"), QStringLiteral("水电费"));
+        // The expense goes on a category the shop was shipped with.
+        expense_subject = value(QStringLiteral("select ID from kjkm where FXMBH='4' and MC='水电费'"));
         ASSERT_FALSE(bank.isEmpty() || income_subject.isEmpty() || expense_subject.isEmpty());
 
         // A second warehouse for a transfer, as 仓库信息 stores it.
@@ -340,6 +343,24 @@ TEST_F(FirstDay, the_shipped_database_holds_a_warehouse_a_cash_account_and_every
     EXPECT_GE(number(QStringLiteral("select count(*) from ztk")), 1);               // order states
     EXPECT_GE(number(QStringLiteral("select count(*) from sysinfo where BH='9998'")), 1);  // part classes
     EXPECT_GE(number(QStringLiteral("select count(*) from jcxx where LBBM='2050'")), 1);   // units
+}
+
+TEST_F(FirstDay, the_shipped_day_shift_takes_the_first_clock_in)
+{
+    set_up_master_data(false);
+    ASSERT_FALSE(HasFatalFailure());
+    const QString number = value(QStringLiteral("select BH from ygsj where ID=?"), {staff});
+    write_ini(g_config_path, QStringLiteral("员工打卡设置"), QStringLiteral("打卡输入方式"), QStringLiteral("真"));
+    ClockInWindow clock;
+    ASSERT_EQ(clock.shift_list()->topLevelItemCount(), 1);
+    // A minute past eight: the day shift's on-duty punch is offered.
+    clock.load_shifts(QDateTime(QDate::currentDate(), QTime(8, 1)));
+    EXPECT_EQ(clock.shift_box()->currentText(), QStringLiteral("白班"));
+    EXPECT_EQ(clock.type_box()->currentText(), QStringLiteral("上班"));
+    type_text(clock.employee_box()->lineEdit(), number);
+    QTest::keyClick(clock.employee_box()->lineEdit(), Qt::Key_Return);
+    EXPECT_TRUE(prompts->shown.empty()) << prompts->texts().join('|').toStdString();
+    EXPECT_EQ(value(QStringLiteral("select LX || BC from kqdk where YGID=?"), {staff}), QStringLiteral("上班白班"));
 }
 
 // One document of every enabled kind, from the first start: saved and audited
