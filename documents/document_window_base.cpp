@@ -76,7 +76,7 @@ void DocumentWindowBase::watch_operator_edits()
         connect(grid_->itemDelegate(), &QAbstractItemDelegate::commitData, this, [this] { mark_modified(); });
 }
 
-bool DocumentWindowBase::settle_changes_before_closing()
+bool DocumentWindowBase::settle_unsaved_changes()
 {
     if (!may_close())
         return false;
@@ -98,7 +98,7 @@ bool DocumentWindowBase::settle_changes_before_closing()
 
 void DocumentWindowBase::closeEvent(QCloseEvent* event)
 {
-    if (settle_changes_before_closing())
+    if (settle_unsaved_changes())
         event->accept();
     else
         event->ignore();
@@ -106,7 +106,7 @@ void DocumentWindowBase::closeEvent(QCloseEvent* event)
 
 void DocumentWindowBase::reject()
 {
-    if (settle_changes_before_closing())
+    if (settle_unsaved_changes())
         QDialog::reject();
 }
 

@@ -103,10 +103,11 @@ protected:
     virtual bool has_unsaved_changes() const { return modified_; }
     // False while the window may not close at all (a command still runs).
     virtual bool may_close() const { return true; }
-    // Closing by any road (关闭, Escape, the window frame): a changed form asks
-    // "内容已改变，是否保存？"; Yes saves (a failed save keeps the window), No
-    // drops the changes, Cancel keeps the window. True when it may close.
-    bool settle_changes_before_closing();
+    // Closing by any road (关闭, Escape, the window frame), or leaving the
+    // document for another kind: a changed form asks "内容已改变，是否保存？";
+    // Yes saves (a failed save keeps the form), No drops the changes, Cancel
+    // keeps the form. True when the form may be left.
+    bool settle_unsaved_changes();
     void closeEvent(QCloseEvent* event) override;
     void reject() override;
 

@@ -116,6 +116,13 @@ void balance_order_fees(RepairOrderForm& form)
         form.set_field("JCF", money_text(inspection_fee_left(form)));
 }
 
+void charge_from_inspection_fee(RepairOrderForm& form, bool settle_in_full)
+{
+    if (!is_multi_fee_state(form))
+        form.set_field("HJJE", money_text(amount(form, "JCF") + amount(form, "CLF") + amount(form, "QTF")));
+    recalc_order_fees(form, settle_in_full);
+}
+
 void recalc_order_fees(RepairOrderForm& form, bool settle_in_full)
 {
     balance_order_fees(form);

@@ -16,6 +16,10 @@ bool is_multi_fee_state(const RepairOrderForm& form);
 // otherwise JCF := HJJE - CLF - QTF (the charge the operator typed stands).
 void balance_order_fees(RepairOrderForm& form);
 
+// An inspection fee the operator typed outside the multi-fee state: the charge
+// follows it (HJJE := JCF + CLF + QTF), then recalc_order_fees.
+void charge_from_inspection_fee(RepairOrderForm& form, bool settle_in_full);
+
 // The inspection fee the charge leaves once material and other fees are taken
 // out: HJJE - CLF - QTF.
 double inspection_fee_left(const RepairOrderForm& form);

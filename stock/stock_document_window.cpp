@@ -100,6 +100,8 @@ void StockDocumentWindow::build()
     QMenu* audit_menu = menus.audit;
     QMenu* doc_menu = make_choose_document_menu(this);
     doc_menu->addAction(QStringLiteral("选择单据类型"), this, [this] {
+        if (!settle_unsaved_changes())
+            return;
         g_stock_doc_kind.clear();
         open_stock_document();
     });

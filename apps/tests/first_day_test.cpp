@@ -286,23 +286,21 @@ protected:
                            value(QStringLiteral("select MC from kjkm where ID=?"), {id}), amount, QString()};
     }
 
-    // 检查费 on the 财务结算 page, left with Tab.
-    static void type_fee(RepairOrderWindow& w, const QString& amount)
+    // 检查费 (or the charge, 收费金额) on the 财务结算 page, finished with
+    // Return: the other follows.
+    static void type_fee(RepairOrderWindow& w, const QString& amount,
+                         const QString& box = QStringLiteral("检查费编辑框"))
     {
         auto* pages = w.findChild<QTabWidget*>(QStringLiteral("选择夹1"));
         if (pages)
             for (int i = 0; i < pages->count(); ++i)
                 if (pages->tabText(i) == QStringLiteral("财务结算"))
                     pages->setCurrentIndex(i);
-        QLineEdit* fee = w.edit(QStringLiteral("检查费编辑框"));
+        QLineEdit* fee = w.edit(box);
         fee->setFocus();
         fee->selectAll();
         type_text(fee, amount);
-        QTest::keyClick(fee, Qt::Key_Tab);
-        // The charge is worked out when its box is left.
-        QLineEdit* charge = w.edit(QStringLiteral("应付金额编辑框"));
-        charge->setFocus();
-        QTest::keyClick(charge, Qt::Key_Return);
+        QTest::keyClick(fee, Qt::Key_Return);
     }
 
     QString stock_document(const QString& kind, const QString& counterparty, const QString& quantity,
@@ -350,6 +348,7 @@ TEST_F(FirstDay, the_shipped_day_shift_takes_the_first_clock_in)
     set_up_master_data(false);
     ASSERT_FALSE(HasFatalFailure());
     const QString number = value(QStringLiteral("select BH from ygsj where ID=?"), {staff});
+    prompts->shown.clear();  // the master data's own messages
     write_ini(g_config_path, QStringLiteral("员工打卡设置"), QStringLiteral("打卡输入方式"), QStringLiteral("真"));
     ClockInWindow clock;
     ASSERT_EQ(clock.shift_list()->topLevelItemCount(), 1);
@@ -665,6 +664,9 @@ TEST_F(FirstDay, a_first_day_by_keyboard_and_mouse)
         ASSERT_TRUE(balloon->markup().contains(QStringLiteral("<a event=维修价>")));
         emit balloon->label()->linkActivated(QStringLiteral("维修价"));  // the link clicked
         EXPECT_EQ(w.parts_grid()->cell_text(1, w.field_column(QStringLiteral("DJ"))).toStdString(), "50.000");
+        // The customer pays the part and nothing for the inspection.
+        type_fee(w, QStringLiteral("50"), QStringLiteral("应付金额编辑框"));
+        EXPECT_EQ(w.edit(QStringLiteral("检查费编辑框"))->text(), QStringLiteral("0.00"));
         QTest::mouseDClick(w.edit(QStringLiteral("完工时间编辑框")), Qt::LeftButton);
         choose_item(w.combo(QStringLiteral("帐户组合框")), QStringLiteral("现金"));
         click_tool(w.findChild<QToolBar*>(QStringLiteral("工具条_维修单1")), QStringLiteral("保存"));
@@ -708,9 +710,10 @@ TEST_F(FirstDay, a_first_day_by_keyboard_and_mouse)
         warranty_order = g_repair_order_id;
     }
     ASSERT_FALSE(warranty_order.isEmpty()) << prompts->texts().join('|').toStdString();
-    EXPECT_EQ(value(QStringLiteral("select SH || '|' || BX || '|' || JCF || '|' || JSDWID from wxsj where ID=?"),
+    EXPECT_EQ(value(QStringLiteral("select SH || '|' || BX || '|' || JCF || '|' || HJJE || '|' || JSDWID from wxsj "
+                                   "where ID=?"),
                     {warranty_order}).toStdString(),
-              (QStringLiteral("2|保内|40|") + supplier).toStdString());
+              (QStringLiteral("2|保内|40|40|") + supplier).toStdString());
     const double supplier_before = number(QStringLiteral("select YE from khsj where ID=?"), {supplier});
 
     // 5. 厂家结算: the warranty order ticked in 多项选择, then audited. The shop

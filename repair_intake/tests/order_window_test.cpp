@@ -556,6 +556,13 @@ TEST_F(OrderWindow, fees_add_up_when_a_part_is_priced_after_the_charge_and_when_
     EXPECT_EQ(inspection->text(), QStringLiteral("130.00"));
     ASSERT_TRUE(save(w)) << prompts->texts().join('|').toStdString();
     EXPECT_EQ(stored_fees(), QStringLiteral("130.00+0.00+0.00=130.00"));
+
+    // An inspection fee typed by itself: the charge follows it.
+    type_text(inspection, QStringLiteral("60"));
+    emit inspection->editingFinished();
+    EXPECT_EQ(charge->text(), QStringLiteral("60.00"));
+    ASSERT_TRUE(save(w)) << prompts->texts().join('|').toStdString();
+    EXPECT_EQ(stored_fees(), QStringLiteral("60.00+0.00+0.00=60.00"));
 }
 
 TEST_F(OrderWindow, an_order_finished_by_a_double_click_and_audited_from_the_toolbar_is_stored_finished)

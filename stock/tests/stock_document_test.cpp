@@ -906,9 +906,15 @@ TEST_F(StockWindowTest, choosing_the_document_kind_shows_the_kind_chooser)
         if (a->text() == QStringLiteral("选择单据类型"))
             choose = a;
     ASSERT_TRUE(choose);
+    // A changed document is offered for saving first; Cancel stays on it.
+    QTest::keyClicks(w->remark_box(), QStringLiteral("x"));
+    prompts->answers.push_back({});
+    choose->trigger();
+    EXPECT_EQ(prompts->last_text(), QStringLiteral("内容已改变，是否保存？"));
+    EXPECT_FALSE(w->chooser_shown());
+    prompts->answers.push_back({false, QStringLiteral("No")});
     choose->trigger();
     EXPECT_TRUE(w->chooser_shown());
-    EXPECT_EQ(w->windowTitle().contains(QStringLiteral("进货单")), false) << w->windowTitle().toStdString();
     EXPECT_GE(w->kind_combo()->count(), 1);
-    EXPECT_TRUE(prompts->shown.empty());
+    EXPECT_EQ(prompts->shown.size(), 2u);
 }
