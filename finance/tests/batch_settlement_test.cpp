@@ -630,7 +630,7 @@ TEST_F(BatchSettlementTest, selection_lists_unaudited_orders_finished_in_the_ran
     s.customer.clear();
     EXPECT_FALSE(found(s).contains(unfinished));
     s.by_finish_date = false;
-    EXPECT_EQ(found(s), (QStringList{in_range, end_day, later, null_state, quoted, lookalike, unfinished}));
+    EXPECT_EQ(found(s), (QStringList{in_range, end_day, later, null_state, quoted, lookalike, orphan, unfinished}));
 }
 
 TEST_F(BatchSettlementTest, dialog_hands_back_the_ticked_orders)
