@@ -58,11 +58,6 @@ bool execute_or_box(const QString& sql, const QVariantList& params, const QStrin
     return g_database.execute(sql, params) || show_db_error(context, message);
 }
 
-QString stored_auditor(const QString& id)
-{
-    return read_field_by_key(QStringLiteral("wxsj"), QStringLiteral("SHYG"), id);
-}
-
 QString business_day_text()
 {
     return date_to_text(g_business_date, 0);
@@ -159,7 +154,7 @@ bool listed_orders_free(const BatchSettlement& s)
 FeeSwitches read_fee_switches()
 {
     const auto on = [](const FeeKey& k) {
-        return read_setting(QLatin1String(k.key)) == QStringLiteral("真");
+        return setting_is_on(QLatin1String(k.key));
     };
     FeeSwitches s;
     s.inspection = on(kFeeKeys[0]);
@@ -430,7 +425,7 @@ bool audit_stored_batch_settlement(const QString& id)
         return false;
     const bool audited = stored.state == kAudited;
     if (audited
-        && !ask_question(QStringLiteral("单据已经由") + stored_auditor(id) + QStringLiteral("审核过 ， 确定重新审核吗？")))
+        && !audited_by_confirmed(id, kReaudit, AuditedByWording::Plain))
         return false;
     // The state and the orders are read again inside: another copy may have
     // audited the settlement or moved its orders since.
