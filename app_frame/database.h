@@ -37,11 +37,14 @@ public:
     Connection& operator=(const Connection&) = delete;
 
     // Opens an existing database file (never creates one) and checks that it reads
-    // as a database. Registers the GBK-aware like().
+    // as a database. Registers the GBK-aware like(). A file not in
+    // write-ahead-log mode with a -wal beside it is refused: the log is
+    // another file's.
     bool open(const QString& path, bool read_only = false);
     // Opens, read-only and without locks, a file that nothing writes while it is
     // read (a backup the operator chose): nothing (-wal, -shm) is created beside
-    // it, whatever journal mode it was written in.
+    // it, whatever journal mode it was written in. A file with a -wal beside it
+    // is refused: read alone it lacks what the log holds (write_ahead_log.h).
     bool open_unchanging(const QString& path);
     // Closing a closed connection does nothing.
     void close();
@@ -232,6 +235,8 @@ QString like_contains(const QString& text);
 QString any_column_contains(const QStringList& columns, const QString& text);
 
 QString database_file_path();
+// Opens g_database on the system database after moving aside a log beside it
+// that is not its own (set_aside_foreign_logs); false after a message.
 bool open_system_database();
 bool database_version_ok(Connection& db);
 
