@@ -251,15 +251,6 @@ bool audit_document(const AuditRequest& request)
     return true;
 }
 
-bool audited_meanwhile(const QString& document_id, bool audited_before)
-{
-    if (audited_before || read_field_by_key(QStringLiteral("wxsj"), QStringLiteral("SH"), document_id)
-                              != audit_state_text(AuditState::Audited))
-        return false;
-    show_message(QStringLiteral("此单已被其他电脑审核！"));
-    return true;
-}
-
 bool unaudit_document(const QString& document_id)
 {
     RecordSet rs;

@@ -66,8 +66,5 @@ bool audit_document(const AuditRequest& request);
 // settles this one; a document that is not audited is left as it is (true).
 bool unaudit_document(const QString& document_id);
 
-// Inside an audit's transaction: true, after "此单已被其他电脑审核！", when the
-// document is audited now though it was not when the operator asked for the
-// audit (another copy audited it meanwhile); the caller then rolls back, so
-// that nothing is posted twice.
-bool audited_meanwhile(const QString& document_id, bool audited_before);
+// A save, audit or un-audit of a document its form loaded checks, inside its
+// write, that the document is still as loaded: see documents/write_guard.h.

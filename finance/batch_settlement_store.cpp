@@ -59,11 +59,6 @@ bool execute_or_box(const QString& sql, const QVariantList& params, const QStrin
     return g_database.execute(sql, params) || show_db_error(context, message);
 }
 
-QString stored_auditor(const QString& id)
-{
-    return read_field_by_key(QStringLiteral("wxsj"), QStringLiteral("SHYG"), id);
-}
-
 QString business_day_text()
 {
     return date_to_text(g_business_date, 0);
@@ -182,7 +177,7 @@ bool listed_orders_free(const BatchSettlement& s)
 FeeSwitches read_fee_switches()
 {
     const auto on = [](const FeeKey& k) {
-        return read_setting(QLatin1String(k.key)) == QStringLiteral("真");
+        return setting_is_on(QLatin1String(k.key));
     };
     FeeSwitches s;
     s.inspection = on(kFeeKeys[0]);
@@ -492,7 +487,7 @@ bool audit_stored_batch_settlement(LoadedRecord& record)
         return false;
     const bool audited = record.audit_state == kAudited;
     if (audited
-        && !ask_question(QStringLiteral("单据已经由") + stored_auditor(id) + QStringLiteral("审核过 ， 确定重新审核吗？")))
+        && !audited_by_confirmed(id, kReaudit, AuditedByWording::Plain))
         return false;
     // The settlement and its orders are read again inside: another copy may
     // have changed, audited or deleted it since the form loaded it.

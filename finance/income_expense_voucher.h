@@ -93,8 +93,6 @@ bool voucher_number_refused(const QString& kind_id, QString& number, const QStri
 // "第" + row + "行：" + text.
 QString voucher_row_message(int row, const QString& text);
 
-// True for combo item data that names a record.
-bool is_voucher_record_chosen(const QString& id);
 // The amount settled or paid out in a header box: "金额输入有误：" + label for a
 // bad number; a non-zero amount needs an account (field Account then).
 bool read_header_amount(const QString& text, const QString& label, const QString& account_id, VoucherField& field,

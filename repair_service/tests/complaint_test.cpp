@@ -200,6 +200,28 @@ TEST_F(ComplaintWindowTest, editing_rewrites_the_note_and_keeps_the_chain_and_ma
     EXPECT_EQ(count("select count(*) from ts"), 1);
 }
 
+TEST_F(ComplaintWindowTest, an_edit_of_a_record_another_copy_changed_or_deleted_writes_nothing)
+{
+    const QString order = add_order("W001", "3 7 ");
+    int number = 0;
+    for (const char* change : {"update ts set XGBJ=XGBJ+1, BZ='别的电脑' where ID=?", "delete from ts where ID=?"}) {
+        SCOPED_TRACE(change);
+        exec("insert into ts (BH, RQ, WXID, KID, LB, YGID, BZ, ZDYG) "
+             "values (?, '2026-03-02 08:00', ?, '36', '维修不彻底', '3', '', '刘备')",
+             {QStringLiteral("FX%1").arg(++number), order});
+        const QString id = QString::number(g_database.last_insert_id());
+        auto w = open("36", "", QStringLiteral("修改"), id);
+        child<QLineEdit>(w.get(), u"产生原因编辑框")->setText(QStringLiteral("这台电脑"));
+        exec(change, {id});
+        const QString before = value("select group_concat(ID || BZ || ifnull(CSYY, '') || XGBJ) from ts");
+        prompts->shown.clear();
+        EXPECT_FALSE(w->save_complaint());
+        EXPECT_EQ(prompts->texts(), QStringList{QStringLiteral("此单已被其他电脑修改或删除，请重新打开！")});
+        EXPECT_EQ(value("select group_concat(ID || BZ || ifnull(CSYY, '') || XGBJ) from ts"), before);
+        EXPECT_EQ(child<QLineEdit>(w.get(), u"产生原因编辑框")->text(), QStringLiteral("这台电脑"));
+    }
+}
+
 TEST_F(ComplaintWindowTest, a_three_order_chain_lists_its_history)
 {
     const QString a = add_order("A", "3 ");
