@@ -3,7 +3,11 @@
 #include "app_frame/data_grid.h"
 #include "app_frame/pdf_text.h"
 
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDateEdit>
 #include <QFontMetricsF>
+#include <QLineEdit>
 #include <QPageLayout>
 #include <QPainter>
 #include <QPrintPreviewDialog>
@@ -168,6 +172,19 @@ QString print_condition(const QList<std::pair<QString, QString>>& parts)
         if (!value.trimmed().isEmpty())
             set << (caption.isEmpty() ? value.trimmed() : caption + QStringLiteral("：") + value.trimmed());
     return set.join(QStringLiteral("  "));
+}
+
+QString print_value(const QWidget* box)
+{
+    if (const auto* edit = qobject_cast<const QLineEdit*>(box))
+        return edit->text();
+    if (const auto* combo = qobject_cast<const QComboBox*>(box))
+        return combo->currentText();
+    if (const auto* date = qobject_cast<const QDateEdit*>(box))
+        return date->date().toString(QStringLiteral("yyyy-MM-dd"));
+    if (const auto* check = qobject_cast<const QCheckBox*>(box))
+        return check->isChecked() ? check->text() : QString();
+    return {};
 }
 
 QString print_period(const QString& from, const QString& to)

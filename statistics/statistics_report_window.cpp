@@ -162,7 +162,9 @@ StatisticsReportWindow::StatisticsReportWindow(QWidget* parent) : QWidget(parent
 
     auto* menu = new QMenu(QStringLiteral("右键"), this);
     menu->addAction(QStringLiteral("导出"), this, [this] { export_grid_to_excel(grid_, this); });
-    menu->addAction(QStringLiteral("打印"), this, [this] { show_grid_print_preview(grid_, windowTitle(), this); });
+    menu->addAction(QStringLiteral("打印"), this, [this] {
+        show_grid_print_preview(grid_, {windowTitle(), summary_->text().trimmed(), rows_->text()}, this);
+    });
 
     connect(tree_, &QTreeWidget::itemClicked, this, [this](QTreeWidgetItem* item) { select_report_kind(item); });
     connect(view, &QPushButton::clicked, this, [this] { run_statistics_report(); });
