@@ -12,6 +12,7 @@
 #include "app_frame/session.h"
 #include "app_frame/startup.h"
 #include "app_frame/wait_cursor.h"
+#include "app_frame/write_ahead_log.h"
 #include "app_frame/zip_archive.h"
 
 #include <QDir>
@@ -20,9 +21,6 @@
 #include <QThread>
 
 #include <sqlite3.h>
-
-#include <fcntl.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
@@ -72,9 +70,10 @@ QString ask_backup_file(bool save, const QString& filter)
 const QString kDefaultRestorePassword = QStringLiteral("947");
 // Copies are written in the journal mode of the shipped database.
 constexpr const char* kJournalModeSql = "PRAGMA journal_mode=DELETE";
-// Files read whole (a copy's source, a check) are mapped into memory rather
-// than read page by page.
-constexpr const char* kMapForReadingSql = "PRAGMA mmap_size=1073741824";
+// Files read whole (a copy's source, a check) are read page by page, never
+// mapped: every mapped page read stays in the program's resident memory, which
+// for a large shop would be the whole file, once per connection.
+constexpr const char* kMapForReadingSql = "PRAGMA mmap_size=0";
 // A partial copy needs no journal: an interrupted one is thrown away whole.
 // Nor does it wait for the disk while it is written: it goes there in one
 // sync, alongside its check, before it takes the target's name.
@@ -356,25 +355,6 @@ bool quick_check_file(const QString& path)
     return !failed;
 }
 
-// Writes what the system holds of a file to the disk.
-bool sync_file(const QString& path)
-{
-    QFile f(path);
-    return f.open(QIODevice::ReadWrite) && ::fsync(f.handle()) == 0;
-}
-
-// Makes a rename in the folder last (the name is part of the folder). Some
-// file systems (network shares among them) cannot sync a folder; there the
-// rename lasts as that file system keeps it.
-void sync_folder(const QString& folder)
-{
-    const int fd = ::open(QFile::encodeName(folder).constData(), O_RDONLY | O_DIRECTORY);
-    if (fd < 0)
-        return;
-    ::fsync(fd);
-    ::close(fd);
-}
-
 } // namespace
 
 QStringList database_tables(Connection& db)
@@ -549,9 +529,21 @@ bool restore_refused_while_in_use()
 bool restore_database_file()
 {
     WaitCursor wait;
-    const QString chosen = ask_backup_file(false, dialog_filter(QStringLiteral("恢复文件"), kBackupSuffix));
-    if (chosen.isEmpty())
+    const QString picked = ask_backup_file(false, dialog_filter(QStringLiteral("恢复文件"), kBackupSuffix));
+    if (picked.isEmpty())
         return true;
+    // A backup in write-ahead-log mode is restored with what its log holds:
+    // from a copy that has taken the log in.
+    LogAppliedCopy applied;
+    QString chosen = picked;
+    if (has_write_ahead_log(picked)) {
+        QString why;
+        if (!applied.make(picked, &why)) {
+            show_message(QStringLiteral("这个备份以WAL模式写成，它的日志（-wal）无法读入，没有恢复：\r\n\r\n") + why);
+            return false;
+        }
+        chosen = applied.path();
+    }
     // The backup must hold every business table of the program: a file with an
     // xt row alone, or another program's database, is no backup.
     switch (check_database_file(chosen, shipped_business_tables())) {

@@ -8,6 +8,7 @@
 #include "app_frame/instance_lock.h"
 #include "app_frame/program_folder.h"
 #include "app_frame/prompt.h"
+#include "app_frame/write_ahead_log.h"
 
 #include <QDir>
 #include <QRegularExpression>
@@ -42,12 +43,24 @@ Connection::~Connection()
 
 bool Connection::open(const QString& path, bool read_only)
 {
+    // SQLite would take the log in, whichever database it belongs to.
+    if (!is_wal_mode_file(path) && QFileInfo::exists(path + QStringLiteral("-wal"))) {
+        close();
+        set_error(QStringLiteral("数据库旁的日志文件不是它的：") + path + QStringLiteral("-wal"));
+        return false;
+    }
     const int flags = read_only ? SQLITE_OPEN_READONLY : SQLITE_OPEN_READWRITE;
     return open_file(path, QFile::encodeName(path), flags);
 }
 
 bool Connection::open_unchanging(const QString& path)
 {
+    // Read this way, the file would be missing what its log holds.
+    if (QFileInfo::exists(path + QStringLiteral("-wal"))) {
+        close();
+        set_error(QStringLiteral("数据库有日志文件，不能只读它本身：") + path + QStringLiteral("-wal"));
+        return false;
+    }
     const QByteArray uri = QUrl::fromLocalFile(QFileInfo(path).absoluteFilePath()).toEncoded()
                            + QByteArrayLiteral("?immutable=1");
     return open_file(path, uri, SQLITE_OPEN_READONLY | SQLITE_OPEN_URI);
@@ -783,6 +796,11 @@ bool is_zero(double value)
     return std::fabs(value) <= 1e-7;
 }
 
+bool is_record_id(const QString& text)
+{
+    return text_to_number(text) > 1e-7;
+}
+
 QString database_file_path()
 {
     return program_path(QStringLiteral("qz_data.wdb"));
@@ -790,6 +808,10 @@ QString database_file_path()
 
 bool open_system_database()
 {
+    // The program never writes a log beside its database: one there is
+    // another file's, and goes before SQLite could take it in.
+    if (!set_aside_foreign_logs(database_file_path()))
+        return false;
     // The shared lock of a running copy, which a restore elsewhere waits for.
     if (hold_database_use_lock() && g_database.open(database_file_path()))
         return true;
@@ -911,11 +933,16 @@ QString read_field_by_key(const QString& table, const QString& field, const QStr
 QString read_setting(const QString& key, const QString& fallback)
 {
     RecordSet rs;
-    if (!rs.open(QStringLiteral("select SZ from sysinfo where BH = ?"), {key})) {
+    if (!rs.open(QStringLiteral("select SZ from sysinfo where BH = ? order by ID"), {key})) {
         show_db_error(QStringLiteral("sysinfo"), QStringLiteral("数据查询失败！"));
         return {};
     }
     return rs.next() ? rs.text(0) : fallback;
+}
+
+bool setting_is_on(const QString& key)
+{
+    return read_setting(key) == QStringLiteral("真");
 }
 
 bool insert_record(const QString& table, const FieldValues& values)

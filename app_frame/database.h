@@ -37,11 +37,14 @@ public:
     Connection& operator=(const Connection&) = delete;
 
     // Opens an existing database file (never creates one) and checks that it reads
-    // as a database. Registers the GBK-aware like().
+    // as a database. Registers the GBK-aware like(). A file not in
+    // write-ahead-log mode with a -wal beside it is refused: the log is
+    // another file's.
     bool open(const QString& path, bool read_only = false);
     // Opens, read-only and without locks, a file that nothing writes while it is
     // read (a backup the operator chose): nothing (-wal, -shm) is created beside
-    // it, whatever journal mode it was written in.
+    // it, whatever journal mode it was written in. A file with a -wal beside it
+    // is refused: read alone it lacks what the log holds (write_ahead_log.h).
     bool open_unchanging(const QString& path);
     // Closing a closed connection does nothing.
     void close();
@@ -232,6 +235,8 @@ QString like_contains(const QString& text);
 QString any_column_contains(const QStringList& columns, const QString& text);
 
 QString database_file_path();
+// Opens g_database on the system database after moving aside a log beside it
+// that is not its own (set_aside_foreign_logs); false after a message.
 bool open_system_database();
 bool database_version_ok(Connection& db);
 
@@ -259,6 +264,9 @@ QString read_field_by_key(const QString& table, const QString& field, const QStr
 // SZ of the sysinfo setting row whose BH is key; the fallback when the database
 // has no such row (databases of the older program lack the newer settings).
 QString read_setting(const QString& key, const QString& fallback = QString());
+// True when the sysinfo switch of that key is set ("真"); any other value, and
+// a missing row, is off.
+bool setting_is_on(const QString& key);
 bool save_record(const QString& table, const FieldValues& values, const QString& id);
 bool has_child_codes(const QString& table, const QString& code);
 int count_other_records(const QString& table, const QString& own_id, QString& condition);
@@ -271,3 +279,6 @@ void compact_database();
 double text_to_number(const QString& text);
 // A number counts as zero when its absolute value is at most 1e-7.
 bool is_zero(double value);
+// True when the text names a record: an ID above zero. What a box where nothing
+// is chosen gives (-1), 0 and the empty text name none.
+bool is_record_id(const QString& text);

@@ -13,6 +13,7 @@
 #include "app_frame/schema_upgrade.h"
 #include "app_frame/session.h"
 #include "app_frame/startup.h"
+#include "app_frame/upgrade_journal.h"
 #include "app_frame/wait_cursor.h"
 
 #include <QComboBox>
@@ -141,6 +142,12 @@ void LoginWindow::connect_system_database()
     status_->setText(QStringLiteral("正在连接系统数据库，请稍候.....     "));
     startup_timer_.stop();
     WaitCursor wait;
+    // An upgrade that was ended while it replaced the program's files: the
+    // files in place may be of two releases until it is finished.
+    if (finish_interrupted_upgrade() == UnfinishedUpgrade::Finished) {
+        end_program(0);
+        return;
+    }
     if (!open_system_database()) {
         status_->setText(QStringLiteral("连接系统数据库失败     "));
         return;

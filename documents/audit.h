@@ -5,6 +5,8 @@
 // transaction and neither begins nor ends one; false means a refusal or a failed
 // statement (its box has been shown) and the caller must roll back.
 
+#include "app_frame/document_kind.h"
+
 #include <QList>
 #include <QString>
 
@@ -38,6 +40,18 @@ struct AuditRequest {
     QString party_table;   // the counterparty's table: khsj, or dqpp / ygsj for such kinds
     QList<AuditLine> lines;  // lines without a part are skipped
 };
+
+// The subject of stock gains and losses (a stocktake's net change), found by
+// its code; the shipped chart holds it.
+inline const QString kStockGainLossCode = QStringLiteral("1901");
+inline const QString kStockGainLossName = QStringLiteral("盘盈盘亏");
+
+// A kind whose audit posts the stock its lines moved though it keeps no
+// account amounts: a stocktake (business category 2108) with quantity and cost
+// keeping. Its audit books the net change at cost on the stock-value account
+// and the same amount on the stock gain/loss subject (created in a chart that
+// lacks it); its un-audit takes them back.
+bool posts_stock_change(const DocumentKind& kind);
 
 // Posts the document and stamps it and its lines audited ("3"). Does not look at
 // the state: to re-audit, un-audit first and stop when that refuses.

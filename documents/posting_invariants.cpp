@@ -3,6 +3,7 @@
 #include "app_frame/database.h"
 #include "app_frame/document_kind.h"
 #include "app_frame/money.h"
+#include "documents/audit.h"
 #include "documents/ledger.h"
 #include "documents/open_document.h"
 #include "documents/posting_rules.h"
@@ -99,8 +100,8 @@ QString kind_test(const QVariantList& kinds)
 void expect_stock_from_lines(KindCache& kinds, Expected& expected, QStringList& problems)
 {
     RecordSet rs;
-    if (!query(rs, QStringLiteral("select KID,PJID,KFID,TYGID,total(SL) from wxmx where ifnull(ZT,'')<>? "
-                             "group by KID,PJID,KFID,TYGID"),
+    if (!query(rs, QStringLiteral("select KID,PJID,KFID,TYGID,total(SL),ifnull(KCB,'') from wxmx where ifnull(ZT,'')<>? "
+                             "group by KID,PJID,KFID,TYGID,ifnull(KCB,'')"),
                problems, {QString::fromUtf16(kPendingLineState)}))
         return;
     while (rs.next()) {
@@ -109,8 +110,10 @@ void expect_stock_from_lines(KindCache& kinds, Expected& expected, QStringList& 
             continue;
         const QString column = is_old_part_kind(kind) ? QStringLiteral("JJSL") : QStringLiteral("Qty");
         const double quantity = rs.number(4);
-        if (is_stock_table(main_stock_table(kind)))
-            expected[stock_key(main_stock_table(kind), rs.text(1), rs.text(2), rs.text(3), column)] += quantity;
+        // A line that left another table than its kind's (KCB) moved that one.
+        const QString main_table = line_main_table(kind, rs.text(5));
+        if (is_stock_table(main_table))
+            expected[stock_key(main_table, rs.text(1), rs.text(2), rs.text(3), column)] += quantity;
         if (is_stock_table(linked_stock_table(kind)))
             expected[stock_key(linked_stock_table(kind), rs.text(1), rs.text(2), rs.text(3), column)] -= quantity;
     }
@@ -346,7 +349,7 @@ void check_unaudited_vouchers(KindCache& kinds, QStringList& problems)
 // stands in the multi-fee state (warranty '保内' while 9997_08 is on).
 void check_unaudited_repair_fees(KindCache& kinds, QStringList& problems)
 {
-    const bool multi_fee_switch = read_setting(QStringLiteral("9997_08")) == QStringLiteral("真");
+    const bool multi_fee_switch = setting_is_on(QStringLiteral("9997_08"));
     const QString own_row = QStringLiteral("d.DJID=cast(w.ID as text) and d.KID=w.KID and d.ZHID in "
                                            "(select cast(ID as text) from kjkm where QC=?1 or QC='<'||w.PPID||'>')");
     RecordSet rs;
@@ -372,6 +375,112 @@ void check_unaudited_repair_fees(KindCache& kinds, QStringList& problems)
             problems << QStringLiteral("repair order ID=%1: fee rows total %2, its inspection fee is %3")
                             .arg(rs.text(0), plain_number_text(fees), plain_number_text(rs.number(3)));
     }
+}
+
+// No document is settled beyond its amount: what the settlement rows that
+// point at it and its own discount row count as settled (as the open list of
+// receipts and payments counts it) stays within its total, for every document
+// that another document settles.
+void check_settled_amounts(QStringList& problems)
+{
+    RecordSet rs;
+    if (!query(rs,
+               QStringLiteral("select s.SFKDID,s.SFKDKID,w.HJJE,s.settled+ifnull((select g.JE from djfygl g where "
+                              "g.DJID=s.SFKDID and g.KID=s.SFKDKID and g.ZHID=? order by g.ID limit 1),0) "
+                              "from (select SFKDID,SFKDKID,total(JE) settled,max(KID is not SFKDKID) others from sfkmx "
+                              "group by SFKDID,SFKDKID) s join wxsj w on w.ID=s.SFKDID where s.others"),
+               problems, {fixed_account_id(FixedAccount::Discount)}))
+        return;
+    while (rs.next())
+        if (std::fabs(rs.number(3)) - std::fabs(rs.number(2)) > kTolerance)
+            problems << QStringLiteral("document ID=%1 KID=%2: settled %3 of its %4")
+                            .arg(rs.text(0), rs.text(1), plain_number_text(std::fabs(rs.number(3))),
+                                 plain_number_text(rs.number(2)));
+}
+
+// A payroll month has one salary document (its SH "~yyyymm~").
+void check_salary_months(KindCache& kinds, QStringList& problems)
+{
+    const std::optional<QVariantList> salary = stored_kinds(
+        QStringLiteral("wxsj"), kinds,
+        [](const DocumentKind& kind) { return has_business_category(kind, QStringLiteral("6401")); }, problems);
+    if (!salary || salary->isEmpty())
+        return;
+    RecordSet rs;
+    if (!query(rs,
+               QStringLiteral("select SH,count(*),group_concat(ID) from wxsj where") + kind_test(*salary)
+                   + QStringLiteral(" group by SH having count(*)>1"),
+               problems, *salary))
+        return;
+    while (rs.next())
+        problems << QStringLiteral("salary month %1: %2 documents (ID %3)").arg(rs.text(0), rs.text(1), rs.text(2));
+}
+
+// Whether the audit of a document of the kind books the value its lines
+// moved on the stock-value account.
+bool audit_posts_stock_value(const DocumentKind& kind)
+{
+    return posts_money(kind) || posts_stock_change(kind);
+}
+
+// The stock-value account (39) holds the stock on hand at cost: the value of
+// the stock rows (pjkc and ygpjkc, Qty x Price) is the opening stock's value
+// (qc, SL x DJ) plus the ledger's rows on 39 plus the value of the movements
+// no audit has booked: the lines of documents not audited, and the lines of
+// kinds whose audit books no stock (a manufacturer's loan; staff loans and
+// transfers move value between rows and net to nothing). A line moves its
+// quantity (SL) x its cost on its kind's main stock table and the opposite on
+// the linked one; its cost is its price (DJ) for a purchase, else the cost it
+// wrote (CBDJ). Old-part lines and pending ones move no value. Every booking
+// is rounded to the cent: the rule allows half a cent for each row on 39, each
+// purchase line booked (at its rounded amount) and each opening row.
+void check_stock_value(KindCache& kinds, QStringList& problems)
+{
+    RecordSet rs;
+    double stock = 0;
+    for (const QString& table : {kStockTable, kStaffStockTable})
+        if (query(rs, QStringLiteral("select total(Qty*Price) from %1").arg(table), problems) && rs.next())
+            stock += rs.number(0);
+    double opening = 0;
+    double roundings = 0;
+    if (has_columns(QStringLiteral("qc"), {QStringLiteral("PJID"), QStringLiteral("SL"), QStringLiteral("DJ")})
+        && query(rs, QStringLiteral("select total(SL*DJ),count(*) from qc where PJID<>''"), problems) && rs.next()) {
+        opening = rs.number(0);
+        roundings += rs.number(1);
+    }
+    double booked = 0;
+    if (query(rs, QStringLiteral("select total(JE),count(*) from djfygl where ZHID=?"), problems,
+              {fixed_account_id(FixedAccount::StockValue)})
+        && rs.next()) {
+        booked = rs.number(0);
+        roundings += rs.number(1);
+    }
+    double unbooked = 0;
+    if (!query(rs,
+               QStringLiteral("select m.KID,w.SH is '3',total(m.SL*m.DJ),total(m.SL*m.CBDJ),count(*) from wxmx m "
+                              "left join wxsj w on w.ID=m.DJID where ifnull(m.ZT,'')<>? group by m.KID,w.SH is '3'"),
+               problems, {QString::fromUtf16(kPendingLineState)}))
+        return;
+    while (rs.next()) {
+        const DocumentKind& kind = kinds.get(rs.text(0));
+        const double rows = (is_stock_table(main_stock_table(kind)) ? 1 : 0)
+                            - (is_stock_table(linked_stock_table(kind)) ? 1 : 0);
+        if (!counts_quantity(kind) || is_old_part_kind(kind) || rows == 0)
+            continue;
+        const bool purchase = is_purchase_posting(kind);
+        if (rs.number(1) != 0 && audit_posts_stock_value(kind)) {
+            if (purchase)
+                roundings += rs.number(4);
+            continue;
+        }
+        unbooked += rows * rs.number(purchase ? 2 : 3);
+    }
+    const double wanted = opening + booked + unbooked;
+    if (std::fabs(stock - wanted) > 0.01 + kTolerance * roundings)
+        problems << QStringLiteral("stock value %1: the stock-value account books %2, with the opening stock %3 and "
+                                   "the movements not booked yet %4 it should be %5")
+                        .arg(money_text(stock), money_text(booked), money_text(opening), money_text(unbooked),
+                             money_text(wanted));
 }
 
 // Compares the stored figures of a table with what is expected of them; every row
@@ -403,6 +512,19 @@ void compare_rows(const QString& sql, const QStringList& columns,
 
 } // namespace
 
+// Lines (and so stock movements) of a document whose header row is gone.
+void check_lines_have_documents(QStringList& problems)
+{
+    RecordSet rs;
+    if (!query(rs, QStringLiteral("select m.DJID,count(*),total(m.SL) from wxmx m "
+                                  "where not exists (select 1 from wxsj w where w.ID=m.DJID) group by m.DJID"),
+               problems))
+        return;
+    while (rs.next())
+        problems << QStringLiteral("wxmx DJID=%1: %2 lines (quantity %3) without their document")
+                        .arg(rs.text(0), rs.text(1), plain_number_text(rs.number(2)));
+}
+
 QStringList check_posting_invariants()
 {
     QStringList problems;
@@ -422,6 +544,10 @@ QStringList check_posting_invariants()
     check_batch_settlement_totals(kinds, problems);
     check_receipt_payment_rows(kinds, problems);
     check_unaudited_repair_fees(kinds, problems);
+    check_lines_have_documents(problems);
+    check_settled_amounts(problems);
+    check_salary_months(kinds, problems);
+    check_stock_value(kinds, problems);
 
     compare_rows(QStringLiteral("select PJID,KFID,Qty,JJSL from pjkc"),
                  {QStringLiteral("Qty"), QStringLiteral("JJSL")},

@@ -15,6 +15,7 @@
 #include "documents/open_document.h"
 #include "documents/posting_rules.h"
 #include "documents/stock_levels.h"
+#include "documents/write_guard.h"
 #include "finance/account_books.h"
 
 #include <QJsonArray>
@@ -100,8 +101,10 @@ FeeSwitches settlement_fee_switches(const QString& stored)
     return f;
 }
 
-// The total the orders chosen by the condition give under the switches.
-bool orders_total(const QString& condition, const QVariantList& params, const FeeSwitches& switches, QString& total)
+// The total the orders chosen by the condition give under the switches, and
+// how many orders there are.
+bool orders_total(const QString& condition, const QVariantList& params, const FeeSwitches& switches, QString& total,
+                  int* count = nullptr)
 {
     RecordSet rs;
     if (!rs.open(QStringLiteral("select JCF,QTF,CLF from wxsj where ") + condition + QStringLiteral(" order by ID"),
@@ -111,12 +114,21 @@ bool orders_total(const QString& condition, const QVariantList& params, const Fe
     while (rs.next())
         fees << OrderFees{rs.text(0), rs.text(1), rs.text(2)};
     total = settlement_total(fees, switches);
+    if (count)
+        *count = static_cast<int>(fees.size());
     return true;
 }
 
-// Stores the total of the orders the settlement holds now, under its own fee
-// switches, or under the given ones (which it then keeps).
-bool store_held_total(const QString& id, const std::optional<FeeSwitches>& chosen, QString* total = nullptr)
+// What a settlement holds, worked out once per write: the total of its orders
+// and how many there are.
+struct HeldOrders {
+    QString total;
+    int count = 0;
+};
+
+// Works out and stores the total of the orders the settlement holds now, under
+// its own fee switches, or under the given ones (which it then keeps).
+bool store_held_total(const QString& id, const std::optional<FeeSwitches>& chosen, HeldOrders& held)
 {
     FeeSwitches switches;
     if (chosen) {
@@ -127,27 +139,36 @@ bool store_held_total(const QString& id, const std::optional<FeeSwitches>& chose
             return show_db_error(QStringLiteral("wxsj"), QString());
         switches = settlement_fee_switches(rs.next() ? rs.text(0) : QString());
     }
-    QString held;
-    if (!orders_total(QStringLiteral("JSBH=?"), {id}, switches, held))
+    if (!orders_total(QStringLiteral("JSBH=?"), {id}, switches, held.total, &held.count))
         return false;
-    if (total)
-        *total = held;
     return execute_or_box(QStringLiteral("update wxsj set HJJE=?,HJFXX=? where ID=?"),
-                          {held, fee_switches_text(switches), id}, QStringLiteral("wxsj"), kSaveFailed);
+                          {held.total, fee_switches_text(switches), id}, QStringLiteral("wxsj"), kSaveFailed);
 }
 
-// Refuses a list naming an order that is audited, on its own or by an audited
-// settlement: a settlement may hold only what it will audit itself.
+bool post_held_orders(const BatchSettlement& s, const HeldOrders& held);
+
+// Refuses a list naming an order that is audited on its own or that another
+// settlement holds (audited or not): the operator removes it there first. A
+// settlement may hold only what it will audit itself.
 bool listed_orders_free(const BatchSettlement& s)
 {
     RecordSet rs;
     for (int i = 0; i < s.order_ids.size(); ++i) {
-        if (!rs.open(QStringLiteral("select BH from wxsj where ID=? and ID<>? and SH='3'"),
-                     {s.order_ids[i].trimmed(), s.id}))
+        if (!rs.open(QStringLiteral("select o.BH,o.SH,h.BH,h.ID from wxsj o left join wxsj h on h.ID=o.JSBH "
+                                    "and ifnull(o.JSBH,'')<>'' and o.JSBH<>? where o.ID=? and o.ID<>?"),
+                     {s.id, s.order_ids[i].trimmed(), s.id}))
             return show_db_error(QStringLiteral("wxsj"), QString());
         if (!rs.next())
             continue;
         const int row = i < s.order_rows.size() ? s.order_rows[i] : i + 1;
+        if (!rs.text(3).isEmpty()) {
+            show_message(QStringLiteral("第%1行：工单【%2】已在结算单【%3】中，请先从该结算单中移除！")
+                             .arg(row)
+                             .arg(rs.text(0), rs.text(2)));
+            return false;
+        }
+        if (rs.text(1) != kAudited)
+            continue;
         show_message(QStringLiteral("第%1行：工单【%2】已审核或已在其它结算单中！").arg(row).arg(rs.text(0)));
         return false;
     }
@@ -205,7 +226,7 @@ QString settlement_total(const QList<OrderFees>& orders, const FeeSwitches& swit
 bool load_batch_settlement_record(const QString& id, BatchSettlement& s)
 {
     RecordSet rs;
-    if (!rs.open(QStringLiteral("select ID,KID,BH,RQ,DWID,YGID,JSFS,ZHID,HJJE,BCJS,YHJE,BZ,SH from wxsj "
+    if (!rs.open(QStringLiteral("select ID,KID,BH,RQ,DWID,YGID,JSFS,ZHID,HJJE,BCJS,YHJE,BZ,SH,XGBJ from wxsj "
                                 "where ID=?"),
                  {id}))
         return show_db_error(QStringLiteral("wxsj"), QString());
@@ -225,6 +246,7 @@ bool load_batch_settlement_record(const QString& id, BatchSettlement& s)
     s.discount = rs.text(10);
     s.remark = rs.text(11);
     s.state = rs.text(12);
+    s.stamp = rs.text(13).toLongLong();
     if (!rs.open(QStringLiteral("select ID from wxsj where JSBH=? order by ID"), {s.id}))
         return show_db_error(QStringLiteral("wxsj"), QString());
     while (rs.next())
@@ -237,16 +259,22 @@ bool save_batch_settlement(BatchSettlement& s, bool post)
     const bool is_new = s.id.isEmpty();
     if (!may_save_document(s.kind_id, is_new))
         return false;
-    if (!is_new) {
-        s.state = read_field_by_key(QStringLiteral("wxsj"), QStringLiteral("SH"), s.id);
-        if (s.state == kAudited) {
-            if (!ask_question(QStringLiteral("此单已审核，只能修改[备注]栏，是否继续保存？")))
-                return false;
-            if (!g_database.execute(QStringLiteral("update wxsj set BZ=? where ID=?"), {s.remark, s.id}))
-                return show_db_error(QStringLiteral("wxsj"), QString());
-            show_message(QStringLiteral("保存成功！"));
-            return true;
-        }
+    // The settlement as the form loaded it: the write guard refuses a save
+    // once another window or PC has changed, audited or deleted it since.
+    LoadedRecord record = loaded_settlement(s);
+    if (!is_new && s.state == kAudited) {
+        if (!ask_question(QStringLiteral("此单已审核，只能修改[备注]栏，是否继续保存？")))
+            return false;
+        if (!run_document_transaction([&] {
+                return record_unchanged(record)
+                       && execute_or_box(QStringLiteral("update wxsj set BZ=? where ID=?"), {s.remark, s.id},
+                                         QStringLiteral("wxsj"), QString())
+                       && step_change_stamp(record);
+            }))
+            return false;
+        s.stamp = record.stamp;
+        show_message(QStringLiteral("保存成功！"));
+        return true;
     }
 
     const std::optional<double> settled = read_money_input(s.settled_now, QStringLiteral("本次结算"));
@@ -262,7 +290,8 @@ bool save_batch_settlement(BatchSettlement& s, bool post)
     }
     if (!listed_orders_free(s))
         return false;
-    // The total is what the listed orders give, whatever the window shows.
+    // The question goes by what the listed orders give, whatever the window
+    // shows; the stored total is worked out inside the write.
     const FeeSwitches switches = read_fee_switches();
     QString listed_total;
     if (!orders_total(kInList + QStringLiteral(" and ID<>?"), {ids, s.id}, switches, listed_total))
@@ -275,13 +304,15 @@ bool save_batch_settlement(BatchSettlement& s, bool post)
     const QString settled_text = s.settled_now.trimmed().isEmpty() ? QString() : money_text(*settled);
     const QString discount_text = is_zero(*discount) ? QString() : money_text(*discount);
     const QString stored_id = s.id;
-    QString stored_total;
+    HeldOrders held;
     const bool saved = run_document_transaction([&] {
+        if (!record_unchanged(record))
+            return false;
         const FieldValues header = {
             {QStringLiteral("BH"), s.number},      {QStringLiteral("RQ"), s.date},
             {QStringLiteral("DWID"), s.party_id},  {QStringLiteral("YGID"), s.handler_id},
             {QStringLiteral("JSFS"), s.method},    {QStringLiteral("ZHID"), account},
-            {QStringLiteral("HJJE"), listed_total}, {QStringLiteral("BCJS"), settled_text},
+            {QStringLiteral("BCJS"), settled_text},
             {QStringLiteral("YHJE"), discount_text}, {QStringLiteral("BZ"), s.remark},
         };
         if (is_new) {
@@ -309,53 +340,51 @@ bool save_batch_settlement(BatchSettlement& s, bool post)
                 return false;
         }
         // Checked again where it counts: another PC may have audited one of
-        // the orders since.
+        // the orders or put it in a settlement since.
         if (!listed_orders_free(s))
             return false;
-        // The unaudited settlements the listed orders are taken from lose them
-        // and their totals with them.
-        QStringList losing;
-        RecordSet rs;
-        if (!rs.open(QStringLiteral("select distinct JSBH from wxsj where ") + kInList
-                         + QStringLiteral(" and ifnull(JSBH,'')<>'' and JSBH<>?"),
-                     {ids, s.id}))
-            return show_db_error(QStringLiteral("wxsj"), QString());
-        while (rs.next())
-            losing << rs.text(0);
-        rs.close();
         if (!execute_or_box(QStringLiteral("update wxsj set JSBH='',JSLB='',JSDWID='' where JSBH=?"), {s.id},
                             QStringLiteral("wxsj"), kSaveFailed)
             || !execute_or_box(QStringLiteral("update wxsj set JSBH=?,JSLB=?,JSDWID=? where ") + kInList
                                    + QStringLiteral(" and ID<>?"),
-                               {s.id, kBatchSettledMark, s.party_id, ids, s.id}, QStringLiteral("wxsj"), kSaveFailed))
+                               {s.id, kBatchSettledMark, s.party_id, ids, s.id}, QStringLiteral("wxsj"), kSaveFailed)
+            || !store_held_total(s.id, switches, held))
             return false;
-        for (const QString& other : losing)
-            if (!store_held_total(other, std::nullopt))
-                return false;
-        if (!store_held_total(s.id, switches, &stored_total))
-            return false;
+        record.id = s.id;
         if (!post)
-            return log_document_saved(kind, s.number);
+            return log_document_saved(kind, s.number) && step_change_stamp(record);
         BatchSettlement stored;
-        return load_batch_settlement_record(s.id, stored) && post_batch_settlement(stored)
-               && log_document_saved(kind, s.number);
+        return load_batch_settlement_record(s.id, stored) && post_held_orders(stored, held)
+               && log_document_saved(kind, s.number) && step_change_stamp(record);
     });
     if (!saved) {
         s.id = stored_id;
         return false;
     }
-    s.total = stored_total;
+    s.total = held.total;
+    s.state = record.audit_state;
+    s.stamp = record.stamp;
     return true;
 }
 
 bool post_batch_settlement(const BatchSettlement& s)
 {
-    const DocumentKind kind = load_document_kind(s.kind_id);
     // Income and cost come from the orders the settlement holds now.
-    QString held_total;
-    if (!store_held_total(s.id, std::nullopt, &held_total))
+    HeldOrders held;
+    return store_held_total(s.id, std::nullopt, held) && post_held_orders(s, held);
+}
+
+namespace {
+
+// Posts the settlement with what store_held_total worked out in the same write.
+bool post_held_orders(const BatchSettlement& s, const HeldOrders& held)
+{
+    if (held.count == 0) {
+        show_message(QStringLiteral("此结算单没有工单，不能审核！"));
         return false;
-    const double total = text_to_number(held_total);
+    }
+    const DocumentKind kind = load_document_kind(s.kind_id);
+    const double total = text_to_number(held.total);
     const double settled = text_to_number(s.settled_now);
     const double discount = text_to_number(s.discount);
 
@@ -410,6 +439,28 @@ bool post_batch_settlement(const BatchSettlement& s)
                              {g_operator_name, business_day_text(), s.id}, QStringLiteral("wxsj"), kUpdateFailed);
 }
 
+}  // namespace
+
+namespace {
+
+// The stored settlement as a form that loaded it; false after the box when it
+// is gone.
+bool read_stored(const QString& id, BatchSettlement& stored)
+{
+    if (load_batch_settlement_record(id, stored))
+        return true;
+    if (!id.isEmpty() && !read_loaded_record(QStringLiteral("wxsj"), id).found)
+        show_message(record_changed_message());
+    return false;
+}
+
+}  // namespace
+
+LoadedRecord loaded_settlement(const BatchSettlement& s)
+{
+    return {QStringLiteral("wxsj"), s.id, s.state, s.stamp, !s.id.isEmpty()};
+}
+
 bool audit_batch_settlement(BatchSettlement& s)
 {
     if (!may_audit_documents(s.kind_id))
@@ -417,37 +468,63 @@ bool audit_batch_settlement(BatchSettlement& s)
     const bool was_stored = !s.id.isEmpty();
     if (!save_batch_settlement(s, false) || !was_stored)
         return false;
-    const bool posted = audit_stored_batch_settlement(s.id);
-    if (posted)
-        s.state = kAudited;
-    return posted;
+    LoadedRecord record = loaded_settlement(s);
+    if (!audit_stored_batch_settlement(record))
+        return false;
+    s.state = record.audit_state;
+    s.stamp = record.stamp;
+    return true;
 }
 
 bool audit_stored_batch_settlement(const QString& id)
 {
+    LoadedRecord record = read_loaded_record(QStringLiteral("wxsj"), id);
+    return audit_stored_batch_settlement(record);
+}
+
+bool audit_stored_batch_settlement(LoadedRecord& record)
+{
+    const QString id = record.id;
     BatchSettlement stored;
-    if (!load_batch_settlement_record(id, stored) || !may_audit_documents(stored.kind_id))
+    if (!read_stored(id, stored) || !may_audit_documents(stored.kind_id))
         return false;
-    const bool audited = stored.state == kAudited;
+    const bool audited = record.audit_state == kAudited;
     if (audited
         && !ask_question(QStringLiteral("单据已经由") + stored_auditor(id) + QStringLiteral("审核过 ， 确定重新审核吗？")))
         return false;
-    // The state and the orders are read again inside: another copy may have
-    // audited the settlement or moved its orders since.
-    return run_document_transaction([&] {
-        BatchSettlement current;
-        return !audited_meanwhile(id, audited) && load_batch_settlement_record(id, current)
-               && (!audited || unaudit_document(id)) && post_batch_settlement(current);
-    });
+    // The settlement and its orders are read again inside: another copy may
+    // have changed, audited or deleted it since the form loaded it.
+    LoadedRecord next = record;
+    if (!run_document_transaction([&] {
+            BatchSettlement current;
+            return record_unchanged(next) && load_batch_settlement_record(id, current)
+                   && (!audited || unaudit_document(id)) && post_batch_settlement(current) && step_change_stamp(next);
+        }))
+        return false;
+    record = next;
+    return true;
 }
 
 bool unaudit_batch_settlement(const QString& id)
 {
+    LoadedRecord record = read_loaded_record(QStringLiteral("wxsj"), id);
+    return unaudit_batch_settlement(record);
+}
+
+bool unaudit_batch_settlement(LoadedRecord& record)
+{
+    const QString id = record.id;
     BatchSettlement stored;
-    if (id.isEmpty() || !load_batch_settlement_record(id, stored) || !may_audit_documents(stored.kind_id)
-        || stored.state != kAudited)
+    if (id.isEmpty() || !read_stored(id, stored) || !may_audit_documents(stored.kind_id)
+        || record.audit_state != kAudited)
         return false;
     if (!cancel_audit_confirmed(id))
         return false;
-    return run_document_transaction([&] { return unaudit_document(id) && take_back_order_stamps(id); });
+    LoadedRecord next = record;
+    if (!run_document_transaction([&] {
+            return record_unchanged(next) && unaudit_document(id) && take_back_order_stamps(id) && step_change_stamp(next);
+        }))
+        return false;
+    record = next;
+    return true;
 }

@@ -6,6 +6,8 @@
 // membership of the orders; auditing posts the settlement (ledger rows, the
 // settlement row, the party's balance) and stamps it and its orders audited.
 
+#include "documents/write_guard.h"
+
 #include <QList>
 #include <QString>
 #include <QStringList>
@@ -50,9 +52,13 @@ struct BatchSettlement {
     QString discount;     // YHJE
     QString remark;       // BZ
     QString state;        // SH as stored ("3" audited)
+    qint64 stamp = 0;     // XGBJ as loaded or last written here
     QStringList order_ids;  // the included repair orders, in grid order
     QList<int> order_rows;  // the grid row of each of them; empty: 1, 2, 3 ...
 };
+
+// The stored settlement as the form holds it, for the write guard.
+LoadedRecord loaded_settlement(const BatchSettlement& settlement);
 
 // The stored settlement with the IDs of the orders that name it (ascending);
 // false when there is no such row or the query failed (its box shown).
@@ -61,16 +67,21 @@ bool load_batch_settlement_record(const QString& id, BatchSettlement& settlement
 // Stores the settlement in one transaction: the header (a new one gets its ID
 // and advances its kind's counter), the release of the orders it held before
 // and the mark of the orders it holds now; with post true the same transaction
-// audits it. Rights "913"+kind+"01" (new) or "02"; an audited settlement takes
-// only its remark (after "此单已审核，只能修改[备注]栏，是否继续保存？").
-// "无保存明细！" without orders; an order that is audited, on its own or in
-// another settlement, is refused with "第" + row + "行：工单【" + number +
-// "】已审核或已在其它结算单中！"; "无合计金额，是否继续保存？" for a zero total.
-// Amounts that are no money with two decimals are refused with "金额输入有误："
-// + the box's label. The stored total (HJJE) is what the orders it holds give
-// under the shop's fee switches, computed inside the transaction; the switches
-// are kept with it (HJFXX), and a settlement the orders are taken from gets its
-// total anew. settlement.total is set to the stored total. Writes one
+// audits it. Rights "913"+kind+"01" (new) or "02"; a settlement the form shows
+// audited takes only its remark (after "此单已审核，只能修改[备注]栏，是否继续保存？").
+// A stored settlement is written only while it is as the form loaded it (state
+// and stamp, the write guard); settlement.state and settlement.stamp then
+// take what was written.
+// "无保存明细！" without orders; an order another settlement holds (audited or
+// not) is refused with "第" + row + "行：工单【" + number + "】已在结算单【" +
+// its number + "】中，请先从该结算单中移除！", one audited on its own with "第" +
+// row + "行：工单【" + number + "】已审核或已在其它结算单中！" (both checked again
+// inside the write); "无合计金额，是否继续保存？" for a zero total of the listed
+// orders. Amounts that are no money with two decimals are refused with
+// "金额输入有误：" + the box's label. The stored total (HJJE) is what the orders
+// it holds give under the shop's fee switches, worked out once inside the
+// transaction (the posting uses the same figure); the switches are kept with it
+// (HJFXX). settlement.total is set to the stored total. Writes one
 // operation-log row. True when stored.
 bool save_batch_settlement(BatchSettlement& settlement, bool post = false);
 
@@ -81,8 +92,9 @@ bool save_batch_settlement(BatchSettlement& settlement, bool post = false);
 // cost taken out of the stock value, the chosen account and
 // one sfkmx row for the money received now, '19' what stays open (total −
 // settled now − discount), '231' the discount; the party's YE moves by what
-// stays open; the settlement and its orders are stamped audited. False after a
-// failed statement (its box shown); the caller rolls back.
+// stays open; the settlement and its orders are stamped audited. A settlement
+// that holds no order is refused ("此结算单没有工单，不能审核！"). False after a
+// refusal or a failed statement (its box shown); the caller rolls back.
 bool post_batch_settlement(const BatchSettlement& settlement);
 
 // 审核单据: stores the settlement first (without posting); a settlement that was
@@ -91,10 +103,15 @@ bool post_batch_settlement(const BatchSettlement& settlement);
 // "审核过 ， 确定重新审核吗？"). Right "913"+kind+"04". True when posted.
 bool audit_batch_settlement(BatchSettlement& settlement);
 // The posting step of 审核单据 for a stored settlement (the window has saved it
-// itself).
+// itself), behind the write guard: the settlement must still be as the form
+// loaded it; loaded then takes the audited state and the new stamp. The id
+// form takes the settlement as it stands now.
+bool audit_stored_batch_settlement(LoadedRecord& loaded);
 bool audit_stored_batch_settlement(const QString& settlement_id);
 
 // 取消审核 of an audited settlement (after "单据已经由【" … "】审核过 ，确定取消审核吗？"):
 // the posting is taken back and its orders lose their audit stamps, in one
-// transaction. Right "913"+kind+"04". True when taken back.
+// transaction; they stay held by the settlement. Right "913"+kind+"04". Behind
+// the write guard like the audit. True when taken back.
+bool unaudit_batch_settlement(LoadedRecord& loaded);
 bool unaudit_batch_settlement(const QString& settlement_id);

@@ -259,6 +259,7 @@ void BatchSettlementWindow::set_up()
     remark_->clear();
     count_->clear();
     state_.clear();
+    change_stamp_ = 0;
     set_header_enabled(true);
     show_audit_stamp(stamp_, false);
 
@@ -340,6 +341,7 @@ bool BatchSettlementWindow::load_batch_settlement(const QString& id)
     discount_->setText(s.discount);
     total_->setText(s.total);
     state_ = s.state;
+    change_stamp_ = s.stamp;
     setWindowTitle(g_batch_settlement_kind_info[0] + QStringLiteral("   制单：")
                    + read_field_by_key(QStringLiteral("wxsj"), QStringLiteral("ZDYG"), s.id));
     place_.document_id = s.id;
@@ -493,6 +495,7 @@ BatchSettlement BatchSettlementWindow::settlement() const
     s.discount = discount_->text();
     s.remark = remark_->text();
     s.state = state_;
+    s.stamp = change_stamp_;
     for (int r = 1; r < grid_->rowCount(); ++r) {
         if (grid_->cell_text(r, kIdColumn).isEmpty())
             continue;
@@ -557,7 +560,8 @@ void BatchSettlementWindow::audit()
     audit_box_->setChecked(ticked);
     if (!was_stored)
         return;
-    if (audit_stored_batch_settlement(g_batch_settlement_doc_id))
+    LoadedRecord shown{QStringLiteral("wxsj"), g_batch_settlement_doc_id, state_, change_stamp_, true};
+    if (audit_stored_batch_settlement(shown))
         load_batch_settlement(g_batch_settlement_doc_id);
 }
 
@@ -565,7 +569,8 @@ void BatchSettlementWindow::unaudit()
 {
     if (tag_ != kEdit)
         return;
-    if (unaudit_batch_settlement(g_batch_settlement_doc_id))
+    LoadedRecord shown{QStringLiteral("wxsj"), g_batch_settlement_doc_id, state_, change_stamp_, true};
+    if (unaudit_batch_settlement(shown))
         load_batch_settlement(g_batch_settlement_doc_id);
 }
 

@@ -60,6 +60,7 @@ private:
     void build();
     void balloon(QWidget* control);
 
+    qint64 change_stamp_ = 0;  // XGBJ of the shown settlement as loaded or last written here
     QToolBar* left_bar_ = nullptr;
     QToolBar* right_bar_ = nullptr;
     QComboBox* party_ = nullptr;

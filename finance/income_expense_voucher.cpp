@@ -121,13 +121,16 @@ bool voucher_number_refused(const QString& kind_id, QString& number, const QStri
     return duplicate;
 }
 
-bool cancel_audit_wanted(const QString& voucher_id, const std::function<bool()>& load, const VoucherHeader& v)
+bool cancel_audit_wanted(const LoadedRecord& loaded, const std::function<bool()>& load, const VoucherHeader& v)
 {
-    if (!may_audit_documents(read_field_by_key(QStringLiteral("wxsj"), QStringLiteral("KID"), voucher_id)))
+    if (loaded.id.isEmpty() || loaded.audit_state != kAudited)
         return false;
-    if (!load() || v.state != kAudited)
+    const QString kind = read_field_by_key(QStringLiteral("wxsj"), QStringLiteral("KID"), loaded.id);
+    if (!kind.isEmpty() && !may_audit_documents(kind))
         return false;
-    return cancel_audit_confirmed(voucher_id);
+    if (!load() || v.state != loaded.audit_state || v.stamp != loaded.stamp)
+        return refuse(record_changed_message());
+    return cancel_audit_confirmed(loaded.id);
 }
 
 bool voucher_save_allowed(const VoucherHeader& v, DocumentKind& kind)
@@ -138,20 +141,39 @@ bool voucher_save_allowed(const VoucherHeader& v, DocumentKind& kind)
     return may_save_document(kind_id(kind), v.id.isEmpty());
 }
 
-bool save_voucher_remark(const VoucherHeader& v, const QString& question, const QString& title)
+LoadedRecord loaded_voucher(const VoucherHeader& v)
+{
+    return {QStringLiteral("wxsj"), v.id, v.state, v.stamp, !v.id.isEmpty()};
+}
+
+bool save_voucher_remark(VoucherHeader& v, const QString& question, const QString& title)
 {
     if (!ask_question(question, title))
         return false;
-    if (!g_database.execute(QStringLiteral("update wxsj set BZ=? where ID=?"), {v.remark, v.id}))
-        return show_db_error(QStringLiteral("wxsj"), QString());
+    LoadedRecord record = loaded_voucher(v);
+    if (!run_document_transaction([&] {
+            return record_unchanged(record)
+                   && (g_database.execute(QStringLiteral("update wxsj set BZ=? where ID=?"), {v.remark, v.id})
+                       || show_db_error(QStringLiteral("wxsj"), QString()))
+                   && step_change_stamp(record);
+        }))
+        return false;
+    v.stamp = record.stamp;
     show_message(QStringLiteral("保存成功！"));
     return true;
 }
 
-bool write_voucher_header(FieldValues header, const DocumentKind& kind, QString& id, QString& number)
+bool run_cancel_audit(const LoadedRecord& loaded, const std::function<bool()>& writes)
 {
+    LoadedRecord record = loaded;
+    return run_document_transaction([&] { return record_unchanged(record) && writes() && step_change_stamp(record); });
+}
+
+bool write_voucher_header(FieldValues header, const DocumentKind& kind, LoadedRecord& record, QString& number)
+{
+    QString& id = record.id;
     if (!id.isEmpty()) {
-        if (!save_record(QStringLiteral("wxsj"), header, id))
+        if (!record_unchanged(record) || !save_record(QStringLiteral("wxsj"), header, id))
             return false;
         if (!g_database.execute(QStringLiteral("delete from cg_djfygl where DJID=?"), {id}))
             return show_db_error(kDraftTable, QStringLiteral("数据删除出错啦！"));
@@ -172,13 +194,19 @@ bool post_voucher(VoucherHeader& v, const DocumentKind& kind, const FieldValues&
                   const std::function<bool()>& rows)
 {
     QString number = v.number;
-    const bool saved = run_document_transaction(
-        [&] { return write_voucher_header(header, kind, id, number) && rows() && log_document_saved(kind, number); });
+    LoadedRecord record = loaded_voucher(v);
+    const bool saved = run_document_transaction([&] {
+        if (!write_voucher_header(header, kind, record, number))
+            return false;
+        id = record.id;
+        return rows() && log_document_saved(kind, number) && step_change_stamp(record);
+    });
     if (!saved)
         return false;
     v.number = number;
     v.id = id;
-    v.state = kAudited;
+    v.state = record.audit_state;
+    v.stamp = record.stamp;
     return true;
 }
 
@@ -194,6 +222,7 @@ void read_voucher_header(const RecordSet& rs, VoucherHeader& v)
     v.total = rs.text(QStringLiteral("HJJE"));
     v.remark = rs.text(QStringLiteral("BZ"));
     v.state = rs.text(QStringLiteral("SH"));
+    v.stamp = rs.text(QStringLiteral("XGBJ")).toLongLong();
     v.maker = rs.text(QStringLiteral("ZDYG"));
 }
 
@@ -308,10 +337,15 @@ bool load_income_expense(const QString& voucher_id, IncomeExpenseVoucher& v)
 
 bool cancel_audit_income_expense(const QString& voucher_id)
 {
+    return cancel_audit_income_expense(read_loaded_record(QStringLiteral("wxsj"), voucher_id));
+}
+
+bool cancel_audit_income_expense(const LoadedRecord& loaded)
+{
     IncomeExpenseVoucher v;
-    if (!cancel_audit_wanted(voucher_id, [&] { return load_income_expense(voucher_id, v); }, v))
+    if (!cancel_audit_wanted(loaded, [&] { return load_income_expense(loaded.id, v); }, v))
         return false;
     const DocumentKind kind = load_document_kind(v.kind_id);
-    return run_document_transaction(
-        [&] { return unaudit_document(voucher_id) && write_draft_lines(kind, v, v.partner_id); });
+    return run_cancel_audit(loaded,
+                            [&] { return unaudit_document(loaded.id) && write_draft_lines(kind, v, v.partner_id); });
 }

@@ -10,6 +10,7 @@
 
 #include "app_frame/database.h"
 #include "app_frame/document_kind.h"
+#include "documents/write_guard.h"
 
 #include <QList>
 #include <QString>
@@ -41,6 +42,7 @@ struct VoucherHeader {
     QString total;              // HJJE: written by the save, two decimals
     QString remark;             // BZ
     QString state;              // SH as stored; "" for a new voucher
+    qint64 stamp = 0;           // XGBJ as loaded or last written here
     QString maker;              // ZDYG
     QList<VoucherLine> lines;   // grid rows 1 .. n in order
 };
@@ -75,8 +77,11 @@ bool save_income_expense(IncomeExpenseVoucher& v);
 bool load_income_expense(const QString& voucher_id, IncomeExpenseVoucher& v);
 
 // Right "913" + kind + "04", then for an audited voucher the question
-// "单据已经由【auditor】审核过 ，确定取消审核吗？" and in one transaction
-// unaudit_document and the lines as draft rows. True after the commit.
+// "单据已经由【auditor】审核过 ，确定取消审核吗？" and in one transaction, behind
+// the write guard against the form's loaded record, unaudit_document and the
+// lines as draft rows. True after the commit. The id form takes the voucher as
+// it stands now.
+bool cancel_audit_income_expense(const LoadedRecord& loaded);
 bool cancel_audit_income_expense(const QString& voucher_id);
 
 // ---- shared by the money vouchers
@@ -100,25 +105,33 @@ std::optional<double> read_line_amount(const VoucherLine& line, int row);
 // Loads the voucher's kind and checks the save right ("913" + kind + "01" for a
 // new voucher, "02" otherwise), each refusal with its message.
 bool voucher_save_allowed(const VoucherHeader& v, DocumentKind& kind);
-// The remark of an audited voucher, after the Yes/No question: true when it was
-// stored ("保存成功！"); a failed update shows the error box.
-bool save_voucher_remark(const VoucherHeader& v, const QString& question, const QString& title = QString());
+// The stored voucher as the form loaded it, for the write guard.
+LoadedRecord loaded_voucher(const VoucherHeader& v);
+// The remark of an audited voucher, after the Yes/No question, behind the
+// write guard: true when it was stored ("保存成功！", v.stamp moved on); a failed
+// update shows the error box.
+bool save_voucher_remark(VoucherHeader& v, const QString& question, const QString& title = QString());
 // Inside the save's transaction: inserts the header of a new voucher (with its
 // maker, kind and marks, under the number claimed there: the next free one when
-// another copy has taken it) and raises the kind's counter, or updates the
-// header of a draft and deletes its draft lines. id receives the voucher's ID.
-bool write_voucher_header(FieldValues header, const DocumentKind& kind, QString& id, QString& number);
+// another copy has taken it) and raises the kind's counter, or, when the draft
+// is still as the form loaded it (the write guard on record), updates its
+// header and deletes its draft lines. record.id receives the voucher's ID.
+bool write_voucher_header(FieldValues header, const DocumentKind& kind, LoadedRecord& record, QString& number);
 // Posts a checked voucher in one transaction: its header through
 // write_voucher_header (id receives the voucher's ID), then `rows` writes the
-// rest. Once committed the voucher takes the ID, the number saved and the
-// audited state and the save is logged.
+// rest, and the change stamp moves on. Once committed the voucher takes the ID,
+// the number saved, the audited state and the stamp, and the save is logged.
 bool post_voucher(VoucherHeader& v, const DocumentKind& kind, const FieldValues& header, QString& id,
                   const std::function<bool()>& rows);
 // The header columns of a stored voucher, read from its wxsj row.
 void read_voucher_header(const RecordSet& rs, VoucherHeader& v);
 // Before a cancel-audit: the right "913" + kind + "04" ("对不起，你无权审核/
-// 取消单据！"), the voucher read by `load` and audited, and Yes to the question.
-bool cancel_audit_wanted(const QString& voucher_id, const std::function<bool()>& load, const VoucherHeader& v);
+// 取消单据！"), a form showing the voucher audited, the voucher read by `load`
+// still as the form loaded it (else "此单已被其他电脑修改或删除，请重新打开！"), and
+// Yes to the question.
+bool cancel_audit_wanted(const LoadedRecord& loaded, const std::function<bool()>& load, const VoucherHeader& v);
+// The cancel-audit's writes in one transaction behind the write guard.
+bool run_cancel_audit(const LoadedRecord& loaded, const std::function<bool()>& writes);
 // The voucher's lines as draft rows in cg_djfygl.
 bool write_draft_lines(const DocumentKind& kind, const VoucherHeader& v, const QString& partner_id);
 

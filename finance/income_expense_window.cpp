@@ -194,6 +194,7 @@ void VoucherWindowBase::clear_voucher_form(std::initializer_list<QComboBox*> com
     total_->clear();
     remark_->clear();
     state_.clear();
+    change_stamp_ = 0;
     filling_ = false;
 }
 
@@ -255,7 +256,7 @@ void VoucherWindowBase::cancel_audit()
         return;
     if (tag_ != kEdit || state_ != kAudited)
         return;
-    if (kind_.unaudit(id_)) {
+    if (kind_.unaudit(LoadedRecord{QStringLiteral("wxsj"), id_, state_, change_stamp_, true})) {
         tag_ = kEdit;
         *kind_.document_id = id_;
         set_up();
@@ -301,6 +302,7 @@ void VoucherWindowBase::cover_form()
 void VoucherWindowBase::read_form(VoucherHeader& v) const
 {
     read_header(v, kind_id_shown());
+    v.stamp = change_stamp_;
     v.settlement_method = method_->currentText();
     v.total = total_->text();
     for (int row = 1; row <= grid_->last_row(); ++row)
@@ -316,6 +318,7 @@ void VoucherWindowBase::show_voucher(const VoucherHeader& v)
     show_record_in_combo(QStringLiteral("ygsj"), handler_, v.handler_id);
     remark_->setText(v.remark);
     state_ = v.state;
+    change_stamp_ = v.stamp;
     setWindowTitle(kind_name + QStringLiteral("   制单：") + v.maker
                    + (state_ == kAudited ? QString() : QStringLiteral("        <草稿单>")));
     grid_->setRowCount(1);

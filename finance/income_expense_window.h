@@ -30,7 +30,7 @@ struct VoucherWindowKind {
     QString new_caption;       // the 新建 menu's item
     DocumentKind* kind_info;   // the kind the window shows
     QString* document_id;      // the global mirroring the shown voucher's ID
-    bool (*unaudit)(const QString& id);  // the kind's cancel-audit
+    bool (*unaudit)(const LoadedRecord& loaded);  // the kind's cancel-audit
 };
 
 class VoucherWindowBase : public DocumentWindowBase {
@@ -100,6 +100,7 @@ protected:
         VoucherField field = VoucherField::None;
         const bool saved = store(v, field);
         number_->setText(v.number);
+        change_stamp_ = v.stamp;
         if (!saved)
             show_voucher_balloon(field, partner_box);
         return saved;
@@ -131,6 +132,7 @@ protected:
     QToolBar* doc_toolbar_ = nullptr;
     QLineEdit* total_ = nullptr;
     VoucherWindowKind kind_;
+    qint64 change_stamp_ = 0;  // XGBJ of the shown voucher as loaded or last written here
 };
 
 class IncomeExpenseWindow : public VoucherWindowBase {

@@ -17,5 +17,7 @@ BoundCondition order_selection_condition(const OrderSelection& s)
         c.params << QLatin1Char('%') + like_escape(*text) + QLatin1Char('%');
     }
     c.sql += QStringLiteral(" and SH<> '3'");
+    // An order a settlement holds, audited or not, is that settlement's.
+    c.sql += QStringLiteral(" and not exists (select 1 from wxsj h where h.ID=wxsj.JSBH and ifnull(wxsj.JSBH,'')<>'')");
     return c;
 }

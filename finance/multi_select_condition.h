@@ -1,7 +1,7 @@
 #pragma once
-// The search of 多项选择: unaudited repair orders by their finish date and ten
-// further texts, each sought anywhere in its column (a NULL column never
-// matches, an empty one matches an empty text). The texts are bound and their
+// The search of 多项选择: unaudited repair orders that no batch settlement holds,
+// by their finish date and ten further texts, each sought anywhere in its
+// column (a NULL column never matches, an empty one matches an empty text). The texts are bound and their
 // % and _ taken as themselves.
 
 #include <QString>

@@ -94,8 +94,68 @@ bool read_settlement_rows(const QString& table, const QString& document_id, bool
     return true;
 }
 
-bool write_document(ReceiptPayment& doc, const DocumentKind& kind, double amount, double discount)
+// The settled amount of a document as settled_amount_of_document counts it;
+// false when a query failed (its box shown, its part counted as 0).
+bool read_settled_amount(const QString& document_id, const QString& kind_id, double& settled)
 {
+    settled = 0;
+    bool ok = true;
+    RecordSet rs;
+    if (rs.open(QStringLiteral("select total(JE) from sfkmx where SFKDID=? and SFKDKID=?"), {document_id, kind_id}))
+        settled += rs.next() ? rs.number(0) : 0;
+    else
+        ok = show_db_error(QStringLiteral("sfkmx"), kQueryFailed);
+    if (rs.open(QStringLiteral("select JE from djfygl where DJID=? and KID=? and ZHID=? order by ID limit 1"),
+                {document_id, kind_id, fixed_account_id(FixedAccount::Discount)}))
+        settled += rs.next() ? rs.number(0) : 0;
+    else
+        ok = show_db_error(QStringLiteral("djfygl"), kQueryFailed);
+    return ok;
+}
+
+// Inside the save's write: no line settles more than its document has open now
+// (another PC may have settled it since the list was read, and a typed amount
+// may exceed it). A document that is gone or no longer audited has nothing
+// open. Lines of one document count together.
+bool lines_within_open_amounts(const QList<SettlementLine>& lines)
+{
+    QHash<QString, double> taken;
+    RecordSet rs;
+    for (int i = 0; i < lines.size(); ++i) {
+        const SettlementLine& line = lines[i];
+        const double settled = text_to_number(line.settled_now);
+        if (is_zero(settled) || line.settled_id.isEmpty() || line.settled_kind_id.isEmpty())
+            continue;
+        if (!rs.open(QStringLiteral("select HJJE from wxsj where ID=? and KID=? and SHYG<>''"),
+                     {line.settled_id, line.settled_kind_id}))
+            return show_db_error(QStringLiteral("wxsj"), kQueryFailed);
+        double open = 0;
+        if (rs.next()) {
+            const double total = rs.number(0);
+            rs.close();
+            double already = 0;
+            if (!read_settled_amount(line.settled_id, line.settled_kind_id, already))
+                return false;
+            open = total - std::fabs(already);
+        }
+        rs.close();
+        double& sum = taken[settlement_key(line.settled_id, line.settled_kind_id)];
+        sum += settled;
+        if (round_money(sum) - round_money(open) > 0.0000001) {
+            show_message(QStringLiteral("第%1行：本次结算超过未结金额！").arg(i + 1));
+            return false;
+        }
+    }
+    return true;
+}
+
+// Inside the save's transaction, behind the write guard: record is the
+// document as the form loaded it, and takes the written stamp.
+bool write_document(ReceiptPayment& doc, const DocumentKind& kind, double amount, double discount,
+                    LoadedRecord& record)
+{
+    if (!record_unchanged(record))
+        return false;
     const bool receipt = stock_direction(kind) == kDirectionIn;
     const QString direction = receipt ? kDirectionIn : kDirectionOut;
     const double sign = receipt ? 1 : -1;
@@ -131,6 +191,8 @@ bool write_document(ReceiptPayment& doc, const DocumentKind& kind, double amount
         if (!g_database.execute(QStringLiteral("delete from sfkmx where DJID=?"), {id}))
             return show_db_error(QStringLiteral("djfygl"), QStringLiteral("数据删除出错啦！"));
     }
+    if (!lines_within_open_amounts(doc.lines))
+        return false;
 
     for (const SettlementLine& line : doc.lines) {
         const double settled = text_to_number(line.settled_now);
@@ -165,10 +227,31 @@ bool write_document(ReceiptPayment& doc, const DocumentKind& kind, double amount
                         receipt ? kDirectionOut : kDirectionIn))
         return false;
     doc.id = id;
+    record.id = id;
+    return step_change_stamp(record);
+}
+
+// The remark of an audited document, behind the write guard.
+bool write_remark(ReceiptPayment& doc)
+{
+    LoadedRecord record = loaded_receipt_payment(doc);
+    if (!run_document_transaction([&] {
+            return record_unchanged(record)
+                   && (g_database.execute(QStringLiteral("update wxsj set BZ=? where ID=?"), {doc.remark, doc.id})
+                       || show_db_error(QStringLiteral("wxsj"), kQueryFailed))
+                   && step_change_stamp(record);
+        }))
+        return false;
+    doc.stamp = record.stamp;
     return true;
 }
 
 } // namespace
+
+LoadedRecord loaded_receipt_payment(const ReceiptPayment& doc)
+{
+    return {QStringLiteral("wxsj"), doc.id, doc.state, doc.stamp, !doc.id.isEmpty()};
+}
 
 QString receipt_list_direction(const DocumentKind& kind)
 {
@@ -178,16 +261,7 @@ QString receipt_list_direction(const DocumentKind& kind)
 double settled_amount_of_document(const QString& document_id, const QString& kind_id)
 {
     double settled = 0;
-    RecordSet rs;
-    if (rs.open(QStringLiteral("select total(JE) from sfkmx where SFKDID=? and SFKDKID=?"), {document_id, kind_id}))
-        settled += rs.next() ? rs.number(0) : 0;
-    else
-        show_db_error(QStringLiteral("sfkmx"), kQueryFailed);
-    if (rs.open(QStringLiteral("select JE from djfygl where DJID=? and KID=? and ZHID=? order by ID limit 1"),
-                {document_id, kind_id, fixed_account_id(FixedAccount::Discount)}))
-        settled += rs.next() ? rs.number(0) : 0;
-    else
-        show_db_error(QStringLiteral("djfygl"), kQueryFailed);
+    read_settled_amount(document_id, kind_id, settled);
     return settled;
 }
 
@@ -289,10 +363,8 @@ bool save_receipt_payment_record(ReceiptPayment& doc, ReceiptField& field, const
     if (doc.state == kAudited) {
         if (!ask_question(QStringLiteral("此单已审核，只能修改[摘要]栏，是否继续保存？"), QStringLiteral("提示")))
             return false;
-        if (g_database.execute(QStringLiteral("update wxsj set BZ=? where ID=?"), {doc.remark, doc.id}))
+        if (write_remark(doc))
             show_message(QStringLiteral("保存成功！"));
-        else
-            show_db_error(QStringLiteral("wxsj"), kQueryFailed);
         return false;
     }
 
@@ -338,20 +410,22 @@ bool save_receipt_payment_record(ReceiptPayment& doc, ReceiptField& field, const
     }
 
     ReceiptPayment written = doc;
+    LoadedRecord record = loaded_receipt_payment(doc);
     if (!run_document_transaction([&] {
-            return write_document(written, kind, amount, discount) && log_document_saved(kind, written.number);
+            return write_document(written, kind, amount, discount, record) && log_document_saved(kind, written.number);
         }))
         return false;
     doc.id = written.id;
     doc.number = written.number;
-    doc.state = kAudited;
+    doc.state = record.audit_state;
+    doc.stamp = record.stamp;
     return true;
 }
 
 bool load_receipt_payment_record(const QString& document_id, ReceiptPayment& doc)
 {
     RecordSet rs;
-    if (!rs.open(QStringLiteral("select ID,KID,BH,RQ,DWID,YGID,ZHID,JSFS,HJJE,YHJE,BZ,SH,ZDYG from wxsj where ID=?"),
+    if (!rs.open(QStringLiteral("select ID,KID,BH,RQ,DWID,YGID,ZHID,JSFS,HJJE,YHJE,BZ,SH,ZDYG,XGBJ from wxsj where ID=?"),
                  {document_id}))
         return show_db_error(QStringLiteral("wxsj"), kQueryFailed);
     if (!rs.next())
@@ -370,6 +444,7 @@ bool load_receipt_payment_record(const QString& document_id, ReceiptPayment& doc
     doc.remark = rs.text(10);
     doc.state = rs.text(11);
     doc.maker = rs.text(12);
+    doc.stamp = rs.text(13).toLongLong();
     rs.close();
     if (!stored_discount.trimmed().isEmpty()) {
         doc.discount = money_text(std::fabs(text_to_number(stored_discount)));
@@ -387,19 +462,26 @@ bool load_receipt_payment_record(const QString& document_id, ReceiptPayment& doc
 
 bool unaudit_receipt_payment_record(const QString& document_id)
 {
+    return unaudit_receipt_payment_record(read_loaded_record(QStringLiteral("wxsj"), document_id));
+}
+
+bool unaudit_receipt_payment_record(const LoadedRecord& loaded)
+{
+    const QString document_id = loaded.id;
     RecordSet rs;
-    if (!rs.open(QStringLiteral("select KID,SH from wxsj where ID=?"), {document_id}))
+    if (!rs.open(QStringLiteral("select KID from wxsj where ID=?"), {document_id}))
         return show_db_error(QStringLiteral("wxsj"), kQueryFailed);
-    if (!rs.next())
-        return false;
-    const QString kind = rs.text(0);
-    const bool audited = rs.text(1) == kAudited;
+    const QString kind = rs.next() ? rs.text(0) : QString();
     rs.close();
-    if (!may_audit_documents(kind))
+    // The form shows an audited document; the guard finds out whether it still is.
+    if (document_id.isEmpty() || loaded.audit_state != kAudited)
         return false;
-    if (!audited)
+    if (!kind.isEmpty() && !may_audit_documents(kind))
         return false;
+    LoadedRecord record = loaded;
     return run_document_transaction([&] {
+        if (!record_unchanged(record))
+            return false;
         // The settlement rows, read before the un-audit deletes them.
         RecordSet rows;
         if (!rows.open(QStringLiteral("select RQ,JE,SFKDID,SFKDKID,TYPE,DWID,KID from sfkmx where DJID=? order by ID"),
@@ -427,6 +509,6 @@ bool unaudit_receipt_payment_record(const QString& document_id)
         for (const FieldValues& draft : drafts)
             if (!save_record(QStringLiteral("cg_sfkmx"), draft, QString()))
                 return false;
-        return true;
+        return step_change_stamp(record);
     });
 }

@@ -13,6 +13,7 @@
 // settlement as draft rows (cg_sfkmx) for the next save.
 
 #include "app_frame/document_kind.h"
+#include "documents/write_guard.h"
 
 #include <QList>
 #include <QString>
@@ -43,9 +44,13 @@ struct ReceiptPayment {
     QString discount;  // YHJE as typed
     QString remark;    // BZ
     QString state;     // SH as stored; "" for a new document
+    qint64 stamp = 0;  // XGBJ as loaded or last written here
     QString maker;     // ZDYG
     QList<SettlementLine> lines;
 };
+
+// The stored document as the form loaded it, for the write guard.
+LoadedRecord loaded_receipt_payment(const ReceiptPayment& doc);
 
 // The header control a refused save points at with "此信息不能为空,请输入！".
 enum class ReceiptField { None, Partner, Handler, Amount, Account };
@@ -84,10 +89,14 @@ QString available_amount_text(double remaining);
 // existing), the remark only of an audited document (after the question), the
 // required fields (left to the caller's balloon through field), the amounts
 // ("金额输入有误：" + label), the allocation limit, the unique number; then in one
-// transaction the header, the kind's counter, the settlement and ledger rows and
-// the partner's balance, and the operation-log row. True only when a full save
-// committed; doc.id and doc.state are then the stored ones. amount_label is the
-// caption of the amount box ("收款金额" or "付款金额").
+// transaction the write guard (a stored document must be as the form loaded it:
+// not deleted, audited or saved elsewhere since), the header, the kind's
+// counter, no line above what its document has open now ("第N行：本次结算超过
+// 未结金额！"), the settlement and ledger rows and the partner's balance, and
+// the operation-log row. True only when a full save committed; doc.id,
+// doc.state and doc.stamp are then the stored ones (the remark of an audited
+// document, written behind the same guard, moves doc.stamp and gives false).
+// amount_label is the caption of the amount box ("收款金额" or "付款金额").
 bool save_receipt_payment_record(ReceiptPayment& doc, ReceiptField& field,
                                  const QString& amount_label = QStringLiteral("收款金额"));
 
@@ -98,7 +107,10 @@ bool save_receipt_payment_record(ReceiptPayment& doc, ReceiptField& field,
 bool load_receipt_payment_record(const QString& document_id, ReceiptPayment& doc);
 
 // Cancels the audit of the stored document in one transaction: right "913" +
-// kind + "04" ("对不起，你无权审核/取消单据！"), unaudit_document (which refuses while
-// another kind settles this document), then its settlement rows kept as draft
-// rows in cg_sfkmx. False when refused or failed, with the database unchanged.
+// kind + "04" ("对不起，你无权审核/取消单据！"), the write guard against the form's
+// loaded record, unaudit_document (which refuses while another kind settles
+// this document), then its settlement rows kept as draft rows in cg_sfkmx.
+// False when refused or failed, with the database unchanged. The id form takes
+// the document as it stands now.
+bool unaudit_receipt_payment_record(const LoadedRecord& loaded);
 bool unaudit_receipt_payment_record(const QString& document_id);

@@ -177,6 +177,7 @@ void ReceiptPaymentWindow::reset_form()
     amount_->clear();
     remark_->clear();
     state_.clear();
+    change_stamp_ = 0;
     show_audit_stamp(stamp_, false);
     if (!date_set_) {
         date_->setDate(datetime_date(g_business_date));
@@ -371,6 +372,7 @@ bool ReceiptPaymentWindow::load_receipt_payment(const QString& document_id)
     remark_->setText(doc.remark);
     discount_->setText(doc.discount);
     state_ = doc.state;
+    change_stamp_ = doc.stamp;
     filling_ = false;
     const QString caption = g_receipt_payment_kind_info[0] + QStringLiteral("   制单：") + doc.maker;
     const bool audited = state_ == kAudited;
@@ -404,6 +406,7 @@ ReceiptPayment ReceiptPaymentWindow::form_document() const
     doc.amount = amount_->text();
     doc.discount = discount_->text();
     doc.lines = grid_lines();
+    doc.stamp = change_stamp_;
     return doc;
 }
 
@@ -427,6 +430,7 @@ bool ReceiptPaymentWindow::save_receipt_payment()
         saved = save_receipt_payment_record(doc, field, amount_label_->text());
     }
     number_->setText(doc.number);
+    change_stamp_ = doc.stamp;
     if (!saved) {
         show_field_balloon(field);
         return false;
@@ -458,7 +462,7 @@ void ReceiptPaymentWindow::unaudit_receipt_payment()
         return;
     if (!cancel_audit_confirmed(id_))
         return;
-    if (!unaudit_receipt_payment_record(id_))
+    if (!unaudit_receipt_payment_record(LoadedRecord{QStringLiteral("wxsj"), id_, state_, change_stamp_, true}))
         return;
     tag_ = kEdit;
     g_receipt_payment_doc_id = id_;

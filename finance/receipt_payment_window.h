@@ -59,6 +59,7 @@ private:
     void show_field_balloon(ReceiptField field);
 
     bool date_set_ = false;
+    qint64 change_stamp_ = 0;  // XGBJ of the shown document as loaded or last written here
     QToolBar* toolbar_ = nullptr;
     QToolBar* toolbar1_ = nullptr;
     QComboBox* partner_ = nullptr;

@@ -160,11 +160,17 @@ bool load_transfer(const QString& voucher_id, TransferVoucher& v)
 
 bool unaudit_transfer(const QString& voucher_id)
 {
+    return unaudit_transfer(read_loaded_record(QStringLiteral("wxsj"), voucher_id));
+}
+
+bool unaudit_transfer(const LoadedRecord& loaded)
+{
+    const QString& voucher_id = loaded.id;
     TransferVoucher v;
-    if (!cancel_audit_wanted(voucher_id, [&] { return load_transfer(voucher_id, v); }, v))
+    if (!cancel_audit_wanted(loaded, [&] { return load_transfer(voucher_id, v); }, v))
         return false;
     const DocumentKind kind = load_document_kind(v.kind_id);
-    return run_document_transaction([&] {
+    return run_cancel_audit(loaded, [&] {
         // Every balance goes back by exactly what this voucher's rows moved.
         QList<QPair<QString, double>> posted;
         RecordSet rs;

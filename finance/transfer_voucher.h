@@ -35,6 +35,9 @@ bool save_transfer(TransferVoucher& v);
 bool load_transfer(const QString& voucher_id, TransferVoucher& v);
 
 // Right "913" + kind + "04", then for an audited voucher the question and in one
-// transaction unaudit_document, every account balance moved back by the
-// voucher's own rows, and the lines as draft rows. True after the commit.
+// transaction, behind the write guard against the form's loaded record,
+// unaudit_document, every account balance moved back by the voucher's own
+// rows, and the lines as draft rows. True after the commit. The id form takes
+// the voucher as it stands now.
+bool unaudit_transfer(const LoadedRecord& loaded);
 bool unaudit_transfer(const QString& voucher_id);

@@ -34,20 +34,45 @@ QString salary_document_date(const QString& key, double business_date)
     return year + QLatin1Char('-') + month + QLatin1Char('-') + (QStringLiteral("00") + QString::number(day)).right(2);
 }
 
-QString salary_document_id(const QString& key)
+namespace {
+
+// The IDs of the month's documents, lowest first; false after the error box.
+bool month_documents(const QString& key, QStringList& ids)
 {
     RecordSet rs;
     if (!rs.open(QStringLiteral("select ID from wxsj where SH =? order by ID"),
-                 {QStringLiteral("~") + key + QStringLiteral("~")})) {
-        show_db_error(QStringLiteral("wxsj"), QStringLiteral("数据查询失败！"));
-        return QString();
-    }
-    return rs.next() ? rs.text(0) : QString();
+                 {QStringLiteral("~") + key + QStringLiteral("~")}))
+        return show_db_error(QStringLiteral("wxsj"), QStringLiteral("数据查询失败！"));
+    while (rs.next())
+        ids << rs.text(0);
+    return true;
+}
+
+bool execute_or_box(const QString& sql, const QString& id, const QString& table)
+{
+    return g_database.execute(sql, {id}) || show_db_error(table, QStringLiteral("数据删除出错啦！"));
+}
+
+// A salary document with its lines and ledger rows (it moved no balance).
+bool delete_salary_document(const QString& id)
+{
+    return execute_or_box(QStringLiteral("delete from gzmx where DJID =?"), id, QStringLiteral("gzmx"))
+           && execute_or_box(QStringLiteral("delete from djfygl where DJID =?"), id, QStringLiteral("djfygl"))
+           && execute_or_box(QStringLiteral("delete from wxsj where ID =?"), id, QStringLiteral("wxsj"));
+}
+
+} // namespace
+
+QString salary_document_id(const QString& key)
+{
+    QStringList ids;
+    month_documents(key, ids);
+    return ids.value(0);
 }
 
 bool write_payroll_lines(const QString& document_id, const QString& key, const SalarySheet& sheet, bool replacing)
 {
-    if (replacing && !g_database.execute(QStringLiteral("delete from gzmx where DJID =?"), {document_id}))
+    if (replacing && !execute_or_box(QStringLiteral("delete from gzmx where DJID =?"), document_id, QStringLiteral("gzmx")))
         return false;
     for (const PayrollRow& row : sheet.rows) {
         const FieldValues values{
@@ -68,7 +93,8 @@ bool write_payroll_lines(const QString& document_id, const QString& key, const S
 bool post_payroll(const QString& document_id, const QString& account_id, const QString& total_text,
                   const QString& document_date, bool replacing)
 {
-    if (replacing && !g_database.execute(QStringLiteral("delete from djfygl where DJID =?"), {document_id}))
+    if (replacing
+        && !execute_or_box(QStringLiteral("delete from djfygl where DJID =?"), document_id, QStringLiteral("djfygl")))
         return false;
     const auto ledger_row = [&](const QString& account, const QString& amount) {
         return FieldValues{{QStringLiteral("DJID"), document_id}, {QStringLiteral("ZHID"), account},
@@ -101,13 +127,6 @@ SalarySaveResult save_payroll(SalarySheet& sheet, const std::function<bool()>& c
     const QString without = money_text(totals.without);
     const QString key = salary_period_key(sheet.year_text, sheet.month_text);
     const QString date = salary_document_date(key, g_business_date);
-    QString id = salary_document_id(key);
-    const bool replacing = text_to_number(id) > 0;
-    // Asked before the transaction opens: nothing is held while the operator
-    // thinks, and No changes nothing.
-    if (replacing && !confirm_resave())
-        return SalarySaveResult::Declined;
-
     const FieldValues header{
         {QStringLiteral("BH"), key},           {QStringLiteral("HJJE"), total},
         {QStringLiteral("WXF"), without},      {QStringLiteral("BZ"), sheet.remark},
@@ -115,31 +134,61 @@ SalarySaveResult save_payroll(SalarySheet& sheet, const std::function<bool()>& c
         {QStringLiteral("JSFS"), sheet.date_field}, {QStringLiteral("RQ"), date},
         {QStringLiteral("SH"), QStringLiteral("~") + key + QStringLiteral("~")},
     };
-    const bool saved = run_checked_transaction(QStringLiteral("wxsj"), QStringLiteral("数据保存出错啦！"), [&] {
-        if (replacing) {
-            if (!save_record(QStringLiteral("wxsj"), header, id))
+
+    // The month's document the operator agreed to replace; none for a new month.
+    // Asked before the transaction opens: nothing is held while the operator
+    // thinks, and No changes nothing.
+    QString agreed = salary_document_id(key);
+    if (!agreed.isEmpty() && !confirm_resave())
+        return SalarySaveResult::Declined;
+    for (;;) {
+        QString found;
+        bool month_changed = false;
+        const bool saved = run_checked_transaction(QStringLiteral("wxsj"), QStringLiteral("数据保存出错啦！"), [&] {
+            // Looked up again inside the write: another PC may have saved the
+            // month since the question.
+            QStringList documents;
+            if (!month_documents(key, documents))
                 return false;
-        } else {
-            FieldValues first = header;
-            first << FieldValue{QStringLiteral("KID"), kSalaryKind}
-                  << FieldValue{QStringLiteral("ZDYG"), g_operator_name}
-                  << FieldValue{QStringLiteral("ZDRQ"), date_to_text(g_business_date, 2)}
-                  << FieldValue{QStringLiteral("BY1"), QStringLiteral("F")}
-                  << FieldValue{QStringLiteral("BY2"), QStringLiteral("F")};
-            if (!save_record(QStringLiteral("wxsj"), first, QString()))
+            found = documents.value(0);
+            if (found != agreed) {
+                month_changed = true;
                 return false;
-            id = QString::number(g_database.last_insert_id());
-        }
-        if (!write_payroll_lines(id, key, sheet, replacing))
-            return false;
-        if (!post_payroll(id, account, total, date, replacing))
-            return false;
-        write_operation_log(QStringLiteral("保存工资核算单据 <") + sheet.year_text + QStringLiteral("年") + sheet.month_text +
-                            QStringLiteral("月> "));
-        return true;
-    });
-    if (!saved)
-        return SalarySaveResult::Failed;
+            }
+            QString id = found;
+            const bool replacing = !id.isEmpty();
+            if (replacing) {
+                if (!save_record(QStringLiteral("wxsj"), header, id))
+                    return false;
+                // A month saved twice by an older program keeps one document.
+                for (const QString& extra : documents.mid(1))
+                    if (!delete_salary_document(extra))
+                        return false;
+            } else {
+                FieldValues first = header;
+                first << FieldValue{QStringLiteral("KID"), kSalaryKind}
+                      << FieldValue{QStringLiteral("ZDYG"), g_operator_name}
+                      << FieldValue{QStringLiteral("ZDRQ"), date_to_text(g_business_date, 2)}
+                      << FieldValue{QStringLiteral("BY1"), QStringLiteral("F")}
+                      << FieldValue{QStringLiteral("BY2"), QStringLiteral("F")};
+                if (!save_record(QStringLiteral("wxsj"), first, QString()))
+                    return false;
+                id = QString::number(g_database.last_insert_id());
+            }
+            return write_payroll_lines(id, key, sheet, replacing) && post_payroll(id, account, total, date, replacing)
+                   && write_operation_log(QStringLiteral("保存工资核算单据 <") + sheet.year_text + QStringLiteral("年")
+                                          + sheet.month_text + QStringLiteral("月> "));
+        });
+        if (saved)
+            break;
+        if (!month_changed)
+            return SalarySaveResult::Failed;
+        // Saved or deleted on another PC meanwhile: the operator decides again
+        // on what is there now.
+        agreed = found;
+        if (!agreed.isEmpty() && !confirm_resave())
+            return SalarySaveResult::Declined;
+    }
     show_message(QStringLiteral("数据保存成功！"));
     return SalarySaveResult::Saved;
 }

@@ -43,8 +43,12 @@ enum class SalarySaveResult {
 // Saves the sheet (its totals recomputed first) as the month's document in one
 // transaction: a new header, or after confirm_resave ("本月工资已核算，是否需要重新
 // 核算？") the month's header rewritten in place with its lines and ledger rows
-// replaced; logged; "数据保存成功！" after COMMIT. Any failure rolls everything
-// back. The sheet's rows come back with their totals.
+// replaced (and any second document of the month removed); logged; "数据保存成功！"
+// after COMMIT. A month has one document: it is looked up again inside the
+// write, and when another PC saved or removed it since the question, nothing is
+// written and the question is asked anew about what is there now. Any failure
+// rolls everything back after its error box. The sheet's rows come back with
+// their totals.
 SalarySaveResult save_payroll(SalarySheet& sheet, const std::function<bool()>& confirm_resave);
 
 // Inside the save's transaction: replaces (when replacing) and writes the lines

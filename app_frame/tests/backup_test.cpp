@@ -4,6 +4,7 @@
 #include "app_frame/main_window.h"
 #include "app_frame/notice_marquee.h"
 #include "app_frame/ini_file.h"
+#include "app_frame/instance_lock.h"
 #include "app_frame/program_folder.h"
 #include "app_frame/rights.h"
 #include "app_frame/session.h"
@@ -486,6 +487,55 @@ TEST_F(RestoreTest, backup_in_wal_mode_restores_in_the_program_journal_mode)
     EXPECT_EQ(QDir(program_folder()).entryList({QStringLiteral("qz_data.wdb*")}, QDir::Files),
               QStringList{QStringLiteral("qz_data.wdb")});
     // The chosen backup is read, not changed: no -wal or -shm beside it.
+    EXPECT_EQ(folder_snapshot(home_path(QStringLiteral("chosen"))), chosen_before);
+}
+
+TEST_F(RestoreTest, backup_with_commits_still_in_its_log_restores_them_or_is_refused_saying_why)
+{
+    ASSERT_TRUE(QDir().mkpath(home_path(QStringLiteral("chosen"))));
+    // A backup in write-ahead-log mode whose last commit is in its -wal only;
+    // the same with a header that says rollback mode and the -wal beside it.
+    const QString in_wal_mode = home_path(QStringLiteral("chosen/wal.wak"));
+    const QString log_beside = home_path(QStringLiteral("chosen/beside.wak"));
+    for (const QString& backup : {in_wal_mode, log_beside}) {
+        ASSERT_TRUE(copy_shipped_database(backup));
+        ASSERT_TRUE(commit_into_write_ahead_log(backup, "insert into czjl (MC, SZ) values ('marker', 'in the log')"));
+        // Read alone, the file lacks the row: nothing reads it that way.
+        EXPECT_EQ(check_database_file(backup), DatabaseFileCheck::NotDatabase);
+    }
+    write_at(log_beside, 18, QByteArray("\x01\x01", 2));
+    // A log that cannot be read (a folder in its place).
+    const QString unreadable = home_path(QStringLiteral("chosen/unreadable.wak"));
+    ASSERT_TRUE(copy_shipped_database(unreadable));
+    ASSERT_TRUE(QDir().mkpath(unreadable + QStringLiteral("-wal")));
+    const auto chosen_before = folder_snapshot(home_path(QStringLiteral("chosen")));
+
+    const QByteArray before = read_file(database_file_path());
+    restore_from(unreadable);
+    EXPECT_TRUE(prompts->last_text().startsWith(
+        QStringLiteral("这个备份以WAL模式写成，它的日志（-wal）无法读入，没有恢复：\r\n\r\n")))
+        << prompts->last_text().toStdString();
+    EXPECT_FALSE(ended.has_value());
+    EXPECT_TRUE(g_database.is_open());
+    EXPECT_EQ(read_file(database_file_path()), before);
+
+    for (const QString& backup : {in_wal_mode, log_beside}) {
+        SCOPED_TRACE(backup.toStdString());
+        ended.reset();
+        if (!g_database.is_open())
+            ASSERT_TRUE(open_system_database());
+        restore_from(backup);
+        EXPECT_EQ(prompts->last_text(), QStringLiteral("恢复成功！"));
+        EXPECT_EQ(ended, 0);
+        EXPECT_EQ(marker_in(database_file_path()), QStringLiteral("in the log"));
+        EXPECT_EQ(journal_mode_of(database_file_path()), QStringLiteral("delete"));
+        EXPECT_EQ(check_database_file(database_file_path()), DatabaseFileCheck::Ok);
+        EXPECT_EQ(QDir(program_folder()).entryList({QStringLiteral("qz_data.wdb*")}, QDir::Files),
+                  QStringList{QStringLiteral("qz_data.wdb")});
+        release_database_use_lock();
+        ASSERT_TRUE(copy_shipped_database(database_file_path()));
+    }
+    // The chosen backups are read, not changed.
     EXPECT_EQ(folder_snapshot(home_path(QStringLiteral("chosen"))), chosen_before);
 }
 

@@ -12,7 +12,7 @@
 #include "documents/posting_invariants.h"
 #include "staff/salary_document.h"
 
-#include "crash_shop.h"
+#include "test_shop.h"
 
 #include <QFile>
 #include <QProcess>
@@ -106,10 +106,10 @@ QStringList check_database(const Reported& r)
     failures += check_posting_invariants();
     for (const auto& [id, number] : r.orders) {
         const QString order = QStringLiteral("repair order ") + id;
-        expect(order, value(QStringLiteral("select BH from wxsj where ID=? and KID=?"), {id, crash_shop::kRepairKind}),
+        expect(order, value(QStringLiteral("select BH from wxsj where ID=? and KID=?"), {id, test_shop::kRepairKind}),
                number);
         expect(order + QStringLiteral(" part lines"),
-               value(QStringLiteral("select count(*) from wxmx where DJID=? and KID=?"), {id, crash_shop::kRepairKind}),
+               value(QStringLiteral("select count(*) from wxmx where DJID=? and KID=?"), {id, test_shop::kRepairKind}),
                QStringLiteral("1"));
         expect(order + QStringLiteral(" repairmen"), value(QStringLiteral("select count(*) from wxyg where DJID=?"), {id}),
                QStringLiteral("1"));
@@ -120,20 +120,20 @@ QStringList check_database(const Reported& r)
                audited ? QStringLiteral("1") : QStringLiteral("0"));
     for (const QString& id : r.goods)
         expect(QStringLiteral("goods document ") + id,
-               value(QStringLiteral("select count(*) from wxmx where DJID=? and KID=?"), {id, crash_shop::kPurchaseKind}),
+               value(QStringLiteral("select count(*) from wxmx where DJID=? and KID=?"), {id, test_shop::kPurchaseKind}),
                QStringLiteral("2"));
     for (const QString& id : r.goods_audited)
         expect(QStringLiteral("audit of goods document ") + id, value(QStringLiteral("select SH from wxsj where ID=?"), {id}),
                QStringLiteral("3"));
     for (const auto& [id, orders] : r.settlements)
         expect(QStringLiteral("batch settlement ") + id,
-               value(QStringLiteral("select KID from wxsj where ID=?"), {id}), crash_shop::kSettlementKind);
+               value(QStringLiteral("select KID from wxsj where ID=?"), {id}), test_shop::kSettlementKind);
     for (const QString& id : r.settlements_audited) {
         expect(QStringLiteral("audit of batch settlement ") + id,
                value(QStringLiteral("select SH from wxsj where ID=?"), {id}), QStringLiteral("3"));
         expect(QStringLiteral("orders of batch settlement ") + id,
                value(QStringLiteral("select group_concat(ID) from (select ID from wxsj where JSBH=? and KID=? order by ID)"),
-                     {id, crash_shop::kRepairKind}),
+                     {id, test_shop::kRepairKind}),
                r.settlements.at(id).join(QLatin1Char(',')));
     }
     for (const QString& key : r.payroll_months) {
@@ -166,7 +166,7 @@ QStringList orders_without_their_log_row()
     RecordSet rs;
     rs.open(QStringLiteral("select ID from wxsj w where KID=? and BH not like 'BN%' and not exists "
                            "(select 1 from czjl where DJID=w.ID and SZ like '新增：%')"),
-            {crash_shop::kRepairKind});
+            {test_shop::kRepairKind});
     while (rs.next())
         missing << rs.text(0);
     return missing;
@@ -176,7 +176,7 @@ class CrashTest : public KorvelTest {};
 
 TEST_F(CrashTest, killed_worker_leaves_a_whole_database_with_every_reported_commit)
 {
-    ASSERT_TRUE(crash_shop::prepare()) << g_database.last_error().toStdString();
+    ASSERT_TRUE(test_shop::prepare()) << g_database.last_error().toStdString();
     g_database.close();
     const int kills = environment_number("KORVEL_CRASH_KILLS", 30);
     const unsigned seed = static_cast<unsigned>(environment_number("KORVEL_CRASH_SEED", int(std::random_device{}() >> 1)));

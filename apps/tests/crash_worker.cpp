@@ -8,27 +8,22 @@
 //
 //   korvel_crash_worker PROGRAM_FOLDER SEED RUN
 //
-// RUN (the worker's number in the test) makes the names it gives unique.
+// RUN (the worker's number in the test) makes the names it gives unique. With
+// a mode after RUN the worker replaces files instead (crash_files_worker.h).
 
 #include "admin/import_records.h"
 #include "app_frame/database.h"
-#include "app_frame/datetime.h"
-#include "app_frame/document_kind.h"
-#include "app_frame/prompt.h"
-#include "app_frame/rights.h"
 #include "app_frame/session.h"
-#include "documents/numbering.h"
 #include "finance/batch_settlement_store.h"
 #include "repair_intake/repair_order_audit.h"
 #include "repair_intake/repair_order_save.h"
-#include "staff/payroll_sheet.h"
 #include "staff/salary_document.h"
 #include "stock/stock_document.h"
 
-#include "crash_shop.h"
+#include "crash_files_worker.h"
+#include "test_shop.h"
 
 #include <QApplication>
-#include <QDate>
 
 #include <unistd.h>
 
@@ -37,18 +32,6 @@
 #include <random>
 
 namespace {
-
-// Every question is answered yes; every text shown goes to stderr.
-class AnswerYes : public PromptBackend {
-public:
-    PromptAnswer ask(const PromptRequest& request, QWidget*) override
-    {
-        std::fprintf(stderr, "prompt: %s\n", request.text.toUtf8().constData());
-        PromptAnswer answer;
-        answer.accepted = true;
-        return answer;
-    }
-};
 
 // One line to the test, written at once (the worker may die the next moment).
 void report(const QString& line)
@@ -107,38 +90,16 @@ private:
 
     void save_order()
     {
-        RepairOrderForm form;
-        form.kind = load_document_kind(crash_shop::kRepairKind);
+        RepairOrderForm form = test_shop::repair_order(QStringLiteral("客户") + next_tag(),
+                                                       test_shop::kParts[rng_() % 3], QStringLiteral("2"));
         const auto set = [&](const char* column, const QString& value) { form.set_field(column, value); };
-        set("BH", next_document_number(crash_shop::kRepairKind));
-        set("RQ", QStringLiteral("2026-03-05 09:30"));
-        set("KHXM", QStringLiteral("客户") + next_tag());
-        set("YDDH", QStringLiteral("13800000000"));
         set("HHZT", QStringLiteral("已完工"));
-        set("BX", QStringLiteral("过保"));
         set("WGRQ", QStringLiteral("2026-03-06 16:00"));
-        set("FJRQ", QStringLiteral("0000-00-00 00:00"));
-        set("YGID", crash_shop::kStaff);
-        set("ZDSX", QStringLiteral("假"));
-        set("KFID", crash_shop::kWarehouse);
-        set("YJYGID", crash_shop::kStaff);
-        set("JSDWID", crash_shop::kPartner);
-        set("ZHID", crash_shop::kCash);
+        set("JSDWID", test_shop::kManufacturer);
+        set("ZHID", test_shop::kCash);
         set("HJJE", QStringLiteral("150"));
         set("BCJS", QStringLiteral("100"));
-        form.line_fields = {QStringLiteral("ID"), QStringLiteral("BH"), QStringLiteral("MC"), QStringLiteral("SL"),
-                            QStringLiteral("DJ"), QStringLiteral("JE"), QStringLiteral("ZT"), QStringLiteral("JJRK"),
-                            QStringLiteral("ID")};
-        const QString part = crash_shop::kParts[rng_() % 3];
-        OrderPartRow row;
-        row.part_id = part;
-        row.cells = {{QStringLiteral("BH"), QStringLiteral("P") + part},
-                     {QStringLiteral("MC"), QStringLiteral("配件") + part},
-                     {QStringLiteral("SL"), QStringLiteral("2")},
-                     {QStringLiteral("DJ"), QStringLiteral("50")},
-                     {QStringLiteral("ZT"), QStringLiteral("已用")}};
-        form.parts = {row};
-        form.staff = {{crash_shop::kStaff, QStringLiteral("李四"), QStringLiteral("10"), QStringLiteral("0")}};
+        form.staff = {{test_shop::kStaff, QStringLiteral("李四"), QStringLiteral("10"), QStringLiteral("0")}};
         const QString number = form.field("BH");
         report(QStringLiteral("B order ") + number);
         check(save_repair_order(form), QStringLiteral("order ") + number);
@@ -173,8 +134,9 @@ private:
 
     void save_and_audit_goods_document()
     {
-        StockDocument doc = crash_shop::purchase(QStringLiteral("JH-") + next_tag());
-        doc.lines << StockLine{crash_shop::kParts[1], QStringLiteral("P") + crash_shop::kParts[1], QStringLiteral("1"),
+        StockDocument doc = test_shop::goods_document(test_shop::kPurchaseKind, test_shop::kParts[0],
+                                                      QStringLiteral("3"), QStringLiteral("20"));
+        doc.lines << StockLine{test_shop::kParts[1], QStringLiteral("P") + test_shop::kParts[1], QStringLiteral("1"),
                                QStringLiteral("7.5")};
         report(QStringLiteral("B goods ") + doc.number);
         check(save_stock_document(doc), QStringLiteral("goods ") + doc.number);
@@ -190,13 +152,13 @@ private:
         RecordSet rs;
         if (rs.open(QStringLiteral("select ID from wxsj where KID=? and BH like 'BN%' and coalesce(JSBH,'')='' "
                                    "order by ID limit 2"),
-                    {crash_shop::kRepairKind}))
+                    {test_shop::kRepairKind}))
             while (rs.next())
                 orders << rs.text(0);
         rs.close();
         if (orders.size() < 2)
             return;
-        BatchSettlement s = crash_shop::settlement(QStringLiteral("JS-") + next_tag(), orders);
+        BatchSettlement s = test_shop::settlement(QStringLiteral("JS-") + next_tag(), orders);
         report(QStringLiteral("B settle ") + s.number);
         check(save_batch_settlement(s), QStringLiteral("settle ") + s.number);
         report(QStringLiteral("D settle ") + s.id + QLatin1Char(' ') + orders.join(QLatin1Char(',')));
@@ -208,13 +170,7 @@ private:
     void save_payroll_month()
     {
         const QString month = QStringLiteral("%1").arg(1 + rng_() % 12, 2, 10, QLatin1Char('0'));
-        QStringList cells{QStringLiteral("001"), QStringLiteral("李四"), QStringLiteral("3000"),
-                          QString::number(rng_() % 500), QStringLiteral("0")};
-        while (cells.size() < kPayrollColumns - 1)
-            cells << QString();
-        cells << crash_shop::kStaff;
-        SalarySheet sheet{QStringLiteral("2025"), month, crash_shop::kCash, QStringLiteral("工资"), QStringLiteral("WGRQ"),
-                          {PayrollRow::from_cells(cells)}};
+        SalarySheet sheet = test_shop::salary_sheet(month, static_cast<int>(rng_() % 500));
         const QString key = QStringLiteral("2025") + month;
         report(QStringLiteral("B payroll ") + key);
         check(save_payroll(sheet, [] { return true; }) == SalarySaveResult::Saved, QStringLiteral("payroll ") + key);
@@ -257,16 +213,19 @@ int main(int argc, char** argv)
         return 2;
     }
     qputenv("QT_QPA_PLATFORM", "offscreen");
-    qputenv("KORVEL_HOME", argv[1]);
     QApplication app(argc, argv);
-    init_globals();
-    g_config_path = QString::fromLocal8Bit(argv[1]) + QStringLiteral("/sys.ini");
-    set_prompt_backend(std::make_shared<AnswerYes>());
-    if (!g_database.open(database_file_path())) {
+    if (argc > 4) {
+        // Upgrade and restore runs: the program folder without an open database.
+        qputenv("KORVEL_HOME", argv[1]);
+        init_globals();
+        g_config_path = QString::fromLocal8Bit(argv[1]) + QStringLiteral("/sys.ini");
+        set_prompt_backend(std::make_shared<test_shop::YesPrompts>());
+        return run_file_worker(QString::fromLocal8Bit(argv[4]), QCoreApplication::arguments().mid(5));
+    }
+    if (!test_shop::open_copy(QString::fromLocal8Bit(argv[1]), std::make_shared<test_shop::YesPrompts>(true))) {
         std::fprintf(stderr, "cannot open the database: %s\n", g_database.last_error().toUtf8().constData());
         return 2;
     }
-    crash_shop::start_session();
     Worker(static_cast<unsigned>(std::strtoul(argv[2], nullptr, 10)), QString::fromLocal8Bit(argv[3])).run();
     return 0;
 }

@@ -10,7 +10,7 @@
 #include "finance/batch_settlement_store.h"
 #include "stock/stock_document.h"
 
-#include "crash_shop.h"
+#include "test_shop.h"
 
 #include <QDir>
 
@@ -23,10 +23,12 @@ TEST_F(OlderDatabaseTest, goods_documents_and_batch_settlements_save_and_audit_o
     g_database.close();
     ASSERT_TRUE(make_older_database(database_file_path()));
     ASSERT_TRUE(g_database.open(database_file_path()));
-    ASSERT_TRUE(crash_shop::prepare()) << g_database.last_error().toStdString();
-    crash_shop::start_session();
-    StockDocument doc = crash_shop::purchase(QStringLiteral("JH-1"));
-    doc.account_id = crash_shop::kCash;
+    ASSERT_TRUE(test_shop::prepare()) << g_database.last_error().toStdString();
+    test_shop::start_session();
+    StockDocument doc = test_shop::goods_document(test_shop::kPurchaseKind, test_shop::kParts[0], QStringLiteral("3"),
+                                                  QStringLiteral("20"));
+    doc.number = QStringLiteral("JH-1");
+    doc.account_id = test_shop::kCash;
     doc.settled_now = QStringLiteral("50");
     doc.discount = QStringLiteral("5");
     // As it comes from the older program, the save fails on what it lacks.
@@ -44,10 +46,10 @@ TEST_F(OlderDatabaseTest, goods_documents_and_batch_settlements_save_and_audit_o
     EXPECT_EQ(query_text(QStringLiteral("select SH||'|'||HJJE||'|'||YHJE from wxsj where ID=?"), {doc.id}),
               QStringLiteral("3|60|5"));
     EXPECT_EQ(query_text(QStringLiteral("select Qty from pjkc where PJID=? and KFID=?"),
-                         {crash_shop::kParts[0], crash_shop::kWarehouse}),
+                         {test_shop::kParts[0], test_shop::kWarehouse}),
               QStringLiteral("1000003"));
 
-    BatchSettlement s = crash_shop::settlement(
+    BatchSettlement s = test_shop::settlement(
         QStringLiteral("JS-1"), {query_text(QStringLiteral("select ID from wxsj where BH='BN0001'")),
                                  query_text(QStringLiteral("select ID from wxsj where BH='BN0002'"))});
     s.discount = QStringLiteral("10");

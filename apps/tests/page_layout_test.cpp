@@ -165,8 +165,9 @@ protected:
         }
         exec(QStringLiteral("insert into wxsj (ID, KID, BH, RQ, HJJE, ZDRQ, ZDYG) values "
                             "(600, '39', '202612', '2026-12-12 10:30', 8800, '2026-12-12 10:30', '系统管理员')"));
-        exec(QStringLiteral("insert into czjl (MC, SZ, RQ) values ('操作员甲(192.168.100.200)', '登录系统', "
-                            "'2026-12-12 08:59')"));
+        // Logged today: the operation log opens on today's rows.
+        exec(QStringLiteral("insert into czjl (MC, SZ, RQ) values ('操作员甲(192.168.100.200)', '登录系统', ?)"),
+             {QDate::currentDate().toString(QStringLiteral("yyyy-MM-dd")) + QStringLiteral(" 08:59")});
     }
 
     // Every data grid of the window, and that each of the named ones holds rows.

@@ -17,14 +17,21 @@
 #include "documents/numbering.h"
 #include "documents/posting_invariants.h"
 #include "finance/batch_settlement_store.h"
+#include "finance/income_expense_voucher.h"
+#include "finance/receipt_payment.h"
+#include "finance/transfer_voucher.h"
 #include "repair_intake/repair_order_save.h"
+#include "statistics/document_query.h"
 #include "stock/stock_document.h"
+
+#include "test_shop.h"
 
 #include <QApplication>
 #include <QDate>
 #include <QDir>
 #include <QFile>
 #include <QProcess>
+#include <QSet>
 
 #include <sqlite3.h>
 
@@ -32,6 +39,7 @@
 #include <cstdio>
 #include <optional>
 #include <ostream>
+#include <tuple>
 
 inline void PrintTo(const QString& text, std::ostream* os)
 {
@@ -40,17 +48,7 @@ inline void PrintTo(const QString& text, std::ostream* os)
 
 namespace {
 
-// The shop both copies work in.
-const QString kWarehouse = QStringLiteral("1");
-const QString kStaff = QStringLiteral("2");
-const QString kCustomer = QStringLiteral("1");    // a known customer of the repair orders
-const QString kManufacturer = QStringLiteral("2"); // settles warranty orders
-const QString kPart = QStringLiteral("1");
-const QString kRepairKind = QStringLiteral("1");
-const QString kPurchaseKind = QStringLiteral("2");
-const QString kSaleKind = QStringLiteral("3");
-const QString kSettlementKind = QStringLiteral("8");
-const QString kCash = QStringLiteral("283");
+using namespace test_shop;
 
 // Operations of each copy.
 constexpr int kRounds = 48;          // each: a repair order and a goods document
@@ -58,33 +56,15 @@ constexpr int kSettlements = 10;     // each saved, then audited
 constexpr int kBackupEvery = 12;     // rounds between backups
 constexpr int kLastUnits = 12;       // of the part both copies try to sell at once
 constexpr int kSharedOrders = 4 * kSettlements + 2;
+constexpr int kStock = 100;          // of each part when the copies start
+const QString kPart = kParts[0];
 
 QString program_path_in(const QString& home, const QString& name)
 {
     return QDir(home).filePath(name);
 }
 
-// The session of a copy after its login.
-void start_session()
-{
-    g_operator_name = QStringLiteral("张三");
-    g_operator_id = kStaff;
-    g_operator_rights = QStringLiteral("#");
-    g_business_date = make_datetime(QDate(2026, 3, 5));
-}
-
 // ------------------------------------------------------------ a running copy
-
-// Records every prompt; a question is answered Yes.
-class CopyPrompts : public PromptBackend {
-public:
-    PromptAnswer ask(const PromptRequest& request, QWidget*) override
-    {
-        texts << request.text;
-        return {true, {}, {}, {}};
-    }
-    QStringList texts;
-};
 
 // Where the copies' settlements draw their orders from: overlapping runs of
 // the warranty orders made before they start.
@@ -99,88 +79,35 @@ QStringList shared_orders(int copy, int settlement)
     return ids;
 }
 
+// Every other order brings a new customer, numbered in the same save.
 RepairOrderForm repair_order(int copy, int round)
 {
-    RepairOrderForm form;
-    form.kind = load_document_kind(kRepairKind);
-    const auto set = [&](const char* column, const QString& value) { form.set_field(column, value); };
-    // Drawn as the window draws it when it opens for a new order.
-    set("BH", next_document_number(kRepairKind));
-    set("RQ", QStringLiteral("2026-03-05 09:30"));
-    // Every other order brings a new customer, numbered in the same save.
-    if (round % 2 == 0) {
-        form.customer_id = kCustomer;
-        set("KHXM", QStringLiteral("王小明"));
-    } else {
-        set("KHXM", QStringLiteral("客户%1-%2").arg(copy).arg(round));
-    }
-    set("YDDH", QStringLiteral("13800000000"));
-    set("HHZT", QStringLiteral("待修"));
-    set("BX", QStringLiteral("过保"));
-    set("WGRQ", QStringLiteral("0000-00-00 00:00"));
-    set("FJRQ", QStringLiteral("0000-00-00 00:00"));
-    set("YGID", kStaff);
-    set("KFID", kWarehouse);
-    set("YJYGID", kStaff);
-    set("ZDSX", QStringLiteral("假"));
-    form.line_fields = {QStringLiteral("ID"), QStringLiteral("BH"), QStringLiteral("MC"), QStringLiteral("SL"),
-                        QStringLiteral("DJ"), QStringLiteral("JE"), QStringLiteral("ZT"), QStringLiteral("JJRK"),
-                        QStringLiteral("ID")};
-    OrderPartRow part;
-    part.part_id = kPart;
-    part.cells = {{QStringLiteral("BH"), QStringLiteral("P1")}, {QStringLiteral("MC"), QStringLiteral("压缩机")},
-                  {QStringLiteral("SL"), QStringLiteral("1")}, {QStringLiteral("DJ"), QStringLiteral("80")},
-                  {QStringLiteral("ZT"), QStringLiteral("已用")}};
-    form.parts = {part};
+    if (round % 2 != 0)
+        return test_shop::repair_order(QStringLiteral("客户%1-%2").arg(copy).arg(round), kPart, QStringLiteral("1"));
+    RepairOrderForm form = test_shop::repair_order(QStringLiteral("王小明"), kPart, QStringLiteral("1"));
+    form.customer_id = kCustomer;
     return form;
 }
 
 // Purchases and sales of the same part in the same warehouse, one after another.
 StockDocument goods_document(int round)
 {
-    StockDocument doc;
-    doc.kind_id = round % 2 == 0 ? kPurchaseKind : kSaleKind;
-    doc.number = next_document_number(doc.kind_id);
-    doc.date = QStringLiteral("2026-03-05");
-    doc.counterparty_id = kCustomer;
-    doc.warehouse_id = kWarehouse;
-    doc.handler_id = kStaff;
-    doc.account_id = QStringLiteral("-1");
-    doc.lines = {{kPart, QStringLiteral("P1"), round % 2 == 0 ? QStringLiteral("3") : QStringLiteral("2"),
-                  QStringLiteral("50")}};
+    StockDocument doc = round % 2 == 0
+                            ? test_shop::goods_document(kPurchaseKind, kPart, QStringLiteral("3"), QStringLiteral("50"))
+                            : test_shop::goods_document(kSaleKind, kPart, QStringLiteral("2"), QStringLiteral("50"));
     doc.audit_on_save = true;
     return doc;
-}
-
-BatchSettlement settlement(int copy, int n)
-{
-    BatchSettlement s;
-    s.kind_id = kSettlementKind;
-    s.number = next_document_number(kSettlementKind);
-    s.date = QStringLiteral("2026-03-05");
-    s.party_id = kManufacturer;
-    s.handler_id = kStaff;
-    s.account_id = kCash;
-    s.total = QStringLiteral("100");
-    s.settled_now = QStringLiteral("100");
-    s.order_ids = shared_orders(copy, n);
-    return s;
 }
 
 // Runs the operations of one copy; every failure goes to stderr. 0 when all
 // went through.
 int run_copy(int copy, const QString& home)
 {
-    qputenv("KORVEL_HOME", QFile::encodeName(home));
-    init_globals();
-    g_config_path = program_path(QStringLiteral("sys.ini"));
-    auto prompts = std::make_shared<CopyPrompts>();
-    set_prompt_backend(prompts);
-    if (!open_system_database()) {
+    auto prompts = std::make_shared<YesPrompts>();
+    if (!open_copy(home, prompts)) {
         std::fprintf(stderr, "copy %d: no database\n", copy);
         return 1;
     }
-    start_session();
     int failures = 0;
     const auto failed = [&](const char* what, int n) {
         ++failures;
@@ -199,7 +126,8 @@ int run_copy(int copy, const QString& home)
             failed("goods document", round);
         if (round % 4 == copy * 2 && settlements < kSettlements) {
             prompts->texts.clear();
-            BatchSettlement s = settlement(copy, settlements++);
+            BatchSettlement s =
+                settlement(next_document_number(kSettlementKind), shared_orders(copy, settlements++));
             // A save refused by its own rules (orders taken meanwhile by the
             // other copy) is no failure; one that met a database error is.
             const bool saved = save_batch_settlement(s);
@@ -222,14 +150,9 @@ int run_copy(int copy, const QString& home)
 // of stock is no failure, any other refusal is.
 int sell_last_units(const QString& home)
 {
-    qputenv("KORVEL_HOME", QFile::encodeName(home));
-    init_globals();
-    g_config_path = program_path(QStringLiteral("sys.ini"));
-    auto prompts = std::make_shared<CopyPrompts>();
-    set_prompt_backend(prompts);
-    if (!open_system_database())
+    auto prompts = std::make_shared<YesPrompts>();
+    if (!open_copy(home, prompts))
         return 1;
-    start_session();
     int failures = 0;
     for (int n = 0; n < kLastUnits; ++n) {
         prompts->texts.clear();
@@ -244,13 +167,183 @@ int sell_last_units(const QString& home)
     return failures == 0 ? 0 : 1;
 }
 
+// ------------------------------------------------------------ money documents
+
+constexpr int kMoneyRounds = 12;
+const QString kReceiptKind = QStringLiteral("4");
+const QString kIncomeKind = QStringLiteral("7");
+const QString kTransferKind = QStringLiteral("17");
+const QString kIncomeSubject = QStringLiteral("601");  // 6051001 维修收入
+const QString kSafe = QStringLiteral("602");           // 1001002 保险柜
+const QString kPayrollMonth = QStringLiteral("06");
+// The stored documents both copies work on, by number: the open sale their
+// receipts settle, two drafts both save and cancel-audit, and a draft one copy
+// deletes while the other saves it.
+const QString kOpenSale = QStringLiteral("XS-OPEN");
+const QString kSharedIncome = QStringLiteral("SR-BOTH");
+const QString kSharedTransfer = QStringLiteral("ZZ-BOTH");
+const QString kDeletedIncome = QStringLiteral("SR-DELETE");
+constexpr int kSaleTotal = 1000;  // settled 100 a receipt
+
+QString id_of_number(const QString& number)
+{
+    return read_field_by_key(QStringLiteral("wxsj"), QStringLiteral("ID"), number, QStringLiteral("BH"));
+}
+
+IncomeExpenseVoucher income_voucher(const QString& number)
+{
+    IncomeExpenseVoucher v;
+    v.kind_id = kIncomeKind;
+    v.number = number;
+    v.date = QStringLiteral("2026-03-17");
+    v.partner_id = kCustomer;
+    v.handler_id = kStaff;
+    v.account_id = kCash;
+    v.settled = QStringLiteral("40");
+    v.lines = {{kIncomeSubject, QStringLiteral("6051001"), QStringLiteral("维修收入"), QStringLiteral("40"), QString()}};
+    return v;
+}
+
+TransferVoucher transfer_voucher(const QString& number)
+{
+    TransferVoucher v;
+    v.kind_id = kTransferKind;
+    v.number = number;
+    v.date = QStringLiteral("2026-03-17");
+    v.handler_id = kStaff;
+    v.account_id = kCash;
+    v.amount = QStringLiteral("40");
+    v.lines = {{kSafe, QStringLiteral("1001002"), QStringLiteral("保险柜"), QStringLiteral("40"), QString()}};
+    return v;
+}
+
+// One copy's work on the money documents. Every save or cancel-audit that
+// reports success writes "OK <document ID> <change stamp it was loaded with>"
+// to stdout, every receipt "RECEIPT"; a refusal other than the ones two copies
+// must expect counts as a failure.
+class MoneyCopy {
+public:
+    MoneyCopy(int copy, std::shared_ptr<YesPrompts> prompts) : copy_(copy), prompts_(std::move(prompts)) {}
+
+    int run()
+    {
+        const QString deleted = id_of_number(kDeletedIncome);
+        for (int round = 0; round < kMoneyRounds; ++round) {
+            settle_the_open_sale();
+            toggle<IncomeExpenseVoucher>(id_of_number(kSharedIncome), save_income_expense, load_income_expense,
+                                         cancel_audit_income_expense);
+            toggle<TransferVoucher>(id_of_number(kSharedTransfer), save_transfer, load_transfer, unaudit_transfer);
+            save_the_month(round);
+            if (copy_ == 0 && round == kMoneyRounds / 2) {
+                prompts_->texts.clear();
+                if (!delete_document_from_query(deleted, kIncomeKind))
+                    failed("delete");
+            } else if (copy_ == 1) {
+                toggle<IncomeExpenseVoucher>(deleted, save_income_expense, load_income_expense,
+                                             cancel_audit_income_expense);
+            }
+        }
+        return failures_ == 0 ? 0 : 1;
+    }
+
+private:
+    void failed(const char* what)
+    {
+        ++failures_;
+        std::fprintf(stderr, "copy %d: %s failed: %s\n", copy_, what,
+                     qPrintable(prompts_->texts.join(QStringLiteral(" / "))));
+    }
+    // A refusal two copies must expect: the other saved, audited or deleted
+    // the record first.
+    bool overtaken() const
+    {
+        return prompts_->texts.join(QString()).contains(QStringLiteral("此单已被其他电脑"));
+    }
+    static void report(const QString& line)
+    {
+        std::printf("%s\n", qPrintable(line));
+        std::fflush(stdout);
+    }
+
+    // A receipt of 100 on the sale while it is open: refused only for the
+    // open amount.
+    void settle_the_open_sale()
+    {
+        prompts_->texts.clear();
+        const QString sale = id_of_number(kOpenSale);
+        bool ok = false;
+        const QList<SettlementLine> open = list_open_documents(load_document_kind(kReceiptKind), kCustomer, &ok);
+        if (!ok)
+            return failed("open list");
+        for (SettlementLine line : open) {
+            if (line.settled_id != sale)
+                continue;
+            line.settled_now = QStringLiteral("100");
+            ReceiptPayment doc;
+            doc.kind_id = kReceiptKind;
+            doc.number = next_document_number(kReceiptKind);
+            doc.date = QStringLiteral("2026-03-17");
+            doc.partner_id = kCustomer;
+            doc.handler_id = kStaff;
+            doc.account_id = kCash;
+            doc.amount = QStringLiteral("100");
+            doc.lines = {line};
+            ReceiptField field;
+            if (save_receipt_payment_record(doc, field))
+                report(QStringLiteral("RECEIPT"));
+            else if (prompts_->texts != QStringList{QStringLiteral("第1行：本次结算超过未结金额！")})
+                failed("receipt");
+        }
+    }
+
+    // Loads the voucher as a window would and saves the draft, or cancels the
+    // audit of the audited one.
+    template <typename Voucher>
+    void toggle(const QString& id, bool (*save)(Voucher&), bool (*load)(const QString&, Voucher&),
+                bool (*cancel)(const LoadedRecord&))
+    {
+        prompts_->texts.clear();
+        Voucher v;
+        if (!load(id, v))
+            return;  // deleted
+        const qint64 stamp = v.stamp;
+        const bool done = v.state == QLatin1String("3") ? cancel(loaded_voucher(v)) : save(v);
+        if (done)
+            report(QStringLiteral("OK %1 %2").arg(id).arg(stamp));
+        else if (!overtaken())
+            failed("voucher");
+    }
+
+    void save_the_month(int round)
+    {
+        prompts_->texts.clear();
+        SalarySheet sheet = salary_sheet(kPayrollMonth, 10 * round + copy_);
+        if (save_payroll(sheet, [] { return true; }) != SalarySaveResult::Saved)
+            failed("payroll");
+    }
+
+    int copy_;
+    std::shared_ptr<YesPrompts> prompts_;
+    int failures_ = 0;
+};
+
+int run_money_copy(int copy, const QString& home)
+{
+    auto prompts = std::make_shared<YesPrompts>();
+    if (!open_copy(home, prompts))
+        return 1;
+    const int result = MoneyCopy(copy, prompts).run();
+    g_database.close();
+    return result;
+}
+
 // Opens the database as a copy after its login does, takes the single-copy
 // lock, says "ready" and waits to be killed.
 int hold_database(const QString& home)
 {
     qputenv("KORVEL_HOME", QFile::encodeName(home));
     init_globals();
-    set_prompt_backend(std::make_shared<CopyPrompts>());
+    set_prompt_backend(std::make_shared<YesPrompts>());
     if (!open_system_database() || !hold_instance_lock())
         return 1;
     std::printf("ready\n");
@@ -273,18 +366,8 @@ protected:
         KorvelTest::SetUp();
         if (HasFatalFailure())
             return;
+        ASSERT_TRUE(prepare({kStock, kSharedOrders})) << g_database.last_error().toStdString();
         start_session();
-        exec("insert or replace into kfsj (ID, BH, MC) values (1, 'K1', '总仓')");
-        exec("insert into ygsj (ID, MC, YWY, XS) values (2, '李四', '真', '假')");
-        exec("insert into khsj (ID, BH, MC, YE, DWLX, XS) values (1, 'K0001', '王小明', 0, '进货单', '假')");
-        exec("insert into khsj (ID, BH, MC, YE, DWLX, XS) values (2, 'K0002', '海鸥厂', 0, '厂家结算', '')");
-        exec("insert into pjsj (ID, BH, MC, JHJ) values (1, 'P1', '压缩机', 50)");
-        exec("insert into pjkc (PJID, KFID, Qty, JJSL, Price, Total) values (1, 1, 100, 0, 50, 5000)");
-        exec("insert into qc (PJID, KFID, SL, JE, DJ) values (1, 1, 100, 0, 50)");
-        for (int i = 1; i <= kSharedOrders; ++i)
-            exec("insert into wxsj (KID, BH, KHXM, WGRQ, JCF, CLF, QTF, SH, BX, JSBH, JSLB, JSDWID) values "
-                 "('1', ?, '王小明', '2026-03-01 10:00', 20, 30, 0, '2', '保内', '', '', '')",
-                 {QStringLiteral("BN%1").arg(i)});
     }
 
     static void exec(const char* sql, const QVariantList& params = {})
@@ -364,7 +447,7 @@ TEST_F(TwoCopies, save_audit_and_back_up_at_once_without_failures_or_repeated_nu
     // The part: 100 + 3 per purchase - 2 per sale - 1 per repair order, and the
     // invariant checker above agrees with its movements.
     EXPECT_EQ(rows(QStringLiteral("select Qty from pjkc where PJID=1 and KFID=1")),
-              QStringList{QString::number(100 + kRounds * 3 / 2 * 2 - kRounds / 2 * 2 * 2 - 2 * kRounds)});
+              QStringList{QString::number(kStock + kRounds * 3 / 2 * 2 - kRounds / 2 * 2 * 2 - 2 * kRounds)});
     // Settlements: each audited one posted once; an audited order belongs to an
     // audited settlement; no order posted by a settlement that does not hold it.
     EXPECT_GT(rows(QStringLiteral("select count(*) from wxsj where KID='8' and SH='3'")).value(0).toInt(), 0);
@@ -389,12 +472,87 @@ TEST_F(TwoCopies, save_audit_and_back_up_at_once_without_failures_or_repeated_nu
     }
 }
 
+TEST_F(TwoCopies, money_documents_post_once_and_no_stale_save_passes_as_saved)
+{
+    // The open sale, and the drafts: saved (posted), then cancel-audited.
+    exec("insert into kjkm (ID, BH, MC, YE) values (601, '6051001', '维修收入', 0), (602, '1001002', '保险柜', 0)");
+    StockDocument sale = test_shop::goods_document(kSaleKind, kPart, QString::number(kSaleTotal / 50), "50");
+    sale.number = kOpenSale;
+    sale.audit_on_save = true;
+    ASSERT_TRUE(save_stock_document(sale));
+    IncomeExpenseVoucher income = income_voucher(kSharedIncome);
+    IncomeExpenseVoucher doomed = income_voucher(kDeletedIncome);
+    TransferVoucher transfer = transfer_voucher(kSharedTransfer);
+    ASSERT_TRUE(save_income_expense(income));
+    ASSERT_TRUE(save_income_expense(doomed));
+    ASSERT_TRUE(save_transfer(transfer));
+    const auto rows_of = [this](const QString& id) {
+        return rows(QStringLiteral("select count(*) from djfygl where DJID='%1'").arg(id)).value(0).toInt();
+    };
+    const int income_rows = rows_of(income.id);
+    const int transfer_rows = rows_of(transfer.id);
+    for (int i = 0; i < 3; ++i)
+        prompts->accept();
+    ASSERT_TRUE(cancel_audit_income_expense(income.id));
+    ASSERT_TRUE(cancel_audit_income_expense(doomed.id));
+    ASSERT_TRUE(unaudit_transfer(transfer.id));
+    const auto stamp_of = [this](const QString& id) {
+        return rows(QStringLiteral("select XGBJ from wxsj where ID=%1").arg(id)).value(0).toLongLong();
+    };
+    const qint64 income_stamp = stamp_of(income.id);
+    const qint64 transfer_stamp = stamp_of(transfer.id);
+    g_database.close();
+
+    auto a = start({QStringLiteral("--money"), QStringLiteral("0"), home_path()});
+    auto b = start({QStringLiteral("--money"), QStringLiteral("1"), home_path()});
+    ASSERT_TRUE(a->waitForFinished(120000));
+    ASSERT_TRUE(b->waitForFinished(120000));
+    EXPECT_EQ(a->exitCode(), 0);
+    EXPECT_EQ(b->exitCode(), 0);
+    const QList<QByteArray> reported = (a->readAllStandardOutput() + b->readAllStandardOutput()).split('\n');
+
+    // The books agree: nothing settled beyond its amount, one salary document
+    // for the month, every balance its postings.
+    expect_sound(home_path(QStringLiteral("qz_data.wdb")), true);
+    // The sale settled in full by exactly the receipts reported.
+    EXPECT_EQ(reported.count("RECEIPT"), kSaleTotal / 100);
+    EXPECT_EQ(rows(QStringLiteral("select count(*) from wxsj where KID='4'")), QStringList{QString::number(kSaleTotal / 100)});
+    EXPECT_DOUBLE_EQ(settled_amount_of_document(sale.id, kSaleKind), kSaleTotal);
+    // Each success came from what the record was when it was loaded: no two
+    // from one loaded state, and the stamp moved once per success.
+    for (const auto& [id, first_stamp, posted_rows] :
+         {std::tuple{income.id, income_stamp, income_rows}, std::tuple{transfer.id, transfer_stamp, transfer_rows}}) {
+        SCOPED_TRACE(id.toStdString());
+        QSet<QByteArray> loaded_stamps;
+        int successes = 0;
+        for (const QByteArray& line : reported) {
+            const QList<QByteArray> f = line.split(' ');
+            if (f.size() == 3 && f[0] == "OK" && f[1] == id.toUtf8()) {
+                ++successes;
+                EXPECT_FALSE(loaded_stamps.contains(f[2])) << "two successes from stamp " << f[2].toStdString();
+                loaded_stamps.insert(f[2]);
+            }
+        }
+        EXPECT_GT(successes, 0);
+        EXPECT_EQ(stamp_of(id), first_stamp + successes);
+        const bool audited = rows(QStringLiteral("select SH from wxsj where ID=%1").arg(id)) == QStringList{"3"};
+        EXPECT_EQ(rows_of(id), audited ? posted_rows : 0);
+    }
+    // The deleted draft left nothing behind, whatever the other copy saved.
+    for (const char* table : {"wxsj where ID", "djfygl where DJID", "cg_djfygl where DJID", "sfkmx where DJID"})
+        EXPECT_EQ(rows(QStringLiteral("select count(*) from %1='%2'").arg(QLatin1String(table), doomed.id)),
+                  QStringList{"0"})
+            << table;
+    EXPECT_EQ(rows(QStringLiteral("select count(*) from gzmx where YF='2025%1'").arg(kPayrollMonth)), QStringList{"1"});
+    g_database.close();
+}
+
 TEST_F(TwoCopies, the_last_units_of_a_part_are_sold_once_whoever_asks_first)
 {
     // Sales may not empty the warehouse below zero; both copies sell the last units.
     ASSERT_TRUE(g_database.execute(QStringLiteral("update klb set SHWL=replace(SHWL, ?, ?) where ID=?"),
                                    {QStringLiteral("{禁止零仓库出仓:假}"), QStringLiteral("{禁止零仓库出仓:真}"), kSaleKind}));
-    exec("update pjkc set Qty=?, Total=? where PJID=1 and KFID=1", {kLastUnits, kLastUnits * 50});
+    exec("update pjkc set Qty=?, Total=? where PJID=1 and KFID=1", {kLastUnits, kLastUnits * 30});
     exec("update qc set SL=? where PJID=1 and KFID=1", {kLastUnits});
     g_database.close();
     auto a = start({QStringLiteral("--sell"), home_path()});
@@ -448,7 +606,7 @@ TEST_F(TwoCopies, a_killed_copy_leaves_no_single_copy_lock_behind)
     EXPECT_FALSE(hold_instance_lock());
     kill_hard(*other);
     // The lock file is still there; the lock is not.
-    EXPECT_TRUE(QFile::exists(home_path(QStringLiteral("korvel.lock"))));
+    EXPECT_TRUE(QFile::exists(instance_lock_path()));
     EXPECT_TRUE(hold_instance_lock());
     release_instance_lock();
 }
@@ -539,6 +697,8 @@ int main(int argc, char** argv)
     const QStringList args = QCoreApplication::arguments();
     if (args.size() >= 4 && args[1] == QLatin1String("--copy"))
         return run_copy(args[2].toInt(), args[3]);
+    if (args.size() >= 4 && args[1] == QLatin1String("--money"))
+        return run_money_copy(args[2].toInt(), args[3]);
     if (args.size() >= 3 && args[1] == QLatin1String("--sell"))
         return sell_last_units(args[2]);
     if (args.size() >= 3 && args[1] == QLatin1String("--hold"))

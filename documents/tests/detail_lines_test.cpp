@@ -388,7 +388,8 @@ TEST_F(DetailLines, a_sale_writes_signed_lines_in_grid_order_with_stock_and_pric
     EXPECT_EQ(lines, QStringList({a + QStringLiteral("|-2||15|-30|8") + common,
                                   b + QStringLiteral("|-1||40|-40|4.5") + common}));
     EXPECT_TRUE(value(QStringLiteral("select ZDRQ from wxmx limit 1")).startsWith(QStringLiteral("2026-03-05 ")));
-    EXPECT_EQ(stock_text(a), QStringLiteral("-2.00 / 0 / 0.00"));
+    // The new row holds what left it at the cost the line wrote (the purchase price).
+    EXPECT_EQ(stock_text(a), QStringLiteral("-2.00 / 8 / -16.00"));
     EXPECT_EQ(stock_text(b), QStringLiteral("4.00 / 4.5 / 18.00"));
     EXPECT_EQ(value(QStringLiteral("select XJHJ from jggl where PJID=? and DWID='1' and KID='902'"), {a}),
               QStringLiteral("15"));
@@ -648,5 +649,42 @@ TEST_F(DetailLines, deleting_lines_spares_the_confirmed_ones_with_their_stock)
     EXPECT_EQ(count("select count(*) from wxmx where DJID=?", {document}), 1);
     EXPECT_DOUBLE_EQ(number("select Qty from pjkc where PJID=? and KFID=?", {a, kWarehouse}), 4);
     EXPECT_DOUBLE_EQ(number("select Qty from pjkc where PJID=? and KFID=?", {b, kWarehouse}), 5);
+    EXPECT_INVARIANTS_HOLD();
+}
+
+TEST_F(DetailLines, a_repair_part_the_staff_member_holds_leaves_his_holding)
+{
+    const QString a = add_coded_part(QStringLiteral("A-1"));
+    set_opening_stock(a, kWarehouse, QStringLiteral("10"), QStringLiteral("8"));
+    // He borrowed two at 8.
+    ASSERT_TRUE(save_line(add_document(kStaffLoan), kStaffLoan, a, QStringLiteral("2"), QStringLiteral("8")));
+    const auto holding = [&] {
+        return value("select Qty||'@'||Price from ygpjkc where PJID=? and KFID=? and YGID=?", {a, kWarehouse, kStaff});
+    };
+    ASSERT_EQ(holding(), QStringLiteral("2@8"));
+    ASSERT_EQ(stock_text(a), QStringLiteral("8.00 / 8 / 64.00"));
+
+    document = add_document(kRepair);
+    lay_out(kRepair);
+    put(1, a, QStringLiteral("1"), QStringLiteral("30"), kRepair);
+    grid.set_cell_text(1, col("ZT"), QStringLiteral("已用"));
+    ASSERT_TRUE(g_database.begin_transaction());
+    ASSERT_TRUE(write(kRepair, QStringLiteral("1|2||"), 1));
+    ASSERT_TRUE(g_database.commit_transaction());
+    EXPECT_EQ(holding(), QStringLiteral("1@8"));
+    EXPECT_EQ(stock_text(a), QStringLiteral("8.00 / 8 / 64.00"));
+    EXPECT_EQ(value("select KCB||' '||CBDJ from wxmx where DJID=?", {document}), QStringLiteral("ygpjkc 8"));
+    EXPECT_INVARIANTS_HOLD();
+
+    // Saved again it takes the same one; more than he holds comes from the warehouse.
+    ASSERT_TRUE(g_database.begin_transaction());
+    ASSERT_TRUE(delete_document_lines(document));
+    EXPECT_EQ(holding(), QStringLiteral("2@8"));
+    grid.set_cell_text(1, col("SL"), QStringLiteral("3"));
+    ASSERT_TRUE(write(kRepair, QStringLiteral("1|2||"), 1));
+    ASSERT_TRUE(g_database.commit_transaction());
+    EXPECT_EQ(holding(), QStringLiteral("2@8"));
+    EXPECT_EQ(stock_text(a), QStringLiteral("5.00 / 8 / 40.00"));
+    EXPECT_EQ(value("select ifnull(KCB,'') from wxmx where DJID=?", {document}), QString());
     EXPECT_INVARIANTS_HOLD();
 }

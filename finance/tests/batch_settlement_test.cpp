@@ -291,7 +291,7 @@ TEST_F(BatchSettlementTest, a_list_naming_an_audited_order_is_refused_and_nothin
     };
     const QList<Case> cases = {
         {{free, audited}, QStringLiteral("第3行：工单【WX-1】已审核或已在其它结算单中！")},
-        {{free, held}, QStringLiteral("第3行：工单【WX-2】已审核或已在其它结算单中！")},
+        {{free, held}, QStringLiteral("第3行：工单【WX-2】已在结算单【JS-0009】中，请先从该结算单中移除！")},
     };
     const QString counter = value(QStringLiteral("select NO from klb where ID=8"));
     const RunningFigures figures = snapshot_running_figures();
@@ -318,7 +318,8 @@ TEST_F(BatchSettlementTest, a_list_naming_an_audited_order_is_refused_and_nothin
     s.order_ids = {free, held};
     prompts->shown.clear();
     EXPECT_FALSE(save_batch_settlement(s, true));
-    EXPECT_EQ(prompts->texts(), QStringList{QStringLiteral("第2行：工单【WX-2】已审核或已在其它结算单中！")});
+    EXPECT_EQ(prompts->texts(),
+              QStringList{QStringLiteral("第2行：工单【WX-2】已在结算单【JS-0009】中，请先从该结算单中移除！")});
     EXPECT_EQ(value(QStringLiteral("select JSBH from wxsj where ID=?"), {free}), s.id);
     EXPECT_EQ(value(QStringLiteral("select HJJE from wxsj where ID=?"), {s.id}), QStringLiteral("10"));
     EXPECT_EQ(ledger(s.id), QStringList());
@@ -326,29 +327,108 @@ TEST_F(BatchSettlementTest, a_list_naming_an_audited_order_is_refused_and_nothin
     expect_books_agree();
 }
 
-TEST_F(BatchSettlementTest, the_total_and_the_posting_come_from_the_orders_held)
+TEST_F(BatchSettlementTest, an_order_another_settlement_holds_is_refused_naming_it_audited_or_not)
 {
     const QString a = order(QStringLiteral("WX-1"), QStringLiteral("王五"), QStringLiteral("2026-03-10"), 30, 0, 0);
     const QString b = order(QStringLiteral("WX-2"), QStringLiteral("赵六"), QStringLiteral("2026-03-10"), 20, 0, 0);
+    const QString c = order(QStringLiteral("WX-3"), QStringLiteral("孙七"), QStringLiteral("2026-03-10"), 5, 0, 0);
     BatchSettlement other = settlement({a, b}, QString(), QString(), QStringLiteral("-1"));
     other.number = QStringLiteral("JS-0009");
     ASSERT_TRUE(save_batch_settlement(other));
     EXPECT_EQ(value(QStringLiteral("select HJJE from wxsj where ID=?"), {other.id}), QStringLiteral("50"));
 
-    // The window's figure counts for nothing; b is taken over, and the other
-    // settlement's total follows what it still holds.
-    BatchSettlement s = settlement({b}, QStringLiteral("999"), QString(), QStringLiteral("-1"));
-    ASSERT_TRUE(save_batch_settlement(s));
-    EXPECT_EQ(s.total, QStringLiteral("20"));
-    EXPECT_EQ(value(QStringLiteral("select HJJE from wxsj where ID=?"), {s.id}), QStringLiteral("20"));
-    EXPECT_EQ(value(QStringLiteral("select HJJE from wxsj where ID=?"), {other.id}), QStringLiteral("30"));
-    expect_books_agree();
+    // Unaudited, audited, and audited then cancelled: b stays the other's.
+    for (const char* step : {"saved", "audited", "cancel-audited"}) {
+        SCOPED_TRACE(step);
+        if (QLatin1String(step) == QLatin1String("audited"))
+            ASSERT_TRUE(audit_stored_batch_settlement(other.id));
+        if (QLatin1String(step) == QLatin1String("cancel-audited")) {
+            prompts->accept();
+            ASSERT_TRUE(unaudit_batch_settlement(other.id));
+        }
+        prompts->shown.clear();
+        BatchSettlement s = settlement({c, b}, QStringLiteral("999"), QString(), QStringLiteral("-1"));
+        EXPECT_FALSE(save_batch_settlement(s));
+        EXPECT_EQ(prompts->texts(),
+                  QStringList{QStringLiteral("第2行：工单【WX-2】已在结算单【JS-0009】中，请先从该结算单中移除！")});
+        EXPECT_EQ(value(QStringLiteral("select JSBH from wxsj where ID=?"), {b}), other.id);
+        EXPECT_EQ(value(QStringLiteral("select HJJE from wxsj where ID=?"), {other.id}), QStringLiteral("50"));
+        EXPECT_EQ(count(QStringLiteral("select * from wxsj where KID='8'")), 1);
+        expect_books_agree();
+    }
 
+    // Removed there first (by a window that shows it as it is now), it is free;
+    // the window's figure counts for nothing.
+    other.order_ids = {a};
+    prompts->shown.clear();
+    EXPECT_FALSE(save_batch_settlement(other));
+    EXPECT_EQ(prompts->texts(), QStringList{QStringLiteral("此单已被其他电脑修改或删除，请重新打开！")});
+    ASSERT_TRUE(load_batch_settlement_record(other.id, other));
+    other.order_ids = {a};
+    ASSERT_TRUE(save_batch_settlement(other));
+    EXPECT_EQ(value(QStringLiteral("select HJJE from wxsj where ID=?"), {other.id}), QStringLiteral("30"));
+    BatchSettlement s = settlement({c, b}, QStringLiteral("999"), QString(), QStringLiteral("-1"));
+    ASSERT_TRUE(save_batch_settlement(s));
+    EXPECT_EQ(s.total, QStringLiteral("25"));
     ASSERT_TRUE(audit_stored_batch_settlement(other.id));
     EXPECT_EQ(ledger(other.id), (QStringList{"19:30.00", "39:0.00", "212:30.00", "228:0.00"}));
     EXPECT_EQ(balance().toDouble(), 30);
     EXPECT_NE(value(QStringLiteral("select SH from wxsj where ID=?"), {b}), QStringLiteral("3"));
     expect_books_agree();
+}
+
+TEST_F(BatchSettlementTest, a_form_another_window_has_overtaken_neither_audits_nor_cancels_the_audit)
+{
+    const QString changed = QStringLiteral("此单已被其他电脑修改或删除，请重新打开！");
+    const QString a = order(QStringLiteral("WX-1"), QStringLiteral("王五"), QStringLiteral("2026-03-10"), 30, 0, 0);
+    BatchSettlement s = settlement({a}, QString(), QStringLiteral("20"));
+    ASSERT_TRUE(save_batch_settlement(s));
+    LoadedRecord shown = loaded_settlement(s);
+    // Another window changes its remark: this one's audit is refused.
+    BatchSettlement elsewhere;
+    ASSERT_TRUE(load_batch_settlement_record(s.id, elsewhere));
+    elsewhere.remark = QStringLiteral("别的窗口");
+    ASSERT_TRUE(save_batch_settlement(elsewhere));
+    const RunningFigures figures = snapshot_running_figures();
+    prompts->shown.clear();
+    EXPECT_FALSE(audit_stored_batch_settlement(shown));
+    EXPECT_EQ(prompts->texts(), QStringList{changed});
+    EXPECT_EQ(ledger(s.id), QStringList());
+    EXPECT_EQ(compare_running_figures(figures, snapshot_running_figures()), QStringList());
+
+    // Audited here; another window cancels and audits again: this one's
+    // cancel-audit is refused and the posting stays as it is.
+    shown = loaded_settlement(elsewhere);
+    ASSERT_TRUE(audit_stored_batch_settlement(shown));
+    EXPECT_EQ(shown.audit_state, QStringLiteral("3"));
+    prompts->accept();
+    ASSERT_TRUE(unaudit_batch_settlement(s.id));
+    ASSERT_TRUE(audit_stored_batch_settlement(s.id));
+    const QStringList posted = ledger(s.id);
+    const RunningFigures audited = snapshot_running_figures();
+    prompts->accept();
+    EXPECT_FALSE(unaudit_batch_settlement(shown));
+    EXPECT_EQ(prompts->last_text(), changed);
+    EXPECT_EQ(ledger(s.id), posted);
+    EXPECT_EQ(compare_running_figures(audited, snapshot_running_figures()), QStringList());
+    expect_books_agree();
+}
+
+TEST_F(BatchSettlementTest, a_settlement_that_holds_no_order_is_not_audited)
+{
+    const QString a = order(QStringLiteral("WX-1"), QStringLiteral("王五"), QStringLiteral("2026-03-10"), 30, 0, 0);
+    BatchSettlement s = settlement({a}, QString(), QStringLiteral("20"));
+    ASSERT_TRUE(save_batch_settlement(s));
+    // Its order went elsewhere (a database of the older program, or a delete).
+    exec(QStringLiteral("update wxsj set JSBH='', JSLB='', JSDWID='' where ID=?"), {a});
+    const RunningFigures figures = snapshot_running_figures();
+    prompts->shown.clear();
+    EXPECT_FALSE(audit_stored_batch_settlement(s.id));
+    EXPECT_EQ(prompts->texts(), QStringList{QStringLiteral("此结算单没有工单，不能审核！")});
+    EXPECT_NE(value(QStringLiteral("select SH from wxsj where ID=?"), {s.id}), QStringLiteral("3"));
+    EXPECT_EQ(ledger(s.id), QStringList());
+    EXPECT_EQ(count(QStringLiteral("select * from sfkmx")), 0);
+    EXPECT_EQ(compare_running_figures(figures, snapshot_running_figures()), QStringList());
 }
 
 TEST_F(BatchSettlementTest, the_checker_finds_a_total_its_orders_do_not_give)
@@ -392,24 +472,22 @@ TEST_F(BatchSettlementTest, save_moves_the_membership_to_the_orders_now_held)
     const QString a = order(QStringLiteral("WX-1"), QStringLiteral("王五"), QStringLiteral("2026-03-10"), 10, 0, 0);
     const QString b = order(QStringLiteral("WX-2"), QStringLiteral("赵六"), QStringLiteral("2026-03-10"), 20, 0, 0);
     const QString c = order(QStringLiteral("WX-3"), QStringLiteral("孙七"), QStringLiteral("2026-03-10"), 30, 0, 0);
-    BatchSettlement other = settlement({c}, QStringLiteral("30"), QString());
-    other.number = QStringLiteral("JS-0009");
-    ASSERT_TRUE(save_batch_settlement(other));
 
     BatchSettlement s = settlement({a}, QStringLiteral("10"), QStringLiteral("0"), QStringLiteral("-1"));
     ASSERT_TRUE(save_batch_settlement(s));
     EXPECT_EQ(value(QStringLiteral("select ZHID from wxsj where ID=?"), {s.id}), QStringLiteral("-1"));
     const QString counter = value(QStringLiteral("select NO from klb where ID=8"));
 
-    // Saved again: a out, b in, c taken over from the other unaudited settlement.
+    // Saved again: a out, b and c in.
     s.order_ids = {b, c};
     ASSERT_TRUE(save_batch_settlement(s));
-    EXPECT_EQ(count(QStringLiteral("select * from wxsj where KID='8'")), 2);
+    EXPECT_EQ(count(QStringLiteral("select * from wxsj where KID='8'")), 1);
     EXPECT_EQ(value(QStringLiteral("select NO from klb where ID=8")), counter);
     EXPECT_EQ(value(QStringLiteral("select JSBH||JSLB||JSDWID from wxsj where ID=?"), {a}), QString());
     for (const QString& id : {b, c})
         EXPECT_EQ(value(QStringLiteral("select JSBH||'|'||JSLB||'|'||JSDWID from wxsj where ID=?"), {id}),
                   s.id + QStringLiteral("|厂家结算|1"));
+    EXPECT_EQ(value(QStringLiteral("select HJJE from wxsj where ID=?"), {s.id}), QStringLiteral("50"));
     EXPECT_EQ(prompts->texts(), QStringList());
     expect_books_agree();
 }
@@ -517,6 +595,14 @@ TEST_F(BatchSettlementTest, selection_lists_unaudited_orders_finished_in_the_ran
     const QString lookalike = order(QStringLiteral("WX-7"), QStringLiteral("O'Neil 50xx折"), QStringLiteral("2026-03-06"), 0, 0, 0);
     const QString no_shop = order(QStringLiteral("WX-8"), QStringLiteral("郑十"), QStringLiteral("2026-03-07"), 0, 0, 0);
     exec(QStringLiteral("update wxsj set GMSD=NULL where ID=?"), {no_shop});
+    // Held by a settlement, audited or not (after a cancel-audit too): that
+    // settlement's; an order naming a settlement that is gone is free.
+    exec(QStringLiteral("insert into wxsj (KID, BH, SH) values ('8', 'JS-0007', '1')"));
+    const QString holder = QString::number(g_database.last_insert_id());
+    const QString held = order(QStringLiteral("WX-9"), QStringLiteral("钱一"), QStringLiteral("2026-03-08"), 0, 0, 0);
+    exec(QStringLiteral("update wxsj set JSBH=?, JSLB='厂家结算', SH='' where ID=?"), {holder, held});
+    const QString orphan = order(QStringLiteral("WX-10"), QStringLiteral("钱二"), QStringLiteral("2026-03-08"), 0, 0, 0);
+    exec(QStringLiteral("update wxsj set JSBH='99999', JSLB='厂家结算' where ID=?"), {orphan});
 
     const auto found = [](const OrderSelection& s) {
         const BoundCondition c = order_selection_condition(s);
@@ -532,7 +618,7 @@ TEST_F(BatchSettlementTest, selection_lists_unaudited_orders_finished_in_the_ran
     s.from = QStringLiteral("2026-03-01");
     s.to = QStringLiteral("2026-03-17");
     // The audited order and the NULL-shop order never; the one of the 18th is out.
-    EXPECT_EQ(found(s), (QStringList{in_range, end_day, null_state, quoted, lookalike}));
+    EXPECT_EQ(found(s), (QStringList{in_range, end_day, null_state, quoted, lookalike, orphan}));
     s.customer = QStringLiteral("50%_");
     EXPECT_EQ(found(s), QStringList{quoted});
     s.customer = QStringLiteral("O'Neil");

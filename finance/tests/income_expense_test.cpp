@@ -224,6 +224,12 @@ TEST_F(IncomeExpense, cancel_audit_refusals_change_nothing)
     EXPECT_INVARIANTS_HOLD();
 }
 
+TEST_F(IncomeExpense, a_draft_saved_from_two_loaded_copies_posts_once_and_stale_forms_write_nothing)
+{
+    expect_stale_forms_write_nothing<IncomeExpenseVoucher>(income_voucher(kIncome), save_income_expense,
+                                                           load_income_expense, cancel_audit_income_expense);
+}
+
 TEST_F(IncomeExpense, a_deleted_subject_never_takes_draft_lines_with_it)
 {
     IncomeExpenseVoucher v = income_voucher(kIncome);

@@ -402,6 +402,122 @@ TEST_F(ReceiptPaymentTest, cancel_audit_is_refused_while_another_kind_settles_th
     EXPECT_EQ(prompts->texts(), QStringList{QStringLiteral("对不起，你无权审核/取消单据！")});
 }
 
+TEST_F(ReceiptPaymentTest, a_draft_saved_from_two_loaded_copies_posts_once_and_stale_forms_write_nothing)
+{
+    const QString changed = QStringLiteral("此单已被其他电脑修改或删除，请重新打开！");
+    const QString sale = audited_document(kSale, 200, QStringLiteral("XS-1"));
+    ReceiptPayment doc = document(kReceipt, QStringLiteral("100"), QString(), {line(sale, kSale, QStringLiteral("100"))});
+    ASSERT_TRUE(save(doc));
+    ASSERT_TRUE(unaudit_receipt_payment_record(doc.id));
+
+    // Two windows hold the draft; the first save posts, the second is refused.
+    ReceiptPayment first;
+    ReceiptPayment second;
+    ASSERT_TRUE(load_receipt_payment_record(doc.id, first));
+    ASSERT_TRUE(load_receipt_payment_record(doc.id, second));
+    ASSERT_TRUE(save(first));
+    const RunningFigures posted = snapshot_running_figures();
+    const QStringList rows = ledger_rows(doc.id);
+    prompts->shown.clear();
+    EXPECT_FALSE(save(second));
+    EXPECT_EQ(prompts->texts(), QStringList{QStringLiteral("此单已被其他电脑审核！")});
+    EXPECT_EQ(ledger_rows(doc.id), rows);
+    EXPECT_EQ(count(QStringLiteral("select * from sfkmx where DJID=?"), {doc.id}), 1);
+    EXPECT_EQ(compare_running_figures(posted, snapshot_running_figures()), QStringList());
+    EXPECT_DOUBLE_EQ(balance().toDouble(), 100);
+    EXPECT_EQ(second.state, QStringLiteral("1"));
+
+    // A window that shows it audited, after another cancel-audited and saved it
+    // again: neither its cancel-audit nor its remark goes through.
+    ReceiptPayment stale;
+    ASSERT_TRUE(load_receipt_payment_record(doc.id, stale));
+    ASSERT_TRUE(unaudit_receipt_payment_record(doc.id));
+    ReceiptPayment again;
+    ASSERT_TRUE(load_receipt_payment_record(doc.id, again));
+    ASSERT_TRUE(save(again));
+    const RunningFigures resaved = snapshot_running_figures();
+    prompts->shown.clear();
+    EXPECT_FALSE(unaudit_receipt_payment_record(loaded_receipt_payment(stale)));
+    EXPECT_EQ(prompts->texts(), QStringList{changed});
+    stale.remark = QStringLiteral("改过的摘要");
+    prompts->accept();
+    EXPECT_FALSE(save(stale));
+    EXPECT_EQ(prompts->last_text(), changed);
+    EXPECT_EQ(value(QStringLiteral("select BZ from wxsj where ID=?"), {doc.id}), QStringLiteral("收回货款"));
+    EXPECT_EQ(compare_running_figures(resaved, snapshot_running_figures()), QStringList());
+
+    // Deleted on another PC: the draft's save writes neither header nor lines.
+    ASSERT_TRUE(unaudit_receipt_payment_record(doc.id));
+    ReceiptPayment gone;
+    ASSERT_TRUE(load_receipt_payment_record(doc.id, gone));
+    exec(QStringLiteral("delete from cg_sfkmx where DJID=?"), {doc.id});
+    exec(QStringLiteral("delete from wxsj where ID=?"), {doc.id});
+    const RunningFigures deleted = snapshot_running_figures();
+    prompts->shown.clear();
+    EXPECT_FALSE(save(gone));
+    EXPECT_EQ(prompts->texts(), QStringList{changed});
+    EXPECT_EQ(count(QStringLiteral("select * from wxsj where ID=?"), {doc.id}), 0);
+    EXPECT_EQ(count(QStringLiteral("select * from sfkmx where DJID=?"), {doc.id}), 0);
+    EXPECT_EQ(ledger_rows(doc.id), QStringList());
+    EXPECT_EQ(compare_running_figures(deleted, snapshot_running_figures()), QStringList());
+    EXPECT_EQ(check_posting_invariants(), QStringList());
+}
+
+TEST_F(ReceiptPaymentTest, a_line_settles_at_most_what_its_document_has_open_when_it_is_written)
+{
+    const QString sale = audited_document(kSale, 1000, QStringLiteral("XS-1"));
+    const QString small = audited_document(kSale, 100, QStringLiteral("XS-2"));
+    int numbered = 0;
+    const auto receipt = [&](const QList<SettlementLine>& lines) {
+        double amount = 0;
+        for (const SettlementLine& l : lines)
+            amount += l.settled_now.toDouble();
+        ReceiptPayment doc = document(kReceipt, QString::number(amount), QString(), lines);
+        doc.number = QStringLiteral("SK-9%1").arg(++numbered);
+        return doc;
+    };
+    // Two windows read the sale open at 1 000; the first saves 600.
+    ReceiptPayment first = receipt({line(sale, kSale, QStringLiteral("600"))});
+    ReceiptPayment second = receipt({line(sale, kSale, QStringLiteral("600"))});
+    ASSERT_TRUE(save(first));
+    const RunningFigures figures = snapshot_running_figures();
+    const QString counter = value(QStringLiteral("select NO from klb where ID=4"));
+
+    struct Case {
+        const char* name;
+        ReceiptPayment doc;
+        QString message;
+    };
+    const QList<Case> cases = {
+        {"read before the other save", second, QStringLiteral("第1行：本次结算超过未结金额！")},
+        {"typed above the open amount", receipt({line(small, kSale, QStringLiteral("100")),
+                                                 line(sale, kSale, QStringLiteral("400.01"))}),
+         QStringLiteral("第2行：本次结算超过未结金额！")},
+        {"two rows of one document", receipt({line(sale, kSale, QStringLiteral("300")),
+                                              line(sale, kSale, QStringLiteral("100.01"))}),
+         QStringLiteral("第2行：本次结算超过未结金额！")},
+    };
+    for (Case c : cases) {
+        SCOPED_TRACE(c.name);
+        prompts->shown.clear();
+        EXPECT_FALSE(save(c.doc));
+        EXPECT_EQ(prompts->texts(), QStringList{c.message});
+        EXPECT_TRUE(c.doc.id.isEmpty());
+        EXPECT_EQ(count(QStringLiteral("select * from wxsj where KID=?"), {kReceipt}), 1);
+        EXPECT_EQ(value(QStringLiteral("select NO from klb where ID=4")), counter);
+        EXPECT_EQ(compare_running_figures(figures, snapshot_running_figures()), QStringList());
+    }
+    // What is open now goes, to the cent; the sale is then settled once in full.
+    ReceiptPayment rest = receipt({line(sale, kSale, QStringLiteral("400"))});
+    ASSERT_TRUE(save(rest)) << prompts->texts().join(QLatin1Char('/')).toStdString();
+    EXPECT_DOUBLE_EQ(settled_amount_of_document(sale, kSale), 1000);
+    EXPECT_EQ(check_posting_invariants(), QStringList());
+    // The checker finds a sale settled beyond its amount.
+    exec(QStringLiteral("update sfkmx set JE=JE+1 where DJID=?"), {rest.id});
+    EXPECT_EQ(check_posting_invariants(), QStringList{QStringLiteral("document ID=%1 KID=3: settled 1001 of its 1000")
+                                                          .arg(sale)});
+}
+
 // ------------------------------------------------------------------ open list and allocation
 
 TEST_F(ReceiptPaymentTest, open_list_shows_what_is_left_open_for_the_partner)

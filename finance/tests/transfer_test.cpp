@@ -89,6 +89,12 @@ TEST_F(Transfer, bad_lines_and_totals_are_refused_and_write_nothing)
     EXPECT_INVARIANTS_HOLD();
 }
 
+TEST_F(Transfer, a_draft_saved_from_two_loaded_copies_posts_once_and_stale_forms_write_nothing)
+{
+    expect_stale_forms_write_nothing<TransferVoucher>(transfer_voucher(), save_transfer, load_transfer,
+                                                      unaudit_transfer);
+}
+
 TEST_F(Transfer, cancel_audit_restores_every_account_and_the_draft_posts_afresh)
 {
     exec(QStringLiteral("update kjkm set YE=500 where ID=?"), {kCash});

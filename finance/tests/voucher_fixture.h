@@ -80,6 +80,66 @@ protected:
         return v;
     }
 
+    // A draft (saved, then cancel-audited) loaded into two forms: the first
+    // save posts, the second is refused and posts nothing. Then forms another
+    // PC has overtaken: a cancel-audit and a remark of a voucher cancel-audited
+    // and saved again since, and the save of a draft deleted since; each is
+    // refused, writes nothing and keeps what the form holds.
+    template <typename Voucher>
+    void expect_stale_forms_write_nothing(Voucher v, bool (*save)(Voucher&), bool (*load)(const QString&, Voucher&),
+                                          bool (*cancel)(const LoadedRecord&))
+    {
+        const QString audited_since = QStringLiteral("此单已被其他电脑审核！");
+        const QString changed = QStringLiteral("此单已被其他电脑修改或删除，请重新打开！");
+        ASSERT_TRUE(save(v));
+        const auto cancel_now = [&] {
+            prompts->accept();
+            Voucher now;
+            return load(v.id, now) && cancel(loaded_voucher(now));
+        };
+        ASSERT_TRUE(cancel_now());
+        Voucher first;
+        Voucher second;
+        ASSERT_TRUE(load(v.id, first));
+        ASSERT_TRUE(load(v.id, second));
+        ASSERT_TRUE(save(first));
+        const QString posted = dump();
+        prompts->shown.clear();
+        EXPECT_FALSE(save(second));
+        EXPECT_EQ(prompts->texts(), QStringList{audited_since});
+        EXPECT_EQ(dump(), posted);
+        EXPECT_EQ(second.state, QStringLiteral("1"));
+
+        Voucher stale;
+        ASSERT_TRUE(load(v.id, stale));
+        ASSERT_TRUE(cancel_now());
+        Voucher again;
+        ASSERT_TRUE(load(v.id, again));
+        ASSERT_TRUE(save(again));
+        const QString resaved = dump();
+        prompts->shown.clear();
+        EXPECT_FALSE(cancel(loaded_voucher(stale)));
+        EXPECT_EQ(prompts->texts(), QStringList{changed});
+        stale.remark = QStringLiteral("改过的摘要");
+        prompts->accept();
+        save(stale);
+        EXPECT_EQ(prompts->last_text(), changed);
+        EXPECT_EQ(dump(), resaved);
+
+        ASSERT_TRUE(cancel_now());
+        Voucher gone;
+        ASSERT_TRUE(load(v.id, gone));
+        exec(QStringLiteral("delete from cg_djfygl where DJID=?"), {v.id});
+        exec(QStringLiteral("delete from wxsj where ID=?"), {v.id});
+        const QString deleted = dump();
+        prompts->shown.clear();
+        EXPECT_FALSE(save(gone));
+        EXPECT_EQ(prompts->texts(), QStringList{changed});
+        EXPECT_EQ(dump(), deleted);
+        EXPECT_EQ(gone.id, v.id);
+        EXPECT_EQ(check_posting_invariants(), QStringList());
+    }
+
     // Every row of the tables a voucher save or cancel-audit touches.
     static QString dump()
     {

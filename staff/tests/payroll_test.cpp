@@ -263,6 +263,85 @@ TEST_F(PayrollTest, a_failing_ledger_insert_leaves_the_earlier_state)
     EXPECT_EQ(query_text("select group_concat(JE, ' ') from djfygl where DJID=?", {id}), QStringLiteral("-3000 3000"));
 }
 
+TEST_F(PayrollTest, a_month_another_connection_saves_while_this_save_waits_is_asked_about_again)
+{
+    const QString a = add_paid_staff("005", "王五", "3000");
+    // The other PC's save of February holds the write while this one starts.
+    const char* other_save =
+        "insert into wxsj (ID, KID, BH, SH, HJJE, ZHID) values (900, '39', '202402', '~202402~', 100, '283');"
+        "insert into gzmx (YF, YGID, DJID, HJ) values ('202402', '1', '900', 100);"
+        "insert into djfygl (DJID, ZHID, KID, JE) values ('900', '283', '39', -100), ('900', '257', '39', 100);";
+    for (const bool replace : {false, true}) {
+        SCOPED_TRACE(replace ? "replaced" : "kept");
+        exec("delete from wxsj where KID='39'");
+        exec("delete from gzmx");
+        exec("delete from djfygl");
+        auto s = sheet({row(a, {"3000"})});
+        int asked = 0;
+        SalarySaveResult result;
+        {
+            OtherWriter other(home_path(QStringLiteral("qz_data.wdb")), other_save, 400, "BEGIN IMMEDIATE");
+            ASSERT_TRUE(other.holding());
+            result = save_payroll(s, [&] {
+                ++asked;
+                return replace;
+            });
+        }
+        EXPECT_EQ(asked, 1);
+        EXPECT_EQ(count("wxsj", "KID='39'"), QStringLiteral("1"));
+        EXPECT_EQ(salary_document_id("202402"), QStringLiteral("900"));
+        if (replace) {
+            EXPECT_EQ(result, SalarySaveResult::Saved);
+            EXPECT_EQ(query_text("select HJJE from wxsj where ID=900"), QStringLiteral("3000"));
+            EXPECT_EQ(query_text("select group_concat(YGID||':'||HJ) from gzmx"), a + QStringLiteral(":3000"));
+            EXPECT_EQ(query_text("select group_concat(JE, ' ') from djfygl"), QStringLiteral("-3000 3000"));
+        } else {
+            EXPECT_EQ(result, SalarySaveResult::Declined);
+            EXPECT_EQ(query_text("select HJJE from wxsj where ID=900"), QStringLiteral("100"));
+            EXPECT_EQ(query_text("select group_concat(JE, ' ') from djfygl"), QStringLiteral("-100 100"));
+        }
+        EXPECT_EQ(check_posting_invariants(), QStringList());
+    }
+}
+
+TEST_F(PayrollTest, a_resave_leaves_one_document_of_a_month_saved_twice_before)
+{
+    const QString a = add_paid_staff("005", "王五", "3000");
+    auto first = sheet({row(a, {"3000"})});
+    ASSERT_EQ(save_payroll(first, [] { return true; }), SalarySaveResult::Saved);
+    const QString id = salary_document_id("202402");
+    // A second document of the month, as two PCs of the older program left it.
+    exec("insert into wxsj (KID, BH, SH, HJJE) values ('39', '202402', '~202402~', 50)");
+    const QString extra = query_text("select max(ID) from wxsj");
+    exec("insert into gzmx (YF, YGID, DJID, HJ) values ('202402', ?, ?, 50)", {a, extra});
+    exec("insert into djfygl (DJID, ZHID, KID, JE) values (?, '283', '39', -50), (?, '257', '39', 50)", {extra, extra});
+    EXPECT_EQ(check_posting_invariants(),
+              QStringList{QStringLiteral("salary month ~202402~: 2 documents (ID %1,%2)").arg(id, extra)});
+
+    auto again = sheet({row(a, {"3500"})});
+    ASSERT_EQ(save_payroll(again, [] { return true; }), SalarySaveResult::Saved);
+    EXPECT_EQ(query_text("select group_concat(ID) from wxsj where KID='39'"), id);
+    EXPECT_EQ(query_text("select group_concat(DJID||':'||HJ) from gzmx"), id + QStringLiteral(":3500"));
+    EXPECT_EQ(query_text("select count(*) from djfygl where DJID=?", {extra}), QStringLiteral("0"));
+    EXPECT_EQ(check_posting_invariants(), QStringList());
+}
+
+TEST_F(PayrollTest, a_log_row_that_cannot_be_written_takes_the_save_back_with_the_error_box)
+{
+    const QString a = add_paid_staff("005", "王五", "3000");
+    auto first = sheet({row(a, {"3000"})});
+    ASSERT_EQ(save_payroll(first, [] { return true; }), SalarySaveResult::Saved);
+    const QString id = salary_document_id("202402");
+    exec("create temp trigger fail_log before insert on czjl begin select raise(abort, 'refused'); end");
+    prompts->shown.clear();
+    auto second = sheet({row(a, {"5000"})});
+    EXPECT_EQ(save_payroll(second, [] { return true; }), SalarySaveResult::Failed);
+    ASSERT_EQ(prompts->texts().size(), 1);
+    EXPECT_NE(prompts->last_text(), QStringLiteral("数据保存成功！"));
+    EXPECT_EQ(query_text("select HJJE from wxsj where ID=?", {id}), QStringLiteral("3000"));
+    EXPECT_EQ(query_text("select group_concat(JE, ' ') from djfygl where DJID=?", {id}), QStringLiteral("-3000 3000"));
+}
+
 TEST_F(PayrollTest, save_refuses_incomplete_sheets)
 {
     struct Case {

@@ -133,6 +133,19 @@ bool copy_shipped_database(const QString& to)
            && QFile::setPermissions(to, QFile::ReadOwner | QFile::WriteOwner);
 }
 
+bool commit_into_write_ahead_log(const QString& path, const char* sql)
+{
+    sqlite3* db = nullptr;
+    int off = 0;
+    const bool ok = sqlite3_open_v2(QFile::encodeName(path).constData(), &db, SQLITE_OPEN_READWRITE, nullptr) == SQLITE_OK
+                    && sqlite3_db_config(db, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, &off) == SQLITE_OK
+                    && sqlite3_exec(db, "PRAGMA journal_mode=WAL; PRAGMA wal_autocheckpoint=0", nullptr, nullptr,
+                                    nullptr) == SQLITE_OK
+                    && sqlite3_exec(db, sql, nullptr, nullptr, nullptr) == SQLITE_OK;
+    sqlite3_close(db);
+    return ok && QFileInfo(path + QStringLiteral("-wal")).size() > 0;
+}
+
 bool make_older_database(const QString& path, const QStringList& without_tables)
 {
     if (!copy_shipped_database(path))

@@ -74,11 +74,17 @@ QString shipped_database_path();
 // Copies the shipped database to the given path (replacing any file there).
 bool copy_shipped_database(const QString& to);
 
+// Puts the database at path in write-ahead-log mode, runs sql on it and closes
+// it without the checkpoint: what sql committed is in path + "-wal" only, as in
+// a copy of a database another tool has open. False when a step fails or no
+// -wal is left.
+bool commit_into_write_ahead_log(const QString& path, const char* sql);
+
 // A database as the older program wrote it: the shipped database without the
 // columns and indexes this program added (every index goes) and with an older
 // version text in xt. Tables named in without_tables are left out too.
 inline const char* const kColumnsAddedByThisProgram[][2] = {
-    {"wxsj", "YHJE"}, {"dqpp", "YE"}, {"dqpp", "XS"}, {"ygsj", "YE"}};
+    {"wxsj", "YHJE"}, {"dqpp", "YE"}, {"dqpp", "XS"}, {"ygsj", "YE"}, {"wxsj", "XGBJ"}, {"ts", "XGBJ"}};
 bool make_older_database(const QString& path, const QStringList& without_tables = {});
 
 // Another process writing: a connection of its own takes the database file
