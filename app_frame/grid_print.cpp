@@ -315,8 +315,10 @@ bool render_grid(const DataGrid& grid, QPrinter& printer, const GridPrintHeading
     const auto wraps = [&](const PrintColumn& c, const QString& text, const QFontMetricsF& m) {
         return !c.right && m.horizontalAdvance(text) > c.width - 2 * pad + 0.5;
     };
-    QList<double> row_heights(grid.rowCount(), one_line_row);
-    for (int r = 0; r < grid.rowCount(); ++r)
+    // A grid without rows still prints its captions (row 0).
+    const int rows = std::max(1, grid.rowCount());
+    QList<double> row_heights(rows, one_line_row);
+    for (int r = 0; r < rows; ++r)
         for (const QList<PrintColumn>& band : bands)
             for (const PrintColumn& c : band) {
                 const QString text = cell_line(grid, r, c.column);
@@ -347,12 +349,12 @@ bool render_grid(const DataGrid& grid, QPrinter& printer, const GridPrintHeading
         bool total;
     };
     QList<Block> blocks;
-    const int data_rows = grid.rowCount() - 1;
+    const int data_rows = rows - 1;
     {
         int row = 1;
         double top = title_height + condition_height;
         for (;;) {
-            double y = top + row_heights.value(0, one_line_row);
+            double y = top + row_heights[0];
             const int first = row;
             while (row <= data_rows && (row == first || y + row_heights[row] <= bottom))
                 y += row_heights[row++];

@@ -48,7 +48,7 @@ TEST_F(GridPrintTest, a_long_list_prints_on_several_pages_and_a_wide_one_turns_l
         int max_pages;
         bool landscape;
     };
-    const Case cases[] = {{5, 200, 1, 1, false}, {150, 200, 3, 4, false}, {5, 1400, 1, 1, true}};
+    const Case cases[] = {{0, 200, 1, 1, false}, {5, 200, 1, 1, false}, {150, 200, 3, 4, false}, {5, 1400, 1, 1, true}};
     for (const Case& c : cases) {
         DataGrid grid;
         fill_grid(grid, c.rows, c.name_width);
