@@ -54,7 +54,7 @@ QString dialog_filter(const QString& name, const QString& suffix)
 
 QString ask_backup_file(bool save, const QString& filter)
 {
-    const QString title = QString::fromUtf16(kBackupDialogTitle);
+    const QString title = QString::fromUtf16(save ? kBackupDialogTitle : kRestoreDialogTitle);
     // A start folder given without its closing separator would be offered as
     // the file name when it does not exist.
     QString start = g_dialog_folder;
@@ -475,10 +475,20 @@ QString exit_backup_path(const QString& folder, const QDate& day)
     return dir + QLatin1Char('_') + standard_datetime_text(make_datetime(day)) + QStringLiteral("obrn.wak");
 }
 
+QString exit_backup_folder()
+{
+    const QString chosen = g_settings[16];
+    if (!chosen.isEmpty())
+        return chosen;
+    const QString own = program_path(QStringLiteral("backup"));
+    QDir().mkpath(own);
+    return own;
+}
+
 bool backup_to_exit_directory()
 {
     const QString missing = QStringLiteral("备份目录不存在！请在〔系统管理〕－〔系统设置〕里设置备份目录");
-    const QString folder = g_settings[16];
+    const QString folder = exit_backup_folder();
     if (folder.isEmpty() || !QFileInfo(folder).isDir()) {
         show_message(missing);
         return false;

@@ -56,6 +56,7 @@ TransferWindow::TransferWindow(const QString& tag, QWidget* parent)
     place_box(2, 2, QStringLiteral("备用"), spare_);
     header_->addWidget(reversed_, 2, 6);
     header_boxes_ = {account_, handler_, method_, total_, amount_, number_, date_, spare_};
+    watch_operator_edits();
 
     set_up_transfer_window();
 }

@@ -62,7 +62,7 @@ std::optional<QString> build_document_query(const DocumentQueryFilter& filter)
         if (filter.audit_index == 1)
             condition += QStringLiteral(" and SH = '3'");
         else if (filter.audit_index == 2)
-            condition += QStringLiteral(" and (SH = '2' or SH = '1')");
+            condition += QStringLiteral(" and ifnull(SH, '') <> '3'");  // whatever route left it unaudited
     }
     return QStringLiteral("RQ>=") + sql_text(filter.from_date) + QStringLiteral(" and RQ<=") +
            sql_text(filter.to_date + QStringLiteral(" 23:59")) + condition;

@@ -133,6 +133,9 @@ RepairAnalysisWindow::RepairAnalysisWindow(QWidget* parent) : QWidget(parent)
     bar_ = new QChartView;
     bar_->setObjectName(QStringLiteral("柱状图控件1"));
     bar_->setRenderHint(QPainter::Antialiasing);
+    // Below this height the value axis has no room for its numbers and shows "…".
+    for (QChartView* chart : {line_, bar_})
+        chart->setMinimumHeight(260);
     cover1_ = new QLabel;
     cover1_->setObjectName(QStringLiteral("标签_盖1"));
     cover2_ = new QLabel;

@@ -391,6 +391,11 @@ TEST_F(RestoreTest, good_backup_replaces_the_database_and_ends_the_program)
     EXPECT_TRUE(g_open_pages.isEmpty());
     EXPECT_EQ(prompts->last_text(), QStringLiteral("恢复成功！"));
     EXPECT_EQ(prompts->shown[1].password, true);
+    // The file dialog asks for the backup to restore, not for a folder to back up into.
+    const auto dialog = std::find_if(prompts->shown.begin(), prompts->shown.end(),
+                                     [](const PromptRequest& r) { return r.kind == PromptKind::OpenFile; });
+    ASSERT_NE(dialog, prompts->shown.end());
+    EXPECT_EQ(dialog->text, QStringLiteral("请选择要恢复的备份文件"));
     EXPECT_EQ(ended, 0);
     EXPECT_FALSE(g_database.is_open());
     EXPECT_EQ(marker_in(database_file_path()), QStringLiteral("in backup"));

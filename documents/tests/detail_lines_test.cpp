@@ -281,18 +281,36 @@ TEST_F(DetailLines, a_new_line_takes_quantity_one_and_the_kinds_chosen_price)
 {
     const QString part = add_coded_part(QStringLiteral("A-1"));
     const QString kind = QString::number(kSale);
+    // Before a price kind was ever chosen, a sale takes its default, the 销售价.
     lay_out(kSale);
     ASSERT_EQ(fill_part_row(fields, grid, part, QString(), 1, kPartner, kind), 1);
     EXPECT_EQ(QStringList({cell(1, "BH"), cell(1, "MC"), cell(1, "SL"), cell(1, "DJ"), cell(1, "JE"), cell(1, "ZT")}),
-              QStringList({"A-1", "压缩机", "1.00", "", "0.00", "借件"}));
+              QStringList({"A-1", "压缩机", "1.00", "25.000", "25.00", "借件"}));
 
-    ASSERT_TRUE(write_ini(g_config_path, QStringLiteral("单价名称"), kind, QStringLiteral("销售价")));
-    EXPECT_EQ(chosen_price_name(kind), QStringLiteral("销售价"));
+    ASSERT_TRUE(write_ini(g_config_path, QStringLiteral("单价名称"), kind, QStringLiteral("进货价")));
+    EXPECT_EQ(chosen_price_name(kind), QStringLiteral("进货价"));
     prompts->accept();  // replace the row
     ASSERT_EQ(fill_part_row(fields, grid, part, QString(), 1, kPartner, kind), 0);  // still a duplicate
     lay_out(kSale);
     ASSERT_EQ(fill_part_row(fields, grid, part, QString(), 1, kPartner, kind), 1);
-    EXPECT_EQ(QStringList({cell(1, "SL"), cell(1, "DJ"), cell(1, "JE")}), QStringList({"1.00", "25.000", "25.00"}));
+    EXPECT_EQ(QStringList({cell(1, "SL"), cell(1, "DJ"), cell(1, "JE")}), QStringList({"1.00", "8.000", "8.00"}));
+}
+
+TEST_F(DetailLines, every_shipped_goods_kind_and_the_repair_order_have_a_default_price_kind)
+{
+    const struct {
+        const char* kind;
+        const char* price;
+    } cases[] = {{"1", "维修价"},  {"2", "进货价"},     {"33", "进货价"},     {"3", "销售价"},     {"34", "销售价"},
+                 {"11", "库存成本价"}, {"15", "库存成本价"}, {"13", "库存成本价"}, {"37", "库存成本价"}};
+    for (const auto& c : cases) {
+        EXPECT_EQ(chosen_price_name(QString::fromLatin1(c.kind)), QString::fromUtf8(c.price)) << c.kind;
+        // The default is a price kind the kind offers in its 价格选择.
+        EXPECT_EQ(count(QStringLiteral("select * from zdylm where LPZXS='*' and KID='$' and YMC=?"),
+                        {QString::fromUtf8(c.price)}),
+                  1)
+            << c.kind;
+    }
 }
 
 // --- prices

@@ -123,6 +123,21 @@ TEST_F(SaveOrder, a_form_loaded_before_another_save_is_refused)
     EXPECT_EQ(order("BZ", form.order_id), QStringLiteral("别的电脑"));
 }
 
+TEST_F(SaveOrder, the_save_works_the_fees_out_from_the_lines_whatever_the_boxes_showed)
+{
+    const QString a = add_part(QStringLiteral("A1"));
+    RepairOrderForm form = parts_form();
+    // The boxes still show the charge as inspection fee and no material.
+    form.set_field("HJJE", QStringLiteral("130"));
+    form.set_field("JCF", QStringLiteral("130"));
+    form.set_field("CLF", QStringLiteral("0"));
+    form.parts = {part_row(a, QStringLiteral("A1"), QStringLiteral("1"), QStringLiteral("50"))};
+    form.other_fees = {{QStringLiteral("上门费"), QStringLiteral("20")}};
+    ASSERT_TRUE(save_repair_order(form));
+    EXPECT_EQ(value("select printf('%.2f+%.2f+%.2f=%.2f', JCF, CLF, QTF, HJJE) from wxsj where ID=?", {form.order_id}),
+              QStringLiteral("60.00+50.00+20.00=130.00"));
+}
+
 TEST_F(SaveOrder, parts_staff_and_confirmed_rows_make_lines_material_and_one_old_part_receipt)
 {
     const QString a = add_part(QStringLiteral("A1"));

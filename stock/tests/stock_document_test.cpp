@@ -921,3 +921,51 @@ TEST_F(StockWindowTest, closing_a_changed_form_offers_to_save_and_keys_add_rows)
 }
 
 } // namespace
+
+TEST_F(StockWindowTest, escape_on_a_changed_form_asks_as_closing_does)
+{
+    auto w = open(kPurchase);
+    w->show();
+    // Unchanged: Escape closes without a question.
+    QTest::keyClick(w.get(), Qt::Key_Escape);
+    EXPECT_FALSE(w->isVisible());
+    EXPECT_TRUE(prompts->shown.empty());
+
+    w->show();
+    QTest::keyClicks(w->remark_box(), QStringLiteral("March"));
+    prompts->answers.push_back({});  // Cancel
+    QTest::keyClick(w.get(), Qt::Key_Escape);
+    EXPECT_EQ(prompts->last_text(), QStringLiteral("内容已改变，是否保存？"));
+    EXPECT_TRUE(w->isVisible());
+    EXPECT_EQ(w->remark_box()->text(), QStringLiteral("March"));
+    // The window frame's close asks the same.
+    prompts->answers.push_back({});
+    EXPECT_FALSE(w->close());
+    EXPECT_EQ(prompts->shown.size(), 2u);
+    prompts->answers.push_back({false, QStringLiteral("No")});
+    QTest::keyClick(w.get(), Qt::Key_Escape);
+    EXPECT_FALSE(w->isVisible());
+    EXPECT_EQ(field(QStringLiteral("select count(*) from wxsj")), QStringLiteral("0"));
+}
+
+TEST_F(StockWindowTest, choosing_the_document_kind_shows_the_kind_chooser)
+{
+    auto w = open(kPurchase);
+    ASSERT_FALSE(w->chooser_shown());
+    QAction* choose = nullptr;
+    for (QAction* a : w->findChildren<QAction*>())
+        if (a->text() == QStringLiteral("选择单据类型"))
+            choose = a;
+    ASSERT_TRUE(choose);
+    // A changed document is offered for saving first; Cancel stays on it.
+    QTest::keyClicks(w->remark_box(), QStringLiteral("x"));
+    prompts->answers.push_back({});
+    choose->trigger();
+    EXPECT_EQ(prompts->last_text(), QStringLiteral("内容已改变，是否保存？"));
+    EXPECT_FALSE(w->chooser_shown());
+    prompts->answers.push_back({false, QStringLiteral("No")});
+    choose->trigger();
+    EXPECT_TRUE(w->chooser_shown());
+    EXPECT_GE(w->kind_combo()->count(), 1);
+    EXPECT_EQ(prompts->shown.size(), 2u);
+}
