@@ -199,6 +199,8 @@ TEST_F(GridPrintTest, condition_and_total_lines_frame_the_grid)
     ASSERT_TRUE(render_grid_pdf(grid, path,
                                 {QStringLiteral("库存流水帐"), QStringLiteral("日期：2026-12-01 至 2026-12-12  仓库：总仓"),
                                  QStringLiteral("合计：1005.50")}));
+    if (const QByteArray keep = qgetenv("KORVEL_KEEP_PRINT_DIR"); !keep.isEmpty())
+        QFile::copy(path, QDir(QString::fromLocal8Bit(keep)).filePath(QStringLiteral("framed-list.pdf")));
     const std::optional<QString> text = pdf_text(path);
     if (!text)
         GTEST_SKIP() << "poppler-utils not installed: PDF not read back";
