@@ -3,7 +3,11 @@
 #include "app_frame/data_grid.h"
 #include "app_frame/pdf_text.h"
 
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDateEdit>
 #include <QFontMetricsF>
+#include <QLineEdit>
 #include <QPageLayout>
 #include <QPainter>
 #include <QPrintPreviewDialog>
@@ -170,6 +174,19 @@ QString print_condition(const QList<std::pair<QString, QString>>& parts)
     return set.join(QStringLiteral("  "));
 }
 
+QString print_value(const QWidget* box)
+{
+    if (const auto* edit = qobject_cast<const QLineEdit*>(box))
+        return edit->text();
+    if (const auto* combo = qobject_cast<const QComboBox*>(box))
+        return combo->currentText();
+    if (const auto* date = qobject_cast<const QDateEdit*>(box))
+        return date->date().toString(QStringLiteral("yyyy-MM-dd"));
+    if (const auto* check = qobject_cast<const QCheckBox*>(box))
+        return check->isChecked() ? check->text() : QString();
+    return {};
+}
+
 QString print_period(const QString& from, const QString& to)
 {
     return from + QStringLiteral(" 至 ") + to;
@@ -298,8 +315,10 @@ bool render_grid(const DataGrid& grid, QPrinter& printer, const GridPrintHeading
     const auto wraps = [&](const PrintColumn& c, const QString& text, const QFontMetricsF& m) {
         return !c.right && m.horizontalAdvance(text) > c.width - 2 * pad + 0.5;
     };
-    QList<double> row_heights(grid.rowCount(), one_line_row);
-    for (int r = 0; r < grid.rowCount(); ++r)
+    // A grid without rows still prints its captions (row 0).
+    const int rows = std::max(1, grid.rowCount());
+    QList<double> row_heights(rows, one_line_row);
+    for (int r = 0; r < rows; ++r)
         for (const QList<PrintColumn>& band : bands)
             for (const PrintColumn& c : band) {
                 const QString text = cell_line(grid, r, c.column);
@@ -330,12 +349,12 @@ bool render_grid(const DataGrid& grid, QPrinter& printer, const GridPrintHeading
         bool total;
     };
     QList<Block> blocks;
-    const int data_rows = grid.rowCount() - 1;
+    const int data_rows = rows - 1;
     {
         int row = 1;
         double top = title_height + condition_height;
         for (;;) {
-            double y = top + row_heights.value(0, one_line_row);
+            double y = top + row_heights[0];
             const int first = row;
             while (row <= data_rows && (row == first || y + row_heights[row] <= bottom))
                 y += row_heights[row++];

@@ -35,6 +35,10 @@ struct GridPrintHeading {
 // A condition line: "caption：value" for every part whose value is set,
 // separated by blanks ("日期：2026-12-01 至 2026-12-12  仓库：总仓").
 QString print_condition(const QList<std::pair<QString, QString>>& parts);
+// The value a filter box shows, for a condition line: a line edit's text, a
+// combo box's current text, a date box's date (2026-12-01), a ticked check
+// box's caption; empty for anything else.
+QString print_value(const QWidget* box);
 // A period as a condition shows it: "2026-12-01 至 2026-12-12".
 QString print_period(const QString& from, const QString& to);
 

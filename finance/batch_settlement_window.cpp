@@ -588,7 +588,19 @@ void BatchSettlementWindow::print_preview()
 {
     if (!check_right(QStringLiteral("913") + kind_id(g_batch_settlement_kind_info) + QStringLiteral("06"), true))
         return;
-    show_grid_print_preview(grid_, windowTitle(), this);
+    show_grid_print_preview(
+        grid_,
+        {windowTitle(),
+         print_condition({{QStringLiteral("单据编号"), number_->text()},
+                          {QStringLiteral("单据日期"), date_->date().toString(QStringLiteral("yyyy-MM-dd"))},
+                          {QStringLiteral("往来单位"), party_->currentText()},
+                          {QStringLiteral("业务员"), handler_->currentText()},
+                          {QStringLiteral("结算方式"), method_->currentText()}}),
+         print_condition({{QStringLiteral("条数"), count_->text()},
+                          {QStringLiteral("合计金额"), total_->text()},
+                          {QStringLiteral("本次结算"), settled_now_->currentText()},
+                          {QStringLiteral("优惠"), discount_->text()}})},
+        this);
 }
 
 void BatchSettlementWindow::run_left_toolbar(int index)

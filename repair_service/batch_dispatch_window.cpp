@@ -219,11 +219,15 @@ void BatchDispatchWindow::print_dispatched_orders()
             show_message(QStringLiteral("请先选择需要打印工单条目！"));
             return;
         }
-        TemplateTable table;
+        // The preview stays open after this returns and keeps drawing the table.
+        static TemplateTable table;
         print_document(g_database, template_id, dispatched_->cell_text(row, dispatched_->last_column()), table);
         return;
     }
-    show_grid_print_preview(dispatched_, windowTitle(), this);
+    show_grid_print_preview(dispatched_,
+                            {windowTitle(), QString(),
+                             print_condition({{QStringLiteral("共计"), QString::number(dispatched_->rowCount() - 1)}})},
+                            this);
 }
 
 void BatchDispatchWindow::design_dispatch_print_template()

@@ -174,7 +174,15 @@ void ContactCardWindow::run_contact_card_toolbar(int button)
         break;
     case 6:
         if (check_right(QStringLiteral("2207"), true))
-            show_grid_print_preview(grid_, windowTitle(), this);
+        {
+            // The order the cards belong to, as the boxes above the list show it.
+            QList<std::pair<QString, QString>> parts;
+            for (const auto& [name, caption] : {std::pair{u"维修单号编辑框", u"维修单号"}, std::pair{u"客户名称编辑框", u"客户名称"},
+                                                std::pair{u"编辑框1", u"品牌"}, std::pair{u"编辑框2", u"型号"}})
+                if (const auto* box = findChild<QLineEdit*>(QString::fromUtf16(name)))
+                    parts.append({QString::fromUtf16(caption), box->text()});
+            show_grid_print_preview(grid_, {windowTitle(), print_condition(parts)}, this);
+        }
         break;
     case 8:
         close();

@@ -98,7 +98,14 @@ RemindersWindow::RemindersWindow(QWidget* parent) : QWidget(parent)
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(splitter);
 
-    connect(print, &QPushButton::clicked, this, [this] { show_grid_print_preview(grid_, QString(), this); });
+    connect(print, &QPushButton::clicked, this, [this] {
+        const QTreeWidgetItem* item = tree_->currentItem();
+        show_grid_print_preview(
+            grid_,
+            {windowTitle() + (item ? QStringLiteral(" - ") + item->text(0) : QString()), QString(),
+             print_condition({{QStringLiteral("共计"), QString::number(grid_->rowCount() - 1)}})},
+            this);
+    });
     connect(export_button, &QPushButton::clicked, this, [this] { export_grid_to_excel(grid_, this); });
     connect(popup_, &QCheckBox::clicked, this, [](bool on) {
         write_ini(g_config_path, QStringLiteral("其它设置"), QStringLiteral("超期弹出"),

@@ -169,7 +169,7 @@ StatisticsReportWindow::StatisticsReportWindow(QWidget* parent) : QWidget(parent
     });
     menu->addAction(QStringLiteral("打印"), this, [this] {
         fill_all_rows();
-        show_grid_print_preview(grid_, windowTitle(), this);
+        show_grid_print_preview(grid_, {windowTitle(), summary_->text().trimmed(), rows_->text()}, this);
     });
 
     connect(tree_, &QTreeWidget::itemClicked, this, [this](QTreeWidgetItem* item) { select_report_kind(item); });

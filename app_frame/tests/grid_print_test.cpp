@@ -48,7 +48,7 @@ TEST_F(GridPrintTest, a_long_list_prints_on_several_pages_and_a_wide_one_turns_l
         int max_pages;
         bool landscape;
     };
-    const Case cases[] = {{5, 200, 1, 1, false}, {150, 200, 3, 4, false}, {5, 1400, 1, 1, true}};
+    const Case cases[] = {{0, 200, 1, 1, false}, {5, 200, 1, 1, false}, {150, 200, 3, 4, false}, {5, 1400, 1, 1, true}};
     for (const Case& c : cases) {
         DataGrid grid;
         fill_grid(grid, c.rows, c.name_width);
@@ -199,6 +199,8 @@ TEST_F(GridPrintTest, condition_and_total_lines_frame_the_grid)
     ASSERT_TRUE(render_grid_pdf(grid, path,
                                 {QStringLiteral("库存流水帐"), QStringLiteral("日期：2026-12-01 至 2026-12-12  仓库：总仓"),
                                  QStringLiteral("合计：1005.50")}));
+    if (const QByteArray keep = qgetenv("KORVEL_KEEP_PRINT_DIR"); !keep.isEmpty())
+        QFile::copy(path, QDir(QString::fromLocal8Bit(keep)).filePath(QStringLiteral("framed-list.pdf")));
     const std::optional<QString> text = pdf_text(path);
     if (!text)
         GTEST_SKIP() << "poppler-utils not installed: PDF not read back";

@@ -12,6 +12,7 @@
 #include "app_frame/database.h"
 #include "app_frame/document_kind.h"
 #include "app_frame/frame_windows.h"
+#include "app_frame/grid_print.h"
 #include "app_frame/instance_lock.h"
 #include "app_frame/login_window.h"
 #include "app_frame/main_window.h"
@@ -23,7 +24,10 @@
 #include "apps/korvel/register_windows.h"
 #include "apps/qt_translation.h"
 #include "documents/numbering.h"
+#include "documents/print_engine.h"
 #include "documents/posting_invariants.h"
+#include "documents/template_render.h"
+#include "documents/template_table.h"
 #include "finance/batch_settlement_store.h"
 #include "finance/batch_settlement_window.h"
 #include "finance/income_expense_voucher.h"
@@ -800,6 +804,43 @@ TEST_F(FirstDay, a_first_day_by_keyboard_and_mouse)
     EXPECT_DOUBLE_EQ(number(QStringLiteral("select YE from khsj where ID=?"), {supplier}), supplier_before);
     EXPECT_EQ(number(QStringLiteral("select count(*) from djfygl where DJID=?"), {settlement}), 0);
     EXPECT_EQ(check_posting_invariants(), QStringList());
+}
+
+// The first purchase on paper through its shipped template, and the parts list
+// from 货品物料 → 打印, both written as PDF and read back.
+TEST_F(FirstDay, the_first_purchase_and_the_parts_list_print_to_pdf)
+{
+    set_up_master_data();
+    ASSERT_FALSE(HasFatalFailure());
+    const QString purchase = stock_document(QStringLiteral("2"), supplier, QStringLiteral("10"), QStringLiteral("30"));
+    ASSERT_FALSE(purchase.isEmpty());
+    const QString document_pdf = home_path(QStringLiteral("purchase.pdf"));
+    set_print_preview_handler([&](TemplateTable& t) { EXPECT_TRUE(render_template_pdf(t, document_pdf)); });
+    static TemplateTable table;
+    EXPECT_TRUE(print_document(g_database, value(QStringLiteral("select ID from dylb where KID='2' and XT='1'")),
+                               purchase, table));
+    set_print_preview_handler({});
+
+    ASSERT_TRUE(open_module(QStringLiteral("5171")));
+    auto* catalogue = MainWindow::instance()->findChild<PartsCatalogWindow*>();
+    ASSERT_TRUE(catalogue);
+    const QString list_pdf = home_path(QStringLiteral("parts.pdf"));
+    set_grid_preview_handler([&](DataGrid* grid, const GridPrintHeading& heading) {
+        EXPECT_TRUE(render_grid_pdf(*grid, list_pdf, heading));
+    });
+    click_tool(catalogue->findChild<QToolBar*>(), QStringLiteral("打印"));
+    set_grid_preview_handler({});
+
+    const std::optional<QString> document_text = pdf_text(document_pdf), list_text = pdf_text(list_pdf);
+    if (!document_text || !list_text)
+        GTEST_SKIP() << "poppler-utils not installed: PDF not read back";
+    const QString part_number = value(QStringLiteral("select BH from pjsj where ID=?"), {part});
+    for (const QString& expected : {QStringLiteral("进货单"), value(QStringLiteral("select BH from wxsj where ID=?"), {purchase}),
+                                    QStringLiteral("华南配件供应商"), part_number, QStringLiteral("风扇电机"),
+                                    QStringLiteral("300"), QStringLiteral("叁佰")})
+        EXPECT_TRUE(document_text->contains(expected)) << expected.toStdString() << " missing in " << document_text->toStdString();
+    for (const QString& expected : {catalogue->windowTitle(), part_number, QStringLiteral("风扇电机")})
+        EXPECT_TRUE(list_text->contains(expected)) << expected.toStdString() << " missing in " << list_text->toStdString();
 }
 
 } // namespace
