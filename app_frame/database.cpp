@@ -263,7 +263,16 @@ bool Connection::begin_transaction()
     // A write transaction takes the database at once: a save that read first
     // and wrote later could not wait for another computer's write and would
     // fail, where waiting at BEGIN (within the busy timeout) lets it go on.
-    return execute(QStringLiteral("BEGIN IMMEDIATE TRANSACTION"));
+    write_refused_ = false;
+    if (!execute(QStringLiteral("BEGIN IMMEDIATE TRANSACTION")))
+        return false;
+    if (!write_guard_ || write_guard_())
+        return true;
+    const QString refusal = QStringLiteral("write refused: the operator may no longer write");
+    rollback_transaction();
+    write_refused_ = true;
+    set_error(refusal);
+    return false;
 }
 
 bool Connection::commit_transaction()
@@ -838,7 +847,7 @@ bool run_checked_transaction(const QString& context, const QString& message, con
     // Boxes wait for the end of the transaction: none keeps the database locked.
     HeldMessages held;
     if (!g_database.begin_transaction())
-        return show_db_error(context, message);
+        return g_database.write_refused() ? false : show_db_error(context, message);
     const bool written = writes();
     if (!written || !g_database.commit_transaction()) {
         if (written)

@@ -61,6 +61,8 @@ public:
     qint64 last_insert_id() const;
     int changes() const;
 
+    // BEGIN IMMEDIATE, then the write guard (when one is set): a guard that
+    // refuses rolls back at once, and the begin fails with write_refused() true.
     bool begin_transaction();
     bool commit_transaction();
     bool rollback_transaction();
@@ -82,6 +84,13 @@ public:
     void remember_count(const QString& sql, qint64 count);
 
     sqlite3* handle() const { return db_; }
+
+    // A check that every write transaction passes just after BEGIN, inside the
+    // transaction (the logged-in operator may still write). Refusing, it has
+    // told the operator itself. An empty function removes it.
+    void set_write_guard(std::function<bool()> guard) { write_guard_ = std::move(guard); }
+    // The last begin_transaction was refused by the write guard.
+    bool write_refused() const { return write_refused_; }
 
     // Runs just after the connection opens (true) and just before it closes
     // (false). Whatever reads the database on a timer stops and starts here, so
@@ -133,6 +142,8 @@ private:
     CountState counts_state_;
     std::vector<std::pair<int, std::function<void(bool)>>> listeners_;
     int last_listener_id_ = 0;
+    std::function<bool()> write_guard_;
+    bool write_refused_ = false;
 };
 
 // Binds a value: QString as stored text, integers and doubles as numbers,
