@@ -57,6 +57,7 @@ bool Connection::open_file(const QString& path, const QByteArray& name, int flag
 {
     close();
     error_.clear();
+    write_refused_ = false;
     if (!QFileInfo(path).isFile()) {
         set_error(QStringLiteral("数据库文件不存在：") + path);
         return false;
@@ -228,6 +229,12 @@ void Connection::drop_statements()
 
 bool Connection::execute(const QString& sql, const QVariantList& params)
 {
+    // A change written on its own, outside a transaction, passes the write
+    // guard too: it runs as a transaction of its own.
+    static const QRegularExpression data_change(QStringLiteral("^\\s*(insert|update|delete|replace)\\b"),
+                                                QRegularExpression::CaseInsensitiveOption);
+    if (write_guard_ && db_ && !in_transaction() && data_change.match(sql).hasMatch())
+        return execute_in_own_transaction(sql, params);
     sqlite3_stmt* stmt = take_statement(sql, params);
     if (!stmt)
         return false;
@@ -246,6 +253,20 @@ bool Connection::execute(const QString& sql, const QVariantList& params)
         drop_statements();
     }
     return rc == SQLITE_DONE;
+}
+
+bool Connection::execute_in_own_transaction(const QString& sql, const QVariantList& params)
+{
+    if (!begin_transaction())
+        return false;
+    if (execute(sql, params) && commit_transaction())
+        return true;
+    const QString error = error_;
+    const int code = error_code_;
+    rollback_transaction();
+    error_ = error;
+    error_code_ = code;
+    return false;
 }
 
 qint64 Connection::last_insert_id() const
@@ -829,6 +850,9 @@ bool database_replaced_refused()
 
 bool show_db_error(const QString& context, const QString& message)
 {
+    // The write guard refused: it has told the operator why.
+    if (g_database.write_refused())
+        return false;
     // Another computer kept the database past the busy timeout: say so, not
     // SQLite's "database is locked".
     if (g_database.last_error_busy()) {

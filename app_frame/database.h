@@ -48,6 +48,8 @@ public:
     bool is_open() const { return db_ != nullptr; }
     QString path() const { return path_; }
 
+    // Runs one statement. With a write guard set, an insert, update or delete
+    // outside a transaction runs in a transaction of its own, behind the guard.
     bool execute(const QString& sql, const QVariantList& params = {});
     // How long a statement waits for another process (kBusyTimeoutMs when opened).
     void set_busy_timeout(int ms);
@@ -112,6 +114,7 @@ public:
 
 private:
     bool open_file(const QString& path, const QByteArray& name, int flags);
+    bool execute_in_own_transaction(const QString& sql, const QVariantList& params);
     void notify_listeners(bool open);
 
     sqlite3* db_ = nullptr;

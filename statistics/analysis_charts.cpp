@@ -28,8 +28,8 @@ QChart* fresh_chart(QChartView* view, const QString& title)
 }
 
 // The value axis counts orders: its ticks stand on whole numbers, about five of
-// them from 0 up to the maximum. The category labels are never cut to "…": when
-// they do not fit side by side in the view they stand upright.
+// them from 0 up to the maximum. No label is cut to "…": when the category
+// labels do not fit side by side in the view they stand upright.
 void add_axes(QChartView* view, QChart* chart, QAbstractSeries* series, const QStringList& labels, double maximum)
 {
     auto* x = new QBarCategoryAxis;
@@ -47,6 +47,8 @@ void add_axes(QChartView* view, QChart* chart, QAbstractSeries* series, const QS
     if (!labels.isEmpty() && (widest + metrics.averageCharWidth()) * labels.size() > room)
         x->setLabelsAngle(-90);
     auto* y = new QValueAxis;
+    y->setLabelsFont(font);
+    y->setTruncateLabels(false);
     y->setRange(0, maximum);
     y->setLabelFormat(QStringLiteral("%d"));
     y->setTickType(QValueAxis::TicksDynamic);

@@ -133,6 +133,9 @@ RepairAnalysisWindow::RepairAnalysisWindow(QWidget* parent) : QWidget(parent)
     bar_ = new QChartView;
     bar_->setObjectName(QStringLiteral("柱状图控件1"));
     bar_->setRenderHint(QPainter::Antialiasing);
+    // Room for the title, the value axis's labels and the upright month labels.
+    for (QChartView* view : {line_, bar_})
+        view->setMinimumHeight(260);
     cover1_ = new QLabel;
     cover1_->setObjectName(QStringLiteral("标签_盖1"));
     cover2_ = new QLabel;

@@ -371,6 +371,9 @@ TEST_F(LoginTest, a_write_after_the_operator_lost_his_standing_is_refused_and_go
         ASSERT_TRUE(g_database.execute(change, {id}));
         prompts->shown.clear();
         EXPECT_FALSE(write(QStringLiteral("after ") + change)) << c.change;
+        // A change written on its own, outside a transaction, is refused too.
+        EXPECT_FALSE(g_database.execute(QStringLiteral("insert into czjl (SZ) values (?)"),
+                                        {QStringLiteral("after ") + change}));
         EXPECT_EQ(query_text(QStringLiteral("select count(*) from czjl where SZ = ?"), {QStringLiteral("after ") + change}),
                   QStringLiteral("0"));
         EXPECT_TRUE(prompts->texts().isEmpty()) << "no database error box";

@@ -170,8 +170,8 @@ TEST_F(StatisticsWindows, business_summary_shows_thirteen_rows_and_applies_the_d
     w.open_row_ledger();  // no account code: nothing opens
 }
 
-// Two years of months on the trend chart, in a view of an ordinary size: every
-// month's label is drawn whole, none is cut to "…".
+// Two years of months on the trend chart, in a view as low as the window lets
+// it be: every month's label and every count is drawn whole, none cut to "…".
 TEST_F(StatisticsWindows, trend_chart_draws_every_month_label_whole)
 {
     const QFont saved = QApplication::font();
@@ -183,7 +183,7 @@ TEST_F(StatisticsWindows, trend_chart_draws_every_month_label_whole)
     w.to_date()->setDate(QDate(2025, 12, 31));
     w.repair_monthly_trend();
     QChartView* view = w.line_chart();
-    view->resize(600, 320);
+    view->resize(600, view->minimumHeight());
     for (int i = 0; i < 5; ++i)
         QCoreApplication::processEvents();
     QStringList drawn;
@@ -192,6 +192,7 @@ TEST_F(StatisticsWindows, trend_chart_draws_every_month_label_whole)
             drawn << text->toPlainText();
     EXPECT_TRUE(drawn.contains(QStringLiteral("2024-1"))) << drawn.join(' ').toStdString();
     EXPECT_TRUE(drawn.contains(QStringLiteral("2025-12"))) << drawn.join(' ').toStdString();
+    EXPECT_TRUE(drawn.contains(QStringLiteral("10"))) << "the value axis's top: " << drawn.join(' ').toStdString();
     for (const QString& text : drawn)
         EXPECT_FALSE(text.contains(QChar(0x2026))) << text.toStdString();
     w.hide();
