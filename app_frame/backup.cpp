@@ -513,6 +513,9 @@ QString dated_backup_path(const QString& prefix, const QDateTime& when)
 
 void confirm_restore_with_password()
 {
+    // The right first: an operator without it is never asked for the password.
+    if (!check_right(QStringLiteral("1111"), true))
+        return;
     if (!ask_question(QStringLiteral("现在进行数据恢复，恢复前请先做好备份工作！\r\n\r\n是否现在进行恢复操作？")))
         return;
     const QString typed =
@@ -600,7 +603,8 @@ bool restore_database_file()
 
 void backup_print_templates()
 {
-    if (!check_right(QStringLiteral("1151"), true))
+    // The archive goes with the database: the boxes of its backup and restore.
+    if (!check_right(QStringLiteral("1101"), true))
         return;
     const QString path = ask_backup_file(true, dialog_filter(QStringLiteral("备份文件"), QStringLiteral("dyj")));
     if (path.isEmpty())
@@ -613,7 +617,7 @@ void backup_print_templates()
 
 void restore_print_templates()
 {
-    if (!check_right(QStringLiteral("1161"), true))
+    if (!check_right(QStringLiteral("1111"), true))
         return;
     const QString path = ask_backup_file(false, dialog_filter(QStringLiteral("恢复文件"), QStringLiteral("dyj")));
     if (path.isEmpty())

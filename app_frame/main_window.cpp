@@ -387,6 +387,18 @@ void MainWindow::dock_page(QWidget* window)
     update_page_host();
 }
 
+void MainWindow::host_page(QWidget* window)
+{
+    if (!window)
+        return;
+    if (page_host_->indexOf(window) < 0) {
+        page_host_->addTab(window, window->windowTitle());
+        connect(window, &QObject::destroyed, this, &MainWindow::update_page_host, Qt::QueuedConnection);
+    }
+    page_host_->setCurrentWidget(window);
+    update_page_host();
+}
+
 void MainWindow::update_page_host()
 {
     g_open_pages.removeAll(nullptr);

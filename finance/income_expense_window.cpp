@@ -443,7 +443,7 @@ void IncomeExpenseWindow::init_income_expense_window()
     fill_combo(QStringLiteral("dylb"), template_, QStringLiteral("MC"), QStringLiteral("KID = ") + sql_text(kind_id(kind)));
     fill_combo(QStringLiteral("jcxx"), method_, QStringLiteral("MC"), QStringLiteral("LBBM = '3040'"));
     filling_ = false;
-    audit_box_->setEnabled(check_right(QStringLiteral("9145")));
+    audit_box_->setEnabled(check_right(kind_action_right(kind_id(kind), KindAction::Audit)));
     number_->setEnabled(!kind_switch_on(kind, 15));
     commands_.read_save_then_new();
 

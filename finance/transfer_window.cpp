@@ -86,7 +86,7 @@ void TransferWindow::set_up_transfer_window()
                                QStringLiteral("(BH like '1001%' or BH like '1002%') and XS <> '真'"));
     fill_combo(QStringLiteral("jcxx"), method_, QStringLiteral("MC"), QStringLiteral("LBBM = '3040'"));
     filling_ = false;
-    audit_box_->setEnabled(check_right(QStringLiteral("9145")));
+    audit_box_->setEnabled(check_right(kind_action_right(kind_id(kind), KindAction::Audit)));
     number_->setEnabled(!kind_switch_on(kind, 15));
     reversed_->hide();
     nav_toolbar_->setEnabled(true);

@@ -206,7 +206,7 @@ void BatchDispatchWindow::dispatch_checked_orders()
 
 void BatchDispatchWindow::print_dispatched_orders()
 {
-    if (!check_right(QStringLiteral("913108")))
+    if (!check_right(kind_action_right(QString::fromUtf16(kRepairIntakeKindId), KindAction::Print)))
         return;
     if (print_->currentIndex() < 0) {
         show_message(QStringLiteral("选择报表名称！"));
@@ -232,7 +232,7 @@ void BatchDispatchWindow::print_dispatched_orders()
 
 void BatchDispatchWindow::design_dispatch_print_template()
 {
-    if (!check_right(QStringLiteral("913108")))
+    if (!check_right(kind_action_right(QString::fromUtf16(kRepairIntakeKindId), KindAction::Design)))
         return;
     g_print_template_id = chosen_record_id(print_);
     open_window(QStringLiteral("PrintTemplateWindow"), WindowMode::Modal);

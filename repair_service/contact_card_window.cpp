@@ -95,10 +95,11 @@ ContactCardWindow::ContactCardWindow(QWidget* parent) : QDialog(parent)
     layout->addWidget(toolbar);
     layout->addLayout(header);
     layout->addWidget(grid_, 1);
-    resize(640, 420);
+    resize(700, 420);
 
     // set_up_contact_card_list
-    set_up_grid(grid_, 22, 1, {90, 200, 100, 80, 120, 0},
+    // Dates with their time, whole.
+    set_up_grid(grid_, 22, 1, {110, 200, 100, 110, 120, 0},
                 {QStringLiteral("通知日期"), QStringLiteral("通知内容"), QStringLiteral("通知人员"),
                  QStringLiteral("回复日期"), QStringLiteral("回复内容"), QStringLiteral("ID")});
     RecordSet rs;

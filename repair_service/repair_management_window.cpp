@@ -668,7 +668,7 @@ void RepairManagementWindow::delete_repair_order_from_list()
 
 void RepairManagementWindow::export_repair_list()
 {
-    if (check_right(QStringLiteral("913106"), true))
+    if (check_right(kind_action_right(QString::fromUtf16(kRepairIntakeKindId), KindAction::Export), true))
         export_grid_to_excel(grid_, this);
 }
 

@@ -353,6 +353,7 @@ protected:
     void SetUp() override
     {
         SessionTest::SetUp();
+        g_operator_rights = QStringLiteral("#1111=1#");
         set_module_opener([this](const QString& code) {
             opened << code;
             if (code == QLatin1String("1111"))
@@ -616,6 +617,14 @@ TEST_F(RestoreTest, failed_restore_starts_the_marquee_again)
     QDir(database_file_path() + QStringLiteral(".restore")).removeRecursively();
 }
 
+TEST_F(RestoreTest, an_operator_without_the_right_is_refused_before_any_question)
+{
+    g_operator_rights = QStringLiteral("#1101=1#1111=0#");
+    confirm_restore_with_password();
+    EXPECT_EQ(prompts->texts(), QStringList{QStringLiteral("您无权操作此模块！")});
+    EXPECT_TRUE(opened.isEmpty());
+}
+
 TEST_F(RestoreTest, wrong_or_cancelled_password_restores_nothing)
 {
     prompts->accept();
@@ -687,7 +696,9 @@ TEST_F(TemplateArchiveTest, archive_round_trip_restores_the_template_files)
 
 TEST_F(TemplateArchiveTest, archive_commands_need_their_rights)
 {
-    g_operator_rights = QStringLiteral("#1151=0#1161=0#");
+    // The boxes of the database backup and restore; the staff commission box
+    // (1151) and a code no box sets (1161) no longer decide.
+    g_operator_rights = QStringLiteral("#1101=0#1111=0#1151=1#1161=1#");
     backup_print_templates();
     restore_print_templates();
     EXPECT_EQ(prompts->texts(), QStringList(2, QStringLiteral("您无权操作此模块！")));

@@ -6,17 +6,20 @@
 #include "app_frame/login_window.h"
 #include "app_frame/main_window.h"
 #include "app_frame/password.h"
+#include "app_frame/rights.h"
 #include "app_frame/program_folder.h"
 #include "app_frame/session.h"
 #include "session_fixture.h"
 
 #include <QApplication>
 #include <QComboBox>
+#include <QCoreApplication>
 #include <QDateEdit>
 #include <QDateTime>
 #include <QFile>
 #include <QFileInfo>
 #include <QLineEdit>
+#include <QMouseEvent>
 #include <QPointer>
 #include <QSysInfo>
 
@@ -107,6 +110,18 @@ TEST_P(PasswordFormTest, three_wrong_passwords_are_answered_and_the_fourth_close
     EXPECT_TRUE(w.isNull());
     EXPECT_FALSE(g_database.is_open());
     EXPECT_EQ(MainWindow::instance(), nullptr);
+
+    // Each failure and the lock-out left a log row.
+    ASSERT_TRUE(g_database.open(home_path(QStringLiteral("qz_data.wdb"))));
+    RecordSet rs;
+    ASSERT_TRUE(rs.open(QStringLiteral("select SZ from czjl where SZ like '操作员 <张三>%' order by ID")));
+    QStringList logged;
+    while (rs.next())
+        logged << rs.text(0);
+    EXPECT_EQ(logged, QStringList({QStringLiteral("操作员 <张三> 登录失败：密码第1次验证失败"),
+                                   QStringLiteral("操作员 <张三> 登录失败：密码第2次验证失败"),
+                                   QStringLiteral("操作员 <张三> 登录失败：密码第3次验证失败"),
+                                   QStringLiteral("操作员 <张三> 密码错误次数已达到三次，暂时不能登录系统")}));
 }
 
 TEST_P(PasswordFormTest, right_password_after_wrong_ones_still_logs_in)
@@ -406,3 +421,87 @@ TEST_F(LoginTest, cancel_closes_the_connection_and_the_window)
 }
 
 } // namespace
+
+// Another computer takes the operator's standing away after he logged in (the
+// rights are read at login): his next write is refused inside its transaction,
+// nothing is written, and the program goes back to the login window saying why.
+TEST_F(LoginTest, a_write_after_the_operator_lost_his_standing_is_refused_and_goes_back_to_login)
+{
+    const QString gone = QStringLiteral("当前操作员已不存在或已无登录系统的权力，请重新登录！");
+    const struct {
+        const char* change;
+        QString message;
+    } cases[] = {
+        {"update ygsj set CZY='假' where ID=?", gone},
+        {"update ygsj set XS='真' where ID=?", gone},
+        {"delete from ygsj where ID=?", gone},
+        {"update ygsj set QX='#2=1#1101=0#' where ID=?", QStringLiteral("当前操作员的权限已被修改，请重新登录！")},
+    };
+    const auto write = [](const QString& text) {
+        return run_checked_transaction(QStringLiteral("czjl"), QStringLiteral("数据保存出错啦！"), [&] {
+            return g_database.execute(QStringLiteral("insert into czjl (SZ) values (?)"), {text});
+        });
+    };
+    LoginWindow* w = open_login();
+    int n = 0;
+    for (const auto& c : cases) {
+        const QString change = QString::fromUtf8(c.change);
+        const QString name = QStringLiteral("员工") + QString::number(++n);
+        const QString id = add_operator(name, QStringLiteral("a"), QStringLiteral("真"), QStringLiteral("假"), QString(),
+                                        QStringLiteral("#2=1#1101=1#"));
+        type_login(w, name, QStringLiteral("a"));
+        ASSERT_EQ(g_operator_id, id);
+        flush_deletes();
+        ASSERT_TRUE(check_right(QStringLiteral("1101")));  // the command uses the right
+        EXPECT_TRUE(write(QStringLiteral("before ") + change));
+
+        ASSERT_TRUE(g_database.execute(change, {id}));
+        prompts->shown.clear();
+        EXPECT_FALSE(write(QStringLiteral("after ") + change)) << c.change;
+        // A change written on its own, outside a transaction, is refused too.
+        EXPECT_FALSE(g_database.execute(QStringLiteral("insert into czjl (SZ) values (?)"),
+                                        {QStringLiteral("after ") + change}));
+        EXPECT_EQ(query_text(QStringLiteral("select count(*) from czjl where SZ = ?"), {QStringLiteral("after ") + change}),
+                  QStringLiteral("0"));
+        EXPECT_TRUE(prompts->texts().isEmpty()) << "no database error box";
+        for (int i = 0; i < 5; ++i)
+            QCoreApplication::processEvents();
+        EXPECT_EQ(prompts->texts(), QStringList{c.message}) << c.change;
+        w = LoginWindow::instance();
+        ASSERT_NE(w, nullptr);
+        flush_deletes();
+        EXPECT_EQ(MainWindow::instance(), nullptr);
+        EXPECT_FALSE(g_database.is_open());
+        w->connect_system_database();
+        EXPECT_EQ(query_text(QStringLiteral("select count(*) from czjl where SZ like ?"), {QStringLiteral("%") + change}),
+                  QStringLiteral("1"));
+    }
+}
+
+// Rights the current command did not use do not stop its write; nor does a
+// write without a logged-in operator go through the check.
+TEST_F(LoginTest, writes_check_only_the_rights_of_the_current_command)
+{
+    const QString id = add_operator(QStringLiteral("张三"), QStringLiteral("a"), QStringLiteral("真"),
+                                    QStringLiteral("假"), QString(), QStringLiteral("#2=1#1101=1#1171=1#"));
+    const auto write = [] {
+        return run_checked_transaction(QStringLiteral("czjl"), QString(), [] {
+            return g_database.execute(QStringLiteral("insert into czjl (SZ) values ('w')"));
+        });
+    };
+    LoginWindow* w = open_login();
+    type_login(w, QStringLiteral("张三"), QStringLiteral("a"));
+    flush_deletes();
+    ASSERT_TRUE(check_right(QStringLiteral("1171")));
+    ASSERT_TRUE(g_database.execute(QStringLiteral("update ygsj set QX='#2=1#1101=0#1171=1#' where ID=?"), {id}));
+    EXPECT_TRUE(write());
+    // A click outside any modal window starts another command.
+    MainWindow* main = MainWindow::instance();
+    ASSERT_NE(main, nullptr);
+    ASSERT_TRUE(check_right(QStringLiteral("1101")));
+    QMouseEvent press(QEvent::MouseButtonPress, QPointF(1, 1), QPointF(1, 1), Qt::LeftButton, Qt::LeftButton,
+                      Qt::NoModifier);
+    QCoreApplication::sendEvent(main, &press);
+    EXPECT_TRUE(write());
+    EXPECT_TRUE(prompts->texts().isEmpty()) << prompts->last_text().toStdString();
+}

@@ -5,6 +5,7 @@
 #include "app_frame/program_folder.h"
 #include "app_frame/quick_search_index.h"
 #include "app_frame/schema_upgrade.h"
+#include "app_frame/session.h"
 #include "app_frame/startup.h"
 #include "session_fixture.h"
 
@@ -75,6 +76,7 @@ protected:
 
     void restore_from(const QString& file)
     {
+        g_operator_rights = QStringLiteral("#1111=1#");
         set_module_opener([](const QString& code) {
             if (code == QLatin1String("1111"))
                 restore_database_file();

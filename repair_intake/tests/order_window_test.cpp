@@ -437,10 +437,31 @@ TEST_F(OrderWindow, printing_saves_first_only_when_asked_and_logs_number_and_tem
     EXPECT_EQ(value("select SZ from czjl where SZ like '打印%' order by ID desc limit 1"),
               QStringLiteral("打印{") + number + QStringLiteral("}：") + w->combo(QStringLiteral("打印组合框"))->currentText());
 
-    // 913108 decides for every kind, silently.
-    g_operator_rights = kOrderFormRights + QStringLiteral("913108=0#");
+    // The order kind's 打印 box decides, silently.
+    g_operator_rights = kOrderFormRights + QStringLiteral("913106=0#");
     EXPECT_FALSE(w->print_repair_order());
     EXPECT_EQ(previews, 1);
+}
+
+// 样式设计 is the box of that name under the order's kind in the rights editor:
+// unticked, the designer does not open, whatever else the operator holds.
+TEST_F(OrderWindow, the_design_command_needs_the_kinds_design_box)
+{
+    int designers = 0;
+    register_window(QStringLiteral("PrintTemplateWindow"), [&](const WindowRequest&) -> QWidget* {
+        ++designers;
+        return nullptr;
+    });
+    RepairOrderWindow* w = open();
+    ASSERT_GE(w->combo(QStringLiteral("打印组合框"))->count(), 1);
+    w->combo(QStringLiteral("打印组合框"))->setCurrentIndex(0);
+    g_operator_rights = kOrderFormRights + QStringLiteral("913106=1#913107=0#");
+    w->design_order_template();
+    EXPECT_EQ(designers, 0);
+    g_operator_rights = kOrderFormRights + QStringLiteral("913107=1#");
+    w->design_order_template();
+    EXPECT_EQ(designers, 1);
+    register_window(QStringLiteral("PrintTemplateWindow"), {});
 }
 
 TEST_F(OrderWindow, the_shortage_request_opens_the_stock_document_for_the_saved_order)

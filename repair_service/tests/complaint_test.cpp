@@ -91,7 +91,9 @@ TEST_F(ComplaintWindowTest, complaint_opens_on_handling_page_with_its_own_catego
     EXPECT_EQ(child<QTabWidget>(w.get(), u"高级选择夹1")->currentIndex(), 1);
     EXPECT_FALSE(child<QCheckBox>(w.get(), u"选择框_新建工单")->isChecked());
     auto* category = child<QComboBox>(w.get(), u"返修类别组合框");
-    EXPECT_EQ(category->count(), 2);
+    EXPECT_EQ(category->count(), 7) << "the five shipped complaint categories and the shop's two";
+    EXPECT_GE(category->findText(QStringLiteral("服务态度")), 0);
+    EXPECT_LT(category->findText(QStringLiteral("维修不彻底")), 0) << "a rework category";
     EXPECT_EQ(child<QComboBox>(w.get(), u"经手人组合框")->count(), 2);  // the staff member who left is not offered
     EXPECT_TRUE(child<QLineEdit>(w.get(), u"编辑框_单号")->text().startsWith(QStringLiteral("TS20260305-")));
 

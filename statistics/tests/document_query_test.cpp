@@ -258,6 +258,32 @@ TEST_F(DocumentQuery, settled_document_is_refused_and_unaudit_needs_an_audit)
     EXPECT_EQ(number(QStringLiteral("select count(*) from wxsj where ID=?"), {doc}), 1);
 }
 
+// The query's boxes are not enough: an operator whose boxes refuse repair
+// orders deletes and un-audits none through the query either.
+TEST_F(DocumentQuery, delete_and_unaudit_also_need_the_document_kinds_own_box)
+{
+    exec(QStringLiteral("insert into wxsj (ID, BH, KID, RQ, SH, BY2) values (600, 'WX600', '1', ?, '3', 'F')"), {kDate});
+    g_operator_rights = QStringLiteral("#899103=1#899104=1#9131=1#913103=0#913104=0#");
+    EXPECT_FALSE(delete_document_from_query(QStringLiteral("600"), QStringLiteral("1")));
+    EXPECT_EQ(prompts->last_text(), QStringLiteral("您无权操作此模块！"));
+    EXPECT_FALSE(unaudit_document_from_query(QStringLiteral("600")));
+    EXPECT_EQ(prompts->last_text(), QStringLiteral("您无权操作此模块！"));
+    EXPECT_EQ(number(QStringLiteral("select count(*) from wxsj where ID=600 and SH='3'")), 1);
+    const QueryMenuState refused = query_menu_state(QStringLiteral("600"), QStringLiteral("1"));
+    EXPECT_FALSE(refused.delete_enabled);
+    EXPECT_FALSE(refused.unaudit_enabled);
+
+    // The kind's boxes ticked: both are offered, and the delete goes through.
+    g_operator_rights = QStringLiteral("#899103=1#899104=1#9131=1#913103=1#913104=1#");
+    const QueryMenuState granted = query_menu_state(QStringLiteral("600"), QStringLiteral("1"));
+    EXPECT_TRUE(granted.delete_enabled);
+    EXPECT_TRUE(granted.unaudit_enabled);
+    exec(QStringLiteral("update wxsj set SH='2' where ID=600"));
+    prompts->accept();
+    EXPECT_TRUE(delete_document_from_query(QStringLiteral("600"), QStringLiteral("1")));
+    EXPECT_EQ(number(QStringLiteral("select count(*) from wxsj where ID=600")), 0);
+}
+
 TEST_F(DocumentQuery, menu_offers_unaudit_only_for_stock_and_repair_kinds)
 {
     const QString doc = sale(QStringLiteral("3"));

@@ -12,6 +12,9 @@
 #include "statistics/statistics_reports.h"
 
 #include <QAction>
+#include <QApplication>
+#include <QGraphicsScene>
+#include <QGraphicsTextItem>
 #include <QChart>
 #include <QChartView>
 #include <QValueAxis>
@@ -209,6 +212,35 @@ TEST_F(StatisticsWindows, business_summary_shows_thirteen_rows_and_applies_the_d
     EXPECT_EQ(read_ini(g_config_path, QStringLiteral("查询日期"), QStringLiteral("经营状况查询日期")), QStringLiteral("WGRQ"));
     w.grid()->setCurrentCell(2, 1);
     w.open_row_ledger();  // no account code: nothing opens
+}
+
+// Two years of months on the trend chart, in a view as low as the window lets
+// it be: every month's label and every count is drawn whole, none cut to "…".
+TEST_F(StatisticsWindows, trend_chart_draws_every_month_label_whole)
+{
+    const QFont saved = QApplication::font();
+    QApplication::setFont(QFont(QStringLiteral("Noto Sans CJK SC"), 10));  // the program's font
+    RepairAnalysisWindow w;
+    w.resize(900, 600);
+    w.show();
+    w.from_date()->setDate(QDate(2024, 1, 1));
+    w.to_date()->setDate(QDate(2025, 12, 31));
+    w.repair_monthly_trend();
+    QChartView* view = w.line_chart();
+    view->resize(600, view->minimumHeight());
+    for (int i = 0; i < 5; ++i)
+        QCoreApplication::processEvents();
+    QStringList drawn;
+    for (QGraphicsItem* item : view->scene()->items())
+        if (auto* text = dynamic_cast<QGraphicsTextItem*>(item); text && text->isVisible())
+            drawn << text->toPlainText();
+    EXPECT_TRUE(drawn.contains(QStringLiteral("2024-1"))) << drawn.join(' ').toStdString();
+    EXPECT_TRUE(drawn.contains(QStringLiteral("2025-12"))) << drawn.join(' ').toStdString();
+    EXPECT_TRUE(drawn.contains(QStringLiteral("10"))) << "the value axis's top: " << drawn.join(' ').toStdString();
+    for (const QString& text : drawn)
+        EXPECT_FALSE(text.contains(QChar(0x2026))) << text.toStdString();
+    w.hide();
+    QApplication::setFont(saved);
 }
 
 TEST_F(StatisticsWindows, repair_analysis_charts_and_options)
