@@ -61,9 +61,10 @@ bool posts_stock_change(const DocumentKind& kind);
 // The stock its lines moved is booked at the cost each stored line wrote (CBDJ x
 // SL), never at the average the stock row holds at the audit: goods that left
 // (a sale, a repair order, a return to the supplier) as cost (229 / 228) and
-// out of stock value (39); a purchase brings in its amount due; other goods
-// that came in (a sales return: at the cost they left at) enter 39 at their
-// cost, and a sales return takes back the sale's revenue (213) and cost (229).
+// out of stock value (39); goods that came in enter 39 at the cost they moved
+// at (a purchase at its prices, a sales return at the cost they left at), and a
+// sales return takes back the sale's revenue (213) and cost (229). A kind that
+// keeps no stock books its amount due on 39, as before.
 bool audit_document(const AuditRequest& request);
 
 // Takes an audited document back to "1": deletes every djfygl and sfkmx row of the

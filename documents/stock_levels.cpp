@@ -133,7 +133,7 @@ QString average_or(double numerator, double denominator, double old_price)
 // without a cost, takes the carried cost.
 QString received_price(const StockRow& old, double quantity, double cost)
 {
-    if (is_zero(cost))
+    if (is_zero(cost) || std::fabs(cost - old.price) <= 1e-9)
         return plain_number_text(old.price);
     if (is_zero(old.price) || old.quantity <= 1e-7)
         return plain_number_text(cost);
@@ -147,7 +147,8 @@ QString received_price(const StockRow& old, double quantity, double cost)
 QString moved_price(const StockRow& old, double quantity, double value)
 {
     const double left = old.quantity + quantity;
-    if (left <= 1e-7)
+    // Goods moving at the row's own price leave it as it is, to the last digit.
+    if (left <= 1e-7 || (!is_zero(quantity) && std::fabs(value / quantity - old.price) <= 1e-9))
         return plain_number_text(old.price);
     const double price = (old.quantity * old.price + value) / left;
     return plain_number_text(price >= 0 ? price : old.price);
