@@ -58,15 +58,18 @@ QString line_price(int i)
 }
 
 // The program's steps for the lines of a sale: each line written with the
-// cost it leaves stock at (the row's price), its stock moved and its price
-// remembered.
+// cost it leaves stock at (the row's price, or the part's purchase price for a
+// row the sale makes), its stock moved and its price remembered.
 bool save_lines(const QString& document, const DocumentKind& kind)
 {
     bool ok = true;
     for (int i = 0; i < kLines; ++i) {
         const QString& part = g_shop.parts[i];
+        // The row's price, or the part's purchase price where the sale makes the row.
         RecordSet rs;
-        ok = rs.open(QStringLiteral("select Price from pjkc where PJID=? and KFID=? limit 1"), {part, kWarehouse})
+        ok = rs.open(QStringLiteral("select ifnull((select Price from pjkc where PJID=?1 and KFID=?2 limit 1), "
+                                    "(select JHJ from pjsj where ID=?1))"),
+                     {part, kWarehouse})
              && ok;
         const QString cost = rs.next() ? rs.text(0) : QString();
         rs.close();
