@@ -246,9 +246,11 @@ bool check_line_stock(int row, const QString& part_id, const QString& stock_tabl
     // before: its lines of the part in that warehouse (or with that staff member),
     // pending lines left out since they moved nothing.
     const QString own_column = stock_table == kStockTable ? QStringLiteral("KFID") : QStringLiteral("TYGID");
-    if (!rs.open(QStringLiteral("select sum(SL) from wxmx where PJID=? and DJID=? and %1=? and ifnull(ZT,'')<>?")
+    // Lines that moved another table in place of their kind's (KCB) took nothing here.
+    if (!rs.open(QStringLiteral("select sum(SL) from wxmx where PJID=? and DJID=? and %1=? and ifnull(ZT,'')<>? "
+                                "and (ifnull(KCB,'')='' or KCB=?)")
                      .arg(own_column),
-                 {part_id, document_id, other_value, QString::fromUtf16(kPendingLineState)}))
+                 {part_id, document_id, other_value, QString::fromUtf16(kPendingLineState), stock_table}))
         return show_db_error(QStringLiteral("wxmx"), QString());
     const double own = rs.next() ? rs.number(0) : 0;
 
