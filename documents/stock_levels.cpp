@@ -320,8 +320,11 @@ bool known_line_cost(const QString& document_id, const DocumentKind& kind, const
     if (is_purchase_posting(kind))
         return true;
     QStringList& kept = kept_costs()[kept_cost_key(document_id, kind_id(kind), key, second_set)];
+    // A cost of zero is none known: the goods move at the row's price.
     if (!kept.isEmpty()) {
         cost = kept.takeFirst();
+        if (is_zero(text_to_number(cost)))
+            cost.clear();
         return true;
     }
     if (!is_sales_return(kind) || (text_to_number(link_id) <= 0.0000001 && link_number.trimmed().isEmpty()))
@@ -345,7 +348,7 @@ bool known_line_cost(const QString& document_id, const DocumentKind& kind, const
                                 "and CBDJ<>'' order by ID limit 1"),
                  {sale, key.part_id, QString::fromUtf16(kPendingLineState)}))
         return show_db_error(QStringLiteral("wxmx"), kQueryFailed);
-    if (rs.next())
+    if (rs.next() && !is_zero(rs.number(0)))
         cost = rs.text(0);
     return true;
 }
