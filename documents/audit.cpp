@@ -17,17 +17,20 @@ namespace {
 const QString kQueryFailed = QStringLiteral("数据查询出错啦！");
 
 // What the document's goods moved in stock at cost: the sum of its stored
-// lines' quantity (signed: out negative) x the cost each line wrote (CBDJ), the
-// cost at which its goods left or entered stock when it was saved. Lines that
-// moved nothing (pending, or of a kind that keeps no stock) and a transfer's
-// second set are left out. Rounded to the cent once, as the ledger holds it.
+// lines' quantity (signed: out negative) x the cost at which each line moved
+// its goods when it was saved: a purchase's price (DJ), any other line's cost
+// as it wrote it (CBDJ). Lines that moved nothing (pending, or of a kind that
+// keeps no stock) and a transfer's second set are left out. Rounded to the
+// cent once, as the ledger holds it.
 bool stock_moved_at_cost(const AuditRequest& request, const DocumentKind& kind, double& value)
 {
     value = 0;
     if (!counts_quantity(kind))
         return true;
+    const QString cost = is_purchase_posting(kind) ? QStringLiteral("DJ") : QStringLiteral("CBDJ");
     RecordSet rs;
-    if (!rs.open(QStringLiteral("select total(SL*CBDJ) from wxmx where DJID=? and KID=? and ifnull(ZT,'') not in (?,'DB')"),
+    if (!rs.open(QStringLiteral("select total(SL*%1) from wxmx where DJID=? and KID=? and ifnull(ZT,'') not in (?,'DB')")
+                     .arg(cost),
                  {request.document_id, kind_id(kind), QString::fromUtf16(kPendingLineState)}))
         return show_db_error(QStringLiteral("wxmx"), kQueryFailed);
     value = rs.next() ? round_money(rs.number(0)) : 0;
@@ -141,13 +144,12 @@ bool post_amounts(const AuditRequest& request, const DocumentKind& kind)
             return false;
         if (!post_fixed(FixedAccount::StockValue, -cost))
             return false;
-    } else if (has_business_category(kind, QStringLiteral("2101")) || !counts_quantity(kind)) {
-        // A purchase brings its goods in at their price: the amount due.
+    } else if (!counts_quantity(kind)) {
         if (!post_fixed(FixedAccount::StockValue, due))
             return false;
     } else {
-        // Goods taken back come in at the cost their lines wrote; a sales
-        // return takes back the sale's revenue and cost.
+        // Goods come in at the cost their lines moved them at (a purchase at
+        // its prices); a sales return takes back the sale's revenue and cost.
         double cost = 0;
         if (!stock_moved_at_cost(request, kind, cost))
             return false;

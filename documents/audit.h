@@ -38,7 +38,9 @@ struct AuditRequest {
     QString settled_now;   // B, 本次结算
     QString discount;      // C, 优惠
     QString party_table;   // the counterparty's table: khsj, or dqpp / ygsj for such kinds
-    QList<AuditLine> lines;  // lines without a part are skipped
+    // The lines as the window shows them. The goods are booked from the stored
+    // lines instead: each at the cost it wrote (CBDJ) when it moved the stock.
+    QList<AuditLine> lines;
 };
 
 // The subject of stock gains and losses (a stocktake's net change), found by
@@ -55,6 +57,14 @@ bool posts_stock_change(const DocumentKind& kind);
 
 // Posts the document and stamps it and its lines audited ("3"). Does not look at
 // the state: to re-audit, un-audit first and stop when that refuses.
+//
+// The stock its lines moved is booked at the cost each stored line wrote (CBDJ x
+// SL), never at the average the stock row holds at the audit: goods that left
+// (a sale, a repair order, a return to the supplier) as cost (229 / 228) and
+// out of stock value (39); goods that came in enter 39 at the cost they moved
+// at (a purchase at its prices, a sales return at the cost they left at), and a
+// sales return takes back the sale's revenue (213) and cost (229). A kind that
+// keeps no stock books its amount due on 39, as before.
 bool audit_document(const AuditRequest& request);
 
 // Takes an audited document back to "1": deletes every djfygl and sfkmx row of the

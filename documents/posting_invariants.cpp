@@ -432,8 +432,8 @@ bool audit_posts_stock_value(const DocumentKind& kind)
 // quantity (SL) x its cost on its kind's main stock table and the opposite on
 // the linked one; its cost is its price (DJ) for a purchase, else the cost it
 // wrote (CBDJ). Old-part lines and pending ones move no value. Every booking
-// is rounded to the cent: the rule allows half a cent for each row on 39, each
-// purchase line booked (at its rounded amount) and each opening row.
+// is rounded to the cent: the rule allows half a cent for each row on 39 and
+// each opening row.
 void check_stock_value(KindCache& kinds, QStringList& problems)
 {
     RecordSet rs;
@@ -457,7 +457,7 @@ void check_stock_value(KindCache& kinds, QStringList& problems)
     }
     double unbooked = 0;
     if (!query(rs,
-               QStringLiteral("select m.KID,w.SH is '3',total(m.SL*m.DJ),total(m.SL*m.CBDJ),count(*) from wxmx m "
+               QStringLiteral("select m.KID,w.SH is '3',total(m.SL*m.DJ),total(m.SL*m.CBDJ) from wxmx m "
                               "left join wxsj w on w.ID=m.DJID where ifnull(m.ZT,'')<>? group by m.KID,w.SH is '3'"),
                problems, {QString::fromUtf16(kPendingLineState)}))
         return;
@@ -467,13 +467,9 @@ void check_stock_value(KindCache& kinds, QStringList& problems)
                             - (is_stock_table(linked_stock_table(kind)) ? 1 : 0);
         if (!counts_quantity(kind) || is_old_part_kind(kind) || rows == 0)
             continue;
-        const bool purchase = is_purchase_posting(kind);
-        if (rs.number(1) != 0 && audit_posts_stock_value(kind)) {
-            if (purchase)
-                roundings += rs.number(4);
+        if (rs.number(1) != 0 && audit_posts_stock_value(kind))
             continue;
-        }
-        unbooked += rows * rs.number(purchase ? 2 : 3);
+        unbooked += rows * rs.number(is_purchase_posting(kind) ? 2 : 3);
     }
     const double wanted = opening + booked + unbooked;
     if (std::fabs(stock - wanted) > 0.01 + kTolerance * roundings)

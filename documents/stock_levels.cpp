@@ -133,7 +133,7 @@ QString average_or(double numerator, double denominator, double old_price)
 // without a cost, takes the carried cost.
 QString received_price(const StockRow& old, double quantity, double cost)
 {
-    if (is_zero(cost))
+    if (is_zero(cost) || std::fabs(cost - old.price) <= 1e-9)
         return plain_number_text(old.price);
     if (is_zero(old.price) || old.quantity <= 1e-7)
         return plain_number_text(cost);
@@ -147,7 +147,8 @@ QString received_price(const StockRow& old, double quantity, double cost)
 QString moved_price(const StockRow& old, double quantity, double value)
 {
     const double left = old.quantity + quantity;
-    if (left <= 1e-7)
+    // Goods moving at the row's own price leave it as it is, to the last digit.
+    if (left <= 1e-7 || (!is_zero(quantity) && std::fabs(value / quantity - old.price) <= 1e-9))
         return plain_number_text(old.price);
     const double price = (old.quantity * old.price + value) / left;
     return plain_number_text(price >= 0 ? price : old.price);
@@ -245,9 +246,11 @@ bool check_line_stock(int row, const QString& part_id, const QString& stock_tabl
     // before: its lines of the part in that warehouse (or with that staff member),
     // pending lines left out since they moved nothing.
     const QString own_column = stock_table == kStockTable ? QStringLiteral("KFID") : QStringLiteral("TYGID");
-    if (!rs.open(QStringLiteral("select sum(SL) from wxmx where PJID=? and DJID=? and %1=? and ifnull(ZT,'')<>?")
+    // Lines that moved another table in place of their kind's (KCB) took nothing here.
+    if (!rs.open(QStringLiteral("select sum(SL) from wxmx where PJID=? and DJID=? and %1=? and ifnull(ZT,'')<>? "
+                                "and (ifnull(KCB,'')='' or KCB=?)")
                      .arg(own_column),
-                 {part_id, document_id, other_value, QString::fromUtf16(kPendingLineState)}))
+                 {part_id, document_id, other_value, QString::fromUtf16(kPendingLineState), stock_table}))
         return show_db_error(QStringLiteral("wxmx"), QString());
     const double own = rs.next() ? rs.number(0) : 0;
 
@@ -317,8 +320,11 @@ bool known_line_cost(const QString& document_id, const DocumentKind& kind, const
     if (is_purchase_posting(kind))
         return true;
     QStringList& kept = kept_costs()[kept_cost_key(document_id, kind_id(kind), key, second_set)];
+    // A cost of zero is none known: the goods move at the row's price.
     if (!kept.isEmpty()) {
         cost = kept.takeFirst();
+        if (is_zero(text_to_number(cost)))
+            cost.clear();
         return true;
     }
     if (!is_sales_return(kind) || (text_to_number(link_id) <= 0.0000001 && link_number.trimmed().isEmpty()))
@@ -342,7 +348,7 @@ bool known_line_cost(const QString& document_id, const DocumentKind& kind, const
                                 "and CBDJ<>'' order by ID limit 1"),
                  {sale, key.part_id, QString::fromUtf16(kPendingLineState)}))
         return show_db_error(QStringLiteral("wxmx"), kQueryFailed);
-    if (rs.next())
+    if (rs.next() && !is_zero(rs.number(0)))
         cost = rs.text(0);
     return true;
 }

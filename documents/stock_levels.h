@@ -30,7 +30,7 @@ bool is_stock_table(const QString& table);
 // Refuses a line whose quantity exceeds the stock available to it: the stock row
 // (pjkc by part and warehouse, ygpjkc by part and staff member) plus what this
 // document already moved of the part when it was saved before (pending lines,
-// which moved nothing, left out). Shows
+// which moved nothing, and lines that moved another table (KCB), left out). Shows
 // "第<row>行：库存不足！" on refusal; a failed query shows the error box. Runs
 // before the save transaction; false stops the save.
 bool check_line_stock(int row, const QString& part_id, const QString& stock_table, const QString& document_id,

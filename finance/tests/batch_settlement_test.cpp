@@ -52,17 +52,21 @@ protected:
              {number, customer, finished, inspection, material, other, state});
         return QString::number(g_database.last_insert_id());
     }
-    // A part used on the order, taken from stock: part 1 in warehouse 1, which
-    // held 10 at the opening.
+    // A part used on the order, taken from stock at its cost: part 1 in
+    // warehouse 1, which held 10 at the opening (at the first line's cost).
     static void part_line(const QString& order_id, double quantity, double unit_cost)
     {
         exec(QStringLiteral("insert into wxmx (DJID, KID, PJID, KFID, SL, CBDJ, ZT) values (?, '1', '1', '1', ?, ?, '')"),
              {order_id, -quantity, unit_cost});
         if (count(QStringLiteral("select * from qc where PJID='1'")) == 0)
-            exec(QStringLiteral("insert into qc (PJID, KFID, SL, JE) values ('1', '1', 10, 0)"));
+            exec(QStringLiteral("insert into qc (PJID, KFID, SL, JE, DJ) values ('1', '1', 10, 0, ?)"), {unit_cost});
         if (count(QStringLiteral("select * from pjkc where PJID='1' and KFID='1'")) == 0)
-            exec(QStringLiteral("insert into pjkc (PJID, KFID, Qty, Price, Total, JJSL) values ('1', '1', 10, 0, 0, 0)"));
-        exec(QStringLiteral("update pjkc set Qty=Qty-? where PJID='1' and KFID='1'"), {quantity});
+            exec(QStringLiteral("insert into pjkc (PJID, KFID, Qty, Price, Total, JJSL) values ('1', '1', 10, ?, ?, 0)"),
+                 {unit_cost, 10 * unit_cost});
+        // The part leaves at the cost its line wrote; what stays keeps its value.
+        exec(QStringLiteral("update pjkc set Price=case when Qty-?1>0 then (Qty*Price-?1*?2)/(Qty-?1) else Price end, "
+                            "Qty=Qty-?1 where PJID='1' and KFID='1'"),
+             {quantity, unit_cost});
     }
     // A part still waiting on the order (待用): it took nothing from stock.
     static void pending_line(const QString& order_id, double quantity, double unit_cost)

@@ -160,6 +160,19 @@ TEST_F(StockViewsTest, a_staff_loan_leaves_the_warehouse_and_reaches_the_staff_m
     EXPECT_EQ(ledger(QStringLiteral("ygpjkc"), {}, wang).total_text(), QStringLiteral("合计数量：1"));
 }
 
+TEST_F(StockViewsTest, a_repair_part_fitted_from_a_holding_is_in_the_staff_ledger_not_the_warehouses)
+{
+    add_line({kStaffLoan, fan, north, -2, QStringLiteral("2026-03-05 10:00"), {}, wang});
+    const QString fitted = add_line({QStringLiteral("1"), fan, north, -1, QStringLiteral("2026-03-06 10:00"), {}, wang,
+                                     QStringLiteral("已用")});
+    insert(QStringLiteral("update wxmx set KCB='ygpjkc' where ID=?"), {fitted});
+
+    EXPECT_EQ(ledger(QStringLiteral("pjkc")).total_text(), QStringLiteral("合计数量：-2"));
+    const StockLedger held = ledger(QStringLiteral("ygpjkc"), {}, wang);
+    EXPECT_EQ(held.rows.size(), 2);
+    EXPECT_EQ(held.total_text(), QStringLiteral("合计数量：1"));
+}
+
 TEST_F(StockViewsTest, a_kind_moving_one_table_both_ways_fills_both_sides_and_leaves_the_total)
 {
     const QString both = insert(QStringLiteral(
