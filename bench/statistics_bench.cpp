@@ -20,6 +20,8 @@
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
+#include <string>
+#include <vector>
 
 namespace {
 
@@ -121,13 +123,16 @@ void report_case(benchmark::State& state, int index)
         });
 }
 
-// The line report as its window shows it: the first thousand lines of its
-// order and the texts of the first hundred rows, against the report's
-// statement stopped after its first hundred rows.
-void BM_report_first_rows(benchmark::State& state)
+// The line report as its window shows it: its first hundred rows, against the
+// report's statement stopped after them.
+void report_first_rows(benchmark::State& state, int index)
 {
-    const ReportKind& kind = report_kinds().at(0);
-    const ReportFilter filter{kFrom, kTo};
+    const ReportKind& kind = report_kinds().at(index);
+    ReportFilter filter{kFrom, kTo};
+    if (kind.needs_customer)
+        filter.customer_id = QStringLiteral("1");
+    QString normalized = kind.kinds_condition;
+    const QString kinds_sql = QStringLiteral("select ID from klb") + normalize_condition(normalized);
     const QString report_sql =
         report_query_sql(kind.shape, filter, kinds_filter_for_report(kind.kinds_condition, QStringLiteral("wxmx")));
     compare_with_bare(
@@ -135,19 +140,27 @@ void BM_report_first_rows(benchmark::State& state)
         [&] {
             ReportLineReader lines(kind.shape, filter, kinds_filter_for_report(kind.kinds_condition, QStringLiteral("wxmx")));
             QList<QStringList> rows;
-            return lines.read_ids(1000) && lines.read_rows(0, 100, rows) && rows.size() == 100;
+            return lines.read_first_rows() && lines.read_rows(0, ReportLineReader::kFirstRows, rows)
+                   && !rows.isEmpty();
         },
-        [&] { run_bare_sql(report_sql + QStringLiteral(" limit 100")); });
+        [&] {
+            run_bare_sql(kinds_sql);
+            run_bare_sql(report_sql + QStringLiteral(" limit 100"));
+        });
 }
 
 // Every line of the year report counted, as the window does after its first
 // rows, against the count of the report's lines.
-void BM_report_all_lines(benchmark::State& state)
+void report_all_lines(benchmark::State& state, int index)
 {
-    const ReportKind& kind = report_kinds().at(0);
-    const ReportFilter filter{kFrom, kTo};
+    const ReportKind& kind = report_kinds().at(index);
+    ReportFilter filter{kFrom, kTo};
+    if (kind.needs_customer)
+        filter.customer_id = QStringLiteral("1");
     const QString report_sql =
         report_query_sql(kind.shape, filter, kinds_filter_for_report(kind.kinds_condition, QStringLiteral("wxmx")));
+    QString normalized = kind.kinds_condition;
+    const QString kinds_sql = QStringLiteral("select ID from klb") + normalize_condition(normalized);
     const QString count_sql = QStringLiteral("select count(*)") + report_sql.mid(report_sql.indexOf(QStringLiteral(" from wxmx ")));
     compare_with_bare(
         state,
@@ -158,7 +171,10 @@ void BM_report_all_lines(benchmark::State& state)
                     return false;
             return lines.size() > 0;
         },
-        [&] { run_bare_sql(count_sql); });
+        [&] {
+            run_bare_sql(kinds_sql);
+            run_bare_sql(count_sql);
+        });
 }
 
 // ----------------------------------------------------------------- business summary
@@ -267,18 +283,37 @@ int main(int argc, char** argv)
     };
     add("query_first_page", "document query, first 500-row page of all orders", BM_query_first_page);
     add("query_last_page", "document query, last 500-row page of all orders", BM_query_last_page);
+    // The summaries are read whole; the line reports (0 and 4) as their window
+    // shows them: the first rows, then the place of every line.
     static const char* report_names[] = {"report_line_detail", "report_part_summary", "report_sales",
                                          "report_purchases", "report_statement_detail", "report_statement_summary"};
     static const char* report_labels[] = {"report 货品物料往来明细, 2025", "report 货品物料往来汇总, 2025",
                                           "report 销售汇总表, 2025", "report 采购汇总表, 2025",
                                           "report 单位对帐明细表, 2025", "report 单位对帐汇总表, 2025"};
+    static std::vector<std::string> line_names, line_labels;
     // A report takes about a second: three seconds of each, so that its ratio
     // is that of a few iterations, the routine and the bare SQL taking turns
     // at going first, rather than of a single one.
-    for (int i = 0; i < 6; ++i)
-        add(report_names[i], report_labels[i], [i](benchmark::State& s) { report_case(s, i); })->MinTime(3);
-    add("report_first_rows", "report 货品物料往来明细, 2025, first rows as its window shows them", BM_report_first_rows);
-    add("report_all_lines", "report 货品物料往来明细, 2025, every line's place (总行数)", BM_report_all_lines);
+    for (int i = 0; i < 6; ++i) {
+        if (i != 0 && i != 4) {
+            add(report_names[i], report_labels[i], [i](benchmark::State& s) { report_case(s, i); })->MinTime(3);
+            continue;
+        }
+        for (const char* part : {"_first_rows", "_all_lines"}) {
+            line_names.push_back(std::string(report_names[i]) + part);
+            line_labels.push_back(std::string(report_labels[i])
+                                  + (part == std::string("_first_rows") ? ", first rows as its window shows them"
+                                                                        : ", every line's place (总行数)"));
+        }
+    }
+    line_names.shrink_to_fit();
+    for (size_t k = 0; k < line_names.size(); ++k) {
+        const int i = k < 2 ? 0 : 4;
+        if (k % 2 == 0)
+            add(line_names[k].c_str(), line_labels[k].c_str(), [i](benchmark::State& s) { report_first_rows(s, i); });
+        else
+            add(line_names[k].c_str(), line_labels[k].c_str(), [i](benchmark::State& s) { report_all_lines(s, i); });
+    }
     add("business_summary", "business summary, 2025", BM_business_summary);
     add("analysis_trend", "repair analysis monthly trend, 2025", BM_analysis_trend);
     add("analysis_grouped", "repair analysis by brand, 2025", BM_analysis_grouped);
