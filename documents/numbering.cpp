@@ -166,7 +166,7 @@ QString next_document_number(const QString& key)
     RecordSet rs;
     // wxsj keeps the number of each kind's rows in wxsj_js.
     const QString count_sql = scope.table == QLatin1String("wxsj") && !scope.kind_id.isEmpty()
-                                  ? QStringLiteral("select ifnull((select N from wxsj_js where KID=?), 0)")
+                                  ? QStringLiteral("select total(N) from wxsj_js where KID=?")
                                   : QStringLiteral("select count(*) from ") + scope.table + QStringLiteral(" where 1=1")
                                         + scope.kind_condition();
     if (!scope_has_column(scope, QStringLiteral("BH")) || !rs.open(count_sql, scope.kind_params()) || !rs.next()) {

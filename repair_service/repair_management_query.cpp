@@ -67,7 +67,7 @@ QString minute_text(DateTime value)
 
 } // namespace
 
-QString quick_search_condition(const QString& text)
+QString repair_quick_search_condition(const QString& text)
 {
     const QString scan = any_column_contains(quick_search_columns(), text);
     const QString candidates = quick_search_candidates(g_database, text);
@@ -103,7 +103,7 @@ QString repair_search_condition(const RepairSearch& s)
     QString text_part;
     if (!s.advanced) {
         if (!s.quick_text.isEmpty())
-            text_part = quick_search_condition(s.quick_text);
+            text_part = repair_quick_search_condition(s.quick_text);
     } else {
         QStringList terms;
         add_like(terms, QStringLiteral("KHXM"), s.customer);
