@@ -69,7 +69,7 @@ def main():
         ratio = large / small
         mark = "" if ratio <= BOUND else "   (grows with the shop: see bench/README.md)"
         at_4x = large / 1000 if counter.endswith("_us") else large
-        print(f"  {what}: {ratio:.2f}x, {at_4x:.1f} ms at 4x{mark}")
+        print(f"  {what}: {ratio:.2f}x, {at_4x:.3g} ms at 4x{mark}")
 
 
 if __name__ == "__main__":

@@ -358,6 +358,7 @@ bool ReportLineReader::read_first_rows()
     if (rc != SQLITE_DONE) {
         report_failure(stmt);
         first_rows_.clear();
+        failed_ = true;
         return false;
     }
     sqlite3_finalize(stmt);
