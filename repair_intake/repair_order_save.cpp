@@ -17,6 +17,7 @@
 #include "repair_intake/repair_change_log.h"
 #include "repair_intake/repair_fees.h"
 
+#include <QHash>
 #include <QLineEdit>
 
 #include <cmath>
@@ -95,16 +96,39 @@ bool refuse_row(int row, const char* what)
 // Checks the part rows and writes each checked row's amount.
 // The used lines against the stock they may not empty (kinds that forbid
 // emptying it); run by the check and again inside the save's transaction.
+// Each line is checked against the stock it will take from: the parts staff
+// member's holding when he holds enough (decided as the line writer decides
+// it), else the warehouse.
 bool check_part_rows_stock(const RepairOrderForm& form)
 {
     const DocumentKind& kind = form.kind;
     if (kind[5] != QStringLiteral("真"))
         return true;
+    // Per part, held beside the holding row: what the order's stored lines took
+    // from it (the save gives that back before writing), less what the rows
+    // already checked take from it.
+    QHash<QString, double> held_beside;
     for (int i = 0; i < form.parts.size(); ++i) {
         const OrderPartRow& row = form.parts[i];
         // Only a used line takes stock now; pending and confirmed ones take none.
         if (row.part_id.isEmpty() || row.state() != QString::fromUtf16(kLineUsed))
             continue;
+        const StockRowKey key{row.part_id, form.field("KFID"), form.field("YJYGID")};
+        auto extra = held_beside.find(row.part_id);
+        if (extra == held_beside.end()) {
+            double given_back = 0;
+            if (!taken_from_holding(form.order_id, key, given_back))
+                return false;
+            extra = held_beside.insert(row.part_id, given_back);
+        }
+        const double quantity = text_to_number(row.cell("SL"));
+        QString holding;
+        if (!holding_table_for(kind, key, quantity, holding, *extra))
+            return false;
+        if (!holding.isEmpty()) {
+            *extra -= quantity;  // his holding covers the line: that is what sent it there
+            continue;
+        }
         const auto check = [&](const QString& table) {
             return check_line_stock(i + 1, row.part_id, table, form.order_id, form.field("YJYGID"), form.field("KFID"),
                                     row.cell("SL"));
