@@ -52,11 +52,15 @@ bool register_order_customer(const RepairOrderForm& form, CustomerChoice& choice
 // Runs the writes of a save, audit or cancel-audit as one transaction: a failed
 // BEGIN or COMMIT shows the database error box; any failure rolls back (a failed
 // write has shown its own box). True only after COMMIT.
+// The quick search's index brought up to date with them before COMMIT, so that
+// the program's own writes leave no order noted for it.
 bool write_order_transaction(const std::function<bool()>& writes);
+// That step alone, inside an open transaction: false after the error box.
+bool sync_order_search_index();
 
 // The statements of a save after its checks, inside an open transaction, for
-// the save and the benchmark: false after a failure (the caller rolls back).
-// order_id receives the order's ID.
+// the save and the benchmark, the quick search's index brought up to date last:
+// false after a failure (the caller rolls back). order_id receives the order's ID.
 bool write_repair_order(RepairOrderForm& form, CustomerChoice& customer, QString& order_id);
 
 // The checks and derived values of a save before anything is written; false
