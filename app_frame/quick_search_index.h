@@ -21,9 +21,9 @@ const QStringList& quick_search_columns();
 
 // A condition on wxsj's ID that holds for every order containing the text in
 // one of the columns (and for few others, the noted orders among them), e.g.
-// "ID in (select ...)"; empty
-// when the index cannot narrow the search (no literal text to look for, or one
-// so common that reading every order is as quick).
+// "ID in (select ...)"; empty when the index cannot narrow the search (no
+// literal text to look for, or one so common that reading every order is as
+// quick).
 QString quick_search_candidates(Connection& db, const QString& text);
 
 // The statement that fills an empty index from every row of wxsj.
