@@ -7,6 +7,7 @@
 #include "app_frame/money.h"
 #include "app_frame/pinyin.h"
 #include "app_frame/prompt.h"
+#include "app_frame/quick_search_index.h"
 #include "app_frame/session.h"
 #include "documents/audit.h"
 #include "documents/detail_lines.h"
@@ -299,7 +300,14 @@ bool settled_money_kept(const RepairOrderForm& form)
 
 bool write_order_transaction(const std::function<bool()>& writes)
 {
-    return run_checked_transaction(QStringLiteral("wxsj"), QStringLiteral("数据更新出错啦！"), writes);
+    return run_checked_transaction(QStringLiteral("wxsj"), QStringLiteral("数据更新出错啦！"),
+                                   [&] { return writes() && sync_order_search_index(); });
+}
+
+bool sync_order_search_index()
+{
+    return sync_quick_search_index(g_database)
+           || show_db_error(QString::fromLatin1(kQuickSearchIndexTable), QStringLiteral("数据更新出错啦！"));
 }
 
 LoadedRecord loaded_order(const RepairOrderForm& form)
@@ -561,7 +569,7 @@ bool write_repair_order(RepairOrderForm& form, CustomerChoice& customer, QString
                                row.subject_id, chosen_id(form, "KFID"), money_text(amount), QString()))
             return false;
     }
-    return true;
+    return sync_order_search_index();
 }
 
 bool save_repair_order(RepairOrderForm& form)

@@ -61,6 +61,9 @@ TEST_F(SaveOrder, a_new_order_is_inserted_then_updated_in_place_and_counts_its_n
     EXPECT_EQ(order("KFID", id), QStringLiteral("-1"));
     EXPECT_EQ(order("QJRQ", id), QString());
     EXPECT_DOUBLE_EQ(number("select NO from klb where ID=1"), counter + 1);
+    // The quick search's index holds the order; nothing is left for it to take in.
+    EXPECT_GT(count("select count(*) from wxsj_cx where ID=?", {id}), 0);
+    EXPECT_EQ(count("select count(*) from wxsj_cx_dd"), 0);
 
     // Saved again as the reloaded form: same row, counter unchanged, visit result kept.
     reopen(form);
@@ -73,8 +76,10 @@ TEST_F(SaveOrder, a_new_order_is_inserted_then_updated_in_place_and_counts_its_n
     EXPECT_EQ(order("QJRQ", id), QStringLiteral("2026-03-05"));
     EXPECT_EQ(order("HFJG", id), QStringLiteral("已回访"));
     form.set_field("HHZT", QStringLiteral("在修"));
+    form.set_field("BZ", QStringLiteral("改过的备注"));
     ASSERT_TRUE(save_repair_order(form));
     EXPECT_EQ(order("QJRQ", id), QString());
+    EXPECT_EQ(count("select count(*) from wxsj_cx_dd"), 0);
 }
 
 // Another copy deleted the order (its lines and their stock went with it) while
