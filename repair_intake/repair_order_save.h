@@ -71,9 +71,9 @@ LoadedRecord loaded_order(const RepairOrderForm& form);
 bool write_loaded_order(RepairOrderForm& form, const std::function<bool()>& writes);
 
 // The statements of a save after its checks, inside an open transaction (behind
-// the write guard of write_loaded_order), for the save and the benchmark: false
-// after a failure (the caller rolls back).
-// order_id receives the order's ID.
+// the write guard of write_loaded_order), for the save and the benchmark, the
+// quick search's index brought up to date last: false after a failure (the
+// caller rolls back). order_id receives the order's ID.
 bool write_repair_order(RepairOrderForm& form, CustomerChoice& customer, QString& order_id);
 
 // The checks and derived values of a save before anything is written; false
