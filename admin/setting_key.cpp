@@ -30,11 +30,6 @@ QString read_setting_key(const QString& key)
     return rs.next() ? rs.text(0) : QString();
 }
 
-bool setting_key_on(const QString& key)
-{
-    return read_setting_key(key) == QStringLiteral("真");
-}
-
 bool write_setting_key(const QString& key, const QString& value, const QString& description)
 {
     const std::optional<QString> id = setting_key_id(key);

@@ -3,12 +3,18 @@
 // ("9997_61", "9996_01", ...). A switch is on when its SZ is '真'; any other
 // value, and a missing row, is off.
 
+#include "app_frame/database.h"
+
 #include <QString>
 
 // SZ of the row with the key; empty when there is none. A failed query shows the
 // database error box and gives the empty text.
 QString read_setting_key(const QString& key);
-bool setting_key_on(const QString& key);
+// setting_is_on under the name the settings windows use.
+inline bool setting_key_on(const QString& key)
+{
+    return setting_is_on(key);
+}
 
 // Writes the value of the key: updates the row when the key has one, otherwise
 // inserts it with its description MC. Runs inside the caller's transaction, if

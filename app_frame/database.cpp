@@ -783,6 +783,11 @@ bool is_zero(double value)
     return std::fabs(value) <= 1e-7;
 }
 
+bool is_record_id(const QString& text)
+{
+    return text_to_number(text) > 1e-7;
+}
+
 QString database_file_path()
 {
     return program_path(QStringLiteral("qz_data.wdb"));
@@ -911,11 +916,16 @@ QString read_field_by_key(const QString& table, const QString& field, const QStr
 QString read_setting(const QString& key, const QString& fallback)
 {
     RecordSet rs;
-    if (!rs.open(QStringLiteral("select SZ from sysinfo where BH = ?"), {key})) {
+    if (!rs.open(QStringLiteral("select SZ from sysinfo where BH = ? order by ID"), {key})) {
         show_db_error(QStringLiteral("sysinfo"), QStringLiteral("数据查询失败！"));
         return {};
     }
     return rs.next() ? rs.text(0) : fallback;
+}
+
+bool setting_is_on(const QString& key)
+{
+    return read_setting(key) == QStringLiteral("真");
 }
 
 bool insert_record(const QString& table, const FieldValues& values)

@@ -259,6 +259,9 @@ QString read_field_by_key(const QString& table, const QString& field, const QStr
 // SZ of the sysinfo setting row whose BH is key; the fallback when the database
 // has no such row (databases of the older program lack the newer settings).
 QString read_setting(const QString& key, const QString& fallback = QString());
+// True when the sysinfo switch of that key is set ("真"); any other value, and
+// a missing row, is off.
+bool setting_is_on(const QString& key);
 bool save_record(const QString& table, const FieldValues& values, const QString& id);
 bool has_child_codes(const QString& table, const QString& code);
 int count_other_records(const QString& table, const QString& own_id, QString& condition);
@@ -271,3 +274,6 @@ void compact_database();
 double text_to_number(const QString& text);
 // A number counts as zero when its absolute value is at most 1e-7.
 bool is_zero(double value);
+// True when the text names a record: an ID above zero. What a box where nothing
+// is chosen gives (-1), 0 and the empty text name none.
+bool is_record_id(const QString& text);

@@ -151,14 +151,18 @@ bool audit_saved_order()
 {
     RepairOrderForm form = g_shop.saved_order;
     AuditOutcome outcome;
-    return repair_order_audit_allowed(form, outcome) && post_repair_order_audit(form);
+    LoadedRecord written = loaded_order(form);
+    return repair_order_audit_allowed(form, outcome) && record_unchanged(written) && post_repair_order_audit(form)
+           && step_change_stamp(written);
 }
 
 // The statements the audit needs: the refusal reads, the un-posting's reads,
-// the postings of the audit (IDs drawn as for the save) and the stamps.
+// the postings of the audit (IDs drawn as for the save), the stamps and the
+// change stamp checked and moved on.
 void audit_saved_order_bare()
 {
     const QString& id = g_shop.saved_order.order_id;
+    run_bare_sql(QStringLiteral("select SH,XGBJ from wxsj where ID=?"), {id});
     run_bare_sql(QStringLiteral("select JSLB from wxsj where ID=?"), {id});
     run_bare_sql(QStringLiteral("select ID from wxmx where KID='1' and ZT=? and GDID=? limit 1"),
                  {QStringLiteral("待用"), id});
@@ -180,6 +184,7 @@ void audit_saved_order_bare()
     const QVariantList stamp{QStringLiteral("系统管理员"), kDate, QStringLiteral("3"), id};
     run_bare_sql(QStringLiteral("update wxsj set SHYG=?,SHRQ=?,SH=? where ID=?"), stamp);
     run_bare_sql(QStringLiteral("update wxmx set SHYG=?,SHRQ=?,SH=? where DJID=?"), stamp);
+    run_bare_sql(QStringLiteral("update wxsj set XGBJ=XGBJ+1 where ID=?"), {id});
 }
 
 void BM_save_new_order(benchmark::State& state)

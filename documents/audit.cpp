@@ -15,13 +15,6 @@ namespace {
 
 const QString kQueryFailed = QStringLiteral("数据查询出错啦！");
 
-// A document names a counterparty when its partner ID is a record ID; one
-// without (-1, the unselected box, or nothing) has no balance to move.
-bool has_counterparty(const QString& partner_id)
-{
-    return text_to_number(partner_id) > 0.0000001;
-}
-
 // Cost of the goods that leave with the document: each line at the unit cost of
 // its stock row in the warehouse, or at the part's purchase price when that is
 // zero or missing.
@@ -105,7 +98,7 @@ bool post_amounts(const AuditRequest& request, const DocumentKind& kind)
     // A document without a counterparty (a kind with {往来单位:4}) keeps its open
     // amount on the partner-side account and moves no one's balance.
     const bool without_counterparty
-        = kind_settings(kind).contains(QStringLiteral("{往来单位:4}")) && !has_counterparty(request.partner_id);
+        = kind_settings(kind).contains(QStringLiteral("{往来单位:4}")) && !is_record_id(request.partner_id);
     return without_counterparty
            || adjust_balance(request.party_table, request.partner_id, QStringLiteral("YE"), money_text(open_amount),
                              money_direction);
@@ -156,7 +149,7 @@ bool take_back_postings(const QString& document_id, const DocumentKind& kind)
     const QString table = party_table_for_kind(kind);
     if (!table.isEmpty())
         for (const PartnerRows& rows : taken_back)
-            if (!is_zero(rows.amount) && has_counterparty(rows.partner)
+            if (!is_zero(rows.amount) && is_record_id(rows.partner)
                 && !adjust_balance(table, rows.partner, QStringLiteral("YE"), money_text(rows.amount),
                                    rows.account == in ? kDirectionOut : kDirectionIn))
                 return false;

@@ -31,8 +31,16 @@ bool may_audit_documents(const QString& kind_id)
     return refuse(QStringLiteral("对不起，你无权审核/取消单据！"));
 }
 
-bool cancel_audit_confirmed(const QString& document_id)
+bool audited_by_confirmed(const QString& document_id, const QString& action, AuditedByWording wording)
 {
     const QString auditor = read_field_by_key(QStringLiteral("wxsj"), QStringLiteral("SHYG"), document_id);
-    return ask_question(QStringLiteral("单据已经由【") + auditor + QStringLiteral("】审核过 ，确定取消审核吗？"));
+    const bool plain = wording == AuditedByWording::Plain;
+    const QString comma = wording == AuditedByWording::BracketedTight ? QStringLiteral(" ，") : QStringLiteral(" ， ");
+    return ask_question(QStringLiteral("单据已经由") + (plain ? auditor : QStringLiteral("【") + auditor + QStringLiteral("】"))
+                        + QStringLiteral("审核过") + comma + QStringLiteral("确定") + action + QStringLiteral("吗？"));
+}
+
+bool cancel_audit_confirmed(const QString& document_id)
+{
+    return audited_by_confirmed(document_id, kCancelAudit, AuditedByWording::BracketedTight);
 }

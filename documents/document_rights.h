@@ -14,6 +14,20 @@ bool may_save_document(const QString& kind_id, bool is_new);
 // "对不起，你无权审核/取消单据！" is shown and false returned.
 bool may_audit_documents(const QString& kind_id);
 
-// Yes to "单据已经由【auditor】审核过 ，确定取消审核吗？", the auditor (SHYG)
-// read from the stored document.
+// How a window words the question before it audits an audited document again
+// or cancels its audit; the windows word it three ways.
+enum class AuditedByWording {
+    Bracketed,       // "单据已经由【auditor】审核过 ， 确定<action>吗？" (goods documents, repair orders)
+    Plain,           // "单据已经由auditor审核过 ， 确定<action>吗？" (re-audit of repair orders, batch settlements)
+    BracketedTight,  // "单据已经由【auditor】审核过 ，确定<action>吗？" (money documents)
+};
+inline const QString kReaudit = QStringLiteral("重新审核");
+inline const QString kCancelAudit = QStringLiteral("取消审核");
+
+// Yes to the question, action kReaudit or kCancelAudit, the auditor (SHYG) read
+// from the stored document.
+bool audited_by_confirmed(const QString& document_id, const QString& action,
+                          AuditedByWording wording = AuditedByWording::Bracketed);
+
+// audited_by_confirmed(document_id, kCancelAudit, AuditedByWording::BracketedTight).
 bool cancel_audit_confirmed(const QString& document_id);

@@ -346,7 +346,7 @@ void check_unaudited_vouchers(KindCache& kinds, QStringList& problems)
 // stands in the multi-fee state (warranty '保内' while 9997_08 is on).
 void check_unaudited_repair_fees(KindCache& kinds, QStringList& problems)
 {
-    const bool multi_fee_switch = read_setting(QStringLiteral("9997_08")) == QStringLiteral("真");
+    const bool multi_fee_switch = setting_is_on(QStringLiteral("9997_08"));
     const QString own_row = QStringLiteral("d.DJID=cast(w.ID as text) and d.KID=w.KID and d.ZHID in "
                                            "(select cast(ID as text) from kjkm where QC=?1 or QC='<'||w.PPID||'>')");
     RecordSet rs;
@@ -442,6 +442,19 @@ void compare_rows(const QString& sql, const QStringList& columns,
 
 } // namespace
 
+// Lines (and so stock movements) of a document whose header row is gone.
+void check_lines_have_documents(QStringList& problems)
+{
+    RecordSet rs;
+    if (!query(rs, QStringLiteral("select m.DJID,count(*),total(m.SL) from wxmx m "
+                                  "where not exists (select 1 from wxsj w where w.ID=m.DJID) group by m.DJID"),
+               problems))
+        return;
+    while (rs.next())
+        problems << QStringLiteral("wxmx DJID=%1: %2 lines (quantity %3) without their document")
+                        .arg(rs.text(0), rs.text(1), plain_number_text(rs.number(2)));
+}
+
 QStringList check_posting_invariants()
 {
     QStringList problems;
@@ -463,6 +476,7 @@ QStringList check_posting_invariants()
     check_unaudited_repair_fees(kinds, problems);
     check_settled_amounts(problems);
     check_salary_months(kinds, problems);
+    check_lines_have_documents(problems);
 
     compare_rows(QStringLiteral("select PJID,KFID,Qty,JJSL from pjkc"),
                  {QStringLiteral("Qty"), QStringLiteral("JJSL")},

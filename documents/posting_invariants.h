@@ -26,7 +26,9 @@
 //   when it has any or is in the multi-fee state ('保内' while 9997_08 is on);
 // - no document that another document settles is settled beyond its amount
 //   (its settlement rows and its discount row against |HJJE|);
-// - a payroll month has one salary document.
+// - a payroll month has one salary document;
+// - every line (wxmx), and so every stock movement, belongs to a document
+//   whose header row (wxsj) is there.
 
 #include <QMap>
 #include <QStringList>

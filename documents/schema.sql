@@ -26,7 +26,8 @@ CREATE INDEX klb_KMC ON klb(KMC);
 -- Every column reads as text; NUMERIC where the program orders or compares by
 -- number (amounts, quantities, prices, balances).
 
--- Header row of every business document (KID = its kind in klb).
+-- Header row of every business document (KID = its kind in klb). XGBJ is the
+-- change stamp: every guarded save, audit and un-audit moves it on.
 CREATE TABLE wxsj (
   ID INTEGER PRIMARY KEY,
   BH TEXT, KID TEXT, RQ TEXT, ZDYG TEXT, ZDRQ TEXT, ZDYGID TEXT, BY1 TEXT, BY2 TEXT,
@@ -55,7 +56,6 @@ CREATE TABLE wxsj (
   JSBH TEXT, JSLB TEXT,
   -- store columns (read only)
   MDID TEXT, PDBMID TEXT, PDRQ TEXT, JDYID TEXT, JDRQ TEXT, SFTS TEXT, SFFX TEXT,
-  -- change stamp: every guarded save, audit and un-audit moves it on
   XGBJ INTEGER DEFAULT 0
 );
 CREATE INDEX wxsj_KID ON wxsj(KID);

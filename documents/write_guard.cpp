@@ -77,6 +77,17 @@ bool record_unchanged(const LoadedRecord& loaded)
     return false;
 }
 
+bool run_guarded_write(LoadedRecord& loaded, const QString& context, const QString& message,
+                       const std::function<bool()>& writes)
+{
+    LoadedRecord next = loaded;
+    if (!run_checked_transaction(context, message,
+                                 [&] { return record_unchanged(next) && writes() && step_change_stamp(next); }))
+        return false;
+    loaded = next;
+    return true;
+}
+
 bool step_change_stamp(LoadedRecord& loaded)
 {
     if (loaded.id.isEmpty())

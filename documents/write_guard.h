@@ -27,6 +27,8 @@
 #include <QString>
 #include <QtGlobal>
 
+#include <functional>
+
 struct LoadedRecord {
     QString table;        // wxsj, ts, ...
     QString id;           // the record's ID; empty for a record not saved yet
@@ -58,3 +60,11 @@ bool step_change_stamp(LoadedRecord& loaded);
 
 // "此单已被其他电脑修改或删除，请重新打开！"
 QString record_changed_message();
+
+// The usage above in one call: run_checked_transaction(context, message) of
+// record_unchanged, the writes and step_change_stamp. loaded takes the new
+// audit state and stamp only after COMMIT; on any refusal or failure it stays
+// as it was. (For a new record, loaded.id is empty and nothing is checked or
+// stepped.)
+bool run_guarded_write(LoadedRecord& loaded, const QString& context, const QString& message,
+                       const std::function<bool()>& writes);

@@ -28,11 +28,6 @@ bool read_entries(const QString& sql, const QVariantList& values, QList<HelperEn
 
 } // namespace
 
-bool setting_is_on(const QString& key)
-{
-    return read_setting(key) == QStringLiteral("真");
-}
-
 const QList<HelperMember> kHelperMembers = {
     {u"编辑框品牌", u"组合框_助品牌", u"dqpp", u"dqpp", nullptr, false, u"品牌号编辑框", u"编辑框类别"},
     {u"编辑框类别", u"组合框_助类别", u"dqlb", u"dqlb", nullptr, false, u"类别号编辑框", u"编辑框型号"},

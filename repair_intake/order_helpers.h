@@ -8,9 +8,6 @@
 #include <QStringList>
 #include <QVariantList>
 
-// True when the sysinfo switch of that key is set ("真").
-bool setting_is_on(const QString& key);
-
 // A where-condition with its values bound in order.
 struct SqlCondition {
     QString text;

@@ -6,6 +6,7 @@
 #include "app_frame/prompt.h"
 #include "app_frame/rights.h"
 #include "documents/audit.h"
+#include "documents/document_rights.h"
 #include "documents/ledger.h"
 #include "documents/posting_rules.h"
 #include "repair_intake/order_helpers.h"
@@ -22,25 +23,6 @@ bool right_granted(const RepairOrderForm& form)
     show_message(QStringLiteral("对不起，你无权审核/取消单据！"));
     return false;
 }
-
-QString stored(const RepairOrderForm& form, const QString& column)
-{
-    return read_field_by_key(QStringLiteral("wxsj"), column, form.order_id);
-}
-
-// False, after the message, when a batch settlement holds the order. Checked
-// again inside the transaction: a settlement saved on another computer may
-// take the order in between.
-bool outside_batch_settlement(const RepairOrderForm& form, const QString& message)
-{
-    if (stored(form, QStringLiteral("JSLB")) != QStringLiteral("厂家结算"))
-        return true;
-    show_message(message);
-    return false;
-}
-
-const QString kSettledNoAudit = QStringLiteral("此单已进入批量结算，不能审核/取消审核！");
-const QString kSettledNoUnaudit = QStringLiteral("此单批量结算，不能取消审核！");
 
 bool refuse(AuditOutcome& outcome, const QString& text, int page)
 {
@@ -74,6 +56,19 @@ AuditRequest audit_request(const RepairOrderForm& form)
 
 } // namespace
 
+bool outside_batch_settlement(const QString& order_id, const QString& message)
+{
+    RecordSet rs;
+    if (!rs.open(QStringLiteral("select ID from wxsj where ID=? and (coalesce(JSLB,'')=? "
+                                "or (coalesce(JSBH,'')<>'' and JSBH<>cast(ID as text))) limit 1"),
+                 {order_id, QStringLiteral("厂家结算")}))
+        return show_db_error(QStringLiteral("wxsj"), QStringLiteral("数据查询失败！"));
+    if (!rs.next())
+        return true;
+    show_message(message);
+    return false;
+}
+
 bool repair_order_audit_allowed(RepairOrderForm& form, AuditOutcome& outcome)
 {
     if (text_to_number(form.field("BCJS")) - text_to_number(form.field("HJJE")) > 0.0000001) {
@@ -82,11 +77,10 @@ bool repair_order_audit_allowed(RepairOrderForm& form, AuditOutcome& outcome)
     }
     if (form.mode != QStringLiteral("修改"))
         return false;
-    if (!outside_batch_settlement(form, kSettledNoAudit))
+    if (!outside_batch_settlement(form.order_id, kSettledNoAudit))
         return false;
     if (form.audit_state == QLatin1String("3")
-        && !ask_question(QStringLiteral("单据已经由") + stored(form, QStringLiteral("SHYG"))
-                         + QStringLiteral("审核过 ， 确定重新审核吗？")))
+        && !audited_by_confirmed(form.order_id, kReaudit, AuditedByWording::Plain))
         return false;
     if (form.field("HHZT") == QStringLiteral("取消")) {
         show_message(QStringLiteral("工单状态为取消时，不能审核/取消审核！"));
@@ -132,8 +126,8 @@ AuditOutcome audit_repair_order(RepairOrderForm& form)
     }
     if (!repair_order_audit_allowed(form, outcome))
         return outcome;
-    if (!write_order_transaction([&] {
-            return outside_batch_settlement(form, kSettledNoAudit) && post_repair_order_audit(form)
+    if (!write_loaded_order(form, [&] {
+            return outside_batch_settlement(form.order_id, kSettledNoAudit) && post_repair_order_audit(form)
                    && write_operation_log(QStringLiteral("单据:{") + form.field("BH") + QStringLiteral("}被审核"),
                                           form.order_id);
         }))
@@ -150,13 +144,12 @@ AuditOutcome unaudit_repair_order(RepairOrderForm& form)
         return outcome;
     if (form.mode != QStringLiteral("修改") || form.audit_state != QLatin1String("3"))
         return outcome;
-    if (!ask_question(QStringLiteral("单据已经由【") + stored(form, QStringLiteral("SHYG"))
-                      + QStringLiteral("】审核过 ， 确定取消审核吗？")))
+    if (!audited_by_confirmed(form.order_id, kCancelAudit))
         return outcome;
-    if (!outside_batch_settlement(form, kSettledNoUnaudit))
+    if (!outside_batch_settlement(form.order_id, kSettledNoUnaudit))
         return outcome;
-    if (!write_order_transaction([&] {
-            return outside_batch_settlement(form, kSettledNoUnaudit) && unaudit_document(form.order_id)
+    if (!write_loaded_order(form, [&] {
+            return outside_batch_settlement(form.order_id, kSettledNoUnaudit) && unaudit_document(form.order_id)
                    && write_operation_log(QStringLiteral("单据:{") + form.field("BH") + QStringLiteral("}被取消审核"),
                                           form.order_id);
         }))

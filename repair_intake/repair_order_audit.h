@@ -5,6 +5,16 @@
 
 #include "repair_intake/repair_order_form.h"
 
+// The refusals of an order a factory batch settlement holds.
+inline const QString kSettledNoAudit = QStringLiteral("此单已进入批量结算，不能审核/取消审核！");
+inline const QString kSettledNoUnaudit = QStringLiteral("此单批量结算，不能取消审核！");
+inline const QString kSettledNoDelete = QStringLiteral("此单已进入批量结算，不能删除！");
+
+// False, after the message, when a factory batch settlement holds the order
+// (JSLB "厂家结算", or JSBH naming a settlement). Run again inside the write: a
+// settlement saved on another computer may take the order in between.
+bool outside_batch_settlement(const QString& order_id, const QString& message);
+
 // What the form does after an audit or cancel-audit.
 struct AuditOutcome {
     bool done = false;    // posted (or taken back) and committed: set mode "修改" and reload

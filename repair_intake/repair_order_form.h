@@ -59,6 +59,7 @@ struct RepairOrderForm {
     QString order_id;                        // g_repair_order_id
     DocumentKind kind;                       // g_repair_order_kind_info
     QString audit_state;                     // SH as loaded
+    qint64 stamp = 0;                        // XGBJ (change stamp) as loaded
     QString customer_id;                     // g_order_customer_id
     bool modified = false;
     int page_to_show = -1;  // page of 选择夹1 a refused save or audit wants shown

@@ -31,11 +31,6 @@ constexpr RecordColumn kRecordColumns[] = {
     {"YGID", "ygsj"}, {"ZHID", "kjkm"}, {"KFID", "kfsj"}, {"JDYID", "ygsj"}, {"YJYGID", "ygsj"}, {"JSDWID", "khsj"},
 };
 
-bool is_record_id(const QString& id)
-{
-    return text_to_number(id) > 1e-7;
-}
-
 QString record_name(const QString& table, const QString& id)
 {
     if (!is_record_id(id))
@@ -111,6 +106,7 @@ OrderLoad load_stored_order(const DocumentKind& kind, const QString& order_id, R
     loaded.order_id = rs.text(QStringLiteral("ID"));
     loaded.customer_id = rs.text(QStringLiteral("DWID"));
     loaded.audit_state = rs.text(QStringLiteral("SH"));
+    loaded.stamp = rs.text(QStringLiteral("XGBJ")).toLongLong();
     loaded.line_fields = form.line_fields;
     for (const char* c : kLoadedColumns) {
         const QString column = QLatin1String(c);

@@ -33,11 +33,6 @@ const QString kRepairLineKind = QStringLiteral("1");
 const QString kBatchSettled = QStringLiteral("厂家结算");
 constexpr double kMoneyLimit = 999999999.99;
 
-bool is_id(const QString& text)
-{
-    return text_to_number(text) > 0.0000001;
-}
-
 // An ID list's item data; "-1" when nothing is selected.
 QString chosen_id(const RepairOrderForm& form, const char* column)
 {
@@ -139,12 +134,12 @@ bool check_part_rows(RepairOrderForm& form)
         if (!is_row_number(row.cell("SL"), quantity) || quantity <= 0.0000001
             || !is_row_number(row.cell("DJ").isEmpty() ? QStringLiteral("0") : row.cell("DJ"), price))
             return refuse_row(n, "行：数量或单价有误，入库失败");
-        if (!is_id(form.field("KFID"))) {
+        if (!is_record_id(form.field("KFID"))) {
             show_message(QStringLiteral("必须选择库房信息！"), kError, PromptIcon::Critical);
             form.page_to_show = 1;
             return false;
         }
-        if (!is_id(form.field("YJYGID"))) {
+        if (!is_record_id(form.field("YJYGID"))) {
             show_message(QStringLiteral("必须选择用件员工！"), kError, PromptIcon::Critical);
             form.page_to_show = 1;
             return false;
@@ -252,7 +247,7 @@ bool save_remark_only(RepairOrderForm& form)
 {
     if (!ask_question(QStringLiteral("此单已审核，只能修改[备注]栏，是否继续保存？")))
         return false;
-    const bool written = write_order_transaction([&] {
+    const bool written = write_loaded_order(form, [&] {
         return g_database.execute(QStringLiteral("update wxsj set BZ=? where ID=?"), {form.field("BZ"), form.order_id})
                || fail_update(QStringLiteral("wxsj"));
     });
@@ -280,6 +275,24 @@ bool settled_money_kept(const RepairOrderForm& form)
 bool write_order_transaction(const std::function<bool()>& writes)
 {
     return run_checked_transaction(QStringLiteral("wxsj"), QStringLiteral("数据更新出错啦！"), writes);
+}
+
+LoadedRecord loaded_order(const RepairOrderForm& form)
+{
+    const bool stored = form.mode == QStringLiteral("修改") && !form.order_id.isEmpty();
+    return {QStringLiteral("wxsj"), stored ? form.order_id : QString(), form.audit_state, form.stamp, stored};
+}
+
+bool write_loaded_order(RepairOrderForm& form, const std::function<bool()>& writes)
+{
+    LoadedRecord written = loaded_order(form);
+    if (!run_guarded_write(written, QStringLiteral("wxsj"), QStringLiteral("数据更新出错啦！"), writes))
+        return false;
+    if (!written.id.isEmpty()) {
+        form.audit_state = written.audit_state;
+        form.stamp = written.stamp;
+    }
+    return true;
 }
 
 void set_repair_list_refresh_hook(RepairListRefresh hook)
@@ -313,20 +326,20 @@ CustomerChoice find_or_create_customer(const RepairOrderForm& form)
         choice.id = form.customer_id;
         return choice;
     }
-    if (is_id(form.customer_id)) {
+    if (is_record_id(form.customer_id)) {
         const QString id = read_field_by_key(QStringLiteral("khsj"), QStringLiteral("ID"), form.customer_id);
-        if (is_id(id)) {
+        if (is_record_id(id)) {
             choice.id = id;
             return choice;
         }
     }
     const QString same_name = read_field_by_key(QStringLiteral("khsj"), QStringLiteral("ID"), name,
                                                 QStringLiteral("MC"));
-    if (is_id(same_name)) {
+    if (is_record_id(same_name)) {
         g_conflict_name = name;
         g_conflict_customer_id.clear();
         open_window(QStringLiteral("CustomerConflictDialog"), WindowMode::Modal);
-        if (is_id(g_conflict_customer_id)) {
+        if (is_record_id(g_conflict_customer_id)) {
             choice.id = g_conflict_customer_id;
             return choice;
         }
@@ -423,7 +436,7 @@ bool write_repair_order(RepairOrderForm& form, CustomerChoice& customer, QString
         form.set_field("BH", number_in(header));
     } else {
         order_id = form.order_id;
-        if (audited_meanwhile(order_id, false) || !save_record(QStringLiteral("wxsj"), header, order_id))
+        if (!save_record(QStringLiteral("wxsj"), header, order_id))
             return false;
         // Confirmed lines stay with their stock; the grid writes none for them.
         if (!delete_document_lines(order_id, QString::fromUtf16(kLineConfirmed)))
@@ -434,7 +447,7 @@ bool write_repair_order(RepairOrderForm& form, CustomerChoice& customer, QString
         if (rs.next())
             receipt_id = rs.text(0);
         rs.close();
-        if (is_id(receipt_id) && !delete_document_lines(receipt_id))
+        if (is_record_id(receipt_id) && !delete_document_lines(receipt_id))
             return false;
     }
 
@@ -471,7 +484,7 @@ bool write_repair_order(RepairOrderForm& form, CustomerChoice& customer, QString
         return false;
 
     if (!old_parts.isEmpty()) {
-        if (!is_id(receipt_id)) {
+        if (!is_record_id(receipt_id)) {
             const QString stamp = date_to_text(g_business_date, 2);
             const FieldValues receipt{
                 {QStringLiteral("BH"), next_document_number(kOldPartKind)},
@@ -536,9 +549,14 @@ bool save_repair_order(RepairOrderForm& form)
     CustomerChoice customer = find_or_create_customer(form);
     QString order_id;
     // The change log row goes with the order: both or neither are committed.
-    if (!write_order_transaction(
-            [&] { return write_repair_order(form, customer, order_id) && log_repair_order_changes(form, order_id); }))
+    const bool is_new = form.mode != QStringLiteral("修改");
+    if (!write_loaded_order(
+            form, [&] { return write_repair_order(form, customer, order_id) && log_repair_order_changes(form, order_id); }))
         return false;
+    if (is_new) {
+        form.audit_state = QStringLiteral("2");
+        form.stamp = 0;
+    }
 
     const QString mode = form.mode;
     form.order_id = order_id;

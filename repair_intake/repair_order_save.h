@@ -4,6 +4,7 @@
 // lines with their stock, the automatic old-part receipt, the fee postings and
 // the change log row. After the commit the open repair list is refreshed.
 
+#include "documents/write_guard.h"
 #include "repair_intake/repair_order_form.h"
 
 #include <functional>
@@ -54,8 +55,20 @@ bool register_order_customer(const RepairOrderForm& form, CustomerChoice& choice
 // write has shown its own box). True only after COMMIT.
 bool write_order_transaction(const std::function<bool()>& writes);
 
-// The statements of a save after its checks, inside an open transaction, for
-// the save and the benchmark: false after a failure (the caller rolls back).
+// The order as its form loaded it (ID, audit state, change stamp), for the write
+// guard; a new order has no ID.
+LoadedRecord loaded_order(const RepairOrderForm& form);
+// Runs the writes of a save, audit or cancel-audit of the form's order as one
+// transaction (write_order_transaction) behind the write guard: first the order
+// must still be as the form loaded it, else nothing is written and the operator
+// is told; after the writes its change stamp moves on. After COMMIT the form
+// holds the order's audit state and stamp as written; otherwise it keeps what it
+// had.
+bool write_loaded_order(RepairOrderForm& form, const std::function<bool()>& writes);
+
+// The statements of a save after its checks, inside an open transaction (behind
+// the write guard of write_loaded_order), for the save and the benchmark: false
+// after a failure (the caller rolls back).
 // order_id receives the order's ID.
 bool write_repair_order(RepairOrderForm& form, CustomerChoice& customer, QString& order_id);
 

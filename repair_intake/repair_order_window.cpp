@@ -38,6 +38,7 @@ using namespace order_window_internal;
 
 int g_repair_order_modified = 0;
 QString g_repair_order_audit_state;
+qint64 g_repair_order_stamp = 0;
 QStringList g_order_line_fields;
 QString g_loaded_staff_text;
 QString g_helper_popup_list;
@@ -61,11 +62,6 @@ void set_tag_of(QWidget* w, const QString& text)
 {
     if (w)
         w->setProperty("tag", text);
-}
-
-bool is_id(const QString& text)
-{
-    return text_to_number(text) > 1e-7;
 }
 
 QString item_id(const QComboBox* box)

@@ -33,6 +33,7 @@ class QTreeWidget;
 // Form state of the open order form.
 extern int g_repair_order_modified;          // 1 after any change not saved yet
 extern QString g_repair_order_audit_state;   // SH of the shown order; "" for a new one
+extern qint64 g_repair_order_stamp;          // XGBJ of the shown order as loaded or last written here
 extern QStringList g_order_line_fields;      // field name of each parts-grid column
 extern QString g_loaded_staff_text;          // WXYXM + "|" + WXYTC as loaded
 extern QString g_helper_popup_list;          // typing helper whose list may open; "不弹" none
@@ -189,6 +190,8 @@ private:
     void fill_lists();
     void fill_fee_subjects();
     void reopen_as(const QString& tag);
+    // The audit state and change stamp a save or audit of the form left.
+    void keep_written_state(const RepairOrderForm& form);
     // Saves unsaved edits when the operator wants: false when he cancels or the save fails.
     bool settle_unsaved_changes();
     bool save_order();

@@ -20,6 +20,7 @@ RepairOrderForm RepairOrderWindow::collect_form() const
     form.order_id = tag_ == kNew ? QString() : g_repair_order_id;
     form.kind = g_repair_order_kind_info;
     form.audit_state = g_repair_order_audit_state;
+    form.stamp = g_repair_order_stamp;
     form.customer_id = g_order_customer_id;
     form.modified = g_repair_order_modified == 1;
     form.loaded_staff_text = g_loaded_staff_text;

@@ -71,7 +71,6 @@ constexpr const char16_t* kTimeBoxes[] = {u"接修时间编辑框", u"派工时�
 
 QString tag_of(const QWidget* w);
 void set_tag_of(QWidget* w, const QString& text);
-bool is_id(const QString& text);
 QString item_id(const QComboBox* box);
 void select_item_beginning(QComboBox* box, const QString& text);
 void set_combo_text(QComboBox* box, const QString& text);

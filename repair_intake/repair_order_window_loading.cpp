@@ -40,6 +40,7 @@ void RepairOrderWindow::show_loaded_form(const RepairOrderForm& form)
     g_repair_order_id = form.order_id;
     g_order_customer_id = form.customer_id;
     g_repair_order_audit_state = form.audit_state;
+    g_repair_order_stamp = form.stamp;
     for (const auto& b : kBound) {
         const QString column = QLatin1String(b.column);
         QWidget* w = control(QString::fromUtf16(b.control));
@@ -59,7 +60,7 @@ void RepairOrderWindow::show_loaded_form(const RepairOrderForm& form)
                 set_tag_of(w, box->currentText());  // not dispatched to a store: the box keeps what it showed
                 break;
             }
-            if (is_id(value))
+            if (is_record_id(value))
                 show_record_in_combo(box->objectName() == QStringLiteral("派单组合框")
                                          ? QStringLiteral("mdxx")
                                          : QString::fromLatin1(column == QLatin1String("ZHID")     ? "kjkm"

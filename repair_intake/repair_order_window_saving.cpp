@@ -33,6 +33,15 @@ bool RepairOrderWindow::settle_unsaved_changes()
     return saved;
 }
 
+void RepairOrderWindow::keep_written_state(const RepairOrderForm& form)
+{
+    // What this form wrote last is what its next write compares with.
+    if (!form.order_id.isEmpty() && form.order_id == g_repair_order_id) {
+        g_repair_order_audit_state = form.audit_state;
+        g_repair_order_stamp = form.stamp;
+    }
+}
+
 void RepairOrderWindow::reopen_as(const QString& tag)
 {
     tag_ = tag;
@@ -54,6 +63,7 @@ bool RepairOrderWindow::save_order()
     // The number saved, or offered: another copy may have taken the one shown.
     if (form.field("BH") != edit(QStringLiteral("单号编辑框"))->text())
         edit(QStringLiteral("单号编辑框"))->setText(form.field("BH"));
+    keep_written_state(form);
     if (!saved) {
         show_amounts(form);
         if (form.page_to_show >= 0)

@@ -67,7 +67,7 @@ void RepairOrderWindow::open_repair_order_form()
         edit(QStringLiteral("备注编辑框"))->setText(edit(QStringLiteral("备注编辑框"))->text() + g_rework_note);
     }
     if (!g_caller_customer_id.isEmpty()) {
-        if (is_id(g_caller_customer_id)) {
+        if (is_record_id(g_caller_customer_id)) {
             fill_customer_fields(QStringLiteral("khsj"), g_caller_customer_id, 0);
         } else {
             const CallerNumber number = split_caller_number(g_caller_customer_id);

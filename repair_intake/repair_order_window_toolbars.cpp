@@ -204,6 +204,7 @@ void RepairOrderWindow::run_order_action_toolbar(int index)
         if (outcome.done) {
             reopen_as(kEdit);
         } else {
+            keep_written_state(form);
             show_amounts(form);
             if (outcome.page_to_show >= 0)
                 pages_->setCurrentIndex(outcome.page_to_show);

@@ -77,7 +77,7 @@ BatchDispatchWindow::BatchDispatchWindow(QWidget* parent) : QDialog(parent)
     time_->setMinimumWidth(130);
     time_->installEventFilter(this);
     install_masked_date_keys(time_, [] {
-        return read_setting(QStringLiteral("9997_05")) != QStringLiteral("真");
+        return !setting_is_on(QStringLiteral("9997_05"));
     });
     auto* go = new QPushButton(QStringLiteral("派工"), middle);
     go->setObjectName(QStringLiteral("按钮2"));
@@ -140,7 +140,7 @@ bool BatchDispatchWindow::eventFilter(QObject* watched, QEvent* event)
             reset_dispatch_time();
             return true;
         }
-        if (event->type() == QEvent::KeyPress && read_setting(QStringLiteral("9997_05")) == QStringLiteral("真"))
+        if (event->type() == QEvent::KeyPress && setting_is_on(QStringLiteral("9997_05")))
             return true;
     }
     return QDialog::eventFilter(watched, event);

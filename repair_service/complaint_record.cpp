@@ -4,6 +4,7 @@
 #include "app_frame/money.h"
 #include "app_frame/operation_log.h"
 #include "documents/numbering.h"
+#include "documents/write_guard.h"
 
 QString g_rework_origin_order_id;
 QStringList g_complaint_penalties;
@@ -126,7 +127,8 @@ bool insert_complaint(const ComplaintRecord& record, QString& new_id, const QStr
 
 bool update_complaint(const ComplaintRecord& record, const QString& id, const QString& log_prefix)
 {
-    return run_checked_transaction(QStringLiteral("ts"), QStringLiteral("数据更新出错啦！"), [&] {
+    LoadedRecord loaded{QStringLiteral("ts"), id, QString(), record.stamp, true};
+    return run_guarded_write(loaded, QStringLiteral("ts"), QStringLiteral("数据更新出错啦！"), [&] {
         return save_record(QStringLiteral("ts"), editable_columns(record), id)
                && (log_prefix.isEmpty() || write_operation_log(log_prefix + record.number));
     });

@@ -75,6 +75,7 @@ struct ComplaintRecord {
     QString remark;          // BZ
     QString maker;           // ZDYG (insert only)
     QString made;            // ZDRQ (insert only)
+    qint64 stamp = 0;        // XGBJ as the window loaded it (update only)
 };
 
 // Inserts the record, steps the kind's number counter and writes the operation
@@ -87,5 +88,7 @@ bool insert_complaint(const ComplaintRecord& record, QString& new_id, const QStr
 // Rewrites the editable columns of the row, with the operation log row
 // (log_prefix and the record's number, when the prefix is not empty) in the same
 // transaction; KID, ZDYG, ZDRQ, LSID and
-// XID keep their stored values. False after the error box "ts".
+// XID keep their stored values. False after the error box "ts", and, writing
+// nothing, when the record was deleted or saved elsewhere since the window
+// loaded it (record.stamp; write_guard.h).
 bool update_complaint(const ComplaintRecord& record, const QString& id, const QString& log_prefix = QString());

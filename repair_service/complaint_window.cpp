@@ -251,6 +251,7 @@ void ComplaintWindow::set_up_complaint_window()
             const QString handled = rs.text(QStringLiteral("CLRQ"));
             handled_->setText(handled.isEmpty() ? QStringLiteral("0000-00-00 00:00") : handled);
             g_complaint_penalties = rs.text(QStringLiteral("CHMX")).split(QLatin1Char(' '));
+            loaded_stamp_ = rs.text(QStringLiteral("XGBJ")).toLongLong();
             setWindowTitle(g_complaint_kind_info[0] + QStringLiteral("   制单：") + rs.text(QStringLiteral("ZDYG")));
         }
     } else {
@@ -400,6 +401,7 @@ bool ComplaintWindow::save_complaint()
     record.remark = g_rework_note;
     record.maker = g_operator_name;
     record.made = date_to_text(g_business_date, 2);
+    record.stamp = loaded_stamp_;
 
     const QString log_prefix = QStringLiteral("保存单据 <") + g_complaint_kind_info[0] + QStringLiteral("> 单号：");
     if (is_new) {

@@ -41,6 +41,7 @@ private:
     QString tag_;
     QString kind_id_;
     QString new_order_id_;
+    qint64 loaded_stamp_ = 0;  // XGBJ of the record as loaded
     QList<QLineEdit*> panel_;
     QPushButton* chooser_ = nullptr;
     QLabel* remark_label_ = nullptr;

@@ -5,6 +5,7 @@
 #include "app_frame/datetime.h"
 #include "app_frame/operation_log.h"
 #include "app_frame/prompt.h"
+#include "documents/write_guard.h"
 #include "repair_intake/repair_order_save.h"
 
 #include <cmath>
@@ -137,7 +138,10 @@ QString custom_search_column(const QString& zdylm_id)
     return column;
 }
 
-bool delete_repair_order(const QString& order_id)
+namespace {
+
+// False, after the message, when the order has part lines.
+bool order_without_parts(const QString& order_id)
 {
     RecordSet lines;
     if (!lines.open(QStringLiteral("select ID from wxmx where GDID = ? limit 1"), {order_id})) {
@@ -148,6 +152,21 @@ bool delete_repair_order(const QString& order_id)
         show_message(QStringLiteral("单据有配件信息，不能删除！"));
         return false;
     }
+    return true;
+}
+
+}  // namespace
+
+bool delete_repair_order(const QString& order_id)
+{
+    return delete_repair_order(read_loaded_record(QStringLiteral("wxsj"), order_id));
+}
+
+bool delete_repair_order(const LoadedRecord& loaded)
+{
+    const QString& order_id = loaded.id;
+    if (!order_without_parts(order_id))
+        return false;
     RecordSet order;
     if (!order.open(QStringLiteral("select BH from wxsj where ID = ? and KID = '1' and coalesce(SH, '') <> '3'"
                                    " and coalesce(SHYG, '') = '' and coalesce(JSLB, '') <> '厂家结算'"),
@@ -162,7 +181,10 @@ bool delete_repair_order(const QString& order_id)
     const QString number = order.text(0);
     order.close();
     const bool done = write_order_transaction([&] {
-        // Another computer may have audited or settled the order meanwhile.
+        // Another computer may have changed, audited or settled the order, or
+        // given it parts, meanwhile.
+        if (!record_unchanged(loaded) || !order_without_parts(order_id))
+            return false;
         if (!g_database.execute(QStringLiteral("delete from wxsj where ID = ? and KID = '1' and coalesce(SH, '') <> '3'"
                                                " and coalesce(SHYG, '') = '' and coalesce(JSLB, '') <> '厂家结算'"),
                                 {order_id})) {

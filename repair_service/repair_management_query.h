@@ -9,6 +9,7 @@
 
 #include "app_frame/datetime.h"
 #include "app_frame/paged_list.h"
+#include "documents/write_guard.h"
 
 #include <QString>
 #include <QStringList>
@@ -62,7 +63,10 @@ QString custom_search_column(const QString& zdylm_id);
 // djfygl, cg_djfygl, cg_sfkmx rows and its empty old-part receipt header, in one
 // transaction; logs "单据{BH}被删除" after the commit. Refusals show
 // "单据有配件信息，不能删除！" or "删除失败，此记录已过账不可删除！"; false then and
-// on a failed statement (rolled back, after the error box).
+// on a failed statement (rolled back, after the error box). With the order as
+// the list read it before its question (write_guard.h): an order changed or
+// deleted since is refused with the guard's message. With an ID: as it stands.
+bool delete_repair_order(const LoadedRecord& loaded);
 bool delete_repair_order(const QString& order_id);
 
 // Dispatches an unaudited waiting repair order to one repairman: state 在修,

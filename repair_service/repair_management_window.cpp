@@ -657,9 +657,10 @@ void RepairManagementWindow::delete_repair_order_from_list()
     const int row = grid_->currentRow();
     if (row <= 0 || !current_row_has_order())
         return;
+    const LoadedRecord shown = read_loaded_record(QStringLiteral("wxsj"), current_order_id());
     if (!ask_question(QStringLiteral("是否确认删除数据？")))
         return;
-    if (delete_repair_order(current_order_id())) {
+    if (delete_repair_order(shown)) {
         grid_->removeRow(row);
         update_selection_text();
     }

@@ -9,12 +9,13 @@ CREATE INDEX wxsj_YYRQ ON wxsj(YYRQ);
 -- rework chain, XID the new order a rework save opened, WXID the order the record
 -- is about. CHYGID/CHMX: penalised staff and their penalties, position by
 -- position, each entry followed by one blank; CHHJ their total (two decimals).
+-- XGBJ: the change stamp, as on wxsj.
 CREATE TABLE ts (
   ID INTEGER PRIMARY KEY,
   BH TEXT, RQ TEXT, WXID TEXT, LSID TEXT, XID TEXT, KID TEXT, LB TEXT,
   YGID TEXT, CLYGID TEXT, CSYY TEXT, FYNR TEXT, CLFF TEXT, CLRQ TEXT,
   CHYGID TEXT, CHMX TEXT, CHHJ TEXT, BZ TEXT, ZDYG TEXT, ZDRQ TEXT,
-  XGBJ INTEGER DEFAULT 0  -- change stamp (see wxsj)
+  XGBJ INTEGER DEFAULT 0
 );
 CREATE INDEX ts_XID ON ts(XID);
 CREATE INDEX ts_LSID ON ts(LSID);

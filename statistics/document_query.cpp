@@ -10,6 +10,8 @@
 #include "documents/audit.h"
 #include "documents/open_document.h"
 #include "documents/stock_levels.h"
+#include "documents/write_guard.h"
+#include "repair_intake/repair_order_audit.h"
 
 #include <QHash>
 
@@ -36,21 +38,14 @@ std::optional<QString> party_kind_condition(QueryPartyKind kind)
     return QStringLiteral(" and (") + parts.join(QStringLiteral(" or ")) + QStringLiteral(")");
 }
 
-bool positive_id(const QString& id)
-{
-    bool ok = false;
-    const qint64 value = id.toLongLong(&ok);
-    return ok && value > 0;
-}
-
 }  // namespace
 
 std::optional<QString> build_document_query(const DocumentQueryFilter& filter)
 {
     QString condition;
-    if (positive_id(filter.kind_id))
+    if (is_record_id(filter.kind_id))
         condition += QStringLiteral(" and KID = ") + sql_text(filter.kind_id);
-    if (positive_id(filter.party_id)) {
+    if (is_record_id(filter.party_id)) {
         const auto kinds = party_kind_condition(filter.party_kind);
         if (!kinds)
             return std::nullopt;
@@ -62,7 +57,7 @@ std::optional<QString> build_document_query(const DocumentQueryFilter& filter)
             condition += QStringLiteral(" and BZ like ") + like_contains(filter.remark);
         if (!filter.number.isEmpty())
             condition += QStringLiteral(" and BH like ") + like_contains(filter.number);
-        if (positive_id(filter.salesman_id))
+        if (is_record_id(filter.salesman_id))
             condition += QStringLiteral(" and YGID = ") + sql_text(filter.salesman_id);
         if (filter.audit_index == 1)
             condition += QStringLiteral(" and SH = '3'");
@@ -167,12 +162,17 @@ bool delete_document_from_query(const QString& document_id, const QString& kind_
 {
     if (document_id.isEmpty() || !check_right(QStringLiteral("899103"), true))
         return false;
+    const LoadedRecord loaded = read_loaded_record(QStringLiteral("wxsj"), document_id);
+    if (!outside_batch_settlement(document_id, kSettledNoDelete))
+        return false;
     if (!ask_question(QStringLiteral("此操作将在信息库中删除一条记录，且不能恢复，您确认吗？"), QStringLiteral("警告")))
         return false;
     const QString kind_name = read_field_by_key(QStringLiteral("klb"), QStringLiteral("MC"), kind_id);
     const QString settings = read_field_by_key(QStringLiteral("klb"), QStringLiteral("SHWL"), kind_id);
     const bool salary = settings.contains(QStringLiteral("{往来业务类别:6401"));
     const bool deleted = run_checked_transaction(QStringLiteral("wxsj"), kDeleteError, [&] {
+        if (!record_unchanged(loaded) || !outside_batch_settlement(document_id, kSettledNoDelete))
+            return false;
         if (salary) {
             // Its ledger rows go with those of every document below.
             if (!run_or_report(QStringLiteral("delete from gzmx where DJID = ?"), document_id, QStringLiteral("gzmx")))
@@ -191,6 +191,10 @@ bool delete_document_from_query(const QString& document_id, const QString& kind_
         const QString number = read_field_by_key(QStringLiteral("wxsj"), QStringLiteral("BH"), document_id);
         if (!run_or_report(QStringLiteral("delete from wxsj where ID = ?"), document_id, QStringLiteral("wxsj")))
             return false;
+        if (g_database.changes() != 1) {
+            show_message(record_changed_message());
+            return false;
+        }
         return write_operation_log(salary ? QStringLiteral("删除【%1】单据：单号{%2}").arg(kind_name, number)
                                           : QStringLiteral("删除单据：单号{%1}").arg(number));
     });
@@ -204,15 +208,18 @@ bool unaudit_document_from_query(const QString& document_id)
 {
     if (document_id.isEmpty() || !check_right(QStringLiteral("899104"), true))
         return false;
-    if (read_field_by_key(QStringLiteral("wxsj"), QStringLiteral("SH"), document_id) != QLatin1String("3")) {
+    LoadedRecord loaded = read_loaded_record(QStringLiteral("wxsj"), document_id);
+    if (loaded.audit_state != QLatin1String("3")) {
         show_message(QStringLiteral("未审核单据，不需反审核！"));
         return false;
     }
+    if (!outside_batch_settlement(document_id, kSettledNoUnaudit))
+        return false;
     if (!ask_question(QStringLiteral("您确认要反审核吗？")))
         return false;
     const QString number = read_field_by_key(QStringLiteral("wxsj"), QStringLiteral("BH"), document_id);
-    if (!run_checked_transaction(QStringLiteral("wxsj"), QStringLiteral("数据保存出错啦！"), [&] {
-            return unaudit_document(document_id)
+    if (!run_guarded_write(loaded, QStringLiteral("wxsj"), QStringLiteral("数据保存出错啦！"), [&] {
+            return outside_batch_settlement(document_id, kSettledNoUnaudit) && unaudit_document(document_id)
                    && write_operation_log(QStringLiteral("反审核单据：单号{%1}").arg(number));
         }))
         return false;

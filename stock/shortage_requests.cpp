@@ -28,7 +28,7 @@ QString shortage_kind_id()
 {
     QString condition = QStringLiteral("SHWL like '%{往来业务类别:2309%' order by PX, ID");
     const QString id = read_field_value(QStringLiteral("klb"), QStringLiteral("ID"), condition);
-    return is_chosen_id(id) ? id : QString();
+    return is_record_id(id) ? id : QString();
 }
 
 ShortagePage query_shortage_lines(const ShortageFilter& filter, int offset, int page_size)
@@ -68,5 +68,5 @@ QString shortage_line_document(const QString& line_id)
         return {};
     const QString document = rs.text(0);
     const QString kind = rs.text(1);
-    return is_chosen_id(document) && is_chosen_id(kind) ? document + QLatin1Char('|') + kind : QString();
+    return is_record_id(document) && is_record_id(kind) ? document + QLatin1Char('|') + kind : QString();
 }

@@ -37,7 +37,7 @@ bool refuse(const QString& message)
 
 QString id_or_none(const QString& id)
 {
-    return is_chosen_id(id) ? id : QStringLiteral("-1");
+    return is_record_id(id) ? id : QStringLiteral("-1");
 }
 
 // The four counterparty slots of the lines: partner|staff|manufacturer|.
@@ -104,7 +104,8 @@ FieldValues header_values(const StockDocument& doc, const DocumentKind& kind)
     return values;
 }
 
-// Everything of the save between BEGIN and COMMIT; false after its box.
+// Everything of the save between BEGIN and COMMIT, behind the write guard;
+// false after its box.
 bool write_document(StockDocument& doc, DocumentKind& kind, QString& new_id)
 {
     // The stock a line may not empty is read again where nothing can change it.
@@ -116,8 +117,7 @@ bool write_document(StockDocument& doc, DocumentKind& kind, QString& new_id)
         if (!insert_numbered_record(kind_id(kind), QStringLiteral("wxsj"), values, id, QStringLiteral("数据保存出错啦！")))
             return false;
         doc.number = number_in(values);
-    } else if (audited_meanwhile(id, false) || !save_record(QStringLiteral("wxsj"), header_values(doc, kind), id)
-               || !delete_document_lines(id)) {
+    } else if (!save_record(QStringLiteral("wxsj"), header_values(doc, kind), id) || !delete_document_lines(id)) {
         return false;
     }
     new_id = id;
@@ -145,11 +145,6 @@ bool write_document(StockDocument& doc, DocumentKind& kind, QString& new_id)
 }
 
 } // namespace
-
-bool is_chosen_id(const QString& id)
-{
-    return text_to_number(id) > 0.0000001;
-}
 
 QString line_amount_text(const QString& quantity, const QString& price)
 {
@@ -185,11 +180,11 @@ bool check_stock_document(StockDocument& doc, const DocumentKind& kind, StockDoc
     if (doc.audit_on_save && !may_audit_documents(kind_id(kind)))
         return false;
 
-    if (!is_chosen_id(doc.counterparty_id) && !kind_settings(kind).contains(QStringLiteral("{往来单位:4}")))
+    if (!is_record_id(doc.counterparty_id) && !kind_settings(kind).contains(QStringLiteral("{往来单位:4}")))
         field = StockDocumentField::Counterparty;
-    else if (!is_chosen_id(doc.handler_id))
+    else if (!is_record_id(doc.handler_id))
         field = StockDocumentField::Handler;
-    else if (!is_chosen_id(doc.warehouse_id))
+    else if (!is_record_id(doc.warehouse_id))
         field = StockDocumentField::Warehouse;
     if (field != StockDocumentField::None)
         return false;
@@ -197,7 +192,7 @@ bool check_stock_document(StockDocument& doc, const DocumentKind& kind, StockDoc
                                       std::pair{doc.discount, QStringLiteral("优惠")}})
         if (!parse_money_input(text))
             return refuse(QStringLiteral("金额输入有误：") + label);
-    if (!is_zero(text_to_number(doc.settled_now)) && !is_chosen_id(doc.account_id)) {
+    if (!is_zero(text_to_number(doc.settled_now)) && !is_record_id(doc.account_id)) {
         field = StockDocumentField::Account;
         return false;
     }
@@ -278,19 +273,35 @@ bool save_stock_document(StockDocument& doc, StockDocumentField& field)
         return false;
 
     QString id;
-    if (!run_document_transaction([&] { return write_document(doc, kind, id) && log_document_saved(kind, doc.number); }))
+    LoadedRecord written = loaded_document(doc);
+    if (!run_guarded_write(written, QStringLiteral("wxsj"), QStringLiteral("数据保存出错啦！"), [&] {
+            return write_document(doc, kind, id) && log_document_saved(kind, doc.number);
+        }))
         return false;
+    if (written.id.isEmpty())
+        written = read_loaded_record(QStringLiteral("wxsj"), id);
     doc.id = id;
-    doc.state = read_field_by_key(QStringLiteral("wxsj"), QStringLiteral("SH"), id);
+    doc.state = written.audit_state;
+    doc.stamp = written.stamp;
     return true;
 }
 
-bool save_stock_document_remark(const StockDocument& doc)
+bool save_stock_document_remark(StockDocument& doc)
 {
-    if (!g_database.execute(QStringLiteral("update wxsj set BZ=? where ID=?"), {doc.remark, doc.id}))
-        return show_db_error(QStringLiteral("wxsj"), QStringLiteral("数据更新出错啦！"));
+    LoadedRecord written = loaded_document(doc);
+    if (!run_guarded_write(written, QStringLiteral("wxsj"), QStringLiteral("数据更新出错啦！"), [&] {
+            return g_database.execute(QStringLiteral("update wxsj set BZ=? where ID=?"), {doc.remark, doc.id})
+                   || show_db_error(QStringLiteral("wxsj"), QStringLiteral("数据更新出错啦！"));
+        }))
+        return false;
+    doc.stamp = written.stamp;
     show_message(QStringLiteral("数据保存成功！"));
     return true;
+}
+
+LoadedRecord loaded_document(const StockDocument& doc)
+{
+    return {QStringLiteral("wxsj"), doc.id, doc.state, doc.stamp, !doc.id.isEmpty()};
 }
 
 bool load_stock_document_header(const QString& document_id, StockDocument& doc)
@@ -317,6 +328,7 @@ bool load_stock_document_header(const QString& document_id, StockDocument& doc)
     doc.link_id = rs.text(QStringLiteral("GDID"));
     doc.link_text = rs.text(QStringLiteral("GDBH"));
     doc.state = rs.text(QStringLiteral("SH"));
+    doc.stamp = rs.text(QStringLiteral("XGBJ")).toLongLong();
     doc.maker = rs.text(QStringLiteral("ZDYG"));
     doc.reversed = rs.text(QStringLiteral("BY2")) == QStringLiteral("T");
     rs.close();
@@ -387,22 +399,32 @@ bool audit_right_granted(const QString& document_id)
 
 } // namespace
 
+bool audit_stored_stock_document(const LoadedRecord& loaded)
+{
+    if (!audit_right_granted(loaded.id))
+        return false;
+    const bool audited_before = loaded.audit_state == kAudited;
+    LoadedRecord written = loaded;
+    return run_guarded_write(written, QStringLiteral("wxsj"), QStringLiteral("数据保存出错啦！"), [&] {
+        return (!audited_before || unaudit_document(loaded.id)) && audit_document(stored_audit_request(loaded.id));
+    });
+}
+
 bool audit_stored_stock_document(const QString& document_id)
 {
-    if (!audit_right_granted(document_id))
+    return audit_stored_stock_document(read_loaded_record(QStringLiteral("wxsj"), document_id));
+}
+
+bool unaudit_stored_stock_document(const LoadedRecord& loaded)
+{
+    if (!audit_right_granted(loaded.id))
         return false;
-    const bool audited_before
-        = read_field_by_key(QStringLiteral("wxsj"), QStringLiteral("SH"), document_id) == kAudited;
-    return run_document_transaction([&] {
-        if (audited_meanwhile(document_id, audited_before) || (audited_before && !unaudit_document(document_id)))
-            return false;
-        return audit_document(stored_audit_request(document_id));
-    });
+    LoadedRecord written = loaded;
+    return run_guarded_write(written, QStringLiteral("wxsj"), QStringLiteral("数据保存出错啦！"),
+                             [&] { return unaudit_document(loaded.id); });
 }
 
 bool unaudit_stored_stock_document(const QString& document_id)
 {
-    if (!audit_right_granted(document_id))
-        return false;
-    return run_document_transaction([&] { return unaudit_document(document_id); });
+    return unaudit_stored_stock_document(read_loaded_record(QStringLiteral("wxsj"), document_id));
 }

@@ -6,6 +6,7 @@
 
 #include "app_frame/document_kind.h"
 #include "documents/audit.h"
+#include "documents/write_guard.h"
 
 #include <QList>
 #include <QString>
@@ -38,6 +39,7 @@ struct StockDocument {
     QString link_id;            // GDID
     QString link_text;          // GDBH
     QString state;              // SH as stored; "" for a new document
+    qint64 stamp = 0;           // XGBJ (change stamp) as loaded or last written
     QString maker;              // ZDYG
     bool reversed = false;      // BY2 'T'
     bool audit_on_save = false;
@@ -57,9 +59,6 @@ double stock_lines_total(const QList<StockLine>& lines);
 // The quantity column the part picker shows for the kind's lines.
 QString picker_quantity_mode(const DocumentKind& kind);
 
-// True for a counterparty combo item data that names a record.
-bool is_chosen_id(const QString& id);
-
 // Checks the document as the save does before it writes (rights, header,
 // transfer warehouses, lines, numbers, stock), showing each refusal's message;
 // a missing header value is left to the caller's balloon through `field`.
@@ -77,11 +76,19 @@ bool check_lines_stock(const StockDocument& doc, const DocumentKind& kind);
 // holds the automatic number). On success doc.id is set and doc.state holds the
 // stored SH; on failure the database is as before. Of an audited document only
 // the remark is saved, after the question "此单已审核，只能修改[摘要]栏，…".
+// A stored document is written only while it is as loaded (doc.state and
+// doc.stamp, see write_guard.h): deleted, audited or saved elsewhere since, the
+// save writes nothing, shows the guard's message and keeps doc as typed. After
+// the save doc.stamp holds the document's new change stamp.
 bool save_stock_document(StockDocument& doc, StockDocumentField& field);
 bool save_stock_document(StockDocument& doc);
 
-// The remark of an audited document, the one thing it lets change.
-bool save_stock_document_remark(const StockDocument& doc);
+// The remark of an audited document, the one thing it lets change; behind the
+// write guard like the save.
+bool save_stock_document_remark(StockDocument& doc);
+
+// The document as its form loaded it (ID, state, stamp), for the write guard.
+LoadedRecord loaded_document(const StockDocument& doc);
 
 // Reads the stored document: the header (discount from YHJE, else the document's
 // account-231 row), and its lines without a transfer's 'DB' set. False when
@@ -92,8 +99,12 @@ bool load_stock_document_header(const QString& document_id, StockDocument& doc);
 
 // Audits the stored document in one transaction, cancelling an earlier audit
 // first (a re-audit). Right "913" + kind + "04" ("对不起，你无权审核/取消单据！").
+// With the form's loaded record: refused, nothing written, when the document is
+// no longer as the form loaded it. With an ID: the document as it stands now.
+bool audit_stored_stock_document(const LoadedRecord& loaded);
 bool audit_stored_stock_document(const QString& document_id);
-// Cancels the audit in one transaction; the same right.
+// Cancels the audit in one transaction; the same right and the same guard.
+bool unaudit_stored_stock_document(const LoadedRecord& loaded);
 bool unaudit_stored_stock_document(const QString& document_id);
 
 // What audit_document posts for the stored document.

@@ -53,14 +53,6 @@ QString second_digit(const DocumentKind& kind)
     return at < 0 ? QString() : settings.mid(at + 8, 2).right(1);
 }
 
-// "单据已经由【auditor】审核过 ， 确定<action>吗？" answered yes.
-bool auditor_confirms(const QString& document_id, const QString& action)
-{
-    const QString auditor = read_field_by_key(QStringLiteral("wxsj"), QStringLiteral("SHYG"), document_id);
-    return ask_question(QStringLiteral("单据已经由【") + auditor + QStringLiteral("】审核过 ， 确定") + action
-                        + QStringLiteral("吗？"));
-}
-
 } // namespace
 
 StockDocumentWindow::StockDocumentWindow(const QString& tag, QWidget* parent) : DocumentWindowBase(tag, parent)
@@ -313,7 +305,7 @@ void StockDocumentWindow::open_stock_document()
     reset_form();
     fill_combo(QStringLiteral("klb"), kind_combo_, QStringLiteral("MC"),
                QStringLiteral("XT ='1' and SHWL like '%{启用单据:真}%' order by PX"));
-    if (!is_chosen_id(g_stock_doc_kind) && g_stock_doc_kind.trimmed() != QStringLiteral("-1")) {
+    if (!is_record_id(g_stock_doc_kind) && g_stock_doc_kind.trimmed() != QStringLiteral("-1")) {
         QString condition = QStringLiteral("KMC =") + sql_text(g_stock_doc_kind);
         g_stock_doc_kind = read_field_value(QStringLiteral("klb"), QStringLiteral("ID"), condition);
     }
@@ -352,16 +344,16 @@ void StockDocumentWindow::open_stock_document()
     } else if (digit == QLatin1String("3")) {
         counterparty_label_->setText(QStringLiteral("借还员工"));
         fill_combo(QStringLiteral("ygsj"), counterparty_, QStringLiteral("MC"), QStringLiteral("QXZID='真' and XS<>'真'"),
-                   is_chosen_id(g_operator_id) ? std::optional<qint64>(g_operator_id.toLongLong()) : std::nullopt);
-        counterparty_->setEnabled(read_setting(QStringLiteral("9997_30")) != QStringLiteral("真"));
+                   is_record_id(g_operator_id) ? std::optional<qint64>(g_operator_id.toLongLong()) : std::nullopt);
+        counterparty_->setEnabled(!setting_is_on(QStringLiteral("9997_30")));
         link_label_->setText(QStringLiteral("维修单号"));
-        if (is_chosen_id(g_shortage_source_order_id)) {
+        if (is_record_id(g_shortage_source_order_id)) {
             link_->setEditText(read_field_by_key(QStringLiteral("wxsj"), QStringLiteral("BH"), g_shortage_source_order_id));
             link_->setProperty("tag", g_shortage_source_order_id);
             QString condition = QStringLiteral("GDID=") + sql_text(g_shortage_source_order_id) + QStringLiteral(" and KID=")
                                 + sql_text(kind);
             const QString existing = read_field_value(QStringLiteral("wxsj"), QStringLiteral("ID"), condition);
-            if (is_chosen_id(existing)) {
+            if (is_record_id(existing)) {
                 tag_ = kEdit;
                 g_stock_doc_id = existing;
             }
@@ -388,7 +380,7 @@ void StockDocumentWindow::open_stock_document()
     set_up_detail_grid(kind, *grid_, fields_);
     fill_rights_filtered_combo(QStringLiteral("kfsj"), warehouse_, QStringLiteral("XS <> '真'"));
     fill_combo(QStringLiteral("ygsj"), handler_, QStringLiteral("MC"), QStringLiteral("YWY='真' and XS<>'真'"),
-               is_chosen_id(g_operator_id) ? std::optional<qint64>(g_operator_id.toLongLong()) : std::nullopt);
+               is_record_id(g_operator_id) ? std::optional<qint64>(g_operator_id.toLongLong()) : std::nullopt);
     fill_combo(QStringLiteral("dylb"), template_, QStringLiteral("MC"), QStringLiteral("KID = ") + sql_text(kind));
     fill_combo(QStringLiteral("jcxx"), method_, QStringLiteral("MC"), QStringLiteral("LBBM = '3040'"));
     fill_rights_filtered_combo(QStringLiteral("kjkm"), account_,
@@ -430,7 +422,7 @@ bool StockDocumentWindow::load_stock_document(const QString& document_id)
     goods_total_->setText(doc.goods_total);
     discount_->setText(doc.discount);
     // A linked record shows its number; free text or a category shows as typed.
-    if (is_chosen_id(doc.link_id)) {
+    if (is_record_id(doc.link_id)) {
         const QString linked = read_field_by_key(QStringLiteral("wxsj"), QStringLiteral("BH"), doc.link_id);
         link_->setEditText(linked.isEmpty() ? doc.link_text : linked);
         link_->setProperty("tag", doc.link_id);
@@ -442,6 +434,7 @@ bool StockDocumentWindow::load_stock_document(const QString& document_id)
         link_->setCurrentIndex(link_->findText(doc.link_text));
     setWindowTitle(g_stock_doc_kind_info[0] + QStringLiteral("   制单：") + doc.maker);
     state_ = doc.state;
+    change_stamp_ = doc.stamp;
     reversed_label_->setVisible(doc.reversed);
     toolbar_->setEnabled(!doc.reversed);
     toolbar2_->setEnabled(!doc.reversed);
@@ -511,6 +504,7 @@ StockDocument StockDocumentWindow::form_document() const
     doc.link_id = link_->property("tag").toString();
     doc.link_text = link_->currentText();
     doc.audit_on_save = audit_box_->isChecked();
+    doc.stamp = change_stamp_;
     const int code = field_column(QStringLiteral("BH")) > 0 ? field_column(QStringLiteral("BH")) : 1;
     const int quantity = field_column(QStringLiteral("SL"));
     const int price = field_column(QStringLiteral("DJ"));
@@ -561,6 +555,7 @@ int StockDocumentWindow::save_stock_document()
         return 0;
     }
     show_saved_document(doc.id, doc.state, g_stock_doc_id);
+    change_stamp_ = doc.stamp;
     modified_ = false;
     return 1;
 }
@@ -586,9 +581,9 @@ void StockDocumentWindow::audit_stock_document()
     }
     if (tag_ != kEdit)
         return;
-    if (state_ == kAudited && !auditor_confirms(id_, QStringLiteral("重新审核")))
+    if (state_ == kAudited && !audited_by_confirmed(id_, kReaudit))
         return;
-    if (audit_stored_stock_document(id_))
+    if (audit_stored_stock_document(shown_record()))
         after_audit();
 }
 
@@ -596,10 +591,15 @@ void StockDocumentWindow::unaudit_stock_document()
 {
     if (!may_audit_documents(kind_id(g_stock_doc_kind_info)))
         return;
-    if (tag_ != kEdit || state_ != kAudited || !auditor_confirms(id_, QStringLiteral("取消审核")))
+    if (tag_ != kEdit || state_ != kAudited || !audited_by_confirmed(id_, kCancelAudit))
         return;
-    if (unaudit_stored_stock_document(id_))
+    if (unaudit_stored_stock_document(shown_record()))
         after_audit();
+}
+
+LoadedRecord StockDocumentWindow::shown_record() const
+{
+    return {QStringLiteral("wxsj"), id_, state_, change_stamp_, true};
 }
 
 void StockDocumentWindow::after_audit()
@@ -646,7 +646,7 @@ void StockDocumentWindow::take_typed_code(int row)
         show_db_error(QStringLiteral("pjsj"), QStringLiteral("数据查询失败！"));
         return;
     }
-    if (rs.next() && is_chosen_id(rs.text(0))) {
+    if (rs.next() && is_record_id(rs.text(0))) {
         const QString id = rs.text(0);
         rs.close();
         grid_->setCurrentCell(row, 1);

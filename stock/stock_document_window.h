@@ -78,10 +78,13 @@ private:
     // Every line editable in column 1 (the code) and JJRK, SL, DJ, JE only.
     void protect_lines();
     void after_audit();
+    // The shown document as loaded or last written here, for the write guard.
+    LoadedRecord shown_record() const;
     bool code_column_usable() const;
 
     bool modified_ = false;
     bool date_set_ = false;
+    qint64 change_stamp_ = 0;  // XGBJ of the shown document as loaded or last written here
     QStringList fields_;
     QToolBar* toolbar_ = nullptr;
     QToolBar* toolbar2_ = nullptr;

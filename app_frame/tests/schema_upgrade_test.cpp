@@ -104,6 +104,8 @@ TEST_F(SchemaUpgradeTest, older_database_gets_every_added_column_and_index_in_on
     ASSERT_TRUE(make_older_database(older));
     Connection db;
     ASSERT_TRUE(db.open(older));
+    ASSERT_TRUE(db.execute(QStringLiteral("insert into wxsj (BH) values ('旧单')")));
+    ASSERT_TRUE(db.execute(QStringLiteral("insert into ts (BH) values ('旧投诉')")));
     const SchemaGap gap = compare_with_shipped_schema(db);
     EXPECT_TRUE(gap.missing_business_tables.isEmpty());
     QStringList added;
@@ -113,7 +115,9 @@ TEST_F(SchemaUpgradeTest, older_database_gets_every_added_column_and_index_in_on
     EXPECT_EQ(added, (QStringList{QStringLiteral("ALTER TABLE \"ygsj\" ADD COLUMN \"YE\" NUMERIC DEFAULT 0"),
                                   QStringLiteral("ALTER TABLE \"dqpp\" ADD COLUMN \"YE\" NUMERIC DEFAULT 0"),
                                   QStringLiteral("ALTER TABLE \"dqpp\" ADD COLUMN \"XS\" TEXT DEFAULT ''"),
-                                  QStringLiteral("ALTER TABLE \"wxsj\" ADD COLUMN \"YHJE\" NUMERIC")}));
+                                  QStringLiteral("ALTER TABLE \"wxsj\" ADD COLUMN \"YHJE\" NUMERIC"),
+                                  QStringLiteral("ALTER TABLE \"wxsj\" ADD COLUMN \"XGBJ\" INTEGER DEFAULT 0"),
+                                  QStringLiteral("ALTER TABLE \"ts\" ADD COLUMN \"XGBJ\" INTEGER DEFAULT 0")}));
     ASSERT_TRUE(upgrade_database_schema(db, gap));
     db.close();
     EXPECT_EQ(schema_of(older), schema_of(shipped_database_path()));
@@ -121,6 +125,9 @@ TEST_F(SchemaUpgradeTest, older_database_gets_every_added_column_and_index_in_on
     // Rows that were there read the added columns' defaults.
     EXPECT_EQ(value_in(older, QStringLiteral("select count(*) from dqpp where YE=0 and XS=''")),
               value_in(older, QStringLiteral("select count(*) from dqpp")));
+    // The change stamp of the write guard starts at 0 on every older record.
+    EXPECT_EQ(value_in(older, QStringLiteral("select group_concat(XGBJ) from wxsj")), QStringLiteral("0"));
+    EXPECT_EQ(value_in(older, QStringLiteral("select group_concat(XGBJ) from ts")), QStringLiteral("0"));
 }
 
 TEST_F(SchemaUpgradeTest, start_up_brings_an_older_database_up_after_a_dated_backup_once)

@@ -87,4 +87,22 @@ TEST_F(RunningFiguresTest, transfer_rows_are_checked_and_other_kinds_left_out)
     EXPECT_TRUE(check_posting_invariants().filter(QStringLiteral("transfer")).isEmpty());
 }
 
+// Lines, and the stock they moved, left behind by a document whose header is
+// gone (a save that wrote lines after another copy deleted the document).
+TEST_F(RunningFiguresTest, lines_whose_document_is_gone_are_named)
+{
+    const QString part = add_part(QStringLiteral("10"));
+    set_opening_stock(part, kWarehouse, QStringLiteral("5"), QStringLiteral("10"));
+    const QString kept = add_document(kSale, QStringLiteral("40"));
+    ASSERT_TRUE(save_line(kept, kSale, part, QStringLiteral("1"), QStringLiteral("40")));
+    const QString gone = add_document(kSale, QStringLiteral("80"));
+    ASSERT_TRUE(save_line(gone, kSale, part, QStringLiteral("2"), QStringLiteral("40")));
+    ASSERT_TRUE(save_line(gone, kSale, part, QStringLiteral("1"), QStringLiteral("40")));
+    EXPECT_INVARIANTS_HOLD();
+
+    exec(QStringLiteral("delete from wxsj where ID=?"), {gone});
+    EXPECT_EQ(check_posting_invariants(),
+              QStringList{QStringLiteral("wxmx DJID=%1: 2 lines (quantity -3) without their document").arg(gone)});
+}
+
 } // namespace

@@ -18,15 +18,10 @@ protected:
     // A guarded write of the record as a form makes it: check, write, step.
     bool guarded_write(LoadedRecord& loaded)
     {
-        LoadedRecord next = loaded;
-        const bool ok = run_checked_transaction(QStringLiteral("wxsj"), QStringLiteral("数据保存出错啦！"), [&] {
-            return record_unchanged(next)
-                   && g_database.execute(QStringLiteral("update wxsj set BZ='saved' where ID=?"), {next.id})
-                   && step_change_stamp(next);
+        const QString id = loaded.id;
+        return run_guarded_write(loaded, QStringLiteral("wxsj"), QStringLiteral("数据保存出错啦！"), [&] {
+            return g_database.execute(QStringLiteral("update wxsj set BZ='saved' where ID=?"), {id});
         });
-        if (ok)
-            loaded = next;
-        return ok;
     }
 };
 

@@ -129,6 +129,33 @@ TEST_F(AuditOrder, audit_and_cancel_audit_round_trip_and_a_followed_up_order_sta
     EXPECT_TRUE(prompts->shown.empty());
 }
 
+TEST_F(AuditOrder, an_audit_or_cancel_audit_from_a_form_another_copy_changed_is_refused)
+{
+    RepairOrderForm form = saved_order();
+    RepairOrderForm other = form;
+    ASSERT_TRUE(save_repair_order(other));  // saved meanwhile on another computer
+    const QString before = dump();
+    EXPECT_FALSE(audit_repair_order(form).done);
+    EXPECT_EQ(prompts->texts(), QStringList{QStringLiteral("此单已被其他电脑修改或删除，请重新打开！")});
+    EXPECT_EQ(dump(), before);
+    EXPECT_EQ(state(form), QStringLiteral("2"));
+
+    // Audited by the other copy: this form (reopened before) may not cancel it
+    // once that copy has cancelled and audited it again.
+    ASSERT_TRUE(audit_repair_order(other).done);
+    reopen(form);
+    prompts->accept();
+    ASSERT_TRUE(unaudit_repair_order(other).done);
+    ASSERT_TRUE(audit_repair_order(other).done);
+    const QString audited = dump();
+    prompts->shown.clear();
+    prompts->accept();  // the cancel-audit's question
+    EXPECT_FALSE(unaudit_repair_order(form).done);
+    EXPECT_EQ(prompts->last_text(), QStringLiteral("此单已被其他电脑修改或删除，请重新打开！"));
+    EXPECT_EQ(dump(), audited);
+    EXPECT_INVARIANTS_HOLD();
+}
+
 TEST_F(AuditOrder, an_order_in_a_batch_settlement_is_neither_audited_nor_cancel_audited)
 {
     RepairOrderForm form = saved_order();

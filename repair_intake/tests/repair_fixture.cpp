@@ -118,6 +118,7 @@ void RepairTest::reopen(RepairOrderForm& form)
 {
     form.mode = QStringLiteral("修改");
     form.audit_state = value("select SH from wxsj where ID=?", {form.order_id});
+    form.stamp = value("select XGBJ from wxsj where ID=?", {form.order_id}).toLongLong();
     form.loaded = form.fields;
 }
 

@@ -3,6 +3,7 @@
 #include "app_frame/database.h"
 #include "app_frame/session.h"
 #include "documents/posting_invariants.h"
+#include "documents/stock_levels.h"
 #include "repair_intake/repair_order_audit.h"
 #include "repair_intake/repair_order_save.h"
 
@@ -55,6 +56,71 @@ TEST_F(SaveOrder, a_new_order_is_inserted_then_updated_in_place_and_counts_its_n
     form.set_field("HHZT", QStringLiteral("在修"));
     ASSERT_TRUE(save_repair_order(form));
     EXPECT_EQ(order("QJRQ", id), QString());
+}
+
+// Another copy deleted the order (its lines and their stock went with it) while
+// this form still showed it: the save writes nothing and says so.
+TEST_F(SaveOrder, an_order_deleted_elsewhere_is_not_saved_over_with_or_without_parts)
+{
+    for (const bool with_parts : {true, false}) {
+        SCOPED_TRACE(with_parts ? "with parts" : "without parts");
+        const QString part = add_part(with_parts ? QStringLiteral("A1") : QStringLiteral("B1"));
+        RepairOrderForm form = with_parts ? parts_form() : new_form();
+        if (with_parts)
+            form.parts = {part_row(part, QStringLiteral("A1"), QStringLiteral("1"), QStringLiteral("50"))};
+        ASSERT_TRUE(save_repair_order(form));
+        reopen(form);
+        const QString id = form.order_id;
+        ASSERT_TRUE(g_database.begin_transaction());
+        ASSERT_TRUE(delete_document_lines(id));
+        exec("delete from wxsj where ID=?", {id});
+        exec("delete from wxyg where DJID=?", {id});
+        ASSERT_TRUE(g_database.commit_transaction());
+        ASSERT_EQ(stock(part), QStringLiteral("10"));
+        const QString before = dump();
+
+        prompts->shown.clear();
+        g_repair_order_id = id;
+        form.set_field("BZ", QStringLiteral("这台电脑改的"));
+        if (with_parts)
+            form.parts[0].cells.insert(QStringLiteral("SL"), QStringLiteral("4"));
+        EXPECT_FALSE(save_repair_order(form));
+        EXPECT_EQ(prompts->texts(), QStringList{QStringLiteral("此单已被其他电脑修改或删除，请重新打开！")});
+        EXPECT_EQ(dump(), before);
+        EXPECT_EQ(stock(part), QStringLiteral("10"));
+        EXPECT_EQ(count("select count(*) from wxmx where DJID=? or GDID=?", {id, id}), 0);
+        EXPECT_EQ(form.field("BZ"), QStringLiteral("这台电脑改的"));  // kept as typed
+        EXPECT_EQ(form.order_id, id);
+        EXPECT_INVARIANTS_HOLD();
+    }
+}
+
+// Two forms show the same order; the one that saves first wins, the other is
+// told and writes nothing, also for its remark once the order is audited.
+TEST_F(SaveOrder, a_form_loaded_before_another_save_is_refused)
+{
+    RepairOrderForm form = new_form();
+    ASSERT_TRUE(save_repair_order(form));
+    reopen(form);
+    RepairOrderForm other = form;
+    other.set_field("BZ", QStringLiteral("别的电脑"));
+    ASSERT_TRUE(save_repair_order(other));
+    ASSERT_TRUE(save_repair_order(other));  // the saving form keeps the stamp its save left
+    const QString before = dump();
+    prompts->shown.clear();
+    form.set_field("BZ", QStringLiteral("这台电脑"));
+    EXPECT_FALSE(save_repair_order(form));
+    EXPECT_EQ(prompts->texts(), QStringList{QStringLiteral("此单已被其他电脑修改或删除，请重新打开！")});
+    EXPECT_EQ(dump(), before);
+
+    exec("update wxsj set SH='3' where ID=?", {form.order_id});
+    reopen(other);
+    exec("update wxsj set XGBJ=XGBJ+1 where ID=?", {form.order_id});
+    prompts->shown.clear();
+    prompts->accept();  // only the remark of an audited order
+    EXPECT_FALSE(save_repair_order(other));
+    EXPECT_EQ(prompts->last_text(), QStringLiteral("此单已被其他电脑修改或删除，请重新打开！"));
+    EXPECT_EQ(order("BZ", form.order_id), QStringLiteral("别的电脑"));
 }
 
 TEST_F(SaveOrder, parts_staff_and_confirmed_rows_make_lines_material_and_one_old_part_receipt)
@@ -184,6 +250,9 @@ TEST_F(SaveOrder, an_audited_order_saves_only_its_remark_when_agreed)
     EXPECT_EQ(prompts->last_text(), QStringLiteral("此单已审核，只能修改[备注]栏，是否继续保存？"));
     EXPECT_EQ(order("BZ", form.order_id), QStringLiteral("客户'自取%_"));
     EXPECT_EQ(order("KHXM", form.order_id), QStringLiteral("王小明"));
+    // Besides the remark only the change stamp moved on.
+    EXPECT_EQ(order("XGBJ", form.order_id), QStringLiteral("1"));
+    exec("update wxsj set XGBJ=0 where ID=?", {form.order_id});
     QString after = dump();
     after.replace(QStringLiteral("客户'自取%_"), QString());
     EXPECT_EQ(after, before);

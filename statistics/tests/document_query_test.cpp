@@ -170,6 +170,33 @@ TEST_F(DocumentQuery, a_repair_order_keeps_its_fee_rows_through_an_unaudit_and_l
     EXPECT_INVARIANTS_HOLD();
 }
 
+TEST_F(DocumentQuery, a_repair_order_a_batch_settlement_holds_is_neither_unaudited_nor_deleted)
+{
+    exec(QStringLiteral("insert into wxsj (ID, BH, KID, RQ, SH, BY2, HJJE) values (700, 'JS700', '42', ?, '3', 'F', 200)"),
+         {kDate});
+    // Held by the mark, by the settlement's number, or by both.
+    const struct {
+        const char* jsbh;
+        const char* jslb;
+    } holds[] = {{"700", "厂家结算"}, {"", "厂家结算"}, {"700", ""}};
+    int order = 600;
+    for (const auto& hold : holds) {
+        SCOPED_TRACE(hold.jsbh + std::string("/") + hold.jslb);
+        const QString id = QString::number(++order);
+        exec(QStringLiteral("insert into wxsj (ID, BH, KID, RQ, JSDWID, HJJE, BCJS, SH, BY2, JSBH, JSLB)"
+                            " values (?, ?, '1', ?, ?, 200, 0, '2', 'F', ?, ?)"),
+             {id, QStringLiteral("WX") + id, kDate, kPartner, QLatin1String(hold.jsbh), QString::fromUtf8(hold.jslb)});
+        audit(id, QStringLiteral("200"));
+        const QString before = dump();
+        prompts->shown.clear();
+        EXPECT_FALSE(unaudit_document_from_query(id));
+        EXPECT_FALSE(delete_document_from_query(id, QStringLiteral("1")));
+        EXPECT_EQ(prompts->texts(), (QStringList{QStringLiteral("此单批量结算，不能取消审核！"),
+                                                 QStringLiteral("此单已进入批量结算，不能删除！")}));
+        EXPECT_EQ(dump(), before);
+    }
+}
+
 TEST_F(DocumentQuery, a_failed_step_leaves_everything_as_before)
 {
     const QString part = add_part(QStringLiteral("10"));

@@ -10,6 +10,7 @@
 #include "documents/audit.h"
 #include "documents/document_kind_window.h"
 #include "documents/posting_invariants.h"
+#include "documents/stock_levels.h"
 #include "documents/print_template_window.h"
 #include "documents/template_render.h"
 #include "documents/template_table.h"
@@ -135,6 +136,56 @@ TEST_F(StockDocumentTest, two_line_purchase_stores_header_lines_counter_and_stoc
     EXPECT_EQ(field(QStringLiteral("select count(*) from wxmx where DJID=?"), {doc.id}), QStringLiteral("2"));
     EXPECT_DOUBLE_EQ(stock(part_1, warehouse_a), 2);
     EXPECT_DOUBLE_EQ(stock(part_2, warehouse_a), 3);
+    EXPECT_INVARIANTS_HOLD();
+}
+
+
+// Another copy deletes the document (its lines and their stock go with it) or
+// saves it while this form still shows what it loaded.
+TEST_F(StockDocumentTest, a_form_whose_document_was_deleted_or_changed_elsewhere_writes_nothing)
+{
+    StockDocument doc = purchase();
+    ASSERT_TRUE(save_stock_document(doc));
+    ASSERT_DOUBLE_EQ(stock(part_1, warehouse_a), 2);
+    StockDocument stale = doc;
+    ASSERT_TRUE(g_database.begin_transaction());
+    ASSERT_TRUE(delete_document_lines(doc.id));
+    exec(QStringLiteral("delete from wxsj where ID=?"), {doc.id});
+    ASSERT_TRUE(g_database.commit_transaction());
+    ASSERT_DOUBLE_EQ(stock(part_1, warehouse_a), 0);
+    const QString before = dump();
+
+    prompts->shown.clear();
+    stale.lines[0].quantity = QStringLiteral("4");
+    stale.audit_on_save = true;
+    EXPECT_FALSE(save_stock_document(stale));
+    EXPECT_EQ(prompts->texts(), QStringList{QStringLiteral("此单已被其他电脑修改或删除，请重新打开！")});
+    EXPECT_EQ(dump(), before);
+    EXPECT_DOUBLE_EQ(stock(part_1, warehouse_a), 0);
+    EXPECT_EQ(stale.lines[0].quantity, QStringLiteral("4"));  // the form keeps what was typed
+    EXPECT_INVARIANTS_HOLD();
+
+    // Saved by another copy: this form's save, audit and cancel-audit are refused.
+    StockDocument shown = purchase();
+    shown.number = QStringLiteral("JH-2");
+    ASSERT_TRUE(save_stock_document(shown));
+    StockDocument other;
+    ASSERT_TRUE(load_stock_document_record(shown.id, other));
+    other.remark = QStringLiteral("别的电脑");
+    ASSERT_TRUE(save_stock_document(other));
+    const QString changed = dump();
+    prompts->shown.clear();
+    EXPECT_FALSE(audit_stored_stock_document(loaded_document(shown)));
+    shown.remark = QStringLiteral("这台电脑");
+    EXPECT_FALSE(save_stock_document(shown));
+    EXPECT_EQ(prompts->texts(), QStringList(2, QStringLiteral("此单已被其他电脑修改或删除，请重新打开！")));
+    EXPECT_EQ(dump(), changed);
+
+    // The copy that saved last goes on with the stamp its save left.
+    ASSERT_TRUE(audit_stored_stock_document(loaded_document(other)));
+    EXPECT_EQ(field(QStringLiteral("select SH from wxsj where ID=?"), {shown.id}), QStringLiteral("3"));
+    EXPECT_FALSE(unaudit_stored_stock_document(loaded_document(other)));  // the audit moved the stamp on
+    ASSERT_TRUE(unaudit_stored_stock_document(read_loaded_record(QStringLiteral("wxsj"), shown.id)));
     EXPECT_INVARIANTS_HOLD();
 }
 

@@ -61,6 +61,8 @@ protected:
         supplier = insert(QStringLiteral("insert into khsj (MC) values ('华南电子')"));
         wang = insert(QStringLiteral("insert into ygsj (MC, XS) values ('王师傅', '假')"));
         li = insert(QStringLiteral("insert into ygsj (MC, XS) values ('李师傅', '假')"));
+        // The document the lines belong to.
+        insert(QStringLiteral("insert into wxsj (ID, KID, BH) values (7, '2', 'JH-7')"));
     }
     void TearDown() override
     {

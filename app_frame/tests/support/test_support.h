@@ -71,7 +71,7 @@ bool copy_shipped_database(const QString& to);
 // columns and indexes this program added (every index goes) and with an older
 // version text in xt. Tables named in without_tables are left out too.
 inline const char* const kColumnsAddedByThisProgram[][2] = {
-    {"wxsj", "YHJE"}, {"dqpp", "YE"}, {"dqpp", "XS"}, {"ygsj", "YE"}};
+    {"wxsj", "YHJE"}, {"dqpp", "YE"}, {"dqpp", "XS"}, {"ygsj", "YE"}, {"wxsj", "XGBJ"}, {"ts", "XGBJ"}};
 bool make_older_database(const QString& path, const QStringList& without_tables = {});
 
 // Another process writing: a connection of its own takes the database file
