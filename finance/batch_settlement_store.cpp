@@ -59,11 +59,6 @@ bool execute_or_box(const QString& sql, const QVariantList& params, const QStrin
     return g_database.execute(sql, params) || show_db_error(context, message);
 }
 
-QString stored_auditor(const QString& id)
-{
-    return read_field_by_key(QStringLiteral("wxsj"), QStringLiteral("SHYG"), id);
-}
-
 QString business_day_text()
 {
     return date_to_text(g_business_date, 0);
@@ -180,7 +175,7 @@ bool listed_orders_free(const BatchSettlement& s)
 FeeSwitches read_fee_switches()
 {
     const auto on = [](const FeeKey& k) {
-        return read_setting(QLatin1String(k.key)) == QStringLiteral("真");
+        return setting_is_on(QLatin1String(k.key));
     };
     FeeSwitches s;
     s.inspection = on(kFeeKeys[0]);
@@ -265,11 +260,9 @@ bool save_batch_settlement(BatchSettlement& s, bool post)
     if (!is_new && s.state == kAudited) {
         if (!ask_question(QStringLiteral("此单已审核，只能修改[备注]栏，是否继续保存？")))
             return false;
-        if (!run_document_transaction([&] {
-                return record_unchanged(record)
-                       && execute_or_box(QStringLiteral("update wxsj set BZ=? where ID=?"), {s.remark, s.id},
-                                         QStringLiteral("wxsj"), QString())
-                       && step_change_stamp(record);
+        if (!run_guarded_write(record, QStringLiteral("wxsj"), QStringLiteral("数据保存出错啦！"), [&] {
+                return execute_or_box(QStringLiteral("update wxsj set BZ=? where ID=?"), {s.remark, s.id},
+                                      QStringLiteral("wxsj"), QString());
             }))
             return false;
         s.stamp = record.stamp;
@@ -489,20 +482,15 @@ bool audit_stored_batch_settlement(LoadedRecord& record)
     if (!read_stored(id, stored) || !may_audit_documents(stored.kind_id))
         return false;
     const bool audited = record.audit_state == kAudited;
-    if (audited
-        && !ask_question(QStringLiteral("单据已经由") + stored_auditor(id) + QStringLiteral("审核过 ， 确定重新审核吗？")))
+    if (audited && !audited_by_confirmed(id, kReaudit, AuditedByWording::Plain))
         return false;
     // The settlement and its orders are read again inside: another copy may
     // have changed, audited or deleted it since the form loaded it.
-    LoadedRecord next = record;
-    if (!run_document_transaction([&] {
-            BatchSettlement current;
-            return record_unchanged(next) && load_batch_settlement_record(id, current)
-                   && (!audited || unaudit_document(id)) && post_batch_settlement(current) && step_change_stamp(next);
-        }))
-        return false;
-    record = next;
-    return true;
+    return run_guarded_write(record, QStringLiteral("wxsj"), QStringLiteral("数据保存出错啦！"), [&] {
+        BatchSettlement current;
+        return load_batch_settlement_record(id, current) && (!audited || unaudit_document(id))
+               && post_batch_settlement(current);
+    });
 }
 
 bool unaudit_batch_settlement(const QString& id)
@@ -520,11 +508,5 @@ bool unaudit_batch_settlement(LoadedRecord& record)
         return false;
     if (!cancel_audit_confirmed(id))
         return false;
-    LoadedRecord next = record;
-    if (!run_document_transaction([&] {
-            return record_unchanged(next) && unaudit_document(id) && take_back_order_stamps(id) && step_change_stamp(next);
-        }))
-        return false;
-    record = next;
-    return true;
+    return run_guarded_write(record, QStringLiteral("wxsj"), QStringLiteral("数据保存出错啦！"), [&] { return unaudit_document(id) && take_back_order_stamps(id); });
 }

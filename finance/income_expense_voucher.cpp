@@ -38,9 +38,9 @@ bool is_subject_code(const QString& code)
 // The checks before anything is written; the line total goes to v.total.
 bool check_voucher(IncomeExpenseVoucher& v, VoucherField& field, double& settled)
 {
-    if (!is_voucher_record_chosen(v.partner_id))
+    if (!is_record_id(v.partner_id))
         field = VoucherField::Partner;
-    else if (!is_voucher_record_chosen(v.handler_id))
+    else if (!is_record_id(v.handler_id))
         field = VoucherField::Handler;
     if (field != VoucherField::None)
         return false;
@@ -83,11 +83,6 @@ QString subject_class_code(const DocumentKind& kind)
     return is_income_kind(kind) ? QStringLiteral("6051") : QStringLiteral("6402");
 }
 
-bool is_voucher_record_chosen(const QString& id)
-{
-    return text_to_number(id) > 0.0000001;
-}
-
 bool read_header_amount(const QString& text, const QString& label, const QString& account_id, VoucherField& field,
                         double& value)
 {
@@ -95,7 +90,7 @@ bool read_header_amount(const QString& text, const QString& label, const QString
     if (!typed)
         return false;
     value = *typed;
-    if (!is_zero(value) && !is_voucher_record_chosen(account_id)) {
+    if (!is_zero(value) && !is_record_id(account_id)) {
         field = VoucherField::Account;
         return false;
     }
@@ -151,22 +146,14 @@ bool save_voucher_remark(VoucherHeader& v, const QString& question, const QStrin
     if (!ask_question(question, title))
         return false;
     LoadedRecord record = loaded_voucher(v);
-    if (!run_document_transaction([&] {
-            return record_unchanged(record)
-                   && (g_database.execute(QStringLiteral("update wxsj set BZ=? where ID=?"), {v.remark, v.id})
-                       || show_db_error(QStringLiteral("wxsj"), QString()))
-                   && step_change_stamp(record);
+    if (!run_guarded_write(record, QStringLiteral("wxsj"), QStringLiteral("数据保存出错啦！"), [&] {
+            return g_database.execute(QStringLiteral("update wxsj set BZ=? where ID=?"), {v.remark, v.id})
+                   || show_db_error(QStringLiteral("wxsj"), QString());
         }))
         return false;
     v.stamp = record.stamp;
     show_message(QStringLiteral("保存成功！"));
     return true;
-}
-
-bool run_cancel_audit(const LoadedRecord& loaded, const std::function<bool()>& writes)
-{
-    LoadedRecord record = loaded;
-    return run_document_transaction([&] { return record_unchanged(record) && writes() && step_change_stamp(record); });
 }
 
 bool write_voucher_header(FieldValues header, const DocumentKind& kind, LoadedRecord& record, QString& number)
@@ -260,7 +247,7 @@ bool save_income_expense(IncomeExpenseVoucher& v, VoucherField& field)
     const double total = text_to_number(v.total);
     const double signed_settled = income ? settled : -settled;
     const double open = total - settled;
-    const QString account = is_voucher_record_chosen(v.account_id) ? v.account_id : QStringLiteral("-1");
+    const QString account = is_record_id(v.account_id) ? v.account_id : QStringLiteral("-1");
     FieldValues header{{QStringLiteral("BH"), v.number},
                        {QStringLiteral("RQ"), v.date},
                        {QStringLiteral("DWID"), v.partner_id},
@@ -346,6 +333,7 @@ bool cancel_audit_income_expense(const LoadedRecord& loaded)
     if (!cancel_audit_wanted(loaded, [&] { return load_income_expense(loaded.id, v); }, v))
         return false;
     const DocumentKind kind = load_document_kind(v.kind_id);
-    return run_cancel_audit(loaded,
-                            [&] { return unaudit_document(loaded.id) && write_draft_lines(kind, v, v.partner_id); });
+    LoadedRecord record = loaded;
+    return run_guarded_write(record, QStringLiteral("wxsj"), QStringLiteral("数据保存出错啦！"),
+                             [&] { return unaudit_document(loaded.id) && write_draft_lines(kind, v, v.partner_id); });
 }

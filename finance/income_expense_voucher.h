@@ -93,8 +93,6 @@ bool voucher_number_refused(const QString& kind_id, QString& number, const QStri
 // "第" + row + "行：" + text.
 QString voucher_row_message(int row, const QString& text);
 
-// True for combo item data that names a record.
-bool is_voucher_record_chosen(const QString& id);
 // The amount settled or paid out in a header box: "金额输入有误：" + label for a
 // bad number; a non-zero amount needs an account (field Account then).
 bool read_header_amount(const QString& text, const QString& label, const QString& account_id, VoucherField& field,
@@ -130,8 +128,6 @@ void read_voucher_header(const RecordSet& rs, VoucherHeader& v);
 // still as the form loaded it (else "此单已被其他电脑修改或删除，请重新打开！"), and
 // Yes to the question.
 bool cancel_audit_wanted(const LoadedRecord& loaded, const std::function<bool()>& load, const VoucherHeader& v);
-// The cancel-audit's writes in one transaction behind the write guard.
-bool run_cancel_audit(const LoadedRecord& loaded, const std::function<bool()>& writes);
 // The voucher's lines as draft rows in cg_djfygl.
 bool write_draft_lines(const DocumentKind& kind, const VoucherHeader& v, const QString& partner_id);
 

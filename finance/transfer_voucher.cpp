@@ -28,7 +28,7 @@ bool refuse(const QString& message)
 // The checks before anything is written; the line total goes to v.total.
 bool check_transfer(TransferVoucher& v, VoucherField& field, double& amount)
 {
-    if (!is_voucher_record_chosen(v.handler_id)) {
+    if (!is_record_id(v.handler_id)) {
         field = VoucherField::Handler;
         return false;
     }
@@ -122,7 +122,7 @@ bool save_transfer(TransferVoucher& v, VoucherField& field)
                && move_account_balance(account, value);
     };
     return post_voucher(v, kind, header, id, [&] {
-        if (is_voucher_record_chosen(v.account_id) && !post(v.account_id, -amount, QString()))
+        if (is_record_id(v.account_id) && !post(v.account_id, -amount, QString()))
             return false;
         for (const VoucherLine& line : v.lines)
             if (!line.account_id.trimmed().isEmpty()
@@ -170,7 +170,8 @@ bool unaudit_transfer(const LoadedRecord& loaded)
     if (!cancel_audit_wanted(loaded, [&] { return load_transfer(voucher_id, v); }, v))
         return false;
     const DocumentKind kind = load_document_kind(v.kind_id);
-    return run_cancel_audit(loaded, [&] {
+    LoadedRecord record = loaded;
+    return run_guarded_write(record, QStringLiteral("wxsj"), QStringLiteral("数据保存出错啦！"), [&] {
         // Every balance goes back by exactly what this voucher's rows moved.
         QList<QPair<QString, double>> posted;
         RecordSet rs;
