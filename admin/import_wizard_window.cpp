@@ -256,9 +256,11 @@ bool ImportWizardWindow::import_next_step()
         WaitCursor wait;
         sheet_.clear();
         XlsReader reader;
-        if (!reader.open(path_->text().trimmed()) || !reader.read_sheet(sheets_->currentData().toInt() - 1, sheet_)) {
+        QString too_large;
+        if (!reader.open(path_->text().trimmed())
+            || !reader.read_sheet(sheets_->currentData().toInt() - 1, sheet_, &too_large)) {
             sheet_.clear();
-            show_message(kNotWorkbook, QString(), PromptIcon::None, this);
+            show_message(too_large.isEmpty() ? kNotWorkbook : too_large, QString(), PromptIcon::None, this);
             return false;
         }
     }

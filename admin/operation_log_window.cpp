@@ -161,7 +161,13 @@ void OperationLogWindow::build_log_query(int index)
     } else if (index == 2) {
         export_grid_to_excel(grid_, this);
     } else if (index == 3) {
-        show_grid_print_preview(grid_, windowTitle(), this);
+        show_grid_print_preview(grid_,
+                                {windowTitle(),
+                                 print_condition({{QStringLiteral("日期范围"), print_period(print_value(from_), print_value(to_))},
+                                                  {QStringLiteral("执行员工"), operator_->text()},
+                                                  {QStringLiteral("详细内容"), action_->toPlainText()}}),
+                                 page_label_->text()},
+                                this);
     }
 }
 

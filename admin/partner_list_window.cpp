@@ -322,7 +322,14 @@ void PartnerListWindow::run_partner_toolbar(const QString& button)
     } else if (button == QStringLiteral("导出")) {
         export_grid_to_excel(grid_, this);
     } else if (button == QStringLiteral("打印")) {
-        show_grid_print_preview(grid_, windowTitle(), this);
+        const QTreeWidgetItem* category = tree_->currentItem();
+        show_grid_print_preview(grid_,
+                                {windowTitle(),
+                                 print_condition({{QStringLiteral("类别"), category ? category->text(0) : QString()},
+                                                  {QStringLiteral("快速查询"), quick_box_->text()},
+                                                  {QStringLiteral("关键字"), search_box_->text()}}),
+                                 page_label_->text()},
+                                this);
     }
 }
 

@@ -4,22 +4,18 @@
 #include "app_frame/database.h"
 #include "app_frame/datetime.h"
 #include "app_frame/ini_file.h"
+#include "app_frame/instance_lock.h"
 #include "app_frame/program_folder.h"
 #include "app_frame/prompt.h"
 #include "app_frame/zip_archive.h"
 
 #include <QDir>
-#include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
-
-#include <filesystem>
-#include <system_error>
 
 namespace {
 
 const QString kFailedTitle = QStringLiteral("升级失败");
-const QString kStagedSuffix = QStringLiteral(".upgrade-new");
 
 // Files of the program folder that a package may never replace: the database
 // (with its journal files) and the per-PC settings.
@@ -27,6 +23,14 @@ bool protected_name(const QString& entry)
 {
     const QString name = QDir::cleanPath(entry).toLower();
     return name.startsWith(QStringLiteral("qz_data.wdb")) || name == QStringLiteral("sys.ini");
+}
+
+// Files the running program holds or writes itself: renamed over, a lock
+// file's new inode would let the copies holding the old one be joined by a
+// restore or a second copy.
+bool owned_by_the_program(const QString& entry)
+{
+    return is_program_lock_name(entry) || is_upgrade_work_name(entry);
 }
 
 bool inside(const QString& root, const QString& path)
@@ -46,13 +50,14 @@ QString named_entry(const QString& error)
     return colon < 0 ? QString() : error.mid(colon + 2);
 }
 
-// Files an upgrade stopped before their rename left beside their targets.
-void remove_staged_files()
+// What earlier unpacks into TEMP left: unpack folders, and the hidden folders
+// an unpack fills before its files take their places.
+void remove_earlier_unpacks(const QString& temp)
 {
-    QDirIterator it(program_folder(), {QLatin1Char('*') + kStagedSuffix}, QDir::Files | QDir::Hidden | QDir::System,
-                    QDirIterator::Subdirectories);
-    while (it.hasNext())
-        QFile::remove(it.next());
+    const QDir folder(temp);
+    for (const QString& name : folder.entryList({QStringLiteral("#updata*"), QStringLiteral(".#updata*")},
+                                                QDir::Dirs | QDir::Hidden | QDir::NoDotAndDotDot))
+        QDir(folder.filePath(name)).removeRecursively();
 }
 
 // Removes the unpack folder, and TEMP when the upgrade made it and it is empty.
@@ -70,10 +75,10 @@ bool install_unpacked(const QString& unpacked, const QStringList& files)
         fail(QStringLiteral("数据库备份失败，升级没有进行！"));
         return false;
     }
-    remove_staged_files();
+    remove_upgrade_work_files();
 
     // Every file is first written beside its target; only when all are there
-    // are they renamed over their targets.
+    // (and the journal says so) are they renamed over their targets.
     const QDir home(program_folder());
     const QString root = QFileInfo(home.absolutePath()).canonicalFilePath();
     QStringList staged;
@@ -88,7 +93,7 @@ bool install_unpacked(const QString& unpacked, const QStringList& files)
         new_folders << missing;
         ok = home.mkpath(parent) && inside(root, QFileInfo(parent).canonicalFilePath()) &&
              !QFileInfo(target).isDir() && !QFileInfo(target).isSymLink();
-        const QString temporary = target + kStagedSuffix;
+        const QString temporary = target + QString::fromUtf16(kStagedUpgradeSuffix);
         QFile::remove(temporary);
         ok = ok && QFile::copy(QDir(unpacked).filePath(name), temporary);
         if (ok)
@@ -96,28 +101,21 @@ bool install_unpacked(const QString& unpacked, const QStringList& files)
         else
             break;
     }
+    ok = ok && write_upgrade_journal(files);
     if (!ok) {
         for (const QString& target : staged)
-            QFile::remove(target + kStagedSuffix);
+            QFile::remove(target + QString::fromUtf16(kStagedUpgradeSuffix));
         for (auto it = new_folders.crbegin(); it != new_folders.crend(); ++it)
             QDir().rmdir(*it);
         fail(QStringLiteral("升级失败"));
         return false;
     }
-    for (const QString& target : staged) {
-        std::error_code code;
-        std::filesystem::rename(std::filesystem::path((target + kStagedSuffix).toStdU16String()),
-                                std::filesystem::path(target.toStdU16String()), code);
-        if (code) {
-            remove_staged_files();
-            fail(QStringLiteral("升级失败"));
-            return false;
-        }
-    }
-
-    if (!write_ini(home.filePath(QString::fromUtf16(kUpgradeNoteName)), QStringLiteral("升级"),
-                   QStringLiteral("sybz"), QStringLiteral("1"))) {
-        fail(QStringLiteral("升级失败"));
+    // From here the journal finishes what a failure or the end of the process
+    // leaves undone, at the next start.
+    QString failed;
+    if (!complete_journaled_upgrade(&failed)) {
+        fail(QStringLiteral("升级没有完成：%1 无法替换。\r\n\r\n请关闭程序后重新启动，余下的文件在启动时放好。")
+                 .arg(failed));
         return false;
     }
     return true;
@@ -163,6 +161,8 @@ QString upgrade_package_problem(const QString& path, QStringList* files)
     for (const QString& name : names) {
         if (protected_name(name))
             return QStringLiteral("升级包不能替换数据库或sys.ini：") + name;
+        if (owned_by_the_program(name))
+            return QStringLiteral("升级包不能替换本程序运行时使用的文件：") + name;
         if (!name.endsWith(QLatin1Char('/')))
             plain << name;
     }
@@ -187,6 +187,7 @@ bool run_upgrade(const QString& package_path)
     // The unpack folder goes whatever happens: the files that matter are in place.
     const QString unpacked = upgrade_unpack_folder(QDate::currentDate());
     const bool temp_existed = QFileInfo::exists(QFileInfo(unpacked).path());
+    remove_earlier_unpacks(QFileInfo(unpacked).path());
     QString error;
     if (!QDir().mkpath(unpacked) || !unzip_into_folder(package_path, unpacked, &error)) {
         remove_unpack_folder(unpacked, temp_existed);

@@ -5,13 +5,12 @@
 // the files are put in place (the unpack folder is removed again); then the
 // hand-over note UpdateMsg.ini says an upgrade happened and the program ends.
 
+#include "app_frame/upgrade_journal.h"
+
 #include <QDate>
 #include <QDateTime>
 #include <QString>
 #include <QStringList>
-
-// The note in the program folder: section 升级, key sybz, value 1.
-inline constexpr const char16_t* kUpgradeNoteName = u"UpdateMsg.ini";
 
 // Deletes the note from the program folder, whatever the case of its name; a
 // missing note is no error.
@@ -27,16 +26,19 @@ QString upgrade_backup_path(const QDateTime& when);
 // The reason the package at path cannot be installed, or the empty text when
 // every entry may be: a file that is no archive, an entry outside the program
 // folder (absolute, an empty, "." or ".." part, backslash, drive letter, link),
-// one that would replace the database or sys.ini (whatever the case), entries
+// one that would replace the database or sys.ini, a file that running copies
+// hold locks on or one the upgrade itself writes (whatever the case), entries
 // declaring more than kMaxUnpackedBytes, or more than the disk can hold twice.
 QString upgrade_package_problem(const QString& path, QStringList* files = nullptr);
 
 // The whole install of the package (after the note was removed): checks it,
-// unpacks it, backs the database up, removes the staged files an interrupted
-// upgrade left, writes every file beside its target and renames it over it,
-// then writes the note; the unpack folder is removed in the end, whatever
-// happened. Each failure shows its message ("没有找到升级文件！", "文件错误！"
-// with the reason and the title "升级失败", ...) and gives false; a failure
-// before the renames leaves the program folder's files as they were. True when
-// the files are in place and the note is written.
+// removes what earlier unpacks left in TEMP, unpacks it, backs the database up,
+// removes the staged files and journal an interrupted upgrade left, writes
+// every file beside its target, journals them and renames them over their
+// targets, then writes the note (upgrade_journal.h); the unpack folder is
+// removed in the end, whatever happened. Each failure shows its message
+// ("没有找到升级文件！", "文件错误！" with the reason and the title "升级失败",
+// ...) and gives false; a failure before the renames leaves the program
+// folder's files as they were, one during them leaves the journal for the next
+// start. True when the files are in place and the note is written.
 bool run_upgrade(const QString& package_path);

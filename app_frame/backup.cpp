@@ -12,6 +12,7 @@
 #include "app_frame/session.h"
 #include "app_frame/startup.h"
 #include "app_frame/wait_cursor.h"
+#include "app_frame/write_ahead_log.h"
 #include "app_frame/zip_archive.h"
 
 #include <QDir>
@@ -20,9 +21,6 @@
 #include <QThread>
 
 #include <sqlite3.h>
-
-#include <fcntl.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
@@ -56,7 +54,7 @@ QString dialog_filter(const QString& name, const QString& suffix)
 
 QString ask_backup_file(bool save, const QString& filter)
 {
-    const QString title = QString::fromUtf16(kBackupDialogTitle);
+    const QString title = QString::fromUtf16(save ? kBackupDialogTitle : kRestoreDialogTitle);
     // A start folder given without its closing separator would be offered as
     // the file name when it does not exist.
     QString start = g_dialog_folder;
@@ -72,9 +70,10 @@ QString ask_backup_file(bool save, const QString& filter)
 const QString kDefaultRestorePassword = QStringLiteral("947");
 // Copies are written in the journal mode of the shipped database.
 constexpr const char* kJournalModeSql = "PRAGMA journal_mode=DELETE";
-// Files read whole (a copy's source, a check) are mapped into memory rather
-// than read page by page.
-constexpr const char* kMapForReadingSql = "PRAGMA mmap_size=1073741824";
+// Files read whole (a copy's source, a check) are read page by page, never
+// mapped: every mapped page read stays in the program's resident memory, which
+// for a large shop would be the whole file, once per connection.
+constexpr const char* kMapForReadingSql = "PRAGMA mmap_size=0";
 // A partial copy needs no journal: an interrupted one is thrown away whole.
 // Nor does it wait for the disk while it is written: it goes there in one
 // sync, alongside its check, before it takes the target's name.
@@ -356,25 +355,6 @@ bool quick_check_file(const QString& path)
     return !failed;
 }
 
-// Writes what the system holds of a file to the disk.
-bool sync_file(const QString& path)
-{
-    QFile f(path);
-    return f.open(QIODevice::ReadWrite) && ::fsync(f.handle()) == 0;
-}
-
-// Makes a rename in the folder last (the name is part of the folder). Some
-// file systems (network shares among them) cannot sync a folder; there the
-// rename lasts as that file system keeps it.
-void sync_folder(const QString& folder)
-{
-    const int fd = ::open(QFile::encodeName(folder).constData(), O_RDONLY | O_DIRECTORY);
-    if (fd < 0)
-        return;
-    ::fsync(fd);
-    ::close(fd);
-}
-
 } // namespace
 
 QStringList database_tables(Connection& db)
@@ -495,10 +475,20 @@ QString exit_backup_path(const QString& folder, const QDate& day)
     return dir + QLatin1Char('_') + standard_datetime_text(make_datetime(day)) + QStringLiteral("obrn.wak");
 }
 
+QString exit_backup_folder()
+{
+    const QString chosen = g_settings[16];
+    if (!chosen.isEmpty())
+        return chosen;
+    const QString own = program_path(QStringLiteral("backup"));
+    QDir().mkpath(own);
+    return own;
+}
+
 bool backup_to_exit_directory()
 {
     const QString missing = QStringLiteral("备份目录不存在！请在〔系统管理〕－〔系统设置〕里设置备份目录");
-    const QString folder = g_settings[16];
+    const QString folder = exit_backup_folder();
     if (folder.isEmpty() || !QFileInfo(folder).isDir()) {
         show_message(missing);
         return false;
@@ -523,6 +513,9 @@ QString dated_backup_path(const QString& prefix, const QDateTime& when)
 
 void confirm_restore_with_password()
 {
+    // The right first: an operator without it is never asked for the password.
+    if (!check_right(QStringLiteral("1111"), true))
+        return;
     if (!ask_question(QStringLiteral("现在进行数据恢复，恢复前请先做好备份工作！\r\n\r\n是否现在进行恢复操作？")))
         return;
     const QString typed =
@@ -549,9 +542,21 @@ bool restore_refused_while_in_use()
 bool restore_database_file()
 {
     WaitCursor wait;
-    const QString chosen = ask_backup_file(false, dialog_filter(QStringLiteral("恢复文件"), kBackupSuffix));
-    if (chosen.isEmpty())
+    const QString picked = ask_backup_file(false, dialog_filter(QStringLiteral("恢复文件"), kBackupSuffix));
+    if (picked.isEmpty())
         return true;
+    // A backup in write-ahead-log mode is restored with what its log holds:
+    // from a copy that has taken the log in.
+    LogAppliedCopy applied;
+    QString chosen = picked;
+    if (has_write_ahead_log(picked)) {
+        QString why;
+        if (!applied.make(picked, &why)) {
+            show_message(QStringLiteral("这个备份以WAL模式写成，它的日志（-wal）无法读入，没有恢复：\r\n\r\n") + why);
+            return false;
+        }
+        chosen = applied.path();
+    }
     // The backup must hold every business table of the program: a file with an
     // xt row alone, or another program's database, is no backup.
     switch (check_database_file(chosen, shipped_business_tables())) {
@@ -598,7 +603,8 @@ bool restore_database_file()
 
 void backup_print_templates()
 {
-    if (!check_right(QStringLiteral("1151"), true))
+    // The archive goes with the database: the boxes of its backup and restore.
+    if (!check_right(QStringLiteral("1101"), true))
         return;
     const QString path = ask_backup_file(true, dialog_filter(QStringLiteral("备份文件"), QStringLiteral("dyj")));
     if (path.isEmpty())
@@ -611,7 +617,7 @@ void backup_print_templates()
 
 void restore_print_templates()
 {
-    if (!check_right(QStringLiteral("1161"), true))
+    if (!check_right(QStringLiteral("1111"), true))
         return;
     const QString path = ask_backup_file(false, dialog_filter(QStringLiteral("恢复文件"), QStringLiteral("dyj")));
     if (path.isEmpty())

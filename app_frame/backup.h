@@ -13,8 +13,10 @@
 
 class Connection;
 
-// Caption of the one file dialog the backup commands share.
+// Captions of the backup commands' file dialogs: where a backup goes, and the
+// backup a restore reads.
 inline constexpr const char16_t* kBackupDialogTitle = u"请选择备份文件存放的目录";
+inline constexpr const char16_t* kRestoreDialogTitle = u"请选择要恢复的备份文件";
 
 // How the source of a copy is read: the live database under its locks, or a
 // file nothing writes (a backup the operator chose) as it lies, leaving no
@@ -44,6 +46,9 @@ void backup_database_command();
 bool backup_database_file(const QString& target);
 // Name of the exit backup in folder for the given day.
 QString exit_backup_path(const QString& folder, const QDate& day);
+// Where the exit backup goes: the folder the settings name, or, while none is
+// set, the program folder's backup folder (made when missing).
+QString exit_backup_folder();
 // The backup at exit into the folder of setting 17 (called by finish_exit).
 bool backup_to_exit_directory();
 

@@ -1,5 +1,7 @@
 #include "app_frame/balloon_tip.h"
 
+#include <QApplication>
+#include <QEvent>
 #include <QGuiApplication>
 #include <QLabel>
 #include <QRegularExpression>
@@ -45,6 +47,43 @@ BalloonTip::BalloonTip(QWidget* parent) : QFrame(parent, Qt::Popup | Qt::Framele
 }
 
 void BalloonTip::show_text(const QString& markup, const QPoint& global_pos, const QRect& within)
+{
+    set_notice(false);
+    place_and_show(markup, global_pos, within);
+}
+
+void BalloonTip::show_notice(const QString& markup, const QPoint& global_pos, const QRect& within)
+{
+    set_notice(true);
+    place_and_show(markup, global_pos, within);
+}
+
+void BalloonTip::set_notice(bool notice)
+{
+    if (notice == notice_)
+        return;
+    notice_ = notice;
+    hide();
+    // A pop-up grabs the mouse and the keyboard and eats the click that closes
+    // it; a notice is a tool tip window that watches for that click instead.
+    setWindowFlags(notice ? Qt::ToolTip | Qt::FramelessWindowHint | Qt::WindowDoesNotAcceptFocus
+                          : Qt::Popup | Qt::FramelessWindowHint);
+    setAttribute(Qt::WA_ShowWithoutActivating, notice);
+    if (notice)
+        qApp->installEventFilter(this);
+    else
+        qApp->removeEventFilter(this);
+}
+
+bool BalloonTip::eventFilter(QObject* watched, QEvent* event)
+{
+    if (notice_ && isVisible()
+        && (event->type() == QEvent::MouseButtonPress || event->type() == QEvent::KeyPress))
+        hide();
+    return QFrame::eventFilter(watched, event);
+}
+
+void BalloonTip::place_and_show(const QString& markup, const QPoint& global_pos, const QRect& within)
 {
     markup_ = markup;
     columns_ = 1;

@@ -24,6 +24,10 @@ public:
     // Given a screen rectangle (a window's frame), the balloon is kept inside
     // it as well as on the screen's free area.
     void show_text(const QString& markup, const QPoint& global_pos, const QRect& within = QRect());
+    // Shows a notice (a field left empty): it takes neither the mouse nor the
+    // keyboard, and the next click or key anywhere hides it and still goes
+    // where it was aimed.
+    void show_notice(const QString& markup, const QPoint& global_pos, const QRect& within = QRect());
     QString markup() const { return markup_; }
     QLabel* label() const { return label_; }
     // Columns of the lines as last shown.
@@ -40,9 +44,16 @@ public:
 signals:
     void link_clicked(const QString& event);
 
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
 private:
+    void set_notice(bool notice);
+    void place_and_show(const QString& markup, const QPoint& global_pos, const QRect& within);
+
     QScrollArea* scroll_ = nullptr;
     QLabel* label_ = nullptr;
     QString markup_;
     int columns_ = 1;
+    bool notice_ = false;
 };

@@ -8,6 +8,7 @@
 #include "app_frame/instance_lock.h"
 #include "app_frame/program_folder.h"
 #include "app_frame/prompt.h"
+#include "app_frame/write_ahead_log.h"
 
 #include <QDir>
 #include <QRegularExpression>
@@ -42,12 +43,24 @@ Connection::~Connection()
 
 bool Connection::open(const QString& path, bool read_only)
 {
+    // SQLite would take the log in, whichever database it belongs to.
+    if (!is_wal_mode_file(path) && QFileInfo::exists(path + QStringLiteral("-wal"))) {
+        close();
+        set_error(QStringLiteral("数据库旁的日志文件不是它的：") + path + QStringLiteral("-wal"));
+        return false;
+    }
     const int flags = read_only ? SQLITE_OPEN_READONLY : SQLITE_OPEN_READWRITE;
     return open_file(path, QFile::encodeName(path), flags);
 }
 
 bool Connection::open_unchanging(const QString& path)
 {
+    // Read this way, the file would be missing what its log holds.
+    if (QFileInfo::exists(path + QStringLiteral("-wal"))) {
+        close();
+        set_error(QStringLiteral("数据库有日志文件，不能只读它本身：") + path + QStringLiteral("-wal"));
+        return false;
+    }
     const QByteArray uri = QUrl::fromLocalFile(QFileInfo(path).absoluteFilePath()).toEncoded()
                            + QByteArrayLiteral("?immutable=1");
     return open_file(path, uri, SQLITE_OPEN_READONLY | SQLITE_OPEN_URI);
@@ -57,6 +70,7 @@ bool Connection::open_file(const QString& path, const QByteArray& name, int flag
 {
     close();
     error_.clear();
+    write_refused_ = false;
     if (!QFileInfo(path).isFile()) {
         set_error(QStringLiteral("数据库文件不存在：") + path);
         return false;
@@ -228,6 +242,12 @@ void Connection::drop_statements()
 
 bool Connection::execute(const QString& sql, const QVariantList& params)
 {
+    // A change written on its own, outside a transaction, passes the write
+    // guard too: it runs as a transaction of its own.
+    static const QRegularExpression data_change(QStringLiteral("^\\s*(insert|update|delete|replace)\\b"),
+                                                QRegularExpression::CaseInsensitiveOption);
+    if (write_guard_ && db_ && !in_transaction() && data_change.match(sql).hasMatch())
+        return execute_in_own_transaction(sql, params);
     sqlite3_stmt* stmt = take_statement(sql, params);
     if (!stmt)
         return false;
@@ -248,6 +268,20 @@ bool Connection::execute(const QString& sql, const QVariantList& params)
     return rc == SQLITE_DONE;
 }
 
+bool Connection::execute_in_own_transaction(const QString& sql, const QVariantList& params)
+{
+    if (!begin_transaction())
+        return false;
+    if (execute(sql, params) && commit_transaction())
+        return true;
+    const QString error = error_;
+    const int code = error_code_;
+    rollback_transaction();
+    error_ = error;
+    error_code_ = code;
+    return false;
+}
+
 qint64 Connection::last_insert_id() const
 {
     return db_ ? sqlite3_last_insert_rowid(db_) : 0;
@@ -263,7 +297,16 @@ bool Connection::begin_transaction()
     // A write transaction takes the database at once: a save that read first
     // and wrote later could not wait for another computer's write and would
     // fail, where waiting at BEGIN (within the busy timeout) lets it go on.
-    return execute(QStringLiteral("BEGIN IMMEDIATE TRANSACTION"));
+    write_refused_ = false;
+    if (!execute(QStringLiteral("BEGIN IMMEDIATE TRANSACTION")))
+        return false;
+    if (!write_guard_ || write_guard_())
+        return true;
+    const QString refusal = QStringLiteral("write refused: the operator may no longer write");
+    rollback_transaction();
+    write_refused_ = true;
+    set_error(refusal);
+    return false;
 }
 
 bool Connection::commit_transaction()
@@ -795,6 +838,10 @@ QString database_file_path()
 
 bool open_system_database()
 {
+    // The program never writes a log beside its database: one there is
+    // another file's, and goes before SQLite could take it in.
+    if (!set_aside_foreign_logs(database_file_path()))
+        return false;
     // The shared lock of a running copy, which a restore elsewhere waits for.
     if (hold_database_use_lock() && g_database.open(database_file_path()))
         return true;
@@ -825,6 +872,9 @@ bool database_replaced_refused()
 
 bool show_db_error(const QString& context, const QString& message)
 {
+    // The write guard refused: it has told the operator why.
+    if (g_database.write_refused())
+        return false;
     // Another computer kept the database past the busy timeout: say so, not
     // SQLite's "database is locked".
     if (g_database.last_error_busy()) {
@@ -843,7 +893,7 @@ bool run_checked_transaction(const QString& context, const QString& message, con
     // Boxes wait for the end of the transaction: none keeps the database locked.
     HeldMessages held;
     if (!g_database.begin_transaction())
-        return show_db_error(context, message);
+        return g_database.write_refused() ? false : show_db_error(context, message);
     const bool written = writes();
     if (!written || !g_database.commit_transaction()) {
         if (written)

@@ -37,17 +37,22 @@ public:
     Connection& operator=(const Connection&) = delete;
 
     // Opens an existing database file (never creates one) and checks that it reads
-    // as a database. Registers the GBK-aware like().
+    // as a database. Registers the GBK-aware like(). A file not in
+    // write-ahead-log mode with a -wal beside it is refused: the log is
+    // another file's.
     bool open(const QString& path, bool read_only = false);
     // Opens, read-only and without locks, a file that nothing writes while it is
     // read (a backup the operator chose): nothing (-wal, -shm) is created beside
-    // it, whatever journal mode it was written in.
+    // it, whatever journal mode it was written in. A file with a -wal beside it
+    // is refused: read alone it lacks what the log holds (write_ahead_log.h).
     bool open_unchanging(const QString& path);
     // Closing a closed connection does nothing.
     void close();
     bool is_open() const { return db_ != nullptr; }
     QString path() const { return path_; }
 
+    // Runs one statement. With a write guard set, an insert, update or delete
+    // outside a transaction runs in a transaction of its own, behind the guard.
     bool execute(const QString& sql, const QVariantList& params = {});
     // How long a statement waits for another process (kBusyTimeoutMs when opened).
     void set_busy_timeout(int ms);
@@ -61,6 +66,8 @@ public:
     qint64 last_insert_id() const;
     int changes() const;
 
+    // BEGIN IMMEDIATE, then the write guard (when one is set): a guard that
+    // refuses rolls back at once, and the begin fails with write_refused() true.
     bool begin_transaction();
     bool commit_transaction();
     bool rollback_transaction();
@@ -83,6 +90,13 @@ public:
 
     sqlite3* handle() const { return db_; }
 
+    // A check that every write transaction passes just after BEGIN, inside the
+    // transaction (the logged-in operator may still write). Refusing, it has
+    // told the operator itself. An empty function removes it.
+    void set_write_guard(std::function<bool()> guard) { write_guard_ = std::move(guard); }
+    // The last begin_transaction was refused by the write guard.
+    bool write_refused() const { return write_refused_; }
+
     // Runs just after the connection opens (true) and just before it closes
     // (false). Whatever reads the database on a timer stops and starts here, so
     // that nothing queries a closed connection (a restore, the exit, a log-off).
@@ -103,6 +117,7 @@ public:
 
 private:
     bool open_file(const QString& path, const QByteArray& name, int flags);
+    bool execute_in_own_transaction(const QString& sql, const QVariantList& params);
     void notify_listeners(bool open);
 
     sqlite3* db_ = nullptr;
@@ -133,6 +148,8 @@ private:
     CountState counts_state_;
     std::vector<std::pair<int, std::function<void(bool)>>> listeners_;
     int last_listener_id_ = 0;
+    std::function<bool()> write_guard_;
+    bool write_refused_ = false;
 };
 
 // Binds a value: QString as stored text, integers and doubles as numbers,
@@ -232,6 +249,8 @@ QString like_contains(const QString& text);
 QString any_column_contains(const QStringList& columns, const QString& text);
 
 QString database_file_path();
+// Opens g_database on the system database after moving aside a log beside it
+// that is not its own (set_aside_foreign_logs); false after a message.
 bool open_system_database();
 bool database_version_ok(Connection& db);
 

@@ -67,7 +67,7 @@ ExitDialog::ExitDialog(QWidget* parent) : QDialog(parent)
     greeting_->setText(QStringLiteral("    感谢您使用☆Dovrin！☆\r\n为了您数据的安全，我们建议您每次退出时备份数据，"
                                       "备份路径见[系统设置]。每隔2-3天利用[系统管理]－[系统数据备份]"
                                       "可以更灵活的备份。"));
-    const QString folder = g_settings[16];
+    const QString folder = exit_backup_folder();
     if (folder.isEmpty() || !QFileInfo(folder).isDir()) {
         location_->setText(QStringLiteral("备份目录不存在！请在[系统管理][系统设置]里设置退出备份目录"));
         settings_link_->show();

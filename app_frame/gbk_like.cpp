@@ -6,6 +6,7 @@
 
 #include <QList>
 
+#include <algorithm>
 #include <cstring>
 #include <optional>
 
@@ -186,7 +187,76 @@ void like_function(sqlite3_context* ctx, int argc, sqlite3_value** argv)
                                            QByteArray::fromRawData(text, text_size), escape));
 }
 
+// The number of a character of the given size (as gbk_char_size reads it).
+qint64 character_number(const char* c, int size)
+{
+    const auto b = [c](int i) { return static_cast<unsigned char>(c[i]); };
+    if (size == 2)
+        return 257 + (b(0) - 0x81) * 191 + (b(1) - 0x40);
+    if (size == 4)
+        return 257 + 126 * 191 + ((b(0) - 0x81) * 10 + (b(1) - 0x30)) * 1260 + (b(2) - 0x81) * 10 + (b(3) - 0x30);
+    return 1 + static_cast<unsigned char>(fold(c[0]));
+}
+
+// text_grams(text, ...): the distinct keys of every argument's text, as a JSON
+// array, for json_each in the index's triggers.
+void text_grams_function(sqlite3_context* ctx, int argc, sqlite3_value** argv)
+{
+    std::vector<qint64> grams;
+    for (int i = 0; i < argc; ++i) {
+        if (sqlite3_value_type(argv[i]) == SQLITE_NULL)
+            continue;
+        const auto* text = reinterpret_cast<const char*>(sqlite3_value_text(argv[i]));
+        add_text_grams(text, sqlite3_value_bytes(argv[i]), grams);
+    }
+    std::sort(grams.begin(), grams.end());
+    grams.erase(std::unique(grams.begin(), grams.end()), grams.end());
+    QByteArray json("[");
+    for (const qint64 g : grams) {
+        if (json.size() > 1)
+            json += ',';
+        json += QByteArray::number(g);
+    }
+    json += ']';
+    sqlite3_result_text(ctx, json.constData(), static_cast<int>(json.size()), SQLITE_TRANSIENT);
+}
+
 } // namespace
+
+void add_text_grams(const char* text, qsizetype size, std::vector<qint64>& grams)
+{
+    qint64 previous[2] = {0, 0};  // the two characters before, the nearer last
+    int seen = 0;
+    for (qsizetype i = 0; i < size;) {
+        const int n = gbk_char_size(text + i, size - i);
+        const qint64 c = character_number(text + i, n);
+        if (seen >= 2)
+            grams.push_back((previous[0] << (2 * kTextGramBits)) | (previous[1] << kTextGramBits) | c);
+        previous[0] = previous[1];
+        previous[1] = c;
+        ++seen;
+        i += n;
+    }
+    // The runs that reach past the end.
+    if (seen >= 2)
+        grams.push_back((previous[0] << (2 * kTextGramBits)) | (previous[1] << kTextGramBits));
+    if (seen >= 1)
+        grams.push_back(previous[1] << (2 * kTextGramBits));
+}
+
+std::optional<std::vector<qint64>> contains_literal_characters(const QByteArray& pattern, int escape)
+{
+    const std::optional<ContainsPattern> c = contains_pattern(pattern.constData(), pattern.size(), escape);
+    if (!c)
+        return std::nullopt;
+    std::vector<qint64> characters;
+    qsizetype at = 0;
+    for (const int size : c->char_sizes) {
+        characters.push_back(character_number(c->literal.constData() + at, size));
+        at += size;
+    }
+    return characters;
+}
 
 bool gbk_like_match(const QByteArray& pattern, const QByteArray& text, int escape)
 {
@@ -232,4 +302,5 @@ void register_gbk_like(sqlite3* db)
     const int flags = SQLITE_UTF8 | SQLITE_DETERMINISTIC;
     sqlite3_create_function(db, "like", 2, flags, nullptr, like_function, nullptr, nullptr);
     sqlite3_create_function(db, "like", 3, flags, nullptr, like_function, nullptr, nullptr);
+    sqlite3_create_function(db, "text_grams", -1, flags, nullptr, text_grams_function, nullptr, nullptr);
 }

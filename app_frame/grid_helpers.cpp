@@ -6,8 +6,11 @@
 #include "app_frame/database.h"
 #include "app_frame/wait_cursor.h"
 
+#include <QAbstractItemDelegate>
+#include <QAbstractItemView>
 #include <QHeaderView>
 #include <QLabel>
+#include <QLineEdit>
 
 #include <cmath>
 #include <vector>
@@ -205,4 +208,26 @@ void clear_grid_row(DataGrid* grid, int row)
 {
     for (int c = 1; c <= grid->last_column(); ++c)
         grid->set_cell_text(row, c, QString());
+}
+
+void finish_pending_edit(QWidget* window)
+{
+    QWidget* focus = window ? window->focusWidget() : nullptr;
+    if (!focus)
+        return;
+    // An open cell editor is a child of its view's viewport (a box inside it, such
+    // as a date box's line, may hold the focus); nothing else of the view takes it.
+    for (QWidget* editor = focus; editor && editor != window; editor = editor->parentWidget()) {
+        QWidget* viewport = editor->parentWidget();
+        auto* view = viewport ? qobject_cast<QAbstractItemView*>(viewport->parentWidget()) : nullptr;
+        if (!view || view->viewport() != viewport)
+            continue;
+        // The view writes and closes only an editor of its own.
+        QAbstractItemDelegate* delegate = view->itemDelegate();
+        emit delegate->commitData(editor);
+        emit delegate->closeEditor(editor, QAbstractItemDelegate::NoHint);
+        return;
+    }
+    if (auto* box = qobject_cast<QLineEdit*>(focus); box && box->hasAcceptableInput())
+        emit box->editingFinished();
 }

@@ -20,6 +20,12 @@ void set_up_grid(DataGrid* grid, int header_height, int row_count, const QList<i
                  const QStringList& titles, const QList<int>& column_types = {}, bool fit_last_column = false,
                  bool alternate_colours = false);
 
+// Finishes the edit the operator left pending in a window before a command
+// reads its form: a grid's open cell editor is written into its cell and
+// closed, and the focused box runs what leaving it runs (its editingFinished),
+// as if the focus had moved on. Toolbar and menu commands call it first.
+void finish_pending_edit(QWidget* window);
+
 // Sorts rows first_row..last_row by the texts of one column (type 2 as numbers,
 // other types 1..7 as text in GBK byte order), moving the cells of columns
 // first_column..last_column with their colours, and marks the sort column's

@@ -3,14 +3,21 @@
 #include "app_frame/data_grid.h"
 #include "app_frame/pdf_text.h"
 
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDateEdit>
 #include <QFontMetricsF>
+#include <QLineEdit>
 #include <QPageLayout>
 #include <QPainter>
 #include <QPrintPreviewDialog>
 #include <QPrinter>
+#include <QRegularExpression>
+#include <QTextLayout>
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 namespace {
 
@@ -22,91 +29,362 @@ GridPreviewHandler& preview_handler()
 
 const QString kFontFamily = QStringLiteral("Noto Sans CJK SC");
 constexpr double kScreenDpi = 96.0;
+constexpr double kBodyPoints = 9.0;
+constexpr double kSmallestPoints = 7.0;  // the smallest size a list prints legibly at
+constexpr double kCellPadMm = 1.2;       // clear of the cell lines on either side
+// A free text wider than this share of the line wraps inside its cell.
+constexpr double kWidestTextShare = 0.4;
 
 struct PrintColumn {
-    int column;
-    double width;  // screen pixels
-    bool number;
+    int column = -1;      // the grid's column; -1 the print's own row numbers
+    double natural = 0;   // the width the window gives it, device pixels
+    double text = 0;      // its widest text at the body size, device pixels
+    bool right = false;   // numbers and money: right-aligned, never wrapped
+    double width = 0;     // the printed width
 };
 
-QList<PrintColumn> printed_columns(const DataGrid& grid)
+// One line of a cell: line breaks of a stored text print as blanks.
+QString cell_line(const DataGrid& grid, int row, int column)
 {
+    if (column < 0)
+        return row == 0 ? QStringLiteral("No") : QString::number(row);
+    QString text = grid.cell_text(row, column);
+    text.replace(QLatin1String("\r\n"), QLatin1String(" "));
+    text.replace(QLatin1Char('\n'), QLatin1Char(' '));
+    text.replace(QLatin1Char('\r'), QLatin1Char(' '));
+    return text;
+}
+
+bool is_printed(const DataGrid& grid, int c)
+{
+    return grid.column_width(c) > 0 && !grid.isColumnHidden(c);
+}
+
+// Number columns, columns that sort as numbers and columns of amounts
+// ("1005.50", "-60.00") print right-aligned.
+bool is_number_column(const DataGrid& grid, int c)
+{
+    if (grid.column_kind(c) == ColumnKind::Number || grid.column_type(c) == 2)
+        return true;
+    static const QRegularExpression amount(QStringLiteral("^-?[0-9,]*\\.[0-9]+$"));
+    bool any = false;
+    for (int r = 1; r < grid.rowCount(); ++r) {
+        const QString t = grid.cell_text(r, c).trimmed();
+        if (t.isEmpty())
+            continue;
+        if (!amount.match(t).hasMatch())
+            return false;
+        any = true;
+    }
+    return any;
+}
+
+double widest_text(const DataGrid& grid, int column, const QFontMetricsF& body, const QFontMetricsF& bold)
+{
+    double widest = bold.horizontalAdvance(cell_line(grid, 0, column));
+    for (int r = 1; r < grid.rowCount(); ++r)
+        widest = std::max(widest, body.horizontalAdvance(cell_line(grid, r, column)));
+    return widest;
+}
+
+// Spreads the free width of a line over its columns: first up to the widths
+// the window gives them, then in proportion.
+void widen_to(QList<PrintColumn*>& columns, double line_width)
+{
+    double used = 0, surplus = 0;
+    for (const PrintColumn* c : columns) {
+        used += c->width;
+        surplus += std::max(0.0, c->natural - c->width);
+    }
+    double free = line_width - used;
+    if (free <= 0)
+        return;
+    if (surplus > 0) {
+        const double share = std::min(1.0, free / surplus);
+        for (PrintColumn* c : columns) {
+            const double add = std::max(0.0, c->natural - c->width) * share;
+            c->width += add;
+            free -= add;
+        }
+    }
+    if (free <= 0.5)
+        return;
+    double total = 0;
+    for (const PrintColumn* c : columns)
+        total += c->width;
+    for (PrintColumn* c : columns)
+        c->width += total > 0 ? free * c->width / total : free / columns.size();
+}
+
+QFont body_font(double points)
+{
+    QFont body(kFontFamily);
+    // Unshaped glyphs keep digits after Latin letters searchable and copyable in
+    // a PDF; the ideographs' names are restored once the print is written.
+    body.setStyleStrategy(QFont::PreferNoShaping);
+    body.setPointSizeF(points);
+    return body;
+}
+
+QFont bold_font(QFont font)
+{
+    font.setBold(true);
+    return font;
+}
+
+// The printed columns, measured in the printer's pixels at the body size.
+QList<PrintColumn> measured_columns(const DataGrid& grid, const QPrinter& printer)
+{
+    const QFontMetricsF body(body_font(kBodyPoints), &printer);
+    const QFontMetricsF bold(bold_font(body_font(kBodyPoints)), &printer);
     QList<PrintColumn> columns;
     for (int c = 0; c < grid.columnCount(); ++c)
-        if (grid.column_width(c) > 0 && !grid.isColumnHidden(c))
-            columns.append({c, double(grid.column_width(c)), grid.column_kind(c) == ColumnKind::Number});
+        if (is_printed(grid, c))
+            columns.append({c, grid.column_width(c) * printer.resolution() / kScreenDpi, widest_text(grid, c, body, bold),
+                            is_number_column(grid, c)});
     return columns;
 }
 
-double total_width(const QList<PrintColumn>& columns)
-{
-    double total = 0;
-    for (const PrintColumn& c : columns)
-        total += c.width;
-    return total;
-}
-
-// Margins of 12 mm, 15 at the bottom for the footer; landscape when the columns
-// are wider than a portrait page.
+// Margins of 12 mm, 15 at the bottom for the footer; landscape when the
+// window's columns or the values at the body size are wider than a portrait page.
 void apply_grid_page_layout(const DataGrid& grid, QPrinter& printer)
 {
     printer.setPageSize(QPageSize(QPageSize::A4));
     printer.setPageMargins(QMarginsF(12, 12, 12, 15), QPageLayout::Millimeter);
     printer.setPageOrientation(QPageLayout::Portrait);
-    const double portrait_mm = printer.pageLayout().paintRect(QPageLayout::Millimeter).width();
-    const double columns_mm = total_width(printed_columns(grid)) * 25.4 / kScreenDpi;
-    if (columns_mm > portrait_mm)
+    const double portrait = printer.pageLayout().paintRectPixels(printer.resolution()).width();
+    double window = 0, values = 0;
+    const double pad = printer.resolution() * kCellPadMm / 25.4;
+    for (const PrintColumn& c : measured_columns(grid, printer)) {
+        window += c.natural;
+        values += c.text + 2 * pad;
+    }
+    if (std::max(window, values) > portrait)
         printer.setPageOrientation(QPageLayout::Landscape);
 }
 
 }  // namespace
 
-bool render_grid(const DataGrid& grid, QPrinter& printer, const QString& title)
+QString print_condition(const QList<std::pair<QString, QString>>& parts)
+{
+    QStringList set;
+    for (const auto& [caption, value] : parts)
+        if (!value.trimmed().isEmpty())
+            set << (caption.isEmpty() ? value.trimmed() : caption + QStringLiteral("：") + value.trimmed());
+    return set.join(QStringLiteral("  "));
+}
+
+QString print_value(const QWidget* box)
+{
+    if (const auto* edit = qobject_cast<const QLineEdit*>(box))
+        return edit->text();
+    if (const auto* combo = qobject_cast<const QComboBox*>(box))
+        return combo->currentText();
+    if (const auto* date = qobject_cast<const QDateEdit*>(box))
+        return date->date().toString(QStringLiteral("yyyy-MM-dd"));
+    if (const auto* check = qobject_cast<const QCheckBox*>(box))
+        return check->isChecked() ? check->text() : QString();
+    return {};
+}
+
+QString print_period(const QString& from, const QString& to)
+{
+    return from + QStringLiteral(" 至 ") + to;
+}
+
+bool render_grid(const DataGrid& grid, QPrinter& printer, const GridPrintHeading& heading)
 {
     QPainter p;
     if (!p.begin(&printer))
         return false;
     const QRectF page = printer.pageLayout().paintRectPixels(printer.resolution());
     const double dpi = printer.resolution();
-    const QList<PrintColumn> columns = printed_columns(grid);
-    const double natural = total_width(columns) * dpi / kScreenDpi;
-    const double scale = natural > page.width() && natural > 0 ? page.width() / natural : 1.0;
-    const auto column_width = [&](const PrintColumn& c) { return c.width * dpi / kScreenDpi * scale; };
+    const double pad = dpi * kCellPadMm / 25.4;
+    const double widest_text_cell = page.width() * kWidestTextShare;
 
-    QFont body(kFontFamily);
-    body.setPointSizeF(9);
-    // Unshaped glyphs keep digits after Latin letters searchable and copyable in
-    // a PDF; the ideographs' names are restored once the print is written.
-    body.setStyleStrategy(QFont::PreferNoShaping);
-    QFont bold = body;
-    bold.setBold(true);
-    QFont heading = body;
-    heading.setPointSizeF(13);
-    heading.setBold(true);
-    // Fonts in points follow the printer's resolution once set on its painter.
-    p.setFont(body);
-    const double row_height = QFontMetricsF(body, &printer).height() * 1.35;
-    const double footer_height = row_height;
-    const double title_height = title.isEmpty() ? 0 : QFontMetricsF(heading, &printer).height() * 1.8;
-    const double pad = dpi * 1.5 / 25.4;  // 1.5 mm inside each cell
+    QFont body = body_font(kBodyPoints);
+    QFont bold = bold_font(body);
 
-    const int data_rows = std::max(0, grid.rowCount() - 1);
-    const auto rows_fitting = [&](double top) {
-        return std::max(1, int(std::floor((page.height() - footer_height - top - row_height) / row_height)));
+    // Every column is as wide as its widest value; free texts wider than a share
+    // of the line wrap instead.
+    QList<PrintColumn> columns = measured_columns(grid, printer);
+    const auto needed = [&](const PrintColumn& c, double scale) {
+        // 2 % spare for the rounding of smaller glyphs.
+        const double w = c.text * scale * 1.02 + 2 * pad;
+        return c.right ? w : std::min(w, widest_text_cell);
     };
-    int page_count = 1;
-    for (int shown = rows_fitting(title_height); shown < data_rows; shown += rows_fitting(0))
-        ++page_count;
+    const auto needed_total = [&](const QList<PrintColumn>& cs, double scale) {
+        double total = 0;
+        for (const PrintColumn& c : cs)
+            total += needed(c, scale);
+        return total;
+    };
+    // The font shrinks with the columns, down to the smallest legible size.
+    double scale = 1.0;
+    const double smallest = kSmallestPoints / kBodyPoints;
+    if (needed_total(columns, 1.0) > page.width()) {
+        double low = smallest, high = 1.0;
+        if (needed_total(columns, low) <= page.width()) {
+            for (int i = 0; i < 24; ++i) {
+                const double mid = (low + high) / 2;
+                (needed_total(columns, mid) <= page.width() ? low : high) = mid;
+            }
+        }
+        scale = low;
+    }
+    body.setPointSizeF(kBodyPoints * scale);
+    bold.setPointSizeF(kBodyPoints * scale);
+    QFont title_font = body;
+    title_font.setPointSizeF(13);
+    title_font.setBold(true);
+    QFont line_font = body;
+    line_font.setPointSizeF(kBodyPoints);
+    const QFontMetricsF body_metrics(body, &printer), bold_metrics(bold, &printer);
+    for (PrintColumn& c : columns) {
+        c.text = widest_text(grid, c.column, body_metrics, bold_metrics);
+        c.width = needed(c, 1.0);
+    }
 
-    QPen line(QColor(96, 96, 96));
-    line.setWidthF(std::max(1.0, dpi / 300.0));
-    const auto draw_row = [&](int row, double y, bool header) {
+    // Column bands: all columns when they fit the line; otherwise each band
+    // repeats the row number and the first text column ahead of the columns it
+    // goes on with.
+    QList<QList<PrintColumn>> bands;
+    double band_total = 0;
+    for (const PrintColumn& c : columns)
+        band_total += c.width;
+    if (band_total <= page.width() + 0.5 || columns.size() <= 1) {
+        bands.append(columns);
+    } else {
+        static const QStringList row_number_captions = {QStringLiteral("No"), QStringLiteral("序号"),
+                                                        QStringLiteral("序")};
+        QList<PrintColumn> keys, rest = columns;
+        if (row_number_captions.contains(grid.cell_text(0, rest.first().column).trimmed())) {
+            keys.append(rest.takeFirst());
+        } else {
+            PrintColumn numbers{-1, 0, 0, true};
+            numbers.text = bold_metrics.horizontalAdvance(QStringLiteral("No"));
+            numbers.text = std::max(numbers.text, body_metrics.horizontalAdvance(QString::number(grid.rowCount())));
+            numbers.width = numbers.text + 2 * pad;
+            keys.append(numbers);
+        }
+        // The first text column after a row-marker column (the repair list's 处理).
+        const bool marker = grid.cell_text(0, rest.first().column).trimmed() == QStringLiteral("处理");
+        for (int i = marker ? 1 : 0; i < rest.size(); ++i)
+            if (!rest[i].right) {
+                keys.append(rest.takeAt(i));
+                break;
+            }
+        double keys_width = 0;
+        for (const PrintColumn& c : keys)
+            keys_width += c.width;
+        while (!rest.isEmpty()) {
+            QList<PrintColumn> band = keys;
+            double used = keys_width;
+            do {
+                used += rest.first().width;
+                band.append(rest.takeFirst());
+            } while (!rest.isEmpty() && used + rest.first().width <= page.width());
+            bands.append(band);
+        }
+    }
+    for (QList<PrintColumn>& band : bands) {
+        QList<PrintColumn*> line;
+        for (PrintColumn& c : band)
+            line.append(&c);
+        widen_to(line, page.width());
+    }
+
+    // Row heights: one line, or the lines a wrapped text takes in any band.
+    QTextOption wrap_option;
+    wrap_option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+    const auto text_height = [&](const QString& text, const QFont& font, double width) {
+        QTextLayout layout(text, font, &printer);
+        layout.setTextOption(wrap_option);
+        layout.beginLayout();
+        double height = 0;
+        for (QTextLine l = layout.createLine(); l.isValid(); l = layout.createLine()) {
+            l.setLineWidth(width);
+            height += l.height();
+        }
+        layout.endLayout();
+        return height;
+    };
+    const double line_height = body_metrics.height();
+    const double one_line_row = line_height * 1.35;
+    const double vpad = one_line_row - line_height;
+    const auto wraps = [&](const PrintColumn& c, const QString& text, const QFontMetricsF& m) {
+        return !c.right && m.horizontalAdvance(text) > c.width - 2 * pad + 0.5;
+    };
+    // A grid without rows still prints its captions (row 0).
+    const int rows = std::max(1, grid.rowCount());
+    QList<double> row_heights(rows, one_line_row);
+    for (int r = 0; r < rows; ++r)
+        for (const QList<PrintColumn>& band : bands)
+            for (const PrintColumn& c : band) {
+                const QString text = cell_line(grid, r, c.column);
+                const QFontMetricsF& m = r == 0 ? bold_metrics : body_metrics;
+                if (wraps(c, text, m))
+                    row_heights[r] = std::max(row_heights[r],
+                                              text_height(text, r == 0 ? bold : body, c.width - 2 * pad) + vpad);
+            }
+
+    // The lines around the grid, in the line font, wrapped to the page.
+    const QFontMetricsF line_metrics(line_font, &printer);
+    const auto block_height = [&](const QString& text) {
+        return text.isEmpty() ? 0.0
+                              : line_metrics.boundingRect(QRectF(0, 0, page.width(), 1e9), int(Qt::TextWordWrap), text)
+                                        .height()
+                                    + line_metrics.height() * 0.4;
+    };
+    const double title_height =
+        heading.title.isEmpty() ? 0 : QFontMetricsF(title_font, &printer).height() * 1.8;
+    const double condition_height = block_height(heading.condition);
+    const double total_height = block_height(heading.total);
+    const double footer_height = line_metrics.height() * 1.35;
+    const double bottom = page.height() - footer_height;
+
+    // Row blocks: the rows of one page of each band.
+    struct Block {
+        int first, last;  // data rows first..last (last < first: none)
+        bool total;
+    };
+    QList<Block> blocks;
+    const int data_rows = rows - 1;
+    {
+        int row = 1;
+        double top = title_height + condition_height;
+        for (;;) {
+            double y = top + row_heights[0];
+            const int first = row;
+            while (row <= data_rows && (row == first || y + row_heights[row] <= bottom))
+                y += row_heights[row++];
+            const bool last = row > data_rows;
+            if (last && y + total_height <= bottom) {
+                blocks.append({first, row - 1, true});
+                break;
+            }
+            blocks.append({first, row - 1, false});
+            if (last) {
+                blocks.append({row, row - 1, true});  // the total line alone
+                break;
+            }
+            top = 0;
+        }
+    }
+    const int page_count = int(blocks.size() * bands.size());
+
+    QPen pen(QColor(96, 96, 96));
+    pen.setWidthF(std::max(1.0, dpi / 300.0));
+    QTextOption wrapped_left = wrap_option;
+    wrapped_left.setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+    const auto draw_row = [&](const QList<PrintColumn>& band, int row, double y) {
         double x = 0;
-        for (const PrintColumn& c : columns) {
-            const QRectF cell(x, y, column_width(c), row_height);
+        const bool header = row == 0;
+        for (const PrintColumn& c : band) {
+            const QRectF cell(x, y, c.width, row_heights[row]);
             if (header) {
                 p.fillRect(cell, QColor(225, 225, 225));
-            } else {
+            } else if (c.column >= 0) {
                 const QColor background = grid.cell_background(row, c.column);
                 if (background.isValid() && background != Qt::white)
                     p.fillRect(cell, background);
@@ -114,58 +392,79 @@ bool render_grid(const DataGrid& grid, QPrinter& printer, const QString& title)
             p.setPen(Qt::black);
             p.setFont(header ? bold : body);
             const QRectF text_rect = cell.adjusted(pad, 0, -pad, 0);
-            const QString text =
-                QFontMetricsF(p.font(), &printer)
-                    .elidedText(grid.cell_text(row, c.column), Qt::ElideRight, std::max(0.0, text_rect.width()));
-            const Qt::Alignment align = !header && c.number ? Qt::AlignRight : Qt::AlignLeft;
-            p.drawText(text_rect, int(align | Qt::AlignVCenter), text);
-            p.setPen(line);
+            const QString text = cell_line(grid, row, c.column);
+            if (wraps(c, text, header ? bold_metrics : body_metrics)) {
+                p.drawText(text_rect, text, wrapped_left);
+            } else {
+                const Qt::Alignment align = !header && c.right ? Qt::AlignRight : Qt::AlignLeft;
+                // Wide enough for the text: drawn whole, never elided.
+                p.drawText(text_rect, int(align | Qt::AlignVCenter | Qt::TextSingleLine | Qt::TextDontClip), text);
+            }
+            p.setPen(pen);
             p.drawRect(cell);
             x += cell.width();
         }
     };
-
-    int row = 1;
-    for (int page_number = 1; page_number <= page_count; ++page_number) {
-        if (page_number > 1 && !printer.newPage())
-            break;
-        double y = 0;
-        if (page_number == 1 && !title.isEmpty()) {
-            p.setFont(heading);
-            p.setPen(Qt::black);
-            p.drawText(QRectF(0, 0, page.width(), title_height), int(Qt::AlignHCenter | Qt::AlignVCenter), title);
-            y = title_height;
-        }
-        draw_row(0, y, true);
-        y += row_height;
-        for (int n = rows_fitting(page_number == 1 ? title_height : 0); n > 0 && row <= data_rows; --n, ++row) {
-            draw_row(row, y, false);
-            y += row_height;
-        }
-        p.setFont(body);
+    const auto draw_lines = [&](const QString& text, double y, Qt::Alignment align) {
+        p.setFont(line_font);
         p.setPen(Qt::black);
-        p.drawText(QRectF(0, page.height() - footer_height, page.width(), footer_height),
-                   int(Qt::AlignHCenter | Qt::AlignBottom),
-                   QStringLiteral("第 %1 页 / 共 %2 页").arg(page_number).arg(page_count));
-    }
-    return end_printing(p, printer, {body, bold, heading});
+        p.drawText(QRectF(0, y, page.width(), block_height(text)), int(align | Qt::AlignVCenter | Qt::TextWordWrap),
+                   text);
+    };
+
+    int page_number = 0;
+    for (int b = 0; b < blocks.size(); ++b)
+        for (const QList<PrintColumn>& band : bands) {
+            if (page_number++ > 0 && !printer.newPage())
+                return end_printing(p, printer, {body, bold, title_font, line_font});
+            double y = 0;
+            if (b == 0) {
+                if (!heading.title.isEmpty()) {
+                    p.setFont(title_font);
+                    p.setPen(Qt::black);
+                    p.drawText(QRectF(0, 0, page.width(), title_height), int(Qt::AlignHCenter | Qt::AlignVCenter),
+                               heading.title);
+                    y = title_height;
+                }
+                if (!heading.condition.isEmpty()) {
+                    draw_lines(heading.condition, y, Qt::AlignLeft);
+                    y += condition_height;
+                }
+            }
+            const Block& block = blocks[b];
+            if (block.last >= block.first || b == 0) {
+                draw_row(band, 0, y);
+                y += row_heights[0];
+                for (int r = block.first; r <= block.last; ++r) {
+                    draw_row(band, r, y);
+                    y += row_heights[r];
+                }
+            }
+            if (block.total && !heading.total.isEmpty())
+                draw_lines(heading.total, y, Qt::AlignRight);
+            p.setFont(line_font);
+            p.setPen(Qt::black);
+            p.drawText(QRectF(0, bottom, page.width(), footer_height), int(Qt::AlignHCenter | Qt::AlignBottom),
+                       QStringLiteral("第 %1 页 / 共 %2 页").arg(page_number).arg(page_count));
+        }
+    return end_printing(p, printer, {body, bold, title_font, line_font});
 }
 
-bool render_grid_pdf(const DataGrid& grid, const QString& path, const QString& title)
+bool render_grid_pdf(const DataGrid& grid, const QString& path, const GridPrintHeading& heading)
 {
     QPrinter printer(QPrinter::HighResolution);
     printer.setOutputFormat(QPrinter::PdfFormat);
     printer.setOutputFileName(path);
     apply_grid_page_layout(grid, printer);
-    return render_grid(grid, printer, title);
+    return render_grid(grid, printer, heading);
 }
 
-void show_grid_print_preview(DataGrid* grid, const QString& title, QWidget* owner)
+void show_grid_print_preview(DataGrid* grid, const GridPrintHeading& heading, QWidget* owner)
 {
     if (!grid)
         return;
     if (preview_handler()) {
-        preview_handler()(grid, title);
+        preview_handler()(grid, heading);
         return;
     }
     QPrinter printer(QPrinter::HighResolution);
@@ -173,7 +472,7 @@ void show_grid_print_preview(DataGrid* grid, const QString& title, QWidget* owne
     QPrintPreviewDialog dialog(&printer, owner);
     dialog.setWindowTitle(QStringLiteral("打印预览"));
     QObject::connect(&dialog, &QPrintPreviewDialog::paintRequested,
-                     [grid, &title](QPrinter* target) { render_grid(*grid, *target, title); });
+                     [grid, &heading](QPrinter* target) { render_grid(*grid, *target, heading); });
     dialog.resize(1000, 760);
     dialog.exec();
 }

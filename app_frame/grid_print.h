@@ -1,9 +1,13 @@
 #pragma once
-// Printing a list grid as it is shown: the visible columns with their captions
-// and the data rows, the captions repeated on every page, margins and a page
-// footer. Every list window's 打印 shows this preview.
+// Printing a list grid as it is shown: the window's title and condition line,
+// the visible columns with their captions and the data rows, the window's
+// total line, margins and a page footer. Every list window's 打印 shows this
+// preview.
 
 #include <functional>
+#include <utility>
+
+#include <QList>
 
 #include <QString>
 
@@ -11,19 +15,51 @@ class DataGrid;
 class QPrinter;
 class QWidget;
 
-// Draws the grid on the printer. Columns keep their proportions and shrink
-// together when they are wider than the page; the page turns to landscape when
-// that keeps them wider. A title, when given, heads the first page. False when
-// the printer cannot be painted on.
-bool render_grid(const DataGrid& grid, QPrinter& printer, const QString& title = QString());
+// What a list window shows around its grid, printed around it: the title heads
+// the first page, the condition line (period, warehouse, state, search text as
+// set) goes under it, the total line (共计, 合计, 总金额) follows the last row.
+// Empty parts are left out. A title alone converts from and to a QString.
+struct GridPrintHeading {
+    GridPrintHeading() = default;
+    GridPrintHeading(const QString& title, const QString& condition = QString(), const QString& total = QString())
+        : title(title), condition(condition), total(total)
+    {
+    }
+    operator const QString&() const { return title; }
+
+    QString title;
+    QString condition;
+    QString total;
+};
+
+// A condition line: "caption：value" for every part whose value is set,
+// separated by blanks ("日期：2026-12-01 至 2026-12-12  仓库：总仓").
+QString print_condition(const QList<std::pair<QString, QString>>& parts);
+// The value a filter box shows, for a condition line: a line edit's text, a
+// combo box's current text, a date box's date (2026-12-01), a ticked check
+// box's caption; empty for anything else.
+QString print_value(const QWidget* box);
+// A period as a condition shows it: "2026-12-01 至 2026-12-12".
+QString print_period(const QString& from, const QString& to);
+
+// Draws the grid on the printer. No value is ever cut: the columns take the
+// width of their longest value, and when that is wider than the page the font
+// and the columns shrink together down to 7 pt; a list still wider goes on with
+// its remaining columns on following pages, each repeating the row number and
+// the first text column. A list narrower than the page widens its columns to
+// the paper; a long text (a remark, an address) wraps inside its cell. Number
+// and money columns are right-aligned. False when the printer cannot be painted
+// on.
+bool render_grid(const DataGrid& grid, QPrinter& printer, const GridPrintHeading& heading = GridPrintHeading());
 // Writes the grid as a PDF file.
-bool render_grid_pdf(const DataGrid& grid, const QString& path, const QString& title = QString());
+bool render_grid_pdf(const DataGrid& grid, const QString& path, const GridPrintHeading& heading = GridPrintHeading());
 
 // The print preview "打印预览" of the grid, modal; the operator prints or closes
 // from there.
-void show_grid_print_preview(DataGrid* grid, const QString& title = QString(), QWidget* owner = nullptr);
+void show_grid_print_preview(DataGrid* grid, const GridPrintHeading& heading = GridPrintHeading(),
+                             QWidget* owner = nullptr);
 
 // Replaces what show_grid_print_preview does (tests); an empty function restores
-// the preview.
-using GridPreviewHandler = std::function<void(DataGrid* grid, const QString& title)>;
+// the preview. A handler that only needs the title may take it as a QString.
+using GridPreviewHandler = std::function<void(DataGrid* grid, const GridPrintHeading& heading)>;
 void set_grid_preview_handler(GridPreviewHandler handler);

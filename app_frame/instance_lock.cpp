@@ -4,9 +4,12 @@
 #include "app_frame/program_folder.h"
 
 #include <QDeadlineTimer>
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QSysInfo>
 #include <QThread>
+#include <QUrl>
 
 #include <fcntl.h>
 #include <unistd.h>
@@ -71,6 +74,8 @@ void FileLock::release()
 
 namespace {
 
+constexpr const char* kDatabaseUseLockName = "qz_data.lck";
+
 std::unique_ptr<FileLock>& instance_lock()
 {
     static std::unique_ptr<FileLock> lock;
@@ -85,9 +90,29 @@ std::unique_ptr<FileLock>& use_lock()
 
 } // namespace
 
+QString instance_lock_name(const QString& host_name)
+{
+    const QByteArray safe = QUrl::toPercentEncoding(host_name.toLower(), "-_.");
+    return QStringLiteral("korvel-") + (safe.isEmpty() ? QStringLiteral("unnamed") : QString::fromLatin1(safe))
+           + QStringLiteral(".lock");
+}
+
+QString instance_lock_path()
+{
+    return program_path(instance_lock_name(QSysInfo::machineHostName()));
+}
+
+bool is_program_lock_name(const QString& name)
+{
+    const QString plain = QDir::cleanPath(name).toLower();
+    return plain == QLatin1String(kDatabaseUseLockName)
+           || (plain.startsWith(QLatin1String("korvel")) && plain.endsWith(QLatin1String(".lock"))
+               && !plain.contains(QLatin1Char('/')));
+}
+
 bool hold_instance_lock()
 {
-    const QString path = program_path(QStringLiteral("korvel.lock"));
+    const QString path = instance_lock_path();
     auto& held = instance_lock();
     if (held && held->path() == path && held->is_held())
         return true;
@@ -106,7 +131,7 @@ void release_instance_lock()
 QString database_use_lock_path()
 {
     const QFileInfo database(database_file_path());
-    return database.absoluteDir().filePath(QStringLiteral("qz_data.lck"));
+    return database.absoluteDir().filePath(QLatin1String(kDatabaseUseLockName));
 }
 
 bool hold_database_use_lock()

@@ -30,11 +30,23 @@ private:
     bool held_ = false;
 };
 
-// One running copy per program folder (the switch 9997_60): the lock on
-// "korvel.lock" in the program folder, held for as long as the process runs.
-// True when this process holds it, taking it when it is free; false when
-// another running copy holds it.
+// One running copy per computer (the switch 9997_60): the lock on a file of
+// the program folder named after this computer, held for as long as the
+// process runs. Copies on other computers that run from the same (shared)
+// folder hold their own. True when this process holds it, taking it when it is
+// free; false when another running copy on this computer holds it.
 bool hold_instance_lock();
+// "korvel-" + the computer's host name + ".lock": the name in lower case, every
+// character but ASCII letters, digits, "-", "_" and "." written as %XX of its
+// UTF-8 bytes (so two names never share a file); an empty name as "unnamed".
+QString instance_lock_name(const QString& host_name);
+// The lock file of this computer in the program folder.
+QString instance_lock_path();
+// The files of the program folder that running copies hold locks on: the
+// database use lock and the single-copy lock of any computer (an earlier
+// release's "korvel.lock" too), whatever the case of the name. name is
+// relative to the program folder.
+bool is_program_lock_name(const QString& name);
 // Gives the lock up (tests, and the end of the process).
 void release_instance_lock();
 

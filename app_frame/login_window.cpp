@@ -6,6 +6,7 @@
 #include "app_frame/ini_file.h"
 #include "app_frame/instance_lock.h"
 #include "app_frame/operation_log.h"
+#include "app_frame/operator_guard.h"
 #include "app_frame/password.h"
 #include "app_frame/program_folder.h"
 #include "app_frame/prompt.h"
@@ -13,9 +14,12 @@
 #include "app_frame/schema_upgrade.h"
 #include "app_frame/session.h"
 #include "app_frame/startup.h"
+#include "app_frame/upgrade_journal.h"
 #include "app_frame/wait_cursor.h"
 
+#include <QApplication>
 #include <QComboBox>
+#include <QDialog>
 #include <QDateEdit>
 #include <QFormLayout>
 #include <QFrame>
@@ -25,6 +29,8 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QVBoxLayout>
+
+#include <functional>
 
 namespace {
 
@@ -37,6 +43,32 @@ QLabel* named_label(const QString& name, const QString& text, QWidget* parent)
     auto* l = new QLabel(text, parent);
     l->setObjectName(name);
     return l;
+}
+
+void show_new_login_window()
+{
+    g_database.close();
+    g_relogin_marker = -100;
+    (new LoginWindow)->show();
+}
+
+// Ends the innermost modal window, lets its event loop return, and goes on until
+// none is left (a window that will not go is given up on); then runs the rest.
+void close_modal_windows_then(std::function<void()> then, int tries = 50)
+{
+    QTimer::singleShot(0, qApp, [then = std::move(then), tries]() mutable {
+        QWidget* modal = QApplication::activeModalWidget();
+        if (modal && tries > 0) {
+            // done(), not reject(): a window's own reject may ask to save first.
+            if (auto* dialog = qobject_cast<QDialog*>(modal))
+                dialog->done(QDialog::Rejected);
+            else
+                modal->hide();
+            close_modal_windows_then(std::move(then), tries - 1);
+            return;
+        }
+        then();
+    });
 }
 
 } // namespace
@@ -110,6 +142,7 @@ LoginWindow::LoginWindow()
     connect(&startup_timer_, &QTimer::timeout, this, &LoginWindow::connect_system_database);
 
     // prepare_login_window
+    stop_operator_guard();
     if (main_window_open()) {
         close_main_window();
         g_open_pages.clear();
@@ -141,6 +174,12 @@ void LoginWindow::connect_system_database()
     status_->setText(QStringLiteral("正在连接系统数据库，请稍候.....     "));
     startup_timer_.stop();
     WaitCursor wait;
+    // An upgrade that was ended while it replaced the program's files: the
+    // files in place may be of two releases until it is finished.
+    if (finish_interrupted_upgrade() == UnfinishedUpgrade::Finished) {
+        end_program(0);
+        return;
+    }
     if (!open_system_database()) {
         status_->setText(QStringLiteral("连接系统数据库失败     "));
         return;
@@ -203,7 +242,14 @@ void LoginWindow::log_in_operator()
         show_db_error(QStringLiteral("ygsj"), QString());
         return;
     }
+    // Failed attempts are logged under the business date typed in the window.
+    const auto log_failure = [&](const QString& what) {
+        g_business_date = make_datetime(date_->date());
+        write_operation_log(QStringLiteral("操作员 <") + typed_name + QStringLiteral("> ") + what, QString());
+    };
     if (!rs.next()) {
+        rs.close();
+        log_failure(QStringLiteral("登录失败：无此操作员或无登录系统的权力"));
         show_message(QStringLiteral("没有检测到当前操作员或该操作员无登录系统的权力，请重新输入！"),
                      QStringLiteral("输入错误"), PromptIcon::Warning);
         return;
@@ -213,12 +259,15 @@ void LoginWindow::log_in_operator()
         return;
     const PasswordCheck check = check_password(stored, password_->text());
     if (!check.match) {
+        rs.close();
         if (g_login_failures > 2) {
+            log_failure(QStringLiteral("密码错误次数已达到三次，暂时不能登录系统"));
             show_message(QStringLiteral("你的密码输入错误次数已达到三次，您暂时不能登录系统！"),
                          QStringLiteral("密码错误"), PromptIcon::Warning);
             close();
             return;
         }
+        log_failure(QStringLiteral("登录失败：密码第%1次验证失败").arg(g_login_failures + 1));
         show_message(QStringLiteral("密码第%1次验证失败，请重新输入!").arg(g_login_failures + 1),
                      QStringLiteral("密码错误"), PromptIcon::Warning);
         ++g_login_failures;
@@ -240,6 +289,7 @@ void LoginWindow::log_in_operator()
     g_business_date = make_datetime(date_->date());
     write_ini(g_config_path, QStringLiteral("登录"), QStringLiteral("操作员"), g_operator_name);
     write_operation_log(QStringLiteral("操作员 <") + typed_name + QStringLiteral("> 登录系统"), QString());
+    start_operator_guard();
     open_main_window();  // hidden; its creation closes this window
 }
 
@@ -259,7 +309,13 @@ void log_out_operator()
 {
     if (!ask_question(QStringLiteral("是否注销系统？")))
         return;
-    g_database.close();
-    g_relogin_marker = -100;
-    (new LoginWindow)->show();
+    show_new_login_window();
+}
+
+void return_to_login_window(const QString& message)
+{
+    close_modal_windows_then([message] {
+        show_message(message, QStringLiteral("操作员"), PromptIcon::Warning);
+        show_new_login_window();
+    });
 }

@@ -51,3 +51,8 @@ private:
 void destroy_login_window();
 // Main-menu entry 注销/登录: back to a new login window.
 void log_out_operator();
+// Back to a new login window after the text is shown, without a question: the
+// operator may no longer work (deleted, no login right, a right taken away).
+// Modal windows still open are closed first. Runs once the current event has
+// been handled.
+void return_to_login_window(const QString& message);

@@ -43,6 +43,8 @@
 #include <QUrl>
 #include <QVBoxLayout>
 
+#include <malloc.h>
+
 namespace {
 
 QPointer<MainWindow> g_main_window;
@@ -366,6 +368,8 @@ void MainWindow::dock_page(QWidget* window)
     page_host_->setCurrentWidget(window);
     g_open_pages.append(window);
     connect(window, &QObject::destroyed, this, &MainWindow::update_page_host, Qt::QueuedConnection);
+    // A closed page's memory goes back to the system, not only to the allocator.
+    connect(window, &QObject::destroyed, this, [] { malloc_trim(0); }, Qt::QueuedConnection);
 
     status_parts_[5]->setText(window->windowTitle());
     const QString head = remove_blanks(windowTitle().section(QLatin1Char('-'), 0, 0));
@@ -380,6 +384,18 @@ void MainWindow::dock_page(QWidget* window)
         old->hide();
         old->deleteLater();
     }
+    update_page_host();
+}
+
+void MainWindow::host_page(QWidget* window)
+{
+    if (!window)
+        return;
+    if (page_host_->indexOf(window) < 0) {
+        page_host_->addTab(window, window->windowTitle());
+        connect(window, &QObject::destroyed, this, &MainWindow::update_page_host, Qt::QueuedConnection);
+    }
+    page_host_->setCurrentWidget(window);
     update_page_host();
 }
 

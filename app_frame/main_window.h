@@ -44,6 +44,9 @@ public:
     void move_title_splitter(int position);
     // Places a module window as the one page of the page host.
     void dock_page(QWidget* window);
+    // Shows a window in the page area beside the docked page, without counting
+    // as it (the reminder board): added once, then brought to the front.
+    void host_page(QWidget* window);
 
     // Menu entries and their helpers.
     void run_menu_item(const MenuItem& item);

@@ -1,5 +1,7 @@
 #include "app_frame/numbered_toolbar.h"
 
+#include "app_frame/grid_helpers.h"
+
 #include <QAction>
 #include <QToolBar>
 
@@ -14,7 +16,10 @@ QToolBar* make_numbered_toolbar(QWidget* parent, const QString& name, const QLis
             toolbar->addSeparator();
             continue;
         }
-        QAction* action = toolbar->addAction(items[i].first, parent, [clicked, i] { clicked(i); });
+        QAction* action = toolbar->addAction(items[i].first, parent, [toolbar, clicked, i] {
+            finish_pending_edit(toolbar->window());
+            clicked(i);
+        });
         action->setObjectName(items[i].first.trimmed());
         if (!items[i].second.isEmpty())
             action->setToolTip(items[i].second);

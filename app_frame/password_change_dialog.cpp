@@ -67,7 +67,12 @@ bool PasswordChangeDialog::change_operator_password()
         show_db_error(QStringLiteral("ygsj"), QStringLiteral("数据查询出错啦！"));
         return false;
     }
-    const QString stored = rs.next() ? rs.text(0) : QString();
+    if (!rs.next()) {
+        // Deleted on another computer since the login.
+        show_message(QStringLiteral("当前操作员已不存在，不能修改密码！"));
+        return false;
+    }
+    const QString stored = rs.text(0);
     rs.close();
     if (!check_password(stored, old_->text()).match) {
         show_message(QStringLiteral("旧密码错误"));

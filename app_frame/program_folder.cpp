@@ -4,6 +4,9 @@
 #include <QDir>
 #include <QFile>
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <filesystem>
 #include <system_error>
 
@@ -26,4 +29,22 @@ bool replace_file(const QString& from, const QString& to)
     std::filesystem::rename(std::filesystem::path(QFile::encodeName(from).toStdString()),
                             std::filesystem::path(QFile::encodeName(to).toStdString()), ec);
     return !ec;
+}
+
+bool sync_file(const QString& path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadWrite) && ::fsync(f.handle()) == 0;
+}
+
+void sync_folder(const QString& folder, bool whole_file_system)
+{
+    const int fd = ::open(QFile::encodeName(folder).constData(), O_RDONLY | O_DIRECTORY);
+    if (fd < 0)
+        return;
+    if (whole_file_system)
+        ::syncfs(fd);
+    else
+        ::fsync(fd);
+    ::close(fd);
 }

@@ -11,3 +11,11 @@ QString program_path(const QString& relative);
 // Renames from over to in one step, replacing a file of that name; a link of
 // that name is replaced itself, never written through.
 bool replace_file(const QString& from, const QString& to);
+
+// Writes what the system holds of a file to the disk.
+bool sync_file(const QString& path);
+// Makes a rename in the folder last (the name is part of the folder). Some
+// file systems (network shares among them) cannot sync a folder; there the
+// rename lasts as that file system keeps it. With whole_file_system, all that
+// was written on the folder's file system reaches the disk (many files at once).
+void sync_folder(const QString& folder, bool whole_file_system = false);

@@ -1,6 +1,7 @@
 #include "app_frame/rights.h"
 
 #include "app_frame/database.h"
+#include "app_frame/operator_guard.h"
 #include "app_frame/prompt.h"
 #include "app_frame/session.h"
 
@@ -34,7 +35,11 @@ bool has_entry(QStringView rights, QStringView code, QChar flag)
 
 bool check_right(const QString& code, bool with_message)
 {
-    return check_right(code, with_message, g_operator_rights);
+    const bool granted = check_right(code, with_message, g_operator_rights);
+    // The writes of the command need it still when they run.
+    if (granted)
+        note_right_granted(code);
+    return granted;
 }
 
 bool check_right(const QString& code, bool with_message, const QString& rights)
@@ -43,6 +48,11 @@ bool check_right(const QString& code, bool with_message, const QString& rights)
     if (!granted && with_message)
         show_message(QStringLiteral("您无权操作此模块！"));
     return granted;
+}
+
+QString kind_action_right(const QString& kind_id, KindAction action)
+{
+    return QStringLiteral("913") + kind_id + QLatin1Char('0') + QString::number(static_cast<int>(action));
 }
 
 const QString& full_rights_text()
@@ -131,6 +141,7 @@ constexpr FixedRight kFixedRights[] = {
     {u"3151", u"配件明细统计", u"4"},
     {u"4161", u"日常费用统计", u"4"},
     {u"4181", u"盘点", u"4"},
+    {u"4171", u"统计报表", u"4"},
     {u"5", u"基础数据", u""},
     {u"5222", u"厂家品牌", u"5"},
     {u"5131", u"电器类别", u"5"},
@@ -140,6 +151,7 @@ constexpr FixedRight kFixedRights[] = {
     {u"5181", u"单位信息", u"5"},
     {u"5171", u"货品物料", u"5"},
     {u"5141", u"仓库信息", u"5"},
+    {u"5211", u"会计科目", u"5"},
     {u"5191", u"银行帐户", u"5"},
     {u"5151", u"安装维修设置", u"5"},
     {u"5221", u"收支类别", u"5"},

@@ -26,6 +26,15 @@ const QString& full_rights_text();
 // the action codes of kinds 1 to 9 ("913101" is kind 1's 新增).
 inline constexpr int kHighestDocumentKindId = 99;
 
+// The actions of a document kind as the rights editor offers them.
+enum class KindAction { New = 1, Edit, Delete, Audit, Export, Print, Design };
+// "913" + kind ID + "0" + action: the box of that action under the kind.
+QString kind_action_right(const QString& kind_id, KindAction action);
+// The repair intake kind (接机登记). Its boxes also guard the commands of the
+// lists that show repair orders of every kind (repair management, batch
+// dispatch).
+inline constexpr const char16_t* kRepairIntakeKindId = u"1";
+
 // One code the rights editor offers: its label, and the code of the group row it
 // stands under (empty for a group).
 struct RightsTreeEntry {

@@ -4,6 +4,7 @@
 #include "app_frame/database.h"
 #include "app_frame/id_high_water.h"
 #include "app_frame/prompt.h"
+#include "app_frame/quick_search_index.h"
 #include "app_frame/wait_cursor.h"
 
 #include <QDateTime>
@@ -12,6 +13,7 @@
 
 #include <sqlite3.h>
 
+#include <algorithm>
 #include <cstdio>
 
 namespace {
@@ -217,6 +219,15 @@ SchemaGap compare_with_schema(Connection& db, const ShippedSchema& schema)
     return gap;
 }
 
+// The bookkeeping tables that triggers keep from the rows of wxsj, with the
+// statement that fills each when it is new.
+std::vector<std::pair<QString, QString>> kept_table_fills()
+{
+    return {{QString::fromLatin1(kQuickSearchIndexTable), quick_search_fill_sql()},
+            {QStringLiteral("wxsj_js"), QStringLiteral("INSERT INTO wxsj_js (KID, N) SELECT KID, count(*) FROM wxsj "
+                                                       "WHERE KID IS NOT NULL GROUP BY KID")}};
+}
+
 } // namespace
 
 QStringList shipped_business_tables()
@@ -236,6 +247,17 @@ SchemaGap compare_with_shipped_schema(Connection& db)
     if (gap.missing_business_tables.isEmpty())
         for (const QString& sql : missing_id_high_water_triggers(db))
             gap.steps.push_back({kIdHighWaterTable, sql});
+    // The tables kept by triggers from the rows of wxsj, new to the file, are
+    // filled from its rows.
+    if (gap.missing_business_tables.isEmpty())
+        for (const auto& [table, fill] : kept_table_fills()) {
+            const bool created = std::any_of(gap.steps.begin(), gap.steps.end(), [&](const SchemaGap::Step& step) {
+                return step.table.compare(table, Qt::CaseInsensitive) == 0
+                       && step.sql.startsWith(QStringLiteral("CREATE TABLE"), Qt::CaseInsensitive);
+            });
+            if (created)
+                gap.steps.push_back({table, fill});
+        }
     return gap;
 }
 

@@ -1,5 +1,7 @@
 #include "app_frame/session.h"
 
+#include "app_frame/operator_guard.h"
+
 const Settings kDefaultSettings = {
     QStringLiteral("Ombrin科技"),
     QStringLiteral("上海"),
@@ -140,6 +142,7 @@ void clear_globals()
 void init_globals()
 {
     g_database.close();
+    stop_operator_guard();
     clear_globals();
     g_release_count = 0;
 }

@@ -36,8 +36,6 @@ constexpr quint16 kBof = 0x0809, kEof = 0x000A, kBoundSheet = 0x0085, kSst = 0x0
                   kString = 0x0207, kBlank = 0x0201, kMulBlank = 0x00BE;
 constexpr quint16 kBiff8 = 0x0600;
 constexpr int kMaxColumns = 256;
-// Cells a sheet may span (rows times columns); wider sheets are refused.
-constexpr qint64 kMaxCells = qint64(4) << 20;
 
 // What a number format shows.
 enum FormatKind { kPlain = 0, kDate = 1, kTime = 2, kDateTime = 3 };
@@ -456,14 +454,11 @@ bool read_cells(const XlsReader::Book& book, quint32 offset, std::vector<SheetCe
             break;
         }
         case kBlank:
-            if (r.size < 6)
-                return false;
-            at_cell(r, XlsValue());
-            break;
         case kMulBlank:
+            // A format without a value: spreadsheet programs write them down
+            // to the last row of a formatted column; they hold nothing.
             if (r.size < 6)
                 return false;
-            cells.push_back({qFromLittleEndian<quint16>(b), qFromLittleEndian<quint16>(b + r.size - 2), XlsValue()});
             break;
         case kBoolErr:
             if (r.size < 8)
@@ -551,9 +546,11 @@ QStringList XlsReader::sheet_names() const
     return book_ ? book_->sheet_names : QStringList();
 }
 
-bool XlsReader::read_sheet(int index, XlsRows& rows) const
+bool XlsReader::read_sheet(int index, XlsRows& rows, QString* too_large) const
 {
     rows.clear();
+    if (too_large)
+        too_large->clear();
     std::vector<SheetCell> cells;
     if (!book_ || index < 0 || std::size_t(index) >= book_->sheet_offsets.size()
         || !read_cells(*book_, book_->sheet_offsets[std::size_t(index)], cells))
@@ -565,8 +562,15 @@ bool XlsReader::read_sheet(int index, XlsRows& rows) const
         height = std::max(height, c.row + 1);
         width = std::max(width, c.column + 1);
     }
-    if (qint64(height) * width > kMaxCells)
+    if (qint64(height) * width > kXlsMaxSheetCells) {
+        if (too_large)
+            *too_large = QStringLiteral("工作表中有数据的区域太大：%1行×%2列，超过了能读取的%3个单元格。"
+                                        "请把数据分到几个工作表后再导入！")
+                             .arg(height)
+                             .arg(width)
+                             .arg(kXlsMaxSheetCells);
         return false;
+    }
     rows.assign(std::size_t(height), std::vector<XlsValue>(std::size_t(width)));
     for (SheetCell& c : cells)
         rows[c.row][c.column] = std::move(c.value);

@@ -24,8 +24,13 @@ struct XlsValue {
     QString to_text() const;
 };
 
-// Rows of a sheet from its first row, each as wide as the sheet's used columns.
+// Rows of a sheet from its first row to the last that holds a value, each as
+// wide as the columns that hold values reach. Cells without a value (blank
+// cells that only carry a format, and formatted rows) do not count.
 using XlsRows = std::vector<std::vector<XlsValue>>;
+
+// The most cells (rows times columns) a sheet's values may span.
+inline constexpr long long kXlsMaxSheetCells = 4ll << 20;
 
 class XlsReader {
 public:
@@ -40,8 +45,10 @@ public:
     void close();
 
     QStringList sheet_names() const;
-    // The cells of a sheet (0-based index); false when it cannot be read.
-    bool read_sheet(int index, XlsRows& rows) const;
+    // The cells of a sheet (0-based index); false when it cannot be read. A
+    // sheet whose values span more than kXlsMaxSheetCells is refused with the
+    // reason in *too_large (for the operator); otherwise that stays empty.
+    bool read_sheet(int index, XlsRows& rows, QString* too_large = nullptr) const;
 
     struct Book;
 

@@ -1,6 +1,7 @@
 #include "bench/large_shop.h"
 
 #include "app_frame/database.h"
+#include "app_frame/quick_search_index.h"
 #include "app_frame/session.h"
 
 #include <QCryptographicHash>
@@ -18,7 +19,7 @@
 namespace {
 
 // Changes whenever the generated data changes, so an old cache is not reused.
-constexpr const char* kGeneratorVersion = "large-shop-6";
+constexpr const char* kGeneratorVersion = "large-shop-7";
 constexpr unsigned kSeed = 20260301;
 
 void complain(const QString& text)
@@ -588,7 +589,21 @@ QString large_shop_database()
         Connection db;
         ok = db.open(building) && db.execute(QStringLiteral("PRAGMA journal_mode=OFF"))
              && db.execute(QStringLiteral("PRAGMA synchronous=OFF")) && db.begin_transaction();
-        ok = ok && Generator(db).run(large_shop_size(scale)) && db.commit_transaction();
+        // The quick-search index is filled once at the end, in key order, rather
+        // than by its triggers row by row.
+        QStringList triggers;
+        RecordSet rs(db);
+        if (ok && rs.open(QStringLiteral("select name, sql from sqlite_master where type = 'trigger' and tbl_name = "
+                                         "'wxsj' and name like 'wxsj_cx%'")))
+            while (rs.next())
+                triggers << rs.text(0) << rs.text(1);
+        rs.close();
+        for (qsizetype i = 0; ok && i < triggers.size(); i += 2)
+            ok = db.execute(QStringLiteral("DROP TRIGGER ") + triggers[i]);
+        ok = ok && Generator(db).run(large_shop_size(scale)) && db.execute(quick_search_fill_sql());
+        for (qsizetype i = 0; ok && i < triggers.size(); i += 2)
+            ok = db.execute(triggers[i + 1]);
+        ok = ok && db.commit_transaction();
         if (!ok)
             complain(db.last_error());
     }

@@ -1,5 +1,5 @@
 // next_document_number for the repair orders of a large shop, against the bare
-// SQL it needs: the kind's numbering row, the count of the kind's orders and
+// SQL it needs: the kind's numbering row, the kept count of the kind's orders and
 // the probe of each candidate serial through the index of kind and number
 // tail, plus the counter update when serials were taken. Run once with the
 // first candidate free and once with three candidates already taken by orders
@@ -35,7 +35,7 @@ void take_serials(int taken)
 void draw_bare(int taken)
 {
     run_bare_sql(QStringLiteral("select DM, ID, KMC, NO, XT, BMFS from klb where ID=?"), {kOrderKind});
-    run_bare_sql(QStringLiteral("select count(*) from wxsj where 1=1 and KID=?"), {kOrderKind});
+    run_bare_sql(QStringLiteral("select N from wxsj_js where KID=?"), {kOrderKind});
     const qint64 first = g_orders + taken + 1;
     for (qint64 serial = first; serial <= first + taken; ++serial) {
         const QString text = QString::number(serial);

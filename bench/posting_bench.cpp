@@ -57,13 +57,22 @@ QString line_price(int i)
     return QString::number(20 + i);
 }
 
-// The program's steps for the lines of a sale: each line written, its stock
-// moved and its price remembered.
+// The program's steps for the lines of a sale: each line written with the
+// cost it leaves stock at (the row's price, or the part's purchase price for a
+// row the sale makes), its stock moved and its price remembered.
 bool save_lines(const QString& document, const DocumentKind& kind)
 {
     bool ok = true;
     for (int i = 0; i < kLines; ++i) {
         const QString& part = g_shop.parts[i];
+        // The row's price, or the part's purchase price where the sale makes the row.
+        RecordSet rs;
+        ok = rs.open(QStringLiteral("select ifnull((select Price from pjkc where PJID=?1 and KFID=?2 limit 1), "
+                                    "(select JHJ from pjsj where ID=?1))"),
+                     {part, kWarehouse})
+             && ok;
+        const QString cost = rs.next() ? rs.text(0) : QString();
+        rs.close();
         ok = save_record(QStringLiteral("wxmx"),
                          {{QStringLiteral("DJID"), document},
                           {QStringLiteral("RQ"), kDate},
@@ -75,7 +84,8 @@ bool save_lines(const QString& document, const DocumentKind& kind)
                           {QStringLiteral("KID"), kSaleKind},
                           {QStringLiteral("SL"), QStringLiteral("-1")},
                           {QStringLiteral("DJ"), line_price(i)},
-                          {QStringLiteral("JE"), QString::number(-(20 + i))}},
+                          {QStringLiteral("JE"), QString::number(-(20 + i))},
+                          {QStringLiteral("CBDJ"), cost}},
                          QString())
              && update_stock_level(QStringLiteral("pjkc"), QStringLiteral("-1"), line_price(i),
                                    {part, kWarehouse, QString()}, kind)
@@ -89,9 +99,10 @@ void save_lines_bare(const QString& document)
 {
     for (int i = 0; i < kLines; ++i) {
         const QString& part = g_shop.parts[i];
-        run_bare_sql(bare_insert_sql(QStringLiteral("wxmx"), QStringLiteral("DJID,RQ,DWID,TDWID,KFID,PJID,SH,KID,SL,DJ,JE")),
+        run_bare_sql(QStringLiteral("select Price from pjkc where PJID=? and KFID=? limit 1"), {part, kWarehouse});
+        run_bare_sql(bare_insert_sql(QStringLiteral("wxmx"), QStringLiteral("DJID,RQ,DWID,TDWID,KFID,PJID,SH,KID,SL,DJ,JE,CBDJ")),
                      {document, kDate, g_shop.partner, g_shop.partner, kWarehouse, part, QStringLiteral("2"), kSaleKind,
-                      QStringLiteral("-1"), line_price(i), QString::number(-(20 + i))});
+                      QStringLiteral("-1"), line_price(i), QString::number(-(20 + i)), QStringLiteral("10")});
         run_bare_sql(QStringLiteral("select Qty,Price from pjkc where PJID=? and KFID=? limit 1"), {part, kWarehouse});
         run_bare_sql(QStringLiteral("update pjkc set Qty=?,Price=?,Total=? where PJID=? and KFID=?"),
                      {QStringLiteral("99.00"), QStringLiteral("10"), QStringLiteral("990.00"), part, kWarehouse});
@@ -120,15 +131,14 @@ AuditRequest audit_request(const QString& document)
     return r;
 }
 
-// What the audit of the sale needs: its kind, the cost of every line, the
+// What the audit of the sale needs: its kind, the cost its lines wrote, the
 // account, settlement, discount, revenue, cost, stock and partner rows, the
 // balance and the stamps.
 void audit_bare(const QString& document)
 {
     run_bare_sql(QStringLiteral("select KID from wxsj where ID=? limit 1"), {document});
     run_bare_sql(QStringLiteral("select * from klb where ID=?"), {kSaleKind});
-    for (const QString& part : g_shop.parts)
-        run_bare_sql(QStringLiteral("select Price from pjkc where PJID=? and KFID=? limit 1"), {part, kWarehouse});
+    run_bare_sql(QStringLiteral("select total(SL*CBDJ) from wxmx where DJID=? and KID=?"), {document, kSaleKind});
     const QString ledger = bare_insert_sql(QStringLiteral("djfygl"), QStringLiteral("DJID,ZHID,DWID,YGID,KFID,KID,RQ,BZ,JE"));
     const auto row = [&](const char* account, const char* amount) {
         run_bare_sql(ledger, {document, QLatin1String(account), g_shop.partner, QStringLiteral("1"), kWarehouse,

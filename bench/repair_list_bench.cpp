@@ -111,17 +111,22 @@ void BM_last_page(benchmark::State& state)
 const char* const kQuickColumns[] = {"KHXM", "GDDH", "YDDH", "DQPP", "DQXH", "BH", "WXYXM", "BX",
                                      "JH1",  "LXDZ", "DQLB", "XXLY", "DJLX", "KHLX", "BZ"};
 
-QString quick_bare_sql()
+QString quick_bare_terms()
 {
     QStringList terms;
     for (const char* c : kQuickColumns)
         terms << QStringLiteral("instr(%1, ?1)").arg(QLatin1String(c));
+    return QStringLiteral("(") + terms.join(QStringLiteral(" or ")) + QStringLiteral(") and KID = '1'");
+}
+
+QString quick_bare_sql()
+{
     QStringList columns;
     for (const QString& f : g_repair_list_fields + QStringList{"HHZT", "RQ", "WGRQ", "QJRQ"})
         if (!columns.contains(QLatin1Char('"') + f + QLatin1Char('"'), Qt::CaseInsensitive))
             columns << QLatin1Char('"') + f + QLatin1Char('"');
-    return QStringLiteral("select ") + columns.join(QLatin1Char(',')) + QStringLiteral(" from wxsj where (")
-           + terms.join(QStringLiteral(" or ")) + QStringLiteral(") and KID = '1' ORDER BY ID limit 0,500");
+    return QStringLiteral("select ") + columns.join(QLatin1Char(',')) + QStringLiteral(" from wxsj where ")
+           + quick_bare_terms() + QStringLiteral(" ORDER BY ID limit 0,500");
 }
 
 // An order number of the large shop and a customer-name fragment.
@@ -153,6 +158,9 @@ void BM_quick_search(benchmark::State& state)
         list->search_repair_orders();
         const auto t1 = Clock::now();
         rows = run_bare_sql(bare, {text});
+        // A full page needs the count of every match for "共计".
+        if (rows == 500)
+            run_bare_sql(QStringLiteral("select count(*) from wxsj where ") + quick_bare_terms(), {text});
         const auto t2 = Clock::now();
         program += t1 - t0;
         bare_time += t2 - t1;

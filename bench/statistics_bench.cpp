@@ -121,6 +121,46 @@ void report_case(benchmark::State& state, int index)
         });
 }
 
+// The line report as its window shows it: the first thousand lines of its
+// order and the texts of the first hundred rows, against the report's
+// statement stopped after its first hundred rows.
+void BM_report_first_rows(benchmark::State& state)
+{
+    const ReportKind& kind = report_kinds().at(0);
+    const ReportFilter filter{kFrom, kTo};
+    const QString report_sql =
+        report_query_sql(kind.shape, filter, kinds_filter_for_report(kind.kinds_condition, QStringLiteral("wxmx")));
+    compare_with_bare(
+        state,
+        [&] {
+            ReportLineReader lines(kind.shape, filter, kinds_filter_for_report(kind.kinds_condition, QStringLiteral("wxmx")));
+            QList<QStringList> rows;
+            return lines.read_ids(1000) && lines.read_rows(0, 100, rows) && rows.size() == 100;
+        },
+        [&] { run_bare_sql(report_sql + QStringLiteral(" limit 100")); });
+}
+
+// Every line of the year report counted, as the window does after its first
+// rows, against the count of the report's lines.
+void BM_report_all_lines(benchmark::State& state)
+{
+    const ReportKind& kind = report_kinds().at(0);
+    const ReportFilter filter{kFrom, kTo};
+    const QString report_sql =
+        report_query_sql(kind.shape, filter, kinds_filter_for_report(kind.kinds_condition, QStringLiteral("wxmx")));
+    const QString count_sql = QStringLiteral("select count(*)") + report_sql.mid(report_sql.indexOf(QStringLiteral(" from wxmx ")));
+    compare_with_bare(
+        state,
+        [&] {
+            ReportLineReader lines(kind.shape, filter, kinds_filter_for_report(kind.kinds_condition, QStringLiteral("wxmx")));
+            while (!lines.all_read())
+                if (!lines.read_ids(20000))
+                    return false;
+            return lines.size() > 0;
+        },
+        [&] { run_bare_sql(count_sql); });
+}
+
 // ----------------------------------------------------------------- business summary
 
 void BM_business_summary(benchmark::State& state)
@@ -206,8 +246,10 @@ void BM_analysis_repairmen(benchmark::State& state)
     compare_with_bare(
         state, [] { return repairman_statistics(kYear).has_value(); },
         [] {
-            run_bare_sql(QStringLiteral("select WXYID, WXYTC, WXYQTTC, HHZT, PGRQ, WGRQ from wxsj "
-                                        "where RQ >= ? and RQ <= ? and KID = '1'"),
+            run_bare_sql(QStringLiteral("select WXYID, WXYTC, WXYQTTC, case when HHZT = '在修' then 0 when "
+                                        "julianday(WGRQ) is null then 1 else 2 end, cast(round((julianday(WGRQ) - "
+                                        "ifnull(julianday(PGRQ), julianday('1899-12-30'))) * 1440) as integer) / 60 "
+                                        "from wxsj where RQ >= ? and RQ <= ? and KID = '1'"),
                          {kFrom, kToEnd});
             run_bare_sql(QStringLiteral("select MC from ygsj"));
         });
@@ -235,6 +277,8 @@ int main(int argc, char** argv)
     // at going first, rather than of a single one.
     for (int i = 0; i < 6; ++i)
         add(report_names[i], report_labels[i], [i](benchmark::State& s) { report_case(s, i); })->MinTime(3);
+    add("report_first_rows", "report 货品物料往来明细, 2025, first rows as its window shows them", BM_report_first_rows);
+    add("report_all_lines", "report 货品物料往来明细, 2025, every line's place (总行数)", BM_report_all_lines);
     add("business_summary", "business summary, 2025", BM_business_summary);
     add("analysis_trend", "repair analysis monthly trend, 2025", BM_analysis_trend);
     add("analysis_grouped", "repair analysis by brand, 2025", BM_analysis_grouped);

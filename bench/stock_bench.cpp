@@ -40,7 +40,7 @@ void BM_stock_ledger(benchmark::State& state)
         },
         [&] {
             // The lines with their kind and counterpart names in one statement.
-            run_bare_sql(QStringLiteral("select m.ID, m.KID, m.RQ, m.SL, k.MC, k.SHWL, c.MC, y.MC from wxmx m "
+            run_bare_sql(QStringLiteral("select m.ID, m.KID, m.RQ, m.SL, k.MC, k.SHWL, c.MC, y.MC, m.KCB from wxmx m "
                                         "left join klb k on k.ID = m.KID left join khsj c on c.ID = m.TDWID "
                                         "left join ygsj y on y.ID = m.TYGID where m.PJID=? and m.RQ>=? and m.RQ<=? "
                                         "and ifnull(m.ZT,'')<>'待用' order by m.ID"),

@@ -8,6 +8,7 @@
 #include "documents/ledger.h"
 #include "documents/open_document.h"
 #include "documents/posting_rules.h"
+#include "documents/stock_levels.h"
 
 #include <cmath>
 
@@ -15,27 +16,83 @@ namespace {
 
 const QString kQueryFailed = QStringLiteral("数据查询出错啦！");
 
-// Cost of the goods that leave with the document: each line at the unit cost of
-// its stock row in the warehouse, or at the part's purchase price when that is
-// zero or missing.
-bool goods_cost(const AuditRequest& request, double& cost)
+// What the document's goods moved in stock at cost: the sum of its stored
+// lines' quantity (signed: out negative) x the cost at which each line moved
+// its goods when it was saved: a purchase's price (DJ), any other line's cost
+// as it wrote it (CBDJ). Lines that moved nothing (pending, or of a kind that
+// keeps no stock) and a transfer's second set are left out. Rounded to the
+// cent once, as the ledger holds it.
+bool stock_moved_at_cost(const AuditRequest& request, const DocumentKind& kind, double& value)
 {
-    cost = 0;
+    value = 0;
+    if (!counts_quantity(kind))
+        return true;
+    const QString cost = is_purchase_posting(kind) ? QStringLiteral("DJ") : QStringLiteral("CBDJ");
     RecordSet rs;
-    for (const AuditLine& line : request.lines) {
-        if (line.part_id.isEmpty())
-            continue;
-        if (!rs.open(QStringLiteral("select Price from pjkc where PJID=? and KFID=? limit 1"),
-                     {line.part_id, request.warehouse_id}))
-            return show_db_error(QStringLiteral("pjkc"), kQueryFailed);
-        double unit_cost = rs.next() ? rs.number(0) : 0;
-        if (is_zero(unit_cost)) {
-            if (!rs.open(QStringLiteral("select JHJ from pjsj where ID=? limit 1"), {line.part_id}))
-                return show_db_error(QStringLiteral("pjsj"), kQueryFailed);
-            unit_cost = rs.next() ? rs.number(0) : 0;
-        }
-        cost += unit_cost * text_to_number(line.quantity);
+    if (!rs.open(QStringLiteral("select total(SL*%1) from wxmx where DJID=? and KID=? and ifnull(ZT,'') not in (?,'DB')")
+                     .arg(cost),
+                 {request.document_id, kind_id(kind), QString::fromUtf16(kPendingLineState)}))
+        return show_db_error(QStringLiteral("wxmx"), kQueryFailed);
+    value = rs.next() ? round_money(rs.number(0)) : 0;
+    return true;
+}
+
+// Cost of the goods that leave with the document: each line at the cost it
+// left stock at when it was saved, whatever the average is at the audit.
+bool goods_cost(const AuditRequest& request, const DocumentKind& kind, double& cost)
+{
+    if (!stock_moved_at_cost(request, kind, cost))
+        return false;
+    cost = -cost;
+    return true;
+}
+
+// The subject a stocktake's gain or loss is posted on: the chart's row of code
+// kStockGainLossCode. A chart that lacks it (a database of an older release)
+// gets it here, as the shipped chart holds it.
+bool stock_gain_loss_subject(QString& subject)
+{
+    RecordSet rs;
+    if (!rs.open(QStringLiteral("select ID from kjkm where BH=? order by ID limit 1"), {kStockGainLossCode}))
+        return show_db_error(QStringLiteral("kjkm"), kQueryFailed);
+    if (rs.next()) {
+        subject = rs.text(0);
+        return true;
     }
+    rs.close();
+    if (!save_record(QStringLiteral("kjkm"), {{QStringLiteral("BH"), kStockGainLossCode},
+                                                {QStringLiteral("FXMBH"), QStringLiteral("-1")},
+                                                {QStringLiteral("PX"), QStringLiteral("18")},
+                                                {QStringLiteral("MC"), kStockGainLossName},
+                                                {QStringLiteral("QC"), QString()},
+                                                {QStringLiteral("CSJE"), QStringLiteral("0")},
+                                                {QStringLiteral("YE"), QStringLiteral("0")},
+                                                {QStringLiteral("XT"), QStringLiteral("1")},
+                                                {QStringLiteral("XS"), QStringLiteral("假")},
+                                                {QStringLiteral("BZ"), QString()}},
+                     QString()))
+        return false;
+    subject = QString::number(g_database.last_insert_id());
+    return g_database.execute(QStringLiteral("update kjkm set XMBH=? where ID=?"), {subject, subject})
+           || show_db_error(QStringLiteral("kjkm"), QStringLiteral("数据更新出错啦！"));
+}
+
+// A stocktake's net change at cost: on the stock-value account and, the same
+// amount (a gain positive, a loss negative), on the stock gain/loss subject.
+bool post_stock_change(const AuditRequest& request, const DocumentKind& kind)
+{
+    double change = 0;
+    QString subject;
+    if (!stock_moved_at_cost(request, kind, change))
+        return false;
+    if (is_zero(change))
+        return true;
+    if (!stock_gain_loss_subject(subject))
+        return false;
+    for (const QString& account : {fixed_account_id(FixedAccount::StockValue), subject})
+        if (!add_ledger_row(kind, request.document_id, request.date, request.partner_id, request.staff_id, account,
+                            request.warehouse_id, money_text(change), QString()))
+            return false;
     return true;
 }
 
@@ -77,7 +134,7 @@ bool post_amounts(const AuditRequest& request, const DocumentKind& kind)
 
     if (stock_direction(kind) == kDirectionOut) {
         double cost = 0;
-        if (!goods_cost(request, cost))
+        if (!goods_cost(request, kind, cost))
             return false;
         if (counts_cost(kind) && has_business_category(kind, QStringLiteral("2102"))
             && !(post_fixed(FixedAccount::SalesRevenue, due) && post_fixed(FixedAccount::SalesCost, cost)))
@@ -87,8 +144,20 @@ bool post_amounts(const AuditRequest& request, const DocumentKind& kind)
             return false;
         if (!post_fixed(FixedAccount::StockValue, -cost))
             return false;
-    } else if (!post_fixed(FixedAccount::StockValue, due)) {
-        return false;
+    } else if (!counts_quantity(kind)) {
+        if (!post_fixed(FixedAccount::StockValue, due))
+            return false;
+    } else {
+        // Goods come in at the cost their lines moved them at (a purchase at
+        // its prices); a sales return takes back the sale's revenue and cost.
+        double cost = 0;
+        if (!stock_moved_at_cost(request, kind, cost))
+            return false;
+        if (counts_cost(kind) && is_sales_return(kind)
+            && !(post_fixed(FixedAccount::SalesRevenue, -due) && post_fixed(FixedAccount::SalesCost, -cost)))
+            return false;
+        if (!post_fixed(FixedAccount::StockValue, cost))
+            return false;
     }
 
     if (is_zero(open_amount))
@@ -172,7 +241,7 @@ bool audit_document(const AuditRequest& request)
     const QString kind_of_document = rs.next() ? rs.text(0) : QString();
     rs.close();
     const DocumentKind kind = load_document_kind(kind_of_document);
-    if (posts_money(kind) && !post_amounts(request, kind))
+    if (posts_money(kind) ? !post_amounts(request, kind) : posts_stock_change(kind) && !post_stock_change(request, kind))
         return false;
 
     const QVariantList stamp{g_operator_name, date_to_text(g_business_date, 0), audit_state_text(AuditState::Audited),
@@ -181,15 +250,6 @@ bool audit_document(const AuditRequest& request)
         return show_db_error(QStringLiteral("wxsj"), QStringLiteral("数据保存出错啦！"));
     if (!g_database.execute(QStringLiteral("update wxmx set SHYG=?,SHRQ=?,SH=? where DJID=?"), stamp))
         return show_db_error(QStringLiteral("wxmx"), QStringLiteral("数据保存出错啦！"));
-    return true;
-}
-
-bool audited_meanwhile(const QString& document_id, bool audited_before)
-{
-    if (audited_before || read_field_by_key(QStringLiteral("wxsj"), QStringLiteral("SH"), document_id)
-                              != audit_state_text(AuditState::Audited))
-        return false;
-    show_message(QStringLiteral("此单已被其他电脑审核！"));
     return true;
 }
 
@@ -215,11 +275,17 @@ bool unaudit_document(const QString& document_id)
     if (state != audit_state_text(AuditState::Audited))
         return true;
 
-    if (posts_money(kind) && !take_back_postings(document_id, kind))
+    if ((posts_money(kind) || posts_stock_change(kind)) && !take_back_postings(document_id, kind))
         return false;
 
     if (!g_database.execute(QStringLiteral("update wxsj set SHYG='',SHRQ='',SH=? where ID=?"),
                             {audit_state_text(AuditState::Unaudited), document_id}))
         return show_db_error(QStringLiteral("wxsj"), QStringLiteral("数据更新出错啦！"));
     return true;
+}
+
+bool posts_stock_change(const DocumentKind& kind)
+{
+    return !posts_money(kind) && counts_quantity(kind) && counts_cost(kind)
+           && has_business_category(kind, QStringLiteral("2108"));
 }

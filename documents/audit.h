@@ -5,6 +5,8 @@
 // transaction and neither begins nor ends one; false means a refusal or a failed
 // statement (its box has been shown) and the caller must roll back.
 
+#include "app_frame/document_kind.h"
+
 #include <QList>
 #include <QString>
 
@@ -36,11 +38,33 @@ struct AuditRequest {
     QString settled_now;   // B, 本次结算
     QString discount;      // C, 优惠
     QString party_table;   // the counterparty's table: khsj, or dqpp / ygsj for such kinds
-    QList<AuditLine> lines;  // lines without a part are skipped
+    // The lines as the window shows them. The goods are booked from the stored
+    // lines instead: each at the cost it wrote (CBDJ) when it moved the stock.
+    QList<AuditLine> lines;
 };
+
+// The subject of stock gains and losses (a stocktake's net change), found by
+// its code; the shipped chart holds it.
+inline const QString kStockGainLossCode = QStringLiteral("1901");
+inline const QString kStockGainLossName = QStringLiteral("盘盈盘亏");
+
+// A kind whose audit posts the stock its lines moved though it keeps no
+// account amounts: a stocktake (business category 2108) with quantity and cost
+// keeping. Its audit books the net change at cost on the stock-value account
+// and the same amount on the stock gain/loss subject (created in a chart that
+// lacks it); its un-audit takes them back.
+bool posts_stock_change(const DocumentKind& kind);
 
 // Posts the document and stamps it and its lines audited ("3"). Does not look at
 // the state: to re-audit, un-audit first and stop when that refuses.
+//
+// The stock its lines moved is booked at the cost each stored line wrote (CBDJ x
+// SL), never at the average the stock row holds at the audit: goods that left
+// (a sale, a repair order, a return to the supplier) as cost (229 / 228) and
+// out of stock value (39); goods that came in enter 39 at the cost they moved
+// at (a purchase at its prices, a sales return at the cost they left at), and a
+// sales return takes back the sale's revenue (213) and cost (229). A kind that
+// keeps no stock books its amount due on 39, as before.
 bool audit_document(const AuditRequest& request);
 
 // Takes an audited document back to "1": deletes every djfygl and sfkmx row of the
@@ -52,8 +76,5 @@ bool audit_document(const AuditRequest& request);
 // settles this one; a document that is not audited is left as it is (true).
 bool unaudit_document(const QString& document_id);
 
-// Inside an audit's transaction: true, after "此单已被其他电脑审核！", when the
-// document is audited now though it was not when the operator asked for the
-// audit (another copy audited it meanwhile); the caller then rolls back, so
-// that nothing is posted twice.
-bool audited_meanwhile(const QString& document_id, bool audited_before);
+// A save, audit or un-audit of a document its form loaded checks, inside its
+// write, that the document is still as loaded: see documents/write_guard.h.

@@ -348,9 +348,25 @@ int fill_part_row(const QStringList& fields, DataGrid& grid, const QString& part
     return 1;
 }
 
+QString default_price_name(const QString& kind_id)
+{
+    const QString settings = read_field_by_key(QStringLiteral("klb"), QStringLiteral("SHWL"), kind_id);
+    const auto category = [&](const char* code) {
+        return settings.contains(QStringLiteral("{往来业务类别:") + QLatin1String(code));
+    };
+    if (category("1100"))
+        return QStringLiteral("维修价");
+    if (category("2101") || category("2107"))
+        return QStringLiteral("进货价");
+    if (category("2102") || category("2103"))
+        return QStringLiteral("销售价");
+    return QStringLiteral("库存成本价");
+}
+
 QString chosen_price_name(const QString& kind_id)
 {
-    return read_ini(g_config_path, QStringLiteral("单价名称"), kind_id);
+    const QString chosen = read_ini(g_config_path, QStringLiteral("单价名称"), kind_id);
+    return chosen.isEmpty() ? default_price_name(kind_id) : chosen;
 }
 
 QString choose_part_price(const QString& price_name, BalloonTip* balloon, int show_menu, const QString& partner_id,

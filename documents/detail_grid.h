@@ -36,8 +36,12 @@ void load_detail_lines(const QString& kind_id, DataGrid& grid, const QString& do
 int fill_part_row(const QStringList& fields, DataGrid& grid, const QString& part_id, const QString& line_id,
                   int row, const QString& partner_id, const QString& kind_id);
 
-// The price name a kind uses for new lines: sys.ini [单价名称] key = kind ID.
+// The price name a kind uses for new lines: sys.ini [单价名称] key = kind ID;
+// until one is chosen there, the kind's default by its business category:
+// 维修价 for repair orders, 进货价 for purchases and their returns, 销售价 for
+// sales and their returns, 库存成本价 for every other goods kind.
 QString chosen_price_name(const QString& kind_id);
+QString default_price_name(const QString& kind_id);
 
 // show_menu != 0: shows the kind's price choices as links in the balloon at the
 // mouse pointer and returns the empty text. show_menu 0: the price of the part

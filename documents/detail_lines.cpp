@@ -153,13 +153,34 @@ bool write_rows(const QList<DetailRow>& rows, const DetailLineTarget& target, bo
         const double signed_quantity = direction == kDirectionOut ? -quantity : quantity;
         const QString signed_text = plain_number_text(signed_quantity);
 
+        const bool moves = counts && state != QString::fromUtf16(kPendingLineState);
+        const StockRowKey key{part, target.warehouse_id, staff};
+        // A repair order's part the staff member holds leaves his holding, at its cost.
+        QString held_table;
+        if (moves && !holding_table_for(posted, key, quantity, held_table))
+            return false;
+        const QString line_table = held_table.isEmpty() ? main_table : held_table;
+
         QString cost;
         // Goods moved from one stock row into another take their cost with them.
         const bool carried = carries_cost(kind);
-        if (carried ? !read_carried_cost(posted, part, target.warehouse_id, target.issuing_warehouse_id, staff, cost)
-                    : !read_line_cost(posted, part, target.warehouse_id, unit_price, cost))
+        if (!held_table.isEmpty()
+                ? !read_first(held_table, QStringLiteral("select Price from ygpjkc where PJID=? and KFID=? and YGID=? limit 1"),
+                              {part, target.warehouse_id, staff}, cost)
+            : carried ? !read_carried_cost(posted, part, target.warehouse_id, target.issuing_warehouse_id, staff, cost)
+                      : !read_line_cost(posted, part, target.warehouse_id, unit_price, cost))
             return false;
-        const QString carried_cost = carried ? cost : QString();
+        QString carried_cost = carried ? cost : QString();
+        // Goods whose cost is known already (written again by a save, or sold
+        // goods coming back) move at that cost.
+        if (moves) {
+            QString known;
+            if (!known_line_cost(target.document_id, posted, key,
+                                 state == QLatin1String("DB"), target.link_id, target.link_number, known))
+                return false;
+            if (!known.isEmpty())
+                cost = carried_cost = known;
+        }
         const FieldValues line{
             {QStringLiteral("DJID"), target.document_id},
             {QStringLiteral("RQ"), target.date},
@@ -186,6 +207,7 @@ bool write_rows(const QList<DetailRow>& rows, const DetailLineTarget& target, bo
             {QStringLiteral("CBDJ"), cost},
             {QStringLiteral("ZT"), state},
             {QStringLiteral("JJRK"), mark},
+            {QStringLiteral("KCB"), held_table},
         };
         if (!save_record(QStringLiteral("wxmx"), line, QString()))
             return false;
@@ -194,9 +216,8 @@ bool write_rows(const QList<DetailRow>& rows, const DetailLineTarget& target, bo
         if (state == QString::fromUtf16(kPendingLineState))
             continue;
         if (counts) {
-            const StockRowKey key{part, target.warehouse_id, staff};
-            if (is_stock_table(main_table)
-                && !update_stock_level(main_table, signed_text, unit_price, key, posted, carried_cost))
+            if (is_stock_table(line_table)
+                && !update_stock_level(line_table, signed_text, unit_price, key, posted, carried_cost))
                 return false;
             if (is_stock_table(linked_table)
                 && !update_stock_level(linked_table, plain_number_text(-signed_quantity), unit_price, key, posted,

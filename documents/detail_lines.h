@@ -39,6 +39,11 @@ struct DetailLineTarget {
 // line's cost (CBDJ) the cost at the row the goods leave, and the row that
 // receives them averages them in at it (update_stock_level).
 //
+// Goods whose cost is known before the row is read (a line written again by a
+// save, sold goods coming back: known_line_cost) move at that cost and write it.
+// A repair order's part that its staff member holds leaves his holding
+// (holding_table_for) at the holding's cost; the line stores that table in KCB.
+//
 // A line whose state is "待用" (pending, from the grid) is written but moves no
 // stock and records no price; it moves stock once saved again as used.
 //

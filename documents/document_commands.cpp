@@ -1,5 +1,6 @@
 #include "documents/document_commands.h"
 
+#include "app_frame/grid_helpers.h"
 #include "app_frame/ini_file.h"
 #include "app_frame/prompt.h"
 #include "app_frame/rights.h"
@@ -164,8 +165,12 @@ QAction* add_document_toolbar_button(QToolBar* bar, int index, const QString& ca
     action->setToolTip(hint.isEmpty() ? caption : hint);
     action->setData(index);
     if (clicked)
-        QObject::connect(action, &QAction::triggered, bar, [clicked, index] { clicked(index); });
+        QObject::connect(action, &QAction::triggered, bar, [bar, clicked, index] {
+            finish_pending_edit(bar->window());
+            clicked(index);
+        });
     if (menu) {
+        QObject::connect(menu, &QMenu::aboutToShow, bar, [bar] { finish_pending_edit(bar->window()); });
         action->setMenu(menu);
         if (auto* button = qobject_cast<QToolButton*>(bar->widgetForAction(action)))
             button->setPopupMode(clicked ? QToolButton::MenuButtonPopup : QToolButton::InstantPopup);

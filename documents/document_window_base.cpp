@@ -3,9 +3,14 @@
 #include "app_frame/combo_helpers.h"
 #include "app_frame/data_grid.h"
 #include "app_frame/grid_helpers.h"
+#include "app_frame/prompt.h"
 #include "documents/document_window_parts.h"
 #include "documents/numbering.h"
 
+#include <QAbstractItemDelegate>
+#include <QApplication>
+#include <QCheckBox>
+#include <QCloseEvent>
 #include <QComboBox>
 #include <QDateEdit>
 #include <QLabel>
@@ -26,6 +31,7 @@ void DocumentWindowBase::configure_commands(std::function<QString()> kind_id, st
                                             std::function<void()> reset_for_new,
                                             std::function<void()> press_new_button)
 {
+    save_ = save;
     commands_.configure({std::move(kind_id),
                          std::move(document_id),
                          [this] { return number_->text(); },
@@ -49,6 +55,61 @@ void DocumentWindowBase::run_print_save_button(int index)
     }
 }
 
+void DocumentWindowBase::watch_operator_edits()
+{
+    // A box's textEdited, a combo's activated and a tick's clicked come from the
+    // operator only; the boxes inside combos and date boxes are line edits too.
+    for (QLineEdit* box : findChildren<QLineEdit*>())
+        connect(box, &QLineEdit::textEdited, this, [this] { mark_modified(); });
+    for (QComboBox* box : findChildren<QComboBox*>())
+        if (box != template_)
+            connect(box, qOverload<int>(&QComboBox::activated), this, [this] { mark_modified(); });
+    for (QDateEdit* box : findChildren<QDateEdit*>())
+        connect(box, &QDateEdit::dateChanged, this, [this, box] {
+            if (box->hasFocus() || QApplication::activePopupWidget())
+                mark_modified();
+        });
+    for (QCheckBox* box : findChildren<QCheckBox*>())
+        if (box != audit_box_)
+            connect(box, &QCheckBox::clicked, this, [this] { mark_modified(); });
+    if (grid_)
+        connect(grid_->itemDelegate(), &QAbstractItemDelegate::commitData, this, [this] { mark_modified(); });
+}
+
+bool DocumentWindowBase::settle_unsaved_changes()
+{
+    if (!may_close())
+        return false;
+    if (has_unsaved_changes()) {
+        const std::optional<bool> answer = ask_yes_no_cancel(QStringLiteral("内容已改变，是否保存？"), QString(), this);
+        if (!answer)
+            return false;
+        if (*answer) {
+            const bool saved = save_ && save_();
+            if (cover_)
+                cover_->hide();
+            if (!saved)
+                return false;
+        }
+    }
+    modified_ = false;
+    return true;
+}
+
+void DocumentWindowBase::closeEvent(QCloseEvent* event)
+{
+    if (settle_unsaved_changes())
+        event->accept();
+    else
+        event->ignore();
+}
+
+void DocumentWindowBase::reject()
+{
+    if (settle_unsaved_changes())
+        QDialog::reject();
+}
+
 bool DocumentWindowBase::handle_line_key(int key, bool delete_adds_row, const std::function<void(int)>& row_added)
 {
     const int row = grid_->currentRow();
@@ -56,8 +117,10 @@ bool DocumentWindowBase::handle_line_key(int key, bool delete_adds_row, const st
         return false;
     filling_ = true;
     const bool deleting = key == Qt::Key_Delete;
-    if (deleting)
+    if (deleting) {
         clear_grid_row(grid_, row);
+        modified_ = true;
+    }
     if ((!deleting || delete_adds_row) && row == grid_->last_row() && state_ != kAudited)
         row_added(grid_->append_row());
     filling_ = false;
@@ -75,6 +138,7 @@ void DocumentWindowBase::show_blank_document(const QString& kind, QString& globa
 {
     id_.clear();
     global_id.clear();
+    modified_ = false;
     number_->setText(next_document_number(kind));
     place_at(kind, QString());
 }
@@ -84,6 +148,7 @@ void DocumentWindowBase::show_saved_document(const QString& id, const QString& s
     id_ = id;
     global_id = id;
     state_ = state;
+    modified_ = false;
     place_.document_id = id;
     place_.locate();
     tag_ = kEdit;
@@ -136,6 +201,7 @@ void DocumentWindowBase::show_number_and_date(const QString& id, const QString& 
 {
     id_ = id;
     global_id = id;
+    modified_ = false;
     number_->setText(number);
     date_->setDate(QDate::fromString(date, QStringLiteral("yyyy-MM-dd")));
 }

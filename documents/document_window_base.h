@@ -51,6 +51,8 @@ public:
     QLabel* stamp() const { return stamp_; }
     QLabel* cover() const { return cover_; }
     QAction* habit_action() const { return habit_; }
+    // Changed by the operator since the document was shown or saved.
+    bool modified() const { return modified_; }
 
 protected:
     DocumentWindowBase(const QString& tag, QWidget* parent);
@@ -85,6 +87,29 @@ protected:
     // stored document was asked for.
     bool show_stored_or_blank(const QString& kind, bool stored, QString& global_id,
                               const std::function<bool(const QString&)>& load);
+
+    // The operator changed the form (nothing while the window fills it).
+    void mark_modified()
+    {
+        if (!filling_)
+            modified_ = true;
+    }
+    // Every edit the operator makes marks the form changed: typing in a box,
+    // a choice in a combo, a date, a tick, an edited cell of the grid. Run once
+    // the window's controls are built; pickers and row commands that change
+    // the form mark it themselves.
+    void watch_operator_edits();
+    // Whether closing has changes to offer for saving (the base: any change).
+    virtual bool has_unsaved_changes() const { return modified_; }
+    // False while the window may not close at all (a command still runs).
+    virtual bool may_close() const { return true; }
+    // Closing by any road (关闭, Escape, the window frame), or leaving the
+    // document for another kind: a changed form asks "内容已改变，是否保存？";
+    // Yes saves (a failed save keeps the form), No drops the changes, Cancel
+    // keeps the form. True when the form may be left.
+    bool settle_unsaved_changes();
+    void closeEvent(QCloseEvent* event) override;
+    void reject() override;
 
     // Enables or disables header_boxes_, the boxes an audited document locks.
     void set_header_enabled(bool enabled);
@@ -132,6 +157,7 @@ protected:
     QString state_;
     bool refused_ = false;
     bool filling_ = false;
+    bool modified_ = false;
     DocumentPlace place_;
     DocumentCommands commands_;
     QString last_balloon_;
@@ -146,4 +172,7 @@ protected:
     QAction* habit_ = nullptr;
     BalloonTip* balloon_ = nullptr;
     QList<QWidget*> header_boxes_;
+
+private:
+    std::function<bool()> save_;  // the window's save, for the question on closing
 };

@@ -154,7 +154,7 @@ void begin_document_save(QWidget* audit_box, QWidget* cover, QString& last_ballo
 void show_empty_field_balloon(BalloonTip* balloon, QString& last_balloon, QWidget* field, const QPoint& at)
 {
     last_balloon = QStringLiteral("此信息不能为空,请输入！");
-    balloon->show_text(last_balloon, at);
+    balloon->show_notice(last_balloon, at);
     field->setFocus();
 }
 

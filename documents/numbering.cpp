@@ -164,11 +164,12 @@ QString next_document_number(const QString& key)
 
     const NumberScope scope = scope_of(*row);
     RecordSet rs;
-    if (!scope_has_column(scope, QStringLiteral("BH"))
-        || !rs.open(QStringLiteral("select count(*) from ") + scope.table + QStringLiteral(" where 1=1")
-                        + scope.kind_condition(),
-                    scope.kind_params())
-        || !rs.next()) {
+    // wxsj keeps the number of each kind's rows in wxsj_js.
+    const QString count_sql = scope.table == QLatin1String("wxsj") && !scope.kind_id.isEmpty()
+                                  ? QStringLiteral("select ifnull((select N from wxsj_js where KID=?), 0)")
+                                  : QStringLiteral("select count(*) from ") + scope.table + QStringLiteral(" where 1=1")
+                                        + scope.kind_condition();
+    if (!scope_has_column(scope, QStringLiteral("BH")) || !rs.open(count_sql, scope.kind_params()) || !rs.next()) {
         show_db_error(scope.table, QStringLiteral("数据查询出错啦！"));
         return {};
     }

@@ -3,6 +3,7 @@
 #include "app_frame/database.h"
 #include "app_frame/document_kind.h"
 #include "app_frame/money.h"
+#include "documents/audit.h"
 #include "documents/ledger.h"
 #include "documents/open_document.h"
 #include "documents/posting_rules.h"
@@ -99,8 +100,8 @@ QString kind_test(const QVariantList& kinds)
 void expect_stock_from_lines(KindCache& kinds, Expected& expected, QStringList& problems)
 {
     RecordSet rs;
-    if (!query(rs, QStringLiteral("select KID,PJID,KFID,TYGID,total(SL) from wxmx where ifnull(ZT,'')<>? "
-                             "group by KID,PJID,KFID,TYGID"),
+    if (!query(rs, QStringLiteral("select KID,PJID,KFID,TYGID,total(SL),ifnull(KCB,'') from wxmx where ifnull(ZT,'')<>? "
+                             "group by KID,PJID,KFID,TYGID,ifnull(KCB,'')"),
                problems, {QString::fromUtf16(kPendingLineState)}))
         return;
     while (rs.next()) {
@@ -109,8 +110,10 @@ void expect_stock_from_lines(KindCache& kinds, Expected& expected, QStringList& 
             continue;
         const QString column = is_old_part_kind(kind) ? QStringLiteral("JJSL") : QStringLiteral("Qty");
         const double quantity = rs.number(4);
-        if (is_stock_table(main_stock_table(kind)))
-            expected[stock_key(main_stock_table(kind), rs.text(1), rs.text(2), rs.text(3), column)] += quantity;
+        // A line that left another table than its kind's (KCB) moved that one.
+        const QString main_table = line_main_table(kind, rs.text(5));
+        if (is_stock_table(main_table))
+            expected[stock_key(main_table, rs.text(1), rs.text(2), rs.text(3), column)] += quantity;
         if (is_stock_table(linked_stock_table(kind)))
             expected[stock_key(linked_stock_table(kind), rs.text(1), rs.text(2), rs.text(3), column)] -= quantity;
     }
@@ -413,6 +416,69 @@ void check_salary_months(KindCache& kinds, QStringList& problems)
         problems << QStringLiteral("salary month %1: %2 documents (ID %3)").arg(rs.text(0), rs.text(1), rs.text(2));
 }
 
+// Whether the audit of a document of the kind books the value its lines
+// moved on the stock-value account.
+bool audit_posts_stock_value(const DocumentKind& kind)
+{
+    return posts_money(kind) || posts_stock_change(kind);
+}
+
+// The stock-value account (39) holds the stock on hand at cost: the value of
+// the stock rows (pjkc and ygpjkc, Qty x Price) is the opening stock's value
+// (qc, SL x DJ) plus the ledger's rows on 39 plus the value of the movements
+// no audit has booked: the lines of documents not audited, and the lines of
+// kinds whose audit books no stock (a manufacturer's loan; staff loans and
+// transfers move value between rows and net to nothing). A line moves its
+// quantity (SL) x its cost on its kind's main stock table and the opposite on
+// the linked one; its cost is its price (DJ) for a purchase, else the cost it
+// wrote (CBDJ). Old-part lines and pending ones move no value. Every booking
+// is rounded to the cent: the rule allows half a cent for each row on 39 and
+// each opening row.
+void check_stock_value(KindCache& kinds, QStringList& problems)
+{
+    RecordSet rs;
+    double stock = 0;
+    for (const QString& table : {kStockTable, kStaffStockTable})
+        if (query(rs, QStringLiteral("select total(Qty*Price) from %1").arg(table), problems) && rs.next())
+            stock += rs.number(0);
+    double opening = 0;
+    double roundings = 0;
+    if (has_columns(QStringLiteral("qc"), {QStringLiteral("PJID"), QStringLiteral("SL"), QStringLiteral("DJ")})
+        && query(rs, QStringLiteral("select total(SL*DJ),count(*) from qc where PJID<>''"), problems) && rs.next()) {
+        opening = rs.number(0);
+        roundings += rs.number(1);
+    }
+    double booked = 0;
+    if (query(rs, QStringLiteral("select total(JE),count(*) from djfygl where ZHID=?"), problems,
+              {fixed_account_id(FixedAccount::StockValue)})
+        && rs.next()) {
+        booked = rs.number(0);
+        roundings += rs.number(1);
+    }
+    double unbooked = 0;
+    if (!query(rs,
+               QStringLiteral("select m.KID,w.SH is '3',total(m.SL*m.DJ),total(m.SL*m.CBDJ) from wxmx m "
+                              "left join wxsj w on w.ID=m.DJID where ifnull(m.ZT,'')<>? group by m.KID,w.SH is '3'"),
+               problems, {QString::fromUtf16(kPendingLineState)}))
+        return;
+    while (rs.next()) {
+        const DocumentKind& kind = kinds.get(rs.text(0));
+        const double rows = (is_stock_table(main_stock_table(kind)) ? 1 : 0)
+                            - (is_stock_table(linked_stock_table(kind)) ? 1 : 0);
+        if (!counts_quantity(kind) || is_old_part_kind(kind) || rows == 0)
+            continue;
+        if (rs.number(1) != 0 && audit_posts_stock_value(kind))
+            continue;
+        unbooked += rows * rs.number(is_purchase_posting(kind) ? 2 : 3);
+    }
+    const double wanted = opening + booked + unbooked;
+    if (std::fabs(stock - wanted) > 0.01 + kTolerance * roundings)
+        problems << QStringLiteral("stock value %1: the stock-value account books %2, with the opening stock %3 and "
+                                   "the movements not booked yet %4 it should be %5")
+                        .arg(money_text(stock), money_text(booked), money_text(opening), money_text(unbooked),
+                             money_text(wanted));
+}
+
 // Compares the stored figures of a table with what is expected of them; every row
 // seen is taken out of the expectations.
 void compare_rows(const QString& sql, const QStringList& columns,
@@ -474,9 +540,10 @@ QStringList check_posting_invariants()
     check_batch_settlement_totals(kinds, problems);
     check_receipt_payment_rows(kinds, problems);
     check_unaudited_repair_fees(kinds, problems);
+    check_lines_have_documents(problems);
     check_settled_amounts(problems);
     check_salary_months(kinds, problems);
-    check_lines_have_documents(problems);
+    check_stock_value(kinds, problems);
 
     compare_rows(QStringLiteral("select PJID,KFID,Qty,JJSL from pjkc"),
                  {QStringLiteral("Qty"), QStringLiteral("JJSL")},

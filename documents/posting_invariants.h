@@ -24,11 +24,11 @@
 // - a repair order that is not audited has only the fee rows of its save: ledger
 //   rows on the fee subjects of its brand, which total its inspection fee JCF
 //   when it has any or is in the multi-fee state ('保内' while 9997_08 is on);
-// - no document that another document settles is settled beyond its amount
-//   (its settlement rows and its discount row against |HJJE|);
-// - a payroll month has one salary document;
 // - every line (wxmx), and so every stock movement, belongs to a document
 //   whose header row (wxsj) is there.
+// - no document that another document settles is settled beyond its amount
+//   (its settlement rows and its discount row against |HJJE|);
+// - a payroll month has one salary document.
 
 #include <QMap>
 #include <QStringList>

@@ -14,7 +14,6 @@
 #include "documents/template_table.h"
 
 #include <QDir>
-#include <QFile>
 #include <QSaveFile>
 
 #include <cmath>
@@ -401,13 +400,10 @@ bool print_document(Connection& database, const QString& template_id, const QStr
     }
     rs.close();
 
-    // The scratch copy; RePort is made when the program folder lacks it.
-    if (ensure_report_folder()) {
-        QFile scratch(report_file_path(QStringLiteral("bb.frf")));
-        if (scratch.open(QIODevice::WriteOnly | QIODevice::Truncate))
-            scratch.write(bytes);
-    }
-    if (!table.load_file(report_file_path(QStringLiteral("bb.frf")))) {
+    // The template is read from its own stored bytes, never through a file in
+    // RePort: another print (on this PC or another one sharing the program
+    // folder) may be writing there, and the folder may not be writable.
+    if (!table.from_bytes(bytes)) {
         show_message(QStringLiteral("读取文件出错,可能外部数据被改名或删除！"));
         return false;
     }

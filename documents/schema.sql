@@ -74,13 +74,57 @@ CREATE INDEX wxsj_JSBH ON wxsj(JSBH);
 -- every number of the kind.
 CREATE INDEX wxsj_KID_BH_tail ON wxsj(KID, substr(CAST(BH AS BLOB), -4), BH);
 
--- Detail lines of documents.
+-- The number of wxsj rows of each kind, kept by the triggers below, so that
+-- numbering need not count every document of the kind.
+CREATE TABLE IF NOT EXISTS wxsj_js (KID TEXT PRIMARY KEY, N INTEGER NOT NULL) WITHOUT ROWID;
+CREATE TRIGGER wxsj_js_insert AFTER INSERT ON wxsj WHEN new.KID IS NOT NULL BEGIN
+  INSERT INTO wxsj_js (KID, N) VALUES (new.KID, 1) ON CONFLICT (KID) DO UPDATE SET N = N + 1;
+END;
+CREATE TRIGGER wxsj_js_update AFTER UPDATE OF KID ON wxsj WHEN old.KID IS NOT new.KID BEGIN
+  UPDATE wxsj_js SET N = N - 1 WHERE KID = old.KID;
+  INSERT INTO wxsj_js (KID, N) SELECT new.KID, 1 WHERE new.KID IS NOT NULL ON CONFLICT (KID) DO UPDATE SET N = N + 1;
+END;
+CREATE TRIGGER wxsj_js_delete AFTER DELETE ON wxsj WHEN old.KID IS NOT NULL BEGIN
+  UPDATE wxsj_js SET N = N - 1 WHERE KID = old.KID;
+END;
+
+-- Date-ranged statistics: a kind's documents by date and by finish date.
+CREATE INDEX wxsj_KID_RQ ON wxsj(KID, RQ);
+CREATE INDEX wxsj_KID_WGRQ ON wxsj(KID, WGRQ);
+
+-- The repair list's quick search: the keys text_grams gives of the fifteen
+-- columns it searches, each with the order holding them, kept by the triggers
+-- below on every write (and filled by the schema upgrade for a file that lacks
+-- the table). It only narrows the search: the like test still decides.
+CREATE TABLE IF NOT EXISTS wxsj_cx (
+  GRAM INTEGER NOT NULL, ID INTEGER NOT NULL, PRIMARY KEY (GRAM, ID)
+) WITHOUT ROWID;
+CREATE TRIGGER wxsj_cx_insert AFTER INSERT ON wxsj BEGIN
+  INSERT OR IGNORE INTO wxsj_cx (GRAM, ID)
+    SELECT value, new.ID FROM json_each(text_grams(new.KHXM, new.GDDH, new.YDDH, new.DQPP, new.DQXH, new.BH, new.WXYXM, new.BX, new.JH1, new.LXDZ, new.DQLB, new.XXLY, new.DJLX, new.KHLX, new.BZ));
+END;
+CREATE TRIGGER wxsj_cx_update AFTER UPDATE OF ID, KHXM, GDDH, YDDH, DQPP, DQXH, BH, WXYXM, BX, JH1, LXDZ, DQLB, XXLY, DJLX, KHLX, BZ ON wxsj
+  WHEN old.ID IS NOT new.ID OR old.KHXM IS NOT new.KHXM OR old.GDDH IS NOT new.GDDH OR old.YDDH IS NOT new.YDDH OR old.DQPP IS NOT new.DQPP OR old.DQXH IS NOT new.DQXH OR old.BH IS NOT new.BH OR old.WXYXM IS NOT new.WXYXM OR old.BX IS NOT new.BX OR old.JH1 IS NOT new.JH1 OR old.LXDZ IS NOT new.LXDZ OR old.DQLB IS NOT new.DQLB OR old.XXLY IS NOT new.XXLY OR old.DJLX IS NOT new.DJLX OR old.KHLX IS NOT new.KHLX OR old.BZ IS NOT new.BZ
+BEGIN
+  DELETE FROM wxsj_cx WHERE ID = old.ID
+    AND GRAM IN (SELECT value FROM json_each(text_grams(old.KHXM, old.GDDH, old.YDDH, old.DQPP, old.DQXH, old.BH, old.WXYXM, old.BX, old.JH1, old.LXDZ, old.DQLB, old.XXLY, old.DJLX, old.KHLX, old.BZ)));
+  INSERT OR IGNORE INTO wxsj_cx (GRAM, ID)
+    SELECT value, new.ID FROM json_each(text_grams(new.KHXM, new.GDDH, new.YDDH, new.DQPP, new.DQXH, new.BH, new.WXYXM, new.BX, new.JH1, new.LXDZ, new.DQLB, new.XXLY, new.DJLX, new.KHLX, new.BZ));
+END;
+CREATE TRIGGER wxsj_cx_delete AFTER DELETE ON wxsj BEGIN
+  DELETE FROM wxsj_cx WHERE ID = old.ID
+    AND GRAM IN (SELECT value FROM json_each(text_grams(old.KHXM, old.GDDH, old.YDDH, old.DQPP, old.DQXH, old.BH, old.WXYXM, old.BX, old.JH1, old.LXDZ, old.DQLB, old.XXLY, old.DJLX, old.KHLX, old.BZ)));
+END;
+
+-- Detail lines of documents. KCB names the stock table a line moved in place of
+-- its kind's main one (a repair order's part taken from the staff member's
+-- holding: 'ygpjkc'); empty for the kind's own.
 CREATE TABLE wxmx (
   ID INTEGER PRIMARY KEY,
   DJID TEXT, RQ TEXT, BH TEXT, DWID TEXT, TDWID TEXT, TYGID TEXT, TPPID TEXT, TDWJSID TEXT,
   ZHID TEXT, YGID TEXT, KFID TEXT, PJID TEXT, SH TEXT, ZDYG TEXT, ZDRQ TEXT, KID TEXT,
   GDID TEXT, GDBH TEXT, SL NUMERIC, XSL NUMERIC, DJ NUMERIC, JE NUMERIC, CBDJ NUMERIC,
-  ZT TEXT, JJRK TEXT, SHYG TEXT, SHRQ TEXT
+  ZT TEXT, JJRK TEXT, SHYG TEXT, SHRQ TEXT, KCB TEXT
 );
 CREATE INDEX wxmx_DJID ON wxmx(DJID, KID);
 CREATE INDEX wxmx_PJID_KFID ON wxmx(PJID, KFID);

@@ -2,6 +2,7 @@
 
 #include "app_frame/database.h"
 #include "app_frame/prompt.h"
+#include "documents/ledger.h"
 #include "documents/posting_rules.h"
 
 #include <QCoreApplication>
@@ -9,6 +10,7 @@
 
 #include <cmath>
 #include <functional>
+#include <optional>
 #include <vector>
 
 namespace {
@@ -95,9 +97,28 @@ bool write_stock_row(const QString& table, const FieldValues& key, const QString
     return true;
 }
 
-QString quantity_column_for(const DocumentKind& kind)
+// Old parts are counted apart from the new ones and carry no cost: their
+// movement changes JJSL alone, and the row's price and value (the new parts'
+// quantity x price) stay as they were. A row made by an old part has no new
+// parts (Qty 0) and no value yet.
+bool move_old_parts(const QString& table, const FieldValues& key, double quantity)
 {
-    return is_old_part_kind(kind) ? QStringLiteral("JJSL") : QStringLiteral("Qty");
+    StockRow old;
+    if (!read_stock_row(table, key, QStringLiteral("JJSL"), old))
+        return false;
+    const QString count = two_decimal_text(old.quantity + quantity);
+    if (!old.exists) {
+        FieldValues values = key;
+        values.append({QStringLiteral("Qty"), two_decimal_text(0)});
+        values.append({QStringLiteral("JJSL"), count});
+        values.append({QStringLiteral("Price"), QStringLiteral("0")});
+        values.append({QStringLiteral("Total"), money_text(0)});
+        return save_record(table, values, QString());
+    }
+    QVariantList params{count};
+    if (!g_database.execute(QStringLiteral("update %1 set JJSL=?").arg(table) + key_condition(key, params), params))
+        return show_db_error(table, kUpdateFailed);
+    return true;
 }
 
 // An average that would divide by zero leaves the old price.
@@ -112,41 +133,86 @@ QString average_or(double numerator, double denominator, double old_price)
 // without a cost, takes the carried cost.
 QString received_price(const StockRow& old, double quantity, double cost)
 {
-    if (is_zero(cost))
+    if (is_zero(cost) || std::fabs(cost - old.price) <= 1e-9)
         return plain_number_text(old.price);
     if (is_zero(old.price) || old.quantity <= 1e-7)
         return plain_number_text(cost);
     return average_or(old.quantity * old.price + quantity * cost, old.quantity + quantity, old.price);
 }
 
-// The price of a row that gives back goods it received at the carried cost (the
-// line is deleted): the received goods come out of the average again. A row left
-// with nothing keeps its price.
-QString returned_price(const StockRow& old, double quantity, double cost)
+// The price of a row after goods of the given value moved in (a negative
+// quantity and value: out): what it holds is worth its old value plus the
+// value moved. A row left with nothing, or with a value that has no sense
+// (below zero), keeps its price.
+QString moved_price(const StockRow& old, double quantity, double value)
 {
-    const double left = old.quantity - quantity;
-    if (is_zero(cost) || left <= 1e-7)
+    const double left = old.quantity + quantity;
+    // Goods moving at the row's own price leave it as it is, to the last digit.
+    if (left <= 1e-7 || (!is_zero(quantity) && std::fabs(value / quantity - old.price) <= 1e-9))
         return plain_number_text(old.price);
-    const double price = (old.quantity * old.price - quantity * cost) / left;
-    return plain_number_text(price > 1e-7 ? price : old.price);
+    const double price = (old.quantity * old.price + value) / left;
+    return plain_number_text(price >= 0 ? price : old.price);
 }
 
 // Moves one stock row by sign x the signed quantity, with the price the rule
-// gives from the row as found and the quantity.
+// gives from the row as found and the quantity. An old-part kind moves JJSL
+// alone.
 bool move_stock_row(const QString& table, const QString& signed_quantity, const StockRowKey& key,
                     const DocumentKind& kind, double sign,
-                    const std::function<QString(const StockRow& old, double quantity)>& price_rule)
+                    const std::function<std::optional<QString>(const StockRow& old, double quantity)>& price_rule)
 {
     if (!is_stock_table(table))
         return refuse_table(table);
-    const QString column = quantity_column_for(kind);
     const FieldValues values = key_values(table, key);
-    StockRow old;
-    if (!read_stock_row(table, values, column, old))
-        return false;
     const double quantity = text_to_number(signed_quantity);
-    return write_stock_row(table, values, column, old.exists, old.quantity + sign * quantity,
-                           price_rule(old, quantity));
+    if (is_old_part_kind(kind))
+        return move_old_parts(table, values, sign * quantity);
+    StockRow old;
+    if (!read_stock_row(table, values, QStringLiteral("Qty"), old))
+        return false;
+    const std::optional<QString> price = price_rule(old, quantity);
+    return price && write_stock_row(table, values, QStringLiteral("Qty"), old.exists, old.quantity + sign * quantity, *price);
+}
+
+// The part's purchase price: the cost a line writes when no stock row of the
+// part exists in the warehouse yet (what it moves is worth that much).
+bool purchase_price(const QString& part_id, double& price)
+{
+    RecordSet rs;
+    if (!rs.open(QStringLiteral("select JHJ from pjsj where ID=? limit 1"), {part_id}))
+        return show_db_error(QStringLiteral("pjsj"), kQueryFailed);
+    price = rs.next() ? rs.number(0) : 0;
+    return true;
+}
+
+// The costs of the lines a save took out of stock before it writes them again,
+// per database, document, kind, stock row and line set, in line order: the
+// same goods written again move at the cost they moved at before. Forgotten
+// whenever a database is opened or closed.
+QHash<QString, QStringList>& kept_costs()
+{
+    static QHash<QString, QStringList> costs;
+    static const int listener = g_database.add_state_listener([](bool) { costs.clear(); });
+    Q_UNUSED(listener);
+    return costs;
+}
+
+QString document_prefix(const QString& document_id)
+{
+    return g_database.path() + QLatin1Char('|') + document_id + QLatin1Char('|');
+}
+
+QString kept_cost_key(const QString& document_id, const QString& kind_id, const StockRowKey& key, bool second_set)
+{
+    return document_prefix(document_id) + kind_id + QLatin1Char('|') + key.part_id + QLatin1Char('|')
+           + key.warehouse_id + QLatin1Char('|') + key.staff_id + (second_set ? QStringLiteral("|DB") : QString());
+}
+
+void forget_kept_costs(const QString& document_id)
+{
+    const QString prefix = document_prefix(document_id);
+    for (auto it = kept_costs().begin(); it != kept_costs().end();)
+        it = it.key().startsWith(prefix) ? kept_costs().erase(it) : std::next(it);
 }
 
 } // namespace
@@ -180,9 +246,11 @@ bool check_line_stock(int row, const QString& part_id, const QString& stock_tabl
     // before: its lines of the part in that warehouse (or with that staff member),
     // pending lines left out since they moved nothing.
     const QString own_column = stock_table == kStockTable ? QStringLiteral("KFID") : QStringLiteral("TYGID");
-    if (!rs.open(QStringLiteral("select sum(SL) from wxmx where PJID=? and DJID=? and %1=? and ifnull(ZT,'')<>?")
+    // Lines that moved another table in place of their kind's (KCB) took nothing here.
+    if (!rs.open(QStringLiteral("select sum(SL) from wxmx where PJID=? and DJID=? and %1=? and ifnull(ZT,'')<>? "
+                                "and (ifnull(KCB,'')='' or KCB=?)")
                      .arg(own_column),
-                 {part_id, document_id, other_value, QString::fromUtf16(kPendingLineState)}))
+                 {part_id, document_id, other_value, QString::fromUtf16(kPendingLineState), stock_table}))
         return show_db_error(QStringLiteral("wxmx"), QString());
     const double own = rs.next() ? rs.number(0) : 0;
 
@@ -195,65 +263,138 @@ bool check_line_stock(int row, const QString& part_id, const QString& stock_tabl
 bool update_stock_level(const QString& stock_table, const QString& signed_quantity, const QString& unit_price,
                         const StockRowKey& key, const DocumentKind& kind, const QString& carried_cost)
 {
-    return move_stock_row(stock_table, signed_quantity, key, kind, 1, [&](const StockRow& old, double quantity) {
-        if (!carried_cost.isEmpty())
-            return quantity > 0 ? received_price(old, quantity, text_to_number(carried_cost))
-                                : plain_number_text(old.price);
-        QString price;
+    return move_stock_row(stock_table, signed_quantity, key, kind, 1,
+                          [&](const StockRow& old, double quantity) -> std::optional<QString> {
+        if (!carried_cost.isEmpty()) {
+            const double cost = text_to_number(carried_cost);
+            if (quantity > 0)
+                return received_price(old, quantity, cost);
+            // Goods leave at the cost they carry; what stays keeps its value.
+            return is_zero(cost) ? plain_number_text(old.price) : moved_price(old, quantity, quantity * cost);
+        }
         if (is_purchase_posting(kind)) {
             // Moving average over what was there and what comes in.
+            QString price;
             const double value = old.quantity * old.price + text_to_number(unit_price) * quantity;
             if (is_zero(old.price))
                 price = unit_price;
             else if (!is_zero(value))
                 price = average_or(value, quantity + old.quantity, old.price);
+            return is_zero(text_to_number(price)) ? plain_number_text(old.price) : price;
         }
-        // Only purchases change the cost of a stock row.
-        return is_zero(text_to_number(price)) ? plain_number_text(old.price) : price;
+        // Other goods move at the row's own price, which stays. A row that the
+        // movement makes takes the cost the line wrote: the part's purchase price.
+        if (old.exists)
+            return plain_number_text(old.price);
+        double price = 0;
+        if (!purchase_price(key.part_id, price))
+            return std::nullopt;
+        return plain_number_text(price);
     });
 }
 
 bool reverse_stock_level(const QString& stock_table, const QString& signed_quantity, const QString& unit_price,
                          const StockRowKey& key, const DocumentKind& kind, const QString& line_cost)
 {
-    return move_stock_row(stock_table, signed_quantity, key, kind, -1, [&](const StockRow& old, double quantity) {
-        // Goods moved between two stock rows go back at the cost they carried.
-        if (carries_cost(kind))
-            return quantity > 0 ? returned_price(old, quantity, text_to_number(line_cost))
-                                : received_price(old, -quantity, text_to_number(line_cost));
-        if (!counts_cost(kind))
-            return plain_number_text(old.price);
-        if (is_purchase_posting(kind)) {
+    return move_stock_row(stock_table, signed_quantity, key, kind, -1,
+                          [&](const StockRow& old, double quantity) -> std::optional<QString> {
+        if (is_purchase_posting(kind) && !carries_cost(kind)) {
             // Take the purchase back out of the average.
             const double value = old.quantity * old.price - text_to_number(unit_price) * quantity;
             return is_zero(value) ? QStringLiteral("0") : average_or(value, old.quantity - quantity, old.price);
         }
-        // Goods coming back are averaged in at the cost recorded on the line.
-        const double moved = std::fabs(quantity);
-        return average_or(old.quantity * old.price + text_to_number(line_cost) * moved, old.quantity + moved,
-                          old.price);
+        // The line is undone at the cost it moved at: goods it brought in go
+        // out at that cost, goods it took out come back at it. Goods carried
+        // without a known cost moved no value.
+        const double cost = text_to_number(line_cost);
+        if (is_zero(cost) && carries_cost(kind))
+            return plain_number_text(old.price);
+        return moved_price(old, -quantity, -quantity * cost);
     });
+}
+
+bool known_line_cost(const QString& document_id, const DocumentKind& kind, const StockRowKey& key, bool second_set,
+                     const QString& link_id, const QString& link_number, QString& cost)
+{
+    cost.clear();
+    if (is_purchase_posting(kind))
+        return true;
+    QStringList& kept = kept_costs()[kept_cost_key(document_id, kind_id(kind), key, second_set)];
+    // A cost of zero is none known: the goods move at the row's price.
+    if (!kept.isEmpty()) {
+        cost = kept.takeFirst();
+        if (is_zero(text_to_number(cost)))
+            cost.clear();
+        return true;
+    }
+    if (!is_sales_return(kind) || (text_to_number(link_id) <= 0.0000001 && link_number.trimmed().isEmpty()))
+        return true;
+    // The sale the return names (by its record, or by the number typed for it):
+    // the goods come back at the cost its line of the part left at.
+    RecordSet rs;
+    if (!rs.open(QStringLiteral("select ID,KID from wxsj where (ID=? or (BH=? and BH<>'')) order by ID"),
+                 {link_id, link_number.trimmed()}))
+        return show_db_error(QStringLiteral("wxsj"), kQueryFailed);
+    QString sale;
+    while (sale.isEmpty() && rs.next()) {
+        const DocumentKind sale_kind = load_document_kind(rs.text(1));
+        if (stock_direction(sale_kind) == kDirectionOut && has_business_category(sale_kind, QStringLiteral("2102")))
+            sale = rs.text(0);
+    }
+    rs.close();
+    if (sale.isEmpty())
+        return true;
+    if (!rs.open(QStringLiteral("select CBDJ from wxmx where DJID=? and PJID=? and ifnull(ZT,'')<>? and CBDJ is not null "
+                                "and CBDJ<>'' order by ID limit 1"),
+                 {sale, key.part_id, QString::fromUtf16(kPendingLineState)}))
+        return show_db_error(QStringLiteral("wxmx"), kQueryFailed);
+    if (rs.next() && !is_zero(rs.number(0)))
+        cost = rs.text(0);
+    return true;
+}
+
+QString line_main_table(const DocumentKind& kind, const QString& stored_table)
+{
+    return is_stock_table(stored_table) ? stored_table : main_stock_table(kind);
+}
+
+bool holding_table_for(const DocumentKind& kind, const StockRowKey& key, double quantity, QString& table)
+{
+    table.clear();
+    if (!is_repair_order_kind(kind) || stock_direction(kind) != kDirectionOut || main_stock_table(kind) != kStockTable
+        || text_to_number(key.staff_id) <= 0.0000001 || quantity <= 1e-7)
+        return true;
+    RecordSet rs;
+    if (!rs.open(QStringLiteral("select Qty from ygpjkc where PJID=? and KFID=? and YGID=? limit 1"),
+                 {key.part_id, key.warehouse_id, key.staff_id}))
+        return show_db_error(kStaffStockTable, kQueryFailed);
+    if (rs.next() && rs.number(0) - quantity >= -1e-7)
+        table = kStaffStockTable;
+    return true;
 }
 
 bool delete_document_lines(const QString& document_id, const QString& spared_state)
 {
     struct Line {
-        QString id, quantity, price, part, warehouse, staff, kind, cost, state;
+        QString id, quantity, price, part, warehouse, staff, kind, cost, state, table;
     };
     std::vector<Line> lines;
     {
         RecordSet rs;
-        if (!rs.open(QStringLiteral("select ID,SL,DJ,PJID,KFID,TYGID,KID,CBDJ,ZT from wxmx where DJID=?"),
+        if (!rs.open(QStringLiteral("select ID,SL,DJ,PJID,KFID,TYGID,KID,CBDJ,ZT,KCB from wxmx where DJID=? order by ID"),
                      {document_id}))
             return show_db_error(QStringLiteral("wxmx"), kQueryFailed);
         while (rs.next()) {
             if (!spared_state.isEmpty() && rs.text(8) == spared_state)
                 continue;
             lines.push_back({rs.text(0), rs.text(1), rs.text(2), rs.text(3), rs.text(4), rs.text(5), rs.text(6),
-                             rs.text(7), rs.text(8)});
+                             rs.text(7), rs.text(8), rs.text(9)});
         }
     }
 
+    // What this removal undoes, a save that writes the lines again may move
+    // back at the same cost (known_line_cost).
+    forget_kept_costs(document_id);
     QHash<QString, DocumentKind> kinds;
     for (const Line& line : lines) {
         auto it = kinds.find(line.kind);
@@ -262,13 +403,15 @@ bool delete_document_lines(const QString& document_id, const QString& spared_sta
         const DocumentKind& kind = *it;
         if (counts_quantity(kind) && line.state != QString::fromUtf16(kPendingLineState)) {
             const StockRowKey key{line.part, line.warehouse, line.staff};
-            if (is_stock_table(main_stock_table(kind))
-                && !reverse_stock_level(main_stock_table(kind), line.quantity, line.price, key, kind, line.cost))
+            const QString main_table = line_main_table(kind, line.table);
+            if (is_stock_table(main_table)
+                && !reverse_stock_level(main_table, line.quantity, line.price, key, kind, line.cost))
                 return false;
             if (is_stock_table(linked_stock_table(kind))
                 && !reverse_stock_level(linked_stock_table(kind), negated(line.quantity), line.price, key, kind,
                                         line.cost))
                 return false;
+            kept_costs()[kept_cost_key(document_id, line.kind, key, line.state == QLatin1String("DB"))] << line.cost;
         }
         if (!g_database.execute(QStringLiteral("delete from wxmx where ID=?"), {line.id}))
             return show_db_error(QStringLiteral("wxmx"), QStringLiteral("数据删除出错啦！"));

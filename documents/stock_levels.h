@@ -6,6 +6,7 @@
 // failed (its error box has been shown) and the caller must roll back.
 
 #include "app_frame/document_kind.h"
+#include "documents/posting_rules.h"
 
 #include <QString>
 
@@ -29,30 +30,71 @@ bool is_stock_table(const QString& table);
 // Refuses a line whose quantity exceeds the stock available to it: the stock row
 // (pjkc by part and warehouse, ygpjkc by part and staff member) plus what this
 // document already moved of the part when it was saved before (pending lines,
-// which moved nothing, left out). Shows
+// which moved nothing, and lines that moved another table (KCB), left out). Shows
 // "第<row>行：库存不足！" on refusal; a failed query shows the error box. Runs
 // before the save transaction; false stops the save.
 bool check_line_stock(int row, const QString& part_id, const QString& stock_table, const QString& document_id,
                       const QString& staff_id, const QString& warehouse_id, const QString& quantity);
 
-// Applies one saved line to one stock row: quantity (Qty, or JJSL for old-part
-// kinds) by the signed quantity, and for a purchase with cost keeping the moving
-// average price. Creates the row on the first movement.
+// Applies one saved line to one stock row: quantity (Qty) by the signed
+// quantity, and for a purchase with cost keeping the moving average price.
+// Creates the row on the first movement. An old-part kind moves the old-part
+// count JJSL alone: the row's price and value stay the new parts'.
 //
-// carried_cost, given for the lines of a kind that carries cost (posting_rules.h),
-// is the cost of the goods at the row that issues them: a row that receives them
-// takes the moving average of what it held and what arrives at that cost (a cost
-// of zero is unknown and leaves the price); the issuing row keeps its price.
+// Every movement is worth the line's cost (its CBDJ) x its quantity, so that
+// the row's value moves by exactly that:
+// - carried_cost, given for the lines of a kind that carries cost
+//   (posting_rules.h) and for goods whose cost is known (known_line_cost), is
+//   that cost: a row that receives the goods takes the moving average of what
+//   it held and what arrives at that cost (a cost of zero is unknown and leaves
+//   the price); goods that leave go at that cost and what stays keeps its value;
+// - other goods than a purchase move at the row's own price, which stays; a row
+//   the movement makes takes the part's purchase price (the cost the line
+//   wrote).
 bool update_stock_level(const QString& stock_table, const QString& signed_quantity, const QString& unit_price,
                         const StockRowKey& key, const DocumentKind& kind,
                         const QString& carried_cost = QString());
 
-// Takes one line back out of one stock row when the line is deleted; line_cost is
-// the line's CBDJ, at which goods coming back are averaged in. For a kind that
-// carries cost, the row that received the line gives the goods back out of its
-// average at that cost and the row that issued them takes them back in.
+// Takes one line back out of one stock row when the line is removed (deleted,
+// or the document saved again): undoes exactly what update_stock_level did.
+// A purchase leaves the average at its price (the line's DJ); any other line
+// at line_cost, the line's CBDJ: goods it brought in go out at that cost,
+// goods it took out come back at it (carried goods of unknown cost, 0, moved
+// no value and leave the price).
 bool reverse_stock_level(const QString& stock_table, const QString& signed_quantity, const QString& unit_price,
                          const StockRowKey& key, const DocumentKind& kind, const QString& line_cost);
+
+// A kind that takes sold goods back: stock in, business category 2103.
+inline bool is_sales_return(const DocumentKind& kind)
+{
+    return stock_direction(kind) == kDirectionIn && has_business_category(kind, QStringLiteral("2103"));
+}
+
+// The cost at which a line about to be written moves its goods when that is
+// known before the stock row is read (empty when it is not; a purchase always
+// moves at its price):
+// - the document's own line of the same kind, stock row and line set (a
+//   transfer's second set, second_set) that delete_document_lines removed in
+//   this save: the same goods written again move at the cost they moved at, so
+//   that saving an unchanged document leaves every stock row as it was; each
+//   removed line's cost is taken once, in line order;
+// - for a sales return that names its sale (link_id, the sale's record, or
+//   link_number, its number): the cost its line of the part left stock at.
+// False after the error box of a failed query.
+bool known_line_cost(const QString& document_id, const DocumentKind& kind, const StockRowKey& key, bool second_set,
+                     const QString& link_id, const QString& link_number, QString& cost);
+
+// The stock table a line moves with its own sign: the one it stored in KCB (a
+// repair order's part taken from the staff member's holding), else its kind's
+// main table.
+QString line_main_table(const DocumentKind& kind, const QString& stored_table);
+
+// Where a line about to be written takes its goods from, in place of its kind's
+// main table: a repair order's part (a repair-order kind issuing from pjkc)
+// whose staff member holds at least the quantity in the warehouse leaves his
+// holding, "ygpjkc"; any other line moves its kind's main table (table empty).
+// The line stores the table in KCB. False after the error box of a failed query.
+bool holding_table_for(const DocumentKind& kind, const StockRowKey& key, double quantity, QString& table);
 
 // The state of a repair-order line that is waiting to be used: it was stored
 // without moving stock or recording a price, so nothing is reversed for it and
@@ -63,7 +105,8 @@ inline constexpr const char16_t* kPendingLineState = u"待用";
 inline constexpr const char16_t* kConfirmedLineState = u"已确认";
 
 // Reverses the stock of every line of the document (for kinds that count
-// quantity) and deletes the lines. A pending line ("待用") is deleted without
+// quantity) and deletes the lines; the costs of the lines reversed are kept for
+// known_line_cost of the same document. A pending line ("待用") is deleted without
 // reversal, since it moved nothing. Lines whose state is spared_state (when not
 // empty) are left as they are, stock and all.
 bool delete_document_lines(const QString& document_id, const QString& spared_state = QString());

@@ -5,6 +5,7 @@
 #include "app_frame/pdf_text.h"
 
 #include <QApplication>
+#include <QFontMetricsF>
 #include <QHash>
 #include <QImage>
 #include <QPageLayout>
@@ -36,6 +37,24 @@ Qt::Alignment cell_alignment(int code)
     }
 }
 
+// The template's size for the cell's text, or a smaller one (in half points,
+// down to 4 pt) at which the wrapped text fits inside the cell, so that a long
+// part name never runs over the row lines.
+void fit_font_to_cell(QFont& font, double points, const QString& text, const QRectF& rect, int flags,
+                      const QPrinter& printer)
+{
+    constexpr double kSmallestPoints = 4.0;
+    for (;;) {
+        font.setPointSizeF(points);
+        if (points <= kSmallestPoints)
+            return;
+        const QRectF needed = QFontMetricsF(font, &printer).boundingRect(rect, flags, text);
+        if (needed.width() <= rect.width() + 0.5 && needed.height() <= rect.height() + 0.5)
+            return;
+        points = std::max(kSmallestPoints, points - 0.5);
+    }
+}
+
 // Draws one cell; the font of its text joins fonts when it is new there.
 void draw_cell(QPainter& p, const TemplateCell& cell, const QRectF& rect, const QPrinter& printer, QList<QFont>& fonts)
 {
@@ -52,17 +71,22 @@ void draw_cell(QPainter& p, const TemplateCell& cell, const QRectF& rect, const 
         // alternate glyphs that no character code names, so the PDF text layer
         // would lose them; the ideographs' names are restored after the print.
         font.setStyleStrategy(QFont::PreferNoShaping);
-        font.setPointSizeF(std::max(cell.font_size, 1) / 10.0);
         font.setBold(cell.font_style & 1);
         font.setItalic(cell.font_style & 2);
         font.setUnderline(cell.font_style & 4);
+        const double pad = to_pixels(10, printer);  // 1 mm clear of the cell lines
+        const QRectF text_rect = rect.adjusted(pad, 0, -pad, 0);
+        const int flags = int(cell_alignment(cell.alignment)) | Qt::TextWordWrap;
+        fit_font_to_cell(font, std::max(cell.font_size, 1) / 10.0, cell.text, text_rect, flags, printer);
         p.setFont(font);
         if (!fonts.contains(font))
             fonts.append(font);
         p.setPen(QColor::fromRgba(cell.text_colour));
-        const double pad = to_pixels(10, printer);  // 1 mm clear of the cell lines
-        p.drawText(rect.adjusted(pad, 0, -pad, 0), int(cell_alignment(cell.alignment)) | Qt::TextWordWrap,
-                   cell.text);
+        // Whatever still does not fit at the smallest size stays inside its cell.
+        p.save();
+        p.setClipRect(rect);
+        p.drawText(text_rect, flags, cell.text);
+        p.restore();
     }
     QPen pen(Qt::black);
     pen.setWidthF(std::max(1.0, to_pixels(2, printer)));

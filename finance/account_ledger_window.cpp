@@ -52,7 +52,7 @@ AccountLedgerWindow::AccountLedgerWindow(QWidget* parent) : QDialog(parent)
             if (which == QStringLiteral("按钮3"))
                 open_ledger_row_document();
             else if (which == QStringLiteral("按钮_打印"))
-                show_grid_print_preview(grid_, windowTitle(), this);
+                show_grid_print_preview(grid_, {windowTitle(), balance_label_->text(), total_label_->text()}, this);
             else
                 export_grid_to_excel(grid_, this);
         });

@@ -66,7 +66,9 @@ QString business_day_text()
 
 bool take_back_order_stamps(const QString& id)
 {
-    return execute_or_box(QStringLiteral("update wxsj set SHYG='',SHRQ='',SH='' where JSBH=?"), {id},
+    // The orders go back to the state their own cancel-audit leaves.
+    return execute_or_box(QStringLiteral("update wxsj set SHYG='',SHRQ='',SH=? where JSBH=?"),
+                          {audit_state_text(AuditState::Unaudited), id},
                           QStringLiteral("wxsj"), kUpdateFailed);
 }
 

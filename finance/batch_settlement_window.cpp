@@ -137,8 +137,10 @@ void BatchSettlementWindow::build()
     picker_ = make_picker_button(this, QStringLiteral("客户选择超级按钮"));
     connect(picker_, &QPushButton::clicked, this, [this] {
         const QString chosen = run_picker(QStringLiteral("khsj"));
-        if (!chosen.isEmpty())
+        if (!chosen.isEmpty()) {
             show_record_in_combo(QStringLiteral("khsj"), party_, chosen);
+            mark_modified();
+        }
     });
     handler_ = combo(QStringLiteral("经手人组合框"));
     party_->installEventFilter(this);
@@ -196,10 +198,12 @@ void BatchSettlementWindow::build()
         grid_->insertRow(grid_->currentRow());
         grid_->set_read_only(1, 0, grid_->last_row(), grid_->last_column(), true);
         renumber_settlement_rows();
+        mark_modified();
     });
     QAction* delete_row = context->addAction(QStringLiteral("删除行"), this, [this] {
         grid_->removeRow(grid_->currentRow());
         renumber_settlement_rows();
+        mark_modified();
     });
     context->addAction(QStringLiteral("导出"), this, [this] { run_master_list_command(5, grid_, this); });
     connect(grid_, &QWidget::customContextMenuRequested, this, [=, this](const QPoint& at) {
@@ -232,6 +236,7 @@ void BatchSettlementWindow::build()
     finish_document_layout(layout, footer);
     cover_->setAttribute(Qt::WA_TranslucentBackground);
     header_boxes_ = {party_, account_, handler_, method_, total_, settled_now_, discount_, picker_, number_, date_};
+    watch_operator_edits();
 }
 
 bool BatchSettlementWindow::eventFilter(QObject* watched, QEvent* event)
@@ -239,8 +244,10 @@ bool BatchSettlementWindow::eventFilter(QObject* watched, QEvent* event)
     if (event->type() == QEvent::KeyPress && watched == grid_
         && static_cast<QKeyEvent*>(event)->key() == Qt::Key_Delete) {
         const int row = grid_->currentRow();
-        if (row > 0 && state_ != kAudited)
+        if (row > 0 && state_ != kAudited) {
             clear_grid_row(grid_, row);
+            mark_modified();
+        }
         return true;
     }
     if (event->type() == QEvent::KeyRelease && (watched == party_ || watched == handler_)
@@ -260,6 +267,7 @@ void BatchSettlementWindow::set_up()
     count_->clear();
     state_.clear();
     change_stamp_ = 0;
+    modified_ = false;
     set_header_enabled(true);
     show_audit_stamp(stamp_, false);
 
@@ -327,6 +335,7 @@ bool BatchSettlementWindow::load_batch_settlement(const QString& id)
         return false;
     }
     g_batch_settlement_doc_id = s.id;
+    modified_ = false;
     number_->setText(s.number);
     date_->setDate(datetime_date(text_to_datetime(s.date)));
     show_record_in_combo(QStringLiteral("khsj"), party_, s.party_id);
@@ -476,6 +485,7 @@ void BatchSettlementWindow::take_chosen_orders(const QString& result, int row)
         if (!shown.contains(id) && !ids.contains(id))
             ids << id;
     add_orders_to_settlement(ids, row - 1, true);
+    mark_modified();
     grid_->setFocus();
 }
 
@@ -578,7 +588,19 @@ void BatchSettlementWindow::print_preview()
 {
     if (!check_right(QStringLiteral("913") + kind_id(g_batch_settlement_kind_info) + QStringLiteral("06"), true))
         return;
-    show_grid_print_preview(grid_, windowTitle(), this);
+    show_grid_print_preview(
+        grid_,
+        {windowTitle(),
+         print_condition({{QStringLiteral("单据编号"), number_->text()},
+                          {QStringLiteral("单据日期"), date_->date().toString(QStringLiteral("yyyy-MM-dd"))},
+                          {QStringLiteral("往来单位"), party_->currentText()},
+                          {QStringLiteral("业务员"), handler_->currentText()},
+                          {QStringLiteral("结算方式"), method_->currentText()}}),
+         print_condition({{QStringLiteral("条数"), count_->text()},
+                          {QStringLiteral("合计金额"), total_->text()},
+                          {QStringLiteral("本次结算"), settled_now_->currentText()},
+                          {QStringLiteral("优惠"), discount_->text()}})},
+        this);
 }
 
 void BatchSettlementWindow::run_left_toolbar(int index)

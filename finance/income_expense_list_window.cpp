@@ -78,7 +78,11 @@ void IncomeExpenseListWindow::fill_income_expense_list(int index)
     if (index == 1)
         query();
     else if (index == 3)
-        show_grid_print_preview(grid_, windowTitle(), this);
+        show_grid_print_preview(grid_,
+                                {windowTitle(), print_condition({{QStringLiteral("日期范围"),
+                                                                  print_period(from_->date().toString(QStringLiteral("yyyy-MM-dd")),
+                                                                               to_->date().toString(QStringLiteral("yyyy-MM-dd")))}})},
+                                this);
     else if (index == 4)
         export_grid_to_excel(grid_, this);
 }

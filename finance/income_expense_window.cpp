@@ -340,6 +340,7 @@ bool VoucherWindowBase::put_record_into_row(int row, const QString& id)
     grid_->set_cell_text(row, 2, rs.text(2));
     grid_->set_cell_text(row, 5, rs.text(0));
     filling_ = false;
+    mark_modified();
     grid_->setCurrentCell(row, 3);
     return true;
 }
@@ -410,6 +411,7 @@ IncomeExpenseWindow::IncomeExpenseWindow(const QString& tag, QWidget* parent)
     place_box(1, 4, QStringLiteral("帐户："), account_);
     place_box(2, 2, QStringLiteral("本次结算："), settled_);
     header_boxes_ = {partner_, account_, handler_, method_, total_, settled_, partner_button_, number_, date_};
+    watch_operator_edits();
 
     init_income_expense_window();
 }
@@ -441,7 +443,7 @@ void IncomeExpenseWindow::init_income_expense_window()
     fill_combo(QStringLiteral("dylb"), template_, QStringLiteral("MC"), QStringLiteral("KID = ") + sql_text(kind_id(kind)));
     fill_combo(QStringLiteral("jcxx"), method_, QStringLiteral("MC"), QStringLiteral("LBBM = '3040'"));
     filling_ = false;
-    audit_box_->setEnabled(check_right(QStringLiteral("9145")));
+    audit_box_->setEnabled(check_right(kind_action_right(kind_id(kind), KindAction::Audit)));
     number_->setEnabled(!kind_switch_on(kind, 15));
     commands_.read_save_then_new();
 
@@ -507,8 +509,10 @@ void IncomeExpenseWindow::pick_line(int row, int column)
 void IncomeExpenseWindow::pick_income_expense_party()
 {
     const QString id = run_picker(QStringLiteral("khsj"));
-    if (!id.isEmpty())
+    if (!id.isEmpty()) {
         show_record_in_combo(QStringLiteral("khsj"), partner_, id);
+        mark_modified();
+    }
 }
 
 void IncomeExpenseWindow::apply_settled_quick_value(int index)

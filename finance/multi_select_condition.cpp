@@ -5,8 +5,12 @@
 BoundCondition order_selection_condition(const OrderSelection& s)
 {
     BoundCondition c;
-    c.sql = QStringLiteral("WGRQ>=? and WGRQ<=?");
-    c.params << s.from << s.to + QStringLiteral(" 23:59");
+    if (s.by_finish_date) {
+        c.sql = QStringLiteral("WGRQ>=? and WGRQ<=?");
+        c.params << s.from << s.to + QStringLiteral(" 23:59");
+    } else {
+        c.sql = QStringLiteral("1=1");
+    }
     const QList<QPair<const char*, const QString*>> texts = {
         {"KHXM", &s.customer},  {"DQPP", &s.brand},       {"DQXH", &s.model},       {"BH", &s.number},
         {"CPBH", &s.factory_number}, {"WXYXM", &s.repairman}, {"BX", &s.warranty}, {"DJLX", &s.order_kind},

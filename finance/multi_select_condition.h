@@ -8,6 +8,7 @@
 #include <QVariantList>
 
 struct OrderSelection {
+    bool by_finish_date = true;  // the 完工日期 tick: off, the finish date narrows nothing
     QString from;  // yyyy-mm-dd, first finish day
     QString to;    // yyyy-mm-dd, last finish day (included)
     QString customer;        // KHXM

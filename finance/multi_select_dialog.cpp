@@ -28,10 +28,15 @@ MultiSelectDialog::MultiSelectDialog(const QString& tag, QWidget* parent) : QDia
     frame_->setObjectName(QStringLiteral("外形框2"));
     frame_->setFrameShape(QFrame::StyledPanel);
     auto* form = new QGridLayout(frame_);
-    auto* date_tick = new QCheckBox(QStringLiteral("完工日期"), frame_);
-    date_tick->setChecked(true);
+    date_tick_ = new QCheckBox(QStringLiteral("完工日期"), frame_);
+    date_tick_->setObjectName(QStringLiteral("选择框_完工日期"));
+    date_tick_->setChecked(true);
     from_ = make_date_box(frame_, QStringLiteral("日期框1"));
     to_ = make_date_box(frame_, QStringLiteral("日期框2"));
+    connect(date_tick_, &QCheckBox::toggled, this, [this](bool on) {
+        from_->setEnabled(on);
+        to_->setEnabled(on);
+    });
     const QDate today = QDate::currentDate();
     from_->setDate(QDate(today.year(), today.month(), 1));
     to_->setDate(business_day());
@@ -63,7 +68,7 @@ MultiSelectDialog::MultiSelectDialog(const QString& tag, QWidget* parent) : QDia
     dates->addWidget(from_);
     dates->addWidget(new QLabel(QStringLiteral("－－"), frame_));
     dates->addWidget(to_);
-    form->addWidget(date_tick, 0, 0);
+    form->addWidget(date_tick_, 0, 0);
     form->addLayout(dates, 0, 1);
     const QList<QPair<QString, QWidget*>> fields = {
         {QStringLiteral("客户名称"), customer_},  {QStringLiteral("品牌"), brand_},
@@ -126,6 +131,7 @@ MultiSelectDialog::MultiSelectDialog(const QString& tag, QWidget* parent) : QDia
 OrderSelection MultiSelectDialog::selection() const
 {
     OrderSelection s;
+    s.by_finish_date = date_tick_->isChecked();
     s.from = from_->date().toString(QStringLiteral("yyyy-MM-dd"));
     s.to = to_->date().toString(QStringLiteral("yyyy-MM-dd"));
     s.customer = customer_->text();

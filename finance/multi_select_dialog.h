@@ -39,6 +39,7 @@ public:
 private:
     QString tag_;
     QFrame* frame_ = nullptr;
+    QCheckBox* date_tick_ = nullptr;
     QDateEdit* from_ = nullptr;
     QDateEdit* to_ = nullptr;
     QLineEdit* customer_ = nullptr;

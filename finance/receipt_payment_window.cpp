@@ -164,6 +164,7 @@ void ReceiptPaymentWindow::build()
     configure_commands([] { return kind_id(g_receipt_payment_kind_info); }, [this] { return id_; },
                        QStringLiteral("sfkd"), [this] { return save_receipt_payment(); },
                        [this] { start_new_document(); }, [this] { run_navigation_toolbar(1); });
+    watch_operator_edits();
 }
 
 // ---------------------------------------------------------------- set-up
@@ -195,8 +196,9 @@ void ReceiptPaymentWindow::set_up_grid()
     const QStringList captions{QStringLiteral("No"),     QStringLiteral("单据编号"),   QStringLiteral("单据日期"),
                                QStringLiteral("备注"),   QStringLiteral("开单金额"),   QStringLiteral("未结算金额"),
                                QStringLiteral("本次结算"), QString()};
-    // Wide enough for a full document number and date in the CJK font.
-    const QList<int> widths{30, 150, 100, 160, 90, 90, 90, 0};
+    // Wide enough for a full document number and a date with its time (a repair
+    // order's) in the CJK font.
+    const QList<int> widths{30, 150, 130, 160, 90, 90, 90, 0};
     for (int c = 0; c < kColumns; ++c) {
         grid_->set_column_width(c, widths[c]);
         grid_->set_cell_text(0, c, captions[c]);
@@ -345,6 +347,7 @@ void ReceiptPaymentWindow::pick_partner()
     if (chosen.isEmpty())
         return;
     show_record_in_combo(QStringLiteral("khsj"), partner_, chosen);
+    mark_modified();
     QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
     list_open_documents_of_party();
 }

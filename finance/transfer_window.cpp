@@ -56,6 +56,7 @@ TransferWindow::TransferWindow(const QString& tag, QWidget* parent)
     place_box(2, 2, QStringLiteral("备用"), spare_);
     header_->addWidget(reversed_, 2, 6);
     header_boxes_ = {account_, handler_, method_, total_, amount_, number_, date_, spare_};
+    watch_operator_edits();
 
     set_up_transfer_window();
 }
@@ -85,7 +86,7 @@ void TransferWindow::set_up_transfer_window()
                                QStringLiteral("(BH like '1001%' or BH like '1002%') and XS <> '真'"));
     fill_combo(QStringLiteral("jcxx"), method_, QStringLiteral("MC"), QStringLiteral("LBBM = '3040'"));
     filling_ = false;
-    audit_box_->setEnabled(check_right(QStringLiteral("9145")));
+    audit_box_->setEnabled(check_right(kind_action_right(kind_id(kind), KindAction::Audit)));
     number_->setEnabled(!kind_switch_on(kind, 15));
     reversed_->hide();
     nav_toolbar_->setEnabled(true);

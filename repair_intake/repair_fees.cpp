@@ -103,14 +103,29 @@ bool is_multi_fee_state(const RepairOrderForm& form)
     return form.field("BX") == QStringLiteral("保内") && setting_is_on(kMultiFeeSwitch);
 }
 
+double inspection_fee_left(const RepairOrderForm& form)
+{
+    return amount(form, "HJJE") - amount(form, "CLF") - amount(form, "QTF");
+}
+
+void balance_order_fees(RepairOrderForm& form)
+{
+    if (is_multi_fee_state(form))
+        form.set_field("HJJE", money_text(amount(form, "JCF") + amount(form, "CLF") + amount(form, "QTF")));
+    else
+        form.set_field("JCF", money_text(inspection_fee_left(form)));
+}
+
+void charge_from_inspection_fee(RepairOrderForm& form, bool settle_in_full)
+{
+    if (!is_multi_fee_state(form))
+        form.set_field("HJJE", money_text(amount(form, "JCF") + amount(form, "CLF") + amount(form, "QTF")));
+    recalc_order_fees(form, settle_in_full);
+}
+
 void recalc_order_fees(RepairOrderForm& form, bool settle_in_full)
 {
-    const double material = amount(form, "CLF");
-    const double other = amount(form, "QTF");
-    if (is_multi_fee_state(form))
-        form.set_field("HJJE", money_text(amount(form, "JCF") + material + other));
-    else
-        form.set_field("JCF", money_text(amount(form, "HJJE") - material - other));
+    balance_order_fees(form);
     if (settle_in_full)
         form.set_field("BCJS", form.field("HJJE"));
     recalc_order_commission(form);

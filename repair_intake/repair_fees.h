@@ -12,6 +12,18 @@
 // the charge and the inspection fee is what remains.
 bool is_multi_fee_state(const RepairOrderForm& form);
 
+// Brings the fees into step: HJJE := JCF + CLF + QTF in the multi-fee state,
+// otherwise JCF := HJJE - CLF - QTF (the charge the operator typed stands).
+void balance_order_fees(RepairOrderForm& form);
+
+// An inspection fee the operator typed outside the multi-fee state: the charge
+// follows it (HJJE := JCF + CLF + QTF), then recalc_order_fees.
+void charge_from_inspection_fee(RepairOrderForm& form, bool settle_in_full);
+
+// The inspection fee the charge leaves once material and other fees are taken
+// out: HJJE - CLF - QTF.
+double inspection_fee_left(const RepairOrderForm& form);
+
 // Recomputes HJJE (multi-fee) or JCF (single charge) from the other amounts;
 // with settle_in_full BCJS becomes the charge; then the commissions when the
 // form refreshes them automatically (ZDSX '真').

@@ -10,6 +10,7 @@
 #include "documents/ledger.h"
 #include "documents/posting_rules.h"
 #include "repair_intake/order_helpers.h"
+#include "repair_intake/repair_fees.h"
 #include "repair_intake/repair_order_save.h"
 
 namespace {
@@ -102,6 +103,9 @@ bool repair_order_audit_allowed(RepairOrderForm& form, AuditOutcome& outcome)
         return refuse(outcome, QStringLiteral("必须输入结算单位！"), 5);
     if (!is_account_chosen(form.field("ZHID")))
         return refuse(outcome, QStringLiteral("必须输入帐户！"), 5);
+    // The fees must add up to the charge: no negative inspection fee is posted.
+    if (!is_multi_fee_state(form) && inspection_fee_left(form) < -0.005)
+        return refuse(outcome, QStringLiteral("收费金额小于材料费与其它费之和，检查费不能为负数，不能审核！"), 5);
     return true;
 }
 

@@ -366,7 +366,7 @@ OrderLocks decide_order_locks(const OrderLockInput& input, const std::function<b
     const char* codes[] = {"21011", "21012", "21013", "21014", "21019"};
     for (int i = 0; i < 5; ++i)
         locks.page_enabled[pages[i]] = has_right(QLatin1String(codes[i]));
-    locks.enabled.insert(QStringLiteral("选择框2"), has_right(QStringLiteral("2106")));
+    locks.enabled.insert(QStringLiteral("选择框2"), has_right(kind_action_right(input.kind_id, KindAction::Audit)));
     if (!locks.page_enabled[PageFeedback]) {
         locks.current_page = PageParameters;
         for (int page : {PageParts, PageOtherFees, PageDispatch, PageSettlement}) {

@@ -80,6 +80,7 @@ struct OrderLockInput {
     QString finish_time;         // text of 完工时间编辑框
     bool handler_locked = false; // sysinfo 9997_04 is "真"
     bool batch_settled = false;  // JSLB '厂家结算'
+    QString kind_id;             // the order's kind: its audit box guards 选择框2
 };
 
 // How the grids take input.

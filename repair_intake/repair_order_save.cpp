@@ -15,6 +15,7 @@
 #include "documents/posting_rules.h"
 #include "documents/stock_levels.h"
 #include "repair_intake/repair_change_log.h"
+#include "repair_intake/repair_fees.h"
 
 #include <QLineEdit>
 
@@ -392,6 +393,7 @@ bool prepare_repair_order(RepairOrderForm& form)
     form.set_field("QTF", money_text(other_fee_total(form.other_fees)));
     for (const char* column : {"JCF", "HJJE", "BCJS"})
         form.set_field(column, money_of(form.field(column)));
+    balance_order_fees(form);  // the fees add up to the charge whatever the boxes showed
 
     if (!settled_money_kept(form))
         return false;

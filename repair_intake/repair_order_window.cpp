@@ -174,6 +174,8 @@ RepairOrderWindow::RepairOrderWindow(const QString& tag, QWidget* parent) : QDia
             recalc_order_fees();
     });
     edit(QStringLiteral("检查费编辑框"))->installEventFilter(this);
+    connect(edit(QStringLiteral("检查费编辑框")), &QLineEdit::textEdited, this, [this] { inspection_fee_typed_ = true; });
+    connect(edit(QStringLiteral("检查费编辑框")), &QLineEdit::editingFinished, this, [this] { take_typed_inspection_fee(); });
     connect(check(QStringLiteral("选择框_本次结算")), &QCheckBox::clicked, this, [this] { settle_in_full_clicked(); });
     connect(check(QStringLiteral("选择框_自动提成")), &QCheckBox::clicked, this, [this] {
         g_repair_order_modified = 1;

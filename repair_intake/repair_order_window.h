@@ -136,6 +136,9 @@ public:
 
     // --- fees
     void recalc_order_fees();
+    // The inspection fee box left after the operator typed in it: the charge
+    // follows, so that the fees keep adding up.
+    void take_typed_inspection_fee();
     // The warranty's fee mode; a stored order (shown_as_stored) only gets its
     // stored fee rows, none of its amounts is recomputed.
     void apply_warranty_choice(bool shown_as_stored = false);
@@ -244,6 +247,7 @@ private:
     QStringList other_fee_names_;
     OrderLocks locks_;
     bool filling_ = false;  // the form is being filled: changes are not typing
+    bool inspection_fee_typed_ = false;
 };
 
 // The rich-text box of an earlier order's details; a double-click hides it.

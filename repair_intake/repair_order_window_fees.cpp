@@ -61,6 +61,16 @@ void RepairOrderWindow::recalc_order_fees()
     show_amounts(form);
 }
 
+void RepairOrderWindow::take_typed_inspection_fee()
+{
+    if (!inspection_fee_typed_)
+        return;
+    inspection_fee_typed_ = false;
+    RepairOrderForm form = collect_form();
+    charge_from_inspection_fee(form, check(QStringLiteral("选择框_本次结算"))->isChecked());
+    show_amounts(form);
+}
+
 void RepairOrderWindow::apply_warranty_choice(bool shown_as_stored)
 {
     RepairOrderForm form = collect_form();

@@ -187,8 +187,7 @@ void RepairOrderWindow::recompute_parts()
     }
     filling_ = was;
     edit(QStringLiteral("材料费编辑框"))->setText(money_text(total));
-    if (!filling_)
-        recalc_order_fees();
+    recalc_order_fees();
 }
 
 void RepairOrderWindow::handle_parts_grid_key(int key)
@@ -210,6 +209,8 @@ void RepairOrderWindow::handle_parts_grid_key(int key)
         lock_parts_cells();
     }
     filling_ = was;
+    if (key == 46)
+        recompute_parts();
 }
 
 void RepairOrderWindow::run_price_link(const QString& link)
@@ -240,6 +241,7 @@ void RepairOrderWindow::run_price_link(const QString& link)
     }
     g_repair_order_modified = 1;
     filling_ = was;
+    recompute_parts();
 }
 
 QStringList RepairOrderWindow::line_states_offered(int row) const

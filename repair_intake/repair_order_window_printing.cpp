@@ -8,6 +8,7 @@
 #include "app_frame/prompt.h"
 #include "app_frame/rights.h"
 #include "app_frame/session.h"
+#include "documents/posting_rules.h"
 #include "documents/print_engine.h"
 #include "documents/print_template_window.h"
 #include "documents/template_table.h"
@@ -21,7 +22,7 @@ using namespace order_window_internal;
 
 bool RepairOrderWindow::print_repair_order()
 {
-    const QString right = QStringLiteral("913108");
+    const QString right = kind_action_right(kind_id(g_repair_order_kind_info), KindAction::Print);
     if (!check_right(right, false))
         return false;
     QComboBox* templates = combo(QStringLiteral("打印组合框"));
@@ -52,9 +53,10 @@ bool RepairOrderWindow::print_repair_order()
 
 void RepairOrderWindow::design_order_template()
 {
-    if (!check_right(QStringLiteral("913108"), false))
+    const QString right = kind_action_right(kind_id(g_repair_order_kind_info), KindAction::Design);
+    if (!check_right(right, false))
         return;
-    open_print_template_designer(QStringLiteral("913108"), combo(QStringLiteral("打印组合框"))->currentData().toString());
+    open_print_template_designer(right, combo(QStringLiteral("打印组合框"))->currentData().toString());
 }
 
 void RepairOrderWindow::request_missing_parts()

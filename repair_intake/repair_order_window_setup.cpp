@@ -278,6 +278,7 @@ void RepairOrderWindow::apply_repair_order_rights(const QString& mode)
     input.customer_id = g_order_customer_id;
     input.finish_time = edit(QStringLiteral("完工时间编辑框"))->text();
     input.handler_locked = setting_is_on(QStringLiteral("9997_04"));
+    input.kind_id = kind_id(g_repair_order_kind_info);
     input.batch_settled = !g_repair_order_id.isEmpty()
                           && read_field_by_key(QStringLiteral("wxsj"), QStringLiteral("JSLB"), g_repair_order_id)
                                  == QStringLiteral("厂家结算");

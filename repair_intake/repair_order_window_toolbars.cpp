@@ -3,6 +3,7 @@
 
 #include "repair_intake/repair_order_window.h"
 
+#include "app_frame/grid_helpers.h"
 #include "app_frame/ini_file.h"
 #include "app_frame/numbered_toolbar.h"
 #include "app_frame/session.h"
@@ -65,6 +66,7 @@ void RepairOrderWindow::build_toolbars(QWidget* holder)
     const auto make_menu = [this](const QString& title, const QStringList& items) {
         auto* m = new QMenu(title, this);
         m->setObjectName(title);
+        connect(m, &QMenu::aboutToShow, this, [this] { finish_pending_edit(this); });
         for (const QString& item : items) {
             if (item.isEmpty()) {
                 m->addSeparator();
@@ -170,6 +172,7 @@ void RepairOrderWindow::build_toolbars(QWidget* holder)
 
 void RepairOrderWindow::run_order_nav_toolbar(int index)
 {
+    finish_pending_edit(this);
     switch (index) {
     case 1:
         if (!settle_unsaved_changes())
@@ -193,6 +196,7 @@ void RepairOrderWindow::run_order_nav_toolbar(int index)
 
 void RepairOrderWindow::run_order_action_toolbar(int index)
 {
+    finish_pending_edit(this);
     if (index == 0) {
         print_repair_order();
     } else if (index == 2) {

@@ -206,7 +206,7 @@ void BatchDispatchWindow::dispatch_checked_orders()
 
 void BatchDispatchWindow::print_dispatched_orders()
 {
-    if (!check_right(QStringLiteral("913108")))
+    if (!check_right(kind_action_right(QString::fromUtf16(kRepairIntakeKindId), KindAction::Print)))
         return;
     if (print_->currentIndex() < 0) {
         show_message(QStringLiteral("选择报表名称！"));
@@ -219,16 +219,20 @@ void BatchDispatchWindow::print_dispatched_orders()
             show_message(QStringLiteral("请先选择需要打印工单条目！"));
             return;
         }
-        TemplateTable table;
+        // The preview stays open after this returns and keeps drawing the table.
+        static TemplateTable table;
         print_document(g_database, template_id, dispatched_->cell_text(row, dispatched_->last_column()), table);
         return;
     }
-    show_grid_print_preview(dispatched_, windowTitle(), this);
+    show_grid_print_preview(dispatched_,
+                            {windowTitle(), QString(),
+                             print_condition({{QStringLiteral("共计"), QString::number(dispatched_->rowCount() - 1)}})},
+                            this);
 }
 
 void BatchDispatchWindow::design_dispatch_print_template()
 {
-    if (!check_right(QStringLiteral("913108")))
+    if (!check_right(kind_action_right(QString::fromUtf16(kRepairIntakeKindId), KindAction::Design)))
         return;
     g_print_template_id = chosen_record_id(print_);
     open_window(QStringLiteral("PrintTemplateWindow"), WindowMode::Modal);

@@ -117,7 +117,14 @@ void CallLogWindow::query_call_log(int button)
         params_ = c.params;
         fill_call_log_page(0, effective_page_size());
     } else if (button == 3) {
-        show_grid_print_preview(grid_, windowTitle(), this);
+        show_grid_print_preview(
+            grid_,
+            {windowTitle(),
+             print_condition({{QStringLiteral("日期"), print_period(first_->date().toString(QStringLiteral("yyyy-MM-dd")),
+                                                                 last_->date().toString(QStringLiteral("yyyy-MM-dd")))},
+                              {QStringLiteral("电话号码"), fragment_->text()}}),
+             count_label_->text()},
+            this);
     } else if (button == 4) {
         export_grid_to_excel(grid_, this);
     }

@@ -139,7 +139,8 @@ CallerDisplayWindow::CallerDisplayWindow(QWidget* parent) : QWidget(parent)
     set_up_grid(calls_, 0, 1, {130, 150, 0}, {QString(), QString(), QString()});
     calls_->setRowHeight(0, 0);
     calls_->horizontalHeader()->hide();
-    set_up_grid(history_, 22, 1, {80, 80, 70, 80, 80, 120, 100, 120, 0},
+    // Full order numbers and finish dates with their time.
+    set_up_grid(history_, 22, 1, {120, 110, 70, 80, 80, 120, 100, 120, 0},
                 {QStringLiteral("用户编号"), QStringLiteral("完工日期"), QStringLiteral("品牌"),
                  QStringLiteral("型号"), QStringLiteral("机号"), QStringLiteral("维修措施"),
                  QStringLiteral("维修员姓名"), QStringLiteral("故障现象"), QString()});

@@ -119,7 +119,16 @@ void ComplaintListWindow::run_complaint_list_toolbar(int button)
     if (button == 1)
         query_complaints(QStringLiteral("ts"));
     else if (button == 3)
-        show_grid_print_preview(grid_, windowTitle(), this);
+        show_grid_print_preview(
+            grid_,
+            {windowTitle(),
+             print_condition({{QStringLiteral("日期范围"), print_period(first_->date().toString(QStringLiteral("yyyy-MM-dd")),
+                                                                   last_->date().toString(QStringLiteral("yyyy-MM-dd")))},
+                              {QString(), QStringList{complaints_->isChecked() ? complaints_->text() : QString(),
+                                                      reworks_->isChecked() ? reworks_->text() : QString()}
+                                              .join(QLatin1Char(' '))},
+                              {QStringLiteral("被罚员工"), staff_->currentText()}})},
+            this);
     else if (button == 4)
         export_grid_to_excel(grid_, this);
 }

@@ -199,7 +199,8 @@ void ComplaintWindow::set_up_complaint_window()
     set_up_grid(staff_grid_, 22, 1, {60, 60, 60, 60, 60, 0},
                 {QStringLiteral("工号"), QStringLiteral("姓名"), QStringLiteral("提成"), QStringLiteral("其它提成"),
                  QStringLiteral("处罚"), QStringLiteral("ID")});
-    set_up_grid(history_, 22, 1, {80, 120, 100, 80, 120, 120, 80, 80, 80, 80, 0},
+    // Dates with their time, full order numbers, brand and model, whole.
+    set_up_grid(history_, 22, 1, {110, 120, 110, 130, 120, 120, 80, 80, 80, 80, 0},
                 {QStringLiteral("上次返修日期"), QStringLiteral("维修单号"), QStringLiteral("完工日期"),
                  QStringLiteral("牌名型号"), QStringLiteral("机号"), QStringLiteral("维修措施"),
                  QStringLiteral("故障现象"), QStringLiteral("服务人员"), QStringLiteral("提成"),

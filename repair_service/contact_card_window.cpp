@@ -95,10 +95,11 @@ ContactCardWindow::ContactCardWindow(QWidget* parent) : QDialog(parent)
     layout->addWidget(toolbar);
     layout->addLayout(header);
     layout->addWidget(grid_, 1);
-    resize(640, 420);
+    resize(700, 420);
 
     // set_up_contact_card_list
-    set_up_grid(grid_, 22, 1, {90, 200, 100, 80, 120, 0},
+    // Dates with their time, whole.
+    set_up_grid(grid_, 22, 1, {110, 200, 100, 110, 120, 0},
                 {QStringLiteral("通知日期"), QStringLiteral("通知内容"), QStringLiteral("通知人员"),
                  QStringLiteral("回复日期"), QStringLiteral("回复内容"), QStringLiteral("ID")});
     RecordSet rs;
@@ -174,7 +175,15 @@ void ContactCardWindow::run_contact_card_toolbar(int button)
         break;
     case 6:
         if (check_right(QStringLiteral("2207"), true))
-            show_grid_print_preview(grid_, windowTitle(), this);
+        {
+            // The order the cards belong to, as the boxes above the list show it.
+            QList<std::pair<QString, QString>> parts;
+            for (const auto& [name, caption] : {std::pair{u"维修单号编辑框", u"维修单号"}, std::pair{u"客户名称编辑框", u"客户名称"},
+                                                std::pair{u"编辑框1", u"品牌"}, std::pair{u"编辑框2", u"型号"}})
+                if (const auto* box = findChild<QLineEdit*>(QString::fromUtf16(name)))
+                    parts.append({QString::fromUtf16(caption), box->text()});
+            show_grid_print_preview(grid_, {windowTitle(), print_condition(parts)}, this);
+        }
         break;
     case 8:
         close();

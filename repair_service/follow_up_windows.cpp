@@ -336,7 +336,21 @@ void FollowUpListWindow::run_followup_toolbar(int index)
     } else if (index == 3) {
         export_grid_to_excel(grid_, this);
     } else if (index == 4) {
-        show_grid_print_preview(grid_, windowTitle(), this);
+        QList<std::pair<QString, QString>> parts;
+        for (const auto& [caption, box] : std::initializer_list<std::pair<const char16_t*, QWidget*>>{
+                 {u"客户名称", customer_}, {u"电话", phone_}, {u"手机", mobile_}, {u"品牌", brand_}, {u"型号", model_},
+                 {u"单号", number_}, {u"维修人员", repairman_}, {u"保修", warranty_}, {u"机号", serial_},
+                 {u"类别", category_}, {u"门店", store_}})
+            parts.append({QString::fromUtf16(caption), print_value(box)});
+        parts.append({custom_combo_->currentText(), custom_combo_->currentIndex() >= 0 ? custom_edit_->text() : QString()});
+        if (date_box_->isChecked())
+            parts.append({date_box_->text(), print_period(print_value(from_), print_value(to_))});
+        QStringList results;
+        for (const QCheckBox* box : results_)
+            results << print_value(box);
+        results.removeAll(QString());
+        parts.append({QStringLiteral("回访结果"), results.join(QLatin1Char(','))});
+        show_grid_print_preview(grid_, {windowTitle(), print_condition(parts), page_label_->text()}, this);
     }
 }
 

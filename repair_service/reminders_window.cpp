@@ -98,7 +98,14 @@ RemindersWindow::RemindersWindow(QWidget* parent) : QWidget(parent)
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(splitter);
 
-    connect(print, &QPushButton::clicked, this, [this] { show_grid_print_preview(grid_, QString(), this); });
+    connect(print, &QPushButton::clicked, this, [this] {
+        const QTreeWidgetItem* item = tree_->currentItem();
+        show_grid_print_preview(
+            grid_,
+            {windowTitle() + (item ? QStringLiteral(" - ") + item->text(0) : QString()), QString(),
+             print_condition({{QStringLiteral("共计"), QString::number(grid_->rowCount() - 1)}})},
+            this);
+    });
     connect(export_button, &QPushButton::clicked, this, [this] { export_grid_to_excel(grid_, this); });
     connect(popup_, &QCheckBox::clicked, this, [](bool on) {
         write_ini(g_config_path, QStringLiteral("其它设置"), QStringLiteral("超期弹出"),
@@ -114,12 +121,10 @@ RemindersWindow::RemindersWindow(QWidget* parent) : QWidget(parent)
 
 void RemindersWindow::build_reminder_tree()
 {
-    // Inside the main window's page area, beside (not as) its docked page.
-    if (MainWindow* main = MainWindow::instance()) {
-        QTabWidget* host = main->page_host();
-        host->addTab(this, windowTitle());
-        host->setCurrentWidget(this);
-    }
+    // Inside the main window's page area, beside (not as) its docked page, and
+    // in front even when no page is docked.
+    if (MainWindow* main = MainWindow::instance())
+        main->host_page(this);
     QSignalBlocker block(tree_);
     tree_->clear();
     QTreeWidgetItem* business = node(QStringLiteral("维修业务"), ReminderList::Overdue);
@@ -310,5 +315,16 @@ void RemindersWindow::update_count_label()
 
 void register_reminders_window()
 {
-    register_window(QStringLiteral("RemindersWindow"), [](const WindowRequest&) { return new RemindersWindow; });
+    register_window(QStringLiteral("RemindersWindow"), [](const WindowRequest&) -> QWidget* {
+        // One board: opening it again brings the open one to the front.
+        if (MainWindow* main = MainWindow::instance()) {
+            QTabWidget* host = main->page_host();
+            for (int i = 0; i < host->count(); ++i)
+                if (auto* open = qobject_cast<RemindersWindow*>(host->widget(i))) {
+                    main->host_page(open);
+                    return nullptr;
+                }
+        }
+        return new RemindersWindow;
+    });
 }

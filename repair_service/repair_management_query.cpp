@@ -5,6 +5,7 @@
 #include "app_frame/datetime.h"
 #include "app_frame/operation_log.h"
 #include "app_frame/prompt.h"
+#include "app_frame/quick_search_index.h"
 #include "documents/write_guard.h"
 #include "repair_intake/repair_order_save.h"
 
@@ -67,6 +68,13 @@ QString minute_text(DateTime value)
 
 } // namespace
 
+QString repair_quick_search_condition(const QString& text)
+{
+    const QString scan = any_column_contains(quick_search_columns(), text);
+    const QString candidates = quick_search_candidates(g_database, text);
+    return candidates.isEmpty() ? scan : QLatin1Char('(') + candidates + kAnd + scan + QLatin1Char(')');
+}
+
 QString repair_state_clause(const QStringList& states)
 {
     if (states.isEmpty())
@@ -96,12 +104,7 @@ QString repair_search_condition(const RepairSearch& s)
     QString text_part;
     if (!s.advanced) {
         if (!s.quick_text.isEmpty())
-            text_part = any_column_contains({QStringLiteral("KHXM"), QStringLiteral("GDDH"), QStringLiteral("YDDH"),
-                                             QStringLiteral("DQPP"), QStringLiteral("DQXH"), QStringLiteral("BH"),
-                                             QStringLiteral("WXYXM"), QStringLiteral("BX"), QStringLiteral("JH1"),
-                                             QStringLiteral("LXDZ"), QStringLiteral("DQLB"), QStringLiteral("XXLY"),
-                                             QStringLiteral("DJLX"), QStringLiteral("KHLX"), QStringLiteral("BZ")},
-                                            s.quick_text);
+            text_part = repair_quick_search_condition(s.quick_text);
     } else {
         QStringList terms;
         add_like(terms, QStringLiteral("KHXM"), s.customer);

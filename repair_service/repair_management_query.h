@@ -45,6 +45,9 @@ struct RepairSearch {
     QString order = QString::fromLatin1(kRepairOrderAscending);
 };
 
+// The quick search's term: the text in any of the fifteen columns, narrowed
+// first through the quick-search index when it can be.
+QString repair_quick_search_condition(const QString& text);
 // " and (HHZT = 'a' or HHZT = 'b' )", or empty without states.
 QString repair_state_clause(const QStringList& states);
 // The date column of the range: PGRQ, WGRQ, FJRQ, GJRQ or YYRQ (any case), RQ

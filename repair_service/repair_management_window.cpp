@@ -668,14 +668,46 @@ void RepairManagementWindow::delete_repair_order_from_list()
 
 void RepairManagementWindow::export_repair_list()
 {
-    if (check_right(QStringLiteral("913106"), true))
+    if (check_right(kind_action_right(QString::fromUtf16(kRepairIntakeKindId), KindAction::Export), true))
         export_grid_to_excel(grid_, this);
 }
 
 void RepairManagementWindow::print_repair_list()
 {
     if (check_right(QStringLiteral("913106"), true))
-        show_grid_print_preview(grid_, windowTitle(), this);
+        show_grid_print_preview(grid_, repair_list_print_heading(), this);
+}
+
+GridPrintHeading RepairManagementWindow::repair_list_print_heading() const
+{
+    QStringList states;
+    for (const QCheckBox* box : boxes_)
+        if (box->isChecked())
+            states << box->text();
+    const QString format = QStringLiteral("yyyy-MM-dd");
+    QList<std::pair<QString, QString>> parts{
+        {QStringLiteral("状态"), states.join(QLatin1Char(','))},
+        {date_box_->text(),
+         date_box_->isChecked() ? print_period(from_->date().toString(format), to_->date().toString(format)) : QString()},
+        {QStringLiteral("快速查询"), quick_->text() == kPlaceholder ? QString() : quick_->text()},
+        {custom_combo_->currentText(), custom_combo_->currentIndex() >= 0 ? custom_edit_->text() : QString()}};
+    if (advanced_->property("open").toBool()) {
+        const std::pair<const char16_t*, QString> advanced[] = {
+            {u"客户", customer_->text()},          {u"电话", phone_->text()},
+            {u"地址", address_->text()},           {u"维修员", repairman_->currentText()},
+            {u"往来单位", partner_->currentText()}, {u"品牌", brand_->currentText()},
+            {u"类别", category_->currentText()},   {u"型号", model_->text()},
+            {u"机号", serial_->text()},            {u"单号", number_->text()},
+            {u"信息来源", source_->currentText()},  {u"保修", warranty_->currentText()},
+            {u"单据类型", doc_type_->currentText()}, {u"服务类型", service_type_->currentText()}};
+        for (const auto& [caption, value] : advanced)
+            parts.append({QString::fromUtf16(caption), value});
+    }
+    QStringList totals{page_label_->text()};
+    for (int i = 1; i < parts_.size(); ++i)
+        totals << parts_[i]->text().trimmed();
+    totals.removeAll(QString());
+    return {windowTitle(), print_condition(parts), totals.join(QStringLiteral("  "))};
 }
 
 void RepairManagementWindow::prepare_repair_list_menu()

@@ -5,6 +5,7 @@
 // edit, delete, export, print, batch dispatch, contact cards, rework, column
 // templates, totals and order switches).
 
+#include "app_frame/grid_print.h"
 #include "app_frame/paged_list.h"
 
 #include <QWidget>
@@ -46,6 +47,9 @@ public:
     void delete_repair_order_from_list();
     void export_repair_list();
     void print_repair_list();
+    // What the print of the list shows around it: the states, date range and
+    // search texts as set, the count and the fee totals.
+    GridPrintHeading repair_list_print_heading() const;
     // Prepares the pop-up menu for the current row (without showing it).
     void prepare_repair_list_menu();
     void open_batch_dispatch();

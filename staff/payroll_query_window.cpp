@@ -135,12 +135,14 @@ PayrollQueryWindow::PayrollQueryWindow(QWidget* parent) : QWidget(parent)
     connect(search, &QPushButton::clicked, this, [this] { search_payroll(); });
     connect(payroll, &QPushButton::clicked, this, [] { open_module(QStringLiteral("4101")); });
     connect(print, &QPushButton::clicked, this,
-            [this] { show_grid_print_preview(grid_, QStringLiteral("员工工资查询"), this); });
+            [this] { show_grid_print_preview(grid_, {QStringLiteral("员工工资查询"), payroll_print_condition()}, this); });
     connect(exporting, &QPushButton::clicked, this, [this] { export_grid_to_excel(grid_, this); });
     connect(orders_, &QWidget::customContextMenuRequested, this, [this] {
         QMenu menu(this);
         menu.addAction(QStringLiteral("打印明细"), this,
-                       [this] { show_grid_print_preview(orders_, QStringLiteral("提成明细列表"), this); });
+                       [this] {
+                           show_grid_print_preview(orders_, {QStringLiteral("提成明细列表"), payroll_print_condition()}, this);
+                       });
         menu.addAction(QStringLiteral("导出EXCEL"), this, [this] { export_grid_to_excel(orders_, this); });
         menu.exec(QCursor::pos());
     });
@@ -166,6 +168,15 @@ PayrollQueryWindow::PayrollQueryWindow(QWidget* parent) : QWidget(parent)
     staff_->setCurrentIndex(-1);
     set_up_detail_grids();
     splitter_->setSizes({width() / 2, width() / 2});
+}
+
+QString PayrollQueryWindow::payroll_print_condition() const
+{
+    return print_condition({{QStringLiteral("统计年份"), year_->text()},
+                            {QStringLiteral("统计月份"), month_->text()},
+                            {QString(), period_label_->text() + QLatin1Char(' ') + field_label_->text()},
+                            {QStringLiteral("查询范围"), one_->isChecked() ? staff_->currentText() : all_->text()},
+                            {QStringLiteral("统计类型"), summary_->isChecked() ? summary_->text() : detail_->text()}});
 }
 
 void PayrollQueryWindow::apply_scope()

@@ -37,6 +37,8 @@ public:
     DataGrid* attendance_grid() const { return attendance_; }
 
 private:
+    // The year, month, period, scope and kind the print names.
+    QString payroll_print_condition() const;
     void apply_scope();
     void set_up_staff_grid();
     void set_up_detail_grids();

@@ -170,7 +170,11 @@ void StaffListWindow::run_staff_toolbar(const QString& button)
     else if (button == QStringLiteral("导出"))
         export_grid_to_excel(grid_, this);
     else if (button == QStringLiteral("打印")) {
-        show_grid_print_preview(grid_, windowTitle(), this);
+        show_grid_print_preview(grid_,
+                                {windowTitle(),
+                                 print_condition({{QStringLiteral("编号"), number_->text()}, {QStringLiteral("名称"), name_->text()}}),
+                                 page_label_->text()},
+                                this);
     } else if (button == QStringLiteral("关闭"))
         close();
 }

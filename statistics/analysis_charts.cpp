@@ -5,6 +5,7 @@
 #include <QBarSet>
 #include <QChart>
 #include <QChartView>
+#include <QFontMetrics>
 #include <QLineSeries>
 #include <QValueAxis>
 
@@ -27,12 +28,27 @@ QChart* fresh_chart(QChartView* view, const QString& title)
 }
 
 // The value axis counts orders: its ticks stand on whole numbers, about five of
-// them from 0 up to the maximum.
-void add_axes(QChart* chart, QAbstractSeries* series, const QStringList& labels, double maximum)
+// them from 0 up to the maximum. No label is cut to "…": when the category
+// labels do not fit side by side in the view they stand upright.
+void add_axes(QChartView* view, QChart* chart, QAbstractSeries* series, const QStringList& labels, double maximum)
 {
     auto* x = new QBarCategoryAxis;
     x->append(labels);
+    QFont font(QStringLiteral("Noto Sans CJK SC"));
+    font.setPointSizeF(x->labelsFont().pointSizeF());
+    x->setLabelsFont(font);
+    x->setTruncateLabels(false);
+    const QFontMetrics metrics(font);
+    int widest = 0;
+    for (const QString& label : labels)
+        widest = std::max(widest, metrics.horizontalAdvance(label));
+    // The plot takes the view's width less the value axis and the margins.
+    const int room = std::max(1, view->width() - 120);
+    if (!labels.isEmpty() && (widest + metrics.averageCharWidth()) * labels.size() > room)
+        x->setLabelsAngle(-90);
     auto* y = new QValueAxis;
+    y->setLabelsFont(font);
+    y->setTruncateLabels(false);
     y->setRange(0, maximum);
     y->setLabelFormat(QStringLiteral("%d"));
     y->setTickType(QValueAxis::TicksDynamic);
@@ -63,7 +79,7 @@ void show_line_chart(QChartView* view, const QString& title, const QStringList& 
         series->append(i, values.at(i));
     chart->addSeries(series);
     // The points sit on the category positions of the labels.
-    add_axes(chart, series, labels, chart_axis_maximum(values));
+    add_axes(view, chart, series, labels, chart_axis_maximum(values));
 }
 
 void show_bar_chart(QChartView* view, const QString& title, const QStringList& labels, const QList<double>& values,
@@ -77,7 +93,7 @@ void show_bar_chart(QChartView* view, const QString& title, const QStringList& l
     series->append(set);
     series->setLabelsVisible(true);
     chart->addSeries(series);
-    add_axes(chart, series, labels, axis_maximum);
+    add_axes(view, chart, series, labels, axis_maximum);
 }
 
 ChartContent chart_content(const QChartView* view)

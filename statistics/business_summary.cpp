@@ -104,8 +104,9 @@ BusinessFigures compute_business_figures(const QString& from, const QString& to,
 QList<QPair<QString, QString>> business_summary_rows(const BusinessFigures& f)
 {
     auto a = [](double v) { return round_money(std::fabs(v)); };
-    const double income = a(f.repair_revenue) + a(f.sales_revenue) + a(f.complaint_penalties) +
-                          a(f.rework_penalties) + a(f.other_income);
+    // The penalties are shown, but the payroll has already taken them off the
+    // salary expense: adding them to the income would count them twice.
+    const double income = a(f.repair_revenue) + a(f.sales_revenue) + a(f.other_income);
     const double expense = a(f.repair_parts_cost) + a(f.repair_other_fees) + a(f.sales_parts_cost) +
                            a(f.salary_expense) + a(f.daily_expense);
     return {

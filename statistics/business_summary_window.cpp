@@ -116,7 +116,7 @@ BusinessSummaryWindow::BusinessSummaryWindow(QWidget* parent) : QDialog(parent)
     connect(date_button_, &QPushButton::clicked, this, [this] { show_date_balloon(); });
     connect(balloon_, &BalloonTip::link_clicked, this, [this](const QString& e) { choose_summary_date_field(e); });
     connect(refresh, &QPushButton::clicked, this, [this] { refresh_business_summary(); });
-    connect(print, &QPushButton::clicked, this, [this] { show_grid_print_preview(grid_, windowTitle(), this); });
+    connect(print, &QPushButton::clicked, this, [this] { print_business_summary(); });
     connect(grid_, &DataGrid::double_clicked, this, [this] { open_row_ledger(); });
 
     // Created.
@@ -129,6 +129,21 @@ BusinessSummaryWindow::BusinessSummaryWindow(QWidget* parent) : QDialog(parent)
     // The caption column takes what the number and amount columns leave.
     grid_->setColumnWidth(1, std::max(120, width() - 40 - 10 - 80 - kAmountWidth - 30));
     refresh_business_summary();
+}
+
+void BusinessSummaryWindow::print_business_summary()
+{
+    const QString format = QStringLiteral("yyyy-MM-dd");
+    QString period;
+    switch (tabs_->currentIndex()) {
+    case 0: period = day_->date().toString(format); break;
+    case 1: period = year_->text() + QStringLiteral("年") + month_->text() + QStringLiteral("月"); break;
+    default: period = print_period(from_->date().toString(format), to_->date().toString(format)); break;
+    }
+    show_grid_print_preview(grid_,
+                            {windowTitle(), print_condition({{QStringLiteral("统计日期"), date_label_->text() + QLatin1Char(' ') + period},
+                                                             {QStringLiteral("单位"), QStringLiteral("元")}})},
+                            this);
 }
 
 void BusinessSummaryWindow::show_date_balloon()

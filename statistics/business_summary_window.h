@@ -25,6 +25,8 @@ public:
     void fill_business_summary();
     void show_date_balloon();
     void open_row_ledger();
+    // 打印: the summary with the period and date field it was counted by.
+    void print_business_summary();
 
     DataGrid* grid() const { return grid_; }
     QTabWidget* tabs() const { return tabs_; }

@@ -62,7 +62,7 @@ std::optional<QString> build_document_query(const DocumentQueryFilter& filter)
         if (filter.audit_index == 1)
             condition += QStringLiteral(" and SH = '3'");
         else if (filter.audit_index == 2)
-            condition += QStringLiteral(" and (SH = '2' or SH = '1')");
+            condition += QStringLiteral(" and ifnull(SH, '') <> '3'");  // whatever route left it unaudited
     }
     return QStringLiteral("RQ>=") + sql_text(filter.from_date) + QStringLiteral(" and RQ<=") +
            sql_text(filter.to_date + QStringLiteral(" 23:59")) + condition;
@@ -156,11 +156,23 @@ bool run_or_report(const QString& sql, const QString& id, const QString& table)
     return false;
 }
 
+// The query's own box and the box of the document's kind for the same action
+// (the query's 反审核 is the kind's 审核 box, which covers both ways).
+bool query_action_allowed(const QString& document_id, const QString& query_right, KindAction action,
+                          bool with_message)
+{
+    if (!check_right(query_right, with_message))
+        return false;
+    const QString kind = read_field_by_key(QStringLiteral("wxsj"), QStringLiteral("KID"), document_id);
+    return check_right(kind_action_right(kind, action), with_message);
+}
+
 }  // namespace
 
 bool delete_document_from_query(const QString& document_id, const QString& kind_id)
 {
-    if (document_id.isEmpty() || !check_right(QStringLiteral("899103"), true))
+    if (document_id.isEmpty()
+        || !query_action_allowed(document_id, QStringLiteral("899103"), KindAction::Delete, true))
         return false;
     const LoadedRecord loaded = read_loaded_record(QStringLiteral("wxsj"), document_id);
     if (!outside_batch_settlement(document_id, kSettledNoDelete))
@@ -206,7 +218,8 @@ bool delete_document_from_query(const QString& document_id, const QString& kind_
 
 bool unaudit_document_from_query(const QString& document_id)
 {
-    if (document_id.isEmpty() || !check_right(QStringLiteral("899104"), true))
+    if (document_id.isEmpty()
+        || !query_action_allowed(document_id, QStringLiteral("899104"), KindAction::Audit, true))
         return false;
     LoadedRecord loaded = read_loaded_record(QStringLiteral("wxsj"), document_id);
     if (loaded.audit_state != QLatin1String("3")) {
@@ -236,8 +249,8 @@ QueryMenuState query_menu_state(const QString& document_id, const QString& kind_
     state.unaudit_visible = settings.contains(QStringLiteral("{往来业务类别:2")) ||
                             settings.contains(QStringLiteral("{往来业务类别:11"));
     if (read_field_by_key(QStringLiteral("wxsj"), QStringLiteral("BY2"), document_id) == QLatin1String("F")) {
-        state.delete_enabled = check_right(QStringLiteral("899103"));
-        state.unaudit_enabled = check_right(QStringLiteral("899104"));
+        state.delete_enabled = query_action_allowed(document_id, QStringLiteral("899103"), KindAction::Delete, false);
+        state.unaudit_enabled = query_action_allowed(document_id, QStringLiteral("899104"), KindAction::Audit, false);
     }
     return state;
 }

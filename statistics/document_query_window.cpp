@@ -157,7 +157,21 @@ DocumentQueryWindow::DocumentQueryWindow(QWidget* parent) : QWidget(parent)
     row_menu_->addAction(QStringLiteral("冲红"));
     delete_action_ = row_menu_->addAction(QStringLiteral("删除"), this, [this] { delete_current_document(); });
     unaudit_action_ = row_menu_->addAction(QStringLiteral("反审核"), this, [this] { unaudit_current_document(); });
-    row_menu_->addAction(QStringLiteral("打印"), this, [this] { show_grid_print_preview(grid_, windowTitle(), this); });
+    row_menu_->addAction(QStringLiteral("打印"), this, [this] {
+        const QString format = QStringLiteral("yyyy-MM-dd");
+        show_grid_print_preview(
+            grid_,
+            {windowTitle(),
+             print_condition({{QStringLiteral("日期范围"), print_period(from_->date().toString(format), to_->date().toString(format))},
+                              {QStringLiteral("单据类型"), kinds_->currentText()},
+                              {QStringLiteral("往来单位"), party_->currentText()},
+                              {QStringLiteral("单据编号"), number_->text()},
+                              {QStringLiteral("摘要备注"), remark_->text()},
+                              {QStringLiteral("业务员"), salesman_->currentText()},
+                              {QStringLiteral("审核"), audit_->currentText()}}),
+             page_label_->text() + status_amount_->text() + status_settled_->text()},
+            this);
+    });
     row_menu_->addAction(QStringLiteral("导出"), this, [this] { export_grid_to_excel(grid_, this); });
 
     connect(search, &QPushButton::clicked, this, [this] { build_document_query(); });

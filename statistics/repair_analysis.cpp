@@ -175,7 +175,13 @@ QList<QPair<QString, int>> repair_state_statistics(const AnalysisPeriod& period)
 std::optional<QList<RepairmanTally>> repairman_statistics(const AnalysisPeriod& period)
 {
     RecordSet rs;
-    if (!rs.open(QStringLiteral("select WXYID, WXYTC, WXYQTTC, HHZT, PGRQ, WGRQ from wxsj") + period_where(period),
+    // The order's state (0 in repair, 1 not finished, 2 repaired) and the time
+    // to repair, in whole hours (truncated) of minutes rounded, are worked out
+    // by SQLite; a dispatch date that is no date counts from day zero.
+    if (!rs.open(QStringLiteral("select WXYID, WXYTC, WXYQTTC, case when HHZT = '在修' then 0 "
+                                "when julianday(WGRQ) is null then 1 else 2 end, cast(round((julianday(WGRQ) - "
+                                "ifnull(julianday(PGRQ), julianday('1899-12-30'))) * 1440) as integer) / 60 "
+                                "from wxsj") + period_where(period),
                  {period.from, period.to}))
         return std::nullopt;
     QList<RepairmanTally> tallies;
@@ -188,14 +194,10 @@ std::optional<QList<RepairmanTally>> repairman_statistics(const AnalysisPeriod& 
             continue;
         const QStringList tc = rs.text(1).split(QLatin1Char(' '), Qt::SkipEmptyParts);
         const QStringList qt = rs.text(2).split(QLatin1Char(' '), Qt::SkipEmptyParts);
-        const bool in_repair = rs.text(3) == QStringLiteral("在修");
-        const DateTime finished = in_repair ? kZeroDate : text_to_datetime(rs.text(5));
-        const bool repaired = !in_repair && finished != kZeroDate;
-        qint64 hours = 0;
-        if (repaired) {
-            const qint64 minutes = std::llround((finished - text_to_datetime(rs.text(4))) * 1440.0);
-            hours = minutes / 60;  // whole hours, truncated
-        }
+        const int state = static_cast<int>(rs.number(3));
+        const bool in_repair = state == 0;
+        const bool repaired = state == 2;
+        const qint64 hours = repaired ? static_cast<qint64>(rs.number(4)) : 0;
         for (int j = 0; j < ids.size(); ++j) {
             // A shop has a few dozen repairmen: found by a look along the list.
             const auto found = std::find_if(tallies.cbegin(), tallies.cend(),

@@ -133,6 +133,9 @@ RepairAnalysisWindow::RepairAnalysisWindow(QWidget* parent) : QWidget(parent)
     bar_ = new QChartView;
     bar_->setObjectName(QStringLiteral("柱状图控件1"));
     bar_->setRenderHint(QPainter::Antialiasing);
+    // Below this height the value axis has no room for its numbers and shows "…".
+    for (QChartView* chart : {line_, bar_})
+        chart->setMinimumHeight(260);
     cover1_ = new QLabel;
     cover1_->setObjectName(QStringLiteral("标签_盖1"));
     cover2_ = new QLabel;
@@ -176,7 +179,18 @@ RepairAnalysisWindow::RepairAnalysisWindow(QWidget* parent) : QWidget(parent)
     connect(work_button, &QPushButton::clicked, this, [this] { work_order_statistics(); });
     connect(state_button, &QPushButton::clicked, this, [this] { repair_state_statistics(); });
     connect(staff_button, &QPushButton::clicked, this, [this] { repairman_statistics(); });
-    connect(print_, &QPushButton::clicked, this, [this] { show_grid_print_preview(grid_, windowTitle(), this); });
+    connect(print_, &QPushButton::clicked, this, [this] {
+        const QString format = QStringLiteral("yyyy-MM-dd");
+        const int page = pages_->currentIndex();
+        show_grid_print_preview(
+            grid_,
+            {windowTitle() + QStringLiteral(" - ") + pages_->tabText(page),
+             print_condition({{date_label_->text(), print_period(from_->date().toString(format), to_->date().toString(format))},
+                              {QStringLiteral("分类"), page == 1 ? grouping_->currentText() : QString()},
+                              {QStringLiteral("厂家"), pages_->tabText(page) == QStringLiteral("厂家新旧件")
+                                                            ? makers_->currentText() : QString()}})},
+            this);
+    });
     connect(export_, &QPushButton::clicked, this, [this] { export_grid_to_excel(grid_, this); });
 
     // Created.

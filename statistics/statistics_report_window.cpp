@@ -27,6 +27,8 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QPushButton>
+#include <QScrollBar>
+#include <QTimer>
 #include <QSplitter>
 #include <QTabWidget>
 #include <QToolButton>
@@ -161,8 +163,14 @@ StatisticsReportWindow::StatisticsReportWindow(QWidget* parent) : QWidget(parent
     category_tree_->setHeaderHidden(true);
 
     auto* menu = new QMenu(QStringLiteral("右键"), this);
-    menu->addAction(QStringLiteral("导出"), this, [this] { export_grid_to_excel(grid_, this); });
-    menu->addAction(QStringLiteral("打印"), this, [this] { show_grid_print_preview(grid_, windowTitle(), this); });
+    menu->addAction(QStringLiteral("导出"), this, [this] {
+        fill_all_rows();
+        export_grid_to_excel(grid_, this);
+    });
+    menu->addAction(QStringLiteral("打印"), this, [this] {
+        fill_all_rows();
+        show_grid_print_preview(grid_, {windowTitle(), summary_->text().trimmed(), rows_->text()}, this);
+    });
 
     connect(tree_, &QTreeWidget::itemClicked, this, [this](QTreeWidgetItem* item) { select_report_kind(item); });
     connect(view, &QPushButton::clicked, this, [this] { run_statistics_report(); });
@@ -174,7 +182,13 @@ StatisticsReportWindow::StatisticsReportWindow(QWidget* parent) : QWidget(parent
     connect(category_tree_, &QTreeWidget::itemDoubleClicked, this,
             [this](QTreeWidgetItem* item) { choose_category(item); });
     connect(grid_, &QWidget::customContextMenuRequested, this, [menu](const QPoint&) { menu->popup(QCursor::pos()); });
+    reading_ = new QTimer(this);
+    reading_->setInterval(0);
+    connect(reading_, &QTimer::timeout, this, [this] { read_more_lines(); });
+    connect(grid_->verticalScrollBar(), &QScrollBar::valueChanged, this, [this] { fill_shown_rows(); });
+    connect(grid_->verticalScrollBar(), &QScrollBar::rangeChanged, this, [this] { fill_shown_rows(); });
     connect(grid_, &DataGrid::header_clicked, this, [this](int column) {
+        fill_all_rows();
         sort_grid_rows(grid_, column, grid_->column_type(column), false, sort_direction_ == 0, 1);
         sort_direction_ = sort_direction_ == 0 ? 1 : 0;
         grid_->setFocus();
@@ -247,15 +261,27 @@ void StatisticsReportWindow::run_statistics_report()
     if (part_->currentIndex() >= 0)
         filter.part_id = part_->currentData().toString();
     QString kinds = kinds_filter_for_report(kind->kinds_condition, QStringLiteral("wxmx"));
-    const ReportResult result = run_report_query(kind->shape, filter, kinds);
-    QList<int> types;
-    for (const QString& title : result.titles)
-        types << (title == QStringLiteral("数量") || title == QStringLiteral("金额") || title == QStringLiteral("单价") ? 2 : 1);
-    set_up_grid(grid_, 22, 1, result.widths, result.titles, types);
-    grid_->setRowCount(1 + result.rows.size());
-    for (int i = 0; i < result.rows.size(); ++i)
-        grid_->set_row_texts(i + 1, result.rows.at(i));
-    rows_->setText(QStringLiteral("总行数：") + QString::number(result.rows.size()));
+    reading_->stop();
+    lines_.reset();
+    filled_blocks_.clear();
+    const auto set_up = [this](const ReportResult& layout) {
+        QList<int> types;
+        for (const QString& title : layout.titles)
+            types << (title == QStringLiteral("数量") || title == QStringLiteral("金额") || title == QStringLiteral("单价") ? 2 : 1);
+        set_up_grid(grid_, 22, 1, layout.widths, layout.titles, types);
+    };
+    if (report_streams(kind->shape)) {
+        lines_ = std::make_unique<ReportLineReader>(kind->shape, filter, kinds);
+        set_up(lines_->layout());
+        read_more_lines();
+    } else {
+        const ReportResult result = run_report_query(kind->shape, filter, kinds);
+        set_up(result);
+        grid_->setRowCount(1 + result.rows.size());
+        for (int i = 0; i < result.rows.size(); ++i)
+            grid_->set_row_texts(i + 1, result.rows.at(i));
+        rows_->setText(QStringLiteral("总行数：") + QString::number(result.rows.size()));
+    }
     panel_->hide();
     result_->show();
 
@@ -270,6 +296,89 @@ void StatisticsReportWindow::run_statistics_report()
         text += QStringLiteral("    往来单位：") + customer_->currentText();
     summary_->setText(text);
     result_->setCurrentIndex(1);
+    fill_shown_rows();
+}
+
+namespace {
+
+// Rows of a line report are filled in blocks of this many; the lines' order is
+// read this many at a time between events.
+constexpr int kRowBlock = 100;
+constexpr qsizetype kFirstLines = 1000;
+constexpr qsizetype kLinesPerSlice = 20000;
+
+}  // namespace
+
+StatisticsReportWindow::~StatisticsReportWindow() = default;
+
+void StatisticsReportWindow::read_more_lines()
+{
+    if (!lines_)
+        return;
+    const bool ok = lines_->read_ids(lines_->size() == 0 ? kFirstLines : kLinesPerSlice);
+    const int rows = 1 + static_cast<int>(lines_->size());
+    if (grid_->rowCount() != rows)
+        grid_->setRowCount(rows);
+    show_line_count();
+    fill_shown_rows();
+    if (!ok || lines_->all_read())
+        reading_->stop();
+    else if (!reading_->isActive())
+        reading_->start();
+}
+
+void StatisticsReportWindow::show_line_count()
+{
+    const QString count = QString::number(lines_ ? lines_->size() : 0);
+    rows_->setText(QStringLiteral("总行数：") + count
+                   + (lines_ && !lines_->all_read() && !lines_->failed() ? QStringLiteral("…") : QString()));
+}
+
+void StatisticsReportWindow::fill_shown_rows()
+{
+    if (!lines_ || grid_->rowCount() <= 1)
+        return;
+    const int top = std::max(1, grid_->rowAt(0));
+    int bottom = grid_->rowAt(grid_->viewport()->height() - 1);
+    if (bottom < top)
+        bottom = top + kRowBlock - 1;
+    fill_rows(top, bottom);
+}
+
+void StatisticsReportWindow::fill_rows(int first_row, int last_row)
+{
+    if (!lines_)
+        return;
+    last_row = std::min(last_row, static_cast<int>(lines_->size()));
+    for (int block = (first_row - 1) / kRowBlock; block * kRowBlock + 1 <= last_row; ++block) {
+        if (static_cast<size_t>(block) < filled_blocks_.size() && filled_blocks_[static_cast<size_t>(block)])
+            continue;
+        const int first = block * kRowBlock;  // the first line of the block
+        if (first + kRowBlock > lines_->size() && !lines_->all_read())
+            return;  // a block is filled once all its lines are known
+        QList<QStringList> rows;
+        if (!lines_->read_rows(first, kRowBlock, rows))
+            return;
+        for (int i = 0; i < rows.size(); ++i)
+            grid_->set_row_texts(first + 1 + i, rows.at(i));
+        if (filled_blocks_.size() <= static_cast<size_t>(block))
+            filled_blocks_.resize(static_cast<size_t>(block) + 1, false);
+        filled_blocks_[static_cast<size_t>(block)] = true;
+    }
+}
+
+void StatisticsReportWindow::fill_all_rows()
+{
+    if (!lines_)
+        return;
+    WaitCursor wait;
+    while (!lines_->all_read() && !lines_->failed())
+        read_more_lines();
+    fill_rows(1, grid_->rowCount() - 1);
+    // The grid now holds the whole report: sorting and printing read it there.
+    reading_->stop();
+    lines_.reset();
+    filled_blocks_.clear();
 }
 
 void StatisticsReportWindow::back_to_conditions()

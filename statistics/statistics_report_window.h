@@ -4,6 +4,9 @@
 
 #include <QWidget>
 
+#include <memory>
+#include <vector>
+
 class DataGrid;
 class QComboBox;
 class QDateEdit;
@@ -13,12 +16,15 @@ class QLineEdit;
 class QPushButton;
 class QTabWidget;
 class QTreeWidget;
+class QTimer;
 class QTreeWidgetItem;
+class ReportLineReader;
 
 class StatisticsReportWindow : public QWidget {
     Q_OBJECT
 public:
     explicit StatisticsReportWindow(QWidget* parent = nullptr);
+    ~StatisticsReportWindow() override;
 
     void select_report_kind(QTreeWidgetItem* item);
     void run_statistics_report();
@@ -27,6 +33,10 @@ public:
     void choose_category(QTreeWidgetItem* item);
     void pick_customer();
     void pick_part();
+    // A line report's rows come as they are shown: the lines' order is read a
+    // slice at a time after the first rows show, and a row's texts when it
+    // comes into view. Fills every row (before a sort, print or export).
+    void fill_all_rows();
 
     QTreeWidget* report_tree() const { return tree_; }
     QFrame* condition_panel() const { return panel_; }
@@ -44,6 +54,11 @@ public:
     QPushButton* customer_button() const { return pick_customer_; }
 
 private:
+    void read_more_lines();
+    void fill_shown_rows();
+    void fill_rows(int first_row, int last_row);
+    void show_line_count();
+
     QTreeWidget* tree_ = nullptr;
     QFrame* panel_ = nullptr;
     QTabWidget* result_ = nullptr;
@@ -64,6 +79,9 @@ private:
     QPushButton* pick_brand_ = nullptr;
     QString category_code_;
     int sort_direction_ = 0;
+    std::unique_ptr<ReportLineReader> lines_;  // the line report shown, while it streams
+    std::vector<bool> filled_blocks_;          // blocks of grid rows whose texts are in
+    QTimer* reading_ = nullptr;
 };
 
 void register_statistics_report_window();

@@ -7,7 +7,9 @@
 
 #include <sqlite3.h>
 
+#include <algorithm>
 #include <array>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -115,13 +117,13 @@ ReportResult report_layout(ReportShape shape, QString& select, QString& tail)
         select = QStringLiteral(
             "select wxmx.RQ, wxmx.BH as wbh, wxmx.KID, pjsj.BH, pjsj.PJCB, pjsj.MC, pjsj.XH, wxmx.SL, wxmx.DJ, "
             "wxmx.ID, pjsj.ID from wxmx INNER JOIN pjsj on wxmx.PJID = pjsj.ID");
-        tail = QStringLiteral(" ORDER BY wxmx.RQ DESC");
+        tail = QStringLiteral(" ORDER BY wxmx.RQ DESC, wxmx.ID DESC");
         result.titles = {QStringLiteral("日 期"), QStringLiteral("单 号"), QStringLiteral("单据名称"),
                          QStringLiteral("编号"), QStringLiteral("厂派编号"), QStringLiteral("名称"),
                          QStringLiteral("型号"), QStringLiteral("数量"),
                          shape == ReportShape::PartyDetail ? QStringLiteral("金额") : QStringLiteral("单价"),
                          QString()};
-        result.widths = {100, 100, 100, 100, 60, 80, 100, 60, 100, 0};
+        result.widths = {100, 150, 100, 100, 60, 80, 100, 60, 100, 0};  // a full document number
     } else {
         select = QStringLiteral(
             "select pjsj.BH, pjsj.PJCB, pjsj.MC, pjsj.XH, sum(wxmx.SL) as SL, sum(wxmx.SL*wxmx.DJ) as JE, '' "
@@ -152,54 +154,33 @@ QString report_query_sql(ReportShape shape, const ReportFilter& filter, const QS
                         report_common_conditions(filter, shape) + kinds_condition + tail;
 }
 
-ReportResult run_report_query(ReportShape shape, const ReportFilter& filter, QString& kinds_condition)
+namespace {
+
+bool is_detail(ReportShape shape)
 {
-    QString select, tail;
-    ReportResult result = report_layout(shape, select, tail);
-    sqlite3_stmt* stmt = g_database.prepare(report_query_sql(shape, filter, kinds_condition), {});
-    // A query that fails fails at its first step, as when it is opened.
-    int rc = stmt ? sqlite3_step(stmt) : SQLITE_ERROR;
-    if (rc != SQLITE_ROW && rc != SQLITE_DONE) {
-        if (stmt) {
-            g_database.take_error();
-            sqlite3_finalize(stmt);
-        }
-        show_db_error(QString(), QString());
-        return result;
-    }
-    const int columns = result.titles.size();
-    const bool detail = shape == ReportShape::LineDetail || shape == ReportShape::PartyDetail;
-    constexpr int kKindColumn = 2;
-    enum { kNotRead, kNull, kText };
-    // A detail line shows its part's code, factory code, name and model; the
-    // part's ID follows the shown columns.
-    constexpr int kFirstPartColumn = 3;
-    constexpr int kPartColumns = 4;
-    using PartTexts = std::array<QString, kPartColumns>;
-    QHash<qint64, PartTexts> part_texts;
-    constexpr int kQuantityColumn = 7;
-    constexpr qsizetype kFewTexts = 256;
-    QHash<QPair<int, QByteArray>, QString> few_texts;
-    QHash<QString, QString> kind_names;  // the document kind's name of each line, read once a kind
-    // The lines of a document follow one another with its date, number and
-    // kind, and many lines hold the same quantity: a column whose stored bytes
-    // are those of the row before shares the text made for that row.
-    std::vector<std::string> last_bytes(columns);
-    std::vector<int> last_state(columns, kNotRead);
-    QStringList last(columns);
-    for (; rc == SQLITE_ROW; rc = sqlite3_step(stmt)) {
+    return shape == ReportShape::LineDetail || shape == ReportShape::PartyDetail;
+}
+
+// The texts of the grid's columns from a row of the report's statement.
+class RowTexts {
+public:
+    RowTexts(bool detail, int columns) : detail_(detail), columns_(columns), last_bytes_(columns),
+        last_state_(columns, kNotRead), last_(columns) {}
+
+    QStringList read(sqlite3_stmt* stmt)
+    {
         QStringList row;
-        row.reserve(columns);
-        for (int c = 0; c < columns; ++c) {
-            if (detail && c == kFirstPartColumn) {
+        row.reserve(columns_);
+        for (int c = 0; c < columns_; ++c) {
+            if (detail_ && c == kFirstPartColumn) {
                 // The part's columns, made at its first line and shared by its others.
-                const qint64 part_id = sqlite3_column_int64(stmt, columns);
-                auto part = part_texts.constFind(part_id);
-                if (part == part_texts.constEnd()) {
+                const qint64 part_id = sqlite3_column_int64(stmt, columns_);
+                auto part = part_texts_.constFind(part_id);
+                if (part == part_texts_.constEnd()) {
                     PartTexts texts;
                     for (int k = 0; k < kPartColumns; ++k)
                         texts[k] = column_text(stmt, kFirstPartColumn + k);
-                    part = part_texts.insert(part_id, texts);
+                    part = part_texts_.insert(part_id, texts);
                 }
                 for (const QString& text : *part)
                     row << text;
@@ -210,44 +191,176 @@ ReportResult run_report_query(ReportShape shape, const ReportFilter& filter, QSt
             const int state = p ? kText : kNull;
             const std::string_view bytes =
                 p ? std::string_view(p, static_cast<size_t>(sqlite3_column_bytes(stmt, c))) : std::string_view();
-            if (state != last_state[c] || bytes != last_bytes[c]) {
-                last_state[c] = state;
-                last_bytes[c].assign(bytes);
+            if (state != last_state_[c] || bytes != last_bytes_[c]) {
+                last_state_[c] = state;
+                last_bytes_[c].assign(bytes);
                 // The kinds and quantities a shop uses are few: their texts are
                 // kept for the whole report.
-                const bool few = detail && (c == kKindColumn || c == kQuantityColumn) && p;
+                const bool few = detail_ && (c == kKindColumn || c == kQuantityColumn) && p;
                 const QByteArray key = few ? QByteArray::fromRawData(bytes.data(), static_cast<qsizetype>(bytes.size()))
                                            : QByteArray();
-                auto kept = few ? few_texts.constFind(qMakePair(c, key)) : few_texts.constEnd();
-                if (kept != few_texts.constEnd()) {
-                    last[c] = *kept;
+                auto kept = few ? few_texts_.constFind(qMakePair(c, key)) : few_texts_.constEnd();
+                if (kept != few_texts_.constEnd()) {
+                    last_[c] = *kept;
                 } else {
                     QString text = p ? from_gbk(bytes.data(), static_cast<qsizetype>(bytes.size())) : QString();
-                    if (detail && c == kKindColumn) {
-                        auto name = kind_names.constFind(text);
-                        if (name == kind_names.constEnd())
-                            name = kind_names.insert(
+                    if (detail_ && c == kKindColumn) {
+                        auto name = kind_names_.constFind(text);
+                        if (name == kind_names_.constEnd())
+                            name = kind_names_.insert(
                                 text, read_field_by_key(QStringLiteral("klb"), QStringLiteral("MC"), text));
                         text = *name;
                     }
-                    if (few && few_texts.size() < kFewTexts)
-                        few_texts.insert(qMakePair(c, QByteArray(bytes.data(), static_cast<qsizetype>(bytes.size()))),
-                                         text);
-                    last[c] = text;
+                    if (few && few_texts_.size() < kFewTexts)
+                        few_texts_.insert(qMakePair(c, QByteArray(bytes.data(), static_cast<qsizetype>(bytes.size()))),
+                                          text);
+                    last_[c] = text;
                 }
             }
-            row << last[c];
+            row << last_[c];
         }
-        result.rows << std::move(row);
+        return row;
     }
-    // A step that fails later fails the report, with its box.
-    if (rc != SQLITE_DONE) {
+
+private:
+    static constexpr int kKindColumn = 2;
+    enum { kNotRead, kNull, kText };
+    // A detail line shows its part's code, factory code, name and model; the
+    // part's ID follows the shown columns.
+    static constexpr int kFirstPartColumn = 3;
+    static constexpr int kPartColumns = 4;
+    using PartTexts = std::array<QString, kPartColumns>;
+    static constexpr int kQuantityColumn = 7;
+    static constexpr qsizetype kFewTexts = 256;
+
+    bool detail_;
+    int columns_;
+    QHash<qint64, PartTexts> part_texts_;
+    QHash<QPair<int, QByteArray>, QString> few_texts_;
+    QHash<QString, QString> kind_names_;  // the document kind's name of each line, read once a kind
+    // The lines of a document follow one another with its date, number and
+    // kind, and many lines hold the same quantity: a column whose stored bytes
+    // are those of the row before shares the text made for that row.
+    std::vector<std::string> last_bytes_;
+    std::vector<int> last_state_;
+    QStringList last_;
+};
+
+// The error box of a failed statement, which is then finalized.
+void report_failure(sqlite3_stmt* stmt)
+{
+    if (stmt) {
         g_database.take_error();
         sqlite3_finalize(stmt);
-        show_db_error(QString(), QString());
+    }
+    show_db_error(QString(), QString());
+}
+
+}  // namespace
+
+ReportResult run_report_query(ReportShape shape, const ReportFilter& filter, QString& kinds_condition)
+{
+    QString select, tail;
+    ReportResult result = report_layout(shape, select, tail);
+    sqlite3_stmt* stmt = g_database.prepare(report_query_sql(shape, filter, kinds_condition), {});
+    // A query that fails fails at its first step, as when it is opened.
+    int rc = stmt ? sqlite3_step(stmt) : SQLITE_ERROR;
+    if (rc != SQLITE_ROW && rc != SQLITE_DONE) {
+        report_failure(stmt);
+        return result;
+    }
+    RowTexts texts(is_detail(shape), static_cast<int>(result.titles.size()));
+    for (; rc == SQLITE_ROW; rc = sqlite3_step(stmt))
+        result.rows << texts.read(stmt);
+    // A step that fails later fails the report, with its box.
+    if (rc != SQLITE_DONE) {
+        report_failure(stmt);
         return result;
     }
     sqlite3_finalize(stmt);
     result.ok = true;
     return result;
+}
+
+bool report_streams(ReportShape shape)
+{
+    return is_detail(shape);
+}
+
+struct ReportLineReader::Texts : RowTexts {
+    using RowTexts::RowTexts;
+};
+
+ReportLineReader::ReportLineReader(ReportShape shape, const ReportFilter& filter, const QString& kinds_condition)
+{
+    QString select, tail;
+    layout_ = report_layout(shape, select, tail);
+    const QString sql = report_query_sql(shape, filter, kinds_condition);
+    // The same statement with the line's ID alone for its columns.
+    const qsizetype from = sql.indexOf(QStringLiteral(" from wxmx "));
+    ids_ = g_database.prepare(QStringLiteral("select wxmx.ID") + sql.mid(from), {});
+    rows_sql_ = select + QStringLiteral(" where wxmx.ID in (%1)");
+    texts_ = std::make_unique<Texts>(true, static_cast<int>(layout_.titles.size()));
+    failed_ = !ids_;
+    if (failed_)
+        report_failure(nullptr);
+}
+
+ReportLineReader::~ReportLineReader()
+{
+    if (ids_)
+        sqlite3_finalize(ids_);
+}
+
+bool ReportLineReader::read_ids(qsizetype count)
+{
+    if (failed_)
+        return false;
+    while (ids_ && count-- > 0) {
+        const int rc = sqlite3_step(ids_);
+        if (rc == SQLITE_ROW) {
+            ids_read_.push_back(sqlite3_column_int64(ids_, 0));
+            continue;
+        }
+        if (rc != SQLITE_DONE) {
+            report_failure(ids_);
+            ids_ = nullptr;
+            failed_ = true;
+            return false;
+        }
+        // Every line is known: the statement lets the file go.
+        sqlite3_finalize(ids_);
+        ids_ = nullptr;
+    }
+    return true;
+}
+
+bool ReportLineReader::read_rows(qsizetype first, qsizetype count, QList<QStringList>& rows)
+{
+    rows.clear();
+    const qsizetype end = std::min<qsizetype>(first + count, static_cast<qsizetype>(ids_read_.size()));
+    if (first >= end)
+        return true;
+    QStringList ids;
+    for (qsizetype i = first; i < end; ++i)
+        ids << QString::number(ids_read_[static_cast<size_t>(i)]);
+    sqlite3_stmt* stmt = g_database.prepare(rows_sql_.arg(ids.join(QLatin1Char(','))), {});
+    if (!stmt) {
+        report_failure(nullptr);
+        return false;
+    }
+    // The line's ID is the last shown column's.
+    const int id_column = static_cast<int>(layout_.titles.size()) - 1;
+    QHash<qint64, QStringList> by_id;
+    int rc;
+    while ((rc = sqlite3_step(stmt)) == SQLITE_ROW)
+        by_id.insert(sqlite3_column_int64(stmt, id_column), texts_->read(stmt));
+    if (rc != SQLITE_DONE) {
+        report_failure(stmt);
+        return false;
+    }
+    sqlite3_finalize(stmt);
+    for (qsizetype i = first; i < end; ++i)
+        rows << by_id.value(ids_read_[static_cast<size_t>(i)]);
+    return true;
 }

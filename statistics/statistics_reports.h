@@ -7,6 +7,11 @@
 #include <QString>
 #include <QStringList>
 
+#include <memory>
+#include <vector>
+
+struct sqlite3_stmt;
+
 enum class ReportShape { LineDetail, PartSummary, PartySummary, PartyDetail };
 
 // A report of the tree: name, condition on klb, query shape, whether a customer
@@ -47,3 +52,36 @@ struct ReportResult {
 // conditions and the kinds condition, grouped and ordered.
 QString report_query_sql(ReportShape shape, const ReportFilter& filter, const QString& kinds_condition);
 ReportResult run_report_query(ReportShape shape, const ReportFilter& filter, QString& kinds_condition);
+
+// Whether the shape's rows are read as they are shown (the line reports,
+// whose rows are many), rather than all at once.
+bool report_streams(ReportShape shape);
+
+// A line report read as it is shown: the IDs of its lines in report order, a
+// slice at a time, and the rows of any range of the lines known so far. Errors
+// show the error box.
+class ReportLineReader {
+public:
+    ReportLineReader(ReportShape shape, const ReportFilter& filter, const QString& kinds_condition);
+    ~ReportLineReader();
+    ReportLineReader(const ReportLineReader&) = delete;
+    ReportLineReader& operator=(const ReportLineReader&) = delete;
+
+    const ReportResult& layout() const { return layout_; }  // titles and widths
+    bool failed() const { return failed_; }
+    // Reads up to count more line IDs; false after an error.
+    bool read_ids(qsizetype count);
+    bool all_read() const { return !ids_ && !failed_; }
+    qsizetype size() const { return static_cast<qsizetype>(ids_read_.size()); }
+    // The rows of the known lines first .. first + count - 1 (fewer at the end).
+    bool read_rows(qsizetype first, qsizetype count, QList<QStringList>& rows);
+
+private:
+    struct Texts;
+    ReportResult layout_;
+    sqlite3_stmt* ids_ = nullptr;  // open while lines remain unread
+    bool failed_ = false;
+    std::vector<qint64> ids_read_;
+    QString rows_sql_;
+    std::unique_ptr<Texts> texts_;
+};

@@ -136,7 +136,11 @@ void PartDetailStatsWindow::open_part_ledger_from_stats()
 
 void PartDetailStatsWindow::print_stats()
 {
-    show_grid_print_preview(grid_, windowTitle(), this);
+    show_grid_print_preview(grid_,
+                            {windowTitle(), print_condition({{QStringLiteral("日期范围"), print_period(print_value(from_), print_value(to_))},
+                                                             {QStringLiteral("单据类型"), print_value(kinds_)},
+                                                             {QStringLiteral("配件信息"), print_value(part_)}})},
+                            this);
 }
 
 void PartDetailStatsWindow::export_stats()

@@ -430,7 +430,14 @@ void PartsCatalogWindow::export_parts()
 
 void PartsCatalogWindow::print_parts()
 {
-    show_grid_print_preview(grid_, windowTitle(), this);
+    const QTreeWidgetItem* category = tree_->currentItem();
+    show_grid_print_preview(grid_,
+                            {windowTitle(),
+                             print_condition({{QStringLiteral("类别"), category ? category->text(0) : QString()},
+                                              {QStringLiteral("快速搜索"), quick_search_->text()},
+                                              {QStringLiteral("关键字"), keyword_->text()}}),
+                             page_label_->text()},
+                            this);
 }
 
 void PartsCatalogWindow::sort_by_column(int column)

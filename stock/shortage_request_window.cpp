@@ -107,7 +107,14 @@ void ShortageRequestWindow::run_shortage_toolbar(int index)
         query_shortage_lines(0);
         break;
     }
-    case 3: show_grid_print_preview(grid_, windowTitle(), this); break;
+    case 3:
+        show_grid_print_preview(grid_,
+                                {windowTitle(),
+                                 print_condition({{QStringLiteral("日期范围"), print_period(print_value(from_), print_value(to_))},
+                                                  {QStringLiteral("申请员工"), print_value(applicant_)}}),
+                                 count_->text()},
+                                this);
+        break;
     case 4: export_grid_to_excel(grid_, this); break;
     default: break;
     }

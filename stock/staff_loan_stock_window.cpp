@@ -92,7 +92,16 @@ StaffLoanStockWindow::StaffLoanStockWindow(QWidget* parent) : QWidget(parent)
     connect(next_, &QPushButton::clicked, this, [this] { show_next_page(); });
     connect_stock_list(this, grid_, buttons, price_panel_, spread_panel_,
                        {[this] { show_part_distribution(); }, [this] { show_part_distribution(); },
-                        [this] { open_staff_stock_ledger(); }});
+                        [this] { open_staff_stock_ledger(); },
+                        [this] {
+                            return GridPrintHeading(windowTitle(),
+                                                    print_condition({{QStringLiteral("员工名称"), staff_->currentText()},
+                                                                     {QStringLiteral("配件名称"), name_->text()},
+                                                                     {QStringLiteral("配件型号"), model_->text()},
+                                                                     {QStringLiteral("配件编号"), code_->text()},
+                                                                     {QString(), display_->currentText()}}),
+                                                    page_label_->text());
+                        }});
 
     on_grid_press(grid_, [this] {
         price_panel_->hide();

@@ -92,6 +92,8 @@ void StockDocumentWindow::build()
     QMenu* audit_menu = menus.audit;
     QMenu* doc_menu = make_choose_document_menu(this);
     doc_menu->addAction(QStringLiteral("选择单据类型"), this, [this] {
+        if (!settle_unsaved_changes())
+            return;
         g_stock_doc_kind.clear();
         open_stock_document();
     });
@@ -270,12 +272,6 @@ int StockDocumentWindow::field_column(const QString& field) const
     return c > 0 && c < grid_->last_column() ? c : -1;
 }
 
-void StockDocumentWindow::mark_modified()
-{
-    if (!filling_)
-        modified_ = true;
-}
-
 void StockDocumentWindow::show_settlement_group(bool shown)
 {
     for (QWidget* w : settlement_group_)
@@ -305,7 +301,9 @@ void StockDocumentWindow::open_stock_document()
     reset_form();
     fill_combo(QStringLiteral("klb"), kind_combo_, QStringLiteral("MC"),
                QStringLiteral("XT ='1' and SHWL like '%{启用单据:真}%' order by PX"));
-    if (!is_record_id(g_stock_doc_kind) && g_stock_doc_kind.trimmed() != QStringLiteral("-1")) {
+    // A KMC key names a kind; no kind at all (and "-1") leaves the choice to the chooser.
+    const QString handed = g_stock_doc_kind.trimmed();
+    if (!is_record_id(handed) && !handed.isEmpty() && handed != QStringLiteral("-1")) {
         QString condition = QStringLiteral("KMC =") + sql_text(g_stock_doc_kind);
         g_stock_doc_kind = read_field_value(QStringLiteral("klb"), QStringLiteral("ID"), condition);
     }
@@ -809,29 +807,9 @@ bool StockDocumentWindow::eventFilter(QObject* watched, QEvent* event)
     return QDialog::eventFilter(watched, event);
 }
 
-void StockDocumentWindow::closeEvent(QCloseEvent* event)
+bool StockDocumentWindow::may_close() const
 {
-    if (!busy_->isHidden()) {
-        event->ignore();
-        return;
-    }
-    if (modified_ && !chooser_shown()) {
-        const std::optional<bool> answer = ask_yes_no_cancel(QStringLiteral("内容已改变，是否保存？"));
-        if (!answer) {
-            event->ignore();
-            return;
-        }
-        if (*answer) {
-            const int saved = save_stock_document();
-            cover_->hide();
-            if (saved != 1) {
-                event->ignore();
-                return;
-            }
-        }
-    }
-    modified_ = false;
-    event->accept();
+    return busy_->isHidden();
 }
 
 void register_stock_document_window()

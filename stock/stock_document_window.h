@@ -47,7 +47,6 @@ public:
 
     StockDocument form_document() const;
 
-    bool modified() const { return modified_; }
     bool chooser_shown() const;
     const QStringList& line_fields() const { return fields_; }
     int field_column(const QString& field) const;
@@ -65,7 +64,9 @@ public:
     QToolBar* line_toolbar() const { return toolbar2_; }
 
 protected:
-    void closeEvent(QCloseEvent* event) override;
+    // The kind chooser asks nothing; a running command keeps the window.
+    bool has_unsaved_changes() const override { return modified_ && !chooser_shown(); }
+    bool may_close() const override;
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
@@ -74,7 +75,6 @@ private:
     void start_new_document();
     void show_settlement_group(bool shown);
     void show_field_balloon(StockDocumentField field);
-    void mark_modified();
     // Every line editable in column 1 (the code) and JJRK, SL, DJ, JE only.
     void protect_lines();
     void after_audit();
@@ -82,7 +82,6 @@ private:
     LoadedRecord shown_record() const;
     bool code_column_usable() const;
 
-    bool modified_ = false;
     bool date_set_ = false;
     qint64 change_stamp_ = 0;  // XGBJ of the shown document as loaded or last written here
     QStringList fields_;

@@ -129,7 +129,7 @@ void StockLedgerWindow::sort_by_column(int column)
 
 void StockLedgerWindow::print_ledger()
 {
-    show_grid_print_preview(grid_, windowTitle().trimmed(), this);
+    show_grid_print_preview(grid_, {windowTitle().trimmed(), header_->text(), total_->text()}, this);
 }
 
 void StockLedgerWindow::export_ledger()

@@ -124,7 +124,20 @@ StockListWindow::StockListWindow(QWidget* parent) : QWidget(parent)
     connect(next_, &QPushButton::clicked, this, [this] { show_next_page(); });
     connect_stock_list(this, grid_, buttons, price_panel_, spread_panel_,
                        {[this] { toggle_stock_by_warehouse(); }, [this] { show_stock_by_warehouse(); },
-                        [this] { open_stock_ledger(); }});
+                        [this] { open_stock_ledger(); },
+                        [this] {
+                            return GridPrintHeading(
+                                windowTitle(),
+                                print_condition({{QStringLiteral("配件编号"), number_->text()},
+                                                 {QStringLiteral("配件名称"), name_->text()},
+                                                 {QStringLiteral("配件型号"), model_->text()},
+                                                 {QStringLiteral("厂家编号"), maker_code_->text()},
+                                                 {QStringLiteral("库房名称"), warehouse_->currentText()},
+                                                 {QStringLiteral("配件类别"), category_->text()},
+                                                 {QStringLiteral("货品分类"), class_->currentText()},
+                                                 {QString(), display_->currentText()}}),
+                                totals_->text());
+                        }});
 
     on_grid_press(grid_, [this] {
         price_panel_->hide();

@@ -113,7 +113,10 @@ void connect_stock_list(QWidget* window, DataGrid* grid, const QList<QPushButton
     QObject::connect(buttons[2], &QPushButton::clicked, window, [ledger = actions.ledger] { ledger(); });
     QObject::connect(buttons[3], &QPushButton::clicked, window, [window, grid] { export_grid_to_excel(grid, window); });
     QObject::connect(buttons[4], &QPushButton::clicked, window,
-                     [window, grid] { show_grid_print_preview(grid, window->windowTitle(), window); });
+                     [window, grid, heading = actions.print_heading] {
+                         show_grid_print_preview(grid, heading ? heading() : GridPrintHeading(window->windowTitle()),
+                                                 window);
+                     });
 }
 
 StockPricePanel::StockPricePanel(bool with_newest, QWidget* parent) : QFrame(parent)

@@ -6,6 +6,8 @@
 #include <QFrame>
 #include <QList>
 
+#include "app_frame/grid_print.h"
+
 #include <functional>
 
 class DataGrid;
@@ -47,11 +49,13 @@ struct StockListActions {
     std::function<void()> spread_button;
     std::function<void()> show_spread;
     std::function<void()> ledger;
+    // What the print shows around the grid; the window's title when empty.
+    std::function<GridPrintHeading()> print_heading;
 };
 
 // Wires the grid and the bottom buttons (as add_stock_list_buttons made them)
 // of a stock list window: 价格方式 opens the price panel, 导出 exports the grid
-// to Excel and 打印 previews it under the window's title; the rest runs the
+// to Excel and 打印 previews it with the window's heading; the rest runs the
 // window's actions.
 void connect_stock_list(QWidget* window, DataGrid* grid, const QList<QPushButton*>& buttons, StockPricePanel* price,
                         StockSpreadPanel* spread, const StockListActions& actions);

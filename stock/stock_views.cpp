@@ -7,6 +7,7 @@
 #include "app_frame/session.h"
 #include "documents/open_document.h"
 #include "documents/posting_rules.h"
+#include "documents/stock_levels.h"
 #include "stock/part_records.h"
 
 #include <QHash>
@@ -135,7 +136,8 @@ StockLedger query_stock_ledger(const StockLedgerQuery& query)
     // statement: a name is joined only where the ID is stored as the record's
     // own ID text, as the look-up by ID would find it.
     QString sql = QStringLiteral(
-                      "select m.ID, m.KID, m.RQ, m.SL, m.TDWID, m.TYGID, m.TPPID, k.MC, k.ID, k.SHWL, c.MC, y.MC, p.MC "
+                      "select m.ID, m.KID, m.RQ, m.SL, m.TDWID, m.TYGID, m.TPPID, k.MC, k.ID, k.SHWL, c.MC, y.MC, p.MC, "
+                      "ifnull(m.KCB, '') "
                       "from wxmx m left join klb k on k.ID = m.KID "
                       "left join khsj c on c.ID = m.TDWID and cast(c.ID as text) = m.TDWID "
                       "left join ygsj y on y.ID = m.TYGID and cast(y.ID as text) = m.TYGID "
@@ -160,7 +162,7 @@ StockLedger query_stock_ledger(const StockLedgerQuery& query)
 
     struct Kind {
         DocumentKind record;
-        bool counts = false;
+        bool keeps = false;  // counts new parts' quantity
         bool main = false;
         bool linked = false;
         QString party_table;
@@ -177,8 +179,7 @@ StockLedger query_stock_ledger(const StockLedgerQuery& query)
         const QString& settings = kind_settings(k.record);
         k.main = main_stock_table(k.record) == query.stock_table;
         k.linked = linked_stock_table(k.record) == query.stock_table;
-        k.counts = (k.main || k.linked) && counts_quantity(k.record)
-                   && !settings.contains(QStringLiteral("{旧件:真"));
+        k.keeps = counts_quantity(k.record) && !settings.contains(QStringLiteral("{旧件:真"));
         k.party_table = party_table_for_kind(k.record);
         if (id == QLatin1String("1") || settings.contains(QStringLiteral("{往来单位:1}")))
             k.party_column = 4;
@@ -199,7 +200,11 @@ StockLedger query_stock_ledger(const StockLedgerQuery& query)
     while (rs.next()) {
         const QString kind_id = rs.text(1);
         const Kind& kind = kind_of(kind_id);
-        if (!kind.counts)
+        // A line that left another table than its kind's names it (a part taken
+        // from a staff member's holding).
+        const QString moved = rs.text(13);
+        const bool main = is_stock_table(moved) ? moved == query.stock_table : kind.main;
+        if (!((main || kind.linked) && kind.keeps))
             continue;
         Pending p;
         p.party_table = kind.party_table;
@@ -232,7 +237,7 @@ StockLedger query_stock_ledger(const StockLedgerQuery& query)
                 ledger.total -= std::fabs(q);
             }
         };
-        if (kind.main)
+        if (main)
             add(up);
         if (kind.linked)
             add(!up);

@@ -367,6 +367,22 @@ TEST_F(ImportTest, files_that_are_no_workbook_get_the_message_and_nothing_is_wri
     EXPECT_EQ(prompts->last_text(), QStringLiteral("文件无法读取，不是有效的EXCEL文档！"));
     EXPECT_EQ(w.pages()->currentIndex(), 0);
     EXPECT_EQ(value_of(QStringLiteral("select count(*) from wxxm")), QStringLiteral("0"));
+
+    // A sheet whose values really span more cells than the reader takes says so.
+    XlsWorkbook big;
+    XlsSheet& sheet = big.add_sheet(QStringLiteral("工单"));
+    sheet.set_text(0, 0, QStringLiteral("代码"));
+    sheet.set_number(65535, 64, 1);
+    const QString wide = home_path(QStringLiteral("wide.xls"));
+    ASSERT_TRUE(big.save(wide));
+    ImportWizardWindow v;
+    v.path_box()->setText(wide);
+    ASSERT_TRUE(v.load_workbook(wide));
+    v.target_option(Phrases)->setChecked(true);
+    EXPECT_FALSE(v.import_next_step());
+    EXPECT_TRUE(prompts->last_text().startsWith(QStringLiteral("工作表中有数据的区域太大：65536行×65列")))
+        << prompts->last_text().toStdString();
+    EXPECT_EQ(v.pages()->currentIndex(), 0);
 }
 
 TEST_F(ImportTest, the_wizard_names_its_controls_and_needs_a_target)

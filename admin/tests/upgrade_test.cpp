@@ -5,6 +5,8 @@
 #include "app_frame/codec.h"
 #include "app_frame/database.h"
 #include "app_frame/ini_file.h"
+#include "app_frame/instance_lock.h"
+#include "app_frame/login_window.h"
 #include "app_frame/program_folder.h"
 #include "app_frame/startup.h"
 #include "app_frame/zip_archive.h"
@@ -199,7 +201,7 @@ TEST_F(UpgradeTest, hostile_packages_are_refused_with_the_reason_and_leave_the_f
         return [this, name] { write_package(package, {{QStringLiteral("update.exe"), "new"}, {name, "evil"}}); };
     };
     const QString unsafe = QStringLiteral("升级包中的文件位置不安全：");
-    const QList<Case> cases = {
+    QList<Case> cases = {
         {QStringLiteral("./qz_data.wdb"), entries(QStringLiteral("./qz_data.wdb")), unsafe + QStringLiteral("./qz_data.wdb")},
         {QStringLiteral(".//qz_data.wdb"), entries(QStringLiteral(".//qz_data.wdb")), unsafe + QStringLiteral(".//qz_data.wdb")},
         {QStringLiteral("./sys.ini"), entries(QStringLiteral("./sys.ini")), unsafe + QStringLiteral("./sys.ini")},
@@ -233,7 +235,19 @@ TEST_F(UpgradeTest, hostile_packages_are_refused_with_the_reason_and_leave_the_f
          },
          QStringLiteral("升级包中的文件无法解压：update.exe")},
     };
+    // Files the running program holds locks on, or writes itself, whatever
+    // the case of the name; the locks of other computers' copies too.
+    ASSERT_TRUE(hold_database_use_lock());
+    ASSERT_TRUE(hold_instance_lock());
+    const QString own_lock = QFileInfo(instance_lock_path()).fileName();
+    const QString in_use = QStringLiteral("升级包不能替换本程序运行时使用的文件：");
+    for (const QString& name : {QStringLiteral("qz_data.lck"), QStringLiteral("QZ_Data.LCK"), own_lock,
+                                own_lock.toUpper(), QStringLiteral("korvel.lock"),
+                                instance_lock_name(QStringLiteral("front-desk")), QStringLiteral("upgrade.journal"),
+                                QStringLiteral("RePort/repair.frf.upgrade-new")})
+        cases.append({name, entries(name), in_use + name});
     const QMap<QString, QByteArray> before = snapshot(home_path());
+    ASSERT_TRUE(before.contains(QStringLiteral("qz_data.lck")) && before.contains(own_lock));
     for (const Case& c : cases) {
         SCOPED_TRACE(c.label.toStdString());
         QFile::remove(package);
@@ -247,6 +261,7 @@ TEST_F(UpgradeTest, hostile_packages_are_refused_with_the_reason_and_leave_the_f
         EXPECT_FALSE(ended);
     }
     EXPECT_EQ(value_of(QStringLiteral("pragma integrity_check")), QStringLiteral("ok"));
+    release_instance_lock();
 
     // The room on the disk is asked of the folder, or of its nearest parent.
     EXPECT_TRUE(disk_can_hold(home_path(QStringLiteral("TEMP/#updata/x")), 1 << 20));
@@ -257,9 +272,12 @@ TEST_F(UpgradeTest, a_good_package_replaces_its_files_leaves_backup_and_note_and
 {
     ASSERT_TRUE(g_database.execute(QStringLiteral("insert into czjl (MC, SZ) values ('marker', 'before upgrade')")));
     write_file(home_path(QStringLiteral("UpdateMsg.ini")), "[升级]\r\nsybz=0\r\n");
-    // Left by an upgrade that was killed before its renames.
+    // Left by an upgrade that was killed before its renames, and by unpacks
+    // killed on earlier days.
     write_file(home_path(QStringLiteral("old.dll.upgrade-new")), "half");
     write_file(home_path(QStringLiteral("RePort/x.frf.upgrade-new")), "half");
+    write_file(home_path(QStringLiteral("TEMP/.#updata2026年3月4日-a1B2c3/update.exe")), "half");
+    write_file(home_path(QStringLiteral("TEMP/#updata2026年3月4日/RePort/repair.frf")), "old unpack");
     write_package(package, {{QStringLiteral("update.exe"), "#!/bin/sh\ntouch started\n"},
                             {QStringLiteral("RePort/repair.frf"), "new template"},
                             {QStringLiteral("help/说明.txt"), "新的说明"}});
@@ -282,9 +300,11 @@ TEST_F(UpgradeTest, a_good_package_replaces_its_files_leaves_backup_and_note_and
                                       .arg(QDate::currentDate().month())
                                       .arg(QDate::currentDate().day())));
     EXPECT_FALSE(QFileInfo::exists(unpacked));
-    EXPECT_FALSE(QFileInfo::exists(home_path(QStringLiteral("TEMP"))));
+    EXPECT_EQ(QDir(home_path(QStringLiteral("TEMP"))).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+              QStringList());
     for (const QString& name : program_files().keys())
         EXPECT_FALSE(name.endsWith(QLatin1String(".upgrade-new"))) << name.toStdString();
+    EXPECT_FALSE(QFile::exists(upgrade_journal_path()));
 
     const QStringList saved = backups();
     ASSERT_EQ(saved.size(), 1);
@@ -311,6 +331,53 @@ TEST_F(UpgradeTest, a_file_that_cannot_be_put_in_place_leaves_every_file_as_it_w
     EXPECT_EQ(program_files(), before);
     EXPECT_FALSE(QFileInfo::exists(home_path(QStringLiteral("help"))));
     EXPECT_FALSE(QFile::exists(home_path(QStringLiteral("UpdateMsg.ini"))));
+}
+
+TEST_F(UpgradeTest, a_start_after_a_kill_in_the_rename_step_finishes_it_or_says_to_install_again)
+{
+    // What a kill between two renames leaves: every new file staged beside its
+    // target and journaled, the first two already in place.
+    const QStringList names = {QStringLiteral("update.exe"), QStringLiteral("RePort/repair.frf"),
+                               QStringLiteral("help/说明.txt"), QStringLiteral("korvel")};
+    write_file(home_path(QStringLiteral("korvel")), "old program");
+    const auto staged = [this](const QString& name) {
+        return home_path(name) + QString::fromUtf16(kStagedUpgradeSuffix);
+    };
+    for (const QString& name : names)
+        write_file(staged(name), "new " + name.toUtf8());
+    ASSERT_TRUE(write_upgrade_journal(names));
+    for (const QString& name : names.mid(0, 2))
+        ASSERT_TRUE(replace_file(staged(name), home_path(name)));
+
+    auto* start = new LoginWindow;
+    start->connect_system_database();
+    EXPECT_EQ(prompts->texts(), QStringList{QStringLiteral("上次系统升级在放置新文件时中断，余下的文件现已放好，升级已完成。"
+                                                           "\r\n\r\n请重新启动程序！")});
+    EXPECT_EQ(ended, 0);
+    for (const QString& name : names) {
+        EXPECT_EQ(read_file(home_path(name)), "new " + name.toUtf8()) << name.toStdString();
+        EXPECT_FALSE(QFile::exists(staged(name))) << name.toStdString();
+    }
+    EXPECT_FALSE(QFile::exists(upgrade_journal_path()));
+    EXPECT_EQ(read_ini(home_path(QStringLiteral("UpdateMsg.ini")), QStringLiteral("升级"), QStringLiteral("sybz")),
+              QStringLiteral("1"));
+    delete start;
+
+    // A journaled file whose staged copy and target are both gone cannot be
+    // put in place: the start says so, keeps the journal and goes on.
+    ended.reset();
+    prompts->shown.clear();
+    write_file(staged(QStringLiteral("update.exe")), "newer");
+    ASSERT_TRUE(write_upgrade_journal({QStringLiteral("update.exe"), QStringLiteral("gone.dll")}));
+    start = new LoginWindow;
+    start->connect_system_database();
+    EXPECT_EQ(prompts->texts().value(0),
+              QStringLiteral("上次系统升级没有完成，程序文件新旧混杂（gone.dll 无法放好）。\r\n\r\n请重新安装升级包！"));
+    EXPECT_FALSE(ended.has_value());
+    EXPECT_TRUE(g_database.is_open());
+    EXPECT_TRUE(QFile::exists(upgrade_journal_path()));
+    EXPECT_EQ(read_file(home_path(QStringLiteral("update.exe"))), "newer");
+    delete start;
 }
 
 } // namespace

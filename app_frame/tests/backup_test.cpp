@@ -4,6 +4,7 @@
 #include "app_frame/main_window.h"
 #include "app_frame/notice_marquee.h"
 #include "app_frame/ini_file.h"
+#include "app_frame/instance_lock.h"
 #include "app_frame/program_folder.h"
 #include "app_frame/rights.h"
 #include "app_frame/session.h"
@@ -352,6 +353,7 @@ protected:
     void SetUp() override
     {
         SessionTest::SetUp();
+        g_operator_rights = QStringLiteral("#1111=1#");
         set_module_opener([this](const QString& code) {
             opened << code;
             if (code == QLatin1String("1111"))
@@ -390,6 +392,11 @@ TEST_F(RestoreTest, good_backup_replaces_the_database_and_ends_the_program)
     EXPECT_TRUE(g_open_pages.isEmpty());
     EXPECT_EQ(prompts->last_text(), QStringLiteral("恢复成功！"));
     EXPECT_EQ(prompts->shown[1].password, true);
+    // The file dialog asks for the backup to restore, not for a folder to back up into.
+    const auto dialog = std::find_if(prompts->shown.begin(), prompts->shown.end(),
+                                     [](const PromptRequest& r) { return r.kind == PromptKind::OpenFile; });
+    ASSERT_NE(dialog, prompts->shown.end());
+    EXPECT_EQ(dialog->text, QStringLiteral("请选择要恢复的备份文件"));
     EXPECT_EQ(ended, 0);
     EXPECT_FALSE(g_database.is_open());
     EXPECT_EQ(marker_in(database_file_path()), QStringLiteral("in backup"));
@@ -489,6 +496,55 @@ TEST_F(RestoreTest, backup_in_wal_mode_restores_in_the_program_journal_mode)
     EXPECT_EQ(folder_snapshot(home_path(QStringLiteral("chosen"))), chosen_before);
 }
 
+TEST_F(RestoreTest, backup_with_commits_still_in_its_log_restores_them_or_is_refused_saying_why)
+{
+    ASSERT_TRUE(QDir().mkpath(home_path(QStringLiteral("chosen"))));
+    // A backup in write-ahead-log mode whose last commit is in its -wal only;
+    // the same with a header that says rollback mode and the -wal beside it.
+    const QString in_wal_mode = home_path(QStringLiteral("chosen/wal.wak"));
+    const QString log_beside = home_path(QStringLiteral("chosen/beside.wak"));
+    for (const QString& backup : {in_wal_mode, log_beside}) {
+        ASSERT_TRUE(copy_shipped_database(backup));
+        ASSERT_TRUE(commit_into_write_ahead_log(backup, "insert into czjl (MC, SZ) values ('marker', 'in the log')"));
+        // Read alone, the file lacks the row: nothing reads it that way.
+        EXPECT_EQ(check_database_file(backup), DatabaseFileCheck::NotDatabase);
+    }
+    write_at(log_beside, 18, QByteArray("\x01\x01", 2));
+    // A log that cannot be read (a folder in its place).
+    const QString unreadable = home_path(QStringLiteral("chosen/unreadable.wak"));
+    ASSERT_TRUE(copy_shipped_database(unreadable));
+    ASSERT_TRUE(QDir().mkpath(unreadable + QStringLiteral("-wal")));
+    const auto chosen_before = folder_snapshot(home_path(QStringLiteral("chosen")));
+
+    const QByteArray before = read_file(database_file_path());
+    restore_from(unreadable);
+    EXPECT_TRUE(prompts->last_text().startsWith(
+        QStringLiteral("这个备份以WAL模式写成，它的日志（-wal）无法读入，没有恢复：\r\n\r\n")))
+        << prompts->last_text().toStdString();
+    EXPECT_FALSE(ended.has_value());
+    EXPECT_TRUE(g_database.is_open());
+    EXPECT_EQ(read_file(database_file_path()), before);
+
+    for (const QString& backup : {in_wal_mode, log_beside}) {
+        SCOPED_TRACE(backup.toStdString());
+        ended.reset();
+        if (!g_database.is_open())
+            ASSERT_TRUE(open_system_database());
+        restore_from(backup);
+        EXPECT_EQ(prompts->last_text(), QStringLiteral("恢复成功！"));
+        EXPECT_EQ(ended, 0);
+        EXPECT_EQ(marker_in(database_file_path()), QStringLiteral("in the log"));
+        EXPECT_EQ(journal_mode_of(database_file_path()), QStringLiteral("delete"));
+        EXPECT_EQ(check_database_file(database_file_path()), DatabaseFileCheck::Ok);
+        EXPECT_EQ(QDir(program_folder()).entryList({QStringLiteral("qz_data.wdb*")}, QDir::Files),
+                  QStringList{QStringLiteral("qz_data.wdb")});
+        release_database_use_lock();
+        ASSERT_TRUE(copy_shipped_database(database_file_path()));
+    }
+    // The chosen backups are read, not changed.
+    EXPECT_EQ(folder_snapshot(home_path(QStringLiteral("chosen"))), chosen_before);
+}
+
 TEST_F(RestoreTest, database_of_the_older_program_restores_with_the_shipped_password)
 {
     const QString backup = home_path(QStringLiteral("good.wak"));
@@ -559,6 +615,14 @@ TEST_F(RestoreTest, failed_restore_starts_the_marquee_again)
     EXPECT_TRUE(stopped_while_closed);
     EXPECT_TRUE(marquee.timer()->isActive());
     QDir(database_file_path() + QStringLiteral(".restore")).removeRecursively();
+}
+
+TEST_F(RestoreTest, an_operator_without_the_right_is_refused_before_any_question)
+{
+    g_operator_rights = QStringLiteral("#1101=1#1111=0#");
+    confirm_restore_with_password();
+    EXPECT_EQ(prompts->texts(), QStringList{QStringLiteral("您无权操作此模块！")});
+    EXPECT_TRUE(opened.isEmpty());
 }
 
 TEST_F(RestoreTest, wrong_or_cancelled_password_restores_nothing)
@@ -632,7 +696,9 @@ TEST_F(TemplateArchiveTest, archive_round_trip_restores_the_template_files)
 
 TEST_F(TemplateArchiveTest, archive_commands_need_their_rights)
 {
-    g_operator_rights = QStringLiteral("#1151=0#1161=0#");
+    // The boxes of the database backup and restore; the staff commission box
+    // (1151) and a code no box sets (1161) no longer decide.
+    g_operator_rights = QStringLiteral("#1101=0#1111=0#1151=1#1161=1#");
     backup_print_templates();
     restore_print_templates();
     EXPECT_EQ(prompts->texts(), QStringList(2, QStringLiteral("您无权操作此模块！")));

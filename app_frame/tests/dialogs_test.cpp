@@ -55,6 +55,13 @@ TEST_F(PasswordChangeTest, wrong_old_password_or_confirmation_changes_nothing)
     EXPECT_EQ(stored(), QStringLiteral("old"));
 }
 
+TEST_F(PasswordChangeTest, an_operator_deleted_since_the_login_is_told_so)
+{
+    ASSERT_TRUE(g_database.execute(QStringLiteral("delete from ygsj where ID=?"), {g_operator_id}));
+    EXPECT_FALSE(change(QStringLiteral("old"), QStringLiteral("new"), QStringLiteral("new")));
+    EXPECT_EQ(prompts->texts(), QStringList{QStringLiteral("当前操作员已不存在，不能修改密码！")});
+}
+
 TEST_F(PasswordChangeTest, header_names_the_operator)
 {
     PasswordChangeDialog dialog;

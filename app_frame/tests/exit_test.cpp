@@ -85,8 +85,8 @@ TEST_F(ExitTest, close_box_on_the_first_exit_ends_without_backup)
 
 TEST_F(ExitTest, missing_backup_folder_shows_the_link_and_a_backup_exit_keeps_running)
 {
-    for (const QString folder : {QString(), home_path(QStringLiteral("nowhere"))}) {
-        g_settings[16] = folder;
+    g_settings[16] = home_path(QStringLiteral("nowhere"));
+    {
         ExitDialog dialog;
         EXPECT_EQ(dialog.findChild<QLabel*>(QStringLiteral("标签3"))->text(),
                   QStringLiteral("备份目录不存在！请在[系统管理][系统设置]里设置退出备份目录"));
@@ -125,6 +125,24 @@ TEST_F(ExitTest, backup_then_exit_writes_the_day_backup_into_the_folder)
     EXPECT_EQ(check_database_file(target), DatabaseFileCheck::Ok);
     EXPECT_TRUE(target.startsWith(QDir::toNativeSeparators(g_settings[16]) + QDir::separator() + QLatin1Char('_')));
     EXPECT_TRUE(target.endsWith(QStringLiteral("日obrn.wak")));
+}
+
+TEST_F(ExitTest, a_fresh_shop_without_a_backup_folder_backs_up_into_the_program_folder)
+{
+    g_settings[16].clear();
+    const QString folder = home_path(QStringLiteral("backup"));
+    ASSERT_FALSE(QFileInfo::exists(folder));
+    ExitDialog dialog;
+    const QString target = exit_backup_today(folder);
+    EXPECT_EQ(dialog.findChild<QLabel*>(QStringLiteral("标签3"))->text(), QStringLiteral("备份位置：") + target);
+    EXPECT_TRUE(QFileInfo(folder).isDir());
+
+    answer_exit_dialog(QStringLiteral("备份后退出"));
+    main->close();
+    flush_deletes();
+    EXPECT_TRUE(main.isNull());
+    EXPECT_EQ(prompts->texts(), QStringList{QStringLiteral("备份成功！")});
+    EXPECT_EQ(check_database_file(target), DatabaseFileCheck::Ok);
 }
 
 TEST_F(ExitTest, failed_exit_backup_shows_both_messages_and_keeps_running)

@@ -3,6 +3,9 @@
 #include "app_frame/grid_print.h"
 #include "support/test_support.h"
 
+#include <QDir>
+#include <QFile>
+#include <QImage>
 #include <QRegularExpression>
 
 namespace {
@@ -45,7 +48,7 @@ TEST_F(GridPrintTest, a_long_list_prints_on_several_pages_and_a_wide_one_turns_l
         int max_pages;
         bool landscape;
     };
-    const Case cases[] = {{5, 200, 1, 1, false}, {150, 200, 3, 4, false}, {5, 1400, 1, 1, true}};
+    const Case cases[] = {{0, 200, 1, 1, false}, {5, 200, 1, 1, false}, {150, 200, 3, 4, false}, {5, 1400, 1, 1, true}};
     for (const Case& c : cases) {
         DataGrid grid;
         fill_grid(grid, c.rows, c.name_width);
@@ -72,6 +75,140 @@ TEST_F(GridPrintTest, pdf_text_reads_back_as_the_grid_text)
     if (!text)
         GTEST_SKIP() << "poppler-utils not installed: PDF not read back";
     EXPECT_EQ(*text, QStringLiteral("日金报表日期金额大手人风扇电机门KFR-35GW型号P0005第1页/共1页"));
+}
+
+// The repair list as an operator sets it up: 处理, 18 shown columns and the
+// hidden ID; 30 orders with long addresses and fault texts.
+void fill_repair_list(DataGrid& grid, int rows)
+{
+    const QStringList captions = {
+        QStringLiteral("处理"), QStringLiteral("单号"), QStringLiteral("状态"), QStringLiteral("接机日期"),
+        QStringLiteral("客户名称"), QStringLiteral("固定电话"), QStringLiteral("移动电话"), QStringLiteral("联系地址"),
+        QStringLiteral("品牌"), QStringLiteral("类别"), QStringLiteral("型号"), QStringLiteral("机号"),
+        QStringLiteral("保修"), QStringLiteral("故障现象"), QStringLiteral("维修员"), QStringLiteral("完工日期"),
+        QStringLiteral("合计金额"), QStringLiteral("审核"), QStringLiteral("ID")};
+    set_up_grid(&grid, 22, 1, {100, 120, 60, 110, 90, 100, 100, 160, 70, 70, 90, 100, 50, 150, 70, 110, 70, 40, 0},
+                captions);
+    for (int r = 1; r <= rows; ++r)
+        grid.set_row_texts(grid.append_row(),
+                           {QStringLiteral("%1/%2小时").arg(r).arg(r * 24), QStringLiteral("WX2026120%1").arg(r, 3, 10, QLatin1Char('0')),
+                            QStringLiteral("已完工"), QStringLiteral("2026-12-%1 09:30").arg(r % 28 + 1, 2, 10, QLatin1Char('0')),
+                            QStringLiteral("欧阳客户%1").arg(r), QStringLiteral("021-5888%1").arg(r, 4, 10, QLatin1Char('0')),
+                            QStringLiteral("1391234%1").arg(r, 4, 10, QLatin1Char('0')),
+                            QStringLiteral("上海市浦东新区张江高科技园区碧波路%1弄%1号").arg(r),
+                            QStringLiteral("海尔"), QStringLiteral("空调"), QStringLiteral("KFR-35GW/%1").arg(r),
+                            QStringLiteral("SN8800%1").arg(r, 6, 10, QLatin1Char('0')), QStringLiteral("保内"),
+                            QStringLiteral("开机后不制冷，外机风扇不转，遥控器无反应"), QStringLiteral("赵师傅"),
+                            QStringLiteral("2026-12-%1 17:45").arg(r % 28 + 1, 2, 10, QLatin1Char('0')),
+                            QStringLiteral("%1.50").arg(1000 + r * 5), QStringLiteral("是"), QString::number(r)});
+}
+
+// No value of a wide list is cut: every order number, phone and amount of 30
+// rows x 18 columns is on paper whole, and nothing is elided.
+TEST_F(GridPrintTest, a_wide_repair_list_prints_every_value_whole)
+{
+    DataGrid grid;
+    fill_repair_list(grid, 30);
+    const QString path = home_path(QStringLiteral("repairs.pdf"));
+    ASSERT_TRUE(render_grid_pdf(grid, path, QStringLiteral("维修单管理")));
+    if (const QByteArray keep = qgetenv("KORVEL_KEEP_PRINT_DIR"); !keep.isEmpty())
+        QFile::copy(path, QDir(QString::fromLocal8Bit(keep)).filePath(QStringLiteral("repair-list.pdf")));
+    const std::optional<QStringList> words = pdf_words(path);
+    const std::optional<QString> text = pdf_text(path);
+    if (!words || !text)
+        GTEST_SKIP() << "poppler-utils not installed: PDF not read back";
+    EXPECT_FALSE(text->contains(QChar(0x2026))) << text->toStdString();
+    EXPECT_FALSE(text->contains(QStringLiteral("...")));
+    for (int r = 1; r <= 30; ++r)
+        for (const int c : {1, 5, 6, 11, 16}) {
+            const QString value = grid.cell_text(r, c);
+            EXPECT_TRUE(words->contains(value)) << "row " << r << ": " << value.toStdString();
+        }
+    // Wrapped or not, the long texts are all there.
+    for (int r = 1; r <= 30; ++r)
+        EXPECT_TRUE(text->contains(grid.cell_text(r, 7))) << grid.cell_text(r, 7).toStdString();
+}
+
+// When even the smallest legible size leaves the list wider than the page, the
+// remaining columns go on following pages, each repeating the row number and
+// the first text column.
+TEST_F(GridPrintTest, columns_beyond_the_page_continue_with_the_row_number_and_first_text_column)
+{
+    DataGrid grid;
+    QList<int> widths;
+    QStringList captions{QStringLiteral("No"), QStringLiteral("配件名称")};
+    for (int c = 0; c < 26; ++c)
+        captions << QStringLiteral("仓库%1数量").arg(QChar(u'A' + c));
+    captions << QStringLiteral("ID");
+    for (int c = 0; c < captions.size() - 1; ++c)
+        widths << 70;
+    widths << 0;
+    set_up_grid(&grid, 22, 1, widths, captions);
+    for (int r = 1; r <= 3; ++r) {
+        QStringList row{QString::number(r), QStringLiteral("压缩机%1").arg(r)};
+        for (int c = 0; c < 26; ++c)
+            row << QString::number(1000 * r + c);
+        row << QString::number(r);
+        grid.set_row_texts(grid.append_row(), row);
+    }
+    const QString path = home_path(QStringLiteral("wide.pdf"));
+    ASSERT_TRUE(render_grid_pdf(grid, path, QStringLiteral("库存分布")));
+    if (const QByteArray keep = qgetenv("KORVEL_KEEP_PRINT_DIR"); !keep.isEmpty())
+        QFile::copy(path, QDir(QString::fromLocal8Bit(keep)).filePath(QStringLiteral("wide-list.pdf")));
+    const PdfPages pages = pdf_pages(read_file(path));
+    EXPECT_GE(pages.count, 2);
+    EXPECT_TRUE(pages.landscape);
+    const std::optional<QStringList> words = pdf_words(path);
+    if (!words)
+        GTEST_SKIP() << "poppler-utils not installed: PDF not read back";
+    EXPECT_EQ(words->count(QStringLiteral("压缩机2")), pages.count);
+    EXPECT_EQ(words->count(QStringLiteral("配件名称")), pages.count);
+    for (int c = 0; c < 26; ++c)
+        EXPECT_TRUE(words->contains(QString::number(3000 + c))) << c;
+}
+
+// A narrow list widens its columns to the paper: its grid ends at the right
+// margin, not where the window's widths end.
+TEST_F(GridPrintTest, a_narrow_list_widens_to_the_paper)
+{
+    DataGrid grid;
+    fill_grid(grid, 3, 80);
+    grid.set_cell_text(2, 1, QStringLiteral("压缩机电容器总成（格力KFR-35GW专用，含安装支架）"));
+    const QString path = home_path(QStringLiteral("narrow.pdf"));
+    ASSERT_TRUE(render_grid_pdf(grid, path));
+    const std::optional<QImage> page = pdf_page_image(path, 1, 50);
+    const std::optional<QStringList> words = pdf_words(path);
+    if (!page || !words)
+        GTEST_SKIP() << "poppler-utils not installed: PDF not read back";
+    EXPECT_TRUE(words->contains(grid.cell_text(2, 1)));
+    int right = 0;
+    for (int y = 0; y < page->height() / 2; ++y)
+        for (int x = 0; x < page->width(); ++x)
+            if (qGray(page->pixel(x, y)) < 160)
+                right = std::max(right, x);
+    // 12 mm margins on an A4 page 210 mm wide.
+    EXPECT_NEAR(right * 25.4 / 50, 210 - 12, 2.0);
+}
+
+// The lines the window shows around its grid are printed around it.
+TEST_F(GridPrintTest, condition_and_total_lines_frame_the_grid)
+{
+    DataGrid grid;
+    fill_grid(grid, 60, 200);
+    const QString path = home_path(QStringLiteral("framed.pdf"));
+    ASSERT_TRUE(render_grid_pdf(grid, path,
+                                {QStringLiteral("库存流水帐"), QStringLiteral("日期：2026-12-01 至 2026-12-12  仓库：总仓"),
+                                 QStringLiteral("合计：1005.50")}));
+    if (const QByteArray keep = qgetenv("KORVEL_KEEP_PRINT_DIR"); !keep.isEmpty())
+        QFile::copy(path, QDir(QString::fromLocal8Bit(keep)).filePath(QStringLiteral("framed-list.pdf")));
+    const std::optional<QString> text = pdf_text(path);
+    if (!text)
+        GTEST_SKIP() << "poppler-utils not installed: PDF not read back";
+    const qsizetype condition = text->indexOf(QStringLiteral("日期：2026-12-01至2026-12-12仓库：总仓"));
+    const qsizetype total = text->indexOf(QStringLiteral("合计：1005.50"));
+    EXPECT_GT(condition, 0);
+    EXPECT_GT(total, text->indexOf(QStringLiteral("客户60")));
+    EXPECT_LT(condition, text->indexOf(QStringLiteral("客户1")));
 }
 
 }  // namespace

@@ -6,7 +6,9 @@
 #include "app_frame/session.h"
 #include "support/test_support.h"
 
+#include <QApplication>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPushButton>
 #include <QScopeGuard>
 #include <QTest>
@@ -407,6 +409,37 @@ TEST(DataGridWidget, a_double_click_is_the_windows_first_and_edits_only_when_not
     double_click(2, 1);
     EXPECT_TRUE(editing());
     EXPECT_EQ(clicks, (QStringList{"1,0", "2,1"}));
+}
+
+TEST(PendingEdit, a_command_takes_the_open_cell_editor_and_the_focused_box_as_left)
+{
+    QWidget window;
+    auto* grid = new DataGrid(&window);
+    set_up_grid(grid, 22, 3, {60, 60, 0}, {"编号", "数量", "ID"});
+    grid->set_read_only(1, 0, 2, 1, false);
+    grid->setGeometry(0, 0, 300, 120);
+    auto* box = new QLineEdit(&window);
+    box->setGeometry(0, 130, 100, 24);
+    window.resize(320, 170);
+    window.show();
+    QApplication::setActiveWindow(&window);
+
+    // A cell typed into and not yet left: the command finds the typed value in the cell.
+    grid->setCurrentCell(2, 1);
+    grid->editItem(grid->item(2, 1));
+    auto* editor = qobject_cast<QLineEdit*>(QApplication::focusWidget());
+    ASSERT_TRUE(editor);
+    editor->setText(QStringLiteral("7"));
+    finish_pending_edit(&window);
+    EXPECT_EQ(grid->cell_text(2, 1), QStringLiteral("7"));
+
+    // A focused box runs its leave rule once more.
+    int left = 0;
+    QObject::connect(box, &QLineEdit::editingFinished, [&] { ++left; });
+    box->setFocus();
+    box->setText(QStringLiteral("2026-03-05 10:00"));
+    finish_pending_edit(&window);
+    EXPECT_EQ(left, 1);
 }
 
 TEST_F(Lists, edit_form_labels_take_the_chosen_captions)

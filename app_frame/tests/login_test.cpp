@@ -6,17 +6,22 @@
 #include "app_frame/login_window.h"
 #include "app_frame/main_window.h"
 #include "app_frame/password.h"
+#include "app_frame/rights.h"
 #include "app_frame/program_folder.h"
 #include "app_frame/session.h"
 #include "session_fixture.h"
 
+#include <QApplication>
 #include <QComboBox>
+#include <QCoreApplication>
 #include <QDateEdit>
 #include <QDateTime>
 #include <QFile>
 #include <QFileInfo>
 #include <QLineEdit>
+#include <QMouseEvent>
 #include <QPointer>
+#include <QSysInfo>
 
 namespace {
 
@@ -105,6 +110,18 @@ TEST_P(PasswordFormTest, three_wrong_passwords_are_answered_and_the_fourth_close
     EXPECT_TRUE(w.isNull());
     EXPECT_FALSE(g_database.is_open());
     EXPECT_EQ(MainWindow::instance(), nullptr);
+
+    // Each failure and the lock-out left a log row.
+    ASSERT_TRUE(g_database.open(home_path(QStringLiteral("qz_data.wdb"))));
+    RecordSet rs;
+    ASSERT_TRUE(rs.open(QStringLiteral("select SZ from czjl where SZ like '操作员 <张三>%' order by ID")));
+    QStringList logged;
+    while (rs.next())
+        logged << rs.text(0);
+    EXPECT_EQ(logged, QStringList({QStringLiteral("操作员 <张三> 登录失败：密码第1次验证失败"),
+                                   QStringLiteral("操作员 <张三> 登录失败：密码第2次验证失败"),
+                                   QStringLiteral("操作员 <张三> 登录失败：密码第3次验证失败"),
+                                   QStringLiteral("操作员 <张三> 密码错误次数已达到三次，暂时不能登录系统")}));
 }
 
 TEST_P(PasswordFormTest, right_password_after_wrong_ones_still_logs_in)
@@ -225,7 +242,7 @@ TEST_F(LoginTest, last_operator_of_this_pc_is_preselected)
 TEST_F(LoginTest, second_running_copy_is_refused_when_the_switch_is_on)
 {
     // Off: a copy holding the folder does not matter.
-    FileLock other(program_path(QStringLiteral("korvel.lock")));
+    FileLock other(instance_lock_path());
     ASSERT_TRUE(other.try_exclusive());
     open_login();
     EXPECT_TRUE(prompts->texts().isEmpty());
@@ -247,6 +264,91 @@ TEST_F(LoginTest, second_running_copy_is_refused_when_the_switch_is_on)
     EXPECT_EQ(g_instance_count, 1);
 }
 
+TEST_F(LoginTest, single_copy_lock_is_per_computer)
+{
+    // One file per computer, named safely and never shared by two names.
+    const std::pair<QString, QString> names[] = {
+        {QStringLiteral("Front-Desk"), QStringLiteral("korvel-front-desk.lock")},
+        {QStringLiteral("pc 1/a"), QStringLiteral("korvel-pc%201%2Fa.lock")},
+        {QStringLiteral("维修部"), QStringLiteral("korvel-%E7%BB%B4%E4%BF%AE%E9%83%A8.lock")},
+        {QString(), QStringLiteral("korvel-unnamed.lock")},
+    };
+    for (const auto& [host, name] : names)
+        EXPECT_EQ(instance_lock_name(host), name);
+    EXPECT_EQ(QFileInfo(instance_lock_path()).fileName(), instance_lock_name(QSysInfo::machineHostName()));
+
+    // Copies on other computers running from the same folder hold their own
+    // locks (and an earlier release's copy the folder-wide one): this one runs.
+    ASSERT_TRUE(g_database.execute(QStringLiteral("update sysinfo set SZ=? where BH='9997_60'"), {QStringLiteral("真")}));
+    FileLock front_desk(program_path(instance_lock_name(QStringLiteral("front-desk"))));
+    FileLock earlier_release(program_path(QStringLiteral("korvel.lock")));
+    ASSERT_TRUE(front_desk.try_exclusive());
+    ASSERT_TRUE(earlier_release.try_exclusive());
+    open_login();
+    EXPECT_TRUE(prompts->texts().isEmpty()) << prompts->last_text().toStdString();
+    EXPECT_FALSE(ended.has_value());
+    EXPECT_EQ(g_instance_count, 1);
+    EXPECT_TRUE(QFile::exists(instance_lock_path()));
+}
+
+TEST_F(LoginTest, stray_log_beside_the_database_is_moved_aside_unapplied_and_the_file_left_as_it_was)
+{
+    // The log of another database, with a table of its own.
+    const QString other = home_path(QStringLiteral("other/other.wdb"));
+    write_file(other, QByteArray());
+    ASSERT_TRUE(commit_into_write_ahead_log(other, "create table foreign_rows (x); insert into foreign_rows values (1)"));
+    const QByteArray foreign_log = read_file(other + QStringLiteral("-wal"));
+    const QString database = database_file_path();
+    const struct {
+        const char* what;
+        const char* build;
+        QStringList messages;
+    } cases[] = {
+        {"the shop's database", "10.1118", {}},
+        {"a database the start-up refuses", "10.1119", {QStringLiteral("连接数据库版本错误!")}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        ended.reset();
+        prompts->shown.clear();
+        ASSERT_TRUE(open_system_database());
+        ASSERT_TRUE(g_database.execute(QStringLiteral("update xt set build=?"), {QString::fromLatin1(c.build)}));
+        g_database.close();
+        for (const QString& name : QDir(home_path()).entryList({QStringLiteral("qz_data.wdb-*")}, QDir::Files))
+            ASSERT_TRUE(QFile::remove(home_path(name)));
+        const QByteArray before = read_file(database);
+        ASSERT_TRUE(QFile::copy(other + QStringLiteral("-wal"), database + QStringLiteral("-wal")));
+        ASSERT_TRUE(QFile::copy(other + QStringLiteral("-shm"), database + QStringLiteral("-shm")));
+
+        open_login();
+        const QStringList texts = prompts->texts();
+        ASSERT_FALSE(texts.isEmpty());
+        EXPECT_TRUE(texts.first().startsWith(QStringLiteral("数据库旁有不属于它的日志文件，已改名移开，没有写进数据库：")))
+            << texts.first().toStdString();
+        EXPECT_EQ(texts.mid(1), c.messages);
+        EXPECT_EQ(ended.has_value(), !c.messages.isEmpty());
+        if (g_database.is_open()) {
+            EXPECT_EQ(query_text(QStringLiteral("select count(*) from sqlite_master where name='foreign_rows'")),
+                      QStringLiteral("0"));
+            EXPECT_EQ(query_text(QStringLiteral("pragma integrity_check")), QStringLiteral("ok"));
+        }
+        g_database.close();
+        EXPECT_EQ(read_file(database), before);
+        // Kept aside under a dated name, as it was.
+        EXPECT_FALSE(QFile::exists(database + QStringLiteral("-wal")));
+        EXPECT_FALSE(QFile::exists(database + QStringLiteral("-shm")));
+        const QStringList aside = QDir(home_path()).entryList({QStringLiteral("qz_data.wdb-wal.2*")}, QDir::Files);
+        ASSERT_EQ(aside.size(), 1);
+        EXPECT_TRUE(texts.first().contains(QStringLiteral("qz_data.wdb-wal → ") + aside.first()));
+        EXPECT_EQ(read_file(home_path(aside.first())), foreign_log);
+        EXPECT_EQ(QDir(home_path()).entryList({QStringLiteral("qz_data.wdb-shm.2*")}, QDir::Files).size(), 1);
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (qobject_cast<LoginWindow*>(w))
+                w->deleteLater();
+        flush_deletes();
+    }
+}
+
 TEST_F(LoginTest, relogin_after_log_off_replaces_the_session_without_the_single_copy_check)
 {
     const QString a = add_operator(QStringLiteral("张三"), QStringLiteral("a"), QStringLiteral("真"),
@@ -261,7 +363,7 @@ TEST_F(LoginTest, relogin_after_log_off_replaces_the_session_without_the_single_
 
     // Another copy now holds the folder and the switch is on.
     ASSERT_TRUE(g_database.execute(QStringLiteral("update sysinfo set SZ=? where BH='9997_60'"), {QStringLiteral("真")}));
-    FileLock other(program_path(QStringLiteral("korvel.lock")));
+    FileLock other(instance_lock_path());
     ASSERT_TRUE(other.try_exclusive());
 
     prompts->accept();  // 是否注销系统？
@@ -319,3 +421,87 @@ TEST_F(LoginTest, cancel_closes_the_connection_and_the_window)
 }
 
 } // namespace
+
+// Another computer takes the operator's standing away after he logged in (the
+// rights are read at login): his next write is refused inside its transaction,
+// nothing is written, and the program goes back to the login window saying why.
+TEST_F(LoginTest, a_write_after_the_operator_lost_his_standing_is_refused_and_goes_back_to_login)
+{
+    const QString gone = QStringLiteral("当前操作员已不存在或已无登录系统的权力，请重新登录！");
+    const struct {
+        const char* change;
+        QString message;
+    } cases[] = {
+        {"update ygsj set CZY='假' where ID=?", gone},
+        {"update ygsj set XS='真' where ID=?", gone},
+        {"delete from ygsj where ID=?", gone},
+        {"update ygsj set QX='#2=1#1101=0#' where ID=?", QStringLiteral("当前操作员的权限已被修改，请重新登录！")},
+    };
+    const auto write = [](const QString& text) {
+        return run_checked_transaction(QStringLiteral("czjl"), QStringLiteral("数据保存出错啦！"), [&] {
+            return g_database.execute(QStringLiteral("insert into czjl (SZ) values (?)"), {text});
+        });
+    };
+    LoginWindow* w = open_login();
+    int n = 0;
+    for (const auto& c : cases) {
+        const QString change = QString::fromUtf8(c.change);
+        const QString name = QStringLiteral("员工") + QString::number(++n);
+        const QString id = add_operator(name, QStringLiteral("a"), QStringLiteral("真"), QStringLiteral("假"), QString(),
+                                        QStringLiteral("#2=1#1101=1#"));
+        type_login(w, name, QStringLiteral("a"));
+        ASSERT_EQ(g_operator_id, id);
+        flush_deletes();
+        ASSERT_TRUE(check_right(QStringLiteral("1101")));  // the command uses the right
+        EXPECT_TRUE(write(QStringLiteral("before ") + change));
+
+        ASSERT_TRUE(g_database.execute(change, {id}));
+        prompts->shown.clear();
+        EXPECT_FALSE(write(QStringLiteral("after ") + change)) << c.change;
+        // A change written on its own, outside a transaction, is refused too.
+        EXPECT_FALSE(g_database.execute(QStringLiteral("insert into czjl (SZ) values (?)"),
+                                        {QStringLiteral("after ") + change}));
+        EXPECT_EQ(query_text(QStringLiteral("select count(*) from czjl where SZ = ?"), {QStringLiteral("after ") + change}),
+                  QStringLiteral("0"));
+        EXPECT_TRUE(prompts->texts().isEmpty()) << "no database error box";
+        for (int i = 0; i < 5; ++i)
+            QCoreApplication::processEvents();
+        EXPECT_EQ(prompts->texts(), QStringList{c.message}) << c.change;
+        w = LoginWindow::instance();
+        ASSERT_NE(w, nullptr);
+        flush_deletes();
+        EXPECT_EQ(MainWindow::instance(), nullptr);
+        EXPECT_FALSE(g_database.is_open());
+        w->connect_system_database();
+        EXPECT_EQ(query_text(QStringLiteral("select count(*) from czjl where SZ like ?"), {QStringLiteral("%") + change}),
+                  QStringLiteral("1"));
+    }
+}
+
+// Rights the current command did not use do not stop its write; nor does a
+// write without a logged-in operator go through the check.
+TEST_F(LoginTest, writes_check_only_the_rights_of_the_current_command)
+{
+    const QString id = add_operator(QStringLiteral("张三"), QStringLiteral("a"), QStringLiteral("真"),
+                                    QStringLiteral("假"), QString(), QStringLiteral("#2=1#1101=1#1171=1#"));
+    const auto write = [] {
+        return run_checked_transaction(QStringLiteral("czjl"), QString(), [] {
+            return g_database.execute(QStringLiteral("insert into czjl (SZ) values ('w')"));
+        });
+    };
+    LoginWindow* w = open_login();
+    type_login(w, QStringLiteral("张三"), QStringLiteral("a"));
+    flush_deletes();
+    ASSERT_TRUE(check_right(QStringLiteral("1171")));
+    ASSERT_TRUE(g_database.execute(QStringLiteral("update ygsj set QX='#2=1#1101=0#1171=1#' where ID=?"), {id}));
+    EXPECT_TRUE(write());
+    // A click outside any modal window starts another command.
+    MainWindow* main = MainWindow::instance();
+    ASSERT_NE(main, nullptr);
+    ASSERT_TRUE(check_right(QStringLiteral("1101")));
+    QMouseEvent press(QEvent::MouseButtonPress, QPointF(1, 1), QPointF(1, 1), Qt::LeftButton, Qt::LeftButton,
+                      Qt::NoModifier);
+    QCoreApplication::sendEvent(main, &press);
+    EXPECT_TRUE(write());
+    EXPECT_TRUE(prompts->texts().isEmpty()) << prompts->last_text().toStdString();
+}

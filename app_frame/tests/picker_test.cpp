@@ -250,6 +250,7 @@ TEST_F(Picker, partner_list_stops_at_2999_rows_and_says_more_only_when_more_exis
 
 TEST_F(Picker, subject_and_account_lists_skip_the_class_row_and_parent_accounts)
 {
+    insert(QStringLiteral("delete from kjkm where FXMBH in ('3', '4')"), {});  // the shipped categories
     insert(QStringLiteral("insert into kjkm (BH, MC, XS) values ('6402001', '房租', '假')"), {});
     insert(QStringLiteral("insert into kjkm (BH, MC, XS) values ('1002001', '工商银行', '假')"), {});
     EXPECT_EQ(column(search(QStringLiteral("6402")), 1), QStringList{QStringLiteral("房租")});

@@ -1,4 +1,5 @@
 #include "app_frame/database.h"
+#include "app_frame/main_menu.h"
 #include "app_frame/rights.h"
 #include "app_frame/session.h"
 #include "support/test_support.h"
@@ -119,3 +120,31 @@ TEST_F(RightsTest, refusal_shows_message_only_when_asked)
 }
 
 } // namespace
+
+// Each command of the menus, the toolbar and the rolling menu checks a code that
+// a box of the rights editor sets: a code no box sets would be refused to every
+// operator but system persons (or, in a family, granted to all).
+TEST_F(RightsTest, every_menu_toolbar_and_rolling_menu_code_is_a_box_of_the_rights_tree)
+{
+    QSet<QString> boxes;
+    for (const RightsTreeEntry& e : rights_tree())
+        boxes.insert(e.code);
+    QStringList codes;
+    for (const MenuItem& item : main_menu_items())
+        if (item.code)
+            codes << QString::fromLatin1(item.code);
+    for (const ToolbarButton& button : main_toolbar_buttons())
+        if (button.code)
+            codes << QString::fromLatin1(button.code);
+    for (const RollingGroup& group : rolling_menu_groups())
+        for (const RollingItem& item : group.items)
+            codes << QString::fromLatin1(item.code);
+    ASSERT_GT(codes.size(), 40);
+    for (const QString& code : codes)
+        EXPECT_TRUE(boxes.contains(code)) << code.toStdString();
+    // The action boxes of a document kind are the codes kind_action_right names.
+    EXPECT_EQ(kind_action_right(QStringLiteral("1"), KindAction::Print), QStringLiteral("913106"));
+    EXPECT_EQ(kind_action_right(QStringLiteral("14"), KindAction::Design), QStringLiteral("9131407"));
+    for (const QString& code : {QStringLiteral("913106"), QStringLiteral("913107"), QStringLiteral("9131407")})
+        EXPECT_TRUE(boxes.contains(code)) << code.toStdString();
+}

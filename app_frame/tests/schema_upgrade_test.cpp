@@ -3,7 +3,9 @@
 #include "app_frame/id_high_water.h"
 #include "app_frame/login_window.h"
 #include "app_frame/program_folder.h"
+#include "app_frame/quick_search_index.h"
 #include "app_frame/schema_upgrade.h"
+#include "app_frame/session.h"
 #include "app_frame/startup.h"
 #include "session_fixture.h"
 
@@ -74,6 +76,7 @@ protected:
 
     void restore_from(const QString& file)
     {
+        g_operator_rights = QStringLiteral("#1111=1#");
         set_module_opener([](const QString& code) {
             if (code == QLatin1String("1111"))
                 restore_database_file();
@@ -90,8 +93,11 @@ TEST_F(SchemaUpgradeTest, shipped_database_is_the_shipped_schema_and_carries_the
     EXPECT_TRUE(compare_with_shipped_schema(g_database).up_to_date());
     QStringList business = shipped_business_tables();
     QStringList tables = database_tables(g_database);
-    // Every table is a business table but the ID marks, the program's own bookkeeping.
-    EXPECT_EQ(tables.removeAll(kIdHighWaterTable), 1);
+    // Every table is a business table but the program's own bookkeeping: the ID
+    // marks, the quick-search index and the count of each kind's documents.
+    for (const QString& bookkeeping : {kIdHighWaterTable,
+                                       QString::fromLatin1(kQuickSearchIndexTable), QStringLiteral("wxsj_js")})
+        EXPECT_EQ(tables.removeAll(bookkeeping), 1) << bookkeeping.toStdString();
     business.sort();
     tables.sort();
     EXPECT_EQ(business, tables);

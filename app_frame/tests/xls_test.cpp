@@ -5,6 +5,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QTableWidget>
 #include <QTemporaryDir>
 
@@ -402,7 +403,7 @@ TEST_F(XlsFiles, cells_of_other_writers_give_their_values_and_formulas_their_res
         {0x0006, formula(2, 1, special(0))},
         {0x0207, Biff().u16(int(long_text.size())).u8(1).raw(long_units.left(first_part)).d},
         {0x003C, Biff().u8(1).raw(long_units.mid(first_part)).d},
-        {0x0201, at(3, 6).d},
+        {0x0201, at(3, 6).d},  // a blank cell: a format, no value
     };
     ASSERT_TRUE(write_workbook_stream(path("cells.xls"), sheet_book(records)));
     XlsReader reader;
@@ -412,10 +413,57 @@ TEST_F(XlsFiles, cells_of_other_writers_give_their_values_and_formulas_their_res
     const XlsValue no_result{XlsValue::Type::Error, QString(), 0};
     const XlsValue div0{XlsValue::Type::Error, QStringLiteral("#DIV/0!"), 0};
     const XlsValue na{XlsValue::Type::Error, QStringLiteral("#N/A"), 0};
-    expect_rows(rows, {{number(2.5), text(QStringLiteral("张三")), no_result, number(1), div0, text(QString()), empty()},
-                       {number(42), number(12.34), number(7), number(-1), number(1), na, empty()},
-                       {text(QStringLiteral("标签")), text(long_text), empty(), empty(), empty(), empty(), empty()},
-                       {empty(), empty(), empty(), empty(), empty(), empty(), empty()}});
+    expect_rows(rows, {{number(2.5), text(QStringLiteral("张三")), no_result, number(1), div0, text(QString())},
+                       {number(42), number(12.34), number(7), number(-1), number(1), na},
+                       {text(QStringLiteral("标签")), text(long_text), empty(), empty(), empty(), empty()}});
+}
+
+TEST_F(XlsFiles, formatted_empty_cells_count_for_nothing_and_a_sheet_too_large_says_so)
+{
+    // Six rows of values under formats that reach the last row and column of
+    // the sheet, as spreadsheet programs write a formatted column filled down:
+    // formatted rows, single and multiple blank cells.
+    const auto values = [] {
+        std::vector<std::pair<int, QByteArray>> records;
+        for (int row = 0; row < 6; ++row) {
+            records.push_back({0x0208, Biff().u16(row).u16(0).u16(2).u16(0x0120).u16(0).u16(0).u32(0x000F0180).d});
+            records.push_back({0x0204, at(row, 0).u16(2).u8(1).raw(utf16_bytes(QStringLiteral("配件"))).d});
+            records.push_back({0x0203, at(row, 1).f64(row + 0.5).d});
+        }
+        return records;
+    };
+    std::vector<std::pair<int, QByteArray>> formatted = values();
+    Biff wide_blanks = Biff().u16(65535).u16(0);
+    for (int column = 0; column < 256; ++column)
+        wide_blanks.u16(15);
+    formatted.push_back({0x00BE, wide_blanks.u16(255).d});
+    formatted.push_back({0x00BE, Biff().u16(3).u16(64).u16(15).u16(15).u16(65).d});
+    formatted.push_back({0x0201, at(65535, 200).d});
+    formatted.push_back({0x0208, Biff().u16(65535).u16(0).u16(256).u16(0x0120).u16(0).u16(0).u32(0x000F0180).d});
+    ASSERT_TRUE(write_workbook_stream(path("formatted.xls"), sheet_book(formatted)));
+    EXPECT_LT(QFileInfo(path("formatted.xls")).size(), 16384);
+
+    XlsReader reader;
+    ASSERT_TRUE(reader.open(path("formatted.xls")));
+    XlsRows rows;
+    QString too_large = QStringLiteral("stale");
+    ASSERT_TRUE(reader.read_sheet(0, rows, &too_large));
+    EXPECT_TRUE(too_large.isEmpty());
+    std::vector<std::vector<XlsValue>> expected;
+    for (int row = 0; row < 6; ++row)
+        expected.push_back({text(QStringLiteral("配件")), number(row + 0.5)});
+    expect_rows(rows, expected);
+
+    // A value in the last row past column 64 makes the values themselves span
+    // more than the reader takes (65 536 x 65 cells): refused, saying so.
+    std::vector<std::pair<int, QByteArray>> far = values();
+    far.push_back({0x0203, at(65535, 64).f64(1).d});
+    ASSERT_TRUE(write_workbook_stream(path("far.xls"), sheet_book(far)));
+    ASSERT_TRUE(reader.open(path("far.xls")));
+    EXPECT_FALSE(reader.read_sheet(0, rows, &too_large));
+    EXPECT_EQ(too_large, QStringLiteral("工作表中有数据的区域太大：65536行×65列，超过了能读取的4194304个单元格。"
+                                        "请把数据分到几个工作表后再导入！"));
+    EXPECT_TRUE(rows.empty());
 }
 
 TEST_F(XlsFiles, shared_strings_of_other_writers_come_back_whole_or_are_refused)

@@ -8,16 +8,19 @@
 //
 //   korvel_crash_worker PROGRAM_FOLDER SEED RUN
 //
-// RUN (the worker's number in the test) makes the names it gives unique.
+// RUN (the worker's number in the test) makes the names it gives unique. With
+// a mode after RUN the worker replaces files instead (crash_files_worker.h).
 
 #include "admin/import_records.h"
 #include "app_frame/database.h"
+#include "app_frame/session.h"
 #include "finance/batch_settlement_store.h"
 #include "repair_intake/repair_order_audit.h"
 #include "repair_intake/repair_order_save.h"
 #include "staff/salary_document.h"
 #include "stock/stock_document.h"
 
+#include "crash_files_worker.h"
 #include "test_shop.h"
 
 #include <QApplication>
@@ -211,6 +214,14 @@ int main(int argc, char** argv)
     }
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
+    if (argc > 4) {
+        // Upgrade and restore runs: the program folder without an open database.
+        qputenv("KORVEL_HOME", argv[1]);
+        init_globals();
+        g_config_path = QString::fromLocal8Bit(argv[1]) + QStringLiteral("/sys.ini");
+        set_prompt_backend(std::make_shared<test_shop::YesPrompts>());
+        return run_file_worker(QString::fromLocal8Bit(argv[4]), QCoreApplication::arguments().mid(5));
+    }
     if (!test_shop::open_copy(QString::fromLocal8Bit(argv[1]), std::make_shared<test_shop::YesPrompts>(true))) {
         std::fprintf(stderr, "cannot open the database: %s\n", g_database.last_error().toUtf8().constData());
         return 2;

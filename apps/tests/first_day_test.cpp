@@ -12,6 +12,7 @@
 #include "app_frame/database.h"
 #include "app_frame/document_kind.h"
 #include "app_frame/frame_windows.h"
+#include "app_frame/grid_print.h"
 #include "app_frame/instance_lock.h"
 #include "app_frame/login_window.h"
 #include "app_frame/main_window.h"
@@ -23,7 +24,10 @@
 #include "apps/korvel/register_windows.h"
 #include "apps/qt_translation.h"
 #include "documents/numbering.h"
+#include "documents/print_engine.h"
 #include "documents/posting_invariants.h"
+#include "documents/template_render.h"
+#include "documents/template_table.h"
 #include "finance/batch_settlement_store.h"
 #include "finance/batch_settlement_window.h"
 #include "finance/income_expense_voucher.h"
@@ -32,6 +36,8 @@
 #include "finance/subject_editing.h"
 #include "finance/transfer_voucher.h"
 #include "repair_intake/repair_order_window.h"
+#include "app_frame/ini_file.h"
+#include "staff/clock_in_window.h"
 #include "staff/salary_document.h"
 #include "staff/staff_records.h"
 #include "app_frame/module_dispatcher.h"
@@ -241,7 +247,8 @@ protected:
         };
         bank = subject(QStringLiteral("2"), QStringLiteral("工商银行"));
         income_subject = subject(QStringLiteral("3"), QStringLiteral("废品收入"));
-        expense_subject = subject(QStringLiteral("4"), QStringLiteral("水电费"));
+        // The expense goes on a category the shop was shipped with.
+        expense_subject = value(QStringLiteral("select ID from kjkm where FXMBH='4' and MC='水电费'"));
         ASSERT_FALSE(bank.isEmpty() || income_subject.isEmpty() || expense_subject.isEmpty());
 
         // A second warehouse for a transfer, as 仓库信息 stores it.
@@ -283,23 +290,21 @@ protected:
                            value(QStringLiteral("select MC from kjkm where ID=?"), {id}), amount, QString()};
     }
 
-    // 检查费 on the 财务结算 page, left with Tab.
-    static void type_fee(RepairOrderWindow& w, const QString& amount)
+    // 检查费 (or the charge, 收费金额) on the 财务结算 page, finished with
+    // Return: the other follows.
+    static void type_fee(RepairOrderWindow& w, const QString& amount,
+                         const QString& box = QStringLiteral("检查费编辑框"))
     {
         auto* pages = w.findChild<QTabWidget*>(QStringLiteral("选择夹1"));
         if (pages)
             for (int i = 0; i < pages->count(); ++i)
                 if (pages->tabText(i) == QStringLiteral("财务结算"))
                     pages->setCurrentIndex(i);
-        QLineEdit* fee = w.edit(QStringLiteral("检查费编辑框"));
+        QLineEdit* fee = w.edit(box);
         fee->setFocus();
         fee->selectAll();
         type_text(fee, amount);
-        QTest::keyClick(fee, Qt::Key_Tab);
-        // The charge is worked out when its box is left.
-        QLineEdit* charge = w.edit(QStringLiteral("应付金额编辑框"));
-        charge->setFocus();
-        QTest::keyClick(charge, Qt::Key_Return);
+        QTest::keyClick(fee, Qt::Key_Return);
     }
 
     QString stock_document(const QString& kind, const QString& counterparty, const QString& quantity,
@@ -340,6 +345,25 @@ TEST_F(FirstDay, the_shipped_database_holds_a_warehouse_a_cash_account_and_every
     EXPECT_GE(number(QStringLiteral("select count(*) from ztk")), 1);               // order states
     EXPECT_GE(number(QStringLiteral("select count(*) from sysinfo where BH='9998'")), 1);  // part classes
     EXPECT_GE(number(QStringLiteral("select count(*) from jcxx where LBBM='2050'")), 1);   // units
+}
+
+TEST_F(FirstDay, the_shipped_day_shift_takes_the_first_clock_in)
+{
+    set_up_master_data(false);
+    ASSERT_FALSE(HasFatalFailure());
+    const QString number = value(QStringLiteral("select BH from ygsj where ID=?"), {staff});
+    prompts->shown.clear();  // the master data's own messages
+    write_ini(g_config_path, QStringLiteral("员工打卡设置"), QStringLiteral("打卡输入方式"), QStringLiteral("真"));
+    ClockInWindow clock;
+    ASSERT_EQ(clock.shift_list()->topLevelItemCount(), 1);
+    // A minute past eight: the day shift's on-duty punch is offered.
+    clock.load_shifts(QDateTime(QDate::currentDate(), QTime(8, 1)));
+    EXPECT_EQ(clock.shift_box()->currentText(), QStringLiteral("白班"));
+    EXPECT_EQ(clock.type_box()->currentText(), QStringLiteral("上班"));
+    type_text(clock.employee_box()->lineEdit(), number);
+    QTest::keyClick(clock.employee_box()->lineEdit(), Qt::Key_Return);
+    EXPECT_TRUE(prompts->shown.empty()) << prompts->texts().join('|').toStdString();
+    EXPECT_EQ(value(QStringLiteral("select LX || BC from kqdk where YGID=?"), {staff}), QStringLiteral("上班白班"));
 }
 
 // One document of every enabled kind, from the first start: saved and audited
@@ -644,6 +668,9 @@ TEST_F(FirstDay, a_first_day_by_keyboard_and_mouse)
         ASSERT_TRUE(balloon->markup().contains(QStringLiteral("<a event=维修价>")));
         emit balloon->label()->linkActivated(QStringLiteral("维修价"));  // the link clicked
         EXPECT_EQ(w.parts_grid()->cell_text(1, w.field_column(QStringLiteral("DJ"))).toStdString(), "50.000");
+        // The customer pays the part and nothing for the inspection.
+        type_fee(w, QStringLiteral("50"), QStringLiteral("应付金额编辑框"));
+        EXPECT_EQ(w.edit(QStringLiteral("检查费编辑框"))->text(), QStringLiteral("0.00"));
         QTest::mouseDClick(w.edit(QStringLiteral("完工时间编辑框")), Qt::LeftButton);
         choose_item(w.combo(QStringLiteral("帐户组合框")), QStringLiteral("现金"));
         click_tool(w.findChild<QToolBar*>(QStringLiteral("工具条_维修单1")), QStringLiteral("保存"));
@@ -687,9 +714,10 @@ TEST_F(FirstDay, a_first_day_by_keyboard_and_mouse)
         warranty_order = g_repair_order_id;
     }
     ASSERT_FALSE(warranty_order.isEmpty()) << prompts->texts().join('|').toStdString();
-    EXPECT_EQ(value(QStringLiteral("select SH || '|' || BX || '|' || JCF || '|' || JSDWID from wxsj where ID=?"),
+    EXPECT_EQ(value(QStringLiteral("select SH || '|' || BX || '|' || JCF || '|' || HJJE || '|' || JSDWID from wxsj "
+                                   "where ID=?"),
                     {warranty_order}).toStdString(),
-              (QStringLiteral("2|保内|40|") + supplier).toStdString());
+              (QStringLiteral("2|保内|40|40|") + supplier).toStdString());
     const double supplier_before = number(QStringLiteral("select YE from khsj where ID=?"), {supplier});
 
     // 5. 厂家结算: the warranty order ticked in 多项选择, then audited. The shop
@@ -776,6 +804,43 @@ TEST_F(FirstDay, a_first_day_by_keyboard_and_mouse)
     EXPECT_DOUBLE_EQ(number(QStringLiteral("select YE from khsj where ID=?"), {supplier}), supplier_before);
     EXPECT_EQ(number(QStringLiteral("select count(*) from djfygl where DJID=?"), {settlement}), 0);
     EXPECT_EQ(check_posting_invariants(), QStringList());
+}
+
+// The first purchase on paper through its shipped template, and the parts list
+// from 货品物料 → 打印, both written as PDF and read back.
+TEST_F(FirstDay, the_first_purchase_and_the_parts_list_print_to_pdf)
+{
+    set_up_master_data();
+    ASSERT_FALSE(HasFatalFailure());
+    const QString purchase = stock_document(QStringLiteral("2"), supplier, QStringLiteral("10"), QStringLiteral("30"));
+    ASSERT_FALSE(purchase.isEmpty());
+    const QString document_pdf = home_path(QStringLiteral("purchase.pdf"));
+    set_print_preview_handler([&](TemplateTable& t) { EXPECT_TRUE(render_template_pdf(t, document_pdf)); });
+    static TemplateTable table;
+    EXPECT_TRUE(print_document(g_database, value(QStringLiteral("select ID from dylb where KID='2' and XT='1'")),
+                               purchase, table));
+    set_print_preview_handler({});
+
+    ASSERT_TRUE(open_module(QStringLiteral("5171")));
+    auto* catalogue = MainWindow::instance()->findChild<PartsCatalogWindow*>();
+    ASSERT_TRUE(catalogue);
+    const QString list_pdf = home_path(QStringLiteral("parts.pdf"));
+    set_grid_preview_handler([&](DataGrid* grid, const GridPrintHeading& heading) {
+        EXPECT_TRUE(render_grid_pdf(*grid, list_pdf, heading));
+    });
+    click_tool(catalogue->findChild<QToolBar*>(), QStringLiteral("打印"));
+    set_grid_preview_handler({});
+
+    const std::optional<QString> document_text = pdf_text(document_pdf), list_text = pdf_text(list_pdf);
+    if (!document_text || !list_text)
+        GTEST_SKIP() << "poppler-utils not installed: PDF not read back";
+    const QString part_number = value(QStringLiteral("select BH from pjsj where ID=?"), {part});
+    for (const QString& expected : {QStringLiteral("进货单"), value(QStringLiteral("select BH from wxsj where ID=?"), {purchase}),
+                                    QStringLiteral("华南配件供应商"), part_number, QStringLiteral("风扇电机"),
+                                    QStringLiteral("300"), QStringLiteral("叁佰")})
+        EXPECT_TRUE(document_text->contains(expected)) << expected.toStdString() << " missing in " << document_text->toStdString();
+    for (const QString& expected : {catalogue->windowTitle(), part_number, QStringLiteral("风扇电机")})
+        EXPECT_TRUE(list_text->contains(expected)) << expected.toStdString() << " missing in " << list_text->toStdString();
 }
 
 } // namespace

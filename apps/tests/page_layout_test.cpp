@@ -16,7 +16,10 @@
 #include "finance/batch_settlement_window.h"
 #include "finance/multi_select_dialog.h"
 #include "repair_service/batch_dispatch_window.h"
+#include "repair_service/caller_display_window.h"
 #include "repair_service/complaint_list_window.h"
+#include "repair_service/complaint_window.h"
+#include "repair_service/contact_card_window.h"
 #include "staff/payroll_query_window.h"
 #include "app_frame/tests/support/test_support.h"
 
@@ -165,8 +168,9 @@ protected:
         }
         exec(QStringLiteral("insert into wxsj (ID, KID, BH, RQ, HJJE, ZDRQ, ZDYG) values "
                             "(600, '39', '202612', '2026-12-12 10:30', 8800, '2026-12-12 10:30', '系统管理员')"));
-        exec(QStringLiteral("insert into czjl (MC, SZ, RQ) values ('操作员甲(192.168.100.200)', '登录系统', "
-                            "'2026-12-12 08:59')"));
+        // Logged today: the operation log opens on today's rows.
+        exec(QStringLiteral("insert into czjl (MC, SZ, RQ) values ('操作员甲(192.168.100.200)', '登录系统', ?)"),
+             {QDate::currentDate().toString(QStringLiteral("yyyy-MM-dd")) + QStringLiteral(" 08:59")});
     }
 
     // Every data grid of the window, and that each of the named ones holds rows.
@@ -245,6 +249,36 @@ TEST_F(ListWidthTest, dialog_lists_show_their_longest_usual_values_whole)
     for (const QString& key : {QStringLiteral("khsj"), QStringLiteral("ts")}) {
         PickerDialog w(key);
         expect_whole_cells(&w, key == QStringLiteral("khsj") ? QList<DataGrid*>{w.grid()} : QList<DataGrid*>{});
+    }
+    {
+        // Contact cards noted and answered with their time.
+        exec(QStringLiteral("insert into khlx (DJID, TZRQ, TZNR, YGID, HFRQ, HFNR) values "
+                            "(?, '2026-12-12 10:30', '请带保修卡', '7', '2026-12-12 16:45', '已联系')"),
+             {order_ids[0]});
+        SCOPED_TRACE("contact cards");
+        g_contact_card_list_order_id = order_ids[0];
+        ContactCardWindow w;
+        expect_whole_cells(&w, {w.grid()});
+    }
+    {
+        // The second order reworks the first: the rework record lists the chain.
+        exec(QStringLiteral("insert into ts (ID, BH, RQ, WXID, LSID, XID, KID) values "
+                            "(2, 'FX20261212-0001', '2026-12-10 16:45', ?, ?, ?, '36')"),
+             {order_ids[0], order_ids[0], order_ids[1]});
+        SCOPED_TRACE("rework history");
+        g_complaint_kind = QStringLiteral("36");
+        g_complaint_id.clear();
+        g_complaint_order_id = order_ids[1];
+        ComplaintWindow w(QStringLiteral("新增"));
+        w.load_complaint_order();
+        expect_whole_cells(&w, {w.findChild<DataGrid*>(QStringLiteral("高级表格1"))});
+    }
+    {
+        // The caller's earlier orders.
+        SCOPED_TRACE("caller history");
+        CallerDisplayWindow w;
+        w.show_caller_card(QStringLiteral("021-55550123"));
+        expect_whole_cells(&w, {w.findChild<DataGrid*>(QStringLiteral("高级表格1"))});
     }
     EXPECT_TRUE(prompts->shown.empty()) << prompts->last_text().toStdString();
 }

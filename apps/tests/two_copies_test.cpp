@@ -606,7 +606,7 @@ TEST_F(TwoCopies, a_killed_copy_leaves_no_single_copy_lock_behind)
     EXPECT_FALSE(hold_instance_lock());
     kill_hard(*other);
     // The lock file is still there; the lock is not.
-    EXPECT_TRUE(QFile::exists(home_path(QStringLiteral("korvel.lock"))));
+    EXPECT_TRUE(QFile::exists(instance_lock_path()));
     EXPECT_TRUE(hold_instance_lock());
     release_instance_lock();
 }

@@ -4,13 +4,14 @@
 #include "documents/audit.h"
 #include "documents/ledger.h"
 #include "documents/posting_invariants.h"
+#include "documents/stock_levels.h"
 
 namespace {
 
 class Audit : public PostingTest {
 protected:
-    // A sale of two parts whose stock prices are 20 and 0 (purchase price 15),
-    // quantities 1 and 2, saved with amount due 100 and 60 settled.
+    // A sale of two parts whose stock prices are 20 and 15, quantities 1 and 2,
+    // saved with amount due 100 and 60 settled: its goods leave at 50.
     void SetUp() override
     {
         PostingTest::SetUp();
@@ -19,7 +20,7 @@ protected:
         priced = add_part(QStringLiteral("12"));
         unpriced = add_part(QStringLiteral("15"));
         set_opening_stock(priced, kWarehouse, QStringLiteral("5"), QStringLiteral("20"));
-        set_opening_stock(unpriced, kWarehouse, QStringLiteral("5"), QStringLiteral("0"));
+        set_opening_stock(unpriced, kWarehouse, QStringLiteral("5"), QStringLiteral("15"));
     }
 
     QString saved_document(int kind, const QString& due = QStringLiteral("100"),
@@ -139,6 +140,8 @@ TEST_F(Audit, amounts_decide_which_rows_are_written)
         EXPECT_DOUBLE_EQ(partner_balance(), c.balance);
         EXPECT_EQ(count(QStringLiteral("select ID from sfkmx where DJID=?"), {sale}), c.settlements);
         EXPECT_INVARIANTS_HOLD();
+        // The next case starts from the same stock and an empty ledger.
+        ASSERT_TRUE(delete_document_lines(sale));
         exec(QStringLiteral("delete from djfygl"));
         exec(QStringLiteral("delete from sfkmx"));
     }

@@ -281,18 +281,36 @@ TEST_F(DetailLines, a_new_line_takes_quantity_one_and_the_kinds_chosen_price)
 {
     const QString part = add_coded_part(QStringLiteral("A-1"));
     const QString kind = QString::number(kSale);
+    // Before a price kind was ever chosen, a sale takes its default, the 销售价.
     lay_out(kSale);
     ASSERT_EQ(fill_part_row(fields, grid, part, QString(), 1, kPartner, kind), 1);
     EXPECT_EQ(QStringList({cell(1, "BH"), cell(1, "MC"), cell(1, "SL"), cell(1, "DJ"), cell(1, "JE"), cell(1, "ZT")}),
-              QStringList({"A-1", "压缩机", "1.00", "", "0.00", "借件"}));
+              QStringList({"A-1", "压缩机", "1.00", "25.000", "25.00", "借件"}));
 
-    ASSERT_TRUE(write_ini(g_config_path, QStringLiteral("单价名称"), kind, QStringLiteral("销售价")));
-    EXPECT_EQ(chosen_price_name(kind), QStringLiteral("销售价"));
+    ASSERT_TRUE(write_ini(g_config_path, QStringLiteral("单价名称"), kind, QStringLiteral("进货价")));
+    EXPECT_EQ(chosen_price_name(kind), QStringLiteral("进货价"));
     prompts->accept();  // replace the row
     ASSERT_EQ(fill_part_row(fields, grid, part, QString(), 1, kPartner, kind), 0);  // still a duplicate
     lay_out(kSale);
     ASSERT_EQ(fill_part_row(fields, grid, part, QString(), 1, kPartner, kind), 1);
-    EXPECT_EQ(QStringList({cell(1, "SL"), cell(1, "DJ"), cell(1, "JE")}), QStringList({"1.00", "25.000", "25.00"}));
+    EXPECT_EQ(QStringList({cell(1, "SL"), cell(1, "DJ"), cell(1, "JE")}), QStringList({"1.00", "8.000", "8.00"}));
+}
+
+TEST_F(DetailLines, every_shipped_goods_kind_and_the_repair_order_have_a_default_price_kind)
+{
+    const struct {
+        const char* kind;
+        const char* price;
+    } cases[] = {{"1", "维修价"},  {"2", "进货价"},     {"33", "进货价"},     {"3", "销售价"},     {"34", "销售价"},
+                 {"11", "库存成本价"}, {"15", "库存成本价"}, {"13", "库存成本价"}, {"37", "库存成本价"}};
+    for (const auto& c : cases) {
+        EXPECT_EQ(chosen_price_name(QString::fromLatin1(c.kind)), QString::fromUtf8(c.price)) << c.kind;
+        // The default is a price kind the kind offers in its 价格选择.
+        EXPECT_EQ(count(QStringLiteral("select * from zdylm where LPZXS='*' and KID='$' and YMC=?"),
+                        {QString::fromUtf8(c.price)}),
+                  1)
+            << c.kind;
+    }
 }
 
 // --- prices
@@ -388,7 +406,8 @@ TEST_F(DetailLines, a_sale_writes_signed_lines_in_grid_order_with_stock_and_pric
     EXPECT_EQ(lines, QStringList({a + QStringLiteral("|-2||15|-30|8") + common,
                                   b + QStringLiteral("|-1||40|-40|4.5") + common}));
     EXPECT_TRUE(value(QStringLiteral("select ZDRQ from wxmx limit 1")).startsWith(QStringLiteral("2026-03-05 ")));
-    EXPECT_EQ(stock_text(a), QStringLiteral("-2.00 / 0 / 0.00"));
+    // The new row holds what left it at the cost the line wrote (the purchase price).
+    EXPECT_EQ(stock_text(a), QStringLiteral("-2.00 / 8 / -16.00"));
     EXPECT_EQ(stock_text(b), QStringLiteral("4.00 / 4.5 / 18.00"));
     EXPECT_EQ(value(QStringLiteral("select XJHJ from jggl where PJID=? and DWID='1' and KID='902'"), {a}),
               QStringLiteral("15"));
@@ -648,5 +667,42 @@ TEST_F(DetailLines, deleting_lines_spares_the_confirmed_ones_with_their_stock)
     EXPECT_EQ(count("select count(*) from wxmx where DJID=?", {document}), 1);
     EXPECT_DOUBLE_EQ(number("select Qty from pjkc where PJID=? and KFID=?", {a, kWarehouse}), 4);
     EXPECT_DOUBLE_EQ(number("select Qty from pjkc where PJID=? and KFID=?", {b, kWarehouse}), 5);
+    EXPECT_INVARIANTS_HOLD();
+}
+
+TEST_F(DetailLines, a_repair_part_the_staff_member_holds_leaves_his_holding)
+{
+    const QString a = add_coded_part(QStringLiteral("A-1"));
+    set_opening_stock(a, kWarehouse, QStringLiteral("10"), QStringLiteral("8"));
+    // He borrowed two at 8.
+    ASSERT_TRUE(save_line(add_document(kStaffLoan), kStaffLoan, a, QStringLiteral("2"), QStringLiteral("8")));
+    const auto holding = [&] {
+        return value("select Qty||'@'||Price from ygpjkc where PJID=? and KFID=? and YGID=?", {a, kWarehouse, kStaff});
+    };
+    ASSERT_EQ(holding(), QStringLiteral("2@8"));
+    ASSERT_EQ(stock_text(a), QStringLiteral("8.00 / 8 / 64.00"));
+
+    document = add_document(kRepair);
+    lay_out(kRepair);
+    put(1, a, QStringLiteral("1"), QStringLiteral("30"), kRepair);
+    grid.set_cell_text(1, col("ZT"), QStringLiteral("已用"));
+    ASSERT_TRUE(g_database.begin_transaction());
+    ASSERT_TRUE(write(kRepair, QStringLiteral("1|2||"), 1));
+    ASSERT_TRUE(g_database.commit_transaction());
+    EXPECT_EQ(holding(), QStringLiteral("1@8"));
+    EXPECT_EQ(stock_text(a), QStringLiteral("8.00 / 8 / 64.00"));
+    EXPECT_EQ(value("select KCB||' '||CBDJ from wxmx where DJID=?", {document}), QStringLiteral("ygpjkc 8"));
+    EXPECT_INVARIANTS_HOLD();
+
+    // Saved again it takes the same one; more than he holds comes from the warehouse.
+    ASSERT_TRUE(g_database.begin_transaction());
+    ASSERT_TRUE(delete_document_lines(document));
+    EXPECT_EQ(holding(), QStringLiteral("2@8"));
+    grid.set_cell_text(1, col("SL"), QStringLiteral("3"));
+    ASSERT_TRUE(write(kRepair, QStringLiteral("1|2||"), 1));
+    ASSERT_TRUE(g_database.commit_transaction());
+    EXPECT_EQ(holding(), QStringLiteral("2@8"));
+    EXPECT_EQ(stock_text(a), QStringLiteral("5.00 / 8 / 40.00"));
+    EXPECT_EQ(value("select ifnull(KCB,'') from wxmx where DJID=?", {document}), QString());
     EXPECT_INVARIANTS_HOLD();
 }

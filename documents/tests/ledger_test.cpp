@@ -15,11 +15,14 @@ TEST_F(Ledger, shipped_chart_holds_the_fixed_accounts_and_the_classes)
             << fixed_account_id(account).toStdString();
     for (const char* code : {"1001", "1002", "6051", "6402"})
         EXPECT_EQ(count(QStringLiteral("select ID from kjkm where BH=?"), {QString::fromLatin1(code)}), 1) << code;
-    // No fixed account is offered as a cash or bank account or as a subject; the
-    // one shipped account below the classes is the cash account 1001001.
+    // No fixed account is offered as a cash or bank account or as a subject; below
+    // the classes stand the cash account 1001001 and a few ordinary income and
+    // expense categories.
     EXPECT_EQ(value(QStringLiteral("select group_concat(ID||' '||BH) from kjkm where (BH like '1001%' or "
                                    "BH like '1002%' or BH like '6051%' or BH like '6402%') and ID > 4")),
-              QStringLiteral("283 1001001"));
+              QStringLiteral("240 6051001,241 6051002,260 6402001,261 6402002,262 6402003,263 6402004,264 6402005,"
+                             "283 1001001"));
+    EXPECT_EQ(count(QStringLiteral("select ID from kjkm where FXMBH in ('3', '4') and XT = '1'")), 0);
 }
 
 TEST_F(Ledger, balance_moves_in_the_given_direction)

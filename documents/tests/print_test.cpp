@@ -20,7 +20,10 @@
 #include <QRegularExpression>
 #include <QStandardPaths>
 
+#include <atomic>
+#include <functional>
 #include <optional>
+#include <thread>
 
 namespace {
 
@@ -260,8 +263,6 @@ TEST_F(PrintTest, header_placeholders_take_settings_date_amounts_and_document_fi
         QStringLiteral("保修三个月")};
     for (int i = 0; i < expected.size(); ++i)
         EXPECT_EQ(shown.text(i / 4 + 1, i % 4 + 1), expected[i]) << "cell " << i;
-    // The scratch copy holds the template's bytes.
-    EXPECT_EQ(read_file(home_path(QStringLiteral("RePort/bb.frf"))), t.to_bytes());
 }
 
 TEST_F(PrintTest, three_lines_repeat_the_content_row_and_push_later_rows_down)
@@ -332,33 +333,89 @@ TEST_F(PrintTest, no_lines_are_printed_without_a_detail_kind_a_content_row_or_li
     EXPECT_TRUE(prompts->shown.empty());
 }
 
-TEST_F(PrintTest, damaged_or_unwritable_template_is_refused_with_the_file_message)
+TEST_F(PrintTest, damaged_or_missing_template_is_refused_with_the_file_message)
 {
     exec(QStringLiteral("insert into dylb (ID, MC, KID, BZ) values (101, '坏模板', '3', ?)"),
          {QByteArray("not a template")});
-    print_document(g_database, QStringLiteral("101"), QStringLiteral("300"), shown);
-    print_document(g_database, QStringLiteral("42"), QStringLiteral("300"), shown);  // no such row: empty file
+    exec(QStringLiteral("insert into dylb (ID, MC, KID, BZ) values (103, '空模板', '3', ?)"), {QByteArray()});
     add_template(QStringLiteral("102"), line_template(), QStringLiteral("0"), QString());
-    // A file named RePort where the folder belongs: no folder can be made.
-    QDir(home_path(QStringLiteral("RePort"))).removeRecursively();
-    write_file(home_path(QStringLiteral("RePort")), "not a folder");
-    print_document(g_database, QStringLiteral("102"), QStringLiteral("300"), shown);
+    // A good template left in RePort by an earlier print changes nothing.
+    write_file(home_path(QStringLiteral("RePort/bb.frf")), line_template().to_bytes());
+    for (const char* id : {"101", "103", "42"})  // 42: no such row
+        EXPECT_FALSE(print_document(g_database, QString::fromLatin1(id), QStringLiteral("300"), shown)) << id;
     EXPECT_EQ(prompts->texts(), QStringList(3, QStringLiteral("读取文件出错,可能外部数据被改名或删除！")));
     EXPECT_EQ(previews, 0);
 }
 
-TEST_F(PrintTest, missing_report_folder_is_made_by_the_print_preview)
+// The print reads the template's own stored bytes: what RePort holds, or
+// whether the program may write there, makes no difference.
+TEST_F(PrintTest, missing_or_unwritable_report_folder_prints_the_stored_template)
 {
-    add_template(QStringLiteral("102"), line_template(), QStringLiteral("0"), QString());
-    QDir(home_path(QStringLiteral("RePort"))).removeRecursively();
-    EXPECT_TRUE(print_document(g_database, QStringLiteral("102"), QStringLiteral("300"), shown));
+    TemplateTable t = line_template();
+    t.set_text(1, 1, QStringLiteral("收款单"));
+    add_template(QStringLiteral("102"), t, QStringLiteral("0"), QString());
+    TemplateTable other = line_template();
+    other.set_text(1, 1, QStringLiteral("销售单"));
+    const QString folder = home_path(QStringLiteral("RePort"));
+    const std::function<void()> cases[] = {
+        [&] { QDir(folder).removeRecursively(); },
+        // Read-only, holding another template's scratch copy.
+        [&] {
+            write_file(folder + QStringLiteral("/bb.frf"), other.to_bytes());
+            QFile::setPermissions(folder + QStringLiteral("/bb.frf"), QFileDevice::ReadOwner);
+            QFile::setPermissions(folder, QFileDevice::ReadOwner | QFileDevice::ExeOwner);
+        },
+        // A file where the folder belongs: nothing can be written there.
+        [&] {
+            QFile::setPermissions(folder, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+            QDir(folder).removeRecursively();
+            write_file(folder, other.to_bytes());
+        },
+    };
+    for (const auto& set_up : cases) {
+        set_up();
+        shown = TemplateTable();
+        EXPECT_TRUE(print_document(g_database, QStringLiteral("102"), QStringLiteral("300"), shown));
+        EXPECT_EQ(shown.text(1, 1), QStringLiteral("收款单"));
+    }
     EXPECT_TRUE(prompts->texts().isEmpty()) << prompts->texts().join(QLatin1Char('/')).toStdString();
-    EXPECT_EQ(previews, 1);
-    EXPECT_TRUE(QFileInfo(home_path(QStringLiteral("RePort"))).isDir());
-    // The template's working copy makes it too.
-    QDir(home_path(QStringLiteral("RePort"))).removeRecursively();
+    EXPECT_EQ(previews, 3);
+    // The template's working copy makes the folder when it is missing.
+    QFile::remove(folder);
     ASSERT_TRUE(write_template_working_copy(QStringLiteral("102")));
     EXPECT_TRUE(QFile::exists(home_path(QStringLiteral("RePort/xsdmb.frf"))));
+}
+
+// Two PCs sharing the program folder print at once: while another writer keeps
+// replacing RePort's scratch file with its template, every print here still
+// comes out on its own.
+TEST_F(PrintTest, print_keeps_its_template_while_another_writer_replaces_the_scratch_file)
+{
+    TemplateTable mine = line_template();
+    mine.set_text(1, 1, QStringLiteral("收款单"));
+    add_template(QStringLiteral("102"), mine, QStringLiteral("0"), QString());
+    TemplateTable other = line_template();
+    other.set_text(1, 1, QStringLiteral("销售单"));
+    other.resize(3, 3);
+    const QByteArray other_bytes = other.to_bytes();
+    const QString scratch = home_path(QStringLiteral("RePort/bb.frf"));
+    std::atomic<bool> stop = false;
+    std::thread writer([&] {
+        while (!stop) {
+            QFile f(scratch);
+            if (f.open(QIODevice::WriteOnly | QIODevice::Truncate))
+                f.write(other_bytes);
+        }
+    });
+    int wrong = 0;
+    for (int i = 0; i < 150; ++i) {
+        wrong += !print_document(g_database, QStringLiteral("102"), QStringLiteral("300"), shown)
+                 || shown.text(1, 1) != QStringLiteral("收款单") || shown.row_count() != 8;
+    }
+    stop = true;
+    writer.join();
+    EXPECT_EQ(wrong, 0);
+    EXPECT_TRUE(prompts->texts().isEmpty()) << prompts->texts().join(QLatin1Char('/')).toStdString();
 }
 
 TEST_F(PrintTest, print_command_checks_the_right_and_the_choice_then_logs)
@@ -597,6 +654,91 @@ TEST_F(PrintTest, every_shipped_template_prints_its_sample_document_on_one_a4_pa
 }  // namespace
 
 namespace {
+
+// The page area of cell (row, column) of a printed table at dpi, in pixels:
+// its merged range's, when it has one.
+QRect cell_pixels(const TemplateTable& t, int row, int column, int dpi)
+{
+    int rows = 1, columns = 1;
+    if (const MergedRange* m = t.merged_range_at(row, column)) {
+        row = m->row;
+        column = m->column;
+        rows = m->rows;
+        columns = m->columns;
+    }
+    const TemplatePageSettings page = t.page_settings();
+    double top = page.margin_top, left = page.margin_left, height = 0, width = 0;
+    for (int r = 1; r < row; ++r)
+        top += t.row_height(r);
+    for (int c = 1; c < column; ++c)
+        left += t.column_width(c);
+    for (int r = row; r < row + rows; ++r)
+        height += t.row_height(r);
+    for (int c = column; c < column + columns; ++c)
+        width += t.column_width(c);
+    const auto px = [dpi](double tenths_mm) { return int(std::lround(tenths_mm * dpi / 254.0)); };
+    return QRect(QPoint(px(left), px(top)), QPoint(px(left + width), px(top + height)));
+}
+
+// A part name too long for its cell is drawn smaller inside it: on every
+// shipped document with part lines, the ink the name adds to the page stays
+// within its cell, never over the row lines or into the next row.
+TEST_F(PrintTest, long_part_name_stays_inside_its_cell_on_every_shipped_document)
+{
+    const QString name = QStringLiteral("格力KFR-35GW变频空调室外机主控板总成驱动模块");
+    ASSERT_EQ(name.size(), 26);
+    exec(QStringLiteral("insert into pjsj (ID, BH, MC) values (6, 'P0006', ?)"), {name});
+    RecordSet rs;
+    ASSERT_TRUE(rs.open(QStringLiteral("select ID, MC, KID from dylb where XT='1' order by ID")));
+    constexpr int kDpi = 200;
+    int checked = 0, id = 2000;
+    while (rs.next()) {
+        const QString kind_id = rs.text(2);
+        const QString category = load_document_kind(kind_id)[9];
+        if (kind_id != QStringLiteral("1") && !category.startsWith(QLatin1Char('2')))
+            continue;  // money documents have no part lines
+        SCOPED_TRACE(rs.text(1).toStdString());
+        const QString document = QString::number(++id);
+        exec(QStringLiteral("insert into wxsj (ID, BH, KID, RQ) values (?, 'NO-1', ?, '2024-03-01 10:30')"),
+             {document, kind_id});
+        exec(QStringLiteral("insert into wxmx (ID, DJID, KID, SL, DJ, JE, PJID) values (?, ?, ?, 1, 35.5, 35.5, '6')"),
+             {++id, document, kind_id});
+        ASSERT_TRUE(print_document(g_database, rs.text(0), document, shown));
+        int row = 0, column = 0;
+        for (int r = 1; r <= shown.row_count() && !row; ++r)
+            for (int c = 1; c <= shown.column_count(); ++c)
+                if (shown.text(r, c) == name) {
+                    row = r;
+                    column = c;
+                    break;
+                }
+        ASSERT_GT(row, 0) << "no part name on the print";
+        TemplateTable without = shown;
+        without.set_text(row, column, QString());
+        const QString with_pdf = home_path(QStringLiteral("with.pdf")), without_pdf = home_path(QStringLiteral("without.pdf"));
+        ASSERT_TRUE(render_template_pdf(shown, with_pdf));
+        ASSERT_TRUE(render_template_pdf(without, without_pdf));
+        const std::optional<QImage> a = pdf_page_image(with_pdf, 1, kDpi), b = pdf_page_image(without_pdf, 1, kDpi);
+        if (!a || !b)
+            GTEST_SKIP() << "pdftoppm not installed: page not drawn";
+        ASSERT_EQ(a->size(), b->size());
+        if (const QByteArray keep = qgetenv("KORVEL_KEEP_PRINT_DIR"); !keep.isEmpty())
+            a->save(QDir(QString::fromLocal8Bit(keep)).filePath(QStringLiteral("long-name-%1.png").arg(rs.text(0))));
+        // Inside the cell's lines: ink on a line or beyond it crosses it.
+        const QRect cell = cell_pixels(shown, row, column, kDpi).adjusted(2, 2, -2, -2);
+        int inside = 0, outside = 0;
+        for (int y = 0; y < a->height(); ++y)
+            for (int x = 0; x < a->width(); ++x)
+                if (std::abs(qGray(a->pixel(x, y)) - qGray(b->pixel(x, y))) > 64)
+                    ++(cell.contains(x, y) ? inside : outside);
+        EXPECT_GT(inside, 20) << "the name is not drawn";
+        EXPECT_EQ(outside, 0) << "the name runs out of its cell";
+        if (const std::optional<QString> text = pdf_text(with_pdf))
+            EXPECT_TRUE(text->contains(name)) << text->toStdString();
+        ++checked;
+    }
+    EXPECT_GE(checked, 6);
+}
 
 TEST_F(PrintTest, id_field_without_a_lookup_table_shows_the_lookup_error_and_prints_empty)
 {

@@ -23,14 +23,16 @@ TEST_F(StockLevels, purchase_averages_cost_and_deleting_it_restores_the_row)
     EXPECT_TRUE(prompts->texts().isEmpty());
 }
 
-TEST_F(StockLevels, first_movement_creates_the_row_with_cost_only_for_a_purchase)
+TEST_F(StockLevels, first_movement_creates_the_row_at_the_cost_the_line_wrote)
 {
     const QString sold = add_part(QStringLiteral("8"));
     const QString bought = add_part(QStringLiteral("8"));
     ASSERT_TRUE(save_line(add_document(kSale), kSale, sold, QStringLiteral("2"), QStringLiteral("15")));
     ASSERT_TRUE(save_line(add_document(kPurchase), kPurchase, bought, QStringLiteral("4"), QStringLiteral("2.5")));
 
-    EXPECT_EQ(stock_text(sold), QStringLiteral("-2.00 / 0 / 0.00"));
+    // The sale wrote the purchase price as its cost; the purchase its price.
+    EXPECT_EQ(stock_text(sold), QStringLiteral("-2.00 / 8 / -16.00"));
+    EXPECT_EQ(value(QStringLiteral("select CBDJ from wxmx where PJID=?"), {sold}), QStringLiteral("8"));
     EXPECT_EQ(stock_text(bought), QStringLiteral("4.00 / 2.5 / 10.00"));
     // The quantity is stored with two decimals, the price as computed.
     EXPECT_EQ(value(QStringLiteral("select typeof(Qty) || ':' || Qty from pjkc where PJID=?"), {sold}),
@@ -63,7 +65,12 @@ TEST_F(StockLevels, purchase_cost_follows_the_moving_average)
                               QString::fromLatin1(c.price)));
         EXPECT_EQ(stock_text(part), QString::fromLatin1(c.expected));
     }
-    EXPECT_INVARIANTS_HOLD();
+    // A row without a price, or one whose average runs over nothing, is
+    // revalued by the purchase beyond what the purchase brings: that is no
+    // movement at cost, and the stock-value rule names it; every quantity agrees.
+    const QStringList problems = check_posting_invariants();
+    ASSERT_EQ(problems.size(), 1);
+    EXPECT_TRUE(problems[0].startsWith(QStringLiteral("stock value 152.00:")));
 }
 
 TEST_F(StockLevels, sale_keeps_the_price_and_its_deletion_averages_in_the_line_cost)
@@ -93,10 +100,14 @@ TEST_F(StockLevels, deleting_a_purchase_whose_goods_are_gone_keeps_the_price)
     ASSERT_TRUE(save_line(add_document(kSale), kSale, part, QStringLiteral("10"), QStringLiteral("9")));
     EXPECT_EQ(stock_text(part), QStringLiteral("10.00 / 4 / 40.00"));
 
-    // (10 x 4 - 10 x 5) / (10 - 10) would divide by zero.
+    // (10 x 4 - 10 x 5) / (10 - 10) would divide by zero. The row holds
+    // nothing, so it cannot hold the -10 its movements leave: the stock-value
+    // rule names that, every quantity agrees.
     ASSERT_TRUE(delete_document_lines(purchase));
     EXPECT_EQ(stock_text(part), QStringLiteral("0.00 / 4 / 0.00"));
-    EXPECT_INVARIANTS_HOLD();
+    const QStringList problems = check_posting_invariants();
+    ASSERT_EQ(problems.size(), 1);
+    EXPECT_TRUE(problems[0].startsWith(QStringLiteral("stock value 0.00:")));
 }
 
 TEST_F(StockLevels, staff_loan_moves_warehouse_and_staff_stock_both_ways)
@@ -129,8 +140,8 @@ TEST_F(StockLevels, lines_without_quantity_and_old_parts_move_only_their_own_fig
     const QString old_parts = add_document(kOldPartIn);
     ASSERT_TRUE(save_line(old_parts, kOldPartIn, part, QStringLiteral("3"), QStringLiteral("0")));
 
-    // Total follows the quantity column just moved: 3 old parts at 3.
-    EXPECT_EQ(stock_text(part), QStringLiteral("5.00 / 3 / 9.00"));
+    // Old parts move their own count; the value stays the new parts' 5 at 3.
+    EXPECT_EQ(stock_text(part), QStringLiteral("5.00 / 3 / 15.00"));
     EXPECT_DOUBLE_EQ(number(QStringLiteral("select JJSL from pjkc where PJID=?"), {part}), 3);
     EXPECT_EQ(value(QStringLiteral("select XSL || '|' || ifnull(SL, '') from wxmx where DJID=?"), {service}),
               QStringLiteral("-2|"));
@@ -138,7 +149,7 @@ TEST_F(StockLevels, lines_without_quantity_and_old_parts_move_only_their_own_fig
 
     ASSERT_TRUE(delete_document_lines(service));
     ASSERT_TRUE(delete_document_lines(old_parts));
-    EXPECT_EQ(stock_text(part), QStringLiteral("5.00 / 3 / 0.00"));
+    EXPECT_EQ(stock_text(part), QStringLiteral("5.00 / 3 / 15.00"));
     EXPECT_DOUBLE_EQ(number(QStringLiteral("select JJSL from pjkc where PJID=?"), {part}), 0);
     EXPECT_INVARIANTS_HOLD();
 }
@@ -248,5 +259,7 @@ TEST_F(StockLevels, checker_reports_stock_that_its_lines_do_not_explain)
     exec(QStringLiteral("delete from ygpjkc"));
     EXPECT_EQ(check_posting_invariants(),
               QStringList({QStringLiteral("pjkc PJID=%1 KFID=1 Qty: stored 9, postings say 8").arg(part),
+                           QStringLiteral("stock value 27.00: the stock-value account books 0.00, with the opening "
+                                          "stock 30.00 and the movements not booked yet 0.00 it should be 30.00"),
                            QStringLiteral("ygpjkc PJID=%1 KFID=1 YGID=2 Qty: no row, postings say 2").arg(part)}));
 }

@@ -52,17 +52,21 @@ protected:
              {number, customer, finished, inspection, material, other, state});
         return QString::number(g_database.last_insert_id());
     }
-    // A part used on the order, taken from stock: part 1 in warehouse 1, which
-    // held 10 at the opening.
+    // A part used on the order, taken from stock at its cost: part 1 in
+    // warehouse 1, which held 10 at the opening (at the first line's cost).
     static void part_line(const QString& order_id, double quantity, double unit_cost)
     {
         exec(QStringLiteral("insert into wxmx (DJID, KID, PJID, KFID, SL, CBDJ, ZT) values (?, '1', '1', '1', ?, ?, '')"),
              {order_id, -quantity, unit_cost});
         if (count(QStringLiteral("select * from qc where PJID='1'")) == 0)
-            exec(QStringLiteral("insert into qc (PJID, KFID, SL, JE) values ('1', '1', 10, 0)"));
+            exec(QStringLiteral("insert into qc (PJID, KFID, SL, JE, DJ) values ('1', '1', 10, 0, ?)"), {unit_cost});
         if (count(QStringLiteral("select * from pjkc where PJID='1' and KFID='1'")) == 0)
-            exec(QStringLiteral("insert into pjkc (PJID, KFID, Qty, Price, Total, JJSL) values ('1', '1', 10, 0, 0, 0)"));
-        exec(QStringLiteral("update pjkc set Qty=Qty-? where PJID='1' and KFID='1'"), {quantity});
+            exec(QStringLiteral("insert into pjkc (PJID, KFID, Qty, Price, Total, JJSL) values ('1', '1', 10, ?, ?, 0)"),
+                 {unit_cost, 10 * unit_cost});
+        // The part leaves at the cost its line wrote; what stays keeps its value.
+        exec(QStringLiteral("update pjkc set Price=case when Qty-?1>0 then (Qty*Price-?1*?2)/(Qty-?1) else Price end, "
+                            "Qty=Qty-?1 where PJID='1' and KFID='1'"),
+             {quantity, unit_cost});
     }
     // A part still waiting on the order (待用): it took nothing from stock.
     static void pending_line(const QString& order_id, double quantity, double unit_cost)
@@ -175,7 +179,8 @@ TEST_F(BatchSettlementTest, audit_cancel_audit_audit_leaves_the_balance_of_one_a
     EXPECT_EQ(prompts->last_text(), QStringLiteral("单据已经由【张三】审核过 ，确定取消审核吗？"));
     EXPECT_EQ(compare_running_figures(before, snapshot_running_figures()), QStringList());
     EXPECT_EQ(ledger(s.id), QStringList());
-    EXPECT_EQ(value(QStringLiteral("select SH from wxsj where ID=?"), {a}), QString());
+    // The order is unaudited as its own cancel-audit leaves it.
+    EXPECT_EQ(value(QStringLiteral("select SH from wxsj where ID=?"), {a}), QStringLiteral("1"));
     EXPECT_EQ(value(QStringLiteral("select JSBH from wxsj where ID=?"), {a}), s.id);
     expect_books_agree();
     // Not audited any more: a second cancel-audit does nothing and asks nothing.
@@ -587,7 +592,7 @@ TEST_F(BatchSettlementTest, selection_lists_unaudited_orders_finished_in_the_ran
 {
     const QString in_range = order(QStringLiteral("WX-1"), QStringLiteral("王五"), QStringLiteral("2026-03-01"), 0, 0, 0);
     const QString end_day = order(QStringLiteral("WX-2"), QStringLiteral("赵六"), QStringLiteral("2026-03-17 18:30"), 0, 0, 0);
-    order(QStringLiteral("WX-3"), QStringLiteral("孙七"), QStringLiteral("2026-03-18"), 0, 0, 0);
+    const QString later = order(QStringLiteral("WX-3"), QStringLiteral("孙七"), QStringLiteral("2026-03-18"), 0, 0, 0);
     order(QStringLiteral("WX-4"), QStringLiteral("周八"), QStringLiteral("2026-03-05"), 0, 0, 0, QStringLiteral("3"));
     const QString null_state = order(QStringLiteral("WX-5"), QStringLiteral("吴九"), QStringLiteral("2026-03-05"), 0, 0, 0);
     exec(QStringLiteral("update wxsj set SH='' where ID=?"), {null_state});
@@ -623,6 +628,13 @@ TEST_F(BatchSettlementTest, selection_lists_unaudited_orders_finished_in_the_ran
     EXPECT_EQ(found(s), QStringList{quoted});
     s.customer = QStringLiteral("O'Neil");
     EXPECT_EQ(found(s), (QStringList{quoted, lookalike}));
+
+    // 完工日期 unticked: no date condition, so the later and the unfinished order come too.
+    const QString unfinished = order(QStringLiteral("WX-9"), QStringLiteral("冯一"), QString(), 0, 0, 0);
+    s.customer.clear();
+    EXPECT_FALSE(found(s).contains(unfinished));
+    s.by_finish_date = false;
+    EXPECT_EQ(found(s), (QStringList{in_range, end_day, later, null_state, quoted, lookalike, orphan, unfinished}));
 }
 
 TEST_F(BatchSettlementTest, dialog_hands_back_the_ticked_orders)
@@ -636,6 +648,14 @@ TEST_F(BatchSettlementTest, dialog_hands_back_the_ticked_orders)
     auto* to = child<QDateEdit>(&dialog, u"日期框2");
     ASSERT_TRUE(from && to);
     EXPECT_EQ(from->date().day(), 1);
+    // The 完工日期 tick decides whether the dates count.
+    auto* by_date = child<QCheckBox>(&dialog, u"选择框_完工日期");
+    ASSERT_TRUE(by_date);
+    by_date->click();
+    EXPECT_FALSE(dialog.selection().by_finish_date);
+    EXPECT_FALSE(from->isEnabled());
+    by_date->click();
+    EXPECT_TRUE(dialog.selection().by_finish_date);
     to->setDate(QDate::currentDate());
     type_text(child<QLineEdit>(&dialog, u"品牌编辑框"), QStringLiteral("海尔"));
 

@@ -43,6 +43,8 @@ void FinanceTest::SetUp()
     register_finance_windows();
     exec(QStringLiteral("insert into khsj (ID, MC, YE) values (1, '华联电器', 0)"));
     exec(QStringLiteral("insert into ygsj (ID, MC) values (2, '李四')"));
+    // The tests add the income and expense categories they work with.
+    exec(QStringLiteral("delete from kjkm where FXMBH in ('3', '4')"));
 }
 
 void FinanceTest::TearDown()

@@ -641,6 +641,36 @@ TEST_F(ReceiptPaymentTest, window_lists_partners_by_balance_and_labels_the_amoun
     EXPECT_EQ(prompts->last_text(), QStringLiteral("收付类单据，必须核算帐户金额！"));
 }
 
+TEST_F(ReceiptPaymentTest, escape_on_a_changed_receipt_asks_whether_to_save)
+{
+    g_receipt_payment_doc_kind = QStringLiteral("4");
+    auto window = std::make_unique<ReceiptPaymentWindow>(QStringLiteral("新增"));
+    window->show();
+    // Unchanged: Escape closes without a question.
+    QTest::keyClick(window.get(), Qt::Key_Escape);
+    EXPECT_FALSE(window->isVisible());
+    EXPECT_TRUE(prompts->shown.empty());
+
+    window->show();
+    QLineEdit* amount = named<QLineEdit>(window.get(), u"收款金额编辑框");
+    type_text(amount, QStringLiteral("100"));
+    prompts->answers.push_back({});  // Cancel
+    QTest::keyClick(window.get(), Qt::Key_Escape);
+    EXPECT_EQ(prompts->last_text(), QStringLiteral("内容已改变，是否保存？"));
+    EXPECT_TRUE(window->isVisible());
+    EXPECT_EQ(amount->text(), QStringLiteral("100"));
+    // Yes with no partner chosen: the save is refused and the window stays.
+    prompts->accept();
+    QTest::keyClick(window.get(), Qt::Key_Escape);
+    EXPECT_TRUE(window->isVisible());
+    EXPECT_EQ(amount->text(), QStringLiteral("100"));
+    // No drops what was typed.
+    prompts->answers.push_back({false, QStringLiteral("No")});
+    QTest::keyClick(window.get(), Qt::Key_Escape);
+    EXPECT_FALSE(window->isVisible());
+    EXPECT_EQ(count(QStringLiteral("select ID from wxsj where KID='4'")), 0);
+}
+
 TEST_F(ReceiptPaymentTest, window_enters_saves_cancels_the_audit_and_saves_the_draft_again)
 {
     exec(QStringLiteral("update khsj set MC='华联电器（东门店）' where ID=1"));

@@ -171,6 +171,17 @@ TEST_F(AuditOrder, an_order_in_a_batch_settlement_is_neither_audited_nor_cancel_
     EXPECT_EQ(dump(), before);
 }
 
+TEST_F(AuditOrder, a_charge_below_material_and_other_fees_is_refused_as_a_negative_inspection_fee)
+{
+    RepairOrderForm form = saved_order();  // 150 charged, 100 of material
+    form.set_field("HJJE", QStringLiteral("80"));
+    form.set_field("BCJS", QStringLiteral("80"));
+    EXPECT_FALSE(audit_repair_order(form).done);
+    EXPECT_EQ(prompts->last_text(), QStringLiteral("收费金额小于材料费与其它费之和，检查费不能为负数，不能审核！"));
+    EXPECT_EQ(state(form), QStringLiteral("2"));
+    EXPECT_EQ(count("select count(*) from djfygl where DJID=?", {form.order_id}), 0);
+}
+
 TEST_F(AuditOrder, unsaved_orders_are_saved_first_or_silently_left)
 {
     const QString part = add_part(QStringLiteral("A1"));

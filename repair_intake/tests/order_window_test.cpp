@@ -3,6 +3,7 @@
 #include "app_frame/data_grid.h"
 #include "app_frame/database.h"
 #include "app_frame/ini_file.h"
+#include "app_frame/combo_helpers.h"
 #include "app_frame/module_registry.h"
 #include "app_frame/session.h"
 #include "documents/template_render.h"
@@ -16,6 +17,8 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QTabWidget>
+#include <QTest>
+#include <QToolBar>
 #include <QTreeWidget>
 
 #include <memory>
@@ -434,10 +437,31 @@ TEST_F(OrderWindow, printing_saves_first_only_when_asked_and_logs_number_and_tem
     EXPECT_EQ(value("select SZ from czjl where SZ like '打印%' order by ID desc limit 1"),
               QStringLiteral("打印{") + number + QStringLiteral("}：") + w->combo(QStringLiteral("打印组合框"))->currentText());
 
-    // 913108 decides for every kind, silently.
-    g_operator_rights = kOrderFormRights + QStringLiteral("913108=0#");
+    // The order kind's 打印 box decides, silently.
+    g_operator_rights = kOrderFormRights + QStringLiteral("913106=0#");
     EXPECT_FALSE(w->print_repair_order());
     EXPECT_EQ(previews, 1);
+}
+
+// 样式设计 is the box of that name under the order's kind in the rights editor:
+// unticked, the designer does not open, whatever else the operator holds.
+TEST_F(OrderWindow, the_design_command_needs_the_kinds_design_box)
+{
+    int designers = 0;
+    register_window(QStringLiteral("PrintTemplateWindow"), [&](const WindowRequest&) -> QWidget* {
+        ++designers;
+        return nullptr;
+    });
+    RepairOrderWindow* w = open();
+    ASSERT_GE(w->combo(QStringLiteral("打印组合框"))->count(), 1);
+    w->combo(QStringLiteral("打印组合框"))->setCurrentIndex(0);
+    g_operator_rights = kOrderFormRights + QStringLiteral("913106=1#913107=0#");
+    w->design_order_template();
+    EXPECT_EQ(designers, 0);
+    g_operator_rights = kOrderFormRights + QStringLiteral("913107=1#");
+    w->design_order_template();
+    EXPECT_EQ(designers, 1);
+    register_window(QStringLiteral("PrintTemplateWindow"), {});
 }
 
 TEST_F(OrderWindow, the_shortage_request_opens_the_stock_document_for_the_saved_order)
@@ -481,7 +505,7 @@ TEST_F(OrderWindow, part_rows_count_by_state_and_keys_append_or_blank)
     EXPECT_EQ(w->edit(QStringLiteral("材料费编辑框"))->text(), QStringLiteral("10.00"));
     EXPECT_TRUE(w->line_states_offered(5).isEmpty());  // no part
 
-    // "刷新全部单价" changes prices, not amounts.
+    // "刷新全部单价" prices every row again (here at the same cost).
     write_ini(g_config_path, QStringLiteral("单价名称"), QStringLiteral("1"), QStringLiteral("库存成本价"));
     const int je = w->field_column(QStringLiteral("JE"));
     const QString amount = grid->cell_text(1, je);
@@ -497,11 +521,11 @@ TEST_F(OrderWindow, part_rows_count_by_state_and_keys_append_or_blank)
     grid->setCurrentCell(3, 1);
     w->handle_parts_grid_key(Qt::Key_A);
     EXPECT_EQ(grid->rowCount(), rows + 1);
-    // Delete blanks the row and leaves the fee until the next recomputation.
+    // Delete blanks the row and takes it out of the fee at once.
     grid->setCurrentCell(1, 1);
     w->handle_parts_grid_key(46);
     EXPECT_EQ(grid->cell_text(1, grid->last_column()), QString());
-    EXPECT_EQ(w->edit(QStringLiteral("材料费编辑框"))->text(), QStringLiteral("10.00"));
+    EXPECT_EQ(w->edit(QStringLiteral("材料费编辑框"))->text(), QStringLiteral("0.00"));
 
     // A confirmed row ignores keys and offers no state.
     grid->set_cell_text(2, zt, QStringLiteral("已确认"));
@@ -509,6 +533,91 @@ TEST_F(OrderWindow, part_rows_count_by_state_and_keys_append_or_blank)
     grid->setCurrentCell(2, 1);
     w->handle_parts_grid_key(46);
     EXPECT_EQ(grid->cell_text(2, grid->last_column()), b);
+}
+
+TEST_F(OrderWindow, fees_add_up_when_a_part_is_priced_after_the_charge_and_when_its_row_is_deleted)
+{
+    const QString part = add_part(QStringLiteral("P-7"), QStringLiteral("10"), QStringLiteral("30"));
+    exec("update pjsj set WXJ='50' where ID=?", {part});
+    RepairOrderWindow* w = open();
+    take_in(w);
+    w->staff_grid()->setCurrentCell(0, 0);
+    w->pick_repairman();
+    w->choose_from_side_list(0);
+    w->combo(QStringLiteral("库房组合框"))->setCurrentIndex(0);
+    QLineEdit* inspection = w->edit(QStringLiteral("检查费编辑框"));
+    QLineEdit* material = w->edit(QStringLiteral("材料费编辑框"));
+    const auto stored_fees = [&] {
+        return value("select printf('%.2f+%.2f+%.2f=%.2f', JCF, CLF, QTF, HJJE) from wxsj where ID=?", {saved_id()});
+    };
+
+    // The charge is typed first: all of it is inspection fee.
+    QLineEdit* charge = w->edit(QStringLiteral("应付金额编辑框"));
+    type_text(charge, QStringLiteral("130"));
+    emit charge->editingFinished();
+    EXPECT_EQ(inspection->text(), QStringLiteral("130.00"));
+
+    // A part typed in takes the order form's own price kind (维修价) ...
+    w->parts_grid()->setCurrentCell(1, 1);
+    w->put_part_into_order_grid(part);
+    EXPECT_EQ(material->text(), QStringLiteral("50.00"));
+    EXPECT_EQ(inspection->text(), QStringLiteral("80.00"));
+    // ... and priced again from the 价格选择 balloon.
+    w->parts_grid()->setCurrentCell(1, w->field_column(QStringLiteral("DJ")));
+    w->run_balloon_link(QStringLiteral("进货价"));
+    EXPECT_EQ(material->text(), QStringLiteral("30.00"));
+    EXPECT_EQ(inspection->text(), QStringLiteral("100.00"));
+    ASSERT_TRUE(save(w)) << prompts->texts().join('|').toStdString();
+    EXPECT_EQ(stored_fees(), QStringLiteral("100.00+30.00+0.00=130.00"));
+
+    // The row deleted: its material goes back into the inspection fee.
+    w->parts_grid()->setCurrentCell(1, 1);
+    w->handle_parts_grid_key(46);
+    EXPECT_EQ(material->text(), QStringLiteral("0.00"));
+    EXPECT_EQ(inspection->text(), QStringLiteral("130.00"));
+    ASSERT_TRUE(save(w)) << prompts->texts().join('|').toStdString();
+    EXPECT_EQ(stored_fees(), QStringLiteral("130.00+0.00+0.00=130.00"));
+
+    // An inspection fee typed by itself: the charge follows it.
+    type_text(inspection, QStringLiteral("60"));
+    emit inspection->editingFinished();
+    EXPECT_EQ(charge->text(), QStringLiteral("60.00"));
+    ASSERT_TRUE(save(w)) << prompts->texts().join('|').toStdString();
+    EXPECT_EQ(stored_fees(), QStringLiteral("60.00+0.00+0.00=60.00"));
+}
+
+TEST_F(OrderWindow, an_order_finished_by_a_double_click_and_audited_from_the_toolbar_is_stored_finished)
+{
+    RepairOrderWindow* w = open();
+    take_in(w);
+    w->staff_grid()->setCurrentCell(0, 0);
+    w->pick_repairman();
+    w->choose_from_side_list(0);
+    show_record_in_combo(QStringLiteral("khsj"), w->combo(QStringLiteral("往来单位组合框")), kPartner);
+    QComboBox* account = w->combo(QStringLiteral("帐户组合框"));
+    ASSERT_GE(account->count(), 1);
+    account->setCurrentIndex(0);
+    ASSERT_TRUE(save(w)) << prompts->texts().join('|').toStdString();
+    ASSERT_EQ(value("select HHZT from wxsj where ID=?", {saved_id()}), QStringLiteral("在修"));
+
+    w->show();
+    QApplication::setActiveWindow(w);
+    QLineEdit* finished = w->edit(QStringLiteral("完工时间编辑框"));
+    finished->setFocus();
+    QTest::mouseDClick(finished, Qt::LeftButton);
+    EXPECT_EQ(finished->text().left(10), QStringLiteral("2026-03-05"));
+    auto* bar = w->findChild<QToolBar*>(QStringLiteral("工具条_维修单1"));
+    ASSERT_TRUE(bar);
+    QAction* audit = nullptr;
+    for (QAction* a : bar->actions())
+        if (a->text() == QStringLiteral("审核"))
+            audit = a;
+    ASSERT_TRUE(audit);
+    prompts->accept();  // 数据已改变，是否保存？
+    QTest::mouseClick(bar->widgetForAction(audit), Qt::LeftButton, {}, QPoint(8, 8));
+    EXPECT_EQ(value("select HHZT || '|' || SH from wxsj where ID=?", {saved_id()}), QStringLiteral("已完工|3"))
+        << prompts->texts().join('|').toStdString();
+    w->hide();
 }
 
 TEST_F(OrderWindow, a_typed_commission_switches_automatic_commission_off_unless_empty_or_the_same)

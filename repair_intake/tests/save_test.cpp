@@ -2,6 +2,7 @@
 
 #include "app_frame/database.h"
 #include "app_frame/session.h"
+#include "documents/detail_lines.h"
 #include "documents/posting_invariants.h"
 #include "documents/stock_levels.h"
 #include "repair_intake/repair_order_audit.h"
@@ -121,6 +122,21 @@ TEST_F(SaveOrder, a_form_loaded_before_another_save_is_refused)
     EXPECT_FALSE(save_repair_order(other));
     EXPECT_EQ(prompts->last_text(), QStringLiteral("此单已被其他电脑修改或删除，请重新打开！"));
     EXPECT_EQ(order("BZ", form.order_id), QStringLiteral("别的电脑"));
+}
+
+TEST_F(SaveOrder, the_save_works_the_fees_out_from_the_lines_whatever_the_boxes_showed)
+{
+    const QString a = add_part(QStringLiteral("A1"));
+    RepairOrderForm form = parts_form();
+    // The boxes still show the charge as inspection fee and no material.
+    form.set_field("HJJE", QStringLiteral("130"));
+    form.set_field("JCF", QStringLiteral("130"));
+    form.set_field("CLF", QStringLiteral("0"));
+    form.parts = {part_row(a, QStringLiteral("A1"), QStringLiteral("1"), QStringLiteral("50"))};
+    form.other_fees = {{QStringLiteral("上门费"), QStringLiteral("20")}};
+    ASSERT_TRUE(save_repair_order(form));
+    EXPECT_EQ(value("select printf('%.2f+%.2f+%.2f=%.2f', JCF, CLF, QTF, HJJE) from wxsj where ID=?", {form.order_id}),
+              QStringLiteral("60.00+50.00+20.00=130.00"));
 }
 
 TEST_F(SaveOrder, parts_staff_and_confirmed_rows_make_lines_material_and_one_old_part_receipt)
@@ -455,4 +471,48 @@ TEST_F(SaveOrder, a_number_another_order_holds_is_refused_and_a_fresh_one_offere
     // Its own number is no duplicate on a re-save.
     reopen(first);
     EXPECT_TRUE(save_repair_order(first));
+}
+
+TEST_F(SaveOrder, a_part_fitted_from_the_repairmans_holding_leaves_it_and_books_its_cost)
+{
+    // The repairman borrowed two at 30; one more came in at 60, so the warehouse holds 9 at 33.33.
+    const QString a = add_part(QStringLiteral("A1"));
+    const auto write_goods = [&](const QString& id, const QString& kind_id, const QString& quantity,
+                                 const QString& price, const QString& parties) {
+        exec("insert into wxsj (ID, BH, KID, RQ, SH) values (?, ?, ?, '2026-03-04', '2')", {id, id, kind_id});
+        DocumentKind kind = load_document_kind(kind_id);
+        return write_order_transaction([&] {
+            return write_detail_rows({{a, quantity, price, QString()}},
+                                     {id, QStringLiteral("2026-03-04"), parties, kRepairman, QStringLiteral("-1"),
+                                      kWarehouse, QString(), QString(), kind_id},
+                                     kind, 1);
+        });
+    };
+    ASSERT_TRUE(write_goods(QStringLiteral("900"), QStringLiteral("15"), QStringLiteral("2"), QStringLiteral("0"),
+                            QStringLiteral("|2||")));
+    ASSERT_TRUE(write_goods(QStringLiteral("901"), QStringLiteral("2"), QStringLiteral("1"), QStringLiteral("60"),
+                            QStringLiteral("1|||")));
+    ASSERT_EQ(value("select Qty||'@'||round(Price,2) from pjkc where PJID=?", {a}), QStringLiteral("9@33.33"));
+    const auto holding = [&] { return value("select Qty||'@'||Price from ygpjkc where PJID=? and YGID=?", {a, kRepairman}); };
+    ASSERT_EQ(holding(), QStringLiteral("2@30"));
+
+    RepairOrderForm form = parts_form();
+    finish(form, QStringLiteral("2026-03-06 10:00"));
+    form.parts = {part_row(a, QStringLiteral("A1"), QStringLiteral("1"), QStringLiteral("50"))};
+    ASSERT_TRUE(save_repair_order(form));
+    EXPECT_EQ(holding(), QStringLiteral("1@30"));
+    EXPECT_EQ(stock(a), QStringLiteral("9"));
+    EXPECT_INVARIANTS_HOLD();
+
+    // Saved again it takes the same part; audited it books the 30 it left at.
+    reopen(form);
+    ASSERT_TRUE(save_repair_order(form));
+    EXPECT_EQ(holding(), QStringLiteral("1@30"));
+    EXPECT_EQ(stock(a), QStringLiteral("9"));
+    reopen(form);
+    ASSERT_TRUE(audit_repair_order(form).done) << prompts->last_text().toStdString();
+    EXPECT_EQ(value("select group_concat(ZHID||' '||JE, ', ') from djfygl where DJID=? and ZHID in ('228','39')",
+                    {form.order_id}),
+              QStringLiteral("228 30, 39 -30"));
+    EXPECT_INVARIANTS_HOLD();
 }

@@ -23,7 +23,8 @@ void ComplaintTest::SetUp()
     g_rework_pending = 0;
     exec("insert into ygsj (ID, BH, MC, YWY, XS) values (3, 'G03', '王五', '真', '假'), (7, 'G07', '赵六', '真', '假'), "
          "(8, 'G08', '钱七', '假', '真')");
-    exec("insert into jcxx (MC, LBBM) values ('维修不彻底', '3020'), ('态度差', '3030'), ('上门超时', '3030')");
+    // 维修不彻底 (rework) comes with the shipped categories.
+    exec("insert into jcxx (MC, LBBM) values ('态度差', '3030'), ('上门超时', '3030')");
 }
 
 void ComplaintTest::TearDown()

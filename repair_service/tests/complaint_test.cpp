@@ -91,7 +91,9 @@ TEST_F(ComplaintWindowTest, complaint_opens_on_handling_page_with_its_own_catego
     EXPECT_EQ(child<QTabWidget>(w.get(), u"高级选择夹1")->currentIndex(), 1);
     EXPECT_FALSE(child<QCheckBox>(w.get(), u"选择框_新建工单")->isChecked());
     auto* category = child<QComboBox>(w.get(), u"返修类别组合框");
-    EXPECT_EQ(category->count(), 2);
+    EXPECT_EQ(category->count(), 7) << "the five shipped complaint categories and the shop's two";
+    EXPECT_GE(category->findText(QStringLiteral("服务态度")), 0);
+    EXPECT_LT(category->findText(QStringLiteral("维修不彻底")), 0) << "a rework category";
     EXPECT_EQ(child<QComboBox>(w.get(), u"经手人组合框")->count(), 2);  // the staff member who left is not offered
     EXPECT_TRUE(child<QLineEdit>(w.get(), u"编辑框_单号")->text().startsWith(QStringLiteral("TS20260305-")));
 
@@ -198,6 +200,28 @@ TEST_F(ComplaintWindowTest, editing_rewrites_the_note_and_keeps_the_chain_and_ma
     EXPECT_EQ(column("CHHJ", id), "25.00");
     EXPECT_EQ(column("CSYY", id), QStringLiteral("它's 100% 🔧"));
     EXPECT_EQ(count("select count(*) from ts"), 1);
+}
+
+TEST_F(ComplaintWindowTest, an_edit_of_a_record_another_copy_changed_or_deleted_writes_nothing)
+{
+    const QString order = add_order("W001", "3 7 ");
+    int number = 0;
+    for (const char* change : {"update ts set XGBJ=XGBJ+1, BZ='别的电脑' where ID=?", "delete from ts where ID=?"}) {
+        SCOPED_TRACE(change);
+        exec("insert into ts (BH, RQ, WXID, KID, LB, YGID, BZ, ZDYG) "
+             "values (?, '2026-03-02 08:00', ?, '36', '维修不彻底', '3', '', '刘备')",
+             {QStringLiteral("FX%1").arg(++number), order});
+        const QString id = QString::number(g_database.last_insert_id());
+        auto w = open("36", "", QStringLiteral("修改"), id);
+        child<QLineEdit>(w.get(), u"产生原因编辑框")->setText(QStringLiteral("这台电脑"));
+        exec(change, {id});
+        const QString before = value("select group_concat(ID || BZ || ifnull(CSYY, '') || XGBJ) from ts");
+        prompts->shown.clear();
+        EXPECT_FALSE(w->save_complaint());
+        EXPECT_EQ(prompts->texts(), QStringList{QStringLiteral("此单已被其他电脑修改或删除，请重新打开！")});
+        EXPECT_EQ(value("select group_concat(ID || BZ || ifnull(CSYY, '') || XGBJ) from ts"), before);
+        EXPECT_EQ(child<QLineEdit>(w.get(), u"产生原因编辑框")->text(), QStringLiteral("这台电脑"));
+    }
 }
 
 TEST_F(ComplaintWindowTest, a_three_order_chain_lists_its_history)

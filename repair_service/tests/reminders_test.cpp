@@ -6,9 +6,15 @@
 #include "app_frame/database.h"
 #include "app_frame/datetime.h"
 #include "app_frame/ini_file.h"
+#include "app_frame/main_window.h"
+#include "app_frame/module_registry.h"
 #include "app_frame/session.h"
 #include "repair_service/reminders_window.h"
 
+#include <QAction>
+#include <QMenuBar>
+#include <QPointer>
+#include <QTabWidget>
 #include <QTreeWidget>
 
 namespace {
@@ -139,4 +145,38 @@ TEST_F(RemindersTest, stock_alarms_need_different_limits)
     for (int row = 1; row < w.grid()->rowCount(); ++row)
         listed << w.grid()->cell_text(row, 0) + QLatin1Char('=') + w.grid()->cell_text(row, 4);
     EXPECT_EQ(listed, (QStringList{QStringLiteral("P1=3"), QStringLiteral("P3=4"), QStringLiteral("P4=0")}));
+}
+
+// On a main window with no page docked the board still shows itself, from the
+// menu and at start; opened again it comes to the front instead of adding a tab.
+TEST_F(RemindersTest, the_board_shows_on_an_empty_main_window_and_opens_once)
+{
+    register_reminders_window();
+    for (const bool at_start : {false, true}) {
+        write_ini(g_config_path, QStringLiteral("其它设置"), QStringLiteral("超期弹出"),
+                  at_start ? QStringLiteral("真") : QStringLiteral("假"));
+        QPointer<MainWindow> main = new MainWindow;
+        main->show();
+        QAction* entry = nullptr;
+        for (QAction* a : main->menuBar()->findChildren<QAction*>())
+            if (a->text() == QStringLiteral("超期信息"))
+                entry = a;
+        ASSERT_NE(entry, nullptr);
+        if (!at_start)
+            entry->trigger();
+        const auto boards = [&] { return main->page_host()->findChildren<RemindersWindow*>(); };
+        ASSERT_EQ(boards().size(), 1) << at_start;
+        RemindersWindow* board = boards().first();
+        EXPECT_TRUE(board->isVisible()) << at_start;
+        EXPECT_TRUE(main->page_host()->isVisible());
+        EXPECT_EQ(main->page_host()->currentWidget(), board);
+        entry->trigger();
+        EXPECT_EQ(boards().size(), 1);
+        EXPECT_EQ(main->page_host()->count(), 1);
+        EXPECT_TRUE(board->isVisible());
+        delete main.data();
+        // The main window takes the connection with it.
+        ASSERT_TRUE(g_database.open(home_path(QStringLiteral("qz_data.wdb"))));
+    }
+    register_window(QStringLiteral("RemindersWindow"), {});
 }

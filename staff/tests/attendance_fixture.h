@@ -11,6 +11,14 @@
 
 class AttendanceTest : public KorvelTest {
 protected:
+    void SetUp() override
+    {
+        KorvelTest::SetUp();
+        if (HasFatalFailure())
+            return;
+        // Each test puts in the shifts it works with: the shipped day shift goes.
+        exec(QStringLiteral("delete from kqsz"));
+    }
     void exec(const QString& sql, const QVariantList& params = {})
     {
         ASSERT_TRUE(g_database.execute(sql, params)) << sql.toStdString() << " " << g_database.last_error().toStdString();

@@ -4,6 +4,7 @@
 #include "app_frame/session.h"
 #include "documents/audit.h"
 #include "documents/posting_invariants.h"
+#include "finance/batch_settlement_store.h"
 #include "statistics/document_query.h"
 
 #include <QComboBox>
@@ -61,11 +62,44 @@ TEST_F(DocumentQuery, audit_state_and_end_of_day_and_collapsed_panel)
     f.expanded = true;
     EXPECT_EQ(found(f), 1);
     f.audit_index = 2;
-    EXPECT_EQ(found(f), 2);
+    EXPECT_EQ(found(f), 3) << "unaudited is every state but audited, an empty one too";
     f.audit_index = 0;
     f.number = QStringLiteral("%");
     EXPECT_EQ(found(f), 0) << "a typed % is a character, not a wildcard";
     f.number = QStringLiteral("D0'");
+    EXPECT_EQ(found(f), 0);
+}
+
+TEST_F(DocumentQuery, an_order_of_a_cancel_audited_settlement_is_found_unaudited)
+{
+    g_operator_id = kStaff;
+    exec(QStringLiteral("update khsj set DWLX='厂家结算', XS='' where ID=1"));
+    ASSERT_TRUE(store_fee_switch(SettlementFee::Inspection, true));
+    exec(QStringLiteral("insert into wxsj (KID, BH, RQ, KHXM, WGRQ, JCF, HJJE, SH, BX, JSBH, JSLB, JSDWID) "
+                        "values ('1', 'WX-1', ?, '王五', ?, 40, 40, '2', '保内', '', '', '')"),
+         {kDate, kDate});
+    const QString order = value(QStringLiteral("select max(ID) from wxsj"));
+    BatchSettlement s;
+    s.kind_id = QStringLiteral("8");
+    s.number = QStringLiteral("JS-0001");
+    s.date = kDate;
+    s.party_id = kPartner;
+    s.handler_id = kStaff;
+    s.total = QStringLiteral("40");
+    s.settled_now = QStringLiteral("0");
+    s.order_ids = {order};
+    ASSERT_TRUE(save_batch_settlement(s, true)) << prompts->texts().join('|').toStdString();
+    prompts->accept();
+    ASSERT_TRUE(unaudit_batch_settlement(s.id)) << prompts->texts().join('|').toStdString();
+    // The order is back in the state its own cancel-audit leaves.
+    EXPECT_EQ(value(QStringLiteral("select SH from wxsj where ID=?"), {order}), QStringLiteral("1"));
+
+    DocumentQueryFilter f = march();
+    f.expanded = true;
+    f.kind_id = QStringLiteral("1");
+    f.audit_index = 2;
+    EXPECT_EQ(found(f), 1);
+    f.audit_index = 1;
     EXPECT_EQ(found(f), 0);
 }
 
@@ -222,6 +256,32 @@ TEST_F(DocumentQuery, settled_document_is_refused_and_unaudit_needs_an_audit)
     EXPECT_FALSE(delete_document_from_query(doc, QString::number(kSale)));
     EXPECT_TRUE(prompts->texts().contains(QStringLiteral("此记录已有跟进操作，不能删除或反审核！")));
     EXPECT_EQ(number(QStringLiteral("select count(*) from wxsj where ID=?"), {doc}), 1);
+}
+
+// The query's boxes are not enough: an operator whose boxes refuse repair
+// orders deletes and un-audits none through the query either.
+TEST_F(DocumentQuery, delete_and_unaudit_also_need_the_document_kinds_own_box)
+{
+    exec(QStringLiteral("insert into wxsj (ID, BH, KID, RQ, SH, BY2) values (600, 'WX600', '1', ?, '3', 'F')"), {kDate});
+    g_operator_rights = QStringLiteral("#899103=1#899104=1#9131=1#913103=0#913104=0#");
+    EXPECT_FALSE(delete_document_from_query(QStringLiteral("600"), QStringLiteral("1")));
+    EXPECT_EQ(prompts->last_text(), QStringLiteral("您无权操作此模块！"));
+    EXPECT_FALSE(unaudit_document_from_query(QStringLiteral("600")));
+    EXPECT_EQ(prompts->last_text(), QStringLiteral("您无权操作此模块！"));
+    EXPECT_EQ(number(QStringLiteral("select count(*) from wxsj where ID=600 and SH='3'")), 1);
+    const QueryMenuState refused = query_menu_state(QStringLiteral("600"), QStringLiteral("1"));
+    EXPECT_FALSE(refused.delete_enabled);
+    EXPECT_FALSE(refused.unaudit_enabled);
+
+    // The kind's boxes ticked: both are offered, and the delete goes through.
+    g_operator_rights = QStringLiteral("#899103=1#899104=1#9131=1#913103=1#913104=1#");
+    const QueryMenuState granted = query_menu_state(QStringLiteral("600"), QStringLiteral("1"));
+    EXPECT_TRUE(granted.delete_enabled);
+    EXPECT_TRUE(granted.unaudit_enabled);
+    exec(QStringLiteral("update wxsj set SH='2' where ID=600"));
+    prompts->accept();
+    EXPECT_TRUE(delete_document_from_query(QStringLiteral("600"), QStringLiteral("1")));
+    EXPECT_EQ(number(QStringLiteral("select count(*) from wxsj where ID=600")), 0);
 }
 
 TEST_F(DocumentQuery, menu_offers_unaudit_only_for_stock_and_repair_kinds)

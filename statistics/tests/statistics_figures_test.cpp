@@ -140,13 +140,30 @@ TEST_F(Figures, business_summary_counts_every_state_with_line_costs)
     EXPECT_DOUBLE_EQ(f.sales_parts_cost, 3);
     const auto rows = business_summary_rows(f);
     EXPECT_EQ(rows[2].second, QStringLiteral("50.00")) << "absolute value of a negative source";
-    EXPECT_EQ(rows[0].second, QStringLiteral("275.00"));
+    EXPECT_EQ(rows[0].second, QStringLiteral("250.00")) << "penalties shown, not added";
+    EXPECT_EQ(rows[3].second, QStringLiteral("20.00"));
+    EXPECT_EQ(rows[4].second, QStringLiteral("5.00"));
     EXPECT_EQ(rows[6].second, QStringLiteral("1068.00"));
-    EXPECT_EQ(rows[12].second, QStringLiteral("-793.00"));
+    EXPECT_EQ(rows[12].second, QStringLiteral("-818.00"));
     EXPECT_DOUBLE_EQ(compute_business_figures(period.first, period.second, QStringLiteral("WGRQ")).repair_revenue, 0);
     EXPECT_EQ(month_period(QStringLiteral("2024"), QStringLiteral("13")).second, QStringLiteral("2024-13-0 23:59"));
     EXPECT_EQ(summary_date_caption(QStringLiteral("gjrq")), QStringLiteral("购买日期"));
     EXPECT_EQ(summary_date_caption(QStringLiteral("接修日期")), QStringLiteral("接机日期"));
+}
+
+// A repairman's pay of 3000 less a complaint penalty of 30: the month's salary
+// document holds 2970, so the penalty is in the profit once, through it.
+TEST_F(Figures, a_months_profit_counts_a_penalty_once)
+{
+    exec(QStringLiteral("insert into wxsj (ID, KID, RQ, HJJE, QTF) values (1, '1', '2024-03-05 10:00', 500, 0)"));
+    exec(QStringLiteral("insert into wxsj (ID, KID, RQ, HJJE) values (2, '39', '2024-03-31', 2970)"));
+    exec(QStringLiteral("insert into ts (KID, RQ, CHHJ) values ('35', '2024-03-12', 30)"));
+    const auto period = month_period(QStringLiteral("2024"), QStringLiteral("3"));
+    const auto rows = business_summary_rows(compute_business_figures(period.first, period.second, QStringLiteral("RQ")));
+    EXPECT_EQ(rows[3].second, QStringLiteral("30.00"));
+    EXPECT_EQ(rows[0].second, QStringLiteral("500.00"));
+    EXPECT_EQ(rows[10].second, QStringLiteral("2970.00"));
+    EXPECT_EQ(rows[12].second, QStringLiteral("-2470.00"));
 }
 
 TEST_F(Figures, monthly_trend_lists_whole_months)

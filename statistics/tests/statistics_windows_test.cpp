@@ -9,8 +9,12 @@
 #include "statistics/document_query_window.h"
 #include "statistics/repair_analysis_window.h"
 #include "statistics/statistics_report_window.h"
+#include "statistics/statistics_reports.h"
 
 #include <QAction>
+#include <QApplication>
+#include <QGraphicsScene>
+#include <QGraphicsTextItem>
 #include <QChart>
 #include <QChartView>
 #include <QValueAxis>
@@ -24,6 +28,7 @@
 #include <QPushButton>
 #include <QTabWidget>
 #include <QTreeWidget>
+#include <QtTest/QTest>
 
 namespace {
 
@@ -140,6 +145,48 @@ TEST_F(StatisticsWindows, report_tree_panels_statement_check_and_class_at_index_
     EXPECT_TRUE(w.result_page()->isVisibleTo(&w));
 }
 
+// A line report of many rows shows its first rows, reads the rest of its order
+// between events, and fills a row's texts when it is scrolled into view; the
+// row count is that of every line.
+TEST_F(StatisticsWindows, line_report_fills_later_rows_on_scrolling_and_counts_every_line)
+{
+    const ReportKind* kind = find_report_kind(QStringLiteral("货品物料往来明细"));
+    ASSERT_TRUE(kind);
+    const QString kinds = kinds_filter_for_report(kind->kinds_condition, QStringLiteral("wxmx"));
+    const QString sale = kinds.section(QLatin1Char('\''), 1, 1);
+    ASSERT_FALSE(sale.isEmpty()) << kinds.toStdString();
+    const QString part = add_part(QStringLiteral("5"));
+    constexpr int kLines = 45000;  // more than the first slice of the order
+    // One line a second from midnight on: the latest first, the first line last.
+    exec(QStringLiteral("with recursive n(i) as (select 1 union all select i + 1 from n where i < ?) "
+                        "insert into wxmx (DJID, RQ, BH, KID, PJID, SL, DJ) select '1', "
+                        "printf('2026-03-05 %02d:%02d:%02d', i / 3600, i / 60 % 60, i % 60), 'XS' || i, ?, ?, i, 2 "
+                        "from n"),
+         {kLines, sale, part});
+    StatisticsReportWindow w;
+    w.resize(900, 600);
+    w.show();
+    QTreeWidgetItem* root = w.report_tree()->topLevelItem(0);
+    QTreeWidgetItem* detail = root->child(0);
+    ASSERT_EQ(detail->text(0), kind->name);
+    w.report_tree()->setCurrentItem(detail);
+    w.select_report_kind(detail);
+    w.from_date()->setDate(QDate(2026, 3, 1));
+    w.to_date()->setDate(QDate(2026, 3, 5));
+    w.run_statistics_report();
+    DataGrid* grid = w.grid();
+    EXPECT_FALSE(grid->cell_text(1, 1).isEmpty());
+    EXPECT_TRUE(grid->cell_text(5000, 1).isEmpty());
+    QTRY_COMPARE_WITH_TIMEOUT(w.row_count_label()->text(), QStringLiteral("总行数：%1").arg(kLines), 20000);
+    EXPECT_EQ(grid->rowCount(), kLines + 1);
+    EXPECT_TRUE(grid->cell_text(kLines, 1).isEmpty());
+    grid->scrollToBottom();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(grid->cell_text(kLines, 1), QStringLiteral("XS1"));
+    EXPECT_EQ(grid->cell_text(1, 1), QStringLiteral("XS%1").arg(kLines));
+    EXPECT_TRUE(grid->cell_text(kLines / 2, 1).isEmpty());
+}
+
 TEST_F(StatisticsWindows, business_summary_shows_thirteen_rows_and_applies_the_date_field_at_refresh)
 {
     exec(QStringLiteral("insert into wxsj (KID, RQ, WGRQ, HJJE) values ('1', '2026-03-05 09:00', '', 120)"));
@@ -165,6 +212,35 @@ TEST_F(StatisticsWindows, business_summary_shows_thirteen_rows_and_applies_the_d
     EXPECT_EQ(read_ini(g_config_path, QStringLiteral("查询日期"), QStringLiteral("经营状况查询日期")), QStringLiteral("WGRQ"));
     w.grid()->setCurrentCell(2, 1);
     w.open_row_ledger();  // no account code: nothing opens
+}
+
+// Two years of months on the trend chart, in a view as low as the window lets
+// it be: every month's label and every count is drawn whole, none cut to "…".
+TEST_F(StatisticsWindows, trend_chart_draws_every_month_label_whole)
+{
+    const QFont saved = QApplication::font();
+    QApplication::setFont(QFont(QStringLiteral("Noto Sans CJK SC"), 10));  // the program's font
+    RepairAnalysisWindow w;
+    w.resize(900, 600);
+    w.show();
+    w.from_date()->setDate(QDate(2024, 1, 1));
+    w.to_date()->setDate(QDate(2025, 12, 31));
+    w.repair_monthly_trend();
+    QChartView* view = w.line_chart();
+    view->resize(600, view->minimumHeight());
+    for (int i = 0; i < 5; ++i)
+        QCoreApplication::processEvents();
+    QStringList drawn;
+    for (QGraphicsItem* item : view->scene()->items())
+        if (auto* text = dynamic_cast<QGraphicsTextItem*>(item); text && text->isVisible())
+            drawn << text->toPlainText();
+    EXPECT_TRUE(drawn.contains(QStringLiteral("2024-1"))) << drawn.join(' ').toStdString();
+    EXPECT_TRUE(drawn.contains(QStringLiteral("2025-12"))) << drawn.join(' ').toStdString();
+    EXPECT_TRUE(drawn.contains(QStringLiteral("10"))) << "the value axis's top: " << drawn.join(' ').toStdString();
+    for (const QString& text : drawn)
+        EXPECT_FALSE(text.contains(QChar(0x2026))) << text.toStdString();
+    w.hide();
+    QApplication::setFont(saved);
 }
 
 TEST_F(StatisticsWindows, repair_analysis_charts_and_options)

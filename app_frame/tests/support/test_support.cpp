@@ -82,6 +82,35 @@ std::optional<QString> pdf_text(const QString& path)
     return text;
 }
 
+std::optional<QStringList> pdf_words(const QString& path)
+{
+    const QString pdftotext = QStandardPaths::findExecutable(QStringLiteral("pdftotext"));
+    if (pdftotext.isEmpty())
+        return std::nullopt;
+    QProcess p;
+    p.start(pdftotext, {QStringLiteral("-layout"), QStringLiteral("-enc"), QStringLiteral("UTF-8"), path, QStringLiteral("-")});
+    p.waitForFinished(30000);
+    return QString::fromUtf8(p.readAllStandardOutput()).split(QRegularExpression(QStringLiteral("\\s+")), Qt::SkipEmptyParts);
+}
+
+std::optional<QImage> pdf_page_image(const QString& path, int page, int dpi)
+{
+    const QString pdftoppm = QStandardPaths::findExecutable(QStringLiteral("pdftoppm"));
+    if (pdftoppm.isEmpty())
+        return std::nullopt;
+    const QString out = path + QStringLiteral("-page");
+    const QString number = QString::number(page);
+    if (QProcess::execute(pdftoppm, {QStringLiteral("-png"), QStringLiteral("-gray"), QStringLiteral("-r"),
+                                     QString::number(dpi), QStringLiteral("-f"), number, QStringLiteral("-l"), number,
+                                     QStringLiteral("-singlefile"), path, out})
+        != 0)
+        return std::nullopt;
+    QImage image(out + QStringLiteral(".png"));
+    if (image.isNull())
+        return std::nullopt;
+    return image.convertToFormat(QImage::Format_Grayscale8);
+}
+
 QString radicals_in(const QString& text)
 {
     QString found;
@@ -102,6 +131,19 @@ bool copy_shipped_database(const QString& to)
     QFile::remove(to);
     return QFile::copy(shipped_database_path(), to)
            && QFile::setPermissions(to, QFile::ReadOwner | QFile::WriteOwner);
+}
+
+bool commit_into_write_ahead_log(const QString& path, const char* sql)
+{
+    sqlite3* db = nullptr;
+    int off = 0;
+    const bool ok = sqlite3_open_v2(QFile::encodeName(path).constData(), &db, SQLITE_OPEN_READWRITE, nullptr) == SQLITE_OK
+                    && sqlite3_db_config(db, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, &off) == SQLITE_OK
+                    && sqlite3_exec(db, "PRAGMA journal_mode=WAL; PRAGMA wal_autocheckpoint=0", nullptr, nullptr,
+                                    nullptr) == SQLITE_OK
+                    && sqlite3_exec(db, sql, nullptr, nullptr, nullptr) == SQLITE_OK;
+    sqlite3_close(db);
+    return ok && QFileInfo(path + QStringLiteral("-wal")).size() > 0;
 }
 
 bool make_older_database(const QString& path, const QStringList& without_tables)

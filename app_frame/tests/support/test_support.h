@@ -4,6 +4,7 @@
 
 #include "app_frame/prompt.h"
 
+#include <QImage>
 #include <QStringList>
 #include <QVariant>
 #include <QTemporaryDir>
@@ -58,6 +59,12 @@ QByteArray read_file(const QString& path);
 // The text of a PDF file as poppler's pdftotext extracts it, without white
 // space (the layout's, not the document's); nullopt when pdftotext is missing.
 std::optional<QString> pdf_text(const QString& path);
+// The words of a PDF file's text as pdftotext lays it out, split at white
+// space; nullopt when pdftotext is missing.
+std::optional<QStringList> pdf_words(const QString& path);
+// Page page (from 1) of a PDF file as poppler's pdftoppm draws it at dpi, in
+// grey; nullopt when pdftoppm is missing or the page cannot be drawn.
+std::optional<QImage> pdf_page_image(const QString& path, int page, int dpi);
 // The characters of a text in the Kangxi and CJK radical blocks: what a PDF
 // text layer holds where its ideographs were named wrongly.
 QString radicals_in(const QString& text);
@@ -66,6 +73,12 @@ QString radicals_in(const QString& text);
 QString shipped_database_path();
 // Copies the shipped database to the given path (replacing any file there).
 bool copy_shipped_database(const QString& to);
+
+// Puts the database at path in write-ahead-log mode, runs sql on it and closes
+// it without the checkpoint: what sql committed is in path + "-wal" only, as in
+// a copy of a database another tool has open. False when a step fails or no
+// -wal is left.
+bool commit_into_write_ahead_log(const QString& path, const char* sql);
 
 // A database as the older program wrote it: the shipped database without the
 // columns and indexes this program added (every index goes) and with an older

@@ -1,0 +1,28 @@
+#pragma once
+// The logged-in operator's hold on the database. Rights are read at login, but
+// another computer may delete the operator, take away his login right or a
+// right he uses while he works. Every write transaction therefore reads his
+// staff row again, just after BEGIN: he must still exist, may log in, and still
+// hold each right the current command was granted. Otherwise nothing is
+// written and the program goes back to the login window with a message.
+//
+// A command starts with a mouse press or key press outside any modal window or
+// popup menu; the rights granted from then on (check_right against the
+// operator's text) are the ones its writes need. Inside a modal window the
+// rights granted since it opened count.
+
+#include <QString>
+
+// Installs the check on g_database and starts noting the rights used (login).
+void start_operator_guard();
+// Removes the check (log-off, the login window); writes without an operator
+// are not checked.
+void stop_operator_guard();
+bool operator_guard_active();
+
+// check_right notes each code it granted from the operator's rights text.
+void note_right_granted(const QString& code);
+
+// The check the write transaction runs: true when the operator may still write.
+// Refusing, it has arranged the return to the login window.
+bool operator_may_still_write();

@@ -1,0 +1,75 @@
+#include "crash_files_worker.h"
+
+#include "admin/upgrade_package.h"
+#include "app_frame/backup.h"
+#include "app_frame/database.h"
+#include "app_frame/prompt.h"
+
+#include <QFileInfo>
+
+#include <unistd.h>
+
+#include <cstdio>
+#include <memory>
+
+namespace {
+
+// Every question is answered yes, every file dialog with the file of the run;
+// every text shown goes to stderr, the last one is kept.
+class FilePrompts : public PromptBackend {
+public:
+    PromptAnswer ask(const PromptRequest& request, QWidget*) override
+    {
+        std::fprintf(stderr, "prompt: %s\n", request.text.toUtf8().constData());
+        if (request.kind == PromptKind::Message)
+            last_message = request.text;
+        PromptAnswer answer;
+        answer.accepted = true;
+        if (request.kind == PromptKind::OpenFile)
+            answer.text = file;
+        return answer;
+    }
+    QString file;
+    QString last_message;
+};
+
+// One line to the test, written at once (the worker may die the next moment).
+void say(const QString& line)
+{
+    const QByteArray bytes = line.toUtf8() + '\n';
+    if (::write(STDOUT_FILENO, bytes.constData(), static_cast<size_t>(bytes.size())) != bytes.size())
+        std::_Exit(3);
+}
+
+bool restore_one(FilePrompts& prompts)
+{
+    if (!g_database.is_open() && !open_system_database())
+        return false;
+    return restore_database_file() && prompts.last_message == QStringLiteral("恢复成功！");
+}
+
+} // namespace
+
+int run_file_worker(const QString& mode, const QStringList& files)
+{
+    auto prompts = std::make_shared<FilePrompts>();
+    set_prompt_backend(prompts);
+    if (files.isEmpty() || (mode != QLatin1String("upgrade") && mode != QLatin1String("restore"))) {
+        std::fprintf(stderr, "usage: upgrade PACKAGE... | restore BACKUP...\n");
+        return 2;
+    }
+    say(QStringLiteral("R"));
+    for (qsizetype run = 0;; ++run) {
+        const QString file = files[run % files.size()];
+        const QString line = mode + QLatin1Char(' ') + QFileInfo(file).fileName();
+        prompts->file = file;
+        prompts->last_message.clear();
+        say(QStringLiteral("B ") + line);
+        const bool done = mode == QLatin1String("upgrade") ? run_upgrade(file) : restore_one(*prompts);
+        if (!done) {
+            say(QStringLiteral("F ") + line + QLatin1Char(' ') + prompts->last_message);
+            std::_Exit(4);
+        }
+        say(QStringLiteral("D ") + line);
+    }
+}
