@@ -43,7 +43,9 @@
 #include <QUrl>
 #include <QVBoxLayout>
 
+#if defined(__GLIBC__)
 #include <malloc.h>
+#endif
 
 namespace {
 
@@ -368,8 +370,10 @@ void MainWindow::dock_page(QWidget* window)
     page_host_->setCurrentWidget(window);
     g_open_pages.append(window);
     connect(window, &QObject::destroyed, this, &MainWindow::update_page_host, Qt::QueuedConnection);
+#if defined(__GLIBC__)
     // A closed page's memory goes back to the system, not only to the allocator.
     connect(window, &QObject::destroyed, this, [] { malloc_trim(0); }, Qt::QueuedConnection);
+#endif
 
     status_parts_[5]->setText(window->windowTitle());
     const QString head = remove_blanks(windowTitle().section(QLatin1Char('-'), 0, 0));

@@ -112,8 +112,29 @@ double median_ms(std::vector<Clock::duration> times)
     return std::chrono::duration<double, std::milli>(times[times.size() / 2]).count();
 }
 
+// The process's peak resident memory since the last reset_peak_memory, in MB
+// (Linux: VmHWM); 0 when it cannot be read.
+double peak_memory_mb()
+{
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (!status.open(QIODevice::ReadOnly))
+        return 0;
+    for (const QByteArray& line : status.readAll().split('\n'))
+        if (line.startsWith("VmHWM:"))
+            return line.mid(6).trimmed().split(' ').value(0).toDouble() / 1024.0;
+    return 0;
+}
+
+void reset_peak_memory()
+{
+    QFile clear(QStringLiteral("/proc/self/clear_refs"));
+    if (clear.open(QIODevice::WriteOnly))
+        clear.write("5");
+}
+
 void BM_backup_large_shop(benchmark::State& state)
 {
+    double peak_mb = 0;
     const QString source = database_file_path();
     const QString backup = QDir(g_home).filePath(QStringLiteral("backup.wak"));
     const QString verified = QDir(g_home).filePath(QStringLiteral("verified.wdb"));
@@ -126,9 +147,11 @@ void BM_backup_large_shop(benchmark::State& state)
         QFile::remove(backup);
         QFile::remove(verified);
         QFile::remove(synced);
+        reset_peak_memory();
         const auto t0 = Clock::now();
         const bool saved = backup_database_file(backup);
         const auto t1 = Clock::now();
+        peak_mb = std::max(peak_mb, peak_memory_mb());
         const bool checked = verified_backup(source, verified);
         const auto tb = Clock::now();
         const bool written = copy_and_sync(source, synced);
@@ -154,6 +177,7 @@ void BM_backup_large_shop(benchmark::State& state)
     state.counters["x_bare"] = median_ms(routine) / median_ms(bare);
     state.counters["x_synced"] = median_ms(routine) / median_ms(synced_copy);
     state.counters["x_copy"] = median_ms(routine) / median_ms(copy);
+    state.counters["peak_mb"] = peak_mb;
 }
 
 BENCHMARK(BM_backup_large_shop)->Unit(benchmark::kMillisecond)->MinTime(10);
@@ -182,6 +206,7 @@ int main(int argc, char** argv)
                     c.at("x_bare").value);
         std::printf("backup: %.2fx the plain copy (synced, for information)\n", c.at("x_synced").value);
         std::printf("backup: %.2fx the plain copy (not synced, for information)\n", c.at("x_copy").value);
+        std::printf("backup: peak resident memory of the program during a backup %.0f MB\n", c.at("peak_mb").value);
     }
     g_database.close();
     return 0;

@@ -1,9 +1,10 @@
 // next_document_number for the repair orders of a large shop, against the bare
-// SQL it needs: the kind's numbering row, the kept count of the kind's orders and
-// the probe of each candidate serial through the index of kind and number
-// tail, plus the counter update when serials were taken. Run once with the
-// first candidate free and once with three candidates already taken by orders
-// added (untimed) inside the transaction that each iteration rolls back.
+// SQL it needs: the kind's numbering row, the kept count of the kind's orders
+// and the probe of each candidate serial through the index of kind and number
+// tail (its last six bytes, or four for a shorter serial), plus the counter
+// update when serials were taken. Run once with the first candidate free and
+// once with three candidates already taken by orders added (untimed) inside
+// the transaction that each iteration rolls back.
 // Printed as ratios at the end of the run.
 
 #include "app_frame/database.h"
@@ -39,9 +40,10 @@ void draw_bare(int taken)
     const qint64 first = g_orders + taken + 1;
     for (qint64 serial = first; serial <= first + taken; ++serial) {
         const QString text = QString::number(serial);
-        run_bare_sql(QStringLiteral("select BH from wxsj where 1=1 and KID=? and substr(CAST(BH AS BLOB), -4)=? "
-                                    "and BH like ? limit 1"),
-                     {kOrderKind, text.right(4).toLatin1(), QLatin1Char('%') + text});
+        const int tail = text.size() >= 6 ? 6 : 4;  // the longest indexed tail the serial fills
+        run_bare_sql(QStringLiteral("select BH from wxsj where 1=1 and KID=? and substr(CAST(BH AS BLOB), -%1)=? "
+                                    "and BH like ? limit 1").arg(tail),
+                     {kOrderKind, text.right(tail).toLatin1(), QLatin1Char('%') + text});
     }
     if (taken > 0)
         run_bare_sql(QStringLiteral("update klb set NO=?,RQ=? where ID=?"),

@@ -4,7 +4,7 @@
 Runs the benchmark programs on the large shop at scale 1 and at scale 4 (four
 times the orders, lines, parts and partners; each scale's database is built
 once and kept in the build folder) and prints, for each operation, the time at
-4x divided by the time at 1x. Operations that an index bounds should stay at
+4x divided by the time at 1x, beside the time at 4x. Operations that an index bounds should stay at
 1.3 or below; bench/README.md names those that grow with the shop and why.
 
     python3 bench/scaling.py [build/bench]
@@ -25,6 +25,14 @@ OPERATIONS = [
     ("customer history by phone fragment", "customer_history_bench", "BM_repair_history/1", "history_ms"),
     ("stock on hand, first page", "stock_bench", "BM_stock_on_hand", "program_us"),
     ("receivables list", "receivables_bench", "BM_receivables", "program_us"),
+    ("drawing a repair-order number", "numbering_bench", "BM_next_document_number/0", "program_us"),
+    ("quick search for an order number", "repair_list_bench", "BM_quick_search/0", "ms"),
+    ("quick search for a customer-name fragment", "repair_list_bench", "BM_quick_search/1", "ms"),
+    ("business summary, the business day", "statistics_bench", "business_summary_day/1", "program_us"),
+    ("business summary, a year", "statistics_bench", "business_summary/0", "program_us"),
+    ("year report 货品物料往来明细, first rows", "statistics_bench", "report_line_detail_first_rows", "program_us"),
+    ("year report 货品物料往来明细, every line's place", "statistics_bench", "report_line_detail_all_lines",
+     "program_us"),
 ]
 BOUND = 1.3
 
@@ -60,7 +68,8 @@ def main():
             continue
         ratio = large / small
         mark = "" if ratio <= BOUND else "   (grows with the shop: see bench/README.md)"
-        print(f"  {what}: {ratio:.2f}x{mark}")
+        at_4x = large / 1000 if counter.endswith("_us") else large
+        print(f"  {what}: {ratio:.2f}x, {at_4x:.3g} ms at 4x{mark}")
 
 
 if __name__ == "__main__":

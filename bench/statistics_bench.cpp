@@ -20,6 +20,8 @@
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
+#include <string>
+#include <vector>
 
 namespace {
 
@@ -99,7 +101,18 @@ void BM_query_last_page(benchmark::State& state) { page_case(state, true); }
 
 // ----------------------------------------------------------------- reports
 
-void report_case(benchmark::State& state, int index)
+// A report over 2025 (the first partner's, where it needs one): its kind, its
+// filter and the bare statements of the kinds and of the report.
+struct ReportCase {
+    const ReportKind& kind;
+    ReportFilter filter;
+    QString kinds_sql;
+    QString report_sql;
+
+    QString kinds() const { return kinds_filter_for_report(kind.kinds_condition, QStringLiteral("wxmx")); }
+};
+
+ReportCase report_case_of(int index)
 {
     const ReportKind& kind = report_kinds().at(index);
     ReportFilter filter{kFrom, kTo};
@@ -109,78 +122,92 @@ void report_case(benchmark::State& state, int index)
     const QString kinds_sql = QStringLiteral("select ID from klb") + normalize_condition(normalized);
     const QString report_sql =
         report_query_sql(kind.shape, filter, kinds_filter_for_report(kind.kinds_condition, QStringLiteral("wxmx")));
+    return {kind, filter, kinds_sql, report_sql};
+}
+
+void report_case(benchmark::State& state, int index)
+{
+    const ReportCase c = report_case_of(index);
     compare_with_bare(
         state,
         [&] {
-            QString kinds = kinds_filter_for_report(kind.kinds_condition, QStringLiteral("wxmx"));
-            return run_report_query(kind.shape, filter, kinds).ok;
+            QString kinds = c.kinds();
+            return run_report_query(c.kind.shape, c.filter, kinds).ok;
         },
         [&] {
-            run_bare_sql(kinds_sql);
-            run_bare_sql(report_sql);
+            run_bare_sql(c.kinds_sql);
+            run_bare_sql(c.report_sql);
         });
 }
 
-// The line report as its window shows it: the first thousand lines of its
-// order and the texts of the first hundred rows, against the report's
-// statement stopped after its first hundred rows.
-void BM_report_first_rows(benchmark::State& state)
+// The line report as its window shows it: its first hundred rows, against the
+// report's statement stopped after them, with the name of each line's kind
+// (which the rows show) read alongside.
+void report_first_rows(benchmark::State& state, int index)
 {
-    const ReportKind& kind = report_kinds().at(0);
-    const ReportFilter filter{kFrom, kTo};
-    const QString report_sql =
-        report_query_sql(kind.shape, filter, kinds_filter_for_report(kind.kinds_condition, QStringLiteral("wxmx")));
+    const ReportCase c = report_case_of(index);
+    QString named = c.report_sql;
+    named.replace(QStringLiteral("wxmx.KID, pjsj.BH"), QStringLiteral("(select MC from klb where klb.ID = wxmx.KID), pjsj.BH"));
     compare_with_bare(
         state,
         [&] {
-            ReportLineReader lines(kind.shape, filter, kinds_filter_for_report(kind.kinds_condition, QStringLiteral("wxmx")));
+            ReportLineReader lines(c.kind.shape, c.filter, c.kinds());
             QList<QStringList> rows;
-            return lines.read_ids(1000) && lines.read_rows(0, 100, rows) && rows.size() == 100;
+            return lines.read_first_rows() && lines.read_rows(0, ReportLineReader::kFirstRows, rows)
+                   && !rows.isEmpty();
         },
-        [&] { run_bare_sql(report_sql + QStringLiteral(" limit 100")); });
+        [&] {
+            run_bare_sql(c.kinds_sql);
+            run_bare_sql(named + QStringLiteral(" limit %1").arg(ReportLineReader::kFirstRows));
+        });
 }
 
-// Every line of the year report counted, as the window does after its first
-// rows, against the count of the report's lines.
-void BM_report_all_lines(benchmark::State& state)
+// Every line of the year report placed, as the window does after its first
+// rows (总行数), against the count of the report's lines.
+void report_all_lines(benchmark::State& state, int index)
 {
-    const ReportKind& kind = report_kinds().at(0);
-    const ReportFilter filter{kFrom, kTo};
-    const QString report_sql =
-        report_query_sql(kind.shape, filter, kinds_filter_for_report(kind.kinds_condition, QStringLiteral("wxmx")));
-    const QString count_sql = QStringLiteral("select count(*)") + report_sql.mid(report_sql.indexOf(QStringLiteral(" from wxmx ")));
+    const ReportCase c = report_case_of(index);
+    const QString count_sql =
+        QStringLiteral("select count(*)") + c.report_sql.mid(c.report_sql.indexOf(QStringLiteral(" from wxmx ")));
     compare_with_bare(
         state,
         [&] {
-            ReportLineReader lines(kind.shape, filter, kinds_filter_for_report(kind.kinds_condition, QStringLiteral("wxmx")));
+            ReportLineReader lines(c.kind.shape, c.filter, c.kinds());
             while (!lines.all_read())
                 if (!lines.read_ids(20000))
                     return false;
             return lines.size() > 0;
         },
-        [&] { run_bare_sql(count_sql); });
+        [&] {
+            run_bare_sql(c.kinds_sql);
+            run_bare_sql(count_sql);
+        });
 }
 
 // ----------------------------------------------------------------- business summary
 
+// The business summary of a period: range(0) 0 for the year 2025, 1 for the
+// business day 2026-01-01 (the period the window opens with).
 void BM_business_summary(benchmark::State& state)
 {
-    const QVariantList repair{kFrom, kToEnd, QStringLiteral("1")};
-    const auto headers = [](const QString& kind) {
+    const bool day = state.range(0) == 1;
+    const QString from = day ? QStringLiteral("2026-01-01") : kFrom;
+    const QString to = day ? QStringLiteral("2026-01-01 23:59") : kToEnd;
+    const auto headers = [&](const QString& kind) {
         run_bare_sql(QStringLiteral("select HJJE, QTF from wxsj where RQ >= ? and RQ <= ? and KID = ?"),
-                     {kFrom, kToEnd, kind});
+                     {from, to, kind});
     };
-    const auto lines = [](const QString& kind) {
+    const auto lines = [&](const QString& kind) {
         run_bare_sql(QStringLiteral("select m.SL, m.CBDJ, p.JHJ from wxsj s join wxmx m on m.DJID = cast(s.ID as text) "
                                     "left join pjsj p on p.ID = m.PJID where s.RQ >= ? and s.RQ <= ? and s.KID = ?"),
-                     {kFrom, kToEnd, kind});
+                     {from, to, kind});
     };
     compare_with_bare(
         state,
         [&] {
-            const BusinessFigures f = compute_business_figures(kFrom, kToEnd, QStringLiteral("RQ"));
+            const BusinessFigures f = compute_business_figures(from, to, QStringLiteral("RQ"));
             // Goods going out count negative: the summary shows the amounts' sizes.
-            return f.repair_revenue > 0 && f.sales_parts_cost < 0 && f.salary_expense > 0;
+            return day || (f.repair_revenue > 0 && f.sales_parts_cost < 0 && f.salary_expense > 0);
         },
         [&] {
             for (const char* kind : {"1", "3", "39", "7", "21"})
@@ -189,7 +216,7 @@ void BM_business_summary(benchmark::State& state)
             lines(QStringLiteral("3"));
             for (const char* kind : {"35", "36"})
                 run_bare_sql(QStringLiteral("select CHHJ from ts where RQ >= ? and RQ <= ? and KID = ?"),
-                             {kFrom, kToEnd, QString::fromLatin1(kind)});
+                             {from, to, QString::fromLatin1(kind)});
         });
 }
 
@@ -267,19 +294,39 @@ int main(int argc, char** argv)
     };
     add("query_first_page", "document query, first 500-row page of all orders", BM_query_first_page);
     add("query_last_page", "document query, last 500-row page of all orders", BM_query_last_page);
+    // The summaries are read whole; the line reports (0 and 4) as their window
+    // shows them: the first rows, then the place of every line.
     static const char* report_names[] = {"report_line_detail", "report_part_summary", "report_sales",
                                          "report_purchases", "report_statement_detail", "report_statement_summary"};
     static const char* report_labels[] = {"report 货品物料往来明细, 2025", "report 货品物料往来汇总, 2025",
                                           "report 销售汇总表, 2025", "report 采购汇总表, 2025",
                                           "report 单位对帐明细表, 2025", "report 单位对帐汇总表, 2025"};
+    static std::vector<std::string> line_names, line_labels;
     // A report takes about a second: three seconds of each, so that its ratio
     // is that of a few iterations, the routine and the bare SQL taking turns
     // at going first, rather than of a single one.
-    for (int i = 0; i < 6; ++i)
-        add(report_names[i], report_labels[i], [i](benchmark::State& s) { report_case(s, i); })->MinTime(3);
-    add("report_first_rows", "report 货品物料往来明细, 2025, first rows as its window shows them", BM_report_first_rows);
-    add("report_all_lines", "report 货品物料往来明细, 2025, every line's place (总行数)", BM_report_all_lines);
-    add("business_summary", "business summary, 2025", BM_business_summary);
+    for (int i = 0; i < 6; ++i) {
+        if (i != 0 && i != 4) {
+            add(report_names[i], report_labels[i], [i](benchmark::State& s) { report_case(s, i); })->MinTime(3);
+            continue;
+        }
+        for (const char* part : {"_first_rows", "_all_lines"}) {
+            line_names.push_back(std::string(report_names[i]) + part);
+            line_labels.push_back(std::string(report_labels[i])
+                                  + (part == std::string("_first_rows") ? ", first rows as its window shows them"
+                                                                        : ", every line's place (总行数)"));
+        }
+    }
+    line_names.shrink_to_fit();
+    for (size_t k = 0; k < line_names.size(); ++k) {
+        const int i = k < 2 ? 0 : 4;
+        if (k % 2 == 0)
+            add(line_names[k].c_str(), line_labels[k].c_str(), [i](benchmark::State& s) { report_first_rows(s, i); });
+        else
+            add(line_names[k].c_str(), line_labels[k].c_str(), [i](benchmark::State& s) { report_all_lines(s, i); });
+    }
+    add("business_summary", "business summary, 2025", BM_business_summary)->Arg(0);
+    add("business_summary_day", "business summary, the business day", BM_business_summary)->Arg(1);
     add("analysis_trend", "repair analysis monthly trend, 2025", BM_analysis_trend);
     add("analysis_grouped", "repair analysis by brand, 2025", BM_analysis_grouped);
     add("analysis_work_orders", "repair analysis work orders by brand and warranty, 2025", BM_analysis_work_orders);

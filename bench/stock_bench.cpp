@@ -39,11 +39,16 @@ void BM_stock_ledger(benchmark::State& state)
             return ledger.ok && ledger.rows.size() == g_busiest_lines;
         },
         [&] {
-            // The lines with their kind and counterpart names in one statement.
-            run_bare_sql(QStringLiteral("select m.ID, m.KID, m.RQ, m.SL, k.MC, k.SHWL, c.MC, y.MC, m.KCB from wxmx m "
-                                        "left join klb k on k.ID = m.KID left join khsj c on c.ID = m.TDWID "
-                                        "left join ygsj y on y.ID = m.TYGID where m.PJID=? and m.RQ>=? and m.RQ<=? "
-                                        "and ifnull(m.ZT,'')<>'待用' order by m.ID"),
+            // The lines with their kind and the names they show (partner, staff
+            // and brand, each joined only where the stored ID text is the
+            // record's own, as a look-up by ID finds it) in one statement.
+            run_bare_sql(QStringLiteral("select m.ID, m.KID, m.RQ, m.SL, m.TDWID, m.TYGID, m.TPPID, k.MC, k.ID, "
+                                        "k.SHWL, c.MC, y.MC, p.MC, m.KCB from wxmx m left join klb k on k.ID = m.KID "
+                                        "left join khsj c on c.ID = m.TDWID and cast(c.ID as text) = m.TDWID "
+                                        "left join ygsj y on y.ID = m.TYGID and cast(y.ID as text) = m.TYGID "
+                                        "left join dqpp p on p.ID = m.TPPID and cast(p.ID as text) = m.TPPID "
+                                        "where m.PJID=? and m.RQ>=? and m.RQ<=? and ifnull(m.ZT,'')<>'待用' "
+                                        "order by m.ID"),
                          {g_busiest_part, kFrom, kTo});
         });
 }

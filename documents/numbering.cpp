@@ -99,25 +99,31 @@ bool scope_has_column(const NumberScope& scope, const QString& column)
     return false;
 }
 
-// The number's last bytes that the wxsj index keeps next to the kind; a serial
-// of at least that many digits is looked up through it.
-constexpr qsizetype kIndexedTailBytes = 4;
+// The number's last bytes that the wxsj indexes keep next to the kind, longest
+// first; a serial of at least that many digits is looked up through the index.
+constexpr qsizetype kIndexedTailBytes[] = {6, 4};
 // As the index spells it: SQLite matches the type name of a cast letter for letter.
-const QString kTailExpression = QStringLiteral("substr(CAST(BH AS BLOB), -%1)").arg(kIndexedTailBytes);
+QString tail_expression(qsizetype bytes)
+{
+    return QStringLiteral("substr(CAST(BH AS BLOB), -%1)").arg(bytes);
+}
 
 // A serial is taken when any number of the scope ends with it. A serial of four
-// or more digits first narrows the search to the numbers whose last four bytes
-// are its own (an index of the kind and that tail: a few rows instead of every
-// number of the kind); the like test then decides, so the result is the same.
+// (six) or more digits first narrows the search to the numbers whose last four
+// (six) bytes are its own (an index of the kind and that tail: a few rows
+// instead of every number of the kind); the like test then decides, so the
+// result is the same.
 bool open_serial_probe(RecordSet& rs, const NumberScope& scope, const QString& serial)
 {
     QString sql = QStringLiteral("select BH from ") + scope.table + QStringLiteral(" where 1=1")
                   + scope.kind_condition();
     QVariantList params = scope.kind_params();
-    if (serial.size() >= kIndexedTailBytes) {
-        sql += QStringLiteral(" and ") + kTailExpression + QStringLiteral("=?");
-        params << serial.right(kIndexedTailBytes).toLatin1();  // a blob: compared byte by byte
-    }
+    for (const qsizetype bytes : kIndexedTailBytes)
+        if (serial.size() >= bytes) {
+            sql += QStringLiteral(" and ") + tail_expression(bytes) + QStringLiteral("=?");
+            params << serial.right(bytes).toLatin1();  // a blob: compared byte by byte
+            break;
+        }
     sql += QStringLiteral(" and BH like ? limit 1");
     params << QLatin1Char('%') + serial;
     return rs.open(sql, params);
@@ -166,7 +172,7 @@ QString next_document_number(const QString& key)
     RecordSet rs;
     // wxsj keeps the number of each kind's rows in wxsj_js.
     const QString count_sql = scope.table == QLatin1String("wxsj") && !scope.kind_id.isEmpty()
-                                  ? QStringLiteral("select ifnull((select N from wxsj_js where KID=?), 0)")
+                                  ? QStringLiteral("select total(N) from wxsj_js where KID=?")
                                   : QStringLiteral("select count(*) from ") + scope.table + QStringLiteral(" where 1=1")
                                         + scope.kind_condition();
     if (!scope_has_column(scope, QStringLiteral("BH")) || !rs.open(count_sql, scope.kind_params()) || !rs.next()) {

@@ -73,6 +73,9 @@ CREATE INDEX wxsj_JSBH ON wxsj(JSBH);
 -- so that GBK text reads right), for "is this serial taken" without reading
 -- every number of the kind.
 CREATE INDEX wxsj_KID_BH_tail ON wxsj(KID, substr(CAST(BH AS BLOB), -4), BH);
+-- The same by the last six bytes, for the serials of six or more digits of a
+-- large shop, which share their last four with many numbers.
+CREATE INDEX wxsj_KID_BH_tail6 ON wxsj(KID, substr(CAST(BH AS BLOB), -6), BH);
 
 -- The number of wxsj rows of each kind, kept by the triggers below, so that
 -- numbering need not count every document of the kind.

@@ -333,6 +333,8 @@ QWidget* RepairOrderWindow::build_side()
     side_list_ = new QTreeWidget(this);
     side_list_->setObjectName(QStringLiteral("超级列表框1"));
     side_list_->setRootIsDecorated(false);
+    // One line of text a row: the view need not measure each row it lists.
+    side_list_->setUniformRowHeights(true);
     side_list_->setAlternatingRowColors(true);
     controls_.insert(side_list_->objectName(), side_list_);
     side_pages_->addTab(side_list_, QStringLiteral("维修历史"));

@@ -273,7 +273,14 @@ void StatisticsReportWindow::run_statistics_report()
     if (report_streams(kind->shape)) {
         lines_ = std::make_unique<ReportLineReader>(kind->shape, filter, kinds);
         set_up(lines_->layout());
-        read_more_lines();
+        if (lines_->read_first_rows()) {
+            grid_->setRowCount(1 + static_cast<int>(lines_->size()));
+            fill_rows(1, static_cast<int>(lines_->size()));
+        }
+        show_line_count();
+        // The place of every line is read between events.
+        if (!lines_->failed())
+            reading_->start();
     } else {
         const ReportResult result = run_report_query(kind->shape, filter, kinds);
         set_up(result);
@@ -304,7 +311,6 @@ namespace {
 // Rows of a line report are filled in blocks of this many; the lines' order is
 // read this many at a time between events.
 constexpr int kRowBlock = 100;
-constexpr qsizetype kFirstLines = 1000;
 constexpr qsizetype kLinesPerSlice = 20000;
 
 }  // namespace
@@ -315,7 +321,7 @@ void StatisticsReportWindow::read_more_lines()
 {
     if (!lines_)
         return;
-    const bool ok = lines_->read_ids(lines_->size() == 0 ? kFirstLines : kLinesPerSlice);
+    const bool ok = lines_->read_ids(kLinesPerSlice);
     const int rows = 1 + static_cast<int>(lines_->size());
     if (grid_->rowCount() != rows)
         grid_->setRowCount(rows);
@@ -354,8 +360,10 @@ void StatisticsReportWindow::fill_rows(int first_row, int last_row)
         if (static_cast<size_t>(block) < filled_blocks_.size() && filled_blocks_[static_cast<size_t>(block)])
             continue;
         const int first = block * kRowBlock;  // the first line of the block
-        if (first + kRowBlock > lines_->size() && !lines_->all_read())
-            return;  // a block is filled once all its lines are known
+        // A block is filled once all its lines are known (a report shorter
+        // than its first rows is known whole).
+        if (first + kRowBlock > lines_->size() && !lines_->all_read() && lines_->size() >= ReportLineReader::kFirstRows)
+            return;
         QList<QStringList> rows;
         if (!lines_->read_rows(first, kRowBlock, rows))
             return;

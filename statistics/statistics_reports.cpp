@@ -108,6 +108,11 @@ QString report_common_conditions(const ReportFilter& filter, ReportShape shape)
 
 namespace {
 
+bool is_detail(ReportShape shape)
+{
+    return shape == ReportShape::LineDetail || shape == ReportShape::PartyDetail;
+}
+
 // The select, its tail, and the grid's titles and widths of a shape.
 ReportResult report_layout(ReportShape shape, QString& select, QString& tail)
 {
@@ -149,17 +154,18 @@ QString report_query_sql(ReportShape shape, const ReportFilter& filter, const QS
 {
     QString select, tail;
     report_layout(shape, select, tail);
+    QString kinds = kinds_condition;
+    // A line report runs in date order: its lines are found through their
+    // dates (or their part or partner), their kind tested on each, so that
+    // the first lines come without all of them sorted first.
+    if (is_detail(shape))
+        kinds.replace(QStringLiteral("wxmx.KID = "), QStringLiteral("+wxmx.KID = "));
     return select + QStringLiteral(" where wxmx.RQ >= ") + sql_text(filter.from_date) +
                         QStringLiteral(" and wxmx.RQ <= ") + sql_text(filter.to_date + QStringLiteral(" 23:59")) +
-                        report_common_conditions(filter, shape) + kinds_condition + tail;
+                        report_common_conditions(filter, shape) + kinds + tail;
 }
 
 namespace {
-
-bool is_detail(ReportShape shape)
-{
-    return shape == ReportShape::LineDetail || shape == ReportShape::PartyDetail;
-}
 
 // The texts of the grid's columns from a row of the report's statement.
 class RowTexts {
@@ -295,15 +301,9 @@ ReportLineReader::ReportLineReader(ReportShape shape, const ReportFilter& filter
 {
     QString select, tail;
     layout_ = report_layout(shape, select, tail);
-    const QString sql = report_query_sql(shape, filter, kinds_condition);
-    // The same statement with the line's ID alone for its columns.
-    const qsizetype from = sql.indexOf(QStringLiteral(" from wxmx "));
-    ids_ = g_database.prepare(QStringLiteral("select wxmx.ID") + sql.mid(from), {});
+    report_sql_ = report_query_sql(shape, filter, kinds_condition);
     rows_sql_ = select + QStringLiteral(" where wxmx.ID in (%1)");
     texts_ = std::make_unique<Texts>(true, static_cast<int>(layout_.titles.size()));
-    failed_ = !ids_;
-    if (failed_)
-        report_failure(nullptr);
 }
 
 ReportLineReader::~ReportLineReader()
@@ -316,6 +316,16 @@ bool ReportLineReader::read_ids(qsizetype count)
 {
     if (failed_)
         return false;
+    if (!ids_ && !all_read_) {
+        // The report's statement with the line's ID alone for its columns.
+        const qsizetype from = report_sql_.indexOf(QStringLiteral(" from wxmx "));
+        ids_ = g_database.prepare(QStringLiteral("select wxmx.ID") + report_sql_.mid(from), {});
+        if (!ids_) {
+            failed_ = true;
+            report_failure(nullptr);
+            return false;
+        }
+    }
     while (ids_ && count-- > 0) {
         const int rc = sqlite3_step(ids_);
         if (rc == SQLITE_ROW) {
@@ -331,16 +341,40 @@ bool ReportLineReader::read_ids(qsizetype count)
         // Every line is known: the statement lets the file go.
         sqlite3_finalize(ids_);
         ids_ = nullptr;
+        all_read_ = true;
     }
+    return true;
+}
+
+bool ReportLineReader::read_first_rows()
+{
+    if (failed_)
+        return false;
+    sqlite3_stmt* stmt = g_database.prepare(report_sql_ + QStringLiteral(" limit %1").arg(kFirstRows), {});
+    int rc = stmt ? SQLITE_ROW : SQLITE_ERROR;
+    first_rows_.clear();
+    while (stmt && (rc = sqlite3_step(stmt)) == SQLITE_ROW)
+        first_rows_ << texts_->read(stmt);
+    if (rc != SQLITE_DONE) {
+        report_failure(stmt);
+        first_rows_.clear();
+        failed_ = true;
+        return false;
+    }
+    sqlite3_finalize(stmt);
     return true;
 }
 
 bool ReportLineReader::read_rows(qsizetype first, qsizetype count, QList<QStringList>& rows)
 {
     rows.clear();
-    const qsizetype end = std::min<qsizetype>(first + count, static_cast<qsizetype>(ids_read_.size()));
+    const qsizetype end = std::min<qsizetype>(first + count, size());
     if (first >= end)
         return true;
+    if (end <= first_rows_.size()) {
+        rows = first_rows_.mid(first, end - first);
+        return true;
+    }
     QStringList ids;
     for (qsizetype i = first; i < end; ++i)
         ids << QString::number(ids_read_[static_cast<size_t>(i)]);
@@ -349,12 +383,10 @@ bool ReportLineReader::read_rows(qsizetype first, qsizetype count, QList<QString
         report_failure(nullptr);
         return false;
     }
-    // The line's ID is the last shown column's.
-    const int id_column = static_cast<int>(layout_.titles.size()) - 1;
     QHash<qint64, QStringList> by_id;
     int rc;
     while ((rc = sqlite3_step(stmt)) == SQLITE_ROW)
-        by_id.insert(sqlite3_column_int64(stmt, id_column), texts_->read(stmt));
+        by_id.insert(sqlite3_column_int64(stmt, id_column()), texts_->read(stmt));
     if (rc != SQLITE_DONE) {
         report_failure(stmt);
         return false;

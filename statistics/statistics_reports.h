@@ -7,6 +7,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <algorithm>
 #include <memory>
 #include <vector>
 
@@ -69,17 +70,31 @@ public:
 
     const ReportResult& layout() const { return layout_; }  // titles and widths
     bool failed() const { return failed_; }
+    // Reads the first kFirstRows rows, shown at once; false after an error.
+    bool read_first_rows();
     // Reads up to count more line IDs; false after an error.
     bool read_ids(qsizetype count);
-    bool all_read() const { return !ids_ && !failed_; }
-    qsizetype size() const { return static_cast<qsizetype>(ids_read_.size()); }
+    bool all_read() const { return all_read_; }
+    // The lines known: those of the IDs read, or at first the first rows.
+    qsizetype size() const
+    {
+        return std::max(static_cast<qsizetype>(ids_read_.size()), static_cast<qsizetype>(first_rows_.size()));
+    }
     // The rows of the known lines first .. first + count - 1 (fewer at the end).
     bool read_rows(qsizetype first, qsizetype count, QList<QStringList>& rows);
 
+    static constexpr qsizetype kFirstRows = 100;
+
 private:
     struct Texts;
+    // The line's ID is the last shown column's.
+    int id_column() const { return static_cast<int>(layout_.titles.size()) - 1; }
+
+    QString report_sql_;
     ReportResult layout_;
+    QList<QStringList> first_rows_;
     sqlite3_stmt* ids_ = nullptr;  // open while lines remain unread
+    bool all_read_ = false;
     bool failed_ = false;
     std::vector<qint64> ids_read_;
     QString rows_sql_;

@@ -35,7 +35,10 @@ QMap<QString, QStringList> database_dump(Connection& db)
     QMap<QString, QStringList> dump;
     for (const QString& table : database_tables(db)) {
         RecordSet rs(db);
-        EXPECT_TRUE(rs.open(QStringLiteral("select * from ") + table + QStringLiteral(" order by rowid"))) << table.toStdString();
+        // A table WITHOUT ROWID has no rowid: its rows come in key order.
+        EXPECT_TRUE(rs.open(QStringLiteral("select * from ") + table + QStringLiteral(" order by rowid"))
+                    || rs.open(QStringLiteral("select * from ") + table))
+            << table.toStdString();
         QStringList& rows = dump[table];
         while (rs.next()) {
             QStringList cells;

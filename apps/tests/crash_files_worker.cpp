@@ -4,6 +4,7 @@
 #include "app_frame/backup.h"
 #include "app_frame/database.h"
 #include "app_frame/prompt.h"
+#include "test_shop.h"
 
 #include <QFileInfo>
 
@@ -14,23 +15,18 @@
 
 namespace {
 
-// Every question is answered yes, every file dialog with the file of the run;
-// every text shown goes to stderr, the last one is kept.
-class FilePrompts : public PromptBackend {
+// Every question is answered yes, every file dialog with the file of the run.
+class FilePrompts : public test_shop::YesPrompts {
 public:
-    PromptAnswer ask(const PromptRequest& request, QWidget*) override
+    FilePrompts() : YesPrompts(true) {}
+    PromptAnswer ask(const PromptRequest& request, QWidget* parent) override
     {
-        std::fprintf(stderr, "prompt: %s\n", request.text.toUtf8().constData());
-        if (request.kind == PromptKind::Message)
-            last_message = request.text;
-        PromptAnswer answer;
-        answer.accepted = true;
+        PromptAnswer answer = YesPrompts::ask(request, parent);
         if (request.kind == PromptKind::OpenFile)
             answer.text = file;
         return answer;
     }
     QString file;
-    QString last_message;
 };
 
 // One line to the test, written at once (the worker may die the next moment).
@@ -45,7 +41,7 @@ bool restore_one(FilePrompts& prompts)
 {
     if (!g_database.is_open() && !open_system_database())
         return false;
-    return restore_database_file() && prompts.last_message == QStringLiteral("恢复成功！");
+    return restore_database_file() && prompts.texts.value(prompts.texts.size() - 1) == QStringLiteral("恢复成功！");
 }
 
 } // namespace
@@ -63,11 +59,11 @@ int run_file_worker(const QString& mode, const QStringList& files)
         const QString file = files[run % files.size()];
         const QString line = mode + QLatin1Char(' ') + QFileInfo(file).fileName();
         prompts->file = file;
-        prompts->last_message.clear();
+        prompts->texts.clear();
         say(QStringLiteral("B ") + line);
         const bool done = mode == QLatin1String("upgrade") ? run_upgrade(file) : restore_one(*prompts);
         if (!done) {
-            say(QStringLiteral("F ") + line + QLatin1Char(' ') + prompts->last_message);
+            say(QStringLiteral("F ") + line + QLatin1Char(' ') + prompts->texts.join(QLatin1Char('|')));
             std::_Exit(4);
         }
         say(QStringLiteral("D ") + line);

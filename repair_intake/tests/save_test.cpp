@@ -499,6 +499,7 @@ TEST_F(SaveOrder, a_part_fitted_from_the_repairmans_holding_leaves_it_and_books_
     RepairOrderForm form = parts_form();
     finish(form, QStringLiteral("2026-03-06 10:00"));
     form.parts = {part_row(a, QStringLiteral("A1"), QStringLiteral("1"), QStringLiteral("50"))};
+    form.set_field("HJJE", QStringLiteral("50"));  // the part's price is the whole charge
     ASSERT_TRUE(save_repair_order(form));
     EXPECT_EQ(holding(), QStringLiteral("1@30"));
     EXPECT_EQ(stock(a), QStringLiteral("9"));
