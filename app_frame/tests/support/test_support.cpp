@@ -1,7 +1,6 @@
 #include "test_support.h"
 
 #include "app_frame/database.h"
-#include "app_frame/gbk_like.h"
 #include "app_frame/instance_lock.h"
 #include "app_frame/session.h"
 
@@ -220,8 +219,6 @@ OtherWriter::OtherWriter(const QString& database, const char* statement, int hol
 {
     if (sqlite3_open(QFile::encodeName(database).constData(), &db_) != SQLITE_OK)
         return;
-    // The functions every connection of the program has (the schema's triggers call them).
-    register_gbk_like(db_);
     holding_ = sqlite3_exec(db_, begin, nullptr, nullptr, nullptr) == SQLITE_OK
                && sqlite3_exec(db_, statement, nullptr, nullptr, nullptr) == SQLITE_OK;
     commit_ = std::thread([db = db_, hold_ms] {
