@@ -183,7 +183,7 @@ QString condition_without_order(const QString& condition)
 
 int load_paged_grid(Connection& db, const QString& table, DataGrid* grid, QString& condition,
                     QStringList& field_names, const StatusBoxes& status_boxes, int offset,
-                    QAbstractButton* previous, QAbstractButton* next, QLabel* page_label)
+                    QAbstractButton* previous, QAbstractButton* next, QLabel* page_label, qint64 known_total)
 {
     const QString set_key = column_set_key(table);
     if (set_key.isEmpty())
@@ -281,11 +281,13 @@ int load_paged_grid(Connection& db, const QString& table, DataGrid* grid, QStrin
         }
     }
 
-    // The total. A page that comes back short ends the list, so it gives the
-    // total without a count; otherwise the database counts, once per condition
-    // until the database changes.
+    // The total: the caller's when it keeps it. A page that comes back short
+    // ends the list, so it gives the total without a count; otherwise the
+    // database counts, once per condition until the database changes.
     qint64 total = 0;
-    if (rows.size() < page_size && (offset == 0 || !rows.isEmpty())) {
+    if (known_total >= 0) {
+        total = known_total;
+    } else if (rows.size() < page_size && (offset == 0 || !rows.isEmpty())) {
         total = offset + rows.size();
         db.remember_count(count_sql, total);
     } else if (!db.cached_count(count_sql, total)) {

@@ -94,9 +94,10 @@ TEST_F(SchemaUpgradeTest, shipped_database_is_the_shipped_schema_and_carries_the
     QStringList business = shipped_business_tables();
     QStringList tables = database_tables(g_database);
     // Every table is a business table but the program's own bookkeeping: the ID
-    // marks, the quick-search index and the count of each kind's documents.
-    for (const QString& bookkeeping : {kIdHighWaterTable,
-                                       QString::fromLatin1(kQuickSearchIndexTable), QStringLiteral("wxsj_js")})
+    // marks, the quick-search index, the count of each kind's documents and the
+    // count and sums of each kind's documents per state.
+    for (const QString& bookkeeping : {kIdHighWaterTable, QString::fromLatin1(kQuickSearchIndexTable),
+                                       QStringLiteral("wxsj_js"), QStringLiteral("wxsj_zt")})
         EXPECT_EQ(tables.removeAll(bookkeeping), 1) << bookkeeping.toStdString();
     business.sort();
     tables.sort();
