@@ -305,6 +305,28 @@ TEST(RepairSearchCondition, totals_are_kept_for_the_kind_and_states_alone)
     EXPECT_FALSE(repair_search_totals_kept(advanced, repair_search_condition(advanced)));
 }
 
+// Two states ticked: the list's count and totals are those of the orders in
+// them, and a page after a state change shows the new count.
+TEST_F(RepairListTest, ticked_states_show_their_count_and_totals_after_a_change)
+{
+    g_page_size = 1;
+    g_operator_rights = QStringLiteral("#21015=1#");
+    write_ini(g_config_path, QStringLiteral("其它"), QStringLiteral("显示金额总计"), QStringLiteral("真"));
+    add_order({{"HHZT", "在修"}, {"JCF", "1.25"}, {"HJJE", "1.25"}});
+    add_order({{"HHZT", "已发件"}, {"JCF", "2"}, {"HJJE", "2"}});
+    const QString waiting = add_order({{"HHZT", "待修"}, {"JCF", "4"}, {"HJJE", "4"}});
+    auto list = open_list();
+    for (QCheckBox* box : list->state_boxes())
+        box->setChecked(box->text() == QStringLiteral("在修") || box->text() == QStringLiteral("已发件"));
+    list->search_repair_orders();
+    EXPECT_TRUE(list->status_part(0)->text().startsWith(QStringLiteral("共计：2条"))) << list->status_part(0)->text().toStdString();
+    EXPECT_EQ(list->status_part(1)->text(), QStringLiteral(" 检查费：3.25"));
+    EXPECT_EQ(list->status_part(4)->text(), QStringLiteral(" 合计费：3.25"));
+    exec(QStringLiteral("update wxsj set HHZT = '在修' where ID = ?"), {waiting});
+    list->next_page();
+    EXPECT_TRUE(list->status_part(0)->text().startsWith(QStringLiteral("共计：3条"))) << list->status_part(0)->text().toStdString();
+}
+
 TEST_F(RepairListTest, menu_and_double_click_need_an_order_row)
 {
     add_order({{"HHZT", "待修"}});
