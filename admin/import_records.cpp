@@ -5,6 +5,7 @@
 #include "app_frame/column_definition.h"
 #include "app_frame/id_high_water.h"
 #include "app_frame/prompt.h"
+#include "app_frame/quick_search_index.h"
 #include "documents/numbering.h"
 
 #include <QDate>
@@ -408,7 +409,7 @@ bool import_sheet_rows(const XlsRows& sheet, const ImportPlan& plan, int* writte
             if (!insert_record(plan.table, values))
                 return false;
         }
-        return true;
+        return plan.table != QLatin1String("wxsj") || sync_quick_search_index(g_database);
     });
     if (!ok)
         return false;

@@ -4,6 +4,7 @@
 #include "app_frame/database.h"
 #include "app_frame/operation_log.h"
 #include "app_frame/prompt.h"
+#include "app_frame/quick_search_index.h"
 
 namespace {
 
@@ -113,7 +114,11 @@ bool clear_group(RebuildGroup group)
     }
     switch (group) {
     case RebuildGroup::Warehouses: return write_main_warehouse();
-    case RebuildGroup::Documents: return reset_counters_and_balances();
+    // The quick search's index goes with the orders at once, rather than key by
+    // key through the orders noted as deleted.
+    case RebuildGroup::Documents:
+        return empty_table(QString::fromLatin1(kQuickSearchIndexTable))
+               && empty_table(QString::fromLatin1(kQuickSearchPendingTable)) && reset_counters_and_balances();
     default: return true;
     }
 }

@@ -4,8 +4,10 @@
 
 #include <QRegularExpression>
 
+// wxsj_cx_dd, the quick search's notes, holds orders' IDs, no records of its own.
 const char* const kRecordIdTablesSql
     = "select m.name from sqlite_master m where m.type='table' and m.name not like 'sqlite\\_%' escape '\\' "
+      "and m.name <> 'wxsj_cx_dd' "
       "and exists (select 1 from pragma_table_info(m.name) p where p.name='ID' and p.pk=1 "
       "and upper(p.type)='INTEGER') "
       "and (select count(*) from pragma_table_info(m.name) q where q.pk>0)=1 order by m.name";

@@ -230,6 +230,11 @@ MainWindow::MainWindow()
             status->addWidget(status_parts_[i]);
     }
     setStatusBar(status);
+    // Part 5 names the page in front, whichever road brought it there.
+    connect(page_host_, &QTabWidget::currentChanged, this, [this](int index) {
+        if (QWidget* page = page_host_->widget(index))
+            status_parts_[5]->setText(page->windowTitle());
+    });
 
     balloon_ = new BalloonTip(this);
     balloon_->setObjectName(QStringLiteral("气球提示框1"));

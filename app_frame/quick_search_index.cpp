@@ -31,6 +31,19 @@ qint64 rows_in_range(Connection& db, qint64 from, qint64 to, qint64 limit)
     return static_cast<qint64>(rs.number(0));
 }
 
+// The keys of the fifteen columns of the row aliased as alias, as the rows of
+// json_each.
+QString grams_of(const QString& alias)
+{
+    const QString prefix = alias + QLatin1Char('.');
+    return QStringLiteral("json_each(text_grams(") + prefix
+           + quick_search_columns().join(QStringLiteral(", ") + prefix) + QStringLiteral("))");
+}
+
+// The orders noted since the index was last brought up to date: a search
+// tests them whatever the index holds of them.
+const QString kNotedOrders = QStringLiteral(" union all select ID from wxsj_cx_dd)");
+
 } // namespace
 
 const QStringList& quick_search_columns()
@@ -63,7 +76,8 @@ QString quick_search_candidates(Connection& db, const QString& text)
         const qint64 to = chars->size() == 1 ? from + (one << kTextGramBits) : from + one;
         if (rows_in_range(db, from, to, limit) >= limit)
             return {};
-        return QStringLiteral("ID in (select ID from wxsj_cx where GRAM >= %1 and GRAM < %2)").arg(from).arg(to);
+        return QStringLiteral("ID in (select ID from wxsj_cx where GRAM >= %1 and GRAM < %2").arg(from).arg(to)
+               + kNotedOrders;
     }
     // Orders holding every key of the literal: those of its rarest key, each
     // tested for a few more. The keys are counted only so far as to tell a
@@ -80,12 +94,48 @@ QString quick_search_candidates(Connection& db, const QString& text)
     for (size_t i = 1; i < counted.size() && i <= 3; ++i)
         sql += QStringLiteral(" and exists (select 1 from wxsj_cx b where b.GRAM = %1 and b.ID = a.ID)")
                    .arg(counted[i].second);
-    return sql + QLatin1Char(')');
+    return sql + kNotedOrders;
 }
 
 QString quick_search_fill_sql()
 {
-    return QStringLiteral("INSERT OR IGNORE INTO wxsj_cx (GRAM, ID) SELECT j.value, w.ID FROM wxsj w, "
-                          "json_each(text_grams(%1)) j ORDER BY 1, 2")
-        .arg(QStringLiteral("w.") + quick_search_columns().join(QStringLiteral(", w.")));
+    return QStringLiteral("INSERT OR IGNORE INTO wxsj_cx (GRAM, ID) SELECT j.value, w.ID FROM wxsj w, %1 j ORDER BY 1, 2")
+        .arg(grams_of(QStringLiteral("w")));
+}
+
+bool sync_quick_search_index(Connection& db)
+{
+    {
+        RecordSet rs(db);
+        if (!rs.open(QStringLiteral("select exists (select 1 from wxsj_cx_dd)")) || !rs.next())
+            return false;
+        if (rs.number(0) == 0)
+            return true;
+    }
+    // The keys of a noted order's old texts (those the index holds keys of)
+    // that its present texts lack go; every key of its present texts is made
+    // sure of. (A compound select inside the IN would cost the key's use.)
+    const QString present = QStringLiteral("SELECT k.value, w.ID FROM wxsj_cx_dd e JOIN wxsj w ON w.ID = e.ID, %1 k")
+                                .arg(grams_of(QStringLiteral("w")));
+    const QString statements[] = {
+        QStringLiteral("DELETE FROM wxsj_cx WHERE (GRAM, ID) IN (SELECT j.value, d.ID FROM wxsj_cx_dd d, %1 j "
+                       "WHERE (j.value, d.ID) NOT IN (%2))")
+            .arg(grams_of(QStringLiteral("d")), present),
+        QStringLiteral("INSERT OR IGNORE INTO wxsj_cx (GRAM, ID) ") + present,
+        QStringLiteral("DELETE FROM wxsj_cx_dd"),
+    };
+    const bool own = !db.in_transaction();
+    if (own && !db.begin_transaction())
+        return false;
+    bool ok = std::all_of(std::begin(statements), std::end(statements), [&db](const QString& sql) {
+        return db.execute(sql);
+    });
+    if (own && ok)
+        ok = db.commit_transaction();
+    if (own && !ok) {
+        const QString error = db.last_error();
+        db.rollback_transaction();
+        db.set_error(error);
+    }
+    return ok;
 }

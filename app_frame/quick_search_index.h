@@ -1,9 +1,12 @@
 #pragma once
 // The index of the repair list's quick search: wxsj_cx holds, for every order,
-// the keys text_grams gives of the fifteen columns the quick search tests (the
-// triggers of wxsj keep it on every write). A search asks it first for the
-// orders that may hold the text; the like test over the columns then decides,
-// so the search finds exactly what a scan of every order finds.
+// the keys text_grams gives of the fifteen columns the quick search tests, as
+// they were when the program last brought it up to date. Between times the
+// plain-SQL triggers of wxsj note every order written (by this program or any
+// other) in wxsj_cx_dd, with the texts the index still holds keys of. A search
+// asks the index for the orders that may hold the text, adds the noted ones,
+// and the like test over the columns then decides; so the search finds exactly
+// what a scan of every order finds, and never writes.
 
 #include <QString>
 #include <QStringList>
@@ -11,15 +14,23 @@
 class Connection;
 
 inline constexpr const char* kQuickSearchIndexTable = "wxsj_cx";
+inline constexpr const char* kQuickSearchPendingTable = "wxsj_cx_dd";
 
 // The columns the quick search tests, in the order of its like terms.
 const QStringList& quick_search_columns();
 
 // A condition on wxsj's ID that holds for every order containing the text in
-// one of the columns (and for few others), e.g. "ID in (select ...)"; empty
-// when the index cannot narrow the search (no literal text to look for, or one
-// so common that reading every order is as quick).
+// one of the columns (and for few others, the noted orders among them), e.g.
+// "ID in (select ...)"; empty when the index cannot narrow the search (no
+// literal text to look for, or one so common that reading every order is as
+// quick).
 QString quick_search_candidates(Connection& db, const QString& text);
 
 // The statement that fills an empty index from every row of wxsj.
 QString quick_search_fill_sql();
+
+// Brings wxsj_cx up to date with the orders noted in wxsj_cx_dd and empties
+// that: the keys of the noted old texts go, those of the orders' present texts
+// come. Runs inside the caller's transaction, or in one of its own outside any;
+// nothing noted, it only looks. False with the database's error.
+bool sync_quick_search_index(Connection& db);

@@ -172,22 +172,22 @@ QString add_column_sql(const QString& table, const ShippedColumn& column)
     return sql;
 }
 
-// The database's objects of each kind, names in lower case.
-QHash<QString, QSet<QString>> objects_of(Connection& db)
+// The database's objects of each kind, by name in lower case, with their SQL.
+QHash<QString, QHash<QString, QString>> objects_of(Connection& db)
 {
-    QHash<QString, QSet<QString>> objects;
+    QHash<QString, QHash<QString, QString>> objects;
     RecordSet rs(db);
-    if (rs.open(QStringLiteral("select type, name from sqlite_master")))
+    if (rs.open(QStringLiteral("select type, name, sql from sqlite_master")))
         while (rs.next())
-            objects[rs.text(0)].insert(rs.text(1).toLower());
+            objects[rs.text(0)].insert(rs.text(1).toLower(), rs.text(2));
     return objects;
 }
 
 SchemaGap compare_with_schema(Connection& db, const ShippedSchema& schema)
 {
     SchemaGap gap;
-    const QHash<QString, QSet<QString>> present = objects_of(db);
-    const QSet<QString> tables = present.value(QStringLiteral("table"));
+    const QHash<QString, QHash<QString, QString>> present = objects_of(db);
+    const QHash<QString, QString> tables = present.value(QStringLiteral("table"));
     std::vector<SchemaGap::Step> columns;
     for (const ShippedTable& table : schema.tables) {
         if (!tables.contains(table.name.toLower())) {
@@ -213,9 +213,19 @@ SchemaGap compare_with_schema(Connection& db, const ShippedSchema& schema)
     gap.steps.insert(gap.steps.end(), columns.begin(), columns.end());
     // Indexes first: a view or trigger may rely on them, never the other way.
     for (const char* type : {"index", "view", "trigger"})
-        for (const ShippedObject& object : schema.objects)
-            if (object.type == QLatin1String(type) && !present.value(object.type).contains(object.name.toLower()))
+        for (const ShippedObject& object : schema.objects) {
+            if (object.type != QLatin1String(type))
+                continue;
+            const QHash<QString, QString> of_type = present.value(object.type);
+            const auto have = of_type.constFind(object.name.toLower());
+            if (have == of_type.constEnd()) {
                 gap.steps.push_back({object.table, object.sql});
+            } else if (object.type == QLatin1String("trigger") && *have != object.sql) {
+                // A trigger of an older program does what that program did.
+                gap.steps.push_back({object.table, QStringLiteral("DROP TRIGGER ") + quoted_name(object.name)});
+                gap.steps.push_back({object.table, object.sql});
+            }
+        }
     return gap;
 }
 
@@ -292,6 +302,9 @@ bool upgrade_database_schema(Connection& db, const SchemaGap& gap, QString* fail
     for (const SchemaGap::Step& step : gap.steps)
         if (!db.execute(step.sql))
             return fail(step.table);
+    // The index takes in the orders noted before the upgrade (by other programs).
+    if (db.table_exists(QString::fromLatin1(kQuickSearchPendingTable)) && !sync_quick_search_index(db))
+        return fail(QString::fromLatin1(kQuickSearchIndexTable));
     // The version row: the file now has this program's schema.
     if (!db.execute(QStringLiteral("update xt set XTBB=?"), {QString::fromLatin1(kProgramVersion)})
         || !db.commit_transaction())
@@ -315,8 +328,13 @@ bool upgrade_system_database()
         show_message(QStringLiteral("连接数据库版本错误!"));
         return false;
     }
-    if (gap.up_to_date())
+    if (gap.up_to_date()) {
+        // Orders other programs wrote meanwhile: brought into the quick search's
+        // index now rather than by the next save. Should another computer hold
+        // the database, the search still finds them (it tests the noted orders).
+        sync_quick_search_index(g_database);
         return true;
+    }
     WaitCursor wait;
     const QString backup = dated_backup_path(QStringLiteral("数据库升级前"), QDateTime::currentDateTime());
     if (!copy_database_file(database_file_path(), backup)) {

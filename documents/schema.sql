@@ -129,27 +129,33 @@ CREATE INDEX wxsj_KID_RQ ON wxsj(KID, RQ);
 CREATE INDEX wxsj_KID_WGRQ ON wxsj(KID, WGRQ);
 
 -- The repair list's quick search: the keys text_grams gives of the fifteen
--- columns it searches, each with the order holding them, kept by the triggers
--- below on every write (and filled by the schema upgrade for a file that lacks
--- the table). It only narrows the search: the like test still decides.
+-- columns it searches, each with the order holding them (filled by the schema
+-- upgrade for a file that lacks the table). It only narrows the search: the
+-- like test still decides.
 CREATE TABLE IF NOT EXISTS wxsj_cx (
   GRAM INTEGER NOT NULL, ID INTEGER NOT NULL, PRIMARY KEY (GRAM, ID)
 ) WITHOUT ROWID;
+-- The orders written since the program last brought wxsj_cx up to date, each
+-- with the texts wxsj_cx holds keys of (none for an order new since then). The
+-- triggers are plain SQL, so that any program may write wxsj; this program
+-- brings the index up to date and empties the table (sync_quick_search_index),
+-- and its quick search tests these orders besides those the index gives.
+CREATE TABLE IF NOT EXISTS wxsj_cx_dd (
+  ID INTEGER PRIMARY KEY, KHXM, GDDH, YDDH, DQPP, DQXH, BH, WXYXM, BX, JH1, LXDZ, DQLB, XXLY, DJLX, KHLX, BZ
+);
 CREATE TRIGGER wxsj_cx_insert AFTER INSERT ON wxsj BEGIN
-  INSERT OR IGNORE INTO wxsj_cx (GRAM, ID)
-    SELECT value, new.ID FROM json_each(text_grams(new.KHXM, new.GDDH, new.YDDH, new.DQPP, new.DQXH, new.BH, new.WXYXM, new.BX, new.JH1, new.LXDZ, new.DQLB, new.XXLY, new.DJLX, new.KHLX, new.BZ));
+  INSERT OR IGNORE INTO wxsj_cx_dd (ID) VALUES (new.ID);
 END;
 CREATE TRIGGER wxsj_cx_update AFTER UPDATE OF ID, KHXM, GDDH, YDDH, DQPP, DQXH, BH, WXYXM, BX, JH1, LXDZ, DQLB, XXLY, DJLX, KHLX, BZ ON wxsj
   WHEN old.ID IS NOT new.ID OR old.KHXM IS NOT new.KHXM OR old.GDDH IS NOT new.GDDH OR old.YDDH IS NOT new.YDDH OR old.DQPP IS NOT new.DQPP OR old.DQXH IS NOT new.DQXH OR old.BH IS NOT new.BH OR old.WXYXM IS NOT new.WXYXM OR old.BX IS NOT new.BX OR old.JH1 IS NOT new.JH1 OR old.LXDZ IS NOT new.LXDZ OR old.DQLB IS NOT new.DQLB OR old.XXLY IS NOT new.XXLY OR old.DJLX IS NOT new.DJLX OR old.KHLX IS NOT new.KHLX OR old.BZ IS NOT new.BZ
 BEGIN
-  DELETE FROM wxsj_cx WHERE ID = old.ID
-    AND GRAM IN (SELECT value FROM json_each(text_grams(old.KHXM, old.GDDH, old.YDDH, old.DQPP, old.DQXH, old.BH, old.WXYXM, old.BX, old.JH1, old.LXDZ, old.DQLB, old.XXLY, old.DJLX, old.KHLX, old.BZ)));
-  INSERT OR IGNORE INTO wxsj_cx (GRAM, ID)
-    SELECT value, new.ID FROM json_each(text_grams(new.KHXM, new.GDDH, new.YDDH, new.DQPP, new.DQXH, new.BH, new.WXYXM, new.BX, new.JH1, new.LXDZ, new.DQLB, new.XXLY, new.DJLX, new.KHLX, new.BZ));
+  INSERT OR IGNORE INTO wxsj_cx_dd (ID, KHXM, GDDH, YDDH, DQPP, DQXH, BH, WXYXM, BX, JH1, LXDZ, DQLB, XXLY, DJLX, KHLX, BZ)
+    VALUES (old.ID, old.KHXM, old.GDDH, old.YDDH, old.DQPP, old.DQXH, old.BH, old.WXYXM, old.BX, old.JH1, old.LXDZ, old.DQLB, old.XXLY, old.DJLX, old.KHLX, old.BZ);
+  INSERT OR IGNORE INTO wxsj_cx_dd (ID) SELECT new.ID WHERE new.ID IS NOT old.ID;
 END;
 CREATE TRIGGER wxsj_cx_delete AFTER DELETE ON wxsj BEGIN
-  DELETE FROM wxsj_cx WHERE ID = old.ID
-    AND GRAM IN (SELECT value FROM json_each(text_grams(old.KHXM, old.GDDH, old.YDDH, old.DQPP, old.DQXH, old.BH, old.WXYXM, old.BX, old.JH1, old.LXDZ, old.DQLB, old.XXLY, old.DJLX, old.KHLX, old.BZ)));
+  INSERT OR IGNORE INTO wxsj_cx_dd (ID, KHXM, GDDH, YDDH, DQPP, DQXH, BH, WXYXM, BX, JH1, LXDZ, DQLB, XXLY, DJLX, KHLX, BZ)
+    VALUES (old.ID, old.KHXM, old.GDDH, old.YDDH, old.DQPP, old.DQXH, old.BH, old.WXYXM, old.BX, old.JH1, old.LXDZ, old.DQLB, old.XXLY, old.DJLX, old.KHLX, old.BZ);
 END;
 
 -- Detail lines of documents. KCB names the stock table a line moved in place of

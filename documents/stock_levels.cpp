@@ -358,7 +358,8 @@ QString line_main_table(const DocumentKind& kind, const QString& stored_table)
     return is_stock_table(stored_table) ? stored_table : main_stock_table(kind);
 }
 
-bool holding_table_for(const DocumentKind& kind, const StockRowKey& key, double quantity, QString& table)
+bool holding_table_for(const DocumentKind& kind, const StockRowKey& key, double quantity, QString& table,
+                       double extra_held)
 {
     table.clear();
     if (!is_repair_order_kind(kind) || stock_direction(kind) != kDirectionOut || main_stock_table(kind) != kStockTable
@@ -368,8 +369,25 @@ bool holding_table_for(const DocumentKind& kind, const StockRowKey& key, double 
     if (!rs.open(QStringLiteral("select Qty from ygpjkc where PJID=? and KFID=? and YGID=? limit 1"),
                  {key.part_id, key.warehouse_id, key.staff_id}))
         return show_db_error(kStaffStockTable, kQueryFailed);
-    if (rs.next() && rs.number(0) - quantity >= -1e-7)
+    const double held = (rs.next() ? rs.number(0) : 0) + extra_held;
+    if (held - quantity >= -1e-7)
         table = kStaffStockTable;
+    return true;
+}
+
+bool taken_from_holding(const QString& document_id, const StockRowKey& key, double& quantity)
+{
+    quantity = 0;
+    if (text_to_number(document_id) <= 0.0000001)
+        return true;
+    RecordSet rs;
+    if (!rs.open(QStringLiteral("select sum(SL) from wxmx where DJID=? and PJID=? and KFID=? and TYGID=? and KCB=? "
+                                "and ifnull(ZT,'') not in (?,?)"),
+                 {document_id, key.part_id, key.warehouse_id, key.staff_id, kStaffStockTable,
+                  QString::fromUtf16(kPendingLineState), QString::fromUtf16(kConfirmedLineState)}))
+        return show_db_error(QStringLiteral("wxmx"), kQueryFailed);
+    if (rs.next())
+        quantity = std::fabs(rs.number(0));
     return true;
 }
 

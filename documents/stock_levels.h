@@ -93,8 +93,20 @@ QString line_main_table(const DocumentKind& kind, const QString& stored_table);
 // main table: a repair order's part (a repair-order kind issuing from pjkc)
 // whose staff member holds at least the quantity in the warehouse leaves his
 // holding, "ygpjkc"; any other line moves its kind's main table (table empty).
-// The line stores the table in KCB. False after the error box of a failed query.
-bool holding_table_for(const DocumentKind& kind, const StockRowKey& key, double quantity, QString& table);
+// The line stores the table in KCB. extra_held counts as held beside the
+// holding row: a stock check made before the save removes the document's
+// stored lines passes what they took from the holding (taken_from_holding),
+// less what the rows checked before this one take from it. False after the
+// error box of a failed query.
+bool holding_table_for(const DocumentKind& kind, const StockRowKey& key, double quantity, QString& table,
+                       double extra_held = 0);
+
+// What the stored lines of a document took from the staff member's holding
+// (KCB) of the key's part in the key's warehouse, as a positive quantity: what
+// a save that removes them gives back. Pending lines moved nothing and
+// confirmed ones stay through a re-save; both are left out. 0 for a document
+// not stored yet. False after the error box of a failed query.
+bool taken_from_holding(const QString& document_id, const StockRowKey& key, double& quantity);
 
 // The state of a repair-order line that is waiting to be used: it was stored
 // without moving stock or recording a price, so nothing is reversed for it and

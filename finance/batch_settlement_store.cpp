@@ -262,11 +262,9 @@ bool save_batch_settlement(BatchSettlement& s, bool post)
     if (!is_new && s.state == kAudited) {
         if (!ask_question(QStringLiteral("此单已审核，只能修改[备注]栏，是否继续保存？")))
             return false;
-        if (!run_document_transaction([&] {
-                return record_unchanged(record)
-                       && execute_or_box(QStringLiteral("update wxsj set BZ=? where ID=?"), {s.remark, s.id},
-                                         QStringLiteral("wxsj"), QString())
-                       && step_change_stamp(record);
+        if (!run_guarded_write(record, QStringLiteral("wxsj"), QStringLiteral("数据保存出错啦！"), [&] {
+                return execute_or_box(QStringLiteral("update wxsj set BZ=? where ID=?"), {s.remark, s.id},
+                                      QStringLiteral("wxsj"), QString());
             }))
             return false;
         s.stamp = record.stamp;
@@ -486,20 +484,15 @@ bool audit_stored_batch_settlement(LoadedRecord& record)
     if (!read_stored(id, stored) || !may_audit_documents(stored.kind_id))
         return false;
     const bool audited = record.audit_state == kAudited;
-    if (audited
-        && !audited_by_confirmed(id, kReaudit, AuditedByWording::Plain))
+    if (audited && !audited_by_confirmed(id, kReaudit, AuditedByWording::Plain))
         return false;
     // The settlement and its orders are read again inside: another copy may
     // have changed, audited or deleted it since the form loaded it.
-    LoadedRecord next = record;
-    if (!run_document_transaction([&] {
-            BatchSettlement current;
-            return record_unchanged(next) && load_batch_settlement_record(id, current)
-                   && (!audited || unaudit_document(id)) && post_batch_settlement(current) && step_change_stamp(next);
-        }))
-        return false;
-    record = next;
-    return true;
+    return run_guarded_write(record, QStringLiteral("wxsj"), QStringLiteral("数据保存出错啦！"), [&] {
+        BatchSettlement current;
+        return load_batch_settlement_record(id, current) && (!audited || unaudit_document(id))
+               && post_batch_settlement(current);
+    });
 }
 
 bool unaudit_batch_settlement(const QString& id)
@@ -517,11 +510,5 @@ bool unaudit_batch_settlement(LoadedRecord& record)
         return false;
     if (!cancel_audit_confirmed(id))
         return false;
-    LoadedRecord next = record;
-    if (!run_document_transaction([&] {
-            return record_unchanged(next) && unaudit_document(id) && take_back_order_stamps(id) && step_change_stamp(next);
-        }))
-        return false;
-    record = next;
-    return true;
+    return run_guarded_write(record, QStringLiteral("wxsj"), QStringLiteral("数据保存出错啦！"), [&] { return unaudit_document(id) && take_back_order_stamps(id); });
 }

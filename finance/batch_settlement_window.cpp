@@ -21,6 +21,7 @@
 #include "documents/posting_rules.h"
 #include "finance/account_books.h"
 #include "finance/finance_ui.h"
+#include "finance/multi_select_condition.h"
 #include "finance/multi_select_dialog.h"
 
 #include <QAction>
@@ -387,8 +388,10 @@ void BatchSettlementWindow::add_orders_to_settlement(const QStringList& order_id
         numbers << QString::number(id.toLongLong());
     const QString list = QLatin1Char('[') + numbers.join(QLatin1Char(',')) + QLatin1Char(']');
     if (!rs.open(QStringLiteral("select w.BH,w.DJLX,w.BXKH,coalesce(w.DQPP,'')||' '||coalesce(w.DQXH,''),w.JH1,w.JH2,"
-                                "w.JCF,w.QTF,w.CLF,w.KHXM,w.GDDH,w.LXDZ,w.WGRQ,w.ID from json_each(?) j "
-                                "join wxsj w on w.ID=j.value order by j.key"),
+                                "w.JCF,w.QTF,w.CLF,w.KHXM,")
+                     + order_phone_sql(QStringLiteral("w."))
+                     + QStringLiteral(",w.LXDZ,w.WGRQ,w.ID from json_each(?) j "
+                                      "join wxsj w on w.ID=j.value order by j.key"),
                  {list})) {
         show_db_error(QStringLiteral("wxsj"), QString());
         renumber_settlement_rows();

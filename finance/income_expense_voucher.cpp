@@ -146,22 +146,14 @@ bool save_voucher_remark(VoucherHeader& v, const QString& question, const QStrin
     if (!ask_question(question, title))
         return false;
     LoadedRecord record = loaded_voucher(v);
-    if (!run_document_transaction([&] {
-            return record_unchanged(record)
-                   && (g_database.execute(QStringLiteral("update wxsj set BZ=? where ID=?"), {v.remark, v.id})
-                       || show_db_error(QStringLiteral("wxsj"), QString()))
-                   && step_change_stamp(record);
+    if (!run_guarded_write(record, QStringLiteral("wxsj"), QStringLiteral("数据保存出错啦！"), [&] {
+            return g_database.execute(QStringLiteral("update wxsj set BZ=? where ID=?"), {v.remark, v.id})
+                   || show_db_error(QStringLiteral("wxsj"), QString());
         }))
         return false;
     v.stamp = record.stamp;
     show_message(QStringLiteral("保存成功！"));
     return true;
-}
-
-bool run_cancel_audit(const LoadedRecord& loaded, const std::function<bool()>& writes)
-{
-    LoadedRecord record = loaded;
-    return run_document_transaction([&] { return record_unchanged(record) && writes() && step_change_stamp(record); });
 }
 
 bool write_voucher_header(FieldValues header, const DocumentKind& kind, LoadedRecord& record, QString& number)
@@ -341,6 +333,7 @@ bool cancel_audit_income_expense(const LoadedRecord& loaded)
     if (!cancel_audit_wanted(loaded, [&] { return load_income_expense(loaded.id, v); }, v))
         return false;
     const DocumentKind kind = load_document_kind(v.kind_id);
-    return run_cancel_audit(loaded,
-                            [&] { return unaudit_document(loaded.id) && write_draft_lines(kind, v, v.partner_id); });
+    LoadedRecord record = loaded;
+    return run_guarded_write(record, QStringLiteral("wxsj"), QStringLiteral("数据保存出错啦！"),
+                             [&] { return unaudit_document(loaded.id) && write_draft_lines(kind, v, v.partner_id); });
 }

@@ -128,8 +128,6 @@ void read_voucher_header(const RecordSet& rs, VoucherHeader& v);
 // still as the form loaded it (else "此单已被其他电脑修改或删除，请重新打开！"), and
 // Yes to the question.
 bool cancel_audit_wanted(const LoadedRecord& loaded, const std::function<bool()>& load, const VoucherHeader& v);
-// The cancel-audit's writes in one transaction behind the write guard.
-bool run_cancel_audit(const LoadedRecord& loaded, const std::function<bool()>& writes);
 // The voucher's lines as draft rows in cg_djfygl.
 bool write_draft_lines(const DocumentKind& kind, const VoucherHeader& v, const QString& partner_id);
 

@@ -25,3 +25,8 @@ BoundCondition order_selection_condition(const OrderSelection& s)
     c.sql += QStringLiteral(" and not exists (select 1 from wxsj h where h.ID=wxsj.JSBH and ifnull(wxsj.JSBH,'')<>'')");
     return c;
 }
+
+QString order_phone_sql(const QString& prefix)
+{
+    return QStringLiteral("case when ifnull(%1GDDH,'')='' then %1YDDH else %1GDDH end").arg(prefix);
+}

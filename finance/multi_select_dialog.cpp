@@ -157,10 +157,8 @@ void MultiSelectDialog::fill_selection_list(const BoundCondition& condition)
     grid_->setRowCount(1);
     RecordSet rs;
     // 电话: the telephone, or the mobile when the customer gave no telephone.
-    if (!rs.open(QStringLiteral("select BH,KHXM,HHZT,DJLX,CLJG,LXDZ,"
-                                "case when ifnull(GDDH,'')='' then YDDH else GDDH end,"
-                                "DQPP,DQXH,WGRQ,ID from wxsj where ")
-                     + condition.sql,
+    if (!rs.open(QStringLiteral("select BH,KHXM,HHZT,DJLX,CLJG,LXDZ,") + order_phone_sql()
+                     + QStringLiteral(",DQPP,DQXH,WGRQ,ID from wxsj where ") + condition.sql,
                  condition.params)) {
         show_db_error(QStringLiteral("wxsj"), QString());
         return;

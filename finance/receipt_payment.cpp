@@ -235,11 +235,9 @@ bool write_document(ReceiptPayment& doc, const DocumentKind& kind, double amount
 bool write_remark(ReceiptPayment& doc)
 {
     LoadedRecord record = loaded_receipt_payment(doc);
-    if (!run_document_transaction([&] {
-            return record_unchanged(record)
-                   && (g_database.execute(QStringLiteral("update wxsj set BZ=? where ID=?"), {doc.remark, doc.id})
-                       || show_db_error(QStringLiteral("wxsj"), kQueryFailed))
-                   && step_change_stamp(record);
+    if (!run_guarded_write(record, QStringLiteral("wxsj"), QStringLiteral("数据保存出错啦！"), [&] {
+            return g_database.execute(QStringLiteral("update wxsj set BZ=? where ID=?"), {doc.remark, doc.id})
+                   || show_db_error(QStringLiteral("wxsj"), kQueryFailed);
         }))
         return false;
     doc.stamp = record.stamp;
@@ -479,9 +477,7 @@ bool unaudit_receipt_payment_record(const LoadedRecord& loaded)
     if (!kind.isEmpty() && !may_audit_documents(kind))
         return false;
     LoadedRecord record = loaded;
-    return run_document_transaction([&] {
-        if (!record_unchanged(record))
-            return false;
+    return run_guarded_write(record, QStringLiteral("wxsj"), QStringLiteral("数据保存出错啦！"), [&] {
         // The settlement rows, read before the un-audit deletes them.
         RecordSet rows;
         if (!rows.open(QStringLiteral("select RQ,JE,SFKDID,SFKDKID,TYPE,DWID,KID from sfkmx where DJID=? order by ID"),
@@ -509,6 +505,6 @@ bool unaudit_receipt_payment_record(const LoadedRecord& loaded)
         for (const FieldValues& draft : drafts)
             if (!save_record(QStringLiteral("cg_sfkmx"), draft, QString()))
                 return false;
-        return step_change_stamp(record);
+        return true;
     });
 }

@@ -170,7 +170,8 @@ bool unaudit_transfer(const LoadedRecord& loaded)
     if (!cancel_audit_wanted(loaded, [&] { return load_transfer(voucher_id, v); }, v))
         return false;
     const DocumentKind kind = load_document_kind(v.kind_id);
-    return run_cancel_audit(loaded, [&] {
+    LoadedRecord record = loaded;
+    return run_guarded_write(record, QStringLiteral("wxsj"), QStringLiteral("数据保存出错啦！"), [&] {
         // Every balance goes back by exactly what this voucher's rows moved.
         QList<QPair<QString, double>> posted;
         RecordSet rs;

@@ -7,6 +7,7 @@
 #include "app_frame/money.h"
 #include "app_frame/pinyin.h"
 #include "app_frame/prompt.h"
+#include "app_frame/quick_search_index.h"
 #include "app_frame/session.h"
 #include "documents/audit.h"
 #include "documents/detail_lines.h"
@@ -17,6 +18,7 @@
 #include "repair_intake/repair_change_log.h"
 #include "repair_intake/repair_fees.h"
 
+#include <QHash>
 #include <QLineEdit>
 
 #include <cmath>
@@ -95,16 +97,39 @@ bool refuse_row(int row, const char* what)
 // Checks the part rows and writes each checked row's amount.
 // The used lines against the stock they may not empty (kinds that forbid
 // emptying it); run by the check and again inside the save's transaction.
+// Each line is checked against the stock it will take from: the parts staff
+// member's holding when he holds enough (decided as the line writer decides
+// it), else the warehouse.
 bool check_part_rows_stock(const RepairOrderForm& form)
 {
     const DocumentKind& kind = form.kind;
     if (kind[5] != QStringLiteral("真"))
         return true;
+    // Per part, held beside the holding row: what the order's stored lines took
+    // from it (the save gives that back before writing), less what the rows
+    // already checked take from it.
+    QHash<QString, double> held_beside;
     for (int i = 0; i < form.parts.size(); ++i) {
         const OrderPartRow& row = form.parts[i];
         // Only a used line takes stock now; pending and confirmed ones take none.
         if (row.part_id.isEmpty() || row.state() != QString::fromUtf16(kLineUsed))
             continue;
+        const StockRowKey key{row.part_id, form.field("KFID"), form.field("YJYGID")};
+        auto extra = held_beside.find(row.part_id);
+        if (extra == held_beside.end()) {
+            double given_back = 0;
+            if (!taken_from_holding(form.order_id, key, given_back))
+                return false;
+            extra = held_beside.insert(row.part_id, given_back);
+        }
+        const double quantity = text_to_number(row.cell("SL"));
+        QString holding;
+        if (!holding_table_for(kind, key, quantity, holding, *extra))
+            return false;
+        if (!holding.isEmpty()) {
+            *extra -= quantity;  // his holding covers the line: that is what sent it there
+            continue;
+        }
         const auto check = [&](const QString& table) {
             return check_line_stock(i + 1, row.part_id, table, form.order_id, form.field("YJYGID"), form.field("KFID"),
                                     row.cell("SL"));
@@ -275,7 +300,14 @@ bool settled_money_kept(const RepairOrderForm& form)
 
 bool write_order_transaction(const std::function<bool()>& writes)
 {
-    return run_checked_transaction(QStringLiteral("wxsj"), QStringLiteral("数据更新出错啦！"), writes);
+    return run_checked_transaction(QStringLiteral("wxsj"), QStringLiteral("数据更新出错啦！"),
+                                   [&] { return writes() && sync_order_search_index(); });
+}
+
+bool sync_order_search_index()
+{
+    return sync_quick_search_index(g_database)
+           || show_db_error(QString::fromLatin1(kQuickSearchIndexTable), QStringLiteral("数据更新出错啦！"));
 }
 
 LoadedRecord loaded_order(const RepairOrderForm& form)
@@ -537,7 +569,7 @@ bool write_repair_order(RepairOrderForm& form, CustomerChoice& customer, QString
                                row.subject_id, chosen_id(form, "KFID"), money_text(amount), QString()))
             return false;
     }
-    return true;
+    return sync_order_search_index();
 }
 
 bool save_repair_order(RepairOrderForm& form)

@@ -53,7 +53,11 @@ bool register_order_customer(const RepairOrderForm& form, CustomerChoice& choice
 // Runs the writes of a save, audit or cancel-audit as one transaction: a failed
 // BEGIN or COMMIT shows the database error box; any failure rolls back (a failed
 // write has shown its own box). True only after COMMIT.
+// The quick search's index brought up to date with them before COMMIT, so that
+// the program's own writes leave no order noted for it.
 bool write_order_transaction(const std::function<bool()>& writes);
+// That step alone, inside an open transaction: false after the error box.
+bool sync_order_search_index();
 
 // The order as its form loaded it (ID, audit state, change stamp), for the write
 // guard; a new order has no ID.
@@ -67,9 +71,9 @@ LoadedRecord loaded_order(const RepairOrderForm& form);
 bool write_loaded_order(RepairOrderForm& form, const std::function<bool()>& writes);
 
 // The statements of a save after its checks, inside an open transaction (behind
-// the write guard of write_loaded_order), for the save and the benchmark: false
-// after a failure (the caller rolls back).
-// order_id receives the order's ID.
+// the write guard of write_loaded_order), for the save and the benchmark, the
+// quick search's index brought up to date last: false after a failure (the
+// caller rolls back). order_id receives the order's ID.
 bool write_repair_order(RepairOrderForm& form, CustomerChoice& customer, QString& order_id);
 
 // The checks and derived values of a save before anything is written; false

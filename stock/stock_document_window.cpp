@@ -541,9 +541,10 @@ int StockDocumentWindow::save_stock_document()
     const int amount = field_column(QStringLiteral("JE"));
     if (amount > 0)
         for (int row = 1; row <= grid_->last_row() && row <= doc.lines.size(); ++row)
-            grid_->set_cell_text(row, amount,
-                                 money_text(text_to_number(doc.lines[row - 1].quantity)
-                                            * text_to_number(doc.lines[row - 1].price)));
+            if (!doc.lines[row - 1].part_id.isEmpty())
+                grid_->set_cell_text(row, amount,
+                                     money_text(text_to_number(doc.lines[row - 1].quantity)
+                                                * text_to_number(doc.lines[row - 1].price)));
     if (!doc.goods_total.isEmpty())
         goods_total_->setText(doc.goods_total);
     number_->setText(doc.number);

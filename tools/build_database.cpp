@@ -5,7 +5,6 @@
 //   korvel_build_db OUTPUT FILE.sql...
 
 #include "app_frame/codec.h"
-#include "app_frame/gbk_like.h"
 #include "app_frame/id_high_water.h"
 
 #include <QFile>
@@ -67,7 +66,6 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "cannot create %s\n", qPrintable(tmp));
         return 1;
     }
-    register_gbk_like(db);  // like and text_grams, which the triggers of wxsj call
     bool ok = exec(db, "PRAGMA page_size=4096; PRAGMA journal_mode=DELETE; BEGIN", QStringLiteral("start"));
     for (int i = 2; ok && i < argc; ++i) {
         QFile f(QString::fromLocal8Bit(argv[i]));

@@ -223,6 +223,8 @@ TEST_F(ImportTest, repair_orders_take_the_chosen_state_and_rows_between_start_an
                            QStringLiteral("客户6|0571-6||6|在修|1|假|F|F||"),
                            QStringLiteral("客户7|0571-7|2026-03-07 00:00|7|在修|1|假|F|F||")}));
     EXPECT_EQ(value_of(QStringLiteral("select typeof(JCF) from wxsj where KHXM='客户5'")), QStringLiteral("integer"));
+    // The quick search's index took the imported orders in.
+    EXPECT_EQ(value_of(QStringLiteral("select count(*) from wxsj_cx_dd")), QStringLiteral("0"));
     // The title row changes the start row.
     w->title_row_box()->setText(QStringLiteral("3"));
     EXPECT_EQ(w->start_row_box()->text(), QStringLiteral("4"));

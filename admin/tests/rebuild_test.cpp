@@ -7,6 +7,7 @@
 #include "app_frame/module_registry.h"
 #include "app_frame/operation_log.h"
 #include "app_frame/password.h"
+#include "app_frame/quick_search_index.h"
 #include "app_frame/rights.h"
 #include "app_frame/session.h"
 #include "app_frame/startup.h"
@@ -241,12 +242,16 @@ TEST_F(RebuildTest, documents_group_zeroes_counters_and_balances_and_the_posting
     ASSERT_TRUE(g_database.execute(QStringLiteral("insert into wxmx (DJID, KID, PJID, KFID, SL) values ('50', '1', '9', '1', 3)")));
     ASSERT_TRUE(g_database.execute(QStringLiteral("insert into djfygl (DJID, ZHID, DWID, KID, JE) values ('50', '1', '7', '1', 20.5)")));
     ASSERT_TRUE(g_database.execute(QStringLiteral("update klb set NO='7'")));
+    ASSERT_TRUE(sync_quick_search_index(g_database));
     const int customers = row_count(QStringLiteral("khsj"));
     const int accounts = row_count(QStringLiteral("kjkm"));
     const int parts = row_count(QStringLiteral("pjsj"));
 
     ASSERT_TRUE(clear_rebuild_groups({RebuildGroup::Documents}));
-    for (const QString& table : rebuild_group_tables(RebuildGroup::Documents))
+    // Kept in a list of its own: a range over the temporary's operator<< would dangle.
+    const QStringList emptied = rebuild_group_tables(RebuildGroup::Documents)
+                                + QStringList{QStringLiteral("wxsj_cx"), QStringLiteral("wxsj_cx_dd")};
+    for (const QString& table : emptied)
         EXPECT_EQ(row_count(table), 0) << table.toStdString();
     EXPECT_EQ(row_count(QStringLiteral("khsj")), customers);
     EXPECT_EQ(row_count(QStringLiteral("kjkm")), accounts);

@@ -173,6 +173,15 @@ TEST_F(MainWindowTest, docking_a_second_page_closes_the_first_and_names_it_in_th
     EXPECT_EQ(w->windowTitle(), QStringLiteral("Korvel家电维修管理系统 - [单据查询]"));
     EXPECT_EQ(w->status_part(5)->text(), QStringLiteral("单据查询"));
 
+    // A page hosted beside the docked one (the reminder board) and a click
+    // back on the other tab: the status bar names the page in front.
+    auto* board = new QWidget;
+    board->setWindowTitle(QStringLiteral("超期信息"));
+    w->host_page(board);
+    EXPECT_EQ(w->status_part(5)->text(), QStringLiteral("超期信息"));
+    w->page_host()->setCurrentWidget(second);
+    EXPECT_EQ(w->status_part(5)->text(), QStringLiteral("单据查询"));
+
     dock_page(new QWidget);
     EXPECT_EQ(w->windowTitle(), QStringLiteral("Korvel家电维修管理系统 - []"));
 }

@@ -1,7 +1,9 @@
 // The quick-search index of wxsj against the plain like scan it narrows: the
-// same orders over random GBK texts, through inserts, updates, deletes and the
-// schema upgrade that builds it for a file without it; and the kept count of
-// each kind's rows.
+// same orders over random GBK texts, through inserts, updates, renumbering and
+// deletes, written by this program or by another one that has none of its SQL
+// functions, before and after the index is brought up to date; the schema
+// upgrade that builds it for a file without it or replaces the triggers of an
+// older program; and the kept count of each kind's rows.
 
 #include "app_frame/codec.h"
 #include "app_frame/database.h"
@@ -9,16 +11,31 @@
 #include "app_frame/schema_upgrade.h"
 #include "app_frame/tests/support/test_support.h"
 
+#include <QFile>
+
+#include <sqlite3.h>
+
+#include <functional>
 #include <random>
 
 namespace {
 
+// Writes a statement with its values (stored bytes; a null one for NULL).
+using Writer = std::function<void(const QString& sql, const QList<QByteArray>& values)>;
+
 class QuickSearchIndex : public KorvelTest {
 protected:
+    void TearDown() override
+    {
+        if (other_)
+            sqlite3_close(other_);
+        KorvelTest::TearDown();
+    }
+
     // Pieces whose bytes overlap: 0x95 0x5C and 0x81 0x41 hold "\" and "A" as
     // trail bytes, 0x81 alone is half a character, 0x81 0x30 0x81 0x30 is a
     // four-byte character; "%", "_" and "\" are like's own.
-    QString random_text(int max)
+    QByteArray random_bytes(int max)
     {
         static const QByteArray pieces[] = {"a", "A", "b", "B", "\\", "%", "_", "\x95\x5c", "\x81\x41", "\x81",
                                             "\xd6\xd0", "\xca\xfd", "\xce\xc4", "1", "3", "\x81\x30\x81\x30",
@@ -26,24 +43,83 @@ protected:
         QByteArray t;
         for (int n = std::uniform_int_distribution<int>(0, max)(rng); n > 0; --n)
             t += pieces[std::uniform_int_distribution<int>(0, static_cast<int>(std::size(pieces)) - 1)(rng)];
-        return from_gbk(t);
+        return t;
     }
 
-    // Random texts in random columns of the quick search, the others left NULL.
-    void write_order(const QString& id)
+    QString random_text(int max) { return from_gbk(random_bytes(max)); }
+
+    // The program's own connection.
+    Writer program_writer()
+    {
+        return [](const QString& sql, const QList<QByteArray>& values) {
+            QVariantList params;
+            for (const QByteArray& v : values)
+                params << (v.isNull() ? QVariant() : QVariant(from_gbk(v)));
+            ASSERT_TRUE(g_database.execute(sql, params)) << g_database.last_error().toStdString();
+        };
+    }
+
+    // Another program on the same file: a plain connection without this
+    // program's like or text_grams, as the sqlite3 shell has it.
+    Writer other_program_writer()
+    {
+        if (!other_)
+            EXPECT_EQ(sqlite3_open(QFile::encodeName(g_database.path()).constData(), &other_), SQLITE_OK);
+        return [this](const QString& sql, const QList<QByteArray>& values) {
+            sqlite3_stmt* stmt = nullptr;
+            ASSERT_EQ(sqlite3_prepare_v2(other_, sql.toUtf8().constData(), -1, &stmt, nullptr), SQLITE_OK)
+                << sqlite3_errmsg(other_);
+            for (int i = 0; i < values.size(); ++i)
+                if (values[i].isNull())
+                    sqlite3_bind_null(stmt, i + 1);
+                else
+                    sqlite3_bind_text(stmt, i + 1, values[i].constData(), static_cast<int>(values[i].size()),
+                                      SQLITE_TRANSIENT);
+            const int rc = sqlite3_step(stmt);
+            sqlite3_finalize(stmt);
+            ASSERT_EQ(rc, SQLITE_DONE) << sqlite3_errmsg(other_) << " in " << sql.toStdString();
+        };
+    }
+
+    // Random texts in random columns of the quick search, the others NULL.
+    void write_order(const Writer& write, qint64 id)
     {
         QStringList sets;
-        QVariantList params;
+        QList<QByteArray> values;
         for (const QString& column : quick_search_columns()) {
             sets << column + QStringLiteral("=?");
-            params << (std::uniform_int_distribution<int>(0, 2)(rng) ? QVariant(random_text(6)) : QVariant());
+            values << (std::uniform_int_distribution<int>(0, 2)(rng) ? random_bytes(6) : QByteArray());
         }
-        params << id;
-        ASSERT_TRUE(g_database.execute(QStringLiteral("update wxsj set ") + sets.join(QLatin1Char(','))
-                                           + QStringLiteral(" where ID=?"),
-                                       params))
-            << g_database.last_error().toStdString();
+        values << QByteArray::number(id);
+        write(QStringLiteral("update wxsj set ") + sets.join(QLatin1Char(',')) + QStringLiteral(" where ID=?"),
+              values);
     }
+
+    // Every kind of write: new orders, changed ones (some twice), renumbered
+    // and deleted ones, and a deleted order's ID given to a new row.
+    void write_orders(const Writer& write)
+    {
+        for (int i = 0; i < 300; ++i)
+            write(QStringLiteral("insert into wxsj (KID, BH) values ('1', ?)"), {random_bytes(5)});
+        const QList<qint64> orders = ids(QStringLiteral("KID='1'"));
+        for (const qint64 id : orders)
+            write_order(write, id);
+        sync();
+        for (int i = 0; i < 100; ++i)
+            write_order(write, orders[i % 60]);
+        write(QStringLiteral("update wxsj set ID = ID + 100000 where ID in (select ID from wxsj where KID='1' "
+                             "order by ID limit 20)"),
+              {});
+        write(QStringLiteral("update wxsj set KHXM = KHXM where KID='1'"), {});  // nothing changes
+        write(QStringLiteral("delete from wxsj where ID in (select ID from wxsj where KID='1' order by ID desc "
+                             "limit 50)"),
+              {});
+        for (int i = 0; i < 5; ++i)
+            write(QStringLiteral("insert into wxsj (ID, KID, KHXM, BZ) values (?, '1', ?, ?)"),
+                  {QByteArray::number(orders[orders.size() - 1 - i]), random_bytes(6), random_bytes(6)});
+    }
+
+    void sync() { ASSERT_TRUE(sync_quick_search_index(g_database)) << g_database.last_error().toStdString(); }
 
     QList<qint64> ids(const QString& condition)
     {
@@ -78,43 +154,91 @@ protected:
         EXPECT_GT(found, searches / 4);
     }
 
+    QString noted() { return query_text(QStringLiteral("select count(*) from wxsj_cx_dd")); }
+
+    // Brought up to date, the index holds the keys of every order's present
+    // texts and nothing else: what filling it afresh gives.
+    void expect_index_exact()
+    {
+        EXPECT_EQ(noted(), QStringLiteral("0"));
+        ASSERT_TRUE(g_database.execute(QStringLiteral("create temp table kept as select GRAM, ID from wxsj_cx")));
+        ASSERT_TRUE(g_database.execute(QStringLiteral("delete from wxsj_cx")));
+        ASSERT_TRUE(g_database.execute(quick_search_fill_sql())) << g_database.last_error().toStdString();
+        EXPECT_EQ(query_text(QStringLiteral("select count(*) from (select * from kept except select * from "
+                                            "wxsj_cx)")),
+                  QStringLiteral("0"));
+        EXPECT_EQ(query_text(QStringLiteral("select count(*) from (select * from wxsj_cx except select * from "
+                                            "kept)")),
+                  QStringLiteral("0"));
+        ASSERT_TRUE(g_database.execute(QStringLiteral("drop table kept")));
+    }
+
     std::mt19937 rng{41};
+    sqlite3* other_ = nullptr;
 };
 
 TEST_F(QuickSearchIndex, finds_what_the_scan_finds_through_every_write)
 {
-    for (int i = 0; i < 300; ++i)
-        ASSERT_TRUE(g_database.execute(QStringLiteral("insert into wxsj (KID, BH) values ('1', ?)"),
-                                       {random_text(5)}));
-    RecordSet rs;
-    ASSERT_TRUE(rs.open(QStringLiteral("select ID from wxsj where KID='1'")));
-    QStringList orders;
-    while (rs.next())
-        orders << rs.text(0);
-    rs.close();
-    for (const QString& id : orders)
-        write_order(id);
+    write_orders(program_writer());
+    EXPECT_NE(noted(), QStringLiteral("0"));
     expect_index_finds_what_the_scan_finds(400);
-
-    // Changed, renumbered and deleted orders.
-    for (int i = 0; i < 100; ++i)
-        write_order(orders[i]);
-    ASSERT_TRUE(g_database.execute(QStringLiteral("update wxsj set ID = ID + 100000 where ID in (select ID from wxsj "
-                                                  "where KID='1' order by ID limit 20)")));
-    ASSERT_TRUE(g_database.execute(QStringLiteral("delete from wxsj where ID in (select ID from wxsj where KID='1' "
-                                                  "order by ID desc limit 50)")));
+    sync();
+    expect_index_exact();
     expect_index_finds_what_the_scan_finds(400);
-    EXPECT_EQ(query_text(QStringLiteral("select count(*) from wxsj_cx where ID not in (select ID from wxsj)")),
-              QStringLiteral("0"));
 
     // A file of the older program, without the index: the upgrade builds it.
     for (const char* sql : {"drop trigger wxsj_cx_insert", "drop trigger wxsj_cx_update",
-                            "drop trigger wxsj_cx_delete", "drop table wxsj_cx"})
+                            "drop trigger wxsj_cx_delete", "drop table wxsj_cx", "drop table wxsj_cx_dd"})
         ASSERT_TRUE(g_database.execute(QString::fromLatin1(sql)));
     ASSERT_TRUE(upgrade_database_schema(g_database, compare_with_shipped_schema(g_database)))
         << g_database.last_error().toStdString();
     EXPECT_TRUE(compare_with_shipped_schema(g_database).up_to_date());
+    expect_index_exact();
     expect_index_finds_what_the_scan_finds(400);
+}
+
+// The sqlite3 shell, a script or a technician's tool writes wxsj without this
+// program's functions; the search finds its orders at once, and the index
+// takes them in when the program brings it up to date.
+TEST_F(QuickSearchIndex, another_programs_writes_succeed_and_are_found)
+{
+    write_orders(other_program_writer());
+    EXPECT_NE(noted(), QStringLiteral("0"));
+    expect_index_finds_what_the_scan_finds(400);
+    sync();
+    expect_index_exact();
+    expect_index_finds_what_the_scan_finds(400);
+}
+
+// A file whose triggers computed the keys themselves (through text_grams, which
+// only this program has): the upgrade makes them plain, and the index it had
+// stays right.
+TEST_F(QuickSearchIndex, upgrade_replaces_triggers_that_need_the_programs_functions)
+{
+    for (const char* sql : {"drop trigger wxsj_cx_insert", "drop trigger wxsj_cx_update",
+                            "drop trigger wxsj_cx_delete", "drop table wxsj_cx_dd",
+                            "create trigger wxsj_cx_insert after insert on wxsj begin insert or ignore into wxsj_cx "
+                            "(GRAM, ID) select value, new.ID from json_each(text_grams(new.KHXM, new.BH)); end"})
+        ASSERT_TRUE(g_database.execute(QString::fromLatin1(sql)));
+    for (int i = 0; i < 50; ++i)
+        program_writer()(QStringLiteral("insert into wxsj (KID, KHXM, BH) values ('1', ?, ?)"),
+                         {random_bytes(6), random_bytes(5)});
+    sqlite3* other = nullptr;
+    ASSERT_EQ(sqlite3_open(QFile::encodeName(g_database.path()).constData(), &other), SQLITE_OK);
+    EXPECT_NE(sqlite3_exec(other, "insert into wxsj (KID, BH) values ('1', 'x')", nullptr, nullptr, nullptr),
+              SQLITE_OK);
+    EXPECT_STREQ(sqlite3_errmsg(other), "no such function: text_grams");
+    sqlite3_close(other);
+
+    const SchemaGap gap = compare_with_shipped_schema(g_database);
+    ASSERT_FALSE(gap.up_to_date());
+    ASSERT_TRUE(upgrade_database_schema(g_database, gap)) << g_database.last_error().toStdString();
+    EXPECT_TRUE(compare_with_shipped_schema(g_database).up_to_date());
+    expect_index_exact();
+    write_orders(other_program_writer());
+    expect_index_finds_what_the_scan_finds(400);
+    sync();
+    expect_index_exact();
 }
 
 TEST_F(QuickSearchIndex, kind_counts_follow_inserts_deletes_and_kind_changes)

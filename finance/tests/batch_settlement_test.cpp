@@ -754,7 +754,12 @@ TEST_F(BatchSettlementWindowTest, chosen_orders_fill_the_grid_and_the_total)
     EXPECT_EQ(party->currentText(), QStringLiteral("华联电器"));
     EXPECT_EQ(grid->rowCount(), 16);
 
+    // 电话 as 多项选择 showed it: the mobile where the customer gave no telephone.
+    exec(QStringLiteral("update wxsj set GDDH='', YDDH='13900001111' where ID=?"), {ids[0]});
+    exec(QStringLiteral("update wxsj set GDDH='021-555', YDDH='13900002222' where ID=?"), {ids[1]});
     w->take_chosen_orders(ids.mid(0, 5).join(QLatin1Char('#')), 1);
+    EXPECT_EQ(grid->cell_text(1, 11), QStringLiteral("13900001111"));
+    EXPECT_EQ(grid->cell_text(2, 11), QStringLiteral("021-555"));
     EXPECT_EQ(count_box->text(), QStringLiteral("5"));
     EXPECT_EQ(w->total_box()->text(), QString());  // every switch off
 

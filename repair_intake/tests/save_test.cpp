@@ -17,6 +17,24 @@ protected:
     {
         return value(QStringLiteral("select %1 from wxsj where ID=?").arg(QLatin1String(column)), {id});
     }
+    // A goods document of the kind (15 a loan to the staff member in the
+    // parties' second slot, 2 a purchase) moving the part in the warehouse.
+    bool write_goods(const QString& part, const QString& id, const QString& kind_id, const QString& quantity,
+                     const QString& price, const QString& parties)
+    {
+        exec("insert into wxsj (ID, BH, KID, RQ, SH) values (?, ?, ?, '2026-03-04', '2')", {id, id, kind_id});
+        DocumentKind kind = load_document_kind(kind_id);
+        return write_order_transaction([&] {
+            return write_detail_rows({{part, quantity, price, QString()}},
+                                     {id, QStringLiteral("2026-03-04"), parties, kRepairman, QStringLiteral("-1"),
+                                      kWarehouse, QString(), QString(), kind_id},
+                                     kind, 1);
+        });
+    }
+    QString held(const QString& part, const QString& staff = kRepairman)
+    {
+        return value("select Qty||'@'||Price from ygpjkc where PJID=? and YGID=?", {part, staff});
+    }
 };
 
 TEST_F(SaveOrder, a_new_order_is_inserted_then_updated_in_place_and_counts_its_number_once)
@@ -43,6 +61,9 @@ TEST_F(SaveOrder, a_new_order_is_inserted_then_updated_in_place_and_counts_its_n
     EXPECT_EQ(order("KFID", id), QStringLiteral("-1"));
     EXPECT_EQ(order("QJRQ", id), QString());
     EXPECT_DOUBLE_EQ(number("select NO from klb where ID=1"), counter + 1);
+    // The quick search's index holds the order; nothing is left for it to take in.
+    EXPECT_GT(count("select count(*) from wxsj_cx where ID=?", {id}), 0);
+    EXPECT_EQ(count("select count(*) from wxsj_cx_dd"), 0);
 
     // Saved again as the reloaded form: same row, counter unchanged, visit result kept.
     reopen(form);
@@ -55,8 +76,10 @@ TEST_F(SaveOrder, a_new_order_is_inserted_then_updated_in_place_and_counts_its_n
     EXPECT_EQ(order("QJRQ", id), QStringLiteral("2026-03-05"));
     EXPECT_EQ(order("HFJG", id), QStringLiteral("已回访"));
     form.set_field("HHZT", QStringLiteral("在修"));
+    form.set_field("BZ", QStringLiteral("改过的备注"));
     ASSERT_TRUE(save_repair_order(form));
     EXPECT_EQ(order("QJRQ", id), QString());
+    EXPECT_EQ(count("select count(*) from wxsj_cx_dd"), 0);
 }
 
 // Another copy deleted the order (its lines and their stock went with it) while
@@ -477,23 +500,12 @@ TEST_F(SaveOrder, a_part_fitted_from_the_repairmans_holding_leaves_it_and_books_
 {
     // The repairman borrowed two at 30; one more came in at 60, so the warehouse holds 9 at 33.33.
     const QString a = add_part(QStringLiteral("A1"));
-    const auto write_goods = [&](const QString& id, const QString& kind_id, const QString& quantity,
-                                 const QString& price, const QString& parties) {
-        exec("insert into wxsj (ID, BH, KID, RQ, SH) values (?, ?, ?, '2026-03-04', '2')", {id, id, kind_id});
-        DocumentKind kind = load_document_kind(kind_id);
-        return write_order_transaction([&] {
-            return write_detail_rows({{a, quantity, price, QString()}},
-                                     {id, QStringLiteral("2026-03-04"), parties, kRepairman, QStringLiteral("-1"),
-                                      kWarehouse, QString(), QString(), kind_id},
-                                     kind, 1);
-        });
-    };
-    ASSERT_TRUE(write_goods(QStringLiteral("900"), QStringLiteral("15"), QStringLiteral("2"), QStringLiteral("0"),
+    ASSERT_TRUE(write_goods(a, QStringLiteral("900"), QStringLiteral("15"), QStringLiteral("2"), QStringLiteral("0"),
                             QStringLiteral("|2||")));
-    ASSERT_TRUE(write_goods(QStringLiteral("901"), QStringLiteral("2"), QStringLiteral("1"), QStringLiteral("60"),
+    ASSERT_TRUE(write_goods(a, QStringLiteral("901"), QStringLiteral("2"), QStringLiteral("1"), QStringLiteral("60"),
                             QStringLiteral("1|||")));
     ASSERT_EQ(value("select Qty||'@'||round(Price,2) from pjkc where PJID=?", {a}), QStringLiteral("9@33.33"));
-    const auto holding = [&] { return value("select Qty||'@'||Price from ygpjkc where PJID=? and YGID=?", {a, kRepairman}); };
+    const auto holding = [&] { return held(a); };
     ASSERT_EQ(holding(), QStringLiteral("2@30"));
 
     RepairOrderForm form = parts_form();
@@ -516,4 +528,78 @@ TEST_F(SaveOrder, a_part_fitted_from_the_repairmans_holding_leaves_it_and_books_
                     {form.order_id}),
               QStringLiteral("228 30, 39 -30"));
     EXPECT_INVARIANTS_HOLD();
+}
+
+TEST_F(SaveOrder, with_empty_stock_forbidden_a_part_only_the_repairman_holds_is_checked_against_his_holding)
+{
+    exec("update klb set SHWL=replace(SHWL,'{禁止零仓库出仓:假}','{禁止零仓库出仓:真}') where ID=1");
+    exec("insert into ygsj (ID, MC) values (3, '王五')");
+    // The warehouse's two went on loan to the repairman: the warehouse holds none.
+    const QString a = add_part(QStringLiteral("A1"), QStringLiteral("2"));
+    ASSERT_TRUE(write_goods(a, QStringLiteral("900"), QStringLiteral("15"), QStringLiteral("2"), QStringLiteral("0"),
+                            QStringLiteral("|2||")));
+    ASSERT_EQ(stock(a), QStringLiteral("0"));
+    ASSERT_EQ(held(a), QStringLiteral("2@30"));
+
+    RepairOrderForm form = parts_form();
+    ASSERT_EQ(form.kind[5], QStringLiteral("真"));
+    form.parts = {part_row(a, QStringLiteral("A1"), QStringLiteral("1"), QStringLiteral("50"))};
+    ASSERT_TRUE(save_repair_order(form)) << prompts->last_text().toStdString();
+    EXPECT_EQ(held(a), QStringLiteral("1@30"));
+    EXPECT_EQ(stock(a), QStringLiteral("0"));
+    EXPECT_EQ(value("select KCB from wxmx where DJID=?", {form.order_id}), QStringLiteral("ygpjkc"));
+
+    // Saved again, what the order took comes back to his holding first: two fit, three do not.
+    reopen(form);
+    form.parts[0].cells.insert(QStringLiteral("SL"), QStringLiteral("2"));
+    ASSERT_TRUE(save_repair_order(form)) << prompts->last_text().toStdString();
+    EXPECT_EQ(held(a), QStringLiteral("0@30"));
+    EXPECT_EQ(stock(a), QStringLiteral("0"));
+    reopen(form);
+    form.parts[0].cells.insert(QStringLiteral("SL"), QStringLiteral("3"));
+    prompts->shown.clear();
+    EXPECT_FALSE(save_repair_order(form));
+    EXPECT_EQ(prompts->last_text(), QStringLiteral("第1行：库存不足！"));
+    EXPECT_EQ(held(a), QStringLiteral("0@30"));
+    EXPECT_EQ(value("select SL||' '||KCB from wxmx where DJID=?", {form.order_id}), QStringLiteral("-2 ygpjkc"));
+}
+
+TEST_F(SaveOrder, with_empty_stock_forbidden_a_part_neither_the_warehouse_nor_the_repairman_holds_is_refused)
+{
+    exec("update klb set SHWL=replace(SHWL,'{禁止零仓库出仓:假}','{禁止零仓库出仓:真}') where ID=1");
+    exec("insert into ygsj (ID, MC) values (3, '王五')");
+    // B1's one went to another repairman; C1's one to this repairman, who can cover one row of it, not two.
+    const QString b = add_part(QStringLiteral("B1"), QStringLiteral("1"));
+    const QString c = add_part(QStringLiteral("C1"), QStringLiteral("1"));
+    ASSERT_TRUE(write_goods(b, QStringLiteral("900"), QStringLiteral("15"), QStringLiteral("1"), QStringLiteral("0"),
+                            QStringLiteral("|3||")));
+    ASSERT_TRUE(write_goods(c, QStringLiteral("901"), QStringLiteral("15"), QStringLiteral("1"), QStringLiteral("0"),
+                            QStringLiteral("|2||")));
+    const QString none = add_part(QStringLiteral("D1"), QStringLiteral("0"));
+    struct Case {
+        const char* what;
+        QList<OrderPartRow> rows;
+        QString message;
+    };
+    const Case cases[] = {
+        {"nobody holds it", {part_row(none, QStringLiteral("D1"), QStringLiteral("1"), QStringLiteral("5"))},
+         QStringLiteral("第1行：库存不足！")},
+        {"another repairman holds it", {part_row(b, QStringLiteral("B1"), QStringLiteral("1"), QStringLiteral("5"))},
+         QStringLiteral("第1行：库存不足！")},
+        {"he holds one, the rows take two",
+         {part_row(c, QStringLiteral("C1"), QStringLiteral("1"), QStringLiteral("5")),
+          part_row(c, QStringLiteral("C1"), QStringLiteral("1"), QStringLiteral("5"))},
+         QStringLiteral("第2行：库存不足！")},
+    };
+    const QString before = dump();
+    for (const Case& k : cases) {
+        RepairOrderForm form = parts_form();
+        form.parts = k.rows;
+        prompts->shown.clear();
+        EXPECT_FALSE(save_repair_order(form)) << k.what;
+        EXPECT_EQ(prompts->last_text(), k.message) << k.what;
+        EXPECT_EQ(dump(), before) << k.what;
+    }
+    EXPECT_EQ(held(b, QStringLiteral("3")), QStringLiteral("1@30"));
+    EXPECT_EQ(held(c), QStringLiteral("1@30"));
 }

@@ -478,6 +478,10 @@ TEST_F(DeleteOrderTest, deleting_removes_every_row_of_the_order_and_logs_once)
     EXPECT_EQ(count(QStringLiteral("select count(*) from czjl")), logs + 1);
     EXPECT_EQ(query_text(QStringLiteral("select SZ from czjl order by ID desc")), QStringLiteral("单据{WX001}被删除"));
     EXPECT_TRUE(prompts->shown.empty());
+    // The quick search's index took in the delete (and the orders written before).
+    EXPECT_EQ(count(QStringLiteral("select count(*) from wxsj_cx_dd")), 0);
+    EXPECT_EQ(count(QStringLiteral("select count(*) from wxsj_cx where ID = ?"), {gone}), 0);
+    EXPECT_GT(count(QStringLiteral("select count(*) from wxsj_cx where ID = ?"), {kept}), 0);
 }
 
 TEST_F(DeleteOrderTest, posted_or_referenced_orders_are_refused_unchanged)

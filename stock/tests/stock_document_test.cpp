@@ -679,6 +679,18 @@ TEST_F(StockWindowTest, purchase_entered_in_the_window_saves_loads_and_audits)
     EXPECT_INVARIANTS_HOLD();
 }
 
+TEST_F(StockWindowTest, a_refused_save_leaves_the_empty_rows_empty)
+{
+    auto w = open(kPurchase);
+    put(*w, 1, part_1, QStringLiteral("10"), QStringLiteral("20"));
+    // No partner: the save is refused and points at the box.
+    EXPECT_EQ(w->save_stock_document(), 0);
+    const int amount = w->field_column(QStringLiteral("JE"));
+    EXPECT_EQ(w->grid()->cell_text(1, amount), QStringLiteral("200.00"));
+    for (int row = 2; row <= w->grid()->last_row(); ++row)
+        EXPECT_EQ(w->grid()->cell_text(row, amount), QString()) << row;
+}
+
 TEST_F(StockWindowTest, auto_audit_kind_changed_then_audited_posts_once)
 {
     exec(QStringLiteral("update klb set SHWL=replace(SHWL,'{保存自动审核:假}','{保存自动审核:真}') where ID=2"));
