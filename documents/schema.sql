@@ -99,22 +99,26 @@ CREATE TABLE IF NOT EXISTS wxsj_zt (KID TEXT NOT NULL, HHZT TEXT NOT NULL, N INT
   CLF REAL NOT NULL, QTF REAL NOT NULL, HJJE REAL NOT NULL, PRIMARY KEY (KID, HHZT)) WITHOUT ROWID;
 CREATE TRIGGER wxsj_zt_insert AFTER INSERT ON wxsj WHEN new.KID IS NOT NULL BEGIN
   INSERT INTO wxsj_zt (KID, HHZT, N, JCF, CLF, QTF, HJJE)
-    VALUES (new.KID, coalesce(new.HHZT, ''), 1, coalesce(CAST(new.JCF AS REAL), 0), coalesce(CAST(new.CLF AS REAL), 0), coalesce(CAST(new.QTF AS REAL), 0), coalesce(CAST(new.HJJE AS REAL), 0))
+    VALUES (new.KID, coalesce(new.HHZT, ''), 1, coalesce(CAST(new.JCF AS REAL), 0),
+      coalesce(CAST(new.CLF AS REAL), 0), coalesce(CAST(new.QTF AS REAL), 0), coalesce(CAST(new.HJJE AS REAL), 0))
     ON CONFLICT (KID, HHZT) DO UPDATE SET N = N + 1, JCF = JCF + excluded.JCF, CLF = CLF + excluded.CLF,
       QTF = QTF + excluded.QTF, HJJE = HJJE + excluded.HJJE;
 END;
 CREATE TRIGGER wxsj_zt_update AFTER UPDATE OF KID, HHZT, JCF, CLF, QTF, HJJE ON wxsj BEGIN
-  UPDATE wxsj_zt SET N = N - 1, JCF = JCF - coalesce(CAST(old.JCF AS REAL), 0), CLF = CLF - coalesce(CAST(old.CLF AS REAL), 0), QTF = QTF - coalesce(CAST(old.QTF AS REAL), 0),
+  UPDATE wxsj_zt SET N = N - 1, JCF = JCF - coalesce(CAST(old.JCF AS REAL), 0),
+      CLF = CLF - coalesce(CAST(old.CLF AS REAL), 0), QTF = QTF - coalesce(CAST(old.QTF AS REAL), 0),
       HJJE = HJJE - coalesce(CAST(old.HJJE AS REAL), 0)
     WHERE KID = old.KID AND HHZT = coalesce(old.HHZT, '');
   INSERT INTO wxsj_zt (KID, HHZT, N, JCF, CLF, QTF, HJJE)
-    SELECT new.KID, coalesce(new.HHZT, ''), 1, coalesce(CAST(new.JCF AS REAL), 0), coalesce(CAST(new.CLF AS REAL), 0), coalesce(CAST(new.QTF AS REAL), 0), coalesce(CAST(new.HJJE AS REAL), 0)
+    SELECT new.KID, coalesce(new.HHZT, ''), 1, coalesce(CAST(new.JCF AS REAL), 0),
+      coalesce(CAST(new.CLF AS REAL), 0), coalesce(CAST(new.QTF AS REAL), 0), coalesce(CAST(new.HJJE AS REAL), 0)
     WHERE new.KID IS NOT NULL
     ON CONFLICT (KID, HHZT) DO UPDATE SET N = N + 1, JCF = JCF + excluded.JCF, CLF = CLF + excluded.CLF,
       QTF = QTF + excluded.QTF, HJJE = HJJE + excluded.HJJE;
 END;
 CREATE TRIGGER wxsj_zt_delete AFTER DELETE ON wxsj WHEN old.KID IS NOT NULL BEGIN
-  UPDATE wxsj_zt SET N = N - 1, JCF = JCF - coalesce(CAST(old.JCF AS REAL), 0), CLF = CLF - coalesce(CAST(old.CLF AS REAL), 0), QTF = QTF - coalesce(CAST(old.QTF AS REAL), 0),
+  UPDATE wxsj_zt SET N = N - 1, JCF = JCF - coalesce(CAST(old.JCF AS REAL), 0),
+      CLF = CLF - coalesce(CAST(old.CLF AS REAL), 0), QTF = QTF - coalesce(CAST(old.QTF AS REAL), 0),
       HJJE = HJJE - coalesce(CAST(old.HJJE AS REAL), 0)
     WHERE KID = old.KID AND HHZT = coalesce(old.HHZT, '');
 END;
