@@ -54,14 +54,14 @@ std::unique_ptr<RepairManagementWindow> open_list(int states = 0)
 }
 
 // The page query of the list's columns, as its loader needs it.
-QString page_sql(int states = 0)
+QString page_sql(int states = 0, const char* order = " ORDER BY ID")
 {
     QStringList columns;
     for (const QString& f : g_repair_list_fields + QStringList{"HHZT", "RQ", "WGRQ", "QJRQ"})
         if (!columns.contains(QLatin1Char('"') + f + QLatin1Char('"'), Qt::CaseInsensitive))
             columns << QLatin1Char('"') + f + QLatin1Char('"');
     return QStringLiteral("select ") + columns.join(QLatin1Char(',')) + QStringLiteral(" from wxsj where")
-           + condition(states) + QStringLiteral(" ORDER BY ID limit ?,?");
+           + condition(states) + QLatin1String(order) + QStringLiteral(" limit ?,?");
 }
 
 // The count and the sums of a case, as a minimal program with the kept table
@@ -77,9 +77,9 @@ void run_count_and_sums(int states)
 // GBK text and the row's texts written into the cells of a grid, over the rows
 // the grid showed before, each row on a state's colour as the list shows them
 // (one colour here: what costs is giving it to every cell).
-void show_bare_page(DataGrid& grid, const QString& sql, int offset)
+void show_bare_page(DataGrid& grid, const QString& sql, int offset, int rows_wanted = 500)
 {
-    sqlite3_stmt* stmt = g_database.prepare(sql, {offset, 500});
+    sqlite3_stmt* stmt = g_database.prepare(sql, {offset, rows_wanted});
     if (!stmt)
         return;
     const int columns = sqlite3_column_count(stmt);
@@ -130,7 +130,8 @@ void BM_last_page(benchmark::State& state)
     using Clock = std::chrono::steady_clock;
     auto list = open_list();
     list->search_repair_orders();
-    const QString page = page_sql();
+    // The last page of a list whose total is known: read from its end.
+    const QString page = page_sql(0, " ORDER BY ID DESC");
     const int total = matching_orders();
     const int last = (total - 1) / 500 * 500;
     DataGrid grid;
@@ -142,7 +143,7 @@ void BM_last_page(benchmark::State& state)
         list->next_page();
         const auto t1 = Clock::now();
         run_count_and_sums(0);
-        show_bare_page(grid, page, last);
+        show_bare_page(grid, page, 0, total - last);
         const auto t2 = Clock::now();
         program += t1 - t0;
         bare += t2 - t1;

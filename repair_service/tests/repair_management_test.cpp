@@ -327,6 +327,33 @@ TEST_F(RepairListTest, ticked_states_show_their_count_and_totals_after_a_change)
     EXPECT_TRUE(list->status_part(0)->text().startsWith(QStringLiteral("共计：3条"))) << list->status_part(0)->text().toStdString();
 }
 
+// Pages past the middle of a list whose count is kept are read from its end:
+// the same orders in the same order as the plain page, either way round.
+TEST_F(RepairListTest, pages_past_the_middle_show_the_plain_pages_orders)
+{
+    g_page_size = 2;
+    for (int i = 0; i < 9; ++i)
+        add_order({{"HHZT", i % 3 == 2 ? "待修" : (i % 2 ? "在修" : "已发件")}});
+    for (const char* order : {kRepairOrderAscending, kRepairOrderDescending}) {
+        SCOPED_TRACE(order);
+        g_repair_list_order = QString::fromLatin1(order);
+        auto list = open_list();
+        for (QCheckBox* box : list->state_boxes())
+            box->setChecked(box->text() == QStringLiteral("在修") || box->text() == QStringLiteral("已发件"));
+        list->search_repair_orders();
+        const QStringList all = selected_ids(g_repair_list_where);
+        ASSERT_EQ(all.size(), 6);
+        for (int offset = 0; offset < all.size(); offset += 2) {
+            if (offset > 0)
+                list->next_page();
+            QStringList shown;
+            for (int r = 1; r < list->grid()->rowCount(); ++r)
+                shown << list->grid()->cell_text(r, list->grid()->columnCount() - 1);
+            EXPECT_EQ(shown, all.mid(offset, 2)) << offset;
+        }
+    }
+}
+
 TEST_F(RepairListTest, menu_and_double_click_need_an_order_row)
 {
     add_order({{"HHZT", "待修"}});
