@@ -17,6 +17,8 @@
 
 #include <sqlite3.h>
 
+#include <algorithm>
+
 
 namespace {
 
@@ -183,7 +185,7 @@ QString condition_without_order(const QString& condition)
 
 int load_paged_grid(Connection& db, const QString& table, DataGrid* grid, QString& condition,
                     QStringList& field_names, const StatusBoxes& status_boxes, int offset,
-                    QAbstractButton* previous, QAbstractButton* next, QLabel* page_label)
+                    QAbstractButton* previous, QAbstractButton* next, QLabel* page_label, qint64 known_total)
 {
     const QString set_key = column_set_key(table);
     if (set_key.isEmpty())
@@ -245,11 +247,29 @@ int load_paged_grid(Connection& db, const QString& table, DataGrid* grid, QStrin
     for (const QString& f : std::as_const(select))
         quoted << QLatin1Char('"') + f + QLatin1Char('"');
 
+    // A page past the middle of a list in ID order, whose total the caller
+    // knows, is read from the list's other end: the query then steps over the
+    // rows after the page rather than all those before it.
+    QString page_condition = condition;
+    qint64 page_offset = offset;
+    qint64 page_rows = page_size;
+    bool from_end = false;
+    if (known_total >= 0 && offset < known_total && offset > known_total / 2) {
+        const QString unordered = condition_without_order(condition);
+        const QString order = condition.mid(unordered.size()).simplified().toUpper();
+        const bool ascending = order == QLatin1String("ORDER BY ID") || order == QLatin1String("ORDER BY ID ASC");
+        if (ascending || order == QLatin1String("ORDER BY ID DESC")) {
+            from_end = true;
+            page_condition = unordered + (ascending ? QStringLiteral(" ORDER BY ID DESC") : QStringLiteral(" ORDER BY ID"));
+            page_rows = std::min<qint64>(page_size, known_total - offset);
+            page_offset = known_total - offset - page_rows;
+        }
+    }
     QList<ListRow> rows;
     {
-        sqlite3_stmt* stmt = db.prepare(QStringLiteral("select ") + quoted.join(QLatin1Char(',')) + from + condition
-                                            + QStringLiteral(" limit ?,?"),
-                                        {offset, page_size});
+        sqlite3_stmt* stmt = db.prepare(QStringLiteral("select ") + quoted.join(QLatin1Char(',')) + from
+                                            + page_condition + QStringLiteral(" limit ?,?"),
+                                        {page_offset, page_rows});
         int rc = stmt ? SQLITE_ROW : SQLITE_ERROR;
         if (stmt) {
             ListRowFormatter format(db, table);
@@ -279,13 +299,21 @@ int load_paged_grid(Connection& db, const QString& table, DataGrid* grid, QStrin
             show_db_error(table, QStringLiteral("数据查询失败！"));
             return -1;
         }
+        if (from_end) {
+            std::reverse(rows.begin(), rows.end());
+            if (!repair_list)
+                for (qsizetype r = 0; r < rows.size(); ++r)
+                    rows[r].texts[0] = QString::number(r + 1);
+        }
     }
 
-    // The total. A page that comes back short ends the list, so it gives the
-    // total without a count; otherwise the database counts, once per condition
-    // until the database changes.
+    // The total: the caller's when it keeps it. A page that comes back short
+    // ends the list, so it gives the total without a count; otherwise the
+    // database counts, once per condition until the database changes.
     qint64 total = 0;
-    if (rows.size() < page_size && (offset == 0 || !rows.isEmpty())) {
+    if (known_total >= 0) {
+        total = known_total;
+    } else if (rows.size() < page_size && (offset == 0 || !rows.isEmpty())) {
         total = offset + rows.size();
         db.remember_count(count_sql, total);
     } else if (!db.cached_count(count_sql, total)) {

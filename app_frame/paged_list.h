@@ -57,10 +57,11 @@ QString condition_without_order(const QString& condition);
 // out. Returns the offset, or -1 when nothing was shown (no klb row for the table;
 // a failed query, reported in the database error box). Buttons and label may be
 // null. The total of a condition is counted once and kept while paging, until a
-// write reaches the database (Connection::cached_count).
+// write reaches the database (Connection::cached_count); a caller that keeps the
+// total of its condition elsewhere gives it as known_total instead.
 int load_paged_grid(Connection& db, const QString& table, DataGrid* grid, QString& condition,
                     QStringList& field_names, const StatusBoxes& status_boxes, int offset,
-                    QAbstractButton* previous, QAbstractButton* next, QLabel* page_label);
+                    QAbstractButton* previous, QAbstractButton* next, QLabel* page_label, qint64 known_total = -1);
 
 // Writes one record back into a list after its edit window saved it: mode
 // "新增" puts it in a new row 1 and makes that row current; any other mode

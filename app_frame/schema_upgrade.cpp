@@ -235,7 +235,11 @@ std::vector<std::pair<QString, QString>> kept_table_fills()
 {
     return {{QString::fromLatin1(kQuickSearchIndexTable), quick_search_fill_sql()},
             {QStringLiteral("wxsj_js"), QStringLiteral("INSERT INTO wxsj_js (KID, N) SELECT KID, count(*) FROM wxsj "
-                                                       "WHERE KID IS NOT NULL GROUP BY KID")}};
+                                                       "WHERE KID IS NOT NULL GROUP BY KID")},
+            {QStringLiteral("wxsj_zt"),
+             QStringLiteral("INSERT INTO wxsj_zt (KID, HHZT, N, JCF, CLF, QTF, HJJE) SELECT KID, coalesce(HHZT, ''), "
+                            "count(*), total(JCF), total(CLF), total(QTF), total(HJJE) FROM wxsj WHERE KID IS NOT NULL "
+                            "GROUP BY 1, 2")}};
 }
 
 } // namespace

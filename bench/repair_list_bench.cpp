@@ -1,8 +1,9 @@
-// The repair management list's search on a large shop: two states ticked and
-// the totals on, as a shop searches all day. search_repair_orders (count, first
-// page, sums) and the last page against the bare SQL they need. Printed as
-// "<what>: <r>x the bare SQL".
+// The repair management list on a large shop: search_repair_orders (count,
+// first page, sums) with the totals on, for two states ticked as a shop
+// searches all day and for no state ticked as the window opens, and the last
+// page, against the bare SQL they need. Printed as "<what>: <r>x the bare SQL".
 
+#include "app_frame/codec.h"
 #include "app_frame/data_grid.h"
 #include "app_frame/database.h"
 #include "app_frame/ini_file.h"
@@ -13,7 +14,10 @@
 #include "repair_service/repair_management_window.h"
 
 #include <QCheckBox>
+#include <QColor>
 #include <QLineEdit>
+
+#include <sqlite3.h>
 
 #include <chrono>
 #include <memory>
@@ -21,6 +25,13 @@
 namespace {
 
 const QString kStates = QStringLiteral(" KID = '1' and (HHZT = '在修' or HHZT = '已发件' ) ");
+const QString kKind = QStringLiteral(" KID = '1' ");
+
+// The condition of a case: two states ticked (0) or none (1).
+QString condition(int states)
+{
+    return states == 0 ? kStates : kKind;
+}
 
 int matching_orders()
 {
@@ -30,46 +41,80 @@ int matching_orders()
                : 0;
 }
 
-// The list window with the two states ticked and the totals on.
-std::unique_ptr<RepairManagementWindow> open_list()
+// The list window with the two states ticked (or none) and the totals on.
+std::unique_ptr<RepairManagementWindow> open_list(int states = 0)
 {
     write_ini(g_config_path, QStringLiteral("其它"), QStringLiteral("显示金额总计"), QStringLiteral("真"));
     g_operator_rights = QStringLiteral("#21015=1#");
     auto list = std::make_unique<RepairManagementWindow>();
     for (QCheckBox* box : list->state_boxes())
-        box->setChecked(box->text() == QStringLiteral("在修") || box->text() == QStringLiteral("已发件"));
+        box->setChecked(states == 0
+                        && (box->text() == QStringLiteral("在修") || box->text() == QStringLiteral("已发件")));
     return list;
 }
 
 // The page query of the list's columns, as its loader needs it.
-QString page_sql()
+QString page_sql(int states = 0, const char* order = " ORDER BY ID")
 {
     QStringList columns;
     for (const QString& f : g_repair_list_fields + QStringList{"HHZT", "RQ", "WGRQ", "QJRQ"})
         if (!columns.contains(QLatin1Char('"') + f + QLatin1Char('"'), Qt::CaseInsensitive))
             columns << QLatin1Char('"') + f + QLatin1Char('"');
-    return QStringLiteral("select ") + columns.join(QLatin1Char(',')) + QStringLiteral(" from wxsj where") + kStates
-           + QStringLiteral(" ORDER BY ID limit ?,?");
+    return QStringLiteral("select ") + columns.join(QLatin1Char(',')) + QStringLiteral(" from wxsj where")
+           + condition(states) + QLatin1String(order) + QStringLiteral(" limit ?,?");
 }
 
-void run_count()
+// The count and the sums of a case, as a minimal program with the kept table
+// of counts and sums per kind and state reads them.
+void run_count_and_sums(int states)
 {
-    run_bare_sql(QStringLiteral("select count(*) from wxsj where") + kStates);
+    run_bare_sql(QStringLiteral("select total(N), total(JCF), total(CLF), total(QTF), total(HJJE) from wxsj_zt "
+                                "where KID = '1'")
+                 + (states == 0 ? QStringLiteral(" and HHZT in ('在修', '已发件')") : QString()));
+}
+
+// The page as a minimal program shows it: every column of each row read as
+// GBK text and the row's texts written into the cells of a grid, over the rows
+// the grid showed before, each row on a state's colour as the list shows them
+// (one colour here: what costs is giving it to every cell).
+void show_bare_page(DataGrid& grid, const QString& sql, int offset, int rows_wanted = 500)
+{
+    sqlite3_stmt* stmt = g_database.prepare(sql, {offset, rows_wanted});
+    if (!stmt)
+        return;
+    const int columns = sqlite3_column_count(stmt);
+    QList<QStringList> rows;
+    while (sqlite3_step(stmt) == SQLITE_ROW) {
+        QStringList texts;
+        for (int c = 0; c < columns; ++c)
+            texts << from_gbk(reinterpret_cast<const char*>(sqlite3_column_text(stmt, c)),
+                              sqlite3_column_bytes(stmt, c));
+        rows << texts;
+    }
+    sqlite3_finalize(stmt);
+    grid.setUpdatesEnabled(false);
+    grid.setRowCount(1 + static_cast<int>(rows.size()));
+    const QColor state_colour(255, 240, 220);
+    for (int r = 0; r < rows.size(); ++r)
+        grid.set_row_texts(r + 1, rows[r], state_colour);
+    grid.setUpdatesEnabled(true);
 }
 
 void BM_search(benchmark::State& state)
 {
     using Clock = std::chrono::steady_clock;
-    auto list = open_list();
-    const QString page = page_sql();
+    const int states = static_cast<int>(state.range(0));
+    auto list = open_list(states);
+    const QString page = page_sql(states);
+    DataGrid grid;
+    grid.reset_columns(list->grid()->columnCount());
     Clock::duration program{}, bare{};
     for (auto _ : state) {
         const auto t0 = Clock::now();
         list->search_repair_orders();
         const auto t1 = Clock::now();
-        run_count();
-        run_bare_sql(page, {0, 500});
-        run_bare_sql(QStringLiteral("select sum(JCF), sum(CLF), sum(QTF), sum(HJJE) from wxsj where") + kStates);
+        run_count_and_sums(states);
+        show_bare_page(grid, page, 0);
         const auto t2 = Clock::now();
         program += t1 - t0;
         bare += t2 - t1;
@@ -85,17 +130,20 @@ void BM_last_page(benchmark::State& state)
     using Clock = std::chrono::steady_clock;
     auto list = open_list();
     list->search_repair_orders();
-    const QString page = page_sql();
+    // The last page of a list whose total is known: read from its end.
+    const QString page = page_sql(0, " ORDER BY ID DESC");
     const int total = matching_orders();
     const int last = (total - 1) / 500 * 500;
+    DataGrid grid;
+    grid.reset_columns(list->grid()->columnCount());
     Clock::duration program{}, bare{};
     for (auto _ : state) {
         g_repair_list_offset = last - 500;
         const auto t0 = Clock::now();
         list->next_page();
         const auto t1 = Clock::now();
-        run_count();
-        run_bare_sql(page, {last, 500});
+        run_count_and_sums(0);
+        show_bare_page(grid, page, 0, total - last);
         const auto t2 = Clock::now();
         program += t1 - t0;
         bare += t2 - t1;
@@ -172,7 +220,7 @@ void BM_quick_search(benchmark::State& state)
     state.counters["rows"] = rows;
 }
 
-BENCHMARK(BM_search)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_search)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_last_page)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_quick_search)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 
@@ -190,10 +238,10 @@ int main(int argc, char** argv)
                                 static_cast<int>(c.at("rows").value), c.at("ms").value, c.at("x_bare").value);
                     continue;
                 }
-                std::printf("%s: %.2fx the bare SQL\n",
-                            name == "BM_search" ? "search_repair_orders, first 500-row page (count, page and sums)"
-                                                : "last 500-row page (count and page)",
-                            c.at("x_bare").value);
+                const char* what = name == "BM_search/0"   ? "first 500-row page, two states (count, page and sums)"
+                                   : name == "BM_search/1" ? "first 500-row page, no state (count, page and sums)"
+                                                           : "last 500-row page, two states (count and page)";
+                std::printf("%s: %.0f ms, %.2fx the bare SQL\n", what, c.at("ms").value, c.at("x_bare").value);
             }
         });
 }

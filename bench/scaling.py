@@ -18,7 +18,8 @@ import tempfile
 
 # (what, program, benchmark name, counter holding the routine's own time)
 OPERATIONS = [
-    ("repair list, first page (count, page and sums)", "repair_list_bench", "BM_search", "ms"),
+    ("repair list, first page, two states (count, page and sums)", "repair_list_bench", "BM_search/0", "ms"),
+    ("repair list, first page, no state (count, page and sums)", "repair_list_bench", "BM_search/1", "ms"),
     ("repair list, last page", "repair_list_bench", "BM_last_page", "ms"),
     ("saving a new repair order", "repair_order_bench", "BM_save_new_order", "program_us"),
     ("auditing a repair order", "repair_order_bench", "BM_audit_order", "program_us"),

@@ -91,6 +91,43 @@ CREATE TRIGGER wxsj_js_delete AFTER DELETE ON wxsj WHEN old.KID IS NOT NULL BEGI
   UPDATE wxsj_js SET N = N - 1 WHERE KID = old.KID;
 END;
 
+-- The number of wxsj rows of each kind and state, and the sums of their
+-- charges, kept by the triggers below, so that the repair list shows its count
+-- and totals of a kind in some states without reading every order. A NULL
+-- state is kept as ''; rows without a kind are not kept.
+CREATE TABLE IF NOT EXISTS wxsj_zt (KID TEXT NOT NULL, HHZT TEXT NOT NULL, N INTEGER NOT NULL, JCF REAL NOT NULL,
+  CLF REAL NOT NULL, QTF REAL NOT NULL, HJJE REAL NOT NULL, PRIMARY KEY (KID, HHZT)) WITHOUT ROWID;
+CREATE TRIGGER wxsj_zt_insert AFTER INSERT ON wxsj WHEN new.KID IS NOT NULL BEGIN
+  INSERT INTO wxsj_zt (KID, HHZT, N, JCF, CLF, QTF, HJJE)
+    VALUES (new.KID, coalesce(new.HHZT, ''), 1, coalesce(CAST(new.JCF AS REAL), 0),
+      coalesce(CAST(new.CLF AS REAL), 0), coalesce(CAST(new.QTF AS REAL), 0), coalesce(CAST(new.HJJE AS REAL), 0))
+    ON CONFLICT (KID, HHZT) DO UPDATE SET N = N + 1, JCF = JCF + excluded.JCF, CLF = CLF + excluded.CLF,
+      QTF = QTF + excluded.QTF, HJJE = HJJE + excluded.HJJE;
+END;
+CREATE TRIGGER wxsj_zt_update AFTER UPDATE OF KID, HHZT, JCF, CLF, QTF, HJJE ON wxsj BEGIN
+  UPDATE wxsj_zt SET N = N - 1, JCF = JCF - coalesce(CAST(old.JCF AS REAL), 0),
+      CLF = CLF - coalesce(CAST(old.CLF AS REAL), 0), QTF = QTF - coalesce(CAST(old.QTF AS REAL), 0),
+      HJJE = HJJE - coalesce(CAST(old.HJJE AS REAL), 0)
+    WHERE KID = old.KID AND HHZT = coalesce(old.HHZT, '');
+  INSERT INTO wxsj_zt (KID, HHZT, N, JCF, CLF, QTF, HJJE)
+    SELECT new.KID, coalesce(new.HHZT, ''), 1, coalesce(CAST(new.JCF AS REAL), 0),
+      coalesce(CAST(new.CLF AS REAL), 0), coalesce(CAST(new.QTF AS REAL), 0), coalesce(CAST(new.HJJE AS REAL), 0)
+    WHERE new.KID IS NOT NULL
+    ON CONFLICT (KID, HHZT) DO UPDATE SET N = N + 1, JCF = JCF + excluded.JCF, CLF = CLF + excluded.CLF,
+      QTF = QTF + excluded.QTF, HJJE = HJJE + excluded.HJJE;
+END;
+CREATE TRIGGER wxsj_zt_delete AFTER DELETE ON wxsj WHEN old.KID IS NOT NULL BEGIN
+  UPDATE wxsj_zt SET N = N - 1, JCF = JCF - coalesce(CAST(old.JCF AS REAL), 0),
+      CLF = CLF - coalesce(CAST(old.CLF AS REAL), 0), QTF = QTF - coalesce(CAST(old.QTF AS REAL), 0),
+      HJJE = HJJE - coalesce(CAST(old.HJJE AS REAL), 0)
+    WHERE KID = old.KID AND HHZT = coalesce(old.HHZT, '');
+END;
+
+-- The repair list's pages of a kind in some states, in order: the state is
+-- tested in the index, so that a page far down steps over the orders before it
+-- without reading their rows.
+CREATE INDEX wxsj_KID_ID_HHZT ON wxsj(KID, ID, HHZT);
+
 -- Date-ranged statistics: a kind's documents by date and by finish date.
 CREATE INDEX wxsj_KID_RQ ON wxsj(KID, RQ);
 CREATE INDEX wxsj_KID_WGRQ ON wxsj(KID, WGRQ);

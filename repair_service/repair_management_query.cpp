@@ -131,6 +131,38 @@ QString repair_search_condition(const RepairSearch& s)
     return where + repair_state_clause(s.checked_states) + s.order;
 }
 
+bool repair_search_totals_kept(const RepairSearch& search, const QString& condition)
+{
+    RepairSearch states_only;
+    states_only.checked_states = search.checked_states;
+    states_only.order = search.order;
+    return repair_search_condition(states_only) == condition;
+}
+
+std::optional<RepairTotals> kept_repair_totals(const QStringList& states)
+{
+    QString sql = QStringLiteral("select total(N), total(JCF), total(CLF), total(QTF), total(HJJE) from wxsj_zt "
+                                 "where KID = '1'");
+    QVariantList values;
+    if (!states.isEmpty()) {
+        sql += QStringLiteral(" and HHZT in (?") + QStringLiteral(", ?").repeated(states.size() - 1) + QLatin1Char(')');
+        for (const QString& state : states)
+            values << state;
+    }
+    RecordSet rs;
+    if (!rs.open(sql, values) || !rs.next())
+        return std::nullopt;
+    RepairTotals totals;
+    totals.count = static_cast<qint64>(rs.number(0));
+    for (int i = 0; i < 4; ++i) {
+        // Amounts added and taken away again leave a rounding dust where the
+        // orders' own sum is nothing.
+        const double sum = rs.number(i + 1);
+        totals.sums[static_cast<size_t>(i)] = std::abs(sum) < 0.000001 ? 0.0 : sum;
+    }
+    return totals;
+}
+
 QString custom_search_column(const QString& zdylm_id)
 {
     if (zdylm_id.isEmpty())

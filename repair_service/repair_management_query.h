@@ -15,6 +15,7 @@
 #include <QStringList>
 
 #include <array>
+#include <optional>
 
 // --- state of the repair management list (shared with the repair order's save)
 extern QString g_repair_list_where;      // the full condition of the current list
@@ -58,6 +59,17 @@ QString repair_date_caption(const QString& stored);
 // The condition of a search: text terms, own orders, partner, date range, kind,
 // custom field (advanced), states, order.
 QString repair_search_condition(const RepairSearch& search);
+// The count and the sums of JCF, CLF, QTF and HJJE of the orders a search finds.
+struct RepairTotals {
+    qint64 count = 0;
+    std::array<double, 4> sums{};
+};
+// True when the search's condition (as repair_search_condition gave it) holds
+// nothing but the kind and its states: its totals are kept in wxsj_zt.
+bool repair_search_totals_kept(const RepairSearch& search, const QString& condition);
+// The kept totals of the repair orders in the states (every state when none),
+// read from wxsj_zt; none when that table cannot be read.
+std::optional<RepairTotals> kept_repair_totals(const QStringList& states);
 // The LM of a zdylm row for the custom search field, when wxsj has that column;
 // empty otherwise.
 QString custom_search_column(const QString& zdylm_id);

@@ -468,7 +468,6 @@ void RepairManagementWindow::search_repair_orders()
 {
     WaitCursor wait;
     const int remembered = grid_->currentRow();
-    grid_->setRowCount(std::min(grid_->rowCount(), 1));
     RepairSearch s;
     s.own_orders_only = check_right(QStringLiteral("90010"));
     s.operator_name = g_operator_name;
@@ -501,9 +500,15 @@ void RepairManagementWindow::search_repair_orders()
     s.service_type = service_type_->currentText();
     s.order = g_repair_list_order;
     g_repair_list_where = repair_search_condition(s);
+    kept_states_.reset();
+    if (repair_search_totals_kept(s, g_repair_list_where))
+        kept_states_ = s.checked_states;
 
-    const int offset = load_paged_grid(g_database, QStringLiteral("wxsj"), grid_, g_repair_list_where,
-                                       g_repair_list_fields, g_repair_state_boxes, 0, previous_, next_, page_label_);
+    // The rows shown are written over by the new page's; a search that fails
+    // leaves none.
+    const int offset = load_page(0);
+    if (offset < 0)
+        grid_->setRowCount(std::min(grid_->rowCount(), 1));
     after_page(offset);
     if (remembered > 0 && remembered < grid_->rowCount())
         grid_->setCurrentCell(remembered, 1);
@@ -518,18 +523,23 @@ void RepairManagementWindow::after_page(int offset)
     update_selection_text();
 }
 
+int RepairManagementWindow::load_page(int offset)
+{
+    std::optional<RepairTotals> kept;
+    if (kept_states_)
+        kept = kept_repair_totals(*kept_states_);
+    return load_paged_grid(g_database, QStringLiteral("wxsj"), grid_, g_repair_list_where, g_repair_list_fields,
+                           g_repair_state_boxes, offset, previous_, next_, page_label_, kept ? kept->count : -1);
+}
+
 void RepairManagementWindow::previous_page()
 {
-    after_page(load_paged_grid(g_database, QStringLiteral("wxsj"), grid_, g_repair_list_where, g_repair_list_fields,
-                               g_repair_state_boxes, std::max(0, g_repair_list_offset - effective_page_size()),
-                               previous_, next_, page_label_));
+    after_page(load_page(std::max(0, g_repair_list_offset - effective_page_size())));
 }
 
 void RepairManagementWindow::next_page()
 {
-    after_page(load_paged_grid(g_database, QStringLiteral("wxsj"), grid_, g_repair_list_where, g_repair_list_fields,
-                               g_repair_state_boxes, g_repair_list_offset + effective_page_size(), previous_, next_,
-                               page_label_));
+    after_page(load_page(g_repair_list_offset + effective_page_size()));
 }
 
 void RepairManagementWindow::update_selection_text()
@@ -545,18 +555,26 @@ void RepairManagementWindow::show_repair_totals()
             parts_[i]->clear();
         return;
     }
-    RecordSet rs;
-    if (!rs.open(QStringLiteral("select sum(wxsj.JCF) as jcf ,sum(wxsj.CLF) as clf  ,sum(wxsj.QTF) as qtf ,"
-                                "sum(wxsj.HJJE) as hjf  from wxsj")
-                 + condition_without_order(g_repair_list_where))
-        || !rs.next()) {
-        show_db_error(QStringLiteral("wxsj"), QStringLiteral("数据查询失败！-合计费"));
-        return;
+    std::optional<RepairTotals> totals;
+    if (kept_states_)
+        totals = kept_repair_totals(*kept_states_);
+    if (!totals) {
+        RecordSet rs;
+        if (!rs.open(QStringLiteral("select sum(wxsj.JCF) as jcf ,sum(wxsj.CLF) as clf  ,sum(wxsj.QTF) as qtf ,"
+                                    "sum(wxsj.HJJE) as hjf  from wxsj")
+                     + condition_without_order(g_repair_list_where))
+            || !rs.next()) {
+            show_db_error(QStringLiteral("wxsj"), QStringLiteral("数据查询失败！-合计费"));
+            return;
+        }
+        totals.emplace();
+        for (int i = 0; i < 4; ++i)
+            totals->sums[static_cast<size_t>(i)] = rs.number(i);
     }
     const QStringList captions{QStringLiteral(" 检查费："), QStringLiteral(" 材料费："), QStringLiteral(" 其它费："),
                                QStringLiteral(" 合计费：")};
     for (int i = 0; i < 4; ++i)
-        parts_[i + 1]->setText(captions[i] + money_text(rs.number(i)));
+        parts_[i + 1]->setText(captions[i] + money_text(totals->sums[static_cast<size_t>(i)]));
 }
 
 void RepairManagementWindow::toggle_advanced_search()

@@ -10,6 +10,8 @@
 
 #include <QWidget>
 
+#include <optional>
+
 class DataGrid;
 class QAction;
 class QCheckBox;
@@ -76,10 +78,15 @@ private:
     void build_menu();
     void update_selection_text();
     void after_page(int offset);
+    // Shows the list's page at the offset, its total from wxsj_zt when the
+    // search keeps it there.
+    int load_page(int offset);
     QString current_order_id() const;
     bool current_row_has_order() const;
     void open_order_window(const QString& tag, const QString& id);
 
+    // The states of the search shown, when its count and sums are kept.
+    std::optional<QStringList> kept_states_;
     QToolBar* toolbar_ = nullptr;
     QFrame* strip_ = nullptr;
     QCheckBox* template_box_ = nullptr;

@@ -94,10 +94,11 @@ TEST_F(SchemaUpgradeTest, shipped_database_is_the_shipped_schema_and_carries_the
     QStringList business = shipped_business_tables();
     QStringList tables = database_tables(g_database);
     // Every table is a business table but the program's own bookkeeping: the ID
-    // marks, the quick-search index with its notes and the count of each kind's
-    // documents.
+    // marks, the quick-search index with its notes, the count of each kind's
+    // documents and the count and sums of each kind's documents per state.
     for (const QString& bookkeeping : {kIdHighWaterTable, QString::fromLatin1(kQuickSearchIndexTable),
-                                       QString::fromLatin1(kQuickSearchPendingTable), QStringLiteral("wxsj_js")})
+                                       QString::fromLatin1(kQuickSearchPendingTable), QStringLiteral("wxsj_js"),
+                                       QStringLiteral("wxsj_zt")})
         EXPECT_EQ(tables.removeAll(bookkeeping), 1) << bookkeeping.toStdString();
     business.sort();
     tables.sort();

@@ -81,8 +81,10 @@ TEST_F(DocumentPositionTest, positions_and_steps_read_the_index_not_the_rows)
         place.step(DocumentStep::Previous);
     });
     EXPECT_EQ(plans.size(), 5);
+    // The kind's index, or the one of kind, ID and state the repair list pages by.
     for (const QString& step : plans)
-        EXPECT_TRUE(step.startsWith(QLatin1String("SEARCH wxsj USING COVERING INDEX wxsj_KID (KID=? AND rowid")))
+        EXPECT_TRUE(step.startsWith(QLatin1String("SEARCH wxsj USING COVERING INDEX wxsj_KID (KID=? AND rowid"))
+                    || step.startsWith(QLatin1String("SEARCH wxsj USING COVERING INDEX wxsj_KID_ID_HHZT (KID=? AND ID")))
             << step.toStdString();
 }
 

@@ -8,7 +8,9 @@
 #include "app_frame/datetime.h"
 #include "app_frame/ini_file.h"
 #include "app_frame/module_registry.h"
+#include "app_frame/money.h"
 #include "app_frame/paged_list.h"
+#include "app_frame/schema_upgrade.h"
 #include "app_frame/session.h"
 #include "repair_intake/repair_order_save.h"
 #include "repair_intake/repair_order_window.h"
@@ -234,6 +236,122 @@ TEST_F(RepairListTest, pages_totals_and_processing_time)
     list->next_page();
     EXPECT_EQ(list->grid()->rowCount(), 2);
     EXPECT_FALSE(child<QPushButton>(list.get(), QStringLiteral("超级按钮_下页"))->isEnabled());
+}
+
+// The count and sums wxsj_zt keeps for a set of states against the plain count
+// and sums over wxsj, after each kind of write.
+TEST_F(RepairServiceTest, kept_totals_equal_the_plain_count_and_sums_after_every_write)
+{
+    const QList<QStringList> state_sets{{},
+                                        {QStringLiteral("在修")},
+                                        {QStringLiteral("在修"), QStringLiteral("已发件")},
+                                        {QStringLiteral("待修")}};
+    const auto expect_kept_equal_plain = [&](const char* after) {
+        for (const QStringList& states : state_sets) {
+            RecordSet rs;
+            ASSERT_TRUE(rs.open(QStringLiteral("select count(*), sum(JCF), sum(CLF), sum(QTF), sum(HJJE) from wxsj "
+                                               "where KID = '1'")
+                                + repair_state_clause(states)));
+            ASSERT_TRUE(rs.next());
+            const std::optional<RepairTotals> kept = kept_repair_totals(states);
+            ASSERT_TRUE(kept.has_value()) << after;
+            EXPECT_EQ(kept->count, static_cast<qint64>(rs.number(0))) << after << " " << states.join(',').toStdString();
+            for (int i = 0; i < 4; ++i)
+                EXPECT_EQ(money_text(kept->sums[static_cast<size_t>(i)]), money_text(rs.number(i + 1)))
+                    << after << " " << states.join(',').toStdString() << " sum " << i;
+        }
+    };
+    expect_kept_equal_plain("an empty shop");
+    const QString a = add_order({{"HHZT", "在修"}, {"JCF", "10.5"}, {"CLF", "0.1"}, {"QTF", "0.2"}, {"HJJE", "10.8"}});
+    const QString b = add_order({{"HHZT", "已发件"}, {"JCF", "3"}, {"HJJE", "3"}});
+    const QString c = add_order({{"HHZT", "待修"}});  // amounts NULL
+    add_order({{"HJJE", "7.25"}});                     // no state
+    exec(QStringLiteral("insert into wxsj (KID, HHZT, HJJE) values ('2', '在修', 99)"));
+    exec(QStringLiteral("insert into wxsj (HHZT, HJJE) values ('在修', 5)"));
+    expect_kept_equal_plain("inserts");
+    exec(QStringLiteral("update wxsj set HHZT = '已发件' where ID = ?"), {a});
+    exec(QStringLiteral("update wxsj set HHZT = '在修', JCF = 0.7, HJJE = '12abc' where ID = ?"), {c});
+    exec(QStringLiteral("update wxsj set HJJE = 0.3, BZ = 'x' where ID = ?"), {b});
+    exec(QStringLiteral("update wxsj set KID = '2' where HHZT is null"));
+    expect_kept_equal_plain("state, amount and kind changes");
+    exec(QStringLiteral("delete from wxsj where ID = ?"), {a});
+    exec(QStringLiteral("delete from wxsj where ID = ?"), {c});
+    expect_kept_equal_plain("deletes");
+    // A file without the kept table gets it filled from its orders.
+    exec(QStringLiteral("drop table wxsj_zt"));
+    ASSERT_TRUE(upgrade_database_schema(g_database, compare_with_shipped_schema(g_database)));
+    expect_kept_equal_plain("the schema upgrade");
+    exec(QStringLiteral("delete from wxsj"));
+    expect_kept_equal_plain("every order deleted");
+}
+
+TEST(RepairSearchCondition, totals_are_kept_for_the_kind_and_states_alone)
+{
+    RepairSearch s;
+    s.checked_states = QStringList{QStringLiteral("在修"), QStringLiteral("已发件")};
+    EXPECT_TRUE(repair_search_totals_kept(s, repair_search_condition(s)));
+    s.order = QString::fromLatin1(kRepairOrderDescending);
+    EXPECT_TRUE(repair_search_totals_kept(s, repair_search_condition(s)));
+    RepairSearch dated = s;
+    dated.date_range = true;
+    EXPECT_FALSE(repair_search_totals_kept(dated, repair_search_condition(dated)));
+    RepairSearch own = s;
+    own.own_orders_only = true;
+    own.operator_name = QStringLiteral("张三");
+    EXPECT_FALSE(repair_search_totals_kept(own, repair_search_condition(own)));
+    RepairSearch advanced = s;
+    advanced.advanced = true;
+    advanced.customer = QStringLiteral("王");
+    EXPECT_FALSE(repair_search_totals_kept(advanced, repair_search_condition(advanced)));
+}
+
+// Two states ticked: the list's count and totals are those of the orders in
+// them, and a page after a state change shows the new count.
+TEST_F(RepairListTest, ticked_states_show_their_count_and_totals_after_a_change)
+{
+    g_page_size = 1;
+    g_operator_rights = QStringLiteral("#21015=1#");
+    write_ini(g_config_path, QStringLiteral("其它"), QStringLiteral("显示金额总计"), QStringLiteral("真"));
+    add_order({{"HHZT", "在修"}, {"JCF", "1.25"}, {"HJJE", "1.25"}});
+    add_order({{"HHZT", "已发件"}, {"JCF", "2"}, {"HJJE", "2"}});
+    const QString waiting = add_order({{"HHZT", "待修"}, {"JCF", "4"}, {"HJJE", "4"}});
+    auto list = open_list();
+    for (QCheckBox* box : list->state_boxes())
+        box->setChecked(box->text() == QStringLiteral("在修") || box->text() == QStringLiteral("已发件"));
+    list->search_repair_orders();
+    EXPECT_TRUE(list->status_part(0)->text().startsWith(QStringLiteral("共计：2条"))) << list->status_part(0)->text().toStdString();
+    EXPECT_EQ(list->status_part(1)->text(), QStringLiteral(" 检查费：3.25"));
+    EXPECT_EQ(list->status_part(4)->text(), QStringLiteral(" 合计费：3.25"));
+    exec(QStringLiteral("update wxsj set HHZT = '在修' where ID = ?"), {waiting});
+    list->next_page();
+    EXPECT_TRUE(list->status_part(0)->text().startsWith(QStringLiteral("共计：3条"))) << list->status_part(0)->text().toStdString();
+}
+
+// Pages past the middle of a list whose count is kept are read from its end:
+// the same orders in the same order as the plain page, either way round.
+TEST_F(RepairListTest, pages_past_the_middle_show_the_plain_pages_orders)
+{
+    g_page_size = 2;
+    for (int i = 0; i < 9; ++i)
+        add_order({{"HHZT", i % 3 == 2 ? "待修" : (i % 2 ? "在修" : "已发件")}});
+    for (const char* order : {kRepairOrderAscending, kRepairOrderDescending}) {
+        SCOPED_TRACE(order);
+        g_repair_list_order = QString::fromLatin1(order);
+        auto list = open_list();
+        for (QCheckBox* box : list->state_boxes())
+            box->setChecked(box->text() == QStringLiteral("在修") || box->text() == QStringLiteral("已发件"));
+        list->search_repair_orders();
+        const QStringList all = selected_ids(g_repair_list_where);
+        ASSERT_EQ(all.size(), 6);
+        for (int offset = 0; offset < all.size(); offset += 2) {
+            if (offset > 0)
+                list->next_page();
+            QStringList shown;
+            for (int r = 1; r < list->grid()->rowCount(); ++r)
+                shown << list->grid()->cell_text(r, list->grid()->columnCount() - 1);
+            EXPECT_EQ(shown, all.mid(offset, 2)) << offset;
+        }
+    }
 }
 
 TEST_F(RepairListTest, menu_and_double_click_need_an_order_row)
