@@ -392,9 +392,16 @@ AuditRequest stored_audit_request(const QString& document_id)
 
 namespace {
 
+// A document another copy deleted has no kind to ask the right of: say what
+// happened instead of refusing without a word.
 bool audit_right_granted(const QString& document_id)
 {
-    return may_audit_documents(read_field_by_key(QStringLiteral("wxsj"), QStringLiteral("KID"), document_id));
+    const QString kind = read_field_by_key(QStringLiteral("wxsj"), QStringLiteral("KID"), document_id);
+    if (kind.isEmpty()) {
+        show_message(record_changed_message());
+        return false;
+    }
+    return may_audit_documents(kind);
 }
 
 } // namespace

@@ -163,6 +163,12 @@ TEST_F(StockDocumentTest, a_form_whose_document_was_deleted_or_changed_elsewhere
     EXPECT_EQ(dump(), before);
     EXPECT_DOUBLE_EQ(stock(part_1, warehouse_a), 0);
     EXPECT_EQ(stale.lines[0].quantity, QStringLiteral("4"));  // the form keeps what was typed
+    // Its audit and cancel-audit say so too, and write nothing.
+    prompts->shown.clear();
+    EXPECT_FALSE(audit_stored_stock_document(loaded_document(stale)));
+    EXPECT_FALSE(unaudit_stored_stock_document(loaded_document(stale)));
+    EXPECT_EQ(prompts->texts(), QStringList(2, QStringLiteral("此单已被其他电脑修改或删除，请重新打开！")));
+    EXPECT_EQ(dump(), before);
     EXPECT_INVARIANTS_HOLD();
 
     // Saved by another copy: this form's save, audit and cancel-audit are refused.
