@@ -5,6 +5,7 @@
 #include "app_frame/rights.h"
 #include "app_frame/session.h"
 #include "documents/posting_rules.h"
+#include "documents/write_guard.h"
 
 #include <QRegularExpression>
 
@@ -129,4 +130,13 @@ bool validate_money_kind(const DocumentKind& kind)
         return false;
     }
     return true;
+}
+
+bool write_audited_remark(LoadedRecord& record, const QString& remark, const QString& message)
+{
+    const QString id = record.id;
+    return run_guarded_write(record, QStringLiteral("wxsj"), QStringLiteral("数据保存出错啦！"), [&] {
+        return g_database.execute(QStringLiteral("update wxsj set BZ=? where ID=?"), {remark, id})
+               || show_db_error(QStringLiteral("wxsj"), message);
+    });
 }

@@ -16,6 +16,8 @@
 
 #include <optional>
 
+struct LoadedRecord;
+
 // Hand-over to the account ledger (besides g_ledger_condition and the date
 // range of the date dialog): the account's kjkm.ID and its opening amount.
 extern QString g_ledger_account_id;
@@ -71,3 +73,8 @@ QSet<QString> refused_account_ids();
 // A money kind may be used by its window: a kind of category 4101 must post
 // account amounts, else "收付类单据，必须核算帐户金额！" (title "单据设置出错").
 bool validate_money_kind(const DocumentKind& kind);
+
+// The remark (BZ) of an audited money document, the only column its form may
+// still change, written behind the write guard on record (which then takes the
+// new stamp). A failed update shows the error box "wxsj" with message.
+bool write_audited_remark(LoadedRecord& record, const QString& remark, const QString& message = QString());

@@ -262,10 +262,7 @@ bool save_batch_settlement(BatchSettlement& s, bool post)
     if (!is_new && s.state == kAudited) {
         if (!ask_question(QStringLiteral("此单已审核，只能修改[备注]栏，是否继续保存？")))
             return false;
-        if (!run_guarded_write(record, QStringLiteral("wxsj"), QStringLiteral("数据保存出错啦！"), [&] {
-                return execute_or_box(QStringLiteral("update wxsj set BZ=? where ID=?"), {s.remark, s.id},
-                                      QStringLiteral("wxsj"), QString());
-            }))
+        if (!write_audited_remark(record, s.remark))
             return false;
         s.stamp = record.stamp;
         show_message(QStringLiteral("保存成功！"));
@@ -434,10 +431,6 @@ bool post_held_orders(const BatchSettlement& s, const HeldOrders& held)
                              {g_operator_name, business_day_text(), s.id}, QStringLiteral("wxsj"), kUpdateFailed);
 }
 
-}  // namespace
-
-namespace {
-
 // The stored settlement as a form that loaded it; false after the box when it
 // is gone.
 bool read_stored(const QString& id, BatchSettlement& stored)
@@ -510,5 +503,6 @@ bool unaudit_batch_settlement(LoadedRecord& record)
         return false;
     if (!cancel_audit_confirmed(id))
         return false;
-    return run_guarded_write(record, QStringLiteral("wxsj"), QStringLiteral("数据保存出错啦！"), [&] { return unaudit_document(id) && take_back_order_stamps(id); });
+    return run_guarded_write(record, QStringLiteral("wxsj"), QStringLiteral("数据保存出错啦！"),
+                             [&] { return unaudit_document(id) && take_back_order_stamps(id); });
 }

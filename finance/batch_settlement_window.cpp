@@ -595,7 +595,7 @@ void BatchSettlementWindow::print_preview()
         grid_,
         {windowTitle(),
          print_condition({{QStringLiteral("单据编号"), number_->text()},
-                          {QStringLiteral("单据日期"), date_->date().toString(QStringLiteral("yyyy-MM-dd"))},
+                          {QStringLiteral("单据日期"), print_value(date_)},
                           {QStringLiteral("往来单位"), party_->currentText()},
                           {QStringLiteral("业务员"), handler_->currentText()},
                           {QStringLiteral("结算方式"), method_->currentText()}}),

@@ -80,8 +80,7 @@ void IncomeExpenseListWindow::fill_income_expense_list(int index)
     else if (index == 3)
         show_grid_print_preview(grid_,
                                 {windowTitle(), print_condition({{QStringLiteral("日期范围"),
-                                                                  print_period(from_->date().toString(QStringLiteral("yyyy-MM-dd")),
-                                                                               to_->date().toString(QStringLiteral("yyyy-MM-dd")))}})},
+                                                                  print_period(print_value(from_), print_value(to_))}})},
                                 this);
     else if (index == 4)
         export_grid_to_excel(grid_, this);

@@ -146,10 +146,7 @@ bool save_voucher_remark(VoucherHeader& v, const QString& question, const QStrin
     if (!ask_question(question, title))
         return false;
     LoadedRecord record = loaded_voucher(v);
-    if (!run_guarded_write(record, QStringLiteral("wxsj"), QStringLiteral("数据保存出错啦！"), [&] {
-            return g_database.execute(QStringLiteral("update wxsj set BZ=? where ID=?"), {v.remark, v.id})
-                   || show_db_error(QStringLiteral("wxsj"), QString());
-        }))
+    if (!write_audited_remark(record, v.remark))
         return false;
     v.stamp = record.stamp;
     show_message(QStringLiteral("保存成功！"));

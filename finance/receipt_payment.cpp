@@ -235,10 +235,7 @@ bool write_document(ReceiptPayment& doc, const DocumentKind& kind, double amount
 bool write_remark(ReceiptPayment& doc)
 {
     LoadedRecord record = loaded_receipt_payment(doc);
-    if (!run_guarded_write(record, QStringLiteral("wxsj"), QStringLiteral("数据保存出错啦！"), [&] {
-            return g_database.execute(QStringLiteral("update wxsj set BZ=? where ID=?"), {doc.remark, doc.id})
-                   || show_db_error(QStringLiteral("wxsj"), kQueryFailed);
-        }))
+    if (!write_audited_remark(record, doc.remark, kQueryFailed))
         return false;
     doc.stamp = record.stamp;
     return true;

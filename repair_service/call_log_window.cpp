@@ -120,8 +120,7 @@ void CallLogWindow::query_call_log(int button)
         show_grid_print_preview(
             grid_,
             {windowTitle(),
-             print_condition({{QStringLiteral("日期"), print_period(first_->date().toString(QStringLiteral("yyyy-MM-dd")),
-                                                                 last_->date().toString(QStringLiteral("yyyy-MM-dd")))},
+             print_condition({{QStringLiteral("日期"), print_period(print_value(first_), print_value(last_))},
                               {QStringLiteral("电话号码"), fragment_->text()}}),
              count_label_->text()},
             this);

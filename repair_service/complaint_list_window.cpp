@@ -122,10 +122,8 @@ void ComplaintListWindow::run_complaint_list_toolbar(int button)
         show_grid_print_preview(
             grid_,
             {windowTitle(),
-             print_condition({{QStringLiteral("日期范围"), print_period(first_->date().toString(QStringLiteral("yyyy-MM-dd")),
-                                                                   last_->date().toString(QStringLiteral("yyyy-MM-dd")))},
-                              {QString(), QStringList{complaints_->isChecked() ? complaints_->text() : QString(),
-                                                      reworks_->isChecked() ? reworks_->text() : QString()}
+             print_condition({{QStringLiteral("日期范围"), print_period(print_value(first_), print_value(last_))},
+                              {QString(), QStringList{print_value(complaints_), print_value(reworks_)}
                                               .join(QLatin1Char(' '))},
                               {QStringLiteral("被罚员工"), staff_->currentText()}})},
             this);

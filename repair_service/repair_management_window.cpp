@@ -525,11 +525,12 @@ void RepairManagementWindow::after_page(int offset)
 
 int RepairManagementWindow::load_page(int offset)
 {
-    std::optional<RepairTotals> kept;
+    kept_totals_.reset();
     if (kept_states_)
-        kept = kept_repair_totals(*kept_states_);
+        kept_totals_ = kept_repair_totals(*kept_states_);
     return load_paged_grid(g_database, QStringLiteral("wxsj"), grid_, g_repair_list_where, g_repair_list_fields,
-                           g_repair_state_boxes, offset, previous_, next_, page_label_, kept ? kept->count : -1);
+                           g_repair_state_boxes, offset, previous_, next_, page_label_,
+                           kept_totals_ ? kept_totals_->count : -1);
 }
 
 void RepairManagementWindow::previous_page()
@@ -555,9 +556,8 @@ void RepairManagementWindow::show_repair_totals()
             parts_[i]->clear();
         return;
     }
-    std::optional<RepairTotals> totals;
-    if (kept_states_)
-        totals = kept_repair_totals(*kept_states_);
+    // The kept sums came with the page's count.
+    std::optional<RepairTotals> totals = kept_totals_;
     if (!totals) {
         RecordSet rs;
         if (!rs.open(QStringLiteral("select sum(wxsj.JCF) as jcf ,sum(wxsj.CLF) as clf  ,sum(wxsj.QTF) as qtf ,"
@@ -702,11 +702,10 @@ GridPrintHeading RepairManagementWindow::repair_list_print_heading() const
     for (const QCheckBox* box : boxes_)
         if (box->isChecked())
             states << box->text();
-    const QString format = QStringLiteral("yyyy-MM-dd");
     QList<std::pair<QString, QString>> parts{
         {QStringLiteral("状态"), states.join(QLatin1Char(','))},
         {date_box_->text(),
-         date_box_->isChecked() ? print_period(from_->date().toString(format), to_->date().toString(format)) : QString()},
+         date_box_->isChecked() ? print_period(print_value(from_), print_value(to_)) : QString()},
         {QStringLiteral("快速查询"), quick_->text() == kPlaceholder ? QString() : quick_->text()},
         {custom_combo_->currentText(), custom_combo_->currentIndex() >= 0 ? custom_edit_->text() : QString()}};
     if (advanced_->property("open").toBool()) {

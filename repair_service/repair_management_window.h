@@ -7,6 +7,7 @@
 
 #include "app_frame/grid_print.h"
 #include "app_frame/paged_list.h"
+#include "repair_service/repair_management_query.h"
 
 #include <QWidget>
 
@@ -87,6 +88,8 @@ private:
 
     // The states of the search shown, when its count and sums are kept.
     std::optional<QStringList> kept_states_;
+    // Their count and sums as the page shown read them.
+    std::optional<RepairTotals> kept_totals_;
     QToolBar* toolbar_ = nullptr;
     QFrame* strip_ = nullptr;
     QCheckBox* template_box_ = nullptr;

@@ -133,12 +133,11 @@ BusinessSummaryWindow::BusinessSummaryWindow(QWidget* parent) : QDialog(parent)
 
 void BusinessSummaryWindow::print_business_summary()
 {
-    const QString format = QStringLiteral("yyyy-MM-dd");
     QString period;
     switch (tabs_->currentIndex()) {
-    case 0: period = day_->date().toString(format); break;
+    case 0: period = print_value(day_); break;
     case 1: period = year_->text() + QStringLiteral("年") + month_->text() + QStringLiteral("月"); break;
-    default: period = print_period(from_->date().toString(format), to_->date().toString(format)); break;
+    default: period = print_period(print_value(from_), print_value(to_)); break;
     }
     show_grid_print_preview(grid_,
                             {windowTitle(), print_condition({{QStringLiteral("统计日期"), date_label_->text() + QLatin1Char(' ') + period},

@@ -158,11 +158,10 @@ DocumentQueryWindow::DocumentQueryWindow(QWidget* parent) : QWidget(parent)
     delete_action_ = row_menu_->addAction(QStringLiteral("删除"), this, [this] { delete_current_document(); });
     unaudit_action_ = row_menu_->addAction(QStringLiteral("反审核"), this, [this] { unaudit_current_document(); });
     row_menu_->addAction(QStringLiteral("打印"), this, [this] {
-        const QString format = QStringLiteral("yyyy-MM-dd");
         show_grid_print_preview(
             grid_,
             {windowTitle(),
-             print_condition({{QStringLiteral("日期范围"), print_period(from_->date().toString(format), to_->date().toString(format))},
+             print_condition({{QStringLiteral("日期范围"), print_period(print_value(from_), print_value(to_))},
                               {QStringLiteral("单据类型"), kinds_->currentText()},
                               {QStringLiteral("往来单位"), party_->currentText()},
                               {QStringLiteral("单据编号"), number_->text()},

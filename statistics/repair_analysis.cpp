@@ -1,12 +1,10 @@
 #include "statistics/repair_analysis.h"
 
 #include "app_frame/database.h"
-#include "app_frame/datetime.h"
 
 #include <QHash>
 
 #include <algorithm>
-#include <cmath>
 
 namespace {
 

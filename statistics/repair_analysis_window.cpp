@@ -180,12 +180,11 @@ RepairAnalysisWindow::RepairAnalysisWindow(QWidget* parent) : QWidget(parent)
     connect(state_button, &QPushButton::clicked, this, [this] { repair_state_statistics(); });
     connect(staff_button, &QPushButton::clicked, this, [this] { repairman_statistics(); });
     connect(print_, &QPushButton::clicked, this, [this] {
-        const QString format = QStringLiteral("yyyy-MM-dd");
         const int page = pages_->currentIndex();
         show_grid_print_preview(
             grid_,
             {windowTitle() + QStringLiteral(" - ") + pages_->tabText(page),
-             print_condition({{date_label_->text(), print_period(from_->date().toString(format), to_->date().toString(format))},
+             print_condition({{date_label_->text(), print_period(print_value(from_), print_value(to_))},
                               {QStringLiteral("分类"), page == 1 ? grouping_->currentText() : QString()},
                               {QStringLiteral("厂家"), pages_->tabText(page) == QStringLiteral("厂家新旧件")
                                                             ? makers_->currentText() : QString()}})},
