@@ -20,16 +20,6 @@ std::optional<QString> setting_key_id(const QString& key)
 
 } // namespace
 
-QString read_setting_key(const QString& key)
-{
-    RecordSet rs;
-    if (!rs.open(QStringLiteral("select SZ from sysinfo where BH=? order by ID"), {key})) {
-        show_db_error(kTable, QStringLiteral("数据查询失败！"));
-        return QString();
-    }
-    return rs.next() ? rs.text(0) : QString();
-}
-
 bool write_setting_key(const QString& key, const QString& value, const QString& description)
 {
     const std::optional<QString> id = setting_key_id(key);

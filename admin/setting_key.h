@@ -8,9 +8,12 @@
 #include <QString>
 
 // SZ of the row with the key; empty when there is none. A failed query shows the
-// database error box and gives the empty text.
-QString read_setting_key(const QString& key);
-// setting_is_on under the name the settings windows use.
+// database error box and gives the empty text. read_setting and setting_is_on
+// under the names the settings windows use.
+inline QString read_setting_key(const QString& key)
+{
+    return read_setting(key);
+}
 inline bool setting_key_on(const QString& key)
 {
     return setting_is_on(key);

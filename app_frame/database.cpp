@@ -893,7 +893,7 @@ bool run_checked_transaction(const QString& context, const QString& message, con
     // Boxes wait for the end of the transaction: none keeps the database locked.
     HeldMessages held;
     if (!g_database.begin_transaction())
-        return g_database.write_refused() ? false : show_db_error(context, message);
+        return show_db_error(context, message);  // silent when the write guard refused
     const bool written = writes();
     if (!written || !g_database.commit_transaction()) {
         if (written)

@@ -230,7 +230,8 @@ MainWindow::MainWindow()
             status->addWidget(status_parts_[i]);
     }
     setStatusBar(status);
-    // Part 5 names the page in front, whichever road brought it there.
+    // The status bar's sixth part names the page in front, whichever road
+    // brought it there (docked, hosted, or a tab chosen).
     connect(page_host_, &QTabWidget::currentChanged, this, [this](int index) {
         if (QWidget* page = page_host_->widget(index))
             status_parts_[5]->setText(page->windowTitle());
@@ -380,7 +381,6 @@ void MainWindow::dock_page(QWidget* window)
     connect(window, &QObject::destroyed, this, [] { malloc_trim(0); }, Qt::QueuedConnection);
 #endif
 
-    status_parts_[5]->setText(window->windowTitle());
     const QString head = remove_blanks(windowTitle().section(QLatin1Char('-'), 0, 0));
     if (!head.isEmpty())
         setWindowTitle(head + QStringLiteral(" - [") + window->windowTitle() + QStringLiteral("]"));

@@ -69,11 +69,6 @@ void stop_operator_guard()
     delete g_watcher;  // removes its event filter
 }
 
-bool operator_guard_active()
-{
-    return g_guard_on;
-}
-
 void note_right_granted(const QString& code)
 {
     if (g_guard_on)

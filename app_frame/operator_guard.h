@@ -18,7 +18,6 @@ void start_operator_guard();
 // Removes the check (log-off, the login window); writes without an operator
 // are not checked.
 void stop_operator_guard();
-bool operator_guard_active();
 
 // check_right notes each code it granted from the operator's rights text.
 void note_right_granted(const QString& code);

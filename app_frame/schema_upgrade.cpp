@@ -256,22 +256,22 @@ QStringList shipped_business_tables()
 SchemaGap compare_with_shipped_schema(Connection& db)
 {
     SchemaGap gap = compare_with_schema(db, shipped_schema());
+    if (!gap.missing_business_tables.isEmpty())
+        return gap;
     // The delete triggers that keep record IDs unique are made by the database
     // builder for every table with a record ID, not by a schema file.
-    if (gap.missing_business_tables.isEmpty())
-        for (const QString& sql : missing_id_high_water_triggers(db))
-            gap.steps.push_back({kIdHighWaterTable, sql});
+    for (const QString& sql : missing_id_high_water_triggers(db))
+        gap.steps.push_back({kIdHighWaterTable, sql});
     // The tables kept by triggers from the rows of wxsj, new to the file, are
     // filled from its rows.
-    if (gap.missing_business_tables.isEmpty())
-        for (const auto& [table, fill] : kept_table_fills()) {
-            const bool created = std::any_of(gap.steps.begin(), gap.steps.end(), [&](const SchemaGap::Step& step) {
-                return step.table.compare(table, Qt::CaseInsensitive) == 0
-                       && step.sql.startsWith(QStringLiteral("CREATE TABLE"), Qt::CaseInsensitive);
-            });
-            if (created)
-                gap.steps.push_back({table, fill});
-        }
+    for (const auto& [table, fill] : kept_table_fills()) {
+        const bool created = std::any_of(gap.steps.begin(), gap.steps.end(), [&](const SchemaGap::Step& step) {
+            return step.table.compare(table, Qt::CaseInsensitive) == 0
+                   && step.sql.startsWith(QStringLiteral("CREATE TABLE"), Qt::CaseInsensitive);
+        });
+        if (created)
+            gap.steps.push_back({table, fill});
+    }
     return gap;
 }
 

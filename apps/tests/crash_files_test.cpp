@@ -17,6 +17,8 @@
 #include "app_frame/upgrade_journal.h"
 #include "app_frame/zip_archive.h"
 
+#include "test_shop.h"
+
 #include <QDeadlineTimer>
 #include <QDir>
 #include <QDirIterator>
@@ -31,13 +33,6 @@
 #include <random>
 
 namespace {
-
-int setting(const char* name, int fallback)
-{
-    bool ok = false;
-    const int value = qEnvironmentVariableIntValue(name, &ok);
-    return ok && value > 0 ? value : fallback;
-}
 
 // What the worker said: the last run it finished, and the run it was in when
 // it was killed (empty when it was between runs).
@@ -69,9 +64,10 @@ protected:
     {
         KorvelTest::SetUp();
         g_database.close();
-        seed_ = static_cast<unsigned>(setting("KORVEL_CRASH_SEED", int(std::random_device{}() >> 1)));
+        seed_ = static_cast<unsigned>(
+            test_shop::environment_number("KORVEL_CRASH_SEED", int(std::random_device{}() >> 1)));
         rng_.seed(seed_);
-        kills_ = setting("KORVEL_CRASH_FILE_KILLS", 12);
+        kills_ = test_shop::environment_number("KORVEL_CRASH_FILE_KILLS", 12);
     }
 
     // Starts a worker in mode on the files, waits until it works, waits for

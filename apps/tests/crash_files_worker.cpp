@@ -29,14 +29,6 @@ public:
     QString file;
 };
 
-// One line to the test, written at once (the worker may die the next moment).
-void say(const QString& line)
-{
-    const QByteArray bytes = line.toUtf8() + '\n';
-    if (::write(STDOUT_FILENO, bytes.constData(), static_cast<size_t>(bytes.size())) != bytes.size())
-        std::_Exit(3);
-}
-
 bool restore_one(FilePrompts& prompts)
 {
     if (!g_database.is_open() && !open_system_database())
@@ -46,6 +38,13 @@ bool restore_one(FilePrompts& prompts)
 
 } // namespace
 
+void report_line(const QString& line)
+{
+    const QByteArray bytes = line.toUtf8() + '\n';
+    if (::write(STDOUT_FILENO, bytes.constData(), static_cast<size_t>(bytes.size())) != bytes.size())
+        std::_Exit(3);
+}
+
 int run_file_worker(const QString& mode, const QStringList& files)
 {
     auto prompts = std::make_shared<FilePrompts>();
@@ -54,18 +53,18 @@ int run_file_worker(const QString& mode, const QStringList& files)
         std::fprintf(stderr, "usage: upgrade PACKAGE... | restore BACKUP...\n");
         return 2;
     }
-    say(QStringLiteral("R"));
+    report_line(QStringLiteral("R"));
     for (qsizetype run = 0;; ++run) {
         const QString file = files[run % files.size()];
         const QString line = mode + QLatin1Char(' ') + QFileInfo(file).fileName();
         prompts->file = file;
         prompts->texts.clear();
-        say(QStringLiteral("B ") + line);
+        report_line(QStringLiteral("B ") + line);
         const bool done = mode == QLatin1String("upgrade") ? run_upgrade(file) : restore_one(*prompts);
         if (!done) {
-            say(QStringLiteral("F ") + line + QLatin1Char(' ') + prompts->texts.join(QLatin1Char('|')));
+            report_line(QStringLiteral("F ") + line + QLatin1Char(' ') + prompts->texts.join(QLatin1Char('|')));
             std::_Exit(4);
         }
-        say(QStringLiteral("D ") + line);
+        report_line(QStringLiteral("D ") + line);
     }
 }

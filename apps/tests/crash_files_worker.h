@@ -12,5 +12,8 @@
 #include <QString>
 #include <QStringList>
 
+// One line to the test, written at once (the worker may die the next moment).
+void report_line(const QString& line);
+
 // The program folder is set (KORVEL_HOME) and the globals are initialised.
 int run_file_worker(const QString& mode, const QStringList& files);

@@ -24,13 +24,6 @@
 
 namespace {
 
-int environment_number(const char* name, int fallback)
-{
-    bool ok = false;
-    const int value = qEnvironmentVariableIntValue(name, &ok);
-    return ok && value > 0 ? value : fallback;
-}
-
 QString value(const QString& sql, const QVariantList& params = {})
 {
     RecordSet rs;
@@ -178,8 +171,9 @@ TEST_F(CrashTest, killed_worker_leaves_a_whole_database_with_every_reported_comm
 {
     ASSERT_TRUE(test_shop::prepare()) << g_database.last_error().toStdString();
     g_database.close();
-    const int kills = environment_number("KORVEL_CRASH_KILLS", 30);
-    const unsigned seed = static_cast<unsigned>(environment_number("KORVEL_CRASH_SEED", int(std::random_device{}() >> 1)));
+    const int kills = test_shop::environment_number("KORVEL_CRASH_KILLS", 30);
+    const unsigned seed = static_cast<unsigned>(
+        test_shop::environment_number("KORVEL_CRASH_SEED", int(std::random_device{}() >> 1)));
     SCOPED_TRACE("KORVEL_CRASH_SEED=" + std::to_string(seed));
     std::mt19937 rng(seed);
     Reported reported;

@@ -25,21 +25,11 @@
 
 #include <QApplication>
 
-#include <unistd.h>
-
 #include <cstdio>
 #include <memory>
 #include <random>
 
 namespace {
-
-// One line to the test, written at once (the worker may die the next moment).
-void report(const QString& line)
-{
-    const QByteArray bytes = line.toUtf8() + '\n';
-    if (::write(STDOUT_FILENO, bytes.constData(), static_cast<size_t>(bytes.size())) != bytes.size())
-        std::_Exit(3);
-}
 
 class Worker {
 public:
@@ -47,7 +37,7 @@ public:
 
     void run()
     {
-        report(QStringLiteral("R"));
+        report_line(QStringLiteral("R"));
         for (;;) {
             switch (rng_() % 8) {
             case 0:
@@ -84,7 +74,7 @@ private:
     {
         if (ok)
             return;
-        report(QStringLiteral("F ") + what + QStringLiteral(" ") + g_database.last_error());
+        report_line(QStringLiteral("F ") + what + QStringLiteral(" ") + g_database.last_error());
         std::_Exit(4);
     }
 
@@ -101,9 +91,9 @@ private:
         set("BCJS", QStringLiteral("100"));
         form.staff = {{test_shop::kStaff, QStringLiteral("李四"), QStringLiteral("10"), QStringLiteral("0")}};
         const QString number = form.field("BH");
-        report(QStringLiteral("B order ") + number);
+        report_line(QStringLiteral("B order ") + number);
         check(save_repair_order(form), QStringLiteral("order ") + number);
-        report(QStringLiteral("D order ") + form.order_id + QLatin1Char(' ') + number);
+        report_line(QStringLiteral("D order ") + form.order_id + QLatin1Char(' ') + number);
         reload(form);
         orders_.push_back(form);
     }
@@ -125,10 +115,10 @@ private:
         RepairOrderForm& form = orders_[rng_() % orders_.size()];
         const bool audited = form.audit_state == QLatin1String("3");
         const QString op = audited ? QStringLiteral("unaudit") : QStringLiteral("audit");
-        report(QStringLiteral("B ") + op + QLatin1Char(' ') + form.order_id);
+        report_line(QStringLiteral("B ") + op + QLatin1Char(' ') + form.order_id);
         const AuditOutcome outcome = audited ? unaudit_repair_order(form) : audit_repair_order(form);
         check(outcome.done, op + QLatin1Char(' ') + form.order_id);
-        report(QStringLiteral("D ") + op + QLatin1Char(' ') + form.order_id);
+        report_line(QStringLiteral("D ") + op + QLatin1Char(' ') + form.order_id);
         reload(form);
     }
 
@@ -138,12 +128,12 @@ private:
                                                       QStringLiteral("3"), QStringLiteral("20"));
         doc.lines << StockLine{test_shop::kParts[1], QStringLiteral("P") + test_shop::kParts[1], QStringLiteral("1"),
                                QStringLiteral("7.5")};
-        report(QStringLiteral("B goods ") + doc.number);
+        report_line(QStringLiteral("B goods ") + doc.number);
         check(save_stock_document(doc), QStringLiteral("goods ") + doc.number);
-        report(QStringLiteral("D goods ") + doc.id);
-        report(QStringLiteral("B goodsaudit ") + doc.id);
+        report_line(QStringLiteral("D goods ") + doc.id);
+        report_line(QStringLiteral("B goodsaudit ") + doc.id);
         check(audit_stored_stock_document(doc.id), QStringLiteral("goodsaudit ") + doc.id);
-        report(QStringLiteral("D goodsaudit ") + doc.id);
+        report_line(QStringLiteral("D goodsaudit ") + doc.id);
     }
 
     void save_and_audit_settlement()
@@ -159,12 +149,12 @@ private:
         if (orders.size() < 2)
             return;
         BatchSettlement s = test_shop::settlement(QStringLiteral("JS-") + next_tag(), orders);
-        report(QStringLiteral("B settle ") + s.number);
+        report_line(QStringLiteral("B settle ") + s.number);
         check(save_batch_settlement(s), QStringLiteral("settle ") + s.number);
-        report(QStringLiteral("D settle ") + s.id + QLatin1Char(' ') + orders.join(QLatin1Char(',')));
-        report(QStringLiteral("B settleaudit ") + s.id);
+        report_line(QStringLiteral("D settle ") + s.id + QLatin1Char(' ') + orders.join(QLatin1Char(',')));
+        report_line(QStringLiteral("B settleaudit ") + s.id);
         check(audit_batch_settlement(s), QStringLiteral("settleaudit ") + s.id);
-        report(QStringLiteral("D settleaudit ") + s.id);
+        report_line(QStringLiteral("D settleaudit ") + s.id);
     }
 
     void save_payroll_month()
@@ -172,9 +162,9 @@ private:
         const QString month = QStringLiteral("%1").arg(1 + rng_() % 12, 2, 10, QLatin1Char('0'));
         SalarySheet sheet = test_shop::salary_sheet(month, static_cast<int>(rng_() % 500));
         const QString key = QStringLiteral("2025") + month;
-        report(QStringLiteral("B payroll ") + key);
+        report_line(QStringLiteral("B payroll ") + key);
         check(save_payroll(sheet, [] { return true; }) == SalarySaveResult::Saved, QStringLiteral("payroll ") + key);
-        report(QStringLiteral("D payroll ") + key);
+        report_line(QStringLiteral("D payroll ") + key);
     }
 
     void import_sheet()
@@ -192,10 +182,10 @@ private:
         plan.columns = sheet_columns(sheet, 1);
         auto_pair_columns(plan.columns, plan.fields);
         plan.fixed = import_fixed_fields(plan.table, QStringLiteral("1030"));
-        report(QStringLiteral("B import ") + tag + QLatin1Char(' ') + QString::number(rows));
+        report_line(QStringLiteral("B import ") + tag + QLatin1Char(' ') + QString::number(rows));
         int written = 0;
         check(import_sheet_rows(sheet, plan, &written) && written == rows, QStringLiteral("import ") + tag);
-        report(QStringLiteral("D import ") + tag + QLatin1Char(' ') + QString::number(rows));
+        report_line(QStringLiteral("D import ") + tag + QLatin1Char(' ') + QString::number(rows));
     }
 
     std::mt19937 rng_;
@@ -219,7 +209,6 @@ int main(int argc, char** argv)
         qputenv("KORVEL_HOME", argv[1]);
         init_globals();
         g_config_path = QString::fromLocal8Bit(argv[1]) + QStringLiteral("/sys.ini");
-        set_prompt_backend(std::make_shared<test_shop::YesPrompts>());
         return run_file_worker(QString::fromLocal8Bit(argv[4]), QCoreApplication::arguments().mid(5));
     }
     if (!test_shop::open_copy(QString::fromLocal8Bit(argv[1]), std::make_shared<test_shop::YesPrompts>(true))) {

@@ -16,6 +16,13 @@
 
 namespace test_shop {
 
+int environment_number(const char* name, int fallback)
+{
+    bool ok = false;
+    const int value = qEnvironmentVariableIntValue(name, &ok);
+    return ok && value > 0 ? value : fallback;
+}
+
 bool prepare(const Size& size)
 {
     const auto exec = [](const QString& sql, const QVariantList& params = {}) {

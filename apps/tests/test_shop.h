@@ -31,6 +31,10 @@ struct Size {
     int warranty_orders = 400;     // "BN0001" ...: finished, unaudited, inspection fee 100
 };
 
+// The positive whole number in the environment variable, else the fallback
+// (how the crash tests take their number of kills and their seed).
+int environment_number(const char* name, int fallback);
+
 // Writes the shop into the open g_database in one transaction; false with its
 // error. Settlements total the warranty orders' inspection fees.
 bool prepare(const Size& size = {});
