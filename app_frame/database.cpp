@@ -870,6 +870,12 @@ bool database_replaced_refused()
     return true;
 }
 
+bool execute_or_show_error(const QString& sql, const QVariantList& params, const QString& context,
+                           const QString& message)
+{
+    return g_database.execute(sql, params) || show_db_error(context, message);
+}
+
 bool show_db_error(const QString& context, const QString& message)
 {
     // The write guard refused: it has told the operator why.

@@ -257,6 +257,10 @@ bool database_version_ok(Connection& db);
 // The error box of a failed query or statement; when another computer held the
 // database past the busy timeout, the busy message instead.
 bool show_db_error(const QString& context, const QString& message);
+// Runs the statement; on failure shows show_db_error(context, message) and
+// returns false.
+bool execute_or_show_error(const QString& sql, const QVariantList& params, const QString& context,
+                           const QString& message);
 // "数据库正被其他电脑使用，请稍后再试！"
 void show_database_busy();
 // True, after telling the operator to restart, when the database file was

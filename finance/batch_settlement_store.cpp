@@ -54,11 +54,6 @@ QString id_list(const QStringList& ids)
 }
 const QString kInList = QStringLiteral("ID in (select value from json_each(?))");
 
-bool execute_or_box(const QString& sql, const QVariantList& params, const QString& context, const QString& message)
-{
-    return g_database.execute(sql, params) || show_db_error(context, message);
-}
-
 QString business_day_text()
 {
     return date_to_text(g_business_date, 0);
@@ -67,7 +62,7 @@ QString business_day_text()
 bool take_back_order_stamps(const QString& id)
 {
     // The orders go back to the state their own cancel-audit leaves.
-    return execute_or_box(QStringLiteral("update wxsj set SHYG='',SHRQ='',SH=? where JSBH=?"),
+    return execute_or_show_error(QStringLiteral("update wxsj set SHYG='',SHRQ='',SH=? where JSBH=?"),
                           {audit_state_text(AuditState::Unaudited), id},
                           QStringLiteral("wxsj"), kUpdateFailed);
 }
@@ -138,7 +133,7 @@ bool store_held_total(const QString& id, const std::optional<FeeSwitches>& chose
     }
     if (!orders_total(QStringLiteral("JSBH=?"), {id}, switches, held.total, &held.count))
         return false;
-    return execute_or_box(QStringLiteral("update wxsj set HJJE=?,HJFXX=? where ID=?"),
+    return execute_or_show_error(QStringLiteral("update wxsj set HJJE=?,HJFXX=? where ID=?"),
                           {held.total, fee_switches_text(switches), id}, QStringLiteral("wxsj"), kSaveFailed);
 }
 
@@ -195,7 +190,7 @@ bool store_fee_switch(SettlementFee fee, bool on)
     if (!rs.open(QStringLiteral("select ID from sysinfo where BH=? limit 1"), {key}))
         return show_db_error(QStringLiteral("sysinfo"), kUpdateFailed);
     if (rs.next())
-        return execute_or_box(QStringLiteral("update sysinfo set SZ=? where BH=?"), {mark, key},
+        return execute_or_show_error(QStringLiteral("update sysinfo set SZ=? where BH=?"), {mark, key},
                               QStringLiteral("sysinfo"), kUpdateFailed);
     return insert_record(QStringLiteral("sysinfo"), {{QStringLiteral("BH"), key}, {QStringLiteral("SZ"), mark},
                                                      {QStringLiteral("MC"), QString::fromUtf16(k.description)}})
@@ -324,10 +319,10 @@ bool save_batch_settlement(BatchSettlement& s, bool post)
                 params << value;
             }
             params << s.id;
-            if (!execute_or_box(QStringLiteral("update wxsj set ") + sets.join(QLatin1Char(','))
+            if (!execute_or_show_error(QStringLiteral("update wxsj set ") + sets.join(QLatin1Char(','))
                                     + QStringLiteral(" where ID=?"),
                                 params, QStringLiteral("wxsj"), kSaveFailed)
-                || !execute_or_box(QStringLiteral("delete from djfygl where DJID=?"), {s.id}, QStringLiteral("djfygl"),
+                || !execute_or_show_error(QStringLiteral("delete from djfygl where DJID=?"), {s.id}, QStringLiteral("djfygl"),
                                    QStringLiteral("数据删除出错啦！")))
                 return false;
         }
@@ -335,9 +330,9 @@ bool save_batch_settlement(BatchSettlement& s, bool post)
         // the orders or put it in a settlement since.
         if (!listed_orders_free(s))
             return false;
-        if (!execute_or_box(QStringLiteral("update wxsj set JSBH='',JSLB='',JSDWID='' where JSBH=?"), {s.id},
+        if (!execute_or_show_error(QStringLiteral("update wxsj set JSBH='',JSLB='',JSDWID='' where JSBH=?"), {s.id},
                             QStringLiteral("wxsj"), kSaveFailed)
-            || !execute_or_box(QStringLiteral("update wxsj set JSBH=?,JSLB=?,JSDWID=? where ") + kInList
+            || !execute_or_show_error(QStringLiteral("update wxsj set JSBH=?,JSLB=?,JSDWID=? where ") + kInList
                                    + QStringLiteral(" and ID<>?"),
                                {s.id, kBatchSettledMark, s.party_id, ids, s.id}, QStringLiteral("wxsj"), kSaveFailed)
             || !store_held_total(s.id, switches, held))
@@ -423,11 +418,11 @@ bool post_held_orders(const BatchSettlement& s, const HeldOrders& held)
         && !adjust_balance(party_table, s.party_id, QStringLiteral("YE"), money_text(open), stock_direction(kind)))
         return false;
 
-    return execute_or_box(QStringLiteral("update wxsj set JSDWID=?,SHYG=?,SHRQ=?,SH='3',JSLB=? where JSBH=? and ID<>?"),
+    return execute_or_show_error(QStringLiteral("update wxsj set JSDWID=?,SHYG=?,SHRQ=?,SH='3',JSLB=? where JSBH=? and ID<>?"),
                           {s.party_id, g_operator_name, date_to_text(current_datetime(), 0), kBatchSettledMark, s.id,
                            s.id},
                           QStringLiteral("wxsj"), kSaveFailed)
-           && execute_or_box(QStringLiteral("update wxsj set SHYG=?,SHRQ=?,SH='3' where ID=?"),
+           && execute_or_show_error(QStringLiteral("update wxsj set SHYG=?,SHRQ=?,SH='3' where ID=?"),
                              {g_operator_name, business_day_text(), s.id}, QStringLiteral("wxsj"), kUpdateFailed);
 }
 

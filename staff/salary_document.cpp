@@ -50,7 +50,7 @@ bool month_documents(const QString& key, QStringList& ids)
 
 bool execute_or_box(const QString& sql, const QString& id, const QString& table)
 {
-    return g_database.execute(sql, {id}) || show_db_error(table, QStringLiteral("数据删除出错啦！"));
+    return execute_or_show_error(sql, {id}, table, QStringLiteral("数据删除出错啦！"));
 }
 
 // A salary document with its lines and ledger rows (it moved no balance).

@@ -150,10 +150,7 @@ namespace {
 
 bool run_or_report(const QString& sql, const QString& id, const QString& table)
 {
-    if (g_database.execute(sql, {id}))
-        return true;
-    show_db_error(table, kDeleteError);
-    return false;
+    return execute_or_show_error(sql, {id}, table, kDeleteError);
 }
 
 // The query's own box and the box of the document's kind for the same action
