@@ -38,8 +38,9 @@ struct AuditRequest {
     QString settled_now;   // B, 本次结算
     QString discount;      // C, 优惠
     QString party_table;   // the counterparty's table: khsj, or dqpp / ygsj for such kinds
-    // The lines as the window shows them. The goods are booked from the stored
-    // lines instead: each at the cost it wrote (CBDJ) when it moved the stock.
+    // Not read by the audit, and the windows leave it empty: the goods are
+    // booked from the stored lines, each at the cost it wrote (CBDJ) when it
+    // moved the stock.
     QList<AuditLine> lines;
 };
 

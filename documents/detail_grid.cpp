@@ -348,11 +348,14 @@ int fill_part_row(const QStringList& fields, DataGrid& grid, const QString& part
     return 1;
 }
 
+namespace {
+
+// The price name of a kind none is chosen for, by its business category.
 QString default_price_name(const QString& kind_id)
 {
     const QString settings = read_field_by_key(QStringLiteral("klb"), QStringLiteral("SHWL"), kind_id);
     const auto category = [&](const char* code) {
-        return settings.contains(QStringLiteral("{往来业务类别:") + QLatin1String(code));
+        return settings_have_business_category(settings, QLatin1String(code));
     };
     if (category("1100"))
         return QStringLiteral("维修价");
@@ -362,6 +365,8 @@ QString default_price_name(const QString& kind_id)
         return QStringLiteral("销售价");
     return QStringLiteral("库存成本价");
 }
+
+} // namespace
 
 QString chosen_price_name(const QString& kind_id)
 {

@@ -41,7 +41,6 @@ int fill_part_row(const QStringList& fields, DataGrid& grid, const QString& part
 // 维修价 for repair orders, 进货价 for purchases and their returns, 销售价 for
 // sales and their returns, 库存成本价 for every other goods kind.
 QString chosen_price_name(const QString& kind_id);
-QString default_price_name(const QString& kind_id);
 
 // show_menu != 0: shows the kind's price choices as links in the balloon at the
 // mouse pointer and returns the empty text. show_menu 0: the price of the part

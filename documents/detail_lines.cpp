@@ -157,18 +157,16 @@ bool write_rows(const QList<DetailRow>& rows, const DetailLineTarget& target, bo
         const StockRowKey key{part, target.warehouse_id, staff};
         // A repair order's part the staff member holds leaves his holding, at its cost.
         QString held_table;
-        if (moves && !holding_table_for(posted, key, quantity, held_table))
+        QString cost;
+        if (moves && !holding_table_for(posted, key, quantity, held_table, 0, &cost))
             return false;
         const QString line_table = held_table.isEmpty() ? main_table : held_table;
 
-        QString cost;
         // Goods moved from one stock row into another take their cost with them.
         const bool carried = carries_cost(kind);
-        if (!held_table.isEmpty()
-                ? !read_first(held_table, QStringLiteral("select Price from ygpjkc where PJID=? and KFID=? and YGID=? limit 1"),
-                              {part, target.warehouse_id, staff}, cost)
-            : carried ? !read_carried_cost(posted, part, target.warehouse_id, target.issuing_warehouse_id, staff, cost)
-                      : !read_line_cost(posted, part, target.warehouse_id, unit_price, cost))
+        if (held_table.isEmpty()
+            && (carried ? !read_carried_cost(posted, part, target.warehouse_id, target.issuing_warehouse_id, staff, cost)
+                        : !read_line_cost(posted, part, target.warehouse_id, unit_price, cost)))
             return false;
         QString carried_cost = carried ? cost : QString();
         // Goods whose cost is known already (written again by a save, or sold

@@ -327,7 +327,7 @@ bool known_line_cost(const QString& document_id, const DocumentKind& kind, const
             cost.clear();
         return true;
     }
-    if (!is_sales_return(kind) || (text_to_number(link_id) <= 0.0000001 && link_number.trimmed().isEmpty()))
+    if (!is_sales_return(kind) || (!is_record_id(link_id) && link_number.trimmed().isEmpty()))
         return true;
     // The sale the return names (by its record, or by the number typed for it):
     // the goods come back at the cost its line of the part left at.
@@ -359,26 +359,30 @@ QString line_main_table(const DocumentKind& kind, const QString& stored_table)
 }
 
 bool holding_table_for(const DocumentKind& kind, const StockRowKey& key, double quantity, QString& table,
-                       double extra_held)
+                       double extra_held, QString* held_cost)
 {
     table.clear();
     if (!is_repair_order_kind(kind) || stock_direction(kind) != kDirectionOut || main_stock_table(kind) != kStockTable
-        || text_to_number(key.staff_id) <= 0.0000001 || quantity <= 1e-7)
+        || !is_record_id(key.staff_id) || quantity <= 1e-7)
         return true;
     RecordSet rs;
-    if (!rs.open(QStringLiteral("select Qty from ygpjkc where PJID=? and KFID=? and YGID=? limit 1"),
+    if (!rs.open(QStringLiteral("select Qty,Price from ygpjkc where PJID=? and KFID=? and YGID=? limit 1"),
                  {key.part_id, key.warehouse_id, key.staff_id}))
         return show_db_error(kStaffStockTable, kQueryFailed);
-    const double held = (rs.next() ? rs.number(0) : 0) + extra_held;
-    if (held - quantity >= -1e-7)
+    const bool found = rs.next();
+    const double held = (found ? rs.number(0) : 0) + extra_held;
+    if (held - quantity >= -1e-7) {
         table = kStaffStockTable;
+        if (held_cost)
+            *held_cost = found ? rs.text(1) : QString();
+    }
     return true;
 }
 
 bool taken_from_holding(const QString& document_id, const StockRowKey& key, double& quantity)
 {
     quantity = 0;
-    if (text_to_number(document_id) <= 0.0000001)
+    if (!is_record_id(document_id))
         return true;
     RecordSet rs;
     if (!rs.open(QStringLiteral("select sum(SL) from wxmx where DJID=? and PJID=? and KFID=? and TYGID=? and KCB=? "

@@ -97,9 +97,10 @@ QString line_main_table(const DocumentKind& kind, const QString& stored_table);
 // holding row: a stock check made before the save removes the document's
 // stored lines passes what they took from the holding (taken_from_holding),
 // less what the rows checked before this one take from it. False after the
-// error box of a failed query.
+// error box of a failed query. held_cost, when given, takes the holding's
+// price when the line leaves it (the cost the line writes).
 bool holding_table_for(const DocumentKind& kind, const StockRowKey& key, double quantity, QString& table,
-                       double extra_held = 0);
+                       double extra_held = 0, QString* held_cost = nullptr);
 
 // What the stored lines of a document took from the staff member's holding
 // (KCB) of the key's part in the key's warehouse, as a positive quantity: what

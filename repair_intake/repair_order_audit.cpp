@@ -49,9 +49,6 @@ AuditRequest audit_request(const RepairOrderForm& form)
     request.settled_now = form.field("BCJS");
     request.discount = form.field("YH");
     request.party_table = QStringLiteral("khsj");
-    for (const OrderPartRow& row : form.parts)
-        if (!row.part_id.isEmpty() && counts_as_material(row))
-            request.lines.append({row.part_id, row.cell("SL")});
     return request;
 }
 

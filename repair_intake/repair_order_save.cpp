@@ -94,7 +94,6 @@ bool refuse_row(int row, const char* what)
     return false;
 }
 
-// Checks the part rows and writes each checked row's amount.
 // The used lines against the stock they may not empty (kinds that forbid
 // emptying it); run by the check and again inside the save's transaction.
 // Each line is checked against the stock it will take from: the parts staff
@@ -144,6 +143,7 @@ bool check_part_rows_stock(const RepairOrderForm& form)
     return true;
 }
 
+// Checks the part rows and writes each checked row's amount.
 bool check_part_rows(RepairOrderForm& form)
 {
     for (int i = 0; i < form.parts.size(); ++i) {

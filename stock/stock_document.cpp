@@ -380,13 +380,6 @@ AuditRequest stored_audit_request(const QString& document_id)
         request.discount = rs.text(7);
         request.party_table = party_table_for_kind(load_document_kind(rs.text(8)));
     }
-    rs.close();
-    if (rs.open(QStringLiteral("select PJID,SL,XSL from wxmx where DJID=? and ZT is not 'DB' order by ID"),
-                {document_id}))
-        while (rs.next()) {
-            const double quantity = is_zero(rs.number(1)) ? rs.number(2) : rs.number(1);
-            request.lines.append({rs.text(0), plain_number_text(std::fabs(quantity))});
-        }
     return request;
 }
 

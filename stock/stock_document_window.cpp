@@ -555,7 +555,6 @@ int StockDocumentWindow::save_stock_document()
     }
     show_saved_document(doc.id, doc.state, g_stock_doc_id);
     change_stamp_ = doc.stamp;
-    modified_ = false;
     return 1;
 }
 
