@@ -63,11 +63,12 @@ bool sync_order_search_index();
 // guard; a new order has no ID.
 LoadedRecord loaded_order(const RepairOrderForm& form);
 // Runs the writes of a save, audit or cancel-audit of the form's order as one
-// transaction (write_order_transaction) behind the write guard: first the order
-// must still be as the form loaded it, else nothing is written and the operator
-// is told; after the writes its change stamp moves on. After COMMIT the form
-// holds the order's audit state and stamp as written; otherwise it keeps what it
-// had.
+// checked transaction behind the write guard: first the order must still be as
+// the form loaded it, else nothing is written and the operator is told; after
+// the writes its change stamp moves on. After COMMIT the form holds the order's
+// audit state and stamp as written; otherwise it keeps what it had. (The full
+// save brings the quick-search index up to date in write_repair_order; an audit
+// changes no searched column, and a remark left noted is still found.)
 bool write_loaded_order(RepairOrderForm& form, const std::function<bool()>& writes);
 
 // The statements of a save after its checks, inside an open transaction (behind
