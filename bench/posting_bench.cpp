@@ -126,8 +126,6 @@ AuditRequest audit_request(const QString& document)
     r.settled_now = QStringLiteral("200");
     r.discount = QStringLiteral("5");
     r.party_table = QStringLiteral("khsj");
-    for (const QString& part : g_shop.parts)
-        r.lines.append({part, QStringLiteral("1")});
     return r;
 }
 

@@ -20,12 +20,6 @@ enum class AuditState {
 
 QString audit_state_text(AuditState state);
 
-// One part line of the document: part ID and the quantity as typed.
-struct AuditLine {
-    QString part_id;
-    QString quantity;
-};
-
 // What the document window hands to the audit.
 struct AuditRequest {
     QString document_id;   // wxsj ID
@@ -38,10 +32,8 @@ struct AuditRequest {
     QString settled_now;   // B, 本次结算
     QString discount;      // C, 优惠
     QString party_table;   // the counterparty's table: khsj, or dqpp / ygsj for such kinds
-    // Not read by the audit, and the windows leave it empty: the goods are
-    // booked from the stored lines, each at the cost it wrote (CBDJ) when it
-    // moved the stock.
-    QList<AuditLine> lines;
+    // The goods are booked from the stored lines, each at the cost it wrote
+    // (CBDJ) when it moved the stock.
 };
 
 // The subject of stock gains and losses (a stocktake's net change), found by

@@ -36,9 +36,7 @@ protected:
                          const QString& settled = QStringLiteral("60"), const QString& discount = QStringLiteral("10"),
                          const QString& account = kAccount)
     {
-        return audit_request(document, due, settled, discount,
-                             {{priced, QStringLiteral("1")}, {QString(), QString()}, {unpriced, QStringLiteral("2")}},
-                             account);
+        return audit_request(document, due, settled, discount, account);
     }
 
     // The document's ledger rows as "account amount", in the order written.

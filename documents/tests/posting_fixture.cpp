@@ -196,7 +196,7 @@ double PostingTest::partner_balance(const QString& partner)
 }
 
 AuditRequest PostingTest::audit_request(const QString& document, const QString& due, const QString& settled,
-                                        const QString& discount, const QList<AuditLine>& lines, const QString& account)
+                                        const QString& discount, const QString& account)
 {
     AuditRequest r;
     r.document_id = document;
@@ -209,6 +209,5 @@ AuditRequest PostingTest::audit_request(const QString& document, const QString& 
     r.settled_now = settled;
     r.discount = discount;
     r.party_table = QStringLiteral("khsj");
-    r.lines = lines;
     return r;
 }

@@ -87,8 +87,7 @@ protected:
     // What a document window hands to the audit for the partner, the staff
     // member, the warehouse and the date of the shop.
     static AuditRequest audit_request(const QString& document, const QString& due, const QString& settled,
-                                      const QString& discount, const QList<AuditLine>& lines,
-                                      const QString& account = kAccount);
+                                      const QString& discount, const QString& account = kAccount);
 };
 
 // Fails the test with the checker's list when the postings disagree.

@@ -8,10 +8,9 @@ namespace {
 
 class RunningFiguresTest : public PostingTest {
 protected:
-    AuditRequest sale_request(const QString& document, const QString& part)
+    AuditRequest sale_request(const QString& document)
     {
-        return audit_request(document, QStringLiteral("100"), QStringLiteral("60"), QStringLiteral("10"),
-                             {{part, QStringLiteral("2")}});
+        return audit_request(document, QStringLiteral("100"), QStringLiteral("60"), QStringLiteral("10"));
     }
 };
 
@@ -31,7 +30,7 @@ TEST_F(RunningFiguresTest, audit_then_unaudit_restores_every_running_figure)
     EXPECT_EQ(before.value(QStringLiteral("kjkm ID=1 YE")), 7.5);
     EXPECT_EQ(before.value(QStringLiteral("pjkc PJID=%1 KFID=1 Qty").arg(part)), 3);
 
-    ASSERT_TRUE(audit_document(sale_request(sale, part)));
+    ASSERT_TRUE(audit_document(sale_request(sale)));
     EXPECT_INVARIANTS_HOLD();
     // The audit moved the partner's balance by what stays open (100 - 60 - 10).
     EXPECT_EQ(compare_running_figures(before, snapshot_running_figures()),

@@ -23,10 +23,10 @@ protected:
     }
     // Audits the document for the partner with nothing settled now, in a
     // transaction of its own.
-    static void audit(const QString& document, const QString& due, const QList<AuditLine>& lines = {})
+    static void audit(const QString& document, const QString& due)
     {
         ASSERT_TRUE(g_database.begin_transaction());
-        ASSERT_TRUE(audit_document(audit_request(document, due, QStringLiteral("0"), QString(), lines, QString())));
+        ASSERT_TRUE(audit_document(audit_request(document, due, QStringLiteral("0"), QString(), QString())));
         ASSERT_TRUE(g_database.commit_transaction());
     }
     static QString condition(const DocumentQueryFilter& f) { return build_document_query(f).value_or(QStringLiteral("<failed>")); }
@@ -150,7 +150,7 @@ TEST_F(DocumentQuery, deleting_an_audited_sale_reverses_stock_and_postings)
     set_opening_stock(part, kWarehouse, QStringLiteral("5"), QStringLiteral("10"));
     const QString doc = add_document(kSale, QStringLiteral("80"), QStringLiteral("0"));
     ASSERT_TRUE(save_line(doc, kSale, part, QStringLiteral("2"), QStringLiteral("40")));
-    audit(doc, QStringLiteral("80"), {{part, QStringLiteral("2")}});
+    audit(doc, QStringLiteral("80"));
     exec(QStringLiteral("insert into wxyg (DJID, YGID) values (?, '2')"), {doc});
     prompts->accept();
     EXPECT_TRUE(delete_document_from_query(doc, QString::number(kSale)));
