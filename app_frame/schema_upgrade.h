@@ -28,6 +28,12 @@ struct SchemaFile {
 };
 const std::vector<SchemaFile>& shipped_schema_files();
 
+// The business summary's sums per day, kind and date column, kept by plain-SQL
+// triggers of wxsj, wxmx and pjsj; the statement that fills the empty table
+// from every document and line.
+inline constexpr const char* kBusinessDaySumsTable = "wxsj_rhz";
+QString business_day_sums_fill_sql();
+
 // The business tables of the shipped schema: a database must hold every one.
 QStringList shipped_business_tables();
 

@@ -2,6 +2,7 @@
 
 #include "app_frame/database.h"
 #include "app_frame/quick_search_index.h"
+#include "app_frame/schema_upgrade.h"
 #include "app_frame/session.h"
 
 #include <QCryptographicHash>
@@ -589,18 +590,19 @@ QString large_shop_database()
         Connection db;
         ok = db.open(building) && db.execute(QStringLiteral("PRAGMA journal_mode=OFF"))
              && db.execute(QStringLiteral("PRAGMA synchronous=OFF")) && db.begin_transaction();
-        // The quick-search index is filled once at the end, in key order, rather
-        // than by its triggers row by row.
+        // The quick-search index and the business summary's day sums are filled
+        // once at the end, in key order, rather than by their triggers row by row.
         QStringList triggers;
         RecordSet rs(db);
-        if (ok && rs.open(QStringLiteral("select name, sql from sqlite_master where type = 'trigger' and tbl_name = "
-                                         "'wxsj' and name like 'wxsj_cx%'")))
+        if (ok && rs.open(QStringLiteral("select name, sql from sqlite_master where type = 'trigger' and "
+                                         "(name like 'wxsj_cx%' or name like 'wxsj_rhz%')")))
             while (rs.next())
                 triggers << rs.text(0) << rs.text(1);
         rs.close();
         for (qsizetype i = 0; ok && i < triggers.size(); i += 2)
             ok = db.execute(QStringLiteral("DROP TRIGGER ") + triggers[i]);
-        ok = ok && Generator(db).run(large_shop_size(scale)) && db.execute(quick_search_fill_sql());
+        ok = ok && Generator(db).run(large_shop_size(scale)) && db.execute(quick_search_fill_sql())
+             && db.execute(business_day_sums_fill_sql());
         for (qsizetype i = 0; ok && i < triggers.size(); i += 2)
             ok = db.execute(triggers[i + 1]);
         ok = ok && db.commit_transaction();

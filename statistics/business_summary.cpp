@@ -3,6 +3,7 @@
 #include "app_frame/database.h"
 #include "app_frame/datetime.h"
 #include "app_frame/money.h"
+#include "app_frame/schema_upgrade.h"
 
 #include <QDate>
 #include <cmath>
@@ -28,24 +29,88 @@ QList<double> numbers(const QString& sql, const QVariantList& params, int count)
     return values;
 }
 
-// HJJE (and QTF) of the documents of a kind in the period.
-QList<double> header_totals(const QString& column, const QString& kind, const QString& from, const QString& to)
+// A period as the figures read it. Split, the documents of the whole days
+// strictly between its first and last day (the first ten characters of the
+// date) are read from the sums kept per day (wxsj_rhz), and those of the first
+// and last day from the documents, tested against the period as stored: every
+// stored date of a day in between lies inside the period (see split_period),
+// so the figures are exactly the plain queries' whatever the stored form.
+struct Period {
+    QString from;
+    QString to;
+    bool split = false;
+    QString first_day;
+    QString after_first_day;  // above every text whose first ten characters are first_day or less
+    QString last_day;
+};
+
+Period split_period(const QString& from, const QString& to)
 {
-    return numbers(QStringLiteral("select total(cast(HJJE as real)), total(cast(QTF as real)) from wxsj "
-                                  "where %1 >= ? and %1 <= ? and KID = ?").arg(column),
-                   {from, to, kind}, 2);
+    Period p{from, to};
+    const QList<uint> first = from.toUcs4().mid(0, 10);
+    const QList<uint> last = to.toUcs4().mid(0, 10);
+    if (first.isEmpty() || first.last() >= 0x10FFFF
+        || !g_database.table_exists(QString::fromLatin1(kBusinessDaySumsTable)))
+        return p;
+    p.first_day = QString::fromUcs4(first.constData(), first.size());
+    p.last_day = QString::fromUcs4(last.constData(), last.size());
+    // Compared as SQLite compares text: by the UTF-8 bytes.
+    p.split = p.first_day.toUtf8() < p.last_day.toUtf8();
+    QList<uint> after = first;
+    after.last() = after.last() + 1 == 0xD800 ? 0xE000 : after.last() + 1;
+    p.after_first_day = QString::fromUcs4(after.constData(), after.size());
+    return p;
+}
+
+// The condition on the date column (with its table's alias) that picks the
+// period's documents read from the documents themselves, with the period's
+// values bound as ?1 (from), ?2 (to), ?4, ?5 and ?6 (the split's days).
+QString read_documents(const Period& p, const QString& column)
+{
+    if (!p.split)
+        return QStringLiteral("%1 >= ?1 and %1 <= ?2").arg(column);
+    return QStringLiteral("((%1 >= ?1 and %1 < ?5 and %1 <= ?2 and substr(%1, 1, 10) <= ?4) "
+                          "or (%1 >= ?6 and %1 >= ?1 and %1 <= ?2 and substr(%1, 1, 10) >= ?6))")
+        .arg(column);
+}
+
+// The kept sums of the days in between, to add to the documents read.
+QString read_kept_days(const Period& p, const QString& column, const QString& sums)
+{
+    if (!p.split)
+        return {};
+    return QStringLiteral(" union all select %1 from wxsj_rhz where KID = ?3 and LM = '%2' and RQ > ?4 and RQ < ?6")
+        .arg(sums, column);
+}
+
+QVariantList period_params(const Period& p, const QString& kind)
+{
+    if (!p.split)
+        return {p.from, p.to, kind};
+    return {p.from, p.to, kind, p.first_day, p.after_first_day, p.last_day};
+}
+
+// HJJE (and QTF) of the documents of a kind in the period.
+QList<double> header_totals(const QString& column, const QString& kind, const Period& p)
+{
+    return numbers(QStringLiteral("select total(h), total(q) from (select cast(HJJE as real) h, cast(QTF as real) q "
+                                  "from wxsj where KID = ?3 and %1%2)")
+                       .arg(read_documents(p, column), read_kept_days(p, column, QStringLiteral("HJJE, QTF"))),
+                   period_params(p, kind), 2);
 }
 
 // Quantity times unit cost of every line of those documents: the line's own cost
 // when above 1e-7, else the part's purchase price.
-double parts_cost(const QString& column, const QString& kind, const QString& from, const QString& to)
+double parts_cost(const QString& column, const QString& kind, const Period& p)
 {
     return numbers(QStringLiteral(
-                       "select total(cast(m.SL as real) * case when cast(m.CBDJ as real) > 0.0000001 "
-                       "then cast(m.CBDJ as real) else ifnull(cast(p.JHJ as real), 0) end) "
+                       "select total(c) from (select cast(m.SL as real) * case when cast(m.CBDJ as real) > 0.0000001 "
+                       "then cast(m.CBDJ as real) else ifnull(cast(p.JHJ as real), 0) end c "
                        "from wxsj s join wxmx m on m.DJID = cast(s.ID as text) left join pjsj p on p.ID = m.PJID "
-                       "where s.%1 >= ? and s.%1 <= ? and s.KID = ? and ifnull(m.ZT, '') <> '待用'").arg(column),
-                   {from, to, kind}, 1)
+                       "where s.KID = ?3 and %1 and ifnull(m.ZT, '') <> '待用'%2)")
+                       .arg(read_documents(p, QStringLiteral("s.") + column),
+                            read_kept_days(p, column, QStringLiteral("CBJE"))),
+                   period_params(p, kind), 1)
         .at(0);
 }
 
@@ -87,17 +152,18 @@ BusinessFigures compute_business_figures(const QString& from, const QString& to,
     BusinessFigures f;
     const QString column = summary_date_column(date_column);
     const QString rq = QStringLiteral("RQ");
-    const auto repair = header_totals(column, QStringLiteral("1"), from, to);
+    const Period period = split_period(from, to);
+    const auto repair = header_totals(column, QStringLiteral("1"), period);
     f.repair_revenue = repair.at(0);
     f.repair_other_fees = repair.at(1);
-    f.repair_parts_cost = parts_cost(column, QStringLiteral("1"), from, to);
-    f.sales_revenue = header_totals(rq, QStringLiteral("3"), from, to).at(0);
-    f.sales_parts_cost = parts_cost(rq, QStringLiteral("3"), from, to);
+    f.repair_parts_cost = parts_cost(column, QStringLiteral("1"), period);
+    f.sales_revenue = header_totals(rq, QStringLiteral("3"), period).at(0);
+    f.sales_parts_cost = parts_cost(rq, QStringLiteral("3"), period);
     f.complaint_penalties = penalties(QStringLiteral("35"), from, to);
     f.rework_penalties = penalties(QStringLiteral("36"), from, to);
-    f.salary_expense = header_totals(rq, QStringLiteral("39"), from, to).at(0);
-    f.other_income = header_totals(rq, QStringLiteral("7"), from, to).at(0);
-    f.daily_expense = header_totals(rq, QStringLiteral("21"), from, to).at(0);
+    f.salary_expense = header_totals(rq, QStringLiteral("39"), period).at(0);
+    f.other_income = header_totals(rq, QStringLiteral("7"), period).at(0);
+    f.daily_expense = header_totals(rq, QStringLiteral("21"), period).at(0);
     return f;
 }
 

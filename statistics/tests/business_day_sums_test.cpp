@@ -1,0 +1,179 @@
+// The business summary reads whole days from the sums kept per day and the
+// period's first and last day from the documents: its figures must be the plain
+// queries' after every write, by this program or another, and whatever form
+// the dates are stored in.
+#include "posting_fixture.h"
+
+#include "app_frame/database.h"
+#include "app_frame/schema_upgrade.h"
+#include "statistics/business_summary.h"
+
+#include <QFile>
+
+#include <sqlite3.h>
+
+namespace {
+
+const QStringList kDateColumns{QStringLiteral("RQ"), QStringLiteral("PGRQ"), QStringLiteral("WGRQ"),
+                               QStringLiteral("FJRQ"), QStringLiteral("GJRQ")};
+
+class BusinessDaySums : public PostingTest {
+protected:
+    static std::vector<BusinessFigures> figures(const QString& from, const QString& to)
+    {
+        std::vector<BusinessFigures> all;
+        for (const QString& column : kDateColumns)
+            all.push_back(compute_business_figures(from, to, column));
+        return all;
+    }
+    // The same read by the plain queries alone, as for a file without the sums.
+    static std::vector<BusinessFigures> plain_figures(const QString& from, const QString& to)
+    {
+        EXPECT_TRUE(g_database.begin_transaction());
+        exec(QStringLiteral("drop table wxsj_rhz"));
+        auto all = figures(from, to);
+        EXPECT_TRUE(g_database.rollback_transaction());
+        return all;
+    }
+    static void expect_plain_figures(const QString& from, const QString& to)
+    {
+        const auto kept = figures(from, to);
+        const auto plain = plain_figures(from, to);
+        for (int i = 0; i < kDateColumns.size(); ++i) {
+            SCOPED_TRACE((kDateColumns[i] + QLatin1Char(' ') + from + QStringLiteral(" .. ") + to).toStdString());
+            const BusinessFigures& k = kept[i];
+            const BusinessFigures& p = plain[i];
+            // Adding and taking away leaves float dust; the figures show money.
+            EXPECT_NEAR(k.repair_revenue, p.repair_revenue, 1e-6);
+            EXPECT_NEAR(k.repair_other_fees, p.repair_other_fees, 1e-6);
+            EXPECT_NEAR(k.repair_parts_cost, p.repair_parts_cost, 1e-6);
+            EXPECT_NEAR(k.sales_revenue, p.sales_revenue, 1e-6);
+            EXPECT_NEAR(k.sales_parts_cost, p.sales_parts_cost, 1e-6);
+            EXPECT_NEAR(k.salary_expense, p.salary_expense, 1e-6);
+            EXPECT_NEAR(k.other_income, p.other_income, 1e-6);
+            EXPECT_NEAR(k.daily_expense, p.daily_expense, 1e-6);
+        }
+    }
+    // Periods whose ends fall on the documents' days and around them, and one
+    // holding every document in its days between.
+    static void expect_plain_figures_of_every_period()
+    {
+        expect_plain_figures(QStringLiteral("2000-01-01"), QStringLiteral("2099-12-31 23:59"));
+        expect_plain_figures(QStringLiteral("2024-05-03 10:00"), QStringLiteral("2024-05-06 16:00"));
+        expect_plain_figures(QStringLiteral("2024-05-04"), QStringLiteral("2024-05-07 23:59"));
+        expect_plain_figures(QStringLiteral("2024-05-03"), QStringLiteral("2024-05-03 23:59"));
+    }
+};
+
+// Each write, then every figure of every date column against the plain queries.
+TEST_F(BusinessDaySums, kept_figures_are_the_plain_queries_after_every_write)
+{
+    const QString part = add_part(QStringLiteral("7"));
+    const QString other = add_part(QStringLiteral("2.5"));
+    const QString p = part;
+    const QString o = other;
+    const std::vector<std::pair<const char*, QString>> writes = {
+        {"an order", QStringLiteral("insert into wxsj (ID, KID, RQ, PGRQ, WGRQ, FJRQ, GJRQ, HJJE, QTF) values (50, '1', "
+                                    "'2024-05-03 10:00', '2024-05-03 11:00', '2024-05-06 16:00', NULL, '2023-12-01', "
+                                    "300, '12.5')")},
+        {"its parts (own cost, the part's price, pending, another order's '050')",
+         QStringLiteral("insert into wxmx (DJID, KID, PJID, SL, CBDJ, ZT) values ('50', '1', '%1', '-2', '', NULL), "
+                        "('50', '1', '%1', '-1', '4.5', ''), ('50', '1', '%2', '-3', '0', '待用'), "
+                        "('50', '1', '%2', '-1', '0.00000005', NULL), ('050', '1', '%1', '-1', '9', NULL), "
+                        "('50', '1', '%2.0', '-4', NULL, NULL)").arg(p, o)},
+        {"a line's quantity and cost", QStringLiteral("update wxmx set SL = '-5', CBDJ = '0.00000001' where DJID = '50' and CBDJ = '4.5'")},
+        {"a pending line in use", QStringLiteral("update wxmx set ZT = '已用' where ZT = '待用'")},
+        {"a line to another part", QStringLiteral("update wxmx set PJID = '%1' where DJID = '50' and CBDJ = ''").arg(o)},
+        {"a line to no order", QStringLiteral("update wxmx set DJID = ' 50' where SL = '-3'")},
+        {"a second order", QStringLiteral("insert into wxsj (ID, KID, RQ, WGRQ, HJJE) values (51, '1', '2024-05-04', "
+                                          "'2024-05-07', 80)")},
+        {"a line to the second order", QStringLiteral("update wxmx set DJID = '51' where SL = '-3'")},
+        {"the dates", QStringLiteral("update wxsj set RQ = '2024-05-05 08:00', WGRQ = NULL, FJRQ = '2024-05-06' where ID = 50")},
+        {"the charges", QStringLiteral("update wxsj set HJJE = 'abc', QTF = 20 where ID = 50")},
+        {"the kind to a sale", QStringLiteral("update wxsj set KID = '3' where ID = 50")},
+        {"the kind to one not summed", QStringLiteral("update wxsj set KID = '2' where ID = 50")},
+        {"the kind back", QStringLiteral("update wxsj set KID = '1', HJJE = 310 where ID = 50")},
+        {"a part's price", QStringLiteral("update pjsj set JHJ = 9 where ID = %1").arg(p)},
+        {"a part's ID", QStringLiteral("update pjsj set ID = 900 where ID = %1").arg(o)},
+        {"a part's ID back", QStringLiteral("update pjsj set ID = %1 where ID = 900").arg(o)},
+        {"a part deleted", QStringLiteral("delete from pjsj where ID = %1").arg(o)},
+        {"the part again", QStringLiteral("insert into pjsj (ID, JHJ) values (%1, '1.25')").arg(o)},
+        {"salary, income and expense", QStringLiteral("insert into wxsj (KID, RQ, HJJE) values ('39', '2024-05-04', 3000), "
+                                                      "('7', '2024-05-05 09:00', 40), ('21', '2024-05-06', 15), "
+                                                      "('22', '2024-05-05', 99)")},
+        {"a line deleted", QStringLiteral("delete from wxmx where DJID = '50' and SL = '-4'")},
+        {"an order's ID", QStringLiteral("update wxsj set ID = 95 where ID = 51")},
+        {"the order deleted before its lines", QStringLiteral("delete from wxsj where ID = 50")},
+        {"its lines", QStringLiteral("delete from wxmx where DJID = '50'")},
+    };
+    for (const auto& [what, sql] : writes) {
+        SCOPED_TRACE(what);
+        exec(sql);
+        expect_plain_figures_of_every_period();
+    }
+
+    // A sale saved with its lines as the program writes them.
+    exec(QStringLiteral("insert into wxsj (ID, KID, RQ, HJJE) values (60, '3', '2024-05-05 14:00', 120)"));
+    set_opening_stock(p, kWarehouse, QStringLiteral("10"), QStringLiteral("6"));
+    ASSERT_TRUE(save_line(QStringLiteral("60"), 3, p, QStringLiteral("2"), QStringLiteral("60")));
+    expect_plain_figures_of_every_period();
+
+    // Another program, writing through a plain connection.
+    sqlite3* db = nullptr;
+    ASSERT_EQ(sqlite3_open(QFile::encodeName(g_database.path()).constData(), &db), SQLITE_OK);
+    const char* other_program =
+        "insert into wxsj (ID, KID, RQ, PGRQ, WGRQ, HJJE, QTF) values (70, '1', '2024-05-04 12:00', '2024-05-04', "
+        "'2024-05-05', 90, 3);"
+        "insert into wxmx (DJID, KID, PJID, SL, CBDJ) values ('70', '1', '1', '-1', '11'), ('70', '1', '2', '-2', '');"
+        "update wxmx set SL = '-3' where DJID = '70' and CBDJ = '11';"
+        "update wxsj set WGRQ = '2024-05-06 09:00' where ID = 70;"
+        "update pjsj set JHJ = 4 where ID = 2;"
+        "delete from wxmx where DJID = '60';";
+    EXPECT_EQ(sqlite3_exec(db, other_program, nullptr, nullptr, nullptr), SQLITE_OK) << sqlite3_errmsg(db);
+    sqlite3_close(db);
+    expect_plain_figures_of_every_period();
+
+    // A file without the sums gets them filled by the schema upgrade.
+    exec(QStringLiteral("drop table wxsj_rhz"));
+    ASSERT_TRUE(upgrade_database_schema(g_database, compare_with_shipped_schema(g_database)))
+        << g_database.last_error().toStdString();
+    ASSERT_TRUE(g_database.table_exists(QStringLiteral("wxsj_rhz")));
+    expect_plain_figures_of_every_period();
+}
+
+// Dates stored with seconds, without a time, cut short or not in ISO form, at
+// and beside the period's ends: each order's charge is a power of two, so the
+// sum tells exactly which orders were counted.
+TEST_F(BusinessDaySums, stored_dates_of_any_form_at_the_ends_count_as_the_plain_queries_count_them)
+{
+    const QStringList dates{
+        QStringLiteral("2024-04-30 23:59"), QStringLiteral("2024-05-01"),       QStringLiteral("2024-05-01 07:59"),
+        QStringLiteral("2024-05-01 08:00"), QStringLiteral("2024-05-01 08:00:01"), QStringLiteral("2024-05-01T12"),
+        QStringLiteral("2024-05"),          QStringLiteral("2024-05-1"),        QStringLiteral("2024-5-3"),
+        QStringLiteral("2024-05-15"),       QStringLiteral("2024/05/15"),       QStringLiteral(""),
+        QStringLiteral("2024-05-31"),       QStringLiteral("2024-05-31 23:59"), QStringLiteral("2024-05-31 23:59:30"),
+        QStringLiteral("2024-05-31 24:00"), QStringLiteral("2024-06-01"),       QStringLiteral("二〇二四年五月"),
+    };
+    for (int i = 0; i < dates.size(); ++i)
+        exec(QStringLiteral("insert into wxsj (KID, RQ, HJJE) values ('1', ?, ?)"), {dates[i], 1 << i});
+    const std::vector<std::pair<QString, QString>> periods{
+        {QStringLiteral("2024-05-01 08:00"), QStringLiteral("2024-05-31 23:59")},
+        {QStringLiteral("2024-05-01"), QStringLiteral("2024-05-31")},
+        {QStringLiteral("2024-05"), QStringLiteral("2024-06")},
+        {QStringLiteral("2024-05-01 08:00"), QStringLiteral("2024-05-02")},
+        {QStringLiteral("2024-05-01"), QStringLiteral("2024-05-01 23:59")},
+        {QStringLiteral("2024-05-31"), QStringLiteral("2024-05-01")},
+        {QStringLiteral(""), QStringLiteral("2024-05-15 12:00")},
+        {QStringLiteral("2024"), QStringLiteral("二〇二四年五月三十一日")},
+    };
+    for (const auto& [from, to] : periods)
+        expect_plain_figures(from, to);
+    // One worked by hand: of 2024-05-01 08:00 .. 2024-05-31 23:59, the orders
+    // from 08:00 on the first day to 23:59 on the last, "2024-05-1" among them.
+    const BusinessFigures f = compute_business_figures(QStringLiteral("2024-05-01 08:00"),
+                                                       QStringLiteral("2024-05-31 23:59"), QStringLiteral("RQ"));
+    EXPECT_DOUBLE_EQ(f.repair_revenue, (1 << 3) + (1 << 4) + (1 << 5) + (1 << 7) + (1 << 9) + (1 << 12)
+                                           + (1 << 13));
+}
+
+} // namespace
