@@ -253,13 +253,16 @@ QString business_day_sums_fill_sql()
         "WITH h AS MATERIALIZED (SELECT KID, RQ, PGRQ, WGRQ, FJRQ, GJRQ, CAST(HJJE AS REAL) AS HJJE, "
         "CAST(QTF AS REAL) AS QTF, CASE WHEN KID IN ('1', '3') THEN (SELECT total(CAST(m.SL AS REAL) * "
         "CASE WHEN CAST(m.CBDJ AS REAL) > 0.0000001 THEN CAST(m.CBDJ AS REAL) ELSE ifnull(CAST(p.JHJ AS REAL), 0) END) "
-        "FROM wxmx m LEFT JOIN pjsj p ON p.ID = m.PJID WHERE m.DJID = CAST(s.ID AS TEXT) AND ifnull(m.ZT, '') <> CAST(X'B4FDD3C3' AS TEXT)) "
-        "ELSE 0 END AS CBJE FROM wxsj s WHERE KID IN ('1', '3', '39', '7', '21')) "
+        "FROM wxmx m LEFT JOIN pjsj p ON p.ID = m.PJID WHERE m.DJID = CAST(s.ID AS TEXT) "
+        "AND ifnull(m.ZT, '') <> CAST(X'B4FDD3C3' AS TEXT)) ELSE 0 END AS CBJE "
+        "FROM wxsj s WHERE KID IN ('1', '3', '39', '7', '21')) "
         "INSERT INTO wxsj_rhz (KID, LM, RQ, HJJE, QTF, CBJE) "
-        "SELECT h.KID, c.column1, substr(CASE c.column1 WHEN 'RQ' THEN h.RQ WHEN 'PGRQ' THEN h.PGRQ "
-        "WHEN 'WGRQ' THEN h.WGRQ WHEN 'FJRQ' THEN h.FJRQ ELSE h.GJRQ END, 1, 10) AS D, total(h.HJJE), total(h.QTF), "
-        "total(h.CBJE) FROM h, (VALUES ('RQ'), ('PGRQ'), ('WGRQ'), ('FJRQ'), ('GJRQ')) c "
-        "WHERE D IS NOT NULL AND (h.KID = '1' OR c.column1 = 'RQ') GROUP BY 1, 2, 3");
+        "SELECT KID, LM, coalesce(CAST(substr(CAST(V AS BLOB), 1, 10) AS TEXT), ''), total(HJJE), total(QTF), "
+        "total(CBJE) "
+        "FROM (SELECT h.KID AS KID, c.column1 AS LM, CASE c.column1 WHEN 'RQ' THEN h.RQ WHEN 'PGRQ' THEN h.PGRQ "
+        "WHEN 'WGRQ' THEN h.WGRQ WHEN 'FJRQ' THEN h.FJRQ ELSE h.GJRQ END AS V, h.HJJE AS HJJE, h.QTF AS QTF, "
+        "h.CBJE AS CBJE FROM h, (VALUES ('RQ'), ('PGRQ'), ('WGRQ'), ('FJRQ'), ('GJRQ')) c "
+        "WHERE h.KID = '1' OR c.column1 = 'RQ') WHERE typeof(V) = 'text' GROUP BY 1, 2, 3");
 }
 
 QStringList shipped_business_tables()

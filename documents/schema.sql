@@ -184,16 +184,16 @@ CREATE INDEX wxmx_GDID ON wxmx(GDID);
 
 -- The business summary's sums per day, kept by the triggers below, so that a
 -- long period reads a row per day rather than every document: for each kind it
--- reads and each date column it may go by (LM; day RQ = the column's first ten
--- characters), the sums of cast(HJJE as real) and cast(QTF as real) of the
--- documents, and CBJE, the cost of their lines as the summary takes it:
--- quantity times the line's own cost when above 1e-7, else its part's JHJ
--- (lines '待用' left out; a line belongs to the document whose ID reads as its
--- DJID text). Repair orders ('1') are kept by all five date columns, sales
--- ('3'), salaries ('39'), daily income ('7') and expense ('21') by RQ; CBJE
--- only for repair orders and sales. Documents without the date are not kept.
--- The triggers are plain SQL, so that any program may write these tables;
--- X'B4FDD3C3' is '待用' as the file stores its texts (GBK).
+-- reads and each date column it may go by (LM), per day (RQ: the first ten
+-- bytes of the stored date; only dates stored as text), the sums of
+-- cast(HJJE as real) and cast(QTF as real) of the documents, and CBJE, the
+-- cost of their lines as the summary takes it: quantity times the line's own
+-- cost when above 1e-7, else its part's JHJ (lines '待用' left out; a line
+-- belongs to the document whose ID reads as its DJID text). Repair orders
+-- ('1') are kept by all five date columns, sales ('3'), salaries ('39'), daily
+-- income ('7') and expense ('21') by RQ; CBJE only for repair orders and
+-- sales. The triggers are plain SQL, so that any program may write these
+-- tables; X'B4FDD3C3' is '待用' as the file stores its texts (GBK).
 CREATE TABLE IF NOT EXISTS wxsj_rhz (
   KID TEXT NOT NULL, LM TEXT NOT NULL, RQ TEXT NOT NULL, HJJE REAL NOT NULL, QTF REAL NOT NULL, CBJE REAL NOT NULL,
   PRIMARY KEY (KID, LM, RQ)
@@ -205,15 +205,16 @@ CREATE INDEX wxmx_PJID_odd ON wxmx(CAST(PJID AS REAL)) WHERE PJID <> CAST(CAST(P
 -- A document in (its sums and its lines' cost) or out (the same taken away).
 CREATE TRIGGER wxsj_rhz_insert AFTER INSERT ON wxsj WHEN new.KID IN ('1', '3', '39', '7', '21') BEGIN
   INSERT INTO wxsj_rhz (KID, LM, RQ, HJJE, QTF, CBJE)
-    SELECT h.KID, c.column1, substr(CASE c.column1 WHEN 'RQ' THEN h.RQ WHEN 'PGRQ' THEN h.PGRQ WHEN 'WGRQ' THEN h.WGRQ
-        WHEN 'FJRQ' THEN h.FJRQ ELSE h.GJRQ END, 1, 10) AS D, h.HJJE, h.QTF, h.CBJE
-    FROM (SELECT new.KID AS KID, new.RQ AS RQ, new.PGRQ AS PGRQ, new.WGRQ AS WGRQ, new.FJRQ AS FJRQ, new.GJRQ AS GJRQ,
-            coalesce(CAST(new.HJJE AS REAL), 0) AS HJJE, coalesce(CAST(new.QTF AS REAL), 0) AS QTF,
-            CASE WHEN new.KID IN ('1', '3') THEN (SELECT total(CAST(m.SL AS REAL) * CASE WHEN CAST(m.CBDJ AS REAL) > 0.0000001
-                THEN CAST(m.CBDJ AS REAL) ELSE ifnull(CAST(p.JHJ AS REAL), 0) END) FROM wxmx m LEFT JOIN pjsj p ON p.ID = m.PJID
-              WHERE m.DJID = CAST(new.ID AS TEXT) AND ifnull(m.ZT, '') <> CAST(X'B4FDD3C3' AS TEXT)) ELSE 0 END AS CBJE LIMIT 1) h,
-      (VALUES ('RQ'), ('PGRQ'), ('WGRQ'), ('FJRQ'), ('GJRQ')) c
-    WHERE D IS NOT NULL AND (h.KID = '1' OR c.column1 = 'RQ')
+    SELECT KID, LM, coalesce(CAST(substr(CAST(V AS BLOB), 1, 10) AS TEXT), ''), HJJE, QTF, CBJE
+    FROM (SELECT h.KID AS KID, c.column1 AS LM, CASE c.column1 WHEN 'RQ' THEN h.RQ WHEN 'PGRQ' THEN h.PGRQ WHEN 'WGRQ' THEN h.WGRQ
+          WHEN 'FJRQ' THEN h.FJRQ ELSE h.GJRQ END AS V, h.HJJE AS HJJE, h.QTF AS QTF, h.CBJE AS CBJE
+      FROM (SELECT new.KID AS KID, new.RQ AS RQ, new.PGRQ AS PGRQ, new.WGRQ AS WGRQ, new.FJRQ AS FJRQ, new.GJRQ AS GJRQ,
+          coalesce(CAST(new.HJJE AS REAL), 0) AS HJJE, coalesce(CAST(new.QTF AS REAL), 0) AS QTF,
+          CASE WHEN new.KID IN ('1', '3') THEN (SELECT total(CAST(m.SL AS REAL) * CASE WHEN CAST(m.CBDJ AS REAL) > 0.0000001
+            THEN CAST(m.CBDJ AS REAL) ELSE ifnull(CAST(p.JHJ AS REAL), 0) END) FROM wxmx m LEFT JOIN pjsj p ON p.ID = m.PJID
+          WHERE m.DJID = CAST(new.ID AS TEXT) AND ifnull(m.ZT, '') <> CAST(X'B4FDD3C3' AS TEXT))
+          ELSE 0 END AS CBJE LIMIT 1) h, (VALUES ('RQ'), ('PGRQ'), ('WGRQ'), ('FJRQ'), ('GJRQ')) c
+      WHERE h.KID = '1' OR c.column1 = 'RQ') WHERE typeof(V) = 'text'
     ON CONFLICT (KID, LM, RQ) DO UPDATE SET HJJE = HJJE + excluded.HJJE, QTF = QTF + excluded.QTF,
       CBJE = CBJE + excluded.CBJE;
 END;
@@ -224,50 +225,53 @@ CREATE TRIGGER wxsj_rhz_update AFTER UPDATE OF ID, KID, RQ, PGRQ, WGRQ, FJRQ, GJ
       OR old.QTF IS NOT new.QTF)
 BEGIN
   INSERT INTO wxsj_rhz (KID, LM, RQ, HJJE, QTF, CBJE)
-    SELECT h.KID, c.column1, substr(CASE c.column1 WHEN 'RQ' THEN h.RQ WHEN 'PGRQ' THEN h.PGRQ WHEN 'WGRQ' THEN h.WGRQ
-        WHEN 'FJRQ' THEN h.FJRQ ELSE h.GJRQ END, 1, 10) AS D, h.HJJE, h.QTF, h.CBJE
-    FROM (SELECT old.KID AS KID, old.RQ AS RQ, old.PGRQ AS PGRQ, old.WGRQ AS WGRQ, old.FJRQ AS FJRQ, old.GJRQ AS GJRQ,
-            -coalesce(CAST(old.HJJE AS REAL), 0) AS HJJE, -coalesce(CAST(old.QTF AS REAL), 0) AS QTF,
-            CASE WHEN old.KID IN ('1', '3') THEN -(SELECT total(CAST(m.SL AS REAL) * CASE WHEN CAST(m.CBDJ AS REAL) > 0.0000001
-                THEN CAST(m.CBDJ AS REAL) ELSE ifnull(CAST(p.JHJ AS REAL), 0) END) FROM wxmx m LEFT JOIN pjsj p ON p.ID = m.PJID
-              WHERE m.DJID = CAST(old.ID AS TEXT) AND ifnull(m.ZT, '') <> CAST(X'B4FDD3C3' AS TEXT)) ELSE 0 END AS CBJE
-          WHERE old.KID IN ('1', '3', '39', '7', '21')
-          UNION ALL
-          SELECT new.KID, new.RQ, new.PGRQ, new.WGRQ, new.FJRQ, new.GJRQ,
-            coalesce(CAST(new.HJJE AS REAL), 0), coalesce(CAST(new.QTF AS REAL), 0),
-            CASE WHEN new.KID IN ('1', '3') THEN (SELECT total(CAST(m.SL AS REAL) * CASE WHEN CAST(m.CBDJ AS REAL) > 0.0000001
-                THEN CAST(m.CBDJ AS REAL) ELSE ifnull(CAST(p.JHJ AS REAL), 0) END) FROM wxmx m LEFT JOIN pjsj p ON p.ID = m.PJID
-              WHERE m.DJID = CAST(new.ID AS TEXT) AND ifnull(m.ZT, '') <> CAST(X'B4FDD3C3' AS TEXT)) ELSE 0 END
-          WHERE new.KID IN ('1', '3', '39', '7', '21')) h,
-      (VALUES ('RQ'), ('PGRQ'), ('WGRQ'), ('FJRQ'), ('GJRQ')) c
-    WHERE D IS NOT NULL AND (h.KID = '1' OR c.column1 = 'RQ')
+    SELECT KID, LM, coalesce(CAST(substr(CAST(V AS BLOB), 1, 10) AS TEXT), ''), HJJE, QTF, CBJE
+    FROM (SELECT h.KID AS KID, c.column1 AS LM, CASE c.column1 WHEN 'RQ' THEN h.RQ WHEN 'PGRQ' THEN h.PGRQ WHEN 'WGRQ' THEN h.WGRQ
+          WHEN 'FJRQ' THEN h.FJRQ ELSE h.GJRQ END AS V, h.HJJE AS HJJE, h.QTF AS QTF, h.CBJE AS CBJE
+      FROM (SELECT old.KID AS KID, old.RQ AS RQ, old.PGRQ AS PGRQ, old.WGRQ AS WGRQ, old.FJRQ AS FJRQ, old.GJRQ AS GJRQ,
+          -coalesce(CAST(old.HJJE AS REAL), 0) AS HJJE, -coalesce(CAST(old.QTF AS REAL), 0) AS QTF,
+          CASE WHEN old.KID IN ('1', '3') THEN -(SELECT total(CAST(m.SL AS REAL) * CASE WHEN CAST(m.CBDJ AS REAL) > 0.0000001
+            THEN CAST(m.CBDJ AS REAL) ELSE ifnull(CAST(p.JHJ AS REAL), 0) END) FROM wxmx m LEFT JOIN pjsj p ON p.ID = m.PJID
+          WHERE m.DJID = CAST(old.ID AS TEXT) AND ifnull(m.ZT, '') <> CAST(X'B4FDD3C3' AS TEXT))
+          ELSE 0 END AS CBJE
+        WHERE old.KID IN ('1', '3', '39', '7', '21')
+        UNION ALL
+        SELECT new.KID AS KID, new.RQ AS RQ, new.PGRQ AS PGRQ, new.WGRQ AS WGRQ, new.FJRQ AS FJRQ, new.GJRQ AS GJRQ,
+          coalesce(CAST(new.HJJE AS REAL), 0) AS HJJE, coalesce(CAST(new.QTF AS REAL), 0) AS QTF,
+          CASE WHEN new.KID IN ('1', '3') THEN (SELECT total(CAST(m.SL AS REAL) * CASE WHEN CAST(m.CBDJ AS REAL) > 0.0000001
+            THEN CAST(m.CBDJ AS REAL) ELSE ifnull(CAST(p.JHJ AS REAL), 0) END) FROM wxmx m LEFT JOIN pjsj p ON p.ID = m.PJID
+          WHERE m.DJID = CAST(new.ID AS TEXT) AND ifnull(m.ZT, '') <> CAST(X'B4FDD3C3' AS TEXT))
+          ELSE 0 END AS CBJE
+        WHERE new.KID IN ('1', '3', '39', '7', '21')) h, (VALUES ('RQ'), ('PGRQ'), ('WGRQ'), ('FJRQ'), ('GJRQ')) c
+      WHERE h.KID = '1' OR c.column1 = 'RQ') WHERE typeof(V) = 'text'
     ON CONFLICT (KID, LM, RQ) DO UPDATE SET HJJE = HJJE + excluded.HJJE, QTF = QTF + excluded.QTF,
       CBJE = CBJE + excluded.CBJE;
 END;
 CREATE TRIGGER wxsj_rhz_delete AFTER DELETE ON wxsj WHEN old.KID IN ('1', '3', '39', '7', '21') BEGIN
   INSERT INTO wxsj_rhz (KID, LM, RQ, HJJE, QTF, CBJE)
-    SELECT h.KID, c.column1, substr(CASE c.column1 WHEN 'RQ' THEN h.RQ WHEN 'PGRQ' THEN h.PGRQ WHEN 'WGRQ' THEN h.WGRQ
-        WHEN 'FJRQ' THEN h.FJRQ ELSE h.GJRQ END, 1, 10) AS D, h.HJJE, h.QTF, h.CBJE
-    FROM (SELECT old.KID AS KID, old.RQ AS RQ, old.PGRQ AS PGRQ, old.WGRQ AS WGRQ, old.FJRQ AS FJRQ, old.GJRQ AS GJRQ,
-            -coalesce(CAST(old.HJJE AS REAL), 0) AS HJJE, -coalesce(CAST(old.QTF AS REAL), 0) AS QTF,
-            CASE WHEN old.KID IN ('1', '3') THEN -(SELECT total(CAST(m.SL AS REAL) * CASE WHEN CAST(m.CBDJ AS REAL) > 0.0000001
-                THEN CAST(m.CBDJ AS REAL) ELSE ifnull(CAST(p.JHJ AS REAL), 0) END) FROM wxmx m LEFT JOIN pjsj p ON p.ID = m.PJID
-              WHERE m.DJID = CAST(old.ID AS TEXT) AND ifnull(m.ZT, '') <> CAST(X'B4FDD3C3' AS TEXT)) ELSE 0 END AS CBJE LIMIT 1) h,
-      (VALUES ('RQ'), ('PGRQ'), ('WGRQ'), ('FJRQ'), ('GJRQ')) c
-    WHERE D IS NOT NULL AND (h.KID = '1' OR c.column1 = 'RQ')
+    SELECT KID, LM, coalesce(CAST(substr(CAST(V AS BLOB), 1, 10) AS TEXT), ''), HJJE, QTF, CBJE
+    FROM (SELECT h.KID AS KID, c.column1 AS LM, CASE c.column1 WHEN 'RQ' THEN h.RQ WHEN 'PGRQ' THEN h.PGRQ WHEN 'WGRQ' THEN h.WGRQ
+          WHEN 'FJRQ' THEN h.FJRQ ELSE h.GJRQ END AS V, h.HJJE AS HJJE, h.QTF AS QTF, h.CBJE AS CBJE
+      FROM (SELECT old.KID AS KID, old.RQ AS RQ, old.PGRQ AS PGRQ, old.WGRQ AS WGRQ, old.FJRQ AS FJRQ, old.GJRQ AS GJRQ,
+          -coalesce(CAST(old.HJJE AS REAL), 0) AS HJJE, -coalesce(CAST(old.QTF AS REAL), 0) AS QTF,
+          CASE WHEN old.KID IN ('1', '3') THEN -(SELECT total(CAST(m.SL AS REAL) * CASE WHEN CAST(m.CBDJ AS REAL) > 0.0000001
+            THEN CAST(m.CBDJ AS REAL) ELSE ifnull(CAST(p.JHJ AS REAL), 0) END) FROM wxmx m LEFT JOIN pjsj p ON p.ID = m.PJID
+          WHERE m.DJID = CAST(old.ID AS TEXT) AND ifnull(m.ZT, '') <> CAST(X'B4FDD3C3' AS TEXT))
+          ELSE 0 END AS CBJE LIMIT 1) h, (VALUES ('RQ'), ('PGRQ'), ('WGRQ'), ('FJRQ'), ('GJRQ')) c
+      WHERE h.KID = '1' OR c.column1 = 'RQ') WHERE typeof(V) = 'text'
     ON CONFLICT (KID, LM, RQ) DO UPDATE SET HJJE = HJJE + excluded.HJJE, QTF = QTF + excluded.QTF,
       CBJE = CBJE + excluded.CBJE;
 END;
 -- A line's cost in (to its document's days) or out.
 CREATE TRIGGER wxsj_rhz_wxmx_insert AFTER INSERT ON wxmx WHEN ifnull(new.ZT, '') <> CAST(X'B4FDD3C3' AS TEXT) BEGIN
   INSERT INTO wxsj_rhz (KID, LM, RQ, HJJE, QTF, CBJE)
-    SELECT s.KID, c.column1, substr(CASE c.column1 WHEN 'RQ' THEN s.RQ WHEN 'PGRQ' THEN s.PGRQ WHEN 'WGRQ' THEN s.WGRQ
-        WHEN 'FJRQ' THEN s.FJRQ ELSE s.GJRQ END, 1, 10) AS D, 0, 0,
-      coalesce(CAST(new.SL AS REAL) * CASE WHEN CAST(new.CBDJ AS REAL) > 0.0000001 THEN CAST(new.CBDJ AS REAL)
-        ELSE ifnull((SELECT CAST(JHJ AS REAL) FROM pjsj WHERE ID = new.PJID), 0) END, 0)
-    FROM wxsj s, (VALUES ('RQ'), ('PGRQ'), ('WGRQ'), ('FJRQ'), ('GJRQ')) c
-    WHERE s.ID = new.DJID AND CAST(s.ID AS TEXT) = new.DJID AND s.KID IN ('1', '3') AND D IS NOT NULL
-      AND (s.KID = '1' OR c.column1 = 'RQ')
+    SELECT KID, LM, coalesce(CAST(substr(CAST(V AS BLOB), 1, 10) AS TEXT), ''), HJJE, QTF, CBJE
+    FROM (SELECT s.KID AS KID, c.column1 AS LM, CASE c.column1 WHEN 'RQ' THEN s.RQ WHEN 'PGRQ' THEN s.PGRQ WHEN 'WGRQ' THEN s.WGRQ
+          WHEN 'FJRQ' THEN s.FJRQ ELSE s.GJRQ END AS V, 0 AS HJJE, 0 AS QTF, l.CBJE AS CBJE
+      FROM (SELECT new.DJID AS DJID, coalesce(CAST(new.SL AS REAL) * CASE WHEN CAST(new.CBDJ AS REAL) > 0.0000001 THEN CAST(new.CBDJ AS REAL)
+          ELSE ifnull((SELECT CAST(JHJ AS REAL) FROM pjsj WHERE ID = new.PJID), 0) END, 0) AS CBJE WHERE ifnull(new.ZT, '') <> CAST(X'B4FDD3C3' AS TEXT)) l
+        JOIN wxsj s ON s.ID = l.DJID AND CAST(s.ID AS TEXT) = l.DJID, (VALUES ('RQ'), ('PGRQ'), ('WGRQ'), ('FJRQ'), ('GJRQ')) c
+      WHERE s.KID IN ('1', '3') AND (s.KID = '1' OR c.column1 = 'RQ')) WHERE typeof(V) = 'text'
     ON CONFLICT (KID, LM, RQ) DO UPDATE SET CBJE = CBJE + excluded.CBJE;
 END;
 CREATE TRIGGER wxsj_rhz_wxmx_update AFTER UPDATE OF DJID, SL, CBDJ, ZT, PJID ON wxmx
@@ -275,71 +279,72 @@ CREATE TRIGGER wxsj_rhz_wxmx_update AFTER UPDATE OF DJID, SL, CBDJ, ZT, PJID ON 
     OR old.PJID IS NOT new.PJID
 BEGIN
   INSERT INTO wxsj_rhz (KID, LM, RQ, HJJE, QTF, CBJE)
-    SELECT s.KID, c.column1, substr(CASE c.column1 WHEN 'RQ' THEN s.RQ WHEN 'PGRQ' THEN s.PGRQ WHEN 'WGRQ' THEN s.WGRQ
-        WHEN 'FJRQ' THEN s.FJRQ ELSE s.GJRQ END, 1, 10) AS D, 0, 0, l.CBJE
-    FROM (SELECT old.DJID AS DJID, -coalesce(CAST(old.SL AS REAL) * CASE WHEN CAST(old.CBDJ AS REAL) > 0.0000001
-              THEN CAST(old.CBDJ AS REAL) ELSE ifnull((SELECT CAST(JHJ AS REAL) FROM pjsj WHERE ID = old.PJID), 0) END, 0) AS CBJE
-            WHERE ifnull(old.ZT, '') <> CAST(X'B4FDD3C3' AS TEXT)
-          UNION ALL
-          SELECT new.DJID, coalesce(CAST(new.SL AS REAL) * CASE WHEN CAST(new.CBDJ AS REAL) > 0.0000001
-              THEN CAST(new.CBDJ AS REAL) ELSE ifnull((SELECT CAST(JHJ AS REAL) FROM pjsj WHERE ID = new.PJID), 0) END, 0)
-            WHERE ifnull(new.ZT, '') <> CAST(X'B4FDD3C3' AS TEXT)) l
-      JOIN wxsj s ON s.ID = l.DJID AND CAST(s.ID AS TEXT) = l.DJID, (VALUES ('RQ'), ('PGRQ'), ('WGRQ'), ('FJRQ'), ('GJRQ')) c
-    WHERE s.KID IN ('1', '3') AND D IS NOT NULL AND (s.KID = '1' OR c.column1 = 'RQ')
+    SELECT KID, LM, coalesce(CAST(substr(CAST(V AS BLOB), 1, 10) AS TEXT), ''), HJJE, QTF, CBJE
+    FROM (SELECT s.KID AS KID, c.column1 AS LM, CASE c.column1 WHEN 'RQ' THEN s.RQ WHEN 'PGRQ' THEN s.PGRQ WHEN 'WGRQ' THEN s.WGRQ
+          WHEN 'FJRQ' THEN s.FJRQ ELSE s.GJRQ END AS V, 0 AS HJJE, 0 AS QTF, l.CBJE AS CBJE
+      FROM (SELECT old.DJID AS DJID, -coalesce(CAST(old.SL AS REAL) * CASE WHEN CAST(old.CBDJ AS REAL) > 0.0000001 THEN CAST(old.CBDJ AS REAL)
+          ELSE ifnull((SELECT CAST(JHJ AS REAL) FROM pjsj WHERE ID = old.PJID), 0) END, 0) AS CBJE WHERE ifnull(old.ZT, '') <> CAST(X'B4FDD3C3' AS TEXT)
+        UNION ALL SELECT new.DJID AS DJID, coalesce(CAST(new.SL AS REAL) * CASE WHEN CAST(new.CBDJ AS REAL) > 0.0000001 THEN CAST(new.CBDJ AS REAL)
+          ELSE ifnull((SELECT CAST(JHJ AS REAL) FROM pjsj WHERE ID = new.PJID), 0) END, 0) AS CBJE WHERE ifnull(new.ZT, '') <> CAST(X'B4FDD3C3' AS TEXT)) l
+        JOIN wxsj s ON s.ID = l.DJID AND CAST(s.ID AS TEXT) = l.DJID, (VALUES ('RQ'), ('PGRQ'), ('WGRQ'), ('FJRQ'), ('GJRQ')) c
+      WHERE s.KID IN ('1', '3') AND (s.KID = '1' OR c.column1 = 'RQ')) WHERE typeof(V) = 'text'
     ON CONFLICT (KID, LM, RQ) DO UPDATE SET CBJE = CBJE + excluded.CBJE;
 END;
 CREATE TRIGGER wxsj_rhz_wxmx_delete AFTER DELETE ON wxmx WHEN ifnull(old.ZT, '') <> CAST(X'B4FDD3C3' AS TEXT) BEGIN
   INSERT INTO wxsj_rhz (KID, LM, RQ, HJJE, QTF, CBJE)
-    SELECT s.KID, c.column1, substr(CASE c.column1 WHEN 'RQ' THEN s.RQ WHEN 'PGRQ' THEN s.PGRQ WHEN 'WGRQ' THEN s.WGRQ
-        WHEN 'FJRQ' THEN s.FJRQ ELSE s.GJRQ END, 1, 10) AS D, 0, 0,
-      -coalesce(CAST(old.SL AS REAL) * CASE WHEN CAST(old.CBDJ AS REAL) > 0.0000001 THEN CAST(old.CBDJ AS REAL)
-        ELSE ifnull((SELECT CAST(JHJ AS REAL) FROM pjsj WHERE ID = old.PJID), 0) END, 0)
-    FROM wxsj s, (VALUES ('RQ'), ('PGRQ'), ('WGRQ'), ('FJRQ'), ('GJRQ')) c
-    WHERE s.ID = old.DJID AND CAST(s.ID AS TEXT) = old.DJID AND s.KID IN ('1', '3') AND D IS NOT NULL
-      AND (s.KID = '1' OR c.column1 = 'RQ')
+    SELECT KID, LM, coalesce(CAST(substr(CAST(V AS BLOB), 1, 10) AS TEXT), ''), HJJE, QTF, CBJE
+    FROM (SELECT s.KID AS KID, c.column1 AS LM, CASE c.column1 WHEN 'RQ' THEN s.RQ WHEN 'PGRQ' THEN s.PGRQ WHEN 'WGRQ' THEN s.WGRQ
+          WHEN 'FJRQ' THEN s.FJRQ ELSE s.GJRQ END AS V, 0 AS HJJE, 0 AS QTF, l.CBJE AS CBJE
+      FROM (SELECT old.DJID AS DJID, -coalesce(CAST(old.SL AS REAL) * CASE WHEN CAST(old.CBDJ AS REAL) > 0.0000001 THEN CAST(old.CBDJ AS REAL)
+          ELSE ifnull((SELECT CAST(JHJ AS REAL) FROM pjsj WHERE ID = old.PJID), 0) END, 0) AS CBJE WHERE ifnull(old.ZT, '') <> CAST(X'B4FDD3C3' AS TEXT)) l
+        JOIN wxsj s ON s.ID = l.DJID AND CAST(s.ID AS TEXT) = l.DJID, (VALUES ('RQ'), ('PGRQ'), ('WGRQ'), ('FJRQ'), ('GJRQ')) c
+      WHERE s.KID IN ('1', '3') AND (s.KID = '1' OR c.column1 = 'RQ')) WHERE typeof(V) = 'text'
     ON CONFLICT (KID, LM, RQ) DO UPDATE SET CBJE = CBJE + excluded.CBJE;
 END;
 -- A part's JHJ in or out: the cost of the lines of the part that go by it.
 CREATE TRIGGER wxsj_rhz_pjsj_insert AFTER INSERT ON pjsj BEGIN
   INSERT INTO wxsj_rhz (KID, LM, RQ, HJJE, QTF, CBJE)
-    SELECT s.KID, c.column1, substr(CASE c.column1 WHEN 'RQ' THEN s.RQ WHEN 'PGRQ' THEN s.PGRQ WHEN 'WGRQ' THEN s.WGRQ
-        WHEN 'FJRQ' THEN s.FJRQ ELSE s.GJRQ END, 1, 10) AS D, 0, 0,
-      coalesce(CAST(m.SL AS REAL) * ifnull(CAST(new.JHJ AS REAL), 0), 0)
-    FROM wxmx m JOIN wxsj s ON s.ID = m.DJID AND CAST(s.ID AS TEXT) = m.DJID, (VALUES ('RQ'), ('PGRQ'), ('WGRQ'), ('FJRQ'), ('GJRQ')) c
-    WHERE (m.PJID = CAST(new.ID AS TEXT) OR m.PJID <> CAST(CAST(m.PJID AS INTEGER) AS TEXT) AND CAST(m.PJID AS REAL) = CAST(new.ID AS REAL))
-      AND m.PJID = new.ID AND NOT coalesce(CAST(m.CBDJ AS REAL) > 0.0000001, 0) AND ifnull(m.ZT, '') <> CAST(X'B4FDD3C3' AS TEXT)
-      AND s.KID IN ('1', '3') AND D IS NOT NULL AND (s.KID = '1' OR c.column1 = 'RQ')
+    SELECT KID, LM, coalesce(CAST(substr(CAST(V AS BLOB), 1, 10) AS TEXT), ''), HJJE, QTF, CBJE
+    FROM (SELECT s.KID AS KID, c.column1 AS LM, CASE c.column1 WHEN 'RQ' THEN s.RQ WHEN 'PGRQ' THEN s.PGRQ WHEN 'WGRQ' THEN s.WGRQ
+          WHEN 'FJRQ' THEN s.FJRQ ELSE s.GJRQ END AS V, 0 AS HJJE, 0 AS QTF, l.CBJE AS CBJE
+      FROM (SELECT m.DJID AS DJID, coalesce(CAST(m.SL AS REAL) * ifnull(CAST(new.JHJ AS REAL), 0), 0) AS CBJE FROM wxmx m
+        WHERE (m.PJID = CAST(new.ID AS TEXT) OR m.PJID <> CAST(CAST(m.PJID AS INTEGER) AS TEXT)
+            AND CAST(m.PJID AS REAL) = CAST(new.ID AS REAL))
+          AND m.PJID = new.ID AND NOT coalesce(CAST(m.CBDJ AS REAL) > 0.0000001, 0) AND ifnull(m.ZT, '') <> CAST(X'B4FDD3C3' AS TEXT)) l
+        JOIN wxsj s ON s.ID = l.DJID AND CAST(s.ID AS TEXT) = l.DJID, (VALUES ('RQ'), ('PGRQ'), ('WGRQ'), ('FJRQ'), ('GJRQ')) c
+      WHERE s.KID IN ('1', '3') AND (s.KID = '1' OR c.column1 = 'RQ')) WHERE typeof(V) = 'text'
     ON CONFLICT (KID, LM, RQ) DO UPDATE SET CBJE = CBJE + excluded.CBJE;
 END;
-CREATE TRIGGER wxsj_rhz_pjsj_update AFTER UPDATE OF ID, JHJ ON pjsj WHEN old.ID IS NOT new.ID OR old.JHJ IS NOT new.JHJ BEGIN
+CREATE TRIGGER wxsj_rhz_pjsj_update AFTER UPDATE OF ID, JHJ ON pjsj WHEN old.ID IS NOT new.ID OR old.JHJ IS NOT new.JHJ
+BEGIN
   INSERT INTO wxsj_rhz (KID, LM, RQ, HJJE, QTF, CBJE)
-    SELECT s.KID, c.column1, substr(CASE c.column1 WHEN 'RQ' THEN s.RQ WHEN 'PGRQ' THEN s.PGRQ WHEN 'WGRQ' THEN s.WGRQ
-        WHEN 'FJRQ' THEN s.FJRQ ELSE s.GJRQ END, 1, 10) AS D, 0, 0,
-      -coalesce(CAST(m.SL AS REAL) * ifnull(CAST(old.JHJ AS REAL), 0), 0)
-    FROM wxmx m JOIN wxsj s ON s.ID = m.DJID AND CAST(s.ID AS TEXT) = m.DJID, (VALUES ('RQ'), ('PGRQ'), ('WGRQ'), ('FJRQ'), ('GJRQ')) c
-    WHERE (m.PJID = CAST(old.ID AS TEXT) OR m.PJID <> CAST(CAST(m.PJID AS INTEGER) AS TEXT) AND CAST(m.PJID AS REAL) = CAST(old.ID AS REAL))
-      AND m.PJID = old.ID AND NOT coalesce(CAST(m.CBDJ AS REAL) > 0.0000001, 0) AND ifnull(m.ZT, '') <> CAST(X'B4FDD3C3' AS TEXT)
-      AND s.KID IN ('1', '3') AND D IS NOT NULL AND (s.KID = '1' OR c.column1 = 'RQ')
-    ON CONFLICT (KID, LM, RQ) DO UPDATE SET CBJE = CBJE + excluded.CBJE;
-  INSERT INTO wxsj_rhz (KID, LM, RQ, HJJE, QTF, CBJE)
-    SELECT s.KID, c.column1, substr(CASE c.column1 WHEN 'RQ' THEN s.RQ WHEN 'PGRQ' THEN s.PGRQ WHEN 'WGRQ' THEN s.WGRQ
-        WHEN 'FJRQ' THEN s.FJRQ ELSE s.GJRQ END, 1, 10) AS D, 0, 0,
-      coalesce(CAST(m.SL AS REAL) * ifnull(CAST(new.JHJ AS REAL), 0), 0)
-    FROM wxmx m JOIN wxsj s ON s.ID = m.DJID AND CAST(s.ID AS TEXT) = m.DJID, (VALUES ('RQ'), ('PGRQ'), ('WGRQ'), ('FJRQ'), ('GJRQ')) c
-    WHERE (m.PJID = CAST(new.ID AS TEXT) OR m.PJID <> CAST(CAST(m.PJID AS INTEGER) AS TEXT) AND CAST(m.PJID AS REAL) = CAST(new.ID AS REAL))
-      AND m.PJID = new.ID AND NOT coalesce(CAST(m.CBDJ AS REAL) > 0.0000001, 0) AND ifnull(m.ZT, '') <> CAST(X'B4FDD3C3' AS TEXT)
-      AND s.KID IN ('1', '3') AND D IS NOT NULL AND (s.KID = '1' OR c.column1 = 'RQ')
+    SELECT KID, LM, coalesce(CAST(substr(CAST(V AS BLOB), 1, 10) AS TEXT), ''), HJJE, QTF, CBJE
+    FROM (SELECT s.KID AS KID, c.column1 AS LM, CASE c.column1 WHEN 'RQ' THEN s.RQ WHEN 'PGRQ' THEN s.PGRQ WHEN 'WGRQ' THEN s.WGRQ
+          WHEN 'FJRQ' THEN s.FJRQ ELSE s.GJRQ END AS V, 0 AS HJJE, 0 AS QTF, l.CBJE AS CBJE
+      FROM (SELECT m.DJID AS DJID, -coalesce(CAST(m.SL AS REAL) * ifnull(CAST(old.JHJ AS REAL), 0), 0) AS CBJE FROM wxmx m
+        WHERE (m.PJID = CAST(old.ID AS TEXT) OR m.PJID <> CAST(CAST(m.PJID AS INTEGER) AS TEXT)
+            AND CAST(m.PJID AS REAL) = CAST(old.ID AS REAL))
+          AND m.PJID = old.ID AND NOT coalesce(CAST(m.CBDJ AS REAL) > 0.0000001, 0) AND ifnull(m.ZT, '') <> CAST(X'B4FDD3C3' AS TEXT)
+        UNION ALL
+        SELECT m.DJID AS DJID, coalesce(CAST(m.SL AS REAL) * ifnull(CAST(new.JHJ AS REAL), 0), 0) AS CBJE FROM wxmx m
+        WHERE (m.PJID = CAST(new.ID AS TEXT) OR m.PJID <> CAST(CAST(m.PJID AS INTEGER) AS TEXT)
+            AND CAST(m.PJID AS REAL) = CAST(new.ID AS REAL))
+          AND m.PJID = new.ID AND NOT coalesce(CAST(m.CBDJ AS REAL) > 0.0000001, 0) AND ifnull(m.ZT, '') <> CAST(X'B4FDD3C3' AS TEXT)) l
+        JOIN wxsj s ON s.ID = l.DJID AND CAST(s.ID AS TEXT) = l.DJID, (VALUES ('RQ'), ('PGRQ'), ('WGRQ'), ('FJRQ'), ('GJRQ')) c
+      WHERE s.KID IN ('1', '3') AND (s.KID = '1' OR c.column1 = 'RQ')) WHERE typeof(V) = 'text'
     ON CONFLICT (KID, LM, RQ) DO UPDATE SET CBJE = CBJE + excluded.CBJE;
 END;
 CREATE TRIGGER wxsj_rhz_pjsj_delete AFTER DELETE ON pjsj BEGIN
   INSERT INTO wxsj_rhz (KID, LM, RQ, HJJE, QTF, CBJE)
-    SELECT s.KID, c.column1, substr(CASE c.column1 WHEN 'RQ' THEN s.RQ WHEN 'PGRQ' THEN s.PGRQ WHEN 'WGRQ' THEN s.WGRQ
-        WHEN 'FJRQ' THEN s.FJRQ ELSE s.GJRQ END, 1, 10) AS D, 0, 0,
-      -coalesce(CAST(m.SL AS REAL) * ifnull(CAST(old.JHJ AS REAL), 0), 0)
-    FROM wxmx m JOIN wxsj s ON s.ID = m.DJID AND CAST(s.ID AS TEXT) = m.DJID, (VALUES ('RQ'), ('PGRQ'), ('WGRQ'), ('FJRQ'), ('GJRQ')) c
-    WHERE (m.PJID = CAST(old.ID AS TEXT) OR m.PJID <> CAST(CAST(m.PJID AS INTEGER) AS TEXT) AND CAST(m.PJID AS REAL) = CAST(old.ID AS REAL))
-      AND m.PJID = old.ID AND NOT coalesce(CAST(m.CBDJ AS REAL) > 0.0000001, 0) AND ifnull(m.ZT, '') <> CAST(X'B4FDD3C3' AS TEXT)
-      AND s.KID IN ('1', '3') AND D IS NOT NULL AND (s.KID = '1' OR c.column1 = 'RQ')
+    SELECT KID, LM, coalesce(CAST(substr(CAST(V AS BLOB), 1, 10) AS TEXT), ''), HJJE, QTF, CBJE
+    FROM (SELECT s.KID AS KID, c.column1 AS LM, CASE c.column1 WHEN 'RQ' THEN s.RQ WHEN 'PGRQ' THEN s.PGRQ WHEN 'WGRQ' THEN s.WGRQ
+          WHEN 'FJRQ' THEN s.FJRQ ELSE s.GJRQ END AS V, 0 AS HJJE, 0 AS QTF, l.CBJE AS CBJE
+      FROM (SELECT m.DJID AS DJID, -coalesce(CAST(m.SL AS REAL) * ifnull(CAST(old.JHJ AS REAL), 0), 0) AS CBJE FROM wxmx m
+        WHERE (m.PJID = CAST(old.ID AS TEXT) OR m.PJID <> CAST(CAST(m.PJID AS INTEGER) AS TEXT)
+            AND CAST(m.PJID AS REAL) = CAST(old.ID AS REAL))
+          AND m.PJID = old.ID AND NOT coalesce(CAST(m.CBDJ AS REAL) > 0.0000001, 0) AND ifnull(m.ZT, '') <> CAST(X'B4FDD3C3' AS TEXT)) l
+        JOIN wxsj s ON s.ID = l.DJID AND CAST(s.ID AS TEXT) = l.DJID, (VALUES ('RQ'), ('PGRQ'), ('WGRQ'), ('FJRQ'), ('GJRQ')) c
+      WHERE s.KID IN ('1', '3') AND (s.KID = '1' OR c.column1 = 'RQ')) WHERE typeof(V) = 'text'
     ON CONFLICT (KID, LM, RQ) DO UPDATE SET CBJE = CBJE + excluded.CBJE;
 END;
 

@@ -1,5 +1,6 @@
 #include "statistics/business_summary.h"
 
+#include "app_frame/codec.h"
 #include "app_frame/database.h"
 #include "app_frame/datetime.h"
 #include "app_frame/money.h"
@@ -30,48 +31,61 @@ QList<double> numbers(const QString& sql, const QVariantList& params, int count)
 }
 
 // A period as the figures read it. Split, the documents of the whole days
-// strictly between its first and last day (the first ten characters of the
-// date) are read from the sums kept per day (wxsj_rhz), and those of the first
-// and last day from the documents, tested against the period as stored: every
-// stored date of a day in between lies inside the period (see split_period),
-// so the figures are exactly the plain queries' whatever the stored form.
+// strictly between its first and last day are read from the sums kept per day
+// (wxsj_rhz), and those of the first and last day from the documents, tested
+// against the period as stored. A day is the first ten bytes of the date as
+// the file holds it; every text whose day lies strictly between the period's
+// first and last day lies inside the period, and every other text of the
+// period is one of the first day's or less (below after_first_day) or of the
+// last day's or more (from last_day on). So the figures are exactly the plain
+// queries', whatever the stored form of the dates.
 struct Period {
     QString from;
     QString to;
     bool split = false;
-    QString first_day;
-    QString after_first_day;  // above every text whose first ten characters are first_day or less
-    QString last_day;
+    QByteArray first_day;
+    QByteArray after_first_day;  // first_day with its last byte one up
+    QByteArray last_day;
 };
 
 Period split_period(const QString& from, const QString& to)
 {
     Period p{from, to};
-    const QList<uint> first = from.toUcs4().mid(0, 10);
-    const QList<uint> last = to.toUcs4().mid(0, 10);
-    if (first.isEmpty() || first.last() >= 0x10FFFF
+    p.first_day = to_gbk(from).left(10);
+    p.last_day = to_gbk(to).left(10);
+    p.after_first_day = p.first_day;
+    while (p.after_first_day.endsWith('\xff'))
+        p.after_first_day.chop(1);
+    if (p.after_first_day.isEmpty() || p.first_day >= p.last_day
         || !g_database.table_exists(QString::fromLatin1(kBusinessDaySumsTable)))
         return p;
-    p.first_day = QString::fromUcs4(first.constData(), first.size());
-    p.last_day = QString::fromUcs4(last.constData(), last.size());
-    // Compared as SQLite compares text: by the UTF-8 bytes.
-    p.split = p.first_day.toUtf8() < p.last_day.toUtf8();
-    QList<uint> after = first;
-    after.last() = after.last() + 1 == 0xD800 ? 0xE000 : after.last() + 1;
-    p.after_first_day = QString::fromUcs4(after.constData(), after.size());
+    p.after_first_day.back() = static_cast<char>(static_cast<unsigned char>(p.after_first_day.back()) + 1);
+    p.split = true;
     return p;
 }
 
-// The condition on the date column (with its table's alias) that picks the
-// period's documents read from the documents themselves, with the period's
-// values bound as ?1 (from), ?2 (to), ?4, ?5 and ?6 (the split's days).
-QString read_documents(const Period& p, const QString& column)
+// The period's documents read from the documents themselves: the statement
+// (with %1 for a condition on the date column) for each condition that picks
+// some of them, joined by "union all", with the period's values bound as ?1
+// (from), ?2 (to), ?4, ?5 and ?6 (the split's days, as blobs). The alias is the
+// date column's table's.
+QString read_documents(const Period& p, const QString& column, const QString& alias, const QString& statement)
 {
+    const QString c = alias + column;
     if (!p.split)
-        return QStringLiteral("%1 >= ?1 and %1 <= ?2").arg(column);
-    return QStringLiteral("((%1 >= ?1 and %1 < ?5 and %1 <= ?2 and substr(%1, 1, 10) <= ?4) "
-                          "or (%1 >= ?6 and %1 >= ?1 and %1 <= ?2 and substr(%1, 1, 10) >= ?6))")
-        .arg(column);
+        return statement.arg(QStringLiteral("%1 >= ?1 and %1 <= ?2").arg(c));
+    const QString first =
+        QStringLiteral("%1 >= ?1 and %1 < cast(?5 as text) and %1 <= ?2 and substr(cast(%1 as blob), 1, 10) <= ?4")
+            .arg(c);
+    const QString last =
+        QStringLiteral("%1 >= cast(?6 as text) and %1 >= ?1 and %1 <= ?2 and substr(cast(%1 as blob), 1, 10) >= ?6")
+            .arg(c);
+    // Through the kind's index of the column each end is a range of its own;
+    // without one, a single pass over the kind's documents tests both.
+    static const QStringList indexed = {QStringLiteral("RQ"), QStringLiteral("WGRQ")};
+    if (indexed.contains(column))
+        return statement.arg(first) + QStringLiteral(" union all ") + statement.arg(last);
+    return statement.arg(QStringLiteral("((%1) or (%2))").arg(first, last));
 }
 
 // The kept sums of the days in between, to add to the documents read.
@@ -79,7 +93,8 @@ QString read_kept_days(const Period& p, const QString& column, const QString& su
 {
     if (!p.split)
         return {};
-    return QStringLiteral(" union all select %1 from wxsj_rhz where KID = ?3 and LM = '%2' and RQ > ?4 and RQ < ?6")
+    return QStringLiteral(" union all select %1 from wxsj_rhz where KID = ?3 and LM = '%2' "
+                          "and RQ > cast(?4 as text) and RQ < cast(?6 as text)")
         .arg(sums, column);
 }
 
@@ -93,9 +108,11 @@ QVariantList period_params(const Period& p, const QString& kind)
 // HJJE (and QTF) of the documents of a kind in the period.
 QList<double> header_totals(const QString& column, const QString& kind, const Period& p)
 {
-    return numbers(QStringLiteral("select total(h), total(q) from (select cast(HJJE as real) h, cast(QTF as real) q "
-                                  "from wxsj where KID = ?3 and %1%2)")
-                       .arg(read_documents(p, column), read_kept_days(p, column, QStringLiteral("HJJE, QTF"))),
+    const QString documents = read_documents(
+        p, column, QString(),
+        QStringLiteral("select cast(HJJE as real) h, cast(QTF as real) q from wxsj where KID = ?3 and %1"));
+    return numbers(QStringLiteral("select total(h), total(q) from (%1%2)")
+                       .arg(documents, read_kept_days(p, column, QStringLiteral("HJJE, QTF"))),
                    period_params(p, kind), 2);
 }
 
@@ -103,13 +120,15 @@ QList<double> header_totals(const QString& column, const QString& kind, const Pe
 // when above 1e-7, else the part's purchase price.
 double parts_cost(const QString& column, const QString& kind, const Period& p)
 {
-    return numbers(QStringLiteral(
-                       "select total(c) from (select cast(m.SL as real) * case when cast(m.CBDJ as real) > 0.0000001 "
-                       "then cast(m.CBDJ as real) else ifnull(cast(p.JHJ as real), 0) end c "
-                       "from wxsj s join wxmx m on m.DJID = cast(s.ID as text) left join pjsj p on p.ID = m.PJID "
-                       "where s.KID = ?3 and %1 and ifnull(m.ZT, '') <> '待用'%2)")
-                       .arg(read_documents(p, QStringLiteral("s.") + column),
-                            read_kept_days(p, column, QStringLiteral("CBJE"))),
+    const QString documents =
+        read_documents(p, column, QStringLiteral("s."),
+                       QStringLiteral("select cast(m.SL as real) * case when cast(m.CBDJ as real) > 0.0000001 "
+                                      "then cast(m.CBDJ as real) else ifnull(cast(p.JHJ as real), 0) end c "
+                                      "from wxsj s join wxmx m on m.DJID = cast(s.ID as text) "
+                                      "left join pjsj p on p.ID = m.PJID "
+                                      "where s.KID = ?3 and %1 and ifnull(m.ZT, '') <> '待用'"));
+    return numbers(QStringLiteral("select total(c) from (%1%2)")
+                       .arg(documents, read_kept_days(p, column, QStringLiteral("CBJE"))),
                    period_params(p, kind), 1)
         .at(0);
 }

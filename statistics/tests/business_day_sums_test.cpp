@@ -141,9 +141,9 @@ TEST_F(BusinessDaySums, kept_figures_are_the_plain_queries_after_every_write)
     expect_plain_figures_of_every_period();
 }
 
-// Dates stored with seconds, without a time, cut short or not in ISO form, at
-// and beside the period's ends: each order's charge is a power of two, so the
-// sum tells exactly which orders were counted.
+// Dates stored with seconds, without a time, cut short, not in ISO form or not
+// as text, at and beside the period's ends: each order's charge is a power of
+// two, so the sum tells exactly which orders were counted.
 TEST_F(BusinessDaySums, stored_dates_of_any_form_at_the_ends_count_as_the_plain_queries_count_them)
 {
     const QStringList dates{
@@ -156,6 +156,8 @@ TEST_F(BusinessDaySums, stored_dates_of_any_form_at_the_ends_count_as_the_plain_
     };
     for (int i = 0; i < dates.size(); ++i)
         exec(QStringLiteral("insert into wxsj (KID, RQ, HJJE) values ('1', ?, ?)"), {dates[i], 1 << i});
+    // The bytes of a day of the period, stored as a blob by another program.
+    exec(QStringLiteral("insert into wxsj (KID, RQ, HJJE) values ('1', X'323032342D30352D3130', 262144)"));
     const std::vector<std::pair<QString, QString>> periods{
         {QStringLiteral("2024-05-01 08:00"), QStringLiteral("2024-05-31 23:59")},
         {QStringLiteral("2024-05-01"), QStringLiteral("2024-05-31")},
