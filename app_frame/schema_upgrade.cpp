@@ -257,12 +257,11 @@ QString business_day_sums_fill_sql()
         "AND ifnull(m.ZT, '') <> CAST(X'B4FDD3C3' AS TEXT)) ELSE 0 END AS CBJE "
         "FROM wxsj s WHERE KID IN ('1', '3', '39', '7', '21')) "
         "INSERT INTO wxsj_rhz (KID, LM, RQ, HJJE, QTF, CBJE) "
-        "SELECT KID, LM, coalesce(CAST(substr(CAST(V AS BLOB), 1, 10) AS TEXT), ''), total(HJJE), total(QTF), "
-        "total(CBJE) "
+        "SELECT KID, LM, CAST(substr(CAST(V AS BLOB), 1, 10) AS TEXT), total(HJJE), total(QTF), total(CBJE) "
         "FROM (SELECT h.KID AS KID, c.column1 AS LM, CASE c.column1 WHEN 'RQ' THEN h.RQ WHEN 'PGRQ' THEN h.PGRQ "
         "WHEN 'WGRQ' THEN h.WGRQ WHEN 'FJRQ' THEN h.FJRQ ELSE h.GJRQ END AS V, h.HJJE AS HJJE, h.QTF AS QTF, "
         "h.CBJE AS CBJE FROM h, (VALUES ('RQ'), ('PGRQ'), ('WGRQ'), ('FJRQ'), ('GJRQ')) c "
-        "WHERE h.KID = '1' OR c.column1 = 'RQ') WHERE typeof(V) = 'text' GROUP BY 1, 2, 3");
+        "WHERE h.KID = '1' OR c.column1 = 'RQ') WHERE typeof(V) || V > 'text' GROUP BY 1, 2, 3");
 }
 
 QStringList shipped_business_tables()
