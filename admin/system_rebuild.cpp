@@ -5,6 +5,7 @@
 #include "app_frame/operation_log.h"
 #include "app_frame/prompt.h"
 #include "app_frame/quick_search_index.h"
+#include "app_frame/schema_upgrade.h"
 
 namespace {
 
@@ -115,10 +116,12 @@ bool clear_group(RebuildGroup group)
     switch (group) {
     case RebuildGroup::Warehouses: return write_main_warehouse();
     // The quick search's index goes with the orders at once, rather than key by
-    // key through the orders noted as deleted.
+    // key through the orders noted as deleted; so do the business summary's day
+    // sums, left with nothing but the dust of taking every order away.
     case RebuildGroup::Documents:
         return empty_table(QString::fromLatin1(kQuickSearchIndexTable))
-               && empty_table(QString::fromLatin1(kQuickSearchPendingTable)) && reset_counters_and_balances();
+               && empty_table(QString::fromLatin1(kQuickSearchPendingTable))
+               && empty_table(QString::fromLatin1(kBusinessDaySumsTable)) && reset_counters_and_balances();
     default: return true;
     }
 }

@@ -250,7 +250,8 @@ TEST_F(RebuildTest, documents_group_zeroes_counters_and_balances_and_the_posting
     ASSERT_TRUE(clear_rebuild_groups({RebuildGroup::Documents}));
     // Kept in a list of its own: a range over the temporary's operator<< would dangle.
     const QStringList emptied = rebuild_group_tables(RebuildGroup::Documents)
-                                + QStringList{QStringLiteral("wxsj_cx"), QStringLiteral("wxsj_cx_dd")};
+                                + QStringList{QStringLiteral("wxsj_cx"), QStringLiteral("wxsj_cx_dd"),
+                                              QStringLiteral("wxsj_rhz")};
     for (const QString& table : emptied)
         EXPECT_EQ(row_count(table), 0) << table.toStdString();
     EXPECT_EQ(row_count(QStringLiteral("khsj")), customers);
