@@ -4,6 +4,7 @@
 #include "app_frame/database.h"
 #include "app_frame/ini_file.h"
 #include "app_frame/session.h"
+#include "documents/audit.h"
 #include "statistics/analysis_charts.h"
 #include "statistics/business_summary_window.h"
 #include "statistics/document_query_window.h"
@@ -82,6 +83,27 @@ TEST_F(StatisticsWindows, document_query_lists_pages_and_offers_its_menu)
     w.unaudit_current_document();
     EXPECT_EQ(prompts->last_text(), QStringLiteral("未审核单据，不需反审核！"));
     g_page_size = 500;
+}
+
+TEST_F(StatisticsWindows, document_query_shows_a_document_unaudited_from_its_menu_at_once)
+{
+    add_document(kSale, QStringLiteral("10"), QStringLiteral("5"));
+    const QString id = add_document(kSale, QStringLiteral("100"), QStringLiteral("60"));
+    exec(QStringLiteral("update wxsj set BY2='F'"));
+    ASSERT_TRUE(g_database.begin_transaction());
+    ASSERT_TRUE(audit_document(audit_request(id, QStringLiteral("100"), QStringLiteral("0"), QString(), QString())));
+    ASSERT_TRUE(g_database.commit_transaction());
+    DocumentQueryWindow w;
+    w.to_date()->setDate(QDate(2026, 3, 5));
+    w.build_document_query();
+    ASSERT_EQ(w.grid()->rowCount(), 3);
+    EXPECT_EQ(w.grid()->cell_text(2, 0), QStringLiteral("审"));
+    w.grid()->setCurrentCell(2, 1);
+    prompts->accept();
+    w.unaudit_current_document();
+    EXPECT_EQ(prompts->last_text(), QStringLiteral("反审核成功！"));
+    EXPECT_EQ(w.grid()->cell_text(2, 0), QString());
+    EXPECT_EQ(w.grid()->currentRow(), 2);
 }
 
 TEST_F(StatisticsWindows, a_partner_and_a_brand_of_one_name_search_by_the_one_selected)
