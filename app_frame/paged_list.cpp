@@ -166,6 +166,8 @@ void show_page_total(QLabel* label, QAbstractButton* next, qint64 total, bool co
 // the page shows, and the time each later slice aims at.
 constexpr qint64 kFirstSliceWidth = 8192;
 constexpr qint64 kSliceMs = 25;
+// How often the texts that follow a count show its progress.
+constexpr qint64 kShowEveryMs = 200;
 qint64 g_slice_width = 0;
 
 } // namespace
@@ -515,6 +517,7 @@ void SlicedCount::stop()
 bool SlicedCount::begin_count()
 {
     state_ = db_.count_state();
+    shown_.start();
     count_ = 0;
     sums_ = QList<double>(summed_.size(), 0.0);
     final_ = false;
@@ -583,6 +586,11 @@ void SlicedCount::read_between_events()
         fail();
         return;
     }
+    // The texts that follow the count change a few times a second: redrawn
+    // after every slice, they would take as long as the slices.
+    if (!final_ && shown_.isValid() && shown_.elapsed() < kShowEveryMs)
+        return;
+    shown_.start();
     show_on_page();
     emit progressed();
 }

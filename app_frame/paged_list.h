@@ -8,6 +8,7 @@
 // back has one entry per grid column: "ID", the LM of each shown column, "ID".
 
 #include <QColor>
+#include <QElapsedTimer>
 #include <QList>
 #include <QObject>
 #include <QPointer>
@@ -124,6 +125,7 @@ private:
     qint64 end_id_ = 0;
     qint64 width_ = 0;
     qint64 slice_ms_ = 0;  // the time a slice aims at; 0 before the first
+    QElapsedTimer shown_;  // since the progress was last shown
     qint64 count_ = 0;
     QList<double> sums_;
     bool final_ = false;
