@@ -17,6 +17,7 @@
 #include <QTimer>
 
 #include "app_frame/database.h"
+
 class DataGrid;
 class QAbstractButton;
 class QLabel;
@@ -57,9 +58,10 @@ double business_now();
 QString condition_without_order(const QString& condition);
 
 // Counts the rows a list's condition selects, and the totals of chosen columns
-// over them, in slices of the table's ID range, a slice each time the event loop
-// is idle, so that the page shows at once however long the count takes. The
-// first slice is read at once; a table no wider than it is counted at once. A
+// over them, in slices of the range of the table's integer ID, a slice each
+// time the event loop is idle, so that the page shows at once however long the
+// count takes. The first slice is read at once; a table no wider than it is
+// counted at once. A
 // count and sums already cached for the condition (Connection::cached_values)
 // are taken as they are; a final one is cached. Any change of the database
 // while counting (Connection::count_state) starts the count again, so that it
