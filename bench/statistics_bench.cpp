@@ -163,12 +163,14 @@ void report_first_rows(benchmark::State& state, int index)
 }
 
 // Every line of the year report placed, as the window does after its first
-// rows (总行数), against the count of the report's lines.
+// rows (总行数), against the IDs of the report's lines in its order read from
+// the date index alone, with the IDs of the parts their parts are found among.
 void report_all_lines(benchmark::State& state, int index)
 {
     const ReportCase c = report_case_of(index);
-    const QString count_sql =
-        QStringLiteral("select count(*)") + c.report_sql.mid(c.report_sql.indexOf(QStringLiteral(" from wxmx ")));
+    const QString ids_sql = QStringLiteral("select wxmx.ID, wxmx.PJID") +
+                            c.report_sql.mid(c.report_sql.indexOf(QStringLiteral(" from wxmx ")))
+                                .replace(QStringLiteral(" INNER JOIN pjsj on wxmx.PJID = pjsj.ID"), QString());
     compare_with_bare(
         state,
         [&] {
@@ -180,7 +182,8 @@ void report_all_lines(benchmark::State& state, int index)
         },
         [&] {
             run_bare_sql(c.kinds_sql);
-            run_bare_sql(count_sql);
+            run_bare_sql(QStringLiteral("select ID from pjsj"));
+            run_bare_sql(ids_sql);
         });
 }
 

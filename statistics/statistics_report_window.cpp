@@ -19,6 +19,7 @@
 
 #include <QComboBox>
 #include <QDateEdit>
+#include <QElapsedTimer>
 #include <QFrame>
 #include <QGridLayout>
 #include <QHBoxLayout>
@@ -184,7 +185,7 @@ StatisticsReportWindow::StatisticsReportWindow(QWidget* parent) : QWidget(parent
     connect(grid_, &QWidget::customContextMenuRequested, this, [menu](const QPoint&) { menu->popup(QCursor::pos()); });
     reading_ = new QTimer(this);
     reading_->setInterval(0);
-    connect(reading_, &QTimer::timeout, this, [this] { read_more_lines(); });
+    connect(reading_, &QTimer::timeout, this, [this] { read_more_lines(kEventReading); });
     connect(grid_->verticalScrollBar(), &QScrollBar::valueChanged, this, [this] { fill_shown_rows(); });
     connect(grid_->verticalScrollBar(), &QScrollBar::rangeChanged, this, [this] { fill_shown_rows(); });
     connect(grid_, &DataGrid::header_clicked, this, [this](int column) {
@@ -273,14 +274,13 @@ void StatisticsReportWindow::run_statistics_report()
     if (report_streams(kind->shape)) {
         lines_ = std::make_unique<ReportLineReader>(kind->shape, filter, kinds);
         set_up(lines_->layout());
-        if (lines_->read_first_rows()) {
-            grid_->setRowCount(1 + static_cast<int>(lines_->size()));
-            fill_rows(1, static_cast<int>(lines_->size()));
-        }
-        show_line_count();
-        // The place of every line is read between events.
-        if (!lines_->failed())
-            reading_->start();
+        // The first rows, then the place of every line while the search lasts
+        // (a year of a large shop); the places of a longer period that are
+        // still unread follow between events.
+        if (lines_->read_first_rows())
+            read_more_lines(kSearchReading);
+        else
+            show_line_count();
     } else {
         const ReportResult result = run_report_query(kind->shape, filter, kinds);
         set_up(result);
@@ -309,7 +309,7 @@ void StatisticsReportWindow::run_statistics_report()
 namespace {
 
 // Rows of a line report are filled in blocks of this many; the lines' order is
-// read this many at a time between events.
+// read this many at a time, as long as the time given to the reading lasts.
 constexpr int kRowBlock = 100;
 constexpr qsizetype kLinesPerSlice = 20000;
 
@@ -317,11 +317,16 @@ constexpr qsizetype kLinesPerSlice = 20000;
 
 StatisticsReportWindow::~StatisticsReportWindow() = default;
 
-void StatisticsReportWindow::read_more_lines()
+void StatisticsReportWindow::read_more_lines(std::chrono::milliseconds time)
 {
     if (!lines_)
         return;
-    const bool ok = lines_->read_ids(kLinesPerSlice);
+    QElapsedTimer clock;
+    clock.start();
+    bool ok;
+    do
+        ok = lines_->read_ids(kLinesPerSlice);
+    while (ok && !lines_->all_read() && !clock.hasExpired(time.count()));
     const int rows = 1 + static_cast<int>(lines_->size());
     if (grid_->rowCount() != rows)
         grid_->setRowCount(rows);
@@ -381,7 +386,7 @@ void StatisticsReportWindow::fill_all_rows()
         return;
     WaitCursor wait;
     while (!lines_->all_read() && !lines_->failed())
-        read_more_lines();
+        read_more_lines(kEventReading);
     fill_rows(1, grid_->rowCount() - 1);
     // The grid now holds the whole report: sorting and printing read it there.
     reading_->stop();

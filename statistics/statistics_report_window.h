@@ -4,6 +4,7 @@
 
 #include <QWidget>
 
+#include <chrono>
 #include <memory>
 #include <vector>
 
@@ -33,9 +34,10 @@ public:
     void choose_category(QTreeWidgetItem* item);
     void pick_customer();
     void pick_part();
-    // A line report's rows come as they are shown: the lines' order is read a
-    // slice at a time after the first rows show, and a row's texts when it
-    // comes into view. Fills every row (before a sort, print or export).
+    // A line report's rows come as they are shown: its first rows and the
+    // lines' order are read at the search (what the search's time leaves
+    // unread follows between events), and a row's texts when it comes into
+    // view. Fills every row (before a sort, print or export).
     void fill_all_rows();
 
     QTreeWidget* report_tree() const { return tree_; }
@@ -54,7 +56,11 @@ public:
     QPushButton* customer_button() const { return pick_customer_; }
 
 private:
-    void read_more_lines();
+    // The time the search gives to reading the lines' order, and each event after.
+    static constexpr std::chrono::milliseconds kSearchReading{250};
+    static constexpr std::chrono::milliseconds kEventReading{50};
+    // Reads the order of more lines for about that time.
+    void read_more_lines(std::chrono::milliseconds time);
     void fill_shown_rows();
     void fill_rows(int first_row, int last_row);
     void show_line_count();
