@@ -482,10 +482,11 @@ bool ReportLineReader::read_ids(qsizetype count)
             failed_ = true;
             return false;
         }
-        // Every line is known: the statement lets the file go.
+        // Every line is known: the statement lets the file go, the list its spare room.
         sqlite3_finalize(ids_);
         ids_ = nullptr;
         all_read_ = true;
+        ids_read_.shrink_to_fit();
     }
     return true;
 }
