@@ -431,8 +431,9 @@ ReportLineReader::ReportLineReader(ReportShape shape, const ReportFilter& filter
     // The order of the lines is read from the lines' date index alone, which
     // holds each line's kind, state and part: the line's part is tested
     // against the parts of the report's conditions, read once. A report of one
-    // part finds its lines through the part.
-    if (positive(filter.part_id)) {
+    // part or one partner finds its few lines through them, each line's part
+    // looked up.
+    if (positive(filter.part_id) || positive(filter.customer_id)) {
         ids_sql_ = QStringLiteral("select wxmx.ID from wxmx INNER JOIN pjsj on wxmx.PJID = pjsj.ID") +
                    report_where(shape, filter, kinds_condition, tail, report_common_conditions(filter, shape));
     } else {
