@@ -87,7 +87,10 @@ QString kinds_filter_for_report(const QString& condition, const QString& prefix)
     return QStringLiteral(" and (") + parts.join(QStringLiteral(" or ")) + QStringLiteral(")");
 }
 
-QString report_part_conditions(const ReportFilter& filter)
+namespace {
+
+// The common conditions on the line's part (pjsj).
+QString part_conditions_of(const ReportFilter& filter)
 {
     QString condition;
     if (positive(filter.category_code)) {
@@ -100,8 +103,6 @@ QString report_part_conditions(const ReportFilter& filter)
         condition += QStringLiteral(" and pjsj.ID = ") + sql_text(filter.part_id);
     return condition;
 }
-
-namespace {
 
 // The common conditions on the line itself, or with the part's conditions
 // between its partner's and its state's.
@@ -122,7 +123,7 @@ QString line_conditions(const ReportFilter& filter, ReportShape shape, const QSt
 
 QString report_common_conditions(const ReportFilter& filter, ReportShape shape)
 {
-    return line_conditions(filter, shape, report_part_conditions(filter));
+    return line_conditions(filter, shape, part_conditions_of(filter));
 }
 
 namespace {
@@ -439,7 +440,7 @@ ReportLineReader::ReportLineReader(ReportShape shape, const ReportFilter& filter
     } else {
         ids_sql_ = QStringLiteral("select wxmx.ID, wxmx.PJID from wxmx") +
                    report_where(shape, filter, kinds_condition, tail, line_conditions(filter, shape, QString()));
-        parts_ = std::make_unique<Parts>(QStringLiteral("select ID from pjsj where 1") + report_part_conditions(filter));
+        parts_ = std::make_unique<Parts>(QStringLiteral("select ID from pjsj where 1") + part_conditions_of(filter));
     }
 }
 

@@ -42,8 +42,6 @@ struct ReportFilter {
     QString part_id;        // empty or "0": none
 };
 QString report_common_conditions(const ReportFilter& filter, ReportShape shape);
-// Those of them on the line's part (pjsj).
-QString report_part_conditions(const ReportFilter& filter);
 
 struct ReportResult {
     bool ok = false;
