@@ -26,6 +26,7 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QTabWidget>
 #include <QTreeWidget>
 #include <QtTest/QTest>
@@ -147,10 +148,11 @@ TEST_F(StatisticsWindows, report_tree_panels_statement_check_and_class_at_index_
     EXPECT_TRUE(w.result_page()->isVisibleTo(&w));
 }
 
-// A line report of many rows counts every line at the search, and fills a
-// row's texts when it is scrolled into view. Lines of one date come latest
-// first; a line whose part is gone is no row, one naming its part by a text
-// with a leading zero is.
+// A line report of many rows counts every line at the search; its grid holds
+// the rows in view, filled from the line the scroll bar beside it is at, the
+// last line among them at the bar's end. Lines of one date come latest first;
+// a line whose part is gone is no row, one naming its part by a text with a
+// leading zero is. Before a sort the grid takes every row.
 TEST_F(StatisticsWindows, line_report_fills_later_rows_on_scrolling_and_counts_every_line)
 {
     const ReportKind* kind = find_report_kind(QStringLiteral("货品物料往来明细"));
@@ -183,18 +185,37 @@ TEST_F(StatisticsWindows, line_report_fills_later_rows_on_scrolling_and_counts_e
     w.from_date()->setDate(QDate(2026, 3, 1));
     w.to_date()->setDate(QDate(2026, 3, 5));
     w.run_statistics_report();
-    DataGrid* grid = w.grid();
-    EXPECT_EQ(w.row_count_label()->text(), QStringLiteral("总行数：%1").arg(kRows));
-    EXPECT_EQ(grid->rowCount(), kRows + 1);
-    EXPECT_EQ(grid->cell_text(1, 1), QStringLiteral("XS%1").arg(kLines));
-    EXPECT_TRUE(grid->cell_text(5000, 1).isEmpty());
-    EXPECT_TRUE(grid->cell_text(kRows, 1).isEmpty());
-    grid->scrollToBottom();
     QCoreApplication::processEvents();
-    EXPECT_EQ(grid->cell_text(kLines, 1), QStringLiteral("XS1"));
-    EXPECT_EQ(grid->cell_text(kRows - 1, 1), QStringLiteral("XS0b"));
+    DataGrid* grid = w.grid();
+    QScrollBar* bar = w.line_scroll_bar();
+    EXPECT_EQ(w.row_count_label()->text(), QStringLiteral("总行数：%1").arg(kRows));
+    const int shown = grid->rowCount() - 1;
+    ASSERT_GT(shown, 5);
+    ASSERT_LT(shown, 100);
+    EXPECT_TRUE(bar->isVisible());
+    EXPECT_EQ(bar->maximum(), kRows - shown);
+    EXPECT_EQ(grid->cell_text(1, 1), QStringLiteral("XS%1").arg(kLines));
+    EXPECT_EQ(grid->cell_text(shown, 1), QStringLiteral("XS%1").arg(kLines - shown + 1));
+
+    bar->setValue(bar->maximum());
+    EXPECT_EQ(grid->cell_text(shown, 1), QStringLiteral("XS0a"));
+    EXPECT_EQ(grid->cell_text(shown - 1, 1), QStringLiteral("XS0b"));
+    EXPECT_EQ(grid->cell_text(shown - 2, 1), QStringLiteral("XS1"));
+    bar->setValue(20000);
+    EXPECT_EQ(grid->cell_text(1, 1), QStringLiteral("XS%1").arg(kLines - 20000));
+    // The arrow key past the last row in view brings the next line up.
+    grid->setFocus();
+    grid->setCurrentCell(shown, 1);
+    QTest::keyClick(grid, Qt::Key_Down);
+    EXPECT_EQ(bar->value(), 20001);
+    EXPECT_EQ(grid->currentRow(), shown);
+    EXPECT_EQ(grid->cell_text(shown, 1), QStringLiteral("XS%1").arg(kLines - 20000 - shown));
+
+    w.fill_all_rows();
+    EXPECT_FALSE(bar->isVisible());
+    ASSERT_EQ(grid->rowCount(), kRows + 1);
+    EXPECT_EQ(grid->cell_text(kLines / 2, 1), QStringLiteral("XS%1").arg(kLines - kLines / 2 + 1));
     EXPECT_EQ(grid->cell_text(kRows, 1), QStringLiteral("XS0a"));
-    EXPECT_TRUE(grid->cell_text(kLines / 2, 1).isEmpty());
 }
 
 TEST_F(StatisticsWindows, business_summary_shows_thirteen_rows_and_applies_the_date_field_at_refresh)
