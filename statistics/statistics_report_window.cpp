@@ -196,6 +196,14 @@ StatisticsReportWindow::StatisticsReportWindow(QWidget* parent) : QWidget(parent
     reading_->setInterval(0);
     connect(reading_, &QTimer::timeout, this, [this] { read_more_lines(kEventReading); });
     connect(line_bar_, &QScrollBar::valueChanged, this, [this] { show_lines(); });
+    // The grid itself never scrolls while it holds the rows in view: where it
+    // would (a part row clicked, a selection dragged), the lines move instead.
+    connect(grid_->verticalScrollBar(), &QScrollBar::valueChanged, this, [this](int rows) {
+        if (!lines_ || showing_lines_ || rows == 0)
+            return;
+        grid_->verticalScrollBar()->setValue(0);
+        line_bar_->setValue(line_bar_->value() + rows);
+    });
     connect(grid_, &QTableWidget::currentCellChanged, this, [this](int row) {
         if (lines_ && !showing_lines_ && row >= 1)
             current_line_ = first_line_ + row - 1;
@@ -360,26 +368,21 @@ void StatisticsReportWindow::show_line_count()
                    + (lines_ && !lines_->all_read() && !lines_->failed() ? QStringLiteral("…") : QString()));
 }
 
-int StatisticsReportWindow::shown_line_count() const
-{
-    // The rows the grid has room for, a part row at the foot counted.
-    const int row_height = std::max(1, grid_->verticalHeader()->defaultSectionSize());
-    const int room = grid_->viewport()->height() / row_height + 1;
-    return static_cast<int>(std::min<qsizetype>(lines_ ? lines_->size() : 0, std::max(room, 1)));
-}
-
 void StatisticsReportWindow::show_lines()
 {
     if (!lines_ || showing_lines_)
         return;
     showing_lines_ = true;
-    const int shown = shown_line_count();
-    const qsizetype last_first = lines_->size() - shown;
-    line_bar_->setRange(0, static_cast<int>(last_first));
-    line_bar_->setPageStep(std::max(shown, 1));
+    // The rows the grid shows whole; below them a part row when lines remain.
+    const int row_height = std::max(1, grid_->verticalHeader()->defaultSectionSize());
+    full_rows_ = std::max(1, grid_->viewport()->height() / row_height);
+    line_bar_->setRange(0, static_cast<int>(std::max<qsizetype>(0, lines_->size() - full_rows_)));
+    line_bar_->setPageStep(full_rows_);
     first_line_ = line_bar_->value();
+    const int shown = static_cast<int>(std::min<qsizetype>(full_rows_ + 1, lines_->size() - first_line_));
     if (grid_->rowCount() != 1 + shown)
         grid_->setRowCount(1 + shown);
+    grid_->verticalScrollBar()->setValue(0);
     QList<QStringList> rows;
     if (lines_->read_rows(first_line_, shown, rows)) {
         for (int i = 0; i < rows.size(); ++i)
@@ -421,24 +424,24 @@ bool StatisticsReportWindow::eventFilter(QObject* watched, QEvent* event)
             break;
         const auto* key = static_cast<QKeyEvent*>(event);
         const int row = grid_->currentRow();
-        const int shown = grid_->rowCount() - 1;
-        int step = 0;
-        if (key->key() == Qt::Key_Down && row == shown)
+        const qsizetype every = lines_->size();
+        qsizetype step = 0;
+        if (key->key() == Qt::Key_Down && row >= full_rows_)
             step = 1;
         else if (key->key() == Qt::Key_Up && row == 1)
             step = -1;
         else if (key->key() == Qt::Key_PageDown)
-            step = shown;
+            step = full_rows_;
         else if (key->key() == Qt::Key_PageUp)
-            step = -shown;
+            step = -full_rows_;
         else if ((key->key() == Qt::Key_End || key->key() == Qt::Key_Home) && key->modifiers() & Qt::ControlModifier)
-            step = key->key() == Qt::Key_End ? line_bar_->maximum() + shown : -line_bar_->maximum() - shown;
+            step = key->key() == Qt::Key_End ? every : -every;
         if (step == 0)
             break;
         // The mark moves by the step, the lines under it as far as they go.
         if (row >= 1)
             current_line_ = std::clamp<qsizetype>(first_line_ + row - 1 + step, 0, lines_->size() - 1);
-        line_bar_->setValue(line_bar_->value() + step);
+        line_bar_->setValue(static_cast<int>(std::clamp<qsizetype>(line_bar_->value() + step, 0, line_bar_->maximum())));
         show_lines();
         return true;
     }

@@ -68,7 +68,6 @@ private:
     // Reads the order of more lines for about that time.
     void read_more_lines(std::chrono::milliseconds time);
     void show_line_count();
-    int shown_line_count() const;
     // Fills the grid with the lines from the scroll bar's on.
     void show_lines();
     // The grid shows its own rows again (a summary, or every line filled).
@@ -98,6 +97,7 @@ private:
     QScrollBar* line_bar_ = nullptr;
     qsizetype first_line_ = 0;     // the line in the grid's first row
     qsizetype current_line_ = -1;  // the line chosen, -1 none
+    int full_rows_ = 1;            // the rows the grid shows whole
     bool showing_lines_ = false;
     QTimer* reading_ = nullptr;
 };

@@ -193,14 +193,16 @@ TEST_F(StatisticsWindows, line_report_fills_later_rows_on_scrolling_and_counts_e
     ASSERT_GT(shown, 5);
     ASSERT_LT(shown, 100);
     EXPECT_TRUE(bar->isVisible());
-    EXPECT_EQ(bar->maximum(), kRows - shown);
     EXPECT_EQ(grid->cell_text(1, 1), QStringLiteral("XS%1").arg(kLines));
     EXPECT_EQ(grid->cell_text(shown, 1), QStringLiteral("XS%1").arg(kLines - shown + 1));
 
+    // At the bar's end the last line is in the last row, shown whole.
     bar->setValue(bar->maximum());
-    EXPECT_EQ(grid->cell_text(shown, 1), QStringLiteral("XS0a"));
-    EXPECT_EQ(grid->cell_text(shown - 1, 1), QStringLiteral("XS0b"));
-    EXPECT_EQ(grid->cell_text(shown - 2, 1), QStringLiteral("XS1"));
+    const int last = grid->rowCount() - 1;
+    EXPECT_EQ(grid->cell_text(last, 1), QStringLiteral("XS0a"));
+    EXPECT_EQ(grid->cell_text(last - 1, 1), QStringLiteral("XS0b"));
+    EXPECT_EQ(grid->cell_text(last - 2, 1), QStringLiteral("XS1"));
+    EXPECT_LE(grid->visualRect(grid->model()->index(last, 1)).bottom(), grid->viewport()->height());
     bar->setValue(20000);
     EXPECT_EQ(grid->cell_text(1, 1), QStringLiteral("XS%1").arg(kLines - 20000));
     // The arrow key past the last row in view brings the next line up.
