@@ -26,6 +26,7 @@
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QKeyEvent>
+#include <QWheelEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
@@ -37,6 +38,8 @@
 #include <QToolButton>
 #include <QTreeWidget>
 #include <QVBoxLayout>
+
+#include <cstdlib>
 
 namespace {
 
@@ -392,8 +395,10 @@ void StatisticsReportWindow::show_lines()
     const qsizetype row = current_line_ - first_line_ + 1;
     if (current_line_ >= 0 && row >= 1 && row <= shown)
         grid_->setCurrentCell(static_cast<int>(row), std::max(grid_->currentColumn(), 0));
-    else
+    else {
         grid_->setCurrentItem(nullptr);
+        grid_->clearSelection();
+    }
     showing_lines_ = false;
 }
 
@@ -414,7 +419,9 @@ bool StatisticsReportWindow::eventFilter(QObject* watched, QEvent* event)
             QTimer::singleShot(0, this, [this] { show_lines(); });
         break;
     case QEvent::Wheel:
-        if (watched == grid_->viewport()) {
+        // The wheel turned up or down moves the lines; sideways it scrolls the grid.
+        if (const QPoint turn = static_cast<QWheelEvent*>(event)->angleDelta();
+            watched == grid_->viewport() && std::abs(turn.y()) >= std::abs(turn.x())) {
             QCoreApplication::sendEvent(line_bar_, event);
             return true;
         }
