@@ -148,7 +148,7 @@ ReportResult report_layout(ReportShape shape, QString& select, QString& tail)
                          QStringLiteral("型号"), QStringLiteral("数量"),
                          shape == ReportShape::PartyDetail ? QStringLiteral("金额") : QStringLiteral("单价"),
                          QString()};
-        result.widths = {100, 150, 100, 100, 60, 80, 100, 60, 100, 0};  // a full document number
+        result.widths = {125, 150, 100, 100, 60, 110, 100, 60, 100, 0};  // a whole date and time, document number and name
     } else {
         select = QStringLiteral(
             "select pjsj.BH, pjsj.PJCB, pjsj.MC, pjsj.XH, sum(wxmx.SL) as SL, sum(wxmx.SL*wxmx.DJ) as JE, '' "
