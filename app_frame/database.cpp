@@ -705,6 +705,20 @@ Connection::CountState Connection::count_state()
 
 bool Connection::cached_count(const QString& sql, qint64& count)
 {
+    QList<double> values;
+    if (!cached_values(sql, values) || values.size() != 1)
+        return false;
+    count = static_cast<qint64>(values.first());
+    return true;
+}
+
+void Connection::remember_count(const QString& sql, qint64 count)
+{
+    remember_values(sql, {static_cast<double>(count)});
+}
+
+bool Connection::cached_values(const QString& sql, QList<double>& values)
+{
     if (counts_.isEmpty())
         return false;
     const CountState now = count_state();
@@ -715,11 +729,11 @@ bool Connection::cached_count(const QString& sql, qint64& count)
     const auto it = counts_.constFind(sql);
     if (it == counts_.constEnd())
         return false;
-    count = *it;
+    values = *it;
     return true;
 }
 
-void Connection::remember_count(const QString& sql, qint64 count)
+void Connection::remember_values(const QString& sql, const QList<double>& values)
 {
     if (!db_ || !sqlite3_get_autocommit(db_))
         return;
@@ -732,7 +746,7 @@ void Connection::remember_count(const QString& sql, qint64 count)
         counts_.clear();
         counts_state_ = now;
     }
-    counts_.insert(sql, count);
+    counts_.insert(sql, values);
 }
 
 QString text_before_nul(const QString& text)

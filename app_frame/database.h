@@ -87,6 +87,19 @@ public:
     // inside a transaction is not kept, since the transaction may be taken back.
     bool cached_count(const QString& sql, qint64& count);
     void remember_count(const QString& sql, qint64 count);
+    // The same for a query's row of numbers (a count and the sums beside it).
+    bool cached_values(const QString& sql, QList<double>& values);
+    void remember_values(const QString& sql, const QList<double>& values);
+    // Drops every kept count, as a change of the database would.
+    void forget_counts() { counts_.clear(); }
+    // What tells that the database changed: this connection's changes and the
+    // commits of every other connection. Equal states, no change in between.
+    struct CountState {
+        qint64 changes = -1;
+        qint64 data_version = -1;
+        bool operator==(const CountState&) const = default;
+    };
+    CountState count_state();
 
     sqlite3* handle() const { return db_; }
 
@@ -138,13 +151,7 @@ private:
     sqlite3_stmt* bound(sqlite3_stmt* stmt, const QVariantList& params);
     int schema_version();
     // The counts and the state of the database they were read in.
-    struct CountState {
-        qint64 changes = -1;
-        qint64 data_version = -1;
-        bool operator==(const CountState&) const = default;
-    };
-    CountState count_state();
-    QHash<QString, qint64> counts_;
+    QHash<QString, QList<double>> counts_;
     CountState counts_state_;
     std::vector<std::pair<int, std::function<void(bool)>>> listeners_;
     int last_listener_id_ = 0;

@@ -153,17 +153,24 @@ int sort_grid_rows(DataGrid* grid, int column, int column_type, bool case_sensit
 
     WaitCursor wait;
     const bool as_text = column_type != 2;
-    std::vector<SortKey> sorted;
-    QList<int> order;
+    // Each row inserted where the binary search over the rows before it puts
+    // it; the keys stay in place and only the rows' numbers move, so that a
+    // grid of many rows sorts without moving the keys on every insert.
+    std::vector<SortKey> keys;
+    keys.reserve(static_cast<size_t>(lr - first_row + 1));
+    std::vector<int> order;
+    order.reserve(keys.capacity());
     for (int r = first_row; r <= lr; ++r) {
-        SortKey key = make_key(grid->cell_text(r, column), as_text, case_sensitive);
-        const int at = position_in(sorted, key, as_text) - 1;
-        sorted.insert(sorted.begin() + at, std::move(key));
-        order.insert(at, r);
+        keys.push_back(make_key(grid->cell_text(r, column), as_text, case_sensitive));
+        const SortKey& key = keys.back();
+        const int at = insertion_position(static_cast<int>(order.size()), [&](int k) {
+            return compare_keys(key, keys[static_cast<size_t>(order[static_cast<size_t>(k) - 1] - first_row)], as_text);
+        }) - 1;
+        order.insert(order.begin() + at, r);
     }
     if (!ascending)
         std::reverse(order.begin(), order.end());
-    grid->permute_rows(first_row, first_column, lc, order);
+    grid->permute_rows(first_row, first_column, lc, QList<int>(order.begin(), order.end()));
 
     const QString up = QStringLiteral("△");
     const QString down = QStringLiteral("▽");

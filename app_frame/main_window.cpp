@@ -43,10 +43,6 @@
 #include <QUrl>
 #include <QVBoxLayout>
 
-#if defined(__GLIBC__)
-#include <malloc.h>
-#endif
-
 namespace {
 
 QPointer<MainWindow> g_main_window;
@@ -376,10 +372,8 @@ void MainWindow::dock_page(QWidget* window)
     page_host_->setCurrentWidget(window);
     g_open_pages.append(window);
     connect(window, &QObject::destroyed, this, &MainWindow::update_page_host, Qt::QueuedConnection);
-#if defined(__GLIBC__)
     // A closed page's memory goes back to the system, not only to the allocator.
-    connect(window, &QObject::destroyed, this, [] { malloc_trim(0); }, Qt::QueuedConnection);
-#endif
+    give_memory_back_when_destroyed(window);
 
     const QString head = remove_blanks(windowTitle().section(QLatin1Char('-'), 0, 0));
     if (!head.isEmpty())

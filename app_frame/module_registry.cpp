@@ -2,12 +2,17 @@
 
 #include "app_frame/prompt.h"
 
+#include <QCoreApplication>
 #include <QDialog>
 #include <QEvent>
 #include <QEventLoop>
 #include <QHash>
 #include <QPointer>
 #include <QWidget>
+
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
 
 namespace {
 
@@ -110,6 +115,7 @@ bool open_window(const QString& name, WindowMode mode, const QString& tag)
     QWidget* window = factory(request);
     if (!window)
         return true;
+    give_memory_back_when_destroyed(window);
     switch (mode) {
     case WindowMode::Modal:
         run_modal(window);
@@ -124,4 +130,14 @@ bool open_window(const QString& name, WindowMode mode, const QString& tag)
         break;
     }
     return true;
+}
+
+void give_memory_back_when_destroyed(QObject* object)
+{
+#if defined(__GLIBC__)
+    QObject::connect(object, &QObject::destroyed, QCoreApplication::instance(), [] { malloc_trim(0); },
+                     Qt::QueuedConnection);
+#else
+    Q_UNUSED(object);
+#endif
 }

@@ -9,6 +9,7 @@
 
 #include <functional>
 
+class QObject;
 class QWidget;
 
 // How a window is opened.
@@ -40,6 +41,10 @@ void clear_window_registry();
 // been closed and destroyed when this returns. False when the name is not
 // registered: an error box names it and nothing opens.
 bool open_window(const QString& name, WindowMode mode, const QString& tag = QString());
+
+// Once the object is destroyed (a window closed), the memory the allocator
+// keeps free goes back to the system.
+void give_memory_back_when_destroyed(QObject* object);
 
 // The owner of ModelessOwned windows; the main window sets itself here.
 void set_window_owner(QWidget* owner);

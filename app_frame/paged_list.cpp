@@ -10,6 +10,7 @@
 
 #include <QAbstractButton>
 #include <QDateTime>
+#include <QElapsedTimer>
 #include <QLabel>
 #include <QRegularExpression>
 
@@ -130,6 +131,45 @@ struct ListRow {
     QColor background;
 };
 
+// The statement counting a condition's rows, its order clause left aside: the
+// key of the count in the connection's cache.
+QString count_statement(const QString& table, const QString& unordered)
+{
+    return QStringLiteral("select count(*) from ") + table + QLatin1Char(' ') + unordered;
+}
+
+// The condition's test without its leading "where"; empty when it has none.
+QString where_test(const QString& unordered)
+{
+    const QString trimmed = unordered.trimmed();
+    if (trimmed.size() >= 5 && trimmed.left(5).compare(QLatin1String("where"), Qt::CaseInsensitive) == 0
+        && (trimmed.size() == 5 || !is_sql_identifier(trimmed.mid(5, 1))))
+        return trimmed.mid(5).trimmed();
+    return trimmed;
+}
+
+// The page label and the next-page button of a page of rows at the offset:
+// while the total is still being counted it reads at least the rows up to the
+// page's end, and a full page leaves the next page open.
+void show_page_total(QLabel* label, QAbstractButton* next, qint64 total, bool counted, int offset, int rows,
+                     int page_size)
+{
+    if (!counted)
+        total = std::max<qint64>(total, static_cast<qint64>(offset) + rows);
+    if (label)
+        label->setText(page_label_text(total, offset, page_size, counted));
+    if (next)
+        next->setEnabled(counted ? page_buttons(static_cast<int>(total), offset, page_size).next : rows >= page_size);
+}
+
+// The IDs of a slice when its width is not set: the first slice, read before
+// the page shows, and the time each later slice aims at.
+constexpr qint64 kFirstSliceWidth = 8192;
+constexpr qint64 kSliceMs = 25;
+// How often the texts that follow a count show its progress.
+constexpr qint64 kShowEveryMs = 200;
+qint64 g_slice_width = 0;
+
 } // namespace
 
 int effective_page_size()
@@ -142,11 +182,12 @@ PageButtons page_buttons(int total, int offset, int page_size)
     return {offset >= page_size, offset + page_size < total};
 }
 
-QString page_label_text(int total, int offset, int page_size)
+QString page_label_text(qint64 total, int offset, int page_size, bool counted)
 {
     const double page = static_cast<double>(offset) / page_size + 1;
-    return QStringLiteral("共计：") + QString::number(total) + QStringLiteral("条   第") + QString::number(page)
-           + QStringLiteral("页   每页显示： ") + QString::number(page_size) + QStringLiteral("条");
+    return QStringLiteral("共计：") + QString::number(total) + (counted ? QString() : QStringLiteral("…"))
+           + QStringLiteral("条   第") + QString::number(page) + QStringLiteral("页   每页显示： ")
+           + QString::number(page_size) + QStringLiteral("条");
 }
 
 double business_now()
@@ -185,7 +226,8 @@ QString condition_without_order(const QString& condition)
 
 int load_paged_grid(Connection& db, const QString& table, DataGrid* grid, QString& condition,
                     QStringList& field_names, const StatusBoxes& status_boxes, int offset,
-                    QAbstractButton* previous, QAbstractButton* next, QLabel* page_label, qint64 known_total)
+                    QAbstractButton* previous, QAbstractButton* next, QLabel* page_label, qint64 known_total,
+                    SlicedCount* counter)
 {
     const QString set_key = column_set_key(table);
     if (set_key.isEmpty())
@@ -223,7 +265,7 @@ int load_paged_grid(Connection& db, const QString& table, DataGrid* grid, QStrin
     const bool grouped = last_top_level_word(condition, QLatin1String("group")) >= 0
                          || last_top_level_word(condition, QLatin1String("limit")) >= 0;
     const QString count_sql = grouped ? QStringLiteral("select count(*) from (select *") + from + condition + QLatin1Char(')')
-                                      : QStringLiteral("select count(*)") + from + condition_without_order(condition);
+                                      : count_statement(table, condition_without_order(condition));
     // The page: the fields the grid shows and those the first column and the
     // state colour need, each read once.
     QStringList select;
@@ -310,13 +352,27 @@ int load_paged_grid(Connection& db, const QString& table, DataGrid* grid, QStrin
     // The total: the caller's when it keeps it. A page that comes back short
     // ends the list, so it gives the total without a count; otherwise the
     // database counts, once per condition until the database changes.
+    // With a counter, a full page whose count is not cached leaves the count
+    // to it.
+    if (counter && (grouped || !counter->counts(table, condition)))
+        counter->stop();
     qint64 total = 0;
+    bool counted = true;
     if (known_total >= 0) {
         total = known_total;
     } else if (rows.size() < page_size && (offset == 0 || !rows.isEmpty())) {
         total = offset + rows.size();
         db.remember_count(count_sql, total);
-    } else if (!db.cached_count(count_sql, total)) {
+    } else if (db.cached_count(count_sql, total)) {
+        // Counted before, the database unchanged since.
+    } else if (counter && !grouped) {
+        if (!counter->start(table, condition)) {
+            show_db_error(table, QStringLiteral("数据查询失败！"));
+            return -1;
+        }
+        total = counter->count();
+        counted = counter->is_final();
+    } else {
         sqlite3_stmt* stmt = db.prepare(count_sql, {});
         const int rc = stmt ? sqlite3_step(stmt) : SQLITE_ERROR;
         if (rc == SQLITE_ROW)
@@ -331,7 +387,7 @@ int load_paged_grid(Connection& db, const QString& table, DataGrid* grid, QStrin
         db.remember_count(count_sql, total);
     }
     if (page_label)
-        page_label->setText(page_label_text(static_cast<int>(total), offset, page_size));
+        page_label->setText(page_label_text(total, offset, page_size, counted));
 
     if (previous)
         previous->setEnabled(false);
@@ -351,12 +407,238 @@ int load_paged_grid(Connection& db, const QString& table, DataGrid* grid, QStrin
         grid->set_row_texts(r + 1, rows[r].texts, rows[r].background);
     grid->setUpdatesEnabled(true);
 
-    const PageButtons buttons = page_buttons(static_cast<int>(total), offset, page_size);
     if (previous)
-        previous->setEnabled(buttons.previous);
-    if (next)
-        next->setEnabled(buttons.next);
+        previous->setEnabled(page_buttons(static_cast<int>(total), offset, page_size).previous);
+    show_page_total(page_label, next, total, counted, offset, static_cast<int>(rows.size()), page_size);
+    if (counter && !counted)
+        counter->follow_page(page_label, next, offset, static_cast<int>(rows.size()), page_size);
+    else if (counter)
+        counter->leave_page();
     return offset;
+}
+
+SlicedCount::SlicedCount(Connection& db, QObject* parent) : QObject(parent), db_(db)
+{
+    timer_.setInterval(0);
+    connect(&timer_, &QTimer::timeout, this, &SlicedCount::read_between_events);
+    listener_ = db_.add_state_listener([this](bool open) {
+        if (!open)
+            stop();
+    });
+}
+
+SlicedCount::~SlicedCount()
+{
+    db_.remove_state_listener(listener_);
+}
+
+void SlicedCount::set_sum_columns(const QStringList& columns)
+{
+    sum_columns_ = columns;
+}
+
+void SlicedCount::set_slice_width(qint64 ids)
+{
+    g_slice_width = std::max<qint64>(ids, 0);
+}
+
+bool SlicedCount::counts(const QString& table, const QString& condition) const
+{
+    return !table_.isEmpty() && table == table_ && condition_without_order(condition) == condition_;
+}
+
+QString SlicedCount::count_sql() const
+{
+    return count_statement(table_, condition_);
+}
+
+QString SlicedCount::counted_columns() const
+{
+    QString sql = QStringLiteral("select count(*)");
+    for (const QString& column : summed_)
+        sql += QStringLiteral(", total(") + column + QLatin1Char(')');
+    return sql + QStringLiteral(" from ") + table_;
+}
+
+QString SlicedCount::sums_sql() const
+{
+    return counted_columns() + QLatin1Char(' ') + condition_;
+}
+
+bool SlicedCount::start(const QString& table, const QString& condition)
+{
+    if (counts(table, condition) && summed_ == sum_columns_ && (counting() || (final_ && db_.count_state() == state_)))
+        return true;
+    stop();
+    if (!is_sql_identifier(table)) {
+        db_.set_error(QStringLiteral("invalid name: ") + table);
+        return false;
+    }
+    for (const QString& column : sum_columns_)
+        if (!is_sql_identifier(column)) {
+            db_.set_error(QStringLiteral("invalid name: ") + column);
+            return false;
+        }
+    table_ = table;
+    condition_ = condition_without_order(condition);
+    summed_ = sum_columns_;
+    // A count (and sums) read before, for the database as it is.
+    QList<double> cached;
+    qint64 cached_count = 0;
+    if (summed_.isEmpty() ? db_.cached_count(count_sql(), cached_count)
+                          : db_.cached_values(sums_sql(), cached) && cached.size() == summed_.size() + 1) {
+        state_ = db_.count_state();
+        count_ = summed_.isEmpty() ? cached_count : static_cast<qint64>(cached.takeFirst());
+        sums_ = summed_.isEmpty() ? QList<double>() : cached;
+        final_ = true;
+        return true;
+    }
+    if (!begin_count() || !read_slice()) {
+        stop();
+        return false;
+    }
+    if (!final_)
+        timer_.start();
+    return true;
+}
+
+void SlicedCount::stop()
+{
+    timer_.stop();
+    leave_page();
+    table_.clear();
+    condition_.clear();
+    summed_.clear();
+    count_ = 0;
+    sums_.clear();
+    final_ = false;
+}
+
+bool SlicedCount::begin_count()
+{
+    state_ = db_.count_state();
+    shown_.start();
+    count_ = 0;
+    sums_ = QList<double>(summed_.size(), 0.0);
+    final_ = false;
+    width_ = g_slice_width > 0 ? g_slice_width : kFirstSliceWidth;
+    slice_ms_ = 0;
+    RecordSet rs(db_);
+    if (!rs.open(QStringLiteral("select min(ID), max(ID) from ") + table_) || !rs.next())
+        return false;
+    next_id_ = static_cast<qint64>(rs.number(0));
+    end_id_ = rs.text(1).isEmpty() ? next_id_ : static_cast<qint64>(rs.number(1)) + 1;
+    return true;
+}
+
+bool SlicedCount::read_slice()
+{
+    if (!(db_.count_state() == state_) && !begin_count())
+        return false;
+    if (next_id_ < end_id_) {
+        const QString test = where_test(condition_);
+        const QString sql = counted_columns() + QStringLiteral(" where ")
+                            + (test.isEmpty() ? QString() : QLatin1Char('(') + test + QStringLiteral(") and "))
+                            + QStringLiteral("ID >= ? and ID < ?");
+        const qint64 to = std::min(end_id_, next_id_ + width_);
+        QElapsedTimer clock;
+        clock.start();
+        RecordSet rs(db_);
+        if (!rs.open(sql, {next_id_, to}) || !rs.next())
+            return false;
+        count_ += static_cast<qint64>(rs.number(0));
+        for (int i = 0; i < summed_.size(); ++i)
+            sums_[i] += rs.number(i + 1);
+        next_id_ = to;
+        if (g_slice_width <= 0) {
+            // Each slice aims at a few tens of ms; a condition whose every
+            // run costs much whatever its width (a list of IDs it builds
+            // first) shows it in the first, narrow slice, and the slices
+            // then aim at twice that, so that the building does not take
+            // most of the time. The width grows or shrinks at most four times.
+            const qint64 ms = std::max<qint64>(clock.elapsed(), 1);
+            if (slice_ms_ == 0)
+                slice_ms_ = std::max(kSliceMs, 2 * ms);
+            width_ = std::clamp(width_ * slice_ms_ / ms, width_ / 4, width_ * 4);
+            width_ = std::max<qint64>(width_, 256);
+        }
+    }
+    if (next_id_ < end_id_)
+        return true;
+    // A change while the last slice was read counts the table again.
+    if (!(db_.count_state() == state_))
+        return begin_count();
+    final_ = true;
+    timer_.stop();
+    db_.remember_count(count_sql(), count_);
+    if (!summed_.isEmpty())
+        db_.remember_values(sums_sql(), QList<double>{static_cast<double>(count_)} + sums_);
+    return true;
+}
+
+void SlicedCount::read_between_events()
+{
+    // A transaction open in a window's event loop may yet be taken back: its
+    // rows are counted once it has ended.
+    if (!sqlite3_get_autocommit(db_.handle()))
+        return;
+    if (!read_slice()) {
+        fail();
+        return;
+    }
+    // The texts that follow the count change a few times a second: redrawn
+    // after every slice, they would take as long as the slices.
+    if (!final_ && shown_.isValid() && shown_.elapsed() < kShowEveryMs)
+        return;
+    shown_.start();
+    show_on_page();
+    emit progressed();
+}
+
+void SlicedCount::fail()
+{
+    const QString table = table_;
+    stop();
+    show_db_error(table, QStringLiteral("数据查询失败！"));
+    emit progressed();
+}
+
+bool SlicedCount::finish()
+{
+    if (!counting())
+        return true;
+    WaitCursor wait;
+    while (!final_)
+        if (!read_slice()) {
+            fail();
+            return false;
+        }
+    show_on_page();
+    emit progressed();
+    return true;
+}
+
+void SlicedCount::follow_page(QLabel* label, QAbstractButton* next, int offset, int rows, int page_size)
+{
+    label_ = label;
+    next_ = next;
+    offset_ = offset;
+    rows_ = rows;
+    page_size_ = page_size;
+}
+
+void SlicedCount::leave_page()
+{
+    label_ = nullptr;
+    next_ = nullptr;
+}
+
+void SlicedCount::show_on_page()
+{
+    if (label_ || next_)
+        show_page_total(label_, next_, count_, final_, offset_, rows_, page_size_);
+    if (final_)
+        leave_page();
 }
 
 void refresh_grid_row(Connection& db, const QString& table, DataGrid* grid, const QStringList& field_names,

@@ -8,11 +8,16 @@
 // back has one entry per grid column: "ID", the LM of each shown column, "ID".
 
 #include <QColor>
+#include <QElapsedTimer>
 #include <QList>
+#include <QObject>
+#include <QPointer>
 #include <QString>
 #include <QStringList>
+#include <QTimer>
 
-class Connection;
+#include "app_frame/database.h"
+
 class DataGrid;
 class QAbstractButton;
 class QLabel;
@@ -36,8 +41,9 @@ struct PageButtons {
     bool next = false;
 };
 PageButtons page_buttons(int total, int offset, int page_size);
-// "共计：1234条   第2页   每页显示： 500条".
-QString page_label_text(int total, int offset, int page_size);
+// "共计：1234条   第2页   每页显示： 500条"; while the total is still being
+// counted, "共计：1234…条   第2页   每页显示： 500条".
+QString page_label_text(qint64 total, int offset, int page_size, bool counted = true);
 
 // The time a repair order has taken, "days/hours小时", up to QJRQ when it holds a
 // date-time, else WGRQ, else now (days since 1899-12-30: the business date at the
@@ -51,6 +57,87 @@ double business_now();
 // A condition as the count of its rows needs it: without its order clause.
 QString condition_without_order(const QString& condition);
 
+// Counts the rows a list's condition selects, and the totals of chosen columns
+// over them, in slices of the range of the table's integer ID, a slice each
+// time the event loop is idle, so that the page shows at once however long the
+// count takes. The first slice is read at once; a table no wider than it is
+// counted at once. A
+// count and sums already cached for the condition (Connection::cached_values)
+// are taken as they are; a final one is cached. Any change of the database
+// while counting (Connection::count_state) starts the count again, so that it
+// ends with exactly what one count of the whole table reads. Closing the
+// database stops it.
+class SlicedCount : public QObject {
+    Q_OBJECT
+public:
+    explicit SlicedCount(Connection& db, QObject* parent = nullptr);
+    ~SlicedCount() override;
+
+    // The columns whose totals come with the count, from the next start on.
+    void set_sum_columns(const QStringList& columns);
+    // Counts the condition's rows (its order clause left aside), unless the
+    // same count is under way or done for an unchanged database. False, with
+    // the database's error, when a query fails.
+    bool start(const QString& table, const QString& condition);
+    void stop();
+    // Whether the count is under way or done for the table and condition.
+    bool counts(const QString& table, const QString& condition) const;
+    bool counting() const { return timer_.isActive(); }
+    bool is_final() const { return final_; }
+    // The rows counted so far, and the column totals over them.
+    qint64 count() const { return count_; }
+    const QList<double>& sums() const { return sums_; }
+    // Reads what is left at once, under the wait cursor. False after the
+    // database error box when a query fails.
+    bool finish();
+
+    // The page shown of the condition: its label and its next-page button
+    // follow the count until it is final.
+    void follow_page(QLabel* label, QAbstractButton* next, int offset, int rows, int page_size);
+    void leave_page();
+
+    // Each slice that many IDs wide (0: slices sized to a few tens of ms).
+    static void set_slice_width(qint64 ids);
+
+signals:
+    // After each slice read between events; is_final() tells the last.
+    void progressed();
+
+private:
+    bool begin_count();
+    bool read_slice();
+    void read_between_events();
+    // Stops after the database error box.
+    void fail();
+    void show_on_page();
+    QString count_sql() const;
+    QString sums_sql() const;
+    // "select count(*), total(..) from <table>" of the count under way.
+    QString counted_columns() const;
+
+    Connection& db_;
+    int listener_ = 0;
+    QTimer timer_;
+    QStringList sum_columns_;
+    QString table_;
+    QString condition_;  // without its order clause
+    QStringList summed_;  // the columns of the count under way
+    Connection::CountState state_;
+    qint64 next_id_ = 0;
+    qint64 end_id_ = 0;
+    qint64 width_ = 0;
+    qint64 slice_ms_ = 0;  // the time a slice aims at; 0 before the first
+    QElapsedTimer shown_;  // since the progress was last shown
+    qint64 count_ = 0;
+    QList<double> sums_;
+    bool final_ = false;
+    QPointer<QLabel> label_;
+    QPointer<QAbstractButton> next_;
+    int offset_ = 0;
+    int rows_ = 0;
+    int page_size_ = 0;
+};
+
 // Lays the grid out from the table's column set, shows the page of rows at the
 // offset for the condition (normalised in place), writes the page label and
 // enables the page buttons. Column names of the set that the table lacks are left
@@ -58,10 +145,13 @@ QString condition_without_order(const QString& condition);
 // a failed query, reported in the database error box). Buttons and label may be
 // null. The total of a condition is counted once and kept while paging, until a
 // write reaches the database (Connection::cached_count); a caller that keeps the
-// total of its condition elsewhere gives it as known_total instead.
+// total of its condition elsewhere gives it as known_total instead. With a
+// counter, a full page whose total is not cached shows at once, its total
+// counted by the counter between events (next page enabled until it is final).
 int load_paged_grid(Connection& db, const QString& table, DataGrid* grid, QString& condition,
                     QStringList& field_names, const StatusBoxes& status_boxes, int offset,
-                    QAbstractButton* previous, QAbstractButton* next, QLabel* page_label, qint64 known_total = -1);
+                    QAbstractButton* previous, QAbstractButton* next, QLabel* page_label, qint64 known_total = -1,
+                    SlicedCount* counter = nullptr);
 
 // Writes one record back into a list after its edit window saved it: mode
 // "新增" puts it in a new row 1 and makes that row current; any other mode

@@ -15,6 +15,7 @@
 
 #include <QCheckBox>
 #include <QColor>
+#include <QLabel>
 #include <QLineEdit>
 
 #include <sqlite3.h>
@@ -177,7 +178,8 @@ QString quick_bare_sql()
            + quick_bare_terms() + QStringLiteral(" ORDER BY ID limit 0,500");
 }
 
-// An order number of the large shop and a customer-name fragment.
+// An order number of the large shop, a customer-name fragment, a common
+// surname and a digit (found in nearly every order).
 QString quick_text(int which)
 {
     RecordSet rs;
@@ -185,7 +187,7 @@ QString quick_text(int which)
         return rs.open(QStringLiteral("select BH from wxsj where KID='1' order by ID limit 1 offset 123456")) && rs.next()
                    ? rs.text(0)
                    : QString();
-    return QStringLiteral("王伟");
+    return which == 1 ? QStringLiteral("王伟") : which == 2 ? QStringLiteral("王") : QStringLiteral("1");
 }
 
 void BM_quick_search(benchmark::State& state)
@@ -199,30 +201,48 @@ void BM_quick_search(benchmark::State& state)
     const QString text = quick_text(static_cast<int>(state.range(0)));
     list->findChild<QLineEdit*>(QStringLiteral("编辑框1"))->setText(text);
     const QString bare = quick_bare_sql();
-    Clock::duration program{}, bare_time{};
+    const auto counting = [&] { return list->status_part(0)->text().contains(QStringLiteral("…")); };
+    Clock::duration program{}, counted{}, bare_time{};
     int rows = 0;
+    qint64 total = 0;
     for (auto _ : state) {
+        // Every search is the first of its text: nothing counted before.
+        g_database.forget_counts();
         const auto t0 = Clock::now();
         list->search_repair_orders();
         const auto t1 = Clock::now();
+        // The count goes on between events until "共计" is final.
+        while (counting())
+            QCoreApplication::processEvents();
+        const auto t2 = Clock::now();
         rows = run_bare_sql(bare, {text});
         // A full page needs the count of every match for "共计".
-        if (rows == 500)
-            run_bare_sql(QStringLiteral("select count(*) from wxsj where ") + quick_bare_terms(), {text});
-        const auto t2 = Clock::now();
+        if (rows == 500) {
+            RecordSet rs;
+            if (rs.open(QStringLiteral("select count(*) from wxsj where ") + quick_bare_terms(), {text}) && rs.next())
+                total = static_cast<qint64>(rs.number(0));
+        } else {
+            total = rows;
+        }
+        const auto t3 = Clock::now();
         program += t1 - t0;
-        bare_time += t2 - t1;
+        counted += t2 - t0;
+        bare_time += t3 - t2;
         if (list->grid()->rowCount() != rows + 1)
             state.SkipWithError("the quick search did not show the rows the bare scan finds");
+        if (!list->status_part(0)->text().startsWith(QStringLiteral("共计：%1条").arg(total)))
+            state.SkipWithError("the quick search's count is not the bare scan's");
     }
     state.counters["x_bare"] = ms_per_iteration(state, program) / ms_per_iteration(state, bare_time);
     state.counters["ms"] = ms_per_iteration(state, program);
+    state.counters["ms_counted"] = ms_per_iteration(state, counted);
     state.counters["rows"] = rows;
+    state.counters["total"] = static_cast<double>(total);
 }
 
 BENCHMARK(BM_search)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_last_page)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_quick_search)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_quick_search)->Arg(0)->Arg(1)->Arg(2)->Arg(3)->Unit(benchmark::kMillisecond);
 
 } // namespace
 
@@ -233,9 +253,14 @@ int main(int argc, char** argv)
         [](const BenchCounters& counters) {
             for (const auto& [name, c] : counters) {
                 if (name.rfind("BM_quick_search", 0) == 0) {
-                    std::printf("quick search for %s (%d rows): %.0f ms, %.2fx the bare instr scan\n",
-                                name == "BM_quick_search/0" ? "an order number" : "a customer-name fragment",
-                                static_cast<int>(c.at("rows").value), c.at("ms").value, c.at("x_bare").value);
+                    const char* what = name == "BM_quick_search/0"   ? "an order number"
+                                       : name == "BM_quick_search/1" ? "a customer-name fragment"
+                                       : name == "BM_quick_search/2" ? "a common surname"
+                                                                     : "a digit";
+                    std::printf("first quick search for %s (%d rows of %.0f): page %.0f ms, %.2fx the bare instr scan;"
+                                " count final after %.0f ms\n",
+                                what, static_cast<int>(c.at("rows").value), c.at("total").value, c.at("ms").value,
+                                c.at("x_bare").value, c.at("ms_counted").value);
                     continue;
                 }
                 const char* what = name == "BM_search/0"   ? "first 500-row page, two states (count, page and sums)"

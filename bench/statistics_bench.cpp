@@ -163,12 +163,17 @@ void report_first_rows(benchmark::State& state, int index)
 }
 
 // Every line of the year report placed, as the window does after its first
-// rows (总行数), against the count of the report's lines.
+// rows (总行数), against the IDs of the report's lines in its order: read from
+// the date index alone, with the IDs of the parts their parts are found among,
+// or for a partner's report through the partner's lines with their parts.
 void report_all_lines(benchmark::State& state, int index)
 {
     const ReportCase c = report_case_of(index);
-    const QString count_sql =
-        QStringLiteral("select count(*)") + c.report_sql.mid(c.report_sql.indexOf(QStringLiteral(" from wxmx ")));
+    const bool partner = !c.filter.customer_id.isEmpty();
+    QString ids_sql = c.report_sql.mid(c.report_sql.indexOf(QStringLiteral(" from wxmx ")));
+    if (!partner)
+        ids_sql.replace(QStringLiteral(" INNER JOIN pjsj on wxmx.PJID = pjsj.ID"), QString());
+    ids_sql.prepend(partner ? QStringLiteral("select wxmx.ID") : QStringLiteral("select wxmx.ID, wxmx.PJID"));
     compare_with_bare(
         state,
         [&] {
@@ -180,7 +185,9 @@ void report_all_lines(benchmark::State& state, int index)
         },
         [&] {
             run_bare_sql(c.kinds_sql);
-            run_bare_sql(count_sql);
+            if (!partner)
+                run_bare_sql(QStringLiteral("select ID from pjsj"));
+            run_bare_sql(ids_sql);
         });
 }
 

@@ -26,7 +26,7 @@ bool may_save_document(const QString& kind_id, bool is_new)
 
 bool may_audit_documents(const QString& kind_id)
 {
-    if (check_right(QStringLiteral("913") + kind_id + QStringLiteral("04")))
+    if (check_right(kind_action_right(kind_id, KindAction::Audit)))
         return true;
     return refuse(QStringLiteral("对不起，你无权审核/取消单据！"));
 }

@@ -175,7 +175,9 @@ CREATE TABLE wxmx (
 CREATE INDEX wxmx_DJID ON wxmx(DJID, KID);
 CREATE INDEX wxmx_PJID_KFID ON wxmx(PJID, KFID);
 CREATE INDEX wxmx_KID ON wxmx(KID);
-CREATE INDEX wxmx_RQ ON wxmx(RQ);
+-- The lines of a period in date order, with what the line reports test of each
+-- line (its kind, state and part), so that they are found in the index alone.
+CREATE INDEX wxmx_RQ_ID ON wxmx(RQ, ID, KID, ZT, PJID);
 CREATE INDEX wxmx_DWID ON wxmx(DWID);
 CREATE INDEX wxmx_TDWID ON wxmx(TDWID);
 CREATE INDEX wxmx_YGID ON wxmx(YGID);

@@ -589,7 +589,7 @@ void BatchSettlementWindow::unaudit()
 
 void BatchSettlementWindow::print_preview()
 {
-    if (!check_right(QStringLiteral("913") + kind_id(g_batch_settlement_kind_info) + QStringLiteral("06"), true))
+    if (!check_right(kind_action_right(kind_id(g_batch_settlement_kind_info), KindAction::Print), true))
         return;
     show_grid_print_preview(
         grid_,

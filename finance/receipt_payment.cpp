@@ -119,29 +119,36 @@ bool read_settled_amount(const QString& document_id, const QString& kind_id, dou
 // open. Lines of one document count together.
 bool lines_within_open_amounts(const QList<SettlementLine>& lines)
 {
-    QHash<QString, double> taken;
+    struct Taken {
+        double open = 0;
+        double sum = 0;
+    };
+    QHash<QString, Taken> taken;
     RecordSet rs;
     for (int i = 0; i < lines.size(); ++i) {
         const SettlementLine& line = lines[i];
         const double settled = text_to_number(line.settled_now);
         if (is_zero(settled) || line.settled_id.isEmpty() || line.settled_kind_id.isEmpty())
             continue;
-        if (!rs.open(QStringLiteral("select HJJE from wxsj where ID=? and KID=? and SHYG<>''"),
-                     {line.settled_id, line.settled_kind_id}))
-            return show_db_error(QStringLiteral("wxsj"), kQueryFailed);
-        double open = 0;
-        if (rs.next()) {
-            const double total = rs.number(0);
+        const QString key = settlement_key(line.settled_id, line.settled_kind_id);
+        auto found = taken.find(key);
+        if (found == taken.end()) {
+            // The total less what is settled on it (as settled_amount_of_document
+            // counts it), read once per document.
+            if (!rs.open(QStringLiteral("select HJJE, (select total(JE) from sfkmx where SFKDID=?1 and SFKDKID=?2)"
+                                        " + ifnull((select JE from djfygl where DJID=?1 and KID=?2 and ZHID=?3"
+                                        " order by ID limit 1), 0)"
+                                        " from wxsj where ID=?1 and KID=?2 and SHYG<>''"),
+                         {line.settled_id, line.settled_kind_id, fixed_account_id(FixedAccount::Discount)}))
+                return show_db_error(QStringLiteral("wxsj"), kQueryFailed);
+            Taken t;
+            if (rs.next())
+                t.open = rs.number(0) - std::fabs(rs.number(1));
             rs.close();
-            double already = 0;
-            if (!read_settled_amount(line.settled_id, line.settled_kind_id, already))
-                return false;
-            open = total - std::fabs(already);
+            found = taken.insert(key, t);
         }
-        rs.close();
-        double& sum = taken[settlement_key(line.settled_id, line.settled_kind_id)];
-        sum += settled;
-        if (round_money(sum) - round_money(open) > 0.0000001) {
+        found->sum += settled;
+        if (round_money(found->sum) - round_money(found->open) > 0.0000001) {
             show_message(QStringLiteral("第%1行：本次结算超过未结金额！").arg(i + 1));
             return false;
         }

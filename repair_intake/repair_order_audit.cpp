@@ -19,7 +19,7 @@ const QString kError = QStringLiteral("错误");
 
 bool right_granted(const RepairOrderForm& form)
 {
-    if (check_right(QStringLiteral("913") + kind_id(form.kind) + QStringLiteral("04"), false))
+    if (check_right(kind_action_right(kind_id(form.kind), KindAction::Audit), false))
         return true;
     show_message(QStringLiteral("对不起，你无权审核/取消单据！"));
     return false;

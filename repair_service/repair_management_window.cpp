@@ -42,6 +42,9 @@
 namespace {
 
 const QString kPlaceholder = QStringLiteral("输入搜索内容...");
+// The fees the status bar sums, in its order.
+const QStringList kSummedFees{QStringLiteral("JCF"), QStringLiteral("CLF"), QStringLiteral("QTF"),
+                              QStringLiteral("HJJE")};
 const QString kOther = QStringLiteral("其它");
 
 QString ini(const QString& section, const QString& key, const QString& fallback = QString())
@@ -140,6 +143,9 @@ RepairManagementWindow::RepairManagementWindow(QWidget* parent) : QWidget(parent
     layout->addWidget(advanced_);
     layout->addWidget(tabs, 1);
     layout->addWidget(status_);
+
+    counter_ = new SlicedCount(g_database, this);
+    connect(counter_, &SlicedCount::progressed, this, &RepairManagementWindow::show_count_progress);
 
     build_menu();
     set_repair_list_refresh_hook([this](const QString& id, const QString& mode) {
@@ -528,9 +534,12 @@ int RepairManagementWindow::load_page(int offset)
     kept_totals_.reset();
     if (kept_states_)
         kept_totals_ = kept_repair_totals(*kept_states_);
+    // The sums shown come with the count when nothing keeps them.
+    const bool sums = !kept_totals_ && menu_action(QStringLiteral("显示金额总计"))->isChecked();
+    counter_->set_sum_columns(sums ? kSummedFees : QStringList());
     return load_paged_grid(g_database, QStringLiteral("wxsj"), grid_, g_repair_list_where, g_repair_list_fields,
                            g_repair_state_boxes, offset, previous_, next_, page_label_,
-                           kept_totals_ ? kept_totals_->count : -1);
+                           kept_totals_ ? kept_totals_->count : -1, counter_);
 }
 
 void RepairManagementWindow::previous_page()
@@ -556,25 +565,38 @@ void RepairManagementWindow::show_repair_totals()
             parts_[i]->clear();
         return;
     }
-    // The kept sums came with the page's count.
-    std::optional<RepairTotals> totals = kept_totals_;
-    if (!totals) {
-        RecordSet rs;
-        if (!rs.open(QStringLiteral("select sum(wxsj.JCF) as jcf ,sum(wxsj.CLF) as clf  ,sum(wxsj.QTF) as qtf ,"
-                                    "sum(wxsj.HJJE) as hjf  from wxsj")
-                     + condition_without_order(g_repair_list_where))
-            || !rs.next()) {
-            show_db_error(QStringLiteral("wxsj"), QStringLiteral("数据查询失败！-合计费"));
-            return;
-        }
-        totals.emplace();
-        for (int i = 0; i < 4; ++i)
-            totals->sums[static_cast<size_t>(i)] = rs.number(i);
+    // The kept sums came with the page's count; others are counted with it.
+    if (kept_totals_) {
+        show_fee_sums(kept_totals_->sums, true);
+        return;
     }
+    counter_->set_sum_columns(kSummedFees);
+    if (!counter_->start(QStringLiteral("wxsj"), g_repair_list_where)) {
+        show_db_error(QStringLiteral("wxsj"), QStringLiteral("数据查询失败！-合计费"));
+        return;
+    }
+    show_count_progress();
+}
+
+void RepairManagementWindow::show_fee_sums(const std::array<double, 4>& sums, bool counted)
+{
     const QStringList captions{QStringLiteral(" 检查费："), QStringLiteral(" 材料费："), QStringLiteral(" 其它费："),
                                QStringLiteral(" 合计费：")};
     for (int i = 0; i < 4; ++i)
-        parts_[i + 1]->setText(captions[i] + money_text(totals->sums[static_cast<size_t>(i)]));
+        parts_[i + 1]->setText(captions[i] + money_text(sums[static_cast<size_t>(i)])
+                               + (counted ? QString() : QStringLiteral("…")));
+}
+
+void RepairManagementWindow::show_count_progress()
+{
+    update_selection_text();
+    if (kept_totals_ || !menu_action(QStringLiteral("显示金额总计"))->isChecked()
+        || !counter_->counts(QStringLiteral("wxsj"), g_repair_list_where) || counter_->sums().size() != 4)
+        return;
+    std::array<double, 4> sums{};
+    for (size_t i = 0; i < sums.size(); ++i)
+        sums[i] = counter_->sums()[static_cast<qsizetype>(i)];
+    show_fee_sums(sums, counter_->is_final());
 }
 
 void RepairManagementWindow::toggle_advanced_search()
@@ -692,7 +714,8 @@ void RepairManagementWindow::export_repair_list()
 
 void RepairManagementWindow::print_repair_list()
 {
-    if (check_right(QStringLiteral("913106"), true))
+    // The print states the list's count and sums: counted to the end first.
+    if (check_right(QStringLiteral("913106"), true) && counter_->finish())
         show_grid_print_preview(grid_, repair_list_print_heading(), this);
 }
 

@@ -80,8 +80,12 @@ private:
     void update_selection_text();
     void after_page(int offset);
     // Shows the list's page at the offset, its total from wxsj_zt when the
-    // search keeps it there.
+    // search keeps it there, else counted between events when not cached.
     int load_page(int offset);
+    // The fee sums in the status bar, marked while they are still counted.
+    void show_fee_sums(const std::array<double, 4>& sums, bool counted);
+    // What the counter has read so far, after each slice.
+    void show_count_progress();
     QString current_order_id() const;
     bool current_row_has_order() const;
     void open_order_window(const QString& tag, const QString& id);
@@ -90,6 +94,8 @@ private:
     std::optional<QStringList> kept_states_;
     // Their count and sums as the page shown read them.
     std::optional<RepairTotals> kept_totals_;
+    // Counts the shown search (and its fee sums) when nothing keeps them.
+    SlicedCount* counter_ = nullptr;
     QToolBar* toolbar_ = nullptr;
     QFrame* strip_ = nullptr;
     QCheckBox* template_box_ = nullptr;

@@ -340,8 +340,23 @@ QStringList DocumentQueryWindow::current_key() const
 void DocumentQueryWindow::open_current_document()
 {
     const int row = grid_->currentRow();
-    if (row > 0 && row <= grid_->last_row())
+    if (row > 0 && row <= grid_->last_row()) {
         open_document(grid_->cell_text(row, grid_->last_column()));
+        // The window may have saved, audited or deleted the document.
+        refresh_shown_page();
+    }
+}
+
+void DocumentQueryWindow::refresh_shown_page()
+{
+    if (condition_.isEmpty())
+        return;
+    const int row = grid_->currentRow();
+    const int column = std::max(grid_->currentColumn(), 1);
+    if (!fill_document_query(offset_, effective_page_size(), condition_))
+        return;
+    if (row >= 1 && row <= grid_->last_row())
+        grid_->setCurrentCell(row, column);
 }
 
 void DocumentQueryWindow::enable_query_menu()
@@ -367,8 +382,8 @@ void DocumentQueryWindow::delete_current_document()
 void DocumentQueryWindow::unaudit_current_document()
 {
     const QStringList key = current_key();
-    if (!key.isEmpty())
-        unaudit_document_from_query(key[0]);
+    if (!key.isEmpty() && unaudit_document_from_query(key[0]))
+        refresh_shown_page();
 }
 
 bool DocumentQueryWindow::eventFilter(QObject* watched, QEvent* event)

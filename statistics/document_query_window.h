@@ -32,6 +32,9 @@ public:
     void delete_current_document();
     void unaudit_current_document();
     void open_current_document();
+    // Reads the shown page again (after a document was opened, audited or
+    // un-audited from here), keeping the current row.
+    void refresh_shown_page();
     void enable_query_menu();
     bool panel_expanded() const;
 

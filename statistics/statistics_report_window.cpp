@@ -18,11 +18,14 @@
 #include "stock/stock_panels.h"
 
 #include <QComboBox>
+#include <QCoreApplication>
 #include <QDateEdit>
+#include <QElapsedTimer>
 #include <QFrame>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QHeaderView>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
@@ -34,6 +37,9 @@
 #include <QToolButton>
 #include <QTreeWidget>
 #include <QVBoxLayout>
+#include <QWheelEvent>
+
+#include <cstdlib>
 
 namespace {
 
@@ -135,9 +141,16 @@ StatisticsReportWindow::StatisticsReportWindow(QWidget* parent) : QWidget(parent
     auto* top = new QHBoxLayout;
     top->addWidget(back);
     top->addWidget(summary_, 1);
+    line_bar_ = new QScrollBar(Qt::Vertical);
+    line_bar_->setObjectName(QStringLiteral("行滚动条"));
+    line_bar_->hide();
+    auto* lines = new QHBoxLayout;
+    lines->setSpacing(0);
+    lines->addWidget(grid_, 1);
+    lines->addWidget(line_bar_);
     auto* result_layout = new QVBoxLayout(result_page);
     result_layout->addLayout(top);
-    result_layout->addWidget(grid_, 1);
+    result_layout->addLayout(lines, 1);
     result_layout->addWidget(rows_);
     result_->addTab(result_page, QStringLiteral("结果"));
     result_->tabBar()->hide();
@@ -184,9 +197,22 @@ StatisticsReportWindow::StatisticsReportWindow(QWidget* parent) : QWidget(parent
     connect(grid_, &QWidget::customContextMenuRequested, this, [menu](const QPoint&) { menu->popup(QCursor::pos()); });
     reading_ = new QTimer(this);
     reading_->setInterval(0);
-    connect(reading_, &QTimer::timeout, this, [this] { read_more_lines(); });
-    connect(grid_->verticalScrollBar(), &QScrollBar::valueChanged, this, [this] { fill_shown_rows(); });
-    connect(grid_->verticalScrollBar(), &QScrollBar::rangeChanged, this, [this] { fill_shown_rows(); });
+    connect(reading_, &QTimer::timeout, this, [this] { read_more_lines(kEventReading); });
+    connect(line_bar_, &QScrollBar::valueChanged, this, [this] { show_lines(); });
+    // The grid itself never scrolls while it holds the rows in view: where it
+    // would (a part row clicked, a selection dragged), the lines move instead.
+    connect(grid_->verticalScrollBar(), &QScrollBar::valueChanged, this, [this](int rows) {
+        if (!lines_ || showing_lines_ || rows == 0)
+            return;
+        grid_->verticalScrollBar()->setValue(0);
+        line_bar_->setValue(line_bar_->value() + rows);
+    });
+    connect(grid_, &QTableWidget::currentCellChanged, this, [this](int row) {
+        if (lines_ && !showing_lines_ && row >= 1)
+            current_line_ = first_line_ + row - 1;
+    });
+    grid_->installEventFilter(this);
+    grid_->viewport()->installEventFilter(this);
     connect(grid_, &DataGrid::header_clicked, this, [this](int column) {
         fill_all_rows();
         sort_grid_rows(grid_, column, grid_->column_type(column), false, sort_direction_ == 0, 1);
@@ -263,7 +289,7 @@ void StatisticsReportWindow::run_statistics_report()
     QString kinds = kinds_filter_for_report(kind->kinds_condition, QStringLiteral("wxmx"));
     reading_->stop();
     lines_.reset();
-    filled_blocks_.clear();
+    show_all_rows();
     const auto set_up = [this](const ReportResult& layout) {
         QList<int> types;
         for (const QString& title : layout.titles)
@@ -273,14 +299,17 @@ void StatisticsReportWindow::run_statistics_report()
     if (report_streams(kind->shape)) {
         lines_ = std::make_unique<ReportLineReader>(kind->shape, filter, kinds);
         set_up(lines_->layout());
-        if (lines_->read_first_rows()) {
-            grid_->setRowCount(1 + static_cast<int>(lines_->size()));
-            fill_rows(1, static_cast<int>(lines_->size()));
-        }
-        show_line_count();
-        // The place of every line is read between events.
-        if (!lines_->failed())
-            reading_->start();
+        // The first rows, then the place of every line while the search lasts
+        // (a year of a large shop); the places of a longer period that are
+        // still unread follow between events.
+        first_line_ = 0;
+        current_line_ = -1;
+        grid_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+        line_bar_->show();
+        if (lines_->read_first_rows())
+            read_more_lines(kSearchReading);
+        else
+            show_line_count();
     } else {
         const ReportResult result = run_report_query(kind->shape, filter, kinds);
         set_up(result);
@@ -303,30 +332,32 @@ void StatisticsReportWindow::run_statistics_report()
         text += QStringLiteral("    往来单位：") + customer_->currentText();
     summary_->setText(text);
     result_->setCurrentIndex(1);
-    fill_shown_rows();
+    show_lines();
 }
 
 namespace {
 
-// Rows of a line report are filled in blocks of this many; the lines' order is
-// read this many at a time between events.
-constexpr int kRowBlock = 100;
+// A line report's rows are filled in blocks of this many; the lines' order is
+// read this many at a time, as long as the time given to the reading lasts.
+constexpr qsizetype kRowBlock = 100;
 constexpr qsizetype kLinesPerSlice = 20000;
 
 }  // namespace
 
 StatisticsReportWindow::~StatisticsReportWindow() = default;
 
-void StatisticsReportWindow::read_more_lines()
+void StatisticsReportWindow::read_more_lines(std::chrono::milliseconds time)
 {
     if (!lines_)
         return;
-    const bool ok = lines_->read_ids(kLinesPerSlice);
-    const int rows = 1 + static_cast<int>(lines_->size());
-    if (grid_->rowCount() != rows)
-        grid_->setRowCount(rows);
+    QElapsedTimer clock;
+    clock.start();
+    bool ok;
+    do
+        ok = lines_->read_ids(kLinesPerSlice);
+    while (ok && !lines_->all_read() && !clock.hasExpired(time.count()));
     show_line_count();
-    fill_shown_rows();
+    show_lines();
     if (!ok || lines_->all_read())
         reading_->stop();
     else if (!reading_->isActive())
@@ -340,39 +371,91 @@ void StatisticsReportWindow::show_line_count()
                    + (lines_ && !lines_->all_read() && !lines_->failed() ? QStringLiteral("…") : QString()));
 }
 
-void StatisticsReportWindow::fill_shown_rows()
+void StatisticsReportWindow::show_lines()
 {
-    if (!lines_ || grid_->rowCount() <= 1)
+    if (!lines_ || showing_lines_)
         return;
-    const int top = std::max(1, grid_->rowAt(0));
-    int bottom = grid_->rowAt(grid_->viewport()->height() - 1);
-    if (bottom < top)
-        bottom = top + kRowBlock - 1;
-    fill_rows(top, bottom);
+    showing_lines_ = true;
+    // The rows the grid shows whole; below them a part row when lines remain.
+    const int row_height = std::max(1, grid_->verticalHeader()->defaultSectionSize());
+    full_rows_ = std::max(1, grid_->viewport()->height() / row_height);
+    line_bar_->setRange(0, static_cast<int>(std::max<qsizetype>(0, lines_->size() - full_rows_)));
+    line_bar_->setPageStep(full_rows_);
+    first_line_ = line_bar_->value();
+    const int shown = static_cast<int>(std::min<qsizetype>(full_rows_ + 1, lines_->size() - first_line_));
+    if (grid_->rowCount() != 1 + shown)
+        grid_->setRowCount(1 + shown);
+    grid_->verticalScrollBar()->setValue(0);
+    QList<QStringList> rows;
+    if (lines_->read_rows(first_line_, shown, rows)) {
+        for (int i = 0; i < rows.size(); ++i)
+            grid_->set_row_texts(i + 1, rows.at(i));
+    }
+    // The chosen line keeps its mark while it is in view.
+    const qsizetype row = current_line_ - first_line_ + 1;
+    if (current_line_ >= 0 && row >= 1 && row <= shown)
+        grid_->setCurrentCell(static_cast<int>(row), std::max(grid_->currentColumn(), 0));
+    else {
+        grid_->setCurrentItem(nullptr);
+        grid_->clearSelection();
+    }
+    showing_lines_ = false;
 }
 
-void StatisticsReportWindow::fill_rows(int first_row, int last_row)
+void StatisticsReportWindow::show_all_rows()
 {
-    if (!lines_)
-        return;
-    last_row = std::min(last_row, static_cast<int>(lines_->size()));
-    for (int block = (first_row - 1) / kRowBlock; block * kRowBlock + 1 <= last_row; ++block) {
-        if (static_cast<size_t>(block) < filled_blocks_.size() && filled_blocks_[static_cast<size_t>(block)])
-            continue;
-        const int first = block * kRowBlock;  // the first line of the block
-        // A block is filled once all its lines are known (a report shorter
-        // than its first rows is known whole).
-        if (first + kRowBlock > lines_->size() && !lines_->all_read() && lines_->size() >= ReportLineReader::kFirstRows)
-            return;
-        QList<QStringList> rows;
-        if (!lines_->read_rows(first, kRowBlock, rows))
-            return;
-        for (int i = 0; i < rows.size(); ++i)
-            grid_->set_row_texts(first + 1 + i, rows.at(i));
-        if (filled_blocks_.size() <= static_cast<size_t>(block))
-            filled_blocks_.resize(static_cast<size_t>(block) + 1, false);
-        filled_blocks_[static_cast<size_t>(block)] = true;
+    line_bar_->hide();
+    line_bar_->setValue(0);
+    grid_->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+}
+
+bool StatisticsReportWindow::eventFilter(QObject* watched, QEvent* event)
+{
+    if (!lines_ || (watched != grid_ && watched != grid_->viewport()))
+        return QWidget::eventFilter(watched, event);
+    switch (event->type()) {
+    case QEvent::Resize:
+        if (watched == grid_->viewport())
+            QTimer::singleShot(0, this, [this] { show_lines(); });
+        break;
+    case QEvent::Wheel:
+        // The wheel turned up or down moves the lines; sideways it scrolls the grid.
+        if (const QPoint turn = static_cast<QWheelEvent*>(event)->angleDelta();
+            watched == grid_->viewport() && std::abs(turn.y()) >= std::abs(turn.x())) {
+            QCoreApplication::sendEvent(line_bar_, event);
+            return true;
+        }
+        break;
+    case QEvent::KeyPress: {
+        if (watched != grid_)
+            break;
+        const auto* key = static_cast<QKeyEvent*>(event);
+        const int row = grid_->currentRow();
+        const qsizetype every = lines_->size();
+        qsizetype step = 0;
+        if (key->key() == Qt::Key_Down && row >= full_rows_)
+            step = 1;
+        else if (key->key() == Qt::Key_Up && row == 1)
+            step = -1;
+        else if (key->key() == Qt::Key_PageDown)
+            step = full_rows_;
+        else if (key->key() == Qt::Key_PageUp)
+            step = -full_rows_;
+        else if ((key->key() == Qt::Key_End || key->key() == Qt::Key_Home) && key->modifiers() & Qt::ControlModifier)
+            step = key->key() == Qt::Key_End ? every : -every;
+        if (step == 0)
+            break;
+        // The mark moves by the step, the lines under it as far as they go.
+        if (row >= 1)
+            current_line_ = std::clamp<qsizetype>(first_line_ + row - 1 + step, 0, lines_->size() - 1);
+        line_bar_->setValue(static_cast<int>(std::clamp<qsizetype>(line_bar_->value() + step, 0, line_bar_->maximum())));
+        show_lines();
+        return true;
     }
+    default:
+        break;
+    }
+    return QWidget::eventFilter(watched, event);
 }
 
 void StatisticsReportWindow::fill_all_rows()
@@ -381,12 +464,20 @@ void StatisticsReportWindow::fill_all_rows()
         return;
     WaitCursor wait;
     while (!lines_->all_read() && !lines_->failed())
-        read_more_lines();
-    fill_rows(1, grid_->rowCount() - 1);
+        read_more_lines(kEventReading);
+    const qsizetype count = lines_->size();
+    grid_->setRowCount(1 + static_cast<int>(count));
+    for (qsizetype first = 0; first < count; first += kRowBlock) {
+        QList<QStringList> rows;
+        if (!lines_->read_rows(first, kRowBlock, rows))
+            break;
+        for (qsizetype i = 0; i < rows.size(); ++i)
+            grid_->set_row_texts(static_cast<int>(first + i + 1), rows.at(i));
+    }
     // The grid now holds the whole report: sorting and printing read it there.
     reading_->stop();
     lines_.reset();
-    filled_blocks_.clear();
+    show_all_rows();
 }
 
 void StatisticsReportWindow::back_to_conditions()

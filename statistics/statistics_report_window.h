@@ -4,6 +4,7 @@
 
 #include <QWidget>
 
+#include <chrono>
 #include <memory>
 #include <vector>
 
@@ -14,6 +15,7 @@ class QFrame;
 class QLabel;
 class QLineEdit;
 class QPushButton;
+class QScrollBar;
 class QTabWidget;
 class QTreeWidget;
 class QTimer;
@@ -33,9 +35,11 @@ public:
     void choose_category(QTreeWidgetItem* item);
     void pick_customer();
     void pick_part();
-    // A line report's rows come as they are shown: the lines' order is read a
-    // slice at a time after the first rows show, and a row's texts when it
-    // comes into view. Fills every row (before a sort, print or export).
+    // A line report's first rows and the order of its lines are read at the
+    // search (what the search's time leaves unread follows between events).
+    // The grid then holds the rows in view, filled from the lines a scroll bar
+    // beside it chooses, so that a report of any length keeps a few rows.
+    // Fills the grid with every row (before a sort, print or export).
     void fill_all_rows();
 
     QTreeWidget* report_tree() const { return tree_; }
@@ -52,12 +56,22 @@ public:
     QDateEdit* from_date() const { return from_; }
     QDateEdit* to_date() const { return to_; }
     QPushButton* customer_button() const { return pick_customer_; }
+    QScrollBar* line_scroll_bar() const { return line_bar_; }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
-    void read_more_lines();
-    void fill_shown_rows();
-    void fill_rows(int first_row, int last_row);
+    // The time the search gives to reading the lines' order, and each event after.
+    static constexpr std::chrono::milliseconds kSearchReading{250};
+    static constexpr std::chrono::milliseconds kEventReading{50};
+    // Reads the order of more lines for about that time.
+    void read_more_lines(std::chrono::milliseconds time);
     void show_line_count();
+    // Fills the grid with the lines from the scroll bar's on.
+    void show_lines();
+    // The grid shows its own rows again (a summary, or every line filled).
+    void show_all_rows();
 
     QTreeWidget* tree_ = nullptr;
     QFrame* panel_ = nullptr;
@@ -79,8 +93,12 @@ private:
     QPushButton* pick_brand_ = nullptr;
     QString category_code_;
     int sort_direction_ = 0;
-    std::unique_ptr<ReportLineReader> lines_;  // the line report shown, while it streams
-    std::vector<bool> filled_blocks_;          // blocks of grid rows whose texts are in
+    std::unique_ptr<ReportLineReader> lines_;  // the line report shown, while the grid holds the rows in view
+    QScrollBar* line_bar_ = nullptr;
+    qsizetype first_line_ = 0;     // the line in the grid's first row
+    qsizetype current_line_ = -1;  // the line chosen, -1 none
+    int full_rows_ = 1;            // the rows the grid shows whole
+    bool showing_lines_ = false;
     QTimer* reading_ = nullptr;
 };
 

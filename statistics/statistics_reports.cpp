@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <array>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -86,11 +87,12 @@ QString kinds_filter_for_report(const QString& condition, const QString& prefix)
     return QStringLiteral(" and (") + parts.join(QStringLiteral(" or ")) + QStringLiteral(")");
 }
 
-QString report_common_conditions(const ReportFilter& filter, ReportShape shape)
+namespace {
+
+// The common conditions on the line's part (pjsj).
+QString part_conditions_of(const ReportFilter& filter)
 {
     QString condition;
-    if (positive(filter.customer_id))
-        condition += QStringLiteral(" and wxmx.TDWID = ") + sql_text(filter.customer_id);
     if (positive(filter.category_code)) {
         const QString code = (QStringLiteral("0000000000") + filter.category_code).right(8);
         condition += QStringLiteral(" and pjsj.LBBM like ") + like_contains(code);
@@ -99,11 +101,29 @@ QString report_common_conditions(const ReportFilter& filter, ReportShape shape)
         condition += QStringLiteral(" and pjsj.PJFL = ") + sql_text(filter.system_class);
     if (positive(filter.part_id))
         condition += QStringLiteral(" and pjsj.ID = ") + sql_text(filter.part_id);
+    return condition;
+}
+
+// The common conditions on the line itself, or with the part's conditions
+// between its partner's and its state's.
+QString line_conditions(const ReportFilter& filter, ReportShape shape, const QString& part_conditions)
+{
+    QString condition;
+    if (positive(filter.customer_id))
+        condition += QStringLiteral(" and wxmx.TDWID = ") + sql_text(filter.customer_id);
+    condition += part_conditions;
     // Pending lines of a repair order are no parts used.
     condition += QStringLiteral(" and ifnull(wxmx.ZT,'') <> '待用'");
     if (shape == ReportShape::LineDetail || shape == ReportShape::PartSummary)
         condition += QStringLiteral(" and ifnull(wxmx.ZT,'') <> '待件'");
     return condition;
+}
+
+}  // namespace
+
+QString report_common_conditions(const ReportFilter& filter, ReportShape shape)
+{
+    return line_conditions(filter, shape, part_conditions_of(filter));
 }
 
 namespace {
@@ -128,7 +148,7 @@ ReportResult report_layout(ReportShape shape, QString& select, QString& tail)
                          QStringLiteral("型号"), QStringLiteral("数量"),
                          shape == ReportShape::PartyDetail ? QStringLiteral("金额") : QStringLiteral("单价"),
                          QString()};
-        result.widths = {100, 150, 100, 100, 60, 80, 100, 60, 100, 0};  // a full document number
+        result.widths = {125, 150, 100, 100, 60, 110, 100, 60, 100, 0};  // a whole date and time, document number and name
     } else {
         select = QStringLiteral(
             "select pjsj.BH, pjsj.PJCB, pjsj.MC, pjsj.XH, sum(wxmx.SL) as SL, sum(wxmx.SL*wxmx.DJ) as JE, '' "
@@ -150,19 +170,31 @@ ReportResult report_layout(ReportShape shape, QString& select, QString& tail)
 
 }  // namespace
 
-QString report_query_sql(ReportShape shape, const ReportFilter& filter, const QString& kinds_condition)
+namespace {
+
+// The report's statement from its where on: the period, the conditions on the
+// line and its part, the kinds condition and the tail.
+QString report_where(ReportShape shape, const ReportFilter& filter, const QString& kinds_condition,
+                     const QString& tail, const QString& conditions)
 {
-    QString select, tail;
-    report_layout(shape, select, tail);
     QString kinds = kinds_condition;
     // A line report runs in date order: its lines are found through their
     // dates (or their part or partner), their kind tested on each, so that
     // the first lines come without all of them sorted first.
     if (is_detail(shape))
         kinds.replace(QStringLiteral("wxmx.KID = "), QStringLiteral("+wxmx.KID = "));
-    return select + QStringLiteral(" where wxmx.RQ >= ") + sql_text(filter.from_date) +
-                        QStringLiteral(" and wxmx.RQ <= ") + sql_text(filter.to_date + QStringLiteral(" 23:59")) +
-                        report_common_conditions(filter, shape) + kinds + tail;
+    return QStringLiteral(" where wxmx.RQ >= ") + sql_text(filter.from_date) +
+           QStringLiteral(" and wxmx.RQ <= ") + sql_text(filter.to_date + QStringLiteral(" 23:59")) +
+           conditions + kinds + tail;
+}
+
+}  // namespace
+
+QString report_query_sql(ReportShape shape, const ReportFilter& filter, const QString& kinds_condition)
+{
+    QString select, tail;
+    report_layout(shape, select, tail);
+    return select + report_where(shape, filter, kinds_condition, tail, report_common_conditions(filter, shape));
 }
 
 namespace {
@@ -297,6 +329,99 @@ struct ReportLineReader::Texts : RowTexts {
     using RowTexts::RowTexts;
 };
 
+// The parts a report takes, to test a line's part against without a lookup in
+// pjsj for each line: their IDs, read at once, and the stored part texts that
+// are no plain number, each looked up once as the join would (the text of a
+// number with spaces, a sign or leading zeros still names the part).
+class ReportLineReader::Parts {
+public:
+    explicit Parts(const QString& sql) : sql_(sql) {}
+    ~Parts()
+    {
+        if (lookup_)
+            sqlite3_finalize(lookup_);
+    }
+
+    bool read()
+    {
+        sqlite3_stmt* stmt = g_database.prepare(sql_, {});
+        int rc = stmt ? SQLITE_ROW : SQLITE_ERROR;
+        while (stmt && (rc = sqlite3_step(stmt)) == SQLITE_ROW)
+            ids_.push_back(sqlite3_column_int64(stmt, 0));
+        if (rc != SQLITE_DONE) {
+            report_failure(stmt);
+            return false;
+        }
+        sqlite3_finalize(stmt);
+        std::sort(ids_.begin(), ids_.end());
+        // A shop's part IDs run from 1 up: a bit for each ID up to the highest
+        // answers faster than a search among them.
+        if (!ids_.empty() && ids_.front() >= 0 && ids_.back() < kMostBits) {
+            present_.assign(static_cast<size_t>(ids_.back()) + 1, false);
+            for (const qint64 id : ids_)
+                present_[static_cast<size_t>(id)] = true;
+        }
+        return true;
+    }
+
+    // Whether the part the column names is there; false after an error
+    // (failed then set).
+    bool has(sqlite3_stmt* stmt, int column, bool& failed)
+    {
+        const auto* p = reinterpret_cast<const char*>(sqlite3_column_text(stmt, column));
+        if (!p)
+            return false;
+        const qsizetype n = sqlite3_column_bytes(stmt, column);
+        if (const std::optional<qint64> id = plain_number(p, n)) {
+            if (!present_.empty())
+                return *id < static_cast<qint64>(present_.size()) && present_[static_cast<size_t>(*id)];
+            return std::binary_search(ids_.begin(), ids_.end(), *id);
+        }
+        const QByteArray text(p, n);
+        auto known = odd_.constFind(text);
+        if (known != odd_.constEnd())
+            return *known;
+        if (!lookup_ && !(lookup_ = g_database.prepare(sql_ + QStringLiteral(" and ID = ?"), {}))) {
+            report_failure(nullptr);
+            failed = true;
+            return false;
+        }
+        sqlite3_bind_text(lookup_, 1, text.constData(), static_cast<int>(text.size()), SQLITE_TRANSIENT);
+        const int rc = sqlite3_step(lookup_);
+        sqlite3_reset(lookup_);
+        if (rc != SQLITE_ROW && rc != SQLITE_DONE) {
+            report_failure(lookup_);
+            lookup_ = nullptr;
+            failed = true;
+            return false;
+        }
+        return *odd_.insert(text, rc == SQLITE_ROW);
+    }
+
+private:
+    // Digits without a leading zero, short enough for any ID.
+    static std::optional<qint64> plain_number(const char* p, qsizetype n)
+    {
+        if (n < 1 || n > 18 || (p[0] == '0' && n > 1))
+            return std::nullopt;
+        qint64 value = 0;
+        for (qsizetype i = 0; i < n; ++i) {
+            if (p[i] < '0' || p[i] > '9')
+                return std::nullopt;
+            value = value * 10 + (p[i] - '0');
+        }
+        return value;
+    }
+
+    static constexpr qint64 kMostBits = qint64(1) << 26;
+
+    QString sql_;
+    std::vector<qint64> ids_;
+    std::vector<bool> present_;  // by ID, when the IDs are few enough
+    QHash<QByteArray, bool> odd_;
+    sqlite3_stmt* lookup_ = nullptr;
+};
+
 ReportLineReader::ReportLineReader(ReportShape shape, const ReportFilter& filter, const QString& kinds_condition)
 {
     QString select, tail;
@@ -304,6 +429,19 @@ ReportLineReader::ReportLineReader(ReportShape shape, const ReportFilter& filter
     report_sql_ = report_query_sql(shape, filter, kinds_condition);
     rows_sql_ = select + QStringLiteral(" where wxmx.ID in (%1)");
     texts_ = std::make_unique<Texts>(true, static_cast<int>(layout_.titles.size()));
+    // The order of the lines is read from the lines' date index alone, which
+    // holds each line's kind, state and part: the line's part is tested
+    // against the parts of the report's conditions, read once. A report of one
+    // part or one partner finds its few lines through them, each line's part
+    // looked up.
+    if (positive(filter.part_id) || positive(filter.customer_id)) {
+        ids_sql_ = QStringLiteral("select wxmx.ID from wxmx INNER JOIN pjsj on wxmx.PJID = pjsj.ID") +
+                   report_where(shape, filter, kinds_condition, tail, report_common_conditions(filter, shape));
+    } else {
+        ids_sql_ = QStringLiteral("select wxmx.ID, wxmx.PJID from wxmx") +
+                   report_where(shape, filter, kinds_condition, tail, line_conditions(filter, shape, QString()));
+        parts_ = std::make_unique<Parts>(QStringLiteral("select ID from pjsj where 1") + part_conditions_of(filter));
+    }
 }
 
 ReportLineReader::~ReportLineReader()
@@ -317,9 +455,11 @@ bool ReportLineReader::read_ids(qsizetype count)
     if (failed_)
         return false;
     if (!ids_ && !all_read_) {
-        // The report's statement with the line's ID alone for its columns.
-        const qsizetype from = report_sql_.indexOf(QStringLiteral(" from wxmx "));
-        ids_ = g_database.prepare(QStringLiteral("select wxmx.ID") + report_sql_.mid(from), {});
+        if (parts_ && !parts_->read()) {
+            failed_ = true;
+            return false;
+        }
+        ids_ = g_database.prepare(ids_sql_, {});
         if (!ids_) {
             failed_ = true;
             report_failure(nullptr);
@@ -329,7 +469,13 @@ bool ReportLineReader::read_ids(qsizetype count)
     while (ids_ && count-- > 0) {
         const int rc = sqlite3_step(ids_);
         if (rc == SQLITE_ROW) {
-            ids_read_.push_back(sqlite3_column_int64(ids_, 0));
+            if (!parts_ || parts_->has(ids_, 1, failed_))
+                ids_read_.push_back(sqlite3_column_int64(ids_, 0));
+            if (failed_) {
+                sqlite3_finalize(ids_);
+                ids_ = nullptr;
+                return false;
+            }
             continue;
         }
         if (rc != SQLITE_DONE) {
@@ -338,10 +484,11 @@ bool ReportLineReader::read_ids(qsizetype count)
             failed_ = true;
             return false;
         }
-        // Every line is known: the statement lets the file go.
+        // Every line is known: the statement lets the file go, the list its spare room.
         sqlite3_finalize(ids_);
         ids_ = nullptr;
         all_read_ = true;
+        ids_read_.shrink_to_fit();
     }
     return true;
 }

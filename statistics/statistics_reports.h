@@ -87,12 +87,15 @@ public:
 
 private:
     struct Texts;
+    class Parts;
     // The line's ID is the last shown column's.
     int id_column() const { return static_cast<int>(layout_.titles.size()) - 1; }
 
     QString report_sql_;
     ReportResult layout_;
     QList<QStringList> first_rows_;
+    QString ids_sql_;              // the lines' IDs in report order (and their parts, with parts_)
+    std::unique_ptr<Parts> parts_;  // the parts the lines are tested against, when not joined
     sqlite3_stmt* ids_ = nullptr;  // open while lines remain unread
     bool all_read_ = false;
     bool failed_ = false;

@@ -384,7 +384,7 @@ void StockDocumentWindow::open_stock_document()
     fill_rights_filtered_combo(QStringLiteral("kjkm"), account_,
                                QStringLiteral("(BH like '1001%' or BH like '1002%') and XS <> '真'"));
     // The audit box follows the audit right.
-    audit_box_->setEnabled(check_right(QStringLiteral("913") + kind + QStringLiteral("04")));
+    audit_box_->setEnabled(check_right(kind_action_right(kind, KindAction::Audit)));
     number_->setEnabled(!kind_switch_on(g_stock_doc_kind_info, 15));
     filling_ = false;
 

@@ -24,6 +24,7 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QTest>
 
 #include <memory>
@@ -581,4 +582,157 @@ TEST_F(RepairListTest, the_list_deletes_after_the_question_and_drops_the_row)
     list->delete_repair_order_from_list();
     EXPECT_EQ(list->grid()->rowCount(), 2);
     EXPECT_EQ(count(QStringLiteral("select count(*) from wxsj where BH = 'A1'")), 0);
+}
+
+namespace {
+
+// A shop of a few thousand orders, a third of them with "王" in the customer's
+// name, fees on every order, and some orders of another kind in between; the
+// list's page small, the count read in narrow slices, the totals shown.
+class CountingListTest : public RepairListTest {
+protected:
+    void SetUp() override
+    {
+        RepairListTest::SetUp();
+        g_page_size = 40;
+        g_operator_rights = QStringLiteral("#21015=1#913106=1#");
+        write_ini(g_config_path, QStringLiteral("其它"), QStringLiteral("显示金额总计"), QStringLiteral("真"));
+        exec(QStringLiteral("with recursive n(i) as (select 1 union all select i + 1 from n where i < 3000) "
+                            "insert into wxsj (KID, KHXM, HHZT, JCF, CLF, QTF, HJJE) select "
+                            "case when i % 10 = 0 then '2' else '1' end, "
+                            "case when i % 3 = 0 then '王' || i else '李' || i end, '在修', "
+                            "(i % 7) * 0.5, (i % 5) * 0.1, i % 3, (i % 7) * 0.5 + (i % 5) * 0.1 + i % 3 from n"));
+        SlicedCount::set_slice_width(97);
+    }
+    void TearDown() override
+    {
+        SlicedCount::set_slice_width(0);
+        RepairListTest::TearDown();
+    }
+
+    std::unique_ptr<RepairManagementWindow> search_for(const QString& text)
+    {
+        auto list = open_list();
+        for (QCheckBox* box : list->state_boxes())
+            box->setChecked(false);
+        list->findChild<QLineEdit*>(QStringLiteral("编辑框1"))->setText(text);
+        list->search_repair_orders();
+        return list;
+    }
+    static bool counting(RepairManagementWindow* list)
+    {
+        return list->status_part(0)->text().contains(QStringLiteral("…"));
+    }
+    // Runs the event loop until the count is final; false when it never is.
+    static bool count_to_the_end(RepairManagementWindow* list)
+    {
+        for (int turns = 0; turns < 10000 && counting(list); ++turns)
+            QCoreApplication::processEvents();
+        return !counting(list);
+    }
+    // "共计：N条" and the four fee sums of the shown search, as one plain
+    // query over every order reads them.
+    static QStringList plain_totals()
+    {
+        RecordSet rs;
+        if (!rs.open(QStringLiteral("select count(*), sum(JCF), sum(CLF), sum(QTF), sum(HJJE) from wxsj ")
+                     + condition_without_order(g_repair_list_where))
+            || !rs.next())
+            return {QStringLiteral("<query failed>")};
+        QStringList texts{QStringLiteral("共计：%1条").arg(rs.text(0))};
+        for (int i = 1; i <= 4; ++i)
+            texts << money_text(rs.number(i));
+        return texts;
+    }
+    static QStringList shown_totals(RepairManagementWindow* list)
+    {
+        QStringList texts{list->status_part(0)->text().section(QStringLiteral("   "), 0, 0)};
+        for (int i = 1; i <= 4; ++i)
+            texts << list->status_part(i)->text().section(QStringLiteral("："), 1);
+        return texts;
+    }
+};
+
+} // namespace
+
+TEST_F(CountingListTest, a_common_text_shows_its_page_at_once_and_ends_with_the_plain_count_and_sums)
+{
+    auto list = search_for(QStringLiteral("王"));
+    ASSERT_EQ(list->grid()->rowCount(), 41);
+    ASSERT_TRUE(counting(list.get()));
+    EXPECT_TRUE(list->status_part(0)->text().contains(QRegularExpression(QStringLiteral("^共计：\\d+…条   第1页   每页显示： 40条"))))
+        << list->status_part(0)->text().toStdString();
+    EXPECT_TRUE(list->status_part(1)->text().endsWith(QStringLiteral("…")));
+    EXPECT_TRUE(child<QPushButton>(list.get(), QStringLiteral("超级按钮_下页"))->isEnabled());
+
+    ASSERT_TRUE(count_to_the_end(list.get()));
+    EXPECT_EQ(shown_totals(list.get()), plain_totals());
+    EXPECT_TRUE(list->status_part(0)->text().startsWith(QStringLiteral("共计：900条   第1页   每页显示： 40条")));
+    EXPECT_TRUE(child<QPushButton>(list.get(), QStringLiteral("超级按钮_下页"))->isEnabled());
+
+    // The same search again: counted already.
+    list->search_repair_orders();
+    EXPECT_FALSE(counting(list.get()));
+    EXPECT_EQ(shown_totals(list.get()), plain_totals());
+    // Another text starts its own count.
+    list->findChild<QLineEdit*>(QStringLiteral("编辑框1"))->setText(QStringLiteral("李"));
+    list->search_repair_orders();
+    EXPECT_TRUE(counting(list.get()));
+    ASSERT_TRUE(count_to_the_end(list.get()));
+    EXPECT_EQ(shown_totals(list.get()), plain_totals());
+}
+
+TEST_F(CountingListTest, a_write_by_another_connection_while_counting_counts_again)
+{
+    auto list = search_for(QStringLiteral("王"));
+    for (int turns = 0; turns < 5; ++turns)
+        QCoreApplication::processEvents();
+    ASSERT_TRUE(counting(list.get()));
+    {
+        // An order already counted loses the text and one gains it; a new one
+        // comes after the highest ID the count began with.
+        Connection other;
+        ASSERT_TRUE(other.open(g_database.path()));
+        ASSERT_TRUE(other.execute(QStringLiteral("update wxsj set KHXM = '赵' where ID = 3")));
+        ASSERT_TRUE(other.execute(QStringLiteral("update wxsj set KHXM = '王', JCF = 1000 where ID = 4")));
+        ASSERT_TRUE(other.execute(QStringLiteral("insert into wxsj (KID, KHXM, JCF, HJJE) values ('1', '老王', 7, 7)")));
+    }
+    ASSERT_TRUE(count_to_the_end(list.get()));
+    EXPECT_EQ(shown_totals(list.get()), plain_totals());
+    EXPECT_EQ(shown_totals(list.get()).first(), QStringLiteral("共计：901条"));
+}
+
+TEST_F(CountingListTest, paging_and_printing_while_counting_show_the_right_rows_and_total)
+{
+    auto list = search_for(QStringLiteral("王"));
+    ASSERT_TRUE(counting(list.get()));
+    RecordSet rs;
+    ASSERT_TRUE(rs.open(QStringLiteral("select ID from wxsj ") + g_repair_list_where));
+    QStringList all;
+    while (rs.next())
+        all << rs.text(0);
+    // Forward to the last page while the count goes on: it comes back short
+    // and so gives the total.
+    for (int offset = 40; offset < all.size(); offset += 40) {
+        list->next_page();
+        QStringList shown;
+        for (int r = 1; r < list->grid()->rowCount(); ++r)
+            shown << list->grid()->cell_text(r, list->grid()->columnCount() - 1);
+        ASSERT_EQ(shown, all.mid(offset, 40)) << offset;
+    }
+    EXPECT_TRUE(list->status_part(0)->text().startsWith(QStringLiteral("共计：900条   第23页")))
+        << list->status_part(0)->text().toStdString();
+    EXPECT_FALSE(child<QPushButton>(list.get(), QStringLiteral("超级按钮_下页"))->isEnabled());
+
+    // The print states the final count and sums, counted at once first.
+    list->findChild<QLineEdit*>(QStringLiteral("编辑框1"))->setText(QStringLiteral("李"));
+    list->search_repair_orders();
+    ASSERT_TRUE(counting(list.get()));
+    GridPrintHeading printed;
+    set_grid_preview_handler([&](DataGrid*, const GridPrintHeading& heading) { printed = heading; });
+    list->print_repair_list();
+    const QStringList plain = plain_totals();
+    EXPECT_TRUE(printed.total.startsWith(plain.first())) << printed.total.toStdString();
+    EXPECT_TRUE(printed.total.endsWith(QStringLiteral("合计费：") + plain.last())) << printed.total.toStdString();
+    EXPECT_FALSE(counting(list.get()));
 }

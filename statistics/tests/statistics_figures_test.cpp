@@ -85,10 +85,21 @@ TEST_F(Figures, reports_filter_by_kind_state_category_and_class)
     line(QString::number(kSale), kDate, other, QStringLiteral("1"), QStringLiteral("9"));
     exec(QStringLiteral("update klb set XT='1' where ID >= 900"));
     ReportFilter f{QStringLiteral("2026-03-01"), QStringLiteral("2026-03-05")};
+    // A line report read as its window reads it (the lines' order, then their
+    // rows) gives the rows of the report's statement.
     auto rows = [&](const QString& report) {
         const ReportKind* kind = find_report_kind(report);
         QString kinds = kinds_filter_for_report(kind->kinds_condition, QStringLiteral("wxmx"));
-        return run_report_query(kind->shape, f, kinds).rows;
+        const QList<QStringList> all = run_report_query(kind->shape, f, kinds).rows;
+        if (report_streams(kind->shape)) {
+            ReportLineReader lines(kind->shape, f, kinds);
+            while (!lines.all_read() && lines.read_ids(1)) {
+            }
+            QList<QStringList> read;
+            EXPECT_TRUE(lines.read_rows(0, lines.size(), read));
+            EXPECT_EQ(read, all) << report.toStdString();
+        }
+        return all;
     };
     const auto detail = rows(QStringLiteral("货品物料往来明细"));
     ASSERT_EQ(detail.size(), 2) << "待件 and 待用 lines left out";
@@ -99,9 +110,16 @@ TEST_F(Figures, reports_filter_by_kind_state_category_and_class)
     EXPECT_EQ(rows(QStringLiteral("采购汇总表")).size(), 0) << "no purchase kind matches: no rows";
     f.category_code = QStringLiteral("12");
     EXPECT_EQ(rows(QStringLiteral("销售汇总表")).size(), 1);
+    EXPECT_EQ(rows(QStringLiteral("货品物料往来明细")).size(), 1);
     f.category_code.clear();
     f.system_class = QStringLiteral("空调");
     EXPECT_EQ(rows(QStringLiteral("销售汇总表")).size(), 1);
+    EXPECT_EQ(rows(QStringLiteral("货品物料往来明细")).size(), 1);
+    f.system_class.clear();
+    f.part_id = other;
+    EXPECT_EQ(rows(QStringLiteral("货品物料往来明细")).size(), 1);
+    f.part_id.clear();
+    f.system_class = QStringLiteral("空调");
     f.system_class = QStringLiteral("x' or '1'='1");
     EXPECT_EQ(rows(QStringLiteral("销售汇总表")).size(), 0);
     EXPECT_EQ(kinds_filter_for_report(QStringLiteral("ID = -5"), QStringLiteral("wxmx")), QStringLiteral(" and 0"));

@@ -4,6 +4,7 @@
 #include "app_frame/database.h"
 #include "app_frame/ini_file.h"
 #include "app_frame/session.h"
+#include "documents/audit.h"
 #include "statistics/analysis_charts.h"
 #include "statistics/business_summary_window.h"
 #include "statistics/document_query_window.h"
@@ -26,9 +27,12 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QTabWidget>
 #include <QTreeWidget>
 #include <QtTest/QTest>
+
+#include <utility>
 
 namespace {
 
@@ -82,6 +86,27 @@ TEST_F(StatisticsWindows, document_query_lists_pages_and_offers_its_menu)
     w.unaudit_current_document();
     EXPECT_EQ(prompts->last_text(), QStringLiteral("未审核单据，不需反审核！"));
     g_page_size = 500;
+}
+
+TEST_F(StatisticsWindows, document_query_shows_a_document_unaudited_from_its_menu_at_once)
+{
+    add_document(kSale, QStringLiteral("10"), QStringLiteral("5"));
+    const QString id = add_document(kSale, QStringLiteral("100"), QStringLiteral("60"));
+    exec(QStringLiteral("update wxsj set BY2='F'"));
+    ASSERT_TRUE(g_database.begin_transaction());
+    ASSERT_TRUE(audit_document(audit_request(id, QStringLiteral("100"), QStringLiteral("0"), QString(), QString())));
+    ASSERT_TRUE(g_database.commit_transaction());
+    DocumentQueryWindow w;
+    w.to_date()->setDate(QDate(2026, 3, 5));
+    w.build_document_query();
+    ASSERT_EQ(w.grid()->rowCount(), 3);
+    EXPECT_EQ(w.grid()->cell_text(2, 0), QStringLiteral("审"));
+    w.grid()->setCurrentCell(2, 1);
+    prompts->accept();
+    w.unaudit_current_document();
+    EXPECT_EQ(prompts->last_text(), QStringLiteral("反审核成功！"));
+    EXPECT_EQ(w.grid()->cell_text(2, 0), QString());
+    EXPECT_EQ(w.grid()->currentRow(), 2);
 }
 
 TEST_F(StatisticsWindows, a_partner_and_a_brand_of_one_name_search_by_the_one_selected)
@@ -145,9 +170,11 @@ TEST_F(StatisticsWindows, report_tree_panels_statement_check_and_class_at_index_
     EXPECT_TRUE(w.result_page()->isVisibleTo(&w));
 }
 
-// A line report of many rows shows its first rows, reads the rest of its order
-// between events, and fills a row's texts when it is scrolled into view; the
-// row count is that of every line.
+// A line report of many rows counts every line at the search; its grid holds
+// the rows in view, filled from the line the scroll bar beside it is at, the
+// last line among them at the bar's end. Lines of one date come latest first;
+// a line whose part is gone is no row, one naming its part by a text with a
+// leading zero is. Before a sort the grid takes every row.
 TEST_F(StatisticsWindows, line_report_fills_later_rows_on_scrolling_and_counts_every_line)
 {
     const ReportKind* kind = find_report_kind(QStringLiteral("货品物料往来明细"));
@@ -156,13 +183,19 @@ TEST_F(StatisticsWindows, line_report_fills_later_rows_on_scrolling_and_counts_e
     const QString sale = kinds.section(QLatin1Char('\''), 1, 1);
     ASSERT_FALSE(sale.isEmpty()) << kinds.toStdString();
     const QString part = add_part(QStringLiteral("5"));
-    constexpr int kLines = 45000;  // more than the first slice of the order
+    constexpr int kLines = 45000;  // more than a slice of the order
     // One line a second from midnight on: the latest first, the first line last.
     exec(QStringLiteral("with recursive n(i) as (select 1 union all select i + 1 from n where i < ?) "
                         "insert into wxmx (DJID, RQ, BH, KID, PJID, SL, DJ) select '1', "
                         "printf('2026-03-05 %02d:%02d:%02d', i / 3600, i / 60 % 60, i % 60), 'XS' || i, ?, ?, i, 2 "
                         "from n"),
          {kLines, sale, part});
+    for (const auto& [number, part_text] : {std::pair{"XS0a", part}, std::pair{"XS0b", QStringLiteral("0") + part},
+                                            std::pair{"XS-gone", QStringLiteral("987654")}})
+        exec(QStringLiteral("insert into wxmx (DJID, RQ, BH, KID, PJID, SL, DJ) values "
+                            "('1', '2026-03-05 00:00:00', ?, ?, ?, 1, 2)"),
+             {QString::fromLatin1(number), sale, part_text});
+    constexpr int kRows = kLines + 2;
     StatisticsReportWindow w;
     w.resize(900, 600);
     w.show();
@@ -174,17 +207,39 @@ TEST_F(StatisticsWindows, line_report_fills_later_rows_on_scrolling_and_counts_e
     w.from_date()->setDate(QDate(2026, 3, 1));
     w.to_date()->setDate(QDate(2026, 3, 5));
     w.run_statistics_report();
-    DataGrid* grid = w.grid();
-    EXPECT_FALSE(grid->cell_text(1, 1).isEmpty());
-    EXPECT_TRUE(grid->cell_text(5000, 1).isEmpty());
-    QTRY_COMPARE_WITH_TIMEOUT(w.row_count_label()->text(), QStringLiteral("总行数：%1").arg(kLines), 20000);
-    EXPECT_EQ(grid->rowCount(), kLines + 1);
-    EXPECT_TRUE(grid->cell_text(kLines, 1).isEmpty());
-    grid->scrollToBottom();
     QCoreApplication::processEvents();
-    EXPECT_EQ(grid->cell_text(kLines, 1), QStringLiteral("XS1"));
+    DataGrid* grid = w.grid();
+    QScrollBar* bar = w.line_scroll_bar();
+    EXPECT_EQ(w.row_count_label()->text(), QStringLiteral("总行数：%1").arg(kRows));
+    const int shown = grid->rowCount() - 1;
+    ASSERT_GT(shown, 5);
+    ASSERT_LT(shown, 100);
+    EXPECT_TRUE(bar->isVisible());
     EXPECT_EQ(grid->cell_text(1, 1), QStringLiteral("XS%1").arg(kLines));
-    EXPECT_TRUE(grid->cell_text(kLines / 2, 1).isEmpty());
+    EXPECT_EQ(grid->cell_text(shown, 1), QStringLiteral("XS%1").arg(kLines - shown + 1));
+
+    // At the bar's end the last line is in the last row, shown whole.
+    bar->setValue(bar->maximum());
+    const int last = grid->rowCount() - 1;
+    EXPECT_EQ(grid->cell_text(last, 1), QStringLiteral("XS0a"));
+    EXPECT_EQ(grid->cell_text(last - 1, 1), QStringLiteral("XS0b"));
+    EXPECT_EQ(grid->cell_text(last - 2, 1), QStringLiteral("XS1"));
+    EXPECT_LE(grid->visualRect(grid->model()->index(last, 1)).bottom(), grid->viewport()->height());
+    bar->setValue(20000);
+    EXPECT_EQ(grid->cell_text(1, 1), QStringLiteral("XS%1").arg(kLines - 20000));
+    // The arrow key past the last row in view brings the next line up.
+    grid->setFocus();
+    grid->setCurrentCell(shown, 1);
+    QTest::keyClick(grid, Qt::Key_Down);
+    EXPECT_EQ(bar->value(), 20001);
+    EXPECT_EQ(grid->currentRow(), shown);
+    EXPECT_EQ(grid->cell_text(shown, 1), QStringLiteral("XS%1").arg(kLines - 20000 - shown));
+
+    w.fill_all_rows();
+    EXPECT_FALSE(bar->isVisible());
+    ASSERT_EQ(grid->rowCount(), kRows + 1);
+    EXPECT_EQ(grid->cell_text(kLines / 2, 1), QStringLiteral("XS%1").arg(kLines - kLines / 2 + 1));
+    EXPECT_EQ(grid->cell_text(kRows, 1), QStringLiteral("XS0a"));
 }
 
 TEST_F(StatisticsWindows, business_summary_shows_thirteen_rows_and_applies_the_date_field_at_refresh)
