@@ -202,11 +202,16 @@ void LoginWindow::connect_system_database()
         return;
     }
     // A database of the older program or of an earlier release.
-    if (!upgrade_system_database()) {
+    const auto upgrading = [this] {
+        status_->setText(QStringLiteral("正在备份并升级数据库，请稍候.....     "));
+        status_->repaint();
+    };
+    if (!upgrade_system_database(upgrading)) {
         g_database.close();
         end_program(0);
         return;
     }
+    status_->setText(QStringLiteral("连接系统数据库成功    "));
     password_->setFocus();
     if (g_relogin_marker != -100)
         ensure_single_instance();

@@ -341,7 +341,7 @@ bool upgrade_database_file(const QString& path)
     return gap.up_to_date() || upgrade_database_schema(db, gap);
 }
 
-bool upgrade_system_database()
+bool upgrade_system_database(const std::function<void()>& before_work)
 {
     const SchemaGap gap = compare_with_shipped_schema(g_database);
     if (!gap.missing_business_tables.isEmpty()) {
@@ -355,6 +355,8 @@ bool upgrade_system_database()
         sync_quick_search_index(g_database);
         return true;
     }
+    if (before_work)
+        before_work();
     WaitCursor wait;
     const QString backup = dated_backup_path(QStringLiteral("数据库升级前"), QDateTime::currentDateTime());
     if (!copy_database_file(database_file_path(), backup)) {

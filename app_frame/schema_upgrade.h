@@ -16,6 +16,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
 #include <vector>
 
 class Connection;
@@ -66,5 +67,7 @@ bool upgrade_database_file(const QString& path);
 // Start-up: brings the open system database up to the shipped schema, after a
 // dated backup beside it (数据库升级前 + date and time). Nothing is written when
 // it is up to date. Shows the message of a failure and returns false: the file
-// lacks a business table, the backup or the upgrade failed.
-bool upgrade_system_database();
+// lacks a business table, the backup or the upgrade failed. before_work, when
+// given, runs once it is known that the file needs the backup and upgrade (a
+// large file takes a while: the caller says so on screen).
+bool upgrade_system_database(const std::function<void()>& before_work = {});

@@ -159,6 +159,16 @@ TEST_F(SchemaUpgradeTest, start_up_brings_an_older_database_up_after_a_dated_bac
     EXPECT_TRUE(prompts->texts().isEmpty());
     EXPECT_EQ(read_file(database_file_path()), upgraded);
     EXPECT_EQ(upgrade_backups(), backups);
+    // Only a file that needs the backup and upgrade has the caller say so.
+    int told = 0;
+    ASSERT_TRUE(g_database.open(database_file_path()));
+    EXPECT_TRUE(upgrade_system_database([&told] { ++told; }));
+    EXPECT_EQ(told, 0);
+    ASSERT_TRUE(make_older_database(older));
+    put_in_place(older);
+    ASSERT_TRUE(g_database.open(database_file_path()));
+    EXPECT_TRUE(upgrade_system_database([&told] { ++told; }));
+    EXPECT_EQ(told, 1);
 }
 
 TEST_F(SchemaUpgradeTest, failed_upgrade_changes_nothing_and_ends_the_program)
