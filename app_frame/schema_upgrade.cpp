@@ -229,8 +229,8 @@ SchemaGap compare_with_schema(Connection& db, const ShippedSchema& schema)
     return gap;
 }
 
-// The bookkeeping tables that triggers keep from the rows of wxsj, with the
-// statement that fills each when it is new.
+} // namespace
+
 std::vector<std::pair<QString, QString>> kept_table_fills()
 {
     return {{QString::fromLatin1(kQuickSearchIndexTable), quick_search_fill_sql()},
@@ -242,8 +242,6 @@ std::vector<std::pair<QString, QString>> kept_table_fills()
                             "GROUP BY 1, 2")},
             {QString::fromLatin1(kBusinessDaySumsTable), business_day_sums_fill_sql()}};
 }
-
-} // namespace
 
 QString business_day_sums_fill_sql()
 {

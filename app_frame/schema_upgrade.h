@@ -35,6 +35,10 @@ const std::vector<SchemaFile>& shipped_schema_files();
 inline constexpr const char* kBusinessDaySumsTable = "wxsj_rhz";
 QString business_day_sums_fill_sql();
 
+// The bookkeeping tables that triggers keep from the rows of wxsj (and its
+// lines), with the statement that fills each when it is new (or emptied).
+std::vector<std::pair<QString, QString>> kept_table_fills();
+
 // The business tables of the shipped schema: a database must hold every one.
 QStringList shipped_business_tables();
 

@@ -3,6 +3,7 @@
 #include "app_frame/database.h"
 #include "app_frame/document_kind.h"
 #include "app_frame/money.h"
+#include "app_frame/schema_upgrade.h"
 #include "documents/audit.h"
 #include "documents/ledger.h"
 #include "documents/open_document.h"
@@ -12,6 +13,7 @@
 #include <QHash>
 #include <QSet>
 
+#include <algorithm>
 #include <cmath>
 #include <functional>
 #include <optional>
@@ -416,6 +418,74 @@ void check_salary_months(KindCache& kinds, QStringList& problems)
         problems << QStringLiteral("salary month %1: %2 documents (ID %3)").arg(rs.text(0), rs.text(1), rs.text(2));
 }
 
+// The tables triggers keep from the orders and their lines (the kind counts,
+// the state totals, the business summary's day sums) hold what filling them
+// afresh from those rows gives: the fill runs inside a savepoint that is then
+// taken back. A kept row that is missing afresh must be all zero (the dust of
+// amounts added and taken away again).
+void check_kept_tables(QStringList& problems)
+{
+    struct Kept {
+        const char* table;
+        const char* key;     // an expression naming the row
+        QStringList values;  // the kept figures
+    };
+    const Kept kept[] = {
+        {"wxsj_js", "'KID=' || KID", {QStringLiteral("N")}},
+        {"wxsj_zt", "'KID=' || KID || ' HHZT=' || HHZT",
+         {QStringLiteral("N"), QStringLiteral("JCF"), QStringLiteral("CLF"), QStringLiteral("QTF"),
+          QStringLiteral("HJJE")}},
+        {"wxsj_rhz", "'KID=' || KID || ' LM=' || LM || ' RQ=' || RQ",
+         {QStringLiteral("HJJE"), QStringLiteral("QTF"), QStringLiteral("CBJE")}},
+    };
+    const auto fills = kept_table_fills();
+    for (const Kept& k : kept) {
+        const QString table = QString::fromLatin1(k.table);
+        const auto fill = std::find_if(fills.begin(), fills.end(), [&](const auto& f) { return f.first == table; });
+        if (fill == fills.end() || !g_database.table_has_column(table, k.values.first()))
+            continue;
+        const QString sql = QStringLiteral("select %1, %2 from %3").arg(QString::fromLatin1(k.key), k.values.join(','), table);
+        const auto read = [&](QHash<QString, QList<double>>& rows) {
+            RecordSet rs;
+            if (!query(rs, sql, problems))
+                return false;
+            while (rs.next()) {
+                QList<double>& figures = rows[rs.text(0)];
+                for (int i = 0; i < k.values.size(); ++i)
+                    figures << rs.number(i + 1);
+            }
+            return true;
+        };
+        QHash<QString, QList<double>> now, afresh;
+        if (!read(now))
+            continue;
+        if (!g_database.execute(QStringLiteral("SAVEPOINT kept_check"))) {
+            problems << QStringLiteral("savepoint failed: ") + g_database.last_error();
+            return;
+        }
+        const bool filled = g_database.execute(QStringLiteral("DELETE FROM ") + table)
+                            && g_database.execute(fill->second);
+        if (!filled)
+            problems << QStringLiteral("%1: fill failed: %2").arg(table, g_database.last_error());
+        const bool read_afresh = filled && read(afresh);
+        g_database.execute(QStringLiteral("ROLLBACK TO kept_check"));
+        g_database.execute(QStringLiteral("RELEASE kept_check"));
+        if (!read_afresh)
+            continue;
+        QStringList keys = now.keys() + afresh.keys();
+        keys.removeDuplicates();
+        keys.sort();
+        for (const QString& key : std::as_const(keys))
+            for (int i = 0; i < k.values.size(); ++i) {
+                const double was = now.value(key).value(i);
+                const double is = afresh.value(key).value(i);
+                if (!agrees(was, is))
+                    problems << QStringLiteral("%1 %2 %3: kept %4, the rows give %5")
+                                    .arg(table, key, k.values[i], plain_number_text(was), plain_number_text(is));
+            }
+    }
+}
+
 // Whether the audit of a document of the kind books the value its lines
 // moved on the stock-value account.
 bool audit_posts_stock_value(const DocumentKind& kind)
@@ -544,6 +614,7 @@ QStringList check_posting_invariants()
     check_settled_amounts(problems);
     check_salary_months(kinds, problems);
     check_stock_value(kinds, problems);
+    check_kept_tables(problems);
 
     compare_rows(QStringLiteral("select PJID,KFID,Qty,JJSL from pjkc"),
                  {QStringLiteral("Qty"), QStringLiteral("JJSL")},

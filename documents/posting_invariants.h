@@ -28,7 +28,9 @@
 //   whose header row (wxsj) is there.
 // - no document that another document settles is settled beyond its amount
 //   (its settlement rows and its discount row against |HJJE|);
-// - a payroll month has one salary document.
+// - a payroll month has one salary document;
+// - the tables triggers keep from the orders (kind counts, state totals, the
+//   business summary's day sums) hold what filling them afresh gives.
 
 #include <QMap>
 #include <QStringList>

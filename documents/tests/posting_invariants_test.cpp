@@ -104,4 +104,24 @@ TEST_F(RunningFiguresTest, lines_whose_document_is_gone_are_named)
               QStringList{QStringLiteral("wxmx DJID=%1: 2 lines (quantity -3) without their document").arg(gone)});
 }
 
+// The tables the triggers keep from the orders: a figure written behind the
+// triggers' back is named; the check itself leaves every table as it was.
+TEST_F(RunningFiguresTest, kept_tables_out_of_step_with_the_orders_are_named)
+{
+    add_document(kSale, QStringLiteral("40"));
+    add_document(kSale, QStringLiteral("80"));
+    // A takings document of the shop's own sales kind, which the business
+    // summary keeps by day; an amount changed and changed back leaves dust.
+    exec(QStringLiteral("insert into wxsj (ID, BH, KID, RQ, HJJE) values (700, 'XS700', '3', ?, 120)"), {kDate});
+    exec(QStringLiteral("update wxsj set HJJE=120.1 where ID=700"));
+    exec(QStringLiteral("update wxsj set HJJE=120 where ID=700"));
+    EXPECT_INVARIANTS_HOLD();
+
+    exec(QStringLiteral("update wxsj_zt set N = N + 1 where KID = ?"), {kSale});
+    exec(QStringLiteral("update wxsj_rhz set HJJE = HJJE + 5 where KID = '3' and LM = 'RQ'"));
+    EXPECT_EQ(check_posting_invariants(),
+              (QStringList{QStringLiteral("wxsj_rhz KID=3 LM=RQ RQ=%1 HJJE: kept 125, the rows give 120").arg(kDate),
+                           QStringLiteral("wxsj_zt KID=%1 HHZT= N: kept 3, the rows give 2").arg(kSale)}));
+    EXPECT_EQ(number(QStringLiteral("select total(HJJE) from wxsj_rhz where KID = '3' and LM = 'RQ'")), 125);
+}
 } // namespace
