@@ -12,6 +12,7 @@
 #include <QLabel>
 #include <QLineEdit>
 
+#include <algorithm>
 #include <cmath>
 #include <vector>
 
@@ -94,6 +95,89 @@ int position_in(const std::vector<SortKey>& sorted, const SortKey& key, bool as_
                               [&](int k) { return compare_keys(key, sorted[static_cast<size_t>(k) - 1], as_text); });
 }
 
+// A list of numbers that gives its k-th entry and takes a new entry at any
+// place in about log n steps: blocks of entries, with a Fenwick tree over their
+// sizes to find the block of a place.
+class RankedList {
+public:
+    int size() const { return size_; }
+
+    int at(int place) const
+    {
+        const auto [block, offset] = locate(place);
+        return blocks_[static_cast<size_t>(block)][static_cast<size_t>(offset)];
+    }
+
+    void insert(int place, int value)
+    {
+        if (blocks_.empty()) {
+            blocks_.push_back({value});
+            rebuild();
+            ++size_;
+            return;
+        }
+        // The end of the list goes into the last block.
+        const auto [block, offset] = place == size_ ? std::pair<int, int>(static_cast<int>(blocks_.size()) - 1,
+                                                                          static_cast<int>(blocks_.back().size()))
+                                                    : locate(place);
+        std::vector<int>& b = blocks_[static_cast<size_t>(block)];
+        b.insert(b.begin() + offset, value);
+        ++size_;
+        if (b.size() > 2 * kBlock) {
+            std::vector<int> upper(b.begin() + static_cast<std::ptrdiff_t>(kBlock), b.end());
+            b.resize(kBlock);
+            blocks_.insert(blocks_.begin() + block + 1, std::move(upper));
+            rebuild();
+        } else {
+            for (size_t i = static_cast<size_t>(block) + 1; i < tree_.size(); i += i & (~i + 1))
+                ++tree_[i];
+        }
+    }
+
+    std::vector<int> entries() const
+    {
+        std::vector<int> all;
+        all.reserve(static_cast<size_t>(size_));
+        for (const std::vector<int>& b : blocks_)
+            all.insert(all.end(), b.begin(), b.end());
+        return all;
+    }
+
+private:
+    static constexpr size_t kBlock = 512;
+
+    void rebuild()
+    {
+        tree_.assign(blocks_.size() + 1, 0);
+        for (size_t i = 1; i < tree_.size(); ++i) {
+            tree_[i] += static_cast<int>(blocks_[i - 1].size());
+            const size_t parent = i + (i & (~i + 1));
+            if (parent < tree_.size())
+                tree_[parent] += tree_[i];
+        }
+    }
+
+    // The block holding the place (0-based) and the place inside it.
+    std::pair<int, int> locate(int place) const
+    {
+        size_t at = 0;
+        int before = 0;
+        size_t step = 1;
+        while (step * 2 < tree_.size())
+            step *= 2;
+        for (; step > 0; step /= 2)
+            if (at + step < tree_.size() && before + tree_[at + step] <= place) {
+                at += step;
+                before += tree_[at];
+            }
+        return {static_cast<int>(at), place - before};
+    }
+
+    std::vector<std::vector<int>> blocks_;
+    std::vector<int> tree_;  // 1-based Fenwick tree of the blocks' sizes
+    int size_ = 0;
+};
+
 } // namespace
 
 void set_up_grid(DataGrid* grid, int header_height, int row_count, const QList<int>& widths,
@@ -131,6 +215,46 @@ int find_sorted_position(const QStringList& sorted_keys, const QString& key, boo
     return position_in(sorted, make_key(key, compare_as_text, case_sensitive), compare_as_text);
 }
 
+std::vector<int> sorted_order(const QStringList& texts, bool as_text, bool case_sensitive, bool ascending)
+{
+    // Each text goes where the binary insertion over those before it puts it
+    // (find_sorted_position); the list of positions gives its k-th entry in
+    // about log n steps, so that many rows sort in n log n.
+    std::vector<SortKey> keys;
+    keys.reserve(static_cast<size_t>(texts.size()));
+    for (const QString& text : texts)
+        keys.push_back(make_key(text, as_text, case_sensitive));
+    RankedList sorted;
+    for (int i = 0; i < static_cast<int>(keys.size()); ++i) {
+        const SortKey& key = keys[static_cast<size_t>(i)];
+        const int at = insertion_position(sorted.size(), [&](int k) {
+            return compare_keys(key, keys[static_cast<size_t>(sorted.at(k - 1))], as_text);
+        });
+        sorted.insert(at - 1, i);
+    }
+    std::vector<int> order = sorted.entries();
+    if (!ascending)
+        std::reverse(order.begin(), order.end());
+    return order;
+}
+
+void mark_sorted_column(DataGrid* grid, int column, bool ascending)
+{
+    const QString up = QStringLiteral("△");
+    const QString down = QStringLiteral("▽");
+    for (int c = 0; c < grid->columnCount(); ++c) {
+        QString title = grid->cell_text(0, c);
+        if (title.contains(up))
+            title.remove(up);
+        else if (title.contains(down))
+            title.remove(down);
+        else
+            continue;
+        grid->set_cell_text(0, c, title);
+    }
+    grid->set_cell_text(0, column, grid->cell_text(0, column) + (ascending ? up : down));
+}
+
 int sort_grid_rows(DataGrid* grid, int column, int column_type, bool case_sensitive, bool ascending, int first_row,
                    std::optional<int> last_row, int first_column, std::optional<int> last_column)
 {
@@ -152,39 +276,17 @@ int sort_grid_rows(DataGrid* grid, int column, int column_type, bool case_sensit
         return -1;
 
     WaitCursor wait;
-    const bool as_text = column_type != 2;
-    // Each row inserted where the binary search over the rows before it puts
-    // it; the keys stay in place and only the rows' numbers move, so that a
-    // grid of many rows sorts without moving the keys on every insert.
-    std::vector<SortKey> keys;
-    keys.reserve(static_cast<size_t>(lr - first_row + 1));
-    std::vector<int> order;
-    order.reserve(keys.capacity());
-    for (int r = first_row; r <= lr; ++r) {
-        keys.push_back(make_key(grid->cell_text(r, column), as_text, case_sensitive));
-        const SortKey& key = keys.back();
-        const int at = insertion_position(static_cast<int>(order.size()), [&](int k) {
-            return compare_keys(key, keys[static_cast<size_t>(order[static_cast<size_t>(k) - 1] - first_row)], as_text);
-        }) - 1;
-        order.insert(order.begin() + at, r);
-    }
-    if (!ascending)
-        std::reverse(order.begin(), order.end());
-    grid->permute_rows(first_row, first_column, lc, QList<int>(order.begin(), order.end()));
-
-    const QString up = QStringLiteral("△");
-    const QString down = QStringLiteral("▽");
-    for (int c = 0; c < columns; ++c) {
-        QString title = grid->cell_text(0, c);
-        if (title.contains(up))
-            title.remove(up);
-        else if (title.contains(down))
-            title.remove(down);
-        else
-            continue;
-        grid->set_cell_text(0, c, title);
-    }
-    grid->set_cell_text(0, column, grid->cell_text(0, column) + (ascending ? up : down));
+    QStringList texts;
+    texts.reserve(lr - first_row + 1);
+    for (int r = first_row; r <= lr; ++r)
+        texts << grid->cell_text(r, column);
+    const std::vector<int> order = sorted_order(texts, column_type != 2, case_sensitive, ascending);
+    QList<int> rows_in_order;
+    rows_in_order.reserve(static_cast<qsizetype>(order.size()));
+    for (const int i : order)
+        rows_in_order << first_row + i;
+    grid->permute_rows(first_row, first_column, lc, rows_in_order);
+    mark_sorted_column(grid, column, ascending);
     return 0;
 }
 

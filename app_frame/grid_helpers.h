@@ -7,6 +7,7 @@
 #include <QStringList>
 
 #include <optional>
+#include <vector>
 
 class DataGrid;
 class QWidget;
@@ -35,6 +36,14 @@ void finish_pending_edit(QWidget* window);
 int sort_grid_rows(DataGrid* grid, int column, int column_type = 1, bool case_sensitive = false,
                    bool ascending = true, int first_row = 0, std::optional<int> last_row = std::nullopt,
                    int first_column = 0, std::optional<int> last_column = std::nullopt);
+
+// The order sort_grid_rows puts texts in: the positions of the texts, each
+// taken where find_sorted_position puts it among those before it, reversed when
+// descending.
+std::vector<int> sorted_order(const QStringList& texts, bool as_text, bool case_sensitive, bool ascending);
+// Marks the sort column's header with "△" (ascending) or "▽", taking the mark
+// off the column that had it.
+void mark_sorted_column(DataGrid* grid, int column, bool ascending);
 
 // Empties the texts of a row's cells from column 1 to the last (the row-number
 // column 0 keeps its text).

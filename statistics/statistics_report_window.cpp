@@ -214,8 +214,11 @@ StatisticsReportWindow::StatisticsReportWindow(QWidget* parent) : QWidget(parent
     grid_->installEventFilter(this);
     grid_->viewport()->installEventFilter(this);
     connect(grid_, &DataGrid::header_clicked, this, [this](int column) {
-        fill_all_rows();
-        sort_grid_rows(grid_, column, grid_->column_type(column), false, sort_direction_ == 0, 1);
+        // A line report sorts its lines and keeps holding the rows in view.
+        if (lines_)
+            sort_lines(column, sort_direction_ == 0);
+        else
+            sort_grid_rows(grid_, column, grid_->column_type(column), false, sort_direction_ == 0, 1);
         sort_direction_ = sort_direction_ == 0 ? 1 : 0;
         grid_->setFocus();
     });
@@ -456,6 +459,20 @@ bool StatisticsReportWindow::eventFilter(QObject* watched, QEvent* event)
         break;
     }
     return QWidget::eventFilter(watched, event);
+}
+
+void StatisticsReportWindow::sort_lines(int column, bool ascending)
+{
+    WaitCursor wait;
+    const bool sorted = lines_->sort_lines(column, grid_->column_type(column) != 2, ascending);
+    reading_->stop();
+    show_line_count();
+    if (!sorted)
+        return;
+    mark_sorted_column(grid_, column, ascending);
+    current_line_ = -1;
+    line_bar_->setValue(0);
+    show_lines();
 }
 
 void StatisticsReportWindow::fill_all_rows()

@@ -66,6 +66,9 @@ private:
     static constexpr std::chrono::milliseconds kSearchReading{250};
     static constexpr std::chrono::milliseconds kEventReading{50};
     // Reads the order of more lines for about that time.
+    // Sorts a line report's lines by a column, as a click on its header sorts
+    // a grid, and shows them from the first.
+    void sort_lines(int column, bool ascending);
     void read_more_lines(std::chrono::milliseconds time);
     void show_line_count();
     // Fills the grid with the lines from the scroll bar's on.

@@ -2,6 +2,7 @@
 
 #include "app_frame/codec.h"
 #include "app_frame/database.h"
+#include "app_frame/grid_helpers.h"
 
 #include <QHash>
 
@@ -509,6 +510,33 @@ bool ReportLineReader::read_first_rows()
         return false;
     }
     sqlite3_finalize(stmt);
+    return true;
+}
+
+bool ReportLineReader::sort_lines(int column, bool as_text, bool ascending)
+{
+    while (!all_read_ && !failed_)
+        if (!read_ids(20000))
+            return false;
+    if (failed_)
+        return false;
+    // The rows are read by their IDs from now on, in the new order.
+    first_rows_.clear();
+    QStringList texts;
+    texts.reserve(static_cast<qsizetype>(ids_read_.size()));
+    constexpr qsizetype kBlock = 2000;
+    QList<QStringList> rows;
+    for (qsizetype first = 0; first < size(); first += kBlock) {
+        if (!read_rows(first, kBlock, rows))
+            return false;
+        for (const QStringList& row : std::as_const(rows))
+            texts << row.value(column);
+    }
+    std::vector<qint64> sorted;
+    sorted.reserve(ids_read_.size());
+    for (const int i : sorted_order(texts, as_text, false, ascending))
+        sorted.push_back(ids_read_[static_cast<size_t>(i)]);
+    ids_read_.swap(sorted);
     return true;
 }
 

@@ -82,6 +82,10 @@ public:
     }
     // The rows of the known lines first .. first + count - 1 (fewer at the end).
     bool read_rows(qsizetype first, qsizetype count, QList<QStringList>& rows);
+    // Every line's place read, puts the lines in the order sort_grid_rows would
+    // put the rows of a grid holding them all, by the texts of one column (as
+    // numbers unless as_text); false after an error.
+    bool sort_lines(int column, bool as_text, bool ascending);
 
     static constexpr qsizetype kFirstRows = 100;
 

@@ -15,6 +15,9 @@
 
 #include <sqlite3.h>
 
+#include <algorithm>
+#include <random>
+
 namespace {
 
 class Lists : public KorvelTest {
@@ -128,6 +131,35 @@ TEST(GridSort, equal_keys_numbers_descending_and_colours)
     EXPECT_EQ(sort_grid_rows(&header_only, 0, 1, false, true, 1), 2);
     EXPECT_EQ(header_only.cell_text(0, 0), QStringLiteral("键"));
     EXPECT_EQ(sort_grid_rows(&grid, 0, 8), 1);
+}
+
+// Many rows sort as fast as n log n, into exactly the places the binary
+// insertion of each text among those before it gives (equal texts, texts equal
+// but for case, numbers within the tolerance, Chinese), both ways.
+TEST(GridSort, many_rows_take_the_places_binary_insertion_gives_them)
+{
+    const QStringList pieces{"a", "A", "b", "B", "10", "9", "9.00000001", "-1", "王", "张", "", "ab", "aB", "王伟"};
+    std::mt19937 random(7);
+    for (const bool as_text : {true, false})
+        for (const bool case_sensitive : {false, true}) {
+            QStringList texts;
+            for (int i = 0; i < 1500; ++i) {
+                QString text = pieces[static_cast<qsizetype>(random() % pieces.size())];
+                if (random() % 3 == 0)
+                    text += pieces[static_cast<qsizetype>(random() % pieces.size())];
+                texts << text;
+            }
+            QStringList sorted;
+            std::vector<int> expected;
+            for (int i = 0; i < texts.size(); ++i) {
+                const int at = find_sorted_position(sorted, texts[i], as_text, case_sensitive) - 1;
+                sorted.insert(at, texts[i]);
+                expected.insert(expected.begin() + at, i);
+            }
+            EXPECT_EQ(sorted_order(texts, as_text, case_sensitive, true), expected) << as_text << case_sensitive;
+            std::reverse(expected.begin(), expected.end());
+            EXPECT_EQ(sorted_order(texts, as_text, case_sensitive, false), expected) << as_text << case_sensitive;
+        }
 }
 
 TEST(GridSort, alternating_list_loses_its_alternation)

@@ -1,6 +1,7 @@
 #include "posting_fixture.h"
 
 #include "app_frame/data_grid.h"
+#include "app_frame/grid_helpers.h"
 #include "app_frame/database.h"
 #include "app_frame/ini_file.h"
 #include "app_frame/session.h"
@@ -240,6 +241,60 @@ TEST_F(StatisticsWindows, line_report_fills_later_rows_on_scrolling_and_counts_e
     ASSERT_EQ(grid->rowCount(), kRows + 1);
     EXPECT_EQ(grid->cell_text(kLines / 2, 1), QStringLiteral("XS%1").arg(kLines - kLines / 2 + 1));
     EXPECT_EQ(grid->cell_text(kRows, 1), QStringLiteral("XS0a"));
+}
+
+// A click on a column header of a line report sorts its lines as a grid
+// holding every row sorts them (equal texts, numbers, both ways), and the grid
+// goes on holding the rows in view.
+TEST_F(StatisticsWindows, a_line_report_sorted_by_a_column_shows_the_order_of_the_whole_grid_sorted)
+{
+    const ReportKind* kind = find_report_kind(QStringLiteral("货品物料往来明细"));
+    ASSERT_TRUE(kind);
+    const QString sale = kinds_filter_for_report(kind->kinds_condition, QStringLiteral("wxmx")).section(QLatin1Char('\''), 1, 1);
+    const QString part = add_part(QStringLiteral("5"));
+    exec(QStringLiteral("with recursive n(i) as (select 1 union all select i + 1 from n where i < 3000) "
+                        "insert into wxmx (DJID, RQ, BH, KID, PJID, SL, DJ) select '1', "
+                        "printf('2026-03-05 %02d:%02d:%02d', i / 3600, i / 60 % 60, i % 60), "
+                        "'XS' || (i * 7919 % 211), ?, ?, (i * 104729 % 97) - 40, 2 from n"),
+         {sale, part});
+    const auto run = [&](StatisticsReportWindow& w) {
+        w.resize(900, 600);
+        w.show();
+        QTreeWidgetItem* detail = w.report_tree()->topLevelItem(0)->child(0);
+        w.report_tree()->setCurrentItem(detail);
+        w.select_report_kind(detail);
+        w.from_date()->setDate(QDate(2026, 3, 1));
+        w.to_date()->setDate(QDate(2026, 3, 5));
+        w.run_statistics_report();
+        QCoreApplication::processEvents();
+    };
+    const auto texts = [](DataGrid* grid) {
+        QStringList all;
+        for (int r = 0; r < grid->rowCount(); ++r) {
+            QStringList row;
+            for (int c = 0; c < grid->columnCount(); ++c)
+                row << grid->cell_text(r, c);
+            all << row.join(QLatin1Char('|'));
+        }
+        return all;
+    };
+    for (const int column : {1, 7}) {
+        StatisticsReportWindow sorted;
+        run(sorted);
+        emit sorted.grid()->header_clicked(column);  // ascending
+        EXPECT_TRUE(sorted.line_scroll_bar()->isVisible());
+        EXPECT_LT(sorted.grid()->rowCount(), 100);
+        emit sorted.grid()->header_clicked(column);  // descending
+        EXPECT_EQ(sorted.row_count_label()->text(), QStringLiteral("总行数：3000"));
+        sorted.fill_all_rows();
+
+        StatisticsReportWindow whole;
+        run(whole);
+        whole.fill_all_rows();
+        ASSERT_EQ(sort_grid_rows(whole.grid(), column, whole.grid()->column_type(column), false, true, 1), 0);
+        ASSERT_EQ(sort_grid_rows(whole.grid(), column, whole.grid()->column_type(column), false, false, 1), 0);
+        EXPECT_EQ(texts(sorted.grid()), texts(whole.grid())) << column;
+    }
 }
 
 TEST_F(StatisticsWindows, business_summary_shows_thirteen_rows_and_applies_the_date_field_at_refresh)
