@@ -55,6 +55,20 @@ protected:
         g_config_path = home_path(QStringLiteral("sys.ini"));
         g_operator_rights = QStringLiteral("#899103=1#899104=1#");
     }
+    // The window shown with the first line report (货品物料往来明细) of
+    // 2026-03-01 .. 2026-03-05 run.
+    static void run_line_report(StatisticsReportWindow& w)
+    {
+        w.resize(900, 600);
+        w.show();
+        QTreeWidgetItem* detail = w.report_tree()->topLevelItem(0)->child(0);
+        w.report_tree()->setCurrentItem(detail);
+        w.select_report_kind(detail);
+        w.from_date()->setDate(QDate(2026, 3, 1));
+        w.to_date()->setDate(QDate(2026, 3, 5));
+        w.run_statistics_report();
+        QCoreApplication::processEvents();
+    }
 };
 
 TEST_F(StatisticsWindows, document_query_lists_pages_and_offers_its_menu)
@@ -198,17 +212,8 @@ TEST_F(StatisticsWindows, line_report_fills_later_rows_on_scrolling_and_counts_e
              {QString::fromLatin1(number), sale, part_text});
     constexpr int kRows = kLines + 2;
     StatisticsReportWindow w;
-    w.resize(900, 600);
-    w.show();
-    QTreeWidgetItem* root = w.report_tree()->topLevelItem(0);
-    QTreeWidgetItem* detail = root->child(0);
-    ASSERT_EQ(detail->text(0), kind->name);
-    w.report_tree()->setCurrentItem(detail);
-    w.select_report_kind(detail);
-    w.from_date()->setDate(QDate(2026, 3, 1));
-    w.to_date()->setDate(QDate(2026, 3, 5));
-    w.run_statistics_report();
-    QCoreApplication::processEvents();
+    ASSERT_EQ(w.report_tree()->topLevelItem(0)->child(0)->text(0), kind->name);
+    run_line_report(w);
     DataGrid* grid = w.grid();
     QScrollBar* bar = w.line_scroll_bar();
     EXPECT_EQ(w.row_count_label()->text(), QStringLiteral("总行数：%1").arg(kRows));
@@ -257,17 +262,6 @@ TEST_F(StatisticsWindows, a_line_report_sorted_by_a_column_shows_the_order_of_th
                         "printf('2026-03-05 %02d:%02d:%02d', i / 3600, i / 60 % 60, i % 60), "
                         "'XS' || (i * 7919 % 211), ?, ?, (i * 104729 % 97) - 40, 2 from n"),
          {sale, part});
-    const auto run = [&](StatisticsReportWindow& w) {
-        w.resize(900, 600);
-        w.show();
-        QTreeWidgetItem* detail = w.report_tree()->topLevelItem(0)->child(0);
-        w.report_tree()->setCurrentItem(detail);
-        w.select_report_kind(detail);
-        w.from_date()->setDate(QDate(2026, 3, 1));
-        w.to_date()->setDate(QDate(2026, 3, 5));
-        w.run_statistics_report();
-        QCoreApplication::processEvents();
-    };
     const auto texts = [](DataGrid* grid) {
         QStringList all;
         for (int r = 0; r < grid->rowCount(); ++r) {
@@ -280,7 +274,7 @@ TEST_F(StatisticsWindows, a_line_report_sorted_by_a_column_shows_the_order_of_th
     };
     for (const int column : {1, 7}) {
         StatisticsReportWindow sorted;
-        run(sorted);
+        run_line_report(sorted);
         emit sorted.grid()->header_clicked(column);  // ascending
         EXPECT_TRUE(sorted.line_scroll_bar()->isVisible());
         EXPECT_LT(sorted.grid()->rowCount(), 100);
@@ -289,7 +283,7 @@ TEST_F(StatisticsWindows, a_line_report_sorted_by_a_column_shows_the_order_of_th
         sorted.fill_all_rows();
 
         StatisticsReportWindow whole;
-        run(whole);
+        run_line_report(whole);
         whole.fill_all_rows();
         ASSERT_EQ(sort_grid_rows(whole.grid(), column, whole.grid()->column_type(column), false, true, 1), 0);
         ASSERT_EQ(sort_grid_rows(whole.grid(), column, whole.grid()->column_type(column), false, false, 1), 0);
