@@ -274,12 +274,17 @@ bool Connection::execute_in_own_transaction(const QString& sql, const QVariantLi
         return false;
     if (execute(sql, params) && commit_transaction())
         return true;
+    rollback_keeping_error();
+    return false;
+}
+
+void Connection::rollback_keeping_error()
+{
     const QString error = error_;
     const int code = error_code_;
     rollback_transaction();
     error_ = error;
     error_code_ = code;
-    return false;
 }
 
 qint64 Connection::last_insert_id() const

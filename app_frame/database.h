@@ -71,6 +71,8 @@ public:
     bool begin_transaction();
     bool commit_transaction();
     bool rollback_transaction();
+    // Rolls back after a failure, keeping that failure as the last error.
+    void rollback_keeping_error();
     bool in_transaction() const;
     bool compact();
 

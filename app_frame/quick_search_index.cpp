@@ -132,10 +132,7 @@ bool sync_quick_search_index(Connection& db)
     });
     if (own && ok)
         ok = db.commit_transaction();
-    if (own && !ok) {
-        const QString error = db.last_error();
-        db.rollback_transaction();
-        db.set_error(error);
-    }
+    if (own && !ok)
+        db.rollback_keeping_error();
     return ok;
 }

@@ -302,9 +302,7 @@ SchemaGap compare_with_schema(Connection& db, const std::vector<SchemaFile>& fil
 bool upgrade_database_schema(Connection& db, const SchemaGap& gap, QString* failed_table)
 {
     const auto fail = [&](const QString& table) {
-        const QString error = db.last_error();
-        db.rollback_transaction();
-        db.set_error(error);
+        db.rollback_keeping_error();
         if (failed_table)
             *failed_table = table;
         return false;

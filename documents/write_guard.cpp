@@ -55,6 +55,11 @@ QString record_changed_message()
     return QStringLiteral("此单已被其他电脑修改或删除，请重新打开！");
 }
 
+LoadedRecord loaded_document(const QString& id, const QString& audit_state, qint64 stamp)
+{
+    return {QStringLiteral("wxsj"), id, audit_state, stamp, !id.isEmpty()};
+}
+
 LoadedRecord read_loaded_record(const QString& table, const QString& id)
 {
     LoadedRecord record{table, id};

@@ -37,6 +37,10 @@ struct LoadedRecord {
     bool found = false;   // the row existed when it was read
 };
 
+// A document (wxsj row) as a form holds it: its ID (empty for one not saved
+// yet), the audit state and change stamp it read.
+LoadedRecord loaded_document(const QString& id, const QString& audit_state, qint64 stamp);
+
 // The record as it stands now (outside or inside a transaction): what a form
 // keeps when it loads a record. An empty id gives a new record's LoadedRecord.
 // A row that does not exist gives found = false. No box is shown (a failed read

@@ -441,7 +441,7 @@ bool read_stored(const QString& id, BatchSettlement& stored)
 
 LoadedRecord loaded_settlement(const BatchSettlement& s)
 {
-    return {QStringLiteral("wxsj"), s.id, s.state, s.stamp, !s.id.isEmpty()};
+    return loaded_document(s.id, s.state, s.stamp);
 }
 
 bool audit_batch_settlement(BatchSettlement& s)

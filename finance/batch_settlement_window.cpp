@@ -573,7 +573,7 @@ void BatchSettlementWindow::audit()
     audit_box_->setChecked(ticked);
     if (!was_stored)
         return;
-    LoadedRecord shown{QStringLiteral("wxsj"), g_batch_settlement_doc_id, state_, change_stamp_, true};
+    LoadedRecord shown = loaded_document(g_batch_settlement_doc_id, state_, change_stamp_);
     if (audit_stored_batch_settlement(shown))
         load_batch_settlement(g_batch_settlement_doc_id);
 }
@@ -582,7 +582,7 @@ void BatchSettlementWindow::unaudit()
 {
     if (tag_ != kEdit)
         return;
-    LoadedRecord shown{QStringLiteral("wxsj"), g_batch_settlement_doc_id, state_, change_stamp_, true};
+    LoadedRecord shown = loaded_document(g_batch_settlement_doc_id, state_, change_stamp_);
     if (unaudit_batch_settlement(shown))
         load_batch_settlement(g_batch_settlement_doc_id);
 }

@@ -138,7 +138,7 @@ bool voucher_save_allowed(const VoucherHeader& v, DocumentKind& kind)
 
 LoadedRecord loaded_voucher(const VoucherHeader& v)
 {
-    return {QStringLiteral("wxsj"), v.id, v.state, v.stamp, !v.id.isEmpty()};
+    return loaded_document(v.id, v.state, v.stamp);
 }
 
 bool save_voucher_remark(VoucherHeader& v, const QString& question, const QString& title)

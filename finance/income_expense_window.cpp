@@ -256,7 +256,7 @@ void VoucherWindowBase::cancel_audit()
         return;
     if (tag_ != kEdit || state_ != kAudited)
         return;
-    if (kind_.unaudit(LoadedRecord{QStringLiteral("wxsj"), id_, state_, change_stamp_, true})) {
+    if (kind_.unaudit(loaded_document(id_, state_, change_stamp_))) {
         tag_ = kEdit;
         *kind_.document_id = id_;
         set_up();

@@ -252,7 +252,7 @@ bool write_remark(ReceiptPayment& doc)
 
 LoadedRecord loaded_receipt_payment(const ReceiptPayment& doc)
 {
-    return {QStringLiteral("wxsj"), doc.id, doc.state, doc.stamp, !doc.id.isEmpty()};
+    return loaded_document(doc.id, doc.state, doc.stamp);
 }
 
 QString receipt_list_direction(const DocumentKind& kind)

@@ -465,7 +465,7 @@ void ReceiptPaymentWindow::unaudit_receipt_payment()
         return;
     if (!cancel_audit_confirmed(id_))
         return;
-    if (!unaudit_receipt_payment_record(LoadedRecord{QStringLiteral("wxsj"), id_, state_, change_stamp_, true}))
+    if (!unaudit_receipt_payment_record(loaded_document(id_, state_, change_stamp_)))
         return;
     tag_ = kEdit;
     g_receipt_payment_doc_id = id_;

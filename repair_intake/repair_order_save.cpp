@@ -313,7 +313,7 @@ bool sync_order_search_index()
 LoadedRecord loaded_order(const RepairOrderForm& form)
 {
     const bool stored = form.mode == QStringLiteral("修改") && !form.order_id.isEmpty();
-    return {QStringLiteral("wxsj"), stored ? form.order_id : QString(), form.audit_state, form.stamp, stored};
+    return loaded_document(stored ? form.order_id : QString(), form.audit_state, form.stamp);
 }
 
 bool write_loaded_order(RepairOrderForm& form, const std::function<bool()>& writes)

@@ -155,13 +155,17 @@ bool run_or_report(const QString& sql, const QString& id, const QString& table)
 
 // The query's own box and the box of the document's kind for the same action
 // (the query's 反审核 is the kind's 审核 box, which covers both ways).
-bool query_action_allowed(const QString& document_id, const QString& query_right, KindAction action,
+// The kind the document is stored with: its rights decide.
+QString stored_kind(const QString& document_id)
+{
+    return read_field_by_key(QStringLiteral("wxsj"), QStringLiteral("KID"), document_id);
+}
+
+bool query_action_allowed(const QString& stored_kind_id, const QString& query_right, KindAction action,
                           bool with_message)
 {
-    if (!check_right(query_right, with_message))
-        return false;
-    const QString kind = read_field_by_key(QStringLiteral("wxsj"), QStringLiteral("KID"), document_id);
-    return check_right(kind_action_right(kind, action), with_message);
+    return check_right(query_right, with_message)
+           && check_right(kind_action_right(stored_kind_id, action), with_message);
 }
 
 }  // namespace
@@ -169,7 +173,7 @@ bool query_action_allowed(const QString& document_id, const QString& query_right
 bool delete_document_from_query(const QString& document_id, const QString& kind_id)
 {
     if (document_id.isEmpty()
-        || !query_action_allowed(document_id, QStringLiteral("899103"), KindAction::Delete, true))
+        || !query_action_allowed(stored_kind(document_id), QStringLiteral("899103"), KindAction::Delete, true))
         return false;
     const LoadedRecord loaded = read_loaded_record(QStringLiteral("wxsj"), document_id);
     if (!outside_batch_settlement(document_id, kSettledNoDelete))
@@ -216,7 +220,7 @@ bool delete_document_from_query(const QString& document_id, const QString& kind_
 bool unaudit_document_from_query(const QString& document_id)
 {
     if (document_id.isEmpty()
-        || !query_action_allowed(document_id, QStringLiteral("899104"), KindAction::Audit, true))
+        || !query_action_allowed(stored_kind(document_id), QStringLiteral("899104"), KindAction::Audit, true))
         return false;
     LoadedRecord loaded = read_loaded_record(QStringLiteral("wxsj"), document_id);
     if (loaded.audit_state != QLatin1String("3")) {
@@ -246,8 +250,9 @@ QueryMenuState query_menu_state(const QString& document_id, const QString& kind_
     state.unaudit_visible = settings.contains(QStringLiteral("{往来业务类别:2")) ||
                             settings.contains(QStringLiteral("{往来业务类别:11"));
     if (read_field_by_key(QStringLiteral("wxsj"), QStringLiteral("BY2"), document_id) == QLatin1String("F")) {
-        state.delete_enabled = query_action_allowed(document_id, QStringLiteral("899103"), KindAction::Delete, false);
-        state.unaudit_enabled = query_action_allowed(document_id, QStringLiteral("899104"), KindAction::Audit, false);
+        const QString stored = stored_kind(document_id);
+        state.delete_enabled = query_action_allowed(stored, QStringLiteral("899103"), KindAction::Delete, false);
+        state.unaudit_enabled = query_action_allowed(stored, QStringLiteral("899104"), KindAction::Audit, false);
     }
     return state;
 }
