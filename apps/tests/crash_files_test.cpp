@@ -73,8 +73,11 @@ protected:
     // Starts a worker in mode on the files, waits until it works, waits for
     // the moment (at most a few seconds; nothing: a random moment) and kills
     // it. Its stdout goes into runs; true when the moment came before the kill.
+    // With after_a_finished_run the wait starts once the worker has finished
+    // one run, so that a loaded machine, on which a run can outlast every
+    // random moment, still sees runs finish.
     bool kill_worker(const QString& mode, const QStringList& files, const std::function<bool()>& moment,
-                     WorkerRuns& runs, int kill)
+                     WorkerRuns& runs, int kill, bool after_a_finished_run = false)
     {
         QProcess worker;
         // The restore's private copies go into the test's folder, not the
@@ -93,6 +96,17 @@ protected:
                 return false;
             }
             output += worker.readAllStandardOutput();
+        }
+        if (after_a_finished_run) {
+            const QDeadlineTimer deadline(120000);
+            while (!output.contains("\nD ")) {
+                if (!worker.waitForReadyRead(int(deadline.remainingTime()))) {
+                    ADD_FAILURE() << "no run finished within two minutes: " << output.right(2000).toStdString()
+                                  << worker.readAllStandardError().right(2000).toStdString();
+                    break;
+                }
+                output += worker.readAllStandardOutput();
+            }
         }
         bool came = false;
         if (moment) {
@@ -273,7 +287,7 @@ TEST_F(FileCrashTest, killed_restore_leaves_the_database_whole_as_it_was_or_as_t
     for (int kill = 1; kill <= kills_; ++kill) {
         SCOPED_TRACE("kill " + std::to_string(kill));
         WorkerRuns runs;
-        if (kill_worker(QStringLiteral("restore"), {plain, logged}, moments[kill % 2], runs, kill))
+        if (kill_worker(QStringLiteral("restore"), {plain, logged}, moments[kill % 2], runs, kill, kill == kills_))
             ++in_copy;
         restored += runs.done;
         QStringList allowed{runs.done > 0 ? QFileInfo(runs.finished).completeBaseName() : marker};
