@@ -247,7 +247,7 @@ public:
         return failures_ == 0 ? 0 : 1;
     }
 
-private:
+protected:
     void failed(const char* what)
     {
         ++failures_;
@@ -328,12 +328,14 @@ private:
     int failures_ = 0;
 };
 
-int run_money_copy(int copy, const QString& home)
+// Runs one copy's work (MoneyCopy, DeletingCopy) on the program folder.
+template <typename Work>
+int run_copy_work(int copy, const QString& home)
 {
     auto prompts = std::make_shared<YesPrompts>();
     if (!open_copy(home, prompts))
         return 1;
-    const int result = MoneyCopy(copy, prompts).run();
+    const int result = Work(copy, prompts).run();
     g_database.close();
     return result;
 }
@@ -348,9 +350,9 @@ constexpr int kGoneRounds = 16;
 const QString kGoneSettlement = QStringLiteral("JS-GONE");
 const QString kGoneTransfer = QStringLiteral("ZZ-GONE");
 
-class DeletingCopy {
+class DeletingCopy : public MoneyCopy {
 public:
-    DeletingCopy(int copy, std::shared_ptr<YesPrompts> prompts) : copy_(copy), prompts_(std::move(prompts)) {}
+    using MoneyCopy::MoneyCopy;
 
     int run()
     {
@@ -360,7 +362,7 @@ public:
         bool transfer_gone = false;
         for (int round = 0; round < kGoneRounds; ++round) {
             toggle_settlement(settlement);
-            toggle_transfer(transfer);
+            toggle<TransferVoucher>(transfer, save_transfer, load_transfer, unaudit_transfer);
             if (copy_ != 0 || round < kGoneRounds / 2)
                 continue;
             if (!settlement_gone)
@@ -374,24 +376,11 @@ public:
     }
 
 private:
-    void failed(const char* what)
-    {
-        ++failures_;
-        std::fprintf(stderr, "copy %d: %s failed: %s\n", copy_, what,
-                     qPrintable(prompts_->texts.join(QStringLiteral(" / "))));
-    }
-    // The other copy changed or deleted the document first.
-    bool overtaken() const
-    {
-        return prompts_->texts.join(QString()).contains(QStringLiteral("此单已被其他电脑"));
-    }
-
     bool delete_from_query(const QString& id, const QString& kind)
     {
         prompts_->texts.clear();
         if (delete_document_from_query(id, kind)) {
-            std::printf("DELETED %s\n", qPrintable(id));
-            std::fflush(stdout);
+            report(QStringLiteral("DELETED ") + id);
             return true;
         }
         if (!overtaken())
@@ -399,6 +388,7 @@ private:
         return false;
     }
 
+    // Cancel-audits the audited settlement, audits the other.
     void toggle_settlement(const QString& id)
     {
         prompts_->texts.clear();
@@ -411,32 +401,8 @@ private:
         if (!done && !overtaken())
             failed("settlement");
     }
-
-    void toggle_transfer(const QString& id)
-    {
-        prompts_->texts.clear();
-        TransferVoucher v;
-        if (!load_transfer(id, v))
-            return;  // deleted
-        const bool done = v.state == QLatin1String("3") ? unaudit_transfer(loaded_voucher(v)) : save_transfer(v);
-        if (!done && !overtaken())
-            failed("transfer");
-    }
-
-    int copy_;
-    std::shared_ptr<YesPrompts> prompts_;
-    int failures_ = 0;
 };
 
-int run_deleting_copy(int copy, const QString& home)
-{
-    auto prompts = std::make_shared<YesPrompts>();
-    if (!open_copy(home, prompts))
-        return 1;
-    const int result = DeletingCopy(copy, prompts).run();
-    g_database.close();
-    return result;
-}
 
 // Opens the database as a copy after its login does, takes the single-copy
 // lock, says "ready" and waits to be killed.
@@ -670,9 +636,10 @@ TEST_F(TwoCopies, a_settlement_and_a_transfer_deleted_from_the_query_strand_no_o
     ASSERT_TRUE(b->waitForFinished(120000));
     EXPECT_EQ(a->exitCode(), 0) << "the deleting copy met a failure (its stderr above)";
     EXPECT_EQ(b->exitCode(), 0) << "the other copy met a failure (its stderr above)";
-    const QByteArray reported = a->readAllStandardOutput();
-    EXPECT_TRUE(reported.contains("DELETED " + s.id.toUtf8())) << "copy 0 reported: " << reported.toStdString();
-    EXPECT_TRUE(reported.contains("DELETED " + t.id.toUtf8())) << "copy 0 reported: " << reported.toStdString();
+    const QByteArray output = a->readAllStandardOutput();
+    const QList<QByteArray> reported = output.split('\n');
+    EXPECT_TRUE(reported.contains("DELETED " + s.id.toUtf8())) << "copy 0 reported: " << output.toStdString();
+    EXPECT_TRUE(reported.contains("DELETED " + t.id.toUtf8())) << "copy 0 reported: " << output.toStdString();
 
     // Sound books: the checker names stranded orders and balances its rows do not give.
     expect_sound(home_path(QStringLiteral("qz_data.wdb")), true);
@@ -843,9 +810,9 @@ int main(int argc, char** argv)
     if (args.size() >= 4 && args[1] == QLatin1String("--copy"))
         return run_copy(args[2].toInt(), args[3]);
     if (args.size() >= 4 && args[1] == QLatin1String("--money"))
-        return run_money_copy(args[2].toInt(), args[3]);
+        return run_copy_work<MoneyCopy>(args[2].toInt(), args[3]);
     if (args.size() >= 4 && args[1] == QLatin1String("--gone"))
-        return run_deleting_copy(args[2].toInt(), args[3]);
+        return run_copy_work<DeletingCopy>(args[2].toInt(), args[3]);
     if (args.size() >= 3 && args[1] == QLatin1String("--sell"))
         return sell_last_units(args[2]);
     if (args.size() >= 3 && args[1] == QLatin1String("--hold"))
