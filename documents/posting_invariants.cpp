@@ -8,6 +8,7 @@
 #include "documents/ledger.h"
 #include "documents/open_document.h"
 #include "documents/posting_rules.h"
+#include "documents/settlement_hold.h"
 #include "documents/stock_levels.h"
 
 #include <QHash>
@@ -204,6 +205,24 @@ void check_batch_settlement_orders(KindCache& kinds, QStringList& problems)
             problems << QStringLiteral("wxsj ID=%1 in settlement %2: JSLB '%3', JSDWID '%4' (party '%5'), SH '%6' (settlement '%7')")
                             .arg(rs.text(0), rs.text(7), rs.text(1), rs.text(2), rs.text(4), rs.text(3), rs.text(5));
     }
+}
+
+// No order is marked as held by a settlement that does not hold it: a JSBH
+// that names no stored document (or the order itself), or the mark JSLB
+// '厂家结算' without a JSBH. Such an order could never be un-audited,
+// deleted, settled again or offered to a receipt.
+void check_orders_of_missing_settlements(QStringList& problems)
+{
+    RecordSet rs;
+    if (!query(rs,
+               QStringLiteral("select o.ID,ifnull(o.JSBH,''),ifnull(o.JSLB,'') from wxsj o "
+                              "where (ifnull(o.JSBH,'')<>'' or ifnull(o.JSLB,'')=?) and not ")
+                   + held_by_settlement_condition(QStringLiteral("o")) + QStringLiteral(" order by o.ID"),
+               problems, {QStringLiteral("厂家结算")}))
+        return;
+    while (rs.next())
+        problems << QStringLiteral("wxsj ID=%1: held by a settlement that does not exist (JSBH '%2', JSLB '%3')")
+                        .arg(rs.text(0), rs.text(1), rs.text(2));
 }
 
 // A batch settlement's stored total (HJJE) is what the orders it holds give
@@ -601,6 +620,7 @@ QStringList check_posting_invariants()
     expect_balances(kinds, expected, problems);
     check_transfer_mirrors(kinds, problems);
     check_batch_settlement_orders(kinds, problems);
+    check_orders_of_missing_settlements(problems);
     // The transfer kinds the ledger holds, read once for both checks.
     const std::optional<QVariantList> transfers =
         stored_kinds(QStringLiteral("djfygl"), kinds, is_money_transfer, problems);

@@ -17,6 +17,8 @@
 // - the ledger rows of a transfer sum to 0;
 // - an income/expense voucher, receipt, payment or transfer that is not audited
 //   has no ledger (djfygl) or settlement (sfkmx) rows;
+// - no order is held by a settlement that does not exist (a JSBH naming no
+//   stored document, or the mark '厂家结算' without a JSBH);
 // - a batch settlement's stored total equals what the repair orders it holds
 //   give under its fee switches;
 // - the ledger rows of a receipt or payment net to zero (its '101' rows counted

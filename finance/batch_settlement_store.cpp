@@ -9,11 +9,13 @@
 #include "app_frame/rights.h"
 #include "app_frame/session.h"
 #include "documents/audit.h"
+#include "documents/document_routines.h"
 #include "documents/document_rights.h"
 #include "documents/ledger.h"
 #include "documents/numbering.h"
 #include "documents/open_document.h"
 #include "documents/posting_rules.h"
+#include "documents/settlement_hold.h"
 #include "documents/stock_levels.h"
 #include "documents/write_guard.h"
 #include "finance/account_books.h"
@@ -146,14 +148,16 @@ bool listed_orders_free(const BatchSettlement& s)
 {
     RecordSet rs;
     for (int i = 0; i < s.order_ids.size(); ++i) {
-        if (!rs.open(QStringLiteral("select o.BH,o.SH,h.BH,h.ID from wxsj o left join wxsj h on h.ID=o.JSBH "
-                                    "and ifnull(o.JSBH,'')<>'' and o.JSBH<>? where o.ID=? and o.ID<>?"),
+        // Held by a settlement, and that is not this one.
+        if (!rs.open(QStringLiteral("select o.BH,o.SH,h.BH,") + held_by_settlement_condition(QStringLiteral("o"))
+                         + QStringLiteral(" and o.JSBH<>? from wxsj o left join wxsj h on h.ID=o.JSBH "
+                                          "where o.ID=? and o.ID<>?"),
                      {s.id, s.order_ids[i].trimmed(), s.id}))
             return show_db_error(QStringLiteral("wxsj"), QString());
         if (!rs.next())
             continue;
         const int row = i < s.order_rows.size() ? s.order_rows[i] : i + 1;
-        if (!rs.text(3).isEmpty()) {
+        if (rs.number(3) != 0) {
             show_message(QStringLiteral("第%1行：工单【%2】已在结算单【%3】中，请先从该结算单中移除！")
                              .arg(row)
                              .arg(rs.text(0), rs.text(2)));
@@ -499,5 +503,19 @@ bool unaudit_batch_settlement(LoadedRecord& record)
     if (!cancel_audit_confirmed(id))
         return false;
     return run_guarded_write(record, QStringLiteral("wxsj"), QStringLiteral("数据保存出错啦！"),
-                             [&] { return unaudit_document(id) && take_back_order_stamps(id); });
+                             [&] { return take_back_batch_settlement(id); });
+}
+
+bool take_back_batch_settlement(const QString& id)
+{
+    const bool audited = read_field_by_key(QStringLiteral("wxsj"), QStringLiteral("SH"), id) == kAudited;
+    return unaudit_document(id) && (!audited || take_back_order_stamps(id));
+}
+
+bool delete_batch_settlement_rows(const QString& id)
+{
+    return take_back_batch_settlement(id)
+           && execute_or_show_error(QStringLiteral("update wxsj set JSBH='',JSLB='',JSDWID='' where JSBH=? and ID<>?"),
+                                    {id, id}, QStringLiteral("wxsj"), kUpdateFailed)
+           && delete_document_rows(id);
 }

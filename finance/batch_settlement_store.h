@@ -115,3 +115,14 @@ bool audit_stored_batch_settlement(const QString& settlement_id);
 // the write guard like the audit. True when taken back.
 bool unaudit_batch_settlement(LoadedRecord& loaded);
 bool unaudit_batch_settlement(const QString& settlement_id);
+
+// The cancel-audit of a stored settlement inside the caller's write (the one
+// its window and every other road use): an audited one has its posting taken
+// back (unaudit_document) and its orders lose their audit stamps; one that is
+// not audited is left as it is. Its orders stay held by it.
+bool take_back_batch_settlement(const QString& settlement_id);
+// The delete of a stored settlement inside the caller's write, audited or only
+// saved: its cancel-audit, then its orders given back (JSBH, JSLB, JSDWID
+// emptied: free for another settlement or a receipt), then its rows and its
+// header (delete_document_rows).
+bool delete_batch_settlement_rows(const QString& settlement_id);

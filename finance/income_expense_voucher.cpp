@@ -329,8 +329,15 @@ bool cancel_audit_income_expense(const LoadedRecord& loaded)
     IncomeExpenseVoucher v;
     if (!cancel_audit_wanted(loaded, [&] { return load_income_expense(loaded.id, v); }, v))
         return false;
-    const DocumentKind kind = load_document_kind(v.kind_id);
     LoadedRecord record = loaded;
     return run_guarded_write(record, QStringLiteral("wxsj"), QStringLiteral("数据保存出错啦！"),
-                             [&] { return unaudit_document(loaded.id) && write_draft_lines(kind, v, v.partner_id); });
+                             [&] { return take_back_income_expense(loaded.id); });
+}
+
+bool take_back_income_expense(const QString& voucher_id)
+{
+    IncomeExpenseVoucher v;
+    if (!load_income_expense(voucher_id, v) || v.state != kAudited)
+        return unaudit_document(voucher_id);
+    return unaudit_document(voucher_id) && write_draft_lines(load_document_kind(v.kind_id), v, v.partner_id);
 }

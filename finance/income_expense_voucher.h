@@ -83,6 +83,11 @@ bool load_income_expense(const QString& voucher_id, IncomeExpenseVoucher& v);
 // it stands now.
 bool cancel_audit_income_expense(const LoadedRecord& loaded);
 bool cancel_audit_income_expense(const QString& voucher_id);
+// The cancel-audit of a stored voucher inside the caller's write (the one its
+// window and every other road use): an audited one is read as stored,
+// unaudit_document takes its postings back and its lines become draft rows;
+// one that is not audited is left as it is.
+bool take_back_income_expense(const QString& voucher_id);
 
 // ---- shared by the money vouchers
 

@@ -1,6 +1,7 @@
 #include "finance/multi_select_condition.h"
 
 #include "app_frame/database.h"
+#include "documents/settlement_hold.h"
 
 BoundCondition order_selection_condition(const OrderSelection& s)
 {
@@ -22,7 +23,7 @@ BoundCondition order_selection_condition(const OrderSelection& s)
     }
     c.sql += QStringLiteral(" and SH<> '3'");
     // An order a settlement holds, audited or not, is that settlement's.
-    c.sql += QStringLiteral(" and not exists (select 1 from wxsj h where h.ID=wxsj.JSBH and ifnull(wxsj.JSBH,'')<>'')");
+    c.sql += QStringLiteral(" and not ") + held_by_settlement_condition();
     return c;
 }
 

@@ -7,6 +7,7 @@
 #include "app_frame/rights.h"
 #include "app_frame/session.h"
 #include "documents/audit.h"
+#include "documents/settlement_hold.h"
 #include "documents/document_rights.h"
 #include "documents/ledger.h"
 #include "documents/numbering.h"
@@ -287,10 +288,9 @@ QList<SettlementLine> list_open_documents(const DocumentKind& kind, const QStrin
     RecordSet rs;
     // What is owed on orders settled in a batch is owed on their settlement
     // document; the orders are no open documents of their own.
-    params << kBatchSettledMark;
     if (!rs.open(QStringLiteral("select ID,BH,RQ,BZ,HJJE,KID,JSDWID from wxsj where (DWID=? or JSDWID=?)"
-                                " and SHYG<>'' and KID in (%1) and ifnull(JSLB,'')<>? order by ID")
-                     .arg(marks),
+                                " and SHYG<>'' and KID in (%1) and not %2 order by ID")
+                     .arg(marks, held_by_settlement_condition()),
                  params))
         return show_db_error(QStringLiteral("wxsj"), kQueryFailed), lines;
     while (rs.next()) {
@@ -481,34 +481,40 @@ bool unaudit_receipt_payment_record(const LoadedRecord& loaded)
     if (!kind.isEmpty() && !may_audit_documents(kind))
         return false;
     LoadedRecord record = loaded;
-    return run_guarded_write(record, QStringLiteral("wxsj"), QStringLiteral("数据保存出错啦！"), [&] {
-        // The settlement rows, read before the un-audit deletes them.
-        RecordSet rows;
-        if (!rows.open(QStringLiteral("select RQ,JE,SFKDID,SFKDKID,TYPE,DWID,KID from sfkmx where DJID=? order by ID"),
-                       {document_id}))
-            return show_db_error(QStringLiteral("sfkmx"), kQueryFailed);
-        QList<FieldValues> drafts;
-        while (rows.next()) {
-            if (is_zero(rows.number(1)) || rows.text(2).isEmpty() || rows.text(3).isEmpty())
-                continue;
-            drafts.append({{QStringLiteral("DJID"), document_id},
-                           {QStringLiteral("RQ"), rows.text(0)},
-                           {QStringLiteral("JE"), money_text(rows.number(1))},
-                           {QStringLiteral("SFKDID"), rows.text(2)},
-                           {QStringLiteral("SFKDKID"), rows.text(3)},
-                           {QStringLiteral("MDID"), QString()},
-                           {QStringLiteral("TYPE"), rows.text(4)},
-                           {QStringLiteral("DWID"), rows.text(5)},
-                           {QStringLiteral("KID"), rows.text(6)}});
-        }
-        rows.close();
-        if (!unaudit_document(document_id))
+    return run_guarded_write(record, QStringLiteral("wxsj"), QStringLiteral("数据保存出错啦！"),
+                             [&] { return take_back_receipt_payment(document_id); });
+}
+
+bool take_back_receipt_payment(const QString& document_id)
+{
+    if (read_field_by_key(QStringLiteral("wxsj"), QStringLiteral("SH"), document_id) != kAudited)
+        return unaudit_document(document_id);
+    // The settlement rows, read before the un-audit deletes them.
+    RecordSet rows;
+    if (!rows.open(QStringLiteral("select RQ,JE,SFKDID,SFKDKID,TYPE,DWID,KID from sfkmx where DJID=? order by ID"),
+                   {document_id}))
+        return show_db_error(QStringLiteral("sfkmx"), kQueryFailed);
+    QList<FieldValues> drafts;
+    while (rows.next()) {
+        if (is_zero(rows.number(1)) || rows.text(2).isEmpty() || rows.text(3).isEmpty())
+            continue;
+        drafts.append({{QStringLiteral("DJID"), document_id},
+                       {QStringLiteral("RQ"), rows.text(0)},
+                       {QStringLiteral("JE"), money_text(rows.number(1))},
+                       {QStringLiteral("SFKDID"), rows.text(2)},
+                       {QStringLiteral("SFKDKID"), rows.text(3)},
+                       {QStringLiteral("MDID"), QString()},
+                       {QStringLiteral("TYPE"), rows.text(4)},
+                       {QStringLiteral("DWID"), rows.text(5)},
+                       {QStringLiteral("KID"), rows.text(6)}});
+    }
+    rows.close();
+    if (!unaudit_document(document_id))
+        return false;
+    if (!g_database.execute(QStringLiteral("delete from cg_sfkmx where DJID=?"), {document_id}))
+        return show_db_error(QStringLiteral("djfygl"), QStringLiteral("数据删除出错啦！"));
+    for (const FieldValues& draft : drafts)
+        if (!save_record(QStringLiteral("cg_sfkmx"), draft, QString()))
             return false;
-        if (!g_database.execute(QStringLiteral("delete from cg_sfkmx where DJID=?"), {document_id}))
-            return show_db_error(QStringLiteral("djfygl"), QStringLiteral("数据删除出错啦！"));
-        for (const FieldValues& draft : drafts)
-            if (!save_record(QStringLiteral("cg_sfkmx"), draft, QString()))
-                return false;
-        return true;
-    });
+    return true;
 }

@@ -68,7 +68,7 @@ double settled_amount_of_document(const QString& document_id, const QString& kin
 // audited documents of the kinds of the same money direction whose business
 // category begins with 11, 21 or 31, naming the partner as party or as
 // settlement party (a repair order only as settlement party, and never one
-// settled in a batch, JSLB '厂家结算'), with something
+// held by a batch settlement, order_held_by_settlement), with something
 // left open (HJJE − |settled|). settled_now stays empty. Failed queries show the
 // database error box; ok is then false and the list holds what was read.
 QList<SettlementLine> list_open_documents(const DocumentKind& kind, const QString& partner_id, bool* ok = nullptr);
@@ -114,3 +114,6 @@ bool load_receipt_payment_record(const QString& document_id, ReceiptPayment& doc
 // the document as it stands now.
 bool unaudit_receipt_payment_record(const LoadedRecord& loaded);
 bool unaudit_receipt_payment_record(const QString& document_id);
+// That cancel-audit inside the caller's write (the one the window and every
+// other road use); a document that is not audited is left as it is.
+bool take_back_receipt_payment(const QString& document_id);

@@ -169,25 +169,32 @@ bool unaudit_transfer(const LoadedRecord& loaded)
     TransferVoucher v;
     if (!cancel_audit_wanted(loaded, [&] { return load_transfer(voucher_id, v); }, v))
         return false;
-    const DocumentKind kind = load_document_kind(v.kind_id);
     LoadedRecord record = loaded;
-    return run_guarded_write(record, QStringLiteral("wxsj"), QStringLiteral("数据保存出错啦！"), [&] {
-        // Every balance goes back by exactly what this voucher's rows moved.
-        QList<QPair<QString, double>> posted;
-        RecordSet rs;
-        if (!rs.open(QStringLiteral("select ZHID,JE from djfygl where DJID=? and KID=?"), {voucher_id, v.kind_id}))
-            return show_db_error(QStringLiteral("djfygl"), QStringLiteral("数据查询出错啦！"));
-        while (rs.next())
-            posted.append({rs.text(0), rs.number(1)});
-        rs.close();
-        if (!unaudit_document(voucher_id))
+    return run_guarded_write(record, QStringLiteral("wxsj"), QStringLiteral("数据保存出错啦！"),
+                             [&] { return take_back_transfer(voucher_id); });
+}
+
+bool take_back_transfer(const QString& voucher_id)
+{
+    TransferVoucher v;
+    if (!load_transfer(voucher_id, v) || v.state != kAudited)
+        return unaudit_document(voucher_id);
+    const DocumentKind kind = load_document_kind(v.kind_id);
+    // Every balance goes back by exactly what this voucher's rows moved.
+    QList<QPair<QString, double>> posted;
+    RecordSet rs;
+    if (!rs.open(QStringLiteral("select ZHID,JE from djfygl where DJID=? and KID=?"), {voucher_id, v.kind_id}))
+        return show_db_error(QStringLiteral("djfygl"), QStringLiteral("数据查询出错啦！"));
+    while (rs.next())
+        posted.append({rs.text(0), rs.number(1)});
+    rs.close();
+    if (!unaudit_document(voucher_id))
+        return false;
+    // A kind that posts no account amounts keeps its rows through the un-audit.
+    if (!g_database.execute(QStringLiteral("delete from djfygl where DJID=? and KID=?"), {voucher_id, v.kind_id}))
+        return show_db_error(QStringLiteral("djfygl"), QStringLiteral("数据删除出错啦！"));
+    for (const auto& [account, amount] : posted)
+        if (!move_account_balance(account, -amount))
             return false;
-        // A kind that posts no account amounts keeps its rows through the un-audit.
-        if (!g_database.execute(QStringLiteral("delete from djfygl where DJID=? and KID=?"), {voucher_id, v.kind_id}))
-            return show_db_error(QStringLiteral("djfygl"), QStringLiteral("数据删除出错啦！"));
-        for (const auto& [account, amount] : posted)
-            if (!move_account_balance(account, -amount))
-                return false;
-        return write_draft_lines(kind, v, QString());
-    });
+    return write_draft_lines(kind, v, QString());
 }

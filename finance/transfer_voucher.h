@@ -41,3 +41,8 @@ bool load_transfer(const QString& voucher_id, TransferVoucher& v);
 // the voucher as it stands now.
 bool unaudit_transfer(const LoadedRecord& loaded);
 bool unaudit_transfer(const QString& voucher_id);
+// That cancel-audit inside the caller's write (the one the window and every
+// other road use): an audited voucher is read as stored, its rows go, every
+// account balance moves back by exactly what its rows moved, and its lines
+// become draft rows; a voucher that is not audited is left as it is.
+bool take_back_transfer(const QString& voucher_id);

@@ -7,6 +7,7 @@
 #include "app_frame/rights.h"
 #include "documents/audit.h"
 #include "documents/document_rights.h"
+#include "documents/document_routines.h"
 #include "documents/ledger.h"
 #include "documents/posting_rules.h"
 #include "repair_intake/order_helpers.h"
@@ -53,19 +54,6 @@ AuditRequest audit_request(const RepairOrderForm& form)
 }
 
 } // namespace
-
-bool outside_batch_settlement(const QString& order_id, const QString& message)
-{
-    RecordSet rs;
-    if (!rs.open(QStringLiteral("select ID from wxsj where ID=? and (coalesce(JSLB,'')=? "
-                                "or (coalesce(JSBH,'')<>'' and JSBH<>cast(ID as text))) limit 1"),
-                 {order_id, QStringLiteral("厂家结算")}))
-        return show_db_error(QStringLiteral("wxsj"), QStringLiteral("数据查询失败！"));
-    if (!rs.next())
-        return true;
-    show_message(message);
-    return false;
-}
 
 bool repair_order_audit_allowed(RepairOrderForm& form, AuditOutcome& outcome)
 {
@@ -150,7 +138,7 @@ AuditOutcome unaudit_repair_order(RepairOrderForm& form)
     if (!outside_batch_settlement(form.order_id, kSettledNoUnaudit))
         return outcome;
     if (!write_loaded_order(form, [&] {
-            return outside_batch_settlement(form.order_id, kSettledNoUnaudit) && unaudit_document(form.order_id)
+            return take_back_repair_order(form.order_id)
                    && write_operation_log(QStringLiteral("单据:{") + form.field("BH") + QStringLiteral("}被取消审核"),
                                           form.order_id);
         }))
@@ -158,4 +146,33 @@ AuditOutcome unaudit_repair_order(RepairOrderForm& form)
     form.mode = QStringLiteral("修改");
     outcome.done = true;
     return outcome;
+}
+
+bool take_back_repair_order(const QString& order_id)
+{
+    return outside_batch_settlement(order_id, kSettledNoUnaudit) && unaudit_document(order_id);
+}
+
+bool delete_repair_order_rows(const QString& order_id)
+{
+    if (!outside_batch_settlement(order_id, kSettledNoDelete) || !unaudit_document(order_id))
+        return false;
+    // The old-part receipt its save made goes with the order, its stock with it.
+    RecordSet rs;
+    if (!rs.open(QStringLiteral("select ID from wxsj where ZDYGID=? and KID=? order by ID"),
+                 {order_id, kOldPartReceiptKind}))
+        return show_db_error(QStringLiteral("wxsj"), QStringLiteral("数据查询失败！"));
+    QStringList receipts;
+    while (rs.next())
+        receipts << rs.text(0);
+    rs.close();
+    for (const QString& receipt : receipts)
+        if (!delete_document_rows(receipt))
+            return false;
+    return delete_document_rows(order_id);
+}
+
+void register_repair_intake_document_routines()
+{
+    register_document_routines(QLatin1Char('1'), {take_back_repair_order, delete_repair_order_rows});
 }

@@ -3,17 +3,8 @@
 // refusals in their order, then in one checked transaction the earlier
 // postings taken back and the order posted (or only taken back).
 
+#include "documents/settlement_hold.h"
 #include "repair_intake/repair_order_form.h"
-
-// The refusals of an order a factory batch settlement holds.
-inline const QString kSettledNoAudit = QStringLiteral("此单已进入批量结算，不能审核/取消审核！");
-inline const QString kSettledNoUnaudit = QStringLiteral("此单批量结算，不能取消审核！");
-inline const QString kSettledNoDelete = QStringLiteral("此单已进入批量结算，不能删除！");
-
-// False, after the message, when a factory batch settlement holds the order
-// (JSLB "厂家结算", or JSBH naming a settlement). Run again inside the write: a
-// settlement saved on another computer may take the order in between.
-bool outside_batch_settlement(const QString& order_id, const QString& message);
 
 // What the form does after an audit or cancel-audit.
 struct AuditOutcome {
@@ -37,3 +28,15 @@ bool repair_order_audit_allowed(RepairOrderForm& form, AuditOutcome& outcome);
 // The postings of the audit inside an open transaction: earlier postings taken
 // back, the order posted and stamped audited. False after a refusal or failure.
 bool post_repair_order_audit(const RepairOrderForm& form);
+
+// The cancel-audit of a stored repair order inside the caller's write, the one
+// its form, the document query and every list use: refused while a settlement
+// holds the order, then its postings taken back (unaudit_document).
+bool take_back_repair_order(const QString& order_id);
+// The delete of a stored repair order inside the caller's write: refused while
+// a settlement holds it; its postings taken back, its old-part receipt (kind
+// 37, with the stock its lines moved) removed, then its lines, ledger, draft
+// and service staff rows and its header (delete_document_rows).
+bool delete_repair_order_rows(const QString& order_id);
+// Fills the repair orders' row of the document routine table.
+void register_repair_intake_document_routines();

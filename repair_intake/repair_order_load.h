@@ -79,7 +79,7 @@ struct OrderLockInput {
     QString customer_id;         // g_order_customer_id
     QString finish_time;         // text of 完工时间编辑框
     bool handler_locked = false; // sysinfo 9997_04 is "真"
-    bool batch_settled = false;  // JSLB '厂家结算'
+    bool batch_settled = false;  // held by a settlement (order_held_by_settlement)
     QString kind_id;             // the order's kind: its audit box guards 选择框2
 };
 

@@ -14,6 +14,7 @@
 #include "documents/ledger.h"
 #include "documents/numbering.h"
 #include "documents/posting_rules.h"
+#include "documents/settlement_hold.h"
 #include "documents/stock_levels.h"
 #include "repair_intake/repair_change_log.h"
 #include "repair_intake/repair_fees.h"
@@ -31,9 +32,8 @@ namespace {
 RepairListRefresh g_list_refresh;
 
 const QString kError = QStringLiteral("错误");
-const QString kOldPartKind = QStringLiteral("37");
+const QString kOldPartKind = kOldPartReceiptKind;
 const QString kRepairLineKind = QStringLiteral("1");
-const QString kBatchSettled = QStringLiteral("厂家结算");
 constexpr double kMoneyLimit = 999999999.99;
 
 // An ID list's item data; "-1" when nothing is selected.
@@ -288,9 +288,12 @@ bool save_remark_only(RepairOrderForm& form)
 // settlement saved on another computer may take the order in between.
 bool settled_money_kept(const RepairOrderForm& form)
 {
-    if (form.mode != QStringLiteral("修改")
-        || read_field_by_key(QStringLiteral("wxsj"), QStringLiteral("JSLB"), form.order_id) != kBatchSettled
-        || !money_changed(form))
+    if (form.mode != QStringLiteral("修改"))
+        return true;
+    const std::optional<bool> held = order_held_by_settlement(form.order_id);
+    if (!held)
+        return false;
+    if (!*held || !money_changed(form))
         return true;
     show_message(QStringLiteral("此单已进入批量结算，不能修改金额！"));
     return false;

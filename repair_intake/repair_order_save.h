@@ -9,6 +9,10 @@
 
 #include <functional>
 
+// The kind of the old-part receipt an order's save makes (its ZDYGID names
+// the order).
+inline const QString kOldPartReceiptKind = QStringLiteral("37");
+
 // Hand-over of CustomerConflictDialog: the typed name it lists the customers
 // of, and the chosen customer's ID ("" for a new customer).
 extern QString g_conflict_name;

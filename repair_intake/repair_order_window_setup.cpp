@@ -14,6 +14,7 @@
 #include "documents/detail_grid.h"
 #include "documents/numbering.h"
 #include "documents/posting_rules.h"
+#include "documents/settlement_hold.h"
 #include "repair_intake/order_helpers.h"
 #include "repair_intake/repair_order_window_internal.h"
 
@@ -279,9 +280,7 @@ void RepairOrderWindow::apply_repair_order_rights(const QString& mode)
     input.finish_time = edit(QStringLiteral("完工时间编辑框"))->text();
     input.handler_locked = setting_is_on(QStringLiteral("9997_04"));
     input.kind_id = kind_id(g_repair_order_kind_info);
-    input.batch_settled = !g_repair_order_id.isEmpty()
-                          && read_field_by_key(QStringLiteral("wxsj"), QStringLiteral("JSLB"), g_repair_order_id)
-                                 == QStringLiteral("厂家结算");
+    input.batch_settled = !g_repair_order_id.isEmpty() && order_held_by_settlement(g_repair_order_id).value_or(false);
     locks_ = decide_order_locks(input, [](const QString& code) { return check_right(code, false); });
 
     for (int page = 0; page < 6; ++page)

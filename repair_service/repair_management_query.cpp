@@ -6,7 +6,9 @@
 #include "app_frame/operation_log.h"
 #include "app_frame/prompt.h"
 #include "app_frame/quick_search_index.h"
+#include "documents/settlement_hold.h"
 #include "documents/write_guard.h"
+#include "repair_intake/repair_order_audit.h"
 #include "repair_intake/repair_order_save.h"
 
 #include <cmath>
@@ -202,10 +204,12 @@ bool delete_repair_order(const LoadedRecord& loaded)
     const QString& order_id = loaded.id;
     if (!order_without_parts(order_id))
         return false;
+    // Only an order nothing has posted or taken: unaudited and held by no settlement.
+    const QString deletable = QStringLiteral("select BH from wxsj where ID = ? and KID = '1' and coalesce(SH, '') <> '3'"
+                                             " and coalesce(SHYG, '') = '' and not ")
+                              + held_by_settlement_condition();
     RecordSet order;
-    if (!order.open(QStringLiteral("select BH from wxsj where ID = ? and KID = '1' and coalesce(SH, '') <> '3'"
-                                   " and coalesce(SHYG, '') = '' and coalesce(JSLB, '') <> '厂家结算'"),
-                    {order_id})) {
+    if (!order.open(deletable, {order_id})) {
         show_db_error(QStringLiteral("wxsj"), QStringLiteral("数据查询失败！"));
         return false;
     }
@@ -220,29 +224,17 @@ bool delete_repair_order(const LoadedRecord& loaded)
         // given it parts, meanwhile.
         if (!record_unchanged(loaded) || !order_without_parts(order_id))
             return false;
-        if (!g_database.execute(QStringLiteral("delete from wxsj where ID = ? and KID = '1' and coalesce(SH, '') <> '3'"
-                                               " and coalesce(SHYG, '') = '' and coalesce(JSLB, '') <> '厂家结算'"),
-                                {order_id})) {
-            show_db_error(QStringLiteral("wxsj"), QStringLiteral("数据删除出错啦！"));
-            return false;
-        }
-        if (g_database.changes() != 1) {
+        RecordSet again;
+        if (!again.open(deletable, {order_id}))
+            return show_db_error(QStringLiteral("wxsj"), QStringLiteral("数据查询失败！"));
+        if (!again.next()) {
             show_message(QStringLiteral("删除失败，此记录已过账不可删除！"));
             return false;
         }
-        const QList<QPair<QString, QString>> statements = {
-            {QStringLiteral("wxyg"), QStringLiteral("delete from wxyg where DJID = ?")},
-            {QStringLiteral("djfygl"), QStringLiteral("delete from djfygl where DJID = ? and KID = '1'")},
-            {QStringLiteral("cg_djfygl"), QStringLiteral("delete from cg_djfygl where DJID = ? and KID = '1'")},
-            {QStringLiteral("cg_sfkmx"), QStringLiteral("delete from cg_sfkmx where DJID = ? and KID = '1'")},
-            {QStringLiteral("wxsj"), QStringLiteral("delete from wxsj where ZDYGID = ? and KID = '37'")},
-        };
-        for (const auto& [table, sql] : statements)
-            if (!g_database.execute(sql, {order_id})) {
-                show_db_error(table, QStringLiteral("数据删除出错啦！"));
-                return false;
-            }
-        return write_operation_log(QStringLiteral("单据{") + number + QStringLiteral("}被删除"), order_id);
+        again.close();
+        // The order's own delete, as every other road deletes it.
+        return delete_repair_order_rows(order_id)
+               && write_operation_log(QStringLiteral("单据{") + number + QStringLiteral("}被删除"), order_id);
     });
     return done;
 }

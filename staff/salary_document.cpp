@@ -7,6 +7,7 @@
 #include "app_frame/operation_log.h"
 #include "app_frame/prompt.h"
 #include "app_frame/session.h"
+#include "documents/document_routines.h"
 #include "documents/posting_rules.h"
 
 #include <QDate>
@@ -53,15 +54,19 @@ bool execute_or_box(const QString& sql, const QString& id, const QString& table)
     return execute_or_show_error(sql, {id}, table, QStringLiteral("数据删除出错啦！"));
 }
 
-// A salary document with its lines and ledger rows (it moved no balance).
+} // namespace
+
 bool delete_salary_document(const QString& id)
 {
     return execute_or_box(QStringLiteral("delete from gzmx where DJID =?"), id, QStringLiteral("gzmx"))
-           && execute_or_box(QStringLiteral("delete from djfygl where DJID =?"), id, QStringLiteral("djfygl"))
-           && execute_or_box(QStringLiteral("delete from wxsj where ID =?"), id, QStringLiteral("wxsj"));
+           && delete_document_rows(id);
 }
 
-} // namespace
+void register_staff_document_routines()
+{
+    // Its SH holds its month: the common cancel-audit finds nothing audited.
+    register_document_routines(QLatin1Char('6'), {{}, delete_salary_document});
+}
 
 QString salary_document_id(const QString& key)
 {

@@ -61,3 +61,9 @@ bool post_payroll(const QString& document_id, const QString& account_id, const Q
 
 // The ID of the month's document, empty when the month has none.
 QString salary_document_id(const QString& key);
+
+// Deletes a salary document inside the caller's write: its lines (gzmx), its
+// ledger rows (it moved no balance) and its header (delete_document_rows).
+bool delete_salary_document(const QString& id);
+// Fills the salary documents' row of the document routine table.
+void register_staff_document_routines();

@@ -7,11 +7,10 @@
 #include "app_frame/operation_log.h"
 #include "app_frame/prompt.h"
 #include "app_frame/rights.h"
-#include "documents/audit.h"
+#include "documents/document_routines.h"
 #include "documents/open_document.h"
-#include "documents/stock_levels.h"
+#include "documents/settlement_hold.h"
 #include "documents/write_guard.h"
-#include "repair_intake/repair_order_audit.h"
 
 #include <QHash>
 
@@ -148,11 +147,6 @@ DocumentQueryPage fill_document_query(int offset, int count, const QString& cond
 
 namespace {
 
-bool run_or_report(const QString& sql, const QString& id, const QString& table)
-{
-    return execute_or_show_error(sql, {id}, table, kDeleteError);
-}
-
 // The query's own box and the box of the document's kind for the same action
 // (the query's 反审核 is the kind's 审核 box, which covers both ways).
 // The kind the document is stored with: its rights decide.
@@ -186,28 +180,11 @@ bool delete_document_from_query(const QString& document_id, const QString& kind_
     const bool deleted = run_checked_transaction(QStringLiteral("wxsj"), kDeleteError, [&] {
         if (!record_unchanged(loaded) || !outside_batch_settlement(document_id, kSettledNoDelete))
             return false;
-        if (salary) {
-            // Its ledger rows go with those of every document below.
-            if (!run_or_report(QStringLiteral("delete from gzmx where DJID = ?"), document_id, QStringLiteral("gzmx")))
-                return false;
-        } else {
-            if (!unaudit_document(document_id) || !delete_document_lines(document_id))
-                return false;
-        }
-        // The document's drafts, service staff and the fee rows a repair
-        // order's save wrote (its un-audit leaves them) go with it.
-        for (const char* table : {"djfygl", "cg_djfygl", "cg_sfkmx", "wxyg"}) {
-            const QString name = QString::fromLatin1(table);
-            if (!run_or_report(QStringLiteral("delete from %1 where DJID = ?").arg(name), document_id, name))
-                return false;
-        }
+        // The number goes into the log row; the delete of the document's family
+        // undoes what the document wrote (its own window's routine).
         const QString number = read_field_by_key(QStringLiteral("wxsj"), QStringLiteral("BH"), document_id);
-        if (!run_or_report(QStringLiteral("delete from wxsj where ID = ?"), document_id, QStringLiteral("wxsj")))
+        if (!delete_stored_document(document_id))
             return false;
-        if (g_database.changes() != 1) {
-            show_message(record_changed_message());
-            return false;
-        }
         return write_operation_log(salary ? QStringLiteral("删除【%1】单据：单号{%2}").arg(kind_name, number)
                                           : QStringLiteral("删除单据：单号{%1}").arg(number));
     });
@@ -233,7 +210,7 @@ bool unaudit_document_from_query(const QString& document_id)
         return false;
     const QString number = read_field_by_key(QStringLiteral("wxsj"), QStringLiteral("BH"), document_id);
     if (!run_guarded_write(loaded, QStringLiteral("wxsj"), QStringLiteral("数据保存出错啦！"), [&] {
-            return outside_batch_settlement(document_id, kSettledNoUnaudit) && unaudit_document(document_id)
+            return outside_batch_settlement(document_id, kSettledNoUnaudit) && cancel_audit_stored_document(document_id)
                    && write_operation_log(QStringLiteral("反审核单据：单号{%1}").arg(number));
         }))
         return false;

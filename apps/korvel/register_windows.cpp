@@ -8,6 +8,7 @@
 #include "repair_intake/repair_intake_windows.h"
 #include "repair_service/repair_service_windows.h"
 #include "staff/staff_windows.h"
+#include "statistics/all_document_routines.h"
 #include "statistics/statistics_windows.h"
 #include "stock/stock_windows.h"
 
@@ -23,4 +24,6 @@ void register_korvel_windows()
     register_repair_intake_windows();
     register_repair_service_windows();
     register_statistics_windows();
+    // The cancel-audit and delete of every document family, which the windows share.
+    register_all_document_routines();
 }

@@ -8,6 +8,7 @@
 #include "app_frame/session.h"
 #include "app_frame/startup.h"
 #include "documents/numbering.h"
+#include "statistics/all_document_routines.h"
 
 #include <QDate>
 #include <QFile>
@@ -70,6 +71,7 @@ void start_session()
     g_settings = kDefaultSettings;
     g_repair_order_kind = kRepairKind;
     g_rework_pending = 0;
+    register_all_document_routines();
 }
 
 PromptAnswer YesPrompts::ask(const PromptRequest& request, QWidget*)

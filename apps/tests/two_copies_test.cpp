@@ -16,6 +16,7 @@
 #include "app_frame/tests/support/test_support.h"
 #include "documents/numbering.h"
 #include "documents/posting_invariants.h"
+#include "documents/settlement_hold.h"
 #include "finance/batch_settlement_store.h"
 #include "finance/income_expense_voucher.h"
 #include "finance/receipt_payment.h"
@@ -246,7 +247,7 @@ public:
         return failures_ == 0 ? 0 : 1;
     }
 
-private:
+protected:
     void failed(const char* what)
     {
         ++failures_;
@@ -327,15 +328,81 @@ private:
     int failures_ = 0;
 };
 
-int run_money_copy(int copy, const QString& home)
+// Runs one copy's work (MoneyCopy, DeletingCopy) on the program folder.
+template <typename Work>
+int run_copy_work(int copy, const QString& home)
 {
     auto prompts = std::make_shared<YesPrompts>();
     if (!open_copy(home, prompts))
         return 1;
-    const int result = MoneyCopy(copy, prompts).run();
+    const int result = Work(copy, prompts).run();
     g_database.close();
     return result;
 }
+
+// ------------------------------------------ documents deleted from the query
+
+// An audited settlement of four warranty orders and an audited transfer of 40
+// from the cash account into the safe. Both copies cancel-audit and audit (or
+// save) them again in turn; copy 0 deletes both from the document query
+// half-way, trying again while the other copy gets in first.
+constexpr int kGoneRounds = 16;
+const QString kGoneSettlement = QStringLiteral("JS-GONE");
+const QString kGoneTransfer = QStringLiteral("ZZ-GONE");
+
+class DeletingCopy : public MoneyCopy {
+public:
+    using MoneyCopy::MoneyCopy;
+
+    int run()
+    {
+        const QString settlement = id_of_number(kGoneSettlement);
+        const QString transfer = id_of_number(kGoneTransfer);
+        bool settlement_gone = false;
+        bool transfer_gone = false;
+        for (int round = 0; round < kGoneRounds; ++round) {
+            toggle_settlement(settlement);
+            toggle<TransferVoucher>(transfer, save_transfer, load_transfer, unaudit_transfer);
+            if (copy_ != 0 || round < kGoneRounds / 2)
+                continue;
+            if (!settlement_gone)
+                settlement_gone = delete_from_query(settlement, kSettlementKind);
+            if (!transfer_gone)
+                transfer_gone = delete_from_query(transfer, kTransferKind);
+        }
+        if (copy_ == 0 && !(settlement_gone && transfer_gone))
+            failed("delete never went through");
+        return failures_ == 0 ? 0 : 1;
+    }
+
+private:
+    bool delete_from_query(const QString& id, const QString& kind)
+    {
+        prompts_->texts.clear();
+        if (delete_document_from_query(id, kind)) {
+            report(QStringLiteral("DELETED ") + id);
+            return true;
+        }
+        if (!overtaken())
+            failed("delete from the query");
+        return false;
+    }
+
+    // Cancel-audits the audited settlement, audits the other.
+    void toggle_settlement(const QString& id)
+    {
+        prompts_->texts.clear();
+        BatchSettlement s;
+        if (!load_batch_settlement_record(id, s))
+            return;  // deleted
+        LoadedRecord record = loaded_settlement(s);
+        const bool done = s.state == QLatin1String("3") ? unaudit_batch_settlement(record)
+                                                         : audit_stored_batch_settlement(record);
+        if (!done && !overtaken())
+            failed("settlement");
+    }
+};
+
 
 // Opens the database as a copy after its login does, takes the single-copy
 // lock, says "ready" and waits to be killed.
@@ -547,6 +614,51 @@ TEST_F(TwoCopies, money_documents_post_once_and_no_stale_save_passes_as_saved)
     g_database.close();
 }
 
+// A settlement and a transfer deleted from the document query while the other
+// copy cancel-audits and audits them: whoever comes first, no order is left
+// held by the deleted settlement and every account balance is its postings.
+TEST_F(TwoCopies, a_settlement_and_a_transfer_deleted_from_the_query_strand_no_order_and_move_no_balance)
+{
+    exec("insert into kjkm (ID, BH, MC, YE) values (602, '1001002', '保险柜', 0)");
+    const QString balances = QStringLiteral("select ID||':'||printf('%.2f', YE) from kjkm where ID in (283, 602) order by ID");
+    const QStringList balances_before = rows(balances);
+    const QStringList orders = shared_orders(0, 0);
+    ASSERT_EQ(orders.size(), 4);
+    BatchSettlement s = settlement(kGoneSettlement, orders);
+    ASSERT_TRUE(save_batch_settlement(s, true)) << prompts->texts().join('|').toStdString();
+    TransferVoucher t = transfer_voucher(kGoneTransfer);
+    ASSERT_TRUE(save_transfer(t)) << prompts->texts().join('|').toStdString();
+    g_database.close();
+
+    auto a = start({QStringLiteral("--gone"), QStringLiteral("0"), home_path()});
+    auto b = start({QStringLiteral("--gone"), QStringLiteral("1"), home_path()});
+    ASSERT_TRUE(a->waitForFinished(120000));
+    ASSERT_TRUE(b->waitForFinished(120000));
+    EXPECT_EQ(a->exitCode(), 0) << "the deleting copy met a failure (its stderr above)";
+    EXPECT_EQ(b->exitCode(), 0) << "the other copy met a failure (its stderr above)";
+    const QByteArray output = a->readAllStandardOutput();
+    const QList<QByteArray> reported = output.split('\n');
+    EXPECT_TRUE(reported.contains("DELETED " + s.id.toUtf8())) << "copy 0 reported: " << output.toStdString();
+    EXPECT_TRUE(reported.contains("DELETED " + t.id.toUtf8())) << "copy 0 reported: " << output.toStdString();
+
+    // Sound books: the checker names stranded orders and balances its rows do not give.
+    expect_sound(home_path(QStringLiteral("qz_data.wdb")), true);
+    EXPECT_EQ(rows(QStringLiteral("select count(*) from wxsj where BH in ('%1', '%2')").arg(kGoneSettlement, kGoneTransfer)),
+              QStringList{"0"});
+    const QString stranded = QStringLiteral("select ID||' JSBH '||ifnull(JSBH,'')||' JSLB '||ifnull(JSLB,'') from wxsj o "
+                                            "where (ifnull(JSBH,'')<>'' or ifnull(JSLB,'')<>'') and not ")
+                             + held_by_settlement_condition(QStringLiteral("o"));
+    EXPECT_EQ(rows(stranded), QStringList()) << "orders held by the deleted settlement";
+    // The four orders are free and unstamped, as before the settlement.
+    EXPECT_EQ(rows(QStringLiteral("select ID||' SH '||ifnull(SH,'')||' SHYG '||ifnull(SHYG,'') from wxsj where ID in (%1) "
+                                  "and (SH='3' or ifnull(SHYG,'')<>'' or ifnull(JSBH,'')<>'')")
+                       .arg(orders.join(QLatin1Char(',')))),
+              QStringList());
+    // Cash and safe hold what they held before the transfer and the settlement's money.
+    EXPECT_EQ(rows(balances), balances_before);
+    g_database.close();
+}
+
 TEST_F(TwoCopies, the_last_units_of_a_part_are_sold_once_whoever_asks_first)
 {
     // Sales may not empty the warehouse below zero; both copies sell the last units.
@@ -698,7 +810,9 @@ int main(int argc, char** argv)
     if (args.size() >= 4 && args[1] == QLatin1String("--copy"))
         return run_copy(args[2].toInt(), args[3]);
     if (args.size() >= 4 && args[1] == QLatin1String("--money"))
-        return run_money_copy(args[2].toInt(), args[3]);
+        return run_copy_work<MoneyCopy>(args[2].toInt(), args[3]);
+    if (args.size() >= 4 && args[1] == QLatin1String("--gone"))
+        return run_copy_work<DeletingCopy>(args[2].toInt(), args[3]);
     if (args.size() >= 3 && args[1] == QLatin1String("--sell"))
         return sell_last_units(args[2]);
     if (args.size() >= 3 && args[1] == QLatin1String("--hold"))

@@ -104,6 +104,24 @@ TEST_F(RunningFiguresTest, lines_whose_document_is_gone_are_named)
               QStringList{QStringLiteral("wxmx DJID=%1: 2 lines (quantity -3) without their document").arg(gone)});
 }
 
+// An order marked as held by a settlement that is gone (deleted without
+// giving its orders back): named, while one its stored settlement holds passes.
+TEST_F(RunningFiguresTest, orders_held_by_a_settlement_that_does_not_exist_are_named)
+{
+    exec(QStringLiteral("insert into wxsj (ID, KID, BH, DWID, SH) values (700, '8', 'JS700', '1', '')"));
+    exec(QStringLiteral("insert into wxsj (ID, KID, BH, JSBH, JSLB, JSDWID, SH) values "
+                        "(601, '1', 'WX601', '700', '厂家结算', '1', ''), "
+                        "(602, '1', 'WX602', '', '', '', '2'), "
+                        "(603, '1', 'WX603', '799', '厂家结算', '1', '3'), "
+                        "(604, '1', 'WX604', '', '厂家结算', '', '3')"));
+    const QStringList problems = check_posting_invariants();
+    EXPECT_EQ(problems.filter(QStringLiteral("does not exist")),
+              (QStringList{QStringLiteral("wxsj ID=603: held by a settlement that does not exist (JSBH '799', JSLB '厂家结算')"),
+                           QStringLiteral("wxsj ID=604: held by a settlement that does not exist (JSBH '', JSLB '厂家结算')")}));
+    exec(QStringLiteral("update wxsj set JSBH='', JSLB='', JSDWID='' where ID in (603, 604)"));
+    EXPECT_TRUE(check_posting_invariants().filter(QStringLiteral("does not exist")).isEmpty());
+}
+
 // The tables the triggers keep from the orders: a figure written behind the
 // triggers' back is named; the check itself leaves every table as it was.
 TEST_F(RunningFiguresTest, kept_tables_out_of_step_with_the_orders_are_named)

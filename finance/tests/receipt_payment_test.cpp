@@ -543,6 +543,7 @@ TEST_F(ReceiptPaymentTest, open_list_shows_what_is_left_open_for_the_partner)
     add(QStringLiteral("1"), QStringLiteral("G"), QStringLiteral("3"), QStringLiteral("1"), 70, QStringLiteral("张三"));
     // An order the partner settles in a batch: its settlement document carries
     // what is owed on it.
+    exec(QStringLiteral("insert into wxsj (ID, KID, BH) values (77, '8', 'JS77')"));
     exec(QStringLiteral("update wxsj set JSBH='77', JSLB='厂家结算' where ID=?"),
          {add(QStringLiteral("1"), QStringLiteral("K"), QString(), QStringLiteral("1"), 30, QStringLiteral("张三"))});
     // A discount row of the document counts as settled.

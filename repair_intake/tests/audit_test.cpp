@@ -32,7 +32,8 @@ TEST_F(AuditOrder, refusals_come_in_their_order_and_change_nothing)
     exec("insert into sysinfo (BH, MC, SZ) values ('9997_05', '', '真')");
     exec("insert into wxmx (DJID, KID, GDID, PJID, SL, ZT) values ('77', '1', ?, '1', 0, '待用')", {form.order_id});
     const QString pending = QString::number(g_database.last_insert_id());
-    exec("update wxsj set JSLB='厂家结算' where ID=?", {form.order_id});
+    exec("insert into wxsj (KID, BH) values ('8', 'JS-HOLD')");
+    exec("update wxsj set JSBH=(select max(ID) from wxsj where KID='8'), JSLB='厂家结算' where ID=?", {form.order_id});
     g_operator_rights = QStringLiteral("#913104=0");
     form.set_field("BCJS", QStringLiteral("150.0000002"));
     form.set_field("HHZT", QStringLiteral("取消"));
@@ -51,7 +52,7 @@ TEST_F(AuditOrder, refusals_come_in_their_order_and_change_nothing)
         {QStringLiteral("本次结算金额大于应付金额，不能审核！"), -1,
          [&] { form.set_field("BCJS", QStringLiteral("150.0000001")); }},
         {QStringLiteral("此单已进入批量结算，不能审核/取消审核！"), -1,
-         [&] { exec("update wxsj set JSLB='' where ID=?", {form.order_id}); }},
+         [&] { exec("update wxsj set JSBH='', JSLB='' where ID=?", {form.order_id}); }},
         {QStringLiteral("工单状态为取消时，不能审核/取消审核！"), -1, [&] { form.set_field("HHZT", QStringLiteral("已完工")); }},
         {QStringLiteral("还有配件未确认，不能审核/取消审核！"), -1, [&] { exec("delete from wxmx where ID=?", {pending}); }},
         {QStringLiteral("完工日期输入有误！"), 0, [&] { form.set_field("WGRQ", QStringLiteral("2026-03-06 16:00")); }},
@@ -161,7 +162,8 @@ TEST_F(AuditOrder, an_order_in_a_batch_settlement_is_neither_audited_nor_cancel_
     RepairOrderForm form = saved_order();
     ASSERT_TRUE(audit_repair_order(form).done);
     reopen(form);
-    exec("update wxsj set JSLB='厂家结算' where ID=?", {form.order_id});
+    exec("insert into wxsj (KID, BH) values ('8', 'JS-HOLD')");
+    exec("update wxsj set JSBH=(select max(ID) from wxsj where KID='8'), JSLB='厂家结算' where ID=?", {form.order_id});
     const QString before = dump();
     prompts->accept();  // cancel-audit's question comes first
     EXPECT_FALSE(unaudit_repair_order(form).done);

@@ -417,7 +417,8 @@ TEST_F(SaveOrder, an_order_in_a_batch_settlement_refuses_money_changes_only)
     form.fee_rows[0].amount = QStringLiteral("10");
     form.other_fees = {{QStringLiteral("运费"), QStringLiteral("5")}};
     ASSERT_TRUE(save_repair_order(form));
-    exec("update wxsj set JSLB='厂家结算' where ID=?", {form.order_id});
+    exec("insert into wxsj (KID, BH) values ('8', 'JS-HOLD')");
+    exec("update wxsj set JSBH=(select max(ID) from wxsj where KID='8'), JSLB='厂家结算' where ID=?", {form.order_id});
     reopen(form);
 
     form.set_field("BZ", QStringLiteral("已通知"));

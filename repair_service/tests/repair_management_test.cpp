@@ -542,7 +542,10 @@ TEST_F(DeleteOrderTest, posted_or_referenced_orders_are_refused_unchanged)
          }, "删除失败，此记录已过账不可删除！"},
         {"in a batch settlement", [&] {
              const QString id = order_with_rows(QStringLiteral("E"));
-             exec(QStringLiteral("update wxsj set JSLB = '厂家结算' where ID = ?"), {id});
+             exec(QStringLiteral("insert into wxsj (KID, BH) values ('8', 'JS-HOLD')"));
+             exec(QStringLiteral("update wxsj set JSBH = (select max(ID) from wxsj where KID = '8'),"
+                                 " JSLB = '厂家结算' where ID = ?"),
+                  {id});
              return id;
          }, "删除失败，此记录已过账不可删除！"},
     };

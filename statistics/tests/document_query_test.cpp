@@ -3,8 +3,14 @@
 #include "app_frame/database.h"
 #include "app_frame/session.h"
 #include "documents/audit.h"
+#include "documents/document_routines.h"
+#include "documents/settlement_hold.h"
 #include "documents/posting_invariants.h"
 #include "finance/batch_settlement_store.h"
+#include "finance/multi_select_condition.h"
+#include "finance/transfer_voucher.h"
+#include "repair_intake/repair_order_save.h"
+#include "statistics/all_document_routines.h"
 #include "statistics/document_query.h"
 
 #include <QComboBox>
@@ -20,6 +26,8 @@ protected:
             return;
         g_operator_rights = QStringLiteral("#899103=1#899104=1#");
         exec(QStringLiteral("insert into dqpp (ID, MC) values (7, '华联电器')"));
+        // As the program does at start: every family's cancel-audit and delete.
+        register_all_document_routines();
     }
     // Audits the document for the partner with nothing settled now, in a
     // transaction of its own.
@@ -206,13 +214,15 @@ TEST_F(DocumentQuery, a_repair_order_keeps_its_fee_rows_through_an_unaudit_and_l
 
 TEST_F(DocumentQuery, a_repair_order_a_batch_settlement_holds_is_neither_unaudited_nor_deleted)
 {
-    exec(QStringLiteral("insert into wxsj (ID, BH, KID, RQ, SH, BY2, HJJE) values (700, 'JS700', '42', ?, '3', 'F', 200)"),
+    exec(QStringLiteral("insert into wxsj (ID, BH, KID, RQ, SH, BY2, HJJE) values (700, 'JS700', '8', ?, '3', 'F', 200)"),
          {kDate});
-    // Held by the mark, by the settlement's number, or by both.
+    // Held while JSBH names a stored settlement, whatever the mark says; a mark
+    // alone, or a JSBH naming nothing, holds nothing.
     const struct {
         const char* jsbh;
         const char* jslb;
-    } holds[] = {{"700", "厂家结算"}, {"", "厂家结算"}, {"700", ""}};
+        bool held;
+    } holds[] = {{"700", "厂家结算", true}, {"700", "", true}, {"", "厂家结算", false}, {"999", "厂家结算", false}};
     int order = 600;
     for (const auto& hold : holds) {
         SCOPED_TRACE(hold.jsbh + std::string("/") + hold.jslb);
@@ -221,13 +231,19 @@ TEST_F(DocumentQuery, a_repair_order_a_batch_settlement_holds_is_neither_unaudit
                             " values (?, ?, '1', ?, ?, 200, 0, '2', 'F', ?, ?)"),
              {id, QStringLiteral("WX") + id, kDate, kPartner, QLatin1String(hold.jsbh), QString::fromUtf8(hold.jslb)});
         audit(id, QStringLiteral("200"));
+        EXPECT_EQ(order_held_by_settlement(id), std::optional<bool>(hold.held));
         const QString before = dump();
         prompts->shown.clear();
-        EXPECT_FALSE(unaudit_document_from_query(id));
-        EXPECT_FALSE(delete_document_from_query(id, QStringLiteral("1")));
-        EXPECT_EQ(prompts->texts(), (QStringList{QStringLiteral("此单批量结算，不能取消审核！"),
-                                                 QStringLiteral("此单已进入批量结算，不能删除！")}));
-        EXPECT_EQ(dump(), before);
+        if (hold.held) {
+            EXPECT_FALSE(unaudit_document_from_query(id));
+            EXPECT_FALSE(delete_document_from_query(id, QStringLiteral("1")));
+            EXPECT_EQ(prompts->texts(), (QStringList{QStringLiteral("此单批量结算，不能取消审核！"),
+                                                     QStringLiteral("此单已进入批量结算，不能删除！")}));
+            EXPECT_EQ(dump(), before);
+        } else {
+            prompts->accept();
+            EXPECT_TRUE(unaudit_document_from_query(id)) << prompts->texts().join('|').toStdString();
+        }
     }
 }
 
@@ -304,6 +320,212 @@ TEST_F(DocumentQuery, combo_selects_the_picked_record_not_a_namesake)
     EXPECT_EQ(combo.currentData(Qt::UserRole + 1).toInt(), 1);
     show_record_in_combo_by_name(QStringLiteral("khsj"), &combo, QStringLiteral("404"), QueryPartyKind::Partner);
     EXPECT_EQ(combo.currentIndex(), -1);
+}
+
+// --- every road undoes what the document's own routine undoes
+
+class QueryRoads : public DocumentQuery {
+protected:
+    static double balance(const QString& account)
+    {
+        return number(QStringLiteral("select YE from kjkm where ID=?"), {account});
+    }
+    // The rows a document wrote, by table.
+    static QString rows_of(const QString& id)
+    {
+        QStringList counts;
+        for (const char* table : {"djfygl", "cg_djfygl", "sfkmx", "cg_sfkmx", "wxmx"})
+            counts << QStringLiteral("%1:%2").arg(QLatin1String(table)).arg(
+                count(QStringLiteral("select ID from %1 where DJID=?").arg(QLatin1String(table)), {id}));
+        return counts.join(QLatin1Char(' '));
+    }
+};
+
+// 40 from the cash account into the safe: both balances move, and the query's
+// cancel-audit and delete move them back, as the transfer's own cancel-audit
+// does; the cancel-audit keeps the line as a draft.
+TEST_F(QueryRoads, a_transfer_un_audited_or_deleted_from_the_query_moves_the_balances_back)
+{
+    const QString cash = QStringLiteral("283");
+    const QString safe = QStringLiteral("602");
+    exec(QStringLiteral("insert into kjkm (ID, BH, MC, YE) values (602, '1001002', '保险柜', 0)"));
+    exec(QStringLiteral("update kjkm set YE=0 where ID=283"));
+    TransferVoucher v;
+    v.kind_id = QStringLiteral("17");
+    v.number = QStringLiteral("ZZ-1");
+    v.date = kDate;
+    v.handler_id = kStaff;
+    v.account_id = cash;
+    v.amount = QStringLiteral("40");
+    v.lines = {{safe, QStringLiteral("1001002"), QStringLiteral("保险柜"), QStringLiteral("40"), QString()}};
+    ASSERT_TRUE(save_transfer(v)) << prompts->texts().join('|').toStdString();
+    EXPECT_DOUBLE_EQ(balance(cash), -40);
+    EXPECT_DOUBLE_EQ(balance(safe), 40);
+
+    prompts->accept();
+    ASSERT_TRUE(unaudit_document_from_query(v.id)) << prompts->texts().join('|').toStdString();
+    EXPECT_DOUBLE_EQ(balance(cash), 0);
+    EXPECT_DOUBLE_EQ(balance(safe), 0);
+    EXPECT_EQ(rows_of(v.id), QStringLiteral("djfygl:0 cg_djfygl:1 sfkmx:0 cg_sfkmx:0 wxmx:0"));
+    EXPECT_INVARIANTS_HOLD();
+
+    // Saved again from its draft (posted and audited), then deleted.
+    ASSERT_TRUE(load_transfer(v.id, v));
+    ASSERT_TRUE(save_transfer(v)) << prompts->texts().join('|').toStdString();
+    EXPECT_DOUBLE_EQ(balance(cash), -40);
+    prompts->accept();
+    ASSERT_TRUE(delete_document_from_query(v.id, v.kind_id)) << prompts->texts().join('|').toStdString();
+    EXPECT_DOUBLE_EQ(balance(cash), 0);
+    EXPECT_DOUBLE_EQ(balance(safe), 0);
+    EXPECT_EQ(rows_of(v.id), QStringLiteral("djfygl:0 cg_djfygl:0 sfkmx:0 cg_sfkmx:0 wxmx:0"));
+    EXPECT_EQ(count(QStringLiteral("select ID from wxsj where ID=?"), {v.id}), 0);
+    EXPECT_INVARIANTS_HOLD();
+}
+
+// A manufacturer settles one warranty order of 40 (inspection fee), 10 paid in
+// cash. Deleting the settlement from the query, audited or only saved, gives
+// the order back free, unstamped, offered again by 多项选择, with the income
+// and the balances as before the settlement; the query's cancel-audit takes
+// the stamps and the income back as the settlement's own does and leaves the
+// order held.
+TEST_F(QueryRoads, a_settlement_deleted_or_un_audited_from_the_query_gives_its_orders_back)
+{
+    g_operator_id = kStaff;
+    exec(QStringLiteral("update khsj set DWLX='厂家结算', XS='' where ID=1"));
+    ASSERT_TRUE(store_fee_switch(SettlementFee::Inspection, true));
+    const struct {
+        const char* name;
+        bool audited;
+        bool delete_it;
+    } cases[] = {{"audited, deleted", true, true}, {"only saved, deleted", false, true},
+                 {"audited, un-audited, then deleted", true, false}};
+    int n = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ++n;
+        exec(QStringLiteral("insert into wxsj (KID, BH, RQ, KHXM, WGRQ, JCF, HJJE, SH, SHYG, SHRQ, BX, JSBH, JSLB, "
+                            "JSDWID, DQPP, DQXH, CPBH, WXYXM, DJLX, HHZT, GMSD, BY2) values ('1', ?, ?, '王五', ?, 40, "
+                            "40, '2', '', '', '保内', '', '', '', '', '', '', '', '', '已修', '', 'F')"),
+             {QStringLiteral("WX-%1").arg(n), kDate, kDate});
+        const QString order = value(QStringLiteral("select max(ID) from wxsj"));
+        const QString order_state = QStringLiteral("select SH||'|'||SHYG||'|'||SHRQ||'|'||JSBH||'|'||JSLB||'|'||JSDWID "
+                                                   "from wxsj where ID=?");
+        const QString order_before = value(order_state, {order});
+        const QString income = QStringLiteral("select total(JE) from djfygl where ZHID='212'");
+        const double income_before = number(income);
+        const RunningFigures figures_before = snapshot_running_figures();
+        OrderSelection offered_in_march;
+        offered_in_march.from = QStringLiteral("2026-03-01");
+        offered_in_march.to = QStringLiteral("2026-03-31");
+        const auto offered = [&] {
+            const BoundCondition bound = order_selection_condition(offered_in_march);
+            return count(QStringLiteral("select ID from wxsj where ID=? and ") + bound.sql,
+                         QVariantList{order} + bound.params) == 1;
+        };
+        ASSERT_TRUE(offered());
+
+        BatchSettlement s;
+        s.kind_id = QStringLiteral("8");
+        s.number = QStringLiteral("JS-%1").arg(n);
+        s.date = kDate;
+        s.party_id = kPartner;
+        s.handler_id = kStaff;
+        s.account_id = QStringLiteral("283");
+        s.settled_now = QStringLiteral("10");
+        s.order_ids = {order};
+        ASSERT_TRUE(save_batch_settlement(s, c.audited)) << prompts->texts().join('|').toStdString();
+        EXPECT_FALSE(offered());
+        EXPECT_DOUBLE_EQ(number(income), income_before + (c.audited ? 40 : 0));
+
+        if (!c.delete_it) {
+            prompts->accept();
+            ASSERT_TRUE(unaudit_document_from_query(s.id)) << prompts->texts().join('|').toStdString();
+            EXPECT_EQ(value(order_state, {order}),
+                      QStringLiteral("1|||%1|厂家结算|%2").arg(s.id, kPartner));
+            EXPECT_DOUBLE_EQ(number(income), income_before);
+            EXPECT_EQ(compare_running_figures(figures_before, snapshot_running_figures()), QStringList());
+            EXPECT_INVARIANTS_HOLD();
+        }
+        prompts->accept();
+        ASSERT_TRUE(delete_document_from_query(s.id, s.kind_id)) << prompts->texts().join('|').toStdString();
+        EXPECT_EQ(count(QStringLiteral("select ID from wxsj where ID=?"), {s.id}), 0);
+        EXPECT_EQ(rows_of(s.id), QStringLiteral("djfygl:0 cg_djfygl:0 sfkmx:0 cg_sfkmx:0 wxmx:0"));
+        // Free again: unstamped (an audited one as its cancel-audit leaves it),
+        // offered to the next settlement, the income and every balance as before.
+        EXPECT_EQ(value(order_state, {order}), c.audited ? QStringLiteral("1|||||") : order_before);
+        EXPECT_EQ(order_held_by_settlement(order), std::optional<bool>(false));
+        EXPECT_TRUE(offered());
+        EXPECT_DOUBLE_EQ(number(income), income_before);
+        EXPECT_EQ(compare_running_figures(figures_before, snapshot_running_figures()), QStringList());
+        EXPECT_INVARIANTS_HOLD();
+    }
+}
+
+// An order whose two used parts (at cost 10) come back as old parts: its save
+// makes the old-part receipt (kind 37) that takes them into the warehouse's
+// old-part stock. Deleted from the query, the order takes its receipt and that
+// stock with it, and its parts go back on the shelf.
+TEST_F(QueryRoads, a_repair_order_deleted_from_the_query_takes_its_old_part_receipt_and_stock_with_it)
+{
+    const QString part = add_part(QStringLiteral("10"));
+    exec(QStringLiteral("update pjsj set BH='A1' where ID=?"), {part});
+    set_opening_stock(part, kWarehouse, QStringLiteral("5"), QStringLiteral("10"));
+    const RunningFigures before = snapshot_running_figures();
+
+    RepairOrderForm form;
+    form.kind = load_document_kind(QStringLiteral("1"));
+    const auto set = [&](const char* column, const QString& text) { form.set_field(column, text); };
+    set("BH", QStringLiteral("WX-OLD"));
+    set("RQ", QStringLiteral("2026-03-05 09:30"));
+    set("KHXM", QStringLiteral("王小明"));
+    set("YDDH", QStringLiteral("13800000000"));
+    set("HHZT", QStringLiteral("待修"));
+    set("BX", QStringLiteral("过保"));
+    set("WGRQ", QStringLiteral("0000-00-00 00:00"));
+    set("FJRQ", QStringLiteral("0000-00-00 00:00"));
+    set("YGID", kStaff);
+    set("ZDSX", QStringLiteral("假"));
+    set("KFID", kWarehouse);
+    set("YJYGID", kStaff);
+    form.line_fields = {QStringLiteral("ID"), QStringLiteral("BH"), QStringLiteral("MC"), QStringLiteral("SL"),
+                        QStringLiteral("DJ"), QStringLiteral("JE"), QStringLiteral("ZT"), QStringLiteral("JJRK"),
+                        QStringLiteral("ID")};
+    OrderPartRow row;
+    row.part_id = part;
+    row.cells = {{QStringLiteral("BH"), QStringLiteral("A1")}, {QStringLiteral("MC"), QStringLiteral("压缩机")},
+                 {QStringLiteral("SL"), QStringLiteral("2")},  {QStringLiteral("DJ"), QStringLiteral("50")},
+                 {QStringLiteral("ZT"), QStringLiteral("已用")}};
+    row.old_part = true;
+    form.parts = {row};
+    ASSERT_TRUE(save_repair_order(form)) << prompts->texts().join('|').toStdString();
+    const QString receipt = value(QStringLiteral("select ID from wxsj where ZDYGID=? and KID=?"),
+                                  {form.order_id, kOldPartReceiptKind});
+    ASSERT_NE(receipt, QStringLiteral("<none>"));
+    EXPECT_EQ(count(QStringLiteral("select ID from wxmx where DJID=?"), {receipt}), 1);
+    EXPECT_EQ(value(QStringLiteral("select Qty||'/'||JJSL from pjkc where PJID=? and KFID=?"), {part, kWarehouse}),
+              QStringLiteral("3/2"));
+
+    prompts->accept();
+    ASSERT_TRUE(delete_document_from_query(form.order_id, QStringLiteral("1")))
+        << prompts->texts().join('|').toStdString();
+    for (const QString& id : {form.order_id, receipt}) {
+        EXPECT_EQ(count(QStringLiteral("select ID from wxsj where ID=?"), {id}), 0);
+        EXPECT_EQ(rows_of(id), QStringLiteral("djfygl:0 cg_djfygl:0 sfkmx:0 cg_sfkmx:0 wxmx:0"));
+    }
+    EXPECT_EQ(value(QStringLiteral("select Qty||'/'||JJSL from pjkc where PJID=? and KFID=?"), {part, kWarehouse}),
+              QStringLiteral("5/0"));
+    EXPECT_EQ(compare_running_figures(before, snapshot_running_figures()), QStringList());
+    EXPECT_INVARIANTS_HOLD();
+}
+
+// Every family whose own window undoes more than the common routines has its
+// row once the program has started.
+TEST_F(QueryRoads, the_program_fills_the_routine_table_of_every_family_that_needs_its_own)
+{
+    for (const char family : {'1', '3', '4', '5', '7'})
+        EXPECT_TRUE(has_cancel_audit_routine(QLatin1Char(family))) << family;
+    for (const char family : {'1', '6', '7'})
+        EXPECT_TRUE(has_remove_routine(QLatin1Char(family))) << family;
 }
 
 }  // namespace

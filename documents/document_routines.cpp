@@ -1,0 +1,89 @@
+#include "documents/document_routines.h"
+
+#include "app_frame/database.h"
+#include "app_frame/document_kind.h"
+#include "app_frame/prompt.h"
+#include "documents/audit.h"
+#include "documents/stock_levels.h"
+#include "documents/write_guard.h"
+
+#include <QHash>
+
+namespace {
+
+QHash<QChar, DocumentRoutines>& routine_table()
+{
+    static QHash<QChar, DocumentRoutines> table;
+    return table;
+}
+
+const DocumentRoutines* routines_of(QChar family)
+{
+    const auto it = routine_table().constFind(family);
+    return it == routine_table().cend() ? nullptr : &*it;
+}
+
+} // namespace
+
+void register_document_routines(QChar family, const DocumentRoutines& routines)
+{
+    routine_table().insert(family, routines);
+}
+
+bool has_cancel_audit_routine(QChar family)
+{
+    const DocumentRoutines* r = routines_of(family);
+    return r && r->cancel_audit;
+}
+
+bool has_remove_routine(QChar family)
+{
+    const DocumentRoutines* r = routines_of(family);
+    return r && r->remove;
+}
+
+QChar document_family_of(const QString& document_id)
+{
+    const QString kind = read_field_by_key(QStringLiteral("wxsj"), QStringLiteral("KID"), document_id);
+    if (kind.isEmpty())
+        return {};
+    const QString category = load_document_kind(kind)[9];
+    return category.isEmpty() ? QChar() : category.at(0);
+}
+
+bool cancel_audit_stored_document(const QString& document_id)
+{
+    const DocumentRoutines* r = routines_of(document_family_of(document_id));
+    return r && r->cancel_audit ? r->cancel_audit(document_id) : unaudit_document(document_id);
+}
+
+bool delete_stored_document(const QString& document_id)
+{
+    const DocumentRoutines* r = routines_of(document_family_of(document_id));
+    return r && r->remove ? r->remove(document_id) : delete_document_whole(document_id);
+}
+
+bool delete_document_whole(const QString& document_id)
+{
+    return cancel_audit_stored_document(document_id) && delete_document_rows(document_id);
+}
+
+bool delete_document_rows(const QString& document_id)
+{
+    if (!delete_document_lines(document_id))
+        return false;
+    for (const char* table : {"djfygl", "cg_djfygl", "cg_sfkmx", "wxyg"}) {
+        const QString name = QString::fromLatin1(table);
+        if (!execute_or_show_error(QStringLiteral("delete from %1 where DJID = ?").arg(name), {document_id}, name,
+                                   QStringLiteral("数据删除出错啦！")))
+            return false;
+    }
+    if (!execute_or_show_error(QStringLiteral("delete from wxsj where ID = ?"), {document_id}, QStringLiteral("wxsj"),
+                               QStringLiteral("数据删除出错啦！")))
+        return false;
+    if (g_database.changes() != 1) {
+        show_message(record_changed_message());
+        return false;
+    }
+    return true;
+}
