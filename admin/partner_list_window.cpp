@@ -15,6 +15,7 @@
 #include "app_frame/prompt.h"
 #include "app_frame/session.h"
 #include "app_frame/spreadsheet_export.h"
+#include "app_frame/unreferenced_delete.h"
 #include "app_frame/wait_cursor.h"
 
 #include <QAction>

@@ -299,14 +299,6 @@ bool has_child_codes(const QString& table, const QString& code);
 int count_other_records(const QString& table, const QString& own_id, QString& condition);
 QString sum_quantity_or_amount(const QString& table, const QString& condition, int which = 0);
 bool check_record_unreferenced(const QString& field, const QString& id);
-// Deletes the record (table, ID) in one write that runs
-// check_record_unreferenced(field, id) first, so that a document another
-// computer saved naming the record since the question is seen: then nothing is
-// deleted. extra_condition (SQL beginning " and", no values) narrows the
-// delete (a protected row stays); deleted, when given, takes the rows deleted.
-// False after a refusal or the error box.
-bool delete_unreferenced_record(const QString& table, const QString& field, const QString& id,
-                                const QString& extra_condition = QString(), int* deleted = nullptr);
 void compact_database();
 
 // Reads a number from a text as the program does everywhere: empty or

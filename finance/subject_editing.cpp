@@ -1,6 +1,7 @@
 #include "finance/subject_editing.h"
 
 #include "app_frame/database.h"
+#include "app_frame/unreferenced_delete.h"
 
 #include <cmath>
 

@@ -9,6 +9,7 @@
 #include "app_frame/session.h"
 #include "app_frame/spreadsheet_export.h"
 #include "app_frame/grid_print.h"
+#include "app_frame/unreferenced_delete.h"
 #include "staff/staff_records.h"
 
 #include <QCheckBox>

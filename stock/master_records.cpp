@@ -1,6 +1,7 @@
 #include "stock/master_records.h"
 
 #include "app_frame/prompt.h"
+#include "app_frame/unreferenced_delete.h"
 #include "documents/numbering.h"
 
 #include <QLineEdit>

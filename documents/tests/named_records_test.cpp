@@ -17,23 +17,28 @@ TEST_F(NamedRecords, a_save_is_refused_naming_the_first_record_that_is_gone)
     set_opening_stock(part, kWarehouse, QStringLiteral("5"), QStringLiteral("10"));
     const QString sale = add_document(kSale, QStringLiteral("40"));
     ASSERT_TRUE(save_line(sale, kSale, part, QStringLiteral("1"), QStringLiteral("40")));
-    ASSERT_TRUE(save_line(sale, kSale, QStringLiteral("1"), QStringLiteral("1"), QStringLiteral("40")));
+    const QString second = add_part(QStringLiteral("20"));
+    set_opening_stock(second, kWarehouse, QStringLiteral("5"), QStringLiteral("20"));
+    ASSERT_TRUE(save_line(sale, kSale, second, QStringLiteral("1"), QStringLiteral("40")));
     EXPECT_TRUE(document_records_exist(sale));
     EXPECT_TRUE(prompts->texts().isEmpty());
 
     struct Case {
-        const char* gone;  // the delete another computer made
+        QString gone;  // the delete another computer made
         QString refusal;
     };
     const Case cases[] = {
-        {"delete from pjsj where ID=1", QStringLiteral("第2行的配件（ID=1）已被其他电脑删除，不能保存！")},
-        {"delete from kfsj where ID=1", QStringLiteral("仓库（ID=1）已被其他电脑删除，不能保存！")},
-        {"delete from khsj where ID=1", QStringLiteral("往来单位（ID=1）已被其他电脑删除，不能保存！")},
+        {QStringLiteral("delete from pjsj where ID=%1").arg(second),
+         QStringLiteral("第2行的配件（ID=%1）已被其他电脑删除，不能保存！").arg(second)},
+        {QStringLiteral("delete from kfsj where ID=%1").arg(kWarehouse),
+         QStringLiteral("仓库（ID=%1）已被其他电脑删除，不能保存！").arg(kWarehouse)},
+        {QStringLiteral("delete from khsj where ID=%1").arg(kPartner),
+         QStringLiteral("往来单位（ID=%1）已被其他电脑删除，不能保存！").arg(kPartner)},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(c.gone);
+        SCOPED_TRACE(c.gone.toStdString());
         exec(QStringLiteral("savepoint gone"));
-        exec(QString::fromLatin1(c.gone));
+        exec(c.gone);
         prompts->shown.clear();
         EXPECT_FALSE(document_records_exist(sale));
         EXPECT_EQ(prompts->texts(), QStringList{c.refusal});

@@ -7,6 +7,7 @@
 #include "app_frame/money.h"
 #include "documents/posting_rules.h"
 #include "app_frame/session.h"
+#include "app_frame/unreferenced_delete.h"
 #include "documents/audit.h"
 #include "documents/document_kind_window.h"
 #include "documents/posting_invariants.h"
