@@ -20,6 +20,7 @@
 
 #include <functional>
 #include <tuple>
+#include "stock/master_records.h"
 #include "stock/stock_document.h"
 #include "stock/stock_document_window.h"
 #include "stock/stock_views.h"
@@ -499,18 +500,33 @@ TEST_F(StockDocumentTest, a_partner_or_part_deleted_while_a_document_names_them_
     set_prompt_backend(asked);
     prompts = asked;
     const QString count_sql = QStringLiteral("select count(*) from wxsj");
+    // A delete as the list windows make it: checked, asked, then deleted (the
+    // parts list through delete_master_record).
+    const auto delete_record = [](const QString& table, const QString& field_name, const QString& id) {
+        if (table == QLatin1String("pjsj"))
+            return delete_master_record(table, field_name, id);
+        return check_record_unreferenced(field_name, id) && ask_question(QStringLiteral("是否确认删除数据？"))
+               && delete_unreferenced_record(table, field_name, id);
+    };
 
     // The delete asks; meanwhile the other computer saves a purchase from the
     // partner with the part: the delete finds them used and deletes nothing.
-    for (const auto& [table, field_name, id] : {std::tuple{QStringLiteral("pjsj"), QStringLiteral("PJID"), part_1},
-                                                 std::tuple{QStringLiteral("khsj"), QStringLiteral("DWID"), partner}}) {
+    for (const QString table : {QStringLiteral("pjsj"), QStringLiteral("khsj")}) {
         SCOPED_TRACE(table.toStdString());
+        exec(QStringLiteral("insert into khsj (BH, MC, DWLX, XS, YE) values (?, '新华电器', '进货单', '假', 0)"),
+             {QStringLiteral("D-") + table});
+        const QString used_partner = QString::number(g_database.last_insert_id());
+        const QString used_part = add_part(QStringLiteral("风扇"), QString(), false, QStringLiteral("P-") + table);
         StockDocument doc = purchase();
         doc.number = QStringLiteral("JH-") + table;
+        doc.counterparty_id = used_partner;
+        doc.lines = {{used_part, QStringLiteral("P-") + table, QStringLiteral("1"), QStringLiteral("10")}};
+        const bool part = table == QLatin1String("pjsj");
+        const QString id = part ? used_part : used_partner;
         bool saved = false;
         asked->meanwhile = [&] { saved = save_stock_document(doc); };
         asked->accept();
-        EXPECT_FALSE(delete_unreferenced_record(table, field_name, id));
+        EXPECT_FALSE(delete_record(table, part ? QStringLiteral("PJID") : QStringLiteral("DWID"), id));
         EXPECT_TRUE(saved);
         EXPECT_EQ(prompts->last_text(), QStringLiteral("此记录还有相关数据，不能删除或设置期初！"));
         EXPECT_EQ(field(QStringLiteral("select count(*) from %1 where ID=?").arg(table), {id}), QStringLiteral("1"));
@@ -533,7 +549,7 @@ TEST_F(StockDocumentTest, a_partner_or_part_deleted_while_a_document_names_them_
         doc.counterparty_id = new_partner;
         doc.lines = {{new_part, QStringLiteral("P3"), QStringLiteral("1"), QStringLiteral("10")}};
         prompts->accept();
-        ASSERT_TRUE(delete_unreferenced_record(table, field_name, id)) << prompts->texts().join('|').toStdString();
+        ASSERT_TRUE(delete_record(table, field_name, id)) << prompts->texts().join('|').toStdString();
         const QString documents = field(count_sql);
         prompts->shown.clear();
         EXPECT_FALSE(save_stock_document(doc));
