@@ -15,6 +15,7 @@
 #include "app_frame/prompt.h"
 #include "app_frame/session.h"
 #include "app_frame/spreadsheet_export.h"
+#include "app_frame/unreferenced_delete.h"
 #include "app_frame/wait_cursor.h"
 
 #include <QAction>
@@ -357,13 +358,11 @@ void PartnerListWindow::delete_current_partner()
     }
     if (!ask_question(QStringLiteral("是否确认删除数据？")))
         return;
+    // Asked again inside the delete: another computer may have saved a
+    // document with the partner since.
     int deleted = 0;
-    if (!write_in_transaction(kTable, QStringLiteral("数据删除失败！"), [&] {
-            if (!g_database.execute(QStringLiteral("delete from khsj where ID=? and ifnull(XT,'') <> '真'"), {id}))
-                return false;
-            deleted = g_database.changes();
-            return true;
-        }))
+    if (!delete_unreferenced_record(kTable, QStringLiteral("DWID"), id, QStringLiteral(" and ifnull(XT,'') <> '真'"),
+                                    &deleted))
         return;
     if (deleted > 0)
         grid_->removeRow(row);

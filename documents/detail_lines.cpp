@@ -221,6 +221,11 @@ bool write_rows(const QList<DetailRow>& rows, const DetailLineTarget& target, bo
                 && !update_stock_level(linked_table, plain_number_text(-signed_quantity), unit_price, key, posted,
                                        carried_cost))
                 return false;
+            // Goods taken from a staff member's holding: no more than he holds.
+            const bool takes_from_holding = (line_table == kStaffStockTable && signed_quantity < -1e-7)
+                                            || (linked_table == kStaffStockTable && signed_quantity > 1e-7);
+            if (takes_from_holding && !is_old_part_kind(posted) && !staff_holding_suffices(int(i) + 1, key))
+                return false;
         }
         if (text_to_number(partner) > 0.0000001
             && !record_price_history(part, partner, kind_id(kind), target.date, unit_price))

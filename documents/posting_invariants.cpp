@@ -6,6 +6,7 @@
 #include "app_frame/schema_upgrade.h"
 #include "documents/audit.h"
 #include "documents/ledger.h"
+#include "documents/named_records.h"
 #include "documents/open_document.h"
 #include "documents/posting_rules.h"
 #include "documents/settlement_hold.h"
@@ -610,6 +611,24 @@ void check_lines_have_documents(QStringList& problems)
                         .arg(rs.text(0), rs.text(1), plain_number_text(rs.number(2)));
 }
 
+// Document lines, stock rows and ledger rows naming a part, partner or account
+// that is not there (deleted while a document naming it was saved).
+void check_named_records_exist(QStringList& problems)
+{
+    problems << rows_naming_missing_records();
+}
+
+// No staff member holds less than nothing.
+void check_staff_holdings(QStringList& problems)
+{
+    RecordSet rs;
+    if (!query(rs, QStringLiteral("select PJID,KFID,YGID,Qty from ygpjkc where Qty < -1e-7"), problems))
+        return;
+    while (rs.next())
+        problems << QStringLiteral("ygpjkc PJID=%1 KFID=%2 YGID=%3 Qty: %4, below zero")
+                        .arg(rs.text(0), rs.text(1), rs.text(2), plain_number_text(rs.number(3)));
+}
+
 QStringList check_posting_invariants()
 {
     QStringList problems;
@@ -635,6 +654,8 @@ QStringList check_posting_invariants()
     check_salary_months(kinds, problems);
     check_stock_value(kinds, problems);
     check_kept_tables(problems);
+    check_named_records_exist(problems);
+    check_staff_holdings(problems);
 
     compare_rows(QStringLiteral("select PJID,KFID,Qty,JJSL from pjkc"),
                  {QStringLiteral("Qty"), QStringLiteral("JJSL")},

@@ -32,7 +32,10 @@
 //   (its settlement rows and its discount row against |HJJE|);
 // - a payroll month has one salary document;
 // - the tables triggers keep from the orders (kind counts, state totals, the
-//   business summary's day sums) hold what filling them afresh gives.
+//   business summary's day sums) hold what filling them afresh gives;
+// - no document line, stock row or ledger row names a part, partner or account
+//   that does not exist;
+// - no staff member's holding (ygpjkc Qty) is below zero.
 
 #include <QMap>
 #include <QStringList>

@@ -148,18 +148,20 @@ CREATE TABLE IF NOT EXISTS wxsj_cx_dd (
   ID INTEGER PRIMARY KEY, KHXM, GDDH, YDDH, DQPP, DQXH, BH, WXYXM, BX, JH1, LXDZ, DQLB, XXLY, DJLX, KHLX, BZ
 );
 CREATE TRIGGER wxsj_cx_insert AFTER INSERT ON wxsj BEGIN
-  INSERT OR IGNORE INTO wxsj_cx_dd (ID) VALUES (new.ID);
+  INSERT INTO wxsj_cx_dd (ID) SELECT new.ID WHERE NOT EXISTS (SELECT 1 FROM wxsj_cx_dd WHERE ID = new.ID);
 END;
 CREATE TRIGGER wxsj_cx_update AFTER UPDATE OF ID, KHXM, GDDH, YDDH, DQPP, DQXH, BH, WXYXM, BX, JH1, LXDZ, DQLB, XXLY, DJLX, KHLX, BZ ON wxsj
   WHEN old.ID IS NOT new.ID OR old.KHXM IS NOT new.KHXM OR old.GDDH IS NOT new.GDDH OR old.YDDH IS NOT new.YDDH OR old.DQPP IS NOT new.DQPP OR old.DQXH IS NOT new.DQXH OR old.BH IS NOT new.BH OR old.WXYXM IS NOT new.WXYXM OR old.BX IS NOT new.BX OR old.JH1 IS NOT new.JH1 OR old.LXDZ IS NOT new.LXDZ OR old.DQLB IS NOT new.DQLB OR old.XXLY IS NOT new.XXLY OR old.DJLX IS NOT new.DJLX OR old.KHLX IS NOT new.KHLX OR old.BZ IS NOT new.BZ
 BEGIN
-  INSERT OR IGNORE INTO wxsj_cx_dd (ID, KHXM, GDDH, YDDH, DQPP, DQXH, BH, WXYXM, BX, JH1, LXDZ, DQLB, XXLY, DJLX, KHLX, BZ)
-    VALUES (old.ID, old.KHXM, old.GDDH, old.YDDH, old.DQPP, old.DQXH, old.BH, old.WXYXM, old.BX, old.JH1, old.LXDZ, old.DQLB, old.XXLY, old.DJLX, old.KHLX, old.BZ);
-  INSERT OR IGNORE INTO wxsj_cx_dd (ID) SELECT new.ID WHERE new.ID IS NOT old.ID;
+  INSERT INTO wxsj_cx_dd (ID, KHXM, GDDH, YDDH, DQPP, DQXH, BH, WXYXM, BX, JH1, LXDZ, DQLB, XXLY, DJLX, KHLX, BZ)
+    SELECT old.ID, old.KHXM, old.GDDH, old.YDDH, old.DQPP, old.DQXH, old.BH, old.WXYXM, old.BX, old.JH1, old.LXDZ, old.DQLB, old.XXLY, old.DJLX, old.KHLX, old.BZ
+    WHERE NOT EXISTS (SELECT 1 FROM wxsj_cx_dd WHERE ID = old.ID);
+  INSERT INTO wxsj_cx_dd (ID) SELECT new.ID WHERE new.ID IS NOT old.ID AND NOT EXISTS (SELECT 1 FROM wxsj_cx_dd WHERE ID = new.ID);
 END;
 CREATE TRIGGER wxsj_cx_delete AFTER DELETE ON wxsj BEGIN
-  INSERT OR IGNORE INTO wxsj_cx_dd (ID, KHXM, GDDH, YDDH, DQPP, DQXH, BH, WXYXM, BX, JH1, LXDZ, DQLB, XXLY, DJLX, KHLX, BZ)
-    VALUES (old.ID, old.KHXM, old.GDDH, old.YDDH, old.DQPP, old.DQXH, old.BH, old.WXYXM, old.BX, old.JH1, old.LXDZ, old.DQLB, old.XXLY, old.DJLX, old.KHLX, old.BZ);
+  INSERT INTO wxsj_cx_dd (ID, KHXM, GDDH, YDDH, DQPP, DQXH, BH, WXYXM, BX, JH1, LXDZ, DQLB, XXLY, DJLX, KHLX, BZ)
+    SELECT old.ID, old.KHXM, old.GDDH, old.YDDH, old.DQPP, old.DQXH, old.BH, old.WXYXM, old.BX, old.JH1, old.LXDZ, old.DQLB, old.XXLY, old.DJLX, old.KHLX, old.BZ
+    WHERE NOT EXISTS (SELECT 1 FROM wxsj_cx_dd WHERE ID = old.ID);
 END;
 
 -- Detail lines of documents. KCB names the stock table a line moved in place of
@@ -387,6 +389,173 @@ CREATE TRIGGER wxsj_rhz_pjsj_delete AFTER DELETE ON pjsj BEGIN
           || CASE c.column1 WHEN 'RQ' THEN s.RQ WHEN 'PGRQ' THEN s.PGRQ WHEN 'WGRQ' THEN s.WGRQ
           WHEN 'FJRQ' THEN s.FJRQ ELSE s.GJRQ END > 'text'
     ON CONFLICT (KID, LM, RQ) DO UPDATE SET CBJE = CBJE + excluded.CBJE;
+END;
+
+-- A row another program overwrites (INSERT OR REPLACE, or UPDATE OR REPLACE
+-- renumbering a row onto a taken ID) goes without a delete trigger. Its share of
+-- the kept tables is taken out all the same: the BEFORE triggers hold a copy of
+-- the row about to be overwritten (any earlier copy is dropped), and once the
+-- new row is in, the AFTER triggers take the copy's share out. An insert that
+-- is ignored or turns into an upsert's update never reaches them, and a failed
+-- statement takes everything back. The quick search notes the old texts at
+-- once (a note of a row that stays is harmless). The triggers state no conflict
+-- policy: the statement that fires them imposes its own on theirs.
+CREATE TABLE IF NOT EXISTS wxsj_th (
+  YID INTEGER PRIMARY KEY, KID TEXT, HHZT TEXT, JCF NUMERIC, CLF NUMERIC, QTF NUMERIC, HJJE NUMERIC,
+  RQ TEXT, PGRQ TEXT, WGRQ TEXT, FJRQ TEXT, GJRQ TEXT
+);
+CREATE TABLE IF NOT EXISTS wxmx_th (YID INTEGER PRIMARY KEY, DJID TEXT, SL NUMERIC, CBDJ NUMERIC, ZT TEXT, PJID TEXT);
+CREATE TABLE IF NOT EXISTS pjsj_th (YID INTEGER PRIMARY KEY, JHJ NUMERIC);
+CREATE TRIGGER wxsj_th_insert_before BEFORE INSERT ON wxsj BEGIN
+  DELETE FROM wxsj_th;
+  INSERT INTO wxsj_th (YID, KID, HHZT, JCF, CLF, QTF, HJJE, RQ, PGRQ, WGRQ, FJRQ, GJRQ) SELECT ID, KID, HHZT, JCF, CLF, QTF, HJJE, RQ, PGRQ, WGRQ, FJRQ, GJRQ FROM wxsj WHERE ID = new.ID;
+  INSERT INTO wxsj_cx_dd (ID, KHXM, GDDH, YDDH, DQPP, DQXH, BH, WXYXM, BX, JH1, LXDZ, DQLB, XXLY, DJLX, KHLX, BZ)
+    SELECT ID, KHXM, GDDH, YDDH, DQPP, DQXH, BH, WXYXM, BX, JH1, LXDZ, DQLB, XXLY, DJLX, KHLX, BZ FROM wxsj WHERE ID = new.ID AND NOT EXISTS (SELECT 1 FROM wxsj_cx_dd WHERE ID = new.ID);
+END;
+CREATE TRIGGER wxsj_th_insert AFTER INSERT ON wxsj WHEN EXISTS (SELECT 1 FROM wxsj_th WHERE YID = new.ID) BEGIN
+  INSERT INTO wxsj_js (KID, N) SELECT t.KID, -1 FROM wxsj_th t WHERE t.YID = new.ID AND t.KID IS NOT NULL
+    ON CONFLICT (KID) DO UPDATE SET N = N + excluded.N;
+  INSERT INTO wxsj_zt (KID, HHZT, N, JCF, CLF, QTF, HJJE)
+    SELECT t.KID, coalesce(t.HHZT, ''), -1, -coalesce(CAST(t.JCF AS REAL), 0), -coalesce(CAST(t.CLF AS REAL), 0),
+      -coalesce(CAST(t.QTF AS REAL), 0), -coalesce(CAST(t.HJJE AS REAL), 0)
+    FROM wxsj_th t WHERE t.YID = new.ID AND t.KID IS NOT NULL
+    ON CONFLICT (KID, HHZT) DO UPDATE SET N = N + excluded.N, JCF = JCF + excluded.JCF, CLF = CLF + excluded.CLF,
+      QTF = QTF + excluded.QTF, HJJE = HJJE + excluded.HJJE;
+  INSERT INTO wxsj_rhz (KID, LM, RQ, HJJE, QTF, CBJE)
+    SELECT t.KID, c.column1, CAST(substr(CAST(CASE c.column1 WHEN 'RQ' THEN t.RQ WHEN 'PGRQ' THEN t.PGRQ WHEN 'WGRQ' THEN t.WGRQ
+          WHEN 'FJRQ' THEN t.FJRQ ELSE t.GJRQ END AS BLOB), 1, 10) AS TEXT),
+      -coalesce(CAST(t.HJJE AS REAL), 0), -coalesce(CAST(t.QTF AS REAL), 0),
+      CASE WHEN t.KID = '1' OR t.KID = '3' THEN -(SELECT total(CAST(m.SL AS REAL) * CASE WHEN CAST(m.CBDJ AS REAL) > 0.0000001
+            THEN CAST(m.CBDJ AS REAL) ELSE ifnull(CAST(p.JHJ AS REAL), 0) END) FROM wxmx m LEFT JOIN pjsj p ON p.ID = m.PJID
+          WHERE m.DJID = CAST(t.YID AS TEXT) AND ifnull(m.ZT, '') <> CAST(X'B4FDD3C3' AS TEXT)) ELSE 0 END
+      FROM wxsj_th t, (VALUES ('RQ'), ('PGRQ'), ('WGRQ'), ('FJRQ'), ('GJRQ')) c
+      WHERE t.YID = new.ID AND (t.KID = '1' OR t.KID = '3' OR t.KID = '39' OR t.KID = '7' OR t.KID = '21') AND (t.KID = '1' OR c.column1 = 'RQ')
+        AND typeof(CASE c.column1 WHEN 'RQ' THEN t.RQ WHEN 'PGRQ' THEN t.PGRQ WHEN 'WGRQ' THEN t.WGRQ
+          WHEN 'FJRQ' THEN t.FJRQ ELSE t.GJRQ END)
+          || CASE c.column1 WHEN 'RQ' THEN t.RQ WHEN 'PGRQ' THEN t.PGRQ WHEN 'WGRQ' THEN t.WGRQ
+          WHEN 'FJRQ' THEN t.FJRQ ELSE t.GJRQ END > 'text'
+    ON CONFLICT (KID, LM, RQ) DO UPDATE SET HJJE = HJJE + excluded.HJJE, QTF = QTF + excluded.QTF,
+      CBJE = CBJE + excluded.CBJE;
+  DELETE FROM wxsj_th;
+END;
+CREATE TRIGGER wxsj_th_renumber_before BEFORE UPDATE OF ID ON wxsj WHEN new.ID IS NOT old.ID BEGIN
+  DELETE FROM wxsj_th;
+  INSERT INTO wxsj_th (YID, KID, HHZT, JCF, CLF, QTF, HJJE, RQ, PGRQ, WGRQ, FJRQ, GJRQ) SELECT ID, KID, HHZT, JCF, CLF, QTF, HJJE, RQ, PGRQ, WGRQ, FJRQ, GJRQ FROM wxsj WHERE ID = new.ID;
+  INSERT INTO wxsj_cx_dd (ID, KHXM, GDDH, YDDH, DQPP, DQXH, BH, WXYXM, BX, JH1, LXDZ, DQLB, XXLY, DJLX, KHLX, BZ)
+    SELECT ID, KHXM, GDDH, YDDH, DQPP, DQXH, BH, WXYXM, BX, JH1, LXDZ, DQLB, XXLY, DJLX, KHLX, BZ FROM wxsj WHERE ID = new.ID AND NOT EXISTS (SELECT 1 FROM wxsj_cx_dd WHERE ID = new.ID);
+END;
+CREATE TRIGGER wxsj_th_renumber AFTER UPDATE OF ID ON wxsj WHEN new.ID IS NOT old.ID
+  AND EXISTS (SELECT 1 FROM wxsj_th WHERE YID = new.ID)
+BEGIN
+  INSERT INTO wxsj_js (KID, N) SELECT t.KID, -1 FROM wxsj_th t WHERE t.YID = new.ID AND t.KID IS NOT NULL
+    ON CONFLICT (KID) DO UPDATE SET N = N + excluded.N;
+  INSERT INTO wxsj_zt (KID, HHZT, N, JCF, CLF, QTF, HJJE)
+    SELECT t.KID, coalesce(t.HHZT, ''), -1, -coalesce(CAST(t.JCF AS REAL), 0), -coalesce(CAST(t.CLF AS REAL), 0),
+      -coalesce(CAST(t.QTF AS REAL), 0), -coalesce(CAST(t.HJJE AS REAL), 0)
+    FROM wxsj_th t WHERE t.YID = new.ID AND t.KID IS NOT NULL
+    ON CONFLICT (KID, HHZT) DO UPDATE SET N = N + excluded.N, JCF = JCF + excluded.JCF, CLF = CLF + excluded.CLF,
+      QTF = QTF + excluded.QTF, HJJE = HJJE + excluded.HJJE;
+  INSERT INTO wxsj_rhz (KID, LM, RQ, HJJE, QTF, CBJE)
+    SELECT t.KID, c.column1, CAST(substr(CAST(CASE c.column1 WHEN 'RQ' THEN t.RQ WHEN 'PGRQ' THEN t.PGRQ WHEN 'WGRQ' THEN t.WGRQ
+          WHEN 'FJRQ' THEN t.FJRQ ELSE t.GJRQ END AS BLOB), 1, 10) AS TEXT),
+      -coalesce(CAST(t.HJJE AS REAL), 0), -coalesce(CAST(t.QTF AS REAL), 0),
+      CASE WHEN t.KID = '1' OR t.KID = '3' THEN -(SELECT total(CAST(m.SL AS REAL) * CASE WHEN CAST(m.CBDJ AS REAL) > 0.0000001
+            THEN CAST(m.CBDJ AS REAL) ELSE ifnull(CAST(p.JHJ AS REAL), 0) END) FROM wxmx m LEFT JOIN pjsj p ON p.ID = m.PJID
+          WHERE m.DJID = CAST(t.YID AS TEXT) AND ifnull(m.ZT, '') <> CAST(X'B4FDD3C3' AS TEXT)) ELSE 0 END
+      FROM wxsj_th t, (VALUES ('RQ'), ('PGRQ'), ('WGRQ'), ('FJRQ'), ('GJRQ')) c
+      WHERE t.YID = new.ID AND (t.KID = '1' OR t.KID = '3' OR t.KID = '39' OR t.KID = '7' OR t.KID = '21') AND (t.KID = '1' OR c.column1 = 'RQ')
+        AND typeof(CASE c.column1 WHEN 'RQ' THEN t.RQ WHEN 'PGRQ' THEN t.PGRQ WHEN 'WGRQ' THEN t.WGRQ
+          WHEN 'FJRQ' THEN t.FJRQ ELSE t.GJRQ END)
+          || CASE c.column1 WHEN 'RQ' THEN t.RQ WHEN 'PGRQ' THEN t.PGRQ WHEN 'WGRQ' THEN t.WGRQ
+          WHEN 'FJRQ' THEN t.FJRQ ELSE t.GJRQ END > 'text'
+    ON CONFLICT (KID, LM, RQ) DO UPDATE SET HJJE = HJJE + excluded.HJJE, QTF = QTF + excluded.QTF,
+      CBJE = CBJE + excluded.CBJE;
+  DELETE FROM wxsj_th;
+END;
+CREATE TRIGGER wxmx_th_insert_before BEFORE INSERT ON wxmx BEGIN
+  DELETE FROM wxmx_th;
+  INSERT INTO wxmx_th (YID, DJID, SL, CBDJ, ZT, PJID) SELECT ID, DJID, SL, CBDJ, ZT, PJID FROM wxmx WHERE ID = new.ID;
+END;
+CREATE TRIGGER wxmx_th_insert AFTER INSERT ON wxmx WHEN EXISTS (SELECT 1 FROM wxmx_th WHERE YID = new.ID) BEGIN
+  INSERT INTO wxsj_rhz (KID, LM, RQ, HJJE, QTF, CBJE)
+    SELECT s.KID, c.column1, CAST(substr(CAST(CASE c.column1 WHEN 'RQ' THEN s.RQ WHEN 'PGRQ' THEN s.PGRQ WHEN 'WGRQ' THEN s.WGRQ
+          WHEN 'FJRQ' THEN s.FJRQ ELSE s.GJRQ END AS BLOB), 1, 10) AS TEXT), 0, 0, -coalesce(CAST(t.SL AS REAL) * CASE WHEN CAST(t.CBDJ AS REAL) > 0.0000001 THEN CAST(t.CBDJ AS REAL)
+          ELSE ifnull((SELECT CAST(JHJ AS REAL) FROM pjsj WHERE ID = t.PJID), 0) END, 0)
+      FROM wxmx_th t, wxsj s, (VALUES ('RQ'), ('PGRQ'), ('WGRQ'), ('FJRQ'), ('GJRQ')) c
+      WHERE t.YID = new.ID AND ifnull(t.ZT, '') <> CAST(X'B4FDD3C3' AS TEXT) AND s.ID = t.DJID AND CAST(s.ID AS TEXT) = t.DJID AND (s.KID = '1' OR s.KID = '3') AND (s.KID = '1' OR c.column1 = 'RQ')
+        AND typeof(CASE c.column1 WHEN 'RQ' THEN s.RQ WHEN 'PGRQ' THEN s.PGRQ WHEN 'WGRQ' THEN s.WGRQ
+          WHEN 'FJRQ' THEN s.FJRQ ELSE s.GJRQ END)
+          || CASE c.column1 WHEN 'RQ' THEN s.RQ WHEN 'PGRQ' THEN s.PGRQ WHEN 'WGRQ' THEN s.WGRQ
+          WHEN 'FJRQ' THEN s.FJRQ ELSE s.GJRQ END > 'text'
+    ON CONFLICT (KID, LM, RQ) DO UPDATE SET CBJE = CBJE + excluded.CBJE;
+  DELETE FROM wxmx_th;
+END;
+CREATE TRIGGER wxmx_th_renumber_before BEFORE UPDATE OF ID ON wxmx WHEN new.ID IS NOT old.ID BEGIN
+  DELETE FROM wxmx_th;
+  INSERT INTO wxmx_th (YID, DJID, SL, CBDJ, ZT, PJID) SELECT ID, DJID, SL, CBDJ, ZT, PJID FROM wxmx WHERE ID = new.ID;
+END;
+CREATE TRIGGER wxmx_th_renumber AFTER UPDATE OF ID ON wxmx WHEN new.ID IS NOT old.ID
+  AND EXISTS (SELECT 1 FROM wxmx_th WHERE YID = new.ID)
+BEGIN
+  INSERT INTO wxsj_rhz (KID, LM, RQ, HJJE, QTF, CBJE)
+    SELECT s.KID, c.column1, CAST(substr(CAST(CASE c.column1 WHEN 'RQ' THEN s.RQ WHEN 'PGRQ' THEN s.PGRQ WHEN 'WGRQ' THEN s.WGRQ
+          WHEN 'FJRQ' THEN s.FJRQ ELSE s.GJRQ END AS BLOB), 1, 10) AS TEXT), 0, 0, -coalesce(CAST(t.SL AS REAL) * CASE WHEN CAST(t.CBDJ AS REAL) > 0.0000001 THEN CAST(t.CBDJ AS REAL)
+          ELSE ifnull((SELECT CAST(JHJ AS REAL) FROM pjsj WHERE ID = t.PJID), 0) END, 0)
+      FROM wxmx_th t, wxsj s, (VALUES ('RQ'), ('PGRQ'), ('WGRQ'), ('FJRQ'), ('GJRQ')) c
+      WHERE t.YID = new.ID AND ifnull(t.ZT, '') <> CAST(X'B4FDD3C3' AS TEXT) AND s.ID = t.DJID AND CAST(s.ID AS TEXT) = t.DJID AND (s.KID = '1' OR s.KID = '3') AND (s.KID = '1' OR c.column1 = 'RQ')
+        AND typeof(CASE c.column1 WHEN 'RQ' THEN s.RQ WHEN 'PGRQ' THEN s.PGRQ WHEN 'WGRQ' THEN s.WGRQ
+          WHEN 'FJRQ' THEN s.FJRQ ELSE s.GJRQ END)
+          || CASE c.column1 WHEN 'RQ' THEN s.RQ WHEN 'PGRQ' THEN s.PGRQ WHEN 'WGRQ' THEN s.WGRQ
+          WHEN 'FJRQ' THEN s.FJRQ ELSE s.GJRQ END > 'text'
+    ON CONFLICT (KID, LM, RQ) DO UPDATE SET CBJE = CBJE + excluded.CBJE;
+  DELETE FROM wxmx_th;
+END;
+CREATE TRIGGER pjsj_th_insert_before BEFORE INSERT ON pjsj BEGIN
+  DELETE FROM pjsj_th;
+  INSERT INTO pjsj_th (YID, JHJ) SELECT ID, JHJ FROM pjsj WHERE ID = new.ID;
+END;
+CREATE TRIGGER pjsj_th_insert AFTER INSERT ON pjsj WHEN EXISTS (SELECT 1 FROM pjsj_th WHERE YID = new.ID) BEGIN
+  INSERT INTO wxsj_rhz (KID, LM, RQ, HJJE, QTF, CBJE)
+    SELECT s.KID, c.column1, CAST(substr(CAST(CASE c.column1 WHEN 'RQ' THEN s.RQ WHEN 'PGRQ' THEN s.PGRQ WHEN 'WGRQ' THEN s.WGRQ
+          WHEN 'FJRQ' THEN s.FJRQ ELSE s.GJRQ END AS BLOB), 1, 10) AS TEXT), 0, 0, -coalesce(CAST(m.SL AS REAL) * ifnull(CAST(t.JHJ AS REAL), 0), 0)
+      FROM pjsj_th t, wxmx m JOIN wxsj s ON s.ID = m.DJID AND CAST(s.ID AS TEXT) = m.DJID, (VALUES ('RQ'), ('PGRQ'), ('WGRQ'), ('FJRQ'), ('GJRQ')) c
+      WHERE t.YID = new.ID AND (m.PJID = CAST(t.YID AS TEXT) OR m.PJID <> CAST(CAST(m.PJID AS INTEGER) AS TEXT)
+          AND CAST(m.PJID AS REAL) = CAST(t.YID AS REAL))
+        AND m.PJID = t.YID AND NOT coalesce(CAST(m.CBDJ AS REAL) > 0.0000001, 0) AND ifnull(m.ZT, '') <> CAST(X'B4FDD3C3' AS TEXT) AND (s.KID = '1' OR s.KID = '3') AND (s.KID = '1' OR c.column1 = 'RQ')
+        AND typeof(CASE c.column1 WHEN 'RQ' THEN s.RQ WHEN 'PGRQ' THEN s.PGRQ WHEN 'WGRQ' THEN s.WGRQ
+          WHEN 'FJRQ' THEN s.FJRQ ELSE s.GJRQ END)
+          || CASE c.column1 WHEN 'RQ' THEN s.RQ WHEN 'PGRQ' THEN s.PGRQ WHEN 'WGRQ' THEN s.WGRQ
+          WHEN 'FJRQ' THEN s.FJRQ ELSE s.GJRQ END > 'text'
+    ON CONFLICT (KID, LM, RQ) DO UPDATE SET CBJE = CBJE + excluded.CBJE;
+  DELETE FROM pjsj_th;
+END;
+CREATE TRIGGER pjsj_th_renumber_before BEFORE UPDATE OF ID ON pjsj WHEN new.ID IS NOT old.ID BEGIN
+  DELETE FROM pjsj_th;
+  INSERT INTO pjsj_th (YID, JHJ) SELECT ID, JHJ FROM pjsj WHERE ID = new.ID;
+END;
+CREATE TRIGGER pjsj_th_renumber AFTER UPDATE OF ID ON pjsj WHEN new.ID IS NOT old.ID
+  AND EXISTS (SELECT 1 FROM pjsj_th WHERE YID = new.ID)
+BEGIN
+  INSERT INTO wxsj_rhz (KID, LM, RQ, HJJE, QTF, CBJE)
+    SELECT s.KID, c.column1, CAST(substr(CAST(CASE c.column1 WHEN 'RQ' THEN s.RQ WHEN 'PGRQ' THEN s.PGRQ WHEN 'WGRQ' THEN s.WGRQ
+          WHEN 'FJRQ' THEN s.FJRQ ELSE s.GJRQ END AS BLOB), 1, 10) AS TEXT), 0, 0, -coalesce(CAST(m.SL AS REAL) * ifnull(CAST(t.JHJ AS REAL), 0), 0)
+      FROM pjsj_th t, wxmx m JOIN wxsj s ON s.ID = m.DJID AND CAST(s.ID AS TEXT) = m.DJID, (VALUES ('RQ'), ('PGRQ'), ('WGRQ'), ('FJRQ'), ('GJRQ')) c
+      WHERE t.YID = new.ID AND (m.PJID = CAST(t.YID AS TEXT) OR m.PJID <> CAST(CAST(m.PJID AS INTEGER) AS TEXT)
+          AND CAST(m.PJID AS REAL) = CAST(t.YID AS REAL))
+        AND m.PJID = t.YID AND NOT coalesce(CAST(m.CBDJ AS REAL) > 0.0000001, 0) AND ifnull(m.ZT, '') <> CAST(X'B4FDD3C3' AS TEXT) AND (s.KID = '1' OR s.KID = '3') AND (s.KID = '1' OR c.column1 = 'RQ')
+        AND typeof(CASE c.column1 WHEN 'RQ' THEN s.RQ WHEN 'PGRQ' THEN s.PGRQ WHEN 'WGRQ' THEN s.WGRQ
+          WHEN 'FJRQ' THEN s.FJRQ ELSE s.GJRQ END)
+          || CASE c.column1 WHEN 'RQ' THEN s.RQ WHEN 'PGRQ' THEN s.PGRQ WHEN 'WGRQ' THEN s.WGRQ
+          WHEN 'FJRQ' THEN s.FJRQ ELSE s.GJRQ END > 'text'
+    ON CONFLICT (KID, LM, RQ) DO UPDATE SET CBJE = CBJE + excluded.CBJE;
+  DELETE FROM pjsj_th;
+END;
+
+-- The change stamp moves on with every change of a document's row, also when
+-- the writer (a list command, another program) does not move it itself, so
+-- that every form that read the row before is refused its save.
+CREATE TRIGGER wxsj_xgbj AFTER UPDATE ON wxsj WHEN new.XGBJ IS old.XGBJ BEGIN
+  UPDATE wxsj SET XGBJ = coalesce(XGBJ, 0) + 1 WHERE ID = new.ID;
 END;
 
 -- Ledger rows: money posted to an account or subject.

@@ -10,6 +10,7 @@
 
 #include <cmath>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <vector>
 
@@ -188,13 +189,18 @@ bool purchase_price(const QString& part_id, double& price)
 // The costs of the lines a save took out of stock before it writes them again,
 // per database, document, kind, stock row and line set, in line order: the
 // same goods written again move at the cost they moved at before. Forgotten
-// whenever a database is opened or closed.
+// whenever a database is opened or closed. The cache belongs to the listener it
+// gives the connection, so it lives as long as the connection does: a program
+// that ends with the database still open closes it after every static of this
+// file is gone, and its listener must still find the cache there.
 QHash<QString, QStringList>& kept_costs()
 {
-    static QHash<QString, QStringList> costs;
-    static const int listener = g_database.add_state_listener([](bool) { costs.clear(); });
-    Q_UNUSED(listener);
-    return costs;
+    static QHash<QString, QStringList>* const costs = [] {
+        auto owned = std::make_shared<QHash<QString, QStringList>>();
+        g_database.add_state_listener([owned](bool) { owned->clear(); });
+        return owned.get();
+    }();
+    return *costs;
 }
 
 QString document_prefix(const QString& document_id)
@@ -377,6 +383,18 @@ bool holding_table_for(const DocumentKind& kind, const StockRowKey& key, double 
             *held_cost = found ? rs.text(1) : QString();
     }
     return true;
+}
+
+bool staff_holding_suffices(int row, const StockRowKey& key)
+{
+    RecordSet rs;
+    if (!rs.open(QStringLiteral("select Qty from ygpjkc where PJID=? and KFID=? and YGID=? limit 1"),
+                 {key.part_id, key.warehouse_id, key.staff_id}))
+        return show_db_error(kStaffStockTable, kQueryFailed);
+    if ((rs.next() ? rs.number(0) : 0) >= -1e-7)
+        return true;
+    show_message(QStringLiteral("第") + QString::number(row) + QStringLiteral("行：员工持有数量不足！"));
+    return false;
 }
 
 bool taken_from_holding(const QString& document_id, const StockRowKey& key, double& quantity)

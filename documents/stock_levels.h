@@ -102,6 +102,13 @@ QString line_main_table(const DocumentKind& kind, const QString& stored_table);
 bool holding_table_for(const DocumentKind& kind, const StockRowKey& key, double quantity, QString& table,
                        double extra_held = 0, QString* held_cost = nullptr);
 
+// Inside the write, after a line has taken goods from a staff member's holding
+// (ygpjkc) of the key's part in the key's warehouse: true while the holding is
+// not below zero. Otherwise shows "第<row>行：员工持有数量不足！" and returns
+// false, and the caller rolls back: nobody returns or uses parts he does not
+// hold. False after the error box of a failed query.
+bool staff_holding_suffices(int row, const StockRowKey& key);
+
 // What the stored lines of a document took from the staff member's holding
 // (KCB) of the key's part in the key's warehouse, as a positive quantity: what
 // a save that removes them gives back. Pending lines moved nothing and

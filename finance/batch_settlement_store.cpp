@@ -12,6 +12,7 @@
 #include "documents/document_routines.h"
 #include "documents/document_rights.h"
 #include "documents/ledger.h"
+#include "documents/named_records.h"
 #include "documents/numbering.h"
 #include "documents/open_document.h"
 #include "documents/posting_rules.h"
@@ -342,6 +343,8 @@ bool save_batch_settlement(BatchSettlement& s, bool post)
             || !store_held_total(s.id, switches, held))
             return false;
         record.id = s.id;
+        if (!document_records_exist(s.id))
+            return false;
         if (!post)
             return log_document_saved(kind, s.number) && step_change_stamp(record);
         BatchSettlement stored;

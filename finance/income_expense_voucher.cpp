@@ -9,6 +9,7 @@
 #include "documents/audit.h"
 #include "documents/document_rights.h"
 #include "documents/ledger.h"
+#include "documents/named_records.h"
 #include "documents/numbering.h"
 #include "documents/posting_rules.h"
 #include "finance/account_books.h"
@@ -183,7 +184,7 @@ bool post_voucher(VoucherHeader& v, const DocumentKind& kind, const FieldValues&
         if (!write_voucher_header(header, kind, record, number))
             return false;
         id = record.id;
-        return rows() && log_document_saved(kind, number) && step_change_stamp(record);
+        return rows() && document_records_exist(id) && log_document_saved(kind, number) && step_change_stamp(record);
     });
     if (!saved)
         return false;

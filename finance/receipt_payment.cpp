@@ -10,6 +10,7 @@
 #include "documents/settlement_hold.h"
 #include "documents/document_rights.h"
 #include "documents/ledger.h"
+#include "documents/named_records.h"
 #include "documents/numbering.h"
 #include "documents/posting_rules.h"
 #include "finance/account_books.h"
@@ -414,7 +415,8 @@ bool save_receipt_payment_record(ReceiptPayment& doc, ReceiptField& field, const
     ReceiptPayment written = doc;
     LoadedRecord record = loaded_receipt_payment(doc);
     if (!run_document_transaction([&] {
-            return write_document(written, kind, amount, discount, record) && log_document_saved(kind, written.number);
+            return write_document(written, kind, amount, discount, record) && document_records_exist(record.id)
+                   && log_document_saved(kind, written.number);
         }))
         return false;
     doc.id = written.id;

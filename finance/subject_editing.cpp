@@ -1,6 +1,7 @@
 #include "finance/subject_editing.h"
 
 #include "app_frame/database.h"
+#include "app_frame/unreferenced_delete.h"
 
 #include <cmath>
 
@@ -159,7 +160,7 @@ bool delete_subject_row(const QString& id, const QString& question, QuestionButt
         return false;
     if (!ask_question(question, QString(), buttons, parent))
         return false;
-    if (!g_database.execute(QStringLiteral("delete from kjkm where ID=?"), {id}))
-        return show_db_error(kTable, QStringLiteral("数据删除出错啦！"));
-    return true;
+    // Asked again inside the delete: another computer may have posted to the
+    // account since.
+    return delete_unreferenced_record(kTable, QStringLiteral("ZHID"), id);
 }

@@ -12,6 +12,7 @@
 #include "documents/audit.h"
 #include "documents/detail_lines.h"
 #include "documents/ledger.h"
+#include "documents/named_records.h"
 #include "documents/numbering.h"
 #include "documents/posting_rules.h"
 #include "documents/settlement_hold.h"
@@ -588,7 +589,10 @@ bool save_repair_order(RepairOrderForm& form)
     // The change log row goes with the order: both or neither are committed.
     const bool is_new = form.mode != QStringLiteral("修改");
     if (!write_loaded_order(
-            form, [&] { return write_repair_order(form, customer, order_id) && log_repair_order_changes(form, order_id); }))
+            form, [&] {
+                return write_repair_order(form, customer, order_id) && document_records_exist(order_id)
+                       && log_repair_order_changes(form, order_id);
+            }))
         return false;
     if (is_new) {
         form.audit_state = QStringLiteral("2");

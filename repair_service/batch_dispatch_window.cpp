@@ -148,9 +148,12 @@ bool BatchDispatchWindow::eventFilter(QObject* watched, QEvent* event)
 
 void BatchDispatchWindow::append_order_row(DataGrid* grid, const QString& order_id, bool waiting)
 {
+    const LoadedRecord read = read_loaded_record(QStringLiteral("wxsj"), order_id);
     RecordSet rs;
     if (!rs.open(QStringLiteral("select * from wxsj where ID = ?"), {order_id}) || !rs.next())
         return;
+    if (waiting)
+        waiting_read_.insert(order_id, read);
     const int row = grid->append_row();
     grid->set_row_texts(row, {QString(), rs.text(QStringLiteral("BH")), rs.text(QStringLiteral("CPBH")),
                               rs.text(QStringLiteral("KHXM")),
@@ -168,6 +171,7 @@ void BatchDispatchWindow::list_waiting_orders()
 {
     const bool all = brand_->currentText() == QStringLiteral("_显示全部");
     waiting_->setRowCount(1);
+    waiting_read_.clear();
     RecordSet rs;
     if (!rs.open(waiting_orders_sql(all, brand_->currentText()))) {
         show_db_error(QStringLiteral("wxsj"), QStringLiteral("数据查询出错啦！"));
@@ -196,8 +200,8 @@ void BatchDispatchWindow::dispatch_checked_orders()
         return;
     }
     const QString order_id = waiting_->cell_text(row, waiting_->last_column());
-    if (!dispatch_repair_order(order_id, repairman_->currentData().toString(), repairman_->currentText(),
-                               time_->text()))
+    const LoadedRecord read = waiting_read_.value(order_id, read_loaded_record(QStringLiteral("wxsj"), order_id));
+    if (!dispatch_repair_order(read, repairman_->currentData().toString(), repairman_->currentText(), time_->text()))
         return;
     append_order_row(dispatched_, order_id, false);
     waiting_->removeRow(row);

@@ -2,7 +2,10 @@
 // 批量派工: hands waiting repair orders to a repairman one at a time; the
 // dispatched orders gather in a second list that can be printed.
 
+#include "documents/write_guard.h"
+
 #include <QDialog>
+#include <QHash>
 
 class DataGrid;
 class QComboBox;
@@ -35,6 +38,7 @@ private:
 
     QComboBox* brand_ = nullptr;
     DataGrid* waiting_ = nullptr;
+    QHash<QString, LoadedRecord> waiting_read_;  // each waiting order as the list read it
     QComboBox* repairman_ = nullptr;
     QLineEdit* time_ = nullptr;
     QComboBox* print_ = nullptr;

@@ -17,6 +17,7 @@
 #include "app_frame/session.h"
 #include "app_frame/spreadsheet_export.h"
 #include "app_frame/wait_cursor.h"
+#include "documents/write_guard.h"
 #include "repair_service/repair_management_query.h"
 #include "repair_service/repair_service_ui.h"
 
@@ -469,6 +470,7 @@ void FollowUpEditWindow::set_up_followup_form()
 
 void FollowUpEditWindow::load_followup_record()
 {
+    loaded_ = read_loaded_record(QStringLiteral("wxsj"), g_followup_order_id);
     RecordSet rs;
     if (!rs.open(QStringLiteral("select * from wxsj where ID = ?"), {g_followup_order_id}) || !rs.next())
         return;
@@ -512,13 +514,16 @@ void FollowUpEditWindow::choose_answer(int question, int grade)
 bool FollowUpEditWindow::save_followup()
 {
     const QString code = encode_answer_code({answer(1), answer(2), answer(3)});
-    if (!g_database.execute(QStringLiteral("update wxsj set HFNR = ?, HFSJ = ?, HFRY = ?, HFXS = ?, HFSM = ?, BFHR = ?,"
-                                           " HFJG = ? where ID = ?"),
-                            {code, time_->text(), visitor_->currentText(), form_->currentText(), note_->text(),
-                             person_->text(), result_->currentText(), g_followup_order_id})) {
-        show_db_error(QString(), QString());
+    // Another computer may have deleted the order or written its follow-up
+    // since this window read it: the write is refused then.
+    if (!run_guarded_write(loaded_, QStringLiteral("wxsj"), QStringLiteral("数据更新出错啦！"), [&] {
+            return execute_or_show_error(QStringLiteral("update wxsj set HFNR = ?, HFSJ = ?, HFRY = ?, HFXS = ?, HFSM = ?,"
+                                                        " BFHR = ?, HFJG = ? where ID = ?"),
+                                         {code, time_->text(), visitor_->currentText(), form_->currentText(),
+                                          note_->text(), person_->text(), result_->currentText(), loaded_.id},
+                                         QStringLiteral("wxsj"), QStringLiteral("数据更新出错啦！"));
+        }))
         return false;
-    }
     show_message(QStringLiteral("数据已保存"));
     return true;
 }

@@ -3,6 +3,8 @@
 // repairman, a free column, a date range on the finish or hand-back date and
 // the result of the last visit; 信息回访: the visit record of one order.
 
+#include "documents/write_guard.h"
+
 #include <QDialog>
 #include <QWidget>
 
@@ -101,6 +103,7 @@ private:
     QLineEdit* time_ = nullptr;
     QLineEdit* person_ = nullptr;
     QLineEdit* note_ = nullptr;
+    LoadedRecord loaded_;  // the order as this window read it
 };
 
 void register_follow_up_windows();

@@ -242,14 +242,27 @@ bool delete_repair_order(const LoadedRecord& loaded)
 bool dispatch_repair_order(const QString& order_id, const QString& staff_id, const QString& staff_name,
                            const QString& dispatch_time)
 {
+    return dispatch_repair_order(read_loaded_record(QStringLiteral("wxsj"), order_id), staff_id, staff_name,
+                                 dispatch_time);
+}
+
+bool dispatch_repair_order(const LoadedRecord& loaded, const QString& staff_id, const QString& staff_name,
+                           const QString& dispatch_time)
+{
+    const QString& order_id = loaded.id;
     const QString line_date = order_line_date(order_id);
     return write_order_transaction([&] {
+        // Another computer may have changed or deleted the order since the list
+        // read it.
+        if (!record_unchanged(loaded))
+            return false;
         if (!g_database.execute(QStringLiteral("update wxsj set HHZT = '在修', PGRQ = ?, WXYXM = ?, WXYID = ?,"
                                                " WXYTC = '', WXYQTTC = '' where ID = ? and KID = '1'"
                                                " and coalesce(SH, '') <> '3' and coalesce(SHYG, '') = ''"),
-                                {dispatch_time, staff_name + QLatin1Char(' '), staff_id + QLatin1Char(' '), order_id})
-            || g_database.changes() != 1) {
-            show_db_error(QStringLiteral("wxsj"), QStringLiteral("数据更新出错啦！"));
+                                {dispatch_time, staff_name + QLatin1Char(' '), staff_id + QLatin1Char(' '), order_id}))
+            return show_db_error(QStringLiteral("wxsj"), QStringLiteral("数据更新出错啦！"));
+        if (g_database.changes() != 1) {
+            show_message(record_changed_message());
             return false;
         }
         if (!g_database.execute(QStringLiteral("delete from wxyg where DJID = ?"), {order_id})

@@ -90,6 +90,11 @@ bool delete_repair_order(const QString& order_id);
 // False after the error box; the order is then unchanged.
 bool dispatch_repair_order(const QString& order_id, const QString& staff_id, const QString& staff_name,
                            const QString& dispatch_time);
+// The same for the order as a list read it: refused with
+// "此单已被其他电脑修改或删除，请重新打开！" when another computer has changed or
+// deleted it since.
+bool dispatch_repair_order(const LoadedRecord& loaded, const QString& staff_id, const QString& staff_name,
+                           const QString& dispatch_time);
 // The waiting orders of batch dispatch: unaudited repair orders in 待修, of the
 // brand when one is given (an empty brand keeps the orders without a brand).
 QString waiting_orders_sql(bool all_brands, const QString& brand);

@@ -22,6 +22,10 @@ CREATE INDEX ts_LSID ON ts(LSID);
 CREATE INDEX ts_WXID ON ts(WXID);
 CREATE INDEX ts_RQ ON ts(RQ);
 CREATE INDEX ts_BH ON ts(BH);
+-- The change stamp moves on with every change of the row, as on wxsj.
+CREATE TRIGGER ts_xgbj AFTER UPDATE ON ts WHEN new.XGBJ IS old.XGBJ BEGIN
+  UPDATE ts SET XGBJ = coalesce(XGBJ, 0) + 1 WHERE ID = new.ID;
+END;
 
 -- Contact cards of a repair order (DJID = wxsj.ID).
 CREATE TABLE khlx (

@@ -156,17 +156,6 @@ PunchResult record_punch(const QString& employee_id, const QString& shift_name, 
         show_message(QStringLiteral("没有找到此编号的员工!"));
         return PunchResult::NoEmployee;
     }
-    RecordSet rs;
-    if (!rs.open(QStringLiteral("select ID from kqdk where LX=? and BC=? and RQ=? and YGID=?"),
-                 {type, shift_name, day, employee_id})) {
-        show_db_error(QStringLiteral("kqdk"), QStringLiteral("数据查询失败！"));
-        return PunchResult::Failed;
-    }
-    if (rs.next() && !rs.text(0).isEmpty()) {
-        show_message(QStringLiteral("此员工已打卡!"));
-        return PunchResult::AlreadyPunched;
-    }
-    rs.close();
     const QTime time = datetime_to_qt(now).time();
     const FieldValues values{{QStringLiteral("YGID"), employee_id},
                              {QStringLiteral("RQ"), day},
@@ -174,7 +163,25 @@ PunchResult record_punch(const QString& employee_id, const QString& shift_name, 
                              {QStringLiteral("SJ"), time.toString(QStringLiteral("HH:mm"))},
                              {QStringLiteral("BC"), shift_name},
                              {QStringLiteral("JE"), deduction}};
-    return save_record(QStringLiteral("kqdk"), values, QString()) ? PunchResult::Stored : PunchResult::Failed;
+    // Another computer may punch the same card meanwhile: the test and the
+    // punch are one write.
+    bool punched_before = false;
+    const bool stored = run_checked_transaction(QStringLiteral("kqdk"), QStringLiteral("数据新增出错啦！"), [&] {
+        RecordSet rs;
+        if (!rs.open(QStringLiteral("select ID from kqdk where LX=? and BC=? and RQ=? and YGID=?"),
+                     {type, shift_name, day, employee_id}))
+            return show_db_error(QStringLiteral("kqdk"), QStringLiteral("数据查询失败！"));
+        if (rs.next() && !rs.text(0).isEmpty()) {
+            punched_before = true;
+            show_message(QStringLiteral("此员工已打卡!"));
+            return false;
+        }
+        rs.close();
+        return save_record(QStringLiteral("kqdk"), values, QString());
+    });
+    if (stored)
+        return PunchResult::Stored;
+    return punched_before ? PunchResult::AlreadyPunched : PunchResult::Failed;
 }
 
 std::optional<std::vector<PunchLine>> punches_of_day(const QString& day)

@@ -8,6 +8,7 @@
 #include "app_frame/prompt.h"
 #include "app_frame/session.h"
 #include "documents/document_routines.h"
+#include "documents/named_records.h"
 #include "documents/posting_rules.h"
 
 #include <QDate>
@@ -181,6 +182,7 @@ SalarySaveResult save_payroll(SalarySheet& sheet, const std::function<bool()>& c
                 id = QString::number(g_database.last_insert_id());
             }
             return write_payroll_lines(id, key, sheet, replacing) && post_payroll(id, account, total, date, replacing)
+                   && document_records_exist(id)
                    && write_operation_log(QStringLiteral("保存工资核算单据 <") + sheet.year_text + QStringLiteral("年")
                                           + sheet.month_text + QStringLiteral("月> "));
         });

@@ -9,6 +9,7 @@
 #include "app_frame/session.h"
 #include "app_frame/spreadsheet_export.h"
 #include "app_frame/grid_print.h"
+#include "app_frame/unreferenced_delete.h"
 #include "staff/staff_records.h"
 
 #include <QCheckBox>
@@ -207,10 +208,10 @@ void StaffListWindow::delete_current()
     }
     if (!ask_question(QStringLiteral("是否确认删除数据？"), QString(), QuestionButtons::YesNo, this))
         return;
-    if (!g_database.execute(QStringLiteral("delete from ygsj where ID=?"), {id})) {
-        show_db_error(kTable, QStringLiteral("数据删除出错啦！"));
+    // Asked again inside the delete: another computer may have used the staff
+    // member since.
+    if (!delete_unreferenced_record(kTable, QStringLiteral("YGID"), id))
         return;
-    }
     grid_->removeRow(row);
 }
 

@@ -391,6 +391,13 @@ void StatisticsReportWindow::show_lines()
     grid_->verticalScrollBar()->setValue(0);
     QList<QStringList> rows;
     if (lines_->read_rows(first_line_, shown, rows)) {
+        // Lines deleted or moved since the search are left out: the grid and
+        // the count go by what was found.
+        if (rows.size() < shown) {
+            grid_->setRowCount(1 + static_cast<int>(rows.size()));
+            line_bar_->setRange(0, static_cast<int>(std::max<qsizetype>(0, lines_->size() - full_rows_)));
+            show_line_count();
+        }
         for (int i = 0; i < rows.size(); ++i)
             grid_->set_row_texts(i + 1, rows.at(i));
     }
@@ -482,15 +489,19 @@ void StatisticsReportWindow::fill_all_rows()
     WaitCursor wait;
     while (!lines_->all_read() && !lines_->failed())
         read_more_lines(kEventReading);
-    const qsizetype count = lines_->size();
-    grid_->setRowCount(1 + static_cast<int>(count));
-    for (qsizetype first = 0; first < count; first += kRowBlock) {
+    grid_->setRowCount(1 + static_cast<int>(lines_->size()));
+    qsizetype first = 0;
+    while (first < lines_->size()) {
         QList<QStringList> rows;
-        if (!lines_->read_rows(first, kRowBlock, rows))
+        if (!lines_->read_rows(first, kRowBlock, rows) || rows.isEmpty())
             break;
         for (qsizetype i = 0; i < rows.size(); ++i)
             grid_->set_row_texts(static_cast<int>(first + i + 1), rows.at(i));
+        first += rows.size();
     }
+    // Lines deleted or moved since the search are left out and counted out.
+    grid_->setRowCount(1 + static_cast<int>(first));
+    show_line_count();
     // The grid now holds the whole report: sorting and printing read it there.
     reading_->stop();
     lines_.reset();

@@ -428,7 +428,13 @@ ReportLineReader::ReportLineReader(ReportShape shape, const ReportFilter& filter
     QString select, tail;
     layout_ = report_layout(shape, select, tail);
     report_sql_ = report_query_sql(shape, filter, kinds_condition);
-    rows_sql_ = select + QStringLiteral(" where wxmx.ID in (%1)");
+    // A line is read again by its ID with the report's own conditions: one
+    // another computer deleted or moved out of the search (another date, part
+    // or kind) since is not found and is left out. The lines are looked up by
+    // their IDs, never through an index of the conditions.
+    rows_sql_ = QString(select).replace(QStringLiteral("from wxmx INNER JOIN"), QStringLiteral("from wxmx NOT INDEXED INNER JOIN"))
+                + report_where(shape, filter, kinds_condition, QStringLiteral(" and wxmx.ID in ("),
+                               report_common_conditions(filter, shape));
     texts_ = std::make_unique<Texts>(true, static_cast<int>(layout_.titles.size()));
     // The order of the lines is read from the lines' date index alone, which
     // holds each line's kind, state and part: the line's part is tested
@@ -526,9 +532,13 @@ bool ReportLineReader::sort_lines(int column, bool as_text, bool ascending)
     texts.reserve(static_cast<qsizetype>(ids_read_.size()));
     constexpr qsizetype kBlock = 2000;
     QList<QStringList> rows;
-    for (qsizetype first = 0; first < size(); first += kBlock) {
+    // A line left out while reading shifts those after it: the next block
+    // begins where the rows read end.
+    for (qsizetype first = 0; first < size(); first += rows.size()) {
         if (!read_rows(first, kBlock, rows))
             return false;
+        if (rows.isEmpty())
+            break;
         for (const QStringList& row : std::as_const(rows))
             texts << row.value(column);
     }
@@ -543,31 +553,52 @@ bool ReportLineReader::sort_lines(int column, bool as_text, bool ascending)
 bool ReportLineReader::read_rows(qsizetype first, qsizetype count, QList<QStringList>& rows)
 {
     rows.clear();
-    const qsizetype end = std::min<qsizetype>(first + count, size());
-    if (first >= end)
+    if (first >= size())
         return true;
-    if (end <= first_rows_.size()) {
-        rows = first_rows_.mid(first, end - first);
+    if (std::min<qsizetype>(first + count, size()) <= first_rows_.size()) {
+        rows = first_rows_.mid(first, std::min<qsizetype>(first + count, size()) - first);
         return true;
     }
-    QStringList ids;
-    for (qsizetype i = first; i < end; ++i)
-        ids << QString::number(ids_read_[static_cast<size_t>(i)]);
-    sqlite3_stmt* stmt = g_database.prepare(rows_sql_.arg(ids.join(QLatin1Char(','))), {});
-    if (!stmt) {
-        report_failure(nullptr);
-        return false;
+    // Lines left out make room for the ones after them, until count are read
+    // or none remain.
+    while (rows.size() < count) {
+        const qsizetype from = first + rows.size();
+        const qsizetype end = std::min<qsizetype>(from + count - rows.size(), static_cast<qsizetype>(ids_read_.size()));
+        if (from >= end)
+            return true;
+        QStringList ids;
+        for (qsizetype i = from; i < end; ++i)
+            ids << QString::number(ids_read_[static_cast<size_t>(i)]);
+        sqlite3_stmt* stmt = g_database.prepare(rows_sql_ + ids.join(QLatin1Char(',')) + QLatin1Char(')'), {});
+        if (!stmt) {
+            report_failure(nullptr);
+            return false;
+        }
+        QHash<qint64, QStringList> by_id;
+        int rc;
+        while ((rc = sqlite3_step(stmt)) == SQLITE_ROW)
+            by_id.insert(sqlite3_column_int64(stmt, id_column()), texts_->read(stmt));
+        if (rc != SQLITE_DONE) {
+            report_failure(stmt);
+            return false;
+        }
+        sqlite3_finalize(stmt);
+        // What is gone is counted out: the lines known shrink by it.
+        std::vector<qint64> kept;
+        kept.reserve(static_cast<size_t>(end - from));
+        for (qsizetype i = from; i < end; ++i) {
+            const qint64 id = ids_read_[static_cast<size_t>(i)];
+            const auto row = by_id.constFind(id);
+            if (row == by_id.constEnd())
+                continue;
+            rows << *row;
+            kept.push_back(id);
+        }
+        if (kept.size() != static_cast<size_t>(end - from)) {
+            auto at = ids_read_.begin() + from;
+            at = ids_read_.erase(at, ids_read_.begin() + end);
+            ids_read_.insert(at, kept.begin(), kept.end());
+        }
     }
-    QHash<qint64, QStringList> by_id;
-    int rc;
-    while ((rc = sqlite3_step(stmt)) == SQLITE_ROW)
-        by_id.insert(sqlite3_column_int64(stmt, id_column()), texts_->read(stmt));
-    if (rc != SQLITE_DONE) {
-        report_failure(stmt);
-        return false;
-    }
-    sqlite3_finalize(stmt);
-    for (qsizetype i = first; i < end; ++i)
-        rows << by_id.value(ids_read_[static_cast<size_t>(i)]);
     return true;
 }

@@ -1,6 +1,7 @@
 #include "stock/master_records.h"
 
 #include "app_frame/prompt.h"
+#include "app_frame/unreferenced_delete.h"
 #include "documents/numbering.h"
 
 #include <QLineEdit>
@@ -40,8 +41,7 @@ bool delete_master_record(const QString& table, const QString& reference_field, 
         return false;
     if (!ask_question(QStringLiteral("是否确认删除数据？")))
         return false;
-    if (!is_sql_identifier(table)
-        || !g_database.execute(QStringLiteral("delete from ") + table + QStringLiteral(" where ID=?"), {id}))
-        return show_db_error(table, QStringLiteral("数据删除出错啦！"));
-    return true;
+    // Asked again inside the delete: another computer may have saved a
+    // document with the record since.
+    return delete_unreferenced_record(table, reference_field, id);
 }

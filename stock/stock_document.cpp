@@ -11,6 +11,7 @@
 #include "documents/detail_lines.h"
 #include "documents/document_rights.h"
 #include "documents/ledger.h"
+#include "documents/named_records.h"
 #include "documents/numbering.h"
 #include "documents/open_document.h"
 #include "documents/posting_rules.h"
@@ -275,7 +276,7 @@ bool save_stock_document(StockDocument& doc, StockDocumentField& field)
     QString id;
     LoadedRecord written = loaded_document(doc);
     if (!run_guarded_write(written, QStringLiteral("wxsj"), QStringLiteral("数据保存出错啦！"), [&] {
-            return write_document(doc, kind, id) && log_document_saved(kind, doc.number);
+            return write_document(doc, kind, id) && document_records_exist(id) && log_document_saved(kind, doc.number);
         }))
         return false;
     if (written.id.isEmpty())

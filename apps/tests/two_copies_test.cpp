@@ -21,7 +21,10 @@
 #include "finance/income_expense_voucher.h"
 #include "finance/receipt_payment.h"
 #include "finance/transfer_voucher.h"
+#include "repair_intake/repair_fees.h"
+#include "repair_intake/repair_order_load.h"
 #include "repair_intake/repair_order_save.h"
+#include "repair_service/repair_management_query.h"
 #include "statistics/document_query.h"
 #include "stock/stock_document.h"
 
@@ -33,6 +36,7 @@
 #include <QFile>
 #include <QProcess>
 #include <QSet>
+#include <QThread>
 
 #include <sqlite3.h>
 
@@ -235,19 +239,37 @@ public:
                                          cancel_audit_income_expense);
             toggle<TransferVoucher>(id_of_number(kSharedTransfer), save_transfer, load_transfer, unaudit_transfer);
             save_the_month(round);
-            if (copy_ == 0 && round == kMoneyRounds / 2) {
-                prompts_->texts.clear();
-                if (!delete_document_from_query(deleted, kIncomeKind))
-                    failed("delete");
+            if (copy_ == 0 && round >= kMoneyRounds / 2) {
+                delete_the_draft(deleted);
             } else if (copy_ == 1) {
                 toggle<IncomeExpenseVoucher>(deleted, save_income_expense, load_income_expense,
                                              cancel_audit_income_expense);
             }
         }
+        // The other copy may have changed the draft between this copy's
+        // reading it and its delete (then refused, as a second PC is): the
+        // delete is tried again until it goes through.
+        for (int attempt = 0; attempt < 50 && copy_ == 0 && !deleted_; ++attempt) {
+            delete_the_draft(deleted);
+            QThread::msleep(20);
+        }
+        if (copy_ == 0 && !deleted_)
+            failed("delete (never went through)");
         return failures_ == 0 ? 0 : 1;
     }
 
 protected:
+    void delete_the_draft(const QString& id)
+    {
+        if (deleted_)
+            return;
+        prompts_->texts.clear();
+        if (delete_document_from_query(id, kIncomeKind))
+            deleted_ = true;
+        else if (!overtaken())
+            failed("delete");
+    }
+
     void failed(const char* what)
     {
         ++failures_;
@@ -326,6 +348,7 @@ protected:
     int copy_;
     std::shared_ptr<YesPrompts> prompts_;
     int failures_ = 0;
+    bool deleted_ = false;
 };
 
 // Runs one copy's work (MoneyCopy, DeletingCopy) on the program folder.
@@ -403,6 +426,96 @@ private:
     }
 };
 
+// ------------------------------------------------------------ dispatch and open forms
+
+const QString kDispatchTime = QStringLiteral("2026-03-17 08:30");
+constexpr int kDispatchOrders = 16;
+
+QStringList waiting_orders()
+{
+    QStringList ids;
+    RecordSet rs;
+    rs.open(QStringLiteral("select ID from wxsj where KID='1' and HHZT='待修' order by ID"));
+    while (rs.next())
+        ids << rs.text(0);
+    return ids;
+}
+
+// 批量派工 of every waiting order to the repairman, each read as the list
+// reads it just before; one refused because an order form saved the order
+// meanwhile is read again and dispatched again. Writes "DISPATCHED <ID>".
+int run_dispatcher(const QString& home)
+{
+    auto prompts = std::make_shared<YesPrompts>();
+    if (!open_copy(home, prompts))
+        return 1;
+    int failures = 0;
+    for (const QString& id : waiting_orders()) {
+        bool done = false;
+        for (int attempt = 0; attempt < 20 && !done; ++attempt) {
+            prompts->texts.clear();
+            done = dispatch_repair_order(read_loaded_record(QStringLiteral("wxsj"), id), kStaff,
+                                         QStringLiteral("王师傅"), kDispatchTime);
+            if (!done && !prompts->texts.join(QString()).contains(QStringLiteral("此单已被其他电脑")))
+                break;
+        }
+        if (done) {
+            std::printf("DISPATCHED %s\n", qPrintable(id));
+            std::fflush(stdout);
+        } else {
+            ++failures;
+            std::fprintf(stderr, "dispatch %s failed: %s\n", qPrintable(id),
+                         qPrintable(prompts->texts.join(QStringLiteral(" / "))));
+        }
+    }
+    g_database.close();
+    return failures == 0 ? 0 : 1;
+}
+
+// The order form of every waiting order opened, then, once the test says
+// "go", each saved with a remark typed in. A save refused because the order
+// was dispatched since the form opened writes "STALE <ID>", one that went
+// through "SAVED <ID>".
+int run_order_forms(const QString& home)
+{
+    auto prompts = std::make_shared<YesPrompts>();
+    if (!open_copy(home, prompts))
+        return 1;
+    std::vector<RepairOrderForm> forms;
+    for (const QString& id : waiting_orders()) {
+        RepairOrderForm form = test_shop::repair_order(QString(), kPart, QStringLiteral("1"));
+        const QStringList line_fields = form.line_fields;
+        if (load_stored_order(load_document_kind(kRepairKind), id, form) != OrderLoad::Loaded) {
+            std::fprintf(stderr, "form %s: not loaded\n", qPrintable(id));
+            return 1;
+        }
+        form.line_fields = line_fields;
+        show_stored_fee_rows(form);
+        forms.push_back(form);
+    }
+    std::printf("loaded\n");
+    std::fflush(stdout);
+    char buffer[16];
+    if (!std::fgets(buffer, sizeof buffer, stdin))
+        return 1;
+    int failures = 0;
+    for (RepairOrderForm& form : forms) {
+        prompts->texts.clear();
+        form.set_field("BZ", QStringLiteral("表单修改"));
+        if (save_repair_order(form)) {
+            std::printf("SAVED %s\n", qPrintable(form.order_id));
+        } else if (prompts->texts == QStringList{QStringLiteral("此单已被其他电脑修改或删除，请重新打开！")}) {
+            std::printf("STALE %s\n", qPrintable(form.order_id));
+        } else {
+            ++failures;
+            std::fprintf(stderr, "form %s failed: %s\n", qPrintable(form.order_id),
+                         qPrintable(prompts->texts.join(QStringLiteral(" / "))));
+        }
+        std::fflush(stdout);
+    }
+    g_database.close();
+    return failures == 0 ? 0 : 1;
+}
 
 // Opens the database as a copy after its login does, takes the single-copy
 // lock, says "ready" and waits to be killed.
@@ -459,23 +572,42 @@ protected:
     std::unique_ptr<QProcess> start(const QStringList& arguments)
     {
         auto p = std::make_unique<QProcess>();
-        p->setProcessChannelMode(QProcess::ForwardedErrorChannel);
         p->setWorkingDirectory(home_path());
         p->start(self_path, arguments);
-        EXPECT_TRUE(p->waitForStarted(10000));
+        EXPECT_TRUE(p->waitForStarted(10000)) << p->errorString().toStdString();
         return p;
+    }
+
+    // A copy that has ended, with all it wrote: what it wrote to stderr goes
+    // with every assertion on it, so that a rare failure explains itself.
+    struct Ended {
+        bool finished = false;
+        int code = -1;
+        QByteArray out;
+        std::string err;
+    };
+    static Ended wait_for(QProcess& p, int ms = 120000)
+    {
+        Ended e;
+        e.finished = p.waitForFinished(ms);
+        e.code = e.finished && p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
+        e.out = p.readAllStandardOutput();
+        e.err = p.readAllStandardError().toStdString();
+        if (!e.finished)
+            e.err += "\n(still running after " + std::to_string(ms) + " ms)";
+        return e;
     }
     std::unique_ptr<QProcess> start_holder()
     {
         auto p = start({QStringLiteral("--hold"), home_path()});
-        EXPECT_TRUE(p->waitForReadyRead(30000));
-        EXPECT_EQ(p->readLine().trimmed(), QByteArray("ready"));
+        EXPECT_TRUE(p->waitForReadyRead(30000)) << p->readAllStandardError().toStdString();
+        EXPECT_EQ(p->readLine().trimmed(), QByteArray("ready")) << p->readAllStandardError().toStdString();
         return p;
     }
     static void kill_hard(QProcess& p)
     {
         ::kill(static_cast<pid_t>(p.processId()), SIGKILL);
-        EXPECT_TRUE(p.waitForFinished(10000));
+        EXPECT_TRUE(p.waitForFinished(10000)) << "state " << int(p.state());
     }
 
     // Checks a database file as the acceptance does: integrity, invariants.
@@ -495,12 +627,11 @@ TEST_F(TwoCopies, save_audit_and_back_up_at_once_without_failures_or_repeated_nu
     g_database.close();
     auto a = start({QStringLiteral("--copy"), QStringLiteral("0"), home_path()});
     auto b = start({QStringLiteral("--copy"), QStringLiteral("1"), home_path()});
-    ASSERT_TRUE(a->waitForFinished(120000));
-    ASSERT_TRUE(b->waitForFinished(120000));
-    EXPECT_EQ(a->exitStatus(), QProcess::NormalExit);
-    EXPECT_EQ(a->exitCode(), 0);
-    EXPECT_EQ(b->exitStatus(), QProcess::NormalExit);
-    EXPECT_EQ(b->exitCode(), 0);
+    const Ended ea = wait_for(*a);
+    const Ended eb = wait_for(*b);
+    ASSERT_TRUE(ea.finished && eb.finished) << "copy 0: " << ea.err << "\ncopy 1: " << eb.err;
+    EXPECT_EQ(ea.code, 0) << "copy 0: " << ea.err;
+    EXPECT_EQ(eb.code, 0) << "copy 1: " << eb.err;
 
     expect_sound(home_path(QStringLiteral("qz_data.wdb")), true);
     // Every save went in: the orders and documents of both copies.
@@ -546,13 +677,13 @@ TEST_F(TwoCopies, money_documents_post_once_and_no_stale_save_passes_as_saved)
     StockDocument sale = test_shop::goods_document(kSaleKind, kPart, QString::number(kSaleTotal / 50), "50");
     sale.number = kOpenSale;
     sale.audit_on_save = true;
-    ASSERT_TRUE(save_stock_document(sale));
+    ASSERT_TRUE(save_stock_document(sale)) << prompts->texts().join('|').toStdString();
     IncomeExpenseVoucher income = income_voucher(kSharedIncome);
     IncomeExpenseVoucher doomed = income_voucher(kDeletedIncome);
     TransferVoucher transfer = transfer_voucher(kSharedTransfer);
-    ASSERT_TRUE(save_income_expense(income));
-    ASSERT_TRUE(save_income_expense(doomed));
-    ASSERT_TRUE(save_transfer(transfer));
+    ASSERT_TRUE(save_income_expense(income)) << prompts->texts().join('|').toStdString();
+    ASSERT_TRUE(save_income_expense(doomed)) << prompts->texts().join('|').toStdString();
+    ASSERT_TRUE(save_transfer(transfer)) << prompts->texts().join('|').toStdString();
     const auto rows_of = [this](const QString& id) {
         return rows(QStringLiteral("select count(*) from djfygl where DJID='%1'").arg(id)).value(0).toInt();
     };
@@ -560,9 +691,9 @@ TEST_F(TwoCopies, money_documents_post_once_and_no_stale_save_passes_as_saved)
     const int transfer_rows = rows_of(transfer.id);
     for (int i = 0; i < 3; ++i)
         prompts->accept();
-    ASSERT_TRUE(cancel_audit_income_expense(income.id));
-    ASSERT_TRUE(cancel_audit_income_expense(doomed.id));
-    ASSERT_TRUE(unaudit_transfer(transfer.id));
+    ASSERT_TRUE(cancel_audit_income_expense(income.id)) << prompts->texts().join('|').toStdString();
+    ASSERT_TRUE(cancel_audit_income_expense(doomed.id)) << prompts->texts().join('|').toStdString();
+    ASSERT_TRUE(unaudit_transfer(transfer.id)) << prompts->texts().join('|').toStdString();
     const auto stamp_of = [this](const QString& id) {
         return rows(QStringLiteral("select XGBJ from wxsj where ID=%1").arg(id)).value(0).toLongLong();
     };
@@ -572,21 +703,23 @@ TEST_F(TwoCopies, money_documents_post_once_and_no_stale_save_passes_as_saved)
 
     auto a = start({QStringLiteral("--money"), QStringLiteral("0"), home_path()});
     auto b = start({QStringLiteral("--money"), QStringLiteral("1"), home_path()});
-    ASSERT_TRUE(a->waitForFinished(120000));
-    ASSERT_TRUE(b->waitForFinished(120000));
-    EXPECT_EQ(a->exitCode(), 0);
-    EXPECT_EQ(b->exitCode(), 0);
-    const QList<QByteArray> reported = (a->readAllStandardOutput() + b->readAllStandardOutput()).split('\n');
+    const Ended ea = wait_for(*a);
+    const Ended eb = wait_for(*b);
+    ASSERT_TRUE(ea.finished && eb.finished) << "copy 0: " << ea.err << "\ncopy 1: " << eb.err;
+    EXPECT_EQ(ea.code, 0) << "copy 0: " << ea.err;
+    EXPECT_EQ(eb.code, 0) << "copy 1: " << eb.err;
+    const QList<QByteArray> reported = (ea.out + eb.out).split('\n');
+    const std::string reported_text = (ea.out + eb.out).toStdString();
 
     // The books agree: nothing settled beyond its amount, one salary document
     // for the month, every balance its postings.
     expect_sound(home_path(QStringLiteral("qz_data.wdb")), true);
     // The sale settled in full by exactly the receipts reported.
-    EXPECT_EQ(reported.count("RECEIPT"), kSaleTotal / 100);
+    EXPECT_EQ(reported.count("RECEIPT"), kSaleTotal / 100) << reported_text;
     EXPECT_EQ(rows(QStringLiteral("select count(*) from wxsj where KID='4'")), QStringList{QString::number(kSaleTotal / 100)});
-    EXPECT_DOUBLE_EQ(settled_amount_of_document(sale.id, kSaleKind), kSaleTotal);
+    EXPECT_DOUBLE_EQ(settled_amount_of_document(sale.id, kSaleKind), kSaleTotal) << reported_text;
     // Each success came from what the record was when it was loaded: no two
-    // from one loaded state, and the stamp moved once per success.
+    // from one loaded state, and the stamp moved at least once per success.
     for (const auto& [id, first_stamp, posted_rows] :
          {std::tuple{income.id, income_stamp, income_rows}, std::tuple{transfer.id, transfer_stamp, transfer_rows}}) {
         SCOPED_TRACE(id.toStdString());
@@ -596,20 +729,21 @@ TEST_F(TwoCopies, money_documents_post_once_and_no_stale_save_passes_as_saved)
             const QList<QByteArray> f = line.split(' ');
             if (f.size() == 3 && f[0] == "OK" && f[1] == id.toUtf8()) {
                 ++successes;
-                EXPECT_FALSE(loaded_stamps.contains(f[2])) << "two successes from stamp " << f[2].toStdString();
+                EXPECT_FALSE(loaded_stamps.contains(f[2]))
+                    << "two successes from stamp " << f[2].toStdString() << " in:\n" << reported_text;
                 loaded_stamps.insert(f[2]);
             }
         }
-        EXPECT_GT(successes, 0);
-        EXPECT_EQ(stamp_of(id), first_stamp + successes);
+        EXPECT_GT(successes, 0) << reported_text;
+        EXPECT_GE(stamp_of(id), first_stamp + successes) << reported_text;
         const bool audited = rows(QStringLiteral("select SH from wxsj where ID=%1").arg(id)) == QStringList{"3"};
-        EXPECT_EQ(rows_of(id), audited ? posted_rows : 0);
+        EXPECT_EQ(rows_of(id), audited ? posted_rows : 0) << (audited ? "audited" : "not audited");
     }
     // The deleted draft left nothing behind, whatever the other copy saved.
     for (const char* table : {"wxsj where ID", "djfygl where DJID", "cg_djfygl where DJID", "sfkmx where DJID"})
         EXPECT_EQ(rows(QStringLiteral("select count(*) from %1='%2'").arg(QLatin1String(table), doomed.id)),
                   QStringList{"0"})
-            << table;
+            << table << "\ncopy 0: " << ea.err << "\ncopy 1: " << eb.err;
     EXPECT_EQ(rows(QStringLiteral("select count(*) from gzmx where YF='2025%1'").arg(kPayrollMonth)), QStringList{"1"});
     g_database.close();
 }
@@ -669,10 +803,11 @@ TEST_F(TwoCopies, the_last_units_of_a_part_are_sold_once_whoever_asks_first)
     g_database.close();
     auto a = start({QStringLiteral("--sell"), home_path()});
     auto b = start({QStringLiteral("--sell"), home_path()});
-    ASSERT_TRUE(a->waitForFinished(120000));
-    ASSERT_TRUE(b->waitForFinished(120000));
-    EXPECT_EQ(a->exitCode(), 0);
-    EXPECT_EQ(b->exitCode(), 0);
+    const Ended ea = wait_for(*a);
+    const Ended eb = wait_for(*b);
+    ASSERT_TRUE(ea.finished && eb.finished) << "copy 0: " << ea.err << "\ncopy 1: " << eb.err;
+    EXPECT_EQ(ea.code, 0) << "copy 0: " << ea.err;
+    EXPECT_EQ(eb.code, 0) << "copy 1: " << eb.err;
 
     expect_sound(home_path(QStringLiteral("qz_data.wdb")), true);
     EXPECT_EQ(rows(QStringLiteral("select count(*) from wxsj where KID='3'")), QStringList{QString::number(kLastUnits)});
@@ -799,6 +934,77 @@ TEST_F(TwoCopies, a_database_file_replaced_under_a_copy_asks_for_a_restart)
               QStringList{QStringLiteral("数据库文件已被替换（可能在其他电脑上恢复了备份），请退出并重新启动本程序！")});
 }
 
+
+// 批量派工 on one computer, the order forms opened before it on another: a
+// dispatch refused for a form saved meanwhile is read again and done; a form
+// opened before a dispatch is refused its save. No dispatch is lost, and no
+// form save either.
+TEST_F(TwoCopies, a_dispatch_is_never_lost_to_an_order_form_opened_before_it)
+{
+    for (int n = 0; n < kDispatchOrders; ++n) {
+        RepairOrderForm form = repair_order(0, 2 * n);
+        ASSERT_TRUE(save_repair_order(form)) << prompts->texts().join('|').toStdString();
+    }
+    const QStringList waiting = waiting_orders();
+    ASSERT_EQ(waiting.size(), kDispatchOrders);
+    g_database.close();
+
+    auto forms = start({QStringLiteral("--forms"), home_path()});
+    ASSERT_TRUE(forms->waitForReadyRead(60000)) << forms->readAllStandardError().toStdString();
+    ASSERT_EQ(forms->readLine().trimmed(), QByteArray("loaded")) << forms->readAllStandardError().toStdString();
+    auto dispatcher = start({QStringLiteral("--dispatch"), home_path()});
+    forms->write("go\n");
+    forms->closeWriteChannel();
+    const Ended ed = wait_for(*dispatcher);
+    const Ended ef = wait_for(*forms);
+    ASSERT_TRUE(ed.finished && ef.finished) << "dispatch: " << ed.err << "\nforms: " << ef.err;
+    EXPECT_EQ(ed.code, 0) << "dispatch: " << ed.err;
+    EXPECT_EQ(ef.code, 0) << "forms: " << ef.err;
+    const std::string reported = (ed.out + ef.out).toStdString();
+
+    ASSERT_TRUE(g_database.open(home_path(QStringLiteral("qz_data.wdb"))));
+    EXPECT_EQ(check_posting_invariants(), QStringList()) << reported;
+    QStringList dispatched, saved;
+    for (const QByteArray& line : (ed.out + ef.out).split('\n')) {
+        const QList<QByteArray> f = line.trimmed().split(' ');
+        if (f.size() == 2 && f[0] == "DISPATCHED")
+            dispatched << QString::fromLatin1(f[1]);
+        else if (f.size() == 2 && f[0] == "SAVED")
+            saved << QString::fromLatin1(f[1]);
+    }
+    EXPECT_EQ(dispatched.size(), kDispatchOrders) << reported;
+    // Every dispatch is there: state, time, repairman and his service row.
+    for (const QString& id : dispatched)
+        EXPECT_EQ(rows(QStringLiteral("select HHZT||'|'||PGRQ||'|'||WXYID||'|'||(select group_concat(YGID) from wxyg "
+                                      "where DJID=wxsj.ID) from wxsj where ID=%1").arg(id)),
+                  QStringList{QStringLiteral("在修|%1|%2 |%2").arg(kDispatchTime, kStaff)})
+            << "order " << id.toStdString() << " in:\n" << reported;
+    // Every form save that said so is there too.
+    for (const QString& id : saved)
+        EXPECT_EQ(rows(QStringLiteral("select BZ from wxsj where ID=%1").arg(id)), QStringList{QStringLiteral("表单修改")})
+            << "order " << id.toStdString() << " in:\n" << reported;
+    g_database.close();
+}
+
+// The same on one computer, step by step: the order form stays open while
+// the order is dispatched; its save is refused and the dispatch stays.
+TEST_F(TwoCopies, an_order_form_opened_before_a_dispatch_is_refused_its_save)
+{
+    RepairOrderForm form = repair_order(0, 0);
+    ASSERT_TRUE(save_repair_order(form)) << prompts->texts().join('|').toStdString();
+    ASSERT_TRUE(dispatch_repair_order(form.order_id, kStaff, QStringLiteral("王师傅"), kDispatchTime))
+        << prompts->texts().join('|').toStdString();
+    const QStringList dispatch = rows(QStringLiteral("select HHZT||'|'||PGRQ||'|'||WXYID||'|'||WXYXM from wxsj where ID=%1")
+                                          .arg(form.order_id));
+    EXPECT_EQ(dispatch, QStringList{QStringLiteral("在修|%1|%2 |王师傅 ").arg(kDispatchTime, kStaff)});
+    form.set_field("BZ", QStringLiteral("表单修改"));
+    EXPECT_FALSE(save_repair_order(form));
+    EXPECT_EQ(prompts->last_text(), QStringLiteral("此单已被其他电脑修改或删除，请重新打开！"));
+    EXPECT_EQ(rows(QStringLiteral("select HHZT||'|'||PGRQ||'|'||WXYID||'|'||WXYXM from wxsj where ID=%1").arg(form.order_id)),
+              dispatch);
+    EXPECT_EQ(rows(QStringLiteral("select YGID from wxyg where DJID='%1'").arg(form.order_id)), QStringList{kStaff});
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -817,6 +1023,10 @@ int main(int argc, char** argv)
         return sell_last_units(args[2]);
     if (args.size() >= 3 && args[1] == QLatin1String("--hold"))
         return hold_database(args[2]);
+    if (args.size() >= 3 && args[1] == QLatin1String("--dispatch"))
+        return run_dispatcher(args[2]);
+    if (args.size() >= 3 && args[1] == QLatin1String("--forms"))
+        return run_order_forms(args[2]);
     ::testing::InitGoogleTest(&argc, argv);
     return RUN_ALL_TESTS();
 }

@@ -34,17 +34,25 @@ TEST_F(WriteGuard, a_record_loaded_before_another_write_is_refused_and_nothing_i
     EXPECT_EQ(first.audit_state, QStringLiteral("2"));
     EXPECT_EQ(first.stamp, 0);
 
+    // The form keeps the stamp its write left (the row's own update moves it
+    // too, by the trigger, besides the guard's step).
+    const auto stored_stamp = [&] { return query_text(QStringLiteral("select XGBJ from wxsj where ID=?"), {id}); };
     ASSERT_TRUE(guarded_write(first));
-    EXPECT_EQ(first.stamp, 1);
+    EXPECT_GT(first.stamp, 0);
+    EXPECT_EQ(QString::number(first.stamp), stored_stamp());
     EXPECT_TRUE(prompts->texts().isEmpty());
     // The same form writes again with the stamp it kept.
+    const qint64 before = first.stamp;
     ASSERT_TRUE(guarded_write(first));
-    EXPECT_EQ(query_text(QStringLiteral("select XGBJ from wxsj where ID=?"), {id}), QStringLiteral("2"));
+    EXPECT_GT(first.stamp, before);
+    EXPECT_EQ(QString::number(first.stamp), stored_stamp());
 
     exec(QStringLiteral("update wxsj set BZ='other' where ID=?"), {id});
+    const QString after_other = stored_stamp();
+    EXPECT_EQ(after_other, QString::number(first.stamp + 1));
     EXPECT_FALSE(guarded_write(second));
     EXPECT_EQ(prompts->texts(), QStringList{QStringLiteral("此单已被其他电脑修改或删除，请重新打开！")});
-    EXPECT_EQ(query_text(QStringLiteral("select BZ||XGBJ from wxsj where ID=?"), {id}), QStringLiteral("other2"));
+    EXPECT_EQ(query_text(QStringLiteral("select BZ||XGBJ from wxsj where ID=?"), {id}), QStringLiteral("other") + after_other);
 }
 
 TEST_F(WriteGuard, a_deleted_record_or_a_changed_audit_state_is_refused)
@@ -56,7 +64,9 @@ TEST_F(WriteGuard, a_deleted_record_or_a_changed_audit_state_is_refused)
         {"delete from wxsj where ID=?", true},
         {"update wxsj set SH='3' where ID=?", true},
         {"update wxsj set XGBJ=7 where ID=?", true},
-        {"update wxsj set BZ='not stamped' where ID=?", false},  // a write that does not go through the guard
+        // A write that does not go through the guard (a list command, another
+        // program) moves the stamp all the same.
+        {"update wxsj set BZ='not stamped' where ID=?", true},
     };
     for (const Case& c : cases) {
         prompts->shown.clear();

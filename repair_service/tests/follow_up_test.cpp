@@ -150,3 +150,33 @@ TEST_F(FollowUpTest, stored_codes_tick_their_grades_and_a_failed_save_keeps_the_
     EXPECT_EQ(w.note()->text(), QStringLiteral("保留"));
     EXPECT_EQ(prompts->shown.size(), 1u);
 }
+
+// Another computer deleted the order, or wrote its visit, since this window
+// read it: the save is refused and writes nothing.
+TEST_F(FollowUpTest, a_visit_for_an_order_deleted_or_visited_elsewhere_is_refused)
+{
+    g_followup_order_id = add_order({{"HHZT", "已完工"}});
+    {
+        FollowUpEditWindow deleted_meanwhile;
+        exec(QStringLiteral("delete from wxsj where ID = ?"), {g_followup_order_id});
+        deleted_meanwhile.note()->setText(QStringLiteral("好"));
+        EXPECT_FALSE(deleted_meanwhile.save_followup());
+        EXPECT_EQ(prompts->texts(), QStringList{QStringLiteral("此单已被其他电脑修改或删除，请重新打开！")});
+    }
+    // Opened here and on another computer; the other saves first.
+    g_followup_order_id = add_order({{"HHZT", "已完工"}});
+    FollowUpEditWindow stale;
+    FollowUpEditWindow other;
+    other.result()->setEditText(QStringLiteral("满意"));
+    ASSERT_TRUE(other.save_followup());
+    prompts->shown.clear();
+    stale.result()->setEditText(QStringLiteral("不满意"));
+    EXPECT_FALSE(stale.save_followup());
+    EXPECT_EQ(prompts->texts(), QStringList{QStringLiteral("此单已被其他电脑修改或删除，请重新打开！")});
+    EXPECT_EQ(query_text(QStringLiteral("select HFJG from wxsj where ID = ?"), {g_followup_order_id}),
+              QStringLiteral("满意"));
+    // Read again, it saves.
+    FollowUpEditWindow again;
+    again.result()->setEditText(QStringLiteral("不满意"));
+    EXPECT_TRUE(again.save_followup());
+}

@@ -248,6 +248,35 @@ TEST_F(StatisticsWindows, line_report_fills_later_rows_on_scrolling_and_counts_e
     EXPECT_EQ(grid->cell_text(kRows, 1), QStringLiteral("XS0a"));
 }
 
+// Lines another computer deleted, or moved out of the period, after the
+// search are left out and counted out: never an empty row, never a line of
+// another date.
+TEST_F(StatisticsWindows, a_line_report_leaves_out_lines_deleted_or_moved_after_its_search)
+{
+    const ReportKind* kind = find_report_kind(QStringLiteral("货品物料往来明细"));
+    ASSERT_TRUE(kind);
+    const QString kinds = kinds_filter_for_report(kind->kinds_condition, QStringLiteral("wxmx"));
+    const QString sale = kinds.section(QLatin1Char('\''), 1, 1);
+    const QString part = add_part(QStringLiteral("5"));
+    constexpr int kLines = 150;  // more than the rows read with the search
+    exec(QStringLiteral("with recursive n(i) as (select 1 union all select i + 1 from n where i < ?) "
+                        "insert into wxmx (DJID, RQ, BH, KID, PJID, SL, DJ) select '1', "
+                        "printf('2026-03-05 %02d:%02d:00', i / 60, i % 60), 'XS' || i, ?, ?, i, 2 from n"),
+         {kLines, sale, part});
+    StatisticsReportWindow w;
+    run_line_report(w);
+    // The last lines in the order (the earliest), after the rows the search showed.
+    exec(QStringLiteral("delete from wxmx where BH = 'XS1'"));
+    exec(QStringLiteral("update wxmx set RQ = '2026-04-01 10:00' where BH = 'XS2'"));
+    w.fill_all_rows();
+    DataGrid* grid = w.grid();
+    ASSERT_EQ(grid->rowCount(), kLines - 2 + 1);
+    EXPECT_EQ(w.row_count_label()->text(), QStringLiteral("总行数：%1").arg(kLines - 2));
+    for (int row = 1; row < grid->rowCount(); ++row)
+        ASSERT_FALSE(grid->cell_text(row, 1).isEmpty()) << "row " << row;
+    EXPECT_EQ(grid->cell_text(grid->rowCount() - 1, 1), QStringLiteral("XS3"));
+}
+
 // A click on a column header of a line report sorts its lines as a grid
 // holding every row sorts them (equal texts, numbers, both ways), and the grid
 // goes on holding the rows in view.

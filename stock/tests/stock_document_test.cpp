@@ -7,6 +7,7 @@
 #include "app_frame/money.h"
 #include "documents/posting_rules.h"
 #include "app_frame/session.h"
+#include "app_frame/unreferenced_delete.h"
 #include "documents/audit.h"
 #include "documents/document_kind_window.h"
 #include "documents/posting_invariants.h"
@@ -16,6 +17,10 @@
 #include "documents/template_table.h"
 
 #include <QFileInfo>
+
+#include <functional>
+#include <tuple>
+#include "stock/master_records.h"
 #include "stock/stock_document.h"
 #include "stock/stock_document_window.h"
 #include "stock/stock_views.h"
@@ -427,6 +432,138 @@ TEST_F(StockDocumentTest, parts_lent_to_staff_and_returned_carry_their_cost)
     EXPECT_EQ(stock_row(), QStringLiteral("3@130=390"));
     EXPECT_EQ(staff_row(), QStringLiteral("2@110=220"));
     EXPECT_INVARIANTS_HOLD();
+}
+
+// A staff member returns, or a line takes from his holding, no more than he
+// holds: the save is refused and writes nothing.
+TEST_F(StockDocumentTest, a_staff_return_beyond_the_holding_is_refused_and_writes_nothing)
+{
+    StockDocument in = purchase(QStringLiteral("4"), QStringLiteral("30"));
+    in.lines.resize(1);
+    ASSERT_TRUE(save_stock_document(in));
+    const auto staff_document = [&](const QString& kind, const QString& number, const QString& quantity) {
+        StockDocument doc = purchase(quantity, QStringLiteral("0"));
+        doc.kind_id = kind;
+        doc.number = number;
+        doc.counterparty_id = staff;
+        doc.lines.resize(1);
+        return doc;
+    };
+    StockDocument loan = staff_document(QStringLiteral("15"), QStringLiteral("JC-1"), QStringLiteral("1"));
+    ASSERT_TRUE(save_stock_document(loan)) << prompts->texts().join('|').toStdString();
+    const QString before = dump();
+
+    // He holds 1: a return of 2 (nothing held of the second part at all).
+    for (const auto& [part, quantity] : {std::pair{part_1, QStringLiteral("2")}, std::pair{part_2, QStringLiteral("1")}}) {
+        SCOPED_TRACE(part.toStdString());
+        StockDocument back = staff_document(QStringLiteral("16"), QStringLiteral("HJ-1"), quantity);
+        back.lines[0].part_id = part;
+        prompts->shown.clear();
+        EXPECT_FALSE(save_stock_document(back));
+        EXPECT_EQ(prompts->texts(), QStringList{QStringLiteral("第1行：员工持有数量不足！")});
+        EXPECT_TRUE(back.id.isEmpty());
+        EXPECT_EQ(dump(), before);
+    }
+    // What he holds goes back.
+    StockDocument back = staff_document(QStringLiteral("16"), QStringLiteral("HJ-1"), QStringLiteral("1"));
+    ASSERT_TRUE(save_stock_document(back)) << prompts->texts().join('|').toStdString();
+    EXPECT_EQ(field(QStringLiteral("select Qty from ygpjkc where PJID=? and YGID=?"), {part_1, staff}),
+              QStringLiteral("0"));
+    // Raised afterwards beyond the holding, the return is refused as it stands.
+    back.lines[0].quantity = QStringLiteral("2");
+    EXPECT_FALSE(save_stock_document(back));
+    EXPECT_EQ(prompts->last_text(), QStringLiteral("第1行：员工持有数量不足！"));
+    EXPECT_EQ(field(QStringLiteral("select SL from wxmx where DJID=?"), {back.id}), QStringLiteral("1"));
+    EXPECT_INVARIANTS_HOLD();
+}
+
+// Another computer deletes the partner or the part while this one saves a
+// document naming them: whichever comes second is refused, and nothing is
+// left naming a record that is gone.
+class SaveWhileAsked : public ScriptedPrompts {
+public:
+    PromptAnswer ask(const PromptRequest& request, QWidget* parent) override
+    {
+        if (meanwhile && request.kind == PromptKind::Question) {
+            const auto other = std::move(meanwhile);
+            meanwhile = nullptr;
+            other();
+        }
+        return ScriptedPrompts::ask(request, parent);
+    }
+    std::function<void()> meanwhile;  // what the other computer does while the question is open
+};
+
+TEST_F(StockDocumentTest, a_partner_or_part_deleted_while_a_document_names_them_refuses_one_of_the_two)
+{
+    auto asked = std::make_shared<SaveWhileAsked>();
+    set_prompt_backend(asked);
+    prompts = asked;
+    const QString count_sql = QStringLiteral("select count(*) from wxsj");
+    // A delete as the list windows make it: checked, asked, then deleted (the
+    // parts list through delete_master_record).
+    const auto delete_record = [](const QString& table, const QString& field_name, const QString& id) {
+        if (table == QLatin1String("pjsj"))
+            return delete_master_record(table, field_name, id);
+        return check_record_unreferenced(field_name, id) && ask_question(QStringLiteral("是否确认删除数据？"))
+               && delete_unreferenced_record(table, field_name, id);
+    };
+
+    // The delete asks; meanwhile the other computer saves a purchase from the
+    // partner with the part: the delete finds them used and deletes nothing.
+    for (const QString table : {QStringLiteral("pjsj"), QStringLiteral("khsj")}) {
+        SCOPED_TRACE(table.toStdString());
+        exec(QStringLiteral("insert into khsj (BH, MC, DWLX, XS, YE) values (?, '新华电器', '进货单', '假', 0)"),
+             {QStringLiteral("D-") + table});
+        const QString used_partner = QString::number(g_database.last_insert_id());
+        const QString used_part = add_part(QStringLiteral("风扇"), QString(), false, QStringLiteral("P-") + table);
+        StockDocument doc = purchase();
+        doc.number = QStringLiteral("JH-") + table;
+        doc.counterparty_id = used_partner;
+        doc.lines = {{used_part, QStringLiteral("P-") + table, QStringLiteral("1"), QStringLiteral("10")}};
+        const bool part = table == QLatin1String("pjsj");
+        const QString id = part ? used_part : used_partner;
+        bool saved = false;
+        asked->meanwhile = [&] { saved = save_stock_document(doc); };
+        asked->accept();
+        EXPECT_FALSE(delete_record(table, part ? QStringLiteral("PJID") : QStringLiteral("DWID"), id));
+        EXPECT_TRUE(saved);
+        EXPECT_EQ(prompts->last_text(), QStringLiteral("此记录还有相关数据，不能删除或设置期初！"));
+        EXPECT_EQ(field(QStringLiteral("select count(*) from %1 where ID=?").arg(table), {id}), QStringLiteral("1"));
+    }
+    EXPECT_INVARIANTS_HOLD();
+
+    // A form holds a purchase from a new partner with a new part; the other
+    // computer deletes one of them first: the save is refused, naming it.
+    exec(QStringLiteral("insert into khsj (BH, MC, DWLX, XS, YE) values ('D2', '新华电器', '进货单', '假', 0)"));
+    const QString new_partner = QString::number(g_database.last_insert_id());
+    const QString new_part = add_part(QStringLiteral("风扇"), QString(), false, QStringLiteral("P3"));
+    for (const auto& [table, field_name, id, refusal] :
+         {std::tuple{QStringLiteral("pjsj"), QStringLiteral("PJID"), new_part,
+                     QStringLiteral("第1行的配件（ID=%1）已被其他电脑删除，不能保存！").arg(new_part)},
+          std::tuple{QStringLiteral("khsj"), QStringLiteral("DWID"), new_partner,
+                     QStringLiteral("往来单位（ID=%1）已被其他电脑删除，不能保存！").arg(new_partner)}}) {
+        SCOPED_TRACE(table.toStdString());
+        StockDocument doc = purchase();
+        doc.number = QStringLiteral("JH-new-") + table;
+        doc.counterparty_id = new_partner;
+        doc.lines = {{new_part, QStringLiteral("P3"), QStringLiteral("1"), QStringLiteral("10")}};
+        prompts->accept();
+        ASSERT_TRUE(delete_record(table, field_name, id)) << prompts->texts().join('|').toStdString();
+        const QString documents = field(count_sql);
+        prompts->shown.clear();
+        EXPECT_FALSE(save_stock_document(doc));
+        EXPECT_EQ(prompts->texts(), QStringList{refusal});
+        EXPECT_EQ(field(count_sql), documents);
+        EXPECT_EQ(field(QStringLiteral("select count(*) from pjkc where PJID=?"), {new_part}), QStringLiteral("0"));
+        EXPECT_INVARIANTS_HOLD();
+        // Put back for the next case.
+        if (table == QLatin1String("pjsj"))
+            exec(QStringLiteral("insert into pjsj (ID, BH, MC) values (?, 'P3', '风扇')"), {new_part});
+        else
+            exec(QStringLiteral("insert into khsj (ID, BH, MC, DWLX, XS, YE) values (?, 'D2', '新华电器', '进货单', '假', 0)"),
+                 {new_partner});
+    }
 }
 
 TEST_F(StockDocumentTest, issue_beyond_stock_counts_only_this_warehouse)

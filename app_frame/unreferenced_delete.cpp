@@ -1,0 +1,27 @@
+#include "app_frame/unreferenced_delete.h"
+
+#include "app_frame/database.h"
+
+bool delete_unreferenced_record(const QString& table, const QString& field, const QString& id,
+                                const QString& extra_condition, int* deleted)
+{
+    if (deleted)
+        *deleted = 0;
+    if (!is_sql_identifier(table)) {
+        g_database.set_error(QStringLiteral("invalid name: ") + table);
+        return show_db_error(table, QStringLiteral("数据删除出错啦！"));
+    }
+    int count = 0;
+    const bool done = run_checked_transaction(table, QStringLiteral("数据删除出错啦！"), [&] {
+        if (!check_record_unreferenced(field, id))
+            return false;
+        if (!g_database.execute(QStringLiteral("delete from ") + table + QStringLiteral(" where ID=?") + extra_condition,
+                                {id}))
+            return show_db_error(table, QStringLiteral("数据删除出错啦！"));
+        count = g_database.changes();
+        return true;
+    });
+    if (done && deleted)
+        *deleted = count;
+    return done;
+}

@@ -1,0 +1,14 @@
+#pragma once
+// The delete of a master record (partner, part, staff member, account,
+// warehouse) that no document may name.
+
+#include <QString>
+
+// Deletes the record (table, ID) in one write that runs
+// check_record_unreferenced(field, id) first, so that a document another
+// computer saved naming the record since the question is seen: then nothing is
+// deleted. extra_condition (SQL beginning " and", no values) narrows the
+// delete (a protected row stays); deleted, when given, takes the rows deleted.
+// False after a refusal or the error box.
+bool delete_unreferenced_record(const QString& table, const QString& field, const QString& id,
+                                const QString& extra_condition = QString(), int* deleted = nullptr);

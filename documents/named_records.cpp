@@ -1,0 +1,168 @@
+#include "documents/named_records.h"
+
+#include "app_frame/database.h"
+#include "app_frame/document_kind.h"
+#include "app_frame/prompt.h"
+#include "documents/open_document.h"
+
+#include <QHash>
+
+namespace {
+
+struct Named {
+    const char* column;
+    const char* master;  // empty: the table of the kind's counterparty
+    const char* noun;
+};
+
+// The header's names; DWID names the kind's counterparty.
+const Named kHeader[] = {{"DWID", "", "往来单位"},   {"JSDWID", "khsj", "结算单位"}, {"YGID", "ygsj", "经手人"},
+                         {"KFID", "kfsj", "仓库"},   {"ZHID", "kjkm", "账户"}};
+const Named kLines[] = {{"PJID", "pjsj", "配件"}, {"KFID", "kfsj", "仓库"}, {"TDWID", "khsj", "往来单位"},
+                        {"TYGID", "ygsj", "员工"}};
+const Named kLedger[] = {{"ZHID", "kjkm", "账户"}};
+const Named kRepairmen[] = {{"YGID", "ygsj", "维修员"}};
+
+QString noun_of(const QString& master)
+{
+    if (master == QLatin1String("ygsj"))
+        return QStringLiteral("员工");
+    return QStringLiteral("往来单位");
+}
+
+// True when the record exists (or the value names none); false after the box.
+bool record_exists(const QString& master, const QString& id, bool& exists)
+{
+    exists = true;
+    if (!is_record_id(id))
+        return true;
+    RecordSet rs;
+    if (!rs.open(QStringLiteral("select 1 from %1 where ID=? limit 1").arg(master), {id.trimmed()}))
+        return show_db_error(master, QStringLiteral("数据查询失败！"));
+    exists = rs.next();
+    return true;
+}
+
+bool refuse_missing(const QString& what, const QString& id)
+{
+    show_message(QStringLiteral("%1（ID=%2）已被其他电脑删除，不能保存！").arg(what, id.trimmed()));
+    return false;
+}
+
+// The rows of table that belong to the document (by DJID), in order; each
+// named record must exist. Lines are named by their row number.
+bool rows_name_existing(const QString& table, const QString& document_id, const Named* named, int count,
+                        bool numbered)
+{
+    QStringList columns;
+    for (int i = 0; i < count; ++i)
+        columns << QString::fromLatin1(named[i].column);
+    RecordSet rs;
+    if (!rs.open(QStringLiteral("select %1 from %2 where DJID=? order by ID").arg(columns.join(','), table),
+                 {document_id}))
+        return show_db_error(table, QStringLiteral("数据查询失败！"));
+    struct Row {
+        QStringList values;
+    };
+    std::vector<Row> rows;
+    while (rs.next()) {
+        Row row;
+        for (int i = 0; i < count; ++i)
+            row.values << rs.text(i);
+        rows.push_back(row);
+    }
+    rs.close();
+    for (size_t r = 0; r < rows.size(); ++r)
+        for (int i = 0; i < count; ++i) {
+            bool exists = true;
+            const QString master = QString::fromLatin1(named[i].master);
+            if (!record_exists(master, rows[r].values[i], exists))
+                return false;
+            if (!exists) {
+                const QString noun = QString::fromUtf8(named[i].noun);
+                return refuse_missing(numbered ? QStringLiteral("第%1行的%2").arg(r + 1).arg(noun) : noun,
+                                      rows[r].values[i]);
+            }
+        }
+    return true;
+}
+
+} // namespace
+
+bool document_records_exist(const QString& document_id)
+{
+    if (!is_record_id(document_id))
+        return true;
+    RecordSet rs;
+    if (!rs.open(QStringLiteral("select KID,DWID,JSDWID,YGID,KFID,ZHID from wxsj where ID=?"), {document_id}))
+        return show_db_error(QStringLiteral("wxsj"), QStringLiteral("数据查询失败！"));
+    if (!rs.next())
+        return true;  // the write's own checks speak for a row that is gone
+    QStringList header;
+    for (int i = 0; i < 6; ++i)
+        header << rs.text(i);
+    rs.close();
+    const QString party_table = party_table_for_kind(load_document_kind(header[0]));
+    for (int i = 0; i < 5; ++i) {
+        QString master = QString::fromLatin1(kHeader[i].master);
+        QString noun = QString::fromUtf8(kHeader[i].noun);
+        if (master.isEmpty()) {
+            // Only partners and staff: the other counterparty tables are no master records here.
+            if (party_table != QLatin1String("khsj") && party_table != QLatin1String("ygsj"))
+                continue;
+            master = party_table;
+            noun = noun_of(master);
+        }
+        bool exists = true;
+        if (!record_exists(master, header[i + 1], exists))
+            return false;
+        if (!exists)
+            return refuse_missing(noun, header[i + 1]);
+    }
+    return rows_name_existing(QStringLiteral("wxmx"), document_id, kLines, 4, true)
+           && rows_name_existing(QStringLiteral("djfygl"), document_id, kLedger, 1, false)
+           && rows_name_existing(QStringLiteral("cg_djfygl"), document_id, kLedger, 1, false)
+           && rows_name_existing(QStringLiteral("wxyg"), document_id, kRepairmen, 1, false);
+}
+
+QStringList rows_naming_missing_records()
+{
+    QStringList problems;
+    const auto scan = [&](const QString& table, const QString& column, const QString& master,
+                          const QString& condition, const QVariantList& params) {
+        RecordSet rs;
+        const QString sql = QStringLiteral("select t.%2, count(*) from %1 t where cast(t.%2 as real) > 1e-7 %4 "
+                                           "and not exists (select 1 from %3 m where m.ID = cast(t.%2 as integer)) "
+                                           "group by t.%2")
+                                .arg(table, column, master, condition);
+        if (!rs.open(sql, params)) {
+            problems << QStringLiteral("%1: query failed: %2").arg(table, g_database.last_error());
+            return;
+        }
+        while (rs.next())
+            problems << QStringLiteral("%1 %2=%3: %4 rows name a %5 row that does not exist")
+                            .arg(table, column, rs.text(0), rs.text(1), master);
+    };
+    scan(QStringLiteral("wxmx"), QStringLiteral("PJID"), QStringLiteral("pjsj"), {}, {});
+    scan(QStringLiteral("wxmx"), QStringLiteral("TDWID"), QStringLiteral("khsj"), {}, {});
+    scan(QStringLiteral("pjkc"), QStringLiteral("PJID"), QStringLiteral("pjsj"), {}, {});
+    scan(QStringLiteral("ygpjkc"), QStringLiteral("PJID"), QStringLiteral("pjsj"), {}, {});
+    scan(QStringLiteral("djfygl"), QStringLiteral("ZHID"), QStringLiteral("kjkm"), {}, {});
+    scan(QStringLiteral("wxsj"), QStringLiteral("ZHID"), QStringLiteral("kjkm"), {}, {});
+    // Partners by the kinds whose counterparty is a partner.
+    for (const QString& table : {QStringLiteral("wxsj"), QStringLiteral("djfygl")}) {
+        RecordSet kinds;
+        if (!kinds.open(QStringLiteral("select distinct KID from %1").arg(table))) {
+            problems << QStringLiteral("%1: query failed: %2").arg(table, g_database.last_error());
+            continue;
+        }
+        QStringList partner_kinds;
+        while (kinds.next())
+            if (party_table_for_kind(load_document_kind(kinds.text(0))) == QLatin1String("khsj"))
+                partner_kinds << kinds.text(0);
+        kinds.close();
+        for (const QString& kind : partner_kinds)
+            scan(table, QStringLiteral("DWID"), QStringLiteral("khsj"), QStringLiteral("and t.KID = ?"), {kind});
+    }
+    return problems;
+}

@@ -1,0 +1,25 @@
+#pragma once
+// The master records a document names: the partner (or staff member) it is
+// with, its handler, warehouse and account, and the parts, warehouses, partners
+// and staff of its lines, the accounts of its ledger rows, the repairmen of a
+// repair order. Another computer may delete one of them while a form has the
+// document open; the delete checks inside its write that no document names the
+// record, and every save checks inside its write that each record it names is
+// still there, so that one of the two is refused and nothing is left naming a
+// record that is gone.
+
+#include <QString>
+#include <QStringList>
+
+// Inside the document's write transaction, after its rows are written: true
+// when every record its header (wxsj), lines (wxmx), ledger rows (djfygl,
+// cg_djfygl) and repairmen (wxyg) name exists. Otherwise shows "<what>已被其他
+// 电脑删除，不能保存！" naming the first one missing ("第2行的配件（ID=5）…")
+// and returns false; the caller rolls back. A failed query shows the error box
+// and returns false.
+bool document_records_exist(const QString& document_id);
+
+// For the invariant checker: one text per master record that document lines,
+// stock rows (pjkc, ygpjkc) or ledger rows name and that does not exist (a
+// part, a partner, an account), with how many rows name it.
+QStringList rows_naming_missing_records();
