@@ -58,7 +58,7 @@ QString sum_opening_field(const QString& field, const QString& key_column, const
 QString subject_opening_text(const QString& id)
 {
     const std::optional<double> opening = subject_opening_amount(id);
-    return opening ? money_number_text(*opening) : QString();
+    return opening && !is_zero(*opening) ? money_number_text(*opening) : QString();
 }
 
 QString subject_balance(const QString& id)

@@ -30,8 +30,8 @@ QString sum_opening_field(const QString& field, const QString& key_column, const
 
 // The opening figure of a subject (subject_opening_amount: what the opening
 // entry typed for it, and for 39, 19 and 101 the opening stock at cost and the
-// partners' opening receivables and payables) as a number text; empty when it
-// cannot be read.
+// partners' opening receivables and payables) as a number text; empty when
+// there is none (or it cannot be read), which counts 0.
 QString subject_opening_text(const QString& id);
 
 // Opening figure + every ledger row (djfygl.JE) of the kjkm row of that ID, no
