@@ -1,6 +1,8 @@
 #include "app_frame/schema_upgrade.h"
 
 #include "app_frame/backup.h"
+#include "app_frame/chart_subjects.h"
+#include "app_frame/codec.h"
 #include "app_frame/database.h"
 #include "app_frame/id_high_water.h"
 #include "app_frame/prompt.h"
@@ -229,6 +231,59 @@ SchemaGap compare_with_schema(Connection& db, const ShippedSchema& schema)
     return gap;
 }
 
+// The subjects the postings find by their code that the file's chart lacks:
+// each is added as the shipped chart holds it, a built-in row under no parent
+// whose tree code is its own ID. The names go in as the file stores its texts
+// (GBK bytes).
+std::vector<SchemaGap::Step> missing_chart_subject_steps(Connection& db)
+{
+    std::vector<SchemaGap::Step> steps;
+    if (!db.table_has_column(QStringLiteral("kjkm"), QStringLiteral("XMBH")))
+        return steps;
+    const auto text = [](const QString& value) {
+        return QStringLiteral("CAST(X'%1' AS TEXT)").arg(QString::fromLatin1(to_gbk(value).toHex()));
+    };
+    // A new row's ID lies above every ID the table ever held (id_high_water.h).
+    const QString high_water = db.table_exists(kIdHighWaterTable)
+                                   ? QStringLiteral("ifnull((SELECT ZDID FROM idgw WHERE BM = 'kjkm'), 0)")
+                                   : QStringLiteral("0");
+    for (const ChartSubject& subject : subjects_found_by_code()) {
+        RecordSet rs(db);
+        if (!rs.open(QStringLiteral("select 1 from kjkm where BH=? limit 1"), {subject.code}) || rs.next())
+            continue;
+        const QString code = text(subject.code);
+        steps.push_back({QStringLiteral("kjkm"),
+                         QStringLiteral("INSERT INTO kjkm (ID, BH, FXMBH, PX, MC, QC, CSJE, YE, XT, XS, BZ) SELECT "
+                                        "max(ifnull(max(ID), 0), %5) + 1, %1, '-1', %2, %3, '', 0, 0, '1', %4, '' "
+                                        "FROM kjkm")
+                             .arg(code, QString::number(subject.order), text(subject.name), text(QStringLiteral("假")),
+                                  high_water)});
+        steps.push_back({QStringLiteral("kjkm"),
+                         QStringLiteral("UPDATE kjkm SET XMBH = CAST(ID AS TEXT) WHERE BH = %1").arg(code)});
+    }
+    return steps;
+}
+
+// A kept table whose triggers the upgrade replaces (an older program's kept
+// other documents, or kept them otherwise) is filled afresh from the rows once
+// the new triggers stand, unless the upgrade creates (and so fills) it.
+std::vector<SchemaGap::Step> refill_steps_for_replaced_triggers(const SchemaGap& gap)
+{
+    std::vector<SchemaGap::Step> steps;
+    const QString table = QString::fromLatin1(kBusinessDaySumsTable);
+    const auto any_step = [&](const QString& prefix, const QString& of_table = QString()) {
+        return std::any_of(gap.steps.begin(), gap.steps.end(), [&](const SchemaGap::Step& step) {
+            return step.sql.startsWith(prefix, Qt::CaseInsensitive)
+                   && (of_table.isEmpty() || step.table.compare(of_table, Qt::CaseInsensitive) == 0);
+        });
+    };
+    if (any_step(QStringLiteral("DROP TRIGGER \"") + table) && !any_step(QStringLiteral("CREATE TABLE"), table)) {
+        steps.push_back({table, QStringLiteral("DELETE FROM ") + table});
+        steps.push_back({table, business_day_sums_fill_sql()});
+    }
+    return steps;
+}
+
 } // namespace
 
 std::vector<std::pair<QString, QString>> kept_table_fills()
@@ -249,11 +304,11 @@ QString business_day_sums_fill_sql()
     // go to the day of each date column it is kept by.
     return QStringLiteral(
         "WITH h AS MATERIALIZED (SELECT KID, RQ, PGRQ, WGRQ, FJRQ, GJRQ, CAST(HJJE AS REAL) AS HJJE, "
-        "CAST(QTF AS REAL) AS QTF, CASE WHEN KID IN ('1', '3') THEN (SELECT total(CAST(m.SL AS REAL) * "
+        "CAST(QTF AS REAL) AS QTF, CASE WHEN KID IN ('1', '3', '34') THEN (SELECT total(CAST(m.SL AS REAL) * "
         "CASE WHEN CAST(m.CBDJ AS REAL) > 0.0000001 THEN CAST(m.CBDJ AS REAL) ELSE ifnull(CAST(p.JHJ AS REAL), 0) END) "
         "FROM wxmx m LEFT JOIN pjsj p ON p.ID = m.PJID WHERE m.DJID = CAST(s.ID AS TEXT) "
         "AND ifnull(m.ZT, '') <> CAST(X'B4FDD3C3' AS TEXT)) ELSE 0 END AS CBJE "
-        "FROM wxsj s WHERE KID IN ('1', '3', '39', '7', '21')) "
+        "FROM wxsj s WHERE KID IN ('1', '3', '34', '39', '7', '21')) "
         "INSERT INTO wxsj_rhz (KID, LM, RQ, HJJE, QTF, CBJE) "
         "SELECT KID, LM, CAST(substr(CAST(V AS BLOB), 1, 10) AS TEXT), total(HJJE), total(QTF), total(CBJE) "
         "FROM (SELECT h.KID AS KID, c.column1 AS LM, CASE c.column1 WHEN 'RQ' THEN h.RQ WHEN 'PGRQ' THEN h.PGRQ "
@@ -290,6 +345,10 @@ SchemaGap compare_with_shipped_schema(Connection& db)
         if (created)
             gap.steps.push_back({table, fill});
     }
+    for (SchemaGap::Step& step : refill_steps_for_replaced_triggers(gap))
+        gap.steps.push_back(std::move(step));
+    for (SchemaGap::Step& step : missing_chart_subject_steps(db))
+        gap.steps.push_back(std::move(step));
     return gap;
 }
 

@@ -213,14 +213,15 @@ void BM_business_summary(benchmark::State& state)
         state,
         [&] {
             const BusinessFigures f = compute_business_figures(from, to, QStringLiteral("RQ"));
-            // Goods going out count negative: the summary shows the amounts' sizes.
-            return day || (f.repair_revenue > 0 && f.sales_parts_cost < 0 && f.salary_expense > 0);
+            // The cost of the goods sold, net of returns, is positive.
+            return day || (f.repair_revenue > 0 && f.sales_parts_cost > 0 && f.salary_expense > 0);
         },
         [&] {
-            for (const char* kind : {"1", "3", "39", "7", "21"})
+            for (const char* kind : {"1", "3", "34", "39", "7", "21"})
                 headers(QString::fromLatin1(kind));
             lines(QStringLiteral("1"));
             lines(QStringLiteral("3"));
+            lines(QStringLiteral("34"));
             for (const char* kind : {"35", "36"})
                 run_bare_sql(QStringLiteral("select CHHJ from ts where RQ >= ? and RQ <= ? and KID = ?"),
                              {from, to, QString::fromLatin1(kind)});

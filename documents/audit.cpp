@@ -47,23 +47,23 @@ bool goods_cost(const AuditRequest& request, const DocumentKind& kind, double& c
     return true;
 }
 
-// The subject a stocktake's gain or loss is posted on: the chart's row of code
-// kStockGainLossCode. A chart that lacks it (a database of an older release)
-// gets it here, as the shipped chart holds it.
-bool stock_gain_loss_subject(QString& subject)
+// The chart's row of a subject found by its code. A chart that lacks it (a
+// database of an older release not upgraded yet) gets it here, as the shipped
+// chart holds it.
+bool chart_subject(const ChartSubject& wanted, QString& subject)
 {
     RecordSet rs;
-    if (!rs.open(QStringLiteral("select ID from kjkm where BH=? order by ID limit 1"), {kStockGainLossCode}))
+    if (!rs.open(QStringLiteral("select ID from kjkm where BH=? order by ID limit 1"), {wanted.code}))
         return show_db_error(QStringLiteral("kjkm"), kQueryFailed);
     if (rs.next()) {
         subject = rs.text(0);
         return true;
     }
     rs.close();
-    if (!save_record(QStringLiteral("kjkm"), {{QStringLiteral("BH"), kStockGainLossCode},
+    if (!save_record(QStringLiteral("kjkm"), {{QStringLiteral("BH"), wanted.code},
                                                 {QStringLiteral("FXMBH"), QStringLiteral("-1")},
-                                                {QStringLiteral("PX"), QStringLiteral("18")},
-                                                {QStringLiteral("MC"), kStockGainLossName},
+                                                {QStringLiteral("PX"), QString::number(wanted.order)},
+                                                {QStringLiteral("MC"), wanted.name},
                                                 {QStringLiteral("QC"), QString()},
                                                 {QStringLiteral("CSJE"), QStringLiteral("0")},
                                                 {QStringLiteral("YE"), QStringLiteral("0")},
@@ -87,7 +87,7 @@ bool post_stock_change(const AuditRequest& request, const DocumentKind& kind)
         return false;
     if (is_zero(change))
         return true;
-    if (!stock_gain_loss_subject(subject))
+    if (!chart_subject(kStockGainLossSubject, subject))
         return false;
     for (const QString& account : {fixed_account_id(FixedAccount::StockValue), subject})
         if (!add_ledger_row(kind, request.document_id, request.date, request.partner_id, request.staff_id, account,
@@ -112,6 +112,15 @@ bool post_amounts(const AuditRequest& request, const DocumentKind& kind)
     };
     const auto post_fixed = [&](FixedAccount account, double amount) {
         return post(fixed_account_id(account), amount);
+    };
+    // What the amount brings beyond the goods' value on the stock-value
+    // account (stock_row: minus the cost of goods that left, the cost of goods
+    // that came in): the money side's amount due, signed as it flows, plus that.
+    const auto post_cost_adjustment = [&](double stock_row) {
+        const double difference = round_money(sign * due + stock_row);
+        QString subject;
+        return !books_cost_adjustment(kind) || is_zero(difference)
+               || (chart_subject(kCostAdjustmentSubject, subject) && post(subject, difference));
     };
 
     if (is_account_chosen(request.account_id) && !is_zero(settled_now)) {
@@ -142,7 +151,7 @@ bool post_amounts(const AuditRequest& request, const DocumentKind& kind)
         if (counts_cost(kind) && has_business_category(kind, QStringLiteral("1100"))
             && !(post_fixed(FixedAccount::RepairRevenue, due) && post_fixed(FixedAccount::RepairCost, cost)))
             return false;
-        if (!post_fixed(FixedAccount::StockValue, -cost))
+        if (!post_fixed(FixedAccount::StockValue, -cost) || !post_cost_adjustment(-cost))
             return false;
     } else if (!counts_quantity(kind)) {
         if (!post_fixed(FixedAccount::StockValue, due))
@@ -156,7 +165,7 @@ bool post_amounts(const AuditRequest& request, const DocumentKind& kind)
         if (counts_cost(kind) && is_sales_return(kind)
             && !(post_fixed(FixedAccount::SalesRevenue, -due) && post_fixed(FixedAccount::SalesCost, -cost)))
             return false;
-        if (!post_fixed(FixedAccount::StockValue, cost))
+        if (!post_fixed(FixedAccount::StockValue, cost) || !post_cost_adjustment(cost))
             return false;
     }
 
@@ -288,4 +297,10 @@ bool posts_stock_change(const DocumentKind& kind)
 {
     return !posts_money(kind) && counts_quantity(kind) && counts_cost(kind)
            && has_business_category(kind, QStringLiteral("2108"));
+}
+
+bool books_cost_adjustment(const DocumentKind& kind)
+{
+    return posts_money(kind) && counts_quantity(kind) && !has_business_category(kind, QStringLiteral("2102"))
+           && !has_business_category(kind, QStringLiteral("2103")) && !is_repair_order_kind(kind);
 }

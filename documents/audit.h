@@ -5,6 +5,7 @@
 // transaction and neither begins nor ends one; false means a refusal or a failed
 // statement (its box has been shown) and the caller must roll back.
 
+#include "app_frame/chart_subjects.h"
 #include "app_frame/document_kind.h"
 
 #include <QList>
@@ -38,8 +39,16 @@ struct AuditRequest {
 
 // The subject of stock gains and losses (a stocktake's net change), found by
 // its code; the shipped chart holds it.
-inline const QString kStockGainLossCode = QStringLiteral("1901");
-inline const QString kStockGainLossName = QStringLiteral("盘盈盘亏");
+inline const QString kStockGainLossCode = kStockGainLossSubject.code;
+inline const QString kStockGainLossName = kStockGainLossSubject.name;
+
+// A goods document whose amount differs from the cost of the goods it moves
+// books the difference on the cost-adjustment subject (found by its code):
+// every kind that moves goods and posts money but books no revenue for them
+// (a return to the supplier, a purchase, any other goods kind), so that the
+// rows of its audit account for its whole amount. Sales, sales returns and
+// repair orders book their amount as revenue instead.
+bool books_cost_adjustment(const DocumentKind& kind);
 
 // A kind whose audit posts the stock its lines moved though it keeps no
 // account amounts: a stocktake (business category 2108) with quantity and cost

@@ -14,6 +14,34 @@ QString brand_fee_subject_mark(const QString& brand_id)
     return QLatin1Char('<') + brand_id + QLatin1Char('>');
 }
 
+std::optional<double> subject_opening_amount(const QString& subject_id)
+{
+    RecordSet rs;
+    if (!rs.open(QStringLiteral("select total(SL) from qc where ZHID=?"), {subject_id}) || !rs.next())
+        return std::nullopt;
+    double opening = rs.number(0);
+    rs.close();
+    const bool stock = subject_id == fixed_account_id(FixedAccount::StockValue);
+    const bool receivable = subject_id == fixed_account_id(FixedAccount::PartnerIn);
+    const bool payable = subject_id == fixed_account_id(FixedAccount::PartnerOut);
+    if (stock) {
+        // Each opening row set its stock row to the quantity and price to the cent.
+        if (!rs.open(QStringLiteral("select SL,DJ from qc where PJID<>''")))
+            return std::nullopt;
+        while (rs.next())
+            opening += round_money(text_to_number(rs.text(0))) * round_money(text_to_number(rs.text(1)));
+    } else if (receivable || payable) {
+        if (!rs.open(QStringLiteral("select SL from qc where DWID<>''")))
+            return std::nullopt;
+        while (rs.next()) {
+            const double balance = text_to_number(rs.text(0));
+            if (receivable ? balance > 0 : balance < 0)
+                opening += receivable ? balance : -balance;
+        }
+    }
+    return opening;
+}
+
 bool is_repair_order_kind(const DocumentKind& kind)
 {
     return has_business_category(kind, QStringLiteral("11"));

@@ -9,6 +9,7 @@
 #include <QString>
 
 #include <functional>
+#include <optional>
 
 // The kjkm rows that postings name directly; the value is the row's ID.
 enum class FixedAccount {
@@ -24,6 +25,15 @@ enum class FixedAccount {
 };
 
 QString fixed_account_id(FixedAccount account);
+
+// The opening figure of a subject (kjkm ID) as the opening entry (qc) sets it,
+// without ledger rows: the opening amount typed for an account (SL of its ZHID
+// rows); for the stock-value account (39) also the opening stock at cost (each
+// part row's quantity x cost price, as the stock row it set holds them); for
+// the partner-side accounts the partners' openings: their receivables (positive
+// SL) on 19, their payables (negative SL, as a positive amount) on 101. A
+// subject's balance is this plus its ledger rows. nullopt when qc cannot be read.
+std::optional<double> subject_opening_amount(const QString& subject_id);
 
 // The fee subjects of a repair order: the kjkm rows shared by every brand (QC
 // '<共用品牌会计科目>') and those of the order's brand (QC '<' + brand ID + '>').

@@ -2,6 +2,7 @@
 
 #include "app_frame/database.h"
 #include "app_frame/document_kind.h"
+#include "app_frame/chart_subjects.h"
 #include "app_frame/money.h"
 #include "app_frame/schema_upgrade.h"
 #include "documents/audit.h"
@@ -514,16 +515,16 @@ bool audit_posts_stock_value(const DocumentKind& kind)
 }
 
 // The stock-value account (39) holds the stock on hand at cost: the value of
-// the stock rows (pjkc and ygpjkc, Qty x Price) is the opening stock's value
-// (qc, SL x DJ) plus the ledger's rows on 39 plus the value of the movements
-// no audit has booked: the lines of documents not audited, and the lines of
-// kinds whose audit books no stock (a manufacturer's loan; staff loans and
-// transfers move value between rows and net to nothing). A line moves its
-// quantity (SL) x its cost on its kind's main stock table and the opposite on
-// the linked one; its cost is its price (DJ) for a purchase, else the cost it
-// wrote (CBDJ). Old-part lines and pending ones move no value. Every booking
-// is rounded to the cent: the rule allows half a cent for each row on 39 and
-// each opening row.
+// the stock rows (pjkc and ygpjkc, Qty x Price) is the account's balance (its
+// opening figure, which holds the opening stock at cost, plus the ledger's
+// rows on 39) plus the value of the movements no audit has booked: the lines
+// of documents not audited, and the lines of kinds whose audit books no stock
+// (a manufacturer's loan; staff loans and transfers move value between rows
+// and net to nothing). A line moves its quantity (SL) x its cost on its kind's
+// main stock table and the opposite on the linked one; its cost is its price
+// (DJ) for a purchase, else the cost it wrote (CBDJ). Old-part lines and
+// pending ones move no value. Every booking is rounded to the cent: the rule
+// allows half a cent for each row on 39.
 void check_stock_value(KindCache& kinds, QStringList& problems)
 {
     RecordSet rs;
@@ -531,18 +532,17 @@ void check_stock_value(KindCache& kinds, QStringList& problems)
     for (const QString& table : {kStockTable, kStaffStockTable})
         if (query(rs, QStringLiteral("select total(Qty*Price) from %1").arg(table), problems) && rs.next())
             stock += rs.number(0);
-    double opening = 0;
-    double roundings = 0;
-    if (has_columns(QStringLiteral("qc"), {QStringLiteral("PJID"), QStringLiteral("SL"), QStringLiteral("DJ")})
-        && query(rs, QStringLiteral("select total(SL*DJ),count(*) from qc where PJID<>''"), problems) && rs.next()) {
-        opening = rs.number(0);
-        roundings += rs.number(1);
+    const QString stock_value = fixed_account_id(FixedAccount::StockValue);
+    const std::optional<double> opening = subject_opening_amount(stock_value);
+    if (!opening) {
+        problems << QStringLiteral("query failed: the opening figure of 39: ") + g_database.last_error();
+        return;
     }
-    double booked = 0;
-    if (query(rs, QStringLiteral("select total(JE),count(*) from djfygl where ZHID=?"), problems,
-              {fixed_account_id(FixedAccount::StockValue)})
+    double booked = *opening;
+    double roundings = 0;
+    if (query(rs, QStringLiteral("select total(JE),count(*) from djfygl where ZHID=?"), problems, {stock_value})
         && rs.next()) {
-        booked = rs.number(0);
+        booked += rs.number(0);
         roundings += rs.number(1);
     }
     double unbooked = 0;
@@ -561,12 +561,76 @@ void check_stock_value(KindCache& kinds, QStringList& problems)
             continue;
         unbooked += rows * rs.number(is_purchase_posting(kind) ? 2 : 3);
     }
-    const double wanted = opening + booked + unbooked;
+    const double wanted = booked + unbooked;
     if (std::fabs(stock - wanted) > 0.01 + kTolerance * roundings)
-        problems << QStringLiteral("stock value %1: the stock-value account books %2, with the opening stock %3 and "
-                                   "the movements not booked yet %4 it should be %5")
-                        .arg(money_text(stock), money_text(booked), money_text(opening), money_text(unbooked),
-                             money_text(wanted));
+        problems << QStringLiteral("stock value %1: the stock-value account holds %2, with the movements not booked "
+                                   "yet %3 it should be %4")
+                        .arg(money_text(stock), money_text(booked), money_text(unbooked), money_text(wanted));
+}
+
+// Every audited goods document's rows account for its amount. What the
+// partner side and the accounts took (the money rows, the discount and the
+// open amount on 19, less the open amount on 101: the money in, signed; an
+// amount settled without an account, which moves no money row, as its
+// header's BCJS) is its amount (HJJE) in its financial direction, and it
+// equals what the goods
+// give: for a sale or a sales return with cost keeping the revenue row (213),
+// whose cost row (229) is the stock value's row (39) negated; for every other
+// kind that books the difference (books_cost_adjustment) the cost that left
+// or came in plus the difference on the cost-adjustment subject.
+void check_goods_documents_account_for_amounts(KindCache& kinds, QStringList& problems)
+{
+    const auto revenue_kind = [](const DocumentKind& kind) {
+        return posts_money(kind) && counts_quantity(kind) && counts_cost(kind)
+               && (has_business_category(kind, QStringLiteral("2102"))
+                   || has_business_category(kind, QStringLiteral("2103")));
+    };
+    const std::optional<QVariantList> goods = stored_kinds(
+        QStringLiteral("djfygl"), kinds,
+        [&](const DocumentKind& kind) { return revenue_kind(kind) || books_cost_adjustment(kind); }, problems);
+    if (!goods || goods->isEmpty())
+        return;
+    RecordSet rs;
+    if (!query(rs, QStringLiteral("select ID from kjkm where BH=? order by ID limit 1"), problems,
+               {kCostAdjustmentSubject.code}))
+        return;
+    const QString adjustment = rs.next() ? rs.text(0) : QStringLiteral("-");
+    rs.close();
+    const QString stock = fixed_account_id(FixedAccount::StockValue);
+    const QString revenue = fixed_account_id(FixedAccount::SalesRevenue);
+    const QString cost = fixed_account_id(FixedAccount::SalesCost);
+    // ?1 39, ?2 213, ?3 229, ?4 the adjustment subject, ?5 101, then the kinds.
+    QVariantList params{stock, revenue, cost, adjustment, fixed_account_id(FixedAccount::PartnerOut)};
+    params << *goods;
+    QStringList numbered;
+    for (int i = 0; i < goods->size(); ++i)
+        numbered << QStringLiteral("?%1").arg(i + 6);
+    if (!query(rs,
+               QStringLiteral("select d.DJID,d.KID,w.HJJE,total(case when d.ZHID=?1 then d.JE else 0 end),"
+                              "total(case when d.ZHID=?2 then d.JE else 0 end),"
+                              "total(case when d.ZHID=?3 then d.JE else 0 end),"
+                              "total(case when d.ZHID=?4 then d.JE else 0 end),"
+                              "total(case when d.ZHID in (?1,?2,?3,?4) then 0 when d.ZHID=?5 then -d.JE else d.JE end),"
+                              "w.BCJS,exists (select 1 from sfkmx s where s.DJID=d.DJID and s.SFKDID=d.DJID)"
+                              " from djfygl d join wxsj w on w.ID=d.DJID and w.SH='3' where d.KID in (")
+                   + numbered.join(QLatin1Char(',')) + QStringLiteral(") group by d.DJID,d.KID order by d.DJID"),
+               problems, params))
+        return;
+    while (rs.next()) {
+        const DocumentKind& kind = kinds.get(rs.text(1));
+        const double sign = financial_direction(kind) == kDirectionIn ? 1 : -1;
+        // An amount settled with no account chosen moved no money row.
+        const double money_in = rs.number(7) + (rs.number(9) != 0 ? 0 : sign * rs.number(8));
+        const double stock_row = rs.number(3);
+        const double goods = revenue_kind(kind) ? rs.number(4) : rs.number(6) - stock_row;
+        if (!agrees(money_in, sign * rs.number(2)) || !agrees(money_in, goods)
+            || (revenue_kind(kind) && !agrees(rs.number(5), -stock_row)))
+            problems << QStringLiteral("goods document DJID=%1 KID=%2: amount %3, money side %4, stock value %5, "
+                                       "revenue %6, cost %7, cost adjustment %8")
+                            .arg(rs.text(0), rs.text(1), plain_number_text(rs.number(2)), plain_number_text(money_in),
+                                 plain_number_text(stock_row), plain_number_text(rs.number(4)),
+                                 plain_number_text(rs.number(5)), plain_number_text(rs.number(6)));
+    }
 }
 
 // Compares the stored figures of a table with what is expected of them; every row
@@ -653,6 +717,7 @@ QStringList check_posting_invariants()
     check_settled_amounts(problems);
     check_salary_months(kinds, problems);
     check_stock_value(kinds, problems);
+    check_goods_documents_account_for_amounts(kinds, problems);
     check_kept_tables(problems);
     check_named_records_exist(problems);
     check_staff_holdings(problems);

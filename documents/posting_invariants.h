@@ -31,6 +31,10 @@
 // - no document that another document settles is settled beyond its amount
 //   (its settlement rows and its discount row against |HJJE|);
 // - a payroll month has one salary document;
+// - every audited goods document's rows account for its amount: what the
+//   accounts and the partner side took is its amount, and equals its revenue
+//   (sales and sales returns, whose cost row is the stock value's negated) or
+//   the cost of its goods plus the difference on the cost-adjustment subject;
 // - the tables triggers keep from the orders (kind counts, state totals, the
 //   business summary's day sums) hold what filling them afresh gives;
 // - no document line, stock row or ledger row names a part, partner or account

@@ -194,9 +194,10 @@ CREATE INDEX wxmx_GDID ON wxmx(GDID);
 -- summary takes it: quantity times the line's own cost when above 1e-7, else
 -- its part's JHJ (lines '待用' left out; a line belongs to the document whose
 -- ID reads as its DJID text). Repair orders ('1') are kept by all five date
--- columns, sales ('3'), salaries ('39'), daily income ('7') and expense ('21')
--- by RQ; CBJE only for repair orders and sales. Only dates stored as text and
--- not empty are kept: typeof(date) || date > 'text'. The triggers are plain
+-- columns, sales ('3'), sales returns ('34'), salaries ('39'), daily income
+-- ('7') and expense ('21') by RQ; CBJE only for repair orders, sales and sales
+-- returns. Only dates stored as text and not empty are kept:
+-- typeof(date) || date > 'text'. The triggers are plain
 -- SQL, so that any program may write these tables; they test kinds with "="
 -- rather than "in (...)", which builds a table each time it runs.
 -- X'B4FDD3C3' is '待用' as the file stores its texts (GBK).
@@ -209,16 +210,16 @@ CREATE TABLE IF NOT EXISTS wxsj_rhz (
 -- wxmx_PJID_KFID).
 CREATE INDEX wxmx_PJID_odd ON wxmx(CAST(PJID AS REAL)) WHERE PJID <> CAST(CAST(PJID AS INTEGER) AS TEXT);
 -- A document in (its sums and its lines' cost) or out (the same taken away).
-CREATE TRIGGER wxsj_rhz_insert AFTER INSERT ON wxsj WHEN (new.KID = '1' OR new.KID = '3' OR new.KID = '39' OR new.KID = '7' OR new.KID = '21') BEGIN
+CREATE TRIGGER wxsj_rhz_insert AFTER INSERT ON wxsj WHEN (new.KID = '1' OR new.KID = '3' OR new.KID = '34' OR new.KID = '39' OR new.KID = '7' OR new.KID = '21') BEGIN
   INSERT INTO wxsj_rhz (KID, LM, RQ, HJJE, QTF, CBJE)
     SELECT new.KID, c.column1, CAST(substr(CAST(CASE c.column1 WHEN 'RQ' THEN new.RQ WHEN 'PGRQ' THEN new.PGRQ WHEN 'WGRQ' THEN new.WGRQ
           WHEN 'FJRQ' THEN new.FJRQ ELSE new.GJRQ END AS BLOB), 1, 10) AS TEXT),
       coalesce(CAST(new.HJJE AS REAL), 0), coalesce(CAST(new.QTF AS REAL), 0),
-      CASE WHEN new.KID = '1' OR new.KID = '3' THEN (SELECT total(CAST(m.SL AS REAL) * CASE WHEN CAST(m.CBDJ AS REAL) > 0.0000001
+      CASE WHEN new.KID = '1' OR new.KID = '3' OR new.KID = '34' THEN (SELECT total(CAST(m.SL AS REAL) * CASE WHEN CAST(m.CBDJ AS REAL) > 0.0000001
             THEN CAST(m.CBDJ AS REAL) ELSE ifnull(CAST(p.JHJ AS REAL), 0) END) FROM wxmx m LEFT JOIN pjsj p ON p.ID = m.PJID
           WHERE m.DJID = CAST(new.ID AS TEXT) AND ifnull(m.ZT, '') <> CAST(X'B4FDD3C3' AS TEXT)) ELSE 0 END
       FROM (VALUES ('RQ'), ('PGRQ'), ('WGRQ'), ('FJRQ'), ('GJRQ')) c
-      WHERE (new.KID = '1' OR new.KID = '3' OR new.KID = '39' OR new.KID = '7' OR new.KID = '21') AND (new.KID = '1' OR c.column1 = 'RQ')
+      WHERE (new.KID = '1' OR new.KID = '3' OR new.KID = '34' OR new.KID = '39' OR new.KID = '7' OR new.KID = '21') AND (new.KID = '1' OR c.column1 = 'RQ')
         AND typeof(CASE c.column1 WHEN 'RQ' THEN new.RQ WHEN 'PGRQ' THEN new.PGRQ WHEN 'WGRQ' THEN new.WGRQ
           WHEN 'FJRQ' THEN new.FJRQ ELSE new.GJRQ END)
           || CASE c.column1 WHEN 'RQ' THEN new.RQ WHEN 'PGRQ' THEN new.PGRQ WHEN 'WGRQ' THEN new.WGRQ
@@ -227,7 +228,7 @@ CREATE TRIGGER wxsj_rhz_insert AFTER INSERT ON wxsj WHEN (new.KID = '1' OR new.K
       CBJE = CBJE + excluded.CBJE;
 END;
 CREATE TRIGGER wxsj_rhz_update AFTER UPDATE OF ID, KID, RQ, PGRQ, WGRQ, FJRQ, GJRQ, HJJE, QTF ON wxsj
-  WHEN ((old.KID = '1' OR old.KID = '3' OR old.KID = '39' OR old.KID = '7' OR old.KID = '21') OR (new.KID = '1' OR new.KID = '3' OR new.KID = '39' OR new.KID = '7' OR new.KID = '21'))
+  WHEN ((old.KID = '1' OR old.KID = '3' OR old.KID = '34' OR old.KID = '39' OR old.KID = '7' OR old.KID = '21') OR (new.KID = '1' OR new.KID = '3' OR new.KID = '34' OR new.KID = '39' OR new.KID = '7' OR new.KID = '21'))
     AND (old.ID IS NOT new.ID OR old.KID IS NOT new.KID OR old.RQ IS NOT new.RQ OR old.PGRQ IS NOT new.PGRQ
       OR old.WGRQ IS NOT new.WGRQ OR old.FJRQ IS NOT new.FJRQ OR old.GJRQ IS NOT new.GJRQ OR old.HJJE IS NOT new.HJJE
       OR old.QTF IS NOT new.QTF)
@@ -236,11 +237,11 @@ BEGIN
     SELECT old.KID, c.column1, CAST(substr(CAST(CASE c.column1 WHEN 'RQ' THEN old.RQ WHEN 'PGRQ' THEN old.PGRQ WHEN 'WGRQ' THEN old.WGRQ
           WHEN 'FJRQ' THEN old.FJRQ ELSE old.GJRQ END AS BLOB), 1, 10) AS TEXT),
       -coalesce(CAST(old.HJJE AS REAL), 0), -coalesce(CAST(old.QTF AS REAL), 0),
-      CASE WHEN old.KID = '1' OR old.KID = '3' THEN -(SELECT total(CAST(m.SL AS REAL) * CASE WHEN CAST(m.CBDJ AS REAL) > 0.0000001
+      CASE WHEN old.KID = '1' OR old.KID = '3' OR old.KID = '34' THEN -(SELECT total(CAST(m.SL AS REAL) * CASE WHEN CAST(m.CBDJ AS REAL) > 0.0000001
             THEN CAST(m.CBDJ AS REAL) ELSE ifnull(CAST(p.JHJ AS REAL), 0) END) FROM wxmx m LEFT JOIN pjsj p ON p.ID = m.PJID
           WHERE m.DJID = CAST(old.ID AS TEXT) AND ifnull(m.ZT, '') <> CAST(X'B4FDD3C3' AS TEXT)) ELSE 0 END
       FROM (VALUES ('RQ'), ('PGRQ'), ('WGRQ'), ('FJRQ'), ('GJRQ')) c
-      WHERE (old.KID = '1' OR old.KID = '3' OR old.KID = '39' OR old.KID = '7' OR old.KID = '21') AND (old.KID = '1' OR c.column1 = 'RQ')
+      WHERE (old.KID = '1' OR old.KID = '3' OR old.KID = '34' OR old.KID = '39' OR old.KID = '7' OR old.KID = '21') AND (old.KID = '1' OR c.column1 = 'RQ')
         AND typeof(CASE c.column1 WHEN 'RQ' THEN old.RQ WHEN 'PGRQ' THEN old.PGRQ WHEN 'WGRQ' THEN old.WGRQ
           WHEN 'FJRQ' THEN old.FJRQ ELSE old.GJRQ END)
           || CASE c.column1 WHEN 'RQ' THEN old.RQ WHEN 'PGRQ' THEN old.PGRQ WHEN 'WGRQ' THEN old.WGRQ
@@ -251,11 +252,11 @@ BEGIN
     SELECT new.KID, c.column1, CAST(substr(CAST(CASE c.column1 WHEN 'RQ' THEN new.RQ WHEN 'PGRQ' THEN new.PGRQ WHEN 'WGRQ' THEN new.WGRQ
           WHEN 'FJRQ' THEN new.FJRQ ELSE new.GJRQ END AS BLOB), 1, 10) AS TEXT),
       coalesce(CAST(new.HJJE AS REAL), 0), coalesce(CAST(new.QTF AS REAL), 0),
-      CASE WHEN new.KID = '1' OR new.KID = '3' THEN (SELECT total(CAST(m.SL AS REAL) * CASE WHEN CAST(m.CBDJ AS REAL) > 0.0000001
+      CASE WHEN new.KID = '1' OR new.KID = '3' OR new.KID = '34' THEN (SELECT total(CAST(m.SL AS REAL) * CASE WHEN CAST(m.CBDJ AS REAL) > 0.0000001
             THEN CAST(m.CBDJ AS REAL) ELSE ifnull(CAST(p.JHJ AS REAL), 0) END) FROM wxmx m LEFT JOIN pjsj p ON p.ID = m.PJID
           WHERE m.DJID = CAST(new.ID AS TEXT) AND ifnull(m.ZT, '') <> CAST(X'B4FDD3C3' AS TEXT)) ELSE 0 END
       FROM (VALUES ('RQ'), ('PGRQ'), ('WGRQ'), ('FJRQ'), ('GJRQ')) c
-      WHERE (new.KID = '1' OR new.KID = '3' OR new.KID = '39' OR new.KID = '7' OR new.KID = '21') AND (new.KID = '1' OR c.column1 = 'RQ')
+      WHERE (new.KID = '1' OR new.KID = '3' OR new.KID = '34' OR new.KID = '39' OR new.KID = '7' OR new.KID = '21') AND (new.KID = '1' OR c.column1 = 'RQ')
         AND typeof(CASE c.column1 WHEN 'RQ' THEN new.RQ WHEN 'PGRQ' THEN new.PGRQ WHEN 'WGRQ' THEN new.WGRQ
           WHEN 'FJRQ' THEN new.FJRQ ELSE new.GJRQ END)
           || CASE c.column1 WHEN 'RQ' THEN new.RQ WHEN 'PGRQ' THEN new.PGRQ WHEN 'WGRQ' THEN new.WGRQ
@@ -263,16 +264,16 @@ BEGIN
     ON CONFLICT (KID, LM, RQ) DO UPDATE SET HJJE = HJJE + excluded.HJJE, QTF = QTF + excluded.QTF,
       CBJE = CBJE + excluded.CBJE;
 END;
-CREATE TRIGGER wxsj_rhz_delete AFTER DELETE ON wxsj WHEN (old.KID = '1' OR old.KID = '3' OR old.KID = '39' OR old.KID = '7' OR old.KID = '21') BEGIN
+CREATE TRIGGER wxsj_rhz_delete AFTER DELETE ON wxsj WHEN (old.KID = '1' OR old.KID = '3' OR old.KID = '34' OR old.KID = '39' OR old.KID = '7' OR old.KID = '21') BEGIN
   INSERT INTO wxsj_rhz (KID, LM, RQ, HJJE, QTF, CBJE)
     SELECT old.KID, c.column1, CAST(substr(CAST(CASE c.column1 WHEN 'RQ' THEN old.RQ WHEN 'PGRQ' THEN old.PGRQ WHEN 'WGRQ' THEN old.WGRQ
           WHEN 'FJRQ' THEN old.FJRQ ELSE old.GJRQ END AS BLOB), 1, 10) AS TEXT),
       -coalesce(CAST(old.HJJE AS REAL), 0), -coalesce(CAST(old.QTF AS REAL), 0),
-      CASE WHEN old.KID = '1' OR old.KID = '3' THEN -(SELECT total(CAST(m.SL AS REAL) * CASE WHEN CAST(m.CBDJ AS REAL) > 0.0000001
+      CASE WHEN old.KID = '1' OR old.KID = '3' OR old.KID = '34' THEN -(SELECT total(CAST(m.SL AS REAL) * CASE WHEN CAST(m.CBDJ AS REAL) > 0.0000001
             THEN CAST(m.CBDJ AS REAL) ELSE ifnull(CAST(p.JHJ AS REAL), 0) END) FROM wxmx m LEFT JOIN pjsj p ON p.ID = m.PJID
           WHERE m.DJID = CAST(old.ID AS TEXT) AND ifnull(m.ZT, '') <> CAST(X'B4FDD3C3' AS TEXT)) ELSE 0 END
       FROM (VALUES ('RQ'), ('PGRQ'), ('WGRQ'), ('FJRQ'), ('GJRQ')) c
-      WHERE (old.KID = '1' OR old.KID = '3' OR old.KID = '39' OR old.KID = '7' OR old.KID = '21') AND (old.KID = '1' OR c.column1 = 'RQ')
+      WHERE (old.KID = '1' OR old.KID = '3' OR old.KID = '34' OR old.KID = '39' OR old.KID = '7' OR old.KID = '21') AND (old.KID = '1' OR c.column1 = 'RQ')
         AND typeof(CASE c.column1 WHEN 'RQ' THEN old.RQ WHEN 'PGRQ' THEN old.PGRQ WHEN 'WGRQ' THEN old.WGRQ
           WHEN 'FJRQ' THEN old.FJRQ ELSE old.GJRQ END)
           || CASE c.column1 WHEN 'RQ' THEN old.RQ WHEN 'PGRQ' THEN old.PGRQ WHEN 'WGRQ' THEN old.WGRQ
@@ -287,7 +288,7 @@ CREATE TRIGGER wxsj_rhz_wxmx_insert AFTER INSERT ON wxmx WHEN ifnull(new.ZT, '')
           WHEN 'FJRQ' THEN s.FJRQ ELSE s.GJRQ END AS BLOB), 1, 10) AS TEXT), 0, 0, coalesce(CAST(new.SL AS REAL) * CASE WHEN CAST(new.CBDJ AS REAL) > 0.0000001 THEN CAST(new.CBDJ AS REAL)
           ELSE ifnull((SELECT CAST(JHJ AS REAL) FROM pjsj WHERE ID = new.PJID), 0) END, 0)
       FROM wxsj s, (VALUES ('RQ'), ('PGRQ'), ('WGRQ'), ('FJRQ'), ('GJRQ')) c
-      WHERE s.ID = new.DJID AND CAST(s.ID AS TEXT) = new.DJID AND (s.KID = '1' OR s.KID = '3') AND (s.KID = '1' OR c.column1 = 'RQ')
+      WHERE s.ID = new.DJID AND CAST(s.ID AS TEXT) = new.DJID AND (s.KID = '1' OR s.KID = '3' OR s.KID = '34') AND (s.KID = '1' OR c.column1 = 'RQ')
         AND typeof(CASE c.column1 WHEN 'RQ' THEN s.RQ WHEN 'PGRQ' THEN s.PGRQ WHEN 'WGRQ' THEN s.WGRQ
           WHEN 'FJRQ' THEN s.FJRQ ELSE s.GJRQ END)
           || CASE c.column1 WHEN 'RQ' THEN s.RQ WHEN 'PGRQ' THEN s.PGRQ WHEN 'WGRQ' THEN s.WGRQ
@@ -303,7 +304,7 @@ BEGIN
           WHEN 'FJRQ' THEN s.FJRQ ELSE s.GJRQ END AS BLOB), 1, 10) AS TEXT), 0, 0, -coalesce(CAST(old.SL AS REAL) * CASE WHEN CAST(old.CBDJ AS REAL) > 0.0000001 THEN CAST(old.CBDJ AS REAL)
           ELSE ifnull((SELECT CAST(JHJ AS REAL) FROM pjsj WHERE ID = old.PJID), 0) END, 0)
       FROM wxsj s, (VALUES ('RQ'), ('PGRQ'), ('WGRQ'), ('FJRQ'), ('GJRQ')) c
-      WHERE ifnull(old.ZT, '') <> CAST(X'B4FDD3C3' AS TEXT) AND s.ID = old.DJID AND CAST(s.ID AS TEXT) = old.DJID AND (s.KID = '1' OR s.KID = '3') AND (s.KID = '1' OR c.column1 = 'RQ')
+      WHERE ifnull(old.ZT, '') <> CAST(X'B4FDD3C3' AS TEXT) AND s.ID = old.DJID AND CAST(s.ID AS TEXT) = old.DJID AND (s.KID = '1' OR s.KID = '3' OR s.KID = '34') AND (s.KID = '1' OR c.column1 = 'RQ')
         AND typeof(CASE c.column1 WHEN 'RQ' THEN s.RQ WHEN 'PGRQ' THEN s.PGRQ WHEN 'WGRQ' THEN s.WGRQ
           WHEN 'FJRQ' THEN s.FJRQ ELSE s.GJRQ END)
           || CASE c.column1 WHEN 'RQ' THEN s.RQ WHEN 'PGRQ' THEN s.PGRQ WHEN 'WGRQ' THEN s.WGRQ
@@ -314,7 +315,7 @@ BEGIN
           WHEN 'FJRQ' THEN s.FJRQ ELSE s.GJRQ END AS BLOB), 1, 10) AS TEXT), 0, 0, coalesce(CAST(new.SL AS REAL) * CASE WHEN CAST(new.CBDJ AS REAL) > 0.0000001 THEN CAST(new.CBDJ AS REAL)
           ELSE ifnull((SELECT CAST(JHJ AS REAL) FROM pjsj WHERE ID = new.PJID), 0) END, 0)
       FROM wxsj s, (VALUES ('RQ'), ('PGRQ'), ('WGRQ'), ('FJRQ'), ('GJRQ')) c
-      WHERE ifnull(new.ZT, '') <> CAST(X'B4FDD3C3' AS TEXT) AND s.ID = new.DJID AND CAST(s.ID AS TEXT) = new.DJID AND (s.KID = '1' OR s.KID = '3') AND (s.KID = '1' OR c.column1 = 'RQ')
+      WHERE ifnull(new.ZT, '') <> CAST(X'B4FDD3C3' AS TEXT) AND s.ID = new.DJID AND CAST(s.ID AS TEXT) = new.DJID AND (s.KID = '1' OR s.KID = '3' OR s.KID = '34') AND (s.KID = '1' OR c.column1 = 'RQ')
         AND typeof(CASE c.column1 WHEN 'RQ' THEN s.RQ WHEN 'PGRQ' THEN s.PGRQ WHEN 'WGRQ' THEN s.WGRQ
           WHEN 'FJRQ' THEN s.FJRQ ELSE s.GJRQ END)
           || CASE c.column1 WHEN 'RQ' THEN s.RQ WHEN 'PGRQ' THEN s.PGRQ WHEN 'WGRQ' THEN s.WGRQ
@@ -327,7 +328,7 @@ CREATE TRIGGER wxsj_rhz_wxmx_delete AFTER DELETE ON wxmx WHEN ifnull(old.ZT, '')
           WHEN 'FJRQ' THEN s.FJRQ ELSE s.GJRQ END AS BLOB), 1, 10) AS TEXT), 0, 0, -coalesce(CAST(old.SL AS REAL) * CASE WHEN CAST(old.CBDJ AS REAL) > 0.0000001 THEN CAST(old.CBDJ AS REAL)
           ELSE ifnull((SELECT CAST(JHJ AS REAL) FROM pjsj WHERE ID = old.PJID), 0) END, 0)
       FROM wxsj s, (VALUES ('RQ'), ('PGRQ'), ('WGRQ'), ('FJRQ'), ('GJRQ')) c
-      WHERE s.ID = old.DJID AND CAST(s.ID AS TEXT) = old.DJID AND (s.KID = '1' OR s.KID = '3') AND (s.KID = '1' OR c.column1 = 'RQ')
+      WHERE s.ID = old.DJID AND CAST(s.ID AS TEXT) = old.DJID AND (s.KID = '1' OR s.KID = '3' OR s.KID = '34') AND (s.KID = '1' OR c.column1 = 'RQ')
         AND typeof(CASE c.column1 WHEN 'RQ' THEN s.RQ WHEN 'PGRQ' THEN s.PGRQ WHEN 'WGRQ' THEN s.WGRQ
           WHEN 'FJRQ' THEN s.FJRQ ELSE s.GJRQ END)
           || CASE c.column1 WHEN 'RQ' THEN s.RQ WHEN 'PGRQ' THEN s.PGRQ WHEN 'WGRQ' THEN s.WGRQ
@@ -342,7 +343,7 @@ CREATE TRIGGER wxsj_rhz_pjsj_insert AFTER INSERT ON pjsj BEGIN
       FROM wxmx m JOIN wxsj s ON s.ID = m.DJID AND CAST(s.ID AS TEXT) = m.DJID, (VALUES ('RQ'), ('PGRQ'), ('WGRQ'), ('FJRQ'), ('GJRQ')) c
       WHERE (m.PJID = CAST(new.ID AS TEXT) OR m.PJID <> CAST(CAST(m.PJID AS INTEGER) AS TEXT)
           AND CAST(m.PJID AS REAL) = CAST(new.ID AS REAL))
-        AND m.PJID = new.ID AND NOT coalesce(CAST(m.CBDJ AS REAL) > 0.0000001, 0) AND ifnull(m.ZT, '') <> CAST(X'B4FDD3C3' AS TEXT) AND (s.KID = '1' OR s.KID = '3') AND (s.KID = '1' OR c.column1 = 'RQ')
+        AND m.PJID = new.ID AND NOT coalesce(CAST(m.CBDJ AS REAL) > 0.0000001, 0) AND ifnull(m.ZT, '') <> CAST(X'B4FDD3C3' AS TEXT) AND (s.KID = '1' OR s.KID = '3' OR s.KID = '34') AND (s.KID = '1' OR c.column1 = 'RQ')
         AND typeof(CASE c.column1 WHEN 'RQ' THEN s.RQ WHEN 'PGRQ' THEN s.PGRQ WHEN 'WGRQ' THEN s.WGRQ
           WHEN 'FJRQ' THEN s.FJRQ ELSE s.GJRQ END)
           || CASE c.column1 WHEN 'RQ' THEN s.RQ WHEN 'PGRQ' THEN s.PGRQ WHEN 'WGRQ' THEN s.WGRQ
@@ -357,7 +358,7 @@ BEGIN
       FROM wxmx m JOIN wxsj s ON s.ID = m.DJID AND CAST(s.ID AS TEXT) = m.DJID, (VALUES ('RQ'), ('PGRQ'), ('WGRQ'), ('FJRQ'), ('GJRQ')) c
       WHERE (m.PJID = CAST(old.ID AS TEXT) OR m.PJID <> CAST(CAST(m.PJID AS INTEGER) AS TEXT)
           AND CAST(m.PJID AS REAL) = CAST(old.ID AS REAL))
-        AND m.PJID = old.ID AND NOT coalesce(CAST(m.CBDJ AS REAL) > 0.0000001, 0) AND ifnull(m.ZT, '') <> CAST(X'B4FDD3C3' AS TEXT) AND (s.KID = '1' OR s.KID = '3') AND (s.KID = '1' OR c.column1 = 'RQ')
+        AND m.PJID = old.ID AND NOT coalesce(CAST(m.CBDJ AS REAL) > 0.0000001, 0) AND ifnull(m.ZT, '') <> CAST(X'B4FDD3C3' AS TEXT) AND (s.KID = '1' OR s.KID = '3' OR s.KID = '34') AND (s.KID = '1' OR c.column1 = 'RQ')
         AND typeof(CASE c.column1 WHEN 'RQ' THEN s.RQ WHEN 'PGRQ' THEN s.PGRQ WHEN 'WGRQ' THEN s.WGRQ
           WHEN 'FJRQ' THEN s.FJRQ ELSE s.GJRQ END)
           || CASE c.column1 WHEN 'RQ' THEN s.RQ WHEN 'PGRQ' THEN s.PGRQ WHEN 'WGRQ' THEN s.WGRQ
@@ -369,7 +370,7 @@ BEGIN
       FROM wxmx m JOIN wxsj s ON s.ID = m.DJID AND CAST(s.ID AS TEXT) = m.DJID, (VALUES ('RQ'), ('PGRQ'), ('WGRQ'), ('FJRQ'), ('GJRQ')) c
       WHERE (m.PJID = CAST(new.ID AS TEXT) OR m.PJID <> CAST(CAST(m.PJID AS INTEGER) AS TEXT)
           AND CAST(m.PJID AS REAL) = CAST(new.ID AS REAL))
-        AND m.PJID = new.ID AND NOT coalesce(CAST(m.CBDJ AS REAL) > 0.0000001, 0) AND ifnull(m.ZT, '') <> CAST(X'B4FDD3C3' AS TEXT) AND (s.KID = '1' OR s.KID = '3') AND (s.KID = '1' OR c.column1 = 'RQ')
+        AND m.PJID = new.ID AND NOT coalesce(CAST(m.CBDJ AS REAL) > 0.0000001, 0) AND ifnull(m.ZT, '') <> CAST(X'B4FDD3C3' AS TEXT) AND (s.KID = '1' OR s.KID = '3' OR s.KID = '34') AND (s.KID = '1' OR c.column1 = 'RQ')
         AND typeof(CASE c.column1 WHEN 'RQ' THEN s.RQ WHEN 'PGRQ' THEN s.PGRQ WHEN 'WGRQ' THEN s.WGRQ
           WHEN 'FJRQ' THEN s.FJRQ ELSE s.GJRQ END)
           || CASE c.column1 WHEN 'RQ' THEN s.RQ WHEN 'PGRQ' THEN s.PGRQ WHEN 'WGRQ' THEN s.WGRQ
@@ -383,7 +384,7 @@ CREATE TRIGGER wxsj_rhz_pjsj_delete AFTER DELETE ON pjsj BEGIN
       FROM wxmx m JOIN wxsj s ON s.ID = m.DJID AND CAST(s.ID AS TEXT) = m.DJID, (VALUES ('RQ'), ('PGRQ'), ('WGRQ'), ('FJRQ'), ('GJRQ')) c
       WHERE (m.PJID = CAST(old.ID AS TEXT) OR m.PJID <> CAST(CAST(m.PJID AS INTEGER) AS TEXT)
           AND CAST(m.PJID AS REAL) = CAST(old.ID AS REAL))
-        AND m.PJID = old.ID AND NOT coalesce(CAST(m.CBDJ AS REAL) > 0.0000001, 0) AND ifnull(m.ZT, '') <> CAST(X'B4FDD3C3' AS TEXT) AND (s.KID = '1' OR s.KID = '3') AND (s.KID = '1' OR c.column1 = 'RQ')
+        AND m.PJID = old.ID AND NOT coalesce(CAST(m.CBDJ AS REAL) > 0.0000001, 0) AND ifnull(m.ZT, '') <> CAST(X'B4FDD3C3' AS TEXT) AND (s.KID = '1' OR s.KID = '3' OR s.KID = '34') AND (s.KID = '1' OR c.column1 = 'RQ')
         AND typeof(CASE c.column1 WHEN 'RQ' THEN s.RQ WHEN 'PGRQ' THEN s.PGRQ WHEN 'WGRQ' THEN s.WGRQ
           WHEN 'FJRQ' THEN s.FJRQ ELSE s.GJRQ END)
           || CASE c.column1 WHEN 'RQ' THEN s.RQ WHEN 'PGRQ' THEN s.PGRQ WHEN 'WGRQ' THEN s.WGRQ

@@ -4,6 +4,7 @@
 #include "app_frame/prompt.h"
 #include "app_frame/rights.h"
 #include "app_frame/session.h"
+#include "documents/ledger.h"
 #include "documents/posting_rules.h"
 #include "documents/write_guard.h"
 
@@ -54,9 +55,15 @@ QString sum_opening_field(const QString& field, const QString& key_column, const
     return money_number_text(rs.number(1));
 }
 
+QString subject_opening_text(const QString& id)
+{
+    const std::optional<double> opening = subject_opening_amount(id);
+    return opening && !is_zero(*opening) ? money_number_text(*opening) : QString();
+}
+
 QString subject_balance(const QString& id)
 {
-    const double opening = text_to_number(sum_opening_field(QStringLiteral("SL"), QStringLiteral("ZHID"), id));
+    const double opening = subject_opening_amount(id).value_or(0);
     return money_number_text(ledger_sum(id).value_or(0) + opening);
 }
 
@@ -82,7 +89,7 @@ void hand_over_ledger(const QString& account_id)
     g_ledger_condition = QStringLiteral("RQ>=%1 and RQ<=%2 and ZHID =%3")
                              .arg(sql_text(g_date_range_from), sql_text(g_date_range_to), sql_text(account_id));
     g_ledger_account_id = account_id;
-    g_ledger_opening_amount = sum_opening_field(QStringLiteral("SL"), QStringLiteral("ZHID"), account_id);
+    g_ledger_opening_amount = subject_opening_text(account_id);
 }
 
 AccountLedger read_account_ledger(const QString& account_id, const QString& from, const QString& to,

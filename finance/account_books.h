@@ -28,7 +28,13 @@ extern QString g_ledger_opening_amount;
 // and key must be columns of qc.
 QString sum_opening_field(const QString& field, const QString& key_column, const QString& key_value);
 
-// Opening amount + every ledger row (djfygl.JE) of the kjkm row of that ID, no
+// The opening figure of a subject (subject_opening_amount: what the opening
+// entry typed for it, and for 39, 19 and 101 the opening stock at cost and the
+// partners' opening receivables and payables) as a number text; empty when
+// there is none (or it cannot be read), which counts 0.
+QString subject_opening_text(const QString& id);
+
+// Opening figure + every ledger row (djfygl.JE) of the kjkm row of that ID, no
 // date limit, as a number text without fixed decimals. A failed ledger query
 // shows the database error box and the opening amount stands alone.
 QString subject_balance(const QString& id);

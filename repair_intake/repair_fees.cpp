@@ -85,17 +85,6 @@ QStringList condition_slots(const QString& line)
     return values;
 }
 
-// The terms of a line for the order: a percentage loses its last character only
-// when that is its "%".
-QList<CommissionTerm> order_commission_terms(const QString& line)
-{
-    QList<CommissionTerm> terms = read_commission_terms(line);
-    for (CommissionTerm& term : terms)
-        if (is_percentage_token(term.token) && !term.amount_text.trimmed().endsWith(QLatin1Char('%')))
-            term.amount = text_to_number(term.amount_text);
-    return terms;
-}
-
 } // namespace
 
 bool is_multi_fee_state(const RepairOrderForm& form)
@@ -255,7 +244,7 @@ double evaluate_repairman_commission(const RepairOrderForm& form, const QString&
     while (rs.next()) {
         const QString text = rs.text(0);
         const QStringList conditions = condition_slots(text);
-        const QList<CommissionTerm> terms = order_commission_terms(text);
+        const QList<CommissionTerm> terms = read_commission_terms(text);
         if (conditions.size() < kCommissionSlotCount || terms.isEmpty())
             continue;
         bool matches = true;

@@ -430,6 +430,7 @@ bool prepare_repair_order(RepairOrderForm& form)
     for (const char* column : {"JCF", "HJJE", "BCJS"})
         form.set_field(column, money_of(form.field(column)));
     balance_order_fees(form);  // the fees add up to the charge whatever the boxes showed
+    recalc_order_commission(form);  // and the commissions are those of the fees saved
 
     if (!settled_money_kept(form))
         return false;

@@ -11,6 +11,9 @@
 
 namespace {
 
+const QString kSale = QStringLiteral("3");
+const QString kSalesReturn = QStringLiteral("34");
+
 const QStringList& date_columns()
 {
     static const QStringList columns = {QStringLiteral("PGRQ"), QStringLiteral("WGRQ"), QStringLiteral("FJRQ"),
@@ -176,8 +179,12 @@ BusinessFigures compute_business_figures(const QString& from, const QString& to,
     f.repair_revenue = repair.at(0);
     f.repair_other_fees = repair.at(1);
     f.repair_parts_cost = parts_cost(column, QStringLiteral("1"), period);
-    f.sales_revenue = header_totals(rq, QStringLiteral("3"), period).at(0);
-    f.sales_parts_cost = parts_cost(rq, QStringLiteral("3"), period);
+    // Sales net of the period's sales returns, as the sales revenue and cost
+    // subjects hold them: a return takes back its amount and brings its goods
+    // back at the cost its lines came back at (lines out are negative, lines
+    // in positive).
+    f.sales_revenue = header_totals(rq, kSale, period).at(0) - header_totals(rq, kSalesReturn, period).at(0);
+    f.sales_parts_cost = -(parts_cost(rq, kSale, period) + parts_cost(rq, kSalesReturn, period));
     f.complaint_penalties = penalties(QStringLiteral("35"), from, to);
     f.rework_penalties = penalties(QStringLiteral("36"), from, to);
     f.salary_expense = header_totals(rq, QStringLiteral("39"), period).at(0);
@@ -189,22 +196,25 @@ BusinessFigures compute_business_figures(const QString& from, const QString& to,
 QList<QPair<QString, QString>> business_summary_rows(const BusinessFigures& f)
 {
     auto a = [](double v) { return round_money(std::fabs(v)); };
+    // The sales keep their sign: a period whose returns outweigh its sales
+    // takes income and cost back.
+    auto net = [](double v) { return round_money(v); };
     // The penalties are shown, but the payroll has already taken them off the
     // salary expense: adding them to the income would count them twice.
-    const double income = a(f.repair_revenue) + a(f.sales_revenue) + a(f.other_income);
-    const double expense = a(f.repair_parts_cost) + a(f.repair_other_fees) + a(f.sales_parts_cost) +
+    const double income = a(f.repair_revenue) + net(f.sales_revenue) + a(f.other_income);
+    const double expense = a(f.repair_parts_cost) + a(f.repair_other_fees) + net(f.sales_parts_cost) +
                            a(f.salary_expense) + a(f.daily_expense);
     return {
         {QStringLiteral("【收入类】"), money_text(income)},
         {QStringLiteral("    [安装维修收入]"), money_text(a(f.repair_revenue))},
-        {QStringLiteral("    [销售收入]"), money_text(a(f.sales_revenue))},
+        {QStringLiteral("    [销售收入]"), money_text(net(f.sales_revenue))},
         {QStringLiteral("    [投诉员工罚款]"), money_text(a(f.complaint_penalties))},
         {QStringLiteral("    [多次维修员工罚款]"), money_text(a(f.rework_penalties))},
         {QStringLiteral("    [日常收入]"), money_text(a(f.other_income))},
         {QStringLiteral("【支出类】"), money_text(expense)},
         {QStringLiteral("    [维修配件成本]"), money_text(a(f.repair_parts_cost))},
         {QStringLiteral("    [维修其它支出]"), money_text(a(f.repair_other_fees))},
-        {QStringLiteral("    [销售配件成本]"), money_text(a(f.sales_parts_cost))},
+        {QStringLiteral("    [销售配件成本]"), money_text(net(f.sales_parts_cost))},
         {QStringLiteral("    [员工工资支出]"), money_text(a(f.salary_expense))},
         {QStringLiteral("    [日常支出]"), money_text(a(f.daily_expense))},
         {QStringLiteral("【利润】"), money_text(income - expense)},

@@ -11,6 +11,9 @@ struct BusinessFigures {
     double repair_revenue = 0;
     double repair_other_fees = 0;
     double repair_parts_cost = 0;
+    // Net of the period's sales returns (kind 34): their amounts taken off the
+    // revenue, the cost their lines came back at off the cost of the goods sold
+    // (positive while more goes out than comes back).
     double sales_revenue = 0;
     double sales_parts_cost = 0;
     double complaint_penalties = 0;

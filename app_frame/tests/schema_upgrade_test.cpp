@@ -284,3 +284,38 @@ TEST_F(SchemaUpgradeTest, tables_of_the_programs_bookkeeping_and_triggers_come_a
 }
 
 } // namespace
+
+// A file of an earlier release: its chart lacks the subjects the postings find
+// by code, and its day-sum triggers kept no sales returns. The upgrade adds the
+// subjects as the shipped chart holds them (IDs above any the table held) and,
+// with the new triggers, fills the day sums afresh.
+TEST_F(SchemaUpgradeTest, earlier_chart_gets_its_coded_subjects_and_day_sums_take_in_returns)
+{
+    const QString earlier = home_path(QStringLiteral("earlier.wdb"));
+    ASSERT_TRUE(QFile::copy(shipped_database_path(), earlier));
+    {
+        Connection db;
+        ASSERT_TRUE(db.open(earlier));
+        ASSERT_TRUE(db.execute(QStringLiteral("delete from kjkm where BH in ('1901', '6405')")));
+        RecordSet rs(db);
+        ASSERT_TRUE(rs.open(QStringLiteral("select sql from sqlite_master where name='wxsj_rhz_insert'")) && rs.next());
+        QString older_trigger = rs.text(0);
+        rs.close();
+        ASSERT_TRUE(older_trigger.contains(QStringLiteral("new.KID = '34' OR ")));
+        older_trigger.replace(QStringLiteral("new.KID = '34' OR "), QString());
+        ASSERT_TRUE(db.execute(QStringLiteral("drop trigger wxsj_rhz_insert")));
+        ASSERT_TRUE(db.execute(older_trigger));
+        ASSERT_TRUE(db.execute(QStringLiteral("insert into wxsj (KID, RQ, HJJE) values ('34', '2026-03-13 10:00', 100)")));
+        const SchemaGap gap = compare_with_shipped_schema(db);
+        ASSERT_FALSE(gap.up_to_date());
+        ASSERT_TRUE(upgrade_database_schema(db, gap));
+        EXPECT_TRUE(compare_with_shipped_schema(db).up_to_date());
+    }
+    EXPECT_EQ(value_in(earlier, QStringLiteral("select group_concat(BH||' '||MC||' '||XT||' '||XS||' '||(XMBH=cast(ID as "
+                                               "text))||' '||(ID>283), '; ') from (select * from kjkm where BH in "
+                                               "('1901', '6405') order by BH)")),
+              QStringLiteral("1901 盘盈盘亏 1 假 1 1; 6405 成本调整 1 假 1 1"));
+    EXPECT_EQ(value_in(earlier, QStringLiteral("select HJJE=100 from wxsj_rhz where KID='34' and LM='RQ' and "
+                                               "RQ='2026-03-13'")),
+              QStringLiteral("1"));
+}

@@ -131,7 +131,7 @@ TEST_F(Audit, amounts_decide_which_rows_are_written)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         exec(QStringLiteral("update khsj set YE=0"));
-        const QString sale = saved_document(kSale);
+        const QString sale = saved_document(kSale, QStringLiteral("100"), QString::fromLatin1(c.settled));
         ASSERT_TRUE(audit_document(request(sale, QStringLiteral("100"), QString::fromLatin1(c.settled),
                                            QString::fromLatin1(c.discount), QString::fromLatin1(c.account))));
         EXPECT_EQ(ledger_rows(sale), c.rows);
@@ -346,4 +346,75 @@ TEST_F(Audit, failed_unaudit_leaves_the_database_as_before_after_rollback)
     ASSERT_EQ(prompts->texts().size(), 1);
     EXPECT_TRUE(prompts->last_text().contains(QStringLiteral("数据更新出错啦！")));
     EXPECT_INVARIANTS_HOLD();
+}
+
+// A return to the supplier at a price other than the average cost: 20 in stock
+// at 23, 2 go back. The stock gives up their cost (46) and the difference to
+// what the supplier owes the shop goes to the cost-adjustment subject, so that
+// the rows account for the whole amount; the cancel-audit takes all of it back.
+TEST_F(Audit, purchase_return_books_the_difference_to_its_cost_and_unaudit_takes_it_back)
+{
+    constexpr int kPurchaseReturn = 931;
+    add_kind(kPurchaseReturn, {.category = QStringLiteral("2107")});
+    const QString part = add_part(QStringLiteral("23"));
+    set_opening_stock(part, kWarehouse2, QStringLiteral("20"), QStringLiteral("23"));
+    const QString adjustment = value(QStringLiteral("select ID from kjkm where BH='6405'"));
+    ASSERT_EQ(value(QStringLiteral("select MC||' '||XT from kjkm where ID=?"), {adjustment}),
+              QStringLiteral("成本调整 1"));
+    struct Case {
+        const char* what;
+        const char* price;
+        const char* due;
+        QStringList rows;
+    };
+    const Case cases[] = {
+        {"above the cost", "26", "52", {"39 -46", adjustment + " 6", "19 52"}},
+        {"below the cost", "20", "40", {"39 -46", adjustment + " -6", "19 40"}},
+        {"at the cost", "23", "46", {"39 -46", "19 46"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const QString due = QString::fromLatin1(c.due);
+        const QString document = add_document(kPurchaseReturn, due, QStringLiteral("0"));
+        exec(QStringLiteral("update wxsj set KFID=? where ID=?"), {kWarehouse2, document});
+        ASSERT_TRUE(save_line(document, kPurchaseReturn, part, QStringLiteral("2"), QString::fromLatin1(c.price),
+                              kWarehouse2));
+        const RunningFigures before = snapshot_running_figures();
+        AuditRequest r = request(document, due, QStringLiteral("0"), QStringLiteral("0"));
+        r.warehouse_id = kWarehouse2;
+        ASSERT_TRUE(audit_document(r));
+        EXPECT_EQ(ledger_rows(document), c.rows);
+        EXPECT_DOUBLE_EQ(partner_balance(), text_to_number(due));
+        EXPECT_INVARIANTS_HOLD();
+
+        ASSERT_TRUE(unaudit_document(document));
+        EXPECT_EQ(count(QStringLiteral("select ID from djfygl where DJID=?"), {document}), 0);
+        EXPECT_EQ(compare_running_figures(before, snapshot_running_figures()), QStringList());
+        EXPECT_INVARIANTS_HOLD();
+        ASSERT_TRUE(delete_document_lines(document));
+    }
+    EXPECT_EQ(count(QStringLiteral("select ID from djfygl")), 0);
+    EXPECT_TRUE(prompts->texts().isEmpty());
+}
+
+// A goods document whose rows no longer add up to its amount is named by the
+// checker: the difference taken off a return above cost, and a sale whose
+// revenue row was changed.
+TEST_F(Audit, checker_names_a_goods_document_whose_rows_miss_its_amount)
+{
+    constexpr int kPurchaseReturn = 931;
+    add_kind(kPurchaseReturn, {.category = QStringLiteral("2107")});
+    const QString back = add_document(kPurchaseReturn, QStringLiteral("52"), QStringLiteral("0"));
+    ASSERT_TRUE(save_line(back, kPurchaseReturn, priced, QStringLiteral("2"), QStringLiteral("26")));
+    ASSERT_TRUE(audit_document(request(back, QStringLiteral("52"), QStringLiteral("0"), QStringLiteral("0"))));
+    const QString sale = saved_document(kSale);
+    ASSERT_TRUE(audit_document(request(sale)));
+    EXPECT_INVARIANTS_HOLD();
+
+    exec(QStringLiteral("delete from djfygl where DJID=? and ZHID=(select ID from kjkm where BH='6405')"), {back});
+    exec(QStringLiteral("update djfygl set JE=90 where DJID=? and ZHID='213'"), {sale});
+    const QStringList problems = check_posting_invariants();
+    ASSERT_EQ(problems.size(), 2) << problems.join(QLatin1Char('\n')).toStdString();
+    EXPECT_TRUE(problems[0].startsWith(QStringLiteral("goods document DJID=%1 ").arg(back))) << problems[0].toStdString();
+    EXPECT_TRUE(problems[1].startsWith(QStringLiteral("goods document DJID=%1 ").arg(sale))) << problems[1].toStdString();
 }

@@ -2,6 +2,8 @@
 
 #include "app_frame/session.h"
 #include "repair_intake/repair_fees.h"
+#include "repair_intake/repair_order_save.h"
+#include "staff/commission_evaluation.h"
 
 #include <QDate>
 
@@ -167,9 +169,9 @@ TEST_F(OrderCommission, the_first_matching_line_of_the_scheme_is_evaluated)
                         part_row(QStringLiteral("999"), QStringLiteral("X"), QStringLiteral("1"), QStringLiteral("80"))};
          },
          QStringLiteral("40.00")},
-        {"percentage without its sign keeps every digit",
+        {"percentage without its sign loses its last character, as every reader reads it",
          {line(QStringLiteral("保内"), QStringLiteral("1"), QStringLiteral("<收用户费>×10"))}, nothing,
-         QStringLiteral("20.00")},
+         QStringLiteral("2.00")},
         {"two repairmen do not match a line for one",
          {line(QStringLiteral("保内"), QStringLiteral("1"), shared)},
          [](RepairOrderForm& f) { f.staff.append({QStringLiteral("3"), QStringLiteral("赵六"), {}, {}}); },
@@ -233,6 +235,47 @@ TEST_F(OrderCommission, fees_recalculation_refreshes_commissions_only_while_auto
     EXPECT_EQ(form.staff[0].commission, QStringLiteral("30.00"));
     EXPECT_EQ(form.staff[1].commission, QStringLiteral("0.00"));  // no scheme
     EXPECT_EQ(commission_condition_key(form), QStringLiteral("<空><空><空><空><2><维修员>"));
+}
+
+// The save works the fees out from the order's rows; the commissions it stores
+// are those of the fees it stores: 20 % of an inspection fee of 300 once the
+// other fee of 50 is gone, not of the 250 the form last worked out.
+TEST_F(OrderCommission, the_save_stores_the_commission_of_the_fees_it_saves)
+{
+    add_line(line(QStringLiteral("保内"), QStringLiteral("1"), QStringLiteral("<检查费>×20%")));
+    RepairOrderForm form = new_form();
+    form.set_field("HJJE", QStringLiteral("300"));
+    form.set_field("ZDSX", QStringLiteral("真"));
+    form.staff = {{kRepairman, QStringLiteral("李四"), {}, {}}};
+    form.other_fees = {{QStringLiteral("运费"), QStringLiteral("50")}};
+    total_other_fees(form, false);
+    EXPECT_EQ(form.field("JCF"), QStringLiteral("250.00"));
+    EXPECT_EQ(form.staff[0].commission, QStringLiteral("50.00"));
+
+    form.other_fees.clear();  // the row deleted, the save left to work the fees out
+    ASSERT_TRUE(save_repair_order(form));
+    EXPECT_EQ(number("select JCF from wxsj where ID=?", {form.order_id}), 300);
+    EXPECT_EQ(number("select WXYTC from wxyg where DJID=? and YGID=?", {form.order_id, kRepairman}), 60);
+    EXPECT_EQ(form.staff[0].commission, QStringLiteral("60.00"));
+}
+
+// A stored term without its "%" (older or imported lines) is read alike by the
+// order and by the payroll's counter-staff commission: the last character cut,
+// so "×20" is 2 % of the inspection fee in both.
+TEST_F(OrderCommission, a_term_without_its_percent_sign_gives_the_order_and_the_payroll_one_amount)
+{
+    add_line(line(QStringLiteral("保内"), QStringLiteral("1"), QStringLiteral("<检查费>×20")));
+    add_line(QStringLiteral("<不用此项目><不用此项目><不用此项目><不用此项目><1><受理员_维修><检查费>×20"));
+    RepairOrderForm form = new_form();
+    form.set_field("HJJE", QStringLiteral("300"));
+    form.set_field("ZDSX", QStringLiteral("真"));
+    form.staff = {{kRepairman, QStringLiteral("李四"), {}, {}}};
+    ASSERT_TRUE(save_repair_order(form));
+    const double order_commission = number("select WXYTC from wxyg where DJID=?", {form.order_id});
+    EXPECT_DOUBLE_EQ(order_commission, 6);
+    const QString counter =
+        evaluate_receptionist_commission(kRepairman, QStringLiteral("RQ"), QStringLiteral("2026"), QStringLiteral("3"));
+    EXPECT_DOUBLE_EQ(text_to_number(counter), order_commission);
 }
 
 TEST_F(OrderFees, settlement_parties_offer_manufacturer_and_customer_once)

@@ -91,6 +91,7 @@ TEST_F(BusinessDaySums, kept_figures_are_the_plain_queries_after_every_write)
         {"the dates", QStringLiteral("update wxsj set RQ = '2024-05-05 08:00', WGRQ = NULL, FJRQ = '2024-05-06' where ID = 50")},
         {"the charges", QStringLiteral("update wxsj set HJJE = 'abc', QTF = 20 where ID = 50")},
         {"the kind to a sale", QStringLiteral("update wxsj set KID = '3' where ID = 50")},
+        {"the kind to a sales return", QStringLiteral("update wxsj set KID = '34' where ID = 50")},
         {"the kind to one not summed", QStringLiteral("update wxsj set KID = '2' where ID = 50")},
         {"the kind back", QStringLiteral("update wxsj set KID = '1', HJJE = 310 where ID = 50")},
         {"a part's price", QStringLiteral("update pjsj set JHJ = 9 where ID = %1").arg(p)},
@@ -112,10 +113,13 @@ TEST_F(BusinessDaySums, kept_figures_are_the_plain_queries_after_every_write)
         expect_plain_figures_of_every_period();
     }
 
-    // A sale saved with its lines as the program writes them.
+    // A sale saved with its lines as the program writes them, and a return.
     exec(QStringLiteral("insert into wxsj (ID, KID, RQ, HJJE) values (60, '3', '2024-05-05 14:00', 120)"));
     set_opening_stock(p, kWarehouse, QStringLiteral("10"), QStringLiteral("6"));
     ASSERT_TRUE(save_line(QStringLiteral("60"), 3, p, QStringLiteral("2"), QStringLiteral("60")));
+    expect_plain_figures_of_every_period();
+    exec(QStringLiteral("insert into wxsj (ID, KID, RQ, HJJE) values (61, '34', '2024-05-05 15:00', 60)"));
+    ASSERT_TRUE(save_line(QStringLiteral("61"), 34, p, QStringLiteral("1"), QStringLiteral("60")));
     expect_plain_figures_of_every_period();
 
     // Another program, writing through a plain connection.

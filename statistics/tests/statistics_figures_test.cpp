@@ -155,14 +155,18 @@ TEST_F(Figures, business_summary_counts_every_state_with_line_costs)
     EXPECT_DOUBLE_EQ(f.repair_revenue, 200);
     EXPECT_DOUBLE_EQ(f.repair_other_fees, 10);
     EXPECT_DOUBLE_EQ(f.repair_parts_cost, 2 * 7 + 7 + 4);
-    EXPECT_DOUBLE_EQ(f.sales_parts_cost, 3);
+    // The sale's line came in (quantity +1): its cost is taken back, as the
+    // sales cost subject would hold it.
+    EXPECT_DOUBLE_EQ(f.sales_parts_cost, -3);
     const auto rows = business_summary_rows(f);
-    EXPECT_EQ(rows[2].second, QStringLiteral("50.00")) << "absolute value of a negative source";
-    EXPECT_EQ(rows[0].second, QStringLiteral("250.00")) << "penalties shown, not added";
+    EXPECT_EQ(rows[2].second, QStringLiteral("-50.00")) << "sales keep their sign: net, as the sales revenue subject";
+    EXPECT_EQ(rows[0].second, QStringLiteral("150.00")) << "penalties shown, not added";
     EXPECT_EQ(rows[3].second, QStringLiteral("20.00"));
     EXPECT_EQ(rows[4].second, QStringLiteral("5.00"));
-    EXPECT_EQ(rows[6].second, QStringLiteral("1068.00"));
-    EXPECT_EQ(rows[12].second, QStringLiteral("-818.00"));
+    EXPECT_EQ(rows[7].second, QStringLiteral("25.00")) << "absolute value of the other sources";
+    EXPECT_EQ(rows[9].second, QStringLiteral("-3.00"));
+    EXPECT_EQ(rows[6].second, QStringLiteral("1062.00"));
+    EXPECT_EQ(rows[12].second, QStringLiteral("-912.00"));
     EXPECT_DOUBLE_EQ(compute_business_figures(period.first, period.second, QStringLiteral("WGRQ")).repair_revenue, 0);
     EXPECT_EQ(month_period(QStringLiteral("2024"), QStringLiteral("13")).second, QStringLiteral("2024-13-0 23:59"));
     EXPECT_EQ(summary_date_caption(QStringLiteral("gjrq")), QStringLiteral("购买日期"));
