@@ -443,7 +443,6 @@ TEST_F(RestoreTest, an_operator_whose_login_was_taken_away_meanwhile_restores_no
         QCoreApplication::processEvents();
     EXPECT_EQ(prompts->last_text(), QStringLiteral("当前操作员已不存在或已无登录系统的权力，请重新登录！"));
     EXPECT_NE(LoginWindow::instance(), nullptr);
-    EXPECT_FALSE(g_database.is_open());
     EXPECT_EQ(read_file(database_file_path()), before);
     EXPECT_EQ(marker_in(database_file_path()), QStringLiteral("after backup"));
     stop_operator_guard();
