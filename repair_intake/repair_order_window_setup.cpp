@@ -8,7 +8,6 @@
 #include "app_frame/database.h"
 #include "app_frame/grid_helpers.h"
 #include "app_frame/ini_file.h"
-#include "app_frame/missing_rights.h"
 #include "app_frame/rights.h"
 #include "app_frame/session.h"
 #include "app_frame/wait_cursor.h"
@@ -46,15 +45,6 @@ void RepairOrderWindow::open_repair_order_form()
     set_up_repair_order_form();
     apply_label_captions(QStringLiteral("wxsj"), this);
     apply_repair_order_rights(QString());
-    // Without any of these the whole form opens greyed: the operator is told why.
-    tell_when_every_right_is_missing({{QStringLiteral("2109"), QStringLiteral("接机登记")},
-                                      {QStringLiteral("21010"), QStringLiteral("派工权限")},
-                                      {QStringLiteral("21011"), QStringLiteral("服务反馈")},
-                                      {QStringLiteral("21012"), QStringLiteral("备件材料")},
-                                      {QStringLiteral("21013"), QStringLiteral("其它费用")},
-                                      {QStringLiteral("21014"), QStringLiteral("发件信息")},
-                                      {QStringLiteral("21019"), QStringLiteral("财务结算")}},
-                                     this);
 
     const QString kind = kind_id(g_repair_order_kind_info);
     if (tag_ == kNew) {

@@ -7,18 +7,9 @@
 #include "admin/partner_list_window.h"
 #include "app_frame/code_tree.h"
 #include "app_frame/data_grid.h"
-#include "app_frame/database.h"
-#include "app_frame/frame_windows.h"
-#include "app_frame/instance_lock.h"
-#include "app_frame/login_window.h"
-#include "app_frame/main_window.h"
 #include "app_frame/module_dispatcher.h"
-#include "app_frame/module_registry.h"
-#include "app_frame/password.h"
 #include "app_frame/session.h"
-#include "app_frame/startup.h"
-#include "app_frame/tests/support/test_support.h"
-#include "apps/korvel/register_windows.h"
+#include "program_session.h"
 #include "stock/parts_catalog_window.h"
 
 #include <QApplication>
@@ -32,36 +23,18 @@ namespace {
 
 const QString kRightChanged = QStringLiteral("当前操作员的权限已被修改，请重新登录！");
 
-class PageRights : public KorvelTest {
+class PageRights : public ProgramSession {
 protected:
     void SetUp() override
     {
-        KorvelTest::SetUp();
+        ProgramSession::SetUp();
         if (HasFatalFailure())
             return;
-        use_minimal_password_hash_cost();
-        clear_window_registry();
-        register_korvel_windows();
-        install_session_windows();
-        set_end_program_handler([](int) {});
+        ASSERT_TRUE(g_database.open(home_path(QStringLiteral("qz_data.wdb"))));
         ASSERT_TRUE(g_database.execute(
             QStringLiteral("insert into ygsj (MC, MM, CZY, XS, QX) values ('录入员', 'a', '真', '假', '')")));
         clerk_ = QString::number(g_database.last_insert_id());
         g_database.close();
-    }
-    void TearDown() override
-    {
-        for (QWidget* w : QApplication::topLevelWidgets())
-            if (qobject_cast<MainWindow*>(w) || qobject_cast<LoginWindow*>(w))
-                w->deleteLater();
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        if (!g_database.is_open())
-            g_database.open(home_path(QStringLiteral("qz_data.wdb")));
-        set_end_program_handler(nullptr);
-        set_session_window_openers(nullptr, nullptr);
-        release_instance_lock();
-        clear_window_registry();
-        KorvelTest::TearDown();
     }
 
     // The clerk logs in with these rights (at the login window the program is
