@@ -31,17 +31,37 @@ QList<OpenedPage> g_pages;
 // The right the window being opened is opened through.
 QString g_opening_right;
 
-// The widget a press is meant for. A press a widget does not take goes on to
-// its parents: the press still belongs where it was made (the widget under the
-// mouse, the widget with the focus).
+// The last mouse press a widget received.
+struct Press {
+    QPointer<QWidget> widget;
+    quint64 timestamp = 0;
+    QPointF global;
+};
+Press g_last_press;
+
+// A press a widget does not take goes on to its parents, with the time and
+// place of the press: it still belongs where it was made.
+bool passed_on_to_parent(QWidget* receiver, QEvent* event)
+{
+    if (event->type() != QEvent::MouseButtonPress)
+        return false;
+    const auto* press = static_cast<QMouseEvent*>(event);
+    const bool passed_on = g_last_press.widget && receiver->isAncestorOf(g_last_press.widget)
+                           && press->timestamp() == g_last_press.timestamp
+                           && press->globalPosition() == g_last_press.global;
+    if (!passed_on)
+        g_last_press = {receiver, press->timestamp(), press->globalPosition()};
+    return passed_on;
+}
+
+// The widget a press is meant for: a key goes to the widget with the focus.
 QWidget* pressed_widget(QWidget* receiver, QEvent* event)
 {
     if (event->type() == QEvent::KeyPress) {
         QWidget* focus = QApplication::focusWidget();
         return focus && receiver->isAncestorOf(focus) ? focus : receiver;
     }
-    QWidget* child = receiver->childAt(static_cast<QMouseEvent*>(event)->position().toPoint());
-    return child ? child : receiver;
+    return receiver;
 }
 
 // Forgets the rights of the previous command when the operator starts another;
@@ -54,7 +74,8 @@ public:
         // The window's own copy of the press reaches a widget next.
         auto* widget = qobject_cast<QWidget*>(watched);
         if ((type == QEvent::MouseButtonPress || type == QEvent::KeyPress) && widget
-            && !QApplication::activeModalWidget() && !QApplication::activePopupWidget()) {
+            && !QApplication::activeModalWidget() && !QApplication::activePopupWidget()
+            && !passed_on_to_parent(widget, event)) {
             g_rights_used.clear();
             const QString right = page_opening_right(pressed_widget(widget, event));
             if (!right.isEmpty())

@@ -494,9 +494,11 @@ TEST_F(LoginTest, writes_check_the_rights_of_the_current_command_and_of_the_page
             return g_database.execute(QStringLiteral("insert into czjl (SZ) values ('w')"));
         });
     };
-    const auto press = [](QWidget* w) {
+    quint64 time = 0;
+    const auto press = [&time](QWidget* w) {
         QMouseEvent event(QEvent::MouseButtonPress, QPointF(1, 1), QPointF(1, 1), Qt::LeftButton, Qt::LeftButton,
                           Qt::NoModifier);
+        event.setTimestamp(++time);
         QCoreApplication::sendEvent(w, &event);
     };
     // The page module 5181 opens: docked, with a button.
@@ -528,8 +530,13 @@ TEST_F(LoginTest, writes_check_the_rights_of_the_current_command_and_of_the_page
     press(main);
     EXPECT_TRUE(write()) << "a command outside the page";
     EXPECT_TRUE(prompts->texts().isEmpty()) << prompts->last_text().toStdString();
+    // A press the button leaves goes on to its parents up to the main window:
+    // it is still the page's.
     press(button);
-    press(button);
+    QMouseEvent passed_on(QEvent::MouseButtonPress, QPointF(5, 5), QPointF(1, 1), Qt::LeftButton, Qt::LeftButton,
+                          Qt::NoModifier);
+    passed_on.setTimestamp(time);
+    QCoreApplication::sendEvent(main, &passed_on);
     EXPECT_FALSE(write());
     for (int i = 0; i < 5; ++i)
         QCoreApplication::processEvents();

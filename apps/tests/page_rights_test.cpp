@@ -61,9 +61,9 @@ protected:
     QWidget* open_page(const QString& code)
     {
         const QList<QWidget*> before = QApplication::topLevelWidgets();
-        const qsizetype docked = g_open_pages.size();
+        const QWidget* docked = g_open_pages.isEmpty() ? nullptr : g_open_pages.last().data();
         EXPECT_TRUE(open_module(code)) << code.toStdString();
-        if (g_open_pages.size() > docked)
+        if (!g_open_pages.isEmpty() && g_open_pages.last() != docked)
             return g_open_pages.last();
         for (QWidget* w : QApplication::topLevelWidgets())
             if (!before.contains(w) && w->isVisible())
@@ -224,7 +224,7 @@ TEST_F(PageRights, every_page_opened_through_a_right_refuses_writes_once_the_rig
         EXPECT_EQ(rows_of(QStringLiteral("select count(*) from czjl where SZ=?"), {code}), 1);
         ++walked;
     }
-    EXPECT_GE(walked, 19);
+    EXPECT_EQ(walked, 17);  // 2111 … 4181: every page of the module table
 }
 
 } // namespace
