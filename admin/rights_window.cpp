@@ -24,6 +24,8 @@
 namespace {
 
 const QString kTable = QStringLiteral("ygsj");
+// Whether a group's own code is on, whatever its members hold.
+constexpr int kGroupOnRole = Qt::UserRole + 1;
 
 } // namespace
 
@@ -125,6 +127,7 @@ RightsWindow::RightsWindow(QWidget* parent) : QDialog(parent)
     connect(revoke, &QPushButton::clicked, this, &RightsWindow::revoke_login);
     connect(grant, &QPushButton::clicked, this, &RightsWindow::grant_login);
     connect(add, &QPushButton::clicked, this, &RightsWindow::add_staff);
+    connect(tree_, &QTreeWidget::itemChanged, this, &RightsWindow::node_changed);
     connect(operators_, &QTableWidget::currentCellChanged, this, [this](int row) {
         if (row >= 1)
             load_operator_rights(operators_->cell_text(row, operators_->last_column()));
@@ -154,6 +157,7 @@ void RightsWindow::load_rights_editor()
     }
     operators_->set_read_only(1, 0, operators_->last_row(), operators_->last_column());
 
+    syncing_ = true;
     tree_->clear();
     items_.clear();
     entries_ = rights_tree();
@@ -168,6 +172,7 @@ void RightsWindow::load_rights_editor()
         by_code.insert(e.code, item);
         items_.append(item);
     }
+    syncing_ = false;
     block.unblock();
     if (operators_->last_row() >= 1) {
         operators_->setCurrentCell(-1, -1);
@@ -186,10 +191,52 @@ QTreeWidgetItem* RightsWindow::node(const QString& code) const
 QSet<QString> RightsWindow::ticked_codes() const
 {
     QSet<QString> ticked;
-    for (int i = 0; i < entries_.size(); ++i)
-        if (items_[i]->checkState(0) == Qt::Checked)
+    for (int i = 0; i < entries_.size(); ++i) {
+        const QTreeWidgetItem* item = items_[i];
+        if (item->childCount() > 0 ? item->data(0, kGroupOnRole).toBool() : item->checkState(0) == Qt::Checked)
             ticked.insert(entries_[i].code);
+    }
     return ticked;
+}
+
+Qt::CheckState RightsWindow::group_state(const QTreeWidgetItem* group)
+{
+    bool all = group->data(0, kGroupOnRole).toBool();
+    bool any = all;
+    for (int i = 0; i < group->childCount(); ++i) {
+        const Qt::CheckState member = group->child(i)->checkState(0);
+        all = all && member == Qt::Checked;
+        any = any || member != Qt::Unchecked;
+    }
+    return all ? Qt::Checked : any ? Qt::PartiallyChecked : Qt::Unchecked;
+}
+
+void RightsWindow::set_group(QTreeWidgetItem* group, bool on)
+{
+    group->setData(0, kGroupOnRole, on);
+    group->setCheckState(0, on ? Qt::Checked : Qt::Unchecked);
+    for (int i = 0; i < group->childCount(); ++i) {
+        QTreeWidgetItem* member = group->child(i);
+        if (member->childCount() > 0)
+            set_group(member, on);
+        else
+            member->setCheckState(0, on ? Qt::Checked : Qt::Unchecked);
+    }
+}
+
+void RightsWindow::node_changed(QTreeWidgetItem* item)
+{
+    if (syncing_ || !item)
+        return;
+    syncing_ = true;
+    const Qt::CheckState state = item->checkState(0);
+    // A click never leaves a box partly ticked: a partly ticked group clicked
+    // becomes ticked with all its members.
+    if (item->childCount() > 0 && state != Qt::PartiallyChecked)
+        set_group(item, state == Qt::Checked);
+    for (QTreeWidgetItem* group = item->parent(); group; group = group->parent())
+        group->setCheckState(0, group_state(group));
+    syncing_ = false;
 }
 
 QString RightsWindow::current_operator() const
@@ -202,8 +249,18 @@ void RightsWindow::load_operator_rights(const QString& operator_id)
 {
     WaitCursor wait;
     const QSet<QString> granted = granted_rights_codes(entries_, operator_rights_text(operator_id));
-    for (int i = 0; i < entries_.size(); ++i)
-        items_[i]->setCheckState(0, granted.contains(entries_[i].code) ? Qt::Checked : Qt::Unchecked);
+    syncing_ = true;
+    for (int i = 0; i < entries_.size(); ++i) {
+        const bool on = granted.contains(entries_[i].code);
+        items_[i]->setData(0, kGroupOnRole, on);
+        items_[i]->setCheckState(0, on ? Qt::Checked : Qt::Unchecked);
+    }
+    // Members come after their group: from the end, every group finds its
+    // members shown already.
+    for (qsizetype i = items_.size() - 1; i >= 0; --i)
+        if (items_[i]->childCount() > 0)
+            items_[i]->setCheckState(0, group_state(items_[i]));
+    syncing_ = false;
 }
 
 void RightsWindow::save_operator_rights()

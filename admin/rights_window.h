@@ -50,6 +50,8 @@ public:
     QTreeWidget* tree() const { return tree_; }
     // The tree item of a code; nullptr when the tree has none.
     QTreeWidgetItem* node(const QString& code) const;
+    // The codes the save writes as granted: every ticked box; a group box
+    // stands for its own code (ticked, or partly ticked with the group on).
     QSet<QString> ticked_codes() const;
     // The operator ID of the current row; empty on none.
     QString current_operator() const;
@@ -57,6 +59,15 @@ public:
 
 private:
     void show_row_menu(const QPoint& pos);
+    // A box changed (a click or setCheckState): a group box sets all of its
+    // members; the groups above show what their members hold.
+    void node_changed(QTreeWidgetItem* item);
+    // Sets a group, and every member under it, on or off.
+    void set_group(QTreeWidgetItem* group, bool on);
+    // A group's box: ticked when the group and all its members are on, empty
+    // when all are off, partly ticked otherwise.
+    static Qt::CheckState group_state(const QTreeWidgetItem* group);
+    bool syncing_ = false;
 
     DataGrid* operators_ = nullptr;
     QComboBox* candidates_ = nullptr;

@@ -4,6 +4,8 @@
 #include "app_frame/datetime.h"
 #include "app_frame/ini_file.h"
 #include "app_frame/instance_lock.h"
+#include "app_frame/operation_log.h"
+#include "app_frame/operator_guard.h"
 #include "app_frame/password.h"
 #include "app_frame/program_folder.h"
 #include "app_frame/prompt.h"
@@ -571,6 +573,12 @@ bool restore_database_file()
     }
     if (restore_refused_while_in_use())
         return false;
+    // Another computer may have taken the operator's login or right away since
+    // he chose the file: he is refused as any write of his would be.
+    if (!operator_may_still_write_with(QStringLiteral("1111"))) {
+        give_back_database_use_lock();
+        return false;
+    }
     g_database.close();
     QDir::setCurrent(program_folder());
     const QString database = database_file_path();
@@ -581,6 +589,8 @@ bool restore_database_file()
     // A backup of the older program or of an earlier release gets what this
     // program added to the schema before it takes the database's place.
     ok = ok && upgrade_database_file(staged);
+    // The restored database tells who put it in place, when, and from which backup.
+    ok = ok && write_operation_log_into(staged, QStringLiteral("系统数据恢复：") + QDir::toNativeSeparators(picked));
     if (ok) {
         remove_journals(database);
         ok = replace_file(staged, database);
@@ -621,6 +631,9 @@ void restore_print_templates()
         return;
     const QString path = ask_backup_file(false, dialog_filter(QStringLiteral("恢复文件"), QStringLiteral("dyj")));
     if (path.isEmpty())
+        return;
+    // The templates are replaced only for an operator who still holds the right.
+    if (!operator_may_still_write_with(QStringLiteral("1111")))
         return;
     WaitCursor wait;
     // The default extension only completes a typed name; a file chosen as it is

@@ -98,6 +98,7 @@ LoginWindow::LoginWindow()
     operators_->setObjectName(QStringLiteral("组合框2"));
     operators_->setEditable(true);
     operators_->setInsertPolicy(QComboBox::NoInsert);
+    operators_->lineEdit()->setMaxLength(kOperatorNameLength);
     password_ = new QLineEdit(this);
     password_->setObjectName(QStringLiteral("密码编辑框"));
     password_->setEchoMode(QLineEdit::Password);
@@ -147,6 +148,11 @@ LoginWindow::LoginWindow()
         close_main_window();
         g_open_pages.clear();
     }
+    // Nobody is logged in until the next login: nothing is done or logged in
+    // the previous operator's name.
+    g_operator_name.clear();
+    g_operator_id.clear();
+    g_operator_rights.clear();
     g_default_settings = kDefaultSettings;
     link_->setText(QStringLiteral("<a href=\"%1\">%1</a>").arg(kWebAddress));
     version_->setText(QStringLiteral("4.6"));
@@ -247,10 +253,11 @@ void LoginWindow::log_in_operator()
         show_db_error(QStringLiteral("ygsj"), QString());
         return;
     }
-    // Failed attempts are logged under the business date typed in the window.
+    // Failed attempts are logged under the business date typed in the window,
+    // with the name as typed: nobody is logged in.
     const auto log_failure = [&](const QString& what) {
         g_business_date = make_datetime(date_->date());
-        write_operation_log(QStringLiteral("操作员 <") + typed_name + QStringLiteral("> ") + what, QString());
+        write_failed_login_log(typed_name, what);
     };
     if (!rs.next()) {
         rs.close();

@@ -2,6 +2,7 @@
 
 #include "app_frame/backup.h"
 #include "app_frame/document_kind.h"
+#include "app_frame/operator_guard.h"
 #include "app_frame/prompt.h"
 #include "app_frame/rights.h"
 #include "app_frame/session.h"
@@ -119,6 +120,8 @@ bool open_module(const QString& code)
 
     if (!check_right(code, true))
         return false;
+    // A page it opens keeps the right: its writes need it as long as it is open.
+    const PageOpeningRight opening(code);
     for (const ModuleEntry& entry : module_table()) {
         if (code != QLatin1String(entry.code))
             continue;

@@ -1,5 +1,6 @@
 #include "app_frame/module_registry.h"
 
+#include "app_frame/operator_guard.h"
 #include "app_frame/prompt.h"
 
 #include <QCoreApplication>
@@ -125,6 +126,7 @@ bool open_window(const QString& name, WindowMode mode, const QString& tag)
             window->setParent(request.owner, window->windowFlags() | Qt::Window);
         [[fallthrough]];
     case WindowMode::Modeless:
+        keep_page_opening_right(window);
         window->setAttribute(Qt::WA_DeleteOnClose);
         window->show();
         break;

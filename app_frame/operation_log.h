@@ -12,6 +12,21 @@
 // together; other callers' actions stand whatever the log did.
 bool write_operation_log(const QString& action, const QString& document_id = QString());
 
+// The row of a failed login: no operator is logged in, so the row names the
+// name typed in the login window, marked as typed, made safe for a log line
+// (typed_name_for_log).
+bool write_failed_login_log(const QString& typed_name, const QString& what);
+// A name typed in the login window as a log row carries it: without control
+// characters and line breaks, cut to the length of the name box.
+QString typed_name_for_log(const QString& typed);
+// The login window's name box takes at most this many characters.
+inline constexpr int kOperatorNameLength = 32;
+
+// Writes the log row of the logged-in operator into the database file at
+// path (a restored database before it takes its place); false with nothing
+// written when the file cannot be written.
+bool write_operation_log_into(const QString& path, const QString& action);
+
 // The address that goes into the log rows: the host's first IPv4 address that
 // is not a loopback one, empty when there is none.
 QString host_address();

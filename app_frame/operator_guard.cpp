@@ -7,9 +7,12 @@
 
 #include <QApplication>
 #include <QEvent>
+#include <QList>
+#include <QMouseEvent>
 #include <QObject>
 #include <QPointer>
 #include <QSet>
+#include <QWidget>
 
 namespace {
 
@@ -19,15 +22,65 @@ bool g_refused = false;
 // The rights granted since the current command started.
 QSet<QString> g_rights_used;
 
-// Forgets the rights of the previous command when the operator starts another.
+// The pages opened through a right, with that right.
+struct OpenedPage {
+    QPointer<QWidget> page;
+    QString right;
+};
+QList<OpenedPage> g_pages;
+// The right the window being opened is opened through.
+QString g_opening_right;
+
+// The last mouse press a widget received.
+struct Press {
+    QPointer<QWidget> widget;
+    quint64 timestamp = 0;
+    QPointF global;
+};
+Press g_last_press;
+
+// A press a widget does not take goes on to its parents, with the time and
+// place of the press: it still belongs where it was made.
+bool passed_on_to_parent(QWidget* receiver, QEvent* event)
+{
+    if (event->type() != QEvent::MouseButtonPress)
+        return false;
+    const auto* press = static_cast<QMouseEvent*>(event);
+    const bool passed_on = g_last_press.widget && receiver->isAncestorOf(g_last_press.widget)
+                           && press->timestamp() == g_last_press.timestamp
+                           && press->globalPosition() == g_last_press.global;
+    if (!passed_on)
+        g_last_press = {receiver, press->timestamp(), press->globalPosition()};
+    return passed_on;
+}
+
+// The widget a press is meant for: a key goes to the widget with the focus.
+QWidget* pressed_widget(QWidget* receiver, QEvent* event)
+{
+    if (event->type() == QEvent::KeyPress) {
+        QWidget* focus = QApplication::focusWidget();
+        return focus && receiver->isAncestorOf(focus) ? focus : receiver;
+    }
+    return receiver;
+}
+
+// Forgets the rights of the previous command when the operator starts another;
+// a command in a page opened through a right starts with that right.
 class CommandStartWatcher : public QObject {
 public:
     bool eventFilter(QObject* watched, QEvent* event) override
     {
         const QEvent::Type type = event->type();
-        if ((type == QEvent::MouseButtonPress || type == QEvent::KeyPress) && !g_rights_used.isEmpty()
-            && !QApplication::activeModalWidget() && !QApplication::activePopupWidget())
+        // The window's own copy of the press reaches a widget next.
+        auto* widget = qobject_cast<QWidget*>(watched);
+        if ((type == QEvent::MouseButtonPress || type == QEvent::KeyPress) && widget
+            && !QApplication::activeModalWidget() && !QApplication::activePopupWidget()
+            && !passed_on_to_parent(widget, event)) {
             g_rights_used.clear();
+            const QString right = page_opening_right(pressed_widget(widget, event));
+            if (!right.isEmpty())
+                g_rights_used.insert(right);
+        }
         return QObject::eventFilter(watched, event);
     }
 };
@@ -65,6 +118,7 @@ void stop_operator_guard()
     g_guard_on = false;
     g_refused = false;
     g_rights_used.clear();
+    g_pages.clear();
     g_database.set_write_guard({});
     delete g_watcher;  // removes its event filter
 }
@@ -77,6 +131,16 @@ void note_right_granted(const QString& code)
 
 bool operator_may_still_write()
 {
+    return operator_may_still_write_with(QString());
+}
+
+bool operator_may_still_write_with(const QString& right)
+{
+    if (!g_guard_on)
+        return true;
+    QSet<QString> needed = g_rights_used;
+    if (!right.isEmpty())
+        needed.insert(right);
     RecordSet rs;
     if (!rs.open(QStringLiteral("select CZY, XS, XT, QX from ygsj where ID = ?"), {g_operator_id})) {
         show_db_error(QStringLiteral("ygsj"), QStringLiteral("数据查询出错啦！"));
@@ -86,8 +150,35 @@ bool operator_may_still_write()
         return refuse(QStringLiteral("当前操作员已不存在或已无登录系统的权力，请重新登录！"));
     const QString rights = rs.text(2) == QLatin1String("1") ? full_rights_text() : rs.text(3);
     rs.close();
-    for (const QString& code : std::as_const(g_rights_used))
+    for (const QString& code : std::as_const(needed))
         if (!check_right(code, false, rights))
             return refuse(QStringLiteral("当前操作员的权限已被修改，请重新登录！"));
     return true;
+}
+
+PageOpeningRight::PageOpeningRight(const QString& code) : previous_(g_opening_right)
+{
+    g_opening_right = code;
+}
+
+PageOpeningRight::~PageOpeningRight()
+{
+    g_opening_right = previous_;
+}
+
+void keep_page_opening_right(QWidget* page)
+{
+    if (!page || g_opening_right.isEmpty())
+        return;
+    g_pages.removeIf([](const OpenedPage& p) { return p.page.isNull(); });
+    g_pages.append({page, g_opening_right});
+}
+
+QString page_opening_right(const QWidget* widget)
+{
+    for (const QWidget* w = widget; w; w = w->parentWidget())
+        for (const OpenedPage& p : std::as_const(g_pages))
+            if (p.page == w)
+                return p.right;
+    return {};
 }

@@ -9,9 +9,13 @@
 // A command starts with a mouse press or key press outside any modal window or
 // popup menu; the rights granted from then on (check_right against the
 // operator's text) are the ones its writes need. Inside a modal window the
-// rights granted since it opened count.
+// rights granted since it opened count. A page (a window left open) that was
+// opened through a right keeps that right: a command started inside the page,
+// however many clicks after its opening, needs it as well.
 
 #include <QString>
+
+class QWidget;
 
 // Installs the check on g_database and starts noting the rights used (login).
 void start_operator_guard();
@@ -25,3 +29,25 @@ void note_right_granted(const QString& code);
 // The check the write transaction runs: true when the operator may still write.
 // Refusing, it has arranged the return to the login window.
 bool operator_may_still_write();
+// The same check with one more right the command is about to use (a restore
+// just before it replaces anything). Without a logged-in operator it passes.
+bool operator_may_still_write_with(const QString& right);
+
+// While one lives, the windows open_window leaves open are pages opened
+// through its right (the dispatcher sets it around the opening).
+class PageOpeningRight {
+public:
+    explicit PageOpeningRight(const QString& code);
+    ~PageOpeningRight();
+    PageOpeningRight(const PageOpeningRight&) = delete;
+    PageOpeningRight& operator=(const PageOpeningRight&) = delete;
+
+private:
+    QString previous_;
+};
+// open_window, for a window it leaves open: the window keeps the right it is
+// being opened through, if any.
+void keep_page_opening_right(QWidget* page);
+// The right a page was opened through (the nearest such page among the widget
+// and its parents); empty when none.
+QString page_opening_right(const QWidget* widget);

@@ -10,6 +10,7 @@
 #include "app_frame/database.h"
 #include "app_frame/datetime.h"
 #include "app_frame/masked_date_edit.h"
+#include "app_frame/missing_rights.h"
 #include "app_frame/module_registry.h"
 #include "app_frame/picker_dialog.h"
 #include "app_frame/session.h"
@@ -259,6 +260,15 @@ RepairOrderWindow::RepairOrderWindow(const QString& tag, QWidget* parent) : QDia
                                      g_open_order_window->put_part_into_order_grid(part);
                              }});
     open_repair_order_form();
+    // Without any of these the whole form opens greyed: the operator is told why.
+    tell_when_every_right_is_missing({{QStringLiteral("2109"), QStringLiteral("接机登记")},
+                                      {QStringLiteral("21010"), QStringLiteral("派工权限")},
+                                      {QStringLiteral("21011"), QStringLiteral("服务反馈")},
+                                      {QStringLiteral("21012"), QStringLiteral("备件材料")},
+                                      {QStringLiteral("21013"), QStringLiteral("其它费用")},
+                                      {QStringLiteral("21014"), QStringLiteral("发件信息")},
+                                      {QStringLiteral("21019"), QStringLiteral("财务结算")}},
+                                     this);
 }
 
 RepairOrderWindow::~RepairOrderWindow()

@@ -92,11 +92,12 @@ TEST_F(RightsWindowTest, save_writes_every_node_and_refuses_operator_one)
     w.save_operator_rights();
     EXPECT_EQ(prompts->last_text(), QStringLiteral("数据保存成功，需要重新登录才有效！"));
     const QString saved = query_text(QStringLiteral("select QX from ygsj where ID=?"), {id});
-    EXPECT_TRUE(saved.startsWith(QStringLiteral("#1=1#1121=0#1141=0#")));
+    // Ticking the group ticked its members again.
+    EXPECT_TRUE(saved.startsWith(QStringLiteral("#1=1#1121=1#1141=1#")));
     EXPECT_TRUE(saved.endsWith(QLatin1Char('#')));
     EXPECT_EQ(saved, rights_text_from_ticked(rights_tree(), w.ticked_codes()));
     EXPECT_EQ(saved.count(QLatin1Char('=')), rights_tree().size());
-    EXPECT_TRUE(saved.contains(QStringLiteral("#9131=0#")));
+    EXPECT_TRUE(saved.contains(QStringLiteral("#9131=0#913101=0#")));
     EXPECT_TRUE(saved.contains(QStringLiteral("#913=1#")));
 
     // A small tree, exactly.
@@ -111,6 +112,64 @@ TEST_F(RightsWindowTest, save_writes_every_node_and_refuses_operator_one)
     EXPECT_EQ(prompts->texts().mid(1),
               (QStringList{QStringLiteral("系统设定，权限不能更改！"), QStringLiteral("系统设定，不能设置权限！")}));
     EXPECT_EQ(query_text(QStringLiteral("select QX||CZY from ygsj where ID=1")), full_before + QStringLiteral("真"));
+}
+
+// A group box sets all of its members; a group with some members on shows
+// partly ticked; the save writes every member as the tree shows it.
+TEST_F(RightsWindowTest, a_group_box_ticks_and_unticks_all_its_members)
+{
+    // A receptionist whose accounts were all granted (family codes: no "=0").
+    const QString id = add_person(QStringLiteral("前台"), QStringLiteral("真"), QStringLiteral("#2=0#5=1#5101=1#"));
+    RightsWindow w;
+    select_operator(w, id);
+    QTreeWidgetItem* accounts = w.node(QStringLiteral("912"));
+    ASSERT_TRUE(accounts);
+    ASSERT_GE(accounts->childCount(), 1);
+    const QString cash = QString::number(accounts->child(0)->data(0, Qt::UserRole).toInt());
+    EXPECT_EQ(accounts->checkState(0), Qt::Checked);
+    // Master data: the group on and some members: partly ticked.
+    EXPECT_EQ(w.node(QStringLiteral("5"))->checkState(0), Qt::PartiallyChecked);
+
+    accounts->setCheckState(0, Qt::Unchecked);
+    w.node(QStringLiteral("2"))->setCheckState(0, Qt::Checked);
+    for (const char* member : {"2101", "2109", "21010", "2131", "2201", "2207"})
+        EXPECT_EQ(w.node(QString::fromLatin1(member))->checkState(0), Qt::Checked) << member;
+    for (int i = 0; i < accounts->childCount(); ++i)
+        EXPECT_EQ(accounts->child(i)->checkState(0), Qt::Unchecked);
+    w.save_operator_rights();
+    const QString saved = query_text(QStringLiteral("select QX from ygsj where ID=?"), {id});
+    EXPECT_TRUE(saved.contains(QStringLiteral("#912=0#")));
+    EXPECT_TRUE(saved.contains(QStringLiteral("#") + cash + QStringLiteral("=0#")));
+    for (const char* member : {"2", "2101", "2109", "21010", "21019", "2131", "2201", "2202"})
+        EXPECT_TRUE(saved.contains(QStringLiteral("#") + QString::fromLatin1(member) + QStringLiteral("=1#"))) << member;
+    // What the receptionist may then choose and open.
+    EXPECT_FALSE(check_right(cash, false, saved));
+    EXPECT_TRUE(check_right(QStringLiteral("2109"), false, saved));
+
+    // A member unticked leaves its groups partly ticked; the groups stay on.
+    w.node(QStringLiteral("2109"))->setCheckState(0, Qt::Unchecked);
+    EXPECT_EQ(w.node(QStringLiteral("2101"))->checkState(0), Qt::PartiallyChecked);
+    EXPECT_EQ(w.node(QStringLiteral("2"))->checkState(0), Qt::PartiallyChecked);
+    // A member ticked under a group that is off shows the group partly ticked.
+    w.node(cash)->setCheckState(0, Qt::Checked);
+    EXPECT_EQ(accounts->checkState(0), Qt::PartiallyChecked);
+    w.save_operator_rights();
+    const QString again = query_text(QStringLiteral("select QX from ygsj where ID=?"), {id});
+    EXPECT_TRUE(again.contains(QStringLiteral("#2=1#2101=1#2109=0#")));
+    EXPECT_TRUE(again.contains(QStringLiteral("#912=0#")));
+    EXPECT_TRUE(again.contains(QStringLiteral("#") + cash + QStringLiteral("=1#")));
+    // Clicking a partly ticked group ticks all of it.
+    accounts->setCheckState(0, Qt::Checked);
+    EXPECT_TRUE(w.ticked_codes().contains(QStringLiteral("912")));
+    for (int i = 0; i < accounts->childCount(); ++i)
+        EXPECT_EQ(accounts->child(i)->checkState(0), Qt::Checked);
+
+    // Loaded again, the tree shows what was saved.
+    select_operator(w, QStringLiteral("1"));
+    select_operator(w, id);
+    EXPECT_EQ(w.node(QStringLiteral("2101"))->checkState(0), Qt::PartiallyChecked);
+    EXPECT_EQ(w.node(QStringLiteral("2109"))->checkState(0), Qt::Unchecked);
+    EXPECT_EQ(rights_text_from_ticked(rights_tree(), w.ticked_codes()), again);
 }
 
 TEST_F(RightsWindowTest, pasted_rights_are_saved_for_the_current_operator)

@@ -1,10 +1,14 @@
 #include "app_frame/backup.h"
 #include "app_frame/codec.h"
 #include "app_frame/database.h"
+#include "app_frame/datetime.h"
 #include "app_frame/main_window.h"
 #include "app_frame/notice_marquee.h"
 #include "app_frame/ini_file.h"
 #include "app_frame/instance_lock.h"
+#include "app_frame/login_window.h"
+#include "app_frame/operation_log.h"
+#include "app_frame/operator_guard.h"
 #include "app_frame/program_folder.h"
 #include "app_frame/rights.h"
 #include "app_frame/session.h"
@@ -12,6 +16,7 @@
 #include "app_frame/zip_archive.h"
 #include "session_fixture.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
@@ -386,6 +391,7 @@ TEST_F(RestoreTest, good_backup_replaces_the_database_and_ends_the_program)
 
     auto* page = new QWidget;
     g_open_pages << page;
+    g_operator_name = QStringLiteral("张三");
     restore_from(backup);
 
     EXPECT_EQ(opened, QStringList{QStringLiteral("1111")});
@@ -404,7 +410,42 @@ TEST_F(RestoreTest, good_backup_replaces_the_database_and_ends_the_program)
     EXPECT_FALSE(QFile::exists(database_file_path() + QStringLiteral("-shm")));
     EXPECT_EQ(QDir(program_folder()).entryList({QStringLiteral("qz_data.wdb*")}, QDir::Files),
               QStringList{QStringLiteral("qz_data.wdb")});
+    // The restored database names who restored which backup, and when.
+    ASSERT_TRUE(g_database.open(database_file_path()));
+    EXPECT_EQ(query_text(QStringLiteral("select MC || '|' || SZ from czjl order by ID desc")),
+              QStringLiteral("张三(") + host_address() + QStringLiteral(")|系统数据恢复：") + QDir::toNativeSeparators(backup));
+    EXPECT_EQ(query_text(QStringLiteral("select RQ from czjl order by ID desc")), date_to_text(g_business_date, 2));
     delete page;
+}
+
+// Another computer takes the operator's login away while he restores: he is
+// refused as any write of his is, back to the login window, and the database
+// stays byte for byte as it was.
+TEST_F(RestoreTest, an_operator_whose_login_was_taken_away_meanwhile_restores_nothing)
+{
+    const QString backup = home_path(QStringLiteral("good.wak"));
+    ASSERT_TRUE(copy_database_file(database_file_path(), backup));
+    ASSERT_TRUE(g_database.execute(QStringLiteral("update czjl set SZ='after backup' where MC='marker'")));
+    g_operator_id = add_operator(QStringLiteral("张三"), QStringLiteral("a"), QStringLiteral("真"), QStringLiteral("假"),
+                                 QString(), QStringLiteral("#1111=1#"));
+    g_operator_name = QStringLiteral("张三");
+    start_operator_guard();
+    {
+        Connection other;
+        ASSERT_TRUE(other.open(database_file_path()));
+        ASSERT_TRUE(other.execute(QStringLiteral("update ygsj set CZY='假' where ID=?"), {g_operator_id}));
+    }
+    const QByteArray before = read_file(database_file_path());
+    restore_from(backup);
+    EXPECT_FALSE(ended.has_value());
+    EXPECT_FALSE(prompts->texts().contains(QStringLiteral("恢复成功！")));
+    for (int i = 0; i < 5; ++i)
+        QCoreApplication::processEvents();
+    EXPECT_EQ(prompts->last_text(), QStringLiteral("当前操作员已不存在或已无登录系统的权力，请重新登录！"));
+    EXPECT_NE(LoginWindow::instance(), nullptr);
+    EXPECT_EQ(read_file(database_file_path()), before);
+    EXPECT_EQ(marker_in(database_file_path()), QStringLiteral("after backup"));
+    stop_operator_guard();
 }
 
 TEST_F(RestoreTest, unusable_files_are_refused_and_the_program_goes_on)
@@ -702,6 +743,29 @@ TEST_F(TemplateArchiveTest, archive_commands_need_their_rights)
     backup_print_templates();
     restore_print_templates();
     EXPECT_EQ(prompts->texts(), QStringList(2, QStringLiteral("您无权操作此模块！")));
+}
+
+// The templates are replaced only for an operator who still holds the right
+// when the archive has been chosen.
+TEST_F(TemplateArchiveTest, templates_stay_when_the_right_was_taken_away_meanwhile)
+{
+    write_file(report(QStringLiteral("维修单.frf")), "repair order");
+    prompts->accept(home_path(QStringLiteral("print.dyj")));
+    backup_print_templates();
+    write_file(report(QStringLiteral("维修单.frf")), "changed");
+    g_operator_id = add_operator(QStringLiteral("张三"), QStringLiteral("a"), QStringLiteral("真"), QStringLiteral("假"),
+                                 QString(), QStringLiteral("#1101=1#1111=1#"));
+    g_operator_rights = QStringLiteral("#1101=1#1111=1#");
+    // Another computer takes the right away; this one still has it from the login.
+    ASSERT_TRUE(g_database.execute(QStringLiteral("update ygsj set QX='#1101=1#1111=0#' where ID=?"), {g_operator_id}));
+    start_operator_guard();
+    prompts->accept(home_path(QStringLiteral("print.dyj")));
+    restore_print_templates();
+    for (int i = 0; i < 5; ++i)
+        QCoreApplication::processEvents();
+    EXPECT_EQ(prompts->last_text(), QStringLiteral("当前操作员的权限已被修改，请重新登录！"));
+    EXPECT_EQ(read_file(report(QStringLiteral("维修单.frf"))), "changed");
+    stop_operator_guard();
 }
 
 TEST_F(TemplateArchiveTest, archive_of_a_missing_folder_fails)

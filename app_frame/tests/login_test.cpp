@@ -5,6 +5,9 @@
 #include "app_frame/instance_lock.h"
 #include "app_frame/login_window.h"
 #include "app_frame/main_window.h"
+#include "app_frame/module_dispatcher.h"
+#include "app_frame/module_registry.h"
+#include "app_frame/operation_log.h"
 #include "app_frame/password.h"
 #include "app_frame/rights.h"
 #include "app_frame/program_folder.h"
@@ -21,6 +24,7 @@
 #include <QLineEdit>
 #include <QMouseEvent>
 #include <QPointer>
+#include <QPushButton>
 #include <QSysInfo>
 
 namespace {
@@ -114,14 +118,14 @@ TEST_P(PasswordFormTest, three_wrong_passwords_are_answered_and_the_fourth_close
     // Each failure and the lock-out left a log row.
     ASSERT_TRUE(g_database.open(home_path(QStringLiteral("qz_data.wdb"))));
     RecordSet rs;
-    ASSERT_TRUE(rs.open(QStringLiteral("select SZ from czjl where SZ like '操作员 <张三>%' order by ID")));
+    ASSERT_TRUE(rs.open(QStringLiteral("select SZ from czjl where SZ like '输入的操作员 <张三>%' order by ID")));
     QStringList logged;
     while (rs.next())
         logged << rs.text(0);
-    EXPECT_EQ(logged, QStringList({QStringLiteral("操作员 <张三> 登录失败：密码第1次验证失败"),
-                                   QStringLiteral("操作员 <张三> 登录失败：密码第2次验证失败"),
-                                   QStringLiteral("操作员 <张三> 登录失败：密码第3次验证失败"),
-                                   QStringLiteral("操作员 <张三> 密码错误次数已达到三次，暂时不能登录系统")}));
+    EXPECT_EQ(logged, QStringList({QStringLiteral("输入的操作员 <张三> 登录失败：密码第1次验证失败"),
+                                   QStringLiteral("输入的操作员 <张三> 登录失败：密码第2次验证失败"),
+                                   QStringLiteral("输入的操作员 <张三> 登录失败：密码第3次验证失败"),
+                                   QStringLiteral("输入的操作员 <张三> 密码错误次数已达到三次，暂时不能登录系统")}));
 }
 
 TEST_P(PasswordFormTest, right_password_after_wrong_ones_still_logs_in)
@@ -478,30 +482,121 @@ TEST_F(LoginTest, a_write_after_the_operator_lost_his_standing_is_refused_and_go
     }
 }
 
-// Rights the current command did not use do not stop its write; nor does a
-// write without a logged-in operator go through the check.
-TEST_F(LoginTest, writes_check_only_the_rights_of_the_current_command)
+// Rights the current command did not use do not stop its write. A page opened
+// through a right keeps it: a write of the page after any number of clicks in
+// it needs the right still; a command outside the page does not.
+TEST_F(LoginTest, writes_check_the_rights_of_the_current_command_and_of_the_page_it_runs_in)
 {
     const QString id = add_operator(QStringLiteral("张三"), QStringLiteral("a"), QStringLiteral("真"),
-                                    QStringLiteral("假"), QString(), QStringLiteral("#2=1#1101=1#1171=1#"));
+                                    QStringLiteral("假"), QString(), QStringLiteral("#2=1#1101=1#1171=1#5181=1#"));
     const auto write = [] {
         return run_checked_transaction(QStringLiteral("czjl"), QString(), [] {
             return g_database.execute(QStringLiteral("insert into czjl (SZ) values ('w')"));
         });
     };
+    quint64 time = 0;
+    const auto press = [&time](QWidget* w) {
+        QMouseEvent event(QEvent::MouseButtonPress, QPointF(1, 1), QPointF(1, 1), Qt::LeftButton, Qt::LeftButton,
+                          Qt::NoModifier);
+        event.setTimestamp(++time);
+        QCoreApplication::sendEvent(w, &event);
+    };
+    // The page module 5181 opens: docked, with a button.
+    QPointer<QPushButton> button;
+    register_window(QStringLiteral("PartnerListWindow"), [&button](const WindowRequest&) {
+        auto* page = new QWidget;
+        button = new QPushButton(QStringLiteral("保存"), page);
+        dock_page(page);
+        return page;
+    });
     LoginWindow* w = open_login();
     type_login(w, QStringLiteral("张三"), QStringLiteral("a"));
     flush_deletes();
     ASSERT_TRUE(check_right(QStringLiteral("1171")));
-    ASSERT_TRUE(g_database.execute(QStringLiteral("update ygsj set QX='#2=1#1101=0#1171=1#' where ID=?"), {id}));
+    ASSERT_TRUE(g_database.execute(QStringLiteral("update ygsj set QX='#2=1#1101=0#1171=1#5181=1#' where ID=?"), {id}));
     EXPECT_TRUE(write());
     // A click outside any modal window starts another command.
     MainWindow* main = MainWindow::instance();
     ASSERT_NE(main, nullptr);
     ASSERT_TRUE(check_right(QStringLiteral("1101")));
-    QMouseEvent press(QEvent::MouseButtonPress, QPointF(1, 1), QPointF(1, 1), Qt::LeftButton, Qt::LeftButton,
-                      Qt::NoModifier);
-    QCoreApplication::sendEvent(main, &press);
+    press(main);
     EXPECT_TRUE(write());
+
+    ASSERT_TRUE(open_module(QStringLiteral("5181")));
+    ASSERT_TRUE(button);
+    press(button);
+    EXPECT_TRUE(write());
+    ASSERT_TRUE(g_database.execute(QStringLiteral("update ygsj set QX='#2=1#1101=0#1171=1#5181=0#' where ID=?"), {id}));
+    press(main);
+    EXPECT_TRUE(write()) << "a command outside the page";
     EXPECT_TRUE(prompts->texts().isEmpty()) << prompts->last_text().toStdString();
+    // A press the button leaves goes on to its parents up to the main window:
+    // it is still the page's.
+    press(button);
+    QMouseEvent passed_on(QEvent::MouseButtonPress, QPointF(5, 5), QPointF(1, 1), Qt::LeftButton, Qt::LeftButton,
+                          Qt::NoModifier);
+    passed_on.setTimestamp(time);
+    QCoreApplication::sendEvent(main, &passed_on);
+    EXPECT_FALSE(write());
+    for (int i = 0; i < 5; ++i)
+        QCoreApplication::processEvents();
+    EXPECT_EQ(prompts->texts(), QStringList{QStringLiteral("当前操作员的权限已被修改，请重新登录！")});
+    EXPECT_NE(LoginWindow::instance(), nullptr);
+    register_window(QStringLiteral("PartnerListWindow"), {});
+}
+
+// Nobody is logged in at the login window: a failed try is logged under the
+// name as typed, marked as typed, cut to the name box's length and without
+// line breaks or control characters, never under the operator who logged off.
+TEST_F(LoginTest, failed_logins_are_logged_under_the_typed_name_marked_and_made_safe)
+{
+    set_host_address_source([] { return QStringLiteral("10.0.0.5"); });
+    add_operator(QStringLiteral("张三"), QStringLiteral("a"));
+    LoginWindow* w = open_login();
+    type_login(w, QStringLiteral("张三"), QStringLiteral("a"));
+    flush_deletes();
+    ASSERT_EQ(g_operator_name, QStringLiteral("张三"));
+    prompts->accept();  // 是否注销系统？
+    log_out_operator();
+    EXPECT_TRUE(g_operator_name.isEmpty());
+    EXPECT_TRUE(g_operator_id.isEmpty());
+    EXPECT_TRUE(g_operator_rights.isEmpty());
+    w = LoginWindow::instance();
+    ASSERT_NE(w, nullptr);
+    flush_deletes();
+    w->connect_system_database();
+
+    const auto last_row = [] {
+        return query_text(QStringLiteral("select MC || ' | ' || SZ from czjl order by ID desc"));
+    };
+    const QString long_name(3000, QChar(u'名'));
+    const QString cut(kOperatorNameLength, QChar(u'名'));
+    const struct {
+        QString typed;
+        QString logged;  // the name in the row
+        const char* why;
+    } cases[] = {
+        {QStringLiteral("李四"), QStringLiteral("李四"), "wrong name"},
+        {QStringLiteral("张三"), QStringLiteral("张三"), "wrong password"},
+        {long_name, cut, "3000 characters"},
+        {QStringLiteral("x> 登录系统\r\n操作员 <张三\t\x01"), QStringLiteral("x> 登录系统操作员 <张三"), "line breaks"},
+    };
+    for (const auto& c : cases) {
+        w->operator_combo()->setEditText(c.typed);
+        w->password_edit()->setText(QStringLiteral("wrong"));
+        w->log_in_operator();
+        const QString row = last_row();
+        EXPECT_TRUE(row.startsWith(QStringLiteral("[输入]") + c.logged + QStringLiteral("(10.0.0.5) | 输入的操作员 <")
+                                   + c.logged + QStringLiteral("> ")))
+            << c.why << ": " << row.toStdString();
+        EXPECT_FALSE(row.contains(QLatin1Char('\n')) || row.contains(QLatin1Char('\r'))) << c.why;
+    }
+    // Whatever reaches the log routine is made safe there too.
+    EXPECT_EQ(typed_name_for_log(long_name), cut);
+    EXPECT_EQ(typed_name_for_log(QStringLiteral("a\u2028b\u0085c\u200Ed")), QStringLiteral("abcd"));
+    EXPECT_EQ(typed_name_for_log(QString(kOperatorNameLength - 1, QLatin1Char('a')) + QStringLiteral("😀")),
+              QString(kOperatorNameLength - 1, QLatin1Char('a')));
+    EXPECT_EQ(query_text(QStringLiteral("select count(*) from czjl where MC like '张三%' and SZ like '%失败%'")),
+              QStringLiteral("0"));
+    set_host_address_source({});
 }

@@ -46,6 +46,7 @@
 #include "stock/stock_document.h"
 #include "stock/stock_document_window.h"
 #include "app_frame/tests/support/test_support.h"
+#include "program_session.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -158,20 +159,14 @@ void pick_in_next_picker(const QString& id)
     });
 }
 
-class FirstDay : public KorvelTest {
+class FirstDay : public ProgramSession {
 protected:
     void SetUp() override
     {
-        KorvelTest::SetUp();
+        ProgramSession::SetUp();
         if (HasFatalFailure())
             return;
-        use_minimal_password_hash_cost();  // the logins hash their passwords
-        clear_window_registry();
-        register_korvel_windows();
-        install_session_windows();
-        set_end_program_handler([](int) {});
         // The shop owner logs in as the system operator, as on the first start.
-        g_database.close();
         auto* login = new LoginWindow;  // the main window's creation closes it
         login->connect_system_database();
         login->operator_combo()->setEditText(QStringLiteral("系统管理员"));
@@ -179,20 +174,6 @@ protected:
         login->log_in_operator();
         ASSERT_EQ(g_operator_name, QStringLiteral("系统管理员"));
         ASSERT_TRUE(MainWindow::instance());
-    }
-    void TearDown() override
-    {
-        for (QWidget* w : QApplication::topLevelWidgets())
-            if (qobject_cast<MainWindow*>(w) || qobject_cast<LoginWindow*>(w))
-                w->deleteLater();
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        if (!g_database.is_open())
-            g_database.open(home_path(QStringLiteral("qz_data.wdb")));
-        set_end_program_handler(nullptr);
-        set_session_window_openers(nullptr, nullptr);
-        release_instance_lock();
-        clear_window_registry();
-        KorvelTest::TearDown();
     }
 
     static QString value(const QString& sql, const QVariantList& params = {}) { return query_text(sql, params); }

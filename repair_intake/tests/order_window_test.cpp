@@ -109,6 +109,27 @@ TEST_F(OrderWindow, a_new_form_is_ready_for_intake)
     EXPECT_TRUE(prompts->texts().isEmpty());
 }
 
+// A form that opens with everything greyed says once which rights are
+// missing; one right of them is enough to say nothing.
+TEST_F(OrderWindow, a_form_opened_without_any_of_its_rights_says_which_are_missing)
+{
+    const QString rights = g_operator_rights;
+    g_operator_rights = QStringLiteral("#2=1#2101=1#9131=1#");
+    RepairOrderWindow* w = open();
+    EXPECT_FALSE(w->edit(QStringLiteral("客户名称编辑框1"))->isEnabled());
+    ASSERT_EQ(prompts->texts().size(), 1);
+    EXPECT_TRUE(prompts->last_text().startsWith(QStringLiteral("您没有以下权限，此窗口中的项目都不能使用：")));
+    for (const char* label : {"接机登记（2109）", "派工权限（21010）", "财务结算（21019）"})
+        EXPECT_TRUE(prompts->last_text().contains(QString::fromUtf8(label))) << label;
+    w->run_order_nav_toolbar(1);  // a new form in place: nothing said again
+    EXPECT_EQ(prompts->texts().size(), 1);
+
+    g_operator_rights = QStringLiteral("#2109=1#");
+    open();
+    EXPECT_EQ(prompts->texts().size(), 1);
+    g_operator_rights = rights;
+}
+
 TEST_F(OrderWindow, refused_states_are_left_out_and_none_left_stops_the_save)
 {
     RecordSet rs;

@@ -1,0 +1,230 @@
+// A page opened through a right (a window left open beside the main window or
+// docked in it) keeps needing that right: when another computer takes it away,
+// the page's next write is refused however many clicks came between, nothing
+// is written and the program goes back to the login window.
+
+#include "admin/partner_edit_window.h"
+#include "admin/partner_list_window.h"
+#include "app_frame/code_tree.h"
+#include "app_frame/data_grid.h"
+#include "app_frame/module_dispatcher.h"
+#include "app_frame/session.h"
+#include "program_session.h"
+#include "stock/parts_catalog_window.h"
+
+#include <QApplication>
+#include <QComboBox>
+#include <QLineEdit>
+#include <QSet>
+#include <QTest>
+#include <QTreeWidgetItemIterator>
+
+namespace {
+
+const QString kRightChanged = QStringLiteral("当前操作员的权限已被修改，请重新登录！");
+
+class PageRights : public ProgramSession {
+protected:
+    void SetUp() override
+    {
+        ProgramSession::SetUp();
+        if (HasFatalFailure())
+            return;
+        ASSERT_TRUE(g_database.open(home_path(QStringLiteral("qz_data.wdb"))));
+        ASSERT_TRUE(g_database.execute(
+            QStringLiteral("insert into ygsj (MC, MM, CZY, XS, QX) values ('录入员', 'a', '真', '假', '')")));
+        clerk_ = QString::number(g_database.last_insert_id());
+        g_database.close();
+    }
+
+    // The clerk logs in with these rights (at the login window the program is
+    // at: the first, or the one a refusal went back to).
+    void log_in(const QString& rights)
+    {
+        if (!g_database.is_open())
+            ASSERT_TRUE(g_database.open(home_path(QStringLiteral("qz_data.wdb"))));
+        ASSERT_TRUE(g_database.execute(QStringLiteral("update ygsj set QX=? where ID=?"), {rights, clerk_}));
+        g_database.close();
+        LoginWindow* login = LoginWindow::instance();
+        if (!login)
+            login = new LoginWindow;  // the main window's creation closes it
+        login->connect_system_database();
+        login->operator_combo()->setEditText(QStringLiteral("录入员"));
+        login->password_edit()->setText(QStringLiteral("a"));
+        login->log_in_operator();
+        ASSERT_EQ(g_operator_id, clerk_);
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        ASSERT_TRUE(MainWindow::instance());
+    }
+
+    // Opens the module and returns the window it left open.
+    QWidget* open_page(const QString& code)
+    {
+        const QList<QWidget*> before = QApplication::topLevelWidgets();
+        const QWidget* docked = g_open_pages.isEmpty() ? nullptr : g_open_pages.last().data();
+        EXPECT_TRUE(open_module(code)) << code.toStdString();
+        if (!g_open_pages.isEmpty() && g_open_pages.last() != docked)
+            return g_open_pages.last();
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (!before.contains(w) && w->isVisible())
+                return w;
+        return nullptr;
+    }
+
+    // Another computer takes the clerk's rights away.
+    void take_rights_away(const QString& rights)
+    {
+        Connection other;
+        ASSERT_TRUE(other.open(home_path(QStringLiteral("qz_data.wdb"))));
+        ASSERT_TRUE(other.execute(QStringLiteral("update ygsj set QX=? where ID=?"), {rights, clerk_}));
+    }
+
+    static void click(QWidget* widget, QPoint at = QPoint(3, 3))
+    {
+        QTest::mouseClick(widget, Qt::LeftButton, {}, at);
+    }
+
+    // The refusal has said why and gone back to the login window.
+    void expect_back_at_login(const QString& what)
+    {
+        for (int i = 0; i < 5; ++i)
+            QCoreApplication::processEvents();
+        EXPECT_EQ(prompts->last_text(), kRightChanged) << what.toStdString();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        EXPECT_EQ(MainWindow::instance(), nullptr) << what.toStdString();
+        EXPECT_NE(LoginWindow::instance(), nullptr) << what.toStdString();
+    }
+
+    static int rows_of(const QString& sql, const QVariantList& params = {})
+    {
+        return query_text(sql, params).toInt();
+    }
+
+    QString clerk_;
+};
+
+TEST_F(PageRights, partner_page_saves_and_deletes_nothing_once_its_right_is_gone)
+{
+    ASSERT_TRUE(g_database.open(home_path(QStringLiteral("qz_data.wdb"))));
+    ASSERT_TRUE(g_database.execute(
+        QStringLiteral("insert into khsj (BH, MC, LBBM, XS, XT) values ('T1', '老客户', '', '假', '假')")));
+    const QString old_partner = QString::number(g_database.last_insert_id());
+    const int partners = rows_of(QStringLiteral("select count(*) from khsj"));
+    g_database.close();
+
+    // The new partner's editor fills itself in and saves; the list waits for it.
+    bool saved = true;
+    register_window(QStringLiteral("PartnerEditWindow"), [&saved](const WindowRequest& r) -> QWidget* {
+        PartnerEditWindow editor(r.tag);
+        editor.box(QStringLiteral("MC"))->setText(QStringLiteral("新单位"));
+        for (QTreeWidgetItemIterator it(editor.tree()); *it; ++it)
+            if (tree_item_code(*it) == QStringLiteral("-1"))
+                (*it)->setCheckState(0, Qt::Checked);
+        saved = editor.save_partner();
+        return nullptr;
+    });
+
+    // 新增 after a few clicks in the page.
+    log_in(QStringLiteral("#5=1#5181=1#"));
+    auto* page = qobject_cast<PartnerListWindow*>(open_page(QStringLiteral("5181")));
+    ASSERT_TRUE(page);
+    take_rights_away(QStringLiteral("#5=1#5181=0#"));
+    click(page->grid()->viewport());
+    click(page->tree()->viewport());
+    click(page->grid()->viewport());
+    page->run_partner_toolbar(QStringLiteral("新增"));
+    EXPECT_FALSE(saved);
+    expect_back_at_login(QStringLiteral("save"));
+    ASSERT_TRUE(g_database.open(home_path(QStringLiteral("qz_data.wdb"))));
+    EXPECT_EQ(rows_of(QStringLiteral("select count(*) from khsj")), partners);
+
+    // 删除 of the row clicked on.
+    log_in(QStringLiteral("#5=1#5181=1#"));
+    page = qobject_cast<PartnerListWindow*>(open_page(QStringLiteral("5181")));
+    ASSERT_TRUE(page);
+    take_rights_away(QStringLiteral("#5=1#5181=0#"));
+    DataGrid* grid = page->grid();
+    int row = -1;
+    for (int r = 1; r <= grid->last_row(); ++r)
+        if (grid->cell_text(r, grid->last_column()) == old_partner)
+            row = r;
+    ASSERT_GE(row, 1);
+    click(grid->viewport(), grid->visualRect(grid->model()->index(row, 1)).center());
+    grid->setCurrentCell(row, 1);
+    prompts->accept();  // 是否确认删除数据？
+    page->run_partner_toolbar(QStringLiteral("删除"));
+    expect_back_at_login(QStringLiteral("delete"));
+    ASSERT_TRUE(g_database.open(home_path(QStringLiteral("qz_data.wdb"))));
+    EXPECT_EQ(rows_of(QStringLiteral("select count(*) from khsj where ID=?"), {old_partner}), 1);
+    EXPECT_EQ(rows_of(QStringLiteral("select count(*) from khsj")), partners);
+}
+
+TEST_F(PageRights, parts_page_deletes_nothing_once_its_right_is_gone)
+{
+    ASSERT_TRUE(g_database.open(home_path(QStringLiteral("qz_data.wdb"))));
+    ASSERT_TRUE(g_database.execute(QStringLiteral("insert into pjsj (BH, MC, JLDW, LBBM, XS) "
+                                                  "values ('P1', '风扇电机', '个', '000000-1#', '假')")));
+    const QString part = QString::number(g_database.last_insert_id());
+    g_database.close();
+
+    log_in(QStringLiteral("#5=1#5171=1#"));
+    auto* page = qobject_cast<PartsCatalogWindow*>(open_page(QStringLiteral("5171")));
+    ASSERT_TRUE(page);
+    DataGrid* grid = page->grid();
+    page->search_parts();
+    int row = -1;
+    for (int r = 1; r <= grid->last_row(); ++r)
+        if (grid->cell_text(r, grid->last_column()) == part)
+            row = r;
+    ASSERT_GE(row, 1);
+    // With the right the page writes; a click on the main window is another
+    // command, which the page's right does not concern.
+    take_rights_away(QStringLiteral("#5=1#5171=0#"));
+    click(MainWindow::instance());
+    EXPECT_TRUE(run_checked_transaction(QStringLiteral("czjl"), QString(), [] {
+        return g_database.execute(QStringLiteral("insert into czjl (SZ) values ('main window')"));
+    }));
+    click(grid->viewport(), grid->visualRect(grid->model()->index(row, 1)).center());
+    grid->setCurrentCell(row, 1);
+    prompts->accept();  // 是否确认删除数据？
+    page->run_part_toolbar(3);
+    expect_back_at_login(QStringLiteral("delete"));
+    ASSERT_TRUE(g_database.open(home_path(QStringLiteral("qz_data.wdb"))));
+    EXPECT_EQ(rows_of(QStringLiteral("select count(*) from pjsj where ID=?"), {part}), 1);
+}
+
+// The rights walk: every module code that leaves its window open. With its one
+// right the page writes; once the right is taken away, a write after a click in
+// the page is refused and nothing is written.
+TEST_F(PageRights, every_page_opened_through_a_right_refuses_writes_once_the_right_is_gone)
+{
+    int walked = 0;
+    for (const ModuleEntry& entry : module_table()) {
+        if (!entry.window || entry.mode == WindowMode::Modal)
+            continue;
+        const QString code = QString::fromLatin1(entry.code);
+        SCOPED_TRACE(code.toStdString());
+        log_in(QStringLiteral("#") + code + QStringLiteral("=1#"));
+        prompts->answers.clear();
+        QWidget* page = open_page(code);
+        ASSERT_TRUE(page) << "no page opened";
+        const auto write = [&code] {
+            return run_checked_transaction(QStringLiteral("czjl"), QString(), [&code] {
+                return g_database.execute(QStringLiteral("insert into czjl (SZ) values (?)"), {code});
+            });
+        };
+        click(page);
+        EXPECT_TRUE(write());
+        take_rights_away(QStringLiteral("#") + code + QStringLiteral("=0#"));
+        click(page);
+        click(page, QPoint(page->width() / 2, page->height() / 2));
+        EXPECT_FALSE(write());
+        expect_back_at_login(code);
+        ASSERT_TRUE(g_database.open(home_path(QStringLiteral("qz_data.wdb"))));
+        EXPECT_EQ(rows_of(QStringLiteral("select count(*) from czjl where SZ=?"), {code}), 1);
+        ++walked;
+    }
+    EXPECT_EQ(walked, 17);  // 2111 … 4181: every page of the module table
+}
+
+} // namespace
