@@ -197,7 +197,7 @@ void BatchDispatchWindow::dispatch_checked_orders()
     }
     const QString order_id = waiting_->cell_text(row, waiting_->last_column());
     if (!dispatch_repair_order(order_id, repairman_->currentData().toString(), repairman_->currentText(),
-                               time_->text()))
+                               stored_date_text(time_->text(), StoredDate::Minute)))
         return;
     append_order_row(dispatched_, order_id, false);
     waiting_->removeRow(row);

@@ -514,7 +514,7 @@ bool FollowUpEditWindow::save_followup()
     const QString code = encode_answer_code({answer(1), answer(2), answer(3)});
     if (!g_database.execute(QStringLiteral("update wxsj set HFNR = ?, HFSJ = ?, HFRY = ?, HFXS = ?, HFSM = ?, BFHR = ?,"
                                            " HFJG = ? where ID = ?"),
-                            {code, time_->text(), visitor_->currentText(), form_->currentText(), note_->text(),
+                            {code, stored_date_text(time_->text(), StoredDate::Minute), visitor_->currentText(), form_->currentText(), note_->text(),
                              person_->text(), result_->currentText(), g_followup_order_id})) {
         show_db_error(QString(), QString());
         return false;
