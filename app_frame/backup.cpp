@@ -20,6 +20,8 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QSaveFile>
+#include <QSet>
 #include <QThread>
 
 #include <sqlite3.h>
@@ -27,6 +29,8 @@
 #include <algorithm>
 #include <atomic>
 #include <cstring>
+#include <functional>
+#include <optional>
 #include <thread>
 #include <vector>
 
@@ -611,6 +615,80 @@ bool restore_database_file()
     return false;
 }
 
+namespace {
+
+std::function<bool(const QByteArray&)>& template_check()
+{
+    static std::function<bool(const QByteArray&)> check;
+    return check;
+}
+
+// A stored template's file name (dylb.WJM) that stays a plain name inside RePort.
+bool is_plain_template_name(const QString& name)
+{
+    return is_safe_entry_name(name) && !name.contains(QLatin1Char('/'));
+}
+
+} // namespace
+
+void set_print_template_check(std::function<bool(const QByteArray&)> check)
+{
+    template_check() = std::move(check);
+}
+
+bool write_stored_templates(const QString& folder)
+{
+    RecordSet rs;
+    if (!rs.open(QStringLiteral("select WJM, BZ from dylb order by ID")) || !QDir().mkpath(folder))
+        return false;
+    while (rs.next()) {
+        const QString name = rs.text(0);
+        const QByteArray bytes = rs.bytes(QStringLiteral("BZ"));
+        if (bytes.isEmpty() || !is_plain_template_name(name))
+            continue;
+        QSaveFile out(QDir(folder).filePath(name));
+        if (!out.open(QIODevice::WriteOnly) || out.write(bytes) != bytes.size() || !out.commit())
+            return false;
+    }
+    return true;
+}
+
+std::optional<int> store_archived_templates(const QString& archive, const QString& folder)
+{
+    QStringList entries;
+    if (!list_zip_entries(archive, entries))
+        return std::nullopt;
+    const QSet<QString> archived(entries.begin(), entries.end());
+    int stored = 0;
+    const bool written = run_checked_transaction(QStringLiteral("dylb"), QStringLiteral("数据更新出错啦！"), [&] {
+        stored = 0;
+        RecordSet rs;
+        if (!rs.open(QStringLiteral("select ID, WJM from dylb order by ID")))
+            return false;
+        QList<std::pair<QString, QString>> rows;
+        while (rs.next())
+            rows.append({rs.text(0), rs.text(1)});
+        rs.close();
+        for (const auto& [id, name] : rows) {
+            if (!is_plain_template_name(name) || !archived.contains(name))
+                continue;
+            QFile file(QDir(folder).filePath(name));
+            if (!file.open(QIODevice::ReadOnly))
+                return false;
+            const QByteArray bytes = file.readAll();
+            if (bytes.isEmpty() || (template_check() && !template_check()(bytes)))
+                continue;  // not a template the prints can read: the stored one stays
+            if (!g_database.execute(QStringLiteral("update dylb set BZ=? where ID=?"), {bytes, id}))
+                return false;
+            ++stored;
+        }
+        return true;
+    });
+    if (!written)
+        return std::nullopt;
+    return stored;
+}
+
 void backup_print_templates()
 {
     // The archive goes with the database: the boxes of its backup and restore.
@@ -619,7 +697,10 @@ void backup_print_templates()
     const QString path = ask_backup_file(true, dialog_filter(QStringLiteral("备份文件"), QStringLiteral("dyj")));
     if (path.isEmpty())
         return;
-    if (zip_folder(program_path(QStringLiteral("RePort")), with_default_suffix(path, QStringLiteral("dyj"))))
+    // The archive holds the templates the prints read (stored in the
+    // database), each under its file name, beside the rest of RePort.
+    if (write_stored_templates(program_path(QStringLiteral("RePort")))
+        && zip_folder(program_path(QStringLiteral("RePort")), with_default_suffix(path, QStringLiteral("dyj"))))
         show_message(QStringLiteral("备份成功!"));
     else
         show_message(QStringLiteral("请关闭系统重试"), QStringLiteral("备份失败"), PromptIcon::Warning);
@@ -639,8 +720,16 @@ void restore_print_templates()
     // The default extension only completes a typed name; a file chosen as it is
     // is read as it is.
     const QString archive = QFileInfo::exists(path) ? path : with_default_suffix(path, QStringLiteral("dyj"));
-    if (unzip_into_folder(archive, program_path(QStringLiteral("RePort"))))
-        show_message(QStringLiteral("恢复成功"));
-    else
+    if (!unzip_into_folder(archive, program_path(QStringLiteral("RePort")))) {
         show_message(QStringLiteral("请关闭系统重试"), QStringLiteral("恢复失败"), PromptIcon::Warning);
+        return;
+    }
+    // The prints read the stored templates: those the archive holds replace them.
+    const std::optional<int> stored = store_archived_templates(archive, program_path(QStringLiteral("RePort")));
+    if (!stored)
+        show_message(QStringLiteral("请关闭系统重试"), QStringLiteral("恢复失败"), PromptIcon::Warning);
+    else if (*stored == 0)
+        show_message(QStringLiteral("恢复成功，但备份中没有打印使用的模板，打印不变。"));
+    else
+        show_message(QStringLiteral("恢复成功"));
 }

@@ -11,6 +11,9 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
+#include <optional>
+
 class Connection;
 
 // Captions of the backup commands' file dialogs: where a backup goes, and the
@@ -74,6 +77,21 @@ bool restore_database_file();
 // database alone from here on.
 bool restore_refused_while_in_use();
 
-// Main-menu entries 打印设置备份 and 打印设置恢复.
+// Main-menu entries 打印设置备份 and 打印设置恢复. The archive holds the
+// RePort folder with every stored template (dylb.BZ, what the prints read)
+// written into it under its file name (dylb.WJM); a restore unpacks it into
+// RePort and stores each template of the archive back into its dylb row,
+// saying so when the archive held none the prints use.
 void backup_print_templates();
 void restore_print_templates();
+// Writes every stored template into folder under its file name; false when
+// one cannot be written.
+bool write_stored_templates(const QString& folder);
+// Stores the templates the archive holds (unpacked into folder) into the dylb
+// rows of their file names, in one transaction: the number stored, or nullopt
+// when the archive or the database could not be read or written. A file that
+// is not a template the prints can read leaves its row as it was.
+std::optional<int> store_archived_templates(const QString& archive, const QString& folder);
+// Whether bytes hold a print template the prints can read: set by the print
+// engine, which knows the format; until set, any bytes that are not empty.
+void set_print_template_check(std::function<bool(const QByteArray&)> check);

@@ -62,7 +62,9 @@ QString database_time_text()
 }
 
 // The stored form "2026-03-05[ 09:30[:12]]" read by hand: the lists read three
-// dates per row. Fills the six parts; false for any other text.
+// dates per row. Digits may go without their leading zeros, and "/" may
+// stand for both "-" (2026/3/5 9:30). Fills the six parts; false for any
+// other text.
 bool parse_stored_form(const QString& text, int (&part)[6])
 {
     const QChar* p = text.constData();
@@ -92,7 +94,13 @@ bool parse_stored_form(const QString& text, int (&part)[6])
     };
     std::fill(std::begin(part), std::end(part), 0);
     skip_blanks();
-    if (!number(1, 4, part[0]) || !take('-') || !number(1, 2, part[1]) || !take('-') || !number(1, 2, part[2]))
+    if (!number(1, 4, part[0]))
+        return false;
+    char separator = 0;
+    for (char c : {'-', '/'})
+        if (!separator && take(c))
+            separator = c;
+    if (!separator || !number(1, 2, part[1]) || !take(separator) || !number(1, 2, part[2]))
         return false;
     const QChar* date_end = p;
     if (skip_blanks() && p < end) {
@@ -141,9 +149,12 @@ QDate datetime_date(DateTime value)
 
 DateTime text_to_datetime(const QString& text)
 {
-    // 2026-03-05[ 09:30[:12]] (read by hand) or 2026年3月5日[9时[30分[12秒]]]
-    static const QRegularExpression standard(
-        QStringLiteral(R"(^\s*([0-9]{1,4})年([0-9]{1,2})月([0-9]{1,2})日(?:([0-9]{1,2})时(?:([0-9]{1,2})分(?:([0-9]{1,2})秒)?)?)?\s*$)"));
+    // 2026-03-05[ 09:30[:12]] (read by hand) or 2026年3月5日[9时[30分[12秒]]],
+    // the latter also with a time of the stored form (2026年3月5日 9:30).
+    static const QRegularExpression standard(QStringLiteral(
+        R"(^\s*([0-9]{1,4})年([0-9]{1,2})月([0-9]{1,2})日\s*(?:([0-9]{1,2})时(?:([0-9]{1,2})分(?:([0-9]{1,2})秒)?)?)?\s*$)"));
+    static const QRegularExpression standard_with_clock(QStringLiteral(
+        R"(^\s*([0-9]{1,4})年([0-9]{1,2})月([0-9]{1,2})日\s*([0-9]{1,2}):([0-9]{1,2})(?::([0-9]{1,2}))?\s*$)"));
     if (text.isEmpty())
         return kZeroDate;
     if (int part[6]; parse_stored_form(text, part)) {
@@ -151,7 +162,9 @@ DateTime text_to_datetime(const QString& text)
         const QTime time(part[3], part[4], part[5]);
         return date.isValid() && time.isValid() ? make_datetime(date, time) : kZeroDate;
     }
-    const QRegularExpressionMatch m = standard.match(text);
+    QRegularExpressionMatch m = standard.match(text);
+    if (!m.hasMatch())
+        m = standard_with_clock.match(text);
     if (!m.hasMatch())
         return kZeroDate;
     const auto part = [&m](int i) { return m.captured(i).toInt(); };
@@ -199,6 +212,18 @@ QString date_to_text(DateTime value, int mode)
     const QDate d = datetime_date(value);
     return QString::number(d.year()) + QLatin1Char('-') + two_digits(d.month()) + QLatin1Char('-')
            + two_digits(d.day()) + suffix;
+}
+
+QString stored_date_text(const QString& typed, StoredDate form)
+{
+    const DateTime value = text_to_datetime(typed);
+    if (value == kZeroDate)
+        return typed;
+    const QTime time = datetime_to_qt(value).time();
+    return date_to_text(value, 0)
+           + (form == StoredDate::Minute ? QLatin1Char(' ') + two_digits(time.hour()) + QLatin1Char(':')
+                                                + two_digits(time.minute())
+                                         : QString());
 }
 
 QString repair_date_column_caption(const QString& column)

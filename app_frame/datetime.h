@@ -23,8 +23,9 @@ QDateTime datetime_to_qt(DateTime value);
 QDate datetime_date(DateTime value);
 
 // A stored date text ("2026-03-05", "2026-03-05 09:30", with or without
-// seconds) or a standard text ("2026年3月5日9时30分"); anything else is the zero
-// date.
+// seconds, leading zeros or with "/" between the date's parts) or a
+// standard text ("2026年3月5日9时30分", "2026年3月5日 9:30"); anything else is the
+// zero date.
 DateTime text_to_datetime(const QString& text);
 
 // The standard text: 2026年3月5日, then 9时, 9时30分 or 9时30分12秒 only as far
@@ -40,6 +41,18 @@ DateTime current_datetime();
 // and day, "-" between; then for mode 1 " 23:59" (end of that day), for mode 2
 // a blank and the present hour and minute; other modes the date only.
 QString date_to_text(DateTime value, int mode);
+
+// How a date column holds its dates: the day alone, or the day with the hour
+// and minute.
+enum class StoredDate { Day, Minute };
+
+// The text a date box saves: every date the program reads ("2026-3-5 9:30",
+// "2026年3月5日", "2026/03/05") in the one form every query compares,
+// "2026-03-05 09:30" (Minute) or "2026-03-05" (Day); seconds are dropped. A
+// text that is no date (empty, "0000-00-00 00:00", a typing error) comes back
+// unchanged, for the box's own check to take or refuse. Every date box of
+// every window saves through this.
+QString stored_date_text(const QString& typed, StoredDate form);
 
 // The caption of a repair order's date column: PGRQ 派工日期, WGRQ 完工日期, FJRQ
 // 发件日期, GJRQ 购买日期, YYRQ 预约日期; any other column (RQ) 接机日期.

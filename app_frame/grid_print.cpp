@@ -41,6 +41,7 @@ struct PrintColumn {
     double text = 0;      // its widest text at the body size, device pixels
     bool right = false;   // numbers and money: right-aligned, never wrapped
     double width = 0;     // the printed width
+    bool empty = false;   // no row holds a value: as wide as its caption, never widened
 };
 
 // One line of a cell: line breaks of a stored text print as blanks.
@@ -87,15 +88,30 @@ double widest_text(const DataGrid& grid, int column, const QFontMetricsF& body, 
     return widest;
 }
 
+bool is_empty_column(const DataGrid& grid, int c)
+{
+    for (int r = 1; r < grid.rowCount(); ++r)
+        if (!grid.cell_text(r, c).trimmed().isEmpty())
+            return false;
+    return true;
+}
+
 // Spreads the free width of a line over its columns: first up to the widths
-// the window gives them, then in proportion.
-void widen_to(QList<PrintColumn*>& columns, double line_width)
+// the window gives them, then in proportion. Empty columns keep the width of
+// their caption.
+void widen_to(QList<PrintColumn*>& all, double line_width)
 {
     double used = 0, surplus = 0;
-    for (const PrintColumn* c : columns) {
+    QList<PrintColumn*> columns;
+    for (PrintColumn* c : all) {
         used += c->width;
+        if (c->empty)
+            continue;
+        columns.append(c);
         surplus += std::max(0.0, c->natural - c->width);
     }
+    if (columns.isEmpty())
+        return;
     double free = line_width - used;
     if (free <= 0)
         return;
@@ -141,7 +157,7 @@ QList<PrintColumn> measured_columns(const DataGrid& grid, const QPrinter& printe
     for (int c = 0; c < grid.columnCount(); ++c)
         if (is_printed(grid, c))
             columns.append({c, grid.column_width(c) * printer.resolution() / kScreenDpi, widest_text(grid, c, body, bold),
-                            is_number_column(grid, c)});
+                            is_number_column(grid, c), 0, is_empty_column(grid, c)});
     return columns;
 }
 
@@ -156,7 +172,7 @@ void apply_grid_page_layout(const DataGrid& grid, QPrinter& printer)
     double window = 0, values = 0;
     const double pad = printer.resolution() * kCellPadMm / 25.4;
     for (const PrintColumn& c : measured_columns(grid, printer)) {
-        window += c.natural;
+        window += c.empty ? c.text + 2 * pad : c.natural;
         values += c.text + 2 * pad;
     }
     if (std::max(window, values) > portrait)

@@ -13,6 +13,7 @@
 #include <QElapsedTimer>
 #include <QLabel>
 #include <QRegularExpression>
+#include <QSet>
 
 #include <cmath>
 
@@ -123,6 +124,24 @@ QString column_text(sqlite3_stmt* stmt, int column)
 {
     const auto* p = reinterpret_cast<const char*>(sqlite3_column_text(stmt, column));
     return p ? from_gbk(p, sqlite3_column_bytes(stmt, column)) : QString();
+}
+
+// The columns of the table that hold amounts or quantities (declared NUMERIC,
+// REAL or INTEGER, as every money and quantity column is), folded.
+QSet<QString> numeric_columns(Connection& db, const QString& table)
+{
+    QSet<QString> numeric;
+    if (sqlite3_stmt* stmt = db.prepare(QStringLiteral("select name, type from pragma_table_info(?)"), {table})) {
+        while (sqlite3_step(stmt) == SQLITE_ROW) {
+            const QString type = column_text(stmt, 1).toUpper();
+            if (type.startsWith(QLatin1String("NUMERIC")) || type.startsWith(QLatin1String("REAL"))
+                || type.startsWith(QLatin1String("INTEGER")) || type.startsWith(QLatin1String("DECIMAL"))
+                || type.startsWith(QLatin1String("DOUBLE")))
+                numeric.insert(column_text(stmt, 0).toCaseFolded());
+        }
+        sqlite3_finalize(stmt);
+    }
+    return numeric;
 }
 
 // One shown row: the texts of every grid column and the row's background.
@@ -402,6 +421,11 @@ int load_paged_grid(Connection& db, const QString& table, DataGrid* grid, QStrin
         grid->set_column_width(c, widths[c]);
         grid->set_cell_text(0, c, titles[c]);
     }
+    // Amounts and quantities sort as numbers and print right-aligned.
+    const QSet<QString> numeric = numeric_columns(db, table);
+    for (int c = 1; c + 1 < field_names.size(); ++c)
+        if (numeric.contains(field_names[c].toCaseFolded()))
+            grid->set_column_type(c, 2);
     grid->setRowCount(1 + static_cast<int>(rows.size()));
     for (int r = 0; r < rows.size(); ++r)
         grid->set_row_texts(r + 1, rows[r].texts, rows[r].background);

@@ -1,5 +1,7 @@
 #include "app_frame/pdf_text.h"
 
+#include "app_frame/codec.h"
+
 #include <QFile>
 #include <QFont>
 #include <QHash>
@@ -11,11 +13,22 @@
 
 namespace {
 
-constexpr char16_t kFirstRadical = 0x2E80;
-constexpr char16_t kLastRadical = 0x2FDF;
-
-// Radical -> the ideograph the font draws with the same glyph.
+// The code Qt names a glyph by -> the character the glyph is named by here.
 using IdeographMap = QHash<char16_t, char16_t>;
+
+// How much a character is preferred as the name of a glyph it shares with
+// others: ASCII and the characters of GB2312 first, then the rest of GBK (the
+// characters a shop types), then the others; lower is preferred.
+int name_rank(char16_t c)
+{
+    if (c < 0x80)
+        return 0;
+    const quint16 code = gbk_code(c);
+    if (code == 0)
+        return 2;
+    const int lead = code >> 8, trail = code & 0xFF;
+    return lead >= 0xA1 && lead <= 0xF7 && trail >= 0xA1 && trail <= 0xFE ? 0 : 1;
+}
 
 IdeographMap shared_glyphs(const QFont& font)
 {
@@ -29,25 +42,28 @@ IdeographMap shared_glyphs(const QFont& font)
     const QRawFont raw = QRawFont::fromFont(font);
     IdeographMap map;
     if (raw.isValid()) {
-        // The lowest ideograph of each glyph, over the BMP's unified ideographs.
-        QString ideographs;
-        for (char16_t c = 0x3400; c <= 0x4DBF; ++c)
-            ideographs += QChar(c);
-        for (char16_t c = 0x4E00; c <= 0x9FFF; ++c)
-            ideographs += QChar(c);
-        const QList<quint32> glyphs = raw.glyphIndexesForString(ideographs);
-        QHash<quint32, char16_t> ideograph_of;
-        for (qsizetype i = 0; i < glyphs.size() && i < ideographs.size(); ++i)
-            if (glyphs[i] != 0 && !ideograph_of.contains(glyphs[i]))
-                ideograph_of.insert(glyphs[i], ideographs[i].unicode());
-
-        QString radicals;
-        for (char16_t c = kFirstRadical; c <= kLastRadical; ++c)
-            radicals += QChar(c);
-        const QList<quint32> radical_glyphs = raw.glyphIndexesForString(radicals);
-        for (qsizetype i = 0; i < radical_glyphs.size() && i < radicals.size(); ++i)
-            if (radical_glyphs[i] != 0 && ideograph_of.contains(radical_glyphs[i]))
-                map.insert(radicals[i].unicode(), ideograph_of.value(radical_glyphs[i]));
+        // Every character of the BMP but the surrogates, in code order: Qt
+        // names a glyph by the first of them the font draws with it.
+        QString all;
+        all.reserve(0x10000);
+        for (char32_t c = 1; c < 0x10000; ++c)
+            all += (c >= 0xD800 && c <= 0xDFFF) ? QChar(u' ') : QChar(char16_t(c));
+        const QList<quint32> glyphs = raw.glyphIndexesForString(all);
+        QHash<quint32, char16_t> named_by, preferred;
+        for (qsizetype i = 0; i < glyphs.size() && i < all.size(); ++i) {
+            const char16_t c = all[i].unicode();
+            if (glyphs[i] == 0 || (c >= 0xD800 && c <= 0xDFFF))
+                continue;
+            if (!named_by.contains(glyphs[i])) {
+                named_by.insert(glyphs[i], c);
+                preferred.insert(glyphs[i], c);
+            } else if (name_rank(c) < name_rank(preferred.value(glyphs[i]))) {
+                preferred.insert(glyphs[i], c);
+            }
+        }
+        for (auto it = named_by.constBegin(); it != named_by.constEnd(); ++it)
+            if (preferred.value(it.key()) != it.value())
+                map.insert(it.value(), preferred.value(it.key()));
     }
     cache.insert(key, map);
     return map;

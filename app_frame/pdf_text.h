@@ -2,11 +2,13 @@
 // The text layer of the PDF files the program prints.
 //
 // Qt's PDF writer names each glyph of a font by the lowest character code the
-// font draws with that glyph. CJK fonts draw the Kangxi and CJK radicals
-// (U+2E80..U+2FDF) with the glyphs of their ideographs, so a printed 日期
-// would be copied or searched as "⽇期" (U+2F47) and 风扇 as "⻛扇". After Qt has
-// written the file, the glyphs that a drawn font shares between a radical and
-// an ideograph are named by the ideograph, which is what the documents hold.
+// font draws with that glyph. CJK fonts draw several characters with one
+// glyph: the Kangxi and CJK radicals (U+2E80..U+2FDF) with the glyphs of their
+// ideographs, and rare ideographs of Extension A with those of common ones
+// (㬵 U+3B35 with 胶), so a printed 日期 would be copied or searched as "⽇期"
+// and 胶管 as "㬵管". After Qt has written the file, every glyph that a drawn
+// font shares between characters is named by the one a shop writes: ASCII or
+// a GB2312 character first, then another GBK character, else the lowest code.
 
 #include <QList>
 
@@ -15,8 +17,8 @@ class QPainter;
 class QPrinter;
 class QString;
 
-// Names the shared glyphs of the fonts by their ideographs in the PDF file at
-// path. Only the character names change: the file keeps its size and layout.
+// Names the shared glyphs of the fonts by the characters a shop writes in the
+// PDF file at path. Only the character names change: the file keeps its size and layout.
 // False when the file cannot be read or written.
 bool restore_pdf_ideographs(const QString& path, const QList<QFont>& fonts);
 

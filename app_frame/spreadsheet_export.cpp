@@ -7,6 +7,7 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <QHeaderView>
 #include <QRegularExpression>
 #include <QTableWidget>
 
@@ -17,37 +18,53 @@ namespace {
 constexpr double kPixelsPerCharacter = 8;  // the digit width of the workbook font (宋体 12 pt)
 constexpr int kMaxExactDigits = 15;        // digits a double keeps exactly
 
-// A grid text as the spreadsheet cell it becomes. A text beginning with "0" (codes,
-// telephone numbers) stays text so the zero survives; so does every text that is
-// not a plain decimal number or has more digits than a number keeps (ID card
-// numbers). Other numbers keep the decimals they are shown with.
+// A grid text as the spreadsheet cell it becomes. A plain decimal number
+// becomes a number that keeps the decimals it is shown with, "0", "0.50" and
+// "-0.05" among them; a text with a leading zero before its first digit that
+// is not the units ("00123", "0755-8888", codes and telephone numbers) stays
+// text so the zero survives, and so does every text that is not a plain
+// decimal number or has more digits than a number keeps (ID card numbers).
 void put_grid_text(XlsSheet& sheet, int row, int column, const QString& text)
 {
-    static const QRegularExpression plain_number(QStringLiteral("^-?(?:[1-9][0-9]*|0(?=\\.))(?:\\.([0-9]+))?$"));
+    static const QRegularExpression plain_number(QStringLiteral("^-?(?:[1-9][0-9]*|0)(?:\\.([0-9]+))?$"));
     if (text.isEmpty())
         return;
     const QRegularExpressionMatch match = plain_number.match(text);
     const qsizetype digits = std::count_if(text.begin(), text.end(), [](QChar c) { return c >= u'0' && c <= u'9'; });
-    if (text.startsWith(QLatin1Char('0')) || !match.hasMatch() || digits > kMaxExactDigits)
+    if (!match.hasMatch() || digits > kMaxExactDigits)
         sheet.set_text(row, column, text);
     else
         sheet.set_number(row, column, text.toDouble(), int(match.capturedLength(1)));
 }
 
+// The columns the window shows, in the order it shows them: hidden columns
+// (record IDs, counts a list keeps for itself) are no part of an export.
+QList<int> shown_columns(const QTableWidget& grid)
+{
+    QList<int> columns;
+    const QHeaderView* header = grid.horizontalHeader();
+    for (int visual = 0; visual < grid.columnCount(); ++visual) {
+        const int column = header->logicalIndex(visual);
+        if (column >= 0 && !grid.isColumnHidden(column) && grid.columnWidth(column) > 0)
+            columns.append(column);
+    }
+    return columns;
+}
+
 // Why the grid does not fit into a sheet; empty when it does.
-QString beyond_sheet_limits(const QTableWidget& grid)
+QString beyond_sheet_limits(const QTableWidget& grid, const QList<int>& columns)
 {
     if (grid.rowCount() > kXlsMaxRows)
         return QStringLiteral("表格有%1行，EXCEL文件最多只能保存%2行。").arg(grid.rowCount()).arg(kXlsMaxRows);
-    if (grid.columnCount() > kXlsMaxColumns)
-        return QStringLiteral("表格有%1列，EXCEL文件最多只能保存%2列。").arg(grid.columnCount()).arg(kXlsMaxColumns);
+    if (columns.size() > kXlsMaxColumns)
+        return QStringLiteral("表格有%1列，EXCEL文件最多只能保存%2列。").arg(columns.size()).arg(kXlsMaxColumns);
     for (int row = 0; row < grid.rowCount(); ++row) {
-        for (int column = 0; column < grid.columnCount(); ++column) {
-            const QTableWidgetItem* item = grid.item(row, column);
+        for (int i = 0; i < columns.size(); ++i) {
+            const QTableWidgetItem* item = grid.item(row, columns[i]);
             if (item && item->text().size() > kXlsMaxTextLength)
                 return QStringLiteral("第%1行第%2列的内容有%3个字符，EXCEL单元格最多只能保存%4个字符。")
                     .arg(row + 1)
-                    .arg(column + 1)
+                    .arg(i + 1)
                     .arg(item->text().size())
                     .arg(kXlsMaxTextLength);
         }
@@ -59,19 +76,19 @@ QString beyond_sheet_limits(const QTableWidget& grid)
 
 bool write_grid_to_xls(const QTableWidget& grid, const QString& path, QString* reason)
 {
-    if (const QString why = beyond_sheet_limits(grid); !why.isEmpty()) {
+    const QList<int> columns = shown_columns(grid);
+    if (const QString why = beyond_sheet_limits(grid, columns); !why.isEmpty()) {
         if (reason)
             *reason = why;
         return false;
     }
     XlsWorkbook book;
     XlsSheet& sheet = book.add_sheet(QStringLiteral("Sheet1"));
-    for (int column = 0; column < grid.columnCount(); ++column) {
-        if (!grid.isColumnHidden(column) && grid.columnWidth(column) > 0)
-            sheet.set_column_width(column, grid.columnWidth(column) / kPixelsPerCharacter);
+    for (int i = 0; i < columns.size(); ++i) {
+        sheet.set_column_width(i, grid.columnWidth(columns[i]) / kPixelsPerCharacter);
         for (int row = 0; row < grid.rowCount(); ++row) {
-            if (const QTableWidgetItem* item = grid.item(row, column))
-                put_grid_text(sheet, row, column, item->text());
+            if (const QTableWidgetItem* item = grid.item(row, columns[i]))
+                put_grid_text(sheet, row, i, item->text());
         }
     }
     return book.save(path);

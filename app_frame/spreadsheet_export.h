@@ -6,16 +6,18 @@
 class QTableWidget;
 class QWidget;
 
-// Asks for a file name ("EXCEL文件", default extension .xls) and writes every
-// cell of the grid, header row 0 included, to the first sheet; reports "导出成功"
+// Asks for a file name ("EXCEL文件", default extension .xls) and writes what
+// the grid shows, header row 0 included, to the first sheet: its shown
+// columns in the order shown, hidden columns left out; reports "导出成功"
 // or "导出失败！", followed by the reason when the grid is more than the file can
 // hold. Cancelling the dialog writes nothing. The caller checks its export
 // right first.
 void export_grid_to_excel(QTableWidget* grid, QWidget* parent = nullptr);
 
-// Writes the grid's cells to a new workbook at path; false when it cannot be written.
-// A text of a plain decimal number that does not begin with "0" becomes a number
-// shown with the same decimals; every other text stays text. A grid with more
+// Writes the grid's shown cells to a new workbook at path; false when it cannot
+// be written. A text of a plain decimal number ("0", "0.50", "-0.05", "1005.50";
+// not "00123" or "0755-8888") becomes a number shown with the same decimals;
+// every other text stays text. A grid with more
 // rows or columns than a sheet holds, or a cell text longer than a cell holds,
 // writes nothing and gives the reason (for the operator) in reason.
 bool write_grid_to_xls(const QTableWidget& grid, const QString& path, QString* reason = nullptr);

@@ -1,5 +1,6 @@
 #include "documents/print_template_window.h"
 
+#include "app_frame/backup.h"
 #include "app_frame/combo_helpers.h"
 #include "app_frame/database.h"
 #include "app_frame/module_registry.h"
@@ -1017,4 +1018,6 @@ void register_print_template_window()
 {
     register_window(QStringLiteral("PrintTemplateWindow"),
                     [](const WindowRequest&) { return new PrintTemplateWindow(); });
+    // 打印设置恢复 stores only what the prints can read.
+    set_print_template_check([](const QByteArray& bytes) { return TemplateTable().from_bytes(bytes); });
 }

@@ -6,6 +6,7 @@
 // range in g_date_range_from / g_date_range_to.
 
 #include <QDialog>
+#include <QString>
 
 class DataGrid;
 class QLabel;
@@ -27,6 +28,7 @@ private:
     DataGrid* grid_ = nullptr;
     QLabel* balance_label_ = nullptr;
     QLabel* total_label_ = nullptr;
+    QString printed_condition_;  // account, period and opening balance of the list shown
 };
 
 void register_account_ledger_window();

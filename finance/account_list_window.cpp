@@ -64,7 +64,8 @@ void AccountListWindow::set_up_account_list()
 {
     set_up_grid(grid_, 22, 1, {100, 160, 0, 90, 0},
                 {QStringLiteral("编号"), QStringLiteral("帐户名称"), QStringLiteral("初始金额"), QStringLiteral("余额"),
-                 QStringLiteral("ID")});
+                 QStringLiteral("ID")},
+                {1, 1, 2, 2});
     grid_->horizontalHeader()->setStretchLastSection(false);
     fill_account_list();
 }

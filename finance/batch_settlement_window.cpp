@@ -290,7 +290,8 @@ void BatchSettlementWindow::set_up()
                 {QStringLiteral("No"), QStringLiteral("编号"), QStringLiteral("单据类型"), QStringLiteral("保修卡号"),
                  QStringLiteral("牌名型号"), QStringLiteral("机号1"), QStringLiteral("机号2"), QStringLiteral("检查费"),
                  QStringLiteral("其它费"), QStringLiteral("材料费"), QStringLiteral("客户名称"), QStringLiteral("电话"),
-                 QStringLiteral("地址"), QStringLiteral("完工日期"), QString()});
+                 QStringLiteral("地址"), QStringLiteral("完工日期"), QString()},
+                {1, 1, 1, 1, 1, 1, 1, 2, 2, 2});
     grid_->set_read_only(0, 0, grid_->last_row(), grid_->last_column(), true);
     setWindowTitle(info[0]);
 

@@ -415,6 +415,10 @@ bool prepare_repair_order(RepairOrderForm& form)
         show_message(QStringLiteral("姓名未输入！"), kError, PromptIcon::Critical);
         return false;
     }
+    // Dates as every date range and index compares them.
+    for (const char* column : {"RQ", "YYRQ", "PGRQ", "WGRQ", "FJRQ"})
+        form.set_field(column, stored_date_text(form.field(column), StoredDate::Minute));
+    form.set_field("GJRQ", stored_date_text(form.field("GJRQ"), StoredDate::Day));
     if (!is_valid_date_text(form.field("RQ"))) {
         show_message(QStringLiteral("接机日期错误，不能保存！"), kError, PromptIcon::Critical);
         return false;

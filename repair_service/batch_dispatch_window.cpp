@@ -201,7 +201,8 @@ void BatchDispatchWindow::dispatch_checked_orders()
     }
     const QString order_id = waiting_->cell_text(row, waiting_->last_column());
     const LoadedRecord read = waiting_read_.value(order_id, read_loaded_record(QStringLiteral("wxsj"), order_id));
-    if (!dispatch_repair_order(read, repairman_->currentData().toString(), repairman_->currentText(), time_->text()))
+    if (!dispatch_repair_order(read, repairman_->currentData().toString(), repairman_->currentText(),
+                               stored_date_text(time_->text(), StoredDate::Minute)))
         return;
     append_order_row(dispatched_, order_id, false);
     waiting_->removeRow(row);

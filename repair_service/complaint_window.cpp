@@ -387,7 +387,7 @@ bool ComplaintWindow::save_complaint()
     }
 
     record.number = number_->text();
-    record.received = received_->text();
+    record.received = stored_date_text(received_->text(), StoredDate::Minute);
     record.order_id = g_complaint_order_id;
     record.origin_order_id = g_rework_origin_order_id;
     record.new_order_id = new_order_id_;
@@ -398,7 +398,7 @@ bool ComplaintWindow::save_complaint()
     record.cause = cause_->text();
     record.report = report_->text();
     record.handling = handling_->text();
-    record.handled = handled_->text();
+    record.handled = stored_date_text(handled_->text(), StoredDate::Minute);
     record.remark = g_rework_note;
     record.maker = g_operator_name;
     record.made = date_to_text(g_business_date, 2);

@@ -316,11 +316,13 @@ bool ContactCardEditWindow::save_contact_card()
         return false;
     }
     const QString handler = chosen_record_id(handler_);
+    const QString notice_date = stored_date_text(notice_date_->text(), StoredDate::Minute);
+    const QString reply_date = stored_date_text(reply_date_->text(), StoredDate::Minute);
     if (tag_ == QStringLiteral("新增")) {
         if (!save_record(QStringLiteral("khlx"),
-                         {{QStringLiteral("TZRQ"), notice_date_->text()},
+                         {{QStringLiteral("TZRQ"), notice_date},
                           {QStringLiteral("TZNR"), notice_->toPlainText()},
-                          {QStringLiteral("HFRQ"), reply_date_->text()},
+                          {QStringLiteral("HFRQ"), reply_date},
                           {QStringLiteral("HFNR"), reply_->toPlainText()},
                           {QStringLiteral("YGID"), handler},
                           {QStringLiteral("DJID"), g_contact_card_order_id}},
@@ -328,7 +330,7 @@ bool ContactCardEditWindow::save_contact_card()
             return false;
     } else if (!g_database.execute(
                    QStringLiteral("update khlx set TZRQ=?,TZNR=?,HFRQ=?,HFNR=?,YGID=? where ID=?"),
-                   {notice_date_->text(), notice_->toPlainText(), reply_date_->text(), reply_->toPlainText(), handler,
+                   {notice_date, notice_->toPlainText(), reply_date, reply_->toPlainText(), handler,
                     g_contact_card_id})) {
         show_db_error(QStringLiteral("khlx"), QStringLiteral("数据更新出错啦！"));
         return false;

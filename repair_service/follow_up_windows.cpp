@@ -519,7 +519,7 @@ bool FollowUpEditWindow::save_followup()
     if (!run_guarded_write(loaded_, QStringLiteral("wxsj"), QStringLiteral("数据更新出错啦！"), [&] {
             return execute_or_show_error(QStringLiteral("update wxsj set HFNR = ?, HFSJ = ?, HFRY = ?, HFXS = ?, HFSM = ?,"
                                                         " BFHR = ?, HFJG = ? where ID = ?"),
-                                         {code, time_->text(), visitor_->currentText(), form_->currentText(),
+                                         {code, stored_date_text(time_->text(), StoredDate::Minute), visitor_->currentText(), form_->currentText(),
                                           note_->text(), person_->text(), result_->currentText(), loaded_.id},
                                          QStringLiteral("wxsj"), QStringLiteral("数据更新出错啦！"));
         }))

@@ -193,13 +193,15 @@ void PayrollQueryWindow::set_up_staff_grid()
     if (summary_->isChecked())
         set_up_grid(grid_, 22, 1, {70, 100, 110, 100, 0},
                     {QStringLiteral("月份"), QStringLiteral("合计"), QStringLiteral("制单日期"), QStringLiteral("备注"),
-                     QStringLiteral("ID")});
+                     QStringLiteral("ID")},
+                    {1, 2});
     else
         set_up_grid(grid_, 22, 1, {70, 80, 80, 90, 70, 80, 80, 80, 80, 80, 80, 80, 80, 0},
                     {QStringLiteral("月份"), QStringLiteral("工号"), QStringLiteral("姓名"), QStringLiteral("基本工资"),
                      QStringLiteral("提成"), QStringLiteral("其它提成"), QStringLiteral("考勤扣款"),
                      QStringLiteral("补助"), QStringLiteral("奖励"), QStringLiteral("扣除"), QStringLiteral("备注"),
-                     QStringLiteral("合计"), QStringLiteral("无提成合计"), QString()});
+                     QStringLiteral("合计"), QStringLiteral("无提成合计"), QString()},
+                    {1, 1, 1, 2, 2, 2, 2, 2, 2, 2, 1, 2, 2});
 }
 
 void PayrollQueryWindow::set_up_detail_grids()
@@ -208,10 +210,12 @@ void PayrollQueryWindow::set_up_detail_grids()
                 {QStringLiteral("维修单号"), QStringLiteral("客户名称"), QStringLiteral("电话"),
                  QStringLiteral("品牌型号"), QStringLiteral("提成"), QStringLiteral("其它提成"),
                  QStringLiteral("单据类型"), QStringLiteral("接修日期"), QStringLiteral("完工日期"),
-                 QStringLiteral("维修用时"), QStringLiteral("合作维修员")});
+                 QStringLiteral("维修用时"), QStringLiteral("合作维修员")},
+                {1, 1, 1, 1, 2, 2});
     set_up_grid(attendance_, 22, 1, {90, 110, 80, 100, 80, 0},
                 {QStringLiteral("日期"), QStringLiteral("时间"), QStringLiteral("班次"), QStringLiteral("类型"),
-                 QStringLiteral("金额"), QStringLiteral("ID")});
+                 QStringLiteral("金额"), QStringLiteral("ID")},
+                {1, 1, 1, 1, 2});
 }
 
 void PayrollQueryWindow::update_period_label()

@@ -214,4 +214,44 @@ TEST_F(OperationLogTest, the_window_names_its_controls)
     EXPECT_EQ(prompts->shown.size(), 1u);
 }
 
+TEST_F(OperationLogTest, the_print_states_the_search_the_list_was_built_with_not_the_current_row)
+{
+    log(QStringLiteral("2026-03-01 09:00"), QStringLiteral("张三"), QStringLiteral("登录系统"));
+    log(QStringLiteral("2026-03-02 09:00"), QStringLiteral("李四"), QStringLiteral("修改单据WX-7"));
+    log(QStringLiteral("2026-03-03 09:00"), QStringLiteral("张三"), QStringLiteral("删除单据WX-9"));
+    OperationLogWindow w;
+    GridPrintHeading printed;
+    set_grid_preview_handler([&](DataGrid*, const GridPrintHeading& heading) { printed = heading; });
+
+    struct Case {
+        const char* operator_text;
+        const char* condition;
+        int rows;
+    } cases[] = {
+        {"", "日期范围：2026-01-01 至 2026-12-31", 3},
+        {"张三", "日期范围：2026-01-01 至 2026-12-31  执行员工：张三", 2},
+    };
+    for (const Case& c : cases) {
+        w.clear_search_texts();
+        w.operator_box()->setText(QString::fromUtf8(c.operator_text));
+        search_year(w);
+        ASSERT_EQ(w.grid()->rowCount(), c.rows + 1);
+        // Choosing a row shows its operator and text in the search boxes.
+        w.grid()->setCurrentCell(c.rows, 1);
+        ASSERT_FALSE(w.action_box()->toPlainText().isEmpty());
+        w.build_log_query(3);
+        EXPECT_EQ(printed.condition, QString::fromUtf8(c.condition));
+
+        const QString pdf = home_path(QStringLiteral("log.pdf"));
+        ASSERT_TRUE(render_grid_pdf(*w.grid(), pdf, printed));
+        if (const std::optional<QString> text = pdf_text(pdf)) {
+            QString condition = QString::fromUtf8(c.condition);
+            condition.remove(QLatin1Char(' '));
+            EXPECT_TRUE(text->contains(condition)) << text->toStdString();
+            EXPECT_FALSE(text->contains(QStringLiteral("详细内容"))) << text->toStdString();
+        }
+    }
+    set_grid_preview_handler({});
+}
+
 } // namespace

@@ -707,6 +707,13 @@ protected:
     }
 
     QString report(const QString& name = QString()) { return home_path(QStringLiteral("RePort/") + name); }
+    static QByteArray template_bytes(const QString& id)
+    {
+        RecordSet rs;
+        return rs.open(QStringLiteral("select BZ from dylb where ID=?"), {id}) && rs.next()
+                   ? rs.bytes(QStringLiteral("BZ"))
+                   : QByteArray();
+    }
 };
 
 TEST_F(TemplateArchiveTest, archive_round_trip_restores_the_template_files)
@@ -768,13 +775,50 @@ TEST_F(TemplateArchiveTest, templates_stay_when_the_right_was_taken_away_meanwhi
     stop_operator_guard();
 }
 
-TEST_F(TemplateArchiveTest, archive_of_a_missing_folder_fails)
+TEST_F(TemplateArchiveTest, archive_that_cannot_be_written_fails)
 {
-    prompts->accept(home_path(QStringLiteral("print.dyj")));
+    prompts->accept(home_path(QStringLiteral("missing-folder/print.dyj")));
     backup_print_templates();
     EXPECT_EQ(prompts->last_text(), QStringLiteral("请关闭系统重试"));
     EXPECT_EQ(prompts->shown.back().title, QStringLiteral("备份失败"));
-    EXPECT_FALSE(QFile::exists(home_path(QStringLiteral("print.dyj"))));
+    EXPECT_FALSE(QFile::exists(home_path(QStringLiteral("missing-folder/print.dyj"))));
+}
+
+// The prints read the templates stored in dylb: the archive holds those, and a
+// restore puts them back where the prints read them.
+TEST_F(TemplateArchiveTest, a_restore_brings_back_the_stored_templates_the_backup_held)
+{
+    set_print_template_check([](const QByteArray& bytes) { return bytes.startsWith("KVFRF"); });
+    const QString id = query_text(QStringLiteral("select min(ID) from dylb where length(BZ) > 0"));
+    const QString file = query_text(QStringLiteral("select WJM from dylb where ID=?"), {id});
+    const QByteArray stored = template_bytes(id);
+    ASSERT_TRUE(stored.startsWith("KVFRF"));
+    ASSERT_FALSE(QFile::exists(report(file)));  // no working copy: the stored one is backed up
+
+    prompts->accept(home_path(QStringLiteral("print.dyj")));
+    backup_print_templates();
+    EXPECT_EQ(prompts->last_text(), QStringLiteral("备份成功!"));
+    QStringList entries;
+    ASSERT_TRUE(list_zip_entries(home_path(QStringLiteral("print.dyj")), entries));
+    EXPECT_TRUE(entries.contains(file)) << entries.join(' ').toStdString();
+
+    // The designer changes the template afterwards; the restore brings the backup's back.
+    ASSERT_TRUE(g_database.execute(QStringLiteral("update dylb set BZ=? where ID=?"),
+                                   {QByteArray("KVFRF changed"), id}));
+    prompts->accept(home_path(QStringLiteral("print.dyj")));
+    restore_print_templates();
+    EXPECT_EQ(prompts->last_text(), QStringLiteral("恢复成功"));
+    EXPECT_EQ(template_bytes(id), stored);
+
+    // An archive without a template the prints use says so; one whose file is
+    // no template leaves the stored one.
+    const QString other = home_path(QStringLiteral("other.dyj"));
+    write_stored_zip(other, {{QStringLiteral("维修单.frf"), "template"}, {file, "not a template"}});
+    prompts->accept(other);
+    restore_print_templates();
+    EXPECT_EQ(prompts->last_text(), QStringLiteral("恢复成功，但备份中没有打印使用的模板，打印不变。"));
+    EXPECT_EQ(template_bytes(id), stored);
+    set_print_template_check({});
 }
 
 TEST_F(TemplateArchiveTest, archive_with_an_entry_leaving_the_folder_writes_nothing)
@@ -829,7 +873,7 @@ TEST_F(TemplateArchiveTest, links_in_the_report_folder_are_never_followed)
     write_stored_zip(zip, {{QStringLiteral("维修单.frf"), "template"}});
     prompts->accept(zip);
     restore_print_templates();
-    EXPECT_EQ(prompts->last_text(), QStringLiteral("恢复成功"));
+    EXPECT_EQ(prompts->last_text(), QStringLiteral("恢复成功，但备份中没有打印使用的模板，打印不变。"));
     EXPECT_FALSE(QFileInfo(report(QStringLiteral("维修单.frf"))).isSymLink());
     EXPECT_EQ(read_file(report(QStringLiteral("维修单.frf"))), "template");
     EXPECT_EQ(read_file(home_path(QStringLiteral("outside/secret.txt"))), "keep me");

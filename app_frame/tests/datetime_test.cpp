@@ -95,6 +95,33 @@ TEST(DateText, stored_and_standard_texts_convert_back)
     EXPECT_EQ(text_to_datetime(QStringLiteral("garbage")), kZeroDate);
 }
 
+TEST(DateText, a_typed_date_is_saved_in_the_form_every_query_compares)
+{
+    struct Case {
+        const char* typed;
+        StoredDate form;
+        const char* stored;
+    } cases[] = {
+        {"2026-3-5 9:30", StoredDate::Minute, "2026-03-05 09:30"},
+        {"2026年3月5日", StoredDate::Minute, "2026-03-05 00:00"},
+        {"2026年3月5日9时30分", StoredDate::Minute, "2026-03-05 09:30"},
+        {"2026年3月5日 9:30", StoredDate::Minute, "2026-03-05 09:30"},
+        {"2026/03/05", StoredDate::Minute, "2026-03-05 00:00"},
+        {"2026/3/5 09:30:45", StoredDate::Minute, "2026-03-05 09:30"},
+        {" 2026-03-05 09:30 ", StoredDate::Minute, "2026-03-05 09:30"},
+        {"2026-3-5 9:30", StoredDate::Day, "2026-03-05"},
+        {"2026年3月5日", StoredDate::Day, "2026-03-05"},
+        // No date: left as typed for the box's own check.
+        {"0000-00-00 00:00", StoredDate::Minute, "0000-00-00 00:00"},
+        {"", StoredDate::Minute, ""},
+        {"2026-13-45 99:99", StoredDate::Minute, "2026-13-45 99:99"},
+        {"2026/03-05", StoredDate::Minute, "2026/03-05"},
+        {"明天", StoredDate::Day, "明天"},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(stored_date_text(QString::fromUtf8(c.typed), c.form), QString::fromUtf8(c.stored)) << c.typed;
+}
+
 TEST(DateText, days_count_from_1899_12_30)
 {
     EXPECT_EQ(at(1899, 12, 30), 0.0);

@@ -1,3 +1,4 @@
+#include "app_frame/codec.h"
 #include "app_frame/data_grid.h"
 #include "app_frame/grid_helpers.h"
 #include "app_frame/grid_print.h"
@@ -75,6 +76,53 @@ TEST_F(GridPrintTest, pdf_text_reads_back_as_the_grid_text)
     if (!text)
         GTEST_SKIP() << "poppler-utils not installed: PDF not read back";
     EXPECT_EQ(*text, QStringLiteral("日金报表日期金额大手人风扇电机门KFR-35GW型号P0005第1页/共1页"));
+}
+
+// Every character of GB2312 printed in a list reads back from the PDF as the
+// character printed, row by row of the code table: CJK fonts draw some of them
+// with glyphs they share with other characters (胶 with 㬵 U+3B35, 日 with the
+// radical ⽇).
+TEST_F(GridPrintTest, the_whole_gb2312_set_reads_back_from_the_pdf_exactly)
+{
+    DataGrid grid;
+    set_up_grid(&grid, 22, 1, {600, 0}, {QStringLiteral("字符"), QStringLiteral("ID")});
+    QString expected;
+    int hanzi = 0;
+    for (int lead = 0xA1; lead <= 0xF7; ++lead) {
+        QString row;
+        for (int trail = 0xA1; trail <= 0xFE; ++trail) {
+            const char bytes[] = {char(lead), char(trail)};
+            const QString c = from_gbk(bytes, 2);
+            const char16_t u = c.size() == 1 ? c.at(0).unicode() : 0;
+            // Cells GB2312 leaves empty: private use, or nothing at all.
+            if (u == 0 || (u >= 0xE000 && u <= 0xF8FF) || c.at(0).isSpace())
+                continue;
+            if (lead >= 0xB0)
+                ++hanzi;
+            row += c;
+        }
+        if (row.isEmpty())
+            continue;
+        grid.set_row_texts(grid.append_row(), {row, QString::number(lead)});
+        expected += row;
+    }
+    ASSERT_GE(hanzi, 6763);
+    const QString path = home_path(QStringLiteral("gb2312.pdf"));
+    ASSERT_TRUE(render_grid_pdf(grid, path, QStringLiteral("GB2312")));
+    const std::optional<QString> text = pdf_text(path);
+    if (!text)
+        GTEST_SKIP() << "poppler-utils not installed: PDF not read back";
+    // Without the title, the caption each page repeats and the page footers.
+    QString body = *text;
+    body.remove(QRegularExpression(QStringLiteral("第\\d+页/共\\d+页")));
+    body.remove(QStringLiteral("GB2312"));
+    body.remove(QStringLiteral("字符"));
+    ASSERT_EQ(body.size(), expected.size());
+    QStringList wrong;
+    for (qsizetype i = 0; i < body.size(); ++i)
+        if (body[i] != expected[i])
+            wrong << QStringLiteral("%1→%2(U+%3)").arg(expected[i]).arg(body[i]).arg(body[i].unicode(), 4, 16);
+    EXPECT_TRUE(wrong.isEmpty()) << wrong.size() << " wrong: " << wrong.join(' ').left(2000).toStdString();
 }
 
 // The repair list as an operator sets it up: 处理, 18 shown columns and the

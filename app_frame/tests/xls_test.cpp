@@ -6,6 +6,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QHeaderView>
 #include <QTableWidget>
 #include <QTemporaryDir>
 
@@ -272,12 +273,68 @@ TEST_F(XlsFiles, exported_grid_reads_back_cell_for_cell)
     EXPECT_EQ(reader.sheet_names(), QStringList{QStringLiteral("Sheet1")});
     XlsRows rows;
     ASSERT_TRUE(reader.read_sheet(0, rows));
+    // The hidden ID column is no part of the export.
     expect_rows(rows, {{text(QStringLiteral("电话")), text(QStringLiteral("客户名称")), text(QStringLiteral("金额")),
-                        text(QStringLiteral("数量")), text(QStringLiteral("身份证号")), text(QStringLiteral("ID"))},
+                        text(QStringLiteral("数量")), text(QStringLiteral("身份证号"))},
                        {text(QStringLiteral("0571-8888")), text(QStringLiteral("张三")), number(12.5), number(3),
-                        text(QStringLiteral("110101199003071234")), number(17)},
-                       {text(QStringLiteral("007")), empty(), number(-0.5), text(QStringLiteral("1e5")),
-                        text(QStringLiteral("0.00")), number(18)}});
+                        text(QStringLiteral("110101199003071234"))},
+                       {text(QStringLiteral("007")), empty(), number(-0.5), text(QStringLiteral("1e5")), number(0)}});
+}
+
+TEST_F(XlsFiles, amounts_under_one_yuan_are_numbers_and_codes_with_leading_zeros_stay_text)
+{
+    struct Case {
+        const char* shown;
+        bool is_number;
+        double value;
+    } cases[] = {
+        {"1005.50", true, 1005.5}, {"0.50", true, 0.5},       {"0", true, 0},
+        {"0.5", true, 0.5},        {"-0.05", true, -0.05},    {"0.05", true, 0.05},
+        {"250", true, 250},        {"00123", false, 0},       {"0755-8888", false, 0},
+        {"007", false, 0},         {"00.5", false, 0},        {"013912345678", false, 0},
+    };
+    std::vector<QStringList> grid_rows{{QStringLiteral("金额"), QStringLiteral("ID")}};
+    double expected_sum = 0;
+    for (const Case& c : cases) {
+        grid_rows.push_back({QString::fromUtf8(c.shown), QStringLiteral("9")});
+        expected_sum += c.value;
+    }
+    auto grid = make_grid(grid_rows);
+    ASSERT_TRUE(write_grid_to_xls(*grid, path("money.xls")));
+
+    XlsReader reader;
+    ASSERT_TRUE(reader.open(path("money.xls")));
+    XlsRows rows;
+    ASSERT_TRUE(reader.read_sheet(0, rows));
+    ASSERT_EQ(rows.size(), std::size(cases) + 1);
+    double sum = 0;  // what a SUM over the column adds up: its numbers
+    for (size_t i = 0; i < std::size(cases); ++i) {
+        const XlsValue& cell = rows[i + 1].at(0);
+        ASSERT_EQ(rows[i + 1].size(), 1u) << "hidden column written";
+        EXPECT_EQ(cell.type == XlsValue::Type::Number, cases[i].is_number) << cases[i].shown;
+        if (cell.type == XlsValue::Type::Number) {
+            EXPECT_DOUBLE_EQ(cell.number, cases[i].value) << cases[i].shown;
+            sum += cell.number;
+        } else {
+            EXPECT_EQ(cell.text, QString::fromUtf8(cases[i].shown));
+        }
+    }
+    EXPECT_NEAR(sum, expected_sum, 1e-9);
+}
+
+TEST_F(XlsFiles, export_follows_the_columns_in_the_order_shown)
+{
+    auto grid = make_grid({{QStringLiteral("单号"), QStringLiteral("保修"), QStringLiteral("金额"), QStringLiteral("ID")},
+                           {QStringLiteral("W1"), QStringLiteral("保内"), QStringLiteral("30"), QStringLiteral("7")}});
+    grid->setColumnHidden(1, true);              // a column the window keeps for itself
+    grid->horizontalHeader()->moveSection(2, 0);  // the operator dragged 金额 first
+    ASSERT_TRUE(write_grid_to_xls(*grid, path("order.xls")));
+    XlsReader reader;
+    ASSERT_TRUE(reader.open(path("order.xls")));
+    XlsRows rows;
+    ASSERT_TRUE(reader.read_sheet(0, rows));
+    expect_rows(rows, {{text(QStringLiteral("金额")), text(QStringLiteral("单号"))},
+                       {number(30), text(QStringLiteral("W1"))}});
 }
 
 TEST_F(XlsFiles, header_only_grid_gives_one_row)
@@ -290,7 +347,7 @@ TEST_F(XlsFiles, header_only_grid_gives_one_row)
     ASSERT_TRUE(reader.open(path("empty.xls")));
     XlsRows rows;
     ASSERT_TRUE(reader.read_sheet(0, rows));
-    expect_rows(rows, {{text(QStringLiteral("名称")), text(QStringLiteral("ID"))}});
+    expect_rows(rows, {{text(QStringLiteral("名称"))}});  // the hidden ID column stays out
 }
 
 TEST_F(XlsFiles, unwritable_path_reports_failure)

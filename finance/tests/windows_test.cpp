@@ -3,6 +3,7 @@
 #include "app_frame/code_tree.h"
 #include "app_frame/data_grid.h"
 #include "app_frame/database.h"
+#include "app_frame/grid_print.h"
 #include "app_frame/module_registry.h"
 #include "app_frame/session.h"
 #include "finance/account_books.h"
@@ -357,6 +358,30 @@ TEST_F(LedgerWindow, shows_balance_before_lines_and_net_to_the_cent)
     child<QPushButton>(&window, u"按钮3")->click();
     EXPECT_EQ(opened, QStringList{"TransferWindow:修改:"});
     EXPECT_EQ(g_transfer_doc_id, QStringLiteral("40"));
+}
+
+TEST_F(LedgerWindow, the_print_names_the_account_and_the_period)
+{
+    post(kCash, 200, QStringLiteral("2026-02-01"));
+    post(kCash, 250, QStringLiteral("2026-03-02"));
+    g_ledger_account_id = kCash;
+    g_ledger_opening_amount = QStringLiteral("0");
+    g_date_range_from = QStringLiteral("2026-03-01");
+    g_date_range_to = QStringLiteral("2026-03-31 23:59");
+    AccountLedgerWindow window;
+    GridPrintHeading printed;
+    set_grid_preview_handler([&](DataGrid*, const GridPrintHeading& heading) { printed = heading; });
+    child<QPushButton>(&window, u"按钮_打印")->click();
+    set_grid_preview_handler({});
+    EXPECT_EQ(printed.title, QStringLiteral("流水帐"));
+    EXPECT_EQ(printed.condition, QStringLiteral("帐户：现金  日期：2026-03-01 至 2026-03-31  此前余额：200.00"));
+    EXPECT_EQ(printed.total, QStringLiteral("合计金额：250.00"));
+
+    const QString pdf = home_path(QStringLiteral("ledger.pdf"));
+    ASSERT_TRUE(render_grid_pdf(*window.grid(), pdf, printed));
+    if (const std::optional<QString> text = pdf_text(pdf))
+        EXPECT_TRUE(text->contains(QStringLiteral("帐户：现金日期：2026-03-01至2026-03-31此前余额：200.00")))
+            << text->toStdString();
 }
 
 TEST_F(LedgerWindow, a_period_without_postings_shows_balance_and_zero_total)

@@ -390,6 +390,46 @@ TEST_F(OrderWindow, closing_asks_for_changes_and_the_overlay_refuses)
     EXPECT_EQ(w->edit(QStringLiteral("报修故障编辑框"))->text(), QStringLiteral("不脱水，有异响"));
 }
 
+TEST_F(OrderWindow, typed_dates_are_stored_in_the_one_form_the_date_ranges_compare)
+{
+    struct Case {
+        const char* intake;
+        const char* finished;
+    } cases[] = {
+        {"2026-3-5 9:30", "2026/3/6 14:05"},
+        {"2026年3月5日9时30分", "2026年3月6日 14:05"},
+    };
+    for (const Case& c : cases) {
+        RepairOrderWindow* w = open();
+        take_in(w);
+        type_text(w->edit(QStringLiteral("接修时间编辑框")), QString::fromUtf8(c.intake));
+        type_text(w->edit(QStringLiteral("派工时间编辑框")), QStringLiteral("2026-3-5 10:00"));
+        type_text(w->edit(QStringLiteral("预约时间编辑框")), QStringLiteral("2026年3月7日"));
+        type_text(w->edit(QStringLiteral("完工时间编辑框")), QString::fromUtf8(c.finished));
+        type_text(w->edit(QStringLiteral("发件时间编辑框")), QStringLiteral("2026/03/06"));
+        type_text(w->edit(QStringLiteral("购机时间编辑框")), QStringLiteral("2025-7-1 8:00"));
+        ASSERT_TRUE(save(w)) << c.intake << prompts->texts().join('|').toStdString();
+        EXPECT_EQ(value("select RQ || '|' || PGRQ || '|' || YYRQ || '|' || WGRQ || '|' || FJRQ || '|' || GJRQ"
+                        " from wxsj where ID=?",
+                        {saved_id()}),
+                  QStringLiteral("2026-03-05 09:30|2026-03-05 10:00|2026-03-07 00:00|2026-03-06 14:05|"
+                                 "2026-03-06 00:00|2025-07-01"))
+            << c.intake;
+        // The range every list and statistic puts on the intake date.
+        EXPECT_EQ(count("select count(*) from wxsj where ID=? and RQ >= '2026-03-01' and RQ <= '2026-03-31 23:59'",
+                        {saved_id()}),
+                  1)
+            << c.intake;
+    }
+    // A text that is no date is still refused with the form's message.
+    RepairOrderWindow* w = open();
+    take_in(w);
+    type_text(w->edit(QStringLiteral("接修时间编辑框")), QStringLiteral("2026/03-05"));
+    prompts->accept();
+    EXPECT_FALSE(save(w));
+    EXPECT_EQ(prompts->last_text(), QStringLiteral("接机日期错误，不能保存！"));
+}
+
 TEST_F(OrderWindow, an_audited_order_is_frozen_and_closing_asks_only_for_its_remark)
 {
     exec("insert into wxsj (ID, KID, BH, KHXM, SH, BZ, WGRQ) values (40, '1', 'WX-40', '老客户', '3', '旧', '')");

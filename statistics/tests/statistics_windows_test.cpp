@@ -5,6 +5,7 @@
 #include "app_frame/database.h"
 #include "app_frame/ini_file.h"
 #include "app_frame/session.h"
+#include "app_frame/xls_reader.h"
 #include "documents/audit.h"
 #include "statistics/analysis_charts.h"
 #include "statistics/business_summary_window.h"
@@ -23,6 +24,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDateEdit>
+#include <QFile>
 #include <QFrame>
 #include <QLabel>
 #include <QLineEdit>
@@ -33,6 +35,7 @@
 #include <QTreeWidget>
 #include <QtTest/QTest>
 
+#include <functional>
 #include <utility>
 
 namespace {
@@ -68,6 +71,26 @@ protected:
         w.to_date()->setDate(QDate(2026, 3, 5));
         w.run_statistics_report();
         QCoreApplication::processEvents();
+    }
+    // The rows of the file an export wrote, as texts ("12.5" for a number).
+    std::vector<QStringList> exported(const std::function<void()>& run_export)
+    {
+        const QString path = home_path(QStringLiteral("导出.xls"));
+        QFile::remove(path);
+        prompts->accept(path);
+        run_export();
+        EXPECT_EQ(prompts->last_text(), QStringLiteral("导出成功"));
+        XlsReader reader;
+        XlsRows rows;
+        EXPECT_TRUE(reader.open(path) && reader.read_sheet(0, rows));
+        std::vector<QStringList> texts;
+        for (const auto& row : rows) {
+            QStringList line;
+            for (const XlsValue& v : row)
+                line << v.to_text();
+            texts.push_back(line);
+        }
+        return texts;
     }
 };
 
@@ -423,6 +446,51 @@ TEST_F(StatisticsWindows, repair_analysis_charts_and_options)
     EXPECT_EQ(prompts->last_text(), QStringLiteral("未选择条件！"));
     w.show_analysis_page(4);
     EXPECT_EQ(w.grid()->cell_text(0, 0), QStringLiteral("员工姓名"));
+}
+
+TEST_F(StatisticsWindows, exports_of_the_repair_analysis_and_the_document_query_hold_the_shown_columns_only)
+{
+    // Five orders out of warranty and one in: grouped by brand alone, the
+    // hidden 保修 column holds one order's value and must not go out.
+    for (const char* warranty : {"保外", "保外", "保内", "保外", "保外", "保外"})
+        exec(QStringLiteral("insert into wxsj (KID, RQ, HHZT, DQPP, BX, HJJE) values ('1', '2026-03-02 09:00', '已修',"
+                            " '格力', ?, '100')"),
+             {QString::fromUtf8(warranty)});
+    RepairAnalysisWindow analysis;
+    analysis.from_date()->setDate(QDate(2026, 3, 1));
+    analysis.to_date()->setDate(QDate(2026, 3, 5));
+    analysis.by_brand()->setChecked(true);
+    analysis.by_warranty()->setChecked(false);
+    analysis.work_order_statistics();
+    ASSERT_EQ(analysis.grid()->rowCount(), 2);
+    const auto rows = exported([&] { named<QPushButton>(&analysis, u"超级按钮_导出")->click(); });
+    ASSERT_EQ(rows.size(), 2u);
+    EXPECT_EQ(rows[0], (QStringList{"No", "厂家品牌", "数量", "合计费", "材料费", "其它费", "利润"}));
+    EXPECT_EQ(rows[1].mid(0, 3), (QStringList{"1", "格力", "6"}));
+    EXPECT_EQ(rows[1].size(), 7);
+
+    // The document query: the kind and record IDs it keeps in hidden columns stay out.
+    add_document(kSale, QStringLiteral("10"), QStringLiteral("5"));
+    DocumentQueryWindow query;
+    query.to_date()->setDate(QDate(2026, 3, 5));
+    query.build_document_query();
+    ASSERT_EQ(query.grid()->rowCount(), 2);
+    QStringList shown;
+    for (int c = 0; c < query.grid()->columnCount(); ++c)
+        if (query.grid()->column_width(c) > 0)
+            shown << query.grid()->cell_text(0, c);
+    ASSERT_LT(shown.size(), query.grid()->columnCount()) << "the query keeps hidden columns";
+    QAction* export_action = nullptr;
+    for (QAction* a : query.row_menu()->actions())
+        if (a->text() == QStringLiteral("导出"))
+            export_action = a;
+    ASSERT_TRUE(export_action);
+    const auto query_rows = exported([&] { export_action->trigger(); });
+    ASSERT_EQ(query_rows.size(), 2u);
+    EXPECT_EQ(query_rows[0], shown);
+    EXPECT_EQ(query_rows[1].size(), shown.size());
+    for (const QString& cell : query_rows[1])
+        EXPECT_FALSE(cell.contains(QLatin1Char('|'))) << cell.toStdString();
 }
 
 }  // namespace
