@@ -3,6 +3,7 @@
 #include "admin/admin_windows.h"
 #include "app_frame/frame_windows.h"
 #include "documents/document_kind_window.h"
+#include "documents/posting_invariants.h"
 #include "documents/print_template_window.h"
 #include "finance/finance_windows.h"
 #include "repair_intake/repair_intake_windows.h"
@@ -23,4 +24,6 @@ void register_korvel_windows()
     register_repair_intake_windows();
     register_repair_service_windows();
     register_statistics_windows();
+    // Not a window: the start-up upgrade's record of an older file's stock value.
+    record_inherited_stock_value_at_upgrade();
 }
