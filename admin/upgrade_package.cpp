@@ -163,6 +163,8 @@ QString upgrade_package_problem(const QString& path, QStringList* files)
             return QStringLiteral("升级包不能替换数据库或sys.ini：") + name;
         if (owned_by_the_program(name))
             return QStringLiteral("升级包不能替换本程序运行时使用的文件：") + name;
+        if (is_program_backup_name(name))
+            return QStringLiteral("升级包不能替换本程序的备份：") + name;
         if (!name.endsWith(QLatin1Char('/')))
             plain << name;
     }

@@ -26,7 +26,8 @@ QString upgrade_backup_path(const QDateTime& when);
 // The reason the package at path cannot be installed, or the empty text when
 // every entry may be: a file that is no archive, an entry outside the program
 // folder (absolute, an empty, "." or ".." part, backslash, drive letter, link),
-// one that would replace the database or sys.ini, a file that running copies
+// one that would replace the database or sys.ini or one of the program's backups
+// (is_program_backup_name), a file that running copies
 // hold locks on or one the upgrade itself writes (whatever the case), entries
 // declaring more than kMaxUnpackedBytes, or more than the disk can hold twice.
 QString upgrade_package_problem(const QString& path, QStringList* files = nullptr);

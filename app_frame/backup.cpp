@@ -2,6 +2,7 @@
 
 #include "app_frame/database.h"
 #include "app_frame/datetime.h"
+#include "app_frame/environment_faults.h"
 #include "app_frame/ini_file.h"
 #include "app_frame/instance_lock.h"
 #include "app_frame/operation_log.h"
@@ -393,6 +394,9 @@ bool copy_database_file(const QString& source, const QString& target, CopySource
     const QFileInfo target_info(target);
     if (target_info.exists() && target_info.canonicalFilePath() == QFileInfo(source).canonicalFilePath())
         return fail(error, QStringLiteral("the target is the database itself: ") + target);
+    // A copy the disk cannot hold is not begun.
+    if (const qint64 free = disk_free_bytes(target_info.absolutePath()); free >= 0 && free < QFileInfo(source).size())
+        return fail(error, QStringLiteral("database or disk is full: ") + target);
     Connection from;
     if (!(from_kind == CopySource::File ? from.open_unchanging(source) : from.open(source, true)))
         return fail(error, from.last_error());
@@ -449,6 +453,31 @@ bool copy_database_file(const QString& source, const QString& target, CopySource
     return ok;
 }
 
+QString copy_failure_message(const QString& source, const QString& target)
+{
+    const qint64 needed = QFileInfo(source).size();
+    const qint64 free = disk_free_bytes(QFileInfo(target).absolutePath());
+    if (free >= 0 && free < needed)
+        return disk_full_message(target, quint64(needed));
+    // A damaged page reaches the copy as it is, and the copy's check refuses it.
+    Connection db;
+    if (db.open(source, true)) {
+        RecordSet rs(db);
+        if ((rs.open(QStringLiteral("PRAGMA quick_check(1)")) && rs.next() && rs.text(0) == QLatin1String("ok"))
+            || db.last_error_busy())
+            return QString();
+    } else if (const int code = db.last_error_code() & 0xff; code != SQLITE_CORRUPT && code != SQLITE_NOTADB) {
+        return QString();
+    }
+    return damaged_database_message(resolved_file_path(source));
+}
+
+void show_backup_failure(const QString& source, const QString& target)
+{
+    const QString why = copy_failure_message(source, target);
+    show_message(why.isEmpty() ? QStringLiteral("备份失败！请重新起动再试。") : why);
+}
+
 void backup_database_command()
 {
     const QString bf = read_ini(g_config_path, QStringLiteral("设置"), QStringLiteral("bf"));
@@ -464,7 +493,7 @@ bool backup_database_file(const QString& target)
 {
     WaitCursor wait;
     if (!copy_database_file(database_file_path(), target)) {
-        show_message(QStringLiteral("备份失败！请重新起动再试。"));
+        show_backup_failure(database_file_path(), target);
         return false;
     }
     write_ini(g_config_path, QStringLiteral("备份"), QStringLiteral("最新备份日期"),
@@ -499,10 +528,8 @@ bool backup_to_exit_directory()
         show_message(missing);
         return false;
     }
-    if (backup_database_file(exit_backup_path(folder, datetime_date(current_datetime()))))
-        return true;
-    show_message(missing);
-    return false;
+    // A failed backup has said why; the folder is there.
+    return backup_database_file(exit_backup_path(folder, datetime_date(current_datetime())));
 }
 
 bool restore_password_matches(const QString& typed)
@@ -515,6 +542,49 @@ bool restore_password_matches(const QString& typed)
 QString dated_backup_path(const QString& prefix, const QDateTime& when)
 {
     return program_path(prefix + when.toString(QStringLiteral("yyyyMMdd_hhmmss")) + QStringLiteral(".wdb"));
+}
+
+namespace {
+
+// A backup folder named by a setting, relative to the program folder with "/"
+// and lower case; empty when it lies outside it (or is not set).
+QString backup_folder_inside_program(const QString& folder)
+{
+    if (folder.trimmed().isEmpty())
+        return QString();
+    const QDir home(program_folder());
+    QString path = QDir::fromNativeSeparators(folder.trimmed());
+    // Both sides as the file system resolves them, where they exist.
+    const auto resolved = [](const QString& p) {
+        const QString canonical = QFileInfo(p).canonicalFilePath();
+        return canonical.isEmpty() ? QDir::cleanPath(p) : canonical;
+    };
+    const QString relative = QDir(resolved(home.absolutePath())).relativeFilePath(resolved(home.absoluteFilePath(path)));
+    if (relative.isEmpty() || relative == QLatin1String(".") || relative.startsWith(QLatin1String("..")) ||
+        QDir::isAbsolutePath(relative))
+        return QString();
+    return QDir::cleanPath(relative).toLower();
+}
+
+} // namespace
+
+bool is_program_backup_name(const QString& relative)
+{
+    const QString name = QDir::cleanPath(QDir::fromNativeSeparators(relative)).toLower();
+    const QString file = name.section(QLatin1Char('/'), -1);
+    // Copies in progress and journals keep the backup's name in front.
+    if (file.contains(QLatin1String(".wak")))
+        return true;
+    if (!name.contains(QLatin1Char('/')))
+        for (const char16_t* prefix : {u"数据库升级前", u"系统升级前", u"系统重建前"})
+            if (name.startsWith(QString::fromUtf16(prefix)))
+                return true;
+    QStringList folders{QStringLiteral("backup"), backup_folder_inside_program(g_settings[16]),
+                        backup_folder_inside_program(read_ini(g_config_path, QStringLiteral("设置"), QStringLiteral("bf")))};
+    for (const QString& folder : folders)
+        if (!folder.isEmpty() && (name == folder || name.startsWith(folder + QLatin1Char('/'))))
+            return true;
+    return false;
 }
 
 void confirm_restore_with_password()
@@ -543,6 +613,20 @@ bool restore_refused_while_in_use()
         return false;
     show_message(QStringLiteral("其他电脑正在使用数据库，不能恢复！\r\n\r\n请先退出其他电脑上正在运行的本程序，再进行恢复。"));
     return true;
+}
+
+QString restore_target_path()
+{
+    const QString real = resolved_database_path();
+    if (QFileInfo(real).isFile())
+        return real;
+    const QFileInfo link(database_file_path());
+    QString why = QStringLiteral("数据库文件不存在：") + QDir::toNativeSeparators(database_file_path());
+    if (link.isSymLink())
+        why = QStringLiteral("数据库文件 %1 是一个链接，它指向的 %2 不存在。")
+                  .arg(QDir::toNativeSeparators(database_file_path()), QDir::toNativeSeparators(link.symLinkTarget()));
+    show_message(why + QStringLiteral("\r\n\r\n没有恢复：恢复只写进数据库文件本身，不另建一个数据库。"));
+    return QString();
 }
 
 bool restore_database_file()
@@ -575,6 +659,9 @@ bool restore_database_file()
     case DatabaseFileCheck::Ok:
         break;
     }
+    const QString database = restore_target_path();
+    if (database.isEmpty())
+        return false;
     if (restore_refused_while_in_use())
         return false;
     // Another computer may have taken the operator's login or right away since
@@ -585,7 +672,6 @@ bool restore_database_file()
     }
     g_database.close();
     QDir::setCurrent(program_folder());
-    const QString database = database_file_path();
     // Written beside the database and checked first; the stale journals of the
     // old file go before the new one takes its name.
     const QString staged = database + QStringLiteral(".restore");
@@ -608,7 +694,7 @@ bool restore_database_file()
     }
     show_message(QStringLiteral("恢复文件失败，请重起后再试"));
     give_back_database_use_lock();
-    if (!g_database.open(database)) {
+    if (!g_database.open(database_file_path())) {
         close_main_window();
         end_program(0);
     }

@@ -33,6 +33,12 @@ enum class CopySource { Live, File };
 // not for the operator.
 bool copy_database_file(const QString& source, const QString& target, CopySource from = CopySource::Live,
                         QString* error = nullptr);
+// Why a copy of the database at source into target failed, for the operator:
+// the disk of target cannot hold it, or source is damaged (quick_check); empty
+// for any other reason.
+QString copy_failure_message(const QString& source, const QString& target);
+// The one box of a failed backup: copy_failure_message, or "备份失败！请重新起动再试。".
+void show_backup_failure(const QString& source, const QString& target);
 // Opens the file without changing it: it must be a database that passes
 // quick_check, carries the program's build in xt and holds every table named in
 // required_tables. The quick_check runs a table at a time on a few threads of
@@ -62,6 +68,14 @@ bool restore_password_matches(const QString& typed);
 // prefix + date and time + .wdb in the program folder.
 QString dated_backup_path(const QString& prefix, const QDateTime& when);
 
+// The program's own backups, by a name relative to the program folder (any
+// case): whatever lies under a backup folder inside the program folder (its
+// "backup" folder, the exit-backup folder of the settings, the backup
+// command's folder of sys.ini), the dated backups beside the database
+// (数据库升级前…, 系统升级前…, 系统重建前…) and every .wak file, with the partial
+// copies and journals a copy leaves beside them.
+bool is_program_backup_name(const QString& relative);
+
 // Main-menu entry 系统数据恢复: confirmation and restore password, then module
 // "1111".
 void confirm_restore_with_password();
@@ -71,6 +85,11 @@ void confirm_restore_with_password();
 // replaced and the program goes on. The connection's listeners stop whatever
 // reads the database on a timer before it closes.
 bool restore_database_file();
+// Where a restore writes: the file the database path resolves to, so that a
+// linked database is restored where it lives and the link stays. Empty, after
+// saying why, when no file is there (a link to a file that is gone): a
+// restore never makes a second database beside the one the link names.
+QString restore_target_path();
 // The step of a restore before it closes the database: true, after saying so,
 // when another running copy has the database open (its shared lock); the
 // restore then stops and changes nothing. Otherwise this copy holds the

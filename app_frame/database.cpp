@@ -4,6 +4,7 @@
 #include "app_frame/text_rules.h"
 
 #include "app_frame/codec.h"
+#include "app_frame/environment_faults.h"
 #include "app_frame/gbk_like.h"
 #include "app_frame/instance_lock.h"
 #include "app_frame/program_folder.h"
@@ -855,11 +856,17 @@ QString database_file_path()
     return program_path(QStringLiteral("qz_data.wdb"));
 }
 
+QString resolved_database_path()
+{
+    return resolved_file_path(database_file_path());
+}
+
 bool open_system_database()
 {
     // The program never writes a log beside its database: one there is
-    // another file's, and goes before SQLite could take it in.
-    if (!set_aside_foreign_logs(database_file_path()))
+    // another file's, and goes before SQLite could take it in. SQLite looks
+    // for it beside the file a link names, and so does the guard.
+    if (!set_aside_foreign_logs(resolved_database_path()))
         return false;
     // The shared lock of a running copy, which a restore elsewhere waits for.
     if (hold_database_use_lock() && g_database.open(database_file_path()))
@@ -904,6 +911,12 @@ bool show_db_error(const QString& context, const QString& message)
     // SQLite's "database is locked".
     if (g_database.last_error_busy()) {
         show_database_busy();
+        return false;
+    }
+    // A read-only file or folder, a full disk, a damaged file: what to do
+    // about it, in place of SQLite's words.
+    if (const QString fault = environment_fault_message(g_database); !fault.isEmpty()) {
+        show_message(fault);
         return false;
     }
     show_message(QStringLiteral("  [") + context + QStringLiteral("] ") + message

@@ -57,6 +57,8 @@ public:
     // How long a statement waits for another process (kBusyTimeoutMs when opened).
     void set_busy_timeout(int ms);
     QString last_error() const { return error_; }
+    // SQLite's code of the last error (0 for an error the program set).
+    int last_error_code() const { return error_code_; }
     // The last error was another process holding the database past the busy
     // timeout.
     bool last_error_busy() const;
@@ -258,6 +260,11 @@ QString like_contains(const QString& text);
 QString any_column_contains(const QStringList& columns, const QString& text);
 
 QString database_file_path();
+// The file database_file_path() resolves to, every link followed: where SQLite
+// keeps its journal and looks for a log, and what every rule on the database's
+// files (the log guard, the use lock, a restore) works on. The path itself
+// when no file is there.
+QString resolved_database_path();
 // Opens g_database on the system database after moving aside a log beside it
 // that is not its own (set_aside_foreign_logs); false after a message.
 bool open_system_database();

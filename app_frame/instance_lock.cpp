@@ -130,7 +130,9 @@ void release_instance_lock()
 
 QString database_use_lock_path()
 {
-    const QFileInfo database(database_file_path());
+    // Beside the file itself: copies that reach it through links in other
+    // folders share the one lock.
+    const QFileInfo database(resolved_database_path());
     return database.absoluteDir().filePath(QLatin1String(kDatabaseUseLockName));
 }
 

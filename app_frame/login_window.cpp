@@ -3,6 +3,7 @@
 #include "app_frame/combo_helpers.h"
 #include "app_frame/database.h"
 #include "app_frame/datetime.h"
+#include "app_frame/environment_faults.h"
 #include "app_frame/ini_file.h"
 #include "app_frame/instance_lock.h"
 #include "app_frame/operation_log.h"
@@ -180,6 +181,13 @@ void LoginWindow::connect_system_database()
     status_->setText(QStringLiteral("正在连接系统数据库，请稍候.....     "));
     startup_timer_.stop();
     WaitCursor wait;
+    // Work that could not be saved is not begun: a read-only database or
+    // folder ends the program before anything is written.
+    if (!system_database_files_writable()) {
+        status_->setText(QStringLiteral("连接系统数据库失败     "));
+        end_program(0);
+        return;
+    }
     // An upgrade that was ended while it replaced the program's files: the
     // files in place may be of two releases until it is finished.
     if (finish_interrupted_upgrade() == UnfinishedUpgrade::Finished) {
@@ -203,6 +211,12 @@ void LoginWindow::connect_system_database()
     status_->setText(QStringLiteral("连接系统数据库成功    "));
     if (!database_version_ok(g_database)) {
         show_message(QStringLiteral("连接数据库版本错误!"));
+        g_database.close();
+        end_program(0);
+        return;
+    }
+    // A damaged file takes no more writes: not the upgrade's, not the login's.
+    if (!system_database_whole()) {
         g_database.close();
         end_program(0);
         return;

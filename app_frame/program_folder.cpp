@@ -3,6 +3,7 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 
 #include <fcntl.h>
 #include <unistd.h>
@@ -21,6 +22,12 @@ QString program_folder()
 QString program_path(const QString& relative)
 {
     return QDir::toNativeSeparators(QDir(program_folder()).filePath(relative));
+}
+
+QString resolved_file_path(const QString& path)
+{
+    const QString real = QFileInfo(path).canonicalFilePath();
+    return real.isEmpty() ? path : QDir::toNativeSeparators(real);
 }
 
 bool replace_file(const QString& from, const QString& to)

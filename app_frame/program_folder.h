@@ -8,6 +8,10 @@ QString program_folder();
 // A path inside the program folder, with native separators.
 QString program_path(const QString& relative);
 
+// The file a path names with every link followed (native separators); the
+// path itself when nothing is there.
+QString resolved_file_path(const QString& path);
+
 // Renames from over to in one step, replacing a file of that name; a link of
 // that name is replaced itself, never written through.
 bool replace_file(const QString& from, const QString& to);

@@ -4,12 +4,15 @@
 #include "app_frame/chart_subjects.h"
 #include "app_frame/codec.h"
 #include "app_frame/database.h"
+#include "app_frame/environment_faults.h"
 #include "app_frame/id_high_water.h"
 #include "app_frame/prompt.h"
 #include "app_frame/quick_search_index.h"
 #include "app_frame/wait_cursor.h"
+#include "app_frame/zip_archive.h"
 
 #include <QDateTime>
+#include <QFileInfo>
 #include <QRegularExpression>
 #include <QSet>
 
@@ -358,6 +361,21 @@ SchemaGap compare_with_schema(Connection& db, const std::vector<SchemaFile>& fil
 }
 
 
+namespace {
+
+std::vector<UpgradeRecorder>& upgrade_recorders()
+{
+    static std::vector<UpgradeRecorder> recorders;
+    return recorders;
+}
+
+} // namespace
+
+void add_upgrade_recorder(UpgradeRecorder recorder)
+{
+    upgrade_recorders().push_back(std::move(recorder));
+}
+
 bool upgrade_database_schema(Connection& db, const SchemaGap& gap, QString* failed_table)
 {
     const auto fail = [&](const QString& table) {
@@ -380,6 +398,9 @@ bool upgrade_database_schema(Connection& db, const SchemaGap& gap, QString* fail
     // The index takes in the orders noted before the upgrade (by other programs).
     if (db.table_exists(QString::fromLatin1(kQuickSearchPendingTable)) && !sync_quick_search_index(db))
         return fail(QString::fromLatin1(kQuickSearchIndexTable));
+    for (const UpgradeRecorder& record : upgrade_recorders())
+        if (!record(db))
+            return fail(QStringLiteral("xt"));
     // The version row: the file now has this program's schema.
     if (!db.execute(QStringLiteral("update xt set XTBB=?"), {QString::fromLatin1(kProgramVersion)})
         || !db.commit_transaction())
@@ -414,8 +435,16 @@ bool upgrade_system_database(const std::function<void()>& before_work)
         before_work();
     WaitCursor wait;
     const QString backup = dated_backup_path(QStringLiteral("数据库升级前"), QDateTime::currentDateTime());
+    // The backup beside the file, then the upgrade's journal: the disk must
+    // hold the file twice more.
+    const quint64 needed = 2 * quint64(QFileInfo(database_file_path()).size());
+    if (const qint64 free = disk_free_bytes(QFileInfo(resolved_database_path()).absolutePath());
+        free >= 0 && quint64(free) < needed) {
+        show_message(disk_full_message(resolved_database_path(), needed));
+        return false;
+    }
     if (!copy_database_file(database_file_path(), backup)) {
-        show_message(QStringLiteral("备份失败！请重新起动再试。"));
+        show_backup_failure(database_file_path(), backup);
         return false;
     }
     QString table;

@@ -64,6 +64,14 @@ SchemaGap compare_with_schema(Connection& db, const std::vector<SchemaFile>& fil
 // refused without a change.
 bool upgrade_database_schema(Connection& db, const SchemaGap& gap, QString* failed_table = nullptr);
 
+// A step a subsystem adds to every upgrade: it runs inside the upgrade's
+// transaction once the schema statements have run, before the version row
+// is written, on the connection being upgraded. It records what the older file
+// brought (the stock-value difference its audits left). False fails the
+// upgrade (the connection's last error says why).
+using UpgradeRecorder = std::function<bool(Connection& db)>;
+void add_upgrade_recorder(UpgradeRecorder recorder);
+
 // Restore: brings the database file at path (the restored copy, not yet in
 // place) up to the shipped schema. False when it cannot be.
 bool upgrade_database_file(const QString& path);

@@ -32,6 +32,12 @@ bool is_safe_entry_name(const QString& name);
 // True when the disk of folder (or of its nearest existing parent) has room for
 // bytes more and kFreeSpaceMargin.
 bool disk_can_hold(const QString& folder, quint64 bytes);
+// The bytes free on the disk of folder (or of its nearest existing parent);
+// -1 when the disk cannot say.
+qint64 disk_free_bytes(const QString& folder);
+// Tests: every disk reports that many bytes free from now on (a full disk
+// without filling one); a negative value gives the disks their own again.
+void set_disk_free_bytes_for_tests(qint64 bytes);
 
 // The entry names of the archive (folders end in "/"), checked by the rules of
 // unzip_into_folder, and the sum of their declared sizes; false when the file is

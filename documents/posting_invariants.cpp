@@ -13,6 +13,7 @@
 #include "documents/settlement_hold.h"
 #include "documents/stock_levels.h"
 
+#include <QDateTime>
 #include <QHash>
 #include <QSet>
 
@@ -514,58 +515,126 @@ bool audit_posts_stock_value(const DocumentKind& kind)
     return posts_money(kind) || posts_stock_change(kind);
 }
 
-// The stock-value account (39) holds the stock on hand at cost: the value of
-// the stock rows (pjkc and ygpjkc, Qty x Price) is the account's balance (its
-// opening figure, which holds the opening stock at cost, plus the ledger's
-// rows on 39) plus the value of the movements no audit has booked: the lines
-// of documents not audited, and the lines of kinds whose audit books no stock
-// (a manufacturer's loan; staff loans and transfers move value between rows
-// and net to nothing). A line moves its quantity (SL) x its cost on its kind's
-// main stock table and the opposite on the linked one; its cost is its price
-// (DJ) for a purchase, else the cost it wrote (CBDJ). Old-part lines and
-// pending ones move no value. Every booking is rounded to the cent: the rule
-// allows half a cent for each row on 39.
-void check_stock_value(KindCache& kinds, QStringList& problems)
+// What lines of the kind with these totals (quantity x price, quantity x the
+// cost they wrote) move on the stock rows at cost: the quantity on the kind's
+// main stock table and the opposite on the linked one, at the price for a
+// purchase and at the written cost otherwise. Old-part lines, and kinds that
+// count no quantity, move no value.
+double stock_value_moved(const DocumentKind& kind, double at_price, double at_cost)
+{
+    const double rows = (is_stock_table(main_stock_table(kind)) ? 1 : 0)
+                        - (is_stock_table(linked_stock_table(kind)) ? 1 : 0);
+    if (!counts_quantity(kind) || is_old_part_kind(kind) || rows == 0)
+        return 0;
+    return rows * (is_purchase_posting(kind) ? at_price : at_cost);
+}
+
+// The figures of the stock-value rule below.
+struct StockValueFigures {
+    double stock = 0;      // the stock rows, Qty x Price
+    double opening = 0;    // the opening stock (qc, SL x DJ)
+    double booked = 0;     // the ledger's rows on 39
+    double unbooked = 0;   // movements no audit has booked
+    double rounding = 0;   // what the cent rounding of the booked rows made
+    double inherited = 0;  // the opening adjustment of the upgrades (kcjz_tz)
+    // What the stock rows hold beyond all the rest explains.
+    double difference() const { return stock - (opening + booked - rounding + unbooked) - inherited; }
+};
+
+// What the cent rounding of the bookings on 39 made: each audited document's
+// rows there against the unrounded value its lines moved. An audit books its
+// stock value in one rounded row, so a document's rows differ from its lines
+// by half a cent at most; a larger gap is no rounding and is left for the
+// rule to name. (An allowance of half a cent for every row would grow with
+// the rows and in time hide a fault of a few tenths.)
+double stock_value_rounding(KindCache& kinds, QStringList& problems)
 {
     RecordSet rs;
-    double stock = 0;
+    QHash<QString, double> moved;  // by document ID
+    if (!query(rs,
+               QStringLiteral("select m.DJID,m.KID,total(m.SL*m.DJ),total(m.SL*m.CBDJ) from wxmx m "
+                              "join wxsj w on w.ID=m.DJID where w.SH='3' and ifnull(m.ZT,'')<>? group by m.DJID,m.KID"),
+               problems, {QString::fromUtf16(kPendingLineState)}))
+        return 0;
+    while (rs.next()) {
+        const DocumentKind& kind = kinds.get(rs.text(1));
+        if (audit_posts_stock_value(kind))
+            moved[rs.text(0)] += stock_value_moved(kind, rs.number(2), rs.number(3));
+    }
+    double rounding = 0;
+    if (!query(rs, QStringLiteral("select DJID,total(JE) from djfygl where ZHID=? group by DJID"), problems,
+               {fixed_account_id(FixedAccount::StockValue)}))
+        return 0;
+    while (rs.next())
+        rounding += std::clamp(rs.number(1) - moved.value(rs.text(0)), -kTolerance, kTolerance);
+    return rounding;
+}
+
+// The stock-value difference the upgrades recorded as brought by an older
+// file (0 when none was).
+double inherited_stock_value(QStringList& problems)
+{
+    RecordSet rs;
+    if (!g_database.table_exists(QStringLiteral("kcjz_tz"))
+        || !query(rs, QStringLiteral("select total(JE) from kcjz_tz"), problems) || !rs.next())
+        return 0;
+    return rs.number(0);
+}
+
+// The stock-value account (39) holds the stock on hand at cost: the value of
+// the stock rows (pjkc and ygpjkc, Qty x Price) is the opening figure of
+// 39 (the opening stock at cost) plus the ledger's rows on 39 plus the value of the movements
+// no audit has booked: the lines of documents not audited, and the lines of
+// kinds whose audit books no stock (a manufacturer's loan; staff loans and
+// transfers move value between rows and net to nothing). A line moves value
+// as stock_value_moved says; pending lines move none. Every booking is
+// rounded to the cent: the rule allows for what that rounding made
+// (stock_value_rounding), and for the difference an older file brought
+// (inherited_stock_value).
+StockValueFigures stock_value_figures(KindCache& kinds, QStringList& problems)
+{
+    StockValueFigures f;
+    RecordSet rs;
     for (const QString& table : {kStockTable, kStaffStockTable})
         if (query(rs, QStringLiteral("select total(Qty*Price) from %1").arg(table), problems) && rs.next())
-            stock += rs.number(0);
+            f.stock += rs.number(0);
     const QString stock_value = fixed_account_id(FixedAccount::StockValue);
     const std::optional<double> opening = subject_opening_amount(stock_value);
     if (!opening) {
         problems << QStringLiteral("query failed: the opening figure of 39: ") + g_database.last_error();
-        return;
+        return f;
     }
-    double booked = *opening;
-    double roundings = 0;
-    if (query(rs, QStringLiteral("select total(JE),count(*) from djfygl where ZHID=?"), problems, {stock_value})
-        && rs.next()) {
-        booked += rs.number(0);
-        roundings += rs.number(1);
-    }
-    double unbooked = 0;
+    f.opening = *opening;
+    if (query(rs, QStringLiteral("select total(JE) from djfygl where ZHID=?"), problems, {stock_value}) && rs.next())
+        f.booked = rs.number(0);
     if (!query(rs,
                QStringLiteral("select m.KID,w.SH is '3',total(m.SL*m.DJ),total(m.SL*m.CBDJ) from wxmx m "
                               "left join wxsj w on w.ID=m.DJID where ifnull(m.ZT,'')<>? group by m.KID,w.SH is '3'"),
                problems, {QString::fromUtf16(kPendingLineState)}))
-        return;
+        return f;
     while (rs.next()) {
         const DocumentKind& kind = kinds.get(rs.text(0));
-        const double rows = (is_stock_table(main_stock_table(kind)) ? 1 : 0)
-                            - (is_stock_table(linked_stock_table(kind)) ? 1 : 0);
-        if (!counts_quantity(kind) || is_old_part_kind(kind) || rows == 0)
-            continue;
         if (rs.number(1) != 0 && audit_posts_stock_value(kind))
             continue;
-        unbooked += rows * rs.number(is_purchase_posting(kind) ? 2 : 3);
+        f.unbooked += stock_value_moved(kind, rs.number(2), rs.number(3));
     }
-    const double wanted = booked + unbooked;
-    if (std::fabs(stock - wanted) > 0.01 + kTolerance * roundings)
-        problems << QStringLiteral("stock value %1: the stock-value account holds %2, with the movements not booked "
-                                   "yet %3 it should be %4")
-                        .arg(money_text(stock), money_text(booked), money_text(unbooked), money_text(wanted));
+    f.rounding = stock_value_rounding(kinds, problems);
+    f.inherited = inherited_stock_value(problems);
+    return f;
+}
+
+void check_stock_value(KindCache& kinds, QStringList& problems)
+{
+    const StockValueFigures f = stock_value_figures(kinds, problems);
+    if (std::fabs(f.difference()) <= 0.01)
+        return;
+    QString text = QStringLiteral("stock value %1: the stock-value account books %2, with the opening stock %3 and "
+                                  "the movements not booked yet %4 it should be %5")
+                       .arg(money_text(f.stock), money_text(f.booked), money_text(f.opening), money_text(f.unbooked),
+                            money_text(f.opening + f.booked - f.rounding + f.unbooked + f.inherited));
+    if (!is_zero(f.inherited))
+        text += QStringLiteral(" (%1 of it inherited from an older release)").arg(money_text(f.inherited));
+    problems << text;
 }
 
 // Every audited goods document's rows account for its amount. What the
@@ -691,6 +760,37 @@ void check_staff_holdings(QStringList& problems)
     while (rs.next())
         problems << QStringLiteral("ygpjkc PJID=%1 KFID=%2 YGID=%3 Qty: %4, below zero")
                         .arg(rs.text(0), rs.text(1), rs.text(2), plain_number_text(rs.number(3)));
+}
+
+double unexplained_stock_value_difference()
+{
+    KindCache kinds;
+    QStringList problems;
+    return stock_value_figures(kinds, problems).difference();
+}
+
+void record_inherited_stock_value_at_upgrade()
+{
+    static bool added = false;
+    if (added)
+        return;
+    added = true;
+    add_upgrade_recorder([](Connection& db) {
+        // The rule reads the system database; a file upgraded apart (a backup
+        // being restored) is recorded at its first start.
+        if (&db != &g_database)
+            return true;
+        const double difference = unexplained_stock_value_difference();
+        if (std::fabs(difference) <= 0.01)
+            return true;
+        RecordSet rs(db);
+        const QString from = rs.open(QStringLiteral("select XTBB from xt limit 1")) && rs.next() ? rs.text(0) : QString();
+        rs.close();
+        return db.execute(QStringLiteral("insert into kcjz_tz (XTBB, JE, RQ) values (?, ?, ?) "
+                                         "on conflict (XTBB) do update set JE = JE + excluded.JE"),
+                          {from, money_text(difference),
+                           QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd hh:mm"))});
+    });
 }
 
 QStringList check_posting_invariants()

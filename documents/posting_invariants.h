@@ -44,8 +44,22 @@
 #include <QMap>
 #include <QStringList>
 
+// The stock-value rule allows for the rounding its bookings made (at most half
+// a cent a document) and for the difference an older file brought, which the
+// upgrade records (record_inherited_stock_value_at_upgrade); nothing else.
+
 // One text per mismatch; empty when everything agrees.
 QStringList check_posting_invariants();
+
+// What the stock rows hold at cost beyond what the opening stock, the
+// stock-value account (less its rounding), the movements not booked yet and
+// the recorded inherited difference explain.
+double unexplained_stock_value_difference();
+// Adds to the schema upgrade (once per process) the step that records, as an
+// opening adjustment the checker allows for (table kcjz_tz), the stock-value
+// difference a database of the older program or of an earlier release brings
+// when the system database is brought up to this program's schema.
+void record_inherited_stock_value_at_upgrade();
 
 // Every running figure the postings keep, by a readable row name ("khsj ID=1
 // YE", "pjkc PJID=5 KFID=1 Qty"): YE of the counterparties (khsj, dqpp, ygsj,

@@ -645,3 +645,11 @@ CREATE TABLE dylb (
 );
 CREATE INDEX dylb_KID ON dylb(KID);
 CREATE INDEX dylb_LBBM ON dylb(LBBM);
+
+-- The stock-value difference a database brought from the older program or an
+-- earlier release (what their audits left between the stock rows and the
+-- stock-value account), recorded once by the upgrade that brought it up to
+-- this schema, one row per version upgraded from: an opening adjustment the
+-- posting checker allows for, so that it tells an inherited difference from a
+-- new one.
+CREATE TABLE IF NOT EXISTS kcjz_tz (XTBB TEXT PRIMARY KEY, JE REAL NOT NULL, RQ TEXT NOT NULL) WITHOUT ROWID;

@@ -268,6 +268,40 @@ TEST_F(UpgradeTest, hostile_packages_are_refused_with_the_reason_and_leave_the_f
     EXPECT_FALSE(disk_can_hold(home_path(), quint64(1) << 60));
 }
 
+// A package made by zipping another shop's folder carries its backups: none
+// may replace the shop's own, in whatever folder or case the package names them.
+TEST_F(UpgradeTest, a_package_carrying_backup_names_is_refused_and_the_folder_stays_byte_identical)
+{
+    g_settings[16] = home_path(QStringLiteral("退出备份"));
+    write_ini(g_config_path, QStringLiteral("设置"), QStringLiteral("bf"), home_path(QStringLiteral("bf")));
+    const QString exit_backup = QStringLiteral("退出备份/_2026年3月5日obrn.wak");
+    const QStringList backups = {QStringLiteral("数据库升级前20260305_093000.wdb"), QStringLiteral("系统升级前20260305_093000.wdb"),
+                                 QStringLiteral("系统重建前20260305_093000.wdb"), exit_backup,
+                                 QStringLiteral("backup/周一.wak"), QStringLiteral("bf/any.txt")};
+    for (const QString& name : backups)
+        write_file(home_path(name), "the shop's backup " + name.toUtf8());
+    const QMap<QString, QByteArray> before = snapshot(home_path());
+    const QStringList carried = {QStringLiteral("数据库升级前20260305_093000.wdb"), QStringLiteral("系统升级前20260305_093000.wdb"),
+                                 QStringLiteral("系统重建前20990101_000000.wdb"), exit_backup, QStringLiteral("退出备份/new.txt"),
+                                 QStringLiteral("BACKUP/周一.WAK"), QStringLiteral("backup/readme.txt"),
+                                 QStringLiteral("bf/any.txt"), QStringLiteral("other/x.wak"),
+                                 QStringLiteral("backup/周一.wak.part")};
+    for (const QString& name : carried) {
+        SCOPED_TRACE(name.toStdString());
+        QFile::remove(package);
+        write_package(package, {{QStringLiteral("update.exe"), "new"}, {name, "12 bytes....."}});
+        prompts->shown.clear();
+        EXPECT_FALSE(run_upgrade(package));
+        ASSERT_EQ(prompts->shown.size(), 1u);
+        EXPECT_EQ(prompts->last_text(), QStringLiteral("文件错误！\r\n\r\n升级包不能替换本程序的备份：") + name);
+        EXPECT_EQ(snapshot(home_path()), before);
+    }
+    // Names that only look alike are program files as any other.
+    for (const QString& name : {QStringLiteral("RePort/数据库升级前.frf"), QStringLiteral("backup.dll"), QStringLiteral("wak.txt")})
+        EXPECT_FALSE(is_program_backup_name(name)) << name.toStdString();
+    EXPECT_FALSE(ended);
+}
+
 TEST_F(UpgradeTest, a_good_package_replaces_its_files_leaves_backup_and_note_and_ends_the_program)
 {
     ASSERT_TRUE(g_database.execute(QStringLiteral("insert into czjl (MC, SZ) values ('marker', 'before upgrade')")));

@@ -2,7 +2,12 @@
 #include "app_frame/codec.h"
 #include "app_frame/database.h"
 #include "app_frame/datetime.h"
+#include "app_frame/environment_faults.h"
 #include "app_frame/main_window.h"
+#include "app_frame/exit_dialog.h"
+#include "app_frame/datetime.h"
+#include "app_frame/schema_upgrade.h"
+#include "app_frame/login_window.h"
 #include "app_frame/notice_marquee.h"
 #include "app_frame/ini_file.h"
 #include "app_frame/instance_lock.h"
@@ -28,6 +33,8 @@
 
 #include <minizip/zip.h>
 #include <sqlite3.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <functional>
 #include <string_view>
@@ -240,7 +247,9 @@ TEST_F(BackupTest, backup_of_a_damaged_database_fails_and_leaves_no_file)
 
     const QString target = home_path(QStringLiteral("damaged.wak"));
     EXPECT_FALSE(backup_database_file(target));
-    EXPECT_EQ(prompts->texts(), QStringList{QStringLiteral("备份失败！请重新起动再试。")});
+    // Said to be damaged, and what to do: not "restart and try again".
+    EXPECT_EQ(prompts->texts(), QStringList{damaged_database_message(resolved_database_path())});
+    EXPECT_TRUE(prompts->last_text().startsWith(QStringLiteral("数据库文件已损坏：")));
     EXPECT_EQ(QDir(program_folder()).entryList({QStringLiteral("damaged.wak*")}, QDir::Files), QStringList());
 }
 
@@ -446,6 +455,45 @@ TEST_F(RestoreTest, an_operator_whose_login_was_taken_away_meanwhile_restores_no
     EXPECT_EQ(read_file(database_file_path()), before);
     EXPECT_EQ(marker_in(database_file_path()), QStringLiteral("after backup"));
     stop_operator_guard();
+}
+
+// The program folder's database is a link to the file other program folders
+// use too: that file is restored, and the link stays a link to it.
+TEST_F(RestoreTest, a_linked_database_is_restored_where_it_lives_and_the_link_stays)
+{
+    const QString backup = home_path(QStringLiteral("good.wak"));
+    ASSERT_TRUE(g_database.execute(QStringLiteral("update czjl set SZ='in backup' where MC='marker'")));
+    ASSERT_TRUE(copy_database_file(database_file_path(), backup));
+    g_database.close();
+    const QString shared = home_path(QStringLiteral("shared/qz_data.wdb"));
+    ASSERT_TRUE(QDir().mkpath(home_path(QStringLiteral("shared"))));
+    ASSERT_TRUE(QFile::rename(database_file_path(), shared));
+    ASSERT_TRUE(QFile::link(shared, database_file_path()));
+    ASSERT_TRUE(g_database.open(database_file_path()));
+
+    // The file the link names is gone: refused, saying why, and no second
+    // database appears in its place.
+    const QString moved = home_path(QStringLiteral("shared/elsewhere.wdb"));
+    ASSERT_TRUE(QFile::rename(shared, moved));
+    restore_from(backup);
+    EXPECT_TRUE(prompts->last_text().contains(QStringLiteral("是一个链接，它指向的"))) << prompts->last_text().toStdString();
+    EXPECT_TRUE(prompts->last_text().contains(QDir::toNativeSeparators(shared)));
+    EXPECT_FALSE(ended.has_value());
+    EXPECT_FALSE(QFileInfo::exists(shared));
+    EXPECT_TRUE(QFileInfo(database_file_path()).isSymLink());
+    ASSERT_TRUE(QFile::rename(moved, shared));
+
+    restore_from(backup);
+    EXPECT_EQ(prompts->last_text(), QStringLiteral("恢复成功！"));
+    EXPECT_EQ(ended, 0);
+    EXPECT_TRUE(QFileInfo(database_file_path()).isSymLink());
+    EXPECT_EQ(QFileInfo(database_file_path()).symLinkTarget(), shared);
+    EXPECT_EQ(marker_in(shared), QStringLiteral("in backup"));
+    // One database: nothing beside the link, the file and its use lock beside it.
+    EXPECT_EQ(QDir(program_folder()).entryList({QStringLiteral("qz_data.*")}, QDir::Files | QDir::System),
+              QStringList{QStringLiteral("qz_data.wdb")});
+    EXPECT_EQ(QDir(home_path(QStringLiteral("shared"))).entryList(QDir::Files),
+              (QStringList{QStringLiteral("qz_data.lck"), QStringLiteral("qz_data.wdb")}));
 }
 
 TEST_F(RestoreTest, unusable_files_are_refused_and_the_program_goes_on)
@@ -885,6 +933,164 @@ TEST_F(TemplateArchiveTest, links_in_the_report_folder_are_never_followed)
     prompts->accept(zip);
     restore_print_templates();
     EXPECT_EQ(prompts->last_text(), QStringLiteral("请关闭系统重试"));
+    EXPECT_EQ(folder_snapshot(home_path()), before);
+}
+
+
+// ------------------------------------------------------------ faults of the computer
+
+// As root every file may be written whatever its mode: the read-only cases run
+// as an ordinary user for their scope.
+class AsOrdinaryUser {
+public:
+    AsOrdinaryUser()
+    {
+        if (::geteuid() == 0)
+            switched_ = ::seteuid(65534) == 0;
+    }
+    ~AsOrdinaryUser()
+    {
+        if (switched_)
+            EXPECT_EQ(::seteuid(0), 0);
+    }
+    bool ok() const { return switched_ || ::geteuid() != 0; }
+
+private:
+    bool switched_ = false;
+};
+
+class EnvironmentFaultTest : public SessionTest {
+protected:
+    void TearDown() override
+    {
+        set_disk_free_bytes_for_tests(-1);
+        ::chmod(QFile::encodeName(home_path()).constData(), 0700);
+        SessionTest::TearDown();
+    }
+    // The login window's start-up, as at the start of the program.
+    void start_login()
+    {
+        g_database.close();
+        (new LoginWindow)->connect_system_database();
+    }
+    void expect_one_box_and_no_login(const QString& text)
+    {
+        EXPECT_EQ(prompts->texts(), QStringList{text});
+        EXPECT_EQ(ended, 0);
+        EXPECT_EQ(MainWindow::instance(), nullptr);
+        EXPECT_FALSE(g_database.is_open());
+    }
+    QString database() const { return resolved_database_path(); }
+};
+
+// Said at login, before anything is written: no lock file, no journal, no
+// log row; the program ends.
+TEST_F(EnvironmentFaultTest, a_read_only_database_file_or_folder_is_said_at_login_and_nothing_is_written)
+{
+    const QByteArray home = QFile::encodeName(home_path());
+    const QByteArray file = QFile::encodeName(database_file_path());
+    const struct {
+        const char* what;
+        mode_t folder_mode;
+        mode_t file_mode;
+        QString message;
+    } cases[] = {
+        {"read-only file", 0777, 0444, read_only_database_message(database())},
+        {"read-only folder", 0555, 0666, read_only_folder_message(QFileInfo(database()).absolutePath())},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        prompts->shown.clear();
+        ended.reset();
+        g_database.close();
+        const QMap<QString, QByteArray> before = folder_snapshot(home_path());
+        ASSERT_EQ(::chmod(home.constData(), c.folder_mode), 0);
+        ASSERT_EQ(::chmod(file.constData(), c.file_mode), 0);
+        {
+            AsOrdinaryUser user;
+            ASSERT_TRUE(user.ok());
+            start_login();
+        }
+        ASSERT_EQ(::chmod(home.constData(), 0700), 0);
+        ASSERT_EQ(::chmod(file.constData(), 0644), 0);
+        expect_one_box_and_no_login(c.message);
+        EXPECT_TRUE(prompts->last_text().contains(QDir::toNativeSeparators(c.folder_mode == 0555 ? home_path() : database())));
+        EXPECT_EQ(folder_snapshot(home_path()), before);
+        SessionTest::flush_deletes();
+    }
+    // The single-copy lock could not be taken there either: the folder's
+    // message says so.
+    EXPECT_TRUE(cases[1].message.contains(QStringLiteral("防止重复运行的锁文件")));
+}
+
+TEST_F(EnvironmentFaultTest, a_damaged_database_is_said_at_login_and_takes_no_write)
+{
+    ASSERT_TRUE(fill_log(g_database));
+    g_database.close();
+    const qint64 page = leaf_page_of(database_file_path(), QStringLiteral("czjl_DJID"));
+    ASSERT_GT(page, 1);
+    write_at(database_file_path(), (page - 1) * kPageSize + 8, QByteArray(kPageSize - 8, '\x5a'));
+    const QMap<QString, QByteArray> before = folder_snapshot(home_path());
+    start_login();
+    expect_one_box_and_no_login(damaged_database_message(database()));
+    EXPECT_TRUE(prompts->last_text().contains(QStringLiteral("备份")));
+    // The shared lock beside the file is all there is new.
+    QMap<QString, QByteArray> after = folder_snapshot(home_path());
+    after.remove(QStringLiteral("qz_data.lck"));
+    EXPECT_EQ(after, before);
+}
+
+// The disk is full: the save says so with the file and the room needed, the
+// form keeps what was typed, and nothing is written.
+TEST_F(EnvironmentFaultTest, a_save_on_a_full_disk_says_so_and_writes_nothing)
+{
+    const QString rows = query_text(QStringLiteral("select count(*) from czjl"));
+    RecordSet rs;
+    ASSERT_TRUE(rs.open(QStringLiteral("PRAGMA page_count")) && rs.next());
+    const QString pages = rs.text(0);
+    rs.close();
+    ASSERT_TRUE(rs.open(QStringLiteral("PRAGMA max_page_count=") + pages) && rs.next());
+    rs.close();
+    EXPECT_FALSE(run_checked_transaction(QStringLiteral("czjl"), QStringLiteral("数据新增出错啦！"),
+                                         [] { return execute_or_show_error(
+                                                  QStringLiteral("with recursive n(i) as (select 1 union all select i + 1 from n where i < 3000) "
+                                                                 "insert into czjl (MC, SZ) select 'row', printf('%0100d', i) from n"),
+                                                  {}, QStringLiteral("czjl"), QStringLiteral("数据新增出错啦！")); }));
+    EXPECT_EQ(prompts->texts(), QStringList{disk_full_message(database(), kWriteRoomBytes)});
+    EXPECT_TRUE(prompts->last_text().startsWith(QStringLiteral("磁盘空间不足：") + QDir::toNativeSeparators(database())));
+    EXPECT_FALSE(prompts->last_text().contains(QStringLiteral("disk")));
+    EXPECT_EQ(query_text(QStringLiteral("select count(*) from czjl")), rows);
+}
+
+// A backup, the exit backup and the start-up upgrade on a disk without room
+// for the copy: one box each with the room needed, and no file.
+TEST_F(EnvironmentFaultTest, backups_and_the_start_up_upgrade_on_a_full_disk_say_how_much_is_needed)
+{
+    const quint64 size = quint64(QFileInfo(database()).size());
+    set_disk_free_bytes_for_tests(4096);
+    const QString target = home_path(QStringLiteral("full.wak"));
+    EXPECT_FALSE(backup_database_file(target));
+    EXPECT_EQ(prompts->texts(), QStringList{disk_full_message(target, size)});
+    EXPECT_FALSE(QFileInfo::exists(target));
+
+    prompts->shown.clear();
+    ASSERT_TRUE(QDir().mkpath(home_path(QStringLiteral("bak"))));
+    g_settings[16] = home_path(QStringLiteral("bak"));
+    g_exit_choice = 1;
+    EXPECT_FALSE(finish_exit());
+    // The folder is there: no "备份目录不存在" after the disk's message.
+    EXPECT_EQ(prompts->texts(),
+              QStringList{disk_full_message(exit_backup_path(g_settings[16], datetime_date(current_datetime())), size)});
+    EXPECT_TRUE(QDir(home_path(QStringLiteral("bak"))).isEmpty());
+
+    prompts->shown.clear();
+    g_database.close();
+    ASSERT_TRUE(make_older_database(database_file_path()));
+    const QMap<QString, QByteArray> before = folder_snapshot(home_path());
+    ASSERT_TRUE(g_database.open(database_file_path()));
+    EXPECT_FALSE(upgrade_system_database());
+    g_database.close();
+    EXPECT_EQ(prompts->texts(), QStringList{disk_full_message(database(), 2 * quint64(QFileInfo(database()).size()))});
     EXPECT_EQ(folder_snapshot(home_path()), before);
 }
 

@@ -145,7 +145,8 @@ TEST_F(ExitTest, a_fresh_shop_without_a_backup_folder_backs_up_into_the_program_
     EXPECT_EQ(check_database_file(target), DatabaseFileCheck::Ok);
 }
 
-TEST_F(ExitTest, failed_exit_backup_shows_both_messages_and_keeps_running)
+// The folder is there: the backup's own failure is the one message.
+TEST_F(ExitTest, failed_exit_backup_says_why_once_and_keeps_running)
 {
     ASSERT_TRUE(QDir().mkpath(home_path(QStringLiteral("bak"))));
     g_settings[16] = home_path(QStringLiteral("bak"));
@@ -153,7 +154,7 @@ TEST_F(ExitTest, failed_exit_backup_shows_both_messages_and_keeps_running)
     ASSERT_TRUE(QDir().mkpath(exit_backup_today(g_settings[16])));
     g_exit_choice = 1;
     EXPECT_FALSE(finish_exit());
-    EXPECT_EQ(prompts->texts(), QStringList({QStringLiteral("备份失败！请重新起动再试。"), kMissingFolder}));
+    EXPECT_EQ(prompts->texts(), QStringList{QStringLiteral("备份失败！请重新起动再试。")});
     EXPECT_TRUE(g_database.is_open());
     EXPECT_EQ(g_exit_choice, 1);
     EXPECT_TRUE(QDir(g_settings[16]).entryList(QDir::Files).isEmpty());  // no partial copy left

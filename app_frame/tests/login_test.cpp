@@ -353,6 +353,39 @@ TEST_F(LoginTest, stray_log_beside_the_database_is_moved_aside_unapplied_and_the
     }
 }
 
+// SQLite looks for the log beside the file a link names: so does the guard.
+TEST_F(LoginTest, with_the_database_on_a_link_a_foreign_log_beside_the_real_file_is_moved_aside_unapplied)
+{
+    const QString other = home_path(QStringLiteral("other/other.wdb"));
+    write_file(other, QByteArray());
+    ASSERT_TRUE(commit_into_write_ahead_log(other, "create table foreign_rows (x); insert into foreign_rows values (1)"));
+    g_database.close();
+    const QString real = home_path(QStringLiteral("shared/qz_data.wdb"));
+    ASSERT_TRUE(QDir().mkpath(home_path(QStringLiteral("shared"))));
+    ASSERT_TRUE(QFile::rename(database_file_path(), real));
+    ASSERT_TRUE(QFile::link(real, database_file_path()));
+    const QByteArray before = read_file(real);
+    const QByteArray foreign_log = read_file(other + QStringLiteral("-wal"));
+    ASSERT_TRUE(QFile::copy(other + QStringLiteral("-wal"), real + QStringLiteral("-wal")));
+    ASSERT_TRUE(QFile::copy(other + QStringLiteral("-shm"), real + QStringLiteral("-shm")));
+
+    open_login();
+    ASSERT_EQ(prompts->texts().size(), 1) << prompts->texts().join(QStringLiteral(" | ")).toStdString();
+    EXPECT_TRUE(prompts->last_text().startsWith(QStringLiteral("数据库旁有不属于它的日志文件，已改名移开，没有写进数据库：")));
+    EXPECT_FALSE(ended.has_value());
+    ASSERT_TRUE(g_database.is_open());
+    EXPECT_EQ(query_text(QStringLiteral("select count(*) from sqlite_master where name='foreign_rows'")),
+              QStringLiteral("0"));
+    g_database.close();
+    EXPECT_EQ(read_file(real), before);
+    EXPECT_TRUE(QFileInfo(database_file_path()).isSymLink());
+    const QStringList aside =
+        QDir(home_path(QStringLiteral("shared"))).entryList({QStringLiteral("qz_data.wdb-wal.2*")}, QDir::Files);
+    ASSERT_EQ(aside.size(), 1);
+    EXPECT_EQ(read_file(home_path(QStringLiteral("shared/")) + aside.first()), foreign_log);
+    EXPECT_FALSE(QFileInfo::exists(real + QStringLiteral("-wal")));
+}
+
 TEST_F(LoginTest, relogin_after_log_off_replaces_the_session_without_the_single_copy_check)
 {
     const QString a = add_operator(QStringLiteral("张三"), QStringLiteral("a"), QStringLiteral("真"),

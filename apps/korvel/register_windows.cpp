@@ -3,6 +3,7 @@
 #include "admin/admin_windows.h"
 #include "app_frame/frame_windows.h"
 #include "documents/document_kind_window.h"
+#include "documents/posting_invariants.h"
 #include "documents/print_template_window.h"
 #include "finance/finance_windows.h"
 #include "repair_intake/repair_intake_windows.h"
@@ -26,4 +27,6 @@ void register_korvel_windows()
     register_statistics_windows();
     // The cancel-audit and delete of every document family, which the windows share.
     register_all_document_routines();
+    // Not a window: the start-up upgrade's record of an older file's stock value.
+    record_inherited_stock_value_at_upgrade();
 }

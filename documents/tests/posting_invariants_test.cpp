@@ -1,6 +1,8 @@
 #include "posting_fixture.h"
 
 #include "app_frame/database.h"
+#include "app_frame/schema_upgrade.h"
+#include "app_frame/tests/support/test_support.h"
 #include "documents/audit.h"
 #include "documents/posting_invariants.h"
 
@@ -142,4 +144,56 @@ TEST_F(RunningFiguresTest, kept_tables_out_of_step_with_the_orders_are_named)
                            QStringLiteral("wxsj_zt KID=%1 HHZT= N: kept 3, the rows give 2").arg(kSale)}));
     EXPECT_EQ(number(QStringLiteral("select total(HJJE) from wxsj_rhz where KID = '3' and LM = 'RQ'")), 125);
 }
+// A file of the previous release whose audits left its stock rows 0.43 above
+// the stock-value account: the start-up upgrade records that as an opening
+// adjustment, the checker passes right after it, and a change of 0.43 made
+// afterwards is named.
+TEST_F(RunningFiguresTest, an_older_files_stock_value_difference_is_recorded_at_its_upgrade_and_a_new_one_is_named)
+{
+    g_database.close();
+    ASSERT_TRUE(make_older_database(database_file_path()));
+    ASSERT_TRUE(g_database.open(database_file_path()));
+    const QString part = add_part(QStringLiteral("10"));
+    set_opening_stock(part, kWarehouse, QStringLiteral("1"), QStringLiteral("10"));
+    exec(QStringLiteral("update pjkc set Price=10.43 where PJID=?"), {part});
+    ASSERT_EQ(check_posting_invariants().size(), 1);
+
+    record_inherited_stock_value_at_upgrade();
+    ASSERT_TRUE(upgrade_system_database());
+    EXPECT_INVARIANTS_HOLD();
+    EXPECT_EQ(value(QStringLiteral("select XTBB || ' ' || JE from kcjz_tz")), QStringLiteral("9.6 0.43"));
+    EXPECT_TRUE(prompts->texts().isEmpty());
+
+    exec(QStringLiteral("update pjkc set Price=10.86 where PJID=?"), {part});
+    const QStringList problems = check_posting_invariants();
+    ASSERT_EQ(problems.size(), 1);
+    EXPECT_TRUE(problems[0].startsWith(QStringLiteral("stock value 10.86:"))) << problems[0].toStdString();
+    EXPECT_TRUE(problems[0].contains(QStringLiteral("0.43 of it inherited from an older release")));
+    EXPECT_NEAR(unexplained_stock_value_difference(), 0.43, 1e-9);
+
+    // An up-to-date file is not upgraded again: nothing more is recorded.
+    ASSERT_TRUE(upgrade_system_database());
+    EXPECT_EQ(count(QStringLiteral("select count(*) from kcjz_tz")), 1);
+}
+
+// Ninety purchases each booked a rounded third of a yuan: the rule allows for
+// what that rounding made, and no more. Half a cent for every row would have
+// hidden 0.43.
+TEST_F(RunningFiguresTest, the_rounding_allowance_stays_what_rounding_made_however_many_rows)
+{
+    const QString part = add_part(QStringLiteral("0.333"));
+    for (int i = 0; i < 90; ++i) {
+        const QString purchase = add_document(kPurchase, QStringLiteral("0.33"), QStringLiteral("0"));
+        ASSERT_TRUE(save_line(purchase, kPurchase, part, QStringLiteral("1"), QStringLiteral("0.333")));
+        ASSERT_TRUE(audit_document(audit_request(purchase, QStringLiteral("0.33"), QStringLiteral("0"), QStringLiteral("0"))));
+    }
+    ASSERT_NEAR(number(QStringLiteral("select total(JE) from djfygl where ZHID='39'")), 29.70, 1e-6);
+    EXPECT_INVARIANTS_HOLD();
+    exec(QStringLiteral("update djfygl set JE=JE+0.43 where ID=(select max(ID) from djfygl where ZHID='39')"));
+    const QStringList problems = check_posting_invariants();
+    ASSERT_EQ(problems.size(), 1) << problems.join(QStringLiteral(" | ")).toStdString();
+    EXPECT_TRUE(problems[0].startsWith(QStringLiteral("stock value 29.97:"))) << problems[0].toStdString();
+    EXPECT_TRUE(prompts->texts().isEmpty());
+}
+
 } // namespace

@@ -1,0 +1,121 @@
+#include "app_frame/environment_faults.h"
+
+#include "app_frame/database.h"
+#include "app_frame/program_folder.h"
+#include "app_frame/prompt.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+#include <sqlite3.h>
+
+#include <cerrno>
+#include <unistd.h>
+
+namespace {
+
+QString native(const QString& path)
+{
+    return QDir::toNativeSeparators(path);
+}
+
+// Writing there is refused by the file system (read-only mount, rights); a
+// path that is not there is no such refusal.
+bool write_refused(const QString& path)
+{
+    return ::access(QFile::encodeName(path).constData(), W_OK) != 0
+           && (errno == EROFS || errno == EACCES || errno == EPERM);
+}
+
+} // namespace
+
+QString read_only_database_message(const QString& file)
+{
+    return QStringLiteral("数据库文件是只读的：%1\r\n\r\n在这里做的工作无法保存，所以不能登录。"
+                          "请取消该文件的只读属性（或把它放到可以写入的磁盘上），然后重新启动本程序。")
+        .arg(native(file));
+}
+
+QString read_only_folder_message(const QString& folder)
+{
+    return QStringLiteral("文件夹是只读的：%1\r\n\r\n数据库的日志、防止重复运行的锁文件和设置都无法写入，"
+                          "在这里做的工作无法保存，所以不能登录。请让该文件夹可以写入（或把程序和数据库放到可以写入的文件夹），"
+                          "然后重新启动本程序。")
+        .arg(native(folder));
+}
+
+QString disk_full_message(const QString& file, quint64 needed_bytes)
+{
+    const quint64 mb = (needed_bytes + (quint64(1) << 20) - 1) >> 20;
+    return QStringLiteral("磁盘空间不足：%1 所在的磁盘至少需要%2 MB 的空闲空间。\r\n\r\n"
+                          "这次没有写入任何内容。请删除不用的文件腾出空间后再试。")
+        .arg(native(file))
+        .arg(std::max<quint64>(mb, 1));
+}
+
+QString damaged_database_message(const QString& file)
+{
+    return QStringLiteral("数据库文件已损坏：%1\r\n\r\n为免损坏扩大，程序不再向它写入任何内容。"
+                          "请用最近的备份恢复：关闭本程序，把最近的备份文件（备份目录里的 .wak 文件，"
+                          "或程序文件夹里“数据库升级前”“系统升级前”开头的文件）复制为该文件，然后重新启动本程序。")
+        .arg(native(file));
+}
+
+QString environment_fault_message(const Connection& db)
+{
+    const QString file = resolved_file_path(db.path());
+    switch (db.last_error_code() & 0xff) {
+    case SQLITE_READONLY:
+        return write_refused(QFileInfo(file).absolutePath()) ? read_only_folder_message(QFileInfo(file).absolutePath())
+                                                             : read_only_database_message(file);
+    case SQLITE_FULL:
+        return disk_full_message(file, kWriteRoomBytes);
+    case SQLITE_CORRUPT:
+    case SQLITE_NOTADB:
+        return damaged_database_message(file);
+    case SQLITE_CANTOPEN:
+    case SQLITE_IOERR:
+        // The journal could not be made beside the file, or the disk refused.
+        if (write_refused(QFileInfo(file).absolutePath()))
+            return read_only_folder_message(QFileInfo(file).absolutePath());
+        if (write_refused(file))
+            return read_only_database_message(file);
+        return QString();
+    default:
+        return QString();
+    }
+}
+
+bool system_database_files_writable()
+{
+    const QString file = resolved_database_path();
+    // A missing file is the open's to report.
+    if (!QFileInfo::exists(file))
+        return true;
+    QString message;
+    if (write_refused(file))
+        message = read_only_database_message(file);
+    else if (write_refused(QFileInfo(file).absolutePath()))
+        message = read_only_folder_message(QFileInfo(file).absolutePath());
+    else if (write_refused(program_folder()))
+        message = read_only_folder_message(program_folder());
+    if (message.isEmpty())
+        return true;
+    show_message(message);
+    return false;
+}
+
+bool system_database_whole()
+{
+    if (QFileInfo(resolved_database_path()).size() > kStartCheckLimitBytes)
+        return true;
+    RecordSet rs;
+    if (rs.open(QStringLiteral("PRAGMA quick_check(1)")) && rs.next() && rs.text(0) == QLatin1String("ok"))
+        return true;
+    // Another computer writing just then is no damage; the backups check.
+    if (g_database.last_error_busy())
+        return true;
+    show_message(damaged_database_message(resolved_database_path()));
+    return false;
+}

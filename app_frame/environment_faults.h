@@ -1,0 +1,41 @@
+#pragma once
+// What the operator is told when the computer stands in the way of the
+// database: a read-only file or folder, a full disk, a damaged file. Each gets
+// one message in Chinese that names the file and says what to do; SQLite's own
+// (English) text never reaches a box.
+
+#include <QString>
+
+class Connection;
+
+// The texts. file and folder are shown with native separators.
+QString read_only_database_message(const QString& file);
+QString read_only_folder_message(const QString& folder);
+// "磁盘空间不足：" as the upgrade package's check words it, with the room
+// needed in MB (rounded up).
+QString disk_full_message(const QString& file, quint64 needed_bytes);
+QString damaged_database_message(const QString& file);
+
+// The room a write transaction (a save, an audit, the log) is told it needs:
+// its journal and the pages it adds.
+inline constexpr quint64 kWriteRoomBytes = quint64(1) << 20;
+
+// The message for the connection's last error when the computer caused it (a
+// read-only file or folder, a full disk, a damaged or unreadable file);
+// empty for any other error.
+QString environment_fault_message(const Connection& db);
+
+// Before the login opens the system database: its file and the folders the
+// program writes (the file's own folder, where SQLite keeps its journal, and
+// the program folder with the locks and sys.ini) may be written. False after
+// one message: work there could not be saved, and the single-copy lock could
+// not be taken.
+bool system_database_files_writable();
+
+// The database files up to this size are checked whole (quick_check) at
+// login: a larger one would keep the operator waiting; its backups check it.
+inline constexpr qint64 kStartCheckLimitBytes = qint64(128) << 20;
+// At login, once the database is open: a file up to kStartCheckLimitBytes
+// passes quick_check. False after one message: a damaged file is not written
+// to.
+bool system_database_whole();
