@@ -298,7 +298,7 @@ bool PartnerEditWindow::save_partner()
     if (list && !g_partner_list_fields.isEmpty())
         refresh_grid_row(g_database, kTable, list->grid(), g_partner_list_fields, saved_id, tag_, nullptr,
                          list->page_label());
-    show_message(QStringLiteral("保存成功"));
+    show_message(QStringLiteral("保存成功"), QString(), PromptIcon::None, this);
     return true;
 }
 

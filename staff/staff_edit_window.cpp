@@ -273,7 +273,7 @@ bool StaffEditWindow::save_staff_form()
     g_staff_edit_id = id;
     if (StaffListWindow* list = StaffListWindow::instance())
         list->refresh_staff_row(id, tag_);
-    show_message(QStringLiteral("保存成功"));
+    show_message(QStringLiteral("保存成功"), QString(), PromptIcon::None, this);
     if (tag_ == QStringLiteral("新增"))
         tag_ = QStringLiteral("修改");  // a second 保存 edits the row just added
     return true;
@@ -290,6 +290,7 @@ void StaffEditWindow::save_and_new()
     if (!save_staff_form())
         return;
     clear_for_new();
+    name_->setFocus();  // the next member's name goes straight in
 }
 
 void StaffEditWindow::clear_for_new()
@@ -311,11 +312,11 @@ void StaffEditWindow::change_password()
 {
     if (g_operator_id != QLatin1String("1") || !(text_to_number(g_staff_edit_id) > 0))
         return;
-    const std::optional<QString> typed = ask_input(QStringLiteral("修改密码！"), QString(), QString(), true, this);
+    const std::optional<QString> typed = ask_input(QStringLiteral("修改密码！"), QStringLiteral("修改密码"), QString(), true, this);
     if (!typed || typed->trimmed().isEmpty())
         return;
     const std::optional<QString> again =
-        ask_input(QStringLiteral("请再次输入新密码："), QString(), QString(), true, this);
+        ask_input(QStringLiteral("请再次输入新密码："), QStringLiteral("修改密码"), QString(), true, this);
     if (!again)
         return;
     if (reset_staff_password(g_staff_edit_id, *typed, *again))
