@@ -3,6 +3,7 @@
 #include "app_frame/combo_helpers.h"
 #include "app_frame/database.h"
 #include "app_frame/module_dispatcher.h"
+#include "app_frame/form_snapshot.h"
 #include "app_frame/prompt.h"
 #include "app_frame/session.h"
 #include "documents/numbering.h"
@@ -184,6 +185,13 @@ StaffEditWindow::StaffEditWindow(const QString& tag, QWidget* parent) : QDialog(
         repairman_->setChecked(true);
     }
     password_label_->setVisible(false);
+    snapshot_.take(this);
+}
+
+void StaffEditWindow::reject()
+{
+    if (may_close_changed_form(snapshot_, this))
+        QDialog::reject();
 }
 
 void StaffEditWindow::fill_lists()
@@ -276,6 +284,7 @@ bool StaffEditWindow::save_staff_form()
     show_message(QStringLiteral("保存成功"), QString(), PromptIcon::None, this);
     if (tag_ == QStringLiteral("新增"))
         tag_ = QStringLiteral("修改");  // a second 保存 edits the row just added
+    snapshot_.take(this);
     return true;
 }
 
@@ -290,6 +299,7 @@ void StaffEditWindow::save_and_new()
     if (!save_staff_form())
         return;
     clear_for_new();
+    snapshot_.take(this);
     name_->setFocus();  // the next member's name goes straight in
 }
 
