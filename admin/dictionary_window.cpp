@@ -126,7 +126,8 @@ void DictionaryWindow::add_entry()
     const QString code = current_code();
     if (code.isEmpty())
         return;
-    const std::optional<QString> name = ask_input(QString(), QString(), QString(), false, this);
+    const std::optional<QString> name =
+        ask_input(QStringLiteral("请输入新条目的名称："), QStringLiteral("新增条目"), QString(), false, this);
     if (!name)
         return;
     if (name->trimmed().isEmpty()) {
@@ -144,7 +145,8 @@ void DictionaryWindow::rename_entry()
         return;
     const QString id = entries_->cell_text(row, 1);
     const QString current = read_field_by_key(QStringLiteral("jcxx"), QStringLiteral("MC"), id);
-    const std::optional<QString> name = ask_input(QString(), QString(), current, false, this);
+    const std::optional<QString> name =
+        ask_input(QStringLiteral("请输入条目的新名称："), QStringLiteral("修改条目"), current, false, this);
     if (!name)
         return;
     if (name->trimmed().isEmpty()) {

@@ -61,6 +61,13 @@ PartnerEditWindow::PartnerEditWindow(const QString& tag, QWidget* parent) : QDia
     setWindowTitle(QStringLiteral("单位信息编辑"));
     build();
     load_partner_form();
+    snapshot_.take(this);
+}
+
+void PartnerEditWindow::reject()
+{
+    if (may_close_changed_form(snapshot_, this))
+        QDialog::reject();
 }
 
 QLineEdit* PartnerEditWindow::add_box(const QString& column)
@@ -298,7 +305,8 @@ bool PartnerEditWindow::save_partner()
     if (list && !g_partner_list_fields.isEmpty())
         refresh_grid_row(g_database, kTable, list->grid(), g_partner_list_fields, saved_id, tag_, nullptr,
                          list->page_label());
-    show_message(QStringLiteral("保存成功"));
+    snapshot_.take(this);
+    show_message(QStringLiteral("保存成功"), QString(), PromptIcon::None, this);
     return true;
 }
 
@@ -314,6 +322,7 @@ bool PartnerEditWindow::save_partner_and_new()
     grade_->setCurrentIndex(-1);
     kind_->setCurrentIndex(-1);
     g_partner_edit_id.clear();
+    snapshot_.take(this);
     box(QStringLiteral("MC"))->setFocus();
     return true;
 }

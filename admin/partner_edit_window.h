@@ -3,6 +3,8 @@
 // and g_partner_edit_id (empty for a new partner) before it opens the window
 // modally. A partner belongs to the categories ticked in the tree.
 
+#include "app_frame/form_snapshot.h"
+
 #include <QDialog>
 #include <QHash>
 
@@ -41,6 +43,9 @@ public:
     QCheckBox* locked_box() const { return locked_; }
     QCheckBox* stopped_box() const { return stopped_; }
 
+    // Escape and 取消: asks first when something was typed and not saved.
+    void reject() override;
+
 private:
     void build();
     void load_category_tree();
@@ -55,6 +60,7 @@ private:
     QComboBox* kind_ = nullptr;
     QCheckBox* locked_ = nullptr;
     QCheckBox* stopped_ = nullptr;
+    FormSnapshot snapshot_;
 };
 
 void register_partner_edit_window();

@@ -28,6 +28,14 @@ INSERT INTO ztk (MC, YS, BZ, BJSJ, ZHSJ, XS, XT) VALUES
 
 -- Dictionary: the customer type that intake writes for a new customer.
 INSERT INTO jcxx (MC, LBBM, XS) VALUES ('客户', '2010', '');
+-- First entries of the order form's drop-downs (客户类型 2010, 信息来源 2015,
+-- 单据类型 2020, 服务类型 3045), so that a new shop takes its first orders
+-- without typing them; the dictionary window edits them.
+INSERT INTO jcxx (MC, LBBM, XS) VALUES
+  ('个人', '2010', ''), ('单位', '2010', ''),
+  ('老客户', '2015', ''), ('电话', '2015', ''), ('网络', '2015', ''), ('介绍', '2015', ''),
+  ('维修', '2020', ''), ('安装', '2020', ''), ('移机', '2020', ''), ('保养', '2020', ''),
+  ('送修', '3045', ''), ('上门', '3045', ''), ('寄修', '3045', '');
 
 -- Column set of the service items and repair phrases (wxxm), so that the
 -- spreadsheet import can target them. XT '4' like the dqxh row: no kind list

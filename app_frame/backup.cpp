@@ -65,6 +65,9 @@ QString ask_backup_file(bool save, const QString& filter)
     // A start folder given without its closing separator would be offered as
     // the file name when it does not exist.
     QString start = g_dialog_folder;
+    // A restore looks first where the backups are.
+    if (start.isEmpty() && !save)
+        start = exit_backup_folder();
     if (!start.isEmpty() && !start.endsWith(QLatin1Char('/')))
         start += QLatin1Char('/');
     const QString path = save ? ask_save_file(title, start, filter) : ask_open_file(title, start, filter);

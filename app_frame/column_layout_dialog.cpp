@@ -214,7 +214,8 @@ void ColumnLayoutDialog::edit_cell(int column)
     const int row = grid_->currentRow();
     if (row < 1)
         return;
-    if (const auto text = ask_input(QString(), QString(), grid_->cell_text(row, column), false, this))
+    if (const auto text = ask_input(QStringLiteral("请输入新的内容："), grid_->cell_text(0, column), grid_->cell_text(row, column),
+                                    false, this))
         grid_->set_cell_text(row, column, *text);
 }
 

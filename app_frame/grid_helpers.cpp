@@ -340,3 +340,15 @@ void finish_pending_edit(QWidget* window)
     if (auto* box = qobject_cast<QLineEdit*>(focus); box && box->hasAcceptableInput())
         emit box->editingFinished();
 }
+
+void widen_column_to_texts(DataGrid* grid, int column)
+{
+    if (!grid || column < 0 || column >= grid->columnCount())
+        return;
+    const int width = grid->column_width(column);
+    if (width <= 0)
+        return;  // a hidden column stays hidden
+    grid->resizeColumnToContents(column);
+    if (grid->column_width(column) < width)
+        grid->set_column_width(column, width);
+}

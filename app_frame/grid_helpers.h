@@ -49,6 +49,10 @@ void mark_sorted_column(DataGrid* grid, int column, bool ascending);
 // column 0 keeps its text).
 void clear_grid_row(DataGrid* grid, int row);
 
+// Widens a column so that none of its texts is cut short; never narrows it. A
+// negative column does nothing.
+void widen_column_to_texts(DataGrid* grid, int column);
+
 // The 1-based position at which a key goes into ascending sorted keys (binary
 // insertion; a key equal to one met on the way goes right after it).
 int find_sorted_position(const QStringList& sorted_keys, const QString& key, bool compare_as_text,

@@ -423,7 +423,8 @@ void PickerDialog::add_record()
         g_subject_edit_id = QLatin1Char('-') + id;
         open_window(QStringLiteral("SubjectEditWindow"), WindowMode::Modal, tag);
     } else if (key == QStringLiteral("jcxx")) {
-        const std::optional<QString> text = ask_input(QString(), QString(), QString(), false, this);
+        const std::optional<QString> text =
+            ask_input(QStringLiteral("请输入新条目的名称："), QStringLiteral("新增条目"), QString(), false, this);
         if (!text)
             return;
         if (text->isEmpty() || g_picker_class.isEmpty()) {

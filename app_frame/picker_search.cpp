@@ -1,5 +1,6 @@
 #include "app_frame/picker_search.h"
 
+#include "app_frame/customer_phone.h"
 #include "app_frame/database.h"
 #include "app_frame/money.h"
 #include "app_frame/session.h"
@@ -118,7 +119,7 @@ PickerQuery picker_query(const PickerSearchInput& in)
     if (key == QStringLiteral("pjsj"))
         return part_query(in);
     if (key == QStringLiteral("khsj"))
-        return {QStringLiteral("select * from khsj where ")
+        return {QStringLiteral("select *, ") + customer_phone_sql() + QStringLiteral(" as SHOWN_PHONE from khsj where ")
                     + any_column_contains({QStringLiteral("BH"), QStringLiteral("MC"), QStringLiteral("GDDH"),
                                            QStringLiteral("YDDH"), QStringLiteral("LXDZ")},
                                           t)
@@ -150,7 +151,7 @@ PickerQuery picker_query(const PickerSearchInput& in)
                     + (in.phrase_category_filter ? l : QString()) + kOrderById,
                 QStringLiteral("wxxm")};
     if (key == QStringLiteral("ts"))
-        return {QStringLiteral("select * from wxsj where ")
+        return {QStringLiteral("select *, ") + customer_phone_sql() + QStringLiteral(" as SHOWN_PHONE from wxsj where ")
                     + any_column_contains({QStringLiteral("BH"), QStringLiteral("KHXM")}, t)
                     + QStringLiteral(" and KID = '1'") + kOrderById,
                 QStringLiteral("wxsj"), {}, true};
@@ -196,7 +197,7 @@ QStringList row_cells(const QString& key, const RecordSet& rs, int row_index, Mo
         const QString shown = money_text(std::fabs(balance));
         const bool receivable = balance > 1e-7;
         return {rs.text(QStringLiteral("BH")), rs.text(QStringLiteral("MC")), receivable ? shown : QString(),
-                receivable ? QString() : shown, rs.text(QStringLiteral("GDDH")), rs.text(QStringLiteral("LXDZ")), id};
+                receivable ? QString() : shown, rs.text(QStringLiteral("SHOWN_PHONE")), rs.text(QStringLiteral("LXDZ")), id};
     }
     if (key == QStringLiteral("dqxh"))
         return {rs.text(QStringLiteral("BH")),
@@ -209,7 +210,7 @@ QStringList row_cells(const QString& key, const RecordSet& rs, int row_index, Mo
     } else if (key == QStringLiteral("jcxx")) {
         return {QString::number(row_index), rs.text(QStringLiteral("MC")), id};
     } else if (key == QStringLiteral("ts")) {
-        return {rs.text(QStringLiteral("BH")), rs.text(QStringLiteral("KHXM")), rs.text(QStringLiteral("GDDH")), id};
+        return {rs.text(QStringLiteral("BH")), rs.text(QStringLiteral("KHXM")), rs.text(QStringLiteral("SHOWN_PHONE")), id};
     } else if (key == QStringLiteral("kjkm")) {
         if (has_child_codes(QStringLiteral("kjkm"), rs.text(QStringLiteral("BH"))))
             return {};

@@ -74,12 +74,24 @@ public:
 
 };
 
-// Closing the box (Escape, the title bar) answers with the given button.
+// Closing the box (Escape, the title bar) answers with the given button. The
+// box takes the keyboard when it shows, on its default button, so that Return,
+// Space and Escape answer it even when it has no parent window.
 class PromptBox : public QDialog {
 public:
     using QDialog::QDialog;
     int closed = QDialogButtonBox::Ok;
+    QPointer<QPushButton> first;
     void reject() override { done(closed); }
+
+protected:
+    void showEvent(QShowEvent* event) override
+    {
+        QDialog::showEvent(event);
+        activateWindow();
+        if (first)
+            first->setFocus(Qt::ActiveWindowFocusReason);
+    }
 };
 
 QIcon icon_of(PromptIcon icon)
@@ -197,8 +209,10 @@ std::unique_ptr<QDialog> prompt_box(const PromptRequest& r, QWidget* parent)
                                                        : QDialogButtonBox::Ok;
     const QDialogButtonBox::StandardButton first =
         (buttons & QDialogButtonBox::Yes) ? QDialogButtonBox::Yes : QDialogButtonBox::Ok;
-    if (QPushButton* button = bar_of_buttons->button(first))
+    if (QPushButton* button = bar_of_buttons->button(first)) {
         button->setDefault(true);
+        box->first = button;
+    }
     return box;
 }
 

@@ -312,9 +312,7 @@ int fill_part_row(const QStringList& fields, DataGrid& grid, const QString& part
             if (field == QLatin1String("SL")) {
                 grid.set_cell_text(row, c, QStringLiteral("1"));
             } else if (field == QLatin1String("DJ")) {
-                const QString price
-                    = choose_part_price(chosen_price_name(kind_id), nullptr, 0, partner_id, part_id, kind_id, QString());
-                grid.set_cell_text(row, c, price);
+                grid.set_cell_text(row, c, new_line_price(kind_id, partner_id, part_id));
             } else if (field == QLatin1String("JE")) {
                 amount_column = c;
             } else if (field == QLatin1String("ZT")) {
@@ -359,7 +357,9 @@ QString default_price_name(const QString& kind_id)
     };
     if (category("1100"))
         return QStringLiteral("维修价");
-    if (category("2101") || category("2107"))
+    if (category("2107"))
+        return QStringLiteral("相同单位最近进货价");
+    if (category("2101"))
         return QStringLiteral("进货价");
     if (category("2102") || category("2103"))
         return QStringLiteral("销售价");
@@ -372,6 +372,18 @@ QString chosen_price_name(const QString& kind_id)
 {
     const QString chosen = read_ini(g_config_path, QStringLiteral("单价名称"), kind_id);
     return chosen.isEmpty() ? default_price_name(kind_id) : chosen;
+}
+
+QString new_line_price(const QString& kind_id, const QString& partner_id, const QString& part_id)
+{
+    const QString name = chosen_price_name(kind_id);
+    const QString price = choose_part_price(name, nullptr, 0, partner_id, part_id, kind_id, QString());
+    // A purchase return that names no supplier the part was bought from is
+    // priced at the part's stock cost.
+    if (price.isEmpty() && name == QStringLiteral("相同单位最近进货价")
+        && read_ini(g_config_path, QStringLiteral("单价名称"), kind_id).isEmpty())
+        return choose_part_price(QStringLiteral("库存成本价"), nullptr, 0, partner_id, part_id, kind_id, QString());
+    return price;
 }
 
 QString choose_part_price(const QString& price_name, BalloonTip* balloon, int show_menu, const QString& partner_id,

@@ -860,7 +860,8 @@ void PrintTemplateWindow::save_command()
 
 void PrintTemplateWindow::save_as()
 {
-    const std::optional<QString> name = ask_input(QString(), QString(), QString(), false, this);
+    const std::optional<QString> name =
+        ask_input(QStringLiteral("请输入新模板的名称："), QStringLiteral("另存为模板"), QString(), false, this);
     if (!name)
         return;
     g_template_new_name = *name;
@@ -895,7 +896,8 @@ void PrintTemplateWindow::rename_template()
     if (index < 0)
         return;
     const QString old_name = list_->itemText(index);
-    const std::optional<QString> name = ask_input(QString(), QString(), old_name, false, this);
+    const std::optional<QString> name =
+        ask_input(QStringLiteral("请输入模板的新名称："), QStringLiteral("模板改名"), old_name, false, this);
     if (!name)
         return;
     g_template_new_name = *name;

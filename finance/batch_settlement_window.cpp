@@ -2,6 +2,7 @@
 
 #include "app_frame/balloon_tip.h"
 #include "app_frame/combo_helpers.h"
+#include "app_frame/customer_phone.h"
 #include "app_frame/data_grid.h"
 #include "app_frame/database.h"
 #include "app_frame/datetime.h"
@@ -390,7 +391,7 @@ void BatchSettlementWindow::add_orders_to_settlement(const QStringList& order_id
     const QString list = QLatin1Char('[') + numbers.join(QLatin1Char(',')) + QLatin1Char(']');
     if (!rs.open(QStringLiteral("select w.BH,w.DJLX,w.BXKH,coalesce(w.DQPP,'')||' '||coalesce(w.DQXH,''),w.JH1,w.JH2,"
                                 "w.JCF,w.QTF,w.CLF,w.KHXM,")
-                     + order_phone_sql(QStringLiteral("w."))
+                     + customer_phone_sql(QStringLiteral("w."))
                      + QStringLiteral(",w.LXDZ,w.WGRQ,w.ID from json_each(?) j "
                                       "join wxsj w on w.ID=j.value order by j.key"),
                  {list})) {
@@ -433,6 +434,10 @@ void BatchSettlementWindow::recompute_settlement_totals()
             if (!grid_->cell_text(r, kIdColumn).isEmpty())
                 counted << orders[r - 1];
         total_->setText(settlement_total(counted, switches));
+        // With no fee counted the total stays empty; it says where to turn them on.
+        total_->setPlaceholderText(switches.inspection || switches.material || switches.other
+                                       ? QString()
+                                       : QStringLiteral("请在〔设置〕中勾选要计算的费用"));
     }
     count_->setText(QString::number(count));
 }
@@ -560,7 +565,6 @@ bool BatchSettlementWindow::save()
 
 void BatchSettlementWindow::audit()
 {
-    const bool was_stored = tag_ == kEdit;
     const bool ticked = audit_box_->isChecked();
     audit_box_->setChecked(false);
     if (!may_audit_documents(kind_id(g_batch_settlement_kind_info))) {
@@ -572,8 +576,7 @@ void BatchSettlementWindow::audit()
     if (!saved)
         return;
     audit_box_->setChecked(ticked);
-    if (!was_stored)
-        return;
+    // A settlement not stored before is saved first, then audited as well.
     LoadedRecord shown = loaded_document(g_batch_settlement_doc_id, state_, change_stamp_);
     if (audit_stored_batch_settlement(shown))
         load_batch_settlement(g_batch_settlement_doc_id);

@@ -27,7 +27,3 @@ BoundCondition order_selection_condition(const OrderSelection& s)
     return c;
 }
 
-QString order_phone_sql(const QString& prefix)
-{
-    return QStringLiteral("case when ifnull(%1GDDH,'')='' then %1YDDH else %1GDDH end").arg(prefix);
-}

@@ -30,6 +30,3 @@ struct BoundCondition {
 };
 BoundCondition order_selection_condition(const OrderSelection& selection);
 
-// An order's phone as the lists show it: the telephone, or the mobile when the
-// customer gave no telephone. prefix is the table's alias with its dot, or empty.
-QString order_phone_sql(const QString& prefix = QString());

@@ -1,6 +1,7 @@
 #include "finance/multi_select_dialog.h"
 
 #include "app_frame/combo_helpers.h"
+#include "app_frame/customer_phone.h"
 #include "app_frame/data_grid.h"
 #include "app_frame/database.h"
 #include "app_frame/grid_helpers.h"
@@ -157,7 +158,7 @@ void MultiSelectDialog::fill_selection_list(const BoundCondition& condition)
     grid_->setRowCount(1);
     RecordSet rs;
     // 电话: the telephone, or the mobile when the customer gave no telephone.
-    if (!rs.open(QStringLiteral("select BH,KHXM,HHZT,DJLX,CLJG,LXDZ,") + order_phone_sql()
+    if (!rs.open(QStringLiteral("select BH,KHXM,HHZT,DJLX,CLJG,LXDZ,") + customer_phone_sql()
                      + QStringLiteral(",DQPP,DQXH,WGRQ,ID from wxsj where ") + condition.sql,
                  condition.params)) {
         show_db_error(QStringLiteral("wxsj"), QString());

@@ -104,6 +104,7 @@ bool OpeningBalanceEditWindow::init_opening_entry()
     if (mode_ == 0) {
         setWindowTitle(QStringLiteral("配件期初设置"));
         object_->setText(prefix + read_field_by_key(QStringLiteral("pjsj"), QStringLiteral("MC"), id_));
+        cost_price_->setText(read_field_by_key(QStringLiteral("pjsj"), QStringLiteral("JHJ"), id_));
         choose_warehouse();
     } else if (mode_ == 1) {
         setWindowTitle(QStringLiteral("应收应付期初设置"));
@@ -152,6 +153,9 @@ void OpeningBalanceEditWindow::choose_warehouse()
             new_quantity_->setText(rs.text(0));
             old_quantity_->setText(rs.text(1));
             cost_price_->setText(rs.text(2));
+        } else {
+            // No opening stock here yet: the cost starts at the part's purchase price.
+            cost_price_->setText(read_field_by_key(QStringLiteral("pjsj"), QStringLiteral("JHJ"), id_));
         }
     }
     for (QLineEdit* box : {new_quantity_, old_quantity_, cost_price_})

@@ -1,5 +1,6 @@
 #include "finance/opening_balance_window.h"
 
+#include "app_frame/customer_phone.h"
 #include "app_frame/data_grid.h"
 #include "app_frame/database.h"
 #include "app_frame/grid_helpers.h"
@@ -137,11 +138,13 @@ void OpeningBalanceWindow::fill_opening_balance_page(int offset, int count)
                                                        rs.text(6), opening_sum(QStringLiteral("PJID"), id),
                                                        rs.text(7), id});
         }
+        widen_column_to_texts(grid_, 2);  // part names shown whole
     } else if (page == 1) {
         // Stopped partners are left out.
         const QString condition = QStringLiteral(" from khsj where XS is not '真'");
         total = row_total(QStringLiteral("select count(*)") + condition);
-        if (!rs.open(QStringLiteral("select ID,BH,MC,GDDH,LXDZ") + condition + QStringLiteral(" limit ?,?"),
+        if (!rs.open(QStringLiteral("select ID,BH,MC,") + customer_phone_sql() + QStringLiteral(",LXDZ") + condition
+                         + QStringLiteral(" limit ?,?"),
                      {offset, count}))
             return;
         while (rs.next()) {

@@ -28,3 +28,9 @@ INSERT INTO kjkm (ID, BH, XMBH, FXMBH, PX, MC, QC, CSJE, YE, XT, XS, BZ) VALUES
   (262, '6402003', '262', '4', 3, '交通费', '', 0, 0, '', '假', ''),
   (263, '6402004', '263', '4', 4, '通讯费', '', 0, 0, '', '假', ''),
   (264, '6402005', '264', '4', 5, '办公用品', '', 0, 0, '', '假', '');
+
+-- The fees a 厂家结算 counts (检查费, 材料费, 其它费): a warranty claim usually
+-- carries all three, so a new shop starts with every switch on; the
+-- settlement window's fee menu turns them off.
+INSERT INTO sysinfo (BH, MC, SZ) VALUES
+  ('9995_01', '是否计算<检查费>', '真'), ('9995_02', '是否计算<材料费>', '真'), ('9995_03', '是否计算<其它费>', '真');

@@ -185,14 +185,21 @@ void set_settle_in_full_habit(bool on)
 QList<SettlementParty> settlement_parties_to_offer(const RepairOrderForm& form, const QStringList& present)
 {
     QStringList candidates;
+    QList<SettlementParty> parties;
     if (form.field("BX") == QStringLiteral("保内")) {
         RecordSet rs;
+        QString manufacturer;
         if (rs.open(QStringLiteral("select DWID from dqpp where MC=? limit 1"), {form.field("DQPP")}) && rs.next())
-            candidates << rs.text(0);
+            manufacturer = rs.text(0);
+        candidates << manufacturer;
+        if (!is_record_id(manufacturer))
+            parties.append({QString(), form.field("DQPP").isEmpty()
+                                           ? QStringLiteral("（保内：未选厂家品牌，无厂家可结算）")
+                                           : QStringLiteral("（品牌“%1”未指定厂家，请在厂家品牌中设置）")
+                                                 .arg(form.field("DQPP"))});
     }
     if (!form.customer_id.isEmpty())
         candidates << form.customer_id;
-    QList<SettlementParty> parties;
     QList<double> held;
     for (const QString& id : present)
         held << text_to_number(id);
@@ -263,7 +270,11 @@ double evaluate_repairman_commission(const RepairOrderForm& form, const QString&
                 case CommissionToken::Collected:
                     return amount(form, "HJJE");
                 case CommissionToken::Inspection:
-                    return amount(form, "JCF");
+                    // The 检查费 an order derives from its charge (应付 less 材料费
+                    // and 其它费) falls below zero when the charge is less than
+                    // the parts, as on a warranty order the customer pays
+                    // nothing for: no labour was charged, so none earns commission.
+                    return std::max(0.0, amount(form, "JCF"));
                 case CommissionToken::Material:
                     return amount(form, "CLF");
                 case CommissionToken::PartProfit:

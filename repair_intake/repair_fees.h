@@ -61,7 +61,9 @@ struct SettlementParty {
 };
 // The parties to add to the 结算单位 list that it does not hold yet (present:
 // the IDs it holds): for 保内 the brand's manufacturer (dqpp.DWID by the
-// brand name DQPP), then the order's customer; each once.
+// brand name DQPP), then the order's customer; each once. A 保内 order whose
+// brand names no manufacturer gets, in the manufacturer's place, a party with
+// no ID whose name says so.
 QList<SettlementParty> settlement_parties_to_offer(const RepairOrderForm& form, const QStringList& present);
 
 // --- commission

@@ -147,6 +147,11 @@ void RepairOrderWindow::open_helper_list(QComboBox* list, QLineEdit* field)
                                               setting_is_on(QStringLiteral("9997_01")),
                                               setting_is_on(QStringLiteral("9997_02"))));
         }
+    if (list->count() == 0) {  // nothing to offer: no empty pop-up
+        helper_view_->hide();
+        open_helper_ = nullptr;
+        return;
+    }
     open_helper_ = list;
     helper_view_->setModel(list->model());
     const int rows = qBound(1, list->count(), 10);

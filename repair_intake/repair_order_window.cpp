@@ -4,6 +4,8 @@
 
 #include "repair_intake/repair_order_window.h"
 
+#include <QStandardItemModel>
+
 #include "app_frame/balloon_tip.h"
 #include "app_frame/combo_helpers.h"
 #include "app_frame/data_grid.h"
@@ -27,6 +29,7 @@
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QListView>
+#include <QStandardItemModel>
 #include <QMenu>
 #include <QMouseEvent>
 #include <QPointer>
@@ -343,13 +346,7 @@ bool RepairOrderWindow::eventFilter(QObject* watched, QEvent* event)
     }
     if (watched == control(QStringLiteral("往来单位组合框"))) {
         if (event->type() == QEvent::MouseButtonPress) {
-            // The list about to open offers the manufacturer and the customer.
-            QComboBox* box = combo(QStringLiteral("往来单位组合框"));
-            QStringList present;
-            for (int i = 0; i < box->count(); ++i)
-                present.append(box->itemData(i).toString());
-            for (const SettlementParty& party : settlement_parties_to_offer(collect_form(), present))
-                box->addItem(party.name, party.id);
+            offer_settlement_parties();
         } else if (event->type() == QEvent::KeyPress) {
             g_repair_order_modified = 1;
             if (static_cast<QKeyEvent*>(event)->key() == Qt::Key_Delete)
@@ -417,6 +414,25 @@ bool RepairOrderWindow::eventFilter(QObject* watched, QEvent* event)
         }
     }
     return QDialog::eventFilter(watched, event);
+}
+
+void RepairOrderWindow::offer_settlement_parties()
+{
+    // Filled afresh: this order's manufacturer (保内) and customer, and the party
+    // chosen, never what an order shown before left in the list.
+    QComboBox* box = combo(QStringLiteral("往来单位组合框"));
+    const QString chosen = item_id(box);
+    box->clear();
+    for (const SettlementParty& party : settlement_parties_to_offer(collect_form(), {})) {
+        box->addItem(party.name, party.id);
+        if (party.id.isEmpty())  // the notice that the brand names no manufacturer
+            if (auto* model = qobject_cast<QStandardItemModel*>(box->model()))
+                model->item(box->count() - 1)->setEnabled(false);
+    }
+    if (is_record_id(chosen))
+        show_record_in_combo(QStringLiteral("khsj"), box, chosen);
+    else
+        box->setCurrentIndex(-1);
 }
 
 // ---------------------------------------------------------------- time boxes

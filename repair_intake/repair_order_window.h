@@ -96,6 +96,8 @@ public:
     void choose_from_side_list(int index);
     void remove_repairman(int key);
     void refill_staff_combo();
+    // The 结算单位 list about to open: exactly this order's parties.
+    void offer_settlement_parties();
     void remember_staff_cell(int row, int column);
     void note_commission_edit(int row, int column);
 

@@ -81,6 +81,7 @@ void RepairOrderWindow::show_loaded_form(const RepairOrderForm& form)
     }
     for (const auto& code : kCodeBoxes)
         set_tag_of(control(QString::fromUtf16(code.control)), form.fields.value(QLatin1String(code.id_column)));
+    offer_settlement_parties();
     setWindowTitle(g_repair_order_kind_info[0] + QStringLiteral("   制单：") + form.field("ZDYG"));
     set_tag_of(combo(QStringLiteral("工单状态组合框")), form.field("HHZT"));
 

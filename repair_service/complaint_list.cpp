@@ -1,5 +1,6 @@
 #include "repair_service/complaint_list.h"
 
+#include "app_frame/customer_phone.h"
 #include "app_frame/database.h"
 #include "repair_service/complaint_record.h"
 
@@ -7,7 +8,8 @@ ComplaintListResult query_complaint_list(const ComplaintListQuery& q)
 {
     ComplaintListResult result;
     // The order and the kind come along in the one query: WBH, WDH, WDQ and KMC.
-    QString sql = QStringLiteral("select ts.*, w.BH as WBH, w.GDDH as WDH, "
+    QString sql = QStringLiteral("select ts.*, w.BH as WBH, ") + customer_phone_sql(QStringLiteral("w."))
+                  + QStringLiteral(" as WDH, "
                                  "coalesce(w.DQPP,'')||coalesce(w.DQLB,'')||coalesce(w.DQXH,'') as WDQ, k.MC as KMC "
                                  "from ts left join wxsj w on w.ID=ts.WXID left join klb k on k.ID=ts.KID "
                                  "where ts.RQ>=? and ts.RQ<=?");

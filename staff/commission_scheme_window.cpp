@@ -108,6 +108,7 @@ CommissionSchemeWindow::CommissionSchemeWindow(QWidget* parent) : QDialog(parent
         QAction* a = scheme_bar->addAction(QString::fromUtf16(caption), this, [this, i = index] { run_scheme_toolbar(i); });
         a->setObjectName(QString::fromUtf16(caption).trimmed());
     }
+    scheme_bar->addAction(QStringLiteral("关闭"), this, &QDialog::reject)->setObjectName(QStringLiteral("关闭"));
     panel_button_ = new QPushButton(page);
     panel_button_->setObjectName(QStringLiteral("按钮1"));
     panel_button_->setFixedSize(24, 22);
@@ -247,6 +248,7 @@ QString CommissionSchemeWindow::chosen_scheme_id() const
 void CommissionSchemeWindow::load_scheme_lines()
 {
     lines_->clear();
+    stored_lines_.clear();
     const QString id = chosen_scheme_id();
     if (id.isEmpty())
         return;
@@ -255,6 +257,17 @@ void CommissionSchemeWindow::load_scheme_lines()
         return;
     while (rs.next())
         lines_->addItem(rs.text(0));
+    stored_lines_ = lines();
+}
+
+void CommissionSchemeWindow::reject()
+{
+    // The line list is a working copy: closing with lines not yet saved asks first.
+    if (lines() != stored_lines_
+        && !ask_question(QStringLiteral("提成明细已修改，尚未保存，确定要关闭吗？"), QString(), QuestionButtons::YesNo,
+                         this))
+        return;
+    QDialog::reject();
 }
 
 QStringList CommissionSchemeWindow::lines() const
@@ -380,7 +393,8 @@ void CommissionSchemeWindow::save_scheme_as()
 {
     if (!lines_can_be_saved())
         return;
-    const std::optional<QString> name = ask_input(QString(), QString(), QString(), false, this);
+    const std::optional<QString> name =
+        ask_input(QStringLiteral("请输入新提成方案的名称："), QStringLiteral("另存为提成方案"), QString(), false, this);
     if (!name)
         return;
     qint64 header = 0;

@@ -51,6 +51,9 @@ public:
     QLabel* board() const { return board_; }
     QFrame* switch_panel() const { return panel_; }
 
+    // Escape and 关闭: asks first when the line list holds changes not saved.
+    void reject() override;
+
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
@@ -75,4 +78,5 @@ private:
     QLabel* panel_title_ = nullptr;
     QLabel* board_ = nullptr;
     bool loading_ = false;
+    QStringList stored_lines_;  // the chosen scheme's lines as stored
 };

@@ -3,6 +3,7 @@
 #include "app_frame/combo_helpers.h"
 #include "app_frame/database.h"
 #include "app_frame/module_dispatcher.h"
+#include "app_frame/form_snapshot.h"
 #include "app_frame/prompt.h"
 #include "app_frame/session.h"
 #include "documents/numbering.h"
@@ -184,6 +185,13 @@ StaffEditWindow::StaffEditWindow(const QString& tag, QWidget* parent) : QDialog(
         repairman_->setChecked(true);
     }
     password_label_->setVisible(false);
+    snapshot_.take(this);
+}
+
+void StaffEditWindow::reject()
+{
+    if (may_close_changed_form(snapshot_, this))
+        QDialog::reject();
 }
 
 void StaffEditWindow::fill_lists()
@@ -273,9 +281,10 @@ bool StaffEditWindow::save_staff_form()
     g_staff_edit_id = id;
     if (StaffListWindow* list = StaffListWindow::instance())
         list->refresh_staff_row(id, tag_);
-    show_message(QStringLiteral("保存成功"));
+    show_message(QStringLiteral("保存成功"), QString(), PromptIcon::None, this);
     if (tag_ == QStringLiteral("新增"))
         tag_ = QStringLiteral("修改");  // a second 保存 edits the row just added
+    snapshot_.take(this);
     return true;
 }
 
@@ -290,6 +299,8 @@ void StaffEditWindow::save_and_new()
     if (!save_staff_form())
         return;
     clear_for_new();
+    snapshot_.take(this);
+    name_->setFocus();  // the next member's name goes straight in
 }
 
 void StaffEditWindow::clear_for_new()
@@ -311,11 +322,11 @@ void StaffEditWindow::change_password()
 {
     if (g_operator_id != QLatin1String("1") || !(text_to_number(g_staff_edit_id) > 0))
         return;
-    const std::optional<QString> typed = ask_input(QStringLiteral("修改密码！"), QString(), QString(), true, this);
+    const std::optional<QString> typed = ask_input(QStringLiteral("修改密码！"), QStringLiteral("修改密码"), QString(), true, this);
     if (!typed || typed->trimmed().isEmpty())
         return;
     const std::optional<QString> again =
-        ask_input(QStringLiteral("请再次输入新密码："), QString(), QString(), true, this);
+        ask_input(QStringLiteral("请再次输入新密码："), QStringLiteral("修改密码"), QString(), true, this);
     if (!again)
         return;
     if (reset_staff_password(g_staff_edit_id, *typed, *again))

@@ -4,6 +4,8 @@
 // Opened modally by the staff list and, for a new person, by the rights editor.
 // After a successful save g_staff_edit_id holds the saved row's ID.
 
+#include "app_frame/form_snapshot.h"
+
 #include <QDialog>
 
 class QCheckBox;
@@ -35,6 +37,9 @@ public:
     void edit_schemes();
 
     QLabel* password_label() const { return password_label_; }
+
+    // Escape and 取消: asks first when something was typed and not saved.
+    void reject() override;
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -68,4 +73,5 @@ private:
     QCheckBox* repairman_ = nullptr;
     QCheckBox* has_left_ = nullptr;
     QLabel* password_label_ = nullptr;
+    FormSnapshot snapshot_;
 };

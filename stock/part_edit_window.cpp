@@ -293,6 +293,7 @@ bool PartEditWindow::save_part_form()
     g_part_edit_id = id;
     if (PartsCatalogWindow* catalogue = PartsCatalogWindow::instance())
         catalogue->refresh_part_row(id, tag_);
+    snapshot_.take(this);
     show_message(QStringLiteral("保存成功！"), QString(), PromptIcon::None, this);
     return true;
 }
@@ -322,7 +323,19 @@ void PartEditWindow::start_next_part()
     lines_.value(QStringLiteral("BH"))->setText(next_document_number(kParts));
     g_part_edit_id.clear();
     tag_ = kNewMode;
+    snapshot_.take(this);
     lines_.value(QStringLiteral("MC"))->setFocus();
+}
+
+void PartEditWindow::remember_form()
+{
+    snapshot_.take(this);
+}
+
+void PartEditWindow::reject()
+{
+    if (may_close_changed_form(snapshot_, this))
+        QDialog::reject();
 }
 
 void register_part_edit_window()
@@ -333,6 +346,7 @@ void register_part_edit_window()
             delete window;
             return nullptr;
         }
+        window->remember_form();
         return window;
     });
 }

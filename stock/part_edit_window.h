@@ -5,6 +5,8 @@
 
 #include "stock/part_records.h"
 
+#include "app_frame/form_snapshot.h"
+
 #include <QDialog>
 
 class QCheckBox;
@@ -38,6 +40,11 @@ public:
     // Ticks the node of the code (tests and the catalogue's current category).
     void tick_category(const QString& code, bool ticked = true);
 
+    // What the form holds now counts as unchanged (after loading).
+    void remember_form();
+    // Escape and 取消: asks first when something was typed and not saved.
+    void reject() override;
+
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
@@ -56,6 +63,7 @@ private:
     QCheckBox* stopped_ = nullptr;
     class QGridLayout* form_ = nullptr;
     int form_row_ = 0;
+    FormSnapshot snapshot_;
 };
 
 void register_part_edit_window();

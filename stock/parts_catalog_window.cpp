@@ -247,6 +247,7 @@ void PartsCatalogWindow::show_page(int offset)
                                       page_label_);
     if (shown >= 0)
         offset_ = shown;
+    widen_column_to_texts(grid_, static_cast<int>(fields_.indexOf(QStringLiteral("MC"))));  // names shown whole
 }
 
 void PartsCatalogWindow::quick_search_parts()

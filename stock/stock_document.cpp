@@ -181,7 +181,9 @@ bool check_stock_document(StockDocument& doc, const DocumentKind& kind, StockDoc
     if (doc.audit_on_save && !may_audit_documents(kind_id(kind)))
         return false;
 
-    if (!is_record_id(doc.counterparty_id) && !kind_settings(kind).contains(QStringLiteral("{往来单位:4}")))
+    // A stocktake counts the shop's own stock: it has no partner.
+    if (!is_record_id(doc.counterparty_id) && !kind_settings(kind).contains(QStringLiteral("{往来单位:4}"))
+        && !has_business_category(kind, QStringLiteral("2108")))
         field = StockDocumentField::Counterparty;
     else if (!is_record_id(doc.handler_id))
         field = StockDocumentField::Handler;

@@ -19,6 +19,7 @@
 #include "documents/document_window_parts.h"
 #include "documents/numbering.h"
 #include "documents/open_document.h"
+#include "documents/partner_types.h"
 #include "documents/posting_rules.h"
 
 #include <QAction>
@@ -330,8 +331,7 @@ void StockDocumentWindow::open_stock_document()
     if (digit == QLatin1String("1")) {
         counterparty_label_->setText(QStringLiteral("往来单位"));
         fill_combo(QStringLiteral("khsj"), counterparty_, QStringLiteral("MC"),
-                   QStringLiteral("DWLX=") + sql_text(QString(g_stock_doc_kind_info[0]).remove(QLatin1Char(' ')))
-                       + QStringLiteral(" and XS <> '真'"));
+                   partner_list_condition(g_stock_doc_kind_info[0]));
         link_label_->setText(QStringLiteral("备用"));
     } else if (digit == QLatin1String("2")) {
         counterparty_label_->setText(QStringLiteral("品牌厂家"));

@@ -37,7 +37,7 @@ TEST_F(DictionaryTest, seventeen_fixed_categories_and_the_tag_chooses_one)
     EXPECT_EQ(categories->cell_text(17, 0), QStringLiteral("  支付方式"));
     EXPECT_EQ(categories->column_width(1), 0);
     EXPECT_EQ(first.current_code(), QStringLiteral("2010"));
-    EXPECT_EQ(listed(first), QStringList{QStringLiteral("客户")});
+    EXPECT_EQ(listed(first), (QStringList{QStringLiteral("客户"), QStringLiteral("个人"), QStringLiteral("单位")}));
     EXPECT_EQ(first.entries()->cell_text(0, 0), QStringLiteral("  客户类型"));
 
     ASSERT_TRUE(g_database.execute(QStringLiteral("insert into jcxx (MC, LBBM) values ('现金', '3040'), ('转账', '3040')")));
@@ -108,8 +108,8 @@ TEST_F(DictionaryTest, with_the_title_row_current_the_toolbar_changes_nothing)
     for (const char16_t* button : {u"新增", u"修改", u"删除"})
         w.run_dictionary_toolbar(QString::fromUtf16(button));  // an unexpected prompt would fail the test
     EXPECT_TRUE(prompts->texts().isEmpty());
-    EXPECT_EQ(listed(w), QStringList{QStringLiteral("客户")});
-    EXPECT_EQ(entry_names(QStringLiteral("2010")), QStringList{QStringLiteral("客户")});
+    EXPECT_EQ(listed(w), (QStringList{QStringLiteral("客户"), QStringLiteral("个人"), QStringLiteral("单位")}));
+    EXPECT_EQ(entry_names(QStringLiteral("2010")), (QStringList{QStringLiteral("客户"), QStringLiteral("个人"), QStringLiteral("单位")}));
 }
 
 } // namespace

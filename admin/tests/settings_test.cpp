@@ -356,6 +356,13 @@ TEST_F(SettingsTest, shipped_rows_carry_the_switches_states_classes_and_customer
                            QStringLiteral("已发件发件日期"), QStringLiteral("取消")}));
     EXPECT_GE(first_text(QStringLiteral("select count(*) from sysinfo where BH='9998'")).toInt(), 3);
     EXPECT_EQ(first_text(QStringLiteral("select MC from jcxx where LBBM='2010'")), QStringLiteral("客户"));
+    // The order form's drop-downs start with entries: 服务类型, 信息来源, 客户类型, 单据类型.
+    const std::pair<const char*, const char16_t*> lists[] = {
+        {"3045", u"送修,上门,寄修"}, {"2015", u"老客户,电话,网络,介绍"}, {"2010", u"客户,个人,单位"}, {"2020", u"维修,安装,移机,保养"}};
+    for (const auto& [code, names] : lists)
+        EXPECT_EQ(column_texts(QStringLiteral("select MC from jcxx where LBBM='%1' order by ID").arg(QLatin1String(code))),
+                  QString::fromUtf16(names).split(QLatin1Char(',')))
+            << code;
 }
 
 TEST_F(SettingsTest, the_program_registers_the_settings_and_dictionary_windows)

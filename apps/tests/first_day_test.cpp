@@ -639,6 +639,8 @@ TEST_F(FirstDay, a_first_day_by_keyboard_and_mouse)
         w.resize(1300, 860);
         w.show();
         take_in(w, QStringLiteral("王先生"), QStringLiteral("13900001111"), QStringLiteral("过保"));
+        // A door-to-door job, chosen from the shipped 服务类型 list.
+        choose_item(w.combo(QStringLiteral("组合框服务类型")), QStringLiteral("上门"));
         pick_in_next_picker(part);
         double_click_cell(w.parts_grid(), 1, w.field_column(QStringLiteral("BH")));
         ASSERT_EQ(w.parts_grid()->cell_text(1, w.parts_grid()->last_column()), part);
@@ -667,6 +669,7 @@ TEST_F(FirstDay, a_first_day_by_keyboard_and_mouse)
     }
     EXPECT_EQ(value(QStringLiteral("select SH from wxsj where ID=?"), {paid_order}).toStdString(), std::string("3"))
         << prompts->texts().join('|').toStdString();
+    EXPECT_EQ(value(QStringLiteral("select FWLX from wxsj where ID=?"), {paid_order}), QStringLiteral("上门"));
     // One part used at 50.00 (维修价), out of 总仓库 at its cost of 30.00.
     EXPECT_EQ(value(QStringLiteral("select PJID || '|' || SL || '|' || DJ || '|' || ZT from wxmx where DJID=?"),
                     {paid_order}).toStdString(),

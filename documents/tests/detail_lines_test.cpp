@@ -301,7 +301,7 @@ TEST_F(DetailLines, every_shipped_goods_kind_and_the_repair_order_have_a_default
     const struct {
         const char* kind;
         const char* price;
-    } cases[] = {{"1", "维修价"},  {"2", "进货价"},     {"33", "进货价"},     {"3", "销售价"},     {"34", "销售价"},
+    } cases[] = {{"1", "维修价"},  {"2", "进货价"},     {"33", "相同单位最近进货价"},    {"3", "销售价"},     {"34", "销售价"},
                  {"11", "库存成本价"}, {"15", "库存成本价"}, {"13", "库存成本价"}, {"37", "库存成本价"}};
     for (const auto& c : cases) {
         EXPECT_EQ(chosen_price_name(QString::fromLatin1(c.kind)), QString::fromUtf8(c.price)) << c.kind;
@@ -314,6 +314,22 @@ TEST_F(DetailLines, every_shipped_goods_kind_and_the_repair_order_have_a_default
 }
 
 // --- prices
+
+TEST_F(DetailLines, a_purchase_return_is_priced_at_what_its_supplier_was_paid_else_at_stock_cost)
+{
+    const QString part = add_coded_part(QStringLiteral("R-1"), QStringLiteral("8"));  // preset 进货价 8
+    exec(QStringLiteral("insert into wxmx (PJID, KID, TDWID, RQ, DJ) values (?, '2', '5', '2026-03-01', 6.5), "
+                        "(?, '2', '6', '2026-03-02', 7)"),
+         {part, part});
+    exec(QStringLiteral("insert into pjkc (PJID, KFID, Qty, Price) values (?, '1', 2, 6.75)"), {part});
+    const QString purchase_return = QStringLiteral("33");
+    EXPECT_EQ(new_line_price(purchase_return, QStringLiteral("5"), part), QStringLiteral("6.5"));
+    EXPECT_EQ(new_line_price(purchase_return, QStringLiteral("9"), part), QStringLiteral("6.75"));  // never bought from 9
+    EXPECT_EQ(new_line_price(purchase_return, QString(), part), QStringLiteral("6.75"));
+    // A price the operator chose holds, without the fallback.
+    ASSERT_TRUE(write_ini(g_config_path, QStringLiteral("单价名称"), purchase_return, QStringLiteral("进货价")));
+    EXPECT_EQ(new_line_price(purchase_return, QStringLiteral("9"), part), QStringLiteral("8"));
+}
 
 TEST_F(DetailLines, price_sources_read_parts_stock_and_earlier_lines)
 {

@@ -220,6 +220,26 @@ TEST_F(OrderCommission, the_first_matching_line_of_the_scheme_is_evaluated)
     }
 }
 
+TEST_F(OrderCommission, a_warranty_order_charged_nothing_gives_its_repairman_no_negative_commission)
+{
+    // The charge 0 leaves 检查费 at 0 - 90 (parts claimed from the maker): the
+    // 检查费 term then earned -9.00 before.
+    add_line(line(QStringLiteral("保内"), QStringLiteral("1"), QStringLiteral("<检查费>×10%+<材料费>×0%")));
+    RepairOrderForm form = new_form();
+    form.set_field("BX", QStringLiteral("保内"));
+    form.set_field("ZDSX", QStringLiteral("真"));
+    form.staff = {{kRepairman, QStringLiteral("李四"), QString(), {}}};
+    form.set_field("HJJE", QStringLiteral("0"));
+    form.set_field("CLF", QStringLiteral("90"));
+    recalc_order_fees(form, false);
+    EXPECT_EQ(form.field("JCF"), QStringLiteral("-90.00"));
+    EXPECT_EQ(form.staff[0].commission, QStringLiteral("0.00"));
+    // A charge above the parts still earns its share.
+    form.set_field("HJJE", QStringLiteral("150"));
+    recalc_order_fees(form, false);
+    EXPECT_EQ(form.staff[0].commission, QStringLiteral("6.00"));
+}
+
 TEST_F(OrderCommission, fees_recalculation_refreshes_commissions_only_while_automatic)
 {
     add_line(line(QStringLiteral("保内"), QStringLiteral("2"), QStringLiteral("<收用户费>×10%")));

@@ -16,6 +16,7 @@
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QStandardItemModel>
 #include <QTabWidget>
 #include <QTest>
 #include <QToolBar>
@@ -263,6 +264,47 @@ TEST_F(OrderWindow, previous_and_next_step_through_the_kind_and_report_the_ends)
     w->run_order_nav_toolbar(4);
     EXPECT_EQ(w->edit(QStringLiteral("客户名称编辑框1"))->text(), QStringLiteral("乙"));
     EXPECT_EQ(value("select BZ from wxsj where KHXM='甲'"), QStringLiteral("加急"));
+}
+
+TEST_F(OrderWindow, stepping_from_a_warranty_order_leaves_only_the_next_customer_in_the_settlement_list)
+{
+    exec("insert into khsj (ID, BH, MC) values (30, 'K30', '王小明'), (31, 'K31', '李女士')");
+    exec("insert into dqpp (ID, BH, MC, DWID) values (8, 'P08', '无名牌', '')");
+    exec("insert into wxsj (KID, BH, RQ, KHXM, DWID, BX, DQPP, HHZT, SH) values "
+         "('1', 'WX-A', '2026-03-05 09:00', '王小明', '30', '保内', '海鸥', '待修', '2'), "
+         "('1', 'WX-B', '2026-03-06 09:00', '李女士', '31', '过保', '海鸥', '待修', '2'), "
+         "('1', 'WX-C', '2026-03-07 09:00', '李女士', '31', '保内', '无名牌', '待修', '2')");
+    const auto listed = [](RepairOrderWindow* w) {
+        QComboBox* box = w->combo(QStringLiteral("往来单位组合框"));
+        QStringList names;
+        for (int i = 0; i < box->count(); ++i)
+            names << box->itemText(i);
+        return names;
+    };
+    const auto open_list = [](RepairOrderWindow* w) {
+        QTest::mousePress(w->combo(QStringLiteral("往来单位组合框")), Qt::LeftButton);
+        w->combo(QStringLiteral("往来单位组合框"))->hidePopup();
+    };
+    RepairOrderWindow* w = open(QStringLiteral("修改"), value("select ID from wxsj where BH='WX-A'"));
+    ASSERT_TRUE(w->load_repair_order(g_repair_order_id));
+    open_list(w);
+    EXPECT_EQ(listed(w), (QStringList{QStringLiteral("华联电器"), QStringLiteral("王小明")}));
+    w->run_order_nav_toolbar(4);
+    ASSERT_EQ(w->edit(QStringLiteral("单号编辑框"))->text(), QStringLiteral("WX-B"));
+    EXPECT_EQ(listed(w), QStringList{QStringLiteral("李女士")});
+    open_list(w);
+    EXPECT_EQ(listed(w), QStringList{QStringLiteral("李女士")});
+    EXPECT_EQ(w->combo(QStringLiteral("往来单位组合框"))->currentIndex(), -1);
+
+    // A warranty order whose brand names no manufacturer says so in its place.
+    w->run_order_nav_toolbar(4);
+    ASSERT_EQ(w->edit(QStringLiteral("单号编辑框"))->text(), QStringLiteral("WX-C"));
+    EXPECT_EQ(listed(w), (QStringList{QStringLiteral("（品牌“无名牌”未指定厂家，请在厂家品牌中设置）"),
+                                      QStringLiteral("李女士")}));
+    auto* model = qobject_cast<QStandardItemModel*>(w->combo(QStringLiteral("往来单位组合框"))->model());
+    ASSERT_TRUE(model);
+    EXPECT_FALSE(model->item(0)->isEnabled());  // it cannot be chosen
+    EXPECT_TRUE(prompts->texts().isEmpty());
 }
 
 TEST_F(OrderWindow, a_stored_order_reached_with_next_keeps_its_commissions_and_fees)

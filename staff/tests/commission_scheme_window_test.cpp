@@ -2,6 +2,8 @@
 #include "app_frame/tests/support/test_support.h"
 #include "staff/commission_scheme_window.h"
 
+#include <QAction>
+#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QFrame>
@@ -9,6 +11,7 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
+#include <QTest>
 #include <QToolBar>
 
 namespace {
@@ -44,6 +47,7 @@ protected:
 
 TEST_F(SchemeWindowTest, window_controls_and_lists_on_opening)
 {
+    exec(QStringLiteral("delete from jcxx where LBBM in ('2015', '2020')"));  // the shipped entries
     exec(QStringLiteral("insert into jcxx (MC, LBBM) values ('电话', '2015'), ('保修单', '2020'), ('网络', '2015')"));
     exec(QStringLiteral("insert into dqlb (MC) values ('空调')"));
     CommissionSchemeWindow w;
@@ -69,6 +73,40 @@ TEST_F(SchemeWindowTest, window_controls_and_lists_on_opening)
     for (int i = 0; i < 4; ++i)
         EXPECT_FALSE(w.condition_lists()[i]->isEnabled());
     EXPECT_TRUE(w.condition_lists()[4]->isEnabled());
+}
+
+TEST_F(SchemeWindowTest, escape_with_a_box_focused_and_the_close_button_leave_asking_only_about_unsaved_lines)
+{
+    const auto escape_from = [](CommissionSchemeWindow& w, QWidget* box) {
+        w.show();
+        w.activateWindow();
+        EXPECT_TRUE(QTest::qWaitForWindowActive(&w));
+        box->setFocus();
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+    };
+    {
+        CommissionSchemeWindow w;
+        escape_from(w, w.condition_lists()[4]);
+        EXPECT_FALSE(w.isVisible());
+    }
+    {
+        CommissionSchemeWindow w;
+        w.fee_boxes()[0]->setChecked(true);
+        escape_from(w, w.amount_boxes()[0]);
+        EXPECT_FALSE(w.isVisible());
+    }
+    // A line built but not saved: the question first; No stays, Yes leaves.
+    CommissionSchemeWindow w;
+    add(w, {{0, "10"}});
+    prompts->answers.push_back({});
+    escape_from(w, w.amount_boxes()[0]);
+    EXPECT_EQ(prompts->last_text(), QStringLiteral("提成明细已修改，尚未保存，确定要关闭吗？"));
+    EXPECT_TRUE(w.isVisible());
+    prompts->accept();
+    QAction* close = w.findChild<QToolBar*>(QStringLiteral("工具条_提成"))->findChild<QAction*>(QStringLiteral("关闭"));
+    ASSERT_TRUE(close);
+    close->trigger();
+    EXPECT_FALSE(w.isVisible());
 }
 
 TEST_F(SchemeWindowTest, confirm_builds_lines_character_for_character)

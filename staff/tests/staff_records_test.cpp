@@ -4,6 +4,7 @@
 #include "app_frame/main_window.h"
 #include "app_frame/module_registry.h"
 #include "app_frame/password.h"
+#include "app_frame/prompt.h"
 #include "app_frame/session.h"
 #include "app_frame/startup.h"
 #include "app_frame/tests/support/test_support.h"
@@ -19,7 +20,9 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
+#include <QPushButton>
 #include <QTest>
+#include <QTimer>
 
 namespace {
 
@@ -355,6 +358,46 @@ TEST_F(StaffTest, save_and_new_numbers_the_new_rows_and_counts_them)
     for (int r = 1; r <= list.grid()->last_row(); ++r)
         EXPECT_EQ(list.grid()->cell_text(r, 0), QString::number(r));
     EXPECT_TRUE(label->text().startsWith(QStringLiteral("共计：%1条").arg(rows + 2))) << label->text().toStdString();
+}
+
+TEST_F(StaffTest, return_closes_the_saved_box_of_save_and_new_and_the_next_name_typed_is_kept)
+{
+    // The real boxes, answered by the keyboard as a user does.
+    const std::shared_ptr<PromptBackend> scripted = set_prompt_backend(nullptr);
+    g_staff_edit_id.clear();
+    StaffEditWindow w(QStringLiteral("新增"));
+    w.show();
+    w.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&w));
+    auto* name = w.findChild<QLineEdit*>(QStringLiteral("姓名编辑框"));
+    name->setFocus();
+    type_text(QApplication::focusWidget(), QStringLiteral("孙八"));
+    QString box_text;
+    QTimer::singleShot(0, &w, [&] {
+        QWidget* box = QApplication::activeModalWidget();
+        if (box && box != &w) {
+            if (auto* text = box->findChild<QLabel*>(QStringLiteral("text")))
+                box_text = text->text();
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);  // where the keyboard goes
+        }
+    });
+    bool left_open = false;
+    QTimer::singleShot(3000, &w, [&] {  // a box the keys did not close fails the test, not hangs it
+        QWidget* box = QApplication::activeModalWidget();
+        if (box && box != &w) {
+            left_open = true;
+            box->close();
+        }
+    });
+    QTest::mouseClick(w.findChild<QPushButton*>(QStringLiteral("保存新增")), Qt::LeftButton);
+    set_prompt_backend(scripted);
+    EXPECT_FALSE(left_open);
+    EXPECT_EQ(box_text, QStringLiteral("保存成功"));
+    EXPECT_EQ(QApplication::activeModalWidget(), &w);  // the box is gone
+    EXPECT_EQ(query_text(QStringLiteral("select count(*) from ygsj where MC='孙八'")), QStringLiteral("1"));
+    // Typing straight on fills the next member's name.
+    type_text(QApplication::focusWidget(), QStringLiteral("周九"));
+    EXPECT_EQ(name->text(), QStringLiteral("周九"));
 }
 
 TEST_F(StaffTest, scheme_button_keeps_the_chosen_scheme_by_id)

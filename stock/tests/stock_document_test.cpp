@@ -259,6 +259,19 @@ TEST_F(StockDocumentTest, a_stocktake_takes_negative_quantities)
     EXPECT_INVARIANTS_HOLD();
 }
 
+TEST_F(StockDocumentTest, a_stocktake_needs_no_partner_and_is_audited_without_one)
+{
+    StockDocument doc = purchase(QStringLiteral("3"), QStringLiteral("5"));
+    doc.kind_id = kStocktake;
+    doc.counterparty_id = QStringLiteral("-1");
+    StockDocumentField field;
+    ASSERT_TRUE(save_stock_document(doc, field)) << prompts->last_text().toStdString();
+    EXPECT_EQ(field, StockDocumentField::None);
+    EXPECT_TRUE(audit_stored_stock_document(doc.id)) << prompts->last_text().toStdString();
+    EXPECT_DOUBLE_EQ(stock(part_1, warehouse_a), 3);
+    EXPECT_INVARIANTS_HOLD();
+}
+
 TEST_F(StockDocumentTest, header_checks_point_at_the_missing_box)
 {
     StockDocumentField field;
@@ -903,15 +916,23 @@ TEST_F(StockWindowTest, transfer_labels_and_chooser)
     EXPECT_EQ(prompts->last_text(), QStringLiteral("您无权操作此模块！"));
 }
 
-TEST_F(StockWindowTest, partner_kinds_list_partners_of_their_own_type)
+TEST_F(StockWindowTest, partner_kinds_list_partners_of_their_own_type_and_returns_those_of_the_kind_they_mirror)
 {
     exec(QStringLiteral("insert into khsj (BH, MC, DWLX, XS) values ('D2', '销售客户', '销售单', '假'),"
                         "('D3', '停用供应商', '进货单', '真'), ('D4', '空格供应商', '进 货单', '假')"));
-    auto w = open(kPurchase);
-    QStringList names;
-    for (int i = 0; i < w->counterparty_combo()->count(); ++i)
-        names << w->counterparty_combo()->itemText(i);
-    EXPECT_EQ(names, QStringList{QStringLiteral("华强电子")});
+    exec(QStringLiteral("insert into khsj (BH, MC, DWLX, XS) values ('D5', '退货客户', '销售退货单', '假')"));
+    // A return also lists the partners of the kind it takes back.
+    const struct {
+        const char* kind;
+        const char16_t* names;
+    } cases[] = {{"2", u"华强电子"}, {"33", u"华强电子"}, {"3", u"销售客户"}, {"34", u"销售客户,退货客户"}};
+    for (const auto& c : cases) {
+        auto w = open(QLatin1String(c.kind));
+        QStringList names;
+        for (int i = 0; i < w->counterparty_combo()->count(); ++i)
+            names << w->counterparty_combo()->itemText(i);
+        EXPECT_EQ(names, QString::fromUtf16(c.names).split(QLatin1Char(','))) << c.kind;
+    }
 }
 
 TEST_F(StockDocumentTest, picker_quantity_column_by_kind)
