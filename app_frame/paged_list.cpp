@@ -675,9 +675,15 @@ std::optional<SlicedCount::RowsRange> SlicedCount::rows_range(const QString& tab
 {
     if (!counts(table, condition) || slices_.empty())
         return std::nullopt;
+    const bool was_final = final_;
     while (!final_ && count_ < offset + rows)
         if (!read_slice())
             return std::nullopt;
+    // Ended here, the count has no more turn of its own to show it.
+    if (final_ && !was_final) {
+        show_on_page();
+        emit progressed();
+    }
     if (!(db_.count_state() == state_) || slices_.empty())
         return std::nullopt;
     // The last slice that starts at or before the first row, and the first

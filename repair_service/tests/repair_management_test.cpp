@@ -778,7 +778,9 @@ TEST_F(CountingListTest, a_text_of_orders_together_counts_and_pages_as_the_plain
             list->previous_page();
             ASSERT_EQ(shown(list.get()), all.mid(offset, 40)) << offset << " " << counted_first;
         }
-        ASSERT_TRUE(count_to_the_end(list.get()));
+        // The last page gave the total; the sums go on to the end.
+        for (int turns = 0; turns < 10000 && list->status_part(1)->text().endsWith(QStringLiteral("…")); ++turns)
+            QCoreApplication::processEvents();
         EXPECT_EQ(shown_totals(list.get()), plain_totals());
         EXPECT_TRUE(list->status_part(0)->text().startsWith(QStringLiteral("共计：540条")));
     }
