@@ -216,6 +216,19 @@ QString quick_text(int which)
     return QString::fromUtf8(kQuickTexts[which]);
 }
 
+// The list window, no state ticked and the totals off, the text typed into
+// its quick-search box.
+std::unique_ptr<RepairManagementWindow> quick_search_list(const QString& text)
+{
+    write_ini(g_config_path, QStringLiteral("其它"), QStringLiteral("显示金额总计"), QStringLiteral("假"));
+    g_operator_rights = QStringLiteral("#21015=1#");
+    auto list = std::make_unique<RepairManagementWindow>();
+    for (QCheckBox* box : list->state_boxes())
+        box->setChecked(false);
+    list->findChild<QLineEdit*>(QStringLiteral("编辑框1"))->setText(text);
+    return list;
+}
+
 // Each iteration is the first search of its text (the connection's kept
 // counts dropped before it); the program and its bare side take turns at
 // going first. ms: the page; ms_counted: until "共计" is final; ms_turn: the
@@ -223,13 +236,8 @@ QString quick_text(int which)
 void BM_quick_search(benchmark::State& state)
 {
     using Clock = std::chrono::steady_clock;
-    write_ini(g_config_path, QStringLiteral("其它"), QStringLiteral("显示金额总计"), QStringLiteral("假"));
-    g_operator_rights = QStringLiteral("#21015=1#");
-    auto list = std::make_unique<RepairManagementWindow>();
-    for (QCheckBox* box : list->state_boxes())
-        box->setChecked(false);
     const QString text = quick_text(static_cast<int>(state.range(0)));
-    list->findChild<QLineEdit*>(QStringLiteral("编辑框1"))->setText(text);
+    auto list = quick_search_list(text);
     const auto counting = [&] { return list->status_part(0)->text().contains(QStringLiteral("…")); };
     Clock::duration program{}, counted{}, bare_time{}, turn{};
     int rows = 0;
@@ -290,13 +298,8 @@ void BM_quick_search(benchmark::State& state)
 void BM_quick_search_next_page(benchmark::State& state)
 {
     using Clock = std::chrono::steady_clock;
-    write_ini(g_config_path, QStringLiteral("其它"), QStringLiteral("显示金额总计"), QStringLiteral("假"));
-    g_operator_rights = QStringLiteral("#21015=1#");
-    auto list = std::make_unique<RepairManagementWindow>();
-    for (QCheckBox* box : list->state_boxes())
-        box->setChecked(false);
     const QString text = quick_text(static_cast<int>(state.range(0)));
-    list->findChild<QLineEdit*>(QStringLiteral("编辑框1"))->setText(text);
+    auto list = quick_search_list(text);
     list->search_repair_orders();
     while (list->status_part(0)->text().contains(QStringLiteral("…")))
         QCoreApplication::processEvents();
