@@ -607,7 +607,9 @@ bool SlicedCount::read_slice()
             if (slice_ms_ == 0)
                 slice_ms_ = std::max(kSliceMs, 2 * ms);
             if (candidates_ > 0) {
-                candidates_ = std::clamp(candidates_ * slice_ms_ / ms, candidates_ / 4, candidates_ * 4);
+                // Grown at most twice, as the candidates further on may cost
+                // more each.
+                candidates_ = std::clamp(candidates_ * slice_ms_ / ms, candidates_ / 4, candidates_ * 2);
                 candidates_ = std::max<qint64>(candidates_, 64);
             } else {
                 width_ = std::clamp(width_ * slice_ms_ / ms, width_ / 4, width_ * 4);

@@ -126,9 +126,17 @@ QString quick_search_candidates(Connection& db, const QString& text)
     if (counted.front().first >= limit)
         return {};
     QString sql = QStringLiteral("ID in (select a.ID ") + kKeyList + kDrivingKey + QString::number(counted.front().second);
-    for (size_t i = 1; i < counted.size() && i <= 3; ++i)
+    // A key in more than the limit's worth of orders (one that every order
+    // number holds, say) would cost its look-up for each candidate and leave
+    // out few.
+    int tested = 0;
+    for (size_t i = 1; i < counted.size() && tested < 3; ++i) {
+        if (counted[i].first >= limit)
+            continue;
         sql += QStringLiteral(" and exists (select 1 from wxsj_cx b where b.GRAM = %1 and b.ID = a.ID)")
                    .arg(counted[i].second);
+        ++tested;
+    }
     return sql + kNotedOrders;
 }
 
