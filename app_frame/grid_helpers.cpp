@@ -222,8 +222,10 @@ std::vector<int> sorted_order(const QStringList& texts, bool as_text, bool case_
     // about log n steps, so that many rows sort in n log n.
     std::vector<SortKey> keys;
     keys.reserve(static_cast<size_t>(texts.size()));
+    // A text like the one before it shares its key (the lines of one
+    // document, say).
     for (const QString& text : texts)
-        keys.push_back(make_key(text, as_text, case_sensitive));
+        keys.push_back(!keys.empty() && keys.back().text == text ? keys.back() : make_key(text, as_text, case_sensitive));
     RankedList sorted;
     for (int i = 0; i < static_cast<int>(keys.size()); ++i) {
         const SortKey& key = keys[static_cast<size_t>(i)];

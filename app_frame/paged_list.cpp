@@ -5,6 +5,7 @@
 #include "app_frame/data_grid.h"
 #include "app_frame/database.h"
 #include "app_frame/datetime.h"
+#include "app_frame/quick_search_index.h"
 #include "app_frame/session.h"
 #include "app_frame/wait_cursor.h"
 
@@ -184,6 +185,8 @@ void show_page_total(QLabel* label, QAbstractButton* next, qint64 total, bool co
 // The IDs of a slice when its width is not set: the first slice, read before
 // the page shows, and the time each later slice aims at.
 constexpr qint64 kFirstSliceWidth = 8192;
+// The orders of a quick search's driving key in the first slice.
+constexpr qint64 kFirstSliceCandidates = 2048;
 constexpr qint64 kSliceMs = 25;
 // How often the texts that follow a count show its progress.
 constexpr qint64 kShowEveryMs = 200;
@@ -324,6 +327,27 @@ int load_paged_grid(Connection& db, const QString& table, DataGrid* grid, QStrin
             page_condition = unordered + (ascending ? QStringLiteral(" ORDER BY ID DESC") : QStringLiteral(" ORDER BY ID"));
             page_rows = std::min<qint64>(page_size, known_total - offset);
             page_offset = known_total - offset - page_rows;
+        }
+    }
+    // A search the quick-search index narrows, in ID order, reads its page
+    // through the count's slices: only the candidates of the IDs that hold
+    // the page's rows, rather than every candidate before them.
+    if (counter && !grouped && !from_end && known_total < 0) {
+        const QString unordered = condition_without_order(condition);
+        const QString test = where_test(unordered);
+        const QString order = condition.mid(unordered.size()).simplified().toUpper();
+        if ((order == QLatin1String("ORDER BY ID") || order == QLatin1String("ORDER BY ID ASC"))
+            && quick_search_in_range(test, 0, 0) != test) {
+            if (!counter->start(table, condition)) {
+                show_db_error(table, QStringLiteral("数据查询失败！"));
+                return -1;
+            }
+            if (const auto range = counter->rows_range(table, condition, offset, page_size)) {
+                page_condition = QStringLiteral("where (") + quick_search_in_range(test, range->from, range->to)
+                                 + QStringLiteral(") and +ID >= %1 and +ID < %2 ").arg(range->from).arg(range->to)
+                                 + condition.mid(unordered.size());
+                page_offset = range->skip;
+            }
         }
     }
     QList<ListRow> rows;
@@ -515,6 +539,7 @@ bool SlicedCount::start(const QString& table, const QString& condition)
         count_ = summed_.isEmpty() ? cached_count : static_cast<qint64>(cached.takeFirst());
         sums_ = summed_.isEmpty() ? QList<double>() : cached;
         final_ = true;
+        slices_.clear();
         return true;
     }
     if (!begin_count() || !read_slice()) {
@@ -529,6 +554,7 @@ bool SlicedCount::start(const QString& table, const QString& condition)
 void SlicedCount::stop()
 {
     timer_.stop();
+    slices_.clear();
     leave_page();
     table_.clear();
     condition_.clear();
@@ -547,11 +573,19 @@ bool SlicedCount::begin_count()
     final_ = false;
     width_ = g_slice_width > 0 ? g_slice_width : kFirstSliceWidth;
     slice_ms_ = 0;
+    slices_.clear();
     RecordSet rs(db_);
     if (!rs.open(QStringLiteral("select min(ID), max(ID) from ") + table_) || !rs.next())
         return false;
     next_id_ = static_cast<qint64>(rs.number(0));
     end_id_ = rs.text(1).isEmpty() ? next_id_ : static_cast<qint64>(rs.number(1)) + 1;
+    rs.close();
+    // A quick search's slices each hold about as many of its candidates
+    // (those of its driving key), wherever they sit in the table.
+    candidates_ = 0;
+    if (quick_search_range_end(db_, where_test(condition_), next_id_, 1))
+        candidates_ = g_slice_width > 0 ? g_slice_width : kFirstSliceCandidates;
+    slices_.emplace_back(next_id_, 0);
     return true;
 }
 
@@ -561,10 +595,22 @@ bool SlicedCount::read_slice()
         return false;
     if (next_id_ < end_id_) {
         const QString test = where_test(condition_);
+        qint64 to = std::min(end_id_, next_id_ + width_);
+        if (candidates_ > 0) {
+            const std::optional<qint64> end = quick_search_range_end(db_, test, next_id_, candidates_);
+            if (!end)
+                return false;
+            to = std::clamp(*end, next_id_ + 1, end_id_);
+        }
+        // The range goes inside the candidates too, so that the slice reads
+        // only those of its own range, each looked up by its ID (the range
+        // outside them is no index's range, which would walk every order of
+        // the range).
+        const QString narrowed = quick_search_in_range(test, next_id_, to);
         const QString sql = counted_columns() + QStringLiteral(" where ")
-                            + (test.isEmpty() ? QString() : QLatin1Char('(') + test + QStringLiteral(") and "))
-                            + QStringLiteral("ID >= ? and ID < ?");
-        const qint64 to = std::min(end_id_, next_id_ + width_);
+                            + (test.isEmpty() ? QString() : QLatin1Char('(') + narrowed + QStringLiteral(") and "))
+                            + (narrowed != test ? QStringLiteral("+ID >= ? and +ID < ?")
+                                                : QStringLiteral("ID >= ? and ID < ?"));
         QElapsedTimer clock;
         clock.start();
         RecordSet rs(db_);
@@ -574,6 +620,7 @@ bool SlicedCount::read_slice()
         for (int i = 0; i < summed_.size(); ++i)
             sums_[i] += rs.number(i + 1);
         next_id_ = to;
+        slices_.emplace_back(next_id_, count_);
         if (g_slice_width <= 0) {
             // Each slice aims at a few tens of ms; a condition whose every
             // run costs much whatever its width (a list of IDs it builds
@@ -583,8 +630,15 @@ bool SlicedCount::read_slice()
             const qint64 ms = std::max<qint64>(clock.elapsed(), 1);
             if (slice_ms_ == 0)
                 slice_ms_ = std::max(kSliceMs, 2 * ms);
-            width_ = std::clamp(width_ * slice_ms_ / ms, width_ / 4, width_ * 4);
-            width_ = std::max<qint64>(width_, 256);
+            if (candidates_ > 0) {
+                // Grown at most twice, as the candidates further on may cost
+                // more each.
+                candidates_ = std::clamp(candidates_ * slice_ms_ / ms, candidates_ / 4, candidates_ * 2);
+                candidates_ = std::max<qint64>(candidates_, 64);
+            } else {
+                width_ = std::clamp(width_ * slice_ms_ / ms, width_ / 4, width_ * 4);
+                width_ = std::max<qint64>(width_, 256);
+            }
         }
     }
     if (next_id_ < end_id_)
@@ -640,6 +694,35 @@ bool SlicedCount::finish()
     show_on_page();
     emit progressed();
     return true;
+}
+
+std::optional<SlicedCount::RowsRange> SlicedCount::rows_range(const QString& table, const QString& condition,
+                                                             qint64 offset, qint64 rows)
+{
+    if (!counts(table, condition) || slices_.empty())
+        return std::nullopt;
+    const bool was_final = final_;
+    while (!final_ && count_ < offset + rows)
+        if (!read_slice())
+            return std::nullopt;
+    // Ended here, the count has no more turn of its own to show it.
+    if (final_ && !was_final) {
+        show_on_page();
+        emit progressed();
+    }
+    if (!(db_.count_state() == state_) || slices_.empty())
+        return std::nullopt;
+    // The last slice that starts at or before the first row, and the first
+    // that starts after the last row.
+    const auto first = std::prev(std::upper_bound(slices_.begin(), slices_.end(), offset,
+                                                  [](qint64 rows_before, const std::pair<qint64, qint64>& slice) {
+                                                      return rows_before < slice.second;
+                                                  }));
+    const auto after = std::lower_bound(first, slices_.end(), offset + rows,
+                                        [](const std::pair<qint64, qint64>& slice, qint64 rows_before) {
+                                            return slice.second < rows_before;
+                                        });
+    return RowsRange{first->first, after == slices_.end() ? end_id_ : after->first, offset - first->second};
 }
 
 void SlicedCount::follow_page(QLabel* label, QAbstractButton* next, int offset, int rows, int page_size)

@@ -16,6 +16,9 @@
 #include <QStringList>
 #include <QTimer>
 
+#include <optional>
+#include <vector>
+
 #include "app_frame/database.h"
 
 class DataGrid;
@@ -96,7 +99,23 @@ public:
     void follow_page(QLabel* label, QAbstractButton* next, int offset, int rows, int page_size);
     void leave_page();
 
-    // Each slice that many IDs wide (0: slices sized to a few tens of ms).
+    // The rows offset .. offset + rows - 1 (in ID order) of the condition
+    // counted: the range of IDs that holds them, and how many of the
+    // condition's rows in the range come before them. Slices not read yet are
+    // read at once up to the last of those rows. Nothing when the count holds
+    // no slices for the database as it is (a count taken as it was cached, or
+    // one of another condition). A page read within the range reads only
+    // its candidates (quick_search_in_range).
+    struct RowsRange {
+        qint64 from = 0;
+        qint64 to = 0;
+        qint64 skip = 0;
+    };
+    std::optional<RowsRange> rows_range(const QString& table, const QString& condition, qint64 offset, qint64 rows);
+
+    // Each slice that many IDs wide, or holding that many orders of the key
+    // that drives a quick search's candidates (0: slices sized to a few tens
+    // of ms).
     static void set_slice_width(qint64 ids);
 
 signals:
@@ -126,6 +145,12 @@ private:
     qint64 next_id_ = 0;
     qint64 end_id_ = 0;
     qint64 width_ = 0;
+    // The orders of the driving key a slice holds, when the count reads a
+    // quick search's candidates; 0 for slices of a width in IDs.
+    qint64 candidates_ = 0;
+    // Where each slice read starts and the rows counted before it, and where
+    // the next one starts with the rows counted so far.
+    std::vector<std::pair<qint64, qint64>> slices_;
     qint64 slice_ms_ = 0;  // the time a slice aims at; 0 before the first
     QElapsedTimer shown_;  // since the progress was last shown
     qint64 count_ = 0;

@@ -5,6 +5,7 @@
 #include "app_frame/gbk_like.h"
 
 #include <algorithm>
+#include <limits>
 #include <vector>
 
 namespace {
@@ -40,9 +41,34 @@ QString grams_of(const QString& alias)
            + quick_search_columns().join(QStringLiteral(", ") + prefix) + QStringLiteral("))");
 }
 
-// The orders noted since the index was last brought up to date: a search
-// tests them whatever the index holds of them.
-const QString kNotedOrders = QStringLiteral(" union all select ID from wxsj_cx_dd)");
+// The lists of candidates in a search's condition, as quick_search_candidates
+// writes them: the orders of a key (the driving key, aliased a), those of a
+// range of keys, and the orders noted since the index was last brought up to
+// date, which a search tests whatever the index holds of them.
+const QString kKeyList = QStringLiteral("from wxsj_cx a where ");
+const QString kDrivingKey = QStringLiteral("a.GRAM = ");
+const QString kRangeList = QStringLiteral("from wxsj_cx where ");
+const QString kNotedList = QStringLiteral("from wxsj_cx_dd)");
+const QString kNotedOrders = QStringLiteral(" union all select ID ") + kNotedList;
+
+// Where the token starts in the text outside quotes, from `from` on; -1 when
+// absent.
+qsizetype find_outside_quotes(const QString& text, const QString& token, qsizetype from = 0)
+{
+    QChar quote;
+    for (qsizetype i = from; i < text.size(); ++i) {
+        const QChar c = text[i];
+        if (!quote.isNull()) {
+            if (c == quote)
+                quote = QChar();
+        } else if (c == QLatin1Char('\'') || c == QLatin1Char('"')) {
+            quote = c;
+        } else if (QStringView(text).mid(i).startsWith(token)) {
+            return i;
+        }
+    }
+    return -1;
+}
 
 } // namespace
 
@@ -76,25 +102,95 @@ QString quick_search_candidates(Connection& db, const QString& text)
         const qint64 to = chars->size() == 1 ? from + (one << kTextGramBits) : from + one;
         if (rows_in_range(db, from, to, limit) >= limit)
             return {};
-        return QStringLiteral("ID in (select ID from wxsj_cx where GRAM >= %1 and GRAM < %2").arg(from).arg(to)
-               + kNotedOrders;
+        return QStringLiteral("ID in (select ID ") + kRangeList
+               + QStringLiteral("GRAM >= %1 and GRAM < %2").arg(from).arg(to) + kNotedOrders;
     }
     // Orders holding every key of the literal: those of its rarest key, each
     // tested for a few more. The keys are counted only so far as to tell a
-    // rare one (a number's or a phone's own digits) from common ones.
-    constexpr qint64 kRare = 2000;
+    // rare one (a number's or a phone's own digits) from common ones; when
+    // every key is common, those tied at the cap are counted further, so that
+    // the rarest drives whatever the numbers of the keys.
+    qint64 cap = 2000;
     std::vector<std::pair<qint64, qint64>> counted;  // rows, key
     for (const qint64 gram : literal_grams(*chars))
-        counted.emplace_back(rows_in_range(db, gram, gram + 1, kRare), gram);
+        counted.emplace_back(rows_in_range(db, gram, gram + 1, cap), gram);
     std::sort(counted.begin(), counted.end());
-    if (counted.front().first >= kRare && rows_in_range(db, counted.front().second, counted.front().second + 1, limit)
-                                              >= limit)
+    while (counted.front().first >= cap && cap < limit) {
+        const qint64 reached = cap;
+        cap = std::min(cap * 8, limit);
+        for (auto& [rows, gram] : counted)
+            if (rows >= reached)
+                rows = rows_in_range(db, gram, gram + 1, cap);
+        std::sort(counted.begin(), counted.end());
+    }
+    if (counted.front().first >= limit)
         return {};
-    QString sql = QStringLiteral("ID in (select a.ID from wxsj_cx a where a.GRAM = %1").arg(counted.front().second);
-    for (size_t i = 1; i < counted.size() && i <= 3; ++i)
+    QString sql = QStringLiteral("ID in (select a.ID ") + kKeyList + kDrivingKey + QString::number(counted.front().second);
+    // A key in more than the limit's worth of orders (one that every order
+    // number holds, say) would cost its look-up for each candidate and leave
+    // out few.
+    int tested = 0;
+    for (size_t i = 1; i < counted.size() && tested < 3; ++i) {
+        if (counted[i].first >= limit)
+            continue;
         sql += QStringLiteral(" and exists (select 1 from wxsj_cx b where b.GRAM = %1 and b.ID = a.ID)")
                    .arg(counted[i].second);
+        ++tested;
+    }
     return sql + kNotedOrders;
+}
+
+QString quick_search_in_range(const QString& condition, qint64 from, qint64 to)
+{
+    const QString range = QStringLiteral("ID >= %1 and ID < %2").arg(from).arg(to);
+    const std::pair<QString, QString> lists[] = {
+        {kKeyList, kKeyList + QStringLiteral("a.ID >= %1 and a.ID < %2 and ").arg(from).arg(to)},
+        {kRangeList, kRangeList + range + QStringLiteral(" and ")},
+        {kNotedList, kNotedList.chopped(1) + QStringLiteral(" where ") + range + QLatin1Char(')')},
+    };
+    QString narrowed;
+    qsizetype done = 0;
+    for (;;) {
+        qsizetype next = -1;
+        const std::pair<QString, QString>* found = nullptr;
+        for (const auto& list : lists) {
+            const qsizetype at = find_outside_quotes(condition, list.first, done);
+            if (at >= 0 && (next < 0 || at < next)) {
+                next = at;
+                found = &list;
+            }
+        }
+        if (!found)
+            break;
+        narrowed += QStringView(condition).mid(done, next - done);
+        narrowed += found->second;
+        done = next + found->first.size();
+    }
+    if (done == 0)
+        return condition;
+    narrowed += QStringView(condition).mid(done);
+    return narrowed;
+}
+
+std::optional<qint64> quick_search_range_end(Connection& db, const QString& condition, qint64 from,
+                                             qint64 candidates)
+{
+    const qsizetype list = find_outside_quotes(condition, kKeyList);
+    const qsizetype key = list < 0 ? -1 : find_outside_quotes(condition, kDrivingKey, list);
+    if (key < 0)
+        return std::nullopt;
+    qsizetype end = key + kDrivingKey.size();
+    while (end < condition.size() && condition[end].isDigit())
+        ++end;
+    bool number = false;
+    const qint64 gram = QStringView(condition).mid(key + kDrivingKey.size(), end - key - kDrivingKey.size()).toLongLong(&number);
+    if (!number)
+        return std::nullopt;
+    RecordSet rs(db);
+    if (!rs.open(QStringLiteral("select ID from wxsj_cx where GRAM = ? and ID >= ? order by ID limit 1 offset ?"),
+                 {gram, from, std::max<qint64>(candidates, 1)}))
+        return std::nullopt;
+    return rs.next() ? static_cast<qint64>(rs.number(0)) : std::numeric_limits<qint64>::max();
 }
 
 QString quick_search_fill_sql()

@@ -11,6 +11,8 @@
 #include <QString>
 #include <QStringList>
 
+#include <optional>
+
 class Connection;
 
 inline constexpr const char* kQuickSearchIndexTable = "wxsj_cx";
@@ -25,6 +27,20 @@ const QStringList& quick_search_columns();
 // literal text to look for, or one so common that reading every order is as
 // quick).
 QString quick_search_candidates(Connection& db, const QString& text);
+
+// The condition with every candidate list of the quick search in it narrowed
+// to the IDs from `from` up to `to` (not included): a count or a page of that
+// range of IDs then reads only the candidates inside it, rather than every
+// candidate of the text each time. A condition without one comes back as it is.
+QString quick_search_in_range(const QString& condition, qint64 from, qint64 to);
+
+// Where a range of IDs starting at `from` ends (not included) so that it holds
+// `candidates` orders of the key that drives the condition's candidate list;
+// the end of the table (max(ID) + 1 or more) when fewer follow. Nothing when
+// the condition has no such key (no candidate list, or one of a one- or
+// two-character text), or when the query fails.
+std::optional<qint64> quick_search_range_end(Connection& db, const QString& condition, qint64 from,
+                                             qint64 candidates);
 
 // The statement that fills an empty index from every row of wxsj.
 QString quick_search_fill_sql();

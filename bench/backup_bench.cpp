@@ -2,7 +2,8 @@
 // its check, the sync to the disk and putting it in place), against the bare
 // work a verified backup needs, done one step after the other: SQLite's online
 // backup of the file, fsync of the copy and of its folder, then PRAGMA
-// quick_check of the copy. A plain copy of the file, written and synced, and
+// quick_check of each table of the copy in as many threads as the program
+// checks in; the two take turns at going first. A plain copy of the file, written and synced, and
 // one left in the page cache (QFile::copy) are printed for information. All
 // four run in every iteration, so that they meet the same machine load; printed
 // as ratios of the median times at the end of the run.
@@ -18,6 +19,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QTemporaryDir>
+#include <QThread>
 
 #include <benchmark/benchmark.h>
 
@@ -26,9 +28,11 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <cstring>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -74,7 +78,7 @@ bool fsync_path(const QString& path, int flags)
 
 // The bare verified backup, one step after the other: the online backup of the
 // file into a new one (written without journal or syncs of its own), fsync of
-// the copy and of its folder, then PRAGMA quick_check of the copy.
+// the copy and of its folder, then PRAGMA quick_check of each table of the copy.
 bool verified_backup(const QString& from, const QString& to)
 {
     sqlite3* source = nullptr;
@@ -95,13 +99,41 @@ bool verified_backup(const QString& from, const QString& to)
     ok = ok && fsync_path(to, O_RDONLY) && fsync_path(QFileInfo(to).absolutePath(), O_RDONLY | O_DIRECTORY);
     if (!ok || sqlite3_open_v2(QFile::encodeName(to).constData(), &copy, SQLITE_OPEN_READONLY, nullptr) != SQLITE_OK)
         return false;
-    sqlite3_stmt* check = nullptr;
-    ok = sqlite3_prepare_v2(copy, "PRAGMA quick_check", -1, &check, nullptr) == SQLITE_OK
-         && sqlite3_step(check) == SQLITE_ROW
-         && std::strcmp(reinterpret_cast<const char*>(sqlite3_column_text(check, 0)), "ok") == 0;
-    sqlite3_finalize(check);
+    // The check in as many threads as the program's (two to four), each with
+    // its own connection taking the next table's quick_check.
+    std::vector<QByteArray> checks;
+    sqlite3_stmt* tables = nullptr;
+    ok = sqlite3_prepare_v2(copy, "select name from sqlite_master where type = 'table'", -1, &tables, nullptr)
+         == SQLITE_OK;
+    while (ok && sqlite3_step(tables) == SQLITE_ROW)
+        checks.push_back("PRAGMA quick_check(\"" + QByteArray(reinterpret_cast<const char*>(sqlite3_column_text(tables, 0)))
+                             .replace('"', "\"\"")
+                         + "\")");
+    sqlite3_finalize(tables);
     sqlite3_close(copy);
-    return ok;
+    std::atomic<size_t> next{0};
+    std::atomic<bool> failed{!ok};
+    const auto work = [&] {
+        sqlite3* own = nullptr;
+        if (sqlite3_open_v2(QFile::encodeName(to).constData(), &own, SQLITE_OPEN_READONLY, nullptr) != SQLITE_OK)
+            failed = true;
+        for (size_t i; !failed && (i = next++) < checks.size();) {
+            sqlite3_stmt* check = nullptr;
+            if (sqlite3_prepare_v2(own, checks[i].constData(), -1, &check, nullptr) != SQLITE_OK
+                || sqlite3_step(check) != SQLITE_ROW
+                || std::strcmp(reinterpret_cast<const char*>(sqlite3_column_text(check, 0)), "ok") != 0)
+                failed = true;
+            sqlite3_finalize(check);
+        }
+        sqlite3_close(own);
+    };
+    std::vector<std::thread> threads;
+    for (int i = 1; i < std::clamp(QThread::idealThreadCount(), 2, 4); ++i)
+        threads.emplace_back(work);
+    work();
+    for (std::thread& t : threads)
+        t.join();
+    return !failed;
 }
 
 // The middle one of the times, in milliseconds: one iteration that meets
@@ -141,18 +173,31 @@ void BM_backup_large_shop(benchmark::State& state)
     const QString synced = QDir(g_home).filePath(QStringLiteral("synced.wdb"));
     const QString plain = QDir(g_home).filePath(QStringLiteral("plain.wdb"));
     std::vector<Clock::duration> routine, bare, synced_copy, copy;
+    bool bare_first = false;
     for (auto _ : state) {
         // Each writes a file of its own: no time goes to freeing the
         // previous one's blocks.
         QFile::remove(backup);
         QFile::remove(verified);
         QFile::remove(synced);
+        // The program and the bare backup take turns at going first.
+        bool checked = true;
+        Clock::duration bare_time{};
+        const auto run_bare = [&] {
+            const auto b0 = Clock::now();
+            checked = verified_backup(source, verified);
+            bare_time = Clock::now() - b0;
+        };
+        if (bare_first)
+            run_bare();
         reset_peak_memory();
         const auto t0 = Clock::now();
         const bool saved = backup_database_file(backup);
         const auto t1 = Clock::now();
         peak_mb = std::max(peak_mb, peak_memory_mb());
-        const bool checked = verified_backup(source, verified);
+        if (!bare_first)
+            run_bare();
+        bare_first = !bare_first;
         const auto tb = Clock::now();
         const bool written = copy_and_sync(source, synced);
         const auto t2 = Clock::now();
@@ -162,7 +207,7 @@ void BM_backup_large_shop(benchmark::State& state)
         // iteration's syncs.
         QFile::remove(plain);
         routine.push_back(t1 - t0);
-        bare.push_back(tb - t1);
+        bare.push_back(bare_time);
         synced_copy.push_back(t2 - tb);
         copy.push_back(t3 - t2);
         if (!saved || !checked || !written || !copied) {

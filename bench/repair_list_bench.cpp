@@ -6,6 +6,8 @@
 #include "app_frame/codec.h"
 #include "app_frame/data_grid.h"
 #include "app_frame/database.h"
+#include "app_frame/gbk_like.h"
+#include "app_frame/quick_search_index.h"
 #include "app_frame/ini_file.h"
 #include "app_frame/session.h"
 #include "bench/bench_session.h"
@@ -20,7 +22,9 @@
 
 #include <sqlite3.h>
 
+#include <algorithm>
 #include <chrono>
+#include <string>
 #include <memory>
 
 namespace {
@@ -155,31 +159,53 @@ void BM_last_page(benchmark::State& state)
     state.counters["ms"] = ms_per_iteration(state, program);
 }
 
-// The quick search as typed into 编辑框1, no state ticked and the totals off:
-// the fifteen columns it tests, each against the text.
-const char* const kQuickColumns[] = {"KHXM", "GDDH", "YDDH", "DQPP", "DQXH", "BH", "WXYXM", "BX",
-                                     "JH1",  "LXDZ", "DQLB", "XXLY", "DJLX", "KHLX", "BZ"};
-
-QString quick_bare_terms()
+// The quick search as typed into 编辑框1, no state ticked and the totals off.
+// Its bare side is what a minimal program on this schema does with the same
+// index: a text of three characters or more reads the orders of its key with
+// the fewest orders in wxsj_cx (each key of the text counted in full) and
+// tests the like terms of the fifteen columns on them; a shorter text tests
+// them on every order. The page, and when it is full the count of every match
+// (the list shows it as "共计").
+QString quick_bare_condition(const QString& text)
 {
-    QStringList terms;
-    for (const char* c : kQuickColumns)
-        terms << QStringLiteral("instr(%1, ?1)").arg(QLatin1String(c));
-    return QStringLiteral("(") + terms.join(QStringLiteral(" or ")) + QStringLiteral(") and KID = '1'");
+    QString narrowed;
+    const auto chars = contains_literal_characters(to_gbk(QLatin1Char('%') + like_escape(text) + QLatin1Char('%')), '\\');
+    if (chars && chars->size() >= 3) {
+        qint64 rarest = 0;
+        double fewest = -1;
+        for (size_t i = 0; i + 2 < chars->size(); ++i) {
+            const qint64 key = ((*chars)[i] << (2 * kTextGramBits)) | ((*chars)[i + 1] << kTextGramBits) | (*chars)[i + 2];
+            RecordSet rs;
+            if (rs.open(QStringLiteral("select count(*) from wxsj_cx where GRAM = ?"), {key}) && rs.next()
+                && (fewest < 0 || rs.number(0) < fewest)) {
+                fewest = rs.number(0);
+                rarest = key;
+            }
+        }
+        narrowed = QStringLiteral("ID in (select ID from wxsj_cx where GRAM = %1) and ").arg(rarest);
+    }
+    return narrowed + any_column_contains(quick_search_columns(), text) + QStringLiteral(" and KID = '1'");
 }
 
-QString quick_bare_sql()
+QString quick_bare_page_sql(const QString& condition)
 {
     QStringList columns;
     for (const QString& f : g_repair_list_fields + QStringList{"HHZT", "RQ", "WGRQ", "QJRQ"})
         if (!columns.contains(QLatin1Char('"') + f + QLatin1Char('"'), Qt::CaseInsensitive))
             columns << QLatin1Char('"') + f + QLatin1Char('"');
     return QStringLiteral("select ") + columns.join(QLatin1Char(',')) + QStringLiteral(" from wxsj where ")
-           + quick_bare_terms() + QStringLiteral(" ORDER BY ID limit 0,500");
+           + condition + QStringLiteral(" ORDER BY ID limit 0,500");
 }
 
-// An order number of the large shop, a customer-name fragment, a common
-// surname and a digit (found in nearly every order).
+// The texts searched: an order number of the large shop, a customer-name
+// fragment, a common surname and a digit (in nearly every order), whose
+// matches spread over every ID; then texts whose matches sit together in a
+// range of IDs or whose every key is common: a year's order-number prefix, a
+// phone fragment and a model fragment.
+const char* const kQuickTexts[] = {"", "王伟", "王", "1", "wx2024", "1391", "kf-3"};
+const char* const kQuickWhat[] = {"an order number", "a customer-name fragment", "a common surname", "a digit",
+                                  "a year's order-number prefix", "a phone fragment", "a model fragment"};
+
 QString quick_text(int which)
 {
     RecordSet rs;
@@ -187,62 +213,119 @@ QString quick_text(int which)
         return rs.open(QStringLiteral("select BH from wxsj where KID='1' order by ID limit 1 offset 123456")) && rs.next()
                    ? rs.text(0)
                    : QString();
-    return which == 1 ? QStringLiteral("王伟") : which == 2 ? QStringLiteral("王") : QStringLiteral("1");
+    return QString::fromUtf8(kQuickTexts[which]);
 }
 
-void BM_quick_search(benchmark::State& state)
+// The list window, no state ticked and the totals off, the text typed into
+// its quick-search box.
+std::unique_ptr<RepairManagementWindow> quick_search_list(const QString& text)
 {
-    using Clock = std::chrono::steady_clock;
     write_ini(g_config_path, QStringLiteral("其它"), QStringLiteral("显示金额总计"), QStringLiteral("假"));
     g_operator_rights = QStringLiteral("#21015=1#");
     auto list = std::make_unique<RepairManagementWindow>();
     for (QCheckBox* box : list->state_boxes())
         box->setChecked(false);
-    const QString text = quick_text(static_cast<int>(state.range(0)));
     list->findChild<QLineEdit*>(QStringLiteral("编辑框1"))->setText(text);
-    const QString bare = quick_bare_sql();
+    return list;
+}
+
+// Each iteration is the first search of its text (the connection's kept
+// counts dropped before it); the program and its bare side take turns at
+// going first. ms: the page; ms_counted: until "共计" is final; ms_turn: the
+// longest turn of the event loop while it counts (the window held up).
+void BM_quick_search(benchmark::State& state)
+{
+    using Clock = std::chrono::steady_clock;
+    const QString text = quick_text(static_cast<int>(state.range(0)));
+    auto list = quick_search_list(text);
     const auto counting = [&] { return list->status_part(0)->text().contains(QStringLiteral("…")); };
-    Clock::duration program{}, counted{}, bare_time{};
+    Clock::duration program{}, counted{}, bare_time{}, turn{};
     int rows = 0;
     qint64 total = 0;
-    for (auto _ : state) {
-        // Every search is the first of its text: nothing counted before.
+    bool bare_first = false;
+    const auto run_program = [&] {
         g_database.forget_counts();
         const auto t0 = Clock::now();
         list->search_repair_orders();
         const auto t1 = Clock::now();
         // The count goes on between events until "共计" is final.
-        while (counting())
+        auto before = Clock::now();
+        while (counting()) {
             QCoreApplication::processEvents();
+            const auto after = Clock::now();
+            turn = std::max(turn, after - before);
+            before = after;
+        }
         const auto t2 = Clock::now();
-        rows = run_bare_sql(bare, {text});
-        // A full page needs the count of every match for "共计".
+        program += t1 - t0;
+        counted += t2 - t0;
+    };
+    const auto run_bare = [&] {
+        const auto t0 = Clock::now();
+        const QString condition = quick_bare_condition(text);
+        rows = run_bare_sql(quick_bare_page_sql(condition));
         if (rows == 500) {
             RecordSet rs;
-            if (rs.open(QStringLiteral("select count(*) from wxsj where ") + quick_bare_terms(), {text}) && rs.next())
+            if (rs.open(QStringLiteral("select count(*) from wxsj where ") + condition) && rs.next())
                 total = static_cast<qint64>(rs.number(0));
         } else {
             total = rows;
         }
-        const auto t3 = Clock::now();
-        program += t1 - t0;
-        counted += t2 - t0;
-        bare_time += t3 - t2;
+        bare_time += Clock::now() - t0;
+    };
+    for (auto _ : state) {
+        if (bare_first)
+            run_bare();
+        run_program();
+        if (!bare_first)
+            run_bare();
+        bare_first = !bare_first;
         if (list->grid()->rowCount() != rows + 1)
-            state.SkipWithError("the quick search did not show the rows the bare scan finds");
+            state.SkipWithError("the quick search did not show the rows the bare search finds");
         if (!list->status_part(0)->text().startsWith(QStringLiteral("共计：%1条").arg(total)))
-            state.SkipWithError("the quick search's count is not the bare scan's");
+            state.SkipWithError("the quick search's count is not the bare search's");
     }
     state.counters["x_bare"] = ms_per_iteration(state, program) / ms_per_iteration(state, bare_time);
     state.counters["ms"] = ms_per_iteration(state, program);
     state.counters["ms_counted"] = ms_per_iteration(state, counted);
+    state.counters["ms_turn"] = std::chrono::duration<double, std::milli>(turn).count();
     state.counters["rows"] = rows;
     state.counters["total"] = static_cast<double>(total);
 }
 
+// 下页 within a search whose count is final: the second page, read through
+// the count's slices, against the bare page query at that offset.
+void BM_quick_search_next_page(benchmark::State& state)
+{
+    using Clock = std::chrono::steady_clock;
+    const QString text = quick_text(static_cast<int>(state.range(0)));
+    auto list = quick_search_list(text);
+    list->search_repair_orders();
+    while (list->status_part(0)->text().contains(QStringLiteral("…")))
+        QCoreApplication::processEvents();
+    const QString page = quick_bare_page_sql(quick_bare_condition(text)).replace(QStringLiteral("limit 0,500"),
+                                                                               QStringLiteral("limit 500,500"));
+    Clock::duration program{}, bare{};
+    for (auto _ : state) {
+        g_repair_list_offset = 0;
+        const auto t0 = Clock::now();
+        list->next_page();
+        const auto t1 = Clock::now();
+        const int rows = run_bare_sql(page);
+        const auto t2 = Clock::now();
+        program += t1 - t0;
+        bare += t2 - t1;
+        if (g_repair_list_offset != 500 || list->grid()->rowCount() != rows + 1)
+            state.SkipWithError("the second page was not the bare query's");
+    }
+    state.counters["x_bare"] = ms_per_iteration(state, program) / ms_per_iteration(state, bare);
+    state.counters["ms"] = ms_per_iteration(state, program);
+}
+
 BENCHMARK(BM_search)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_last_page)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_quick_search)->Arg(0)->Arg(1)->Arg(2)->Arg(3)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_quick_search)->DenseRange(0, 6)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_quick_search_next_page)->Arg(2)->Arg(4)->Arg(6)->Unit(benchmark::kMillisecond);
 
 } // namespace
 
@@ -252,15 +335,18 @@ int main(int argc, char** argv)
         argc, argv, [] { std::printf("repair orders in the two states: %d\n", matching_orders()); },
         [](const BenchCounters& counters) {
             for (const auto& [name, c] : counters) {
-                if (name.rfind("BM_quick_search", 0) == 0) {
-                    const char* what = name == "BM_quick_search/0"   ? "an order number"
-                                       : name == "BM_quick_search/1" ? "a customer-name fragment"
-                                       : name == "BM_quick_search/2" ? "a common surname"
-                                                                     : "a digit";
-                    std::printf("first quick search for %s (%d rows of %.0f): page %.0f ms, %.2fx the bare instr scan;"
-                                " count final after %.0f ms\n",
-                                what, static_cast<int>(c.at("rows").value), c.at("total").value, c.at("ms").value,
-                                c.at("x_bare").value, c.at("ms_counted").value);
+                if (name.rfind("BM_quick_search_next_page/", 0) == 0) {
+                    std::printf("下页 within the quick search for %s: %.0f ms, %.2fx the bare page query\n",
+                                kQuickWhat[std::stoi(name.substr(name.find('/') + 1))], c.at("ms").value,
+                                c.at("x_bare").value);
+                    continue;
+                }
+                if (name.rfind("BM_quick_search/", 0) == 0) {
+                    std::printf("first quick search for %s (%d rows of %.0f): page %.0f ms, %.2fx the bare indexed "
+                                "search; count final after %.0f ms, longest turn %.0f ms\n",
+                                kQuickWhat[std::stoi(name.substr(name.find('/') + 1))],
+                                static_cast<int>(c.at("rows").value), c.at("total").value, c.at("ms").value,
+                                c.at("x_bare").value, c.at("ms_counted").value, c.at("ms_turn").value);
                     continue;
                 }
                 const char* what = name == "BM_search/0"   ? "first 500-row page, two states (count, page and sums)"

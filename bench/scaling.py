@@ -33,10 +33,23 @@ OPERATIONS = [
     ("quick search for a common surname, count final", "repair_list_bench", "BM_quick_search/2", "ms_counted"),
     ("quick search for a digit, page", "repair_list_bench", "BM_quick_search/3", "ms"),
     ("quick search for a digit, count final", "repair_list_bench", "BM_quick_search/3", "ms_counted"),
+    # Texts whose matches sit together in a range of IDs, or whose every key is common.
+    ("quick search for a year's order-number prefix \"wx2024\", page", "repair_list_bench", "BM_quick_search/4", "ms"),
+    ("quick search for a year's order-number prefix \"wx2024\", count final", "repair_list_bench",
+     "BM_quick_search/4", "ms_counted"),
+    ("quick search for a phone fragment \"1391\", page", "repair_list_bench", "BM_quick_search/5", "ms"),
+    ("quick search for a phone fragment \"1391\", count final", "repair_list_bench", "BM_quick_search/5",
+     "ms_counted"),
+    ("quick search for a model fragment \"kf-3\", page", "repair_list_bench", "BM_quick_search/6", "ms"),
+    ("quick search for a model fragment \"kf-3\", count final", "repair_list_bench", "BM_quick_search/6",
+     "ms_counted"),
+    ("quick search \"wx2024\", 下页", "repair_list_bench", "BM_quick_search_next_page/4", "ms"),
     ("business summary, the business day", "statistics_bench", "business_summary_day/1", "program_us"),
     ("business summary, a year", "statistics_bench", "business_summary/0", "program_us"),
     ("year report 货品物料往来明细, first rows", "statistics_bench", "report_line_detail_first_rows", "program_us"),
     ("year report 货品物料往来明细, every line's place", "statistics_bench", "report_line_detail_all_lines",
+     "program_us"),
+    ("year report 货品物料往来明细, sorted by 单号", "statistics_bench", "report_line_detail_sort_number",
      "program_us"),
 ]
 BOUND = 1.3

@@ -15,11 +15,15 @@
 #include "statistics/statistics_reports.h"
 
 #include <QCoreApplication>
+#include <QFile>
 #include <QTemporaryDir>
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <cstdio>
+#include <cstring>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -191,6 +195,58 @@ void report_all_lines(benchmark::State& state, int index)
         });
 }
 
+// A kB figure of /proc/self/status ("VmRSS", "VmHWM").
+long status_kb(const char* field)
+{
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (!status.open(QIODevice::ReadOnly))
+        return 0;
+    for (const QByteArray& line : status.readAll().split('\n'))
+        if (line.startsWith(field))
+            return line.mid(static_cast<qsizetype>(std::strlen(field)) + 1).trimmed().split(' ').value(0).toLong();
+    return 0;
+}
+
+// A click on a column header of the year's line report: every line (their
+// places read before, as the window reads them at the search) put in the
+// order of a column's texts, the document number (1) or the quantity as a
+// number (7), against the IDs of the report's lines in the column's order as
+// SQL sorts them. mb_peak: how far the program's resident memory rose above
+// where it was during the sort.
+void report_line_sort(benchmark::State& state, int column)
+{
+    const ReportCase c = report_case_of(0);
+    QString sorted_ids = c.report_sql.mid(c.report_sql.indexOf(QStringLiteral(" from wxmx ")));
+    sorted_ids = QStringLiteral("select wxmx.ID") + sorted_ids.left(sorted_ids.indexOf(QStringLiteral(" ORDER BY ")))
+                 + (column == 1 ? QStringLiteral(" ORDER BY wxmx.BH") : QStringLiteral(" ORDER BY wxmx.SL"));
+    std::unique_ptr<ReportLineReader> lines;
+    long peak_kb = 0;
+    compare_with_bare(
+        state,
+        [&] {
+            QFile clear(QStringLiteral("/proc/self/clear_refs"));
+            if (clear.open(QIODevice::WriteOnly))
+                clear.write("5");
+            clear.close();
+            const long before = status_kb("VmRSS:");
+            const bool ok = lines && lines->sort_lines(column, column != 7, true);
+            peak_kb = std::max(peak_kb, status_kb("VmHWM:") - before);
+            return ok;
+        },
+        [&] {
+            run_bare_sql(c.kinds_sql);
+            run_bare_sql(sorted_ids);
+        },
+        [&] {
+            lines = std::make_unique<ReportLineReader>(c.kind.shape, c.filter, c.kinds());
+            while (!lines->all_read())
+                if (!lines->read_ids(20000))
+                    break;
+        });
+    state.counters["mb_peak"] = static_cast<double>(peak_kb) / 1024.0;
+    state.counters["lines"] = lines ? static_cast<double>(lines->size()) : 0.0;
+}
+
 // ----------------------------------------------------------------- business summary
 
 // The business summary of a period: range(0) 0 for the year 2025, 1 for the
@@ -333,6 +389,10 @@ int main(int argc, char** argv)
         else
             add(line_names[k].c_str(), line_labels[k].c_str(), [i](benchmark::State& s) { report_all_lines(s, i); });
     }
+    add("report_line_detail_sort_number", "report 货品物料往来明细, 2025, sorted by 单号",
+        [](benchmark::State& s) { report_line_sort(s, 1); });
+    add("report_line_detail_sort_quantity", "report 货品物料往来明细, 2025, sorted by 数量",
+        [](benchmark::State& s) { report_line_sort(s, 7); });
     add("business_summary", "business summary, 2025", BM_business_summary)->Arg(0);
     add("business_summary_day", "business summary, the business day", BM_business_summary)->Arg(1);
     add("analysis_trend", "repair analysis monthly trend, 2025", BM_analysis_trend);
@@ -344,8 +404,12 @@ int main(int argc, char** argv)
         for (const auto& [name, c] : counters) {
             // A report's name carries its minimum time ("report_sales/min_time:3.000").
             const std::string base = name.substr(0, name.find('/'));
-            std::printf("%s: %.2fx the bare SQL\n", labels.count(base) ? labels.at(base) : name.c_str(),
+            std::printf("%s: %.2fx the bare SQL", labels.count(base) ? labels.at(base) : name.c_str(),
                         c.at("x_bare").value);
+            if (c.count("mb_peak"))
+                std::printf(" (%.0f lines: %.0f ms, +%.0f MB at the peak)", c.at("lines").value,
+                            c.at("program_us").value / 1000, c.at("mb_peak").value);
+            std::printf("\n");
         }
     });
 }

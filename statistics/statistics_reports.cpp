@@ -212,56 +212,74 @@ public:
         row.reserve(columns_);
         for (int c = 0; c < columns_; ++c) {
             if (detail_ && c == kFirstPartColumn) {
-                // The part's columns, made at its first line and shared by its others.
-                const qint64 part_id = sqlite3_column_int64(stmt, columns_);
-                auto part = part_texts_.constFind(part_id);
-                if (part == part_texts_.constEnd()) {
-                    PartTexts texts;
-                    for (int k = 0; k < kPartColumns; ++k)
-                        texts[k] = column_text(stmt, kFirstPartColumn + k);
-                    part = part_texts_.insert(part_id, texts);
-                }
-                for (const QString& text : *part)
+                for (const QString& text : part(stmt))
                     row << text;
                 c += kPartColumns - 1;
                 continue;
             }
-            const auto* p = reinterpret_cast<const char*>(sqlite3_column_text(stmt, c));
-            const int state = p ? kText : kNull;
-            const std::string_view bytes =
-                p ? std::string_view(p, static_cast<size_t>(sqlite3_column_bytes(stmt, c))) : std::string_view();
-            if (state != last_state_[c] || bytes != last_bytes_[c]) {
-                last_state_[c] = state;
-                last_bytes_[c].assign(bytes);
-                // The kinds and quantities a shop uses are few: their texts are
-                // kept for the whole report.
-                const bool few = detail_ && (c == kKindColumn || c == kQuantityColumn) && p;
-                const QByteArray key = few ? QByteArray::fromRawData(bytes.data(), static_cast<qsizetype>(bytes.size()))
-                                           : QByteArray();
-                auto kept = few ? few_texts_.constFind(qMakePair(c, key)) : few_texts_.constEnd();
-                if (kept != few_texts_.constEnd()) {
-                    last_[c] = *kept;
-                } else {
-                    QString text = p ? from_gbk(bytes.data(), static_cast<qsizetype>(bytes.size())) : QString();
-                    if (detail_ && c == kKindColumn) {
-                        auto name = kind_names_.constFind(text);
-                        if (name == kind_names_.constEnd())
-                            name = kind_names_.insert(
-                                text, read_field_by_key(QStringLiteral("klb"), QStringLiteral("MC"), text));
-                        text = *name;
-                    }
-                    if (few && few_texts_.size() < kFewTexts)
-                        few_texts_.insert(qMakePair(c, QByteArray(bytes.data(), static_cast<qsizetype>(bytes.size()))),
-                                          text);
-                    last_[c] = text;
-                }
-            }
-            row << last_[c];
+            row << text(stmt, c);
         }
         return row;
     }
 
+    // The text of one column of the row, as read gives it.
+    QString read(sqlite3_stmt* stmt, int column)
+    {
+        if (detail_ && column >= kFirstPartColumn && column < kFirstPartColumn + kPartColumns)
+            return part(stmt)[static_cast<size_t>(column - kFirstPartColumn)];
+        return text(stmt, column);
+    }
+
 private:
+    // The part's columns, made at its first line and shared by its others.
+    const std::array<QString, 4>& part(sqlite3_stmt* stmt)
+    {
+        const qint64 part_id = sqlite3_column_int64(stmt, columns_);
+        auto part = part_texts_.constFind(part_id);
+        if (part == part_texts_.constEnd()) {
+            PartTexts texts;
+            for (int k = 0; k < kPartColumns; ++k)
+                texts[k] = column_text(stmt, kFirstPartColumn + k);
+            part = part_texts_.insert(part_id, texts);
+        }
+        return *part;
+    }
+
+    const QString& text(sqlite3_stmt* stmt, int c)
+    {
+        const auto* p = reinterpret_cast<const char*>(sqlite3_column_text(stmt, c));
+        const int state = p ? kText : kNull;
+        const std::string_view bytes =
+            p ? std::string_view(p, static_cast<size_t>(sqlite3_column_bytes(stmt, c))) : std::string_view();
+        if (state != last_state_[c] || bytes != last_bytes_[c]) {
+            last_state_[c] = state;
+            last_bytes_[c].assign(bytes);
+            // The kinds and quantities a shop uses are few: their texts are
+            // kept for the whole report.
+            const bool few = detail_ && (c == kKindColumn || c == kQuantityColumn) && p;
+            const QByteArray key = few ? QByteArray::fromRawData(bytes.data(), static_cast<qsizetype>(bytes.size()))
+                                       : QByteArray();
+            auto kept = few ? few_texts_.constFind(qMakePair(c, key)) : few_texts_.constEnd();
+            if (kept != few_texts_.constEnd()) {
+                last_[c] = *kept;
+            } else {
+                QString made = p ? from_gbk(bytes.data(), static_cast<qsizetype>(bytes.size())) : QString();
+                if (detail_ && c == kKindColumn) {
+                    auto name = kind_names_.constFind(made);
+                    if (name == kind_names_.constEnd())
+                        name = kind_names_.insert(
+                            made, read_field_by_key(QStringLiteral("klb"), QStringLiteral("MC"), made));
+                    made = *name;
+                }
+                if (few && few_texts_.size() < kFewTexts)
+                    few_texts_.insert(qMakePair(c, QByteArray(bytes.data(), static_cast<qsizetype>(bytes.size()))),
+                                      made);
+                last_[c] = made;
+            }
+        }
+        return last_[c];
+    }
+
     static constexpr int kKindColumn = 2;
     enum { kNotRead, kNull, kText };
     // A detail line shows its part's code, factory code, name and model; the
@@ -526,27 +544,50 @@ bool ReportLineReader::sort_lines(int column, bool as_text, bool ascending)
             return false;
     if (failed_)
         return false;
-    // The rows are read by their IDs from now on, in the new order.
+    // The rows are read by their IDs from now on, in the new order. Only the
+    // column's text of each line is made (the lines of a document, a part or
+    // a kind share one), rather than every text of every line.
     first_rows_.clear();
     QStringList texts;
     texts.reserve(static_cast<qsizetype>(ids_read_.size()));
     constexpr qsizetype kBlock = 2000;
-    QList<QStringList> rows;
-    // A line left out while reading shifts those after it: the next block
-    // begins where the rows read end.
-    for (qsizetype first = 0; first < size(); first += rows.size()) {
-        if (!read_rows(first, kBlock, rows))
+    QHash<qint64, QString> by_id;
+    for (qsizetype first = 0; first < size(); first += kBlock) {
+        const qsizetype end = std::min<qsizetype>(first + kBlock, size());
+        by_id.clear();
+        if (!step_rows(first, end, [&](sqlite3_stmt* stmt) {
+                by_id.insert(sqlite3_column_int64(stmt, id_column()), texts_->read(stmt, column));
+            }))
             return false;
-        if (rows.isEmpty())
-            break;
-        for (const QStringList& row : std::as_const(rows))
-            texts << row.value(column);
+        for (qsizetype i = first; i < end; ++i)
+            texts << by_id.value(ids_read_[static_cast<size_t>(i)]);
     }
     std::vector<qint64> sorted;
     sorted.reserve(ids_read_.size());
     for (const int i : sorted_order(texts, as_text, false, ascending))
         sorted.push_back(ids_read_[static_cast<size_t>(i)]);
     ids_read_.swap(sorted);
+    return true;
+}
+
+bool ReportLineReader::step_rows(qsizetype first, qsizetype end, const std::function<void(sqlite3_stmt*)>& row)
+{
+    QStringList ids;
+    for (qsizetype i = first; i < end; ++i)
+        ids << QString::number(ids_read_[static_cast<size_t>(i)]);
+    sqlite3_stmt* stmt = g_database.prepare(rows_sql_ + ids.join(QLatin1Char(',')) + QLatin1Char(')'), {});
+    if (!stmt) {
+        report_failure(nullptr);
+        return false;
+    }
+    int rc;
+    while ((rc = sqlite3_step(stmt)) == SQLITE_ROW)
+        row(stmt);
+    if (rc != SQLITE_DONE) {
+        report_failure(stmt);
+        return false;
+    }
+    sqlite3_finalize(stmt);
     return true;
 }
 
@@ -566,23 +607,11 @@ bool ReportLineReader::read_rows(qsizetype first, qsizetype count, QList<QString
         const qsizetype end = std::min<qsizetype>(from + count - rows.size(), static_cast<qsizetype>(ids_read_.size()));
         if (from >= end)
             return true;
-        QStringList ids;
-        for (qsizetype i = from; i < end; ++i)
-            ids << QString::number(ids_read_[static_cast<size_t>(i)]);
-        sqlite3_stmt* stmt = g_database.prepare(rows_sql_ + ids.join(QLatin1Char(',')) + QLatin1Char(')'), {});
-        if (!stmt) {
-            report_failure(nullptr);
-            return false;
-        }
         QHash<qint64, QStringList> by_id;
-        int rc;
-        while ((rc = sqlite3_step(stmt)) == SQLITE_ROW)
-            by_id.insert(sqlite3_column_int64(stmt, id_column()), texts_->read(stmt));
-        if (rc != SQLITE_DONE) {
-            report_failure(stmt);
+        if (!step_rows(from, end, [&](sqlite3_stmt* stmt) {
+                by_id.insert(sqlite3_column_int64(stmt, id_column()), texts_->read(stmt));
+            }))
             return false;
-        }
-        sqlite3_finalize(stmt);
         // What is gone is counted out: the lines known shrink by it.
         std::vector<qint64> kept;
         kept.reserve(static_cast<size_t>(end - from));

@@ -8,6 +8,7 @@
 #include <QStringList>
 
 #include <algorithm>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -92,6 +93,9 @@ public:
 private:
     struct Texts;
     class Parts;
+    // Steps the rows' statement over the known lines first .. end - 1 (read
+    // by their IDs), handing it to `row` at each; false after the error box.
+    bool step_rows(qsizetype first, qsizetype end, const std::function<void(sqlite3_stmt*)>& row);
     // The line's ID is the last shown column's.
     int id_column() const { return static_cast<int>(layout_.titles.size()) - 1; }
 

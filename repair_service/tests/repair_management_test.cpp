@@ -10,6 +10,7 @@
 #include "app_frame/module_registry.h"
 #include "app_frame/money.h"
 #include "app_frame/paged_list.h"
+#include "app_frame/quick_search_index.h"
 #include "app_frame/schema_upgrade.h"
 #include "app_frame/session.h"
 #include "repair_intake/repair_order_save.h"
@@ -738,4 +739,52 @@ TEST_F(CountingListTest, paging_and_printing_while_counting_show_the_right_rows_
     EXPECT_TRUE(printed.total.startsWith(plain.first())) << printed.total.toStdString();
     EXPECT_TRUE(printed.total.endsWith(QStringLiteral("合计费：") + plain.last())) << printed.total.toStdString();
     EXPECT_FALSE(counting(list.get()));
+}
+
+// A text whose orders sit together in one range of IDs (a year's order
+// numbers), the quick-search index up to date: its count reads slices of its
+// candidates and its pages read through them, before the count is final and
+// after, and both give what the plain scan of every order gives.
+TEST_F(CountingListTest, a_text_of_orders_together_counts_and_pages_as_the_plain_scan)
+{
+    exec(QStringLiteral("update wxsj set BH = case when ID between 1801 and 2400 then 'WX2024-' else 'WX2023-' end "
+                        "|| printf('%05d', ID)"));
+    ASSERT_TRUE(sync_quick_search_index(g_database)) << g_database.last_error().toStdString();
+    const QString text = QStringLiteral("wx2024");
+    RecordSet rs;
+    ASSERT_TRUE(rs.open(QStringLiteral("select ID from wxsj where ") + any_column_contains(quick_search_columns(), text)
+                        + QStringLiteral(" and KID = '1' order by ID")));
+    QStringList all;
+    while (rs.next())
+        all << rs.text(0);
+    ASSERT_EQ(all.size(), 540);
+    const auto shown = [](RepairManagementWindow* list) {
+        QStringList ids;
+        for (int r = 1; r < list->grid()->rowCount(); ++r)
+            ids << list->grid()->cell_text(r, list->grid()->columnCount() - 1);
+        return ids;
+    };
+    for (const bool counted_first : {false, true}) {
+        g_database.forget_counts();
+        auto list = search_for(text);
+        ASSERT_TRUE(counting(list.get()));
+        ASSERT_EQ(shown(list.get()), all.mid(0, 40));
+        if (counted_first) {
+            ASSERT_TRUE(count_to_the_end(list.get()));
+            EXPECT_EQ(shown_totals(list.get()), plain_totals());
+        }
+        for (int offset = 40; offset < all.size(); offset += 40) {
+            list->next_page();
+            ASSERT_EQ(shown(list.get()), all.mid(offset, 40)) << offset << " " << counted_first;
+        }
+        for (int offset = (static_cast<int>(all.size()) - 1) / 40 * 40 - 40; offset >= 0; offset -= 40) {
+            list->previous_page();
+            ASSERT_EQ(shown(list.get()), all.mid(offset, 40)) << offset << " " << counted_first;
+        }
+        // The last page gave the total; the sums go on to the end.
+        for (int turns = 0; turns < 10000 && list->status_part(1)->text().endsWith(QStringLiteral("…")); ++turns)
+            QCoreApplication::processEvents();
+        EXPECT_EQ(shown_totals(list.get()), plain_totals());
+        EXPECT_TRUE(list->status_part(0)->text().startsWith(QStringLiteral("共计：540条")));
+    }
 }
