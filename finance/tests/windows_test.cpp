@@ -323,7 +323,17 @@ TEST_F(ChartOfAccounts, stopped_view_and_adding_a_child_reselects_the_parent)
 
 // ------------------------------------------------------------------ account ledger
 
-using LedgerWindow = FinanceTest;
+class LedgerWindow : public FinanceTest {
+protected:
+    // The ledger of the cash account for March 2026, as the date range dialog leaves it.
+    static void open_march_cash_ledger(const char* opening)
+    {
+        g_ledger_account_id = kCash;
+        g_ledger_opening_amount = QString::fromUtf8(opening);
+        g_date_range_from = QStringLiteral("2026-03-01");
+        g_date_range_to = QStringLiteral("2026-03-31 23:59");
+    }
+};
 
 TEST_F(LedgerWindow, shows_balance_before_lines_and_net_to_the_cent)
 {
@@ -335,10 +345,7 @@ TEST_F(LedgerWindow, shows_balance_before_lines_and_net_to_the_cent)
     post(kCash, -120, QStringLiteral("2026-03-05"));
     post(kCash, 0, QStringLiteral("2026-03-06"));
     post(kCash, 1234567.89, QStringLiteral("2026-03-07"));
-    g_ledger_account_id = kCash;
-    g_ledger_opening_amount = QStringLiteral("1000");
-    g_date_range_from = QStringLiteral("2026-03-01");
-    g_date_range_to = QStringLiteral("2026-03-31 23:59");
+    open_march_cash_ledger("1000");
 
     record_windows({QStringLiteral("TransferWindow")});
     AccountLedgerWindow window;
@@ -364,10 +371,7 @@ TEST_F(LedgerWindow, the_print_names_the_account_and_the_period)
 {
     post(kCash, 200, QStringLiteral("2026-02-01"));
     post(kCash, 250, QStringLiteral("2026-03-02"));
-    g_ledger_account_id = kCash;
-    g_ledger_opening_amount = QStringLiteral("0");
-    g_date_range_from = QStringLiteral("2026-03-01");
-    g_date_range_to = QStringLiteral("2026-03-31 23:59");
+    open_march_cash_ledger("0");
     AccountLedgerWindow window;
     GridPrintHeading printed;
     set_grid_preview_handler([&](DataGrid*, const GridPrintHeading& heading) { printed = heading; });
@@ -388,10 +392,7 @@ TEST_F(LedgerWindow, a_period_without_postings_shows_balance_and_zero_total)
 {
     set_opening(kCash, 80);
     post(kCash, 20, QStringLiteral("2026-01-01"));
-    g_ledger_account_id = kCash;
-    g_ledger_opening_amount = QStringLiteral("80");
-    g_date_range_from = QStringLiteral("2026-03-01");
-    g_date_range_to = QStringLiteral("2026-03-31 23:59");
+    open_march_cash_ledger("80");
     AccountLedgerWindow window;
     EXPECT_EQ(window.balance_label()->text(), QStringLiteral("此前余额：100.00"));
     EXPECT_EQ(window.total_label()->text(), QStringLiteral("合计金额：0.00"));

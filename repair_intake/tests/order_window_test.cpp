@@ -467,7 +467,6 @@ TEST_F(OrderWindow, typed_dates_are_stored_in_the_one_form_the_date_ranges_compa
     RepairOrderWindow* w = open();
     take_in(w);
     type_text(w->edit(QStringLiteral("接修时间编辑框")), QStringLiteral("2026/03-05"));
-    prompts->accept();
     EXPECT_FALSE(save(w));
     EXPECT_EQ(prompts->last_text(), QStringLiteral("接机日期错误，不能保存！"));
 }
