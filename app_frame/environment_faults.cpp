@@ -11,6 +11,7 @@
 #include <sqlite3.h>
 
 #include <cerrno>
+#include <fcntl.h>
 #include <unistd.h>
 
 namespace {
@@ -24,7 +25,8 @@ QString native(const QString& path)
 // path that is not there is no such refusal.
 bool write_refused(const QString& path)
 {
-    return ::access(QFile::encodeName(path).constData(), W_OK) != 0
+    // As the process's effective user: the one that writes.
+    return ::faccessat(AT_FDCWD, QFile::encodeName(path).constData(), W_OK, AT_EACCESS) != 0
            && (errno == EROFS || errno == EACCES || errno == EPERM);
 }
 

@@ -8,6 +8,7 @@
 #include "app_frame/instance_lock.h"
 #include "app_frame/login_window.h"
 #include "app_frame/program_folder.h"
+#include "app_frame/session.h"
 #include "app_frame/startup.h"
 #include "app_frame/zip_archive.h"
 #include "app_frame/tests/support/test_support.h"
