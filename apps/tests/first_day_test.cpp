@@ -723,9 +723,8 @@ TEST_F(FirstDay, a_first_day_by_keyboard_and_mouse)
               (QStringLiteral("2|保内|40|40|") + supplier).toStdString());
     const double supplier_before = number(QStringLiteral("select YE from khsj where ID=?"), {supplier});
 
-    // 5. 厂家结算: the warranty order ticked in 多项选择, then audited. The shop
-    // settles inspection fees with the manufacturer (设置 → 计算<检查费>, kept).
-    ASSERT_TRUE(store_fee_switch(SettlementFee::Inspection, true));
+    // 5. 厂家结算: the warranty order ticked in 多项选择, then audited. The
+    // shipped switches count the inspection fee without any ticking.
     g_batch_settlement_doc_kind = QStringLiteral("8");
     g_batch_settlement_doc_id.clear();
     QString settlement;
