@@ -844,7 +844,8 @@ TEST_F(BatchSettlementWindowTest, an_audited_order_is_named_by_its_grid_row)
 TEST_F(BatchSettlementWindowTest, a_switch_that_cannot_be_stored_takes_its_mark_back)
 {
     auto w = open_new();
-    exec(QStringLiteral("create trigger no_setting before insert on sysinfo begin select raise(abort, 'full'); end"));
+    // The shipped switch rows exist: the update is what fails.
+    exec(QStringLiteral("create trigger no_setting before update on sysinfo begin select raise(abort, 'full'); end"));
     w->fee_action(SettlementFee::Material)->trigger();
     EXPECT_FALSE(w->fee_action(SettlementFee::Material)->isChecked());
     EXPECT_EQ(prompts->texts().size(), 1);
