@@ -752,7 +752,7 @@ TEST_F(FirstDay, a_first_day_by_keyboard_and_mouse)
         double_click_cell(w.grid(), 1, 1);
         ASSERT_EQ(w.count_box()->text(), QStringLiteral("1")) << prompts->texts().join('|').toStdString()
                                                                << " rows " << w.grid()->rowCount();
-        // 审核单据 on a settlement never stored only stores it, with its order.
+        // 审核单据 on a settlement never stored stores it, with its order, and audits it.
         click_tool(w.findChild<QToolBar*>(QStringLiteral("工具条_结算1")), QStringLiteral("审核"));
         settlement = w.settlement().id;
     }
@@ -761,19 +761,17 @@ TEST_F(FirstDay, a_first_day_by_keyboard_and_mouse)
               (QStringLiteral("8|") + supplier).toStdString());
     EXPECT_EQ(value(QStringLiteral("select SH || '|' || JSLB || '|' || JSBH from wxsj where ID=?"), {warranty_order})
                   .toStdString(),
-              (QStringLiteral("2|厂家结算|") + settlement).toStdString());
-    EXPECT_DOUBLE_EQ(number(QStringLiteral("select YE from khsj where ID=?"), {supplier}), supplier_before);
+              (QStringLiteral("3|厂家结算|") + settlement).toStdString());
     EXPECT_EQ(check_posting_invariants(), QStringList());
 
-    // 6. The stored settlement audited (审核), then its audit taken back (审核 →
-    // 取消审核).
+    // 6. The stored settlement shows its audited total, then its audit is taken
+    // back (审核 → 取消审核).
     g_batch_settlement_doc_id = settlement;
     {
         BatchSettlementWindow w(QStringLiteral("修改"));
         w.resize(1200, 700);
         w.show();
         EXPECT_EQ(w.total_box()->text(), QStringLiteral("40"));
-        click_tool(w.findChild<QToolBar*>(QStringLiteral("工具条_结算1")), QStringLiteral("审核"));
     }
     EXPECT_EQ(value(QStringLiteral("select SH || '|' || HJJE from wxsj where ID=?"), {settlement}).toStdString(),
               std::string("3|40"))
