@@ -269,7 +269,8 @@ protected:
     void take_in(RepairOrderWindow& w, const QString& customer, const QString& mobile, const QString& warranty)
     {
         type_text(w.edit(QStringLiteral("客户名称编辑框1")), customer);
-        QTest::keyClick(w.edit(QStringLiteral("客户名称编辑框1")), Qt::Key_Escape);  // closes the helper list only
+        // A new customer: no list of matches opens, nothing to close.
+        ASSERT_FALSE(w.helper_list_open(QStringLiteral("组合框_助客户")));
         ASSERT_TRUE(w.isVisible());
         type_text(w.edit(QStringLiteral("手机编辑框")), mobile);
         type_text(w.edit(QStringLiteral("编辑框品牌")), QStringLiteral("海尔"));
