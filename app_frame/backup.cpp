@@ -59,15 +59,27 @@ QString dialog_filter(const QString& name, const QString& suffix)
     return name + QStringLiteral("(*.") + suffix + QLatin1Char(')');
 }
 
+// The folder the backup command offers: sys.ini [设置] bf, else the program's
+// own backup folder (made when missing).
+QString backup_dialog_folder()
+{
+    const QString bf = read_ini(g_config_path, QStringLiteral("设置"), QStringLiteral("bf"));
+    if (!bf.isEmpty())
+        return bf;
+    const QString own = program_path(QStringLiteral("backup"));
+    QDir().mkpath(own);
+    return own;
+}
+
 QString ask_backup_file(bool save, const QString& filter)
 {
     const QString title = QString::fromUtf16(save ? kBackupDialogTitle : kRestoreDialogTitle);
     // A start folder given without its closing separator would be offered as
     // the file name when it does not exist.
     QString start = g_dialog_folder;
-    // A restore looks first where the backups are.
+    // A restore looks first where the backups are made.
     if (start.isEmpty() && !save)
-        start = exit_backup_folder();
+        start = backup_dialog_folder();
     if (!start.isEmpty() && !start.endsWith(QLatin1Char('/')))
         start += QLatin1Char('/');
     const QString path = save ? ask_save_file(title, start, filter) : ask_open_file(title, start, filter);
@@ -483,10 +495,7 @@ void show_backup_failure(const QString& source, const QString& target)
 
 void backup_database_command()
 {
-    const QString bf = read_ini(g_config_path, QStringLiteral("设置"), QStringLiteral("bf"));
-    g_dialog_folder = bf.isEmpty() ? program_path(QStringLiteral("backup")) : bf;
-    if (bf.isEmpty())
-        QDir().mkpath(g_dialog_folder);
+    g_dialog_folder = backup_dialog_folder();
     const QString path = ask_backup_file(true, dialog_filter(QStringLiteral("备份文件"), kBackupSuffix));
     if (!path.isEmpty())
         backup_database_file(with_default_suffix(path, kBackupSuffix));

@@ -147,7 +147,10 @@ void RepairOrderWindow::open_helper_list(QComboBox* list, QLineEdit* field)
                                               setting_is_on(QStringLiteral("9997_01")),
                                               setting_is_on(QStringLiteral("9997_02"))));
         }
-    if (list->count() == 0) {  // nothing to offer: no empty pop-up
+    bool offers = false;  // a record to take, not just the empty placeholder row
+    for (int i = 0; i < list->count() && !offers; ++i)
+        offers = list->itemData(i).toLongLong() > 0;
+    if (!offers) {  // nothing to offer: no empty pop-up
         helper_view_->hide();
         open_helper_ = nullptr;
         return;

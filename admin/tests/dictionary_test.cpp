@@ -69,6 +69,7 @@ TEST_F(DictionaryTest, new_entries_come_last_exactly_as_typed_and_duplicates_are
 
 TEST_F(DictionaryTest, rename_changes_the_entry_only_and_delete_asks_first)
 {
+    ASSERT_TRUE(g_database.execute(QStringLiteral("delete from jcxx where LBBM='3045'")));  // the shipped entries
     ASSERT_TRUE(g_database.execute(QStringLiteral("insert into jcxx (MC, LBBM) values ('上门', '3045'), ('送修', '3045')")));
     ASSERT_TRUE(g_database.execute(QStringLiteral("insert into wxsj (KID, BH, KHLX) values ('1', 'WX1', '上门')")));
     DictionaryWindow w(QStringLiteral("3045"));

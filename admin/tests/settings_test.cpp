@@ -363,6 +363,9 @@ TEST_F(SettingsTest, shipped_rows_carry_the_switches_states_classes_and_customer
         EXPECT_EQ(column_texts(QStringLiteral("select MC from jcxx where LBBM='%1' order by ID").arg(QLatin1String(code))),
                   QString::fromUtf16(names).split(QLatin1Char(',')))
             << code;
+    // A new shop's 厂家结算 counts 检查费, 材料费 and 其它费.
+    EXPECT_EQ(column_texts(QStringLiteral("select SZ from sysinfo where BH in ('9995_01','9995_02','9995_03') order by BH")),
+              (QStringList{QStringLiteral("真"), QStringLiteral("真"), QStringLiteral("真")}));
 }
 
 TEST_F(SettingsTest, the_program_registers_the_settings_and_dictionary_windows)

@@ -176,7 +176,7 @@ TEST_F(ColumnLayoutTest, entered_caption_and_width_are_stored_as_typed)
     prompts->accept(QStringLiteral("O'Neil 的联系人"));
     dialog->edit_column_caption();
     EXPECT_EQ(prompts->shown.back().initial, QStringLiteral("联系人"));
-    EXPECT_EQ(prompts->shown.back().text, QString());
+    EXPECT_EQ(prompts->shown.back().text, QStringLiteral("请输入新的内容："));
     prompts->accept(QStringLiteral("宽"));
     dialog->edit_column_width();
     EXPECT_EQ(prompts->shown.back().initial, QStringLiteral("70"));

@@ -131,6 +131,8 @@ TEST(PickerQueries, each_list_key_builds_its_query_with_the_search_text_escaped)
     PickerSearchInput partners = in("khsj");
     partners.category = QStringLiteral("-6");
 
+    // Customers' phones through the one shared expression.
+    const QString phone = QStringLiteral("case when ifnull(GDDH,'')='' then YDDH else GDDH end");
     const QString part_text = QStringLiteral(" and (pjsj.BH like %1 or pjsj.MC like %1 or pjsj.XH like %1 or pjsj.PJCB like %1)").arg(t);
     const QString part_select = QStringLiteral("pjsj.BH as BH ,pjsj.MC as MC ,pjsj.XH as XH , pjsj.ID as ID ");
     const std::vector<std::pair<PickerSearchInput, QString>> cases = {
@@ -146,7 +148,7 @@ TEST(PickerQueries, each_list_key_builds_its_query_with_the_search_text_escaped)
         {in("pjsj", "新件数量"), QStringLiteral("select sum(pjkc.Qty) as xs ,  pjkc.PJID , ") + part_select
                                     + QStringLiteral(" from pjkc INNER JOIN pjsj on pjkc.pjid =pjsj.id  where  pjsj.XS <> '真'")
                                     + part_text + QStringLiteral(" group by pjsj.id")},
-        {partners, QStringLiteral("select * from khsj where (BH like %1 or MC like %1 or GDDH like %1 or YDDH like %1 or LXDZ like %1)"
+        {partners, QStringLiteral("select *, ") + phone + QStringLiteral(" as SHOWN_PHONE from khsj where (BH like %1 or MC like %1 or GDDH like %1 or YDDH like %1 or LXDZ like %1)"
                                   " and XS <> '真' order by ID").arg(t)},
         {models, QStringLiteral("select * from dqxh where (BH like %1 or MC like %1) and PPID = '4' order by ID").arg(t)},
         {in("6402"), QStringLiteral("select * from kjkm where BH like '6402%' escape '\\' and MC like %1 and XS <> '真' order by ID").arg(t)},
@@ -156,7 +158,8 @@ TEST(PickerQueries, each_list_key_builds_its_query_with_the_search_text_escaped)
         {in("dqlb"), QStringLiteral("select * from dqlb where (BH like %1 or MC like %1) order by ID").arg(t)},
         {phrases, QStringLiteral("select * from wxxm where (BH like %1 or MC like %1) and LBBM like '%1010%' escape '\\'"
                                  " and LBID = '6' order by ID").arg(t)},
-        {in("ts"), QStringLiteral("select * from wxsj where (BH like %1 or KHXM like %1) and KID = '1' order by ID").arg(t)},
+        {in("ts"), QStringLiteral("select *, ") + phone
+                       + QStringLiteral(" as SHOWN_PHONE from wxsj where (BH like %1 or KHXM like %1) and KID = '1' order by ID").arg(t)},
         {in("kjkm"), QStringLiteral("select * from kjkm where (BH like '1002%' or BH like '1001%') and XS <> '真' and MC like %1 order by ID").arg(t)},
         {in("nosuchkey"), QString()},
     };

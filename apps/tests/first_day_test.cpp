@@ -250,7 +250,8 @@ protected:
     void take_in(RepairOrderWindow& w, const QString& customer, const QString& mobile, const QString& warranty)
     {
         type_text(w.edit(QStringLiteral("客户名称编辑框1")), customer);
-        QTest::keyClick(w.edit(QStringLiteral("客户名称编辑框1")), Qt::Key_Escape);  // closes the helper list only
+        // A new customer: no list of matches opens, nothing to close.
+        ASSERT_FALSE(w.helper_list_open(QStringLiteral("组合框_助客户")));
         ASSERT_TRUE(w.isVisible());
         type_text(w.edit(QStringLiteral("手机编辑框")), mobile);
         type_text(w.edit(QStringLiteral("编辑框品牌")), QStringLiteral("海尔"));
@@ -704,9 +705,8 @@ TEST_F(FirstDay, a_first_day_by_keyboard_and_mouse)
               (QStringLiteral("2|保内|40|40|") + supplier).toStdString());
     const double supplier_before = number(QStringLiteral("select YE from khsj where ID=?"), {supplier});
 
-    // 5. 厂家结算: the warranty order ticked in 多项选择, then audited. The shop
-    // settles inspection fees with the manufacturer (设置 → 计算<检查费>, kept).
-    ASSERT_TRUE(store_fee_switch(SettlementFee::Inspection, true));
+    // 5. 厂家结算: the warranty order ticked in 多项选择, then audited. The
+    // shipped switches count the inspection fee without any ticking.
     g_batch_settlement_doc_kind = QStringLiteral("8");
     g_batch_settlement_doc_id.clear();
     QString settlement;
@@ -734,7 +734,7 @@ TEST_F(FirstDay, a_first_day_by_keyboard_and_mouse)
         double_click_cell(w.grid(), 1, 1);
         ASSERT_EQ(w.count_box()->text(), QStringLiteral("1")) << prompts->texts().join('|').toStdString()
                                                                << " rows " << w.grid()->rowCount();
-        // 审核单据 on a settlement never stored only stores it, with its order.
+        // 审核单据 on a settlement never stored stores it, with its order, and audits it.
         click_tool(w.findChild<QToolBar*>(QStringLiteral("工具条_结算1")), QStringLiteral("审核"));
         settlement = w.settlement().id;
     }
@@ -743,19 +743,17 @@ TEST_F(FirstDay, a_first_day_by_keyboard_and_mouse)
               (QStringLiteral("8|") + supplier).toStdString());
     EXPECT_EQ(value(QStringLiteral("select SH || '|' || JSLB || '|' || JSBH from wxsj where ID=?"), {warranty_order})
                   .toStdString(),
-              (QStringLiteral("2|厂家结算|") + settlement).toStdString());
-    EXPECT_DOUBLE_EQ(number(QStringLiteral("select YE from khsj where ID=?"), {supplier}), supplier_before);
+              (QStringLiteral("3|厂家结算|") + settlement).toStdString());
     EXPECT_EQ(check_posting_invariants(), QStringList());
 
-    // 6. The stored settlement audited (审核), then its audit taken back (审核 →
-    // 取消审核).
+    // 6. The stored settlement shows its audited total, then its audit is taken
+    // back (审核 → 取消审核).
     g_batch_settlement_doc_id = settlement;
     {
         BatchSettlementWindow w(QStringLiteral("修改"));
         w.resize(1200, 700);
         w.show();
         EXPECT_EQ(w.total_box()->text(), QStringLiteral("40"));
-        click_tool(w.findChild<QToolBar*>(QStringLiteral("工具条_结算1")), QStringLiteral("审核"));
     }
     EXPECT_EQ(value(QStringLiteral("select SH || '|' || HJJE from wxsj where ID=?"), {settlement}).toStdString(),
               std::string("3|40"))

@@ -33,8 +33,11 @@ protected:
         g_operator_id = QStringLiteral("2");
         exec(QStringLiteral("update khsj set DWLX='厂家结算', XS='' where ID=1"));
         exec(QStringLiteral("update ygsj set YWY='真', XS='' where ID=2"));
-        // Totals count the inspection fee (检查费) of the orders.
+        // Totals count the inspection fee (检查费) of the orders only (a new
+        // shop counts all three).
         ASSERT_TRUE(store_fee_switch(SettlementFee::Inspection, true));
+        ASSERT_TRUE(store_fee_switch(SettlementFee::Material, false));
+        ASSERT_TRUE(store_fee_switch(SettlementFee::Other, false));
     }
     void TearDown() override
     {
@@ -762,11 +765,13 @@ TEST_F(BatchSettlementWindowTest, chosen_orders_fill_the_grid_and_the_total)
     EXPECT_EQ(grid->cell_text(2, 11), QStringLiteral("021-555"));
     EXPECT_EQ(count_box->text(), QStringLiteral("5"));
     EXPECT_EQ(w->total_box()->text(), QString());  // every switch off
+    EXPECT_EQ(w->total_box()->placeholderText(), QStringLiteral("请在〔设置〕中勾选要计算的费用"));
 
     // Switched on through the menu of 工具条_结算: stored and counted.
     w->fee_action(SettlementFee::Inspection)->trigger();
     EXPECT_EQ(value(QStringLiteral("select SZ from sysinfo where BH='9995_01'")), QStringLiteral("真"));
     EXPECT_EQ(w->total_box()->text(), QStringLiteral("150"));
+    EXPECT_TRUE(w->total_box()->placeholderText().isEmpty());
 
     // Row 3 takes two new orders; order 1, already shown, is skipped.
     w->take_chosen_orders(ids[0] + QLatin1Char('#') + ids[5] + QLatin1Char('#') + ids[6], 3);
@@ -796,20 +801,14 @@ TEST_F(BatchSettlementWindowTest, save_audit_and_cancel_audit_from_the_toolbar_a
     w->account_combo()->setCurrentIndex(w->account_combo()->findData(kCash));
     type_text(w->settled_now_combo()->lineEdit(), QStringLiteral("200"));
 
-    // 审核 on a new settlement stores it and switches to it.
+    // 审核 on a new settlement stores it, switches to it and audits it.
     QAction* audit = button(w.get(), u"工具条_结算1", QStringLiteral("审核"));
     ASSERT_TRUE(audit);
     audit->trigger();
     const QString id = g_batch_settlement_doc_id;
     ASSERT_FALSE(id.isEmpty());
     EXPECT_EQ(w->tag(), QStringLiteral("修改"));
-    EXPECT_EQ(ledger(id), QStringList());
-
-    // Saving again updates the same settlement.
-    EXPECT_TRUE(w->save());
     EXPECT_EQ(count(QStringLiteral("select * from wxsj where KID='8'")), 1);
-
-    audit->trigger();
     EXPECT_EQ(w->state(), QStringLiteral("3"));
     EXPECT_EQ(ledger(id), (QStringList{"19:100.00", "39:0.00", "212:300.00", "228:0.00", "283:200.00"}));
     EXPECT_FALSE(w->party_combo()->isEnabled());
@@ -845,7 +844,8 @@ TEST_F(BatchSettlementWindowTest, an_audited_order_is_named_by_its_grid_row)
 TEST_F(BatchSettlementWindowTest, a_switch_that_cannot_be_stored_takes_its_mark_back)
 {
     auto w = open_new();
-    exec(QStringLiteral("create trigger no_setting before insert on sysinfo begin select raise(abort, 'full'); end"));
+    // The shipped switch rows exist: the update is what fails.
+    exec(QStringLiteral("create trigger no_setting before update on sysinfo begin select raise(abort, 'full'); end"));
     w->fee_action(SettlementFee::Material)->trigger();
     EXPECT_FALSE(w->fee_action(SettlementFee::Material)->isChecked());
     EXPECT_EQ(prompts->texts().size(), 1);

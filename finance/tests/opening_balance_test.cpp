@@ -59,8 +59,10 @@ TEST_F(Opening, part_stock_typed_in_the_entry_window)
     EXPECT_EQ(w->warehouse_box()->currentText(), QStringLiteral("总仓"));  // the only one
     EXPECT_TRUE(w->new_quantity_box()->isEnabled());
     EXPECT_FALSE(w->pages()->isTabVisible(1));
+    EXPECT_EQ(w->cost_price_box()->text(), QStringLiteral("3.2"));  // no opening stock yet: the 进货价
     type_text(w->new_quantity_box(), QStringLiteral("5"));
     type_text(w->old_quantity_box(), QStringLiteral("1"));
+    w->cost_price_box()->clear();
     type_text(w->cost_price_box(), QStringLiteral("2.5"));
     w->save_opening_balance();
 

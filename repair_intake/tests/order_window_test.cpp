@@ -105,8 +105,8 @@ TEST_F(OrderWindow, a_new_form_is_ready_for_intake)
     // Renewing in place never doubles a dictionary entry.
     w->run_order_nav_toolbar(1);
     QComboBox* source = w->combo(QStringLiteral("信息来源组合框"));
-    EXPECT_EQ(source->count(), 1);
-    EXPECT_EQ(source->itemText(0), QStringLiteral("电话报修"));
+    EXPECT_EQ(source->count(), 5);  // the four shipped entries and the shop's own
+    EXPECT_EQ(source->itemText(4), QStringLiteral("电话报修"));
     EXPECT_TRUE(prompts->texts().isEmpty());
 }
 

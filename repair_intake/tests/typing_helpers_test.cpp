@@ -115,6 +115,20 @@ protected:
 
 // ---------------------------------------------------------------- customer look-up
 
+TEST_F(TypingHelpers, a_customer_list_with_nothing_to_offer_does_not_open)
+{
+    exec("insert into khsj (MC, GDDH, YDDH) values ('王一', '', '')");
+    RepairOrderWindow* w = open();
+    w->show();
+    QLineEdit* name = w->edit(QStringLiteral("客户名称编辑框1"));
+    type_keys(name, QStringLiteral("赵"));
+    EXPECT_FALSE(w->helper_list_open(QStringLiteral("组合框_助客户")));
+    EXPECT_EQ(name->text(), QStringLiteral("赵"));
+    press(name, Qt::Key_Backspace);
+    type_keys(name, QStringLiteral("王"));
+    EXPECT_TRUE(w->helper_list_open(QStringLiteral("组合框_助客户")));
+}
+
 TEST_F(TypingHelpers, escape_closes_the_customer_list_only_and_disabled_boxes_look_disabled)
 {
     exec("insert into khsj (MC, GDDH, YDDH) values ('王一', '', ''), ('王二', '', '')");

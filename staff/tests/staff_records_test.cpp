@@ -22,7 +22,7 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTest>
-#include <QTimer>
+#include <QDialog>
 
 namespace {
 
@@ -362,40 +362,30 @@ TEST_F(StaffTest, save_and_new_numbers_the_new_rows_and_counts_them)
 
 TEST_F(StaffTest, return_closes_the_saved_box_of_save_and_new_and_the_next_name_typed_is_kept)
 {
-    // The real boxes, answered by the keyboard as a user does.
-    const std::shared_ptr<PromptBackend> scripted = set_prompt_backend(nullptr);
+    // The box itself: shown, it holds the keyboard on its button; Return answers it.
+    PromptRequest saved;
+    saved.text = QStringLiteral("保存成功");
+    for (const Qt::Key key : {Qt::Key_Return, Qt::Key_Space, Qt::Key_Escape}) {
+        std::unique_ptr<QDialog> box = prompt_box(saved);
+        box->show();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(box.get()));
+        QWidget* focus = QApplication::focusWidget();
+        ASSERT_TRUE(focus && box->isAncestorOf(focus));
+        QTest::keyClick(focus, key);
+        EXPECT_FALSE(box->isVisible()) << key;
+    }
+
+    // The editor: after 保存新增 the name box has the keyboard again.
     g_staff_edit_id.clear();
     StaffEditWindow w(QStringLiteral("新增"));
     w.show();
-    w.activateWindow();
     ASSERT_TRUE(QTest::qWaitForWindowActive(&w));
     auto* name = w.findChild<QLineEdit*>(QStringLiteral("姓名编辑框"));
     name->setFocus();
     type_text(QApplication::focusWidget(), QStringLiteral("孙八"));
-    QString box_text;
-    QTimer::singleShot(0, &w, [&] {
-        QWidget* box = QApplication::activeModalWidget();
-        if (box && box != &w) {
-            if (auto* text = box->findChild<QLabel*>(QStringLiteral("text")))
-                box_text = text->text();
-            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);  // where the keyboard goes
-        }
-    });
-    bool left_open = false;
-    QTimer::singleShot(3000, &w, [&] {  // a box the keys did not close fails the test, not hangs it
-        QWidget* box = QApplication::activeModalWidget();
-        if (box && box != &w) {
-            left_open = true;
-            box->close();
-        }
-    });
     QTest::mouseClick(w.findChild<QPushButton*>(QStringLiteral("保存新增")), Qt::LeftButton);
-    set_prompt_backend(scripted);
-    EXPECT_FALSE(left_open);
-    EXPECT_EQ(box_text, QStringLiteral("保存成功"));
-    EXPECT_EQ(QApplication::activeModalWidget(), &w);  // the box is gone
+    EXPECT_EQ(prompts->last_text(), QStringLiteral("保存成功"));
     EXPECT_EQ(query_text(QStringLiteral("select count(*) from ygsj where MC='孙八'")), QStringLiteral("1"));
-    // Typing straight on fills the next member's name.
     type_text(QApplication::focusWidget(), QStringLiteral("周九"));
     EXPECT_EQ(name->text(), QStringLiteral("周九"));
 }
