@@ -426,6 +426,13 @@ bool prepare_repair_order(RepairOrderForm& form)
     if (!check_money_boxes(form) || !check_part_rows(form))
         return false;
 
+    const auto fees = [&] {
+        QList<double> values;
+        for (const char* column : {"JCF", "CLF", "QTF", "HJJE"})
+            values << round_money(text_to_number(form.field(column)));
+        return values;
+    };
+    const QList<double> fees_shown = fees();
     form.set_field("CLF", money_text(material_total(form.parts)));
     form.set_field("SYPJ", encode_used_parts(form.parts));
     form.set_field("DQCS", encode_parameters(form.parameters));
@@ -434,7 +441,10 @@ bool prepare_repair_order(RepairOrderForm& form)
     for (const char* column : {"JCF", "HJJE", "BCJS"})
         form.set_field(column, money_of(form.field(column)));
     balance_order_fees(form);  // the fees add up to the charge whatever the boxes showed
-    recalc_order_commission(form);  // and the commissions are those of the fees saved
+    // Fees worked out anew here (a row deleted without the form working them
+    // out) take the commissions with them, as every fee recalculation does.
+    if (fees() != fees_shown)
+        recalc_order_commission(form);
 
     if (!settled_money_kept(form))
         return false;

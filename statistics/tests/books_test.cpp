@@ -23,7 +23,7 @@
 
 #include <QDate>
 #include <QLabel>
-#include <QTabWidget>
+#include <QTabBar>
 #include <QTreeWidget>
 
 namespace {
@@ -132,7 +132,7 @@ protected:
     {
         ChartOfAccountsWindow window;
         window.show();
-        window.findChild<QTabWidget*>(QStringLiteral("高级选择夹2"))->setCurrentIndex(tab);
+        window.tabs()->setCurrentIndex(tab);
         QTreeWidgetItem* item = window.find_item(subject);
         if (!item)
             return QStringLiteral("<no item>");
