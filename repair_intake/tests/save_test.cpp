@@ -286,14 +286,15 @@ TEST_F(SaveOrder, an_audited_order_saves_only_its_remark_when_agreed)
     prompts->reject();
     EXPECT_FALSE(save_repair_order(form));
     const QString before = dump();
+    const QString stamp_before = order("XGBJ", form.order_id);
     prompts->accept();
     ASSERT_TRUE(save_repair_order(form));
     EXPECT_EQ(prompts->last_text(), QStringLiteral("此单已审核，只能修改[备注]栏，是否继续保存？"));
     EXPECT_EQ(order("BZ", form.order_id), QStringLiteral("客户'自取%_"));
     EXPECT_EQ(order("KHXM", form.order_id), QStringLiteral("王小明"));
     // Besides the remark only the change stamp moved on.
-    EXPECT_NE(order("XGBJ", form.order_id), QStringLiteral("0"));
-    exec("update wxsj set XGBJ=0 where ID=?", {form.order_id});
+    EXPECT_NE(order("XGBJ", form.order_id), stamp_before);
+    exec("update wxsj set XGBJ=? where ID=?", {stamp_before, form.order_id});
     QString after = dump();
     after.replace(QStringLiteral("客户'自取%_"), QString());
     EXPECT_EQ(after, before);
