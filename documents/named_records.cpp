@@ -149,8 +149,9 @@ QStringList rows_naming_missing_records()
     scan(QStringLiteral("ygpjkc"), QStringLiteral("PJID"), QStringLiteral("pjsj"), {}, {});
     scan(QStringLiteral("djfygl"), QStringLiteral("ZHID"), QStringLiteral("kjkm"), {}, {});
     scan(QStringLiteral("wxsj"), QStringLiteral("ZHID"), QStringLiteral("kjkm"), {}, {});
-    // Partners by the kinds whose counterparty is a partner.
-    for (const QString& table : {QStringLiteral("wxsj"), QStringLiteral("djfygl")}) {
+    // Partners by the kinds whose counterparty is a partner. (A ledger row's
+    // DWID is no such name: a repair order's fee rows hold its brand there.)
+    for (const QString& table : {QStringLiteral("wxsj")}) {
         RecordSet kinds;
         if (!kinds.open(QStringLiteral("select distinct KID from %1").arg(table))) {
             problems << QStringLiteral("%1: query failed: %2").arg(table, g_database.last_error());

@@ -19,7 +19,8 @@
 // and returns false.
 bool document_records_exist(const QString& document_id);
 
-// For the invariant checker: one text per master record that document lines,
-// stock rows (pjkc, ygpjkc) or ledger rows name and that does not exist (a
-// part, a partner, an account), with how many rows name it.
+// For the invariant checker: one text per master record that document lines
+// (their part and partner), stock rows (pjkc, ygpjkc: their part), ledger rows
+// (their account) or document headers (their partner and account) name and
+// that does not exist, with how many rows name it.
 QStringList rows_naming_missing_records();

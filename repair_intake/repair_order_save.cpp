@@ -610,8 +610,10 @@ bool save_repair_order(RepairOrderForm& form)
             }))
         return false;
     if (is_new) {
-        form.audit_state = QStringLiteral("2");
-        form.stamp = 0;
+        // The row as the save left it: its own writes moved the stamp on.
+        const LoadedRecord written = read_loaded_record(QStringLiteral("wxsj"), order_id);
+        form.audit_state = written.found ? written.audit_state : QStringLiteral("2");
+        form.stamp = written.stamp;
     }
 
     const QString mode = form.mode;

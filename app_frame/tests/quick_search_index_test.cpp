@@ -216,7 +216,8 @@ TEST_F(QuickSearchIndex, another_programs_writes_succeed_and_are_found)
 TEST_F(QuickSearchIndex, upgrade_replaces_triggers_that_need_the_programs_functions)
 {
     for (const char* sql : {"drop trigger wxsj_cx_insert", "drop trigger wxsj_cx_update",
-                            "drop trigger wxsj_cx_delete", "drop table wxsj_cx_dd",
+                            "drop trigger wxsj_cx_delete", "drop trigger wxsj_cx_overwrite",
+                            "drop trigger wxsj_cx_renumber", "drop table wxsj_cx_dd",
                             "create trigger wxsj_cx_insert after insert on wxsj begin insert or ignore into wxsj_cx "
                             "(GRAM, ID) select value, new.ID from json_each(text_grams(new.KHXM, new.BH)); end"})
         ASSERT_TRUE(g_database.execute(QString::fromLatin1(sql)));

@@ -96,12 +96,13 @@ TEST_F(SchemaUpgradeTest, shipped_database_is_the_shipped_schema_and_carries_the
     // Every table is a business table but the program's own bookkeeping: the ID
     // marks, the quick-search index with its notes, the count of each kind's
     // documents, the count and sums of each kind's documents per state and the
-    // business summary's sums per day, and the stock-value difference upgrades
-    // recorded.
+    // business summary's sums per day, the stock-value difference upgrades
+    // recorded, and the rows another program's statement is about to overwrite.
     for (const QString& bookkeeping : {kIdHighWaterTable, QString::fromLatin1(kQuickSearchIndexTable),
                                        QString::fromLatin1(kQuickSearchPendingTable), QStringLiteral("wxsj_js"),
                                        QStringLiteral("wxsj_zt"), QString::fromLatin1(kBusinessDaySumsTable),
-                                       QStringLiteral("kcjz_tz")})
+                                       QStringLiteral("kcjz_tz"), QStringLiteral("wxsj_th"), QStringLiteral("wxmx_th"),
+                                       QStringLiteral("pjsj_th")})
         EXPECT_EQ(tables.removeAll(bookkeeping), 1) << bookkeeping.toStdString();
     business.sort();
     tables.sort();

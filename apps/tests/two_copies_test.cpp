@@ -990,8 +990,13 @@ TEST_F(TwoCopies, a_dispatch_is_never_lost_to_an_order_form_opened_before_it)
 // the order is dispatched; its save is refused and the dispatch stays.
 TEST_F(TwoCopies, an_order_form_opened_before_a_dispatch_is_refused_its_save)
 {
-    RepairOrderForm form = repair_order(0, 0);
-    ASSERT_TRUE(save_repair_order(form)) << prompts->texts().join('|').toStdString();
+    RepairOrderForm saved = repair_order(0, 0);
+    ASSERT_TRUE(save_repair_order(saved)) << prompts->texts().join('|').toStdString();
+    // The order form open on it, as the window loads it.
+    RepairOrderForm form = saved;
+    ASSERT_EQ(load_stored_order(load_document_kind(kRepairKind), saved.order_id, form), OrderLoad::Loaded);
+    form.line_fields = saved.line_fields;
+    show_stored_fee_rows(form);
     ASSERT_TRUE(dispatch_repair_order(form.order_id, kStaff, QStringLiteral("王师傅"), kDispatchTime))
         << prompts->texts().join('|').toStdString();
     const QStringList dispatch = rows(QStringLiteral("select HHZT||'|'||PGRQ||'|'||WXYID||'|'||WXYXM from wxsj where ID=%1")

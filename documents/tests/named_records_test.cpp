@@ -69,7 +69,6 @@ TEST_F(NamedRecords, the_checker_names_rows_of_records_that_are_gone_and_holding
           QStringLiteral("pjkc PJID=%1: 1 rows name a pjsj row that does not exist").arg(part),
           QStringLiteral("djfygl ZHID=%1: 1 rows name a kjkm row that does not exist").arg(kAccount),
           QStringLiteral("wxsj DWID=%1: 1 rows name a khsj row that does not exist").arg(kPartner),
-          QStringLiteral("djfygl DWID=%1: 1 rows name a khsj row that does not exist").arg(kPartner),
           QStringLiteral("ygpjkc PJID=1 KFID=%1 YGID=%2 Qty: -2, below zero").arg(kWarehouse, kStaff)})
         EXPECT_TRUE(problems.contains(expected)) << expected.toStdString() << " not in " << problems.join('\n').toStdString();
 }

@@ -61,6 +61,9 @@ protected:
     {
         exec(QStringLiteral("insert into wxmx (DJID, KID, PJID, KFID, SL, CBDJ, ZT) values (?, '1', '1', '1', ?, ?, '')"),
              {order_id, -quantity, unit_cost});
+        // The part the line names.
+        if (count(QStringLiteral("select * from pjsj where ID=1")) == 0)
+            exec(QStringLiteral("insert into pjsj (ID, BH, MC) values (1, 'P1', '配件1')"));
         if (count(QStringLiteral("select * from qc where PJID='1'")) == 0)
             exec(QStringLiteral("insert into qc (PJID, KFID, SL, JE, DJ) values ('1', '1', 10, 0, ?)"), {unit_cost});
         if (count(QStringLiteral("select * from pjkc where PJID='1' and KFID='1'")) == 0)

@@ -2,6 +2,7 @@
 
 #include "app_frame/session.h"
 #include "documents/posting_invariants.h"
+#include "documents/write_guard.h"
 #include "repair_intake/repair_fees.h"
 #include "repair_intake/repair_order_audit.h"
 #include "repair_intake/repair_order_load.h"
@@ -74,6 +75,10 @@ TEST_F(AuditOrder, refusals_come_in_their_order_and_change_nothing)
         EXPECT_EQ(dump(), before);
         step.mend();
     }
+    // The mends were written past the form: it is opened again.
+    const LoadedRecord now = read_loaded_record(QStringLiteral("wxsj"), form.order_id);
+    form.stamp = now.stamp;
+    form.audit_state = now.audit_state;
     const AuditOutcome outcome = audit_repair_order(form);
     EXPECT_TRUE(outcome.done);
     EXPECT_EQ(state(form), QStringLiteral("3"));

@@ -66,8 +66,9 @@ TEST_F(SaveOrder, a_new_order_is_inserted_then_updated_in_place_and_counts_its_n
     EXPECT_EQ(count("select count(*) from wxsj_cx_dd"), 0);
 
     // Saved again as the reloaded form: same row, counter unchanged, visit result kept.
-    reopen(form);
+    // (The visit, written elsewhere, moved the stamp: the form is opened after it.)
     exec("update wxsj set HFJG='已回访' where ID=?", {id});
+    reopen(form);
     form.set_field("HHZT", QStringLiteral("取消"));
     ASSERT_TRUE(save_repair_order(form));
     EXPECT_EQ(form.order_id, id);
@@ -166,6 +167,7 @@ TEST_F(SaveOrder, parts_staff_and_confirmed_rows_make_lines_material_and_one_old
 {
     const QString a = add_part(QStringLiteral("A1"));
     const QString b = add_part(QStringLiteral("B2"));
+    exec("insert into ygsj (ID, MC) select 3, '赵六' where not exists (select 1 from ygsj where ID=3)");
     RepairOrderForm form = parts_form();
     form.staff = {{kRepairman, QStringLiteral("李四"), QStringLiteral("20"), QStringLiteral("1")},
                   {QStringLiteral("3"), QStringLiteral("赵六"), QString(), QString()}};
@@ -284,14 +286,15 @@ TEST_F(SaveOrder, an_audited_order_saves_only_its_remark_when_agreed)
     prompts->reject();
     EXPECT_FALSE(save_repair_order(form));
     const QString before = dump();
+    const QString stamp_before = order("XGBJ", form.order_id);
     prompts->accept();
     ASSERT_TRUE(save_repair_order(form));
     EXPECT_EQ(prompts->last_text(), QStringLiteral("此单已审核，只能修改[备注]栏，是否继续保存？"));
     EXPECT_EQ(order("BZ", form.order_id), QStringLiteral("客户'自取%_"));
     EXPECT_EQ(order("KHXM", form.order_id), QStringLiteral("王小明"));
     // Besides the remark only the change stamp moved on.
-    EXPECT_EQ(order("XGBJ", form.order_id), QStringLiteral("1"));
-    exec("update wxsj set XGBJ=0 where ID=?", {form.order_id});
+    EXPECT_NE(order("XGBJ", form.order_id), stamp_before);
+    exec("update wxsj set XGBJ=? where ID=?", {stamp_before, form.order_id});
     QString after = dump();
     after.replace(QStringLiteral("客户'自取%_"), QString());
     EXPECT_EQ(after, before);

@@ -165,6 +165,8 @@ bool make_older_database(const QString& path, const QStringList& without_tables)
                               .arg(QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(stmt, 0))));
         sqlite3_finalize(stmt);
     }
+    // The change-stamp triggers came with the stamp column.
+    statements << QStringLiteral("DROP TRIGGER IF EXISTS wxsj_xgbj") << QStringLiteral("DROP TRIGGER IF EXISTS ts_xgbj");
     for (const auto& column : kColumnsAddedByThisProgram)
         statements << QStringLiteral("ALTER TABLE %1 DROP COLUMN %2").arg(QLatin1String(column[0]), QLatin1String(column[1]));
     for (const QString& table : without_tables)
