@@ -60,14 +60,18 @@ QString dialog_filter(const QString& name, const QString& suffix)
 }
 
 // The folder the backup command offers: sys.ini [设置] bf, else the program's
-// own backup folder (made when missing).
-QString backup_dialog_folder()
+// own backup folder, which a backup makes when missing; a restore only looks
+// there when it exists.
+QString backup_dialog_folder(bool make)
 {
     const QString bf = read_ini(g_config_path, QStringLiteral("设置"), QStringLiteral("bf"));
     if (!bf.isEmpty())
         return bf;
     const QString own = program_path(QStringLiteral("backup"));
-    QDir().mkpath(own);
+    if (make)
+        QDir().mkpath(own);
+    else if (!QFileInfo(own).isDir())
+        return QString();
     return own;
 }
 
@@ -79,7 +83,7 @@ QString ask_backup_file(bool save, const QString& filter)
     QString start = g_dialog_folder;
     // A restore looks first where the backups are made.
     if (start.isEmpty() && !save)
-        start = backup_dialog_folder();
+        start = backup_dialog_folder(false);
     if (!start.isEmpty() && !start.endsWith(QLatin1Char('/')))
         start += QLatin1Char('/');
     const QString path = save ? ask_save_file(title, start, filter) : ask_open_file(title, start, filter);
@@ -495,7 +499,7 @@ void show_backup_failure(const QString& source, const QString& target)
 
 void backup_database_command()
 {
-    g_dialog_folder = backup_dialog_folder();
+    g_dialog_folder = backup_dialog_folder(true);
     const QString path = ask_backup_file(true, dialog_filter(QStringLiteral("备份文件"), kBackupSuffix));
     if (!path.isEmpty())
         backup_database_file(with_default_suffix(path, kBackupSuffix));

@@ -190,9 +190,13 @@ TEST_F(RunningFiguresTest, the_rounding_allowance_stays_what_rounding_made_howev
     ASSERT_NEAR(number(QStringLiteral("select total(JE) from djfygl where ZHID='39'")), 19.80, 1e-6);
     EXPECT_INVARIANTS_HOLD();
     exec(QStringLiteral("update djfygl set JE=JE+0.43 where ID=(select max(ID) from djfygl where ZHID='39')"));
+    // The stock-value rule names it (and so does the rule that holds the
+    // purchase's rows to its amount).
     const QStringList problems = check_posting_invariants();
-    ASSERT_EQ(problems.size(), 1) << problems.join(QStringLiteral(" | ")).toStdString();
-    EXPECT_TRUE(problems[0].startsWith(QStringLiteral("stock value 19.98:"))) << problems[0].toStdString();
+    ASSERT_EQ(problems.filter(QStringLiteral("stock value 19.98:")).size(), 1)
+        << problems.join(QStringLiteral(" | ")).toStdString();
+    EXPECT_EQ(problems.filter(QStringLiteral("goods document")).size(), 1)
+        << problems.join(QStringLiteral(" | ")).toStdString();
     EXPECT_TRUE(prompts->texts().isEmpty());
 }
 

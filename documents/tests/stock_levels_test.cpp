@@ -259,7 +259,7 @@ TEST_F(StockLevels, checker_reports_stock_that_its_lines_do_not_explain)
     exec(QStringLiteral("delete from ygpjkc"));
     EXPECT_EQ(check_posting_invariants(),
               QStringList({QStringLiteral("pjkc PJID=%1 KFID=1 Qty: stored 9, postings say 8").arg(part),
-                           QStringLiteral("stock value 27.00: the stock-value account holds 30.00, with the movements "
-                                          "not booked yet 0.00 it should be 30.00"),
+                           QStringLiteral("stock value 27.00: the stock-value account books 0.00, with the opening stock "
+                                          "30.00 and the movements not booked yet 0.00 it should be 30.00"),
                            QStringLiteral("ygpjkc PJID=%1 KFID=1 YGID=2 Qty: no row, postings say 2").arg(part)}));
 }
