@@ -110,6 +110,8 @@ int main(int argc, char** argv)
             const QStringList problems = check_posting_invariants();
             std::printf("posting invariants: %lld mismatches; busiest part %s with %d lines\n",
                         static_cast<long long>(problems.size()), qPrintable(g_busiest_part), g_busiest_lines);
+            for (const QString& problem : problems.mid(0, 5))
+                std::printf("  %s\n", qPrintable(problem));
             return true;
         },
         [](const BenchCounters& counters) {

@@ -565,8 +565,13 @@ double stock_value_rounding(KindCache& kinds, QStringList& problems)
     if (!query(rs, QStringLiteral("select DJID,total(JE) from djfygl where ZHID=? group by DJID"), problems,
                {fixed_account_id(FixedAccount::StockValue)}))
         return 0;
-    while (rs.next())
-        rounding += std::clamp(rs.number(1) - moved.value(rs.text(0)), -kTolerance, kTolerance);
+    // A document whose rows differ from its lines by more than rounding can
+    // make (a document that books 39 without lines, for one) made no rounding.
+    while (rs.next()) {
+        const double gap = rs.number(1) - moved.value(rs.text(0));
+        if (std::fabs(gap) <= kTolerance + 1e-9)
+            rounding += gap;
+    }
     return rounding;
 }
 
