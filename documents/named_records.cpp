@@ -6,6 +6,7 @@
 #include "documents/open_document.h"
 
 #include <QHash>
+#include <QSet>
 
 namespace {
 
@@ -72,12 +73,19 @@ bool rows_name_existing(const QString& table, const QString& document_id, const 
         rows.push_back(row);
     }
     rs.close();
+    // Lines of one part or warehouse name it again: each record is looked up once.
+    QSet<QString> found;
     for (size_t r = 0; r < rows.size(); ++r)
         for (int i = 0; i < count; ++i) {
             bool exists = true;
             const QString master = QString::fromLatin1(named[i].master);
+            const QString key = master + QLatin1Char(':') + rows[r].values[i].trimmed();
+            if (found.contains(key))
+                continue;
             if (!record_exists(master, rows[r].values[i], exists))
                 return false;
+            if (exists)
+                found.insert(key);
             if (!exists) {
                 const QString noun = QString::fromUtf8(named[i].noun);
                 return refuse_missing(numbered ? QStringLiteral("第%1行的%2").arg(r + 1).arg(noun) : noun,
