@@ -575,7 +575,7 @@ bool SlicedCount::begin_count()
     slice_ms_ = 0;
     slices_.clear();
     RecordSet rs(db_);
-    if (!rs.open(QStringLiteral("select min(ID), max(ID) from ") + table_) || !rs.next())
+    if (!rs.open(QStringLiteral("select (select min(ID) from %1), (select max(ID) from %1)").arg(table_)) || !rs.next())
         return false;
     next_id_ = static_cast<qint64>(rs.number(0));
     end_id_ = rs.text(1).isEmpty() ? next_id_ : static_cast<qint64>(rs.number(1)) + 1;

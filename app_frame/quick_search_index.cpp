@@ -51,6 +51,91 @@ const QString kRangeList = QStringLiteral("from wxsj_cx where ");
 const QString kNotedList = QStringLiteral("from wxsj_cx_dd)");
 const QString kNotedOrders = QStringLiteral(" union all select ID ") + kNotedList;
 
+// The orders holding every one of two or more keys, as the select of a
+// recursive query that walks the keys' lists of IDs together: each step finds
+// one key's first order at or past the place reached, and the place moves on
+// to it; an order that every key finds in turn is one of them. Its steps are
+// some for each order it passes over on the way, far fewer than the orders of
+// each key when the keys seldom meet. The range of IDs walked is the first
+// common table (kWalkRange), which quick_search_in_range narrows.
+const QString kWalkRange = QStringLiteral("wr(lo, hi) as (select ");
+const QString kWalkWhole = kWalkRange + QStringLiteral("0, 9223372036854775807)");
+// Beyond this many steps the walk is left to the rarest key.
+constexpr qint64 kWalkSteps = 4096;
+qint64 g_walk_steps = kWalkSteps;
+
+QString walked_orders(const std::vector<qint64>& keys, qint64 steps = 0)
+{
+    const qsizetype k = static_cast<qsizetype>(keys.size());
+    QString key = QStringLiteral("case f.n % ") + QString::number(k);
+    for (qsizetype i = 0; i < k; ++i)
+        key += QStringLiteral(" when %1 then %2").arg(i).arg(keys[static_cast<size_t>(i)]);
+    key += QStringLiteral(" end");
+    // The place the step seeks from: on past an order every key found, to
+    // the order the last key found, or where it stands when it found it.
+    const QString place = QStringLiteral("case when f.s = f.t then f.t + (f.a + 1 = %1) else f.s end").arg(k);
+    const QString found = QStringLiteral("case when f.s <> f.t then 1 when f.a + 1 = %1 then 0 else f.a + 1 end").arg(k);
+    // t: the place sought from; s: the order the key found there; a: how
+    // many keys in a row found t before this one; n: the steps so far.
+    return QStringLiteral("with recursive ") + kWalkWhole
+           + QStringLiteral(", f(t, s, n, a) as (select lo, (select c.ID from wxsj_cx c where c.GRAM = %1 and "
+                            "c.ID >= lo order by c.ID limit 1), 1, 0 from wr union all select %2, (select c.ID from "
+                            "wxsj_cx c where c.GRAM = %3 and c.ID >= %2 order by c.ID limit 1), f.n + 1, %4 from f, wr where f.s < wr.hi")
+                 .arg(keys.front())
+                 .arg(place, key, found)
+           // A trial counts the steps, up to one past those allowed.
+           + (steps > 0 ? QStringLiteral(" limit %1) select count(*) from f").arg(steps + 1)
+                        : QStringLiteral(") select f.t from f, wr where f.s = f.t and f.a + 1 = %1 and f.t < wr.hi").arg(k));
+}
+
+// A key and the orders of it counted so far (all of them once done).
+struct KeyCount {
+    qint64 rows = 0;
+    qint64 key = 0;
+    qint64 last = -1;  // the last ID counted
+    bool done = false;
+    // The key's orders, as far as the part counted tells.
+    qint64 estimate(qint64 orders) const
+    {
+        return done || last <= 0 ? rows : std::max(rows, rows * std::max<qint64>(orders, last) / last);
+    }
+};
+
+// The keys' orders counted together, a step at a time, each count going on
+// from where it stopped: the first key to come to its end is the rarest (the
+// others have read at least as many), and the counting stops there, or when
+// every key has passed the limit. Sorted, the rarest first.
+std::vector<KeyCount> race_keys(Connection& db, const std::vector<qint64>& keys, qint64 limit)
+{
+    std::vector<KeyCount> counted;
+    for (const qint64 key : keys)
+        counted.push_back({0, key, -1, false});
+    const QString sql = QStringLiteral("select count(*), max(ID) from (select ID from wxsj_cx where GRAM = ? and ID > ? "
+                                       "order by ID limit ?)");
+    qint64 step = 256;
+    bool ended = false;
+    while (!ended) {
+        for (KeyCount& c : counted) {
+            RecordSet rs(db);
+            if (!rs.open(sql, {c.key, c.last, step}) || !rs.next())
+                return {};
+            const qint64 n = static_cast<qint64>(rs.number(0));
+            c.rows += n;
+            if (n > 0)
+                c.last = static_cast<qint64>(rs.number(1));
+            c.done = n < step;
+            ended = ended || c.done;
+        }
+        if (counted.front().rows >= limit)
+            break;
+        step = std::min(step * 2, limit - counted.front().rows);
+    }
+    std::stable_sort(counted.begin(), counted.end(), [](const KeyCount& a, const KeyCount& b) {
+        return a.done != b.done ? a.done : a.rows < b.rows;
+    });
+    return counted;
+}
+
 // Where the token starts in the text outside quotes, from `from` on; -1 when
 // absent.
 qsizetype find_outside_quotes(const QString& text, const QString& token, qsizetype from = 0)
@@ -105,39 +190,39 @@ QString quick_search_candidates(Connection& db, const QString& text)
         return QStringLiteral("ID in (select ID ") + kRangeList
                + QStringLiteral("GRAM >= %1 and GRAM < %2").arg(from).arg(to) + kNotedOrders;
     }
-    // Orders holding every key of the literal: those of its rarest key, each
-    // tested for a few more. The keys are counted only so far as to tell a
-    // rare one (a number's or a phone's own digits) from common ones; when
-    // every key is common, those tied at the cap are counted further, so that
-    // the rarest drives whatever the numbers of the keys.
-    qint64 cap = 2000;
-    std::vector<std::pair<qint64, qint64>> counted;  // rows, key
-    for (const qint64 gram : literal_grams(*chars))
-        counted.emplace_back(rows_in_range(db, gram, gram + 1, cap), gram);
-    std::sort(counted.begin(), counted.end());
-    while (counted.front().first >= cap && cap < limit) {
-        const qint64 reached = cap;
-        cap = std::min(cap * 8, limit);
-        for (auto& [rows, gram] : counted)
-            if (rows >= reached)
-                rows = rows_in_range(db, gram, gram + 1, cap);
-        std::sort(counted.begin(), counted.end());
+    const std::vector<qint64> grams = literal_grams(*chars);
+    if (grams.size() >= 2 && g_walk_steps > 0) {
+        // Few orders holding every key, however common each key is alone (an
+        // order number's digits): the keys' lists walked together find them.
+        RecordSet trial(db);
+        if (!trial.open(walked_orders(grams, g_walk_steps)) || !trial.next())
+            return {};
+        if (static_cast<qint64>(trial.number(0)) <= g_walk_steps)
+            return QStringLiteral("ID in (") + walked_orders(grams) + kNotedOrders;
     }
-    if (counted.front().first >= limit)
+    // Orders holding every key of the literal: those of its rarest key, each
+    // tested for a few more.
+    std::vector<KeyCount> counted = race_keys(db, grams, limit);
+    if (counted.empty() || counted.front().rows >= limit)
         return {};
-    QString sql = QStringLiteral("ID in (select a.ID ") + kKeyList + kDrivingKey + QString::number(counted.front().second);
+    QString sql = QStringLiteral("ID in (select a.ID ") + kKeyList + kDrivingKey + QString::number(counted.front().key);
     // A key in more than the limit's worth of orders (one that every order
     // number holds, say) would cost its look-up for each candidate and leave
     // out few.
     int tested = 0;
     for (size_t i = 1; i < counted.size() && tested < 3; ++i) {
-        if (counted[i].first >= limit)
+        if (counted[i].estimate(orders) >= limit)
             continue;
         sql += QStringLiteral(" and exists (select 1 from wxsj_cx b where b.GRAM = %1 and b.ID = a.ID)")
-                   .arg(counted[i].second);
+                   .arg(counted[i].key);
         ++tested;
     }
     return sql + kNotedOrders;
+}
+
+void set_quick_search_walk_steps(qint64 steps)
+{
+    g_walk_steps = steps < 0 ? kWalkSteps : steps;
 }
 
 QString quick_search_in_range(const QString& condition, qint64 from, qint64 to)
@@ -147,6 +232,7 @@ QString quick_search_in_range(const QString& condition, qint64 from, qint64 to)
         {kKeyList, kKeyList + QStringLiteral("a.ID >= %1 and a.ID < %2 and ").arg(from).arg(to)},
         {kRangeList, kRangeList + range + QStringLiteral(" and ")},
         {kNotedList, kNotedList.chopped(1) + QStringLiteral(" where ") + range + QLatin1Char(')')},
+        {kWalkWhole, kWalkRange + QStringLiteral("%1, %2)").arg(from).arg(to)},
     };
     QString narrowed;
     qsizetype done = 0;

@@ -28,6 +28,11 @@ const QStringList& quick_search_columns();
 // quick).
 QString quick_search_candidates(Connection& db, const QString& text);
 
+// How many steps the candidates' walk of every key together may take before
+// the search is left to the rarest key (0: never walked; below 0: the
+// program's own allowance). For tests.
+void set_quick_search_walk_steps(qint64 steps);
+
 // The condition with every candidate list of the quick search in it narrowed
 // to the IDs from `from` up to `to` (not included): a count or a page of that
 // range of IDs then reads only the candidates inside it, rather than every

@@ -132,23 +132,37 @@ protected:
         return found;
     }
 
-    // Every text looked for: the index finds what the scan finds.
+    // Every text looked for: the index finds what the scan finds, the
+    // candidates of a longer text walked through all its keys together, or
+    // driven by the rarest key when the walk would take too long, and a
+    // page's range of IDs alone gives the same orders of that range.
     void expect_index_finds_what_the_scan_finds(int searches)
     {
         int narrowed = 0, found = 0;
         for (int i = 0; i < searches; ++i) {
-            const QString text = random_text(3);
+            const QString text = random_text(i % 2 ? 3 : 5);
             if (text.isEmpty())
                 continue;
             const QString scan = any_column_contains(quick_search_columns(), text);
-            const QString candidates = quick_search_candidates(g_database, text);
             const QList<qint64> expected = ids(scan);
             found += !expected.isEmpty();
-            if (candidates.isEmpty())
-                continue;
-            ++narrowed;
-            ASSERT_EQ(ids(candidates + QStringLiteral(" and ") + scan), expected)
-                << to_gbk(text).toHex().toStdString();
+            for (const qint64 steps : {qint64(-1), qint64(0), qint64(3)}) {
+                set_quick_search_walk_steps(steps);
+                const QString candidates = quick_search_candidates(g_database, text);
+                set_quick_search_walk_steps(-1);
+                if (candidates.isEmpty())
+                    continue;
+                narrowed += steps < 0;
+                ASSERT_EQ(ids(candidates + QStringLiteral(" and ") + scan), expected)
+                    << to_gbk(text).toHex().toStdString() << " steps " << steps;
+                if (expected.size() < 2)
+                    continue;
+                const qint64 from = expected[expected.size() / 2], to = expected.back() + 1;
+                ASSERT_EQ(ids(QLatin1Char('(') + quick_search_in_range(candidates, from, to)
+                              + QStringLiteral(") and ") + scan),
+                          expected.mid(expected.size() / 2))
+                    << to_gbk(text).toHex().toStdString() << " steps " << steps;
+            }
         }
         EXPECT_GT(narrowed, searches / 2);
         EXPECT_GT(found, searches / 4);

@@ -764,9 +764,12 @@ TEST_F(CountingListTest, a_text_of_orders_together_counts_and_pages_as_the_plain
             ids << list->grid()->cell_text(r, list->grid()->columnCount() - 1);
         return ids;
     };
+    // Walked through every key together, or driven by the rarest key.
     for (const bool counted_first : {false, true}) {
         g_database.forget_counts();
+        set_quick_search_walk_steps(counted_first ? -1 : 0);
         auto list = search_for(text);
+        set_quick_search_walk_steps(-1);
         ASSERT_TRUE(counting(list.get()));
         ASSERT_EQ(shown(list.get()), all.mid(0, 40));
         if (counted_first) {
