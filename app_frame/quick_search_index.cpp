@@ -128,7 +128,8 @@ std::vector<KeyCount> race_keys(Connection& db, const std::vector<qint64>& keys,
         }
         if (counted.front().rows >= limit)
             break;
-        step = std::min(step * 2, limit - counted.front().rows);
+        // Grown by a quarter, so that the others read little past the rarest.
+        step = std::min(step + step / 4, limit - counted.front().rows);
     }
     std::stable_sort(counted.begin(), counted.end(), [](const KeyCount& a, const KeyCount& b) {
         return a.done != b.done ? a.done : a.rows < b.rows;
