@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cstring>
 #include <memory>
 #include <optional>
 #include <string>
@@ -576,8 +577,9 @@ bool ReportLineReader::sort_lines(int column, bool as_text, bool ascending)
 namespace {
 
 // The places of IDs in a list of them: by the ID's distance from the
-// smallest where they lie close together, as a period's lines do, else by a
-// search among them in order.
+// smallest where they lie close enough together (a period's lines lie among
+// those of other periods written at the same time), else by a search among
+// them in order.
 class IdPlaces {
 public:
     explicit IdPlaces(const std::vector<qint64>& ids)
@@ -587,7 +589,7 @@ public:
         const auto [low, high] = std::minmax_element(ids.begin(), ids.end());
         low_ = *low;
         const quint64 span = static_cast<quint64>(*high) - static_cast<quint64>(*low);
-        if (span < 4 * ids.size() + 4096) {
+        if (span < 8 * ids.size() + 4096) {
             dense_.assign(static_cast<size_t>(span) + 1, -1);
             for (size_t i = 0; i < ids.size(); ++i)
                 dense_[static_cast<size_t>(ids[i] - low_)] = static_cast<int>(i);
@@ -657,8 +659,30 @@ bool ReportLineReader::read_column_texts(int column, QStringList& texts, std::ve
     const IdPlaces places(ids_read_);
     texts = {QString()};
     text_of.assign(ids_read_.size(), 0);
-    // Each stored value's text is made once: the value's place in texts.
+    // The text of a stored value (p null for NULL), looked up in the part
+    // when by_part: its place in texts, -1 after an error.
+    const auto new_text = [&](const char* p, int n) {
+        QString shown;
+        if (by_part && p) {
+            sqlite3_bind_text(part_text, 1, p, n, SQLITE_TRANSIENT);
+            const int found = sqlite3_step(part_text);
+            if (found != SQLITE_ROW && found != SQLITE_DONE)
+                return -1;
+            if (found == SQLITE_ROW) {
+                const auto* q = reinterpret_cast<const char*>(sqlite3_column_text(part_text, 0));
+                shown = texts_->shown_text(column, q, sqlite3_column_bytes(part_text, 0));
+            }
+            sqlite3_reset(part_text);
+        } else if (!by_part) {
+            shown = texts_->shown_text(column, p, n);
+        }
+        texts << shown;
+        return static_cast<int>(texts.size()) - 1;
+    };
+    // Each stored value's text is made once: the value's place in texts, by
+    // the stored bytes of a text, by the value of a number.
     QHash<QByteArray, int> made;
+    QHash<std::pair<int, qint64>, int> numbers;
     int null_text = -1;
     QByteArray last_value;
     int last_text = -1;
@@ -677,44 +701,42 @@ bool ReportLineReader::read_column_texts(int column, QStringList& texts, std::ve
             }
             continue;
         }
-        const auto* p = reinterpret_cast<const char*>(sqlite3_column_text(stmt, 2));
+        const int type = sqlite3_column_type(stmt, 2);
         int text = -1;
-        if (!p) {
-            if (null_text < 0) {
-                null_text = static_cast<int>(texts.size());
-                texts << (by_part ? QString() : texts_->shown_text(column, nullptr, 0));
-            }
+        if (type == SQLITE_NULL) {
+            if (null_text < 0)
+                null_text = new_text(nullptr, 0);
             text = null_text;
+        } else if (type == SQLITE_INTEGER || type == SQLITE_FLOAT) {
+            // A number's text is made from it at its first line only.
+            qint64 bits = sqlite3_column_int64(stmt, 2);
+            if (type == SQLITE_FLOAT) {
+                const double value = sqlite3_column_double(stmt, 2);
+                std::memcpy(&bits, &value, sizeof bits);
+            }
+            auto known = numbers.constFind({type, bits});
+            if (known == numbers.constEnd()) {
+                const auto* p = reinterpret_cast<const char*>(sqlite3_column_text(stmt, 2));
+                known = numbers.insert({type, bits}, new_text(p, sqlite3_column_bytes(stmt, 2)));
+            }
+            text = *known;
         } else {
+            const auto* p = reinterpret_cast<const char*>(sqlite3_column_text(stmt, 2));
             const QByteArray value = QByteArray::fromRawData(p, sqlite3_column_bytes(stmt, 2));
             // The lines of a document follow one another with its number.
             if (last_text >= 0 && value == last_value) {
                 text = last_text;
             } else {
                 auto known = made.constFind(value);
-                if (known == made.constEnd()) {
-                    QString shown;
-                    if (by_part) {
-                        sqlite3_bind_text(part_text, 1, p, static_cast<int>(value.size()), SQLITE_TRANSIENT);
-                        const int found = sqlite3_step(part_text);
-                        if (found != SQLITE_ROW && found != SQLITE_DONE)
-                            return fail(part_text);
-                        if (found == SQLITE_ROW) {
-                            const auto* q = reinterpret_cast<const char*>(sqlite3_column_text(part_text, 0));
-                            shown = texts_->shown_text(column, q, sqlite3_column_bytes(part_text, 0));
-                        }
-                        sqlite3_reset(part_text);
-                    } else {
-                        shown = texts_->shown_text(column, p, value.size());
-                    }
-                    known = made.insert(QByteArray(p, value.size()), static_cast<int>(texts.size()));
-                    texts << shown;
-                }
+                if (known == made.constEnd())
+                    known = made.insert(QByteArray(p, value.size()), new_text(p, static_cast<int>(value.size())));
                 text = *known;
                 last_value = known.key();
                 last_text = text;
             }
         }
+        if (text < 0)
+            return fail(part_text);
         text_of[static_cast<size_t>(at)] = text;
     }
     if (rc != SQLITE_DONE)
