@@ -8,12 +8,15 @@
 
 #include <QAbstractItemDelegate>
 #include <QAbstractItemView>
+#include <QHash>
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
 
 #include <algorithm>
 #include <cmath>
+#include <optional>
+#include <unordered_map>
 #include <vector>
 
 namespace {
@@ -178,6 +181,187 @@ private:
     int size_ = 0;
 };
 
+// The places of n keys, each taken where the binary insertion over those
+// before it puts it (find_sorted_position); the list of places gives its k-th
+// entry in about log n steps, so that many keys take their places in n log n.
+template <class KeyOf>
+std::vector<int> insertion_order(int n, const KeyOf& key_of, bool as_text)
+{
+    RankedList sorted;
+    for (int i = 0; i < n; ++i) {
+        const SortKey& key = key_of(i);
+        const int at = insertion_position(sorted.size(),
+                                          [&](int k) { return compare_keys(key, key_of(sorted.at(k - 1)), as_text); });
+        sorted.insert(at - 1, i);
+    }
+    return sorted.entries();
+}
+
+// Distinct keys by rank: rank[d] is the place of key d among the keys in
+// order (keys that compare other than Less or Greater share it) and same[d]
+// is equal for two keys of one rank exactly when they compare Equal.
+struct KeyRanks {
+    std::vector<int> rank;
+    std::vector<int> same;
+    std::vector<bool> mixed;  // by rank: whether its keys are not all Equal
+    int count = 0;
+};
+
+// The ranks of the keys, or none when the keys have no such order: numbers
+// closer than the tolerance but not equal are Equal to both their smaller and
+// their greater neighbour.
+std::optional<KeyRanks> rank_keys(const std::vector<SortKey>& keys, bool as_text)
+{
+    std::vector<int> by_key(keys.size());
+    for (size_t d = 0; d < keys.size(); ++d)
+        by_key[d] = static_cast<int>(d);
+    // Texts by their bytes, equal texts side by side; numbers by value.
+    std::sort(by_key.begin(), by_key.end(), [&](int x, int y) {
+        const SortKey& a = keys[static_cast<size_t>(x)];
+        const SortKey& b = keys[static_cast<size_t>(y)];
+        if (!as_text)
+            return a.number < b.number;
+        const int c = a.bytes.compare(b.bytes);
+        return c != 0 ? c < 0 : a.text < b.text;
+    });
+    KeyRanks ranks;
+    ranks.rank.resize(keys.size());
+    ranks.same.resize(keys.size());
+    for (size_t j = 0; j < by_key.size(); ++j) {
+        const size_t d = static_cast<size_t>(by_key[j]);
+        const SortKey& key = keys[d];
+        const SortKey* last = j > 0 ? &keys[static_cast<size_t>(by_key[j - 1])] : nullptr;
+        if (!last || compare_keys(key, *last, as_text) == Greater) {
+            ++ranks.count;
+            ranks.mixed.push_back(false);
+            ranks.same[d] = static_cast<int>(d);
+        } else if (!as_text && key.number != last->number) {
+            return std::nullopt;
+        } else if (!as_text || key.text == last->text) {
+            ranks.same[d] = ranks.same[static_cast<size_t>(by_key[j - 1])];
+        } else {
+            ranks.same[d] = static_cast<int>(d);
+            ranks.mixed.back() = true;
+        }
+        ranks.rank[d] = ranks.count - 1;
+    }
+    return ranks;
+}
+
+// Counts at places 0 .. n - 1: the sum of those below a place, and the place
+// of the k-th unit counted, in about log n steps (a Fenwick tree).
+class CountTree {
+public:
+    // n places, each counting `each`.
+    void reset(int n, int each)
+    {
+        tree_.assign(static_cast<size_t>(n) + 1, 0);
+        for (int i = 1; i <= n; ++i)
+            tree_[static_cast<size_t>(i)] = each * (i & -i);
+    }
+    void add(int place, int d)
+    {
+        for (size_t i = static_cast<size_t>(place) + 1; i < tree_.size(); i += i & (~i + 1))
+            tree_[i] += d;
+    }
+    int below(int place) const
+    {
+        int sum = 0;
+        for (int i = place; i > 0; i -= i & -i)
+            sum += tree_[static_cast<size_t>(i)];
+        return sum;
+    }
+    // The place of unit k (0-based) among the units counted.
+    int place_of(int k) const
+    {
+        size_t at = 0;
+        size_t step = 1;
+        while (step * 2 < tree_.size())
+            step *= 2;
+        for (; step > 0; step /= 2)
+            if (at + step < tree_.size() && tree_[at + step] <= k) {
+                at += step;
+                k -= tree_[at];
+            }
+        return static_cast<int>(at);
+    }
+
+private:
+    std::vector<int> tree_;
+};
+
+// insertion_order for keys known by rank (key i is key text_of[i] of the
+// ranks). The list stays in order of rank, so the keys of lower rank before a
+// new key and those of its rank say where the binary insertion goes without
+// looking at the list: only among keys of its own rank that are not all Equal
+// does it need to know which key stands where. Each rank's keys are kept by
+// the places they were put at among their rank, and laid out at the end.
+std::vector<int> order_by_ranks(const KeyRanks& ranks, const std::vector<int>& text_of)
+{
+    const int n = static_cast<int>(text_of.size());
+    CountTree lower;
+    lower.reset(ranks.count, 0);
+    std::vector<int> in_rank(static_cast<size_t>(ranks.count), 0);
+    std::unordered_map<int, RankedList> mixed;  // the keys of a mixed rank as they stand
+    std::vector<int> put_at(static_cast<size_t>(n));  // the key's place among its rank's when put
+    for (int i = 0; i < n; ++i) {
+        const int d = text_of[static_cast<size_t>(i)];
+        const int rank = ranks.rank[static_cast<size_t>(d)];
+        const int first = lower.below(rank) + 1;  // 1-based, as the insertion counts
+        const int last = first + in_rank[static_cast<size_t>(rank)] - 1;
+        RankedList* run = ranks.mixed[static_cast<size_t>(rank)] ? &mixed[rank] : nullptr;
+        const int same = ranks.same[static_cast<size_t>(d)];
+        const int at = insertion_position(i, [&](int k) {
+            if (k < first)
+                return Greater;
+            if (k > last)
+                return Less;
+            if (!run)
+                return Equal;
+            const int other = text_of[static_cast<size_t>(run->at(k - first))];
+            return ranks.same[static_cast<size_t>(other)] == same ? Equal : Unordered;
+        });
+        put_at[static_cast<size_t>(i)] = at - first;
+        if (run)
+            run->insert(at - first, i);
+        lower.add(rank, 1);
+        ++in_rank[static_cast<size_t>(rank)];
+    }
+    // Each rank's keys in the order they were put.
+    std::vector<int> start(static_cast<size_t>(ranks.count) + 1, 0);
+    for (int r = 0; r < ranks.count; ++r)
+        start[static_cast<size_t>(r) + 1] = start[static_cast<size_t>(r)] + in_rank[static_cast<size_t>(r)];
+    std::vector<int> by_rank(static_cast<size_t>(n));
+    {
+        std::vector<int> next(start.begin(), start.end() - 1);
+        for (int i = 0; i < n; ++i) {
+            const int rank = ranks.rank[static_cast<size_t>(text_of[static_cast<size_t>(i)])];
+            by_rank[static_cast<size_t>(next[static_cast<size_t>(rank)]++)] = i;
+        }
+    }
+    // A key put at place p among its rank's stands at the p-th place left
+    // free by the keys put after it.
+    std::vector<int> order(static_cast<size_t>(n));
+    CountTree free_places;
+    for (int r = 0; r < ranks.count; ++r) {
+        const int from = start[static_cast<size_t>(r)];
+        const int count = in_rank[static_cast<size_t>(r)];
+        if (ranks.mixed[static_cast<size_t>(r)]) {
+            const std::vector<int> entries = mixed[r].entries();
+            std::copy(entries.begin(), entries.end(), order.begin() + from);
+            continue;
+        }
+        free_places.reset(count, 1);
+        for (int j = count - 1; j >= 0; --j) {
+            const int i = by_rank[static_cast<size_t>(from + j)];
+            const int place = free_places.place_of(put_at[static_cast<size_t>(i)]);
+            free_places.add(place, -1);
+            order[static_cast<size_t>(from + place)] = i;
+        }
+    }
+    return order;
+}
+
 } // namespace
 
 void set_up_grid(DataGrid* grid, int header_height, int row_count, const QList<int>& widths,
@@ -217,24 +401,40 @@ int find_sorted_position(const QStringList& sorted_keys, const QString& key, boo
 
 std::vector<int> sorted_order(const QStringList& texts, bool as_text, bool case_sensitive, bool ascending)
 {
-    // Each text goes where the binary insertion over those before it puts it
-    // (find_sorted_position); the list of positions gives its k-th entry in
-    // about log n steps, so that many rows sort in n log n.
-    std::vector<SortKey> keys;
-    keys.reserve(static_cast<size_t>(texts.size()));
-    // A text like the one before it shares its key (the lines of one
-    // document, say).
-    for (const QString& text : texts)
-        keys.push_back(!keys.empty() && keys.back().text == text ? keys.back() : make_key(text, as_text, case_sensitive));
-    RankedList sorted;
-    for (int i = 0; i < static_cast<int>(keys.size()); ++i) {
-        const SortKey& key = keys[static_cast<size_t>(i)];
-        const int at = insertion_position(sorted.size(), [&](int k) {
-            return compare_keys(key, keys[static_cast<size_t>(sorted.at(k - 1))], as_text);
-        });
-        sorted.insert(at - 1, i);
+    QStringList distinct;
+    std::vector<int> text_of;
+    text_of.reserve(static_cast<size_t>(texts.size()));
+    QHash<QString, int> seen;
+    for (const QString& text : texts) {
+        // A text like the one before it (the lines of one document, say) is
+        // not looked up again.
+        if (!text_of.empty() && distinct[text_of.back()] == text) {
+            text_of.push_back(text_of.back());
+            continue;
+        }
+        auto at = seen.constFind(text);
+        if (at == seen.constEnd()) {
+            at = seen.insert(text, static_cast<int>(distinct.size()));
+            distinct << text;
+        }
+        text_of.push_back(*at);
     }
-    std::vector<int> order = sorted.entries();
+    return sorted_order_of_texts(distinct, text_of, as_text, case_sensitive, ascending);
+}
+
+std::vector<int> sorted_order_of_texts(const QStringList& distinct, const std::vector<int>& text_of, bool as_text,
+                                       bool case_sensitive, bool ascending)
+{
+    std::vector<SortKey> keys;
+    keys.reserve(static_cast<size_t>(distinct.size()));
+    for (const QString& text : distinct)
+        keys.push_back(make_key(text, as_text, case_sensitive));
+    const auto key_of = [&](int i) -> const SortKey& {
+        return keys[static_cast<size_t>(text_of[static_cast<size_t>(i)])];
+    };
+    std::optional<KeyRanks> ranks = rank_keys(keys, as_text);
+    std::vector<int> order = ranks ? order_by_ranks(*ranks, text_of)
+                                   : insertion_order(static_cast<int>(text_of.size()), key_of, as_text);
     if (!ascending)
         std::reverse(order.begin(), order.end());
     return order;

@@ -41,6 +41,10 @@ int sort_grid_rows(DataGrid* grid, int column, int column_type = 1, bool case_se
 // taken where find_sorted_position puts it among those before it, reversed when
 // descending.
 std::vector<int> sorted_order(const QStringList& texts, bool as_text, bool case_sensitive, bool ascending);
+// sorted_order for texts given as places in a list of texts: the i-th text is
+// distinct[text_of[i]] (a text may stand in the list more than once).
+std::vector<int> sorted_order_of_texts(const QStringList& distinct, const std::vector<int>& text_of, bool as_text,
+                                       bool case_sensitive, bool ascending);
 // Marks the sort column's header with "△" (ascending) or "▽", taking the mark
 // off the column that had it.
 void mark_sorted_column(DataGrid* grid, int column, bool ascending);

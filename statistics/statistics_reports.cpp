@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cstring>
 #include <memory>
 #include <optional>
 #include <string>
@@ -134,15 +135,25 @@ bool is_detail(ReportShape shape)
     return shape == ReportShape::LineDetail || shape == ReportShape::PartyDetail;
 }
 
+// The columns of a line report's statement: the shown ones (the line's ID
+// last), then the part's ID.
+const QStringList& detail_columns()
+{
+    static const QStringList columns = {
+        QStringLiteral("wxmx.RQ"), QStringLiteral("wxmx.BH as wbh"), QStringLiteral("wxmx.KID"),
+        QStringLiteral("pjsj.BH"), QStringLiteral("pjsj.PJCB"), QStringLiteral("pjsj.MC"), QStringLiteral("pjsj.XH"),
+        QStringLiteral("wxmx.SL"), QStringLiteral("wxmx.DJ"), QStringLiteral("wxmx.ID"), QStringLiteral("pjsj.ID")};
+    return columns;
+}
+
 // The select, its tail, and the grid's titles and widths of a shape.
 ReportResult report_layout(ReportShape shape, QString& select, QString& tail)
 {
     ReportResult result;
     const bool detail = shape == ReportShape::LineDetail || shape == ReportShape::PartyDetail;
     if (detail) {
-        select = QStringLiteral(
-            "select wxmx.RQ, wxmx.BH as wbh, wxmx.KID, pjsj.BH, pjsj.PJCB, pjsj.MC, pjsj.XH, wxmx.SL, wxmx.DJ, "
-            "wxmx.ID, pjsj.ID from wxmx INNER JOIN pjsj on wxmx.PJID = pjsj.ID");
+        select = QStringLiteral("select ") + detail_columns().join(QStringLiteral(", "))
+                 + QStringLiteral(" from wxmx INNER JOIN pjsj on wxmx.PJID = pjsj.ID");
         tail = QStringLiteral(" ORDER BY wxmx.RQ DESC, wxmx.ID DESC");
         result.titles = {QStringLiteral("日 期"), QStringLiteral("单 号"), QStringLiteral("单据名称"),
                          QStringLiteral("编号"), QStringLiteral("厂派编号"), QStringLiteral("名称"),
@@ -222,13 +233,20 @@ public:
         return row;
     }
 
-    // The text of one column of the row, as read gives it.
-    QString read(sqlite3_stmt* stmt, int column)
+    // The text of a stored value of column c (p null for NULL) as read shows it.
+    QString shown_text(int c, const char* p, qsizetype n)
     {
-        if (detail_ && column >= kFirstPartColumn && column < kFirstPartColumn + kPartColumns)
-            return part(stmt)[static_cast<size_t>(column - kFirstPartColumn)];
-        return text(stmt, column);
+        QString made = p ? from_gbk(p, n) : QString();
+        if (detail_ && c == kKindColumn) {
+            auto name = kind_names_.constFind(made);
+            if (name == kind_names_.constEnd())
+                name = kind_names_.insert(made, read_field_by_key(QStringLiteral("klb"), QStringLiteral("MC"), made));
+            made = *name;
+        }
+        return made;
     }
+
+    static bool is_part_column(int c) { return c >= kFirstPartColumn && c < kFirstPartColumn + kPartColumns; }
 
 private:
     // The part's columns, made at its first line and shared by its others.
@@ -263,14 +281,7 @@ private:
             if (kept != few_texts_.constEnd()) {
                 last_[c] = *kept;
             } else {
-                QString made = p ? from_gbk(bytes.data(), static_cast<qsizetype>(bytes.size())) : QString();
-                if (detail_ && c == kKindColumn) {
-                    auto name = kind_names_.constFind(made);
-                    if (name == kind_names_.constEnd())
-                        name = kind_names_.insert(
-                            made, read_field_by_key(QStringLiteral("klb"), QStringLiteral("MC"), made));
-                    made = *name;
-                }
+                QString made = shown_text(c, p, static_cast<qsizetype>(bytes.size()));
                 if (few && few_texts_.size() < kFewTexts)
                     few_texts_.insert(qMakePair(c, QByteArray(bytes.data(), static_cast<qsizetype>(bytes.size()))),
                                       made);
@@ -459,12 +470,17 @@ ReportLineReader::ReportLineReader(ReportShape shape, const ReportFilter& filter
     // against the parts of the report's conditions, read once. A report of one
     // part or one partner finds its few lines through them, each line's part
     // looked up.
+    // A sort reads one column of the same lines, in no order.
     if (positive(filter.part_id) || positive(filter.customer_id)) {
         ids_sql_ = QStringLiteral("select wxmx.ID from wxmx INNER JOIN pjsj on wxmx.PJID = pjsj.ID") +
                    report_where(shape, filter, kinds_condition, tail, report_common_conditions(filter, shape));
+        column_from_ = QStringLiteral(" from wxmx INNER JOIN pjsj on wxmx.PJID = pjsj.ID") +
+                       report_where(shape, filter, kinds_condition, QString(), report_common_conditions(filter, shape));
     } else {
         ids_sql_ = QStringLiteral("select wxmx.ID, wxmx.PJID from wxmx") +
                    report_where(shape, filter, kinds_condition, tail, line_conditions(filter, shape, QString()));
+        column_from_ = QStringLiteral(" from wxmx") +
+                       report_where(shape, filter, kinds_condition, QString(), line_conditions(filter, shape, QString()));
         parts_ = std::make_unique<Parts>(QStringLiteral("select ID from pjsj where 1") + part_conditions_of(filter));
     }
 }
@@ -544,29 +560,190 @@ bool ReportLineReader::sort_lines(int column, bool as_text, bool ascending)
             return false;
     if (failed_)
         return false;
-    // The rows are read by their IDs from now on, in the new order. Only the
-    // column's text of each line is made (the lines of a document, a part or
-    // a kind share one), rather than every text of every line.
+    // The rows are read by their IDs from now on, in the new order.
     first_rows_.clear();
     QStringList texts;
-    texts.reserve(static_cast<qsizetype>(ids_read_.size()));
-    constexpr qsizetype kBlock = 2000;
-    QHash<qint64, QString> by_id;
-    for (qsizetype first = 0; first < size(); first += kBlock) {
-        const qsizetype end = std::min<qsizetype>(first + kBlock, size());
-        by_id.clear();
-        if (!step_rows(first, end, [&](sqlite3_stmt* stmt) {
-                by_id.insert(sqlite3_column_int64(stmt, id_column()), texts_->read(stmt, column));
-            }))
-            return false;
-        for (qsizetype i = first; i < end; ++i)
-            texts << by_id.value(ids_read_[static_cast<size_t>(i)]);
-    }
+    std::vector<int> text_of;
+    if (!read_column_texts(column, texts, text_of))
+        return false;
     std::vector<qint64> sorted;
     sorted.reserve(ids_read_.size());
-    for (const int i : sorted_order(texts, as_text, false, ascending))
+    for (const int i : sorted_order_of_texts(texts, text_of, as_text, false, ascending))
         sorted.push_back(ids_read_[static_cast<size_t>(i)]);
     ids_read_.swap(sorted);
+    return true;
+}
+
+namespace {
+
+// The places of IDs in a list of them: by the ID's distance from the
+// smallest where they lie close enough together (a period's lines lie among
+// those of other periods written at the same time), else by a search among
+// them in order.
+class IdPlaces {
+public:
+    explicit IdPlaces(const std::vector<qint64>& ids)
+    {
+        if (ids.empty())
+            return;
+        const auto [low, high] = std::minmax_element(ids.begin(), ids.end());
+        low_ = *low;
+        const quint64 span = static_cast<quint64>(*high) - static_cast<quint64>(*low);
+        if (span < 8 * ids.size() + 4096) {
+            dense_.assign(static_cast<size_t>(span) + 1, -1);
+            for (size_t i = 0; i < ids.size(); ++i)
+                dense_[static_cast<size_t>(ids[i] - low_)] = static_cast<int>(i);
+            return;
+        }
+        sorted_.reserve(ids.size());
+        for (size_t i = 0; i < ids.size(); ++i)
+            sorted_.emplace_back(ids[i], static_cast<int>(i));
+        std::sort(sorted_.begin(), sorted_.end());
+    }
+
+    // The place of the ID, or -1.
+    int place(qint64 id) const
+    {
+        if (!dense_.empty()) {
+            if (id < low_ || static_cast<quint64>(id - low_) >= dense_.size())
+                return -1;
+            return dense_[static_cast<size_t>(id - low_)];
+        }
+        const auto at = std::lower_bound(sorted_.begin(), sorted_.end(), std::pair<qint64, int>(id, -1));
+        return at != sorted_.end() && at->first == id ? at->second : -1;
+    }
+
+private:
+    qint64 low_ = 0;
+    std::vector<int> dense_;
+    std::vector<std::pair<qint64, int>> sorted_;
+};
+
+}  // namespace
+
+bool ReportLineReader::read_column_texts(int column, QStringList& texts, std::vector<int>& text_of)
+{
+    // The column of every line the report still holds, in one pass over its
+    // lines. A line another computer deleted or moved out since has the empty
+    // text (its row is left out when rows are read).
+    const bool part_column = RowTexts::is_part_column(column);
+    const bool by_part = part_column && parts_;  // the text is the part's, looked up once a part
+    const QString expression = by_part ? QStringLiteral("wxmx.PJID")
+                               : column >= 0 && column <= id_column() ? detail_columns()[column]
+                                                                      : QStringLiteral("NULL");
+    const QString sql = QStringLiteral("select wxmx.ID, ")
+                        + (parts_ ? QStringLiteral("wxmx.PJID, ") : QStringLiteral("NULL, ")) + expression + column_from_;
+    sqlite3_stmt* stmt = g_database.prepare(sql, {});
+    if (!stmt) {
+        report_failure(nullptr);
+        return false;
+    }
+    sqlite3_stmt* part_text = nullptr;
+    if (by_part) {
+        part_text = g_database.prepare(
+            QStringLiteral("select ") + detail_columns()[column] + QStringLiteral(" from pjsj where ID = ?"), {});
+        if (!part_text) {
+            sqlite3_finalize(stmt);
+            report_failure(nullptr);
+            return false;
+        }
+    }
+    const auto fail = [&](sqlite3_stmt* failed) {
+        if (part_text && part_text != failed)
+            sqlite3_finalize(part_text);
+        if (stmt != failed)
+            sqlite3_finalize(stmt);
+        report_failure(failed);
+        return false;
+    };
+    const IdPlaces places(ids_read_);
+    texts = {QString()};
+    text_of.assign(ids_read_.size(), 0);
+    // The text of a stored value (p null for NULL), looked up in the part
+    // when by_part: its place in texts, -1 after an error.
+    const auto new_text = [&](const char* p, int n) {
+        QString shown;
+        if (by_part && p) {
+            sqlite3_bind_text(part_text, 1, p, n, SQLITE_TRANSIENT);
+            const int found = sqlite3_step(part_text);
+            if (found != SQLITE_ROW && found != SQLITE_DONE)
+                return -1;
+            if (found == SQLITE_ROW) {
+                const auto* q = reinterpret_cast<const char*>(sqlite3_column_text(part_text, 0));
+                shown = texts_->shown_text(column, q, sqlite3_column_bytes(part_text, 0));
+            }
+            sqlite3_reset(part_text);
+        } else if (!by_part) {
+            shown = texts_->shown_text(column, p, n);
+        }
+        texts << shown;
+        return static_cast<int>(texts.size()) - 1;
+    };
+    // Each stored value's text is made once: the value's place in texts, by
+    // the stored bytes of a text, by the value of a number.
+    QHash<QByteArray, int> made;
+    QHash<std::pair<int, qint64>, int> numbers;
+    int null_text = -1;
+    QByteArray last_value;
+    int last_text = -1;
+    int rc;
+    while ((rc = sqlite3_step(stmt)) == SQLITE_ROW) {
+        const int at = places.place(sqlite3_column_int64(stmt, 0));
+        if (at < 0)
+            continue;
+        bool failed = false;
+        if (parts_ && !parts_->has(stmt, 1, failed)) {
+            if (failed) {
+                if (part_text)
+                    sqlite3_finalize(part_text);
+                sqlite3_finalize(stmt);
+                return false;
+            }
+            continue;
+        }
+        const int type = sqlite3_column_type(stmt, 2);
+        int text = -1;
+        if (type == SQLITE_NULL) {
+            if (null_text < 0)
+                null_text = new_text(nullptr, 0);
+            text = null_text;
+        } else if (type == SQLITE_INTEGER || type == SQLITE_FLOAT) {
+            // A number's text is made from it at its first line only.
+            qint64 bits = sqlite3_column_int64(stmt, 2);
+            if (type == SQLITE_FLOAT) {
+                const double value = sqlite3_column_double(stmt, 2);
+                std::memcpy(&bits, &value, sizeof bits);
+            }
+            auto known = numbers.constFind({type, bits});
+            if (known == numbers.constEnd()) {
+                const auto* p = reinterpret_cast<const char*>(sqlite3_column_text(stmt, 2));
+                known = numbers.insert({type, bits}, new_text(p, sqlite3_column_bytes(stmt, 2)));
+            }
+            text = *known;
+        } else {
+            const auto* p = reinterpret_cast<const char*>(sqlite3_column_text(stmt, 2));
+            const QByteArray value = QByteArray::fromRawData(p, sqlite3_column_bytes(stmt, 2));
+            // The lines of a document follow one another with its number.
+            if (last_text >= 0 && value == last_value) {
+                text = last_text;
+            } else {
+                auto known = made.constFind(value);
+                if (known == made.constEnd())
+                    known = made.insert(QByteArray(p, value.size()), new_text(p, static_cast<int>(value.size())));
+                text = *known;
+                last_value = known.key();
+                last_text = text;
+            }
+        }
+        if (text < 0)
+            return fail(part_text);
+        text_of[static_cast<size_t>(at)] = text;
+    }
+    if (rc != SQLITE_DONE)
+        return fail(stmt);
+    if (part_text)
+        sqlite3_finalize(part_text);
+    sqlite3_finalize(stmt);
     return true;
 }
 

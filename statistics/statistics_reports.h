@@ -96,6 +96,9 @@ private:
     // Steps the rows' statement over the known lines first .. end - 1 (read
     // by their IDs), handing it to `row` at each; false after the error box.
     bool step_rows(qsizetype first, qsizetype end, const std::function<void(sqlite3_stmt*)>& row);
+    // The texts of one column of the known lines: the i-th line's text is
+    // texts[text_of[i]]; false after the error box.
+    bool read_column_texts(int column, QStringList& texts, std::vector<int>& text_of);
     // The line's ID is the last shown column's.
     int id_column() const { return static_cast<int>(layout_.titles.size()) - 1; }
 
@@ -103,6 +106,7 @@ private:
     ReportResult layout_;
     QList<QStringList> first_rows_;
     QString ids_sql_;              // the lines' IDs in report order (and their parts, with parts_)
+    QString column_from_;           // the lines' statement from its from on, in no order
     std::unique_ptr<Parts> parts_;  // the parts the lines are tested against, when not joined
     sqlite3_stmt* ids_ = nullptr;  // open while lines remain unread
     bool all_read_ = false;

@@ -135,31 +135,47 @@ TEST(GridSort, equal_keys_numbers_descending_and_colours)
 
 // Many rows sort as fast as n log n, into exactly the places the binary
 // insertion of each text among those before it gives (equal texts, texts equal
-// but for case, numbers within the tolerance, Chinese), both ways.
+// but for case, numbers within the tolerance, Chinese), both ways. Numbers
+// without such neighbours and long runs of texts equal but for case sort as
+// fast.
 TEST(GridSort, many_rows_take_the_places_binary_insertion_gives_them)
 {
-    const QStringList pieces{"a", "A", "b", "B", "10", "9", "9.00000001", "-1", "王", "张", "", "ab", "aB", "王伟"};
+    struct Case {
+        QStringList pieces;
+        int rows;
+    };
+    const Case cases[] = {
+        {{"a", "A", "b", "B", "10", "9", "9.00000001", "-1", "王", "张", "", "ab", "aB", "王伟"}, 1500},
+        {{"10", "9", "9.0", "-1", "0.5", "", "x", "王", "1e3"}, 1500},
+        {{"a", "A", "b"}, 3000},
+    };
     std::mt19937 random(7);
-    for (const bool as_text : {true, false})
-        for (const bool case_sensitive : {false, true}) {
-            QStringList texts;
-            for (int i = 0; i < 1500; ++i) {
-                QString text = pieces[static_cast<qsizetype>(random() % pieces.size())];
-                if (random() % 3 == 0)
-                    text += pieces[static_cast<qsizetype>(random() % pieces.size())];
-                texts << text;
+    for (const Case& c : cases)
+        for (const bool as_text : {true, false})
+            for (const bool case_sensitive : {false, true}) {
+                const QStringList& pieces = c.pieces;
+                QStringList texts;
+                for (int i = 0; i < c.rows; ++i) {
+                    QString text = pieces[static_cast<qsizetype>(random() % pieces.size())];
+                    if (random() % 3 == 0)
+                        text += pieces[static_cast<qsizetype>(random() % pieces.size())];
+                    texts << text;
+                }
+                QStringList sorted;
+                std::vector<int> expected;
+                for (int i = 0; i < texts.size(); ++i) {
+                    const int at = find_sorted_position(sorted, texts[i], as_text, case_sensitive) - 1;
+                    sorted.insert(at, texts[i]);
+                    expected.insert(expected.begin() + at, i);
+                }
+                const auto why = [&] {
+                    return pieces.join(' ').toStdString() + (as_text ? " text" : " number")
+                           + (case_sensitive ? " case" : "");
+                };
+                EXPECT_EQ(sorted_order(texts, as_text, case_sensitive, true), expected) << why();
+                std::reverse(expected.begin(), expected.end());
+                EXPECT_EQ(sorted_order(texts, as_text, case_sensitive, false), expected) << why();
             }
-            QStringList sorted;
-            std::vector<int> expected;
-            for (int i = 0; i < texts.size(); ++i) {
-                const int at = find_sorted_position(sorted, texts[i], as_text, case_sensitive) - 1;
-                sorted.insert(at, texts[i]);
-                expected.insert(expected.begin() + at, i);
-            }
-            EXPECT_EQ(sorted_order(texts, as_text, case_sensitive, true), expected) << as_text << case_sensitive;
-            std::reverse(expected.begin(), expected.end());
-            EXPECT_EQ(sorted_order(texts, as_text, case_sensitive, false), expected) << as_text << case_sensitive;
-        }
 }
 
 TEST(GridSort, alternating_list_loses_its_alternation)

@@ -301,19 +301,31 @@ TEST_F(StatisticsWindows, a_line_report_leaves_out_lines_deleted_or_moved_after_
 }
 
 // A click on a column header of a line report sorts its lines as a grid
-// holding every row sorts them (equal texts, numbers, both ways), and the grid
-// goes on holding the rows in view.
+// holding every row sorts them (equal texts, texts equal but for case, no
+// text, numbers, parts' and kinds' names, both ways), and the grid goes on
+// holding the rows in view. A report of one part sorts its lines so too.
 TEST_F(StatisticsWindows, a_line_report_sorted_by_a_column_shows_the_order_of_the_whole_grid_sorted)
 {
     const ReportKind* kind = find_report_kind(QStringLiteral("货品物料往来明细"));
     ASSERT_TRUE(kind);
-    const QString sale = kinds_filter_for_report(kind->kinds_condition, QStringLiteral("wxmx")).section(QLatin1Char('\''), 1, 1);
+    const QString kinds = kinds_filter_for_report(kind->kinds_condition, QStringLiteral("wxmx"));
+    const QString sale = kinds.section(QLatin1Char('\''), 1, 1);
+    const QString other_kind = kinds.section(QLatin1Char('\''), 3, 3);
+    ASSERT_FALSE(other_kind.isEmpty());
     const QString part = add_part(QStringLiteral("5"));
+    exec(QStringLiteral("insert into pjsj (MC) values ('LED灯')"));
+    const QString led = QString::number(g_database.last_insert_id());
+    exec(QStringLiteral("insert into pjsj (MC) values ('led灯')"));
+    const QString small_led = QString::number(g_database.last_insert_id());
+    // Some lines name a part by a number with a leading zero, which still names it.
     exec(QStringLiteral("with recursive n(i) as (select 1 union all select i + 1 from n where i < 3000) "
                         "insert into wxmx (DJID, RQ, BH, KID, PJID, SL, DJ) select '1', "
                         "printf('2026-03-05 %02d:%02d:%02d', i / 3600, i / 60 % 60, i % 60), "
-                        "'XS' || (i * 7919 % 211), ?, ?, (i * 104729 % 97) - 40, 2 from n"),
-         {sale, part});
+                        "case when i % 13 = 0 then null when i % 11 = 0 then 'xs' || (i * 7919 % 211) "
+                        "else 'XS' || (i * 7919 % 211) end, case when i % 5 = 0 then ? else ? end, "
+                        "case when i % 17 = 0 then '0' || ? when i % 3 = 0 then ? when i % 3 = 1 then ? else ? end, "
+                        "(i * 104729 % 97) - 40, case when i % 7 = 0 then '2.0' else 2 + i % 4 end from n"),
+         {other_kind, sale, led, part, led, small_led});
     const auto texts = [](DataGrid* grid) {
         QStringList all;
         for (int r = 0; r < grid->rowCount(); ++r) {
@@ -324,7 +336,7 @@ TEST_F(StatisticsWindows, a_line_report_sorted_by_a_column_shows_the_order_of_th
         }
         return all;
     };
-    for (const int column : {1, 7}) {
+    for (const int column : {1, 7, 0, 2, 5, 8}) {
         StatisticsReportWindow sorted;
         run_line_report(sorted);
         emit sorted.grid()->header_clicked(column);  // ascending
@@ -340,6 +352,28 @@ TEST_F(StatisticsWindows, a_line_report_sorted_by_a_column_shows_the_order_of_th
         ASSERT_EQ(sort_grid_rows(whole.grid(), column, whole.grid()->column_type(column), false, true, 1), 0);
         ASSERT_EQ(sort_grid_rows(whole.grid(), column, whole.grid()->column_type(column), false, false, 1), 0);
         EXPECT_EQ(texts(sorted.grid()), texts(whole.grid())) << column;
+    }
+
+    const ReportFilter one_part{QStringLiteral("2026-03-01"), QStringLiteral("2026-03-05"), {}, {}, {}, led};
+    for (const int column : {1, 5}) {
+        ReportLineReader lines(kind->shape, one_part, kinds);
+        ASSERT_TRUE(lines.read_ids(5000));
+        ASSERT_TRUE(lines.all_read());
+        QList<QStringList> rows;
+        ASSERT_TRUE(lines.read_rows(0, lines.size(), rows));
+        ASSERT_EQ(rows.size(), 1117);  // the 1000 of i % 3 = 1 but 59 of them, and the 176 of i % 17 = 0
+        QStringList column_texts;
+        for (const QStringList& row : rows)
+            column_texts << row[column];
+        QStringList expected;
+        for (const int i : sorted_order(column_texts, true, false, false))
+            expected << rows[i].join(QLatin1Char('|'));
+        ASSERT_TRUE(lines.sort_lines(column, true, false));
+        ASSERT_TRUE(lines.read_rows(0, lines.size(), rows));
+        QStringList read;
+        for (const QStringList& row : rows)
+            read << row.join(QLatin1Char('|'));
+        EXPECT_EQ(read, expected) << column;
     }
 }
 
