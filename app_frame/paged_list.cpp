@@ -581,10 +581,13 @@ bool SlicedCount::begin_count()
     end_id_ = rs.text(1).isEmpty() ? next_id_ : static_cast<qint64>(rs.number(1)) + 1;
     rs.close();
     // A quick search's slices each hold about as many of its candidates
-    // (those of its driving key), wherever they sit in the table.
+    // (those of its driving key), wherever they sit in the table; the few
+    // candidates of a walk through every key are read in one.
     candidates_ = 0;
     if (quick_search_range_end(db_, where_test(condition_), next_id_, 1))
         candidates_ = g_slice_width > 0 ? g_slice_width : kFirstSliceCandidates;
+    else if (g_slice_width <= 0 && quick_search_walks(where_test(condition_)))
+        width_ = std::max<qint64>(end_id_ - next_id_, 1);
     slices_.emplace_back(next_id_, 0);
     return true;
 }

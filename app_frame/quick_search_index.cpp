@@ -259,6 +259,11 @@ QString quick_search_in_range(const QString& condition, qint64 from, qint64 to)
     return narrowed;
 }
 
+bool quick_search_walks(const QString& condition)
+{
+    return find_outside_quotes(condition, kWalkWhole) >= 0;
+}
+
 std::optional<qint64> quick_search_range_end(Connection& db, const QString& condition, qint64 from,
                                              qint64 candidates)
 {

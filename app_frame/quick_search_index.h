@@ -39,6 +39,11 @@ void set_quick_search_walk_steps(qint64 steps);
 // candidate of the text each time. A condition without one comes back as it is.
 QString quick_search_in_range(const QString& condition, qint64 from, qint64 to);
 
+// Whether the condition's candidates are those few orders that every key of
+// the text holds, walked through the keys together: a count reads them all in
+// about the time the search took to find them, so needs no narrow slices.
+bool quick_search_walks(const QString& condition);
+
 // Where a range of IDs starting at `from` ends (not included) so that it holds
 // `candidates` orders of the key that drives the condition's candidate list;
 // the end of the table (max(ID) + 1 or more) when fewer follow. Nothing when
