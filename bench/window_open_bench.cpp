@@ -1,0 +1,417 @@
+// The login and the first opening of every window of the main menu, in CPU
+// time of the main thread (and wall time), driven through the program's own
+// login window, main window and menu actions on a program folder of its own:
+// - login on the shipped (empty) database and on a copy of the large shop:
+//   "connect" is the login window's start-up (database opened and checked,
+//   operators listed, schema compared), "accept" the 登录 button up to the
+//   main window shown (splash timer aside), each measured separately;
+// - the database checks the start-up runs, each on its own: the password's
+//   hash verified, PRAGMA quick_check and the schema comparison;
+// - every window the main menu opens, each after a login of its own (its
+//   first opening), on the large shop: the menu action up to the window shown
+//   and painted with its first data. A modal window is measured from the
+//   action to its event loop running, then closed.
+// Prints the windows over 0.1 s of CPU at the end.
+
+#include "app_frame/database.h"
+#include "app_frame/frame_windows.h"
+#include "app_frame/instance_lock.h"
+#include "app_frame/login_window.h"
+#include "app_frame/main_menu.h"
+#include "app_frame/main_window.h"
+#include "app_frame/module_registry.h"
+#include "app_frame/password.h"
+#include "app_frame/program_folder.h"
+#include "app_frame/schema_upgrade.h"
+#include "app_frame/session.h"
+#include "app_frame/startup.h"
+#include "apps/korvel/register_windows.h"
+#include "bench/bench_session.h"
+#include "bench/large_shop.h"
+#include "bench/ratio_reporter.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QComboBox>
+#include <QDialog>
+#include <QFile>
+#include <QLineEdit>
+#include <QMenu>
+#include <QMenuBar>
+#include <QPointer>
+#include <QTemporaryDir>
+#include <QTimer>
+
+#include <benchmark/benchmark.h>
+
+#include <chrono>
+#include <cstdio>
+#include <ctime>
+#include <functional>
+#include <memory>
+#include <set>
+#include <string>
+#include <vector>
+
+namespace {
+
+const QString kAdministrator = QStringLiteral("系统管理员");
+constexpr double kWindowGoalMs = 100;
+
+double thread_cpu_ms()
+{
+    timespec ts{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
+    return static_cast<double>(ts.tv_sec) * 1e3 + static_cast<double>(ts.tv_nsec) / 1e6;
+}
+
+double wall_ms()
+{
+    return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now().time_since_epoch()).count();
+}
+
+// A span measured in both clocks.
+struct Span {
+    double cpu = 0;
+    double wall = 0;
+};
+
+class Stopwatch {
+public:
+    Stopwatch() : cpu_(thread_cpu_ms()), wall_(wall_ms()) {}
+    Span elapsed() const { return {thread_cpu_ms() - cpu_, wall_ms() - wall_}; }
+
+private:
+    double cpu_;
+    double wall_;
+};
+
+// Events due now handled: posted events, zero timers, layouts, the paint of
+// what was shown.
+void settle()
+{
+    for (int i = 0; i < 3; ++i)
+        QCoreApplication::processEvents(QEventLoop::AllEvents);
+}
+
+// The program folders: the shipped database and the large shop, each a copy
+// in a folder of its own, made once.
+struct ProgramFolder {
+    std::unique_ptr<QTemporaryDir> dir;
+    bool ready = false;
+};
+
+ProgramFolder& folder(bool large)
+{
+    static ProgramFolder folders[2];
+    ProgramFolder& f = folders[large ? 1 : 0];
+    if (!f.dir) {
+        f.dir = std::make_unique<QTemporaryDir>();
+        const QString db = f.dir->filePath(QStringLiteral("qz_data.wdb"));
+        f.ready = large ? copy_large_shop_database(db)
+                        : QFile::copy(QStringLiteral(KORVEL_SHIPPED_DB_PATH), db)
+                              && QFile::setPermissions(db, QFile::ReadOwner | QFile::WriteOwner);
+        if (!f.ready)
+            std::fprintf(stderr, "cannot make the program folder of the %s\n", large ? "large shop" : "shipped database");
+    }
+    return f;
+}
+
+bool use_folder(bool large)
+{
+    ProgramFolder& f = folder(large);
+    if (f.ready)
+        qputenv("KORVEL_HOME", f.dir->path().toLocal8Bit());
+    return f.ready;
+}
+
+struct LoginTimes {
+    Span connect;  // the login window made and its start-up run
+    Span accept;   // 登录 up to the main window shown
+    bool ok = false;
+};
+
+// Logs the administrator in as the program does: the login window shown, its
+// start-up (the 100 ms timer's work) run, the empty password accepted, and the
+// main window shown at once (its 300 ms splash timer not waited for).
+LoginTimes log_in()
+{
+    LoginTimes times;
+    settle();
+    Stopwatch connecting;
+    open_login_window();
+    LoginWindow* login = LoginWindow::instance();
+    if (!login)
+        return times;
+    settle();
+    login->connect_system_database();
+    settle();
+    times.connect = connecting.elapsed();
+    if (!g_database.is_open())
+        return times;
+    login->operator_combo()->setCurrentText(kAdministrator);
+    login->password_edit()->clear();
+
+    Stopwatch accepting;
+    login->log_in_operator();
+    MainWindow* main = MainWindow::instance();
+    if (!main)
+        return times;
+    main->show_main_window();
+    settle();
+    times.accept = accepting.elapsed();
+    times.ok = g_operator_name == kAdministrator;
+    return times;
+}
+
+// The main window and every window left open closed, and the connection with
+// them.
+void log_off()
+{
+    close_main_window();
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (w->isVisible() || qobject_cast<MainWindow*>(w) || qobject_cast<LoginWindow*>(w))
+            w->deleteLater();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    settle();
+    g_open_pages.clear();
+    g_database.close();
+    release_instance_lock();
+}
+
+void BM_login(benchmark::State& state)
+{
+    const bool large = state.range(0) == 1;
+    if (!use_folder(large)) {
+        state.SkipWithError("no program folder");
+        return;
+    }
+    Span connect, accept;
+    for (auto _ : state) {
+        const LoginTimes t = log_in();
+        log_off();
+        if (!t.ok) {
+            state.SkipWithError("the administrator could not log in");
+            return;
+        }
+        connect.cpu += t.connect.cpu;
+        connect.wall += t.connect.wall;
+        accept.cpu += t.accept.cpu;
+        accept.wall += t.accept.wall;
+        state.SetIterationTime((t.connect.cpu + t.accept.cpu) / 1e3);
+    }
+    const double n = static_cast<double>(state.iterations());
+    state.counters["connect_cpu_ms"] = connect.cpu / n;
+    state.counters["accept_cpu_ms"] = accept.cpu / n;
+    state.counters["login_cpu_ms"] = (connect.cpu + accept.cpu) / n;
+    state.counters["login_wall_ms"] = (connect.wall + accept.wall) / n;
+}
+
+// The checks of the start-up, each on its own on an open connection: the
+// stored password hash verified, quick_check (run at login on files up to
+// 128 MB) and the comparison with the shipped schema.
+void BM_login_checks(benchmark::State& state)
+{
+    const bool large = state.range(0) == 1;
+    if (!use_folder(large) || !g_database.open(program_path(QStringLiteral("qz_data.wdb")))) {
+        state.SkipWithError("no program folder");
+        return;
+    }
+    QString administrator = QStringLiteral("ID=1");
+    const QString stored = read_field_value(QStringLiteral("ygsj"), QStringLiteral("MM"), administrator);
+    double password = 0, quick_check = 0, schema = 0;
+    for (auto _ : state) {
+        Stopwatch p;
+        benchmark::DoNotOptimize(check_password(stored, QString()).match);
+        password += p.elapsed().cpu;
+        Stopwatch q;
+        RecordSet rs;
+        benchmark::DoNotOptimize(rs.open(QStringLiteral("PRAGMA quick_check(1)")) && rs.next());
+        rs.close();
+        quick_check += q.elapsed().cpu;
+        Stopwatch s;
+        benchmark::DoNotOptimize(compare_with_shipped_schema(g_database).up_to_date());
+        schema += s.elapsed().cpu;
+    }
+    g_database.close();
+    const double n = static_cast<double>(state.iterations());
+    state.counters["password_cpu_ms"] = password / n;
+    state.counters["quick_check_cpu_ms"] = quick_check / n;
+    state.counters["schema_compare_cpu_ms"] = schema / n;
+}
+
+// A window entry of the main menu, by its place in the menu.
+struct MenuWindow {
+    std::string caption;
+    int index;  // in main_menu_items()
+};
+
+// The menu entries that open a window (not the commands: backup, restore,
+// compact, log-off, ...), the hidden ones left out.
+std::vector<MenuWindow> menu_windows()
+{
+    // Modules that run a command rather than open a window.
+    static const std::set<std::string> commands{"1101", "1111"};
+    std::vector<MenuWindow> windows;
+    const auto& items = main_menu_items();
+    for (int i = 0; i < static_cast<int>(items.size()); ++i) {
+        const MenuItem& item = items[i];
+        if (item.depth == 0 || item.is_separator() || (item.flags & kMenuHidden))
+            continue;
+        const bool module = item.action == MenuAction::Module && !commands.count(item.code);
+        if (module || item.action == MenuAction::Window || item.action == MenuAction::RightThenWindow
+            || item.action == MenuAction::ChangePassword || item.action == MenuAction::AboutBox)
+            windows.push_back({QString::fromUtf16(item.caption).toStdString(), i});
+    }
+    return windows;
+}
+
+// The QAction of the main menu's entry.
+QAction* menu_action(MainWindow* main, int index)
+{
+    const QString caption = QString::fromUtf16(main_menu_items()[index].caption);
+    const auto find = [&caption](QMenu* menu, const auto& self) -> QAction* {
+        for (QAction* a : menu->actions()) {
+            if (a->menu())
+                if (QAction* found = self(a->menu(), self))
+                    return found;
+            if (!a->menu() && a->text() == caption)
+                return a;
+        }
+        return nullptr;
+    };
+    for (QAction* top : main->menuBar()->actions())
+        if (top->menu())
+            if (QAction* a = find(top->menu(), find))
+                return a;
+    return nullptr;
+}
+
+// The time of the menu action up to the window shown with its first data. A
+// modal window's loop runs inside the action: it is timed from the action to
+// its loop's first turn, then closed (hidden, should it refuse to close).
+Span open_by_menu(QAction* action)
+{
+    struct Watch {
+        Stopwatch since_action;
+        Span shown;
+        bool modal = false;
+    };
+    const auto watch = std::make_shared<Watch>();
+    const auto look = std::make_shared<std::function<void(int)>>();
+    *look = [watch, next = std::weak_ptr(look)](int tries) {
+        QWidget* w = QApplication::activeModalWidget();
+        if (!w) {
+            if (const auto again = next.lock(); again && tries > 0 && !watch->modal)
+                QTimer::singleShot(0, qApp, [again, tries] { (*again)(tries - 1); });
+            return;
+        }
+        if (!watch->modal) {
+            watch->modal = true;
+            watch->shown = watch->since_action.elapsed();
+        }
+        if (auto* dialog = qobject_cast<QDialog*>(w))
+            dialog->done(QDialog::Rejected);
+        else if (!w->close())
+            w->hide();
+    };
+    QTimer::singleShot(0, qApp, [look] { (*look)(5); });
+    *watch = Watch{};
+    Stopwatch opening;
+    action->trigger();
+    settle();
+    const Span shown = opening.elapsed();
+    return watch->modal ? watch->shown : shown;
+}
+
+void BM_window_open(benchmark::State& state, MenuWindow window)
+{
+    if (!use_folder(true)) {
+        state.SkipWithError("no program folder");
+        return;
+    }
+    Span total;
+    for (auto _ : state) {
+        state.PauseTiming();
+        const LoginTimes login = log_in();
+        MainWindow* main = MainWindow::instance();
+        QAction* action = main ? menu_action(main, window.index) : nullptr;
+        state.ResumeTiming();
+        if (!login.ok || !action) {
+            log_off();
+            state.SkipWithError(login.ok ? "no such menu entry" : "the administrator could not log in");
+            return;
+        }
+        const Span t = open_by_menu(action);
+        total.cpu += t.cpu;
+        total.wall += t.wall;
+        state.SetIterationTime(t.cpu / 1e3);
+        state.PauseTiming();
+        log_off();
+        state.ResumeTiming();
+    }
+    const double n = static_cast<double>(state.iterations());
+    state.counters["cpu_ms"] = total.cpu / n;
+    state.counters["wall_ms"] = total.wall / n;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    // As the program: its font, windows kept while the login closes.
+    QApplication::setFont(QFont(QStringLiteral("Noto Sans CJK SC"), 10));
+    QApplication::setQuitOnLastWindowClosed(false);
+    benchmark::Initialize(&argc, argv);
+    init_globals();
+    register_korvel_windows();
+    install_session_windows();
+    set_end_program_handler([](int) {});
+    set_prompt_backend(std::make_shared<PrintedPrompts>());
+
+    benchmark::RegisterBenchmark("BM_login/shipped", BM_login)->Arg(0)->UseManualTime()->Iterations(5)
+        ->Unit(benchmark::kMillisecond);
+    benchmark::RegisterBenchmark("BM_login/large_shop", BM_login)->Arg(1)->UseManualTime()->Iterations(5)
+        ->Unit(benchmark::kMillisecond);
+    benchmark::RegisterBenchmark("BM_login_checks/shipped", BM_login_checks)->Arg(0)->Iterations(3)
+        ->Unit(benchmark::kMillisecond);
+    benchmark::RegisterBenchmark("BM_login_checks/large_shop", BM_login_checks)->Arg(1)->Iterations(1)
+        ->Unit(benchmark::kMillisecond);
+    const std::vector<MenuWindow> windows = menu_windows();
+    for (const MenuWindow& w : windows)
+        benchmark::RegisterBenchmark(("BM_window_open/" + w.caption).c_str(), BM_window_open, w)
+            ->UseManualTime()
+            ->Iterations(1)
+            ->Unit(benchmark::kMillisecond);
+
+    const BenchCounters counters = run_benchmarks_for_ratios();
+    for (const auto& [name, c] : counters) {
+        if (name.rfind("BM_login/", 0) == 0)
+            std::printf("%s: login %.0f ms CPU (start-up %.0f + accept to main window %.0f), %.0f ms wall\n",
+                        name.c_str(), c.at("login_cpu_ms").value, c.at("connect_cpu_ms").value,
+                        c.at("accept_cpu_ms").value, c.at("login_wall_ms").value);
+        else if (name.rfind("BM_login_checks/", 0) == 0)
+            std::printf("%s: password hash %.0f ms, quick_check %.0f ms, schema comparison %.0f ms CPU\n",
+                        name.c_str(), c.at("password_cpu_ms").value, c.at("quick_check_cpu_ms").value,
+                        c.at("schema_compare_cpu_ms").value);
+    }
+    std::printf("windows over %.0f ms of CPU at their first opening (large shop x%d):\n", kWindowGoalMs,
+                large_shop_scale());
+    int over = 0;
+    for (const MenuWindow& w : windows) {
+        const auto it = counters.find("BM_window_open/" + w.caption + "/iterations:1/manual_time");
+        if (it == counters.end())
+            continue;
+        const double cpu = it->second.at("cpu_ms").value;
+        if (cpu > kWindowGoalMs) {
+            std::printf("  %s: %.0f ms CPU (%.0f ms wall)\n", w.caption.c_str(), cpu, it->second.at("wall_ms").value);
+            ++over;
+        }
+    }
+    if (over == 0)
+        std::printf("  none\n");
+    log_off();
+    return 0;
+}
