@@ -1,16 +1,20 @@
 // The login and the first opening of every window of the main menu, in CPU
 // time of the main thread (and wall time), driven through the program's own
-// login window, main window and menu actions on a program folder of its own:
-// - login on the shipped (empty) database and on a copy of the large shop:
-//   "connect" is the login window's start-up (database opened and checked,
-//   operators listed, schema compared), "accept" the 登录 button up to the
-//   main window shown (splash timer aside), each measured separately;
-// - the database checks the start-up runs, each on its own: the password's
-//   hash verified, PRAGMA quick_check and the schema comparison;
-// - every window the main menu opens, each after a login of its own (its
-//   first opening), on the large shop: the menu action up to the window shown
-//   and painted with its first data. A modal window is measured from the
-//   action to its event loop running, then closed.
+// login window, main window and menu actions on a program folder of its own
+// (a copy of the shipped database, a copy of the large shop):
+// - the first login of a process of its own, as the program's: the process's
+//   start up to the login window, the login window's start-up (database
+//   opened and checked, operators listed, schema compared) and the accept
+//   (登录 up to the main window shown, the splash timer not waited for);
+//   median of a few processes;
+// - later logins in one process (log-off, login);
+// - the checks of the start-up and the login on their own: the password's hash
+//   verified, PRAGMA quick_check and the schema comparison;
+// - every window the main menu opens, on the large shop, each in a process of
+//   its own after the login (its first opening): the menu action up to the
+//   window shown and painted with its first data; a modal window from the
+//   action to its event loop's first turn, then closed. Median of a few
+//   processes.
 // Prints the windows over 0.1 s of CPU at the end.
 
 #include "app_frame/database.h"
@@ -39,11 +43,13 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QPointer>
+#include <QProcess>
 #include <QTemporaryDir>
 #include <QTimer>
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <ctime>
@@ -324,35 +330,113 @@ Span open_by_menu(QAction* action)
     return watch->modal ? watch->shown : shown;
 }
 
+// The figures a child run prints on its last line, after "RESULT".
+std::vector<double> run_child(const QString& what, bool large)
+{
+    if (!use_folder(large))
+        return {};
+    QProcess child;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("KORVEL_BENCH_CHILD"), what);
+    child.setProcessEnvironment(env);
+    child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    child.start(QCoreApplication::applicationFilePath(), {});
+    if (!child.waitForFinished(120000) || child.exitCode() != 0)
+        return {};
+    const QStringList lines = QString::fromUtf8(child.readAllStandardOutput()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    std::vector<double> figures;
+    if (!lines.isEmpty() && lines.last().startsWith(QLatin1String("RESULT ")))
+        for (const QString& f : lines.last().mid(7).split(QLatin1Char(' '), Qt::SkipEmptyParts))
+            figures.push_back(f.toDouble());
+    return figures;
+}
+
+// The median of each figure over the runs.
+std::vector<double> medians(std::vector<std::vector<double>> runs)
+{
+    std::vector<double> result;
+    for (size_t i = 0; !runs.empty() && i < runs.front().size(); ++i) {
+        std::vector<double> v;
+        for (const auto& r : runs)
+            v.push_back(r[i]);
+        std::sort(v.begin(), v.end());
+        result.push_back(v[v.size() / 2]);
+    }
+    return result;
+}
+
+constexpr int kChildRuns = 3;
+
+// The program's first login in a process of its own: its start (process start
+// to the login window), the login window's start-up and the accept, median of
+// a few runs.
+void BM_first_login(benchmark::State& state)
+{
+    const bool large = state.range(0) == 1;
+    for (auto _ : state) {
+        std::vector<std::vector<double>> runs;
+        for (int i = 0; i < kChildRuns; ++i) {
+            std::vector<double> r = run_child(QStringLiteral("login"), large);
+            if (r.size() != 4) {
+                state.SkipWithError("the child login failed");
+                return;
+            }
+            runs.push_back(r);
+        }
+        const std::vector<double> m = medians(runs);
+        state.SetIterationTime((m[0] + m[1] + m[2]) / 1e3);
+        state.counters["process_start_cpu_ms"] = m[0];
+        state.counters["connect_cpu_ms"] = m[1];
+        state.counters["accept_cpu_ms"] = m[2];
+        state.counters["total_cpu_ms"] = m[0] + m[1] + m[2];
+        state.counters["accept_wall_ms"] = m[3];
+    }
+}
+
+// A window's first opening: in a process of its own, after the login, median
+// of a few runs.
 void BM_window_open(benchmark::State& state, MenuWindow window)
 {
-    if (!use_folder(true)) {
-        state.SkipWithError("no program folder");
-        return;
-    }
-    Span total;
     for (auto _ : state) {
-        state.PauseTiming();
-        const LoginTimes login = log_in();
-        MainWindow* main = MainWindow::instance();
-        QAction* action = main ? menu_action(main, window.index) : nullptr;
-        state.ResumeTiming();
-        if (!login.ok || !action) {
-            log_off();
-            state.SkipWithError(login.ok ? "no such menu entry" : "the administrator could not log in");
-            return;
+        std::vector<std::vector<double>> runs;
+        for (int i = 0; i < kChildRuns; ++i) {
+            std::vector<double> r = run_child(QStringLiteral("window:%1").arg(window.index), true);
+            if (r.size() != 2) {
+                state.SkipWithError("the child run failed");
+                return;
+            }
+            runs.push_back(r);
         }
-        const Span t = open_by_menu(action);
-        total.cpu += t.cpu;
-        total.wall += t.wall;
-        state.SetIterationTime(t.cpu / 1e3);
-        state.PauseTiming();
-        log_off();
-        state.ResumeTiming();
+        const std::vector<double> m = medians(runs);
+        state.SetIterationTime(m[0] / 1e3);
+        state.counters["cpu_ms"] = m[0];
+        state.counters["wall_ms"] = m[1];
     }
-    const double n = static_cast<double>(state.iterations());
-    state.counters["cpu_ms"] = total.cpu / n;
-    state.counters["wall_ms"] = total.wall / n;
+}
+
+// A child run in the program folder KORVEL_HOME names: the login, or the login
+// and then the opening of one window of the main menu. Prints its figures.
+int run_as_child(const QString& what)
+{
+    const double process_start = thread_cpu_ms();
+    const LoginTimes login = log_in();
+    if (!login.ok)
+        return 1;
+    if (what == QLatin1String("login")) {
+        std::printf("RESULT %.3f %.3f %.3f %.3f\n", process_start, login.connect.cpu, login.accept.cpu,
+                    login.accept.wall);
+        log_off();
+        return 0;
+    }
+    const int index = what.mid(7).toInt();
+    QAction* action = menu_action(MainWindow::instance(), index);
+    if (!action)
+        return 1;
+    const Span t = open_by_menu(action);
+    std::printf("RESULT %.3f %.3f\n", t.cpu, t.wall);
+    std::fflush(stdout);
+    log_off();
+    return 0;
 }
 
 } // namespace
@@ -364,21 +448,24 @@ int main(int argc, char** argv)
     // As the program: its font, windows kept while the login closes.
     QApplication::setFont(QFont(QStringLiteral("Noto Sans CJK SC"), 10));
     QApplication::setQuitOnLastWindowClosed(false);
-    benchmark::Initialize(&argc, argv);
     init_globals();
     register_korvel_windows();
     install_session_windows();
     set_end_program_handler([](int) {});
     set_prompt_backend(std::make_shared<PrintedPrompts>());
+    const QString child = qEnvironmentVariable("KORVEL_BENCH_CHILD");
+    if (!child.isEmpty())
+        return run_as_child(child);
+    benchmark::Initialize(&argc, argv);
 
-    benchmark::RegisterBenchmark("BM_login/shipped", BM_login)->Arg(0)->UseManualTime()->Iterations(5)
-        ->Unit(benchmark::kMillisecond);
-    benchmark::RegisterBenchmark("BM_login/large_shop", BM_login)->Arg(1)->UseManualTime()->Iterations(5)
-        ->Unit(benchmark::kMillisecond);
-    benchmark::RegisterBenchmark("BM_login_checks/shipped", BM_login_checks)->Arg(0)->Iterations(3)
-        ->Unit(benchmark::kMillisecond);
-    benchmark::RegisterBenchmark("BM_login_checks/large_shop", BM_login_checks)->Arg(1)->Iterations(1)
-        ->Unit(benchmark::kMillisecond);
+    for (const auto& [name, large] : {std::pair{"shipped", 0}, std::pair{"large_shop", 1}}) {
+        benchmark::RegisterBenchmark((std::string("BM_first_login/") + name).c_str(), BM_first_login)
+            ->Arg(large)->UseManualTime()->Iterations(1)->Unit(benchmark::kMillisecond);
+        benchmark::RegisterBenchmark((std::string("BM_login/") + name).c_str(), BM_login)
+            ->Arg(large)->UseManualTime()->Iterations(5)->Unit(benchmark::kMillisecond);
+        benchmark::RegisterBenchmark((std::string("BM_login_checks/") + name).c_str(), BM_login_checks)
+            ->Arg(large)->Iterations(large ? 1 : 3)->Unit(benchmark::kMillisecond);
+    }
     const std::vector<MenuWindow> windows = menu_windows();
     for (const MenuWindow& w : windows)
         benchmark::RegisterBenchmark(("BM_window_open/" + w.caption).c_str(), BM_window_open, w)
@@ -388,8 +475,13 @@ int main(int argc, char** argv)
 
     const BenchCounters counters = run_benchmarks_for_ratios();
     for (const auto& [name, c] : counters) {
-        if (name.rfind("BM_login/", 0) == 0)
-            std::printf("%s: login %.0f ms CPU (start-up %.0f + accept to main window %.0f), %.0f ms wall\n",
+        if (name.rfind("BM_first_login/", 0) == 0)
+            std::printf("%s: %.0f ms CPU (process start %.0f + login window start-up %.0f + accept to main window "
+                        "%.0f; accept %.0f ms wall)\n",
+                        name.c_str(), c.at("total_cpu_ms").value, c.at("process_start_cpu_ms").value,
+                        c.at("connect_cpu_ms").value, c.at("accept_cpu_ms").value, c.at("accept_wall_ms").value);
+        else if (name.rfind("BM_login/", 0) == 0)
+            std::printf("%s: a later login %.0f ms CPU (start-up %.0f + accept to main window %.0f), %.0f ms wall\n",
                         name.c_str(), c.at("login_cpu_ms").value, c.at("connect_cpu_ms").value,
                         c.at("accept_cpu_ms").value, c.at("login_wall_ms").value);
         else if (name.rfind("BM_login_checks/", 0) == 0)
@@ -412,6 +504,5 @@ int main(int argc, char** argv)
     }
     if (over == 0)
         std::printf("  none\n");
-    log_off();
     return 0;
 }
