@@ -9,7 +9,8 @@
 //   median of a few processes;
 // - later logins in one process (log-off, login);
 // - the checks of the start-up and the login on their own: the password's hash
-//   verified, PRAGMA quick_check and the schema comparison;
+//   verified, PRAGMA quick_check, the schema comparison and the check of the
+//   mark that spares a marked file the comparison;
 // - every window the main menu opens, on the large shop, each in a process of
 //   its own after the login (its first opening): the menu action up to the
 //   window shown and painted with its first data; a modal window from the
@@ -213,9 +214,12 @@ void BM_login(benchmark::State& state)
     state.counters["login_wall_ms"] = (connect.wall + accept.wall) / n;
 }
 
-// The checks of the start-up, each on its own on an open connection: the
-// stored password hash verified, quick_check (run at login on files up to
-// 128 MB) and the comparison with the shipped schema.
+// The checks of the start-up and the login, each on its own on an open
+// connection: the password's hash verified (the administrator's empty
+// password, hashed as the login stores it), quick_check (run at start-up on
+// files up to 128 MB), the comparison with the shipped schema (its first run
+// in the process apart: it builds the shipped schema in memory) and the check
+// of the schema's mark that spares a marked file the comparison.
 void BM_login_checks(benchmark::State& state)
 {
     const bool large = state.range(0) == 1;
@@ -223,9 +227,8 @@ void BM_login_checks(benchmark::State& state)
         state.SkipWithError("no program folder");
         return;
     }
-    QString administrator = QStringLiteral("ID=1");
-    const QString stored = read_field_value(QStringLiteral("ygsj"), QStringLiteral("MM"), administrator);
-    double password = 0, quick_check = 0, schema = 0;
+    const QString stored = hash_password(QString());
+    double password = 0, quick_check = 0, first_schema = -1, schema = 0, mark = 0;
     for (auto _ : state) {
         Stopwatch p;
         benchmark::DoNotOptimize(check_password(stored, QString()).match);
@@ -237,13 +240,22 @@ void BM_login_checks(benchmark::State& state)
         quick_check += q.elapsed().cpu;
         Stopwatch s;
         benchmark::DoNotOptimize(compare_with_shipped_schema(g_database).up_to_date());
-        schema += s.elapsed().cpu;
+        if (first_schema < 0)
+            first_schema = s.elapsed().cpu;
+        else
+            schema += s.elapsed().cpu;
+        Stopwatch m;
+        benchmark::DoNotOptimize(schema_marked_current(g_database));
+        mark += m.elapsed().cpu;
     }
+    state.counters["marked"] = schema_marked_current(g_database) ? 1 : 0;
     g_database.close();
     const double n = static_cast<double>(state.iterations());
     state.counters["password_cpu_ms"] = password / n;
     state.counters["quick_check_cpu_ms"] = quick_check / n;
-    state.counters["schema_compare_cpu_ms"] = schema / n;
+    state.counters["first_schema_compare_cpu_ms"] = first_schema;
+    state.counters["schema_compare_cpu_ms"] = n > 1 ? schema / (n - 1) : first_schema;
+    state.counters["mark_check_cpu_ms"] = mark / n;
 }
 
 // A window entry of the main menu, by its place in the menu.
@@ -458,13 +470,15 @@ int main(int argc, char** argv)
         return run_as_child(child);
     benchmark::Initialize(&argc, argv);
 
+    // The checks first: the first schema comparison of the process is theirs.
+    for (const auto& [name, large] : {std::pair{"shipped", 0}, std::pair{"large_shop", 1}})
+        benchmark::RegisterBenchmark((std::string("BM_login_checks/") + name).c_str(), BM_login_checks)
+            ->Arg(large)->Iterations(large ? 2 : 4)->Unit(benchmark::kMillisecond);
     for (const auto& [name, large] : {std::pair{"shipped", 0}, std::pair{"large_shop", 1}}) {
         benchmark::RegisterBenchmark((std::string("BM_first_login/") + name).c_str(), BM_first_login)
             ->Arg(large)->UseManualTime()->Iterations(1)->Unit(benchmark::kMillisecond);
         benchmark::RegisterBenchmark((std::string("BM_login/") + name).c_str(), BM_login)
             ->Arg(large)->UseManualTime()->Iterations(5)->Unit(benchmark::kMillisecond);
-        benchmark::RegisterBenchmark((std::string("BM_login_checks/") + name).c_str(), BM_login_checks)
-            ->Arg(large)->Iterations(large ? 1 : 3)->Unit(benchmark::kMillisecond);
     }
     const std::vector<MenuWindow> windows = menu_windows();
     for (const MenuWindow& w : windows)
@@ -485,9 +499,11 @@ int main(int argc, char** argv)
                         name.c_str(), c.at("login_cpu_ms").value, c.at("connect_cpu_ms").value,
                         c.at("accept_cpu_ms").value, c.at("login_wall_ms").value);
         else if (name.rfind("BM_login_checks/", 0) == 0)
-            std::printf("%s: password hash %.0f ms, quick_check %.0f ms, schema comparison %.0f ms CPU\n",
+            std::printf("%s: password hash %.0f ms, quick_check %.1f ms, schema comparison %.1f ms (%.1f ms the "
+                        "first in a process), its mark checked %.2f ms CPU; the file %s marked\n",
                         name.c_str(), c.at("password_cpu_ms").value, c.at("quick_check_cpu_ms").value,
-                        c.at("schema_compare_cpu_ms").value);
+                        c.at("schema_compare_cpu_ms").value, c.at("first_schema_compare_cpu_ms").value,
+                        c.at("mark_check_cpu_ms").value, c.at("marked").value > 0 ? "is" : "is not");
     }
     std::printf("windows over %.0f ms of CPU at their first opening (large shop x%d):\n", kWindowGoalMs,
                 large_shop_scale());
