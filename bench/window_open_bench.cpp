@@ -326,6 +326,8 @@ Span open_by_menu(QAction* action)
         }
         if (!watch->modal) {
             watch->modal = true;
+            // Its first paint and whatever its show posted.
+            settle();
             watch->shown = watch->since_action.elapsed();
         }
         if (auto* dialog = qobject_cast<QDialog*>(w))
