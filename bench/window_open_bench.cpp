@@ -14,8 +14,8 @@
 // - every window the main menu opens, on the large shop, each in a process of
 //   its own after the login (its first opening): the menu action up to the
 //   window shown and painted with its first data; a modal window from the
-//   action to its event loop's first turn, then closed. Median of a few
-//   processes.
+//   action to its first paint in its own event loop, then closed. Median of
+//   a few processes.
 // Prints the windows over 0.1 s of CPU at the end.
 
 #include "app_frame/database.h"
@@ -307,7 +307,8 @@ QAction* menu_action(MainWindow* main, int index)
 
 // The time of the menu action up to the window shown with its first data. A
 // modal window's loop runs inside the action: it is timed from the action to
-// its loop's first turn, then closed (hidden, should it refuse to close).
+// its first paint in its own loop, then closed (hidden, should it refuse to
+// close).
 Span open_by_menu(QAction* action)
 {
     struct Watch {
