@@ -50,13 +50,16 @@ bool fill_combo(const QString& table, QComboBox* combo, const QString& field, QS
     combo->clear();
     normalize_condition(condition);
     RecordSet rs;
+    // The two columns the items take, not every column of the row: a combo of
+    // every partner reads thousands of rows.
     if (!g_database.table_has_column(table, field) || !g_database.table_has_column(table, QStringLiteral("ID"))
-        || !rs.open(QStringLiteral("select * from ") + table + QLatin1Char(' ') + condition)) {
+        || !rs.open(QStringLiteral("select ID, ") + field + QStringLiteral(" from ") + table + QLatin1Char(' ')
+                    + condition)) {
         show_db_error(table, QStringLiteral("数据查询失败！"));
         return false;
     }
     while (rs.next())
-        combo->addItem(rs.text(field), id_of(rs.text(QStringLiteral("ID"))));
+        combo->addItem(rs.text(1), id_of(rs.text(0)));
     select_item(combo, id_to_select);
     return true;
 }

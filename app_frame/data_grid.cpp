@@ -207,6 +207,8 @@ void DataGrid::set_row_texts(int row, const QStringList& texts, const QColor& ba
     if (row < 1 || row >= rowCount())
         return;
     const int n = std::min<int>(texts.size(), columnCount());
+    // One brush the row's cells share, not one made for each cell.
+    const QBrush brush = background.isValid() ? QBrush(background) : QBrush();
     // Every cell of the row anew (a cell the row had is overwritten in place), with
     // one change signal for the row instead of one per cell.
     {
@@ -214,7 +216,7 @@ void DataGrid::set_row_texts(int row, const QStringList& texts, const QColor& ba
         for (int c = 0; c < n; ++c) {
             QTableWidgetItem* it = new_item(c, formatted(c, texts[c]));
             if (background.isValid())
-                it->setBackground(background);
+                it->setBackground(brush);
             if (QTableWidgetItem* old = item(row, c)) {
                 *old = *it;
                 delete it;
@@ -224,7 +226,7 @@ void DataGrid::set_row_texts(int row, const QStringList& texts, const QColor& ba
         }
         if (background.isValid())
             for (int c = n; c < columnCount(); ++c)
-                cell(row, c)->setBackground(background);
+                cell(row, c)->setBackground(brush);
     }
     if (columnCount() > 0)
         emit model()->dataChanged(model()->index(row, 0), model()->index(row, columnCount() - 1));

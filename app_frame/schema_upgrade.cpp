@@ -11,6 +11,7 @@
 #include "app_frame/wait_cursor.h"
 #include "app_frame/zip_archive.h"
 
+#include <QCryptographicHash>
 #include <QDateTime>
 #include <QFileInfo>
 #include <QRegularExpression>
@@ -287,6 +288,40 @@ std::vector<SchemaGap::Step> refill_steps_for_replaced_triggers(const SchemaGap&
     return steps;
 }
 
+// What this program's schema is made of: its schema files and the build of
+// the database they make.
+const QByteArray& schema_fingerprint()
+{
+    static const QByteArray fingerprint = [] {
+        QCryptographicHash hash(QCryptographicHash::Sha1);
+        hash.addData(QByteArray(kDatabaseBuild));
+        hash.addData(QByteArray(kProgramVersion));
+        for (const SchemaFile& file : shipped_schema_files())
+            hash.addData(QByteArray(file.sql));
+        return hash.result();
+    }();
+    return fingerprint;
+}
+
+int pragma_number(Connection& db, const QString& pragma)
+{
+    RecordSet rs(db);
+    return rs.open(QStringLiteral("PRAGMA ") + pragma) && rs.next() ? static_cast<int>(rs.number(0)) : -1;
+}
+
+int schema_cookie(Connection& db)
+{
+    return pragma_number(db, QStringLiteral("schema_version"));
+}
+
+// Writes the mark of the schema as it is now; inside a write transaction.
+bool write_schema_mark(Connection& db)
+{
+    const int cookie = schema_cookie(db);
+    // PRAGMA takes no parameters: the number is the program's own.
+    return cookie >= 0 && db.execute(QStringLiteral("PRAGMA user_version = %1").arg(schema_mark(cookie)));
+}
+
 } // namespace
 
 std::vector<std::pair<QString, QString>> kept_table_fills()
@@ -331,7 +366,9 @@ QStringList shipped_business_tables()
 
 SchemaGap compare_with_shipped_schema(Connection& db)
 {
+    const int cookie = schema_cookie(db);
     SchemaGap gap = compare_with_schema(db, shipped_schema());
+    gap.schema_cookie = cookie;
     if (!gap.missing_business_tables.isEmpty())
         return gap;
     // The delete triggers that keep record IDs unique are made by the database
@@ -392,6 +429,9 @@ bool upgrade_database_schema(Connection& db, const SchemaGap& gap, QString* fail
     }
     if (!db.begin_transaction())
         return fail(QStringLiteral("xt"));
+    // The steps bring up the schema that was compared, not one another process
+    // changed meanwhile: only then is the result known to be complete.
+    const bool as_compared = gap.schema_cookie >= 0 && schema_cookie(db) == gap.schema_cookie;
     for (const SchemaGap::Step& step : gap.steps)
         if (!db.execute(step.sql))
             return fail(step.table);
@@ -403,7 +443,7 @@ bool upgrade_database_schema(Connection& db, const SchemaGap& gap, QString* fail
             return fail(QStringLiteral("xt"));
     // The version row: the file now has this program's schema.
     if (!db.execute(QStringLiteral("update xt set XTBB=?"), {QString::fromLatin1(kProgramVersion)})
-        || !db.commit_transaction())
+        || (as_compared && !write_schema_mark(db)) || !db.commit_transaction())
         return fail(QStringLiteral("xt"));
     return true;
 }
@@ -417,17 +457,52 @@ bool upgrade_database_file(const QString& path)
     return gap.up_to_date() || upgrade_database_schema(db, gap);
 }
 
+bool schema_marked_current(Connection& db)
+{
+    const int cookie = schema_cookie(db);
+    return cookie >= 0 && pragma_number(db, QStringLiteral("user_version")) == schema_mark(cookie);
+}
+
+int schema_mark(int schema_cookie)
+{
+    QCryptographicHash hash(QCryptographicHash::Sha1);
+    hash.addData(schema_fingerprint());
+    hash.addData(QByteArray::number(schema_cookie));
+    const QByteArray digest = hash.result();
+    const int mark = (quint8(digest[0]) & 0x7f) << 24 | quint8(digest[1]) << 16 | quint8(digest[2]) << 8
+                     | quint8(digest[3]);
+    // 0 is every file's user_version until it is marked.
+    return mark == 0 ? 1 : mark;
+}
+
+bool mark_schema_if_current(Connection& db)
+{
+    const SchemaGap gap = compare_with_shipped_schema(db);
+    if (!gap.up_to_date() || !db.begin_transaction())
+        return false;
+    if (schema_cookie(db) == gap.schema_cookie && write_schema_mark(db) && db.commit_transaction())
+        return true;
+    db.rollback_keeping_error();
+    return false;
+}
+
 bool upgrade_system_database(const std::function<void()>& before_work)
 {
+    // Orders other programs wrote meanwhile: brought into the quick search's
+    // index now rather than by the next save. Should another computer hold the
+    // database, the search still finds them (it tests the noted orders).
+    // A file whose schema this program found complete, unchanged since, needs
+    // no comparison; the chart's coded subjects are rows, looked for each time.
+    if (schema_marked_current(g_database) && missing_chart_subject_steps(g_database).empty()) {
+        sync_quick_search_index(g_database);
+        return true;
+    }
     const SchemaGap gap = compare_with_shipped_schema(g_database);
     if (!gap.missing_business_tables.isEmpty()) {
         show_message(QStringLiteral("连接数据库版本错误!"));
         return false;
     }
     if (gap.up_to_date()) {
-        // Orders other programs wrote meanwhile: brought into the quick search's
-        // index now rather than by the next save. Should another computer hold
-        // the database, the search still finds them (it tests the noted orders).
         sync_quick_search_index(g_database);
         return true;
     }

@@ -52,16 +52,31 @@ struct SchemaGap {
     // The statements that bring the database up, in the order they run.
     std::vector<Step> steps;
     bool up_to_date() const { return missing_business_tables.isEmpty() && steps.empty(); }
+    // The database's schema cookie (PRAGMA schema_version) when it was compared.
+    int schema_cookie = -1;
 };
 SchemaGap compare_with_shipped_schema(Connection& db);
 // The same against the schema the files describe.
 SchemaGap compare_with_schema(Connection& db, const std::vector<SchemaFile>& files);
 
+// A database whose schema this program found complete (or made so) carries in
+// its user_version the mark of this program's schema and of the file's schema
+// cookie then: any later change of the file's schema changes the cookie, and
+// another program's schema gives another mark, and either voids it. Never 0.
+int schema_mark(int schema_cookie);
+// Whether the database carries the mark of its schema as it is.
+bool schema_marked_current(Connection& db);
+// Marks the database when it is up to date (in a write transaction of its own,
+// its schema unchanged since the comparison); false when it is not, or the
+// write failed. The shipped database is built marked.
+bool mark_schema_if_current(Connection& db);
+
 // Runs the gap's statements and records the program's version in xt, in one
 // transaction (BEGIN and COMMIT checked, rolled back on any failure). On
 // failure, failed_table names the table of the statement that failed and the
-// connection's last error says why. A gap with missing business tables is
-// refused without a change.
+// connection's last error says why. The upgraded file is marked (schema_mark)
+// in the same transaction when its schema is still the one compared. A gap
+// with missing business tables is refused without a change.
 bool upgrade_database_schema(Connection& db, const SchemaGap& gap, QString* failed_table = nullptr);
 
 // A step a subsystem adds to every upgrade: it runs inside the upgrade's
@@ -78,7 +93,8 @@ bool upgrade_database_file(const QString& path);
 
 // Start-up: brings the open system database up to the shipped schema, after a
 // dated backup beside it (数据库升级前 + date and time). Nothing is written when
-// it is up to date. Shows the message of a failure and returns false: the file
+// it is up to date. A file that carries the mark of its schema as it is
+// (schema_mark) is not compared again. Shows the message of a failure and returns false: the file
 // lacks a business table, the backup or the upgrade failed. before_work, when
 // given, runs once it is known that the file needs the backup and upgrade (a
 // large file takes a while: the caller says so on screen).

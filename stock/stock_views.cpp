@@ -333,17 +333,26 @@ StockListPage query_stock_list(const QString& condition, const QString& having, 
     // At cost the amount is the rows' own value; at a preset price, price x quantity.
     const QString amount = is_cost_setting(price_setting) ? kStockValue
                                                           : QStringLiteral("sum(pjkc.Qty) * ") + price;
-    if (!rs.open(QStringLiteral("select count(*), total(xs), total(amount) from (select sum(pjkc.Qty) as xs, ")
-                 + amount + QStringLiteral(" as amount") + from + QLatin1Char(')'))
-        || !rs.next()) {
-        show_db_error(QStringLiteral("pjkc"), QStringLiteral("数据查询出错啦！"));
-        page.ok = false;
-        return page;
+    const QString totals_sql = QStringLiteral("select count(*), total(xs), total(amount) from (select sum(pjkc.Qty) "
+                                              "as xs, ")
+                               + amount + QStringLiteral(" as amount") + from + QLatin1Char(')');
+    // The totals read every stock row of the parts found: kept for the
+    // condition until the database changes, a page turned does not read them
+    // again.
+    QList<double> totals;
+    if (!g_database.cached_values(totals_sql, totals) || totals.size() != 3) {
+        if (!rs.open(totals_sql) || !rs.next()) {
+            show_db_error(QStringLiteral("pjkc"), QStringLiteral("数据查询出错啦！"));
+            page.ok = false;
+            return page;
+        }
+        totals = {rs.number(0), rs.number(1), rs.number(2)};
+        rs.close();
+        g_database.remember_values(totals_sql, totals);
     }
-    page.count = static_cast<int>(rs.number(0));
-    page.total_quantity = rs.number(1);
-    page.total_amount = rs.number(2);
-    rs.close();
+    page.count = static_cast<int>(totals[0]);
+    page.total_quantity = totals[1];
+    page.total_amount = totals[2];
 
     QString staff = QStringLiteral("(select sum(ygpjkc.Qty) from ygpjkc where ygpjkc.PJID = pjkc.PJID");
     QVariantList params;

@@ -105,7 +105,8 @@ struct StockListPage {
 // price setting: "XJHJ" takes the newest jggl price of a purchase kind for the
 // part, else the stock cost; the stock cost is the plain average of the part's
 // stock rows. The staff-held columns count the chosen warehouse only, when one
-// is given.
+// is given. The totals are kept for the condition until the database changes
+// (Connection::cached_values).
 StockListPage query_stock_list(const QString& condition, const QString& having, const QString& warehouse_id,
                                const QString& price_setting, int offset, int page_size);
 

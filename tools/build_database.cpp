@@ -1,11 +1,15 @@
 // Builds the shipped database: runs every subsystem's schema.sql and seed.sql
 // (UTF-8) into a new file, adds the ID high-water triggers of every table, then
-// turns every stored text into the program's encoding.
+// turns every stored text into the program's encoding. The file is marked as
+// having the program's schema, which the program then need not compare at
+// every start.
 //
 //   korvel_build_db OUTPUT FILE.sql...
 
 #include "app_frame/codec.h"
+#include "app_frame/database.h"
 #include "app_frame/id_high_water.h"
+#include "app_frame/schema_upgrade.h"
 
 #include <QFile>
 #include <QString>
@@ -97,6 +101,13 @@ int main(int argc, char** argv)
     }
     ok = ok && exec(db, "COMMIT", QStringLiteral("commit")) && exec(db, "VACUUM", QStringLiteral("vacuum"));
     sqlite3_close(db);
+    if (ok) {
+        Connection built;
+        ok = built.open(tmp) && mark_schema_if_current(built);
+        if (!ok)
+            std::fprintf(stderr, "%s does not have the program's schema: %s\n", qPrintable(tmp),
+                         qPrintable(built.last_error()));
+    }
     if (!ok) {
         QFile::remove(tmp);
         return 1;

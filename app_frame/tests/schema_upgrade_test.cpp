@@ -174,6 +174,56 @@ TEST_F(SchemaUpgradeTest, start_up_brings_an_older_database_up_after_a_dated_bac
     EXPECT_EQ(told, 1);
 }
 
+// A file marked as having this program's schema, unchanged since, is not
+// compared at the start: the shipped database comes marked, an upgrade marks
+// the file it brought up, and any change of the schema (or another schema's
+// mark) voids the mark. The chart's coded subjects are rows: they are looked
+// for whatever the mark says.
+TEST_F(SchemaUpgradeTest, a_file_marked_with_its_schema_as_it_is_is_not_compared_at_the_start)
+{
+    EXPECT_TRUE(schema_marked_current(g_database));
+    const QStringList shipped = schema_of(database_file_path());
+    const QString index = QStringLiteral("select count(*) from sqlite_master where name='pjkc_KFID'");
+    const auto cookie = [] { return query_text(QStringLiteral("PRAGMA schema_version")).toInt(); };
+    enum class Mark { None, OtherSchema, ItsSchema };
+    const struct {
+        const char* what;
+        Mark mark;
+        bool compared;
+    } cases[] = {
+        {"the mark voided by the change", Mark::None, true},
+        {"the mark of another schema", Mark::OtherSchema, true},
+        {"the mark of its schema as it is", Mark::ItsSchema, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        ASSERT_TRUE(g_database.open(database_file_path()));
+        ASSERT_TRUE(g_database.execute(QStringLiteral("drop index if exists pjkc_KFID")));
+        EXPECT_FALSE(schema_marked_current(g_database));
+        if (c.mark != Mark::None) {
+            const int mark = c.mark == Mark::ItsSchema ? schema_mark(cookie()) : schema_mark(cookie()) ^ 0x10;
+            ASSERT_TRUE(g_database.execute(QStringLiteral("PRAGMA user_version = %1").arg(mark)));
+        }
+        EXPECT_TRUE(start_up());
+        ASSERT_TRUE(g_database.open(database_file_path()));
+        EXPECT_EQ(query_text(index), c.compared ? QStringLiteral("1") : QStringLiteral("0"));
+        if (c.compared) {
+            EXPECT_EQ(schema_of(database_file_path()), shipped);
+            EXPECT_TRUE(schema_marked_current(g_database)) << "marked by the upgrade";
+            EXPECT_EQ(upgrade_backups().size(), 1u);
+            for (const QString& backup : upgrade_backups())
+                ASSERT_TRUE(QFile::remove(QDir(program_folder()).filePath(backup)));
+        }
+    }
+
+    // A coded subject gone from a marked file comes back at the start.
+    ASSERT_TRUE(g_database.execute(QStringLiteral("delete from kjkm where BH='1901'")));
+    ASSERT_TRUE(schema_marked_current(g_database));
+    EXPECT_TRUE(start_up());
+    ASSERT_TRUE(g_database.open(database_file_path()));
+    EXPECT_EQ(query_text(QStringLiteral("select count(*) from kjkm where BH='1901'")), QStringLiteral("1"));
+}
+
 TEST_F(SchemaUpgradeTest, failed_upgrade_changes_nothing_and_ends_the_program)
 {
     // A table of the older database wears the name of an index the program adds.

@@ -399,6 +399,36 @@ TEST_F(StockListTest, staff_held_stock_and_the_price_columns)
     EXPECT_DOUBLE_EQ(page.total_amount, 12.5 * 4 + 4 * 2);
 }
 
+// The totals read every stock row: a page turned takes them as they were
+// counted for the condition, but any write, on this connection or another
+// computer's, has them counted again.
+TEST_F(StockListTest, totals_kept_for_a_condition_follow_every_write)
+{
+    add_stock(fan, north, 2, 3);
+    add_stock(board, north, 1, 5);
+    const StockListFilter all = showing(StockDisplay::All);
+    EXPECT_EQ(list(all, {}, 0, 1).count, 2);
+    const StockListPage second = list(all, {}, 1, 1);
+    EXPECT_EQ(names(second), QStringList{QStringLiteral("电源板")});
+    EXPECT_EQ(second.count, 2);
+    EXPECT_DOUBLE_EQ(second.total_amount, 11);
+
+    add_stock(add_part(QStringLiteral("压缩机"), QString()), south, 4, 1);
+    StockListPage page = list(all, {}, 1, 1);
+    EXPECT_EQ(page.count, 3);
+    EXPECT_DOUBLE_EQ(page.total_quantity, 7);
+    EXPECT_DOUBLE_EQ(page.total_amount, 15);
+
+    {
+        Connection other;
+        ASSERT_TRUE(other.open(g_database.path()));
+        ASSERT_TRUE(other.execute(QStringLiteral("update pjkc set Qty=0 where PJID=?"), {fan}));
+    }
+    page = list(all, {}, 1, 1);
+    EXPECT_DOUBLE_EQ(page.total_quantity, 5);
+    EXPECT_EQ(list(showing(StockDisplay::NonZero)).count, 2);
+}
+
 TEST_F(StockListTest, window_pages_hands_the_warehouse_to_the_ledger_and_offers_every_class)
 {
     for (int i = 0; i < 3; ++i)

@@ -1,0 +1,527 @@
+// The login and the first opening of every window of the main menu, in CPU
+// time of the main thread (and wall time), driven through the program's own
+// login window, main window and menu actions on a program folder of its own
+// (a copy of the shipped database, a copy of the large shop):
+// - the first login of a process of its own, as the program's: the process's
+//   start up to the login window, the login window's start-up (database
+//   opened and checked, operators listed, schema compared) and the accept
+//   (登录 up to the main window shown, the splash timer not waited for);
+//   median of a few processes;
+// - later logins in one process (log-off, login);
+// - the checks of the start-up and the login on their own: the password's hash
+//   verified, PRAGMA quick_check, the schema comparison and the check of the
+//   mark that spares a marked file the comparison;
+// - every window the main menu opens, on the large shop, each in a process of
+//   its own after the login (its first opening): the menu action up to the
+//   window shown and painted with its first data; a modal window from the
+//   action to its first paint in its own event loop, then closed. Median of
+//   a few processes.
+// Prints the windows over 0.1 s of CPU at the end.
+
+#include "app_frame/database.h"
+#include "app_frame/frame_windows.h"
+#include "app_frame/instance_lock.h"
+#include "app_frame/login_window.h"
+#include "app_frame/main_menu.h"
+#include "app_frame/main_window.h"
+#include "app_frame/module_registry.h"
+#include "app_frame/password.h"
+#include "app_frame/program_folder.h"
+#include "app_frame/schema_upgrade.h"
+#include "app_frame/session.h"
+#include "app_frame/startup.h"
+#include "apps/korvel/register_windows.h"
+#include "bench/bench_session.h"
+#include "bench/large_shop.h"
+#include "bench/ratio_reporter.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QComboBox>
+#include <QDialog>
+#include <QFile>
+#include <QLineEdit>
+#include <QMenu>
+#include <QMenuBar>
+#include <QPointer>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QTimer>
+
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <ctime>
+#include <functional>
+#include <memory>
+#include <set>
+#include <string>
+#include <vector>
+
+namespace {
+
+const QString kAdministrator = QStringLiteral("系统管理员");
+constexpr double kWindowGoalMs = 100;
+
+double thread_cpu_ms()
+{
+    timespec ts{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
+    return static_cast<double>(ts.tv_sec) * 1e3 + static_cast<double>(ts.tv_nsec) / 1e6;
+}
+
+double wall_ms()
+{
+    return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now().time_since_epoch()).count();
+}
+
+// A span measured in both clocks.
+struct Span {
+    double cpu = 0;
+    double wall = 0;
+};
+
+class Stopwatch {
+public:
+    Stopwatch() : cpu_(thread_cpu_ms()), wall_(wall_ms()) {}
+    Span elapsed() const { return {thread_cpu_ms() - cpu_, wall_ms() - wall_}; }
+
+private:
+    double cpu_;
+    double wall_;
+};
+
+// Events due now handled: posted events, zero timers, layouts, the paint of
+// what was shown.
+void settle()
+{
+    for (int i = 0; i < 3; ++i)
+        QCoreApplication::processEvents(QEventLoop::AllEvents);
+}
+
+// The program folders: the shipped database and the large shop, each a copy
+// in a folder of its own, made once.
+struct ProgramFolder {
+    std::unique_ptr<QTemporaryDir> dir;
+    bool ready = false;
+};
+
+ProgramFolder& folder(bool large)
+{
+    static ProgramFolder folders[2];
+    ProgramFolder& f = folders[large ? 1 : 0];
+    if (!f.dir) {
+        f.dir = std::make_unique<QTemporaryDir>();
+        const QString db = f.dir->filePath(QStringLiteral("qz_data.wdb"));
+        f.ready = large ? copy_large_shop_database(db)
+                        : QFile::copy(QStringLiteral(KORVEL_SHIPPED_DB_PATH), db)
+                              && QFile::setPermissions(db, QFile::ReadOwner | QFile::WriteOwner);
+        if (!f.ready)
+            std::fprintf(stderr, "cannot make the program folder of the %s\n", large ? "large shop" : "shipped database");
+    }
+    return f;
+}
+
+bool use_folder(bool large)
+{
+    ProgramFolder& f = folder(large);
+    if (f.ready)
+        qputenv("KORVEL_HOME", f.dir->path().toLocal8Bit());
+    return f.ready;
+}
+
+struct LoginTimes {
+    Span connect;  // the login window made and its start-up run
+    Span accept;   // 登录 up to the main window shown
+    bool ok = false;
+};
+
+// Logs the administrator in as the program does: the login window shown, its
+// start-up (the 100 ms timer's work) run, the empty password accepted, and the
+// main window shown at once (its 300 ms splash timer not waited for).
+LoginTimes log_in()
+{
+    LoginTimes times;
+    settle();
+    Stopwatch connecting;
+    open_login_window();
+    LoginWindow* login = LoginWindow::instance();
+    if (!login)
+        return times;
+    settle();
+    login->connect_system_database();
+    settle();
+    times.connect = connecting.elapsed();
+    if (!g_database.is_open())
+        return times;
+    login->operator_combo()->setCurrentText(kAdministrator);
+    login->password_edit()->clear();
+
+    Stopwatch accepting;
+    login->log_in_operator();
+    MainWindow* main = MainWindow::instance();
+    if (!main)
+        return times;
+    main->show_main_window();
+    settle();
+    times.accept = accepting.elapsed();
+    times.ok = g_operator_name == kAdministrator;
+    return times;
+}
+
+// The main window and every window left open closed, and the connection with
+// them.
+void log_off()
+{
+    close_main_window();
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (w->isVisible() || qobject_cast<MainWindow*>(w) || qobject_cast<LoginWindow*>(w))
+            w->deleteLater();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    settle();
+    g_open_pages.clear();
+    g_database.close();
+    release_instance_lock();
+}
+
+void BM_login(benchmark::State& state)
+{
+    const bool large = state.range(0) == 1;
+    if (!use_folder(large)) {
+        state.SkipWithError("no program folder");
+        return;
+    }
+    Span connect, accept;
+    for (auto _ : state) {
+        const LoginTimes t = log_in();
+        log_off();
+        if (!t.ok) {
+            state.SkipWithError("the administrator could not log in");
+            return;
+        }
+        connect.cpu += t.connect.cpu;
+        connect.wall += t.connect.wall;
+        accept.cpu += t.accept.cpu;
+        accept.wall += t.accept.wall;
+        state.SetIterationTime((t.connect.cpu + t.accept.cpu) / 1e3);
+    }
+    const double n = static_cast<double>(state.iterations());
+    state.counters["connect_cpu_ms"] = connect.cpu / n;
+    state.counters["accept_cpu_ms"] = accept.cpu / n;
+    state.counters["login_cpu_ms"] = (connect.cpu + accept.cpu) / n;
+    state.counters["login_wall_ms"] = (connect.wall + accept.wall) / n;
+}
+
+// The checks of the start-up and the login, each on its own on an open
+// connection: the password's hash verified (the administrator's empty
+// password, hashed as the login stores it), quick_check (run at start-up on
+// files up to 128 MB), the comparison with the shipped schema (its first run
+// in the process apart: it builds the shipped schema in memory) and the check
+// of the schema's mark that spares a marked file the comparison.
+void BM_login_checks(benchmark::State& state)
+{
+    const bool large = state.range(0) == 1;
+    if (!use_folder(large) || !g_database.open(program_path(QStringLiteral("qz_data.wdb")))) {
+        state.SkipWithError("no program folder");
+        return;
+    }
+    const QString stored = hash_password(QString());
+    double password = 0, quick_check = 0, first_schema = -1, schema = 0, mark = 0;
+    for (auto _ : state) {
+        Stopwatch p;
+        benchmark::DoNotOptimize(check_password(stored, QString()).match);
+        password += p.elapsed().cpu;
+        Stopwatch q;
+        RecordSet rs;
+        benchmark::DoNotOptimize(rs.open(QStringLiteral("PRAGMA quick_check(1)")) && rs.next());
+        rs.close();
+        quick_check += q.elapsed().cpu;
+        Stopwatch s;
+        benchmark::DoNotOptimize(compare_with_shipped_schema(g_database).up_to_date());
+        if (first_schema < 0)
+            first_schema = s.elapsed().cpu;
+        else
+            schema += s.elapsed().cpu;
+        Stopwatch m;
+        benchmark::DoNotOptimize(schema_marked_current(g_database));
+        mark += m.elapsed().cpu;
+    }
+    state.counters["marked"] = schema_marked_current(g_database) ? 1 : 0;
+    g_database.close();
+    const double n = static_cast<double>(state.iterations());
+    state.counters["password_cpu_ms"] = password / n;
+    state.counters["quick_check_cpu_ms"] = quick_check / n;
+    state.counters["first_schema_compare_cpu_ms"] = first_schema;
+    state.counters["schema_compare_cpu_ms"] = n > 1 ? schema / (n - 1) : first_schema;
+    state.counters["mark_check_cpu_ms"] = mark / n;
+}
+
+// A window entry of the main menu, by its place in the menu.
+struct MenuWindow {
+    std::string caption;
+    int index;  // in main_menu_items()
+};
+
+// The menu entries that open a window (not the commands: backup, restore,
+// compact, log-off, ...), the hidden ones left out.
+std::vector<MenuWindow> menu_windows()
+{
+    // Modules that run a command rather than open a window.
+    static const std::set<std::string> commands{"1101", "1111"};
+    std::vector<MenuWindow> windows;
+    const auto& items = main_menu_items();
+    for (int i = 0; i < static_cast<int>(items.size()); ++i) {
+        const MenuItem& item = items[i];
+        if (item.depth == 0 || item.is_separator() || (item.flags & kMenuHidden))
+            continue;
+        const bool module = item.action == MenuAction::Module && !commands.count(item.code);
+        if (module || item.action == MenuAction::Window || item.action == MenuAction::RightThenWindow
+            || item.action == MenuAction::ChangePassword || item.action == MenuAction::AboutBox)
+            windows.push_back({QString::fromUtf16(item.caption).toStdString(), i});
+    }
+    return windows;
+}
+
+// The QAction of the main menu's entry.
+QAction* menu_action(MainWindow* main, int index)
+{
+    const QString caption = QString::fromUtf16(main_menu_items()[index].caption);
+    const auto find = [&caption](QMenu* menu, const auto& self) -> QAction* {
+        for (QAction* a : menu->actions()) {
+            if (a->menu())
+                if (QAction* found = self(a->menu(), self))
+                    return found;
+            if (!a->menu() && a->text() == caption)
+                return a;
+        }
+        return nullptr;
+    };
+    for (QAction* top : main->menuBar()->actions())
+        if (top->menu())
+            if (QAction* a = find(top->menu(), find))
+                return a;
+    return nullptr;
+}
+
+// The time of the menu action up to the window shown with its first data. A
+// modal window's loop runs inside the action: it is timed from the action to
+// its first paint in its own loop, then closed (hidden, should it refuse to
+// close).
+Span open_by_menu(QAction* action)
+{
+    struct Watch {
+        Stopwatch since_action;
+        Span shown;
+        bool modal = false;
+    };
+    const auto watch = std::make_shared<Watch>();
+    const auto look = std::make_shared<std::function<void(int)>>();
+    *look = [watch, next = std::weak_ptr(look)](int tries) {
+        QWidget* w = QApplication::activeModalWidget();
+        if (!w) {
+            if (const auto again = next.lock(); again && tries > 0 && !watch->modal)
+                QTimer::singleShot(0, qApp, [again, tries] { (*again)(tries - 1); });
+            return;
+        }
+        if (!watch->modal) {
+            watch->modal = true;
+            // Its first paint and whatever its show posted.
+            settle();
+            watch->shown = watch->since_action.elapsed();
+        }
+        if (auto* dialog = qobject_cast<QDialog*>(w))
+            dialog->done(QDialog::Rejected);
+        else if (!w->close())
+            w->hide();
+    };
+    QTimer::singleShot(0, qApp, [look] { (*look)(5); });
+    *watch = Watch{};
+    Stopwatch opening;
+    action->trigger();
+    settle();
+    const Span shown = opening.elapsed();
+    return watch->modal ? watch->shown : shown;
+}
+
+// The figures a child run prints on its last line, after "RESULT".
+std::vector<double> run_child(const QString& what, bool large)
+{
+    if (!use_folder(large))
+        return {};
+    QProcess child;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("KORVEL_BENCH_CHILD"), what);
+    child.setProcessEnvironment(env);
+    child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    child.start(QCoreApplication::applicationFilePath(), {});
+    if (!child.waitForFinished(120000) || child.exitCode() != 0)
+        return {};
+    const QStringList lines = QString::fromUtf8(child.readAllStandardOutput()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    std::vector<double> figures;
+    if (!lines.isEmpty() && lines.last().startsWith(QLatin1String("RESULT ")))
+        for (const QString& f : lines.last().mid(7).split(QLatin1Char(' '), Qt::SkipEmptyParts))
+            figures.push_back(f.toDouble());
+    return figures;
+}
+
+// The median of each figure over the runs.
+std::vector<double> medians(std::vector<std::vector<double>> runs)
+{
+    std::vector<double> result;
+    for (size_t i = 0; !runs.empty() && i < runs.front().size(); ++i) {
+        std::vector<double> v;
+        for (const auto& r : runs)
+            v.push_back(r[i]);
+        std::sort(v.begin(), v.end());
+        result.push_back(v[v.size() / 2]);
+    }
+    return result;
+}
+
+constexpr int kChildRuns = 3;
+
+// The program's first login in a process of its own: its start (process start
+// to the login window), the login window's start-up and the accept, median of
+// a few runs.
+void BM_first_login(benchmark::State& state)
+{
+    const bool large = state.range(0) == 1;
+    for (auto _ : state) {
+        std::vector<std::vector<double>> runs;
+        for (int i = 0; i < kChildRuns; ++i) {
+            std::vector<double> r = run_child(QStringLiteral("login"), large);
+            if (r.size() != 4) {
+                state.SkipWithError("the child login failed");
+                return;
+            }
+            runs.push_back(r);
+        }
+        const std::vector<double> m = medians(runs);
+        state.SetIterationTime((m[0] + m[1] + m[2]) / 1e3);
+        state.counters["process_start_cpu_ms"] = m[0];
+        state.counters["connect_cpu_ms"] = m[1];
+        state.counters["accept_cpu_ms"] = m[2];
+        state.counters["total_cpu_ms"] = m[0] + m[1] + m[2];
+        state.counters["accept_wall_ms"] = m[3];
+    }
+}
+
+// A window's first opening: in a process of its own, after the login, median
+// of a few runs.
+void BM_window_open(benchmark::State& state, MenuWindow window)
+{
+    for (auto _ : state) {
+        std::vector<std::vector<double>> runs;
+        for (int i = 0; i < kChildRuns; ++i) {
+            std::vector<double> r = run_child(QStringLiteral("window:%1").arg(window.index), true);
+            if (r.size() != 2) {
+                state.SkipWithError("the child run failed");
+                return;
+            }
+            runs.push_back(r);
+        }
+        const std::vector<double> m = medians(runs);
+        state.SetIterationTime(m[0] / 1e3);
+        state.counters["cpu_ms"] = m[0];
+        state.counters["wall_ms"] = m[1];
+    }
+}
+
+// A child run in the program folder KORVEL_HOME names: the login, or the login
+// and then the opening of one window of the main menu. Prints its figures.
+int run_as_child(const QString& what)
+{
+    const double process_start = thread_cpu_ms();
+    const LoginTimes login = log_in();
+    if (!login.ok)
+        return 1;
+    if (what == QLatin1String("login")) {
+        std::printf("RESULT %.3f %.3f %.3f %.3f\n", process_start, login.connect.cpu, login.accept.cpu,
+                    login.accept.wall);
+        log_off();
+        return 0;
+    }
+    const int index = what.mid(7).toInt();
+    QAction* action = menu_action(MainWindow::instance(), index);
+    if (!action)
+        return 1;
+    const Span t = open_by_menu(action);
+    std::printf("RESULT %.3f %.3f\n", t.cpu, t.wall);
+    std::fflush(stdout);
+    log_off();
+    return 0;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    // As the program: its font, windows kept while the login closes.
+    QApplication::setFont(QFont(QStringLiteral("Noto Sans CJK SC"), 10));
+    QApplication::setQuitOnLastWindowClosed(false);
+    init_globals();
+    register_korvel_windows();
+    install_session_windows();
+    set_end_program_handler([](int) {});
+    set_prompt_backend(std::make_shared<PrintedPrompts>());
+    const QString child = qEnvironmentVariable("KORVEL_BENCH_CHILD");
+    if (!child.isEmpty())
+        return run_as_child(child);
+    benchmark::Initialize(&argc, argv);
+
+    // The checks first: the first schema comparison of the process is theirs.
+    for (const auto& [name, large] : {std::pair{"shipped", 0}, std::pair{"large_shop", 1}})
+        benchmark::RegisterBenchmark((std::string("BM_login_checks/") + name).c_str(), BM_login_checks)
+            ->Arg(large)->Iterations(large ? 2 : 4)->Unit(benchmark::kMillisecond);
+    for (const auto& [name, large] : {std::pair{"shipped", 0}, std::pair{"large_shop", 1}}) {
+        benchmark::RegisterBenchmark((std::string("BM_first_login/") + name).c_str(), BM_first_login)
+            ->Arg(large)->UseManualTime()->Iterations(1)->Unit(benchmark::kMillisecond);
+        benchmark::RegisterBenchmark((std::string("BM_login/") + name).c_str(), BM_login)
+            ->Arg(large)->UseManualTime()->Iterations(5)->Unit(benchmark::kMillisecond);
+    }
+    const std::vector<MenuWindow> windows = menu_windows();
+    for (const MenuWindow& w : windows)
+        benchmark::RegisterBenchmark(("BM_window_open/" + w.caption).c_str(), BM_window_open, w)
+            ->UseManualTime()
+            ->Iterations(1)
+            ->Unit(benchmark::kMillisecond);
+
+    const BenchCounters counters = run_benchmarks_for_ratios();
+    for (const auto& [name, c] : counters) {
+        if (name.rfind("BM_first_login/", 0) == 0)
+            std::printf("%s: %.0f ms CPU (process start %.0f + login window start-up %.0f + accept to main window "
+                        "%.0f; accept %.0f ms wall)\n",
+                        name.c_str(), c.at("total_cpu_ms").value, c.at("process_start_cpu_ms").value,
+                        c.at("connect_cpu_ms").value, c.at("accept_cpu_ms").value, c.at("accept_wall_ms").value);
+        else if (name.rfind("BM_login/", 0) == 0)
+            std::printf("%s: a later login %.0f ms CPU (start-up %.0f + accept to main window %.0f), %.0f ms wall\n",
+                        name.c_str(), c.at("login_cpu_ms").value, c.at("connect_cpu_ms").value,
+                        c.at("accept_cpu_ms").value, c.at("login_wall_ms").value);
+        else if (name.rfind("BM_login_checks/", 0) == 0)
+            std::printf("%s: password hash %.0f ms, quick_check %.1f ms, schema comparison %.1f ms (%.1f ms the "
+                        "first in a process), its mark checked %.2f ms CPU; the file %s marked\n",
+                        name.c_str(), c.at("password_cpu_ms").value, c.at("quick_check_cpu_ms").value,
+                        c.at("schema_compare_cpu_ms").value, c.at("first_schema_compare_cpu_ms").value,
+                        c.at("mark_check_cpu_ms").value, c.at("marked").value > 0 ? "is" : "is not");
+    }
+    std::printf("windows over %.0f ms of CPU at their first opening (large shop x%d):\n", kWindowGoalMs,
+                large_shop_scale());
+    int over = 0;
+    for (const MenuWindow& w : windows) {
+        const auto it = counters.find("BM_window_open/" + w.caption + "/iterations:1/manual_time");
+        if (it == counters.end())
+            continue;
+        const double cpu = it->second.at("cpu_ms").value;
+        if (cpu > kWindowGoalMs) {
+            std::printf("  %s: %.0f ms CPU (%.0f ms wall)\n", w.caption.c_str(), cpu, it->second.at("wall_ms").value);
+            ++over;
+        }
+    }
+    if (over == 0)
+        std::printf("  none\n");
+    return 0;
+}
