@@ -283,9 +283,18 @@ void LoginWindow::log_in_operator()
     QString stored;
     if (!rs.read(QStringLiteral("MM"), stored))
         return;
-    const PasswordCheck check = check_password(stored, password_->text());
+    const QString id = rs.text(QStringLiteral("ID"));
+    const QString operator_name = rs.text(QStringLiteral("MC"));
+    const QString rights =
+        rs.text(QStringLiteral("XT")) == QLatin1String("1") ? g_full_rights_text : rs.text(QStringLiteral("QX"));
+    rs.close();
+    // The window keeps painting while the password is checked.
+    QPointer<LoginWindow> self(this);
+    QString new_hash;
+    const PasswordCheck check = check_password_aside(stored, password_->text(), new_hash);
+    if (!self)
+        return;
     if (!check.match) {
-        rs.close();
         if (g_login_failures > 2) {
             log_failure(QStringLiteral("密码错误次数已达到三次，暂时不能登录系统"));
             show_message(QStringLiteral("你的密码输入错误次数已达到三次，您暂时不能登录系统！"),
@@ -299,17 +308,13 @@ void LoginWindow::log_in_operator()
         ++g_login_failures;
         return;
     }
-    const QString id = rs.text(QStringLiteral("ID"));
-    g_operator_name = rs.text(QStringLiteral("MC"));
+    g_operator_name = operator_name;
     g_operator_id = id;
-    g_operator_rights =
-        rs.text(QStringLiteral("XT")) == QLatin1String("1") ? g_full_rights_text : rs.text(QStringLiteral("QX"));
-    rs.close();
+    g_operator_rights = rights;
     // An old clear password is replaced by its hash once it has been accepted.
     if (check.needs_hash) {
-        const QString hash = hash_password(password_->text());
-        if (hash.isEmpty()
-            || !g_database.execute(QStringLiteral("update ygsj set MM=? where ID=?"), {hash, id}))
+        if (new_hash.isEmpty()
+            || !g_database.execute(QStringLiteral("update ygsj set MM=? where ID=?"), {new_hash, id}))
             show_db_error(QStringLiteral("ygsj"), QStringLiteral("数据更新出错啦！"));
     }
     g_business_date = make_datetime(date_->date());

@@ -1,8 +1,11 @@
 #include "app_frame/password.h"
 
+#include <QEventLoop>
+
 #include <sodium.h>
 
 #include <cstring>
+#include <thread>
 
 namespace {
 
@@ -72,5 +75,22 @@ PasswordCheck check_password(const QString& stored, const QString& typed)
     }
     result.match = same_secret(stored, typed);
     result.needs_hash = result.match;
+    return result;
+}
+
+PasswordCheck check_password_aside(const QString& stored, const QString& typed, QString& new_hash)
+{
+    PasswordCheck result;
+    QString hash;
+    QEventLoop loop;
+    std::thread worker([&] {
+        result = check_password(stored, typed);
+        if (result.needs_hash)
+            hash = hash_password(typed);
+        QMetaObject::invokeMethod(&loop, [&loop] { loop.quit(); }, Qt::QueuedConnection);
+    });
+    loop.exec(QEventLoop::ExcludeUserInputEvents);
+    worker.join();
+    new_hash = hash;
     return result;
 }

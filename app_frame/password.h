@@ -15,6 +15,11 @@ struct PasswordCheck {
     bool needs_hash = false;  // an old clear password matched: store its hash now
 };
 PasswordCheck check_password(const QString& stored, const QString& typed);
+// check_password, and the hash to store when an old clear password matched
+// (else empty), worked out on a thread of its own: the hash costs a good part
+// of a second of CPU by design, and meanwhile the caller's windows keep
+// painting (user input waits until it is done).
+PasswordCheck check_password_aside(const QString& stored, const QString& typed, QString& new_hash);
 
 // Compares two texts in time that does not depend on where they differ.
 bool same_secret(const QString& a, const QString& b);

@@ -87,6 +87,21 @@ TEST_P(PasswordFormTest, name_with_blanks_logs_in_and_the_log_keeps_them)
     EXPECT_TRUE(g_database.is_open());
 }
 
+// The password is checked on a thread of its own while the window keeps
+// painting; a window closed meanwhile logs nobody in.
+TEST_P(PasswordFormTest, a_window_closed_while_the_password_is_checked_logs_nobody_in)
+{
+    add_operator(QStringLiteral("张三"), stored(QStringLiteral("abc")));
+    QPointer<LoginWindow> w = open_login();
+    QMetaObject::invokeMethod(w, [w] { w->close(); }, Qt::QueuedConnection);
+    type_login(w, QStringLiteral("张三"), QStringLiteral("abc"));
+    flush_deletes();
+    EXPECT_TRUE(w.isNull());
+    EXPECT_TRUE(g_operator_name.isEmpty());
+    EXPECT_EQ(MainWindow::instance(), nullptr);
+    EXPECT_TRUE(prompts->texts().isEmpty()) << prompts->last_text().toStdString();
+}
+
 TEST_P(PasswordFormTest, password_with_trailing_blank_is_wrong)
 {
     add_operator(QStringLiteral("张三"), stored(QStringLiteral("abc")));
