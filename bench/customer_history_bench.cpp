@@ -5,6 +5,7 @@
 // ratios at the end of the run.
 
 #include "app_frame/database.h"
+#include "app_frame/rights.h"
 #include "app_frame/session.h"
 #include "bench/bench_session.h"
 #include "bench/large_shop.h"
@@ -33,6 +34,9 @@ RepairOrderWindow* order_window()
     if (!g_window) {
         g_repair_order_kind = QStringLiteral("1");
         g_repair_order_id.clear();
+        // A counter operator with every right: a window opened with none
+        // says so in a box that waits for an answer.
+        g_operator_rights = full_rights_text();
         g_window = std::make_unique<RepairOrderWindow>(QStringLiteral("新增"));
     }
     return g_window.get();
