@@ -481,9 +481,7 @@ QString copy_failure_message(const QString& source, const QString& target)
     // A damaged page reaches the copy as it is, and the copy's check refuses it.
     Connection db;
     if (db.open(source, true)) {
-        RecordSet rs(db);
-        if ((rs.open(QStringLiteral("PRAGMA quick_check(1)")) && rs.next() && rs.text(0) == QLatin1String("ok"))
-            || db.last_error_busy())
+        if (database_seems_whole(db))
             return QString();
     } else if (const int code = db.last_error_code() & 0xff; code != SQLITE_CORRUPT && code != SQLITE_NOTADB) {
         return QString();

@@ -108,15 +108,20 @@ bool system_database_files_writable()
     return false;
 }
 
+bool database_seems_whole(Connection& db)
+{
+    RecordSet rs(db);
+    if (rs.open(QStringLiteral("PRAGMA quick_check(1)")) && rs.next() && rs.text(0) == QLatin1String("ok"))
+        return true;
+    // Another computer writing just then is no damage; the backups check.
+    return db.last_error_busy();
+}
+
 bool system_database_whole()
 {
     if (QFileInfo(resolved_database_path()).size() > kStartCheckLimitBytes)
         return true;
-    RecordSet rs;
-    if (rs.open(QStringLiteral("PRAGMA quick_check(1)")) && rs.next() && rs.text(0) == QLatin1String("ok"))
-        return true;
-    // Another computer writing just then is no damage; the backups check.
-    if (g_database.last_error_busy())
+    if (database_seems_whole(g_database))
         return true;
     show_message(damaged_database_message(resolved_database_path()));
     return false;

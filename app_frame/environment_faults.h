@@ -32,6 +32,11 @@ QString environment_fault_message(const Connection& db);
 // not be taken.
 bool system_database_files_writable();
 
+// The database on db passes quick_check, or another process held it past the
+// busy timeout (no sign of damage); false when the check found damage or
+// failed otherwise.
+bool database_seems_whole(Connection& db);
+
 // The database files up to this size are checked whole (quick_check) at
 // login: a larger one would keep the operator waiting; its backups check it.
 inline constexpr qint64 kStartCheckLimitBytes = qint64(128) << 20;
