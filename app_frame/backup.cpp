@@ -406,6 +406,17 @@ DatabaseFileCheck check_database_file(const QString& path, const QStringList& re
     return database_version_ok(db) ? DatabaseFileCheck::Ok : DatabaseFileCheck::WrongVersion;
 }
 
+namespace {
+
+// The disk of target says it has less room than the database at source takes.
+bool disk_cannot_hold_copy(const QString& source, const QString& target)
+{
+    const qint64 free = disk_free_bytes(QFileInfo(target).absolutePath());
+    return free >= 0 && free < QFileInfo(source).size();
+}
+
+} // namespace
+
 bool copy_database_file(const QString& source, const QString& target, CopySource from_kind, QString* error)
 {
     // Renamed over the file a connection has open, the copy would leave that
@@ -414,7 +425,7 @@ bool copy_database_file(const QString& source, const QString& target, CopySource
     if (target_info.exists() && target_info.canonicalFilePath() == QFileInfo(source).canonicalFilePath())
         return fail(error, QStringLiteral("the target is the database itself: ") + target);
     // A copy the disk cannot hold is not begun.
-    if (const qint64 free = disk_free_bytes(target_info.absolutePath()); free >= 0 && free < QFileInfo(source).size())
+    if (disk_cannot_hold_copy(source, target))
         return fail(error, QStringLiteral("database or disk is full: ") + target);
     Connection from;
     if (!(from_kind == CopySource::File ? from.open_unchanging(source) : from.open(source, true)))
@@ -474,10 +485,8 @@ bool copy_database_file(const QString& source, const QString& target, CopySource
 
 QString copy_failure_message(const QString& source, const QString& target)
 {
-    const qint64 needed = QFileInfo(source).size();
-    const qint64 free = disk_free_bytes(QFileInfo(target).absolutePath());
-    if (free >= 0 && free < needed)
-        return disk_full_message(target, quint64(needed));
+    if (disk_cannot_hold_copy(source, target))
+        return disk_full_message(target, quint64(QFileInfo(source).size()));
     // A damaged page reaches the copy as it is, and the copy's check refuses it.
     Connection db;
     if (db.open(source, true)) {
