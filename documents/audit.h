@@ -37,11 +37,6 @@ struct AuditRequest {
     // (CBDJ) when it moved the stock.
 };
 
-// The subject of stock gains and losses (a stocktake's net change), found by
-// its code; the shipped chart holds it.
-inline const QString kStockGainLossCode = kStockGainLossSubject.code;
-inline const QString kStockGainLossName = kStockGainLossSubject.name;
-
 // A goods document whose amount differs from the cost of the goods it moves
 // books the difference on the cost-adjustment subject (found by its code):
 // every kind that moves goods and posts money but books no revenue for them

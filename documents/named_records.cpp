@@ -157,21 +157,21 @@ QStringList rows_naming_missing_records()
     scan(QStringLiteral("ygpjkc"), QStringLiteral("PJID"), QStringLiteral("pjsj"), {}, {});
     scan(QStringLiteral("djfygl"), QStringLiteral("ZHID"), QStringLiteral("kjkm"), {}, {});
     scan(QStringLiteral("wxsj"), QStringLiteral("ZHID"), QStringLiteral("kjkm"), {}, {});
-    // Partners by the kinds whose counterparty is a partner. (A ledger row's
-    // DWID is no such name: a repair order's fee rows hold its brand there.)
-    for (const QString& table : {QStringLiteral("wxsj")}) {
-        RecordSet kinds;
-        if (!kinds.open(QStringLiteral("select distinct KID from %1").arg(table))) {
-            problems << QStringLiteral("%1: query failed: %2").arg(table, g_database.last_error());
-            continue;
-        }
-        QStringList partner_kinds;
-        while (kinds.next())
-            if (party_table_for_kind(load_document_kind(kinds.text(0))) == QLatin1String("khsj"))
-                partner_kinds << kinds.text(0);
-        kinds.close();
-        for (const QString& kind : partner_kinds)
-            scan(table, QStringLiteral("DWID"), QStringLiteral("khsj"), QStringLiteral("and t.KID = ?"), {kind});
+    // Partners the headers name, by the kinds whose counterparty is a partner.
+    // (A ledger row's DWID is no such name: a repair order's fee rows hold its
+    // brand there.)
+    RecordSet kinds;
+    if (!kinds.open(QStringLiteral("select distinct KID from wxsj"))) {
+        problems << QStringLiteral("wxsj: query failed: ") + g_database.last_error();
+        return problems;
     }
+    QStringList partner_kinds;
+    while (kinds.next())
+        if (party_table_for_kind(load_document_kind(kinds.text(0))) == QLatin1String("khsj"))
+            partner_kinds << kinds.text(0);
+    kinds.close();
+    for (const QString& kind : partner_kinds)
+        scan(QStringLiteral("wxsj"), QStringLiteral("DWID"), QStringLiteral("khsj"), QStringLiteral("and t.KID = ?"),
+             {kind});
     return problems;
 }
