@@ -4,8 +4,6 @@
 
 #include "repair_intake/repair_order_window.h"
 
-#include <QStandardItemModel>
-
 #include "app_frame/balloon_tip.h"
 #include "app_frame/combo_helpers.h"
 #include "app_frame/data_grid.h"

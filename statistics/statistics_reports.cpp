@@ -472,15 +472,13 @@ ReportLineReader::ReportLineReader(ReportShape shape, const ReportFilter& filter
     // looked up.
     // A sort reads one column of the same lines, in no order.
     if (positive(filter.part_id) || positive(filter.customer_id)) {
-        ids_sql_ = QStringLiteral("select wxmx.ID from wxmx INNER JOIN pjsj on wxmx.PJID = pjsj.ID") +
-                   report_where(shape, filter, kinds_condition, tail, report_common_conditions(filter, shape));
         column_from_ = QStringLiteral(" from wxmx INNER JOIN pjsj on wxmx.PJID = pjsj.ID") +
                        report_where(shape, filter, kinds_condition, QString(), report_common_conditions(filter, shape));
+        ids_sql_ = QStringLiteral("select wxmx.ID") + column_from_ + tail;
     } else {
-        ids_sql_ = QStringLiteral("select wxmx.ID, wxmx.PJID from wxmx") +
-                   report_where(shape, filter, kinds_condition, tail, line_conditions(filter, shape, QString()));
         column_from_ = QStringLiteral(" from wxmx") +
                        report_where(shape, filter, kinds_condition, QString(), line_conditions(filter, shape, QString()));
+        ids_sql_ = QStringLiteral("select wxmx.ID, wxmx.PJID") + column_from_ + tail;
         parts_ = std::make_unique<Parts>(QStringLiteral("select ID from pjsj where 1") + part_conditions_of(filter));
     }
 }

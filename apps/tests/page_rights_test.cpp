@@ -95,6 +95,16 @@ protected:
         EXPECT_NE(LoginWindow::instance(), nullptr) << what.toStdString();
     }
 
+    // The grid row whose last column holds the record's ID; -1 when none does.
+    static int row_of(const DataGrid* grid, const QString& id)
+    {
+        int row = -1;
+        for (int r = 1; r <= grid->last_row(); ++r)
+            if (grid->cell_text(r, grid->last_column()) == id)
+                row = r;
+        return row;
+    }
+
     static int rows_of(const QString& sql, const QVariantList& params = {})
     {
         return query_text(sql, params).toInt();
@@ -144,10 +154,7 @@ TEST_F(PageRights, partner_page_saves_and_deletes_nothing_once_its_right_is_gone
     ASSERT_TRUE(page);
     take_rights_away(QStringLiteral("#5=1#5181=0#"));
     DataGrid* grid = page->grid();
-    int row = -1;
-    for (int r = 1; r <= grid->last_row(); ++r)
-        if (grid->cell_text(r, grid->last_column()) == old_partner)
-            row = r;
+    const int row = row_of(grid, old_partner);
     ASSERT_GE(row, 1);
     click(grid->viewport(), grid->visualRect(grid->model()->index(row, 1)).center());
     grid->setCurrentCell(row, 1);
@@ -172,10 +179,7 @@ TEST_F(PageRights, parts_page_deletes_nothing_once_its_right_is_gone)
     ASSERT_TRUE(page);
     DataGrid* grid = page->grid();
     page->search_parts();
-    int row = -1;
-    for (int r = 1; r <= grid->last_row(); ++r)
-        if (grid->cell_text(r, grid->last_column()) == part)
-            row = r;
+    const int row = row_of(grid, part);
     ASSERT_GE(row, 1);
     // With the right the page writes; a click on the main window is another
     // command, which the page's right does not concern.
