@@ -81,6 +81,26 @@ bool read_carried_cost(const DocumentKind& posted, const QString& part_id, const
     return ok;
 }
 
+// The cost a transfer's receiving line takes its goods in at: the cost its
+// first set let them go at, the first set's lines of the part taken in order
+// (the n-th receiving line of a part takes the n-th line's cost).
+bool read_issued_cost(const QString& document_id, const DocumentKind& kind, const QString& part_id, QString& cost)
+{
+    QString written;
+    if (!read_first(QStringLiteral("wxmx"),
+                    QStringLiteral("select count(*) from wxmx where DJID=? and KID=? and PJID=? and ZT='DB'"),
+                    {document_id, kind_id(kind), part_id}, written))
+        return false;
+    if (!read_first(QStringLiteral("wxmx"),
+                    QStringLiteral("select CBDJ from wxmx where DJID=? and KID=? and PJID=? and ZT is not 'DB' "
+                                   "order by ID limit 1 offset ?"),
+                    {document_id, kind_id(kind), part_id, written.toLongLong()}, cost))
+        return false;
+    if (cost.isEmpty())
+        cost = QStringLiteral("0");
+    return true;
+}
+
 bool refuse_write(const QString& reason)
 {
     g_database.set_error(reason);
@@ -155,30 +175,67 @@ bool write_rows(const QList<DetailRow>& rows, const DetailLineTarget& target, bo
 
         const bool moves = counts && state != QString::fromUtf16(kPendingLineState);
         const StockRowKey key{part, target.warehouse_id, staff};
-        // A repair order's part the staff member holds leaves his holding, at its cost.
+        const bool carried = carries_cost(kind);
+        const bool second_set = state == QLatin1String("DB");
         QString held_table;
         QString cost;
-        if (moves && !holding_table_for(posted, key, quantity, held_table, 0, &cost))
-            return false;
-        const QString line_table = held_table.isEmpty() ? main_table : held_table;
-
-        // Goods moved from one stock row into another take their cost with them.
-        const bool carried = carries_cost(kind);
-        if (held_table.isEmpty()
-            && (carried ? !read_carried_cost(posted, part, target.warehouse_id, target.issuing_warehouse_id, staff, cost)
-                        : !read_line_cost(posted, part, target.warehouse_id, unit_price, cost)))
-            return false;
-        QString carried_cost = carried ? cost : QString();
-        // Goods whose cost is known already (written again by a save, or sold
-        // goods coming back) move at that cost.
-        if (moves) {
-            QString known;
-            if (!known_line_cost(target.document_id, posted, key,
-                                 state == QLatin1String("DB"), target.link_id, target.link_number, known))
+        // The cost the stock row moves at when it is not its own price: a
+        // holding's, or one known already.
+        QString moved_cost;
+        // The staff member's holding row the line moves, when it is not the
+        // one of the line's warehouse: a holding is his wherever he took it.
+        StockRowKey holding_key = key;
+        if (carried && moves) {
+            // Goods moved from one stock row into another take their value with them.
+            const bool out = direction == kDirectionOut;
+            const QString& issuing = out ? main_table : linked_table;
+            const QString& receiving = out ? linked_table : main_table;
+            if (issuing == kStaffStockTable && !is_old_part_kind(posted)
+                && !holding_warehouse(key, quantity, holding_key.warehouse_id))
                 return false;
-            if (!known.isEmpty())
-                cost = carried_cost = known;
+            const auto row_key = [&](const QString& table) { return table == kStaffStockTable ? holding_key : key; };
+            if (is_stock_table(issuing)) {
+                // A line leaving a holding carries the holding's cost at every
+                // save; goods leaving a warehouse move again at the cost they
+                // moved at before.
+                QString wanted;
+                if (issuing != kStaffStockTable
+                    && !known_line_cost(target.document_id, posted, issuing, key, second_set, target.link_id,
+                                        target.link_number, wanted))
+                    return false;
+                if (!move_carried_goods_out(issuing, row_key(issuing), quantity, posted, wanted, cost))
+                    return false;
+            } else if (!read_issued_cost(target.document_id, kind, part, cost)) {
+                return false;
+            }
+            if (is_stock_table(receiving) && !move_carried_goods_in(receiving, row_key(receiving), quantity, posted, cost))
+                return false;
+            if (issuing == kStaffStockTable && !is_old_part_kind(posted)
+                && !staff_holding_suffices(int(i) + 1, holding_key))
+                return false;
+        } else {
+            // A repair order's part the staff member holds leaves his holding, at its cost.
+            if (moves && !holding_table_for(posted, key, quantity, held_table, 0, &cost, &holding_key.warehouse_id))
+                return false;
+            if (!held_table.isEmpty())
+                moved_cost = cost;
+            if (held_table.isEmpty()
+                && (carried ? !read_carried_cost(posted, part, target.warehouse_id, target.issuing_warehouse_id, staff,
+                                                 cost)
+                            : !read_line_cost(posted, part, target.warehouse_id, unit_price, cost)))
+                return false;
+            // Goods whose cost is known already (written again by a save, or sold
+            // goods coming back) move at that cost; a holding's at its own.
+            if (moves && held_table.isEmpty()) {
+                QString known;
+                if (!known_line_cost(target.document_id, posted, main_table, key, second_set, target.link_id,
+                                     target.link_number, known))
+                    return false;
+                if (!known.isEmpty())
+                    cost = moved_cost = known;
+            }
         }
+        const QString line_table = held_table.isEmpty() ? main_table : held_table;
         const FieldValues line{
             {QStringLiteral("DJID"), target.document_id},
             {QStringLiteral("RQ"), target.date},
@@ -206,6 +263,8 @@ bool write_rows(const QList<DetailRow>& rows, const DetailLineTarget& target, bo
             {QStringLiteral("ZT"), state},
             {QStringLiteral("JJRK"), mark},
             {QStringLiteral("KCB"), held_table},
+            {QStringLiteral("YGKFID"),
+             holding_key.warehouse_id == target.warehouse_id ? QString() : holding_key.warehouse_id},
         };
         if (!save_record(QStringLiteral("wxmx"), line, QString()))
             return false;
@@ -213,25 +272,29 @@ bool write_rows(const QList<DetailRow>& rows, const DetailLineTarget& target, bo
         // A pending line is kept for the operator but moves nothing yet.
         if (state == QString::fromUtf16(kPendingLineState))
             continue;
-        if (counts) {
+        if (counts && !carried) {
+            const StockRowKey line_key = line_table == kStaffStockTable ? holding_key : key;
             if (is_stock_table(line_table)
-                && !update_stock_level(line_table, signed_text, unit_price, key, posted, carried_cost))
+                && !update_stock_level(line_table, signed_text, unit_price, line_key, posted, moved_cost))
                 return false;
             if (is_stock_table(linked_table)
                 && !update_stock_level(linked_table, plain_number_text(-signed_quantity), unit_price, key, posted,
-                                       carried_cost))
+                                       moved_cost))
                 return false;
             // Goods taken from a staff member's holding: no more than he holds.
             const bool takes_from_holding = (line_table == kStaffStockTable && signed_quantity < -1e-7)
                                             || (linked_table == kStaffStockTable && signed_quantity > 1e-7);
-            if (takes_from_holding && !is_old_part_kind(posted) && !staff_holding_suffices(int(i) + 1, key))
+            if (takes_from_holding && !is_old_part_kind(posted)
+                && !staff_holding_suffices(int(i) + 1, line_table == kStaffStockTable ? holding_key : key))
                 return false;
         }
         if (text_to_number(partner) > 0.0000001
             && !record_price_history(part, partner, kind_id(kind), target.date, unit_price))
             return false;
     }
-    return true;
+    // A loan the save lowered or removed may not leave the staff member's
+    // holding below zero.
+    return lowered_holdings_suffice(target.document_id);
 }
 
 } // namespace

@@ -106,8 +106,12 @@ QString kind_test(const QVariantList& kinds)
 void expect_stock_from_lines(KindCache& kinds, Expected& expected, QStringList& problems)
 {
     RecordSet rs;
-    if (!query(rs, QStringLiteral("select KID,PJID,KFID,TYGID,total(SL),ifnull(KCB,'') from wxmx where ifnull(ZT,'')<>? "
-                             "group by KID,PJID,KFID,TYGID,ifnull(KCB,'')"),
+    // A line that moved a staff member's holding row of another warehouse names it (YGKFID).
+    const bool holding_warehouses = g_database.table_has_column(QStringLiteral("wxmx"), QStringLiteral("YGKFID"));
+    if (!query(rs,
+               QStringLiteral("select KID,PJID,KFID,TYGID,total(SL),ifnull(KCB,''),%1 from wxmx where ifnull(ZT,'')<>? "
+                              "group by KID,PJID,KFID,TYGID,ifnull(KCB,''),%1")
+                   .arg(holding_warehouses ? QStringLiteral("ifnull(nullif(YGKFID,''),KFID)") : QStringLiteral("KFID")),
                problems, {QString::fromUtf16(kPendingLineState)}))
         return;
     while (rs.next()) {
@@ -118,10 +122,12 @@ void expect_stock_from_lines(KindCache& kinds, Expected& expected, QStringList& 
         const double quantity = rs.number(4);
         // A line that left another table than its kind's (KCB) moved that one.
         const QString main_table = line_main_table(kind, rs.text(5));
+        const auto warehouse = [&](const QString& table) { return table == kStaffStockTable ? rs.text(6) : rs.text(2); };
         if (is_stock_table(main_table))
-            expected[stock_key(main_table, rs.text(1), rs.text(2), rs.text(3), column)] += quantity;
+            expected[stock_key(main_table, rs.text(1), warehouse(main_table), rs.text(3), column)] += quantity;
         if (is_stock_table(linked_stock_table(kind)))
-            expected[stock_key(linked_stock_table(kind), rs.text(1), rs.text(2), rs.text(3), column)] -= quantity;
+            expected[stock_key(linked_stock_table(kind), rs.text(1), warehouse(linked_stock_table(kind)), rs.text(3),
+                               column)] -= quantity;
     }
 }
 

@@ -166,13 +166,16 @@ END;
 
 -- Detail lines of documents. KCB names the stock table a line moved in place of
 -- its kind's main one (a repair order's part taken from the staff member's
--- holding: 'ygpjkc'); empty for the kind's own.
+-- holding: 'ygpjkc'); empty for the kind's own. YGKFID is the warehouse of the
+-- staff member's holding row (ygpjkc) the line moved when that is not KFID (a
+-- part given back or used at another warehouse than the one it was lent
+-- from); empty for KFID.
 CREATE TABLE wxmx (
   ID INTEGER PRIMARY KEY,
   DJID TEXT, RQ TEXT, BH TEXT, DWID TEXT, TDWID TEXT, TYGID TEXT, TPPID TEXT, TDWJSID TEXT,
   ZHID TEXT, YGID TEXT, KFID TEXT, PJID TEXT, SH TEXT, ZDYG TEXT, ZDRQ TEXT, KID TEXT,
   GDID TEXT, GDBH TEXT, SL NUMERIC, XSL NUMERIC, DJ NUMERIC, JE NUMERIC, CBDJ NUMERIC,
-  ZT TEXT, JJRK TEXT, SHYG TEXT, SHRQ TEXT, KCB TEXT
+  ZT TEXT, JJRK TEXT, SHYG TEXT, SHRQ TEXT, KCB TEXT, YGKFID TEXT
 );
 CREATE INDEX wxmx_DJID ON wxmx(DJID, KID);
 CREATE INDEX wxmx_PJID_KFID ON wxmx(PJID, KFID);

@@ -8,6 +8,7 @@
 #include <QCoreApplication>
 #include <QHash>
 
+#include <algorithm>
 #include <cmath>
 #include <functional>
 #include <memory>
@@ -155,6 +156,47 @@ QString moved_price(const StockRow& old, double quantity, double value)
     return plain_number_text(price >= 0 ? price : old.price);
 }
 
+// What goods that leave a row carry and what the row keeps: the row's value
+// falls by exactly quantity x cost (see move_carried_goods_out).
+struct Outflow {
+    double cost = 0;
+    double price = 0;
+};
+
+Outflow carried_outflow(const StockRow& old, double quantity, std::optional<double> wanted, double purchase)
+{
+    const double left = old.quantity - quantity;
+    const Outflow keep{old.price, old.price};
+    if (quantity <= 1e-7)
+        return keep;
+    if (old.quantity > 1e-7) {
+        // Left empty or below zero, the row keeps its price; the value it
+        // leaves goes with the goods.
+        if (left <= 1e-7 || !wanted || std::fabs(*wanted - old.price) <= 1e-9)
+            return keep;
+        const double price = (old.quantity * old.price - quantity * *wanted) / left;
+        return price >= -1e-9 ? Outflow{*wanted, price} : keep;
+    }
+    // A row that holds nothing issues at the cost known, else as a sale does,
+    // and is left below zero worth what went out.
+    const double cost = wanted ? *wanted : purchase;
+    const double price = (old.quantity * old.price - quantity * cost) / left;
+    return price >= -1e-9 ? Outflow{cost, price} : keep;
+}
+
+// The price of a row after quantity came in at the cost: it keeps the value
+// it held and adds quantity x cost. A row left empty keeps its price.
+double carried_inflow_price(const StockRow& old, double quantity, double cost)
+{
+    const double held = old.quantity + quantity;
+    if (std::fabs(held) <= 1e-7 || std::fabs(cost - old.price) <= 1e-9)
+        return old.price;
+    const double price = (old.quantity * old.price + quantity * cost) / held;
+    if (price >= -1e-9)
+        return price;
+    return held > 0 ? cost : old.price;
+}
+
 // Moves one stock row by sign x the signed quantity, with the price the rule
 // gives from the row as found and the quantity. An old-part kind moves JJSL
 // alone.
@@ -208,10 +250,30 @@ QString document_prefix(const QString& document_id)
     return g_database.path() + QLatin1Char('|') + document_id + QLatin1Char('|');
 }
 
-QString kept_cost_key(const QString& document_id, const QString& kind_id, const StockRowKey& key, bool second_set)
+QString kept_cost_key(const QString& document_id, const QString& kind_id, const QString& table, const StockRowKey& key,
+                      bool second_set)
 {
-    return document_prefix(document_id) + kind_id + QLatin1Char('|') + key.part_id + QLatin1Char('|')
-           + key.warehouse_id + QLatin1Char('|') + key.staff_id + (second_set ? QStringLiteral("|DB") : QString());
+    return document_prefix(document_id) + kind_id + QLatin1Char('|') + table + QLatin1Char('|') + key.part_id
+           + QLatin1Char('|') + key.warehouse_id + QLatin1Char('|') + key.staff_id
+           + (second_set ? QStringLiteral("|DB") : QString());
+}
+
+// The holdings a save's removal of its stored lines lowered, per database and
+// document, with the number of the line that lowered them: checked once the
+// lines are written again (lowered_holdings_suffice).
+struct LoweredHolding {
+    int row = 0;
+    StockRowKey key;
+};
+
+QHash<QString, QList<LoweredHolding>>& lowered_holdings()
+{
+    static QHash<QString, QList<LoweredHolding>>* const lowered = [] {
+        auto owned = std::make_shared<QHash<QString, QList<LoweredHolding>>>();
+        g_database.add_state_listener([owned](bool) { owned->clear(); });
+        return owned.get();
+    }();
+    return *lowered;
 }
 
 void forget_kept_costs(const QString& document_id)
@@ -319,13 +381,41 @@ bool reverse_stock_level(const QString& stock_table, const QString& signed_quant
     });
 }
 
-bool known_line_cost(const QString& document_id, const DocumentKind& kind, const StockRowKey& key, bool second_set,
-                     const QString& link_id, const QString& link_number, QString& cost)
+bool move_carried_goods_out(const QString& stock_table, const StockRowKey& key, double quantity,
+                            const DocumentKind& kind, const QString& wanted_cost, QString& cost)
+{
+    cost = wanted_cost.isEmpty() ? QStringLiteral("0") : wanted_cost;
+    std::optional<double> wanted;
+    if (!wanted_cost.isEmpty())
+        wanted = text_to_number(wanted_cost);
+    return move_stock_row(stock_table, plain_number_text(-quantity), key, kind, 1,
+                          [&](const StockRow& old, double) -> std::optional<QString> {
+        double purchase = 0;
+        if (old.quantity <= 1e-7 && !wanted && !purchase_price(key.part_id, purchase))
+            return std::nullopt;
+        const Outflow out = carried_outflow(old, quantity, wanted, purchase);
+        cost = plain_number_text(out.cost);
+        return plain_number_text(out.price);
+    });
+}
+
+bool move_carried_goods_in(const QString& stock_table, const StockRowKey& key, double quantity,
+                           const DocumentKind& kind, const QString& cost)
+{
+    return move_stock_row(stock_table, plain_number_text(quantity), key, kind, 1,
+                          [&](const StockRow& old, double) -> std::optional<QString> {
+        return plain_number_text(carried_inflow_price(old, quantity, text_to_number(cost)));
+    });
+}
+
+bool known_line_cost(const QString& document_id, const DocumentKind& kind, const QString& stock_table,
+                     const StockRowKey& key, bool second_set, const QString& link_id, const QString& link_number,
+                     QString& cost)
 {
     cost.clear();
     if (is_purchase_posting(kind))
         return true;
-    QStringList& kept = kept_costs()[kept_cost_key(document_id, kind_id(kind), key, second_set)];
+    QStringList& kept = kept_costs()[kept_cost_key(document_id, kind_id(kind), stock_table, key, second_set)];
     // A cost of zero is none known: the goods move at the row's price.
     if (!kept.isEmpty()) {
         cost = kept.takeFirst();
@@ -364,16 +454,32 @@ QString line_main_table(const DocumentKind& kind, const QString& stored_table)
     return is_stock_table(stored_table) ? stored_table : main_stock_table(kind);
 }
 
+bool holding_warehouse(const StockRowKey& key, double quantity, QString& warehouse, double extra_held)
+{
+    warehouse = key.warehouse_id;
+    RecordSet rs;
+    if (!rs.open(QStringLiteral("select KFID from ygpjkc where PJID=? and YGID=? and Qty+?>=?-1e-7 "
+                                "order by KFID=? desc, ID limit 1"),
+                 {key.part_id, key.staff_id, extra_held, quantity, key.warehouse_id}))
+        return show_db_error(kStaffStockTable, kQueryFailed);
+    if (rs.next())
+        warehouse = rs.text(0);
+    return true;
+}
+
 bool holding_table_for(const DocumentKind& kind, const StockRowKey& key, double quantity, QString& table,
-                       double extra_held, QString* held_cost)
+                       double extra_held, QString* held_cost, QString* held_warehouse)
 {
     table.clear();
     if (!is_repair_order_kind(kind) || stock_direction(kind) != kDirectionOut || main_stock_table(kind) != kStockTable
         || !is_record_id(key.staff_id) || quantity <= 1e-7)
         return true;
+    QString warehouse;
+    if (!holding_warehouse(key, quantity, warehouse, extra_held))
+        return false;
     RecordSet rs;
     if (!rs.open(QStringLiteral("select Qty,Price from ygpjkc where PJID=? and KFID=? and YGID=? limit 1"),
-                 {key.part_id, key.warehouse_id, key.staff_id}))
+                 {key.part_id, warehouse, key.staff_id}))
         return show_db_error(kStaffStockTable, kQueryFailed);
     const bool found = rs.next();
     const double held = (found ? rs.number(0) : 0) + extra_held;
@@ -381,6 +487,8 @@ bool holding_table_for(const DocumentKind& kind, const StockRowKey& key, double 
         table = kStaffStockTable;
         if (held_cost)
             *held_cost = found ? rs.text(1) : QString();
+        if (held_warehouse)
+            *held_warehouse = warehouse;
     }
     return true;
 }
@@ -395,6 +503,15 @@ bool staff_holding_suffices(int row, const StockRowKey& key)
         return true;
     show_message(QStringLiteral("第") + QString::number(row) + QStringLiteral("行：员工持有数量不足！"));
     return false;
+}
+
+bool lowered_holdings_suffice(const QString& document_id)
+{
+    const QList<LoweredHolding> lowered = lowered_holdings().take(document_prefix(document_id));
+    for (const LoweredHolding& holding : lowered)
+        if (!staff_holding_suffices(holding.row, holding.key))
+            return false;
+    return true;
 }
 
 bool taken_from_holding(const QString& document_id, const StockRowKey& key, double& quantity)
@@ -413,28 +530,39 @@ bool taken_from_holding(const QString& document_id, const StockRowKey& key, doub
     return true;
 }
 
-bool delete_document_lines(const QString& document_id, const QString& spared_state)
+bool delete_document_lines(const QString& document_id, const QString& spared_state, bool lines_follow)
 {
     struct Line {
-        QString id, quantity, price, part, warehouse, staff, kind, cost, state, table;
+        QString id, quantity, price, part, warehouse, staff, kind, cost, state, table, holding_warehouse;
+        int row = 0;
     };
     std::vector<Line> lines;
     {
         RecordSet rs;
-        if (!rs.open(QStringLiteral("select ID,SL,DJ,PJID,KFID,TYGID,KID,CBDJ,ZT,KCB from wxmx where DJID=? order by ID"),
+        if (!rs.open(QStringLiteral("select ID,SL,DJ,PJID,KFID,TYGID,KID,CBDJ,ZT,KCB,YGKFID from wxmx where DJID=? "
+                                    "order by ID"),
                      {document_id}))
             return show_db_error(QStringLiteral("wxmx"), kQueryFailed);
+        int row = 0;
         while (rs.next()) {
+            if (rs.text(8) != QLatin1String("DB"))
+                ++row;
             if (!spared_state.isEmpty() && rs.text(8) == spared_state)
                 continue;
             lines.push_back({rs.text(0), rs.text(1), rs.text(2), rs.text(3), rs.text(4), rs.text(5), rs.text(6),
-                             rs.text(7), rs.text(8), rs.text(9)});
+                             rs.text(7), rs.text(8), rs.text(9), rs.text(10), row});
         }
     }
+    // A transfer's receiving set gives its goods back first: its first set
+    // takes back what they carry.
+    std::stable_partition(lines.begin(), lines.end(), [](const Line& line) { return line.state == QLatin1String("DB"); });
 
     // What this removal undoes, a save that writes the lines again may move
     // back at the same cost (known_line_cost).
     forget_kept_costs(document_id);
+    const QString lowered_key = document_prefix(document_id);
+    lowered_holdings().remove(lowered_key);
+    QHash<QString, QStringList> given_back;  // per part: the costs the receiving set gave back at
     QHash<QString, DocumentKind> kinds;
     for (const Line& line : lines) {
         auto it = kinds.find(line.kind);
@@ -444,14 +572,45 @@ bool delete_document_lines(const QString& document_id, const QString& spared_sta
         if (counts_quantity(kind) && line.state != QString::fromUtf16(kPendingLineState)) {
             const StockRowKey key{line.part, line.warehouse, line.staff};
             const QString main_table = line_main_table(kind, line.table);
-            if (is_stock_table(main_table)
-                && !reverse_stock_level(main_table, line.quantity, line.price, key, kind, line.cost))
-                return false;
-            if (is_stock_table(linked_stock_table(kind))
-                && !reverse_stock_level(linked_stock_table(kind), negated(line.quantity), line.price, key, kind,
-                                        line.cost))
-                return false;
-            kept_costs()[kept_cost_key(document_id, line.kind, key, line.state == QLatin1String("DB"))] << line.cost;
+            // The staff member's holding row the line moved.
+            const auto row_key = [&](const QString& table) {
+                StockRowKey row = key;
+                if (table == kStaffStockTable && !line.holding_warehouse.isEmpty())
+                    row.warehouse_id = line.holding_warehouse;
+                return row;
+            };
+            if (carries_cost(kind)) {
+                // The row that took the goods gives them back; the row they
+                // came from takes them back with the value they leave with.
+                const double signed_quantity = text_to_number(line.quantity);
+                const double quantity = std::fabs(signed_quantity);
+                const QString& taker = signed_quantity < 0 ? linked_stock_table(kind) : main_table;
+                const QString& giver = signed_quantity < 0 ? main_table : linked_stock_table(kind);
+                QString cost = line.cost;
+                if (is_stock_table(taker)) {
+                    if (!move_carried_goods_out(taker, row_key(taker), quantity, kind, line.cost, cost))
+                        return false;
+                    if (taker == kStaffStockTable && !is_old_part_kind(kind))
+                        lowered_holdings()[lowered_key] << LoweredHolding{line.row, row_key(taker)};
+                    if (line.state == QLatin1String("DB"))
+                        given_back[line.part] << cost;
+                } else if (!given_back.value(line.part).isEmpty()) {
+                    cost = given_back[line.part].takeFirst();
+                }
+                if (is_stock_table(giver) && !move_carried_goods_in(giver, row_key(giver), quantity, kind, cost))
+                    return false;
+            } else {
+                if (is_stock_table(main_table)
+                    && !reverse_stock_level(main_table, line.quantity, line.price, row_key(main_table), kind,
+                                            line.cost))
+                    return false;
+                if (is_stock_table(linked_stock_table(kind))
+                    && !reverse_stock_level(linked_stock_table(kind), negated(line.quantity), line.price,
+                                            row_key(linked_stock_table(kind)), kind, line.cost))
+                    return false;
+            }
+            kept_costs()[kept_cost_key(document_id, line.kind, main_table, key, line.state == QLatin1String("DB"))]
+                << line.cost;
         }
         if (!g_database.execute(QStringLiteral("delete from wxmx where ID=?"), {line.id}))
             return show_db_error(QStringLiteral("wxmx"), QStringLiteral("数据删除出错啦！"));
@@ -459,7 +618,7 @@ bool delete_document_lines(const QString& document_id, const QString& spared_sta
         // while the caller's transaction is open.
         QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
     }
-    return true;
+    return lines_follow || lowered_holdings_suffice(document_id);
 }
 
 bool record_price_history(const QString& part_id, const QString& partner_id, const QString& kind_id,

@@ -73,16 +73,40 @@ inline bool is_sales_return(const DocumentKind& kind)
 // The cost at which a line about to be written moves its goods when that is
 // known before the stock row is read (empty when it is not; a purchase always
 // moves at its price):
-// - the document's own line of the same kind, stock row and line set (a
-//   transfer's second set, second_set) that delete_document_lines removed in
-//   this save: the same goods written again move at the cost they moved at, so
-//   that saving an unchanged document leaves every stock row as it was; each
-//   removed line's cost is taken once, in line order;
+// - the document's own line of the same kind, stock table, stock row and line
+//   set (a transfer's second set, second_set) that delete_document_lines
+//   removed in this save: the same goods written again move at the cost they
+//   moved at, so that saving an unchanged document leaves every stock row as it
+//   was; each removed line's cost is taken once, in line order;
 // - for a sales return that names its sale (link_id, the sale's record, or
 //   link_number, its number): the cost its line of the part left stock at.
 // False after the error box of a failed query.
-bool known_line_cost(const QString& document_id, const DocumentKind& kind, const StockRowKey& key, bool second_set,
-                     const QString& link_id, const QString& link_number, QString& cost);
+bool known_line_cost(const QString& document_id, const DocumentKind& kind, const QString& stock_table,
+                     const StockRowKey& key, bool second_set, const QString& link_id, const QString& link_number,
+                     QString& cost);
+
+// Goods of a kind that carries cost move from one stock row into another and
+// take their value with them, so that no value is made or lost on the way.
+//
+// move_carried_goods_out takes quantity (> 0) out of the row and sets cost to
+// the cost per piece the goods leave at; the row's value falls by exactly
+// quantity x cost:
+// - a row that holds goods issues them at wanted_cost (the cost a save moved
+//   them at before), else at its price, and what stays keeps its value; a row
+//   left empty or below zero keeps its price, and the value it leaves goes
+//   with the goods (so it does wherever wanted_cost would leave the row a
+//   value below zero);
+// - a row that holds nothing (or no row) issues at wanted_cost, else at the
+//   part's purchase price (pjsj JHJ), as a sale does, and is left below zero
+//   worth what went out.
+// move_carried_goods_in puts quantity (> 0) into the row at the cost: it keeps
+// the value it held and adds quantity x cost.
+// An old-part kind moves JJSL alone; its goods carry no cost (wanted_cost, or
+// "0"). False after the error box of a failed statement.
+bool move_carried_goods_out(const QString& stock_table, const StockRowKey& key, double quantity,
+                            const DocumentKind& kind, const QString& wanted_cost, QString& cost);
+bool move_carried_goods_in(const QString& stock_table, const StockRowKey& key, double quantity,
+                           const DocumentKind& kind, const QString& cost);
 
 // The stock table a line moves with its own sign: the one it stored in KCB (a
 // repair order's part taken from the staff member's holding), else its kind's
@@ -91,8 +115,10 @@ QString line_main_table(const DocumentKind& kind, const QString& stored_table);
 
 // Where a line about to be written takes its goods from, in place of its kind's
 // main table: a repair order's part (a repair-order kind issuing from pjkc)
-// whose staff member holds at least the quantity in the warehouse leaves his
-// holding, "ygpjkc"; any other line moves its kind's main table (table empty).
+// whose staff member holds at least the quantity leaves his holding,
+// "ygpjkc"; any other line moves its kind's main table (table empty). A holding
+// is the staff member's, whatever warehouse he took it from: held_warehouse is
+// set to the warehouse of his holding row the line leaves (holding_warehouse).
 // The line stores the table in KCB. extra_held counts as held beside the
 // holding row: a stock check made before the save removes the document's
 // stored lines passes what they took from the holding (taken_from_holding),
@@ -100,14 +126,30 @@ QString line_main_table(const DocumentKind& kind, const QString& stored_table);
 // error box of a failed query. held_cost, when given, takes the holding's
 // price when the line leaves it (the cost the line writes).
 bool holding_table_for(const DocumentKind& kind, const StockRowKey& key, double quantity, QString& table,
-                       double extra_held = 0, QString* held_cost = nullptr);
+                       double extra_held = 0, QString* held_cost = nullptr, QString* held_warehouse = nullptr);
+
+// The warehouse of the staff member's holding row of the key's part that goods
+// given back or used from his holding leave: the key's warehouse when that row
+// holds at least quantity (beside extra_held), else the first of his other rows
+// of the part that does, else the key's warehouse. False after the error box
+// of a failed query.
+bool holding_warehouse(const StockRowKey& key, double quantity, QString& warehouse, double extra_held = 0);
 
 // Inside the write, after a line has taken goods from a staff member's holding
 // (ygpjkc) of the key's part in the key's warehouse: true while the holding is
 // not below zero. Otherwise shows "第<row>行：员工持有数量不足！" and returns
 // false, and the caller rolls back: nobody returns or uses parts he does not
-// hold. False after the error box of a failed query.
+// hold, and no loan is lowered or removed beyond what he still holds of it.
+// False after the error box of a failed query.
 bool staff_holding_suffices(int row, const StockRowKey& key);
+
+// A save removes the document's stored lines before it writes them again; a
+// loan line removed takes its goods back out of the staff member's holding.
+// The holdings that removal lowered are checked (staff_holding_suffices, with
+// the stored line's number) once the lines are written again: by
+// delete_document_lines itself when it is not told that lines follow, else by
+// this call (write_detail_lines makes it at its end). False after the message.
+bool lowered_holdings_suffice(const QString& document_id);
 
 // What the stored lines of a document took from the staff member's holding
 // (KCB) of the key's part in the key's warehouse, as a positive quantity: what
@@ -128,8 +170,15 @@ inline constexpr const char16_t* kConfirmedLineState = u"已确认";
 // quantity) and deletes the lines; the costs of the lines reversed are kept for
 // known_line_cost of the same document. A pending line ("待用") is deleted without
 // reversal, since it moved nothing. Lines whose state is spared_state (when not
-// empty) are left as they are, stock and all.
-bool delete_document_lines(const QString& document_id, const QString& spared_state = QString());
+// empty) are left as they are, stock and all. A line of a kind that carries
+// cost gives its goods back from the row that took them to the row they came
+// from, with the value they take out of it (move_carried_goods_out); a
+// transfer's receiving set is taken back first. A staff member's holding that
+// the removal lowers may not fall below zero: checked here, or with
+// lines_follow after the save has written the lines again
+// (lowered_holdings_suffice).
+bool delete_document_lines(const QString& document_id, const QString& spared_state = QString(),
+                           bool lines_follow = false);
 
 // Remembers the price of a part for a partner and kind (one jggl row each).
 bool record_price_history(const QString& part_id, const QString& partner_id, const QString& kind_id,

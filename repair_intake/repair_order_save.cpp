@@ -109,6 +109,9 @@ bool check_part_rows_stock(const RepairOrderForm& form)
     // from it (the save gives that back before writing), less what the rows
     // already checked take from it.
     QHash<QString, double> held_beside;
+    // Per part, what the rows checked before this one take from the warehouse:
+    // lines of one part take from one stock row.
+    QHash<QString, double> taken_before;
     for (int i = 0; i < form.parts.size(); ++i) {
         const OrderPartRow& row = form.parts[i];
         // Only a used line takes stock now; pending and confirmed ones take none.
@@ -130,9 +133,11 @@ bool check_part_rows_stock(const RepairOrderForm& form)
             *extra -= quantity;  // his holding covers the line: that is what sent it there
             continue;
         }
+        double& taken = taken_before[row.part_id];
+        taken += quantity;
         const auto check = [&](const QString& table) {
             return check_line_stock(i + 1, row.part_id, table, form.order_id, form.field("YJYGID"), form.field("KFID"),
-                                    row.cell("SL"));
+                                    plain_number_text(taken));
         };
         if (is_stock_table(main_stock_table(kind)) && stock_direction(kind) == kDirectionOut
             && !check(main_stock_table(kind)))
@@ -492,7 +497,7 @@ bool write_repair_order(RepairOrderForm& form, CustomerChoice& customer, QString
         if (!save_record(QStringLiteral("wxsj"), header, order_id))
             return false;
         // Confirmed lines stay with their stock; the grid writes none for them.
-        if (!delete_document_lines(order_id, QString::fromUtf16(kLineConfirmed)))
+        if (!delete_document_lines(order_id, QString::fromUtf16(kLineConfirmed), true))
             return false;
         RecordSet rs;
         if (!rs.open(QStringLiteral("select ID from wxsj where ZDYGID=? and KID=? limit 1"), {order_id, kOldPartKind}))
@@ -500,7 +505,7 @@ bool write_repair_order(RepairOrderForm& form, CustomerChoice& customer, QString
         if (rs.next())
             receipt_id = rs.text(0);
         rs.close();
-        if (is_record_id(receipt_id) && !delete_document_lines(receipt_id))
+        if (is_record_id(receipt_id) && !delete_document_lines(receipt_id, QString(), true))
             return false;
     }
 
@@ -534,6 +539,10 @@ bool write_repair_order(RepairOrderForm& form, CustomerChoice& customer, QString
                             number,
                             kRepairLineKind};
     if (!lines.isEmpty() && !write_lines(lines, target, form.kind))
+        return false;
+    // What the removal of the stored lines took from a holding, it may not
+    // have left below zero.
+    if (!lowered_holdings_suffice(order_id) || (is_record_id(receipt_id) && !lowered_holdings_suffice(receipt_id)))
         return false;
 
     if (!old_parts.isEmpty()) {

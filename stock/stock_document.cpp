@@ -19,6 +19,8 @@
 #include "stock/master_records.h"
 #include "stock/part_records.h"
 
+#include <QHash>
+
 #include <cmath>
 
 namespace {
@@ -118,7 +120,7 @@ bool write_document(StockDocument& doc, DocumentKind& kind, QString& new_id)
         if (!insert_numbered_record(kind_id(kind), QStringLiteral("wxsj"), values, id, QStringLiteral("数据保存出错啦！")))
             return false;
         doc.number = number_in(values);
-    } else if (!save_record(QStringLiteral("wxsj"), header_values(doc, kind), id) || !delete_document_lines(id)) {
+    } else if (!save_record(QStringLiteral("wxsj"), header_values(doc, kind), id) || !delete_document_lines(id, QString(), true)) {
         return false;
     }
     new_id = id;
@@ -240,11 +242,17 @@ bool check_lines_stock(const StockDocument& doc, const DocumentKind& kind)
     }
     if (empty_stock_table.isEmpty())
         return true;
+    // Lines of one part take from one stock row: each is checked with the
+    // lines of the part before it.
+    QHash<QString, double> taken;
     for (int i = 0; i < doc.lines.size(); ++i) {
         const StockLine& line = doc.lines[i];
-        if (!line.part_id.isEmpty()
-            && !check_line_stock(i + 1, line.part_id, empty_stock_table, doc.id, doc.counterparty_id,
-                                 doc.warehouse_id, line.quantity))
+        if (line.part_id.isEmpty())
+            continue;
+        double& sum = taken[line.part_id];
+        sum += text_to_number(line.quantity);
+        if (!check_line_stock(i + 1, line.part_id, empty_stock_table, doc.id, doc.counterparty_id, doc.warehouse_id,
+                              plain_number_text(sum)))
             return false;
     }
     return true;

@@ -501,7 +501,8 @@ TEST_F(DetailLines, a_transfer_moves_stock_out_of_one_warehouse_and_into_the_oth
         lines << rs.text(0);
     EXPECT_EQ(lines, QStringList({"1 -2 ", "2 2 DB"}));
     EXPECT_EQ(stock_text(part, kWarehouse), QStringLiteral("3.00 / 3 / 9.00"));
-    EXPECT_EQ(stock_text(part, kWarehouse2), QStringLiteral("2.00 / 0 / 0.00"));
+    // The goods come in at the 3 they left at: no value is made on the way.
+    EXPECT_EQ(stock_text(part, kWarehouse2), QStringLiteral("2.00 / 3 / 6.00"));
     EXPECT_INVARIANTS_HOLD();
 
     // Removing the document's lines takes both movements back.
@@ -509,7 +510,7 @@ TEST_F(DetailLines, a_transfer_moves_stock_out_of_one_warehouse_and_into_the_oth
     ASSERT_TRUE(delete_document_lines(document));
     ASSERT_TRUE(g_database.commit_transaction());
     EXPECT_EQ(stock_text(part, kWarehouse), QStringLiteral("5.00 / 3 / 15.00"));
-    EXPECT_EQ(stock_text(part, kWarehouse2), QStringLiteral("0.00 / 0 / 0.00"));
+    EXPECT_EQ(stock_text(part, kWarehouse2), QStringLiteral("0.00 / 3 / 0.00"));
     EXPECT_INVARIANTS_HOLD();
 
     // A direction that is neither 进 nor 出 writes nothing.

@@ -10,6 +10,7 @@
 #include "app_frame/unreferenced_delete.h"
 #include "documents/audit.h"
 #include "documents/document_kind_window.h"
+#include "documents/document_routines.h"
 #include "documents/posting_invariants.h"
 #include "documents/stock_levels.h"
 #include "documents/print_template_window.h"
@@ -1348,4 +1349,164 @@ TEST_F(StockCostTest, a_stocktakes_gain_and_loss_reach_the_ledger)
     const QString added = field(QStringLiteral("select ID from kjkm where BH='1901'"));
     EXPECT_EQ(ledger(count.id), QStringList({"39 16", added + QStringLiteral(" 16")}));
     EXPECT_INVARIANTS_HOLD();
+}
+
+namespace {
+
+const QString kStaffLoan = QStringLiteral("15");
+const QString kStaffReturn = QStringLiteral("16");
+
+// Goods moved between warehouses and to a staff member and back: part 1's
+// purchase price is 25, warehouse B holds 1 000 at 30, warehouse A none.
+class CarriedCostTest : public StockCostTest {
+protected:
+    void SetUp() override
+    {
+        StockCostTest::SetUp();
+        exec(QStringLiteral("update pjsj set JHJ=25 where ID=?"), {part_1});
+        StockDocument in = goods(kPurchase, QStringLiteral("1000"), QStringLiteral("30"));
+        in.warehouse_id = warehouse_b;
+        ASSERT_TRUE(save_stock_document(in)) << prompts->last_text().toStdString();
+    }
+
+    QString row_in(const QString& warehouse)
+    {
+        return field(QStringLiteral("select Qty||'@'||printf('%g',Price)||'='||Total from pjkc where PJID=? and KFID=?"),
+                     {part_1, warehouse});
+    }
+    // The staff member's holding rows of part 1 as "warehouse:Qty@Price=Total".
+    QStringList holding()
+    {
+        return column(QStringLiteral("select KFID||':'||Qty||'@'||Price||'='||Total from ygpjkc where PJID=? and YGID=? "
+                                     "order by ID"),
+                      {part_1, staff});
+    }
+    // What the stock rows (warehouses and holdings) are worth at cost.
+    double value_on_hand()
+    {
+        return field(QStringLiteral("select (select total(Qty*Price) from pjkc)+(select total(Qty*Price) from ygpjkc)"))
+            .toDouble();
+    }
+    // Deletes the document as the document query does: in its own transaction.
+    bool delete_as_the_query_does(const QString& id)
+    {
+        return run_checked_transaction(QStringLiteral("wxsj"), QStringLiteral("数据删除出错啦！"),
+                                       [&] { return delete_stored_document(id); });
+    }
+};
+
+} // namespace
+
+// 2 x part 1 out of A, which holds none, into B's 1 000 at 30: the goods leave
+// A at the purchase price, 25, and B takes them at 25. Saved again with 4, 1
+// and 3 the value on hand stays 30 000 every time.
+TEST_F(CarriedCostTest, a_transfer_out_of_an_empty_warehouse_makes_no_value_however_often_it_is_saved)
+{
+    StockDocument move = goods(kTransfer, QStringLiteral("2"), QStringLiteral("0"), QString(), warehouse_b);
+    for (const int quantity : {2, 4, 1, 3}) {
+        SCOPED_TRACE(quantity);
+        move.lines[0].quantity = QString::number(quantity);
+        ASSERT_TRUE(save_stock_document(move)) << prompts->last_text().toStdString();
+        EXPECT_EQ(row_in(warehouse_a), QStringLiteral("%1@25=%2").arg(-quantity).arg(-25 * quantity));
+        EXPECT_EQ(field(QStringLiteral("select Qty||'='||Total from pjkc where PJID=? and KFID=?"), {part_1, warehouse_b}),
+                  QStringLiteral("%1=%2").arg(1000 + quantity).arg(30000 + 25 * quantity));
+        EXPECT_EQ(column(QStringLiteral("select CBDJ from wxmx where DJID=? order by ID"), {move.id}),
+                  QStringList({QStringLiteral("25"), QStringLiteral("25")}));
+        EXPECT_NEAR(value_on_hand(), 30000, 1e-6);
+        EXPECT_INVARIANTS_HOLD();
+    }
+    ASSERT_TRUE(delete_as_the_query_does(move.id));
+    EXPECT_EQ(row_in(warehouse_a), QStringLiteral("0@25=0"));
+    EXPECT_EQ(row_in(warehouse_b), QStringLiteral("1000@30=30000"));
+    EXPECT_INVARIANTS_HOLD();
+}
+
+// Lent out of A, which holds none, the two carry the purchase price, 25, into
+// the holding; given back at B they leave the holding (in A) and come into
+// B's stock at 25. Saved again and deleted, everything is as before it.
+TEST_F(CarriedCostTest, a_loan_out_of_an_empty_warehouse_given_back_at_another_moves_its_value_there)
+{
+    const StockDocument loan = saved(kStaffLoan, QStringLiteral("2"), QStringLiteral("0"), QString(), staff);
+    EXPECT_EQ(row_in(warehouse_a), QStringLiteral("-2@25=-50"));
+    EXPECT_EQ(holding(), QStringList{warehouse_a + QStringLiteral(":2@25=50")});
+    EXPECT_EQ(field(QStringLiteral("select CBDJ from wxmx where DJID=?"), {loan.id}), QStringLiteral("25"));
+    EXPECT_NEAR(value_on_hand(), 30000, 1e-6);
+
+    StockDocument back = goods(kStaffReturn, QStringLiteral("2"), QStringLiteral("0"), QString(), staff);
+    back.warehouse_id = warehouse_b;
+    ASSERT_TRUE(save_stock_document(back)) << prompts->texts().join('|').toStdString();
+    EXPECT_EQ(holding(), QStringList{warehouse_a + QStringLiteral(":0@25=0")});
+    EXPECT_EQ(field(QStringLiteral("select Qty||'='||Total from pjkc where PJID=? and KFID=?"), {part_1, warehouse_b}),
+              QStringLiteral("1002=30050"));
+    EXPECT_EQ(row_in(warehouse_a), QStringLiteral("-2@25=-50"));
+    EXPECT_EQ(field(QStringLiteral("select KFID||' '||YGKFID||' '||CBDJ from wxmx where DJID=?"), {back.id}),
+              warehouse_b + QLatin1Char(' ') + warehouse_a + QStringLiteral(" 25"));
+    EXPECT_NEAR(value_on_hand(), 30000, 1e-6);
+    EXPECT_INVARIANTS_HOLD();
+
+    ASSERT_TRUE(save_stock_document(back)) << prompts->texts().join('|').toStdString();
+    EXPECT_EQ(holding(), QStringList{warehouse_a + QStringLiteral(":0@25=0")});
+    EXPECT_EQ(field(QStringLiteral("select Qty||'='||Total from pjkc where PJID=? and KFID=?"), {part_1, warehouse_b}),
+              QStringLiteral("1002=30050"));
+    ASSERT_TRUE(delete_as_the_query_does(back.id));
+    EXPECT_EQ(holding(), QStringList{warehouse_a + QStringLiteral(":2@25=50")});
+    EXPECT_EQ(row_in(warehouse_b), QStringLiteral("1000@30=30000"));
+    EXPECT_NEAR(value_on_hand(), 30000, 1e-6);
+    EXPECT_INVARIANTS_HOLD();
+}
+
+// Lent 3, given 2 back: the loan can no longer be lowered to 1 or deleted
+// (from the window or the query), and the 2 that came back are not put into
+// the warehouse a second time. Lowered to 2 it is his 1 no more.
+TEST_F(CarriedCostTest, a_loan_whose_parts_came_back_is_not_lowered_or_deleted_below_the_holding)
+{
+    saved(kPurchase, QStringLiteral("4"), QStringLiteral("30"));
+    StockDocument loan = saved(kStaffLoan, QStringLiteral("3"), QStringLiteral("0"), QString(), staff);
+    saved(kStaffReturn, QStringLiteral("2"), QStringLiteral("0"), QString(), staff);
+    ASSERT_EQ(holding(), QStringList{warehouse_a + QStringLiteral(":1@30=30")});
+    ASSERT_EQ(row_in(warehouse_a), QStringLiteral("3@30=90"));
+    const QString before = dump() + holding().join(QLatin1Char(';'));
+
+    loan.lines[0].quantity = QStringLiteral("1");
+    prompts->shown.clear();
+    EXPECT_FALSE(save_stock_document(loan));
+    EXPECT_EQ(prompts->texts(), QStringList{QStringLiteral("第1行：员工持有数量不足！")});
+    EXPECT_EQ(dump() + holding().join(QLatin1Char(';')), before);
+
+    prompts->shown.clear();
+    EXPECT_FALSE(delete_as_the_query_does(loan.id));
+    EXPECT_EQ(prompts->texts().value(0), QStringLiteral("第1行：员工持有数量不足！"));
+    EXPECT_EQ(dump() + holding().join(QLatin1Char(';')), before);
+
+    loan.lines[0].quantity = QStringLiteral("2");
+    ASSERT_TRUE(save_stock_document(loan)) << prompts->texts().join('|').toStdString();
+    EXPECT_EQ(holding(), QStringList{warehouse_a + QStringLiteral(":0@30=0")});
+    EXPECT_EQ(row_in(warehouse_a), QStringLiteral("4@30=120"));
+    EXPECT_INVARIANTS_HOLD();
+}
+
+// With issuing beyond the stock forbidden, 3 + 3 of a part of which 5 are in
+// stock are refused as one line of 6 is, at the line that goes beyond.
+TEST_F(CarriedCostTest, lines_of_one_part_are_checked_together_against_the_stock)
+{
+    saved(kPurchase, QStringLiteral("5"), QStringLiteral("30"));
+    exec(QStringLiteral("update klb set SHWL=replace(SHWL,'{禁止零仓库出仓:假}','{禁止零仓库出仓:真}') where ID in (3, 11)"));
+    const QString before = dump();
+    for (const auto& [kind, counterparty] : {std::pair{kTransfer, warehouse_b}, std::pair{kSale, partner}}) {
+        SCOPED_TRACE(kind.toStdString());
+        StockDocument doc = goods(kind, QStringLiteral("3"), QStringLiteral("40"), QString(), counterparty);
+        doc.lines << doc.lines[0];
+        prompts->shown.clear();
+        EXPECT_FALSE(save_stock_document(doc));
+        EXPECT_EQ(prompts->texts(), QStringList{QStringLiteral("第2行：库存不足！")});
+        EXPECT_TRUE(doc.id.isEmpty());
+        EXPECT_EQ(dump(), before);
+    }
+    // 3 + 2 fit, and saved again they still do.
+    StockDocument doc = goods(kSale, QStringLiteral("3"), QStringLiteral("40"));
+    doc.lines << doc.lines[0];
+    doc.lines[1].quantity = QStringLiteral("2");
+    ASSERT_TRUE(save_stock_document(doc)) << prompts->texts().join('|').toStdString();
+    ASSERT_TRUE(save_stock_document(doc)) << prompts->texts().join('|').toStdString();
+    EXPECT_EQ(row_in(warehouse_a), QStringLiteral("0@30=0"));
 }
