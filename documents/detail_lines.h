@@ -35,14 +35,25 @@ struct DetailLineTarget {
 // the main and linked stock and records the price for the partner. With
 // keep_kind 0 the kind record is loaded afresh into `kind`.
 //
-// A kind that carries cost (a staff loan or return, a transfer) writes as the
-// line's cost (CBDJ) the cost at the row the goods leave, and the row that
-// receives them averages them in at it (update_stock_level).
+// A kind that carries cost (a staff loan or return, a transfer) moves the goods
+// out of the row they leave and into the row that receives them with the
+// value they leave with (move_carried_goods_out / _in), and writes that cost
+// per piece as the line's cost (CBDJ): goods leaving a warehouse row that
+// holds nothing go at the part's purchase price, goods written again by a save
+// at the cost they moved at before (known_line_cost), goods leaving a staff
+// member's holding at the holding's cost. A transfer's receiving set takes its
+// goods in at the cost its first set wrote. A line that gives goods back from
+// a holding takes them from the staff member's holding row that holds them,
+// whatever its warehouse (holding_warehouse; the line stores that warehouse in
+// YGKFID when it is not its own), and no holding may end below zero
+// ("第<row>行：员工持有数量不足！"), also after a save removed the document's
+// stored lines (lowered_holdings_suffice, checked at the end of the write).
 //
-// Goods whose cost is known before the row is read (a line written again by a
-// save, sold goods coming back: known_line_cost) move at that cost and write it.
-// A repair order's part that its staff member holds leaves his holding
-// (holding_table_for) at the holding's cost; the line stores that table in KCB.
+// Other goods whose cost is known before the row is read (a line written again
+// by a save, sold goods coming back: known_line_cost) move at that cost and
+// write it. A repair order's part that its staff member holds leaves his
+// holding (holding_table_for, any warehouse's) at the holding's cost, at every
+// save; the line stores that table in KCB.
 //
 // A line whose state is "待用" (pending, from the grid) is written but moves no
 // stock and records no price; it moves stock once saved again as used.

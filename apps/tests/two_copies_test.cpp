@@ -369,9 +369,19 @@ int run_copy_work(int copy, const QString& home)
 // from the cash account into the safe. Both copies cancel-audit and audit (or
 // save) them again in turn; copy 0 deletes both from the document query
 // half-way, trying again while the other copy gets in first.
+//
+// Beside them a loan of 3 to the staff member of which 2 came back: copy 1
+// saves the return again every round and deletes it from the query half-way;
+// copy 0 tries to delete the loan from the query every round after that. While
+// the return stands the loan is refused (he holds 1 of its 3); once the
+// return is gone it goes through.
 constexpr int kGoneRounds = 16;
 const QString kGoneSettlement = QStringLiteral("JS-GONE");
 const QString kGoneTransfer = QStringLiteral("ZZ-GONE");
+const QString kGoneLoan = QStringLiteral("JC-GONE");
+const QString kGoneReturn = QStringLiteral("HJ-GONE");
+const QString kLoanKind = QStringLiteral("15");
+const QString kReturnKind = QStringLiteral("16");
 
 class DeletingCopy : public MoneyCopy {
 public:
@@ -381,24 +391,68 @@ public:
     {
         const QString settlement = id_of_number(kGoneSettlement);
         const QString transfer = id_of_number(kGoneTransfer);
+        const QString loan = id_of_number(kGoneLoan);
+        const QString back = id_of_number(kGoneReturn);
         bool settlement_gone = false;
         bool transfer_gone = false;
+        bool loan_gone = false;
+        bool return_gone = false;
         for (int round = 0; round < kGoneRounds; ++round) {
             toggle_settlement(settlement);
             toggle<TransferVoucher>(transfer, save_transfer, load_transfer, unaudit_transfer);
+            if (copy_ == 1 && !return_gone) {
+                if (round < kGoneRounds / 2)
+                    save_again(back);
+                else
+                    return_gone = delete_from_query(back, kReturnKind);
+            }
             if (copy_ != 0 || round < kGoneRounds / 2)
                 continue;
             if (!settlement_gone)
                 settlement_gone = delete_from_query(settlement, kSettlementKind);
             if (!transfer_gone)
                 transfer_gone = delete_from_query(transfer, kTransferKind);
+            if (!loan_gone)
+                loan_gone = delete_loan(loan);
         }
-        if (copy_ == 0 && !(settlement_gone && transfer_gone))
+        // The other copy deletes the return in its own time.
+        for (int attempt = 0; attempt < 500 && copy_ == 0 && !loan_gone; ++attempt) {
+            loan_gone = delete_loan(loan);
+            QThread::msleep(20);
+        }
+        if (copy_ == 0 && !(settlement_gone && transfer_gone && loan_gone))
             failed("delete never went through");
+        if (copy_ == 1 && !return_gone)
+            failed("the return's delete never went through");
         return failures_ == 0 ? 0 : 1;
     }
 
 private:
+    // The loan goes only once its parts that came back are no longer his to
+    // give back: refused while the return stands.
+    bool delete_loan(const QString& id)
+    {
+        prompts_->texts.clear();
+        if (delete_document_from_query(id, kLoanKind)) {
+            report(QStringLiteral("DELETED ") + id);
+            return true;
+        }
+        if (!overtaken() && !prompts_->texts.contains(QStringLiteral("第1行：员工持有数量不足！")))
+            failed("delete of the loan");
+        return false;
+    }
+
+    // Loads the goods document as its window does and saves it unchanged.
+    void save_again(const QString& id)
+    {
+        prompts_->texts.clear();
+        StockDocument doc;
+        if (!load_stock_document_record(id, doc))
+            return;
+        if (!save_stock_document(doc) && !overtaken())
+            failed("save of the return");
+    }
+
     bool delete_from_query(const QString& id, const QString& kind)
     {
         prompts_->texts.clear();
@@ -762,6 +816,15 @@ TEST_F(TwoCopies, a_settlement_and_a_transfer_deleted_from_the_query_strand_no_o
     ASSERT_TRUE(save_batch_settlement(s, true)) << prompts->texts().join('|').toStdString();
     TransferVoucher t = transfer_voucher(kGoneTransfer);
     ASSERT_TRUE(save_transfer(t)) << prompts->texts().join('|').toStdString();
+    const QString stock = QStringLiteral("select Qty||'@'||Price from pjkc where PJID=%1 and KFID=%2").arg(kPart, kWarehouse);
+    const QStringList stock_before = rows(stock);
+    for (const auto& [kind, number, quantity] :
+         {std::tuple{kLoanKind, kGoneLoan, QStringLiteral("3")}, std::tuple{kReturnKind, kGoneReturn, QStringLiteral("2")}}) {
+        StockDocument doc = test_shop::goods_document(kind, kPart, quantity, QStringLiteral("0"));
+        doc.number = number;
+        doc.counterparty_id = kStaff;
+        ASSERT_TRUE(save_stock_document(doc)) << prompts->texts().join('|').toStdString();
+    }
     g_database.close();
 
     auto a = start({QStringLiteral("--gone"), QStringLiteral("0"), home_path()});
@@ -790,6 +853,12 @@ TEST_F(TwoCopies, a_settlement_and_a_transfer_deleted_from_the_query_strand_no_o
               QStringList());
     // Cash and safe hold what they held before the transfer and the settlement's money.
     EXPECT_EQ(rows(balances), balances_before);
+    // Loan and return are gone: the staff member holds nothing, the warehouse
+    // what it held before them (no parts put back twice).
+    EXPECT_EQ(rows(QStringLiteral("select count(*) from wxsj where BH in ('%1', '%2')").arg(kGoneLoan, kGoneReturn)),
+              QStringList{"0"});
+    EXPECT_EQ(rows(QStringLiteral("select Qty from ygpjkc where PJID=%1 and Qty<>0").arg(kPart)), QStringList());
+    EXPECT_EQ(rows(stock), stock_before);
     g_database.close();
 }
 

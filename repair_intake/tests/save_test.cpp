@@ -607,3 +607,73 @@ TEST_F(SaveOrder, with_empty_stock_forbidden_a_part_neither_the_warehouse_nor_th
     EXPECT_EQ(held(b, QStringLiteral("3")), QStringLiteral("1@30"));
     EXPECT_EQ(held(c), QStringLiteral("1@30"));
 }
+
+// The order took two from the warehouse at 30; then two came in at 42 and the
+// repairman borrowed two at the new 36. Saved again, the order's two come
+// back to the warehouse at 30 (4 at 33) and the line takes his two at 36,
+// the holding's cost, not the 30 it was written at before.
+TEST_F(SaveOrder, an_order_saved_again_after_its_repairman_borrowed_the_part_takes_it_at_his_holdings_cost)
+{
+    const QString a = add_part(QStringLiteral("A1"), QStringLiteral("4"), QStringLiteral("30"));
+    RepairOrderForm form = parts_form();
+    form.parts = {part_row(a, QStringLiteral("A1"), QStringLiteral("2"), QStringLiteral("50"))};
+    form.set_field("HJJE", QStringLiteral("100"));
+    ASSERT_TRUE(save_repair_order(form)) << prompts->last_text().toStdString();
+    ASSERT_EQ(value("select SL||' '||ifnull(KCB,'')||' '||CBDJ from wxmx where DJID=?", {form.order_id}),
+              QStringLiteral("-2  30"));
+    ASSERT_TRUE(write_goods(a, QStringLiteral("901"), QStringLiteral("2"), QStringLiteral("2"), QStringLiteral("42"),
+                            QStringLiteral("1|||")));
+    ASSERT_TRUE(write_goods(a, QStringLiteral("900"), QStringLiteral("15"), QStringLiteral("2"), QStringLiteral("0"),
+                            QStringLiteral("|2||")));
+    ASSERT_EQ(held(a), QStringLiteral("2@36"));
+
+    reopen(form);
+    ASSERT_TRUE(save_repair_order(form)) << prompts->last_text().toStdString();
+    EXPECT_EQ(value("select SL||' '||KCB||' '||CBDJ from wxmx where DJID=?", {form.order_id}),
+              QStringLiteral("-2 ygpjkc 36"));
+    EXPECT_EQ(held(a), QStringLiteral("0@36"));
+    EXPECT_EQ(value("select Qty||'@'||Price from pjkc where PJID=? and KFID='1'", {a}), QStringLiteral("4@33"));
+    EXPECT_INVARIANTS_HOLD();
+}
+
+// His holding is his wherever he borrowed it: a part lent from 总仓 and
+// fitted on an order of 分仓 leaves the holding at its cost, and neither
+// warehouse's shelf moves.
+TEST_F(SaveOrder, a_held_part_fitted_on_an_order_of_another_warehouse_leaves_the_holding_not_the_shelf)
+{
+    exec("insert into kfsj (ID, MC) values (2, '分仓')");
+    const QString a = add_part(QStringLiteral("A1"), QStringLiteral("4"), QStringLiteral("30"));
+    ASSERT_TRUE(write_goods(a, QStringLiteral("900"), QStringLiteral("15"), QStringLiteral("2"), QStringLiteral("0"),
+                            QStringLiteral("|2||")));
+    RepairOrderForm form = parts_form();
+    form.set_field("KFID", QStringLiteral("2"));
+    form.parts = {part_row(a, QStringLiteral("A1"), QStringLiteral("1"), QStringLiteral("50"))};
+    form.set_field("HJJE", QStringLiteral("50"));
+    for (int save = 0; save < 2; ++save) {
+        SCOPED_TRACE(save);
+        ASSERT_TRUE(save_repair_order(form)) << prompts->last_text().toStdString();
+        EXPECT_EQ(value("select KFID||' '||YGKFID||' '||KCB||' '||CBDJ from wxmx where DJID=?", {form.order_id}),
+                  QStringLiteral("2 1 ygpjkc 30"));
+        EXPECT_EQ(held(a), QStringLiteral("1@30"));
+        EXPECT_EQ(stock(a), QStringLiteral("2"));
+        EXPECT_EQ(value("select count(*) from pjkc where PJID=? and KFID='2'", {a}), QStringLiteral("0"));
+        EXPECT_INVARIANTS_HOLD();
+        reopen(form);
+    }
+}
+
+// With issuing beyond the stock forbidden, two rows of 3 of a part of which 5
+// are in stock are refused as one row of 6 is.
+TEST_F(SaveOrder, with_empty_stock_forbidden_two_rows_of_one_part_are_checked_together)
+{
+    exec("update klb set SHWL=replace(SHWL,'{禁止零仓库出仓:假}','{禁止零仓库出仓:真}') where ID=1");
+    const QString a = add_part(QStringLiteral("A1"), QStringLiteral("5"), QStringLiteral("30"));
+    const QString before = dump();
+    RepairOrderForm form = parts_form();
+    form.parts = {part_row(a, QStringLiteral("A1"), QStringLiteral("3"), QStringLiteral("50")),
+                  part_row(a, QStringLiteral("A1"), QStringLiteral("3"), QStringLiteral("50"))};
+    prompts->shown.clear();
+    EXPECT_FALSE(save_repair_order(form));
+    EXPECT_EQ(prompts->texts(), QStringList{QStringLiteral("第2行：库存不足！")});
+    EXPECT_EQ(dump(), before);
+}
