@@ -285,7 +285,7 @@ bool write_rows(const QList<DetailRow>& rows, const DetailLineTarget& target, bo
             const bool takes_from_holding = (line_table == kStaffStockTable && signed_quantity < -1e-7)
                                             || (linked_table == kStaffStockTable && signed_quantity > 1e-7);
             if (takes_from_holding && !is_old_part_kind(posted)
-                && !staff_holding_suffices(int(i) + 1, line_table == kStaffStockTable ? holding_key : key))
+                && !staff_holding_suffices(int(i) + 1, line_table == kStaffStockTable ? line_key : key))
                 return false;
         }
         if (text_to_number(partner) > 0.0000001

@@ -43,8 +43,9 @@ bool check_line_stock(int row, const QString& part_id, const QString& stock_tabl
 //
 // Every movement is worth the line's cost (its CBDJ) x its quantity, so that
 // the row's value moves by exactly that:
-// - carried_cost, given for the lines of a kind that carries cost
-//   (posting_rules.h) and for goods whose cost is known (known_line_cost), is
+// - carried_cost, given for goods whose cost is known (known_line_cost, or a
+//   repair order's part leaving a holding at the holding's cost; the lines of a
+//   kind that carries cost move through move_carried_goods_out / _in), is
 //   that cost: a row that receives the goods takes the moving average of what
 //   it held and what arrives at that cost (a cost of zero is unknown and leaves
 //   the price); goods that leave go at that cost and what stays keeps its value;
