@@ -15,6 +15,7 @@
 #include "app_frame/zip_archive.h"
 #include "app_frame/tests/support/test_support.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
@@ -368,6 +369,7 @@ TEST_F(UpgradeTest, an_operator_whose_login_or_right_was_taken_away_installs_not
     write_file(home_path(QStringLiteral("UpdateMsg.ini")), "[升级]\r\nsybz=0\r\n");
     for (const auto& c : cases) {
         SCOPED_TRACE(c.taken);
+        ended.reset();  // closing the login window ends the program
         if (!g_database.is_open())
             ASSERT_TRUE(g_database.open(database_file_path()));
         ASSERT_TRUE(g_database.execute(QStringLiteral("insert into ygsj (MC, MM, CZY, XS, QX) values (?,?,?,?,?)"),
