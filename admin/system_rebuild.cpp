@@ -3,6 +3,7 @@
 #include "app_frame/backup.h"
 #include "app_frame/database.h"
 #include "app_frame/operation_log.h"
+#include "app_frame/operator_guard.h"
 #include "app_frame/prompt.h"
 #include "app_frame/quick_search_index.h"
 #include "app_frame/schema_upgrade.h"
@@ -194,6 +195,9 @@ bool rebuild_system(const QList<RebuildGroup>& groups, const QDateTime& when)
         return false;
     }
 
+    const FileGate gate(QStringLiteral("1131"));
+    if (!gate.passed())
+        return false;
     if (!copy_database_file(database_file_path(), rebuild_backup_path(when))) {
         show_message(QStringLiteral("数据库备份失败，系统重建没有进行！"), kRebuildContext, PromptIcon::Warning);
         return false;

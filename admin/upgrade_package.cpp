@@ -5,6 +5,8 @@
 #include "app_frame/datetime.h"
 #include "app_frame/ini_file.h"
 #include "app_frame/instance_lock.h"
+#include "app_frame/operation_log.h"
+#include "app_frame/operator_guard.h"
 #include "app_frame/program_folder.h"
 #include "app_frame/prompt.h"
 #include "app_frame/zip_archive.h"
@@ -12,6 +14,8 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+
+#include <algorithm>
 
 namespace {
 
@@ -142,6 +146,34 @@ QString upgrade_backup_path(const QDateTime& when)
     return dated_backup_path(QStringLiteral("系统升级前"), when);
 }
 
+namespace {
+
+// Where an entry lands, relative to the program folder as the file system
+// resolves it: the folder links already on its way are followed (a link that
+// is the file itself is refused when it is installed). Empty when it lands
+// outside the program folder.
+QString landing_name(const QString& entry)
+{
+    const QString home = QFileInfo(program_folder()).canonicalFilePath();
+    const QString target = QDir::cleanPath(QDir(program_folder()).absoluteFilePath(entry));
+    // The deepest folder on the way that is there, resolved; the rest as spelled.
+    QString existing = QFileInfo(target).path();
+    QStringList rest{QFileInfo(target).fileName()};
+    while (!QFileInfo(existing).exists() && existing != QFileInfo(existing).path()) {
+        rest.prepend(QFileInfo(existing).fileName());
+        existing = QFileInfo(existing).path();
+    }
+    const QString resolved = QFileInfo(existing).canonicalFilePath();
+    if (home.isEmpty() || resolved.isEmpty())
+        return QString();
+    const QString landing = QDir::cleanPath(resolved + QLatin1Char('/') + rest.join(QLatin1Char('/')));
+    if (!inside(home, landing) || landing == home)
+        return QString();
+    return QDir(home).relativeFilePath(landing);
+}
+
+} // namespace
+
 QString upgrade_package_problem(const QString& path, QStringList* files)
 {
     QStringList names;
@@ -159,11 +191,20 @@ QString upgrade_package_problem(const QString& path, QStringList* files)
         return QStringLiteral("磁盘空间不足：升级包解压后需要%1 MB。").arg(2 * size / (1 << 20) + 1);
     QStringList plain;
     for (const QString& name : names) {
-        if (protected_name(name))
+        // The rules hold for the entry as spelled and for the file it lands
+        // on through folder links already in the program folder.
+        const QString landing = landing_name(name);
+        if (landing.isEmpty())
+            return QStringLiteral("升级包中的文件位置不安全：") + name;
+        const QStringList spellings{name, landing};
+        const auto any = [&](bool (*rule)(const QString&)) {
+            return std::any_of(spellings.begin(), spellings.end(), rule);
+        };
+        if (any(protected_name))
             return QStringLiteral("升级包不能替换数据库或sys.ini：") + name;
-        if (owned_by_the_program(name))
+        if (any(owned_by_the_program))
             return QStringLiteral("升级包不能替换本程序运行时使用的文件：") + name;
-        if (is_program_backup_name(name))
+        if (any(is_program_backup_name))
             return QStringLiteral("升级包不能替换本程序的备份：") + name;
         if (!name.endsWith(QLatin1Char('/')))
             plain << name;
@@ -186,6 +227,11 @@ bool run_upgrade(const QString& package_path)
         return false;
     }
 
+    // The operator must still hold the right to install, now that the package
+    // is known; refused, nothing is unpacked or installed.
+    const FileGate gate(QStringLiteral("1181"));
+    if (!gate.passed())
+        return false;
     // The unpack folder goes whatever happens: the files that matter are in place.
     const QString unpacked = upgrade_unpack_folder(QDate::currentDate());
     const bool temp_existed = QFileInfo::exists(QFileInfo(unpacked).path());
@@ -198,5 +244,7 @@ bool run_upgrade(const QString& package_path)
     }
     const bool installed = install_unpacked(unpacked, files);
     remove_unpack_folder(unpacked, temp_existed);
+    if (installed)
+        write_operation_log(QStringLiteral("系统升级：") + QDir::toNativeSeparators(package_path));
     return installed;
 }

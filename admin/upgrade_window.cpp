@@ -6,6 +6,7 @@
 #include "app_frame/database.h"
 #include "app_frame/datetime.h"
 #include "app_frame/module_registry.h"
+#include "app_frame/operator_guard.h"
 #include "app_frame/prompt.h"
 #include "app_frame/startup.h"
 
@@ -115,6 +116,10 @@ void UpgradeWindow::browse_package()
 
 void UpgradeWindow::start_upgrade()
 {
+    // Even the note is removed only for an operator who may still upgrade.
+    const FileGate gate(QStringLiteral("1181"));
+    if (!gate.passed())
+        return;
     remove_upgrade_note();
     if (!local_->isChecked())
         return;

@@ -26,6 +26,7 @@
 #include <QThread>
 
 #include <sqlite3.h>
+#include <sys/stat.h>
 
 #include <algorithm>
 #include <atomic>
@@ -419,6 +420,9 @@ bool disk_cannot_hold_copy(const QString& source, const QString& target)
 
 bool copy_database_file(const QString& source, const QString& target, CopySource from_kind, QString* error)
 {
+    // For a logged-in operator, only a road that passed the file gate copies.
+    if (!file_writes_allowed())
+        return fail(error, QStringLiteral("refused: the copy has not passed the operator's file gate"));
     // Renamed over the file a connection has open, the copy would leave that
     // connection writing to a file that no longer has a name.
     const QFileInfo target_info(target);
@@ -508,17 +512,26 @@ void backup_database_command()
 {
     g_dialog_folder = backup_dialog_folder(true);
     const QString path = ask_backup_file(true, dialog_filter(QStringLiteral("备份文件"), kBackupSuffix));
-    if (!path.isEmpty())
+    if (path.isEmpty())
+        return;
+    // The operator chose where the whole database goes: he must still hold
+    // the right now.
+    const FileGate gate(QStringLiteral("1101"));
+    if (gate.passed())
         backup_database_file(with_default_suffix(path, kBackupSuffix));
 }
 
 bool backup_database_file(const QString& target)
 {
+    const FileGate gate;
+    if (!gate.passed())
+        return false;
     WaitCursor wait;
     if (!copy_database_file(database_file_path(), target)) {
         show_backup_failure(database_file_path(), target);
         return false;
     }
+    write_operation_log(QStringLiteral("系统数据备份：") + QDir::toNativeSeparators(target));
     write_ini(g_config_path, QStringLiteral("备份"), QStringLiteral("最新备份日期"),
               standard_datetime_text(current_datetime()));
     show_message(QStringLiteral("备份成功！"));
@@ -638,6 +651,37 @@ bool restore_refused_while_in_use()
     return true;
 }
 
+namespace {
+
+// The file has more than one name (hard links).
+bool has_other_names(const QString& path)
+{
+    struct stat st {};
+    return ::stat(QFile::encodeName(path).constData(), &st) == 0 && st.st_nlink > 1;
+}
+
+// Writes the database at source into the database file at target itself, in
+// one transaction of target (SQLite's online backup): the file keeps every
+// name it has, and each of them holds the new data.
+bool write_database_into(const QString& source, const QString& target)
+{
+    Connection from;
+    if (!from.open(source, true))
+        return false;
+    sqlite3* to = nullptr;
+    bool ok = sqlite3_open_v2(QFile::encodeName(target).constData(), &to, SQLITE_OPEN_READWRITE, nullptr) == SQLITE_OK;
+    if (ok) {
+        sqlite3_busy_timeout(to, kBusyTimeoutMs);
+        sqlite3_backup* b = sqlite3_backup_init(to, "main", from.handle(), "main");
+        ok = b && sqlite3_backup_step(b, -1) == SQLITE_DONE;
+        ok = sqlite3_backup_finish(b) == SQLITE_OK && ok;
+    }
+    sqlite3_close(to);
+    return ok;
+}
+
+} // namespace
+
 QString restore_target_path()
 {
     const QString real = resolved_database_path();
@@ -658,14 +702,21 @@ bool restore_database_file()
     const QString picked = ask_backup_file(false, dialog_filter(QStringLiteral("恢复文件"), kBackupSuffix));
     if (picked.isEmpty())
         return true;
-    // A backup in write-ahead-log mode is restored with what its log holds:
-    // from a copy that has taken the log in.
+    // A backup in write-ahead-log mode is restored with what its log holds,
+    // one with a leftover journal as the journal rolls it back: from a copy
+    // that has taken the log in or been rolled back.
     LogAppliedCopy applied;
     QString chosen = picked;
-    if (has_write_ahead_log(picked)) {
+    const bool wal = has_write_ahead_log(picked);
+    const bool journal = !wal && has_leftover_journal(picked);
+    const QString journal_name = QFileInfo(picked).fileName() + QStringLiteral("-journal");
+    if (wal || journal) {
         QString why;
         if (!applied.make(picked, &why)) {
-            show_message(QStringLiteral("这个备份以WAL模式写成，它的日志（-wal）无法读入，没有恢复：\r\n\r\n") + why);
+            show_message((wal ? QStringLiteral("这个备份以WAL模式写成，它的日志（-wal）无法读入，没有恢复：\r\n\r\n")
+                              : QStringLiteral("这个备份旁有未完成的修改留下的日志 %1，无法用它撤销那些修改，没有恢复：\r\n\r\n")
+                                    .arg(journal_name))
+                         + why);
             return false;
         }
         chosen = applied.path();
@@ -674,7 +725,10 @@ bool restore_database_file()
     // xt row alone, or another program's database, is no backup.
     switch (check_database_file(chosen, shipped_business_tables())) {
     case DatabaseFileCheck::NotDatabase:
-        show_message(QStringLiteral("数据库错误！"));
+        show_message(journal ? QStringLiteral("这个备份旁有未完成的修改留下的日志 %1，按它撤销那些修改后，备份仍然不完整"
+                                              "（不是完好的数据库），没有恢复。请选择另一个备份。")
+                                   .arg(journal_name)
+                             : QStringLiteral("数据库错误！"));
         return false;
     case DatabaseFileCheck::WrongVersion:
         show_message(QStringLiteral("数据库版本错误！"));
@@ -689,7 +743,8 @@ bool restore_database_file()
         return false;
     // Another computer may have taken the operator's login or right away since
     // he chose the file: he is refused as any write of his would be.
-    if (!operator_may_still_write_with(QStringLiteral("1111"))) {
+    const FileGate gate(QStringLiteral("1111"));
+    if (!gate.passed()) {
         give_back_database_use_lock();
         return false;
     }
@@ -704,7 +759,11 @@ bool restore_database_file()
     ok = ok && upgrade_database_file(staged);
     // The restored database tells who put it in place, when, and from which backup.
     ok = ok && write_operation_log_into(staged, QStringLiteral("系统数据恢复：") + QDir::toNativeSeparators(picked));
-    if (ok) {
+    if (ok && has_other_names(database)) {
+        // Renamed over one name, the restore would leave the old database
+        // under the others: it is written into the file itself.
+        ok = write_database_into(staged, database);
+    } else if (ok) {
         remove_journals(database);
         ok = replace_file(staged, database);
     }
@@ -806,12 +865,17 @@ void backup_print_templates()
     const QString path = ask_backup_file(true, dialog_filter(QStringLiteral("备份文件"), QStringLiteral("dyj")));
     if (path.isEmpty())
         return;
+    const FileGate gate(QStringLiteral("1101"));
+    if (!gate.passed())
+        return;
     // The archive holds the templates the prints read (stored in the
     // database), each under its file name, beside the rest of RePort.
+    const QString archive = with_default_suffix(path, QStringLiteral("dyj"));
     if (write_stored_templates(program_path(QStringLiteral("RePort")))
-        && zip_folder(program_path(QStringLiteral("RePort")), with_default_suffix(path, QStringLiteral("dyj"))))
+        && zip_folder(program_path(QStringLiteral("RePort")), archive)) {
+        write_operation_log(QStringLiteral("打印设置备份：") + QDir::toNativeSeparators(archive));
         show_message(QStringLiteral("备份成功!"));
-    else
+    } else
         show_message(QStringLiteral("请关闭系统重试"), QStringLiteral("备份失败"), PromptIcon::Warning);
 }
 
@@ -823,7 +887,8 @@ void restore_print_templates()
     if (path.isEmpty())
         return;
     // The templates are replaced only for an operator who still holds the right.
-    if (!operator_may_still_write_with(QStringLiteral("1111")))
+    const FileGate gate(QStringLiteral("1111"));
+    if (!gate.passed())
         return;
     WaitCursor wait;
     // The default extension only completes a typed name; a file chosen as it is

@@ -7,6 +7,7 @@
 #include "app_frame/environment_faults.h"
 #include "app_frame/gbk_like.h"
 #include "app_frame/instance_lock.h"
+#include "app_frame/operator_guard.h"
 #include "app_frame/program_folder.h"
 #include "app_frame/prompt.h"
 #include "app_frame/write_ahead_log.h"
@@ -350,6 +351,13 @@ bool Connection::in_transaction() const
 
 bool Connection::compact()
 {
+    // VACUUM rewrites the whole file: on the system database, only through
+    // the operator's file gate.
+    if (write_guard_ && !file_writes_allowed()) {
+        set_error(QStringLiteral("write refused: the compact has not passed the operator's file gate"));
+        write_refused_ = true;
+        return false;
+    }
     return execute(QStringLiteral("VACUUM"));
 }
 
@@ -1160,6 +1168,9 @@ bool check_record_unreferenced(const QString& field, const QString& id)
 
 void compact_database()
 {
+    const FileGate gate;
+    if (!gate.passed())
+        return;
     // "完成！" only when the file was compacted; a failure shows the error box.
     if (g_database.compact())
         show_message(QStringLiteral("完成！"));

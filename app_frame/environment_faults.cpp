@@ -60,8 +60,11 @@ QString damaged_database_message(const QString& file)
 {
     return QStringLiteral("数据库文件已损坏：%1\r\n\r\n为免损坏扩大，程序不再向它写入任何内容。"
                           "请用最近的备份恢复：关闭本程序，把最近的备份文件（备份目录里的 .wak 文件，"
-                          "或程序文件夹里“数据库升级前”“系统升级前”开头的文件）复制为该文件，然后重新启动本程序。")
-        .arg(native(file));
+                          "或程序文件夹里“数据库升级前”“系统升级前”开头的文件）复制为该文件，然后重新启动本程序。"
+                          "复制之前，先把该文件旁的 %2 和 %3（如果有）移到别的文件夹：它们是损坏前的修改留下的日志，"
+                          "留在那里会在下次启动时被写进复制来的备份。")
+        .arg(native(file), QFileInfo(file).fileName() + QStringLiteral("-journal"),
+             QFileInfo(file).fileName() + QStringLiteral("-wal"));
 }
 
 QString environment_fault_message(const Connection& db)

@@ -22,6 +22,9 @@ bool g_refused = false;
 // The rights granted since the current command started.
 QSet<QString> g_rights_used;
 
+// The file gates that passed and are open.
+int g_open_file_gates = 0;
+
 // The pages opened through a right, with that right.
 struct OpenedPage {
     QPointer<QWidget> page;
@@ -154,6 +157,23 @@ bool operator_may_still_write_with(const QString& right)
         if (!check_right(code, false, rights))
             return refuse(QStringLiteral("当前操作员的权限已被修改，请重新登录！"));
     return true;
+}
+
+FileGate::FileGate(const QString& right) : passed_(operator_may_still_write_with(right))
+{
+    if (passed_)
+        ++g_open_file_gates;
+}
+
+FileGate::~FileGate()
+{
+    if (passed_)
+        --g_open_file_gates;
+}
+
+bool file_writes_allowed()
+{
+    return !g_guard_on || g_open_file_gates > 0;
 }
 
 PageOpeningRight::PageOpeningRight(const QString& code) : previous_(g_opening_right)

@@ -33,6 +33,32 @@ bool operator_may_still_write();
 // just before it replaces anything). Without a logged-in operator it passes.
 bool operator_may_still_write_with(const QString& right);
 
+// The gate of every road that writes or copies files for the shop (a backup,
+// the exit backup, an upgrade, the print settings' archive and its restore, a
+// compact, a restore, a rebuild's backup). Opened immediately before the road
+// writes, it checks the operator as a write transaction does: he still exists,
+// may log in, has not left, and holds right (when given) and every right the
+// current command was granted. Refused, the road writes nothing: the operator
+// was told and is on his way back to the login window. The file writes
+// themselves (copy_database_file, the ZIP archives, compact) refuse to run for
+// a logged-in operator outside a gate that passed, so that a road which forgets
+// the gate writes nothing either.
+class FileGate {
+public:
+    explicit FileGate(const QString& right = QString());
+    ~FileGate();
+    FileGate(const FileGate&) = delete;
+    FileGate& operator=(const FileGate&) = delete;
+
+    bool passed() const { return passed_; }
+
+private:
+    bool passed_ = false;
+};
+// For the file writes: true without a logged-in operator (the start-up, the
+// login's schema upgrade) and inside a gate that passed.
+bool file_writes_allowed();
+
 // While one lives, the windows open_window leaves open are pages opened
 // through its right (the dispatcher sets it around the opening).
 class PageOpeningRight {

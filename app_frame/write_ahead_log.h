@@ -20,16 +20,27 @@ bool is_wal_mode_file(const QString& path);
 // is only read whole through its log.
 bool has_write_ahead_log(const QString& path);
 
+// The file has a rollback journal (-journal) beside it that SQLite would
+// write back at the file's first read (rollback_journal.h).
+bool has_leftover_journal(const QString& path);
+
 // Before the system database opens: a -wal or -shm beside a database that is
 // not in write-ahead-log mode is another file's; each is renamed aside (name +
-// "." + date and time, never replayed) and the operator is told so. False when
-// one is there and cannot be moved: the database must not be opened then (the
+// "." + date and time, never replayed) and the operator is told so. So is a
+// -journal whose header shows it cannot be the database's. A -journal that may
+// be its own (and that no other computer is writing with) is written back
+// with the database and the journal copied aside (same names) first; then the
+// file must pass quick_check and carry the version row, or the copy is
+// written back into it, the journal stays aside and the operator is told. False when
+// a log cannot be moved or copied: the database must not be opened then (the
 // operator was told).
 bool set_aside_foreign_logs(const QString& database);
 
-// A copy of a database file with its log applied: the file and its -wal copied
-// into a private folder, opened there so that SQLite takes the log in, and put
-// in rollback mode. The source is only read; nothing appears beside it.
+// A copy of a database file with its logs applied: the file, its -wal and its
+// -journal copied into a private folder, opened there so that SQLite takes
+// the log in (or rolls the journal back), and put in rollback mode. The source
+// is only read; nothing appears beside it. A -journal that cannot be the
+// file's own is not used: the copy is refused, saying so.
 class LogAppliedCopy {
 public:
     LogAppliedCopy();

@@ -1,6 +1,7 @@
 #include "app_frame/zip_archive.h"
 
 #include "app_frame/codec.h"
+#include "app_frame/operator_guard.h"
 #include "app_frame/program_folder.h"
 
 #include <QDateTime>
@@ -197,6 +198,9 @@ bool list_zip_entries(const QString& zip_path, QStringList& names, QString* erro
 
 bool zip_folder(const QString& folder, const QString& zip_path, QString* error)
 {
+    // For a logged-in operator, only a road that passed the file gate writes.
+    if (!file_writes_allowed())
+        return fail(error, QStringLiteral("refused: not through the operator's file gate: ") + zip_path);
     const QDir dir(folder);
     if (folder.isEmpty() || !dir.exists())
         return fail(error, QStringLiteral("folder missing: ") + folder);
@@ -225,6 +229,8 @@ bool zip_folder(const QString& folder, const QString& zip_path, QString* error)
 
 bool unzip_into_folder(const QString& zip_path, const QString& folder, QString* error)
 {
+    if (!file_writes_allowed())
+        return fail(error, QStringLiteral("refused: not through the operator's file gate: ") + folder);
     unzFile uf = unzOpen64(QFile::encodeName(zip_path).constData());
     if (!uf)
         return fail(error, QStringLiteral("not an archive: ") + zip_path);

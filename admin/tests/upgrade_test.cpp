@@ -7,12 +7,15 @@
 #include "app_frame/ini_file.h"
 #include "app_frame/instance_lock.h"
 #include "app_frame/login_window.h"
+#include "app_frame/operation_log.h"
+#include "app_frame/operator_guard.h"
 #include "app_frame/program_folder.h"
 #include "app_frame/session.h"
 #include "app_frame/startup.h"
 #include "app_frame/zip_archive.h"
 #include "app_frame/tests/support/test_support.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
@@ -301,6 +304,117 @@ TEST_F(UpgradeTest, a_package_carrying_backup_names_is_refused_and_the_folder_st
     for (const QString& name : {QStringLiteral("RePort/数据库升级前.frf"), QStringLiteral("backup.dll"), QStringLiteral("wak.txt")})
         EXPECT_FALSE(is_program_backup_name(name)) << name.toStdString();
     EXPECT_FALSE(ended);
+}
+
+// The backup rule holds for the file an entry lands on: an entry through a
+// folder link already in the program folder reaches a dated backup, the
+// database or a backup folder under another spelling, and is refused.
+TEST_F(UpgradeTest, an_entry_through_a_folder_link_onto_a_protected_file_is_refused)
+{
+    const QString dated = QStringLiteral("数据库升级前20260305_093000.wdb");
+    write_file(home_path(dated), "the shop's backup");
+    write_file(home_path(QStringLiteral("backup/周一.wak")), "monday");
+    ASSERT_TRUE(QFile::link(home_path(), home_path(QStringLiteral("lnk"))));
+    ASSERT_TRUE(QFile::link(home_path(QStringLiteral("backup")), home_path(QStringLiteral("docs"))));
+    ASSERT_TRUE(QFile::link(outside_.path(), home_path(QStringLiteral("away"))));
+    const QMap<QString, QByteArray> before = snapshot(home_path());
+    const QString backup_rule = QStringLiteral("升级包不能替换本程序的备份：");
+    const std::pair<QString, QString> cases[] = {
+        {QStringLiteral("lnk/") + dated, backup_rule},
+        {QStringLiteral("LNK/../lnk/") + dated, QStringLiteral("升级包中的文件位置不安全：")},
+        {QStringLiteral("docs/readme.txt"), backup_rule},
+        {QStringLiteral("lnk/lnk/系统重建前20990101_000000.wdb"), backup_rule},
+        {QStringLiteral("lnk/qz_data.wdb"), QStringLiteral("升级包不能替换数据库或sys.ini：")},
+        {QStringLiteral("lnk/SYS.INI"), QStringLiteral("升级包不能替换数据库或sys.ini：")},
+        {QStringLiteral("away/a.dll"), QStringLiteral("升级包中的文件位置不安全：")},
+    };
+    for (const auto& [name, reason] : cases) {
+        SCOPED_TRACE(name.toStdString());
+        QFile::remove(package);
+        write_package(package, {{QStringLiteral("update.exe"), "new"}, {name, "package bytes"}});
+        prompts->shown.clear();
+        EXPECT_FALSE(run_upgrade(package));
+        ASSERT_EQ(prompts->shown.size(), 1u);
+        EXPECT_EQ(prompts->last_text(), QStringLiteral("文件错误！\r\n\r\n") + reason + name);
+        EXPECT_EQ(snapshot(home_path()), before);
+        EXPECT_EQ(read_file(home_path(dated)), "the shop's backup");
+        EXPECT_TRUE(backups().isEmpty());
+    }
+    // A link to an ordinary folder of the program is a way in as any other.
+    ASSERT_TRUE(QFile::link(home_path(QStringLiteral("RePort")), home_path(QStringLiteral("templates"))));
+    EXPECT_EQ(upgrade_package_problem(package), QStringLiteral("升级包中的文件位置不安全：") + cases[6].first);
+    write_package(package, {{QStringLiteral("templates/new.frf"), "new"}});
+    EXPECT_EQ(upgrade_package_problem(package), QString());
+    EXPECT_FALSE(ended);
+}
+
+// 系统升级 for an operator whose login or right 1181 another computer took away
+// after he logged in: nothing is unpacked, backed up or installed, he is told
+// and sent back to the login window. With his standing intact the package is
+// installed and the log names him and the package.
+TEST_F(UpgradeTest, an_operator_whose_login_or_right_was_taken_away_installs_nothing)
+{
+    write_package(package, {{QStringLiteral("update.exe"), "new updater"}, {QStringLiteral("RePort/repair.frf"), "new"}});
+    const QString gone = QStringLiteral("当前操作员已不存在或已无登录系统的权力，请重新登录！");
+    const struct {
+        const char* taken;
+        const char* sql;
+        QString message;
+    } cases[] = {
+        {"the login", "update ygsj set CZY='假' where ID=?", gone},
+        {"his standing (left the shop)", "update ygsj set XS='真' where ID=?", gone},
+        {"the right 1181", "update ygsj set QX='#1=1#' where ID=?", QStringLiteral("当前操作员的权限已被修改，请重新登录！")},
+        {"nothing", "select 1 where ? is not null", QStringLiteral("升级已安装，请重新启动程序！")},
+    };
+    write_file(home_path(QStringLiteral("UpdateMsg.ini")), "[升级]\r\nsybz=0\r\n");
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.taken);
+        ended.reset();  // closing the login window ends the program
+        if (!g_database.is_open())
+            ASSERT_TRUE(g_database.open(database_file_path()));
+        ASSERT_TRUE(g_database.execute(QStringLiteral("insert into ygsj (MC, MM, CZY, XS, QX) values (?,?,?,?,?)"),
+                                       {QStringLiteral("张三"), QStringLiteral("a"), QStringLiteral("真"),
+                                        QStringLiteral("假"), QStringLiteral("#1181=1#")}));
+        g_operator_id = QString::number(g_database.last_insert_id());
+        g_operator_name = QStringLiteral("张三");
+        g_operator_rights = QStringLiteral("#1181=1#");
+        start_operator_guard();
+        {
+            Connection other;
+            ASSERT_TRUE(other.open(database_file_path()));
+            ASSERT_TRUE(other.execute(QString::fromUtf8(c.sql), {g_operator_id}));
+        }
+        const QMap<QString, QByteArray> before = program_files();
+        prompts->shown.clear();
+        {
+            UpgradeWindow w;
+            w.path_box()->setText(package);
+            w.start_upgrade();
+        }
+        for (int i = 0; i < 5; ++i)
+            QCoreApplication::processEvents();
+        EXPECT_EQ(prompts->last_text(), c.message);
+        stop_operator_guard();
+        if (c.message != QStringLiteral("升级已安装，请重新启动程序！")) {
+            EXPECT_EQ(program_files(), before);
+            EXPECT_TRUE(backups().isEmpty());
+            EXPECT_FALSE(QDir(home_path(QStringLiteral("TEMP"))).exists());
+            EXPECT_FALSE(ended);
+            EXPECT_NE(LoginWindow::instance(), nullptr);
+            delete LoginWindow::instance();
+        } else {
+            EXPECT_EQ(read_file(home_path(QStringLiteral("update.exe"))), "new updater");
+            EXPECT_EQ(backups().size(), 1);
+            EXPECT_EQ(ended, 0);
+            if (!g_database.is_open())
+                ASSERT_TRUE(g_database.open(database_file_path()));
+            EXPECT_EQ(value_of(QStringLiteral("select SZ from czjl where MC like '张三(%' order by ID desc")),
+                      QStringLiteral("系统升级：") + QDir::toNativeSeparators(package));
+        }
+        if (!g_database.is_open())
+            ASSERT_TRUE(g_database.open(database_file_path()));
+        ASSERT_TRUE(g_database.execute(QStringLiteral("delete from ygsj where MC='张三'")));
+    }
 }
 
 TEST_F(UpgradeTest, a_good_package_replaces_its_files_leaves_backup_and_note_and_ends_the_program)

@@ -362,6 +362,128 @@ TEST_F(BackupTest, stale_partial_copies_in_the_folder_go_with_the_next_backup)
               (QStringList{QStringLiteral("notes.wak.part"), QStringLiteral("other.wak.part"), QStringLiteral("x.wak")}));
 }
 
+// 系统数据备份, 打印设置备份 and 收缩数据库 for an operator whose login, standing
+// or right another computer took away after he logged in: nothing is copied
+// or compacted, he is told and sent back to the login window. With his
+// standing intact the backups write and log the file.
+TEST_F(BackupTest, file_roads_pass_the_operator_gate_just_before_they_write)
+{
+    const QString target = home_path(QStringLiteral("chosen/taken.wak"));
+    const QString archive = home_path(QStringLiteral("chosen/print.dyj"));
+    ASSERT_TRUE(QDir().mkpath(home_path(QStringLiteral("chosen"))));
+    write_file(home_path(QStringLiteral("RePort/维修单.frf")), "repair order");
+    const QString gone = QStringLiteral("当前操作员已不存在或已无登录系统的权力，请重新登录！");
+    const QString changed = QStringLiteral("当前操作员的权限已被修改，请重新登录！");
+    const struct {
+        const char* taken;
+        const char* sql;  // run by another connection
+        QString backup_message;
+        QString compact_message;  // the compact needs no right of its own
+    } cases[] = {
+        {"nothing", "select 1 where ? is not null", QStringLiteral("备份成功！"), QStringLiteral("完成！")},
+        {"the login", "update ygsj set CZY='假' where ID=?", gone, gone},
+        {"his standing (left the shop)", "update ygsj set XS='真' where ID=?", gone, gone},
+        {"the operator", "delete from ygsj where ID=?", gone, gone},
+        {"the right 1101", "update ygsj set QX='#1=1#' where ID=?", changed, QStringLiteral("完成！")},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.taken);
+        if (!g_database.is_open())
+            ASSERT_TRUE(g_database.open(database_file_path()));
+        // Room for the compact to take back.
+        ASSERT_TRUE(g_database.execute(QStringLiteral("insert into czjl (MC, SZ) values ('bulk', hex(randomblob(50000)))")));
+        ASSERT_TRUE(g_database.execute(QStringLiteral("delete from czjl where MC='bulk'")));
+        const QString id = add_operator(QStringLiteral("张三"), QStringLiteral("a"), QStringLiteral("真"),
+                                        QStringLiteral("假"), QString(), QStringLiteral("#1101=1#"));
+        // Logged in with the right (the login window a refusal opens forgets him).
+        const auto log_in = [&] {
+            stop_operator_guard();
+            g_operator_id = id;
+            g_operator_name = QStringLiteral("张三");
+            g_operator_rights = QStringLiteral("#1101=1#");
+            start_operator_guard();
+        };
+        log_in();
+        {
+            Connection other;
+            ASSERT_TRUE(other.open(database_file_path()));
+            ASSERT_TRUE(other.execute(QString::fromUtf8(c.sql), {id}));
+        }
+        const bool refused = c.backup_message != QStringLiteral("备份成功！");
+        const auto settle = [] {
+            for (int i = 0; i < 5; ++i)
+                QCoreApplication::processEvents();
+        };
+        const auto expect_refused_or = [&](const QString& message) {
+            settle();
+            EXPECT_EQ(prompts->last_text(), message);
+            if (message == gone || message == changed) {
+                EXPECT_NE(LoginWindow::instance(), nullptr);
+                if (LoginWindow* w = LoginWindow::instance())
+                    delete w;
+                if (!g_database.is_open())
+                    EXPECT_TRUE(g_database.open(database_file_path()));
+            }
+        };
+
+        prompts->accept(target);
+        backup_database_command();
+        expect_refused_or(c.backup_message);
+        EXPECT_EQ(QFileInfo::exists(target), !refused);
+        EXPECT_EQ(QDir(home_path(QStringLiteral("chosen"))).entryList({QStringLiteral("taken*")}, QDir::Files).size(),
+                  refused ? 0 : 1);
+        log_in();
+
+        prompts->accept(archive);
+        backup_print_templates();
+        expect_refused_or(refused ? c.backup_message : QStringLiteral("备份成功!"));
+        EXPECT_EQ(QFileInfo::exists(archive), !refused);
+        log_in();
+
+        if (!g_database.is_open())
+            ASSERT_TRUE(g_database.open(database_file_path()));
+        const qint64 size = QFileInfo(database_file_path()).size();
+        compact_database();
+        expect_refused_or(c.compact_message);
+        EXPECT_EQ(QFileInfo(database_file_path()).size() < size, c.compact_message == QStringLiteral("完成！"));
+        stop_operator_guard();
+
+        if (!g_database.is_open())
+            ASSERT_TRUE(g_database.open(database_file_path()));
+        // Each backup names the operator and the file in the log.
+        g_operator_id = id;
+        const QString logged = query_text(QStringLiteral("select count(*) from czjl where MC like '张三(%' and (SZ=? or SZ=?)"),
+                                          {QStringLiteral("系统数据备份：") + QDir::toNativeSeparators(target),
+                                           QStringLiteral("打印设置备份：") + QDir::toNativeSeparators(archive)});
+        EXPECT_EQ(logged, refused ? QStringLiteral("0") : QStringLiteral("2"));
+        ASSERT_TRUE(g_database.execute(QStringLiteral("delete from czjl where MC like '张三(%'")));
+        ASSERT_TRUE(g_database.execute(QStringLiteral("delete from ygsj where MC='张三'")));
+        QFile::remove(target);
+        QFile::remove(archive);
+        prompts->shown.clear();
+    }
+}
+
+// A file road that forgot the gate writes nothing for a logged-in operator.
+TEST_F(BackupTest, file_writes_outside_a_gate_are_refused_for_a_logged_in_operator)
+{
+    const QString target = home_path(QStringLiteral("forgot.wak"));
+    g_operator_id = add_operator(QStringLiteral("张三"), QStringLiteral("a"));
+    start_operator_guard();
+    EXPECT_FALSE(copy_database_file(database_file_path(), target));
+    EXPECT_FALSE(zip_folder(home_path(QStringLiteral("RePort")), home_path(QStringLiteral("forgot.dyj"))));
+    EXPECT_FALSE(g_database.compact());
+    EXPECT_FALSE(QFileInfo::exists(target));
+    EXPECT_FALSE(QFileInfo::exists(home_path(QStringLiteral("forgot.dyj"))));
+    {
+        const FileGate gate;
+        ASSERT_TRUE(gate.passed());
+        EXPECT_TRUE(copy_database_file(database_file_path(), target));
+    }
+    stop_operator_guard();
+    EXPECT_TRUE(prompts->texts().isEmpty()) << prompts->last_text().toStdString();
+}
+
 class RestoreTest : public SessionTest {
 protected:
     void SetUp() override
@@ -494,6 +616,90 @@ TEST_F(RestoreTest, a_linked_database_is_restored_where_it_lives_and_the_link_st
               QStringList{QStringLiteral("qz_data.wdb")});
     EXPECT_EQ(QDir(home_path(QStringLiteral("shared"))).entryList(QDir::Files),
               (QStringList{QStringLiteral("qz_data.lck"), QStringLiteral("qz_data.wdb")}));
+}
+
+// The database has a second name (a hard link another program folder uses):
+// the restore writes into the file itself, so both names hold the restored
+// data and no second database is left.
+TEST_F(RestoreTest, a_database_with_a_second_name_is_restored_into_the_file_both_names_share)
+{
+    const QString backup = home_path(QStringLiteral("good.wak"));
+    ASSERT_TRUE(g_database.execute(QStringLiteral("update czjl set SZ='in backup' where MC='marker'")));
+    ASSERT_TRUE(copy_database_file(database_file_path(), backup));
+    ASSERT_TRUE(g_database.execute(QStringLiteral("update czjl set SZ='after backup' where MC='marker'")));
+    const QString second = home_path(QStringLiteral("other folder/qz_data.wdb"));
+    ASSERT_TRUE(QDir().mkpath(home_path(QStringLiteral("other folder"))));
+    ASSERT_EQ(::link(QFile::encodeName(database_file_path()).constData(), QFile::encodeName(second).constData()), 0);
+
+    restore_from(backup);
+    EXPECT_EQ(prompts->last_text(), QStringLiteral("恢复成功！"));
+    EXPECT_EQ(ended, 0);
+    struct stat first_name {}, second_name {};
+    ASSERT_EQ(::stat(QFile::encodeName(database_file_path()).constData(), &first_name), 0);
+    ASSERT_EQ(::stat(QFile::encodeName(second).constData(), &second_name), 0);
+    EXPECT_EQ(first_name.st_ino, second_name.st_ino);
+    EXPECT_EQ(first_name.st_nlink, 2u);
+    for (const QString& name : {database_file_path(), second}) {
+        EXPECT_EQ(marker_in(name), QStringLiteral("in backup"));
+        EXPECT_EQ(check_database_file(name), DatabaseFileCheck::Ok);
+    }
+    EXPECT_EQ(QDir(program_folder()).entryList({QStringLiteral("qz_data.wdb*")}, QDir::Files),
+              QStringList{QStringLiteral("qz_data.wdb")});
+}
+
+// A backup with a leftover journal beside it (a copy taken while a write was
+// half done) is restored as the journal rolls it back, on a copy of its own;
+// a journal that cannot be the backup's is refused, saying why.
+TEST_F(RestoreTest, a_backup_with_a_leftover_journal_is_rolled_back_on_its_own_copy_or_refused_saying_why)
+{
+    const QString made = home_path(QStringLiteral("made.wak"));
+    ASSERT_TRUE(g_database.execute(QStringLiteral("update czjl set SZ='in backup' where MC='marker'")));
+    ASSERT_TRUE(copy_database_file(database_file_path(), made));
+    const QString cut = home_path(QStringLiteral("chosen/cut.wak"));
+    ASSERT_TRUE(QDir().mkpath(home_path(QStringLiteral("chosen"))));
+    ASSERT_TRUE(copy_in_the_middle_of_a_transaction(
+        made,
+        "update czjl set SZ='half written' where MC='marker';"
+        "with recursive n(i) as (select 1 union all select i+1 from n where i<300) "
+        "insert into czjl (MC, SZ) select 'bulk', hex(randomblob(1500)) from n",
+        cut));
+    const QByteArray cut_bytes = read_file(cut);
+    const QByteArray journal = read_file(cut + QStringLiteral("-journal"));
+
+    // The backup's own journal: restored as it was before the half-done write.
+    restore_from(cut);
+    EXPECT_EQ(prompts->last_text(), QStringLiteral("恢复成功！"));
+    EXPECT_EQ(ended, 0);
+    EXPECT_EQ(marker_in(database_file_path()), QStringLiteral("in backup"));
+    EXPECT_EQ(check_database_file(database_file_path()), DatabaseFileCheck::Ok);
+    // The chosen backup is only read.
+    EXPECT_EQ(read_file(cut), cut_bytes);
+    EXPECT_EQ(read_file(cut + QStringLiteral("-journal")), journal);
+
+    // Another database's journal (another page size) beside the backup.
+    ended.reset();
+    prompts->shown.clear();
+    ASSERT_TRUE(g_database.open(database_file_path()));
+    const QString other = home_path(QStringLiteral("other.wdb"));
+    {
+        sqlite3* db = nullptr;
+        ASSERT_EQ(sqlite3_open(QFile::encodeName(other).constData(), &db), SQLITE_OK);
+        const int page_size = query_text(QStringLiteral("pragma page_size")).toInt();
+        const QByteArray sql = "PRAGMA page_size=" + QByteArray::number(page_size == 1024 ? 4096 : 1024)
+                               + "; create table t (x); insert into t values (randomblob(50000));";
+        EXPECT_EQ(sqlite3_exec(db, sql.constData(), nullptr, nullptr, nullptr), SQLITE_OK);
+        sqlite3_close(db);
+    }
+    const QString mid = home_path(QStringLiteral("mid.wdb"));
+    ASSERT_TRUE(copy_in_the_middle_of_a_transaction(other, "update t set x = randomblob(50000)", mid));
+    write_file(made + QStringLiteral("-journal"), read_file(mid + QStringLiteral("-journal")));
+    const QByteArray before = read_file(database_file_path());
+    restore_from(made);
+    EXPECT_TRUE(prompts->last_text().contains(QStringLiteral("made.wak-journal 不属于它"))) << prompts->last_text().toStdString();
+    EXPECT_FALSE(ended.has_value());
+    EXPECT_TRUE(g_database.is_open());
+    g_database.close();
+    EXPECT_EQ(read_file(database_file_path()), before);
 }
 
 TEST_F(RestoreTest, unusable_files_are_refused_and_the_program_goes_on)

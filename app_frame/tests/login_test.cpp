@@ -27,7 +27,28 @@
 #include <QPushButton>
 #include <QSysInfo>
 
+#include <sqlite3.h>
+
+#include <functional>
+
 namespace {
+
+// Runs sql on the database file at path (made when missing) on a connection
+// of its own.
+bool run_sql(const QString& path, const char* sql)
+{
+    sqlite3* db = nullptr;
+    const bool ok = sqlite3_open_v2(QFile::encodeName(path).constData(), &db,
+                                    SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr) == SQLITE_OK
+                    && sqlite3_exec(db, sql, nullptr, nullptr, nullptr) == SQLITE_OK;
+    sqlite3_close(db);
+    return ok;
+}
+
+// Rows enough to spread over many pages: 300 log rows of 3000 characters.
+constexpr const char* kManyLogRows =
+    "with recursive n(i) as (select 1 union all select i+1 from n where i<300) "
+    "insert into czjl (MC, SZ) select 'bulk', hex(randomblob(1500)) from n";
 
 class LoginTest : public SessionTest {
 protected:
@@ -399,6 +420,191 @@ TEST_F(LoginTest, with_the_database_on_a_link_a_foreign_log_beside_the_real_file
     ASSERT_EQ(aside.size(), 1);
     EXPECT_EQ(read_file(home_path(QStringLiteral("shared/")) + aside.first()), foreign_log);
     EXPECT_FALSE(QFileInfo::exists(real + QStringLiteral("-wal")));
+}
+
+// The files a foreign journal is set aside as, beside the database.
+QStringList set_aside(const QString& folder, const QString& pattern)
+{
+    return QDir(folder).entryList({pattern}, QDir::Files);
+}
+
+// A hot journal beside the database that its header shows is not the
+// database's: set aside as it is, never written back; the file stays byte for
+// byte as it was and opens.
+TEST_F(LoginTest, a_journal_that_cannot_be_the_database_s_own_is_set_aside_without_replay)
+{
+    const QString database = database_file_path();
+    const int page_size = query_text(QStringLiteral("pragma page_size")).toInt();
+    const QString other = home_path(QStringLiteral("other/other.wdb"));
+    ASSERT_TRUE(QDir().mkpath(home_path(QStringLiteral("other"))));
+    const QString mid = home_path(QStringLiteral("other/mid.wdb"));
+    ASSERT_TRUE(add_operator(QStringLiteral("marker"), QString()).size() > 0);
+    g_database.close();
+    const qint64 shop_size = QFileInfo(database).size();
+    const struct {
+        const char* what;
+        std::function<bool()> make;  // leaves the journal at mid + "-journal"
+    } cases[] = {
+        {"another page size",
+         [&] {
+             const QByteArray sql = "PRAGMA page_size=" + QByteArray::number(page_size == 1024 ? 4096 : 1024)
+                                    + "; create table t (x); insert into t values (randomblob(50000));";
+             return run_sql(other, sql.constData())
+                    && copy_in_the_middle_of_a_transaction(other, "update t set x = randomblob(50000)", mid);
+         }},
+        {"a database larger than the file, its missing pages not in the journal",
+         [&] {
+             const QByteArray sql = "PRAGMA page_size=" + QByteArray::number(page_size)
+                                    + "; create table t (x); insert into t values (randomblob("
+                                    + QByteArray::number(shop_size + 100 * page_size) + "));"
+                                    + "create table u (y); insert into u select randomblob(1000) from "
+                                      "(with recursive n(i) as (select 1 union all select i+1 from n where i<50) "
+                                      "select i from n);";
+             return run_sql(other, sql.constData())
+                    && copy_in_the_middle_of_a_transaction(other, "update u set y = randomblob(1000)", mid);
+         }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        prompts->shown.clear();
+        ended.reset();  // closing the login window ends the program
+        QFile::remove(other);
+        ASSERT_TRUE(c.make());
+        for (const QString& name : set_aside(home_path(), QStringLiteral("qz_data.wdb*.2*")))
+            ASSERT_TRUE(QFile::remove(home_path(name)));
+        const QByteArray before = read_file(database);
+        const QByteArray journal = read_file(mid + QStringLiteral("-journal"));
+        write_file(database + QStringLiteral("-journal"), journal);
+
+        QPointer<LoginWindow> w = open_login();
+        ASSERT_EQ(prompts->texts().size(), 1) << prompts->texts().join(QStringLiteral(" | ")).toStdString();
+        EXPECT_TRUE(prompts->last_text().startsWith(QStringLiteral("数据库旁有不属于它的日志文件，已改名移开，没有写进数据库：")));
+        EXPECT_FALSE(ended.has_value());
+        ASSERT_TRUE(g_database.is_open());
+        EXPECT_EQ(query_text(QStringLiteral("pragma quick_check")), QStringLiteral("ok"));
+        EXPECT_EQ(query_text(QStringLiteral("select count(*) from ygsj where MC='marker'")), QStringLiteral("1"));
+        g_database.close();
+        EXPECT_EQ(read_file(database), before);
+        EXPECT_FALSE(QFileInfo::exists(database + QStringLiteral("-journal")));
+        const QStringList aside = set_aside(home_path(), QStringLiteral("qz_data.wdb-journal.2*"));
+        ASSERT_EQ(aside.size(), 1);
+        EXPECT_TRUE(prompts->last_text().contains(QStringLiteral("qz_data.wdb-journal → ") + aside.first()));
+        EXPECT_EQ(read_file(home_path(aside.first())), journal);
+        delete w;
+    }
+}
+
+// A journal of another database whose header fits is written back as SQLite
+// would, but only after the database and the journal were copied aside; the
+// file it leaves is damaged, so the copy goes back, the journal stays aside,
+// and one message says so.
+TEST_F(LoginTest, a_foreign_journal_that_damages_the_database_is_undone_and_set_aside)
+{
+    const QString database = database_file_path();
+    const int page_size = query_text(QStringLiteral("pragma page_size")).toInt();
+    g_database.close();
+    const QString other = home_path(QStringLiteral("other/other.wdb"));
+    const QString mid = home_path(QStringLiteral("other/mid.wdb"));
+    ASSERT_TRUE(QDir().mkpath(home_path(QStringLiteral("other"))));
+    const QByteArray sql = "PRAGMA page_size=" + QByteArray::number(page_size)
+                           + "; create table t (x); insert into t select randomblob(500) from "
+                             "(with recursive n(i) as (select 1 union all select i+1 from n where i<100) select i from n);";
+    ASSERT_TRUE(run_sql(other, sql.constData()));
+    ASSERT_LT(QFileInfo(other).size(), QFileInfo(database).size());
+    ASSERT_TRUE(copy_in_the_middle_of_a_transaction(other, "update t set x = randomblob(500)", mid));
+    const QByteArray before = read_file(database);
+    const QByteArray journal = read_file(mid + QStringLiteral("-journal"));
+    write_file(database + QStringLiteral("-journal"), journal);
+
+    QPointer<LoginWindow> w = open_login();
+    ASSERT_EQ(prompts->texts().size(), 1) << prompts->texts().join(QStringLiteral(" | ")).toStdString();
+    EXPECT_TRUE(prompts->last_text().startsWith(QStringLiteral("数据库旁的日志文件 qz_data.wdb-journal 不属于这个数据库")))
+        << prompts->last_text().toStdString();
+    EXPECT_FALSE(ended.has_value());
+    ASSERT_TRUE(g_database.is_open());
+    EXPECT_EQ(query_text(QStringLiteral("pragma quick_check")), QStringLiteral("ok"));
+    g_database.close();
+    EXPECT_EQ(read_file(database), before);
+    EXPECT_FALSE(QFileInfo::exists(database + QStringLiteral("-journal")));
+    const QStringList journal_aside = set_aside(home_path(), QStringLiteral("qz_data.wdb-journal.2*"));
+    ASSERT_EQ(journal_aside.size(), 1);
+    EXPECT_EQ(read_file(home_path(journal_aside.first())), journal);
+    const QStringList database_aside = set_aside(home_path(), QStringLiteral("qz_data.wdb.2*"));
+    ASSERT_EQ(database_aside.size(), 1);
+    EXPECT_EQ(read_file(home_path(database_aside.first())), before);
+    EXPECT_TRUE(prompts->last_text().contains(journal_aside.first()));
+    delete w;
+}
+
+// The road the damaged-file message prescribes: the last backup copied over
+// the file while the old file's journal is still beside it. The next start
+// opens the backup whole, and the journal is set aside.
+TEST_F(LoginTest, a_backup_copied_over_the_file_with_its_old_journal_beside_it_opens_whole)
+{
+    const QString database = database_file_path();
+    ASSERT_TRUE(add_operator(QStringLiteral("in backup"), QString()).size() > 0);
+    g_database.close();
+    const QByteArray backup = read_file(database);
+    // The shop works on; a write is cut off half way (its journal is hot).
+    ASSERT_TRUE(run_sql(database, kManyLogRows));
+    ASSERT_TRUE(run_sql(database, "insert into ygsj (MC) values ('after backup')"));
+    const QString mid = home_path(QStringLiteral("mid.wdb"));
+    ASSERT_TRUE(copy_in_the_middle_of_a_transaction(database, "update czjl set SZ = hex(randomblob(1500)) where MC='bulk'", mid));
+    const QByteArray journal = read_file(mid + QStringLiteral("-journal"));
+    // The backup over the file, the journal left where it was.
+    write_file(database, backup);
+    write_file(database + QStringLiteral("-journal"), journal);
+
+    QPointer<LoginWindow> w = open_login();
+    ASSERT_EQ(prompts->texts().size(), 1) << prompts->texts().join(QStringLiteral(" | ")).toStdString();
+    EXPECT_TRUE(prompts->last_text().contains(QStringLiteral("qz_data.wdb-journal")));
+    EXPECT_FALSE(ended.has_value());
+    ASSERT_TRUE(g_database.is_open());
+    EXPECT_EQ(query_text(QStringLiteral("pragma quick_check")), QStringLiteral("ok"));
+    EXPECT_EQ(query_text(QStringLiteral("select count(*) from ygsj where MC='in backup'")), QStringLiteral("1"));
+    EXPECT_EQ(query_text(QStringLiteral("select count(*) from ygsj where MC='after backup'")), QStringLiteral("0"));
+    g_database.close();
+    EXPECT_EQ(read_file(database), backup);
+    EXPECT_FALSE(QFileInfo::exists(database + QStringLiteral("-journal")));
+    const QStringList aside = set_aside(home_path(), QStringLiteral("qz_data.wdb-journal.2*"));
+    ASSERT_EQ(aside.size(), 1);
+    EXPECT_EQ(read_file(home_path(aside.first())), journal);
+    delete w;
+}
+
+// The database's own journal, left by a write cut off half way, is what
+// SQLite's rollback is for: the start rolls it back without a word, keeping a
+// copy of both files from before.
+TEST_F(LoginTest, the_database_s_own_journal_after_a_crash_is_rolled_back)
+{
+    const QString database = database_file_path();
+    g_database.close();
+    ASSERT_TRUE(run_sql(database, kManyLogRows));
+    const QString mid = home_path(QStringLiteral("mid.wdb"));
+    const char* const writes[] = {
+        // pages changed in place
+        "update czjl set SZ = hex(randomblob(1500)) where MC='bulk'",
+        // the file grows, its first page changes
+        "insert into czjl (MC, SZ) select 'more', hex(randomblob(1500)) from czjl where MC='bulk'",
+    };
+    for (const char* sql : writes) {
+        SCOPED_TRACE(sql);
+        prompts->shown.clear();
+        const QByteArray rolled_back = read_file(database);
+        ASSERT_TRUE(copy_in_the_middle_of_a_transaction(database, sql, mid));
+        const QByteArray cut_off = read_file(mid);
+        write_file(database, cut_off);
+        write_file(database + QStringLiteral("-journal"), read_file(mid + QStringLiteral("-journal")));
+
+        QPointer<LoginWindow> w = open_login();
+        EXPECT_TRUE(prompts->texts().isEmpty()) << prompts->texts().join(QStringLiteral(" | ")).toStdString();
+        ASSERT_TRUE(g_database.is_open());
+        EXPECT_EQ(query_text(QStringLiteral("pragma integrity_check")), QStringLiteral("ok"));
+        g_database.close();
+        EXPECT_FALSE(QFileInfo::exists(database + QStringLiteral("-journal")));
+        EXPECT_EQ(read_file(database), rolled_back);
+        delete w;
+    }
 }
 
 TEST_F(LoginTest, relogin_after_log_off_replaces_the_session_without_the_single_copy_check)

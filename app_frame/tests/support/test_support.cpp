@@ -146,6 +146,23 @@ bool commit_into_write_ahead_log(const QString& path, const char* sql)
     return ok && QFileInfo(path + QStringLiteral("-wal")).size() > 0;
 }
 
+bool copy_in_the_middle_of_a_transaction(const QString& path, const char* sql, const QString& file_copy)
+{
+    sqlite3* db = nullptr;
+    bool ok = sqlite3_open_v2(QFile::encodeName(path).constData(), &db, SQLITE_OPEN_READWRITE, nullptr) == SQLITE_OK
+              && sqlite3_exec(db, "PRAGMA journal_mode=DELETE; PRAGMA cache_size=2; BEGIN", nullptr, nullptr,
+                              nullptr) == SQLITE_OK
+              && sqlite3_exec(db, sql, nullptr, nullptr, nullptr) == SQLITE_OK;
+    const QString journal = path + QStringLiteral("-journal");
+    QFile::remove(file_copy);
+    QFile::remove(file_copy + QStringLiteral("-journal"));
+    ok = ok && QFileInfo(journal).size() > 0 && QFile::copy(path, file_copy)
+         && QFile::copy(journal, file_copy + QStringLiteral("-journal"));
+    sqlite3_exec(db, "ROLLBACK", nullptr, nullptr, nullptr);
+    sqlite3_close(db);
+    return ok;
+}
+
 bool make_older_database(const QString& path, const QStringList& without_tables)
 {
     if (!copy_shipped_database(path))

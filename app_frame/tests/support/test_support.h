@@ -80,6 +80,14 @@ bool copy_shipped_database(const QString& to);
 // -wal is left.
 bool commit_into_write_ahead_log(const QString& path, const char* sql);
 
+// A real hot journal: a connection of its own on the database at path (rollback
+// mode, a cache of a few pages, so that changed pages reach the file before
+// the commit) runs sql inside a transaction; while it is open, the file and its
+// -journal are copied into file_copy and file_copy + "-journal", as a crash
+// just then would leave them. The transaction is then rolled back. False when
+// a step fails.
+bool copy_in_the_middle_of_a_transaction(const QString& path, const char* sql, const QString& file_copy);
+
 // A database as the older program wrote it: the shipped database without the
 // columns and indexes this program added (every index goes) and with an older
 // version text in xt. Tables named in without_tables are left out too.
