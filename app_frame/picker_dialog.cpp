@@ -241,8 +241,16 @@ void PickerDialog::set_up_picker()
                        + read_field_by_key(QStringLiteral("kfsj"), QStringLiteral("MC"), g_picker_filter_2)
                        + QLatin1Char('>');
         setWindowTitle(caption);
-        lay_out_list(56, {100, 180, 150, 70},
-                     {QStringLiteral("编号"), QStringLiteral("配件名称"), QStringLiteral("型号"), g_picker_quantity_mode});
+        QList<int> widths{100, 180, 150, 70};
+        QStringList titles{QStringLiteral("编号"), QStringLiteral("配件名称"), QStringLiteral("型号"),
+                           g_picker_quantity_mode};
+        if (g_picker_quantity_mode == kPickerOrderStockMode) {
+            // The staff member's holding beside the warehouse's stock, named.
+            widths << 90;
+            titles << picker_holding_title(
+                read_field_by_key(QStringLiteral("ygsj"), QStringLiteral("MC"), g_picker_filter_1));
+        }
+        lay_out_list(56, widths, titles);
         for (QWidget* w : {static_cast<QWidget*>(class_label_), static_cast<QWidget*>(class_combo_),
                            static_cast<QWidget*>(brand_label_), static_cast<QWidget*>(brand_combo_)})
             w->show();

@@ -52,6 +52,18 @@ PickerQuery part_query(const PickerSearchInput& in)
     if (in.quantity_mode == QStringLiteral("公布成本")) {
         q.sql = QStringLiteral("select JHJ as xs , ") + select_tail + QStringLiteral(" from pjsj")
                 + normalize_condition(condition) + QStringLiteral(" order by ID");
+    } else if (in.quantity_mode == kPickerOrderStockMode) {
+        const QString held = QStringLiteral("from ygpjkc where ygpjkc.PJID = pjsj.ID and ygpjkc.YGID = ")
+                             + sql_text(in.filter_1);
+        const QString stocked = QStringLiteral("from pjkc where pjkc.PJID = pjsj.ID")
+                                + equals_when_positive(QStringLiteral("pjkc.KFID"), in.filter_2);
+        // Listed as the plain part list lists them (stocked in any warehouse), or held.
+        condition += QStringLiteral(" and (exists (select 1 from pjkc where pjkc.PJID = pjsj.ID) or exists (select 1 ")
+                     + held + QStringLiteral("))");
+        q.sql = QStringLiteral("select ifnull((select sum(pjkc.Qty) ") + stocked
+                + QStringLiteral("), 0) as xs , ifnull((select sum(ygpjkc.Qty) ") + held + QStringLiteral("), 0) as yg , ")
+                + select_tail + QStringLiteral(" from pjsj") + normalize_condition(condition)
+                + QStringLiteral(" order by pjsj.ID");
     } else if (in.quantity_mode == QStringLiteral("未还数量")) {
         condition += equals_when_positive(QStringLiteral("ygpjkc.KFID"), in.filter_2);
         condition += equals_when_positive(QStringLiteral("ygpjkc.YGID"), in.filter_1);
@@ -79,6 +91,11 @@ QString code_and_name(const QString& text)
 const QString kOrderById = QStringLiteral(" order by ID");
 
 }  // namespace
+
+QString picker_holding_title(const QString& staff_name)
+{
+    return staff_name + QStringLiteral("持有");
+}
 
 PickerSearchInput picker_input_from_globals(const QString& list_key)
 {
@@ -186,12 +203,17 @@ QString cached_name(QHash<QString, QString>& names, const QString& table, const 
 }
 
 // The cells of one result row, the ID last; an empty list skips the row.
-QStringList row_cells(const QString& key, const RecordSet& rs, int row_index, ModelNames& model_names)
+QStringList row_cells(const PickerSearchInput& in, const RecordSet& rs, int row_index, ModelNames& model_names)
 {
+    const QString& key = in.list_key;
     const QString id = rs.text(QStringLiteral("ID"));
-    if (key == QStringLiteral("pjsj"))
-        return {rs.text(QStringLiteral("BH")), rs.text(QStringLiteral("MC")), rs.text(QStringLiteral("XH")),
-                rs.text(QStringLiteral("xs")), id};
+    if (key == QStringLiteral("pjsj")) {
+        QStringList cells{rs.text(QStringLiteral("BH")), rs.text(QStringLiteral("MC")), rs.text(QStringLiteral("XH")),
+                          rs.text(QStringLiteral("xs"))};
+        if (in.quantity_mode == kPickerOrderStockMode)
+            cells << rs.text(QStringLiteral("yg"));
+        return cells << id;
+    }
     if (key == QStringLiteral("khsj")) {
         const double balance = rs.number(QStringLiteral("YE"));
         const QString shown = money_text(std::fabs(balance));
@@ -243,7 +265,7 @@ PickerSearchResult run_picker_search(PickerSearchInput input)
             result.more = true;  // a further row exists that the cap leaves out
             break;
         }
-        QStringList cells = row_cells(input.list_key, rs, int(result.rows.size()) + 1, model_names);
+        QStringList cells = row_cells(input, rs, int(result.rows.size()) + 1, model_names);
         if (!cells.isEmpty())
             result.rows << cells;
     }

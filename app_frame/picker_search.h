@@ -14,6 +14,14 @@ inline const QString kPickerPlaceholder = QStringLiteral("输入搜索内容..."
 // Grid rows (the header row counted) at which the long lists stop reading.
 inline constexpr int kPickerRowCap = 3000;
 
+// The quantity mode of the part picker a repair order opens for a staff member
+// (filter_1) and its warehouse (filter_2): the warehouse's stock under this
+// title, and what the staff member holds of each part (all his holdings) in a
+// column of its own; a part either of them has is listed.
+inline const QString kPickerOrderStockMode = QStringLiteral("库存数量");
+// The title of that holding column: the staff member's name and "持有".
+QString picker_holding_title(const QString& staff_name);
+
 // What one search reads from the picker and the hand-over globals.
 struct PickerSearchInput {
     QString list_key;
@@ -55,6 +63,7 @@ PickerQuery picker_query(const PickerSearchInput& input);
 struct PickerSearchResult {
     bool ok = true;
     QList<QStringList> rows;  // the grid's data rows; the last cell holds the ID
+                              // (the holding before it in kPickerOrderStockMode)
     bool more = false;        // rows were left out at the cap
 };
 

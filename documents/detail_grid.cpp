@@ -164,7 +164,8 @@ void show_price_menu(BalloonTip* balloon, const QString& kind_id)
 
 } // namespace
 
-void set_up_detail_grid(const QString& kind_id, DataGrid& grid, QStringList& fields)
+void set_up_detail_grid(const QString& kind_id, DataGrid& grid, QStringList& fields,
+                        const QList<ShownDetailColumn>& shown)
 {
     fields.clear();
     grid.setRowCount(0);
@@ -181,6 +182,15 @@ void set_up_detail_grid(const QString& kind_id, DataGrid& grid, QStringList& fie
         captions << d.SZMC;
         widths << static_cast<int>(std::trunc(text_to_number(d.LK)));
         fields << d.LM;
+    }
+    for (const ShownDetailColumn& column : shown) {
+        if (fields.contains(column.field))
+            continue;
+        const qsizetype after = column.after.isEmpty() ? -1 : fields.indexOf(column.after);
+        const qsizetype at = after > 0 ? after + 1 : fields.size();
+        captions.insert(at, column.caption);
+        widths.insert(at, column.width);
+        fields.insert(at, column.field);
     }
     captions << QStringLiteral("ID");
     widths << 0;
@@ -302,6 +312,8 @@ int fill_part_row(const QStringList& fields, DataGrid& grid, const QString& part
     QString amount;
     for (int c = 0; c < fields.size() && c < grid.columnCount(); ++c) {
         const QString& field = fields[c];
+        if (field == kLineSourceField)
+            continue;
         if (!is_line_field(field)) {
             grid.set_cell_text(row, c,
                                field == QLatin1String("ID") ? part_id

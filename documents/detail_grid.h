@@ -18,7 +18,21 @@ class DataGrid;
 // price and amount columns as numbers (amount computed when both come before
 // it), the old-part column as check box, column 1 editable for typing a code.
 // A failed definition query leaves the grid without columns and the list empty.
-void set_up_detail_grid(const QString& kind_id, DataGrid& grid, QStringList& fields);
+// Shown columns the window fills itself go in read-only (field name, caption,
+// width), each right after the template's column of the field named in after,
+// else after the template's columns; a field the template holds is left out.
+struct ShownDetailColumn {
+    QString field;
+    QString caption;
+    int width = 0;
+    QString after;
+};
+void set_up_detail_grid(const QString& kind_id, DataGrid& grid, QStringList& fields,
+                        const QList<ShownDetailColumn>& shown = {});
+
+// The field of the shown column that says which stock a line takes its goods
+// from; fill_part_row leaves it to the window.
+inline const QString kLineSourceField = QStringLiteral("KCB");
 
 // Shows the stored lines (wxmx) of the document and kind, without a transfer's
 // second line set (ZT 'DB'). rebuild -1 appends

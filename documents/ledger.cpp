@@ -4,6 +4,8 @@
 #include "app_frame/operation_log.h"
 #include "documents/posting_rules.h"
 
+#include <cmath>
+
 QString fixed_account_id(FixedAccount account)
 {
     return QString::number(static_cast<int>(account));
@@ -51,6 +53,17 @@ bool is_account_chosen(const QString& account_id)
 {
     const QString id = account_id.trimmed();
     return !id.isEmpty() && !is_zero(text_to_number(id) + 1);
+}
+
+std::optional<double> audited_discount(const QString& document_id, const QString& kind_id)
+{
+    RecordSet rs;
+    if (!rs.open(QStringLiteral("select JE from djfygl where DJID=? and KID=? and ZHID=? order by ID limit 1"),
+                 {document_id, kind_id, fixed_account_id(FixedAccount::Discount)})) {
+        show_db_error(QStringLiteral("djfygl"), QStringLiteral("数据查询出错啦！"));
+        return std::nullopt;
+    }
+    return rs.next() ? std::fabs(rs.number(0)) : 0.0;
 }
 
 bool add_ledger_row(const DocumentKind& kind, const QString& document_id, const QString& date,

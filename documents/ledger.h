@@ -52,6 +52,12 @@ bool is_repair_order_kind(const DocumentKind& kind);
 // unselected combo gives) or the empty text.
 bool is_account_chosen(const QString& account_id);
 
+// The discount an audit posted for a document stored before its save kept the
+// discount (wxsj.YHJE empty): the amount of its first row on the discount
+// account, as a positive number; 0 when there is none. nullopt when the rows
+// could not be read (the error box shown).
+std::optional<double> audited_discount(const QString& document_id, const QString& kind_id);
+
 // Adds one ledger row (DJID, ZHID, DWID, YGID, KFID, KID, RQ, BZ, JE) to
 // djfygl, or to the draft table cg_djfygl. Only the kind's ID is used.
 bool add_ledger_row(const DocumentKind& kind, const QString& document_id, const QString& date,

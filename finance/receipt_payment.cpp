@@ -453,11 +453,11 @@ bool load_receipt_payment_record(const QString& document_id, ReceiptPayment& doc
     if (!stored_discount.trimmed().isEmpty()) {
         doc.discount = money_text(std::fabs(text_to_number(stored_discount)));
     } else {
-        // Documents stored before the discount had its column: the '231' row.
-        if (!rs.open(QStringLiteral("select JE from djfygl where DJID=? and KID=? and ZHID=? order by ID limit 1"),
-                     {doc.id, doc.kind_id, fixed_account_id(FixedAccount::Discount)}))
-            return show_db_error(QStringLiteral("djfygl"), kQueryFailed);
-        doc.discount = money_text(rs.next() ? std::fabs(rs.number(0)) : 0);
+        // Documents stored before the discount had its column: the audit's row.
+        const std::optional<double> discount = audited_discount(doc.id, doc.kind_id);
+        if (!discount)
+            return false;
+        doc.discount = money_text(*discount);
     }
     const bool audited = doc.state == kAudited;
     return read_settlement_rows(audited ? QStringLiteral("sfkmx") : QStringLiteral("cg_sfkmx"), doc.id, !audited,

@@ -273,8 +273,8 @@ double evaluate_repairman_commission(const RepairOrderForm& form, const QString&
                     // The 检查费 an order derives from its charge (应付 less 材料费
                     // and 其它费) falls below zero when the charge is less than
                     // the parts, as on a warranty order the customer pays
-                    // nothing for: no labour was charged, so none earns commission.
-                    return std::max(0.0, amount(form, "JCF"));
+                    // nothing for: no labour was charged, so the term counts 0.
+                    return amount(form, "JCF");
                 case CommissionToken::Material:
                     return amount(form, "CLF");
                 case CommissionToken::PartProfit:

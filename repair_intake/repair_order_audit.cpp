@@ -2,6 +2,7 @@
 
 #include "app_frame/database.h"
 #include "app_frame/datetime.h"
+#include "app_frame/money.h"
 #include "app_frame/operation_log.h"
 #include "app_frame/prompt.h"
 #include "app_frame/rights.h"
@@ -148,9 +149,27 @@ AuditOutcome unaudit_repair_order(RepairOrderForm& form)
     return outcome;
 }
 
+// An order stored before its save kept the discount (YHJE empty) keeps the one
+// its audit posted before that row goes, so that the next audit posts it again.
+bool keep_audited_discount(const QString& order_id)
+{
+    RecordSet rs;
+    if (!rs.open(QStringLiteral("select KID, YHJE from wxsj where ID=?"), {order_id}))
+        return show_db_error(QStringLiteral("wxsj"), QStringLiteral("数据查询失败！"));
+    if (!rs.next() || !rs.text(1).trimmed().isEmpty())
+        return true;
+    const std::optional<double> discount = audited_discount(order_id, rs.text(0));
+    rs.close();
+    return discount
+           && (g_database.execute(QStringLiteral("update wxsj set YHJE=? where ID=?"),
+                                  {money_text(*discount), order_id})
+               || show_db_error(QStringLiteral("wxsj"), QStringLiteral("数据更新出错啦！")));
+}
+
 bool take_back_repair_order(const QString& order_id)
 {
-    return outside_batch_settlement(order_id, kSettledNoUnaudit) && unaudit_document(order_id);
+    return outside_batch_settlement(order_id, kSettledNoUnaudit) && keep_audited_discount(order_id)
+           && unaudit_document(order_id);
 }
 
 bool delete_repair_order_rows(const QString& order_id)

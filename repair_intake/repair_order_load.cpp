@@ -4,6 +4,7 @@
 #include "app_frame/datetime.h"
 #include "app_frame/money.h"
 #include "app_frame/rights.h"
+#include "documents/ledger.h"
 #include "documents/posting_rules.h"
 
 #include <cmath>
@@ -150,14 +151,14 @@ OrderLoad load_stored_order(const DocumentKind& kind, const QString& order_id, R
         loaded.loaded_staff_text = lists.names + QLatin1Char('|') + lists.commissions;
     loaded.other_fees = decode_other_fees(rs.text(QStringLiteral("HJFXX")));
     loaded.parameters = stored_parameters(rs.text(QStringLiteral("DQCS")));
+    const QString stored_discount = rs.text(QStringLiteral("YHJE")).trimmed();
     rs.close();
 
-    RecordSet discount;
-    double amount = 0;
-    if (discount.open(QStringLiteral("select JE from djfygl where DJID=? and KID=? and ZHID='231' order by ID limit 1"),
-                      {loaded.order_id, kind_id(kind)})
-        && discount.next())
-        amount = std::abs(text_to_number(discount.text(0)));
+    // The discount as the save kept it; an order saved before it was kept
+    // shows what its audit posted.
+    double amount = std::fabs(text_to_number(stored_discount));
+    if (stored_discount.isEmpty())
+        amount = audited_discount(loaded.order_id, kind_id(kind)).value_or(0);
     loaded.fields.insert(QStringLiteral("YH"), plain_number(amount));
     loaded.loaded.insert(QStringLiteral("YH"), plain_number(amount));
 

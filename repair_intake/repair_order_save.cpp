@@ -244,6 +244,9 @@ FieldValues header_values(const RepairOrderForm& form, const QString& customer_i
         put(column, chosen_id(form, column));
     for (const char* column : {"JCF", "CLF", "QTF", "HJJE", "BCJS"})
         put(column, money_of(form.field(column)));
+    // The discount stays with the order, as the other kinds keep theirs: the
+    // audit posts it, and a cancel-audit leaves it for the next audit.
+    put("YHJE", money_of(form.field("YH")));
     const StaffLists lists = encode_staff_lists(form.staff);
     put("WXYID", lists.ids);
     put("WXYXM", lists.names);

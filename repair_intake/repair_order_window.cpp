@@ -151,6 +151,12 @@ RepairOrderWindow::RepairOrderWindow(const QString& tag, QWidget* parent) : QDia
         if (box->isEditable())
             connect(box, &QComboBox::editTextChanged, this, [this] { if (!filling_) g_repair_order_modified = 1; });
     }
+    // The warehouse and the repairman decide which stock each parts row takes from.
+    for (const char16_t* name : {u"库房组合框", u"员工组合框"})
+        connect(combo(QString::fromUtf16(name)), &QComboBox::currentIndexChanged, this, [this] {
+            if (!filling_)
+                show_part_sources();
+        });
     for (const auto& b : kBound) {
         if (b.kind != Kind::Edit)
             continue;

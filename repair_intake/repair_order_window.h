@@ -90,6 +90,10 @@ public:
     // The state cell of a 待用 or 已用 row: offers both; the choice recomputes.
     QStringList line_states_offered(int row) const;
     void choose_line_state(int row, const QString& state);
+    // The 取自 column: which stock each row takes from (the warehouse or the
+    // chosen staff member's holding), as the save will decide it.
+    void show_part_sources();
+    QString part_source(int row) const;
 
     // --- service staff
     void pick_repairman();
@@ -202,6 +206,9 @@ private:
     bool save_order();
     bool multi_fee_state() const;
     void recompute_parts();
+    // The repairman whose parts the grid books is chosen; else says what is
+    // missing: "请先派工， 再选择员工!" with none dispatched, "请选择员工" otherwise.
+    bool parts_staff_chosen();
     void lock_parts_cells();
     int line_state_column() const;
     QString row_state(int row) const;

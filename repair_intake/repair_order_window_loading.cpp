@@ -119,6 +119,7 @@ void RepairOrderWindow::show_loaded_form(const RepairOrderForm& form)
             parts_->set_cell_text(row, 0, QString());
     g_order_position = document_position(kind_id(g_repair_order_kind_info), g_repair_order_id);
     tag_ = kEdit;
+    show_part_sources();
 
     // Locking cells fires the grids' change handlers: still filling, so that
     // showing an order runs no fee or commission rule.

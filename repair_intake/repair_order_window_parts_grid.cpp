@@ -16,6 +16,7 @@
 #include "documents/detail_grid.h"
 #include "documents/posting_rules.h"
 #include "repair_intake/order_helpers.h"
+#include "repair_intake/order_part_sources.h"
 #include "repair_intake/repair_order_window_internal.h"
 
 #include <QApplication>
@@ -77,14 +78,15 @@ void RepairOrderWindow::pick_part_for_order()
             show_message(QStringLiteral("请选择库房!"));
             return;
         }
-        if (combo(QStringLiteral("员工组合框"))->currentIndex() < 0) {
-            show_message(QStringLiteral("请先派工， 再选择员工!"));
+        if (!parts_staff_chosen())
             return;
-        }
-        g_picker_quantity_mode.clear();
+        // The picker shows the warehouse's stock and the repairman's holding.
+        g_picker_quantity_mode = kPickerOrderStockMode;
         g_picker_filter_1 = item_id(combo(QStringLiteral("员工组合框")));
+        g_picker_filter_2 = item_id(combo(QStringLiteral("库房组合框")));
         g_picker_fill_grid = 1;
         run_picker(QStringLiteral("pjsj"));
+        g_picker_quantity_mode.clear();
         look_up_typed_part();
     } else if (field == QLatin1String("DJ")) {
         choose_part_price(QString(), balloon_, 1, item_id(combo(QStringLiteral("往来单位组合框"))),
@@ -111,10 +113,8 @@ void RepairOrderWindow::look_up_typed_part()
         const QString typed = parts_->cell_text(row, 1);
         if (typed.isEmpty() || parts_->cell_text(row, parts_->last_column()) == typed)
             return;
-        if (combo(QStringLiteral("员工组合框"))->currentIndex() < 0) {
-            show_message(QStringLiteral("请先派工， 再选择员工!"));
+        if (!parts_staff_chosen())
             return;
-        }
         if (combo(QStringLiteral("库房组合框"))->currentIndex() < 0) {
             show_message(QStringLiteral("请先选择库房!"));
             return;
@@ -127,7 +127,51 @@ void RepairOrderWindow::look_up_typed_part()
             put_part_into_order_grid(rs.text(0));
         return;
     }
+    // A changed quantity may move the row between the holding and the
+    // warehouse: never unseen.
+    const QString before = part_source(row);
     put_part_into_order_grid(QString());
+    const QString after = part_source(row);
+    if (!before.isEmpty() && !after.isEmpty() && before != after)
+        show_message(QStringLiteral("第") + QString::number(row) + QStringLiteral("行改为取自") + after + QStringLiteral("！"));
+}
+
+bool RepairOrderWindow::parts_staff_chosen()
+{
+    QComboBox* staff = combo(QStringLiteral("员工组合框"));
+    if (staff->currentIndex() >= 0)
+        return true;
+    show_message(staff->count() > 0 ? QStringLiteral("请选择员工") : QStringLiteral("请先派工， 再选择员工!"));
+    return false;
+}
+
+QString RepairOrderWindow::part_source(int row) const
+{
+    const int column = field_column(kLineSourceField);
+    return column > 0 && row >= 1 && row < parts_->rowCount() ? parts_->cell_text(row, column) : QString();
+}
+
+void RepairOrderWindow::show_part_sources()
+{
+    const int column = field_column(kLineSourceField);
+    if (column <= 0)
+        return;
+    const RepairOrderForm form = collect_form();
+    QStringList sources;
+    if (!part_row_sources(form, sources))
+        return;
+    const bool was = filling_;
+    filling_ = true;
+    int index = 0;
+    for (int row = 1; row < parts_->rowCount(); ++row) {
+        const bool holds_part = !parts_->cell_text(row, parts_->last_column()).isEmpty();
+        const QString source = holds_part && index < sources.size() ? sources[index] : QString();
+        if (holds_part)
+            ++index;
+        if (parts_->cell_text(row, column) != source)
+            parts_->set_cell_text(row, column, source);
+    }
+    filling_ = was;
 }
 
 void RepairOrderWindow::put_part_into_order_grid(const QString& part_id)
@@ -186,6 +230,7 @@ void RepairOrderWindow::recompute_parts()
         parts_->set_cell_text(row, 0, QString::number(row));
     }
     filling_ = was;
+    show_part_sources();
     edit(QStringLiteral("材料费编辑框"))->setText(money_text(total));
     recalc_order_fees();
 }

@@ -166,7 +166,8 @@ void RepairOrderWindow::set_up_repair_order_form()
                 {QStringLiteral("工号"), QStringLiteral("姓名"), QStringLiteral("提成"), QStringLiteral("其它提成"), QString()});
     show_repair_history(QStringLiteral("0"), {});
     g_order_line_fields.clear();
-    set_up_detail_grid(kind_id(g_repair_order_kind_info), *parts_, g_order_line_fields);
+    set_up_detail_grid(kind_id(g_repair_order_kind_info), *parts_, g_order_line_fields,
+                       {{kLineSourceField, QStringLiteral("取自"), 80, QStringLiteral("ZT")}});
     g_repair_order_audit_state.clear();
     set_up_grid(other_fees_, 22, 1, {160, 90}, {QStringLiteral("费用名称"), QStringLiteral("金额")});
     other_fees_->set_number_column(1, 2);

@@ -143,6 +143,9 @@ PunchResult record_punch(const QString& employee_id, const QString& shift_name, 
     }
     const QString day = date_to_text(business_date, 0);
     const bool on_duty = type == QString::fromUtf16(kOnDuty);
+    // The punch is booked on the business date, which may lie before or after
+    // the computer's: it is measured on that date at the punch's time of day.
+    const DateTime punch = text_to_datetime(day) + (now - std::floor(now));
     QString deduction;
     for (const Shift& s : shifts) {
         if (s.name != shift_name)
@@ -150,7 +153,7 @@ PunchResult record_punch(const QString& employee_id, const QString& shift_name, 
         const auto brackets = load_brackets(on_duty ? QStringLiteral("迟到") : QStringLiteral("早退"));
         if (!brackets)
             return PunchResult::Failed;
-        deduction = bracket_deduction(on_duty ? late_minutes(s, day, now) : early_minutes(s, day, now), *brackets);
+        deduction = bracket_deduction(on_duty ? late_minutes(s, day, punch) : early_minutes(s, day, punch), *brackets);
     }
     if (text_to_number(employee_id) <= 0) {
         show_message(QStringLiteral("没有找到此编号的员工!"));

@@ -67,7 +67,9 @@ enum class PunchResult { Stored, NoShift, NoEmployee, AlreadyPunched, Failed };
 // One punch: the employee (ygsj ID as text), the chosen shift's name (empty:
 // none chosen), the type 上班 or 下班, the moment of the punch and the business
 // date it is booked on. Looks the shift's times up among the shifts given (the
-// last of that name decides), takes the deduction of the brackets and stores the
+// last of that name decides), takes the deduction of the brackets for the
+// lateness or early leave within the business date (that date at the punch's
+// time of day, whatever the punch's own date) and stores the
 // row unless the employee already has that punch. Shows the message of every
 // refusal ("请选择班次!", "没有找到此编号的员工!", "此员工已打卡!") and the error
 // box of every failed query or insert; nothing is stored then.

@@ -3,6 +3,10 @@
 #include "app_frame/database.h"
 #include "staff/commission_formula.h"
 
+#include <QHash>
+
+#include <algorithm>
+
 namespace {
 
 const QString kRepairRole = QStringLiteral("受理员_维修");
@@ -13,6 +17,14 @@ struct MonthTotals {
     double inspection = 0;
     double material = 0;
 };
+
+// A document's base for the month's sum: below zero it counts as 0, as it does
+// for the document's own commission (a warranty order charged nothing stores
+// 检查费 minus its parts).
+double month_base(double value)
+{
+    return std::max(0.0, value);
+}
 
 // The person's orders (kind 1, by the chosen date column) or sales (kind 3, by RQ).
 MonthTotals month_totals(const QString& staff_id, const QString& date_field, bool repair, const MonthWindow& month)
@@ -25,31 +37,35 @@ MonthTotals month_totals(const QString& staff_id, const QString& date_field, boo
                  {month.start, month.end, staff_id, repair ? QStringLiteral("1") : QStringLiteral("3")}))
         return totals;
     while (rs.next()) {
-        totals.collected += rs.number(0);
+        totals.collected += month_base(rs.number(0));
         if (repair) {
-            totals.inspection += rs.number(1);
-            totals.material += rs.number(2);
+            totals.inspection += month_base(rs.number(1));
+            totals.material += month_base(rs.number(2));
         }
     }
     return totals;
 }
 
 // Sale price minus stock cost of every part line of the month, lines by their
-// own date; a part without stock cost in its warehouse adds nothing.
+// own date; a part without stock cost in its warehouse adds nothing. Each
+// document's profit is a base of its own.
 double month_part_profit(const QString& staff_id, bool repair, const MonthWindow& month)
 {
-    double profit = 0;
+    QHash<QString, double> profits;
     RecordSet lines;
     if (!lines.open(QStringLiteral("select DJ, SL, (select Price from pjkc where pjkc.PJID=wxmx.PJID and "
-                                   "pjkc.KFID=wxmx.KFID order by ID limit 1) as Cost "
+                                   "pjkc.KFID=wxmx.KFID order by ID limit 1) as Cost, DJID "
                                    "from wxmx where RQ>=? and RQ<=? and YGID=? and KID=?"),
                     {month.start, month.end, staff_id, repair ? QStringLiteral("1") : QStringLiteral("3")}))
         return 0;
     while (lines.next()) {
         const double cost = lines.number(2);  // no stock row reads as 0
         if (!is_zero(cost))
-            profit += (lines.number(0) - cost) * lines.number(1);
+            profits[lines.text(3)] += (lines.number(0) - cost) * lines.number(1);
     }
+    double profit = 0;
+    for (const double p : std::as_const(profits))
+        profit += month_base(p);
     return profit;
 }
 

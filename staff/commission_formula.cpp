@@ -193,8 +193,9 @@ CommissionOutcome evaluate_commission_terms(const QList<CommissionTerm>& terms, 
             outcome.amount_text = term.amount_text;
             return outcome;
         }
+        // A base below zero (an order charged less than its parts) earns nothing.
         if (const std::optional<double> base = reader(term.token))
-            outcome.amount += *base * term.amount / 100.0;
+            outcome.amount += std::max(0.0, *base) * term.amount / 100.0;
     }
     return outcome;
 }

@@ -92,8 +92,9 @@ std::optional<CommissionLine> parse_commission_line(const QString& line);
 QList<CommissionTerm> read_commission_terms(const QString& line);
 
 // What a reader supplies: the base of a term (the collected amount, inspection
-// fee, material fee, part profit) and, for the quota, the total that must
-// exceed the quota. Called when the term is reached, once per term. No value
+// fee, material fee, part profit; a sum over several documents adds each
+// document's base counted as 0 when below zero) and, for the quota, the total
+// that must exceed the quota. Called when the term is reached, once per term. No value
 // for the quota lifts it (its total could not be read).
 using CommissionValueReader = std::function<std::optional<double>(CommissionToken)>;
 
@@ -110,6 +111,6 @@ struct CommissionOutcome {
 
 // Evaluates the terms in order: a quota term ends with QuotaNotMet when the
 // reader's total minus the quota is not above 0.0000001; a direct term ends with
-// its amount; each percentage term adds base × P / 100. A term whose base the
-// reader gives no value for adds nothing.
+// its amount; each percentage term adds base × P / 100, a base below zero
+// counting as 0. A term whose base the reader gives no value for adds nothing.
 CommissionOutcome evaluate_commission_terms(const QList<CommissionTerm>& terms, const CommissionValueReader& reader);

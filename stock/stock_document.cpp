@@ -344,11 +344,11 @@ bool load_stock_document_header(const QString& document_id, StockDocument& doc)
     doc.reversed = rs.text(QStringLiteral("BY2")) == QStringLiteral("T");
     rs.close();
     if (doc.discount.isEmpty()) {
-        // Documents saved before the discount had its column: the audit's 231 row.
-        if (!rs.open(QStringLiteral("select JE from djfygl where DJID=? and KID=? and ZHID='231' limit 1"),
-                     {doc.id, doc.kind_id}))
-            return show_db_error(QStringLiteral("djfygl"), QStringLiteral("数据查询失败！"));
-        doc.discount = plain_number_text(rs.next() ? std::fabs(rs.number(0)) : 0);
+        // Documents saved before the discount had its column: the audit's row.
+        const std::optional<double> discount = audited_discount(doc.id, doc.kind_id);
+        if (!discount)
+            return false;
+        doc.discount = plain_number_text(*discount);
     }
     return true;
 }

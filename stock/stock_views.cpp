@@ -395,10 +395,12 @@ QString stock_count_text(int count, int page_size)
 QList<StockSpreadRow> query_stock_spread(const QString& stock_table, const QString& part_id, bool* ok)
 {
     const bool staff = stock_table == QLatin1String("ygpjkc");
-    const QString sql = staff ? QStringLiteral("select sum(y.Qty), avg(y.Price), s.MC from ygpjkc y INNER JOIN ygsj s "
-                                               "on y.YGID = s.ID where y.PJID=? group by y.YGID")
-                              : QStringLiteral("select sum(p.Qty), avg(p.Price), k.MC from pjkc p INNER JOIN kfsj k "
-                                               "on p.KFID = k.ID where p.PJID=? group by p.KFID");
+    // The amount is each row's quantity at its own cost: a staff member may hold
+    // the part at several costs (borrowed from several warehouses).
+    const QString sql = staff ? QStringLiteral("select sum(y.Qty), total(y.Qty*y.Price), s.MC from ygpjkc y INNER JOIN "
+                                               "ygsj s on y.YGID = s.ID where y.PJID=? group by y.YGID")
+                              : QStringLiteral("select sum(p.Qty), total(p.Qty*p.Price), k.MC from pjkc p INNER JOIN "
+                                               "kfsj k on p.KFID = k.ID where p.PJID=? group by p.KFID");
     QList<StockSpreadRow> rows;
     RecordSet rs;
     const bool opened = rs.open(sql, {part_id});
@@ -407,7 +409,7 @@ QList<StockSpreadRow> query_stock_spread(const QString& stock_table, const QStri
     if (!opened)
         return rows;
     while (rs.next())
-        rows << StockSpreadRow{rs.text(2), rs.text(0), quantity_text(rs.number(0) * rs.number(1))};
+        rows << StockSpreadRow{rs.text(2), rs.text(0), quantity_text(rs.number(1))};
     return rows;
 }
 

@@ -117,7 +117,7 @@ QString stock_count_text(int count, int page_size);
 struct StockSpreadRow {
     QString owner;     // warehouse or staff name
     QString quantity;  // as the database gives it
-    QString amount;    // quantity × average price
+    QString amount;    // Σ quantity × price of the owner's rows
 };
 // The spread of the part over the warehouses (pjkc) or the staff (ygpjkc); ok
 // false when the query failed.

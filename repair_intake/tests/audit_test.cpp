@@ -2,6 +2,7 @@
 
 #include "app_frame/session.h"
 #include "documents/posting_invariants.h"
+#include "documents/posting_rules.h"
 #include "documents/write_guard.h"
 #include "repair_intake/repair_fees.h"
 #include "repair_intake/repair_order_audit.h"
@@ -207,6 +208,115 @@ TEST_F(AuditOrder, unsaved_orders_are_saved_first_or_silently_left)
     EXPECT_EQ(form.mode, QStringLiteral("修改"));
     EXPECT_EQ(state(form), QStringLiteral("3"));
     EXPECT_INVARIANTS_HOLD();
+}
+
+// The discount stays with the order. Charge 150 (one part: 2 x 50 at a cost
+// of 30), settled now 140, 优惠 10: the audit posts cash 140, repair revenue
+// 150 and 6603 (kjkm 231) 10; nothing is left open for the partner.
+class DiscountAudit : public AuditOrder {
+protected:
+    // The form as the window shows the stored order after a save, an audit or
+    // a cancel-audit: read afresh from the database.
+    static RepairOrderForm reloaded(const RepairOrderForm& form)
+    {
+        RepairOrderForm loaded;
+        loaded.line_fields = form.line_fields;
+        EXPECT_EQ(load_stored_order(form.kind, form.order_id, loaded), OrderLoad::Loaded);
+        return loaded;
+    }
+    // The audit's rows by account (fee rows of the save left out), and what the
+    // partner owes.
+    static QString audit_rows(const RepairOrderForm& form)
+    {
+        QStringList rows;
+        RecordSet rs;
+        EXPECT_TRUE(rs.open(QStringLiteral("select ZHID, total(JE) from djfygl where DJID=? and KID='1' "
+                                           "group by ZHID order by cast(ZHID as integer)"),
+                            {form.order_id}));
+        while (rs.next())
+            rows << rs.text(0) + QLatin1Char('=') + plain_number_text(rs.number(1));
+        return rows.join(QLatin1Char(' ')) + QStringLiteral(" owes=")
+               + plain_number_text(number("select YE from khsj where ID=?", {kPartner}));
+    }
+    RepairOrderForm discounted_form(const QString& settled, const QString& discount)
+    {
+        const QString part = add_part(QStringLiteral("A1"), QStringLiteral("10"), QStringLiteral("30"));
+        RepairOrderForm form = parts_form();
+        finish(form, QStringLiteral("2026-03-06 16:00"));
+        form.set_field("HJJE", QStringLiteral("150"));
+        form.set_field("BCJS", settled);
+        form.set_field("YH", discount);
+        form.parts = {part_row(part, QStringLiteral("A1"), QStringLiteral("2"), QStringLiteral("50"))};
+        return form;
+    }
+};
+
+TEST_F(DiscountAudit, a_discount_typed_before_the_save_is_kept_and_posted_by_the_audit)
+{
+    RepairOrderForm form = discounted_form(QStringLiteral("140"), QStringLiteral("10"));
+    ASSERT_TRUE(save_repair_order(form));
+    EXPECT_EQ(number("select YHJE from wxsj where ID=?", {form.order_id}), 10);
+    RepairOrderForm shown = reloaded(form);
+    EXPECT_EQ(shown.field("YH"), QStringLiteral("10"));
+
+    ASSERT_TRUE(audit_repair_order(shown).done) << prompts->texts().join('|').toStdString();
+    // Cash 140, cost 60 out of stock value, repair revenue 150, cost 60, 6603 10.
+    EXPECT_EQ(audit_rows(form), QStringLiteral("1=140 39=-60 212=150 228=60 231=10 owes=0"));
+    EXPECT_EQ(reloaded(form).field("YH"), QStringLiteral("10"));
+    EXPECT_INVARIANTS_HOLD();
+}
+
+TEST_F(DiscountAudit, cancel_audit_and_audit_again_post_the_same_discount)
+{
+    RepairOrderForm form = discounted_form(QStringLiteral("130"), QStringLiteral("20"));
+    form.modified = true;
+    prompts->accept();  // "数据已改变，是否保存？"
+    ASSERT_TRUE(audit_repair_order(form).done) << prompts->texts().join('|').toStdString();
+    const QString audited = QStringLiteral("1=130 39=-60 212=150 228=60 231=20 owes=0");
+    EXPECT_EQ(audit_rows(form), audited);
+    EXPECT_EQ(number("select YHJE from wxsj where ID=?", {form.order_id}), 20);
+
+    RepairOrderForm shown = reloaded(form);
+    prompts->accept();
+    ASSERT_TRUE(unaudit_repair_order(shown).done);
+    EXPECT_EQ(audit_rows(form), QStringLiteral(" owes=0"));
+    shown = reloaded(form);
+    EXPECT_EQ(shown.field("YH"), QStringLiteral("20"));
+    ASSERT_TRUE(audit_repair_order(shown).done) << prompts->texts().join('|').toStdString();
+    EXPECT_EQ(audit_rows(form), audited);
+
+    // Audited again from the audited form (重新审核): still the same rows.
+    shown = reloaded(form);
+    prompts->accept();
+    ASSERT_TRUE(audit_repair_order(shown).done);
+    EXPECT_EQ(audit_rows(form), audited);
+    EXPECT_INVARIANTS_HOLD();
+}
+
+TEST_F(DiscountAudit, an_order_stored_before_its_discount_was_kept_shows_what_its_audit_posted)
+{
+    RepairOrderForm form = discounted_form(QStringLiteral("130"), QStringLiteral("20"));
+    form.modified = true;
+    prompts->accept();
+    ASSERT_TRUE(audit_repair_order(form).done);
+    exec("update wxsj set YHJE=NULL where ID=?", {form.order_id});
+    EXPECT_EQ(reloaded(form).field("YH"), QStringLiteral("20"));
+    exec("update wxsj set YHJE='' where ID=?", {form.order_id});
+    EXPECT_EQ(reloaded(form).field("YH"), QStringLiteral("20"));
+    // Cancel-audited, it keeps that discount for the next audit.
+    RepairOrderForm shown = reloaded(form);
+    prompts->accept();
+    ASSERT_TRUE(unaudit_repair_order(shown).done);
+    EXPECT_EQ(number("select YHJE from wxsj where ID=?", {form.order_id}), 20);
+    shown = reloaded(form);
+    EXPECT_EQ(shown.field("YH"), QStringLiteral("20"));
+    ASSERT_TRUE(audit_repair_order(shown).done);
+    EXPECT_EQ(audit_rows(form), QStringLiteral("1=130 39=-60 212=150 228=60 231=20 owes=0"));
+    EXPECT_INVARIANTS_HOLD();
+
+    // A stored 0 is the order's own: no discount, whatever a row says.
+    exec("update wxsj set YHJE=0 where ID=?", {form.order_id});
+    EXPECT_EQ(reloaded(form).field("YH"), QStringLiteral("0"));
 }
 
 // Fees by subject (9997_08 on, warranty 保内, brand 海鸥 with its own subject):

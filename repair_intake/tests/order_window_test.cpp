@@ -5,6 +5,7 @@
 #include "app_frame/ini_file.h"
 #include "app_frame/combo_helpers.h"
 #include "app_frame/module_registry.h"
+#include "app_frame/picker_dialog.h"
 #include "app_frame/session.h"
 #include "documents/template_render.h"
 #include "repair_intake/repair_order_window.h"
@@ -19,6 +20,7 @@
 #include <QStandardItemModel>
 #include <QTabWidget>
 #include <QTest>
+#include <QTimer>
 #include <QToolBar>
 #include <QTreeWidget>
 
@@ -635,6 +637,94 @@ TEST_F(OrderWindow, part_rows_count_by_state_and_keys_append_or_blank)
     grid->setCurrentCell(2, 1);
     w->handle_parts_grid_key(46);
     EXPECT_EQ(grid->cell_text(2, grid->last_column()), b);
+}
+
+// 李四 holds 2 of a part of which 总仓 holds 16 (at 30; his at 35.50). The
+// picker names both figures; every row says which stock it takes from, and a
+// quantity his holding no longer covers moves the row to the warehouse openly.
+TEST_F(OrderWindow, part_rows_show_the_stock_they_take_from_and_the_picker_shows_the_holding)
+{
+    const QString part = add_part(QStringLiteral("P-1"), QStringLiteral("16"), QStringLiteral("30"));
+    exec("update pjsj set XS='假' where ID=?", {part});  // listed by the picker
+    exec("insert into ygpjkc (PJID, KFID, YGID, Qty, Price) values (?, ?, ?, 2, 35.5)", {part, kWarehouse, kRepairman});
+    RepairOrderWindow* w = open();
+    take_in(w);
+    w->combo(QStringLiteral("库房组合框"))->setCurrentIndex(0);
+    DataGrid* grid = w->parts_grid();
+    const int code = 1;
+    const int sl = w->field_column(QStringLiteral("SL"));
+    const int source = w->field_column(QStringLiteral("KCB"));
+    ASSERT_GT(source, 0);
+    EXPECT_EQ(grid->cell_text(0, source), QStringLiteral("取自"));
+    const auto type_code = [&] {
+        grid->setCurrentCell(1, code);
+        grid->set_cell_text(1, code, QStringLiteral("P-1"));
+    };
+
+    // Nobody dispatched; then dispatched but no 员工 chosen on the tab.
+    type_code();
+    EXPECT_EQ(prompts->last_text(), QStringLiteral("请先派工， 再选择员工!"));
+    w->staff_grid()->setCurrentCell(0, 0);
+    w->pick_repairman();
+    w->choose_from_side_list(0);
+    w->combo(QStringLiteral("员工组合框"))->setCurrentIndex(-1);
+    grid->set_cell_text(1, code, QString());
+    type_code();
+    EXPECT_EQ(prompts->last_text(), QStringLiteral("请选择员工"));
+    EXPECT_TRUE(grid->cell_text(1, grid->last_column()).isEmpty());
+    w->combo(QStringLiteral("员工组合框"))->setCurrentIndex(0);
+
+    // The picker: the warehouse's 16 and his 2, each under its name; the pick fills row 1.
+    QStringList titles;
+    QStringList shown;
+    QTimer answer;
+    QObject::connect(&answer, &QTimer::timeout, [&] {
+        auto* picker = qobject_cast<PickerDialog*>(QApplication::activeModalWidget());
+        if (!picker || picker->property("answered").toBool())
+            return;
+        picker->setProperty("answered", true);
+        DataGrid* list = picker->grid();
+        for (int c = 0; c < list->last_column(); ++c)
+            titles << list->cell_text(0, c);
+        for (int r = 1; r <= list->last_row(); ++r) {
+            if (list->cell_text(r, list->last_column()) != part)
+                continue;
+            for (int c = 0; c < list->last_column(); ++c)
+                shown << list->cell_text(r, c);
+            list->setCurrentCell(r, 0);
+        }
+        picker->return_picker_selection();
+        if (picker->isVisible())
+            picker->accept();
+    });
+    answer.start(5);
+    grid->set_cell_text(1, code, QString());
+    grid->setCurrentCell(1, code);
+    w->pick_part_for_order();
+    answer.stop();
+    EXPECT_EQ(titles, (QStringList{QStringLiteral("编号"), QStringLiteral("配件名称"), QStringLiteral("型号"),
+                                   QStringLiteral("库存数量"), QStringLiteral("李四持有")}));
+    EXPECT_EQ(shown, (QStringList{QStringLiteral("P-1"), QStringLiteral("配件P-1"), QString(), QStringLiteral("16"),
+                                  QStringLiteral("2")}));
+    ASSERT_EQ(grid->cell_text(1, grid->last_column()), part);
+    EXPECT_EQ(grid->cell_text(1, source), QStringLiteral("李四持有"));
+
+    // 3 is more than he holds: the row goes to the warehouse, and says so; 2 brings it back.
+    prompts->shown.clear();
+    grid->setCurrentCell(1, sl);
+    grid->set_cell_text(1, sl, QStringLiteral("3"));
+    EXPECT_EQ(grid->cell_text(1, source), QStringLiteral("总仓"));
+    grid->set_cell_text(1, sl, QStringLiteral("2"));
+    EXPECT_EQ(grid->cell_text(1, source), QStringLiteral("李四持有"));
+    EXPECT_EQ(prompts->texts(), (QStringList{QStringLiteral("第1行改为取自总仓！"), QStringLiteral("第1行改为取自李四持有！")}));
+
+    // Saved, the line has left his holding, and the reloaded row still says so.
+    ASSERT_TRUE(save(w)) << prompts->texts().join('|').toStdString();
+    const QString id = saved_id();
+    EXPECT_EQ(value("select KCB from wxmx where DJID=?", {id}), QStringLiteral("ygpjkc"));
+    EXPECT_EQ(number("select Qty from ygpjkc where PJID=?", {part}), 0);
+    EXPECT_EQ(number("select Qty from pjkc where PJID=?", {part}), 16);
+    EXPECT_EQ(grid->cell_text(1, source), QStringLiteral("李四持有"));
 }
 
 TEST_F(OrderWindow, fees_add_up_when_a_part_is_priced_after_the_charge_and_when_its_row_is_deleted)

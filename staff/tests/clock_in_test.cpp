@@ -72,6 +72,49 @@ TEST_F(ClockInTest, late_and_early_punches_take_the_bracket_they_fall_in)
     EXPECT_TRUE(prompts->shown.empty());
 }
 
+// A shift at 08:00 with 10 minutes' grace; a punch at 12:05 is 235 minutes late
+// on whatever business date it is booked: 3 hours 55 falls in the 61..300
+// bracket, not in the one of a lateness measured across days.
+TEST_F(ClockInTest, lateness_is_measured_within_the_business_date_whatever_the_computer_date)
+{
+    add_shift(QStringLiteral("白班"), QStringLiteral("08:00"), QStringLiteral("17:00"), QStringLiteral("10"));
+    add_bracket(QStringLiteral("迟到"), QStringLiteral("1"), QStringLiteral("60"), QStringLiteral("5"));
+    add_bracket(QStringLiteral("迟到"), QStringLiteral("61"), QStringLiteral("300"), QStringLiteral("20"));
+    add_bracket(QStringLiteral("迟到"), QStringLiteral("301"), QStringLiteral("100000"), QStringLiteral("50"));
+    add_bracket(QStringLiteral("早退"), QStringLiteral("1"), QStringLiteral("300"), QStringLiteral("10"));
+    add_bracket(QStringLiteral("早退"), QStringLiteral("301"), QStringLiteral("100000"), QStringLiteral("30"));
+    const DateTime punched = at(kMonday, 12, 5);
+
+    struct Case {
+        int days;  // business date minus the computer's date
+        const char* type;
+        const char* deduction;
+    };
+    const Case cases[] = {
+        {0, "上班", "-20"},  {2, "上班", "-20"},  {-1, "上班", "-20"}, {-30, "上班", "-20"},
+        {2, "下班", "-10"},  {-1, "下班", "-10"},  // 12:05 leaves 295 minutes before 17:00, 285 past the grace
+    };
+    int n = 0;
+    for (const Case& c : cases) {
+        const QString employee = add_staff(QString::number(200 + n), QStringLiteral("员工%1").arg(n));
+        ++n;
+        const QDate day = kMonday.addDays(c.days);
+        const QString type = QString::fromUtf8(c.type);
+        ASSERT_EQ(record_punch(employee, QStringLiteral("白班"), type, shifts(), punched, make_datetime(day)),
+                  PunchResult::Stored);
+        EXPECT_EQ(stored_deduction(employee, type), QString::fromUtf8(c.deduction)) << c.days << " " << c.type;
+        EXPECT_EQ(query_text(QStringLiteral("select RQ || ' ' || SJ from kqdk where YGID=?"), {employee}),
+                  day.toString(QStringLiteral("yyyy-MM-dd")) + QStringLiteral(" 12:05"));
+    }
+    // The time of day at 07:59 of a business date ahead: on time, no deduction.
+    const QString early = add_staff(QStringLiteral("299"), QStringLiteral("早到"));
+    ASSERT_EQ(record_punch(early, QStringLiteral("白班"), QStringLiteral("上班"), shifts(), at(kMonday, 7, 59),
+                           make_datetime(kMonday.addDays(2))),
+              PunchResult::Stored);
+    EXPECT_EQ(stored_deduction(early, QStringLiteral("上班")), QString());
+    EXPECT_TRUE(prompts->shown.empty());
+}
+
 TEST_F(ClockInTest, brackets_are_walked_in_numeric_order_of_their_lower_bound)
 {
     // As texts "10" comes before "2": the walk would end on the 2..9 bracket.

@@ -107,6 +107,27 @@ TEST_F(CommissionEvaluationTest, month_bounds_and_date_column)
     EXPECT_EQ(march(staff), QStringLiteral("30"));
 }
 
+// A warranty order the customer pays nothing for, with 90 of parts, is stored
+// with 检查费 -90: it earns nothing and takes nothing from the month's other orders.
+TEST_F(CommissionEvaluationTest, an_order_below_zero_counts_zero_in_the_month)
+{
+    const QString staff = staff_with_lines({kSlots + QStringLiteral("<受理员_维修><检查费>×10%")});
+    order(staff, QStringLiteral("1"), QStringLiteral("2026-03-05 10:00"), 0, -90, 90);
+    EXPECT_EQ(march(staff), QStringLiteral("0"));
+    order(staff, QStringLiteral("1"), QStringLiteral("2026-03-12 10:00"), 100, 100, 0);
+    EXPECT_EQ(march(staff), QStringLiteral("10"));
+
+    // Part profit likewise, document by document: a sale below cost (-20) beside
+    // one with 100 of profit gives 20 % of 100.
+    const QString seller = staff_with_lines({kSlots + QStringLiteral("<受理员_销售><配件利润>×20%")});
+    exec("insert into pjkc (PJID, KFID, Price) values ('7', '1', 100)");
+    for (const auto& [document, price] : {std::pair{"51", 90.0}, std::pair{"52", 150.0}})
+        EXPECT_TRUE(g_database.execute(QStringLiteral("insert into wxmx (DJID, RQ, YGID, KID, PJID, KFID, DJ, SL) "
+                                                      "values (?, '2026-03-06 10:00', ?, '3', '7', '1', ?, 2)"),
+                                       {QString::fromUtf8(document), seller, price}));
+    EXPECT_EQ(march(seller), QStringLiteral("20"));
+}
+
 TEST_F(CommissionEvaluationTest, part_profit_uses_stock_cost_and_skips_zero_cost)
 {
     const QString staff = staff_with_lines({kSlots + QStringLiteral("<受理员_销售><配件利润>×20%")});

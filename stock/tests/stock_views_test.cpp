@@ -574,6 +574,36 @@ TEST_F(StockViewsTest, staff_window_opens_the_ledger_of_the_row_member_and_shows
     EXPECT_FALSE(next->isEnabled());
 }
 
+// 王师傅 holds the fan at two costs, borrowed from two warehouses: 1 @ 30 and
+// 2 @ 15, worth 60 (not 3 x the average 22.5 = 67.5). 李师傅 holds 1 @ 30 and
+// has given back all he took from the other warehouse (0 @ 15): worth 30 (not
+// 1 x 22.5).
+TEST_F(StockViewsTest, the_spread_values_each_stock_row_at_its_own_cost)
+{
+    const auto hold = [&](const QString& staff, const QString& warehouse, double quantity, double price) {
+        insert(QStringLiteral("insert into ygpjkc (PJID, YGID, KFID, Qty, Price) values (?,?,?,?,?)"),
+               {fan, staff, warehouse, quantity, price});
+    };
+    hold(wang, north, 1, 30);
+    hold(wang, south, 2, 15);
+    hold(li, north, 1, 30);
+    hold(li, south, 0, 15);
+    bool ok = false;
+    const QList<StockSpreadRow> rows = query_stock_spread(QStringLiteral("ygpjkc"), fan, &ok);
+    ASSERT_TRUE(ok);
+    QStringList shown;
+    for (const StockSpreadRow& r : rows)
+        shown << r.owner + QLatin1Char(' ') + r.quantity + QLatin1Char(' ') + r.amount;
+    EXPECT_EQ(shown, (QStringList{QStringLiteral("王师傅 3 60"), QStringLiteral("李师傅 1 30")}));
+
+    // The warehouse page alike.
+    add_stock(fan, north, 4, 12.5);
+    const QList<StockSpreadRow> warehouses = query_stock_spread(QStringLiteral("pjkc"), fan, &ok);
+    ASSERT_TRUE(ok);
+    ASSERT_EQ(warehouses.size(), 1);
+    EXPECT_EQ(warehouses[0].amount, QStringLiteral("50"));
+}
+
 // --- movement totals
 
 TEST_F(StockViewsTest, movements_sum_per_part_with_the_latest_price)
