@@ -660,8 +660,8 @@ TEST_F(StockDocumentTest, an_audit_whose_partner_row_is_missing_says_so)
     ASSERT_TRUE(save_stock_document(sale));
     exec(QStringLiteral("delete from khsj where ID=?"), {partner});
     EXPECT_FALSE(audit_stored_stock_document(sale.id));
-    EXPECT_TRUE(prompts->last_text().startsWith(QStringLiteral("  [khsj] 数据更新出错啦！")))
-        << prompts->last_text().toStdString();
+    // The named-record refusal, not a database error.
+    EXPECT_EQ(prompts->last_text(), QStringLiteral("往来单位（ID=%1）已被其他电脑删除，不能保存！").arg(partner));
     EXPECT_EQ(field(QStringLiteral("select SH from wxsj where ID=?"), {sale.id}), QStringLiteral("2"));
 }
 
