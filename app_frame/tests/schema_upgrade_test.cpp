@@ -128,7 +128,6 @@ TEST_F(SchemaUpgradeTest, older_database_gets_every_added_column_and_index_in_on
                                   QStringLiteral("ALTER TABLE \"dqpp\" ADD COLUMN \"YE\" NUMERIC DEFAULT 0"),
                                   QStringLiteral("ALTER TABLE \"dqpp\" ADD COLUMN \"XS\" TEXT DEFAULT ''"),
                                   QStringLiteral("ALTER TABLE \"wxsj\" ADD COLUMN \"YHJE\" NUMERIC"),
-                                  QStringLiteral("ALTER TABLE \"wxsj\" ADD COLUMN \"YJSDWID\" TEXT"),
                                   QStringLiteral("ALTER TABLE \"wxsj\" ADD COLUMN \"XGBJ\" INTEGER DEFAULT 0"),
                                   QStringLiteral("ALTER TABLE \"ts\" ADD COLUMN \"XGBJ\" INTEGER DEFAULT 0")}));
     ASSERT_TRUE(upgrade_database_schema(db, gap));

@@ -1066,9 +1066,10 @@ TEST_F(TwoCopies, an_edit_saved_after_the_other_copy_deleted_the_record_is_never
     // Edits racing the deletes, then once more after them: each either stores
     // the edit or says the record is gone.
     QStringList saved_after;
+    Ended ed;
     for (int pass = 0; pass < 2; ++pass) {
         if (pass == 1)
-            ASSERT_TRUE(deleter->waitForFinished(120000));
+            ed = wait_for(*deleter);
         for (const QString& id : partners) {
             prompts->shown.clear();
             QString number = QStringLiteral("ED") + id;
@@ -1084,7 +1085,6 @@ TEST_F(TwoCopies, an_edit_saved_after_the_other_copy_deleted_the_record_is_never
             }
         }
     }
-    const Ended ed = wait_for(*deleter);
     ASSERT_TRUE(ed.finished) << ed.err;
     EXPECT_EQ(ed.code, 0) << ed.err;
     EXPECT_EQ(ed.out.count("DELETED"), kEditedPartners / 2) << ed.out.toStdString();
