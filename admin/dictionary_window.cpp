@@ -3,6 +3,7 @@
 #include "app_frame/data_grid.h"
 #include "app_frame/grid_print.h"
 #include "app_frame/database.h"
+#include "app_frame/record_update.h"
 #include "app_frame/grid_helpers.h"
 #include "app_frame/module_registry.h"
 #include "app_frame/prompt.h"
@@ -153,10 +154,8 @@ void DictionaryWindow::rename_entry()
         show_message(QStringLiteral("保存失败！"));
         return;
     }
-    if (!g_database.execute(QStringLiteral("update jcxx set MC=? where ID=?"), {*name, id})) {
-        show_db_error(QString(), QString());
+    if (!update_stored_record(QStringLiteral("update jcxx set MC=? where ID=?"), {*name, id}, QString(), QString()))
         return;
-    }
     list_dictionary_items();
     entries_->setCurrentCell(std::min(row, entries_->last_row()), 0);
 }

@@ -6,6 +6,7 @@
 #include "app_frame/column_definition.h"
 #include "app_frame/data_grid.h"
 #include "app_frame/database.h"
+#include "app_frame/record_update.h"
 #include "app_frame/grid_helpers.h"
 #include "app_frame/grid_print.h"
 #include "app_frame/ini_file.h"
@@ -416,8 +417,9 @@ bool PartnerListWindow::rename_partner_category(QTreeWidgetItem* item, const QSt
     if (!item || name.trimmed().isEmpty())
         return false;
     const QString code = tree_item_code(item);
-    return write_in_transaction(QString(), QString(), [&] {
-        return g_database.execute(QStringLiteral("update khlbsj set MC=? where XMBH=?"), {name, code});
+    return run_checked_transaction(QString(), QString(), [&] {
+        return update_stored_record(QStringLiteral("update khlbsj set MC=? where XMBH=?"), {name, code}, QString(),
+                                    QString());
     });
 }
 

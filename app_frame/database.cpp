@@ -1,6 +1,7 @@
 #include "app_frame/database.h"
 
 #include "app_frame/id_high_water.h"
+#include "app_frame/record_update.h"
 #include "app_frame/text_rules.h"
 
 #include "app_frame/codec.h"
@@ -910,6 +911,17 @@ bool execute_or_show_error(const QString& sql, const QVariantList& params, const
     return g_database.execute(sql, params) || show_db_error(context, message);
 }
 
+bool update_stored_record(const QString& sql, const QVariantList& params, const QString& context,
+                          const QString& message)
+{
+    if (!execute_or_show_error(sql, params, context, message))
+        return false;
+    if (g_database.changes() > 0)
+        return true;
+    show_message(record_deleted_message());
+    return false;
+}
+
 bool show_db_error(const QString& context, const QString& message)
 {
     // The write guard refused: it has told the operator why.
@@ -1055,6 +1067,11 @@ bool insert_record(const QString& table, const FieldValues& values)
                               params);
 }
 
+QString record_deleted_message()
+{
+    return QStringLiteral("此记录已被其他电脑删除，不能保存！");
+}
+
 bool save_record(const QString& table, const FieldValues& values, const QString& id)
 {
     const bool update = std::fabs(text_to_number(id)) > 0.0000001;
@@ -1074,12 +1091,11 @@ bool save_record(const QString& table, const FieldValues& values, const QString&
         for (const QString& n : names)
             sets << n + QStringLiteral("=?");
         params << id;
-        if (!ok
-            || !g_database.execute(QStringLiteral("update ") + table + QStringLiteral(" set ")
-                                       + sets.join(QLatin1Char(',')) + QStringLiteral(" where ID=?"),
-                                   params))
+        if (!ok)
             return show_db_error(table, QStringLiteral("数据更新出错啦！"));
-        return true;
+        return update_stored_record(QStringLiteral("update ") + table + QStringLiteral(" set ")
+                                        + sets.join(QLatin1Char(',')) + QStringLiteral(" where ID=?"),
+                                    params, table, QStringLiteral("数据更新出错啦！"));
     }
     if (!ok || !insert_record(table, values))
         return show_db_error(table, QStringLiteral("数据新增出错啦！"));
@@ -1134,8 +1150,9 @@ QString sum_quantity_or_amount(const QString& table, const QString& condition, i
 bool check_record_unreferenced(const QString& field, const QString& id)
 {
     // The draft rows of cancel-audited vouchers keep their accounts and partners too.
+    // A payroll row and a clock-in name their staff member as well.
     static const char* const tables[] = {"wxsj", "wxmx", "djfygl", "sfkmx", "qc", "wxyg", "ygpjkc", "pjkc",
-                                         "cg_djfygl", "cg_sfkmx"};
+                                         "cg_djfygl", "cg_sfkmx", "gzmx", "kqdk"};
     // A field that is not a plain name cannot be checked: refuse.
     bool referenced = !is_sql_identifier(field);
     for (const char* t : tables) {

@@ -2,8 +2,10 @@
 
 #include "app_frame/database.h"
 
-bool delete_unreferenced_record(const QString& table, const QString& field, const QString& id,
-                                const QString& extra_condition, int* deleted)
+namespace {
+
+bool delete_checked(const QString& table, const QString& field, const QString& id, const QString& extra_condition,
+                    int* deleted, const std::function<bool()>& also_unused)
 {
     if (deleted)
         *deleted = 0;
@@ -13,7 +15,7 @@ bool delete_unreferenced_record(const QString& table, const QString& field, cons
     }
     int count = 0;
     const bool done = run_checked_transaction(table, QStringLiteral("数据删除出错啦！"), [&] {
-        if (!check_record_unreferenced(field, id))
+        if (!check_record_unreferenced(field, id) || (also_unused && !also_unused()))
             return false;
         if (!g_database.execute(QStringLiteral("delete from ") + table + QStringLiteral(" where ID=?") + extra_condition,
                                 {id}))
@@ -24,4 +26,18 @@ bool delete_unreferenced_record(const QString& table, const QString& field, cons
     if (done && deleted)
         *deleted = count;
     return done;
+}
+
+} // namespace
+
+bool delete_unreferenced_record(const QString& table, const QString& field, const QString& id,
+                                const QString& extra_condition, int* deleted)
+{
+    return delete_checked(table, field, id, extra_condition, deleted, {});
+}
+
+bool delete_unreferenced_record(const QString& table, const QString& field, const QString& id,
+                                const std::function<bool()>& also_unused)
+{
+    return delete_checked(table, field, id, QString(), nullptr, also_unused);
 }

@@ -4,6 +4,8 @@
 
 #include <QString>
 
+#include <functional>
+
 // Deletes the record (table, ID) in one write that runs
 // check_record_unreferenced(field, id) first, so that a document another
 // computer saved naming the record since the question is seen: then nothing is
@@ -12,3 +14,8 @@
 // False after a refusal or the error box.
 bool delete_unreferenced_record(const QString& table, const QString& field, const QString& id,
                                 const QString& extra_condition = QString(), int* deleted = nullptr);
+// The same with a further "still used?" test of the record's own (an
+// account's sub-accounts) run inside the write before the delete; it shows
+// its own refusal and returns false to keep the record.
+bool delete_unreferenced_record(const QString& table, const QString& field, const QString& id,
+                                const std::function<bool()>& also_unused);

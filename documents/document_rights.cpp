@@ -3,6 +3,7 @@
 #include "app_frame/database.h"
 #include "app_frame/prompt.h"
 #include "app_frame/rights.h"
+#include "documents/write_guard.h"
 
 namespace {
 
@@ -33,7 +34,15 @@ bool may_audit_documents(const QString& kind_id)
 
 bool audited_by_confirmed(const QString& document_id, const QString& action, AuditedByWording wording)
 {
-    const QString auditor = read_field_by_key(QStringLiteral("wxsj"), QStringLiteral("SHYG"), document_id);
+    // Who audited, as stored now: a form that still shows the document
+    // audited after another computer took the audit back asks nothing.
+    RecordSet rs;
+    if (!rs.open(QStringLiteral("select coalesce(SH,''), coalesce(SHYG,'') from wxsj where ID=?"), {document_id}))
+        return show_db_error(QStringLiteral("wxsj"), QStringLiteral("数据查询失败！"));
+    if (!rs.next() || rs.text(0) != QLatin1String("3"))
+        return refuse(record_changed_message());
+    const QString auditor = rs.text(1);
+    rs.close();
     const bool plain = wording == AuditedByWording::Plain;
     const QString comma = wording == AuditedByWording::BracketedTight ? QStringLiteral(" ，") : QStringLiteral(" ， ");
     return ask_question(QStringLiteral("单据已经由") + (plain ? auditor : QStringLiteral("【") + auditor + QStringLiteral("】"))

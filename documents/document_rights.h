@@ -25,7 +25,9 @@ inline const QString kReaudit = QStringLiteral("重新审核");
 inline const QString kCancelAudit = QStringLiteral("取消审核");
 
 // Yes to the question, action kReaudit or kCancelAudit, the auditor (SHYG) read
-// from the stored document.
+// from the stored document at the moment of asking. A document that is no
+// longer audited as stored (another computer took the audit back, or deleted
+// it) is not asked about: record_changed_message() and false.
 bool audited_by_confirmed(const QString& document_id, const QString& action,
                           AuditedByWording wording = AuditedByWording::Bracketed);
 

@@ -17,6 +17,21 @@ QHash<QChar, DocumentRoutines>& routine_table()
     return table;
 }
 
+bool& table_complete()
+{
+    static bool complete = false;
+    return complete;
+}
+
+// False after the error box while the table is unfilled.
+bool routines_ready()
+{
+    if (table_complete())
+        return true;
+    show_message(QStringLiteral("单据处理程序没有登记，不能取消审核或删除单据！"), QString(), PromptIcon::Critical);
+    return false;
+}
+
 const DocumentRoutines* routines_of(QChar family)
 {
     const auto it = routine_table().constFind(family);
@@ -28,6 +43,16 @@ const DocumentRoutines* routines_of(QChar family)
 void register_document_routines(QChar family, const DocumentRoutines& routines)
 {
     routine_table().insert(family, routines);
+}
+
+void finish_document_routine_registration()
+{
+    table_complete() = true;
+}
+
+bool document_routines_complete()
+{
+    return table_complete();
 }
 
 bool has_cancel_audit_routine(QChar family)
@@ -53,12 +78,16 @@ QChar document_family_of(const QString& document_id)
 
 bool cancel_audit_stored_document(const QString& document_id)
 {
+    if (!routines_ready())
+        return false;
     const DocumentRoutines* r = routines_of(document_family_of(document_id));
     return r && r->cancel_audit ? r->cancel_audit(document_id) : unaudit_document(document_id);
 }
 
 bool delete_stored_document(const QString& document_id)
 {
+    if (!routines_ready())
+        return false;
     const DocumentRoutines* r = routines_of(document_family_of(document_id));
     return r && r->remove ? r->remove(document_id) : delete_document_whole(document_id);
 }

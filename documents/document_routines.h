@@ -31,6 +31,11 @@ struct DocumentRoutines {
 
 // Fills (or replaces) the row of a family.
 void register_document_routines(QChar family, const DocumentRoutines& routines);
+// Says every family's row is filled: the program (register_all_document_routines)
+// calls it once all subsystems have registered. Until then the table is taken
+// as unfilled.
+void finish_document_routine_registration();
+bool document_routines_complete();
 // Whether the family's row holds a routine of its own for each action.
 bool has_cancel_audit_routine(QChar family);
 bool has_remove_routine(QChar family);
@@ -40,7 +45,9 @@ bool has_remove_routine(QChar family);
 QChar document_family_of(const QString& document_id);
 
 // The cancel-audit and the delete of a stored document, through the row of its
-// family.
+// family. While the table is unfilled (document_routines_complete false) both
+// refuse with an error box rather than run the common routine, which would
+// leave undone what a family's own routine undoes.
 bool cancel_audit_stored_document(const QString& document_id);
 bool delete_stored_document(const QString& document_id);
 

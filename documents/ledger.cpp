@@ -2,6 +2,8 @@
 
 #include "app_frame/database.h"
 #include "app_frame/operation_log.h"
+#include "app_frame/prompt.h"
+#include "documents/named_records.h"
 #include "documents/posting_rules.h"
 
 #include <cmath>
@@ -95,9 +97,10 @@ bool adjust_balance(const QString& table, const QString& row_id, const QString& 
     if (!rs.open(QStringLiteral("select %1 from %2 where ID=? limit 1").arg(column, table), {row_id}))
         return show_db_error(table, QStringLiteral("数据查询出错啦！"));
     if (!rs.next()) {
-        // A balance that cannot move is a failed posting: say which row is missing.
-        g_database.set_error(QStringLiteral("没有找到记录：") + table + QStringLiteral(" ID=") + row_id);
-        return show_db_error(table, QStringLiteral("数据更新出错啦！"));
+        // The partner, staff member or account whose balance moves is gone:
+        // another computer deleted it since the form read it.
+        show_message(named_record_missing_message(master_record_noun(table), row_id));
+        return false;
     }
     const double old_value = rs.number(0);
     const double moved = text_to_number(amount);

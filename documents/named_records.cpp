@@ -23,6 +23,7 @@ const Named kLines[] = {{"PJID", "pjsj", "配件"}, {"KFID", "kfsj", "仓库"}, 
                         {"TYGID", "ygsj", "员工"}};
 const Named kLedger[] = {{"ZHID", "kjkm", "账户"}};
 const Named kRepairmen[] = {{"YGID", "ygsj", "维修员"}};
+const Named kPayroll[] = {{"YGID", "ygsj", "员工"}};
 
 QString noun_of(const QString& master)
 {
@@ -46,7 +47,7 @@ bool record_exists(const QString& master, const QString& id, bool& exists)
 
 bool refuse_missing(const QString& what, const QString& id)
 {
-    show_message(QStringLiteral("%1（ID=%2）已被其他电脑删除，不能保存！").arg(what, id.trimmed()));
+    show_message(named_record_missing_message(what, id));
     return false;
 }
 
@@ -97,6 +98,33 @@ bool rows_name_existing(const QString& table, const QString& document_id, const 
 
 } // namespace
 
+QString named_record_missing_message(const QString& noun, const QString& id)
+{
+    return QStringLiteral("%1（ID=%2）已被其他电脑删除，不能保存！").arg(noun, id.trimmed());
+}
+
+QString master_record_noun(const QString& master)
+{
+    static const QHash<QString, QString> nouns{{QStringLiteral("khsj"), QStringLiteral("往来单位")},
+                                               {QStringLiteral("ygsj"), QStringLiteral("员工")},
+                                               {QStringLiteral("pjsj"), QStringLiteral("配件")},
+                                               {QStringLiteral("kfsj"), QStringLiteral("仓库")},
+                                               {QStringLiteral("kjkm"), QStringLiteral("账户")}};
+    return nouns.value(master.toLower(), master);
+}
+
+bool named_record_exists(const QString& master, const QString& id, const QString& noun)
+{
+    bool exists = true;
+    if (!is_sql_identifier(master)) {
+        g_database.set_error(QStringLiteral("invalid name: ") + master);
+        return show_db_error(master, QStringLiteral("数据查询失败！"));
+    }
+    if (!record_exists(master, id, exists))
+        return false;
+    return exists || refuse_missing(noun, id);
+}
+
 bool document_records_exist(const QString& document_id)
 {
     if (!is_record_id(document_id))
@@ -130,7 +158,8 @@ bool document_records_exist(const QString& document_id)
     return rows_name_existing(QStringLiteral("wxmx"), document_id, kLines, 4, true)
            && rows_name_existing(QStringLiteral("djfygl"), document_id, kLedger, 1, false)
            && rows_name_existing(QStringLiteral("cg_djfygl"), document_id, kLedger, 1, false)
-           && rows_name_existing(QStringLiteral("wxyg"), document_id, kRepairmen, 1, false);
+           && rows_name_existing(QStringLiteral("wxyg"), document_id, kRepairmen, 1, false)
+           && rows_name_existing(QStringLiteral("gzmx"), document_id, kPayroll, 1, true);
 }
 
 QStringList rows_naming_missing_records()

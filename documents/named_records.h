@@ -13,11 +13,23 @@
 
 // Inside the document's write transaction, after its rows are written: true
 // when every record its header (wxsj), lines (wxmx), ledger rows (djfygl,
-// cg_djfygl) and repairmen (wxyg) name exists. Otherwise shows "<what>已被其他
+// cg_djfygl), repairmen (wxyg) and payroll rows (gzmx) name exists. Otherwise shows "<what>已被其他
 // 电脑删除，不能保存！" naming the first one missing ("第2行的配件（ID=5）…")
 // and returns false; the caller rolls back. A failed query shows the error box
 // and returns false.
 bool document_records_exist(const QString& document_id);
+
+// Inside a write transaction that names a master record (a dispatch's
+// repairman, a count's part, a contact card's handler): true when the record
+// (master table, ID) exists or the value names none. Otherwise shows
+// named_record_missing_message(noun, id) and returns false; a failed query
+// shows the error box and returns false.
+bool named_record_exists(const QString& master, const QString& id, const QString& noun);
+// "<noun>（ID=<id>）已被其他电脑删除，不能保存！"
+QString named_record_missing_message(const QString& noun, const QString& id);
+// The noun of a master table in that message (khsj 往来单位, ygsj 员工, pjsj 配件,
+// kfsj 仓库, kjkm 账户).
+QString master_record_noun(const QString& master);
 
 // For the invariant checker: one text per master record that document lines
 // (their part and partner), stock rows (pjkc, ygpjkc: their part), ledger rows

@@ -52,8 +52,9 @@ CREATE TABLE wxsj (
   WXYID TEXT, WXYXM TEXT, WXYTC TEXT, WXYQTTC TEXT, ZDSX TEXT, YJYGID TEXT,
   -- follow-up visit
   HFNR TEXT, HFSJ TEXT, HFRY TEXT, HFXS TEXT, HFSM TEXT, BFHR TEXT, HFJG TEXT,
-  -- factory batch settlement
-  JSBH TEXT, JSLB TEXT,
+  -- factory batch settlement; YJSDWID the order's JSDWID before the settlement
+  -- took it, given back when the settlement lets it go
+  JSBH TEXT, JSLB TEXT, YJSDWID TEXT,
   -- store columns (read only)
   MDID TEXT, PDBMID TEXT, PDRQ TEXT, JDYID TEXT, JDRQ TEXT, SFTS TEXT, SFFX TEXT,
   XGBJ INTEGER DEFAULT 0

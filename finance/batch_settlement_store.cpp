@@ -142,6 +142,22 @@ bool store_held_total(const QString& id, const std::optional<FeeSwitches>& chose
 
 bool post_held_orders(const BatchSettlement& s, const HeldOrders& held);
 
+// The orders the settlement holds let go: free for another settlement or a
+// receipt, each with the 结算单位 it had before the settlement took it.
+bool release_held_orders(const QString& id)
+{
+    return execute_or_show_error(QStringLiteral("update wxsj set JSBH='',JSLB='',JSDWID=coalesce(YJSDWID,''),"
+                                                "YJSDWID='' where JSBH=? and ID<>?"),
+                                 {id, id}, QStringLiteral("wxsj"), kUpdateFailed);
+}
+
+// True when the order's 结算单位 is a partner other than the settlement's (an
+// empty JSDWID, or one that is no record ID, names none).
+bool names_other_party(const QString& order_party, const QString& party)
+{
+    return is_record_id(order_party) && order_party.trimmed() != party.trimmed();
+}
+
 // Refuses a list naming an order that is audited on its own or that another
 // settlement holds (audited or not): the operator removes it there first. A
 // settlement may hold only what it will audit itself.
@@ -149,15 +165,27 @@ bool listed_orders_free(const BatchSettlement& s)
 {
     RecordSet rs;
     for (int i = 0; i < s.order_ids.size(); ++i) {
+        const int row = i < s.order_rows.size() ? s.order_rows[i] : i + 1;
         // Held by a settlement, and that is not this one.
         if (!rs.open(QStringLiteral("select o.BH,o.SH,h.BH,") + held_by_settlement_condition(QStringLiteral("o"))
-                         + QStringLiteral(" and o.JSBH<>? from wxsj o left join wxsj h on h.ID=o.JSBH "
-                                          "where o.ID=? and o.ID<>?"),
+                         + QStringLiteral(" and o.JSBH<>?,coalesce(o.JSDWID,''),coalesce(o.JSBH,''),coalesce(o.YJSDWID,'') "
+                                          "from wxsj o left join wxsj h on h.ID=o.JSBH where o.ID=? and o.ID<>?"),
                      {s.id, s.order_ids[i].trimmed(), s.id}))
             return show_db_error(QStringLiteral("wxsj"), QString());
-        if (!rs.next())
-            continue;
-        const int row = i < s.order_rows.size() ? s.order_rows[i] : i + 1;
+        if (!rs.next()) {
+            // Another computer deleted the order since it was listed.
+            show_message(QStringLiteral("第%1行：工单（ID=%2）已被其他电脑删除，请从结算单中移除！")
+                             .arg(row)
+                             .arg(s.order_ids[i].trimmed()));
+            return false;
+        }
+        // An order another partner settles is not this settlement's to take
+        // (one it holds already goes by the 结算单位 it had before).
+        const bool held_here = !s.id.isEmpty() && rs.text(5) == s.id;
+        if (names_other_party(held_here ? rs.text(6) : rs.text(4), s.party_id)) {
+            show_message(QStringLiteral("第%1行：工单【%2】的结算单位不是本结算单位，不能结算！").arg(row).arg(rs.text(0)));
+            return false;
+        }
         if (rs.number(3) != 0) {
             show_message(QStringLiteral("第%1行：工单【%2】已在结算单【%3】中，请先从该结算单中移除！")
                              .arg(row)
@@ -335,10 +363,9 @@ bool save_batch_settlement(BatchSettlement& s, bool post)
         // the orders or put it in a settlement since.
         if (!listed_orders_free(s))
             return false;
-        if (!execute_or_show_error(QStringLiteral("update wxsj set JSBH='',JSLB='',JSDWID='' where JSBH=?"), {s.id},
-                            QStringLiteral("wxsj"), kSaveFailed)
-            || !execute_or_show_error(QStringLiteral("update wxsj set JSBH=?,JSLB=?,JSDWID=? where ") + kInList
-                                   + QStringLiteral(" and ID<>?"),
+        if (!release_held_orders(s.id)
+            || !execute_or_show_error(QStringLiteral("update wxsj set YJSDWID=coalesce(JSDWID,''),JSBH=?,JSLB=?,JSDWID=? "
+                                                     "where ") + kInList + QStringLiteral(" and ID<>?"),
                                {s.id, kBatchSettledMark, s.party_id, ids, s.id}, QStringLiteral("wxsj"), kSaveFailed)
             || !store_held_total(s.id, switches, held))
             return false;
@@ -517,8 +544,5 @@ bool take_back_batch_settlement(const QString& id)
 
 bool delete_batch_settlement_rows(const QString& id)
 {
-    return take_back_batch_settlement(id)
-           && execute_or_show_error(QStringLiteral("update wxsj set JSBH='',JSLB='',JSDWID='' where JSBH=? and ID<>?"),
-                                    {id, id}, QStringLiteral("wxsj"), kUpdateFailed)
-           && delete_document_rows(id);
+    return take_back_batch_settlement(id) && release_held_orders(id) && delete_document_rows(id);
 }

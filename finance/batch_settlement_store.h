@@ -75,8 +75,10 @@ bool load_batch_settlement_record(const QString& id, BatchSettlement& settlement
 // "无保存明细！" without orders; an order another settlement holds (audited or
 // not) is refused with "第" + row + "行：工单【" + number + "】已在结算单【" +
 // its number + "】中，请先从该结算单中移除！", one audited on its own with "第" +
-// row + "行：工单【" + number + "】已审核或已在其它结算单中！" (both checked again
-// inside the write); "无合计金额，是否继续保存？" for a zero total of the listed
+// row + "行：工单【" + number + "】已审核或已在其它结算单中！", one whose 结算单位
+// is another partner with "第" + row + "行：工单【" + number + "】的结算单位不是本结算单位，不能结算！",
+// one another computer deleted with "第" + row + "行：工单（ID=" + id +
+// "）已被其他电脑删除，请从结算单中移除！" (all checked again inside the write); "无合计金额，是否继续保存？" for a zero total of the listed
 // orders. Amounts that are no money with two decimals are refused with
 // "金额输入有误：" + the box's label. The stored total (HJJE) is what the orders
 // it holds give under the shop's fee switches, worked out once inside the
@@ -122,7 +124,9 @@ bool unaudit_batch_settlement(const QString& settlement_id);
 // not audited is left as it is. Its orders stay held by it.
 bool take_back_batch_settlement(const QString& settlement_id);
 // The delete of a stored settlement inside the caller's write, audited or only
-// saved: its cancel-audit, then its orders given back (JSBH, JSLB, JSDWID
-// emptied: free for another settlement or a receipt), then its rows and its
-// header (delete_document_rows).
+// saved: its cancel-audit, then its orders given back (JSBH, JSLB emptied: free
+// for another settlement or a receipt; JSDWID back to what it was before the
+// settlement took the order, kept in YJSDWID), then its rows and its header
+// (delete_document_rows). A save lets go the same way of the orders it no
+// longer lists.
 bool delete_batch_settlement_rows(const QString& settlement_id);

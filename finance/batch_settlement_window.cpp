@@ -41,25 +41,27 @@ const QString kEdit = QStringLiteral("修改");
 const QString kAudited = QStringLiteral("3");
 constexpr int kIdColumn = 14;
 
-std::function<QString()>& order_chooser()
+std::function<QString(const QString&)>& order_chooser()
 {
-    static std::function<QString()> chooser;
+    static std::function<QString(const QString&)> chooser;
     return chooser;
 }
 
-QString ask_orders()
+// The picker offers the orders the settlement's partner may settle.
+QString ask_orders(const QString& party_id)
 {
     if (order_chooser())
-        return order_chooser()();
+        return order_chooser()(party_id);
     g_multi_select_filter.clear();
     MultiSelectDialog dialog(QStringLiteral("厂家结算"));
+    dialog.set_settling_party(party_id);
     dialog.exec();
     return g_multi_select_result;
 }
 
 }  // namespace
 
-void BatchSettlementWindow::set_order_chooser(std::function<QString()> chooser)
+void BatchSettlementWindow::set_order_chooser(std::function<QString(const QString&)> chooser)
 {
     order_chooser() = std::move(chooser);
 }
@@ -204,6 +206,7 @@ void BatchSettlementWindow::build()
     });
     QAction* delete_row = context->addAction(QStringLiteral("删除行"), this, [this] {
         grid_->removeRow(grid_->currentRow());
+        recompute_settlement_totals();
         renumber_settlement_rows();
         mark_modified();
     });
@@ -248,6 +251,7 @@ bool BatchSettlementWindow::eventFilter(QObject* watched, QEvent* event)
         const int row = grid_->currentRow();
         if (row > 0 && state_ != kAudited) {
             clear_grid_row(grid_, row);
+            recompute_settlement_totals();
             mark_modified();
         }
         return true;
@@ -478,7 +482,7 @@ void BatchSettlementWindow::pick_orders_for_settlement()
     if (state_ == kAudited || grid_->currentRow() < 1 || grid_->currentColumn() >= 5)
         return;
     const int row = grid_->currentRow();
-    take_chosen_orders(ask_orders(), row);
+    take_chosen_orders(ask_orders(chosen_record_id(party_)), row);
 }
 
 void BatchSettlementWindow::take_chosen_orders(const QString& result, int row)

@@ -41,8 +41,9 @@ public:
     // The settlement as the window holds it.
     BatchSettlement settlement() const;
 
-    // Replaces the way 多项选择 is asked (tests): returns g_multi_select_result.
-    static void set_order_chooser(std::function<QString()> chooser);
+    // Replaces the way 多项选择 is asked (tests): given the settlement's partner,
+    // returns g_multi_select_result.
+    static void set_order_chooser(std::function<QString(const QString&)> chooser);
 
     QComboBox* party_combo() const { return party_; }
     QComboBox* settled_now_combo() const { return settled_now_; }

@@ -3,6 +3,27 @@
 #include "app_frame/database.h"
 #include "documents/settlement_hold.h"
 
+namespace {
+
+// A 结算单位 that names no partner: empty, 0 or -1.
+const QString kNoParty = QStringLiteral("cast(coalesce(nullif(trim(JSDWID),''),'0') as integer) <= 0");
+
+QString order_selection_party_sql(const OrderSelection& s)
+{
+    if (!s.settling_party)
+        return {};
+    return QStringLiteral(" and BX=? and (") + kNoParty + QStringLiteral(" or trim(JSDWID)=?)");
+}
+
+QVariantList order_selection_party_params(const OrderSelection& s)
+{
+    if (!s.settling_party)
+        return {};
+    return {QStringLiteral("保内"), s.settling_party->trimmed()};
+}
+
+}  // namespace
+
 BoundCondition order_selection_condition(const OrderSelection& s)
 {
     BoundCondition c;
@@ -22,6 +43,8 @@ BoundCondition order_selection_condition(const OrderSelection& s)
         c.params << QLatin1Char('%') + like_escape(*text) + QLatin1Char('%');
     }
     c.sql += QStringLiteral(" and SH<> '3'");
+    c.params << order_selection_party_params(s);
+    c.sql += order_selection_party_sql(s);
     // An order a settlement holds, audited or not, is that settlement's.
     c.sql += QStringLiteral(" and not ") + held_by_settlement_condition();
     return c;

@@ -7,6 +7,8 @@
 #include <QString>
 #include <QVariantList>
 
+#include <optional>
+
 struct OrderSelection {
     bool by_finish_date = true;  // the 完工日期 tick: off, the finish date narrows nothing
     QString from;  // yyyy-mm-dd, first finish day
@@ -21,6 +23,9 @@ struct OrderSelection {
     QString order_kind;      // DJLX
     QString status;          // HHZT
     QString shop;            // GMSD
+    // For 厂家结算: only warranty orders (BX 保内) whose 结算单位 is this
+    // partner or none; unset, any order.
+    std::optional<QString> settling_party;
 };
 
 // The where clause (without "where") and its bound values.

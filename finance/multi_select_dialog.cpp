@@ -16,6 +16,7 @@
 namespace {
 const QString kBatchTag = QStringLiteral("厂家结算");
 const QString kHistoryTag = QStringLiteral("历史查询");
+constexpr int kIdColumn = 14;
 }  // namespace
 
 MultiSelectDialog::MultiSelectDialog(const QString& tag, QWidget* parent) : QDialog(parent), tag_(tag)
@@ -105,11 +106,11 @@ MultiSelectDialog::MultiSelectDialog(const QString& tag, QWidget* parent) : QDia
 
     grid_ = new DataGrid(this);
     grid_->setObjectName(QStringLiteral("高级表格1"));
-    set_up_grid(grid_, 22, 1, {50, 120, 120, 100, 80, 120, 150, 100, 80, 80, 110, 80, 0},
+    set_up_grid(grid_, 22, 1, {50, 120, 120, 100, 80, 120, 150, 100, 80, 80, 110, 80, 60, 120, 0},
                 {QString(), QStringLiteral("维修单号"), QStringLiteral("客户名称"), QStringLiteral("状态"),
                  QStringLiteral("单据类型"), QStringLiteral("故障现象"), QStringLiteral("用户地址"),
                  QStringLiteral("电话"), QStringLiteral("品牌"), QStringLiteral("型号"), QStringLiteral("完工日期"),
-                 QStringLiteral("服务人员"), QString()});
+                 QStringLiteral("服务人员"), QStringLiteral("保修"), QStringLiteral("结算单位"), QString()});
     grid_->set_check_column(0);
     connect(grid_, &QTableWidget::cellDoubleClicked, this, [this](int row) { choose_row(row); });
 
@@ -145,6 +146,7 @@ OrderSelection MultiSelectDialog::selection() const
     s.order_kind = order_kind_->currentText();
     s.status = status_->currentText();
     s.shop = shop_->currentText();
+    s.settling_party = settling_party_;
     return s;
 }
 
@@ -159,7 +161,9 @@ void MultiSelectDialog::fill_selection_list(const BoundCondition& condition)
     RecordSet rs;
     // 电话: the telephone, or the mobile when the customer gave no telephone.
     if (!rs.open(QStringLiteral("select BH,KHXM,HHZT,DJLX,CLJG,LXDZ,") + customer_phone_sql()
-                     + QStringLiteral(",DQPP,DQXH,WGRQ,ID from wxsj where ") + condition.sql,
+                     + QStringLiteral(",DQPP,DQXH,WGRQ,BX,(select MC from khsj where ID=cast(wxsj.JSDWID as integer)),"
+                                      "ID from wxsj where ")
+                     + condition.sql,
                  condition.params)) {
         show_db_error(QStringLiteral("wxsj"), QString());
         return;
@@ -169,6 +173,8 @@ void MultiSelectDialog::fill_selection_list(const BoundCondition& condition)
         for (int c = 0; c < 10; ++c)
             grid_->set_cell_text(row, c + 1, rs.text(c));
         grid_->set_cell_text(row, 12, rs.text(10));
+        grid_->set_cell_text(row, 13, rs.text(11));
+        grid_->set_cell_text(row, kIdColumn, rs.text(12));
         grid_->set_checked(row, 0, all_->isChecked());
         grid_->set_read_only(row, 0, row, 0, false);  // the tick takes a click and the space bar
     }
@@ -189,10 +195,10 @@ void MultiSelectDialog::return_selected_orders()
     if (tag_ == kBatchTag)
         for (int r = 1; r < grid_->rowCount(); ++r)
             if (grid_->is_checked(r, 0))
-                ids << grid_->cell_text(r, 12);
+                ids << grid_->cell_text(r, kIdColumn);
     g_multi_select_result = ids.join(QLatin1Char('#'));
     if (tag_ == kHistoryTag && grid_->currentRow() > 0)
-        g_multi_select_result = grid_->cell_text(grid_->currentRow(), 12);
+        g_multi_select_result = grid_->cell_text(grid_->currentRow(), kIdColumn);
     accept();
 }
 

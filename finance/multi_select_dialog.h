@@ -33,11 +33,16 @@ public:
     void remove_current_row();
     void tick_all(bool on);
 
+    // For a 厂家结算 of that partner: only its warranty orders and those of no
+    // 结算单位 are offered.
+    void set_settling_party(const QString& party_id) { settling_party_ = party_id; }
+
     OrderSelection selection() const;
     DataGrid* grid() const { return grid_; }
 
 private:
     QString tag_;
+    std::optional<QString> settling_party_;
     QFrame* frame_ = nullptr;
     QCheckBox* date_tick_ = nullptr;
     QDateEdit* from_ = nullptr;

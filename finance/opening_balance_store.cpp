@@ -5,6 +5,7 @@
 #include "app_frame/datetime.h"
 #include "app_frame/prompt.h"
 #include "app_frame/session.h"
+#include "documents/named_records.h"
 #include "documents/posting_rules.h"
 #include "finance/account_books.h"
 
@@ -21,7 +22,16 @@ const QString kUpdateFailed = QStringLiteral("数据更新出错啦！");
 struct Failure {
     QString context;
     QString message;
+    bool shown = false;  // a refusal that has shown its own box
 };
+
+// Inside the write: the record the opening balance is for is still there.
+std::optional<Failure> missing_record(const QString& master, const QString& id)
+{
+    if (named_record_exists(master, id, master_record_noun(master)))
+        return std::nullopt;
+    return Failure{QString(), QString(), true};
+}
 
 bool is_chosen(const QString& warehouse_id)
 {
@@ -34,7 +44,7 @@ bool write_all(const std::function<std::optional<Failure>()>& writes)
 {
     return run_checked_transaction(QStringLiteral("qc"), kUpdateFailed, [&] {
         const std::optional<Failure> failed = writes();
-        return !failed || show_db_error(failed->context, failed->message);
+        return !failed || (!failed->shown && show_db_error(failed->context, failed->message));
     });
 }
 
@@ -112,6 +122,10 @@ OpeningResult save_part(const OpeningEntry& e)
     const double total = round_two_decimals(*q * *p);
     const double old_parts = round_two_decimals(*o);
     const bool ok = write_all([&]() -> std::optional<Failure> {
+        if (const auto gone = missing_record(QStringLiteral("pjsj"), e.record_id))
+            return gone;
+        if (const auto gone = missing_record(QStringLiteral("kfsj"), e.warehouse_id))
+            return gone;
         RecordSet rs;
         if (!rs.open(QStringLiteral("select ID from pjkc where PJID=? and KFID=?"), {e.record_id, e.warehouse_id}))
             return Failure{QString(), QString()};
@@ -160,6 +174,8 @@ OpeningResult save_partner(const OpeningEntry& e)
         return refused();
 
     const bool ok = write_all([&]() -> std::optional<Failure> {
+        if (const auto gone = missing_record(QStringLiteral("khsj"), e.record_id))
+            return gone;
         if (!g_database.execute(QStringLiteral("update khsj set YE=? where ID=?"), {balance, e.record_id}))
             return Failure{QStringLiteral("khsj"), kUpdateFailed};
         return upsert_opening_row(QStringLiteral("DWID"), e, balance_text, QString(), QString());
@@ -180,6 +196,8 @@ OpeningResult save_account(const OpeningEntry& e)
     if (!check_record_unreferenced(QStringLiteral("ZHID"), e.record_id))
         return refused();
     const bool ok = write_all([&]() -> std::optional<Failure> {
+        if (const auto gone = missing_record(QStringLiteral("kjkm"), e.record_id))
+            return gone;
         if (!g_database.execute(QStringLiteral("update kjkm set YE=? where ID=?"), {*amount, e.record_id}))
             return Failure{QStringLiteral("kjkm"), kUpdateFailed};
         return upsert_opening_row(QStringLiteral("ZHID"), e, text, QString(), QString());

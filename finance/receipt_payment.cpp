@@ -39,10 +39,10 @@ bool settlable_kinds(const QString& direction, QStringList& kinds)
     RecordSet rs;
     const QString category = QStringLiteral("%{往来业务类别:");
     if (!rs.open(QStringLiteral("select ID from klb where SHWL like ? escape '\\'"
-                                " and (SHWL like ? or SHWL like ? or SHWL like ?) order by ID"),
+                                " and (SHWL like ? or SHWL like ? or SHWL like ? or SHWL like ?) order by ID"),
                  {QStringLiteral("%{财务方向:") + like_escape(direction) + QLatin1Char('%'),
                   category + QStringLiteral("11%"), category + QStringLiteral("31%"),
-                  category + QStringLiteral("21%")}))
+                  category + QStringLiteral("21%"), category + QStringLiteral("71%")}))
         return show_db_error(QStringLiteral("klb"), kQueryFailed);
     while (rs.next())
         kinds << rs.text(0);

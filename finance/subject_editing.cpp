@@ -2,6 +2,7 @@
 
 #include "app_frame/database.h"
 #include "app_frame/unreferenced_delete.h"
+#include "documents/named_records.h"
 
 #include <cmath>
 
@@ -39,6 +40,38 @@ bool code_taken(const QString& code, const QString& own_id)
     return rs.next();
 }
 
+// True when no subject lies below the row (by code or by node key); otherwise
+// "此记录还有下级子项目，不能删除！" and false.
+bool subject_childless(const QString& id)
+{
+    const QString code = read_field_by_key(kTable, QStringLiteral("BH"), id);
+    const QString node = read_field_by_key(kTable, QStringLiteral("XMBH"), id);
+    RecordSet children;
+    const bool has_children =
+        (!code.isEmpty() && has_child_codes(kTable, code))
+        || (!node.isEmpty() && children.open(QStringLiteral("select ID from kjkm where FXMBH=? limit 1"), {node})
+            && children.next());
+    if (has_children) {
+        show_message(QStringLiteral("此记录还有下级子项目，不能删除！"));
+        return false;
+    }
+    return true;
+}
+
+// Inside the write: the parent a new subject goes under is still there.
+bool parent_subject_exists(const QString& parent)
+{
+    if (text_to_number(parent) <= 0)
+        return true;
+    RecordSet rs;
+    if (!rs.open(QStringLiteral("select ID from kjkm where XMBH=? limit 1"), {parent}))
+        return show_db_error(kTable, QStringLiteral("数据查询出错啦！"));
+    if (rs.next())
+        return true;
+    show_message(named_record_missing_message(QStringLiteral("上级科目"), parent));
+    return false;
+}
+
 std::optional<QString> insert_subject(const SubjectForm& form, const QString& code, const QString& brand)
 {
     const QString parent = subject_parent_key(form.edit_id);
@@ -54,6 +87,8 @@ std::optional<QString> insert_subject(const SubjectForm& form, const QString& co
     const bool added = run_checked_transaction(kTable, QStringLiteral("数据新增出错啦！"), [&] {
         // The row first under a placeholder name (save_record shows its own
         // box), then its code and node key.
+        if (!parent_subject_exists(parent))
+            return false;
         if (!save_record(kTable,
                          {{QStringLiteral("MC"), QStringLiteral("分类")},
                           {QStringLiteral("FXMBH"), parent},
@@ -145,22 +180,11 @@ bool delete_subject_row(const QString& id, const QString& question, QuestionButt
         show_message(QStringLiteral("系统设定，不能删除！"));
         return false;
     }
-    const QString code = read_field_by_key(kTable, QStringLiteral("BH"), id);
-    const QString node = read_field_by_key(kTable, QStringLiteral("XMBH"), id);
-    RecordSet children;
-    const bool has_children =
-        (!code.isEmpty() && has_child_codes(kTable, code))
-        || (!node.isEmpty() && children.open(QStringLiteral("select ID from kjkm where FXMBH=? limit 1"), {node})
-            && children.next());
-    if (has_children) {
-        show_message(QStringLiteral("此记录还有下级子项目，不能删除！"));
-        return false;
-    }
-    if (!check_record_unreferenced(QStringLiteral("ZHID"), id))
+    if (!subject_childless(id) || !check_record_unreferenced(QStringLiteral("ZHID"), id))
         return false;
     if (!ask_question(question, QString(), buttons, parent))
         return false;
     // Asked again inside the delete: another computer may have posted to the
-    // account since.
-    return delete_unreferenced_record(kTable, QStringLiteral("ZHID"), id);
+    // account, or added a sub-account under it, since.
+    return delete_unreferenced_record(kTable, QStringLiteral("ZHID"), id, [&] { return subject_childless(id); });
 }

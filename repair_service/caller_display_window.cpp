@@ -3,6 +3,7 @@
 
 #include "app_frame/data_grid.h"
 #include "app_frame/database.h"
+#include "app_frame/record_update.h"
 #include "app_frame/datetime.h"
 #include "app_frame/grid_helpers.h"
 #include "app_frame/module_registry.h"
@@ -284,10 +285,9 @@ void CallerDisplayWindow::run_message_toolbar(int button)
     if (button == 2 && !ask_question(QStringLiteral("确定要删除留言吗？")))
         return;
     const QString text = button == 2 ? QString() : message_->text();
-    if (!g_database.execute(QStringLiteral("update ldrz set LY=? where ID=?"), {text, id})) {
-        show_db_error(QStringLiteral("ldrz"), QStringLiteral("数据更新出错啦！"));
+    if (!update_stored_record(QStringLiteral("update ldrz set LY=? where ID=?"), {text, id}, QStringLiteral("ldrz"),
+                              QStringLiteral("数据更新出错啦！")))
         return;
-    }
     if (button == 2) {
         show_message(QStringLiteral("数据删除成功！"));
         message_->clear();

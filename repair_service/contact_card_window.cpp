@@ -4,6 +4,7 @@
 #include "app_frame/combo_helpers.h"
 #include "app_frame/data_grid.h"
 #include "app_frame/database.h"
+#include "app_frame/record_update.h"
 #include "app_frame/datetime.h"
 #include "app_frame/grid_helpers.h"
 #include "app_frame/grid_print.h"
@@ -13,6 +14,7 @@
 #include "app_frame/rights.h"
 #include "app_frame/session.h"
 #include "app_frame/spreadsheet_export.h"
+#include "documents/named_records.h"
 #include "repair_service/complaint_window.h"
 
 #include <QAction>
@@ -318,23 +320,27 @@ bool ContactCardEditWindow::save_contact_card()
     const QString handler = chosen_record_id(handler_);
     const QString notice_date = stored_date_text(notice_date_->text(), StoredDate::Minute);
     const QString reply_date = stored_date_text(reply_date_->text(), StoredDate::Minute);
-    if (tag_ == QStringLiteral("新增")) {
-        if (!save_record(QStringLiteral("khlx"),
-                         {{QStringLiteral("TZRQ"), notice_date},
-                          {QStringLiteral("TZNR"), notice_->toPlainText()},
-                          {QStringLiteral("HFRQ"), reply_date},
-                          {QStringLiteral("HFNR"), reply_->toPlainText()},
-                          {QStringLiteral("YGID"), handler},
-                          {QStringLiteral("DJID"), g_contact_card_order_id}},
-                         QString()))
+    // The handler the box offered may have been deleted on another computer
+    // since; a card edited there may have been deleted too.
+    const bool saved = run_checked_transaction(QStringLiteral("khlx"), QStringLiteral("数据保存出错啦！"), [&] {
+        if (!named_record_exists(QStringLiteral("ygsj"), handler, QStringLiteral("经手人")))
             return false;
-    } else if (!g_database.execute(
-                   QStringLiteral("update khlx set TZRQ=?,TZNR=?,HFRQ=?,HFNR=?,YGID=? where ID=?"),
-                   {notice_date, notice_->toPlainText(), reply_date, reply_->toPlainText(), handler,
-                    g_contact_card_id})) {
-        show_db_error(QStringLiteral("khlx"), QStringLiteral("数据更新出错啦！"));
+        if (tag_ == QStringLiteral("新增"))
+            return save_record(QStringLiteral("khlx"),
+                               {{QStringLiteral("TZRQ"), notice_date},
+                                {QStringLiteral("TZNR"), notice_->toPlainText()},
+                                {QStringLiteral("HFRQ"), reply_date},
+                                {QStringLiteral("HFNR"), reply_->toPlainText()},
+                                {QStringLiteral("YGID"), handler},
+                                {QStringLiteral("DJID"), g_contact_card_order_id}},
+                               QString());
+        return update_stored_record(QStringLiteral("update khlx set TZRQ=?,TZNR=?,HFRQ=?,HFNR=?,YGID=? where ID=?"),
+                                    {notice_date, notice_->toPlainText(), reply_date, reply_->toPlainText(), handler,
+                                     g_contact_card_id},
+                                    QStringLiteral("khlx"), QStringLiteral("数据更新出错啦！"));
+    });
+    if (!saved)
         return false;
-    }
     if (ContactCardWindow* list = ContactCardWindow::open_list())
         list->fill_contact_cards();
     accept();

@@ -6,6 +6,7 @@
 #include "app_frame/operation_log.h"
 #include "app_frame/prompt.h"
 #include "app_frame/quick_search_index.h"
+#include "documents/named_records.h"
 #include "documents/settlement_hold.h"
 #include "documents/write_guard.h"
 #include "repair_intake/repair_order_audit.h"
@@ -255,6 +256,10 @@ bool dispatch_repair_order(const LoadedRecord& loaded, const QString& staff_id, 
         // Another computer may have changed or deleted the order since the list
         // read it.
         if (!record_unchanged(loaded))
+            return false;
+        // The list offered the repairman when it opened; another computer may
+        // have deleted him since.
+        if (!named_record_exists(QStringLiteral("ygsj"), staff_id, QStringLiteral("维修员")))
             return false;
         if (!g_database.execute(QStringLiteral("update wxsj set HHZT = '在修', PGRQ = ?, WXYXM = ?, WXYID = ?,"
                                                " WXYTC = '', WXYQTTC = '' where ID = ? and KID = '1'"

@@ -1,6 +1,7 @@
 #include "staff/attendance_settings_window.h"
 
 #include "app_frame/database.h"
+#include "app_frame/record_update.h"
 #include "app_frame/masked_date_edit.h"
 #include "app_frame/prompt.h"
 #include "finance/finance_ui.h"
@@ -158,12 +159,11 @@ void AttendanceSettingsWindow::save_entry()
         if (!save_record(kTable, values, QString()))
             return;
     } else if (mode_ == QStringLiteral("修改") && !selected_id().isEmpty()) {
-        if (!g_database.execute(
+        if (!update_stored_record(
                 QStringLiteral("update kqsz set MC=?,RQ=?,RQ1=?,LX=?,YCSJ=? where ID = ?"),
-                {values[0].second, values[1].second, values[2].second, values[3].second, values[4].second, selected_id()})) {
-            show_db_error(QString(), QString());
+                {values[0].second, values[1].second, values[2].second, values[3].second, values[4].second, selected_id()},
+                QString(), QString()))
             return;
-        }
     }
     reload_after_change();
 }

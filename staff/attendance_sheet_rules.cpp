@@ -2,6 +2,7 @@
 
 #include "app_frame/database.h"
 #include "app_frame/datetime.h"
+#include "documents/named_records.h"
 #include "staff/clock_in_rules.h"
 
 #include <QHash>
@@ -160,9 +161,17 @@ std::optional<QString> store_attendance_mark(const QString& employee_id, const Q
                              {QStringLiteral("LX"), mark},
                              {QStringLiteral("YGID"), employee_id},
                              {QStringLiteral("BC"), shift}};
-    if (!save_record(QStringLiteral("kqdk"), values, QString()))
+    QString id;
+    // The staff member the sheet lists may have been deleted on another computer since.
+    if (!run_checked_transaction(QStringLiteral("kqdk"), QStringLiteral("数据新增出错啦！"), [&] {
+            if (!named_record_exists(QStringLiteral("ygsj"), employee_id, QStringLiteral("员工"))
+                || !save_record(QStringLiteral("kqdk"), values, QString()))
+                return false;
+            id = QString::number(g_database.last_insert_id());
+            return true;
+        }))
         return std::nullopt;
-    return QString::number(g_database.last_insert_id());
+    return id;
 }
 
 bool delete_attendance_row(const QString& id)

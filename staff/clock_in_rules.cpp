@@ -2,6 +2,7 @@
 
 #include "app_frame/database.h"
 #include "app_frame/prompt.h"
+#include "documents/named_records.h"
 
 #include <cmath>
 
@@ -180,7 +181,8 @@ PunchResult record_punch(const QString& employee_id, const QString& shift_name, 
             return false;
         }
         rs.close();
-        return save_record(QStringLiteral("kqdk"), values, QString());
+        return named_record_exists(QStringLiteral("ygsj"), employee_id, QStringLiteral("员工"))
+               && save_record(QStringLiteral("kqdk"), values, QString());
     });
     if (stored)
         return PunchResult::Stored;

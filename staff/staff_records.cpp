@@ -2,6 +2,7 @@
 
 #include "admin/setting_key.h"
 #include "app_frame/database.h"
+#include "app_frame/record_update.h"
 #include "app_frame/password.h"
 #include "app_frame/prompt.h"
 #include "documents/numbering.h"
@@ -130,7 +131,8 @@ bool reset_staff_password(const QString& staff_id, const QString& typed, const Q
         return false;
     }
     const QString hash = hash_password(typed);
-    if (hash.isEmpty() || !g_database.execute(QStringLiteral("update ygsj set MM=? where ID=?"), {hash, staff_id}))
+    if (hash.isEmpty())
         return show_db_error(kTable, QStringLiteral("数据保存出错啦！"));
-    return true;
+    return update_stored_record(QStringLiteral("update ygsj set MM=? where ID=?"), {hash, staff_id}, kTable,
+                                QStringLiteral("数据保存出错啦！"));
 }

@@ -5,6 +5,7 @@
 #include "app_frame/column_definition.h"
 #include "app_frame/data_grid.h"
 #include "app_frame/database.h"
+#include "app_frame/record_update.h"
 #include "app_frame/grid_helpers.h"
 #include "app_frame/grid_print.h"
 #include "app_frame/main_window.h"
@@ -292,11 +293,8 @@ bool PartsCatalogWindow::rename_part_category(QTreeWidgetItem* item, const QStri
 {
     if (!item || name.isEmpty() || !is_category(tree_item_code(item)))
         return false;
-    if (!g_database.execute(QStringLiteral("update pjlbsj set MC=? where XMBH=?"), {name, tree_item_code(item)})) {
-        show_db_error(QString(), QString());
-        return false;
-    }
-    return true;
+    return update_stored_record(QStringLiteral("update pjlbsj set MC=? where XMBH=?"), {name, tree_item_code(item)},
+                                QString(), QString());
 }
 
 void PartsCatalogWindow::add_part_category(int mode)

@@ -4,6 +4,7 @@
 #include "app_frame/datetime.h"
 #include "app_frame/prompt.h"
 #include "app_frame/session.h"
+#include "documents/named_records.h"
 #include "stock/master_records.h"
 #include "stock/part_records.h"
 #include "stock/stock_views.h"
@@ -81,34 +82,55 @@ QString next_stocktake_number()
 
 QString open_stocktake(const QString& warehouse_id, const QString& date)
 {
+    QString number;
+    // Read and written in one write: the newest header of the warehouse and
+    // date decides, never a count row (one written from a stale window must
+    // not reopen a stocktake that was cleared).
+    const bool opened = run_checked_transaction(kTable, QStringLiteral("数据新增出错啦！"), [&] {
+        RecordSet rs;
+        if (!rs.open(QStringLiteral("select BH, ZDYGID from kctz where KFID = ? and RQ = ? and PJID = '' "
+                                    "order by ID desc limit 1"),
+                     {warehouse_id, date}))
+            return show_db_error(kTable, kQueryFailed);
+        if (rs.next() && rs.text(1) == kStocktakeOpen && !rs.text(0).isEmpty()) {
+            number = rs.text(0);
+            return true;
+        }
+        rs.close();
+        number = next_stocktake_number();
+        if (number.isEmpty())
+            return false;
+        const FieldValues header{{QStringLiteral("BH"), number},
+                                 {QStringLiteral("RQ"), date},
+                                 {QStringLiteral("KFID"), warehouse_id},
+                                 {QStringLiteral("PJID"), QString()},
+                                 {QStringLiteral("SL"), QStringLiteral("0")},
+                                 {QStringLiteral("ZDYG"), g_operator_name},
+                                 {QStringLiteral("ZDRQ"), now_text()},
+                                 {QStringLiteral("ZDYGID"), kStocktakeOpen}};
+        // Without its header the stocktake could not be continued or closed.
+        return save_record(kTable, header, QString());
+    });
+    return opened ? number : QString();
+}
+
+bool stocktake_is_open(const QString& number, bool& open)
+{
     bool ok = false;
-    const QString state = first_value(
-        QStringLiteral("select ZDYGID from kctz where KFID = ? and RQ = ? order by ID desc limit 1"), {warehouse_id, date},
-        ok);
-    if (!ok)
-        return {};
-    if (state == kStocktakeOpen) {
-        const QString number = first_value(
-            QStringLiteral("select BH from kctz where KFID = ? and RQ = ? and PJID = '' order by ID desc limit 1"),
-            {warehouse_id, date}, ok);
-        if (!ok)
-            return {};
-        if (!number.isEmpty())
-            return number;
-    }
-    const QString number = next_stocktake_number();
-    if (number.isEmpty())
-        return {};
-    const FieldValues header{{QStringLiteral("BH"), number},
-                             {QStringLiteral("RQ"), date},
-                             {QStringLiteral("KFID"), warehouse_id},
-                             {QStringLiteral("PJID"), QString()},
-                             {QStringLiteral("SL"), QStringLiteral("0")},
-                             {QStringLiteral("ZDYG"), g_operator_name},
-                             {QStringLiteral("ZDRQ"), now_text()},
-                             {QStringLiteral("ZDYGID"), kStocktakeOpen}};
-    // Without its header the stocktake could not be continued or closed.
-    return save_record(kTable, header, QString()) ? number : QString();
+    open = first_value(QStringLiteral("select ZDYGID from kctz where BH = ? and PJID = '' order by ID desc limit 1"),
+                       {number}, ok)
+           == kStocktakeOpen;
+    return ok;
+}
+
+QString stocktake_restarted_message()
+{
+    return QStringLiteral("此盘点已被其他电脑重新开始，请重新打开！");
+}
+
+QString part_counted_elsewhere_message()
+{
+    return QStringLiteral("此配件已由其他电脑盘点");
 }
 
 QStringList StocktakeRow::cells() const
@@ -221,7 +243,32 @@ bool store_counted_rows(const QString& number, const QString& warehouse_id, cons
     }
     const QString log_number = QString::number(std::llabs(number.toLongLong()));
     return run_checked_transaction(kTable, QStringLiteral("数据新增出错啦！"), [&] {
+        // Another computer may have cleared the stocktake or counted one of
+        // the parts since this window listed them.
+        bool open = false;
+        if (!stocktake_is_open(number, open))
+            return false;
+        if (!open) {
+            show_message(stocktake_restarted_message());
+            return false;
+        }
+        if (!named_record_exists(QStringLiteral("kfsj"), warehouse_id, QStringLiteral("仓库")))
+            return false;
         for (const CountedEntry& e : entries) {
+            bool ok = false;
+            const QString counted = first_value(
+                QStringLiteral("select ID from kctz where BH = ? and PJID = ? and ZDYGID = ? limit 1"),
+                {number, e.part_id, kStocktakeOpen}, ok);
+            if (!ok)
+                return false;
+            if (!counted.isEmpty()) {
+                show_message(QStringLiteral("第") + QString::number(e.row) + QStringLiteral("行：")
+                             + part_counted_elsewhere_message());
+                return false;
+            }
+            if (!named_record_exists(QStringLiteral("pjsj"), e.part_id,
+                                     QStringLiteral("第%1行的配件").arg(e.row)))
+                return false;
             const FieldValues count{{QStringLiteral("BH"), number},
                                     {QStringLiteral("RQ"), date},
                                     {QStringLiteral("KFID"), warehouse_id},

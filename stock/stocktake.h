@@ -34,7 +34,8 @@ bool newest_row_is_open_stocktake_of(const NewestStocktakeRow& row, const QStrin
 QString next_stocktake_number();
 
 // "确定": continues the open stocktake of the warehouse and date (its newest
-// header's number), or writes a new header with a new number. The number, or
+// header's number, when that header is open), or writes a new header with a
+// new number: a cleared stocktake is never continued. The number, or
 // empty when nothing could be started (the failure's box shown).
 QString open_stocktake(const QString& warehouse_id, const QString& date);
 
@@ -64,6 +65,14 @@ QList<StocktakeRow> load_stocktake_rows(const QString& number, const QString& wa
 // Counted minus book, as the grid shows it.
 QString stocktake_difference(const QString& counted, const QString& book);
 
+// True (in open) when the stocktake of that number is open: its newest header
+// says so. False when the query failed (its box shown).
+bool stocktake_is_open(const QString& number, bool& open);
+// "此盘点已被其他电脑重新开始，请重新打开！"
+QString stocktake_restarted_message();
+// "此配件已由其他电脑盘点"
+QString part_counted_elsewhere_message();
+
 // A checked row of the uncounted page.
 struct CountedEntry {
     int row = 0;  // grid row, for the message
@@ -73,6 +82,10 @@ struct CountedEntry {
 // Stores the rows as counted (count row and log row each) in one transaction.
 // A counted quantity that is no number is refused with "第" + row +
 // "行：盘点数量有误" before anything is written; a failed write rolls back.
+// Checked inside the write: the stocktake is still open (else
+// stocktake_restarted_message()), no part of the rows has an open count in it
+// yet (else "第" + row + "行：" + part_counted_elsewhere_message()), and the
+// warehouse and parts still exist (the named-record message).
 bool store_counted_rows(const QString& number, const QString& warehouse_id, const QString& date,
                         const QList<CountedEntry>& entries);
 

@@ -3,6 +3,7 @@
 #include "app_frame/balloon_tip.h"
 #include "app_frame/combo_helpers.h"
 #include "app_frame/data_grid.h"
+#include "app_frame/database.h"
 #include "app_frame/datetime.h"
 #include "app_frame/grid_helpers.h"
 #include "app_frame/ini_file.h"
@@ -29,6 +30,8 @@
 #include <QTabBar>
 #include <QToolButton>
 #include <QVBoxLayout>
+
+#include <algorithm>
 
 namespace {
 
@@ -253,17 +256,33 @@ void StocktakeWindow::clear_stocktake()
         return;
     write_ini(g_config_path, kIniSection, kIniKey, QString());
     // The stocktake on screen is closed: nothing more may be counted into it.
-    if (started_ && warehouse == started_warehouse_ && date == started_date_) {
-        started_ = false;
-        filling_ = true;
-        grid_->setRowCount(1);
-        filling_ = false;
-        status_->clear();
-        for (QWidget* w : std::initializer_list<QWidget*>{tabs_, move_, kinds_, generate_})
-            w->setEnabled(false);
-    }
+    if (started_ && warehouse == started_warehouse_ && date == started_date_)
+        leave_closed_stocktake();
     warehouse_->setCurrentIndex(-1);
     show_warehouse_stocktake_state();
+}
+
+void StocktakeWindow::leave_closed_stocktake()
+{
+    started_ = false;
+    filling_ = true;
+    grid_->setRowCount(1);
+    filling_ = false;
+    status_->clear();
+    for (QWidget* w : std::initializer_list<QWidget*>{tabs_, move_, kinds_, generate_})
+        w->setEnabled(false);
+}
+
+void StocktakeWindow::show_stored_stocktake()
+{
+    bool open = false;
+    if (!stocktake_is_open(g_stocktake_number, open))
+        return;
+    if (!open) {
+        leave_closed_stocktake();
+        return;
+    }
+    switch_stocktake_tab(tabs_->currentIndex());
 }
 
 void StocktakeWindow::switch_stocktake_tab(int page)
@@ -360,8 +379,10 @@ void StocktakeWindow::move_counted_rows()
             show_message(QStringLiteral("请把需要转换的数据设置为选中状态！"));
             return;
         }
-        if (!store_counted_rows(g_stocktake_number, started_warehouse_, started_date_, entries))
+        if (!store_counted_rows(g_stocktake_number, started_warehouse_, started_date_, entries)) {
+            show_stored_stocktake();
             return;
+        }
         filling_ = true;
         for (qsizetype i = entries.size() - 1; i >= 0; --i)
             grid_->removeRow(entries[i].row);
@@ -406,14 +427,22 @@ StockDocumentWindow* StocktakeWindow::create_stocktake_document()
         show_message(QStringLiteral("不能用此类单据作为盘点单据！"));
         return nullptr;
     }
-    QList<StocktakeRow> rows;
-    for (int r = 1; r <= grid_->last_row(); ++r) {
-        StocktakeRow row;
-        row.code = grid_->cell_text(r, 1);
-        row.price = grid_->cell_text(r, kPriceColumn);
-        row.difference = grid_->cell_text(r, kDifferenceColumn);
-        row.part_id = grid_->cell_text(r, kPartColumn);
-        rows << row;
+    // Worked out against the book stock as it stands now, not as the grid
+    // was loaded: an adjustment saved since has moved the stock to the count.
+    bool read = false;
+    const QList<StocktakeRow> rows =
+        load_stocktake_rows(g_stocktake_number, started_warehouse_, StocktakePage::Counted, QString(), &read);
+    if (!read)
+        return nullptr;
+    filling_ = true;
+    grid_->setRowCount(1 + static_cast<int>(rows.size()));
+    for (int i = 0; i < rows.size(); ++i)
+        grid_->set_row_texts(i + 1, rows[i].cells());
+    grid_->set_read_only(1, 0, grid_->last_row(), grid_->last_column(), true);
+    filling_ = false;
+    if (std::all_of(rows.begin(), rows.end(), [](const StocktakeRow& row) { return is_zero(text_to_number(row.difference)); })) {
+        show_message(QStringLiteral("盘点数量与库存数量一致，无需调整！"));
+        return nullptr;
     }
 
     g_stock_doc_kind = kind;

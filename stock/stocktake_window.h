@@ -70,6 +70,12 @@ protected:
 private:
     QString chosen_warehouse() const;
     QString chosen_date() const;
+    // The stocktake on screen was closed: the grid empties and nothing more
+    // can be counted or generated from it.
+    void leave_closed_stocktake();
+    // After a count was refused: the stocktake as stored (closed, or the page
+    // read again).
+    void show_stored_stocktake();
 
     bool filling_ = false;
     bool started_ = false;

@@ -584,6 +584,26 @@ TEST_F(PartnerTest, an_edited_partner_round_trips_its_texts_and_refreshes_the_li
     EXPECT_EQ(partner_count(), 1);
 }
 
+TEST_F(PartnerTest, an_edit_of_a_partner_another_computer_deleted_is_refused_and_keeps_the_typing)
+{
+    add_category(12, QStringLiteral("厂家"), "-1", 2);
+    const QString id = add_partner(QStringLiteral("旧名"), QStringLiteral("00000012#"));
+    open_list();
+    choose("12");
+    select_partner_row(QStringLiteral("旧名"));
+    on_edit_window([&](PartnerEditWindow& w) {
+        w.box(QStringLiteral("MC"))->setText(QStringLiteral("新名"));
+        // The other computer deletes the partner while the editor is open.
+        ASSERT_TRUE(g_database.execute(QStringLiteral("delete from khsj where ID=?"), {id}));
+        prompts->shown.clear();
+        EXPECT_FALSE(w.save_partner_and_close());
+        EXPECT_EQ(prompts->texts(), QStringList{QStringLiteral("此记录已被其他电脑删除，不能保存！")});
+        EXPECT_EQ(w.box(QStringLiteral("MC"))->text(), QStringLiteral("新名"));
+    });
+    list->run_partner_toolbar(QStringLiteral("修改"));
+    EXPECT_EQ(partner_count(), 0);
+}
+
 TEST_F(PartnerTest, a_new_partner_from_the_list_is_ticked_on_its_category_and_listed_first)
 {
     add_category(3, QStringLiteral("商家"), "-1", 1);

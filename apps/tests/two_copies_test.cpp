@@ -13,6 +13,7 @@
 #include "app_frame/prompt.h"
 #include "app_frame/session.h"
 #include "app_frame/startup.h"
+#include "app_frame/unreferenced_delete.h"
 #include "app_frame/tests/support/test_support.h"
 #include "documents/numbering.h"
 #include "documents/posting_invariants.h"
@@ -26,6 +27,7 @@
 #include "repair_intake/repair_order_save.h"
 #include "repair_service/repair_management_query.h"
 #include "statistics/document_query.h"
+#include "stock/master_records.h"
 #include "stock/stock_document.h"
 
 #include "test_shop.h"
@@ -571,6 +573,39 @@ int run_order_forms(const QString& home)
     return failures == 0 ? 0 : 1;
 }
 
+// ------------------------------------------------------------ master records deleted under open editors
+
+constexpr int kEditedPartners = 24;
+const QString kGoneRepairman = QStringLiteral("9001");
+
+// The partners the editors have open: every one added for the race.
+QStringList raced_partners()
+{
+    QStringList ids;
+    RecordSet rs;
+    rs.open(QStringLiteral("select ID from khsj where MC like '编辑%' order by ID"));
+    while (rs.next())
+        ids << rs.text(0);
+    return ids;
+}
+
+// The other PC: deletes every other raced partner, then the repairman, each
+// through the master delete. Writes "DELETED <ID>" for each.
+int run_master_deleter(const QString& home)
+{
+    auto prompts = std::make_shared<YesPrompts>();
+    if (!open_copy(home, prompts))
+        return 1;
+    const QStringList partners = raced_partners();
+    for (int n = 0; n < partners.size(); n += 2)
+        if (delete_unreferenced_record(QStringLiteral("khsj"), QStringLiteral("DWID"), partners[n]))
+            std::printf("DELETED %s\n", qPrintable(partners[n]));
+    const bool staff_gone = delete_unreferenced_record(QStringLiteral("ygsj"), QStringLiteral("YGID"), kGoneRepairman);
+    std::fflush(stdout);
+    g_database.close();
+    return staff_gone ? 0 : 1;
+}
+
 // Opens the database as a copy after its login does, takes the single-copy
 // lock, says "ready" and waits to be killed.
 int hold_database(const QString& home)
@@ -1079,6 +1114,66 @@ TEST_F(TwoCopies, an_order_form_opened_before_a_dispatch_is_refused_its_save)
     EXPECT_EQ(rows(QStringLiteral("select YGID from wxyg where DJID='%1'").arg(form.order_id)), QStringList{kStaff});
 }
 
+// An editor of every partner open while the other copy deletes every other
+// one: each save either stores the edit or says the record is gone; none is
+// reported saved that is missing. A dispatch to the repairman the other copy
+// deleted is refused and names him.
+TEST_F(TwoCopies, an_edit_saved_after_the_other_copy_deleted_the_record_is_never_reported_saved)
+{
+    for (int n = 0; n < kEditedPartners; ++n)
+        exec("insert into khsj (BH, MC, YE) values (?, ?, 0)",
+             {QStringLiteral("ED%1").arg(n), QStringLiteral("编辑%1").arg(n)});
+    exec("insert into ygsj (ID, BH, MC, XS, QXZID) values (?, 'G1', '李师傅', '假', '真')", {kGoneRepairman});
+    RepairOrderForm order = repair_order(0, 0);
+    ASSERT_TRUE(save_repair_order(order)) << prompts->texts().join('|').toStdString();
+    const QStringList partners = raced_partners();
+    ASSERT_EQ(partners.size(), kEditedPartners);
+    g_database.close();
+
+    auto deleter = start({QStringLiteral("--delete-masters"), home_path()});
+    ASSERT_TRUE(g_database.open(home_path(QStringLiteral("qz_data.wdb"))));
+    // Edits racing the deletes, then once more after them: each either stores
+    // the edit or says the record is gone.
+    QStringList saved_after;
+    Ended ed;
+    for (int pass = 0; pass < 2; ++pass) {
+        if (pass == 1)
+            ed = wait_for(*deleter);
+        for (const QString& id : partners) {
+            prompts->shown.clear();
+            QString number = QStringLiteral("ED") + id;
+            QString saved_id = id;
+            if (store_numbered_record(QStringLiteral("khsj"),
+                                      {{QStringLiteral("MC"), QStringLiteral("编辑%1").arg(id)},
+                                       {QStringLiteral("LXR"), QStringLiteral("改%1").arg(pass)}},
+                                      saved_id, number)) {
+                if (pass == 1)
+                    saved_after << id;
+            } else {
+                EXPECT_EQ(prompts->texts(), QStringList{QStringLiteral("此记录已被其他电脑删除，不能保存！")});
+            }
+        }
+    }
+    ASSERT_TRUE(ed.finished) << ed.err;
+    EXPECT_EQ(ed.code, 0) << ed.err;
+    EXPECT_EQ(ed.out.count("DELETED"), kEditedPartners / 2) << ed.out.toStdString();
+
+    // 0 edits reported saved after the deletes that are missing; the kept half all saved.
+    int missing = 0;
+    for (const QString& id : saved_after)
+        if (rows(QStringLiteral("select LXR from khsj where ID=%1").arg(id)) != QStringList{QStringLiteral("改1")})
+            ++missing;
+    EXPECT_EQ(missing, 0) << saved_after.join(' ').toStdString();
+    EXPECT_EQ(saved_after.size(), kEditedPartners / 2);
+
+    prompts->shown.clear();
+    EXPECT_FALSE(dispatch_repair_order(order.order_id, kGoneRepairman, QStringLiteral("李师傅"), kDispatchTime));
+    EXPECT_EQ(prompts->texts(),
+              QStringList{QStringLiteral("维修员（ID=%1）已被其他电脑删除，不能保存！").arg(kGoneRepairman)});
+    EXPECT_EQ(rows(QStringLiteral("select HHZT from wxsj where ID=%1").arg(order.order_id)), QStringList{QStringLiteral("待修")});
+    EXPECT_EQ(check_posting_invariants(), QStringList());
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -1099,6 +1194,8 @@ int main(int argc, char** argv)
         return hold_database(args[2]);
     if (args.size() >= 3 && args[1] == QLatin1String("--dispatch"))
         return run_dispatcher(args[2]);
+    if (args.size() >= 3 && args[1] == QLatin1String("--delete-masters"))
+        return run_master_deleter(args[2]);
     if (args.size() >= 3 && args[1] == QLatin1String("--forms"))
         return run_order_forms(args[2]);
     ::testing::InitGoogleTest(&argc, argv);

@@ -2,6 +2,8 @@
 
 #include "app_frame/database.h"
 #include "documents/audit.h"
+#include "documents/document_rights.h"
+#include "documents/document_routines.h"
 #include "documents/ledger.h"
 #include "documents/posting_invariants.h"
 #include "documents/stock_levels.h"
@@ -167,6 +169,40 @@ TEST_F(Audit, unaudit_removes_the_postings_and_reaudit_writes_them_again)
     EXPECT_TRUE(prompts->texts().isEmpty());
 }
 
+// A program that never filled the table of document routines (a tool, a test
+// binary) refuses instead of running the common routine, which would leave
+// undone what a family's own routine undoes.
+TEST_F(Audit, an_unfilled_routine_table_refuses_cancel_audit_and_delete)
+{
+    ASSERT_FALSE(document_routines_complete());
+    const QString sale = saved_document(kSale);
+    ASSERT_TRUE(audit_document(request(sale)));
+    const QStringList before = ledger_rows(sale);
+    for (const auto& road : {cancel_audit_stored_document, delete_stored_document}) {
+        prompts->shown.clear();
+        EXPECT_FALSE(road(sale));
+        EXPECT_EQ(prompts->texts(), QStringList{QStringLiteral("单据处理程序没有登记，不能取消审核或删除单据！")});
+        EXPECT_EQ(ledger_rows(sale), before);
+        EXPECT_EQ(count(QStringLiteral("select ID from wxsj where ID=?"), {sale}), 1);
+    }
+}
+
+TEST_F(Audit, the_audit_question_names_the_auditor_stored_when_it_is_asked)
+{
+    const QString sale = saved_document(kSale);
+    ASSERT_TRUE(audit_document(request(sale)));
+    exec(QStringLiteral("update wxsj set SHYG='李四' where ID=?"), {sale});
+    prompts->reject();
+    EXPECT_FALSE(audited_by_confirmed(sale, kCancelAudit));
+    EXPECT_EQ(prompts->texts(), QStringList{QStringLiteral("单据已经由【李四】审核过 ， 确定取消审核吗？")});
+
+    // Another computer took the audit back: the stale form asks nothing.
+    ASSERT_TRUE(unaudit_document(sale));
+    prompts->shown.clear();
+    EXPECT_FALSE(audited_by_confirmed(sale, kReaudit, AuditedByWording::Plain));
+    EXPECT_EQ(prompts->texts(), QStringList{QStringLiteral("此单已被其他电脑修改或删除，请重新打开！")});
+}
+
 TEST_F(Audit, cash_sale_settled_in_full_without_partner_audits_and_unaudits)
 {
     const QString sale = saved_document(kSale);
@@ -302,7 +338,7 @@ TEST_F(Audit, failure_in_the_middle_leaves_the_database_as_before_after_rollback
         QString undo = QStringLiteral("drop trigger refuse");
     };
     const Case cases[] = {
-        {"partner without a row", QStringLiteral("999"), QString(), "[khsj] 数据更新出错啦！"},
+        {"partner without a row", QStringLiteral("999"), QString(), "往来单位（ID=999）已被其他电脑删除，不能保存！"},
         {"kind of the document unreadable", kPartner, QStringLiteral("alter table wxsj rename column KID to KIND"),
          "[wxsj] 数据查询失败！", QStringLiteral("alter table wxsj rename column KIND to KID")},
         {"stock value row refused", kPartner,

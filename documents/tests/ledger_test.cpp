@@ -54,8 +54,8 @@ TEST_F(Ledger, balance_of_a_missing_row_or_column_fails_with_its_box)
 {
     EXPECT_FALSE(adjust_balance(QStringLiteral("khsj"), QStringLiteral("999"), QStringLiteral("YE"),
                                 QStringLiteral("30"), QStringLiteral("进")));
-    EXPECT_TRUE(prompts->last_text().startsWith(QStringLiteral("  [khsj] 数据更新出错啦！")));
-    EXPECT_TRUE(prompts->last_text().contains(QStringLiteral("ID=999")));
+    // The partner another computer deleted is named, not reported as a database error.
+    EXPECT_EQ(prompts->last_text(), QStringLiteral("往来单位（ID=999）已被其他电脑删除，不能保存！"));
     EXPECT_FALSE(adjust_balance(QStringLiteral("kfsj"), QStringLiteral("1"), QStringLiteral("YE"),
                                 QStringLiteral("30"), QStringLiteral("进")));
     EXPECT_TRUE(prompts->last_text().startsWith(QStringLiteral("  [kfsj] 数据查询出错啦！")));

@@ -4,11 +4,13 @@
 #include "app_frame/grid_print.h"
 #include "app_frame/database.h"
 #include "app_frame/session.h"
+#include "documents/ledger.h"
 #include "documents/posting_invariants.h"
 #include "finance/batch_settlement_store.h"
 #include "finance/batch_settlement_window.h"
 #include "finance/multi_select_condition.h"
 #include "finance/multi_select_dialog.h"
+#include "finance/receipt_payment.h"
 
 #include <QAction>
 #include <QCheckBox>
@@ -501,6 +503,133 @@ TEST_F(BatchSettlementTest, save_moves_the_membership_to_the_orders_now_held)
     EXPECT_EQ(value(QStringLiteral("select HJJE from wxsj where ID=?"), {s.id}), QStringLiteral("50"));
     EXPECT_EQ(prompts->texts(), QStringList());
     expect_books_agree();
+}
+
+TEST_F(BatchSettlementTest, the_picker_offers_only_the_partners_warranty_orders_and_the_save_takes_no_other)
+{
+    exec(QStringLiteral("insert into khsj (ID, MC, YE) values (7, '乙厂', 0)"));
+    const QString free = order(QStringLiteral("WX-1"), QStringLiteral("王五"), QStringLiteral("2026-03-10"), 80, 0, 0);
+    const QString other = order(QStringLiteral("WX-2"), QStringLiteral("赵六"), QStringLiteral("2026-03-10"), 100, 0, 0);
+    const QString own = order(QStringLiteral("WX-3"), QStringLiteral("孙七"), QStringLiteral("2026-03-10"), 30, 0, 0);
+    const QString paid_by_customer = order(QStringLiteral("WX-4"), QStringLiteral("冯一"), QStringLiteral("2026-03-10"), 40, 0, 0);
+    exec(QStringLiteral("update wxsj set JSDWID='7' where ID=?"), {other});
+    exec(QStringLiteral("update wxsj set JSDWID=? where ID=?"), {kParty, own});
+    exec(QStringLiteral("update wxsj set BX='过保' where ID=?"), {paid_by_customer});
+
+    g_multi_select_filter.clear();
+    MultiSelectDialog dialog(QStringLiteral("厂家结算"));
+    dialog.set_settling_party(kParty);
+    child<QCheckBox>(&dialog, u"选择框_完工日期")->click();
+    dialog.search_orders_for_selection();
+    DataGrid* grid = dialog.grid();
+    QStringList offered;
+    for (int r = 1; r < grid->rowCount(); ++r)
+        offered << grid->cell_text(r, grid->last_column());
+    EXPECT_EQ(offered, (QStringList{free, own}));
+    ASSERT_EQ(grid->columnCount(), 15);
+    EXPECT_EQ(grid->cell_text(0, 12), QStringLiteral("保修"));
+    EXPECT_EQ(grid->cell_text(0, 13), QStringLiteral("结算单位"));
+    EXPECT_EQ(grid->cell_text(1, 12) + QLatin1Char('|') + grid->cell_text(1, 13), QStringLiteral("保内|"));
+    EXPECT_EQ(grid->cell_text(2, 12) + QLatin1Char('|') + grid->cell_text(2, 13), QStringLiteral("保内|华联电器"));
+
+    // Listed all the same, the other manufacturer's order is refused and keeps its party.
+    BatchSettlement s = settlement({free, other}, QStringLiteral("180"), QStringLiteral("0"), QStringLiteral("-1"));
+    EXPECT_FALSE(save_batch_settlement(s));
+    EXPECT_EQ(prompts->last_text(), QStringLiteral("第2行：工单【WX-2】的结算单位不是本结算单位，不能结算！"));
+    EXPECT_EQ(count(QStringLiteral("select * from wxsj where KID='8'")), 0);
+    EXPECT_EQ(value(QStringLiteral("select JSDWID from wxsj where ID=?"), {other}), QStringLiteral("7"));
+}
+
+TEST_F(BatchSettlementTest, an_order_let_go_by_a_settlement_gets_back_the_party_it_had)
+{
+    const QString free = order(QStringLiteral("WX-1"), QStringLiteral("王五"), QStringLiteral("2026-03-10"), 80, 0, 0);
+    const QString own = order(QStringLiteral("WX-2"), QStringLiteral("赵六"), QStringLiteral("2026-03-10"), 30, 0, 0);
+    const QString kept = order(QStringLiteral("WX-3"), QStringLiteral("孙七"), QStringLiteral("2026-03-10"), 10, 0, 0);
+    exec(QStringLiteral("update wxsj set JSDWID=? where ID=?"), {kParty, own});
+    const auto party_of = [](const QString& id) {
+        return value(QStringLiteral("select coalesce(JSBH,'')||'|'||coalesce(JSDWID,'') from wxsj where ID=?"), {id});
+    };
+
+    // Taken out of an audited settlement: cancel-audit, line removed, audit.
+    BatchSettlement s = settlement({free, own, kept}, QStringLiteral("120"), QStringLiteral("0"), QStringLiteral("-1"));
+    ASSERT_TRUE(save_batch_settlement(s, true));
+    EXPECT_EQ(party_of(free), s.id + QStringLiteral("|1"));
+    prompts->accept();
+    ASSERT_TRUE(unaudit_batch_settlement(s.id));
+    ASSERT_TRUE(load_batch_settlement_record(s.id, s));
+    s.order_ids = {kept};
+    ASSERT_TRUE(audit_batch_settlement(s));
+    EXPECT_EQ(party_of(free), QStringLiteral("|"));
+    EXPECT_EQ(party_of(own), QStringLiteral("|1"));
+    expect_books_agree();
+
+    // The same through the delete of the whole settlement.
+    prompts->accept();
+    ASSERT_TRUE(unaudit_batch_settlement(s.id));
+    ASSERT_TRUE(load_batch_settlement_record(s.id, s));
+    s.order_ids = {own, kept};
+    ASSERT_TRUE(save_batch_settlement(s));
+    ASSERT_TRUE(run_document_transaction([&] { return delete_batch_settlement_rows(s.id); }));
+    EXPECT_EQ(party_of(own), QStringLiteral("|1"));
+    EXPECT_EQ(party_of(kept), QStringLiteral("|"));
+    expect_books_agree();
+}
+
+TEST_F(BatchSettlementTest, a_listed_order_another_computer_deleted_is_named_and_nothing_is_saved)
+{
+    const QString a = order(QStringLiteral("WX-1"), QStringLiteral("王五"), QStringLiteral("2026-03-10"), 10, 0, 0);
+    const QString b = order(QStringLiteral("WX-2"), QStringLiteral("赵六"), QStringLiteral("2026-03-10"), 20, 0, 0);
+    BatchSettlement s = settlement({a, b}, QStringLiteral("30"), QStringLiteral("0"), QStringLiteral("-1"));
+    ASSERT_TRUE(save_batch_settlement(s));
+    exec(QStringLiteral("delete from wxsj where ID=?"), {b});
+    s.remark = QStringLiteral("改");
+    prompts->shown.clear();
+    EXPECT_FALSE(save_batch_settlement(s));
+    EXPECT_EQ(prompts->texts(),
+              QStringList{QStringLiteral("第2行：工单（ID=%1）已被其他电脑删除，请从结算单中移除！").arg(b)});
+    EXPECT_EQ(value(QStringLiteral("select coalesce(BZ,'') from wxsj where ID=?"), {s.id}), QString());
+}
+
+TEST_F(BatchSettlementTest, a_receipt_from_the_manufacturer_lists_and_settles_its_audited_settlement)
+{
+    const QString a = order(QStringLiteral("WX-1"), QStringLiteral("王五"), QStringLiteral("2026-03-10"), 80, 0, 0);
+    const QString b = order(QStringLiteral("WX-2"), QStringLiteral("赵六"), QStringLiteral("2026-03-10"), 100, 0, 0);
+    BatchSettlement s = settlement({a, b}, QStringLiteral("180"), QStringLiteral("0"), QStringLiteral("-1"));
+    ASSERT_TRUE(save_batch_settlement(s, true));
+    const QString receipt_kind = QStringLiteral("4");
+
+    bool ok = false;
+    QList<SettlementLine> lines = list_open_documents(load_document_kind(receipt_kind), kParty, &ok);
+    ASSERT_TRUE(ok);
+    ASSERT_EQ(lines.size(), 1);
+    EXPECT_EQ(lines[0].settled_id + QLatin1Char('|') + lines[0].settled_kind_id + QLatin1Char('|') + lines[0].open,
+              s.id + QStringLiteral("|8|180.00"));
+
+    ReceiptPayment receipt;
+    receipt.kind_id = receipt_kind;
+    receipt.number = QStringLiteral("SK-1");
+    receipt.date = QStringLiteral("2026-03-17");
+    receipt.partner_id = kParty;
+    receipt.handler_id = QStringLiteral("2");
+    receipt.account_id = kCash;
+    receipt.amount = QStringLiteral("175");
+    receipt.discount = QStringLiteral("5");
+    lines[0].settled_now = QStringLiteral("180");
+    receipt.lines = lines;
+    ReceiptField field;
+    ASSERT_TRUE(save_receipt_payment_record(receipt, field)) << prompts->texts().join('|').toStdString();
+    EXPECT_EQ(value(QStringLiteral("select SFKDID||'|'||SFKDKID||'|'||JE from sfkmx where DJID=?"), {receipt.id}),
+              s.id + QStringLiteral("|8|180"));
+    EXPECT_DOUBLE_EQ(settled_amount_of_document(s.id, kKind), 180);
+    EXPECT_TRUE(list_open_documents(load_document_kind(receipt_kind), kParty, &ok).isEmpty());
+    EXPECT_EQ(balance().toDouble(), 0);
+    expect_books_agree();
+
+    // Settled by the receipt, the settlement keeps its audit.
+    prompts->accept();
+    EXPECT_FALSE(unaudit_batch_settlement(s.id));
+    EXPECT_EQ(prompts->last_text(), QStringLiteral("此记录已有跟进操作，不能删除或反审核！"));
+    EXPECT_EQ(value(QStringLiteral("select SH from wxsj where ID=?"), {s.id}), QStringLiteral("3"));
 }
 
 TEST_F(BatchSettlementTest, save_refuses_bad_input_and_writes_nothing)

@@ -1,5 +1,7 @@
 #include "finance_fixture.h"
 
+#include "app_frame/tests/support/meanwhile_prompts.h"
+
 #include "app_frame/database.h"
 #include "app_frame/session.h"
 #include "finance/subject_editing.h"
@@ -252,6 +254,42 @@ TEST_F(SubjectDelete, asks_then_deletes_and_shows_a_failed_delete)
     prompts->accept();
     EXPECT_TRUE(delete_subject_row(id, QStringLiteral("是否确认删除数据？"), QuestionButtons::YesNo));
     EXPECT_EQ(count(QStringLiteral("select ID from kjkm where ID=?"), {id}), 0);
+}
+
+TEST_F(SubjectDelete, a_sub_account_added_while_the_question_is_open_keeps_the_account)
+{
+    auto asked = std::make_shared<MeanwhilePrompts>();
+    set_prompt_backend(asked);
+    prompts = asked;
+    const QString id = add_subject(QStringLiteral("1002001"), QStringLiteral("工商银行"), QStringLiteral("2"));
+    // The other computer adds a sub-account under it while this one asks.
+    std::optional<QString> child;
+    asked->meanwhile = [&] {
+        SubjectForm form;
+        form.edit_id = QStringLiteral("-") + id;
+        form.code = QStringLiteral("1002001");
+        form.suffix = QStringLiteral("001");
+        form.name = QStringLiteral("工行分户");
+        child = save_subject(form);
+    };
+    asked->accept();
+    EXPECT_FALSE(delete_subject_row(id, QStringLiteral("是否确认删除数据？"), QuestionButtons::YesNo));
+    ASSERT_TRUE(child.has_value());
+    EXPECT_EQ(prompts->texts(), (QStringList{"是否确认删除数据？", "此记录还有下级子项目，不能删除！"}));
+    EXPECT_EQ(count(QStringLiteral("select ID from kjkm where ID=?"), {id}), 1);
+
+    // The other way round: the account is gone before the sub-account is saved.
+    const QString gone = add_subject(QStringLiteral("1002002"), QStringLiteral("农业银行"), QStringLiteral("2"));
+    exec(QStringLiteral("delete from kjkm where ID=?"), {gone});
+    prompts->shown.clear();
+    SubjectForm form;
+    form.edit_id = QStringLiteral("-") + gone;
+    form.code = QStringLiteral("1002002");
+    form.suffix = QStringLiteral("001");
+    form.name = QStringLiteral("农行分户");
+    EXPECT_FALSE(save_subject(form));
+    EXPECT_EQ(prompts->texts(), QStringList{QStringLiteral("上级科目（ID=%1）已被其他电脑删除，不能保存！").arg(gone)});
+    EXPECT_EQ(count(QStringLiteral("select ID from kjkm where BH='1002002001'")), 0);
 }
 
 } // namespace

@@ -99,6 +99,24 @@ TEST_F(BatchDispatchTest, a_dispatch_failing_midway_leaves_every_table_as_before
     EXPECT_TRUE(prompts->last_text().contains(QStringLiteral("数据更新出错啦！")));
 }
 
+TEST_F(BatchDispatchTest, a_repairman_another_computer_deleted_is_refused_and_the_order_stays_waiting)
+{
+    const QString staff = add_staff(QStringLiteral("王师傅"));
+    const QString id = add_order({{"HHZT", "待修"}, {"DQPP", ""}});
+    BatchDispatchWindow window;
+    ASSERT_EQ(window.repairman()->currentText(), QStringLiteral("王师傅"));
+    // The other computer deletes him while the window still lists him.
+    exec(QStringLiteral("delete from ygsj where ID = ?"), {staff});
+    const QString before = dump();
+    window.waiting()->set_checked(1, 0, true);
+    window.dispatch_checked_orders();
+    EXPECT_EQ(prompts->texts(),
+              QStringList{QStringLiteral("维修员（ID=%1）已被其他电脑删除，不能保存！").arg(staff)});
+    EXPECT_EQ(dump(), before);
+    EXPECT_EQ(listed_ids(window.waiting()), QStringList{id});
+    EXPECT_EQ(window.dispatched()->rowCount(), 1);
+}
+
 TEST_F(BatchDispatchTest, the_time_box_refuses_typing_when_switched_off_and_the_empty_list_prints)
 {
     exec(QStringLiteral("update sysinfo set SZ = '真' where BH = '9997_05'"));

@@ -370,9 +370,12 @@ TEST_F(PayrollTest, query_lists_lines_orders_and_deductions_of_a_month)
     const QString a = add_paid_staff("005", "王五", "3000");
     const QString b = add_paid_staff("006", "李六", "3000");
     const QString c = add_paid_staff("007", "陈七", "3000");
-    auto s = sheet({row(a, {"3000", "50"}), row(b, {"2000"}), row("999", {"10"})});
+    const QString gone = add_paid_staff("008", "赵八", "3000");
+    auto s = sheet({row(a, {"3000", "50"}), row(b, {"2000"}), row(gone, {"10"})});
     s.date_field = QStringLiteral("RQ");  // the line's own column, whatever the setting says
     ASSERT_EQ(save_payroll(s, [] { return true; }), SalarySaveResult::Saved);
+    // Deleted behind the program's back (its own delete refuses while the payroll names him).
+    exec("delete from ygsj where ID=?", {gone});
 
     EXPECT_EQ(list_salary_sheets("202401")->size(), 0u);
     EXPECT_EQ(list_salary_lines("202401")->size(), 0u);
@@ -384,7 +387,7 @@ TEST_F(PayrollTest, query_lists_lines_orders_and_deductions_of_a_month)
     EXPECT_EQ((*lines)[0].mid(0, 5), (QStringList{"202402", "005", "王五", "3000.00", "50.00"}));
     EXPECT_EQ((*lines)[2][1], QString());  // a person since deleted
     EXPECT_EQ((*lines)[2][3], QStringLiteral("10.00"));
-    EXPECT_EQ((*lines)[2].last(), QStringLiteral("999"));
+    EXPECT_EQ((*lines)[2].last(), gone);
     EXPECT_EQ(list_salary_lines("202402", b)->size(), 1u);
 
     EXPECT_EQ(payroll_line_date_field("202402", a, "2"), QStringLiteral("RQ"));

@@ -133,6 +133,27 @@ TEST_F(StaffTest, delete_refuses_referenced_people_and_the_administrator)
               QStringLiteral("2"));
 }
 
+TEST_F(StaffTest, a_person_named_only_by_a_payroll_row_or_a_clock_in_is_not_deleted)
+{
+    const QString paid = add_person(QStringLiteral("A01"), QStringLiteral("张三"));
+    const QString clocked = add_person(QStringLiteral("A02"), QStringLiteral("李四"));
+    exec(QStringLiteral("insert into gzmx (YF, YGID, DJID, HJ) values ('202603', ?, '', 3000)"), {paid});
+    exec(QStringLiteral("insert into kqdk (YGID, RQ, SJ, LX) values (?, '2026-03-02', '08:00', '上班')"), {clocked});
+    StaffListWindow w;
+    const int rows = w.grid()->last_row();
+    for (const QString& id : {paid, clocked}) {
+        for (int r = 1; r <= w.grid()->last_row(); ++r)
+            if (w.grid()->cell_text(r, w.grid()->last_column()) == id)
+                w.grid()->setCurrentCell(r, 1);
+        prompts->shown.clear();
+        w.run_staff_toolbar(QStringLiteral("删除"));
+        EXPECT_EQ(prompts->texts(), QStringList{QStringLiteral("此记录还有相关数据，不能删除或设置期初！")});
+    }
+    EXPECT_EQ(w.grid()->last_row(), rows);
+    EXPECT_EQ(query_text(QStringLiteral("select count(*) from ygsj where ID in (?, ?)"), {paid, clocked}),
+              QStringLiteral("2"));
+}
+
 TEST_F(StaffTest, new_person_gets_the_default_password_hash_and_unset_values)
 {
     exec(QStringLiteral("update sysinfo set SZ='135' where BH='9997_93'"));

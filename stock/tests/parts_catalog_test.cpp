@@ -343,6 +343,22 @@ TEST_F(PartFormTest, an_edit_shows_the_record_and_delete_clears_the_brand)
     EXPECT_EQ(field("select JHJ from pjsj where ID=?", {g_part_edit_id}), QStringLiteral("12.5"));
 }
 
+TEST_F(PartFormTest, an_edit_of_a_part_another_computer_deleted_is_refused_and_keeps_the_typing)
+{
+    ASSERT_TRUE(g_database.execute(QStringLiteral("insert into pjsj (BH, MC, LBBM) values ('P9', '风扇', ?)"),
+                                   {part_key(boards)}));
+    g_part_edit_id = QString::number(g_database.last_insert_id());
+    PartEditWindow w(QStringLiteral("修改"));
+    ASSERT_TRUE(w.load_part_form());
+    box(w, "MC")->setText(QStringLiteral("吊扇"));
+    ASSERT_TRUE(g_database.execute(QStringLiteral("delete from pjsj where ID=?"), {g_part_edit_id}));
+    prompts->shown.clear();
+    EXPECT_FALSE(w.save_part_form());
+    EXPECT_EQ(prompts->texts(), QStringList{QStringLiteral("此记录已被其他电脑删除，不能保存！")});
+    EXPECT_EQ(box(w, "MC")->text(), QStringLiteral("吊扇"));
+    EXPECT_EQ(field("select count(*) from pjsj"), QStringLiteral("0"));
+}
+
 TEST_F(PartFormTest, a_vanished_part_is_not_shown_and_the_windows_open_by_name)
 {
     g_part_edit_id = QStringLiteral("999");

@@ -3,6 +3,7 @@
 #include "app_frame/data_grid.h"
 #include "app_frame/datetime.h"
 #include "app_frame/ini_file.h"
+#include "app_frame/tests/support/meanwhile_prompts.h"
 #include "app_frame/module_registry.h"
 #include "app_frame/money.h"
 #include "documents/posting_rules.h"
@@ -494,19 +495,7 @@ TEST_F(StockDocumentTest, a_staff_return_beyond_the_holding_is_refused_and_write
 // Another computer deletes the partner or the part while this one saves a
 // document naming them: whichever comes second is refused, and nothing is
 // left naming a record that is gone.
-class SaveWhileAsked : public ScriptedPrompts {
-public:
-    PromptAnswer ask(const PromptRequest& request, QWidget* parent) override
-    {
-        if (meanwhile && request.kind == PromptKind::Question) {
-            const auto other = std::move(meanwhile);
-            meanwhile = nullptr;
-            other();
-        }
-        return ScriptedPrompts::ask(request, parent);
-    }
-    std::function<void()> meanwhile;  // what the other computer does while the question is open
-};
+using SaveWhileAsked = MeanwhilePrompts;
 
 TEST_F(StockDocumentTest, a_partner_or_part_deleted_while_a_document_names_them_refuses_one_of_the_two)
 {
@@ -672,8 +661,8 @@ TEST_F(StockDocumentTest, an_audit_whose_partner_row_is_missing_says_so)
     ASSERT_TRUE(save_stock_document(sale));
     exec(QStringLiteral("delete from khsj where ID=?"), {partner});
     EXPECT_FALSE(audit_stored_stock_document(sale.id));
-    EXPECT_TRUE(prompts->last_text().startsWith(QStringLiteral("  [khsj] 数据更新出错啦！")))
-        << prompts->last_text().toStdString();
+    // The named-record refusal, not a database error.
+    EXPECT_EQ(prompts->last_text(), QStringLiteral("往来单位（ID=%1）已被其他电脑删除，不能保存！").arg(partner));
     EXPECT_EQ(field(QStringLiteral("select SH from wxsj where ID=?"), {sale.id}), QStringLiteral("2"));
 }
 

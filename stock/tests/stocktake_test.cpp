@@ -450,6 +450,77 @@ TEST_F(StocktakeWindowTest, adjustment_document_carries_the_differences_and_its_
     EXPECT_EQ(check_posting_invariants(), QStringList());
 }
 
+TEST_F(StocktakeWindowTest, a_second_adjustment_after_the_first_was_saved_adjusts_nothing)
+{
+    start(north);
+    uncounted_page();
+    count(compressor, QStringLiteral("6"));  // surplus 1
+    move_checked();
+    window->tabs()->setCurrentIndex(1);
+    std::unique_ptr<StockDocumentWindow> first(window->create_stocktake_document());
+    ASSERT_NE(first, nullptr);
+    first->counterparty_combo()->setCurrentIndex(first->counterparty_combo()->findData(counter.toLongLong()));
+    first->handler_combo()->setCurrentIndex(first->handler_combo()->findData(handler.toLongLong()));
+    ASSERT_EQ(first->save_stock_document(), 1) << prompts->texts().join(QLatin1Char(';')).toStdString();
+    ASSERT_DOUBLE_EQ(stock(compressor, north), 6);
+
+    // The window still shows 盈亏 1 from before; the second press goes by the stock now.
+    prompts->shown.clear();
+    EXPECT_EQ(window->create_stocktake_document(), nullptr);
+    EXPECT_EQ(prompts->texts(), QStringList{QStringLiteral("盘点数量与库存数量一致，无需调整！")});
+    EXPECT_DOUBLE_EQ(stock(compressor, north), 6);
+    ASSERT_EQ(parts_listed(), QStringList{compressor});
+    EXPECT_EQ(window->grid()->cell_text(1, kBook), QStringLiteral("6"));
+    EXPECT_EQ(check_posting_invariants(), QStringList());
+}
+
+TEST_F(StocktakeWindowTest, a_count_from_a_stale_window_is_refused_and_a_cleared_stocktake_stays_closed)
+{
+    start(north);
+    uncounted_page();
+    // The other computer's window on the same stocktake counts the compressor first.
+    StocktakeWindow other;
+    other.show_stocktake_options();
+    other.warehouse_combo()->setCurrentIndex(other.warehouse_combo()->findData(north.toLongLong()));
+    other.show_warehouse_stocktake_state();
+    other.start_stocktake();
+    other.tabs()->setCurrentIndex(0);
+    for (int r = 1; r <= other.grid()->last_row(); ++r)
+        if (other.grid()->cell_text(r, kPart) == compressor)
+            other.grid()->set_cell_text(r, kCounted, QStringLiteral("3"));
+    prompts->accept();
+    other.move_counted_rows();
+    ASSERT_EQ(field(QStringLiteral("select group_concat(SL) from kctz where PJID=?"), {compressor}), QStringLiteral("3"));
+
+    // This window still lists it: its count is refused and the page shows what is stored.
+    count(compressor, QStringLiteral("4"));
+    prompts->shown.clear();
+    move_checked();
+    EXPECT_EQ(prompts->texts(), (QStringList{QStringLiteral("确定进行盘点吗？"), QStringLiteral("第1行：此配件已由其他电脑盘点")}));
+    EXPECT_EQ(field(QStringLiteral("select group_concat(SL) from kctz where PJID=?"), {compressor}), QStringLiteral("3"));
+    EXPECT_FALSE(parts_listed().contains(compressor));
+
+    // The other computer clears the stocktake; a count from this window is refused.
+    other.warehouse_combo()->setCurrentIndex(other.warehouse_combo()->findData(north.toLongLong()));
+    prompts->accept();
+    other.clear_stocktake();
+    const QString number = g_stocktake_number;
+    count(fan, QStringLiteral("6"));
+    prompts->shown.clear();
+    move_checked();
+    EXPECT_EQ(prompts->texts(),
+              (QStringList{QStringLiteral("确定进行盘点吗？"), QStringLiteral("此盘点已被其他电脑重新开始，请重新打开！")}));
+    EXPECT_EQ(field(QStringLiteral("select count(*) from kctz where PJID<>''")), QStringLiteral("0"));
+    EXPECT_EQ(field(QStringLiteral("select group_concat(ZDYGID) from kctz where BH=?"), {number}), QStringLiteral("3"));
+    EXPECT_FALSE(window->move_button()->isEnabled());
+    EXPECT_EQ(window->grid()->rowCount(), 1);
+
+    // 确定 for that warehouse and date starts a new stocktake.
+    start(north);
+    EXPECT_NE(g_stocktake_number, number);
+    EXPECT_EQ(field(QStringLiteral("select group_concat(ZDYGID) from kctz where BH=?"), {number}), QStringLiteral("3"));
+}
+
 TEST_F(StocktakeWindowTest, an_issue_kind_negates_the_difference_and_its_save_books_the_same_change)
 {
     exec(QStringLiteral("insert into klb (ID, MC, DM, BMFS, FGF, FX, SHWL, XS, XT, KMC, NO, PX) select 60, '盘亏单', "
