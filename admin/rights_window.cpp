@@ -128,16 +128,16 @@ RightsWindow::RightsWindow(QWidget* parent) : QDialog(parent)
     connect(grant, &QPushButton::clicked, this, &RightsWindow::grant_login);
     connect(add, &QPushButton::clicked, this, &RightsWindow::add_staff);
     connect(tree_, &QTreeWidget::itemChanged, this, &RightsWindow::node_changed);
-    connect(operators_, &QTableWidget::currentCellChanged, this, [this](int row) {
-        if (row >= 1)
-            load_operator_rights(operators_->cell_text(row, operators_->last_column()));
-    });
+    connect(operators_, &QTableWidget::currentCellChanged, this,
+            [this](int row, int, int previous_row) { operator_row_changed(row, previous_row); });
 
     load_rights_editor();
 }
 
 void RightsWindow::load_rights_editor()
 {
+    shown_operator_.clear();
+    loaded_ticks_.clear();
     QSignalBlocker block(operators_);
     set_up_grid(operators_, 22, 1, {80, 140, 0, 0},
                 {QStringLiteral("工号"), QStringLiteral("姓名"), QStringLiteral("岗位"), QString()});
@@ -261,28 +261,87 @@ void RightsWindow::load_operator_rights(const QString& operator_id)
         if (items_[i]->childCount() > 0)
             items_[i]->setCheckState(0, group_state(items_[i]));
     syncing_ = false;
+    shown_operator_ = operator_id;
+    loaded_ticks_ = ticked_codes();
 }
 
-void RightsWindow::save_operator_rights()
+bool RightsWindow::ticks_changed() const
+{
+    return !shown_operator_.isEmpty() && !items_.isEmpty() && ticked_codes() != loaded_ticks_;
+}
+
+bool RightsWindow::save_operator_rights()
 {
     const QString id = current_operator();
-    if (id.isEmpty())
-        return;
-    const QString text = rights_text_from_ticked(entries_, ticked_codes());
-    if (id == QLatin1String("1")) {
-        show_message(QStringLiteral("系统设定，权限不能更改！"));
-        return;
-    }
-    if (!g_database.execute(QStringLiteral("update ygsj set QX=? where ID=?"), {text, id})) {
-        show_db_error(kTable, QStringLiteral("数据更新出错啦！"));
-        return;
-    }
-    show_message(QStringLiteral("数据保存成功，需要重新登录才有效！"));
+    return !id.isEmpty() && save_rights_of(id);
 }
+
+bool RightsWindow::save_rights_of(const QString& operator_id)
+{
+    const QSet<QString> ticked = ticked_codes();
+    const QString text = rights_text_from_ticked(entries_, ticked);
+    if (operator_id == QLatin1String("1")) {
+        show_message(QStringLiteral("系统设定，权限不能更改！"));
+        return false;
+    }
+    // Another computer may have deleted the operator, or taken his login away,
+    // since the list was read: nothing is saved for him then.
+    bool gone = false;
+    const bool written = run_checked_transaction(kTable, QStringLiteral("数据更新出错啦！"), [&] {
+        if (!g_database.execute(QStringLiteral("update ygsj set QX=? where ID=? and CZY='真'"), {text, operator_id}))
+            return show_db_error(kTable, QStringLiteral("数据更新出错啦！"));
+        gone = g_database.changes() == 0;
+        return !gone;
+    });
+    if (gone) {
+        show_message(QStringLiteral("该操作员已不存在或已无登录系统的权力，权限没有保存！"));
+        return false;
+    }
+    if (!written)
+        return false;
+    if (operator_id == shown_operator_)
+        loaded_ticks_ = ticked;
+    show_message(QStringLiteral("数据保存成功，需要重新登录才有效！"));
+    return true;
+}
+
+bool RightsWindow::settle_unsaved_ticks()
+{
+    if (!ticks_changed())
+        return true;
+    const std::optional<bool> answer = ask_yes_no_cancel(QStringLiteral("内容已改变，是否保存？"), QString(), this);
+    if (!answer)
+        return false;
+    if (*answer)
+        return save_rights_of(shown_operator_);
+    loaded_ticks_ = ticked_codes();  // dropped
+    return true;
+}
+
+void RightsWindow::operator_row_changed(int row, int previous_row)
+{
+    if (row >= 1 && operators_->cell_text(row, operators_->last_column()) == shown_operator_)
+        return;
+    if (!settle_unsaved_ticks()) {
+        // Kept: the row of the operator whose ticks they are stays current.
+        QSignalBlocker block(operators_);
+        operators_->setCurrentCell(previous_row, operators_->currentColumn());
+        return;
+    }
+    if (row >= 1)
+        load_operator_rights(operators_->cell_text(row, operators_->last_column()));
+}
+
+void RightsWindow::reject()
+{
+    if (settle_unsaved_ticks())
+        QDialog::reject();
+}
+
 
 void RightsWindow::grant_login()
 {
-    if (candidates_->currentIndex() < 0 || candidates_->currentText().isEmpty())
+    if (candidates_->currentIndex() < 0 || candidates_->currentText().isEmpty() || !settle_unsaved_ticks())
         return;
     if (!g_database.execute(QStringLiteral("update ygsj set CZY='真' where ID=?"), {candidates_->currentData()})) {
         show_db_error(kTable, QStringLiteral("数据更新出错啦！"));
@@ -300,7 +359,8 @@ void RightsWindow::revoke_login()
         show_message(QStringLiteral("系统设定，不能设置权限！"));
         return;
     }
-    if (!ask_question(QStringLiteral("确定取消此员工的登录权限吗？"), QString(), QuestionButtons::YesNo, this))
+    if (!settle_unsaved_ticks()
+        || !ask_question(QStringLiteral("确定取消此员工的登录权限吗？"), QString(), QuestionButtons::YesNo, this))
         return;
     if (!g_database.execute(QStringLiteral("update ygsj set CZY='假' where ID=?"), {id})) {
         show_db_error(kTable, QStringLiteral("数据更新出错啦！"));
@@ -318,13 +378,18 @@ void RightsWindow::paste_rights()
 {
     if (copied_.isEmpty())
         return;
+    // The copied rights become ticks of the operator shown, not yet saved.
+    const QString shown = shown_operator_;
+    const QSet<QString> loaded = loaded_ticks_;
     load_operator_rights(copied_);
+    shown_operator_ = shown;
+    loaded_ticks_ = loaded;
     copied_.clear();
 }
 
 void RightsWindow::add_staff()
 {
-    if (!check_right(QStringLiteral("5101"), true))
+    if (!settle_unsaved_ticks())
         return;
     g_staff_edit_id.clear();
     open_window(QStringLiteral("StaffEditWindow"), WindowMode::Modal, QStringLiteral("新增"));

@@ -33,8 +33,12 @@ public:
     void load_rights_editor();
     // Sets every box from that operator's rights.
     void load_operator_rights(const QString& operator_id);
-    // Writes the tree as the rights of the operator of the current row.
-    void save_operator_rights();
+    // Writes the tree as the rights of the operator of the current row. False
+    // when nothing was written (system person, an operator deleted meanwhile,
+    // a failed write), after its message.
+    bool save_operator_rights();
+    // The ticks differ from the rights last loaded or saved for the operator.
+    bool ticks_changed() const;
     // The candidate chosen in the combo becomes an operator.
     void grant_login();
     // The operator of the current row may no longer log in (QX kept).
@@ -57,7 +61,17 @@ public:
     QString current_operator() const;
     QString copied_operator() const { return copied_; }
 
+    // Escape and the close box ask first when ticks are not saved.
+    void reject() override;
+
 private:
+    // Writes the ticks as the rights of that operator.
+    bool save_rights_of(const QString& operator_id);
+    // Unsaved ticks of the operator shown: saved, dropped or kept (cancel) as
+    // the user answers; true when the window may go on.
+    bool settle_unsaved_ticks();
+    // Another row was made current: asks about the ticks of the one before.
+    void operator_row_changed(int row, int previous_row);
     void show_row_menu(const QPoint& pos);
     // A box changed (a click or setCheckState): a group box sets all of its
     // members; the groups above show what their members hold.
@@ -74,6 +88,8 @@ private:
     QTreeWidget* tree_ = nullptr;
     BalloonTip* balloon_ = nullptr;
     QList<RightsTreeEntry> entries_;
+    QSet<QString> loaded_ticks_;   // the ticks as loaded or last saved
+    QString shown_operator_;       // whose rights the tree shows
     QList<QTreeWidgetItem*> items_;
     QString copied_;
 };

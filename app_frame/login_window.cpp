@@ -19,6 +19,7 @@
 #include "app_frame/wait_cursor.h"
 
 #include <QApplication>
+#include <QCloseEvent>
 #include <QComboBox>
 #include <QDialog>
 #include <QDateEdit>
@@ -99,7 +100,6 @@ LoginWindow::LoginWindow()
     operators_->setObjectName(QStringLiteral("组合框2"));
     operators_->setEditable(true);
     operators_->setInsertPolicy(QComboBox::NoInsert);
-    operators_->lineEdit()->setMaxLength(kOperatorNameLength);
     password_ = new QLineEdit(this);
     password_->setObjectName(QStringLiteral("密码编辑框"));
     password_->setEchoMode(QLineEdit::Password);
@@ -288,12 +288,25 @@ void LoginWindow::log_in_operator()
     const QString rights =
         rs.text(QStringLiteral("XT")) == QLatin1String("1") ? g_full_rights_text : rs.text(QStringLiteral("QX"));
     rs.close();
-    // The window keeps painting while the password is checked.
+    // The window keeps painting while the password is checked, and takes no
+    // input meanwhile but a close, which ends the login.
     QPointer<LoginWindow> self(this);
+    QPointer<QWidget> focus = QApplication::focusWidget();
     QString new_hash;
+    checking_ = true;
+    closed_while_checking_ = false;
+    setEnabled(false);
     const PasswordCheck check = check_password_aside(stored, password_->text(), new_hash);
     if (!self)
         return;
+    checking_ = false;
+    setEnabled(true);
+    if (focus)
+        focus->setFocus();
+    if (closed_while_checking_) {
+        close();  // deleted once this handler has returned
+        return;
+    }
     if (!check.match) {
         if (g_login_failures > 2) {
             log_failure(QStringLiteral("密码错误次数已达到三次，暂时不能登录系统"));
@@ -319,9 +332,21 @@ void LoginWindow::log_in_operator()
     }
     g_business_date = make_datetime(date_->date());
     write_ini(g_config_path, QStringLiteral("登录"), QStringLiteral("操作员"), g_operator_name);
-    write_operation_log(QStringLiteral("操作员 <") + typed_name + QStringLiteral("> 登录系统"), QString());
+    // The row names him as stored, whatever was typed around the name.
+    write_operation_log(QStringLiteral("操作员 <") + operator_name + QStringLiteral("> 登录系统"), QString());
     start_operator_guard();
     open_main_window();  // hidden; its creation closes this window
+}
+
+void LoginWindow::closeEvent(QCloseEvent* event)
+{
+    if (checking_) {
+        closed_while_checking_ = true;
+        hide();
+        event->ignore();
+        return;
+    }
+    QWidget::closeEvent(event);
 }
 
 void LoginWindow::cancel_login()

@@ -37,7 +37,14 @@ public:
     QLineEdit* password_edit() const { return password_; }
     QDateEdit* date_edit() const { return date_; }
 
+protected:
+    // Closed while the password is checked: nobody logs in; the window goes
+    // once the check is over, never under the handler that runs it.
+    void closeEvent(QCloseEvent* event) override;
+
 private:
+    bool checking_ = false;
+    bool closed_while_checking_ = false;
     QComboBox* operators_ = nullptr;
     QLineEdit* password_ = nullptr;
     QDateEdit* date_ = nullptr;

@@ -2,6 +2,8 @@
 
 #include "app_frame/operator_guard.h"
 #include "app_frame/prompt.h"
+#include "app_frame/rights.h"
+#include "app_frame/window_rights.h"
 
 #include <QCoreApplication>
 #include <QDialog>
@@ -104,6 +106,15 @@ bool open_window(const QString& name, WindowMode mode, const QString& tag)
         // A window the program does not know is a fault of the program, never
         // something to pass over in silence.
         show_message(QStringLiteral("程序中没有窗口“%1”，无法打开！").arg(name), QString(), PromptIcon::Critical);
+        return false;
+    }
+    // Every button that opens a window asks what the window's menu road asks
+    // (window_rights.h); refused, nothing opens.
+    for (const QString& right : window_opening_rights(name, tag)) {
+        if (check_right(right))
+            continue;
+        show_message(right.startsWith(QLatin1String("913")) ? QStringLiteral("无权操作此单据！")
+                                                              : QStringLiteral("您无权操作此模块！"));
         return false;
     }
     WindowRequest request;

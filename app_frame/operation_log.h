@@ -17,9 +17,10 @@ bool write_operation_log(const QString& action, const QString& document_id = QSt
 // (typed_name_for_log).
 bool write_failed_login_log(const QString& typed_name, const QString& what);
 // A name typed in the login window as a log row carries it: without control
-// characters and line breaks, cut to the length of the name box.
+// characters and line breaks, cut to kOperatorNameLength characters.
 QString typed_name_for_log(const QString& typed);
-// The login window's name box takes at most this many characters.
+// The most of a typed name a log row keeps (the login window's name box takes
+// any name the staff editor stores).
 inline constexpr int kOperatorNameLength = 32;
 
 // Writes the log row of the logged-in operator into the database file at

@@ -176,6 +176,15 @@ bool file_writes_allowed()
     return !g_guard_on || g_open_file_gates > 0;
 }
 
+bool stored_rights_grant(const QString& code)
+{
+    QString rights = g_operator_rights;
+    RecordSet rs;
+    if (g_guard_on && rs.open(QStringLiteral("select XT, QX from ygsj where ID = ?"), {g_operator_id}) && rs.next())
+        rights = rs.text(0) == QLatin1String("1") ? full_rights_text() : rs.text(1);
+    return check_right(code, false, rights);
+}
+
 PageOpeningRight::PageOpeningRight(const QString& code) : previous_(g_opening_right)
 {
     g_opening_right = code;

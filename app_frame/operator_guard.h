@@ -32,6 +32,12 @@ bool operator_may_still_write();
 // The same check with one more right the command is about to use (a restore
 // just before it replaces anything). Without a logged-in operator it passes.
 bool operator_may_still_write_with(const QString& right);
+// Whether the operator's rights as stored now grant the code (another computer
+// may have changed them since the login): for the limits a write obeys, such
+// as 90010 (his own orders only), which are not rights the command is granted.
+// Without a logged-in operator, or when the row cannot be read, the rights read
+// at login judge.
+bool stored_rights_grant(const QString& code);
 
 // The gate of every road that writes or copies files for the shop (a backup,
 // the exit backup, an upgrade, the print settings' archive and its restore, a

@@ -89,7 +89,7 @@ PasswordCheck check_password_aside(const QString& stored, const QString& typed, 
             hash = hash_password(typed);
         QMetaObject::invokeMethod(&loop, [&loop] { loop.quit(); }, Qt::QueuedConnection);
     });
-    loop.exec(QEventLoop::ExcludeUserInputEvents);
+    loop.exec();
     worker.join();
     new_hash = hash;
     return result;

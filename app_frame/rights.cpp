@@ -31,6 +31,30 @@ bool has_entry(QStringView rights, QStringView code, QChar flag)
     return false;
 }
 
+// True when the text refuses any code of the family (the group itself included).
+bool family_limited(QStringView rights, QStringView family)
+{
+    for (const QStringView entry : rights.tokenize(QChar(u'#')))
+        if (entry.size() > family.size() + 1 && entry.startsWith(family) && entry.back() == u'0'
+            && entry[entry.size() - 2] == u'=')
+            return true;
+    return false;
+}
+
+// A row family's code (911 warehouses, 912 accounts, 913 document kinds and
+// their actions, 914 part classes, 917 order states): what the text says of
+// it. A code the text does not carry (a record added since the rights were
+// saved) is granted only while the text refuses nothing of the family, the
+// group itself included: an operator given the whole family keeps it, one
+// limited in it gets a new record once it is ticked for him. An empty text
+// grants every family code.
+bool family_right_granted(QStringView rights, QStringView code)
+{
+    if (has_entry(rights, code, u'0'))
+        return false;
+    return has_entry(rights, code, u'1') || !family_limited(rights, code.left(3));
+}
+
 } // namespace
 
 bool check_right(const QString& code, bool with_message)
@@ -44,7 +68,7 @@ bool check_right(const QString& code, bool with_message)
 
 bool check_right(const QString& code, bool with_message, const QString& rights)
 {
-    const bool granted = is_family_code(code) ? !has_entry(rights, code, u'0') : has_entry(rights, code, u'1');
+    const bool granted = is_family_code(code) ? family_right_granted(rights, code) : has_entry(rights, code, u'1');
     if (!granted && with_message)
         show_message(QStringLiteral("您无权操作此模块！"));
     return granted;

@@ -3,9 +3,11 @@
 // a final "#" (for example "#1=1#1121=1#"); flag 1 grants, 0 refuses.
 //
 // Codes of the row families 911 (warehouse), 912 (account), 913 (document kind
-// and its actions), 914 (part class) and 917 (work-order state) are granted
-// unless the text holds that very code with flag 0; every other code only when
-// the text holds it with flag 1. Codes are compared whole: "#913101=1#" says
+// and its actions), 914 (part class) and 917 (work-order state) follow the
+// text where it carries them; a family code it does not carry (a record added
+// since the rights were saved) is granted only while the text refuses nothing
+// of that family, the group included (an empty text grants them all). Every
+// other code is granted only when the text holds it with flag 1. Codes are compared whole: "#913101=1#" says
 // nothing about 3101, "#1121=1#" nothing about 1.
 
 #include <QList>

@@ -38,15 +38,19 @@ qint64 document_position(const QString& kind_id, const QString& document_id)
 namespace {
 
 // The neighbouring ID, empty when there is none; nothing after a failed query.
-std::optional<QString> read_neighbour(const QString& kind_id, const QString& document_id, DocumentStep step)
+std::optional<QString> read_neighbour(const QString& kind_id, const QString& document_id, DocumentStep step,
+                                      const QString& only_where)
 {
     const qint64 from = id_bound(document_id);
     if (step == DocumentStep::Next && from == std::numeric_limits<qint64>::max())
         return QString();
     RecordSet rs;
+    const QString also = only_where.isEmpty() ? QString() : QStringLiteral(" and (") + only_where + QLatin1Char(')');
     const QString sql = step == DocumentStep::Previous
-                            ? QStringLiteral("select ID from wxsj where KID=? and ID<? order by ID desc limit 1")
-                            : QStringLiteral("select ID from wxsj where KID=? and ID>? order by ID limit 1");
+                            ? QStringLiteral("select ID from wxsj where KID=? and ID<?") + also
+                                  + QStringLiteral(" order by ID desc limit 1")
+                            : QStringLiteral("select ID from wxsj where KID=? and ID>?") + also
+                                  + QStringLiteral(" order by ID limit 1");
     if (!rs.open(sql, {kind_id, from})) {
         query_failed();
         return std::nullopt;
@@ -56,9 +60,10 @@ std::optional<QString> read_neighbour(const QString& kind_id, const QString& doc
 
 } // namespace
 
-QString neighbour_document(const QString& kind_id, const QString& document_id, DocumentStep step)
+QString neighbour_document(const QString& kind_id, const QString& document_id, DocumentStep step,
+                           const QString& only_where)
 {
-    return read_neighbour(kind_id, document_id, step).value_or(QString());
+    return read_neighbour(kind_id, document_id, step, only_where).value_or(QString());
 }
 
 bool DocumentPlace::locate()
@@ -72,7 +77,7 @@ bool DocumentPlace::locate()
 
 bool DocumentPlace::step(DocumentStep direction)
 {
-    const std::optional<QString> neighbour = read_neighbour(kind_id, document_id, direction);
+    const std::optional<QString> neighbour = read_neighbour(kind_id, document_id, direction, only_where);
     if (!neighbour)
         return false;
     if (neighbour->isEmpty()) {

@@ -20,14 +20,17 @@ qint64 document_position(const QString& kind_id, const QString& document_id);
 // The ID of the neighbouring document of the kind in the step's direction; empty
 // when there is none or the query failed (its error box shown). From a new
 // document (empty ID) the previous one is the last of the kind and there is no
-// next one.
-QString neighbour_document(const QString& kind_id, const QString& document_id, DocumentStep step);
+// next one. A condition on wxsj, when given, passes over the documents it
+// leaves out (an operator who may see only his own).
+QString neighbour_document(const QString& kind_id, const QString& document_id, DocumentStep step,
+                           const QString& only_where = QString());
 
 // A document window's place among the documents of its kind.
 struct DocumentPlace {
     QString kind_id;
     QString document_id;  // empty: a new document
     qint64 position = 0;
+    QString only_where;   // the steps pass over the documents this leaves out
 
     // Finds the position of document_id; false after a failed query.
     bool locate();

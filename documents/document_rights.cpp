@@ -15,13 +15,23 @@ bool refuse(const QString& message)
 
 } // namespace
 
-bool may_save_document(const QString& kind_id, bool is_new)
+bool may_save_document(const QString& kind_id, bool is_new, const RecordsUsed& used)
 {
     const QString right = QStringLiteral("913") + kind_id;
     if (is_new && !check_right(right + QStringLiteral("01")))
         return refuse(QStringLiteral("对不起，你无权新增单据！"));
     if (!is_new && !check_right(right + QStringLiteral("02")))
         return refuse(QStringLiteral("对不起，你无权修改单据！"));
+    const auto may_use = [](const QStringList& ids, const QString& family) {
+        for (const QString& id : ids)
+            if (is_record_id(id) && !check_right(family + id.trimmed()))
+                return false;
+        return true;
+    };
+    if (!may_use(used.warehouses, QStringLiteral("911")))
+        return refuse(QStringLiteral("对不起，你无权使用该仓库！"));
+    if (!may_use(used.accounts, QStringLiteral("912")))
+        return refuse(QStringLiteral("对不起，你无权使用该帐户！"));
     return true;
 }
 

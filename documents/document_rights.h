@@ -4,11 +4,20 @@
 // "913" + kind ID + "01" (new), "02" (change) and "04" (audit and un-audit).
 
 #include <QString>
+#include <QStringList>
+
+// The warehouses and accounts a document is saved with: each needs its box
+// ("911" + warehouse ID, "912" + account ID). Empty and "-1" stand for none.
+struct RecordsUsed {
+    QStringList warehouses;
+    QStringList accounts;
+};
 
 // The right to save the document: "01" for a new one ("对不起，你无权新增单据！"
-// without it), "02" for a stored one ("对不起，你无权修改单据！"). False after the
-// refusal box.
-bool may_save_document(const QString& kind_id, bool is_new);
+// without it), "02" for a stored one ("对不起，你无权修改单据！"), then the
+// right to each warehouse ("对不起，你无权使用该仓库！") and account
+// ("对不起，你无权使用该帐户！") it is saved with. False after the refusal box.
+bool may_save_document(const QString& kind_id, bool is_new, const RecordsUsed& used = {});
 
 // The right to audit and un-audit documents of the kind; without it the box
 // "对不起，你无权审核/取消单据！" is shown and false returned.

@@ -282,7 +282,7 @@ bool load_batch_settlement_record(const QString& id, BatchSettlement& s)
 bool save_batch_settlement(BatchSettlement& s, bool post)
 {
     const bool is_new = s.id.isEmpty();
-    if (!may_save_document(s.kind_id, is_new))
+    if (!may_save_document(s.kind_id, is_new, {{}, {s.account_id}}))
         return false;
     // The settlement as the form loaded it: the write guard refuses a save
     // once another window or PC has changed, audited or deleted it since.

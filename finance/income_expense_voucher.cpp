@@ -134,7 +134,7 @@ bool voucher_save_allowed(const VoucherHeader& v, DocumentKind& kind)
     kind = load_document_kind(v.kind_id);
     if (kind[0].isEmpty())
         return refuse(QStringLiteral("单据信息不完整！"));
-    return may_save_document(kind_id(kind), v.id.isEmpty());
+    return may_save_document(kind_id(kind), v.id.isEmpty(), {{}, {v.account_id}});
 }
 
 LoadedRecord loaded_voucher(const VoucherHeader& v)

@@ -361,7 +361,7 @@ bool save_receipt_payment_record(ReceiptPayment& doc, ReceiptField& field, const
         return false;
     }
     const bool is_new = doc.id.isEmpty();
-    if (!may_save_document(kind_id(kind), is_new))
+    if (!may_save_document(kind_id(kind), is_new, {{}, {doc.account_id}}))
         return false;
     if (doc.state == kAudited) {
         if (!ask_question(QStringLiteral("此单已审核，只能修改[摘要]栏，是否继续保存？"), QStringLiteral("提示")))

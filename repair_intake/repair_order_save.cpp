@@ -5,18 +5,21 @@
 #include "app_frame/datetime.h"
 #include "app_frame/module_registry.h"
 #include "app_frame/money.h"
+#include "app_frame/operator_guard.h"
 #include "app_frame/pinyin.h"
 #include "app_frame/prompt.h"
 #include "app_frame/quick_search_index.h"
 #include "app_frame/session.h"
 #include "documents/audit.h"
 #include "documents/detail_lines.h"
+#include "documents/document_rights.h"
 #include "documents/ledger.h"
 #include "documents/named_records.h"
 #include "documents/numbering.h"
 #include "documents/posting_rules.h"
 #include "documents/settlement_hold.h"
 #include "documents/stock_levels.h"
+#include "repair_intake/order_helpers.h"
 #include "repair_intake/repair_change_log.h"
 #include "repair_intake/repair_fees.h"
 
@@ -277,14 +280,31 @@ bool fail_update(const QString& table, const QString& message = QStringLiteral("
     return show_db_error(table, message);
 }
 
+// An operator limited to his own orders (90010) changes only the orders that
+// name him among their repairmen, as stored now; read inside the write.
+bool own_order_limit_kept(const QString& order_id)
+{
+    if (!stored_rights_grant(QStringLiteral("90010")))
+        return true;
+    RecordSet rs;
+    if (!rs.open(QStringLiteral("select count(*) from wxsj where ID=? and ") + own_orders_condition(g_operator_name),
+                 {order_id}))
+        return show_db_error(QStringLiteral("wxsj"), QStringLiteral("数据查询出错啦！"));
+    if (rs.next() && rs.number(0) > 0)
+        return true;
+    show_message(QStringLiteral("对不起，你只能修改自己的单据！"));
+    return false;
+}
+
 // The audited order: only the remark, in a transaction of its own.
 bool save_remark_only(RepairOrderForm& form)
 {
     if (!ask_question(QStringLiteral("此单已审核，只能修改[备注]栏，是否继续保存？")))
         return false;
     const bool written = write_loaded_order(form, [&] {
-        return g_database.execute(QStringLiteral("update wxsj set BZ=? where ID=?"), {form.field("BZ"), form.order_id})
-               || fail_update(QStringLiteral("wxsj"));
+        return own_order_limit_kept(form.order_id)
+               && (g_database.execute(QStringLiteral("update wxsj set BZ=? where ID=?"), {form.field("BZ"), form.order_id})
+                   || fail_update(QStringLiteral("wxsj")));
     });
     if (!written)
         return false;
@@ -497,7 +517,7 @@ bool write_repair_order(RepairOrderForm& form, CustomerChoice& customer, QString
         form.set_field("BH", number_in(header));
     } else {
         order_id = form.order_id;
-        if (!save_record(QStringLiteral("wxsj"), header, order_id))
+        if (!own_order_limit_kept(order_id) || !save_record(QStringLiteral("wxsj"), header, order_id))
             return false;
         // Confirmed lines stay with their stock; the grid writes none for them.
         if (!delete_document_lines(order_id, QString::fromUtf16(kLineConfirmed), true))
@@ -606,7 +626,14 @@ bool write_repair_order(RepairOrderForm& form, CustomerChoice& customer, QString
 bool save_repair_order(RepairOrderForm& form)
 {
     form.page_to_show = -1;
-    if (form.audit_state == QLatin1String("3"))
+    // The form saves what its operator may save, whoever opened it: a new order
+    // needs the kind's 新增, a stored one its 编辑, and each the warehouse and
+    // account it is saved with (an audited order changes its remark only).
+    const bool audited = form.audit_state == QLatin1String("3");
+    const RecordsUsed used = audited ? RecordsUsed{} : RecordsUsed{{form.field("KFID")}, {form.field("ZHID")}};
+    if (!may_save_document(kind_id(form.kind), form.mode != QStringLiteral("修改"), used))
+        return false;
+    if (audited)
         return save_remark_only(form);
     if (!prepare_repair_order(form))
         return false;

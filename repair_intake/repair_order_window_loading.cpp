@@ -6,11 +6,13 @@
 #include "app_frame/combo_helpers.h"
 #include "app_frame/data_grid.h"
 #include "app_frame/database.h"
+#include "app_frame/operator_guard.h"
 #include "app_frame/prompt.h"
 #include "app_frame/session.h"
 #include "app_frame/wait_cursor.h"
 #include "documents/detail_grid.h"
 #include "documents/posting_rules.h"
+#include "repair_intake/order_helpers.h"
 #include "repair_intake/repair_order_window_internal.h"
 
 #include <QCheckBox>
@@ -141,6 +143,9 @@ bool RepairOrderWindow::step_order(DocumentStep step)
         return false;
     DocumentPlace place{kind_id(g_repair_order_kind_info), tag_ == kNew ? QString() : g_repair_order_id,
                         g_order_position};
+    // An operator limited to his own orders steps through his own only.
+    if (stored_rights_grant(QStringLiteral("90010")))
+        place.only_where = own_orders_condition(g_operator_name);
     if (!place.step(step))
         return false;
     filling_ = true;

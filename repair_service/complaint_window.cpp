@@ -12,6 +12,8 @@
 #include "app_frame/operation_log.h"
 #include "app_frame/picker_dialog.h"
 #include "app_frame/prompt.h"
+#include "app_frame/rights.h"
+#include "app_frame/window_rights.h"
 #include "app_frame/session.h"
 #include "documents/numbering.h"
 #include "repair_service/complaint_record.h"
@@ -362,6 +364,9 @@ bool ComplaintWindow::save_complaint()
     const QString order_number = panel_[0]->text();
     g_rework_note = QStringLiteral("此单由") + order_number + category_->currentText();
 
+    // The record's own right, whoever opened the form; its write checks it again.
+    if (!check_right(complaint_kind_right(kind_id_), true))
+        return false;
     if (number_is_duplicate(kind_id_, QStringLiteral("BH"), number_, g_complaint_id))
         return false;
 

@@ -9,6 +9,7 @@
 #include "documents/named_records.h"
 #include "documents/settlement_hold.h"
 #include "documents/write_guard.h"
+#include "repair_intake/order_helpers.h"
 #include "repair_intake/repair_order_audit.h"
 #include "repair_intake/repair_order_save.h"
 
@@ -123,7 +124,7 @@ QString repair_search_condition(const RepairSearch& s)
     }
     QString where = text_part;
     if (s.own_orders_only)
-        where += kAnd + QStringLiteral("WXYXM like ") + like_contains(s.operator_name);
+        where += kAnd + own_orders_condition(s.operator_name);
     if (text_to_number(s.partner_id) > 0.0000001)
         where += QStringLiteral(" and JSDWID = ") + sql_text(s.partner_id);
     if (s.date_range)

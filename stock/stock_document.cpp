@@ -178,7 +178,10 @@ QString picker_quantity_mode(const DocumentKind& kind)
 bool check_stock_document(StockDocument& doc, const DocumentKind& kind, StockDocumentField& field)
 {
     field = StockDocumentField::None;
-    if (!may_save_document(kind_id(kind), is_new(doc)))
+    RecordsUsed used{{doc.warehouse_id}, {doc.account_id}};
+    if (is_warehouse_transfer(kind))
+        used.warehouses << doc.counterparty_id;
+    if (!may_save_document(kind_id(kind), is_new(doc), used))
         return false;
     if (doc.audit_on_save && !may_audit_documents(kind_id(kind)))
         return false;

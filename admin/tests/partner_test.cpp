@@ -57,10 +57,13 @@ protected:
         KorvelTest::SetUp();
         g_business_date = static_cast<double>(QDate(1899, 12, 30).daysTo(QDate(2026, 7, 5)));
         g_page_size = 500;
+        // The list's operator holds 单位信息, which its editor asks too.
+        g_operator_rights = QStringLiteral("#5181=1#");
         clear_window_registry();
     }
     void TearDown() override
     {
+        g_operator_rights.clear();
         list.reset();
         clear_window_registry();
         set_grid_preview_handler(nullptr);

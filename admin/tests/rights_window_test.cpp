@@ -164,7 +164,8 @@ TEST_F(RightsWindowTest, a_group_box_ticks_and_unticks_all_its_members)
     for (int i = 0; i < accounts->childCount(); ++i)
         EXPECT_EQ(accounts->child(i)->checkState(0), Qt::Checked);
 
-    // Loaded again, the tree shows what was saved.
+    // Loaded again (the last click dropped), the tree shows what was saved.
+    prompts->answers.push_back({false, QStringLiteral("No")});  // 内容已改变，是否保存？
     select_operator(w, QStringLiteral("1"));
     select_operator(w, id);
     EXPECT_EQ(w.node(QStringLiteral("2101"))->checkState(0), Qt::PartiallyChecked);
@@ -223,7 +224,7 @@ TEST_F(RightsWindowTest, new_staff_opens_the_staff_editor_by_name_behind_its_rig
     WindowRecorder recorder({QStringLiteral("StaffEditWindow")});
     RightsWindow w;
     g_operator_rights = QStringLiteral("#5111=1#");
-    w.add_staff();
+    w.add_staff();  // the staff editor's own right: 5101
     EXPECT_EQ(prompts->last_text(), QStringLiteral("您无权操作此模块！"));
     EXPECT_TRUE(recorder.opened.empty());
     g_operator_rights = QStringLiteral("#5101=1#");
@@ -233,6 +234,67 @@ TEST_F(RightsWindowTest, new_staff_opens_the_staff_editor_by_name_behind_its_rig
     EXPECT_EQ(recorder.opened[0].tag, QStringLiteral("新增"));
     EXPECT_TRUE(g_staff_edit_id.isEmpty());
     g_operator_rights.clear();
+}
+
+// Another computer deleted the operator, or took his login away, while his
+// rights were open: the save writes nothing and says so.
+TEST_F(RightsWindowTest, save_for_an_operator_gone_meanwhile_is_refused)
+{
+    const QString gone = add_person(QStringLiteral("张三"), QStringLiteral("真"), QStringLiteral("#5101=1#"));
+    const QString stopped = add_person(QStringLiteral("李四"), QStringLiteral("真"), QStringLiteral("#5101=1#"));
+    RightsWindow w;
+    Connection other;
+    ASSERT_TRUE(other.open(home_path(QStringLiteral("qz_data.wdb"))));
+    ASSERT_TRUE(other.execute(QStringLiteral("delete from ygsj where ID=?"), {gone}));
+    ASSERT_TRUE(other.execute(QStringLiteral("update ygsj set CZY='假' where ID=?"), {stopped}));
+    for (const QString& id : {gone, stopped}) {
+        if (id == stopped)
+            prompts->answers.push_back({false, QStringLiteral("No")});  // 张三's unsaved ticks, asked about: dropped
+        select_operator(w, id);
+        w.node(QStringLiteral("1171"))->setCheckState(0, Qt::Checked);
+        prompts->shown.clear();
+        EXPECT_FALSE(w.save_operator_rights());
+        EXPECT_EQ(prompts->texts(),
+                  QStringList{QStringLiteral("该操作员已不存在或已无登录系统的权力，权限没有保存！")});
+    }
+    EXPECT_EQ(query_text(QStringLiteral("select count(*) from ygsj where ID=?"), {gone}), QStringLiteral("0"));
+    EXPECT_EQ(query_text(QStringLiteral("select QX from ygsj where ID=?"), {stopped}), QStringLiteral("#5101=1#"));
+}
+
+// Unsaved ticks are asked about before they go: another row, Escape, closing.
+// Yes saves them, No drops them, Cancel stays with them.
+TEST_F(RightsWindowTest, unsaved_ticks_are_asked_about_before_they_are_dropped)
+{
+    const QString a = add_person(QStringLiteral("张三"), QStringLiteral("真"), QStringLiteral("#5101=1#"));
+    const QString b = add_person(QStringLiteral("李四"), QStringLiteral("真"), QStringLiteral("#5101=1#"));
+    RightsWindow w;
+    w.show();
+    select_operator(w, a);
+    w.node(QStringLiteral("1171"))->setCheckState(0, Qt::Checked);
+    const QString ask = QStringLiteral("内容已改变，是否保存？");
+
+    prompts->answers.push_back({});  // Cancel: the row and the ticks stay
+    select_operator(w, b);
+    EXPECT_EQ(prompts->last_text(), ask);
+    EXPECT_EQ(w.current_operator(), a);
+    EXPECT_TRUE(w.ticked_codes().contains(QStringLiteral("1171")));
+    prompts->answers.push_back({});
+    w.reject();  // Escape
+    EXPECT_TRUE(w.isVisible());
+
+    prompts->accept();  // Yes: saved for 张三, then 李四 shown
+    select_operator(w, b);
+    EXPECT_EQ(w.current_operator(), b);
+    EXPECT_TRUE(query_text(QStringLiteral("select QX from ygsj where ID=?"), {a}).contains(QStringLiteral("#1171=1#")));
+    EXPECT_FALSE(w.ticked_codes().contains(QStringLiteral("1171")));
+
+    w.node(QStringLiteral("1171"))->setCheckState(0, Qt::Checked);
+    prompts->answers.push_back({false, QStringLiteral("No")});  // dropped, the window closes
+    const int shown = static_cast<int>(prompts->shown.size());
+    w.close();
+    EXPECT_EQ(static_cast<int>(prompts->shown.size()), shown + 1);
+    EXPECT_FALSE(w.isVisible());
+    EXPECT_EQ(query_text(QStringLiteral("select QX from ygsj where ID=?"), {b}), QStringLiteral("#5101=1#"));
 }
 
 } // namespace

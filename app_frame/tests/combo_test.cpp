@@ -35,8 +35,9 @@ TEST_F(Combos, account_combo_offers_permitted_leaf_accounts_only)
     const qint64 refused = add_row(QStringLiteral("kjkm"), QStringLiteral("1002002"), QStringLiteral("建设银行"));
     add_row(QStringLiteral("kjkm"), QStringLiteral("6051"), QStringLiteral("收入类别"));
     // The refusal names this account only: the code of another account that
-    // merely contains it must not hide it.
-    g_operator_rights = QStringLiteral("#912%1=0#9912%2=0#").arg(refused).arg(3);
+    // merely contains it must not hide it. The family limited, the others are
+    // offered as ticked.
+    g_operator_rights = QStringLiteral("#9121=1#9122=1#9123=1#912%1=0#9912%2=0#").arg(refused).arg(3);
 
     QComboBox combo;
     const QString cash_and_bank = QStringLiteral("(BH like '1001%' or BH like '1002%') and XS <> '真'");

@@ -26,6 +26,20 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QSysInfo>
+#include <QTest>
+#include <QWindow>
+
+#include <sodium.h>
+
+// The window system's report of a press on a window's close box, as a platform
+// plugin makes it: queued with the other window-system events (Qt's platform
+// interface, which has no public header).
+class QWindowSystemInterface {
+public:
+    class AsynchronousDelivery;
+    template <typename Delivery>
+    static bool handleCloseEvent(QWindow* window);
+};
 
 #include <sqlite3.h>
 
@@ -85,7 +99,7 @@ protected:
 INSTANTIATE_TEST_SUITE_P(StoredAs, PasswordFormTest, ::testing::Values(true, false),
                          [](const auto& info) { return info.param ? "hash" : "clear_text"; });
 
-TEST_P(PasswordFormTest, name_with_blanks_logs_in_and_the_log_keeps_them)
+TEST_P(PasswordFormTest, name_with_blanks_logs_in_and_the_log_names_him_as_stored)
 {
     const QString id = add_operator(QStringLiteral("张三"), stored(QStringLiteral("abc")), QStringLiteral("真"),
                                     QStringLiteral("假"), QString(), QStringLiteral("#2=1#"));
@@ -99,8 +113,7 @@ TEST_P(PasswordFormTest, name_with_blanks_logs_in_and_the_log_keeps_them)
     EXPECT_EQ(g_operator_rights, QStringLiteral("#2=1#"));
     EXPECT_EQ(datetime_date(g_business_date), QDate(2026, 3, 5));
     EXPECT_EQ(read_ini(g_config_path, QStringLiteral("登录"), QStringLiteral("操作员")), QStringLiteral("张三"));
-    EXPECT_EQ(query_text(QStringLiteral("select SZ from czjl order by ID desc")),
-              QStringLiteral("操作员 < 张三\u3000> 登录系统"));
+    EXPECT_EQ(query_text(QStringLiteral("select SZ from czjl order by ID desc")), QStringLiteral("操作员 <张三> 登录系统"));
     ASSERT_NE(MainWindow::instance(), nullptr);
     EXPECT_FALSE(MainWindow::instance()->isVisible());  // shown by its own timer
     flush_deletes();
@@ -121,6 +134,79 @@ TEST_P(PasswordFormTest, a_window_closed_while_the_password_is_checked_logs_nobo
     EXPECT_TRUE(g_operator_name.isEmpty());
     EXPECT_EQ(MainWindow::instance(), nullptr);
     EXPECT_TRUE(prompts->texts().isEmpty()) << prompts->last_text().toStdString();
+}
+
+// The close box pressed while the password is checked, the login started by a
+// click and by Return in the password box: nobody is logged in, and the window
+// goes only once the handler that started the check has returned (clean under
+// valgrind or AddressSanitizer).
+TEST_F(LoginTest, the_close_box_pressed_while_the_password_is_checked_logs_nobody_in)
+{
+    // A hash that takes a while to check, so that the press comes meanwhile.
+    char hash[crypto_pwhash_STRBYTES];
+    ASSERT_EQ(crypto_pwhash_str(hash, "abc", 3, 3, 16u << 20), 0);
+    add_operator(QStringLiteral("张三"), QString::fromLatin1(hash));
+    for (const bool by_return : {false, true}) {
+        SCOPED_TRACE(by_return ? "Return" : "click");
+        QPointer<LoginWindow> w = open_login();
+        w->show();
+        w->operator_combo()->setEditText(QStringLiteral("张三"));
+        w->password_edit()->setText(QStringLiteral("abc"));
+        QMetaObject::invokeMethod(
+            w, [w] { QWindowSystemInterface::handleCloseEvent<QWindowSystemInterface::AsynchronousDelivery>(w->windowHandle()); },
+            Qt::QueuedConnection);
+        if (by_return)
+            QTest::keyClick(w->password_edit(), Qt::Key_Return);
+        else
+            QTest::mouseClick(w->findChild<QPushButton*>(QStringLiteral("按钮1")), Qt::LeftButton);
+        for (int i = 0; i < 3; ++i)
+            QCoreApplication::processEvents();
+        flush_deletes();
+        EXPECT_TRUE(w.isNull());
+        EXPECT_TRUE(g_operator_name.isEmpty());
+        EXPECT_EQ(MainWindow::instance(), nullptr);
+        EXPECT_TRUE(prompts->texts().isEmpty()) << prompts->last_text().toStdString();
+        if (!g_database.is_open())  // the window took the connection with it
+            ASSERT_TRUE(g_database.open(program_path(QStringLiteral("qz_data.wdb"))));
+        EXPECT_EQ(query_text(QStringLiteral("select count(*) from czjl where SZ like '%登录系统'")), QStringLiteral("0"));
+    }
+}
+
+// The name box takes any name the staff editor stores; the log row names the
+// operator as stored, whatever was typed around the name.
+TEST_F(LoginTest, a_long_name_logs_in_and_the_log_names_the_stored_name)
+{
+    const QString long_name(40, QChar(u'名'));
+    const QString id = add_operator(long_name, QStringLiteral("a"));
+    add_operator(QStringLiteral("张三"), QStringLiteral("a"));
+    const struct {
+        QString typed;
+        QString stored;
+    } cases[] = {
+        {long_name, long_name},
+        {QStringLiteral("\n张三\t"), QStringLiteral("张三")},
+        {QStringLiteral("\u2028张三\r\n"), QStringLiteral("张三")},
+        {QStringLiteral("\t") + long_name + QStringLiteral("\u3000"), long_name},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.typed.toStdString());
+        LoginWindow* w = LoginWindow::instance() ? LoginWindow::instance() : new LoginWindow;
+        w->connect_system_database();
+        w->operator_combo()->setEditText(c.typed);
+        EXPECT_EQ(w->operator_combo()->currentText(), c.typed);
+        w->password_edit()->setText(QStringLiteral("a"));
+        w->log_in_operator();
+        EXPECT_EQ(g_operator_name, c.stored);
+        EXPECT_EQ(query_text(QStringLiteral("select SZ from czjl order by ID desc")),
+                  QStringLiteral("操作员 <") + c.stored + QStringLiteral("> 登录系统"));
+        flush_deletes();
+        prompts->accept();  // 是否注销系统？
+        log_out_operator();
+        flush_deletes();
+    }
+    LoginWindow::instance()->connect_system_database();
+    EXPECT_EQ(query_text(QStringLiteral("select count(*) from czjl where SZ like '%登录系统'")), QStringLiteral("4"));
+    EXPECT_FALSE(id.isEmpty());
 }
 
 TEST_P(PasswordFormTest, password_with_trailing_blank_is_wrong)

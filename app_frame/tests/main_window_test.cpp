@@ -297,7 +297,8 @@ TEST_F(MainWindowTest, toolbar_buttons_run_their_codes_and_hide_the_last_two)
 
 TEST_F(MainWindowTest, balloon_and_rolling_menu_list_the_kinds_the_operator_may_create)
 {
-    g_operator_rights = QStringLiteral("#9133=0#");
+    // The kinds limited: those ticked, 接机登记 with its 新增 box, and 进货单.
+    g_operator_rights = QStringLiteral("#9131=1#913101=1#9132=1#9133=0#");
     open_main_window();
 
     window->run_main_toolbar_button(0);

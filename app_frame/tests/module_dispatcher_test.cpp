@@ -2,6 +2,7 @@
 #include "app_frame/module_dispatcher.h"
 #include "app_frame/module_registry.h"
 #include "app_frame/session.h"
+#include "app_frame/window_rights.h"
 #include "support/test_support.h"
 #include "support/window_recorder.h"
 
@@ -291,6 +292,62 @@ TEST_F(DispatcherTest, registry_opens_modal_windows_until_closed_and_leaves_mode
     EXPECT_EQ(modeless->windowType(), Qt::Dialog);
     EXPECT_TRUE(modeless->windowFlags() & Qt::WindowStaysOnTopHint);
     delete modeless.data();
+}
+
+} // namespace
+
+namespace {
+
+// The rights walk over the window-opening road: every window a button of
+// another window opens asks the rights its own menu road asks, whoever opens
+// it. Refused any one of them, nothing opens; with all of them it opens.
+TEST_F(DispatcherTest, every_window_a_button_opens_asks_the_rights_of_its_menu_road)
+{
+    const QStringList names = windows_opened_through_a_right();
+    WindowRecorder opened_windows(names);
+    g_repair_order_kind = QStringLiteral("wxsj");  // the caller display's hand-over
+    int walked = 0;
+    for (const QString& name : names) {
+        for (const QString& tag : {QStringLiteral("新增"), QStringLiteral("修改")}) {
+            for (const char* complaint_kind : {"35", "36"}) {
+                g_complaint_kind = QString::fromLatin1(complaint_kind);
+                const QStringList rights = window_opening_rights(name, tag);
+                SCOPED_TRACE((name + QLatin1Char(' ') + tag + QLatin1Char(' ') + g_complaint_kind).toStdString());
+                if (rights.isEmpty())
+                    continue;
+                QString all;
+                for (const QString& r : rights)
+                    all += QStringLiteral("#") + r + QStringLiteral("=1");
+                for (const QString& refused : rights) {
+                    opened_windows.opened.clear();
+                    prompts->shown.clear();
+                    g_operator_rights = QString(all).replace(QStringLiteral("#") + refused + QStringLiteral("=1"),
+                                                             QStringLiteral("#") + refused + QStringLiteral("=0"))
+                                        + QLatin1Char('#');
+                    EXPECT_FALSE(open_window(name, M::Modal, tag)) << refused.toStdString();
+                    EXPECT_TRUE(opened_windows.opened.empty()) << refused.toStdString();
+                    EXPECT_EQ(prompts->texts().size(), 1) << refused.toStdString();
+                }
+                opened_windows.opened.clear();
+                prompts->shown.clear();
+                g_operator_rights = all + QLatin1Char('#');
+                EXPECT_TRUE(open_window(name, M::Modal, tag));
+                EXPECT_EQ(opened_windows.opened.size(), 1u);
+                EXPECT_TRUE(prompts->shown.empty());
+                ++walked;
+            }
+        }
+    }
+    EXPECT_GE(walked, 20);
+    // A new repair order asks for its kind and the kind's 新增 box; a new
+    // complaint or rework record for the code of its menu entry.
+    g_complaint_kind = QStringLiteral("36");
+    EXPECT_EQ(window_opening_rights(QStringLiteral("RepairOrderWindow"), QStringLiteral("新增")),
+              (QStringList{QStringLiteral("9131"), QStringLiteral("913101")}));
+    EXPECT_EQ(window_opening_rights(QStringLiteral("ComplaintWindow"), QStringLiteral("新增")),
+              QStringList{QStringLiteral("2151")});
+    EXPECT_EQ(window_opening_rights(QStringLiteral("PartnerEditWindow"), QStringLiteral("修改")),
+              QStringList{QStringLiteral("5181")});
 }
 
 } // namespace

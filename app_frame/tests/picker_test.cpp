@@ -493,6 +493,12 @@ TEST_F(Picker, new_entry_opens_the_registered_editor_with_its_hand_over)
             opened << r.name + QLatin1Char(':') + r.tag + QLatin1Char(':') + g_subject_edit_id + g_appliance_edit_table;
             return nullptr;
         });
+    // The part and partner editors ask the rights of their menu roads (货品物料, 单位信息).
+    g_operator_rights = QStringLiteral("#5181=1#");
+    PickerDialog(QStringLiteral("pjsj")).toolbar_clicked(0);
+    EXPECT_TRUE(opened.isEmpty());
+    EXPECT_EQ(prompts->texts(), QStringList{QStringLiteral("您无权操作此模块！")});
+    g_operator_rights = QStringLiteral("#5171=1#5181=1#");
     PickerDialog(QStringLiteral("pjsj")).toolbar_clicked(0);
     PickerDialog(QStringLiteral("6402")).toolbar_clicked(0);
     PickerDialog(QStringLiteral("dqlb")).toolbar_clicked(0);

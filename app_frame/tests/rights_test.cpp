@@ -30,7 +30,7 @@ TEST_F(RightsTest, check_right_compares_whole_codes)
         {"1", "#1121=1#", false},
         {"1121", "#91121=1#", false},
         {"9111", "#99111=0#", true},             // nor does it refuse a family code
-        {"913", "#9131=0#", true},
+        {"913", "#9131=0#", false},              // the group is no member the text carries
         {"91", "", false},                       // shorter than a family prefix
         {"", "", false},
     };
@@ -38,6 +38,31 @@ TEST_F(RightsTest, check_right_compares_whole_codes)
         EXPECT_EQ(check_right(QString::fromUtf8(c.code), false, QString::fromUtf8(c.rights)), c.granted)
             << c.code << " against " << c.rights;
     EXPECT_TRUE(prompts->shown.empty());
+}
+
+// A family code the text does not carry (a warehouse, account or kind added
+// after the rights were saved) goes with the family: granted while the text
+// refuses nothing of it, refused once any member or the group is refused.
+TEST_F(RightsTest, family_code_not_carried_follows_the_family)
+{
+    const RightCase cases[] = {
+        {"9112", "#911=1#9111=1#", true},          // given the whole family
+        {"9112", "#911=1#9111=1#9113=0#", false},  // one member refused
+        {"9112", "#911=0#9111=1#", false},         // the group refused
+        {"9112", "#911=0#9112=1#", true},          // ticked since
+        {"9112", "#9112=0#", false},
+        {"91270", "#911=0#9111=0#", true},         // another family's refusal says nothing
+        {"91270", "#912=1#91283=0#", false},
+        {"9138", "#913=1#9131=1#913101=0#", false},  // kinds and their actions are one family
+        {"9179", "#917=1#9171=1#", true},
+        {"9179", "#9171=0#", false},
+        {"9145", "#91450=0#", false},              // a longer code of the family refused
+        {"9145", "#9=0#1=0#", true},
+        {"9112", "", true},                        // an empty text keeps all
+    };
+    for (const RightCase& c : cases)
+        EXPECT_EQ(check_right(QString::fromUtf8(c.code), false, QString::fromUtf8(c.rights)), c.granted)
+            << c.code << " against " << c.rights;
 }
 
 TEST_F(RightsTest, full_rights_text_grants_what_it_lists)

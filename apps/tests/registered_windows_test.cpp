@@ -5,6 +5,7 @@
 #include "app_frame/main_menu.h"
 #include "app_frame/module_dispatcher.h"
 #include "app_frame/module_registry.h"
+#include "app_frame/window_rights.h"
 #include "apps/korvel/register_windows.h"
 
 #include <gtest/gtest.h>
@@ -12,6 +13,7 @@
 #include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
+#include <QHash>
 #include <QRegularExpression>
 #include <QSet>
 #include <QStringList>
@@ -105,6 +107,55 @@ TEST_F(KorvelWindows, every_window_the_code_opens_by_name_is_registered)
     }
     EXPECT_GT(found, 50);
     EXPECT_TRUE(missing.isEmpty()) << missing.join(QStringLiteral(", ")).toStdString();
+}
+
+// The rights walk over the buttons: every window the code opens by name either
+// asks the rights of its own menu road on the window-opening road (whoever
+// opens it), or is one of the few below that have no menu road of their own.
+// A new window a button opens cannot slip past its right unnoticed.
+TEST_F(KorvelWindows, every_window_a_button_opens_asks_its_menu_right_or_has_none)
+{
+    // Window name and why it needs no right of its own.
+    static const QHash<QString, const char*> kNoRightOfItsOwn = {
+        {QStringLiteral("AccountLedgerWindow"), "a view inside the account list (5191)"},
+        {QStringLiteral("ApplianceModelEditWindow"), "the editor of the appliance window's pages (5222, 5131, 5161)"},
+        {QStringLiteral("AttendanceSettingsWindow"), "settings inside the clock-in window (3101)"},
+        {QStringLiteral("BatchDispatchWindow"), "its opener asks 21012 (备件材料)"},
+        {QStringLiteral("CallerDisplayWindow"), "its menu entry needs no right"},
+        {QStringLiteral("ColumnLayoutDialog"), "the column layout of the list it is opened from"},
+        {QStringLiteral("CustomerConflictDialog"), "a question of the repair order save"},
+        {QStringLiteral("DocumentKindWindow"), "the kind editor inside the settings (1121)"},
+        {QStringLiteral("MoveToDialog"), "a question of the list it is opened from"},
+        {QStringLiteral("OpeningBalanceEditWindow"), "inside the opening balances (5224)"},
+        {QStringLiteral("PrintTemplateWindow"), "its openers ask the kind's 打印 or 样式设计 box"},
+        {QStringLiteral("RemindersWindow"), "its menu entry needs no right"},
+        {QStringLiteral("RepairAssistantWindow"), "its menu entry needs no right"},
+        {QStringLiteral("StockDocumentWindow"), "it checks the right of its kind as it opens"},
+        {QStringLiteral("StockLedgerWindow"), "a view inside the stock lists (3141, 3151)"},
+        {QStringLiteral("SubjectEditWindow"), "the subject editor of the chart and the picker's 新增"},
+        {QStringLiteral("UpgradeWindow"), "its menu entry asks 1181"},
+    };
+    static const QRegularExpression opened(QStringLiteral("open_window\\(\\s*QStringLiteral\\(\"([^\"]+)\"\\)"));
+    const QStringList asked = windows_opened_through_a_right();
+    QStringList unchecked;
+    QDirIterator it(QStringLiteral(KORVEL_SOURCE_DIR), {QStringLiteral("*.cpp")}, QDir::Files,
+                    QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        const QString path = it.next();
+        if (path.contains(QLatin1String("/tests/")) || path.contains(QLatin1String("/build")))
+            continue;
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly)) << path.toStdString();
+        const QString text = QString::fromUtf8(file.readAll());
+        for (auto m = opened.globalMatch(text); m.hasNext();) {
+            const QString name = m.next().captured(1);
+            if (!asked.contains(name) && !kNoRightOfItsOwn.contains(name))
+                unchecked << name + QStringLiteral(" (") + QFileInfo(path).fileName() + QLatin1Char(')');
+        }
+    }
+    EXPECT_TRUE(unchecked.isEmpty()) << unchecked.join(QStringLiteral(", ")).toStdString();
+    for (const QString& name : asked)
+        EXPECT_TRUE(window_registered(name)) << name.toStdString();
 }
 
 } // namespace

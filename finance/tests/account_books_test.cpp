@@ -98,7 +98,17 @@ TEST_F(AccountBooks, ledger_hand_over_carries_account_range_and_opening)
 
 TEST_F(AccountBooks, accounts_refused_by_their_912_right)
 {
-    g_operator_rights = QStringLiteral("#912283=0#9121=1#91219=0#");
+    // The family limited, an account the text does not carry is refused too:
+    // the boxes the rights editor writes for every account, two of them unticked.
+    RecordSet rs;
+    ASSERT_TRUE(rs.open(QStringLiteral("select ID from kjkm")));
+    QString ticked = QStringLiteral("#");
+    while (rs.next())
+        ticked += QStringLiteral("912") + rs.text(0)
+                  + (rs.text(0) == QLatin1String("283") || rs.text(0) == QLatin1String("19") ? QStringLiteral("=0#")
+                                                                                            : QStringLiteral("=1#"));
+    rs.close();
+    g_operator_rights = ticked;
     EXPECT_EQ(refused_account_ids(), (QSet<QString>{QStringLiteral("283"), QStringLiteral("19")}));
 }
 

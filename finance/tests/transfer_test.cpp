@@ -73,8 +73,10 @@ TEST_F(Transfer, bad_lines_and_totals_are_refused_and_write_nothing)
         EXPECT_FALSE(save_transfer(v));
         EXPECT_EQ(prompts->texts(), QStringList{c.message});
     }
-    // A line account the operator may not use is refused with the rights box.
-    g_operator_rights = QStringLiteral("#912") + bank + QStringLiteral("=0#");
+    // A line account the operator may not use is refused with the rights box
+    // (the paying account and the other line ticked for him).
+    g_operator_rights = QStringLiteral("#912") + kCash + QStringLiteral("=1#912") + safe + QStringLiteral("=1#912") + bank
+                        + QStringLiteral("=0#");
     TransferVoucher refused = transfer_voucher();
     prompts->shown.clear();
     EXPECT_FALSE(save_transfer(refused));

@@ -28,6 +28,18 @@
 
 namespace {
 
+// The account boxes the rights editor writes for every account there is, the
+// refused one unticked (the family limited, an account not carried is refused).
+QString accounts_ticked_but(const QString& refused)
+{
+    RecordSet rs;
+    QString rights = QStringLiteral("#");
+    if (rs.open(QStringLiteral("select ID from kjkm")))
+        while (rs.next())
+            rights += QStringLiteral("912") + rs.text(0) + (rs.text(0) == refused ? QStringLiteral("=0#") : QStringLiteral("=1#"));
+    return rights;
+}
+
 QStringList tree_texts(const QTreeWidget* tree)
 {
     QStringList texts;
@@ -186,7 +198,7 @@ TEST_F(AccountList, lists_accounts_with_balances_and_leaves_out_groups_stopped_a
     const QString stopped = add_subject(QStringLiteral("1001002"), QStringLiteral("旧钱箱"), QStringLiteral("1"),
                                         QStringLiteral("真"));
     const QString refused = add_subject(QStringLiteral("1002001"), QStringLiteral("老板卡"), QStringLiteral("2"));
-    g_operator_rights = QStringLiteral("#912%1=0#").arg(refused);
+    g_operator_rights = accounts_ticked_but(refused);
 
     AccountListWindow window;
     window.show();
@@ -269,7 +281,7 @@ TEST_F(ChartOfAccounts, balance_delete_rules_and_refused_accounts)
     post(bank, -10, QStringLiteral("2026-03-02"));
     const QString closed = add_subject(QStringLiteral("1002002"), QStringLiteral("已销户"), QStringLiteral("2"),
                                        QStringLiteral("真"));
-    g_operator_rights = QStringLiteral("#912283=0#");
+    g_operator_rights = accounts_ticked_but(QStringLiteral("283"));
 
     ChartOfAccountsWindow window;
     window.show();

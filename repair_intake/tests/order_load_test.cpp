@@ -172,7 +172,10 @@ TEST_F(LoadOrder, refused_states_are_not_offered)
     QStringList ids;
     const QStringList all = permitted_order_states(&ids);
     ASSERT_GE(all.size(), 2);
+    // The first state refused, the others ticked.
     g_operator_rights = QStringLiteral("#917") + ids[0] + QStringLiteral("=0#");
+    for (const QString& id : ids.mid(1))
+        g_operator_rights += QStringLiteral("917") + id + QStringLiteral("=1#");
     EXPECT_EQ(permitted_order_states(), all.mid(1));
     QString refused;
     for (const QString& id : ids)

@@ -8,6 +8,7 @@
 #include "app_frame/picker_dialog.h"
 #include "app_frame/session.h"
 #include "documents/template_render.h"
+#include "repair_intake/repair_order_save.h"
 #include "repair_intake/repair_order_window.h"
 
 #include <QAction>
@@ -138,14 +139,14 @@ TEST_F(OrderWindow, refused_states_are_left_out_and_none_left_stops_the_save)
     RecordSet rs;
     ASSERT_TRUE(rs.open(QStringLiteral("select ID from ztk order by ID")));
     QString refused = kOrderFormRights;
-    QString first;
+    QString first_refused = kOrderFormRights;  // the others ticked
     while (rs.next()) {
-        if (first.isEmpty())
-            first = rs.text(0);
+        const bool first = first_refused == kOrderFormRights;
         refused += QStringLiteral("917") + rs.text(0) + QStringLiteral("=0#");
+        first_refused += QStringLiteral("917") + rs.text(0) + (first ? QStringLiteral("=0#") : QStringLiteral("=1#"));
     }
     rs.close();
-    g_operator_rights = kOrderFormRights + QStringLiteral("917") + first + QStringLiteral("=0#");
+    g_operator_rights = first_refused;
     EXPECT_EQ(open()->combo(QStringLiteral("工单状态组合框"))->currentText(), QStringLiteral("在修"));
 
     g_operator_rights = refused;
@@ -266,6 +267,121 @@ TEST_F(OrderWindow, previous_and_next_step_through_the_kind_and_report_the_ends)
     w->run_order_nav_toolbar(4);
     EXPECT_EQ(w->edit(QStringLiteral("客户名称编辑框1"))->text(), QStringLiteral("乙"));
     EXPECT_EQ(value("select BZ from wxsj where KHXM='甲'"), QStringLiteral("加急"));
+}
+
+// The form saves what its operator may save, whoever opened it: one who may
+// only add orders (913101, the kind's other boxes unticked) saves new ones but
+// no change to an order he stepped to.
+TEST_F(OrderWindow, an_operator_who_may_only_add_orders_saves_no_change_to_a_stored_one)
+{
+    exec("insert into wxsj (ID, KID, BH, RQ, KHXM, SH, HHZT) values (40, '1', 'WX40', '2026-03-01 09:00', '老主顾', '2', "
+         "'待修')");
+    const QString kind_boxes = QStringLiteral("9131=1#913101=1#913102=0#913103=0#913104=0#913105=0#913106=0#913107=0#");
+    g_operator_rights = kOrderFormRights + kind_boxes;
+    RepairOrderWindow* w = open();
+    take_in(w);
+    ASSERT_TRUE(save(w));  // a new order
+    const QString added = saved_id();
+    w->run_order_nav_toolbar(3);  // back to the stored order
+    ASSERT_EQ(w->edit(QStringLiteral("客户名称编辑框1"))->text(), QStringLiteral("老主顾"));
+    const QString before = dump();
+    type_text(w->edit(QStringLiteral("备注编辑框")), QStringLiteral("改过"));
+    EXPECT_FALSE(save(w));
+    EXPECT_EQ(prompts->last_text(), QStringLiteral("对不起，你无权修改单据！"));
+    EXPECT_EQ(dump(), before);
+    EXPECT_EQ(value("select count(*) from wxsj where KID='1' and ID>?", {added}), QStringLiteral("0"));
+}
+
+// An operator limited to his own orders (90010) steps through the orders that
+// name him among their repairmen only, and saves no change to another's.
+TEST_F(OrderWindow, an_operator_limited_to_his_own_orders_steps_and_saves_only_those)
+{
+    exec("insert into wxsj (ID, KID, BH, RQ, KHXM, SH, HHZT, WXYXM) values "
+         "(41, '1', 'WX41', '2026-03-01 09:00', '甲', '2', '待修', '张三'),"
+         "(42, '1', 'WX42', '2026-03-01 09:00', '乙', '2', '待修', '李四'),"
+         "(43, '1', 'WX43', '2026-03-01 09:00', '丙', '2', '待修', '王五 张三')");
+    g_operator_rights = kOrderFormRights + QStringLiteral("90010=1#");
+    RepairOrderWindow* w = open();
+    QStringList seen;
+    for (int i = 0; i < 3; ++i) {
+        w->run_order_nav_toolbar(3);
+        seen << w->edit(QStringLiteral("客户名称编辑框1"))->text();
+    }
+    EXPECT_EQ(seen, QStringList({QStringLiteral("丙"), QStringLiteral("甲"), QStringLiteral("甲")}));
+    EXPECT_EQ(prompts->last_text(), QStringLiteral("无记录了！"));
+
+    // Another's order reached otherwise (by its number) is not saved.
+    w->close();
+    RepairOrderWindow* other = open(QStringLiteral("修改"), QStringLiteral("42"));
+    const QString before = dump();
+    type_text(other->edit(QStringLiteral("备注编辑框")), QStringLiteral("改过"));
+    EXPECT_FALSE(save(other));
+    EXPECT_EQ(prompts->last_text(), QStringLiteral("对不起，你只能修改自己的单据！"));
+    EXPECT_EQ(dump(), before);
+    // His own is.
+    RepairOrderWindow* own = open(QStringLiteral("修改"), QStringLiteral("43"));
+    type_text(own->edit(QStringLiteral("备注编辑框")), QStringLiteral("改过"));
+    EXPECT_TRUE(save(own));
+    EXPECT_EQ(value("select BZ from wxsj where ID=43"), QStringLiteral("改过"));
+}
+
+// A warehouse or account added after the operator's rights were saved goes
+// with its family: offered while he was given the whole family, neither offered
+// nor accepted at save once the family was limited for him.
+TEST_F(OrderWindow, a_warehouse_and_an_account_added_later_go_with_the_operators_family)
+{
+    exec("insert into kfsj (ID, MC, XS) values (2, '门市仓', '')");
+    const auto ids_in = [](QComboBox* box) {
+        QStringList ids;
+        for (int i = 0; i < box->count(); ++i)
+            ids << box->itemData(i).toString();
+        return ids;
+    };
+    // The boxes the rights editor wrote for the records there were.
+    const QStringList accounts = ids_in(open()->combo(QStringLiteral("帐户组合框")));
+    ASSERT_GE(accounts.size(), 2);
+    QString whole = kOrderFormRights + QStringLiteral("911=1#9111=1#9112=1#912=1#");
+    for (const QString& id : accounts)
+        whole += QStringLiteral("912") + id + QStringLiteral("=1#");
+    QString limited = whole;
+    limited.replace(QStringLiteral("#9112=1#"), QStringLiteral("#9112=0#"));
+    limited.replace(QStringLiteral("#912") + accounts[0] + QStringLiteral("=1#"),
+                    QStringLiteral("#912") + accounts[0] + QStringLiteral("=0#"));
+
+    // Added since: 二楼仓 and a new bank account.
+    exec("insert into kfsj (ID, MC, XS) values (3, '二楼仓', '')");
+    exec("insert into kjkm (ID, BH, MC, XS) values (990, '1002990', '新开户行', '')");
+
+    g_operator_rights = whole;
+    RepairOrderWindow* w = open();
+    EXPECT_TRUE(ids_in(w->combo(QStringLiteral("库房组合框"))).contains(QStringLiteral("3")));
+    EXPECT_TRUE(ids_in(w->combo(QStringLiteral("帐户组合框"))).contains(QStringLiteral("990")));
+
+    g_operator_rights = limited;
+    w = open();
+    EXPECT_EQ(ids_in(w->combo(QStringLiteral("库房组合框"))), QStringList{kWarehouse});
+    EXPECT_FALSE(ids_in(w->combo(QStringLiteral("帐户组合框"))).contains(QStringLiteral("990")));
+    EXPECT_TRUE(ids_in(w->combo(QStringLiteral("帐户组合框"))).contains(accounts[1]));
+
+    // A form that holds them anyway is refused at save.
+    const QString before = dump();
+    const struct {
+        const char* column;
+        const char* id;
+        const char* message;
+    } cases[] = {{"KFID", "3", "对不起，你无权使用该仓库！"}, {"ZHID", "990", "对不起，你无权使用该帐户！"}};
+    for (const auto& c : cases) {
+        RepairOrderForm form = new_form();
+        form.set_field(c.column, QString::fromLatin1(c.id));
+        EXPECT_FALSE(save_repair_order(form)) << c.column;
+        EXPECT_EQ(prompts->last_text(), QString::fromUtf8(c.message));
+    }
+    EXPECT_EQ(dump(), before);
+    g_operator_rights = limited + QStringLiteral("9113=1#912990=1#");  // ticked for him since
+    RepairOrderForm form = new_form();
+    form.set_field("KFID", QStringLiteral("3"));
+    form.set_field("ZHID", QStringLiteral("990"));
+    EXPECT_TRUE(save_repair_order(form));
 }
 
 TEST_F(OrderWindow, stepping_from_a_warranty_order_leaves_only_the_next_customer_in_the_settlement_list)

@@ -528,7 +528,7 @@ TEST_F(TypingHelpers, second_toolbar_checks_then_opens_its_windows)
     RepairOrderWindow* saved = open_saved_order_of_customer();
     saved->run_second_toolbar(0);
     EXPECT_EQ(saved->balloon()->markup(), QStringLiteral("未完工单据不能回访！"));
-    g_operator_rights += QStringLiteral("2202=1#");
+    g_operator_rights += QStringLiteral("2202=1#2131=1#5181=1#");
     g_assistant_search.clear();
     saved->run_second_toolbar(5);
     ASSERT_EQ(opened.size(), 2);
@@ -550,4 +550,43 @@ TEST_F(TypingHelpers, second_toolbar_checks_then_opens_its_windows)
     EXPECT_TRUE(opened[3].startsWith(QStringLiteral("PartnerEditWindow|修改|")));
     EXPECT_EQ(g_partner_edit_id, QStringLiteral("40"));
     EXPECT_EQ(saved->edit(QStringLiteral("手机编辑框"))->text(), QStringLiteral("1500"));  // refilled afterwards
+}
+
+// 客户回访 and 客户编辑 ask what their menu roads ask (2131, 5181): refused,
+// neither window opens and nothing of the order or its customer is written.
+TEST_F(TypingHelpers, follow_up_and_customer_edit_need_their_menu_rights)
+{
+    // The two editors as they would save on opening.
+    register_window(QStringLiteral("FollowUpEditWindow"), [this](const WindowRequest& r) -> QWidget* {
+        opened << r.name;
+        exec("update wxsj set HFJG='已回访' where ID=30");
+        return nullptr;
+    });
+    register_window(QStringLiteral("PartnerEditWindow"), [this](const WindowRequest& r) -> QWidget* {
+        opened << r.name;
+        exec("update khsj set MC='改名' where ID=40");
+        return nullptr;
+    });
+    RepairOrderWindow* saved = open_saved_order_of_customer();
+    saved->edit(QStringLiteral("完工时间编辑框"))->setText(QStringLiteral("2026-03-02 10:00"));
+    saved->edit(QStringLiteral("客户名称编辑框1"))->setReadOnly(true);
+    saved->edit(QStringLiteral("电话编辑框"))->setEnabled(true);
+    saved->combo(QStringLiteral("保修组合框"))->setEnabled(true);
+    const QString rights = g_operator_rights;
+    for (const char* refused : {"2131=0#5181=0#", ""}) {
+        SCOPED_TRACE(refused);
+        g_operator_rights = rights + QString::fromUtf8(refused);
+        prompts->shown.clear();
+        saved->run_second_toolbar(0);
+        saved->run_second_toolbar(2);
+        EXPECT_TRUE(opened.isEmpty());
+        EXPECT_EQ(prompts->texts(), QStringList(2, QStringLiteral("您无权操作此模块！")));
+        EXPECT_EQ(value("select HFJG from wxsj where ID=30"), QString());
+        EXPECT_EQ(value("select MC from khsj where ID=40"), QStringLiteral("老主顾"));
+    }
+    g_operator_rights = rights + QStringLiteral("2131=1#5181=1#");
+    saved->run_second_toolbar(0);
+    saved->run_second_toolbar(2);
+    EXPECT_EQ(opened, QStringList({QStringLiteral("FollowUpEditWindow"), QStringLiteral("PartnerEditWindow")}));
+    EXPECT_EQ(value("select MC from khsj where ID=40"), QStringLiteral("改名"));
 }

@@ -136,6 +136,57 @@ TEST_F(CallerTest, partner_found_by_mobile_number_shows_card_and_history)
                                    QStringLiteral("PartnerEditWindow|新增|")}));
 }
 
+// The window's buttons ask what the menu roads to the windows they open ask;
+// refused, nothing opens and nothing is saved.
+TEST_F(CallerTest, buttons_ask_the_rights_of_the_windows_they_open)
+{
+    exec("insert into khsj (ID, BH, MC, GDDH) values (5, 'K5', '关羽', '5550005')");
+    const int partners = count("select count(*) from khsj");
+    // The partner editor as it would save on opening.
+    register_window(QStringLiteral("PartnerEditWindow"), [this](const WindowRequest& r) -> QWidget* {
+        opened << r.name;
+        exec("insert into khsj (BH, MC) values ('K9', '新单位')");
+        return nullptr;
+    });
+    register_window(QStringLiteral("ComplaintWindow"), [this](const WindowRequest& r) -> QWidget* {
+        opened << r.name;
+        return nullptr;
+    });
+    const auto refused = QStringLiteral("您无权操作此模块！");
+    const auto document_refused = QStringLiteral("无权操作此单据！");
+    const struct {
+        const char* rights;
+        void (CallerDisplayWindow::*button)();
+        QString message;
+    } cases[] = {
+        {"#2141=1#", &CallerDisplayWindow::new_partner, refused},  // 5181 missing
+        {"#5181=0#2141=1#", &CallerDisplayWindow::edit_partner, refused},
+        {"#5181=1#2141=1#9131=0#", &CallerDisplayWindow::start_repair_order, document_refused},
+        {"#5181=1#2141=1#9131=1#913101=0#", &CallerDisplayWindow::start_repair_order, document_refused},
+        {"#5181=1#2151=1#", &CallerDisplayWindow::start_complaint, refused},  // 2141 missing
+    };
+    auto w = open_with("5550005");
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.rights);
+        g_operator_rights = QString::fromUtf8(c.rights);
+        opened.clear();
+        prompts->shown.clear();
+        (w.get()->*c.button)();
+        EXPECT_TRUE(opened.isEmpty());
+        EXPECT_EQ(prompts->texts(), QStringList{c.message});
+    }
+    EXPECT_EQ(count("select count(*) from khsj"), partners);
+
+    // With the rights each opens its window.
+    g_operator_rights = QStringLiteral("#5181=1#2141=1#");
+    opened.clear();
+    w->new_partner();
+    w->start_repair_order();
+    w->start_complaint();
+    EXPECT_EQ(opened.size(), 3);
+    EXPECT_EQ(count("select count(*) from khsj"), partners + 1);
+}
+
 TEST_F(CallerTest, business_hands_the_selected_calls_number)
 {
     add_call("5550001", today);

@@ -14,7 +14,8 @@ void ComplaintTest::SetUp()
         return;
     g_operator_name = QStringLiteral("张三");
     g_operator_id = QStringLiteral("1");
-    g_operator_rights.clear();
+    // The complaint and rework records, and the partner editor the caller display opens.
+    g_operator_rights = QStringLiteral("#2141=1#2151=1#5181=1#");
     g_business_date = static_cast<double>(QDate(1899, 12, 30).daysTo(QDate(2026, 3, 5)));
     g_repair_order_id.clear();
     g_complaint_order_id.clear();

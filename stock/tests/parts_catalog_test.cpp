@@ -369,8 +369,10 @@ TEST_F(PartFormTest, a_vanished_part_is_not_shown_and_the_windows_open_by_name)
     register_stock_windows();
     for (const char* name : {"PartsCatalogWindow", "PartEditWindow", "WarehouseWindow"})
         EXPECT_TRUE(window_registered(QLatin1String(name))) << name;
-    // Opening the editor of a vanished part shows nothing.
+    // Opening the editor of a vanished part shows nothing (the editor asks 货品物料).
+    g_operator_rights = QStringLiteral("#5171=1#");
     EXPECT_TRUE(open_window(QStringLiteral("PartEditWindow"), WindowMode::Modal, QStringLiteral("修改")));
+    g_operator_rights.clear();
     EXPECT_TRUE(open_window(QStringLiteral("PartsCatalogWindow"), WindowMode::Modeless));
     ASSERT_NE(PartsCatalogWindow::instance(), nullptr);
     delete PartsCatalogWindow::instance();

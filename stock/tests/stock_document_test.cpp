@@ -605,7 +605,7 @@ TEST_F(StockDocumentTest, ticked_box_stores_audited_and_a_failing_audit_stores_n
 
 TEST_F(StockDocumentTest, ticked_box_needs_the_audit_right)
 {
-    g_operator_rights = QStringLiteral("#913204=0#");
+    g_operator_rights = QStringLiteral("#913201=1#913204=0#");
     StockDocument doc = purchase();
     doc.audit_on_save = true;
     EXPECT_FALSE(save_stock_document(doc));
@@ -997,7 +997,7 @@ TEST_F(StockWindowTest, document_commands)
     EXPECT_EQ(prompts->last_text(), QStringLiteral("选择报表名称！"));
 
     // 06 refused, 07 granted.
-    g_operator_rights = QStringLiteral("#913206=0#");
+    g_operator_rights = QStringLiteral("#913206=0#913207=1#");
     w->template_combo()->setCurrentIndex(0);
     designer_opened = false;
     EXPECT_FALSE(w->commands().preview_document_print());
