@@ -37,7 +37,19 @@ struct ShippedTable {
     QString sql;
     bool bookkeeping = false;
     std::vector<ShippedColumn> columns;
+    // The rows the schema itself gives a table of the program's own (a list
+    // its triggers join), each as SQL literals joined by ','.
+    QStringList rows;
 };
+
+// "quote(A) || ',' || quote(B) ...": a row of the table as SQL literals.
+QString row_literals_sql(const std::vector<ShippedColumn>& columns)
+{
+    QStringList parts;
+    for (const ShippedColumn& column : columns)
+        parts << QStringLiteral("quote(\"%1\")").arg(column.name);
+    return parts.join(QStringLiteral(" || ',' || "));
+}
 
 // An index, view or trigger.
 struct ShippedObject {
@@ -144,6 +156,10 @@ ShippedSchema read_schema(const std::vector<SchemaFile>& files)
             // cid, name, type, notnull, dflt_value, pk
             for (const QStringList& c : rows_of(db, QStringLiteral("PRAGMA table_info(\"%1\")").arg(quoted)))
                 table.columns.push_back({c[1], c[2], c[4], c[3] != QLatin1String("0"), c[5] != QLatin1String("0")});
+            if (table.bookkeeping)
+                for (const QStringList& row : rows_of(db, QStringLiteral("select %1 from \"%2\" order by 1")
+                                                              .arg(row_literals_sql(table.columns), quoted)))
+                    table.rows << row[0];
             schema.tables.push_back(table);
         }
         for (const QStringList& o : rows_of(db, QStringLiteral("select type, name, tbl_name, sql from sqlite_master "
@@ -335,7 +351,8 @@ std::vector<SchemaGap::Step> refill_steps(const SchemaGap& gap, const ShippedSch
     QSet<QString> refill;
     for (const SchemaGap::Step& step : gap.steps)
         if (step.sql.startsWith(QStringLiteral("CREATE TRIGGER"), Qt::CaseInsensitive)
-            || step.sql.startsWith(QStringLiteral("CREATE VIEW"), Qt::CaseInsensitive))
+            || step.sql.startsWith(QStringLiteral("CREATE VIEW"), Qt::CaseInsensitive)
+            || step.sql.startsWith(QStringLiteral("INSERT INTO"), Qt::CaseInsensitive))
             refill += kept_through(step.sql, schema);
     std::vector<SchemaGap::Step> steps;
     for (const auto& [table, fill] : kept_table_fills()) {
@@ -495,6 +512,23 @@ SchemaGap compare_with_shipped_schema(Connection& db)
         });
         if (created)
             gap.steps.push_back({table, fill});
+    }
+    // The rows the schema gives the program's own lists, as it gives them.
+    for (const ShippedTable& table : shipped_schema().tables) {
+        if (table.rows.isEmpty())
+            continue;
+        QStringList have;
+        if (db.table_exists(table.name)) {
+            RecordSet rs(db);
+            if (rs.open(QStringLiteral("select %1 from %2 order by 1").arg(row_literals_sql(table.columns), quoted_name(table.name))))
+                while (rs.next())
+                    have << rs.text(0);
+        }
+        if (have == table.rows)
+            continue;
+        gap.steps.push_back({table.name, QStringLiteral("DELETE FROM ") + quoted_name(table.name)});
+        gap.steps.push_back({table.name, QStringLiteral("INSERT INTO %1 VALUES (%2)")
+                                             .arg(quoted_name(table.name), table.rows.join(QStringLiteral("), (")))});
     }
     const bool earlier = stored.generation < kSchemaGeneration;
     for (SchemaGap::Step& step : refill_steps(gap, shipped_schema(), earlier))

@@ -854,7 +854,6 @@ QStringList check_posting_invariants()
     check_kept_tables(problems);
     check_named_records_exist(problems);
     check_staff_holdings(problems);
-    name_inherited_problems(problems);
 
     compare_rows(QStringLiteral("select PJID,KFID,Qty,JJSL from pjkc"),
                  {QStringLiteral("Qty"), QStringLiteral("JJSL")},
@@ -881,6 +880,7 @@ QStringList check_posting_invariants()
         if (!agrees(it.value(), 0))
             problems << QStringLiteral("%1: no row, postings say %2").arg(it.key(), plain_number_text(it.value()));
     problems.sort();
+    name_inherited_problems(problems);
     return problems;
 }
 

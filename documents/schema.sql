@@ -213,7 +213,12 @@ CREATE INDEX wxmx_PJID_odd ON wxmx(CAST(PJID AS REAL)) WHERE PJID <> CAST(CAST(P
 -- date columns, sales ('3'), sales returns ('34'), salaries ('39'), daily
 -- income ('7') and expense ('21') by RQ; the cost of repair orders, sales and
 -- sales returns.
-CREATE VIEW wxsj_rhz_lm (KID, LM, CB) AS VALUES ('1', 'RQ', 1), ('1', 'PGRQ', 1), ('1', 'WGRQ', 1),
+-- The upgrade gives a file these rows as they stand here. (A table, not a
+-- view: SQLite's quick_check leaves out its count of the file's pages once the
+-- schema holds a view.)
+CREATE TABLE IF NOT EXISTS wxsj_rhz_lm (KID TEXT NOT NULL, LM TEXT NOT NULL, CB INTEGER NOT NULL,
+  PRIMARY KEY (KID, LM)) WITHOUT ROWID;
+INSERT INTO wxsj_rhz_lm (KID, LM, CB) VALUES ('1', 'RQ', 1), ('1', 'PGRQ', 1), ('1', 'WGRQ', 1),
   ('1', 'FJRQ', 1), ('1', 'GJRQ', 1), ('3', 'RQ', 1), ('34', 'RQ', 1), ('39', 'RQ', 0), ('7', 'RQ', 0),
   ('21', 'RQ', 0);
 -- A document in (its sums and its lines' cost) or out (the same taken away).

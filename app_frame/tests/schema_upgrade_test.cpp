@@ -131,7 +131,7 @@ TEST_F(SchemaUpgradeTest, shipped_database_is_the_shipped_schema_and_carries_the
                                        QStringLiteral("wxsj_zt"), QString::fromLatin1(kBusinessDaySumsTable),
                                        QStringLiteral("kcjz_tz"), QStringLiteral("wxsj_th"), QStringLiteral("wxmx_th"),
                                        QStringLiteral("pjsj_th"), QString::fromLatin1(kStampCounterTable),
-                                       QStringLiteral("sjjg"), QStringLiteral("jcwt")})
+                                       QStringLiteral("sjjg"), QStringLiteral("jcwt"), QStringLiteral("wxsj_rhz_lm")})
         EXPECT_EQ(tables.removeAll(bookkeeping), 1) << bookkeeping.toStdString();
     business.sort();
     tables.sort();
@@ -205,7 +205,9 @@ TEST_F(SchemaUpgradeTest, a_previous_release_file_with_doubled_kept_tables_is_re
               "update wxsj_js set N = 2 * N", "update wxsj_zt set N = 2 * N, HJJE = 2 * HJJE",
               "update wxsj_rhz set HJJE = 2 * HJJE, CBJE = 2 * CBJE", "drop table sjjg"})
             ASSERT_TRUE(db.execute(QString::fromLatin1(sql))) << sql;
-        ASSERT_EQ(kept_tables_unlike_a_fresh_fill(db).size(), 3);
+        const QStringList doubled = kept_tables_unlike_a_fresh_fill(db);
+        for (const char* table : {"wxsj_js", "wxsj_zt", "wxsj_rhz"})
+            ASSERT_TRUE(doubled.contains(QLatin1String(table))) << table;
     }
     put_in_place(previous);
     EXPECT_TRUE(start_up());

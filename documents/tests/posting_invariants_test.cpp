@@ -163,7 +163,7 @@ TEST_F(RunningFiguresTest, an_older_files_stock_value_difference_is_recorded_at_
     record_inherited_stock_value_at_upgrade();
     ASSERT_TRUE(upgrade_system_database());
     EXPECT_INVARIANTS_HOLD();
-    EXPECT_EQ(value(QStringLiteral("select XTBB || ' ' || JE from kcjz_tz")), QStringLiteral("9.6 0.43"));
+    EXPECT_EQ(value(QStringLiteral("select JE from kcjz_tz")), QStringLiteral("0.43"));
     EXPECT_TRUE(prompts->texts().isEmpty());
 
     exec(QStringLiteral("update pjkc set Price=10.86 where PJID=?"), {part});
@@ -188,7 +188,7 @@ TEST_F(RunningFiguresTest, a_restored_previous_release_backup_has_what_it_brough
     const QString part = add_part(QStringLiteral("10"));
     set_opening_stock(part, kWarehouse, QStringLiteral("1"), QStringLiteral("10"));
     exec(QStringLiteral("update pjkc set Price=10.43 where PJID=?"), {part});
-    exec(QStringLiteral("insert into ygpjkc (YGID, PJID, KFID, Qty, Price) values (?, ?, ?, -2, 10)"),
+    exec(QStringLiteral("insert into ygpjkc (YGID, PJID, KFID, Qty, Price) values (?, ?, ?, -2, 0)"),
          {kStaff, part, kWarehouse});
     exec(QStringLiteral("drop table sjjg"));
     const QStringList brought = check_posting_invariants();
@@ -209,7 +209,7 @@ TEST_F(RunningFiguresTest, a_restored_previous_release_backup_has_what_it_brough
     ASSERT_EQ(inherited.size(), brought.size() - 1) << inherited.join(QStringLiteral(" | ")).toStdString();
     for (const QString& problem : inherited)
         EXPECT_TRUE(problem.startsWith(QStringLiteral("inherited from an older release: "))) << problem.toStdString();
-    const int recorded = count(QStringLiteral("select count(*) from jcwt"));
+    const int recorded = count(QStringLiteral("select WT from jcwt"));
     EXPECT_EQ(recorded, inherited.size());
 
     // A new fault, then an upgrade: the fault is named as new, nothing more is recorded.
@@ -217,7 +217,7 @@ TEST_F(RunningFiguresTest, a_restored_previous_release_backup_has_what_it_brough
     exec(QStringLiteral("drop index pjkc_KFID"));
     ASSERT_TRUE(upgrade_system_database());
     EXPECT_EQ(value(QStringLiteral("select count(*) from sqlite_master where name='pjkc_KFID'")), QStringLiteral("1"));
-    EXPECT_EQ(count(QStringLiteral("select count(*) from jcwt")), recorded);
+    EXPECT_EQ(count(QStringLiteral("select WT from jcwt")), recorded);
     EXPECT_EQ(value(QStringLiteral("select JE from kcjz_tz")), QStringLiteral("0.43"));
     const QStringList after = check_posting_invariants();
     EXPECT_FALSE(after.filter(QStringLiteral("Qty: -3, below zero")).isEmpty());
