@@ -324,10 +324,12 @@ void LoginWindow::log_in_operator()
     g_operator_name = operator_name;
     g_operator_id = id;
     g_operator_rights = rights;
-    // An old clear password is replaced by its hash once it has been accepted.
+    // An old clear password is replaced by its hash once it has been accepted,
+    // unless another computer changed it since it was read.
     if (check.needs_hash) {
         if (new_hash.isEmpty()
-            || !g_database.execute(QStringLiteral("update ygsj set MM=? where ID=?"), {new_hash, id}))
+            || !g_database.execute(QStringLiteral("update ygsj set MM=? where ID=? and coalesce(MM,'')=?"),
+                                   {new_hash, id, stored}))
             show_db_error(QStringLiteral("ygsj"), QStringLiteral("数据更新出错啦！"));
     }
     g_business_date = make_datetime(date_->date());

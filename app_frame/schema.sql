@@ -12,6 +12,12 @@ CREATE INDEX sysinfo_BH ON sysinfo(BH);
 -- triggers once every table exists (id_high_water.h). It is the program's own
 -- bookkeeping: an older database gets it (and the triggers) when it is upgraded.
 CREATE TABLE IF NOT EXISTS idgw (BM TEXT PRIMARY KEY, ZDID INTEGER NOT NULL DEFAULT 0);
+-- The schema generation that last brought the file up (SD) and the release
+-- that did (BB): a program of an earlier generation changes nothing of the
+-- schema of a file of a later one. JC 1 once what the file brought from
+-- earlier releases (what the posting checker calls inherited) is recorded,
+-- at the first start of a release that records it.
+CREATE TABLE IF NOT EXISTS sjjg (SD INTEGER NOT NULL, BB TEXT NOT NULL, JC INTEGER NOT NULL DEFAULT 0);
 CREATE TABLE czjl (ID INTEGER PRIMARY KEY, MC TEXT, SZ TEXT, RQ TEXT, DJID TEXT, BH TEXT);
 CREATE INDEX czjl_RQ ON czjl(RQ);
 CREATE INDEX czjl_DJID ON czjl(DJID);

@@ -37,7 +37,19 @@ struct ShippedTable {
     QString sql;
     bool bookkeeping = false;
     std::vector<ShippedColumn> columns;
+    // The rows the schema itself gives a table of the program's own (a list
+    // its triggers join), each as SQL literals joined by ','.
+    QStringList rows;
 };
+
+// "quote(A) || ',' || quote(B) ...": a row of the table as SQL literals.
+QString row_literals_sql(const std::vector<ShippedColumn>& columns)
+{
+    QStringList parts;
+    for (const ShippedColumn& column : columns)
+        parts << QStringLiteral("quote(\"%1\")").arg(column.name);
+    return parts.join(QStringLiteral(" || ',' || "));
+}
 
 // An index, view or trigger.
 struct ShippedObject {
@@ -144,6 +156,10 @@ ShippedSchema read_schema(const std::vector<SchemaFile>& files)
             // cid, name, type, notnull, dflt_value, pk
             for (const QStringList& c : rows_of(db, QStringLiteral("PRAGMA table_info(\"%1\")").arg(quoted)))
                 table.columns.push_back({c[1], c[2], c[4], c[3] != QLatin1String("0"), c[5] != QLatin1String("0")});
+            if (table.bookkeeping)
+                for (const QStringList& row : rows_of(db, QStringLiteral("select %1 from \"%2\" order by 1")
+                                                              .arg(row_literals_sql(table.columns), quoted)))
+                    table.rows << row[0];
             schema.tables.push_back(table);
         }
         for (const QStringList& o : rows_of(db, QStringLiteral("select type, name, tbl_name, sql from sqlite_master "
@@ -226,9 +242,10 @@ SchemaGap compare_with_schema(Connection& db, const ShippedSchema& schema)
             const auto have = of_type.constFind(object.name.toLower());
             if (have == of_type.constEnd()) {
                 gap.steps.push_back({object.table, object.sql});
-            } else if (object.type == QLatin1String("trigger") && *have != object.sql) {
-                // A trigger of an older program does what that program did.
-                gap.steps.push_back({object.table, QStringLiteral("DROP TRIGGER ") + quoted_name(object.name)});
+            } else if (object.type != QLatin1String("index") && *have != object.sql) {
+                // A trigger or view of an older program does what that program did.
+                gap.steps.push_back({object.table, QStringLiteral("DROP %1 ").arg(object.type.toUpper())
+                                                       + quoted_name(object.name)});
                 gap.steps.push_back({object.table, object.sql});
             }
         }
@@ -268,22 +285,88 @@ std::vector<SchemaGap::Step> missing_chart_subject_steps(Connection& db)
     return steps;
 }
 
-// A kept table whose triggers the upgrade replaces (an older program's kept
-// other documents, or kept them otherwise) is filled afresh from the rows once
-// the new triggers stand, unless the upgrade creates (and so fills) it.
-std::vector<SchemaGap::Step> refill_steps_for_replaced_triggers(const SchemaGap& gap)
+// The kept tables, each with the names by which a trigger keeps it: the quick
+// search's index is kept through its notes.
+std::vector<std::pair<QString, QStringList>> kept_table_names()
 {
+    std::vector<std::pair<QString, QStringList>> kept;
+    for (const auto& fill : kept_table_fills())
+        kept.push_back({fill.first, {fill.first}});
+    for (auto& [table, names] : kept)
+        if (table == QLatin1String(kQuickSearchIndexTable))
+            names << QString::fromLatin1(kQuickSearchPendingTable);
+    return kept;
+}
+
+bool names_word(const QString& sql, const QString& name)
+{
+    return QRegularExpression(QStringLiteral("\\b%1\\b").arg(QRegularExpression::escape(name)),
+                              QRegularExpression::CaseInsensitiveOption)
+        .match(sql)
+        .hasMatch();
+}
+
+// The kept tables a statement names.
+QSet<QString> kept_tables_named(const QString& sql)
+{
+    QSet<QString> kept;
+    for (const auto& [table, names] : kept_table_names())
+        for (const QString& name : names)
+            if (names_word(sql, name))
+                kept.insert(table);
+    return kept;
+}
+
+// The kept tables a trigger or view of the schema takes part in keeping: those
+// it names, and through a table of the program's own or a view it names that is
+// no kept table (the copy of a row about to be overwritten, the list of kinds
+// summed), those of every trigger of the schema that names that one too.
+QSet<QString> kept_through(const QString& sql, const ShippedSchema& schema)
+{
+    QSet<QString> kept = kept_tables_named(sql);
+    QStringList helpers;
+    for (const ShippedTable& table : schema.tables)
+        if (table.bookkeeping && kept_tables_named(table.name).isEmpty())
+            helpers << table.name;
+    for (const ShippedObject& object : schema.objects)
+        if (object.type == QLatin1String("view"))
+            helpers << object.name;
+    for (const QString& helper : helpers) {
+        if (!names_word(sql, helper))
+            continue;
+        for (const ShippedObject& object : schema.objects)
+            if (object.type == QLatin1String("trigger") && names_word(object.sql, helper))
+                kept += kept_tables_named(object.sql);
+    }
+    return kept;
+}
+
+// The kept tables filled afresh once the gap's statements have run: those a
+// trigger or view the upgrade puts back or replaces takes part in keeping
+// (what was written without it is mended), every one when the file comes from
+// an earlier generation; not those the upgrade creates (and so fills). The
+// stamp counters are only raised, the quick search rebuilt with its notes.
+std::vector<SchemaGap::Step> refill_steps(const SchemaGap& gap, const ShippedSchema& schema, bool every_table)
+{
+    QSet<QString> refill;
+    for (const SchemaGap::Step& step : gap.steps)
+        if (step.sql.startsWith(QStringLiteral("CREATE TRIGGER"), Qt::CaseInsensitive)
+            || step.sql.startsWith(QStringLiteral("CREATE VIEW"), Qt::CaseInsensitive)
+            || step.sql.startsWith(QStringLiteral("INSERT INTO"), Qt::CaseInsensitive))
+            refill += kept_through(step.sql, schema);
     std::vector<SchemaGap::Step> steps;
-    const QString table = QString::fromLatin1(kBusinessDaySumsTable);
-    const auto any_step = [&](const QString& prefix, const QString& of_table = QString()) {
-        return std::any_of(gap.steps.begin(), gap.steps.end(), [&](const SchemaGap::Step& step) {
-            return step.sql.startsWith(prefix, Qt::CaseInsensitive)
-                   && (of_table.isEmpty() || step.table.compare(of_table, Qt::CaseInsensitive) == 0);
+    for (const auto& [table, fill] : kept_table_fills()) {
+        const bool created = std::any_of(gap.steps.begin(), gap.steps.end(), [&](const SchemaGap::Step& step) {
+            return step.table.compare(table, Qt::CaseInsensitive) == 0
+                   && step.sql.startsWith(QStringLiteral("CREATE TABLE"), Qt::CaseInsensitive);
         });
-    };
-    if (any_step(QStringLiteral("DROP TRIGGER \"") + table) && !any_step(QStringLiteral("CREATE TABLE"), table)) {
-        steps.push_back({table, QStringLiteral("DELETE FROM ") + table});
-        steps.push_back({table, business_day_sums_fill_sql()});
+        if (created || (!every_table && !refill.contains(table)))
+            continue;
+        if (table != QLatin1String(kStampCounterTable))
+            steps.push_back({table, QStringLiteral("DELETE FROM ") + table});
+        if (table == QLatin1String(kQuickSearchIndexTable))
+            steps.push_back({table, QStringLiteral("DELETE FROM ") + QString::fromLatin1(kQuickSearchPendingTable)});
+        steps.push_back({table, fill});
     }
     return steps;
 }
@@ -322,6 +405,13 @@ bool write_schema_mark(Connection& db)
     return cookie >= 0 && db.execute(QStringLiteral("PRAGMA user_version = %1").arg(schema_mark(cookie)));
 }
 
+// How this release names itself to a file it brings up (plain ASCII: the
+// file's texts are GBK).
+QString this_release()
+{
+    return QString::fromLatin1(kProgramVersion);
+}
+
 } // namespace
 
 std::vector<std::pair<QString, QString>> kept_table_fills()
@@ -333,26 +423,57 @@ std::vector<std::pair<QString, QString>> kept_table_fills()
              QStringLiteral("INSERT INTO wxsj_zt (KID, HHZT, N, JCF, CLF, QTF, HJJE) SELECT KID, coalesce(HHZT, ''), "
                             "count(*), total(JCF), total(CLF), total(QTF), total(HJJE) FROM wxsj WHERE KID IS NOT NULL "
                             "GROUP BY 1, 2")},
-            {QString::fromLatin1(kBusinessDaySumsTable), business_day_sums_fill_sql()}};
+            {QString::fromLatin1(kBusinessDaySumsTable), business_day_sums_fill_sql()},
+            {QString::fromLatin1(kStampCounterTable), raise_stamp_counters_sql()}};
+}
+
+QString raise_stamp_counters_sql()
+{
+    return QStringLiteral(
+        "INSERT INTO xgbj_gw (BM, N) SELECT column1, column2 FROM (VALUES ('wxsj', (SELECT "
+        "coalesce(max(CAST(XGBJ AS INTEGER)), 0) FROM wxsj)), ('ts', (SELECT coalesce(max(CAST(XGBJ AS INTEGER)), 0) "
+        "FROM ts))) WHERE true ON CONFLICT (BM) DO UPDATE SET N = max(N, excluded.N)");
+}
+
+StoredGeneration stored_generation(Connection& db)
+{
+    StoredGeneration stored;
+    if (!db.table_exists(QStringLiteral("sjjg")))
+        return stored;
+    RecordSet rs(db);
+    if (rs.open(QStringLiteral("select SD, BB, JC from sjjg order by SD desc limit 1")) && rs.next()) {
+        stored.generation = static_cast<int>(rs.number(0));
+        stored.release = rs.text(1);
+        stored.inherited_recorded = rs.number(2) != 0;
+    }
+    return stored;
+}
+
+QString later_generation_message(const QString& release)
+{
+    return QStringLiteral("此数据库已由较新版本的程序（%1）升级，本程序不能使用它，请使用该版本或更新版本的程序！")
+        .arg(release);
 }
 
 QString business_day_sums_fill_sql()
 {
     // Each document's lines are costed once (the materialized h), then its sums
-    // go to the day of each date column it is kept by.
+    // go to the day of each date column it is kept by. The kinds, their date
+    // columns and whether their cost is kept come from the list the triggers
+    // join (wxsj_rhz_lm).
     return QStringLiteral(
         "WITH h AS MATERIALIZED (SELECT KID, RQ, PGRQ, WGRQ, FJRQ, GJRQ, CAST(HJJE AS REAL) AS HJJE, "
-        "CAST(QTF AS REAL) AS QTF, CASE WHEN KID IN ('1', '3', '34') THEN (SELECT total(CAST(m.SL AS REAL) * "
+        "CAST(QTF AS REAL) AS QTF, CASE WHEN KID IN (SELECT KID FROM wxsj_rhz_lm WHERE CB = 1) THEN "
+        "(SELECT total(CAST(m.SL AS REAL) * "
         "CASE WHEN CAST(m.CBDJ AS REAL) > 0.0000001 THEN CAST(m.CBDJ AS REAL) ELSE ifnull(CAST(p.JHJ AS REAL), 0) END) "
         "FROM wxmx m LEFT JOIN pjsj p ON p.ID = m.PJID WHERE m.DJID = CAST(s.ID AS TEXT) "
         "AND ifnull(m.ZT, '') <> CAST(X'B4FDD3C3' AS TEXT)) ELSE 0 END AS CBJE "
-        "FROM wxsj s WHERE KID IN ('1', '3', '34', '39', '7', '21')) "
+        "FROM wxsj s WHERE KID IN (SELECT KID FROM wxsj_rhz_lm)) "
         "INSERT INTO wxsj_rhz (KID, LM, RQ, HJJE, QTF, CBJE) "
         "SELECT KID, LM, CAST(substr(CAST(V AS BLOB), 1, 10) AS TEXT), total(HJJE), total(QTF), total(CBJE) "
-        "FROM (SELECT h.KID AS KID, c.column1 AS LM, CASE c.column1 WHEN 'RQ' THEN h.RQ WHEN 'PGRQ' THEN h.PGRQ "
+        "FROM (SELECT h.KID AS KID, c.LM AS LM, CASE c.LM WHEN 'RQ' THEN h.RQ WHEN 'PGRQ' THEN h.PGRQ "
         "WHEN 'WGRQ' THEN h.WGRQ WHEN 'FJRQ' THEN h.FJRQ ELSE h.GJRQ END AS V, h.HJJE AS HJJE, h.QTF AS QTF, "
-        "h.CBJE AS CBJE FROM h, (VALUES ('RQ'), ('PGRQ'), ('WGRQ'), ('FJRQ'), ('GJRQ')) c "
-        "WHERE h.KID = '1' OR c.column1 = 'RQ') WHERE typeof(V) || V > 'text' GROUP BY 1, 2, 3");
+        "h.CBJE AS CBJE FROM h JOIN wxsj_rhz_lm c ON c.KID = h.KID) WHERE typeof(V) || V > 'text' GROUP BY 1, 2, 3");
 }
 
 QStringList shipped_business_tables()
@@ -367,6 +488,13 @@ QStringList shipped_business_tables()
 SchemaGap compare_with_shipped_schema(Connection& db)
 {
     const int cookie = schema_cookie(db);
+    const StoredGeneration stored = stored_generation(db);
+    if (stored.generation > kSchemaGeneration) {
+        SchemaGap later;
+        later.schema_cookie = cookie;
+        later.later_release = QStringLiteral("%1，数据结构第%2代").arg(stored.release).arg(stored.generation);
+        return later;
+    }
     SchemaGap gap = compare_with_schema(db, shipped_schema());
     gap.schema_cookie = cookie;
     if (!gap.missing_business_tables.isEmpty())
@@ -385,10 +513,36 @@ SchemaGap compare_with_shipped_schema(Connection& db)
         if (created)
             gap.steps.push_back({table, fill});
     }
-    for (SchemaGap::Step& step : refill_steps_for_replaced_triggers(gap))
+    // The rows the schema gives the program's own lists, as it gives them.
+    for (const ShippedTable& table : shipped_schema().tables) {
+        if (table.rows.isEmpty())
+            continue;
+        QStringList have;
+        if (db.table_exists(table.name)) {
+            RecordSet rs(db);
+            if (rs.open(QStringLiteral("select %1 from %2 order by 1").arg(row_literals_sql(table.columns), quoted_name(table.name))))
+                while (rs.next())
+                    have << rs.text(0);
+        }
+        if (have == table.rows)
+            continue;
+        gap.steps.push_back({table.name, QStringLiteral("DELETE FROM ") + quoted_name(table.name)});
+        gap.steps.push_back({table.name, QStringLiteral("INSERT INTO %1 VALUES (%2)")
+                                             .arg(quoted_name(table.name), table.rows.join(QStringLiteral("), (")))});
+    }
+    const bool earlier = stored.generation < kSchemaGeneration;
+    for (SchemaGap::Step& step : refill_steps(gap, shipped_schema(), earlier))
         gap.steps.push_back(std::move(step));
     for (SchemaGap::Step& step : missing_chart_subject_steps(db))
         gap.steps.push_back(std::move(step));
+    if (earlier) {
+        const QString generation = QString::number(kSchemaGeneration);
+        const QString release = sql_text(this_release());
+        gap.steps.push_back({QStringLiteral("sjjg"), QStringLiteral("UPDATE sjjg SET SD = %1, BB = %2").arg(generation, release)});
+        gap.steps.push_back({QStringLiteral("sjjg"), QStringLiteral("INSERT INTO sjjg (SD, BB, JC) SELECT %1, %2, 0 "
+                                                                    "WHERE NOT EXISTS (SELECT 1 FROM sjjg)")
+                                                         .arg(generation, release)});
+    }
     return gap;
 }
 
@@ -413,6 +567,30 @@ void add_upgrade_recorder(UpgradeRecorder recorder)
     upgrade_recorders().push_back(std::move(recorder));
 }
 
+namespace {
+
+// The first start of this program on a file records what the file brought
+// (the recorders), once: the file then says so (sjjg.JC).
+bool record_inherited_once()
+{
+    if (upgrade_recorders().empty() || stored_generation(g_database).inherited_recorded)
+        return true;
+    if (!g_database.begin_transaction())
+        return show_db_error(QStringLiteral("sjjg"), QStringLiteral("数据更新出错啦！"));
+    for (const UpgradeRecorder& record : upgrade_recorders())
+        if (!record(g_database)) {
+            g_database.rollback_keeping_error();
+            return show_db_error(QStringLiteral("sjjg"), QStringLiteral("数据更新出错啦！"));
+        }
+    if (!g_database.execute(QStringLiteral("UPDATE sjjg SET JC = 1")) || !g_database.commit_transaction()) {
+        g_database.rollback_keeping_error();
+        return show_db_error(QStringLiteral("sjjg"), QStringLiteral("数据更新出错啦！"));
+    }
+    return true;
+}
+
+} // namespace
+
 bool upgrade_database_schema(Connection& db, const SchemaGap& gap, QString* failed_table)
 {
     const auto fail = [&](const QString& table) {
@@ -427,6 +605,12 @@ bool upgrade_database_schema(Connection& db, const SchemaGap& gap, QString* fail
             *failed_table = gap.missing_business_tables.first();
         return false;
     }
+    if (!gap.later_release.isEmpty()) {
+        db.set_error(later_generation_message(gap.later_release));
+        if (failed_table)
+            *failed_table = QStringLiteral("sjjg");
+        return false;
+    }
     if (!db.begin_transaction())
         return fail(QStringLiteral("xt"));
     // The steps bring up the schema that was compared, not one another process
@@ -438,9 +622,6 @@ bool upgrade_database_schema(Connection& db, const SchemaGap& gap, QString* fail
     // The index takes in the orders noted before the upgrade (by other programs).
     if (db.table_exists(QString::fromLatin1(kQuickSearchPendingTable)) && !sync_quick_search_index(db))
         return fail(QString::fromLatin1(kQuickSearchIndexTable));
-    for (const UpgradeRecorder& record : upgrade_recorders())
-        if (!record(db))
-            return fail(QStringLiteral("xt"));
     // The version row: the file now has this program's schema.
     if (!db.execute(QStringLiteral("update xt set XTBB=?"), {QString::fromLatin1(kProgramVersion)})
         || (as_compared && !write_schema_mark(db)) || !db.commit_transaction())
@@ -454,6 +635,10 @@ bool upgrade_database_file(const QString& path)
     if (!db.open(path))
         return false;
     const SchemaGap gap = compare_with_shipped_schema(db);
+    if (!gap.later_release.isEmpty()) {
+        show_message(later_generation_message(gap.later_release));
+        return false;
+    }
     return gap.up_to_date() || upgrade_database_schema(db, gap);
 }
 
@@ -493,18 +678,25 @@ bool upgrade_system_database(const std::function<void()>& before_work)
     // database, the search still finds them (it tests the noted orders).
     // A file whose schema this program found complete, unchanged since, needs
     // no comparison; the chart's coded subjects are rows, looked for each time.
-    if (schema_marked_current(g_database) && missing_chart_subject_steps(g_database).empty()) {
+    // A file a later generation brought up is left as it is: its triggers are
+    // not this program's to put back.
+    if (stored_generation(g_database).generation == kSchemaGeneration && schema_marked_current(g_database)
+        && missing_chart_subject_steps(g_database).empty()) {
         sync_quick_search_index(g_database);
-        return true;
+        return record_inherited_once();
     }
     const SchemaGap gap = compare_with_shipped_schema(g_database);
+    if (!gap.later_release.isEmpty()) {
+        show_message(later_generation_message(gap.later_release));
+        return false;
+    }
     if (!gap.missing_business_tables.isEmpty()) {
         show_message(QStringLiteral("连接数据库版本错误!"));
         return false;
     }
     if (gap.up_to_date()) {
         sync_quick_search_index(g_database);
-        return true;
+        return record_inherited_once();
     }
     if (before_work)
         before_work();
@@ -525,5 +717,5 @@ bool upgrade_system_database(const std::function<void()>& before_work)
     QString table;
     if (!upgrade_database_schema(g_database, gap, &table))
         return show_db_error(table, QStringLiteral("数据更新出错啦！"));
-    return true;
+    return record_inherited_once();
 }

@@ -39,6 +39,28 @@ QString business_day_sums_fill_sql();
 // lines), with the statement that fills each when it is new (or emptied).
 std::vector<std::pair<QString, QString>> kept_table_fills();
 
+// The change-stamp counters of wxsj and ts (the highest stamp each has given or
+// seen leave an ID), kept by their triggers; raise_stamp_counters_sql lifts
+// each to at least the highest stamp its table holds (never lowers it).
+inline constexpr const char* kStampCounterTable = "xgbj_gw";
+QString raise_stamp_counters_sql();
+
+// The schema generation of this program, recorded in the file (table sjjg)
+// by the upgrade that brings it up. A file of an earlier generation (or none
+// recorded) has every kept table filled afresh when it is brought up; a file of
+// a later one is not changed.
+inline constexpr int kSchemaGeneration = 1;
+// What a file records of the generation that last brought it up.
+struct StoredGeneration {
+    int generation = 0;  // 0: none recorded
+    QString release;     // the version text of the release that recorded it
+    bool inherited_recorded = false;
+};
+StoredGeneration stored_generation(Connection& db);
+// "此数据库已由较新版本的程序（<release>）升级，……": what a release tells of a file of
+// a later generation (release: its version text and generation).
+QString later_generation_message(const QString& release);
+
 // The business tables of the shipped schema: a database must hold every one.
 QStringList shipped_business_tables();
 
@@ -49,9 +71,12 @@ struct SchemaGap {
         QString sql;
     };
     QStringList missing_business_tables;
+    // Non-empty: the file was brought up by a program of a later schema
+    // generation (this release names it); nothing is to be changed.
+    QString later_release;
     // The statements that bring the database up, in the order they run.
     std::vector<Step> steps;
-    bool up_to_date() const { return missing_business_tables.isEmpty() && steps.empty(); }
+    bool up_to_date() const { return missing_business_tables.isEmpty() && later_release.isEmpty() && steps.empty(); }
     // The database's schema cookie (PRAGMA schema_version) when it was compared.
     int schema_cookie = -1;
 };
@@ -79,11 +104,13 @@ bool mark_schema_if_current(Connection& db);
 // with missing business tables is refused without a change.
 bool upgrade_database_schema(Connection& db, const SchemaGap& gap, QString* failed_table = nullptr);
 
-// A step a subsystem adds to every upgrade: it runs inside the upgrade's
-// transaction once the schema statements have run, before the version row
-// is written, on the connection being upgraded. It records what the older file
-// brought (the stock-value difference its audits left). False fails the
-// upgrade (the connection's last error says why).
+// A step a subsystem adds to the first start of this program on a file (an
+// older file brought up at the start, or a restored backup of one): it runs on
+// the system database, inside a transaction of its own, once the schema is
+// up, and records what the file brought from earlier releases (what the
+// posting checker then names as inherited). It runs once per file: the file
+// then records that it ran (sjjg.JC), and no later start or upgrade runs it
+// again. False fails the start (the connection's last error says why).
 using UpgradeRecorder = std::function<bool(Connection& db)>;
 void add_upgrade_recorder(UpgradeRecorder recorder);
 
@@ -93,9 +120,13 @@ bool upgrade_database_file(const QString& path);
 
 // Start-up: brings the open system database up to the shipped schema, after a
 // dated backup beside it (数据库升级前 + date and time). Nothing is written when
-// it is up to date. A file that carries the mark of its schema as it is
-// (schema_mark) is not compared again. Shows the message of a failure and returns false: the file
-// lacks a business table, the backup or the upgrade failed. before_work, when
+// it is up to date. A file of this generation that carries the mark of its
+// schema as it is (schema_mark) is not compared again. A trigger or view put
+// back or replaced has the kept tables it keeps filled afresh in the same
+// transaction; a file of an earlier generation has every one. Then, once per
+// file, the recorders (add_upgrade_recorder) run. Shows the message of a
+// failure and returns false: the file lacks a business table or is of a later
+// generation (later_generation_message), the backup or the upgrade failed. before_work, when
 // given, runs once it is known that the file needs the backup and upgrade (a
 // large file takes a while: the caller says so on screen).
 bool upgrade_system_database(const std::function<void()>& before_work = {});

@@ -773,6 +773,29 @@ void check_staff_holdings(QStringList& problems)
                         .arg(rs.text(0), rs.text(1), rs.text(2), plain_number_text(rs.number(3)));
 }
 
+// The faults the file brought from earlier releases, as recorded at the first
+// start of this program on it (jcwt), go last, each named as inherited.
+static void name_inherited_problems(QStringList& problems)
+{
+    if (problems.isEmpty() || !g_database.table_exists(QStringLiteral("jcwt")))
+        return;
+    QSet<QString> recorded;
+    RecordSet rs;
+    if (!query(rs, QStringLiteral("select WT from jcwt"), problems))
+        return;
+    while (rs.next())
+        recorded.insert(rs.text(0));
+    QStringList inherited;
+    for (auto it = problems.begin(); it != problems.end();)
+        if (recorded.contains(*it)) {
+            inherited << QStringLiteral("inherited from an older release: ") + *it;
+            it = problems.erase(it);
+        } else {
+            ++it;
+        }
+    problems << inherited;
+}
+
 double unexplained_stock_value_difference()
 {
     KindCache kinds;
@@ -786,21 +809,26 @@ void record_inherited_stock_value_at_upgrade()
     if (added)
         return;
     added = true;
+    // Runs once per file, at the first start of this program on it: the
+    // stock-value difference as an opening adjustment, then every fault the
+    // checker still finds, item by item, as inherited.
     add_upgrade_recorder([](Connection& db) {
-        // The rule reads the system database; a file upgraded apart (a backup
-        // being restored) is recorded at its first start.
-        if (&db != &g_database)
-            return true;
+        const QString when = QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd hh:mm"));
         const double difference = unexplained_stock_value_difference();
-        if (std::fabs(difference) <= 0.01)
-            return true;
-        RecordSet rs(db);
-        const QString from = rs.open(QStringLiteral("select XTBB from xt limit 1")) && rs.next() ? rs.text(0) : QString();
-        rs.close();
-        return db.execute(QStringLiteral("insert into kcjz_tz (XTBB, JE, RQ) values (?, ?, ?) "
-                                         "on conflict (XTBB) do update set JE = JE + excluded.JE"),
-                          {from, money_text(difference),
-                           QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd hh:mm"))});
+        if (std::fabs(difference) > 0.01) {
+            RecordSet rs(db);
+            const QString from =
+                rs.open(QStringLiteral("select XTBB from xt limit 1")) && rs.next() ? rs.text(0) : QString();
+            rs.close();
+            if (!db.execute(QStringLiteral("insert into kcjz_tz (XTBB, JE, RQ) values (?, ?, ?) "
+                                           "on conflict (XTBB) do update set JE = JE + excluded.JE"),
+                            {from, money_text(difference), when}))
+                return false;
+        }
+        for (const QString& problem : check_posting_invariants())
+            if (!db.execute(QStringLiteral("insert or ignore into jcwt (WT, RQ) values (?, ?)"), {problem, when}))
+                return false;
+        return true;
     });
 }
 
@@ -858,6 +886,7 @@ QStringList check_posting_invariants()
         if (!agrees(it.value(), 0))
             problems << QStringLiteral("%1: no row, postings say %2").arg(it.key(), plain_number_text(it.value()));
     problems.sort();
+    name_inherited_problems(problems);
     return problems;
 }
 

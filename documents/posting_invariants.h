@@ -48,17 +48,20 @@
 // a cent a document) and for the difference an older file brought, which the
 // upgrade records (record_inherited_stock_value_at_upgrade); nothing else.
 
-// One text per mismatch; empty when everything agrees.
+// One text per mismatch; empty when everything agrees. A mismatch the file
+// brought from an earlier release (recorded at the first start of this program
+// on it) comes last, as "inherited from an older release: " and its text.
 QStringList check_posting_invariants();
 
 // What the stock rows hold at cost beyond what the opening stock, the
 // stock-value account (less its rounding), the movements not booked yet and
 // the recorded inherited difference explain.
 double unexplained_stock_value_difference();
-// Adds to the schema upgrade (once per process) the step that records, as an
-// opening adjustment the checker allows for (table kcjz_tz), the stock-value
-// difference a database of the older program or of an earlier release brings
-// when the system database is brought up to this program's schema.
+// Adds to the first start of this program on a file (once per process) the
+// step that records what a database of the older program or of an earlier
+// release brings: as an opening adjustment the checker allows for (table
+// kcjz_tz), the stock-value difference; item by item (table jcwt), every other
+// mismatch the checker then finds, which it names as inherited from then on.
 void record_inherited_stock_value_at_upgrade();
 
 // Every running figure the postings keep, by a readable row name ("khsj ID=1

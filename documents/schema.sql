@@ -197,13 +197,12 @@ CREATE INDEX wxmx_GDID ON wxmx(GDID);
 -- cast(QTF as real) of the documents, and CBJE, the cost of their lines as the
 -- summary takes it: quantity times the line's own cost when above 1e-7, else
 -- its part's JHJ (lines '待用' left out; a line belongs to the document whose
--- ID reads as its DJID text). Repair orders ('1') are kept by all five date
--- columns, sales ('3'), sales returns ('34'), salaries ('39'), daily income
--- ('7') and expense ('21') by RQ; CBJE only for repair orders, sales and sales
--- returns. Only dates stored as text and not empty are kept:
+-- ID reads as its DJID text). The kinds kept, with their date columns and
+-- whether their lines' cost is kept, are listed once, in wxsj_rhz_lm: every
+-- trigger below and the fill join it, so that a kind added there is kept by
+-- all of them. Only dates stored as text and not empty are kept:
 -- typeof(date) || date > 'text'. The triggers are plain
--- SQL, so that any program may write these tables; they test kinds with "="
--- rather than "in (...)", which builds a table each time it runs.
+-- SQL, so that any program may write these tables.
 -- X'B4FDD3C3' is '待用' as the file stores its texts (GBK).
 CREATE TABLE IF NOT EXISTS wxsj_rhz (
   KID TEXT NOT NULL, LM TEXT NOT NULL, RQ TEXT NOT NULL, HJJE REAL NOT NULL, QTF REAL NOT NULL, CBJE REAL NOT NULL,
@@ -213,74 +212,86 @@ CREATE TABLE IF NOT EXISTS wxsj_rhz (
 -- reads as, for the triggers of pjsj (the others are found through
 -- wxmx_PJID_KFID).
 CREATE INDEX wxmx_PJID_odd ON wxmx(CAST(PJID AS REAL)) WHERE PJID <> CAST(CAST(PJID AS INTEGER) AS TEXT);
+-- The kinds the day sums keep (KID), each with the date columns it is kept by
+-- (LM) and CB 1 where its lines' cost is kept: repair orders ('1') by all five
+-- date columns, sales ('3'), sales returns ('34'), salaries ('39'), daily
+-- income ('7') and expense ('21') by RQ; the cost of repair orders, sales and
+-- sales returns.
+-- The upgrade gives a file these rows as they stand here. (A table, not a
+-- view: SQLite's quick_check leaves out its count of the file's pages once the
+-- schema holds a view.)
+CREATE TABLE IF NOT EXISTS wxsj_rhz_lm (KID TEXT NOT NULL, LM TEXT NOT NULL, CB INTEGER NOT NULL,
+  PRIMARY KEY (KID, LM)) WITHOUT ROWID;
+INSERT INTO wxsj_rhz_lm (KID, LM, CB) VALUES ('1', 'RQ', 1), ('1', 'PGRQ', 1), ('1', 'WGRQ', 1),
+  ('1', 'FJRQ', 1), ('1', 'GJRQ', 1), ('3', 'RQ', 1), ('34', 'RQ', 1), ('39', 'RQ', 0), ('7', 'RQ', 0),
+  ('21', 'RQ', 0);
 -- A document in (its sums and its lines' cost) or out (the same taken away).
-CREATE TRIGGER wxsj_rhz_insert AFTER INSERT ON wxsj WHEN (new.KID = '1' OR new.KID = '3' OR new.KID = '34' OR new.KID = '39' OR new.KID = '7' OR new.KID = '21') BEGIN
+CREATE TRIGGER wxsj_rhz_insert AFTER INSERT ON wxsj BEGIN
   INSERT INTO wxsj_rhz (KID, LM, RQ, HJJE, QTF, CBJE)
-    SELECT new.KID, c.column1, CAST(substr(CAST(CASE c.column1 WHEN 'RQ' THEN new.RQ WHEN 'PGRQ' THEN new.PGRQ WHEN 'WGRQ' THEN new.WGRQ
+    SELECT new.KID, c.LM, CAST(substr(CAST(CASE c.LM WHEN 'RQ' THEN new.RQ WHEN 'PGRQ' THEN new.PGRQ WHEN 'WGRQ' THEN new.WGRQ
           WHEN 'FJRQ' THEN new.FJRQ ELSE new.GJRQ END AS BLOB), 1, 10) AS TEXT),
       coalesce(CAST(new.HJJE AS REAL), 0), coalesce(CAST(new.QTF AS REAL), 0),
-      CASE WHEN new.KID = '1' OR new.KID = '3' OR new.KID = '34' THEN (SELECT total(CAST(m.SL AS REAL) * CASE WHEN CAST(m.CBDJ AS REAL) > 0.0000001
+      CASE WHEN c.CB = 1 THEN (SELECT total(CAST(m.SL AS REAL) * CASE WHEN CAST(m.CBDJ AS REAL) > 0.0000001
             THEN CAST(m.CBDJ AS REAL) ELSE ifnull(CAST(p.JHJ AS REAL), 0) END) FROM wxmx m LEFT JOIN pjsj p ON p.ID = m.PJID
           WHERE m.DJID = CAST(new.ID AS TEXT) AND ifnull(m.ZT, '') <> CAST(X'B4FDD3C3' AS TEXT)) ELSE 0 END
-      FROM (VALUES ('RQ'), ('PGRQ'), ('WGRQ'), ('FJRQ'), ('GJRQ')) c
-      WHERE (new.KID = '1' OR new.KID = '3' OR new.KID = '34' OR new.KID = '39' OR new.KID = '7' OR new.KID = '21') AND (new.KID = '1' OR c.column1 = 'RQ')
-        AND typeof(CASE c.column1 WHEN 'RQ' THEN new.RQ WHEN 'PGRQ' THEN new.PGRQ WHEN 'WGRQ' THEN new.WGRQ
+      FROM wxsj_rhz_lm c
+      WHERE c.KID = new.KID
+        AND typeof(CASE c.LM WHEN 'RQ' THEN new.RQ WHEN 'PGRQ' THEN new.PGRQ WHEN 'WGRQ' THEN new.WGRQ
           WHEN 'FJRQ' THEN new.FJRQ ELSE new.GJRQ END)
-          || CASE c.column1 WHEN 'RQ' THEN new.RQ WHEN 'PGRQ' THEN new.PGRQ WHEN 'WGRQ' THEN new.WGRQ
+          || CASE c.LM WHEN 'RQ' THEN new.RQ WHEN 'PGRQ' THEN new.PGRQ WHEN 'WGRQ' THEN new.WGRQ
           WHEN 'FJRQ' THEN new.FJRQ ELSE new.GJRQ END > 'text'
     ON CONFLICT (KID, LM, RQ) DO UPDATE SET HJJE = HJJE + excluded.HJJE, QTF = QTF + excluded.QTF,
       CBJE = CBJE + excluded.CBJE;
 END;
 CREATE TRIGGER wxsj_rhz_update AFTER UPDATE OF ID, KID, RQ, PGRQ, WGRQ, FJRQ, GJRQ, HJJE, QTF ON wxsj
-  WHEN ((old.KID = '1' OR old.KID = '3' OR old.KID = '34' OR old.KID = '39' OR old.KID = '7' OR old.KID = '21') OR (new.KID = '1' OR new.KID = '3' OR new.KID = '34' OR new.KID = '39' OR new.KID = '7' OR new.KID = '21'))
-    AND (old.ID IS NOT new.ID OR old.KID IS NOT new.KID OR old.RQ IS NOT new.RQ OR old.PGRQ IS NOT new.PGRQ
+  WHEN (old.ID IS NOT new.ID OR old.KID IS NOT new.KID OR old.RQ IS NOT new.RQ OR old.PGRQ IS NOT new.PGRQ
       OR old.WGRQ IS NOT new.WGRQ OR old.FJRQ IS NOT new.FJRQ OR old.GJRQ IS NOT new.GJRQ OR old.HJJE IS NOT new.HJJE
       OR old.QTF IS NOT new.QTF)
 BEGIN
   INSERT INTO wxsj_rhz (KID, LM, RQ, HJJE, QTF, CBJE)
-    SELECT old.KID, c.column1, CAST(substr(CAST(CASE c.column1 WHEN 'RQ' THEN old.RQ WHEN 'PGRQ' THEN old.PGRQ WHEN 'WGRQ' THEN old.WGRQ
+    SELECT old.KID, c.LM, CAST(substr(CAST(CASE c.LM WHEN 'RQ' THEN old.RQ WHEN 'PGRQ' THEN old.PGRQ WHEN 'WGRQ' THEN old.WGRQ
           WHEN 'FJRQ' THEN old.FJRQ ELSE old.GJRQ END AS BLOB), 1, 10) AS TEXT),
       -coalesce(CAST(old.HJJE AS REAL), 0), -coalesce(CAST(old.QTF AS REAL), 0),
-      CASE WHEN old.KID = '1' OR old.KID = '3' OR old.KID = '34' THEN -(SELECT total(CAST(m.SL AS REAL) * CASE WHEN CAST(m.CBDJ AS REAL) > 0.0000001
+      CASE WHEN c.CB = 1 THEN -(SELECT total(CAST(m.SL AS REAL) * CASE WHEN CAST(m.CBDJ AS REAL) > 0.0000001
             THEN CAST(m.CBDJ AS REAL) ELSE ifnull(CAST(p.JHJ AS REAL), 0) END) FROM wxmx m LEFT JOIN pjsj p ON p.ID = m.PJID
           WHERE m.DJID = CAST(old.ID AS TEXT) AND ifnull(m.ZT, '') <> CAST(X'B4FDD3C3' AS TEXT)) ELSE 0 END
-      FROM (VALUES ('RQ'), ('PGRQ'), ('WGRQ'), ('FJRQ'), ('GJRQ')) c
-      WHERE (old.KID = '1' OR old.KID = '3' OR old.KID = '34' OR old.KID = '39' OR old.KID = '7' OR old.KID = '21') AND (old.KID = '1' OR c.column1 = 'RQ')
-        AND typeof(CASE c.column1 WHEN 'RQ' THEN old.RQ WHEN 'PGRQ' THEN old.PGRQ WHEN 'WGRQ' THEN old.WGRQ
+      FROM wxsj_rhz_lm c
+      WHERE c.KID = old.KID
+        AND typeof(CASE c.LM WHEN 'RQ' THEN old.RQ WHEN 'PGRQ' THEN old.PGRQ WHEN 'WGRQ' THEN old.WGRQ
           WHEN 'FJRQ' THEN old.FJRQ ELSE old.GJRQ END)
-          || CASE c.column1 WHEN 'RQ' THEN old.RQ WHEN 'PGRQ' THEN old.PGRQ WHEN 'WGRQ' THEN old.WGRQ
+          || CASE c.LM WHEN 'RQ' THEN old.RQ WHEN 'PGRQ' THEN old.PGRQ WHEN 'WGRQ' THEN old.WGRQ
           WHEN 'FJRQ' THEN old.FJRQ ELSE old.GJRQ END > 'text'
     ON CONFLICT (KID, LM, RQ) DO UPDATE SET HJJE = HJJE + excluded.HJJE, QTF = QTF + excluded.QTF,
       CBJE = CBJE + excluded.CBJE;
   INSERT INTO wxsj_rhz (KID, LM, RQ, HJJE, QTF, CBJE)
-    SELECT new.KID, c.column1, CAST(substr(CAST(CASE c.column1 WHEN 'RQ' THEN new.RQ WHEN 'PGRQ' THEN new.PGRQ WHEN 'WGRQ' THEN new.WGRQ
+    SELECT new.KID, c.LM, CAST(substr(CAST(CASE c.LM WHEN 'RQ' THEN new.RQ WHEN 'PGRQ' THEN new.PGRQ WHEN 'WGRQ' THEN new.WGRQ
           WHEN 'FJRQ' THEN new.FJRQ ELSE new.GJRQ END AS BLOB), 1, 10) AS TEXT),
       coalesce(CAST(new.HJJE AS REAL), 0), coalesce(CAST(new.QTF AS REAL), 0),
-      CASE WHEN new.KID = '1' OR new.KID = '3' OR new.KID = '34' THEN (SELECT total(CAST(m.SL AS REAL) * CASE WHEN CAST(m.CBDJ AS REAL) > 0.0000001
+      CASE WHEN c.CB = 1 THEN (SELECT total(CAST(m.SL AS REAL) * CASE WHEN CAST(m.CBDJ AS REAL) > 0.0000001
             THEN CAST(m.CBDJ AS REAL) ELSE ifnull(CAST(p.JHJ AS REAL), 0) END) FROM wxmx m LEFT JOIN pjsj p ON p.ID = m.PJID
           WHERE m.DJID = CAST(new.ID AS TEXT) AND ifnull(m.ZT, '') <> CAST(X'B4FDD3C3' AS TEXT)) ELSE 0 END
-      FROM (VALUES ('RQ'), ('PGRQ'), ('WGRQ'), ('FJRQ'), ('GJRQ')) c
-      WHERE (new.KID = '1' OR new.KID = '3' OR new.KID = '34' OR new.KID = '39' OR new.KID = '7' OR new.KID = '21') AND (new.KID = '1' OR c.column1 = 'RQ')
-        AND typeof(CASE c.column1 WHEN 'RQ' THEN new.RQ WHEN 'PGRQ' THEN new.PGRQ WHEN 'WGRQ' THEN new.WGRQ
+      FROM wxsj_rhz_lm c
+      WHERE c.KID = new.KID
+        AND typeof(CASE c.LM WHEN 'RQ' THEN new.RQ WHEN 'PGRQ' THEN new.PGRQ WHEN 'WGRQ' THEN new.WGRQ
           WHEN 'FJRQ' THEN new.FJRQ ELSE new.GJRQ END)
-          || CASE c.column1 WHEN 'RQ' THEN new.RQ WHEN 'PGRQ' THEN new.PGRQ WHEN 'WGRQ' THEN new.WGRQ
+          || CASE c.LM WHEN 'RQ' THEN new.RQ WHEN 'PGRQ' THEN new.PGRQ WHEN 'WGRQ' THEN new.WGRQ
           WHEN 'FJRQ' THEN new.FJRQ ELSE new.GJRQ END > 'text'
     ON CONFLICT (KID, LM, RQ) DO UPDATE SET HJJE = HJJE + excluded.HJJE, QTF = QTF + excluded.QTF,
       CBJE = CBJE + excluded.CBJE;
 END;
-CREATE TRIGGER wxsj_rhz_delete AFTER DELETE ON wxsj WHEN (old.KID = '1' OR old.KID = '3' OR old.KID = '34' OR old.KID = '39' OR old.KID = '7' OR old.KID = '21') BEGIN
+CREATE TRIGGER wxsj_rhz_delete AFTER DELETE ON wxsj BEGIN
   INSERT INTO wxsj_rhz (KID, LM, RQ, HJJE, QTF, CBJE)
-    SELECT old.KID, c.column1, CAST(substr(CAST(CASE c.column1 WHEN 'RQ' THEN old.RQ WHEN 'PGRQ' THEN old.PGRQ WHEN 'WGRQ' THEN old.WGRQ
+    SELECT old.KID, c.LM, CAST(substr(CAST(CASE c.LM WHEN 'RQ' THEN old.RQ WHEN 'PGRQ' THEN old.PGRQ WHEN 'WGRQ' THEN old.WGRQ
           WHEN 'FJRQ' THEN old.FJRQ ELSE old.GJRQ END AS BLOB), 1, 10) AS TEXT),
       -coalesce(CAST(old.HJJE AS REAL), 0), -coalesce(CAST(old.QTF AS REAL), 0),
-      CASE WHEN old.KID = '1' OR old.KID = '3' OR old.KID = '34' THEN -(SELECT total(CAST(m.SL AS REAL) * CASE WHEN CAST(m.CBDJ AS REAL) > 0.0000001
+      CASE WHEN c.CB = 1 THEN -(SELECT total(CAST(m.SL AS REAL) * CASE WHEN CAST(m.CBDJ AS REAL) > 0.0000001
             THEN CAST(m.CBDJ AS REAL) ELSE ifnull(CAST(p.JHJ AS REAL), 0) END) FROM wxmx m LEFT JOIN pjsj p ON p.ID = m.PJID
           WHERE m.DJID = CAST(old.ID AS TEXT) AND ifnull(m.ZT, '') <> CAST(X'B4FDD3C3' AS TEXT)) ELSE 0 END
-      FROM (VALUES ('RQ'), ('PGRQ'), ('WGRQ'), ('FJRQ'), ('GJRQ')) c
-      WHERE (old.KID = '1' OR old.KID = '3' OR old.KID = '34' OR old.KID = '39' OR old.KID = '7' OR old.KID = '21') AND (old.KID = '1' OR c.column1 = 'RQ')
-        AND typeof(CASE c.column1 WHEN 'RQ' THEN old.RQ WHEN 'PGRQ' THEN old.PGRQ WHEN 'WGRQ' THEN old.WGRQ
+      FROM wxsj_rhz_lm c
+      WHERE c.KID = old.KID
+        AND typeof(CASE c.LM WHEN 'RQ' THEN old.RQ WHEN 'PGRQ' THEN old.PGRQ WHEN 'WGRQ' THEN old.WGRQ
           WHEN 'FJRQ' THEN old.FJRQ ELSE old.GJRQ END)
-          || CASE c.column1 WHEN 'RQ' THEN old.RQ WHEN 'PGRQ' THEN old.PGRQ WHEN 'WGRQ' THEN old.WGRQ
+          || CASE c.LM WHEN 'RQ' THEN old.RQ WHEN 'PGRQ' THEN old.PGRQ WHEN 'WGRQ' THEN old.WGRQ
           WHEN 'FJRQ' THEN old.FJRQ ELSE old.GJRQ END > 'text'
     ON CONFLICT (KID, LM, RQ) DO UPDATE SET HJJE = HJJE + excluded.HJJE, QTF = QTF + excluded.QTF,
       CBJE = CBJE + excluded.CBJE;
@@ -288,14 +299,14 @@ END;
 -- A line's cost in (to its document's days) or out.
 CREATE TRIGGER wxsj_rhz_wxmx_insert AFTER INSERT ON wxmx WHEN ifnull(new.ZT, '') <> CAST(X'B4FDD3C3' AS TEXT) BEGIN
   INSERT INTO wxsj_rhz (KID, LM, RQ, HJJE, QTF, CBJE)
-    SELECT s.KID, c.column1, CAST(substr(CAST(CASE c.column1 WHEN 'RQ' THEN s.RQ WHEN 'PGRQ' THEN s.PGRQ WHEN 'WGRQ' THEN s.WGRQ
+    SELECT s.KID, c.LM, CAST(substr(CAST(CASE c.LM WHEN 'RQ' THEN s.RQ WHEN 'PGRQ' THEN s.PGRQ WHEN 'WGRQ' THEN s.WGRQ
           WHEN 'FJRQ' THEN s.FJRQ ELSE s.GJRQ END AS BLOB), 1, 10) AS TEXT), 0, 0, coalesce(CAST(new.SL AS REAL) * CASE WHEN CAST(new.CBDJ AS REAL) > 0.0000001 THEN CAST(new.CBDJ AS REAL)
           ELSE ifnull((SELECT CAST(JHJ AS REAL) FROM pjsj WHERE ID = new.PJID), 0) END, 0)
-      FROM wxsj s, (VALUES ('RQ'), ('PGRQ'), ('WGRQ'), ('FJRQ'), ('GJRQ')) c
-      WHERE s.ID = new.DJID AND CAST(s.ID AS TEXT) = new.DJID AND (s.KID = '1' OR s.KID = '3' OR s.KID = '34') AND (s.KID = '1' OR c.column1 = 'RQ')
-        AND typeof(CASE c.column1 WHEN 'RQ' THEN s.RQ WHEN 'PGRQ' THEN s.PGRQ WHEN 'WGRQ' THEN s.WGRQ
+      FROM wxsj s, wxsj_rhz_lm c
+      WHERE s.ID = new.DJID AND CAST(s.ID AS TEXT) = new.DJID AND c.KID = s.KID AND c.CB = 1
+        AND typeof(CASE c.LM WHEN 'RQ' THEN s.RQ WHEN 'PGRQ' THEN s.PGRQ WHEN 'WGRQ' THEN s.WGRQ
           WHEN 'FJRQ' THEN s.FJRQ ELSE s.GJRQ END)
-          || CASE c.column1 WHEN 'RQ' THEN s.RQ WHEN 'PGRQ' THEN s.PGRQ WHEN 'WGRQ' THEN s.WGRQ
+          || CASE c.LM WHEN 'RQ' THEN s.RQ WHEN 'PGRQ' THEN s.PGRQ WHEN 'WGRQ' THEN s.WGRQ
           WHEN 'FJRQ' THEN s.FJRQ ELSE s.GJRQ END > 'text'
     ON CONFLICT (KID, LM, RQ) DO UPDATE SET CBJE = CBJE + excluded.CBJE;
 END;
@@ -304,94 +315,94 @@ CREATE TRIGGER wxsj_rhz_wxmx_update AFTER UPDATE OF DJID, SL, CBDJ, ZT, PJID ON 
     OR old.PJID IS NOT new.PJID
 BEGIN
   INSERT INTO wxsj_rhz (KID, LM, RQ, HJJE, QTF, CBJE)
-    SELECT s.KID, c.column1, CAST(substr(CAST(CASE c.column1 WHEN 'RQ' THEN s.RQ WHEN 'PGRQ' THEN s.PGRQ WHEN 'WGRQ' THEN s.WGRQ
+    SELECT s.KID, c.LM, CAST(substr(CAST(CASE c.LM WHEN 'RQ' THEN s.RQ WHEN 'PGRQ' THEN s.PGRQ WHEN 'WGRQ' THEN s.WGRQ
           WHEN 'FJRQ' THEN s.FJRQ ELSE s.GJRQ END AS BLOB), 1, 10) AS TEXT), 0, 0, -coalesce(CAST(old.SL AS REAL) * CASE WHEN CAST(old.CBDJ AS REAL) > 0.0000001 THEN CAST(old.CBDJ AS REAL)
           ELSE ifnull((SELECT CAST(JHJ AS REAL) FROM pjsj WHERE ID = old.PJID), 0) END, 0)
-      FROM wxsj s, (VALUES ('RQ'), ('PGRQ'), ('WGRQ'), ('FJRQ'), ('GJRQ')) c
-      WHERE ifnull(old.ZT, '') <> CAST(X'B4FDD3C3' AS TEXT) AND s.ID = old.DJID AND CAST(s.ID AS TEXT) = old.DJID AND (s.KID = '1' OR s.KID = '3' OR s.KID = '34') AND (s.KID = '1' OR c.column1 = 'RQ')
-        AND typeof(CASE c.column1 WHEN 'RQ' THEN s.RQ WHEN 'PGRQ' THEN s.PGRQ WHEN 'WGRQ' THEN s.WGRQ
+      FROM wxsj s, wxsj_rhz_lm c
+      WHERE ifnull(old.ZT, '') <> CAST(X'B4FDD3C3' AS TEXT) AND s.ID = old.DJID AND CAST(s.ID AS TEXT) = old.DJID AND c.KID = s.KID AND c.CB = 1
+        AND typeof(CASE c.LM WHEN 'RQ' THEN s.RQ WHEN 'PGRQ' THEN s.PGRQ WHEN 'WGRQ' THEN s.WGRQ
           WHEN 'FJRQ' THEN s.FJRQ ELSE s.GJRQ END)
-          || CASE c.column1 WHEN 'RQ' THEN s.RQ WHEN 'PGRQ' THEN s.PGRQ WHEN 'WGRQ' THEN s.WGRQ
+          || CASE c.LM WHEN 'RQ' THEN s.RQ WHEN 'PGRQ' THEN s.PGRQ WHEN 'WGRQ' THEN s.WGRQ
           WHEN 'FJRQ' THEN s.FJRQ ELSE s.GJRQ END > 'text'
     ON CONFLICT (KID, LM, RQ) DO UPDATE SET CBJE = CBJE + excluded.CBJE;
   INSERT INTO wxsj_rhz (KID, LM, RQ, HJJE, QTF, CBJE)
-    SELECT s.KID, c.column1, CAST(substr(CAST(CASE c.column1 WHEN 'RQ' THEN s.RQ WHEN 'PGRQ' THEN s.PGRQ WHEN 'WGRQ' THEN s.WGRQ
+    SELECT s.KID, c.LM, CAST(substr(CAST(CASE c.LM WHEN 'RQ' THEN s.RQ WHEN 'PGRQ' THEN s.PGRQ WHEN 'WGRQ' THEN s.WGRQ
           WHEN 'FJRQ' THEN s.FJRQ ELSE s.GJRQ END AS BLOB), 1, 10) AS TEXT), 0, 0, coalesce(CAST(new.SL AS REAL) * CASE WHEN CAST(new.CBDJ AS REAL) > 0.0000001 THEN CAST(new.CBDJ AS REAL)
           ELSE ifnull((SELECT CAST(JHJ AS REAL) FROM pjsj WHERE ID = new.PJID), 0) END, 0)
-      FROM wxsj s, (VALUES ('RQ'), ('PGRQ'), ('WGRQ'), ('FJRQ'), ('GJRQ')) c
-      WHERE ifnull(new.ZT, '') <> CAST(X'B4FDD3C3' AS TEXT) AND s.ID = new.DJID AND CAST(s.ID AS TEXT) = new.DJID AND (s.KID = '1' OR s.KID = '3' OR s.KID = '34') AND (s.KID = '1' OR c.column1 = 'RQ')
-        AND typeof(CASE c.column1 WHEN 'RQ' THEN s.RQ WHEN 'PGRQ' THEN s.PGRQ WHEN 'WGRQ' THEN s.WGRQ
+      FROM wxsj s, wxsj_rhz_lm c
+      WHERE ifnull(new.ZT, '') <> CAST(X'B4FDD3C3' AS TEXT) AND s.ID = new.DJID AND CAST(s.ID AS TEXT) = new.DJID AND c.KID = s.KID AND c.CB = 1
+        AND typeof(CASE c.LM WHEN 'RQ' THEN s.RQ WHEN 'PGRQ' THEN s.PGRQ WHEN 'WGRQ' THEN s.WGRQ
           WHEN 'FJRQ' THEN s.FJRQ ELSE s.GJRQ END)
-          || CASE c.column1 WHEN 'RQ' THEN s.RQ WHEN 'PGRQ' THEN s.PGRQ WHEN 'WGRQ' THEN s.WGRQ
+          || CASE c.LM WHEN 'RQ' THEN s.RQ WHEN 'PGRQ' THEN s.PGRQ WHEN 'WGRQ' THEN s.WGRQ
           WHEN 'FJRQ' THEN s.FJRQ ELSE s.GJRQ END > 'text'
     ON CONFLICT (KID, LM, RQ) DO UPDATE SET CBJE = CBJE + excluded.CBJE;
 END;
 CREATE TRIGGER wxsj_rhz_wxmx_delete AFTER DELETE ON wxmx WHEN ifnull(old.ZT, '') <> CAST(X'B4FDD3C3' AS TEXT) BEGIN
   INSERT INTO wxsj_rhz (KID, LM, RQ, HJJE, QTF, CBJE)
-    SELECT s.KID, c.column1, CAST(substr(CAST(CASE c.column1 WHEN 'RQ' THEN s.RQ WHEN 'PGRQ' THEN s.PGRQ WHEN 'WGRQ' THEN s.WGRQ
+    SELECT s.KID, c.LM, CAST(substr(CAST(CASE c.LM WHEN 'RQ' THEN s.RQ WHEN 'PGRQ' THEN s.PGRQ WHEN 'WGRQ' THEN s.WGRQ
           WHEN 'FJRQ' THEN s.FJRQ ELSE s.GJRQ END AS BLOB), 1, 10) AS TEXT), 0, 0, -coalesce(CAST(old.SL AS REAL) * CASE WHEN CAST(old.CBDJ AS REAL) > 0.0000001 THEN CAST(old.CBDJ AS REAL)
           ELSE ifnull((SELECT CAST(JHJ AS REAL) FROM pjsj WHERE ID = old.PJID), 0) END, 0)
-      FROM wxsj s, (VALUES ('RQ'), ('PGRQ'), ('WGRQ'), ('FJRQ'), ('GJRQ')) c
-      WHERE s.ID = old.DJID AND CAST(s.ID AS TEXT) = old.DJID AND (s.KID = '1' OR s.KID = '3' OR s.KID = '34') AND (s.KID = '1' OR c.column1 = 'RQ')
-        AND typeof(CASE c.column1 WHEN 'RQ' THEN s.RQ WHEN 'PGRQ' THEN s.PGRQ WHEN 'WGRQ' THEN s.WGRQ
+      FROM wxsj s, wxsj_rhz_lm c
+      WHERE s.ID = old.DJID AND CAST(s.ID AS TEXT) = old.DJID AND c.KID = s.KID AND c.CB = 1
+        AND typeof(CASE c.LM WHEN 'RQ' THEN s.RQ WHEN 'PGRQ' THEN s.PGRQ WHEN 'WGRQ' THEN s.WGRQ
           WHEN 'FJRQ' THEN s.FJRQ ELSE s.GJRQ END)
-          || CASE c.column1 WHEN 'RQ' THEN s.RQ WHEN 'PGRQ' THEN s.PGRQ WHEN 'WGRQ' THEN s.WGRQ
+          || CASE c.LM WHEN 'RQ' THEN s.RQ WHEN 'PGRQ' THEN s.PGRQ WHEN 'WGRQ' THEN s.WGRQ
           WHEN 'FJRQ' THEN s.FJRQ ELSE s.GJRQ END > 'text'
     ON CONFLICT (KID, LM, RQ) DO UPDATE SET CBJE = CBJE + excluded.CBJE;
 END;
 -- A part's JHJ in or out: the cost of the lines of the part that go by it.
 CREATE TRIGGER wxsj_rhz_pjsj_insert AFTER INSERT ON pjsj BEGIN
   INSERT INTO wxsj_rhz (KID, LM, RQ, HJJE, QTF, CBJE)
-    SELECT s.KID, c.column1, CAST(substr(CAST(CASE c.column1 WHEN 'RQ' THEN s.RQ WHEN 'PGRQ' THEN s.PGRQ WHEN 'WGRQ' THEN s.WGRQ
+    SELECT s.KID, c.LM, CAST(substr(CAST(CASE c.LM WHEN 'RQ' THEN s.RQ WHEN 'PGRQ' THEN s.PGRQ WHEN 'WGRQ' THEN s.WGRQ
           WHEN 'FJRQ' THEN s.FJRQ ELSE s.GJRQ END AS BLOB), 1, 10) AS TEXT), 0, 0, coalesce(CAST(m.SL AS REAL) * ifnull(CAST(new.JHJ AS REAL), 0), 0)
-      FROM wxmx m JOIN wxsj s ON s.ID = m.DJID AND CAST(s.ID AS TEXT) = m.DJID, (VALUES ('RQ'), ('PGRQ'), ('WGRQ'), ('FJRQ'), ('GJRQ')) c
+      FROM wxmx m JOIN wxsj s ON s.ID = m.DJID AND CAST(s.ID AS TEXT) = m.DJID, wxsj_rhz_lm c
       WHERE (m.PJID = CAST(new.ID AS TEXT) OR m.PJID <> CAST(CAST(m.PJID AS INTEGER) AS TEXT)
           AND CAST(m.PJID AS REAL) = CAST(new.ID AS REAL))
-        AND m.PJID = new.ID AND NOT coalesce(CAST(m.CBDJ AS REAL) > 0.0000001, 0) AND ifnull(m.ZT, '') <> CAST(X'B4FDD3C3' AS TEXT) AND (s.KID = '1' OR s.KID = '3' OR s.KID = '34') AND (s.KID = '1' OR c.column1 = 'RQ')
-        AND typeof(CASE c.column1 WHEN 'RQ' THEN s.RQ WHEN 'PGRQ' THEN s.PGRQ WHEN 'WGRQ' THEN s.WGRQ
+        AND m.PJID = new.ID AND NOT coalesce(CAST(m.CBDJ AS REAL) > 0.0000001, 0) AND ifnull(m.ZT, '') <> CAST(X'B4FDD3C3' AS TEXT) AND c.KID = s.KID AND c.CB = 1
+        AND typeof(CASE c.LM WHEN 'RQ' THEN s.RQ WHEN 'PGRQ' THEN s.PGRQ WHEN 'WGRQ' THEN s.WGRQ
           WHEN 'FJRQ' THEN s.FJRQ ELSE s.GJRQ END)
-          || CASE c.column1 WHEN 'RQ' THEN s.RQ WHEN 'PGRQ' THEN s.PGRQ WHEN 'WGRQ' THEN s.WGRQ
+          || CASE c.LM WHEN 'RQ' THEN s.RQ WHEN 'PGRQ' THEN s.PGRQ WHEN 'WGRQ' THEN s.WGRQ
           WHEN 'FJRQ' THEN s.FJRQ ELSE s.GJRQ END > 'text'
     ON CONFLICT (KID, LM, RQ) DO UPDATE SET CBJE = CBJE + excluded.CBJE;
 END;
 CREATE TRIGGER wxsj_rhz_pjsj_update AFTER UPDATE OF ID, JHJ ON pjsj WHEN old.ID IS NOT new.ID OR old.JHJ IS NOT new.JHJ
 BEGIN
   INSERT INTO wxsj_rhz (KID, LM, RQ, HJJE, QTF, CBJE)
-    SELECT s.KID, c.column1, CAST(substr(CAST(CASE c.column1 WHEN 'RQ' THEN s.RQ WHEN 'PGRQ' THEN s.PGRQ WHEN 'WGRQ' THEN s.WGRQ
+    SELECT s.KID, c.LM, CAST(substr(CAST(CASE c.LM WHEN 'RQ' THEN s.RQ WHEN 'PGRQ' THEN s.PGRQ WHEN 'WGRQ' THEN s.WGRQ
           WHEN 'FJRQ' THEN s.FJRQ ELSE s.GJRQ END AS BLOB), 1, 10) AS TEXT), 0, 0, -coalesce(CAST(m.SL AS REAL) * ifnull(CAST(old.JHJ AS REAL), 0), 0)
-      FROM wxmx m JOIN wxsj s ON s.ID = m.DJID AND CAST(s.ID AS TEXT) = m.DJID, (VALUES ('RQ'), ('PGRQ'), ('WGRQ'), ('FJRQ'), ('GJRQ')) c
+      FROM wxmx m JOIN wxsj s ON s.ID = m.DJID AND CAST(s.ID AS TEXT) = m.DJID, wxsj_rhz_lm c
       WHERE (m.PJID = CAST(old.ID AS TEXT) OR m.PJID <> CAST(CAST(m.PJID AS INTEGER) AS TEXT)
           AND CAST(m.PJID AS REAL) = CAST(old.ID AS REAL))
-        AND m.PJID = old.ID AND NOT coalesce(CAST(m.CBDJ AS REAL) > 0.0000001, 0) AND ifnull(m.ZT, '') <> CAST(X'B4FDD3C3' AS TEXT) AND (s.KID = '1' OR s.KID = '3' OR s.KID = '34') AND (s.KID = '1' OR c.column1 = 'RQ')
-        AND typeof(CASE c.column1 WHEN 'RQ' THEN s.RQ WHEN 'PGRQ' THEN s.PGRQ WHEN 'WGRQ' THEN s.WGRQ
+        AND m.PJID = old.ID AND NOT coalesce(CAST(m.CBDJ AS REAL) > 0.0000001, 0) AND ifnull(m.ZT, '') <> CAST(X'B4FDD3C3' AS TEXT) AND c.KID = s.KID AND c.CB = 1
+        AND typeof(CASE c.LM WHEN 'RQ' THEN s.RQ WHEN 'PGRQ' THEN s.PGRQ WHEN 'WGRQ' THEN s.WGRQ
           WHEN 'FJRQ' THEN s.FJRQ ELSE s.GJRQ END)
-          || CASE c.column1 WHEN 'RQ' THEN s.RQ WHEN 'PGRQ' THEN s.PGRQ WHEN 'WGRQ' THEN s.WGRQ
+          || CASE c.LM WHEN 'RQ' THEN s.RQ WHEN 'PGRQ' THEN s.PGRQ WHEN 'WGRQ' THEN s.WGRQ
           WHEN 'FJRQ' THEN s.FJRQ ELSE s.GJRQ END > 'text'
     ON CONFLICT (KID, LM, RQ) DO UPDATE SET CBJE = CBJE + excluded.CBJE;
   INSERT INTO wxsj_rhz (KID, LM, RQ, HJJE, QTF, CBJE)
-    SELECT s.KID, c.column1, CAST(substr(CAST(CASE c.column1 WHEN 'RQ' THEN s.RQ WHEN 'PGRQ' THEN s.PGRQ WHEN 'WGRQ' THEN s.WGRQ
+    SELECT s.KID, c.LM, CAST(substr(CAST(CASE c.LM WHEN 'RQ' THEN s.RQ WHEN 'PGRQ' THEN s.PGRQ WHEN 'WGRQ' THEN s.WGRQ
           WHEN 'FJRQ' THEN s.FJRQ ELSE s.GJRQ END AS BLOB), 1, 10) AS TEXT), 0, 0, coalesce(CAST(m.SL AS REAL) * ifnull(CAST(new.JHJ AS REAL), 0), 0)
-      FROM wxmx m JOIN wxsj s ON s.ID = m.DJID AND CAST(s.ID AS TEXT) = m.DJID, (VALUES ('RQ'), ('PGRQ'), ('WGRQ'), ('FJRQ'), ('GJRQ')) c
+      FROM wxmx m JOIN wxsj s ON s.ID = m.DJID AND CAST(s.ID AS TEXT) = m.DJID, wxsj_rhz_lm c
       WHERE (m.PJID = CAST(new.ID AS TEXT) OR m.PJID <> CAST(CAST(m.PJID AS INTEGER) AS TEXT)
           AND CAST(m.PJID AS REAL) = CAST(new.ID AS REAL))
-        AND m.PJID = new.ID AND NOT coalesce(CAST(m.CBDJ AS REAL) > 0.0000001, 0) AND ifnull(m.ZT, '') <> CAST(X'B4FDD3C3' AS TEXT) AND (s.KID = '1' OR s.KID = '3' OR s.KID = '34') AND (s.KID = '1' OR c.column1 = 'RQ')
-        AND typeof(CASE c.column1 WHEN 'RQ' THEN s.RQ WHEN 'PGRQ' THEN s.PGRQ WHEN 'WGRQ' THEN s.WGRQ
+        AND m.PJID = new.ID AND NOT coalesce(CAST(m.CBDJ AS REAL) > 0.0000001, 0) AND ifnull(m.ZT, '') <> CAST(X'B4FDD3C3' AS TEXT) AND c.KID = s.KID AND c.CB = 1
+        AND typeof(CASE c.LM WHEN 'RQ' THEN s.RQ WHEN 'PGRQ' THEN s.PGRQ WHEN 'WGRQ' THEN s.WGRQ
           WHEN 'FJRQ' THEN s.FJRQ ELSE s.GJRQ END)
-          || CASE c.column1 WHEN 'RQ' THEN s.RQ WHEN 'PGRQ' THEN s.PGRQ WHEN 'WGRQ' THEN s.WGRQ
+          || CASE c.LM WHEN 'RQ' THEN s.RQ WHEN 'PGRQ' THEN s.PGRQ WHEN 'WGRQ' THEN s.WGRQ
           WHEN 'FJRQ' THEN s.FJRQ ELSE s.GJRQ END > 'text'
     ON CONFLICT (KID, LM, RQ) DO UPDATE SET CBJE = CBJE + excluded.CBJE;
 END;
 CREATE TRIGGER wxsj_rhz_pjsj_delete AFTER DELETE ON pjsj BEGIN
   INSERT INTO wxsj_rhz (KID, LM, RQ, HJJE, QTF, CBJE)
-    SELECT s.KID, c.column1, CAST(substr(CAST(CASE c.column1 WHEN 'RQ' THEN s.RQ WHEN 'PGRQ' THEN s.PGRQ WHEN 'WGRQ' THEN s.WGRQ
+    SELECT s.KID, c.LM, CAST(substr(CAST(CASE c.LM WHEN 'RQ' THEN s.RQ WHEN 'PGRQ' THEN s.PGRQ WHEN 'WGRQ' THEN s.WGRQ
           WHEN 'FJRQ' THEN s.FJRQ ELSE s.GJRQ END AS BLOB), 1, 10) AS TEXT), 0, 0, -coalesce(CAST(m.SL AS REAL) * ifnull(CAST(old.JHJ AS REAL), 0), 0)
-      FROM wxmx m JOIN wxsj s ON s.ID = m.DJID AND CAST(s.ID AS TEXT) = m.DJID, (VALUES ('RQ'), ('PGRQ'), ('WGRQ'), ('FJRQ'), ('GJRQ')) c
+      FROM wxmx m JOIN wxsj s ON s.ID = m.DJID AND CAST(s.ID AS TEXT) = m.DJID, wxsj_rhz_lm c
       WHERE (m.PJID = CAST(old.ID AS TEXT) OR m.PJID <> CAST(CAST(m.PJID AS INTEGER) AS TEXT)
           AND CAST(m.PJID AS REAL) = CAST(old.ID AS REAL))
-        AND m.PJID = old.ID AND NOT coalesce(CAST(m.CBDJ AS REAL) > 0.0000001, 0) AND ifnull(m.ZT, '') <> CAST(X'B4FDD3C3' AS TEXT) AND (s.KID = '1' OR s.KID = '3' OR s.KID = '34') AND (s.KID = '1' OR c.column1 = 'RQ')
-        AND typeof(CASE c.column1 WHEN 'RQ' THEN s.RQ WHEN 'PGRQ' THEN s.PGRQ WHEN 'WGRQ' THEN s.WGRQ
+        AND m.PJID = old.ID AND NOT coalesce(CAST(m.CBDJ AS REAL) > 0.0000001, 0) AND ifnull(m.ZT, '') <> CAST(X'B4FDD3C3' AS TEXT) AND c.KID = s.KID AND c.CB = 1
+        AND typeof(CASE c.LM WHEN 'RQ' THEN s.RQ WHEN 'PGRQ' THEN s.PGRQ WHEN 'WGRQ' THEN s.WGRQ
           WHEN 'FJRQ' THEN s.FJRQ ELSE s.GJRQ END)
-          || CASE c.column1 WHEN 'RQ' THEN s.RQ WHEN 'PGRQ' THEN s.PGRQ WHEN 'WGRQ' THEN s.WGRQ
+          || CASE c.LM WHEN 'RQ' THEN s.RQ WHEN 'PGRQ' THEN s.PGRQ WHEN 'WGRQ' THEN s.WGRQ
           WHEN 'FJRQ' THEN s.FJRQ ELSE s.GJRQ END > 'text'
     ON CONFLICT (KID, LM, RQ) DO UPDATE SET CBJE = CBJE + excluded.CBJE;
 END;
@@ -425,17 +436,17 @@ CREATE TRIGGER wxsj_th_insert AFTER INSERT ON wxsj WHEN EXISTS (SELECT 1 FROM wx
     ON CONFLICT (KID, HHZT) DO UPDATE SET N = N + excluded.N, JCF = JCF + excluded.JCF, CLF = CLF + excluded.CLF,
       QTF = QTF + excluded.QTF, HJJE = HJJE + excluded.HJJE;
   INSERT INTO wxsj_rhz (KID, LM, RQ, HJJE, QTF, CBJE)
-    SELECT t.KID, c.column1, CAST(substr(CAST(CASE c.column1 WHEN 'RQ' THEN t.RQ WHEN 'PGRQ' THEN t.PGRQ WHEN 'WGRQ' THEN t.WGRQ
+    SELECT t.KID, c.LM, CAST(substr(CAST(CASE c.LM WHEN 'RQ' THEN t.RQ WHEN 'PGRQ' THEN t.PGRQ WHEN 'WGRQ' THEN t.WGRQ
           WHEN 'FJRQ' THEN t.FJRQ ELSE t.GJRQ END AS BLOB), 1, 10) AS TEXT),
       -coalesce(CAST(t.HJJE AS REAL), 0), -coalesce(CAST(t.QTF AS REAL), 0),
-      CASE WHEN t.KID = '1' OR t.KID = '3' THEN -(SELECT total(CAST(m.SL AS REAL) * CASE WHEN CAST(m.CBDJ AS REAL) > 0.0000001
+      CASE WHEN c.CB = 1 THEN -(SELECT total(CAST(m.SL AS REAL) * CASE WHEN CAST(m.CBDJ AS REAL) > 0.0000001
             THEN CAST(m.CBDJ AS REAL) ELSE ifnull(CAST(p.JHJ AS REAL), 0) END) FROM wxmx m LEFT JOIN pjsj p ON p.ID = m.PJID
           WHERE m.DJID = CAST(t.YID AS TEXT) AND ifnull(m.ZT, '') <> CAST(X'B4FDD3C3' AS TEXT)) ELSE 0 END
-      FROM wxsj_th t, (VALUES ('RQ'), ('PGRQ'), ('WGRQ'), ('FJRQ'), ('GJRQ')) c
-      WHERE t.YID = new.ID AND (t.KID = '1' OR t.KID = '3' OR t.KID = '39' OR t.KID = '7' OR t.KID = '21') AND (t.KID = '1' OR c.column1 = 'RQ')
-        AND typeof(CASE c.column1 WHEN 'RQ' THEN t.RQ WHEN 'PGRQ' THEN t.PGRQ WHEN 'WGRQ' THEN t.WGRQ
+      FROM wxsj_th t, wxsj_rhz_lm c
+      WHERE t.YID = new.ID AND c.KID = t.KID
+        AND typeof(CASE c.LM WHEN 'RQ' THEN t.RQ WHEN 'PGRQ' THEN t.PGRQ WHEN 'WGRQ' THEN t.WGRQ
           WHEN 'FJRQ' THEN t.FJRQ ELSE t.GJRQ END)
-          || CASE c.column1 WHEN 'RQ' THEN t.RQ WHEN 'PGRQ' THEN t.PGRQ WHEN 'WGRQ' THEN t.WGRQ
+          || CASE c.LM WHEN 'RQ' THEN t.RQ WHEN 'PGRQ' THEN t.PGRQ WHEN 'WGRQ' THEN t.WGRQ
           WHEN 'FJRQ' THEN t.FJRQ ELSE t.GJRQ END > 'text'
     ON CONFLICT (KID, LM, RQ) DO UPDATE SET HJJE = HJJE + excluded.HJJE, QTF = QTF + excluded.QTF,
       CBJE = CBJE + excluded.CBJE;
@@ -457,17 +468,17 @@ BEGIN
     ON CONFLICT (KID, HHZT) DO UPDATE SET N = N + excluded.N, JCF = JCF + excluded.JCF, CLF = CLF + excluded.CLF,
       QTF = QTF + excluded.QTF, HJJE = HJJE + excluded.HJJE;
   INSERT INTO wxsj_rhz (KID, LM, RQ, HJJE, QTF, CBJE)
-    SELECT t.KID, c.column1, CAST(substr(CAST(CASE c.column1 WHEN 'RQ' THEN t.RQ WHEN 'PGRQ' THEN t.PGRQ WHEN 'WGRQ' THEN t.WGRQ
+    SELECT t.KID, c.LM, CAST(substr(CAST(CASE c.LM WHEN 'RQ' THEN t.RQ WHEN 'PGRQ' THEN t.PGRQ WHEN 'WGRQ' THEN t.WGRQ
           WHEN 'FJRQ' THEN t.FJRQ ELSE t.GJRQ END AS BLOB), 1, 10) AS TEXT),
       -coalesce(CAST(t.HJJE AS REAL), 0), -coalesce(CAST(t.QTF AS REAL), 0),
-      CASE WHEN t.KID = '1' OR t.KID = '3' THEN -(SELECT total(CAST(m.SL AS REAL) * CASE WHEN CAST(m.CBDJ AS REAL) > 0.0000001
+      CASE WHEN c.CB = 1 THEN -(SELECT total(CAST(m.SL AS REAL) * CASE WHEN CAST(m.CBDJ AS REAL) > 0.0000001
             THEN CAST(m.CBDJ AS REAL) ELSE ifnull(CAST(p.JHJ AS REAL), 0) END) FROM wxmx m LEFT JOIN pjsj p ON p.ID = m.PJID
           WHERE m.DJID = CAST(t.YID AS TEXT) AND ifnull(m.ZT, '') <> CAST(X'B4FDD3C3' AS TEXT)) ELSE 0 END
-      FROM wxsj_th t, (VALUES ('RQ'), ('PGRQ'), ('WGRQ'), ('FJRQ'), ('GJRQ')) c
-      WHERE t.YID = new.ID AND (t.KID = '1' OR t.KID = '3' OR t.KID = '39' OR t.KID = '7' OR t.KID = '21') AND (t.KID = '1' OR c.column1 = 'RQ')
-        AND typeof(CASE c.column1 WHEN 'RQ' THEN t.RQ WHEN 'PGRQ' THEN t.PGRQ WHEN 'WGRQ' THEN t.WGRQ
+      FROM wxsj_th t, wxsj_rhz_lm c
+      WHERE t.YID = new.ID AND c.KID = t.KID
+        AND typeof(CASE c.LM WHEN 'RQ' THEN t.RQ WHEN 'PGRQ' THEN t.PGRQ WHEN 'WGRQ' THEN t.WGRQ
           WHEN 'FJRQ' THEN t.FJRQ ELSE t.GJRQ END)
-          || CASE c.column1 WHEN 'RQ' THEN t.RQ WHEN 'PGRQ' THEN t.PGRQ WHEN 'WGRQ' THEN t.WGRQ
+          || CASE c.LM WHEN 'RQ' THEN t.RQ WHEN 'PGRQ' THEN t.PGRQ WHEN 'WGRQ' THEN t.WGRQ
           WHEN 'FJRQ' THEN t.FJRQ ELSE t.GJRQ END > 'text'
     ON CONFLICT (KID, LM, RQ) DO UPDATE SET HJJE = HJJE + excluded.HJJE, QTF = QTF + excluded.QTF,
       CBJE = CBJE + excluded.CBJE;
@@ -488,14 +499,14 @@ CREATE TRIGGER wxmx_th_insert_before BEFORE INSERT ON wxmx BEGIN
 END;
 CREATE TRIGGER wxmx_th_insert AFTER INSERT ON wxmx WHEN EXISTS (SELECT 1 FROM wxmx_th WHERE YID = new.ID) BEGIN
   INSERT INTO wxsj_rhz (KID, LM, RQ, HJJE, QTF, CBJE)
-    SELECT s.KID, c.column1, CAST(substr(CAST(CASE c.column1 WHEN 'RQ' THEN s.RQ WHEN 'PGRQ' THEN s.PGRQ WHEN 'WGRQ' THEN s.WGRQ
+    SELECT s.KID, c.LM, CAST(substr(CAST(CASE c.LM WHEN 'RQ' THEN s.RQ WHEN 'PGRQ' THEN s.PGRQ WHEN 'WGRQ' THEN s.WGRQ
           WHEN 'FJRQ' THEN s.FJRQ ELSE s.GJRQ END AS BLOB), 1, 10) AS TEXT), 0, 0, -coalesce(CAST(t.SL AS REAL) * CASE WHEN CAST(t.CBDJ AS REAL) > 0.0000001 THEN CAST(t.CBDJ AS REAL)
           ELSE ifnull((SELECT CAST(JHJ AS REAL) FROM pjsj WHERE ID = t.PJID), 0) END, 0)
-      FROM wxmx_th t, wxsj s, (VALUES ('RQ'), ('PGRQ'), ('WGRQ'), ('FJRQ'), ('GJRQ')) c
-      WHERE t.YID = new.ID AND ifnull(t.ZT, '') <> CAST(X'B4FDD3C3' AS TEXT) AND s.ID = t.DJID AND CAST(s.ID AS TEXT) = t.DJID AND (s.KID = '1' OR s.KID = '3') AND (s.KID = '1' OR c.column1 = 'RQ')
-        AND typeof(CASE c.column1 WHEN 'RQ' THEN s.RQ WHEN 'PGRQ' THEN s.PGRQ WHEN 'WGRQ' THEN s.WGRQ
+      FROM wxmx_th t, wxsj s, wxsj_rhz_lm c
+      WHERE t.YID = new.ID AND ifnull(t.ZT, '') <> CAST(X'B4FDD3C3' AS TEXT) AND s.ID = t.DJID AND CAST(s.ID AS TEXT) = t.DJID AND c.KID = s.KID AND c.CB = 1
+        AND typeof(CASE c.LM WHEN 'RQ' THEN s.RQ WHEN 'PGRQ' THEN s.PGRQ WHEN 'WGRQ' THEN s.WGRQ
           WHEN 'FJRQ' THEN s.FJRQ ELSE s.GJRQ END)
-          || CASE c.column1 WHEN 'RQ' THEN s.RQ WHEN 'PGRQ' THEN s.PGRQ WHEN 'WGRQ' THEN s.WGRQ
+          || CASE c.LM WHEN 'RQ' THEN s.RQ WHEN 'PGRQ' THEN s.PGRQ WHEN 'WGRQ' THEN s.WGRQ
           WHEN 'FJRQ' THEN s.FJRQ ELSE s.GJRQ END > 'text'
     ON CONFLICT (KID, LM, RQ) DO UPDATE SET CBJE = CBJE + excluded.CBJE;
   DELETE FROM wxmx_th;
@@ -508,14 +519,14 @@ CREATE TRIGGER wxmx_th_renumber AFTER UPDATE OF ID ON wxmx WHEN new.ID IS NOT ol
   AND EXISTS (SELECT 1 FROM wxmx_th WHERE YID = new.ID)
 BEGIN
   INSERT INTO wxsj_rhz (KID, LM, RQ, HJJE, QTF, CBJE)
-    SELECT s.KID, c.column1, CAST(substr(CAST(CASE c.column1 WHEN 'RQ' THEN s.RQ WHEN 'PGRQ' THEN s.PGRQ WHEN 'WGRQ' THEN s.WGRQ
+    SELECT s.KID, c.LM, CAST(substr(CAST(CASE c.LM WHEN 'RQ' THEN s.RQ WHEN 'PGRQ' THEN s.PGRQ WHEN 'WGRQ' THEN s.WGRQ
           WHEN 'FJRQ' THEN s.FJRQ ELSE s.GJRQ END AS BLOB), 1, 10) AS TEXT), 0, 0, -coalesce(CAST(t.SL AS REAL) * CASE WHEN CAST(t.CBDJ AS REAL) > 0.0000001 THEN CAST(t.CBDJ AS REAL)
           ELSE ifnull((SELECT CAST(JHJ AS REAL) FROM pjsj WHERE ID = t.PJID), 0) END, 0)
-      FROM wxmx_th t, wxsj s, (VALUES ('RQ'), ('PGRQ'), ('WGRQ'), ('FJRQ'), ('GJRQ')) c
-      WHERE t.YID = new.ID AND ifnull(t.ZT, '') <> CAST(X'B4FDD3C3' AS TEXT) AND s.ID = t.DJID AND CAST(s.ID AS TEXT) = t.DJID AND (s.KID = '1' OR s.KID = '3') AND (s.KID = '1' OR c.column1 = 'RQ')
-        AND typeof(CASE c.column1 WHEN 'RQ' THEN s.RQ WHEN 'PGRQ' THEN s.PGRQ WHEN 'WGRQ' THEN s.WGRQ
+      FROM wxmx_th t, wxsj s, wxsj_rhz_lm c
+      WHERE t.YID = new.ID AND ifnull(t.ZT, '') <> CAST(X'B4FDD3C3' AS TEXT) AND s.ID = t.DJID AND CAST(s.ID AS TEXT) = t.DJID AND c.KID = s.KID AND c.CB = 1
+        AND typeof(CASE c.LM WHEN 'RQ' THEN s.RQ WHEN 'PGRQ' THEN s.PGRQ WHEN 'WGRQ' THEN s.WGRQ
           WHEN 'FJRQ' THEN s.FJRQ ELSE s.GJRQ END)
-          || CASE c.column1 WHEN 'RQ' THEN s.RQ WHEN 'PGRQ' THEN s.PGRQ WHEN 'WGRQ' THEN s.WGRQ
+          || CASE c.LM WHEN 'RQ' THEN s.RQ WHEN 'PGRQ' THEN s.PGRQ WHEN 'WGRQ' THEN s.WGRQ
           WHEN 'FJRQ' THEN s.FJRQ ELSE s.GJRQ END > 'text'
     ON CONFLICT (KID, LM, RQ) DO UPDATE SET CBJE = CBJE + excluded.CBJE;
   DELETE FROM wxmx_th;
@@ -526,15 +537,15 @@ CREATE TRIGGER pjsj_th_insert_before BEFORE INSERT ON pjsj BEGIN
 END;
 CREATE TRIGGER pjsj_th_insert AFTER INSERT ON pjsj WHEN EXISTS (SELECT 1 FROM pjsj_th WHERE YID = new.ID) BEGIN
   INSERT INTO wxsj_rhz (KID, LM, RQ, HJJE, QTF, CBJE)
-    SELECT s.KID, c.column1, CAST(substr(CAST(CASE c.column1 WHEN 'RQ' THEN s.RQ WHEN 'PGRQ' THEN s.PGRQ WHEN 'WGRQ' THEN s.WGRQ
+    SELECT s.KID, c.LM, CAST(substr(CAST(CASE c.LM WHEN 'RQ' THEN s.RQ WHEN 'PGRQ' THEN s.PGRQ WHEN 'WGRQ' THEN s.WGRQ
           WHEN 'FJRQ' THEN s.FJRQ ELSE s.GJRQ END AS BLOB), 1, 10) AS TEXT), 0, 0, -coalesce(CAST(m.SL AS REAL) * ifnull(CAST(t.JHJ AS REAL), 0), 0)
-      FROM pjsj_th t, wxmx m JOIN wxsj s ON s.ID = m.DJID AND CAST(s.ID AS TEXT) = m.DJID, (VALUES ('RQ'), ('PGRQ'), ('WGRQ'), ('FJRQ'), ('GJRQ')) c
+      FROM pjsj_th t, wxmx m JOIN wxsj s ON s.ID = m.DJID AND CAST(s.ID AS TEXT) = m.DJID, wxsj_rhz_lm c
       WHERE t.YID = new.ID AND (m.PJID = CAST(t.YID AS TEXT) OR m.PJID <> CAST(CAST(m.PJID AS INTEGER) AS TEXT)
           AND CAST(m.PJID AS REAL) = CAST(t.YID AS REAL))
-        AND m.PJID = t.YID AND NOT coalesce(CAST(m.CBDJ AS REAL) > 0.0000001, 0) AND ifnull(m.ZT, '') <> CAST(X'B4FDD3C3' AS TEXT) AND (s.KID = '1' OR s.KID = '3') AND (s.KID = '1' OR c.column1 = 'RQ')
-        AND typeof(CASE c.column1 WHEN 'RQ' THEN s.RQ WHEN 'PGRQ' THEN s.PGRQ WHEN 'WGRQ' THEN s.WGRQ
+        AND m.PJID = t.YID AND NOT coalesce(CAST(m.CBDJ AS REAL) > 0.0000001, 0) AND ifnull(m.ZT, '') <> CAST(X'B4FDD3C3' AS TEXT) AND c.KID = s.KID AND c.CB = 1
+        AND typeof(CASE c.LM WHEN 'RQ' THEN s.RQ WHEN 'PGRQ' THEN s.PGRQ WHEN 'WGRQ' THEN s.WGRQ
           WHEN 'FJRQ' THEN s.FJRQ ELSE s.GJRQ END)
-          || CASE c.column1 WHEN 'RQ' THEN s.RQ WHEN 'PGRQ' THEN s.PGRQ WHEN 'WGRQ' THEN s.WGRQ
+          || CASE c.LM WHEN 'RQ' THEN s.RQ WHEN 'PGRQ' THEN s.PGRQ WHEN 'WGRQ' THEN s.WGRQ
           WHEN 'FJRQ' THEN s.FJRQ ELSE s.GJRQ END > 'text'
     ON CONFLICT (KID, LM, RQ) DO UPDATE SET CBJE = CBJE + excluded.CBJE;
   DELETE FROM pjsj_th;
@@ -547,15 +558,15 @@ CREATE TRIGGER pjsj_th_renumber AFTER UPDATE OF ID ON pjsj WHEN new.ID IS NOT ol
   AND EXISTS (SELECT 1 FROM pjsj_th WHERE YID = new.ID)
 BEGIN
   INSERT INTO wxsj_rhz (KID, LM, RQ, HJJE, QTF, CBJE)
-    SELECT s.KID, c.column1, CAST(substr(CAST(CASE c.column1 WHEN 'RQ' THEN s.RQ WHEN 'PGRQ' THEN s.PGRQ WHEN 'WGRQ' THEN s.WGRQ
+    SELECT s.KID, c.LM, CAST(substr(CAST(CASE c.LM WHEN 'RQ' THEN s.RQ WHEN 'PGRQ' THEN s.PGRQ WHEN 'WGRQ' THEN s.WGRQ
           WHEN 'FJRQ' THEN s.FJRQ ELSE s.GJRQ END AS BLOB), 1, 10) AS TEXT), 0, 0, -coalesce(CAST(m.SL AS REAL) * ifnull(CAST(t.JHJ AS REAL), 0), 0)
-      FROM pjsj_th t, wxmx m JOIN wxsj s ON s.ID = m.DJID AND CAST(s.ID AS TEXT) = m.DJID, (VALUES ('RQ'), ('PGRQ'), ('WGRQ'), ('FJRQ'), ('GJRQ')) c
+      FROM pjsj_th t, wxmx m JOIN wxsj s ON s.ID = m.DJID AND CAST(s.ID AS TEXT) = m.DJID, wxsj_rhz_lm c
       WHERE t.YID = new.ID AND (m.PJID = CAST(t.YID AS TEXT) OR m.PJID <> CAST(CAST(m.PJID AS INTEGER) AS TEXT)
           AND CAST(m.PJID AS REAL) = CAST(t.YID AS REAL))
-        AND m.PJID = t.YID AND NOT coalesce(CAST(m.CBDJ AS REAL) > 0.0000001, 0) AND ifnull(m.ZT, '') <> CAST(X'B4FDD3C3' AS TEXT) AND (s.KID = '1' OR s.KID = '3') AND (s.KID = '1' OR c.column1 = 'RQ')
-        AND typeof(CASE c.column1 WHEN 'RQ' THEN s.RQ WHEN 'PGRQ' THEN s.PGRQ WHEN 'WGRQ' THEN s.WGRQ
+        AND m.PJID = t.YID AND NOT coalesce(CAST(m.CBDJ AS REAL) > 0.0000001, 0) AND ifnull(m.ZT, '') <> CAST(X'B4FDD3C3' AS TEXT) AND c.KID = s.KID AND c.CB = 1
+        AND typeof(CASE c.LM WHEN 'RQ' THEN s.RQ WHEN 'PGRQ' THEN s.PGRQ WHEN 'WGRQ' THEN s.WGRQ
           WHEN 'FJRQ' THEN s.FJRQ ELSE s.GJRQ END)
-          || CASE c.column1 WHEN 'RQ' THEN s.RQ WHEN 'PGRQ' THEN s.PGRQ WHEN 'WGRQ' THEN s.WGRQ
+          || CASE c.LM WHEN 'RQ' THEN s.RQ WHEN 'PGRQ' THEN s.PGRQ WHEN 'WGRQ' THEN s.WGRQ
           WHEN 'FJRQ' THEN s.FJRQ ELSE s.GJRQ END > 'text'
     ON CONFLICT (KID, LM, RQ) DO UPDATE SET CBJE = CBJE + excluded.CBJE;
   DELETE FROM pjsj_th;
@@ -564,8 +575,37 @@ END;
 -- The change stamp moves on with every change of a document's row, also when
 -- the writer (a list command, another program) does not move it itself, so
 -- that every form that read the row before is refused its save.
-CREATE TRIGGER wxsj_xgbj AFTER UPDATE ON wxsj WHEN new.XGBJ IS old.XGBJ BEGIN
+CREATE TRIGGER wxsj_xgbj AFTER UPDATE ON wxsj WHEN new.XGBJ IS old.XGBJ AND new.ID IS old.ID BEGIN
   UPDATE wxsj SET XGBJ = coalesce(XGBJ, 0) + 1 WHERE ID = new.ID;
+END;
+-- A row new under an ID (any insert, a row written over by INSERT OR REPLACE,
+-- a row renumbered) takes its stamp from a counter per table (BM: wxsj, ts)
+-- that is first raised to the stamp of every row leaving an ID (deleted,
+-- written over, renumbered away): no later row under an ID ever shows a stamp
+-- an earlier row under it had, so a form that read a row that is gone is
+-- refused whatever another program inserted since. Whatever stamp the writer
+-- gave a new row is replaced.
+CREATE TABLE IF NOT EXISTS xgbj_gw (BM TEXT PRIMARY KEY, N INTEGER NOT NULL) WITHOUT ROWID;
+CREATE TRIGGER wxsj_xgbj_overwrite BEFORE INSERT ON wxsj BEGIN
+  INSERT INTO xgbj_gw (BM, N) SELECT 'wxsj', coalesce(CAST(XGBJ AS INTEGER), 0) FROM wxsj WHERE ID = new.ID
+    ON CONFLICT (BM) DO UPDATE SET N = max(N, excluded.N);
+END;
+CREATE TRIGGER wxsj_xgbj_insert AFTER INSERT ON wxsj BEGIN
+  INSERT INTO xgbj_gw (BM, N) VALUES ('wxsj', 1) ON CONFLICT (BM) DO UPDATE SET N = N + 1;
+  UPDATE wxsj SET XGBJ = (SELECT N FROM xgbj_gw WHERE BM = 'wxsj') WHERE ID = new.ID;
+END;
+CREATE TRIGGER wxsj_xgbj_renumber_before BEFORE UPDATE OF ID ON wxsj WHEN new.ID IS NOT old.ID BEGIN
+  INSERT INTO xgbj_gw (BM, N) SELECT 'wxsj', coalesce(CAST(XGBJ AS INTEGER), 0) FROM wxsj WHERE ID = new.ID
+    ON CONFLICT (BM) DO UPDATE SET N = max(N, excluded.N);
+END;
+CREATE TRIGGER wxsj_xgbj_renumber AFTER UPDATE OF ID ON wxsj WHEN new.ID IS NOT old.ID BEGIN
+  INSERT INTO xgbj_gw (BM, N) VALUES ('wxsj', coalesce(CAST(old.XGBJ AS INTEGER), 0) + 1)
+    ON CONFLICT (BM) DO UPDATE SET N = max(N, excluded.N - 1) + 1;
+  UPDATE wxsj SET XGBJ = (SELECT N FROM xgbj_gw WHERE BM = 'wxsj') WHERE ID = new.ID;
+END;
+CREATE TRIGGER wxsj_xgbj_delete AFTER DELETE ON wxsj BEGIN
+  INSERT INTO xgbj_gw (BM, N) VALUES ('wxsj', coalesce(CAST(old.XGBJ AS INTEGER), 0))
+    ON CONFLICT (BM) DO UPDATE SET N = max(N, excluded.N);
 END;
 
 -- Ledger rows: money posted to an account or subject.
@@ -662,3 +702,7 @@ CREATE INDEX dylb_LBBM ON dylb(LBBM);
 -- posting checker allows for, so that it tells an inherited difference from a
 -- new one.
 CREATE TABLE IF NOT EXISTS kcjz_tz (XTBB TEXT PRIMARY KEY, JE REAL NOT NULL, RQ TEXT NOT NULL) WITHOUT ROWID;
+-- Every other mismatch the posting checker found in such a database at the
+-- first start of this program on it (WT: the checker's text), recorded once:
+-- the checker names it as inherited rather than as a new fault.
+CREATE TABLE IF NOT EXISTS jcwt (WT TEXT PRIMARY KEY, RQ TEXT NOT NULL) WITHOUT ROWID;

@@ -642,16 +642,18 @@ bool save_repair_order(RepairOrderForm& form)
     QString order_id;
     // The change log row goes with the order: both or neither are committed.
     const bool is_new = form.mode != QStringLiteral("修改");
+    // A new order's row as its save left it, read inside the write: another
+    // computer's change after the commit is not taken for this form's own.
+    LoadedRecord written;
     if (!write_loaded_order(
             form, [&] {
                 return write_repair_order(form, customer, order_id) && document_records_exist(order_id)
-                       && log_repair_order_changes(form, order_id);
+                       && log_repair_order_changes(form, order_id)
+                       && (!is_new || (written = read_loaded_record(QStringLiteral("wxsj"), order_id)).found);
             }))
         return false;
     if (is_new) {
-        // The row as the save left it: its own writes moved the stamp on.
-        const LoadedRecord written = read_loaded_record(QStringLiteral("wxsj"), order_id);
-        form.audit_state = written.found ? written.audit_state : QStringLiteral("2");
+        form.audit_state = written.audit_state;
         form.stamp = written.stamp;
     }
 

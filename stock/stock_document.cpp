@@ -288,12 +288,16 @@ bool save_stock_document(StockDocument& doc, StockDocumentField& field)
 
     QString id;
     LoadedRecord written = loaded_document(doc);
+    // A new document's row as its save left it, read inside the write.
+    LoadedRecord written_new;
+    const bool is_new = written.id.isEmpty();
     if (!run_guarded_write(written, QStringLiteral("wxsj"), QStringLiteral("数据保存出错啦！"), [&] {
-            return write_document(doc, kind, id) && document_records_exist(id) && log_document_saved(kind, doc.number);
+            return write_document(doc, kind, id) && document_records_exist(id) && log_document_saved(kind, doc.number)
+                   && (!is_new || (written_new = read_loaded_record(QStringLiteral("wxsj"), id)).found);
         }))
         return false;
-    if (written.id.isEmpty())
-        written = read_loaded_record(QStringLiteral("wxsj"), id);
+    if (is_new)
+        written = written_new;
     doc.id = id;
     doc.state = written.audit_state;
     doc.stamp = written.stamp;

@@ -99,6 +99,15 @@ int main(int argc, char** argv)
             }
         }
     }
+    // A new shop's file is of this schema generation and brought nothing from
+    // earlier releases.
+    ok = ok
+         && exec(db,
+                 QStringLiteral("INSERT INTO sjjg (SD, BB, JC) VALUES (%1, %2, 1)")
+                     .arg(kSchemaGeneration)
+                     .arg(sql_text(QString::fromLatin1(kProgramVersion)))
+                     .toUtf8(),
+                 QStringLiteral("sjjg"));
     ok = ok && exec(db, "COMMIT", QStringLiteral("commit")) && exec(db, "VACUUM", QStringLiteral("vacuum"));
     sqlite3_close(db);
     if (ok) {

@@ -42,6 +42,34 @@ QString value_in(const QString& path, const QString& sql)
     return rs.open(sql) && rs.next() ? rs.text(0) : QStringLiteral("<none>");
 }
 
+// The kept tables that differ from what filling them afresh gives (the stamp
+// counters, which keep stamps of rows gone, left out): each fill runs in a
+// savepoint that is then taken back.
+QStringList kept_tables_unlike_a_fresh_fill(Connection& db)
+{
+    QStringList unlike;
+    for (const auto& [table, fill] : kept_table_fills()) {
+        if (table == QLatin1String(kStampCounterTable))
+            continue;
+        const auto differ = [&] {
+            RecordSet rs(db);
+            return rs.open(QStringLiteral("select (select count(*) from (select * from %1 except select * from "
+                                          "temp.kept_before)) + (select count(*) from (select * from temp.kept_before "
+                                          "except select * from %1))")
+                               .arg(table))
+                   && rs.next() && rs.number(0) != 0;
+        };
+        const bool ok = db.execute(QStringLiteral("SAVEPOINT kept")) && db.execute(QStringLiteral("DROP TABLE IF EXISTS temp.kept_before"))
+                        && db.execute(QStringLiteral("CREATE TEMP TABLE kept_before AS SELECT * FROM %1").arg(table))
+                        && db.execute(QStringLiteral("DELETE FROM %1").arg(table)) && db.execute(fill);
+        if (!ok || differ())
+            unlike << table;
+        db.execute(QStringLiteral("ROLLBACK TO kept"));
+        db.execute(QStringLiteral("RELEASE kept"));
+    }
+    return unlike;
+}
+
 QStringList upgrade_backups()
 {
     return QDir(program_folder()).entryList({QStringLiteral("数据库升级前*.wdb")}, QDir::Files);
@@ -102,12 +130,119 @@ TEST_F(SchemaUpgradeTest, shipped_database_is_the_shipped_schema_and_carries_the
                                        QString::fromLatin1(kQuickSearchPendingTable), QStringLiteral("wxsj_js"),
                                        QStringLiteral("wxsj_zt"), QString::fromLatin1(kBusinessDaySumsTable),
                                        QStringLiteral("kcjz_tz"), QStringLiteral("wxsj_th"), QStringLiteral("wxmx_th"),
-                                       QStringLiteral("pjsj_th")})
+                                       QStringLiteral("pjsj_th"), QString::fromLatin1(kStampCounterTable),
+                                       QStringLiteral("sjjg"), QStringLiteral("jcwt"), QStringLiteral("wxsj_rhz_lm")})
         EXPECT_EQ(tables.removeAll(bookkeeping), 1) << bookkeeping.toStdString();
     business.sort();
     tables.sort();
     EXPECT_EQ(business, tables);
     EXPECT_EQ(query_text(QStringLiteral("select XTBB from xt")), QString::fromLatin1(kProgramVersion));
+    EXPECT_EQ(stored_generation(g_database).generation, kSchemaGeneration);
+    EXPECT_TRUE(stored_generation(g_database).inherited_recorded);
+}
+
+// Another program drops and alters triggers of the kept tables and writes
+// while they are gone; the next start puts them back and mends what was
+// written without them: every kept table is what a fresh fill gives, and the
+// quick search finds the order renamed meanwhile.
+TEST_F(SchemaUpgradeTest, the_start_puts_back_triggers_another_program_dropped_and_mends_what_they_missed)
+{
+    ASSERT_TRUE(g_database.execute(QStringLiteral(
+        "insert into wxsj (ID, BH, KID, HHZT, HJJE, RQ, KHXM) values (801, 'WX801', '1', 'a', 100, '2026-03-05', 'x'), "
+        "(802, 'XS802', '3', '', 50, '2026-03-05', 'y'), (803, 'TH803', '34', '', 30, '2026-03-05', 'z')")));
+    ASSERT_TRUE(g_database.execute(QStringLiteral("insert into wxmx (ID, DJID, PJID, SL, CBDJ, ZT) values "
+                                                  "(901, '803', '1', 2, 4, '')")));
+    ASSERT_TRUE(sync_quick_search_index(g_database));
+    g_database.close();
+    sqlite3* other = nullptr;
+    ASSERT_EQ(sqlite3_open(QFile::encodeName(database_file_path()).constData(), &other), SQLITE_OK);
+    const char* const statements[] = {
+        "DROP TRIGGER wxsj_js_insert",
+        "DROP TRIGGER wxsj_zt_update",
+        "DROP TRIGGER wxsj_cx_update",
+        "DROP TRIGGER wxsj_th_insert",
+        "DROP TRIGGER wxsj_rhz_wxmx_insert",
+        "DROP TRIGGER wxsj_rhz_insert",
+        "CREATE TRIGGER wxsj_rhz_insert AFTER INSERT ON wxsj BEGIN SELECT 1; END",
+        "INSERT INTO wxsj (ID, BH, KID, HHZT, HJJE, RQ) VALUES (804, 'TH804', '34', '', 70, '2026-03-06')",
+        "INSERT INTO wxmx (ID, DJID, PJID, SL, CBDJ, ZT) VALUES (902, '804', '1', 3, 5, '')",
+        "UPDATE wxsj SET HHZT = 'b', KHXM = 'renamed' WHERE ID = 801",
+        "INSERT OR REPLACE INTO wxsj SELECT * FROM wxsj WHERE ID = 803",
+    };
+    for (const char* sql : statements)
+        ASSERT_EQ(sqlite3_exec(other, sql, nullptr, nullptr, nullptr), SQLITE_OK) << sql;
+    sqlite3_close(other);
+    ASSERT_TRUE(g_database.open(database_file_path()));
+    ASSERT_FALSE(kept_tables_unlike_a_fresh_fill(g_database).isEmpty());
+
+    EXPECT_TRUE(start_up());
+    EXPECT_TRUE(prompts->texts().isEmpty()) << prompts->texts().join(QLatin1Char('/')).toStdString();
+    ASSERT_TRUE(g_database.open(database_file_path()));
+    EXPECT_TRUE(compare_with_shipped_schema(g_database).up_to_date());
+    EXPECT_EQ(kept_tables_unlike_a_fresh_fill(g_database), QStringList());
+    EXPECT_EQ(query_text(QStringLiteral("select count(*) from wxsj_cx_dd")), QStringLiteral("0"));
+    // The search's candidates for the new name hold the renamed order.
+    const QString candidates = quick_search_candidates(g_database, QStringLiteral("renamed"));
+    ASSERT_FALSE(candidates.isEmpty());
+    EXPECT_EQ(query_text(QStringLiteral("select group_concat(ID) from wxsj where ") + candidates), QStringLiteral("801"));
+}
+
+// A file of the previous release (no schema generation recorded) whose kind
+// counts, state totals and day sums another program's REPLACE had doubled:
+// the upgrade at its start fills every kept table afresh, records the
+// generation, and the next start leaves the file as it is.
+TEST_F(SchemaUpgradeTest, a_previous_release_file_with_doubled_kept_tables_is_refilled_at_its_upgrade)
+{
+    const QString previous = home_path(QStringLiteral("previous.wdb"));
+    ASSERT_TRUE(QFile::copy(shipped_database_path(), previous));
+    {
+        Connection db;
+        ASSERT_TRUE(db.open(previous));
+        for (const char* sql :
+             {"insert into wxsj (ID, BH, KID, HHZT, HJJE, RQ) values (801, 'WX801', '1', 'a', 100, '2026-03-05'), "
+              "(802, 'TH802', '34', '', 30, '2026-03-05')",
+              "insert into wxmx (ID, DJID, PJID, SL, CBDJ, ZT) values (901, '802', '1', 2, 4, '')",
+              "update wxsj_js set N = 2 * N", "update wxsj_zt set N = 2 * N, HJJE = 2 * HJJE",
+              "update wxsj_rhz set HJJE = 2 * HJJE, CBJE = 2 * CBJE", "drop table sjjg"})
+            ASSERT_TRUE(db.execute(QString::fromLatin1(sql))) << sql;
+        const QStringList doubled = kept_tables_unlike_a_fresh_fill(db);
+        for (const char* table : {"wxsj_js", "wxsj_zt", "wxsj_rhz"})
+            ASSERT_TRUE(doubled.contains(QLatin1String(table))) << table;
+    }
+    put_in_place(previous);
+    EXPECT_TRUE(start_up());
+    EXPECT_TRUE(prompts->texts().isEmpty()) << prompts->texts().join(QLatin1Char('/')).toStdString();
+    EXPECT_EQ(upgrade_backups().size(), 1);
+    ASSERT_TRUE(g_database.open(database_file_path()));
+    EXPECT_EQ(kept_tables_unlike_a_fresh_fill(g_database), QStringList());
+    EXPECT_EQ(stored_generation(g_database).generation, kSchemaGeneration);
+    g_database.close();
+    const QByteArray upgraded = read_file(database_file_path());
+    EXPECT_TRUE(start_up());
+    EXPECT_EQ(read_file(database_file_path()), upgraded);
+}
+
+// A file a later schema generation brought up: this release changes nothing
+// of it (a trigger it lacks stays lacking) and says which release it needs,
+// at the start and at a restore.
+TEST_F(SchemaUpgradeTest, a_file_of_a_later_generation_is_left_as_it_is_and_names_the_release_it_needs)
+{
+    ASSERT_TRUE(g_database.execute(QStringLiteral("update sjjg set SD = %1, BB = '10.2'").arg(kSchemaGeneration + 1)));
+    ASSERT_TRUE(g_database.execute(QStringLiteral("drop trigger wxsj_js_insert")));
+    g_database.close();
+    const QByteArray later = read_file(database_file_path());
+    const QString message = later_generation_message(QStringLiteral("10.2，数据结构第%1代").arg(kSchemaGeneration + 1));
+    EXPECT_FALSE(start_up());
+    EXPECT_EQ(prompts->texts(), QStringList{message});
+    EXPECT_EQ(read_file(database_file_path()), later);
+    EXPECT_TRUE(upgrade_backups().isEmpty());
+
+    const QString copy = home_path(QStringLiteral("later.wdb"));
+    ASSERT_TRUE(QFile::copy(database_file_path(), copy));
+    prompts->shown.clear();
+    EXPECT_FALSE(upgrade_database_file(copy));
+    EXPECT_EQ(prompts->texts(), QStringList{message});
+    EXPECT_EQ(read_file(copy), later);
 }
 
 TEST_F(SchemaUpgradeTest, older_database_gets_every_added_column_and_index_in_one_step)
@@ -354,8 +489,8 @@ TEST_F(SchemaUpgradeTest, earlier_chart_gets_its_coded_subjects_and_day_sums_tak
         ASSERT_TRUE(rs.open(QStringLiteral("select sql from sqlite_master where name='wxsj_rhz_insert'")) && rs.next());
         QString older_trigger = rs.text(0);
         rs.close();
-        ASSERT_TRUE(older_trigger.contains(QStringLiteral("new.KID = '34' OR ")));
-        older_trigger.replace(QStringLiteral("new.KID = '34' OR "), QString());
+        ASSERT_TRUE(older_trigger.contains(QStringLiteral("WHERE c.KID = new.KID")));
+        older_trigger.replace(QStringLiteral("WHERE c.KID = new.KID"), QStringLiteral("WHERE c.KID = new.KID AND new.KID <> '34'"));
         ASSERT_TRUE(db.execute(QStringLiteral("drop trigger wxsj_rhz_insert")));
         ASSERT_TRUE(db.execute(older_trigger));
         ASSERT_TRUE(db.execute(QStringLiteral("insert into wxsj (KID, RQ, HJJE) values ('34', '2026-03-13 10:00', 100)")));

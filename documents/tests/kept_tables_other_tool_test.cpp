@@ -8,11 +8,15 @@
 #include "posting_fixture.h"
 
 #include "app_frame/database.h"
+#include "app_frame/prompt.h"
 #include "documents/posting_invariants.h"
+#include "documents/write_guard.h"
 
 #include <QFile>
 
 #include <sqlite3.h>
+
+#include <random>
 
 namespace {
 
@@ -109,6 +113,171 @@ TEST_F(OtherTool, a_change_of_an_order_moves_its_change_stamp_once)
                         "ON CONFLICT(ID) DO UPDATE SET HHZT = excluded.HHZT"),
               QString());
     EXPECT_EQ(stamp(), before + 3);
+}
+
+// A form's save behind the write guard: its row as the form read it, one
+// change of a column; true when the write went through.
+bool form_saves(LoadedRecord loaded, const QString& column, const QString& value)
+{
+    return run_guarded_write(loaded, loaded.table, QStringLiteral("数据更新出错啦！"), [&] {
+        return g_database.execute(QStringLiteral("update %1 set %2=? where ID=?").arg(loaded.table, column),
+                                  {value, loaded.id});
+    });
+}
+
+// Another program writes a row over whole, with the very stamp the form read:
+// the stamp moves above it all the same, and the form is refused.
+TEST_F(OtherTool, a_form_that_read_a_row_another_program_writes_over_is_refused)
+{
+    exec(QStringLiteral("insert into ts (ID, BH, KID, BZ) values (601, 'TS601', '35', '投诉')"));
+    const struct {
+        const char* table;
+        const char* id;
+        const char* overwrite;
+    } cases[] = {
+        {"wxsj", "701", "INSERT OR REPLACE INTO wxsj SELECT * FROM wxsj WHERE ID = 701"},
+        {"wxsj", "702", "REPLACE INTO wxsj (ID, BH, KID, HHZT, HJJE, XGBJ, BZ) SELECT ID, BH, KID, '完工', HJJE, XGBJ, BZ "
+                        "FROM wxsj WHERE ID = 702"},
+        {"ts", "601", "INSERT OR REPLACE INTO ts SELECT * FROM ts WHERE ID = 601"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.overwrite);
+        const QString table = QString::fromLatin1(c.table);
+        const LoadedRecord form = read_loaded_record(table, QString::fromLatin1(c.id));
+        ASSERT_TRUE(form.found);
+        ASSERT_EQ(run_other(c.overwrite), QString());
+        EXPECT_GT(read_loaded_record(table, form.id).stamp, form.stamp);
+        prompts->shown.clear();
+        EXPECT_FALSE(form_saves(form, QStringLiteral("BZ"), QStringLiteral("表单的改动")));
+        EXPECT_EQ(prompts->last_text(), record_changed_message());
+        EXPECT_NE(value(QStringLiteral("select BZ from %1 where ID=?").arg(table), {form.id}),
+                  QStringLiteral("表单的改动"));
+    }
+    EXPECT_EQ(kept_table_problems(), QStringList());
+}
+
+// The newest order is deleted while a form still shows it; another program's
+// insert with no ID given takes the freed ID. The form's save is refused and
+// the new order stays as that program wrote it.
+TEST_F(OtherTool, a_form_on_a_deleted_order_is_refused_once_another_program_takes_its_id)
+{
+    const LoadedRecord form = read_loaded_record(QStringLiteral("wxsj"), QStringLiteral("703"));
+    ASSERT_TRUE(form.found);
+    exec(QStringLiteral("delete from wxsj where ID = 703"));
+    ASSERT_EQ(run_other("INSERT INTO wxsj (BH, KID, HJJE, RQ) VALUES ('XS-new', '3', 80, '2026-03-12')"), QString());
+    ASSERT_EQ(value(QStringLiteral("select ID from wxsj where BH = 'XS-new'")), QStringLiteral("703"));
+    EXPECT_FALSE(form_saves(form, QStringLiteral("HJJE"), QStringLiteral("50")));
+    EXPECT_EQ(prompts->last_text(), record_changed_message());
+    EXPECT_EQ(value(QStringLiteral("select BH || ' ' || HJJE from wxsj where ID = 703")), QStringLiteral("XS-new 80"));
+}
+
+// One unchanged INSERT OR REPLACE of a document's header, of its line and of
+// the line's part, for every kind the day sums keep (sales returns among them):
+// the kept tables stay what a fresh fill gives.
+TEST_F(OtherTool, an_unchanged_replace_of_a_header_line_and_part_of_every_kept_kind_leaves_the_kept_tables)
+{
+    QStringList kinds;
+    {
+        RecordSet rs;
+        ASSERT_TRUE(rs.open(QStringLiteral("select distinct KID from wxsj_rhz_lm")));
+        while (rs.next())
+            kinds << rs.text(0);
+    }
+    ASSERT_TRUE(kinds.contains(QStringLiteral("34")));
+    int id = 710;
+    for (const QString& kind : kinds) {
+        SCOPED_TRACE(kind.toStdString());
+        ++id;
+        exec(QStringLiteral("insert into wxsj (ID, KID, HHZT, HJJE, QTF, RQ, PGRQ, WGRQ, FJRQ, GJRQ) values (?, ?, '', "
+                            "100, 5, '2026-03-15 10:00', '2026-03-16', '2026-03-17', '2026-03-18', '2026-03-19')"),
+             {id, kind});
+        exec(QStringLiteral("insert into wxmx (ID, DJID, PJID, SL, CBDJ, ZT) values (?, ?, '801', 4, 0, '')"),
+             {id + 200, QString::number(id)});
+        const QByteArray header = QStringLiteral("INSERT OR REPLACE INTO wxsj SELECT * FROM wxsj WHERE ID = %1").arg(id).toUtf8();
+        const QByteArray line =
+            QStringLiteral("INSERT OR REPLACE INTO wxmx SELECT * FROM wxmx WHERE ID = %1").arg(id + 200).toUtf8();
+        for (const char* sql : {header.constData(), line.constData(), "INSERT OR REPLACE INTO pjsj SELECT * FROM pjsj WHERE ID = 801"}) {
+            SCOPED_TRACE(sql);
+            EXPECT_EQ(run_other(sql), QString());
+            EXPECT_EQ(kept_table_problems(), QStringList());
+        }
+    }
+    // 经营状况's figures of the return: its amount once, its cost once.
+    EXPECT_EQ(value(QStringLiteral("select HJJE || ' ' || CBJE from wxsj_rhz where KID = '34' and LM = 'RQ' and "
+                                   "RQ = '2026-03-15'")),
+              QStringLiteral("100.0 20.0"));
+}
+
+// Another program's statements drawn at random (inserts, replaces, upserts,
+// ignored inserts, updates, renumberings and deletes of headers of every kind
+// the day sums keep and of one they do not, of lines and of parts): after
+// each, the kept tables are what a fresh fill gives. KORVEL_OTHER_TOOL_SEED
+// repeats a run.
+TEST_F(OtherTool, random_statements_of_another_program_over_every_kept_kind_leave_the_kept_tables_right)
+{
+    QStringList kinds{QStringLiteral("2")};
+    {
+        RecordSet rs;
+        ASSERT_TRUE(rs.open(QStringLiteral("select distinct KID from wxsj_rhz_lm")));
+        while (rs.next())
+            kinds << rs.text(0);
+    }
+    ASSERT_TRUE(kinds.contains(QStringLiteral("34")));
+    const QByteArray env = qgetenv("KORVEL_OTHER_TOOL_SEED");
+    const unsigned seed = env.isEmpty() ? std::random_device{}() : env.toUInt();
+    SCOPED_TRACE("KORVEL_OTHER_TOOL_SEED=" + std::to_string(seed));
+    std::mt19937 rng(seed);
+    const auto pick = [&](int n) { return std::uniform_int_distribution<int>(0, n - 1)(rng); };
+    const auto date = [&]() -> QString {
+        const char* const dates[] = {"'2026-03-05 10:00'", "'2026-03-06'", "'2026-03-07 08:00'", "''", "NULL"};
+        return QString::fromLatin1(dates[pick(5)]);
+    };
+    const auto header_id = [&] { return QString::number(700 + pick(12)); };
+    const auto line_id = [&] { return QString::number(900 + pick(12)); };
+    const QString pending = QStringLiteral("CAST(X'B4FDD3C3' AS TEXT)");
+    for (int i = 0; i < 400; ++i) {
+        const QString kind = kinds[pick(int(kinds.size()))];
+        const QString values = QStringLiteral("(%1, '%2', '%3', %4, %5, %6, %7, %8)")
+                                   .arg(header_id(), kind, pick(2) ? QStringLiteral("待修") : QString())
+                                   .arg(pick(300))
+                                   .arg(pick(10))
+                                   .arg(date(), date(), date());
+        const QString line = QStringLiteral("(%1, '%2', '%3', %4, %5, %6)")
+                                 .arg(line_id(), header_id(), pick(2) ? QStringLiteral("801") : QStringLiteral("802"))
+                                 .arg(pick(7) - 1)
+                                 .arg(pick(2) ? pick(9) : 0)
+                                 .arg(pick(5) ? QStringLiteral("''") : pending);
+        const QString head = QStringLiteral("wxsj (ID, KID, HHZT, HJJE, QTF, RQ, PGRQ, WGRQ) VALUES ");
+        const QString lines = QStringLiteral("wxmx (ID, DJID, PJID, SL, CBDJ, ZT) VALUES ");
+        QString sql;
+        switch (pick(14)) {
+        case 0: sql = QStringLiteral("INSERT OR REPLACE INTO ") + head + values; break;
+        case 1: sql = QStringLiteral("REPLACE INTO wxsj SELECT * FROM wxsj WHERE ID = ") + header_id(); break;
+        case 2: sql = QStringLiteral("INSERT OR IGNORE INTO ") + head + values; break;
+        case 3:
+            sql = QStringLiteral("INSERT INTO ") + head + values
+                  + QStringLiteral(" ON CONFLICT(ID) DO UPDATE SET KID = excluded.KID, HJJE = excluded.HJJE, RQ = excluded.RQ");
+            break;
+        case 4:
+            sql = QStringLiteral("UPDATE wxsj SET KID = '%1', HJJE = %2, HHZT = '完工' WHERE ID = %3").arg(kind).arg(pick(300)).arg(header_id());
+            break;
+        case 5: sql = QStringLiteral("UPDATE OR REPLACE wxsj SET ID = %1 WHERE ID = %2").arg(header_id(), header_id()); break;
+        case 6: sql = QStringLiteral("DELETE FROM wxsj WHERE ID = ") + header_id(); break;
+        case 7: sql = QStringLiteral("INSERT OR REPLACE INTO ") + lines + line; break;
+        case 8: sql = QStringLiteral("REPLACE INTO wxmx SELECT * FROM wxmx WHERE ID = ") + line_id(); break;
+        case 9:
+            sql = QStringLiteral("INSERT INTO ") + lines + line + QStringLiteral(" ON CONFLICT(ID) DO UPDATE SET SL = excluded.SL, DJID = excluded.DJID");
+            break;
+        case 10: sql = QStringLiteral("UPDATE OR REPLACE wxmx SET ID = %1 WHERE ID = %2").arg(line_id(), line_id()); break;
+        case 11: sql = QStringLiteral("DELETE FROM wxmx WHERE ID = ") + line_id(); break;
+        case 12: sql = QStringLiteral("INSERT OR REPLACE INTO pjsj (ID, BH, JHJ) VALUES (%1, 'P', %2)").arg(801 + pick(2)).arg(pick(9)); break;
+        default: sql = QStringLiteral("UPDATE OR REPLACE pjsj SET ID = %1 WHERE ID = %2").arg(801 + pick(2)).arg(801 + pick(2)); break;
+        }
+        SCOPED_TRACE(sql.toStdString());
+        run_other(sql.toUtf8().constData());  // a plain insert onto a taken ID fails, as it would there
+        const QStringList problems = kept_table_problems();
+        ASSERT_EQ(problems, QStringList());
+    }
 }
 
 } // namespace

@@ -6,6 +6,8 @@
 #include "documents/audit.h"
 #include "documents/posting_invariants.h"
 
+#include <QFile>
+
 namespace {
 
 class RunningFiguresTest : public PostingTest {
@@ -161,7 +163,7 @@ TEST_F(RunningFiguresTest, an_older_files_stock_value_difference_is_recorded_at_
     record_inherited_stock_value_at_upgrade();
     ASSERT_TRUE(upgrade_system_database());
     EXPECT_INVARIANTS_HOLD();
-    EXPECT_EQ(value(QStringLiteral("select XTBB || ' ' || JE from kcjz_tz")), QStringLiteral("9.6 0.43"));
+    EXPECT_EQ(value(QStringLiteral("select JE from kcjz_tz")), QStringLiteral("0.43"));
     EXPECT_TRUE(prompts->texts().isEmpty());
 
     exec(QStringLiteral("update pjkc set Price=10.86 where PJID=?"), {part});
@@ -174,6 +176,53 @@ TEST_F(RunningFiguresTest, an_older_files_stock_value_difference_is_recorded_at_
     // An up-to-date file is not upgraded again: nothing more is recorded.
     ASSERT_TRUE(upgrade_system_database());
     EXPECT_EQ(count(QStringLiteral("select count(*) from kcjz_tz")), 1);
+}
+
+// A backup of the previous release (no schema generation recorded) whose
+// stock rows stand 0.43 above the stock-value account and whose staff holding
+// is below zero, brought up as a restore does and started: what it brought is
+// recorded once, item by item, and named as inherited; a fault made after is
+// named as new, and a later upgrade records nothing more.
+TEST_F(RunningFiguresTest, a_restored_previous_release_backup_has_what_it_brought_recorded_once_as_inherited)
+{
+    const QString part = add_part(QStringLiteral("10"));
+    set_opening_stock(part, kWarehouse, QStringLiteral("1"), QStringLiteral("10"));
+    exec(QStringLiteral("update pjkc set Price=10.43 where PJID=?"), {part});
+    exec(QStringLiteral("insert into ygpjkc (YGID, PJID, KFID, Qty, Price) values (?, ?, ?, -2, 0)"),
+         {kStaff, part, kWarehouse});
+    exec(QStringLiteral("drop table sjjg"));
+    const QStringList brought = check_posting_invariants();
+    ASSERT_GE(brought.size(), 3);
+    g_database.close();
+    const QString backup = home_path(QStringLiteral("previous.wak"));
+    ASSERT_TRUE(QFile::copy(database_file_path(), backup));
+    ASSERT_TRUE(upgrade_database_file(backup));
+    ASSERT_TRUE(QFile::remove(database_file_path()));
+    ASSERT_TRUE(QFile::copy(backup, database_file_path()));
+    ASSERT_TRUE(g_database.open(database_file_path()));
+
+    record_inherited_stock_value_at_upgrade();
+    ASSERT_TRUE(upgrade_system_database());
+    EXPECT_TRUE(prompts->texts().isEmpty()) << prompts->texts().join(QLatin1Char('/')).toStdString();
+    EXPECT_EQ(value(QStringLiteral("select JE from kcjz_tz")), QStringLiteral("0.43"));
+    const QStringList inherited = check_posting_invariants();
+    ASSERT_EQ(inherited.size(), brought.size() - 1) << inherited.join(QStringLiteral(" | ")).toStdString();
+    for (const QString& problem : inherited)
+        EXPECT_TRUE(problem.startsWith(QStringLiteral("inherited from an older release: "))) << problem.toStdString();
+    const int recorded = count(QStringLiteral("select WT from jcwt"));
+    EXPECT_EQ(recorded, inherited.size());
+
+    // A new fault, then an upgrade: the fault is named as new, nothing more is recorded.
+    exec(QStringLiteral("update ygpjkc set Qty=-3 where PJID=?"), {part});
+    exec(QStringLiteral("drop index pjkc_KFID"));
+    ASSERT_TRUE(upgrade_system_database());
+    EXPECT_EQ(value(QStringLiteral("select count(*) from sqlite_master where name='pjkc_KFID'")), QStringLiteral("1"));
+    EXPECT_EQ(count(QStringLiteral("select WT from jcwt")), recorded);
+    EXPECT_EQ(value(QStringLiteral("select JE from kcjz_tz")), QStringLiteral("0.43"));
+    const QStringList after = check_posting_invariants();
+    EXPECT_FALSE(after.filter(QStringLiteral("Qty: -3, below zero")).isEmpty());
+    for (const QString& problem : after.filter(QStringLiteral("Qty: -3")))
+        EXPECT_FALSE(problem.startsWith(QStringLiteral("inherited"))) << problem.toStdString();
 }
 
 // Sixty purchases each booked a rounded third of a yuan: the rule allows for

@@ -32,13 +32,16 @@ TEST_F(WriteGuard, a_record_loaded_before_another_write_is_refused_and_nothing_i
     LoadedRecord second = read_loaded_record(QStringLiteral("wxsj"), id);
     EXPECT_TRUE(first.found);
     EXPECT_EQ(first.audit_state, QStringLiteral("2"));
-    EXPECT_EQ(first.stamp, 0);
+    // A new row takes its stamp from the table's counter, above every stamp given before.
+    EXPECT_GT(first.stamp, 0);
+    EXPECT_EQ(second.stamp, first.stamp);
 
     // The form keeps the stamp its write left (the row's own update moves it
     // too, by the trigger, besides the guard's step).
     const auto stored_stamp = [&] { return query_text(QStringLiteral("select XGBJ from wxsj where ID=?"), {id}); };
+    const qint64 inserted = first.stamp;
     ASSERT_TRUE(guarded_write(first));
-    EXPECT_GT(first.stamp, 0);
+    EXPECT_GT(first.stamp, inserted);
     EXPECT_EQ(QString::number(first.stamp), stored_stamp());
     EXPECT_TRUE(prompts->texts().isEmpty());
     // The same form writes again with the stamp it kept.
@@ -87,14 +90,15 @@ TEST_F(WriteGuard, a_new_record_passes_and_a_table_without_audit_state_checks_th
 
     exec(QStringLiteral("insert into ts(BH,KID) values('T1','35')"));
     fresh.id = QString::number(g_database.last_insert_id());
+    const qint64 inserted = read_loaded_record(QStringLiteral("ts"), fresh.id).stamp;
     ASSERT_TRUE(g_database.begin_transaction());
     EXPECT_TRUE(step_change_stamp(fresh));
     ASSERT_TRUE(g_database.commit_transaction());
-    EXPECT_EQ(fresh.stamp, 1);
+    EXPECT_EQ(fresh.stamp, inserted + 1);
     EXPECT_TRUE(fresh.audit_state.isEmpty());
 
     LoadedRecord stale = fresh;
-    stale.stamp = 0;
+    stale.stamp = inserted;
     EXPECT_TRUE(record_unchanged(fresh));
     EXPECT_FALSE(record_unchanged(stale));
     // Gone: the step itself refuses, so an update of no row never passes as written.

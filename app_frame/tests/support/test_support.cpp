@@ -183,7 +183,17 @@ bool make_older_database(const QString& path, const QStringList& without_tables)
         sqlite3_finalize(stmt);
     }
     // The change-stamp triggers came with the stamp column.
-    statements << QStringLiteral("DROP TRIGGER IF EXISTS wxsj_xgbj") << QStringLiteral("DROP TRIGGER IF EXISTS ts_xgbj");
+    {
+        sqlite3_stmt* stmt = nullptr;
+        sqlite3_prepare_v2(db, "select name from sqlite_master where type='trigger' and (name glob 'wxsj_xgbj*' "
+                               "or name glob 'ts_xgbj*')", -1, &stmt, nullptr);
+        while (sqlite3_step(stmt) == SQLITE_ROW)
+            statements << QStringLiteral("DROP TRIGGER \"%1\"")
+                              .arg(QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(stmt, 0))));
+        sqlite3_finalize(stmt);
+    }
+    // Nor did the older program record a schema generation.
+    statements << QStringLiteral("DROP TABLE sjjg");
     for (const auto& column : kColumnsAddedByThisProgram)
         statements << QStringLiteral("ALTER TABLE %1 DROP COLUMN %2").arg(QLatin1String(column[0]), QLatin1String(column[1]));
     for (const QString& table : without_tables)
