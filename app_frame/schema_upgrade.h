@@ -77,7 +77,14 @@ bool mark_schema_if_current(Connection& db);
 // connection's last error says why. The upgraded file is marked (schema_mark)
 // in the same transaction when its schema is still the one compared. A gap
 // with missing business tables is refused without a change.
-bool upgrade_database_schema(Connection& db, const SchemaGap& gap, QString* failed_table = nullptr);
+// What an upgrade is doing, for the window that shows it: called with the
+// step's name as each step begins, and again while a long statement runs
+// (every 50 ms or so, the same name), so that the caller keeps its window
+// painted (input events are for after the upgrade).
+using UpgradeProgress = std::function<void(const QString& step)>;
+
+bool upgrade_database_schema(Connection& db, const SchemaGap& gap, QString* failed_table = nullptr,
+                             const UpgradeProgress& progress = {});
 
 // A step a subsystem adds to every upgrade: it runs inside the upgrade's
 // transaction once the schema statements have run, before the version row
@@ -95,7 +102,8 @@ bool upgrade_database_file(const QString& path);
 // dated backup beside it (数据库升级前 + date and time). Nothing is written when
 // it is up to date. A file that carries the mark of its schema as it is
 // (schema_mark) is not compared again. Shows the message of a failure and returns false: the file
-// lacks a business table, the backup or the upgrade failed. before_work, when
-// given, runs once it is known that the file needs the backup and upgrade (a
-// large file takes a while: the caller says so on screen).
-bool upgrade_system_database(const std::function<void()>& before_work = {});
+// lacks a business table, the backup or the upgrade failed. progress, when
+// given, is first called once it is known that the file needs the backup and
+// upgrade (a large file takes a while: the caller shows each step on screen),
+// then through the backup and every step.
+bool upgrade_system_database(const UpgradeProgress& progress = {});
