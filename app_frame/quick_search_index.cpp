@@ -38,7 +38,8 @@ std::vector<qint64> keys_in_range(Connection& db, qint64 from, qint64 to, bool& 
         }
         if (!rs.next())
             break;
-        keys.push_back(static_cast<qint64>(rs.number(0)));
+        // Read as text: a key of 63 bits is no exact double.
+        keys.push_back(rs.text(0).toLongLong());
         next = keys.back() + 1;
     }
     return keys;

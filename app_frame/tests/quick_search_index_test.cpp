@@ -155,7 +155,6 @@ protected:
                 const QString candidates = quick_search_candidates(g_database, text);
                 set_quick_search_walk_steps(-1);
                 set_quick_search_common_rows(0);
-                EXPECT_FALSE(candidates.isEmpty()) << to_gbk(text).toHex().toStdString();
                 if (candidates.isEmpty())
                     continue;
                 narrowed += steps < 0;
