@@ -206,10 +206,15 @@ sqlite3_stmt* Connection::bound(sqlite3_stmt* stmt, const QVariantList& params)
 // Enough for the statements of a save or a report; beyond it a kept text makes
 // room for the new one.
 constexpr int kCachedStatements = 200;
+namespace {
+// The turns statements are given back in, on every connection: a later one
+// was run more recently.
+quint64 g_statement_turn = 0;
+} // namespace
 
 sqlite3_stmt* Connection::take_statement(const QString& sql, const QVariantList& params)
 {
-    sqlite3_stmt* stmt = statements_.take(sql);
+    sqlite3_stmt* stmt = statements_.take(sql).stmt;
     if (!stmt)
         return prepare(sql, params);
     return bound(stmt, params);
@@ -227,19 +232,33 @@ void Connection::release_statement(const QString& sql, sqlite3_stmt* stmt)
     }
     sqlite3_reset(stmt);
     sqlite3_clear_bindings(stmt);
-    // Full: one kept statement makes room, so the texts run all the time stay.
+    // Full: the statement least recently run makes room, so the texts run all
+    // the time stay.
     if (statements_.size() >= kCachedStatements) {
-        const auto some = statements_.begin();
-        sqlite3_finalize(some.value());
-        statements_.erase(some);
+        auto oldest = statements_.begin();
+        for (auto it = statements_.begin(); it != statements_.end(); ++it)
+            if (it->used < oldest->used)
+                oldest = it;
+        sqlite3_finalize(oldest->stmt);
+        statements_.erase(oldest);
     }
-    statements_.insert(sql, stmt);
+    statements_.insert(sql, {stmt, ++g_statement_turn});
+}
+
+qsizetype Connection::kept_statement_count() const
+{
+    return statements_.size();
+}
+
+bool Connection::keeps_statement(const QString& sql) const
+{
+    return statements_.contains(sql);
 }
 
 void Connection::drop_statements()
 {
-    for (sqlite3_stmt* stmt : std::as_const(statements_))
-        sqlite3_finalize(stmt);
+    for (const KeptStatement& kept : std::as_const(statements_))
+        sqlite3_finalize(kept.stmt);
     statements_.clear();
 }
 

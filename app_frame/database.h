@@ -129,6 +129,9 @@ public:
     // error taken, when the text does not prepare or a value does not bind.
     sqlite3_stmt* take_statement(const QString& sql, const QVariantList& params);
     void release_statement(const QString& sql, sqlite3_stmt* stmt);
+    // The statements kept for their next run, and whether one of the text is.
+    qsizetype kept_statement_count() const;
+    bool keeps_statement(const QString& sql) const;
     void set_error(const QString& text) { error_ = text; error_code_ = 0; }
     void take_error();
 
@@ -148,8 +151,14 @@ private:
         QSet<QString> folded;
     };
     QHash<QString, TableColumns> columns_;
-    // Prepared statements by their text, each reset and unbound while it waits.
-    QHash<QString, sqlite3_stmt*> statements_;
+    // Prepared statements by their text, each reset and unbound while it
+    // waits, with the turn it was last given back in (the least recently run
+    // goes first when the cache is full).
+    struct KeptStatement {
+        sqlite3_stmt* stmt = nullptr;
+        quint64 used = 0;
+    };
+    QHash<QString, KeptStatement> statements_;
     void drop_statements();
     // The statement with the values bound; null (finalized, the error taken) when one does not bind.
     sqlite3_stmt* bound(sqlite3_stmt* stmt, const QVariantList& params);

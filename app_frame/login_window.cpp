@@ -29,10 +29,12 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPointer>
+#include <QProgressBar>
 #include <QPushButton>
 #include <QVBoxLayout>
 
 #include <functional>
+#include <memory>
 
 namespace {
 
@@ -221,12 +223,34 @@ void LoginWindow::connect_system_database()
         end_program(0);
         return;
     }
-    // A database of the older program or of an earlier release.
-    const auto upgrading = [this] {
-        status_->setText(QStringLiteral("正在备份并升级数据库，请稍候.....     "));
-        status_->repaint();
+    // A database of the older program or of an earlier release: a window
+    // names each step of the backup and upgrade, and it and the login window
+    // keep being painted meanwhile (input waits until it is done).
+    std::unique_ptr<QDialog> progress;
+    QLabel* step = nullptr;
+    const auto upgrading = [&](const QString& name) {
+        if (!progress) {
+            status_->setText(QStringLiteral("正在备份并升级数据库，请稍候.....     "));
+            progress = std::make_unique<QDialog>(this, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint);
+            progress->setObjectName(QStringLiteral("数据库升级"));
+            progress->setWindowTitle(QStringLiteral("数据库升级"));
+            progress->setModal(true);
+            auto* layout = new QVBoxLayout(progress.get());
+            step = new QLabel(progress.get());
+            step->setMinimumWidth(360);
+            layout->addWidget(step);
+            auto* bar = new QProgressBar(progress.get());
+            bar->setRange(0, 0);
+            layout->addWidget(bar);
+            progress->show();
+        }
+        if (step->text() != name)
+            step->setText(name);
+        QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
     };
-    if (!upgrade_system_database(upgrading)) {
+    const bool upgraded = upgrade_system_database(upgrading);
+    progress.reset();
+    if (!upgraded) {
         g_database.close();
         end_program(0);
         return;

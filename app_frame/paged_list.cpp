@@ -317,6 +317,8 @@ int load_paged_grid(Connection& db, const QString& table, DataGrid* grid, QStrin
     QString page_condition = condition;
     qint64 page_offset = offset;
     qint64 page_rows = page_size;
+    // The range of IDs of a page read through a count's slices (?1, ?2).
+    QVariantList page_range;
     bool from_end = false;
     if (known_total >= 0 && offset < known_total && offset > known_total / 2) {
         const QString unordered = condition_without_order(condition);
@@ -337,15 +339,15 @@ int load_paged_grid(Connection& db, const QString& table, DataGrid* grid, QStrin
         const QString test = where_test(unordered);
         const QString order = condition.mid(unordered.size()).simplified().toUpper();
         if ((order == QLatin1String("ORDER BY ID") || order == QLatin1String("ORDER BY ID ASC"))
-            && quick_search_in_range(test, 0, 0) != test) {
+            && quick_search_in_range(test) != test) {
             if (!counter->start(table, condition)) {
                 show_db_error(table, QStringLiteral("数据查询失败！"));
                 return -1;
             }
             if (const auto range = counter->rows_range(table, condition, offset, page_size)) {
-                page_condition = QStringLiteral("where (") + quick_search_in_range(test, range->from, range->to)
-                                 + QStringLiteral(") and +ID >= %1 and +ID < %2 ").arg(range->from).arg(range->to)
-                                 + condition.mid(unordered.size());
+                page_condition = QStringLiteral("where (") + quick_search_in_range(test)
+                                 + QStringLiteral(") and +ID >= ?1 and +ID < ?2 ") + condition.mid(unordered.size());
+                page_range = {range->from, range->to};
                 page_offset = range->skip;
             }
         }
@@ -354,7 +356,7 @@ int load_paged_grid(Connection& db, const QString& table, DataGrid* grid, QStrin
     {
         sqlite3_stmt* stmt = db.prepare(QStringLiteral("select ") + quoted.join(QLatin1Char(',')) + from
                                             + page_condition + QStringLiteral(" limit ?,?"),
-                                        {page_offset, page_rows});
+                                        page_range + QVariantList{page_offset, page_rows});
         int rc = stmt ? SQLITE_ROW : SQLITE_ERROR;
         if (stmt) {
             ListRowFormatter format(db, table);
@@ -609,11 +611,13 @@ bool SlicedCount::read_slice()
         // only those of its own range, each looked up by its ID (the range
         // outside them is no index's range, which would walk every order of
         // the range).
-        const QString narrowed = quick_search_in_range(test, next_id_, to);
+        // The bounds are the statement's parameters: one statement serves
+        // every slice.
+        const QString narrowed = quick_search_in_range(test);
         const QString sql = counted_columns() + QStringLiteral(" where ")
                             + (test.isEmpty() ? QString() : QLatin1Char('(') + narrowed + QStringLiteral(") and "))
-                            + (narrowed != test ? QStringLiteral("+ID >= ? and +ID < ?")
-                                                : QStringLiteral("ID >= ? and ID < ?"));
+                            + (narrowed != test ? QStringLiteral("+ID >= ?1 and +ID < ?2")
+                                                : QStringLiteral("ID >= ?1 and ID < ?2"));
         QElapsedTimer clock;
         clock.start();
         RecordSet rs(db_);

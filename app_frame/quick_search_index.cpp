@@ -21,15 +21,28 @@ std::vector<qint64> literal_grams(const std::vector<qint64>& chars)
     return grams;
 }
 
-// The index rows of a key range, counted up to limit.
-qint64 rows_in_range(Connection& db, qint64 from, qint64 to, qint64 limit)
+// The distinct keys of a key range, each found by one step of the index from
+// the one before: a slice then looks each up with its own range of IDs, where
+// the range of keys would be read whole for every slice. Empty after an error
+// (failed set).
+std::vector<qint64> keys_in_range(Connection& db, qint64 from, qint64 to, bool& failed)
 {
-    RecordSet rs(db);
-    if (!rs.open(QStringLiteral("select count(*) from (select 1 from wxsj_cx where GRAM >= ? and GRAM < ? limit ?)"),
-                 {from, to, limit})
-        || !rs.next())
-        return limit;
-    return static_cast<qint64>(rs.number(0));
+    std::vector<qint64> keys;
+    failed = false;
+    const QString sql = QStringLiteral("select GRAM from wxsj_cx where GRAM >= ? and GRAM < ? order by GRAM limit 1");
+    for (qint64 next = from; next < to;) {
+        RecordSet rs(db);
+        if (!rs.open(sql, {next, to})) {
+            failed = true;
+            return {};
+        }
+        if (!rs.next())
+            break;
+        // Read as text: a key of 63 bits is no exact double.
+        keys.push_back(rs.text(0).toLongLong());
+        next = keys.back() + 1;
+    }
+    return keys;
 }
 
 // The keys of the fifteen columns of the row aliased as alias, as the rows of
@@ -63,6 +76,9 @@ const QString kWalkWhole = kWalkRange + QStringLiteral("0, 9223372036854775807)"
 // Beyond this many steps the walk is left to the rarest key.
 constexpr qint64 kWalkSteps = 4096;
 qint64 g_walk_steps = kWalkSteps;
+// The index rows of a key past which the key counts as common (0: a quarter
+// of the orders, at least 20 000).
+qint64 g_common_key_rows = 0;
 
 QString walked_orders(const std::vector<qint64>& keys, qint64 steps = 0)
 {
@@ -174,22 +190,30 @@ QString quick_search_candidates(Connection& db, const QString& text)
     const std::optional<std::vector<qint64>> chars = contains_literal_characters(pattern, '\\');
     if (!chars || chars->empty())
         return {};
-    // Past a quarter of the orders' worth of index rows, reading the orders
-    // themselves is as quick.
+    // A key in more than a quarter of the orders is common: its count is
+    // not finished when racing the others, nor is it tested on each candidate.
     RecordSet rs(db);
     const qint64 orders = rs.open(QStringLiteral("select max(ID) from wxsj")) && rs.next()
                               ? static_cast<qint64>(rs.number(0)) : 0;
-    const qint64 limit = std::max<qint64>(20000, orders / 4);
+    rs.close();
+    const qint64 limit = g_common_key_rows > 0 ? g_common_key_rows : std::max<qint64>(20000, orders / 4);
     const qint64 one = qint64(1) << kTextGramBits;
     if (chars->size() <= 2) {
-        // Every key that starts with the one or two characters.
+        // Every key that starts with the one or two characters, however
+        // many orders hold them (a count must visit each anyway).
         const qint64 from = chars->size() == 1 ? (*chars)[0] << (2 * kTextGramBits)
                                                : ((*chars)[0] << (2 * kTextGramBits)) | ((*chars)[1] << kTextGramBits);
         const qint64 to = chars->size() == 1 ? from + (one << kTextGramBits) : from + one;
-        if (rows_in_range(db, from, to, limit) >= limit)
+        bool failed = false;
+        const std::vector<qint64> keys = keys_in_range(db, from, to, failed);
+        if (failed)
             return {};
-        return QStringLiteral("ID in (select ID ") + kRangeList
-               + QStringLiteral("GRAM >= %1 and GRAM < %2").arg(from).arg(to) + kNotedOrders;
+        QStringList listed;
+        listed.reserve(static_cast<qsizetype>(keys.size()));
+        for (const qint64 key : keys)
+            listed << QString::number(key);
+        return QStringLiteral("ID in (select ID ") + kRangeList + QStringLiteral("GRAM in (")
+               + listed.join(QLatin1Char(',')) + QLatin1Char(')') + kNotedOrders;
     }
     const std::vector<qint64> grams = literal_grams(*chars);
     if (grams.size() >= 2 && g_walk_steps > 0) {
@@ -204,8 +228,15 @@ QString quick_search_candidates(Connection& db, const QString& text)
     // Orders holding every key of the literal: those of its rarest key, each
     // tested for a few more.
     std::vector<KeyCount> counted = race_keys(db, grams, limit);
-    if (counted.empty() || counted.front().rows >= limit)
+    if (counted.empty())
         return {};
+    // Every key common: the one whose orders counted so far reach least far
+    // into the table is likely the rarest (the text's orders are counted
+    // through the index however many there are).
+    if (!counted.front().done)
+        std::stable_sort(counted.begin(), counted.end(), [orders](const KeyCount& a, const KeyCount& b) {
+            return a.estimate(orders) < b.estimate(orders);
+        });
     QString sql = QStringLiteral("ID in (select a.ID ") + kKeyList + kDrivingKey + QString::number(counted.front().key);
     // A key in more than the limit's worth of orders (one that every order
     // number holds, say) would cost its look-up for each candidate and leave
@@ -226,14 +257,19 @@ void set_quick_search_walk_steps(qint64 steps)
     g_walk_steps = steps < 0 ? kWalkSteps : steps;
 }
 
-QString quick_search_in_range(const QString& condition, qint64 from, qint64 to)
+void set_quick_search_common_rows(qint64 rows)
 {
-    const QString range = QStringLiteral("ID >= %1 and ID < %2").arg(from).arg(to);
+    g_common_key_rows = std::max<qint64>(rows, 0);
+}
+
+QString quick_search_in_range(const QString& condition)
+{
+    const QString range = QStringLiteral("ID >= ?1 and ID < ?2");
     const std::pair<QString, QString> lists[] = {
-        {kKeyList, kKeyList + QStringLiteral("a.ID >= %1 and a.ID < %2 and ").arg(from).arg(to)},
+        {kKeyList, kKeyList + QStringLiteral("a.ID >= ?1 and a.ID < ?2 and ")},
         {kRangeList, kRangeList + range + QStringLiteral(" and ")},
         {kNotedList, kNotedList.chopped(1) + QStringLiteral(" where ") + range + QLatin1Char(')')},
-        {kWalkWhole, kWalkRange + QStringLiteral("%1, %2)").arg(from).arg(to)},
+        {kWalkWhole, kWalkRange + QStringLiteral("?1, ?2)")},
     };
     QString narrowed;
     qsizetype done = 0;

@@ -23,21 +23,29 @@ const QStringList& quick_search_columns();
 
 // A condition on wxsj's ID that holds for every order containing the text in
 // one of the columns (and for few others, the noted orders among them), e.g.
-// "ID in (select ...)"; empty when the index cannot narrow the search (no
-// literal text to look for, or one so common that reading every order is as
-// quick).
+// "ID in (select ...)", however many orders hold the text; empty when the
+// index cannot narrow the search (no literal text to look for) or a query
+// fails. A text of one or two characters reads the orders of each key that
+// starts with them, the keys listed; a longer one those of the keys of all
+// its runs of three (walked together, or the rarest key's tested for others).
 QString quick_search_candidates(Connection& db, const QString& text);
 
 // How many steps the candidates' walk of every key together may take before
 // the search is left to the rarest key (0: never walked; below 0: the
 // program's own allowance). For tests.
 void set_quick_search_walk_steps(qint64 steps);
+// The index rows past which a key counts as common, so that its count stops
+// there and it is not tested on each candidate (0: the program's own, a
+// quarter of the orders). For tests.
+void set_quick_search_common_rows(qint64 rows);
 
 // The condition with every candidate list of the quick search in it narrowed
-// to the IDs from `from` up to `to` (not included): a count or a page of that
-// range of IDs then reads only the candidates inside it, rather than every
-// candidate of the text each time. A condition without one comes back as it is.
-QString quick_search_in_range(const QString& condition, qint64 from, qint64 to);
+// to the IDs from the statement's first parameter (?1) up to its second (?2,
+// not included): a count or a page of that range of IDs then reads only the
+// candidates inside it, rather than every candidate of the text each time,
+// and one statement serves every range. A condition without one comes back
+// as it is.
+QString quick_search_in_range(const QString& condition);
 
 // Whether the condition's candidates are those few orders that every key of
 // the text holds, walked through the keys together: a count reads them all in

@@ -13,6 +13,7 @@
 
 #include <QCryptographicHash>
 #include <QDateTime>
+#include <QElapsedTimer>
 #include <QFileInfo>
 #include <QRegularExpression>
 #include <QSet>
@@ -20,7 +21,10 @@
 #include <sqlite3.h>
 
 #include <algorithm>
+#include <atomic>
+#include <chrono>
 #include <cstdio>
+#include <thread>
 
 namespace {
 
@@ -589,10 +593,58 @@ bool record_inherited_once()
     return true;
 }
 
+// Calls the progress with the step under way while a statement runs, at most
+// every 50 ms, through SQLite's progress handler; from the start of the step
+// it is given.
+class ProgressWhileRunning {
+public:
+    ProgressWhileRunning(Connection& db, const UpgradeProgress& progress) : db_(db), progress_(progress)
+    {
+        if (progress_)
+            sqlite3_progress_handler(db_.handle(), 10000, &ProgressWhileRunning::tick, this);
+    }
+    ~ProgressWhileRunning()
+    {
+        if (progress_)
+            sqlite3_progress_handler(db_.handle(), 0, nullptr, nullptr);
+    }
+    void step(const QString& name)
+    {
+        step_ = name;
+        if (progress_)
+            progress_(step_);
+        shown_.start();
+    }
+
+private:
+    static int tick(void* self)
+    {
+        auto* p = static_cast<ProgressWhileRunning*>(self);
+        if (p->shown_.isValid() && p->shown_.elapsed() >= 50) {
+            p->progress_(p->step_);
+            p->shown_.start();
+        }
+        return 0;
+    }
+
+    Connection& db_;
+    const UpgradeProgress& progress_;
+    QString step_;
+    QElapsedTimer shown_;
+};
+
+// The name of a step of the upgrade, as its window shows it.
+QString upgrade_step_name(qsizetype index, qsizetype steps, const QString& table)
+{
+    return QStringLiteral("正在升级数据库：第%1步，共%2步（%3）").arg(index + 1).arg(steps).arg(table);
+}
+
 } // namespace
 
-bool upgrade_database_schema(Connection& db, const SchemaGap& gap, QString* failed_table)
+bool upgrade_database_schema(Connection& db, const SchemaGap& gap, QString* failed_table,
+                             const UpgradeProgress& progress)
 {
+    ProgressWhileRunning running(db, progress);
     const auto fail = [&](const QString& table) {
         db.rollback_keeping_error();
         if (failed_table)
@@ -616,9 +668,14 @@ bool upgrade_database_schema(Connection& db, const SchemaGap& gap, QString* fail
     // The steps bring up the schema that was compared, not one another process
     // changed meanwhile: only then is the result known to be complete.
     const bool as_compared = gap.schema_cookie >= 0 && schema_cookie(db) == gap.schema_cookie;
-    for (const SchemaGap::Step& step : gap.steps)
+    const qsizetype steps = static_cast<qsizetype>(gap.steps.size()) + 1;
+    for (size_t i = 0; i < gap.steps.size(); ++i) {
+        const SchemaGap::Step& step = gap.steps[i];
+        running.step(upgrade_step_name(static_cast<qsizetype>(i), steps, step.table));
         if (!db.execute(step.sql))
             return fail(step.table);
+    }
+    running.step(upgrade_step_name(steps - 1, steps, QString::fromLatin1(kQuickSearchIndexTable)));
     // The index takes in the orders noted before the upgrade (by other programs).
     if (db.table_exists(QString::fromLatin1(kQuickSearchPendingTable)) && !sync_quick_search_index(db))
         return fail(QString::fromLatin1(kQuickSearchIndexTable));
@@ -671,7 +728,7 @@ bool mark_schema_if_current(Connection& db)
     return false;
 }
 
-bool upgrade_system_database(const std::function<void()>& before_work)
+bool upgrade_system_database(const UpgradeProgress& progress)
 {
     // Orders other programs wrote meanwhile: brought into the quick search's
     // index now rather than by the next save. Should another computer hold the
@@ -698,8 +755,9 @@ bool upgrade_system_database(const std::function<void()>& before_work)
         sync_quick_search_index(g_database);
         return record_inherited_once();
     }
-    if (before_work)
-        before_work();
+    const QString backing_up = QStringLiteral("正在备份数据库，请稍候……");
+    if (progress)
+        progress(backing_up);
     WaitCursor wait;
     const QString backup = dated_backup_path(QStringLiteral("数据库升级前"), QDateTime::currentDateTime());
     // The backup beside the file, then the upgrade's journal: the disk must
@@ -710,12 +768,29 @@ bool upgrade_system_database(const std::function<void()>& before_work)
         show_message(disk_full_message(resolved_database_path(), needed));
         return false;
     }
-    if (!copy_database_file(database_file_path(), backup)) {
+    // The copy reads through connections of its own: on a thread of its own,
+    // while the window that shows the upgrade keeps being painted.
+    bool copied = false;
+    if (progress) {
+        std::atomic<bool> done = false;
+        std::thread copying([&] {
+            copied = copy_database_file(database_file_path(), backup);
+            done = true;
+        });
+        while (!done) {
+            progress(backing_up);
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        }
+        copying.join();
+    } else {
+        copied = copy_database_file(database_file_path(), backup);
+    }
+    if (!copied) {
         show_backup_failure(database_file_path(), backup);
         return false;
     }
     QString table;
-    if (!upgrade_database_schema(g_database, gap, &table))
+    if (!upgrade_database_schema(g_database, gap, &table, progress))
         return show_db_error(table, QStringLiteral("数据更新出错啦！"));
     return record_inherited_once();
 }

@@ -102,7 +102,14 @@ bool mark_schema_if_current(Connection& db);
 // connection's last error says why. The upgraded file is marked (schema_mark)
 // in the same transaction when its schema is still the one compared. A gap
 // with missing business tables is refused without a change.
-bool upgrade_database_schema(Connection& db, const SchemaGap& gap, QString* failed_table = nullptr);
+// What an upgrade is doing, for the window that shows it: called with the
+// step's name as each step begins, and again while a long statement runs
+// (every 50 ms or so, the same name), so that the caller keeps its window
+// painted (input events are for after the upgrade).
+using UpgradeProgress = std::function<void(const QString& step)>;
+
+bool upgrade_database_schema(Connection& db, const SchemaGap& gap, QString* failed_table = nullptr,
+                             const UpgradeProgress& progress = {});
 
 // A step a subsystem adds to the first start of this program on a file (an
 // older file brought up at the start, or a restored backup of one): it runs on
@@ -126,7 +133,8 @@ bool upgrade_database_file(const QString& path);
 // transaction; a file of an earlier generation has every one. Then, once per
 // file, the recorders (add_upgrade_recorder) run. Shows the message of a
 // failure and returns false: the file lacks a business table or is of a later
-// generation (later_generation_message), the backup or the upgrade failed. before_work, when
-// given, runs once it is known that the file needs the backup and upgrade (a
-// large file takes a while: the caller says so on screen).
-bool upgrade_system_database(const std::function<void()>& before_work = {});
+// generation (later_generation_message), the backup or the upgrade failed.
+// progress, when given, is first called once it is known that the file needs
+// the backup and upgrade (a large file takes a while: the caller shows each
+// step on screen), then through the backup and every step.
+bool upgrade_system_database(const UpgradeProgress& progress = {});

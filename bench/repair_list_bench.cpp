@@ -202,9 +202,18 @@ QString quick_bare_page_sql(const QString& condition)
 // matches spread over every ID; then texts whose matches sit together in a
 // range of IDs or whose every key is common: a year's order-number prefix, a
 // phone fragment and a model fragment.
-const char* const kQuickTexts[] = {"", "王伟", "王", "1", "wx2024", "1391", "kf-3"};
+// After them the common words of the shop's addresses, brands and order
+// fields, a single common character, and texts past the limit (a key in more
+// than a quarter of the orders): every one counted through the index.
+const char* const kQuickTexts[] = {"", "王伟", "王", "1", "wx2024", "1391", "kf-3", "街", "号", "维修", "保内",
+                                   "空调", "冰箱", "山路", "海尔", "上门", "老客户", "上海市", "过保", "路",
+                                   "中山路", "wx202"};
 const char* const kQuickWhat[] = {"an order number", "a customer-name fragment", "a common surname", "a digit",
-                                  "a year's order-number prefix", "a phone fragment", "a model fragment"};
+                                  "a year's order-number prefix", "a phone fragment", "a model fragment",
+                                  "\"街\"", "\"号\"", "\"维修\"", "\"保内\"", "\"空调\"", "\"冰箱\"",
+                                  "\"山路\"", "\"海尔\"", "\"上门\"", "\"老客户\"", "\"上海市\"", "\"过保\"",
+                                  "a common character \"路\"", "\"中山路\" (past the limit)",
+                                  "\"wx202\" (past the limit)"};
 
 QString quick_text(int which)
 {
@@ -303,15 +312,19 @@ void BM_quick_search_next_page(benchmark::State& state)
     list->search_repair_orders();
     while (list->status_part(0)->text().contains(QStringLiteral("…")))
         QCoreApplication::processEvents();
+    // The bare page fills a grid as the program's does.
     const QString page = quick_bare_page_sql(quick_bare_condition(text)).replace(QStringLiteral("limit 0,500"),
-                                                                               QStringLiteral("limit 500,500"));
+                                                                               QStringLiteral("limit ?,?"));
+    DataGrid grid;
+    grid.reset_columns(list->grid()->columnCount());
     Clock::duration program{}, bare{};
     for (auto _ : state) {
         g_repair_list_offset = 0;
         const auto t0 = Clock::now();
         list->next_page();
         const auto t1 = Clock::now();
-        const int rows = run_bare_sql(page);
+        show_bare_page(grid, page, 500);
+        const int rows = grid.rowCount() - 1;
         const auto t2 = Clock::now();
         program += t1 - t0;
         bare += t2 - t1;
@@ -324,7 +337,7 @@ void BM_quick_search_next_page(benchmark::State& state)
 
 BENCHMARK(BM_search)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_last_page)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_quick_search)->DenseRange(0, 6)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_quick_search)->DenseRange(0, 21)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_quick_search_next_page)->Arg(2)->Arg(4)->Arg(6)->Unit(benchmark::kMillisecond);
 
 } // namespace

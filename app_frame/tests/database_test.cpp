@@ -501,6 +501,24 @@ TEST_F(Database, statements_run_again_bind_afresh_and_follow_the_schema)
     EXPECT_EQ(first_text(names), QStringLiteral("三"));
 }
 
+
+TEST_F(Database, a_full_statement_cache_lets_go_of_the_least_recently_run_text)
+{
+    // Texts run all the time stay while hundreds of one-shot texts come and
+    // go; the cache never holds more than its share.
+    const QString hot[] = {QStringLiteral("select MC from ygsj where ID = ?"),
+                           QStringLiteral("select SZ from sysinfo where BH = ?")};
+    for (int i = 0; i < 600; ++i) {
+        ASSERT_NE(first_text(QStringLiteral("select %1").arg(i)), QStringLiteral("<none>"));
+        for (const QString& sql : hot)
+            first_text(sql, {i});
+    }
+    for (const QString& sql : hot)
+        EXPECT_TRUE(g_database.keeps_statement(sql)) << sql.toStdString();
+    EXPECT_LE(g_database.kept_statement_count(), 200);
+    EXPECT_TRUE(g_database.keeps_statement(QStringLiteral("select 599")));
+    EXPECT_FALSE(g_database.keeps_statement(QStringLiteral("select 0")));
+}
 TEST_F(Database, table_object_writes_bytes_inside_the_callers_transaction)
 {
     ASSERT_TRUE(g_database.execute(QStringLiteral("create table tpl (ID INTEGER PRIMARY KEY, MC TEXT, BZ BLOB)")));

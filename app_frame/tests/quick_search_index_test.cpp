@@ -121,11 +121,12 @@ protected:
 
     void sync() { ASSERT_TRUE(sync_quick_search_index(g_database)) << g_database.last_error().toStdString(); }
 
-    QList<qint64> ids(const QString& condition)
+    QList<qint64> ids(const QString& condition, const QVariantList& params = {})
     {
         QList<qint64> found;
         RecordSet rs;
-        EXPECT_TRUE(rs.open(QStringLiteral("select ID from wxsj where ") + condition + QStringLiteral(" order by ID")))
+        EXPECT_TRUE(rs.open(QStringLiteral("select ID from wxsj where ") + condition + QStringLiteral(" order by ID"),
+                            params))
             << g_database.last_error().toStdString();
         while (rs.next())
             found << static_cast<qint64>(rs.number(0));
@@ -134,8 +135,10 @@ protected:
 
     // Every text looked for: the index finds what the scan finds, the
     // candidates of a longer text walked through all its keys together, or
-    // driven by the rarest key when the walk would take too long, and a
-    // page's range of IDs alone gives the same orders of that range.
+    // driven by the rarest key when the walk would take too long, or by the
+    // key likely rarest when every key is common (past the limit), those of
+    // a shorter text through each key that starts with it; and a page's
+    // range of IDs alone gives the same orders of that range.
     void expect_index_finds_what_the_scan_finds(int searches)
     {
         int narrowed = 0, found = 0;
@@ -146,10 +149,12 @@ protected:
             const QString scan = any_column_contains(quick_search_columns(), text);
             const QList<qint64> expected = ids(scan);
             found += !expected.isEmpty();
-            for (const qint64 steps : {qint64(-1), qint64(0), qint64(3)}) {
+            for (const auto& [steps, common] : {std::pair<qint64, qint64>(-1, 0), {0, 0}, {3, 0}, {0, 3}}) {
                 set_quick_search_walk_steps(steps);
+                set_quick_search_common_rows(common);
                 const QString candidates = quick_search_candidates(g_database, text);
                 set_quick_search_walk_steps(-1);
+                set_quick_search_common_rows(0);
                 if (candidates.isEmpty())
                     continue;
                 narrowed += steps < 0;
@@ -158,8 +163,8 @@ protected:
                 if (expected.size() < 2)
                     continue;
                 const qint64 from = expected[expected.size() / 2], to = expected.back() + 1;
-                ASSERT_EQ(ids(QLatin1Char('(') + quick_search_in_range(candidates, from, to)
-                              + QStringLiteral(") and ") + scan),
+                ASSERT_EQ(ids(QLatin1Char('(') + quick_search_in_range(candidates) + QStringLiteral(") and ") + scan,
+                              {from, to}),
                           expected.mid(expected.size() / 2))
                     << to_gbk(text).toHex().toStdString() << " steps " << steps;
             }

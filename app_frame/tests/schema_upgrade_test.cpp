@@ -297,16 +297,27 @@ TEST_F(SchemaUpgradeTest, start_up_brings_an_older_database_up_after_a_dated_bac
     EXPECT_TRUE(prompts->texts().isEmpty());
     EXPECT_EQ(read_file(database_file_path()), upgraded);
     EXPECT_EQ(upgrade_backups(), backups);
-    // Only a file that needs the backup and upgrade has the caller say so.
-    int told = 0;
+    // Only a file that needs the backup and upgrade has the caller show it:
+    // the backup, then each step by its number and table.
+    QStringList told;
+    const auto tell = [&told](const QString& step) {
+        if (told.isEmpty() || told.last() != step)
+            told << step;
+    };
     ASSERT_TRUE(g_database.open(database_file_path()));
-    EXPECT_TRUE(upgrade_system_database([&told] { ++told; }));
-    EXPECT_EQ(told, 0);
+    EXPECT_TRUE(upgrade_system_database(tell));
+    EXPECT_TRUE(told.isEmpty());
     ASSERT_TRUE(make_older_database(older));
     put_in_place(older);
     ASSERT_TRUE(g_database.open(database_file_path()));
-    EXPECT_TRUE(upgrade_system_database([&told] { ++told; }));
-    EXPECT_EQ(told, 1);
+    EXPECT_TRUE(upgrade_system_database(tell));
+    ASSERT_GE(told.size(), 3);
+    EXPECT_EQ(told.first(), QStringLiteral("正在备份数据库，请稍候……"));
+    const qsizetype steps = told.size() - 1;
+    for (qsizetype i = 1; i < told.size(); ++i)
+        EXPECT_TRUE(told[i].startsWith(QStringLiteral("正在升级数据库：第%1步，共%2步（").arg(i).arg(steps)))
+            << told[i].toStdString();
+    EXPECT_TRUE(told.last().endsWith(QStringLiteral("（wxsj_cx）"))) << told.last().toStdString();
 }
 
 // A file marked as having this program's schema, unchanged since, is not

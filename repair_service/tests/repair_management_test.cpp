@@ -669,7 +669,11 @@ TEST_F(CountingListTest, a_common_text_shows_its_page_at_once_and_ends_with_the_
     EXPECT_TRUE(list->status_part(1)->text().endsWith(QStringLiteral("…")));
     EXPECT_TRUE(child<QPushButton>(list.get(), QStringLiteral("超级按钮_下页"))->isEnabled());
 
+    // Thirty slices and more, one statement: the bounds are its parameters,
+    // and the connection keeps no text of a single slice.
+    const qsizetype kept = g_database.kept_statement_count();
     ASSERT_TRUE(count_to_the_end(list.get()));
+    EXPECT_LE(g_database.kept_statement_count() - kept, 1);
     EXPECT_EQ(shown_totals(list.get()), plain_totals());
     EXPECT_TRUE(list->status_part(0)->text().startsWith(QStringLiteral("共计：900条   第1页   每页显示： 40条")));
     EXPECT_TRUE(child<QPushButton>(list.get(), QStringLiteral("超级按钮_下页"))->isEnabled());
@@ -764,12 +768,18 @@ TEST_F(CountingListTest, a_text_of_orders_together_counts_and_pages_as_the_plain
             ids << list->grid()->cell_text(r, list->grid()->columnCount() - 1);
         return ids;
     };
-    // Walked through every key together, or driven by the rarest key.
-    for (const bool counted_first : {false, true}) {
+    // Walked through every key together, driven by the rarest key, or, every
+    // key common (past the limit), by the key likely rarest: the count still
+    // reads its candidates through the index.
+    for (const int road : {0, 1, 2}) {
+        const bool counted_first = road > 0;
         g_database.forget_counts();
-        set_quick_search_walk_steps(counted_first ? -1 : 0);
+        set_quick_search_walk_steps(road == 1 ? -1 : 0);
+        set_quick_search_common_rows(road == 2 ? 50 : 0);
         auto list = search_for(text);
         set_quick_search_walk_steps(-1);
+        set_quick_search_common_rows(0);
+        EXPECT_TRUE(g_repair_list_where.contains(QStringLiteral("wxsj_cx"))) << road;
         ASSERT_TRUE(counting(list.get()));
         ASSERT_EQ(shown(list.get()), all.mid(0, 40));
         if (counted_first) {
