@@ -168,7 +168,8 @@ struct RangeBlocks {
     QList<QByteArray> entries;
 };
 
-RangeBlocks range_blocks(const QByteArray& data, qsizetype cmap, qsizetype cmap_end)
+// Names the shared glyphs of each block by the map first (in place).
+RangeBlocks range_blocks(QByteArray& data, qsizetype cmap, qsizetype cmap_end, const IdeographMap& map, bool& renamed)
 {
     RangeBlocks blocks;
     qsizetype at = cmap;
@@ -179,6 +180,7 @@ RangeBlocks range_blocks(const QByteArray& data, qsizetype cmap, qsizetype cmap_
         const qsizetype end = data.indexOf("endbfrange", begin);
         if (end < 0 || end > cmap_end)
             break;
+        renamed = restore_range_block(data, begin + 13, end, map) || renamed;
         if (blocks.from < 0)
             blocks.from = data.lastIndexOf('\n', begin) + 1;
         for (const QByteArray& line : data.mid(begin + 13, end - begin - 13).split('\n'))
@@ -306,20 +308,9 @@ bool restore_pdf_ideographs(const QString& path, const QList<QFont>& fonts, cons
         const qsizetype cmap_end = data.indexOf("endcmap", cmap);
         if (cmap_end < 0)
             break;
-        qsizetype block = cmap;
-        for (;;) {
-            const qsizetype begin = data.indexOf("beginbfrange\n", block);
-            if (begin < 0 || begin > cmap_end)
-                break;
-            const qsizetype end = data.indexOf("endbfrange", begin);
-            if (end < 0 || end > cmap_end)
-                break;
-            changed = restore_range_block(data, begin + 13, end, map) || changed;
-            block = end;
-        }
         // Each block states the entries it holds, at most 100: a reader stops
         // at the count a block states and would drop the text of the rest.
-        const RangeBlocks blocks = range_blocks(data, cmap, cmap_end);
+        const RangeBlocks blocks = range_blocks(data, cmap, cmap_end, map, changed);
         const QByteArray counted = counted_blocks(blocks.entries);
         qsizetype digits = 0;
         const qsizetype length_at = blocks.from < 0 ? -1 : stream_length_at(data, blocks.from, &digits);
