@@ -261,7 +261,7 @@ TEST_F(ImportTest, one_refused_row_imports_nothing_and_every_refusal_is_listed)
 
     // A serial date number is a date.
     w->start_row_box()->setText(QStringLiteral("7"));
-    w->end_row_box()->clear();
+    w->end_row_box()->setText(QStringLiteral("7"));
     ASSERT_TRUE(w->run_import());
     EXPECT_EQ(value_of(QStringLiteral("select GJRQ from wxsj where KHXM='戊'")), QStringLiteral("2025-12-09 00:00"));
 }
