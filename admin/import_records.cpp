@@ -81,13 +81,14 @@ QString without_zero_fraction(const QString& value)
     return value;
 }
 
-// A date cell as the stored date-time text, or nothing when it is no date.
+// A date cell as the stored date-time text, or nothing when it is no date or
+// none a shop stores (a year before 1900).
 std::optional<QString> date_value(const XlsValue& value)
 {
     const QString format = QStringLiteral("yyyy-MM-dd hh:mm");
     if (value.type == XlsValue::Type::Number) {
         // The spreadsheet's own date serial: days since 1899-12-30.
-        if (value.number < 1 || value.number > 2958465)
+        if (!is_storable_datetime(value.number))
             return std::nullopt;
         return datetime_to_qt(value.number).toString(format);
     }
@@ -98,12 +99,12 @@ std::optional<QString> date_value(const XlsValue& value)
     if (m.hasMatch()) {
         const QDate date(m.captured(1).toInt(), m.captured(2).toInt(), m.captured(3).toInt());
         const QTime time(m.captured(4).toInt(), m.captured(5).toInt(), m.captured(6).toInt());
-        if (!date.isValid() || !time.isValid())
+        if (!date.isValid() || !time.isValid() || !is_storable_datetime(make_datetime(date)))
             return std::nullopt;
         return QDateTime(date, time).toString(format);
     }
     const DateTime standard = text_to_datetime(text);
-    if (standard == kZeroDate)
+    if (!is_storable_datetime(standard))
         return std::nullopt;
     return datetime_to_qt(standard).toString(format);
 }

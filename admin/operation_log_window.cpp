@@ -159,15 +159,15 @@ void OperationLogWindow::build_log_query(int index)
                                              g_log_order_id);
         // The boxes show the current row's operator and text once a row is
         // chosen; a print states what the list was searched for.
-        printed_condition_ =
-            print_condition({{QStringLiteral("日期范围"), print_period(print_value(from_), print_value(to_))},
-                             {QStringLiteral("执行员工"), operator_->text()},
-                             {QStringLiteral("详细内容"), action_->toPlainText()}});
+        keep_list_condition(grid_,
+                            print_condition({{QStringLiteral("日期范围"), print_period(print_value(from_), print_value(to_))},
+                                             {QStringLiteral("执行员工"), operator_->text()},
+                                             {QStringLiteral("详细内容"), action_->toPlainText()}}));
         fill_operation_log(0, effective_page_size(), condition_);
     } else if (index == 2) {
         export_grid_to_excel(grid_, this);
     } else if (index == 3) {
-        show_grid_print_preview(grid_, {windowTitle(), printed_condition_, page_label_->text()}, this);
+        show_grid_print_preview(grid_, {windowTitle(), kept_list_condition(grid_), page_label_->text()}, this);
     }
 }
 

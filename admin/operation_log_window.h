@@ -73,7 +73,6 @@ private:
     QCheckBox* include_orders_ = nullptr;
 
     LogCondition condition_;  // of the last search, for the page buttons
-    QString printed_condition_;  // the same, as the print's condition line states it
     int page_offset_ = 0;
 };
 

@@ -489,8 +489,8 @@ bool copy_database_file(const QString& source, const QString& target, CopySource
 
 QString copy_failure_message(const QString& source, const QString& target)
 {
-    if (disk_cannot_hold_copy(source, target))
-        return disk_full_message(target, quint64(QFileInfo(source).size()));
+    if (const QString why = file_write_fault_message(target, quint64(QFileInfo(source).size()), source); !why.isEmpty())
+        return why;
     // A damaged page reaches the copy as it is, and the copy's check refuses it.
     Connection db;
     if (db.open(source, true)) {
@@ -565,7 +565,7 @@ bool backup_to_exit_directory()
         return false;
     }
     // A failed backup has said why; the folder is there.
-    return backup_database_file(exit_backup_path(folder, datetime_date(current_datetime())));
+    return backup_database_file(exit_backup_path(folder, business_day()));
 }
 
 bool restore_password_matches(const QString& typed)
@@ -774,7 +774,8 @@ bool restore_database_file()
         end_program(0);
         return true;
     }
-    show_message(QStringLiteral("恢复文件失败，请重起后再试"));
+    const QString why = file_write_fault_message(database, quint64(QFileInfo(chosen).size()));
+    show_message(why.isEmpty() ? QStringLiteral("恢复文件失败，请重起后再试") : why);
     give_back_database_use_lock();
     if (!g_database.open(database_file_path())) {
         close_main_window();

@@ -21,7 +21,7 @@ const QString kToKey = QStringLiteral("条件日期_大");
 
 QDateEdit* new_date_box(const QString& name, QWidget* parent)
 {
-    auto* d = new QDateEdit(QDate::currentDate(), parent);
+    auto* d = new QDateEdit(business_day(), parent);
     d->setObjectName(name);
     d->setCalendarPopup(true);
     d->setDisplayFormat(QStringLiteral("yyyy-MM-dd"));
@@ -66,7 +66,7 @@ DateRangeDialog::DateRangeDialog(QWidget* parent) : QDialog(parent)
         to_->setDate(datetime_date(text_to_datetime(read_ini(g_config_path, kSection, kToKey))));
         remember_->setChecked(true);
     } else {
-        const QDate business = datetime_date(g_business_date);
+        const QDate business = business_day();
         from_->setDate(QDate(business.year(), business.month(), 1));
     }
 }

@@ -1,6 +1,7 @@
 #include "app_frame/datetime.h"
 
 #include "app_frame/database.h"
+#include "app_frame/session.h"
 
 #include <QRegularExpression>
 
@@ -200,6 +201,12 @@ DateTime current_datetime()
     return now;
 }
 
+QDate business_day()
+{
+    const QDate day = datetime_date(g_business_date);
+    return day.isValid() && day.year() > 1900 ? day : QDate::currentDate();
+}
+
 QString date_to_text(DateTime value, int mode)
 {
     QString suffix;
@@ -214,10 +221,16 @@ QString date_to_text(DateTime value, int mode)
            + two_digits(d.day()) + suffix;
 }
 
+bool is_storable_datetime(DateTime value)
+{
+    const int year = datetime_date(value).year();
+    return value != kZeroDate && year >= 1900 && year <= 9999;
+}
+
 QString stored_date_text(const QString& typed, StoredDate form)
 {
     const DateTime value = text_to_datetime(typed);
-    if (value == kZeroDate)
+    if (!is_storable_datetime(value))
         return typed;
     const QTime time = datetime_to_qt(value).time();
     return date_to_text(value, 0)

@@ -37,10 +37,20 @@ QString standard_datetime_text(DateTime value);
 // local clock.
 DateTime current_datetime();
 
+// "Today" for everything the program proposes, stamps or names: the business
+// date chosen at login (g_business_date); the computer's date only while no
+// business date is set (before login).
+QDate business_day();
+
 // The stored text of a date: year (as many digits as it has), two-digit month
 // and day, "-" between; then for mode 1 " 23:59" (end of that day), for mode 2
 // a blank and the present hour and minute; other modes the date only.
 QString date_to_text(DateTime value, int mode);
+
+// Whether a date-time can be stored: its year written with four digits, from
+// 1900 on. A date before that ("226-3-5", 2026 with a digit dropped) is a typing
+// error, never a shop's date.
+bool is_storable_datetime(DateTime value);
 
 // How a date column holds its dates: the day alone, or the day with the hour
 // and minute.
@@ -49,8 +59,8 @@ enum class StoredDate { Day, Minute };
 // The text a date box saves: every date the program reads ("2026-3-5 9:30",
 // "2026年3月5日", "2026/03/05") in the one form every query compares,
 // "2026-03-05 09:30" (Minute) or "2026-03-05" (Day); seconds are dropped. A
-// text that is no date (empty, "0000-00-00 00:00", a typing error) comes back
-// unchanged, for the box's own check to take or refuse. Every date box of
+// text that is no date (empty, "0000-00-00 00:00", a typing error, a year
+// before 1900) comes back unchanged, for the box's own check to take or refuse. Every date box of
 // every window saves through this.
 QString stored_date_text(const QString& typed, StoredDate form);
 

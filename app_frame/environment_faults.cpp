@@ -3,6 +3,7 @@
 #include "app_frame/database.h"
 #include "app_frame/program_folder.h"
 #include "app_frame/prompt.h"
+#include "app_frame/zip_archive.h"
 
 #include <QDir>
 #include <QFile>
@@ -67,6 +68,31 @@ QString damaged_database_message(const QString& file)
              QFileInfo(file).fileName() + QStringLiteral("-wal"));
 }
 
+QString file_write_fault_message(const QString& path, quint64 needed_bytes, const QString& source)
+{
+    const QFileInfo target(path);
+    const QString folder = target.absolutePath();
+    if (!source.isEmpty() && target.exists() && target.canonicalFilePath() == QFileInfo(source).canonicalFilePath())
+        return QStringLiteral("不能写入：%1 是数据库文件本身。\r\n\r\n"
+                              "备份或导出的文件不能写在它上面，请另选一个文件名。")
+            .arg(native(path));
+    if (!QFileInfo(folder).isDir())
+        return QStringLiteral("文件夹不存在：%1\r\n\r\n%2 无法写入，这次没有写入任何内容。请选择存在的文件夹后再试。")
+            .arg(native(folder), native(path));
+    if (write_refused(folder))
+        return QStringLiteral("文件夹是只读的：%1\r\n\r\n%2 无法写入，这次没有写入任何内容。"
+                              "请让该文件夹可以写入（或选择可以写入的文件夹）后再试。")
+            .arg(native(folder), native(path));
+    if (target.exists() && write_refused(path))
+        return QStringLiteral("文件是只读的：%1\r\n\r\n无法写入，这次没有写入任何内容。"
+                              "请取消该文件的只读属性（或另选一个文件名）后再试。")
+            .arg(native(path));
+    const qint64 free = disk_free_bytes(folder);
+    if (free >= 0 && quint64(free) < needed_bytes)
+        return disk_full_message(path, needed_bytes);
+    return QString();
+}
+
 QString environment_fault_message(const Connection& db)
 {
     const QString file = resolved_file_path(db.path());
@@ -105,6 +131,8 @@ bool system_database_files_writable()
         message = read_only_folder_message(QFileInfo(file).absolutePath());
     else if (write_refused(program_folder()))
         message = read_only_folder_message(program_folder());
+    else if (const qint64 free = disk_free_bytes(QFileInfo(file).absolutePath()); free >= 0 && quint64(free) < kWriteRoomBytes)
+        message = disk_full_message(file, kWriteRoomBytes);
     if (message.isEmpty())
         return true;
     show_message(message);

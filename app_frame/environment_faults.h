@@ -16,6 +16,14 @@ QString read_only_folder_message(const QString& folder);
 QString disk_full_message(const QString& file, quint64 needed_bytes);
 QString damaged_database_message(const QString& file);
 
+// Why a file the program writes for the shop (a backup, a restored database,
+// an export) cannot be written at path: it is the database itself (source: the
+// file being copied there, or the database an export must never overwrite),
+// its folder is missing or read-only, the file is read-only, or its disk has
+// less than needed_bytes of room. One message that names the file and the
+// cause; empty when nothing of the computer stands in the way.
+QString file_write_fault_message(const QString& path, quint64 needed_bytes, const QString& source = QString());
+
 // The room a write transaction (a save, an audit, the log) is told it needs:
 // its journal and the pages it adds.
 inline constexpr quint64 kWriteRoomBytes = quint64(1) << 20;
@@ -27,9 +35,9 @@ QString environment_fault_message(const Connection& db);
 
 // Before the login opens the system database: its file and the folders the
 // program writes (the file's own folder, where SQLite keeps its journal, and
-// the program folder with the locks and sys.ini) may be written. False after
-// one message: work there could not be saved, and the single-copy lock could
-// not be taken.
+// the program folder with the locks and sys.ini) may be written, and its disk
+// has room for a save (kWriteRoomBytes). False after one message: work there
+// could not be saved, and the single-copy lock could not be taken.
 bool system_database_files_writable();
 
 // The database on db passes quick_check, or another process held it past the

@@ -73,7 +73,7 @@ ExitDialog::ExitDialog(QWidget* parent) : QDialog(parent)
         settings_link_->show();
     } else {
         location_->setText(QStringLiteral("备份位置：")
-                           + exit_backup_path(folder, datetime_date(current_datetime())));
+                           + exit_backup_path(folder, business_day()));
     }
 }
 

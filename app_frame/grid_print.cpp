@@ -28,6 +28,22 @@ GridPreviewHandler& preview_handler()
 }
 
 const QString kFontFamily = QStringLiteral("Noto Sans CJK SC");
+
+// Rides on the grid: how its window makes the condition line, and the line its
+// last search was built with.
+class ListCondition : public QObject {
+public:
+    explicit ListCondition(QObject* grid) : QObject(grid) { setObjectName(name()); }
+    static QString name() { return QStringLiteral("list_condition"); }
+    std::function<QString()> make;
+    QString kept;
+};
+
+ListCondition* list_condition(const DataGrid* grid)
+{
+    return grid ? grid->findChild<ListCondition*>(ListCondition::name(), Qt::FindDirectChildrenOnly) : nullptr;
+}
+
 constexpr double kScreenDpi = 96.0;
 constexpr double kBodyPoints = 9.0;
 constexpr double kSmallestPoints = 7.0;  // the smallest size a list prints legibly at
@@ -188,6 +204,38 @@ QString print_condition(const QList<std::pair<QString, QString>>& parts)
         if (!value.trimmed().isEmpty())
             set << (caption.isEmpty() ? value.trimmed() : caption + QStringLiteral("：") + value.trimmed());
     return set.join(QStringLiteral("  "));
+}
+
+void set_list_condition(DataGrid* grid, std::function<QString()> condition)
+{
+    if (!grid)
+        return;
+    ListCondition* c = list_condition(grid);
+    if (!c)
+        c = new ListCondition(grid);
+    c->make = std::move(condition);
+}
+
+void keep_list_condition(DataGrid* grid)
+{
+    if (ListCondition* c = list_condition(grid))
+        c->kept = c->make ? c->make() : QString();
+}
+
+void keep_list_condition(DataGrid* grid, const QString& condition)
+{
+    if (!grid)
+        return;
+    ListCondition* c = list_condition(grid);
+    if (!c)
+        c = new ListCondition(grid);
+    c->kept = condition;
+}
+
+QString kept_list_condition(const DataGrid* grid)
+{
+    const ListCondition* c = list_condition(grid);
+    return c ? c->kept : QString();
 }
 
 QString print_value(const QWidget* box)
@@ -428,11 +476,19 @@ bool render_grid(const DataGrid& grid, QPrinter& printer, const GridPrintHeading
                    text);
     };
 
+    // What the pages hold, for the names of the glyphs in the PDF's text layer.
+    QString printed = heading.title + heading.condition + heading.total + QStringLiteral("第页共/0123456789");
+    for (const QList<PrintColumn>& band : bands)
+        for (const PrintColumn& c : band)
+            for (int row = 0; row < grid.rowCount(); ++row)
+                printed += cell_line(grid, row, c.column);
+    const QList<QFont> fonts{body, bold, title_font, line_font};
+
     int page_number = 0;
     for (int b = 0; b < blocks.size(); ++b)
         for (const QList<PrintColumn>& band : bands) {
             if (page_number++ > 0 && !printer.newPage())
-                return end_printing(p, printer, {body, bold, title_font, line_font});
+                return end_printing(p, printer, fonts, printed);
             double y = 0;
             if (b == 0) {
                 if (!heading.title.isEmpty()) {
@@ -463,7 +519,7 @@ bool render_grid(const DataGrid& grid, QPrinter& printer, const GridPrintHeading
             p.drawText(QRectF(0, bottom, page.width(), footer_height), int(Qt::AlignHCenter | Qt::AlignBottom),
                        QStringLiteral("第 %1 页 / 共 %2 页").arg(page_number).arg(page_count));
         }
-    return end_printing(p, printer, {body, bold, title_font, line_font});
+    return end_printing(p, printer, fonts, printed);
 }
 
 bool render_grid_pdf(const DataGrid& grid, const QString& path, const GridPrintHeading& heading)

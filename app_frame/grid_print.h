@@ -42,6 +42,18 @@ QString print_value(const QWidget* box);
 // A period as a condition shows it: "2026-12-01 至 2026-12-12".
 QString print_period(const QString& from, const QString& to);
 
+// A list's print states the condition its list was built with, not what the
+// boxes show by the time 打印 is pressed. The window names once how its
+// condition line is made of its boxes; its search keeps that line each time it
+// builds the list (paging and sorting keep it too); its print takes the kept
+// line. A list never searched prints no condition.
+void set_list_condition(DataGrid* grid, std::function<QString()> condition);
+void keep_list_condition(DataGrid* grid);
+// Keeps a line made at the search itself (a window whose line depends on which
+// of its lists was built).
+void keep_list_condition(DataGrid* grid, const QString& condition);
+QString kept_list_condition(const DataGrid* grid);
+
 // Draws the grid on the printer. No value is ever cut: the columns take the
 // width of their longest value, and when that is wider than the page the font
 // and the columns shrink together down to 7 pt; a list still wider goes on with

@@ -105,7 +105,7 @@ LoginWindow::LoginWindow()
     password_ = new QLineEdit(this);
     password_->setObjectName(QStringLiteral("密码编辑框"));
     password_->setEchoMode(QLineEdit::Password);
-    date_ = new QDateEdit(QDate::currentDate(), this);
+    date_ = new QDateEdit(business_day(), this);
     date_->setObjectName(QStringLiteral("日期框1"));
     date_->setCalendarPopup(true);
     date_->setDisplayFormat(QStringLiteral("yyyy-MM-dd"));

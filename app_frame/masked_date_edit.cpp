@@ -6,20 +6,6 @@
 
 namespace {
 
-// The selection length last set through this routine; the box keeps it.
-constexpr const char* kSelectionLength = "masked_date_selection_length";
-
-int remembered_length(const QLineEdit* edit)
-{
-    return edit->property(kSelectionLength).toInt();
-}
-
-void select(QLineEdit* edit, int start, int length)
-{
-    edit->setSelection(start, length);
-    edit->setProperty(kSelectionLength, length);
-}
-
 bool is_separator(QChar c)
 {
     return c == QLatin1Char('-') || c == QLatin1Char(' ') || c == QLatin1Char(':');
@@ -77,32 +63,82 @@ private:
 
 } // namespace
 
+// Typing over the box's fixed layout: a digit replaces the digit at the caret
+// (the one after a separator), a separator typed moves past the box's own, a
+// text typed over a selection is written from the selection's start;
+// Backspace and Delete clear (to "0") the digit they reach, or every digit of
+// the selection. Nothing but digits enters, so the layout is never broken.
 bool masked_date_key(QLineEdit* edit, int key)
 {
     // Positions count characters; a date or time box holds ASCII only, where
     // characters and bytes are the same.
-    const int length = static_cast<int>(edit->text().size());
-    if (edit->selectedText().size() > 1) {
-        const int start = edit->selectionStart();
-        edit->setSelection(start, remembered_length(edit));
+    const QString text = edit->text();
+    const int length = static_cast<int>(text.size());
+    if (length == 0)
+        return true;  // no layout yet: the box takes what is typed
+    const auto clear = [edit](int start, int count) {
+        QString part = edit->text().mid(start, count);
+        for (QChar& c : part)
+            if (c.isDigit())
+                c = QLatin1Char('0');
+        edit->setSelection(start, count);
+        edit->insert(part);
+    };
+    int position = edit->cursorPosition();
+    if (edit->hasSelectedText()) {
+        position = edit->selectionStart();
+        const int count = static_cast<int>(edit->selectedText().size());
+        if (key == date_key::kBackspace || key == date_key::kDelete) {
+            clear(position, count);
+            edit->setCursorPosition(position);
+            return false;
+        }
+        if (key != date_key::kLeft && key != date_key::kRight)
+            edit->setCursorPosition(position);
     }
     switch (key) {
-    case date_key::kMinus:
-    case date_key::kBackspace:
-    case date_key::kDelete:
-        return false;
     case date_key::kLeft:
     case date_key::kRight:
         return true;
+    case date_key::kBackspace: {
+        int at = position - 1;
+        while (at >= 0 && is_separator(text.at(at)))
+            --at;
+        if (at >= 0) {
+            clear(at, 1);
+            edit->setCursorPosition(at);
+        }
+        return false;
+    }
+    case date_key::kDelete: {
+        int at = position;
+        while (at < length && is_separator(text.at(at)))
+            ++at;
+        if (at < length) {
+            clear(at, 1);
+            edit->setCursorPosition(at + 1);
+        }
+        return false;
+    }
     default:
         break;
     }
-    const int position = edit->cursorPosition();
+    const QChar typed = key == date_key::kMinus ? QLatin1Char('-') : QChar(key);
     if (position >= length)
         return false;
-    select(edit, position, 1);
-    if (is_separator(edit->text().at(position)))
-        select(edit, position + 1, 1);
+    if (is_separator(typed) || typed == QLatin1Char('/')) {
+        // The separator typed in the form the box shows steps over the box's own.
+        if (is_separator(text.at(position)))
+            edit->setCursorPosition(position + 1);
+        return false;
+    }
+    if (!typed.isDigit())
+        return false;
+    if (is_separator(text.at(position)))
+        ++position;
+    if (position >= length)
+        return false;
+    edit->setSelection(position, 1);
     return true;
 }
 

@@ -16,9 +16,13 @@ inline constexpr int kMinus = 189;  // the "-" key of the main keyboard
 }
 
 // Called for a key pressed in the box: true lets the key through, false
-// swallows it. Arrows pass; "-", backspace and delete are swallowed; any other
-// key selects the character at the caret (the one after a "-", " " or ":"),
-// so the typed character replaces it, and is swallowed at the end of the text.
+// swallows it. Arrows pass. A digit selects the character at the caret (the one
+// after a "-", " " or ":"), so the typed digit replaces it; typed over a
+// selection it is written from the selection's start; at the end of the text it
+// is swallowed. A separator ("-", " ", ":") steps over the box's own, so a
+// date-time typed in the form the box shows lands as typed. Backspace and
+// Delete clear (to "0") the digit before or at the caret, or every digit of a
+// selection. Other characters never enter. An empty box takes every key.
 bool masked_date_key(QLineEdit* edit, int key);
 
 // Routes the key presses of the box through masked_date_key: the arrows,

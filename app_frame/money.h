@@ -15,6 +15,12 @@ double round_decimals(double value, int decimals);
 // thousands separator, never "-0.00".
 QString decimal_text(double value, int decimals);
 
+// A figure in plain decimal form, never in exponent form ("4", "1.5",
+// "1000000", "0.0001"), exactly enough to read back the same double; with
+// `significant` > 0 first rounded to that many significant digits (hides the
+// binary noise of sums and products, as 0.1 + 0.2 giving "0.3"). Never "-0".
+QString plain_number_text(double value, int significant = 0);
+
 // Money: two decimals.
 inline double round_money(double value)
 {

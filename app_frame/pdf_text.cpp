@@ -11,10 +11,15 @@
 #include <QSaveFile>
 #include <QString>
 
+#include <algorithm>
+
 namespace {
 
 // The code Qt names a glyph by -> the character the glyph is named by here.
 using IdeographMap = QHash<char16_t, char16_t>;
+
+// The most entries a "beginbfrange" block may hold.
+constexpr qsizetype kMostRangesPerBlock = 100;
 
 // How much a character is preferred as the name of a glyph it shares with
 // others: ASCII and the characters of GB2312 first, then the rest of GBK (the
@@ -30,9 +35,13 @@ int name_rank(char16_t c)
     return lead >= 0xA1 && lead <= 0xF7 && trail >= 0xA1 && trail <= 0xFE ? 0 : 1;
 }
 
-IdeographMap shared_glyphs(const QFont& font)
+// The characters the font draws with one glyph, under the lowest of them (the
+// code Qt names the glyph by); glyphs of one character are left out.
+using GlyphSharers = QHash<char16_t, QString>;
+
+GlyphSharers shared_glyphs(const QFont& font)
 {
-    static QHash<QString, IdeographMap> cache;
+    static QHash<QString, GlyphSharers> cache;
     const QString key = font.family() + QLatin1Char('/') + QString::number(font.weight()) + QLatin1Char('/')
                         + QString::number(font.italic());
     const auto cached = cache.constFind(key);
@@ -40,7 +49,7 @@ IdeographMap shared_glyphs(const QFont& font)
         return *cached;
 
     const QRawFont raw = QRawFont::fromFont(font);
-    IdeographMap map;
+    GlyphSharers sharers;
     if (raw.isValid()) {
         // Every character of the BMP but the surrogates, in code order: Qt
         // names a glyph by the first of them the font draws with it.
@@ -49,24 +58,37 @@ IdeographMap shared_glyphs(const QFont& font)
         for (char32_t c = 1; c < 0x10000; ++c)
             all += (c >= 0xD800 && c <= 0xDFFF) ? QChar(u' ') : QChar(char16_t(c));
         const QList<quint32> glyphs = raw.glyphIndexesForString(all);
-        QHash<quint32, char16_t> named_by, preferred;
+        QHash<quint32, QString> by_glyph;
         for (qsizetype i = 0; i < glyphs.size() && i < all.size(); ++i) {
             const char16_t c = all[i].unicode();
             if (glyphs[i] == 0 || (c >= 0xD800 && c <= 0xDFFF))
                 continue;
-            if (!named_by.contains(glyphs[i])) {
-                named_by.insert(glyphs[i], c);
-                preferred.insert(glyphs[i], c);
-            } else if (name_rank(c) < name_rank(preferred.value(glyphs[i]))) {
-                preferred.insert(glyphs[i], c);
-            }
+            by_glyph[glyphs[i]] += QChar(c);
         }
-        for (auto it = named_by.constBegin(); it != named_by.constEnd(); ++it)
-            if (preferred.value(it.key()) != it.value())
-                map.insert(it.value(), preferred.value(it.key()));
+        for (const QString& chars : std::as_const(by_glyph))
+            if (chars.size() > 1)
+                sharers.insert(chars.at(0).unicode(), chars);
     }
-    cache.insert(key, map);
-    return map;
+    cache.insert(key, sharers);
+    return sharers;
+}
+
+// The character a shared glyph is named by: of those the print drew, else of
+// all that share it, the one a shop writes (name_rank), the lowest code first.
+char16_t glyph_name(const QString& sharers, const QString& printed)
+{
+    const auto best = [](const QString& chars, bool only_printed, const QString& printed_chars) {
+        char16_t chosen = 0;
+        for (const QChar c : chars) {
+            if (only_printed && !printed_chars.contains(c))
+                continue;
+            if (chosen == 0 || name_rank(c.unicode()) < name_rank(chosen))
+                chosen = c.unicode();
+        }
+        return chosen;
+    };
+    const char16_t drawn = best(sharers, true, printed);
+    return drawn != 0 ? drawn : best(sharers, false, printed);
 }
 
 int hex_value(char c)
@@ -137,18 +159,139 @@ bool restore_range_block(QByteArray& data, qsizetype begin, qsizetype end, const
     return changed;
 }
 
+// The entries ("<first> <last> ..." lines) of every "beginbfrange" block of
+// one CMap, from the first block's count line to the last block's end, and
+// where that stretch lies.
+struct RangeBlocks {
+    qsizetype from = -1;  // start of the first "N beginbfrange" line
+    qsizetype to = -1;    // just after the last "endbfrange" line
+    QList<QByteArray> entries;
+};
+
+// Names the shared glyphs of each block by the map first (in place).
+RangeBlocks range_blocks(QByteArray& data, qsizetype cmap, qsizetype cmap_end, const IdeographMap& map, bool& renamed)
+{
+    RangeBlocks blocks;
+    qsizetype at = cmap;
+    for (;;) {
+        const qsizetype begin = data.indexOf("beginbfrange\n", at);
+        if (begin < 0 || begin > cmap_end)
+            break;
+        const qsizetype end = data.indexOf("endbfrange", begin);
+        if (end < 0 || end > cmap_end)
+            break;
+        renamed = restore_range_block(data, begin + 13, end, map) || renamed;
+        if (blocks.from < 0)
+            blocks.from = data.lastIndexOf('\n', begin) + 1;
+        for (const QByteArray& line : data.mid(begin + 13, end - begin - 13).split('\n'))
+            if (line.startsWith('<'))
+                blocks.entries.append(line);
+        at = end + 10;
+        blocks.to = at < data.size() && data[at] == '\n' ? at + 1 : at;
+    }
+    return blocks;
+}
+
+// The blocks written again, at most 100 entries each, each stating its count.
+QByteArray counted_blocks(const QList<QByteArray>& entries)
+{
+    QByteArray out;
+    for (qsizetype i = 0; i < entries.size(); i += kMostRangesPerBlock) {
+        const qsizetype n = std::min<qsizetype>(kMostRangesPerBlock, entries.size() - i);
+        out += QByteArray::number(n) + " beginbfrange\n";
+        for (qsizetype k = i; k < i + n; ++k)
+            out += entries[k] + '\n';
+        out += "endbfrange\n";
+    }
+    return out;
+}
+
+// One change of the file: the bytes at [at, at + length) become text.
+struct Edit {
+    qsizetype at;
+    qsizetype length;
+    QByteArray text;
+};
+
+// The file with the edits made (in order of position, none overlapping), its
+// cross-reference table and "startxref" moved with the bytes they point at.
+// Empty when the file has no table of the form the writer makes.
+QByteArray with_edits(const QByteArray& data, QList<Edit> edits)
+{
+    std::sort(edits.begin(), edits.end(), [](const Edit& a, const Edit& b) { return a.at < b.at; });
+    const auto moved = [&edits](qsizetype offset) {
+        qsizetype shift = 0;
+        for (const Edit& e : edits)
+            if (e.at < offset)
+                shift += e.text.size() - e.length;
+        return offset + shift;
+    };
+    const qsizetype startxref = data.lastIndexOf("startxref\n");
+    if (startxref < 0)
+        return {};
+    bool ok = false;
+    const qsizetype xref = data.mid(startxref + 10, data.indexOf('\n', startxref + 10) - startxref - 10).trimmed().toLongLong(&ok);
+    if (!ok || !data.mid(xref).startsWith("xref\n"))
+        return {};
+    // "xref\n0 N\n", then N entries of 20 bytes: "oooooooooo ggggg n \n".
+    const qsizetype header_end = data.indexOf('\n', xref + 5);
+    const QList<QByteArray> header = data.mid(xref + 5, header_end - xref - 5).trimmed().split(' ');
+    const qsizetype count = header.size() == 2 ? header[1].toLongLong() : -1;
+    const qsizetype table = header_end + 1;
+    if (count <= 0 || table + count * 20 > startxref)
+        return {};
+    QList<Edit> all = edits;
+    for (qsizetype i = 0; i < count; ++i) {
+        const qsizetype entry = table + i * 20;
+        if (data[entry + 17] != 'n')
+            continue;
+        const qsizetype offset = data.mid(entry, 10).toLongLong(&ok);
+        if (!ok)
+            return {};
+        all.append({entry, 10, QByteArray::number(moved(offset)).rightJustified(10, '0')});
+    }
+    const qsizetype number_at = startxref + 10;
+    const qsizetype number_end = data.indexOf('\n', number_at);
+    all.append({number_at, number_end - number_at, QByteArray::number(moved(xref))});
+    std::sort(all.begin(), all.end(), [](const Edit& a, const Edit& b) { return a.at < b.at; });
+    QByteArray out;
+    out.reserve(data.size() + 1024);
+    qsizetype from = 0;
+    for (const Edit& e : all) {
+        out += data.mid(from, e.at - from);
+        out += e.text;
+        from = e.at + e.length;
+    }
+    out += data.mid(from);
+    return out;
+}
+
+// The "/Length N" of the stream that holds position at: where N is, or -1.
+qsizetype stream_length_at(const QByteArray& data, qsizetype at, qsizetype* digits)
+{
+    const qsizetype stream = data.lastIndexOf("stream\n", at);
+    const qsizetype length = data.lastIndexOf("/Length ", stream);
+    const qsizetype object = data.lastIndexOf(" obj", stream);
+    if (stream < 0 || length < 0 || length < object)
+        return -1;
+    qsizetype end = length + 8;
+    while (end < data.size() && data[end] >= '0' && data[end] <= '9')
+        ++end;
+    *digits = end - length - 8;
+    return *digits > 0 ? length + 8 : -1;
+}
+
 }  // namespace
 
-bool restore_pdf_ideographs(const QString& path, const QList<QFont>& fonts)
+bool restore_pdf_ideographs(const QString& path, const QList<QFont>& fonts, const QString& printed)
 {
     IdeographMap map;
     for (const QFont& font : fonts) {
-        const IdeographMap shared = shared_glyphs(font);
+        const GlyphSharers shared = shared_glyphs(font);
         for (auto it = shared.constBegin(); it != shared.constEnd(); ++it)
-            map.insert(it.key(), it.value());
+            if (const char16_t name = glyph_name(it.value(), printed); name != it.key())
+                map.insert(it.key(), name);
     }
-    if (map.isEmpty())
-        return true;
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
         return false;
@@ -156,6 +299,7 @@ bool restore_pdf_ideographs(const QString& path, const QList<QFont>& fonts)
     file.close();
 
     bool changed = false;
+    QList<Edit> edits;
     qsizetype from = 0;
     for (;;) {
         const qsizetype cmap = data.indexOf("begincmap", from);
@@ -164,18 +308,26 @@ bool restore_pdf_ideographs(const QString& path, const QList<QFont>& fonts)
         const qsizetype cmap_end = data.indexOf("endcmap", cmap);
         if (cmap_end < 0)
             break;
-        qsizetype block = cmap;
-        for (;;) {
-            const qsizetype begin = data.indexOf("beginbfrange\n", block);
-            if (begin < 0 || begin > cmap_end)
-                break;
-            const qsizetype end = data.indexOf("endbfrange", begin);
-            if (end < 0 || end > cmap_end)
-                break;
-            changed = restore_range_block(data, begin + 13, end, map) || changed;
-            block = end;
+        // Each block states the entries it holds, at most 100: a reader stops
+        // at the count a block states and would drop the text of the rest.
+        const RangeBlocks blocks = range_blocks(data, cmap, cmap_end, map, changed);
+        const QByteArray counted = counted_blocks(blocks.entries);
+        qsizetype digits = 0;
+        const qsizetype length_at = blocks.from < 0 ? -1 : stream_length_at(data, blocks.from, &digits);
+        if (length_at >= 0 && counted != data.mid(blocks.from, blocks.to - blocks.from)) {
+            const qsizetype length = data.mid(length_at, digits).toLongLong();
+            const qsizetype grown = counted.size() - (blocks.to - blocks.from);
+            edits.append({blocks.from, blocks.to - blocks.from, counted});
+            edits.append({length_at, digits, QByteArray::number(length + grown)});
         }
         from = cmap_end;
+    }
+    if (!edits.isEmpty()) {
+        const QByteArray rewritten = with_edits(data, edits);
+        if (!rewritten.isEmpty()) {
+            data = rewritten;
+            changed = true;
+        }
     }
     if (!changed)
         return true;
@@ -184,10 +336,10 @@ bool restore_pdf_ideographs(const QString& path, const QList<QFont>& fonts)
     return out.open(QIODevice::WriteOnly) && out.write(data) == data.size() && out.commit();
 }
 
-bool end_printing(QPainter& painter, const QPrinter& printer, const QList<QFont>& fonts)
+bool end_printing(QPainter& painter, const QPrinter& printer, const QList<QFont>& fonts, const QString& printed)
 {
     const bool ended = painter.end();
     if (ended && printer.outputFormat() == QPrinter::PdfFormat && !printer.outputFileName().isEmpty())
-        restore_pdf_ideographs(printer.outputFileName(), fonts);
+        restore_pdf_ideographs(printer.outputFileName(), fonts, printed);
     return ended;
 }

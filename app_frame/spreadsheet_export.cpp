@@ -1,5 +1,7 @@
 #include "app_frame/spreadsheet_export.h"
 
+#include "app_frame/database.h"
+#include "app_frame/environment_faults.h"
 #include "app_frame/program_folder.h"
 #include "app_frame/prompt.h"
 #include "app_frame/wait_cursor.h"
@@ -91,7 +93,18 @@ bool write_grid_to_xls(const QTableWidget& grid, const QString& path, QString* r
                 put_grid_text(sheet, row, i, item->text());
         }
     }
-    return book.save(path);
+    // Never over the database itself, nor begun where it cannot be written.
+    if (const QString why = file_write_fault_message(path, 0, resolved_database_path()); !why.isEmpty()) {
+        if (reason)
+            *reason = why;
+        return false;
+    }
+    quint64 bytes = 0;
+    if (book.save(path, &bytes))
+        return true;
+    if (reason)
+        *reason = file_write_fault_message(path, bytes, resolved_database_path());
+    return false;
 }
 
 void export_grid_to_excel(QTableWidget* grid, QWidget* parent)

@@ -19,7 +19,9 @@ void export_grid_to_excel(QTableWidget* grid, QWidget* parent = nullptr);
 // not "00123" or "0755-8888") becomes a number shown with the same decimals;
 // every other text stays text. A grid with more
 // rows or columns than a sheet holds, or a cell text longer than a cell holds,
-// writes nothing and gives the reason (for the operator) in reason.
+// writes nothing and gives the reason (for the operator) in reason; so does a
+// file the computer does not let it write (its folder missing or read-only,
+// its disk full).
 bool write_grid_to_xls(const QTableWidget& grid, const QString& path, QString* reason = nullptr);
 
 // The letters of a cell address for a 1-based column: 1..26 "a".."z",

@@ -1,4 +1,5 @@
 #include "app_frame/xls_reader.h"
+#include "app_frame/money.h"
 
 #include <QFile>
 #include <QDate>
@@ -511,7 +512,7 @@ QString XlsValue::to_text() const
     switch (type) {
     case Type::Text:
     case Type::Error: return text;
-    case Type::Number: return QString::number(number, 'g', 15);
+    case Type::Number: return plain_number_text(number, 15);
     case Type::Empty: break;
     }
     return QString();

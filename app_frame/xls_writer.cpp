@@ -1,11 +1,14 @@
 #include "app_frame/xls_writer.h"
 
+#include "app_frame/zip_archive.h"
+
 #include <gsf/gsf-outfile-msole.h>
 #include <gsf/gsf-outfile.h>
 #include <gsf/gsf-output-memory.h>
 #include <gsf/gsf-utils.h>
 
 #include <QHash>
+#include <QFileInfo>
 #include <QSaveFile>
 #include <QSet>
 #include <QStringList>
@@ -381,18 +384,23 @@ XlsSheet& XlsWorkbook::add_sheet(const QString& name)
     return sheets_.emplace_back(name);
 }
 
-bool XlsWorkbook::save(const QString& path) const
+bool XlsWorkbook::save(const QString& path, quint64* file_bytes) const
 {
-    return valid_sheets(sheets_) && write_workbook_stream(path, workbook_stream(sheets_));
+    return valid_sheets(sheets_) && write_workbook_stream(path, workbook_stream(sheets_), file_bytes);
 }
 
-bool write_workbook_stream(const QString& path, const QByteArray& stream)
+bool write_workbook_stream(const QString& path, const QByteArray& stream, quint64* file_bytes)
 {
     QByteArray padded = stream;
     if (padded.size() < kMinStreamSize)
         padded.append(kMinStreamSize - padded.size(), '\0');
     const QByteArray bytes = compound_file(padded);
     if (bytes.isEmpty())
+        return false;
+    if (file_bytes)
+        *file_bytes = quint64(bytes.size());
+    // A file the disk cannot hold is not begun.
+    if (const qint64 free = disk_free_bytes(QFileInfo(path).absolutePath()); free >= 0 && free < bytes.size())
         return false;
     QSaveFile file(path);
     if (!file.open(QIODevice::WriteOnly))

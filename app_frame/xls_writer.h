@@ -50,8 +50,10 @@ public:
 
     // Writes the workbook atomically (temporary file, then rename). False when a
     // sheet name or cell is outside what the format can hold or the file cannot
-    // be written; an existing file is then left as it was.
-    bool save(const QString& path) const;
+    // be written (a disk without room for it is not begun); an existing file is
+    // then left as it was. *file_bytes: the size of the file it writes or would
+    // have written.
+    bool save(const QString& path, quint64* file_bytes = nullptr) const;
 
 private:
     std::deque<XlsSheet> sheets_;
@@ -60,4 +62,4 @@ private:
 // Writes an OLE2 compound file that holds the BIFF "Workbook" stream, atomically
 // (temporary file, then rename). The writing half of XlsWorkbook::save, for
 // streams made elsewhere.
-bool write_workbook_stream(const QString& path, const QByteArray& stream);
+bool write_workbook_stream(const QString& path, const QByteArray& stream, quint64* file_bytes = nullptr);

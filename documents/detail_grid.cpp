@@ -9,6 +9,7 @@
 #include "app_frame/ini_file.h"
 #include "app_frame/prompt.h"
 #include "app_frame/session.h"
+#include "app_frame/money.h"
 
 #include <QCursor>
 
@@ -305,7 +306,7 @@ int fill_part_row(const QStringList& fields, DataGrid& grid, const QString& part
     const auto line_value = [&](const char* field) {
         return read_field_by_key(QStringLiteral("wxmx"), QLatin1String(field), line_id);
     };
-    const auto shown = [&](double value) { return QString::number(stocktake ? value : std::fabs(value), 'g', 15); };
+    const auto shown = [&](double value) { return plain_number_text(stocktake ? value : std::fabs(value), 15); };
 
     // The amount goes in last: writing quantity or price recomputes it.
     int amount_column = -1;
@@ -349,8 +350,7 @@ int fill_part_row(const QStringList& fields, DataGrid& grid, const QString& part
     if (amount_column >= 0) {
         if (new_line) {
             const int price_column = static_cast<int>(fields.indexOf(QStringLiteral("DJ")));
-            amount = QString::number(price_column >= 0 ? text_to_number(grid.cell_text(row, price_column)) : 0.0,
-                                     'g', 15);
+            amount = plain_number_text(price_column >= 0 ? text_to_number(grid.cell_text(row, price_column)) : 0.0, 15);
         }
         grid.set_cell_text(row, amount_column, amount);
     }

@@ -15,9 +15,3 @@ QString financial_direction(const DocumentKind& kind)
     return kind_settings(kind).contains(QStringLiteral("{财务方向:进")) ? kDirectionIn : kDirectionOut;
 }
 
-QString plain_number_text(double value)
-{
-    if (value == 0)
-        return QStringLiteral("0");
-    return QString::number(value, 'g', QLocale::FloatingPointShortest);
-}

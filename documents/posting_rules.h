@@ -72,5 +72,3 @@ inline QString two_decimal_text(double value)
 {
     return money_text(value);
 }
-// A number written exactly enough to read back the same double ("4", "1.5").
-QString plain_number_text(double value);

@@ -55,9 +55,7 @@ QString kind_table(const QString& kind_id)
 // Numbers as the printed lines show them: at most 13 significant digits, no trailing zeros.
 QString number_text(double value)
 {
-    if (is_zero(value))
-        return QStringLiteral("0");
-    return QString::number(value, 'g', 13);
+    return is_zero(value) ? QStringLiteral("0") : plain_number_text(value, 13);
 }
 
 struct ZdylmField {

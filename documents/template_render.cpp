@@ -158,7 +158,13 @@ bool render_template(const TemplateTable& table, QPrinter& printer)
         if (first <= table.row_count() && !printer.newPage())
             break;
     }
-    return end_printing(p, printer, fonts);
+    // What the pages hold, for the names of the glyphs in the PDF's text layer.
+    QString printed;
+    for (int r = 1; r <= table.row_count(); ++r)
+        for (int c = 1; c <= table.column_count(); ++c)
+            if (table.cell(r, c).kind != CellKind::Picture)
+                printed += table.cell(r, c).text;
+    return end_printing(p, printer, fonts, printed);
 }
 
 bool render_template_pdf(const TemplateTable& table, const QString& path)

@@ -52,7 +52,7 @@ AccountLedgerWindow::AccountLedgerWindow(QWidget* parent) : QDialog(parent)
             if (which == QStringLiteral("按钮3"))
                 open_ledger_row_document();
             else if (which == QStringLiteral("按钮_打印"))
-                show_grid_print_preview(grid_, {windowTitle(), printed_condition_, total_label_->text()}, this);
+                show_grid_print_preview(grid_, {windowTitle(), kept_list_condition(grid_), total_label_->text()}, this);
             else
                 export_grid_to_excel(grid_, this);
         });
@@ -78,10 +78,12 @@ void AccountLedgerWindow::fill_account_ledger()
     const AccountLedger ledger =
         read_account_ledger(g_ledger_account_id, g_date_range_from, g_date_range_to, g_ledger_opening_amount);
     balance_label_->setText(QStringLiteral("此前余额：") + two_decimal_text(ledger.balance_before));
-    printed_condition_ = print_condition(
-        {{QStringLiteral("帐户"), read_field_by_key(QStringLiteral("kjkm"), QStringLiteral("MC"), g_ledger_account_id)},
-         {QStringLiteral("日期"), print_period(g_date_range_from.left(10), g_date_range_to.left(10))},
-         {QString(), balance_label_->text()}});
+    keep_list_condition(grid_, print_condition({{QStringLiteral("帐户"), read_field_by_key(QStringLiteral("kjkm"),
+                                                                                        QStringLiteral("MC"),
+                                                                                        g_ledger_account_id)},
+                                                {QStringLiteral("日期"), print_period(g_date_range_from.left(10),
+                                                                                    g_date_range_to.left(10))},
+                                                {QString(), balance_label_->text()}}));
     for (const LedgerLine& line : ledger.lines) {
         const bool increase = line.amount >= -0.0000001;
         const QString amount = two_decimal_text(std::fabs(line.amount));

@@ -28,7 +28,6 @@ private:
     DataGrid* grid_ = nullptr;
     QLabel* balance_label_ = nullptr;
     QLabel* total_label_ = nullptr;
-    QString printed_condition_;  // account, period and opening balance of the list shown
 };
 
 void register_account_ledger_window();

@@ -338,7 +338,7 @@ bool save_batch_settlement(BatchSettlement& s, bool post)
         if (is_new) {
             FieldValues values = header;
             values << FieldValue{QStringLiteral("ZDYG"), g_operator_name}
-                   << FieldValue{QStringLiteral("ZDRQ"), date_to_text(current_datetime(), 2)}
+                   << FieldValue{QStringLiteral("ZDRQ"), date_to_text(g_business_date, 2)}
                    << FieldValue{QStringLiteral("KID"), s.kind_id} << FieldValue{QStringLiteral("BY1"), "F"}
                    << FieldValue{QStringLiteral("BY2"), "F"};
             if (!insert_numbered_record(s.kind_id, QStringLiteral("wxsj"), values, s.id, kSaveFailed))
@@ -453,7 +453,7 @@ bool post_held_orders(const BatchSettlement& s, const HeldOrders& held)
         return false;
 
     return execute_or_show_error(QStringLiteral("update wxsj set JSDWID=?,SHYG=?,SHRQ=?,SH='3',JSLB=? where JSBH=? and ID<>?"),
-                          {s.party_id, g_operator_name, date_to_text(current_datetime(), 0), kBatchSettledMark, s.id,
+                          {s.party_id, g_operator_name, business_day_text(), kBatchSettledMark, s.id,
                            s.id},
                           QStringLiteral("wxsj"), kSaveFailed)
            && execute_or_show_error(QStringLiteral("update wxsj set SHYG=?,SHRQ=?,SH='3' where ID=?"),

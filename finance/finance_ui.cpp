@@ -62,12 +62,6 @@ QDateEdit* make_date_box(QWidget* parent, const QString& name)
     return box;
 }
 
-QDate business_day()
-{
-    const QDate day = datetime_date(g_business_date);
-    return day.isValid() && day.year() > 1900 ? day : QDate::currentDate();
-}
-
 DataGrid* make_list_grid(QWidget* parent, const QString& name)
 {
     auto* grid = new DataGrid(parent);

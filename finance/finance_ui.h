@@ -2,6 +2,7 @@
 // What the finance windows share: the master-list toolbar, the date range
 // asked before a ledger opens, and the ledger hand-over.
 
+#include "app_frame/datetime.h"
 #include "app_frame/numbered_toolbar.h"
 
 #include <QString>
@@ -24,8 +25,6 @@ bool run_master_list_command(int index, DataGrid* grid, QWidget* window);
 
 // A date box of a period (yyyy-MM-dd, calendar pop-up) with that object name.
 QDateEdit* make_date_box(QWidget* parent, const QString& name);
-// The business date; today when no valid business date is set.
-QDate business_day();
 
 // A read-only list grid: whole rows selected, one at a time, no row numbers.
 DataGrid* make_list_grid(QWidget* parent, const QString& name);

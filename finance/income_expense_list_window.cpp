@@ -70,6 +70,9 @@ void IncomeExpenseListWindow::init_income_expense_list()
     to_->setDate(day);
     set_up_grid(grid_, 22, 1, {100, 200, 100, 0},
                 {QStringLiteral("收/支"), QStringLiteral("收支名称"), QStringLiteral("金额"), QStringLiteral("ID")});
+    set_list_condition(grid_, [this] {
+        return print_condition({{QStringLiteral("日期范围"), print_period(print_value(from_), print_value(to_))}});
+    });
     fill_income_expense_list(1);
 }
 
@@ -78,10 +81,7 @@ void IncomeExpenseListWindow::fill_income_expense_list(int index)
     if (index == 1)
         query();
     else if (index == 3)
-        show_grid_print_preview(grid_,
-                                {windowTitle(), print_condition({{QStringLiteral("日期范围"),
-                                                                  print_period(print_value(from_), print_value(to_))}})},
-                                this);
+        show_grid_print_preview(grid_, {windowTitle(), kept_list_condition(grid_)}, this);
     else if (index == 4)
         export_grid_to_excel(grid_, this);
 }
@@ -89,6 +89,7 @@ void IncomeExpenseListWindow::fill_income_expense_list(int index)
 void IncomeExpenseListWindow::query()
 {
     grid_->setRowCount(1);
+    keep_list_condition(grid_);
     RecordSet rs;
     if (!rs.open(QStringLiteral("select ID,MC,BH from kjkm where BH like '6051%' or BH like '6402%' order by BH"))) {
         show_db_error(QStringLiteral("kjkm"), QStringLiteral("数据查询出错啦！"));

@@ -256,7 +256,7 @@ bool save_income_expense(IncomeExpenseVoucher& v, VoucherField& field)
                        {QStringLiteral("BCJS"), v.settled.trimmed()},
                        {QStringLiteral("BZ"), v.remark},
                        {QStringLiteral("SHYG"), g_operator_name},
-                       {QStringLiteral("SHRQ"), QDate::currentDate().toString(QStringLiteral("yyyy-MM-dd"))},
+                       {QStringLiteral("SHRQ"), date_to_text(g_business_date, 0)},
                        {QStringLiteral("SH"), kAudited}};
 
     QString id = v.id;

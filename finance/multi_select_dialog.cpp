@@ -7,6 +7,7 @@
 #include "app_frame/grid_helpers.h"
 #include "app_frame/session.h"
 #include "finance/finance_ui.h"
+#include "app_frame/datetime.h"
 
 #include <QCheckBox>
 #include <QDateEdit>
@@ -39,7 +40,7 @@ MultiSelectDialog::MultiSelectDialog(const QString& tag, QWidget* parent) : QDia
         from_->setEnabled(on);
         to_->setEnabled(on);
     });
-    const QDate today = QDate::currentDate();
+    const QDate today = business_day();
     from_->setDate(QDate(today.year(), today.month(), 1));
     to_->setDate(business_day());
     auto edit = [this](const QString& name) {

@@ -183,7 +183,7 @@ bool write_document(ReceiptPayment& doc, const DocumentKind& kind, double amount
         {QStringLiteral("ZDYG"), g_operator_name},
         {QStringLiteral("ZDRQ"), date_to_text(g_business_date, 2)},
         {QStringLiteral("SHYG"), g_operator_name},
-        {QStringLiteral("SHRQ"), QDate::currentDate().toString(QStringLiteral("yyyy-MM-dd"))},
+        {QStringLiteral("SHRQ"), date_to_text(g_business_date, 0)},
         {QStringLiteral("SH"), kAudited},
         {QStringLiteral("KID"), kind_id(kind)},
         {QStringLiteral("BY1"), QStringLiteral("F")},

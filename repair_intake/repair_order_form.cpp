@@ -139,7 +139,7 @@ double material_total(const QList<OrderPartRow>& parts)
 
 bool is_valid_date_text(const QString& text)
 {
-    return text_to_datetime(text) != kZeroDate;
+    return is_storable_datetime(text_to_datetime(text));
 }
 
 QString order_line_date(const QString& finish_time, const QString& intake_time)

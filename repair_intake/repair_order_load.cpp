@@ -72,8 +72,8 @@ QList<OrderPartRow> stored_part_rows(const QString& order_id)
                 row.cells.insert(lines.column_name(c).toUpper(), lines.text(c));
         }
         // Lines of an issuing kind store quantity and amount negative; the form shows them positive.
-        row.cells.insert(QStringLiteral("SL"), QString::number(std::fabs(lines.number(1)), 'g', 15));
-        row.cells.insert(QStringLiteral("JE"), QString::number(std::fabs(lines.number(2)), 'g', 15));
+        row.cells.insert(QStringLiteral("SL"), plain_number_text(std::fabs(lines.number(1)), 15));
+        row.cells.insert(QStringLiteral("JE"), plain_number_text(std::fabs(lines.number(2)), 15));
         row.cells.insert(QStringLiteral("DJ"), lines.text(3));
         row.cells.insert(QStringLiteral("ZT"), lines.text(4));
         row.old_part = lines.text(5) == QStringLiteral("真");
@@ -85,8 +85,7 @@ QList<OrderPartRow> stored_part_rows(const QString& order_id)
 
 QString plain_number(double value)
 {
-    QString text = QString::number(value, 'g', 13);
-    return text == QLatin1String("-0") ? QStringLiteral("0") : text;
+    return plain_number_text(value, 13);
 }
 
 } // namespace

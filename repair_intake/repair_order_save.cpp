@@ -25,6 +25,7 @@
 
 #include <QHash>
 #include <QLineEdit>
+#include <QRegularExpression>
 
 #include <cmath>
 
@@ -450,6 +451,17 @@ bool prepare_repair_order(RepairOrderForm& form)
     if (!is_valid_date_text(form.field("RQ"))) {
         show_message(QStringLiteral("接机日期错误，不能保存！"), kError, PromptIcon::Critical);
         return false;
+    }
+    // The other date boxes may stay empty ("0000-00-00 00:00"); anything else
+    // they hold is a date, never text kept without a word.
+    static const QRegularExpression empty_date(QStringLiteral("^[0\\s:/-]*$"));
+    for (const char* column : {"YYRQ", "PGRQ", "WGRQ", "FJRQ", "GJRQ"}) {
+        const QString text = form.field(column);
+        if (!empty_date.match(text).hasMatch() && !is_valid_date_text(text)) {
+            show_message(repair_date_column_caption(QLatin1String(column)) + QStringLiteral("错误，不能保存！"), kError,
+                         PromptIcon::Critical);
+            return false;
+        }
     }
     if (!check_money_boxes(form) || !check_part_rows(form))
         return false;

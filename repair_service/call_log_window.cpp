@@ -13,6 +13,7 @@
 #include "app_frame/spreadsheet_export.h"
 #include "app_frame/wait_cursor.h"
 #include "repair_service/caller_number.h"
+#include "app_frame/datetime.h"
 
 #include <QDateEdit>
 #include <QFrame>
@@ -101,9 +102,13 @@ CallLogWindow::CallLogWindow(QWidget* parent) : QWidget(parent)
                  QStringLiteral("来电时间"), QStringLiteral("名称"), QStringLiteral("地址"),
                  QStringLiteral("建档日期"), QStringLiteral("留言"), QStringLiteral("选"), QString()});
     grid_->set_check_column(kTickColumn);
-    const QDate today = QDate::currentDate();
+    const QDate today = business_day();
     last_->setDate(today);
     first_->setDate(today.addDays(-30));
+    set_list_condition(grid_, [this] {
+        return print_condition({{QStringLiteral("日期"), print_period(print_value(first_), print_value(last_))},
+                                {QStringLiteral("电话号码"), fragment_->text()}});
+    });
     query_call_log(1);
 }
 
@@ -115,15 +120,10 @@ void CallLogWindow::query_call_log(int button)
                                                       fragment_->text());
         condition_ = c.where;
         params_ = c.params;
+        keep_list_condition(grid_);
         fill_call_log_page(0, effective_page_size());
     } else if (button == 3) {
-        show_grid_print_preview(
-            grid_,
-            {windowTitle(),
-             print_condition({{QStringLiteral("日期"), print_period(print_value(first_), print_value(last_))},
-                              {QStringLiteral("电话号码"), fragment_->text()}}),
-             count_label_->text()},
-            this);
+        show_grid_print_preview(grid_, {windowTitle(), kept_list_condition(grid_), count_label_->text()}, this);
     } else if (button == 4) {
         export_grid_to_excel(grid_, this);
     }

@@ -16,6 +16,7 @@
 #include "app_frame/spreadsheet_export.h"
 #include "app_frame/wait_cursor.h"
 #include "repair_service/complaint_list.h"
+#include "app_frame/datetime.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -99,9 +100,15 @@ ComplaintListWindow::ComplaintListWindow(QWidget* parent) : QWidget(parent)
                  QStringLiteral("产生原因"), QStringLiteral("单据类型"), QStringLiteral("维修员"),
                  QStringLiteral("罚款金额"), QStringLiteral("处理日期"), QStringLiteral("说明"),
                  QStringLiteral("维修单号"), QStringLiteral("电话"), QStringLiteral("牌名型号"), QStringLiteral("ID")});
-    const QDate today = QDate::currentDate();
+    const QDate today = business_day();
     last_->setDate(today);
     first_->setDate(today.addDays(-30));
+    set_list_condition(grid_, [this] {
+        return print_condition(
+            {{QStringLiteral("日期范围"), print_period(print_value(first_), print_value(last_))},
+             {QString(), QStringList{print_value(complaints_), print_value(reworks_)}.join(QLatin1Char(' '))},
+             {QStringLiteral("被罚员工"), staff_->currentText()}});
+    });
 }
 
 bool ComplaintListWindow::eventFilter(QObject* watched, QEvent* event)
@@ -119,14 +126,7 @@ void ComplaintListWindow::run_complaint_list_toolbar(int button)
     if (button == 1)
         query_complaints(QStringLiteral("ts"));
     else if (button == 3)
-        show_grid_print_preview(
-            grid_,
-            {windowTitle(),
-             print_condition({{QStringLiteral("日期范围"), print_period(print_value(first_), print_value(last_))},
-                              {QString(), QStringList{print_value(complaints_), print_value(reworks_)}
-                                              .join(QLatin1Char(' '))},
-                              {QStringLiteral("被罚员工"), staff_->currentText()}})},
-            this);
+        show_grid_print_preview(grid_, {windowTitle(), kept_list_condition(grid_)}, this);
     else if (button == 4)
         export_grid_to_excel(grid_, this);
 }
@@ -139,6 +139,7 @@ void ComplaintListWindow::query_complaints(const QString& table)
         return;
     }
     grid_->setRowCount(1);
+    keep_list_condition(grid_);
     ComplaintListQuery q;
     q.first_day = first_->date().toString(QStringLiteral("yyyy-MM-dd"));
     q.last_day = last_->date().toString(QStringLiteral("yyyy-MM-dd"));

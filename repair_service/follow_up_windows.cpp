@@ -206,7 +206,7 @@ void FollowUpListWindow::set_up_followup_list()
 {
     loading_ = true;
     dock_page(this);
-    to_->setDate(QDate::currentDate());
+    to_->setDate(business_day());
     from_->setDate(to_->date().addDays(
         -static_cast<qint64>(text_to_number(ini(QStringLiteral("日期"), QStringLiteral("回访日期"), QStringLiteral("10"))))));
     set_up_grid(grid_, 22, 1, {120, 100, 70, 110, 70, 120, 100, 100, 80, 110, 80, 80, 60, 0},
@@ -234,6 +234,23 @@ void FollowUpListWindow::set_up_followup_list()
     warranty_->setCurrentIndex(-1);
     for (QCheckBox* box : results_)
         box->setChecked(ini(QStringLiteral("回访状态"), box->text()) == QStringLiteral("真"));
+    set_list_condition(grid_, [this] {
+        QList<std::pair<QString, QString>> parts;
+        for (const auto& [caption, box] : std::initializer_list<std::pair<const char16_t*, QWidget*>>{
+                 {u"客户名称", customer_}, {u"电话", phone_}, {u"手机", mobile_}, {u"品牌", brand_}, {u"型号", model_},
+                 {u"单号", number_}, {u"维修人员", repairman_}, {u"保修", warranty_}, {u"机号", serial_},
+                 {u"类别", category_}, {u"门店", store_}})
+            parts.append({QString::fromUtf16(caption), print_value(box)});
+        parts.append({custom_combo_->currentText(), custom_combo_->currentIndex() >= 0 ? custom_edit_->text() : QString()});
+        if (date_box_->isChecked())
+            parts.append({date_box_->text(), print_period(print_value(from_), print_value(to_))});
+        QStringList results;
+        for (const QCheckBox* box : results_)
+            results << print_value(box);
+        results.removeAll(QString());
+        parts.append({QStringLiteral("回访结果"), results.join(QLatin1Char(','))});
+        return print_condition(parts);
+    });
     loading_ = false;
     search_followups();
 }
@@ -274,6 +291,7 @@ void FollowUpListWindow::search_followups()
             s.results << box->text();
     s.order = g_followup_order_by;
     g_followup_condition = followup_search_condition(s);
+    keep_list_condition(grid_);
     load_followup_page(0, effective_page_size(), g_followup_condition);
 }
 
@@ -337,21 +355,7 @@ void FollowUpListWindow::run_followup_toolbar(int index)
     } else if (index == 3) {
         export_grid_to_excel(grid_, this);
     } else if (index == 4) {
-        QList<std::pair<QString, QString>> parts;
-        for (const auto& [caption, box] : std::initializer_list<std::pair<const char16_t*, QWidget*>>{
-                 {u"客户名称", customer_}, {u"电话", phone_}, {u"手机", mobile_}, {u"品牌", brand_}, {u"型号", model_},
-                 {u"单号", number_}, {u"维修人员", repairman_}, {u"保修", warranty_}, {u"机号", serial_},
-                 {u"类别", category_}, {u"门店", store_}})
-            parts.append({QString::fromUtf16(caption), print_value(box)});
-        parts.append({custom_combo_->currentText(), custom_combo_->currentIndex() >= 0 ? custom_edit_->text() : QString()});
-        if (date_box_->isChecked())
-            parts.append({date_box_->text(), print_period(print_value(from_), print_value(to_))});
-        QStringList results;
-        for (const QCheckBox* box : results_)
-            results << print_value(box);
-        results.removeAll(QString());
-        parts.append({QStringLiteral("回访结果"), results.join(QLatin1Char(','))});
-        show_grid_print_preview(grid_, {windowTitle(), print_condition(parts), page_label_->text()}, this);
+        show_grid_print_preview(grid_, {windowTitle(), kept_list_condition(grid_), page_label_->text()}, this);
     }
 }
 

@@ -11,6 +11,7 @@
 #include "app_frame/prompt.h"
 #include "app_frame/session.h"
 #include "repair_service/repair_assistant_data.h"
+#include "app_frame/datetime.h"
 
 #include <QAction>
 #include <QCheckBox>
@@ -146,7 +147,7 @@ RepairAssistantWindow::RepairAssistantWindow(QWidget* parent) : QWidget(parent)
     edit_bar_->addSeparator();
     edit_action(QStringLiteral("全选"), [this] { remark_->selectAll(); });
     edit_action(QStringLiteral("日期"), [this] {
-        const QDate d = QDate::currentDate();
+        const QDate d = business_day();
         remark_->textCursor().insertText(QStringLiteral("%1年%2月%3日").arg(d.year()).arg(d.month()).arg(d.day()));
     });
     edit_action(QStringLiteral("字体"), [this] {

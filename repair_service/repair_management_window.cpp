@@ -397,7 +397,7 @@ void RepairManagementWindow::open_repair_management()
     g_repair_list_order = QString::fromLatin1(ini(kOther, QStringLiteral("排序(倒序)")) == QStringLiteral("真")
                                                   ? kRepairOrderDescending
                                                   : kRepairOrderAscending);
-    to_->setDate(QDate::currentDate());
+    to_->setDate(business_day());
     from_->setDate(to_->date().addDays(-static_cast<qint64>(
         text_to_number(ini(QStringLiteral("日期"), QStringLiteral("维修日期"), QStringLiteral("10"))))));
 
@@ -414,6 +414,32 @@ void RepairManagementWindow::open_repair_management()
         custom_combo_->findText(ini(QStringLiteral("自定义查询项"), QStringLiteral("维修检测自定义")), Qt::MatchExactly));
     loading_ = false;
 
+    // A print states the search its list was built with.
+    set_list_condition(grid_, [this] {
+        QStringList states;
+        for (const QCheckBox* box : boxes_)
+            if (box->isChecked())
+                states << box->text();
+        QList<std::pair<QString, QString>> parts{
+            {QStringLiteral("状态"), states.join(QLatin1Char(','))},
+            {date_box_->text(),
+             date_box_->isChecked() ? print_period(print_value(from_), print_value(to_)) : QString()},
+            {QStringLiteral("快速查询"), quick_->text() == kPlaceholder ? QString() : quick_->text()},
+            {custom_combo_->currentText(), custom_combo_->currentIndex() >= 0 ? custom_edit_->text() : QString()}};
+        if (advanced_->property("open").toBool()) {
+            const std::pair<const char16_t*, QString> advanced[] = {
+                {u"客户", customer_->text()},          {u"电话", phone_->text()},
+                {u"地址", address_->text()},           {u"维修员", repairman_->currentText()},
+                {u"往来单位", partner_->currentText()}, {u"品牌", brand_->currentText()},
+                {u"类别", category_->currentText()},   {u"型号", model_->text()},
+                {u"机号", serial_->text()},            {u"单号", number_->text()},
+                {u"信息来源", source_->currentText()},  {u"保修", warranty_->currentText()},
+                {u"单据类型", doc_type_->currentText()}, {u"服务类型", service_type_->currentText()}};
+            for (const auto& [caption, value] : advanced)
+                parts.append({QString::fromUtf16(caption), value});
+        }
+        return print_condition(parts);
+    });
     create_status_filter_boxes();
     search_repair_orders();
 }
@@ -506,6 +532,7 @@ void RepairManagementWindow::search_repair_orders()
     s.service_type = service_type_->currentText();
     s.order = g_repair_list_order;
     g_repair_list_where = repair_search_condition(s);
+    keep_list_condition(grid_);
     kept_states_.reset();
     if (repair_search_totals_kept(s, g_repair_list_where))
         kept_states_ = s.checked_states;
@@ -721,33 +748,11 @@ void RepairManagementWindow::print_repair_list()
 
 GridPrintHeading RepairManagementWindow::repair_list_print_heading() const
 {
-    QStringList states;
-    for (const QCheckBox* box : boxes_)
-        if (box->isChecked())
-            states << box->text();
-    QList<std::pair<QString, QString>> parts{
-        {QStringLiteral("状态"), states.join(QLatin1Char(','))},
-        {date_box_->text(),
-         date_box_->isChecked() ? print_period(print_value(from_), print_value(to_)) : QString()},
-        {QStringLiteral("快速查询"), quick_->text() == kPlaceholder ? QString() : quick_->text()},
-        {custom_combo_->currentText(), custom_combo_->currentIndex() >= 0 ? custom_edit_->text() : QString()}};
-    if (advanced_->property("open").toBool()) {
-        const std::pair<const char16_t*, QString> advanced[] = {
-            {u"客户", customer_->text()},          {u"电话", phone_->text()},
-            {u"地址", address_->text()},           {u"维修员", repairman_->currentText()},
-            {u"往来单位", partner_->currentText()}, {u"品牌", brand_->currentText()},
-            {u"类别", category_->currentText()},   {u"型号", model_->text()},
-            {u"机号", serial_->text()},            {u"单号", number_->text()},
-            {u"信息来源", source_->currentText()},  {u"保修", warranty_->currentText()},
-            {u"单据类型", doc_type_->currentText()}, {u"服务类型", service_type_->currentText()}};
-        for (const auto& [caption, value] : advanced)
-            parts.append({QString::fromUtf16(caption), value});
-    }
     QStringList totals{page_label_->text()};
     for (int i = 1; i < parts_.size(); ++i)
         totals << parts_[i]->text().trimmed();
     totals.removeAll(QString());
-    return {windowTitle(), print_condition(parts), totals.join(QStringLiteral("  "))};
+    return {windowTitle(), kept_list_condition(grid_), totals.join(QStringLiteral("  "))};
 }
 
 void RepairManagementWindow::prepare_repair_list_menu()

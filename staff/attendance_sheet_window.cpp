@@ -141,9 +141,7 @@ AttendanceSheetWindow::AttendanceSheetWindow(QWidget* parent) : QWidget(parent)
     fill_combo(QStringLiteral("kqsz"), shift_, QStringLiteral("MC"), QStringLiteral("LX = '0'"));
     staff_->setCurrentIndex(-1);
     shift_->setCurrentIndex(-1);
-    QDate day = datetime_date(g_business_date);
-    if (!day.isValid() || day.year() < 1900)
-        day = QDate::currentDate();
+    const QDate day = business_day();
     first_->setDate(QDate(day.year(), day.month(), 1));
     last_->setDate(day);
     set_up_detail_grid();

@@ -2,6 +2,7 @@
 
 #include "app_frame/database.h"
 #include "app_frame/prompt.h"
+#include "app_frame/money.h"
 #include "documents/named_records.h"
 
 #include <cmath>
@@ -126,11 +127,11 @@ QString bracket_deduction(int minutes, const std::vector<Bracket>& brackets)
         if (l <= kTolerance)
             break;
         if (b.from - kTolerance <= l && l <= b.to + kTolerance) {
-            deduction = QString::number(-b.amount);
+            deduction = plain_number_text(-b.amount);
             break;
         }
         if (l > b.to + kTolerance)
-            deduction = QString::number(-b.amount);
+            deduction = plain_number_text(-b.amount);
     }
     return deduction;
 }

@@ -2,6 +2,7 @@
 
 #include "app_frame/database.h"
 #include "staff/commission_formula.h"
+#include "app_frame/money.h"
 
 #include <QHash>
 
@@ -71,7 +72,7 @@ double month_part_profit(const QString& staff_id, bool repair, const MonthWindow
 
 QString number_text(double value)
 {
-    return QString::number(value, 'g', 15);
+    return plain_number_text(value, 15);
 }
 
 } // namespace

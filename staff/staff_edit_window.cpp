@@ -9,6 +9,7 @@
 #include "documents/numbering.h"
 #include "staff/staff_list_window.h"
 #include "staff/staff_records.h"
+#include "app_frame/datetime.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -49,7 +50,7 @@ StaffEditWindow::StaffEditWindow(const QString& tag, QWidget* parent) : QDialog(
         return box;
     };
     const auto date = [this](const char* name) {
-        auto* box = new QDateEdit(QDate::currentDate(), this);
+        auto* box = new QDateEdit(business_day(), this);
         box->setObjectName(QString::fromUtf8(name));
         box->setDisplayFormat(QStringLiteral("yyyy-MM-dd"));
         box->setCalendarPopup(true);

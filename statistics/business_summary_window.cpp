@@ -128,21 +128,22 @@ BusinessSummaryWindow::BusinessSummaryWindow(QWidget* parent) : QDialog(parent)
     choose_summary_date_field(read_ini(g_config_path, kSection, kKey, QStringLiteral("接修日期")));
     // The caption column takes what the number and amount columns leave.
     grid_->setColumnWidth(1, std::max(120, width() - 40 - 10 - 80 - kAmountWidth - 30));
+    set_list_condition(grid_, [this] {
+        QString period;
+        switch (tabs_->currentIndex()) {
+        case 0: period = print_value(day_); break;
+        case 1: period = year_->text() + QStringLiteral("年") + month_->text() + QStringLiteral("月"); break;
+        default: period = print_period(print_value(from_), print_value(to_)); break;
+        }
+        return print_condition({{QStringLiteral("统计日期"), date_label_->text() + QLatin1Char(' ') + period},
+                                {QStringLiteral("单位"), QStringLiteral("元")}});
+    });
     refresh_business_summary();
 }
 
 void BusinessSummaryWindow::print_business_summary()
 {
-    QString period;
-    switch (tabs_->currentIndex()) {
-    case 0: period = print_value(day_); break;
-    case 1: period = year_->text() + QStringLiteral("年") + month_->text() + QStringLiteral("月"); break;
-    default: period = print_period(print_value(from_), print_value(to_)); break;
-    }
-    show_grid_print_preview(grid_,
-                            {windowTitle(), print_condition({{QStringLiteral("统计日期"), date_label_->text() + QLatin1Char(' ') + period},
-                                                             {QStringLiteral("单位"), QStringLiteral("元")}})},
-                            this);
+    show_grid_print_preview(grid_, {windowTitle(), kept_list_condition(grid_)}, this);
 }
 
 void BusinessSummaryWindow::show_date_balloon()
@@ -182,6 +183,7 @@ void BusinessSummaryWindow::refresh_business_summary()
         to = date_to_text(make_datetime(to_->date()), 1);
         break;
     }
+    keep_list_condition(grid_);
     compute_business_figures(from, to);
 }
 

@@ -157,19 +157,20 @@ DocumentQueryWindow::DocumentQueryWindow(QWidget* parent) : QWidget(parent)
     row_menu_->addAction(QStringLiteral("冲红"));
     delete_action_ = row_menu_->addAction(QStringLiteral("删除"), this, [this] { delete_current_document(); });
     unaudit_action_ = row_menu_->addAction(QStringLiteral("反审核"), this, [this] { unaudit_current_document(); });
+    set_list_condition(grid_, [this] {
+        return print_condition({{QStringLiteral("日期范围"), print_period(print_value(from_), print_value(to_))},
+                                {QStringLiteral("单据类型"), kinds_->currentText()},
+                                {QStringLiteral("往来单位"), party_->currentText()},
+                                {QStringLiteral("单据编号"), number_->text()},
+                                {QStringLiteral("摘要备注"), remark_->text()},
+                                {QStringLiteral("业务员"), salesman_->currentText()},
+                                {QStringLiteral("审核"), audit_->currentText()}});
+    });
     row_menu_->addAction(QStringLiteral("打印"), this, [this] {
-        show_grid_print_preview(
-            grid_,
-            {windowTitle(),
-             print_condition({{QStringLiteral("日期范围"), print_period(print_value(from_), print_value(to_))},
-                              {QStringLiteral("单据类型"), kinds_->currentText()},
-                              {QStringLiteral("往来单位"), party_->currentText()},
-                              {QStringLiteral("单据编号"), number_->text()},
-                              {QStringLiteral("摘要备注"), remark_->text()},
-                              {QStringLiteral("业务员"), salesman_->currentText()},
-                              {QStringLiteral("审核"), audit_->currentText()}}),
-             page_label_->text() + status_amount_->text() + status_settled_->text()},
-            this);
+        show_grid_print_preview(grid_,
+                                {windowTitle(), kept_list_condition(grid_),
+                                 page_label_->text() + status_amount_->text() + status_settled_->text()},
+                                this);
     });
     row_menu_->addAction(QStringLiteral("导出"), this, [this] { export_grid_to_excel(grid_, this); });
 
@@ -269,6 +270,7 @@ void DocumentQueryWindow::build_document_query()
     if (!condition)
         return;
     condition_ = *condition;
+    keep_list_condition(grid_);
     fill_document_query(0, effective_page_size(), condition_);
 }
 

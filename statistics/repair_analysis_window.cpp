@@ -41,10 +41,19 @@ QPushButton* stat_button(const QString& name)
     return b;
 }
 
+// The condition line of an analysis list: its period, and its grouping where
+// it has one.
+QString analysis_condition(const QLabel* date_label, const QDateEdit* from, const QDateEdit* to,
+                           const QString& grouping = QString())
+{
+    return print_condition({{date_label->text(), print_period(print_value(from), print_value(to))},
+                            {QStringLiteral("分类"), grouping}});
+}
+
 QString plain(double value)
 {
     // To the cent, without the noise of binary fractions; no fixed decimals.
-    return QString::number(round_decimals(value, 2), 'g', 15);
+    return plain_number_text(round_decimals(value, 2), 15);
 }
 
 }  // namespace
@@ -182,13 +191,7 @@ RepairAnalysisWindow::RepairAnalysisWindow(QWidget* parent) : QWidget(parent)
     connect(print_, &QPushButton::clicked, this, [this] {
         const int page = pages_->currentIndex();
         show_grid_print_preview(
-            grid_,
-            {windowTitle() + QStringLiteral(" - ") + pages_->tabText(page),
-             print_condition({{date_label_->text(), print_period(print_value(from_), print_value(to_))},
-                              {QStringLiteral("分类"), page == 1 ? grouping_->currentText() : QString()},
-                              {QStringLiteral("厂家"), pages_->tabText(page) == QStringLiteral("厂家新旧件")
-                                                            ? makers_->currentText() : QString()}})},
-            this);
+            grid_, {windowTitle() + QStringLiteral(" - ") + pages_->tabText(page), kept_list_condition(grid_)}, this);
     });
     connect(export_, &QPushButton::clicked, this, [this] { export_grid_to_excel(grid_, this); });
 
@@ -259,6 +262,7 @@ void RepairAnalysisWindow::repair_monthly_trend()
 {
     WaitCursor wait;
     set_up_grid(grid_, 22, 1, {100, 100, 0}, {QStringLiteral("年-月"), QStringLiteral("数量"), QString()});
+    keep_list_condition(grid_, analysis_condition(date_label_, from_, to_));
     const MonthlyTrend trend = ::repair_monthly_trend(from_->date(), to_->date());
     if (!trend.ok)
         show_db_error(QString(), QString());
@@ -295,6 +299,7 @@ void RepairAnalysisWindow::repair_grouped_statistics(const QString& column)
                  QStringLiteral("材料费"), QStringLiteral("其它费"), QStringLiteral("员工提成"), QStringLiteral("利润"),
                  QStringLiteral("去提成利润")},
                 {2, 1, 2, 2, 2, 2, 2, 2, 2});
+    keep_list_condition(grid_, analysis_condition(date_label_, from_, to_, grouping_->currentText()));
     int number = 0;
     for (const AnalysisGroup& g : groups) {
         const double profit = g.amount - g.materials - g.other_fees;
@@ -318,6 +323,7 @@ void RepairAnalysisWindow::work_order_statistics()
                  QStringLiteral("合计费"), QStringLiteral("材料费"), QStringLiteral("其它费"), QStringLiteral("利润"),
                  QString()},
                 {2, 1, 1, 2, 2, 2, 2, 2, 1});
+    keep_list_condition(grid_, analysis_condition(date_label_, from_, to_));
     const auto rows = ::work_order_statistics(period(), brand_->isChecked(), warranty_->isChecked());
     if (!rows) {
         show_db_error(QStringLiteral("wxsj"), QStringLiteral("数据查询出错啦！"));
@@ -362,6 +368,7 @@ void RepairAnalysisWindow::repairman_statistics()
                  QStringLiteral("修复数量"), QStringLiteral("12小时内修复数"), QStringLiteral("24小时内修复数"),
                  QStringLiteral("24小时以上")},
                 {1, 2, 2, 2, 2, 2, 2, 2});
+    keep_list_condition(grid_, analysis_condition(date_label_, from_, to_));
     for (const RepairmanTally& t : *tallies)
         grid_->set_row_texts(grid_->append_row(),
                              {t.name, plain(t.commission), QString::number(t.orders), QString::number(t.in_repair),

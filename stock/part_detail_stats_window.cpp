@@ -82,6 +82,11 @@ PartDetailStatsWindow::PartDetailStatsWindow(QWidget* parent) : QWidget(parent)
         kinds_->setItemText(i, kinds_->itemText(i) + QStringLiteral("明细"));
     kinds_->insertItem(0, QStringLiteral("所有明细单据"), 0);
     kinds_->setCurrentIndex(0);
+    set_list_condition(grid_, [this] {
+        return print_condition({{QStringLiteral("日期范围"), print_period(print_value(from_), print_value(to_))},
+                                {QStringLiteral("单据类型"), print_value(kinds_)},
+                                {QStringLiteral("配件信息"), print_value(part_)}});
+    });
     connect(kinds_, &QComboBox::activated, this, [this] { query_part_movements(); });
 }
 
@@ -90,6 +95,7 @@ void PartDetailStatsWindow::query_part_movements()
     const qint64 part = part_->currentData().toLongLong();
     const qint64 kind = kinds_->currentData().toLongLong();
     grid_->setRowCount(1);
+    keep_list_condition(grid_);
     WaitCursor wait;
     const QList<PartMovement> parts = ::query_part_movements(
         date_to_text(make_datetime(from_->date()), 0), date_to_text(make_datetime(to_->date()), 1),
@@ -136,11 +142,7 @@ void PartDetailStatsWindow::open_part_ledger_from_stats()
 
 void PartDetailStatsWindow::print_stats()
 {
-    show_grid_print_preview(grid_,
-                            {windowTitle(), print_condition({{QStringLiteral("日期范围"), print_period(print_value(from_), print_value(to_))},
-                                                             {QStringLiteral("单据类型"), print_value(kinds_)},
-                                                             {QStringLiteral("配件信息"), print_value(part_)}})},
-                            this);
+    show_grid_print_preview(grid_, {windowTitle(), kept_list_condition(grid_)}, this);
 }
 
 void PartDetailStatsWindow::export_stats()

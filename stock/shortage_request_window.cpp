@@ -86,6 +86,10 @@ ShortageRequestWindow::ShortageRequestWindow(QWidget* parent) : QWidget(parent)
                 {1, 1, 1, 1, 1, 1, 2, 1, 1});
     fill_combo(QStringLiteral("ygsj"), applicant_, QStringLiteral("MC"));
     applicant_->setCurrentIndex(-1);
+    set_list_condition(grid_, [this] {
+        return print_condition({{QStringLiteral("日期范围"), print_period(print_value(from_), print_value(to_))},
+                                {QStringLiteral("申请员工"), print_value(applicant_)}});
+    });
     run_shortage_toolbar(1);
 }
 
@@ -104,16 +108,12 @@ void ShortageRequestWindow::run_shortage_toolbar(int index)
         filter.from = date_to_text(make_datetime(from_->date()), 0);
         filter.to = date_to_text(make_datetime(to_->date()), 1);
         filter_ = filter;
+        keep_list_condition(grid_);
         query_shortage_lines(0);
         break;
     }
     case 3:
-        show_grid_print_preview(grid_,
-                                {windowTitle(),
-                                 print_condition({{QStringLiteral("日期范围"), print_period(print_value(from_), print_value(to_))},
-                                                  {QStringLiteral("申请员工"), print_value(applicant_)}}),
-                                 count_->text()},
-                                this);
+        show_grid_print_preview(grid_, {windowTitle(), kept_list_condition(grid_), count_->text()}, this);
         break;
     case 4: export_grid_to_excel(grid_, this); break;
     default: break;

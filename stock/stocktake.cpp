@@ -36,7 +36,7 @@ QString first_value(const QString& sql, const QVariantList& params, bool& ok)
 
 QString now_text()
 {
-    return date_to_text(current_datetime(), 2);
+    return date_to_text(g_business_date, 2);
 }
 
 } // namespace

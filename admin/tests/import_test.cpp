@@ -238,14 +238,18 @@ TEST_F(ImportTest, one_refused_row_imports_nothing_and_every_refusal_is_listed)
                                    {QStringLiteral("乙"), QStringLiteral("2026年3月6日"), QVariant()},
                                    {QStringLiteral("丙"), QStringLiteral("2026-02-30"), 1.0},
                                    {QStringLiteral("丁"), QStringLiteral("2026-03-07"), QStringLiteral("十元")},
-                                   {QStringLiteral("戊"), 46000.0, 3.0}});
+                                   {QStringLiteral("戊"), 46000.0, 3.0},
+                                   // 2026 with a digit dropped: no year a shop stores.
+                                   {QStringLiteral("己"), QStringLiteral("226-3-5 9:30"), 1.0},
+                                   {QStringLiteral("庚"), 1.0, 1.0}});
     const int before = value_of(QStringLiteral("select count(*) from wxsj")).toInt();
     auto w = wizard(path, RepairOrders);
     choose(w->class_combo(), QStringLiteral("待修"));
     w->auto_pair();
     EXPECT_FALSE(w->run_import());
     EXPECT_EQ(prompts->last_text(), QStringLiteral("以下各行不能导入，没有导入任何数据：\r\n"
-                                                   "第5行：购机日期不是日期\r\n第6行：检查费不是数字"));
+                                                   "第5行：购机日期不是日期\r\n第6行：检查费不是数字\r\n"
+                                                   "第8行：购机日期不是日期\r\n第9行：购机日期不是日期"));
     EXPECT_EQ(value_of(QStringLiteral("select count(*) from wxsj")).toInt(), before);
 
     // Without the bad rows the rest goes in, dates in the stored form.
@@ -257,7 +261,7 @@ TEST_F(ImportTest, one_refused_row_imports_nothing_and_every_refusal_is_listed)
 
     // A serial date number is a date.
     w->start_row_box()->setText(QStringLiteral("7"));
-    w->end_row_box()->clear();
+    w->end_row_box()->setText(QStringLiteral("7"));
     ASSERT_TRUE(w->run_import());
     EXPECT_EQ(value_of(QStringLiteral("select GJRQ from wxsj where KHXM='戊'")), QStringLiteral("2025-12-09 00:00"));
 }

@@ -17,6 +17,7 @@
 #include "app_frame/program_folder.h"
 #include "app_frame/rights.h"
 #include "app_frame/session.h"
+#include "app_frame/spreadsheet_export.h"
 #include "app_frame/startup.h"
 #include "app_frame/zip_archive.h"
 #include "session_fixture.h"
@@ -28,6 +29,7 @@
 #include <QLabel>
 #include <QMap>
 #include <QPointer>
+#include <QTableWidget>
 #include <QTest>
 #include <QWidget>
 
@@ -269,7 +271,10 @@ TEST_F(BackupTest, backup_replaces_an_existing_file_with_a_checked_copy)
 TEST_F(BackupTest, backup_onto_the_database_itself_fails_and_later_saves_stay_in_it)
 {
     EXPECT_FALSE(backup_database_file(database_file_path()));
-    EXPECT_EQ(prompts->texts(), QStringList{QStringLiteral("备份失败！请重新起动再试。")});
+    // One box that names the file and why.
+    EXPECT_EQ(prompts->texts(), QStringList{file_write_fault_message(database_file_path(), 0, database_file_path())});
+    EXPECT_TRUE(prompts->last_text().contains(QStringLiteral("是数据库文件本身")));
+    EXPECT_TRUE(prompts->last_text().contains(QDir::toNativeSeparators(database_file_path())));
     ASSERT_TRUE(add_marker(QStringLiteral("after")));
     EXPECT_EQ(marker_in(database_file_path()), QStringLiteral("after"));
 }
@@ -1286,7 +1291,7 @@ TEST_F(EnvironmentFaultTest, backups_and_the_start_up_upgrade_on_a_full_disk_say
     EXPECT_FALSE(finish_exit());
     // The folder is there: no "备份目录不存在" after the disk's message.
     EXPECT_EQ(prompts->texts(),
-              QStringList{disk_full_message(exit_backup_path(g_settings[16], datetime_date(current_datetime())), size)});
+              QStringList{disk_full_message(exit_backup_path(g_settings[16], business_day()), size)});
     EXPECT_TRUE(QDir(home_path(QStringLiteral("bak"))).isEmpty());
 
     prompts->shown.clear();
@@ -1297,6 +1302,104 @@ TEST_F(EnvironmentFaultTest, backups_and_the_start_up_upgrade_on_a_full_disk_say
     EXPECT_FALSE(upgrade_system_database());
     g_database.close();
     EXPECT_EQ(prompts->texts(), QStringList{disk_full_message(database(), 2 * quint64(QFileInfo(database()).size()))});
+    EXPECT_EQ(folder_snapshot(home_path()), before);
+}
+
+// A backup, a restore and an export where the computer stands in the way: one
+// box each that names the file and the cause (the room needed on a full disk,
+// the folder that is read-only), and nothing written.
+TEST_F(EnvironmentFaultTest, backup_restore_and_export_name_the_file_and_the_cause)
+{
+    g_operator_rights = QStringLiteral("#1111=1#");
+    const quint64 size = quint64(QFileInfo(database()).size());
+    const QString kept = home_path(QStringLiteral("kept"));
+    const QString backup = kept + QStringLiteral("/good.wak");
+    ASSERT_TRUE(QDir().mkpath(kept));
+    ASSERT_TRUE(copy_database_file(database_file_path(), backup));
+    const QString locked = home_path(QStringLiteral("locked"));
+    ASSERT_TRUE(QDir().mkpath(locked));
+    QTableWidget grid(2, 1);
+    grid.setItem(0, 0, new QTableWidgetItem(QStringLiteral("名称")));
+    grid.setItem(1, 0, new QTableWidgetItem(QStringLiteral("甲")));
+    const auto restore = [&] {
+        prompts->accept(backup);
+        EXPECT_FALSE(restore_database_file());
+    };
+    const auto in_locked_folder = [&](const std::function<void()>& run) {
+        const QByteArray home = QFile::encodeName(home_path());
+        ASSERT_EQ(::chmod(home.constData(), 0755), 0);
+        ASSERT_EQ(::chmod(QFile::encodeName(locked).constData(), 0555), 0);
+        {
+            AsOrdinaryUser user;
+            ASSERT_TRUE(user.ok());
+            run();
+        }
+        ASSERT_EQ(::chmod(QFile::encodeName(locked).constData(), 0755), 0);
+        ASSERT_EQ(::chmod(home.constData(), 0700), 0);
+    };
+
+    // Full disk: how much is needed.
+    set_disk_free_bytes_for_tests(4096);
+    const QString full_target = kept + QStringLiteral("/full.wak");
+    EXPECT_FALSE(backup_database_file(full_target));
+    EXPECT_EQ(prompts->texts(), QStringList{disk_full_message(full_target, size)});
+    prompts->shown.clear();
+    restore();
+    // The file dialog, then one box.
+    EXPECT_EQ(prompts->texts().size(), 2);
+    EXPECT_EQ(prompts->last_text(), disk_full_message(database(), quint64(QFileInfo(backup).size())));
+    EXPECT_TRUE(g_database.is_open());
+    prompts->shown.clear();
+    const QString full_export = kept + QStringLiteral("/list.xls");
+    prompts->accept(full_export);
+    export_grid_to_excel(&grid);
+    ASSERT_EQ(prompts->texts().size(), 2);
+    EXPECT_TRUE(prompts->last_text().startsWith(QStringLiteral("导出失败！磁盘空间不足：") + QDir::toNativeSeparators(full_export)))
+        << prompts->last_text().toStdString();
+    EXPECT_FALSE(QFileInfo::exists(full_target) || QFileInfo::exists(full_export));
+    set_disk_free_bytes_for_tests(-1);
+
+    // A read-only folder: the folder and the file.
+    prompts->shown.clear();
+    const QString locked_target = locked + QStringLiteral("/x.wak");
+    in_locked_folder([&] { EXPECT_FALSE(backup_database_file(locked_target)); });
+    ASSERT_EQ(prompts->texts().size(), 1);
+    EXPECT_TRUE(prompts->last_text().startsWith(QStringLiteral("文件夹是只读的：") + QDir::toNativeSeparators(locked)))
+        << prompts->last_text().toStdString();
+    EXPECT_TRUE(prompts->last_text().contains(QDir::toNativeSeparators(locked_target)));
+    prompts->shown.clear();
+    const QString locked_export = locked + QStringLiteral("/list.xls");
+    prompts->accept(locked_export);
+    in_locked_folder([&] { export_grid_to_excel(&grid); });
+    EXPECT_EQ(prompts->texts().size(), 2);
+    EXPECT_TRUE(prompts->last_text().startsWith(QStringLiteral("导出失败！文件夹是只读的：") + QDir::toNativeSeparators(locked)));
+    EXPECT_TRUE(prompts->last_text().contains(QDir::toNativeSeparators(locked_export)));
+    EXPECT_TRUE(QDir(locked).entryList(QDir::Files).isEmpty());
+
+    // A restore into the database's own folder made read-only.
+    prompts->shown.clear();
+    const QByteArray home = QFile::encodeName(home_path());
+    ASSERT_EQ(::chmod(home.constData(), 0555), 0);
+    {
+        AsOrdinaryUser user;
+        ASSERT_TRUE(user.ok());
+        restore();
+    }
+    ASSERT_EQ(::chmod(home.constData(), 0700), 0);
+    EXPECT_EQ(prompts->texts().size(), 2);
+    EXPECT_TRUE(prompts->last_text().startsWith(QStringLiteral("文件夹是只读的：")
+                                                    + QDir::toNativeSeparators(QFileInfo(database()).absolutePath())))
+        << prompts->texts().join('|').toStdString();
+}
+
+// Login on a disk without room for a save: refused as a read-only database
+// is, with one box that says how much is needed; nothing is written.
+TEST_F(EnvironmentFaultTest, login_on_a_full_disk_is_refused_with_one_box)
+{
+    set_disk_free_bytes_for_tests(4096);
+    const QMap<QString, QByteArray> before = folder_snapshot(home_path());
+    start_login();
+    expect_one_box_and_no_login(disk_full_message(database(), kWriteRoomBytes));
     EXPECT_EQ(folder_snapshot(home_path()), before);
 }
 

@@ -83,7 +83,7 @@ TEST_F(DateRangeTest, proposes_the_business_month_and_remembers_a_saved_range)
     {
         DateRangeDialog dialog;
         EXPECT_EQ(dialog.start_date()->date(), QDate(2026, 3, 1));
-        EXPECT_EQ(dialog.end_date()->date(), QDate::currentDate());
+        EXPECT_EQ(dialog.end_date()->date(), QDate(2026, 3, 17));
         EXPECT_FALSE(dialog.remember()->isChecked());
         dialog.start_date()->setDate(QDate(2026, 2, 3));
         dialog.end_date()->setDate(QDate(2026, 2, 9));
@@ -106,6 +106,20 @@ TEST_F(DateRangeTest, proposes_the_business_month_and_remembers_a_saved_range)
     EXPECT_TRUE(read_ini(g_config_path, QStringLiteral("日期"), QStringLiteral("条件日期_小")).isEmpty());
     DateRangeDialog third;
     EXPECT_EQ(third.start_date()->date(), QDate(2026, 3, 1));
+}
+
+// Logged in on a day the computer's clock has not reached: "today" is the
+// business date, so the range the ledgers (明细帐本) propose ends on it.
+TEST_F(DateRangeTest, the_proposed_range_ends_on_the_business_date_not_the_clock)
+{
+    const QDate business = QDate::currentDate().addDays(2);
+    g_business_date = make_datetime(business);
+    DateRangeDialog dialog;
+    EXPECT_EQ(dialog.end_date()->date(), business);
+    EXPECT_EQ(dialog.start_date()->date(), QDate(business.year(), business.month(), 1));
+    dialog.accept_range();
+    EXPECT_EQ(g_date_range_to, business.toString(QStringLiteral("yyyy-MM-dd")) + QStringLiteral(" 23:59"));
+    EXPECT_EQ(business_day(), business);
 }
 
 TEST_F(DateRangeTest, cancel_leaves_the_range_empty)

@@ -29,7 +29,7 @@ protected:
 
     QString exit_backup_today(const QString& folder)
     {
-        return exit_backup_path(folder, datetime_date(current_datetime()));
+        return exit_backup_path(folder, business_day());
     }
 
     QPointer<MainWindow> main;

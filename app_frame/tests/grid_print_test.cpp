@@ -125,6 +125,71 @@ TEST_F(GridPrintTest, the_whole_gb2312_set_reads_back_from_the_pdf_exactly)
     EXPECT_TRUE(wrong.isEmpty()) << wrong.size() << " wrong: " << wrong.join(' ').left(2000).toStdString();
 }
 
+// 4 000 characters of GBK's extension printed in code order read back whole:
+// Qt's text map states fewer entries in a block than it holds, and a reader
+// drops the text of the rest unless the block is counted again. A glyph two
+// characters share reads back as the one the print drew (壿, not 墫).
+TEST_F(GridPrintTest, four_thousand_characters_in_code_order_read_back_whole)
+{
+    QString printed;
+    for (int lead = 0x81; lead <= 0xA0 && printed.size() < 4000; ++lead)
+        for (int trail = 0x40; trail <= 0xFE && printed.size() < 4000; ++trail) {
+            const char bytes[] = {char(lead), char(trail)};
+            const QString c = from_gbk(bytes, 2);
+            if (trail != 0x7F && c.size() == 1 && c.at(0).unicode() >= 0x4E00)
+                printed += c;
+        }
+    ASSERT_EQ(printed.size(), 4000);
+    DataGrid grid;
+    set_up_grid(&grid, 22, 1, {600, 0}, {QStringLiteral("字符"), QStringLiteral("ID")});
+    for (qsizetype i = 0; i < printed.size(); i += 40)
+        grid.set_row_texts(grid.append_row(), {printed.mid(i, 40), QString::number(i)});
+    const QString path = home_path(QStringLiteral("gbk.pdf"));
+    ASSERT_TRUE(render_grid_pdf(grid, path, QStringLiteral("GBK")));
+    const QByteArray pdf = read_file(path);
+    const QRegularExpression counted(QStringLiteral("(\\d+) beginbfrange\\n((?:<[^\\n]*\\n)*)endbfrange"));
+    for (auto m = counted.globalMatch(QString::fromLatin1(pdf)); m.hasNext();) {
+        const QRegularExpressionMatch block = m.next();
+        EXPECT_EQ(block.captured(1).toInt(), block.captured(2).count(QLatin1Char('\n')));
+        EXPECT_LE(block.captured(1).toInt(), 100);
+    }
+    const std::optional<QString> text = pdf_text(path);
+    if (!text)
+        GTEST_SKIP() << "poppler-utils not installed: PDF not read back";
+    QString body = *text;
+    body.remove(QRegularExpression(QStringLiteral("第\\d+页/共\\d+页")));
+    body.remove(QStringLiteral("GBK"));
+    body.remove(QStringLiteral("字符"));
+    ASSERT_EQ(body.size(), printed.size());
+
+    for (const QString& shared : {QStringLiteral("壿"), QStringLiteral("墫")}) {
+        DataGrid one;
+        set_up_grid(&one, 22, 1, {200, 0}, {QStringLiteral("名称"), QStringLiteral("ID")});
+        one.set_row_texts(one.append_row(), {shared, QStringLiteral("1")});
+        ASSERT_TRUE(render_grid_pdf(one, path, QStringLiteral("配件")));
+        EXPECT_EQ(pdf_text(path).value_or(QString()), QStringLiteral("配件名称") + shared + QStringLiteral("第1页/共1页"));
+    }
+}
+
+// A list's print states the search it was built with: boxes changed after it
+// do not reach the condition line; the next search does.
+TEST_F(GridPrintTest, a_list_prints_the_condition_its_search_kept)
+{
+    DataGrid grid;
+    fill_grid(grid, 3, 200);
+    QString box = QStringLiteral("2026-03");
+    EXPECT_EQ(kept_list_condition(&grid), QString());
+    set_list_condition(&grid, [&box] { return print_condition({{QStringLiteral("月份"), box}}); });
+    EXPECT_EQ(kept_list_condition(&grid), QString());  // never searched
+    keep_list_condition(&grid);
+    box = QStringLiteral("2026-04");
+    EXPECT_EQ(kept_list_condition(&grid), QStringLiteral("月份：2026-03"));
+    keep_list_condition(&grid);
+    EXPECT_EQ(kept_list_condition(&grid), QStringLiteral("月份：2026-04"));
+    keep_list_condition(&grid, QStringLiteral("分类：品牌"));
+    EXPECT_EQ(kept_list_condition(&grid), QStringLiteral("分类：品牌"));
+}
+
 // The repair list as an operator sets it up: 处理, 18 shown columns and the
 // hidden ID; 30 orders with long addresses and fault texts.
 void fill_repair_list(DataGrid& grid, int rows)

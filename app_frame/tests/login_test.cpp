@@ -723,6 +723,8 @@ TEST_F(LoginTest, relogin_after_log_off_replaces_the_session_without_the_single_
     second->connect_system_database();
     EXPECT_EQ(prompts->texts(), QStringList{QStringLiteral("是否注销系统？")});
     EXPECT_FALSE(ended.has_value());
+    // The new login proposes the business date the session had, not the clock's.
+    EXPECT_EQ(second->date_edit()->date(), QDate(2026, 3, 5));
     second->date_edit()->setDate(QDate(2026, 4, 1));
     type_login(second, QStringLiteral("李四"), QStringLiteral("b"));
     EXPECT_EQ(g_operator_name, QStringLiteral("李四"));

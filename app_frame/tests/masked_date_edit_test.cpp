@@ -35,15 +35,45 @@ TEST(MaskedDateKey, end_of_text_swallows_every_key_but_the_arrows)
         EXPECT_TRUE(masked_date_key(&edit, key)) << key;
 }
 
-TEST(MaskedDateKey, separators_backspace_and_delete_are_swallowed)
+// A typed separator steps over the box's own; Backspace and Delete clear (to
+// "0") the digit they reach, skipping separators, or every digit selected.
+TEST(MaskedDateKey, separators_step_over_and_backspace_and_delete_clear_what_they_reach)
 {
+    struct Case {
+        const char* text;
+        int position;
+        int selected;  // characters selected from position on
+        Qt::Key key;
+        const char* result;
+        int caret;
+    } cases[] = {
+        {"2026-03-05 09:30", 4, 0, Qt::Key_Minus, "2026-03-05 09:30", 5},
+        {"2026-03-05 09:30", 6, 0, Qt::Key_Minus, "2026-03-05 09:30", 6},  // no separator there: nothing
+        {"2026-03-05 09:30", 10, 0, Qt::Key_Space, "2026-03-05 09:30", 11},
+        {"2026-03-05 09:30", 6, 0, Qt::Key_Underscore, "2026-03-05 09:30", 6},
+        {"2026-03-05 09:30", 7, 0, Qt::Key_Backspace, "2026-00-05 09:30", 6},
+        {"2026-03-05 09:30", 5, 0, Qt::Key_Backspace, "2020-03-05 09:30", 3},  // over the "-"
+        {"2026-03-05 09:30", 0, 0, Qt::Key_Backspace, "2026-03-05 09:30", 0},
+        {"2026-03-05 09:30", 4, 0, Qt::Key_Delete, "2026-03-05 09:30", 6},     // over the "-": the 0
+        {"2026-03-05 09:30", 14, 0, Qt::Key_Delete, "2026-03-05 09:00", 15},
+        {"2026-03-05 09:30", 16, 0, Qt::Key_Delete, "2026-03-05 09:30", 16},
+        {"2026-03-05 09:30", 5, 5, Qt::Key_Delete, "2026-00-00 09:30", 5},
+        {"2026-03-05 09:30", 11, 5, Qt::Key_Backspace, "2026-03-05 00:00", 11},
+    };
+    for (const Case& c : cases) {
+        DateBox box(QString::fromLatin1(c.text), c.position);
+        if (c.selected > 0)
+            box.edit.setSelection(c.position, c.selected);
+        QTest::keyClick(&box.edit, c.key);
+        EXPECT_EQ(box.edit.text(), QString::fromLatin1(c.result)) << c.text << " @" << c.position << " key " << c.key;
+        EXPECT_EQ(box.edit.cursorPosition(), c.caret) << c.text << " @" << c.position << " key " << c.key;
+    }
+    // The arrows still move the caret; letters never enter.
     DateBox box(QStringLiteral("2026-03-05 09:30"), 6);
-    for (Qt::Key key : {Qt::Key_Minus, Qt::Key_Backspace, Qt::Key_Delete, Qt::Key_Underscore})
-        QTest::keyClick(&box.edit, key);
-    EXPECT_EQ(box.edit.text(), QStringLiteral("2026-03-05 09:30"));
-    // The arrows still move the caret.
     QTest::keyClick(&box.edit, Qt::Key_Left);
     EXPECT_EQ(box.edit.cursorPosition(), 5);
+    box.type(QStringLiteral("a"));
+    EXPECT_EQ(box.edit.text(), QStringLiteral("2026-03-05 09:30"));
 }
 
 TEST(MaskedDateKey, typing_over_a_date_keeps_its_separators)
@@ -67,13 +97,37 @@ TEST(MaskedDateKey, typing_over_a_date_keeps_its_separators)
     }
 }
 
-TEST(MaskedDateKey, a_wide_selection_collapses_to_the_last_set_length)
+// A date-time typed in the form the box shows lands as typed, from the caret
+// or over a selection (written from the selection's start).
+TEST(MaskedDateKey, a_date_time_typed_as_the_box_shows_it_lands_as_typed)
 {
+    struct Case {
+        const char* text;
+        int position;
+        int selected;
+        const char* typed;
+        const char* result;
+    } cases[] = {
+        {"0000-00-00 00:00", 0, 0, "2026-12-14 16:00", "2026-12-14 16:00"},
+        {"0000-00-00 00:00", 0, 16, "2026-12-14 16:00", "2026-12-14 16:00"},
+        {"2026-03-05 09:30", 0, 16, "2026-12-14 16:00", "2026-12-14 16:00"},
+        {"2026-03-05 09:30", 11, 5, "16:00", "2026-03-05 16:00"},
+        {"2026-03-05 09:30", 5, 2, "12", "2026-12-05 09:30"},
+        {"2026-03-05", 0, 10, "1", "1026-03-05"},
+        {"2026-03-05", 0, 0, "2027-4-1", "2027-41-05"},  // short parts are not guessed: digits go where typed
+    };
+    for (const Case& c : cases) {
+        DateBox box(QString::fromLatin1(c.text), c.position);
+        if (c.selected > 0)
+            box.edit.setSelection(c.position, c.selected);
+        box.type(QString::fromLatin1(c.typed));
+        EXPECT_EQ(box.edit.text(), QString::fromLatin1(c.result)) << c.text << " typed " << c.typed;
+    }
+    // Typed over a selection made again each time, as the mouse does.
     DateBox box(QStringLiteral("2026-03-05"), 0);
     box.edit.selectAll();
-    box.type(QStringLiteral("1"));  // nothing set yet: caret at the start
-    EXPECT_EQ(box.edit.text(), QStringLiteral("1026-03-05"));
+    box.type(QStringLiteral("1"));
     box.edit.selectAll();
-    box.type(QStringLiteral("9"));  // one character kept selected: typing goes after it
-    EXPECT_EQ(box.edit.text(), QStringLiteral("1926-03-05"));
+    box.type(QStringLiteral("9"));
+    EXPECT_EQ(box.edit.text(), QStringLiteral("9026-03-05"));
 }

@@ -27,3 +27,21 @@ TEST(Money, rounds_halves_away_from_zero_as_their_decimal_text)
 }
 
 } // namespace
+
+// Every figure the program writes is in plain decimal form: a round million is
+// 1000000, never 1e+06 (a spreadsheet takes such a cell for text).
+TEST(Money, plain_number_text_never_uses_the_exponent_form)
+{
+    struct Case {
+        double value;
+        int significant;
+        const char* text;
+    } cases[] = {
+        {1000000, 0, "1000000"},      {3e6, 0, "3000000"},   {-1e6, 0, "-1000000"},
+        {1234567.5, 0, "1234567.5"},  {0.0001, 0, "0.0001"}, {-0.0, 0, "0"},
+        {1.5, 0, "1.5"},              {4, 0, "4"},           {0.1 + 0.2, 15, "0.3"},
+        {1e15, 15, "1000000000000000"}, {1e13, 13, "10000000000000"}, {-1e6, 13, "-1000000"},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(plain_number_text(c.value, c.significant), QString::fromLatin1(c.text)) << c.text;
+}

@@ -1,3 +1,4 @@
+#include "app_frame/environment_faults.h"
 #include "app_frame/spreadsheet_export.h"
 #include "app_frame/xls_reader.h"
 #include "app_frame/xls_writer.h"
@@ -355,7 +356,11 @@ TEST_F(XlsFiles, unwritable_path_reports_failure)
     auto grid = make_grid({{QStringLiteral("名称"), QStringLiteral("ID")}, {QStringLiteral("甲"), QStringLiteral("1")}});
     prompts->accept(path("missing-folder/out.xls"));
     export_grid_to_excel(grid.get());
-    EXPECT_EQ(prompts->last_text(), QStringLiteral("导出失败！"));
+    // The box names the folder that is not there.
+    EXPECT_EQ(prompts->last_text(),
+              QStringLiteral("导出失败！") + file_write_fault_message(path("missing-folder/out.xls"), 0));
+    EXPECT_TRUE(prompts->last_text().contains(QStringLiteral("文件夹不存在：")
+                                              + QDir::toNativeSeparators(path("missing-folder"))));
     EXPECT_FALSE(QFile::exists(path("missing-folder/out.xls")));
 }
 

@@ -3,6 +3,8 @@
 #include "app_frame/data_grid.h"
 #include "app_frame/database.h"
 #include "app_frame/session.h"
+#include "app_frame/spreadsheet_export.h"
+#include "app_frame/xls_reader.h"
 #include "documents/posting_invariants.h"
 #include "finance/receivable_ledger.h"
 #include "finance/receivable_payable_window.h"
@@ -131,6 +133,27 @@ TEST_F(Receivables, balance_filter_lists_the_parties_it_names)
         }
         EXPECT_EQ(rows, c.rows) << c.index;
     }
+}
+
+// A balance of a million is 1000000.00 on screen and a number in the file the
+// grid is exported to (never "1e+06", which read as 1).
+TEST_F(Receivables, a_million_balance_is_shown_and_exported_as_a_plain_number)
+{
+    exec(QStringLiteral("update khsj set YE=1000000 where ID=1"));
+    ReceivablePayableWindow w;
+    EXPECT_EQ(grid_rows(w.party_grid(), 0, 3), QStringList{QStringLiteral("K001|华联电器|1000000.00|")});
+    const QString path = home_path(QStringLiteral("应收.xls"));
+    prompts->accept(path);
+    export_grid_to_excel(w.party_grid());
+    EXPECT_EQ(prompts->last_text(), QStringLiteral("导出成功"));
+    XlsReader reader;
+    XlsRows rows;
+    ASSERT_TRUE(reader.open(path) && reader.read_sheet(0, rows));
+    ASSERT_GE(rows.size(), 2u);
+    bool found = false;
+    for (const XlsValue& v : rows[1])
+        found = found || (v.type == XlsValue::Type::Number && v.number == 1000000);
+    EXPECT_TRUE(found);
 }
 
 TEST_F(Receivables, chosen_partner_narrows_the_list)

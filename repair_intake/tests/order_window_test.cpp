@@ -589,6 +589,45 @@ TEST_F(OrderWindow, typed_dates_are_stored_in_the_one_form_the_date_ranges_compa
     EXPECT_EQ(prompts->last_text(), QStringLiteral("接机日期错误，不能保存！"));
 }
 
+// A date that cannot be stored with a four-digit year from 1900 on (2026 with
+// a digit dropped) is refused with the box's message, never saved as "226-03-05".
+TEST_F(OrderWindow, a_date_without_a_four_digit_year_is_refused)
+{
+    const struct {
+        const char16_t* box;
+        const char* message;
+    } cases[] = {
+        {u"接修时间编辑框", "接机日期错误，不能保存！"},
+        {u"完工时间编辑框", "完工日期错误，不能保存！"},
+        {u"派工时间编辑框", "派工日期错误，不能保存！"},
+    };
+    for (const auto& c : cases) {
+        RepairOrderWindow* w = open();
+        take_in(w);
+        type_text(w->edit(QString::fromUtf16(c.box)), QStringLiteral("226-3-5 9:30"));
+        EXPECT_FALSE(save(w));
+        EXPECT_EQ(prompts->last_text(), QString::fromUtf8(c.message));
+        EXPECT_EQ(count("select count(*) from wxsj where KID='1'"), 0);
+    }
+}
+
+// 完工时间 given "2026-12-14 16:00" key by key over a selection, as the box
+// shows dates: stored as typed.
+TEST_F(OrderWindow, a_finish_time_typed_over_a_selection_is_stored_as_typed)
+{
+    set_switch("9997_05", "假");
+    RepairOrderWindow* w = open();
+    take_in(w);
+    QLineEdit* finished = w->edit(QStringLiteral("完工时间编辑框"));
+    ASSERT_EQ(finished->text(), QStringLiteral("0000-00-00 00:00"));
+    finished->selectAll();
+    for (const QChar c : QStringLiteral("2026-12-14 16:00"))
+        QTest::keyClick(finished, c.toLatin1());
+    EXPECT_EQ(finished->text(), QStringLiteral("2026-12-14 16:00"));
+    ASSERT_TRUE(save(w)) << prompts->texts().join('|').toStdString();
+    EXPECT_EQ(value("select WGRQ from wxsj where ID=?", {saved_id()}), QStringLiteral("2026-12-14 16:00"));
+}
+
 TEST_F(OrderWindow, an_audited_order_is_frozen_and_closing_asks_only_for_its_remark)
 {
     exec("insert into wxsj (ID, KID, BH, KHXM, SH, BZ, WGRQ) values (40, '1', 'WX-40', '老客户', '3', '旧', '')");

@@ -4,6 +4,7 @@
 
 #include "app_frame/data_grid.h"
 #include "app_frame/database.h"
+#include "app_frame/datetime.h"
 #include "app_frame/ini_file.h"
 #include "app_frame/session.h"
 #include "repair_service/follow_up_windows.h"
@@ -11,6 +12,7 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDateEdit>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -83,6 +85,17 @@ TEST_F(FollowUpTest, results_filter_in_the_query_and_cancelled_orders_never_show
     // The ticked results are remembered per box when clicked.
     w.result_box(0)->click();
     EXPECT_EQ(read_ini(g_config_path, QStringLiteral("回访状态"), QStringLiteral("非常满意")), QStringLiteral("真"));
+}
+
+// Logged in on a business date two days after the computer's: the visits'
+// range ends on the business date, so the week's orders are found.
+TEST_F(FollowUpTest, the_range_ends_on_the_business_date_not_the_clock)
+{
+    const QDate business = QDate::currentDate().addDays(2);
+    g_business_date = make_datetime(business);
+    FollowUpListWindow w;
+    EXPECT_EQ(w.findChild<QDateEdit*>(QStringLiteral("日期框2"))->date(), business);
+    EXPECT_EQ(w.findChild<QDateEdit*>(QStringLiteral("日期框1"))->date(), business.addDays(-10));
 }
 
 TEST_F(FollowUpTest, a_full_page_is_one_page_and_clearing_empties_the_fields)

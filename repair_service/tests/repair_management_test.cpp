@@ -6,6 +6,7 @@
 #include "app_frame/data_grid.h"
 #include "app_frame/database.h"
 #include "app_frame/datetime.h"
+#include "app_frame/grid_print.h"
 #include "app_frame/ini_file.h"
 #include "app_frame/module_registry.h"
 #include "app_frame/money.h"
@@ -192,6 +193,36 @@ TEST_F(RepairListTest, window_search_builds_the_condition_from_its_controls)
     EXPECT_EQ(g_repair_list_where, normalize_condition(expected));
     ASSERT_EQ(list->grid()->rowCount(), 2);
     EXPECT_EQ(list->grid()->cell_text(1, list->grid()->last_column()), mine);
+}
+
+// The print states the search the list was built with: a quick search typed
+// afterwards without 搜索 does not reach the condition line.
+TEST_F(RepairListTest, a_print_states_the_searched_condition_not_the_boxes)
+{
+    g_operator_rights = QStringLiteral("#913106=1#");
+    exec(QStringLiteral("update ztk set XS = '真' where MC in ('待修', '在修')"));
+    add_order({{"HHZT", "待修"}, {"KHXM", "王五"}});
+    add_order({{"HHZT", "待修"}, {"KHXM", "赵六"}});
+    auto list = open_list();
+    auto* quick = child<QLineEdit>(list.get(), QStringLiteral("编辑框1"));
+    quick->clear();
+    type_text(quick, QStringLiteral("王五"));
+    list->search_repair_orders();
+    ASSERT_EQ(list->grid()->rowCount(), 2);
+    quick->clear();
+    type_text(quick, QStringLiteral("日期"));
+    const QString pdf = home_path(QStringLiteral("list.pdf"));
+    set_grid_preview_handler([&](DataGrid* g, const GridPrintHeading& heading) {
+        EXPECT_TRUE(render_grid_pdf(*g, pdf, heading));
+    });
+    list->print_repair_list();
+    set_grid_preview_handler({});
+    const std::optional<QString> text = pdf_text(pdf);
+    if (!text)
+        GTEST_SKIP() << "poppler-utils not installed: PDF not read back";
+    EXPECT_TRUE(text->contains(QStringLiteral("快速查询：王五"))) << text->toStdString();
+    EXPECT_FALSE(text->contains(QStringLiteral("快速查询：日期"))) << text->toStdString();
+    EXPECT_FALSE(text->contains(QStringLiteral("赵六")));
 }
 
 TEST_F(RepairListTest, state_boxes_follow_the_named_states)

@@ -205,6 +205,8 @@ TEST_F(StockDocumentTest, a_form_whose_document_was_deleted_or_changed_elsewhere
 TEST_F(StockDocumentTest, line_arithmetic_keeps_plain_amounts_and_two_decimal_totals)
 {
     EXPECT_EQ(line_amount_text(QStringLiteral("2.5"), QStringLiteral("3")), QStringLiteral("7.5"));
+    // A round million in plain decimal form, never "1e+06".
+    EXPECT_EQ(line_amount_text(QStringLiteral("1000"), QStringLiteral("1000")), QStringLiteral("1000000"));
     EXPECT_EQ(money_text(stock_lines_total({{part_1, QStringLiteral("P1"), QStringLiteral("2.5"), QStringLiteral("3")},
                                             {QString(), QString(), QStringLiteral("9"), QStringLiteral("9")}})),
               QStringLiteral("7.50"));

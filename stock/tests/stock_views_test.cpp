@@ -2,6 +2,7 @@
 #include "app_frame/data_grid.h"
 #include "app_frame/document_kind.h"
 #include "app_frame/grid_print.h"
+#include "app_frame/xls_reader.h"
 #include "app_frame/module_registry.h"
 #include "app_frame/session.h"
 #include "app_frame/tests/support/window_recorder.h"
@@ -18,6 +19,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDateEdit>
+#include <QFile>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -429,6 +431,34 @@ TEST_F(StockListTest, totals_kept_for_a_condition_follow_every_write)
     EXPECT_EQ(list(showing(StockDisplay::NonZero)).count, 2);
 }
 
+// A million parts in stock: shown and exported as 1000000, a number the
+// spreadsheet sums, never "1e+06".
+TEST_F(StockListTest, a_million_in_stock_is_shown_and_exported_as_a_plain_number)
+{
+    add_stock(fan, north, 1000000, 1);
+    add_stock(board, north, 2000000, 1);
+    StockListWindow w;
+    EXPECT_TRUE(w.totals_label()->text().startsWith(QStringLiteral("合计新件：3000000 条 ")))
+        << w.totals_label()->text().toStdString();
+    DataGrid* grid = w.findChild<DataGrid*>(QStringLiteral("高级表格1"));
+    ASSERT_EQ(grid->last_row(), 2);
+    const QString path = home_path(QStringLiteral("库存.xls"));
+    prompts->accept(path);
+    w.findChild<QPushButton*>(QStringLiteral("导出"))->click();
+    EXPECT_EQ(prompts->last_text(), QStringLiteral("导出成功"));
+    XlsReader reader;
+    XlsRows rows;
+    ASSERT_TRUE(reader.open(path) && reader.read_sheet(0, rows));
+    ASSERT_EQ(rows.size(), 3u);
+    bool found = false;
+    for (size_t c = 0; c < rows[1].size(); ++c)
+        if (rows[1][c].type == XlsValue::Type::Number && rows[1][c].number == 1000000) {
+            found = true;
+            EXPECT_EQ(rows[1][c].to_text(), QStringLiteral("1000000"));
+        }
+    EXPECT_TRUE(found) << "no number 1000000 in the exported row";
+}
+
 TEST_F(StockListTest, window_pages_hands_the_warehouse_to_the_ledger_and_offers_every_class)
 {
     for (int i = 0; i < 3; ++i)
@@ -651,6 +681,37 @@ TEST_F(StockViewsTest, statistics_window_lists_kinds_and_queries_on_demand)
     EXPECT_EQ(w.findChild<QComboBox*>(QStringLiteral("组合框货品"))->currentText(), QStringLiteral("电源板"));
     w.query_part_movements();
     EXPECT_EQ(grid->last_row(), 0);
+}
+
+// The print states the period the list was searched for: boxes moved to
+// April without 查询 do not reach March's condition line.
+TEST_F(StockViewsTest, statistics_print_states_the_searched_condition_not_the_boxes)
+{
+    add_line({kPurchase, fan, north, 3, QStringLiteral("2026-03-02 10:00"), {}, {}, {}, 10});
+    PartDetailStatsWindow w;
+    w.start_date()->setDate(QDate(2026, 3, 1));
+    w.end_date()->setDate(QDate(2026, 3, 31));
+    w.run_part_stats_toolbar(1);
+    DataGrid* grid = w.findChild<DataGrid*>(QStringLiteral("高级表格1"));
+    ASSERT_EQ(grid->last_row(), 1);
+    w.start_date()->setDate(QDate(2026, 4, 1));
+    w.end_date()->setDate(QDate(2026, 4, 30));
+    w.show_part(board);
+    const QString pdf = home_path(QStringLiteral("stats.pdf"));
+    QFile::remove(pdf);
+    set_grid_preview_handler([&](DataGrid* g, const GridPrintHeading& heading) {
+        EXPECT_TRUE(render_grid_pdf(*g, pdf, heading));
+    });
+    w.run_part_stats_toolbar(3);
+    set_grid_preview_handler({});
+    const std::optional<QString> text = pdf_text(pdf);
+    if (!text)
+        GTEST_SKIP() << "poppler-utils not installed: PDF not read back";
+    EXPECT_TRUE(text->contains(QStringLiteral("日期范围：2026-03-01至2026-03-31单据类型：所有明细单据")))
+        << text->toStdString();
+    EXPECT_FALSE(text->contains(QStringLiteral("2026-04-01")));
+    EXPECT_FALSE(text->contains(QStringLiteral("电源板")));
+    EXPECT_TRUE(text->contains(QStringLiteral("风扇电机")));
 }
 
 } // namespace
