@@ -237,7 +237,12 @@ void ApplianceModelEditWindow::set_up_appliance_editor()
     fill_combo(QStringLiteral("dqpp"), category_brand, QStringLiteral("MC"), kBrandCondition);
     fill_combo(QStringLiteral("dqpp"), model_brand, QStringLiteral("MC"), kBrandCondition);
     fill_combo(QStringLiteral("dqlb"), model_category, QStringLiteral("MC"), QString());
-    for (QComboBox* c : {category_brand, model_brand, model_category})
+    // The partners a factory settlement can settle with; each brand starts
+    // with none chosen.
+    fill_combo(QStringLiteral("khsj"), partner, QStringLiteral("MC"),
+               QStringLiteral("ifnull(XS, '') <> '真' and DWLX in (select replace(MC, ' ', '') from klb "
+                              "where SHWL like '%{往来业务类别:7%')"));
+    for (QComboBox* c : {category_brand, model_brand, model_category, partner})
         c->setCurrentIndex(-1);
 
     const QString& table = g_appliance_edit_table;

@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QEvent>
+#include <QKeyEvent>
 #include <QGuiApplication>
 #include <QLabel>
 #include <QRegularExpression>
@@ -75,6 +76,21 @@ void BalloonTip::set_notice(bool notice)
         qApp->removeEventFilter(this);
 }
 
+void BalloonTip::keyPressEvent(QKeyEvent* event)
+{
+    const QString text = event->text();
+    if (notice_ || text.isEmpty() || !text.at(0).isPrint()) {
+        QFrame::keyPressEvent(event);
+        return;
+    }
+    const QPointer<QWidget> target = typed_into_;
+    hide();
+    if (target && target->isVisible()) {
+        QKeyEvent typed(QEvent::KeyPress, event->key(), event->modifiers(), text);
+        QApplication::sendEvent(target, &typed);
+    }
+}
+
 bool BalloonTip::eventFilter(QObject* watched, QEvent* event)
 {
     if (notice_ && isVisible()
@@ -85,6 +101,10 @@ bool BalloonTip::eventFilter(QObject* watched, QEvent* event)
 
 void BalloonTip::place_and_show(const QString& markup, const QPoint& global_pos, const QRect& within)
 {
+    if (!isVisible()) {
+        QWidget* focus = QApplication::focusWidget();
+        typed_into_ = focus && focus != this && !isAncestorOf(focus) ? focus : nullptr;
+    }
     markup_ = markup;
     columns_ = 1;
     if (markup.isEmpty()) {

@@ -10,6 +10,7 @@
 // out in columns, and it is always moved fully onto that area.
 
 #include <QFrame>
+#include <QPointer>
 #include <QStringList>
 
 class QLabel;
@@ -46,6 +47,10 @@ signals:
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
+    // A character typed while the balloon is up closes it and goes on to the
+    // field that had the keyboard before it (a double-clicked cell takes it
+    // as typing).
+    void keyPressEvent(QKeyEvent* event) override;
 
 private:
     void set_notice(bool notice);
@@ -54,6 +59,7 @@ private:
     QScrollArea* scroll_ = nullptr;
     QLabel* label_ = nullptr;
     QString markup_;
+    QPointer<QWidget> typed_into_;
     int columns_ = 1;
     bool notice_ = false;
 };

@@ -5,6 +5,7 @@
 
 #include <QApplication>
 #include <QHeaderView>
+#include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPointer>
 #include <QLineEdit>
@@ -475,6 +476,34 @@ void DataGrid::set_alternating_colours(bool on)
 {
     alternating_ = on;
     viewport()->update();
+}
+
+void DataGrid::commit_edit()
+{
+    if (!is_editing())
+        return;
+    if (QWidget* editor = indexWidget(currentIndex())) {
+        commitData(editor);
+        closeEditor(editor, QAbstractItemDelegate::NoHint);
+    }
+}
+
+void DataGrid::keyPressEvent(QKeyEvent* event)
+{
+    if (event->key() == Qt::Key_Escape && event->modifiers() == Qt::NoModifier) {
+        const QTableWidgetItem* it = currentItem();
+        if (it && currentRow() >= 1 && (it->flags() & Qt::ItemIsEditable)) {
+            event->accept();
+            return;
+        }
+    }
+    QTableWidget::keyPressEvent(event);
+}
+
+void commit_grid_edits(QWidget* window)
+{
+    for (DataGrid* grid : window->findChildren<DataGrid*>())
+        grid->commit_edit();
 }
 
 bool DataGrid::edit(const QModelIndex& index, EditTrigger trigger, QEvent* event)

@@ -78,6 +78,10 @@ public:
     // showed the alternating colour keep it as their own colour.
     void permute_rows(int first_row, int first_column, int last_column, const QList<int>& source_rows);
     int last_row() const { return rowCount() - 1; }
+    // A cell being typed into takes what was typed (a toolbar button that
+    // saves takes no focus, so the cell's editor would not close by itself).
+    void commit_edit();
+    bool is_editing() const { return state() == QAbstractItemView::EditingState; }
     int last_column() const { return columnCount() - 1; }
 
 signals:
@@ -88,6 +92,9 @@ signals:
 
 protected:
     bool edit(const QModelIndex& index, EditTrigger trigger, QEvent* event) override;
+    // Escape on a cell that takes typing leaves the cell alone and the window
+    // open; elsewhere it goes on to the window.
+    void keyPressEvent(QKeyEvent* event) override;
 
 private:
     friend class DataGridDelegate;
@@ -132,3 +139,7 @@ private:
 
 // A colour stored the Windows way: red in the low byte, then green, then blue.
 QColor windows_colour(qint64 value);
+
+// Every grid of a window takes what is being typed into it (before a save
+// reads the grids).
+void commit_grid_edits(QWidget* window);

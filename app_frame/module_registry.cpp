@@ -140,6 +140,9 @@ bool open_window(const QString& name, WindowMode mode, const QString& tag)
         keep_page_opening_right(window);
         window->setAttribute(Qt::WA_DeleteOnClose);
         window->show();
+        // In front of the windows already open, and ready for the keyboard.
+        window->raise();
+        window->activateWindow();
         break;
     }
     return true;

@@ -373,7 +373,9 @@ QString default_price_name(const QString& kind_id)
         return QStringLiteral("相同单位最近进货价");
     if (category("2101"))
         return QStringLiteral("进货价");
-    if (category("2102") || category("2103"))
+    if (category("2103"))
+        return QStringLiteral("相同单位最近销售价");
+    if (category("2102"))
         return QStringLiteral("销售价");
     return QStringLiteral("库存成本价");
 }
@@ -390,11 +392,14 @@ QString new_line_price(const QString& kind_id, const QString& partner_id, const 
 {
     const QString name = chosen_price_name(kind_id);
     const QString price = choose_part_price(name, nullptr, 0, partner_id, part_id, kind_id, QString());
-    // A purchase return that names no supplier the part was bought from is
-    // priced at the part's stock cost.
-    if (price.isEmpty() && name == QStringLiteral("相同单位最近进货价")
-        && read_ini(g_config_path, QStringLiteral("单价名称"), kind_id).isEmpty())
+    if (!price.isEmpty() || !read_ini(g_config_path, QStringLiteral("单价名称"), kind_id).isEmpty())
+        return price;
+    // A return whose partner never dealt in the part: a purchase return is
+    // priced at the part's stock cost, a sales return at the list price.
+    if (name == QStringLiteral("相同单位最近进货价"))
         return choose_part_price(QStringLiteral("库存成本价"), nullptr, 0, partner_id, part_id, kind_id, QString());
+    if (name == QStringLiteral("相同单位最近销售价"))
+        return choose_part_price(QStringLiteral("销售价"), nullptr, 0, partner_id, part_id, kind_id, QString());
     return price;
 }
 

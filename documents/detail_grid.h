@@ -53,13 +53,14 @@ int fill_part_row(const QStringList& fields, DataGrid& grid, const QString& part
 // The price name a kind uses for new lines: sys.ini [单价名称] key = kind ID;
 // until one is chosen there, the kind's default by its business category:
 // 维修价 for repair orders, 进货价 for purchases, 相同单位最近进货价 (what was
-// paid to the supplier) for purchase returns, 销售价 for sales and their
-// returns, 库存成本价 for every other goods kind.
+// paid to the supplier) for purchase returns, 销售价 for sales, 相同单位最近销售价
+// (what the customer paid) for sales returns, 库存成本价 for every other goods kind.
 QString chosen_price_name(const QString& kind_id);
 
-// The price of a new line of the part: the kind's chosen price. A purchase
-// return with no price chosen takes the latest price paid to its supplier for
-// the part, else (no supplier, or never bought from him) the stock cost.
+// The price of a new line of the part: the kind's chosen price. A return with
+// no price chosen takes the latest price of the part between the shop and its
+// partner; where they never dealt in it, a purchase return takes the stock
+// cost and a sales return the list price (销售价).
 QString new_line_price(const QString& kind_id, const QString& partner_id, const QString& part_id);
 
 // show_menu != 0: shows the kind's price choices as links in the balloon at the

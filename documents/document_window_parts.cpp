@@ -1,5 +1,7 @@
 #include "documents/document_window_parts.h"
 
+#include "app_frame/data_grid.h"
+
 #include "app_frame/balloon_tip.h"
 #include "app_frame/prompt.h"
 #include "documents/document_commands.h"
@@ -145,6 +147,7 @@ void cover_document_window(QWidget* cover)
 
 void begin_document_save(QWidget* audit_box, QWidget* cover, QString& last_balloon)
 {
+    commit_grid_edits(audit_box->window());
     audit_box->setFocus();
     cover_document_window(cover);
     QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);

@@ -18,6 +18,10 @@ QString partner_list_condition(const QString& kind_name)
     const QString mirrored = mirrored_partner_kind(name);
     QString types = QStringLiteral("DWLX=") + sql_text(name);
     if (!mirrored.isEmpty())
-        types = QStringLiteral("(") + types + QStringLiteral(" or DWLX=") + sql_text(mirrored) + QStringLiteral(")");
-    return types + QStringLiteral(" and XS <> '真'");
+        types += QStringLiteral(" or DWLX=") + sql_text(mirrored);
+    // A customer the repair counter registered has no type; the sales side
+    // offers him too.
+    if (name == QStringLiteral("销售单") || mirrored == QStringLiteral("销售单"))
+        types += QStringLiteral(" or ifnull(DWLX,'')=''");
+    return QStringLiteral("(") + types + QStringLiteral(") and XS <> '真'");
 }

@@ -9,6 +9,7 @@
 QString mirrored_partner_kind(const QString& kind_name);
 
 // The condition on khsj for the partners a kind's list offers: those whose
-// partner type (DWLX) is the kind's name, or the name of the kind it mirrors,
+// partner type (DWLX) is the kind's name, or the name of the kind it mirrors
+// (the sales side also those with no type, the repair counter's customers),
 // and that are not stopped.
 QString partner_list_condition(const QString& kind_name);

@@ -379,9 +379,16 @@ bool save_receipt_payment_record(ReceiptPayment& doc, ReceiptField& field, const
         field = ReceiptField::Handler;
         return false;
     }
-    if (QString(doc.amount).remove(QLatin1Char(' ')).remove(QChar(0x3000)).isEmpty()) {
-        field = ReceiptField::Amount;
-        return false;
+    const auto blank = [](const QString& text) {
+        return QString(text).remove(QLatin1Char(' ')).remove(QChar(0x3000)).isEmpty();
+    };
+    if (blank(doc.amount)) {
+        // A settlement that is only a discount: no money moves.
+        if (blank(doc.discount)) {
+            field = ReceiptField::Amount;
+            return false;
+        }
+        doc.amount = QStringLiteral("0");
     }
     double amount = 0;
     double discount = 0;

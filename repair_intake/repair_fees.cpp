@@ -200,6 +200,8 @@ QList<SettlementParty> settlement_parties_to_offer(const RepairOrderForm& form, 
     }
     if (!form.customer_id.isEmpty())
         candidates << form.customer_id;
+    else if (!form.field("KHXM").trimmed().isEmpty() && !present.contains(kOrderCustomerParty))
+        parties.append({kOrderCustomerParty, form.field("KHXM").trimmed()});
     QList<double> held;
     for (const QString& id : present)
         held << text_to_number(id);
@@ -212,6 +214,14 @@ QList<SettlementParty> settlement_parties_to_offer(const RepairOrderForm& form, 
         parties.append({id, read_field_by_key(QStringLiteral("khsj"), QStringLiteral("MC"), id)});
     }
     return parties;
+}
+
+QString settlement_party_id(const RepairOrderForm& form, const QString& customer_id)
+{
+    const QString chosen = form.field("JSDWID");
+    if (chosen == kOrderCustomerParty)
+        return customer_id;
+    return chosen.isEmpty() ? QStringLiteral("-1") : chosen;
 }
 
 QString commission_condition_key(const RepairOrderForm& form)

@@ -63,8 +63,16 @@ struct SettlementParty {
 // the IDs it holds): for 保内 the brand's manufacturer (dqpp.DWID by the
 // brand name DQPP), then the order's customer; each once. A 保内 order whose
 // brand names no manufacturer gets, in the manufacturer's place, a party with
-// no ID whose name says so.
+// no ID whose name says so. A customer the save has still to register is
+// offered under his typed name with the ID kOrderCustomerParty.
 QList<SettlementParty> settlement_parties_to_offer(const RepairOrderForm& form, const QStringList& present);
+
+// The 结算单位 of an order whose customer is registered by its own save.
+inline const QString kOrderCustomerParty = QStringLiteral("本单客户");
+
+// The partner ID a save writes as JSDWID: the chosen one ('-1' for none), the
+// order's customer where kOrderCustomerParty was chosen.
+QString settlement_party_id(const RepairOrderForm& form, const QString& customer_id);
 
 // --- commission
 

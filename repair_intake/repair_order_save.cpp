@@ -244,8 +244,9 @@ FieldValues header_values(const RepairOrderForm& form, const QString& customer_i
           "FWLX", "YHYJ", "HHZT", "YYRQ", "PGRQ", "WGRQ", "FJRQ", "FJPH", "JFFS", "JFSM", "WXBX", "HJFXX", "JSFS",
           "SYPJ", "DQCS", "ZDSX"})
         put(column, form.field(column));
-    for (const char* column : {"YGID", "KFID", "ZHID", "JSDWID", "YJYGID"})
+    for (const char* column : {"YGID", "KFID", "ZHID", "YJYGID"})
         put(column, chosen_id(form, column));
+    put("JSDWID", settlement_party_id(form, customer_id));
     for (const char* column : {"JCF", "CLF", "QTF", "HJJE", "BCJS"})
         put(column, money_of(form.field(column)));
     // The discount stays with the order, as the other kinds keep theirs: the
@@ -463,6 +464,14 @@ bool prepare_repair_order(RepairOrderForm& form)
             return false;
         }
     }
+    // A hand-back typed as a day alone is taken as any time of that day.
+    const DateTime finished = text_to_datetime(form.field("WGRQ"));
+    const DateTime handed_back = text_to_datetime(form.field("FJRQ"));
+    const bool day_alone = handed_back == std::floor(handed_back);
+    if (finished != kZeroDate && handed_back != kZeroDate && handed_back < finished
+        && !(day_alone && handed_back == std::floor(finished))
+        && !ask_question(QStringLiteral("发件时间早于完工时间，确定要保存吗？"), QString(), QuestionButtons::YesNo))
+        return false;
     if (!check_money_boxes(form) || !check_part_rows(form))
         return false;
 
@@ -562,7 +571,7 @@ bool write_repair_order(RepairOrderForm& form, CustomerChoice& customer, QString
     const QString number = form.field("BH");
     const QString customer_id = customer.id;
     const QString parts_staff = chosen_id(form, "YJYGID");
-    const QString settlement = chosen_id(form, "JSDWID");
+    const QString settlement = settlement_party_id(form, customer_id);
     DetailLineTarget target{order_id,
                             line_date,
                             customer_id + QLatin1Char('|') + parts_staff + QStringLiteral("||") + settlement

@@ -18,6 +18,7 @@
 #include "repair_intake/repair_fees.h"
 #include "repair_intake/repair_order_window_internal.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QCloseEvent>
 #include <QComboBox>
@@ -222,10 +223,18 @@ RepairOrderWindow::RepairOrderWindow(const QString& tag, QWidget* parent) : QDia
         if (!filling_)
             note_commission_edit(row, column);
     });
-    connect(side_list_, &QTreeWidget::itemActivated, this,
-            [this](QTreeWidgetItem* item) { choose_from_side_list(side_list_->indexOfTopLevelItem(item)); });
-    connect(side_list_, &QTreeWidget::itemClicked, this,
-            [this](QTreeWidgetItem* item) { choose_from_side_list(side_list_->indexOfTopLevelItem(item)); });
+    // A click or a double-click takes one repairman: the rest of a double-click
+    // lands on the row that moved up under the pointer and takes nobody.
+    const auto choose = [this](QTreeWidgetItem* item) {
+        if (side_pages_->tabText(0) == QStringLiteral("员工选择")) {
+            if (last_side_choice_.isValid() && last_side_choice_.elapsed() < QApplication::doubleClickInterval())
+                return;
+            last_side_choice_.start();
+        }
+        choose_from_side_list(side_list_->indexOfTopLevelItem(item));
+    };
+    connect(side_list_, &QTreeWidget::itemActivated, this, choose);
+    connect(side_list_, &QTreeWidget::itemClicked, this, choose);
     connect(other_fees_, &QTableWidget::cellChanged, this, [this](int row, int column) {
         if (filling_ || row < 1)
             return;
@@ -409,7 +418,8 @@ bool RepairOrderWindow::eventFilter(QObject* watched, QEvent* event)
                 handle_parts_grid_key(46);
                 return true;
             }
-            if (!key->text().isEmpty() || key->key() == Qt::Key_Down)
+            // A typed character or Down on the last row adds a row; Escape adds none.
+            if ((!key->text().isEmpty() && key->text().at(0).isPrint()) || key->key() == Qt::Key_Down)
                 handle_parts_grid_key(key->key());
         }
         if (watched == staff_ && key->key() == Qt::Key_Delete) {
@@ -436,7 +446,7 @@ void RepairOrderWindow::offer_settlement_parties()
     if (is_record_id(chosen))
         show_record_in_combo(QStringLiteral("khsj"), box, chosen);
     else
-        box->setCurrentIndex(-1);
+        box->setCurrentIndex(chosen == kOrderCustomerParty ? box->findData(chosen) : -1);
 }
 
 // ---------------------------------------------------------------- time boxes

@@ -10,6 +10,7 @@
 #include "repair_intake/repair_order_form.h"
 #include "repair_intake/repair_order_load.h"
 
+#include <QElapsedTimer>
 #include <QDialog>
 #include <QHash>
 #include <QLabel>
@@ -236,6 +237,9 @@ private:
     DataGrid* fee_total_ = nullptr;
     DataGrid* parameters_ = nullptr;
     QTreeWidget* side_list_ = nullptr;
+    // When a repairman was last taken from the side list: the rest of a
+    // double-click takes nobody more.
+    QElapsedTimer last_side_choice_;
     QTabWidget* pages_ = nullptr;
     QTabWidget* side_pages_ = nullptr;
     QTabWidget* dispatch_pages_ = nullptr;

@@ -3,6 +3,7 @@
 
 #include "repair_intake/repair_order_window.h"
 
+#include "app_frame/data_grid.h"
 #include "app_frame/prompt.h"
 #include "app_frame/session.h"
 #include "documents/numbering.h"
@@ -55,6 +56,7 @@ void RepairOrderWindow::hide_overlay()
 
 bool RepairOrderWindow::save_order()
 {
+    commit_grid_edits(this);
     overlay_->setGeometry(0, 0, width(), height());
     overlay_->show();
     overlay_->raise();

@@ -54,6 +54,15 @@ QString ini(const QString& section, const QString& key, const QString& fallback 
     return read_ini(g_config_path, section, key, fallback);
 }
 
+// A list row's texts from its order's row.
+QStringList followup_row_texts(const RecordSet& rs)
+{
+    QStringList texts;
+    for (const QString& field : kFields)
+        texts << (field == QLatin1String("HFJG") ? shown_followup_result(rs.text(field)) : rs.text(field));
+    return texts;
+}
+
 } // namespace
 
 FollowUpListWindow::FollowUpListWindow(QWidget* parent) : QWidget(parent)
@@ -316,12 +325,8 @@ bool FollowUpListWindow::load_followup_page(int offset, int page_size, const QSt
         show_db_error(QStringLiteral("wxsj"), QStringLiteral("数据查询出错啦！"));
         return false;
     }
-    while (rs.next()) {
-        QStringList texts;
-        for (const QString& field : kFields)
-            texts << (field == QLatin1String("HFJG") ? shown_followup_result(rs.text(field)) : rs.text(field));
-        grid_->set_row_texts(grid_->append_row(), texts);
-    }
+    while (rs.next())
+        grid_->set_row_texts(grid_->append_row(), followup_row_texts(rs));
     grid_->set_read_only(1, 0, grid_->last_row(), grid_->last_column());
     g_followup_offset = offset;
     const PageButtons buttons = page_buttons(total, offset, page_size);
@@ -350,8 +355,14 @@ void FollowUpListWindow::run_followup_toolbar(int index)
         const int row = grid_->currentRow();
         if (row <= 0)
             return;
-        g_followup_order_id = grid_->cell_text(row, grid_->last_column());
+        const QString id = grid_->cell_text(row, grid_->last_column());
+        g_followup_order_id = id;
         open_window(QStringLiteral("FollowUpEditWindow"), WindowMode::Modal);
+        // The row shows what the visit just saved.
+        RecordSet rs;
+        if (grid_->cell_text(row, grid_->last_column()) == id
+            && rs.open(QStringLiteral("select * from wxsj where ID=?"), {id}) && rs.next())
+            grid_->set_row_texts(row, followup_row_texts(rs));
     } else if (index == 3) {
         export_grid_to_excel(grid_, this);
     } else if (index == 4) {

@@ -151,6 +151,7 @@ RepairManagementWindow::RepairManagementWindow(QWidget* parent) : QWidget(parent
     set_repair_list_refresh_hook([this](const QString& id, const QString& mode) {
         refresh_grid_row(g_database, QStringLiteral("wxsj"), grid_, g_repair_list_fields, id, mode,
                          &g_repair_state_boxes, page_label_);
+        update_selection_text();  // the status bar's 共计 follows the rows shown
     });
     open_repair_management();
 }

@@ -102,11 +102,13 @@ StocktakeWindow::StocktakeWindow(QWidget* parent) : QWidget(parent)
     kinds_->setObjectName(QStringLiteral("组合框_单据"));
     kinds_->setMinimumWidth(160);
     generate_ = named_button(QStringLiteral("生成盘点调整单"), QStringLiteral("按钮_生成盘点调整单"));
+    auto* close_button = named_button(QStringLiteral("关闭"), QStringLiteral("按钮_关闭"));
     auto* bottom = new QHBoxLayout;
     bottom->addWidget(new QLabel(QStringLiteral("请选择一种单据（你的盘点调整单）：")));
     bottom->addWidget(kinds_);
     bottom->addWidget(generate_);
     bottom->addStretch();
+    bottom->addWidget(close_button);
 
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(4, 4, 4, 4);
@@ -149,6 +151,7 @@ StocktakeWindow::StocktakeWindow(QWidget* parent) : QWidget(parent)
     connect(grid_, &QTableWidget::cellChanged, this,
             [this](int row, int column) { recalc_stocktake_difference(row, column); });
     connect(generate_, &QPushButton::clicked, this, [this] { create_stocktake_document(); });
+    connect(close_button, &QPushButton::clicked, this, &QWidget::close);
     connect(warehouse_, qOverload<int>(&QComboBox::activated), this, [this] { show_warehouse_stocktake_state(); });
     connect(ok, &QPushButton::clicked, this, [this] { start_stocktake(); });
     connect(leave, &QPushButton::clicked, this, [this] { hide_stocktake_options(); });

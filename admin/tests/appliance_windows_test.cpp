@@ -158,32 +158,48 @@ TEST_F(ApplianceWindowTest, new_record_is_the_first_row_and_an_edited_row_shows_
     EXPECT_EQ(w.list()->rowCount(), 2);
 }
 
-TEST_F(ApplianceWindowTest, brand_save_new_carries_tick_and_partner_and_a_key_clears_the_partner)
+TEST_F(ApplianceWindowTest, brand_partner_list_offers_the_factory_partners_and_each_new_brand_starts_without_one)
 {
     const QString partner = add_partner(QStringLiteral("售后结算中心"));
+    const QString other = add_partner(QStringLiteral("美的售后"));
+    ASSERT_TRUE(g_database.execute(u"update khsj set DWLX='厂家结算' where ID in (?, ?)"_qs, {partner, other}));
+    add_partner(QStringLiteral("散客"));  // a customer: not offered
     auto e = editor(QStringLiteral("dqpp"), QStringLiteral("新增"));
     EXPECT_EQ(e->height(), 225);
     EXPECT_FALSE(e->parameter_panel()->isVisibleTo(e.get()));
     EXPECT_EQ(e->windowTitle(), QStringLiteral("厂家品牌"));
+    QStringList offered;
+    for (int i = 0; i < e->partner->count(); ++i)
+        offered << e->partner->itemText(i);
+    EXPECT_EQ(offered, (QStringList{QStringLiteral("售后结算中心"), QStringLiteral("美的售后")}));
+    EXPECT_EQ(e->partner->currentIndex(), -1);
+
     type_text(e->brand_name, QStringLiteral("海尔"));
     e->after_sales->setChecked(true);
-    show_record_in_combo(QStringLiteral("khsj"), e->partner, partner);
+    e->partner->setCurrentIndex(0);
     ASSERT_TRUE(e->save_and_new());
     EXPECT_EQ(e->mode(), QStringLiteral("新增"));
     EXPECT_TRUE(g_appliance_edit_id.isEmpty());
     EXPECT_TRUE(e->brand_name->text().isEmpty());
     EXPECT_TRUE(e->brand_code->text().isEmpty());
+    EXPECT_EQ(e->partner->currentIndex(), -1);  // the next brand's partner is its own
+    EXPECT_TRUE(e->after_sales->isChecked());
 
     type_text(e->brand_name, QStringLiteral("美的"));
+    e->partner->setCurrentIndex(1);
+    ASSERT_TRUE(e->save_and_new());
+    type_text(e->brand_name, QStringLiteral("格力"));
     ASSERT_TRUE(e->save_and_new());
     EXPECT_EQ(value_of(u"select group_concat(BH||'/'||SH||'/'||DWID, ' ') from dqpp"_qs),
-              QStringLiteral("he/1/") + partner + QStringLiteral(" md/1/") + partner);
+              QStringLiteral("he/1/") + partner + QStringLiteral(" md/1/") + other + QStringLiteral(" gl/1/-1"));
 
-    type_text(e->brand_name, QStringLiteral("格力"));
+    // Any key clears the partner chosen.
+    type_text(e->brand_name, QStringLiteral("TCL"));
+    e->partner->setCurrentIndex(0);
     QTest::keyClick(e->partner, Qt::Key_Delete);
     EXPECT_EQ(e->partner->currentIndex(), -1);
     ASSERT_TRUE(e->save_and_close());
-    EXPECT_EQ(value_of(u"select DWID from dqpp where MC='格力'"_qs), QStringLiteral("-1"));
+    EXPECT_EQ(value_of(u"select DWID from dqpp where MC='TCL'"_qs), QStringLiteral("-1"));
 }
 
 TEST_F(ApplianceWindowTest, model_save_new_keeps_codes_and_remark_while_combos_are_empty)

@@ -1,3 +1,4 @@
+#include "app_frame/balloon_tip.h"
 #include "app_frame/column_definition.h"
 #include "app_frame/data_grid.h"
 #include "app_frame/database.h"
@@ -7,6 +8,7 @@
 #include "support/test_support.h"
 
 #include <QApplication>
+#include <QDialog>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -90,6 +92,58 @@ TEST(DataGridWidget, header_row_hidden_id_amount_and_alternating_rows)
     grid.set_read_only(1, 2, 2, 3, false);
     EXPECT_FALSE(grid.is_read_only(2, 3));
     EXPECT_TRUE(grid.is_read_only(2, 1));
+}
+
+TEST(DataGridWidget, typing_is_kept_by_a_save_and_escape_leaves_only_the_cell)
+{
+    QDialog window;
+    auto* grid = new DataGrid(&window);
+    set_up_grid(grid, 22, 3, {25, 80, 60, 0}, {"No", "名称", "数量", "ID"}, {}, false, true);
+    grid->set_number_column(2, 2);
+    grid->set_cell_text(1, 2, QStringLiteral("1"));
+    grid->set_read_only(1, 2, 1, 2, false);
+    window.show();
+    QApplication::setActiveWindow(&window);
+
+    // One click, then "2": the editor holds it until something commits it; a
+    // save that takes no focus (a toolbar button) commits it first.
+    grid->setFocus();
+    grid->setCurrentCell(1, 2);
+    QTest::keyClick(grid, Qt::Key_2);
+    ASSERT_TRUE(grid->is_editing());
+    commit_grid_edits(&window);
+    EXPECT_EQ(grid->cell_text(1, 2), QStringLiteral("2.00"));
+
+    // Escape in a cell that takes typing leaves the window open.
+    QTest::keyClick(grid, Qt::Key_Escape);
+    EXPECT_TRUE(window.isVisible());
+    // A read-only cell lets Escape close the window, as everywhere else.
+    grid->setCurrentCell(1, 1);
+    QTest::keyClick(grid, Qt::Key_Escape);
+    EXPECT_FALSE(window.isVisible());
+}
+
+TEST(DataGridWidget, a_character_typed_over_a_balloon_goes_into_the_cell_it_was_opened_on)
+{
+    QDialog window;
+    auto* grid = new DataGrid(&window);
+    set_up_grid(grid, 22, 3, {25, 80, 0}, {"No", "单价", "ID"}, {}, false, true);
+    grid->set_cell_text(1, 1, QStringLiteral("20"));
+    grid->set_read_only(1, 1, 1, 1, false);
+    window.show();
+    QApplication::setActiveWindow(&window);
+    grid->setFocus();
+    grid->setCurrentCell(1, 1);
+
+    BalloonTip balloon(&window);
+    balloon.show_text(QStringLiteral("<a event=进货价>进货价</a>"), window.mapToGlobal(QPoint(10, 10)));
+    ASSERT_TRUE(balloon.isVisible());
+    QTest::keyClick(&balloon, Qt::Key_1, Qt::NoModifier);
+    EXPECT_FALSE(balloon.isVisible());
+    ASSERT_TRUE(grid->is_editing());
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_5);
+    commit_grid_edits(&window);
+    EXPECT_EQ(grid->cell_text(1, 1), QStringLiteral("15"));
 }
 
 // ---------------------------------------------------------------- sorting

@@ -301,7 +301,7 @@ TEST_F(DetailLines, every_shipped_goods_kind_and_the_repair_order_have_a_default
     const struct {
         const char* kind;
         const char* price;
-    } cases[] = {{"1", "维修价"},  {"2", "进货价"},     {"33", "相同单位最近进货价"},    {"3", "销售价"},     {"34", "销售价"},
+    } cases[] = {{"1", "维修价"},  {"2", "进货价"},     {"33", "相同单位最近进货价"},    {"3", "销售价"},     {"34", "相同单位最近销售价"},
                  {"11", "库存成本价"}, {"15", "库存成本价"}, {"13", "库存成本价"}, {"37", "库存成本价"}};
     for (const auto& c : cases) {
         EXPECT_EQ(chosen_price_name(QString::fromLatin1(c.kind)), QString::fromUtf8(c.price)) << c.kind;
@@ -329,6 +329,24 @@ TEST_F(DetailLines, a_purchase_return_is_priced_at_what_its_supplier_was_paid_el
     // A price the operator chose holds, without the fallback.
     ASSERT_TRUE(write_ini(g_config_path, QStringLiteral("单价名称"), purchase_return, QStringLiteral("进货价")));
     EXPECT_EQ(new_line_price(purchase_return, QStringLiteral("9"), part), QStringLiteral("8"));
+}
+
+TEST_F(DetailLines, a_sales_return_is_priced_at_what_its_customer_paid_else_at_the_list_price)
+{
+    const QString part = add_coded_part(QStringLiteral("S-1"));  // list price (销售价) 25
+    // The customer 5 bought it at 18, then at 15; customer 6 at 22. A purchase
+    // from 5 (kind 2) is no sale.
+    exec(QStringLiteral("insert into wxmx (PJID, KID, TDWID, RQ, DJ) values (?, '3', '5', '2026-03-01', 18), "
+                        "(?, '3', '5', '2026-03-04', 15), (?, '3', '6', '2026-03-05', 22), "
+                        "(?, '2', '5', '2026-03-06', 9)"),
+         {part, part, part, part});
+    const QString sales_return = QStringLiteral("34");
+    EXPECT_EQ(new_line_price(sales_return, QStringLiteral("5"), part), QStringLiteral("15"));
+    EXPECT_EQ(new_line_price(sales_return, QStringLiteral("6"), part), QStringLiteral("22"));
+    EXPECT_EQ(new_line_price(sales_return, QStringLiteral("9"), part), QStringLiteral("25"));  // never bought it
+    EXPECT_EQ(new_line_price(sales_return, QString(), part), QStringLiteral("25"));
+    // A sale keeps the list price.
+    EXPECT_EQ(new_line_price(QStringLiteral("3"), QStringLiteral("5"), part), QStringLiteral("25"));
 }
 
 TEST_F(DetailLines, price_sources_read_parts_stock_and_earlier_lines)

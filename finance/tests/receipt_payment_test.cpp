@@ -204,18 +204,23 @@ TEST_F(ReceiptPaymentTest, amount_zero_needs_no_account_and_zero_discount_posts_
     ASSERT_TRUE(save(only_discount));
     EXPECT_EQ(value(QStringLiteral("select ZHID from wxsj where ID=?"), {only_discount.id}), QStringLiteral("-1"));
     EXPECT_EQ(ledger_rows(only_discount.id), (QStringList{QStringLiteral("19:-5"), QStringLiteral("231:5")}));
+    // An amount left empty beside a discount counts as 0.
+    ReceiptPayment blank_amount = document(kReceipt, QString(), QStringLiteral("5"));
+    blank_amount.account_id = QStringLiteral("-1");
+    ASSERT_TRUE(save(blank_amount)) << prompts->texts().join(QLatin1Char('/')).toStdString();
+    EXPECT_EQ(ledger_rows(blank_amount.id), (QStringList{QStringLiteral("19:-5"), QStringLiteral("231:5")}));
 
     ReceiptPayment no_discount = document(kReceipt, QStringLiteral("50"), QString());
     ASSERT_TRUE(save(no_discount));
     EXPECT_EQ(ledger_rows(no_discount.id), (QStringList{QStringLiteral("19:-50"), QStringLiteral("283:50")}));
-    EXPECT_DOUBLE_EQ(balance().toDouble(), -55);
+    EXPECT_DOUBLE_EQ(balance().toDouble(), -60);
 
     // A negative amount (settling a negative share) keeps the books and the
     // balance together.
     const QString sale = audited_document(kSale, 100, QStringLiteral("XS-1"));
     ReceiptPayment refund = document(kReceipt, QStringLiteral("-30"), QString(), {line(sale, kSale, QStringLiteral("-30"))});
     ASSERT_TRUE(save(refund)) << prompts->texts().join(QLatin1Char('/')).toStdString();
-    EXPECT_DOUBLE_EQ(balance().toDouble(), 75);
+    EXPECT_DOUBLE_EQ(balance().toDouble(), 70);
     EXPECT_EQ(check_posting_invariants(), QStringList());
 }
 

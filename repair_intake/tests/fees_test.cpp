@@ -315,6 +315,13 @@ TEST_F(OrderFees, settlement_parties_offer_manufacturer_and_customer_once)
     EXPECT_EQ(settlement_parties_to_offer(form, {}).size(), 1);
     form.set_field("BX", QStringLiteral("过保"));
     form.customer_id.clear();
+    // A customer still to be registered by the save is offered by his name.
+    parties = settlement_parties_to_offer(form, {});
+    ASSERT_EQ(parties.size(), 1);
+    EXPECT_EQ(parties[0].id, kOrderCustomerParty);
+    EXPECT_EQ(parties[0].name, QStringLiteral("王小明"));
+    EXPECT_TRUE(settlement_parties_to_offer(form, {kOrderCustomerParty}).isEmpty());
+    form.set_field("KHXM", QString());
     EXPECT_TRUE(settlement_parties_to_offer(form, {}).isEmpty());
 
     EXPECT_FALSE(settle_in_full_habit());

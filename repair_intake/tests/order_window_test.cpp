@@ -882,6 +882,28 @@ TEST_F(OrderWindow, part_rows_show_the_stock_they_take_from_and_the_picker_shows
     EXPECT_EQ(grid->cell_text(1, source), QStringLiteral("李四持有"));
 }
 
+TEST_F(OrderWindow, a_double_click_in_the_staff_list_takes_one_repairman)
+{
+    RepairOrderWindow* w = open();
+    take_in(w);
+    w->staff_grid()->setCurrentCell(0, 0);
+    w->pick_repairman();
+    QTreeWidget* side = w->side_list();
+    ASSERT_EQ(side->topLevelItemCount(), 2);
+    // A double-click: the first click takes 李四 and 周七 moves up under the
+    // pointer, where the rest of the double-click lands.
+    emit side->itemClicked(side->topLevelItem(0), 1);
+    emit side->itemActivated(side->topLevelItem(0), 1);
+    emit side->itemClicked(side->topLevelItem(0), 1);
+    EXPECT_EQ(w->staff_grid()->rowCount(), 2);  // the header and 李四
+    EXPECT_EQ(w->staff_grid()->cell_text(1, 1), QStringLiteral("李四"));
+    EXPECT_EQ(side->topLevelItemCount(), 1);
+    // A click of its own later takes the next one.
+    QTest::qWait(QApplication::doubleClickInterval() + 50);
+    emit side->itemClicked(side->topLevelItem(0), 1);
+    EXPECT_EQ(w->staff_grid()->cell_text(2, 1), QStringLiteral("周七"));
+}
+
 TEST_F(OrderWindow, fees_add_up_when_a_part_is_priced_after_the_charge_and_when_its_row_is_deleted)
 {
     const QString part = add_part(QStringLiteral("P-7"), QStringLiteral("10"), QStringLiteral("30"));

@@ -6,6 +6,7 @@
 #include "documents/posting_invariants.h"
 #include "documents/stock_levels.h"
 #include "repair_intake/repair_order_audit.h"
+#include "repair_intake/repair_fees.h"
 #include "repair_intake/repair_order_save.h"
 
 #include <sqlite3.h>
@@ -351,6 +352,46 @@ TEST_F(SaveOrder, bad_input_is_refused_before_anything_is_written)
         EXPECT_EQ(dump(), before) << c.what;
         EXPECT_TRUE(form.order_id.isEmpty());
     }
+}
+
+TEST_F(SaveOrder, a_hand_back_before_the_finish_is_saved_only_when_the_operator_agrees)
+{
+    RepairOrderForm form = parts_form();
+    form.set_field("WGRQ", QStringLiteral("2026-03-06 16:00"));
+    form.set_field("FJRQ", QStringLiteral("2026-03-06 15:59"));
+    const QString before = dump();
+    prompts->reject();
+    EXPECT_FALSE(save_repair_order(form));
+    EXPECT_EQ(prompts->texts(), QStringList{QStringLiteral("发件时间早于完工时间，确定要保存吗？")});
+    EXPECT_EQ(dump(), before);
+
+    prompts->accept();
+    ASSERT_TRUE(save_repair_order(form));
+    EXPECT_EQ(value("select FJRQ from wxsj where ID=?", {form.order_id}), QStringLiteral("2026-03-06 15:59"));
+    reopen(form);
+
+    // A hand-back at or after the finish, on its day with no time, or with
+    // either time empty, asks nothing.
+    prompts->shown.clear();
+    for (const auto& [finished, handed_back] :
+         {std::pair{"2026-03-06 16:00", "2026-03-06 16:00"}, {"2026-03-06 16:00", "2026-03-06"},
+          {"2026-03-06 16:00", ""}, {"", "2026-03-01 09:00"}}) {
+        form.set_field("WGRQ", QLatin1String(finished));
+        form.set_field("FJRQ", QLatin1String(handed_back));
+        EXPECT_TRUE(save_repair_order(form)) << finished << handed_back;
+        reopen(form);
+    }
+    EXPECT_TRUE(prompts->texts().isEmpty());
+}
+
+TEST_F(SaveOrder, a_new_customer_chosen_as_the_settlement_party_is_written_as_the_customer_registered)
+{
+    RepairOrderForm form = new_form();
+    form.set_field("JSDWID", kOrderCustomerParty);
+    ASSERT_TRUE(save_repair_order(form)) << prompts->texts().join(QLatin1Char('/')).toStdString();
+    const QString customer = value("select DWID from wxsj where ID=?", {form.order_id});
+    EXPECT_EQ(value("select MC from khsj where ID=?", {customer}), QStringLiteral("王小明"));
+    EXPECT_EQ(value("select JSDWID from wxsj where ID=?", {form.order_id}), customer);
 }
 
 TEST_F(SaveOrder, odd_names_round_trip)

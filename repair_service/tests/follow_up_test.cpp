@@ -17,6 +17,8 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QApplication>
+#include <QTimer>
 
 namespace {
 
@@ -147,6 +149,31 @@ TEST_F(FollowUpTest, a_saved_visit_reopens_as_saved)
     EXPECT_EQ(again.result()->currentText(), QStringLiteral("满意"));
     EXPECT_EQ(again.person()->text(), QStringLiteral("王'五"));
     EXPECT_EQ(again.note()->text(), QStringLiteral("好"));
+}
+
+TEST_F(FollowUpTest, the_list_row_shows_the_visit_just_saved_from_it)
+{
+    const QString id = add_order({{"HHZT", "已完工"}, {"KHXM", "客户"}});
+    register_follow_up_windows();
+    FollowUpListWindow w;
+    tick_only(w, {QStringLiteral("未回访")});
+    ASSERT_EQ(listed_ids(w.grid()), QStringList{id});
+    const int result_column = 2;  // 回访结果
+    EXPECT_EQ(w.grid()->cell_text(1, result_column), QStringLiteral("未回访"));
+
+    bool saved = false;
+    QTimer::singleShot(0, [&saved] {
+        auto* visit = qobject_cast<FollowUpEditWindow*>(QApplication::activeModalWidget());
+        if (!visit)
+            return;
+        visit->result()->setEditText(QStringLiteral("满意"));
+        saved = visit->save_followup();
+        visit->close();
+    });
+    w.grid()->setCurrentCell(1, 1);
+    w.run_followup_toolbar(1);
+    ASSERT_TRUE(saved);
+    EXPECT_EQ(w.grid()->cell_text(1, result_column), QStringLiteral("满意"));
 }
 
 TEST_F(FollowUpTest, stored_codes_tick_their_grades_and_a_failed_save_keeps_the_input)

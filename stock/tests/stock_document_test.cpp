@@ -913,11 +913,17 @@ TEST_F(StockWindowTest, partner_kinds_list_partners_of_their_own_type_and_return
     exec(QStringLiteral("insert into khsj (BH, MC, DWLX, XS) values ('D2', '销售客户', '销售单', '假'),"
                         "('D3', '停用供应商', '进货单', '真'), ('D4', '空格供应商', '进 货单', '假')"));
     exec(QStringLiteral("insert into khsj (BH, MC, DWLX, XS) values ('D5', '退货客户', '销售退货单', '假')"));
+    // A customer the repair counter registered has no type: the sales side offers him.
+    exec(QStringLiteral("insert into khsj (BH, MC, DWLX, XS) values ('D6', '维修客户', '', '假'), "
+                        "('D7', '老客户', null, '假')"));
     // A return also lists the partners of the kind it takes back.
     const struct {
         const char* kind;
         const char16_t* names;
-    } cases[] = {{"2", u"华强电子"}, {"33", u"华强电子"}, {"3", u"销售客户"}, {"34", u"销售客户,退货客户"}};
+    } cases[] = {{"2", u"华强电子"},
+                 {"33", u"华强电子"},
+                 {"3", u"销售客户,维修客户,老客户"},
+                 {"34", u"销售客户,退货客户,维修客户,老客户"}};
     for (const auto& c : cases) {
         auto w = open(QLatin1String(c.kind));
         QStringList names;
