@@ -708,8 +708,13 @@ bool TableObject::post()
         params << value;
     }
     params << id_;
-    const bool ok = db_.execute(
+    bool ok = db_.execute(
         QStringLiteral("update \"%1\" set %2 where ID=?").arg(table_, sets.join(QLatin1Char(','))), params);
+    // A row another computer deleted meanwhile took nothing: never done.
+    if (ok && db_.changes() == 0) {
+        db_.set_error(QStringLiteral("no %1 row %2").arg(table_, id_));
+        ok = false;
+    }
     pending_.clear();
     return ok;
 }

@@ -23,6 +23,8 @@
 #include <QComboBox>
 #include <QDialog>
 #include <QDateEdit>
+#include <QTimer>
+#include <QKeyEvent>
 #include <QFormLayout>
 #include <QFrame>
 #include <QHBoxLayout>
@@ -141,6 +143,10 @@ LoginWindow::LoginWindow()
     connect(login, &QPushButton::clicked, this, &LoginWindow::log_in_operator);
     connect(cancel, &QPushButton::clicked, this, &LoginWindow::cancel_login);
     connect(password_, &QLineEdit::returnPressed, this, &LoginWindow::log_in_operator);
+    // Return logs in from the name and the date boxes as from the password.
+    for (QObject* box : {static_cast<QObject*>(operators_), static_cast<QObject*>(operators_->lineEdit()),
+                         static_cast<QObject*>(date_)})
+        box->installEventFilter(this);
     startup_timer_.setObjectName(QStringLiteral("时钟1"));
     startup_timer_.setSingleShot(true);
     connect(&startup_timer_, &QTimer::timeout, this, &LoginWindow::connect_system_database);
@@ -362,6 +368,20 @@ void LoginWindow::log_in_operator()
     write_operation_log(QStringLiteral("操作员 <") + operator_name + QStringLiteral("> 登录系统"), QString());
     start_operator_guard();
     open_main_window();  // hidden; its creation closes this window
+}
+
+bool LoginWindow::eventFilter(QObject* watched, QEvent* event)
+{
+    if (event->type() == QEvent::KeyPress
+        && (watched == operators_ || watched == operators_->lineEdit() || watched == date_)) {
+        const int key = static_cast<QKeyEvent*>(event)->key();
+        if (key == Qt::Key_Return || key == Qt::Key_Enter) {
+            // After the box's own handling is over: the login may close this window.
+            QTimer::singleShot(0, this, &LoginWindow::log_in_operator);
+            return true;
+        }
+    }
+    return QWidget::eventFilter(watched, event);
 }
 
 void LoginWindow::closeEvent(QCloseEvent* event)

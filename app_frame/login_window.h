@@ -41,6 +41,7 @@ protected:
     // Closed while the password is checked: nobody logs in; the window goes
     // once the check is over, never under the handler that runs it.
     void closeEvent(QCloseEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     bool checking_ = false;

@@ -3,6 +3,7 @@
 #include "app_frame/code_tree.h"
 #include "app_frame/database.h"
 #include "app_frame/prompt.h"
+#include "app_frame/record_update.h"
 #include "app_frame/session.h"
 #include "app_frame/wait_cursor.h"
 
@@ -138,10 +139,12 @@ void MoveToDialog::apply_move()
                     show_message(QStringLiteral("不能移动到自身或其下级分类"));
                     return;
                 }
-            if (!write_in_transaction(g_move_tree_table, QStringLiteral("数据更新出错啦！"), [&] {
-                    return g_database.execute(QStringLiteral("update ") + g_move_tree_table
-                                                  + QStringLiteral(" set FXMBH =? where XMBH =?"),
-                                              {tree_item_code(target), code});
+            // A category another computer deleted meanwhile moves nowhere, and says so.
+            if (!run_checked_transaction(g_move_tree_table, QStringLiteral("数据更新出错啦！"), [&] {
+                    return update_stored_record(QStringLiteral("update ") + g_move_tree_table
+                                                    + QStringLiteral(" set FXMBH =? where XMBH =?"),
+                                                {tree_item_code(target), code}, g_move_tree_table,
+                                                QStringLiteral("数据更新出错啦！"));
                 }))
                 return;
         }
@@ -152,11 +155,11 @@ void MoveToDialog::apply_move()
             return;
         }
         const QString table = record_table(g_move_tree_table);
-        if (!write_in_transaction(table, QStringLiteral("数据更新出错啦！"), [&] {
+        if (!run_checked_transaction(table, QStringLiteral("数据更新出错啦！"), [&] {
                 for (const QString& id : g_move_ids)
-                    if (!g_database.execute(QStringLiteral("update ") + table
-                                                + QStringLiteral(" set LBBM =? where ID =?"),
-                                            {codes, id}))
+                    if (!update_stored_record(QStringLiteral("update ") + table
+                                                  + QStringLiteral(" set LBBM =? where ID =?"),
+                                              {codes, id}, table, QStringLiteral("数据更新出错啦！")))
                         return false;
                 return true;
             }))

@@ -352,6 +352,14 @@ TEST_F(MoveTo, nothing_marked_or_a_failed_update_writes_nothing_and_stays_open)
     EXPECT_TRUE(prompts->last_text().contains("数据更新出错啦！"));
     EXPECT_EQ(field("select LBBM from pjsj where ID=?", {first}), "old#");
     EXPECT_FALSE(g_database.in_transaction());
+
+    // A record another computer deleted meanwhile: nothing moves, and it says so.
+    ASSERT_TRUE(g_database.execute("drop trigger refuse"));
+    ASSERT_TRUE(g_database.execute("delete from pjsj where ID=?", {second}));
+    dialog.apply_move();
+    EXPECT_NE(dialog.result(), QDialog::Accepted);
+    EXPECT_EQ(prompts->last_text(), QStringLiteral("此记录已被其他电脑删除，不能保存！"));
+    EXPECT_EQ(field("select LBBM from pjsj where ID=?", {first}), "old#");
 }
 
 TEST_F(MoveTo, node_mode_moves_the_first_category_under_the_highlighted_one)

@@ -332,6 +332,16 @@ TEST_F(LoginTest, system_operator_logs_in_with_empty_password_and_full_rights)
     EXPECT_EQ(query_text(QStringLiteral("select SZ from czjl")), QStringLiteral("操作员 <系统管理员> 登录系统"));
 }
 
+TEST_F(LoginTest, return_in_the_date_box_logs_in_as_from_the_password_box)
+{
+    LoginWindow* w = open_login();
+    w->operator_combo()->setEditText(QStringLiteral("系统管理员"));
+    w->password_edit()->clear();
+    QTest::keyClick(w->date_edit(), Qt::Key_Return);
+    QTRY_COMPARE_WITH_TIMEOUT(g_operator_name, QStringLiteral("系统管理员"), 10000);
+    EXPECT_EQ(query_text(QStringLiteral("select count(*) from czjl")), QStringLiteral("1"));  // logged in once
+}
+
 TEST_F(LoginTest, operators_who_left_or_may_not_log_in_are_neither_listed_nor_accepted)
 {
     add_operator(QStringLiteral("离职"), QStringLiteral("a"), QStringLiteral("真"), QStringLiteral("真"));

@@ -168,9 +168,9 @@ protected:
         }
         exec(QStringLiteral("insert into wxsj (ID, KID, BH, RQ, HJJE, ZDRQ, ZDYG) values "
                             "(600, '39', '202612', '2026-12-12 10:30', 8800, '2026-12-12 10:30', '系统管理员')"));
-        // Logged today: the operation log opens on today's rows.
-        exec(QStringLiteral("insert into czjl (MC, SZ, RQ) values ('操作员甲(192.168.100.200)', '登录系统', ?)"),
-             {QDate::currentDate().toString(QStringLiteral("yyyy-MM-dd")) + QStringLiteral(" 08:59")});
+        // Logged on the business date: the operation log opens on that day's rows.
+        exec(QStringLiteral("insert into czjl (MC, SZ, RQ) values ('操作员甲(192.168.100.200)', '登录系统', "
+                            "'2026-12-12 08:59')"));
     }
 
     // Every data grid of the window, and that each of the named ones holds rows.
@@ -205,8 +205,8 @@ TEST_F(ListWidthTest, docked_lists_show_their_longest_usual_values_whole)
     payroll->search_payroll();
     expect_whole_cells(payroll, {payroll->staff_grid()});
 
-    // A complaint about an order, received today (the list's default range).
-    const QString today = QDate::currentDate().toString(QStringLiteral("yyyy-MM-dd"));
+    // A complaint about an order, received on the business date (the list's default range).
+    const QString today = QStringLiteral("2026-12-12");
     exec(QStringLiteral("insert into ts (ID, BH, RQ, WXID, KID, YGID, LB, CLRQ, CHYGID, CHMX) values "
                         "(1, 'TS20261212-0001', ?, '501', '35', '7', '服务态度', ?, '7', '50')"),
          {today + QStringLiteral(" 10:30"), today + QStringLiteral(" 16:45")});

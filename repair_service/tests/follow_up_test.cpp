@@ -155,6 +155,7 @@ TEST_F(FollowUpTest, the_list_row_shows_the_visit_just_saved_from_it)
 {
     const QString id = add_order({{"HHZT", "已完工"}, {"KHXM", "客户"}});
     register_follow_up_windows();
+    g_operator_rights += QStringLiteral("#2131=1#");  // the visit window's own right
     FollowUpListWindow w;
     tick_only(w, {QStringLiteral("未回访")});
     ASSERT_EQ(listed_ids(w.grid()), QStringList{id});

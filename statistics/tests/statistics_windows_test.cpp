@@ -7,6 +7,7 @@
 #include "app_frame/session.h"
 #include "app_frame/xls_reader.h"
 #include "documents/audit.h"
+#include "statistics/all_document_routines.h"
 #include "statistics/analysis_charts.h"
 #include "statistics/business_summary_window.h"
 #include "statistics/document_query_window.h"
@@ -128,6 +129,7 @@ TEST_F(StatisticsWindows, document_query_lists_pages_and_offers_its_menu)
 
 TEST_F(StatisticsWindows, document_query_shows_a_document_unaudited_from_its_menu_at_once)
 {
+    register_all_document_routines();  // as the program does at its start
     add_document(kSale, QStringLiteral("10"), QStringLiteral("5"));
     const QString id = add_document(kSale, QStringLiteral("100"), QStringLiteral("60"));
     exec(QStringLiteral("update wxsj set BY2='F'"));

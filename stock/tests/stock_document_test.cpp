@@ -1387,6 +1387,8 @@ protected:
     // Deletes the document as the document query does: in its own transaction.
     bool delete_as_the_query_does(const QString& id)
     {
+        // Goods take the common routines; the program fills the rest of the table.
+        finish_document_routine_registration();
         return run_checked_transaction(QStringLiteral("wxsj"), QStringLiteral("数据删除出错啦！"),
                                        [&] { return delete_stored_document(id); });
     }
