@@ -82,13 +82,16 @@ TEST_F(KorvelWindows, every_menu_toolbar_and_rolling_entry_reaches_a_window_or_c
     EXPECT_TRUE(missing.isEmpty()) << missing.join(QStringLiteral(", ")).toStdString();
 }
 
-// Every window the program's code opens by name is one the program registers:
-// an unknown name would open nothing but an error box.
-TEST_F(KorvelWindows, every_window_the_code_opens_by_name_is_registered)
+// Every window the program's own code (not its tests) opens by name, with the
+// file that opens it.
+struct OpenedWindow {
+    QString name;
+    QString file;
+};
+QList<OpenedWindow> windows_opened_by_name()
 {
     static const QRegularExpression opened(QStringLiteral("open_window\\(\\s*QStringLiteral\\(\"([^\"]+)\"\\)"));
-    QStringList missing;
-    int found = 0;
+    QList<OpenedWindow> found;
     QDirIterator it(QStringLiteral(KORVEL_SOURCE_DIR), {QStringLiteral("*.cpp")}, QDir::Files,
                     QDirIterator::Subdirectories);
     while (it.hasNext()) {
@@ -96,16 +99,24 @@ TEST_F(KorvelWindows, every_window_the_code_opens_by_name_is_registered)
         if (path.contains(QLatin1String("/tests/")) || path.contains(QLatin1String("/build")))
             continue;
         QFile file(path);
-        ASSERT_TRUE(file.open(QIODevice::ReadOnly)) << path.toStdString();
+        EXPECT_TRUE(file.open(QIODevice::ReadOnly)) << path.toStdString();
         const QString text = QString::fromUtf8(file.readAll());
-        for (auto m = opened.globalMatch(text); m.hasNext();) {
-            const QString name = m.next().captured(1);
-            ++found;
-            if (!window_registered(name))
-                missing << name + QStringLiteral(" (") + QFileInfo(path).fileName() + QLatin1Char(')');
-        }
+        for (auto m = opened.globalMatch(text); m.hasNext();)
+            found.append({m.next().captured(1), QFileInfo(path).fileName()});
     }
-    EXPECT_GT(found, 50);
+    return found;
+}
+
+// Every window the program's code opens by name is one the program registers:
+// an unknown name would open nothing but an error box.
+TEST_F(KorvelWindows, every_window_the_code_opens_by_name_is_registered)
+{
+    QStringList missing;
+    const QList<OpenedWindow> opened = windows_opened_by_name();
+    for (const OpenedWindow& w : opened)
+        if (!window_registered(w.name))
+            missing << w.name + QStringLiteral(" (") + w.file + QLatin1Char(')');
+    EXPECT_GT(opened.size(), 50);
     EXPECT_TRUE(missing.isEmpty()) << missing.join(QStringLiteral(", ")).toStdString();
 }
 
@@ -135,24 +146,11 @@ TEST_F(KorvelWindows, every_window_a_button_opens_asks_its_menu_right_or_has_non
         {QStringLiteral("SubjectEditWindow"), "the subject editor of the chart and the picker's 新增"},
         {QStringLiteral("UpgradeWindow"), "its menu entry asks 1181"},
     };
-    static const QRegularExpression opened(QStringLiteral("open_window\\(\\s*QStringLiteral\\(\"([^\"]+)\"\\)"));
     const QStringList asked = windows_opened_through_a_right();
     QStringList unchecked;
-    QDirIterator it(QStringLiteral(KORVEL_SOURCE_DIR), {QStringLiteral("*.cpp")}, QDir::Files,
-                    QDirIterator::Subdirectories);
-    while (it.hasNext()) {
-        const QString path = it.next();
-        if (path.contains(QLatin1String("/tests/")) || path.contains(QLatin1String("/build")))
-            continue;
-        QFile file(path);
-        ASSERT_TRUE(file.open(QIODevice::ReadOnly)) << path.toStdString();
-        const QString text = QString::fromUtf8(file.readAll());
-        for (auto m = opened.globalMatch(text); m.hasNext();) {
-            const QString name = m.next().captured(1);
-            if (!asked.contains(name) && !kNoRightOfItsOwn.contains(name))
-                unchecked << name + QStringLiteral(" (") + QFileInfo(path).fileName() + QLatin1Char(')');
-        }
-    }
+    for (const OpenedWindow& w : windows_opened_by_name())
+        if (!asked.contains(w.name) && !kNoRightOfItsOwn.contains(w.name))
+            unchecked << w.name + QStringLiteral(" (") + w.file + QLatin1Char(')');
     EXPECT_TRUE(unchecked.isEmpty()) << unchecked.join(QStringLiteral(", ")).toStdString();
     for (const QString& name : asked)
         EXPECT_TRUE(window_registered(name)) << name.toStdString();
