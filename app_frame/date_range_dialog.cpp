@@ -6,6 +6,9 @@
 
 #include <QCheckBox>
 #include <QDateEdit>
+#include <QFocusEvent>
+#include <QEvent>
+#include <QTimer>
 #include <QFormLayout>
 #include <QHBoxLayout>
 #include <QPushButton>
@@ -19,12 +22,46 @@ const QString kToKey = QStringLiteral("条件日期_大");
 
 } // namespace
 
+namespace {
+
+// Reached by the keyboard the box selects its whole text, which typed digits
+// can only make invalid (so nothing happens): the day is selected instead, and
+// the digits typed are the day; a separator typed moves to the next part.
+class TypedDay : public QObject {
+public:
+    explicit TypedDay(QDateEdit* box) : QObject(box), box_(box) { box->installEventFilter(this); }
+
+    bool eventFilter(QObject*, QEvent* event) override
+    {
+        // A click puts the cursor where it lands; only the keyboard's way in
+        // selects everything.
+        if (event->type() == QEvent::FocusIn
+            && static_cast<QFocusEvent*>(event)->reason() != Qt::MouseFocusReason)
+            QTimer::singleShot(0, box_, [box = box_] {
+                if (box->hasFocus())
+                    box->setSelectedSection(QDateTimeEdit::DaySection);
+            });
+        return false;
+    }
+
+private:
+    QDateEdit* box_;
+};
+
+} // namespace
+
+void take_typed_day(QDateEdit* box)
+{
+    new TypedDay(box);
+}
+
 QDateEdit* new_date_box(const QString& name, QWidget* parent)
 {
     auto* d = new QDateEdit(business_day(), parent);
     d->setObjectName(name);
     d->setCalendarPopup(true);
     d->setDisplayFormat(QStringLiteral("yyyy-MM-dd"));
+    take_typed_day(d);
     return d;
 }
 

@@ -10,6 +10,8 @@ class QString;
 
 // A date box of today with its calendar pop-up, showing yyyy-MM-dd.
 QDateEdit* new_date_box(const QString& name, QWidget* parent);
+// A date box reached by the keyboard takes the digits typed as its day.
+void take_typed_day(QDateEdit* box);
 
 class DateRangeDialog : public QDialog {
     Q_OBJECT

@@ -1,6 +1,7 @@
 #include "documents/document_window_parts.h"
 
 #include "app_frame/data_grid.h"
+#include "app_frame/date_range_dialog.h"
 
 #include "app_frame/balloon_tip.h"
 #include "app_frame/prompt.h"
@@ -83,6 +84,7 @@ QDateEdit* make_document_date_box(QWidget* window)
     date->setObjectName(QStringLiteral("日期框"));
     date->setDisplayFormat(QStringLiteral("yyyy-MM-dd"));
     date->setCalendarPopup(true);
+    take_typed_day(date);
     return date;
 }
 

@@ -6,6 +6,9 @@
 #include "app_frame/session.h"
 #include "session_fixture.h"
 
+#include <QFocusEvent>
+#include <QApplication>
+#include <QTest>
 #include <QCheckBox>
 #include <QDateEdit>
 #include <QLineEdit>
@@ -120,6 +123,22 @@ TEST_F(DateRangeTest, the_proposed_range_ends_on_the_business_date_not_the_clock
     dialog.accept_range();
     EXPECT_EQ(g_date_range_to, business.toString(QStringLiteral("yyyy-MM-dd")) + QStringLiteral(" 23:59"));
     EXPECT_EQ(business_day(), business);
+}
+
+TEST_F(DateRangeTest, a_day_typed_into_a_date_box_reached_by_the_keyboard_is_taken)
+{
+    g_business_date = make_datetime(QDate(2026, 12, 17));
+    DateRangeDialog dialog;
+    dialog.show();
+    QApplication::setActiveWindow(&dialog);
+    QDateEdit* to = dialog.end_date();
+    // Reached by Tab, the box takes typed digits as the day.
+    QFocusEvent in(QEvent::FocusIn, Qt::TabFocusReason);
+    to->setFocus(Qt::TabFocusReason);
+    QApplication::sendEvent(to, &in);
+    QCoreApplication::processEvents();
+    QTest::keyClicks(to, QStringLiteral("05"));
+    EXPECT_EQ(to->date(), QDate(2026, 12, 5));
 }
 
 TEST_F(DateRangeTest, cancel_leaves_the_range_empty)
