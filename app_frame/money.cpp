@@ -28,15 +28,6 @@ QString decimal_text(double value, int decimals)
     return QString::number(round_decimals(value, decimals), 'f', decimals);
 }
 
-QString plain_number_text(double value, int significant)
-{
-    if (significant > 0 && std::isfinite(value))
-        value = QString::number(value, 'g', significant).toDouble();
-    if (value == 0)
-        return QStringLiteral("0");
-    return QString::number(value, 'f', QLocale::FloatingPointShortest);
-}
-
 namespace {
 
 // Sign, whole part, decimals (without the point).
