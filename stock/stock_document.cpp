@@ -1,4 +1,5 @@
 #include "stock/stock_document.h"
+#include "stock/stocktake.h"
 
 #include "app_frame/data_grid.h"
 #include "app_frame/database.h"
@@ -292,7 +293,8 @@ bool save_stock_document(StockDocument& doc, StockDocumentField& field)
     LoadedRecord written_new;
     const bool is_new = written.id.isEmpty();
     if (!run_guarded_write(written, QStringLiteral("wxsj"), QStringLiteral("数据保存出错啦！"), [&] {
-            return write_document(doc, kind, id) && document_records_exist(id) && log_document_saved(kind, doc.number)
+            return write_document(doc, kind, id) && document_records_exist(id)
+                   && mark_stocktake_adjusted(doc.stocktake_number, doc, id) && log_document_saved(kind, doc.number)
                    && (!is_new || (written_new = read_loaded_record(QStringLiteral("wxsj"), id)).found);
         }))
         return false;

@@ -43,6 +43,7 @@ struct StockDocument {
     QString maker;              // ZDYG
     bool reversed = false;      // BY2 'T'
     bool audit_on_save = false;
+    QString stocktake_number;   // the stocktake whose counts this document adjusts; empty otherwise
     QList<StockLine> lines;     // grid rows 1 .. n in order
 };
 

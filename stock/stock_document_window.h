@@ -43,7 +43,8 @@ public:
     // Replaces the lines by the given ones (a generated document, such as a
     // stocktake adjustment): each part's row from its record, then the given
     // quantity and price, the amount quantity x price. The form counts as changed.
-    void put_generated_lines(const QList<StockLine>& lines);
+    // A stocktake's adjustment names its stocktake, whose count rows its save marks.
+    void put_generated_lines(const QList<StockLine>& lines, const QString& stocktake_number = QString());
 
     StockDocument form_document() const;
 
@@ -84,6 +85,7 @@ private:
 
     bool date_set_ = false;
     qint64 change_stamp_ = 0;  // XGBJ of the shown document as loaded or last written here
+    QString stocktake_number_;  // the stocktake the generated lines adjust
     QStringList fields_;
     QToolBar* toolbar_ = nullptr;
     QToolBar* toolbar2_ = nullptr;

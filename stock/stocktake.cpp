@@ -135,7 +135,7 @@ QString part_counted_elsewhere_message()
 
 QStringList StocktakeRow::cells() const
 {
-    return {brand, code, maker_code, name, model, price, book, counted, difference, count_row_id, part_id};
+    return {brand, code, maker_code, name, model, price, book, counted, difference, count_row_id, part_id, adjusted_by};
 }
 
 QList<StocktakeRow> load_stocktake_rows(const QString& number, const QString& warehouse_id, StocktakePage page,
@@ -147,15 +147,18 @@ QList<StocktakeRow> load_stocktake_rows(const QString& number, const QString& wa
 
     // The oldest count row of each part of this stocktake decides.
     struct Count {
-        QString state, quantity, id;
+        QString state, quantity, id, adjusted_by;
     };
     QHash<QString, Count> counts;
     RecordSet rs;
-    if (rs.open(QStringLiteral("select PJID, ZDYGID, SL, ID from kctz where BH = ? and PJID <> '' order by ID"),
+    // A mark whose document has been deleted since adjusts nothing.
+    if (rs.open(QStringLiteral("select k.PJID, k.ZDYGID, k.SL, k.ID, ifnull(d.BH, '') from kctz k "
+                               "left join wxsj d on d.ID = k.TZDJID "
+                               "where k.BH = ? and k.PJID <> '' order by k.ID"),
                 {number})) {
         while (rs.next())
             if (!counts.contains(rs.text(0)))
-                counts.insert(rs.text(0), {rs.text(1), rs.text(2), rs.text(3)});
+                counts.insert(rs.text(0), {rs.text(1), rs.text(2), rs.text(3), rs.text(4)});
     }
     rs.close();
 
@@ -217,6 +220,8 @@ QList<StocktakeRow> load_stocktake_rows(const QString& number, const QString& wa
         if (count != counts.constEnd()) {
             row.counted = count->quantity;
             row.count_row_id = count->id;
+            if (counted_page)
+                row.adjusted_by = count->adjusted_by;
         }
         if (counted_page)
             row.difference = stocktake_difference(row.counted, row.book);
@@ -344,4 +349,39 @@ QList<StockLine> stocktake_adjustment_lines(const QList<StocktakeRow>& rows, con
         lines << line;
     }
     return lines;
+}
+
+QString stocktake_adjusted_message(const QString& document_number)
+{
+    return QStringLiteral("此配件的盘点已由调整单【") + document_number + QStringLiteral("】调整过，不能重复调整！");
+}
+
+bool mark_stocktake_adjusted(const QString& stocktake_number, const StockDocument& doc, const QString& document_id)
+{
+    if (stocktake_number.isEmpty())
+        return true;
+    for (qsizetype i = 0; i < doc.lines.size(); ++i) {
+        const QString& part = doc.lines[i].part_id;
+        if (part.isEmpty())
+            continue;
+        RecordSet rs;
+        if (!rs.open(QStringLiteral("select k.ID, ifnull(d.BH, '') from kctz k left join wxsj d on d.ID = k.TZDJID "
+                                    "and d.ID <> ? where k.BH = ? and k.KFID = ? and k.PJID = ? and k.ZDYGID = ?"),
+                     {document_id, stocktake_number, doc.warehouse_id, part, kStocktakeOpen}))
+            return show_db_error(kTable, kQueryFailed);
+        QStringList rows;
+        while (rs.next()) {
+            if (!rs.text(1).isEmpty()) {
+                show_message(QStringLiteral("第") + QString::number(i + 1) + QStringLiteral("行：")
+                             + stocktake_adjusted_message(rs.text(1)));
+                return false;
+            }
+            rows << rs.text(0);
+        }
+        rs.close();
+        for (const QString& id : rows)
+            if (!g_database.execute(QStringLiteral("update kctz set TZDJID = ? where ID = ?"), {document_id, id}))
+                return show_db_error(kTable, QStringLiteral("数据更新出错啦！"));
+    }
+    return true;
 }

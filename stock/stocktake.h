@@ -50,7 +50,8 @@ struct StocktakeRow {
     QString difference;  // counted - book on the counted page; empty on the other
     QString count_row_id;
     QString part_id;
-    // The grid's columns 0..10.
+    QString adjusted_by;  // number (BH) of the saved document that adjusted the stock to the count
+    // The grid's columns 0..11.
     QStringList cells() const;
 };
 
@@ -109,3 +110,12 @@ QString adjustment_quantity(const QString& direction, const QString& difference)
 // The lines of the adjustment document: one per counted row, in order, also
 // for a difference of 0; the price is the row's stock price.
 QList<StockLine> stocktake_adjustment_lines(const QList<StocktakeRow>& rows, const QString& direction);
+
+// Marks the open count rows of the stocktake, in the document's warehouse, of
+// the parts the document's lines hold as adjusted by that document. Runs inside
+// the document's save: a count row that another saved document already adjusted
+// refuses the save ("第N行：" + stocktake_adjusted_message(number)), so the same
+// difference is never booked twice, from this computer or another.
+bool mark_stocktake_adjusted(const QString& stocktake_number, const StockDocument& doc, const QString& document_id);
+// "此配件的盘点已由调整单【number】调整过，不能重复调整！"
+QString stocktake_adjusted_message(const QString& document_number);

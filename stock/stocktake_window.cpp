@@ -159,12 +159,12 @@ StocktakeWindow::StocktakeWindow(QWidget* parent) : QWidget(parent)
     on_grid_press(grid_, [this] { hide_stocktake_options(); });
 
     // Created.
-    set_up_grid(grid_, 22, 1, {60, 90, 90, 120, 90, 80, 70, 70, 70, 50, 0},
+    set_up_grid(grid_, 22, 1, {60, 90, 90, 120, 90, 80, 70, 70, 70, 50, 0, 90},
                 {QStringLiteral("厂家"), QStringLiteral("配件编号"), QStringLiteral("厂家编号"),
                  QStringLiteral("配件名称"), QStringLiteral("型号"), QStringLiteral("单价"),
                  QStringLiteral("库存数量"), QStringLiteral("盘点数量"), QStringLiteral("盈亏数量"),
-                 QStringLiteral("选中"), QString()},
-                {1, 1, 1, 1, 1, 2, 2, 2, 2, 1, 1});
+                 QStringLiteral("选中"), QString(), QStringLiteral("调整单号")},
+                {1, 1, 1, 1, 1, 2, 2, 2, 2, 1, 1, 1});
     fill_rights_filtered_combo(QStringLiteral("kfsj"), warehouse_, QStringLiteral("XS <> '真'"));
     fill_combo(QStringLiteral("klb"), kinds_, QStringLiteral("MC"),
                QStringLiteral("SHWL like '%{往来业务类别:2108%' order by PX"));
@@ -443,7 +443,22 @@ StockDocumentWindow* StocktakeWindow::create_stocktake_document()
         grid_->set_row_texts(i + 1, rows[i].cells());
     grid_->set_read_only(1, 0, grid_->last_row(), grid_->last_column(), true);
     filling_ = false;
-    if (std::all_of(rows.begin(), rows.end(), [](const StocktakeRow& row) { return is_zero(text_to_number(row.difference)); })) {
+    // A count row an adjustment already booked is not adjusted again.
+    QList<StocktakeRow> open_rows;
+    for (const StocktakeRow& row : rows)
+        if (row.adjusted_by.isEmpty())
+            open_rows << row;
+    if (rows.isEmpty()) {
+        show_message(QStringLiteral("无保存数据！"));
+        return nullptr;
+    }
+    if (open_rows.isEmpty()) {
+        show_message(QStringLiteral("盘点数据已由调整单【") + rows.first().adjusted_by
+                     + QStringLiteral("】调整过，无需再次调整！"));
+        return nullptr;
+    }
+    if (std::all_of(open_rows.begin(), open_rows.end(),
+                    [](const StocktakeRow& row) { return is_zero(text_to_number(row.difference)); })) {
         show_message(QStringLiteral("盘点数量与库存数量一致，无需调整！"));
         return nullptr;
     }
@@ -465,7 +480,7 @@ StockDocumentWindow* StocktakeWindow::create_stocktake_document()
     const int at = document->warehouse_combo()->findData(started_warehouse_.toLongLong());
     if (at >= 0)
         document->warehouse_combo()->setCurrentIndex(at);
-    document->put_generated_lines(stocktake_adjustment_lines(rows, direction));
+    document->put_generated_lines(stocktake_adjustment_lines(open_rows, direction), g_stocktake_number);
     return document;
 }
 

@@ -2,6 +2,7 @@
 #include "app_frame/datetime.h"
 #include "app_frame/ini_file.h"
 #include "app_frame/session.h"
+#include "documents/document_routines.h"
 #include "documents/numbering.h"
 #include "documents/posting_invariants.h"
 #include "stock/stock_document.h"
@@ -27,7 +28,7 @@ namespace {
 const QString kPurchase = QStringLiteral("2");
 const QString kStocktakeIn = QStringLiteral("10");
 
-constexpr int kBook = 6, kCounted = 7, kDifference = 8, kCheck = 9, kPart = 10;
+constexpr int kBook = 6, kCounted = 7, kDifference = 8, kCheck = 9, kPart = 10, kAdjustedBy = 11;
 
 class StocktakeTest : public StockTest {
 protected:
@@ -450,27 +451,65 @@ TEST_F(StocktakeWindowTest, adjustment_document_carries_the_differences_and_its_
     EXPECT_EQ(check_posting_invariants(), QStringList());
 }
 
-TEST_F(StocktakeWindowTest, a_second_adjustment_after_the_first_was_saved_adjusts_nothing)
+TEST_F(StocktakeWindowTest, a_saved_adjustment_marks_its_counts_and_the_same_difference_is_never_booked_twice)
 {
     start(north);
     uncounted_page();
     count(compressor, QStringLiteral("6"));  // surplus 1
     move_checked();
     window->tabs()->setCurrentIndex(1);
+    const auto fill_header = [this](StockDocumentWindow* doc) {
+        doc->counterparty_combo()->setCurrentIndex(doc->counterparty_combo()->findData(counter.toLongLong()));
+        doc->handler_combo()->setCurrentIndex(doc->handler_combo()->findData(handler.toLongLong()));
+    };
+    // Two adjustments generated from the same counts (two windows, or two computers).
     std::unique_ptr<StockDocumentWindow> first(window->create_stocktake_document());
     ASSERT_NE(first, nullptr);
-    first->counterparty_combo()->setCurrentIndex(first->counterparty_combo()->findData(counter.toLongLong()));
-    first->handler_combo()->setCurrentIndex(first->handler_combo()->findData(handler.toLongLong()));
+    std::unique_ptr<StockDocumentWindow> second(window->create_stocktake_document());
+    ASSERT_NE(second, nullptr);
+    fill_header(first.get());
+    fill_header(second.get());
     ASSERT_EQ(first->save_stock_document(), 1) << prompts->texts().join(QLatin1Char(';')).toStdString();
     ASSERT_DOUBLE_EQ(stock(compressor, north), 6);
+    const QString first_number = field(QStringLiteral("select d.BH from kctz k join wxsj d on d.ID = k.TZDJID "
+                                                       "where k.PJID = '%1'").arg(compressor));
+    ASSERT_FALSE(first_number.isEmpty());
 
-    // The window still shows 盈亏 1 from before; the second press goes by the stock now.
+    // The other one is refused inside its save: the stock stays at the count.
+    // (Both drew the same number: its question comes first and takes the next one.)
+    prompts->accept();
+    EXPECT_EQ(second->save_stock_document(), 0);
+    EXPECT_EQ(second->save_stock_document(), 0);
+    EXPECT_EQ(prompts->last_text(), QStringLiteral("第1行：此配件的盘点已由调整单【") + first_number
+                                        + QStringLiteral("】调整过，不能重复调整！"));
+    EXPECT_DOUBLE_EQ(stock(compressor, north), 6);
+
+    // The counted page shows the mark, and a further press adjusts nothing.
+    window->tabs()->setCurrentIndex(0);
+    window->tabs()->setCurrentIndex(1);
+    ASSERT_EQ(parts_listed(), QStringList{compressor});
+    EXPECT_EQ(window->grid()->cell_text(1, kAdjustedBy), first_number);
     prompts->shown.clear();
     EXPECT_EQ(window->create_stocktake_document(), nullptr);
-    EXPECT_EQ(prompts->texts(), QStringList{QStringLiteral("盘点数量与库存数量一致，无需调整！")});
+    EXPECT_EQ(prompts->texts(), QStringList{QStringLiteral("盘点数据已由调整单【") + first_number
+                                            + QStringLiteral("】调整过，无需再次调整！")});
     EXPECT_DOUBLE_EQ(stock(compressor, north), 6);
-    ASSERT_EQ(parts_listed(), QStringList{compressor});
-    EXPECT_EQ(window->grid()->cell_text(1, kBook), QStringLiteral("6"));
+    EXPECT_EQ(check_posting_invariants(), QStringList());
+
+    // Deleting the adjustment takes its stock back and frees the counts again.
+    first.reset();
+    second.reset();
+    prompts->shown.clear();
+    finish_document_routine_registration();  // goods take the common routines
+    ASSERT_TRUE(delete_document_whole(field(QStringLiteral("select TZDJID from kctz where PJID = '%1'").arg(compressor))))
+        << prompts->texts().join(QLatin1Char(';')).toStdString();
+    EXPECT_DOUBLE_EQ(stock(compressor, north), 5);
+    window->tabs()->setCurrentIndex(0);
+    window->tabs()->setCurrentIndex(1);
+    EXPECT_EQ(window->grid()->cell_text(1, kAdjustedBy), QString());
+    std::unique_ptr<StockDocumentWindow> again(window->create_stocktake_document());
+    ASSERT_NE(again, nullptr);
+    EXPECT_EQ(again->form_document().lines.size(), 1);
     EXPECT_EQ(check_posting_invariants(), QStringList());
 }
 
