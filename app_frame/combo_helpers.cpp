@@ -3,7 +3,11 @@
 #include "app_frame/database.h"
 #include "app_frame/rights.h"
 
+#include <QAbstractItemView>
+#include <QApplication>
 #include <QComboBox>
+#include <QKeyEvent>
+#include <QPointer>
 
 namespace {
 
@@ -131,4 +135,46 @@ QString chosen_record_id(const QComboBox* combo)
         return QStringLiteral("-1");
     const QVariant data = combo->currentData();
     return data.isValid() ? data.toString() : QStringLiteral("-1");
+}
+
+namespace {
+
+class ComboEscapeFilter : public QObject {
+public:
+    using QObject::QObject;
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() != QEvent::KeyPress && event->type() != QEvent::ShortcutOverride)
+            return false;
+        const auto* key = static_cast<QKeyEvent*>(event);
+        if (key->key() != Qt::Key_Escape || key->modifiers() != Qt::NoModifier)
+            return false;
+        // The combo itself, or the line edit of an editable one.
+        auto* widget = qobject_cast<QWidget*>(watched);
+        QComboBox* combo = qobject_cast<QComboBox*>(widget);
+        if (!combo && widget)
+            combo = qobject_cast<QComboBox*>(widget->parentWidget());
+        if (!combo || QApplication::activePopupWidget())
+            return false;
+        // A cell's editor: Escape gives up the cell, as in every grid.
+        for (QWidget* up = combo->parentWidget(); up; up = up->parentWidget())
+            if (qobject_cast<QAbstractItemView*>(up))
+                return false;
+        if (event->type() == QEvent::ShortcutOverride) {
+            event->accept();  // no Escape shortcut of the window either
+            return false;
+        }
+        return true;
+    }
+};
+
+} // namespace
+
+void keep_escape_in_combos()
+{
+    static QPointer<ComboEscapeFilter> filter;
+    if (!filter && qApp) {
+        filter = new ComboEscapeFilter(qApp);
+        qApp->installEventFilter(filter);
+    }
 }

@@ -38,3 +38,8 @@ bool show_record_in_combo(const QString& table, QComboBox* combo, const QString&
 // The record ID (item data) of the chosen item as text; "-1" when no item is
 // chosen or the item carries no record.
 QString chosen_record_id(const QComboBox* combo);
+
+// Escape pressed in a combo whose list is not open (an empty list never opens)
+// closes nothing: the operator meant the list, not the window. Installed once
+// for the whole program.
+void keep_escape_in_combos();

@@ -5,6 +5,7 @@
 #include "app_frame/rights.h"
 #include "app_frame/window_rights.h"
 
+#include <QApplication>
 #include <QCoreApplication>
 #include <QDialog>
 #include <QEvent>
@@ -47,6 +48,18 @@ private:
     QEventLoop* loop_;
 };
 
+// A list left open (a combo's, a date box's) holds the keyboard and the next
+// click; a window opened over it, or closed under it, takes it down first.
+void close_open_popups()
+{
+    for (int guard = 0; guard < 8; ++guard) {
+        QWidget* popup = QApplication::activePopupWidget();
+        if (!popup)
+            return;
+        popup->close();
+    }
+}
+
 // Runs a window modally until it is closed, then destroys it.
 void run_modal(QWidget* window)
 {
@@ -67,6 +80,7 @@ void run_modal(QWidget* window)
             window->removeEventFilter(&watch);
     }
     delete guard.data();
+    close_open_popups();
 }
 
 } // namespace
@@ -117,6 +131,7 @@ bool open_window(const QString& name, WindowMode mode, const QString& tag)
                                                               : QStringLiteral("您无权操作此模块！"));
         return false;
     }
+    close_open_popups();
     WindowRequest request;
     request.name = name;
     request.tag = tag;

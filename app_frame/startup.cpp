@@ -1,5 +1,6 @@
 #include "app_frame/startup.h"
 
+#include "app_frame/combo_helpers.h"
 #include "app_frame/session.h"
 
 #include <QApplication>
@@ -136,6 +137,7 @@ int run_program(int argc, char** argv)
     // ends when no window of the program is left, not when none is visible.
     QApplication::setQuitOnLastWindowClosed(false);
     init_globals();
+    keep_escape_in_combos();
     std::atexit(release_at_exit);
 
     open_login_window();

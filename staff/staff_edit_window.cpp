@@ -23,6 +23,7 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QSet>
 #include <QVBoxLayout>
 
 namespace {
@@ -337,9 +338,20 @@ void StaffEditWindow::change_password()
 void StaffEditWindow::edit_schemes()
 {
     const QVariant remembered = scheme_->currentData();
+    QSet<qint64> before;
+    for (int i = 0; i < scheme_->count(); ++i)
+        before.insert(scheme_->itemData(i).toLongLong());
     open_module(QStringLiteral("1151"));
     fill_combo(QStringLiteral("tcgs"), scheme_, QStringLiteral("MC"), QStringLiteral("BH='0'"));
-    scheme_->setCurrentIndex(remembered.isValid() ? scheme_->findData(remembered) : -1);
+    int chosen = remembered.isValid() ? scheme_->findData(remembered) : -1;
+    // Nothing chosen yet: the scheme just created is the one meant.
+    if (chosen < 0)
+        for (int i = scheme_->count() - 1; i >= 0; --i)
+            if (!before.contains(scheme_->itemData(i).toLongLong())) {
+                chosen = i;
+                break;
+            }
+    scheme_->setCurrentIndex(chosen);
 }
 
 bool StaffEditWindow::eventFilter(QObject* watched, QEvent* event)

@@ -3,7 +3,12 @@
 #include "app_frame/session.h"
 #include "support/test_support.h"
 
+#include <QApplication>
 #include <QComboBox>
+#include <QDialog>
+#include <QLineEdit>
+#include <QTest>
+#include <QVBoxLayout>
 
 namespace {
 
@@ -94,4 +99,38 @@ TEST_F(Combos, single_row_is_selected_and_picked_record_is_shown)
     ASSERT_FALSE(fill_combo(QStringLiteral("kfsj"), &combo, QStringLiteral("MC from ygsj --")));
     EXPECT_EQ(combo.count(), 0);
     EXPECT_TRUE(prompts->last_text().contains(QStringLiteral("数据查询失败！")));
+}
+
+// Escape in a combo whose list is not open (an empty one never opens) leaves
+// the window open; elsewhere, and in a grid's cell editor, it does as before.
+TEST(ComboEscape, escape_in_a_combo_without_its_list_closes_no_window)
+{
+    keep_escape_in_combos();
+    QDialog dialog;
+    auto* empty = new QComboBox(&dialog);
+    auto* editable = new QComboBox(&dialog);
+    editable->setEditable(true);
+    editable->addItem(QStringLiteral("甲"));
+    auto* line = new QLineEdit(&dialog);
+    auto* layout = new QVBoxLayout(&dialog);
+    for (QWidget* w : {static_cast<QWidget*>(empty), static_cast<QWidget*>(editable), static_cast<QWidget*>(line)})
+        layout->addWidget(w);
+    dialog.show();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&dialog));
+
+    for (QWidget* focus : {static_cast<QWidget*>(empty), static_cast<QWidget*>(editable->lineEdit())}) {
+        focus->setFocus();
+        QTest::keyClick(focus, Qt::Key_Escape);
+        EXPECT_TRUE(dialog.isVisible()) << focus->metaObject()->className();
+    }
+    // An open list takes the Escape and closes; the window stays.
+    editable->showPopup();
+    ASSERT_NE(QApplication::activePopupWidget(), nullptr);
+    QTest::keyClick(QApplication::activePopupWidget(), Qt::Key_Escape);
+    EXPECT_EQ(QApplication::activePopupWidget(), nullptr);
+    EXPECT_TRUE(dialog.isVisible());
+
+    line->setFocus();
+    QTest::keyClick(line, Qt::Key_Escape);
+    EXPECT_FALSE(dialog.isVisible());
 }

@@ -430,4 +430,33 @@ TEST_F(StaffTest, scheme_button_keeps_the_chosen_scheme_by_id)
     g_operator_rights.clear();
 }
 
+TEST_F(StaffTest, a_scheme_created_from_the_button_is_chosen_and_no_list_stays_open_over_the_editor)
+{
+    exec(QStringLiteral("insert into tcgs (ID, BH, MC) values (5, '0', '甲')"));
+    g_operator_rights = QStringLiteral("#1151=1#");
+    register_window(QStringLiteral("CommissionSchemeWindow"), [](const WindowRequest&) {
+        // Opened over a list left open, the scheme window has the keyboard.
+        EXPECT_EQ(QApplication::activePopupWidget(), nullptr);
+        g_database.execute(QStringLiteral("insert into tcgs (ID, BH, MC) values (9, '0', '新方案')"));
+        return nullptr;
+    });
+    g_staff_edit_id.clear();
+    StaffEditWindow w(QStringLiteral("新增"));
+    w.show();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&w));
+    auto* schemes = w.findChild<QComboBox*>(QStringLiteral("提成方案组合框"));
+    schemes->showPopup();
+    ASSERT_NE(QApplication::activePopupWidget(), nullptr);
+    w.edit_schemes();
+    EXPECT_EQ(QApplication::activePopupWidget(), nullptr);
+    EXPECT_EQ(schemes->currentText(), QStringLiteral("新方案"));
+
+    // The next name typed goes into the name box.
+    auto* name = w.findChild<QLineEdit*>(QStringLiteral("姓名编辑框"));
+    QTest::mouseClick(name, Qt::LeftButton);
+    type_text(QApplication::focusWidget(), QStringLiteral("吴十"));
+    EXPECT_EQ(name->text(), QStringLiteral("吴十"));
+    g_operator_rights.clear();
+}
+
 } // namespace
