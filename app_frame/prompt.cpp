@@ -20,6 +20,13 @@
 
 namespace {
 
+// A box given no title says what every such box says, not the name of the
+// program file.
+QString title_of(const PromptRequest& r)
+{
+    return r.title.isEmpty() ? QStringLiteral("提示") : r.title;
+}
+
 class WidgetPrompts : public PromptBackend {
 public:
     PromptAnswer ask(const PromptRequest& r, QWidget* parent) override
@@ -39,7 +46,7 @@ public:
         }
         case PromptKind::Input: {
             bool ok = false;
-            a.text = QInputDialog::getText(parent, r.title, r.text,
+            a.text = QInputDialog::getText(parent, title_of(r), r.text,
                                            r.password ? QLineEdit::Password : QLineEdit::Normal, r.initial, &ok);
             a.accepted = ok;
             break;
@@ -154,7 +161,7 @@ PromptAnswer ask(const PromptRequest& r, QWidget* parent)
 std::unique_ptr<QDialog> prompt_box(const PromptRequest& r, QWidget* parent)
 {
     auto box = std::make_unique<PromptBox>(parent);
-    box->setWindowTitle(r.title);
+    box->setWindowTitle(title_of(r));
     box->setModal(true);
     auto* layout = new QVBoxLayout(box.get());
     auto* row = new QHBoxLayout;
