@@ -4,7 +4,6 @@
 #include "documents/posting_rules.h"
 #include "documents/stock_levels.h"
 
-#include <QHash>
 
 namespace {
 
@@ -15,6 +14,32 @@ QString shown_name(const RepairOrderForm& form, const QString& column, const QSt
 }
 
 } // namespace
+
+HoldingWalk::HoldingWalk(const RepairOrderForm& form, const QString& stored_order_id)
+    : form_(form), stored_order_id_(stored_order_id)
+{
+}
+
+bool HoldingWalk::takes_from_holding(const OrderPartRow& row, bool& from_holding)
+{
+    from_holding = false;
+    const StockRowKey key{row.part_id, form_.field("KFID"), form_.field("YJYGID")};
+    auto extra = held_beside_.find(row.part_id);
+    if (extra == held_beside_.end()) {
+        double given_back = 0;
+        if (!taken_from_holding(stored_order_id_, key, given_back))
+            return false;
+        extra = held_beside_.insert(row.part_id, given_back);
+    }
+    const double quantity = text_to_number(row.cell("SL"));
+    QString table;
+    if (!holding_table_for(form_.kind, key, quantity, table, *extra))
+        return false;
+    from_holding = !table.isEmpty();
+    if (from_holding)
+        *extra -= quantity;  // his holding covers the line: that is what sent it there
+    return true;
+}
 
 QString warehouse_source_text(const QString& warehouse_name)
 {
@@ -56,14 +81,11 @@ bool part_row_sources(const RepairOrderForm& form, QStringList& sources)
                 sources[i] = stored_source(rs);
         return true;
     }
-    // Per part: what the stored order's lines took from the holding (a save
-    // gives it back first), less what the rows before take from it.
-    QHash<QString, double> held_beside;
+    HoldingWalk walk(form, form.mode == QStringLiteral("修改") ? form.order_id : QString());
     for (int i = 0; i < form.parts.size(); ++i) {
         const OrderPartRow& row = form.parts[i];
         if (row.part_id.isEmpty())
             continue;
-        const StockRowKey key{row.part_id, warehouse, staff};
         if (row.state() == QString::fromUtf16(kLineConfirmed)) {
             RecordSet rs;
             if (!rs.open(stored_lines + QStringLiteral("and PJID=? and ZT=? order by ID limit 1"),
@@ -75,23 +97,10 @@ bool part_row_sources(const RepairOrderForm& form, QStringList& sources)
         }
         if (row.state() != QString::fromUtf16(kLineUsed) || holding_text.isEmpty())
             continue;
-        auto extra = held_beside.find(row.part_id);
-        if (extra == held_beside.end()) {
-            double given_back = 0;
-            if (!taken_from_holding(form.mode == QStringLiteral("修改") ? form.order_id : QString(), key, given_back))
-                return false;
-            extra = held_beside.insert(row.part_id, given_back);
-        }
-        const double quantity = text_to_number(row.cell("SL"));
-        QString table;
-        if (!holding_table_for(form.kind, key, quantity, table, *extra))
+        bool from_holding = false;
+        if (!walk.takes_from_holding(row, from_holding))
             return false;
-        if (table == kStaffStockTable) {
-            *extra -= quantity;
-            sources[i] = holding_text;
-        } else {
-            sources[i] = warehouse_text;
-        }
+        sources[i] = from_holding ? holding_text : warehouse_text;
     }
     return true;
 }

@@ -6,7 +6,27 @@
 
 #include "repair_intake/repair_order_form.h"
 
+#include <QHash>
 #include <QStringList>
+
+// Walks the used rows (已用) of an order in their order and tells, as the line
+// writer decides it, whether each takes from the parts staff member's holding:
+// per part, what the stored order's lines took from his holding (a save gives
+// that back first) counts as held beside the holding row, less what the rows
+// before take from it. The stock check and the form's sources walk alike.
+class HoldingWalk {
+public:
+    // stored_order_id: the order whose stored lines a save gives back; empty
+    // for an order not yet stored.
+    HoldingWalk(const RepairOrderForm& form, const QString& stored_order_id);
+    // False after the error box of a failed query.
+    bool takes_from_holding(const OrderPartRow& row, bool& from_holding);
+
+private:
+    const RepairOrderForm& form_;
+    QString stored_order_id_;
+    QHash<QString, double> held_beside_;
+};
 
 // The source shown for a row taking from the warehouse: its name; from a
 // staff member's holding: his name and "持有".

@@ -20,6 +20,7 @@
 #include "documents/settlement_hold.h"
 #include "documents/stock_levels.h"
 #include "repair_intake/order_helpers.h"
+#include "repair_intake/order_part_sources.h"
 #include "repair_intake/repair_change_log.h"
 #include "repair_intake/repair_fees.h"
 
@@ -109,10 +110,7 @@ bool check_part_rows_stock(const RepairOrderForm& form)
     const DocumentKind& kind = form.kind;
     if (kind[5] != QStringLiteral("真"))
         return true;
-    // Per part, held beside the holding row: what the order's stored lines took
-    // from it (the save gives that back before writing), less what the rows
-    // already checked take from it.
-    QHash<QString, double> held_beside;
+    HoldingWalk walk(form, form.order_id);
     // Per part, what the rows checked before this one take from the warehouse:
     // lines of one part take from one stock row.
     QHash<QString, double> taken_before;
@@ -121,22 +119,12 @@ bool check_part_rows_stock(const RepairOrderForm& form)
         // Only a used line takes stock now; pending and confirmed ones take none.
         if (row.part_id.isEmpty() || row.state() != QString::fromUtf16(kLineUsed))
             continue;
-        const StockRowKey key{row.part_id, form.field("KFID"), form.field("YJYGID")};
-        auto extra = held_beside.find(row.part_id);
-        if (extra == held_beside.end()) {
-            double given_back = 0;
-            if (!taken_from_holding(form.order_id, key, given_back))
-                return false;
-            extra = held_beside.insert(row.part_id, given_back);
-        }
-        const double quantity = text_to_number(row.cell("SL"));
-        QString holding;
-        if (!holding_table_for(kind, key, quantity, holding, *extra))
+        bool from_holding = false;
+        if (!walk.takes_from_holding(row, from_holding))
             return false;
-        if (!holding.isEmpty()) {
-            *extra -= quantity;  // his holding covers the line: that is what sent it there
+        if (from_holding)
             continue;
-        }
+        const double quantity = text_to_number(row.cell("SL"));
         double& taken = taken_before[row.part_id];
         taken += quantity;
         const auto check = [&](const QString& table) {
