@@ -499,9 +499,9 @@ ReportLineReader::ReportLineReader(ReportShape shape, const ReportFilter& filter
     // against the parts of the report's conditions, read once. A report of one
     // part or one partner finds its few lines through them, each line's part
     // looked up.
-    // A sort reads one column of the same lines, in no order.
-    // A column the date index lacks is read over runs of the lines' IDs
-    // (?1 to ?2), through the table's own key alone.
+    // A sort reads one column of the same lines: through the date index, or
+    // (a column the index lacks) over runs of the lines' IDs (?1 to ?2),
+    // through the table's own key alone.
     const bool joined = positive(filter.part_id) || positive(filter.customer_id);
     const QString join = joined ? QStringLiteral(" INNER JOIN pjsj on wxmx.PJID = pjsj.ID") : QString();
     const QString where = report_where(shape, filter, kinds_condition, QString(),
