@@ -102,8 +102,11 @@ const QString kDefaultRestorePassword = QStringLiteral("947");
 constexpr const char* kJournalModeSql = "PRAGMA journal_mode=DELETE";
 // Files read whole (a copy's source, a check) are read page by page, never
 // mapped: every mapped page read stays in the program's resident memory, which
-// for a large shop would be the whole file, once per connection.
-constexpr const char* kMapForReadingSql = "PRAGMA mmap_size=0";
+// for a large shop would be the whole file, once per connection. Each page is
+// read once, so such a connection keeps SQLite's own small page cache, not
+// the larger one the program's connections keep for its reports (the check
+// runs in up to four of them at once).
+constexpr const char* kMapForReadingSql = "PRAGMA mmap_size=0; PRAGMA cache_size=-2000";
 // A partial copy needs no journal: an interrupted one is thrown away whole.
 // Nor does it wait for the disk while it is written: it goes there in one
 // sync, alongside its check, before it takes the target's name.
