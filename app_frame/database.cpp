@@ -92,8 +92,8 @@ bool Connection::open_file(const QString& path, const QByteArray& name, int flag
     // and replaced values are overwritten in the file, not left readable.
     // The page cache holds a year's date index of a shop's lines (2 000
     // pages, 8 MB, for 200 000 orders) between a line report's search and
-    // its sorts, with room for the upper pages of every table a report
-    // reads; SQLite's default (2 MB) held neither.
+    // its sorts, so that a sort by a column the index holds reads none of it
+    // again; SQLite's default (2 MB) held a quarter of it.
     if (sqlite3_exec(db, "select count(*) from sqlite_master", nullptr, nullptr, nullptr) != SQLITE_OK
         || sqlite3_exec(db, "PRAGMA secure_delete = ON", nullptr, nullptr, nullptr) != SQLITE_OK
         || sqlite3_exec(db, "PRAGMA cache_size = -16384", nullptr, nullptr, nullptr) != SQLITE_OK) {
