@@ -90,8 +90,13 @@ bool Connection::open_file(const QString& path, const QByteArray& name, int flag
     sqlite3_busy_timeout(db, kBusyTimeoutMs);
     // A file that is not a database opens; its first read fails. Deleted rows
     // and replaced values are overwritten in the file, not left readable.
+    // The page cache holds a year's date index of a shop's lines (2 000
+    // pages, 8 MB, for 200 000 orders) between a line report's search and
+    // its sorts, so that a sort by a column the index holds reads none of it
+    // again; SQLite's default (2 MB) held a quarter of it.
     if (sqlite3_exec(db, "select count(*) from sqlite_master", nullptr, nullptr, nullptr) != SQLITE_OK
-        || sqlite3_exec(db, "PRAGMA secure_delete = ON", nullptr, nullptr, nullptr) != SQLITE_OK) {
+        || sqlite3_exec(db, "PRAGMA secure_delete = ON", nullptr, nullptr, nullptr) != SQLITE_OK
+        || sqlite3_exec(db, "PRAGMA cache_size = -16384", nullptr, nullptr, nullptr) != SQLITE_OK) {
         set_error(QString::fromUtf8(sqlite3_errmsg(db)));
         sqlite3_close(db);
         return false;

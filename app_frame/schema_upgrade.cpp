@@ -507,17 +507,8 @@ SchemaGap compare_with_shipped_schema(Connection& db)
     // builder for every table with a record ID, not by a schema file.
     for (const QString& sql : missing_id_high_water_triggers(db))
         gap.steps.push_back({kIdHighWaterTable, sql});
-    // The tables kept by triggers from the rows of wxsj, new to the file, are
-    // filled from its rows.
-    for (const auto& [table, fill] : kept_table_fills()) {
-        const bool created = std::any_of(gap.steps.begin(), gap.steps.end(), [&](const SchemaGap::Step& step) {
-            return step.table.compare(table, Qt::CaseInsensitive) == 0
-                   && step.sql.startsWith(QStringLiteral("CREATE TABLE"), Qt::CaseInsensitive);
-        });
-        if (created)
-            gap.steps.push_back({table, fill});
-    }
-    // The rows the schema gives the program's own lists, as it gives them.
+    // The rows the schema gives the program's own lists, as it gives them:
+    // before the fills, which read them (the kinds the day sums keep).
     for (const ShippedTable& table : shipped_schema().tables) {
         if (table.rows.isEmpty())
             continue;
@@ -533,6 +524,16 @@ SchemaGap compare_with_shipped_schema(Connection& db)
         gap.steps.push_back({table.name, QStringLiteral("DELETE FROM ") + quoted_name(table.name)});
         gap.steps.push_back({table.name, QStringLiteral("INSERT INTO %1 VALUES (%2)")
                                              .arg(quoted_name(table.name), table.rows.join(QStringLiteral("), (")))});
+    }
+    // The tables kept by triggers from the rows of wxsj, new to the file, are
+    // filled from its rows.
+    for (const auto& [table, fill] : kept_table_fills()) {
+        const bool created = std::any_of(gap.steps.begin(), gap.steps.end(), [&](const SchemaGap::Step& step) {
+            return step.table.compare(table, Qt::CaseInsensitive) == 0
+                   && step.sql.startsWith(QStringLiteral("CREATE TABLE"), Qt::CaseInsensitive);
+        });
+        if (created)
+            gap.steps.push_back({table, fill});
     }
     const bool earlier = stored.generation < kSchemaGeneration;
     for (SchemaGap::Step& step : refill_steps(gap, shipped_schema(), earlier))

@@ -624,17 +624,20 @@ bool copy_large_shop_database(const QString& to)
 }
 
 // Starts a session (globals, sys.ini in the folder, page size, business date)
-// on the large shop: the cached database itself, read-only, or a writable copy
-// of it inside the folder.
-static bool open_large_shop(const QString& folder, bool writable_copy)
+// on the large shop: the cached database itself, read-only, a writable copy
+// of it inside the folder, or (with a path) a copy made before.
+static bool open_large_shop(const QString& folder, bool writable_copy, const QString& copy_made = {})
 {
-    const QString path = writable_copy ? QDir(folder).filePath(QStringLiteral("qz_data.wdb")) : large_shop_database();
+    const QString path = !copy_made.isEmpty() ? copy_made
+                         : writable_copy      ? QDir(folder).filePath(QStringLiteral("qz_data.wdb"))
+                                              : large_shop_database();
     init_globals();
     g_config_path = QDir(folder).filePath(QStringLiteral("sys.ini"));
     g_page_size = 500;
     g_business_date = 46023;  // 2026-01-01
-    const bool ready = writable_copy ? copy_large_shop_database(path) && g_database.open(path)
-                                     : !path.isEmpty() && g_database.open(path, true);
+    const bool ready = !copy_made.isEmpty() ? g_database.open(path)
+                       : writable_copy      ? copy_large_shop_database(path) && g_database.open(path)
+                                            : !path.isEmpty() && g_database.open(path, true);
     if (!ready) {
         std::fprintf(stderr, "no large shop database\n");
         return false;
@@ -650,4 +653,9 @@ bool open_large_shop_session(const QString& config_folder)
 bool open_large_shop_copy(const QString& folder)
 {
     return open_large_shop(folder, true);
+}
+
+bool open_large_shop_copy_made(const QString& folder, const QString& path)
+{
+    return open_large_shop(folder, true, path);
 }

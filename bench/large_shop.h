@@ -37,6 +37,8 @@ bool copy_large_shop_database(const QString& to);
 // sys.ini, business date 2026-01-01) and opens g_database on a fresh copy of the
 // large shop database there; false (reason on stderr) when it cannot.
 bool open_large_shop_copy(const QString& folder);
+// The same on a copy made before (by another process of the benchmark).
+bool open_large_shop_copy_made(const QString& folder, const QString& path);
 
 // The repair-order state names the generator uses (HHZT): the shipped ztk
 // states, waiting, in repair, finished, handed back, and last "取消".

@@ -3,6 +3,8 @@
 // business summary and the five repair analyses for the year 2025, each
 // against the bare SQL it needs. The shop gets sales with lines, other-income
 // and expense vouchers, monthly salary sheets and complaints for the year.
+// The year's line report is sorted by every shown column, warm and as the
+// first click of a fresh process on a file dropped from the system's cache.
 // Printed as a ratio per case at the end of the run.
 
 #include "app_frame/database.h"
@@ -16,12 +18,15 @@
 
 #include <QCoreApplication>
 #include <QFile>
+#include <QProcess>
 #include <QTemporaryDir>
 
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdio>
+#include <iterator>
 #include <cstring>
 #include <memory>
 #include <string>
@@ -207,18 +212,62 @@ long status_kb(const char* field)
     return 0;
 }
 
+// The shown columns of the line report as the bare SQL sorts by them (the
+// kind by its name, as the grid shows it), with the names of their cases.
+struct SortColumn {
+    int column;
+    const char* suffix;
+    const char* title;
+    const char* sql;
+};
+const SortColumn kSortColumns[] = {
+    {0, "date", "日期", "wxmx.RQ"},
+    {1, "number", "单号", "wxmx.BH"},
+    {2, "kind", "单据名称", "(select MC from klb where klb.ID = wxmx.KID)"},
+    {3, "code", "编号", "pjsj.BH"},
+    {4, "factory_code", "厂派编号", "pjsj.PJCB"},
+    {5, "name", "名称", "pjsj.MC"},
+    {6, "model", "型号", "pjsj.XH"},
+    {7, "quantity", "数量", "wxmx.SL"},
+    {8, "price", "单价", "wxmx.DJ"},
+};
+
+// Whether the grid sorts a shown column as text (数量 and 单价 as numbers).
+bool sorts_as_text(int column)
+{
+    return column != 7 && column != 8;
+}
+
+// The bare sort of the year's line report by a column: the IDs of its lines
+// in the column's order, as SQL sorts them.
+QString bare_sorted_ids_sql(const ReportCase& c, const SortColumn& column)
+{
+    QString from = c.report_sql.mid(c.report_sql.indexOf(QStringLiteral(" from wxmx ")));
+    return QStringLiteral("select wxmx.ID") + from.left(from.indexOf(QStringLiteral(" ORDER BY ")))
+           + QStringLiteral(" ORDER BY ") + QString::fromUtf8(column.sql);
+}
+
+// The year's line report with the place of every line read, as the window
+// holds it once its search is done.
+std::unique_ptr<ReportLineReader> read_year_report_lines(const ReportCase& c)
+{
+    auto lines = std::make_unique<ReportLineReader>(c.kind.shape, c.filter, c.kinds());
+    while (!lines->all_read())
+        if (!lines->read_ids(20000))
+            break;
+    return lines;
+}
+
 // A click on a column header of the year's line report: every line (their
 // places read before, as the window reads them at the search) put in the
-// order of a column's texts, the document number (1) or the quantity as a
-// number (7), against the IDs of the report's lines in the column's order as
-// SQL sorts them. mb_peak: how far the program's resident memory rose above
-// where it was during the sort.
-void report_line_sort(benchmark::State& state, int column)
+// order of a column's texts, against the IDs of the report's lines in the
+// column's order as SQL sorts them. Both have run once before (warm).
+// mb_peak: how far the program's resident memory rose above where it was
+// during the sort.
+void report_line_sort(benchmark::State& state, const SortColumn& column)
 {
     const ReportCase c = report_case_of(0);
-    QString sorted_ids = c.report_sql.mid(c.report_sql.indexOf(QStringLiteral(" from wxmx ")));
-    sorted_ids = QStringLiteral("select wxmx.ID") + sorted_ids.left(sorted_ids.indexOf(QStringLiteral(" ORDER BY ")))
-                 + (column == 1 ? QStringLiteral(" ORDER BY wxmx.BH") : QStringLiteral(" ORDER BY wxmx.SL"));
+    const QString sorted_ids = bare_sorted_ids_sql(c, column);
     std::unique_ptr<ReportLineReader> lines;
     long peak_kb = 0;
     compare_with_bare(
@@ -229,7 +278,7 @@ void report_line_sort(benchmark::State& state, int column)
                 clear.write("5");
             clear.close();
             const long before = status_kb("VmRSS:");
-            const bool ok = lines && lines->sort_lines(column, column != 7, true);
+            const bool ok = lines && lines->sort_lines(column.column, sorts_as_text(column.column), true);
             peak_kb = std::max(peak_kb, status_kb("VmHWM:") - before);
             return ok;
         },
@@ -237,14 +286,127 @@ void report_line_sort(benchmark::State& state, int column)
             run_bare_sql(c.kinds_sql);
             run_bare_sql(sorted_ids);
         },
-        [&] {
-            lines = std::make_unique<ReportLineReader>(c.kind.shape, c.filter, c.kinds());
-            while (!lines->all_read())
-                if (!lines->read_ids(20000))
-                    break;
-        });
+        [&] { lines = read_year_report_lines(c); });
     state.counters["mb_peak"] = static_cast<double>(peak_kb) / 1024.0;
     state.counters["lines"] = lines ? static_cast<double>(lines->size()) : 0.0;
+}
+
+// ----------------------------------------------------------------- the first sort, cold
+
+// What a child run of the first sort prints on its last line, after "RESULT":
+// the first sort's wall and main-thread CPU milliseconds, its peak memory
+// above where the program stood (MB), the same column sorted again (the
+// other way) in wall milliseconds, and the lines.
+constexpr int kFirstSortFigures = 5;
+
+// The first click on a column header in a process of its own, on the copy
+// KORVEL_BENCH_FILE names: the year's line report read as its search reads
+// it (every line's place), then its lines sorted by the column, and sorted
+// again; or with bare, the report's line IDs read by the bare statement and
+// then the bare sort.
+int run_first_sort_child(int column, bool bare)
+{
+    QTemporaryDir home;
+    if (!open_large_shop_copy_made(home.path(), qEnvironmentVariable("KORVEL_BENCH_FILE")))
+        return 1;
+    set_prompt_backend(std::make_shared<PrintedPrompts>());
+    const ReportCase c = report_case_of(0);
+    const SortColumn& sort = kSortColumns[column];
+    using Clock = std::chrono::steady_clock;
+    const auto ms_since = [](Clock::time_point t0) {
+        return std::chrono::duration<double, std::milli>(Clock::now() - t0).count();
+    };
+    double lines = 0;
+    std::unique_ptr<ReportLineReader> reader;
+    if (bare) {
+        QString ids_sql = c.report_sql.mid(c.report_sql.indexOf(QStringLiteral(" from wxmx ")));
+        ids_sql.replace(QStringLiteral(" INNER JOIN pjsj on wxmx.PJID = pjsj.ID"), QString());
+        run_bare_sql(c.kinds_sql);
+        run_bare_sql(QStringLiteral("select ID from pjsj"));
+        lines = run_bare_sql(QStringLiteral("select wxmx.ID, wxmx.PJID") + ids_sql);
+    } else {
+        reader = read_year_report_lines(c);
+        lines = static_cast<double>(reader->size());
+    }
+    QFile clear(QStringLiteral("/proc/self/clear_refs"));
+    if (clear.open(QIODevice::WriteOnly))
+        clear.write("5");
+    clear.close();
+    const long before = status_kb("VmRSS:");
+    const double cpu0 = thread_cpu_ms();
+    Clock::time_point t0 = Clock::now();
+    bool ok;
+    if (bare) {
+        run_bare_sql(c.kinds_sql);
+        ok = run_bare_sql(bare_sorted_ids_sql(c, sort)) > 0;
+    } else {
+        ok = reader->sort_lines(sort.column, sorts_as_text(sort.column), true);
+    }
+    const double first = ms_since(t0), first_cpu = thread_cpu_ms() - cpu0;
+    const double mb = static_cast<double>(status_kb("VmHWM:") - before) / 1024.0;
+    t0 = Clock::now();
+    if (bare)
+        ok = ok && run_bare_sql(bare_sorted_ids_sql(c, sort) + QStringLiteral(" DESC")) > 0;
+    else
+        ok = ok && reader->sort_lines(sort.column, sorts_as_text(sort.column), false);
+    const double again = ms_since(t0);
+    if (!ok)
+        return 1;
+    std::printf("RESULT %.3f %.3f %.3f %.3f %.0f\n", first, first_cpu, mb, again, lines);
+    std::fflush(stdout);
+    g_database.close();
+    return 0;
+}
+
+// The figures of a child run of the first sort (empty when it failed).
+std::vector<double> first_sort_in_child(int column, bool bare)
+{
+    QProcess child;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("KORVEL_BENCH_CHILD"), QStringLiteral("%1:%2").arg(column).arg(bare ? 1 : 0));
+    env.insert(QStringLiteral("KORVEL_BENCH_FILE"), g_database.path());
+    child.setProcessEnvironment(env);
+    child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    child.start(QCoreApplication::applicationFilePath(), {});
+    std::vector<double> figures;
+    if (!child.waitForFinished(600000) || child.exitCode() != 0)
+        return figures;
+    const QStringList out = QString::fromUtf8(child.readAllStandardOutput()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    if (!out.isEmpty() && out.last().startsWith(QLatin1String("RESULT ")))
+        for (const QString& f : out.last().mid(7).split(QLatin1Char(' '), Qt::SkipEmptyParts))
+            figures.push_back(f.toDouble());
+    return figures;
+}
+
+// The first click on a column header of the year's line report as a user
+// meets it: in a fresh process, on the shop's file dropped from the system's
+// page cache (where the system allows: cold says whether it did), after the
+// search has read every line's place; the bare sort the same way in a process
+// of its own. Beside it, the same column sorted again in that process (warm).
+void report_line_first_sort(benchmark::State& state, const SortColumn& column)
+{
+    std::vector<double> program, bare;
+    bool cold = true;
+    for (auto _ : state) {
+        cold = drop_from_page_cache(g_database.path()) && cold;
+        program = first_sort_in_child(column.column, false);
+        cold = drop_from_page_cache(g_database.path()) && cold;
+        bare = first_sort_in_child(column.column, true);
+        if (program.size() != kFirstSortFigures || bare.size() != kFirstSortFigures) {
+            state.SkipWithError("the child run failed");
+            return;
+        }
+        state.SetIterationTime(program[0] / 1e3);
+    }
+    state.counters["program_us"] = program[0] * 1e3;
+    state.counters["cpu_ms"] = program[1];
+    state.counters["mb_peak"] = program[2];
+    state.counters["again_ms"] = program[3];
+    state.counters["lines"] = program[4];
+    state.counters["bare_us"] = bare[0] * 1e3;
+    state.counters["bare_again_ms"] = bare[3];
+    state.counters["x_bare"] = program[0] / bare[0];
+    state.counters["cold"] = cold ? 1 : 0;
 }
 
 // ----------------------------------------------------------------- business summary
@@ -350,6 +512,13 @@ void BM_analysis_repairmen(benchmark::State& state)
 
 int main(int argc, char** argv)
 {
+    if (const QString child = qEnvironmentVariable("KORVEL_BENCH_CHILD"); !child.isEmpty()) {
+        QCoreApplication app(argc, argv);
+        const int column = child.section(QLatin1Char(':'), 0, 0).toInt();
+        if (column < 0 || column >= static_cast<int>(std::size(kSortColumns)))
+            return 1;
+        return run_first_sort_child(column, child.section(QLatin1Char(':'), 1, 1) == QLatin1String("1"));
+    }
     g_all_orders = QStringLiteral("RQ>='2000-01-01' and RQ<='2030-12-31 23:59' and KID = '1'");
     std::map<std::string, const char*> labels;
     const auto add = [&labels](const char* name, const char* label, auto fn) {
@@ -389,10 +558,26 @@ int main(int argc, char** argv)
         else
             add(line_names[k].c_str(), line_labels[k].c_str(), [i](benchmark::State& s) { report_all_lines(s, i); });
     }
-    add("report_line_detail_sort_number", "report 货品物料往来明细, 2025, sorted by 单号",
-        [](benchmark::State& s) { report_line_sort(s, 1); });
-    add("report_line_detail_sort_quantity", "report 货品物料往来明细, 2025, sorted by 数量",
-        [](benchmark::State& s) { report_line_sort(s, 7); });
+    // Every shown column of the line report: sorted warm, and its first sort
+    // in a fresh process on a cold file.
+    static std::vector<std::string> sort_names, sort_labels;
+    for (const SortColumn& column : kSortColumns) {
+        for (const char* kind : {"sort", "first_sort"}) {
+            sort_names.push_back(std::string("report_line_detail_") + kind + "_" + column.suffix);
+            sort_labels.push_back(std::string("report 货品物料往来明细, 2025, ")
+                                  + (kind == std::string("sort") ? "sorted by " : "first sort, cold, by ") + column.title);
+        }
+    }
+    for (size_t k = 0; k < sort_names.size(); ++k) {
+        const SortColumn& column = kSortColumns[k / 2];
+        if (k % 2 == 0)
+            add(sort_names[k].c_str(), sort_labels[k].c_str(), [&column](benchmark::State& s) { report_line_sort(s, column); });
+        else
+            add(sort_names[k].c_str(), sort_labels[k].c_str(),
+                [&column](benchmark::State& s) { report_line_first_sort(s, column); })
+                ->Iterations(1)
+                ->UseManualTime();
+    }
     add("business_summary", "business summary, 2025", BM_business_summary)->Arg(0);
     add("business_summary_day", "business summary, the business day", BM_business_summary)->Arg(1);
     add("analysis_trend", "repair analysis monthly trend, 2025", BM_analysis_trend);
@@ -409,6 +594,10 @@ int main(int argc, char** argv)
             if (c.count("mb_peak"))
                 std::printf(" (%.0f lines: %.0f ms, +%.0f MB at the peak)", c.at("lines").value,
                             c.at("program_us").value / 1000, c.at("mb_peak").value);
+            if (c.count("cold"))
+                std::printf(" [%s; %.0f ms of CPU; again %.0f ms, bare %.0f / %.0f ms]",
+                            c.at("cold").value > 0 ? "cold file" : "file not dropped", c.at("cpu_ms").value,
+                            c.at("again_ms").value, c.at("bare_us").value / 1000, c.at("bare_again_ms").value);
             std::printf("\n");
         }
     });

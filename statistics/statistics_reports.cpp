@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <array>
 #include <cstring>
+#include <limits>
 #include <memory>
 #include <optional>
 #include <string>
@@ -355,6 +356,48 @@ bool report_streams(ReportShape shape)
     return is_detail(shape);
 }
 
+namespace {
+
+// A stored ID that is digits without a leading zero, short enough for any ID:
+// its number (the row it names).
+std::optional<qint64> plain_number(const char* p, qsizetype n)
+{
+    if (n < 1 || n > 18 || (p[0] == '0' && n > 1))
+        return std::nullopt;
+    qint64 value = 0;
+    for (qsizetype i = 0; i < n; ++i) {
+        if (p[i] < '0' || p[i] > '9')
+            return std::nullopt;
+        value = value * 10 + (p[i] - '0');
+    }
+    return value;
+}
+
+// IDs in ascending order as runs (first, last): an ID within `gap` of the one
+// before it goes on that one's run. Read a run at a time, the rows between
+// them cost less than a lookup.
+class IdRuns {
+public:
+    explicit IdRuns(qint64 gap) : gap_(gap) {}
+    void take(qint64 id)
+    {
+        if (runs_.empty() || id - runs_.back().second > gap_)
+            runs_.emplace_back(id, id);
+        else
+            runs_.back().second = id;
+    }
+    const std::vector<std::pair<qint64, qint64>>& runs() const { return runs_; }
+
+private:
+    qint64 gap_;
+    std::vector<std::pair<qint64, qint64>> runs_;
+};
+
+// Lines or parts whose IDs lie closer than this are read in one run.
+constexpr qint64 kRunGap = 32;
+
+}  // namespace
+
 struct ReportLineReader::Texts : RowTexts {
     using RowTexts::RowTexts;
 };
@@ -429,20 +472,6 @@ public:
     }
 
 private:
-    // Digits without a leading zero, short enough for any ID.
-    static std::optional<qint64> plain_number(const char* p, qsizetype n)
-    {
-        if (n < 1 || n > 18 || (p[0] == '0' && n > 1))
-            return std::nullopt;
-        qint64 value = 0;
-        for (qsizetype i = 0; i < n; ++i) {
-            if (p[i] < '0' || p[i] > '9')
-                return std::nullopt;
-            value = value * 10 + (p[i] - '0');
-        }
-        return value;
-    }
-
     static constexpr qint64 kMostBits = qint64(1) << 26;
 
     QString sql_;
@@ -470,14 +499,21 @@ ReportLineReader::ReportLineReader(ReportShape shape, const ReportFilter& filter
     // against the parts of the report's conditions, read once. A report of one
     // part or one partner finds its few lines through them, each line's part
     // looked up.
-    // A sort reads one column of the same lines, in no order.
-    if (positive(filter.part_id) || positive(filter.customer_id)) {
-        column_from_ = QStringLiteral(" from wxmx INNER JOIN pjsj on wxmx.PJID = pjsj.ID") +
-                       report_where(shape, filter, kinds_condition, QString(), report_common_conditions(filter, shape));
+    // A sort reads one column of the same lines: through the date index, or
+    // (a column the index lacks) over runs of the lines' IDs (?1 to ?2),
+    // through the table's own key alone.
+    const bool joined = positive(filter.part_id) || positive(filter.customer_id);
+    const QString join = joined ? QStringLiteral(" INNER JOIN pjsj on wxmx.PJID = pjsj.ID") : QString();
+    const QString where = report_where(shape, filter, kinds_condition, QString(),
+                                       joined ? report_common_conditions(filter, shape)
+                                              : line_conditions(filter, shape, QString()));
+    const QString where_word = QStringLiteral(" where ");
+    column_from_ = QStringLiteral(" from wxmx") + join + where;
+    runs_from_ = QStringLiteral(" from wxmx NOT INDEXED") + join + where_word
+                 + QStringLiteral("wxmx.ID >= ?1 and wxmx.ID <= ?2 and ") + where.mid(where_word.size());
+    if (joined) {
         ids_sql_ = QStringLiteral("select wxmx.ID") + column_from_ + tail;
     } else {
-        column_from_ = QStringLiteral(" from wxmx") +
-                       report_where(shape, filter, kinds_condition, QString(), line_conditions(filter, shape, QString()));
         ids_sql_ = QStringLiteral("select wxmx.ID, wxmx.PJID") + column_from_ + tail;
         parts_ = std::make_unique<Parts>(QStringLiteral("select ID from pjsj where 1") + part_conditions_of(filter));
     }
@@ -611,6 +647,18 @@ public:
         return at != sorted_.end() && at->first == id ? at->second : -1;
     }
 
+    // The IDs in ascending order as runs.
+    std::vector<std::pair<qint64, qint64>> runs() const
+    {
+        IdRuns runs(kRunGap);
+        for (size_t i = 0; i < dense_.size(); ++i)
+            if (dense_[i] >= 0)
+                runs.take(low_ + static_cast<qint64>(i));
+        for (const auto& [id, at] : sorted_)
+            runs.take(id);
+        return runs.runs();
+    }
+
 private:
     qint64 low_ = 0;
     std::vector<int> dense_;
@@ -629,8 +677,17 @@ bool ReportLineReader::read_column_texts(int column, QStringList& texts, std::ve
     const QString expression = by_part ? QStringLiteral("wxmx.PJID")
                                : column >= 0 && column <= id_column() ? detail_columns()[column]
                                                                       : QStringLiteral("NULL");
+    // The date index holds each line's date, kind and part: such a column is
+    // read from it alone, in its order. Any other column is read from the
+    // lines' rows in the order of their IDs, the order the table keeps them
+    // in: a run of lines close together is one pass over its rows, each page
+    // read once and after the one before it, instead of a lookup of each row
+    // in date order, which visits the pages of the period's documents of
+    // every kind in turn.
+    const bool in_date_index = parts_ && (column == 0 || column == 2 || by_part);
     const QString sql = QStringLiteral("select wxmx.ID, ")
-                        + (parts_ ? QStringLiteral("wxmx.PJID, ") : QStringLiteral("NULL, ")) + expression + column_from_;
+                        + (parts_ ? QStringLiteral("wxmx.PJID, ") : QStringLiteral("NULL, ")) + expression
+                        + (in_date_index ? column_from_ : runs_from_);
     sqlite3_stmt* stmt = g_database.prepare(sql, {});
     if (!stmt) {
         report_failure(nullptr);
@@ -657,25 +714,17 @@ bool ReportLineReader::read_column_texts(int column, QStringList& texts, std::ve
     const IdPlaces places(ids_read_);
     texts = {QString()};
     text_of.assign(ids_read_.size(), 0);
-    // The text of a stored value (p null for NULL), looked up in the part
-    // when by_part: its place in texts, -1 after an error.
+    // The parts named by the lines, each with the place of its text, looked
+    // up once every line is read.
+    std::vector<std::pair<QByteArray, int>> parts_named;
+    // The text of a stored value (p null for NULL), or when by_part the place
+    // of the text of the part it names: its place in texts.
     const auto new_text = [&](const char* p, int n) {
-        QString shown;
-        if (by_part && p) {
-            sqlite3_bind_text(part_text, 1, p, n, SQLITE_TRANSIENT);
-            const int found = sqlite3_step(part_text);
-            if (found != SQLITE_ROW && found != SQLITE_DONE)
-                return -1;
-            if (found == SQLITE_ROW) {
-                const auto* q = reinterpret_cast<const char*>(sqlite3_column_text(part_text, 0));
-                shown = texts_->shown_text(column, q, sqlite3_column_bytes(part_text, 0));
-            }
-            sqlite3_reset(part_text);
-        } else if (!by_part) {
-            shown = texts_->shown_text(column, p, n);
-        }
-        texts << shown;
-        return static_cast<int>(texts.size()) - 1;
+        const int at = static_cast<int>(texts.size());
+        texts << (by_part ? QString() : texts_->shown_text(column, p, n));
+        if (by_part && p)
+            parts_named.emplace_back(QByteArray(p, n), at);
+        return at;
     };
     // Each stored value's text is made once: the value's place in texts, by
     // the stored bytes of a text, by the value of a number.
@@ -684,61 +733,129 @@ bool ReportLineReader::read_column_texts(int column, QStringList& texts, std::ve
     int null_text = -1;
     QByteArray last_value;
     int last_text = -1;
-    int rc;
-    while ((rc = sqlite3_step(stmt)) == SQLITE_ROW) {
-        const int at = places.place(sqlite3_column_int64(stmt, 0));
-        if (at < 0)
-            continue;
-        bool failed = false;
-        if (parts_ && !parts_->has(stmt, 1, failed)) {
-            if (failed) {
-                if (part_text)
-                    sqlite3_finalize(part_text);
-                sqlite3_finalize(stmt);
-                return false;
+    // Steps the statement to its end, each line's text taken: SQLITE_DONE, or
+    // SQLITE_ABORT when the test of a line's part failed (its box shown), or
+    // the failed step's code.
+    bool failed = false;
+    const auto take_lines = [&]() -> int {
+        int rc;
+        while ((rc = sqlite3_step(stmt)) == SQLITE_ROW) {
+            const int at = places.place(sqlite3_column_int64(stmt, 0));
+            if (at < 0)
+                continue;
+            if (parts_ && !parts_->has(stmt, 1, failed)) {
+                if (failed)
+                    return SQLITE_ABORT;
+                continue;
             }
-            continue;
-        }
-        const int type = sqlite3_column_type(stmt, 2);
-        int text = -1;
-        if (type == SQLITE_NULL) {
-            if (null_text < 0)
-                null_text = new_text(nullptr, 0);
-            text = null_text;
-        } else if (type == SQLITE_INTEGER || type == SQLITE_FLOAT) {
-            // A number's text is made from it at its first line only.
-            qint64 bits = sqlite3_column_int64(stmt, 2);
-            if (type == SQLITE_FLOAT) {
-                const double value = sqlite3_column_double(stmt, 2);
-                std::memcpy(&bits, &value, sizeof bits);
-            }
-            auto known = numbers.constFind({type, bits});
-            if (known == numbers.constEnd()) {
-                const auto* p = reinterpret_cast<const char*>(sqlite3_column_text(stmt, 2));
-                known = numbers.insert({type, bits}, new_text(p, sqlite3_column_bytes(stmt, 2)));
-            }
-            text = *known;
-        } else {
-            const auto* p = reinterpret_cast<const char*>(sqlite3_column_text(stmt, 2));
-            const QByteArray value = QByteArray::fromRawData(p, sqlite3_column_bytes(stmt, 2));
-            // The lines of a document follow one another with its number.
-            if (last_text >= 0 && value == last_value) {
-                text = last_text;
-            } else {
-                auto known = made.constFind(value);
-                if (known == made.constEnd())
-                    known = made.insert(QByteArray(p, value.size()), new_text(p, static_cast<int>(value.size())));
+            const int type = sqlite3_column_type(stmt, 2);
+            int text;
+            if (type == SQLITE_NULL) {
+                if (null_text < 0)
+                    null_text = new_text(nullptr, 0);
+                text = null_text;
+            } else if (type == SQLITE_INTEGER || type == SQLITE_FLOAT) {
+                // A number's text is made from it at its first line only.
+                qint64 bits = sqlite3_column_int64(stmt, 2);
+                if (type == SQLITE_FLOAT) {
+                    const double value = sqlite3_column_double(stmt, 2);
+                    std::memcpy(&bits, &value, sizeof bits);
+                }
+                auto known = numbers.constFind({type, bits});
+                if (known == numbers.constEnd()) {
+                    const auto* p = reinterpret_cast<const char*>(sqlite3_column_text(stmt, 2));
+                    known = numbers.insert({type, bits}, new_text(p, sqlite3_column_bytes(stmt, 2)));
+                }
                 text = *known;
-                last_value = known.key();
-                last_text = text;
+            } else {
+                const auto* p = reinterpret_cast<const char*>(sqlite3_column_text(stmt, 2));
+                const QByteArray value = QByteArray::fromRawData(p, sqlite3_column_bytes(stmt, 2));
+                // The lines of a document follow one another with its number.
+                if (last_text >= 0 && value == last_value) {
+                    text = last_text;
+                } else {
+                    auto known = made.constFind(value);
+                    if (known == made.constEnd())
+                        known = made.insert(QByteArray(p, value.size()), new_text(p, static_cast<int>(value.size())));
+                    text = *known;
+                    last_value = known.key();
+                    last_text = text;
+                }
             }
+            text_of[static_cast<size_t>(at)] = text;
         }
-        if (text < 0)
-            return fail(part_text);
-        text_of[static_cast<size_t>(at)] = text;
+        return rc;
+    };
+    int rc = SQLITE_DONE;
+    if (in_date_index) {
+        rc = take_lines();
+    } else {
+        for (const auto& [first, last] : places.runs()) {
+            sqlite3_reset(stmt);
+            sqlite3_bind_int64(stmt, 1, first);
+            sqlite3_bind_int64(stmt, 2, last);
+            if ((rc = take_lines()) != SQLITE_DONE)
+                break;
+        }
+    }
+    if (failed) {
+        if (part_text)
+            sqlite3_finalize(part_text);
+        sqlite3_finalize(stmt);
+        return false;
     }
     if (rc != SQLITE_DONE)
         return fail(stmt);
+    // The parts in the order of their IDs, the order pjsj keeps them in, a
+    // run of them in one pass: its pages are read once each and in turn,
+    // whatever the lines' order. A stored text that is no plain number names
+    // its part too (as the join reads it): looked up alone.
+    std::vector<std::pair<qint64, int>> by_id;
+    for (const auto& [stored, at] : parts_named) {
+        if (const std::optional<qint64> id = plain_number(stored.constData(), stored.size())) {
+            by_id.emplace_back(*id, at);
+            continue;
+        }
+        sqlite3_bind_text(part_text, 1, stored.constData(), static_cast<int>(stored.size()), SQLITE_STATIC);
+        const int found = sqlite3_step(part_text);
+        if (found != SQLITE_ROW && found != SQLITE_DONE)
+            return fail(part_text);
+        if (found == SQLITE_ROW) {
+            const auto* q = reinterpret_cast<const char*>(sqlite3_column_text(part_text, 0));
+            texts[at] = texts_->shown_text(column, q, sqlite3_column_bytes(part_text, 0));
+        }
+        sqlite3_reset(part_text);
+    }
+    std::sort(by_id.begin(), by_id.end());
+    IdRuns part_runs(kRunGap);
+    for (const auto& [id, at] : by_id)
+        part_runs.take(id);
+    if (!by_id.empty()) {
+        sqlite3_finalize(stmt);
+        stmt = g_database.prepare(QStringLiteral("select ID, ") + detail_columns()[column]
+                                      + QStringLiteral(" from pjsj where ID >= ?1 and ID <= ?2"),
+                                  {});
+        if (!stmt)
+            return fail(nullptr);
+    }
+    auto next = by_id.cbegin();
+    for (const auto& [first, last] : part_runs.runs()) {
+        sqlite3_reset(stmt);
+        sqlite3_bind_int64(stmt, 1, first);
+        sqlite3_bind_int64(stmt, 2, last);
+        while ((rc = sqlite3_step(stmt)) == SQLITE_ROW) {
+            const qint64 id = sqlite3_column_int64(stmt, 0);
+            while (next != by_id.cend() && next->first < id)
+                ++next;
+            if (next == by_id.cend() || next->first != id)
+                continue;
+            const auto* q = reinterpret_cast<const char*>(sqlite3_column_text(stmt, 1));
+            texts[next->second] = texts_->shown_text(column, q, sqlite3_column_bytes(stmt, 1));
+            ++next;
+        }
+        if (rc != SQLITE_DONE)
+            return fail(stmt);
+    }
     if (part_text)
         sqlite3_finalize(part_text);
     sqlite3_finalize(stmt);

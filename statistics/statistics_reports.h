@@ -107,6 +107,7 @@ private:
     QList<QStringList> first_rows_;
     QString ids_sql_;              // the lines' IDs in report order (and their parts, with parts_)
     QString column_from_;           // the lines' statement from its from on, in no order
+    QString runs_from_;             // the same over the lines of IDs ?1 to ?2, by their IDs
     std::unique_ptr<Parts> parts_;  // the parts the lines are tested against, when not joined
     sqlite3_stmt* ids_ = nullptr;  // open while lines remain unread
     bool all_read_ = false;

@@ -137,12 +137,18 @@ TEST_F(BusinessDaySums, kept_figures_are_the_plain_queries_after_every_write)
     sqlite3_close(db);
     expect_plain_figures_of_every_period();
 
-    // A file without the sums gets them filled by the schema upgrade.
-    exec(QStringLiteral("drop table wxsj_rhz"));
-    ASSERT_TRUE(upgrade_database_schema(g_database, compare_with_shipped_schema(g_database)))
-        << g_database.last_error().toStdString();
-    ASSERT_TRUE(g_database.table_exists(QStringLiteral("wxsj_rhz")));
-    expect_plain_figures_of_every_period();
+    // A file without the sums gets them filled by the schema upgrade; so does
+    // a file without their list of kinds either (a release before both), the
+    // list's rows given before the sums are filled from it.
+    for (const char* dropped : {"drop table wxsj_rhz", "drop table wxsj_rhz; drop table wxsj_rhz_lm"}) {
+        SCOPED_TRACE(dropped);
+        ASSERT_EQ(sqlite3_exec(g_database.handle(), dropped, nullptr, nullptr, nullptr), SQLITE_OK);
+        ASSERT_TRUE(upgrade_database_schema(g_database, compare_with_shipped_schema(g_database)))
+            << g_database.last_error().toStdString();
+        ASSERT_TRUE(g_database.table_exists(QStringLiteral("wxsj_rhz")));
+        EXPECT_GT(number(QStringLiteral("select count(*) from wxsj_rhz")), 0);
+        expect_plain_figures_of_every_period();
+    }
 }
 
 // Dates stored with seconds, without a time, cut short, not in ISO form or not

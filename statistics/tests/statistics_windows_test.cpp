@@ -379,6 +379,50 @@ TEST_F(StatisticsWindows, a_line_report_sorted_by_a_column_shows_the_order_of_th
     }
 }
 
+// A sort reads its column over runs of the lines' IDs (and of their parts'):
+// lines of the period lie in blocks among lines of other dates, their parts
+// far apart, some named by a text that is no plain number. Each sort gives
+// the order of the report's rows sorted by their texts.
+TEST_F(StatisticsWindows, a_line_report_sorts_lines_spread_among_other_dates_and_their_parts_far_apart)
+{
+    const ReportKind* kind = find_report_kind(QStringLiteral("货品物料往来明细"));
+    ASSERT_TRUE(kind);
+    const QString kinds = kinds_filter_for_report(kind->kinds_condition, QStringLiteral("wxmx"));
+    const QString sale = kinds.section(QLatin1Char('\''), 1, 1);
+    exec(QStringLiteral("with recursive n(i) as (select 1 union all select i + 1 from n where i < 400) "
+                        "insert into pjsj (BH, MC) select 'P' || (i * 7919 % 401), '件' || (i * 31 % 97) from n"));
+    const qint64 first_part = query_text(QStringLiteral("select min(ID) from pjsj where BH like 'P%'")).toLongLong();
+    // 40 lines of the period, then 60 of May, and so on; every 50th part.
+    exec(QStringLiteral("with recursive n(i) as (select 1 union all select i + 1 from n where i < 2000) "
+                        "insert into wxmx (DJID, RQ, BH, KID, PJID, SL, DJ) select '1', "
+                        "case when i % 100 < 40 then printf('2026-03-0%d %02d:%02d', 1 + i % 5, i / 60 % 24, i % 60) "
+                        "else '2026-05-01' end, 'XS' || (i * 7919 % 307), ?, "
+                        "case when i % 100 = 7 then '0' || ? else ? + (i * 53 % 8) * 50 end, i % 9 - 4, 2 + i % 3 "
+                        "from n"),
+         {sale, first_part, first_part});
+    const ReportFilter filter{QStringLiteral("2026-03-01"), QStringLiteral("2026-03-05")};
+    for (const int column : {1, 3, 5, 7}) {
+        ReportLineReader lines(kind->shape, filter, kinds);
+        ASSERT_TRUE(lines.read_ids(5000));
+        ASSERT_TRUE(lines.all_read());
+        QList<QStringList> rows;
+        ASSERT_TRUE(lines.read_rows(0, lines.size(), rows));
+        ASSERT_EQ(rows.size(), 800);
+        QStringList column_texts;
+        for (const QStringList& row : rows)
+            column_texts << row[column];
+        QStringList expected;
+        for (const int i : sorted_order(column_texts, column != 7, false, true))
+            expected << rows[i].join(QLatin1Char('|'));
+        ASSERT_TRUE(lines.sort_lines(column, column != 7, true));
+        ASSERT_TRUE(lines.read_rows(0, lines.size(), rows));
+        QStringList read;
+        for (const QStringList& row : rows)
+            read << row.join(QLatin1Char('|'));
+        EXPECT_TRUE(read == expected) << column;
+    }
+}
+
 TEST_F(StatisticsWindows, business_summary_shows_thirteen_rows_and_applies_the_date_field_at_refresh)
 {
     exec(QStringLiteral("insert into wxsj (KID, RQ, WGRQ, HJJE) values ('1', '2026-03-05 09:00', '', 120)"));

@@ -1,0 +1,135 @@
+// The first start of this program on a large shop of an earlier release: the
+// login's road (the system database opened, its version and wholeness checked)
+// and then upgrade_system_database, its dated backup and every step of its
+// upgrade, timed one by one through the progress the login window shows. The
+// file of the earlier release is named by KORVEL_UPGRADE_FROM (a large shop
+// built by that release's benchmarks); each run upgrades a fresh copy of it,
+// dropped from the system's page cache first (a file not read lately), in a
+// program folder of its own. Prints each step that took 50 ms or more, and
+// the time of each table's steps.
+
+#include "app_frame/database.h"
+#include "app_frame/environment_faults.h"
+#include "app_frame/program_folder.h"
+#include "app_frame/schema_upgrade.h"
+#include "app_frame/session.h"
+#include "bench/bench_session.h"
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QTemporaryDir>
+
+#include <benchmark/benchmark.h>
+
+#include <cstdio>
+#include <map>
+#include <string>
+#include <vector>
+
+namespace {
+
+// A step of the upgrade as its window names it, with its wall and CPU time.
+struct TimedStep {
+    QString name;
+    double ms = 0;
+    double cpu_ms = 0;
+};
+
+// The table a step's name ends with ("…（table）"), or the name itself.
+QString step_table(const QString& name)
+{
+    const qsizetype open = name.lastIndexOf(QStringLiteral("（"));
+    return open >= 0 && name.endsWith(QStringLiteral("）")) ? name.mid(open + 1, name.size() - open - 2) : name;
+}
+
+void BM_start_up_upgrade(benchmark::State& state)
+{
+    const QString from = qEnvironmentVariable("KORVEL_UPGRADE_FROM");
+    if (from.isEmpty() || !QFile::exists(from)) {
+        state.SkipWithError("KORVEL_UPGRADE_FROM names no file of an earlier release");
+        return;
+    }
+    std::vector<TimedStep> steps;
+    double total_ms = 0, total_cpu_ms = 0, open_ms = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        QTemporaryDir home;
+        qputenv("KORVEL_HOME", home.path().toLocal8Bit());
+        init_globals();
+        g_config_path = program_path(QStringLiteral("sys.ini"));
+        if (!QFile::copy(from, database_file_path()) || !drop_from_page_cache(database_file_path())) {
+            state.SkipWithError("cannot copy the file of the earlier release");
+            return;
+        }
+        set_prompt_backend(std::make_shared<PrintedPrompts>());
+        state.ResumeTiming();
+        steps.clear();
+        QElapsedTimer whole, step;
+        whole.start();
+        const double cpu0 = thread_cpu_ms();
+        if (!open_system_database() || !database_version_ok(g_database) || !system_database_whole()) {
+            state.SkipWithError("the login's checks refused the file");
+            return;
+        }
+        open_ms = static_cast<double>(whole.nsecsElapsed()) / 1e6;
+        double step_cpu = thread_cpu_ms();
+        step.start();
+        const auto close_step = [&] {
+            if (steps.empty())
+                return;
+            steps.back().ms = static_cast<double>(step.nsecsElapsed()) / 1e6;
+            steps.back().cpu_ms = thread_cpu_ms() - step_cpu;
+        };
+        const bool ok = upgrade_system_database([&](const QString& name) {
+            if (!steps.empty() && steps.back().name == name)
+                return;
+            close_step();
+            steps.push_back({name});
+            step.start();
+            step_cpu = thread_cpu_ms();
+        });
+        close_step();
+        total_ms = static_cast<double>(whole.nsecsElapsed()) / 1e6;
+        total_cpu_ms = thread_cpu_ms() - cpu0;
+        state.PauseTiming();
+        g_database.close();
+        state.ResumeTiming();
+        if (!ok) {
+            state.SkipWithError("the upgrade failed");
+            return;
+        }
+    }
+    std::map<QString, TimedStep> by_table;
+    for (const TimedStep& s : steps) {
+        if (s.ms >= 50)
+            std::printf("  %8.0f ms (%6.0f ms CPU)  %s\n", s.ms, s.cpu_ms, qPrintable(s.name));
+        TimedStep& t = by_table[step_table(s.name)];
+        t.ms += s.ms;
+        t.cpu_ms += s.cpu_ms;
+    }
+    std::printf("by table:\n");
+    for (const auto& [table, t] : by_table)
+        std::printf("  %8.0f ms (%6.0f ms CPU)  %s\n", t.ms, t.cpu_ms, qPrintable(table));
+    std::printf("the login's checks %.0f ms; the start-up upgrade %.0f ms, %.0f ms of the main thread's CPU, "
+                "%zu steps\n",
+                open_ms, total_ms - open_ms, total_cpu_ms, steps.size());
+    state.counters["total_ms"] = total_ms;
+    state.counters["cpu_ms"] = total_cpu_ms;
+    state.counters["checks_ms"] = open_ms;
+    state.counters["steps"] = static_cast<double>(steps.size());
+}
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    QCoreApplication app(argc, argv);
+    benchmark::RegisterBenchmark("BM_start_up_upgrade", BM_start_up_upgrade)
+        ->Unit(benchmark::kMillisecond)
+        ->Iterations(1);
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}
