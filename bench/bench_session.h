@@ -14,6 +14,7 @@
 #include <QApplication>
 #include <QCoreApplication>
 #include <QDir>
+#include <QProcess>
 #include <QTemporaryDir>
 
 #include <benchmark/benchmark.h>
@@ -21,10 +22,12 @@
 
 #include <chrono>
 #include <cstdio>
+#include <ctime>
 #include <functional>
 #include <map>
 #include <memory>
 #include <string>
+#include <vector>
 
 // Runs a statement as the bare SQL of a step: prepared, bound, stepped to the
 // end with every column read, finalized. The number of rows, -1 when the
@@ -129,6 +132,37 @@ inline void compare_with_bare(benchmark::State& state, const std::function<bool(
     state.counters["program_us"] = us(program);
     state.counters["bare_us"] = us(plain);
     state.counters["x_bare"] = us(program) / us(plain);
+}
+
+// The CPU time of the calling thread so far, in ms.
+inline double thread_cpu_ms()
+{
+    timespec ts{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
+    return static_cast<double>(ts.tv_sec) * 1e3 + static_cast<double>(ts.tv_nsec) / 1e6;
+}
+
+// Runs this benchmark program again as a child process, KORVEL_BENCH_CHILD
+// telling it what to do (its main() looks first), so that what it times is
+// the first of its kind in a process: SQLite's cache empty, the program's
+// kept statements and counts none. The figures the child prints on its last
+// line after "RESULT"; none when it fails or takes over two minutes.
+inline std::vector<double> run_bench_child(const QString& what)
+{
+    QProcess child;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("KORVEL_BENCH_CHILD"), what);
+    child.setProcessEnvironment(env);
+    child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    child.start(QCoreApplication::applicationFilePath(), {});
+    if (!child.waitForFinished(120000) || child.exitCode() != 0)
+        return {};
+    const QStringList lines = QString::fromUtf8(child.readAllStandardOutput()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    std::vector<double> figures;
+    if (!lines.isEmpty() && lines.last().startsWith(QLatin1String("RESULT ")))
+        for (const QString& f : lines.last().mid(7).split(QLatin1Char(' '), Qt::SkipEmptyParts))
+            figures.push_back(f.toDouble());
+    return figures;
 }
 
 // Milliseconds per iteration of a time summed over all iterations of a run.
