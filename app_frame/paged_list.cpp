@@ -184,9 +184,9 @@ void show_page_total(QLabel* label, QAbstractButton* next, qint64 total, bool co
 
 // The IDs of a slice when its width is not set: the first slice, read before
 // the page shows, and the time each later slice aims at.
-constexpr qint64 kFirstSliceWidth = 8192;
+constexpr qint64 kFirstSliceWidth = 2048;
 // The orders of a quick search's driving key in the first slice.
-constexpr qint64 kFirstSliceCandidates = 2048;
+constexpr qint64 kFirstSliceCandidates = 512;
 constexpr qint64 kSliceMs = 25;
 // The most a slice aims at, however long the first one took: a turn of the
 // count holds the window no longer.
@@ -195,7 +195,7 @@ constexpr qint64 kSliceMostMs = 35;
 // loading, before it shows with the rows read so far and waits for the rest
 // between events: the page, its reading and showing included, then holds the
 // window for a few tens of ms at most.
-constexpr qint64 kPageReadMs = 20;
+constexpr qint64 kPageReadMs = 15;
 // How often the texts that follow a count show its progress.
 constexpr qint64 kShowEveryMs = 200;
 qint64 g_slice_width = 0;

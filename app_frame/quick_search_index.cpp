@@ -74,7 +74,7 @@ const QString kNotedOrders = QStringLiteral(" union all select ID ") + kNotedLis
 const QString kWalkRange = QStringLiteral("wr(lo, hi) as (select ");
 const QString kWalkWhole = kWalkRange + QStringLiteral("0, 9223372036854775807)");
 // Beyond this many steps the walk is left to the rarest key.
-constexpr qint64 kWalkSteps = 4096;
+constexpr qint64 kWalkSteps = 2048;
 // The orders of each key the race of the keys counts at most.
 constexpr qint64 kRaceRows = 16384;
 qint64 g_walk_steps = kWalkSteps;
