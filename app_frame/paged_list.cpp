@@ -192,10 +192,10 @@ constexpr qint64 kSliceMs = 25;
 // count holds the window no longer.
 constexpr qint64 kSliceMostMs = 35;
 // How long a page may read slices of its count, from the start of its
-// loading, before it shows with the rows read so far and waits for the rest
-// between events: the page, its reading and showing included, then holds the
-// window for a few tens of ms at most.
-constexpr qint64 kPageReadMs = 15;
+// loading, before it shows empty and waits for its rows between events: the
+// page, its reading and showing included, then holds the window for a few
+// tens of ms at most.
+constexpr qint64 kPageReadMs = 10;
 // How often the texts that follow a count show its progress.
 constexpr qint64 kShowEveryMs = 200;
 qint64 g_slice_width = 0;
@@ -330,8 +330,7 @@ int load_paged_grid(Connection& db, const QString& table, DataGrid* grid, QStrin
     qint64 page_rows = page_size;
     // The range of IDs of a page read through a count's slices (?1, ?2).
     QVariantList page_range;
-    // Whether the page shows the rows its count has read so far, the others
-    // to follow between events.
+    // Whether the page waits for its count to read its rows between events.
     bool waiting = false;
     bool from_end = false;
     if (known_total >= 0 && offset < known_total && offset > known_total / 2) {
@@ -364,7 +363,11 @@ int load_paged_grid(Connection& db, const QString& table, DataGrid* grid, QStrin
                                  + QStringLiteral(") and +ID >= ?1 and +ID < ?2 ") + condition.mid(unordered.size());
                 page_range = {range->from, range->to};
                 page_offset = range->skip;
+                // A page still waiting reads none of its rows yet: they are
+                // read once, when all are there.
                 waiting = !range->complete;
+                if (waiting)
+                    page_rows = 0;
             }
         }
     }

@@ -96,8 +96,8 @@ public:
 
     // The page shown of the condition: its label and its next-page button
     // follow the count until it is final. A page still waiting for its rows
-    // (shown with those read so far) is told by page_ready once the count has
-    // read them all, or has ended.
+    // (shown without them) is told by page_ready once the count has read them
+    // all, or has ended.
     void follow_page(QLabel* label, QAbstractButton* next, int offset, int rows, int page_size,
                      bool waiting = false);
     void leave_page();

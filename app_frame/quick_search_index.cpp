@@ -76,7 +76,7 @@ const QString kWalkWhole = kWalkRange + QStringLiteral("0, 9223372036854775807)"
 // Beyond this many steps the walk is left to the rarest key.
 constexpr qint64 kWalkSteps = 2048;
 // The orders of each key the race of the keys counts at most.
-constexpr qint64 kRaceRows = 16384;
+constexpr qint64 kRaceRows = 4096;
 qint64 g_walk_steps = kWalkSteps;
 // The index rows of a key past which the key counts as common (0: a quarter
 // of the orders, at least 20 000).

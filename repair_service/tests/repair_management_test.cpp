@@ -886,10 +886,9 @@ TEST_F(CountingListTest, short_long_and_common_texts_count_and_page_as_the_like_
 }
 
 // A page whose rows the count has not read within the page's time shows
-// those read so far, its next page closed while it waits, and is read whole
-// as soon as the count between events has reached them: the search holds
-// the window for the count's first slice, not for every slice up to the
-// page's last row.
+// empty, its next page closed while it waits, and is read whole as soon as
+// the count between events has reached them: the search holds the window for
+// the count's first slice, not for every slice up to the page's last row.
 TEST_F(CountingListTest, a_page_shows_before_its_rows_are_counted_and_fills_when_they_are)
 {
     ASSERT_TRUE(sync_quick_search_index(g_database)) << g_database.last_error().toStdString();
@@ -900,9 +899,7 @@ TEST_F(CountingListTest, a_page_shows_before_its_rows_are_counted_and_fills_when
     auto list = search_for(text);
     SlicedCount::set_page_read_ms(kWholePage);
     ASSERT_TRUE(counting(list.get()));
-    const QStringList first = shown_ids(list.get());
-    EXPECT_LT(first.size(), 40);
-    EXPECT_EQ(first, all.mid(0, first.size()));
+    EXPECT_TRUE(shown_ids(list.get()).isEmpty());
     EXPECT_FALSE(child<QPushButton>(list.get(), QStringLiteral("超级按钮_下页"))->isEnabled());
     for (int turns = 0; turns < 10000 && shown_ids(list.get()).size() < 40; ++turns)
         QCoreApplication::processEvents();
