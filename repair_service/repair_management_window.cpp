@@ -146,14 +146,9 @@ RepairManagementWindow::RepairManagementWindow(QWidget* parent) : QWidget(parent
 
     counter_ = new SlicedCount(g_database, this);
     connect(counter_, &SlicedCount::progressed, this, &RepairManagementWindow::show_count_progress);
-    // A page shown before its count had read all its rows is read again
-    // once it has, the row chosen meanwhile kept.
-    connect(counter_, &SlicedCount::page_ready, this, [this] {
-        const int row = grid_->currentRow();
-        after_page(load_page(g_repair_list_offset));
-        if (row > 0 && row < grid_->rowCount())
-            grid_->setCurrentCell(row, 1);
-    });
+    // A page shown empty while its count had not read its rows yet is read
+    // once it has.
+    connect(counter_, &SlicedCount::page_ready, this, [this] { after_page(load_page(g_repair_list_offset)); });
 
     build_menu();
     set_repair_list_refresh_hook([this](const QString& id, const QString& mode) {
