@@ -184,13 +184,22 @@ void show_page_total(QLabel* label, QAbstractButton* next, qint64 total, bool co
 
 // The IDs of a slice when its width is not set: the first slice, read before
 // the page shows, and the time each later slice aims at.
-constexpr qint64 kFirstSliceWidth = 8192;
+constexpr qint64 kFirstSliceWidth = 2048;
 // The orders of a quick search's driving key in the first slice.
-constexpr qint64 kFirstSliceCandidates = 2048;
+constexpr qint64 kFirstSliceCandidates = 512;
 constexpr qint64 kSliceMs = 25;
+// The most a slice aims at, however long the first one took: a turn of the
+// count holds the window no longer.
+constexpr qint64 kSliceMostMs = 35;
+// How long a page may read slices of its count, from the start of its
+// loading, before it shows empty and waits for its rows between events: the
+// page, its reading and showing included, then holds the window for a few
+// tens of ms at most.
+constexpr qint64 kPageReadMs = 10;
 // How often the texts that follow a count show its progress.
 constexpr qint64 kShowEveryMs = 200;
 qint64 g_slice_width = 0;
+qint64 g_page_read_ms = -1;
 
 } // namespace
 
@@ -251,6 +260,8 @@ int load_paged_grid(Connection& db, const QString& table, DataGrid* grid, QStrin
                     QAbstractButton* previous, QAbstractButton* next, QLabel* page_label, qint64 known_total,
                     SlicedCount* counter)
 {
+    QElapsedTimer loading;
+    loading.start();
     const QString set_key = column_set_key(table);
     if (set_key.isEmpty())
         return -1;
@@ -319,6 +330,8 @@ int load_paged_grid(Connection& db, const QString& table, DataGrid* grid, QStrin
     qint64 page_rows = page_size;
     // The range of IDs of a page read through a count's slices (?1, ?2).
     QVariantList page_range;
+    // Whether the page waits for its count to read its rows between events.
+    bool waiting = false;
     bool from_end = false;
     if (known_total >= 0 && offset < known_total && offset > known_total / 2) {
         const QString unordered = condition_without_order(condition);
@@ -344,11 +357,17 @@ int load_paged_grid(Connection& db, const QString& table, DataGrid* grid, QStrin
                 show_db_error(table, QStringLiteral("数据查询失败！"));
                 return -1;
             }
-            if (const auto range = counter->rows_range(table, condition, offset, page_size)) {
+            const qint64 ms = g_page_read_ms >= 0 ? g_page_read_ms : std::max<qint64>(kPageReadMs - loading.elapsed(), 0);
+            if (const auto range = counter->rows_range(table, condition, offset, page_size, ms)) {
                 page_condition = QStringLiteral("where (") + quick_search_in_range(test)
                                  + QStringLiteral(") and +ID >= ?1 and +ID < ?2 ") + condition.mid(unordered.size());
                 page_range = {range->from, range->to};
                 page_offset = range->skip;
+                // A page still waiting reads none of its rows yet: they are
+                // read once, when all are there.
+                waiting = !range->complete;
+                if (waiting)
+                    page_rows = 0;
             }
         }
     }
@@ -398,14 +417,14 @@ int load_paged_grid(Connection& db, const QString& table, DataGrid* grid, QStrin
     // ends the list, so it gives the total without a count; otherwise the
     // database counts, once per condition until the database changes.
     // With a counter, a full page whose count is not cached leaves the count
-    // to it.
+    // to it, as does a page still waiting for its rows.
     if (counter && (grouped || !counter->counts(table, condition)))
         counter->stop();
     qint64 total = 0;
     bool counted = true;
     if (known_total >= 0) {
         total = known_total;
-    } else if (rows.size() < page_size && (offset == 0 || !rows.isEmpty())) {
+    } else if (!waiting && rows.size() < page_size && (offset == 0 || !rows.isEmpty())) {
         total = offset + rows.size();
         db.remember_count(count_sql, total);
     } else if (db.cached_count(count_sql, total)) {
@@ -461,7 +480,7 @@ int load_paged_grid(Connection& db, const QString& table, DataGrid* grid, QStrin
         previous->setEnabled(page_buttons(static_cast<int>(total), offset, page_size).previous);
     show_page_total(page_label, next, total, counted, offset, static_cast<int>(rows.size()), page_size);
     if (counter && !counted)
-        counter->follow_page(page_label, next, offset, static_cast<int>(rows.size()), page_size);
+        counter->follow_page(page_label, next, offset, static_cast<int>(rows.size()), page_size, waiting);
     else if (counter)
         counter->leave_page();
     return offset;
@@ -490,6 +509,11 @@ void SlicedCount::set_sum_columns(const QStringList& columns)
 void SlicedCount::set_slice_width(qint64 ids)
 {
     g_slice_width = std::max<qint64>(ids, 0);
+}
+
+void SlicedCount::set_page_read_ms(qint64 ms)
+{
+    g_page_read_ms = ms;
 }
 
 bool SlicedCount::counts(const QString& table, const QString& condition) const
@@ -632,18 +656,19 @@ bool SlicedCount::read_slice()
             // Each slice aims at a few tens of ms; a condition whose every
             // run costs much whatever its width (a list of IDs it builds
             // first) shows it in the first, narrow slice, and the slices
-            // then aim at twice that, so that the building does not take
-            // most of the time. The width grows or shrinks at most four times.
+            // then aim at twice that, up to kSliceMostMs, so that the
+            // building does not take most of the time. The width shrinks at
+            // most four times.
             const qint64 ms = std::max<qint64>(clock.elapsed(), 1);
             if (slice_ms_ == 0)
-                slice_ms_ = std::max(kSliceMs, 2 * ms);
+                slice_ms_ = std::clamp(2 * ms, kSliceMs, kSliceMostMs);
+            // Grown at most twice, as the rows further on may cost more each
+            // (or sit closer together).
             if (candidates_ > 0) {
-                // Grown at most twice, as the candidates further on may cost
-                // more each.
                 candidates_ = std::clamp(candidates_ * slice_ms_ / ms, candidates_ / 4, candidates_ * 2);
                 candidates_ = std::max<qint64>(candidates_, 64);
             } else {
-                width_ = std::clamp(width_ * slice_ms_ / ms, width_ / 4, width_ * 4);
+                width_ = std::clamp(width_ * slice_ms_ / ms, width_ / 4, width_ * 2);
                 width_ = std::max<qint64>(width_, 256);
             }
         }
@@ -671,6 +696,7 @@ void SlicedCount::read_between_events()
         fail();
         return;
     }
+    show_page_when_read();
     // The texts that follow the count change a few times a second: redrawn
     // after every slice, they would take as long as the slices.
     if (!final_ && shown_.isValid() && shown_.elapsed() < kShowEveryMs)
@@ -698,18 +724,21 @@ bool SlicedCount::finish()
             fail();
             return false;
         }
+    show_page_when_read();
     show_on_page();
     emit progressed();
     return true;
 }
 
 std::optional<SlicedCount::RowsRange> SlicedCount::rows_range(const QString& table, const QString& condition,
-                                                             qint64 offset, qint64 rows)
+                                                             qint64 offset, qint64 rows, qint64 ms)
 {
     if (!counts(table, condition) || slices_.empty())
         return std::nullopt;
     const bool was_final = final_;
-    while (!final_ && count_ < offset + rows)
+    QElapsedTimer clock;
+    clock.start();
+    while (!final_ && count_ < offset + rows && (ms < 0 || clock.elapsed() < ms))
         if (!read_slice())
             return std::nullopt;
     // Ended here, the count has no more turn of its own to show it.
@@ -725,6 +754,8 @@ std::optional<SlicedCount::RowsRange> SlicedCount::rows_range(const QString& tab
                                                   [](qint64 rows_before, const std::pair<qint64, qint64>& slice) {
                                                       return rows_before < slice.second;
                                                   }));
+    if (!final_ && count_ < offset + rows)
+        return RowsRange{first->first, slices_.back().first, offset - first->second, false};
     const auto after = std::lower_bound(first, slices_.end(), offset + rows,
                                         [](const std::pair<qint64, qint64>& slice, qint64 rows_before) {
                                             return slice.second < rows_before;
@@ -732,19 +763,30 @@ std::optional<SlicedCount::RowsRange> SlicedCount::rows_range(const QString& tab
     return RowsRange{first->first, after == slices_.end() ? end_id_ : after->first, offset - first->second};
 }
 
-void SlicedCount::follow_page(QLabel* label, QAbstractButton* next, int offset, int rows, int page_size)
+void SlicedCount::follow_page(QLabel* label, QAbstractButton* next, int offset, int rows, int page_size,
+                              bool waiting)
 {
     label_ = label;
     next_ = next;
     offset_ = offset;
     rows_ = rows;
     page_size_ = page_size;
+    waiting_ = waiting;
 }
 
 void SlicedCount::leave_page()
 {
     label_ = nullptr;
     next_ = nullptr;
+    waiting_ = false;
+}
+
+void SlicedCount::show_page_when_read()
+{
+    if (!waiting_ || (!final_ && count_ < static_cast<qint64>(offset_) + page_size_))
+        return;
+    waiting_ = false;
+    emit page_ready();
 }
 
 void SlicedCount::show_on_page()

@@ -95,32 +95,46 @@ public:
     bool finish();
 
     // The page shown of the condition: its label and its next-page button
-    // follow the count until it is final.
-    void follow_page(QLabel* label, QAbstractButton* next, int offset, int rows, int page_size);
+    // follow the count until it is final. A page still waiting for its rows
+    // (shown without them) is told by page_ready once the count has read them
+    // all, or has ended.
+    void follow_page(QLabel* label, QAbstractButton* next, int offset, int rows, int page_size,
+                     bool waiting = false);
     void leave_page();
 
     // The rows offset .. offset + rows - 1 (in ID order) of the condition
     // counted: the range of IDs that holds them, and how many of the
     // condition's rows in the range come before them. Slices not read yet are
-    // read at once up to the last of those rows. Nothing when the count holds
-    // no slices for the database as it is (a count taken as it was cached, or
-    // one of another condition). A page read within the range reads only
-    // its candidates (quick_search_in_range).
+    // read at once up to the last of those rows, for at most `ms` (below 0:
+    // however long it takes); when the time is up first, the range holds
+    // those of the rows read so far and is not complete. Nothing when the
+    // count holds no slices for the database as it is (a count taken as it
+    // was cached, or one of another condition). A page read within the range
+    // reads only its candidates (quick_search_in_range).
     struct RowsRange {
         qint64 from = 0;
         qint64 to = 0;
         qint64 skip = 0;
+        bool complete = true;
     };
-    std::optional<RowsRange> rows_range(const QString& table, const QString& condition, qint64 offset, qint64 rows);
+    std::optional<RowsRange> rows_range(const QString& table, const QString& condition, qint64 offset, qint64 rows,
+                                        qint64 ms = -1);
 
     // Each slice that many IDs wide, or holding that many orders of the key
     // that drives a quick search's candidates (0: slices sized to a few tens
     // of ms).
     static void set_slice_width(qint64 ids);
 
+    // The time a page may spend reading slices of the count before it shows
+    // (below 0: the program's own). For tests.
+    static void set_page_read_ms(qint64 ms);
+
 signals:
     // After each slice read between events; is_final() tells the last.
     void progressed();
+    // The page followed, shown while waiting for its rows, can now be read
+    // whole.
+    void page_ready();
 
 private:
     bool begin_count();
@@ -129,6 +143,8 @@ private:
     // Stops after the database error box.
     void fail();
     void show_on_page();
+    // Tells the page waiting for its rows once the count has read them.
+    void show_page_when_read();
     QString count_sql() const;
     QString sums_sql() const;
     // "select count(*), total(..) from <table>" of the count under way.
@@ -161,6 +177,7 @@ private:
     int offset_ = 0;
     int rows_ = 0;
     int page_size_ = 0;
+    bool waiting_ = false;
 };
 
 // Lays the grid out from the table's column set, shows the page of rows at the

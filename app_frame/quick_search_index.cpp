@@ -74,7 +74,9 @@ const QString kNotedOrders = QStringLiteral(" union all select ID ") + kNotedLis
 const QString kWalkRange = QStringLiteral("wr(lo, hi) as (select ");
 const QString kWalkWhole = kWalkRange + QStringLiteral("0, 9223372036854775807)");
 // Beyond this many steps the walk is left to the rarest key.
-constexpr qint64 kWalkSteps = 4096;
+constexpr qint64 kWalkSteps = 2048;
+// The orders of each key the race of the keys counts at most.
+constexpr qint64 kRaceRows = 4096;
 qint64 g_walk_steps = kWalkSteps;
 // The index rows of a key past which the key counts as common (0: a quarter
 // of the orders, at least 20 000).
@@ -172,6 +174,17 @@ qsizetype find_outside_quotes(const QString& text, const QString& token, qsizety
     return -1;
 }
 
+// The numbered characters of the text as the quick search's like reads it;
+// nothing when it holds no literal.
+std::optional<std::vector<qint64>> literal_characters(const QString& text)
+{
+    const QByteArray pattern = to_gbk(QLatin1Char('%') + like_escape(text) + QLatin1Char('%'));
+    std::optional<std::vector<qint64>> chars = contains_literal_characters(pattern, '\\');
+    if (chars && chars->empty())
+        return std::nullopt;
+    return chars;
+}
+
 } // namespace
 
 const QStringList& quick_search_columns()
@@ -186,9 +199,8 @@ const QStringList& quick_search_columns()
 
 QString quick_search_candidates(Connection& db, const QString& text)
 {
-    const QByteArray pattern = to_gbk(QLatin1Char('%') + like_escape(text) + QLatin1Char('%'));
-    const std::optional<std::vector<qint64>> chars = contains_literal_characters(pattern, '\\');
-    if (!chars || chars->empty())
+    const std::optional<std::vector<qint64>> chars = literal_characters(text);
+    if (!chars)
         return {};
     // A key in more than a quarter of the orders is common: its count is
     // not finished when racing the others, nor is it tested on each candidate.
@@ -226,8 +238,11 @@ QString quick_search_candidates(Connection& db, const QString& text)
             return QStringLiteral("ID in (") + walked_orders(grams) + kNotedOrders;
     }
     // Orders holding every key of the literal: those of its rarest key, each
-    // tested for a few more.
-    std::vector<KeyCount> counted = race_keys(db, grams, limit);
+    // tested for a few more. The race goes as far as the limit or kRaceRows,
+    // whichever is less: a key past that many orders is told by how far into
+    // the table its orders counted so far reach; a single key needs no race.
+    std::vector<KeyCount> counted = grams.size() == 1 ? std::vector<KeyCount>{{0, grams.front(), -1, false}}
+                                                      : race_keys(db, grams, std::min(limit, kRaceRows));
     if (counted.empty())
         return {};
     // Every key common: the one whose orders counted so far reach least far
@@ -250,6 +265,14 @@ QString quick_search_candidates(Connection& db, const QString& text)
         ++tested;
     }
     return sql + kNotedOrders;
+}
+
+QString quick_search_candidate_test(const QString& text, const QString& scan)
+{
+    const std::optional<std::vector<qint64>> chars = literal_characters(text);
+    if (!chars || chars->size() > 3)
+        return scan;
+    return QStringLiteral("(ID not in (select ID ") + kNotedList + QStringLiteral(" or ") + scan + QLatin1Char(')');
 }
 
 void set_quick_search_walk_steps(qint64 steps)

@@ -30,6 +30,14 @@ const QStringList& quick_search_columns();
 // its runs of three (walked together, or the rarest key's tested for others).
 QString quick_search_candidates(Connection& db, const QString& text);
 
+// The test the candidates of quick_search_candidates still need to be the
+// orders whose texts hold the text: the like scan of the columns (`scan`);
+// for a text of one to three characters, whose keys the index holds exactly
+// for every order it is up to date with, only the orders noted since it was
+// last brought up to date are scanned, so that a count of a common word reads
+// no text of the others.
+QString quick_search_candidate_test(const QString& text, const QString& scan);
+
 // How many steps the candidates' walk of every key together may take before
 // the search is left to the rarest key (0: never walked; below 0: the
 // program's own allowance). For tests.

@@ -15,6 +15,7 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
+#include <QProcess>
 #include <QTemporaryDir>
 
 #include <benchmark/benchmark.h>
@@ -25,10 +26,12 @@
 #include <chrono>
 #include <ctime>
 #include <cstdio>
+#include <ctime>
 #include <functional>
 #include <map>
 #include <memory>
 #include <string>
+#include <vector>
 
 // The calling thread's CPU time in milliseconds.
 inline double thread_cpu_ms()
@@ -154,6 +157,29 @@ inline void compare_with_bare(benchmark::State& state, const std::function<bool(
     state.counters["program_us"] = us(program);
     state.counters["bare_us"] = us(plain);
     state.counters["x_bare"] = us(program) / us(plain);
+}
+
+// Runs this benchmark program again as a child process, KORVEL_BENCH_CHILD
+// telling it what to do (its main() looks first), so that what it times is
+// the first of its kind in a process: SQLite's cache empty, the program's
+// kept statements and counts none. The figures the child prints on its last
+// line after "RESULT"; none when it fails or takes over two minutes.
+inline std::vector<double> run_bench_child(const QString& what)
+{
+    QProcess child;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("KORVEL_BENCH_CHILD"), what);
+    child.setProcessEnvironment(env);
+    child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    child.start(QCoreApplication::applicationFilePath(), {});
+    if (!child.waitForFinished(120000) || child.exitCode() != 0)
+        return {};
+    const QStringList lines = QString::fromUtf8(child.readAllStandardOutput()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    std::vector<double> figures;
+    if (!lines.isEmpty() && lines.last().startsWith(QLatin1String("RESULT ")))
+        for (const QString& f : lines.last().mid(7).split(QLatin1Char(' '), Qt::SkipEmptyParts))
+            figures.push_back(f.toDouble());
+    return figures;
 }
 
 // Milliseconds per iteration of a time summed over all iterations of a run.

@@ -2,6 +2,8 @@
 // first page, sums) with the totals on, for two states ticked as a shop
 // searches all day and for no state ticked as the window opens, and the last
 // page, against the bare SQL they need. Printed as "<what>: <r>x the bare SQL".
+// The quick search of many texts, each both as the first search of its text in
+// a process that has searched before and as the first search of a process.
 
 #include "app_frame/codec.h"
 #include "app_frame/data_grid.h"
@@ -238,48 +240,90 @@ std::unique_ptr<RepairManagementWindow> quick_search_list(const QString& text)
     return list;
 }
 
+// One search of the list's text, 搜索 clicked: until its page shows, until
+// "共计" is final (the count going on between events, the page too when it
+// shows before its rows are read), the longest turn of the event loop meanwhile
+// (the window held up; the search's own turn included), and the main
+// thread's CPU over it all.
+struct QuickSearchTimes {
+    std::chrono::steady_clock::duration page{}, counted{}, turn{};
+    double cpu_ms = 0;
+};
+
+QuickSearchTimes time_quick_search(RepairManagementWindow& list)
+{
+    using Clock = std::chrono::steady_clock;
+    const auto counting = [&] { return list.status_part(0)->text().contains(QStringLiteral("…")); };
+    QuickSearchTimes t;
+    const double cpu = thread_cpu_ms();
+    const auto t0 = Clock::now();
+    list.search_repair_orders();
+    const auto t1 = Clock::now();
+    auto before = t1;
+    t.turn = t1 - t0;
+    while (counting()) {
+        QCoreApplication::processEvents();
+        const auto after = Clock::now();
+        t.turn = std::max(t.turn, after - before);
+        before = after;
+    }
+    t.page = t1 - t0;
+    t.counted = Clock::now() - t0;
+    t.cpu_ms = thread_cpu_ms() - cpu;
+    return t;
+}
+
+// The bare search of the text: its page's rows, and the count of every
+// match when the page is full.
+struct BareSearch {
+    int rows = 0;
+    qint64 total = 0;
+};
+
+BareSearch bare_quick_search(const QString& text)
+{
+    BareSearch bare;
+    const QString condition = quick_bare_condition(text);
+    bare.rows = run_bare_sql(quick_bare_page_sql(condition));
+    bare.total = bare.rows;
+    RecordSet rs;
+    if (bare.rows == 500 && rs.open(QStringLiteral("select count(*) from wxsj where ") + condition) && rs.next())
+        bare.total = static_cast<qint64>(rs.number(0));
+    return bare;
+}
+
+// Whether the list shows the bare search's rows and count.
+bool shows_bare_search(RepairManagementWindow& list, const BareSearch& bare)
+{
+    return list.grid()->rowCount() == bare.rows + 1
+           && list.status_part(0)->text().startsWith(QStringLiteral("共计：%1条").arg(bare.total));
+}
+
 // Each iteration is the first search of its text (the connection's kept
 // counts dropped before it); the program and its bare side take turns at
 // going first. ms: the page; ms_counted: until "共计" is final; ms_turn: the
-// longest turn of the event loop while it counts (the window held up).
+// longest turn of the event loop until then (the window held up), the
+// search's own included; cpu_ms: the main thread's CPU until then.
 void BM_quick_search(benchmark::State& state)
 {
     using Clock = std::chrono::steady_clock;
     const QString text = quick_text(static_cast<int>(state.range(0)));
     auto list = quick_search_list(text);
-    const auto counting = [&] { return list->status_part(0)->text().contains(QStringLiteral("…")); };
     Clock::duration program{}, counted{}, bare_time{}, turn{};
-    int rows = 0;
-    qint64 total = 0;
+    double cpu_ms = 0;
+    BareSearch bare;
     bool bare_first = false;
     const auto run_program = [&] {
         g_database.forget_counts();
-        const auto t0 = Clock::now();
-        list->search_repair_orders();
-        const auto t1 = Clock::now();
-        // The count goes on between events until "共计" is final.
-        auto before = Clock::now();
-        while (counting()) {
-            QCoreApplication::processEvents();
-            const auto after = Clock::now();
-            turn = std::max(turn, after - before);
-            before = after;
-        }
-        const auto t2 = Clock::now();
-        program += t1 - t0;
-        counted += t2 - t0;
+        const QuickSearchTimes t = time_quick_search(*list);
+        program += t.page;
+        counted += t.counted;
+        turn = std::max(turn, t.turn);
+        cpu_ms += t.cpu_ms;
     };
     const auto run_bare = [&] {
         const auto t0 = Clock::now();
-        const QString condition = quick_bare_condition(text);
-        rows = run_bare_sql(quick_bare_page_sql(condition));
-        if (rows == 500) {
-            RecordSet rs;
-            if (rs.open(QStringLiteral("select count(*) from wxsj where ") + condition) && rs.next())
-                total = static_cast<qint64>(rs.number(0));
-        } else {
-            total = rows;
-        }
+        bare = bare_quick_search(text);
         bare_time += Clock::now() - t0;
     };
     for (auto _ : state) {
@@ -289,17 +333,62 @@ void BM_quick_search(benchmark::State& state)
         if (!bare_first)
             run_bare();
         bare_first = !bare_first;
-        if (list->grid()->rowCount() != rows + 1)
-            state.SkipWithError("the quick search did not show the rows the bare search finds");
-        if (!list->status_part(0)->text().startsWith(QStringLiteral("共计：%1条").arg(total)))
-            state.SkipWithError("the quick search's count is not the bare search's");
+        if (!shows_bare_search(*list, bare))
+            state.SkipWithError("the quick search did not show the rows and count the bare search finds");
     }
+    const int rows = bare.rows;
+    const qint64 total = bare.total;
     state.counters["x_bare"] = ms_per_iteration(state, program) / ms_per_iteration(state, bare_time);
     state.counters["ms"] = ms_per_iteration(state, program);
     state.counters["ms_counted"] = ms_per_iteration(state, counted);
     state.counters["ms_turn"] = std::chrono::duration<double, std::milli>(turn).count();
+    state.counters["cpu_ms"] = cpu_ms / static_cast<double>(state.iterations());
     state.counters["rows"] = rows;
     state.counters["total"] = static_cast<double>(total);
+}
+
+// The first search of a process (a user's first after the login): a child
+// process (KORVEL_BENCH_CHILD=quick:<case>) opens the large shop, searches
+// once and then runs the bare search, which must find the same rows and
+// count. SQLite's cache is empty; the file's pages are those the system
+// keeps. Counters as BM_quick_search's.
+void BM_quick_search_cold(benchmark::State& state)
+{
+    for (auto _ : state) {
+        const std::vector<double> r = run_bench_child(QStringLiteral("quick:%1").arg(state.range(0)));
+        if (r.size() != 6 || r[5] == 0) {
+            state.SkipWithError("the first search did not show the rows and count the bare search finds");
+            return;
+        }
+        state.SetIterationTime(r[1] / 1e3);
+        state.counters["ms"] = r[0];
+        state.counters["ms_counted"] = r[1];
+        state.counters["ms_turn"] = r[2];
+        state.counters["cpu_ms"] = r[3];
+        state.counters["total"] = r[4];
+    }
+}
+
+// The child of BM_quick_search_cold: prints "RESULT page counted turn cpu
+// total same" (ms; same is 1 when the bare search agrees).
+int run_quick_search_child(int which)
+{
+    QTemporaryDir home;
+    if (!open_large_shop_session(home.path()))
+        return 1;
+    const QString text = quick_text(which);
+    auto list = quick_search_list(text);
+    const QuickSearchTimes t = time_quick_search(*list);
+    const BareSearch bare = bare_quick_search(text);
+    const auto ms = [](std::chrono::steady_clock::duration d) {
+        return std::chrono::duration<double, std::milli>(d).count();
+    };
+    std::printf("RESULT %.3f %.3f %.3f %.3f %lld %d\n", ms(t.page), ms(t.counted), ms(t.turn), t.cpu_ms,
+                static_cast<long long>(bare.total), shows_bare_search(*list, bare) ? 1 : 0);
+    std::fflush(stdout);
+    list.reset();
+    g_database.close();
+    return 0;
 }
 
 // 下页 within a search whose count is final: the second page, read through
@@ -338,12 +427,19 @@ void BM_quick_search_next_page(benchmark::State& state)
 BENCHMARK(BM_search)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_last_page)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_quick_search)->DenseRange(0, 21)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_quick_search_cold)->DenseRange(0, 21)->UseManualTime()->Iterations(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_quick_search_next_page)->Arg(2)->Arg(4)->Arg(6)->Unit(benchmark::kMillisecond);
 
 } // namespace
 
 int main(int argc, char** argv)
 {
+    const QString child = qEnvironmentVariable("KORVEL_BENCH_CHILD");
+    if (child.startsWith(QLatin1String("quick:"))) {
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+        QApplication app(argc, argv);
+        return run_quick_search_child(child.mid(6).toInt());
+    }
     return run_shop_window_benchmarks(
         argc, argv, [] { std::printf("repair orders in the two states: %d\n", matching_orders()); },
         [](const BenchCounters& counters) {
@@ -356,10 +452,19 @@ int main(int argc, char** argv)
                 }
                 if (name.rfind("BM_quick_search/", 0) == 0) {
                     std::printf("first quick search for %s (%d rows of %.0f): page %.0f ms, %.2fx the bare indexed "
-                                "search; count final after %.0f ms, longest turn %.0f ms\n",
+                                "search; count final after %.0f ms (%.0f ms CPU), longest turn %.0f ms\n",
                                 kQuickWhat[std::stoi(name.substr(name.find('/') + 1))],
                                 static_cast<int>(c.at("rows").value), c.at("total").value, c.at("ms").value,
-                                c.at("x_bare").value, c.at("ms_counted").value, c.at("ms_turn").value);
+                                c.at("x_bare").value, c.at("ms_counted").value, c.at("cpu_ms").value,
+                                c.at("ms_turn").value);
+                    continue;
+                }
+                if (name.rfind("BM_quick_search_cold/", 0) == 0) {
+                    std::printf("first search of a process for %s (%.0f matches): page %.0f ms, count final after "
+                                "%.0f ms (%.0f ms CPU), longest turn %.0f ms\n",
+                                kQuickWhat[std::stoi(name.substr(name.find('/') + 1))], c.at("total").value,
+                                c.at("ms").value, c.at("ms_counted").value, c.at("cpu_ms").value,
+                                c.at("ms_turn").value);
                     continue;
                 }
                 const char* what = name == "BM_search/0"   ? "first 500-row page, two states (count, page and sums)"

@@ -44,7 +44,6 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QPointer>
-#include <QProcess>
 #include <QTemporaryDir>
 #include <QTimer>
 
@@ -53,7 +52,6 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
-#include <ctime>
 #include <functional>
 #include <memory>
 #include <set>
@@ -343,20 +341,7 @@ std::vector<double> run_child(const QString& what, bool large)
 {
     if (!use_folder(large))
         return {};
-    QProcess child;
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert(QStringLiteral("KORVEL_BENCH_CHILD"), what);
-    child.setProcessEnvironment(env);
-    child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    child.start(QCoreApplication::applicationFilePath(), {});
-    if (!child.waitForFinished(120000) || child.exitCode() != 0)
-        return {};
-    const QStringList lines = QString::fromUtf8(child.readAllStandardOutput()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
-    std::vector<double> figures;
-    if (!lines.isEmpty() && lines.last().startsWith(QLatin1String("RESULT ")))
-        for (const QString& f : lines.last().mid(7).split(QLatin1Char(' '), Qt::SkipEmptyParts))
-            figures.push_back(f.toDouble());
-    return figures;
+    return run_bench_child(what);
 }
 
 // The median of each figure over the runs.

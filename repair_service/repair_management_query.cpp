@@ -76,7 +76,9 @@ QString repair_quick_search_condition(const QString& text)
 {
     const QString scan = any_column_contains(quick_search_columns(), text);
     const QString candidates = quick_search_candidates(g_database, text);
-    return candidates.isEmpty() ? scan : QLatin1Char('(') + candidates + kAnd + scan + QLatin1Char(')');
+    return candidates.isEmpty() ? scan
+                                : QLatin1Char('(') + candidates + kAnd + quick_search_candidate_test(text, scan)
+                                      + QLatin1Char(')');
 }
 
 QString repair_state_clause(const QStringList& states)

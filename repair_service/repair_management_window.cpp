@@ -146,6 +146,9 @@ RepairManagementWindow::RepairManagementWindow(QWidget* parent) : QWidget(parent
 
     counter_ = new SlicedCount(g_database, this);
     connect(counter_, &SlicedCount::progressed, this, &RepairManagementWindow::show_count_progress);
+    // A page shown empty while its count had not read its rows yet is read
+    // once it has.
+    connect(counter_, &SlicedCount::page_ready, this, [this] { after_page(load_page(g_repair_list_offset)); });
 
     build_menu();
     set_repair_list_refresh_hook([this](const QString& id, const QString& mode) {
@@ -736,7 +739,10 @@ void RepairManagementWindow::delete_repair_order_from_list()
 
 void RepairManagementWindow::export_repair_list()
 {
-    if (check_right(kind_action_right(QString::fromUtf16(kRepairIntakeKindId), KindAction::Export), true))
+    // A page still waiting for its count shows no rows yet: counted to the end
+    // first, it holds them.
+    if (check_right(kind_action_right(QString::fromUtf16(kRepairIntakeKindId), KindAction::Export), true)
+        && counter_->finish())
         export_grid_to_excel(grid_, this);
 }
 

@@ -160,6 +160,9 @@ protected:
                 narrowed += steps < 0;
                 ASSERT_EQ(ids(candidates + QStringLiteral(" and ") + scan), expected)
                     << to_gbk(text).toHex().toStdString() << " steps " << steps;
+                // A short text's candidates, up to date, need no scan.
+                ASSERT_EQ(ids(candidates + QStringLiteral(" and ") + quick_search_candidate_test(text, scan)), expected)
+                    << to_gbk(text).toHex().toStdString() << " steps " << steps;
                 if (expected.size() < 2)
                     continue;
                 const qint64 from = expected[expected.size() / 2], to = expected.back() + 1;

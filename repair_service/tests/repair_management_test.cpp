@@ -621,6 +621,8 @@ TEST_F(RepairListTest, the_list_deletes_after_the_question_and_drops_the_row)
 
 namespace {
 
+constexpr qint64 kWholePage = 3600000;
+
 // A shop of a few thousand orders, a third of them with "王" in the customer's
 // name, fees on every order, and some orders of another kind in between; the
 // list's page small, the count read in narrow slices, the totals shown.
@@ -638,9 +640,13 @@ protected:
                             "case when i % 3 = 0 then '王' || i else '李' || i end, '在修', "
                             "(i % 7) * 0.5, (i % 5) * 0.1, i % 3, (i % 7) * 0.5 + (i % 5) * 0.1 + i % 3 from n"));
         SlicedCount::set_slice_width(97);
+        // However long a page takes to read its narrow slices, it reads them
+        // before it shows, unless a test says otherwise.
+        SlicedCount::set_page_read_ms(kWholePage);
     }
     void TearDown() override
     {
+        SlicedCount::set_page_read_ms(-1);
         SlicedCount::set_slice_width(0);
         RepairListTest::TearDown();
     }
@@ -665,13 +671,12 @@ protected:
             QCoreApplication::processEvents();
         return !counting(list);
     }
-    // "共计：N条" and the four fee sums of the shown search, as one plain
-    // query over every order reads them.
-    static QStringList plain_totals()
+    // "共计：N条" and the four fee sums of the shown search (or of another
+    // condition), as one plain query over every order reads them.
+    static QStringList plain_totals(const QString& condition = condition_without_order(g_repair_list_where))
     {
         RecordSet rs;
-        if (!rs.open(QStringLiteral("select count(*), sum(JCF), sum(CLF), sum(QTF), sum(HJJE) from wxsj ")
-                     + condition_without_order(g_repair_list_where))
+        if (!rs.open(QStringLiteral("select count(*), sum(JCF), sum(CLF), sum(QTF), sum(HJJE) from wxsj ") + condition)
             || !rs.next())
             return {QStringLiteral("<query failed>")};
         QStringList texts{QStringLiteral("共计：%1条").arg(rs.text(0))};
@@ -685,6 +690,29 @@ protected:
         for (int i = 1; i <= 4; ++i)
             texts << list->status_part(i)->text().section(QStringLiteral("："), 1);
         return texts;
+    }
+    // The IDs of the rows shown.
+    static QStringList shown_ids(RepairManagementWindow* list)
+    {
+        QStringList ids;
+        for (int r = 1; r < list->grid()->rowCount(); ++r)
+            ids << list->grid()->cell_text(r, list->grid()->columnCount() - 1);
+        return ids;
+    }
+    // The orders holding the text, and their IDs, as the like scan of every
+    // order finds them.
+    static QString scan_of(const QString& text)
+    {
+        return any_column_contains(quick_search_columns(), text) + QStringLiteral(" and KID = '1'");
+    }
+    static QStringList scan_ids(const QString& text)
+    {
+        RecordSet rs;
+        QStringList ids;
+        if (rs.open(QStringLiteral("select ID from wxsj where ") + scan_of(text) + QStringLiteral(" order by ID")))
+            while (rs.next())
+                ids << rs.text(0);
+        return ids;
     }
 };
 
@@ -793,12 +821,7 @@ TEST_F(CountingListTest, a_text_of_orders_together_counts_and_pages_as_the_plain
     while (rs.next())
         all << rs.text(0);
     ASSERT_EQ(all.size(), 540);
-    const auto shown = [](RepairManagementWindow* list) {
-        QStringList ids;
-        for (int r = 1; r < list->grid()->rowCount(); ++r)
-            ids << list->grid()->cell_text(r, list->grid()->columnCount() - 1);
-        return ids;
-    };
+    const auto shown = shown_ids;
     // Walked through every key together, driven by the rarest key, or, every
     // key common (past the limit), by the key likely rarest: the count still
     // reads its candidates through the index.
@@ -831,4 +854,66 @@ TEST_F(CountingListTest, a_text_of_orders_together_counts_and_pages_as_the_plain
         EXPECT_EQ(shown_totals(list.get()), plain_totals());
         EXPECT_TRUE(list->status_part(0)->text().startsWith(QStringLiteral("共计：540条")));
     }
+}
+
+// The index up to date but for a few orders written since (one losing "王",
+// one gaining a text in another column, a new one): texts of one, two and
+// three characters (whose keys the index holds exactly), longer ones, and
+// one whose every key is past the limit each count, sum and show their first
+// page as the like scan of every order does.
+TEST_F(CountingListTest, short_long_and_common_texts_count_and_page_as_the_like_scan)
+{
+    ASSERT_TRUE(sync_quick_search_index(g_database)) << g_database.last_error().toStdString();
+    exec(QStringLiteral("update wxsj set KHXM = '赵' where KHXM = '王123'"));
+    exec(QStringLiteral("update wxsj set BZ = '府井王12号', JCF = 100 where KHXM = '李124'"));
+    exec(QStringLiteral("insert into wxsj (KID, KHXM, LXDZ, HJJE) values ('1', '老王', '王府井1号', 9)"));
+    const struct {
+        const char* text;
+        qint64 common_rows;
+    } cases[] = {{"王", 0}, {"王1", 0}, {"王12", 0}, {"府井", 0}, {"王1号", 0}, {"王123", 0}, {"王1234", 0},
+                 {"王123", 50}, {"井王12", 50}};
+    for (const auto& c : cases) {
+        const QString text = QString::fromUtf8(c.text);
+        g_database.forget_counts();
+        set_quick_search_common_rows(c.common_rows);
+        auto list = search_for(text);
+        set_quick_search_common_rows(0);
+        EXPECT_TRUE(g_repair_list_where.contains(QStringLiteral("wxsj_cx"))) << c.text;
+        ASSERT_TRUE(count_to_the_end(list.get())) << c.text;
+        EXPECT_EQ(shown_totals(list.get()), plain_totals(QStringLiteral("where ") + scan_of(text))) << c.text;
+        EXPECT_EQ(shown_ids(list.get()), scan_ids(text).mid(0, 40)) << c.text;
+    }
+}
+
+// A page whose rows the count has not read within the page's time shows
+// empty, its next page closed while it waits, and is read whole as soon as
+// the count between events has reached them: the search holds the window for
+// the count's first slice, not for every slice up to the page's last row.
+TEST_F(CountingListTest, a_page_shows_before_its_rows_are_counted_and_fills_when_they_are)
+{
+    ASSERT_TRUE(sync_quick_search_index(g_database)) << g_database.last_error().toStdString();
+    const QString text = QStringLiteral("王1");
+    const QStringList all = scan_ids(text);
+    ASSERT_GT(all.size(), 80);
+    SlicedCount::set_page_read_ms(0);
+    auto list = search_for(text);
+    SlicedCount::set_page_read_ms(kWholePage);
+    ASSERT_TRUE(counting(list.get()));
+    EXPECT_TRUE(shown_ids(list.get()).isEmpty());
+    EXPECT_FALSE(child<QPushButton>(list.get(), QStringLiteral("超级按钮_下页"))->isEnabled());
+    for (int turns = 0; turns < 10000 && shown_ids(list.get()).size() < 40; ++turns)
+        QCoreApplication::processEvents();
+    EXPECT_EQ(shown_ids(list.get()), all.mid(0, 40));
+    EXPECT_TRUE(counting(list.get()));
+    EXPECT_TRUE(child<QPushButton>(list.get(), QStringLiteral("超级按钮_下页"))->isEnabled());
+
+    // 下页 while counting waits the same way, then shows the plain scan's
+    // second page; the count ends with the scan's total.
+    SlicedCount::set_page_read_ms(0);
+    list->next_page();
+    SlicedCount::set_page_read_ms(kWholePage);
+    ASSERT_TRUE(count_to_the_end(list.get()));
+    EXPECT_EQ(shown_ids(list.get()), all.mid(40, 40));
+    EXPECT_TRUE(list->status_part(0)->text().startsWith(QStringLiteral("共计：%1条   第2页").arg(all.size())))
+        << list->status_part(0)->text().toStdString();
 }
