@@ -13,6 +13,7 @@
 #include "app_frame/paged_list.h"
 #include "app_frame/quick_search_index.h"
 #include "app_frame/schema_upgrade.h"
+#include "app_frame/xls_reader.h"
 #include "app_frame/session.h"
 #include "repair_intake/repair_order_save.h"
 #include "repair_intake/repair_order_window.h"
@@ -889,6 +890,27 @@ TEST_F(CountingListTest, short_long_and_common_texts_count_and_page_as_the_like_
 // empty, its next page closed while it waits, and is read whole as soon as
 // the count between events has reached them: the search holds the window for
 // the count's first slice, not for every slice up to the page's last row.
+TEST_F(CountingListTest, an_export_of_a_page_still_waiting_for_its_rows_holds_them)
+{
+    ASSERT_TRUE(sync_quick_search_index(g_database)) << g_database.last_error().toStdString();
+    const QString text = QStringLiteral("王1");
+    const QStringList all = scan_ids(text);
+    ASSERT_GT(all.size(), 80);
+    SlicedCount::set_page_read_ms(0);
+    auto list = search_for(text);
+    SlicedCount::set_page_read_ms(kWholePage);
+    ASSERT_TRUE(shown_ids(list.get()).isEmpty());
+    const QString path = home_path(QStringLiteral("维修单.xls"));
+    prompts->accept(path);
+    list->export_repair_list();
+    EXPECT_EQ(prompts->last_text(), QStringLiteral("导出成功"));
+    EXPECT_EQ(shown_ids(list.get()), all.mid(0, 40));
+    XlsReader reader;
+    XlsRows rows;
+    ASSERT_TRUE(reader.open(path) && reader.read_sheet(0, rows));
+    EXPECT_EQ(rows.size(), 41u);  // the heading and the page's rows
+}
+
 TEST_F(CountingListTest, a_page_shows_before_its_rows_are_counted_and_fills_when_they_are)
 {
     ASSERT_TRUE(sync_quick_search_index(g_database)) << g_database.last_error().toStdString();
