@@ -44,6 +44,12 @@ OPERATIONS = [
     ("quick search for a model fragment \"kf-3\", count final", "repair_list_bench", "BM_quick_search/6",
      "ms_counted"),
     ("quick search \"wx2024\", 下页", "repair_list_bench", "BM_quick_search_next_page/4", "ms"),
+    # Common words and a single common character, counted through the index.
+    ("quick search for a common word \"街\", count final", "repair_list_bench", "BM_quick_search/7", "ms_counted"),
+    ("quick search for a common word \"保内\", count final", "repair_list_bench", "BM_quick_search/10",
+     "ms_counted"),
+    ("quick search for a common character \"路\", count final", "repair_list_bench", "BM_quick_search/19",
+     "ms_counted"),
     ("business summary, the business day", "statistics_bench", "business_summary_day/1", "program_us"),
     ("business summary, a year", "statistics_bench", "business_summary/0", "program_us"),
     ("year report 货品物料往来明细, first rows", "statistics_bench", "report_line_detail_first_rows", "program_us"),
@@ -87,7 +93,9 @@ def main():
         ratio = large / small
         mark = "" if ratio <= BOUND else "   (grows with the shop: see bench/README.md)"
         at_4x = large / 1000 if counter.endswith("_us") else large
-        print(f"  {what}: {ratio:.2f}x, {at_4x:.3g} ms at 4x{mark}")
+        # Three significant figures, never in exponent form.
+        shown = f"{at_4x:.0f}" if at_4x >= 100 else f"{at_4x:.3g}"
+        print(f"  {what}: {ratio:.2f}x, {shown} ms at 4x{mark}")
 
 
 if __name__ == "__main__":
