@@ -661,6 +661,19 @@ protected:
         list->search_repair_orders();
         return list;
     }
+    // A search for "王1" (more than two pages of the scan's orders, in `all`)
+    // whose page is given no time to read its count: it shows waiting.
+    std::unique_ptr<RepairManagementWindow> waiting_search(QStringList& all)
+    {
+        EXPECT_TRUE(sync_quick_search_index(g_database)) << g_database.last_error().toStdString();
+        const QString text = QStringLiteral("王1");
+        all = scan_ids(text);
+        EXPECT_GT(all.size(), 80);
+        SlicedCount::set_page_read_ms(0);
+        auto list = search_for(text);
+        SlicedCount::set_page_read_ms(kWholePage);
+        return list;
+    }
     static bool counting(RepairManagementWindow* list)
     {
         return list->status_part(0)->text().contains(QStringLiteral("…"));
@@ -886,19 +899,10 @@ TEST_F(CountingListTest, short_long_and_common_texts_count_and_page_as_the_like_
     }
 }
 
-// A page whose rows the count has not read within the page's time shows
-// empty, its next page closed while it waits, and is read whole as soon as
-// the count between events has reached them: the search holds the window for
-// the count's first slice, not for every slice up to the page's last row.
 TEST_F(CountingListTest, an_export_of_a_page_still_waiting_for_its_rows_holds_them)
 {
-    ASSERT_TRUE(sync_quick_search_index(g_database)) << g_database.last_error().toStdString();
-    const QString text = QStringLiteral("王1");
-    const QStringList all = scan_ids(text);
-    ASSERT_GT(all.size(), 80);
-    SlicedCount::set_page_read_ms(0);
-    auto list = search_for(text);
-    SlicedCount::set_page_read_ms(kWholePage);
+    QStringList all;
+    auto list = waiting_search(all);
     ASSERT_TRUE(shown_ids(list.get()).isEmpty());
     const QString path = home_path(QStringLiteral("维修单.xls"));
     prompts->accept(path);
@@ -911,15 +915,14 @@ TEST_F(CountingListTest, an_export_of_a_page_still_waiting_for_its_rows_holds_th
     EXPECT_EQ(rows.size(), 41u);  // the heading and the page's rows
 }
 
+// A page whose rows the count has not read within the page's time shows
+// empty, its next page closed while it waits, and is read whole as soon as
+// the count between events has reached them: the search holds the window for
+// the count's first slice, not for every slice up to the page's last row.
 TEST_F(CountingListTest, a_page_shows_before_its_rows_are_counted_and_fills_when_they_are)
 {
-    ASSERT_TRUE(sync_quick_search_index(g_database)) << g_database.last_error().toStdString();
-    const QString text = QStringLiteral("王1");
-    const QStringList all = scan_ids(text);
-    ASSERT_GT(all.size(), 80);
-    SlicedCount::set_page_read_ms(0);
-    auto list = search_for(text);
-    SlicedCount::set_page_read_ms(kWholePage);
+    QStringList all;
+    auto list = waiting_search(all);
     ASSERT_TRUE(counting(list.get()));
     EXPECT_TRUE(shown_ids(list.get()).isEmpty());
     EXPECT_FALSE(child<QPushButton>(list.get(), QStringLiteral("超级按钮_下页"))->isEnabled());
