@@ -8,6 +8,7 @@
 #include <QPainter>
 #include <QPrinter>
 #include <QRawFont>
+#include <QRegularExpression>
 #include <QSaveFile>
 #include <QString>
 
@@ -121,56 +122,44 @@ void put_code(QByteArray& data, qsizetype i, char16_t code)
         data[i + k] = digits[code & 0xF];
 }
 
-// Rewrites the destinations of one "beginbfrange ... endbfrange" block in place.
-// Its lines are "<first> <last> <code>" (consecutive glyphs named by consecutive
-// codes from code on) or "<first> <last> [<code> ...]" (one code per glyph).
-bool restore_range_block(QByteArray& data, qsizetype begin, qsizetype end, const IdeographMap& map)
+// Renames the shared glyphs of one entry of a "beginbfrange" block. An entry is
+// "<first> <last> <code>" (consecutive glyphs named by consecutive codes from
+// code on) or "<first> <last> [<code> ...]" (one code per glyph).
+void rename_entry(QByteArray& entry, const IdeographMap& map)
 {
-    bool changed = false;
-    qsizetype i = begin;
-    while (i < end) {
-        const qsizetype line_end = std::min(end, data.indexOf('\n', i) < 0 ? end : data.indexOf('\n', i));
-        const QByteArray line = data.mid(i, line_end - i);
-        // "<ffff> <llll> " is 14 characters; what follows is the destination.
-        if (line.size() > 14 && line[0] == '<' && line[6] == ' ' && line[7] == '<') {
-            const int first = code_at(data, i + 1), last = code_at(data, i + 8);
-            if (line[14] == '[') {
-                for (qsizetype k = i + 15; k + 5 < line_end; ++k) {
-                    if (data[k] != '<')
-                        continue;
-                    const int code = code_at(data, k + 1);
-                    if (code >= 0 && map.contains(char16_t(code))) {
-                        put_code(data, k + 1, map.value(char16_t(code)));
-                        changed = true;
-                    }
-                }
-            } else if (line[14] == '<' && first >= 0 && first == last) {
-                const int code = code_at(data, i + 15);
-                if (code >= 0 && map.contains(char16_t(code))) {
-                    put_code(data, i + 15, map.value(char16_t(code)));
-                    changed = true;
-                }
-            }
-            // A run of consecutive codes is left as it is: radicals never come
-            // ten in code order, which is what Qt needs to write such a run.
+    // "<ffff> <llll> " is 14 characters; what follows is the destination.
+    if (entry[14] == '[') {
+        for (qsizetype k = 15; k + 5 < entry.size(); ++k) {
+            if (entry[k] != '<')
+                continue;
+            const int code = code_at(entry, k + 1);
+            if (code >= 0 && map.contains(char16_t(code)))
+                put_code(entry, k + 1, map.value(char16_t(code)));
         }
-        i = line_end + 1;
+    } else if (code_at(entry, 1) == code_at(entry, 8)) {
+        const int code = code_at(entry, 15);
+        if (code >= 0 && map.contains(char16_t(code)))
+            put_code(entry, 15, map.value(char16_t(code)));
     }
-    return changed;
+    // A run of consecutive codes is left as it is: radicals never come ten in
+    // code order, which is what Qt needs to write such a run.
 }
 
-// The entries ("<first> <last> ..." lines) of every "beginbfrange" block of
-// one CMap, from the first block's count line to the last block's end, and
-// where that stretch lies.
+// The entries of every "beginbfrange" block of one CMap, from the first block's
+// count line to the last block's end, and where that stretch lies. An entry is
+// taken wherever it stands: Qt at times writes stray bytes of its memory after
+// a block's count line, and the entry that follows them on the same line would
+// be lost to a reader (its characters read back as nothing).
 struct RangeBlocks {
     qsizetype from = -1;  // start of the first "N beginbfrange" line
     qsizetype to = -1;    // just after the last "endbfrange" line
     QList<QByteArray> entries;
 };
 
-// Names the shared glyphs of each block by the map first (in place).
-RangeBlocks range_blocks(QByteArray& data, qsizetype cmap, qsizetype cmap_end, const IdeographMap& map, bool& renamed)
+RangeBlocks range_blocks(const QByteArray& data, qsizetype cmap, qsizetype cmap_end)
 {
+    static const QRegularExpression entry(QStringLiteral(
+        "<[0-9A-Fa-f]{4}> <[0-9A-Fa-f]{4}> (?:<[0-9A-Fa-f]{4,8}>|\\[(?:<[0-9A-Fa-f]{4,8}> ?)*\\])"));
     RangeBlocks blocks;
     qsizetype at = cmap;
     for (;;) {
@@ -180,12 +169,11 @@ RangeBlocks range_blocks(QByteArray& data, qsizetype cmap, qsizetype cmap_end, c
         const qsizetype end = data.indexOf("endbfrange", begin);
         if (end < 0 || end > cmap_end)
             break;
-        renamed = restore_range_block(data, begin + 13, end, map) || renamed;
         if (blocks.from < 0)
             blocks.from = data.lastIndexOf('\n', begin) + 1;
-        for (const QByteArray& line : data.mid(begin + 13, end - begin - 13).split('\n'))
-            if (line.startsWith('<'))
-                blocks.entries.append(line);
+        const QString block = QString::fromLatin1(data.mid(begin + 13, end - begin - 13));
+        for (auto m = entry.globalMatch(block); m.hasNext();)
+            blocks.entries.append(m.next().captured().toLatin1());
         at = end + 10;
         blocks.to = at < data.size() && data[at] == '\n' ? at + 1 : at;
     }
@@ -298,7 +286,6 @@ bool restore_pdf_ideographs(const QString& path, const QList<QFont>& fonts, cons
     QByteArray data = file.readAll();
     file.close();
 
-    bool changed = false;
     QList<Edit> edits;
     qsizetype from = 0;
     for (;;) {
@@ -310,7 +297,9 @@ bool restore_pdf_ideographs(const QString& path, const QList<QFont>& fonts, cons
             break;
         // Each block states the entries it holds, at most 100: a reader stops
         // at the count a block states and would drop the text of the rest.
-        const RangeBlocks blocks = range_blocks(data, cmap, cmap_end, map, changed);
+        RangeBlocks blocks = range_blocks(data, cmap, cmap_end);
+        for (QByteArray& entry : blocks.entries)
+            rename_entry(entry, map);
         const QByteArray counted = counted_blocks(blocks.entries);
         qsizetype digits = 0;
         const qsizetype length_at = blocks.from < 0 ? -1 : stream_length_at(data, blocks.from, &digits);
@@ -322,14 +311,10 @@ bool restore_pdf_ideographs(const QString& path, const QList<QFont>& fonts, cons
         }
         from = cmap_end;
     }
-    if (!edits.isEmpty()) {
-        const QByteArray rewritten = with_edits(data, edits);
-        if (!rewritten.isEmpty()) {
-            data = rewritten;
-            changed = true;
-        }
-    }
-    if (!changed)
+    if (edits.isEmpty())
+        return true;
+    data = with_edits(data, edits);
+    if (data.isEmpty())
         return true;
     // Written beside and renamed over it: a failed write leaves the printout whole.
     QSaveFile out(path);

@@ -22,9 +22,10 @@ class QString;
 // character the print drew where printed holds one of those sharing a glyph
 // (壿, not 墫 that shares its glyph), else by the one a shop writes. Qt also
 // writes blocks of its text map whose count line states fewer entries than they
-// hold, and a reader then drops the text of the rest: every block is written
-// again with its true count, at most 100 entries, and the file's
-// cross-reference table follows the bytes. The pages do not change.
+// hold, or stray bytes after a block's count line, and a reader then drops the
+// text of the rest: every block is written again with its true count, at most
+// 100 entries, without the stray bytes, and the file's cross-reference table
+// follows the bytes. The pages do not change.
 // False when the file cannot be read or written.
 bool restore_pdf_ideographs(const QString& path, const QList<QFont>& fonts, const QString& printed = QString());
 

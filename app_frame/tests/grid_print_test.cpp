@@ -2,6 +2,7 @@
 #include "app_frame/data_grid.h"
 #include "app_frame/grid_helpers.h"
 #include "app_frame/grid_print.h"
+#include "app_frame/pdf_text.h"
 #include "support/test_support.h"
 
 #include <QDir>
@@ -169,6 +170,59 @@ TEST_F(GridPrintTest, four_thousand_characters_in_code_order_read_back_whole)
         ASSERT_TRUE(render_grid_pdf(one, path, QStringLiteral("配件")));
         EXPECT_EQ(pdf_text(path).value_or(QString()), QStringLiteral("配件名称") + shared + QStringLiteral("第1页/共1页"));
     }
+}
+
+// A one-page PDF whose font's text map holds the given blocks and whose page
+// draws glyphs 1, 2 and 3, with a true cross-reference table.
+QByteArray pdf_with_text_map(const QByteArray& blocks)
+{
+    const QByteArray content = "BT /F1 12 Tf 10 50 Td <000100020003> Tj ET";
+    const QByteArray map = "/CIDInit /ProcSet findresource begin\n12 dict begin\nbegincmap\n/CMapName /T def\n"
+                           "1 begincodespacerange\n<0000> <FFFF>\nendcodespacerange\n"
+                           + blocks + "endcmap\nCMapName currentdict /CMap defineresource pop\nend\nend\n";
+    const QList<QByteArray> objects = {
+        "<< /Type /Catalog /Pages 2 0 R >>",
+        "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
+        "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 300 100] /Resources << /Font << /F1 5 0 R >> >> "
+        "/Contents 4 0 R >>",
+        "<< /Length " + QByteArray::number(content.size()) + " >>\nstream\n" + content + "\nendstream",
+        "<< /Type /Font /Subtype /Type0 /BaseFont /T /Encoding /Identity-H /DescendantFonts [6 0 R] "
+        "/ToUnicode 7 0 R >>",
+        "<< /Type /Font /Subtype /CIDFontType2 /BaseFont /T /CIDSystemInfo << /Registry (Adobe) "
+        "/Ordering (Identity) /Supplement 0 >> /FontDescriptor 8 0 R >>",
+        "<< /Length " + QByteArray::number(map.size()) + " >>\nstream\n" + map + "endstream",
+        "<< /Type /FontDescriptor /FontName /T /Flags 4 /FontBBox [0 0 1000 1000] /ItalicAngle 0 /Ascent 1000 "
+        "/Descent 0 /CapHeight 1000 /StemV 80 >>"};
+    QByteArray pdf = "%PDF-1.4\n";
+    QList<qsizetype> offsets;
+    for (qsizetype i = 0; i < objects.size(); ++i) {
+        offsets.append(pdf.size());
+        pdf += QByteArray::number(i + 1) + " 0 obj\n" + objects[i] + "\nendobj\n";
+    }
+    const qsizetype xref = pdf.size();
+    pdf += "xref\n0 " + QByteArray::number(objects.size() + 1) + "\n0000000000 65535 f \n";
+    for (const qsizetype at : offsets)
+        pdf += QByteArray::number(at).rightJustified(10, '0') + " 00000 n \n";
+    pdf += "trailer\n<< /Size " + QByteArray::number(objects.size() + 1) + " /Root 1 0 R >>\nstartxref\n"
+           + QByteArray::number(xref) + "\n%%EOF\n";
+    return pdf;
+}
+
+// Qt at times writes stray bytes of its memory after a block's count line; the
+// entry behind them on that line is still read, and the stray bytes go.
+TEST_F(GridPrintTest, stray_bytes_in_the_text_map_lose_no_character)
+{
+    const QString path = home_path(QStringLiteral("stray.pdf"));
+    const QByteArray stray("\0\xA9\x13V\n\x90n", 7);
+    write_file(path, pdf_with_text_map("1 beginbfrange\n<0001> <0001> <65E5>\nendbfrange\n2 beginbfrange\n" + stray
+                                       + "<0002> <0002> <671F>\n<0003> <0003> [<91D1> ]\nendbfrange\n"));
+    const std::optional<QString> before = pdf_text(path);
+    if (!before)
+        GTEST_SKIP() << "poppler-utils not installed: PDF not read back";
+    EXPECT_NE(*before, QStringLiteral("日期金"));  // a reader loses what follows the stray bytes
+    ASSERT_TRUE(restore_pdf_ideographs(path, {}));
+    EXPECT_EQ(pdf_text(path).value_or(QString()), QStringLiteral("日期金"));
+    EXPECT_FALSE(read_file(path).contains(stray));
 }
 
 // A list's print states the search it was built with: boxes changed after it
