@@ -76,8 +76,12 @@ protected:
         const QDir home(home_path());
         while (it.hasNext()) {
             const QString path = it.next();
-            if (!path.endsWith(QLatin1String(".wdb")) && !home.relativeFilePath(path).startsWith(QLatin1String("TEMP/")))
-                files.insert(home.relativeFilePath(path), read_file(path));
+            // The locks the copy running takes (its login window may have
+            // connected meanwhile) are no program files.
+            const QString name = home.relativeFilePath(path);
+            if (!path.endsWith(QLatin1String(".wdb")) && !name.startsWith(QLatin1String("TEMP/"))
+                && !is_program_lock_name(name))
+                files.insert(name, read_file(path));
         }
         return files;
     }
