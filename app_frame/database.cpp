@@ -7,6 +7,7 @@
 #include "app_frame/codec.h"
 #include "app_frame/environment_faults.h"
 #include "app_frame/gbk_like.h"
+#include "app_frame/quick_search_index.h"
 #include "app_frame/instance_lock.h"
 #include "app_frame/operator_guard.h"
 #include "app_frame/program_folder.h"
@@ -102,6 +103,7 @@ bool Connection::open_file(const QString& path, const QByteArray& name, int flag
         return false;
     }
     register_gbk_like(db);
+    register_quick_search_functions(db);
     db_ = db;
     path_ = path;
     identity_ = file_identity(path);

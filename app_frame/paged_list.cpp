@@ -359,8 +359,9 @@ int load_paged_grid(Connection& db, const QString& table, DataGrid* grid, QStrin
             }
             const qint64 ms = g_page_read_ms >= 0 ? g_page_read_ms : std::max<qint64>(kPageReadMs - loading.elapsed(), 0);
             if (const auto range = counter->rows_range(table, condition, offset, page_size, ms)) {
-                page_condition = QStringLiteral("where (") + quick_search_in_range(test)
-                                 + QStringLiteral(") and +ID >= ?1 and +ID < ?2 ") + condition.mid(unordered.size());
+                const QString narrowed = quick_search_in_range(test);
+                page_condition = QStringLiteral("where (") + narrowed + QStringLiteral(") and ")
+                                 + quick_search_id_bounds(narrowed) + QLatin1Char(' ') + condition.mid(unordered.size());
                 page_range = {range->from, range->to};
                 page_offset = range->skip;
                 // A page still waiting reads none of its rows yet: they are
@@ -632,15 +633,14 @@ bool SlicedCount::read_slice()
             to = std::clamp(*end, next_id_ + 1, end_id_);
         }
         // The range goes inside the candidates too, so that the slice reads
-        // only those of its own range, each looked up by its ID (the range
-        // outside them is no index's range, which would walk every order of
-        // the range).
+        // only those of its own range (quick_search_id_bounds: a list of
+        // them drives the read, tested ones are read through the range).
         // The bounds are the statement's parameters: one statement serves
         // every slice.
         const QString narrowed = quick_search_in_range(test);
         const QString sql = counted_columns() + QStringLiteral(" where ")
                             + (test.isEmpty() ? QString() : QLatin1Char('(') + narrowed + QStringLiteral(") and "))
-                            + (narrowed != test ? QStringLiteral("+ID >= ?1 and +ID < ?2")
+                            + (narrowed != test ? quick_search_id_bounds(narrowed)
                                                 : QStringLiteral("ID >= ?1 and ID < ?2"));
         QElapsedTimer clock;
         clock.start();

@@ -4,8 +4,11 @@
 #include "app_frame/database.h"
 #include "app_frame/gbk_like.h"
 
+#include <sqlite3.h>
+
 #include <algorithm>
 #include <limits>
+#include <memory>
 #include <vector>
 
 namespace {
@@ -63,6 +66,11 @@ const QString kDrivingKey = QStringLiteral("a.GRAM = ");
 const QString kRangeList = QStringLiteral("from wxsj_cx where ");
 const QString kNotedList = QStringLiteral("from wxsj_cx_dd)");
 const QString kNotedOrders = QStringLiteral(" union all select ID ") + kNotedList;
+// Candidates tested order by order (quick_search_keys) rather than listed: the
+// keys of a text held by a good share of the orders, whose lists would repeat
+// most orders several times over. The range of IDs read is the call's.
+const QString kKeysWhole = QStringLiteral("quick_search_keys(ID, 0, 9223372036854775807, ");
+const QString kKeysRange = QStringLiteral("quick_search_keys(ID, ?1, ?2, ");
 
 // The orders holding every one of two or more keys, as the select of a
 // recursive query that walks the keys' lists of IDs together: each step finds
@@ -112,12 +120,49 @@ struct KeyCount {
     qint64 key = 0;
     qint64 last = -1;  // the last ID counted
     bool done = false;
-    // The key's orders, as far as the part counted tells.
+    qint64 sampled = -1;  // the orders told by windows over the table (sampled_orders)
+    // The key's orders, as far as the part counted (or the windows) tell.
     qint64 estimate(qint64 orders) const
     {
+        if (!done && sampled >= 0)
+            return std::max(rows, sampled);
         return done || last <= 0 ? rows : std::max(rows, rows * std::max<qint64>(orders, last) / last);
     }
 };
+
+// How many orders hold the key, told from four windows of IDs spread over the
+// table: a key common in some stretches only (the number prefix of one kind of
+// document) tells itself from one that every order holds, which its first
+// orders alone do not. Below 0 after an error.
+qint64 sampled_orders(Connection& db, qint64 key, qint64 orders)
+{
+    constexpr qint64 kWindows = 4;
+    const qint64 width = std::clamp<qint64>(orders / 64, 1, 2048);
+    qint64 rows = 0;
+    for (qint64 w = 0; w < kWindows; ++w) {
+        const qint64 from = orders * (2 * w + 1) / (2 * kWindows);
+        RecordSet rs(db);
+        if (!rs.open(QStringLiteral("select count(*) from wxsj_cx where GRAM = ? and ID >= ? and ID < ?"),
+                     {key, from, from + width})
+            || !rs.next())
+            return -1;
+        rows += static_cast<qint64>(rs.number(0));
+    }
+    return rows * orders / (kWindows * width);
+}
+
+// The candidates of a text tested order by order against keys (any of them),
+// with the orders noted since the index was last brought up to date.
+QString tested_keys(const std::vector<qint64>& keys)
+{
+    QStringList listed;
+    listed.reserve(static_cast<qsizetype>(keys.size()));
+    for (const qint64 key : keys)
+        listed << QString::number(key);
+    return QStringLiteral("(") + kKeysWhole + QLatin1Char('\'') + listed.join(QLatin1Char(','))
+           + QStringLiteral("') or ID in (select ID ")
+           + kNotedList + QLatin1Char(')');
+}
 
 // The keys' orders counted together, a step at a time, each count going on
 // from where it stopped: the first key to come to its end is the rarest (the
@@ -155,6 +200,112 @@ std::vector<KeyCount> race_keys(Connection& db, const std::vector<qint64>& keys,
     return counted;
 }
 
+// The orders of a range of IDs that hold one of a list of keys, as one bit
+// each: the keys' lists are read once, each through its own range of IDs, and
+// an order that several keys hold is marked once (a list of candidates in SQL
+// would sort every key's orders into one, most of them several times over).
+struct KeyOrders {
+    qint64 from = 0;
+    qint64 to = 0;
+    qint64 base = 0;  // the ID of the first bit
+    std::vector<quint64> bits;
+    void mark(qint64 id)
+    {
+        const qint64 at = id - base;
+        if (at >= 0 && at < qint64(bits.size()) * 64)
+            bits[size_t(at / 64)] |= quint64(1) << (at % 64);
+    }
+    bool holds(qint64 id) const
+    {
+        const qint64 at = id - base;
+        return at >= 0 && at < qint64(bits.size()) * 64 && (bits[size_t(at / 64)] >> (at % 64) & 1) != 0;
+    }
+};
+
+// The aggregate that marks the IDs it is given in the KeyOrders bound as its
+// second argument: SQLite walks the index and hands each ID over without
+// making a row of it.
+constexpr const char* kKeyOrdersType = "korvel_key_orders";
+
+void mark_ids_step(sqlite3_context*, int, sqlite3_value** argv)
+{
+    if (auto* orders = static_cast<KeyOrders*>(sqlite3_value_pointer(argv[1], kKeyOrdersType)))
+        orders->mark(sqlite3_value_int64(argv[0]));
+}
+
+void mark_ids_final(sqlite3_context* ctx)
+{
+    sqlite3_result_null(ctx);
+}
+
+bool read_key_orders(sqlite3* db, const QByteArray& keys, KeyOrders& orders)
+{
+    // The bits span the range asked for, within the orders there are.
+    sqlite3_stmt* stmt = nullptr;
+    if (sqlite3_prepare_v2(db, "select (select min(ID) from wxsj), (select max(ID) from wxsj)", -1, &stmt, nullptr) != SQLITE_OK)
+        return false;
+    const bool bounded = sqlite3_step(stmt) == SQLITE_ROW;
+    const qint64 low = std::max(orders.from, sqlite3_column_int64(stmt, 0));
+    const qint64 high = std::min(orders.to, sqlite3_column_int64(stmt, 1) + 1);
+    sqlite3_finalize(stmt);
+    if (!bounded)
+        return false;
+    orders.base = low;
+    orders.bits.assign(high > low ? size_t((high - low + 63) / 64) : 0, 0);
+    if (orders.bits.empty())
+        return true;
+    if (sqlite3_prepare_v2(db, "select quick_search_mark(ID, ?4) from wxsj_cx where GRAM = ?1 and ID >= ?2 and ID < ?3",
+                           -1, &stmt, nullptr) != SQLITE_OK)
+        return false;
+    bool ok = true;
+    for (const QByteArray& key : keys.split(',')) {
+        sqlite3_bind_int64(stmt, 1, key.trimmed().toLongLong());
+        sqlite3_bind_int64(stmt, 2, low);
+        sqlite3_bind_int64(stmt, 3, high);
+        sqlite3_bind_pointer(stmt, 4, &orders, kKeyOrdersType, nullptr);
+        int rc = SQLITE_ROW;
+        while ((rc = sqlite3_step(stmt)) == SQLITE_ROW) {
+        }
+        ok = rc == SQLITE_DONE;
+        sqlite3_reset(stmt);
+        if (!ok)
+            break;
+    }
+    sqlite3_finalize(stmt);
+    return ok;
+}
+
+// quick_search_keys(ID, from, to, 'key,key,...'): whether the order holds one of
+// the keys, for the orders of IDs from `from` up to `to` (not included) that a
+// statement reads; the keys' orders are read once for each range. SQLite lets
+// what it keeps for a call go when the statement is reset, so each run of a
+// statement reads the index as it then is.
+void quick_search_keys_function(sqlite3_context* ctx, int, sqlite3_value** argv)
+{
+    const qint64 id = sqlite3_value_int64(argv[0]);
+    const qint64 from = sqlite3_value_int64(argv[1]);
+    const qint64 to = sqlite3_value_int64(argv[2]);
+    auto* orders = static_cast<KeyOrders*>(sqlite3_get_auxdata(ctx, 3));
+    if (!orders || orders->from != from || orders->to != to) {
+        auto read = std::make_unique<KeyOrders>();
+        read->from = from;
+        read->to = to;
+        const QByteArray keys(reinterpret_cast<const char*>(sqlite3_value_text(argv[3])), sqlite3_value_bytes(argv[3]));
+        if (!read_key_orders(sqlite3_context_db_handle(ctx), keys, *read)) {
+            sqlite3_result_error(ctx, sqlite3_errmsg(sqlite3_context_db_handle(ctx)), -1);
+            return;
+        }
+        orders = read.release();
+        sqlite3_set_auxdata(ctx, 3, orders, [](void* p) { delete static_cast<KeyOrders*>(p); });
+        orders = static_cast<KeyOrders*>(sqlite3_get_auxdata(ctx, 3));
+        if (!orders) {
+            sqlite3_result_error(ctx, "quick_search_keys: out of memory", -1);
+            return;
+        }
+    }
+    sqlite3_result_int(ctx, orders->holds(id) ? 1 : 0);
+}
+
 // Where the token starts in the text outside quotes, from `from` on; -1 when
 // absent.
 qsizetype find_outside_quotes(const QString& text, const QString& token, qsizetype from = 0)
@@ -187,6 +338,15 @@ std::optional<std::vector<qint64>> literal_characters(const QString& text)
 
 } // namespace
 
+void register_quick_search_functions(sqlite3* db)
+{
+    // Neither may serve a view or a trigger of the file: they read the index.
+    sqlite3_create_function(db, "quick_search_keys", 4, SQLITE_UTF8 | SQLITE_DIRECTONLY, nullptr,
+                            quick_search_keys_function, nullptr, nullptr);
+    sqlite3_create_function(db, "quick_search_mark", 2, SQLITE_UTF8 | SQLITE_DIRECTONLY, nullptr, nullptr,
+                            mark_ids_step, mark_ids_final);
+}
+
 const QStringList& quick_search_columns()
 {
     static const QStringList columns{QStringLiteral("KHXM"), QStringLiteral("GDDH"), QStringLiteral("YDDH"),
@@ -216,6 +376,21 @@ QString quick_search_candidates(Connection& db, const QString& text)
         const qint64 from = chars->size() == 1 ? (*chars)[0] << (2 * kTextGramBits)
                                                : ((*chars)[0] << (2 * kTextGramBits)) | ((*chars)[1] << kTextGramBits);
         const qint64 to = chars->size() == 1 ? from + (one << kTextGramBits) : from + one;
+        // Keys held by a good share of the orders (an eighth) are tested order
+        // by order: listed, most orders would come several times over.
+        {
+            RecordSet many(db);
+            if (!many.open(QStringLiteral("select count(*) from (select 1 from wxsj_cx where GRAM >= ? and GRAM < ? "
+                                          "limit ?)"),
+                           {from, to, limit / 2})
+                || !many.next())
+                return {};
+            if (static_cast<qint64>(many.number(0)) >= limit / 2) {
+                bool failed = false;
+                const std::vector<qint64> keys = keys_in_range(db, from, to, failed);
+                return failed ? QString() : tested_keys(keys);
+            }
+        }
         bool failed = false;
         const std::vector<qint64> keys = keys_in_range(db, from, to, failed);
         if (failed)
@@ -248,10 +423,18 @@ QString quick_search_candidates(Connection& db, const QString& text)
     // Every key common: the one whose orders counted so far reach least far
     // into the table is likely the rarest (the text's orders are counted
     // through the index however many there are).
-    if (!counted.front().done)
+    if (!counted.front().done) {
+        for (KeyCount& c : counted)
+            if ((c.sampled = sampled_orders(db, c.key, orders)) < 0)
+                return {};
         std::stable_sort(counted.begin(), counted.end(), [orders](const KeyCount& a, const KeyCount& b) {
             return a.estimate(orders) < b.estimate(orders);
         });
+        // Even the rarest key in a good share of the orders: its orders are
+        // tested one by one rather than listed.
+        if (counted.front().estimate(orders) >= limit)
+            return tested_keys({counted.front().key});
+    }
     QString sql = QStringLiteral("ID in (select a.ID ") + kKeyList + kDrivingKey + QString::number(counted.front().key);
     // A key in more than the limit's worth of orders (one that every order
     // number holds, say) would cost its look-up for each candidate and leave
@@ -293,6 +476,7 @@ QString quick_search_in_range(const QString& condition)
         {kRangeList, kRangeList + range + QStringLiteral(" and ")},
         {kNotedList, kNotedList.chopped(1) + QStringLiteral(" where ") + range + QLatin1Char(')')},
         {kWalkWhole, kWalkRange + QStringLiteral("?1, ?2)")},
+        {kKeysWhole, kKeysRange},
     };
     QString narrowed;
     qsizetype done = 0;
@@ -316,6 +500,17 @@ QString quick_search_in_range(const QString& condition)
         return condition;
     narrowed += QStringView(condition).mid(done);
     return narrowed;
+}
+
+QString quick_search_id_bounds(const QString& condition)
+{
+    // A list of candidates drives the read, each looked up by its ID: the
+    // bounds are then no index's range (written +ID), which would walk every
+    // order of the range. Candidates tested order by order are read through
+    // the range.
+    const bool listed = find_outside_quotes(condition, kKeyList) >= 0 || find_outside_quotes(condition, kRangeList) >= 0
+                        || find_outside_quotes(condition, kWalkRange) >= 0;
+    return listed ? QStringLiteral("+ID >= ?1 and +ID < ?2") : QStringLiteral("ID >= ?1 and ID < ?2");
 }
 
 bool quick_search_walks(const QString& condition)

@@ -14,6 +14,12 @@
 #include <optional>
 
 class Connection;
+struct sqlite3;
+
+// Registers quick_search_keys(ID, from, to, keys) on a connection: whether the
+// order holds one of the keys (written "key,key,..."), reading the keys' orders
+// of IDs from `from` up to `to` (not included) once per range.
+void register_quick_search_functions(sqlite3* db);
 
 inline constexpr const char* kQuickSearchIndexTable = "wxsj_cx";
 inline constexpr const char* kQuickSearchPendingTable = "wxsj_cx_dd";
@@ -28,6 +34,11 @@ const QStringList& quick_search_columns();
 // fails. A text of one or two characters reads the orders of each key that
 // starts with them, the keys listed; a longer one those of the keys of all
 // its runs of three (walked together, or the rarest key's tested for others).
+// Where the keys are held by a good share of the orders (those of a short
+// text an eighth of them, the rarest of a longer one a quarter, as windows
+// over the table tell it), no list is made: each order read is tested
+// against the keys (quick_search_keys), whose orders are read once for the
+// range of IDs read.
 QString quick_search_candidates(Connection& db, const QString& text);
 
 // The test the candidates of quick_search_candidates still need to be the
@@ -54,6 +65,12 @@ void set_quick_search_common_rows(qint64 rows);
 // and one statement serves every range. A condition without one comes back
 // as it is.
 QString quick_search_in_range(const QString& condition);
+
+// The bounds of a range of IDs (?1, ?2) to go with the condition that
+// quick_search_in_range narrowed to it: written so that a list of candidates
+// drives the read ("+ID >= ?1 and +ID < ?2"), or, for candidates tested order
+// by order, so that the range does ("ID >= ?1 and ID < ?2").
+QString quick_search_id_bounds(const QString& condition);
 
 // Whether the condition's candidates are those few orders that every key of
 // the text holds, walked through the keys together: a count reads them all in
