@@ -187,10 +187,11 @@ void show_page_total(QLabel* label, QAbstractButton* next, qint64 total, bool co
 constexpr qint64 kFirstSliceWidth = 2048;
 // The orders of a quick search's driving key in the first slice.
 constexpr qint64 kFirstSliceCandidates = 512;
-constexpr qint64 kSliceMs = 25;
+constexpr qint64 kSliceMs = 20;
 // The most a slice aims at, however long the first one took: a turn of the
-// count holds the window no longer.
-constexpr qint64 kSliceMostMs = 35;
+// count holds the window no longer (a slice may take half as long again as
+// it aims at, its rows further on costing more).
+constexpr qint64 kSliceMostMs = 28;
 // How long a page may read slices of its count, from the start of its
 // loading, before it shows empty and waits for its rows between events: the
 // page, its reading and showing included, then holds the window for a few
@@ -357,7 +358,8 @@ int load_paged_grid(Connection& db, const QString& table, DataGrid* grid, QStrin
                 show_db_error(table, QStringLiteral("数据查询失败！"));
                 return -1;
             }
-            const qint64 ms = g_page_read_ms >= 0 ? g_page_read_ms : std::max<qint64>(kPageReadMs - loading.elapsed(), 0);
+            const qint64 spent = std::max(loading.elapsed(), counter->take_page_turn_ms());
+            const qint64 ms = g_page_read_ms >= 0 ? g_page_read_ms : std::max<qint64>(kPageReadMs - spent, 0);
             if (const auto range = counter->rows_range(table, condition, offset, page_size, ms)) {
                 const QString narrowed = quick_search_in_range(test);
                 page_condition = QStringLiteral("where (") + narrowed + QStringLiteral(") and ")
@@ -502,6 +504,13 @@ SlicedCount::~SlicedCount()
     db_.remove_state_listener(listener_);
 }
 
+qint64 SlicedCount::take_page_turn_ms()
+{
+    const qint64 ms = page_turn_.isValid() ? page_turn_.elapsed() : 0;
+    page_turn_.invalidate();
+    return ms;
+}
+
 void SlicedCount::set_sum_columns(const QStringList& columns)
 {
     sum_columns_ = columns;
@@ -567,6 +576,9 @@ bool SlicedCount::start(const QString& table, const QString& condition)
         sums_ = summed_.isEmpty() ? QList<double>() : cached;
         final_ = true;
         slices_.clear();
+        // The slices of that count, when kept: a page of it is read through
+        // them as before, rather than through every candidate before it.
+        take_kept_slices();
         return true;
     }
     if (!begin_count() || !read_slice()) {
@@ -581,6 +593,7 @@ bool SlicedCount::start(const QString& table, const QString& condition)
 void SlicedCount::stop()
 {
     timer_.stop();
+    page_due_ = false;
     slices_.clear();
     leave_page();
     table_.clear();
@@ -662,13 +675,13 @@ bool SlicedCount::read_slice()
             const qint64 ms = std::max<qint64>(clock.elapsed(), 1);
             if (slice_ms_ == 0)
                 slice_ms_ = std::clamp(2 * ms, kSliceMs, kSliceMostMs);
-            // Grown at most twice, as the rows further on may cost more each
-            // (or sit closer together).
+            // Grown at most by half, as the rows further on may cost more
+            // each (or sit closer together).
             if (candidates_ > 0) {
-                candidates_ = std::clamp(candidates_ * slice_ms_ / ms, candidates_ / 4, candidates_ * 2);
+                candidates_ = std::clamp(candidates_ * slice_ms_ / ms, candidates_ / 4, candidates_ * 3 / 2);
                 candidates_ = std::max<qint64>(candidates_, 64);
             } else {
-                width_ = std::clamp(width_ * slice_ms_ / ms, width_ / 4, width_ * 2);
+                width_ = std::clamp(width_ * slice_ms_ / ms, width_ / 4, width_ * 3 / 2);
                 width_ = std::max<qint64>(width_, 256);
             }
         }
@@ -683,7 +696,30 @@ bool SlicedCount::read_slice()
     db_.remember_count(count_sql(), count_);
     if (!summed_.isEmpty())
         db_.remember_values(sums_sql(), QList<double>{static_cast<double>(count_)} + sums_);
+    keep_slices();
     return true;
+}
+
+void SlicedCount::keep_slices()
+{
+    // A few conditions back are enough for the searches a user goes back to.
+    constexpr qsizetype kKeptConditions = 8;
+    kept_.removeIf([this](const KeptSlices& k) { return k.table == table_ && k.condition == condition_; });
+    if (kept_.size() >= kKeptConditions)
+        kept_.removeFirst();
+    kept_.append({table_, condition_, state_, slices_, end_id_});
+}
+
+bool SlicedCount::take_kept_slices()
+{
+    for (const KeptSlices& k : std::as_const(kept_))
+        if (k.table == table_ && k.condition == condition_ && k.state == state_) {
+            slices_ = k.slices;
+            end_id_ = k.end_id;
+            next_id_ = end_id_;
+            return true;
+        }
+    return false;
 }
 
 void SlicedCount::read_between_events()
@@ -692,16 +728,41 @@ void SlicedCount::read_between_events()
     // rows are counted once it has ended.
     if (!sqlite3_get_autocommit(db_.handle()))
         return;
+    // The page the last slice read the rows of is read in a turn of its own:
+    // with a slice, the one turn would hold the window for both.
+    if (page_due_) {
+        page_due_ = false;
+        show_page_when_read();
+        return;
+    }
     if (!read_slice()) {
         fail();
         return;
     }
-    show_page_when_read();
+    if (page_rows_read()) {
+        page_due_ = true;
+        // The count is final and reads no more slices: the page's turn shows
+        // it final too, so that "共计" is final only with the page read.
+        if (final_) {
+            QTimer::singleShot(0, this, [this] { show_due_page(); });
+            return;
+        }
+    }
     // The texts that follow the count change a few times a second: redrawn
     // after every slice, they would take as long as the slices.
     if (!final_ && shown_.isValid() && shown_.elapsed() < kShowEveryMs)
         return;
     shown_.start();
+    show_on_page();
+    emit progressed();
+}
+
+void SlicedCount::show_due_page()
+{
+    if (!page_due_)
+        return;
+    page_due_ = false;
+    show_page_when_read();
     show_on_page();
     emit progressed();
 }
@@ -716,8 +777,10 @@ void SlicedCount::fail()
 
 bool SlicedCount::finish()
 {
-    if (!counting())
+    if (!counting()) {
+        show_due_page();
         return true;
+    }
     WaitCursor wait;
     while (!final_)
         if (!read_slice()) {
@@ -772,6 +835,7 @@ void SlicedCount::follow_page(QLabel* label, QAbstractButton* next, int offset, 
     rows_ = rows;
     page_size_ = page_size;
     waiting_ = waiting;
+    page_due_ = false;
 }
 
 void SlicedCount::leave_page()
@@ -781,9 +845,15 @@ void SlicedCount::leave_page()
     waiting_ = false;
 }
 
+bool SlicedCount::page_rows_read() const
+{
+    return waiting_ && (final_ || count_ >= static_cast<qint64>(offset_) + page_size_);
+}
+
 void SlicedCount::show_page_when_read()
 {
-    if (!waiting_ || (!final_ && count_ < static_cast<qint64>(offset_) + page_size_))
+    page_due_ = false;
+    if (!page_rows_read())
         return;
     waiting_ = false;
     emit page_ready();

@@ -76,6 +76,13 @@ public:
     explicit SlicedCount(Connection& db, QObject* parent = nullptr);
     ~SlicedCount() override;
 
+    // The turn that shows a page begins now (a search that works out its
+    // condition first): the page's reading of slices counts from here, so
+    // that the turn stays short however long the condition took.
+    void begin_page_turn() { page_turn_.start(); }
+    // The ms since begin_page_turn (0 without), which it then forgets.
+    qint64 take_page_turn_ms();
+
     // The columns whose totals come with the count, from the next start on.
     void set_sum_columns(const QStringList& columns);
     // Counts the condition's rows (its order clause left aside), unless the
@@ -145,6 +152,13 @@ private:
     void show_on_page();
     // Tells the page waiting for its rows once the count has read them.
     void show_page_when_read();
+    bool page_rows_read() const;
+    // The page due after the final slice, and the final count with it.
+    void show_due_page();
+    // The slices of a final count are kept with its condition and the state
+    // of the database they were read in, and taken again with the count.
+    void keep_slices();
+    bool take_kept_slices();
     QString count_sql() const;
     QString sums_sql() const;
     // "select count(*), total(..) from <table>" of the count under way.
@@ -169,6 +183,7 @@ private:
     std::vector<std::pair<qint64, qint64>> slices_;
     qint64 slice_ms_ = 0;  // the time a slice aims at; 0 before the first
     QElapsedTimer shown_;  // since the progress was last shown
+    QElapsedTimer page_turn_;
     qint64 count_ = 0;
     QList<double> sums_;
     bool final_ = false;
@@ -178,6 +193,16 @@ private:
     int rows_ = 0;
     int page_size_ = 0;
     bool waiting_ = false;
+    // The page's rows are read: the page is read in the next turn.
+    bool page_due_ = false;
+    struct KeptSlices {
+        QString table;
+        QString condition;
+        Connection::CountState state;
+        std::vector<std::pair<qint64, qint64>> slices;
+        qint64 end_id = 0;
+    };
+    QList<KeptSlices> kept_;
 };
 
 // Lays the grid out from the table's column set, shows the page of rows at the

@@ -376,16 +376,17 @@ QString quick_search_candidates(Connection& db, const QString& text)
         const qint64 from = chars->size() == 1 ? (*chars)[0] << (2 * kTextGramBits)
                                                : ((*chars)[0] << (2 * kTextGramBits)) | ((*chars)[1] << kTextGramBits);
         const qint64 to = chars->size() == 1 ? from + (one << kTextGramBits) : from + one;
-        // Keys held by a good share of the orders (an eighth) are tested order
-        // by order: listed, most orders would come several times over.
+        // Keys held by a good share of the orders (a thirty-second) are tested
+        // order by order: listed, most orders would come several times over.
         {
+            const qint64 many_rows = std::max<qint64>(limit / 8, 1);
             RecordSet many(db);
             if (!many.open(QStringLiteral("select count(*) from (select 1 from wxsj_cx where GRAM >= ? and GRAM < ? "
                                           "limit ?)"),
-                           {from, to, limit / 2})
+                           {from, to, many_rows})
                 || !many.next())
                 return {};
-            if (static_cast<qint64>(many.number(0)) >= limit / 2) {
+            if (static_cast<qint64>(many.number(0)) >= many_rows) {
                 bool failed = false;
                 const std::vector<qint64> keys = keys_in_range(db, from, to, failed);
                 return failed ? QString() : tested_keys(keys);

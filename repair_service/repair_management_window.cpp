@@ -503,6 +503,7 @@ bool RepairManagementWindow::eventFilter(QObject* watched, QEvent* event)
 void RepairManagementWindow::search_repair_orders()
 {
     WaitCursor wait;
+    counter_->begin_page_turn();
     const int remembered = grid_->currentRow();
     RepairSearch s;
     s.own_orders_only = check_right(QStringLiteral("90010"));
@@ -544,6 +545,7 @@ void RepairManagementWindow::search_repair_orders()
     // The rows shown are written over by the new page's; a search that fails
     // leaves none.
     const int offset = load_page(0);
+    counter_->take_page_turn_ms();  // a later page's turn begins with it
     if (offset < 0)
         grid_->setRowCount(std::min(grid_->rowCount(), 1));
     after_page(offset);
