@@ -494,8 +494,10 @@ SlicedCount::SlicedCount(Connection& db, QObject* parent) : QObject(parent), db_
     timer_.setInterval(0);
     connect(&timer_, &QTimer::timeout, this, &SlicedCount::read_between_events);
     listener_ = db_.add_state_listener([this](bool open) {
-        if (!open)
+        if (!open) {
             stop();
+            forget_kept_slices();
+        }
     });
 }
 
@@ -551,7 +553,10 @@ QString SlicedCount::sums_sql() const
 
 bool SlicedCount::start(const QString& table, const QString& condition)
 {
-    if (counts(table, condition) && summed_ == sum_columns_ && (counting() || (final_ && db_.count_state() == state_)))
+    // The count under way, or done for the database as it is and still
+    // kept by the connection (which forgets them all at times).
+    if (counts(table, condition) && summed_ == sum_columns_
+        && (counting() || (final_ && db_.count_state() == state_ && still_kept())))
         return true;
     stop();
     if (!is_sql_identifier(table)) {
@@ -700,20 +705,55 @@ bool SlicedCount::read_slice()
     return true;
 }
 
+bool SlicedCount::still_kept()
+{
+    qint64 count = 0;
+    QList<double> values;
+    return summed_.isEmpty() ? db_.cached_count(count_sql(), count) : db_.cached_values(sums_sql(), values);
+}
+
+namespace {
+
+// The slices of the final counts of every list of the process, with the
+// connection, condition and state of the database they were read in: a list
+// window opened again takes the count its connection kept, with its slices.
+struct KeptSlices {
+    const Connection* db = nullptr;
+    QString table;
+    QString condition;
+    Connection::CountState state;
+    std::vector<std::pair<qint64, qint64>> slices;
+    qint64 end_id = 0;
+};
+
+QList<KeptSlices>& kept_slices()
+{
+    static QList<KeptSlices> kept;
+    return kept;
+}
+
+} // namespace
+
 void SlicedCount::keep_slices()
 {
     // A few conditions back are enough for the searches a user goes back to.
     constexpr qsizetype kKeptConditions = 8;
-    kept_.removeIf([this](const KeptSlices& k) { return k.table == table_ && k.condition == condition_; });
-    if (kept_.size() >= kKeptConditions)
-        kept_.removeFirst();
-    kept_.append({table_, condition_, state_, slices_, end_id_});
+    QList<KeptSlices>& kept = kept_slices();
+    kept.removeIf([this](const KeptSlices& k) { return k.db == &db_ && k.table == table_ && k.condition == condition_; });
+    if (kept.size() >= kKeptConditions)
+        kept.removeFirst();
+    kept.append({&db_, table_, condition_, state_, slices_, end_id_});
+}
+
+void SlicedCount::forget_kept_slices()
+{
+    kept_slices().removeIf([this](const KeptSlices& k) { return k.db == &db_; });
 }
 
 bool SlicedCount::take_kept_slices()
 {
-    for (const KeptSlices& k : std::as_const(kept_))
-        if (k.table == table_ && k.condition == condition_ && k.state == state_) {
+    for (const KeptSlices& k : std::as_const(kept_slices()))
+        if (k.db == &db_ && k.table == table_ && k.condition == condition_ && k.state == state_) {
             slices_ = k.slices;
             end_id_ = k.end_id;
             next_id_ = end_id_;

@@ -155,10 +155,15 @@ private:
     bool page_rows_read() const;
     // The page due after the final slice, and the final count with it.
     void show_due_page();
-    // The slices of a final count are kept with its condition and the state
-    // of the database they were read in, and taken again with the count.
+    // The slices of a final count are kept with its connection, condition and
+    // the state of the database they were read in, and taken again with the
+    // count (by any list of the process).
     void keep_slices();
     bool take_kept_slices();
+    // Those of the connection, which closes.
+    void forget_kept_slices();
+    // Whether the connection still keeps the final count (and sums).
+    bool still_kept();
     QString count_sql() const;
     QString sums_sql() const;
     // "select count(*), total(..) from <table>" of the count under way.
@@ -195,14 +200,6 @@ private:
     bool waiting_ = false;
     // The page's rows are read: the page is read in the next turn.
     bool page_due_ = false;
-    struct KeptSlices {
-        QString table;
-        QString condition;
-        Connection::CountState state;
-        std::vector<std::pair<qint64, qint64>> slices;
-        qint64 end_id = 0;
-    };
-    QList<KeptSlices> kept_;
 };
 
 // Lays the grid out from the table's column set, shows the page of rows at the

@@ -869,7 +869,8 @@ TEST_F(CountingListTest, a_text_of_orders_together_counts_and_pages_as_the_plain
         EXPECT_TRUE(list->status_part(0)->text().startsWith(QStringLiteral("共计：540条")));
     }
     // The window searching another text and then this one again takes the
-    // count as it was kept, and reads its pages through the slices kept with it.
+    // count as the connection kept it, and reads its pages through the slices
+    // kept with it.
     auto list = search_for(text);
     ASSERT_TRUE(count_to_the_end(list.get()));
     auto* box = list->findChild<QLineEdit*>(QStringLiteral("编辑框1"));
@@ -878,11 +879,18 @@ TEST_F(CountingListTest, a_text_of_orders_together_counts_and_pages_as_the_plain
     ASSERT_TRUE(count_to_the_end(list.get()));
     box->setText(text);
     list->search_repair_orders();
-    EXPECT_FALSE(counting(list.get()));
-    ASSERT_EQ(shown(list.get()), all.mid(0, 40));
-    for (int offset = 40; offset < all.size(); offset += 40) {
-        list->next_page();
-        ASSERT_EQ(shown(list.get()), all.mid(offset, 40)) << offset;
+    // So does the list window opened again for it.
+    for (const bool reopened : {false, true}) {
+        if (reopened) {
+            list.reset();
+            list = search_for(text);
+        }
+        EXPECT_FALSE(counting(list.get())) << reopened;
+        ASSERT_EQ(shown(list.get()), all.mid(0, 40)) << reopened;
+        for (int offset = 40; offset < all.size(); offset += 40) {
+            list->next_page();
+            ASSERT_EQ(shown(list.get()), all.mid(offset, 40)) << offset << " " << reopened;
+        }
     }
 }
 
