@@ -69,7 +69,7 @@ const QString kNotedOrders = QStringLiteral(" union all select ID ") + kNotedLis
 // Candidates tested order by order (quick_search_keys) rather than listed: the
 // keys of a text held by a good share of the orders, whose lists would repeat
 // most orders several times over. The range of IDs read is the call's.
-const QString kKeysWhole = QStringLiteral("quick_search_keys(ID, 0, 9223372036854775807, ");
+const QString kKeysWhole = QStringLiteral("quick_search_keys(ID, -9223372036854775808, 9223372036854775807, ");
 const QString kKeysRange = QStringLiteral("quick_search_keys(ID, ?1, ?2, ");
 
 // The orders holding every one of two or more keys, as the select of a
@@ -205,20 +205,34 @@ std::vector<KeyCount> race_keys(Connection& db, const std::vector<qint64>& keys,
 // an order that several keys hold is marked once (a list of candidates in SQL
 // would sort every key's orders into one, most of them several times over).
 struct KeyOrders {
+    // A range of IDs wider than this (IDs another program wrote far apart)
+    // keeps the orders' IDs in a sorted list instead of a bit each.
+    static constexpr qint64 kMostBits = qint64(1) << 26;
     qint64 from = 0;
     qint64 to = 0;
     qint64 base = 0;  // the ID of the first bit
     std::vector<quint64> bits;
+    bool listed = false;
+    std::vector<qint64> ids;  // when listed
     void mark(qint64 id)
     {
-        const qint64 at = id - base;
-        if (at >= 0 && at < qint64(bits.size()) * 64)
+        if (listed) {
+            ids.push_back(id);
+            return;
+        }
+        if (id >= base && quint64(id) - quint64(base) < quint64(bits.size()) * 64) {
+            const quint64 at = quint64(id) - quint64(base);
             bits[size_t(at / 64)] |= quint64(1) << (at % 64);
+        }
     }
     bool holds(qint64 id) const
     {
-        const qint64 at = id - base;
-        return at >= 0 && at < qint64(bits.size()) * 64 && (bits[size_t(at / 64)] >> (at % 64) & 1) != 0;
+        if (listed)
+            return std::binary_search(ids.begin(), ids.end(), id);
+        if (id < base || quint64(id) - quint64(base) >= quint64(bits.size()) * 64)
+            return false;
+        const quint64 at = quint64(id) - quint64(base);
+        return (bits[size_t(at / 64)] >> (at % 64) & 1) != 0;
     }
 };
 
@@ -240,28 +254,33 @@ void mark_ids_final(sqlite3_context* ctx)
 
 bool read_key_orders(sqlite3* db, const QByteArray& keys, KeyOrders& orders)
 {
-    // The bits span the range asked for, within the orders there are.
+    // The bits span the range asked for (the largest `to` there is: up to the
+    // end), within the orders there are; first and last are included.
     sqlite3_stmt* stmt = nullptr;
     if (sqlite3_prepare_v2(db, "select (select min(ID) from wxsj), (select max(ID) from wxsj)", -1, &stmt, nullptr) != SQLITE_OK)
         return false;
-    const bool bounded = sqlite3_step(stmt) == SQLITE_ROW;
-    const qint64 low = std::max(orders.from, sqlite3_column_int64(stmt, 0));
-    const qint64 high = std::min(orders.to, sqlite3_column_int64(stmt, 1) + 1);
+    const bool bounded = sqlite3_step(stmt) == SQLITE_ROW && sqlite3_column_type(stmt, 0) != SQLITE_NULL;
+    const qint64 first = bounded ? std::max(orders.from, sqlite3_column_int64(stmt, 0)) : 0;
+    const qint64 last_id = bounded ? sqlite3_column_int64(stmt, 1) : 0;
     sqlite3_finalize(stmt);
     if (!bounded)
-        return false;
-    orders.base = low;
-    orders.bits.assign(high > low ? size_t((high - low + 63) / 64) : 0, 0);
-    if (orders.bits.empty())
+        return true;  // no orders: none holds a key
+    const qint64 last = orders.to == std::numeric_limits<qint64>::max() ? last_id : std::min(orders.to - 1, last_id);
+    if (last < first)
         return true;
-    if (sqlite3_prepare_v2(db, "select quick_search_mark(ID, ?4) from wxsj_cx where GRAM = ?1 and ID >= ?2 and ID < ?3",
+    orders.base = first;
+    qint64 span = 0;
+    orders.listed = __builtin_sub_overflow(last, first, &span) || span >= KeyOrders::kMostBits;
+    if (!orders.listed)
+        orders.bits.assign(size_t(span / 64 + 1), 0);
+    if (sqlite3_prepare_v2(db, "select quick_search_mark(ID, ?4) from wxsj_cx where GRAM = ?1 and ID >= ?2 and ID <= ?3",
                            -1, &stmt, nullptr) != SQLITE_OK)
         return false;
     bool ok = true;
     for (const QByteArray& key : keys.split(',')) {
         sqlite3_bind_int64(stmt, 1, key.trimmed().toLongLong());
-        sqlite3_bind_int64(stmt, 2, low);
-        sqlite3_bind_int64(stmt, 3, high);
+        sqlite3_bind_int64(stmt, 2, first);
+        sqlite3_bind_int64(stmt, 3, last);
         sqlite3_bind_pointer(stmt, 4, &orders, kKeyOrdersType, nullptr);
         int rc = SQLITE_ROW;
         while ((rc = sqlite3_step(stmt)) == SQLITE_ROW) {
@@ -272,12 +291,16 @@ bool read_key_orders(sqlite3* db, const QByteArray& keys, KeyOrders& orders)
             break;
     }
     sqlite3_finalize(stmt);
+    if (orders.listed) {
+        std::sort(orders.ids.begin(), orders.ids.end());
+        orders.ids.erase(std::unique(orders.ids.begin(), orders.ids.end()), orders.ids.end());
+    }
     return ok;
 }
 
 // quick_search_keys(ID, from, to, 'key,key,...'): whether the order holds one of
-// the keys, for the orders of IDs from `from` up to `to` (not included) that a
-// statement reads; the keys' orders are read once for each range. SQLite lets
+// the keys, for the orders of IDs from `from` up to `to` (not included; the
+// largest `to` there is reads to the end) that a statement reads; the keys' orders are read once for each range. SQLite lets
 // what it keeps for a call go when the statement is reset, so each run of a
 // statement reads the index as it then is.
 void quick_search_keys_function(sqlite3_context* ctx, int, sqlite3_value** argv)

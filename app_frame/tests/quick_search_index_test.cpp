@@ -16,6 +16,7 @@
 #include <sqlite3.h>
 
 #include <functional>
+#include <limits>
 #include <random>
 
 namespace {
@@ -230,6 +231,50 @@ TEST_F(QuickSearchIndex, another_programs_writes_succeed_and_are_found)
     sync();
     expect_index_exact();
     expect_index_finds_what_the_scan_finds(400);
+}
+
+// Orders another program wrote with IDs far apart (the least and the largest
+// there are): the orders tested one by one against a text's keys, over the
+// whole table or a range of it, are those the scan finds.
+TEST_F(QuickSearchIndex, orders_far_apart_are_tested_against_the_keys_as_the_scan_finds)
+{
+    write_orders(other_program_writer());
+    constexpr qint64 kLeast = std::numeric_limits<qint64>::min(), kLargest = std::numeric_limits<qint64>::max();
+    for (const qint64 id : {kLeast, qint64(-5), kLargest - 1, kLargest})
+        ASSERT_TRUE(g_database.execute(QStringLiteral("insert into wxsj (ID, KID, KHXM) values (?, '1', 'a1b')"), {id}));
+    // The IDs as text: the largest are no exact double.
+    const auto found = [](const QString& condition, const QVariantList& params = {}) {
+        QStringList ids;
+        RecordSet rs;
+        EXPECT_TRUE(rs.open(QStringLiteral("select ID from wxsj where ") + condition + QStringLiteral(" order by ID"),
+                            params))
+            << g_database.last_error().toStdString();
+        while (rs.next())
+            ids << rs.text(0);
+        return ids;
+    };
+    for (const bool synced : {false, true}) {
+        if (synced)
+            sync();
+        for (const QString& text : {QStringLiteral("a"), QStringLiteral("a1"), QStringLiteral("1b")}) {
+            set_quick_search_common_rows(1);
+            const QString candidates = quick_search_candidates(g_database, text);
+            set_quick_search_common_rows(0);
+            ASSERT_TRUE(candidates.contains(QStringLiteral("quick_search_keys"))) << text.toStdString();
+            const QString scan = any_column_contains(quick_search_columns(), text);
+            const QString test = quick_search_candidate_test(text, scan);
+            const QStringList expected = found(scan);
+            EXPECT_TRUE(expected.contains(QString::number(kLeast)) && expected.contains(QString::number(kLargest)));
+            EXPECT_EQ(found(candidates + QStringLiteral(" and ") + test), expected) << text.toStdString() << synced;
+            // (The largest `to` there is reads to the end: the list's own
+            // range, "ID < ?2", leaves that order out.)
+            for (const std::pair<qint64, qint64>& range : {std::pair(qint64(1), kLargest - 1), std::pair(kLeast, qint64(0))})
+                EXPECT_EQ(found(QLatin1Char('(') + quick_search_in_range(candidates) + QStringLiteral(") and ") + test,
+                                {range.first, range.second}),
+                          found(scan + QStringLiteral(" and ID >= ? and ID < ?"), {range.first, range.second}))
+                    << text.toStdString() << synced;
+        }
+    }
 }
 
 // A file whose triggers computed the keys themselves (through text_grams, which
