@@ -34,11 +34,11 @@ const QStringList& quick_search_columns();
 // fails. A text of one or two characters reads the orders of each key that
 // starts with them, the keys listed; a longer one those of the keys of all
 // its runs of three (walked together, or the rarest key's tested for others).
-// Where the keys are held by a good share of the orders (those of a short
-// text an eighth of them, the rarest of a longer one a quarter, as windows
-// over the table tell it), no list is made: each order read is tested
-// against the keys (quick_search_keys), whose orders are read once for the
-// range of IDs read.
+// Where the keys are held by a good share of the orders (a short text's keys
+// a thirty-second of the orders' worth of index rows, the rarest key of a
+// longer one a quarter of the orders, as windows over the table tell it), no
+// list is made: each order read is tested against the keys
+// (quick_search_keys), whose orders are read once for the range of IDs read.
 QString quick_search_candidates(Connection& db, const QString& text);
 
 // The test the candidates of quick_search_candidates still need to be the

@@ -545,7 +545,7 @@ void RepairManagementWindow::search_repair_orders()
     // The rows shown are written over by the new page's; a search that fails
     // leaves none.
     const int offset = load_page(0);
-    counter_->take_page_turn_ms();  // a later page's turn begins with it
+    counter_->take_page_turn_ms();  // forgotten: a later page's turn is its own
     if (offset < 0)
         grid_->setRowCount(std::min(grid_->rowCount(), 1));
     after_page(offset);
