@@ -771,7 +771,6 @@ void SlicedCount::read_between_events()
     // The page the last slice read the rows of is read in a turn of its own:
     // with a slice, the one turn would hold the window for both.
     if (page_due_) {
-        page_due_ = false;
         show_page_when_read();
         return;
     }
@@ -801,7 +800,6 @@ void SlicedCount::show_due_page()
 {
     if (!page_due_)
         return;
-    page_due_ = false;
     show_page_when_read();
     show_on_page();
     emit progressed();

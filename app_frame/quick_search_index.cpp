@@ -153,14 +153,19 @@ qint64 sampled_orders(Connection& db, qint64 key, qint64 orders)
 
 // The candidates of a text tested order by order against keys (any of them),
 // with the orders noted since the index was last brought up to date.
-QString tested_keys(const std::vector<qint64>& keys)
+// "key,key,...".
+QString key_list(const std::vector<qint64>& keys)
 {
     QStringList listed;
     listed.reserve(static_cast<qsizetype>(keys.size()));
     for (const qint64 key : keys)
         listed << QString::number(key);
-    return QStringLiteral("(") + kKeysWhole + QLatin1Char('\'') + listed.join(QLatin1Char(','))
-           + QStringLiteral("') or ID in (select ID ")
+    return listed.join(QLatin1Char(','));
+}
+
+QString tested_keys(const std::vector<qint64>& keys)
+{
+    return QStringLiteral("(") + kKeysWhole + QLatin1Char('\'') + key_list(keys) + QStringLiteral("') or ID in (select ID ")
            + kNotedList + QLatin1Char(')');
 }
 
@@ -399,32 +404,22 @@ QString quick_search_candidates(Connection& db, const QString& text)
         const qint64 from = chars->size() == 1 ? (*chars)[0] << (2 * kTextGramBits)
                                                : ((*chars)[0] << (2 * kTextGramBits)) | ((*chars)[1] << kTextGramBits);
         const qint64 to = chars->size() == 1 ? from + (one << kTextGramBits) : from + one;
-        // Keys held by a good share of the orders (a thirty-second) are tested
-        // order by order: listed, most orders would come several times over.
-        {
-            const qint64 many_rows = std::max<qint64>(limit / 8, 1);
-            RecordSet many(db);
-            if (!many.open(QStringLiteral("select count(*) from (select 1 from wxsj_cx where GRAM >= ? and GRAM < ? "
-                                          "limit ?)"),
-                           {from, to, many_rows})
-                || !many.next())
-                return {};
-            if (static_cast<qint64>(many.number(0)) >= many_rows) {
-                bool failed = false;
-                const std::vector<qint64> keys = keys_in_range(db, from, to, failed);
-                return failed ? QString() : tested_keys(keys);
-            }
-        }
         bool failed = false;
         const std::vector<qint64> keys = keys_in_range(db, from, to, failed);
         if (failed)
             return {};
-        QStringList listed;
-        listed.reserve(static_cast<qsizetype>(keys.size()));
-        for (const qint64 key : keys)
-            listed << QString::number(key);
-        return QStringLiteral("ID in (select ID ") + kRangeList + QStringLiteral("GRAM in (")
-               + listed.join(QLatin1Char(',')) + QLatin1Char(')') + kNotedOrders;
+        // Keys held by a good share of the orders (a thirty-second) are tested
+        // order by order: listed, most orders would come several times over.
+        const qint64 many_rows = std::max<qint64>(limit / 8, 1);
+        RecordSet many(db);
+        if (!many.open(QStringLiteral("select count(*) from (select 1 from wxsj_cx where GRAM >= ? and GRAM < ? limit ?)"),
+                       {from, to, many_rows})
+            || !many.next())
+            return {};
+        if (static_cast<qint64>(many.number(0)) >= many_rows)
+            return tested_keys(keys);
+        return QStringLiteral("ID in (select ID ") + kRangeList + QStringLiteral("GRAM in (") + key_list(keys)
+               + QLatin1Char(')') + kNotedOrders;
     }
     const std::vector<qint64> grams = literal_grams(*chars);
     if (grams.size() >= 2 && g_walk_steps > 0) {
