@@ -503,6 +503,14 @@ SchemaGap compare_with_shipped_schema(Connection& db)
     gap.schema_cookie = cookie;
     if (!gap.missing_business_tables.isEmpty())
         return gap;
+    // Indexes of earlier releases that a wider one of this release serves in
+    // their place: dropped once that one is made (kept, they would cost every
+    // write and could lead the planner off the wider one).
+    static const std::pair<const char*, const char*> retired[] = {{"wxsj_KID_ID_HHZT", "wxsj"}};
+    const QHash<QString, QString> indexes = objects_of(db).value(QStringLiteral("index"));
+    for (const auto& [name, table] : retired)
+        if (indexes.contains(QString::fromLatin1(name).toLower()))
+            gap.steps.push_back({QString::fromLatin1(table), QStringLiteral("DROP INDEX ") + quoted_name(QString::fromLatin1(name))});
     // The delete triggers that keep record IDs unique are made by the database
     // builder for every table with a record ID, not by a schema file.
     for (const QString& sql : missing_id_high_water_triggers(db))

@@ -253,8 +253,17 @@ TEST_F(SchemaUpgradeTest, older_database_gets_every_added_column_and_index_in_on
     ASSERT_TRUE(db.open(older));
     ASSERT_TRUE(db.execute(QStringLiteral("insert into wxsj (BH) values ('旧单')")));
     ASSERT_TRUE(db.execute(QStringLiteral("insert into ts (BH) values ('旧投诉')")));
+    // An index of an earlier release that a wider one replaces: made first,
+    // dropped after it (the schema then equals the shipped one).
+    ASSERT_TRUE(db.execute(QStringLiteral("create index wxsj_KID_ID_HHZT on wxsj(KID, ID, HHZT)")));
     const SchemaGap gap = compare_with_shipped_schema(db);
     EXPECT_TRUE(gap.missing_business_tables.isEmpty());
+    QStringList indexes;
+    for (const SchemaGap::Step& step : gap.steps)
+        if (step.sql.contains(QLatin1String("wxsj_KID_ID_HHZT")))
+            indexes << step.sql.section(QLatin1Char(' '), 0, 2);
+    EXPECT_EQ(indexes, (QStringList{QStringLiteral("CREATE INDEX wxsj_KID_ID_HHZT_BH"),
+                                    QStringLiteral("DROP INDEX \"wxsj_KID_ID_HHZT\"")}));
     QStringList added;
     for (const SchemaGap::Step& step : gap.steps)
         if (step.sql.startsWith(QLatin1String("ALTER")))

@@ -84,7 +84,7 @@ TEST_F(DocumentPositionTest, positions_and_steps_read_the_index_not_the_rows)
     // The kind's index, or the one of kind, ID and state the repair list pages by.
     for (const QString& step : plans)
         EXPECT_TRUE(step.startsWith(QLatin1String("SEARCH wxsj USING COVERING INDEX wxsj_KID (KID=? AND rowid"))
-                    || step.startsWith(QLatin1String("SEARCH wxsj USING COVERING INDEX wxsj_KID_ID_HHZT (KID=? AND ID")))
+                    || step.startsWith(QLatin1String("SEARCH wxsj USING COVERING INDEX wxsj_KID_ID_HHZT_BH (KID=? AND ID")))
             << step.toStdString();
 }
 
