@@ -538,12 +538,12 @@ QString SlicedCount::count_sql() const
     return count_statement(table_, condition_);
 }
 
-QString SlicedCount::counted_columns() const
+QString SlicedCount::counted_columns(const QString& from) const
 {
     QString sql = QStringLiteral("select count(*)");
     for (const QString& column : summed_)
         sql += QStringLiteral(", total(") + column + QLatin1Char(')');
-    return sql + QStringLiteral(" from ") + table_;
+    return sql + QStringLiteral(" from ") + (from.isEmpty() ? table_ : from);
 }
 
 QString SlicedCount::sums_sql() const
@@ -656,7 +656,7 @@ bool SlicedCount::read_slice()
         // The bounds are the statement's parameters: one statement serves
         // every slice.
         const QString narrowed = quick_search_in_range(test);
-        const QString sql = counted_columns() + QStringLiteral(" where ")
+        const QString sql = counted_columns(quick_search_slice_table(db_, table_, test)) + QStringLiteral(" where ")
                             + (test.isEmpty() ? QString() : QLatin1Char('(') + narrowed + QStringLiteral(") and "))
                             + (narrowed != test ? quick_search_id_bounds(narrowed)
                                                 : QStringLiteral("ID >= ?1 and ID < ?2"));

@@ -166,8 +166,9 @@ private:
     bool still_kept();
     QString count_sql() const;
     QString sums_sql() const;
-    // "select count(*), total(..) from <table>" of the count under way.
-    QString counted_columns() const;
+    // "select count(*), total(..) from <table>" of the count under way, or
+    // from `from` in the table's place.
+    QString counted_columns(const QString& from = {}) const;
 
     Connection& db_;
     int listener_ = 0;

@@ -71,6 +71,13 @@ const QString kNotedOrders = QStringLiteral(" union all select ID ") + kNotedLis
 // most orders several times over. The range of IDs read is the call's.
 const QString kKeysWhole = QStringLiteral("quick_search_keys(ID, -9223372036854775808, 9223372036854775807, ");
 const QString kKeysRange = QStringLiteral("quick_search_keys(ID, ?1, ?2, ");
+// A longer text's candidates are tested on their order number before the scan
+// (which tests it again, in its place): the index of the orders by kind and ID
+// holds the number, so an order whose number holds the text (a number's
+// prefix is in most orders) is counted without reading its row.
+const QString kNumberColumn = QStringLiteral("BH");
+const QString kNumberFirst = QStringLiteral("((") + kNumberColumn + QStringLiteral(" like ");
+const QString kNumberIndex = QStringLiteral("wxsj_KID_ID_HHZT_BH");
 
 // The orders holding every one of two or more keys, as the select of a
 // recursive query that walks the keys' lists of IDs together: each step finds
@@ -472,8 +479,11 @@ QString quick_search_candidates(Connection& db, const QString& text)
 QString quick_search_candidate_test(const QString& text, const QString& scan)
 {
     const std::optional<std::vector<qint64>> chars = literal_characters(text);
-    if (!chars || chars->size() > 3)
+    if (!chars)
         return scan;
+    if (chars->size() > 3)
+        return QLatin1Char('(') + any_column_contains({kNumberColumn}, text) + QStringLiteral(" or ") + scan
+               + QLatin1Char(')');
     return QStringLiteral("(ID not in (select ID ") + kNotedList + QStringLiteral(" or ") + scan + QLatin1Char(')');
 }
 
@@ -530,6 +540,22 @@ QString quick_search_id_bounds(const QString& condition)
     const bool listed = find_outside_quotes(condition, kKeyList) >= 0 || find_outside_quotes(condition, kRangeList) >= 0
                         || find_outside_quotes(condition, kWalkRange) >= 0;
     return listed ? QStringLiteral("+ID >= ?1 and +ID < ?2") : QStringLiteral("ID >= ?1 and ID < ?2");
+}
+
+QString quick_search_slice_table(Connection& db, const QString& table, const QString& condition)
+{
+    // SQLite would read the orders through the kind's own index (smaller, the
+    // same range), and so read the row of every candidate for its number.
+    const bool tested = find_outside_quotes(condition, kKeysWhole) >= 0 || find_outside_quotes(condition, kKeysRange) >= 0;
+    if (table != QLatin1String("wxsj") || !tested || find_outside_quotes(condition, kNumberFirst) < 0
+        || find_outside_quotes(condition, QStringLiteral("KID = ")) < 0)
+        return table;
+    RecordSet rs(db);
+    if (!rs.open(QStringLiteral("select 1 from sqlite_master where type = 'index' and name = ? and tbl_name = 'wxsj'"),
+                 {kNumberIndex})
+        || !rs.next())
+        return table;
+    return table + QStringLiteral(" INDEXED BY ") + kNumberIndex;
 }
 
 bool quick_search_walks(const QString& condition)

@@ -46,7 +46,8 @@ QString quick_search_candidates(Connection& db, const QString& text);
 // for a text of one to three characters, whose keys the index holds exactly
 // for every order it is up to date with, only the orders noted since it was
 // last brought up to date are scanned, so that a count of a common word reads
-// no text of the others.
+// no text of the others; a longer text is looked for in the order number
+// first.
 QString quick_search_candidate_test(const QString& text, const QString& scan);
 
 // How many steps the candidates' walk of every key together may take before
@@ -71,6 +72,12 @@ QString quick_search_in_range(const QString& condition);
 // drives the read ("+ID >= ?1 and +ID < ?2"), or, for candidates tested order
 // by order, so that the range does ("ID >= ?1 and ID < ?2").
 QString quick_search_id_bounds(const QString& condition);
+
+// What a count's slice of the condition reads: the table, or for candidates
+// tested order by order whose rows the text is looked for in, the table read
+// through the index that holds their order numbers (so that an order whose
+// number holds the text is counted without its row), when the file has it.
+QString quick_search_slice_table(Connection& db, const QString& table, const QString& condition);
 
 // Whether the condition's candidates are those few orders that every key of
 // the text holds, walked through the keys together: a count reads them all in

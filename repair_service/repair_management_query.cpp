@@ -76,15 +76,9 @@ QString repair_quick_search_condition(const QString& text)
 {
     const QString scan = any_column_contains(quick_search_columns(), text);
     const QString candidates = quick_search_candidates(g_database, text);
-    if (candidates.isEmpty())
-        return scan;
-    // A candidate is tested on its order number before the scan (which tests
-    // it again, in its place): the index the list reads the orders through
-    // holds the number, so an order whose number holds the text (a number's
-    // prefix is in most orders) is counted without reading its row.
-    const QString tested = QLatin1Char('(') + any_column_contains({QStringLiteral("BH")}, text) + QStringLiteral(" or ")
-                           + scan + QLatin1Char(')');
-    return QLatin1Char('(') + candidates + kAnd + quick_search_candidate_test(text, tested) + QLatin1Char(')');
+    return candidates.isEmpty() ? scan
+                                : QLatin1Char('(') + candidates + kAnd + quick_search_candidate_test(text, scan)
+                                      + QLatin1Char(')');
 }
 
 QString repair_state_clause(const QStringList& states)

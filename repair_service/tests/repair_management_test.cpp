@@ -898,11 +898,14 @@ TEST_F(CountingListTest, a_text_of_orders_together_counts_and_pages_as_the_plain
 // one gaining a text in another column, a new one): texts of one, two and
 // three characters (whose keys the index holds exactly), longer ones, and
 // texts whose keys are past the limit (their orders tested one by one against
-// the keys) each count, sum and show their first page as the like scan of
-// every order does.
+// the keys; a longer one found in the order number of most, in another column
+// of some whose number is empty) each count, sum and show their first page as
+// the like scan of every order does.
 TEST_F(CountingListTest, short_long_and_common_texts_count_and_page_as_the_like_scan)
 {
     exec(QStringLiteral("update wxsj set LXDZ = '中山路' || ID"));
+    exec(QStringLiteral("update wxsj set BH = 'WX' || (2020 + ID % 3) || '-' || ID where ID % 4 <> 0"));
+    exec(QStringLiteral("update wxsj set BZ = 'x wx2021' where ID % 4 = 0 and ID % 3 = 0"));
     ASSERT_TRUE(sync_quick_search_index(g_database)) << g_database.last_error().toStdString();
     exec(QStringLiteral("update wxsj set KHXM = '赵' where KHXM = '王123'"));
     exec(QStringLiteral("update wxsj set BZ = '府井王12号', JCF = 100 where KHXM = '李124'"));
@@ -915,7 +918,8 @@ TEST_F(CountingListTest, short_long_and_common_texts_count_and_page_as_the_like_
     } cases[] = {{"王", 0, false},       {"王1", 0, false},     {"王12", 0, false},    {"府井", 0, false},
                  {"王1号", 0, false},    {"王123", 0, false},   {"王1234", 0, false},  {"王", 50, true},
                  {"府井", 50, false},    {"王123", 50, false},  {"井王12", 50, false}, {"中山路", 50, true},
-                 {"山路1", 50, true},    {"中山路1号", 50, false}};
+                 {"山路1", 50, true},    {"中山路1号", 50, false}, {"wx202", 50, true},
+                 {"wx2021", 50, true}};
     for (const auto& c : cases) {
         const QString text = QString::fromUtf8(c.text);
         g_database.forget_counts();
@@ -925,6 +929,12 @@ TEST_F(CountingListTest, short_long_and_common_texts_count_and_page_as_the_like_
         EXPECT_TRUE(g_repair_list_where.contains(QStringLiteral("wxsj_cx"))) << c.text;
         if (c.tested)
             EXPECT_TRUE(g_repair_list_where.contains(QStringLiteral("quick_search_keys"))) << c.text;
+        // A longer text's tested orders are read through the index that holds
+        // their numbers.
+        EXPECT_EQ(quick_search_slice_table(g_database, QStringLiteral("wxsj"), g_repair_list_where)
+                      .contains(QStringLiteral("INDEXED BY")),
+                  c.tested && text.size() > 3)
+            << c.text;
         ASSERT_TRUE(count_to_the_end(list.get())) << c.text;
         EXPECT_EQ(shown_totals(list.get()), plain_totals(QStringLiteral("where ") + scan_of(text))) << c.text;
         EXPECT_EQ(shown_ids(list.get()), scan_ids(text).mid(0, 40)) << c.text;
