@@ -199,8 +199,44 @@ constexpr qint64 kSliceMostMs = 28;
 constexpr qint64 kPageReadMs = 10;
 // How often the texts that follow a count show its progress.
 constexpr qint64 kShowEveryMs = 200;
+// How long a slice may run before it is given up and read again a quarter
+// as wide in a later turn: a slice whose rows come from the disk (a file not
+// read lately), or on a machine busy elsewhere, can take several times what
+// the slices before it told. The narrowest slices are read whole, so that a
+// count always gets on.
+constexpr qint64 kSliceCutMs = 40;
+constexpr qint64 kLeastWidth = 256;
+constexpr qint64 kLeastCandidates = 64;
 qint64 g_slice_width = 0;
 qint64 g_page_read_ms = -1;
+qint64 g_slice_cut_ms = -1;
+
+// Gives up the statement running on a connection once its time is out.
+class SliceDeadline {
+public:
+    SliceDeadline(sqlite3* db, qint64 ms) : db_(db), ms_(ms)
+    {
+        clock_.start();
+        // Every thousand steps of the statement: a few tens of microseconds.
+        sqlite3_progress_handler(db_, 1000, &SliceDeadline::check, this);
+    }
+    ~SliceDeadline() { sqlite3_progress_handler(db_, 0, nullptr, nullptr); }
+    SliceDeadline(const SliceDeadline&) = delete;
+    SliceDeadline& operator=(const SliceDeadline&) = delete;
+    bool cut() const { return cut_; }
+
+private:
+    static int check(void* self)
+    {
+        auto* d = static_cast<SliceDeadline*>(self);
+        d->cut_ = d->cut_ || d->clock_.elapsed() >= d->ms_;
+        return d->cut_ ? 1 : 0;
+    }
+    sqlite3* db_;
+    qint64 ms_;
+    QElapsedTimer clock_;
+    bool cut_ = false;
+};
 
 } // namespace
 
@@ -528,6 +564,11 @@ void SlicedCount::set_page_read_ms(qint64 ms)
     g_page_read_ms = ms;
 }
 
+void SlicedCount::set_slice_cut_ms(qint64 ms)
+{
+    g_slice_cut_ms = ms;
+}
+
 bool SlicedCount::counts(const QString& table, const QString& condition) const
 {
     return !table_.isEmpty() && table == table_ && condition_without_order(condition) == condition_;
@@ -662,8 +703,30 @@ bool SlicedCount::read_slice()
                                                 : QStringLiteral("ID >= ?1 and ID < ?2"));
         QElapsedTimer clock;
         clock.start();
+        // Slices of a set width (tests) and those inside a transaction (which
+        // a statement given up might end) are read whole.
+        const bool cuttable = g_slice_width <= 0 && !db_.in_transaction()
+                              && (candidates_ > 0 ? candidates_ > kLeastCandidates : width_ > kLeastWidth);
+        bool read = false;
+        bool cut = false;
         RecordSet rs(db_);
-        if (!rs.open(sql, {next_id_, to}) || !rs.next())
+        {
+            std::optional<SliceDeadline> deadline;
+            if (cuttable)
+                deadline.emplace(db_.handle(), g_slice_cut_ms >= 0 ? g_slice_cut_ms : kSliceCutMs);
+            read = rs.open(sql, {next_id_, to}) && rs.next();
+            cut = deadline && deadline->cut();
+        }
+        if (!read && cut) {
+            // Read again, a quarter as wide, in a later turn (its pages are
+            // now read, as far as it came).
+            if (candidates_ > 0)
+                candidates_ = std::max(candidates_ / 4, kLeastCandidates);
+            else
+                width_ = std::max(width_ / 4, kLeastWidth);
+            return true;
+        }
+        if (!read)
             return false;
         count_ += static_cast<qint64>(rs.number(0));
         for (int i = 0; i < summed_.size(); ++i)
@@ -684,10 +747,10 @@ bool SlicedCount::read_slice()
             // each (or sit closer together).
             if (candidates_ > 0) {
                 candidates_ = std::clamp(candidates_ * slice_ms_ / ms, candidates_ / 4, candidates_ * 3 / 2);
-                candidates_ = std::max<qint64>(candidates_, 64);
+                candidates_ = std::max(candidates_, kLeastCandidates);
             } else {
                 width_ = std::clamp(width_ * slice_ms_ / ms, width_ / 4, width_ * 3 / 2);
-                width_ = std::max<qint64>(width_, 256);
+                width_ = std::max(width_, kLeastWidth);
             }
         }
     }

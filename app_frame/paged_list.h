@@ -136,6 +136,11 @@ public:
     // (below 0: the program's own). For tests.
     static void set_page_read_ms(qint64 ms);
 
+    // How long a slice sized to its time may run before it is given up and
+    // read again narrower in a later turn (below 0: the program's own). For
+    // tests.
+    static void set_slice_cut_ms(qint64 ms);
+
 signals:
     // After each slice read between events; is_final() tells the last.
     void progressed();

@@ -649,6 +649,7 @@ protected:
     {
         SlicedCount::set_page_read_ms(-1);
         SlicedCount::set_slice_width(0);
+        SlicedCount::set_slice_cut_ms(-1);
         RepairListTest::TearDown();
     }
 
@@ -938,6 +939,33 @@ TEST_F(CountingListTest, short_long_and_common_texts_count_and_page_as_the_like_
         ASSERT_TRUE(count_to_the_end(list.get())) << c.text;
         EXPECT_EQ(shown_totals(list.get()), plain_totals(QStringLiteral("where ") + scan_of(text))) << c.text;
         EXPECT_EQ(shown_ids(list.get()), scan_ids(text).mid(0, 40)) << c.text;
+    }
+}
+
+// Slices sized to their time, each given up as soon as it may be (rows read
+// from the disk, a machine busy elsewhere): every one is read again narrower
+// in a later turn, down to the narrowest, which is read whole; the count of
+// the whole list, of a text's listed candidates and of candidates tested
+// order by order still ends with the plain count, sums and first page.
+TEST_F(CountingListTest, slices_given_up_for_their_time_are_read_again_narrower_and_count_the_same)
+{
+    ASSERT_TRUE(sync_quick_search_index(g_database)) << g_database.last_error().toStdString();
+    SlicedCount::set_slice_width(0);
+    SlicedCount::set_slice_cut_ms(0);
+    const struct {
+        const char* text;
+        qint64 common_rows;
+    } cases[] = {{"", 0}, {"王1", 0}, {"王12", 0}, {"王", 50}};
+    for (const auto& c : cases) {
+        const QString text = QString::fromUtf8(c.text);
+        g_database.forget_counts();
+        set_quick_search_common_rows(c.common_rows);
+        auto list = search_for(text);
+        set_quick_search_common_rows(0);
+        ASSERT_TRUE(count_to_the_end(list.get())) << c.text;
+        EXPECT_EQ(shown_totals(list.get()), plain_totals()) << c.text;
+        if (!text.isEmpty())
+            EXPECT_EQ(shown_ids(list.get()), scan_ids(text).mid(0, 40)) << c.text;
     }
 }
 
