@@ -662,6 +662,16 @@ protected:
         list->search_repair_orders();
         return list;
     }
+    // A search whose count starts afresh, keys past `common_rows` index rows
+    // counting as common (0: the program's own limit).
+    std::unique_ptr<RepairManagementWindow> fresh_search_for(const QString& text, qint64 common_rows)
+    {
+        g_database.forget_counts();
+        set_quick_search_common_rows(common_rows);
+        auto list = search_for(text);
+        set_quick_search_common_rows(0);
+        return list;
+    }
     // A search for "王1" (more than two pages of the scan's orders, in `all`)
     // whose page is given no time to read its count: it shows waiting.
     std::unique_ptr<RepairManagementWindow> waiting_search(QStringList& all)
@@ -923,10 +933,7 @@ TEST_F(CountingListTest, short_long_and_common_texts_count_and_page_as_the_like_
                  {"wx2021", 50, true}};
     for (const auto& c : cases) {
         const QString text = QString::fromUtf8(c.text);
-        g_database.forget_counts();
-        set_quick_search_common_rows(c.common_rows);
-        auto list = search_for(text);
-        set_quick_search_common_rows(0);
+        auto list = fresh_search_for(text, c.common_rows);
         EXPECT_TRUE(g_repair_list_where.contains(QStringLiteral("wxsj_cx"))) << c.text;
         if (c.tested)
             EXPECT_TRUE(g_repair_list_where.contains(QStringLiteral("quick_search_keys"))) << c.text;
@@ -958,10 +965,7 @@ TEST_F(CountingListTest, slices_given_up_for_their_time_are_read_again_narrower_
     } cases[] = {{"", 0}, {"王1", 0}, {"王12", 0}, {"王", 50}};
     for (const auto& c : cases) {
         const QString text = QString::fromUtf8(c.text);
-        g_database.forget_counts();
-        set_quick_search_common_rows(c.common_rows);
-        auto list = search_for(text);
-        set_quick_search_common_rows(0);
+        auto list = fresh_search_for(text, c.common_rows);
         ASSERT_TRUE(count_to_the_end(list.get())) << c.text;
         EXPECT_EQ(shown_totals(list.get()), plain_totals()) << c.text;
         if (!text.isEmpty())
