@@ -550,10 +550,14 @@ QString quick_search_slice_table(Connection& db, const QString& table, const QSt
     if (table != QLatin1String("wxsj") || !tested || find_outside_quotes(condition, kNumberFirst) < 0
         || find_outside_quotes(condition, QStringLiteral("KID = ")) < 0)
         return table;
+    // The index as this program makes it (another's of that name could not
+    // serve the read).
     RecordSet rs(db);
-    if (!rs.open(QStringLiteral("select 1 from sqlite_master where type = 'index' and name = ? and tbl_name = 'wxsj'"),
+    if (!rs.open(QStringLiteral("select (select tbl_name from sqlite_master where type = 'index' and name = ?1), "
+                                "(select group_concat(name, ',') from (select name from pragma_index_info(?1) "
+                                "order by seqno))"),
                  {kNumberIndex})
-        || !rs.next())
+        || !rs.next() || rs.text(0) != QLatin1String("wxsj") || rs.text(1) != QLatin1String("KID,ID,HHZT,BH"))
         return table;
     return table + QStringLiteral(" INDEXED BY ") + kNumberIndex;
 }
