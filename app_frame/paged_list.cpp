@@ -205,6 +205,7 @@ constexpr qint64 kShowEveryMs = 200;
 // the slices before it told. The narrowest slices are read whole, so that a
 // count always gets on.
 constexpr qint64 kSliceCutMs = 40;
+constexpr qint64 kLeastCutMs = 5;
 constexpr qint64 kLeastWidth = 256;
 constexpr qint64 kLeastCandidates = 64;
 qint64 g_slice_width = 0;
@@ -711,9 +712,13 @@ bool SlicedCount::read_slice()
         bool cut = false;
         RecordSet rs(db_);
         {
+            // In a search's own turn, the time its candidates took counts.
+            const qint64 cut_ms = g_slice_cut_ms >= 0 ? g_slice_cut_ms
+                                  : page_turn_.isValid() ? std::max<qint64>(kSliceCutMs - page_turn_.elapsed(), kLeastCutMs)
+                                                         : kSliceCutMs;
             std::optional<SliceDeadline> deadline;
             if (cuttable)
-                deadline.emplace(db_.handle(), g_slice_cut_ms >= 0 ? g_slice_cut_ms : kSliceCutMs);
+                deadline.emplace(db_.handle(), cut_ms);
             read = rs.open(sql, {next_id_, to}) && rs.next();
             cut = deadline && deadline->cut();
         }
