@@ -642,6 +642,7 @@ void SlicedCount::stop()
     timer_.stop();
     page_due_ = false;
     slices_.clear();
+    slice_sql_.clear();
     leave_page();
     table_.clear();
     condition_.clear();
@@ -676,6 +677,15 @@ bool SlicedCount::begin_count()
     else if (g_slice_width <= 0 && quick_search_walks(where_test(condition_)))
         width_ = std::max<qint64>(end_id_ - next_id_, 1);
     slices_.emplace_back(next_id_, 0);
+    // The range goes inside the candidates too, so that a slice reads only
+    // those of its own range (quick_search_id_bounds: a list of them drives
+    // the read, tested ones are read through the range). The bounds are the
+    // statement's parameters: one statement serves every slice.
+    const QString test = where_test(condition_);
+    const QString narrowed = quick_search_in_range(test);
+    slice_sql_ = counted_columns(quick_search_slice_table(db_, table_, test)) + QStringLiteral(" where ")
+                 + (test.isEmpty() ? QString() : QLatin1Char('(') + narrowed + QStringLiteral(") and "))
+                 + (narrowed != test ? quick_search_id_bounds(narrowed) : QStringLiteral("ID >= ?1 and ID < ?2"));
     return true;
 }
 
@@ -692,16 +702,6 @@ bool SlicedCount::read_slice()
                 return false;
             to = std::clamp(*end, next_id_ + 1, end_id_);
         }
-        // The range goes inside the candidates too, so that the slice reads
-        // only those of its own range (quick_search_id_bounds: a list of
-        // them drives the read, tested ones are read through the range).
-        // The bounds are the statement's parameters: one statement serves
-        // every slice.
-        const QString narrowed = quick_search_in_range(test);
-        const QString sql = counted_columns(quick_search_slice_table(db_, table_, test)) + QStringLiteral(" where ")
-                            + (test.isEmpty() ? QString() : QLatin1Char('(') + narrowed + QStringLiteral(") and "))
-                            + (narrowed != test ? quick_search_id_bounds(narrowed)
-                                                : QStringLiteral("ID >= ?1 and ID < ?2"));
         QElapsedTimer clock;
         clock.start();
         // Slices of a set width (tests) and those inside a transaction (which
@@ -719,7 +719,7 @@ bool SlicedCount::read_slice()
             std::optional<SliceDeadline> deadline;
             if (cuttable)
                 deadline.emplace(db_.handle(), cut_ms);
-            read = rs.open(sql, {next_id_, to}) && rs.next();
+            read = rs.open(slice_sql_, {next_id_, to}) && rs.next();
             cut = deadline && deadline->cut();
         }
         if (!read && cut) {

@@ -193,6 +193,9 @@ private:
     // the next one starts with the rows counted so far.
     std::vector<std::pair<qint64, qint64>> slices_;
     qint64 slice_ms_ = 0;  // the time a slice aims at; 0 before the first
+    // The statement of a slice of the count (its range ?1, ?2), made when
+    // the count begins.
+    QString slice_sql_;
     QElapsedTimer shown_;  // since the progress was last shown
     QElapsedTimer page_turn_;
     qint64 count_ = 0;

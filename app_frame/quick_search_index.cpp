@@ -312,9 +312,10 @@ bool read_key_orders(sqlite3* db, const QByteArray& keys, KeyOrders& orders)
 
 // quick_search_keys(ID, from, to, 'key,key,...'): whether the order holds one of
 // the keys, for the orders of IDs from `from` up to `to` (not included; the
-// largest `to` there is reads to the end) that a statement reads; the keys' orders are read once for each range. SQLite lets
-// what it keeps for a call go when the statement is reset, so each run of a
-// statement reads the index as it then is.
+// largest `to` there is reads to the end) that a statement reads; the keys'
+// orders are read once for each range. SQLite lets what it keeps for a call
+// go when the statement is reset, so each run of a statement reads the index
+// as it then is.
 void quick_search_keys_function(sqlite3_context* ctx, int, sqlite3_value** argv)
 {
     const qint64 id = sqlite3_value_int64(argv[0]);
