@@ -10,6 +10,8 @@
 #include "app_frame/wait_cursor.h"
 
 #include <QAbstractButton>
+#include <QAbstractEventDispatcher>
+#include <QCoreApplication>
 #include <QDateTime>
 #include <QElapsedTimer>
 #include <QLabel>
@@ -211,6 +213,45 @@ constexpr qint64 kLeastCandidates = 64;
 qint64 g_slice_width = 0;
 qint64 g_page_read_ms = -1;
 qint64 g_slice_cut_ms = -1;
+
+// The turns of the main thread's event loop, and the turn a widget last
+// painted in. The dispatcher tells when a turn begins (and, when it waited,
+// when it ends); every widget's paint passes the filter. A turn runs all the
+// events, timers and posted paints that are due together, so a slice read in
+// the turn the page was painted in would hold the window for both.
+class TurnClock : public QObject {
+public:
+    TurnClock() : QObject(QCoreApplication::instance())
+    {
+        if (QAbstractEventDispatcher* dispatcher = QAbstractEventDispatcher::instance()) {
+            connect(dispatcher, &QAbstractEventDispatcher::aboutToBlock, this, [this] { ++turn_; });
+            connect(dispatcher, &QAbstractEventDispatcher::awake, this, [this] { ++turn_; });
+        }
+        QCoreApplication::instance()->installEventFilter(this);
+    }
+    quint64 turn() const { return turn_; }
+    bool painted_this_turn() const { return painted_ == turn_; }
+
+protected:
+    bool eventFilter(QObject*, QEvent* event) override
+    {
+        if (event->type() == QEvent::Paint)
+            painted_ = turn_;
+        return false;
+    }
+
+private:
+    quint64 turn_ = 1;
+    quint64 painted_ = 0;
+};
+
+TurnClock* turn_clock()
+{
+    static QPointer<TurnClock> clock;
+    if (!clock && QCoreApplication::instance())
+        clock = new TurnClock;
+    return clock;
+}
 
 // Gives up the statement running on a connection once its time is out.
 class SliceDeadline {
@@ -530,6 +571,7 @@ SlicedCount::SlicedCount(Connection& db, QObject* parent) : QObject(parent), db_
 {
     timer_.setInterval(0);
     connect(&timer_, &QTimer::timeout, this, &SlicedCount::read_between_events);
+    turn_clock();  // follows the turns from now on
     listener_ = db_.add_state_listener([this](bool open) {
         if (!open) {
             stop();
@@ -842,6 +884,19 @@ void SlicedCount::read_between_events()
         show_page_when_read();
         return;
     }
+    // A slice takes a turn of its own: not one a widget painted in (the page
+    // just filled, the count's texts, a scroll), nor another slice's. Put off
+    // for a while (a widget painting in every turn), it is read all the same.
+    if (const TurnClock* clock = turn_clock();
+        clock && (clock->painted_this_turn() || clock->turn() == slice_turn_)
+        && (!put_off_.isValid() || put_off_.elapsed() < kShowEveryMs)) {
+        if (!put_off_.isValid())
+            put_off_.start();
+        return;
+    }
+    put_off_.invalidate();
+    if (const TurnClock* clock = turn_clock())
+        slice_turn_ = clock->turn();
     if (!read_slice()) {
         fail();
         return;

@@ -198,6 +198,10 @@ private:
     QString slice_sql_;
     QElapsedTimer shown_;  // since the progress was last shown
     QElapsedTimer page_turn_;
+    // The turn of the event loop the last slice between events was read in,
+    // and since when a slice has been put off for want of a turn of its own.
+    quint64 slice_turn_ = 0;
+    QElapsedTimer put_off_;
     qint64 count_ = 0;
     QList<double> sums_;
     bool final_ = false;

@@ -142,7 +142,11 @@ RepairManagementWindow::RepairManagementWindow(QWidget* parent) : QWidget(parent
     layout->addWidget(search_bar_);
     layout->addWidget(advanced_);
     layout->addWidget(tabs, 1);
-    layout->addWidget(status_);
+    // The status bar lies below the layout, set to the window's width as it
+    // resizes. Its texts follow a count several times a second; a bar inside
+    // the layout would have each change lay out, and repaint, the whole
+    // window. A bar of a fixed size tells no one of its texts' changes.
+    layout->addSpacing(status_->sizeHint().height());
 
     counter_ = new SlicedCount(g_database, this);
     connect(counter_, &SlicedCount::progressed, this, &RepairManagementWindow::show_count_progress);
@@ -867,6 +871,9 @@ void RepairManagementWindow::resizeEvent(QResizeEvent* event)
     // The page text takes the client width minus 560; as a bound from above,
     // so that the page can still be made narrower than it is.
     parts_[0]->setMaximumWidth(std::max(0, width() - 560));
+    const int bar = status_->sizeHint().height();
+    status_->setFixedSize(width(), bar);
+    status_->move(0, height() - bar);
 }
 
 void register_repair_management_windows()

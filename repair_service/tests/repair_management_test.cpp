@@ -20,6 +20,7 @@
 #include "repair_service/repair_management_query.h"
 #include "repair_service/repair_management_window.h"
 
+#include <QAbstractEventDispatcher>
 #include <QAction>
 #include <QCheckBox>
 #include <QComboBox>
@@ -28,8 +29,13 @@
 #include <QMenu>
 #include <QPushButton>
 #include <QRegularExpression>
+#include <QScopeGuard>
+#include <QStatusBar>
 #include <QTest>
 
+#include <sqlite3.h>
+
+#include <cstring>
 #include <memory>
 
 namespace {
@@ -274,6 +280,40 @@ TEST_F(RepairListTest, pages_totals_and_processing_time)
 
 // The count and sums wxsj_zt keeps for a set of states against the plain count
 // and sums over wxsj, after each kind of write.
+// The status bar lies at the window's foot whatever its size, below the
+// grid; its texts change without laying the window out (and so without
+// repainting it whole), however their widths change.
+TEST_F(RepairListTest, the_status_bar_keeps_to_the_foot_and_its_texts_lay_nothing_out)
+{
+    auto list = open_list();
+    list->show();
+    auto* bar = child<QStatusBar>(list.get(), QStringLiteral("状态条1"));
+    for (const QSize size : {QSize(900, 600), QSize(1300, 500), QSize(700, 800)}) {
+        list->resize(size);
+        QCoreApplication::processEvents();
+        EXPECT_EQ(bar->geometry(), QRect(0, list->height() - bar->height(), list->width(), bar->height()));
+        EXPECT_GE(bar->height(), bar->sizeHint().height());
+        EXPECT_LE(list->grid()->mapTo(list.get(), QPoint(0, list->grid()->height())).y(), bar->y());
+    }
+    struct Layouts : QObject {
+        int requests = 0;
+        bool eventFilter(QObject*, QEvent* event) override
+        {
+            requests += event->type() == QEvent::LayoutRequest ? 1 : 0;
+            return false;
+        }
+    } layouts;
+    list->installEventFilter(&layouts);
+    for (const QString& text : {QStringLiteral("共计：1…条"), QStringLiteral("共计：1234567…条   第1页   每页显示： 500条"),
+                                QString()}) {
+        list->status_part(0)->setText(text);
+        list->status_part(4)->setText(QStringLiteral(" 合计费：") + text);
+        QCoreApplication::processEvents();
+    }
+    EXPECT_EQ(layouts.requests, 0);
+    EXPECT_EQ(list->status_part(0)->text(), QString());
+}
+
 TEST_F(RepairServiceTest, kept_totals_equal_the_plain_count_and_sums_after_every_write)
 {
     const QList<QStringList> state_sets{{},
@@ -980,6 +1020,78 @@ TEST_F(CountingListTest, slices_given_up_for_their_time_are_read_again_narrower_
         if (!text.isEmpty())
             EXPECT_EQ(shown_ids(list.get()), scan_ids(text).mid(0, 40)) << c.text;
     }
+}
+
+// A slice read between events has a turn of the event loop to itself: not a
+// turn a widget painted in (the page just filled, the count's texts, a
+// scroll), which would hold the window for both, nor another slice's. Here a
+// widget paints every third turn; the count still ends with the plain count.
+TEST_F(CountingListTest, a_slice_takes_a_turn_without_a_paint_or_another_slice)
+{
+    // The turns by the dispatcher's signals, the paints by a filter, the
+    // slices by the statement trace (a slice's statement takes its bounds).
+    struct Turns : QObject {
+        int turn = 0;
+        int painted = -1;
+        int sliced = -1;
+        int slices = 0;
+        int paints = 0;
+        int shared = 0;
+        bool eventFilter(QObject*, QEvent* event) override
+        {
+            if (event->type() == QEvent::Paint) {
+                shared += sliced == turn ? 1 : 0;
+                paints += painted == turn ? 0 : 1;
+                painted = turn;
+            }
+            return false;
+        }
+    } turns;
+    QAbstractEventDispatcher* dispatcher = QAbstractEventDispatcher::instance();
+    const auto next_turn = [&turns] { ++turns.turn; };
+    const QMetaObject::Connection blocking = QObject::connect(dispatcher, &QAbstractEventDispatcher::aboutToBlock, next_turn);
+    const QMetaObject::Connection awake = QObject::connect(dispatcher, &QAbstractEventDispatcher::awake, next_turn);
+    QCoreApplication::instance()->installEventFilter(&turns);
+    sqlite3_trace_v2(
+        g_database.handle(), SQLITE_TRACE_STMT,
+        [](unsigned, void* context, void*, void* sql) {
+            auto* t = static_cast<Turns*>(context);
+            if (std::strstr(static_cast<const char*>(sql), "?2")) {
+                t->shared += t->painted == t->turn || t->sliced == t->turn ? 1 : 0;
+                t->sliced = t->turn;
+                ++t->slices;
+            }
+            return 0;
+        },
+        &turns);
+    const auto untrace = qScopeGuard([&] {
+        sqlite3_trace_v2(g_database.handle(), 0, nullptr, nullptr);
+        QCoreApplication::instance()->removeEventFilter(&turns);
+        QObject::disconnect(blocking);
+        QObject::disconnect(awake);
+    });
+
+    auto list = open_list();
+    for (QCheckBox* box : list->state_boxes())
+        box->setChecked(false);
+    list->show();
+    for (int n = 0; n < 5; ++n)
+        QCoreApplication::processEvents();
+    list->findChild<QLineEdit*>(QStringLiteral("编辑框1"))->setText(QStringLiteral("王"));
+    list->search_repair_orders();
+    // The page's own slices, read in the search's turn, are not between events.
+    turns.shared = 0;
+    turns.slices = 0;
+    for (int n = 0; n < 10000 && counting(list.get()); ++n) {
+        if (n % 3 == 0)
+            list->grid()->viewport()->update();
+        QCoreApplication::processEvents();
+    }
+    ASSERT_FALSE(counting(list.get()));
+    EXPECT_GT(turns.slices, 20);
+    EXPECT_GT(turns.paints, 5);
+    EXPECT_EQ(turns.shared, 0);
+    EXPECT_EQ(shown_totals(list.get()), plain_totals());
 }
 
 TEST_F(CountingListTest, an_export_of_a_page_still_waiting_for_its_rows_holds_them)
