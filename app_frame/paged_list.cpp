@@ -683,6 +683,7 @@ void SlicedCount::stop()
 {
     timer_.stop();
     page_due_ = false;
+    put_off_.invalidate();
     slices_.clear();
     slice_sql_.clear();
     leave_page();

@@ -146,7 +146,8 @@ RepairManagementWindow::RepairManagementWindow(QWidget* parent) : QWidget(parent
     // resizes. Its texts follow a count several times a second; a bar inside
     // the layout would have each change lay out, and repaint, the whole
     // window. A bar of a fixed size tells no one of its texts' changes.
-    layout->addSpacing(status_->sizeHint().height());
+    status_space_ = new QSpacerItem(0, status_->sizeHint().height(), QSizePolicy::Minimum, QSizePolicy::Fixed);
+    layout->addItem(status_space_);
 
     counter_ = new SlicedCount(g_database, this);
     connect(counter_, &SlicedCount::progressed, this, &RepairManagementWindow::show_count_progress);
@@ -871,7 +872,12 @@ void RepairManagementWindow::resizeEvent(QResizeEvent* event)
     // The page text takes the client width minus 560; as a bound from above,
     // so that the page can still be made narrower than it is.
     parts_[0]->setMaximumWidth(std::max(0, width() - 560));
+    // The bar's height is known once the style has polished it.
     const int bar = status_->sizeHint().height();
+    if (bar != status_space_->sizeHint().height()) {
+        status_space_->changeSize(0, bar, QSizePolicy::Minimum, QSizePolicy::Fixed);
+        layout()->invalidate();
+    }
     status_->setFixedSize(width(), bar);
     status_->move(0, height() - bar);
 }

@@ -23,6 +23,7 @@ class QLabel;
 class QLineEdit;
 class QMenu;
 class QPushButton;
+class QSpacerItem;
 class QStatusBar;
 class QToolBar;
 
@@ -132,6 +133,7 @@ private:
     DataGrid* grid_ = nullptr;
     QLabel* page_label_ = nullptr;
     QStatusBar* status_ = nullptr;
+    QSpacerItem* status_space_ = nullptr;  // the bar's room, below the layout
     QList<QLabel*> parts_;
     QMenu* menu_ = nullptr;
     QList<QAction*> templates_;
