@@ -888,15 +888,15 @@ void SlicedCount::read_between_events()
     // A slice takes a turn of its own: not one a widget painted in (the page
     // just filled, the count's texts, a scroll), nor another slice's. Put off
     // for a while (a widget painting in every turn), it is read all the same.
-    if (const TurnClock* clock = turn_clock();
-        clock && (clock->painted_this_turn() || clock->turn() == slice_turn_)
+    const TurnClock* clock = turn_clock();
+    if (clock && (clock->painted_this_turn() || clock->turn() == slice_turn_)
         && (!put_off_.isValid() || put_off_.elapsed() < kShowEveryMs)) {
         if (!put_off_.isValid())
             put_off_.start();
         return;
     }
     put_off_.invalidate();
-    if (const TurnClock* clock = turn_clock())
+    if (clock)
         slice_turn_ = clock->turn();
     if (!read_slice()) {
         fail();
