@@ -73,6 +73,7 @@ bool save_lines(const QString& document, const DocumentKind& kind)
              && ok;
         const QString cost = rs.next() ? rs.text(0) : QString();
         rs.close();
+        StockValuation moved;
         ok = save_record(QStringLiteral("wxmx"),
                          {{QStringLiteral("DJID"), document},
                           {QStringLiteral("RQ"), kDate},
@@ -87,8 +88,7 @@ bool save_lines(const QString& document, const DocumentKind& kind)
                           {QStringLiteral("JE"), QString::number(-(20 + i))},
                           {QStringLiteral("CBDJ"), cost}},
                          QString())
-             && update_stock_level(QStringLiteral("pjkc"), QStringLiteral("-1"), line_price(i),
-                                   {part, kWarehouse, QString()}, kind)
+             && move_stock(QStringLiteral("pjkc"), {part, kWarehouse, QString()}, kind, -1, std::nullopt, moved)
              && record_price_history(part, g_shop.partner, kSaleKind, kDate, line_price(i)) && ok;
     }
     return ok;

@@ -47,36 +47,6 @@ bool goods_cost(const AuditRequest& request, const DocumentKind& kind, double& c
     return true;
 }
 
-// The chart's row of a subject found by its code. A chart that lacks it (a
-// database of an older release not upgraded yet) gets it here, as the shipped
-// chart holds it.
-bool chart_subject(const ChartSubject& wanted, QString& subject)
-{
-    RecordSet rs;
-    if (!rs.open(QStringLiteral("select ID from kjkm where BH=? order by ID limit 1"), {wanted.code}))
-        return show_db_error(QStringLiteral("kjkm"), kQueryFailed);
-    if (rs.next()) {
-        subject = rs.text(0);
-        return true;
-    }
-    rs.close();
-    if (!save_record(QStringLiteral("kjkm"), {{QStringLiteral("BH"), wanted.code},
-                                                {QStringLiteral("FXMBH"), QStringLiteral("-1")},
-                                                {QStringLiteral("PX"), QString::number(wanted.order)},
-                                                {QStringLiteral("MC"), wanted.name},
-                                                {QStringLiteral("QC"), QString()},
-                                                {QStringLiteral("CSJE"), QStringLiteral("0")},
-                                                {QStringLiteral("YE"), QStringLiteral("0")},
-                                                {QStringLiteral("XT"), QStringLiteral("1")},
-                                                {QStringLiteral("XS"), QStringLiteral("假")},
-                                                {QStringLiteral("BZ"), QString()}},
-                     QString()))
-        return false;
-    subject = QString::number(g_database.last_insert_id());
-    return g_database.execute(QStringLiteral("update kjkm set XMBH=? where ID=?"), {subject, subject})
-           || show_db_error(QStringLiteral("kjkm"), QStringLiteral("数据更新出错啦！"));
-}
-
 // A stocktake's net change at cost: on the stock-value account and, the same
 // amount (a gain positive, a loss negative), on the stock gain/loss subject.
 bool post_stock_change(const AuditRequest& request, const DocumentKind& kind)
@@ -183,7 +153,8 @@ bool post_amounts(const AuditRequest& request, const DocumentKind& kind)
 }
 
 // Deletes the document's ledger and settlement rows (a repair order's fee rows
-// stay: they are its save's, not its audit's) and takes each
+// and every document's cost adjustment of its stock rows stay: they are its
+// save's, not its audit's) and takes each
 // counterparty's balance back by exactly its rows on the partner-side accounts.
 // Every posting moved a balance by those rows, up by '19' and down by '101';
 // read before they go, they take it back whatever the kind's direction
@@ -219,6 +190,10 @@ bool take_back_postings(const QString& document_id, const DocumentKind& kind)
         own_rows = QStringLiteral(" and not (KID=? and ") + kFeeSubjectCondition + QLatin1Char(')');
         ledger_params << kind_id(kind) << kSharedFeeSubjectMark << brand_fee_subject_mark(brand);
     }
+    // The cost adjustment its save booked (what its stock rows could not keep)
+    // is the save's too.
+    own_rows += QStringLiteral(" and ifnull(BZ,'')<>?");
+    ledger_params << kStockAdjustmentNote;
     if (!g_database.execute(QStringLiteral("delete from djfygl where DJID=?") + own_rows, ledger_params))
         return show_db_error(QStringLiteral("djfygl"), QStringLiteral("数据删除出错啦！"));
     if (!g_database.execute(QStringLiteral("delete from sfkmx where DJID=?"), {document_id}))

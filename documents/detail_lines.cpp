@@ -5,6 +5,7 @@
 #include "app_frame/datetime.h"
 #include "app_frame/prompt.h"
 #include "app_frame/session.h"
+#include "documents/ledger.h"
 #include "documents/open_document.h"
 #include "documents/posting_rules.h"
 #include "documents/stock_levels.h"
@@ -54,31 +55,6 @@ bool read_line_cost(const DocumentKind& kind, const QString& part_id, const QStr
         return true;
     }
     return read_first(QStringLiteral("pjsj"), QStringLiteral("select JHJ from pjsj where ID=?"), {part_id}, cost);
-}
-
-// The cost of the goods at the row a line of a cost-carrying kind takes them
-// from: the warehouse row that issues them (a loan, a transfer's first set; for a
-// transfer's receiving set the warehouse they leave), or the staff member's
-// holding of the part that a return empties (its row in that warehouse first,
-// else any of the staff member's rows of the part that has a cost). "0" when
-// the issuing row has no cost.
-bool read_carried_cost(const DocumentKind& posted, const QString& part_id, const QString& warehouse_id,
-                       const QString& issuing_warehouse_id, const QString& staff_id, QString& cost)
-{
-    bool ok = true;
-    const bool out = stock_direction(posted) == kDirectionOut;
-    const QString& issuing_table = out ? main_stock_table(posted) : linked_stock_table(posted);
-    if (issuing_table == kStaffStockTable)
-        ok = read_first(kStaffStockTable,
-                        QStringLiteral("select Price from ygpjkc where PJID=? and YGID=? and abs(Price)>1e-7 "
-                                       "order by KFID=? desc, ID limit 1"),
-                        {part_id, staff_id, warehouse_id}, cost);
-    else
-        ok = read_first(kStockTable, QStringLiteral("select Price from pjkc where PJID=? and KFID=? limit 1"),
-                        {part_id, out || issuing_table == kStockTable ? warehouse_id : issuing_warehouse_id}, cost);
-    if (ok && is_zero(text_to_number(cost)))
-        cost = QStringLiteral("0");
-    return ok;
 }
 
 // The cost a transfer's receiving line takes its goods in at: the cost its
@@ -153,15 +129,41 @@ bool write_rows(const QList<DetailRow>& rows, const DetailLineTarget& target, bo
                        document_number))
         return false;
 
+    // The lines the last save stored of this set: a row written again
+    // unchanged takes its stored line's place and moves nothing; the stored
+    // lines no row takes give their goods back before any row moves.
+    const bool second_set_write = !state_in_grid && state_marker == QLatin1String("DB");
+    const QList<StoredLine> removed = take_removed_lines(target.document_id, [&](const StoredLine& line) {
+        return line.kind_id == target.kind_id && (line.state == QLatin1String("DB")) == second_set_write;
+    });
+    QList<LineKey> keys;
+    for (const DetailRow& row : rows) {
+        const QString state = state_in_grid ? row.state : (second_set_write ? QStringLiteral("DB") : QString());
+        const double quantity = text_to_number(row.quantity);
+        LineKey key{target.kind_id, row.part_id, target.warehouse_id, staff, row.price,
+                    state_in_grid ? (row.old_part ? QStringLiteral("真") : QStringLiteral("假")) : QString(),
+                    second_set_write, direction == kDirectionOut ? -quantity : quantity};
+        // A pending line moves nothing and takes no stored line's place.
+        if (!counts || state == QString::fromUtf16(kPendingLineState))
+            key.kind_id.clear();
+        keys << key;
+    }
+    const QList<int> pairs = pair_stored_lines(removed, keys, [&](const QString&) { return is_purchase_posting(posted); });
+    for (qsizetype r = 0; r < removed.size(); ++r)
+        if (!pairs.contains(static_cast<int>(r)) && !reverse_removed_line(target.document_id, removed[r]))
+            return false;
+    const bool forbids_below_zero = kind_switch_on(kind, 5);
+
     for (qsizetype i = 0; i < rows.size(); ++i) {
         const DetailRow& row = rows[i];
         const QString& part = row.part_id;
+        const int line_row = row.row > 0 ? row.row : int(i) + 1;
         QString state;
         QString mark;
         if (state_in_grid) {
             state = row.state;
             mark = row.old_part ? QStringLiteral("真") : QStringLiteral("假");
-        } else if (state_marker == QLatin1String("DB")) {
+        } else if (second_set_write) {
             state = QStringLiteral("DB");
         }
 
@@ -175,67 +177,105 @@ bool write_rows(const QList<DetailRow>& rows, const DetailLineTarget& target, bo
 
         const bool moves = counts && state != QString::fromUtf16(kPendingLineState);
         const StockRowKey key{part, target.warehouse_id, staff};
-        const bool carried = carries_cost(kind);
-        const bool second_set = state == QLatin1String("DB");
-        QString held_table;
-        QString cost;
-        // The cost the stock row moves at when it is not its own price: a
-        // holding's, or one known already.
-        QString moved_cost;
         // The staff member's holding row the line moves, when it is not the
         // one of the line's warehouse: a holding is his wherever he took it.
         StockRowKey holding_key = key;
-        if (carried && moves) {
+        QString held_table;  // KCB: a repair order's part taken from the holding
+        QString cost;
+        double unkept = 0;
+        // A row moved by the line: no holding below zero, and a kind that
+        // forbids it leaves no row it takes from below zero.
+        const auto moved = [&](const QString& table, const StockRowKey& row_key, double moved_quantity,
+                               std::optional<double> at, StockValuation& result) {
+            if (!move_stock(table, row_key, posted, moved_quantity, at, result))
+                return false;
+            unkept += result.unkept;
+            if (moved_quantity >= 0 || is_old_part_kind(posted))
+                return true;
+            if (table == kStaffStockTable)
+                return result.row.quantity >= -kStockQuantityEpsilon || refuse_holding(line_row, {});
+            if (forbids_below_zero && result.row.quantity < -kStockQuantityEpsilon) {
+                show_message(QStringLiteral("第") + QString::number(line_row) + QStringLiteral("行：库存不足！"));
+                return false;
+            }
+            return true;
+        };
+        // The holding row a line takes n pieces from, as pick_holding_row decides it.
+        const auto pick_holding = [&](double pieces, HoldingPick& pick) {
+            QList<HeldRow> held;
+            if (!read_held_rows(part, staff, held))
+                return false;
+            pick = pick_holding_row(held, target.warehouse_id, pieces);
+            if (!pick.warehouse_id.isEmpty())
+                holding_key.warehouse_id = pick.warehouse_id;
+            return true;
+        };
+        const int paired = pairs[i];
+        if (paired >= 0) {
+            // Written again unchanged: it keeps the cost and source it moved at.
+            const StoredLine& stored = removed[paired];
+            cost = plain_number_text(stored.cost);
+            unkept = stored.unkept;
+            held_table = stored.table;
+            if (!stored.holding_warehouse_id.isEmpty())
+                holding_key.warehouse_id = stored.holding_warehouse_id;
+        } else if (moves && carries_cost(kind)) {
             // Goods moved from one stock row into another take their value with them.
             const bool out = direction == kDirectionOut;
             const QString& issuing = out ? main_table : linked_table;
             const QString& receiving = out ? linked_table : main_table;
-            if (issuing == kStaffStockTable && !is_old_part_kind(posted)
-                && !holding_warehouse(key, quantity, holding_key.warehouse_id))
-                return false;
             const auto row_key = [&](const QString& table) { return table == kStaffStockTable ? holding_key : key; };
+            std::optional<double> carried;
+            if (issuing == kStaffStockTable && !is_old_part_kind(posted)) {
+                HoldingPick pick;
+                if (!pick_holding(quantity, pick))
+                    return false;
+                if (pick.warehouse_id.isEmpty())
+                    return refuse_holding(line_row, pick);
+            }
+            StockValuation result;
             if (is_stock_table(issuing)) {
-                // A line leaving a holding carries the holding's cost at every
-                // save; goods leaving a warehouse move again at the cost they
-                // moved at before.
-                QString wanted;
-                if (issuing != kStaffStockTable
-                    && !known_line_cost(target.document_id, posted, issuing, key, second_set, target.link_id,
-                                        target.link_number, wanted))
+                if (!moved(issuing, row_key(issuing), -quantity, std::nullopt, result))
                     return false;
-                if (!move_carried_goods_out(issuing, row_key(issuing), quantity, posted, wanted, cost))
+                carried = result.cost;
+            } else {
+                if (!read_issued_cost(target.document_id, kind, part, cost))
                     return false;
-            } else if (!read_issued_cost(target.document_id, kind, part, cost)) {
+                carried = text_to_number(cost);
+            }
+            if (is_stock_table(receiving) && !moved(receiving, row_key(receiving), quantity, carried, result))
+                return false;
+            cost = plain_number_text(*carried);
+        } else if (moves) {
+            // A repair order's part the staff member holds leaves his holding.
+            QString line_table = main_table;
+            if (is_repair_order_kind(posted) && direction == kDirectionOut && main_table == kStockTable
+                && is_record_id(staff) && quantity > kStockQuantityEpsilon) {
+                HoldingPick pick;
+                if (!pick_holding(quantity, pick))
+                    return false;
+                if (!pick.warehouse_id.isEmpty())
+                    line_table = held_table = kStaffStockTable;
+            }
+            // A purchase moves at its price, sold goods coming back at the cost
+            // they left at; anything else at the row's price.
+            std::optional<double> at;
+            if (is_purchase_posting(posted))
+                at = price;
+            else if (!sold_goods_cost(posted, part, target.link_id, target.link_number, at))
+                return false;
+            StockValuation result;
+            if (is_stock_table(line_table)) {
+                if (!moved(line_table, line_table == kStaffStockTable ? holding_key : key, signed_quantity, at, result))
+                    return false;
+            } else if (is_stock_table(linked_table)
+                       && !moved(linked_table, key, -signed_quantity, at, result)) {
                 return false;
             }
-            if (is_stock_table(receiving) && !move_carried_goods_in(receiving, row_key(receiving), quantity, posted, cost))
-                return false;
-            if (issuing == kStaffStockTable && !is_old_part_kind(posted)
-                && !staff_holding_suffices(int(i) + 1, holding_key))
-                return false;
-        } else {
-            // A repair order's part the staff member holds leaves his holding, at its cost.
-            if (moves && !holding_table_for(posted, key, quantity, held_table, 0, &cost, &holding_key.warehouse_id))
-                return false;
-            if (!held_table.isEmpty())
-                moved_cost = cost;
-            if (held_table.isEmpty()
-                && (carried ? !read_carried_cost(posted, part, target.warehouse_id, target.issuing_warehouse_id, staff,
-                                                 cost)
-                            : !read_line_cost(posted, part, target.warehouse_id, unit_price, cost)))
-                return false;
-            // Goods whose cost is known already (written again by a save, or sold
-            // goods coming back) move at that cost; a holding's at its own.
-            if (moves && held_table.isEmpty()) {
-                QString known;
-                if (!known_line_cost(target.document_id, posted, main_table, key, second_set, target.link_id,
-                                     target.link_number, known))
-                    return false;
-                if (!known.isEmpty())
-                    cost = moved_cost = known;
-            }
+            cost = plain_number_text(result.cost);
+        } else if (!read_line_cost(posted, part, target.warehouse_id, unit_price, cost)) {
+            return false;
         }
-        const QString line_table = held_table.isEmpty() ? main_table : held_table;
         const FieldValues line{
             {QStringLiteral("DJID"), target.document_id},
             {QStringLiteral("RQ"), target.date},
@@ -260,6 +300,7 @@ bool write_rows(const QList<DetailRow>& rows, const DetailLineTarget& target, bo
             {QStringLiteral("DJ"), unit_price},
             {QStringLiteral("JE"), counts ? money_text(signed_quantity * price) : QStringLiteral("0")},
             {QStringLiteral("CBDJ"), cost},
+            {QStringLiteral("CBTZ"), moves && !is_zero(unkept) ? plain_number_text(unkept) : QString()},
             {QStringLiteral("ZT"), state},
             {QStringLiteral("JJRK"), mark},
             {QStringLiteral("KCB"), held_table},
@@ -268,33 +309,14 @@ bool write_rows(const QList<DetailRow>& rows, const DetailLineTarget& target, bo
         };
         if (!save_record(QStringLiteral("wxmx"), line, QString()))
             return false;
-
         // A pending line is kept for the operator but moves nothing yet.
         if (state == QString::fromUtf16(kPendingLineState))
             continue;
-        if (counts && !carried) {
-            const StockRowKey line_key = line_table == kStaffStockTable ? holding_key : key;
-            if (is_stock_table(line_table)
-                && !update_stock_level(line_table, signed_text, unit_price, line_key, posted, moved_cost))
-                return false;
-            if (is_stock_table(linked_table)
-                && !update_stock_level(linked_table, plain_number_text(-signed_quantity), unit_price, key, posted,
-                                       moved_cost))
-                return false;
-            // Goods taken from a staff member's holding: no more than he holds.
-            const bool takes_from_holding = (line_table == kStaffStockTable && signed_quantity < -1e-7)
-                                            || (linked_table == kStaffStockTable && signed_quantity > 1e-7);
-            if (takes_from_holding && !is_old_part_kind(posted)
-                && !staff_holding_suffices(int(i) + 1, line_table == kStaffStockTable ? line_key : key))
-                return false;
-        }
         if (text_to_number(partner) > 0.0000001
             && !record_price_history(part, partner, kind_id(kind), target.date, unit_price))
             return false;
     }
-    // A loan the save lowered or removed may not leave the staff member's
-    // holding below zero.
-    return lowered_holdings_suffice(target.document_id);
+    return true;
 }
 
 } // namespace
@@ -327,6 +349,7 @@ bool write_detail_lines(DataGrid& grid, const DetailLineTarget& target, int stat
         if (part.isEmpty())
             continue;
         DetailRow row{part, grid.cell_text(r, columns[0]), grid.cell_text(r, columns[1])};
+        row.row = r;
         if (state_in_grid) {
             row.state = grid.cell_text(r, columns[4]);
             row.old_part = grid.is_checked(r, columns[3]);

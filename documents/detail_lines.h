@@ -82,6 +82,7 @@ struct DetailRow {
     QString price;
     QString state;     // ZT of the line ("待用" moves nothing)
     bool old_part = false;  // JJRK
+    int row = 0;            // its row in the window, for messages (0: its place among the rows)
 };
 
 // write_detail_lines over rows: every row with a part becomes a line with its

@@ -121,3 +121,33 @@ bool log_document_saved(const DocumentKind& kind, const QString& number)
 {
     return write_operation_log(QStringLiteral("保存单据 <") + kind[0] + QStringLiteral("> 单号：") + number);
 }
+
+// The chart's row of a subject found by its code. A chart that lacks it (a
+// database of an older release not upgraded yet) gets it here, as the shipped
+// chart holds it.
+bool chart_subject(const ChartSubject& wanted, QString& subject)
+{
+    RecordSet rs;
+    if (!rs.open(QStringLiteral("select ID from kjkm where BH=? order by ID limit 1"), {wanted.code}))
+        return show_db_error(QStringLiteral("kjkm"), QStringLiteral("数据查询出错啦！"));
+    if (rs.next()) {
+        subject = rs.text(0);
+        return true;
+    }
+    rs.close();
+    if (!save_record(QStringLiteral("kjkm"), {{QStringLiteral("BH"), wanted.code},
+                                                {QStringLiteral("FXMBH"), QStringLiteral("-1")},
+                                                {QStringLiteral("PX"), QString::number(wanted.order)},
+                                                {QStringLiteral("MC"), wanted.name},
+                                                {QStringLiteral("QC"), QString()},
+                                                {QStringLiteral("CSJE"), QStringLiteral("0")},
+                                                {QStringLiteral("YE"), QStringLiteral("0")},
+                                                {QStringLiteral("XT"), QStringLiteral("1")},
+                                                {QStringLiteral("XS"), QStringLiteral("假")},
+                                                {QStringLiteral("BZ"), QString()}},
+                     QString()))
+        return false;
+    subject = QString::number(g_database.last_insert_id());
+    return g_database.execute(QStringLiteral("update kjkm set XMBH=? where ID=?"), {subject, subject})
+           || show_db_error(QStringLiteral("kjkm"), QStringLiteral("数据更新出错啦！"));
+}

@@ -4,6 +4,7 @@
 // routines run inside their caller's transaction and neither begin nor end one;
 // false means a statement failed and the caller must roll back.
 
+#include "app_frame/chart_subjects.h"
 #include "app_frame/document_kind.h"
 
 #include <QString>
@@ -80,3 +81,8 @@ bool run_document_transaction(const std::function<bool()>& step);
 // The operation log row of a saved document: "保存单据 <kind name> 单号：number".
 // Written inside the save's transaction; false when it failed (roll back).
 bool log_document_saved(const DocumentKind& kind, const QString& number);
+
+// The chart's row of a subject found by its code (kjkm ID in subject). A chart
+// that lacks it (a database of an older release not upgraded yet) gets it
+// here, as the shipped chart holds it. False after the error box.
+bool chart_subject(const ChartSubject& wanted, QString& subject);

@@ -387,10 +387,10 @@ void check_unaudited_repair_fees(KindCache& kinds, QStringList& problems)
                QStringLiteral("select w.ID,w.KID,w.BX,w.JCF,"
                               "(select total(d.JE) from djfygl d where %1),"
                               "(select count(*) from djfygl d where %1),"
-                              "(select count(*) from djfygl d where d.DJID=cast(w.ID as text))"
+                              "(select count(*) from djfygl d where d.DJID=cast(w.ID as text) and ifnull(d.BZ,'')<>?2)"
                               " from wxsj w where w.SH is not '3'")
                    .arg(own_row),
-               problems, {kSharedFeeSubjectMark}))
+               problems, {kSharedFeeSubjectMark, kStockAdjustmentNote}))
         return;
     while (rs.next()) {
         if (!is_repair_order_kind(kinds.get(rs.text(1))))
@@ -558,13 +558,18 @@ double stock_value_rounding(KindCache& kinds, QStringList& problems)
     RecordSet rs;
     QHash<QString, double> moved;  // by document ID
     if (!query(rs,
-               QStringLiteral("select m.DJID,m.KID,total(m.SL*m.DJ),total(m.SL*m.CBDJ) from wxmx m "
-                              "join wxsj w on w.ID=m.DJID where w.SH='3' and ifnull(m.ZT,'')<>? group by m.DJID,m.KID"),
+               QStringLiteral("select m.DJID,m.KID,total(m.SL*m.DJ),total(m.SL*m.CBDJ),w.SH is '3',total(m.CBTZ) "
+                              "from wxmx m join wxsj w on w.ID=m.DJID where ifnull(m.ZT,'')<>? group by m.DJID,m.KID"),
                problems, {QString::fromUtf16(kPendingLineState)}))
         return 0;
+    QSet<QString> adjusted;  // documents with a cost adjustment: two rounded rows on 39
     while (rs.next()) {
         const DocumentKind& kind = kinds.get(rs.text(1));
-        if (audit_posts_stock_value(kind))
+        // What the rows could not keep is booked at the save, audited or not.
+        moved[rs.text(0)] -= rs.number(5);
+        if (!is_zero(rs.number(5)))
+            adjusted.insert(rs.text(0));
+        if (rs.number(4) != 0 && audit_posts_stock_value(kind))
             moved[rs.text(0)] += stock_value_moved(kind, rs.number(2), rs.number(3));
     }
     double rounding = 0;
@@ -575,7 +580,8 @@ double stock_value_rounding(KindCache& kinds, QStringList& problems)
     // make (a document that books 39 without lines, for one) made no rounding.
     while (rs.next()) {
         const double gap = rs.number(1) - moved.value(rs.text(0));
-        if (std::fabs(gap) <= kTolerance + 1e-9)
+        const double allowed = adjusted.contains(rs.text(0)) ? 2 * kTolerance : kTolerance;
+        if (std::fabs(gap) <= allowed + 1e-9)
             rounding += gap;
     }
     return rounding;
@@ -637,7 +643,15 @@ StockValueFigures stock_value_figures(KindCache& kinds, QStringList& problems)
 void check_stock_value(KindCache& kinds, QStringList& problems)
 {
     const StockValueFigures f = stock_value_figures(kinds, problems);
-    if (std::fabs(f.difference()) <= 0.01)
+    // What a deleted document's rows could not keep was booked apart, rounded
+    // to the cent once each.
+    RecordSet rs;
+    double loose = 0;
+    if (query(rs, QStringLiteral("select count(*) from djfygl where ZHID=? and DJID='' and BZ like ?"), problems,
+              {fixed_account_id(FixedAccount::StockValue), kDeletedStockAdjustmentNote + QLatin1Char('%')})
+        && rs.next())
+        loose = rs.number(0);
+    if (std::fabs(f.difference()) <= 0.01 + loose * kTolerance)
         return;
     QString text = QStringLiteral("stock value %1: the stock-value account books %2, with the opening stock %3 and "
                                   "the movements not booked yet %4 it should be %5")
@@ -679,12 +693,14 @@ void check_goods_documents_account_for_amounts(KindCache& kinds, QStringList& pr
     const QString stock = fixed_account_id(FixedAccount::StockValue);
     const QString revenue = fixed_account_id(FixedAccount::SalesRevenue);
     const QString cost = fixed_account_id(FixedAccount::SalesCost);
-    // ?1 39, ?2 213, ?3 229, ?4 the adjustment subject, ?5 101, then the kinds.
-    QVariantList params{stock, revenue, cost, adjustment, fixed_account_id(FixedAccount::PartnerOut)};
+    // ?1 39, ?2 213, ?3 229, ?4 the adjustment subject, ?5 101, ?6 the note of
+    // the save's cost adjustment (not the audit's), then the kinds.
+    QVariantList params{stock, revenue, cost, adjustment, fixed_account_id(FixedAccount::PartnerOut),
+                        kStockAdjustmentNote};
     params << *goods;
     QStringList numbered;
     for (int i = 0; i < goods->size(); ++i)
-        numbered << QStringLiteral("?%1").arg(i + 6);
+        numbered << QStringLiteral("?%1").arg(i + 7);
     if (!query(rs,
                QStringLiteral("select d.DJID,d.KID,w.HJJE,total(case when d.ZHID=?1 then d.JE else 0 end),"
                               "total(case when d.ZHID=?2 then d.JE else 0 end),"
@@ -692,7 +708,7 @@ void check_goods_documents_account_for_amounts(KindCache& kinds, QStringList& pr
                               "total(case when d.ZHID=?4 then d.JE else 0 end),"
                               "total(case when d.ZHID in (?1,?2,?3,?4) then 0 when d.ZHID=?5 then -d.JE else d.JE end),"
                               "w.BCJS,exists (select 1 from sfkmx s where s.DJID=d.DJID and s.SFKDID=d.DJID)"
-                              " from djfygl d join wxsj w on w.ID=d.DJID and w.SH='3' where d.KID in (")
+                              " from djfygl d join wxsj w on w.ID=d.DJID and w.SH='3' where ifnull(d.BZ,'')<>?6 and d.KID in (")
                    + numbered.join(QLatin1Char(',')) + QStringLiteral(") group by d.DJID,d.KID order by d.DJID"),
                problems, params))
         return;
@@ -760,6 +776,53 @@ void check_lines_have_documents(QStringList& problems)
 void check_named_records_exist(QStringList& problems)
 {
     problems << rows_naming_missing_records();
+}
+
+// The value a stock row cannot keep is booked on the document that moved it:
+// its rows on the stock-value account and on 成本调整 are the same amount,
+// minus what its lines' rows could not keep (CBTZ), rounded once; what a
+// deleted document's rows could not keep stands alone, the two accounts
+// alike. No stock row keeps a value of the other sign than its quantity.
+void check_stock_adjustments(QStringList& problems)
+{
+    RecordSet rs;
+    if (!query(rs, QStringLiteral("select ID from kjkm where BH=? order by ID limit 1"), problems,
+               {kCostAdjustmentSubject.code}))
+        return;
+    const QString adjustment = rs.next() ? rs.text(0) : QStringLiteral("-");
+    rs.close();
+    const QString stock = fixed_account_id(FixedAccount::StockValue);
+    if (query(rs,
+              QStringLiteral("select DJID,total(case when ZHID=?1 then JE else 0 end),"
+                             "total(case when ZHID=?2 then JE else 0 end),"
+                             "(select total(m.CBTZ) from wxmx m where m.DJID=d.DJID and ifnull(m.ZT,'')<>?4) "
+                             "from djfygl d where BZ=?3 group by DJID "
+                             "union all select w.ID,0,0,(select total(m.CBTZ) from wxmx m where m.DJID=cast(w.ID as text) "
+                             "and ifnull(m.ZT,'')<>?4) from wxsj w where not exists (select 1 from djfygl g "
+                             "where g.DJID=cast(w.ID as text) and g.BZ=?3) and exists (select 1 from wxmx m "
+                             "where m.DJID=cast(w.ID as text) and m.CBTZ<>'' and m.CBTZ<>0)"),
+              problems, {stock, adjustment, kStockAdjustmentNote, QString::fromUtf16(kPendingLineState)}))
+        while (rs.next()) {
+            const double wanted = -rs.number(3);
+            if (!agrees(rs.number(1), rs.number(2)) || std::fabs(rs.number(1) - wanted) > kTolerance + 1e-9)
+                problems << QStringLiteral("cost adjustment DJID=%1: stock value %2, 成本调整 %3, its lines leave %4")
+                                .arg(rs.text(0), plain_number_text(rs.number(1)), plain_number_text(rs.number(2)),
+                                     plain_number_text(wanted));
+        }
+    if (query(rs,
+              QStringLiteral("select total(case when ZHID=?1 then JE else 0 end),total(case when ZHID=?2 then JE else 0 end) "
+                             "from djfygl where DJID='' and BZ like ?3"),
+              problems, {stock, adjustment, kDeletedStockAdjustmentNote + QLatin1Char('%')})
+        && rs.next() && !agrees(rs.number(0), rs.number(1)))
+        problems << QStringLiteral("cost adjustments of deleted documents: stock value %1, 成本调整 %2")
+                        .arg(plain_number_text(rs.number(0)), plain_number_text(rs.number(1)));
+    for (const QString& table : {kStockTable, kStaffStockTable})
+        if (query(rs, QStringLiteral("select PJID,KFID,Qty,Price from %1 where abs(Qty)>1e-7 and Price<-1e-9").arg(table),
+                  problems))
+            while (rs.next())
+                problems << QStringLiteral("%1 PJID=%2 KFID=%3: %4 at a price below zero (%5)")
+                                .arg(table, rs.text(0), rs.text(1), plain_number_text(rs.number(2)),
+                                     plain_number_text(rs.number(3)));
 }
 
 // No staff member holds less than nothing.
@@ -856,6 +919,7 @@ QStringList check_posting_invariants()
     check_settled_amounts(problems);
     check_salary_months(kinds, problems);
     check_stock_value(kinds, problems);
+    check_stock_adjustments(problems);
     check_goods_documents_account_for_amounts(kinds, problems);
     check_kept_tables(problems);
     check_named_records_exist(problems);

@@ -172,13 +172,16 @@ END;
 -- holding: 'ygpjkc'); empty for the kind's own. YGKFID is the warehouse of the
 -- staff member's holding row (ygpjkc) the line moved when that is not KFID (a
 -- part given back or used at another warehouse than the one it was lent
--- from); empty for KFID.
+-- from); empty for KFID. CBTZ is what the line's movement was worth (SL x
+-- CBDJ) beyond what its stock rows took (goods filling a row below zero at
+-- the row's price, a row left empty): its document books it as a cost
+-- adjustment; empty for none.
 CREATE TABLE wxmx (
   ID INTEGER PRIMARY KEY,
   DJID TEXT, RQ TEXT, BH TEXT, DWID TEXT, TDWID TEXT, TYGID TEXT, TPPID TEXT, TDWJSID TEXT,
   ZHID TEXT, YGID TEXT, KFID TEXT, PJID TEXT, SH TEXT, ZDYG TEXT, ZDRQ TEXT, KID TEXT,
   GDID TEXT, GDBH TEXT, SL NUMERIC, XSL NUMERIC, DJ NUMERIC, JE NUMERIC, CBDJ NUMERIC,
-  ZT TEXT, JJRK TEXT, SHYG TEXT, SHRQ TEXT, KCB TEXT, YGKFID TEXT
+  ZT TEXT, JJRK TEXT, SHYG TEXT, SHRQ TEXT, KCB TEXT, YGKFID TEXT, CBTZ NUMERIC
 );
 CREATE INDEX wxmx_DJID ON wxmx(DJID, KID);
 CREATE INDEX wxmx_PJID_KFID ON wxmx(PJID, KFID);

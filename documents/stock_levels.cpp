@@ -1,7 +1,9 @@
 #include "documents/stock_levels.h"
 
 #include "app_frame/database.h"
+#include "app_frame/datetime.h"
 #include "app_frame/prompt.h"
+#include "app_frame/session.h"
 #include "documents/ledger.h"
 #include "documents/posting_rules.h"
 
@@ -10,10 +12,7 @@
 
 #include <algorithm>
 #include <cmath>
-#include <functional>
 #include <memory>
-#include <optional>
-#include <vector>
 
 namespace {
 
@@ -41,12 +40,7 @@ QString key_condition(const FieldValues& values, QVariantList& params)
     return QStringLiteral(" where ") + tests.join(QStringLiteral(" and "));
 }
 
-QString negated(const QString& number_text)
-{
-    return plain_number_text(-text_to_number(number_text));
-}
-
-// A stock row as a posting finds it: no row reads as quantity and price 0.
+// A stock row as a posting finds it: no row reads as quantity and value 0.
 struct StockRow {
     bool exists = false;
     double quantity = 0;
@@ -77,23 +71,24 @@ bool read_stock_row(const QString& table, const FieldValues& key, const QString&
     return true;
 }
 
-// Writes quantity (two decimals), price (as given) and total (two decimals) to
-// the row, inserting it with its key when it does not exist yet.
-bool write_stock_row(const QString& table, const FieldValues& key, const QString& quantity_column, bool exists,
-                     double quantity, const QString& price)
+// Writes the row's quantity (two decimals), its price (value / quantity, 0
+// for a row that holds nothing) and its total (two decimals), inserting it
+// with its key when it does not exist yet.
+bool write_stock_row(const QString& table, const FieldValues& key, bool exists, const StockPosition& row)
 {
-    const QString quantity_text = two_decimal_text(quantity);
-    const QString total_text = money_text(text_to_number(price) * quantity);
+    const QString quantity_text = two_decimal_text(row.quantity);
+    const std::optional<double> price = stock_price(row);
+    const QString price_text = plain_number_text(price ? *price : 0);
+    const QString total_text = money_text(row.value);
     if (!exists) {
         FieldValues values = key;
-        values.append({quantity_column, quantity_text});
-        values.append({QStringLiteral("Price"), price});
+        values.append({QStringLiteral("Qty"), quantity_text});
+        values.append({QStringLiteral("Price"), price_text});
         values.append({QStringLiteral("Total"), total_text});
         return save_record(table, values, QString());
     }
-    QVariantList params{quantity_text, price, total_text};
-    const QString sql = QStringLiteral("update %1 set %2=?,Price=?,Total=?").arg(table, quantity_column)
-                        + key_condition(key, params);
+    QVariantList params{quantity_text, price_text, total_text};
+    const QString sql = QStringLiteral("update %1 set Qty=?,Price=?,Total=?").arg(table) + key_condition(key, params);
     if (!g_database.execute(sql, params))
         return show_db_error(table, kUpdateFailed);
     return true;
@@ -123,102 +118,8 @@ bool move_old_parts(const QString& table, const FieldValues& key, double quantit
     return true;
 }
 
-// An average that would divide by zero leaves the old price.
-QString average_or(double numerator, double denominator, double old_price)
-{
-    return plain_number_text(is_zero(denominator) ? old_price : numerator / denominator);
-}
-
-// The price of a row that receives goods at the cost they carry from the row
-// that issued them: the moving average of what it held and what arrives. A cost
-// of zero is unknown and carries nothing; a row that held nothing, or held it
-// without a cost, takes the carried cost.
-QString received_price(const StockRow& old, double quantity, double cost)
-{
-    if (is_zero(cost) || std::fabs(cost - old.price) <= 1e-9)
-        return plain_number_text(old.price);
-    if (is_zero(old.price) || old.quantity <= 1e-7)
-        return plain_number_text(cost);
-    return average_or(old.quantity * old.price + quantity * cost, old.quantity + quantity, old.price);
-}
-
-// The price of a row after goods of the given value moved in (a negative
-// quantity and value: out): what it holds is worth its old value plus the
-// value moved. A row left with nothing, or with a value that has no sense
-// (below zero), keeps its price.
-QString moved_price(const StockRow& old, double quantity, double value)
-{
-    const double left = old.quantity + quantity;
-    // Goods moving at the row's own price leave it as it is, to the last digit.
-    if (left <= 1e-7 || (!is_zero(quantity) && std::fabs(value / quantity - old.price) <= 1e-9))
-        return plain_number_text(old.price);
-    const double price = (old.quantity * old.price + value) / left;
-    return plain_number_text(price >= 0 ? price : old.price);
-}
-
-// What goods that leave a row carry and what the row keeps: the row's value
-// falls by exactly quantity x cost (see move_carried_goods_out).
-struct Outflow {
-    double cost = 0;
-    double price = 0;
-};
-
-Outflow carried_outflow(const StockRow& old, double quantity, std::optional<double> wanted, double purchase)
-{
-    const double left = old.quantity - quantity;
-    const Outflow keep{old.price, old.price};
-    if (quantity <= 1e-7)
-        return keep;
-    if (old.quantity > 1e-7) {
-        // Left empty or below zero, the row keeps its price; the value it
-        // leaves goes with the goods.
-        if (left <= 1e-7 || !wanted || std::fabs(*wanted - old.price) <= 1e-9)
-            return keep;
-        const double price = (old.quantity * old.price - quantity * *wanted) / left;
-        return price >= -1e-9 ? Outflow{*wanted, price} : keep;
-    }
-    // A row that holds nothing issues at the cost known, else as a sale does,
-    // and is left below zero worth what went out.
-    const double cost = wanted ? *wanted : purchase;
-    const double price = (old.quantity * old.price - quantity * cost) / left;
-    return price >= -1e-9 ? Outflow{cost, price} : keep;
-}
-
-// The price of a row after quantity came in at the cost: it keeps the value
-// it held and adds quantity x cost. A row left empty keeps its price.
-double carried_inflow_price(const StockRow& old, double quantity, double cost)
-{
-    const double held = old.quantity + quantity;
-    if (std::fabs(held) <= 1e-7 || std::fabs(cost - old.price) <= 1e-9)
-        return old.price;
-    const double price = (old.quantity * old.price + quantity * cost) / held;
-    if (price >= -1e-9)
-        return price;
-    return held > 0 ? cost : old.price;
-}
-
-// Moves one stock row by sign x the signed quantity, with the price the rule
-// gives from the row as found and the quantity. An old-part kind moves JJSL
-// alone.
-bool move_stock_row(const QString& table, const QString& signed_quantity, const StockRowKey& key,
-                    const DocumentKind& kind, double sign,
-                    const std::function<std::optional<QString>(const StockRow& old, double quantity)>& price_rule)
-{
-    if (!is_stock_table(table))
-        return refuse_table(table);
-    const FieldValues values = key_values(table, key);
-    const double quantity = text_to_number(signed_quantity);
-    if (is_old_part_kind(kind))
-        return move_old_parts(table, values, sign * quantity);
-    StockRow old;
-    if (!read_stock_row(table, values, QStringLiteral("Qty"), old))
-        return false;
-    const std::optional<QString> price = price_rule(old, quantity);
-    return price && write_stock_row(table, values, QStringLiteral("Qty"), old.exists, old.quantity + sign * quantity, *price);
-}
-
-// The part's purchase price: the cost a line writes when no stock row of the
-// part exists in the warehouse yet (what it moves is worth that much).
+// The part's purchase price: what goods leaving or entering a row that holds
+// nothing are worth.
 bool purchase_price(const QString& part_id, double& price)
 {
     RecordSet rs;
@@ -228,59 +129,144 @@ bool purchase_price(const QString& part_id, double& price)
     return true;
 }
 
-// The costs of the lines a save took out of stock before it writes them again,
-// per database, document, kind, stock row and line set, in line order: the
-// same goods written again move at the cost they moved at before. Forgotten
-// whenever a database is opened or closed. The cache belongs to the listener it
-// gives the connection, so it lives as long as the connection does: a program
-// that ends with the database still open closes it after every static of this
-// file is gone, and its listener must still find the cache there.
-QHash<QString, QStringList>& kept_costs()
-{
-    static QHash<QString, QStringList>* const costs = [] {
-        auto owned = std::make_shared<QHash<QString, QStringList>>();
-        g_database.add_state_listener([owned](bool) { owned->clear(); });
-        return owned.get();
-    }();
-    return *costs;
-}
-
 QString document_prefix(const QString& document_id)
 {
-    return g_database.path() + QLatin1Char('|') + document_id + QLatin1Char('|');
+    return g_database.path() + QLatin1Char('|') + document_id;
 }
 
-QString kept_cost_key(const QString& document_id, const QString& kind_id, const QString& table, const StockRowKey& key,
-                      bool second_set)
-{
-    return document_prefix(document_id) + kind_id + QLatin1Char('|') + table + QLatin1Char('|') + key.part_id
-           + QLatin1Char('|') + key.warehouse_id + QLatin1Char('|') + key.staff_id
-           + (second_set ? QStringLiteral("|DB") : QString());
-}
-
-// The holdings a save's removal of its stored lines lowered, per database and
-// document, with the number of the line that lowered them: checked once the
-// lines are written again (lowered_holdings_suffice).
-struct LoweredHolding {
+// What a save removed of a document's lines and has not reversed yet, what its
+// reversals could not keep, and the holding rows it moved: per database and
+// document, until the save finishes. Forgotten whenever a database is opened
+// or closed. The cache belongs to the listener it gives the connection, so it
+// lives as long as the connection does: a program that ends with the database
+// still open closes it after every static of this file is gone, and its
+// listener must still find the cache there.
+struct MovedHolding {
     int row = 0;
     StockRowKey key;
 };
+struct SaveInProgress {
+    QList<StoredLine> removed;
+    double residue = 0;
+    QList<MovedHolding> holdings;
+};
 
-QHash<QString, QList<LoweredHolding>>& lowered_holdings()
+QHash<QString, SaveInProgress>& saves_in_progress()
 {
-    static QHash<QString, QList<LoweredHolding>>* const lowered = [] {
-        auto owned = std::make_shared<QHash<QString, QList<LoweredHolding>>>();
+    static QHash<QString, SaveInProgress>* const saves = [] {
+        auto owned = std::make_shared<QHash<QString, SaveInProgress>>();
         g_database.add_state_listener([owned](bool) { owned->clear(); });
         return owned.get();
     }();
-    return *lowered;
+    return *saves;
 }
 
-void forget_kept_costs(const QString& document_id)
+bool is_pending(const QString& state)
 {
-    const QString prefix = document_prefix(document_id);
-    for (auto it = kept_costs().begin(); it != kept_costs().end();)
-        it = it.key().startsWith(prefix) ? kept_costs().erase(it) : std::next(it);
+    return state == QString::fromUtf16(kPendingLineState);
+}
+
+// The holding row of a key: the staff member's row of the warehouse the line
+// stored (YGKFID), else of its own.
+StockRowKey holding_key(const StoredLine& line)
+{
+    return {line.part_id, line.holding_warehouse_id.isEmpty() ? line.warehouse_id : line.holding_warehouse_id,
+            line.staff_id};
+}
+
+// Gives back what one stored line put into its rows: each row moves the other
+// way by the value the line moved there (the line's quantity x its cost, less
+// what the row could not keep for a row that received goods). What a row
+// cannot keep of that adds to residue; holding rows the reversal lowers are
+// noted in holdings.
+bool reverse_line(const StoredLine& line, const DocumentKind& kind, double& residue, QList<MovedHolding>& holdings)
+{
+    if (!counts_quantity(kind) || is_pending(line.state) || std::fabs(line.quantity) <= kStockQuantityEpsilon)
+        return true;
+    const StockRowKey key{line.part_id, line.warehouse_id, line.staff_id};
+    const QString main_table = line_main_table(kind, line.table);
+    const QString linked_table = linked_stock_table(kind);
+    const auto row_key = [&](const QString& table) { return table == kStaffStockTable ? holding_key(line) : key; };
+    const auto move_back = [&](const QString& table, double quantity, double cost) {
+        StockValuation moved;
+        if (!move_stock(table, row_key(table), kind, quantity, cost, moved))
+            return false;
+        residue += moved.unkept;
+        if (table == kStaffStockTable && quantity < 0 && !is_old_part_kind(kind))
+            holdings << MovedHolding{line.row, row_key(table)};
+        return true;
+    };
+    const double quantity = line.quantity;
+    const bool two_rows = is_stock_table(main_table) && is_stock_table(linked_table);
+    if (!two_rows) {
+        // The value the line put into its row: quantity x cost, less what the
+        // row could not keep.
+        const double put_in = quantity * line.cost - line.unkept;
+        return !is_stock_table(main_table) || move_back(main_table, -quantity, put_in / quantity);
+    }
+    // Goods moved from one row into the other: the receiving row gives back
+    // what it took in, the issuing row takes the goods back at their cost.
+    const double pieces = std::fabs(quantity);
+    const QString& receiving = quantity > 0 ? main_table : linked_table;
+    const QString& issuing = quantity > 0 ? linked_table : main_table;
+    return move_back(receiving, -pieces, (pieces * line.cost - line.unkept) / pieces)
+           && move_back(issuing, pieces, line.cost);
+}
+
+bool reverse_lines(const QList<StoredLine>& lines, double& residue, QList<MovedHolding>& holdings)
+{
+    QHash<QString, DocumentKind> kinds;
+    for (const StoredLine& line : lines) {
+        auto it = kinds.find(line.kind_id);
+        if (it == kinds.end())
+            it = kinds.insert(line.kind_id, load_document_kind(line.kind_id));
+        if (!reverse_line(line, *it, residue, holdings))
+            return false;
+        // Keep the window painted during long deletions; no user input may come in
+        // while the caller's transaction is open.
+        QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+    }
+    return true;
+}
+
+bool holding_suffices(const MovedHolding& holding)
+{
+    RecordSet rs;
+    if (!rs.open(QStringLiteral("select Qty from ygpjkc where PJID=? and KFID=? and YGID=? limit 1"),
+                 {holding.key.part_id, holding.key.warehouse_id, holding.key.staff_id}))
+        return show_db_error(kStaffStockTable, kQueryFailed);
+    if ((rs.next() ? rs.number(0) : 0) >= -kStockQuantityEpsilon)
+        return true;
+    return refuse_holding(holding.row, {});
+}
+
+bool holdings_suffice(const QList<MovedHolding>& holdings)
+{
+    return std::all_of(holdings.begin(), holdings.end(), holding_suffices);
+}
+
+// What no stored line can carry (a document without moving lines, or deleted)
+// is booked apart: on the stock-value account and on 成本调整 alike, with a
+// note naming the document.
+bool book_loose_adjustment(const QString& document_id, double unkept)
+{
+    if (is_zero(round_money(unkept)))
+        return true;
+    RecordSet rs;
+    if (!rs.open(QStringLiteral("select KID,BH,KFID,DWID,YGID from wxsj where ID=? limit 1"), {document_id}))
+        return show_db_error(QStringLiteral("wxsj"), kQueryFailed);
+    rs.next();
+    const DocumentKind kind = load_document_kind(rs.text(0), 0);
+    QString subject;
+    if (!chart_subject(kCostAdjustmentSubject, subject))
+        return false;
+    const QString note = kDeletedStockAdjustmentNote + QStringLiteral("：") + kind[0] + rs.text(1);
+    const QString date = date_to_text(g_business_date, 0);
+    for (const QString& account : {fixed_account_id(FixedAccount::StockValue), subject})
+        if (!add_ledger_row(kind, QString(), date, rs.text(3), rs.text(4), account, rs.text(2), money_text(-unkept),
+                            note))
+            return false;
+    return true;
 }
 
 } // namespace
@@ -296,133 +282,29 @@ bool carries_cost(const DocumentKind& kind)
     return counts_quantity(kind) && (stock_to_stock || is_warehouse_transfer(kind));
 }
 
-bool check_line_stock(int row, const QString& part_id, const QString& stock_table, const QString& document_id,
-                      const QString& staff_id, const QString& warehouse_id, const QString& quantity)
+bool move_stock(const QString& table, const StockRowKey& key, const DocumentKind& kind, double quantity,
+                std::optional<double> cost, StockValuation& result)
 {
-    if (!is_stock_table(stock_table))
-        return refuse_table(stock_table);
-    // The staff table is checked by part and staff member, whatever the warehouse.
-    const QString other = stock_table == kStockTable ? QStringLiteral("KFID") : QStringLiteral("YGID");
-    const QString other_value = stock_table == kStockTable ? warehouse_id : staff_id;
-    RecordSet rs;
-    if (!rs.open(QStringLiteral("select Qty from %1 where PJID=? and %2=? limit 1").arg(stock_table, other),
-                 {part_id, other_value}))
-        return show_db_error(stock_table, QString());
-    const double stock = rs.next() ? rs.number(0) : 0;
-
-    // What this document took from or put into this stock row when it was saved
-    // before: its lines of the part in that warehouse (or with that staff member),
-    // pending lines left out since they moved nothing.
-    const QString own_column = stock_table == kStockTable ? QStringLiteral("KFID") : QStringLiteral("TYGID");
-    // Lines that moved another table in place of their kind's (KCB) took nothing here.
-    if (!rs.open(QStringLiteral("select sum(SL) from wxmx where PJID=? and DJID=? and %1=? and ifnull(ZT,'')<>? "
-                                "and (ifnull(KCB,'')='' or KCB=?)")
-                     .arg(own_column),
-                 {part_id, document_id, other_value, QString::fromUtf16(kPendingLineState), stock_table}))
-        return show_db_error(QStringLiteral("wxmx"), QString());
-    const double own = rs.next() ? rs.number(0) : 0;
-
-    if (stock + std::fabs(own) - text_to_number(quantity) >= -1e-7)
-        return true;
-    show_message(QStringLiteral("第") + QString::number(row) + QStringLiteral("行：库存不足！"));
-    return false;
+    result = {};
+    if (!is_stock_table(table))
+        return refuse_table(table);
+    const FieldValues values = key_values(table, key);
+    if (is_old_part_kind(kind))
+        return move_old_parts(table, values, quantity);
+    StockRow old;
+    if (!read_stock_row(table, values, QStringLiteral("Qty"), old))
+        return false;
+    StockMovement movement{quantity, cost, 0};
+    if (std::fabs(old.quantity) <= kStockQuantityEpsilon && !cost && !purchase_price(key.part_id, movement.empty_row_price))
+        return false;
+    result = value_stock_movement({old.quantity, old.quantity * old.price}, movement);
+    return write_stock_row(table, values, old.exists, result.row);
 }
 
-bool update_stock_level(const QString& stock_table, const QString& signed_quantity, const QString& unit_price,
-                        const StockRowKey& key, const DocumentKind& kind, const QString& carried_cost)
+bool sold_goods_cost(const DocumentKind& kind, const QString& part_id, const QString& link_id,
+                     const QString& link_number, std::optional<double>& cost)
 {
-    return move_stock_row(stock_table, signed_quantity, key, kind, 1,
-                          [&](const StockRow& old, double quantity) -> std::optional<QString> {
-        if (!carried_cost.isEmpty()) {
-            const double cost = text_to_number(carried_cost);
-            if (quantity > 0)
-                return received_price(old, quantity, cost);
-            // Goods leave at the cost they carry; what stays keeps its value.
-            return is_zero(cost) ? plain_number_text(old.price) : moved_price(old, quantity, quantity * cost);
-        }
-        if (is_purchase_posting(kind)) {
-            // Moving average over what was there and what comes in.
-            QString price;
-            const double value = old.quantity * old.price + text_to_number(unit_price) * quantity;
-            if (is_zero(old.price))
-                price = unit_price;
-            else if (!is_zero(value))
-                price = average_or(value, quantity + old.quantity, old.price);
-            return is_zero(text_to_number(price)) ? plain_number_text(old.price) : price;
-        }
-        // Other goods move at the row's own price, which stays. A row that the
-        // movement makes takes the cost the line wrote: the part's purchase price.
-        if (old.exists)
-            return plain_number_text(old.price);
-        double price = 0;
-        if (!purchase_price(key.part_id, price))
-            return std::nullopt;
-        return plain_number_text(price);
-    });
-}
-
-bool reverse_stock_level(const QString& stock_table, const QString& signed_quantity, const QString& unit_price,
-                         const StockRowKey& key, const DocumentKind& kind, const QString& line_cost)
-{
-    return move_stock_row(stock_table, signed_quantity, key, kind, -1,
-                          [&](const StockRow& old, double quantity) -> std::optional<QString> {
-        if (is_purchase_posting(kind) && !carries_cost(kind)) {
-            // Take the purchase back out of the average.
-            const double value = old.quantity * old.price - text_to_number(unit_price) * quantity;
-            return is_zero(value) ? QStringLiteral("0") : average_or(value, old.quantity - quantity, old.price);
-        }
-        // The line is undone at the cost it moved at: goods it brought in go
-        // out at that cost, goods it took out come back at it. Goods carried
-        // without a known cost moved no value.
-        const double cost = text_to_number(line_cost);
-        if (is_zero(cost) && carries_cost(kind))
-            return plain_number_text(old.price);
-        return moved_price(old, -quantity, -quantity * cost);
-    });
-}
-
-bool move_carried_goods_out(const QString& stock_table, const StockRowKey& key, double quantity,
-                            const DocumentKind& kind, const QString& wanted_cost, QString& cost)
-{
-    cost = wanted_cost.isEmpty() ? QStringLiteral("0") : wanted_cost;
-    std::optional<double> wanted;
-    if (!wanted_cost.isEmpty())
-        wanted = text_to_number(wanted_cost);
-    return move_stock_row(stock_table, plain_number_text(-quantity), key, kind, 1,
-                          [&](const StockRow& old, double) -> std::optional<QString> {
-        double purchase = 0;
-        if (old.quantity <= 1e-7 && !wanted && !purchase_price(key.part_id, purchase))
-            return std::nullopt;
-        const Outflow out = carried_outflow(old, quantity, wanted, purchase);
-        cost = plain_number_text(out.cost);
-        return plain_number_text(out.price);
-    });
-}
-
-bool move_carried_goods_in(const QString& stock_table, const StockRowKey& key, double quantity,
-                           const DocumentKind& kind, const QString& cost)
-{
-    return move_stock_row(stock_table, plain_number_text(quantity), key, kind, 1,
-                          [&](const StockRow& old, double) -> std::optional<QString> {
-        return plain_number_text(carried_inflow_price(old, quantity, text_to_number(cost)));
-    });
-}
-
-bool known_line_cost(const QString& document_id, const DocumentKind& kind, const QString& stock_table,
-                     const StockRowKey& key, bool second_set, const QString& link_id, const QString& link_number,
-                     QString& cost)
-{
-    cost.clear();
-    if (is_purchase_posting(kind))
-        return true;
-    QStringList& kept = kept_costs()[kept_cost_key(document_id, kind_id(kind), stock_table, key, second_set)];
-    // A cost of zero is none known: the goods move at the row's price.
-    if (!kept.isEmpty()) {
-        cost = kept.takeFirst();
-        if (is_zero(text_to_number(cost)))
-            cost.clear();
-        return true;
-    }
+    cost.reset();
     if (!is_sales_return(kind) || (!is_record_id(link_id) && link_number.trimmed().isEmpty()))
         return true;
     // The sale the return names (by its record, or by the number typed for it):
@@ -442,183 +324,205 @@ bool known_line_cost(const QString& document_id, const DocumentKind& kind, const
         return true;
     if (!rs.open(QStringLiteral("select CBDJ from wxmx where DJID=? and PJID=? and ifnull(ZT,'')<>? and CBDJ is not null "
                                 "and CBDJ<>'' order by ID limit 1"),
-                 {sale, key.part_id, QString::fromUtf16(kPendingLineState)}))
+                 {sale, part_id, QString::fromUtf16(kPendingLineState)}))
         return show_db_error(QStringLiteral("wxmx"), kQueryFailed);
     if (rs.next() && !is_zero(rs.number(0)))
-        cost = rs.text(0);
+        cost = rs.number(0);
+    return true;
+}
+
+HoldingPick pick_holding_row(const QList<HeldRow>& rows, const QString& warehouse_id, double quantity)
+{
+    HoldingPick pick;
+    const auto holds = [&](const HeldRow& row) { return row.quantity - quantity >= -kStockQuantityEpsilon; };
+    double together = 0;
+    for (const HeldRow& row : rows) {
+        together += std::max(row.quantity, 0.0);
+        if (row.warehouse_id == warehouse_id && holds(row))
+            pick.warehouse_id = row.warehouse_id;
+    }
+    if (pick.warehouse_id.isEmpty()) {
+        const auto other = std::find_if(rows.begin(), rows.end(), holds);
+        if (other != rows.end())
+            pick.warehouse_id = other->warehouse_id;
+    }
+    pick.several = pick.warehouse_id.isEmpty() && together - quantity >= -kStockQuantityEpsilon;
+    return pick;
+}
+
+bool read_held_rows(const QString& part_id, const QString& staff_id, QList<HeldRow>& rows)
+{
+    rows.clear();
+    RecordSet rs;
+    if (!rs.open(QStringLiteral("select KFID,Qty from ygpjkc where PJID=? and YGID=? order by ID"), {part_id, staff_id}))
+        return show_db_error(kStaffStockTable, kQueryFailed);
+    while (rs.next())
+        rows << HeldRow{rs.text(0), rs.number(1)};
+    return true;
+}
+
+bool refuse_holding(int row, const HoldingPick& pick)
+{
+    show_message(QStringLiteral("第") + QString::number(row)
+                 + (pick.several ? QStringLiteral("行：员工持有的此配件分在几个仓库，请按仓库分行填写！")
+                                 : QStringLiteral("行：员工持有数量不足！")));
+    return false;
+}
+
+QList<int> pair_stored_lines(const QList<StoredLine>& stored, const QList<LineKey>& fresh,
+                             const std::function<bool(const QString& kind_id)>& prices_count)
+{
+    QList<int> pairs;
+    QList<bool> taken(stored.size(), false);
+    for (const LineKey& key : fresh) {
+        int found = -1;
+        for (qsizetype i = 0; i < stored.size() && found < 0; ++i) {
+            const StoredLine& line = stored[i];
+            if (taken[i] || is_pending(line.state) || line.kind_id != key.kind_id || line.part_id != key.part_id
+                || line.warehouse_id != key.warehouse_id || line.staff_id != key.staff_id
+                || (line.state == QLatin1String("DB")) != key.second_set || line.old_part != key.old_part
+                || std::fabs(line.quantity - key.quantity) > kStockQuantityEpsilon)
+                continue;
+            if (prices_count && prices_count(key.kind_id)
+                && std::fabs(text_to_number(line.price) - text_to_number(key.price)) > 1e-9)
+                continue;
+            found = static_cast<int>(i);
+        }
+        if (found >= 0)
+            taken[found] = true;
+        pairs << found;
+    }
+    return pairs;
+}
+
+bool read_stored_lines(const QString& document_id, QList<StoredLine>& lines, const QString& spared_state)
+{
+    lines.clear();
+    RecordSet rs;
+    if (!rs.open(QStringLiteral("select ID,KID,PJID,KFID,TYGID,ifnull(ZT,''),ifnull(KCB,''),ifnull(YGKFID,''),DJ,"
+                                "ifnull(JJRK,''),SL,CBDJ,CBTZ from wxmx where DJID=? order by ID"),
+                 {document_id}))
+        return show_db_error(QStringLiteral("wxmx"), kQueryFailed);
+    int row = 0;
+    while (rs.next()) {
+        StoredLine line{rs.text(0), rs.text(1), rs.text(2), rs.text(3), rs.text(4), rs.text(5),
+                        rs.text(6), rs.text(7), rs.text(8), rs.text(9)};
+        if (line.state != QLatin1String("DB"))
+            ++row;
+        if (!spared_state.isEmpty() && line.state == spared_state)
+            continue;
+        line.quantity = rs.number(10);
+        line.cost = rs.number(11);
+        line.unkept = rs.number(12);
+        line.row = row;
+        lines << line;
+    }
+    return true;
+}
+
+bool delete_document_lines(const QString& document_id, const QString& spared_state, bool lines_follow)
+{
+    QList<StoredLine> lines;
+    if (!read_stored_lines(document_id, lines, spared_state))
+        return false;
+    // A transfer's receiving set gives its goods back first: its first set
+    // takes back what they carry.
+    std::stable_partition(lines.begin(), lines.end(), [](const StoredLine& line) { return line.state == QLatin1String("DB"); });
+    for (const StoredLine& line : lines)
+        if (!g_database.execute(QStringLiteral("delete from wxmx where ID=?"), {line.id}))
+            return show_db_error(QStringLiteral("wxmx"), QStringLiteral("数据删除出错啦！"));
+    if (lines_follow) {
+        SaveInProgress& save = saves_in_progress()[document_prefix(document_id)];
+        save.removed += lines;
+        return true;
+    }
+    double residue = 0;
+    QList<MovedHolding> holdings;
+    return reverse_lines(lines, residue, holdings) && holdings_suffice(holdings)
+           && book_loose_adjustment(document_id, residue);
+}
+
+QList<StoredLine> take_removed_lines(const QString& document_id, const std::function<bool(const StoredLine&)>& wanted)
+{
+    QList<StoredLine> taken;
+    auto it = saves_in_progress().find(document_prefix(document_id));
+    if (it == saves_in_progress().end())
+        return taken;
+    for (auto line = it->removed.begin(); line != it->removed.end();) {
+        if (wanted(*line)) {
+            taken << *line;
+            line = it->removed.erase(line);
+        } else {
+            ++line;
+        }
+    }
+    return taken;
+}
+
+bool reverse_removed_line(const QString& document_id, const StoredLine& line)
+{
+    SaveInProgress& save = saves_in_progress()[document_prefix(document_id)];
+    return reverse_lines({line}, save.residue, save.holdings);
+}
+
+void note_holding_moved(const QString& document_id, int row, const StockRowKey& key)
+{
+    saves_in_progress()[document_prefix(document_id)].holdings << MovedHolding{row, key};
+}
+
+bool finish_document_lines(const QString& document_id)
+{
+    SaveInProgress save = saves_in_progress().take(document_prefix(document_id));
+    if (!reverse_lines(save.removed, save.residue, save.holdings) || !holdings_suffice(save.holdings))
+        return false;
+    if (!is_zero(save.residue)) {
+        // What the reversals could not keep rides with the document's first
+        // moving line; a document left without one books it apart.
+        RecordSet rs;
+        if (!rs.open(QStringLiteral("select ID from wxmx where DJID=? and ifnull(SL,'')<>'' and ifnull(ZT,'')<>? "
+                                    "order by ID limit 1"),
+                     {document_id, QString::fromUtf16(kPendingLineState)}))
+            return show_db_error(QStringLiteral("wxmx"), kQueryFailed);
+        if (!rs.next())
+            return book_loose_adjustment(document_id, save.residue) && book_unkept_stock_value(document_id);
+        const QString line = rs.text(0);
+        rs.close();
+        if (!g_database.execute(QStringLiteral("update wxmx set CBTZ=ifnull(CBTZ,0)+? where ID=?"),
+                                {save.residue, line}))
+            return show_db_error(QStringLiteral("wxmx"), kUpdateFailed);
+    }
+    return book_unkept_stock_value(document_id);
+}
+
+bool book_unkept_stock_value(const QString& document_id)
+{
+    if (!g_database.execute(QStringLiteral("delete from djfygl where DJID=? and BZ=?"), {document_id, kStockAdjustmentNote}))
+        return show_db_error(QStringLiteral("djfygl"), QStringLiteral("数据删除出错啦！"));
+    RecordSet rs;
+    if (!rs.open(QStringLiteral("select total(CBTZ) from wxmx where DJID=? and ifnull(ZT,'')<>?"),
+                 {document_id, QString::fromUtf16(kPendingLineState)}))
+        return show_db_error(QStringLiteral("wxmx"), kQueryFailed);
+    const double unkept = rs.next() ? rs.number(0) : 0;
+    rs.close();
+    if (is_zero(round_money(unkept)))
+        return true;
+    if (!rs.open(QStringLiteral("select KID,RQ,KFID,DWID,YGID from wxsj where ID=? limit 1"), {document_id}))
+        return show_db_error(QStringLiteral("wxsj"), kQueryFailed);
+    rs.next();
+    const DocumentKind kind = load_document_kind(rs.text(0), 0);
+    QString subject;
+    if (!chart_subject(kCostAdjustmentSubject, subject))
+        return false;
+    for (const QString& account : {fixed_account_id(FixedAccount::StockValue), subject})
+        if (!add_ledger_row(kind, document_id, rs.text(1), rs.text(3), rs.text(4), account, rs.text(2),
+                            money_text(-unkept), kStockAdjustmentNote))
+            return false;
     return true;
 }
 
 QString line_main_table(const DocumentKind& kind, const QString& stored_table)
 {
     return is_stock_table(stored_table) ? stored_table : main_stock_table(kind);
-}
-
-bool holding_warehouse(const StockRowKey& key, double quantity, QString& warehouse, double extra_held)
-{
-    warehouse = key.warehouse_id;
-    RecordSet rs;
-    if (!rs.open(QStringLiteral("select KFID from ygpjkc where PJID=? and YGID=? and Qty+?>=?-1e-7 "
-                                "order by KFID=? desc, ID limit 1"),
-                 {key.part_id, key.staff_id, extra_held, quantity, key.warehouse_id}))
-        return show_db_error(kStaffStockTable, kQueryFailed);
-    if (rs.next())
-        warehouse = rs.text(0);
-    return true;
-}
-
-bool holding_table_for(const DocumentKind& kind, const StockRowKey& key, double quantity, QString& table,
-                       double extra_held, QString* held_cost, QString* held_warehouse)
-{
-    table.clear();
-    if (!is_repair_order_kind(kind) || stock_direction(kind) != kDirectionOut || main_stock_table(kind) != kStockTable
-        || !is_record_id(key.staff_id) || quantity <= 1e-7)
-        return true;
-    QString warehouse;
-    if (!holding_warehouse(key, quantity, warehouse, extra_held))
-        return false;
-    RecordSet rs;
-    if (!rs.open(QStringLiteral("select Qty,Price from ygpjkc where PJID=? and KFID=? and YGID=? limit 1"),
-                 {key.part_id, warehouse, key.staff_id}))
-        return show_db_error(kStaffStockTable, kQueryFailed);
-    const bool found = rs.next();
-    const double held = (found ? rs.number(0) : 0) + extra_held;
-    if (held - quantity >= -1e-7) {
-        table = kStaffStockTable;
-        if (held_cost)
-            *held_cost = found ? rs.text(1) : QString();
-        if (held_warehouse)
-            *held_warehouse = warehouse;
-    }
-    return true;
-}
-
-bool staff_holding_suffices(int row, const StockRowKey& key)
-{
-    RecordSet rs;
-    if (!rs.open(QStringLiteral("select Qty from ygpjkc where PJID=? and KFID=? and YGID=? limit 1"),
-                 {key.part_id, key.warehouse_id, key.staff_id}))
-        return show_db_error(kStaffStockTable, kQueryFailed);
-    if ((rs.next() ? rs.number(0) : 0) >= -1e-7)
-        return true;
-    show_message(QStringLiteral("第") + QString::number(row) + QStringLiteral("行：员工持有数量不足！"));
-    return false;
-}
-
-bool lowered_holdings_suffice(const QString& document_id)
-{
-    const QList<LoweredHolding> lowered = lowered_holdings().take(document_prefix(document_id));
-    for (const LoweredHolding& holding : lowered)
-        if (!staff_holding_suffices(holding.row, holding.key))
-            return false;
-    return true;
-}
-
-bool taken_from_holding(const QString& document_id, const StockRowKey& key, double& quantity)
-{
-    quantity = 0;
-    if (!is_record_id(document_id))
-        return true;
-    RecordSet rs;
-    if (!rs.open(QStringLiteral("select sum(SL) from wxmx where DJID=? and PJID=? and KFID=? and TYGID=? and KCB=? "
-                                "and ifnull(ZT,'') not in (?,?)"),
-                 {document_id, key.part_id, key.warehouse_id, key.staff_id, kStaffStockTable,
-                  QString::fromUtf16(kPendingLineState), QString::fromUtf16(kConfirmedLineState)}))
-        return show_db_error(QStringLiteral("wxmx"), kQueryFailed);
-    if (rs.next())
-        quantity = std::fabs(rs.number(0));
-    return true;
-}
-
-bool delete_document_lines(const QString& document_id, const QString& spared_state, bool lines_follow)
-{
-    struct Line {
-        QString id, quantity, price, part, warehouse, staff, kind, cost, state, table, holding_warehouse;
-        int row = 0;
-    };
-    std::vector<Line> lines;
-    {
-        RecordSet rs;
-        if (!rs.open(QStringLiteral("select ID,SL,DJ,PJID,KFID,TYGID,KID,CBDJ,ZT,KCB,YGKFID from wxmx where DJID=? "
-                                    "order by ID"),
-                     {document_id}))
-            return show_db_error(QStringLiteral("wxmx"), kQueryFailed);
-        int row = 0;
-        while (rs.next()) {
-            if (rs.text(8) != QLatin1String("DB"))
-                ++row;
-            if (!spared_state.isEmpty() && rs.text(8) == spared_state)
-                continue;
-            lines.push_back({rs.text(0), rs.text(1), rs.text(2), rs.text(3), rs.text(4), rs.text(5), rs.text(6),
-                             rs.text(7), rs.text(8), rs.text(9), rs.text(10), row});
-        }
-    }
-    // A transfer's receiving set gives its goods back first: its first set
-    // takes back what they carry.
-    std::stable_partition(lines.begin(), lines.end(), [](const Line& line) { return line.state == QLatin1String("DB"); });
-
-    // What this removal undoes, a save that writes the lines again may move
-    // back at the same cost (known_line_cost).
-    forget_kept_costs(document_id);
-    const QString lowered_key = document_prefix(document_id);
-    lowered_holdings().remove(lowered_key);
-    QHash<QString, QStringList> given_back;  // per part: the costs the receiving set gave back at
-    QHash<QString, DocumentKind> kinds;
-    for (const Line& line : lines) {
-        auto it = kinds.find(line.kind);
-        if (it == kinds.end())
-            it = kinds.insert(line.kind, load_document_kind(line.kind));
-        const DocumentKind& kind = *it;
-        if (counts_quantity(kind) && line.state != QString::fromUtf16(kPendingLineState)) {
-            const StockRowKey key{line.part, line.warehouse, line.staff};
-            const QString main_table = line_main_table(kind, line.table);
-            // The staff member's holding row the line moved.
-            const auto row_key = [&](const QString& table) {
-                StockRowKey row = key;
-                if (table == kStaffStockTable && !line.holding_warehouse.isEmpty())
-                    row.warehouse_id = line.holding_warehouse;
-                return row;
-            };
-            if (carries_cost(kind)) {
-                // The row that took the goods gives them back; the row they
-                // came from takes them back with the value they leave with.
-                const double signed_quantity = text_to_number(line.quantity);
-                const double quantity = std::fabs(signed_quantity);
-                const QString& taker = signed_quantity < 0 ? linked_stock_table(kind) : main_table;
-                const QString& giver = signed_quantity < 0 ? main_table : linked_stock_table(kind);
-                QString cost = line.cost;
-                if (is_stock_table(taker)) {
-                    if (!move_carried_goods_out(taker, row_key(taker), quantity, kind, line.cost, cost))
-                        return false;
-                    if (taker == kStaffStockTable && !is_old_part_kind(kind))
-                        lowered_holdings()[lowered_key] << LoweredHolding{line.row, row_key(taker)};
-                    if (line.state == QLatin1String("DB"))
-                        given_back[line.part] << cost;
-                } else if (!given_back.value(line.part).isEmpty()) {
-                    cost = given_back[line.part].takeFirst();
-                }
-                if (is_stock_table(giver) && !move_carried_goods_in(giver, row_key(giver), quantity, kind, cost))
-                    return false;
-            } else {
-                if (is_stock_table(main_table)
-                    && !reverse_stock_level(main_table, line.quantity, line.price, row_key(main_table), kind,
-                                            line.cost))
-                    return false;
-                if (is_stock_table(linked_stock_table(kind))
-                    && !reverse_stock_level(linked_stock_table(kind), negated(line.quantity), line.price,
-                                            row_key(linked_stock_table(kind)), kind, line.cost))
-                    return false;
-            }
-            kept_costs()[kept_cost_key(document_id, line.kind, main_table, key, line.state == QLatin1String("DB"))]
-                << line.cost;
-        }
-        if (!g_database.execute(QStringLiteral("delete from wxmx where ID=?"), {line.id}))
-            return show_db_error(QStringLiteral("wxmx"), QStringLiteral("数据删除出错啦！"));
-        // Keep the window painted during long deletions; no user input may come in
-        // while the caller's transaction is open.
-        QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
-    }
-    return lines_follow || lowered_holdings_suffice(document_id);
 }
 
 bool record_price_history(const QString& part_id, const QString& partner_id, const QString& kind_id,

@@ -1,14 +1,21 @@
 #pragma once
 // Stock on hand as running totals: pjkc (per part and warehouse), ygpjkc (per
 // part held by a staff member), and the latest price per part, partner and kind
-// (jggl). Every routine but check_line_stock runs inside its caller's
-// transaction and neither begins nor ends one; a false result means a statement
-// failed (its error box has been shown) and the caller must roll back.
+// (jggl). Every row is valued by the one rule of stock_value.h; the value a row
+// cannot keep is booked on the document that moved it (book_unkept_stock_value).
+// Every routine runs inside its caller's transaction and neither begins nor
+// ends one; a false result means a refusal or a failed statement (its box has
+// been shown) and the caller must roll back.
 
 #include "app_frame/document_kind.h"
 #include "documents/posting_rules.h"
+#include "documents/stock_value.h"
 
+#include <QList>
 #include <QString>
+
+#include <functional>
+#include <optional>
 
 // The stock row a line moves: part and warehouse, and for ygpjkc the staff member.
 struct StockRowKey {
@@ -19,51 +26,13 @@ struct StockRowKey {
 
 // A kind whose lines move goods from one stock row into another: a loan to or a
 // return from a staff member (a main and a linked stock table) or a transfer
-// between warehouses. The row that receives the goods takes them at the cost of
-// the row that issues them (update_stock_level's carried cost).
+// between warehouses. The row that receives the goods takes them at the cost
+// they left the issuing row at.
 bool carries_cost(const DocumentKind& kind);
 
 // True for the two stock tables, pjkc and ygpjkc; any other name (the empty text
 // of a kind without such a table included) moves no stock.
 bool is_stock_table(const QString& table);
-
-// Refuses a line whose quantity exceeds the stock available to it: the stock row
-// (pjkc by part and warehouse, ygpjkc by part and staff member) plus what this
-// document already moved of the part when it was saved before (pending lines,
-// which moved nothing, and lines that moved another table (KCB), left out). Shows
-// "第<row>行：库存不足！" on refusal; a failed query shows the error box. Runs
-// before the save transaction; false stops the save.
-bool check_line_stock(int row, const QString& part_id, const QString& stock_table, const QString& document_id,
-                      const QString& staff_id, const QString& warehouse_id, const QString& quantity);
-
-// Applies one saved line to one stock row: quantity (Qty) by the signed
-// quantity, and for a purchase with cost keeping the moving average price.
-// Creates the row on the first movement. An old-part kind moves the old-part
-// count JJSL alone: the row's price and value stay the new parts'.
-//
-// Every movement is worth the line's cost (its CBDJ) x its quantity, so that
-// the row's value moves by exactly that:
-// - carried_cost, given for goods whose cost is known (known_line_cost, or a
-//   repair order's part leaving a holding at the holding's cost; the lines of a
-//   kind that carries cost move through move_carried_goods_out / _in), is
-//   that cost: a row that receives the goods takes the moving average of what
-//   it held and what arrives at that cost (a cost of zero is unknown and leaves
-//   the price); goods that leave go at that cost and what stays keeps its value;
-// - other goods than a purchase move at the row's own price, which stays; a row
-//   the movement makes takes the part's purchase price (the cost the line
-//   wrote).
-bool update_stock_level(const QString& stock_table, const QString& signed_quantity, const QString& unit_price,
-                        const StockRowKey& key, const DocumentKind& kind,
-                        const QString& carried_cost = QString());
-
-// Takes one line back out of one stock row when the line is removed (deleted,
-// or the document saved again): undoes exactly what update_stock_level did.
-// A purchase leaves the average at its price (the line's DJ); any other line
-// at line_cost, the line's CBDJ: goods it brought in go out at that cost,
-// goods it took out come back at it (carried goods of unknown cost, 0, moved
-// no value and leave the price).
-bool reverse_stock_level(const QString& stock_table, const QString& signed_quantity, const QString& unit_price,
-                         const StockRowKey& key, const DocumentKind& kind, const QString& line_cost);
 
 // A kind that takes sold goods back: stock in, business category 2103.
 inline bool is_sales_return(const DocumentKind& kind)
@@ -71,93 +40,112 @@ inline bool is_sales_return(const DocumentKind& kind)
     return stock_direction(kind) == kDirectionIn && has_business_category(kind, QStringLiteral("2103"));
 }
 
-// The cost at which a line about to be written moves its goods when that is
-// known before the stock row is read (empty when it is not; a purchase always
-// moves at its price):
-// - the document's own line of the same kind, stock table, stock row and line
-//   set (a transfer's second set, second_set) that delete_document_lines
-//   removed in this save: the same goods written again move at the cost they
-//   moved at, so that saving an unchanged document leaves every stock row as it
-//   was; each removed line's cost is taken once, in line order;
-// - for a sales return that names its sale (link_id, the sale's record, or
-//   link_number, its number): the cost its line of the part left stock at.
-// False after the error box of a failed query.
-bool known_line_cost(const QString& document_id, const DocumentKind& kind, const QString& stock_table,
-                     const StockRowKey& key, bool second_set, const QString& link_id, const QString& link_number,
-                     QString& cost);
+// Moves one stock row (created on its first movement) by the signed quantity,
+// valued by value_stock_movement: at the cost given, else at the row's price
+// (an empty row: the part's purchase price). An old-part kind moves the
+// old-part count JJSL alone and no value. result tells the cost the goods
+// moved at and the value the row could not keep.
+bool move_stock(const QString& table, const StockRowKey& key, const DocumentKind& kind, double quantity,
+                std::optional<double> cost, StockValuation& result);
 
-// Goods of a kind that carries cost move from one stock row into another and
-// take their value with them, so that no value is made or lost on the way.
-//
-// move_carried_goods_out takes quantity (> 0) out of the row and sets cost to
-// the cost per piece the goods leave at; the row's value falls by exactly
-// quantity x cost:
-// - a row that holds goods issues them at wanted_cost (the cost a save moved
-//   them at before), else at its price, and what stays keeps its value; a row
-//   left empty or below zero keeps its price, and the value it leaves goes
-//   with the goods (so it does wherever wanted_cost would leave the row a
-//   value below zero);
-// - a row that holds nothing (or no row) issues at wanted_cost, else at the
-//   part's purchase price (pjsj JHJ), as a sale does, and is left below zero
-//   worth what went out.
-// move_carried_goods_in puts quantity (> 0) into the row at the cost: it keeps
-// the value it held and adds quantity x cost.
-// An old-part kind moves JJSL alone; its goods carry no cost (wanted_cost, or
-// "0"). False after the error box of a failed statement.
-bool move_carried_goods_out(const QString& stock_table, const StockRowKey& key, double quantity,
-                            const DocumentKind& kind, const QString& wanted_cost, QString& cost);
-bool move_carried_goods_in(const QString& stock_table, const StockRowKey& key, double quantity,
-                           const DocumentKind& kind, const QString& cost);
+// The cost sold goods come back at: for a sales return that names its sale
+// (link_id, the sale's record, or link_number, its number), the cost its line
+// of the part left stock at; none otherwise. False after the error box.
+bool sold_goods_cost(const DocumentKind& kind, const QString& part_id, const QString& link_id,
+                     const QString& link_number, std::optional<double>& cost);
 
-// The stock table a line moves with its own sign: the one it stored in KCB (a
-// repair order's part taken from the staff member's holding), else its kind's
-// main table.
-QString line_main_table(const DocumentKind& kind, const QString& stored_table);
+// A staff member's holding is his, whatever warehouse he took it from. Which
+// of his rows of a part a line takes from is decided here alone, for the
+// check, the form's 取自 and the save: the row of the document's warehouse
+// when it holds the quantity, else the first of his other rows (in the order
+// they were made) that holds it. A quantity no single row holds is not taken
+// from the holding: `several` tells whether his rows together hold it.
+struct HeldRow {
+    QString warehouse_id;
+    double quantity = 0;
+};
+struct HoldingPick {
+    QString warehouse_id;  // empty: no single row holds the quantity
+    bool several = false;  // his rows together hold it
+};
+HoldingPick pick_holding_row(const QList<HeldRow>& rows, const QString& warehouse_id, double quantity);
+// His rows of the part as stored, in the order they were made. False after
+// the error box.
+bool read_held_rows(const QString& part_id, const QString& staff_id, QList<HeldRow>& rows);
+// "第<row>行：员工持有数量不足！", or when his rows together hold the quantity
+// "第<row>行：员工持有的此配件分在几个仓库，请按仓库分行填写！". Always false.
+bool refuse_holding(int row, const HoldingPick& pick);
 
-// Where a line about to be written takes its goods from, in place of its kind's
-// main table: a repair order's part (a repair-order kind issuing from pjkc)
-// whose staff member holds at least the quantity leaves his holding,
-// "ygpjkc"; any other line moves its kind's main table (table empty). A holding
-// is the staff member's, whatever warehouse he took it from: held_warehouse is
-// set to the warehouse of his holding row the line leaves (holding_warehouse).
-// The line stores the table in KCB. extra_held counts as held beside the
-// holding row: a stock check made before the save removes the document's
-// stored lines passes what they took from the holding (taken_from_holding),
-// less what the rows checked before this one take from it. False after the
-// error box of a failed query. held_cost, when given, takes the holding's
-// price when the line leaves it (the cost the line writes).
-bool holding_table_for(const DocumentKind& kind, const StockRowKey& key, double quantity, QString& table,
-                       double extra_held = 0, QString* held_cost = nullptr, QString* held_warehouse = nullptr);
+// A stored line, as the stock routines read it.
+struct StoredLine {
+    QString id, kind_id, part_id, warehouse_id, staff_id, state, table, holding_warehouse_id, price, old_part;
+    double quantity = 0;  // SL, signed
+    double cost = 0;      // CBDJ: the cost per piece it moved at
+    double unkept = 0;    // CBTZ: what its rows could not keep
+    int row = 0;          // its row on the document (1-based)
+};
 
-// The warehouse of the staff member's holding row of the key's part that goods
-// given back or used from his holding leave: the key's warehouse when that row
-// holds at least quantity (beside extra_held), else the first of his other rows
-// of the part that does, else the key's warehouse. False after the error box
-// of a failed query.
-bool holding_warehouse(const StockRowKey& key, double quantity, QString& warehouse, double extra_held = 0);
+// What a line about to be written is, for the pairing with the document's
+// stored lines.
+struct LineKey {
+    QString kind_id, part_id, warehouse_id, staff_id, price, old_part;
+    bool second_set = false;  // a transfer's receiving set ("DB")
+    double quantity = 0;      // signed
+};
 
-// Inside the write, after a line has taken goods from a staff member's holding
-// (ygpjkc) of the key's part in the key's warehouse: true while the holding is
-// not below zero. Otherwise shows "第<row>行：员工持有数量不足！" and returns
-// false, and the caller rolls back: nobody returns or uses parts he does not
-// hold, and no loan is lowered or removed beyond what he still holds of it.
-// False after the error box of a failed query.
-bool staff_holding_suffices(int row, const StockRowKey& key);
+// The lines of a document the last save stored are paired with the lines
+// about to be written: a line written again unchanged (same kind, set, part,
+// warehouse, staff member, signed quantity, old-part mark, and for a purchase
+// its price) takes the stored line's place, keeps the cost and source it
+// moved at and moves nothing. Each stored line pairs once, in line order; a
+// pending one, which moved nothing, never does.
+// For each fresh key the index of its stored line, or -1.
+QList<int> pair_stored_lines(const QList<StoredLine>& stored, const QList<LineKey>& fresh,
+                             const std::function<bool(const QString& kind_id)>& prices_count);
 
-// A save removes the document's stored lines before it writes them again; a
-// loan line removed takes its goods back out of the staff member's holding.
-// The holdings that removal lowered are checked (staff_holding_suffices, with
-// the stored line's number) once the lines are written again: by
-// delete_document_lines itself when it is not told that lines follow, else by
-// this call (write_detail_lines makes it at its end). False after the message.
-bool lowered_holdings_suffice(const QString& document_id);
+// The moving lines of a document as stored (pending lines, a spared state
+// and, when wanted, the receiving set left out). False after the error box.
+bool read_stored_lines(const QString& document_id, QList<StoredLine>& lines, const QString& spared_state = QString());
 
-// What the stored lines of a document took from the staff member's holding
-// (KCB) of the key's part in the key's warehouse, as a positive quantity: what
-// a save that removes them gives back. Pending lines moved nothing and
-// confirmed ones stay through a re-save; both are left out. 0 for a document
-// not stored yet. False after the error box of a failed query.
-bool taken_from_holding(const QString& document_id, const StockRowKey& key, double& quantity);
+// A save (lines_follow) or a delete removes the document's stored lines.
+// A delete reverses every line at once: each row gives back what the line put
+// in it, the receiving set of a transfer first; what a row cannot keep of that
+// is booked apart as a cost adjustment of the deleted document
+// (kDeletedStockAdjustmentNote). A save keeps the lines it removed for the
+// writer (take_removed_lines), which pairs them with what it writes and
+// reverses the rest; finish_document_lines reverses what no write took and
+// books the document's cost adjustment. A pending line ("待用") moved nothing
+// and is deleted alone. Lines whose state is spared_state (when not empty)
+// are left as they are, stock and all. A staff member's holding that a
+// reversal lowers may not fall below zero.
+bool delete_document_lines(const QString& document_id, const QString& spared_state = QString(),
+                           bool lines_follow = false);
+
+// The lines a save removed that the writer has not taken yet, of one line set.
+QList<StoredLine> take_removed_lines(const QString& document_id, const std::function<bool(const StoredLine&)>& wanted);
+// Reverses one removed line (a writer that found no pairing for it) and keeps
+// what its rows could not keep for the document's booking. False after its box.
+bool reverse_removed_line(const QString& document_id, const StoredLine& line);
+// Remembers a staff member's holding row a line moved: checked not below zero
+// when the save finishes.
+void note_holding_moved(const QString& document_id, int row, const StockRowKey& key);
+
+// Ends the writing of a document's lines: reverses the removed lines no write
+// took, checks the holdings the save moved (none below zero, "第<row>行：员工
+// 持有数量不足！"), and books what the document's rows could not keep
+// (book_unkept_stock_value). Every save road calls it once its lines are
+// written. False after the box.
+bool finish_document_lines(const QString& document_id);
+
+// The note of a document's cost-adjustment rows (6405 and 1405 alike), which
+// its save writes and its un-audit leaves; and of those a deleted document
+// left.
+inline const QString kStockAdjustmentNote = QStringLiteral("库存成本调整");
+inline const QString kDeletedStockAdjustmentNote = QStringLiteral("库存成本调整（单据已删除）");
+
+// Writes the document's cost-adjustment rows afresh: minus the sum of its
+// lines' CBTZ on the stock-value account and on 成本调整 (6405).
+bool book_unkept_stock_value(const QString& document_id);
 
 // The state of a repair-order line that is waiting to be used: it was stored
 // without moving stock or recording a price, so nothing is reversed for it and
@@ -167,21 +155,11 @@ inline constexpr const char16_t* kPendingLineState = u"待用";
 // re-save keeps it with its stock.
 inline constexpr const char16_t* kConfirmedLineState = u"已确认";
 
-// Reverses the stock of every line of the document (for kinds that count
-// quantity) and deletes the lines; the costs of the lines reversed are kept for
-// known_line_cost of the same document. A pending line ("待用") is deleted without
-// reversal, since it moved nothing. Lines whose state is spared_state (when not
-// empty) are left as they are, stock and all. A line of a kind that carries
-// cost gives its goods back from the row that took them to the row they came
-// from, with the value they take out of it (move_carried_goods_out); a
-// transfer's receiving set is taken back first. A staff member's holding that
-// the removal lowers may not fall below zero: checked here, or with
-// lines_follow after the save has written the lines again
-// (lowered_holdings_suffice).
-bool delete_document_lines(const QString& document_id, const QString& spared_state = QString(),
-                           bool lines_follow = false);
+// The stock table a line moves with its own sign: the one it stored in KCB (a
+// repair order's part taken from the staff member's holding), else its kind's
+// main table.
+QString line_main_table(const DocumentKind& kind, const QString& stored_table);
 
 // Remembers the price of a part for a partner and kind (one jggl row each).
 bool record_price_history(const QString& part_id, const QString& partner_id, const QString& kind_id,
                           const QString& date, const QString& price);
-

@@ -100,47 +100,6 @@ bool refuse_row(int row, const char* what)
     return false;
 }
 
-// The used lines against the stock they may not empty (kinds that forbid
-// emptying it); run by the check and again inside the save's transaction.
-// Each line is checked against the stock it will take from: the parts staff
-// member's holding when he holds enough (decided as the line writer decides
-// it), else the warehouse.
-bool check_part_rows_stock(const RepairOrderForm& form)
-{
-    const DocumentKind& kind = form.kind;
-    if (kind[5] != QStringLiteral("真"))
-        return true;
-    HoldingWalk walk(form, form.order_id);
-    // Per part, what the rows checked before this one take from the warehouse:
-    // lines of one part take from one stock row.
-    QHash<QString, double> taken_before;
-    for (int i = 0; i < form.parts.size(); ++i) {
-        const OrderPartRow& row = form.parts[i];
-        // Only a used line takes stock now; pending and confirmed ones take none.
-        if (row.part_id.isEmpty() || row.state() != QString::fromUtf16(kLineUsed))
-            continue;
-        bool from_holding = false;
-        if (!walk.takes_from_holding(row, from_holding))
-            return false;
-        if (from_holding)
-            continue;
-        const double quantity = text_to_number(row.cell("SL"));
-        double& taken = taken_before[row.part_id];
-        taken += quantity;
-        const auto check = [&](const QString& table) {
-            return check_line_stock(i + 1, row.part_id, table, form.order_id, form.field("YJYGID"), form.field("KFID"),
-                                    plain_number_text(taken));
-        };
-        if (is_stock_table(main_stock_table(kind)) && stock_direction(kind) == kDirectionOut
-            && !check(main_stock_table(kind)))
-            return false;
-        if (is_stock_table(linked_stock_table(kind)) && stock_direction(kind) == kDirectionIn
-            && !check(linked_stock_table(kind)))
-            return false;
-    }
-    return true;
-}
-
 // Checks the part rows and writes each checked row's amount.
 bool check_part_rows(RepairOrderForm& form)
 {
@@ -170,7 +129,8 @@ bool check_part_rows(RepairOrderForm& form)
         }
         row.cells.insert(QStringLiteral("JE"), money_text(quantity * price));
     }
-    return check_part_rows_stock(form);
+    // The stock a used part may not empty is checked where the save moves it.
+    return true;
 }
 
 // The money of the order as stored against the form, for an order in a batch
@@ -253,9 +213,9 @@ FieldValues header_values(const RepairOrderForm& form, const QString& customer_i
     return values;
 }
 
-DetailRow detail_row(const OrderPartRow& row, const QString& state)
+DetailRow detail_row(const OrderPartRow& row, const QString& state, int grid_row)
 {
-    return {row.part_id, row.cell("SL"), row.cell("DJ"), state, row.old_part};
+    return {row.part_id, row.cell("SL"), row.cell("DJ"), state, row.old_part, grid_row};
 }
 
 // The line writer loads the kind of the lines unless the order's own kind is it.
@@ -505,9 +465,9 @@ bool prepare_repair_order(RepairOrderForm& form)
 
 bool write_repair_order(RepairOrderForm& form, CustomerChoice& customer, QString& order_id)
 {
-    // The stock a used part may not empty, and the settlement that may hold the
-    // order, are read again where nothing can change them.
-    if (!check_part_rows_stock(form) || !settled_money_kept(form))
+    // The settlement that may hold the order is read again where nothing can
+    // change it; the line writer checks the stock a used part may not empty.
+    if (!settled_money_kept(form))
         return false;
     if (customer.create && !register_order_customer(form, customer))
         return false;
@@ -547,14 +507,15 @@ bool write_repair_order(RepairOrderForm& form, CustomerChoice& customer, QString
 
     QList<DetailRow> lines;
     QList<DetailRow> old_parts;
-    for (const OrderPartRow& row : form.parts) {
+    for (int i = 0; i < form.parts.size(); ++i) {
+        const OrderPartRow& row = form.parts[i];
         if (row.part_id.isEmpty())
             continue;
         const QString state = row.state();
         if (state == QString::fromUtf16(kLineUsed) || state == QString::fromUtf16(kLinePending))
-            lines << detail_row(row, state);
+            lines << detail_row(row, state, i + 1);
         if (row.old_part && counts_as_material(row))
-            old_parts << detail_row(row, QString::fromUtf16(kLineOldPart));
+            old_parts << detail_row(row, QString::fromUtf16(kLineOldPart), i + 1);
     }
     const QString number = form.field("BH");
     const QString customer_id = customer.id;
@@ -571,10 +532,6 @@ bool write_repair_order(RepairOrderForm& form, CustomerChoice& customer, QString
                             number,
                             kRepairLineKind};
     if (!lines.isEmpty() && !write_lines(lines, target, form.kind))
-        return false;
-    // What the removal of the stored lines took from a holding, it may not
-    // have left below zero.
-    if (!lowered_holdings_suffice(order_id) || (is_record_id(receipt_id) && !lowered_holdings_suffice(receipt_id)))
         return false;
 
     if (!old_parts.isEmpty()) {
@@ -629,6 +586,10 @@ bool write_repair_order(RepairOrderForm& form, CustomerChoice& customer, QString
                                row.subject_id, chosen_id(form, "KFID"), money_text(amount), QString()))
             return false;
     }
+    // The stored lines no line took back give their goods back, and what the
+    // rows could not keep is booked with the order (after its postings went).
+    if (!finish_document_lines(order_id) || (is_record_id(receipt_id) && !finish_document_lines(receipt_id)))
+        return false;
     return sync_order_search_index();
 }
 

@@ -112,9 +112,6 @@ FieldValues header_values(const StockDocument& doc, const DocumentKind& kind)
 // false after its box.
 bool write_document(StockDocument& doc, DocumentKind& kind, QString& new_id)
 {
-    // The stock a line may not empty is read again where nothing can change it.
-    if (!check_lines_stock(doc, kind))
-        return false;
     QString id = doc.id;
     if (is_new(doc)) {
         FieldValues values = header_values(doc, kind);
@@ -145,6 +142,8 @@ bool write_document(StockDocument& doc, DocumentKind& kind, QString& new_id)
         if (!write_detail_lines(grid, target, 0, kLineFields, kind, 1, QStringLiteral("DB"), opposite_direction(kind)))
             return false;
     }
+    if (!finish_document_lines(id))
+        return false;
     return !doc.audit_on_save || audit_document(stored_audit_request(id));
 }
 
@@ -228,37 +227,7 @@ bool check_stock_document(StockDocument& doc, const DocumentKind& kind, StockDoc
     }
     if (!has_lines)
         return refuse(QStringLiteral("没有找到单据明细数据！"));
-    if (!check_lines_stock(doc, kind))
-        return false;
     doc.goods_total = money_text(stock_lines_total(doc.lines));
-    return true;
-}
-
-bool check_lines_stock(const StockDocument& doc, const DocumentKind& kind)
-{
-    // The stock table a line may not empty (kinds that forbid it); none otherwise.
-    QString empty_stock_table;
-    if (kind_switch_on(kind, 5)) {
-        if (stock_direction(kind) == kDirectionOut && is_stock_table(main_stock_table(kind)))
-            empty_stock_table = main_stock_table(kind);
-        else if (stock_direction(kind) == kDirectionIn && is_stock_table(linked_stock_table(kind)))
-            empty_stock_table = linked_stock_table(kind);
-    }
-    if (empty_stock_table.isEmpty())
-        return true;
-    // Lines of one part take from one stock row: each is checked with the
-    // lines of the part before it.
-    QHash<QString, double> taken;
-    for (int i = 0; i < doc.lines.size(); ++i) {
-        const StockLine& line = doc.lines[i];
-        if (line.part_id.isEmpty())
-            continue;
-        double& sum = taken[line.part_id];
-        sum += text_to_number(line.quantity);
-        if (!check_line_stock(i + 1, line.part_id, empty_stock_table, doc.id, doc.counterparty_id, doc.warehouse_id,
-                              plain_number_text(sum)))
-            return false;
-    }
     return true;
 }
 

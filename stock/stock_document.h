@@ -61,14 +61,10 @@ double stock_lines_total(const QList<StockLine>& lines);
 QString picker_quantity_mode(const DocumentKind& kind);
 
 // Checks the document as the save does before it writes (rights, header,
-// transfer warehouses, lines, numbers, stock), showing each refusal's message;
+// transfer warehouses, lines, numbers), showing each refusal's message;
 // a missing header value is left to the caller's balloon through `field`.
 // Recomputes goods_total. False when the save must stop.
 bool check_stock_document(StockDocument& doc, const DocumentKind& kind, StockDocumentField& field);
-// The lines' check against the stock they may not empty (kinds that forbid
-// emptying it); the save runs it again inside its transaction. False after the
-// line's box.
-bool check_lines_stock(const StockDocument& doc, const DocumentKind& kind);
 
 // Saves a new or unaudited document in one transaction: header, the kind's
 // counter for a new one, the lines with their stock (a transfer's twice), the

@@ -422,7 +422,7 @@ TEST_F(DetailLines, a_sale_writes_signed_lines_in_grid_order_with_stock_and_pric
     grid.set_cell_text(3, col("JE"), QStringLiteral("1"));  // stale amount, recomputed on writing
 
     ASSERT_TRUE(g_database.begin_transaction());
-    ASSERT_TRUE(write(kSale));
+    ASSERT_TRUE(write(kSale)) << prompts->last_text().toStdString();
     ASSERT_TRUE(g_database.commit_transaction());
 
     EXPECT_EQ(cell(3, "JE"), QStringLiteral("30.00"));
@@ -528,7 +528,8 @@ TEST_F(DetailLines, a_transfer_moves_stock_out_of_one_warehouse_and_into_the_oth
     ASSERT_TRUE(delete_document_lines(document));
     ASSERT_TRUE(g_database.commit_transaction());
     EXPECT_EQ(stock_text(part, kWarehouse), QStringLiteral("5.00 / 3 / 15.00"));
-    EXPECT_EQ(stock_text(part, kWarehouse2), QStringLiteral("0.00 / 3 / 0.00"));
+    // A row that holds nothing has no price.
+    EXPECT_EQ(stock_text(part, kWarehouse2), QStringLiteral("0.00 / 0 / 0.00"));
     EXPECT_INVARIANTS_HOLD();
 
     // A direction that is neither 进 nor 出 writes nothing.
@@ -553,8 +554,8 @@ TEST_F(DetailLines, kinds_decide_quantity_column_cost_stock_table_and_price_memo
     const Case cases[] = {
         {"a purchase without stock row costs its price", kPurchase, "|||", "3||15|5", "3.00 / 5 / 15.00", "<none>", 0},
         {"a kind without quantity moves nothing", kNoQuantity, "1|2||", "|-3|0|5", "3.00 / 5 / 15.00", "<none>", 1},
-        {"a staff loan moves stock to the staff member", kStaffLoan, "|2||", "-3||-15|5", "0.00 / 5 / 0.00", "3", 1},
-        {"the staff holding is the main table", kStaffHolding, "|2||", "-3||-15|5", "0.00 / 5 / 0.00", "0", 1},
+        {"a staff loan moves stock to the staff member", kStaffLoan, "|2||", "-3||-15|5", "0.00 / 0 / 0.00", "3", 1},
+        {"the staff holding is the main table", kStaffHolding, "|2||", "-3||-15|5", "0.00 / 0 / 0.00", "0", 1},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -662,7 +663,6 @@ TEST_F(DetailLines, a_pending_line_moves_no_stock_records_no_price_and_is_left_o
     EXPECT_EQ(choose_part_price(QStringLiteral("最近维修价"), nullptr, 0, kPartner, a, QString::number(kRepair),
                                 kWarehouse),
               QString());
-    EXPECT_FALSE(check_line_stock(1, a, QStringLiteral("pjkc"), document, kStaff, kWarehouse, QStringLiteral("6")));
     prompts->shown.clear();
 
     // Deleting it reverses nothing; saved again as used it moves the stock once.

@@ -1,5 +1,7 @@
 #include "posting_fixture.h"
 
+#include "documents/detail_lines.h"
+
 #include "app_frame/database.h"
 #include "app_frame/money.h"
 #include "app_frame/session.h"
@@ -26,7 +28,7 @@ QString kind_settings_text(const QString& name, const KindSpec& spec)
         QStringLiteral("旧件:") + flag(spec.old_part),
         QStringLiteral("核算成本:") + flag(spec.cost),
         QStringLiteral("核算账户金额:") + flag(spec.money),
-        QStringLiteral("禁止零仓库出仓:真"),
+        QStringLiteral("禁止零仓库出仓:") + flag(spec.forbid_empty),
         QStringLiteral("往来业务类别:") + spec.category,
         QStringLiteral("往来单位:") + spec.party,
         QStringLiteral("保存表:") + spec.main_table,
@@ -102,31 +104,12 @@ bool PostingTest::save_line(const QString& document, int kind_number, const QStr
                             const QString& quantity, const QString& price, const QString& warehouse,
                             const QString& staff)
 {
-    const QString kind_text = QString::number(kind_number);
-    const DocumentKind kind = load_document_kind(kind_text);
-    const bool incoming = kind[1] == QStringLiteral("进");
-    const double signed_quantity = incoming ? text_to_number(quantity) : -text_to_number(quantity);
-    const QString quantity_text = QString::number(signed_quantity);
-    const bool counts = kind[3] == QStringLiteral("真");
-
-    QString cost = value(QStringLiteral("select Price from pjkc where PJID=? and KFID=?"), {part, warehouse});
-    if (cost == QLatin1String("<none>") || cost.isEmpty())
-        cost = incoming && kind[16].contains(QStringLiteral("{往来业务类别:2101"))
-                   ? price
-                   : value(QStringLiteral("select JHJ from pjsj where ID=?"), {part});
-    exec(QStringLiteral("insert into wxmx (DJID, RQ, KID, PJID, KFID, TYGID, SL, XSL, DJ, JE, CBDJ, SH) "
-                        "values (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, '2')"),
-         {document, kDate, kind_text, part, warehouse, staff, counts ? quantity_text : QString(),
-          counts ? QString() : quantity_text, price, signed_quantity * text_to_number(price), cost});
-    if (!counts)
-        return true;
-    const StockRowKey key{part, warehouse, staff};
-    bool ok = true;
-    if (is_stock_table(kind[13]))
-        ok = update_stock_level(kind[13], quantity_text, price, key, kind) && ok;
-    if (is_stock_table(kind[14]))
-        ok = update_stock_level(kind[14], QString::number(-signed_quantity), price, key, kind) && ok;
-    return ok;
+    // One line written as a document save writes it, its stock moved by the
+    // line writer and the document's cost adjustment booked.
+    DocumentKind kind = load_document_kind(QString::number(kind_number));
+    const DetailLineTarget target{document, kDate, kPartner + QLatin1Char('|') + staff + QStringLiteral("||"),
+                                  staff,    kAccount, warehouse, QString(), QString(), QString::number(kind_number)};
+    return write_detail_rows({DetailRow{part, quantity, price}}, target, kind, 1) && finish_document_lines(document);
 }
 
 QString PostingTest::value(const QString& sql, const QVariantList& params)

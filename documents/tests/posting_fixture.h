@@ -40,6 +40,7 @@ struct KindSpec {
     bool old_part = false;
     bool cost = true;
     bool money = true;
+    bool forbid_empty = false;  // 禁止零仓库出仓
     QString category = QStringLiteral("2102");
     QString party = QStringLiteral("1");
     QString main_table = QStringLiteral("1");

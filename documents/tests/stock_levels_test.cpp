@@ -52,9 +52,9 @@ TEST_F(StockLevels, purchase_cost_follows_the_moving_average)
     };
     const Case cases[] = {
         {"free goods are averaged in", "10", "3", "10", "0", "20.00 / 1.5 / 30.00"},
-        {"a row without price takes the line price", "10", "0", "5", "7", "15.00 / 7 / 105.00"},
-        {"price 0 into an empty row keeps its price", "0", "3", "4", "0", "4.00 / 3 / 12.00"},
-        {"an average over nothing keeps the old price", "-10", "3", "10", "5", "0.00 / 3 / 0.00"},
+        {"a row of free parts averages with what comes in", "10", "0", "5", "7", "15.00 / 2.333333333 / 35.00"},
+        {"price 0 into an empty row enters at 0", "0", "3", "4", "0", "4.00 / 0 / 0.00"},
+        {"a row below zero filled exactly holds nothing", "-10", "3", "10", "5", "0.00 / 0 / 0.00"},
         {"unrounded price", "1", "1", "2", "2", "3.00 / 1.666666667 / 5.00"},
     };
     for (const Case& c : cases) {
@@ -65,12 +65,10 @@ TEST_F(StockLevels, purchase_cost_follows_the_moving_average)
                               QString::fromLatin1(c.price)));
         EXPECT_EQ(stock_text(part), QString::fromLatin1(c.expected));
     }
-    // A row without a price, or one whose average runs over nothing, is
-    // revalued by the purchase beyond what the purchase brings: that is no
-    // movement at cost, and the stock-value rule names it; every quantity agrees.
-    const QStringList problems = check_posting_invariants();
-    ASSERT_EQ(problems.size(), 1);
-    EXPECT_TRUE(problems[0].startsWith(QStringLiteral("stock value 152.00:")));
+    // The 10 below zero were worth 3 each; filled at 5, the 20 between is the
+    // purchase's cost adjustment, booked on 6405 against the stock value.
+    EXPECT_EQ(count(QStringLiteral("select ID from djfygl where BZ=? and JE=-20"), {kStockAdjustmentNote}), 2);
+    EXPECT_INVARIANTS_HOLD();
 }
 
 TEST_F(StockLevels, sale_keeps_the_price_and_its_deletion_averages_in_the_line_cost)
@@ -91,7 +89,7 @@ TEST_F(StockLevels, sale_keeps_the_price_and_its_deletion_averages_in_the_line_c
     EXPECT_INVARIANTS_HOLD();
 }
 
-TEST_F(StockLevels, deleting_a_purchase_whose_goods_are_gone_keeps_the_price)
+TEST_F(StockLevels, deleting_a_purchase_whose_goods_are_gone_books_what_the_row_cannot_keep)
 {
     const QString part = add_part(QStringLiteral("3"));
     set_opening_stock(part, kWarehouse, QStringLiteral("10"), QStringLiteral("3"));
@@ -100,14 +98,14 @@ TEST_F(StockLevels, deleting_a_purchase_whose_goods_are_gone_keeps_the_price)
     ASSERT_TRUE(save_line(add_document(kSale), kSale, part, QStringLiteral("10"), QStringLiteral("9")));
     EXPECT_EQ(stock_text(part), QStringLiteral("10.00 / 4 / 40.00"));
 
-    // (10 x 4 - 10 x 5) / (10 - 10) would divide by zero. The row holds
-    // nothing, so it cannot hold the -10 its movements leave: the stock-value
-    // rule names that, every quantity agrees.
+    // The row holds nothing, so it cannot hold the -10 its movements leave:
+    // the deletion books that as a cost adjustment of its own.
     ASSERT_TRUE(delete_document_lines(purchase));
-    EXPECT_EQ(stock_text(part), QStringLiteral("0.00 / 4 / 0.00"));
-    const QStringList problems = check_posting_invariants();
-    ASSERT_EQ(problems.size(), 1);
-    EXPECT_TRUE(problems[0].startsWith(QStringLiteral("stock value 0.00:")));
+    EXPECT_EQ(stock_text(part), QStringLiteral("0.00 / 0 / 0.00"));
+    EXPECT_EQ(count(QStringLiteral("select ID from djfygl where DJID='' and BZ like ? and JE=10"),
+                    {kDeletedStockAdjustmentNote + QLatin1Char('%')}),
+              2);
+    EXPECT_INVARIANTS_HOLD();
 }
 
 TEST_F(StockLevels, staff_loan_moves_warehouse_and_staff_stock_both_ways)
@@ -152,31 +150,6 @@ TEST_F(StockLevels, lines_without_quantity_and_old_parts_move_only_their_own_fig
     EXPECT_EQ(stock_text(part), QStringLiteral("5.00 / 3 / 15.00"));
     EXPECT_DOUBLE_EQ(number(QStringLiteral("select JJSL from pjkc where PJID=?"), {part}), 0);
     EXPECT_INVARIANTS_HOLD();
-}
-
-TEST_F(StockLevels, stock_check_counts_what_the_document_itself_took)
-{
-    const QString part = add_part(QStringLiteral("3"));
-    set_opening_stock(part, kWarehouse, QStringLiteral("5"), QStringLiteral("3"));
-    const QString none;
-    EXPECT_TRUE(check_line_stock(1, part, QStringLiteral("pjkc"), none, kStaff, kWarehouse, QStringLiteral("5")));
-    EXPECT_TRUE(prompts->texts().isEmpty());
-    EXPECT_FALSE(check_line_stock(1, part, QStringLiteral("pjkc"), none, kStaff, kWarehouse, QStringLiteral("5.01")));
-    EXPECT_EQ(prompts->last_text(), QStringLiteral("第1行：库存不足！"));
-    EXPECT_FALSE(check_line_stock(1, part, QStringLiteral("pjkc"), none, kStaff, kWarehouse2, QStringLiteral("1")));
-
-    // Re-saving a sale of 4 unchanged passes against the 1 left.
-    const QString sale = add_document(kSale);
-    ASSERT_TRUE(save_line(sale, kSale, part, QStringLiteral("4"), QStringLiteral("9")));
-    EXPECT_TRUE(check_line_stock(2, part, QStringLiteral("pjkc"), sale, kStaff, kWarehouse, QStringLiteral("5")));
-    EXPECT_FALSE(check_line_stock(2, part, QStringLiteral("pjkc"), sale, kStaff, kWarehouse, QStringLiteral("6")));
-    EXPECT_EQ(prompts->last_text(), QStringLiteral("第2行：库存不足！"));
-
-    // Staff stock is checked by part and staff member, in any warehouse.
-    ASSERT_TRUE(save_line(add_document(kStaffLoan), kStaffLoan, part, QStringLiteral("1"), QStringLiteral("3")));
-    EXPECT_TRUE(check_line_stock(1, part, QStringLiteral("ygpjkc"), none, kStaff, kWarehouse2, QStringLiteral("1")));
-    EXPECT_FALSE(check_line_stock(1, part, QStringLiteral("ygpjkc"), none, QStringLiteral("1"), kWarehouse,
-                                  QStringLiteral("1")));
 }
 
 TEST_F(StockLevels, price_history_keeps_the_latest_price_per_part_partner_and_kind)
@@ -241,13 +214,9 @@ TEST_F(StockLevels, stock_routines_fail_when_a_query_fails)
 
     EXPECT_FALSE(delete_document_lines(QStringLiteral("1")));
     EXPECT_TRUE(prompts->last_text().startsWith(QStringLiteral("  [wxmx] 数据查询出错啦！")));
-    // A check that cannot read what the document took refuses instead of passing.
-    EXPECT_FALSE(check_line_stock(1, part, QStringLiteral("pjkc"), QString(), kStaff, kWarehouse,
-                                  QStringLiteral("1")));
-    EXPECT_TRUE(prompts->last_text().startsWith(QStringLiteral("  [wxmx] ")));
     EXPECT_FALSE(record_price_history(part, kPartner, QStringLiteral("902"), kDate, QStringLiteral("9")));
     EXPECT_TRUE(prompts->last_text().startsWith(QStringLiteral("  [jggl] 数据查询出错啦！")));
-    EXPECT_EQ(prompts->texts().size(), 3);
+    EXPECT_EQ(prompts->texts().size(), 2);
 }
 
 TEST_F(StockLevels, checker_reports_stock_that_its_lines_do_not_explain)

@@ -598,14 +598,14 @@ TEST_F(SaveOrder, with_empty_stock_forbidden_a_part_only_the_repairman_holds_is_
     reopen(form);
     form.parts[0].cells.insert(QStringLiteral("SL"), QStringLiteral("2"));
     ASSERT_TRUE(save_repair_order(form)) << prompts->last_text().toStdString();
-    EXPECT_EQ(held(a), QStringLiteral("0@30"));
+    EXPECT_EQ(held(a), QStringLiteral("0@0"));
     EXPECT_EQ(stock(a), QStringLiteral("0"));
     reopen(form);
     form.parts[0].cells.insert(QStringLiteral("SL"), QStringLiteral("3"));
     prompts->shown.clear();
     EXPECT_FALSE(save_repair_order(form));
     EXPECT_EQ(prompts->last_text(), QStringLiteral("第1行：库存不足！"));
-    EXPECT_EQ(held(a), QStringLiteral("0@30"));
+    EXPECT_EQ(held(a), QStringLiteral("0@0"));
     EXPECT_EQ(value("select SL||' '||KCB from wxmx where DJID=?", {form.order_id}), QStringLiteral("-2 ygpjkc"));
 }
 
@@ -650,10 +650,10 @@ TEST_F(SaveOrder, with_empty_stock_forbidden_a_part_neither_the_warehouse_nor_th
 }
 
 // The order took two from the warehouse at 30; then two came in at 42 and the
-// repairman borrowed two at the new 36. Saved again, the order's two come
-// back to the warehouse at 30 (4 at 33) and the line takes his two at 36,
-// the holding's cost, not the 30 it was written at before.
-TEST_F(SaveOrder, an_order_saved_again_after_its_repairman_borrowed_the_part_takes_it_at_his_holdings_cost)
+// repairman borrowed two at the new 36. Saved again unchanged, the order's
+// line keeps the two it took at 30 from the warehouse: no row moves, his
+// holding stays his.
+TEST_F(SaveOrder, an_order_saved_again_unchanged_after_its_repairman_borrowed_the_part_moves_nothing)
 {
     const QString a = add_part(QStringLiteral("A1"), QStringLiteral("4"), QStringLiteral("30"));
     RepairOrderForm form = parts_form();
@@ -668,12 +668,13 @@ TEST_F(SaveOrder, an_order_saved_again_after_its_repairman_borrowed_the_part_tak
                             QStringLiteral("|2||")));
     ASSERT_EQ(held(a), QStringLiteral("2@36"));
 
+    const RunningFigures before = snapshot_running_figures();
     reopen(form);
     ASSERT_TRUE(save_repair_order(form)) << prompts->last_text().toStdString();
-    EXPECT_EQ(value("select SL||' '||KCB||' '||CBDJ from wxmx where DJID=?", {form.order_id}),
-              QStringLiteral("-2 ygpjkc 36"));
-    EXPECT_EQ(held(a), QStringLiteral("0@36"));
-    EXPECT_EQ(value("select Qty||'@'||Price from pjkc where PJID=? and KFID='1'", {a}), QStringLiteral("4@33"));
+    EXPECT_EQ(value("select SL||' '||ifnull(KCB,'')||' '||CBDJ from wxmx where DJID=?", {form.order_id}),
+              QStringLiteral("-2  30"));
+    EXPECT_EQ(held(a), QStringLiteral("2@36"));
+    EXPECT_EQ(compare_running_figures(before, snapshot_running_figures()), QStringList());
     EXPECT_INVARIANTS_HOLD();
 }
 

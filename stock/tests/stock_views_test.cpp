@@ -211,10 +211,10 @@ TEST_F(StockViewsTest, opening_stock_plus_the_ledger_over_all_dates_is_the_stock
         add_line(l);
         const DocumentKind kind = load_document_kind(l.kind);
         const StockRowKey key{l.part, l.warehouse, l.staff};
-        ASSERT_TRUE(update_stock_level(kind[13], QString::number(l.quantity), QString::number(l.price), key, kind));
+        StockValuation moved;
+        ASSERT_TRUE(move_stock(kind[13], key, kind, l.quantity, l.price, moved));
         if (!kind[14].isEmpty())
-            ASSERT_TRUE(
-                update_stock_level(kind[14], QString::number(-l.quantity), QString::number(l.price), key, kind));
+            ASSERT_TRUE(move_stock(kind[14], key, kind, -l.quantity, l.price, moved));
     }
     // The lines here are written without their cost, so only the quantities
     // are the checker's concern.
