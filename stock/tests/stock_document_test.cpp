@@ -21,6 +21,7 @@
 #include <QFileInfo>
 
 #include <functional>
+#include <random>
 #include <tuple>
 #include "stock/master_records.h"
 #include "stock/stock_document.h"
@@ -1415,7 +1416,7 @@ TEST_F(CarriedCostTest, a_transfer_out_of_an_empty_warehouse_makes_no_value_howe
         EXPECT_INVARIANTS_HOLD();
     }
     ASSERT_TRUE(delete_as_the_query_does(move.id));
-    EXPECT_EQ(row_in(warehouse_a), QStringLiteral("0@25=0"));
+    EXPECT_EQ(row_in(warehouse_a), QStringLiteral("0@0=0"));
     EXPECT_EQ(row_in(warehouse_b), QStringLiteral("1000@30=30000"));
     EXPECT_INVARIANTS_HOLD();
 }
@@ -1434,7 +1435,7 @@ TEST_F(CarriedCostTest, a_loan_out_of_an_empty_warehouse_given_back_at_another_m
     StockDocument back = goods(kStaffReturn, QStringLiteral("2"), QStringLiteral("0"), QString(), staff);
     back.warehouse_id = warehouse_b;
     ASSERT_TRUE(save_stock_document(back)) << prompts->texts().join('|').toStdString();
-    EXPECT_EQ(holding(), QStringList{warehouse_a + QStringLiteral(":0@25=0")});
+    EXPECT_EQ(holding(), QStringList{warehouse_a + QStringLiteral(":0@0=0")});
     EXPECT_EQ(field(QStringLiteral("select Qty||'='||Total from pjkc where PJID=? and KFID=?"), {part_1, warehouse_b}),
               QStringLiteral("1002=30050"));
     EXPECT_EQ(row_in(warehouse_a), QStringLiteral("-2@25=-50"));
@@ -1444,7 +1445,7 @@ TEST_F(CarriedCostTest, a_loan_out_of_an_empty_warehouse_given_back_at_another_m
     EXPECT_INVARIANTS_HOLD();
 
     ASSERT_TRUE(save_stock_document(back)) << prompts->texts().join('|').toStdString();
-    EXPECT_EQ(holding(), QStringList{warehouse_a + QStringLiteral(":0@25=0")});
+    EXPECT_EQ(holding(), QStringList{warehouse_a + QStringLiteral(":0@0=0")});
     EXPECT_EQ(field(QStringLiteral("select Qty||'='||Total from pjkc where PJID=? and KFID=?"), {part_1, warehouse_b}),
               QStringLiteral("1002=30050"));
     ASSERT_TRUE(delete_as_the_query_does(back.id));
@@ -1479,7 +1480,7 @@ TEST_F(CarriedCostTest, a_loan_whose_parts_came_back_is_not_lowered_or_deleted_b
 
     loan.lines[0].quantity = QStringLiteral("2");
     ASSERT_TRUE(save_stock_document(loan)) << prompts->texts().join('|').toStdString();
-    EXPECT_EQ(holding(), QStringList{warehouse_a + QStringLiteral(":0@30=0")});
+    EXPECT_EQ(holding(), QStringList{warehouse_a + QStringLiteral(":0@0=0")});
     EXPECT_EQ(row_in(warehouse_a), QStringLiteral("4@30=120"));
     EXPECT_INVARIANTS_HOLD();
 }
@@ -1507,5 +1508,249 @@ TEST_F(CarriedCostTest, lines_of_one_part_are_checked_together_against_the_stock
     doc.lines[1].quantity = QStringLiteral("2");
     ASSERT_TRUE(save_stock_document(doc)) << prompts->texts().join('|').toStdString();
     ASSERT_TRUE(save_stock_document(doc)) << prompts->texts().join('|').toStdString();
-    EXPECT_EQ(row_in(warehouse_a), QStringLiteral("0@30=0"));
+    EXPECT_EQ(row_in(warehouse_a), QStringLiteral("0@0=0"));
+}
+
+namespace {
+
+const QString kPurchaseReturn = QStringLiteral("33");
+const QString kMakerLoan = QStringLiteral("13");
+
+// Rows below zero and crossing it, worked by hand on warehouse A (empty, part
+// 1's purchase price 25), with B holding 1 000 at 30. Each figure here is
+// what the valuation rule gives; 232 is 成本调整 (6405), 39 the stock value.
+class StockValueTest : public CarriedCostTest {
+protected:
+    // The document's cost-adjustment rows as "account amount".
+    QStringList adjustment(const QString& document)
+    {
+        return column(QStringLiteral("select ZHID||' '||JE from djfygl where DJID=? and BZ=? order by ID"),
+                      {document, kStockAdjustmentNote});
+    }
+    StockDocument moved(const QString& kind, const QString& quantity, const QString& price,
+                        const QString& warehouse, const QString& counterparty = QString())
+    {
+        StockDocument doc = goods(kind, quantity, price, QString(), counterparty);
+        doc.warehouse_id = warehouse;
+        EXPECT_TRUE(save_stock_document(doc)) << prompts->last_text().toStdString();
+        return doc;
+    }
+};
+
+} // namespace
+
+TEST_F(StockValueTest, goods_into_a_row_below_zero_fill_it_at_its_price_and_book_the_difference)
+{
+    // A purchase of 3 at 50 into -3 at 25: the row holds nothing, the 75
+    // between goes to 6405; deleted, everything is as before it.
+    saved(kSale, QStringLiteral("3"), QStringLiteral("60"));
+    EXPECT_EQ(row_in(warehouse_a), QStringLiteral("-3@25=-75"));
+    const StockDocument in = audited(kPurchase, QStringLiteral("3"), QStringLiteral("50"));
+    EXPECT_EQ(row_in(warehouse_a), QStringLiteral("0@0=0"));
+    EXPECT_EQ(adjustment(in.id), QStringList({"39 -75", "232 -75"}));
+    EXPECT_INVARIANTS_HOLD();
+    // Taken back by an un-audit and audited again, the adjustment stays the save's.
+    ASSERT_TRUE(unaudit_stored_stock_document(in.id));
+    EXPECT_EQ(adjustment(in.id), QStringList({"39 -75", "232 -75"}));
+    EXPECT_INVARIANTS_HOLD();
+    ASSERT_TRUE(delete_as_the_query_does(in.id));
+    EXPECT_EQ(row_in(warehouse_a), QStringLiteral("-3@25=-75"));
+    EXPECT_EQ(adjustment(in.id), QStringList());
+    EXPECT_INVARIANTS_HOLD();
+
+    // A transfer of 3 from B (at 30) into -3 at 25: to exactly zero, 15 booked.
+    const StockDocument to_zero = moved(kTransfer, QStringLiteral("3"), QStringLiteral("0"), warehouse_b, warehouse_a);
+    EXPECT_EQ(row_in(warehouse_a), QStringLiteral("0@0=0"));
+    EXPECT_EQ(adjustment(to_zero.id), QStringList({"39 -15", "232 -15"}));
+    EXPECT_INVARIANTS_HOLD();
+
+    // Across zero: 5 sold more, 6 brought at 30 fill -5 at 25 and 1 stays at 30.
+    saved(kSale, QStringLiteral("5"), QStringLiteral("60"));
+    const StockDocument across = moved(kTransfer, QStringLiteral("6"), QStringLiteral("0"), warehouse_b, warehouse_a);
+    EXPECT_EQ(row_in(warehouse_a), QStringLiteral("1@30=30"));
+    EXPECT_EQ(adjustment(across.id), QStringList({"39 -25", "232 -25"}));
+    EXPECT_INVARIANTS_HOLD();
+}
+
+TEST_F(StockValueTest, a_sale_saved_again_or_deleted_across_zero_keeps_the_books_equal_to_the_shelf)
+{
+    audited(kPurchase, QStringLiteral("3"), QStringLiteral("50"));
+    StockDocument sale = saved(kSale, QStringLiteral("1"), QStringLiteral("60"));
+    audited(kPurchase, QStringLiteral("1"), QStringLiteral("20"));
+    EXPECT_EQ(row_in(warehouse_a), QStringLiteral("3@40=120"));
+    // Saved again for all four the warehouse holds: the row is empty.
+    sale.lines[0].quantity = QStringLiteral("4");
+    ASSERT_TRUE(save_stock_document(sale)) << prompts->last_text().toStdString();
+    EXPECT_EQ(row_in(warehouse_a), QStringLiteral("0@0=0"));
+    EXPECT_INVARIANTS_HOLD();
+
+    // Another sale takes 3 from the empty row at 25; deleting the first brings
+    // its 4 back at 42.5: 3 fill the row at 25 and 1 stays at 42.5, and what
+    // the row cannot keep (3 x 17.5) is booked apart as the deletion's.
+    saved(kSale, QStringLiteral("3"), QStringLiteral("60"));
+    EXPECT_EQ(row_in(warehouse_a), QStringLiteral("-3@25=-75"));
+    ASSERT_TRUE(delete_as_the_query_does(sale.id));
+    EXPECT_EQ(row_in(warehouse_a), QStringLiteral("1@42.5=42.5"));
+    EXPECT_EQ(column(QStringLiteral("select ZHID||' '||JE from djfygl where DJID='' order by ID")),
+              QStringList({"39 -52.5", "232 -52.5"}));
+    EXPECT_INVARIANTS_HOLD();
+}
+
+TEST_F(StockValueTest, a_document_saved_again_unchanged_moves_no_row_and_no_book)
+{
+    // A purchase whose goods were partly sold and the row bought into again:
+    // saved again with only its remark changed, nothing moves.
+    StockDocument in = saved(kPurchase, QStringLiteral("7"), QStringLiteral("20"));
+    saved(kSale, QStringLiteral("2"), QStringLiteral("60"));
+    audited(kPurchase, QStringLiteral("2"), QStringLiteral("34"));
+    const RunningFigures before = snapshot_running_figures();
+    const QString books = column(QStringLiteral("select DJID||' '||ZHID||' '||JE from djfygl order by 1")).join(u';');
+    in.remark = QStringLiteral("改了备注");
+    ASSERT_TRUE(save_stock_document(in)) << prompts->last_text().toStdString();
+    EXPECT_EQ(compare_running_figures(before, snapshot_running_figures()), QStringList());
+    EXPECT_EQ(column(QStringLiteral("select DJID||' '||ZHID||' '||JE from djfygl order by 1")).join(u';'), books);
+
+    // A sales return into -2 at 25 fills one at the row's price; saved again
+    // unchanged it moves nothing.
+    audited(kSale, QStringLiteral("7"), QStringLiteral("60"));
+    audited(kSale, QStringLiteral("2"), QStringLiteral("60"));
+    EXPECT_EQ(row_in(warehouse_a), QStringLiteral("-2@25=-50"));
+    StockDocument back = goods(kSalesReturn, QStringLiteral("1"), QStringLiteral("60"));
+    ASSERT_TRUE(save_stock_document(back)) << prompts->last_text().toStdString();
+    EXPECT_EQ(row_in(warehouse_a), QStringLiteral("-1@25=-25"));
+    const RunningFigures returned = snapshot_running_figures();
+    ASSERT_TRUE(save_stock_document(back)) << prompts->last_text().toStdString();
+    EXPECT_EQ(compare_running_figures(returned, snapshot_running_figures()), QStringList());
+    EXPECT_INVARIANTS_HOLD();
+}
+
+TEST_F(StockValueTest, free_parts_enter_at_nothing_and_a_purchase_averages_with_them)
+{
+    saved(kPurchase, QStringLiteral("3"), QStringLiteral("20"));
+    saved(kSale, QStringLiteral("3"), QStringLiteral("60"));
+    saved(kPurchase, QStringLiteral("3"), QStringLiteral("0"));
+    EXPECT_EQ(row_in(warehouse_a), QStringLiteral("3@0=0"));
+    saved(kPurchase, QStringLiteral("2"), QStringLiteral("50"));
+    EXPECT_EQ(row_in(warehouse_a), QStringLiteral("5@20=100"));
+    EXPECT_INVARIANTS_HOLD();
+}
+
+TEST_F(StockValueTest, a_holding_is_taken_from_the_documents_warehouse_first_then_any_other)
+{
+    // One lent from B and given back there leaves an empty holding row at B;
+    // two lent from A. A return of 2 at A on a kind that forbids emptying
+    // stock takes them from A's row.
+    exec(QStringLiteral("update klb set SHWL=replace(SHWL,'{禁止零仓库出仓:假}','{禁止零仓库出仓:真}') where ID=16"));
+    moved(kStaffLoan, QStringLiteral("1"), QStringLiteral("0"), warehouse_b, staff);
+    moved(kStaffReturn, QStringLiteral("1"), QStringLiteral("0"), warehouse_b, staff);
+    moved(kStaffLoan, QStringLiteral("2"), QStringLiteral("0"), warehouse_a, staff);
+    moved(kStaffReturn, QStringLiteral("2"), QStringLiteral("0"), warehouse_a, staff);
+    EXPECT_EQ(holding(), QStringList({warehouse_b + QStringLiteral(":0@0=0"), warehouse_a + QStringLiteral(":0@0=0")}));
+
+    // Held as 1 + 1 in two warehouses: one line of 2 says so; two lines of 1
+    // take one from each.
+    moved(kStaffLoan, QStringLiteral("1"), QStringLiteral("0"), warehouse_b, staff);
+    moved(kStaffLoan, QStringLiteral("1"), QStringLiteral("0"), warehouse_a, staff);
+    StockDocument both = goods(kStaffReturn, QStringLiteral("2"), QStringLiteral("0"), QString(), staff);
+    const QString before = dump();
+    EXPECT_FALSE(save_stock_document(both));
+    EXPECT_EQ(prompts->last_text(), QStringLiteral("第1行：员工持有的此配件分在几个仓库，请按仓库分行填写！"));
+    EXPECT_EQ(dump(), before);
+    both.lines = {{part_1, QStringLiteral("P1"), QStringLiteral("1"), QStringLiteral("0")},
+                  {part_1, QStringLiteral("P1"), QStringLiteral("1"), QStringLiteral("0")}};
+    ASSERT_TRUE(save_stock_document(both)) << prompts->last_text().toStdString();
+    EXPECT_EQ(holding(), QStringList({warehouse_b + QStringLiteral(":0@0=0"), warehouse_a + QStringLiteral(":0@0=0")}));
+    EXPECT_INVARIANTS_HOLD();
+}
+
+// Random documents of every goods kind across two warehouses and a holding,
+// saved, saved again changed or unchanged, audited, un-audited and deleted,
+// with rows crossing zero both ways and prices of 0: after every step the
+// checker finds nothing, and a document saved again unchanged moves no row.
+// KORVEL_STOCK_STEPS asks for more steps.
+TEST_F(StockValueTest, random_documents_keep_the_books_equal_to_the_shelf)
+{
+    const int steps = qEnvironmentVariableIsSet("KORVEL_STOCK_STEPS") ? qEnvironmentVariableIntValue("KORVEL_STOCK_STEPS")
+                                                                      : 150;
+    for (const unsigned seed : {7u, 2026u}) {
+        SCOPED_TRACE(seed);
+        std::mt19937 random(seed);
+        const auto pick = [&](int n) { return static_cast<int>(random() % static_cast<unsigned>(n)); };
+        QList<StockDocument> stored;
+        const QStringList kinds{kPurchase, kSale, kPurchaseReturn, kSalesReturn, kTransfer, kStaffLoan,
+                                kStaffReturn, kMakerLoan, kStocktake};
+        const QStringList prices{QStringLiteral("0"), QStringLiteral("12.5"), QStringLiteral("30"),
+                                 QStringLiteral("47.3")};
+        for (int step = 0; step < steps; ++step) {
+            SCOPED_TRACE(step);
+            prompts->shown.clear();
+            const int action = stored.isEmpty() ? 0 : pick(6);
+            QString what;
+            if (action <= 1) {
+                const QString kind = kinds[pick(static_cast<int>(kinds.size()))];
+                const QString warehouse = pick(2) ? warehouse_a : warehouse_b;
+                QString counterparty;
+                if (kind == kTransfer)
+                    counterparty = warehouse == warehouse_a ? warehouse_b : warehouse_a;
+                else if (kind == kStaffLoan || kind == kStaffReturn)
+                    counterparty = staff;
+                else if (kind == kMakerLoan)
+                    counterparty = QString();
+                StockDocument doc = goods(kind, QString::number(1 + pick(4)), prices[pick(4)],
+                                          pick(3) ? part_1 : part_2, counterparty);
+                doc.warehouse_id = warehouse;
+                if (kind == kStocktake && pick(2))
+                    doc.lines[0].quantity = QStringLiteral("-") + doc.lines[0].quantity;
+                if (kind == kMakerLoan) {
+                    exec(QStringLiteral("insert or ignore into dqpp (ID, MC) values (1, '格力')"));
+                    doc.counterparty_id = QStringLiteral("1");
+                }
+                what = QStringLiteral("save ") + kind;
+                if (save_stock_document(doc))
+                    stored << doc;
+            } else {
+                const int i = pick(static_cast<int>(stored.size()));
+                StockDocument& doc = stored[i];
+                // What the file holds now (its state and stamp); the lines stay as last saved.
+                StockDocument fresh;
+                if (!load_stock_document_header(doc.id, fresh)) {
+                    stored.removeAt(i);
+                    continue;
+                }
+                doc.state = fresh.state;
+                doc.stamp = fresh.stamp;
+                if (action == 2) {
+                    what = QStringLiteral("unchanged ") + doc.kind_id;
+                    if (doc.state != QStringLiteral("3")) {
+                        const RunningFigures before = snapshot_running_figures();
+                        const QString books = column(QStringLiteral("select DJID||' '||ZHID||' '||JE from djfygl order by 1")).join(u';');
+                        doc.remark = QStringLiteral("再存 %1").arg(step);
+                        if (save_stock_document(doc)) {
+                            EXPECT_EQ(compare_running_figures(before, snapshot_running_figures()), QStringList()) << doc.kind_id.toStdString();
+                            EXPECT_EQ(column(QStringLiteral("select DJID||' '||ZHID||' '||JE from djfygl order by 1")).join(u';'), books);
+                        }
+                    }
+                } else if (action == 3) {
+                    what = QStringLiteral("changed ") + doc.kind_id;
+                    if (doc.state != QStringLiteral("3")) {
+                        doc.lines[0].quantity = QString::number(1 + pick(5));
+                        doc.lines[0].price = prices[pick(4)];
+                        save_stock_document(doc);
+                    }
+                } else if (action == 4) {
+                    what = QStringLiteral("audit ") + doc.kind_id;
+                    if (doc.state == QStringLiteral("3"))
+                        unaudit_stored_stock_document(doc.id);
+                    else
+                        audit_stored_stock_document(doc.id);
+                } else {
+                    what = QStringLiteral("delete ") + doc.kind_id;
+                    if (delete_as_the_query_does(doc.id))
+                        stored.removeAt(i);
+                }
+            }
+            const QStringList problems = check_posting_invariants();
+            ASSERT_EQ(problems, QStringList()) << what.toStdString();
+        }
+    }
 }
