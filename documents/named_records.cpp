@@ -237,19 +237,14 @@ QStringList rows_naming_missing_records()
             problems << QStringLiteral("%1 %2=%3: %4 rows name a %5 row that does not exist")
                             .arg(table, column, rs.text(0), rs.text(1), master);
     };
-    scan(QStringLiteral("wxmx"), QStringLiteral("PJID"), QStringLiteral("pjsj"), {}, {});
-    scan(QStringLiteral("wxmx"), QStringLiteral("TDWID"), QStringLiteral("khsj"), {}, {});
-    scan(QStringLiteral("pjkc"), QStringLiteral("PJID"), QStringLiteral("pjsj"), {}, {});
-    scan(QStringLiteral("ygpjkc"), QStringLiteral("PJID"), QStringLiteral("pjsj"), {}, {});
-    scan(QStringLiteral("djfygl"), QStringLiteral("ZHID"), QStringLiteral("kjkm"), {}, {});
-    scan(QStringLiteral("wxsj"), QStringLiteral("ZHID"), QStringLiteral("kjkm"), {}, {});
-    // The staff a document, its lines, its repairmen and the holdings name.
-    scan(QStringLiteral("wxsj"), QStringLiteral("YGID"), QStringLiteral("ygsj"), {}, {});
-    scan(QStringLiteral("wxsj"), QStringLiteral("YJYGID"), QStringLiteral("ygsj"), {}, {});
-    scan(QStringLiteral("wxmx"), QStringLiteral("TYGID"), QStringLiteral("ygsj"), {}, {});
-    scan(QStringLiteral("wxyg"), QStringLiteral("YGID"), QStringLiteral("ygsj"), {}, {});
-    scan(QStringLiteral("gzmx"), QStringLiteral("YGID"), QStringLiteral("ygsj"), {}, {});
-    scan(QStringLiteral("ygpjkc"), QStringLiteral("YGID"), QStringLiteral("ygsj"), {}, {});
+    // Table, column, master table; the staff: a document's handler and parts
+    // staff member, a line's staff member, repairmen, payroll rows, holdings.
+    static const char* const kNamed[][3] = {
+        {"wxmx", "PJID", "pjsj"},   {"wxmx", "TDWID", "khsj"}, {"pjkc", "PJID", "pjsj"},  {"ygpjkc", "PJID", "pjsj"},
+        {"djfygl", "ZHID", "kjkm"}, {"wxsj", "ZHID", "kjkm"},  {"wxsj", "YGID", "ygsj"},  {"wxsj", "YJYGID", "ygsj"},
+        {"wxmx", "TYGID", "ygsj"},  {"wxyg", "YGID", "ygsj"},  {"gzmx", "YGID", "ygsj"},  {"ygpjkc", "YGID", "ygsj"}};
+    for (const auto& named : kNamed)
+        scan(QLatin1String(named[0]), QLatin1String(named[1]), QLatin1String(named[2]), {}, {});
     // Partners and staff the headers name as their counterparty, by the kinds
     // whose counterparty stands in that table. (A ledger row's DWID is no such
     // name: a repair order's fee rows hold its brand there.)

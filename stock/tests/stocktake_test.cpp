@@ -201,6 +201,12 @@ protected:
             parts << window->grid()->cell_text(r, kPart);
         return parts;
     }
+    // The counterparty and handler of a generated adjustment, as the operator chooses them.
+    void fill_header(StockDocumentWindow* doc)
+    {
+        doc->counterparty_combo()->setCurrentIndex(doc->counterparty_combo()->findData(counter.toLongLong()));
+        doc->handler_combo()->setCurrentIndex(doc->handler_combo()->findData(handler.toLongLong()));
+    }
     QString kctz_dump()
     {
         return column(QStringLiteral("select ID||BH||RQ||KFID||PJID||SL||ZDYGID||DWID from kctz order by ID"))
@@ -458,10 +464,6 @@ TEST_F(StocktakeWindowTest, a_saved_adjustment_marks_its_counts_and_the_same_dif
     count(compressor, QStringLiteral("6"));  // surplus 1
     move_checked();
     window->tabs()->setCurrentIndex(1);
-    const auto fill_header = [this](StockDocumentWindow* doc) {
-        doc->counterparty_combo()->setCurrentIndex(doc->counterparty_combo()->findData(counter.toLongLong()));
-        doc->handler_combo()->setCurrentIndex(doc->handler_combo()->findData(handler.toLongLong()));
-    };
     // Two adjustments generated from the same counts (two windows, or two computers).
     std::unique_ptr<StockDocumentWindow> first(window->create_stocktake_document());
     ASSERT_NE(first, nullptr);
@@ -522,8 +524,7 @@ TEST_F(StocktakeWindowTest, a_line_taken_out_of_a_saved_adjustment_frees_its_cou
     move_checked();
     window->tabs()->setCurrentIndex(1);
     const auto save_generated = [this](StockDocumentWindow* doc) {
-        doc->counterparty_combo()->setCurrentIndex(doc->counterparty_combo()->findData(counter.toLongLong()));
-        doc->handler_combo()->setCurrentIndex(doc->handler_combo()->findData(handler.toLongLong()));
+        fill_header(doc);
         return doc->save_stock_document();
     };
     std::unique_ptr<StockDocumentWindow> first(window->create_stocktake_document());
