@@ -380,7 +380,8 @@ bool release_unbooked_stocktake_counts(const QString& document_id)
 
 bool mark_stocktake_adjusted(const QString& stocktake_number, const StockDocument& doc, const QString& document_id)
 {
-    if (!release_unbooked_stocktake_counts(document_id))
+    // A new document has marked nothing yet.
+    if (!doc.id.isEmpty() && !release_unbooked_stocktake_counts(document_id))
         return false;
     if (stocktake_number.isEmpty())
         return true;
