@@ -248,7 +248,7 @@ QStringList rows_naming_missing_records()
     // Partners and staff the headers name as their counterparty, by the kinds
     // whose counterparty stands in that table. (A ledger row's DWID is no such
     // name: a repair order's fee rows hold its brand there.)
-    for (const QString master : {QStringLiteral("khsj"), QStringLiteral("ygsj")}) {
+    for (const QString& master : {QStringLiteral("khsj"), QStringLiteral("ygsj")}) {
         QStringList kinds;
         if (!kinds_with_party(master, kinds)) {
             problems << QStringLiteral("klb: query failed: ") + g_database.last_error();
