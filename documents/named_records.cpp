@@ -162,6 +162,63 @@ bool document_records_exist(const QString& document_id)
            && rows_name_existing(QStringLiteral("gzmx"), document_id, kPayroll, 1, true);
 }
 
+namespace {
+
+// The kinds (klb IDs) whose counterparty, the DWID of their documents and
+// lines, stands in that master table (party_table_for_kind). False after a
+// failed query.
+bool kinds_with_party(const QString& party_table, QStringList& kinds)
+{
+    kinds.clear();
+    RecordSet rs;
+    if (!rs.open(QStringLiteral("select MC, ID, SHWL from klb")))
+        return false;
+    while (rs.next())
+        if (party_table_for_kind(document_kind_from_row(rs.text(0), rs.text(1), rs.text(2))) == party_table)
+            kinds << rs.text(1);
+    return true;
+}
+
+QString placeholders(qsizetype count)
+{
+    QStringList marks;
+    for (qsizetype i = 0; i < count; ++i)
+        marks << QStringLiteral("?");
+    return marks.join(QLatin1Char(','));
+}
+
+} // namespace
+
+bool documents_name_staff_member(const QString& staff_id)
+{
+    QStringList staff_kinds;
+    // A failed query counts as a name: better to refuse a delete than to allow
+    // one we could not check.
+    if (!kinds_with_party(QStringLiteral("ygsj"), staff_kinds))
+        return true;
+    QList<QPair<QString, QVariantList>> queries = {
+        // A line's staff member: the holder of a repair line's part, the staff
+        // member a loan or a return is with.
+        {QStringLiteral("select ID from wxmx where TYGID=?"), {staff_id}},
+        // A repair order's parts staff member and its (store) receptionist.
+        {QStringLiteral("select ID from wxsj where YJYGID=? or JDYID=?"), {staff_id, staff_id}},
+    };
+    if (!staff_kinds.isEmpty()) {
+        QVariantList params{staff_id};
+        for (const QString& kind : staff_kinds)
+            params << kind;
+        const QString condition = QStringLiteral(" where DWID=? and KID in (%1)").arg(placeholders(staff_kinds.size()));
+        queries.append({QStringLiteral("select ID from wxsj") + condition, params});
+        queries.append({QStringLiteral("select ID from wxmx") + condition, params});
+    }
+    for (const auto& [sql, params] : queries) {
+        RecordSet rs;
+        if (!rs.open(sql + QStringLiteral(" limit 1"), params) || rs.next())
+            return true;
+    }
+    return false;
+}
+
 QStringList rows_naming_missing_records()
 {
     QStringList problems;
@@ -180,27 +237,30 @@ QStringList rows_naming_missing_records()
             problems << QStringLiteral("%1 %2=%3: %4 rows name a %5 row that does not exist")
                             .arg(table, column, rs.text(0), rs.text(1), master);
     };
-    scan(QStringLiteral("wxmx"), QStringLiteral("PJID"), QStringLiteral("pjsj"), {}, {});
-    scan(QStringLiteral("wxmx"), QStringLiteral("TDWID"), QStringLiteral("khsj"), {}, {});
-    scan(QStringLiteral("pjkc"), QStringLiteral("PJID"), QStringLiteral("pjsj"), {}, {});
-    scan(QStringLiteral("ygpjkc"), QStringLiteral("PJID"), QStringLiteral("pjsj"), {}, {});
-    scan(QStringLiteral("djfygl"), QStringLiteral("ZHID"), QStringLiteral("kjkm"), {}, {});
-    scan(QStringLiteral("wxsj"), QStringLiteral("ZHID"), QStringLiteral("kjkm"), {}, {});
-    // Partners the headers name, by the kinds whose counterparty is a partner.
-    // (A ledger row's DWID is no such name: a repair order's fee rows hold its
-    // brand there.)
-    RecordSet kinds;
-    if (!kinds.open(QStringLiteral("select distinct KID from wxsj"))) {
-        problems << QStringLiteral("wxsj: query failed: ") + g_database.last_error();
-        return problems;
+    // Table, column, master table; the staff: a document's handler and parts
+    // staff member, a line's staff member, repairmen, payroll rows, holdings.
+    static const char* const kNamed[][3] = {
+        {"wxmx", "PJID", "pjsj"},   {"wxmx", "TDWID", "khsj"}, {"pjkc", "PJID", "pjsj"},  {"ygpjkc", "PJID", "pjsj"},
+        {"djfygl", "ZHID", "kjkm"}, {"wxsj", "ZHID", "kjkm"},  {"wxsj", "YGID", "ygsj"},  {"wxsj", "YJYGID", "ygsj"},
+        {"wxmx", "TYGID", "ygsj"},  {"wxyg", "YGID", "ygsj"},  {"gzmx", "YGID", "ygsj"},  {"ygpjkc", "YGID", "ygsj"}};
+    for (const auto& named : kNamed)
+        scan(QLatin1String(named[0]), QLatin1String(named[1]), QLatin1String(named[2]), {}, {});
+    // Partners and staff the headers name as their counterparty, by the kinds
+    // whose counterparty stands in that table. (A ledger row's DWID is no such
+    // name: a repair order's fee rows hold its brand there.)
+    for (const QString& master : {QStringLiteral("khsj"), QStringLiteral("ygsj")}) {
+        QStringList kinds;
+        if (!kinds_with_party(master, kinds)) {
+            problems << QStringLiteral("klb: query failed: ") + g_database.last_error();
+            return problems;
+        }
+        if (kinds.isEmpty())
+            continue;
+        QVariantList params;
+        for (const QString& kind : kinds)
+            params << kind;
+        scan(QStringLiteral("wxsj"), QStringLiteral("DWID"), master,
+             QStringLiteral("and t.KID in (%1)").arg(placeholders(kinds.size())), params);
     }
-    QStringList partner_kinds;
-    while (kinds.next())
-        if (party_table_for_kind(load_document_kind(kinds.text(0))) == QLatin1String("khsj"))
-            partner_kinds << kinds.text(0);
-    kinds.close();
-    for (const QString& kind : partner_kinds)
-        scan(QStringLiteral("wxsj"), QStringLiteral("DWID"), QStringLiteral("khsj"), QStringLiteral("and t.KID = ?"),
-             {kind});
     return problems;
 }

@@ -31,8 +31,17 @@ QString named_record_missing_message(const QString& noun, const QString& id);
 // kfsj 仓库, kjkm 账户).
 QString master_record_noun(const QString& master);
 
+// True when a stored document names the staff member where
+// check_record_unreferenced("YGID") does not look: as its counterparty (DWID of
+// the documents and lines of a kind whose counterparty is a staff member), as a
+// line's staff member (wxmx.TYGID), as a repair order's parts staff member
+// (YJYGID) or receptionist (JDYID). A failed query counts as a name. No box.
+bool documents_name_staff_member(const QString& staff_id);
+
 // For the invariant checker: one text per master record that document lines
-// (their part and partner), stock rows (pjkc, ygpjkc: their part), ledger rows
-// (their account) or document headers (their partner and account) name and
-// that does not exist, with how many rows name it.
+// (their part, partner and staff member), stock rows (pjkc, ygpjkc: their
+// part; ygpjkc: its staff member), ledger rows (their account), repairmen and
+// payroll rows (their staff member) or document headers (their counterparty,
+// handler, parts staff member and account) name and that does not exist, with
+// how many rows name it.
 QStringList rows_naming_missing_records();

@@ -200,7 +200,7 @@ void StaffListWindow::delete_current()
     const QString id = current_id();
     if (id.isEmpty())
         return;
-    if (!check_record_unreferenced(QStringLiteral("YGID"), id))
+    if (!check_record_unreferenced(QStringLiteral("YGID"), id) || !staff_member_free_of_documents(id))
         return;
     if (read_field_by_key(kTable, QStringLiteral("XT"), id) == QLatin1String("1")) {
         show_message(QStringLiteral("系统保留人员,不能删除"));
@@ -210,7 +210,8 @@ void StaffListWindow::delete_current()
         return;
     // Asked again inside the delete: another computer may have used the staff
     // member since.
-    if (!delete_unreferenced_record(kTable, QStringLiteral("YGID"), id))
+    if (!delete_unreferenced_record(kTable, QStringLiteral("YGID"), id,
+                                    [&id] { return staff_member_free_of_documents(id); }))
         return;
     grid_->removeRow(row);
 }

@@ -5,6 +5,7 @@
 #include "app_frame/record_update.h"
 #include "app_frame/password.h"
 #include "app_frame/prompt.h"
+#include "documents/named_records.h"
 #include "documents/numbering.h"
 
 #include <QLineEdit>
@@ -135,4 +136,12 @@ bool reset_staff_password(const QString& staff_id, const QString& typed, const Q
         return show_db_error(kTable, QStringLiteral("数据保存出错啦！"));
     return update_stored_record(QStringLiteral("update ygsj set MM=? where ID=?"), {hash, staff_id}, kTable,
                                 QStringLiteral("数据保存出错啦！"));
+}
+
+bool staff_member_free_of_documents(const QString& staff_id)
+{
+    if (!documents_name_staff_member(staff_id))
+        return true;
+    show_message(QStringLiteral("此记录还有相关数据，不能删除或设置期初！"));
+    return false;
 }

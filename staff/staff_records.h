@@ -52,3 +52,9 @@ bool save_staff(const StaffRecord& record, const QString& mode, QLineEdit* numbe
 // or blank text, or two texts that differ, change nothing (false; a mismatch
 // says so). A failed write shows "数据保存出错啦！".
 bool reset_staff_password(const QString& staff_id, const QString& typed, const QString& again);
+
+// What a staff member's delete asks besides check_record_unreferenced("YGID"):
+// true when no stored document names him as its counterparty or a line's staff
+// member (documents_name_staff_member); otherwise the refusal
+// "此记录还有相关数据，不能删除或设置期初！" and false.
+bool staff_member_free_of_documents(const QString& staff_id);

@@ -356,8 +356,33 @@ QString stocktake_adjusted_message(const QString& document_number)
     return QStringLiteral("此配件的盘点已由调整单【") + document_number + QStringLiteral("】调整过，不能重复调整！");
 }
 
+namespace {
+
+// A count is marked adjusted exactly while a stored line of its adjustment
+// books it: the counts the document marks whose part no stored line of the
+// document's warehouse holds any more (a line taken out by a re-save, the
+// warehouse changed) are marked as not adjusted again. False after the error
+// box. (A deleted document's marks read as not adjusted: every reader joins
+// the marking document.)
+bool release_unbooked_stocktake_counts(const QString& document_id)
+{
+    if (!is_record_id(document_id))
+        return true;
+    if (!g_database.execute(QStringLiteral("update kctz set TZDJID = '' where TZDJID = ? and not exists ("
+                                           "select 1 from wxsj d join wxmx m on m.DJID = ? "
+                                           "where d.ID = ? and d.KFID = kctz.KFID and m.PJID = kctz.PJID)"),
+                            {document_id, document_id, document_id}))
+        return show_db_error(kTable, QStringLiteral("数据更新出错啦！"));
+    return true;
+}
+
+} // namespace
+
 bool mark_stocktake_adjusted(const QString& stocktake_number, const StockDocument& doc, const QString& document_id)
 {
+    // A new document has marked nothing yet.
+    if (!doc.id.isEmpty() && !release_unbooked_stocktake_counts(document_id))
+        return false;
     if (stocktake_number.isEmpty())
         return true;
     for (qsizetype i = 0; i < doc.lines.size(); ++i) {

@@ -73,4 +73,20 @@ TEST_F(NamedRecords, the_checker_names_rows_of_records_that_are_gone_and_holding
         EXPECT_TRUE(problems.contains(expected)) << expected.toStdString() << " not in " << problems.join('\n').toStdString();
 }
 
+TEST_F(NamedRecords, the_checker_names_rows_of_a_staff_member_who_is_gone_by_the_kind_of_counterparty)
+{
+    const QString part = add_part(QStringLiteral("10"));
+    set_opening_stock(part, kWarehouse, QStringLiteral("5"), QStringLiteral("10"));
+    // A loan to the staff member: he is its counterparty, its line's staff member and holds the parts.
+    const QString loan = add_document(kStaffLoan, QString(), QString(), kStaff);
+    ASSERT_TRUE(save_line(loan, kStaffLoan, part, QStringLiteral("2"), QStringLiteral("10")));
+    EXPECT_INVARIANTS_HOLD();
+
+    exec(QStringLiteral("delete from ygsj where ID=?"), {kStaff});
+    const QStringList problems = check_posting_invariants().filter(QStringLiteral("does not exist"));
+    EXPECT_EQ(problems, (QStringList{QStringLiteral("wxmx TYGID=%1: 1 rows name a ygsj row that does not exist").arg(kStaff),
+                                     QStringLiteral("wxsj DWID=%1: 1 rows name a ygsj row that does not exist").arg(kStaff),
+                                     QStringLiteral("ygpjkc YGID=%1: 1 rows name a ygsj row that does not exist").arg(kStaff)}));
+}
+
 } // namespace

@@ -38,7 +38,8 @@ void RepairTest::SetUp()
     g_repair_order_id.clear();
     exec("insert or replace into kfsj (ID, MC) values (1, '总仓')");
     exec("insert into khsj (ID, BH, MC, YE) values (1, 'K0001', '华联电器', 0)");
-    exec("insert into ygsj (ID, MC) values (2, '李四')");
+    // The operator is a staff member too: the documents a save makes name him.
+    exec("insert into ygsj (ID, MC) values (2, '李四'), (9, '张三')");
     exec("insert into kjkm (ID, MC, QC) values (501, '上门费', '<共用品牌会计科目>'), (502, '保内维修费', '<7>')");
     exec("insert into dqpp (ID, BH, MC, DWID) values (7, 'P07', '海鸥', '1')");
     register_window(QStringLiteral("CustomerConflictDialog"), {});

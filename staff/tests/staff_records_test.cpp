@@ -154,6 +154,55 @@ TEST_F(StaffTest, a_person_named_only_by_a_payroll_row_or_a_clock_in_is_not_dele
               QStringLiteral("2"));
 }
 
+TEST_F(StaffTest, a_person_named_only_as_a_documents_counterparty_or_a_lines_staff_member_is_not_deleted)
+{
+    // Shipped kinds: 37 旧件入库单 and 15 员工借出 are with a staff member, 2 进货单 with a partner.
+    struct Case {
+        const char* what;
+        const char* sql;  // ? is the person's ID
+    };
+    const Case named[] = {
+        {"旧件入库单's counterparty", "insert into wxsj (KID, DWID, YGID) values ('37', ?, '1')"},
+        {"员工借出 line's counterparty", "insert into wxmx (KID, DWID, DJID) values ('15', ?, '')"},
+        {"line's staff member", "insert into wxmx (KID, TYGID, DJID) values ('1', ?, '')"},
+        {"repair order's parts staff member", "insert into wxsj (KID, YJYGID, YGID) values ('1', ?, '1')"},
+    };
+    StaffListWindow w;
+    const auto select = [&](const QString& id) {
+        for (int r = 1; r <= w.grid()->last_row(); ++r)
+            if (w.grid()->cell_text(r, w.grid()->last_column()) == id)
+                w.grid()->setCurrentCell(r, 1);
+    };
+    int n = 0;
+    for (const Case& c : named) {
+        SCOPED_TRACE(c.what);
+        const QString id = add_person(QStringLiteral("A%1").arg(++n), QStringLiteral("员工%1").arg(n));
+        exec(QString::fromUtf8(c.sql), {id});
+        w.search_staff();
+        const int rows = w.grid()->last_row();
+        select(id);
+        prompts->shown.clear();
+        w.run_staff_toolbar(QStringLiteral("删除"));
+        EXPECT_EQ(prompts->texts(), QStringList{QStringLiteral("此记录还有相关数据，不能删除或设置期初！")});
+        EXPECT_EQ(w.grid()->last_row(), rows);
+        EXPECT_EQ(query_text(QStringLiteral("select count(*) from ygsj where ID=?"), {id}), QStringLiteral("1"));
+    }
+
+    // The same number as the partner of a purchase (its header and line) names nobody on the staff.
+    const QString free = add_person(QStringLiteral("B1"), QStringLiteral("赵六"));
+    exec(QStringLiteral("insert into wxsj (KID, DWID, YGID) values ('2', ?, '1')"), {free});
+    exec(QStringLiteral("insert into wxmx (KID, DWID, DJID) values ('2', ?, '')"), {free});
+    w.search_staff();
+    const int rows = w.grid()->last_row();
+    select(free);
+    prompts->shown.clear();
+    prompts->accept();
+    w.run_staff_toolbar(QStringLiteral("删除"));
+    EXPECT_EQ(prompts->texts(), QStringList{QStringLiteral("是否确认删除数据？")});
+    EXPECT_EQ(w.grid()->last_row(), rows - 1);
+    EXPECT_EQ(query_text(QStringLiteral("select count(*) from ygsj where ID=?"), {free}), QStringLiteral("0"));
+}
+
 TEST_F(StaffTest, new_person_gets_the_default_password_hash_and_unset_values)
 {
     exec(QStringLiteral("update sysinfo set SZ='135' where BH='9997_93'"));

@@ -201,6 +201,12 @@ protected:
             parts << window->grid()->cell_text(r, kPart);
         return parts;
     }
+    // The counterparty and handler of a generated adjustment, as the operator chooses them.
+    void fill_header(StockDocumentWindow* doc)
+    {
+        doc->counterparty_combo()->setCurrentIndex(doc->counterparty_combo()->findData(counter.toLongLong()));
+        doc->handler_combo()->setCurrentIndex(doc->handler_combo()->findData(handler.toLongLong()));
+    }
     QString kctz_dump()
     {
         return column(QStringLiteral("select ID||BH||RQ||KFID||PJID||SL||ZDYGID||DWID from kctz order by ID"))
@@ -458,10 +464,6 @@ TEST_F(StocktakeWindowTest, a_saved_adjustment_marks_its_counts_and_the_same_dif
     count(compressor, QStringLiteral("6"));  // surplus 1
     move_checked();
     window->tabs()->setCurrentIndex(1);
-    const auto fill_header = [this](StockDocumentWindow* doc) {
-        doc->counterparty_combo()->setCurrentIndex(doc->counterparty_combo()->findData(counter.toLongLong()));
-        doc->handler_combo()->setCurrentIndex(doc->handler_combo()->findData(handler.toLongLong()));
-    };
     // Two adjustments generated from the same counts (two windows, or two computers).
     std::unique_ptr<StockDocumentWindow> first(window->create_stocktake_document());
     ASSERT_NE(first, nullptr);
@@ -510,6 +512,68 @@ TEST_F(StocktakeWindowTest, a_saved_adjustment_marks_its_counts_and_the_same_dif
     std::unique_ptr<StockDocumentWindow> again(window->create_stocktake_document());
     ASSERT_NE(again, nullptr);
     EXPECT_EQ(again->form_document().lines.size(), 1);
+    EXPECT_EQ(check_posting_invariants(), QStringList());
+}
+
+TEST_F(StocktakeWindowTest, a_line_taken_out_of_a_saved_adjustment_frees_its_count_and_only_that_one)
+{
+    start(north);
+    uncounted_page();
+    count(compressor, QStringLiteral("7"));  // surplus 2
+    count(capacitor, QStringLiteral("1"));   // shortage 2
+    move_checked();
+    window->tabs()->setCurrentIndex(1);
+    const auto save_generated = [this](StockDocumentWindow* doc) {
+        fill_header(doc);
+        return doc->save_stock_document();
+    };
+    std::unique_ptr<StockDocumentWindow> first(window->create_stocktake_document());
+    ASSERT_NE(first, nullptr);
+    ASSERT_EQ(save_generated(first.get()), 1) << prompts->texts().join(QLatin1Char(';')).toStdString();
+    ASSERT_DOUBLE_EQ(stock(capacitor, north), 1);
+    const QString adjustment = field(QStringLiteral("select TZDJID from kctz where PJID=?"), {compressor});
+    const QString first_number = field(QStringLiteral("select BH from wxsj where ID=?"), {adjustment});
+    ASSERT_EQ(field(QStringLiteral("select TZDJID from kctz where PJID=?"), {capacitor}), adjustment);
+    first.reset();
+
+    // Saved again (as the document window loads it: no stocktake) without the capacitor's line.
+    StockDocument again;
+    ASSERT_TRUE(load_stock_document_record(adjustment, again));
+    ASSERT_EQ(again.lines.size(), 2);
+    again.lines.removeIf([&](const StockLine& line) { return line.part_id == capacitor; });
+    ASSERT_TRUE(save_stock_document(again)) << prompts->texts().join(QLatin1Char(';')).toStdString();
+    EXPECT_DOUBLE_EQ(stock(capacitor, north), 3);
+    EXPECT_DOUBLE_EQ(stock(compressor, north), 7);
+    EXPECT_EQ(field(QStringLiteral("select TZDJID from kctz where PJID=?"), {capacitor}), QString());
+    EXPECT_EQ(field(QStringLiteral("select TZDJID from kctz where PJID=?"), {compressor}), adjustment);
+
+    // The compressor's count is still booked: an adjustment of both is refused at its line.
+    StockDocument both = again;
+    both.id.clear();
+    both.state.clear();
+    both.stamp = 0;
+    both.number = next_document_number(kStocktakeIn);
+    both.stocktake_number = g_stocktake_number;
+    both.lines = {StockLine{compressor, QStringLiteral("P1"), QStringLiteral("2"), QStringLiteral("20")},
+                  StockLine{capacitor, QStringLiteral("P2"), QStringLiteral("-2"), QStringLiteral("20")}};
+    prompts->shown.clear();
+    EXPECT_FALSE(save_stock_document(both));
+    EXPECT_EQ(prompts->texts(), QStringList{QStringLiteral("第1行：") + stocktake_adjusted_message(first_number)});
+    EXPECT_DOUBLE_EQ(stock(capacitor, north), 3);
+
+    // The freed count is offered again, alone, and its adjustment saves.
+    window->tabs()->setCurrentIndex(0);
+    window->tabs()->setCurrentIndex(1);
+    EXPECT_EQ(window->grid()->cell_text(row_of(compressor), kAdjustedBy), first_number);
+    EXPECT_EQ(window->grid()->cell_text(row_of(capacitor), kAdjustedBy), QString());
+    std::unique_ptr<StockDocumentWindow> second(window->create_stocktake_document());
+    ASSERT_NE(second, nullptr) << prompts->texts().join(QLatin1Char(';')).toStdString();
+    const StockDocument offered = second->form_document();
+    ASSERT_EQ(offered.lines.size(), 1);
+    EXPECT_EQ(offered.lines[0].part_id, capacitor);
+    ASSERT_EQ(save_generated(second.get()), 1) << prompts->texts().join(QLatin1Char(';')).toStdString();
+    EXPECT_DOUBLE_EQ(stock(capacitor, north), 1);
+    EXPECT_DOUBLE_EQ(stock(compressor, north), 7);
     EXPECT_EQ(check_posting_invariants(), QStringList());
 }
 
