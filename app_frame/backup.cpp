@@ -767,26 +767,36 @@ bool restore_database_file()
         return true;
     // A backup in write-ahead-log mode is restored with what its log holds,
     // one with a leftover journal as the journal rolls it back: from a copy
-    // that has taken the log in or been rolled back.
+    // that has taken the log in or been rolled back. A -wal beside a backup
+    // in rollback mode is another file's and is left out.
     LogAppliedCopy applied;
     QString chosen = picked;
-    const bool wal = has_write_ahead_log(picked);
-    const bool journal = !wal && has_leftover_journal(picked);
+    const bool wal = is_wal_mode_file(picked);
+    const bool journal = QFileInfo::exists(picked + QStringLiteral("-journal"));
     const QString journal_name = QFileInfo(picked).fileName() + QStringLiteral("-journal");
-    if (wal || journal) {
+    if (has_logs_beside(picked)) {
         QString why;
         if (!applied.make(picked, &why)) {
-            show_message((wal ? QStringLiteral("这个备份以WAL模式写成，它的日志（-wal）无法读入，没有恢复：\r\n\r\n")
-                              : QStringLiteral("这个备份旁有未完成的修改留下的日志 %1，无法用它撤销那些修改，没有恢复：\r\n\r\n")
-                                    .arg(journal_name))
+            show_message((journal ? QStringLiteral("这个备份旁有未完成的修改留下的日志 %1，无法用它撤销那些修改，没有恢复：\r\n\r\n")
+                                        .arg(journal_name)
+                          : wal   ? QStringLiteral("这个备份以WAL模式写成，它的日志（-wal）无法读入，没有恢复：\r\n\r\n")
+                                  : QStringLiteral("这个备份无法读取，没有恢复：\r\n\r\n"))
                          + why);
             return false;
         }
         chosen = applied.path();
     }
     // The backup must hold every business table of the program: a file with an
-    // xt row alone, or another program's database, is no backup.
-    switch (check_database_file(chosen, shipped_business_tables())) {
+    // xt row alone, or another program's database, is no backup. What is
+    // restored passes the full integrity_check (its indexes read against
+    // their tables).
+    DatabaseFileCheck check = check_database_file(chosen, shipped_business_tables());
+    if (check == DatabaseFileCheck::Ok) {
+        Connection db;
+        if (!db.open_unchanging(chosen) || !database_passes_integrity_check(db))
+            check = DatabaseFileCheck::NotDatabase;
+    }
+    switch (check) {
     case DatabaseFileCheck::NotDatabase:
         show_message(journal ? QStringLiteral("这个备份旁有未完成的修改留下的日志 %1，按它撤销那些修改后，备份仍然不完整"
                                               "（不是完好的数据库），没有恢复。请选择另一个备份。")
@@ -832,7 +842,8 @@ bool restore_database_file()
     }
     remove_with_journals(staged);
     if (ok) {
-        show_message(QStringLiteral("恢复成功！"));
+        const QString note = applied.note();
+        show_message(QStringLiteral("恢复成功！") + (note.isEmpty() ? QString() : QStringLiteral("\r\n\r\n") + note));
         close_main_window();
         end_program(0);
         return true;

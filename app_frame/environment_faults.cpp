@@ -148,6 +148,12 @@ bool database_seems_whole(Connection& db)
     return db.last_error_busy();
 }
 
+bool database_passes_integrity_check(Connection& db)
+{
+    RecordSet rs(db);
+    return rs.open(QStringLiteral("PRAGMA integrity_check(1)")) && rs.next() && rs.text(0) == QLatin1String("ok");
+}
+
 bool system_database_whole()
 {
     if (QFileInfo(resolved_database_path()).size() > kStartCheckLimitBytes)

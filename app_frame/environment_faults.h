@@ -45,6 +45,11 @@ bool system_database_files_writable();
 // failed otherwise.
 bool database_seems_whole(Connection& db);
 
+// The database on db passes the full integrity_check: every tree, and every
+// index read against its table (which quick_check leaves out). False when
+// the check found damage or could not run.
+bool database_passes_integrity_check(Connection& db);
+
 // The database files up to this size are checked whole (quick_check) at
 // login: a larger one would keep the operator waiting; its backups check it.
 inline constexpr qint64 kStartCheckLimitBytes = qint64(128) << 20;

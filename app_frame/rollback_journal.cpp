@@ -3,6 +3,8 @@
 #include <QFile>
 #include <QSet>
 
+#include <algorithm>
+
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -13,8 +15,10 @@ constexpr unsigned char kJournalMagic[8] = {0xd9, 0xd5, 0x05, 0xf9, 0x20, 0xa1, 
 constexpr qint64 kHeaderFields = 28;
 // Records to the end of the file (a journal written without syncs).
 constexpr quint32 kRecordsToEnd = 0xffffffffu;
-// SQLite's lock bytes in a database file: a writer holds the reserved one.
+// SQLite's lock bytes in a database file: a writer holds the reserved one,
+// a reader one of the shared bytes after it.
 constexpr off_t kReservedByte = 0x40000001;
+constexpr off_t kLockBytes = 1 + 510;
 
 quint32 big_endian(const QByteArray& bytes, qsizetype at)
 {
@@ -79,13 +83,19 @@ JournalFit journal_fit(const QString& database, const QString& journal)
     QSet<quint32> pages;
     QByteArray first_page;
     qint64 offset = 0;
-    bool stopped = false;
-    for (bool first = true; !stopped && offset + kHeaderFields <= size; first = false) {
+    // The last segment read held records: what follows it is nothing, a
+    // journal header, or the header of a segment SQLite had not yet synced
+    // (its magic and record count still zero; neither it nor the records
+    // after it are written back, as their pages never reached the file).
+    bool after_records = false;
+    for (bool first = true; offset < size; first = false) {
         file.seek(offset);
         const QByteArray header = file.read(kHeaderFields);
         if (header.size() < kHeaderFields || !header.startsWith(QByteArray(reinterpret_cast<const char*>(kJournalMagic), 8))) {
             if (first)
                 return JournalFit::Inert;
+            if (after_records && (header.size() < kHeaderFields || header.left(12) != QByteArray(12, '\0')))
+                return JournalFit::Damaged;
             break;
         }
         quint32 records = big_endian(header, 8);
@@ -103,22 +113,20 @@ JournalFit journal_fit(const QString& database, const QString& journal)
         offset += sector_size;
         const qint64 record_size = qint64(page_size) + 8;
         if (records == kRecordsToEnd)
-            records = quint32((size - offset) / record_size);
+            records = quint32(std::max<qint64>(0, size - offset) / record_size);
+        after_records = records > 0;
         for (quint32 r = 0; r < records; ++r) {
             file.seek(offset);
             const QByteArray record = file.read(record_size);
             // The records SQLite writes back end at the first one that is cut
-            // short, has no page number or fails its checksum.
-            if (record.size() < record_size) {
-                stopped = true;
-                break;
-            }
+            // short, has no page number or fails its checksum; a page it has
+            // written back once it skips. A transaction keeps each page once.
+            if (record.size() < record_size)
+                return JournalFit::Damaged;
             const quint32 page = big_endian(record, 0);
             const QByteArray content = record.mid(4, page_size);
-            if (page == 0 || record_checksum(nonce, content) != big_endian(record, 4 + page_size)) {
-                stopped = true;
-                break;
-            }
+            if (page == 0 || record_checksum(nonce, content) != big_endian(record, 4 + page_size) || pages.contains(page))
+                return JournalFit::Damaged;
             pages.insert(page);
             if (page == 1 && first_page.isEmpty())
                 first_page = content;
@@ -162,7 +170,7 @@ bool journal_in_use(const QString& database)
     lock.l_type = F_WRLCK;
     lock.l_whence = SEEK_SET;
     lock.l_start = kReservedByte;
-    lock.l_len = 1;
+    lock.l_len = kLockBytes;
     const bool held = ::fcntl(fd, F_GETLK, &lock) == 0 && lock.l_type != F_UNLCK;
     ::close(fd);
     return held;

@@ -671,9 +671,12 @@ TEST_F(RestoreTest, a_backup_with_a_leftover_journal_is_rolled_back_on_its_own_c
     const QByteArray cut_bytes = read_file(cut);
     const QByteArray journal = read_file(cut + QStringLiteral("-journal"));
 
-    // The backup's own journal: restored as it was before the half-done write.
+    // The backup's own journal: restored as it was before the half-done
+    // write, which is said, naming the backup that still holds it.
     restore_from(cut);
-    EXPECT_EQ(prompts->last_text(), QStringLiteral("恢复成功！"));
+    EXPECT_TRUE(prompts->last_text().startsWith(QStringLiteral("恢复成功！\r\n\r\n备份旁有未完成的修改留下的日志文件 cut.wak-journal：")))
+        << prompts->last_text().toStdString();
+    EXPECT_TRUE(prompts->last_text().contains(QDir::toNativeSeparators(cut)));
     EXPECT_EQ(ended, 0);
     EXPECT_EQ(marker_in(database_file_path()), QStringLiteral("in backup"));
     EXPECT_EQ(check_database_file(database_file_path()), DatabaseFileCheck::Ok);
@@ -703,8 +706,27 @@ TEST_F(RestoreTest, a_backup_with_a_leftover_journal_is_rolled_back_on_its_own_c
     EXPECT_TRUE(prompts->last_text().contains(QStringLiteral("made.wak-journal 不属于它"))) << prompts->last_text().toStdString();
     EXPECT_FALSE(ended.has_value());
     EXPECT_TRUE(g_database.is_open());
+    EXPECT_EQ(read_file(database_file_path()), before);
+
+    // The backup's own journal with its first record's checksum damaged:
+    // SQLite would write back none of the records from there on and take the
+    // journal for done. It is not used.
+    const auto word_at = [&](qsizetype at) {
+        return (quint32(uchar(journal[at])) << 24) | (quint32(uchar(journal[at + 1])) << 16)
+               | (quint32(uchar(journal[at + 2])) << 8) | quint32(uchar(journal[at + 3]));
+    };
+    ASSERT_GT(word_at(8), 0u);
+    QByteArray damaged = journal;
+    const qsizetype checksum = word_at(20) + word_at(24) + 4;
+    damaged[checksum] = char(damaged[checksum] ^ 1);
+    write_file(cut + QStringLiteral("-journal"), damaged);
+    restore_from(cut);
+    EXPECT_TRUE(prompts->last_text().contains(QStringLiteral("cut.wak-journal 已损坏或不完整"))) << prompts->last_text().toStdString();
+    EXPECT_FALSE(ended.has_value());
+    EXPECT_TRUE(g_database.is_open());
     g_database.close();
     EXPECT_EQ(read_file(database_file_path()), before);
+    EXPECT_EQ(read_file(cut), cut_bytes);
 }
 
 TEST_F(RestoreTest, unusable_files_are_refused_and_the_program_goes_on)
@@ -720,6 +742,14 @@ TEST_F(RestoreTest, unusable_files_are_refused_and_the_program_goes_on)
     write_file(text_file, QByteArray(4096, 'x'));
     const QString truncated = home_path(QStringLiteral("cut.wak"));
     write_file(truncated, read_file(database_file_path()).left(3000));
+    // An index out of step with its table: quick_check passes, integrity_check
+    // does not.
+    const QString out_of_step = home_path(QStringLiteral("index.wak"));
+    ASSERT_TRUE(copy_database_file(database_file_path(), out_of_step));
+    ASSERT_TRUE(run_sql(out_of_step, "insert into czjl (MC, RQ, DJID) values ('row', '2026-03-01', '7');"
+                                     "PRAGMA writable_schema=ON;"
+                                     "update sqlite_master set sql='CREATE INDEX czjl_RQ ON czjl(DJID)' where name='czjl_RQ'"));
+    ASSERT_EQ(check_database_file(out_of_step), DatabaseFileCheck::Ok);
 
     const QByteArray before = read_file(database_file_path());
     const struct {
@@ -729,6 +759,7 @@ TEST_F(RestoreTest, unusable_files_are_refused_and_the_program_goes_on)
         {other_build, QStringLiteral("数据库版本错误！")},
         {text_file, QStringLiteral("数据库错误！")},
         {truncated, QStringLiteral("数据库错误！")},
+        {out_of_step, QStringLiteral("数据库错误！")},
     };
     for (const auto& c : cases) {
         restore_from(c.file);
@@ -796,7 +827,7 @@ TEST_F(RestoreTest, backup_in_wal_mode_restores_in_the_program_journal_mode)
     EXPECT_EQ(folder_snapshot(home_path(QStringLiteral("chosen"))), chosen_before);
 }
 
-TEST_F(RestoreTest, backup_with_commits_still_in_its_log_restores_them_or_is_refused_saying_why)
+TEST_F(RestoreTest, backup_restores_its_own_log_only_or_is_refused_saying_why)
 {
     ASSERT_TRUE(QDir().mkpath(home_path(QStringLiteral("chosen"))));
     // A backup in write-ahead-log mode whose last commit is in its -wal only;
@@ -810,9 +841,12 @@ TEST_F(RestoreTest, backup_with_commits_still_in_its_log_restores_them_or_is_ref
         EXPECT_EQ(check_database_file(backup), DatabaseFileCheck::NotDatabase);
     }
     write_at(log_beside, 18, QByteArray("\x01\x01", 2));
-    // A log that cannot be read (a folder in its place).
+    // The log of a backup in write-ahead-log mode that cannot be read (a
+    // folder in its place).
     const QString unreadable = home_path(QStringLiteral("chosen/unreadable.wak"));
     ASSERT_TRUE(copy_shipped_database(unreadable));
+    ASSERT_TRUE(commit_into_write_ahead_log(unreadable, "insert into czjl (MC, SZ) values ('marker', 'in the log')"));
+    ASSERT_TRUE(QFile::remove(unreadable + QStringLiteral("-wal")));
     ASSERT_TRUE(QDir().mkpath(unreadable + QStringLiteral("-wal")));
     const auto chosen_before = folder_snapshot(home_path(QStringLiteral("chosen")));
 
@@ -825,15 +859,28 @@ TEST_F(RestoreTest, backup_with_commits_still_in_its_log_restores_them_or_is_ref
     EXPECT_TRUE(g_database.is_open());
     EXPECT_EQ(read_file(database_file_path()), before);
 
-    for (const QString& backup : {in_wal_mode, log_beside}) {
+    // The backup in write-ahead-log mode is restored with its log; the one in
+    // rollback mode restores only itself, and the log beside it is named.
+    const struct {
+        QString backup;
+        QString note;
+        QString marker;
+    } cases[] = {
+        {in_wal_mode, QStringLiteral("备份以WAL模式写成，它旁边的日志文件 wal.wak-wal 中的修改已一起恢复。"),
+         QStringLiteral("in the log")},
+        {log_beside, QStringLiteral("备份旁的日志文件 beside.wak-wal 不属于这个备份（备份不是WAL模式），没有写进恢复的数据库。"),
+         QStringLiteral("<none>")},
+    };
+    for (const auto& [backup, note, marker] : cases) {
         SCOPED_TRACE(backup.toStdString());
         ended.reset();
         if (!g_database.is_open())
             ASSERT_TRUE(open_system_database());
         restore_from(backup);
-        EXPECT_EQ(prompts->last_text(), QStringLiteral("恢复成功！"));
+        EXPECT_EQ(prompts->last_text(),
+                  QStringLiteral("恢复成功！\r\n\r\n") + note + QStringLiteral("\r\n\r\n备份文件和它旁边的日志都没有改动。"));
         EXPECT_EQ(ended, 0);
-        EXPECT_EQ(marker_in(database_file_path()), QStringLiteral("in the log"));
+        EXPECT_EQ(marker_in(database_file_path()), marker);
         EXPECT_EQ(journal_mode_of(database_file_path()), QStringLiteral("delete"));
         EXPECT_EQ(check_database_file(database_file_path()), DatabaseFileCheck::Ok);
         EXPECT_EQ(QDir(program_folder()).entryList({QStringLiteral("qz_data.wdb*")}, QDir::Files),

@@ -1,6 +1,7 @@
 #include "app_frame/codec.h"
 #include "app_frame/database.h"
 #include "app_frame/datetime.h"
+#include "app_frame/environment_faults.h"
 #include "app_frame/ini_file.h"
 #include "app_frame/instance_lock.h"
 #include "app_frame/login_window.h"
@@ -47,17 +48,6 @@ public:
 
 namespace {
 
-// Runs sql on the database file at path (made when missing) on a connection
-// of its own.
-bool run_sql(const QString& path, const char* sql)
-{
-    sqlite3* db = nullptr;
-    const bool ok = sqlite3_open_v2(QFile::encodeName(path).constData(), &db,
-                                    SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr) == SQLITE_OK
-                    && sqlite3_exec(db, sql, nullptr, nullptr, nullptr) == SQLITE_OK;
-    sqlite3_close(db);
-    return ok;
-}
 
 // Rows enough to spread over many pages: 300 log rows of 3000 characters.
 constexpr const char* kManyLogRows =
@@ -590,11 +580,11 @@ TEST_F(LoginTest, a_journal_that_cannot_be_the_database_s_own_is_set_aside_witho
     }
 }
 
-// A journal of another database whose header fits is written back as SQLite
-// would, but only after the database and the journal were copied aside; the
-// file it leaves is damaged, so the copy goes back, the journal stays aside,
-// and one message says so.
-TEST_F(LoginTest, a_foreign_journal_that_damages_the_database_is_undone_and_set_aside)
+// A journal of another database whose header fits is written back only after
+// the database and the journal were copied aside; the file it leaves is
+// damaged, so both go back as they were found, the file is not opened, and
+// the damaged-file message says why.
+TEST_F(LoginTest, a_foreign_journal_that_damages_the_database_puts_the_files_back_and_opens_nothing)
 {
     const QString database = database_file_path();
     const int page_size = query_text(QStringLiteral("pragma page_size")).toInt();
@@ -614,21 +604,12 @@ TEST_F(LoginTest, a_foreign_journal_that_damages_the_database_is_undone_and_set_
 
     QPointer<LoginWindow> w = open_login();
     ASSERT_EQ(prompts->texts().size(), 1) << prompts->texts().join(QStringLiteral(" | ")).toStdString();
-    EXPECT_TRUE(prompts->last_text().startsWith(QStringLiteral("数据库旁的日志文件 qz_data.wdb-journal 不属于这个数据库")))
-        << prompts->last_text().toStdString();
-    EXPECT_FALSE(ended.has_value());
-    ASSERT_TRUE(g_database.is_open());
-    EXPECT_EQ(query_text(QStringLiteral("pragma quick_check")), QStringLiteral("ok"));
-    g_database.close();
+    EXPECT_TRUE(prompts->last_text().startsWith(damaged_database_message(database))) << prompts->last_text().toStdString();
+    EXPECT_TRUE(prompts->last_text().contains(QStringLiteral("qz_data.wdb-journal，按它撤销修改后数据库没有通过检查")));
+    EXPECT_FALSE(g_database.is_open());
     EXPECT_EQ(read_file(database), before);
-    EXPECT_FALSE(QFileInfo::exists(database + QStringLiteral("-journal")));
-    const QStringList journal_aside = set_aside(home_path(), QStringLiteral("qz_data.wdb-journal.2*"));
-    ASSERT_EQ(journal_aside.size(), 1);
-    EXPECT_EQ(read_file(home_path(journal_aside.first())), journal);
-    const QStringList database_aside = set_aside(home_path(), QStringLiteral("qz_data.wdb.2*"));
-    ASSERT_EQ(database_aside.size(), 1);
-    EXPECT_EQ(read_file(home_path(database_aside.first())), before);
-    EXPECT_TRUE(prompts->last_text().contains(journal_aside.first()));
+    EXPECT_EQ(read_file(database + QStringLiteral("-journal")), journal);
+    EXPECT_TRUE(set_aside(home_path(), QStringLiteral("qz_data.wdb*.2*")).isEmpty());
     delete w;
 }
 
@@ -669,9 +650,10 @@ TEST_F(LoginTest, a_backup_copied_over_the_file_with_its_old_journal_beside_it_o
 }
 
 // The database's own journal, left by a write cut off half way, is what
-// SQLite's rollback is for: the start rolls it back without a word, keeping a
-// copy of both files from before.
-TEST_F(LoginTest, the_database_s_own_journal_after_a_crash_is_rolled_back)
+// SQLite's rollback is for: the start rolls it back, keeping a copy of both
+// files from before, and says so (a journal brought along from elsewhere
+// would undo committed work just as quietly).
+TEST_F(LoginTest, the_database_s_own_journal_after_a_crash_is_rolled_back_with_a_word)
 {
     const QString database = database_file_path();
     g_database.close();
@@ -686,6 +668,8 @@ TEST_F(LoginTest, the_database_s_own_journal_after_a_crash_is_rolled_back)
     for (const char* sql : writes) {
         SCOPED_TRACE(sql);
         prompts->shown.clear();
+        for (const QString& name : set_aside(home_path(), QStringLiteral("qz_data.wdb*.2*")))
+            ASSERT_TRUE(QFile::remove(home_path(name)));
         const QByteArray rolled_back = read_file(database);
         ASSERT_TRUE(copy_in_the_middle_of_a_transaction(database, sql, mid));
         const QByteArray cut_off = read_file(mid);
@@ -693,7 +677,12 @@ TEST_F(LoginTest, the_database_s_own_journal_after_a_crash_is_rolled_back)
         write_file(database + QStringLiteral("-journal"), read_file(mid + QStringLiteral("-journal")));
 
         QPointer<LoginWindow> w = open_login();
-        EXPECT_TRUE(prompts->texts().isEmpty()) << prompts->texts().join(QStringLiteral(" | ")).toStdString();
+        ASSERT_EQ(prompts->texts().size(), 1) << prompts->texts().join(QStringLiteral(" | ")).toStdString();
+        const QStringList kept = set_aside(home_path(), QStringLiteral("qz_data.wdb.2*"));
+        ASSERT_EQ(kept.size(), 1);
+        EXPECT_TRUE(prompts->last_text().contains(QStringLiteral("程序已按它撤销了那次没有完成的修改")));
+        EXPECT_TRUE(prompts->last_text().contains(kept.first())) << prompts->last_text().toStdString();
+        EXPECT_EQ(read_file(home_path(kept.first())), cut_off);
         ASSERT_TRUE(g_database.is_open());
         EXPECT_EQ(query_text(QStringLiteral("pragma integrity_check")), QStringLiteral("ok"));
         g_database.close();

@@ -33,7 +33,8 @@ bool restore_one(FilePrompts& prompts)
 {
     if (!g_database.is_open() && !open_system_database())
         return false;
-    return restore_database_file() && prompts.texts.value(prompts.texts.size() - 1) == QStringLiteral("恢复成功！");
+    // A backup whose log was taken in says so after the word of success.
+    return restore_database_file() && prompts.texts.value(prompts.texts.size() - 1).startsWith(QStringLiteral("恢复成功！"));
 }
 
 } // namespace

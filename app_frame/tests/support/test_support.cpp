@@ -133,6 +133,16 @@ bool copy_shipped_database(const QString& to)
            && QFile::setPermissions(to, QFile::ReadOwner | QFile::WriteOwner);
 }
 
+bool run_sql(const QString& path, const char* sql)
+{
+    sqlite3* db = nullptr;
+    const bool ok = sqlite3_open_v2(QFile::encodeName(path).constData(), &db,
+                                    SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr) == SQLITE_OK
+                    && sqlite3_exec(db, sql, nullptr, nullptr, nullptr) == SQLITE_OK;
+    sqlite3_close(db);
+    return ok;
+}
+
 bool commit_into_write_ahead_log(const QString& path, const char* sql)
 {
     sqlite3* db = nullptr;

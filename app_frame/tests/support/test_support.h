@@ -74,6 +74,10 @@ QString shipped_database_path();
 // Copies the shipped database to the given path (replacing any file there).
 bool copy_shipped_database(const QString& to);
 
+// Runs sql on the database file at path (made when missing) on a connection
+// of its own.
+bool run_sql(const QString& path, const char* sql);
+
 // Puts the database at path in write-ahead-log mode, runs sql on it and closes
 // it without the checkpoint: what sql committed is in path + "-wal" only, as in
 // a copy of a database another tool has open. False when a step fails or no

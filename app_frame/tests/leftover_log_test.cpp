@@ -1,0 +1,361 @@
+// A journal or log found beside the database at start-up is never taken in
+// without a copy of the files kept and a word to the operator, and never
+// leaves a file in use that fails integrity_check.
+
+#include "app_frame/database.h"
+#include "app_frame/environment_faults.h"
+#include "app_frame/program_folder.h"
+#include "app_frame/zip_archive.h"
+#include "session_fixture.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QRandomGenerator>
+
+#include <sqlite3.h>
+
+namespace {
+
+// Fixed-length values, so that an update rewrites its rows in place.
+constexpr const char* kLogRows =
+    "insert into czjl (MC, SZ, RQ) values ('marker', 'older-----', '2026-01-01');"
+    "with recursive n(i) as (select 1 union all select i+1 from n where i<300) "
+    "insert into czjl (MC, SZ, RQ) select 'bulk', hex(randomblob(1500)), printf('2026-%05d', i) from n";
+
+class LeftoverLogTest : public SessionTest {
+protected:
+    void SetUp() override
+    {
+        SessionTest::SetUp();
+        g_database.close();
+        database = database_file_path();
+        ASSERT_TRUE(run_sql(database, kLogRows));
+    }
+
+    // The start-up's road to the database; the connection is closed again.
+    bool start()
+    {
+        prompts->shown.clear();
+        const bool opened = open_system_database();
+        g_database.close();
+        return opened;
+    }
+
+    // The dated copies beside the database: of the file (suffix empty) or of
+    // a log.
+    QStringList copies(const QString& suffix = QString()) const
+    {
+        QStringList found;
+        for (const QString& name :
+             QDir(home_path()).entryList({QStringLiteral("qz_data.wdb") + suffix + QStringLiteral(".2*")}, QDir::Files))
+            found << home_path(name);
+        return found;
+    }
+
+    void remove_copies() const
+    {
+        for (const QString& suffix : {QString(), QStringLiteral("-journal"), QStringLiteral("-wal")})
+            for (const QString& path : copies(suffix))
+                QFile::remove(path);
+    }
+
+    QString database;
+};
+
+// One value of a database file, read from a scratch copy of it alone (a copy
+// of a file in write-ahead-log mode is read as it lies).
+QString value_in(const QString& path, const char* sql)
+{
+    const QString scratch = QFileInfo(path).absolutePath() + QStringLiteral("/scratch/read.wdb");
+    QDir().mkpath(QFileInfo(scratch).absolutePath());
+    QFile::remove(scratch);
+    if (!QFile::copy(path, scratch))
+        return QStringLiteral("<no file>");
+    sqlite3* db = nullptr;
+    QString value = QStringLiteral("<none>");
+    sqlite3_stmt* stmt = nullptr;
+    if (sqlite3_open_v2(QFile::encodeName(scratch).constData(), &db, SQLITE_OPEN_READWRITE, nullptr) == SQLITE_OK
+        && sqlite3_prepare_v2(db, sql, -1, &stmt, nullptr) == SQLITE_OK && sqlite3_step(stmt) == SQLITE_ROW)
+        value = QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(stmt, 0)));
+    sqlite3_finalize(stmt);
+    sqlite3_close(db);
+    return value;
+}
+
+constexpr const char* kMarker = "select SZ from czjl where MC='marker'";
+
+bool whole(const QString& path)
+{
+    Connection db;
+    return db.open_unchanging(path) && database_passes_integrity_check(db);
+}
+
+// A journal left by an older copy of the same shop: the copy was taken, a
+// write on it was cut off half way, and the shop committed more since. The
+// journal fits the file (page size and sizes agree; page 1 is not in it, or
+// is one commit behind). Written back it undoes committed work: that is said,
+// and the file from before is kept. Where it leaves an index out of step
+// with its table, the file goes back as it was found and is not opened.
+TEST_F(LeftoverLogTest, an_older_copy_s_journal_is_rolled_back_only_with_the_file_kept_and_a_word)
+{
+    // The older write changes enough pages for SQLite to write some of them
+    // to the file before the commit: the journal's records up to then are
+    // synced, and SQLite writes them back.
+    const auto older_write = [](const char* more) {
+        return QByteArray("update czjl set SZ='half------' where MC='marker';") + more
+               + "update czjl set SZ=hex(randomblob(1500)) where MC='bulk'";
+    };
+    const struct {
+        const char* what;
+        QByteArray older_write;  // cut off half way on the older copy
+        const char* committed;   // committed on the shop's file since
+        bool whole;
+    } cases[] = {
+        {"without page 1", older_write(""), "update czjl set SZ='committed' where MC='marker'", true},
+        {"with page 1 one commit behind",
+         older_write("insert into czjl (MC, SZ) select 'more', hex(randomblob(1500)) from czjl where MC='bulk' limit 20;"),
+         "update czjl set SZ='committed' where MC='marker'", true},
+        {"an indexed column changed since", older_write(""),
+         "update czjl set SZ='committed', RQ='2027-01-01' where MC='marker'", false},
+    };
+    const QString older = home_path(QStringLiteral("older/qz_data.wdb"));
+    const QString mid = home_path(QStringLiteral("older/mid.wdb"));
+    ASSERT_TRUE(QDir().mkpath(home_path(QStringLiteral("older"))));
+    const QByteArray shop = read_file(database);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        remove_copies();
+        write_file(database, shop);
+        write_file(older, shop);
+        ASSERT_TRUE(copy_in_the_middle_of_a_transaction(older, c.older_write.constData(), mid));
+        ASSERT_TRUE(run_sql(database, c.committed));
+        const QByteArray found = read_file(database);
+        const QByteArray journal = read_file(mid + QStringLiteral("-journal"));
+        write_file(database + QStringLiteral("-journal"), journal);
+
+        ASSERT_EQ(start(), c.whole);
+        ASSERT_EQ(prompts->texts().size(), 1) << prompts->texts().join(QStringLiteral(" | ")).toStdString();
+        const QString text = prompts->last_text();
+        if (c.whole) {
+            // Written back: the committed change is undone, and said to be.
+            EXPECT_TRUE(whole(database));
+            EXPECT_EQ(value_in(database, kMarker), QStringLiteral("older-----"));
+            EXPECT_FALSE(QFileInfo::exists(database + QStringLiteral("-journal")));
+            ASSERT_EQ(copies().size(), 1);
+            ASSERT_EQ(copies(QStringLiteral("-journal")).size(), 1);
+            EXPECT_TRUE(text.startsWith(QStringLiteral("数据库旁有未完成的修改留下的日志文件 qz_data.wdb-journal，程序已按它撤销了")))
+                << text.toStdString();
+            EXPECT_TRUE(text.contains(QDir::toNativeSeparators(copies().first()))) << text.toStdString();
+            // The file from before holds the committed change.
+            EXPECT_EQ(read_file(copies().first()), found);
+            EXPECT_EQ(value_in(copies().first(), kMarker), QStringLiteral("committed"));
+            EXPECT_EQ(read_file(copies(QStringLiteral("-journal")).first()), journal);
+        } else {
+            // quick_check would pass; integrity_check does not: the files go
+            // back as they were found, and the file is not opened.
+            EXPECT_TRUE(text.startsWith(damaged_database_message(database))) << text.toStdString();
+            EXPECT_TRUE(text.contains(QStringLiteral("数据库和日志已放回原来的样子")));
+            EXPECT_EQ(read_file(database), found);
+            EXPECT_EQ(read_file(database + QStringLiteral("-journal")), journal);
+            EXPECT_TRUE(copies().isEmpty());
+            EXPECT_FALSE(g_database.is_open());
+        }
+    }
+}
+
+// A -wal of an older copy beside a file another tool left in write-ahead-log
+// mode: taken in, it sets back what was committed since. It is taken in only
+// with the file and the log copied first, and said.
+TEST_F(LeftoverLogTest, an_older_log_beside_a_file_in_wal_mode_is_taken_in_with_the_files_kept_and_a_word)
+{
+    const QString wal = database + QStringLiteral("-wal");
+    ASSERT_TRUE(commit_into_write_ahead_log(database, "update czjl set SZ='from log--' where MC='marker'"));
+    const QByteArray older_log = read_file(wal);
+    // The shop goes on: the log is taken in and a change committed.
+    ASSERT_TRUE(run_sql(database, "update czjl set SZ='committed' where MC='marker'"));
+    ASSERT_FALSE(QFileInfo::exists(wal));
+    const QByteArray found = read_file(database);
+    write_file(wal, older_log);
+
+    ASSERT_TRUE(start());
+    ASSERT_EQ(prompts->texts().size(), 1) << prompts->texts().join(QStringLiteral(" | ")).toStdString();
+    const QString text = prompts->last_text();
+    EXPECT_TRUE(text.startsWith(QStringLiteral("数据库以WAL模式写成，旁边有它的日志文件 qz_data.wdb-wal，其中的修改已写进数据库")))
+        << text.toStdString();
+    EXPECT_EQ(value_in(database, kMarker), QStringLiteral("from log--"));
+    EXPECT_TRUE(whole(database));
+    EXPECT_FALSE(QFileInfo::exists(wal));
+    EXPECT_EQ(value_in(database, "pragma journal_mode"), QStringLiteral("delete"));
+    ASSERT_EQ(copies().size(), 1);
+    ASSERT_EQ(copies(QStringLiteral("-wal")).size(), 1);
+    EXPECT_TRUE(text.contains(QDir::toNativeSeparators(copies().first())));
+    EXPECT_EQ(read_file(copies().first()), found);
+    EXPECT_EQ(value_in(copies().first(), kMarker), QStringLiteral("committed"));
+    EXPECT_EQ(read_file(copies(QStringLiteral("-wal")).first()), older_log);
+}
+
+// A journal whose header's magic is damaged is one SQLite deletes at the
+// first read without writing anything back: it is copied aside first, and
+// the file, left holding part of the cut-off write, is said to be.
+TEST_F(LeftoverLogTest, a_journal_with_damaged_magic_is_kept_aside_before_sqlite_can_delete_it)
+{
+    const QString mid = home_path(QStringLiteral("mid.wdb"));
+    ASSERT_TRUE(copy_in_the_middle_of_a_transaction(database, "update czjl set SZ=hex(randomblob(1500)) where MC='bulk'", mid));
+    const QByteArray half = read_file(mid);
+    QByteArray journal = read_file(mid + QStringLiteral("-journal"));
+    journal[0] = char(journal[0] ^ 0x10);
+    write_file(database, half);
+    write_file(database + QStringLiteral("-journal"), journal);
+
+    ASSERT_TRUE(start());
+    ASSERT_EQ(prompts->texts().size(), 1) << prompts->texts().join(QStringLiteral(" | ")).toStdString();
+    const QString text = prompts->last_text();
+    EXPECT_TRUE(text.startsWith(QStringLiteral("数据库旁有未完成的修改留下的日志文件 qz_data.wdb-journal，但它不完整或已损坏")))
+        << text.toStdString();
+    EXPECT_EQ(read_file(database), half);
+    EXPECT_FALSE(QFileInfo::exists(database + QStringLiteral("-journal")));
+    ASSERT_EQ(copies(QStringLiteral("-journal")).size(), 1);
+    EXPECT_EQ(read_file(copies(QStringLiteral("-journal")).first()), journal);
+    ASSERT_EQ(copies().size(), 1);
+    EXPECT_EQ(read_file(copies().first()), half);
+    EXPECT_TRUE(text.contains(QDir::toNativeSeparators(copies().first())));
+}
+
+// Where the files cannot be copied first, nothing is written back: the file
+// is not opened, and the message says why.
+TEST_F(LeftoverLogTest, a_journal_is_not_written_back_where_the_files_cannot_be_copied_first)
+{
+    const QString mid = home_path(QStringLiteral("mid.wdb"));
+    ASSERT_TRUE(copy_in_the_middle_of_a_transaction(database, "update czjl set SZ=hex(randomblob(1500)) where MC='bulk'", mid));
+    const QByteArray half = read_file(mid);
+    const QByteArray journal = read_file(mid + QStringLiteral("-journal"));
+    write_file(database, half);
+    write_file(database + QStringLiteral("-journal"), journal);
+
+    set_disk_free_bytes_for_tests(4096);
+    const bool opened = start();
+    set_disk_free_bytes_for_tests(-1);
+    EXPECT_FALSE(opened);
+    ASSERT_EQ(prompts->texts().size(), 1) << prompts->texts().join(QStringLiteral(" | ")).toStdString();
+    EXPECT_TRUE(prompts->last_text().startsWith(
+        QStringLiteral("数据库旁有未完成的修改留下的日志文件 qz_data.wdb-journal，处理它之前要先把数据库和日志复制一份，")))
+        << prompts->last_text().toStdString();
+    EXPECT_TRUE(prompts->last_text().contains(QStringLiteral("磁盘空间不足")));
+    EXPECT_EQ(read_file(database), half);
+    EXPECT_EQ(read_file(database + QStringLiteral("-journal")), journal);
+    EXPECT_TRUE(copies().isEmpty());
+    EXPECT_TRUE(copies(QStringLiteral("-journal")).isEmpty());
+}
+
+quint32 big_endian_at(const QByteArray& bytes, qsizetype at)
+{
+    const auto* p = reinterpret_cast<const uchar*>(bytes.constData()) + at;
+    return (quint32(p[0]) << 24) | (quint32(p[1]) << 16) | (quint32(p[2]) << 8) | quint32(p[3]);
+}
+
+// Damaged copies of the file's own hot journal (a write of a table and its
+// index cut off half way): bits flipped in the header and the records,
+// truncations, odd sizes. Each start ends with the write undone (the file as
+// it was before it) or not (the file as the cut left it), the files from
+// before kept and one message; or, where the file would fail
+// integrity_check, with the files as they were found and the damaged-file
+// message. No file that fails integrity_check is opened. KORVEL_JOURNAL_FUZZ
+// sets the number of variants.
+TEST_F(LeftoverLogTest, damaged_journals_of_the_file_s_own_never_leave_a_damaged_file_in_use)
+{
+    const QString mid = home_path(QStringLiteral("mid.wdb"));
+    const QByteArray committed = read_file(database);
+    ASSERT_TRUE(copy_in_the_middle_of_a_transaction(
+        database, "update czjl set SZ=hex(randomblob(1500)), RQ=printf('2027-%05d', 400 - ID) where MC='bulk'", mid));
+    const QByteArray half = read_file(mid);
+    const QByteArray journal = read_file(mid + QStringLiteral("-journal"));
+    ASSERT_NE(half, committed);
+    // Where the segment headers and the records of the journal lie.
+    const qint64 sector = big_endian_at(journal, 20);
+    const qint64 record = qint64(big_endian_at(journal, 24)) + 8;
+    const QByteArray magic = journal.left(8);
+    QList<qint64> headers, records;
+    for (qint64 at = 0; at + 28 <= journal.size() && journal.mid(at, 8) == magic;) {
+        headers << at;
+        at += sector;
+        for (quint32 r = 0; r < big_endian_at(journal, headers.last() + 8) && at + record <= journal.size(); ++r, at += record)
+            records << at;
+        at = (at + sector - 1) / sector * sector;
+    }
+    ASSERT_GT(headers.size(), 1);
+    ASSERT_GT(records.size(), 1);
+
+    // The journal as it is rolls the write back.
+    write_file(database, half);
+    write_file(database + QStringLiteral("-journal"), journal);
+    ASSERT_TRUE(start());
+    ASSERT_EQ(read_file(database), committed);
+
+    const QByteArray count = qgetenv("KORVEL_JOURNAL_FUZZ");
+    const int variants = count.isEmpty() ? 40 : count.toInt();
+    QRandomGenerator random(67);
+    enum Kind { Header, PageNumber, Checksum, Anywhere, Cut, Longer, Kinds };
+    int rolled_back = 0, left_half = 0, refused = 0;
+    for (int v = 0; v < variants; ++v) {
+        const Kind kind = Kind(v % Kinds);
+        QByteArray bytes = journal;
+        const auto flip = [&](qint64 at) { bytes[at] = char(bytes[at] ^ (1 << random.bounded(8))); };
+        const qint64 nth = records[random.bounded(int(records.size()))];
+        switch (kind) {
+        case Header: flip(headers[random.bounded(int(headers.size()))] + random.bounded(28)); break;
+        case PageNumber: flip(nth + random.bounded(4)); break;
+        case Checksum: flip(nth + record - 4 + random.bounded(4)); break;
+        case Anywhere: flip(random.bounded(bytes.size())); break;
+        case Cut: bytes.truncate(random.bounded(bytes.size())); break;
+        case Longer: {
+            QByteArray tail(random.bounded(1, 5000), Qt::Uninitialized);
+            for (char& b : tail)
+                b = char(random.bounded(256));
+            bytes += tail;
+            break;
+        }
+        case Kinds: break;
+        }
+        SCOPED_TRACE("variant " + std::to_string(v) + ", kind " + std::to_string(kind));
+        remove_copies();
+        write_file(database, half);
+        write_file(database + QStringLiteral("-journal"), bytes);
+
+        const bool opened = start();
+        ASSERT_EQ(prompts->texts().size(), 1) << prompts->texts().join(QStringLiteral(" | ")).toStdString();
+        const QString text = prompts->last_text();
+        if (!opened) {
+            ++refused;
+            EXPECT_TRUE(text.startsWith(damaged_database_message(database))) << text.toStdString();
+            EXPECT_EQ(read_file(database), half);
+            EXPECT_EQ(read_file(database + QStringLiteral("-journal")), bytes);
+            continue;
+        }
+        ASSERT_TRUE(whole(database));
+        EXPECT_FALSE(QFileInfo::exists(database + QStringLiteral("-journal")));
+        // The journal as it was found is kept, and named.
+        const QStringList journal_copy = copies(QStringLiteral("-journal"));
+        ASSERT_EQ(journal_copy.size(), 1);
+        EXPECT_EQ(read_file(journal_copy.first()), bytes);
+        EXPECT_TRUE(text.contains(QFileInfo(journal_copy.first()).fileName())) << text.toStdString();
+        const QByteArray now = read_file(database);
+        if (now == half) {
+            ++left_half;
+            EXPECT_TRUE(text.contains(QStringLiteral("没有写进数据库"))) << text.toStdString();
+        } else {
+            // Written back whole; a flip inside a page's bytes that the
+            // record's checksum does not cover is written back with it.
+            EXPECT_TRUE(kind == Anywhere || now == committed);
+            ++rolled_back;
+            EXPECT_TRUE(text.contains(QStringLiteral("程序已按它撤销了"))) << text.toStdString();
+            ASSERT_EQ(copies().size(), 1);
+            EXPECT_EQ(read_file(copies().first()), half);
+        }
+    }
+    RecordProperty("rolled_back", rolled_back);
+    RecordProperty("left_half", left_half);
+    RecordProperty("refused_damaged", refused);
+}
+
+} // namespace
