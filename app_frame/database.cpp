@@ -1282,18 +1282,38 @@ bool check_record_unreferenced(const QString& field, const QString& id)
     return true;
 }
 
+namespace {
+
+quint64 pragma_count(Connection& db, const char* name)
+{
+    RecordSet rs(db);
+    return rs.open(QStringLiteral("PRAGMA ") + QLatin1String(name)) && rs.next() ? quint64(std::max(rs.integer(0), qint64(0)))
+                                                                                 : quint64(0);
+}
+
+} // namespace
+
+quint64 database_file_bytes(Connection& db)
+{
+    return std::max(pragma_count(db, "page_count") * pragma_count(db, "page_size"),
+                    quint64(std::max<qint64>(QFileInfo(resolved_file_path(db.path())).size(), 0)));
+}
+
+bool database_disk_has_room(Connection& db, quint64 needed)
+{
+    const QString file = resolved_file_path(db.path());
+    const qint64 free = disk_free_bytes(QFileInfo(file).absolutePath());
+    if (free < 0 || quint64(free) >= needed)
+        return true;
+    show_message(disk_full_message(file, needed));
+    return false;
+}
+
 quint64 compact_room_needed(Connection& db)
 {
-    const auto pragma = [&](const char* name) {
-        RecordSet rs(db);
-        return rs.open(QStringLiteral("PRAGMA ") + QLatin1String(name)) && rs.next() ? quint64(std::max(rs.integer(0), qint64(0)))
-                                                                                     : quint64(0);
-    };
-    const quint64 page = pragma("page_size");
-    const quint64 pages = pragma("page_count");
-    const quint64 file = std::max<quint64>(pages * page, quint64(std::max<qint64>(QFileInfo(resolved_file_path(db.path())).size(), 0)));
-    const quint64 compacted = (pages - std::min(pages, pragma("freelist_count"))) * page;
-    return file + compacted + kWriteRoomBytes;
+    const quint64 pages = pragma_count(db, "page_count");
+    const quint64 compacted = (pages - std::min(pages, pragma_count(db, "freelist_count"))) * pragma_count(db, "page_size");
+    return database_file_bytes(db) + compacted + kWriteRoomBytes;
 }
 
 void compact_database()
@@ -1302,11 +1322,8 @@ void compact_database()
     if (!gate.passed())
         return;
     const quint64 needed = compact_room_needed(g_database);
-    const QString file = resolved_file_path(g_database.path());
-    if (const qint64 free = disk_free_bytes(QFileInfo(file).absolutePath()); free >= 0 && quint64(free) < needed) {
-        show_message(disk_full_message(file, needed));
+    if (!database_disk_has_room(g_database, needed))
         return;
-    }
     // "完成！" only when the file was compacted; a failure shows the error box.
     if (g_database.compact())
         show_message(QStringLiteral("完成！"));

@@ -344,6 +344,12 @@ bool has_child_codes(const QString& table, const QString& code);
 int count_other_records(const QString& table, const QString& own_id, QString& condition);
 QString sum_quantity_or_amount(const QString& table, const QString& condition, int which = 0);
 bool check_record_unreferenced(const QString& field, const QString& id);
+// The size of the database's file: its pages, or the file on the disk where
+// that is larger.
+quint64 database_file_bytes(Connection& db);
+// Whether the disk of the database's file has `needed` bytes free; when not,
+// after the message that names the file and that figure.
+bool database_disk_has_room(Connection& db, quint64 needed);
 // The room a compact (VACUUM) needs on the database's disk, from what it
 // writes: the compacted copy (the pages in use) and the journal of the file
 // it then writes over (the whole file), with a write's room besides.

@@ -6,7 +6,6 @@
 #include "app_frame/database.h"
 #include "app_frame/environment_faults.h"
 #include "app_frame/id_high_water.h"
-#include "app_frame/program_folder.h"
 #include "app_frame/prompt.h"
 #include "app_frame/quick_search_index.h"
 #include "app_frame/wait_cursor.h"
@@ -891,11 +890,8 @@ bool upgrade_system_database(const UpgradeProgress& progress)
     // gives again: no backup is made for it.
     const bool with_backup = !gap.up_to_date();
     const quint64 needed = upgrade_room_needed(g_database, gap, with_backup);
-    if (const qint64 free = disk_free_bytes(QFileInfo(resolved_database_path()).absolutePath());
-        free >= 0 && quint64(free) < needed) {
-        show_message(disk_full_message(resolved_database_path(), needed));
+    if (!database_disk_has_room(g_database, needed))
         return false;
-    }
     if (!with_backup) {
         WaitCursor wait;
         QString table;
@@ -937,9 +933,7 @@ bool upgrade_system_database(const UpgradeProgress& progress)
 
 quint64 upgrade_room_needed(Connection& db, const SchemaGap& gap, bool with_backup)
 {
-    const auto pragma = [&](const char* name) { return quint64(std::max(pragma_number(db, QString::fromLatin1(name)), 0)); };
-    const quint64 file = std::max<quint64>(pragma("page_count") * pragma("page_size"),
-                                           quint64(std::max<qint64>(QFileInfo(resolved_file_path(db.path())).size(), 0)));
+    const quint64 file = database_file_bytes(db);
     const auto fills = kept_table_fills();
     const bool grows = gap.compare_kept_tables
                        || std::any_of(gap.steps.begin(), gap.steps.end(), [&](const SchemaGap::Step& step) {

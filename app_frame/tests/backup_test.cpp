@@ -1192,6 +1192,17 @@ protected:
         EXPECT_FALSE(g_database.is_open());
     }
     QString database() const { return resolved_database_path(); }
+    // The database's file may grow no further on this connection: a disk
+    // that has run out of room.
+    static bool the_file_grows_no_further()
+    {
+        RecordSet rs;
+        if (!rs.open(QStringLiteral("PRAGMA page_count")) || !rs.next())
+            return false;
+        const QString pages = rs.text(0);
+        rs.close();
+        return rs.open(QStringLiteral("PRAGMA max_page_count=") + pages) && rs.next();
+    }
 };
 
 // Said at login, before anything is written: no lock file, no journal, no
@@ -1256,12 +1267,7 @@ TEST_F(EnvironmentFaultTest, a_damaged_database_is_said_at_login_and_takes_no_wr
 TEST_F(EnvironmentFaultTest, a_save_on_a_full_disk_says_so_and_writes_nothing)
 {
     const QString rows = query_text(QStringLiteral("select count(*) from czjl"));
-    RecordSet rs;
-    ASSERT_TRUE(rs.open(QStringLiteral("PRAGMA page_count")) && rs.next());
-    const QString pages = rs.text(0);
-    rs.close();
-    ASSERT_TRUE(rs.open(QStringLiteral("PRAGMA max_page_count=") + pages) && rs.next());
-    rs.close();
+    ASSERT_TRUE(the_file_grows_no_further());
     EXPECT_FALSE(run_checked_transaction(QStringLiteral("czjl"), QStringLiteral("数据新增出错啦！"),
                                          [] { return execute_or_show_error(
                                                   QStringLiteral("with recursive n(i) as (select 1 union all select i + 1 from n where i < 3000) "
@@ -1337,12 +1343,7 @@ TEST_F(EnvironmentFaultTest, the_compact_and_the_upgrade_name_the_room_they_need
     ASSERT_TRUE(make_older_database(database_file_path()));
     ASSERT_TRUE(g_database.open(database_file_path()));
     const quint64 needed = upgrade_room_needed(g_database, compare_with_shipped_schema(g_database), true);
-    RecordSet rs;
-    ASSERT_TRUE(rs.open(QStringLiteral("PRAGMA page_count")) && rs.next());
-    const QString pages = rs.text(0);
-    rs.close();
-    ASSERT_TRUE(rs.open(QStringLiteral("PRAGMA max_page_count=") + pages) && rs.next());
-    rs.close();
+    ASSERT_TRUE(the_file_grows_no_further());
     EXPECT_FALSE(upgrade_system_database());
     EXPECT_EQ(prompts->texts(), QStringList{disk_full_message(database(), needed)});
     EXPECT_FALSE(prompts->last_text().contains(QStringLiteral("至少需要1 MB")));
