@@ -186,9 +186,12 @@ QString upgrade_package_problem(const QString& path, QStringList* files)
             return QStringLiteral("升级包中的文件位置不安全：") + named_entry(error);
         return QStringLiteral("不是有效的升级文件。");
     }
-    // The files are written twice: into the unpack folder and beside their targets.
-    if (!disk_can_hold(program_folder(), 2 * size))
-        return QStringLiteral("磁盘空间不足：升级包解压后需要%1 MB。").arg(2 * size / (1 << 20) + 1);
+    // The files are written twice: into the unpack folder and beside their
+    // targets, and the disk keeps its margin; the message names all of it.
+    if (!disk_can_hold(program_folder(), 2 * size)) {
+        const quint64 needed = 2 * size + kFreeSpaceMargin;
+        return QStringLiteral("磁盘空间不足：升级包解压后需要%1 MB。").arg((needed + (quint64(1) << 20) - 1) >> 20);
+    }
     QStringList plain;
     for (const QString& name : names) {
         // The rules hold for the entry as spelled and for the file it lands

@@ -809,6 +809,12 @@ bool restore_database_file()
     case DatabaseFileCheck::Ok:
         break;
     }
+    // A backup a later generation brought up is refused before anything is
+    // touched: its own message is the one box.
+    if (const QString later = later_generation_refusal(chosen); !later.isEmpty()) {
+        show_message(later);
+        return false;
+    }
     const QString database = restore_target_path();
     if (database.isEmpty())
         return false;

@@ -13,6 +13,7 @@
 #include "app_frame/program_folder.h"
 #include "app_frame/prompt.h"
 #include "app_frame/write_ahead_log.h"
+#include "app_frame/zip_archive.h"
 
 #include <QDir>
 #include <QRegularExpression>
@@ -20,6 +21,8 @@
 #include <QUrl>
 
 #include <sqlite3.h>
+
+#include <limits>
 #include <sys/stat.h>
 
 #include <algorithm>
@@ -424,6 +427,55 @@ bool Connection::table_exists(const QString& table)
     return !table_columns(table).isEmpty();
 }
 
+qint64 IdRange::end() const
+{
+    return id_add(last, 1);
+}
+
+std::optional<IdRange> read_id_range(sqlite3* db, const QString& table)
+{
+    sqlite3_stmt* stmt = nullptr;
+    const QByteArray sql = QStringLiteral("select (select min(ID) from %1), (select max(ID) from %1)").arg(table).toUtf8();
+    if (sqlite3_prepare_v2(db, sql.constData(), -1, &stmt, nullptr) != SQLITE_OK) {
+        sqlite3_finalize(stmt);
+        return std::nullopt;
+    }
+    std::optional<IdRange> range;
+    if (sqlite3_step(stmt) == SQLITE_ROW) {
+        range.emplace();
+        range->any = sqlite3_column_type(stmt, 0) != SQLITE_NULL;
+        if (range->any) {
+            range->first = sqlite3_column_int64(stmt, 0);
+            range->last = sqlite3_column_int64(stmt, 1);
+        }
+    }
+    sqlite3_finalize(stmt);
+    return range;
+}
+
+QVariant id_range_end_value(qint64 end)
+{
+    if (end == std::numeric_limits<qint64>::max())
+        return QVariant(9223372036854775808.0);
+    return QVariant(end);
+}
+
+qint64 id_add(qint64 a, qint64 b)
+{
+    qint64 sum = 0;
+    if (!__builtin_add_overflow(a, b, &sum))
+        return sum;
+    return b > 0 ? std::numeric_limits<qint64>::max() : std::numeric_limits<qint64>::min();
+}
+
+qint64 id_span(qint64 from, qint64 to)
+{
+    qint64 span = 0;
+    if (!__builtin_sub_overflow(to, from, &span))
+        return span;
+    return to > from ? std::numeric_limits<qint64>::max() : std::numeric_limits<qint64>::min();
+}
+
 bool bind_value(sqlite3_stmt* stmt, int index, const QVariant& value)
 {
     int rc;
@@ -572,6 +624,13 @@ QString RecordSet::text(int column) const
 QString RecordSet::text(const QString& field) const
 {
     return text(column_index(field));
+}
+
+qint64 RecordSet::integer(int column) const
+{
+    if (!on_row_ || column < 0 || column >= column_count())
+        return 0;
+    return sqlite3_column_int64(stmt_, column);
 }
 
 double RecordSet::number(int column) const
@@ -955,6 +1014,11 @@ bool update_stored_record(const QString& sql, const QVariantList& params, const 
 
 bool show_db_error(const QString& context, const QString& message)
 {
+    return show_db_error(context, message, kWriteRoomBytes);
+}
+
+bool show_db_error(const QString& context, const QString& message, quint64 room_needed)
+{
     // The write guard refused: it has told the operator why.
     if (g_database.write_refused())
         return false;
@@ -966,6 +1030,10 @@ bool show_db_error(const QString& context, const QString& message)
     }
     // A read-only file or folder, a full disk, a damaged file: what to do
     // about it, in place of SQLite's words.
+    if ((g_database.last_error_code() & 0xff) == SQLITE_FULL) {
+        show_message(disk_full_message(resolved_file_path(g_database.path()), room_needed));
+        return false;
+    }
     if (const QString fault = environment_fault_message(g_database); !fault.isEmpty()) {
         show_message(fault);
         return false;
@@ -1214,14 +1282,51 @@ bool check_record_unreferenced(const QString& field, const QString& id)
     return true;
 }
 
+namespace {
+
+quint64 pragma_count(Connection& db, const char* name)
+{
+    RecordSet rs(db);
+    return rs.open(QStringLiteral("PRAGMA ") + QLatin1String(name)) && rs.next() ? quint64(std::max(rs.integer(0), qint64(0)))
+                                                                                 : quint64(0);
+}
+
+} // namespace
+
+quint64 database_file_bytes(Connection& db)
+{
+    return std::max(pragma_count(db, "page_count") * pragma_count(db, "page_size"),
+                    quint64(std::max<qint64>(QFileInfo(resolved_file_path(db.path())).size(), 0)));
+}
+
+bool database_disk_has_room(Connection& db, quint64 needed)
+{
+    const QString file = resolved_file_path(db.path());
+    const qint64 free = disk_free_bytes(QFileInfo(file).absolutePath());
+    if (free < 0 || quint64(free) >= needed)
+        return true;
+    show_message(disk_full_message(file, needed));
+    return false;
+}
+
+quint64 compact_room_needed(Connection& db)
+{
+    const quint64 pages = pragma_count(db, "page_count");
+    const quint64 compacted = (pages - std::min(pages, pragma_count(db, "freelist_count"))) * pragma_count(db, "page_size");
+    return database_file_bytes(db) + compacted + kWriteRoomBytes;
+}
+
 void compact_database()
 {
     const FileGate gate;
     if (!gate.passed())
         return;
+    const quint64 needed = compact_room_needed(g_database);
+    if (!database_disk_has_room(g_database, needed))
+        return;
     // "完成！" only when the file was compacted; a failure shows the error box.
     if (g_database.compact())
         show_message(QStringLiteral("完成！"));
     else
-        show_db_error(QStringLiteral("qz_data.wdb"), QStringLiteral("收缩数据库失败！"));
+        show_db_error(QStringLiteral("qz_data.wdb"), QStringLiteral("收缩数据库失败！"), needed);
 }

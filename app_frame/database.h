@@ -133,6 +133,8 @@ public:
     qsizetype kept_statement_count() const;
     bool keeps_statement(const QString& sql) const;
     void set_error(const QString& text) { error_ = text; error_code_ = 0; }
+    // An error taken before, put back as it was (SQLite's code with it).
+    void set_error(const QString& text, int code) { error_ = text; error_code_ = code; }
     void take_error();
 
 private:
@@ -176,6 +178,27 @@ private:
 // QByteArray as a blob, a null QVariant as NULL. Returns false on a bind error.
 bool bind_value(sqlite3_stmt* stmt, int index, const QVariant& value);
 
+// The IDs a table's rows lie between, read as integers: exact for any ID
+// SQLite can hold (a double holds them to 2^53 only). A range over them is
+// half open, [first, end()); its end past the largest ID there is stays at
+// that ID and stands for "no end" (id_range_end_value).
+struct IdRange {
+    bool any = false;  // the table has rows
+    qint64 first = 0;
+    qint64 last = 0;
+    qint64 end() const;
+};
+// min(ID) and max(ID) of the table (a name the caller owns); nullopt when the
+// query fails.
+std::optional<IdRange> read_id_range(sqlite3* db, const QString& table);
+// The value bound for the end of a range of IDs ("ID < ?"): the end itself,
+// or, for the end that stands for "no end", 2^63 as a real, which every
+// integer ID lies below (and which reads back as the largest ID).
+QVariant id_range_end_value(qint64 end);
+// a + b, and to - from, for IDs: held to the 64-bit range rather than wrapping.
+qint64 id_add(qint64 a, qint64 b);
+qint64 id_span(qint64 from, qint64 to);
+
 // A query's rows, read one by one.
 class RecordSet {
 public:
@@ -203,6 +226,9 @@ public:
     QString text(int column) const;
     double number(const QString& field) const;
     double number(int column) const;
+    // The column as a 64-bit integer (SQLite's own conversion), exact for any
+    // ID; 0 when NULL.
+    qint64 integer(int column) const;
     QByteArray bytes(const QString& field) const;
     bool is_null(const QString& field) const;
 
@@ -282,6 +308,9 @@ bool database_version_ok(Connection& db);
 // The error box of a failed query or statement; when another computer held the
 // database past the busy timeout, the busy message instead.
 bool show_db_error(const QString& context, const QString& message);
+// The same for a command that knows the room it needs on the database's disk
+// (a compact, the start-up upgrade): a full disk names that figure.
+bool show_db_error(const QString& context, const QString& message, quint64 room_needed);
 // Runs the statement; on failure shows show_db_error(context, message) and
 // returns false.
 bool execute_or_show_error(const QString& sql, const QVariantList& params, const QString& context,
@@ -315,6 +344,16 @@ bool has_child_codes(const QString& table, const QString& code);
 int count_other_records(const QString& table, const QString& own_id, QString& condition);
 QString sum_quantity_or_amount(const QString& table, const QString& condition, int which = 0);
 bool check_record_unreferenced(const QString& field, const QString& id);
+// The size of the database's file: its pages, or the file on the disk where
+// that is larger.
+quint64 database_file_bytes(Connection& db);
+// Whether the disk of the database's file has `needed` bytes free; when not,
+// after the message that names the file and that figure.
+bool database_disk_has_room(Connection& db, quint64 needed);
+// The room a compact (VACUUM) needs on the database's disk, from what it
+// writes: the compacted copy (the pages in use) and the journal of the file
+// it then writes over (the whole file), with a write's room besides.
+quint64 compact_room_needed(Connection& db);
 void compact_database();
 
 // Reads a number from a text as the program does everywhere: empty or

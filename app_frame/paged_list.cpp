@@ -23,6 +23,7 @@
 #include <sqlite3.h>
 
 #include <algorithm>
+#include <limits>
 
 
 namespace {
@@ -442,7 +443,7 @@ int load_paged_grid(Connection& db, const QString& table, DataGrid* grid, QStrin
                 const QString narrowed = quick_search_in_range(test);
                 page_condition = QStringLiteral("where (") + narrowed + QStringLiteral(") and ")
                                  + quick_search_id_bounds(narrowed) + QLatin1Char(' ') + condition.mid(unordered.size());
-                page_range = {range->from, range->to};
+                page_range = {range->from, id_range_end_value(range->to)};
                 page_offset = range->skip;
                 // A page still waiting reads none of its rows yet: they are
                 // read once, when all are there.
@@ -705,12 +706,13 @@ bool SlicedCount::begin_count()
     width_ = g_slice_width > 0 ? g_slice_width : kFirstSliceWidth;
     slice_ms_ = 0;
     slices_.clear();
-    RecordSet rs(db_);
-    if (!rs.open(QStringLiteral("select (select min(ID) from %1), (select max(ID) from %1)").arg(table_)) || !rs.next())
+    const std::optional<IdRange> ids = read_id_range(db_.handle(), table_);
+    if (!ids) {
+        db_.take_error();
         return false;
-    next_id_ = static_cast<qint64>(rs.number(0));
-    end_id_ = rs.text(1).isEmpty() ? next_id_ : static_cast<qint64>(rs.number(1)) + 1;
-    rs.close();
+    }
+    next_id_ = ids->first;
+    end_id_ = ids->any ? ids->end() : next_id_;
     // A quick search's slices each hold about as many of its candidates
     // (those of its driving key), wherever they sit in the table; the few
     // candidates of a walk through every key are read in one.
@@ -718,7 +720,7 @@ bool SlicedCount::begin_count()
     if (quick_search_range_end(db_, where_test(condition_), next_id_, 1))
         candidates_ = g_slice_width > 0 ? g_slice_width : kFirstSliceCandidates;
     else if (g_slice_width <= 0 && quick_search_walks(where_test(condition_)))
-        width_ = std::max<qint64>(end_id_ - next_id_, 1);
+        width_ = std::max<qint64>(id_span(next_id_, end_id_), 1);
     slices_.emplace_back(next_id_, 0);
     // The range goes inside the candidates too, so that a slice reads only
     // those of its own range (quick_search_id_bounds: a list of them drives
@@ -738,12 +740,12 @@ bool SlicedCount::read_slice()
         return false;
     if (next_id_ < end_id_) {
         const QString test = where_test(condition_);
-        qint64 to = std::min(end_id_, next_id_ + width_);
+        qint64 to = std::min(end_id_, id_add(next_id_, width_));
         if (candidates_ > 0) {
             const std::optional<qint64> end = quick_search_range_end(db_, test, next_id_, candidates_);
             if (!end)
                 return false;
-            to = std::clamp(*end, next_id_ + 1, end_id_);
+            to = std::clamp(*end, id_add(next_id_, 1), end_id_);
         }
         QElapsedTimer clock;
         clock.start();
@@ -762,7 +764,7 @@ bool SlicedCount::read_slice()
             std::optional<SliceDeadline> deadline;
             if (cuttable)
                 deadline.emplace(db_.handle(), cut_ms);
-            read = rs.open(slice_sql_, {next_id_, to}) && rs.next();
+            read = rs.open(slice_sql_, {next_id_, id_range_end_value(to)}) && rs.next();
             cut = deadline && deadline->cut();
         }
         if (!read && cut) {
@@ -797,7 +799,11 @@ bool SlicedCount::read_slice()
                 candidates_ = std::clamp(candidates_ * slice_ms_ / ms, candidates_ / 4, candidates_ * 3 / 2);
                 candidates_ = std::max(candidates_, kLeastCandidates);
             } else {
-                width_ = std::clamp(width_ * slice_ms_ / ms, width_ / 4, width_ * 3 / 2);
+                // In 128 bits: a range of IDs may be as wide as 2^64.
+                const auto aimed = static_cast<__int128>(width_) * slice_ms_ / ms;
+                const qint64 most = width_ > std::numeric_limits<qint64>::max() / 3 * 2 ? std::numeric_limits<qint64>::max()
+                                                                                       : width_ / 2 * 3;
+                width_ = static_cast<qint64>(std::clamp<__int128>(aimed, width_ / 4, most));
                 width_ = std::max(width_, kLeastWidth);
             }
         }

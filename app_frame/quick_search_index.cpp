@@ -121,6 +121,12 @@ QString walked_orders(const std::vector<qint64>& keys, qint64 steps = 0)
                         : QStringLiteral(") select f.t from f, wr where f.s = f.t and f.a + 1 = %1 and f.t < wr.hi").arg(k));
 }
 
+// An estimate of a number of orders, held below the largest 64-bit integer.
+qint64 held(double estimate)
+{
+    return estimate >= 9.2e18 ? qint64(9.2e18) : static_cast<qint64>(estimate);
+}
+
 // A key and the orders of it counted so far (all of them once done).
 struct KeyCount {
     qint64 rows = 0;
@@ -133,7 +139,10 @@ struct KeyCount {
     {
         if (!done && sampled >= 0)
             return std::max(rows, sampled);
-        return done || last <= 0 ? rows : std::max(rows, rows * std::max<qint64>(orders, last) / last);
+        // In doubles: the IDs may reach 2^63 (another program's).
+        return done || last <= 0
+                   ? rows
+                   : std::max(rows, held(double(rows) * double(std::max<qint64>(orders, last)) / double(last)));
     }
 };
 
@@ -147,7 +156,7 @@ qint64 sampled_orders(Connection& db, qint64 key, qint64 orders)
     const qint64 width = std::clamp<qint64>(orders / 64, 1, 2048);
     qint64 rows = 0;
     for (qint64 w = 0; w < kWindows; ++w) {
-        const qint64 from = orders * (2 * w + 1) / (2 * kWindows);
+        const qint64 from = held(double(orders) * double(2 * w + 1) / double(2 * kWindows));
         RecordSet rs(db);
         if (!rs.open(QStringLiteral("select count(*) from wxsj_cx where GRAM = ? and ID >= ? and ID < ?"),
                      {key, from, from + width})
@@ -155,7 +164,7 @@ qint64 sampled_orders(Connection& db, qint64 key, qint64 orders)
             return -1;
         rows += static_cast<qint64>(rs.number(0));
     }
-    return rows * orders / (kWindows * width);
+    return held(double(rows) * double(orders) / double(kWindows * width));
 }
 
 // The candidates of a text tested order by order against keys (any of them),
@@ -197,7 +206,7 @@ std::vector<KeyCount> race_keys(Connection& db, const std::vector<qint64>& keys,
             const qint64 n = static_cast<qint64>(rs.number(0));
             c.rows += n;
             if (n > 0)
-                c.last = static_cast<qint64>(rs.number(1));
+                c.last = rs.integer(1);
             c.done = n < step;
             ended = ended || c.done;
         }
@@ -268,16 +277,14 @@ bool read_key_orders(sqlite3* db, const QByteArray& keys, KeyOrders& orders)
 {
     // The bits span the range asked for (the largest `to` there is: up to the
     // end), within the orders there are; first and last are included.
-    sqlite3_stmt* stmt = nullptr;
-    if (sqlite3_prepare_v2(db, "select (select min(ID) from wxsj), (select max(ID) from wxsj)", -1, &stmt, nullptr) != SQLITE_OK)
+    const std::optional<IdRange> ids = read_id_range(db, QStringLiteral("wxsj"));
+    if (!ids)
         return false;
-    const bool bounded = sqlite3_step(stmt) == SQLITE_ROW && sqlite3_column_type(stmt, 0) != SQLITE_NULL;
-    const qint64 first = bounded ? std::max(orders.from, sqlite3_column_int64(stmt, 0)) : 0;
-    const qint64 last_id = bounded ? sqlite3_column_int64(stmt, 1) : 0;
-    sqlite3_finalize(stmt);
-    if (!bounded)
+    if (!ids->any)
         return true;  // no orders: none holds a key
-    const qint64 last = orders.to == std::numeric_limits<qint64>::max() ? last_id : std::min(orders.to - 1, last_id);
+    const qint64 first = std::max(orders.from, ids->first);
+    const qint64 last = orders.to == std::numeric_limits<qint64>::max() ? ids->last : std::min(orders.to - 1, ids->last);
+    sqlite3_stmt* stmt = nullptr;
     if (last < first)
         return true;
     orders.base = first;
@@ -400,10 +407,8 @@ QString quick_search_candidates(Connection& db, const QString& text)
         return {};
     // A key in more than a quarter of the orders is common: its count is
     // not finished when racing the others, nor is it tested on each candidate.
-    RecordSet rs(db);
-    const qint64 orders = rs.open(QStringLiteral("select max(ID) from wxsj")) && rs.next()
-                              ? static_cast<qint64>(rs.number(0)) : 0;
-    rs.close();
+    const std::optional<IdRange> ids = read_id_range(db.handle(), QStringLiteral("wxsj"));
+    const qint64 orders = ids && ids->any ? std::max<qint64>(ids->last, 0) : 0;
     const qint64 limit = g_common_key_rows > 0 ? g_common_key_rows : std::max<qint64>(20000, orders / 4);
     const qint64 one = qint64(1) << kTextGramBits;
     if (chars->size() <= 2) {
@@ -586,7 +591,7 @@ std::optional<qint64> quick_search_range_end(Connection& db, const QString& cond
     if (!rs.open(QStringLiteral("select ID from wxsj_cx where GRAM = ? and ID >= ? order by ID limit 1 offset ?"),
                  {gram, from, std::max<qint64>(candidates, 1)}))
         return std::nullopt;
-    return rs.next() ? static_cast<qint64>(rs.number(0)) : std::numeric_limits<qint64>::max();
+    return rs.next() ? rs.integer(0) : std::numeric_limits<qint64>::max();
 }
 
 QString quick_search_fill_sql()

@@ -18,6 +18,15 @@ CREATE TABLE IF NOT EXISTS idgw (BM TEXT PRIMARY KEY, ZDID INTEGER NOT NULL DEFA
 -- earlier releases (what the posting checker calls inherited) is recorded,
 -- at the first start of a release that records it.
 CREATE TABLE IF NOT EXISTS sjjg (SD INTEGER NOT NULL, BB TEXT NOT NULL, JC INTEGER NOT NULL DEFAULT 0);
+-- Never deleted, nor taken back to an earlier generation or to "not recorded"
+-- (a program of an earlier generation would then change the file's schema,
+-- the recorders run again).
+CREATE TRIGGER sjjg_delete BEFORE DELETE ON sjjg BEGIN
+  SELECT RAISE(ABORT, 'sjjg records the schema generation of the file: its rows are never deleted');
+END;
+CREATE TRIGGER sjjg_update BEFORE UPDATE ON sjjg WHEN new.SD < old.SD OR new.JC < old.JC BEGIN
+  SELECT RAISE(ABORT, 'sjjg records the schema generation of the file: it is never lowered');
+END;
 CREATE TABLE czjl (ID INTEGER PRIMARY KEY, MC TEXT, SZ TEXT, RQ TEXT, DJID TEXT, BH TEXT);
 CREATE INDEX czjl_RQ ON czjl(RQ);
 CREATE INDEX czjl_DJID ON czjl(DJID);

@@ -375,6 +375,41 @@ std::vector<SchemaGap::Step> refill_steps(const SchemaGap& gap, const ShippedSch
     return steps;
 }
 
+// The statements that give the program's own lists (the tables the schema
+// gives rows) the rows the schema gives them, where a file's differ (another
+// program deleted, changed or added one). The triggers on such a list refuse
+// every change of its rows: they are dropped for the writes and made again,
+// all in the upgrade's transaction.
+std::vector<SchemaGap::Step> list_row_steps(Connection& db, const ShippedSchema& schema)
+{
+    std::vector<SchemaGap::Step> steps;
+    for (const ShippedTable& table : schema.tables) {
+        if (table.rows.isEmpty())
+            continue;
+        QStringList have;
+        if (db.table_exists(table.name)) {
+            RecordSet rs(db);
+            if (rs.open(QStringLiteral("select %1 from %2 order by 1").arg(row_literals_sql(table.columns), quoted_name(table.name))))
+                while (rs.next())
+                    have << rs.text(0);
+        }
+        if (have == table.rows)
+            continue;
+        std::vector<const ShippedObject*> guards;
+        for (const ShippedObject& object : schema.objects)
+            if (object.type == QLatin1String("trigger") && object.table.compare(table.name, Qt::CaseInsensitive) == 0)
+                guards.push_back(&object);
+        for (const ShippedObject* guard : guards)
+            steps.push_back({table.name, QStringLiteral("DROP TRIGGER IF EXISTS ") + quoted_name(guard->name)});
+        steps.push_back({table.name, QStringLiteral("DELETE FROM ") + quoted_name(table.name)});
+        steps.push_back({table.name, QStringLiteral("INSERT INTO %1 VALUES (%2)")
+                                         .arg(quoted_name(table.name), table.rows.join(QStringLiteral("), (")))});
+        for (const ShippedObject* guard : guards)
+            steps.push_back({table.name, guard->sql});
+    }
+    return steps;
+}
+
 // What this program's schema is made of: its schema files and the build of
 // the database they make.
 const QByteArray& schema_fingerprint()
@@ -434,9 +469,10 @@ std::vector<std::pair<QString, QString>> kept_table_fills()
 QString raise_stamp_counters_sql()
 {
     return QStringLiteral(
-        "INSERT INTO xgbj_gw (BM, N) SELECT column1, column2 FROM (VALUES ('wxsj', (SELECT "
-        "coalesce(max(CAST(XGBJ AS INTEGER)), 0) FROM wxsj)), ('ts', (SELECT coalesce(max(CAST(XGBJ AS INTEGER)), 0) "
-        "FROM ts))) WHERE true ON CONFLICT (BM) DO UPDATE SET N = max(N, excluded.N)");
+        "INSERT INTO xgbj_gw (BM, N) SELECT column1, max(column2, coalesce((SELECT N FROM xgbj_gw WHERE BM = column1), "
+        "0)) FROM (VALUES ('wxsj', (SELECT coalesce(max(CAST(XGBJ AS INTEGER)), 0) FROM wxsj)), ('ts', (SELECT "
+        "coalesce(max(CAST(XGBJ AS INTEGER)), 0) FROM ts))) WHERE true ON CONFLICT (BM) DO UPDATE SET N = max(N, "
+        "excluded.N)");
 }
 
 StoredGeneration stored_generation(Connection& db)
@@ -451,6 +487,25 @@ StoredGeneration stored_generation(Connection& db)
         stored.inherited_recorded = rs.number(2) != 0;
     }
     return stored;
+}
+
+namespace {
+
+// How a file of a later generation names the release it needs.
+QString later_release_name(const StoredGeneration& stored)
+{
+    return QStringLiteral("%1，数据结构第%2代").arg(stored.release).arg(stored.generation);
+}
+
+} // namespace
+
+QString later_generation_refusal(const QString& path)
+{
+    Connection db;
+    if (!db.open(path, true))
+        return QString();
+    const StoredGeneration stored = stored_generation(db);
+    return stored.generation > kSchemaGeneration ? later_generation_message(later_release_name(stored)) : QString();
 }
 
 QString later_generation_message(const QString& release)
@@ -496,7 +551,7 @@ SchemaGap compare_with_shipped_schema(Connection& db)
     if (stored.generation > kSchemaGeneration) {
         SchemaGap later;
         later.schema_cookie = cookie;
-        later.later_release = QStringLiteral("%1，数据结构第%2代").arg(stored.release).arg(stored.generation);
+        later.later_release = later_release_name(stored);
         return later;
     }
     SchemaGap gap = compare_with_schema(db, shipped_schema());
@@ -517,22 +572,8 @@ SchemaGap compare_with_shipped_schema(Connection& db)
         gap.steps.push_back({kIdHighWaterTable, sql});
     // The rows the schema gives the program's own lists, as it gives them:
     // before the fills, which read them (the kinds the day sums keep).
-    for (const ShippedTable& table : shipped_schema().tables) {
-        if (table.rows.isEmpty())
-            continue;
-        QStringList have;
-        if (db.table_exists(table.name)) {
-            RecordSet rs(db);
-            if (rs.open(QStringLiteral("select %1 from %2 order by 1").arg(row_literals_sql(table.columns), quoted_name(table.name))))
-                while (rs.next())
-                    have << rs.text(0);
-        }
-        if (have == table.rows)
-            continue;
-        gap.steps.push_back({table.name, QStringLiteral("DELETE FROM ") + quoted_name(table.name)});
-        gap.steps.push_back({table.name, QStringLiteral("INSERT INTO %1 VALUES (%2)")
-                                             .arg(quoted_name(table.name), table.rows.join(QStringLiteral("), (")))});
-    }
+    for (SchemaGap::Step& step : list_row_steps(db, shipped_schema()))
+        gap.steps.push_back(std::move(step));
     // The tables kept by triggers from the rows of wxsj, new to the file, are
     // filled from its rows.
     for (const auto& [table, fill] : kept_table_fills()) {
@@ -544,6 +585,7 @@ SchemaGap compare_with_shipped_schema(Connection& db)
             gap.steps.push_back({table, fill});
     }
     const bool earlier = stored.generation < kSchemaGeneration;
+    gap.compare_kept_tables = !earlier && !schema_marked_current(db);
     for (SchemaGap::Step& step : refill_steps(gap, shipped_schema(), earlier))
         gap.steps.push_back(std::move(step));
     for (SchemaGap::Step& step : missing_chart_subject_steps(db))
@@ -642,6 +684,76 @@ private:
     QElapsedTimer shown_;
 };
 
+// The kept tables the upgrade compares with a fresh fill (compare_kept_tables):
+// those its steps neither create nor fill.
+std::vector<std::pair<QString, QString>> kept_tables_to_compare(const SchemaGap& gap)
+{
+    std::vector<std::pair<QString, QString>> compared;
+    if (!gap.compare_kept_tables)
+        return compared;
+    for (const auto& [table, fill] : kept_table_fills())
+        if (std::none_of(gap.steps.begin(), gap.steps.end(), [&](const SchemaGap::Step& step) { return step.sql == fill; }))
+            compared.push_back({table, fill});
+    return compared;
+}
+
+// Fills the kept table afresh inside a savepoint and keeps the fill only when
+// it differs from what the table held: figures to six decimals (the kept sums
+// gather rounding dust in another order than the fill's), a row of nothing
+// but zeros (a kind whose last order went) as no row. The stamp counters are
+// only ever raised. False after a failure (the connection's error says it).
+bool refill_kept_table_if_it_differs(Connection& db, const QString& table, const QString& fill)
+{
+    if (table == QLatin1String(kStampCounterTable))
+        return db.execute(fill);
+    QStringList columns, zeros;
+    {
+        RecordSet rs(db);
+        if (!rs.open(QStringLiteral("PRAGMA table_info(%1)").arg(quoted_name(table))))
+            return false;
+        // cid, name, type, notnull, dflt_value, pk
+        while (rs.next()) {
+            const QString name = quoted_name(rs.text(1));
+            columns << (rs.text(2).compare(QLatin1String("REAL"), Qt::CaseInsensitive) == 0
+                            ? QStringLiteral("round(%1, 6)").arg(name)
+                            : name);
+            if (rs.number(5) == 0)
+                zeros << name + QStringLiteral(" = 0");
+        }
+    }
+    const auto rows_of = [&](const QString& from) {
+        return QStringLiteral("SELECT %1 FROM %2").arg(columns.join(QStringLiteral(", ")), from)
+               + (zeros.isEmpty() ? QString() : QStringLiteral(" WHERE NOT (%1)").arg(zeros.join(QStringLiteral(" AND "))));
+    };
+    const QString before = QStringLiteral("temp.kept_before");
+    const QString kept = QStringLiteral("main.") + quoted_name(table);
+    if (!db.execute(QStringLiteral("SAVEPOINT kept_compare")))
+        return false;
+    bool differs = false;
+    bool ok = db.execute(QStringLiteral("CREATE TEMP TABLE kept_before AS SELECT * FROM ") + kept)
+              && db.execute(QStringLiteral("DELETE FROM ") + kept) && db.execute(fill);
+    if (ok) {
+        RecordSet rs(db);
+        ok = rs.open(QStringLiteral("SELECT EXISTS (%1 EXCEPT %2) OR EXISTS (%2 EXCEPT %1)")
+                         .arg(rows_of(before), rows_of(kept)))
+             && rs.next();
+        differs = ok && rs.number(0) != 0;
+    }
+    if (ok && differs) {
+        ok = db.execute(QStringLiteral("RELEASE kept_compare"))
+             && db.execute(QStringLiteral("DROP TABLE temp.kept_before"));
+        return ok;
+    }
+    // The same (or a failure): as it was.
+    const QString error = db.last_error();
+    const int code = db.last_error_code();
+    db.execute(QStringLiteral("ROLLBACK TO kept_compare"));
+    db.execute(QStringLiteral("RELEASE kept_compare"));
+    if (!ok)
+        db.set_error(error, code);
+    return ok;
+}
+
 // The name of a step of the upgrade, as its window shows it.
 QString upgrade_step_name(qsizetype index, qsizetype steps, const QString& table)
 {
@@ -677,17 +789,25 @@ bool upgrade_database_schema(Connection& db, const SchemaGap& gap, QString* fail
     // The steps bring up the schema that was compared, not one another process
     // changed meanwhile: only then is the result known to be complete.
     const bool as_compared = gap.schema_cookie >= 0 && schema_cookie(db) == gap.schema_cookie;
-    const qsizetype steps = static_cast<qsizetype>(gap.steps.size()) + 1;
+    const std::vector<std::pair<QString, QString>> compared = kept_tables_to_compare(gap);
+    const qsizetype steps = static_cast<qsizetype>(gap.steps.size() + 1 + compared.size());
     for (size_t i = 0; i < gap.steps.size(); ++i) {
         const SchemaGap::Step& step = gap.steps[i];
         running.step(upgrade_step_name(static_cast<qsizetype>(i), steps, step.table));
         if (!db.execute(step.sql))
             return fail(step.table);
     }
-    running.step(upgrade_step_name(steps - 1, steps, QString::fromLatin1(kQuickSearchIndexTable)));
+    qsizetype done = static_cast<qsizetype>(gap.steps.size());
+    running.step(upgrade_step_name(done++, steps, QString::fromLatin1(kQuickSearchIndexTable)));
     // The index takes in the orders noted before the upgrade (by other programs).
     if (db.table_exists(QString::fromLatin1(kQuickSearchPendingTable)) && !sync_quick_search_index(db))
         return fail(QString::fromLatin1(kQuickSearchIndexTable));
+    // Then it, like every other kept table, is what a fresh fill gives.
+    for (const auto& [table, fill] : compared) {
+        running.step(upgrade_step_name(done++, steps, table));
+        if (!refill_kept_table_if_it_differs(db, table, fill))
+            return fail(table);
+    }
     // The version row: the file now has this program's schema.
     if (!db.execute(QStringLiteral("update xt set XTBB=?"), {QString::fromLatin1(kProgramVersion)})
         || (as_compared && !write_schema_mark(db)) || !db.commit_transaction())
@@ -746,8 +866,10 @@ bool upgrade_system_database(const UpgradeProgress& progress)
     // no comparison; the chart's coded subjects are rows, looked for each time.
     // A file a later generation brought up is left as it is: its triggers are
     // not this program's to put back.
+    // The program's lists are read each time too (a few rows): another program
+    // may have changed their rows without a change of the schema.
     if (stored_generation(g_database).generation == kSchemaGeneration && schema_marked_current(g_database)
-        && missing_chart_subject_steps(g_database).empty()) {
+        && missing_chart_subject_steps(g_database).empty() && list_row_steps(g_database, shipped_schema()).empty()) {
         sync_quick_search_index(g_database);
         return record_inherited_once();
     }
@@ -760,8 +882,21 @@ bool upgrade_system_database(const UpgradeProgress& progress)
         show_message(QStringLiteral("连接数据库版本错误!"));
         return false;
     }
-    if (gap.up_to_date()) {
+    if (gap.up_to_date() && !gap.compare_kept_tables) {
         sync_quick_search_index(g_database);
+        return record_inherited_once();
+    }
+    // A comparison of the kept tables alone changes nothing but what a fill
+    // gives again: no backup is made for it.
+    const bool with_backup = !gap.up_to_date();
+    const quint64 needed = upgrade_room_needed(g_database, gap, with_backup);
+    if (!database_disk_has_room(g_database, needed))
+        return false;
+    if (!with_backup) {
+        WaitCursor wait;
+        QString table;
+        if (!upgrade_database_schema(g_database, gap, &table, progress))
+            return show_db_error(table, QStringLiteral("数据更新出错啦！"), needed);
         return record_inherited_once();
     }
     const QString backing_up = QStringLiteral("正在备份数据库，请稍候……");
@@ -769,14 +904,6 @@ bool upgrade_system_database(const UpgradeProgress& progress)
         progress(backing_up);
     WaitCursor wait;
     const QString backup = dated_backup_path(QStringLiteral("数据库升级前"), QDateTime::currentDateTime());
-    // The backup beside the file, then the upgrade's journal: the disk must
-    // hold the file twice more.
-    const quint64 needed = 2 * quint64(QFileInfo(database_file_path()).size());
-    if (const qint64 free = disk_free_bytes(QFileInfo(resolved_database_path()).absolutePath());
-        free >= 0 && quint64(free) < needed) {
-        show_message(disk_full_message(resolved_database_path(), needed));
-        return false;
-    }
     // The copy reads through connections of its own: on a thread of its own,
     // while the window that shows the upgrade keeps being painted.
     bool copied = false;
@@ -800,6 +927,19 @@ bool upgrade_system_database(const UpgradeProgress& progress)
     }
     QString table;
     if (!upgrade_database_schema(g_database, gap, &table, progress))
-        return show_db_error(table, QStringLiteral("数据更新出错啦！"));
+        return show_db_error(table, QStringLiteral("数据更新出错啦！"), needed);
     return record_inherited_once();
+}
+
+quint64 upgrade_room_needed(Connection& db, const SchemaGap& gap, bool with_backup)
+{
+    const quint64 file = database_file_bytes(db);
+    const auto fills = kept_table_fills();
+    const bool grows = gap.compare_kept_tables
+                       || std::any_of(gap.steps.begin(), gap.steps.end(), [&](const SchemaGap::Step& step) {
+                              return step.sql.startsWith(QStringLiteral("CREATE"), Qt::CaseInsensitive)
+                                     || std::any_of(fills.begin(), fills.end(),
+                                                    [&](const auto& fill) { return fill.second == step.sql; });
+                          });
+    return (with_backup ? file : 0) + file + (grows ? file : 0) + kWriteRoomBytes;
 }

@@ -60,6 +60,9 @@ StoredGeneration stored_generation(Connection& db);
 // "此数据库已由较新版本的程序（<release>）升级，……": what a release tells of a file of
 // a later generation (release: its version text and generation).
 QString later_generation_message(const QString& release);
+// The message that refuses the file at path (opened read-only) when a later
+// generation brought it up; empty for any other file.
+QString later_generation_refusal(const QString& path);
 
 // The business tables of the shipped schema: a database must hold every one.
 QStringList shipped_business_tables();
@@ -79,6 +82,14 @@ struct SchemaGap {
     bool up_to_date() const { return missing_business_tables.isEmpty() && later_release.isEmpty() && steps.empty(); }
     // The database's schema cookie (PRAGMA schema_version) when it was compared.
     int schema_cookie = -1;
+    // The file is of this generation but no longer carries the mark of its
+    // schema as it is (schema_mark): something other than this program's
+    // upgrade changed its schema since (another program dropped triggers,
+    // wrote rows and put the same triggers back, say), or a release of
+    // another schema brought it up. The upgrade then compares every kept table
+    // its steps do not fill with a fresh fill and refills those that differ.
+    // (A gap with nothing else is up_to_date(): nothing of the schema is missing.)
+    bool compare_kept_tables = false;
 };
 SchemaGap compare_with_shipped_schema(Connection& db);
 // The same against the schema the files describe.
@@ -96,7 +107,8 @@ bool schema_marked_current(Connection& db);
 // write failed. The shipped database is built marked.
 bool mark_schema_if_current(Connection& db);
 
-// Runs the gap's statements and records the program's version in xt, in one
+// Runs the gap's statements (and the comparison of compare_kept_tables) and
+// records the program's version in xt, in one
 // transaction (BEGIN and COMMIT checked, rolled back on any failure). On
 // failure, failed_table names the table of the statement that failed and the
 // connection's last error says why. The upgraded file is marked (schema_mark)
@@ -137,4 +149,18 @@ bool upgrade_database_file(const QString& path);
 // progress, when given, is first called once it is known that the file needs
 // the backup and upgrade (a large file takes a while: the caller shows each
 // step on screen), then through the backup and every step.
+// A file whose schema changed since this program last marked it has its
+// kept tables compared (and refilled where they differ) in the same way,
+// without the backup when nothing else is to be done; the program's lists
+// (the kinds the day sums keep) are compared at every start and put back.
+// Before any of it, the disk must have the room the upgrade needs
+// (upgrade_room_needed); the message names it.
 bool upgrade_system_database(const UpgradeProgress& progress = {});
+
+// The room on the database's disk the start-up upgrade of the gap needs,
+// from what it writes: the backup (a copy of the file, when it makes one),
+// the transaction's journal (the pages it changes: at most the file) and the
+// pages it adds (a kept table filled afresh or from nothing, above all the
+// quick search's keys of every order, may take about as much again as the
+// file: the index of an upgraded file about doubles it).
+quint64 upgrade_room_needed(Connection& db, const SchemaGap& gap, bool with_backup);

@@ -230,6 +230,21 @@ CREATE TABLE IF NOT EXISTS wxsj_rhz_lm (KID TEXT NOT NULL, LM TEXT NOT NULL, CB 
 INSERT INTO wxsj_rhz_lm (KID, LM, CB) VALUES ('1', 'RQ', 1), ('1', 'PGRQ', 1), ('1', 'WGRQ', 1),
   ('1', 'FJRQ', 1), ('1', 'GJRQ', 1), ('3', 'RQ', 1), ('34', 'RQ', 1), ('39', 'RQ', 0), ('7', 'RQ', 0),
   ('21', 'RQ', 0);
+-- The list is the program's: a plain delete, an update or an INSERT OR REPLACE
+-- of a listed row is refused (a kind left out would be missing from the day
+-- sums for good). The program compares the list with its own at every start
+-- and puts it back, past these triggers.
+CREATE TRIGGER wxsj_rhz_lm_delete BEFORE DELETE ON wxsj_rhz_lm BEGIN
+  SELECT RAISE(ABORT, 'wxsj_rhz_lm is the program''s list of the kinds the day sums keep: it is not changed');
+END;
+CREATE TRIGGER wxsj_rhz_lm_update BEFORE UPDATE ON wxsj_rhz_lm
+  WHEN new.KID IS NOT old.KID OR new.LM IS NOT old.LM OR new.CB IS NOT old.CB BEGIN
+  SELECT RAISE(ABORT, 'wxsj_rhz_lm is the program''s list of the kinds the day sums keep: it is not changed');
+END;
+CREATE TRIGGER wxsj_rhz_lm_insert BEFORE INSERT ON wxsj_rhz_lm
+  WHEN EXISTS (SELECT 1 FROM wxsj_rhz_lm WHERE KID = new.KID AND LM = new.LM) BEGIN
+  SELECT RAISE(ABORT, 'wxsj_rhz_lm is the program''s list of the kinds the day sums keep: it is not changed');
+END;
 -- A document in (its sums and its lines' cost) or out (the same taken away).
 CREATE TRIGGER wxsj_rhz_insert AFTER INSERT ON wxsj BEGIN
   INSERT INTO wxsj_rhz (KID, LM, RQ, HJJE, QTF, CBJE)
@@ -591,25 +606,40 @@ END;
 -- refused whatever another program inserted since. Whatever stamp the writer
 -- gave a new row is replaced.
 CREATE TABLE IF NOT EXISTS xgbj_gw (BM TEXT PRIMARY KEY, N INTEGER NOT NULL) WITHOUT ROWID;
+-- Each value the counter is given is at least the one it holds (the upserts
+-- of the triggers give the counter's next value, not a step), so that the
+-- counter refuses every write that would lower it: a plain delete, an update
+-- that lowers or renames a row, an INSERT OR REPLACE below it. Only a change
+-- of the schema gets past, and the program notices that at its next start.
+CREATE TRIGGER xgbj_gw_delete BEFORE DELETE ON xgbj_gw BEGIN
+  SELECT RAISE(ABORT, 'xgbj_gw is the change-stamp counter: its rows are never deleted');
+END;
+CREATE TRIGGER xgbj_gw_update BEFORE UPDATE ON xgbj_gw WHEN new.N < old.N OR new.BM IS NOT old.BM BEGIN
+  SELECT RAISE(ABORT, 'xgbj_gw is the change-stamp counter: it is never lowered');
+END;
+CREATE TRIGGER xgbj_gw_insert BEFORE INSERT ON xgbj_gw WHEN new.N < (SELECT N FROM xgbj_gw WHERE BM = new.BM) BEGIN
+  SELECT RAISE(ABORT, 'xgbj_gw is the change-stamp counter: it is never lowered');
+END;
 CREATE TRIGGER wxsj_xgbj_overwrite BEFORE INSERT ON wxsj BEGIN
-  INSERT INTO xgbj_gw (BM, N) SELECT 'wxsj', coalesce(CAST(XGBJ AS INTEGER), 0) FROM wxsj WHERE ID = new.ID
+  INSERT INTO xgbj_gw (BM, N) SELECT 'wxsj', max(coalesce(CAST(XGBJ AS INTEGER), 0), coalesce((SELECT N FROM xgbj_gw WHERE BM = 'wxsj'), 0)) FROM wxsj WHERE ID = new.ID
     ON CONFLICT (BM) DO UPDATE SET N = max(N, excluded.N);
 END;
 CREATE TRIGGER wxsj_xgbj_insert AFTER INSERT ON wxsj BEGIN
-  INSERT INTO xgbj_gw (BM, N) VALUES ('wxsj', 1) ON CONFLICT (BM) DO UPDATE SET N = N + 1;
+  INSERT INTO xgbj_gw (BM, N) VALUES ('wxsj', coalesce((SELECT N FROM xgbj_gw WHERE BM = 'wxsj'), 0) + 1)
+    ON CONFLICT (BM) DO UPDATE SET N = max(N, excluded.N);
   UPDATE wxsj SET XGBJ = (SELECT N FROM xgbj_gw WHERE BM = 'wxsj') WHERE ID = new.ID;
 END;
 CREATE TRIGGER wxsj_xgbj_renumber_before BEFORE UPDATE OF ID ON wxsj WHEN new.ID IS NOT old.ID BEGIN
-  INSERT INTO xgbj_gw (BM, N) SELECT 'wxsj', coalesce(CAST(XGBJ AS INTEGER), 0) FROM wxsj WHERE ID = new.ID
+  INSERT INTO xgbj_gw (BM, N) SELECT 'wxsj', max(coalesce(CAST(XGBJ AS INTEGER), 0), coalesce((SELECT N FROM xgbj_gw WHERE BM = 'wxsj'), 0)) FROM wxsj WHERE ID = new.ID
     ON CONFLICT (BM) DO UPDATE SET N = max(N, excluded.N);
 END;
 CREATE TRIGGER wxsj_xgbj_renumber AFTER UPDATE OF ID ON wxsj WHEN new.ID IS NOT old.ID BEGIN
-  INSERT INTO xgbj_gw (BM, N) VALUES ('wxsj', coalesce(CAST(old.XGBJ AS INTEGER), 0) + 1)
-    ON CONFLICT (BM) DO UPDATE SET N = max(N, excluded.N - 1) + 1;
+  INSERT INTO xgbj_gw (BM, N) VALUES ('wxsj', max(coalesce(CAST(old.XGBJ AS INTEGER), 0), coalesce((SELECT N FROM xgbj_gw WHERE BM = 'wxsj'), 0)) + 1)
+    ON CONFLICT (BM) DO UPDATE SET N = max(N, excluded.N);
   UPDATE wxsj SET XGBJ = (SELECT N FROM xgbj_gw WHERE BM = 'wxsj') WHERE ID = new.ID;
 END;
 CREATE TRIGGER wxsj_xgbj_delete AFTER DELETE ON wxsj BEGIN
-  INSERT INTO xgbj_gw (BM, N) VALUES ('wxsj', coalesce(CAST(old.XGBJ AS INTEGER), 0))
+  INSERT INTO xgbj_gw (BM, N) VALUES ('wxsj', max(coalesce(CAST(old.XGBJ AS INTEGER), 0), coalesce((SELECT N FROM xgbj_gw WHERE BM = 'wxsj'), 0)))
     ON CONFLICT (BM) DO UPDATE SET N = max(N, excluded.N);
 END;
 

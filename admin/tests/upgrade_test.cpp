@@ -352,6 +352,23 @@ TEST_F(UpgradeTest, an_entry_through_a_folder_link_onto_a_protected_file_is_refu
     EXPECT_FALSE(ended);
 }
 
+// A package on a disk with too little room: the figure named is the room the
+// check asked for (the files twice and the margin the disk keeps), never one
+// that the disk already has free.
+TEST_F(UpgradeTest, a_package_on_a_full_disk_names_the_room_it_needs)
+{
+    const QString package = home_path(QStringLiteral("full.zip"));
+    const QByteArray bytes(3 << 20, 'x');
+    write_package(package, {{QStringLiteral("update.exe"), bytes}});
+    const quint64 needed = 2 * quint64(bytes.size()) + kFreeSpaceMargin;
+    const quint64 mb = (needed + (1 << 20) - 1) >> 20;
+    set_disk_free_bytes_for_tests(qint64(needed) - 1);
+    EXPECT_EQ(upgrade_package_problem(package), QStringLiteral("磁盘空间不足：升级包解压后需要%1 MB。").arg(mb));
+    set_disk_free_bytes_for_tests(qint64(needed));
+    EXPECT_EQ(upgrade_package_problem(package), QString());
+    set_disk_free_bytes_for_tests(-1);
+}
+
 // 系统升级 for an operator whose login or right 1181 another computer took away
 // after he logged in: nothing is unpacked, backed up or installed, he is told
 // and sent back to the login window. With his standing intact the package is

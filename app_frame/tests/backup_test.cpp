@@ -1239,6 +1239,17 @@ protected:
         EXPECT_FALSE(g_database.is_open());
     }
     QString database() const { return resolved_database_path(); }
+    // The database's file may grow no further on this connection: a disk
+    // that has run out of room.
+    static bool the_file_grows_no_further()
+    {
+        RecordSet rs;
+        if (!rs.open(QStringLiteral("PRAGMA page_count")) || !rs.next())
+            return false;
+        const QString pages = rs.text(0);
+        rs.close();
+        return rs.open(QStringLiteral("PRAGMA max_page_count=") + pages) && rs.next();
+    }
 };
 
 // Said at login, before anything is written: no lock file, no journal, no
@@ -1303,12 +1314,7 @@ TEST_F(EnvironmentFaultTest, a_damaged_database_is_said_at_login_and_takes_no_wr
 TEST_F(EnvironmentFaultTest, a_save_on_a_full_disk_says_so_and_writes_nothing)
 {
     const QString rows = query_text(QStringLiteral("select count(*) from czjl"));
-    RecordSet rs;
-    ASSERT_TRUE(rs.open(QStringLiteral("PRAGMA page_count")) && rs.next());
-    const QString pages = rs.text(0);
-    rs.close();
-    ASSERT_TRUE(rs.open(QStringLiteral("PRAGMA max_page_count=") + pages) && rs.next());
-    rs.close();
+    ASSERT_TRUE(the_file_grows_no_further());
     EXPECT_FALSE(run_checked_transaction(QStringLiteral("czjl"), QStringLiteral("数据新增出错啦！"),
                                          [] { return execute_or_show_error(
                                                   QStringLiteral("with recursive n(i) as (select 1 union all select i + 1 from n where i < 3000) "
@@ -1346,10 +1352,48 @@ TEST_F(EnvironmentFaultTest, backups_and_the_start_up_upgrade_on_a_full_disk_say
     ASSERT_TRUE(make_older_database(database_file_path()));
     const QMap<QString, QByteArray> before = folder_snapshot(home_path());
     ASSERT_TRUE(g_database.open(database_file_path()));
+    // The backup, the journal and the quick search's keys of every order the
+    // upgrade of an older file makes: about three times the file.
+    const quint64 needed = upgrade_room_needed(g_database, compare_with_shipped_schema(g_database), true);
+    EXPECT_GE(needed, 3 * quint64(QFileInfo(database()).size()));
     EXPECT_FALSE(upgrade_system_database());
     g_database.close();
-    EXPECT_EQ(prompts->texts(), QStringList{disk_full_message(database(), 2 * quint64(QFileInfo(database()).size()))});
+    EXPECT_EQ(prompts->texts(), QStringList{disk_full_message(database(), needed)});
     EXPECT_EQ(folder_snapshot(home_path()), before);
+}
+
+// The compact and the start-up upgrade name the room they need, whether the
+// check before them finds too little or the disk runs out on the way (the
+// file may grow no further): never a write's 1 MB.
+TEST_F(EnvironmentFaultTest, the_compact_and_the_upgrade_name_the_room_they_need)
+{
+    // A file of some size, most of it free pages.
+    ASSERT_TRUE(g_database.execute(QStringLiteral(
+        "with recursive n(i) as (select 1 union all select i + 1 from n where i < 20000) "
+        "insert into czjl (MC, SZ) select 'row', printf('%0200d', i) from n")));
+    ASSERT_TRUE(g_database.execute(QStringLiteral("delete from czjl where ID % 2 = 0")));
+    const quint64 size = quint64(QFileInfo(database()).size());
+    ASSERT_GT(size, quint64(4) << 20);
+    const QByteArray file = read_file(database());
+    const quint64 compact = compact_room_needed(g_database);
+    // The journal of the whole file and the compacted copy of the pages in use.
+    EXPECT_GT(compact, size + size / 4);
+    EXPECT_LT(compact, 2 * size + kWriteRoomBytes);
+    set_disk_free_bytes_for_tests(qint64(compact) - 1);
+    compact_database();
+    EXPECT_EQ(prompts->texts(), QStringList{disk_full_message(database(), compact)});
+    EXPECT_EQ(read_file(database()), file);
+
+    prompts->shown.clear();
+    set_disk_free_bytes_for_tests(-1);
+    g_database.close();
+    ASSERT_TRUE(make_older_database(database_file_path()));
+    ASSERT_TRUE(g_database.open(database_file_path()));
+    const quint64 needed = upgrade_room_needed(g_database, compare_with_shipped_schema(g_database), true);
+    ASSERT_TRUE(the_file_grows_no_further());
+    EXPECT_FALSE(upgrade_system_database());
+    EXPECT_EQ(prompts->texts(), QStringList{disk_full_message(database(), needed)});
+    EXPECT_FALSE(prompts->last_text().contains(QStringLiteral("至少需要1 MB")));
 }
 
 // A backup, a restore and an export where the computer stands in the way: one

@@ -243,6 +243,125 @@ TEST_F(SchemaUpgradeTest, a_file_of_a_later_generation_is_left_as_it_is_and_name
     EXPECT_FALSE(upgrade_database_file(copy));
     EXPECT_EQ(prompts->texts(), QStringList{message});
     EXPECT_EQ(read_file(copy), later);
+
+    // Restored as a backup: its message is the one box after the file is
+    // picked, and the database in use stays as it is, open.
+    ASSERT_TRUE(copy_shipped_database(database_file_path()));
+    ASSERT_TRUE(g_database.open(database_file_path()));
+    const QByteArray current = read_file(database_file_path());
+    const QString backup = home_path(QStringLiteral("chosen/later.wak"));
+    QDir().mkpath(home_path(QStringLiteral("chosen")));
+    ASSERT_TRUE(QFile::copy(copy, backup));
+    prompts->shown.clear();
+    restore_from(backup);
+    EXPECT_EQ(prompts->texts().filter(QStringLiteral("恢复")).filter(QStringLiteral("失败")), QStringList());
+    EXPECT_EQ(prompts->texts().count(message), 1);
+    EXPECT_EQ(prompts->last_text(), message);
+    EXPECT_FALSE(ended.has_value());
+    EXPECT_TRUE(g_database.is_open());
+    EXPECT_EQ(read_file(database_file_path()), current);
+    EXPECT_EQ(read_file(backup), later);
+}
+
+// Another program drops the triggers that keep the kept tables, writes rows,
+// and puts the very same triggers back with plain SQL: the schema is the
+// shipped one again, but its cookie moved on. The next start compares every
+// kept table with a fresh fill and refills those that differ, in the
+// upgrade's transaction without a backup, and marks the file; the start after
+// that compares nothing.
+TEST_F(SchemaUpgradeTest, triggers_put_back_as_they_were_by_another_program_have_their_tables_refilled_at_the_start)
+{
+    ASSERT_TRUE(g_database.execute(QStringLiteral(
+        "insert into wxsj (ID, BH, KID, HHZT, HJJE, RQ, KHXM) values (801, 'WX801', '1', 'a', 100, '2026-03-05', 'x')")));
+    ASSERT_TRUE(sync_quick_search_index(g_database));
+    ASSERT_TRUE(schema_marked_current(g_database));
+    QStringList triggers;
+    {
+        RecordSet rs;
+        ASSERT_TRUE(rs.open(QStringLiteral("select sql from sqlite_master where type = 'trigger' and name in "
+                                           "('wxsj_js_insert', 'wxsj_zt_update', 'wxsj_cx_insert', 'wxsj_rhz_insert', "
+                                           "'wxsj_rhz_wxmx_insert', 'wxsj_xgbj_insert')")));
+        while (rs.next())
+            triggers << rs.text(0);
+    }
+    ASSERT_EQ(triggers.size(), 6);
+    g_database.close();
+    sqlite3* other = nullptr;
+    ASSERT_EQ(sqlite3_open(QFile::encodeName(database_file_path()).constData(), &other), SQLITE_OK);
+    for (const char* sql : {"DROP TRIGGER wxsj_js_insert", "DROP TRIGGER wxsj_zt_update", "DROP TRIGGER wxsj_cx_insert",
+                            "DROP TRIGGER wxsj_rhz_insert", "DROP TRIGGER wxsj_rhz_wxmx_insert",
+                            "DROP TRIGGER wxsj_xgbj_insert",
+                            "INSERT INTO wxsj (ID, BH, KID, HHZT, HJJE, RQ, KHXM) VALUES (802, 'XS802', '3', '', 50, "
+                            "'2026-03-06', 'written meanwhile')",
+                            "INSERT INTO wxmx (ID, DJID, PJID, SL, CBDJ, ZT) VALUES (902, '802', '1', 3, 5, '')",
+                            "UPDATE wxsj SET HHZT = 'b', HJJE = 120 WHERE ID = 801"})
+        ASSERT_EQ(sqlite3_exec(other, sql, nullptr, nullptr, nullptr), SQLITE_OK) << sql;
+    for (const QString& sql : std::as_const(triggers))
+        ASSERT_EQ(sqlite3_exec(other, sql.toUtf8().constData(), nullptr, nullptr, nullptr), SQLITE_OK) << sql.toStdString();
+    sqlite3_close(other);
+    ASSERT_TRUE(g_database.open(database_file_path()));
+    EXPECT_TRUE(compare_with_shipped_schema(g_database).up_to_date());
+    const QStringList stale = kept_tables_unlike_a_fresh_fill(g_database);
+    for (const char* table : {"wxsj_js", "wxsj_zt", "wxsj_rhz", "wxsj_cx"})
+        EXPECT_TRUE(stale.contains(QLatin1String(table))) << table;
+    g_database.close();
+
+    EXPECT_TRUE(start_up());
+    EXPECT_TRUE(prompts->texts().isEmpty()) << prompts->texts().join(QLatin1Char('/')).toStdString();
+    EXPECT_TRUE(upgrade_backups().isEmpty());
+    ASSERT_TRUE(g_database.open(database_file_path()));
+    EXPECT_EQ(kept_tables_unlike_a_fresh_fill(g_database), QStringList());
+    EXPECT_TRUE(schema_marked_current(g_database));
+    // The order written meanwhile is found by the quick search, and its stamp
+    // counter is above its stamp.
+    const QString candidates = quick_search_candidates(g_database, QStringLiteral("meanwhile"));
+    ASSERT_FALSE(candidates.isEmpty());
+    EXPECT_EQ(query_text(QStringLiteral("select group_concat(ID) from wxsj where ") + candidates), QStringLiteral("802"));
+    EXPECT_EQ(query_text(QStringLiteral("select (select N from xgbj_gw where BM = 'wxsj') >= max(XGBJ) from wxsj")),
+              QStringLiteral("1"));
+    g_database.close();
+    const QByteArray refilled = read_file(database_file_path());
+    EXPECT_TRUE(start_up());
+    EXPECT_EQ(read_file(database_file_path()), refilled);
+}
+
+// The bookkeeping tables refuse every plain write that would take from them;
+// the program's own writes (the upgrade's list put back, the counters raised)
+// still go through.
+TEST_F(SchemaUpgradeTest, bookkeeping_tables_refuse_deletes_and_lowering_writes)
+{
+    ASSERT_TRUE(g_database.execute(QStringLiteral("insert into wxsj (ID, KID, RQ) values (801, '1', '2026-03-05')")));
+    const QString snapshot = QStringLiteral(
+        "select (select group_concat(BM || N) from xgbj_gw) || '/' || (select group_concat(KID || LM || CB) from "
+        "wxsj_rhz_lm) || '/' || (select group_concat(SD || BB || JC) from sjjg)");
+    const QString before = query_text(snapshot);
+    const int stamps = query_text(QStringLiteral("select N from xgbj_gw where BM = 'wxsj'")).toInt();
+    ASSERT_GT(stamps, 0);
+    sqlite3* other = nullptr;
+    ASSERT_EQ(sqlite3_open(QFile::encodeName(database_file_path()).constData(), &other), SQLITE_OK);
+    for (const char* sql :
+         {"DELETE FROM xgbj_gw", "UPDATE xgbj_gw SET N = 0", "UPDATE xgbj_gw SET BM = 'x'",
+          "INSERT OR REPLACE INTO xgbj_gw (BM, N) VALUES ('wxsj', 0)", "DELETE FROM wxsj_rhz_lm WHERE KID = '3'",
+          "UPDATE wxsj_rhz_lm SET CB = 0", "REPLACE INTO wxsj_rhz_lm (KID, LM, CB) VALUES ('1', 'RQ', 0)",
+          "DELETE FROM sjjg", "UPDATE sjjg SET SD = 0", "UPDATE sjjg SET JC = 0"}) {
+        EXPECT_EQ(sqlite3_exec(other, sql, nullptr, nullptr, nullptr), SQLITE_CONSTRAINT) << sql;
+        EXPECT_EQ(query_text(snapshot), before) << sql;
+    }
+    // Raising the counter and adding a kind are no loss.
+    EXPECT_EQ(sqlite3_exec(other, "UPDATE xgbj_gw SET N = N + 5 WHERE BM = 'wxsj'", nullptr, nullptr, nullptr), SQLITE_OK);
+    EXPECT_EQ(sqlite3_exec(other, "INSERT INTO wxsj_rhz_lm (KID, LM, CB) VALUES ('2', 'RQ', 0)", nullptr, nullptr, nullptr),
+              SQLITE_OK);
+    sqlite3_close(other);
+    // The program's own: the counters raised, the list put back as shipped.
+    ASSERT_TRUE(g_database.execute(raise_stamp_counters_sql()));
+    const SchemaGap gap = compare_with_shipped_schema(g_database);
+    ASSERT_FALSE(gap.up_to_date());
+    ASSERT_TRUE(upgrade_database_schema(g_database, gap)) << g_database.last_error().toStdString();
+    EXPECT_EQ(query_text(QStringLiteral("select count(*) from wxsj_rhz_lm where KID = '2'")), QStringLiteral("0"));
+    EXPECT_TRUE(compare_with_shipped_schema(g_database).up_to_date());
+    EXPECT_EQ(kept_tables_unlike_a_fresh_fill(g_database), QStringList());
+    EXPECT_EQ(query_text(QStringLiteral("select N from xgbj_gw where BM = 'wxsj'")),
+              QString::number(stamps + 5));
 }
 
 TEST_F(SchemaUpgradeTest, older_database_gets_every_added_column_and_index_in_one_step)

@@ -9,6 +9,8 @@
 
 #include "app_frame/database.h"
 #include "app_frame/prompt.h"
+#include "app_frame/quick_search_index.h"
+#include "app_frame/schema_upgrade.h"
 #include "documents/posting_invariants.h"
 #include "documents/write_guard.h"
 
@@ -169,6 +171,68 @@ TEST_F(OtherTool, a_form_on_a_deleted_order_is_refused_once_another_program_take
     EXPECT_FALSE(form_saves(form, QStringLiteral("HJJE"), QStringLiteral("50")));
     EXPECT_EQ(prompts->last_text(), record_changed_message());
     EXPECT_EQ(value(QStringLiteral("select BH || ' ' || HJJE from wxsj where ID = 703")), QStringLiteral("XS-new 80"));
+}
+
+// The counter is not the other program's to empty: with it emptied, an order
+// renumbered onto a deleted order's ID would get the deleted order's stamp
+// (and a form still open on that order would write over the new one).
+TEST_F(OtherTool, the_change_stamp_counter_refuses_to_be_emptied_so_a_renumbered_order_gets_a_new_stamp)
+{
+    const LoadedRecord form = read_loaded_record(QStringLiteral("wxsj"), QStringLiteral("703"));
+    ASSERT_TRUE(form.found);
+    exec(QStringLiteral("delete from wxsj where ID = 703"));
+    EXPECT_NE(run_other("DELETE FROM xgbj_gw"), QString());
+    EXPECT_NE(run_other("UPDATE xgbj_gw SET N = 0"), QString());
+    ASSERT_EQ(run_other("UPDATE wxsj SET ID = 703 WHERE ID = 702"), QString());
+    EXPECT_GT(read_loaded_record(QStringLiteral("wxsj"), QStringLiteral("703")).stamp, form.stamp);
+    EXPECT_FALSE(form_saves(form, QStringLiteral("HJJE"), QStringLiteral("50")));
+    EXPECT_EQ(prompts->last_text(), record_changed_message());
+    EXPECT_EQ(kept_table_problems(), QStringList());
+}
+
+// Another program drops the triggers that keep the kept tables, writes orders
+// and lines, and creates the same triggers again with plain SQL: the checker
+// names the rows the tables missed, and after the next start's upgrade it
+// names none, and the quick search finds the orders written meanwhile.
+TEST_F(OtherTool, kept_tables_missed_while_triggers_were_dropped_and_put_back_are_refilled_at_the_next_start)
+{
+    ASSERT_TRUE(sync_quick_search_index(g_database));
+    ASSERT_TRUE(upgrade_system_database());
+    ASSERT_TRUE(schema_marked_current(g_database));
+    QStringList triggers;
+    {
+        RecordSet rs;
+        ASSERT_TRUE(rs.open(QStringLiteral("select sql from sqlite_master where type = 'trigger' and (name like "
+                                           "'wxsj\\_js\\_%' escape '\\' or name like 'wxsj\\_zt\\_%' escape '\\' "
+                                           "or name like 'wxsj\\_rhz\\_%' escape '\\' or name like 'wxsj\\_cx\\_%' "
+                                           "escape '\\')")));
+        while (rs.next())
+            triggers << rs.text(0);
+    }
+    ASSERT_GE(triggers.size(), 12);
+    for (const QString& sql : std::as_const(triggers)) {
+        const QString name = sql.section(QLatin1Char(' '), 2, 2);
+        ASSERT_EQ(run_other(QStringLiteral("DROP TRIGGER %1").arg(name).toUtf8().constData()), QString()) << name.toStdString();
+    }
+    for (const char* sql : {"INSERT INTO wxsj (ID, BH, KID, HHZT, HJJE, RQ, KHXM) VALUES (705, 'WX705', '1', '待修', 80, "
+                            "'2026-03-08 10:00', 'meanwhile')",
+                            "INSERT INTO wxsj (ID, BH, KID, HHZT, HJJE, RQ) VALUES (706, 'XS706', '3', '', 40, '2026-03-08')",
+                            "INSERT INTO wxmx (ID, DJID, PJID, SL, CBDJ, ZT) VALUES (905, '706', '802', 2, 0, '')",
+                            "UPDATE wxsj SET HHZT = '完工', HJJE = 300 WHERE ID = 701"})
+        ASSERT_EQ(run_other(sql), QString()) << sql;
+    for (const QString& sql : std::as_const(triggers))
+        ASSERT_EQ(run_other(sql.toUtf8().constData()), QString());
+    EXPECT_TRUE(compare_with_shipped_schema(g_database).up_to_date());
+    EXPECT_FALSE(kept_table_problems().isEmpty());
+
+    prompts->shown.clear();
+    ASSERT_TRUE(upgrade_system_database());
+    EXPECT_TRUE(prompts->texts().isEmpty()) << prompts->texts().join(QLatin1Char('/')).toStdString();
+    EXPECT_EQ(kept_table_problems(), QStringList());
+    EXPECT_TRUE(schema_marked_current(g_database));
+    const QString candidates = quick_search_candidates(g_database, QStringLiteral("meanwhile"));
+    ASSERT_FALSE(candidates.isEmpty());
+    EXPECT_EQ(value(QStringLiteral("select group_concat(ID) from wxsj where ") + candidates), QStringLiteral("705"));
 }
 
 // One unchanged INSERT OR REPLACE of a document's header, of its line and of

@@ -998,6 +998,39 @@ TEST_F(CountingListTest, short_long_and_common_texts_count_and_page_as_the_like_
     EXPECT_EQ(shown_totals(list.get()), plain_totals(QStringLiteral("where ") + scan_of(text)));
 }
 
+// Orders another program wrote at the largest ID there is, at 2^53 + 1 (which
+// a double cannot hold) and at -2^53 - 1: the whole list, a common text, a
+// rare one and the far orders' own count and page, to the last page, as the
+// plain scan of every order finds them.
+TEST_F(CountingListTest, orders_at_ids_a_double_cannot_hold_count_and_page_as_the_plain_scan)
+{
+    exec(QStringLiteral("insert into wxsj (ID, KID, KHXM, HHZT, JCF, HJJE) values (9223372036854775807, '1', '王远', "
+                        "'在修', 1, 1), (9007199254740993, '1', '王远', '在修', 2, 2), (-9007199254740993, '1', '王远', "
+                        "'在修', 4, 4)"));
+    ASSERT_TRUE(sync_quick_search_index(g_database)) << g_database.last_error().toStdString();
+    // Slices sized to their time: a set width would step through 2^64 IDs.
+    SlicedCount::set_slice_width(0);
+    for (const char* text : {"", "王", "王远", "远"}) {
+        SCOPED_TRACE(text);
+        auto list = fresh_search_for(QString::fromUtf8(text), 0);
+        ASSERT_TRUE(count_to_the_end(list.get()));
+        EXPECT_EQ(shown_totals(list.get()), plain_totals());
+        RecordSet rs;
+        ASSERT_TRUE(rs.open(QStringLiteral("select ID from wxsj ") + g_repair_list_where));
+        QStringList all;
+        while (rs.next())
+            all << QString::number(rs.integer(0));
+        rs.close();
+        ASSERT_TRUE(all.contains(QStringLiteral("9223372036854775807")));
+        ASSERT_TRUE(all.contains(QStringLiteral("-9007199254740993")));
+        EXPECT_EQ(shown_ids(list.get()), all.mid(0, 40));
+        for (int offset = 40; offset < all.size(); offset += 40) {
+            list->next_page();
+            ASSERT_EQ(shown_ids(list.get()), all.mid(offset, 40)) << offset;
+        }
+    }
+}
+
 // Slices sized to their time, each given up as soon as it may be (rows read
 // from the disk, a machine busy elsewhere): every one is read again narrower
 // in a later turn, down to the narrowest, which is read whole; the count of

@@ -151,6 +151,47 @@ TEST_F(BusinessDaySums, kept_figures_are_the_plain_queries_after_every_write)
     }
 }
 
+// Another program takes the sales out of the kinds the day sums keep (past
+// the list's triggers, which it drops and makes again), and the file is marked
+// as the program last left it: sales then go uncounted in 经营状况. The list
+// is compared at every start: put back, the day sums refilled, and the sale
+// written meanwhile and one written later are both counted.
+TEST_F(BusinessDaySums, kinds_another_program_took_out_of_the_list_are_put_back_at_the_next_start)
+{
+    exec(QStringLiteral("insert into wxsj (ID, KID, RQ, HJJE) values (60, '3', '2024-05-03 10:00', 100)"));
+    QStringList guards;
+    {
+        RecordSet rs;
+        ASSERT_TRUE(rs.open(QStringLiteral("select sql from sqlite_master where type = 'trigger' and tbl_name = 'wxsj_rhz_lm'")));
+        while (rs.next())
+            guards << rs.text(0);
+    }
+    QStringList statements;
+    for (const QString& sql : std::as_const(guards))
+        statements << QStringLiteral("DROP TRIGGER ") + sql.section(QLatin1Char(' '), 2, 2);
+    statements << QStringLiteral("DELETE FROM wxsj_rhz_lm WHERE KID = '3'") << guards;
+    for (const QString& sql : std::as_const(statements))
+        ASSERT_EQ(sqlite3_exec(g_database.handle(), sql.toUtf8().constData(), nullptr, nullptr, nullptr), SQLITE_OK)
+            << sql.toStdString();
+    ASSERT_TRUE(g_database.execute(QStringLiteral("PRAGMA user_version = %1")
+                                       .arg(schema_mark(static_cast<int>(number(QStringLiteral("PRAGMA schema_version")))))));
+    ASSERT_TRUE(schema_marked_current(g_database));
+    // The sale written now is left out of the day sums (the one before stays).
+    exec(QStringLiteral("insert into wxsj (ID, KID, RQ, HJJE) values (61, '3', '2024-05-04 10:00', 60)"));
+    EXPECT_EQ(compute_business_figures(QStringLiteral("2024-05-01"), QStringLiteral("2024-05-31"), QStringLiteral("RQ"))
+                  .sales_revenue,
+              100);
+
+    ASSERT_TRUE(upgrade_system_database());
+    EXPECT_EQ(number(QStringLiteral("select count(*) from wxsj_rhz_lm where KID = '3'")), 1);
+    EXPECT_TRUE(schema_marked_current(g_database));
+    exec(QStringLiteral("insert into wxsj (ID, KID, RQ, HJJE) values (62, '3', '2024-05-05 10:00', 7)"));
+    EXPECT_EQ(compute_business_figures(QStringLiteral("2024-05-01"), QStringLiteral("2024-05-31"), QStringLiteral("RQ"))
+                  .sales_revenue,
+              167);
+    expect_plain_figures_of_every_period();
+}
+
 // Dates stored with seconds, without a time, cut short, not in ISO form or not
 // as text, at and beside the period's ends: each order's charge is a power of
 // two, so the sum tells exactly which orders were counted.
