@@ -10,6 +10,9 @@
 #include "documents/posting_rules.h"
 #include "documents/stock_levels.h"
 
+#include <QHash>
+
+#include <cmath>
 #include <functional>
 
 namespace {
@@ -148,10 +151,29 @@ bool write_rows(const QList<DetailRow>& rows, const DetailLineTarget& target, bo
             key.kind_id.clear();
         keys << key;
     }
-    const QList<int> pairs = pair_stored_lines(removed, keys, [&](const QString&) { return is_purchase_posting(posted); });
+    // A line whose quantity alone changed moves its difference where its
+    // kind moves one row of its own.
+    const LinePairing pairing = pair_stored_lines(
+        removed, keys, [&](const QString&) { return is_purchase_posting(posted); },
+        [&](const QString&) { return !carries_cost(kind) && is_stock_table(main_table); });
+    const QList<int>& pairs = pairing.stored;
     for (qsizetype r = 0; r < removed.size(); ++r)
         if (!pairs.contains(static_cast<int>(r)) && !reverse_removed_line(target.document_id, removed[r]))
             return false;
+    // A changed line that holds less gives back its share first; what the
+    // row could not keep of it stays with the line.
+    QHash<qsizetype, double> given_back;
+    for (qsizetype i = 0; i < rows.size(); ++i) {
+        if (pairs[i] < 0 || !pairing.changed[i])
+            continue;
+        const StoredLine& stored = removed[pairs[i]];
+        double residue = 0;
+        if (std::fabs(keys[i].quantity) >= std::fabs(stored.quantity))
+            continue;
+        if (!reverse_line_share(stored, stored.quantity - keys[i].quantity, residue))
+            return false;
+        given_back.insert(i, residue);
+    }
     const bool forbids_below_zero = kind_switch_on(kind, 5);
 
     for (qsizetype i = 0; i < rows.size(); ++i) {
@@ -211,7 +233,33 @@ bool write_rows(const QList<DetailRow>& rows, const DetailLineTarget& target, bo
             return true;
         };
         const int paired = pairs[i];
-        if (paired >= 0) {
+        // The cost the line's goods move at where it is not the row's price: a
+        // purchase's price, sold goods coming back at the cost they left at.
+        const auto own_cost = [&](std::optional<double>& at) {
+            at.reset();
+            if (is_purchase_posting(posted))
+                at = price;
+            else if (!sold_goods_cost(posted, part, target.link_id, target.link_number, at))
+                return false;
+            return true;
+        };
+        if (paired >= 0 && pairing.changed[i]) {
+            // Its quantity alone changed: the difference moves, the rest stays
+            // at the cost it moved at.
+            const StoredLine& stored = removed[paired];
+            if (given_back.contains(i)) {
+                cost = plain_number_text(stored.cost);
+                unkept = stored.unkept * signed_quantity / stored.quantity + given_back.value(i);
+            } else {
+                std::optional<double> at;
+                StockValuation result;
+                unkept = stored.unkept;
+                if (!own_cost(at) || !moved(main_table, key, signed_quantity - stored.quantity, at, result))
+                    return false;
+                cost = plain_number_text((stored.quantity * stored.cost + (signed_quantity - stored.quantity) * result.cost)
+                                         / signed_quantity);
+            }
+        } else if (paired >= 0) {
             // Written again unchanged: it keeps the cost and source it moved at.
             const StoredLine& stored = removed[paired];
             cost = plain_number_text(stored.cost);
@@ -260,9 +308,7 @@ bool write_rows(const QList<DetailRow>& rows, const DetailLineTarget& target, bo
             // A purchase moves at its price, sold goods coming back at the cost
             // they left at; anything else at the row's price.
             std::optional<double> at;
-            if (is_purchase_posting(posted))
-                at = price;
-            else if (!sold_goods_cost(posted, part, target.link_id, target.link_number, at))
+            if (!own_cost(at))
                 return false;
             StockValuation result;
             if (is_stock_table(line_table)) {
@@ -300,7 +346,7 @@ bool write_rows(const QList<DetailRow>& rows, const DetailLineTarget& target, bo
             {QStringLiteral("DJ"), unit_price},
             {QStringLiteral("JE"), counts ? money_text(signed_quantity * price) : QStringLiteral("0")},
             {QStringLiteral("CBDJ"), cost},
-            {QStringLiteral("CBTZ"), moves && !is_zero(unkept) ? plain_number_text(unkept) : QString()},
+            {QStringLiteral("CBTZ"), moves && std::fabs(unkept) > 1e-9 ? plain_number_text(unkept) : QString()},
             {QStringLiteral("ZT"), state},
             {QStringLiteral("JJRK"), mark},
             {QStringLiteral("KCB"), held_table},

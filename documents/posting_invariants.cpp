@@ -514,6 +514,17 @@ void check_kept_tables(QStringList& problems)
     }
 }
 
+// The chart's row of 成本调整 ("-" where the chart lacks it); none when it
+// cannot be read.
+std::optional<QString> cost_adjustment_subject(QStringList& problems)
+{
+    RecordSet rs;
+    if (!query(rs, QStringLiteral("select ID from kjkm where BH=? order by ID limit 1"), problems,
+               {kCostAdjustmentSubject.code}))
+        return std::nullopt;
+    return rs.next() ? rs.text(0) : QStringLiteral("-");
+}
+
 // Whether the audit of a document of the kind books the value its lines
 // moved on the stock-value account.
 bool audit_posts_stock_value(const DocumentKind& kind)
@@ -685,11 +696,10 @@ void check_goods_documents_account_for_amounts(KindCache& kinds, QStringList& pr
     if (!goods || goods->isEmpty())
         return;
     RecordSet rs;
-    if (!query(rs, QStringLiteral("select ID from kjkm where BH=? order by ID limit 1"), problems,
-               {kCostAdjustmentSubject.code}))
+    const std::optional<QString> adjustment_subject = cost_adjustment_subject(problems);
+    if (!adjustment_subject)
         return;
-    const QString adjustment = rs.next() ? rs.text(0) : QStringLiteral("-");
-    rs.close();
+    const QString& adjustment = *adjustment_subject;
     const QString stock = fixed_account_id(FixedAccount::StockValue);
     const QString revenue = fixed_account_id(FixedAccount::SalesRevenue);
     const QString cost = fixed_account_id(FixedAccount::SalesCost);
@@ -786,11 +796,10 @@ void check_named_records_exist(QStringList& problems)
 void check_stock_adjustments(QStringList& problems)
 {
     RecordSet rs;
-    if (!query(rs, QStringLiteral("select ID from kjkm where BH=? order by ID limit 1"), problems,
-               {kCostAdjustmentSubject.code}))
+    const std::optional<QString> adjustment_subject = cost_adjustment_subject(problems);
+    if (!adjustment_subject)
         return;
-    const QString adjustment = rs.next() ? rs.text(0) : QStringLiteral("-");
-    rs.close();
+    const QString& adjustment = *adjustment_subject;
     const QString stock = fixed_account_id(FixedAccount::StockValue);
     if (query(rs,
               QStringLiteral("select DJID,total(case when ZHID=?1 then JE else 0 end),"

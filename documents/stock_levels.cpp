@@ -245,28 +245,36 @@ bool holdings_suffice(const QList<MovedHolding>& holdings)
     return std::all_of(holdings.begin(), holdings.end(), holding_suffices);
 }
 
-// What no stored line can carry (a document without moving lines, or deleted)
-// is booked apart: on the stock-value account and on 成本调整 alike, with a
-// note naming the document.
-bool book_loose_adjustment(const QString& document_id, double unkept)
+// Books what stock rows could not keep on the stock-value account and on
+// 成本调整 alike, with the document's kind, warehouse and parties: as the
+// document's own rows on its date, or, for what no stored line of it can
+// carry (a document without moving lines, or deleted), apart: no document,
+// dated today, with a note naming it.
+bool book_adjustment_rows(const QString& document_id, double unkept, bool apart)
 {
     if (is_zero(round_money(unkept)))
         return true;
     RecordSet rs;
-    if (!rs.open(QStringLiteral("select KID,BH,KFID,DWID,YGID from wxsj where ID=? limit 1"), {document_id}))
+    if (!rs.open(QStringLiteral("select KID,BH,KFID,DWID,YGID,RQ from wxsj where ID=? limit 1"), {document_id}))
         return show_db_error(QStringLiteral("wxsj"), kQueryFailed);
     rs.next();
     const DocumentKind kind = load_document_kind(rs.text(0), 0);
     QString subject;
     if (!chart_subject(kCostAdjustmentSubject, subject))
         return false;
-    const QString note = kDeletedStockAdjustmentNote + QStringLiteral("：") + kind[0] + rs.text(1);
-    const QString date = date_to_text(g_business_date, 0);
+    const QString note = apart ? kDeletedStockAdjustmentNote + QStringLiteral("：") + kind[0] + rs.text(1)
+                               : kStockAdjustmentNote;
+    const QString date = apart ? date_to_text(g_business_date, 0) : rs.text(5);
     for (const QString& account : {fixed_account_id(FixedAccount::StockValue), subject})
-        if (!add_ledger_row(kind, QString(), date, rs.text(3), rs.text(4), account, rs.text(2), money_text(-unkept),
-                            note))
+        if (!add_ledger_row(kind, apart ? QString() : document_id, date, rs.text(3), rs.text(4), account, rs.text(2),
+                            money_text(-unkept), note))
             return false;
     return true;
+}
+
+bool book_loose_adjustment(const QString& document_id, double unkept)
+{
+    return book_adjustment_rows(document_id, unkept, true);
 }
 
 } // namespace
@@ -369,30 +377,45 @@ bool refuse_holding(int row, const HoldingPick& pick)
     return false;
 }
 
-QList<int> pair_stored_lines(const QList<StoredLine>& stored, const QList<LineKey>& fresh,
-                             const std::function<bool(const QString& kind_id)>& prices_count)
+LinePairing pair_stored_lines(const QList<StoredLine>& stored, const QList<LineKey>& fresh,
+                              const std::function<bool(const QString& kind_id)>& prices_count,
+                              const std::function<bool(const QString& kind_id)>& moves_difference)
 {
-    QList<int> pairs;
+    LinePairing pairing;
     QList<bool> taken(stored.size(), false);
-    for (const LineKey& key : fresh) {
-        int found = -1;
-        for (qsizetype i = 0; i < stored.size() && found < 0; ++i) {
-            const StoredLine& line = stored[i];
-            if (taken[i] || is_pending(line.state) || line.kind_id != key.kind_id || line.part_id != key.part_id
-                || line.warehouse_id != key.warehouse_id || line.staff_id != key.staff_id
-                || (line.state == QLatin1String("DB")) != key.second_set || line.old_part != key.old_part
-                || std::fabs(line.quantity - key.quantity) > kStockQuantityEpsilon)
+    // exact: the same quantity; else the same sign and a line that moved its kind's own row.
+    const auto pairs_with = [&](const StoredLine& line, const LineKey& key, bool exact) {
+        if (is_pending(line.state) || line.kind_id != key.kind_id || line.part_id != key.part_id
+            || line.warehouse_id != key.warehouse_id || line.staff_id != key.staff_id
+            || (line.state == QLatin1String("DB")) != key.second_set || line.old_part != key.old_part)
+            return false;
+        if (prices_count && prices_count(key.kind_id)
+            && std::fabs(text_to_number(line.price) - text_to_number(key.price)) > 1e-9)
+            return false;
+        const bool same = std::fabs(line.quantity - key.quantity) <= kStockQuantityEpsilon;
+        if (exact)
+            return same;
+        return !same && line.quantity * key.quantity > 0 && line.table.isEmpty() && moves_difference
+               && moves_difference(key.kind_id);
+    };
+    for (const bool exact : {true, false}) {
+        for (qsizetype k = 0; k < fresh.size(); ++k) {
+            if (exact) {
+                pairing.stored << -1;
+                pairing.changed << false;
+            } else if (pairing.stored[k] >= 0) {
                 continue;
-            if (prices_count && prices_count(key.kind_id)
-                && std::fabs(text_to_number(line.price) - text_to_number(key.price)) > 1e-9)
-                continue;
-            found = static_cast<int>(i);
+            }
+            for (qsizetype i = 0; i < stored.size(); ++i)
+                if (!taken[i] && pairs_with(stored[i], fresh[k], exact)) {
+                    taken[i] = true;
+                    pairing.stored[k] = static_cast<int>(i);
+                    pairing.changed[k] = !exact;
+                    break;
+                }
         }
-        if (found >= 0)
-            taken[found] = true;
-        pairs << found;
     }
-    return pairs;
+    return pairing;
 }
 
 bool read_stored_lines(const QString& document_id, QList<StoredLine>& lines, const QString& spared_state)
@@ -465,6 +488,15 @@ bool reverse_removed_line(const QString& document_id, const StoredLine& line)
     return reverse_lines({line}, save.residue, save.holdings);
 }
 
+bool reverse_line_share(const StoredLine& line, double share, double& residue)
+{
+    StoredLine part = line;
+    part.quantity = share;
+    part.unkept = line.unkept * share / line.quantity;
+    QList<MovedHolding> holdings;
+    return reverse_lines({part}, residue, holdings) && holdings_suffice(holdings);
+}
+
 void note_holding_moved(const QString& document_id, int row, const StockRowKey& key)
 {
     saves_in_progress()[document_prefix(document_id)].holdings << MovedHolding{row, key};
@@ -496,28 +528,27 @@ bool finish_document_lines(const QString& document_id)
 
 bool book_unkept_stock_value(const QString& document_id)
 {
-    if (!g_database.execute(QStringLiteral("delete from djfygl where DJID=? and BZ=?"), {document_id, kStockAdjustmentNote}))
-        return show_db_error(QStringLiteral("djfygl"), QStringLiteral("数据删除出错啦！"));
     RecordSet rs;
     if (!rs.open(QStringLiteral("select total(CBTZ) from wxmx where DJID=? and ifnull(ZT,'')<>?"),
                  {document_id, QString::fromUtf16(kPendingLineState)}))
         return show_db_error(QStringLiteral("wxmx"), kQueryFailed);
     const double unkept = rs.next() ? rs.number(0) : 0;
     rs.close();
-    if (is_zero(round_money(unkept)))
-        return true;
-    if (!rs.open(QStringLiteral("select KID,RQ,KFID,DWID,YGID from wxsj where ID=? limit 1"), {document_id}))
-        return show_db_error(QStringLiteral("wxsj"), kQueryFailed);
+    // Rows that already book the amount, on the document's date, stay as they are.
+    if (!rs.open(QStringLiteral("select count(*),total(d.JE),min(d.RQ=w.RQ) from djfygl d join wxsj w on w.ID=d.DJID "
+                                "where d.DJID=? and d.BZ=?"),
+                 {document_id, kStockAdjustmentNote}))
+        return show_db_error(QStringLiteral("djfygl"), kQueryFailed);
     rs.next();
-    const DocumentKind kind = load_document_kind(rs.text(0), 0);
-    QString subject;
-    if (!chart_subject(kCostAdjustmentSubject, subject))
-        return false;
-    for (const QString& account : {fixed_account_id(FixedAccount::StockValue), subject})
-        if (!add_ledger_row(kind, document_id, rs.text(1), rs.text(3), rs.text(4), account, rs.text(2),
-                            money_text(-unkept), kStockAdjustmentNote))
-            return false;
-    return true;
+    const int rows = static_cast<int>(rs.number(0));
+    const bool kept = rows == (is_zero(round_money(unkept)) ? 0 : 2) && rs.number(2) != 0
+                      && std::fabs(rs.number(1) - 2 * round_money(-unkept)) < 0.001;
+    rs.close();
+    if (kept || (rows == 0 && is_zero(round_money(unkept))))
+        return true;
+    if (!g_database.execute(QStringLiteral("delete from djfygl where DJID=? and BZ=?"), {document_id, kStockAdjustmentNote}))
+        return show_db_error(QStringLiteral("djfygl"), QStringLiteral("数据删除出错啦！"));
+    return book_adjustment_rows(document_id, unkept, false);
 }
 
 QString line_main_table(const DocumentKind& kind, const QString& stored_table)

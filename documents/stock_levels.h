@@ -97,11 +97,20 @@ struct LineKey {
 // about to be written: a line written again unchanged (same kind, set, part,
 // warehouse, staff member, signed quantity, old-part mark, and for a purchase
 // its price) takes the stored line's place, keeps the cost and source it
-// moved at and moves nothing. Each stored line pairs once, in line order; a
-// pending one, which moved nothing, never does.
-// For each fresh key the index of its stored line, or -1.
-QList<int> pair_stored_lines(const QList<StoredLine>& stored, const QList<LineKey>& fresh,
-                             const std::function<bool(const QString& kind_id)>& prices_count);
+// moved at and moves nothing. Then a line whose quantity alone changed (the
+// same sign) pairs with the stored line it changes, where that line moved its
+// kind's own row and moves_difference says its kind moves one row: it moves
+// only the difference, at the source's cost of the moment (more goes out or
+// comes in through the rule; less gives back that share of what the line put
+// in). Each stored line pairs once, in line order; a pending one, which moved
+// nothing, never does.
+struct LinePairing {
+    QList<int> stored;    // per fresh key: its stored line, or -1
+    QList<bool> changed;  // per fresh key: paired with a line of another quantity
+};
+LinePairing pair_stored_lines(const QList<StoredLine>& stored, const QList<LineKey>& fresh,
+                              const std::function<bool(const QString& kind_id)>& prices_count,
+                              const std::function<bool(const QString& kind_id)>& moves_difference = {});
 
 // The moving lines of a document as stored (pending lines, a spared state
 // and, when wanted, the receiving set left out). False after the error box.
@@ -126,6 +135,11 @@ QList<StoredLine> take_removed_lines(const QString& document_id, const std::func
 // Reverses one removed line (a writer that found no pairing for it) and keeps
 // what its rows could not keep for the document's booking. False after its box.
 bool reverse_removed_line(const QString& document_id, const StoredLine& line);
+// Gives back share (signed as the line's quantity, no more than it) of what a
+// stored line that moved one row put in it, at the value per piece it put
+// in; residue gets what the row could not keep of that. A holding it lowers
+// may not fall below zero. False after its box.
+bool reverse_line_share(const StoredLine& line, double share, double& residue);
 // Remembers a staff member's holding row a line moved: checked not below zero
 // when the save finishes.
 void note_holding_moved(const QString& document_id, int row, const StockRowKey& key);

@@ -55,7 +55,9 @@ bool HoldingWalk::prepare()
             keys << row_key(form_, form_.parts[i]);
             rows << i;
         }
-    const QList<int> pairs = pair_stored_lines(stored_, keys, {});
+    // The order's lines move one row of their kind's own: a row whose quantity
+    // alone changed keeps its stored line's source.
+    const QList<int> pairs = pair_stored_lines(stored_, keys, {}, [](const QString&) { return true; }).stored;
     for (int k = 0; k < pairs.size(); ++k)
         if (pairs[k] >= 0)
             paired_.insert(rows[k], pairs[k]);

@@ -5,6 +5,7 @@
 #include "documents/detail_lines.h"
 #include "documents/posting_invariants.h"
 #include "documents/stock_levels.h"
+#include "repair_intake/order_part_sources.h"
 #include "repair_intake/repair_order_audit.h"
 #include "repair_intake/repair_fees.h"
 #include "repair_intake/repair_order_save.h"
@@ -29,7 +30,8 @@ protected:
             return write_detail_rows({{part, quantity, price, QString()}},
                                      {id, QStringLiteral("2026-03-04"), parties, kRepairman, QStringLiteral("-1"),
                                       kWarehouse, QString(), QString(), kind_id},
-                                     kind, 1);
+                                     kind, 1)
+                   && finish_document_lines(id);
         });
     }
     QString held(const QString& part, const QString& staff = kRepairman)
@@ -702,6 +704,41 @@ TEST_F(SaveOrder, a_held_part_fitted_on_an_order_of_another_warehouse_leaves_the
         EXPECT_INVARIANTS_HOLD();
         reopen(form);
     }
+}
+
+// An order whose part came from the repairman's holding, moved to another
+// warehouse where nothing is on the shelf: its 取自 still names his holding,
+// and the save, on a kind that forbids emptying stock, takes the part from
+// there without asking the new warehouse's shelf.
+TEST_F(SaveOrder, an_order_moved_to_another_warehouse_keeps_taking_the_part_from_the_holding)
+{
+    exec("insert into kfsj (ID, MC) values (2, '分仓')");
+    exec("update klb set SHWL=replace(SHWL,'{禁止零仓库出仓:假}','{禁止零仓库出仓:真}') where ID=1");
+    const QString a = add_part(QStringLiteral("A1"), QStringLiteral("4"), QStringLiteral("30"));
+    ASSERT_TRUE(write_goods(a, QStringLiteral("900"), QStringLiteral("15"), QStringLiteral("2"), QStringLiteral("0"),
+                            QStringLiteral("|2||")));
+    RepairOrderForm form = parts_form();
+    form.parts = {part_row(a, QStringLiteral("A1"), QStringLiteral("1"), QStringLiteral("50"))};
+    form.set_field("HJJE", QStringLiteral("50"));
+    ASSERT_TRUE(save_repair_order(form)) << prompts->last_text().toStdString();
+    ASSERT_EQ(held(a), QStringLiteral("1@30"));
+
+    reopen(form);
+    form.set_field("KFID", QStringLiteral("2"));
+    form.shown.remove(QStringLiteral("KFID"));
+    QStringList sources;
+    ASSERT_TRUE(part_row_sources(form, sources));
+    EXPECT_TRUE(sources.value(0).endsWith(QStringLiteral("持有"))) << sources.value(0).toStdString();
+    ASSERT_TRUE(save_repair_order(form)) << prompts->last_text().toStdString();
+    EXPECT_EQ(value("select KFID||' '||YGKFID||' '||KCB||' '||CBDJ from wxmx where DJID=?", {form.order_id}),
+              QStringLiteral("2 1 ygpjkc 30"));
+    EXPECT_EQ(held(a), QStringLiteral("1@30"));
+    EXPECT_EQ(stock(a), QStringLiteral("2"));
+    EXPECT_EQ(value("select count(*) from pjkc where PJID=? and KFID='2'", {a}), QStringLiteral("0"));
+    reopen(form);
+    ASSERT_TRUE(part_row_sources(form, sources));
+    EXPECT_TRUE(sources.value(0).endsWith(QStringLiteral("持有"))) << sources.value(0).toStdString();
+    EXPECT_INVARIANTS_HOLD();
 }
 
 // With issuing beyond the stock forbidden, two rows of 3 of a part of which 5
