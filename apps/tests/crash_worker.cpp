@@ -9,7 +9,8 @@
 //   korvel_crash_worker PROGRAM_FOLDER SEED RUN
 //
 // RUN (the worker's number in the test) makes the names it gives unique. With
-// a mode after RUN the worker replaces files instead (crash_files_worker.h).
+// a mode after RUN the worker replaces files instead (crash_files_worker.h), or
+// with "stock" moves stock and reads its value (stock_drift_worker.h).
 
 #include "admin/import_records.h"
 #include "app_frame/database.h"
@@ -21,6 +22,7 @@
 #include "stock/stock_document.h"
 
 #include "crash_files_worker.h"
+#include "stock_drift_worker.h"
 #include "test_shop.h"
 
 #include <QApplication>
@@ -204,6 +206,13 @@ int main(int argc, char** argv)
     }
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
+    if (argc > 6 && QByteArray(argv[4]) == "stock") {
+        // The stock-drift runs: KORVEL_CRASH_WORKER HOME SEED RUN stock OPERATIONS SECONDS.
+        if (!test_shop::open_copy(QString::fromLocal8Bit(argv[1]), std::make_shared<test_shop::YesPrompts>()))
+            return 2;
+        return run_stock_drift_worker(static_cast<unsigned>(std::strtoul(argv[2], nullptr, 10)),
+                                      QString::fromLocal8Bit(argv[3]), std::atoi(argv[5]), std::atoi(argv[6]));
+    }
     if (argc > 4) {
         // Upgrade and restore runs: the program folder without an open database.
         qputenv("KORVEL_HOME", argv[1]);
