@@ -35,25 +35,25 @@ struct DetailLineTarget {
 // the main and linked stock and records the price for the partner. With
 // keep_kind 0 the kind record is loaded afresh into `kind`.
 //
-// A kind that carries cost (a staff loan or return, a transfer) moves the goods
-// out of the row they leave and into the row that receives them with the
-// value they leave with (move_carried_goods_out / _in), and writes that cost
-// per piece as the line's cost (CBDJ): goods leaving a warehouse row that
-// holds nothing go at the part's purchase price, goods written again by a save
-// at the cost they moved at before (known_line_cost), goods leaving a staff
-// member's holding at the holding's cost. A transfer's receiving set takes its
-// goods in at the cost its first set wrote. A line that gives goods back from
-// a holding takes them from the staff member's holding row that holds them,
-// whatever its warehouse (holding_warehouse; the line stores that warehouse in
-// YGKFID when it is not its own), and no holding may end below zero
-// ("第<row>行：员工持有数量不足！"), also after a save removed the document's
-// stored lines (lowered_holdings_suffice, checked at the end of the write).
+// Every stock row moves through the valuation rule (stock_value.h): a
+// purchase at its price, sold goods coming back at the cost the named sale's
+// line left at, anything else at the row's price; the line writes the cost
+// its goods moved at (CBDJ) and what its rows could not keep (CBTZ). A kind
+// that carries cost (a staff loan or return, a transfer) takes the goods out
+// of the row they leave and into the row that receives them at that cost; a
+// transfer's receiving set takes its goods in at the cost its first set
+// wrote. A staff member's holding row is picked by pick_holding_row (the
+// document's warehouse first, then any other; the line stores the holding's
+// warehouse in YGKFID when it is not its own), and a repair order's part he
+// holds leaves his holding (KCB 'ygpjkc'). No holding may end below zero
+// ("第<row>行：员工持有数量不足！"), and a kind that forbids it leaves no row
+// it takes from below zero ("第<row>行：库存不足！").
 //
-// Other goods whose cost is known before the row is read (a line written again
-// by a save, sold goods coming back: known_line_cost) move at that cost and
-// write it. A repair order's part that its staff member holds leaves his
-// holding (holding_table_for, any warehouse's) at the holding's cost, at every
-// save; the line stores that table in KCB.
+// A save first removes the document's stored lines (delete_document_lines
+// with lines_follow); each row written again unchanged takes its stored
+// line's place and moves nothing, a row whose quantity alone changed moves
+// the difference, and the stored lines no row takes give their goods back
+// before any row moves. The save ends with finish_document_lines.
 //
 // A line whose state is "待用" (pending, from the grid) is written but moves no
 // stock and records no price; it moves stock once saved again as used.

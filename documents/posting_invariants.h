@@ -39,13 +39,19 @@
 //   business summary's day sums) hold what filling them afresh gives;
 // - no document line, stock row or ledger row names a part, partner or account
 //   that does not exist;
-// - no staff member's holding (ygpjkc Qty) is below zero.
+// - no staff member's holding (ygpjkc Qty) is below zero;
+// - the stock rows at their value (Qty x Price) are the opening stock plus the
+//   stock-value account plus the movements not booked yet; a document's
+//   cost-adjustment rows (what its stock rows could not keep) stand on the
+//   stock-value account and on 成本调整 alike, minus its lines' CBTZ; and no
+//   stock row holds parts at a price below zero.
 
 #include <QMap>
 #include <QStringList>
 
 // The stock-value rule allows for the rounding its bookings made (at most half
-// a cent a document) and for the difference an older file brought, which the
+// a cent a rounded row on the stock-value account: one for an audit, one for
+// a cost adjustment) and for the difference an older file brought, which the
 // upgrade records (record_inherited_stock_value_at_upgrade); nothing else.
 
 // One text per mismatch; empty when everything agrees. A mismatch the file

@@ -1610,17 +1610,27 @@ TEST_F(StockValueTest, a_document_saved_again_unchanged_moves_no_row_and_no_book
     EXPECT_EQ(compare_running_figures(before, snapshot_running_figures()), QStringList());
     EXPECT_EQ(column(QStringLiteral("select DJID||' '||ZHID||' '||JE from djfygl order by 1")).join(u';'), books);
 
-    // A sales return into -2 at 25 fills one at the row's price; saved again
-    // unchanged it moves nothing.
+    // A sales return naming a sale whose goods left at 20, into -2 at 25: it
+    // fills one at the row's 25 and books the 5 between (the sale's goods
+    // cost less than the row now says); saved again unchanged it moves
+    // nothing.
     audited(kSale, QStringLiteral("7"), QStringLiteral("60"));
+    audited(kPurchase, QStringLiteral("1"), QStringLiteral("20"));
+    const StockDocument sold = audited(kSale, QStringLiteral("1"), QStringLiteral("60"));
+    EXPECT_EQ(field(QStringLiteral("select CBDJ from wxmx where DJID=?"), {sold.id}), QStringLiteral("20"));
     audited(kSale, QStringLiteral("2"), QStringLiteral("60"));
     EXPECT_EQ(row_in(warehouse_a), QStringLiteral("-2@25=-50"));
     StockDocument back = goods(kSalesReturn, QStringLiteral("1"), QStringLiteral("60"));
+    back.link_text = sold.number;
     ASSERT_TRUE(save_stock_document(back)) << prompts->last_text().toStdString();
     EXPECT_EQ(row_in(warehouse_a), QStringLiteral("-1@25=-25"));
+    EXPECT_EQ(field(QStringLiteral("select CBDJ||' '||CBTZ from wxmx where DJID=?"), {back.id}), QStringLiteral("20 -5"));
+    EXPECT_EQ(adjustment(back.id), QStringList({"39 5", "232 5"}));
     const RunningFigures returned = snapshot_running_figures();
     ASSERT_TRUE(save_stock_document(back)) << prompts->last_text().toStdString();
     EXPECT_EQ(compare_running_figures(returned, snapshot_running_figures()), QStringList());
+    EXPECT_EQ(adjustment(back.id), QStringList({"39 5", "232 5"}));
+    ASSERT_TRUE(audit_stored_stock_document(back.id));
     EXPECT_INVARIANTS_HOLD();
 }
 
