@@ -6,6 +6,7 @@
 #include "app_frame/zip_archive.h"
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 
@@ -148,8 +149,66 @@ bool database_seems_whole(Connection& db)
     return db.last_error_busy();
 }
 
+namespace {
+
+struct LongCheck {
+    LongCheckIndicator indicator;
+    int after_ms = 300;
+};
+
+LongCheck& long_check()
+{
+    static LongCheck check;
+    return check;
+}
+
+// Tells the indicator while a statement on the connection runs past the
+// moment, through SQLite's progress handler.
+class CheckUnderWay {
+public:
+    explicit CheckUnderWay(Connection& db) : db_(db)
+    {
+        if (!long_check().indicator)
+            return;
+        clock_.start();
+        sqlite3_progress_handler(db_.handle(), 10000, &CheckUnderWay::tick, this);
+    }
+    ~CheckUnderWay()
+    {
+        if (!long_check().indicator)
+            return;
+        sqlite3_progress_handler(db_.handle(), 0, nullptr, nullptr);
+        if (told_)
+            long_check().indicator(true);
+    }
+
+private:
+    static int tick(void* self)
+    {
+        auto* c = static_cast<CheckUnderWay*>(self);
+        if (c->clock_.elapsed() >= long_check().after_ms && (!c->told_ || c->last_.elapsed() >= 50)) {
+            c->told_ = true;
+            c->last_.start();
+            long_check().indicator(false);
+        }
+        return 0;
+    }
+
+    Connection& db_;
+    QElapsedTimer clock_, last_;
+    bool told_ = false;
+};
+
+} // namespace
+
+void set_long_check_indicator(LongCheckIndicator indicator, int after_ms)
+{
+    long_check() = {std::move(indicator), after_ms};
+}
+
 bool database_passes_integrity_check(Connection& db)
 {
+    const CheckUnderWay under_way(db);
     RecordSet rs(db);
     return rs.open(QStringLiteral("PRAGMA integrity_check(1)")) && rs.next() && rs.text(0) == QLatin1String("ok");
 }

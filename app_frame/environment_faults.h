@@ -4,6 +4,7 @@
 // one message in Chinese that names the file and says what to do; SQLite's own
 // (English) text never reaches a box.
 
+#include <functional>
 #include <QString>
 
 class Connection;
@@ -48,7 +49,12 @@ bool database_seems_whole(Connection& db);
 // The database on db passes the full integrity_check: every tree, and every
 // index read against its table (which quick_check leaves out). False when
 // the check found damage or could not run.
+// A check that runs longer than after_ms tells indicator every 50 ms while it
+// runs (done false), and once more at its end (done true), so that a window
+// can show that the program is at work.
 bool database_passes_integrity_check(Connection& db);
+using LongCheckIndicator = std::function<void(bool done)>;
+void set_long_check_indicator(LongCheckIndicator indicator, int after_ms = 300);
 
 // The database files up to this size are checked whole (quick_check) at
 // login: a larger one would keep the operator waiting; its backups check it.

@@ -79,6 +79,46 @@ void close_modal_windows_then(std::function<void()> then, int tries = 50)
 
 } // namespace
 
+namespace {
+
+// A window that names the work under way (a check or an upgrade of the
+// database) while it runs; it and the login window keep being painted, and
+// input waits until the work is done.
+class WorkWindow {
+public:
+    WorkWindow(QWidget* parent, const QString& name) : parent_(parent), name_(name) {}
+    bool shown() const { return window_ != nullptr; }
+    void show(const QString& text)
+    {
+        if (!window_) {
+            window_ = std::make_unique<QDialog>(parent_, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint);
+            window_->setObjectName(name_);
+            window_->setWindowTitle(name_);
+            window_->setModal(true);
+            auto* layout = new QVBoxLayout(window_.get());
+            text_ = new QLabel(window_.get());
+            text_->setMinimumWidth(360);
+            layout->addWidget(text_);
+            auto* bar = new QProgressBar(window_.get());
+            bar->setRange(0, 0);
+            layout->addWidget(bar);
+            window_->show();
+        }
+        if (text_->text() != text)
+            text_->setText(text);
+        QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+    }
+    void close() { window_.reset(); }
+
+private:
+    QWidget* parent_;
+    QString name_;
+    std::unique_ptr<QDialog> window_;
+    QLabel* text_ = nullptr;
+};
+
+} // namespace
+
 LoginWindow::LoginWindow()
 {
     g_login_window = this;
@@ -202,7 +242,19 @@ void LoginWindow::connect_system_database()
         end_program(0);
         return;
     }
-    if (!open_system_database()) {
+    // A log taken in is checked whole before the file is used: a window says
+    // so while that takes more than a moment.
+    WorkWindow checking(this, QStringLiteral("数据库检查"));
+    set_long_check_indicator([&](bool done) {
+        if (done)
+            checking.close();
+        else
+            checking.show(QStringLiteral("正在检查数据库是否完好，请稍候……"));
+    });
+    const bool opened = open_system_database();
+    set_long_check_indicator({});
+    checking.close();
+    if (!opened) {
         status_->setText(QStringLiteral("连接系统数据库失败     "));
         return;
     }
@@ -232,30 +284,14 @@ void LoginWindow::connect_system_database()
     // A database of the older program or of an earlier release: a window
     // names each step of the backup and upgrade, and it and the login window
     // keep being painted meanwhile (input waits until it is done).
-    std::unique_ptr<QDialog> progress;
-    QLabel* step = nullptr;
+    WorkWindow progress(this, QStringLiteral("数据库升级"));
     const auto upgrading = [&](const QString& name) {
-        if (!progress) {
+        if (!progress.shown())
             status_->setText(QStringLiteral("正在备份并升级数据库，请稍候.....     "));
-            progress = std::make_unique<QDialog>(this, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint);
-            progress->setObjectName(QStringLiteral("数据库升级"));
-            progress->setWindowTitle(QStringLiteral("数据库升级"));
-            progress->setModal(true);
-            auto* layout = new QVBoxLayout(progress.get());
-            step = new QLabel(progress.get());
-            step->setMinimumWidth(360);
-            layout->addWidget(step);
-            auto* bar = new QProgressBar(progress.get());
-            bar->setRange(0, 0);
-            layout->addWidget(bar);
-            progress->show();
-        }
-        if (step->text() != name)
-            step->setText(name);
-        QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+        progress.show(name);
     };
     const bool upgraded = upgrade_system_database(upgrading);
-    progress.reset();
+    progress.close();
     if (!upgraded) {
         g_database.close();
         end_program(0);

@@ -359,3 +359,27 @@ TEST_F(LeftoverLogTest, damaged_journals_of_the_file_s_own_never_leave_a_damaged
 }
 
 } // namespace
+
+// A whole-file check that runs past the moment says so while it runs and
+// once at its end; one within the moment says nothing.
+TEST(LongCheck, a_check_past_the_moment_tells_its_indicator_while_it_runs_and_at_its_end)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("check.db"));
+    ASSERT_TRUE(run_sql(path, "create table t (a integer primary key, b text); create index t_b on t(b); "
+                              "with recursive n(i) as (select 1 union all select i+1 from n where i<20000) "
+                              "insert into t (b) select hex(randomblob(16)) from n;"));
+    Connection db;
+    ASSERT_TRUE(db.open(path)) << db.last_error().toStdString();
+    int running = 0;
+    int done = 0;
+    set_long_check_indicator([&](bool end) { ++(end ? done : running); }, 0);
+    EXPECT_TRUE(database_passes_integrity_check(db));
+    EXPECT_GE(running, 1);
+    EXPECT_EQ(done, 1);
+    running = done = 0;
+    set_long_check_indicator([&](bool end) { ++(end ? done : running); }, 60000);
+    EXPECT_TRUE(database_passes_integrity_check(db));
+    EXPECT_EQ(running + done, 0);
+    set_long_check_indicator({});
+}
