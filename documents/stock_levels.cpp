@@ -455,8 +455,8 @@ bool delete_document_lines(const QString& document_id, const QString& spared_sta
         if (!g_database.execute(QStringLiteral("delete from wxmx where ID=?"), {line.id}))
             return show_db_error(QStringLiteral("wxmx"), QStringLiteral("数据删除出错啦！"));
     if (lines_follow) {
-        SaveInProgress& save = saves_in_progress()[document_prefix(document_id)];
-        save.removed += lines;
+        // A save begins afresh: what a save rolled back left here is gone.
+        saves_in_progress()[document_prefix(document_id)] = SaveInProgress{lines, 0, {}};
         return true;
     }
     double residue = 0;

@@ -712,6 +712,13 @@ TEST_F(StockDocumentTest, a_failing_statement_midway_leaves_the_database_as_befo
         EXPECT_EQ(dump(), before);
     }
     EXPECT_INVARIANTS_HOLD();
+    // Saved once more after the refused saves, its lines move once.
+    StockDocument again = stored;
+    again.lines[0].quantity = QStringLiteral("7");
+    ASSERT_TRUE(save_stock_document(again)) << prompts->last_text().toStdString();
+    EXPECT_DOUBLE_EQ(stock(part_1, warehouse_a), 7);
+    EXPECT_DOUBLE_EQ(stock(part_2, warehouse_a), 3);
+    EXPECT_INVARIANTS_HOLD();
 }
 
 TEST_F(StockDocumentTest, discount_is_stored_and_survives_cancel_audit_and_re_audit)
@@ -1763,4 +1770,20 @@ TEST_F(StockValueTest, random_documents_keep_the_books_equal_to_the_shelf)
             ASSERT_EQ(problems, QStringList()) << what.toStdString();
         }
     }
+}
+
+// A save refused after it removed the stored lines leaves nothing behind for
+// the next save: the transfer's receiving set is not given back twice.
+TEST_F(StockValueTest, a_save_refused_midway_leaves_nothing_for_the_next_save)
+{
+    StockDocument move = moved(kTransfer, QStringLiteral("3"), QStringLiteral("0"), warehouse_b, warehouse_a);
+    exec(QStringLiteral("create trigger t_fail before insert on wxmx when new.ZT is not 'DB' "
+                        "begin select raise(abort,'refused'); end"));
+    move.lines[0].quantity = QStringLiteral("4");
+    EXPECT_FALSE(save_stock_document(move));
+    exec(QStringLiteral("drop trigger t_fail"));
+    ASSERT_TRUE(save_stock_document(move)) << prompts->last_text().toStdString();
+    EXPECT_EQ(row_in(warehouse_a), QStringLiteral("4@30=120"));
+    EXPECT_EQ(row_in(warehouse_b), QStringLiteral("996@30=29880"));
+    EXPECT_INVARIANTS_HOLD();
 }
