@@ -299,28 +299,20 @@ void StatisticsReportWindow::run_statistics_report()
             types << (title == QStringLiteral("数量") || title == QStringLiteral("金额") || title == QStringLiteral("单价") ? 2 : 1);
         set_up_grid(grid_, 22, 1, layout.widths, layout.titles, types);
     };
-    if (report_streams(kind->shape)) {
-        lines_ = std::make_unique<ReportLineReader>(kind->shape, filter, kinds);
-        set_up(lines_->layout());
-        // The first rows, then the place of every line while the search lasts
-        // (a year of a large shop); the places of a longer period that are
-        // still unread follow between events.
-        first_line_ = 0;
-        current_line_ = -1;
-        grid_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-        line_bar_->show();
-        if (lines_->read_first_rows())
-            read_more_lines(kSearchReading);
-        else
-            show_line_count();
-    } else {
-        const ReportResult result = run_report_query(kind->shape, filter, kinds);
-        set_up(result);
-        grid_->setRowCount(1 + result.rows.size());
-        for (int i = 0; i < result.rows.size(); ++i)
-            grid_->set_row_texts(i + 1, result.rows.at(i));
-        rows_->setText(QStringLiteral("总行数：") + QString::number(result.rows.size()));
-    }
+    lines_ = make_report_reader(kind->shape, filter, kinds);
+    set_up(lines_->layout());
+    // The first rows, then the place of every line while the search lasts
+    // (a year of a large shop); the places of a longer period that are
+    // still unread follow between events. A summary's sums are read a view
+    // at a time, its groups between events from the first.
+    first_line_ = 0;
+    current_line_ = -1;
+    grid_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    line_bar_->show();
+    if (lines_->read_first_rows())
+        read_more_lines(is_line_report(kind->shape) ? kSearchReading : kEventReading);
+    else
+        show_line_count();
     panel_->hide();
     result_->show();
 
