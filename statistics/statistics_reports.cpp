@@ -528,6 +528,53 @@ LineRoad line_road(ReportShape shape, const ReportFilter& filter, const QString&
     return road;
 }
 
+// Steps a report's order statement (opened at the first call, after the
+// parts are read) over up to count more lines, handing `take` each line
+// whose part (column part_column, NULL none) the parts hold. At its end the
+// statement lets the file go and all_read is set. False after an error, its
+// box shown (failed set).
+bool step_order(sqlite3_stmt*& stmt, const QString& sql, ReportParts* parts, int part_column, qsizetype count,
+                bool& all_read, bool& failed, const std::function<void(sqlite3_stmt*)>& take)
+{
+    if (failed)
+        return false;
+    if (!stmt && !all_read) {
+        if (parts && !parts->read()) {
+            failed = true;
+            return false;
+        }
+        stmt = g_database.prepare(sql, {});
+        if (!stmt) {
+            failed = true;
+            report_failure(nullptr);
+            return false;
+        }
+    }
+    while (stmt && count-- > 0) {
+        const int rc = sqlite3_step(stmt);
+        if (rc == SQLITE_ROW) {
+            if (!parts || parts->has(stmt, part_column, failed))
+                take(stmt);
+            if (failed) {
+                sqlite3_finalize(stmt);
+                stmt = nullptr;
+                return false;
+            }
+            continue;
+        }
+        if (rc != SQLITE_DONE) {
+            report_failure(stmt);
+            stmt = nullptr;
+            failed = true;
+            return false;
+        }
+        sqlite3_finalize(stmt);
+        stmt = nullptr;
+        all_read = true;
+    }
+    return true;
+}
+
 }  // namespace
 
 ReportLineReader::ReportLineReader(ReportShape shape, const ReportFilter& filter, const QString& kinds_condition)
@@ -563,44 +610,11 @@ ReportLineReader::~ReportLineReader()
 
 bool ReportLineReader::read_ids(qsizetype count)
 {
-    if (failed_)
+    if (!step_order(ids_, ids_sql_, parts_.get(), 1, count, all_read_, failed_,
+                    [&](sqlite3_stmt* stmt) { ids_read_.push_back(sqlite3_column_int64(stmt, 0)); }))
         return false;
-    if (!ids_ && !all_read_) {
-        if (parts_ && !parts_->read()) {
-            failed_ = true;
-            return false;
-        }
-        ids_ = g_database.prepare(ids_sql_, {});
-        if (!ids_) {
-            failed_ = true;
-            report_failure(nullptr);
-            return false;
-        }
-    }
-    while (ids_ && count-- > 0) {
-        const int rc = sqlite3_step(ids_);
-        if (rc == SQLITE_ROW) {
-            if (!parts_ || parts_->has(ids_, 1, failed_))
-                ids_read_.push_back(sqlite3_column_int64(ids_, 0));
-            if (failed_) {
-                sqlite3_finalize(ids_);
-                ids_ = nullptr;
-                return false;
-            }
-            continue;
-        }
-        if (rc != SQLITE_DONE) {
-            report_failure(ids_);
-            ids_ = nullptr;
-            failed_ = true;
-            return false;
-        }
-        // Every line is known: the statement lets the file go, the list its spare room.
-        sqlite3_finalize(ids_);
-        ids_ = nullptr;
-        all_read_ = true;
+    if (all_read_)
         ids_read_.shrink_to_fit();
-    }
     return true;
 }
 
@@ -1070,52 +1084,19 @@ bool ReportGroupReader::read_first_rows()
 
 bool ReportGroupReader::read_ids(qsizetype count)
 {
-    if (failed_)
-        return false;
-    if (!keys_ && !all_read_) {
-        if (parts_ && !parts_->read()) {
-            failed_ = true;
-            return false;
-        }
-        keys_ = g_database.prepare(keys_sql_, {});
-        if (!keys_) {
-            failed_ = true;
-            report_failure(nullptr);
-            return false;
-        }
-    }
-    while (keys_ && count-- > 0) {
-        const int rc = sqlite3_step(keys_);
-        if (rc == SQLITE_ROW) {
-            if (sqlite3_column_type(keys_, 0) == SQLITE_NULL)
-                continue;
-            const bool taken = !parts_ || parts_->has(keys_, 0, failed_);
-            if (failed_) {
-                sqlite3_finalize(keys_);
-                keys_ = nullptr;
-                return false;
-            }
-            if (!taken)
-                continue;
-            const auto* p = reinterpret_cast<const char*>(sqlite3_column_text(keys_, 0));
-            const QByteArray key = QByteArray::fromRawData(p, sqlite3_column_bytes(keys_, 0));
+    const bool was_read = all_read_;
+    if (!step_order(keys_, keys_sql_, parts_.get(), 0, count, all_read_, failed_, [&](sqlite3_stmt* stmt) {
+            const auto* p = reinterpret_cast<const char*>(sqlite3_column_text(stmt, 0));
+            const QByteArray key = QByteArray::fromRawData(p, sqlite3_column_bytes(stmt, 0));
             if (!known_.contains(key)) {
                 QByteArray kept(key.constData(), key.size());
                 known_.insert(kept, true);
                 keys_read_.push_back(kept);
             }
-            continue;
-        }
-        if (rc != SQLITE_DONE) {
-            report_failure(keys_);
-            keys_ = nullptr;
-            failed_ = true;
-            return false;
-        }
-        // Every line is read: the statement lets the file go, the set of keys its room.
-        sqlite3_finalize(keys_);
-        keys_ = nullptr;
-        all_read_ = true;
+        }))
+        return false;
+    if (all_read_ && !was_read) {
+        // Every line is read: the set of keys gives its room back.
         known_ = {};
         if (!by_last_date_)
             std::sort(keys_read_.begin(), keys_read_.end(), std::greater<>());
