@@ -1067,15 +1067,11 @@ bool ReportGroupReader::read_first_rows()
     if (failed_)
         return false;
     first_rows_.clear();
-    first_keys_.clear();
     if (first_rows_sql_.isEmpty())
         return true;
-    if (!step_groups(first_rows_sql_, {}, [&](const QByteArray& key, sqlite3_stmt* stmt) {
-            first_rows_ << texts_->read(stmt);
-            first_keys_.push_back(key);
-        })) {
+    if (!step_groups(first_rows_sql_, {},
+                     [&](const QByteArray&, sqlite3_stmt* stmt) { first_rows_ << texts_->read(stmt); })) {
         first_rows_.clear();
-        first_keys_.clear();
         failed_ = true;
         return false;
     }
@@ -1102,7 +1098,6 @@ bool ReportGroupReader::read_ids(qsizetype count)
             std::sort(keys_read_.begin(), keys_read_.end(), std::greater<>());
         keys_read_.shrink_to_fit();
         first_rows_.clear();
-        first_keys_.clear();
     }
     return true;
 }

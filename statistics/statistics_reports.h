@@ -129,7 +129,6 @@ private:
     std::vector<QByteArray> keys_read_;  // the groups' keys (stored PJID bytes), in report order once known
     QHash<QByteArray, bool> known_;
     QList<QStringList> first_rows_;
-    std::vector<QByteArray> first_keys_;
     std::unique_ptr<Texts> texts_;
 };
 
