@@ -265,6 +265,18 @@ void StatisticsReportWindow::select_report_kind(QTreeWidgetItem* item)
     result_->hide();
 }
 
+namespace {
+
+// A line report's rows are filled in blocks of this many; the lines' order is
+// read this many at a time, as long as the time given to the reading lasts.
+constexpr qsizetype kRowBlock = 100;
+constexpr qsizetype kLinesPerSlice = 20000;
+// A summary's slice is smaller: each of its lines' keys is looked up among
+// those found, so that a slice stays well inside a turn.
+constexpr qsizetype kGroupLinesPerSlice = 4000;
+
+}  // namespace
+
 void StatisticsReportWindow::run_statistics_report()
 {
     WaitCursor wait;
@@ -300,6 +312,7 @@ void StatisticsReportWindow::run_statistics_report()
         set_up_grid(grid_, 22, 1, layout.widths, layout.titles, types);
     };
     lines_ = make_report_reader(kind->shape, filter, kinds);
+    lines_per_slice_ = is_line_report(kind->shape) ? kLinesPerSlice : kGroupLinesPerSlice;
     set_up(lines_->layout());
     // The first rows, then the place of every line while the search lasts
     // (a year of a large shop); the places of a longer period that are
@@ -330,14 +343,6 @@ void StatisticsReportWindow::run_statistics_report()
     show_lines();
 }
 
-namespace {
-
-// A line report's rows are filled in blocks of this many; the lines' order is
-// read this many at a time, as long as the time given to the reading lasts.
-constexpr qsizetype kRowBlock = 100;
-constexpr qsizetype kLinesPerSlice = 20000;
-
-}  // namespace
 
 StatisticsReportWindow::~StatisticsReportWindow() = default;
 
@@ -349,7 +354,7 @@ void StatisticsReportWindow::read_more_lines(std::chrono::milliseconds time)
     clock.start();
     bool ok;
     do
-        ok = lines_->read_ids(kLinesPerSlice);
+        ok = lines_->read_ids(lines_per_slice_);
     while (ok && !lines_->all_read() && !clock.hasExpired(time.count()));
     show_line_count();
     show_lines();
