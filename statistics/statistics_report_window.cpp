@@ -197,7 +197,7 @@ StatisticsReportWindow::StatisticsReportWindow(QWidget* parent) : QWidget(parent
     connect(grid_, &QWidget::customContextMenuRequested, this, [menu](const QPoint&) { menu->popup(QCursor::pos()); });
     reading_ = new QTimer(this);
     reading_->setInterval(0);
-    connect(reading_, &QTimer::timeout, this, [this] { read_more_lines(kEventReading); });
+    connect(reading_, &QTimer::timeout, this, [this] { read_more_lines(event_reading_); });
     connect(line_bar_, &QScrollBar::valueChanged, this, [this] { show_lines(); });
     // The grid itself never scrolls while it holds the rows in view: where it
     // would (a part row clicked, a selection dragged), the lines move instead.
@@ -313,6 +313,8 @@ void StatisticsReportWindow::run_statistics_report()
     };
     lines_ = make_report_reader(kind->shape, filter, kinds);
     lines_per_slice_ = is_line_report(kind->shape) ? kLinesPerSlice : kGroupLinesPerSlice;
+    // A summary's turn also fills its view's rows: its reading leaves room for them.
+    event_reading_ = is_line_report(kind->shape) ? kEventReading : kEventReading / 2;
     set_up(lines_->layout());
     // The first rows, then the place of every line while the search lasts
     // (a year of a large shop); the places of a longer period that are
@@ -323,7 +325,7 @@ void StatisticsReportWindow::run_statistics_report()
     grid_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     line_bar_->show();
     if (lines_->read_first_rows())
-        read_more_lines(is_line_report(kind->shape) ? kSearchReading : kEventReading);
+        read_more_lines(is_line_report(kind->shape) ? kSearchReading : event_reading_);
     else
         show_line_count();
     panel_->hide();

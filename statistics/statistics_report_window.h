@@ -104,6 +104,7 @@ private:
     int full_rows_ = 1;            // the rows the grid shows whole
     bool showing_lines_ = false;
     qsizetype lines_per_slice_ = 0;  // the lines whose order one reading step reads
+    std::chrono::milliseconds event_reading_ = kEventReading;  // the reading's time in each event
     QTimer* reading_ = nullptr;
 };
 
