@@ -14,9 +14,16 @@
 #include "statistics/business_summary.h"
 #include "statistics/document_query.h"
 #include "statistics/repair_analysis.h"
+#include "statistics/statistics_report_window.h"
 #include "statistics/statistics_reports.h"
+#include "app_frame/data_grid.h"
 
 #include <QCoreApplication>
+#include <QDate>
+#include <QDateEdit>
+#include <QElapsedTimer>
+#include <QLabel>
+#include <QTreeWidget>
 #include <QFile>
 #include <QProcess>
 #include <QTemporaryDir>
@@ -134,19 +141,46 @@ ReportCase report_case_of(int index)
     return {kind, filter, kinds_sql, report_sql};
 }
 
+// A summary report as its window shows it: 查看 on the year, then the events
+// that read its groups until its count is known, against the bare statement
+// of the whole report. The time until its first rows show (查看's turn) and
+// the longest turn after it are counted.
 void report_case(benchmark::State& state, int index)
 {
     const ReportCase c = report_case_of(index);
+    double first_ms = 0;
+    double longest_ms = 0;
+    double rows = 0;
     compare_with_bare(
         state,
         [&] {
-            QString kinds = c.kinds();
-            return run_report_query(c.kind.shape, c.filter, kinds).ok;
+            StatisticsReportWindow w;
+            QTreeWidgetItem* item = w.report_tree()->topLevelItem(0)->child(index);
+            w.report_tree()->setCurrentItem(item);
+            w.select_report_kind(item);
+            w.from_date()->setDate(QDate::fromString(kFrom, Qt::ISODate));
+            w.to_date()->setDate(QDate::fromString(kTo, Qt::ISODate));
+            if (c.kind.needs_customer)
+                show_record_in_combo_by_name(QStringLiteral("khsj"), w.customer(), c.filter.customer_id);
+            QElapsedTimer clock;
+            clock.start();
+            w.run_statistics_report();
+            first_ms = std::max(first_ms, clock.nsecsElapsed() / 1e6);
+            while (w.row_count_label()->text().endsWith(QStringLiteral("…"))) {
+                clock.restart();
+                QCoreApplication::processEvents();
+                longest_ms = std::max(longest_ms, clock.nsecsElapsed() / 1e6);
+            }
+            rows = w.row_count_label()->text().section(QStringLiteral("："), 1).toDouble();
+            return w.grid()->rowCount() > 1;
         },
         [&] {
             run_bare_sql(c.kinds_sql);
             run_bare_sql(c.report_sql);
         });
+    state.counters["first_ms"] = first_ms;
+    state.counters["longest_turn_ms"] = longest_ms;
+    state.counters["rows"] = rows;
 }
 
 // The line report as its window shows it: its first hundred rows, against the
@@ -527,8 +561,9 @@ int main(int argc, char** argv)
     };
     add("query_first_page", "document query, first 500-row page of all orders", BM_query_first_page);
     add("query_last_page", "document query, last 500-row page of all orders", BM_query_last_page);
-    // The summaries are read whole; the line reports (0 and 4) as their window
-    // shows them: the first rows, then the place of every line.
+    // The summaries through their window (查看 and the events that read their
+    // groups); the line reports (0 and 4) as their window shows them: the
+    // first rows, then the place of every line.
     static const char* report_names[] = {"report_line_detail", "report_part_summary", "report_sales",
                                          "report_purchases", "report_statement_detail", "report_statement_summary"};
     static const char* report_labels[] = {"report 货品物料往来明细, 2025", "report 货品物料往来汇总, 2025",
@@ -585,12 +620,15 @@ int main(int argc, char** argv)
     add("analysis_work_orders", "repair analysis work orders by brand and warranty, 2025", BM_analysis_work_orders);
     add("analysis_states", "repair analysis by state, 2025", BM_analysis_states);
     add("analysis_repairmen", "repair analysis per repairman, 2025", BM_analysis_repairmen);
-    return run_writable_shop_benchmarks(argc, argv, "prepare the shop", prepare_shop, [&labels](const BenchCounters& counters) {
+    return run_writable_shop_window_benchmarks(argc, argv, "prepare the shop", prepare_shop, [&labels](const BenchCounters& counters) {
         for (const auto& [name, c] : counters) {
             // A report's name carries its minimum time ("report_sales/min_time:3.000").
             const std::string base = name.substr(0, name.find('/'));
             std::printf("%s: %.2fx the bare SQL", labels.count(base) ? labels.at(base) : name.c_str(),
                         c.at("x_bare").value);
+            if (c.count("longest_turn_ms"))
+                std::printf(" (%.0f rows; first rows in %.0f ms, longest turn after %.0f ms)", c.at("rows").value,
+                            c.at("first_ms").value, c.at("longest_turn_ms").value);
             if (c.count("mb_peak"))
                 std::printf(" (%.0f lines: %.0f ms, +%.0f MB at the peak)", c.at("lines").value,
                             c.at("program_us").value / 1000, c.at("mb_peak").value);

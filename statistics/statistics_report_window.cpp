@@ -197,7 +197,7 @@ StatisticsReportWindow::StatisticsReportWindow(QWidget* parent) : QWidget(parent
     connect(grid_, &QWidget::customContextMenuRequested, this, [menu](const QPoint&) { menu->popup(QCursor::pos()); });
     reading_ = new QTimer(this);
     reading_->setInterval(0);
-    connect(reading_, &QTimer::timeout, this, [this] { read_more_lines(kEventReading); });
+    connect(reading_, &QTimer::timeout, this, [this] { read_more_lines(event_reading_); });
     connect(line_bar_, &QScrollBar::valueChanged, this, [this] { show_lines(); });
     // The grid itself never scrolls while it holds the rows in view: where it
     // would (a part row clicked, a selection dragged), the lines move instead.
@@ -265,6 +265,18 @@ void StatisticsReportWindow::select_report_kind(QTreeWidgetItem* item)
     result_->hide();
 }
 
+namespace {
+
+// A line report's rows are filled in blocks of this many; the lines' order is
+// read this many at a time, as long as the time given to the reading lasts.
+constexpr qsizetype kRowBlock = 100;
+constexpr qsizetype kLinesPerSlice = 20000;
+// A summary's slice is smaller: each of its lines' keys is looked up among
+// those found, so that a slice stays well inside a turn.
+constexpr qsizetype kGroupLinesPerSlice = 4000;
+
+}  // namespace
+
 void StatisticsReportWindow::run_statistics_report()
 {
     WaitCursor wait;
@@ -299,28 +311,23 @@ void StatisticsReportWindow::run_statistics_report()
             types << (title == QStringLiteral("数量") || title == QStringLiteral("金额") || title == QStringLiteral("单价") ? 2 : 1);
         set_up_grid(grid_, 22, 1, layout.widths, layout.titles, types);
     };
-    if (report_streams(kind->shape)) {
-        lines_ = std::make_unique<ReportLineReader>(kind->shape, filter, kinds);
-        set_up(lines_->layout());
-        // The first rows, then the place of every line while the search lasts
-        // (a year of a large shop); the places of a longer period that are
-        // still unread follow between events.
-        first_line_ = 0;
-        current_line_ = -1;
-        grid_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-        line_bar_->show();
-        if (lines_->read_first_rows())
-            read_more_lines(kSearchReading);
-        else
-            show_line_count();
-    } else {
-        const ReportResult result = run_report_query(kind->shape, filter, kinds);
-        set_up(result);
-        grid_->setRowCount(1 + result.rows.size());
-        for (int i = 0; i < result.rows.size(); ++i)
-            grid_->set_row_texts(i + 1, result.rows.at(i));
-        rows_->setText(QStringLiteral("总行数：") + QString::number(result.rows.size()));
-    }
+    lines_ = make_report_reader(kind->shape, filter, kinds);
+    lines_per_slice_ = is_line_report(kind->shape) ? kLinesPerSlice : kGroupLinesPerSlice;
+    // A summary's turn also fills its view's rows: its reading leaves room for them.
+    event_reading_ = is_line_report(kind->shape) ? kEventReading : kEventReading / 2;
+    set_up(lines_->layout());
+    // The first rows, then the place of every line while the search lasts
+    // (a year of a large shop); the places of a longer period that are
+    // still unread follow between events. A summary's sums are read a view
+    // at a time, its groups between events from the first.
+    first_line_ = 0;
+    current_line_ = -1;
+    grid_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    line_bar_->show();
+    if (lines_->read_first_rows())
+        read_more_lines(is_line_report(kind->shape) ? kSearchReading : event_reading_);
+    else
+        show_line_count();
     panel_->hide();
     result_->show();
 
@@ -338,14 +345,6 @@ void StatisticsReportWindow::run_statistics_report()
     show_lines();
 }
 
-namespace {
-
-// A line report's rows are filled in blocks of this many; the lines' order is
-// read this many at a time, as long as the time given to the reading lasts.
-constexpr qsizetype kRowBlock = 100;
-constexpr qsizetype kLinesPerSlice = 20000;
-
-}  // namespace
 
 StatisticsReportWindow::~StatisticsReportWindow() = default;
 
@@ -357,7 +356,7 @@ void StatisticsReportWindow::read_more_lines(std::chrono::milliseconds time)
     clock.start();
     bool ok;
     do
-        ok = lines_->read_ids(kLinesPerSlice);
+        ok = lines_->read_ids(lines_per_slice_);
     while (ok && !lines_->all_read() && !clock.hasExpired(time.count()));
     show_line_count();
     show_lines();

@@ -20,7 +20,7 @@ class QTabWidget;
 class QTreeWidget;
 class QTimer;
 class QTreeWidgetItem;
-class ReportLineReader;
+class ReportReader;
 
 class StatisticsReportWindow : public QWidget {
     Q_OBJECT
@@ -35,8 +35,9 @@ public:
     void choose_category(QTreeWidgetItem* item);
     void pick_customer();
     void pick_part();
-    // A line report's first rows and the order of its lines are read at the
-    // search (what the search's time leaves unread follows between events).
+    // A report's first rows and the order of its lines are read at the
+    // search (what the search's time leaves unread follows between events;
+    // a summary's groups, found a slice of lines at a time, all between them).
     // The grid then holds the rows in view, filled from the lines a scroll bar
     // beside it chooses, so that a report of any length keeps a few rows.
     // Fills the grid with every row (before a sort, print or export).
@@ -96,12 +97,14 @@ private:
     QPushButton* pick_brand_ = nullptr;
     QString category_code_;
     int sort_direction_ = 0;
-    std::unique_ptr<ReportLineReader> lines_;  // the line report shown, while the grid holds the rows in view
+    std::unique_ptr<ReportReader> lines_;  // the report shown, while the grid holds the rows in view
     QScrollBar* line_bar_ = nullptr;
     qsizetype first_line_ = 0;     // the line in the grid's first row
     qsizetype current_line_ = -1;  // the line chosen, -1 none
     int full_rows_ = 1;            // the rows the grid shows whole
     bool showing_lines_ = false;
+    qsizetype lines_per_slice_ = 0;  // the lines whose order one reading step reads
+    std::chrono::milliseconds event_reading_ = kEventReading;  // the reading's time in each event
     QTimer* reading_ = nullptr;
 };
 

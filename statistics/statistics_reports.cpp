@@ -3,6 +3,8 @@
 #include "app_frame/codec.h"
 #include "app_frame/database.h"
 #include "app_frame/grid_helpers.h"
+#include "app_frame/money.h"
+#include "stock/stock_views.h"
 
 #include <QHash>
 
@@ -187,17 +189,19 @@ namespace {
 
 // The report's statement from its where on: the period, the conditions on the
 // line and its part, the kinds condition and the tail.
-QString report_where(ReportShape shape, const ReportFilter& filter, const QString& kinds_condition,
-                     const QString& tail, const QString& conditions)
+// A statement read as it is shown finds its lines through their dates (or
+// their part or partner), their kind tested on each (kinds_unindexed), so that
+// the first lines come without all of them sorted first; the rows of some
+// parts are found through the parts (dates_unindexed too).
+QString report_where(const ReportFilter& filter, const QString& kinds_condition, const QString& tail,
+                     const QString& conditions, bool kinds_unindexed, bool dates_unindexed = false)
 {
     QString kinds = kinds_condition;
-    // A line report runs in date order: its lines are found through their
-    // dates (or their part or partner), their kind tested on each, so that
-    // the first lines come without all of them sorted first.
-    if (is_detail(shape))
+    if (kinds_unindexed)
         kinds.replace(QStringLiteral("wxmx.KID = "), QStringLiteral("+wxmx.KID = "));
-    return QStringLiteral(" where wxmx.RQ >= ") + sql_text(filter.from_date) +
-           QStringLiteral(" and wxmx.RQ <= ") + sql_text(filter.to_date + QStringLiteral(" 23:59")) +
+    const QString date = dates_unindexed ? QStringLiteral("+wxmx.RQ") : QStringLiteral("wxmx.RQ");
+    return QStringLiteral(" where ") + date + QStringLiteral(" >= ") + sql_text(filter.from_date) +
+           QStringLiteral(" and ") + date + QStringLiteral(" <= ") + sql_text(filter.to_date + QStringLiteral(" 23:59")) +
            conditions + kinds + tail;
 }
 
@@ -207,7 +211,7 @@ QString report_query_sql(ReportShape shape, const ReportFilter& filter, const QS
 {
     QString select, tail;
     report_layout(shape, select, tail);
-    return select + report_where(shape, filter, kinds_condition, tail, report_common_conditions(filter, shape));
+    return select + report_where(filter, kinds_condition, tail, report_common_conditions(filter, shape), is_detail(shape));
 }
 
 namespace {
@@ -227,6 +231,10 @@ public:
                 for (const QString& text : part(stmt))
                     row << text;
                 c += kPartColumns - 1;
+                continue;
+            }
+            if (!detail_ && (c == kSumColumn || c == kSumColumn + 1)) {
+                row << sum_text(stmt, c, c == kSumColumn + 1);
                 continue;
             }
             row << text(stmt, c);
@@ -292,7 +300,19 @@ private:
         return last_[c];
     }
 
+    // A sum as its column shows it: an amount with two decimals, a quantity
+    // as the stock views write one (no binary noise of the sum); NULL empty.
+    static QString sum_text(sqlite3_stmt* stmt, int c, bool amount)
+    {
+        if (sqlite3_column_type(stmt, c) == SQLITE_NULL)
+            return QString();
+        const double value = sqlite3_column_double(stmt, c);
+        return amount ? money_text(value) : quantity_text(value);
+    }
+
     static constexpr int kKindColumn = 2;
+    // A summary's quantity, then its amount.
+    static constexpr int kSumColumn = 4;
     enum { kNotRead, kNull, kText };
     // A detail line shows its part's code, factory code, name and model; the
     // part's ID follows the shown columns.
@@ -351,7 +371,7 @@ ReportResult run_report_query(ReportShape shape, const ReportFilter& filter, QSt
     return result;
 }
 
-bool report_streams(ReportShape shape)
+bool is_line_report(ReportShape shape)
 {
     return is_detail(shape);
 }
@@ -406,10 +426,10 @@ struct ReportLineReader::Texts : RowTexts {
 // pjsj for each line: their IDs, read at once, and the stored part texts that
 // are no plain number, each looked up once as the join would (the text of a
 // number with spaces, a sign or leading zeros still names the part).
-class ReportLineReader::Parts {
+class ReportParts {
 public:
-    explicit Parts(const QString& sql) : sql_(sql) {}
-    ~Parts()
+    explicit ReportParts(const QString& sql) : sql_(sql) {}
+    ~ReportParts()
     {
         if (lookup_)
             sqlite3_finalize(lookup_);
@@ -481,6 +501,82 @@ private:
     sqlite3_stmt* lookup_ = nullptr;
 };
 
+namespace {
+
+// How a report finds its lines: the order of the lines is read from the
+// lines' date index alone, which holds each line's kind, state and part, the
+// line's part tested against the parts of the report's conditions, read once
+// (parts). A report of one part or one partner finds its few lines through
+// them, joined with their parts (join).
+struct LineRoad {
+    QString join;
+    QString where;
+    std::unique_ptr<ReportParts> parts;
+};
+
+LineRoad line_road(ReportShape shape, const ReportFilter& filter, const QString& kinds_condition)
+{
+    LineRoad road;
+    const bool joined = positive(filter.part_id) || positive(filter.customer_id);
+    if (joined)
+        road.join = QStringLiteral(" INNER JOIN pjsj on wxmx.PJID = pjsj.ID");
+    else
+        road.parts = std::make_unique<ReportParts>(QStringLiteral("select ID from pjsj where 1") + part_conditions_of(filter));
+    road.where = report_where(filter, kinds_condition, QString(),
+                              joined ? report_common_conditions(filter, shape) : line_conditions(filter, shape, QString()),
+                              true);
+    return road;
+}
+
+// Steps a report's order statement (opened at the first call, after the
+// parts are read) over up to count more lines, handing `take` each line
+// whose part (column part_column, NULL none) the parts hold. At its end the
+// statement lets the file go and all_read is set. False after an error, its
+// box shown (failed set).
+bool step_order(sqlite3_stmt*& stmt, const QString& sql, ReportParts* parts, int part_column, qsizetype count,
+                bool& all_read, bool& failed, const std::function<void(sqlite3_stmt*)>& take)
+{
+    if (failed)
+        return false;
+    if (!stmt && !all_read) {
+        if (parts && !parts->read()) {
+            failed = true;
+            return false;
+        }
+        stmt = g_database.prepare(sql, {});
+        if (!stmt) {
+            failed = true;
+            report_failure(nullptr);
+            return false;
+        }
+    }
+    while (stmt && count-- > 0) {
+        const int rc = sqlite3_step(stmt);
+        if (rc == SQLITE_ROW) {
+            if (!parts || parts->has(stmt, part_column, failed))
+                take(stmt);
+            if (failed) {
+                sqlite3_finalize(stmt);
+                stmt = nullptr;
+                return false;
+            }
+            continue;
+        }
+        if (rc != SQLITE_DONE) {
+            report_failure(stmt);
+            stmt = nullptr;
+            failed = true;
+            return false;
+        }
+        sqlite3_finalize(stmt);
+        stmt = nullptr;
+        all_read = true;
+    }
+    return true;
+}
+
+}  // namespace
+
 ReportLineReader::ReportLineReader(ReportShape shape, const ReportFilter& filter, const QString& kinds_condition)
 {
     QString select, tail;
@@ -491,32 +587,19 @@ ReportLineReader::ReportLineReader(ReportShape shape, const ReportFilter& filter
     // or kind) since is not found and is left out. The lines are looked up by
     // their IDs, never through an index of the conditions.
     rows_sql_ = QString(select).replace(QStringLiteral("from wxmx INNER JOIN"), QStringLiteral("from wxmx NOT INDEXED INNER JOIN"))
-                + report_where(shape, filter, kinds_condition, QStringLiteral(" and wxmx.ID in ("),
-                               report_common_conditions(filter, shape));
+                + report_where(filter, kinds_condition, QStringLiteral(" and wxmx.ID in ("),
+                               report_common_conditions(filter, shape), true);
     texts_ = std::make_unique<Texts>(true, static_cast<int>(layout_.titles.size()));
-    // The order of the lines is read from the lines' date index alone, which
-    // holds each line's kind, state and part: the line's part is tested
-    // against the parts of the report's conditions, read once. A report of one
-    // part or one partner finds its few lines through them, each line's part
-    // looked up.
     // A sort reads one column of the same lines: through the date index, or
     // (a column the index lacks) over runs of the lines' IDs (?1 to ?2),
     // through the table's own key alone.
-    const bool joined = positive(filter.part_id) || positive(filter.customer_id);
-    const QString join = joined ? QStringLiteral(" INNER JOIN pjsj on wxmx.PJID = pjsj.ID") : QString();
-    const QString where = report_where(shape, filter, kinds_condition, QString(),
-                                       joined ? report_common_conditions(filter, shape)
-                                              : line_conditions(filter, shape, QString()));
+    LineRoad road = line_road(shape, filter, kinds_condition);
     const QString where_word = QStringLiteral(" where ");
-    column_from_ = QStringLiteral(" from wxmx") + join + where;
-    runs_from_ = QStringLiteral(" from wxmx NOT INDEXED") + join + where_word
-                 + QStringLiteral("wxmx.ID >= ?1 and wxmx.ID <= ?2 and ") + where.mid(where_word.size());
-    if (joined) {
-        ids_sql_ = QStringLiteral("select wxmx.ID") + column_from_ + tail;
-    } else {
-        ids_sql_ = QStringLiteral("select wxmx.ID, wxmx.PJID") + column_from_ + tail;
-        parts_ = std::make_unique<Parts>(QStringLiteral("select ID from pjsj where 1") + part_conditions_of(filter));
-    }
+    column_from_ = QStringLiteral(" from wxmx") + road.join + road.where;
+    runs_from_ = QStringLiteral(" from wxmx NOT INDEXED") + road.join + where_word
+                 + QStringLiteral("wxmx.ID >= ?1 and wxmx.ID <= ?2 and ") + road.where.mid(where_word.size());
+    parts_ = std::move(road.parts);
+    ids_sql_ = (parts_ ? QStringLiteral("select wxmx.ID, wxmx.PJID") : QStringLiteral("select wxmx.ID")) + column_from_ + tail;
 }
 
 ReportLineReader::~ReportLineReader()
@@ -527,44 +610,11 @@ ReportLineReader::~ReportLineReader()
 
 bool ReportLineReader::read_ids(qsizetype count)
 {
-    if (failed_)
+    if (!step_order(ids_, ids_sql_, parts_.get(), 1, count, all_read_, failed_,
+                    [&](sqlite3_stmt* stmt) { ids_read_.push_back(sqlite3_column_int64(stmt, 0)); }))
         return false;
-    if (!ids_ && !all_read_) {
-        if (parts_ && !parts_->read()) {
-            failed_ = true;
-            return false;
-        }
-        ids_ = g_database.prepare(ids_sql_, {});
-        if (!ids_) {
-            failed_ = true;
-            report_failure(nullptr);
-            return false;
-        }
-    }
-    while (ids_ && count-- > 0) {
-        const int rc = sqlite3_step(ids_);
-        if (rc == SQLITE_ROW) {
-            if (!parts_ || parts_->has(ids_, 1, failed_))
-                ids_read_.push_back(sqlite3_column_int64(ids_, 0));
-            if (failed_) {
-                sqlite3_finalize(ids_);
-                ids_ = nullptr;
-                return false;
-            }
-            continue;
-        }
-        if (rc != SQLITE_DONE) {
-            report_failure(ids_);
-            ids_ = nullptr;
-            failed_ = true;
-            return false;
-        }
-        // Every line is known: the statement lets the file go, the list its spare room.
-        sqlite3_finalize(ids_);
-        ids_ = nullptr;
-        all_read_ = true;
+    if (all_read_)
         ids_read_.shrink_to_fit();
-    }
     return true;
 }
 
@@ -921,5 +971,200 @@ bool ReportLineReader::read_rows(qsizetype first, qsizetype count, QList<QString
             ids_read_.insert(at, kept.begin(), kept.end());
         }
     }
+    return true;
+}
+
+std::unique_ptr<ReportReader> make_report_reader(ReportShape shape, const ReportFilter& filter,
+                                                 const QString& kinds_condition)
+{
+    if (is_detail(shape))
+        return std::make_unique<ReportLineReader>(shape, filter, kinds_condition);
+    return std::make_unique<ReportGroupReader>(shape, filter, kinds_condition);
+}
+
+struct ReportGroupReader::Texts : RowTexts {
+    using RowTexts::RowTexts;
+};
+
+namespace {
+
+// Groups whose rows are read by one statement, their keys bound.
+constexpr qsizetype kGroupsPerStatement = 200;
+
+QByteArray column_bytes(sqlite3_stmt* stmt, int column)
+{
+    const auto* p = reinterpret_cast<const char*>(sqlite3_column_text(stmt, column));
+    return p ? QByteArray(p, sqlite3_column_bytes(stmt, column)) : QByteArray();
+}
+
+}  // namespace
+
+ReportGroupReader::ReportGroupReader(ReportShape shape, const ReportFilter& filter, const QString& kinds_condition)
+    : by_last_date_(shape == ReportShape::PartSummary)
+{
+    QString select, tail;
+    layout_ = report_layout(shape, select, tail);
+    texts_ = std::make_unique<Texts>(false, static_cast<int>(layout_.titles.size()));
+    // A group is a part the lines name, by the text they store (as the
+    // statement's group by takes it). The groups' keys are read a slice of
+    // lines at a time through the lines' date index, the latest first: a
+    // report in order of each group's latest line knows its groups' order as
+    // they are found; one in order of the keys, once every line is read (its
+    // first rows are read at once through the parts' index, the keys from the
+    // highest down).
+    LineRoad road = line_road(shape, filter, kinds_condition);
+    parts_ = std::move(road.parts);
+    keys_sql_ = QStringLiteral("select wxmx.PJID from wxmx") + road.join + road.where
+                + (by_last_date_ ? QStringLiteral(" ORDER BY wxmx.RQ DESC, wxmx.ID DESC") : QString());
+    // The sums of some groups are read through their parts' lines: neither
+    // the dates' nor the kinds' index.
+    const QString keyed_select = QString(select).replace(QStringLiteral(" from wxmx"), QStringLiteral(", wxmx.PJID from wxmx"));
+    const QString conditions = report_common_conditions(filter, shape);
+    rows_sql_ = keyed_select + report_where(filter, kinds_condition, QStringLiteral(" and wxmx.PJID in ("), conditions, true, true);
+    if (!by_last_date_)
+        first_rows_sql_ = keyed_select
+                          + report_where(filter, kinds_condition,
+                                         QStringLiteral(" group by wxmx.PJID ORDER BY wxmx.PJID DESC limit %1").arg(kFirstRows),
+                                         conditions, true, true);
+}
+
+ReportGroupReader::~ReportGroupReader()
+{
+    if (keys_)
+        sqlite3_finalize(keys_);
+}
+
+qsizetype ReportGroupReader::size() const
+{
+    return by_last_date_ || all_read_ ? static_cast<qsizetype>(keys_read_.size()) : first_rows_.size();
+}
+
+bool ReportGroupReader::step_groups(const QString& sql, const std::vector<QByteArray>& binds,
+                                    const std::function<void(const QByteArray&, sqlite3_stmt*)>& row)
+{
+    sqlite3_stmt* stmt = g_database.prepare(sql, {});
+    if (!stmt) {
+        report_failure(nullptr);
+        return false;
+    }
+    for (size_t i = 0; i < binds.size(); ++i)
+        sqlite3_bind_text(stmt, static_cast<int>(i) + 1, binds[i].constData(), static_cast<int>(binds[i].size()),
+                          SQLITE_STATIC);
+    const int key_column = static_cast<int>(layout_.titles.size());
+    int rc;
+    while ((rc = sqlite3_step(stmt)) == SQLITE_ROW)
+        row(column_bytes(stmt, key_column), stmt);
+    if (rc != SQLITE_DONE) {
+        report_failure(stmt);
+        return false;
+    }
+    sqlite3_finalize(stmt);
+    return true;
+}
+
+bool ReportGroupReader::read_first_rows()
+{
+    if (failed_)
+        return false;
+    first_rows_.clear();
+    if (first_rows_sql_.isEmpty())
+        return true;
+    if (!step_groups(first_rows_sql_, {},
+                     [&](const QByteArray&, sqlite3_stmt* stmt) { first_rows_ << texts_->read(stmt); })) {
+        first_rows_.clear();
+        failed_ = true;
+        return false;
+    }
+    return true;
+}
+
+bool ReportGroupReader::read_ids(qsizetype count)
+{
+    const bool was_read = all_read_;
+    if (!step_order(keys_, keys_sql_, parts_.get(), 0, count, all_read_, failed_, [&](sqlite3_stmt* stmt) {
+            const auto* p = reinterpret_cast<const char*>(sqlite3_column_text(stmt, 0));
+            const QByteArray key = QByteArray::fromRawData(p, sqlite3_column_bytes(stmt, 0));
+            if (!known_.contains(key)) {
+                QByteArray kept(key.constData(), key.size());
+                known_.insert(kept, true);
+                keys_read_.push_back(kept);
+            }
+        }))
+        return false;
+    if (all_read_ && !was_read) {
+        // Every line is read: the set of keys gives its room back.
+        known_ = {};
+        if (!by_last_date_)
+            std::sort(keys_read_.begin(), keys_read_.end(), std::greater<>());
+        keys_read_.shrink_to_fit();
+        first_rows_.clear();
+    }
+    return true;
+}
+
+bool ReportGroupReader::read_rows(qsizetype first, qsizetype count, QList<QStringList>& rows)
+{
+    rows.clear();
+    if (first >= size())
+        return true;
+    if (!by_last_date_ && !all_read_) {
+        rows = first_rows_.mid(first, std::min<qsizetype>(first + count, size()) - first);
+        return true;
+    }
+    // Groups whose lines are gone since (deleted or moved out by another
+    // computer) are left out and make room for the ones after them.
+    while (rows.size() < count) {
+        const qsizetype from = first + rows.size();
+        const qsizetype end = std::min<qsizetype>(
+            {from + count - rows.size(), from + kGroupsPerStatement, static_cast<qsizetype>(keys_read_.size())});
+        if (from >= end)
+            return true;
+        const std::vector<QByteArray> keys(keys_read_.begin() + from, keys_read_.begin() + end);
+        QString marks;
+        for (size_t i = 0; i < keys.size(); ++i)
+            marks += i ? QStringLiteral(",?") : QStringLiteral("?");
+        QHash<QByteArray, QStringList> by_key;
+        if (!step_groups(rows_sql_ + marks + QStringLiteral(") group by wxmx.PJID"), keys,
+                         [&](const QByteArray& key, sqlite3_stmt* stmt) { by_key.insert(key, texts_->read(stmt)); }))
+            return false;
+        std::vector<QByteArray> kept;
+        for (const QByteArray& key : keys) {
+            const auto row = by_key.constFind(key);
+            if (row == by_key.constEnd())
+                continue;
+            rows << *row;
+            kept.push_back(key);
+        }
+        if (kept.size() != keys.size()) {
+            auto at = keys_read_.erase(keys_read_.begin() + from, keys_read_.begin() + end);
+            keys_read_.insert(at, kept.begin(), kept.end());
+        }
+    }
+    return true;
+}
+
+bool ReportGroupReader::sort_lines(int column, bool as_text, bool ascending)
+{
+    while (!all_read_ && !failed_)
+        if (!read_ids(20000))
+            return false;
+    if (failed_)
+        return false;
+    // Every group's row, by the whole statement; a group gone since sorts as empty texts.
+    QHash<QByteArray, QString> text_of_key;
+    const QString whole = QString(rows_sql_).replace(QStringLiteral(" and wxmx.PJID in ("), QString())
+                          + QStringLiteral(" group by wxmx.PJID");
+    if (!step_groups(QString(whole).replace(QStringLiteral("+wxmx.RQ"), QStringLiteral("wxmx.RQ")), {},
+                     [&](const QByteArray& key, sqlite3_stmt* stmt) { text_of_key.insert(key, texts_->read(stmt).value(column)); }))
+        return false;
+    QStringList texts;
+    texts.reserve(static_cast<qsizetype>(keys_read_.size()));
+    for (const QByteArray& key : keys_read_)
+        texts << text_of_key.value(key);
+    std::vector<QByteArray> sorted;
+    sorted.reserve(keys_read_.size());
+    for (const int i : sorted_order(texts, as_text, false, ascending))
+        sorted.push_back(keys_read_[static_cast<size_t>(i)]);
+    keys_read_.swap(sorted);
     return true;
 }

@@ -3,6 +3,8 @@
 // kinds a report counts, the conditions every report shares, and its four
 // query shapes. No widgets.
 
+#include <QByteArray>
+#include <QHash>
 #include <QList>
 #include <QString>
 #include <QStringList>
@@ -55,44 +57,103 @@ struct ReportResult {
 QString report_query_sql(ReportShape shape, const ReportFilter& filter, const QString& kinds_condition);
 ReportResult run_report_query(ReportShape shape, const ReportFilter& filter, QString& kinds_condition);
 
-// Whether the shape's rows are read as they are shown (the line reports,
-// whose rows are many), rather than all at once.
-bool report_streams(ReportShape shape);
+// Whether the shape's rows are the lines themselves (a line report) rather
+// than sums of groups of them. Every report is read as it is shown.
+bool is_line_report(ReportShape shape);
 
-// A line report read as it is shown: the IDs of its lines in report order, a
-// slice at a time, and the rows of any range of the lines known so far. Errors
-// show the error box.
-class ReportLineReader {
+class ReportParts;
+
+// A report read as it is shown: the order of its rows read a slice at a time,
+// and the rows of any range of those known so far. Errors show the error box.
+class ReportReader {
 public:
-    ReportLineReader(ReportShape shape, const ReportFilter& filter, const QString& kinds_condition);
-    ~ReportLineReader();
-    ReportLineReader(const ReportLineReader&) = delete;
-    ReportLineReader& operator=(const ReportLineReader&) = delete;
+    virtual ~ReportReader() = default;
 
     const ReportResult& layout() const { return layout_; }  // titles and widths
     bool failed() const { return failed_; }
-    // Reads the first kFirstRows rows, shown at once; false after an error.
-    bool read_first_rows();
-    // Reads up to count more line IDs; false after an error.
-    bool read_ids(qsizetype count);
     bool all_read() const { return all_read_; }
+    // Reads the first rows shown at once; false after an error.
+    virtual bool read_first_rows() = 0;
+    // Reads up to count more lines of the report's order; false after an error.
+    virtual bool read_ids(qsizetype count) = 0;
+    // The rows known.
+    virtual qsizetype size() const = 0;
+    // The rows first .. first + count - 1 of those known (fewer at the end).
+    virtual bool read_rows(qsizetype first, qsizetype count, QList<QStringList>& rows) = 0;
+    // Every row's place read, puts the rows in the order sort_grid_rows would
+    // put them in a grid holding them all, by the texts of one column (as
+    // numbers unless as_text); false after an error.
+    virtual bool sort_lines(int column, bool as_text, bool ascending) = 0;
+
+    static constexpr qsizetype kFirstRows = 100;
+
+protected:
+    ReportResult layout_;
+    bool all_read_ = false;
+    bool failed_ = false;
+};
+
+// The reader of the shape's report.
+std::unique_ptr<ReportReader> make_report_reader(ReportShape shape, const ReportFilter& filter,
+                                                 const QString& kinds_condition);
+
+// A summary report read as it is shown: its groups (the parts its lines
+// name) in report order, found a slice of lines at a time through the lines'
+// date index, and the sums of a range of them read by their parts' lines.
+class ReportGroupReader : public ReportReader {
+public:
+    ReportGroupReader(ReportShape shape, const ReportFilter& filter, const QString& kinds_condition);
+    ~ReportGroupReader() override;
+    ReportGroupReader(const ReportGroupReader&) = delete;
+    ReportGroupReader& operator=(const ReportGroupReader&) = delete;
+
+    bool read_first_rows() override;
+    bool read_ids(qsizetype count) override;
+    qsizetype size() const override;
+    bool read_rows(qsizetype first, qsizetype count, QList<QStringList>& rows) override;
+    bool sort_lines(int column, bool as_text, bool ascending) override;
+
+private:
+    struct Texts;
+    // Reads every group's row by the statement (its groups' keys last): each
+    // row handed to `row` with its key; false after the error box.
+    bool step_groups(const QString& sql, const std::vector<QByteArray>& binds,
+                     const std::function<void(const QByteArray&, sqlite3_stmt*)>& row);
+
+    bool by_last_date_;           // groups in order of their latest line, else by key descending
+    QString keys_sql_;            // the lines' keys, in date order when by_last_date_
+    QString first_rows_sql_;      // the first groups by key, their rows whole
+    QString rows_sql_;            // the rows of the groups whose keys follow, unordered
+    std::unique_ptr<ReportParts> parts_;
+    sqlite3_stmt* keys_ = nullptr;
+    std::vector<QByteArray> keys_read_;  // the groups' keys (stored PJID bytes), in report order once known
+    QHash<QByteArray, bool> known_;
+    QList<QStringList> first_rows_;
+    std::unique_ptr<Texts> texts_;
+};
+
+class ReportLineReader : public ReportReader {
+public:
+    ReportLineReader(ReportShape shape, const ReportFilter& filter, const QString& kinds_condition);
+    ~ReportLineReader() override;
+    ReportLineReader(const ReportLineReader&) = delete;
+    ReportLineReader& operator=(const ReportLineReader&) = delete;
+
+    // Reads the first kFirstRows rows, shown at once; false after an error.
+    bool read_first_rows() override;
+    // Reads up to count more line IDs; false after an error.
+    bool read_ids(qsizetype count) override;
     // The lines known: those of the IDs read, or at first the first rows.
-    qsizetype size() const
+    qsizetype size() const override
     {
         return std::max(static_cast<qsizetype>(ids_read_.size()), static_cast<qsizetype>(first_rows_.size()));
     }
     // The rows of the known lines first .. first + count - 1 (fewer at the end).
-    bool read_rows(qsizetype first, qsizetype count, QList<QStringList>& rows);
-    // Every line's place read, puts the lines in the order sort_grid_rows would
-    // put the rows of a grid holding them all, by the texts of one column (as
-    // numbers unless as_text); false after an error.
-    bool sort_lines(int column, bool as_text, bool ascending);
-
-    static constexpr qsizetype kFirstRows = 100;
+    bool read_rows(qsizetype first, qsizetype count, QList<QStringList>& rows) override;
+    bool sort_lines(int column, bool as_text, bool ascending) override;
 
 private:
     struct Texts;
-    class Parts;
     // Steps the rows' statement over the known lines first .. end - 1 (read
     // by their IDs), handing it to `row` at each; false after the error box.
     bool step_rows(qsizetype first, qsizetype end, const std::function<void(sqlite3_stmt*)>& row);
@@ -103,15 +164,12 @@ private:
     int id_column() const { return static_cast<int>(layout_.titles.size()) - 1; }
 
     QString report_sql_;
-    ReportResult layout_;
     QList<QStringList> first_rows_;
     QString ids_sql_;              // the lines' IDs in report order (and their parts, with parts_)
     QString column_from_;           // the lines' statement from its from on, in no order
     QString runs_from_;             // the same over the lines of IDs ?1 to ?2, by their IDs
-    std::unique_ptr<Parts> parts_;  // the parts the lines are tested against, when not joined
+    std::unique_ptr<ReportParts> parts_;  // the parts the lines are tested against, when not joined
     sqlite3_stmt* ids_ = nullptr;  // open while lines remain unread
-    bool all_read_ = false;
-    bool failed_ = false;
     std::vector<qint64> ids_read_;
     QString rows_sql_;
     std::unique_ptr<Texts> texts_;

@@ -1,6 +1,7 @@
 #include "posting_fixture.h"
 
 #include "app_frame/database.h"
+#include "app_frame/money.h"
 #include "statistics/business_summary.h"
 #include "statistics/repair_analysis.h"
 #include "statistics/statistics_reports.h"
@@ -57,6 +58,8 @@ TEST_F(Figures, detail_rows_hold_each_lines_own_columns)
                 row << rs.text(c);
             if (kind->shape == ReportShape::LineDetail)
                 row[2] = read_field_by_key(QStringLiteral("klb"), QStringLiteral("MC"), row[2]);
+            else
+                row[5] = money_text(row[5].toDouble());  // the amount with two decimals
             expected << row;
         }
         EXPECT_EQ(result.rows, expected) << report.toStdString();
@@ -91,14 +94,13 @@ TEST_F(Figures, reports_filter_by_kind_state_category_and_class)
         const ReportKind* kind = find_report_kind(report);
         QString kinds = kinds_filter_for_report(kind->kinds_condition, QStringLiteral("wxmx"));
         const QList<QStringList> all = run_report_query(kind->shape, f, kinds).rows;
-        if (report_streams(kind->shape)) {
-            ReportLineReader lines(kind->shape, f, kinds);
-            while (!lines.all_read() && lines.read_ids(1)) {
-            }
-            QList<QStringList> read;
-            EXPECT_TRUE(lines.read_rows(0, lines.size(), read));
-            EXPECT_EQ(read, all) << report.toStdString();
+        const std::unique_ptr<ReportReader> lines = make_report_reader(kind->shape, f, kinds);
+        EXPECT_TRUE(lines->read_first_rows());
+        while (!lines->all_read() && lines->read_ids(1)) {
         }
+        QList<QStringList> read;
+        EXPECT_TRUE(lines->read_rows(0, lines->size(), read));
+        EXPECT_EQ(read, all) << report.toStdString();
         return all;
     };
     const auto detail = rows(QStringLiteral("货品物料往来明细"));
@@ -123,6 +125,86 @@ TEST_F(Figures, reports_filter_by_kind_state_category_and_class)
     f.system_class = QStringLiteral("x' or '1'='1");
     EXPECT_EQ(rows(QStringLiteral("销售汇总表")).size(), 0);
     EXPECT_EQ(kinds_filter_for_report(QStringLiteral("ID = -5"), QStringLiteral("wxmx")), QStringLiteral(" and 0"));
+}
+
+// Every summary report read as its window reads it (its groups found a few
+// lines at a time, its rows a page at a time) gives the rows of the whole
+// statement in its order; its sums show with their column's decimals.
+TEST_F(Figures, summary_reports_read_in_slices_give_the_whole_statements_rows)
+{
+    std::vector<QString> parts;
+    for (int i = 0; i < 70; ++i)
+        parts.push_back(add_part(QStringLiteral("10")));
+    const QString sale = QString::number(kSale);
+    const QString purchase = QString::number(kPurchase);
+    for (int i = 0; i < 70; ++i) {
+        const QString at = QStringLiteral("2026-03-%1 %2:%3").arg(1 + i % 5, 2, 10, QLatin1Char('0'))
+                               .arg(8 + i / 60, 2, 10, QLatin1Char('0')).arg(i % 60, 2, 10, QLatin1Char('0'));
+        line(sale, at, parts[i], QString::number(i % 7 + 1), QStringLiteral("2.5"));
+        line(purchase, at + QStringLiteral(":30"), parts[(i * 11) % 70], QStringLiteral("2"), QStringLiteral("3"));
+        if (i % 3 == 0)
+            line(sale, at + QStringLiteral(":40"), parts[i], QStringLiteral("0.2"), QStringLiteral("-1.1"));
+    }
+    // Sums whose floating value carries noise, and one large.
+    const QString tenths = add_part(QStringLiteral("10"));
+    const QString negative = add_part(QStringLiteral("10"));
+    const QString large = add_part(QStringLiteral("10"));
+    for (const QString& part : {tenths, negative, large})
+        exec(QStringLiteral("update pjsj set MC = ? where ID = ?"), {QStringLiteral("名") + part, part});
+    for (const char* q : {"0.1", "0.2"})
+        line(sale, QStringLiteral("2026-02-27"), tenths, QString::fromLatin1(q), QStringLiteral("1"));
+    line(sale, QStringLiteral("2026-02-27"), negative, QStringLiteral("1"), QStringLiteral("-100.1"));
+    line(sale, QStringLiteral("2026-02-27"), negative, QStringLiteral("1"), QStringLiteral("-37.19"));
+    line(sale, QStringLiteral("2026-02-27"), large, QStringLiteral("99999"), QStringLiteral("10"));
+    line(sale, QStringLiteral("2026-04-01"), parts[3], QStringLiteral("5"), QStringLiteral("5"));  // after the period
+    exec(QStringLiteral("update klb set XT='1' where ID >= 900"));
+    for (const QString& name : {QStringLiteral("货品物料往来汇总"), QStringLiteral("销售汇总表"),
+                                QStringLiteral("采购汇总表"), QStringLiteral("单位对帐汇总表")}) {
+        SCOPED_TRACE(name.toStdString());
+        const ReportKind* kind = find_report_kind(name);
+        ReportFilter f{QStringLiteral("2026-02-27"), QStringLiteral("2026-03-05")};
+        if (kind->needs_customer)
+            f.customer_id = QStringLiteral("1");
+        QString kinds = kinds_filter_for_report(kind->kinds_condition, QStringLiteral("wxmx"));
+        const ReportResult whole = run_report_query(kind->shape, f, kinds);
+        ASSERT_TRUE(whole.ok);
+        ASSERT_GT(whole.rows.size(), ReportReader::kFirstRows / 4);
+        const std::unique_ptr<ReportReader> reader = make_report_reader(kind->shape, f, kinds);
+        ASSERT_TRUE(reader->read_first_rows());
+        ASSERT_TRUE(reader->read_ids(5));
+        // The first rows known before every line is read are the report's first.
+        QList<QStringList> page;
+        ASSERT_TRUE(reader->read_rows(0, 10, page));
+        EXPECT_FALSE(page.isEmpty());
+        EXPECT_EQ(page, whole.rows.mid(0, page.size()));
+        while (!reader->all_read())
+            ASSERT_TRUE(reader->read_ids(7));
+        ASSERT_EQ(reader->size(), whole.rows.size());
+        QList<QStringList> read;
+        for (qsizetype first = 0; first < reader->size(); first += 25) {
+            ASSERT_TRUE(reader->read_rows(first, 25, page));
+            read += page;
+        }
+        EXPECT_EQ(read, whole.rows);
+        // The same lines through SQL, with their sums written by SQLite.
+        RecordSet rs;
+        ASSERT_TRUE(rs.open(report_query_sql(kind->shape, f, kinds)));
+        int rows = 0;
+        while (rs.next())
+            EXPECT_EQ(rs.text(0), whole.rows.value(rows++).value(0));
+        EXPECT_EQ(rows, whole.rows.size());
+        const auto row_of = [&](const QString& part) {
+            for (const QStringList& row : whole.rows)
+                if (row[2] == QStringLiteral("名") + part)
+                    return row;
+            return QStringList();
+        };
+        if (kind->shape == ReportShape::PartSummary || name == QStringLiteral("销售汇总表")) {
+            EXPECT_EQ(row_of(tenths).mid(4, 2), (QStringList{QStringLiteral("0.3"), QStringLiteral("0.30")}));
+            EXPECT_EQ(row_of(negative).mid(4, 2), (QStringList{QStringLiteral("2"), QStringLiteral("-137.29")}));
+            EXPECT_EQ(row_of(large).mid(4, 2), (QStringList{QStringLiteral("99999"), QStringLiteral("999990.00")}));
+        }
+    }
 }
 
 TEST_F(Figures, business_summary_of_an_empty_period_is_thirteen_zero_rows)
