@@ -17,6 +17,7 @@
 #include "app_frame/password_change_dialog.h"
 #include "app_frame/program_folder.h"
 #include "app_frame/prompt.h"
+#include "app_frame/quick_search_filler.h"
 #include "app_frame/rights.h"
 #include "app_frame/session.h"
 #include "app_frame/startup.h"
@@ -244,6 +245,9 @@ MainWindow::MainWindow()
     show_timer_.setSingleShot(true);
     connect(&show_timer_, &QTimer::timeout, this, &MainWindow::show_main_window);
     set_up_main_window();
+    // An upgrade left the quick search's index to be filled: it fills while
+    // the shop works, its progress in the status bar's fifth part.
+    new QuickSearchFiller(status_parts_[4], this);
 }
 
 MainWindow::~MainWindow()

@@ -403,7 +403,8 @@ const QStringList& quick_search_columns()
 QString quick_search_candidates(Connection& db, const QString& text)
 {
     const std::optional<std::vector<qint64>> chars = literal_characters(text);
-    if (!chars)
+    // An index still being filled holds some orders only: the plain road.
+    if (!chars || !quick_search_index_ready(db))
         return {};
     // A key in more than a quarter of the orders is common: its count is
     // not finished when racing the others, nor is it tested on each candidate.
@@ -598,6 +599,88 @@ QString quick_search_fill_sql()
 {
     return QStringLiteral("INSERT OR IGNORE INTO wxsj_cx (GRAM, ID) SELECT j.value, w.ID FROM wxsj w, %1 j ORDER BY 1, 2")
         .arg(grams_of(QStringLiteral("w")));
+}
+
+QStringList quick_search_fill_later_sql()
+{
+    const QString filling = QString::fromLatin1(kQuickSearchFillingTable);
+    return {QStringLiteral("DELETE FROM ") + QString::fromLatin1(kQuickSearchIndexTable),
+            QStringLiteral("DELETE FROM ") + QString::fromLatin1(kQuickSearchPendingTable),
+            QStringLiteral("DELETE FROM ") + filling,
+            QStringLiteral("INSERT INTO %1 (ID) VALUES (%2)").arg(filling).arg(std::numeric_limits<qint64>::min())};
+}
+
+bool quick_search_index_ready(Connection& db)
+{
+    RecordSet rs(db);
+    return rs.open(QStringLiteral("select not exists (select 1 from wxsj_cx_tc)")) && rs.next() && rs.number(0) != 0;
+}
+
+QuickSearchFilling fill_quick_search_slice(Connection& db, qint64 orders)
+{
+    QuickSearchFilling filling;
+    if (!db.begin_transaction()) {
+        filling.failed = true;
+        return filling;
+    }
+    const auto finish = [&](bool ok) {
+        if (ok && db.commit_transaction())
+            return filling;
+        db.rollback_keeping_error();
+        filling.failed = true;
+        return filling;
+    };
+    std::optional<qint64> filled;
+    {
+        RecordSet rs(db);
+        if (!rs.open(QStringLiteral("select ID from wxsj_cx_tc order by ID desc limit 1")))
+            return finish(false);
+        if (rs.next())
+            filled = rs.integer(0);
+    }
+    if (!filled) {
+        filling.done = true;
+        return finish(true);
+    }
+    // The slice ends at the ID of its last order; none that far: the rest.
+    std::optional<qint64> end;
+    {
+        RecordSet rs(db);
+        if (!rs.open(QStringLiteral("select ID from wxsj where ID > ? order by ID limit 1 offset ?"),
+                     {*filled, std::max<qint64>(orders, 1) - 1}))
+            return finish(false);
+        if (rs.next())
+            end = rs.integer(0);
+    }
+    const QString fill = QStringLiteral("INSERT OR IGNORE INTO wxsj_cx (GRAM, ID) SELECT j.value, w.ID FROM wxsj w, %1 j "
+                                        "WHERE w.ID > ?1 AND w.ID <= ?2 AND w.ID NOT IN (SELECT ID FROM wxsj_cx_dd)")
+                             .arg(grams_of(QStringLiteral("w")));
+    const qint64 to = end.value_or(std::numeric_limits<qint64>::max());
+    if (!db.execute(fill, {*filled, to}))
+        return finish(false);
+    filling.done = !end;
+    if (filling.done) {
+        if (!db.execute(QStringLiteral("DELETE FROM wxsj_cx_tc")))
+            return finish(false);
+    } else {
+        // Another copy of the program filling beside this one may be ahead.
+        if (!db.execute(QStringLiteral("UPDATE wxsj_cx_tc SET ID = max(ID, ?)"), {to}))
+            return finish(false);
+        const std::optional<IdRange> ids = read_id_range(db.handle(), QStringLiteral("wxsj"));
+        if (ids && ids->any && ids->last > ids->first)
+            filling.percent = static_cast<int>(std::clamp(
+                (double(to) - double(ids->first)) * 100.0 / (double(ids->last) - double(ids->first)), 0.0, 99.0));
+    }
+    return finish(true);
+}
+
+bool finish_quick_search_filling(Connection& db, qint64 orders)
+{
+    for (;;) {
+        const QuickSearchFilling filling = fill_quick_search_slice(db, orders);
+        if (filling.failed || filling.done)
+            return !filling.failed;
+    }
 }
 
 bool sync_quick_search_index(Connection& db)

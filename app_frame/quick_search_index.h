@@ -23,6 +23,8 @@ void register_quick_search_functions(sqlite3* db);
 
 inline constexpr const char* kQuickSearchIndexTable = "wxsj_cx";
 inline constexpr const char* kQuickSearchPendingTable = "wxsj_cx_dd";
+// While the index is filled a slice at a time: the highest order ID filled.
+inline constexpr const char* kQuickSearchFillingTable = "wxsj_cx_tc";
 
 // The columns the quick search tests, in the order of its like terms.
 const QStringList& quick_search_columns();
@@ -94,6 +96,31 @@ std::optional<qint64> quick_search_range_end(Connection& db, const QString& cond
 
 // The statement that fills an empty index from every row of wxsj.
 QString quick_search_fill_sql();
+
+// The statements that empty the index and its notes and leave it to be filled
+// later, a slice at a time from the first order on (fill_quick_search_slice):
+// what an upgrade runs in place of the fill.
+QStringList quick_search_fill_later_sql();
+
+// Whether the index holds every order (no filling under way). A search asks
+// it before it uses the index; false also when it cannot be read.
+bool quick_search_index_ready(Connection& db);
+
+// How far a filling of the index has come.
+struct QuickSearchFilling {
+    bool failed = false;  // the connection's error says why
+    bool done = false;    // the index is whole
+    int percent = 0;      // of the orders' IDs filled, roughly
+};
+// Fills the index with the keys of up to `orders` more orders past the highest
+// filled, in one short transaction of its own (the progress kept in
+// wxsj_cx_tc, so that a filling cut short goes on at the next start). An
+// order noted in wxsj_cx_dd is left to sync_quick_search_index, which brings
+// it in with its present texts; the index's key rows make an order filled
+// twice no matter. Done at once when no filling is under way.
+QuickSearchFilling fill_quick_search_slice(Connection& db, qint64 orders);
+// The filling run to its end in slices of `orders`; false after a failure.
+bool finish_quick_search_filling(Connection& db, qint64 orders = 4096);
 
 // Brings wxsj_cx up to date with the orders noted in wxsj_cx_dd and empties
 // that: the keys of the noted old texts go, those of the orders' present texts

@@ -345,6 +345,32 @@ QSet<QString> kept_through(const QString& sql, const ShippedSchema& schema)
     return kept;
 }
 
+// The statements that fill a kept table the upgrade created or emptied. The
+// quick search's index is left to be filled a slice at a time after the login
+// (it needs not be whole before the first write: a search takes the plain road
+// meanwhile, and its triggers note the orders written); the others are filled
+// in the upgrade's transaction.
+std::vector<SchemaGap::Step> kept_table_fill_steps(const QString& table, const QString& fill)
+{
+    std::vector<SchemaGap::Step> steps;
+    if (table == QLatin1String(kQuickSearchIndexTable)) {
+        for (const QString& sql : quick_search_fill_later_sql())
+            steps.push_back({table, sql});
+        return steps;
+    }
+    if (table != QLatin1String(kStampCounterTable))
+        steps.push_back({table, QStringLiteral("DELETE FROM ") + table});
+    steps.push_back({table, fill});
+    return steps;
+}
+
+// Whether the gap's steps leave the quick search's index to be filled later.
+bool fills_quick_search_later(const SchemaGap& gap)
+{
+    const QString mark = quick_search_fill_later_sql().constLast();
+    return std::any_of(gap.steps.begin(), gap.steps.end(), [&](const SchemaGap::Step& step) { return step.sql == mark; });
+}
+
 // The kept tables filled afresh once the gap's statements have run: those a
 // trigger or view the upgrade puts back or replaces takes part in keeping
 // (what was written without it is mended), every one when the file comes from
@@ -366,11 +392,8 @@ std::vector<SchemaGap::Step> refill_steps(const SchemaGap& gap, const ShippedSch
         });
         if (created || (!every_table && !refill.contains(table)))
             continue;
-        if (table != QLatin1String(kStampCounterTable))
-            steps.push_back({table, QStringLiteral("DELETE FROM ") + table});
-        if (table == QLatin1String(kQuickSearchIndexTable))
-            steps.push_back({table, QStringLiteral("DELETE FROM ") + QString::fromLatin1(kQuickSearchPendingTable)});
-        steps.push_back({table, fill});
+        for (SchemaGap::Step& step : kept_table_fill_steps(table, fill))
+            steps.push_back(std::move(step));
     }
     return steps;
 }
@@ -582,7 +605,8 @@ SchemaGap compare_with_shipped_schema(Connection& db)
                    && step.sql.startsWith(QStringLiteral("CREATE TABLE"), Qt::CaseInsensitive);
         });
         if (created)
-            gap.steps.push_back({table, fill});
+            for (SchemaGap::Step& step : kept_table_fill_steps(table, fill))
+                gap.steps.push_back(std::move(step));
     }
     const bool earlier = stored.generation < kSchemaGeneration;
     gap.compare_kept_tables = !earlier && !schema_marked_current(db);
@@ -692,7 +716,8 @@ std::vector<std::pair<QString, QString>> kept_tables_to_compare(const SchemaGap&
     if (!gap.compare_kept_tables)
         return compared;
     for (const auto& [table, fill] : kept_table_fills())
-        if (std::none_of(gap.steps.begin(), gap.steps.end(), [&](const SchemaGap::Step& step) { return step.sql == fill; }))
+        if (std::none_of(gap.steps.begin(), gap.steps.end(), [&](const SchemaGap::Step& step) { return step.sql == fill; })
+            && !(table == QLatin1String(kQuickSearchIndexTable) && fills_quick_search_later(gap)))
             compared.push_back({table, fill});
     return compared;
 }
@@ -805,6 +830,14 @@ bool upgrade_database_schema(Connection& db, const SchemaGap& gap, QString* fail
     // Then it, like every other kept table, is what a fresh fill gives.
     for (const auto& [table, fill] : compared) {
         running.step(upgrade_step_name(done++, steps, table));
+        // The quick search's index compared with a fresh fill would cost the
+        // fill itself: it is filled again after the login instead.
+        if (table == QLatin1String(kQuickSearchIndexTable)) {
+            for (const SchemaGap::Step& step : kept_table_fill_steps(table, fill))
+                if (!db.execute(step.sql))
+                    return fail(table);
+            continue;
+        }
         if (!refill_kept_table_if_it_differs(db, table, fill))
             return fail(table);
     }

@@ -11,6 +11,7 @@
 #include "app_frame/database.h"
 #include "app_frame/environment_faults.h"
 #include "app_frame/program_folder.h"
+#include "app_frame/quick_search_index.h"
 #include "app_frame/schema_upgrade.h"
 #include "app_frame/session.h"
 #include "bench/bench_session.h"
@@ -22,6 +23,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <map>
 #include <string>
@@ -52,6 +54,10 @@ void BM_start_up_upgrade(benchmark::State& state)
     }
     std::vector<TimedStep> steps;
     double total_ms = 0, total_cpu_ms = 0, open_ms = 0;
+    // The filling after the login, in slices of about the filler's size.
+    constexpr qint64 kSliceOrders = 256;
+    double fill_ms = 0, slice_max_ms = 0;
+    int slices = 0;
     for (auto _ : state) {
         state.PauseTiming();
         QTemporaryDir home;
@@ -92,13 +98,32 @@ void BM_start_up_upgrade(benchmark::State& state)
         close_step();
         total_ms = static_cast<double>(whole.nsecsElapsed()) / 1e6;
         total_cpu_ms = thread_cpu_ms() - cpu0;
-        state.PauseTiming();
-        g_database.close();
-        state.ResumeTiming();
         if (!ok) {
             state.SkipWithError("the upgrade failed");
             return;
         }
+        // The login is done and the shop can work; the quick search's index
+        // then fills in slices on the main thread (the main window's timer).
+        QElapsedTimer filling, slice;
+        filling.start();
+        slices = 0;
+        slice_max_ms = 0;
+        for (;;) {
+            slice.start();
+            const QuickSearchFilling filled = fill_quick_search_slice(g_database, kSliceOrders);
+            slice_max_ms = std::max(slice_max_ms, static_cast<double>(slice.nsecsElapsed()) / 1e6);
+            ++slices;
+            if (filled.failed) {
+                state.SkipWithError("the filling of the index failed");
+                return;
+            }
+            if (filled.done)
+                break;
+        }
+        fill_ms = static_cast<double>(filling.nsecsElapsed()) / 1e6;
+        state.PauseTiming();
+        g_database.close();
+        state.ResumeTiming();
     }
     std::map<QString, TimedStep> by_table;
     for (const TimedStep& s : steps) {
@@ -114,6 +139,12 @@ void BM_start_up_upgrade(benchmark::State& state)
     std::printf("the login's checks %.0f ms; the start-up upgrade %.0f ms, %.0f ms of the main thread's CPU, "
                 "%zu steps\n",
                 open_ms, total_ms - open_ms, total_cpu_ms, steps.size());
+    std::printf("the quick search's index filled after the login in %.0f ms, %d slices, the longest %.1f ms\n",
+                fill_ms, slices, slice_max_ms);
+    // The login completes once the upgrade is done: the shop can work.
+    state.counters["usable_ms"] = total_ms;
+    state.counters["fill_ms"] = fill_ms;
+    state.counters["slice_max_ms"] = slice_max_ms;
     state.counters["total_ms"] = total_ms;
     state.counters["cpu_ms"] = total_cpu_ms;
     state.counters["checks_ms"] = open_ms;

@@ -150,6 +150,10 @@ CREATE TABLE IF NOT EXISTS wxsj_cx (
 CREATE TABLE IF NOT EXISTS wxsj_cx_dd (
   ID INTEGER PRIMARY KEY, KHXM, GDDH, YDDH, DQPP, DQXH, BH, WXYXM, BX, JH1, LXDZ, DQLB, XXLY, DJLX, KHLX, BZ
 );
+-- While wxsj_cx is being filled a slice at a time (after an upgrade emptied
+-- it, once the shop has logged in): one row, the highest order ID filled so
+-- far. The quick search takes the plain road until the row is gone.
+CREATE TABLE IF NOT EXISTS wxsj_cx_tc (ID INTEGER NOT NULL);
 CREATE TRIGGER wxsj_cx_insert AFTER INSERT ON wxsj BEGIN
   INSERT INTO wxsj_cx_dd (ID) SELECT new.ID WHERE NOT EXISTS (SELECT 1 FROM wxsj_cx_dd WHERE ID = new.ID);
 END;

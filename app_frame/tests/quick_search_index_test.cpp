@@ -216,6 +216,9 @@ TEST_F(QuickSearchIndex, finds_what_the_scan_finds_through_every_write)
     ASSERT_TRUE(upgrade_database_schema(g_database, compare_with_shipped_schema(g_database)))
         << g_database.last_error().toStdString();
     EXPECT_TRUE(compare_with_shipped_schema(g_database).up_to_date());
+    // It is filled after the login, in slices.
+    EXPECT_FALSE(quick_search_index_ready(g_database));
+    ASSERT_TRUE(finish_quick_search_filling(g_database, 7)) << g_database.last_error().toStdString();
     expect_index_exact();
     expect_index_finds_what_the_scan_finds(400);
 }
@@ -302,6 +305,7 @@ TEST_F(QuickSearchIndex, upgrade_replaces_triggers_that_need_the_programs_functi
     ASSERT_FALSE(gap.up_to_date());
     ASSERT_TRUE(upgrade_database_schema(g_database, gap)) << g_database.last_error().toStdString();
     EXPECT_TRUE(compare_with_shipped_schema(g_database).up_to_date());
+    ASSERT_TRUE(finish_quick_search_filling(g_database, 7)) << g_database.last_error().toStdString();
     expect_index_exact();
     write_orders(other_program_writer());
     expect_index_finds_what_the_scan_finds(400);

@@ -3,6 +3,7 @@
 #include "app_frame/id_high_water.h"
 #include "app_frame/login_window.h"
 #include "app_frame/program_folder.h"
+#include "app_frame/quick_search_filler.h"
 #include "app_frame/quick_search_index.h"
 #include "app_frame/schema_upgrade.h"
 #include "app_frame/session.h"
@@ -11,6 +12,8 @@
 
 #include <QDir>
 #include <QFile>
+#include <QLabel>
+#include <QTest>
 
 #include <sqlite3.h>
 
@@ -131,7 +134,8 @@ TEST_F(SchemaUpgradeTest, shipped_database_is_the_shipped_schema_and_carries_the
                                        QStringLiteral("wxsj_zt"), QString::fromLatin1(kBusinessDaySumsTable),
                                        QStringLiteral("kcjz_tz"), QStringLiteral("wxsj_th"), QStringLiteral("wxmx_th"),
                                        QStringLiteral("pjsj_th"), QString::fromLatin1(kStampCounterTable),
-                                       QStringLiteral("sjjg"), QStringLiteral("jcwt"), QStringLiteral("wxsj_rhz_lm")})
+                                       QStringLiteral("sjjg"), QStringLiteral("jcwt"), QStringLiteral("wxsj_rhz_lm"),
+                                       QString::fromLatin1(kQuickSearchFillingTable)})
         EXPECT_EQ(tables.removeAll(bookkeeping), 1) << bookkeeping.toStdString();
     business.sort();
     tables.sort();
@@ -179,6 +183,8 @@ TEST_F(SchemaUpgradeTest, the_start_puts_back_triggers_another_program_dropped_a
     EXPECT_TRUE(prompts->texts().isEmpty()) << prompts->texts().join(QLatin1Char('/')).toStdString();
     ASSERT_TRUE(g_database.open(database_file_path()));
     EXPECT_TRUE(compare_with_shipped_schema(g_database).up_to_date());
+    // The quick search's index is filled after the login.
+    ASSERT_TRUE(finish_quick_search_filling(g_database));
     EXPECT_EQ(kept_tables_unlike_a_fresh_fill(g_database), QStringList());
     EXPECT_EQ(query_text(QStringLiteral("select count(*) from wxsj_cx_dd")), QStringLiteral("0"));
     // The search's candidates for the new name hold the renamed order.
@@ -214,12 +220,101 @@ TEST_F(SchemaUpgradeTest, a_previous_release_file_with_doubled_kept_tables_is_re
     EXPECT_TRUE(prompts->texts().isEmpty()) << prompts->texts().join(QLatin1Char('/')).toStdString();
     EXPECT_EQ(upgrade_backups().size(), 1);
     ASSERT_TRUE(g_database.open(database_file_path()));
+    ASSERT_TRUE(finish_quick_search_filling(g_database));
     EXPECT_EQ(kept_tables_unlike_a_fresh_fill(g_database), QStringList());
     EXPECT_EQ(stored_generation(g_database).generation, kSchemaGeneration);
     g_database.close();
     const QByteArray upgraded = read_file(database_file_path());
     EXPECT_TRUE(start_up());
     EXPECT_EQ(read_file(database_file_path()), upgraded);
+}
+
+// The first start on a file of the previous release lets the shop in before
+// the quick search's index is filled: the search takes the plain road (no
+// candidates from the index) until slices after the login have filled it.
+// Orders written meanwhile (new, renamed, deleted, on either side of the
+// place reached) end up indexed once, exactly as a fresh fill; a filling cut
+// short by the connection closing goes on from where it stood at the next
+// start; and the filler of the main window runs it to its end on its timer.
+TEST_F(SchemaUpgradeTest, the_index_of_an_upgraded_file_is_filled_in_slices_after_the_login)
+{
+    const QString previous = home_path(QStringLiteral("previous.wdb"));
+    ASSERT_TRUE(QFile::copy(shipped_database_path(), previous));
+    {
+        Connection db;
+        ASSERT_TRUE(db.open(previous));
+        for (int id = 801; id <= 830; ++id)
+            ASSERT_TRUE(db.execute(QStringLiteral("insert into wxsj (ID, BH, KID, HHZT, RQ, KHXM, LXDZ) values "
+                                                  "(?, ?, '1', 'a', '2026-03-05', ?, ?)"),
+                                   {id, QStringLiteral("WX%1").arg(id), QStringLiteral("客户%1").arg(id),
+                                    QStringLiteral("建设路%1号").arg(id % 7)}));
+        ASSERT_TRUE(sync_quick_search_index(db));
+        ASSERT_TRUE(db.execute(QStringLiteral("drop table sjjg")));
+    }
+    put_in_place(previous);
+    ASSERT_TRUE(start_up());
+    EXPECT_TRUE(prompts->texts().isEmpty()) << prompts->texts().join(QLatin1Char('/')).toStdString();
+    EXPECT_EQ(upgrade_backups().size(), 1);
+    ASSERT_TRUE(g_database.open(database_file_path()));
+    EXPECT_EQ(stored_generation(g_database).generation, kSchemaGeneration);
+    EXPECT_FALSE(quick_search_index_ready(g_database));
+    EXPECT_EQ(query_text(QStringLiteral("select count(*) from wxsj_cx")), QStringLiteral("0"));
+    EXPECT_TRUE(quick_search_candidates(g_database, QStringLiteral("建设路3")).isEmpty());
+    EXPECT_EQ(kept_tables_unlike_a_fresh_fill(g_database), QStringList{QString::fromLatin1(kQuickSearchIndexTable)});
+
+    // Ten orders filled, then writes on both sides of the place reached.
+    QuickSearchFilling filling = fill_quick_search_slice(g_database, 10);
+    ASSERT_FALSE(filling.failed) << g_database.last_error().toStdString();
+    EXPECT_FALSE(filling.done);
+    EXPECT_EQ(query_text(QStringLiteral("select ID from wxsj_cx_tc")), QStringLiteral("810"));
+    for (const char* sql : {"insert into wxsj (ID, BH, KID, RQ, KHXM) values (900, 'WX900', '1', '2026-03-06', '新客户')",
+                            "update wxsj set KHXM = '改名甲' where ID = 805",
+                            "update wxsj set KHXM = '改名乙' where ID = 820", "delete from wxsj where ID = 806",
+                            "delete from wxsj where ID = 825"})
+        ASSERT_TRUE(g_database.execute(QString::fromUtf8(sql))) << sql;
+    // A save brings its orders into the index; another write is noted only.
+    ASSERT_TRUE(sync_quick_search_index(g_database));
+    ASSERT_TRUE(g_database.execute(QStringLiteral("update wxsj set KHXM = '改名丙' where ID = 820")));
+    filling = fill_quick_search_slice(g_database, 5);
+    ASSERT_FALSE(filling.failed) << g_database.last_error().toStdString();
+    EXPECT_GT(filling.percent, 0);
+
+    // The connection closes midway; the next start leaves the filling where it was.
+    const QString reached = query_text(QStringLiteral("select ID from wxsj_cx_tc"));
+    g_database.close();
+    ASSERT_TRUE(start_up());
+    ASSERT_TRUE(g_database.open(database_file_path()));
+    EXPECT_EQ(upgrade_backups().size(), 1);
+    EXPECT_EQ(query_text(QStringLiteral("select ID from wxsj_cx_tc")), reached);
+    EXPECT_FALSE(quick_search_index_ready(g_database));
+
+    // The main window's filler runs it to the end, its note cleared then.
+    QLabel note;
+    note.setText(QStringLiteral("x"));
+    QuickSearchFiller filler(&note, nullptr);
+    EXPECT_TRUE(filler.running());
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !filler.running(); }, 60000));
+    EXPECT_TRUE(note.text().isEmpty());
+    EXPECT_TRUE(quick_search_index_ready(g_database));
+    ASSERT_TRUE(sync_quick_search_index(g_database));
+    EXPECT_EQ(kept_tables_unlike_a_fresh_fill(g_database), QStringList());
+    for (const auto& [text, ids] : std::initializer_list<std::pair<QString, QString>>{
+             {QStringLiteral("新客户"), QStringLiteral("900")},
+             {QStringLiteral("改名甲"), QStringLiteral("805")},
+             {QStringLiteral("改名丙"), QStringLiteral("820")},
+             {QStringLiteral("改名乙"), QString()},
+             {QStringLiteral("客户806"), QString()},
+             {QStringLiteral("客户811"), QStringLiteral("811")}}) {
+        const QString candidates = quick_search_candidates(g_database, text);
+        ASSERT_FALSE(candidates.isEmpty()) << text.toStdString();
+        EXPECT_EQ(query_text(QStringLiteral("select group_concat(ID) from (select ID from wxsj where KHXM like ? and ")
+                                 + candidates + QStringLiteral(" order by ID)"),
+                             {QLatin1Char('%') + text + QLatin1Char('%')}),
+                  ids)
+            << text.toStdString();
+    }
+    // A filler with nothing to fill does not start.
+    EXPECT_FALSE(QuickSearchFiller(nullptr, nullptr).running());
 }
 
 // A file a later schema generation brought up: this release changes nothing
@@ -310,6 +405,7 @@ TEST_F(SchemaUpgradeTest, triggers_put_back_as_they_were_by_another_program_have
     EXPECT_TRUE(prompts->texts().isEmpty()) << prompts->texts().join(QLatin1Char('/')).toStdString();
     EXPECT_TRUE(upgrade_backups().isEmpty());
     ASSERT_TRUE(g_database.open(database_file_path()));
+    ASSERT_TRUE(finish_quick_search_filling(g_database));
     EXPECT_EQ(kept_tables_unlike_a_fresh_fill(g_database), QStringList());
     EXPECT_TRUE(schema_marked_current(g_database));
     // The order written meanwhile is found by the quick search, and its stamp

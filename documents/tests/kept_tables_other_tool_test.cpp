@@ -230,6 +230,9 @@ TEST_F(OtherTool, kept_tables_missed_while_triggers_were_dropped_and_put_back_ar
     EXPECT_TRUE(prompts->texts().isEmpty()) << prompts->texts().join(QLatin1Char('/')).toStdString();
     EXPECT_EQ(kept_table_problems(), QStringList());
     EXPECT_TRUE(schema_marked_current(g_database));
+    // The quick search's index is filled again after the login, in slices.
+    EXPECT_TRUE(quick_search_candidates(g_database, QStringLiteral("meanwhile")).isEmpty());
+    ASSERT_TRUE(finish_quick_search_filling(g_database));
     const QString candidates = quick_search_candidates(g_database, QStringLiteral("meanwhile"));
     ASSERT_FALSE(candidates.isEmpty());
     EXPECT_EQ(value(QStringLiteral("select group_concat(ID) from wxsj where ") + candidates), QStringLiteral("705"));

@@ -1,0 +1,55 @@
+#include "app_frame/quick_search_filler.h"
+
+#include "app_frame/database.h"
+#include "app_frame/quick_search_index.h"
+
+#include <QLabel>
+
+#include <algorithm>
+
+namespace {
+
+// What a slice aims at: well inside a turn the user would notice.
+constexpr qint64 kSliceMs = 20;
+constexpr qint64 kMostOrders = 8192;
+
+} // namespace
+
+QuickSearchFiller::QuickSearchFiller(QLabel* note, QObject* parent) : QObject(parent), note_(note)
+{
+    // A pause between slices leaves the turns to the user's input and painting.
+    timer_.setInterval(10);
+    connect(&timer_, &QTimer::timeout, this, &QuickSearchFiller::fill_slice);
+    if (g_database.is_open() && !quick_search_index_ready(g_database)
+        && g_database.table_exists(QString::fromLatin1(kQuickSearchFillingTable)))
+        timer_.start();
+}
+
+void QuickSearchFiller::fill_slice()
+{
+    // Not inside another's transaction (a dialog of a save waiting for an answer).
+    if (!g_database.is_open() || g_database.in_transaction())
+        return;
+    QElapsedTimer took;
+    took.start();
+    const QuickSearchFilling filling = fill_quick_search_slice(g_database, orders_);
+    const qint64 ms = took.elapsed();
+    if (filling.failed) {
+        // Another computer writing, say: tried again a while later.
+        timer_.setInterval(1000);
+        return;
+    }
+    timer_.setInterval(10);
+    if (filling.done) {
+        timer_.stop();
+        if (note_)
+            note_->clear();
+        return;
+    }
+    if (ms < kSliceMs / 2)
+        orders_ = std::min(orders_ * 2, kMostOrders);
+    else if (ms > kSliceMs)
+        orders_ = std::max<qint64>(orders_ * kSliceMs / std::max<qint64>(ms, 1), 1);
+    if (note_)
+        note_->setText(QStringLiteral("快速搜索索引整理中：%1%").arg(filling.percent));
+}
