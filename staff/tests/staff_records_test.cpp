@@ -267,6 +267,34 @@ TEST_F(StaffTest, equal_names_or_numbers_write_nothing_but_own_ones_are_kept)
     EXPECT_EQ(id, li);
 }
 
+// Names are stored as the login finds them: without blanks at their ends (the
+// full-width one too), and never equal to another's once those are set aside.
+// The login matches case, so "abc" beside "Abc" is another name.
+TEST_F(StaffTest, blanks_at_a_names_ends_are_not_stored_and_make_no_new_name)
+{
+    add_person(QStringLiteral("A01"), QStringLiteral("张三 "));  // stored before names were trimmed
+    add_person(QStringLiteral("A02"), QStringLiteral("Abc"));
+    QString id;
+    ASSERT_TRUE(save(named(QStringLiteral("王 ")), QStringLiteral("新增"), QStringLiteral("A03"), id));
+    EXPECT_EQ(read_field_by_key(QStringLiteral("ygsj"), QStringLiteral("MC"), id), QStringLiteral("王"));
+    const QString rows = query_text(QStringLiteral("select count(*) from ygsj"));
+    prompts->shown.clear();
+    for (const QString& name : {QStringLiteral("\u3000王"), QStringLiteral("王"), QStringLiteral("张三"),
+                                QStringLiteral("\t张三\u3000")}) {
+        QString other;
+        EXPECT_FALSE(save(named(name), QStringLiteral("新增"), QStringLiteral("A09"), other)) << name.toStdString();
+    }
+    EXPECT_EQ(prompts->texts(), QStringList(4, QStringLiteral("相同的名称已存在！\r\n\r\n名称不能重复，请修改。")));
+    EXPECT_EQ(query_text(QStringLiteral("select count(*) from ygsj")), rows);
+    EXPECT_FALSE(save(named(QStringLiteral(" \u3000 ")), QStringLiteral("新增"), QStringLiteral("A09"), id));
+    EXPECT_EQ(prompts->last_text(), QStringLiteral("名称不能为空！"));
+    // His own name, blanks added, saves as it was.
+    EXPECT_TRUE(save(named(QStringLiteral("王\u3000")), QStringLiteral("修改"), QStringLiteral("A03"), id));
+    EXPECT_EQ(read_field_by_key(QStringLiteral("ygsj"), QStringLiteral("MC"), id), QStringLiteral("王"));
+    QString lower;
+    EXPECT_TRUE(save(named(QStringLiteral("abc")), QStringLiteral("新增"), QStringLiteral("A04"), lower));
+}
+
 TEST_F(StaffTest, failing_checks_and_counter_leave_everything_as_before)
 {
     const QString rows = query_text(QStringLiteral("select count(*) from ygsj"));
