@@ -106,8 +106,11 @@ LoginWindow::LoginWindow()
     operators_->setEditable(true);
     operators_->setInsertPolicy(QComboBox::NoInsert);
     // Completing a typed name never turns it into another operator's: "abc"
-    // stays "abc" beside "Abc".
+    // stays "abc" beside "Abc" (also when Return looks the text up in the
+    // list), and "王" stays "王" beside "王五" (the names that begin with it are
+    // offered in a list, taken only when chosen).
     operators_->completer()->setCaseSensitivity(Qt::CaseSensitive);
+    operators_->completer()->setCompletionMode(QCompleter::PopupCompletion);
     password_ = new QLineEdit(this);
     password_->setObjectName(QStringLiteral("密码编辑框"));
     password_->setEchoMode(QLineEdit::Password);

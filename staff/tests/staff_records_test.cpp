@@ -33,9 +33,11 @@ protected:
         KorvelTest::SetUp();
         use_minimal_password_hash_cost();
         register_staff_windows();
+        g_operator_rights = QStringLiteral("#5101=1#");  // 员工信息, which the editor's save asks
     }
     void TearDown() override
     {
+        g_operator_rights.clear();
         clear_window_registry();
         KorvelTest::TearDown();
     }
@@ -380,6 +382,13 @@ TEST_F(StaffTest, edit_window_round_trip_without_the_list_and_no_password_in_sig
     EXPECT_FALSE(w.password_label()->isHidden());
     EXPECT_EQ(w.password_label()->text(), QStringLiteral("初始登录密码：123"));
 
+    // However the editor was opened, its save asks 员工信息.
+    g_operator_rights = QStringLiteral("#5101=0#");
+    w.save_and_new();
+    EXPECT_EQ(prompts->last_text(), QStringLiteral("您无权操作此模块！"));
+    EXPECT_EQ(query_text(QStringLiteral("select count(*) from ygsj where MC='钱七'")), QStringLiteral("0"));
+    g_operator_rights = QStringLiteral("#5101=1#");
+
     w.save_and_new();  // no staff list open
     EXPECT_EQ(prompts->last_text(), QStringLiteral("保存成功"));
     const QString id = query_text(QStringLiteral("select ID from ygsj where MC='钱七'"));
@@ -491,7 +500,7 @@ TEST_F(StaffTest, return_closes_the_saved_box_of_save_and_new_and_the_next_name_
 TEST_F(StaffTest, scheme_button_keeps_the_chosen_scheme_by_id)
 {
     exec(QStringLiteral("insert into tcgs (ID, BH, MC) values (5, '0', '甲'), (6, '0', '乙')"));
-    g_operator_rights = QStringLiteral("#1151=1#");
+    g_operator_rights = QStringLiteral("#5101=1#1151=1#");
     // The scheme window, as the operator uses it: adds a scheme before the chosen one.
     register_window(QStringLiteral("CommissionSchemeWindow"), [](const WindowRequest&) {
         g_database.execute(QStringLiteral("insert into tcgs (ID, BH, MC) values (2, '0', '丙')"));
@@ -510,7 +519,7 @@ TEST_F(StaffTest, scheme_button_keeps_the_chosen_scheme_by_id)
 TEST_F(StaffTest, a_scheme_created_from_the_button_is_chosen_and_no_list_stays_open_over_the_editor)
 {
     exec(QStringLiteral("insert into tcgs (ID, BH, MC) values (5, '0', '甲')"));
-    g_operator_rights = QStringLiteral("#1151=1#");
+    g_operator_rights = QStringLiteral("#5101=1#1151=1#");
     register_window(QStringLiteral("CommissionSchemeWindow"), [](const WindowRequest&) {
         // Opened over a list left open, the scheme window has the keyboard.
         EXPECT_EQ(QApplication::activePopupWidget(), nullptr);
