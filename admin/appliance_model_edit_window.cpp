@@ -2,6 +2,7 @@
 
 #include "admin/appliance_category_window.h"
 #include "admin/appliance_grid.h"
+#include "app_frame/window_rights.h"
 #include "app_frame/combo_helpers.h"
 #include "app_frame/data_grid.h"
 #include "app_frame/database.h"
@@ -333,6 +334,9 @@ ApplianceRecord ApplianceModelEditWindow::form_record() const
 
 bool ApplianceModelEditWindow::save_appliance_record()
 {
+    // The editor's own right, whoever opened it; its write checks it again.
+    if (!window_rights_granted(QStringLiteral("ApplianceModelEditWindow"), tag_))
+        return false;
     ApplianceRecord record = form_record();
     const auto model_code_taken = [this](QString& code) {
         model_code->setText(code);

@@ -3,6 +3,7 @@
 #include "app_frame/data_grid.h"
 #include "app_frame/grid_print.h"
 #include "app_frame/database.h"
+#include "app_frame/dictionary_entry.h"
 #include "app_frame/record_update.h"
 #include "app_frame/grid_helpers.h"
 #include "app_frame/module_registry.h"
@@ -125,17 +126,7 @@ void DictionaryWindow::run_dictionary_toolbar(const QString& button)
 void DictionaryWindow::add_entry()
 {
     const QString code = current_code();
-    if (code.isEmpty())
-        return;
-    const std::optional<QString> name =
-        ask_input(QStringLiteral("请输入新条目的名称："), QStringLiteral("新增条目"), QString(), false, this);
-    if (!name)
-        return;
-    if (name->trimmed().isEmpty()) {
-        show_message(QStringLiteral("保存失败！"));
-        return;
-    }
-    if (save_record(QStringLiteral("jcxx"), {{QStringLiteral("MC"), *name}, {QStringLiteral("LBBM"), code}}, QString()))
+    if (!code.isEmpty() && add_dictionary_entry(code, this))
         list_dictionary_items();
 }
 

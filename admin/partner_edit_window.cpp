@@ -2,6 +2,7 @@
 
 #include "admin/partner_conditions.h"
 #include "admin/partner_list_window.h"
+#include "app_frame/window_rights.h"
 #include "app_frame/code_tree.h"
 #include "app_frame/combo_helpers.h"
 #include "app_frame/data_grid.h"
@@ -255,6 +256,9 @@ void PartnerEditWindow::update_partner_pinyin()
 
 bool PartnerEditWindow::save_partner()
 {
+    // The editor's own right, whoever opened it; its write checks it again.
+    if (!window_rights_granted(QStringLiteral("PartnerEditWindow"), tag_))
+        return false;
     if (box(QStringLiteral("MC"))->text().trimmed().isEmpty()) {
         show_message(QStringLiteral("姓名必须输入!"));
         return false;

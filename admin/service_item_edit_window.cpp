@@ -2,6 +2,7 @@
 
 #include "admin/appliance_grid.h"
 #include "admin/service_item_window.h"
+#include "app_frame/window_rights.h"
 #include "app_frame/combo_helpers.h"
 #include "app_frame/database.h"
 
@@ -116,6 +117,9 @@ ServiceItemRecord ServiceItemEditWindow::form_record() const
 
 bool ServiceItemEditWindow::save_service_item()
 {
+    // The editor's own right, whoever opened it; its write checks it again.
+    if (!window_rights_granted(QStringLiteral("ServiceItemEditWindow"), tag_))
+        return false;
     ServiceItemRecord r = form_record();
     if (!::save_service_item(r))
         return false;

@@ -21,6 +21,7 @@
 #include <QApplication>
 #include <QCloseEvent>
 #include <QComboBox>
+#include <QCompleter>
 #include <QDialog>
 #include <QDateEdit>
 #include <QTimer>
@@ -144,6 +145,12 @@ LoginWindow::LoginWindow()
     operators_->setObjectName(QStringLiteral("组合框2"));
     operators_->setEditable(true);
     operators_->setInsertPolicy(QComboBox::NoInsert);
+    // Completing a typed name never turns it into another operator's: "abc"
+    // stays "abc" beside "Abc" (also when Return looks the text up in the
+    // list), and "王" stays "王" beside "王五" (the names that begin with it are
+    // offered in a list, taken only when chosen).
+    operators_->completer()->setCaseSensitivity(Qt::CaseSensitive);
+    operators_->completer()->setCompletionMode(QCompleter::PopupCompletion);
     password_ = new QLineEdit(this);
     password_->setObjectName(QStringLiteral("密码编辑框"));
     password_->setEchoMode(QLineEdit::Password);
@@ -320,9 +327,11 @@ bool LoginWindow::ensure_single_instance()
 void LoginWindow::log_in_operator()
 {
     g_full_rights_text = full_rights_text();
+    // The name is matched exactly as typed, case and blanks included: a name
+    // that only resembles another operator's is not his.
     const QString typed_name = operators_->currentText();
-    const QString name = typed_name.trimmed();
-    if (name.isEmpty()) {
+    const QString& name = typed_name;
+    if (name.trimmed().isEmpty()) {
         show_message(QStringLiteral("没有输入操作员，请输入操作员名称!"), QStringLiteral("输入错误"),
                      PromptIcon::Warning);
         return;

@@ -124,13 +124,8 @@ bool open_window(const QString& name, WindowMode mode, const QString& tag)
     }
     // Every button that opens a window asks what the window's menu road asks
     // (window_rights.h); refused, nothing opens.
-    for (const QString& right : window_opening_rights(name, tag)) {
-        if (check_right(right))
-            continue;
-        show_message(right.startsWith(QLatin1String("913")) ? QStringLiteral("无权操作此单据！")
-                                                              : QStringLiteral("您无权操作此模块！"));
+    if (!window_rights_granted(name, tag))
         return false;
-    }
     close_open_popups();
     WindowRequest request;
     request.name = name;

@@ -4,7 +4,7 @@
 #include "app_frame/combo_helpers.h"
 #include "app_frame/data_grid.h"
 #include "app_frame/database.h"
-#include "app_frame/id_high_water.h"
+#include "app_frame/dictionary_entry.h"
 #include "app_frame/grid_helpers.h"
 #include "app_frame/ini_file.h"
 #include "app_frame/module_registry.h"
@@ -431,16 +431,7 @@ void PickerDialog::add_record()
         g_subject_edit_id = QLatin1Char('-') + id;
         open_window(QStringLiteral("SubjectEditWindow"), WindowMode::Modal, tag);
     } else if (key == QStringLiteral("jcxx")) {
-        const std::optional<QString> text =
-            ask_input(QStringLiteral("请输入新条目的名称："), QStringLiteral("新增条目"), QString(), false, this);
-        if (!text)
-            return;
-        if (text->isEmpty() || g_picker_class.isEmpty()) {
-            show_message(QStringLiteral("保存失败！"));
-            return;
-        }
-        if (!insert_record(QStringLiteral("jcxx"), {{QStringLiteral("MC"), *text}, {QStringLiteral("LBBM"), g_picker_class}}))
-            show_db_error(QStringLiteral("jcxx"), QStringLiteral("数据新增出错啦!"));
+        add_dictionary_entry(g_picker_class, this);
     }
 }
 

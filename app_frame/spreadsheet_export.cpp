@@ -2,6 +2,7 @@
 
 #include "app_frame/database.h"
 #include "app_frame/environment_faults.h"
+#include "app_frame/operator_guard.h"
 #include "app_frame/program_folder.h"
 #include "app_frame/prompt.h"
 #include "app_frame/wait_cursor.h"
@@ -93,6 +94,11 @@ bool write_grid_to_xls(const QTableWidget& grid, const QString& path, QString* r
                 put_grid_text(sheet, row, i, item->text());
         }
     }
+    if (!file_writes_allowed()) {  // a logged-in operator's road that passed no gate
+        if (reason)
+            *reason = QStringLiteral("当前操作员已不能导出数据。");
+        return false;
+    }
     // Never over the database itself, nor begun where it cannot be written.
     if (const QString why = file_write_fault_message(path, 0, resolved_database_path()); !why.isEmpty()) {
         if (reason)
@@ -117,6 +123,11 @@ void export_grid_to_excel(QTableWidget* grid, QWidget* parent)
     QString reason;
     bool written = false;
     {
+        // An export is a copy of the shop's data: the operator must still hold
+        // the window's rights as stored now, as for a backup.
+        const FileGate gate;
+        if (!gate.passed())
+            return;  // told, and on the way back to the login window
         WaitCursor wait;
         written = grid && write_grid_to_xls(*grid, path, &reason);
     }

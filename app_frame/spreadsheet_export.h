@@ -11,7 +11,10 @@ class QWidget;
 // columns in the order shown, hidden columns left out; reports "导出成功"
 // or "导出失败！", followed by the reason when the grid is more than the file can
 // hold. Cancelling the dialog writes nothing. The caller checks its export
-// right first.
+// right first; immediately before the file is written the export passes the
+// file gate (operator_guard.h) with the rights of the window's command (its
+// export right, or the right it was opened through) as stored now: refused,
+// no file is written and the program goes back to the login window.
 void export_grid_to_excel(QTableWidget* grid, QWidget* parent = nullptr);
 
 // Writes the grid's shown cells to a new workbook at path; false when it cannot
@@ -21,7 +24,8 @@ void export_grid_to_excel(QTableWidget* grid, QWidget* parent = nullptr);
 // rows or columns than a sheet holds, or a cell text longer than a cell holds,
 // writes nothing and gives the reason (for the operator) in reason; so does a
 // file the computer does not let it write (its folder missing or read-only,
-// its disk full).
+// its disk full). For a logged-in operator it writes only inside a file gate
+// that passed.
 bool write_grid_to_xls(const QTableWidget& grid, const QString& path, QString* reason = nullptr);
 
 // The letters of a cell address for a 1-based column: 1..26 "a".."z",

@@ -1,8 +1,12 @@
 #include "app_frame/window_rights.h"
 
 #include "app_frame/database.h"
+#include "app_frame/prompt.h"
 #include "app_frame/rights.h"
 #include "app_frame/session.h"
+
+#include <cmath>
+#include <utility>
 
 namespace {
 
@@ -17,6 +21,43 @@ QString repair_order_kind_id()
     return read_field_value(QStringLiteral("klb"), QStringLiteral("ID"), condition);
 }
 
+// The right of the menu road that lists a subject of the chart (the subject
+// edited, or the one a new subject goes under): 收支类别 for income and expense
+// categories, 厂家(品牌) for the brands' repair fee subjects, 账户 for the cash
+// and bank accounts, 会计科目 for the rest.
+QString subject_list_right()
+{
+    const qint64 id = static_cast<qint64>(std::fabs(text_to_number(g_subject_edit_id)));
+    const QString code = read_field_by_key(QStringLiteral("kjkm"), QStringLiteral("BH"), QString::number(id));
+    for (const auto& [prefix, right] : {std::pair{u"6402", u"5221"}, std::pair{u"6051", u"5221"},
+                                        std::pair{u"6052", u"5222"}, std::pair{u"1001", u"5191"},
+                                        std::pair{u"1002", u"5191"}})
+        if (code.startsWith(QStringView(prefix)))
+            return QString::fromUtf16(right);
+    return QStringLiteral("5211");
+}
+
+// A subject is edited through the list that shows it, or through 会计科目,
+// which shows every subject.
+QStringList subject_rights()
+{
+    const QString own = subject_list_right();
+    const QString chart = QStringLiteral("5211");
+    if (own != chart && check_right(chart, false, g_operator_rights))
+        return {chart};
+    return {own};
+}
+
+// The page of 电器资料 an appliance record belongs to: 厂家(品牌), 电器类别, 电器型号.
+QStringList appliance_rights()
+{
+    if (g_appliance_edit_table == QLatin1String("dqpp"))
+        return {QStringLiteral("5222")};
+    if (g_appliance_edit_table == QLatin1String("dqlb"))
+        return {QStringLiteral("5131")};
+    return {QStringLiteral("5161")};
+}
+
 struct WindowRight {
     const char16_t* window;
     QStringList (*rights)(const QString& tag);
@@ -28,6 +69,12 @@ const WindowRight kWindowRights[] = {
     {u"StaffEditWindow", [](const QString&) { return QStringList{QStringLiteral("5101")}; }},
     {u"ServiceItemEditWindow", [](const QString&) { return QStringList{QStringLiteral("5151")}; }},
     {u"DictionaryWindow", [](const QString&) { return QStringList{QStringLiteral("5121")}; }},
+    {u"ApplianceModelEditWindow", [](const QString&) { return appliance_rights(); }},
+    {u"SubjectEditWindow", [](const QString&) { return subject_rights(); }},
+    {u"AttendanceSettingsWindow", [](const QString&) { return QStringList{QStringLiteral("3101")}; }},
+    {u"BatchDispatchWindow", [](const QString&) { return QStringList{QStringLiteral("21012")}; }},
+    {u"DocumentKindWindow", [](const QString&) { return QStringList{QStringLiteral("1121")}; }},
+    {u"OpeningBalanceEditWindow", [](const QString&) { return QStringList{QStringLiteral("5224")}; }},
     {u"FollowUpEditWindow", [](const QString&) { return QStringList{QStringLiteral("2131")}; }},
     {u"ContactCardWindow", [](const QString&) { return QStringList{QStringLiteral("2201")}; }},
     {u"ContactCardEditWindow",
@@ -57,6 +104,18 @@ QStringList window_opening_rights(const QString& name, const QString& tag)
         if (name == QStringView(w.window))
             return w.rights(tag);
     return {};
+}
+
+bool window_rights_granted(const QString& name, const QString& tag)
+{
+    for (const QString& right : window_opening_rights(name, tag)) {
+        if (check_right(right))
+            continue;
+        show_message(right.startsWith(QLatin1String("913")) ? QStringLiteral("无权操作此单据！")
+                                                              : QStringLiteral("您无权操作此模块！"));
+        return false;
+    }
+    return true;
 }
 
 QString complaint_kind_right(const QString& kind_id)

@@ -15,6 +15,12 @@
 // box, a new complaint or rework record 2141 or 2151 by g_complaint_kind, ...
 // Read from the hand-over globals set before opening. Empty: none.
 QStringList window_opening_rights(const QString& name, const QString& tag);
+// Asks the rights window_opening_rights gives, as open_window does before it
+// opens the window; an editor's save asks them again itself, whoever opened it.
+// Refused, says so ("无权操作此单据！" for a document kind's right, otherwise
+// "您无权操作此模块！") and gives false; granted, the rights are noted for the
+// command's writes.
+bool window_rights_granted(const QString& name, const QString& tag);
 // Every window name window_opening_rights knows (the rights walk).
 QStringList windows_opened_through_a_right();
 

@@ -1,5 +1,6 @@
 #include "finance/subject_edit_window.h"
 
+#include "app_frame/window_rights.h"
 #include "app_frame/database.h"
 #include "app_frame/module_registry.h"
 #include "app_frame/session.h"
@@ -136,6 +137,9 @@ bool SubjectEditWindow::init_subject_editor()
 
 bool SubjectEditWindow::save()
 {
+    // The editor's own right, whoever opened it; its write checks it again.
+    if (!window_rights_granted(QStringLiteral("SubjectEditWindow"), tag_))
+        return false;
     SubjectForm form;
     form.is_new = tag_ != QStringLiteral("修改");
     form.edit_id = g_subject_edit_id;

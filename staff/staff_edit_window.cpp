@@ -1,5 +1,6 @@
 #include "staff/staff_edit_window.h"
 
+#include "app_frame/window_rights.h"
 #include "app_frame/combo_helpers.h"
 #include "app_frame/database.h"
 #include "app_frame/module_dispatcher.h"
@@ -277,6 +278,9 @@ StaffRecord StaffEditWindow::form_record() const
 
 bool StaffEditWindow::save_staff_form()
 {
+    // The editor's own right, whoever opened it; its write checks it again.
+    if (!window_rights_granted(QStringLiteral("StaffEditWindow"), tag_))
+        return false;
     QString id = g_staff_edit_id;
     if (!save_staff(form_record(), tag_, number_, id))
         return false;

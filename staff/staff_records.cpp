@@ -40,18 +40,21 @@ FieldValues common_values(const StaffRecord& r, const QString& number)
             {QStringLiteral("XS"), flag(r.has_left)}, {QStringLiteral("TCID"), r.scheme_id}};
 }
 
-// True when the name is free; false (after its message) when another person has it
-// or the check could not run.
+// True when the name is free; false (after its message) when another person has
+// it, blanks at its ends aside (a name stored before blanks were trimmed), or the
+// check could not run.
 bool name_is_free(const QString& name, const QString& own_id)
 {
     RecordSet rs;
-    if (!rs.open(QStringLiteral("select ID from ygsj where MC=? and ID<>? limit 1"), {name, own_id})) {
+    if (!rs.open(QStringLiteral("select MC from ygsj where ID<>?"), {own_id})) {
         show_db_error(kTable, QStringLiteral("数据查询出错啦！"));
         return false;
     }
-    if (rs.next()) {
-        show_message(QStringLiteral("相同的名称已存在！\r\n\r\n名称不能重复，请修改。"));
-        return false;
+    while (rs.next()) {
+        if (rs.text(0).trimmed() == name) {
+            show_message(QStringLiteral("相同的名称已存在！\r\n\r\n名称不能重复，请修改。"));
+            return false;
+        }
     }
     return true;
 }
@@ -85,11 +88,15 @@ QString default_staff_password()
     return read_setting_key(QStringLiteral("9997_93"));
 }
 
-bool save_staff(const StaffRecord& record, const QString& mode, QLineEdit* number_box, QString& staff_id)
+bool save_staff(const StaffRecord& form, const QString& mode, QLineEdit* number_box, QString& staff_id)
 {
     // An edit needs the saved row; without one the form holds a new person.
     const bool adding = mode == QStringLiteral("新增") || !(text_to_number(staff_id) > 0);
     const QString own_id = adding ? QString() : staff_id;
+    // The login matches a name exactly: blanks at its ends (the full-width one
+    // too) are never stored, where nobody would see them.
+    StaffRecord record = form;
+    record.name = form.name.trimmed();
     if (record.name.isEmpty()) {
         show_message(QStringLiteral("名称不能为空！"));
         return false;

@@ -41,8 +41,9 @@ QString default_staff_password();
 // Validates and stores the person: "新增" inserts a row (password: the hash of
 // the default password) and advances the staff counter, anything else updates
 // the row staff_id (never MM, QX or XT). The number is the text of number_box,
-// which number_is_duplicate may refill. Refusals: "名称不能为空！", an equal name
-// of another person, another person's number (the duplicate question); a failed
+// which number_is_duplicate may refill. The name is stored without the blanks
+// at its ends (half- or full-width). Refusals: "名称不能为空！", a name equal to
+// another person's (blanks at its ends aside), another person's number (the duplicate question); a failed
 // name check shows its error box. Insert, counter and update are one
 // transaction; on any failure it is rolled back and the error box shown. On
 // success staff_id holds the row's ID. No success message: the form shows it.

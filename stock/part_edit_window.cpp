@@ -1,5 +1,6 @@
 #include "stock/part_edit_window.h"
 
+#include "app_frame/window_rights.h"
 #include "app_frame/code_tree.h"
 #include "app_frame/combo_helpers.h"
 #include "app_frame/database.h"
@@ -274,6 +275,9 @@ PartRecord PartEditWindow::form_record() const
 
 bool PartEditWindow::save_part_form()
 {
+    // The editor's own right, whoever opened it; its write checks it again.
+    if (!window_rights_granted(QStringLiteral("PartEditWindow"), tag_))
+        return false;
     PartRecord part = form_record();
     QHash<QString, QString> amount_labels;
     for (const char* column : {"JHJ", "WXJ", "XSJ", "ZDKC", "ZXKC"})

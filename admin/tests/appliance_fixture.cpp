@@ -24,11 +24,15 @@ void ApplianceTest::SetUp()
     g_appliance_sort_direction = 0;
     g_service_item_sort_direction = 0;
     g_service_item_edit_id.clear();
+    // The operator of the appliance and service item windows holds their pages'
+    // rights, which the editors ask.
+    g_operator_rights = QStringLiteral("#5222=1#5131=1#5161=1#5151=1#");
     clear_window_registry();
 }
 
 void ApplianceTest::TearDown()
 {
+    g_operator_rights.clear();
     clear_window_registry();
     KorvelTest::TearDown();
 }

@@ -1,6 +1,7 @@
 #include "admin/dictionary_window.h"
 #include "app_frame/data_grid.h"
 #include "app_frame/database.h"
+#include "app_frame/session.h"
 #include "app_frame/tests/support/test_support.h"
 
 namespace {
@@ -52,6 +53,14 @@ TEST_F(DictionaryTest, seventeen_fixed_categories_and_the_tag_chooses_one)
 TEST_F(DictionaryTest, new_entries_come_last_exactly_as_typed_and_duplicates_are_accepted)
 {
     DictionaryWindow w(QStringLiteral("2045"));
+    // A new entry asks 数据字典 however the window was opened.
+    g_operator_rights = QStringLiteral("#5121=0#");
+    prompts->accept(QStringLiteral("无权"));
+    w.run_dictionary_toolbar(QStringLiteral("新增"));
+    EXPECT_EQ(prompts->texts(), QStringList{QStringLiteral("您无权操作此模块！")});
+    prompts->answers.clear();
+    EXPECT_TRUE(entry_names(QStringLiteral("2045")).isEmpty());
+    g_operator_rights = QStringLiteral("#5121=1#");
     const QStringList names{QStringLiteral("国美'北店'"), QStringLiteral("100%电器"), QStringLiteral("苏_宁"),
                             QStringLiteral("家电城😀"), QStringLiteral("国美'北店'")};
     for (const QString& name : names) {
@@ -65,6 +74,7 @@ TEST_F(DictionaryTest, new_entries_come_last_exactly_as_typed_and_duplicates_are
     EXPECT_EQ(prompts->last_text(), QStringLiteral("保存失败！"));
     EXPECT_EQ(entry_names(QStringLiteral("2045")), names);
     EXPECT_EQ(listed(w), names);
+    g_operator_rights.clear();
 }
 
 TEST_F(DictionaryTest, rename_changes_the_entry_only_and_delete_asks_first)

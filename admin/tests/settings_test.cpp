@@ -56,9 +56,11 @@ protected:
         g_business_date = static_cast<double>(QDate(1899, 12, 30).daysTo(QDate(2026, 7, 5)));
         g_settings = parse_settings_text(first_text(QStringLiteral("select SZ from sysinfo where ID='1'")));
         g_settings_start_tab = 0;
+        g_operator_rights = QStringLiteral("#1121=1#");  // 单据设置, which the kind editor asks
     }
     void TearDown() override
     {
+        g_operator_rights.clear();
         clear_window_registry();
         KorvelTest::TearDown();
     }

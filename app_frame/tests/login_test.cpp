@@ -89,13 +89,24 @@ protected:
 INSTANTIATE_TEST_SUITE_P(StoredAs, PasswordFormTest, ::testing::Values(true, false),
                          [](const auto& info) { return info.param ? "hash" : "clear_text"; });
 
-TEST_P(PasswordFormTest, name_with_blanks_logs_in_and_the_log_names_him_as_stored)
+// A typed name is matched exactly: blanks at its ends make it another name,
+// never the operator it resembles (an older database may hold "张三 " beside
+// "张三", each with his own password).
+TEST_P(PasswordFormTest, name_is_matched_exactly_as_typed_and_the_log_names_him_as_stored)
 {
     const QString id = add_operator(QStringLiteral("张三"), stored(QStringLiteral("abc")), QStringLiteral("真"),
                                     QStringLiteral("假"), QString(), QStringLiteral("#2=1#"));
+    const QString blank_id = add_operator(QStringLiteral("张三 "), stored(QStringLiteral("xyz")));
     QPointer<LoginWindow> w = open_login();
-    w->date_edit()->setDate(QDate(2026, 3, 5));
     type_login(w, QStringLiteral(" 张三\u3000"), QStringLiteral("abc"));
+    EXPECT_EQ(prompts->last_text(), QStringLiteral("没有检测到当前操作员或该操作员无登录系统的权力，请重新输入！"));
+    type_login(w, QStringLiteral("张三 "), QStringLiteral("abc"));
+    EXPECT_EQ(prompts->last_text(), QStringLiteral("密码第1次验证失败，请重新输入!"));
+    EXPECT_EQ(MainWindow::instance(), nullptr);
+    EXPECT_FALSE(blank_id.isEmpty());
+    prompts->shown.clear();
+    w->date_edit()->setDate(QDate(2026, 3, 5));
+    type_login(w, QStringLiteral("张三"), QStringLiteral("abc"));
 
     EXPECT_TRUE(prompts->texts().isEmpty()) << prompts->last_text().toStdString();
     EXPECT_EQ(g_operator_name, QStringLiteral("张三"));
@@ -174,9 +185,7 @@ TEST_F(LoginTest, a_long_name_logs_in_and_the_log_names_the_stored_name)
         QString stored;
     } cases[] = {
         {long_name, long_name},
-        {QStringLiteral("\n张三\t"), QStringLiteral("张三")},
-        {QStringLiteral("\u2028张三\r\n"), QStringLiteral("张三")},
-        {QStringLiteral("\t") + long_name + QStringLiteral("\u3000"), long_name},
+        {QStringLiteral("张三"), QStringLiteral("张三")},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.typed.toStdString());
@@ -195,8 +204,39 @@ TEST_F(LoginTest, a_long_name_logs_in_and_the_log_names_the_stored_name)
         flush_deletes();
     }
     LoginWindow::instance()->connect_system_database();
-    EXPECT_EQ(query_text(QStringLiteral("select count(*) from czjl where SZ like '%登录系统'")), QStringLiteral("4"));
+    EXPECT_EQ(query_text(QStringLiteral("select count(*) from czjl where SZ like '%登录系统'")), QStringLiteral("2"));
     EXPECT_FALSE(id.isEmpty());
+}
+
+// Typing a name and leaving the box with Tab keeps the name as typed: the
+// completion never turns it into another listed name, whatever its case or
+// whatever longer name begins with it.
+TEST_F(LoginTest, a_typed_name_stays_as_typed_beside_names_that_resemble_it)
+{
+    add_operator(QStringLiteral("Abc"), QStringLiteral("1"));
+    const QString abc = add_operator(QStringLiteral("abc"), QStringLiteral("2"));
+    add_operator(QStringLiteral("王五"), QStringLiteral("1"));
+    add_operator(QStringLiteral("王"), QStringLiteral("3"));
+    LoginWindow* w = open_login();
+    w->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(w));
+    QLineEdit* name = w->operator_combo()->lineEdit();
+    for (const QString& typed : {QStringLiteral("abc"), QStringLiteral("王")}) {
+        SCOPED_TRACE(typed.toStdString());
+        w->activateWindow();
+        name->setFocus();
+        name->clear();
+        for (const QChar ch : typed)
+            QTest::sendKeyEvent(QTest::Click, name, Qt::Key_unknown, ch, Qt::NoModifier);
+        QTest::keyClick(name, Qt::Key_Tab);
+        EXPECT_EQ(w->operator_combo()->currentText(), typed);
+    }
+    w->operator_combo()->setEditText(QStringLiteral("abc"));
+    QTest::keyClick(w->operator_combo()->lineEdit(), Qt::Key_Tab);
+    w->password_edit()->setText(QStringLiteral("2"));
+    w->log_in_operator();
+    EXPECT_TRUE(prompts->texts().isEmpty()) << prompts->last_text().toStdString();
+    EXPECT_EQ(g_operator_id, abc);
 }
 
 TEST_P(PasswordFormTest, password_with_trailing_blank_is_wrong)

@@ -498,7 +498,7 @@ TEST_F(Picker, new_entry_opens_the_registered_editor_with_its_hand_over)
     PickerDialog(QStringLiteral("pjsj")).toolbar_clicked(0);
     EXPECT_TRUE(opened.isEmpty());
     EXPECT_EQ(prompts->texts(), QStringList{QStringLiteral("您无权操作此模块！")});
-    g_operator_rights = QStringLiteral("#5171=1#5181=1#");
+    g_operator_rights = QStringLiteral("#5171=1#5181=1#5221=1#5131=1#");
     PickerDialog(QStringLiteral("pjsj")).toolbar_clicked(0);
     PickerDialog(QStringLiteral("6402")).toolbar_clicked(0);
     PickerDialog(QStringLiteral("dqlb")).toolbar_clicked(0);
@@ -520,8 +520,66 @@ TEST_F(Picker, new_entry_opens_the_registered_editor_with_its_hand_over)
     register_window(QStringLiteral("PartnerEditWindow"), {});
 }
 
+// The rights walk over the pickers' 新增: each asks the right of the editor's
+// own menu road, whoever opens the picker. Refused, nothing opens and nothing is
+// written; granted, the editor opens (the dictionary asks the entry's name).
+TEST_F(Picker, every_new_entry_asks_the_right_of_the_editors_menu_road)
+{
+    const struct {
+        const char* key;
+        const char* right;  // nullptr: the list has no 新增
+        const char* window;
+    } cases[] = {
+        {"pjsj", "5171", "PartEditWindow"},          {"khsj", "5181", "PartnerEditWindow"},
+        {"dqpp", "5222", "ApplianceModelEditWindow"}, {"dqlb", "5131", "ApplianceModelEditWindow"},
+        {"dqxh", "5161", "ApplianceModelEditWindow"}, {"6402", "5221", "SubjectEditWindow"},
+        {"6051", "5221", "SubjectEditWindow"},        {"jcxx", "5121", nullptr},
+        {"ygsj", nullptr, nullptr},                   {"wxxm", nullptr, nullptr},
+        {"ts", nullptr, nullptr},                     {"kjkm", nullptr, nullptr},
+    };
+    QStringList opened;
+    for (const char* name : {"PartEditWindow", "PartnerEditWindow", "SubjectEditWindow", "ApplianceModelEditWindow"})
+        register_window(QString::fromUtf8(name), [&opened](const WindowRequest& r) {
+            opened << r.name;
+            return nullptr;
+        });
+    g_picker_class = QStringLiteral("2035");
+    const auto written = [] {
+        return query_text(QStringLiteral("select (select count(*) from jcxx) || ':' || (select count(*) from kjkm)"
+                                         " || ':' || (select count(*) from dqpp)"));
+    };
+    const QString before = written();
+    // Every right but the editor's: those of the windows pickers open from.
+    const QString others = QStringLiteral("#2101=1#9131=1#913101=1#3111=1#4111=1#5211=0#");
+    for (const auto& c : cases) {
+        const QString key = QString::fromLatin1(c.key);
+        SCOPED_TRACE(key.toStdString());
+        opened.clear();
+        prompts->shown.clear();
+        prompts->accept(QStringLiteral("新条目"));  // the dictionary's name, if it were asked
+        g_operator_rights = others;
+        PickerDialog(key).toolbar_clicked(0);
+        EXPECT_TRUE(opened.isEmpty());
+        EXPECT_EQ(written(), before);
+        EXPECT_EQ(prompts->texts(), c.right ? QStringList{QStringLiteral("您无权操作此模块！")} : QStringList{});
+        prompts->answers.clear();
+        if (!c.right)
+            continue;
+        prompts->shown.clear();
+        prompts->reject();  // the dictionary's name is not given
+        g_operator_rights = others + QString::fromLatin1(c.right) + QStringLiteral("=1#");
+        PickerDialog(key).toolbar_clicked(0);
+        EXPECT_EQ(opened, c.window ? QStringList{QString::fromLatin1(c.window)} : QStringList{});
+        EXPECT_EQ(prompts->texts().size(), c.window ? 0 : 1);
+        prompts->answers.clear();
+    }
+    for (const char* name : {"PartEditWindow", "PartnerEditWindow", "SubjectEditWindow", "ApplianceModelEditWindow"})
+        register_window(QString::fromUtf8(name), {});
+}
+
 TEST_F(Picker, new_dictionary_entry_needs_a_text_and_a_class)
 {
+    g_operator_rights = QStringLiteral("#5121=1#");
     g_picker_class = QStringLiteral("2035");
     PickerDialog picker(QStringLiteral("jcxx"));
     EXPECT_EQ(picker.windowTitle(), QStringLiteral("请选择...附件信息"));

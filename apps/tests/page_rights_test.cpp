@@ -3,17 +3,22 @@
 // the page's next write is refused however many clicks came between, nothing
 // is written and the program goes back to the login window.
 
+#include "admin/appliance_model_edit_window.h"
 #include "admin/partner_edit_window.h"
 #include "admin/partner_list_window.h"
 #include "app_frame/code_tree.h"
 #include "app_frame/data_grid.h"
 #include "app_frame/module_dispatcher.h"
+#include "app_frame/picker_dialog.h"
 #include "app_frame/session.h"
+#include "finance/subject_edit_window.h"
 #include "program_session.h"
 #include "stock/parts_catalog_window.h"
 
 #include <QApplication>
 #include <QComboBox>
+#include <QDir>
+#include <QFileInfo>
 #include <QLineEdit>
 #include <QSet>
 #include <QTest>
@@ -229,6 +234,124 @@ TEST_F(PageRights, every_page_opened_through_a_right_refuses_writes_once_the_rig
         ++walked;
     }
     EXPECT_EQ(walked, 17);  // 2111 … 4181: every page of the module table
+}
+
+// The pickers' 新增 asks the right of the editor's own menu road, whoever opens
+// the picker, and each editor's save asks it again itself, whoever opened the
+// editor: a clerk with the rights of the windows the pickers open from, without
+// 厂家(品牌), 数据字典 and 收支类别, adds no brand, no accessory entry and no
+// expense category.
+TEST_F(PageRights, pickers_new_entries_write_nothing_without_the_editors_rights)
+{
+    log_in(QStringLiteral("#2=1#2101=1#9131=1#913101=1#913102=1#4=1#4111=1#5=1#5211=0#"));
+    const auto written = [] {
+        return query_text(QStringLiteral("select (select count(*) from dqpp) || ':' || (select count(*) from jcxx)"
+                                         " || ':' || (select count(*) from kjkm)"));
+    };
+    const QString before = written();
+    g_picker_class = QStringLiteral("2035");
+    for (const char* key : {"dqpp", "jcxx", "6402"}) {
+        SCOPED_TRACE(key);
+        prompts->shown.clear();
+        prompts->accept(QStringLiteral("新条目"));  // a name, were one asked
+        PickerDialog picker(QString::fromLatin1(key));
+        picker.toolbar_clicked(0);
+        EXPECT_EQ(prompts->texts(), QStringList{QStringLiteral("您无权操作此模块！")});
+        prompts->answers.clear();
+        EXPECT_EQ(written(), before);
+        EXPECT_NE(MainWindow::instance(), nullptr);
+    }
+
+    // The editors opened by any other road save nothing either.
+    prompts->shown.clear();
+    g_appliance_edit_table = QStringLiteral("dqpp");
+    g_appliance_edit_id.clear();
+    {
+        ApplianceModelEditWindow brand(QStringLiteral("新增"));
+        brand.brand_name->setText(QStringLiteral("新厂家"));
+        EXPECT_FALSE(brand.save_appliance_record());
+    }
+    g_subject_edit_id = QStringLiteral("-4");  // under 6402 支出类别
+    {
+        SubjectEditWindow category(QStringLiteral("新增"));
+        ASSERT_TRUE(category.init_subject_editor());
+        category.findChild<QLineEdit*>(QStringLiteral("项目名编辑框"))->setText(QStringLiteral("新支出"));
+        EXPECT_FALSE(category.save_subject_and_close());
+    }
+    EXPECT_EQ(prompts->texts(), QStringList(2, QStringLiteral("您无权操作此模块！")));
+    EXPECT_EQ(written(), before);
+
+    // With the editors' rights the same roads write.
+    take_rights_away(QStringLiteral("#5222=1#5121=1#5221=1#5211=0#"));
+    g_operator_rights = QStringLiteral("#5222=1#5121=1#5221=1#5211=0#");
+    {
+        ApplianceModelEditWindow brand(QStringLiteral("新增"));
+        brand.brand_name->setText(QStringLiteral("新厂家"));
+        EXPECT_TRUE(brand.save_appliance_record());
+    }
+    prompts->accept(QStringLiteral("新条目"));
+    g_picker_class = QStringLiteral("2035");
+    PickerDialog(QStringLiteral("jcxx")).toolbar_clicked(0);
+    EXPECT_EQ(query_text(QStringLiteral("select count(*) from jcxx where MC='新条目' and LBBM='2035'")),
+              QStringLiteral("1"))
+        << prompts->texts().join(QLatin1Char('|')).toStdString();
+}
+
+// An export is a copy of the shop's data: immediately before the file is
+// written it checks, as stored now, that the clerk may still log in and holds
+// the page's right. Taken away on another computer: no file, back to login.
+TEST_F(PageRights, export_writes_no_file_once_the_right_or_the_login_is_gone)
+{
+    const QString folder = home_path(QStringLiteral("exports"));
+    ASSERT_TRUE(QDir().mkpath(folder));
+    const struct {
+        const char* what;
+        const char* sql;
+        QString message;
+    } takings[] = {
+        {"right", "update ygsj set QX='#5=1#5181=0#' where ID=?", kRightChanged},
+        {"login", "update ygsj set CZY='假' where ID=?",
+         QStringLiteral("当前操作员已不存在或已无登录系统的权力，请重新登录！")},
+    };
+    // With the right, the list is exported.
+    log_in(QStringLiteral("#5=1#5181=1#"));
+    auto* page = qobject_cast<PartnerListWindow*>(open_page(QStringLiteral("5181")));
+    ASSERT_TRUE(page);
+    const QString kept = folder + QStringLiteral("/kept.xls");
+    prompts->accept(kept);
+    click(page->grid()->viewport());
+    page->run_partner_toolbar(QStringLiteral("导出"));
+    EXPECT_EQ(prompts->last_text(), QStringLiteral("导出成功"));
+    EXPECT_TRUE(QFileInfo::exists(kept));
+
+    for (const auto& taking : takings) {
+        SCOPED_TRACE(taking.what);
+        if (!MainWindow::instance()) {
+            log_in(QStringLiteral("#5=1#5181=1#"));
+            page = qobject_cast<PartnerListWindow*>(open_page(QStringLiteral("5181")));
+            ASSERT_TRUE(page);
+        }
+        click(page->grid()->viewport());
+        {
+            Connection other;
+            ASSERT_TRUE(other.open(home_path(QStringLiteral("qz_data.wdb"))));
+            ASSERT_TRUE(other.execute(QString::fromUtf8(taking.sql), {clerk_}));
+        }
+        const QString path = folder + QLatin1Char('/') + QString::fromLatin1(taking.what) + QStringLiteral(".xls");
+        prompts->accept(path);
+        page->run_partner_toolbar(QStringLiteral("导出"));
+        for (int i = 0; i < 5; ++i)
+            QCoreApplication::processEvents();
+        EXPECT_FALSE(QFileInfo::exists(path));
+        EXPECT_EQ(prompts->last_text(), taking.message);
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        EXPECT_EQ(MainWindow::instance(), nullptr);
+        EXPECT_NE(LoginWindow::instance(), nullptr);
+        ASSERT_TRUE(g_database.open(home_path(QStringLiteral("qz_data.wdb"))));
+        ASSERT_TRUE(g_database.execute(QStringLiteral("update ygsj set CZY='真' where ID=?"), {clerk_}));
+        g_database.close();
+    }
+    EXPECT_EQ(QDir(folder).entryList(QDir::Files), QStringList{QStringLiteral("kept.xls")});
 }
 
 } // namespace

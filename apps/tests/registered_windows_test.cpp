@@ -129,21 +129,15 @@ TEST_F(KorvelWindows, every_window_a_button_opens_asks_its_menu_right_or_has_non
     // Window name and why it needs no right of its own.
     static const QHash<QString, const char*> kNoRightOfItsOwn = {
         {QStringLiteral("AccountLedgerWindow"), "a view inside the account list (5191)"},
-        {QStringLiteral("ApplianceModelEditWindow"), "the editor of the appliance window's pages (5222, 5131, 5161)"},
-        {QStringLiteral("AttendanceSettingsWindow"), "settings inside the clock-in window (3101)"},
-        {QStringLiteral("BatchDispatchWindow"), "its opener asks 21012 (备件材料)"},
         {QStringLiteral("CallerDisplayWindow"), "its menu entry needs no right"},
         {QStringLiteral("ColumnLayoutDialog"), "the column layout of the list it is opened from"},
         {QStringLiteral("CustomerConflictDialog"), "a question of the repair order save"},
-        {QStringLiteral("DocumentKindWindow"), "the kind editor inside the settings (1121)"},
         {QStringLiteral("MoveToDialog"), "a question of the list it is opened from"},
-        {QStringLiteral("OpeningBalanceEditWindow"), "inside the opening balances (5224)"},
         {QStringLiteral("PrintTemplateWindow"), "its openers ask the kind's 打印 or 样式设计 box"},
         {QStringLiteral("RemindersWindow"), "its menu entry needs no right"},
         {QStringLiteral("RepairAssistantWindow"), "its menu entry needs no right"},
         {QStringLiteral("StockDocumentWindow"), "it checks the right of its kind as it opens"},
         {QStringLiteral("StockLedgerWindow"), "a view inside the stock lists (3141, 3151)"},
-        {QStringLiteral("SubjectEditWindow"), "the subject editor of the chart and the picker's 新增"},
         {QStringLiteral("UpgradeWindow"), "its menu entry asks 1181"},
     };
     const QStringList asked = windows_opened_through_a_right();

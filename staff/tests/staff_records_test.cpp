@@ -33,9 +33,11 @@ protected:
         KorvelTest::SetUp();
         use_minimal_password_hash_cost();
         register_staff_windows();
+        g_operator_rights = QStringLiteral("#5101=1#");  // 员工信息, which the editor's save asks
     }
     void TearDown() override
     {
+        g_operator_rights.clear();
         clear_window_registry();
         KorvelTest::TearDown();
     }
@@ -267,6 +269,34 @@ TEST_F(StaffTest, equal_names_or_numbers_write_nothing_but_own_ones_are_kept)
     EXPECT_EQ(id, li);
 }
 
+// Names are stored as the login finds them: without blanks at their ends (the
+// full-width one too), and never equal to another's once those are set aside.
+// The login matches case, so "abc" beside "Abc" is another name.
+TEST_F(StaffTest, blanks_at_a_names_ends_are_not_stored_and_make_no_new_name)
+{
+    add_person(QStringLiteral("A01"), QStringLiteral("张三 "));  // stored before names were trimmed
+    add_person(QStringLiteral("A02"), QStringLiteral("Abc"));
+    QString id;
+    ASSERT_TRUE(save(named(QStringLiteral("王 ")), QStringLiteral("新增"), QStringLiteral("A03"), id));
+    EXPECT_EQ(read_field_by_key(QStringLiteral("ygsj"), QStringLiteral("MC"), id), QStringLiteral("王"));
+    const QString rows = query_text(QStringLiteral("select count(*) from ygsj"));
+    prompts->shown.clear();
+    for (const QString& name : {QStringLiteral("\u3000王"), QStringLiteral("王"), QStringLiteral("张三"),
+                                QStringLiteral("\t张三\u3000")}) {
+        QString other;
+        EXPECT_FALSE(save(named(name), QStringLiteral("新增"), QStringLiteral("A09"), other)) << name.toStdString();
+    }
+    EXPECT_EQ(prompts->texts(), QStringList(4, QStringLiteral("相同的名称已存在！\r\n\r\n名称不能重复，请修改。")));
+    EXPECT_EQ(query_text(QStringLiteral("select count(*) from ygsj")), rows);
+    EXPECT_FALSE(save(named(QStringLiteral(" \u3000 ")), QStringLiteral("新增"), QStringLiteral("A09"), id));
+    EXPECT_EQ(prompts->last_text(), QStringLiteral("名称不能为空！"));
+    // His own name, blanks added, saves as it was.
+    EXPECT_TRUE(save(named(QStringLiteral("王\u3000")), QStringLiteral("修改"), QStringLiteral("A03"), id));
+    EXPECT_EQ(read_field_by_key(QStringLiteral("ygsj"), QStringLiteral("MC"), id), QStringLiteral("王"));
+    QString lower;
+    EXPECT_TRUE(save(named(QStringLiteral("abc")), QStringLiteral("新增"), QStringLiteral("A04"), lower));
+}
+
 TEST_F(StaffTest, failing_checks_and_counter_leave_everything_as_before)
 {
     const QString rows = query_text(QStringLiteral("select count(*) from ygsj"));
@@ -351,6 +381,13 @@ TEST_F(StaffTest, edit_window_round_trip_without_the_list_and_no_password_in_sig
     w.findChild<QCheckBox*>(QStringLiteral("系统操作员标志"))->setChecked(true);
     EXPECT_FALSE(w.password_label()->isHidden());
     EXPECT_EQ(w.password_label()->text(), QStringLiteral("初始登录密码：123"));
+
+    // However the editor was opened, its save asks 员工信息.
+    g_operator_rights = QStringLiteral("#5101=0#");
+    w.save_and_new();
+    EXPECT_EQ(prompts->last_text(), QStringLiteral("您无权操作此模块！"));
+    EXPECT_EQ(query_text(QStringLiteral("select count(*) from ygsj where MC='钱七'")), QStringLiteral("0"));
+    g_operator_rights = QStringLiteral("#5101=1#");
 
     w.save_and_new();  // no staff list open
     EXPECT_EQ(prompts->last_text(), QStringLiteral("保存成功"));
@@ -463,7 +500,7 @@ TEST_F(StaffTest, return_closes_the_saved_box_of_save_and_new_and_the_next_name_
 TEST_F(StaffTest, scheme_button_keeps_the_chosen_scheme_by_id)
 {
     exec(QStringLiteral("insert into tcgs (ID, BH, MC) values (5, '0', '甲'), (6, '0', '乙')"));
-    g_operator_rights = QStringLiteral("#1151=1#");
+    g_operator_rights = QStringLiteral("#5101=1#1151=1#");
     // The scheme window, as the operator uses it: adds a scheme before the chosen one.
     register_window(QStringLiteral("CommissionSchemeWindow"), [](const WindowRequest&) {
         g_database.execute(QStringLiteral("insert into tcgs (ID, BH, MC) values (2, '0', '丙')"));
@@ -482,7 +519,7 @@ TEST_F(StaffTest, scheme_button_keeps_the_chosen_scheme_by_id)
 TEST_F(StaffTest, a_scheme_created_from_the_button_is_chosen_and_no_list_stays_open_over_the_editor)
 {
     exec(QStringLiteral("insert into tcgs (ID, BH, MC) values (5, '0', '甲')"));
-    g_operator_rights = QStringLiteral("#1151=1#");
+    g_operator_rights = QStringLiteral("#5101=1#1151=1#");
     register_window(QStringLiteral("CommissionSchemeWindow"), [](const WindowRequest&) {
         // Opened over a list left open, the scheme window has the keyboard.
         EXPECT_EQ(QApplication::activePopupWidget(), nullptr);
