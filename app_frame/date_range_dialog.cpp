@@ -7,6 +7,8 @@
 #include <QCheckBox>
 #include <QDateEdit>
 #include <QFocusEvent>
+#include <QKeyEvent>
+#include <QLineEdit>
 #include <QEvent>
 #include <QTimer>
 #include <QFormLayout>
@@ -25,34 +27,59 @@ const QString kToKey = QStringLiteral("条件日期_大");
 namespace {
 
 // Reached by the keyboard the box selects its whole text, which typed digits
-// can only make invalid (so nothing happens): the day is selected instead, and
-// the digits typed are the day; a separator typed moves to the next part.
+// can only make invalid (so nothing happens): a part is selected instead (the
+// day, or the year of a box that takes a whole date), and the digits typed
+// replace it; a part typed whole or a separator typed moves to the next part.
 class TypedDay : public QObject {
 public:
-    explicit TypedDay(QDateEdit* box) : QObject(box), box_(box) { box->installEventFilter(this); }
+    TypedDay(QDateEdit* box, bool whole_date) : QObject(box), box_(box), whole_date_(whole_date)
+    {
+        box->installEventFilter(this);
+    }
 
     bool eventFilter(QObject*, QEvent* event) override
     {
+        if (event->type() == QEvent::KeyPress && whole_date_)
+            return separator_after_a_full_part(static_cast<QKeyEvent*>(event));
+        if (event->type() != QEvent::FocusIn)
+            return false;
         // A click puts the cursor where it lands; only the keyboard's way in
         // selects everything.
-        if (event->type() == QEvent::FocusIn
-            && static_cast<QFocusEvent*>(event)->reason() != Qt::MouseFocusReason)
-            QTimer::singleShot(0, box_, [box = box_] {
-                if (box->hasFocus())
-                    box->setSelectedSection(QDateTimeEdit::DaySection);
-            });
+        if (static_cast<QFocusEvent*>(event)->reason() == Qt::MouseFocusReason)
+            return false;
+        QTimer::singleShot(0, box_, [box = box_, whole_date = whole_date_] {
+            if (box->hasFocus())
+                box->setSelectedSection(whole_date ? QDateTimeEdit::YearSection : QDateTimeEdit::DaySection);
+        });
         return false;
     }
 
 private:
+    // A part typed whole has moved on to the next: the separator typed after
+    // it is already passed and would skip a part.
+    bool separator_after_a_full_part(const QKeyEvent* key) const
+    {
+        const QLineEdit* edit = box_->findChild<QLineEdit*>();
+        if (!edit || key->text() != QStringLiteral("-"))
+            return false;
+        const int at = edit->hasSelectedText() ? edit->selectionStart() : edit->cursorPosition();
+        return at > 0 && edit->text().at(at - 1) == QLatin1Char('-');
+    }
+
     QDateEdit* box_;
+    bool whole_date_;
 };
 
 } // namespace
 
 void take_typed_day(QDateEdit* box)
 {
-    new TypedDay(box);
+    new TypedDay(box, false);
+}
+
+void take_typed_date(QDateEdit* box)
+{
+    new TypedDay(box, true);
 }
 
 QDateEdit* new_date_box(const QString& name, QWidget* parent)

@@ -12,6 +12,9 @@ class QString;
 QDateEdit* new_date_box(const QString& name, QWidget* parent);
 // A date box reached by the keyboard takes the digits typed as its day.
 void take_typed_day(QDateEdit* box);
+// A date box that takes a whole date typed (2025-06-01 or 20250601): reached by
+// the keyboard the digits typed begin with the year.
+void take_typed_date(QDateEdit* box);
 
 class DateRangeDialog : public QDialog {
     Q_OBJECT

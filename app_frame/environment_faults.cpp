@@ -94,6 +94,16 @@ QString file_write_fault_message(const QString& path, quint64 needed_bytes, cons
     return QString();
 }
 
+QString file_not_written_message(const QString& path, quint64 bytes)
+{
+    const QString why = file_write_fault_message(path, bytes, resolved_database_path());
+    if (!why.isEmpty())
+        return why;
+    return QStringLiteral("文件无法写入：%1\r\n\r\n磁盘拒绝了写入，这次没有留下任何文件。"
+                          "请检查该磁盘的空闲空间（或选择别的文件夹）后再试。")
+        .arg(native(path));
+}
+
 QString environment_fault_message(const Connection& db)
 {
     const QString file = resolved_file_path(db.path());

@@ -24,6 +24,10 @@ QString damaged_database_message(const QString& file);
 // less than needed_bytes of room. One message that names the file and the
 // cause; empty when nothing of the computer stands in the way.
 QString file_write_fault_message(const QString& path, quint64 needed_bytes, const QString& source = QString());
+// Why a file of bytes (a print to a PDF file) could not be put at path: what
+// file_write_fault_message finds against the database, else that the disk
+// refused the write. Never empty.
+QString file_not_written_message(const QString& path, quint64 bytes);
 
 // The room a write transaction (a save, an audit, the log) is told it needs:
 // its journal and the pages it adds.

@@ -2,6 +2,7 @@
 
 #include "app_frame/data_grid.h"
 #include "app_frame/pdf_text.h"
+#include "app_frame/prompt.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -256,10 +257,10 @@ QString print_period(const QString& from, const QString& to)
     return from + QStringLiteral(" 至 ") + to;
 }
 
-bool render_grid(const DataGrid& grid, QPrinter& printer, const GridPrintHeading& heading)
+bool render_grid(const DataGrid& grid, QPrinter& printer, const GridPrintHeading& heading, QString* fault)
 {
     QPainter p;
-    if (!p.begin(&printer))
+    if (!begin_printing(p, printer, fault))
         return false;
     const QRectF page = printer.pageLayout().paintRectPixels(printer.resolution());
     const double dpi = printer.resolution();
@@ -488,7 +489,7 @@ bool render_grid(const DataGrid& grid, QPrinter& printer, const GridPrintHeading
     for (int b = 0; b < blocks.size(); ++b)
         for (const QList<PrintColumn>& band : bands) {
             if (page_number++ > 0 && !printer.newPage())
-                return end_printing(p, printer, fonts, printed);
+                return end_printing(p, printer, fonts, printed, fault);
             double y = 0;
             if (b == 0) {
                 if (!heading.title.isEmpty()) {
@@ -519,16 +520,22 @@ bool render_grid(const DataGrid& grid, QPrinter& printer, const GridPrintHeading
             p.drawText(QRectF(0, bottom, page.width(), footer_height), int(Qt::AlignHCenter | Qt::AlignBottom),
                        QStringLiteral("第 %1 页 / 共 %2 页").arg(page_number).arg(page_count));
         }
-    return end_printing(p, printer, fonts, printed);
+    return end_printing(p, printer, fonts, printed, fault);
 }
 
-bool render_grid_pdf(const DataGrid& grid, const QString& path, const GridPrintHeading& heading)
+bool render_grid_pdf(const DataGrid& grid, const QString& path, const GridPrintHeading& heading, QString* fault)
 {
     QPrinter printer(QPrinter::HighResolution);
     printer.setOutputFormat(QPrinter::PdfFormat);
     printer.setOutputFileName(path);
     apply_grid_page_layout(grid, printer);
-    return render_grid(grid, printer, heading);
+    return render_grid(grid, printer, heading, fault);
+}
+
+QString print_fault_message(const QString& fault)
+{
+    return QStringLiteral("打印失败！")
+           + (fault.isEmpty() ? QStringLiteral("打印机无法打印，请检查打印机后再试。") : fault);
 }
 
 void show_grid_print_preview(DataGrid* grid, const GridPrintHeading& heading, QWidget* owner)
@@ -543,8 +550,11 @@ void show_grid_print_preview(DataGrid* grid, const GridPrintHeading& heading, QW
     apply_grid_page_layout(*grid, printer);
     QPrintPreviewDialog dialog(&printer, owner);
     dialog.setWindowTitle(QStringLiteral("打印预览"));
-    QObject::connect(&dialog, &QPrintPreviewDialog::paintRequested,
-                     [grid, &heading](QPrinter* target) { render_grid(*grid, *target, heading); });
+    QObject::connect(&dialog, &QPrintPreviewDialog::paintRequested, [grid, &heading, &dialog](QPrinter* target) {
+        QString fault;
+        if (!render_grid(*grid, *target, heading, &fault))
+            show_message(print_fault_message(fault), QString(), PromptIcon::None, &dialog);
+    });
     dialog.resize(1000, 760);
     dialog.exec();
 }

@@ -61,15 +61,23 @@ QString kept_list_condition(const DataGrid* grid);
 // the first text column. A list narrower than the page widens its columns to
 // the paper; a long text (a remark, an address) wraps inside its cell. Number
 // and money columns are right-aligned. False when the printer cannot be painted
-// on.
-bool render_grid(const DataGrid& grid, QPrinter& printer, const GridPrintHeading& heading = GridPrintHeading());
+// on, or when a PDF file could not be written: fault then names the file and
+// the cause, and no empty or half file is left (begin_printing).
+bool render_grid(const DataGrid& grid, QPrinter& printer, const GridPrintHeading& heading = GridPrintHeading(),
+                 QString* fault = nullptr);
 // Writes the grid as a PDF file.
-bool render_grid_pdf(const DataGrid& grid, const QString& path, const GridPrintHeading& heading = GridPrintHeading());
+bool render_grid_pdf(const DataGrid& grid, const QString& path, const GridPrintHeading& heading = GridPrintHeading(),
+                     QString* fault = nullptr);
 
 // The print preview "打印预览" of the grid, modal; the operator prints or closes
-// from there.
+// from there. A print that could not be written says so in one box
+// (print_fault_message).
 void show_grid_print_preview(DataGrid* grid, const GridPrintHeading& heading = GridPrintHeading(),
                              QWidget* owner = nullptr);
+
+// The box of a print that did not reach its printer or file: "打印失败！" and
+// the fault, or the printer's plain refusal when no fault was named.
+QString print_fault_message(const QString& fault);
 
 // Replaces what show_grid_print_preview does (tests); an empty function restores
 // the preview. A handler that only needs the title may take it as a QString.

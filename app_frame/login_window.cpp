@@ -1,6 +1,7 @@
 #include "app_frame/login_window.h"
 
 #include "app_frame/combo_helpers.h"
+#include "app_frame/date_range_dialog.h"
 #include "app_frame/database.h"
 #include "app_frame/datetime.h"
 #include "app_frame/environment_faults.h"
@@ -158,6 +159,7 @@ LoginWindow::LoginWindow()
     date_->setObjectName(QStringLiteral("日期框1"));
     date_->setCalendarPopup(true);
     date_->setDisplayFormat(QStringLiteral("yyyy-MM-dd"));
+    take_typed_date(date_);
     auto* form = new QFormLayout;
     form->addRow(QStringLiteral("操作员号："), operators_);
     form->addRow(QStringLiteral("系统密码："), password_);

@@ -1,16 +1,22 @@
 #include "app_frame/pdf_text.h"
 
 #include "app_frame/codec.h"
+#include "app_frame/database.h"
+#include "app_frame/environment_faults.h"
 
 #include <QFile>
 #include <QFont>
 #include <QHash>
+#include <QPaintEngine>
 #include <QPainter>
 #include <QPrinter>
 #include <QRawFont>
 #include <QRegularExpression>
 #include <QSaveFile>
 #include <QString>
+#include <QTemporaryDir>
+
+#include <memory>
 
 #include <algorithm>
 
@@ -321,10 +327,97 @@ bool restore_pdf_ideographs(const QString& path, const QList<QFont>& fonts, cons
     return out.open(QIODevice::WriteOnly) && out.write(data) == data.size() && out.commit();
 }
 
-bool end_printing(QPainter& painter, const QPrinter& printer, const QList<QFont>& fonts, const QString& printed)
+namespace {
+
+// A print to a PDF file under way: the file it is for, and the scratch folder
+// the printer writes into meanwhile.
+struct PendingFile {
+    QString target;
+    std::shared_ptr<QTemporaryDir> scratch;
+};
+
+QHash<const QPrinter*, PendingFile>& pending_files()
+{
+    static QHash<const QPrinter*, PendingFile> files;
+    return files;
+}
+
+// The printer writes a PDF file itself (not the pages of a preview, which
+// paints on the same printer through an engine of its own).
+bool writes_pdf_file(QPrinter& printer)
+{
+    return printer.outputFormat() == QPrinter::PdfFormat && !printer.outputFileName().isEmpty()
+           && printer.paintEngine() && printer.paintEngine()->type() == QPaintEngine::Pdf;
+}
+
+void set_fault(QString* fault, const QString& text)
+{
+    if (fault)
+        *fault = text;
+}
+
+} // namespace
+
+bool begin_printing(QPainter& painter, QPrinter& printer, QString* fault)
+{
+    if (!writes_pdf_file(printer))
+        return painter.begin(&printer);
+    const QString target = printer.outputFileName();
+    // Never begun where the file cannot be written.
+    if (const QString why = file_write_fault_message(target, 0, resolved_database_path()); !why.isEmpty()) {
+        set_fault(fault, why);
+        return false;
+    }
+    auto scratch = std::make_shared<QTemporaryDir>();
+    if (!scratch->isValid()) {
+        set_fault(fault, file_not_written_message(target, 0));
+        return false;
+    }
+    printer.setOutputFileName(scratch->filePath(QStringLiteral("print.pdf")));
+    if (!painter.begin(&printer)) {
+        printer.setOutputFileName(target);
+        set_fault(fault, file_not_written_message(target, 0));
+        return false;
+    }
+    pending_files().insert(&printer, {target, scratch});
+    return true;
+}
+
+bool end_printing(QPainter& painter, QPrinter& printer, const QList<QFont>& fonts, const QString& printed,
+                  QString* fault)
 {
     const bool ended = painter.end();
-    if (ended && printer.outputFormat() == QPrinter::PdfFormat && !printer.outputFileName().isEmpty())
-        restore_pdf_ideographs(printer.outputFileName(), fonts, printed);
-    return ended;
+    const auto pending = pending_files().find(&printer);
+    if (pending == pending_files().end()) {
+        if (ended && printer.outputFormat() == QPrinter::PdfFormat && !printer.outputFileName().isEmpty())
+            restore_pdf_ideographs(printer.outputFileName(), fonts, printed);
+        return ended;
+    }
+    const PendingFile file = pending.value();
+    pending_files().erase(pending);
+    const QString drawn = printer.outputFileName();
+    printer.setOutputFileName(file.target);
+    if (ended)
+        restore_pdf_ideographs(drawn, fonts, printed);
+    QFile in(drawn);
+    const QByteArray data = in.open(QIODevice::ReadOnly) ? in.readAll() : QByteArray();
+    in.close();
+    // A file the scratch disk cut short is no print.
+    if (!ended || !data.trimmed().endsWith("%%EOF")) {
+        set_fault(fault, file_not_written_message(file.target, quint64(std::max<qsizetype>(data.size(), 0))));
+        return false;
+    }
+    if (const QString why = file_write_fault_message(file.target, quint64(data.size()), resolved_database_path());
+        !why.isEmpty()) {
+        set_fault(fault, why);
+        return false;
+    }
+    // Written beside and renamed over it: a failed write leaves no half file
+    // and an earlier print whole.
+    QSaveFile out(file.target);
+    if (!(out.open(QIODevice::WriteOnly) && out.write(data) == data.size() && out.commit())) {
+        set_fault(fault, file_not_written_message(file.target, quint64(data.size())));
+        return false;
+    }
+    return true;
 }

@@ -12,11 +12,11 @@
 // character, else the lowest code.
 
 #include <QList>
+#include <QString>
 
 class QFont;
 class QPainter;
 class QPrinter;
-class QString;
 
 // Names the shared glyphs of the fonts in the PDF file at path: by the
 // character the print drew where printed holds one of those sharing a glyph
@@ -29,8 +29,17 @@ class QString;
 // False when the file cannot be read or written.
 bool restore_pdf_ideographs(const QString& path, const QList<QFont>& fonts, const QString& printed = QString());
 
-// Ends painting on the printer; when the printer wrote a PDF file, its text
-// layer is then restored for the fonts that were drawn and the text printed.
-// The painter's end().
-bool end_printing(QPainter& painter, const QPrinter& printer, const QList<QFont>& fonts,
-                  const QString& printed = QString());
+// Begins painting on the printer. A print to a PDF file is drawn into a
+// scratch file of its own and put in place by end_printing only whole: a file
+// that cannot be written there (its folder missing or read-only, the file
+// read-only, the database itself, a disk without room, a write the disk
+// refused) leaves no empty or half file and no earlier file changed, and
+// fault names the file and the cause. False when nothing can be painted.
+bool begin_printing(QPainter& painter, QPrinter& printer, QString* fault = nullptr);
+
+// Ends painting on the printer begun by begin_printing; when the printer wrote
+// a PDF file, its text layer is restored for the fonts that were drawn and the
+// text printed, and the file is put in place. False, with fault set when a
+// file could not be written, when the print did not reach its printer.
+bool end_printing(QPainter& painter, QPrinter& printer, const QList<QFont>& fonts,
+                  const QString& printed = QString(), QString* fault = nullptr);

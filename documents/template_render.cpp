@@ -2,7 +2,9 @@
 
 #include "documents/template_table.h"
 
+#include "app_frame/grid_print.h"
 #include "app_frame/pdf_text.h"
+#include "app_frame/prompt.h"
 
 #include <QApplication>
 #include <QFontMetricsF>
@@ -109,11 +111,11 @@ void apply_page_settings(const TemplateTable& table, QPrinter& printer)
                            QPageLayout::Millimeter);
 }
 
-bool render_template(const TemplateTable& table, QPrinter& printer)
+bool render_template(const TemplateTable& table, QPrinter& printer, QString* fault)
 {
     apply_page_settings(table, printer);
     QPainter p;
-    if (!p.begin(&printer))
+    if (!begin_printing(p, printer, fault))
         return false;
     const double page_height = printer.pageLayout().paintRectPixels(printer.resolution()).height();
     QVector<double> x(table.column_count() + 2, 0.0);
@@ -164,15 +166,15 @@ bool render_template(const TemplateTable& table, QPrinter& printer)
         for (int c = 1; c <= table.column_count(); ++c)
             if (table.cell(r, c).kind != CellKind::Picture)
                 printed += table.cell(r, c).text;
-    return end_printing(p, printer, fonts, printed);
+    return end_printing(p, printer, fonts, printed, fault);
 }
 
-bool render_template_pdf(const TemplateTable& table, const QString& path)
+bool render_template_pdf(const TemplateTable& table, const QString& path, QString* fault)
 {
     QPrinter printer(QPrinter::HighResolution);
     printer.setOutputFormat(QPrinter::PdfFormat);
     printer.setOutputFileName(path);
-    return render_template(table, printer);
+    return render_template(table, printer, fault);
 }
 
 void set_print_preview_handler(PrintPreviewHandler handler)
@@ -198,8 +200,11 @@ void show_print_preview(TemplateTable& table, QWidget* owner)
         dialog->setAttribute(Qt::WA_DeleteOnClose);
         dialog->setWindowTitle(QStringLiteral("打印预览"));
         QObject::connect(dialog, &QObject::destroyed, [printer] { delete printer; });
-        QObject::connect(dialog, &QPrintPreviewDialog::paintRequested,
-                         [&table](QPrinter* target) { render_template(table, *target); });
+        QObject::connect(dialog, &QPrintPreviewDialog::paintRequested, [&table, dialog = dialog.data()](QPrinter* target) {
+            QString fault;
+            if (!render_template(table, *target, &fault))
+                show_message(print_fault_message(fault), QString(), PromptIcon::None, dialog);
+        });
         dialog->setModal(false);
         dialog->showMaximized();
     } else {

@@ -3,6 +3,8 @@
 
 #include <functional>
 
+#include <QString>
+
 class QPrinter;
 class QWidget;
 class TemplateTable;
@@ -11,14 +13,16 @@ class TemplateTable;
 void apply_page_settings(const TemplateTable& table, QPrinter& printer);
 // Draws the whole table on the printer (page settings applied first): rows go
 // on a page while they fit, the next row starts a new page; merged cells are
-// drawn once, over their whole range. False when the printer cannot be painted on.
-bool render_template(const TemplateTable& table, QPrinter& printer);
+// drawn once, over their whole range. False when the printer cannot be painted
+// on, or when a PDF file could not be written: fault then names the file and
+// the cause, and no empty or half file is left (begin_printing).
+bool render_template(const TemplateTable& table, QPrinter& printer, QString* fault = nullptr);
 // Writes the table as a PDF file.
-bool render_template_pdf(const TemplateTable& table, const QString& path);
+bool render_template_pdf(const TemplateTable& table, const QString& path, QString* fault = nullptr);
 
 // The print preview "打印预览" of the table: maximised, not modal. One preview
 // per table; showing it again brings the open one to the front with the table's
-// new content. A table that lives in a window passes that window as owner, so
+// new content. A print that could not be written says so in one box. A table that lives in a window passes that window as owner, so
 // the preview closes with it and never draws a table that is gone.
 void show_print_preview(TemplateTable& table, QWidget* owner = nullptr);
 

@@ -3,12 +3,15 @@
 #include "app_frame/grid_helpers.h"
 #include "app_frame/grid_print.h"
 #include "app_frame/pdf_text.h"
+#include "app_frame/zip_archive.h"
 #include "support/test_support.h"
 
 #include <QDir>
 #include <QFile>
 #include <QImage>
+#include <QFileInfo>
 #include <QRegularExpression>
+#include <QTimer>
 
 namespace {
 
@@ -242,6 +245,56 @@ TEST_F(GridPrintTest, a_list_prints_the_condition_its_search_kept)
     EXPECT_EQ(kept_list_condition(&grid), QStringLiteral("月份：2026-04"));
     keep_list_condition(&grid, QStringLiteral("分类：品牌"));
     EXPECT_EQ(kept_list_condition(&grid), QStringLiteral("分类：品牌"));
+}
+
+// A list printed from its preview to a PDF file on a full disk: one box that
+// names the file and the room needed, no file left and an earlier print of
+// that name whole; with room again the print is there and whole.
+TEST_F(GridPrintTest, a_list_printed_to_a_file_on_a_full_disk_says_so_and_leaves_no_file)
+{
+    DataGrid grid;
+    fill_grid(grid, 40, 200);
+    const QString path = home_path(QStringLiteral("prints/客户.pdf"));
+    const QString earlier = home_path(QStringLiteral("prints/earlier.pdf"));
+    ASSERT_TRUE(QDir().mkpath(home_path(QStringLiteral("prints"))));
+    write_file(earlier, QByteArrayLiteral("%PDF-1.4 earlier print"));
+    const auto print_from_preview = [&](const QString& to) {
+        bool printed = false;
+        QTimer::singleShot(0, [&] { printed = print_shown_preview_to_pdf(to); });
+        show_grid_print_preview(&grid, {QStringLiteral("往来单位"), QStringLiteral("类别：客户")});
+        EXPECT_TRUE(printed);
+    };
+
+    set_disk_free_bytes_for_tests(4096);
+    for (const QString& to : {path, earlier}) {
+        prompts->shown.clear();
+        print_from_preview(to);
+        ASSERT_EQ(prompts->texts().size(), 1) << prompts->texts().join('|').toStdString();
+        EXPECT_TRUE(prompts->last_text().startsWith(QStringLiteral("打印失败！磁盘空间不足：") + QDir::toNativeSeparators(to)))
+            << prompts->last_text().toStdString();
+    }
+    set_disk_free_bytes_for_tests(-1);
+    EXPECT_FALSE(QFileInfo::exists(path));
+    EXPECT_EQ(read_file(earlier), QByteArrayLiteral("%PDF-1.4 earlier print"));
+    EXPECT_EQ(QDir(home_path(QStringLiteral("prints"))).entryList(QDir::Files | QDir::Hidden),
+              QStringList{QStringLiteral("earlier.pdf")});
+
+    // A folder that is not there: the folder and the file, nothing made.
+    prompts->shown.clear();
+    const QString nowhere = home_path(QStringLiteral("gone/list.pdf"));
+    print_from_preview(nowhere);
+    ASSERT_EQ(prompts->texts().size(), 1);
+    EXPECT_TRUE(prompts->last_text().startsWith(QStringLiteral("打印失败！文件夹不存在：")));
+    EXPECT_TRUE(prompts->last_text().contains(QDir::toNativeSeparators(nowhere)));
+    EXPECT_FALSE(QFileInfo::exists(home_path(QStringLiteral("gone"))));
+
+    prompts->shown.clear();
+    print_from_preview(path);
+    EXPECT_TRUE(prompts->texts().isEmpty()) << prompts->texts().join('|').toStdString();
+    EXPECT_EQ(pdf_pages(read_file(path)).count, 2);
+    EXPECT_TRUE(read_file(path).trimmed().endsWith("%%EOF"));
+    if (const std::optional<QString> text = pdf_text(path))
+        EXPECT_TRUE(text->contains(QStringLiteral("客户40"))) << text->toStdString();
 }
 
 // The repair list as an operator sets it up: 处理, 18 shown columns and the

@@ -362,6 +362,36 @@ TEST_F(LoginTest, system_operator_logs_in_with_empty_password_and_full_rights)
     EXPECT_EQ(query_text(QStringLiteral("select SZ from czjl")), QStringLiteral("操作员 <系统管理员> 登录系统"));
 }
 
+// The date box takes a date typed: reached by Tab, "2025-06-01" or
+// "20240709" typed lands whole.
+TEST_F(LoginTest, the_date_box_takes_a_typed_date)
+{
+    LoginWindow* w = open_login();
+    w->show();
+    w->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(w));
+    QDateEdit* box = w->date_edit();
+    const QLineEdit* text = box->findChild<QLineEdit*>();
+    ASSERT_NE(text, nullptr);
+    const auto leave_the_box = [&] {
+        w->password_edit()->setFocus(Qt::TabFocusReason);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return w->password_edit()->hasFocus(); }, 10000));
+    };
+    for (const QString& typed : {QStringLiteral("2025-06-01"), QStringLiteral("20240709")}) {
+        leave_the_box();
+        box->setFocus(Qt::TabFocusReason);
+        // The year is selected, so the digits typed replace it.
+        ASSERT_TRUE(QTest::qWaitFor([&] { return text->selectedText() == box->date().toString(QStringLiteral("yyyy")); },
+                                    10000))
+            << text->selectedText().toStdString();
+        QTest::keyClicks(box, typed);
+        EXPECT_EQ(box->date(), QDate::fromString(QString(typed).remove(QLatin1Char('-')), QStringLiteral("yyyyMMdd")))
+            << typed.toStdString() << " gave " << box->text().toStdString();
+    }
+
+    w->close();
+}
+
 TEST_F(LoginTest, return_in_the_date_box_logs_in_as_from_the_password_box)
 {
     LoginWindow* w = open_login();
@@ -849,13 +879,14 @@ TEST_F(LoginTest, a_write_after_the_operator_lost_his_standing_is_refused_and_go
         EXPECT_EQ(query_text(QStringLiteral("select count(*) from czjl where SZ = ?"), {QStringLiteral("after ") + change}),
                   QStringLiteral("0"));
         EXPECT_TRUE(prompts->texts().isEmpty()) << "no database error box";
-        for (int i = 0; i < 5; ++i)
-            QCoreApplication::processEvents();
+        // The way back to the login runs from the event loop: wait for it.
+        ASSERT_TRUE(QTest::qWaitFor([] { return LoginWindow::instance() && !g_database.is_open(); }, 30000))
+            << c.change;
         EXPECT_EQ(prompts->texts(), QStringList{c.message}) << c.change;
         w = LoginWindow::instance();
         ASSERT_NE(w, nullptr);
         flush_deletes();
-        EXPECT_EQ(MainWindow::instance(), nullptr);
+        EXPECT_TRUE(QTest::qWaitFor([] { return MainWindow::instance() == nullptr; }, 30000));
         EXPECT_FALSE(g_database.is_open());
         w->connect_system_database();
         EXPECT_EQ(query_text(QStringLiteral("select count(*) from czjl where SZ like ?"), {QStringLiteral("%") + change}),

@@ -4,6 +4,7 @@
 #include "app_frame/tests/support/test_support.h"
 #include "app_frame/column_definition.h"
 #include "app_frame/document_kind.h"
+#include "app_frame/zip_archive.h"
 #include "documents/numbering.h"
 #include "documents/open_document.h"
 #include "documents/print_engine.h"
@@ -464,6 +465,38 @@ TEST_F(PrintTest, working_copy_is_rebuilt_from_the_stored_bytes)
     EXPECT_EQ(back, t);
     EXPECT_EQ(read_template_bytes(QStringLiteral("101")), t.to_bytes());
     EXPECT_FALSE(save_template_bytes(QStringLiteral("77"), t.to_bytes()));
+}
+
+// A document printed from its preview to a PDF file on a full disk: one box
+// that names the file and the room needed, and no file; with room the same
+// preview prints it whole.
+TEST_F(PrintTest, a_document_printed_to_a_file_on_a_full_disk_says_so_and_leaves_no_file)
+{
+    TemplateTable t = line_template();
+    t.set_text(1, 1, QStringLiteral("%单位名称%"));
+    add_template(QStringLiteral("101"), t, QStringLiteral("5"), QStringLiteral("90"));
+    add_line(601, QStringLiteral("3"), 2, 0, 5, 10, QStringLiteral("a"));
+    print_document(g_database, QStringLiteral("101"), QStringLiteral("300"), shown);
+    set_print_preview_handler({});
+    const QString pdf = home_path(QStringLiteral("单据/销售单.pdf"));
+    ASSERT_TRUE(QDir().mkpath(home_path(QStringLiteral("单据"))));
+
+    set_disk_free_bytes_for_tests(4096);
+    show_print_preview(shown);
+    ASSERT_TRUE(print_shown_preview_to_pdf(pdf));
+    set_disk_free_bytes_for_tests(-1);
+    ASSERT_EQ(prompts->texts().size(), 1) << prompts->texts().join('|').toStdString();
+    EXPECT_TRUE(prompts->last_text().startsWith(QStringLiteral("打印失败！磁盘空间不足：") + QDir::toNativeSeparators(pdf)))
+        << prompts->last_text().toStdString();
+    EXPECT_TRUE(QDir(home_path(QStringLiteral("单据"))).entryList(QDir::Files | QDir::Hidden).isEmpty());
+
+    prompts->shown.clear();
+    show_print_preview(shown);
+    ASSERT_TRUE(print_shown_preview_to_pdf(pdf));
+    EXPECT_TRUE(prompts->texts().isEmpty()) << prompts->texts().join('|').toStdString();
+    EXPECT_TRUE(read_file(pdf).trimmed().endsWith("%%EOF"));
+    if (const std::optional<QString> text = pdf_text(pdf))
+        EXPECT_TRUE(text->contains(QStringLiteral("鸿运家电维修"))) << text->toStdString();
 }
 
 TEST_F(PrintTest, filled_document_renders_to_a_pdf)

@@ -4,7 +4,11 @@
 #include "app_frame/instance_lock.h"
 #include "app_frame/session.h"
 
+#include <QApplication>
 #include <QDir>
+#include <QPrintPreviewDialog>
+#include <QPrintPreviewWidget>
+#include <QPrinter>
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
@@ -67,6 +71,22 @@ QByteArray read_file(const QString& path)
 {
     QFile f(path);
     return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+bool print_shown_preview_to_pdf(const QString& path)
+{
+    for (QWidget* w : QApplication::topLevelWidgets()) {
+        auto* dialog = qobject_cast<QPrintPreviewDialog*>(w);
+        auto* preview = dialog && dialog->isVisible() ? dialog->findChild<QPrintPreviewWidget*>() : nullptr;
+        if (!preview)
+            continue;
+        dialog->printer()->setOutputFormat(QPrinter::PdfFormat);
+        dialog->printer()->setOutputFileName(path);
+        preview->print();
+        dialog->accept();
+        return true;
+    }
+    return false;
 }
 
 std::optional<QString> pdf_text(const QString& path)

@@ -49,6 +49,11 @@ private:
     QTemporaryDir home_;
 };
 
+// Prints the shown print preview (打印预览) to the PDF file at path, as the
+// operator who chose to print to a file there, and closes it. False when no
+// preview is shown.
+bool print_shown_preview_to_pdf(const QString& path);
+
 // The first column of the first row of a query on the test's database, or "<none>".
 QString query_text(const QString& sql, const QVariantList& params = {});
 
