@@ -1,6 +1,7 @@
 #include "app_frame/datetime.h"
 
 #include "app_frame/database.h"
+#include "app_frame/prompt.h"
 #include "app_frame/session.h"
 
 #include <QRegularExpression>
@@ -237,6 +238,23 @@ QString stored_date_text(const QString& typed, StoredDate form)
            + (form == StoredDate::Minute ? QLatin1Char(' ') + two_digits(time.hour()) + QLatin1Char(':')
                                                 + two_digits(time.minute())
                                          : QString());
+}
+
+bool is_empty_date_text(const QString& text)
+{
+    static const QRegularExpression empty_date(QStringLiteral("^[0\\s:/-]*$"));
+    return empty_date.match(text).hasMatch();
+}
+
+std::optional<QString> checked_date_text(const QString& typed, StoredDate form, const QString& caption, bool required)
+{
+    if (!required && is_empty_date_text(typed))
+        return typed;
+    if (!is_storable_datetime(text_to_datetime(typed))) {
+        show_message(caption + QStringLiteral("错误，不能保存！"), QStringLiteral("错误"), PromptIcon::Critical);
+        return std::nullopt;
+    }
+    return stored_date_text(typed, form);
 }
 
 QString repair_date_column_caption(const QString& column)

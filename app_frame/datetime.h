@@ -6,6 +6,8 @@
 #include <QString>
 #include <QTime>
 
+#include <optional>
+
 // Days since 1899-12-30, the fraction being the time of day. Before that day
 // the whole days count back and the fraction still counts forward from
 // midnight (-1.25 is 1899-12-29 06:00).
@@ -60,9 +62,19 @@ enum class StoredDate { Day, Minute };
 // "2026年3月5日", "2026/03/05") in the one form every query compares,
 // "2026-03-05 09:30" (Minute) or "2026-03-05" (Day); seconds are dropped. A
 // text that is no date (empty, "0000-00-00 00:00", a typing error, a year
-// before 1900) comes back unchanged, for the box's own check to take or refuse. Every date box of
-// every window saves through this.
+// before 1900) comes back unchanged; checked_date_text takes or refuses it.
 QString stored_date_text(const QString& typed, StoredDate form);
+
+// An empty date box: no text, or zeros and separators only ("0000-00-00 00:00").
+bool is_empty_date_text(const QString& text);
+
+// The text a date box saves, through stored_date_text, or nothing when the box
+// holds text that is no date ("2026-02-30 10:00", a year before 1900): the box
+// is refused with "<caption>错误，不能保存！" and the caller writes nothing. An
+// empty box passes as typed unless a date is required. Every date box of every
+// window saves through this.
+std::optional<QString> checked_date_text(const QString& typed, StoredDate form, const QString& caption,
+                                         bool required = false);
 
 // The caption of a repair order's date column: PGRQ 派工日期, WGRQ 完工日期, FJRQ
 // 发件日期, GJRQ 购买日期, YYRQ 预约日期; any other column (RQ) 接机日期.

@@ -393,24 +393,17 @@ bool prepare_repair_order(RepairOrderForm& form)
         show_message(QStringLiteral("姓名未输入！"), kError, PromptIcon::Critical);
         return false;
     }
-    // Dates as every date range and index compares them.
-    for (const char* column : {"RQ", "YYRQ", "PGRQ", "WGRQ", "FJRQ"})
-        form.set_field(column, stored_date_text(form.field(column), StoredDate::Minute));
-    form.set_field("GJRQ", stored_date_text(form.field("GJRQ"), StoredDate::Day));
-    if (!is_valid_date_text(form.field("RQ"))) {
-        show_message(QStringLiteral("接机日期错误，不能保存！"), kError, PromptIcon::Critical);
-        return false;
-    }
-    // The other date boxes may stay empty ("0000-00-00 00:00"); anything else
+    // Dates as every date range and index compares them. The intake date is
+    // required; the others may stay empty ("0000-00-00 00:00"), anything else
     // they hold is a date, never text kept without a word.
-    static const QRegularExpression empty_date(QStringLiteral("^[0\\s:/-]*$"));
-    for (const char* column : {"YYRQ", "PGRQ", "WGRQ", "FJRQ", "GJRQ"}) {
-        const QString text = form.field(column);
-        if (!empty_date.match(text).hasMatch() && !is_valid_date_text(text)) {
-            show_message(repair_date_column_caption(QLatin1String(column)) + QStringLiteral("错误，不能保存！"), kError,
-                         PromptIcon::Critical);
+    for (const char* column : {"RQ", "YYRQ", "PGRQ", "WGRQ", "FJRQ", "GJRQ"}) {
+        const QLatin1String name(column);
+        const std::optional<QString> stored =
+            checked_date_text(form.field(column), name == QLatin1String("GJRQ") ? StoredDate::Day : StoredDate::Minute,
+                              repair_date_column_caption(name), name == QLatin1String("RQ"));
+        if (!stored)
             return false;
-        }
+        form.set_field(column, *stored);
     }
     // A hand-back typed as a day alone is taken as any time of that day.
     const DateTime finished = text_to_datetime(form.field("WGRQ"));

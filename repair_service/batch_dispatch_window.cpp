@@ -160,7 +160,7 @@ void BatchDispatchWindow::append_order_row(DataGrid* grid, const QString& order_
                               rs.text(QStringLiteral("GDDH")) + QStringLiteral("  ") + rs.text(QStringLiteral("YDDH")),
                               rs.text(QStringLiteral("LXDZ")), rs.text(QStringLiteral("DQPP")),
                               rs.text(QStringLiteral("DQLB")),
-                              rs.text(waiting ? QStringLiteral("DQXH") : QStringLiteral("BXGZ")),
+                              rs.text(QStringLiteral("BXGZ")),
                               rs.text(QStringLiteral("RQ")), rs.text(QStringLiteral("ID"))});
     grid->set_read_only(row, 1, row, grid->last_column());
     if (waiting)
@@ -199,10 +199,15 @@ void BatchDispatchWindow::dispatch_checked_orders()
         show_message(QStringLiteral("请选择工单信息！"));
         return;
     }
+    const std::optional<QString> time =
+        checked_date_text(time_->text(), StoredDate::Minute, QStringLiteral("派工日期"), true);
+    if (!time) {
+        time_->setFocus();
+        return;
+    }
     const QString order_id = waiting_->cell_text(row, waiting_->last_column());
     const LoadedRecord read = waiting_read_.value(order_id, read_loaded_record(QStringLiteral("wxsj"), order_id));
-    if (!dispatch_repair_order(read, repairman_->currentData().toString(), repairman_->currentText(),
-                               stored_date_text(time_->text(), StoredDate::Minute)))
+    if (!dispatch_repair_order(read, repairman_->currentData().toString(), repairman_->currentText(), *time))
         return;
     append_order_row(dispatched_, order_id, false);
     waiting_->removeRow(row);

@@ -355,6 +355,14 @@ bool ComplaintWindow::save_complaint()
         category_->setFocus();
         return false;
     }
+    const std::optional<QString> received =
+        checked_date_text(received_->text(), StoredDate::Minute, QStringLiteral("受理日期"));
+    if (!received)
+        return false;
+    const std::optional<QString> handled =
+        checked_date_text(handled_->text(), StoredDate::Minute, QStringLiteral("处理日期"));
+    if (!handled)
+        return false;
 
     QList<PenaltyRow> rows;
     for (int r = 1; r <= staff_grid_->last_row(); ++r)
@@ -392,7 +400,7 @@ bool ComplaintWindow::save_complaint()
     }
 
     record.number = number_->text();
-    record.received = stored_date_text(received_->text(), StoredDate::Minute);
+    record.received = *received;
     record.order_id = g_complaint_order_id;
     record.origin_order_id = g_rework_origin_order_id;
     record.new_order_id = new_order_id_;
@@ -403,7 +411,7 @@ bool ComplaintWindow::save_complaint()
     record.cause = cause_->text();
     record.report = report_->text();
     record.handling = handling_->text();
-    record.handled = stored_date_text(handled_->text(), StoredDate::Minute);
+    record.handled = *handled;
     record.remark = g_rework_note;
     record.maker = g_operator_name;
     record.made = date_to_text(g_business_date, 2);

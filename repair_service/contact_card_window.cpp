@@ -318,8 +318,14 @@ bool ContactCardEditWindow::save_contact_card()
         return false;
     }
     const QString handler = chosen_record_id(handler_);
-    const QString notice_date = stored_date_text(notice_date_->text(), StoredDate::Minute);
-    const QString reply_date = stored_date_text(reply_date_->text(), StoredDate::Minute);
+    const std::optional<QString> notice_date =
+        checked_date_text(notice_date_->text(), StoredDate::Minute, QStringLiteral("通知日期"));
+    if (!notice_date)
+        return false;
+    const std::optional<QString> reply_date =
+        checked_date_text(reply_date_->text(), StoredDate::Minute, QStringLiteral("回复日期"));
+    if (!reply_date)
+        return false;
     // The handler the box offered may have been deleted on another computer
     // since; a card edited there may have been deleted too.
     const bool saved = run_checked_transaction(QStringLiteral("khlx"), QStringLiteral("数据保存出错啦！"), [&] {
@@ -327,15 +333,15 @@ bool ContactCardEditWindow::save_contact_card()
             return false;
         if (tag_ == QStringLiteral("新增"))
             return save_record(QStringLiteral("khlx"),
-                               {{QStringLiteral("TZRQ"), notice_date},
+                               {{QStringLiteral("TZRQ"), *notice_date},
                                 {QStringLiteral("TZNR"), notice_->toPlainText()},
-                                {QStringLiteral("HFRQ"), reply_date},
+                                {QStringLiteral("HFRQ"), *reply_date},
                                 {QStringLiteral("HFNR"), reply_->toPlainText()},
                                 {QStringLiteral("YGID"), handler},
                                 {QStringLiteral("DJID"), g_contact_card_order_id}},
                                QString());
         return update_stored_record(QStringLiteral("update khlx set TZRQ=?,TZNR=?,HFRQ=?,HFNR=?,YGID=? where ID=?"),
-                                    {notice_date, notice_->toPlainText(), reply_date, reply_->toPlainText(), handler,
+                                    {*notice_date, notice_->toPlainText(), *reply_date, reply_->toPlainText(), handler,
                                      g_contact_card_id},
                                     QStringLiteral("khlx"), QStringLiteral("数据更新出错啦！"));
     });

@@ -529,12 +529,15 @@ void FollowUpEditWindow::choose_answer(int question, int grade)
 bool FollowUpEditWindow::save_followup()
 {
     const QString code = encode_answer_code({answer(1), answer(2), answer(3)});
+    const std::optional<QString> time = checked_date_text(time_->text(), StoredDate::Minute, QStringLiteral("回访日期"));
+    if (!time)
+        return false;
     // Another computer may have deleted the order or written its follow-up
     // since this window read it: the write is refused then.
     if (!run_guarded_write(loaded_, QStringLiteral("wxsj"), QStringLiteral("数据更新出错啦！"), [&] {
             return execute_or_show_error(QStringLiteral("update wxsj set HFNR = ?, HFSJ = ?, HFRY = ?, HFXS = ?, HFSM = ?,"
                                                         " BFHR = ?, HFJG = ? where ID = ?"),
-                                         {code, stored_date_text(time_->text(), StoredDate::Minute), visitor_->currentText(), form_->currentText(),
+                                         {code, *time, visitor_->currentText(), form_->currentText(),
                                           note_->text(), person_->text(), result_->currentText(), loaded_.id},
                                          QStringLiteral("wxsj"), QStringLiteral("数据更新出错啦！"));
         }))

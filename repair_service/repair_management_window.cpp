@@ -808,6 +808,11 @@ void RepairManagementWindow::open_batch_dispatch()
     grid_->setEnabled(false);
     open_window(QStringLiteral("BatchDispatchWindow"), WindowMode::Modal);
     grid_->setEnabled(true);
+    // The page read again, so the list shows the orders just dispatched.
+    const int row = grid_->currentRow();
+    after_page(load_page(g_repair_list_offset));
+    if (row > 0 && row < grid_->rowCount())
+        grid_->setCurrentCell(row, 1);
 }
 
 void RepairManagementWindow::open_contact_cards()

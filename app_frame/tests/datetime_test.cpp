@@ -111,7 +111,7 @@ TEST(DateText, a_typed_date_is_saved_in_the_form_every_query_compares)
         {" 2026-03-05 09:30 ", StoredDate::Minute, "2026-03-05 09:30"},
         {"2026-3-5 9:30", StoredDate::Day, "2026-03-05"},
         {"2026年3月5日", StoredDate::Day, "2026-03-05"},
-        // No date: left as typed for the box's own check.
+        // No date: left as typed for checked_date_text to take or refuse.
         {"0000-00-00 00:00", StoredDate::Minute, "0000-00-00 00:00"},
         {"", StoredDate::Minute, ""},
         {"2026-13-45 99:99", StoredDate::Minute, "2026-13-45 99:99"},

@@ -29,13 +29,15 @@ class BatchDispatchTest : public RepairServiceTest {};
 
 TEST_F(BatchDispatchTest, opening_lists_unaudited_waiting_orders_without_a_brand)
 {
-    const QString plain = add_order({{"HHZT", "待修"}, {"DQPP", ""}});
+    const QString plain = add_order({{"HHZT", "待修"}, {"DQPP", ""}, {"BXGZ", "不制冷"}, {"DQXH", "KF-35"}});
     const QString branded = add_order({{"HHZT", "待修"}, {"DQPP", "海尔"}});
     add_order({{"HHZT", "在修"}, {"DQPP", ""}});
     add_order({{"HHZT", "待修"}, {"DQPP", ""}, {"SH", "3"}});
     add_order({{"HHZT", "待修"}, {"DQPP", ""}, {"KID", "5"}});
     BatchDispatchWindow window;
     EXPECT_EQ(listed_ids(window.waiting()), QStringList{plain});
+    EXPECT_EQ(window.waiting()->cell_text(0, 8), QStringLiteral("报修描述"));
+    EXPECT_EQ(window.waiting()->cell_text(1, 8), QStringLiteral("不制冷"));
     window.brand()->setCurrentIndex(0);
     ASSERT_EQ(window.brand()->currentText(), QStringLiteral("_显示全部"));
     window.list_waiting_orders();
@@ -75,6 +77,23 @@ TEST_F(BatchDispatchTest, one_press_dispatches_the_topmost_ticked_order_to_one_r
     // The next press needs the repairman again.
     window.dispatch_checked_orders();
     EXPECT_EQ(prompts->texts(), QStringList{QStringLiteral("请选择维修员工！")});
+}
+
+TEST_F(BatchDispatchTest, a_dispatch_time_that_is_no_date_is_refused_and_the_order_stays_waiting)
+{
+    add_staff(QStringLiteral("王师傅"));
+    const QString id = add_order({{"HHZT", "待修"}, {"DQPP", ""}});
+    const QString before = dump();
+    BatchDispatchWindow window;
+    window.waiting()->set_checked(1, 0, true);
+    for (const char* typed : {"2026-02-30 10:00", "2026-02-00 10:00", "0000-00-00 00:00"}) {
+        prompts->shown.clear();
+        window.dispatch_time()->setText(QString::fromUtf8(typed));
+        window.dispatch_checked_orders();
+        EXPECT_EQ(prompts->texts(), QStringList{QStringLiteral("派工日期错误，不能保存！")}) << typed;
+        EXPECT_EQ(dump(), before) << typed;
+        EXPECT_EQ(listed_ids(window.waiting()), QStringList{id}) << typed;
+    }
 }
 
 TEST_F(BatchDispatchTest, nothing_ticked_is_refused)

@@ -116,6 +116,37 @@ TEST_F(ComplaintWindowTest, complaint_opens_on_handling_page_with_its_own_catego
               QStringLiteral("保存单据 <投诉> 单号：") + column("BH", g_complaint_id));
 }
 
+// 受理日期 and 处理日期 holding text that is no date refuse the save; nothing is
+// written and no number is taken.
+TEST_F(ComplaintWindowTest, a_date_that_is_no_date_is_refused_and_nothing_is_stored)
+{
+    auto w = open("35", "");
+    fill(w.get(), QStringLiteral("态度差"));
+    const QString counter = value("select NO from klb where ID=35");
+    const struct {
+        const char16_t* box;
+        const char* typed;
+        const char* message;
+    } cases[] = {
+        {u"受理日期编辑框", "2026-02-30 10:00", "受理日期错误，不能保存！"},
+        {u"受理日期编辑框", "2026-02-00 10:00", "受理日期错误，不能保存！"},
+        {u"处理日期编辑框", "2026-02-31 02:32", "处理日期错误，不能保存！"},
+    };
+    for (const auto& c : cases) {
+        const QString good = child<QLineEdit>(w.get(), c.box)->text();
+        prompts->shown.clear();
+        child<QLineEdit>(w.get(), c.box)->setText(QString::fromUtf8(c.typed));
+        EXPECT_FALSE(w->save_complaint()) << c.typed;
+        EXPECT_EQ(prompts->texts(), QStringList{QString::fromUtf8(c.message)}) << c.typed;
+        EXPECT_EQ(count("select count(*) from ts"), 0);
+        EXPECT_EQ(value("select NO from klb where ID=35"), counter);
+        child<QLineEdit>(w.get(), c.box)->setText(good);
+    }
+    child<QLineEdit>(w.get(), u"处理日期编辑框")->setText(QStringLiteral("2026-3-6 8:05"));
+    ASSERT_TRUE(w->save_complaint());
+    EXPECT_EQ(column("CLRQ", g_complaint_id), QStringLiteral("2026-03-06 08:05"));
+}
+
 TEST_F(ComplaintWindowTest, rework_save_links_the_new_order_and_notes_its_number)
 {
     const QString order = add_order("W001", "3 7 ");

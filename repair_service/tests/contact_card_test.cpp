@@ -59,6 +59,27 @@ TEST_F(ContactCardTest, new_card_from_the_order_form_without_handler_stores_minu
     EXPECT_EQ(list.findChild<QLineEdit*>(QStringLiteral("维修单号编辑框"))->text(), "W001");
 }
 
+TEST_F(ContactCardTest, a_notice_or_reply_date_that_is_no_date_is_refused_and_nothing_is_stored)
+{
+    const QString card = add_card(QStringLiteral("旧"));
+    const QString stored = value("select TZRQ || '|' || HFRQ from khlx where ID = ?", {card});
+    for (const QString& tag : {QStringLiteral("新增"), QStringLiteral("修改")}) {
+        auto w = editor(tag, tag == QStringLiteral("修改") ? card : QString());
+        notice(w.get())->setPlainText(QStringLiteral("配件已到"));
+        auto* notice_date = w->findChild<QLineEdit*>(QStringLiteral("接机时间编辑框1"));
+        auto* reply_date = w->findChild<QLineEdit*>(QStringLiteral("接机时间编辑框"));
+        prompts->shown.clear();
+        notice_date->setText(QStringLiteral("2026-02-30 10:00"));
+        EXPECT_FALSE(w->save_contact_card());
+        notice_date->setText(QStringLiteral("2026-03-01 08:00"));
+        reply_date->setText(QStringLiteral("2026-02-00 10:00"));
+        EXPECT_FALSE(w->save_contact_card());
+        EXPECT_EQ(prompts->texts(), QStringList({"通知日期错误，不能保存！", "回复日期错误，不能保存！"}));
+        EXPECT_EQ(count("select count(*) from khlx"), 1);
+        EXPECT_EQ(value("select TZRQ || '|' || HFRQ from khlx where ID = ?", {card}), stored);
+    }
+}
+
 TEST_F(ContactCardTest, stepping_back_from_a_new_card_reaches_the_end)
 {
     const QString first = add_card(QStringLiteral("通知一"));

@@ -221,3 +221,24 @@ TEST_F(FollowUpTest, a_visit_for_an_order_deleted_or_visited_elsewhere_is_refuse
     again.result()->setEditText(QStringLiteral("不满意"));
     EXPECT_TRUE(again.save_followup());
 }
+
+// A visit time that is no date is refused and nothing is written; an empty box
+// stays allowed.
+TEST_F(FollowUpTest, a_visit_time_that_is_no_date_is_refused_and_nothing_is_stored)
+{
+    g_followup_order_id = add_order({{"HHZT", "已完工"}});
+    const QString before = dump();
+    FollowUpEditWindow w;
+    for (const char* typed : {"2026-02-30 10:00", "2026-02-00 10:00", "2026-02-31 02:32"}) {
+        prompts->shown.clear();
+        w.visit_time()->setText(QString::fromUtf8(typed));
+        EXPECT_FALSE(w.save_followup()) << typed;
+        EXPECT_EQ(prompts->texts(), QStringList{QStringLiteral("回访日期错误，不能保存！")}) << typed;
+        EXPECT_EQ(dump(), before) << typed;
+    }
+    prompts->shown.clear();
+    w.visit_time()->setText(QStringLiteral("2026-2-28 9:05"));
+    ASSERT_TRUE(w.save_followup());
+    EXPECT_EQ(query_text(QStringLiteral("select HFSJ from wxsj where ID = ?"), {g_followup_order_id}),
+              QStringLiteral("2026-02-28 09:05"));
+}

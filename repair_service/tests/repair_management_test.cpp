@@ -428,6 +428,34 @@ TEST_F(RepairListTest, pages_past_the_middle_show_the_plain_pages_orders)
     }
 }
 
+// Whatever 快速派工 did shows in the list once its window closes.
+TEST_F(RepairListTest, the_page_is_read_again_after_a_quick_dispatch)
+{
+    const QString staff = add_staff(QStringLiteral("王师傅"));
+    const QString id = add_order({{"HHZT", "待修"}});
+    auto list = open_list();
+    DataGrid* grid = list->grid();
+    const auto row_texts = [grid](int row) {
+        QStringList texts;
+        for (int c = 0; c < grid->columnCount(); ++c)
+            texts << grid->cell_text(row, c);
+        return texts;
+    };
+    ASSERT_EQ(grid->cell_text(1, grid->columnCount() - 1), id);
+    EXPECT_TRUE(row_texts(1).contains(QStringLiteral("待修")));
+    g_operator_rights = QStringLiteral("#21012=1#");
+    register_window(QStringLiteral("BatchDispatchWindow"), [&](const WindowRequest&) -> QWidget* {
+        EXPECT_TRUE(dispatch_repair_order(id, staff, QStringLiteral("王师傅"), QStringLiteral("2026-03-05 10:00")));
+        return nullptr;
+    });
+    grid->setCurrentCell(1, 1);
+    list->open_batch_dispatch();
+    ASSERT_EQ(grid->cell_text(1, grid->columnCount() - 1), id);
+    EXPECT_TRUE(row_texts(1).contains(QStringLiteral("在修"))) << row_texts(1).join('|').toStdString();
+    EXPECT_TRUE(row_texts(1).join('|').contains(QStringLiteral("王师傅"))) << row_texts(1).join('|').toStdString();
+    EXPECT_EQ(grid->currentRow(), 1);
+}
+
 TEST_F(RepairListTest, menu_and_double_click_need_an_order_row)
 {
     add_order({{"HHZT", "待修"}});
