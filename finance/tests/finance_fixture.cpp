@@ -33,7 +33,9 @@ void FinanceTest::SetUp()
     if (HasFatalFailure())
         return;
     g_operator_name = QStringLiteral("张三");
-    g_operator_rights = QStringLiteral("#");
+    // The master-data roads whose subject and opening-balance editors the tests
+    // open: 会计科目, 收支类别, 账户, 期初设置, 厂家(品牌).
+    g_operator_rights = QStringLiteral("#5211=1#5221=1#5191=1#5224=1#5222=1#");
     g_business_date = static_cast<double>(QDate(1899, 12, 30).daysTo(QDate(2026, 3, 17)));
     g_subject_saved = 0;
     g_subject_record_id.clear();

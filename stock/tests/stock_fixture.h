@@ -2,6 +2,7 @@
 // What the stock tests share: a fresh program folder per test and small rows.
 
 #include "app_frame/database.h"
+#include "app_frame/session.h"
 #include "app_frame/tests/support/test_support.h"
 
 #include <QString>
@@ -9,6 +10,16 @@
 
 class StockTest : public KorvelTest {
 public:
+    void SetUp() override
+    {
+        KorvelTest::SetUp();
+        g_operator_rights = QStringLiteral("#5171=1#");  // 货品物料, which the part editor's save asks
+    }
+    void TearDown() override
+    {
+        g_operator_rights.clear();
+        KorvelTest::TearDown();
+    }
     // A category under the parent code ("-1" for a top one); returns its code.
     QString add_category(const QString& name, const QString& parent = QStringLiteral("-1"), int order = 1);
     // A part row as other windows may have stored it; returns its ID.
