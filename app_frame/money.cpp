@@ -1,8 +1,13 @@
 #include "app_frame/money.h"
 
+#include "app_frame/figure_box.h"
 #include "app_frame/prompt.h"
 
+#include <QEvent>
+#include <QFocusEvent>
+#include <QLineEdit>
 #include <QLocale>
+#include <QTimer>
 #include <QRegularExpression>
 
 #include <algorithm>
@@ -84,4 +89,55 @@ std::optional<double> read_number_input(const QString& text, const QString& labe
 std::optional<double> read_money_input(const QString& text, const QString& label)
 {
     return refused_unless(parse_money_input(text), label);
+}
+
+namespace {
+
+class FigureSelection : public QObject {
+public:
+    explicit FigureSelection(QLineEdit* box) : QObject(box), box_(box) { box->installEventFilter(this); }
+
+    bool eventFilter(QObject*, QEvent* event) override
+    {
+        switch (event->type()) {
+        case QEvent::MouseButtonRelease:
+            // A click that brought the caret in: the box placed the caret on
+            // the press, so the figure is selected once the click is over.
+            if (clicked_in_ && !box_->hasSelectedText())
+                box_->selectAll();
+            clicked_in_ = false;
+            break;
+        case QEvent::FocusIn:
+            if (!holds_program_figure())
+                break;
+            if (static_cast<QFocusEvent*>(event)->reason() == Qt::MouseFocusReason)
+                clicked_in_ = true;
+            else
+                QTimer::singleShot(0, box_, [box = box_] {
+                    if (box->hasFocus())
+                        box->selectAll();
+                });
+            break;
+        default:
+            break;
+        }
+        return false;
+    }
+
+private:
+    bool holds_program_figure() const
+    {
+        return !box_->isReadOnly() && !box_->isModified() && !box_->text().trimmed().isEmpty()
+               && parse_number_input(box_->text()).has_value();
+    }
+
+    QLineEdit* box_;
+    bool clicked_in_ = false;
+};
+
+}  // namespace
+
+void select_figure_on_entry(QLineEdit* box)
+{
+    new FigureSelection(box);
 }

@@ -83,7 +83,7 @@ VoucherWindowBase::VoucherWindowBase(const QString& tag, QWidget* parent, const 
     save_menu->addSeparator();
     habit_ = add_save_then_new_item(save_menu, this, commands_);
     auto* audit_menu = new QMenu(QStringLiteral("审核"), this);
-    audit_menu->addAction(QStringLiteral("审核单据"));
+    audit_menu->addAction(QStringLiteral("审核单据"), this, [this] { audit_voucher(); });
     audit_menu->addAction(QStringLiteral("取消审核"), this, [this] { cancel_audit(); });
 
     nav_toolbar_ = make_document_toolbar(this, toolbar_name);
@@ -248,6 +248,19 @@ void VoucherWindowBase::show_voucher_balloon(VoucherField field, QWidget* partne
     else
         show_box_balloon(box_of_field(field, {{VoucherField::Partner, partner_box}, {VoucherField::Handler, handler_}}),
                          65);
+}
+
+void VoucherWindowBase::audit_voucher()
+{
+    if (!may_audit_documents(kind_id_shown()))
+        return;
+    if (tag_ == kEdit && state_ == kAudited) {
+        show_message(QStringLiteral("此单已审核！"));
+        return;
+    }
+    // A voucher is audited as it is saved.
+    save();
+    cover_->hide();
 }
 
 void VoucherWindowBase::cancel_audit()

@@ -43,6 +43,9 @@ public:
     // Grid key-down: Delete blanks the row; any key on the last row of an
     // unaudited voucher adds a row.
     void handle_grid_key(int key);
+    // The "审核单据" menu item: with the audit right, saves the voucher shown,
+    // which audits it; a voucher already audited is left as it is.
+    void audit_voucher();
     // The "取消审核" menu item: with the audit right, on a stored audited
     // voucher, through the kind's cancel-audit; then the set-up shows the
     // voucher again.

@@ -6,6 +6,7 @@
 
 #include "app_frame/balloon_tip.h"
 #include "app_frame/data_grid.h"
+#include "app_frame/figure_box.h"
 
 #include <QBoxLayout>
 #include <QCheckBox>
@@ -296,6 +297,10 @@ QWidget* RepairOrderWindow::build_pages()
     mg->addLayout(money_fee_row_, 6, 0, 1, 4);
     mg->setRowStretch(7, 1);
     pages_->addTab(money_page, QStringLiteral("财务结算"));
+    // The money boxes the form fills: a click or Tab into one selects the
+    // figure, so the amount typed replaces it.
+    for (const char* name : {"预算费用编辑框", "应付金额编辑框", "检查费编辑框", "本次结算编辑框", "优惠编辑框"})
+        select_figure_on_entry(edit(QString::fromUtf8(name)));
     return pages_;
 }
 

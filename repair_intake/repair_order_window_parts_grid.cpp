@@ -113,10 +113,22 @@ void RepairOrderWindow::look_up_typed_part()
         const QString typed = parts_->cell_text(row, 1);
         if (typed.isEmpty() || parts_->cell_text(row, parts_->last_column()) == typed)
             return;
-        if (!parts_staff_chosen())
+        // A number refused for want of a repairman or warehouse is taken out of
+        // the cell: the same number typed again once they are chosen is a
+        // change the grid reports, and is looked up.
+        const auto refuse_typed = [this, row] {
+            const bool was = filling_;
+            filling_ = true;
+            parts_->set_cell_text(row, 1, QString());
+            filling_ = was;
+        };
+        if (!parts_staff_chosen()) {
+            refuse_typed();
             return;
+        }
         if (combo(QStringLiteral("库房组合框"))->currentIndex() < 0) {
             show_message(QStringLiteral("请先选择库房!"));
+            refuse_typed();
             return;
         }
         const QString field = g_order_line_fields.value(1);

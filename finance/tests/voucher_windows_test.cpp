@@ -206,6 +206,38 @@ TEST_F(VoucherWindows, an_audited_income_voucher_is_locked_until_its_audit_is_ca
     EXPECT_EQ(w.number_box()->text(), QStringLiteral("SR-1"));
 }
 
+// 审核单据 saves the voucher shown and audits it, a new one or a draft alike;
+// an audited one is left as it is.
+TEST_F(VoucherWindows, audit_from_the_menu_saves_and_audits_the_voucher)
+{
+    g_income_expense_doc_kind = kIncome;
+    IncomeExpenseWindow w(QStringLiteral("新增"));
+    EXPECT_EQ(pick(w, 1, 1, repair), QStringLiteral("6051"));
+    w.grid()->set_cell_text(1, 3, QStringLiteral("80"));
+    choose(w.findChild<QComboBox*>(QStringLiteral("往来单位组合框")), kPartner);
+    choose(w.account_combo(), kCash);
+    w.findChild<QComboBox*>(QStringLiteral("本次结算编辑框"))->setEditText(QStringLiteral("80"));
+    menu_item(&w, QStringLiteral("审核单据"))->trigger();
+    const QString id = value(QStringLiteral("select ID from wxsj where KID=?"), {kIncome});
+    ASSERT_NE(id, QStringLiteral("<none>")) << prompts->texts().join('|').toStdString() << w.last_balloon().toStdString();
+    EXPECT_EQ(value(QStringLiteral("select SH from wxsj where ID=?"), {id}), QStringLiteral("3"));
+    EXPECT_TRUE(w.cover()->isHidden());
+    EXPECT_INVARIANTS_HOLD();
+
+    // Its audit cancelled, the draft is audited again from the menu.
+    prompts->accept();
+    menu_item(&w, QStringLiteral("取消审核"))->trigger();
+    ASSERT_NE(value(QStringLiteral("select SH from wxsj where ID=?"), {id}), QStringLiteral("3"));
+    menu_item(&w, QStringLiteral("审核单据"))->trigger();
+    EXPECT_EQ(value(QStringLiteral("select SH from wxsj where ID=?"), {id}), QStringLiteral("3"));
+    EXPECT_EQ(value(QStringLiteral("select count(*) from wxsj where KID=?"), {kIncome}), QStringLiteral("1"));
+    EXPECT_INVARIANTS_HOLD();
+
+    prompts->shown.clear();
+    menu_item(&w, QStringLiteral("审核单据"))->trigger();
+    EXPECT_EQ(prompts->texts(), QStringList{QStringLiteral("此单已审核！")});
+}
+
 TEST_F(VoucherWindows, transfer_window_totals_picks_accounts_and_saves)
 {
     exec(QStringLiteral("update klb set SHWL=replace(SHWL, '{单号不能修改:假}', '{单号不能修改:真}') where ID=17"));

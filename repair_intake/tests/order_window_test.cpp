@@ -797,6 +797,34 @@ TEST_F(OrderWindow, part_rows_count_by_state_and_keys_append_or_blank)
 // 李四 holds 2 of a part of which 总仓 holds 16 (at 30; his at 35.50). The
 // picker names both figures; every row says which stock it takes from, and a
 // quantity his holding no longer covers moves the row to the warehouse openly.
+// A part number refused for want of a repairman, typed again into the same
+// cell once he is chosen, is looked up: name and price.
+TEST_F(OrderWindow, a_part_number_typed_again_after_the_repairman_was_chosen_is_looked_up)
+{
+    const QString part = add_part(QStringLiteral("P-1"), QStringLiteral("16"), QStringLiteral("30"));
+    exec("update pjsj set WXJ='50' where ID=?", {part});
+    RepairOrderWindow* w = open();
+    take_in(w);
+    w->combo(QStringLiteral("库房组合框"))->setCurrentIndex(0);
+    w->staff_grid()->setCurrentCell(0, 0);
+    w->pick_repairman();
+    w->choose_from_side_list(0);
+    w->combo(QStringLiteral("员工组合框"))->setCurrentIndex(-1);
+    DataGrid* grid = w->parts_grid();
+    const auto type_code = [&] {
+        grid->setCurrentCell(1, 1);
+        grid->set_cell_text(1, 1, QStringLiteral("P-1"));
+    };
+    type_code();
+    EXPECT_EQ(prompts->last_text(), QStringLiteral("请选择员工"));
+    EXPECT_TRUE(grid->cell_text(1, grid->last_column()).isEmpty());
+    w->combo(QStringLiteral("员工组合框"))->setCurrentIndex(0);
+    type_code();
+    EXPECT_EQ(grid->cell_text(1, grid->last_column()), part);
+    EXPECT_FALSE(grid->cell_text(1, w->field_column(QStringLiteral("MC"))).isEmpty());
+    EXPECT_FALSE(grid->cell_text(1, w->field_column(QStringLiteral("DJ"))).isEmpty());
+}
+
 TEST_F(OrderWindow, part_rows_show_the_stock_they_take_from_and_the_picker_shows_the_holding)
 {
     const QString part = add_part(QStringLiteral("P-1"), QStringLiteral("16"), QStringLiteral("30"));
@@ -953,6 +981,41 @@ TEST_F(OrderWindow, fees_add_up_when_a_part_is_priced_after_the_charge_and_when_
     EXPECT_EQ(charge->text(), QStringLiteral("60.00"));
     ASSERT_TRUE(save(w)) << prompts->texts().join('|').toStdString();
     EXPECT_EQ(stored_fees(), QStringLiteral("60.00+0.00+0.00=60.00"));
+}
+
+// The charge the parts line filled ("0.00") is selected by the click or the
+// Tab that enters it, so "80" typed is 80; a figure the clerk typed is not.
+TEST_F(OrderWindow, a_figure_the_form_put_in_a_money_box_is_replaced_by_what_is_typed)
+{
+    RepairOrderWindow* w = open();
+    w->pages()->setCurrentIndex(PageSettlement);
+    w->show();
+    w->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(w));
+    QLineEdit* charge = w->edit(QStringLiteral("应付金额编辑框"));
+    QLineEdit* discount = w->edit(QStringLiteral("优惠编辑框"));
+    charge->setText(QStringLiteral("0.00"));
+    discount->setFocus();
+    QTest::mouseClick(charge, Qt::LeftButton, {}, QPoint(charge->width() / 2, charge->height() / 2));
+    ASSERT_TRUE(charge->hasFocus());
+    QTest::keyClicks(charge, QStringLiteral("80"));
+    EXPECT_EQ(charge->text(), QStringLiteral("80"));
+
+    // Typed by the clerk: a click back in places the caret as usual.
+    discount->setFocus();
+    QTest::mouseClick(charge, Qt::LeftButton, {}, QPoint(charge->width() - 4, charge->height() / 2));
+    QTest::keyClicks(charge, QStringLiteral("5"));
+    EXPECT_EQ(charge->text(), QStringLiteral("805"));
+
+    // Entered by the keyboard.
+    charge->setText(QStringLiteral("130.00"));
+    discount->setText(QStringLiteral("0.00"));
+    charge->setFocus();
+    discount->setFocus(Qt::OtherFocusReason);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return discount->selectedText() == QStringLiteral("0.00"); }, 10000));
+    QTest::keyClicks(discount, QStringLiteral("7"));
+    EXPECT_EQ(discount->text(), QStringLiteral("7"));
+    w->hide();
 }
 
 TEST_F(OrderWindow, an_order_finished_by_a_double_click_and_audited_from_the_toolbar_is_stored_finished)
