@@ -9,6 +9,7 @@
 #include "app_frame/data_grid.h"
 #include "app_frame/module_dispatcher.h"
 #include "app_frame/session.h"
+#include "documents/document_routines.h"
 #include "finance/income_expense_voucher.h"
 #include "finance/receipt_payment.h"
 #include "finance/transfer_voucher.h"
@@ -329,6 +330,14 @@ TEST_F(PageRights, every_store_audits_cancels_and_deletes_only_with_the_rights_o
     };
     register_all_document_routines();
     const QString granted = QStringLiteral("#899103=1#899104=1#");
+    // Logged in once; each case then holds its rights as stored and as read
+    // at login, as a new login would.
+    log_in(granted);
+    const auto hold_rights = [this](const QString& rights) {
+        take_rights_away(rights);
+        g_operator_rights = rights;
+        click(MainWindow::instance());  // a new command
+    };
     int refusals = 0;
     for (const Store& store : stores) {
         const QString action = store.act == Act::Delete ? QStringLiteral("03") : QStringLiteral("04");
@@ -339,7 +348,7 @@ TEST_F(PageRights, every_store_audits_cancels_and_deletes_only_with_the_rights_o
             refused << QStringLiteral("912") + a;
         for (const QString& code : refused) {
             SCOPED_TRACE((QLatin1String(store.name) + QLatin1Char(' ') + code).toStdString());
-            log_in(granted + code + QStringLiteral("=0#"));
+            hold_rights(granted + code + QStringLiteral("=0#"));
             const QString before = shop_rows();
             const qsizetype seen = prompts->texts().size();
             for (int i = 0; i < 3; ++i)
@@ -356,7 +365,7 @@ TEST_F(PageRights, every_store_audits_cancels_and_deletes_only_with_the_rights_o
 
     // With every right each store passes (in an order that leaves every
     // document there for the next one).
-    log_in(granted);
+    hold_rights(granted);
     for (const char* name : {"audit_stored_stock_document", "unaudit_stored_stock_document",
                              "unaudit_receipt_payment_record", "delete_document_from_query (transfer)"}) {
         SCOPED_TRACE(name);
