@@ -312,13 +312,14 @@ TEST_F(OrderWindow, an_operator_limited_to_his_own_orders_steps_and_saves_only_t
     EXPECT_EQ(seen, QStringList({QStringLiteral("丙"), QStringLiteral("甲"), QStringLiteral("甲")}));
     EXPECT_EQ(prompts->last_text(), QStringLiteral("无记录了！"));
 
-    // Another's order reached otherwise (by its number) is not saved.
+    // Another's order opened by its ID is not shown, and nothing is saved.
     w->close();
     RepairOrderWindow* other = open(QStringLiteral("修改"), QStringLiteral("42"));
+    EXPECT_EQ(prompts->last_text(), QStringLiteral("无记录了！"));
+    EXPECT_NE(other->edit(QStringLiteral("客户名称编辑框1"))->text(), QStringLiteral("乙"));
     const QString before = dump();
     type_text(other->edit(QStringLiteral("备注编辑框")), QStringLiteral("改过"));
     EXPECT_FALSE(save(other));
-    EXPECT_EQ(prompts->last_text(), QStringLiteral("对不起，你只能修改自己的单据！"));
     EXPECT_EQ(dump(), before);
     // His own is.
     RepairOrderWindow* own = open(QStringLiteral("修改"), QStringLiteral("43"));
