@@ -43,7 +43,7 @@ bool read_stored_records(const QString& document_id, StoredDocumentRecords& reco
     if (!rs.open(QStringLiteral("select KID, coalesce(SH,''), coalesce(KFID,''), coalesce(DWID,''), coalesce(ZHID,'') "
                                 "from wxsj where ID=?"),
                  {document_id}))
-        return query_failed(QStringLiteral("wxsj"));
+        return show_db_error(QStringLiteral("wxsj"), QStringLiteral("数据查询失败！"));  // as the audit words it
     if (!rs.next())
         return true;
     records.found = true;
