@@ -5,6 +5,7 @@
 #include "app_frame/document_kind.h"
 #include "app_frame/prompt.h"
 #include "app_frame/session.h"
+#include "documents/document_rights.h"
 #include "documents/ledger.h"
 #include "documents/open_document.h"
 #include "documents/posting_rules.h"
@@ -218,6 +219,8 @@ QString audit_state_text(AuditState state)
 
 bool audit_document(const AuditRequest& request)
 {
+    if (!stored_document_action_allowed(request.document_id, DocumentAction::Audit))
+        return false;
     // Read as read_field_by_key reads it, with its box on failure.
     RecordSet rs;
     if (!rs.open(QStringLiteral("select KID from wxsj where ID=? limit 1"), {request.document_id}))
@@ -239,6 +242,8 @@ bool audit_document(const AuditRequest& request)
 
 bool unaudit_document(const QString& document_id)
 {
+    if (!stored_document_action_allowed(document_id, DocumentAction::CancelAudit))
+        return false;
     RecordSet rs;
     if (!rs.open(QStringLiteral("select SH,KID from wxsj where ID=? limit 1"), {document_id}))
         return show_db_error(QStringLiteral("wxsj"), kQueryFailed);

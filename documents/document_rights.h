@@ -19,6 +19,63 @@ struct RecordsUsed {
 // ("对不起，你无权使用该帐户！") it is saved with. False after the refusal box.
 bool may_save_document(const QString& kind_id, bool is_new, const RecordsUsed& used = {});
 
+// What is done to a stored document besides saving it.
+enum class DocumentAction { Audit, CancelAudit, Delete };
+
+// Inside the write transaction, before a stored document is audited, its audit
+// taken back or it is deleted, read from the document as stored now:
+// - the right of its kind: "913" + kind + "04" to audit and cancel the audit
+//   ("对不起，你无权审核/取消单据！"), "03" to delete ("您无权操作此模块！");
+// - the right ("911" + ID, "对不起，你无权使用该仓库！") of every warehouse it
+//   touches: its own (KFID), the receiving one of a transfer (DWID), those of
+//   its lines;
+// - the right ("912" + ID, "对不起，你无权使用该帐户！") of every account it
+//   touches: its own (ZHID) and every cash or bank account of its ledger and
+//   draft rows (the receiving accounts of a money transfer);
+// - for a repair order, an operator limited to his own orders (90010) must be
+//   one of its repairmen ("对不起，你只能修改自己的单据！").
+// The rights granted are then checked against the operator's rights as stored
+// now (operator_may_still_write). The cancel-audit of a document that is not
+// audited asks nothing; nor does a document that is gone (the write that
+// follows finds it gone). False after the refusal box.
+//
+// audit_document, unaudit_document and delete_document_rows ask it
+// themselves, so every road that audits, un-audits or deletes passes it.
+bool may_act_on_stored_document(const QString& document_id, DocumentAction action);
+
+// Asks may_act_on_stored_document once for a whole action: while it lives
+// (and was granted), the audits, cancel-audits and deletes that the action's
+// routine runs inside (a delete's cancel-audit, a repair order's old-part
+// receipt, a re-audit's cancel-audit) ask nothing more. Nested inside another
+// granted one it asks nothing itself.
+class StoredDocumentAction {
+public:
+    StoredDocumentAction(const QString& document_id, DocumentAction action);
+    ~StoredDocumentAction();
+    StoredDocumentAction(const StoredDocumentAction&) = delete;
+    StoredDocumentAction& operator=(const StoredDocumentAction&) = delete;
+
+    bool granted() const { return granted_; }
+
+private:
+    bool granted_ = false;
+};
+
+// True when the operator may act on the stored document: inside a granted
+// StoredDocumentAction, else may_act_on_stored_document.
+bool stored_document_action_allowed(const QString& document_id, DocumentAction action);
+
+// The orders an operator limited to his own orders (90010) reaches: those that
+// name him among their repairmen (WXYXM, names followed by one blank each),
+// his name matched whole. A condition on wxsj.
+QString own_orders_condition(const QString& operator_name);
+// Whether the logged-in operator is limited to his own orders (90010, as his
+// rights are stored now).
+bool limited_to_own_orders();
+// Whether the logged-in operator may reach the order: not limited, or one of
+// its repairmen. A missing order counts as reachable (its road finds it gone).
+bool own_order_reachable(const QString& order_id);
+
 // The right to audit and un-audit documents of the kind; without it the box
 // "对不起，你无权审核/取消单据！" is shown and false returned.
 bool may_audit_documents(const QString& kind_id);

@@ -4,6 +4,7 @@
 #include "app_frame/document_kind.h"
 #include "app_frame/prompt.h"
 #include "documents/audit.h"
+#include "documents/document_rights.h"
 #include "documents/stock_levels.h"
 #include "documents/write_guard.h"
 
@@ -80,6 +81,9 @@ bool cancel_audit_stored_document(const QString& document_id)
 {
     if (!routines_ready())
         return false;
+    const StoredDocumentAction asked(document_id, DocumentAction::CancelAudit);
+    if (!asked.granted())
+        return false;
     const DocumentRoutines* r = routines_of(document_family_of(document_id));
     return r && r->cancel_audit ? r->cancel_audit(document_id) : unaudit_document(document_id);
 }
@@ -88,17 +92,23 @@ bool delete_stored_document(const QString& document_id)
 {
     if (!routines_ready())
         return false;
+    const StoredDocumentAction asked(document_id, DocumentAction::Delete);
+    if (!asked.granted())
+        return false;
     const DocumentRoutines* r = routines_of(document_family_of(document_id));
     return r && r->remove ? r->remove(document_id) : delete_document_whole(document_id);
 }
 
 bool delete_document_whole(const QString& document_id)
 {
-    return cancel_audit_stored_document(document_id) && delete_document_rows(document_id);
+    const StoredDocumentAction asked(document_id, DocumentAction::Delete);
+    return asked.granted() && cancel_audit_stored_document(document_id) && delete_document_rows(document_id);
 }
 
 bool delete_document_rows(const QString& document_id)
 {
+    if (!stored_document_action_allowed(document_id, DocumentAction::Delete))
+        return false;
     if (!delete_document_lines(document_id))
         return false;
     for (const char* table : {"djfygl", "cg_djfygl", "cg_sfkmx", "wxyg"}) {

@@ -400,6 +400,9 @@ namespace {
 // Posts the settlement with what store_held_total worked out in the same write.
 bool post_held_orders(const BatchSettlement& s, const HeldOrders& held)
 {
+    // The audit of the settlement, whichever road posts it.
+    if (!stored_document_action_allowed(s.id, DocumentAction::Audit))
+        return false;
     if (held.count == 0) {
         show_message(QStringLiteral("此结算单没有工单，不能审核！"));
         return false;

@@ -52,11 +52,6 @@ bool customer_helper_entries(const QString& typed, QList<HelperEntry>& entries)
                         });
 }
 
-QString own_orders_condition(const QString& operator_name)
-{
-    return QStringLiteral("WXYXM like ") + like_contains(operator_name);
-}
-
 SqlCondition history_by_name(const QString& name)
 {
     return {QStringLiteral("KHXM like ?") + kEscape, {contains_pattern(name)}};

@@ -41,9 +41,6 @@ QString customer_helper_text(const QString& name, const QString& landline, const
 // At most 100 customers whose name contains the text; false when the query failed.
 bool customer_helper_entries(const QString& typed, QList<HelperEntry>& entries);
 
-// The orders an operator limited to his own data (right 90010) sees: those
-// that name him among their repairmen.
-QString own_orders_condition(const QString& operator_name);
 
 // The history conditions on wxsj.
 SqlCondition history_by_name(const QString& name);

@@ -174,7 +174,9 @@ bool take_back_repair_order(const QString& order_id)
 
 bool delete_repair_order_rows(const QString& order_id)
 {
-    if (!outside_batch_settlement(order_id, kSettledNoDelete) || !unaudit_document(order_id))
+    // One delete with its old-part receipt: the order's rights decide.
+    const StoredDocumentAction asked(order_id, DocumentAction::Delete);
+    if (!asked.granted() || !outside_batch_settlement(order_id, kSettledNoDelete) || !unaudit_document(order_id))
         return false;
     // The old-part receipt its save made goes with the order, its stock with it.
     RecordSet rs;

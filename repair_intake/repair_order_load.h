@@ -20,7 +20,9 @@ enum class OrderLoad { Loaded, Missing, Failed };
 // Reads the order (wxsj row of the kind by ID) with its part lines, repairmen,
 // other fees, parameters and discount into the form: every column as text, the
 // ID lists as item data with their shown names, the loaded values of the watched
-// boxes, mode "修改". Missing when the kind has no such order; Failed after the
+// boxes, mode "修改". Missing when the kind has no such order, or when the
+// operator is limited to his own orders (90010) and it is another repairman's;
+// Failed after the
 // database error box. The form is untouched unless Loaded.
 OrderLoad load_stored_order(const DocumentKind& kind, const QString& order_id, RepairOrderForm& form);
 
@@ -37,7 +39,8 @@ QList<OrderFeeRow> fee_subject_rows(const QString& brand_id);
 // --- finding by number
 
 // The ID of the order of the kind whose number is exactly the text; empty when
-// none or several hold it, or after the error box ("wxsj", "查询出错啦！").
+// none or several hold it, or after the error box ("wxsj", "查询出错啦！"). An
+// operator limited to his own orders (90010) finds his own only.
 QString find_order_id_by_number(const QString& kind_id, const QString& number);
 
 // --- caller

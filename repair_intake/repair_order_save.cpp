@@ -234,13 +234,7 @@ bool fail_update(const QString& table, const QString& message = QStringLiteral("
 // name him among their repairmen, as stored now; read inside the write.
 bool own_order_limit_kept(const QString& order_id)
 {
-    if (!stored_rights_grant(QStringLiteral("90010")))
-        return true;
-    RecordSet rs;
-    if (!rs.open(QStringLiteral("select count(*) from wxsj where ID=? and ") + own_orders_condition(g_operator_name),
-                 {order_id}))
-        return show_db_error(QStringLiteral("wxsj"), QStringLiteral("数据查询出错啦！"));
-    if (rs.next() && rs.number(0) > 0)
+    if (own_order_reachable(order_id))
         return true;
     show_message(QStringLiteral("对不起，你只能修改自己的单据！"));
     return false;

@@ -11,6 +11,7 @@
 #include "app_frame/session.h"
 #include "app_frame/wait_cursor.h"
 #include "documents/detail_grid.h"
+#include "documents/document_rights.h"
 #include "documents/posting_rules.h"
 #include "repair_intake/order_helpers.h"
 #include "repair_intake/repair_order_window_internal.h"

@@ -6,6 +6,7 @@
 #include "app_frame/operation_log.h"
 #include "app_frame/prompt.h"
 #include "app_frame/quick_search_index.h"
+#include "documents/document_rights.h"
 #include "documents/named_records.h"
 #include "documents/settlement_hold.h"
 #include "documents/write_guard.h"

@@ -18,6 +18,7 @@
 #include "app_frame/session.h"
 #include "app_frame/spreadsheet_export.h"
 #include "app_frame/wait_cursor.h"
+#include "documents/document_rights.h"
 #include "repair_intake/repair_order_save.h"
 #include "repair_service/repair_management_query.h"
 #include "repair_service/repair_service_ui.h"
@@ -511,7 +512,7 @@ void RepairManagementWindow::search_repair_orders()
     counter_->begin_page_turn();
     const int remembered = grid_->currentRow();
     RepairSearch s;
-    s.own_orders_only = check_right(QStringLiteral("90010"));
+    s.own_orders_only = limited_to_own_orders();
     s.operator_name = g_operator_name;
     if (partner_->currentIndex() >= 0)
         s.partner_id = partner_->currentData().toString();

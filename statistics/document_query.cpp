@@ -7,6 +7,8 @@
 #include "app_frame/operation_log.h"
 #include "app_frame/prompt.h"
 #include "app_frame/rights.h"
+#include "app_frame/session.h"
+#include "documents/document_rights.h"
 #include "documents/document_routines.h"
 #include "documents/open_document.h"
 #include "documents/settlement_hold.h"
@@ -37,6 +39,25 @@ std::optional<QString> party_kind_condition(QueryPartyKind kind)
     return QStringLiteral(" and (") + parts.join(QStringLiteral(" or ")) + QStringLiteral(")");
 }
 
+// " and not (<a repair order kind> and not his own)"; nothing after the error
+// box. The repair order kinds: business category 1xxx.
+std::optional<QString> others_repair_orders_condition()
+{
+    RecordSet rs;
+    if (!rs.open(QStringLiteral("select ID from klb where SHWL like ? escape '\\' order by ID"),
+                 {QStringLiteral("%{往来业务类别:1%")})) {
+        show_db_error(QStringLiteral("klb"), QString());
+        return std::nullopt;
+    }
+    QStringList kinds;
+    while (rs.next())
+        kinds << sql_text(rs.text(0));
+    if (kinds.isEmpty())
+        return QString();
+    return QStringLiteral(" and not (KID in (") + kinds.join(QLatin1Char(',')) + QStringLiteral(") and not ")
+           + own_orders_condition(g_operator_name) + QLatin1Char(')');
+}
+
 }  // namespace
 
 std::optional<QString> build_document_query(const DocumentQueryFilter& filter)
@@ -62,6 +83,14 @@ std::optional<QString> build_document_query(const DocumentQueryFilter& filter)
             condition += QStringLiteral(" and SH = '3'");
         else if (filter.audit_index == 2)
             condition += QStringLiteral(" and ifnull(SH, '') <> '3'");  // whatever route left it unaudited
+    }
+    // An operator limited to his own orders sees the repair orders that name
+    // him and no other.
+    if (limited_to_own_orders()) {
+        const std::optional<QString> others = others_repair_orders_condition();
+        if (!others)
+            return std::nullopt;
+        condition += *others;
     }
     return QStringLiteral("RQ>=") + sql_text(filter.from_date) + QStringLiteral(" and RQ<=") +
            sql_text(filter.to_date + QStringLiteral(" 23:59")) + condition;

@@ -12,8 +12,17 @@
 #include "app_frame/picker_dialog.h"
 #include "app_frame/session.h"
 #include "finance/subject_edit_window.h"
+#include "documents/document_routines.h"
+#include "finance/income_expense_voucher.h"
+#include "finance/receipt_payment.h"
+#include "finance/transfer_voucher.h"
 #include "program_session.h"
+#include "statistics/all_document_routines.h"
+#include "statistics/document_query.h"
 #include "stock/parts_catalog_window.h"
+#include "stock/stock_document.h"
+
+#include <functional>
 
 #include <QApplication>
 #include <QComboBox>
@@ -352,6 +361,145 @@ TEST_F(PageRights, export_writes_no_file_once_the_right_or_the_login_is_gone)
         g_database.close();
     }
     EXPECT_EQ(QDir(folder).entryList(QDir::Files), QStringList{QStringLiteral("kept.xls")});
+}
+
+// Every store that audits, cancels an audit or deletes a document, walked with
+// each right the document needs refused in turn: its kind's box for the
+// action, every warehouse it touches (a transfer's receiving one included) and
+// every account. Each refusal writes nothing; with every right the same store
+// goes through.
+TEST_F(PageRights, every_store_audits_cancels_and_deletes_only_with_the_rights_of_what_the_document_touches)
+{
+    ASSERT_TRUE(g_database.open(home_path(QStringLiteral("qz_data.wdb"))));
+    ASSERT_TRUE(g_database.execute(QStringLiteral("insert or replace into kfsj (ID, MC) values (1, '总仓'), (2, '二楼仓')")));
+    ASSERT_TRUE(g_database.execute(QStringLiteral("insert into khsj (ID, MC, YE) values (1, '王小明', 0)")));
+    // A header as its window leaves it: kind, warehouse, the other warehouse
+    // (a transfer's receiving one), account and audit state.
+    const auto document = [](const char* kind, const char* warehouse, const char* other, const char* account,
+                             const char* state) {
+        EXPECT_TRUE(g_database.execute(
+            QStringLiteral("insert into wxsj (KID, BH, RQ, SH, DWID, KFID, ZHID, HJJE, BCJS, YHJE, BY2) "
+                           "values (?, 'R-1', '2026-03-05', ?, ?, ?, ?, 0, 0, 0, 'F')"),
+            {QString::fromLatin1(kind), QString::fromLatin1(state), QString::fromLatin1(other),
+             QString::fromLatin1(warehouse), QString::fromLatin1(account)}));
+        return QString::number(g_database.last_insert_id());
+    };
+    const QString purchase = document("2", "1", "1", "283", "3");
+    const QString new_purchase = document("2", "1", "1", "283", "2");
+    const QString transfer = document("11", "1", "2", "", "3");
+    const QString new_transfer = document("11", "1", "2", "", "2");
+    const QString receipt = document("4", "", "1", "283", "3");
+    const QString income = document("7", "", "1", "283", "3");
+    const QString money_transfer = document("17", "", "", "283", "3");
+    const QString order = document("1", "1", "1", "283", "3");
+    g_database.close();
+
+    enum class Act { Audit, Cancel, Delete };
+    struct Store {
+        const char* name;
+        QString document;
+        QString kind;
+        Act act;
+        QStringList warehouses;
+        QStringList accounts;
+        std::function<bool(const QString&)> run;
+    };
+    const auto in_write = [](const std::function<bool(const QString&)>& routine) {
+        return [routine](const QString& id) {
+            return run_checked_transaction(QStringLiteral("wxsj"), QString(), [&] { return routine(id); });
+        };
+    };
+    const auto query_delete = [](const QString& kind) {
+        return [kind](const QString& id) { return delete_document_from_query(id, kind); };
+    };
+    const auto stock_audit = [](const QString& id) { return audit_stored_stock_document(id); };
+    const auto stock_cancel = [](const QString& id) { return unaudit_stored_stock_document(id); };
+    const QStringList one{QStringLiteral("1")};
+    const QStringList both{QStringLiteral("1"), QStringLiteral("2")};
+    const QStringList cash{QStringLiteral("283")};
+    const QList<Store> stores{
+        {"audit_stored_stock_document", new_purchase, "2", Act::Audit, one, cash, stock_audit},
+        {"unaudit_stored_stock_document", purchase, "2", Act::Cancel, one, cash, stock_cancel},
+        {"audit_stored_stock_document (transfer)", new_transfer, "11", Act::Audit, both, {}, stock_audit},
+        {"unaudit_stored_stock_document (transfer)", transfer, "11", Act::Cancel, both, {}, stock_cancel},
+        {"unaudit_receipt_payment_record", receipt, "4", Act::Cancel, {}, cash,
+         [](const QString& id) { return unaudit_receipt_payment_record(id); }},
+        {"cancel_audit_income_expense", income, "7", Act::Cancel, {}, cash,
+         [](const QString& id) { return cancel_audit_income_expense(id); }},
+        {"unaudit_transfer", money_transfer, "17", Act::Cancel, {}, cash,
+         [](const QString& id) { return unaudit_transfer(id); }},
+        {"unaudit_document_from_query", purchase, "2", Act::Cancel, one, cash,
+         [](const QString& id) { return unaudit_document_from_query(id); }},
+        {"unaudit_document_from_query (order)", order, "1", Act::Cancel, one, cash,
+         [](const QString& id) { return unaudit_document_from_query(id); }},
+        {"delete_document_from_query", purchase, "2", Act::Delete, one, cash, query_delete(QStringLiteral("2"))},
+        {"delete_document_from_query (transfer)", transfer, "11", Act::Delete, both, {}, query_delete(QStringLiteral("11"))},
+        {"delete_document_from_query (receipt)", receipt, "4", Act::Delete, {}, cash, query_delete(QStringLiteral("4"))},
+        {"delete_document_from_query (order)", order, "1", Act::Delete, one, cash, query_delete(QStringLiteral("1"))},
+        {"cancel_audit_stored_document", income, "7", Act::Cancel, {}, cash, in_write(cancel_audit_stored_document)},
+        {"delete_stored_document", money_transfer, "17", Act::Delete, {}, cash, in_write(delete_stored_document)},
+    };
+    const auto shop_rows = [] {
+        QString rows;
+        for (const char* table : {"wxsj", "wxmx", "djfygl", "cg_djfygl", "sfkmx", "pjkc", "khsj", "kjkm", "czjl"}) {
+            RecordSet rs;
+            EXPECT_TRUE(rs.open(QStringLiteral("select * from %1 order by rowid").arg(QLatin1String(table))));
+            while (rs.next())
+                for (int c = 0; c < rs.column_count(); ++c)
+                    rows += rs.text(c) + QLatin1Char('|');
+            rows += QLatin1Char('\n');
+        }
+        return rows;
+    };
+    register_all_document_routines();
+    const QString granted = QStringLiteral("#899103=1#899104=1#");
+    // Logged in once; each case then holds its rights as stored and as read
+    // at login, as a new login would.
+    log_in(granted);
+    const auto hold_rights = [this](const QString& rights) {
+        take_rights_away(rights);
+        g_operator_rights = rights;
+        click(MainWindow::instance());  // a new command
+    };
+    int refusals = 0;
+    for (const Store& store : stores) {
+        const QString action = store.act == Act::Delete ? QStringLiteral("03") : QStringLiteral("04");
+        QStringList refused{QStringLiteral("913") + store.kind + action};
+        for (const QString& w : store.warehouses)
+            refused << QStringLiteral("911") + w;
+        for (const QString& a : store.accounts)
+            refused << QStringLiteral("912") + a;
+        for (const QString& code : refused) {
+            SCOPED_TRACE((QLatin1String(store.name) + QLatin1Char(' ') + code).toStdString());
+            hold_rights(granted + code + QStringLiteral("=0#"));
+            const QString before = shop_rows();
+            const qsizetype seen = prompts->texts().size();
+            for (int i = 0; i < 3; ++i)
+                prompts->accept();  // the questions before the write
+            EXPECT_FALSE(store.run(store.document));
+            const QString said = prompts->texts().mid(seen).join(QLatin1Char('|'));
+            EXPECT_TRUE(said.contains(QStringLiteral("无权"))) << said.toStdString();
+            prompts->answers.clear();
+            EXPECT_EQ(shop_rows(), before);
+            ++refusals;
+        }
+    }
+    EXPECT_EQ(refusals, 39);
+
+    // With every right each store passes (in an order that leaves every
+    // document there for the next one).
+    hold_rights(granted);
+    for (const char* name : {"audit_stored_stock_document", "unaudit_stored_stock_document",
+                             "unaudit_receipt_payment_record", "delete_document_from_query (transfer)"}) {
+        SCOPED_TRACE(name);
+        const auto store = std::find_if(stores.begin(), stores.end(),
+                                        [&](const Store& s) { return QLatin1String(s.name) == QLatin1String(name); });
+        ASSERT_NE(store, stores.end());
+        for (int i = 0; i < 3; ++i)
+            prompts->accept();
+        EXPECT_TRUE(store->run(store->document)) << prompts->texts().join(QLatin1Char('|')).toStdString();
+        prompts->answers.clear();
+    }
 }
 
 } // namespace

@@ -8,6 +8,8 @@
 #include "app_frame/picker_dialog.h"
 #include "app_frame/session.h"
 #include "documents/template_render.h"
+#include "repair_intake/repair_order_audit.h"
+#include "repair_intake/repair_order_load.h"
 #include "repair_intake/repair_order_save.h"
 #include "repair_intake/repair_order_window.h"
 
@@ -310,19 +312,53 @@ TEST_F(OrderWindow, an_operator_limited_to_his_own_orders_steps_and_saves_only_t
     EXPECT_EQ(seen, QStringList({QStringLiteral("丙"), QStringLiteral("甲"), QStringLiteral("甲")}));
     EXPECT_EQ(prompts->last_text(), QStringLiteral("无记录了！"));
 
-    // Another's order reached otherwise (by its number) is not saved.
+    // Another's order opened by its ID is not shown, and nothing is saved.
     w->close();
     RepairOrderWindow* other = open(QStringLiteral("修改"), QStringLiteral("42"));
+    EXPECT_EQ(prompts->last_text(), QStringLiteral("无记录了！"));
+    EXPECT_NE(other->edit(QStringLiteral("客户名称编辑框1"))->text(), QStringLiteral("乙"));
     const QString before = dump();
     type_text(other->edit(QStringLiteral("备注编辑框")), QStringLiteral("改过"));
     EXPECT_FALSE(save(other));
-    EXPECT_EQ(prompts->last_text(), QStringLiteral("对不起，你只能修改自己的单据！"));
     EXPECT_EQ(dump(), before);
     // His own is.
     RepairOrderWindow* own = open(QStringLiteral("修改"), QStringLiteral("43"));
     type_text(own->edit(QStringLiteral("备注编辑框")), QStringLiteral("改过"));
     EXPECT_TRUE(save(own));
     EXPECT_EQ(value("select BZ from wxsj where ID=43"), QStringLiteral("改过"));
+}
+
+// An operator 李 limited to his own orders: 查询 finds no order of 李四 (李 is
+// no part of 李四), and 取消审核 of one a form still holds is refused inside
+// the write; his own order (王五 and 李) he finds.
+TEST_F(OrderWindow, an_own_orders_operator_neither_finds_nor_takes_back_another_repairmans_order)
+{
+    exec("insert into wxsj (ID, KID, BH, RQ, KHXM, SH, SHYG, HHZT, WXYXM, KFID) values "
+         "(44, '1', 'WX44', '2026-03-01 09:00', '丁', '3', '张三', '已修', '李四 ', ''),"
+         "(45, '1', 'WX45', '2026-03-01 09:00', '戊', '2', '', '待修', '王五 李 ', '')");
+    g_operator_name = QStringLiteral("李");
+    const QString limited = kOrderFormRights + QStringLiteral("90010=1#");
+    g_operator_rights = limited;
+    RepairOrderWindow* w = open();
+    prompts->accept(QStringLiteral("WX44"));
+    w->find_order_by_number();
+    EXPECT_EQ(prompts->last_text(), QStringLiteral("\r\n输入的不是唯一的编号信息！"));
+    EXPECT_EQ(w->tag(), QStringLiteral("新增"));
+    prompts->accept(QStringLiteral("WX45"));
+    w->find_order_by_number();
+    EXPECT_EQ(w->tag(), QStringLiteral("修改"));
+    EXPECT_EQ(w->edit(QStringLiteral("客户名称编辑框1"))->text(), QStringLiteral("戊"));
+
+    // A form that loaded 李四's order before the limit.
+    g_operator_rights = kOrderFormRights;
+    RepairOrderForm form;
+    ASSERT_EQ(load_stored_order(load_document_kind(QStringLiteral("1")), QStringLiteral("44"), form), OrderLoad::Loaded);
+    g_operator_rights = limited;
+    const QString before = dump();
+    prompts->accept();  // 取消审核?
+    EXPECT_FALSE(unaudit_repair_order(form).done);
+    EXPECT_EQ(prompts->last_text(), QStringLiteral("对不起，你只能修改自己的单据！"));
+    EXPECT_EQ(dump(), before);
 }
 
 // A warehouse or account added after the operator's rights were saved goes

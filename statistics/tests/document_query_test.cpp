@@ -300,6 +300,89 @@ TEST_F(DocumentQuery, delete_and_unaudit_also_need_the_document_kinds_own_box)
     EXPECT_EQ(number(QStringLiteral("select count(*) from wxsj where ID=600")), 0);
 }
 
+// 删除 and 反审核 from the query ask the rights of the warehouse and the account
+// the stored document touches, inside the write: refused, nothing written.
+TEST_F(DocumentQuery, delete_and_unaudit_ask_the_warehouse_and_account_of_the_document)
+{
+    const struct {
+        int kind;
+        bool warehouse;  // the kind carries a warehouse
+        bool account;    // ... and an account
+    } kinds[] = {{kPurchase, true, true}, {kSale, true, true},    {kStaffLoan, true, false},
+                 {kRepair, true, true},   {kReceipt, false, true}, {kSaleNoMoney, true, false}};
+    const QString part = add_part(QStringLiteral("10"));
+    set_opening_stock(part, kWarehouse, QStringLiteral("50"), QStringLiteral("10"));
+    const QString base = QStringLiteral("#899103=1#899104=1#");
+    for (const auto& k : kinds) {
+        const QString doc = add_document(k.kind, QStringLiteral("40"), QStringLiteral("40"));
+        exec(QStringLiteral("update wxsj set BY2='F', ZHID=?, KFID=? where ID=?"),
+             {k.account ? kAccount : QString(), k.warehouse ? kWarehouse : QString(), doc});
+        if (k.kind != kReceipt)
+            ASSERT_TRUE(save_line(doc, k.kind, part, QStringLiteral("1"), QStringLiteral("40"),
+                                  k.warehouse ? kWarehouse : QString()));
+        audit(doc, QStringLiteral("40"));
+        struct Refusal {
+            bool applies;
+            QString right;
+            QString message;
+        };
+        for (const Refusal& r : {Refusal{k.warehouse, QStringLiteral("9111=0#"), QStringLiteral("对不起，你无权使用该仓库！")},
+                                 Refusal{k.account, QStringLiteral("912") + kAccount + QStringLiteral("=0#"),
+                                         QStringLiteral("对不起，你无权使用该帐户！")}}) {
+            if (!r.applies)
+                continue;
+            SCOPED_TRACE((QString::number(k.kind) + QLatin1Char(' ') + r.right).toStdString());
+            g_operator_rights = base + r.right;
+            const QString before = dump();
+            prompts->accept();
+            EXPECT_FALSE(unaudit_document_from_query(doc));
+            EXPECT_EQ(prompts->last_text(), r.message);
+            prompts->accept();
+            EXPECT_FALSE(delete_document_from_query(doc, QString::number(k.kind)));
+            EXPECT_EQ(prompts->last_text(), r.message);
+            EXPECT_EQ(dump(), before);
+        }
+        // Granted, the same document goes.
+        g_operator_rights = base;
+        prompts->accept();
+        EXPECT_TRUE(delete_document_from_query(doc, QString::number(k.kind))) << prompts->texts().join('|').toStdString();
+    }
+    EXPECT_INVARIANTS_HOLD();
+}
+
+// An operator limited to his own orders (90010) neither lists nor deletes nor
+// un-audits another repairman's order from the query; 李's own orders are those
+// that name 李, not 李四.
+TEST_F(DocumentQuery, an_own_orders_operator_reaches_only_orders_naming_him_whole)
+{
+    g_operator_name = QStringLiteral("李");
+    exec(QStringLiteral("insert into wxsj (ID, BH, KID, RQ, SH, BY2, WXYXM) values "
+                        "(601, 'WX601', '1', ?, '3', 'F', '李四 '), (602, 'WX602', '1', ?, '3', 'F', '王五 李 '), "
+                        "(603, 'WX603', '1', ?, '2', 'F', '李四 ')"),
+         {kDate, kDate, kDate});
+    const QString sold = sale(QStringLiteral("2"));
+    g_operator_rights = QStringLiteral("#899103=1#899104=1#90010=1#");
+    DocumentQueryFilter f = march();
+    const DocumentQueryPage page = fill_document_query(0, 500, condition(f));
+    QStringList listed;
+    for (const DocumentQueryRow& row : page.rows)
+        listed << row.texts.last().section(QLatin1Char('|'), 0, 0);
+    EXPECT_EQ(listed, (QStringList{QStringLiteral("602"), sold}));
+
+    const QString before = dump();
+    prompts->accept();
+    EXPECT_FALSE(unaudit_document_from_query(QStringLiteral("601")));
+    EXPECT_EQ(prompts->last_text(), QStringLiteral("对不起，你只能修改自己的单据！"));
+    prompts->accept();
+    EXPECT_FALSE(delete_document_from_query(QStringLiteral("603"), QStringLiteral("1")));
+    EXPECT_EQ(prompts->last_text(), QStringLiteral("对不起，你只能修改自己的单据！"));
+    EXPECT_EQ(dump(), before);
+
+    // His own order is his.
+    prompts->accept();
+    EXPECT_TRUE(unaudit_document_from_query(QStringLiteral("602"))) << prompts->texts().join('|').toStdString();
+}
+
 TEST_F(DocumentQuery, menu_offers_unaudit_only_for_stock_and_repair_kinds)
 {
     const QString doc = sale(QStringLiteral("3"));
