@@ -89,10 +89,11 @@ TEST(RepairSearchCondition, quick_search_of_an_own_orders_operator_with_two_stat
         group << column + QStringLiteral(" like '%王%' escape '\\'");
     EXPECT_EQ(repair_search_condition(s),
               QLatin1Char('(') + group.join(QStringLiteral(" or ")) + QLatin1Char(')')
-                  + QStringLiteral(" and WXYXM like '%张三%' escape '\\' and KID = '1'"
+                  + QStringLiteral(" and (' ' || coalesce(WXYXM,'') || ' ') like '% 张三 %' escape '\\' and KID = '1'"
                                    " and (HHZT = '待修' or HHZT = '在修' ) ORDER BY ID"));
     s.quick_text.clear();
-    EXPECT_EQ(repair_search_condition(s), QStringLiteral(" and WXYXM like '%张三%' escape '\\' and KID = '1'"
+    // His name matched whole among the order's repairmen.
+    EXPECT_EQ(repair_search_condition(s), QStringLiteral(" and (' ' || coalesce(WXYXM,'') || ' ') like '% 张三 %' escape '\\' and KID = '1'"
                                                          " and (HHZT = '待修' or HHZT = '在修' ) ORDER BY ID"));
 }
 
