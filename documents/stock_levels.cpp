@@ -272,11 +272,6 @@ bool book_adjustment_rows(const QString& document_id, double unkept, bool apart)
     return true;
 }
 
-bool book_loose_adjustment(const QString& document_id, double unkept)
-{
-    return book_adjustment_rows(document_id, unkept, true);
-}
-
 } // namespace
 
 bool is_stock_table(const QString& table)
@@ -462,7 +457,7 @@ bool delete_document_lines(const QString& document_id, const QString& spared_sta
     double residue = 0;
     QList<MovedHolding> holdings;
     return reverse_lines(lines, residue, holdings) && holdings_suffice(holdings)
-           && book_loose_adjustment(document_id, residue);
+           && book_adjustment_rows(document_id, residue, true);
 }
 
 QList<StoredLine> take_removed_lines(const QString& document_id, const std::function<bool(const StoredLine&)>& wanted)
@@ -497,11 +492,6 @@ bool reverse_line_share(const StoredLine& line, double share, double& residue)
     return reverse_lines({part}, residue, holdings) && holdings_suffice(holdings);
 }
 
-void note_holding_moved(const QString& document_id, int row, const StockRowKey& key)
-{
-    saves_in_progress()[document_prefix(document_id)].holdings << MovedHolding{row, key};
-}
-
 bool finish_document_lines(const QString& document_id)
 {
     SaveInProgress save = saves_in_progress().take(document_prefix(document_id));
@@ -516,7 +506,7 @@ bool finish_document_lines(const QString& document_id)
                      {document_id, QString::fromUtf16(kPendingLineState)}))
             return show_db_error(QStringLiteral("wxmx"), kQueryFailed);
         if (!rs.next())
-            return book_loose_adjustment(document_id, save.residue) && book_unkept_stock_value(document_id);
+            return book_adjustment_rows(document_id, save.residue, true) && book_unkept_stock_value(document_id);
         const QString line = rs.text(0);
         rs.close();
         if (!g_database.execute(QStringLiteral("update wxmx set CBTZ=ifnull(CBTZ,0)+? where ID=?"),

@@ -140,9 +140,6 @@ bool reverse_removed_line(const QString& document_id, const StoredLine& line);
 // in; residue gets what the row could not keep of that. A holding it lowers
 // may not fall below zero. False after its box.
 bool reverse_line_share(const StoredLine& line, double share, double& residue);
-// Remembers a staff member's holding row a line moved: checked not below zero
-// when the save finishes.
-void note_holding_moved(const QString& document_id, int row, const StockRowKey& key);
 
 // Ends the writing of a document's lines: reverses the removed lines no write
 // took, checks the holdings the save moved (none below zero, "第<row>行：员工
