@@ -5,12 +5,13 @@
 #include "app_frame/window_rights.h"
 #include "app_frame/combo_helpers.h"
 #include "app_frame/data_grid.h"
-#include "app_frame/database.h"
+#include "storage/database.h"
 #include "app_frame/grid_helpers.h"
 #include "app_frame/picker_dialog.h"
 #include "app_frame/pinyin.h"
 #include "app_frame/session.h"
 #include "documents/numbering.h"
+#include "app_frame/stored_records.h"
 
 #include <QCheckBox>
 #include <QComboBox>

@@ -1,11 +1,12 @@
 #include "admin/appliance_records.h"
 
-#include "app_frame/database.h"
-#include "app_frame/ini_file.h"
+#include "storage/database.h"
+#include "storage/ini_file.h"
 #include "app_frame/pinyin.h"
 #include "app_frame/prompt.h"
 #include "app_frame/session.h"
-#include "app_frame/text_rules.h"
+#include "storage/text_rules.h"
+#include "app_frame/stored_records.h"
 
 #include <optional>
 

@@ -2,13 +2,14 @@
 
 #include "app_frame/data_grid.h"
 #include "app_frame/grid_print.h"
-#include "app_frame/database.h"
+#include "storage/database.h"
 #include "app_frame/dictionary_entry.h"
-#include "app_frame/record_update.h"
+#include "storage/record_update.h"
 #include "app_frame/grid_helpers.h"
 #include "app_frame/module_registry.h"
 #include "app_frame/prompt.h"
 #include "app_frame/spreadsheet_export.h"
+#include "app_frame/stored_records.h"
 
 #include <QHBoxLayout>
 #include <QHeaderView>

@@ -1,12 +1,13 @@
 #include "admin/import_records.h"
 
 #include "app_frame/code_tree.h"
-#include "app_frame/codec.h"
+#include "storage/codec.h"
 #include "app_frame/column_definition.h"
-#include "app_frame/id_high_water.h"
+#include "storage/id_high_water.h"
 #include "app_frame/prompt.h"
-#include "app_frame/quick_search_index.h"
+#include "storage/quick_search_index.h"
 #include "documents/numbering.h"
+#include "app_frame/stored_records.h"
 
 #include <QDate>
 #include <QRegularExpression>

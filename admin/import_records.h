@@ -4,8 +4,8 @@
 // writing of the rows into repair orders (wxsj), service items and phrases
 // (wxxm) or parts (pjsj).
 
-#include "app_frame/database.h"
-#include "app_frame/xls_reader.h"
+#include "storage/database.h"
+#include "formats/xls_reader.h"
 
 #include <QList>
 #include <QString>

@@ -7,6 +7,7 @@
 #include "app_frame/module_registry.h"
 #include "app_frame/prompt.h"
 #include "app_frame/wait_cursor.h"
+#include "app_frame/stored_records.h"
 
 #include <QButtonGroup>
 #include <QComboBox>

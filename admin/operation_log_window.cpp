@@ -1,7 +1,7 @@
 #include "admin/operation_log_window.h"
 
 #include "app_frame/data_grid.h"
-#include "app_frame/database.h"
+#include "storage/database.h"
 #include "app_frame/date_range_dialog.h"
 #include "app_frame/grid_helpers.h"
 #include "app_frame/module_registry.h"
@@ -11,6 +11,7 @@
 #include "app_frame/spreadsheet_export.h"
 #include "app_frame/wait_cursor.h"
 #include "app_frame/grid_print.h"
+#include "app_frame/stored_records.h"
 
 #include <QCheckBox>
 #include <QDateEdit>

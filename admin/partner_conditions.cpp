@@ -1,6 +1,6 @@
 #include "admin/partner_conditions.h"
 
-#include "app_frame/database.h"
+#include "storage/database.h"
 
 #include <QStringList>
 

@@ -6,7 +6,7 @@
 #include "app_frame/code_tree.h"
 #include "app_frame/combo_helpers.h"
 #include "app_frame/data_grid.h"
-#include "app_frame/database.h"
+#include "storage/database.h"
 #include "app_frame/datetime.h"
 #include "app_frame/module_registry.h"
 #include "app_frame/paged_list.h"
@@ -14,6 +14,7 @@
 #include "app_frame/prompt.h"
 #include "app_frame/session.h"
 #include "documents/numbering.h"
+#include "app_frame/stored_records.h"
 
 #include <QCheckBox>
 #include <QComboBox>

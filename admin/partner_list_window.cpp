@@ -5,11 +5,11 @@
 #include "app_frame/code_tree.h"
 #include "app_frame/column_definition.h"
 #include "app_frame/data_grid.h"
-#include "app_frame/database.h"
-#include "app_frame/record_update.h"
+#include "storage/database.h"
+#include "storage/record_update.h"
 #include "app_frame/grid_helpers.h"
 #include "app_frame/grid_print.h"
-#include "app_frame/ini_file.h"
+#include "storage/ini_file.h"
 #include "app_frame/main_window.h"
 #include "app_frame/module_registry.h"
 #include "app_frame/paged_list.h"
@@ -18,6 +18,7 @@
 #include "app_frame/spreadsheet_export.h"
 #include "app_frame/unreferenced_delete.h"
 #include "app_frame/wait_cursor.h"
+#include "app_frame/stored_records.h"
 
 #include <QAction>
 #include <QCheckBox>

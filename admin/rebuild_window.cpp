@@ -1,6 +1,6 @@
 #include "admin/rebuild_window.h"
 
-#include "app_frame/database.h"
+#include "storage/database.h"
 #include "app_frame/module_registry.h"
 #include "app_frame/prompt.h"
 #include "app_frame/startup.h"

@@ -4,7 +4,8 @@
 #include "admin/service_item_window.h"
 #include "app_frame/window_rights.h"
 #include "app_frame/combo_helpers.h"
-#include "app_frame/database.h"
+#include "storage/database.h"
+#include "app_frame/stored_records.h"
 
 #include <QComboBox>
 #include <QGridLayout>

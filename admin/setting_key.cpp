@@ -1,7 +1,8 @@
 #include "admin/setting_key.h"
 
-#include "app_frame/database.h"
-#include "app_frame/id_high_water.h"
+#include "storage/database.h"
+#include "storage/id_high_water.h"
+#include "app_frame/stored_records.h"
 
 namespace {
 

@@ -1,12 +1,14 @@
 #include "admin/system_rebuild.h"
 
-#include "app_frame/backup.h"
-#include "app_frame/database.h"
+#include "storage/backup.h"
+#include "storage/database.h"
 #include "app_frame/operation_log.h"
 #include "app_frame/operator_guard.h"
 #include "app_frame/prompt.h"
-#include "app_frame/quick_search_index.h"
-#include "app_frame/schema_upgrade.h"
+#include "storage/quick_search_index.h"
+#include "storage/schema_upgrade.h"
+#include "app_frame/stored_records.h"
+#include "app_frame/backup_commands.h"
 
 namespace {
 

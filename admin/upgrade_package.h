@@ -5,7 +5,7 @@
 // the files are put in place (the unpack folder is removed again); then the
 // hand-over note UpdateMsg.ini says an upgrade happened and the program ends.
 
-#include "app_frame/upgrade_journal.h"
+#include "storage/upgrade_journal.h"
 
 #include <QDate>
 #include <QDateTime>

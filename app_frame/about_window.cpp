@@ -1,6 +1,6 @@
 #include "app_frame/about_window.h"
 
-#include "app_frame/database.h"
+#include "storage/database.h"
 #include "app_frame/login_window.h"
 
 #include <QEvent>

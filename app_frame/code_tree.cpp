@@ -1,8 +1,9 @@
 #include "app_frame/code_tree.h"
 
-#include "app_frame/database.h"
+#include "storage/database.h"
 #include "app_frame/prompt.h"
 #include "app_frame/wait_cursor.h"
+#include "app_frame/stored_records.h"
 
 #include <QAbstractItemView>
 #include <QLineEdit>

@@ -1,8 +1,9 @@
 #include "app_frame/column_definition.h"
-#include "app_frame/text_rules.h"
+#include "storage/text_rules.h"
+#include "app_frame/stored_records.h"
 
-#include "app_frame/database.h"
-#include "app_frame/ini_file.h"
+#include "storage/database.h"
+#include "storage/ini_file.h"
 #include "app_frame/session.h"
 
 int ColumnDefinition::width() const

@@ -1,11 +1,12 @@
 #include "app_frame/column_layout_dialog.h"
-#include "app_frame/text_rules.h"
+#include "storage/text_rules.h"
+#include "app_frame/stored_records.h"
 
 #include "app_frame/column_definition.h"
 #include "app_frame/data_grid.h"
-#include "app_frame/database.h"
+#include "storage/database.h"
 #include "app_frame/grid_helpers.h"
-#include "app_frame/ini_file.h"
+#include "storage/ini_file.h"
 #include "app_frame/prompt.h"
 #include "app_frame/session.h"
 

@@ -1,6 +1,6 @@
 #include "app_frame/data_grid.h"
 
-#include "app_frame/database.h"
+#include "storage/database.h"
 #include "app_frame/money.h"
 
 #include <QApplication>

@@ -1,8 +1,9 @@
 #include "app_frame/datetime.h"
 
-#include "app_frame/database.h"
+#include "storage/database.h"
 #include "app_frame/prompt.h"
 #include "app_frame/session.h"
+#include "app_frame/stored_records.h"
 
 #include <QRegularExpression>
 

@@ -1,8 +1,9 @@
 #include "app_frame/dictionary_entry.h"
 
-#include "app_frame/database.h"
+#include "storage/database.h"
 #include "app_frame/prompt.h"
 #include "app_frame/window_rights.h"
+#include "app_frame/stored_records.h"
 
 bool add_dictionary_entry(const QString& class_code, QWidget* parent)
 {

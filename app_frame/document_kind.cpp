@@ -1,8 +1,9 @@
 #include "app_frame/document_kind.h"
 
-#include "app_frame/codec.h"
-#include "app_frame/database.h"
+#include "storage/codec.h"
+#include "storage/database.h"
 #include "app_frame/prompt.h"
+#include "app_frame/stored_records.h"
 
 namespace {
 

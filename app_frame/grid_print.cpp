@@ -1,7 +1,7 @@
 #include "app_frame/grid_print.h"
 
 #include "app_frame/data_grid.h"
-#include "app_frame/pdf_text.h"
+#include "formats/pdf_text.h"
 #include "app_frame/prompt.h"
 
 #include <QCheckBox>

@@ -1,7 +1,7 @@
 #include "app_frame/main_menu.h"
 
-#include "app_frame/codec.h"
-#include "app_frame/database.h"
+#include "storage/codec.h"
+#include "storage/database.h"
 #include "app_frame/rights.h"
 #include "app_frame/session.h"
 

@@ -5,6 +5,8 @@
 // agree: halves away from zero, read as the decimal text the figure came from
 // (2.675 gives 2.68 although the nearest double lies a hair below it).
 
+#include "formats/number_text.h"
+
 #include <QString>
 
 #include <optional>
@@ -14,12 +16,6 @@ double round_decimals(double value, int decimals);
 // The rounded value padded with zeros to that many decimals ("5.00"), no
 // thousands separator, never "-0.00".
 QString decimal_text(double value, int decimals);
-
-// A figure in plain decimal form, never in exponent form ("4", "1.5",
-// "1000000", "0.0001"), exactly enough to read back the same double; with
-// `significant` > 0 first rounded to that many significant digits (hides the
-// binary noise of sums and products, as 0.1 + 0.2 giving "0.3"). Never "-0".
-QString plain_number_text(double value, int significant = 0);
 
 // Money: two decimals.
 inline double round_money(double value)

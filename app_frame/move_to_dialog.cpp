@@ -1,11 +1,12 @@
 #include "app_frame/move_to_dialog.h"
 
 #include "app_frame/code_tree.h"
-#include "app_frame/database.h"
+#include "storage/database.h"
 #include "app_frame/prompt.h"
-#include "app_frame/record_update.h"
+#include "storage/record_update.h"
 #include "app_frame/session.h"
 #include "app_frame/wait_cursor.h"
+#include "app_frame/stored_records.h"
 
 #include <QHBoxLayout>
 #include <QPushButton>

@@ -1,7 +1,8 @@
 #include "app_frame/notice_marquee.h"
 
-#include "app_frame/database.h"
+#include "storage/database.h"
 #include "app_frame/session.h"
+#include "app_frame/stored_records.h"
 
 #include <QEvent>
 #include <QLabel>

@@ -1,9 +1,11 @@
 #include "app_frame/operator_guard.h"
 
-#include "app_frame/database.h"
+#include "storage/database.h"
 #include "app_frame/login_window.h"
 #include "app_frame/rights.h"
 #include "app_frame/session.h"
+#include "storage/file_gate.h"
+#include "app_frame/stored_records.h"
 
 #include <QApplication>
 #include <QEvent>
@@ -21,9 +23,6 @@ bool g_guard_on = false;
 bool g_refused = false;
 // The rights granted since the current command started.
 QSet<QString> g_rights_used;
-
-// The file gates that passed and are open.
-int g_open_file_gates = 0;
 
 // The pages opened through a right, with that right.
 struct OpenedPage {
@@ -107,6 +106,7 @@ void start_operator_guard()
 {
     g_rights_used.clear();
     g_guard_on = true;
+    set_file_writes_guarded(true);
     g_refused = false;
     g_database.set_write_guard(operator_may_still_write);
     if (!g_watcher && qApp) {
@@ -119,6 +119,7 @@ void start_operator_guard()
 void stop_operator_guard()
 {
     g_guard_on = false;
+    set_file_writes_guarded(false);
     g_refused = false;
     g_rights_used.clear();
     g_pages.clear();
@@ -162,18 +163,13 @@ bool operator_may_still_write_with(const QString& right)
 FileGate::FileGate(const QString& right) : passed_(operator_may_still_write_with(right))
 {
     if (passed_)
-        ++g_open_file_gates;
+        open_file_writes();
 }
 
 FileGate::~FileGate()
 {
     if (passed_)
-        --g_open_file_gates;
-}
-
-bool file_writes_allowed()
-{
-    return !g_guard_on || g_open_file_gates > 0;
+        close_file_writes();
 }
 
 bool stored_rights_grant(const QString& code)

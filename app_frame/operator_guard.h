@@ -15,6 +15,10 @@
 
 #include <QString>
 
+// file_writes_allowed: true without a logged-in operator (the start-up, the
+// login's schema upgrade) and inside a gate that passed.
+#include "storage/file_gate.h"
+
 class QWidget;
 
 // Installs the check on g_database and starts noting the rights used (login).
@@ -61,10 +65,6 @@ public:
 private:
     bool passed_ = false;
 };
-// For the file writes: true without a logged-in operator (the start-up, the
-// login's schema upgrade) and inside a gate that passed.
-bool file_writes_allowed();
-
 // While one lives, the windows open_window leaves open are pages opened
 // through its right (the dispatcher sets it around the opening).
 class PageOpeningRight {

@@ -1,13 +1,14 @@
 #include "app_frame/paged_list.h"
 
-#include "app_frame/codec.h"
+#include "storage/codec.h"
 #include "app_frame/column_definition.h"
 #include "app_frame/data_grid.h"
-#include "app_frame/database.h"
+#include "storage/database.h"
 #include "app_frame/datetime.h"
-#include "app_frame/quick_search_index.h"
+#include "storage/quick_search_index.h"
 #include "app_frame/session.h"
 #include "app_frame/wait_cursor.h"
+#include "app_frame/stored_records.h"
 
 #include <QAbstractButton>
 #include <QAbstractEventDispatcher>

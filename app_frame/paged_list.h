@@ -19,7 +19,7 @@
 #include <optional>
 #include <vector>
 
-#include "app_frame/database.h"
+#include "storage/database.h"
 
 class DataGrid;
 class QAbstractButton;

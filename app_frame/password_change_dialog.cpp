@@ -1,7 +1,8 @@
 #include "app_frame/password_change_dialog.h"
-#include "app_frame/text_rules.h"
+#include "storage/text_rules.h"
+#include "app_frame/stored_records.h"
 
-#include "app_frame/database.h"
+#include "storage/database.h"
 #include "app_frame/password.h"
 #include "app_frame/prompt.h"
 #include "app_frame/session.h"

@@ -1,6 +1,6 @@
 #include "app_frame/pinyin.h"
 
-#include "app_frame/codec.h"
+#include "storage/codec.h"
 
 namespace {
 

@@ -1,7 +1,7 @@
 #include "app_frame/quick_search_filler.h"
 
-#include "app_frame/database.h"
-#include "app_frame/quick_search_index.h"
+#include "storage/database.h"
+#include "storage/quick_search_index.h"
 
 #include <QLabel>
 

@@ -2,7 +2,7 @@
 // Session and hand-over state shared by every window. Everything starts empty
 // (texts empty, numbers 0, lists without elements) and lives for the whole process.
 
-#include "app_frame/database.h"
+#include "storage/database.h"
 #include "app_frame/document_kind.h"
 
 #include <QList>

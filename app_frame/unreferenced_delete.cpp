@@ -1,6 +1,7 @@
 #include "app_frame/unreferenced_delete.h"
 
-#include "app_frame/database.h"
+#include "storage/database.h"
+#include "app_frame/stored_records.h"
 
 namespace {
 

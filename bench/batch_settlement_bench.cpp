@@ -4,7 +4,7 @@
 // the same steps need. Stock rows agree with the shop's lines; the posting
 // invariants are checked before and after. Printed as ratios at the end.
 
-#include "app_frame/database.h"
+#include "storage/database.h"
 #include "app_frame/session.h"
 #include "bench/bench_session.h"
 #include "bench/ratio_reporter.h"

@@ -4,7 +4,7 @@
 // runner the routines are measured against, the arithmetic of their counters
 // and the main() around them.
 
-#include "app_frame/database.h"
+#include "storage/database.h"
 #include "app_frame/prompt.h"
 #include "app_frame/session.h"
 #include "bench/large_shop.h"

@@ -4,7 +4,7 @@
 // query that fills those rows, stepped with every column read. Printed as
 // ratios at the end of the run.
 
-#include "app_frame/database.h"
+#include "storage/database.h"
 #include "app_frame/rights.h"
 #include "app_frame/session.h"
 #include "bench/bench_session.h"

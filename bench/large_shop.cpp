@@ -1,8 +1,8 @@
 #include "bench/large_shop.h"
 
-#include "app_frame/database.h"
-#include "app_frame/quick_search_index.h"
-#include "app_frame/schema_upgrade.h"
+#include "storage/database.h"
+#include "storage/quick_search_index.h"
+#include "storage/schema_upgrade.h"
 #include "app_frame/session.h"
 
 #include <QCryptographicHash>

@@ -7,7 +7,7 @@
 // the transaction that each iteration rolls back.
 // Printed as ratios at the end of the run.
 
-#include "app_frame/database.h"
+#include "storage/database.h"
 #include "app_frame/prompt.h"
 #include "app_frame/session.h"
 #include "bench/bench_session.h"

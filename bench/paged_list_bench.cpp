@@ -6,7 +6,7 @@
 // the bare side counts every time.
 
 #include "app_frame/data_grid.h"
-#include "app_frame/database.h"
+#include "storage/database.h"
 #include "app_frame/paged_list.h"
 #include "app_frame/session.h"
 #include "bench/bench_session.h"

@@ -6,7 +6,7 @@
 #include "admin/partner_conditions.h"
 #include "admin/partner_list_window.h"
 #include "app_frame/data_grid.h"
-#include "app_frame/database.h"
+#include "storage/database.h"
 #include "app_frame/session.h"
 #include "bench/bench_session.h"
 #include "bench/large_shop.h"

@@ -5,7 +5,7 @@
 // staff, the month's orders, complaints and punches, and per person the scheme
 // lines and, for counter staff, the month's orders and part lines.
 
-#include "app_frame/database.h"
+#include "storage/database.h"
 #include "app_frame/session.h"
 #include "bench/bench_session.h"
 #include "bench/ratio_reporter.h"

@@ -4,7 +4,7 @@
 // search runs in the picker's stock mode, as a document window opens it.
 // Printed as ratios at the end of the run.
 
-#include "app_frame/database.h"
+#include "storage/database.h"
 #include "app_frame/picker_search.h"
 #include "app_frame/session.h"
 #include "bench/bench_session.h"

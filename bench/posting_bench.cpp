@@ -5,7 +5,7 @@
 // Printed as ratios at the end of the run, with the posting invariants of the
 // whole database before and after.
 
-#include "app_frame/database.h"
+#include "storage/database.h"
 #include "app_frame/document_kind.h"
 #include "app_frame/prompt.h"
 #include "app_frame/session.h"
@@ -14,6 +14,7 @@
 #include "documents/audit.h"
 #include "documents/posting_invariants.h"
 #include "documents/stock_levels.h"
+#include "app_frame/stored_records.h"
 
 #include <QCoreApplication>
 #include <QDir>

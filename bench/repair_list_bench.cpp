@@ -5,12 +5,12 @@
 // The quick search of many texts, each both as the first search of its text in
 // a process that has searched before and as the first search of a process.
 
-#include "app_frame/codec.h"
+#include "storage/codec.h"
 #include "app_frame/data_grid.h"
-#include "app_frame/database.h"
-#include "app_frame/gbk_like.h"
-#include "app_frame/quick_search_index.h"
-#include "app_frame/ini_file.h"
+#include "storage/database.h"
+#include "storage/gbk_like.h"
+#include "storage/quick_search_index.h"
+#include "storage/ini_file.h"
 #include "app_frame/session.h"
 #include "bench/bench_session.h"
 #include "bench/large_shop.h"

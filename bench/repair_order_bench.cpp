@@ -5,7 +5,7 @@
 // step runs inside a transaction that is rolled back afterwards, so every
 // iteration meets the same data. Printed as ratios at the end of the run.
 
-#include "app_frame/database.h"
+#include "storage/database.h"
 #include "app_frame/document_kind.h"
 #include "app_frame/session.h"
 #include "bench/bench_session.h"

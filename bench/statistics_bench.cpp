@@ -7,7 +7,7 @@
 // first click of a fresh process on a file dropped from the system's cache.
 // Printed as a ratio per case at the end of the run.
 
-#include "app_frame/database.h"
+#include "storage/database.h"
 #include "app_frame/session.h"
 #include "bench/bench_session.h"
 #include "bench/ratio_reporter.h"

@@ -4,7 +4,7 @@
 // brand and staff-stock look-ups). Stock rows that agree with the lines are
 // prepared first; printed as ratios at the end of the run.
 
-#include "app_frame/database.h"
+#include "storage/database.h"
 #include "app_frame/paged_list.h"
 #include "app_frame/session.h"
 #include "bench/bench_session.h"

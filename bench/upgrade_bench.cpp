@@ -8,13 +8,15 @@
 // program folder of its own. Prints each step that took 50 ms or more, and
 // the time of each table's steps.
 
-#include "app_frame/database.h"
-#include "app_frame/environment_faults.h"
-#include "app_frame/program_folder.h"
-#include "app_frame/quick_search_index.h"
-#include "app_frame/schema_upgrade.h"
+#include "storage/database.h"
+#include "storage/environment_faults.h"
+#include "storage/program_folder.h"
+#include "storage/quick_search_index.h"
+#include "storage/schema_upgrade.h"
 #include "app_frame/session.h"
 #include "bench/bench_session.h"
+#include "app_frame/stored_records.h"
+#include "app_frame/keeping_roads.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>

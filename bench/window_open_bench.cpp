@@ -18,16 +18,16 @@
 //   a few processes.
 // Prints the windows over 0.1 s of CPU at the end.
 
-#include "app_frame/database.h"
+#include "storage/database.h"
 #include "app_frame/frame_windows.h"
-#include "app_frame/instance_lock.h"
+#include "storage/instance_lock.h"
 #include "app_frame/login_window.h"
 #include "app_frame/main_menu.h"
 #include "app_frame/main_window.h"
 #include "app_frame/module_registry.h"
 #include "app_frame/password.h"
-#include "app_frame/program_folder.h"
-#include "app_frame/schema_upgrade.h"
+#include "storage/program_folder.h"
+#include "storage/schema_upgrade.h"
 #include "app_frame/session.h"
 #include "app_frame/startup.h"
 #include "apps/korvel/register_windows.h"

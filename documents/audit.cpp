@@ -1,6 +1,6 @@
 #include "documents/audit.h"
 
-#include "app_frame/database.h"
+#include "storage/database.h"
 #include "app_frame/datetime.h"
 #include "app_frame/document_kind.h"
 #include "app_frame/prompt.h"
@@ -10,6 +10,7 @@
 #include "documents/open_document.h"
 #include "documents/posting_rules.h"
 #include "documents/stock_levels.h"
+#include "app_frame/stored_records.h"
 
 #include <cmath>
 

@@ -5,7 +5,7 @@
 // transaction and neither begins nor ends one; false means a refusal or a failed
 // statement (its box has been shown) and the caller must roll back.
 
-#include "app_frame/chart_subjects.h"
+#include "storage/chart_subjects.h"
 #include "app_frame/document_kind.h"
 
 #include <QList>

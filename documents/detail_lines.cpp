@@ -1,7 +1,7 @@
 #include "documents/detail_lines.h"
 
 #include "app_frame/data_grid.h"
-#include "app_frame/database.h"
+#include "storage/database.h"
 #include "app_frame/datetime.h"
 #include "app_frame/prompt.h"
 #include "app_frame/session.h"
@@ -9,6 +9,7 @@
 #include "documents/open_document.h"
 #include "documents/posting_rules.h"
 #include "documents/stock_levels.h"
+#include "app_frame/stored_records.h"
 
 #include <QHash>
 

@@ -1,7 +1,8 @@
 #include "documents/document_position.h"
 
-#include "app_frame/database.h"
+#include "storage/database.h"
 #include "app_frame/prompt.h"
+#include "app_frame/stored_records.h"
 
 #include <limits>
 #include <optional>

@@ -1,6 +1,6 @@
 #include "documents/document_rights.h"
 
-#include "app_frame/database.h"
+#include "storage/database.h"
 #include "app_frame/document_kind.h"
 #include "app_frame/operator_guard.h"
 #include "app_frame/prompt.h"
@@ -9,6 +9,7 @@
 #include "documents/document_routines.h"
 #include "documents/posting_rules.h"
 #include "documents/write_guard.h"
+#include "app_frame/stored_records.h"
 
 namespace {
 

@@ -1,6 +1,6 @@
 #include "documents/kind_settings.h"
 
-#include "app_frame/database.h"
+#include "storage/database.h"
 #include "app_frame/rights.h"
 
 #include <array>

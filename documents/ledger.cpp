@@ -1,10 +1,11 @@
 #include "documents/ledger.h"
 
-#include "app_frame/database.h"
+#include "storage/database.h"
 #include "app_frame/operation_log.h"
 #include "app_frame/prompt.h"
 #include "documents/named_records.h"
 #include "documents/posting_rules.h"
+#include "app_frame/stored_records.h"
 
 #include <cmath>
 

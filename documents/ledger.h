@@ -4,7 +4,7 @@
 // routines run inside their caller's transaction and neither begin nor end one;
 // false means a statement failed and the caller must roll back.
 
-#include "app_frame/chart_subjects.h"
+#include "storage/chart_subjects.h"
 #include "app_frame/document_kind.h"
 
 #include <QString>

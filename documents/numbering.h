@@ -8,7 +8,7 @@
 // ("khsj", "pjsj", "kfsj", "ygsj", "dqxh"). Kinds of XT "1" number their wxsj
 // rows, XT "3" their ts rows, any other XT the whole table named by KMC.
 
-#include "app_frame/database.h"
+#include "storage/database.h"
 
 #include <QString>
 

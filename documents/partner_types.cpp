@@ -1,6 +1,6 @@
 #include "documents/partner_types.h"
 
-#include "app_frame/database.h"
+#include "storage/database.h"
 
 QString mirrored_partner_kind(const QString& kind_name)
 {

@@ -1,10 +1,10 @@
 #include "documents/posting_invariants.h"
 
-#include "app_frame/database.h"
+#include "storage/database.h"
 #include "app_frame/document_kind.h"
-#include "app_frame/chart_subjects.h"
+#include "storage/chart_subjects.h"
 #include "app_frame/money.h"
-#include "app_frame/schema_upgrade.h"
+#include "storage/schema_upgrade.h"
 #include "documents/audit.h"
 #include "documents/ledger.h"
 #include "documents/named_records.h"
@@ -12,6 +12,7 @@
 #include "documents/posting_rules.h"
 #include "documents/settlement_hold.h"
 #include "documents/stock_levels.h"
+#include "app_frame/stored_records.h"
 
 #include <QDateTime>
 #include <QHash>

@@ -1,10 +1,11 @@
 #include "documents/print_engine.h"
-#include "app_frame/text_rules.h"
+#include "storage/text_rules.h"
+#include "app_frame/stored_records.h"
 
 #include "app_frame/datetime.h"
 #include "app_frame/money.h"
 #include "app_frame/operation_log.h"
-#include "app_frame/program_folder.h"
+#include "storage/program_folder.h"
 #include "app_frame/prompt.h"
 #include "app_frame/rights.h"
 #include "app_frame/session.h"

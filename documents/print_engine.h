@@ -16,7 +16,7 @@
 // the receiving warehouse's 'DB' set). Whatever still begins and ends with "%"
 // after filling prints empty.
 
-#include "app_frame/database.h"
+#include "storage/database.h"
 
 #include <QByteArray>
 #include <QString>

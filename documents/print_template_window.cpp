@@ -1,8 +1,8 @@
 #include "documents/print_template_window.h"
 
-#include "app_frame/backup.h"
+#include "storage/backup.h"
 #include "app_frame/combo_helpers.h"
-#include "app_frame/database.h"
+#include "storage/database.h"
 #include "app_frame/module_registry.h"
 #include "app_frame/pinyin.h"
 #include "app_frame/prompt.h"
@@ -11,6 +11,8 @@
 #include "documents/print_engine.h"
 #include "documents/posting_rules.h"
 #include "documents/template_render.h"
+#include "app_frame/stored_records.h"
+#include "app_frame/backup_commands.h"
 
 #include <QAction>
 #include <QActionGroup>

@@ -1,7 +1,8 @@
 #include "documents/settlement_hold.h"
 
-#include "app_frame/database.h"
+#include "storage/database.h"
 #include "app_frame/prompt.h"
+#include "app_frame/stored_records.h"
 
 QString held_by_settlement_condition(const QString& order)
 {

@@ -3,7 +3,7 @@
 #include "documents/template_table.h"
 
 #include "app_frame/grid_print.h"
-#include "app_frame/pdf_text.h"
+#include "formats/pdf_text.h"
 #include "app_frame/prompt.h"
 
 #include <QApplication>

@@ -1,6 +1,6 @@
 #include "documents/template_table.h"
 
-#include "app_frame/codec.h"
+#include "storage/codec.h"
 
 #include <QDataStream>
 #include <QFile>

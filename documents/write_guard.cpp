@@ -1,7 +1,8 @@
 #include "documents/write_guard.h"
 
-#include "app_frame/database.h"
+#include "storage/database.h"
 #include "app_frame/prompt.h"
+#include "app_frame/stored_records.h"
 
 namespace {
 

@@ -1,12 +1,13 @@
 #include "finance/account_books.h"
 
-#include "app_frame/database.h"
+#include "storage/database.h"
 #include "app_frame/prompt.h"
 #include "app_frame/rights.h"
 #include "app_frame/session.h"
 #include "documents/ledger.h"
 #include "documents/posting_rules.h"
 #include "documents/write_guard.h"
+#include "app_frame/stored_records.h"
 
 #include <QRegularExpression>
 

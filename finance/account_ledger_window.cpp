@@ -1,7 +1,7 @@
 #include "finance/account_ledger_window.h"
 
 #include "app_frame/data_grid.h"
-#include "app_frame/database.h"
+#include "storage/database.h"
 #include "app_frame/grid_helpers.h"
 #include "app_frame/grid_print.h"
 #include "app_frame/module_registry.h"
@@ -12,6 +12,7 @@
 #include "documents/posting_rules.h"
 #include "finance/account_books.h"
 #include "finance/finance_ui.h"
+#include "app_frame/stored_records.h"
 
 #include <QHBoxLayout>
 #include <QLabel>

@@ -1,7 +1,7 @@
 #include "finance/batch_settlement_store.h"
 
-#include "app_frame/database.h"
-#include "app_frame/id_high_water.h"
+#include "storage/database.h"
+#include "storage/id_high_water.h"
 #include "app_frame/datetime.h"
 #include "app_frame/document_kind.h"
 #include "app_frame/money.h"
@@ -20,6 +20,7 @@
 #include "documents/stock_levels.h"
 #include "documents/write_guard.h"
 #include "finance/account_books.h"
+#include "app_frame/stored_records.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>

@@ -4,7 +4,7 @@
 #include "app_frame/combo_helpers.h"
 #include "app_frame/customer_phone.h"
 #include "app_frame/data_grid.h"
-#include "app_frame/database.h"
+#include "storage/database.h"
 #include "app_frame/datetime.h"
 #include "app_frame/document_kind.h"
 #include "app_frame/grid_helpers.h"
@@ -24,6 +24,7 @@
 #include "finance/finance_ui.h"
 #include "finance/multi_select_condition.h"
 #include "finance/multi_select_dialog.h"
+#include "app_frame/stored_records.h"
 
 #include <QAction>
 #include <QCheckBox>

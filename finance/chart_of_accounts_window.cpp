@@ -1,7 +1,7 @@
 #include "finance/chart_of_accounts_window.h"
 
 #include "app_frame/code_tree.h"
-#include "app_frame/database.h"
+#include "storage/database.h"
 #include "app_frame/module_registry.h"
 #include "app_frame/session.h"
 #include "app_frame/wait_cursor.h"

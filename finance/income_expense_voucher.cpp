@@ -1,6 +1,6 @@
 #include "finance/income_expense_voucher.h"
 
-#include "app_frame/database.h"
+#include "storage/database.h"
 #include "app_frame/datetime.h"
 #include "app_frame/money.h"
 #include "app_frame/prompt.h"
@@ -13,6 +13,7 @@
 #include "documents/numbering.h"
 #include "documents/posting_rules.h"
 #include "finance/account_books.h"
+#include "app_frame/stored_records.h"
 
 #include <QDate>
 #include <QLineEdit>

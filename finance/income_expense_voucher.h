@@ -8,7 +8,7 @@
 // Also what the money vouchers (income/expense and transfers) share: the
 // transaction runner, the duplicate-number check and the row messages.
 
-#include "app_frame/database.h"
+#include "storage/database.h"
 #include "app_frame/document_kind.h"
 #include "documents/write_guard.h"
 

@@ -1,6 +1,6 @@
 #include "finance/multi_select_condition.h"
 
-#include "app_frame/database.h"
+#include "storage/database.h"
 #include "documents/settlement_hold.h"
 
 namespace {

@@ -2,7 +2,7 @@
 
 #include "app_frame/customer_phone.h"
 #include "app_frame/data_grid.h"
-#include "app_frame/database.h"
+#include "storage/database.h"
 #include "app_frame/grid_helpers.h"
 #include "app_frame/module_registry.h"
 #include "app_frame/session.h"
@@ -11,6 +11,7 @@
 #include "finance/account_books.h"
 #include "finance/finance_ui.h"
 #include "finance/opening_balance_edit_window.h"
+#include "app_frame/stored_records.h"
 
 #include <QHBoxLayout>
 #include <QPointer>

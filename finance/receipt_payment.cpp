@@ -1,6 +1,6 @@
 #include "finance/receipt_payment.h"
 
-#include "app_frame/database.h"
+#include "storage/database.h"
 #include "app_frame/datetime.h"
 #include "app_frame/money.h"
 #include "app_frame/prompt.h"
@@ -15,6 +15,7 @@
 #include "documents/posting_rules.h"
 #include "finance/account_books.h"
 #include "finance/batch_settlement_store.h"
+#include "app_frame/stored_records.h"
 
 #include <QDate>
 #include <QHash>

@@ -3,7 +3,7 @@
 #include "app_frame/balloon_tip.h"
 #include "app_frame/combo_helpers.h"
 #include "app_frame/data_grid.h"
-#include "app_frame/database.h"
+#include "storage/database.h"
 #include "app_frame/datetime.h"
 #include "app_frame/grid_helpers.h"
 #include "app_frame/module_registry.h"
@@ -18,6 +18,7 @@
 #include "documents/numbering.h"
 #include "documents/posting_rules.h"
 #include "finance/account_books.h"
+#include "app_frame/stored_records.h"
 
 #include <QAction>
 #include <QCheckBox>

@@ -1,6 +1,6 @@
 #include "finance/transfer_voucher.h"
 
-#include "app_frame/database.h"
+#include "storage/database.h"
 #include "app_frame/datetime.h"
 #include "app_frame/money.h"
 #include "app_frame/prompt.h"
@@ -11,6 +11,7 @@
 #include "documents/numbering.h"
 #include "documents/posting_rules.h"
 #include "finance/account_books.h"
+#include "app_frame/stored_records.h"
 
 #include <cmath>
 

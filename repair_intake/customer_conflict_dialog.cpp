@@ -1,7 +1,7 @@
 #include "repair_intake/customer_conflict_dialog.h"
 
 #include "app_frame/data_grid.h"
-#include "app_frame/database.h"
+#include "storage/database.h"
 #include "app_frame/grid_helpers.h"
 #include "repair_intake/repair_order_save.h"
 

@@ -1,6 +1,6 @@
 #include "repair_intake/repair_change_log.h"
 
-#include "app_frame/database.h"
+#include "storage/database.h"
 #include "app_frame/money.h"
 #include "app_frame/operation_log.h"
 

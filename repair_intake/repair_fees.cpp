@@ -1,7 +1,7 @@
 #include "repair_intake/repair_fees.h"
 
-#include "app_frame/database.h"
-#include "app_frame/ini_file.h"
+#include "storage/database.h"
+#include "storage/ini_file.h"
 #include "app_frame/datetime.h"
 #include "app_frame/money.h"
 #include "app_frame/prompt.h"
@@ -10,6 +10,7 @@
 #include "documents/posting_rules.h"
 #include "repair_intake/order_helpers.h"
 #include "staff/commission_formula.h"
+#include "app_frame/stored_records.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1,6 +1,6 @@
 #include "repair_intake/repair_order_audit.h"
 
-#include "app_frame/database.h"
+#include "storage/database.h"
 #include "app_frame/datetime.h"
 #include "app_frame/money.h"
 #include "app_frame/operation_log.h"
@@ -14,6 +14,7 @@
 #include "repair_intake/order_helpers.h"
 #include "repair_intake/repair_fees.h"
 #include "repair_intake/repair_order_save.h"
+#include "app_frame/stored_records.h"
 
 namespace {
 

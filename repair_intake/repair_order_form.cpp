@@ -1,6 +1,6 @@
 #include "repair_intake/repair_order_form.h"
 
-#include "app_frame/database.h"
+#include "storage/database.h"
 #include "app_frame/datetime.h"
 #include "app_frame/money.h"
 #include "app_frame/session.h"

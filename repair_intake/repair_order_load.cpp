@@ -1,6 +1,6 @@
 #include "repair_intake/repair_order_load.h"
 
-#include "app_frame/database.h"
+#include "storage/database.h"
 #include "app_frame/datetime.h"
 #include "app_frame/money.h"
 #include "app_frame/rights.h"
@@ -8,6 +8,7 @@
 #include "documents/document_rights.h"
 #include "documents/ledger.h"
 #include "documents/posting_rules.h"
+#include "app_frame/stored_records.h"
 
 #include <cmath>
 

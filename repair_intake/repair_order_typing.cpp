@@ -7,7 +7,7 @@
 
 #include "app_frame/balloon_tip.h"
 #include "app_frame/data_grid.h"
-#include "app_frame/database.h"
+#include "storage/database.h"
 #include "app_frame/module_registry.h"
 #include "app_frame/picker_dialog.h"
 #include "app_frame/prompt.h"
@@ -16,6 +16,7 @@
 #include "app_frame/wait_cursor.h"
 #include "repair_intake/order_helpers.h"
 #include "repair_intake/repair_order_form.h"
+#include "app_frame/stored_records.h"
 
 #include <QApplication>
 #include <QComboBox>

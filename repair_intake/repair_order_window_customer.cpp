@@ -3,9 +3,10 @@
 
 #include "repair_intake/repair_order_window.h"
 
-#include "app_frame/database.h"
+#include "storage/database.h"
 #include "app_frame/wait_cursor.h"
 #include "repair_intake/repair_order_window_internal.h"
+#include "app_frame/stored_records.h"
 
 #include <QComboBox>
 #include <QLineEdit>

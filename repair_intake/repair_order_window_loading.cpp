@@ -5,7 +5,7 @@
 
 #include "app_frame/combo_helpers.h"
 #include "app_frame/data_grid.h"
-#include "app_frame/database.h"
+#include "storage/database.h"
 #include "app_frame/operator_guard.h"
 #include "app_frame/prompt.h"
 #include "app_frame/session.h"
@@ -15,6 +15,7 @@
 #include "documents/posting_rules.h"
 #include "repair_intake/order_helpers.h"
 #include "repair_intake/repair_order_window_internal.h"
+#include "app_frame/stored_records.h"
 
 #include <QCheckBox>
 #include <QComboBox>

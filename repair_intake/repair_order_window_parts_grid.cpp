@@ -5,9 +5,9 @@
 #include "repair_intake/repair_order_window.h"
 
 #include "app_frame/data_grid.h"
-#include "app_frame/database.h"
+#include "storage/database.h"
 #include "app_frame/grid_helpers.h"
-#include "app_frame/ini_file.h"
+#include "storage/ini_file.h"
 #include "app_frame/money.h"
 #include "app_frame/picker_dialog.h"
 #include "app_frame/prompt.h"
@@ -18,6 +18,7 @@
 #include "repair_intake/order_helpers.h"
 #include "repair_intake/order_part_sources.h"
 #include "repair_intake/repair_order_window_internal.h"
+#include "app_frame/stored_records.h"
 
 #include <QApplication>
 #include <QComboBox>

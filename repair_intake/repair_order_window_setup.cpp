@@ -5,9 +5,9 @@
 
 #include "app_frame/combo_helpers.h"
 #include "app_frame/data_grid.h"
-#include "app_frame/database.h"
+#include "storage/database.h"
 #include "app_frame/grid_helpers.h"
-#include "app_frame/ini_file.h"
+#include "storage/ini_file.h"
 #include "app_frame/rights.h"
 #include "app_frame/session.h"
 #include "app_frame/wait_cursor.h"
@@ -17,6 +17,7 @@
 #include "documents/settlement_hold.h"
 #include "repair_intake/order_helpers.h"
 #include "repair_intake/repair_order_window_internal.h"
+#include "app_frame/stored_records.h"
 
 #include <QAction>
 #include <QApplication>

@@ -2,7 +2,7 @@
 
 #include "app_frame/combo_helpers.h"
 #include "app_frame/data_grid.h"
-#include "app_frame/database.h"
+#include "storage/database.h"
 #include "app_frame/datetime.h"
 #include "app_frame/grid_helpers.h"
 #include "app_frame/grid_print.h"
@@ -14,6 +14,7 @@
 #include "documents/print_engine.h"
 #include "documents/template_table.h"
 #include "repair_service/repair_management_query.h"
+#include "app_frame/stored_records.h"
 
 #include <QComboBox>
 #include <QEvent>

@@ -1,9 +1,10 @@
 #include "repair_service/caller_display_window.h"
 #include "repair_service/complaint_widgets.h"
+#include "app_frame/stored_records.h"
 
 #include "app_frame/data_grid.h"
-#include "app_frame/database.h"
-#include "app_frame/record_update.h"
+#include "storage/database.h"
+#include "storage/record_update.h"
 #include "app_frame/datetime.h"
 #include "app_frame/grid_helpers.h"
 #include "app_frame/module_registry.h"

@@ -1,9 +1,10 @@
 #include "repair_service/complaint_list_window.h"
 #include "repair_service/complaint_widgets.h"
+#include "app_frame/stored_records.h"
 
 #include "app_frame/combo_helpers.h"
 #include "app_frame/data_grid.h"
-#include "app_frame/database.h"
+#include "storage/database.h"
 #include "app_frame/grid_helpers.h"
 #include "app_frame/grid_print.h"
 #include "app_frame/main_window.h"

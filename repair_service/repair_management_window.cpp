@@ -3,11 +3,11 @@
 #include "app_frame/balloon_tip.h"
 #include "app_frame/combo_helpers.h"
 #include "app_frame/data_grid.h"
-#include "app_frame/database.h"
+#include "storage/database.h"
 #include "app_frame/datetime.h"
 #include "app_frame/grid_helpers.h"
 #include "app_frame/grid_print.h"
-#include "app_frame/ini_file.h"
+#include "storage/ini_file.h"
 #include "app_frame/main_window.h"
 #include "app_frame/module_registry.h"
 #include "app_frame/money.h"
@@ -22,6 +22,7 @@
 #include "repair_intake/repair_order_save.h"
 #include "repair_service/repair_management_query.h"
 #include "repair_service/repair_service_ui.h"
+#include "app_frame/stored_records.h"
 
 #include <QAction>
 #include <QCheckBox>

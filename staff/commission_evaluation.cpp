@@ -1,8 +1,9 @@
 #include "staff/commission_evaluation.h"
 
-#include "app_frame/database.h"
+#include "storage/database.h"
 #include "staff/commission_formula.h"
 #include "app_frame/money.h"
+#include "app_frame/stored_records.h"
 
 #include <QHash>
 

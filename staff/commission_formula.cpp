@@ -1,6 +1,6 @@
 #include "staff/commission_formula.h"
 
-#include "app_frame/database.h"
+#include "storage/database.h"
 
 #include <QRegularExpression>
 

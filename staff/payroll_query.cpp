@@ -1,10 +1,11 @@
 #include "staff/payroll_query.h"
 
-#include "app_frame/database.h"
+#include "storage/database.h"
 #include "app_frame/datetime.h"
 #include "app_frame/money.h"
-#include "app_frame/text_rules.h"
+#include "storage/text_rules.h"
 #include "staff/payroll_sheet.h"
+#include "app_frame/stored_records.h"
 
 #include <cmath>
 

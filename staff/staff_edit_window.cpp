@@ -2,7 +2,7 @@
 
 #include "app_frame/window_rights.h"
 #include "app_frame/combo_helpers.h"
-#include "app_frame/database.h"
+#include "storage/database.h"
 #include "app_frame/module_dispatcher.h"
 #include "app_frame/form_snapshot.h"
 #include "app_frame/prompt.h"
@@ -11,6 +11,7 @@
 #include "staff/staff_list_window.h"
 #include "staff/staff_records.h"
 #include "app_frame/datetime.h"
+#include "app_frame/stored_records.h"
 
 #include <QCheckBox>
 #include <QComboBox>

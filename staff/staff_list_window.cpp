@@ -1,7 +1,7 @@
 #include "staff/staff_list_window.h"
 
 #include "app_frame/data_grid.h"
-#include "app_frame/database.h"
+#include "storage/database.h"
 #include "app_frame/grid_helpers.h"
 #include "app_frame/module_registry.h"
 #include "app_frame/paged_list.h"
@@ -11,6 +11,7 @@
 #include "app_frame/grid_print.h"
 #include "app_frame/unreferenced_delete.h"
 #include "staff/staff_records.h"
+#include "app_frame/stored_records.h"
 
 #include <QCheckBox>
 #include <QComboBox>

@@ -1,10 +1,10 @@
 #include "statistics/business_summary.h"
 
-#include "app_frame/codec.h"
-#include "app_frame/database.h"
+#include "storage/codec.h"
+#include "storage/database.h"
 #include "app_frame/datetime.h"
 #include "app_frame/money.h"
-#include "app_frame/schema_upgrade.h"
+#include "storage/schema_upgrade.h"
 
 #include <QDate>
 #include <cmath>

@@ -1,7 +1,7 @@
 #include "statistics/document_query.h"
 
 #include "admin/operation_log_query.h"
-#include "app_frame/database.h"
+#include "storage/database.h"
 #include "app_frame/document_kind.h"
 #include "app_frame/money.h"
 #include "app_frame/operation_log.h"
@@ -13,6 +13,7 @@
 #include "documents/open_document.h"
 #include "documents/settlement_hold.h"
 #include "documents/write_guard.h"
+#include "app_frame/stored_records.h"
 
 #include <QHash>
 

@@ -1,6 +1,6 @@
 #include "statistics/repair_analysis.h"
 
-#include "app_frame/database.h"
+#include "storage/database.h"
 
 #include <QHash>
 

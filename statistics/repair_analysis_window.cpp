@@ -15,6 +15,7 @@
 #include "statistics/analysis_charts.h"
 #include "statistics/repair_analysis.h"
 #include "stock/stock_panels.h"
+#include "app_frame/stored_records.h"
 
 #include <QApplication>
 #include <QChartView>

@@ -3,7 +3,7 @@
 #include "app_frame/code_tree.h"
 #include "app_frame/combo_helpers.h"
 #include "app_frame/data_grid.h"
-#include "app_frame/database.h"
+#include "storage/database.h"
 #include "app_frame/datetime.h"
 #include "app_frame/grid_helpers.h"
 #include "app_frame/grid_print.h"

@@ -2,7 +2,7 @@
 // What the saves of the numbered master records (parts, warehouses) share: the
 // duplicate-number test and the one transaction of insert and counter.
 
-#include "app_frame/database.h"
+#include "storage/database.h"
 
 #include <QString>
 

@@ -1,6 +1,6 @@
 #include "stock/part_records.h"
 
-#include "app_frame/database.h"
+#include "storage/database.h"
 #include "app_frame/money.h"
 #include "app_frame/prompt.h"
 #include "stock/master_records.h"

@@ -4,8 +4,8 @@
 #include "app_frame/code_tree.h"
 #include "app_frame/column_definition.h"
 #include "app_frame/data_grid.h"
-#include "app_frame/database.h"
-#include "app_frame/record_update.h"
+#include "storage/database.h"
+#include "storage/record_update.h"
 #include "app_frame/grid_helpers.h"
 #include "app_frame/grid_print.h"
 #include "app_frame/main_window.h"
@@ -19,6 +19,7 @@
 #include "stock/indexed_toolbar.h"
 #include "stock/master_records.h"
 #include "stock/part_records.h"
+#include "app_frame/stored_records.h"
 
 #include <QAction>
 #include <QCheckBox>

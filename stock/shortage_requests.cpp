@@ -1,8 +1,9 @@
 #include "stock/shortage_requests.h"
 
-#include "app_frame/database.h"
+#include "storage/database.h"
 #include "stock/stock_document.h"
 #include "stock/stock_views.h"
+#include "app_frame/stored_records.h"
 
 #include <cmath>
 

@@ -1,8 +1,9 @@
 #include "stock/stock_document.h"
 #include "stock/stocktake.h"
+#include "app_frame/stored_records.h"
 
 #include "app_frame/data_grid.h"
-#include "app_frame/database.h"
+#include "storage/database.h"
 #include "app_frame/datetime.h"
 #include "app_frame/money.h"
 #include "app_frame/prompt.h"

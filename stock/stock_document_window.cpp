@@ -3,10 +3,10 @@
 #include "app_frame/balloon_tip.h"
 #include "app_frame/combo_helpers.h"
 #include "app_frame/data_grid.h"
-#include "app_frame/database.h"
+#include "storage/database.h"
 #include "app_frame/datetime.h"
 #include "app_frame/grid_helpers.h"
-#include "app_frame/ini_file.h"
+#include "storage/ini_file.h"
 #include "app_frame/module_dispatcher.h"
 #include "app_frame/module_registry.h"
 #include "app_frame/money.h"
@@ -21,6 +21,7 @@
 #include "documents/open_document.h"
 #include "documents/partner_types.h"
 #include "documents/posting_rules.h"
+#include "app_frame/stored_records.h"
 
 #include <QAction>
 #include <QCheckBox>

@@ -2,7 +2,7 @@
 
 #include "app_frame/balloon_tip.h"
 #include "app_frame/data_grid.h"
-#include "app_frame/database.h"
+#include "storage/database.h"
 #include "app_frame/date_range_dialog.h"
 #include "app_frame/grid_helpers.h"
 #include "app_frame/grid_print.h"
@@ -14,6 +14,7 @@
 #include "documents/open_document.h"
 #include "stock/stock_panels.h"
 #include "stock/stock_views.h"
+#include "app_frame/stored_records.h"
 
 #include <QCursor>
 #include <QHBoxLayout>

@@ -1,6 +1,6 @@
 #include "stock/stocktake.h"
 
-#include "app_frame/database.h"
+#include "storage/database.h"
 #include "app_frame/datetime.h"
 #include "app_frame/prompt.h"
 #include "app_frame/session.h"
@@ -8,6 +8,7 @@
 #include "stock/master_records.h"
 #include "stock/part_records.h"
 #include "stock/stock_views.h"
+#include "app_frame/stored_records.h"
 
 #include <QHash>
 

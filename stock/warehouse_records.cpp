@@ -1,6 +1,6 @@
 #include "stock/warehouse_records.h"
 
-#include "app_frame/database.h"
+#include "storage/database.h"
 #include "app_frame/prompt.h"
 #include "stock/master_records.h"
 

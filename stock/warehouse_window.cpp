@@ -2,7 +2,7 @@
 
 #include "app_frame/combo_helpers.h"
 #include "app_frame/data_grid.h"
-#include "app_frame/database.h"
+#include "storage/database.h"
 #include "app_frame/grid_helpers.h"
 #include "app_frame/grid_print.h"
 #include "app_frame/module_registry.h"
@@ -11,6 +11,7 @@
 #include "documents/numbering.h"
 #include "stock/indexed_toolbar.h"
 #include "stock/master_records.h"
+#include "app_frame/stored_records.h"
 
 #include <QCheckBox>
 #include <QComboBox>

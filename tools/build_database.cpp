@@ -6,10 +6,10 @@
 //
 //   korvel_build_db OUTPUT FILE.sql...
 
-#include "app_frame/codec.h"
-#include "app_frame/database.h"
-#include "app_frame/id_high_water.h"
-#include "app_frame/schema_upgrade.h"
+#include "storage/codec.h"
+#include "storage/database.h"
+#include "storage/id_high_water.h"
+#include "storage/schema_upgrade.h"
 
 #include <QFile>
 #include <QString>

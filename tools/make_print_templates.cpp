@@ -13,7 +13,7 @@
 // + position; the repair-order fields are the list columns of set "1" (IDs
 // 101 to 130, app_frame/seed.sql).
 
-#include "app_frame/database.h"
+#include "storage/database.h"
 #include "app_frame/pinyin.h"
 #include "documents/template_table.h"
 

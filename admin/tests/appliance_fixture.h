@@ -2,7 +2,7 @@
 // What the appliance and service-item tests share: rows of dqpp, dqlb, dqxh,
 // wxxm and khsj put in directly, and a grid's texts read back.
 
-#include "app_frame/database.h"
+#include "storage/database.h"
 #include "app_frame/tests/support/test_support.h"
 
 #include <QString>

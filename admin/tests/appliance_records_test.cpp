@@ -2,8 +2,8 @@
 
 #include "admin/appliance_records.h"
 #include "admin/service_item_records.h"
-#include "app_frame/id_high_water.h"
-#include "app_frame/ini_file.h"
+#include "storage/id_high_water.h"
+#include "storage/ini_file.h"
 #include "app_frame/session.h"
 #include "documents/numbering.h"
 

@@ -7,7 +7,7 @@
 #include "admin/appliance_model_edit_window.h"
 #include "app_frame/combo_helpers.h"
 #include "app_frame/data_grid.h"
-#include "app_frame/ini_file.h"
+#include "storage/ini_file.h"
 #include "app_frame/module_registry.h"
 #include "app_frame/session.h"
 

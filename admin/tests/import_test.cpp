@@ -3,7 +3,7 @@
 #include "admin/tests/appliance_fixture.h"
 #include "app_frame/balloon_tip.h"
 #include "app_frame/code_tree.h"
-#include "app_frame/xls_writer.h"
+#include "formats/xls_writer.h"
 
 #include <QApplication>
 #include <QComboBox>

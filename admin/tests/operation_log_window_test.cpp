@@ -2,7 +2,7 @@
 #include "admin/operation_log_window.h"
 #include "admin/tests/appliance_fixture.h"
 #include "app_frame/data_grid.h"
-#include "app_frame/database.h"
+#include "storage/database.h"
 #include "app_frame/session.h"
 #include "app_frame/tests/support/test_support.h"
 #include "app_frame/grid_print.h"

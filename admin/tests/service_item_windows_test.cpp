@@ -3,7 +3,7 @@
 #include "admin/service_item_edit_window.h"
 #include "admin/service_item_window.h"
 #include "app_frame/data_grid.h"
-#include "app_frame/ini_file.h"
+#include "storage/ini_file.h"
 #include "app_frame/session.h"
 
 #include <QAction>

@@ -1,5 +1,5 @@
 #include "app_frame/code_tree.h"
-#include "app_frame/database.h"
+#include "storage/database.h"
 #include "app_frame/move_to_dialog.h"
 #include "app_frame/session.h"
 #include "support/test_support.h"

@@ -1,5 +1,5 @@
-#include "app_frame/codec.h"
-#include "app_frame/gbk_like.h"
+#include "storage/codec.h"
+#include "storage/gbk_like.h"
 
 #include <gtest/gtest.h>
 

@@ -1,8 +1,8 @@
 #include "app_frame/column_definition.h"
 #include "app_frame/column_layout_dialog.h"
 #include "app_frame/data_grid.h"
-#include "app_frame/database.h"
-#include "app_frame/ini_file.h"
+#include "storage/database.h"
+#include "storage/ini_file.h"
 #include "app_frame/session.h"
 #include "session_fixture.h"
 

@@ -1,5 +1,5 @@
 #include "app_frame/combo_helpers.h"
-#include "app_frame/database.h"
+#include "storage/database.h"
 #include "app_frame/session.h"
 #include "support/test_support.h"
 

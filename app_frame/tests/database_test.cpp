@@ -1,8 +1,9 @@
-#include "app_frame/codec.h"
-#include "app_frame/database.h"
-#include "app_frame/ini_file.h"
+#include "storage/codec.h"
+#include "storage/database.h"
+#include "storage/ini_file.h"
 #include "app_frame/session.h"
 #include "support/test_support.h"
+#include "app_frame/stored_records.h"
 
 #include <QDir>
 #include <QDateTime>

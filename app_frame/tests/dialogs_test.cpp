@@ -1,6 +1,6 @@
 #include "app_frame/date_range_dialog.h"
 #include "app_frame/datetime.h"
-#include "app_frame/ini_file.h"
+#include "storage/ini_file.h"
 #include "app_frame/password.h"
 #include "app_frame/password_change_dialog.h"
 #include "app_frame/session.h"

@@ -1,9 +1,9 @@
-#include "app_frame/codec.h"
+#include "storage/codec.h"
 #include "app_frame/data_grid.h"
 #include "app_frame/grid_helpers.h"
 #include "app_frame/grid_print.h"
-#include "app_frame/pdf_text.h"
-#include "app_frame/zip_archive.h"
+#include "formats/pdf_text.h"
+#include "formats/zip_archive.h"
 #include "support/test_support.h"
 
 #include <QDir>

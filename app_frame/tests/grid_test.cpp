@@ -1,7 +1,7 @@
 #include "app_frame/balloon_tip.h"
 #include "app_frame/column_definition.h"
 #include "app_frame/data_grid.h"
-#include "app_frame/database.h"
+#include "storage/database.h"
 #include "app_frame/grid_helpers.h"
 #include "app_frame/paged_list.h"
 #include "app_frame/session.h"

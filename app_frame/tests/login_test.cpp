@@ -1,9 +1,9 @@
-#include "app_frame/codec.h"
-#include "app_frame/database.h"
+#include "storage/codec.h"
+#include "storage/database.h"
 #include "app_frame/datetime.h"
-#include "app_frame/environment_faults.h"
-#include "app_frame/ini_file.h"
-#include "app_frame/instance_lock.h"
+#include "storage/environment_faults.h"
+#include "storage/ini_file.h"
+#include "storage/instance_lock.h"
 #include "app_frame/login_window.h"
 #include "app_frame/main_window.h"
 #include "app_frame/module_dispatcher.h"
@@ -11,9 +11,10 @@
 #include "app_frame/operation_log.h"
 #include "app_frame/password.h"
 #include "app_frame/rights.h"
-#include "app_frame/program_folder.h"
+#include "storage/program_folder.h"
 #include "app_frame/session.h"
 #include "session_fixture.h"
+#include "app_frame/stored_records.h"
 
 #include <QApplication>
 #include <QComboBox>

@@ -1,4 +1,4 @@
-#include "app_frame/database.h"
+#include "storage/database.h"
 #include "app_frame/module_dispatcher.h"
 #include "app_frame/module_registry.h"
 #include "app_frame/session.h"

@@ -1,4 +1,4 @@
-#include "app_frame/database.h"
+#include "storage/database.h"
 #include "app_frame/notice_marquee.h"
 #include "app_frame/session.h"
 #include "support/test_support.h"

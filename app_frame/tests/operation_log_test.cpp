@@ -1,4 +1,4 @@
-#include "app_frame/database.h"
+#include "storage/database.h"
 #include "app_frame/datetime.h"
 #include "app_frame/operation_log.h"
 #include "app_frame/session.h"

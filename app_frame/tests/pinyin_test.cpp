@@ -1,4 +1,4 @@
-#include "app_frame/codec.h"
+#include "storage/codec.h"
 #include "app_frame/pinyin.h"
 
 #include <gtest/gtest.h>

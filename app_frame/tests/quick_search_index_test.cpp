@@ -5,10 +5,10 @@
 // upgrade that builds it for a file without it or replaces the triggers of an
 // older program; and the kept count of each kind's rows.
 
-#include "app_frame/codec.h"
-#include "app_frame/database.h"
-#include "app_frame/quick_search_index.h"
-#include "app_frame/schema_upgrade.h"
+#include "storage/codec.h"
+#include "storage/database.h"
+#include "storage/quick_search_index.h"
+#include "storage/schema_upgrade.h"
 #include "app_frame/tests/support/test_support.h"
 
 #include <QFile>

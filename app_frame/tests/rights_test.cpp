@@ -1,4 +1,4 @@
-#include "app_frame/database.h"
+#include "storage/database.h"
 #include "app_frame/main_menu.h"
 #include "app_frame/rights.h"
 #include "app_frame/session.h"

@@ -1,14 +1,17 @@
-#include "app_frame/backup.h"
-#include "app_frame/database.h"
-#include "app_frame/id_high_water.h"
+#include "storage/backup.h"
+#include "storage/database.h"
+#include "storage/id_high_water.h"
 #include "app_frame/login_window.h"
-#include "app_frame/program_folder.h"
+#include "storage/program_folder.h"
 #include "app_frame/quick_search_filler.h"
-#include "app_frame/quick_search_index.h"
-#include "app_frame/schema_upgrade.h"
+#include "storage/quick_search_index.h"
+#include "storage/schema_upgrade.h"
 #include "app_frame/session.h"
 #include "app_frame/startup.h"
 #include "session_fixture.h"
+#include "app_frame/backup_commands.h"
+#include "app_frame/keeping_roads.h"
+#include "app_frame/outcome_box.h"
 
 #include <QDir>
 #include <QFile>
@@ -335,7 +338,7 @@ TEST_F(SchemaUpgradeTest, a_file_of_a_later_generation_is_left_as_it_is_and_name
     const QString copy = home_path(QStringLiteral("later.wdb"));
     ASSERT_TRUE(QFile::copy(database_file_path(), copy));
     prompts->shown.clear();
-    EXPECT_FALSE(upgrade_database_file(copy));
+    EXPECT_FALSE(show_outcome(upgrade_database_file(copy)));
     EXPECT_EQ(prompts->texts(), QStringList{message});
     EXPECT_EQ(read_file(copy), later);
 

@@ -2,7 +2,7 @@
 
 #include "app_frame/exit_dialog.h"
 #include "app_frame/frame_windows.h"
-#include "app_frame/instance_lock.h"
+#include "storage/instance_lock.h"
 #include "app_frame/login_window.h"
 #include "app_frame/main_window.h"
 #include "app_frame/password.h"

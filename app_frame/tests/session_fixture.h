@@ -3,7 +3,7 @@
 // shipped database, cheap password hashes, a recorded program end, and no
 // window left behind.
 
-#include "app_frame/database.h"
+#include "storage/database.h"
 #include "support/test_support.h"
 
 #include <QString>

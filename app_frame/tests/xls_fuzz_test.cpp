@@ -5,8 +5,8 @@
 // AddressSanitizer as well (tools/xls_fuzz), so it needs nothing but the
 // reader, the writer and libgsf.
 
-#include "app_frame/xls_reader.h"
-#include "app_frame/xls_writer.h"
+#include "formats/xls_reader.h"
+#include "formats/xls_writer.h"
 
 #include <QDir>
 #include <QFile>

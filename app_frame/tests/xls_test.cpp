@@ -1,7 +1,7 @@
-#include "app_frame/environment_faults.h"
+#include "storage/environment_faults.h"
 #include "app_frame/spreadsheet_export.h"
-#include "app_frame/xls_reader.h"
-#include "app_frame/xls_writer.h"
+#include "formats/xls_reader.h"
+#include "formats/xls_writer.h"
 #include "support/test_support.h"
 
 #include <QDir>

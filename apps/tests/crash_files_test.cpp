@@ -10,12 +10,13 @@
 // failure).
 
 #include "admin/upgrade_package.h"
-#include "app_frame/backup.h"
-#include "app_frame/database.h"
-#include "app_frame/program_folder.h"
+#include "storage/backup.h"
+#include "storage/database.h"
+#include "storage/program_folder.h"
 #include "app_frame/tests/support/test_support.h"
-#include "app_frame/upgrade_journal.h"
-#include "app_frame/zip_archive.h"
+#include "storage/upgrade_journal.h"
+#include "formats/zip_archive.h"
+#include "app_frame/keeping_roads.h"
 
 #include "test_shop.h"
 

@@ -1,10 +1,12 @@
 #include "crash_files_worker.h"
 
 #include "admin/upgrade_package.h"
-#include "app_frame/backup.h"
-#include "app_frame/database.h"
+#include "storage/backup.h"
+#include "storage/database.h"
 #include "app_frame/prompt.h"
 #include "test_shop.h"
+#include "app_frame/stored_records.h"
+#include "app_frame/backup_commands.h"
 
 #include <QFileInfo>
 

@@ -13,7 +13,7 @@
 // with "stock" moves stock and reads its value (stock_drift_worker.h).
 
 #include "admin/import_records.h"
-#include "app_frame/database.h"
+#include "storage/database.h"
 #include "app_frame/session.h"
 #include "finance/batch_settlement_store.h"
 #include "repair_intake/repair_order_audit.h"

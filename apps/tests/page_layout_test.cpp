@@ -3,7 +3,7 @@
 // show their usual longest values whole, in the CJK font the program sets.
 
 #include "app_frame/data_grid.h"
-#include "app_frame/database.h"
+#include "storage/database.h"
 #include "app_frame/main_menu.h"
 #include "app_frame/main_window.h"
 #include "app_frame/module_dispatcher.h"

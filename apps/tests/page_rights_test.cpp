@@ -21,6 +21,7 @@
 #include "statistics/document_query.h"
 #include "stock/parts_catalog_window.h"
 #include "stock/stock_document.h"
+#include "app_frame/stored_records.h"
 
 #include <functional>
 

@@ -4,9 +4,9 @@
 // end recorded instead of done. Nobody is logged in yet and the database is
 // closed: the login window opens it.
 
-#include "app_frame/database.h"
+#include "storage/database.h"
 #include "app_frame/frame_windows.h"
-#include "app_frame/instance_lock.h"
+#include "storage/instance_lock.h"
 #include "app_frame/login_window.h"
 #include "app_frame/main_window.h"
 #include "app_frame/module_registry.h"

@@ -8,7 +8,7 @@
 // KORVEL_STOCK_DRIFT_SECONDS runs them for that long instead (600 for ten
 // minutes); KORVEL_STOCK_DRIFT_SEED repeats a run.
 
-#include "app_frame/database.h"
+#include "storage/database.h"
 #include "app_frame/tests/support/test_support.h"
 #include "documents/posting_invariants.h"
 

@@ -1,6 +1,6 @@
 #include "stock_drift_worker.h"
 
-#include "app_frame/database.h"
+#include "storage/database.h"
 #include "app_frame/session.h"
 #include "documents/document_routines.h"
 #include "documents/posting_invariants.h"
@@ -8,6 +8,7 @@
 #include "repair_intake/repair_order_audit.h"
 #include "repair_intake/repair_order_save.h"
 #include "stock/stock_document.h"
+#include "app_frame/stored_records.h"
 
 #include "test_shop.h"
 

@@ -1,14 +1,15 @@
 #include "test_shop.h"
 
-#include "app_frame/database.h"
+#include "storage/database.h"
 #include "app_frame/datetime.h"
 #include "app_frame/document_kind.h"
-#include "app_frame/program_folder.h"
+#include "storage/program_folder.h"
 #include "app_frame/rights.h"
 #include "app_frame/session.h"
 #include "app_frame/startup.h"
 #include "documents/numbering.h"
 #include "statistics/all_document_routines.h"
+#include "app_frame/stored_records.h"
 
 #include <QDate>
 #include <QFile>

@@ -4,12 +4,12 @@
 // backup are checked. The same copies hold the database while a restore is
 // tried, and hold the single-copy lock when they are killed.
 
-#include "app_frame/backup.h"
-#include "app_frame/database.h"
+#include "storage/backup.h"
+#include "storage/database.h"
 #include "app_frame/datetime.h"
 #include "app_frame/document_kind.h"
-#include "app_frame/instance_lock.h"
-#include "app_frame/program_folder.h"
+#include "storage/instance_lock.h"
+#include "storage/program_folder.h"
 #include "app_frame/prompt.h"
 #include "app_frame/session.h"
 #include "app_frame/startup.h"
@@ -29,6 +29,8 @@
 #include "statistics/document_query.h"
 #include "stock/master_records.h"
 #include "stock/stock_document.h"
+#include "app_frame/stored_records.h"
+#include "app_frame/backup_commands.h"
 
 #include "test_shop.h"
 

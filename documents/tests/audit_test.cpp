@@ -1,6 +1,6 @@
 #include "posting_fixture.h"
 
-#include "app_frame/database.h"
+#include "storage/database.h"
 #include "documents/audit.h"
 #include "documents/document_rights.h"
 #include "documents/document_routines.h"

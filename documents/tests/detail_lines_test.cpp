@@ -2,8 +2,8 @@
 
 #include "app_frame/balloon_tip.h"
 #include "app_frame/data_grid.h"
-#include "app_frame/database.h"
-#include "app_frame/ini_file.h"
+#include "storage/database.h"
+#include "storage/ini_file.h"
 #include "app_frame/session.h"
 #include "documents/detail_grid.h"
 #include "documents/detail_lines.h"

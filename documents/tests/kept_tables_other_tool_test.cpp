@@ -7,12 +7,13 @@
 
 #include "posting_fixture.h"
 
-#include "app_frame/database.h"
+#include "storage/database.h"
 #include "app_frame/prompt.h"
-#include "app_frame/quick_search_index.h"
-#include "app_frame/schema_upgrade.h"
+#include "storage/quick_search_index.h"
+#include "storage/schema_upgrade.h"
 #include "documents/posting_invariants.h"
 #include "documents/write_guard.h"
+#include "app_frame/keeping_roads.h"
 
 #include <QFile>
 

@@ -1,7 +1,8 @@
-#include "app_frame/database.h"
+#include "storage/database.h"
 #include "app_frame/document_kind.h"
 #include "documents/kind_settings.h"
 #include "app_frame/tests/support/test_support.h"
+#include "app_frame/stored_records.h"
 
 #include <QRegularExpression>
 

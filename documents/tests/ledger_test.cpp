@@ -1,6 +1,6 @@
 #include "posting_fixture.h"
 
-#include "app_frame/database.h"
+#include "storage/database.h"
 #include "documents/ledger.h"
 
 using Ledger = PostingTest;

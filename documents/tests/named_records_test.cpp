@@ -3,7 +3,7 @@
 
 #include "posting_fixture.h"
 
-#include "app_frame/database.h"
+#include "storage/database.h"
 #include "documents/named_records.h"
 #include "documents/posting_invariants.h"
 

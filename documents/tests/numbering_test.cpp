@@ -1,8 +1,9 @@
-#include "app_frame/database.h"
+#include "storage/database.h"
 #include "app_frame/session.h"
 #include "documents/numbering.h"
 #include "app_frame/tests/support/test_support.h"
 #include "query_plans.h"
+#include "app_frame/stored_records.h"
 
 #include <QApplication>
 #include <QDate>

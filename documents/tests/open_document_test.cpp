@@ -1,4 +1,4 @@
-#include "app_frame/database.h"
+#include "storage/database.h"
 #include "app_frame/document_kind.h"
 #include "app_frame/session.h"
 #include "app_frame/tests/support/test_support.h"

@@ -2,7 +2,7 @@
 
 #include "documents/detail_lines.h"
 
-#include "app_frame/database.h"
+#include "storage/database.h"
 #include "app_frame/money.h"
 #include "app_frame/session.h"
 #include "documents/posting_invariants.h"

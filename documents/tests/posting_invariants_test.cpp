@@ -1,10 +1,11 @@
 #include "posting_fixture.h"
 
-#include "app_frame/database.h"
-#include "app_frame/schema_upgrade.h"
+#include "storage/database.h"
+#include "storage/schema_upgrade.h"
 #include "app_frame/tests/support/test_support.h"
 #include "documents/audit.h"
 #include "documents/posting_invariants.h"
+#include "app_frame/keeping_roads.h"
 
 #include <QFile>
 
@@ -196,7 +197,7 @@ TEST_F(RunningFiguresTest, a_restored_previous_release_backup_has_what_it_brough
     g_database.close();
     const QString backup = home_path(QStringLiteral("previous.wak"));
     ASSERT_TRUE(QFile::copy(database_file_path(), backup));
-    ASSERT_TRUE(upgrade_database_file(backup));
+    ASSERT_TRUE(upgrade_database_file(backup).done());
     ASSERT_TRUE(QFile::remove(database_file_path()));
     ASSERT_TRUE(QFile::copy(backup, database_file_path()));
     ASSERT_TRUE(g_database.open(database_file_path()));

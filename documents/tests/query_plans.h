@@ -2,7 +2,7 @@
 // The query plans of the statements a routine runs, for tests that make sure a
 // lookup goes through an index instead of reading a whole table.
 
-#include "app_frame/database.h"
+#include "storage/database.h"
 
 #include <QByteArray>
 #include <QList>

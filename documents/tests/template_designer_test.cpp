@@ -1,12 +1,13 @@
-#include "app_frame/database.h"
+#include "storage/database.h"
 #include "app_frame/module_registry.h"
 #include "app_frame/session.h"
-#include "app_frame/text_rules.h"
+#include "storage/text_rules.h"
 #include "app_frame/tests/support/test_support.h"
 #include "documents/print_engine.h"
 #include "documents/print_template_window.h"
 #include "documents/template_render.h"
 #include "documents/template_table.h"
+#include "app_frame/stored_records.h"
 
 #include <QAction>
 #include <QApplication>

@@ -1,6 +1,6 @@
 #include "finance_fixture.h"
 
-#include "app_frame/database.h"
+#include "storage/database.h"
 #include "app_frame/session.h"
 #include "finance/account_books.h"
 

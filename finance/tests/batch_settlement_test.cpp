@@ -2,7 +2,7 @@
 
 #include "app_frame/data_grid.h"
 #include "app_frame/grid_print.h"
-#include "app_frame/database.h"
+#include "storage/database.h"
 #include "app_frame/session.h"
 #include "documents/ledger.h"
 #include "documents/posting_invariants.h"

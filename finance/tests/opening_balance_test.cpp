@@ -1,7 +1,7 @@
 #include "finance_fixture.h"
 
 #include "app_frame/data_grid.h"
-#include "app_frame/database.h"
+#include "storage/database.h"
 #include "app_frame/module_registry.h"
 #include "app_frame/session.h"
 #include "documents/posting_invariants.h"

@@ -1,10 +1,10 @@
 #include "finance_fixture.h"
 
 #include "app_frame/data_grid.h"
-#include "app_frame/database.h"
+#include "storage/database.h"
 #include "app_frame/session.h"
 #include "app_frame/spreadsheet_export.h"
-#include "app_frame/xls_reader.h"
+#include "formats/xls_reader.h"
 #include "documents/posting_invariants.h"
 #include "finance/receivable_ledger.h"
 #include "finance/receivable_payable_window.h"

@@ -2,7 +2,7 @@
 
 #include "app_frame/tests/support/meanwhile_prompts.h"
 
-#include "app_frame/database.h"
+#include "storage/database.h"
 #include "app_frame/session.h"
 #include "finance/subject_editing.h"
 

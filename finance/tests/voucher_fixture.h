@@ -6,7 +6,7 @@
 #include "finance_fixture.h"
 
 #include "app_frame/data_grid.h"
-#include "app_frame/database.h"
+#include "storage/database.h"
 #include "app_frame/picker_dialog.h"
 #include "documents/posting_invariants.h"
 #include "finance/income_expense_voucher.h"

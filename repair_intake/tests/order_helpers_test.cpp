@@ -1,7 +1,7 @@
 #include "repair_fixture.h"
 
 #include "app_frame/column_definition.h"
-#include "app_frame/database.h"
+#include "storage/database.h"
 #include "repair_intake/order_helpers.h"
 
 #include <QDate>

@@ -1,6 +1,6 @@
 #include "repair_fixture.h"
 
-#include "app_frame/database.h"
+#include "storage/database.h"
 #include "app_frame/session.h"
 #include "repair_intake/repair_order_load.h"
 #include "repair_intake/repair_order_save.h"

@@ -1,8 +1,8 @@
 #include "repair_fixture.h"
 
 #include "app_frame/data_grid.h"
-#include "app_frame/database.h"
-#include "app_frame/ini_file.h"
+#include "storage/database.h"
+#include "storage/ini_file.h"
 #include "app_frame/combo_helpers.h"
 #include "app_frame/module_registry.h"
 #include "app_frame/picker_dialog.h"

@@ -1,6 +1,6 @@
 #include "repair_fixture.h"
 
-#include "app_frame/database.h"
+#include "storage/database.h"
 #include "app_frame/document_kind.h"
 #include "app_frame/module_registry.h"
 #include "app_frame/session.h"

@@ -1,6 +1,6 @@
 #include "repair_fixture.h"
 
-#include "app_frame/database.h"
+#include "storage/database.h"
 #include "app_frame/session.h"
 #include "documents/detail_lines.h"
 #include "documents/posting_invariants.h"

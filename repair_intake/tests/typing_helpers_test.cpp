@@ -3,7 +3,7 @@
 #include "app_frame/balloon_tip.h"
 #include "app_frame/column_definition.h"
 #include "app_frame/data_grid.h"
-#include "app_frame/database.h"
+#include "storage/database.h"
 #include "app_frame/module_registry.h"
 #include "app_frame/picker_dialog.h"
 #include "app_frame/session.h"

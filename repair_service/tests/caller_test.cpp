@@ -1,7 +1,7 @@
 #include "complaint_fixture.h"
 
 #include "app_frame/data_grid.h"
-#include "app_frame/database.h"
+#include "storage/database.h"
 #include "app_frame/module_registry.h"
 #include "app_frame/session.h"
 #include "repair_service/call_log_window.h"

@@ -1,6 +1,6 @@
 #include "complaint_fixture.h"
 
-#include "app_frame/database.h"
+#include "storage/database.h"
 #include "app_frame/module_registry.h"
 #include "app_frame/session.h"
 #include "repair_service/complaint_record.h"

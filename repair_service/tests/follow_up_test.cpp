@@ -3,9 +3,9 @@
 #include "repair_service_fixture.h"
 
 #include "app_frame/data_grid.h"
-#include "app_frame/database.h"
+#include "storage/database.h"
 #include "app_frame/datetime.h"
-#include "app_frame/ini_file.h"
+#include "storage/ini_file.h"
 #include "app_frame/session.h"
 #include "repair_service/follow_up_windows.h"
 #include "repair_service/repair_management_query.h"

@@ -1,8 +1,8 @@
 #include "complaint_fixture.h"
 
 #include "app_frame/data_grid.h"
-#include "app_frame/database.h"
-#include "app_frame/ini_file.h"
+#include "storage/database.h"
+#include "storage/ini_file.h"
 #include "app_frame/session.h"
 #include "repair_service/repair_assistant_data.h"
 #include "repair_service/repair_assistant_window.h"

@@ -1,6 +1,6 @@
 #include "repair_service_fixture.h"
 
-#include "app_frame/database.h"
+#include "storage/database.h"
 #include "app_frame/datetime.h"
 #include "app_frame/grid_print.h"
 #include "app_frame/session.h"

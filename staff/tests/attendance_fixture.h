@@ -2,7 +2,7 @@
 // What the attendance tests share: staff, shifts, brackets and punches put
 // straight into the test's database.
 
-#include "app_frame/database.h"
+#include "storage/database.h"
 #include "app_frame/datetime.h"
 #include "app_frame/tests/support/test_support.h"
 

@@ -1,5 +1,5 @@
 #include "app_frame/data_grid.h"
-#include "app_frame/ini_file.h"
+#include "storage/ini_file.h"
 #include "app_frame/session.h"
 #include "attendance_fixture.h"
 #include "staff/attendance_sheet_rules.h"

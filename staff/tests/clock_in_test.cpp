@@ -1,4 +1,4 @@
-#include "app_frame/ini_file.h"
+#include "storage/ini_file.h"
 #include "app_frame/module_registry.h"
 #include "app_frame/session.h"
 #include "attendance_fixture.h"

@@ -1,5 +1,5 @@
 #include "app_frame/data_grid.h"
-#include "app_frame/database.h"
+#include "storage/database.h"
 #include "app_frame/login_window.h"
 #include "app_frame/main_window.h"
 #include "app_frame/module_registry.h"
@@ -12,6 +12,7 @@
 #include "staff/staff_list_window.h"
 #include "staff/staff_records.h"
 #include "staff/staff_windows.h"
+#include "app_frame/stored_records.h"
 
 #include <QApplication>
 #include <QCheckBox>

@@ -5,7 +5,7 @@
 // them.
 
 #include "app_frame/data_grid.h"
-#include "app_frame/database.h"
+#include "storage/database.h"
 #include "app_frame/datetime.h"
 #include "app_frame/rights.h"
 #include "app_frame/session.h"

@@ -1,10 +1,11 @@
 #include "posting_fixture.h"
 
-#include "app_frame/database.h"
+#include "storage/database.h"
 #include "app_frame/money.h"
 #include "statistics/business_summary.h"
 #include "statistics/repair_analysis.h"
 #include "statistics/statistics_reports.h"
+#include "app_frame/stored_records.h"
 
 namespace {
 

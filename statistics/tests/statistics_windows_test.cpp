@@ -2,10 +2,10 @@
 
 #include "app_frame/data_grid.h"
 #include "app_frame/grid_helpers.h"
-#include "app_frame/database.h"
-#include "app_frame/ini_file.h"
+#include "storage/database.h"
+#include "storage/ini_file.h"
 #include "app_frame/session.h"
-#include "app_frame/xls_reader.h"
+#include "formats/xls_reader.h"
 #include "documents/audit.h"
 #include "statistics/all_document_routines.h"
 #include "statistics/analysis_charts.h"

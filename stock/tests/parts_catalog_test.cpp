@@ -1,6 +1,6 @@
 #include "app_frame/code_tree.h"
 #include "app_frame/data_grid.h"
-#include "app_frame/ini_file.h"
+#include "storage/ini_file.h"
 #include "app_frame/module_registry.h"
 #include "app_frame/session.h"
 #include "stock/part_edit_window.h"

@@ -2,7 +2,7 @@
 
 #include "app_frame/data_grid.h"
 #include "app_frame/datetime.h"
-#include "app_frame/ini_file.h"
+#include "storage/ini_file.h"
 #include "app_frame/tests/support/meanwhile_prompts.h"
 #include "app_frame/module_registry.h"
 #include "app_frame/money.h"
@@ -17,6 +17,7 @@
 #include "documents/print_template_window.h"
 #include "documents/template_render.h"
 #include "documents/template_table.h"
+#include "app_frame/stored_records.h"
 
 #include <QFileInfo>
 

@@ -1,7 +1,7 @@
 #pragma once
 // What the stock tests share: a fresh program folder per test and small rows.
 
-#include "app_frame/database.h"
+#include "storage/database.h"
 #include "app_frame/session.h"
 #include "app_frame/tests/support/test_support.h"
 

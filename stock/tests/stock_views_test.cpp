@@ -2,7 +2,7 @@
 #include "app_frame/data_grid.h"
 #include "app_frame/document_kind.h"
 #include "app_frame/grid_print.h"
-#include "app_frame/xls_reader.h"
+#include "formats/xls_reader.h"
 #include "app_frame/module_registry.h"
 #include "app_frame/session.h"
 #include "app_frame/tests/support/window_recorder.h"

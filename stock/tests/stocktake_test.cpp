@@ -1,6 +1,6 @@
 #include "app_frame/data_grid.h"
 #include "app_frame/datetime.h"
-#include "app_frame/ini_file.h"
+#include "storage/ini_file.h"
 #include "app_frame/session.h"
 #include "documents/document_routines.h"
 #include "documents/numbering.h"

@@ -1,5 +1,5 @@
 #include "app_frame/data_grid.h"
-#include "app_frame/database.h"
+#include "storage/database.h"
 #include "stock/warehouse_window.h"
 #include "stock_fixture.h"
 

@@ -1,7 +1,7 @@
 #include "test_support.h"
 
-#include "app_frame/database.h"
-#include "app_frame/instance_lock.h"
+#include "storage/database.h"
+#include "storage/instance_lock.h"
 #include "app_frame/session.h"
 
 #include <QApplication>

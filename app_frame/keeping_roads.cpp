@@ -1,0 +1,33 @@
+#include "app_frame/keeping_roads.h"
+
+#include "app_frame/outcome_box.h"
+
+bool upgrade_system_database(const UpgradeProgress& progress)
+{
+    show_keeping_work();
+    return show_outcome(bring_system_database_up(progress));
+}
+
+bool set_aside_foreign_logs(const QString& database)
+{
+    return show_outcome(take_in_foreign_logs(database));
+}
+
+UnfinishedUpgrade finish_interrupted_upgrade()
+{
+    const Outcome outcome = complete_interrupted_upgrade();
+    show_outcome(outcome);
+    if (!outcome.done())
+        return UnfinishedUpgrade::Failed;
+    return outcome.tells() ? UnfinishedUpgrade::Finished : UnfinishedUpgrade::None;
+}
+
+bool system_database_files_writable()
+{
+    return show_outcome(system_database_files_fault());
+}
+
+bool system_database_whole()
+{
+    return show_outcome(system_database_check());
+}

@@ -1,0 +1,579 @@
+#include "formats/xls_reader.h"
+#include "formats/number_text.h"
+
+#include <QFile>
+#include <QDate>
+#include <QFileInfo>
+#include <QTime>
+#include <QtEndian>
+
+#include <gsf/gsf-infile-msole.h>
+#include <gsf/gsf-infile.h>
+#include <gsf/gsf-input-stdio.h>
+#include <gsf/gsf-utils.h>
+
+#include <cmath>
+#include <cstring>
+#include <map>
+#include <optional>
+#include <utility>
+
+// The workbook as read from its Workbook stream.
+struct XlsReader::Book {
+    QByteArray stream;                   // the BIFF8 Workbook stream
+    std::vector<QString> texts;          // the shared strings, in their order
+    std::vector<quint32> sheet_offsets;  // the BOF of each sheet, in BOUNDSHEET order
+    QStringList sheet_names;
+    std::vector<quint16> cell_formats;   // the number format of each XF record
+    std::map<quint16, int> format_kinds; // custom number formats that show dates or times
+    bool base_1904 = false;
+};
+
+namespace {
+
+constexpr quint16 kBof = 0x0809, kEof = 0x000A, kBoundSheet = 0x0085, kSst = 0x00FC, kContinue = 0x003C,
+                  kLabelSst = 0x00FD, kFormat = 0x041E, kXf = 0x00E0, kDateMode = 0x0022, kNumber = 0x0203,
+                  kRk = 0x027E, kMulRk = 0x00BD, kLabel = 0x0204, kBoolErr = 0x0205, kFormula = 0x0006,
+                  kString = 0x0207, kBlank = 0x0201, kMulBlank = 0x00BE;
+constexpr quint16 kBiff8 = 0x0600;
+constexpr int kMaxColumns = 256;
+
+// What a number format shows.
+enum FormatKind { kPlain = 0, kDate = 1, kTime = 2, kDateTime = 3 };
+
+// The Workbook stream of an OLE2 file. ok is false when the file is no OLE2 file
+// or has no Workbook stream (older BIFF versions keep a "Book" stream), or the
+// stream cannot be read.
+QByteArray read_workbook_stream(const QString& path, bool* ok)
+{
+    // A damaged container is refused; libgsf's complaints about it are no news.
+    static const bool initialised = [] {
+        gsf_init();
+        g_log_set_handler("libgsf:msole", G_LOG_LEVEL_MASK, [](const gchar*, GLogLevelFlags, const gchar*, gpointer) {},
+                          nullptr);
+        return true;
+    }();
+    Q_UNUSED(initialised);
+    *ok = false;
+    GsfInput* file = gsf_input_stdio_new(QFile::encodeName(path).constData(), nullptr);
+    if (!file)
+        return {};
+    GsfInfile* ole = gsf_infile_msole_new(file, nullptr);
+    g_object_unref(file);
+    if (!ole)
+        return {};
+    QByteArray data;
+    GsfInput* stream = gsf_infile_child_by_name(ole, "Workbook");
+    if (stream) {
+        // A stream is never larger than its file, whatever the directory claims.
+        const gsf_off_t size = gsf_input_size(stream);
+        if (size >= 0 && size <= QFileInfo(path).size() && size < (gsf_off_t(1) << 31)) {
+            data.resize(qsizetype(size));
+            *ok = size == 0
+                  || gsf_input_read(stream, std::size_t(size), reinterpret_cast<guint8*>(data.data())) != nullptr;
+        }
+        g_object_unref(stream);
+    }
+    g_object_unref(ole);
+    return *ok ? data : QByteArray();
+}
+
+struct Record {
+    quint16 type = 0;
+    const char* body = nullptr;
+    int size = 0;
+    qsizetype next = 0;  // offset of the record after it
+};
+
+// The record at offset; false past the end or for a record cut short.
+bool record_at(const QByteArray& stream, qsizetype offset, Record* r)
+{
+    if (offset < 0 || offset + 4 > stream.size())
+        return false;
+    const char* p = stream.constData() + offset;
+    r->type = qFromLittleEndian<quint16>(p);
+    r->size = qFromLittleEndian<quint16>(p + 2);
+    if (offset + 4 + r->size > stream.size())
+        return false;
+    r->body = p + 4;
+    r->next = offset + 4 + r->size;
+    return true;
+}
+
+// The bytes of a record and its CONTINUE records (the SST, a STRING), read as
+// the format splits them: fixed fields run on over a record boundary,
+// character data goes on after a flag byte that tells its width.
+class ContinuedReader {
+public:
+    void add(const char* data, int size) { pieces_.emplace_back(data, size); }
+
+    bool bytes(int count, QByteArray* out = nullptr)
+    {
+        while (count > 0) {
+            if (!next_piece_if_done())
+                return false;
+            const int take = std::min(count, pieces_[piece_].second - pos_);
+            if (out)
+                out->append(pieces_[piece_].first + pos_, take);
+            pos_ += take;
+            count -= take;
+        }
+        return true;
+    }
+    template <typename T>
+    bool number(T* value)
+    {
+        QByteArray b;
+        if (!bytes(int(sizeof(T)), &b))
+            return false;
+        *value = qFromLittleEndian<T>(b.constData());
+        return true;
+    }
+    // count characters, 16-bit when wide; a character cut by a record boundary is an error.
+    bool characters(int count, bool wide, QString* out)
+    {
+        out->reserve(count);
+        while (out->size() < count) {
+            if (pos_ == pieces_[piece_].second) {
+                if (piece_ + 1 >= pieces_.size())
+                    return false;
+                ++piece_;
+                pos_ = 0;
+                quint8 flags = 0;
+                if (!number(&flags))
+                    return false;
+                wide = flags & 0x01;
+                continue;
+            }
+            const char* p = pieces_[piece_].first + pos_;
+            if (wide) {
+                if (pieces_[piece_].second - pos_ < 2)
+                    return false;
+                out->append(QChar(qFromLittleEndian<quint16>(p)));
+                pos_ += 2;
+            } else {
+                out->append(QChar(static_cast<unsigned char>(*p)));
+                pos_ += 1;
+            }
+        }
+        return true;
+    }
+    qsizetype total() const
+    {
+        qsizetype n = 0;
+        for (const auto& piece : pieces_)
+            n += piece.second;
+        return n;
+    }
+
+private:
+    bool next_piece_if_done()
+    {
+        while (piece_ < pieces_.size() && pos_ == pieces_[piece_].second) {
+            ++piece_;
+            pos_ = 0;
+        }
+        return piece_ < pieces_.size();
+    }
+
+    std::vector<std::pair<const char*, int>> pieces_;
+    std::size_t piece_ = 0;
+    int pos_ = 0;
+};
+
+bool valid_utf16(const QString& text)
+{
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        if (text.at(i).isHighSurrogate() && i + 1 < text.size() && text.at(i + 1).isLowSurrogate())
+            ++i;
+        else if (text.at(i).isSurrogate())
+            return false;
+    }
+    return true;
+}
+
+// An XLUnicodeString (or, with short_length, a ShortXLUnicodeString): length,
+// flags, the counts of formatting runs and phonetic bytes when flagged, the
+// characters, then the runs and phonetic bytes, which are skipped.
+bool read_unicode_text(ContinuedReader& in, bool short_length, QString* text)
+{
+    quint16 length = 0;
+    quint8 short_count = 0, flags = 0;
+    quint16 runs = 0;
+    quint32 extra = 0;
+    if (short_length ? !in.number(&short_count) : !in.number(&length))
+        return false;
+    if (short_length)
+        length = short_count;
+    if (!in.number(&flags) || ((flags & 0x08) && !in.number(&runs)) || ((flags & 0x04) && !in.number(&extra)))
+        return false;
+    return in.characters(length, flags & 0x01, text) && valid_utf16(*text) && in.bytes(4 * int(runs))
+           && extra <= quint32(in.total()) && in.bytes(int(extra));
+}
+
+// The text of a single record's body at offset.
+bool record_text(const Record& r, int offset, bool short_length, QString* text)
+{
+    if (offset >= r.size)
+        return false;
+    ContinuedReader in;
+    in.add(r.body + offset, r.size - offset);
+    return read_unicode_text(in, short_length, text);
+}
+
+// A record's body and the CONTINUE records after it, as one ContinuedReader; r ends
+// on the last of them.
+ContinuedReader continued(const QByteArray& stream, Record* r)
+{
+    ContinuedReader in;
+    in.add(r->body, r->size);
+    Record more;
+    while (record_at(stream, r->next, &more) && more.type == kContinue) {
+        in.add(more.body, more.size);
+        *r = more;
+    }
+    return in;
+}
+
+bool read_shared_strings(ContinuedReader& sst, std::vector<QString>* texts)
+{
+    quint32 uses = 0, count = 0;
+    if (!sst.number(&uses) || !sst.number(&count) || count > sst.total() / 3)
+        return false;
+    texts->reserve(count);
+    for (quint32 i = 0; i < count; ++i) {
+        QString text;
+        if (!read_unicode_text(sst, false, &text))
+            return false;
+        texts->push_back(std::move(text));
+    }
+    return true;
+}
+
+// What a custom number format shows: quoted texts, escaped characters and
+// bracketed parts (colours, locales; elapsed [h] [m] [s] count as time) aside,
+// y or d shows a date, h or s a time, and m a month unless there is a time.
+int format_kind_of(const QString& code)
+{
+    QString plain;
+    for (qsizetype i = 0; i < code.size(); ++i) {
+        const QChar c = code.at(i);
+        if (c == QLatin1Char('"')) {
+            const qsizetype close = code.indexOf(QLatin1Char('"'), i + 1);
+            i = close < 0 ? code.size() : close;
+        } else if (c == QLatin1Char('\\') || c == QLatin1Char('_') || c == QLatin1Char('*')) {
+            ++i;
+        } else if (c == QLatin1Char('[')) {
+            const qsizetype close = code.indexOf(QLatin1Char(']'), i + 1);
+            const QString inner = code.mid(i + 1, close < 0 ? -1 : close - i - 1).toLower();
+            if (!inner.isEmpty() && QStringLiteral("hms").contains(inner.at(0)))
+                plain += inner;
+            i = close < 0 ? code.size() : close;
+        } else {
+            plain += c.toLower();
+        }
+    }
+    const bool time = plain.contains(QLatin1Char('h')) || plain.contains(QLatin1Char('s'));
+    const bool date = plain.contains(QLatin1Char('y')) || plain.contains(QLatin1Char('d'))
+                      || (plain.contains(QLatin1Char('m')) && !time);
+    return (date ? kDate : kPlain) | (time ? kTime : kPlain);
+}
+
+// The shared strings, sheets, number formats and date base of a BIFF8 Workbook
+// stream; false when the stream is no BIFF8 workbook or they cannot be read
+// exactly.
+bool read_globals(XlsReader::Book* book)
+{
+    const QByteArray& stream = book->stream;
+    Record r;
+    if (!record_at(stream, 0, &r) || r.type != kBof || r.size < 2 || qFromLittleEndian<quint16>(r.body) != kBiff8)
+        return false;
+    qsizetype at = r.next;
+    for (; record_at(stream, at, &r) && r.type != kEof; at = r.next) {
+        if (r.type == kBoundSheet) {
+            QString name;
+            if (r.size < 6 || !record_text(r, 6, true, &name))
+                return false;
+            book->sheet_offsets.push_back(qFromLittleEndian<quint32>(r.body));
+            book->sheet_names << name;
+        } else if (r.type == kSst) {
+            ContinuedReader sst = continued(stream, &r);
+            if (!read_shared_strings(sst, &book->texts))
+                return false;
+        } else if (r.type == kFormat && r.size >= 2) {
+            QString code;
+            if (record_text(r, 2, false, &code))
+                book->format_kinds[qFromLittleEndian<quint16>(r.body)] = format_kind_of(code);
+        } else if (r.type == kXf && r.size >= 4) {
+            book->cell_formats.push_back(qFromLittleEndian<quint16>(r.body + 2));
+        } else if (r.type == kDateMode && r.size >= 2) {
+            book->base_1904 = qFromLittleEndian<quint16>(r.body) == 1;
+        }
+    }
+    return record_at(stream, at, &r) && r.type == kEof && !book->sheet_offsets.empty();
+}
+
+int format_kind(const XlsReader::Book& book, quint16 xf)
+{
+    if (xf >= book.cell_formats.size())
+        return kPlain;
+    const quint16 f = book.cell_formats[xf];
+    // The built-in formats of dates and times, those of the Chinese locale included.
+    if ((f >= 14 && f <= 17) || (f >= 27 && f <= 31) || (f >= 34 && f <= 36) || (f >= 50 && f <= 58))
+        return kDate;
+    if ((f >= 18 && f <= 21) || (f >= 32 && f <= 33) || (f >= 45 && f <= 47))
+        return kTime;
+    if (f == 22)
+        return kDateTime;
+    const auto it = book.format_kinds.find(f);
+    return it == book.format_kinds.end() ? kPlain : it->second;
+}
+
+double rk_number(quint32 rk)
+{
+    double value = 0;
+    if (rk & 0x02) {
+        value = double(qint32(rk) >> 2);
+    } else {
+        const quint64 bits = quint64(rk & 0xFFFFFFFCu) << 32;
+        std::memcpy(&value, &bits, sizeof value);
+    }
+    return (rk & 0x01) ? value / 100 : value;
+}
+
+// A number cell: dates and times (by the cell's format) as text, as
+// "YYYY-MM-DD", "YYYY-MM-DD HH:MM:SS" or "HH:MM:SS".
+XlsValue number_value(const XlsReader::Book& book, quint16 xf, double number)
+{
+    if (!std::isfinite(number))
+        return {XlsValue::Type::Error, QStringLiteral("#NUM!"), 0};
+    const int kind = format_kind(book, xf);
+    if (kind == kPlain || number < 0 || number >= 2958466)
+        return {XlsValue::Type::Number, QString(), number};
+    qint64 days = qint64(std::floor(number));
+    int seconds = int(std::lround((number - double(days)) * 86400));
+    if (seconds >= 86400) {
+        ++days;
+        seconds -= 86400;
+    }
+    // The 1900 system counts a 29 February 1900 that never was.
+    const QDate date = book.base_1904 ? QDate(1904, 1, 1).addDays(days)
+                                      : (days < 61 ? QDate(1899, 12, 31) : QDate(1899, 12, 30)).addDays(days);
+    const QString day = date.toString(QStringLiteral("yyyy-MM-dd"));
+    const QString time = QTime(0, 0).addSecs(seconds).toString(QStringLiteral("HH:mm:ss"));
+    const QString text = kind == kDate ? day : kind == kTime ? time : day + QLatin1Char(' ') + time;
+    return {XlsValue::Type::Text, text, 0};
+}
+
+QString error_text(quint8 code)
+{
+    switch (code) {
+    case 0x00: return QStringLiteral("#NULL!");
+    case 0x07: return QStringLiteral("#DIV/0!");
+    case 0x0F: return QStringLiteral("#VALUE!");
+    case 0x17: return QStringLiteral("#REF!");
+    case 0x1D: return QStringLiteral("#NAME?");
+    case 0x24: return QStringLiteral("#NUM!");
+    case 0x2A: return QStringLiteral("#N/A");
+    default: return QStringLiteral("#ERROR!");
+    }
+}
+
+struct SheetCell {
+    quint16 row = 0, column = 0;
+    XlsValue value;
+};
+
+// Every cell of the sheet whose BOF is at offset, in file order; false when the
+// sheet cannot be read (a record cut short, a shared string that does not
+// exist, a text that cannot be read exactly).
+bool read_cells(const XlsReader::Book& book, quint32 offset, std::vector<SheetCell>& cells)
+{
+    const QByteArray& stream = book.stream;
+    Record r;
+    if (!record_at(stream, offset, &r) || r.type != kBof)
+        return false;
+    std::optional<std::size_t> awaiting_text;  // a formula whose text follows in a STRING record
+    const auto at_cell = [&](const Record& rec, XlsValue value) {
+        cells.push_back({qFromLittleEndian<quint16>(rec.body), qFromLittleEndian<quint16>(rec.body + 2),
+                         std::move(value)});
+    };
+    int depth = 1;  // charts inside a sheet bring their own BOF and EOF
+    for (qsizetype at = r.next; depth > 0 && record_at(stream, at, &r); at = r.next) {
+        if (r.type == kBof) {
+            ++depth;
+            continue;
+        }
+        if (r.type == kEof) {
+            --depth;
+            continue;
+        }
+        if (depth != 1)
+            continue;
+        const char* b = r.body;
+        const quint16 xf = r.size >= 6 ? qFromLittleEndian<quint16>(b + 4) : 0;
+        switch (r.type) {
+        case kLabelSst: {
+            if (r.size < 10)
+                return false;
+            const quint32 index = qFromLittleEndian<quint32>(b + 6);
+            if (index >= book.texts.size())
+                return false;
+            at_cell(r, {XlsValue::Type::Text, book.texts[index], 0});
+            break;
+        }
+        case kLabel: {
+            QString text;
+            if (r.size < 8 || !record_text(r, 6, false, &text))
+                return false;
+            at_cell(r, {XlsValue::Type::Text, text, 0});
+            break;
+        }
+        case kNumber:
+            if (r.size < 14)
+                return false;
+            at_cell(r, number_value(book, xf, qFromLittleEndian<double>(b + 6)));
+            break;
+        case kRk:
+            if (r.size < 10)
+                return false;
+            at_cell(r, number_value(book, xf, rk_number(qFromLittleEndian<quint32>(b + 6))));
+            break;
+        case kMulRk: {
+            if (r.size < 6 || (r.size - 6) % 6 != 0)
+                return false;
+            const quint16 row = qFromLittleEndian<quint16>(b);
+            const quint16 first = qFromLittleEndian<quint16>(b + 2);
+            for (int i = 0; i < (r.size - 6) / 6; ++i) {
+                const char* item = b + 4 + 6 * i;
+                if (first + i >= kMaxColumns)
+                    return false;
+                cells.push_back({row, quint16(first + i),
+                                 number_value(book, qFromLittleEndian<quint16>(item),
+                                              rk_number(qFromLittleEndian<quint32>(item + 2)))});
+            }
+            break;
+        }
+        case kBlank:
+        case kMulBlank:
+            // A format without a value: spreadsheet programs write them down
+            // to the last row of a formatted column; they hold nothing.
+            if (r.size < 6)
+                return false;
+            break;
+        case kBoolErr:
+            if (r.size < 8)
+                return false;
+            at_cell(r, b[7] ? XlsValue{XlsValue::Type::Error, error_text(quint8(b[6])), 0}
+                                : XlsValue{XlsValue::Type::Number, QString(), double(quint8(b[6]) != 0)});
+            break;
+        case kFormula: {
+            if (r.size < 20)
+                return false;
+            const char* result = b + 6;
+            if (quint8(result[6]) != 0xFF || quint8(result[7]) != 0xFF) {
+                at_cell(r, number_value(book, xf, qFromLittleEndian<double>(result)));
+                break;
+            }
+            switch (quint8(result[0])) {
+            case 0:  // the text follows in a STRING record
+                at_cell(r, {XlsValue::Type::Error, QString(), 0});
+                awaiting_text = cells.size() - 1;
+                continue;
+            case 1: at_cell(r, {XlsValue::Type::Number, QString(), double(quint8(result[2]) != 0)}); break;
+            case 2: at_cell(r, {XlsValue::Type::Error, error_text(quint8(result[2])), 0}); break;
+            case 3: at_cell(r, {XlsValue::Type::Text, QString(), 0}); break;
+            default: at_cell(r, {XlsValue::Type::Error, QString(), 0}); break;
+            }
+            break;
+        }
+        case kString: {
+            if (!awaiting_text)
+                break;
+            ContinuedReader in = continued(stream, &r);
+            QString text;
+            if (!read_unicode_text(in, false, &text))
+                return false;
+            cells[*awaiting_text].value = {XlsValue::Type::Text, text, 0};
+            break;
+        }
+        default:
+            continue;  // records that hold no value leave a waiting formula waiting
+        }
+        awaiting_text.reset();
+    }
+    return depth == 0;
+}
+
+} // namespace
+
+QString XlsValue::to_text() const
+{
+    switch (type) {
+    case Type::Text:
+    case Type::Error: return text;
+    case Type::Number: return plain_number_text(number, 15);
+    case Type::Empty: break;
+    }
+    return QString();
+}
+
+XlsReader::XlsReader() = default;
+
+XlsReader::~XlsReader()
+{
+    close();
+}
+
+bool XlsReader::open(const QString& path)
+{
+    close();
+    auto book = std::make_unique<Book>();
+    bool read = false;
+    book->stream = read_workbook_stream(path, &read);
+    if (!read || !read_globals(book.get()))
+        return false;
+    book_ = std::move(book);
+    return true;
+}
+
+void XlsReader::close()
+{
+    book_.reset();
+}
+
+QStringList XlsReader::sheet_names() const
+{
+    return book_ ? book_->sheet_names : QStringList();
+}
+
+bool XlsReader::read_sheet(int index, XlsRows& rows, QString* too_large) const
+{
+    rows.clear();
+    if (too_large)
+        too_large->clear();
+    std::vector<SheetCell> cells;
+    if (!book_ || index < 0 || std::size_t(index) >= book_->sheet_offsets.size()
+        || !read_cells(*book_, book_->sheet_offsets[std::size_t(index)], cells))
+        return false;
+    int height = 0, width = 0;
+    for (const SheetCell& c : cells) {
+        if (c.column >= kMaxColumns)
+            return false;
+        height = std::max(height, c.row + 1);
+        width = std::max(width, c.column + 1);
+    }
+    if (qint64(height) * width > kXlsMaxSheetCells) {
+        if (too_large)
+            *too_large = QStringLiteral("工作表中有数据的区域太大：%1行×%2列，超过了能读取的%3个单元格。"
+                                        "请把数据分到几个工作表后再导入！")
+                             .arg(height)
+                             .arg(width)
+                             .arg(kXlsMaxSheetCells);
+        return false;
+    }
+    rows.assign(std::size_t(height), std::vector<XlsValue>(std::size_t(width)));
+    for (SheetCell& c : cells)
+        rows[c.row][c.column] = std::move(c.value);
+    return true;
+}

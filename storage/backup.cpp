@@ -1,0 +1,532 @@
+#include "storage/backup.h"
+
+#include "storage/database.h"
+#include "storage/environment_faults.h"
+#include "storage/ini_file.h"
+#include "storage/instance_lock.h"
+#include "storage/file_gate.h"
+#include "storage/program_folder.h"
+#include "storage/schema_upgrade.h"
+#include "storage/write_ahead_log.h"
+#include "storage/disk_space.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QSaveFile>
+#include <QSet>
+#include <QThread>
+
+#include <fcntl.h>
+#include <sqlite3.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <atomic>
+#include <cerrno>
+#include <cstring>
+#include <functional>
+#include <optional>
+#include <thread>
+#include <vector>
+
+namespace {
+
+bool fail(QString* error, const QString& text)
+{
+    if (error)
+        *error = text;
+    return false;
+}
+
+// Copies are written in the journal mode of the shipped database.
+constexpr const char* kJournalModeSql = "PRAGMA journal_mode=DELETE";
+// Files read whole (a copy's source, a check) are read page by page, never
+// mapped: every mapped page read stays in the program's resident memory, which
+// for a large shop would be the whole file, once per connection. Each page is
+// read once, so such a connection keeps SQLite's own small page cache, not
+// the larger one the program's connections keep for its reports (the check
+// runs in up to four of them at once).
+constexpr const char* kMapForReadingSql = "PRAGMA mmap_size=0; PRAGMA cache_size=-2000";
+// A partial copy needs no journal: an interrupted one is thrown away whole.
+// Nor does it wait for the disk while it is written: it goes there in one
+// sync, alongside its check, before it takes the target's name.
+constexpr const char* kNoJournalSql = "PRAGMA journal_mode=OFF";
+constexpr const char* kNoSyncSql = "PRAGMA synchronous=OFF";
+const QString kPartialSuffix = QStringLiteral(".part");
+const char* const kJournalSuffixes[] = {"-journal", "-wal", "-shm"};
+
+} // namespace
+
+void remove_journals(const QString& database)
+{
+    for (const char* suffix : kJournalSuffixes)
+        QFile::remove(database + QLatin1String(suffix));
+}
+
+bool remove_with_journals(const QString& database)
+{
+    remove_journals(database);
+    return !QFileInfo::exists(database) || QFile::remove(database);
+}
+
+namespace {
+
+// True for a file an interrupted copy may have left: empty, or a database.
+bool looks_like_partial_copy(const QString& path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) && (f.size() == 0 || f.read(16) == QByteArray("SQLite format 3", 16));
+}
+
+// True for a file nothing has written to for an hour.
+bool left_for_a_while(const QString& path)
+{
+    constexpr qint64 kStaleSeconds = 3600;
+    return QFileInfo(path).lastModified().secsTo(QDateTime::currentDateTime()) > kStaleSeconds;
+}
+
+// An interrupted copy leaves target + ".part" and its journals. Those of the
+// target go whatever they hold; the other backups' partials in the folder
+// ("*.wak.part") go when they are databases or empty. False when the target's
+// own partial cannot be removed.
+bool remove_stale_partials(const QString& target)
+{
+    const QDir folder = QFileInfo(target).absoluteDir();
+    const QString pattern = QStringLiteral("*.") + kBackupSuffix + kPartialSuffix;
+    for (const QString& name : folder.entryList({pattern}, QDir::Files | QDir::Hidden | QDir::System)) {
+        const QString path = folder.filePath(name);
+        // Another computer may be writing its backup into the same folder
+        // just now: only a partial nothing has written to for a while is stale.
+        if (path != target + kPartialSuffix && !left_for_a_while(path))
+            continue;
+        if (looks_like_partial_copy(path))
+            remove_with_journals(path);
+    }
+    for (const char* suffix : kJournalSuffixes)
+        for (const QString& name : folder.entryList({pattern + QLatin1String(suffix)}, QDir::Files | QDir::Hidden))
+            if (!QFileInfo::exists(folder.filePath(name.chopped(static_cast<int>(strlen(suffix))))))
+                QFile::remove(folder.filePath(name));
+    return remove_with_journals(target + kPartialSuffix);
+}
+
+// ------------------------------------------------------------ the file check
+//
+// The quick_check of a copy is split over a few threads, each with its own
+// read-only connection on the file. quick_check(TABLE) checks one table and
+// its indexes as the whole-file check does, with two omissions: the free list
+// (checked only when the table is the schema itself) and the accounting of the
+// file's pages (a page no tree nor the free list reaches, a page two trees
+// checked apart both claim). The checks of every table plus that of the schema
+// (with the free list) plus one pass that accounts for every page of the file
+// (dbstat for the trees' pages, the free list read from the file) find what
+// the whole-file check finds. A file they cannot be split for (a virtual table,
+// auto-vacuum pointer maps, no dbstat) gets the whole-file check.
+
+quint32 big_endian_32(const uchar* p)
+{
+    return (quint32(p[0]) << 24) | (quint32(p[1]) << 16) | (quint32(p[2]) << 8) | quint32(p[3]);
+}
+
+// The first row of a statement is "ok".
+bool reports_ok(sqlite3* db, const QByteArray& sql)
+{
+    sqlite3_stmt* stmt = nullptr;
+    bool ok = false;
+    if (sqlite3_prepare_v2(db, sql.constData(), static_cast<int>(sql.size()), &stmt, nullptr) == SQLITE_OK
+        && sqlite3_step(stmt) == SQLITE_ROW)
+        ok = qstrcmp(reinterpret_cast<const char*>(sqlite3_column_text(stmt, 0)), "ok") == 0;
+    sqlite3_finalize(stmt);
+    return ok;
+}
+
+// The first column of a one-value statement; fallback when it gives none.
+qint64 single_number(sqlite3* db, const QByteArray& sql, qint64 fallback)
+{
+    sqlite3_stmt* stmt = nullptr;
+    qint64 value = fallback;
+    if (sqlite3_prepare_v2(db, sql.constData(), static_cast<int>(sql.size()), &stmt, nullptr) == SQLITE_OK
+        && sqlite3_step(stmt) == SQLITE_ROW && sqlite3_column_type(stmt, 0) != SQLITE_NULL)
+        value = sqlite3_column_int64(stmt, 0);
+    sqlite3_finalize(stmt);
+    return value;
+}
+
+bool open_for_check(Connection& db, const QString& path)
+{
+    return db.open_unchanging(path)
+           && sqlite3_exec(db.handle(), kMapForReadingSql, nullptr, nullptr, nullptr) == SQLITE_OK;
+}
+
+// Every page of the file belongs to exactly one tree or the free list (or is
+// the lock-byte page, which nothing uses).
+bool every_page_accounted_for(sqlite3* db, const QString& path)
+{
+    const qint64 pages = single_number(db, "PRAGMA page_count", -1);
+    const qint64 page_size = single_number(db, "PRAGMA page_size", -1);
+    QFile file(path);
+    if (pages <= 0 || page_size < 512 || !file.open(QIODevice::ReadOnly))
+        return false;
+    const QByteArray header = file.read(100);
+    if (header.size() < 100)
+        return false;
+    const auto* h = reinterpret_cast<const uchar*>(header.constData());
+    const qint64 usable = page_size - h[20];
+    std::vector<bool> used(static_cast<size_t>(pages) + 1);
+    const auto take = [&](qint64 page) {
+        if (page < 1 || page > pages || used[static_cast<size_t>(page)])
+            return false;
+        used[static_cast<size_t>(page)] = true;
+        return true;
+    };
+    const qint64 lock_byte_page = 0x40000000 / page_size + 1;
+    if (lock_byte_page <= pages)
+        take(lock_byte_page);
+
+    qint64 free_pages = 0;
+    for (qint64 trunk = big_endian_32(h + 32); trunk != 0;) {
+        if (!take(trunk) || !file.seek((trunk - 1) * page_size))
+            return false;
+        const QByteArray page = file.read(page_size);
+        if (page.size() != page_size)
+            return false;
+        const auto* t = reinterpret_cast<const uchar*>(page.constData());
+        const qint64 leaves = big_endian_32(t + 4);
+        if (leaves > usable / 4 - 2)
+            return false;
+        for (qint64 i = 0; i < leaves; ++i)
+            if (!take(big_endian_32(t + 8 + 4 * i)))
+                return false;
+        free_pages += 1 + leaves;
+        trunk = big_endian_32(t);
+    }
+    if (free_pages != big_endian_32(h + 36))
+        return false;
+
+    sqlite3_stmt* stmt = nullptr;
+    if (sqlite3_prepare_v2(db, "select pageno from dbstat", -1, &stmt, nullptr) != SQLITE_OK)
+        return false;
+    int rc;
+    bool ok = true;
+    while (ok && (rc = sqlite3_step(stmt)) == SQLITE_ROW)
+        ok = take(sqlite3_column_int64(stmt, 0));
+    sqlite3_finalize(stmt);
+    return ok && rc == SQLITE_DONE && std::all_of(used.begin() + 1, used.end(), [](bool u) { return u; });
+}
+
+// Pages of a tree, estimated from the fan-out along its leftmost path (the
+// file is a database that nothing writes; a page that is no tree page ends the
+// estimate).
+qint64 estimated_tree_pages(QFile& file, qint64 page_size, qint64 root)
+{
+    qint64 pages = 1;
+    for (qint64 page = root, depth = 0; depth < 32 && page > 0; ++depth) {
+        QByteArray data;
+        if (file.seek((page - 1) * page_size))
+            data = file.read(page_size);
+        if (data.size() != page_size)
+            break;
+        const auto* p = reinterpret_cast<const uchar*>(data.constData());
+        const qint64 header = page == 1 ? 100 : 0;
+        // Interior pages of tables (5) and of indexes (2) only.
+        if (p[header] != 2 && p[header] != 5)
+            break;
+        const qint64 cells = (p[header + 3] << 8) | p[header + 4];
+        const qint64 first_cell = (p[header + 12] << 8) | p[header + 13];
+        if (cells == 0 || first_cell + 4 > page_size)
+            break;
+        pages = std::min(pages * (cells + 1), qint64(1) << 40);
+        page = big_endian_32(p + first_cell);
+    }
+    return pages;
+}
+
+// The threads of a check: a few, also on a machine (or a process held to
+// cores) of two.
+size_t check_threads()
+{
+    return static_cast<size_t>(std::clamp(QThread::idealThreadCount(), 2, 4));
+}
+
+// quick_check of the whole file, split as described above when it can be.
+bool quick_check_file(const QString& path)
+{
+    Connection plan;
+    QFile file(path);
+    if (!open_for_check(plan, path) || !file.open(QIODevice::ReadOnly))
+        return false;
+    sqlite3* db = plan.handle();
+    const QByteArray whole = "PRAGMA quick_check";
+    // Pointer maps are pages of their own the accounting does not know.
+    if (single_number(db, "PRAGMA auto_vacuum", -1) != 0)
+        return reports_ok(db, whole);
+    {
+        sqlite3_stmt* probe = nullptr;
+        const bool have_dbstat =
+            sqlite3_prepare_v2(db, "select pageno from dbstat limit 0", -1, &probe, nullptr) == SQLITE_OK;
+        sqlite3_finalize(probe);
+        if (!have_dbstat)
+            return reports_ok(db, whole);
+    }
+
+    // The checks, the longest first: a table's takes as long as its trees'
+    // pages; dbstat reads a page of the accounting in about a third of that.
+    const qint64 page_size = single_number(db, "PRAGMA page_size", 0);
+    struct Task {
+        QByteArray sql;  // empty: the page accounting
+        qint64 size = 0;
+    };
+    std::vector<Task> tasks{{QByteArray(), single_number(db, "PRAGMA page_count", 0) / 3},
+                            {"PRAGMA quick_check(sqlite_master)", 1}};
+    {
+        sqlite3_stmt* stmt = nullptr;
+        if (sqlite3_prepare_v2(db,
+                               "select t.name, t.rootpage, i.rootpage from sqlite_master t "
+                               "left join sqlite_master i on i.tbl_name = t.name and i.type = 'index' "
+                               "where t.type = 'table' order by t.name",
+                               -1, &stmt, nullptr)
+            != SQLITE_OK)
+            return false;
+        bool split = true;
+        while (sqlite3_step(stmt) == SQLITE_ROW) {
+            QByteArray name(reinterpret_cast<const char*>(sqlite3_column_blob(stmt, 0)), sqlite3_column_bytes(stmt, 0));
+            // A virtual table has no tree; its own check belongs to the whole-file one.
+            if (sqlite3_column_int64(stmt, 1) <= 0)
+                split = false;
+            const QByteArray sql = "PRAGMA quick_check(\"" + name.replace('"', "\"\"") + "\")";
+            if (tasks.back().sql != sql)
+                tasks.push_back({sql, estimated_tree_pages(file, page_size, sqlite3_column_int64(stmt, 1))});
+            if (sqlite3_column_type(stmt, 2) != SQLITE_NULL)
+                tasks.back().size += estimated_tree_pages(file, page_size, sqlite3_column_int64(stmt, 2));
+        }
+        sqlite3_finalize(stmt);
+        if (!split)
+            return reports_ok(db, whole);
+    }
+    std::stable_sort(tasks.begin(), tasks.end(), [](const Task& a, const Task& b) { return a.size > b.size; });
+    plan.close();
+
+    std::atomic<size_t> next{0};
+    std::atomic<bool> failed{false};
+    const auto work = [&] {
+        Connection own;
+        if (!open_for_check(own, path)) {
+            failed = true;
+            return;
+        }
+        for (size_t i; !failed && (i = next++) < tasks.size();) {
+            const bool ok = tasks[i].sql.isEmpty() ? every_page_accounted_for(own.handle(), path)
+                                                   : reports_ok(own.handle(), tasks[i].sql);
+            if (!ok)
+                failed = true;
+        }
+    };
+    std::vector<std::thread> threads;
+    for (size_t i = 1; i < std::min(check_threads(), tasks.size()); ++i)
+        threads.emplace_back(work);
+    work();
+    for (std::thread& t : threads)
+        t.join();
+    return !failed;
+}
+
+} // namespace
+
+QStringList database_tables(Connection& db)
+{
+    QStringList names;
+    RecordSet rs(db);
+    if (rs.open(QStringLiteral("select name from sqlite_master where type = 'table'")))
+        while (rs.next())
+            if (!rs.text(0).startsWith(QLatin1String("sqlite_"), Qt::CaseInsensitive))
+                names << rs.text(0);
+    return names;
+}
+
+DatabaseFileCheck check_database_file(const QString& path, const QStringList& required_tables)
+{
+    Connection db;
+    if (!db.open_unchanging(path) || !db.table_exists(QStringLiteral("xt")) || !quick_check_file(path))
+        return DatabaseFileCheck::NotDatabase;
+    const QStringList tables = database_tables(db);
+    for (const QString& table : required_tables)
+        if (!tables.contains(table, Qt::CaseInsensitive))
+            return DatabaseFileCheck::NotDatabase;
+    return database_version_ok(db) ? DatabaseFileCheck::Ok : DatabaseFileCheck::WrongVersion;
+}
+
+namespace {
+
+// Copies the main file the connection has open to target (created, or
+// emptied) byte for byte, a megabyte at a time, read through the
+// connection's own handle of it: a handle of the file opened and closed here
+// would take every lock of the program on the file with it. False when a
+// read or write failed.
+bool copy_database_bytes(sqlite3* db, const QString& target)
+{
+    sqlite3_file* file = nullptr;
+    sqlite3_int64 size = 0;
+    if (sqlite3_file_control(db, "main", SQLITE_FCNTL_FILE_POINTER, &file) != SQLITE_OK || !file || !file->pMethods
+        || file->pMethods->xFileSize(file, &size) != SQLITE_OK)
+        return false;
+    const int to = ::open(QFile::encodeName(target).constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    if (to < 0)
+        return false;
+    std::vector<char> buffer(1 << 20);
+    bool ok = true;
+    for (sqlite3_int64 at = 0; ok && at < size;) {
+        const int n = static_cast<int>(std::min<sqlite3_int64>(static_cast<sqlite3_int64>(buffer.size()), size - at));
+        ok = file->pMethods->xRead(file, buffer.data(), n, at) == SQLITE_OK;
+        for (int done = 0; ok && done < n;) {
+            const ssize_t w = ::write(to, buffer.data() + done, static_cast<size_t>(n - done));
+            if (w < 0 && errno == EINTR)
+                continue;
+            ok = w > 0;
+            done += ok ? static_cast<int>(w) : 0;
+        }
+        at += n;
+    }
+    return ::close(to) == 0 && ok;
+}
+
+// The disk of target says it has less room than the database at source takes.
+bool disk_cannot_hold_copy(const QString& source, const QString& target)
+{
+    const qint64 free = disk_free_bytes(QFileInfo(target).absolutePath());
+    return free >= 0 && free < QFileInfo(source).size();
+}
+
+} // namespace
+
+bool copy_database_file(const QString& source, const QString& target, CopySource from_kind, QString* error)
+{
+    // For a logged-in operator, only a road that passed the file gate copies.
+    if (!file_writes_allowed())
+        return fail(error, QStringLiteral("refused: the copy has not passed the operator's file gate"));
+    // Renamed over the file a connection has open, the copy would leave that
+    // connection writing to a file that no longer has a name.
+    const QFileInfo target_info(target);
+    if (target_info.exists() && target_info.canonicalFilePath() == QFileInfo(source).canonicalFilePath())
+        return fail(error, QStringLiteral("the target is the database itself: ") + target);
+    // A copy the disk cannot hold is not begun.
+    if (disk_cannot_hold_copy(source, target))
+        return fail(error, QStringLiteral("database or disk is full: ") + target);
+    Connection from;
+    if (!(from_kind == CopySource::File ? from.open_unchanging(source) : from.open(source, true)))
+        return fail(error, from.last_error());
+    sqlite3_exec(from.handle(), kMapForReadingSql, nullptr, nullptr, nullptr);
+    const QString partial = target + kPartialSuffix;
+    if (!remove_stale_partials(target))
+        return fail(error, QStringLiteral("cannot remove ") + partial);
+    bool ok = false;
+    // A live database with a rollback journal is copied as its file while a
+    // read transaction holds it (no connection may write the file meanwhile),
+    // a megabyte at a time, where SQLite's backup reads and writes a page at
+    // a time (4.3 s for a file of 1 GB, against 0.3 s). A file in WAL mode
+    // holds commits in its log: SQLite's backup copies them with it.
+    bool copied_whole = false;
+    if (from_kind == CopySource::Live) {
+        RecordSet mode(from);
+        const bool rollback_journal = mode.open(QStringLiteral("PRAGMA journal_mode")) && mode.next()
+                                      && mode.text(0).compare(QStringLiteral("wal"), Qt::CaseInsensitive) != 0;
+        mode.close();
+        if (rollback_journal && from.execute(QStringLiteral("BEGIN"))) {
+            RecordSet held(from);
+            if (held.open(QStringLiteral("select count(*) from sqlite_master")) && held.next()) {
+                copied_whole = true;
+                ok = copy_database_bytes(from.handle(), partial);
+            }
+            held.close();
+            from.execute(QStringLiteral("COMMIT"));
+        }
+        if (copied_whole && !ok)
+            fail(error, QStringLiteral("cannot write ") + partial);
+    }
+    if (!copied_whole) {
+        sqlite3* to = nullptr;
+        if (sqlite3_open_v2(QFile::encodeName(partial).constData(), &to, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE,
+                            nullptr)
+            != SQLITE_OK) {
+            sqlite3_close(to);
+            return fail(error, QStringLiteral("cannot create ") + partial);
+        }
+        sqlite3_busy_timeout(to, kBusyTimeoutMs);
+        sqlite3_exec(to, kNoJournalSql, nullptr, nullptr, nullptr);
+        sqlite3_exec(to, kNoSyncSql, nullptr, nullptr, nullptr);
+        if (sqlite3_backup* b = sqlite3_backup_init(to, "main", from.handle(), "main")) {
+            int rc;
+            // The connections wait for a writer themselves; a copy that still
+            // finds the file busy tries again a few times.
+            for (int tries = 0; (rc = sqlite3_backup_step(b, -1)) == SQLITE_BUSY || rc == SQLITE_LOCKED; ++tries) {
+                if (tries == 5)
+                    break;
+                sqlite3_sleep(100);
+            }
+            ok = sqlite3_backup_finish(b) == SQLITE_OK && rc == SQLITE_DONE;
+        }
+        // A database written in WAL mode is copied with it; the copy takes the
+        // program's own mode (and leaves no -wal or -shm).
+        ok = ok && sqlite3_exec(to, kJournalModeSql, nullptr, nullptr, nullptr) == SQLITE_OK;
+        if (!ok)
+            fail(error, QString::fromUtf8(sqlite3_errmsg(to)));
+        sqlite3_close(to);
+    }
+    from.close();
+    if (ok) {
+        // The check reads what the sync writes out, each at its own pace.
+        bool synced = false;
+        std::thread sync([&] { synced = sync_file(partial); });
+        const bool checked = check_database_file(partial) == DatabaseFileCheck::Ok;
+        sync.join();
+        if (!checked)
+            ok = fail(error, QStringLiteral("the copy does not check: ") + partial);
+        else if (!synced)
+            ok = fail(error, QStringLiteral("cannot write to the disk: ") + partial);
+    }
+    if (ok && !replace_file(partial, target))
+        ok = fail(error, QStringLiteral("cannot replace ") + target);
+    if (ok)
+        sync_folder(target_info.absolutePath());
+    if (!ok)
+        remove_with_journals(partial);
+    return ok;
+}
+
+QString copy_failure_message(const QString& source, const QString& target)
+{
+    if (const QString why = file_write_fault_message(target, quint64(QFileInfo(source).size()), source); !why.isEmpty())
+        return why;
+    // A damaged page reaches the copy as it is, and the copy's check refuses it.
+    Connection db;
+    if (db.open(source, true)) {
+        if (database_seems_whole(db))
+            return QString();
+    } else if (const int code = db.last_error_code() & 0xff; code != SQLITE_CORRUPT && code != SQLITE_NOTADB) {
+        return QString();
+    }
+    return damaged_database_message(resolved_file_path(source));
+}
+
+Outcome backup_failure_outcome(const QString& source, const QString& target)
+{
+    const QString why = copy_failure_message(source, target);
+    if (why.isEmpty())
+        return outcome(OutcomeKind::Failed, QStringLiteral("备份失败！请重新起动再试。"), target);
+    // The source is damaged, the disk of target cannot hold the copy, or
+    // target cannot be written.
+    if (why == damaged_database_message(resolved_file_path(source)))
+        return outcome(OutcomeKind::Damaged, why, source);
+    Outcome o = outcome(OutcomeKind::Refused, why, target);
+    if (why.startsWith(QStringLiteral("磁盘空间不足"))) {
+        o.kind = OutcomeKind::NoRoom;
+        o.bytes = quint64(QFileInfo(source).size());
+    }
+    return o;
+}
+
+QString dated_backup_path(const QString& prefix, const QDateTime& when)
+{
+    return program_path(prefix + when.toString(QStringLiteral("yyyyMMdd_hhmmss")) + QStringLiteral(".wdb"));
+}
+

@@ -1,0 +1,718 @@
+#include "storage/quick_search_index.h"
+
+#include "storage/codec.h"
+#include "storage/database.h"
+#include "storage/gbk_like.h"
+
+#include <sqlite3.h>
+
+#include <algorithm>
+#include <limits>
+#include <memory>
+#include <vector>
+
+namespace {
+
+// The keys of a literal's runs of three characters, in order of the literal.
+std::vector<qint64> literal_grams(const std::vector<qint64>& chars)
+{
+    std::vector<qint64> grams;
+    for (size_t i = 0; i + 2 < chars.size(); ++i)
+        grams.push_back((chars[i] << (2 * kTextGramBits)) | (chars[i + 1] << kTextGramBits) | chars[i + 2]);
+    std::sort(grams.begin(), grams.end());
+    grams.erase(std::unique(grams.begin(), grams.end()), grams.end());
+    return grams;
+}
+
+// The distinct keys of a key range, each found by one step of the index from
+// the one before: a slice then looks each up with its own range of IDs, where
+// the range of keys would be read whole for every slice. Empty after an error
+// (failed set).
+std::vector<qint64> keys_in_range(Connection& db, qint64 from, qint64 to, bool& failed)
+{
+    std::vector<qint64> keys;
+    failed = false;
+    const QString sql = QStringLiteral("select GRAM from wxsj_cx where GRAM >= ? and GRAM < ? order by GRAM limit 1");
+    for (qint64 next = from; next < to;) {
+        RecordSet rs(db);
+        if (!rs.open(sql, {next, to})) {
+            failed = true;
+            return {};
+        }
+        if (!rs.next())
+            break;
+        // Read as text: a key of 63 bits is no exact double.
+        keys.push_back(rs.text(0).toLongLong());
+        next = keys.back() + 1;
+    }
+    return keys;
+}
+
+// The keys of the fifteen columns of the row aliased as alias, as the rows of
+// json_each.
+QString grams_of(const QString& alias)
+{
+    const QString prefix = alias + QLatin1Char('.');
+    return QStringLiteral("json_each(text_grams(") + prefix
+           + quick_search_columns().join(QStringLiteral(", ") + prefix) + QStringLiteral("))");
+}
+
+// The lists of candidates in a search's condition, as quick_search_candidates
+// writes them: the orders of a key (the driving key, aliased a), those of a
+// range of keys, and the orders noted since the index was last brought up to
+// date, which a search tests whatever the index holds of them.
+const QString kKeyList = QStringLiteral("from wxsj_cx a where ");
+const QString kDrivingKey = QStringLiteral("a.GRAM = ");
+const QString kRangeList = QStringLiteral("from wxsj_cx where ");
+const QString kNotedList = QStringLiteral("from wxsj_cx_dd)");
+const QString kNotedOrders = QStringLiteral(" union all select ID ") + kNotedList;
+// Candidates tested order by order (quick_search_keys) rather than listed: the
+// keys of a text held by a good share of the orders, whose lists would repeat
+// most orders several times over. The range of IDs read is the call's.
+const QString kKeysWhole = QStringLiteral("quick_search_keys(ID, -9223372036854775808, 9223372036854775807, ");
+const QString kKeysRange = QStringLiteral("quick_search_keys(ID, ?1, ?2, ");
+// A longer text's candidates are tested on their order number before the scan
+// (which tests it again, in its place): the index of the orders by kind and ID
+// holds the number, so an order whose number holds the text (a number's
+// prefix is in most orders) is counted without reading its row.
+const QString kNumberColumn = QStringLiteral("BH");
+const QString kNumberFirst = QStringLiteral("((") + kNumberColumn + QStringLiteral(" like ");
+const QString kNumberIndex = QStringLiteral("wxsj_KID_ID_HHZT_BH");
+
+// The orders holding every one of two or more keys, as the select of a
+// recursive query that walks the keys' lists of IDs together: each step finds
+// one key's first order at or past the place reached, and the place moves on
+// to it; an order that every key finds in turn is one of them. Its steps are
+// some for each order it passes over on the way, far fewer than the orders of
+// each key when the keys seldom meet. The range of IDs walked is the first
+// common table (kWalkRange), which quick_search_in_range narrows.
+const QString kWalkRange = QStringLiteral("wr(lo, hi) as (select ");
+const QString kWalkWhole = kWalkRange + QStringLiteral("0, 9223372036854775807)");
+// Beyond this many steps the walk is left to the rarest key.
+constexpr qint64 kWalkSteps = 2048;
+// The orders of each key the race of the keys counts at most.
+constexpr qint64 kRaceRows = 4096;
+qint64 g_walk_steps = kWalkSteps;
+// The index rows of a key past which the key counts as common (0: a quarter
+// of the orders, at least 20 000).
+qint64 g_common_key_rows = 0;
+
+QString walked_orders(const std::vector<qint64>& keys, qint64 steps = 0)
+{
+    const qsizetype k = static_cast<qsizetype>(keys.size());
+    QString key = QStringLiteral("case f.n % ") + QString::number(k);
+    for (qsizetype i = 0; i < k; ++i)
+        key += QStringLiteral(" when %1 then %2").arg(i).arg(keys[static_cast<size_t>(i)]);
+    key += QStringLiteral(" end");
+    // The place the step seeks from: on past an order every key found, to
+    // the order the last key found, or where it stands when it found it.
+    const QString place = QStringLiteral("case when f.s = f.t then f.t + (f.a + 1 = %1) else f.s end").arg(k);
+    const QString found = QStringLiteral("case when f.s <> f.t then 1 when f.a + 1 = %1 then 0 else f.a + 1 end").arg(k);
+    // t: the place sought from; s: the order the key found there; a: how
+    // many keys in a row found t before this one; n: the steps so far.
+    return QStringLiteral("with recursive ") + kWalkWhole
+           + QStringLiteral(", f(t, s, n, a) as (select lo, (select c.ID from wxsj_cx c where c.GRAM = %1 and "
+                            "c.ID >= lo order by c.ID limit 1), 1, 0 from wr union all select %2, (select c.ID from "
+                            "wxsj_cx c where c.GRAM = %3 and c.ID >= %2 order by c.ID limit 1), f.n + 1, %4 from f, wr where f.s < wr.hi")
+                 .arg(keys.front())
+                 .arg(place, key, found)
+           // A trial counts the steps, up to one past those allowed.
+           + (steps > 0 ? QStringLiteral(" limit %1) select count(*) from f").arg(steps + 1)
+                        : QStringLiteral(") select f.t from f, wr where f.s = f.t and f.a + 1 = %1 and f.t < wr.hi").arg(k));
+}
+
+// An estimate of a number of orders, held below the largest 64-bit integer.
+qint64 held(double estimate)
+{
+    return estimate >= 9.2e18 ? qint64(9.2e18) : static_cast<qint64>(estimate);
+}
+
+// A key and the orders of it counted so far (all of them once done).
+struct KeyCount {
+    qint64 rows = 0;
+    qint64 key = 0;
+    qint64 last = -1;  // the last ID counted
+    bool done = false;
+    qint64 sampled = -1;  // the orders told by windows over the table (sampled_orders)
+    // The key's orders, as far as the part counted (or the windows) tell.
+    qint64 estimate(qint64 orders) const
+    {
+        if (!done && sampled >= 0)
+            return std::max(rows, sampled);
+        // In doubles: the IDs may reach 2^63 (another program's).
+        return done || last <= 0
+                   ? rows
+                   : std::max(rows, held(double(rows) * double(std::max<qint64>(orders, last)) / double(last)));
+    }
+};
+
+// How many orders hold the key, told from four windows of IDs spread over the
+// table: a key common in some stretches only (the number prefix of one kind of
+// document) tells itself from one that every order holds, which its first
+// orders alone do not. Below 0 after an error.
+qint64 sampled_orders(Connection& db, qint64 key, qint64 orders)
+{
+    constexpr qint64 kWindows = 4;
+    const qint64 width = std::clamp<qint64>(orders / 64, 1, 2048);
+    qint64 rows = 0;
+    for (qint64 w = 0; w < kWindows; ++w) {
+        const qint64 from = held(double(orders) * double(2 * w + 1) / double(2 * kWindows));
+        RecordSet rs(db);
+        if (!rs.open(QStringLiteral("select count(*) from wxsj_cx where GRAM = ? and ID >= ? and ID < ?"),
+                     {key, from, from + width})
+            || !rs.next())
+            return -1;
+        rows += static_cast<qint64>(rs.number(0));
+    }
+    return held(double(rows) * double(orders) / double(kWindows * width));
+}
+
+// The candidates of a text tested order by order against keys (any of them),
+// with the orders noted since the index was last brought up to date.
+// "key,key,...".
+QString key_list(const std::vector<qint64>& keys)
+{
+    QStringList listed;
+    listed.reserve(static_cast<qsizetype>(keys.size()));
+    for (const qint64 key : keys)
+        listed << QString::number(key);
+    return listed.join(QLatin1Char(','));
+}
+
+QString tested_keys(const std::vector<qint64>& keys)
+{
+    return QStringLiteral("(") + kKeysWhole + QLatin1Char('\'') + key_list(keys) + QStringLiteral("') or ID in (select ID ")
+           + kNotedList + QLatin1Char(')');
+}
+
+// The keys' orders counted together, a step at a time, each count going on
+// from where it stopped: the first key to come to its end is the rarest (the
+// others have read at least as many), and the counting stops there, or when
+// every key has passed the limit. Sorted, the rarest first.
+std::vector<KeyCount> race_keys(Connection& db, const std::vector<qint64>& keys, qint64 limit)
+{
+    std::vector<KeyCount> counted;
+    for (const qint64 key : keys)
+        counted.push_back({0, key, -1, false});
+    const QString sql = QStringLiteral("select count(*), max(ID) from (select ID from wxsj_cx where GRAM = ? and ID > ? "
+                                       "order by ID limit ?)");
+    qint64 step = 256;
+    bool ended = false;
+    while (!ended) {
+        for (KeyCount& c : counted) {
+            RecordSet rs(db);
+            if (!rs.open(sql, {c.key, c.last, step}) || !rs.next())
+                return {};
+            const qint64 n = static_cast<qint64>(rs.number(0));
+            c.rows += n;
+            if (n > 0)
+                c.last = rs.integer(1);
+            c.done = n < step;
+            ended = ended || c.done;
+        }
+        if (counted.front().rows >= limit)
+            break;
+        // Grown by a quarter, so that the others read little past the rarest.
+        step = std::min(step + step / 4, limit - counted.front().rows);
+    }
+    std::stable_sort(counted.begin(), counted.end(), [](const KeyCount& a, const KeyCount& b) {
+        return a.done != b.done ? a.done : a.rows < b.rows;
+    });
+    return counted;
+}
+
+// The orders of a range of IDs that hold one of a list of keys, as one bit
+// each: the keys' lists are read once, each through its own range of IDs, and
+// an order that several keys hold is marked once (a list of candidates in SQL
+// would sort every key's orders into one, most of them several times over).
+struct KeyOrders {
+    // A range of IDs wider than this (IDs another program wrote far apart)
+    // keeps the orders' IDs in a sorted list instead of a bit each.
+    static constexpr qint64 kMostBits = qint64(1) << 26;
+    qint64 from = 0;
+    qint64 to = 0;
+    qint64 base = 0;  // the ID of the first bit
+    std::vector<quint64> bits;
+    bool listed = false;
+    std::vector<qint64> ids;  // when listed
+    void mark(qint64 id)
+    {
+        if (listed) {
+            ids.push_back(id);
+            return;
+        }
+        if (id >= base && quint64(id) - quint64(base) < quint64(bits.size()) * 64) {
+            const quint64 at = quint64(id) - quint64(base);
+            bits[size_t(at / 64)] |= quint64(1) << (at % 64);
+        }
+    }
+    bool holds(qint64 id) const
+    {
+        if (listed)
+            return std::binary_search(ids.begin(), ids.end(), id);
+        if (id < base || quint64(id) - quint64(base) >= quint64(bits.size()) * 64)
+            return false;
+        const quint64 at = quint64(id) - quint64(base);
+        return (bits[size_t(at / 64)] >> (at % 64) & 1) != 0;
+    }
+};
+
+// The aggregate that marks the IDs it is given in the KeyOrders bound as its
+// second argument: SQLite walks the index and hands each ID over without
+// making a row of it.
+constexpr const char* kKeyOrdersType = "korvel_key_orders";
+
+void mark_ids_step(sqlite3_context*, int, sqlite3_value** argv)
+{
+    if (auto* orders = static_cast<KeyOrders*>(sqlite3_value_pointer(argv[1], kKeyOrdersType)))
+        orders->mark(sqlite3_value_int64(argv[0]));
+}
+
+void mark_ids_final(sqlite3_context* ctx)
+{
+    sqlite3_result_null(ctx);
+}
+
+bool read_key_orders(sqlite3* db, const QByteArray& keys, KeyOrders& orders)
+{
+    // The bits span the range asked for (the largest `to` there is: up to the
+    // end), within the orders there are; first and last are included.
+    const std::optional<IdRange> ids = read_id_range(db, QStringLiteral("wxsj"));
+    if (!ids)
+        return false;
+    if (!ids->any)
+        return true;  // no orders: none holds a key
+    const qint64 first = std::max(orders.from, ids->first);
+    const qint64 last = orders.to == std::numeric_limits<qint64>::max() ? ids->last : std::min(orders.to - 1, ids->last);
+    sqlite3_stmt* stmt = nullptr;
+    if (last < first)
+        return true;
+    orders.base = first;
+    qint64 span = 0;
+    orders.listed = __builtin_sub_overflow(last, first, &span) || span >= KeyOrders::kMostBits;
+    if (!orders.listed)
+        orders.bits.assign(size_t(span / 64 + 1), 0);
+    if (sqlite3_prepare_v2(db, "select quick_search_mark(ID, ?4) from wxsj_cx where GRAM = ?1 and ID >= ?2 and ID <= ?3",
+                           -1, &stmt, nullptr) != SQLITE_OK)
+        return false;
+    bool ok = true;
+    for (const QByteArray& key : keys.split(',')) {
+        sqlite3_bind_int64(stmt, 1, key.trimmed().toLongLong());
+        sqlite3_bind_int64(stmt, 2, first);
+        sqlite3_bind_int64(stmt, 3, last);
+        sqlite3_bind_pointer(stmt, 4, &orders, kKeyOrdersType, nullptr);
+        int rc = SQLITE_ROW;
+        while ((rc = sqlite3_step(stmt)) == SQLITE_ROW) {
+        }
+        ok = rc == SQLITE_DONE;
+        sqlite3_reset(stmt);
+        if (!ok)
+            break;
+    }
+    sqlite3_finalize(stmt);
+    if (orders.listed) {
+        std::sort(orders.ids.begin(), orders.ids.end());
+        orders.ids.erase(std::unique(orders.ids.begin(), orders.ids.end()), orders.ids.end());
+    }
+    return ok;
+}
+
+// quick_search_keys(ID, from, to, 'key,key,...'): whether the order holds one of
+// the keys, for the orders of IDs from `from` up to `to` (not included; the
+// largest `to` there is reads to the end) that a statement reads; the keys'
+// orders are read once for each range. SQLite lets what it keeps for a call
+// go when the statement is reset, so each run of a statement reads the index
+// as it then is.
+void quick_search_keys_function(sqlite3_context* ctx, int, sqlite3_value** argv)
+{
+    const qint64 id = sqlite3_value_int64(argv[0]);
+    const qint64 from = sqlite3_value_int64(argv[1]);
+    const qint64 to = sqlite3_value_int64(argv[2]);
+    auto* orders = static_cast<KeyOrders*>(sqlite3_get_auxdata(ctx, 3));
+    if (!orders || orders->from != from || orders->to != to) {
+        auto read = std::make_unique<KeyOrders>();
+        read->from = from;
+        read->to = to;
+        const QByteArray keys(reinterpret_cast<const char*>(sqlite3_value_text(argv[3])), sqlite3_value_bytes(argv[3]));
+        if (!read_key_orders(sqlite3_context_db_handle(ctx), keys, *read)) {
+            sqlite3_result_error(ctx, sqlite3_errmsg(sqlite3_context_db_handle(ctx)), -1);
+            return;
+        }
+        orders = read.release();
+        sqlite3_set_auxdata(ctx, 3, orders, [](void* p) { delete static_cast<KeyOrders*>(p); });
+        orders = static_cast<KeyOrders*>(sqlite3_get_auxdata(ctx, 3));
+        if (!orders) {
+            sqlite3_result_error(ctx, "quick_search_keys: out of memory", -1);
+            return;
+        }
+    }
+    sqlite3_result_int(ctx, orders->holds(id) ? 1 : 0);
+}
+
+// Where the token starts in the text outside quotes, from `from` on; -1 when
+// absent.
+qsizetype find_outside_quotes(const QString& text, const QString& token, qsizetype from = 0)
+{
+    QChar quote;
+    for (qsizetype i = from; i < text.size(); ++i) {
+        const QChar c = text[i];
+        if (!quote.isNull()) {
+            if (c == quote)
+                quote = QChar();
+        } else if (c == QLatin1Char('\'') || c == QLatin1Char('"')) {
+            quote = c;
+        } else if (QStringView(text).mid(i).startsWith(token)) {
+            return i;
+        }
+    }
+    return -1;
+}
+
+// The numbered characters of the text as the quick search's like reads it;
+// nothing when it holds no literal.
+std::optional<std::vector<qint64>> literal_characters(const QString& text)
+{
+    const QByteArray pattern = to_gbk(QLatin1Char('%') + like_escape(text) + QLatin1Char('%'));
+    std::optional<std::vector<qint64>> chars = contains_literal_characters(pattern, '\\');
+    if (chars && chars->empty())
+        return std::nullopt;
+    return chars;
+}
+
+} // namespace
+
+void register_quick_search_functions(sqlite3* db)
+{
+    // Neither may serve a view or a trigger of the file: they read the index.
+    sqlite3_create_function(db, "quick_search_keys", 4, SQLITE_UTF8 | SQLITE_DIRECTONLY, nullptr,
+                            quick_search_keys_function, nullptr, nullptr);
+    sqlite3_create_function(db, "quick_search_mark", 2, SQLITE_UTF8 | SQLITE_DIRECTONLY, nullptr, nullptr,
+                            mark_ids_step, mark_ids_final);
+}
+
+const QStringList& quick_search_columns()
+{
+    static const QStringList columns{QStringLiteral("KHXM"), QStringLiteral("GDDH"), QStringLiteral("YDDH"),
+                                     QStringLiteral("DQPP"), QStringLiteral("DQXH"), QStringLiteral("BH"),
+                                     QStringLiteral("WXYXM"), QStringLiteral("BX"),  QStringLiteral("JH1"),
+                                     QStringLiteral("LXDZ"), QStringLiteral("DQLB"), QStringLiteral("XXLY"),
+                                     QStringLiteral("DJLX"), QStringLiteral("KHLX"), QStringLiteral("BZ")};
+    return columns;
+}
+
+QString quick_search_candidates(Connection& db, const QString& text)
+{
+    const std::optional<std::vector<qint64>> chars = literal_characters(text);
+    // An index still being filled holds some orders only: the plain road.
+    if (!chars || !quick_search_index_ready(db))
+        return {};
+    // A key in more than a quarter of the orders is common: its count is
+    // not finished when racing the others, nor is it tested on each candidate.
+    const std::optional<IdRange> ids = read_id_range(db.handle(), QStringLiteral("wxsj"));
+    const qint64 orders = ids && ids->any ? std::max<qint64>(ids->last, 0) : 0;
+    const qint64 limit = g_common_key_rows > 0 ? g_common_key_rows : std::max<qint64>(20000, orders / 4);
+    const qint64 one = qint64(1) << kTextGramBits;
+    if (chars->size() <= 2) {
+        // Every key that starts with the one or two characters, however
+        // many orders hold them (a count must visit each anyway).
+        const qint64 from = chars->size() == 1 ? (*chars)[0] << (2 * kTextGramBits)
+                                               : ((*chars)[0] << (2 * kTextGramBits)) | ((*chars)[1] << kTextGramBits);
+        const qint64 to = chars->size() == 1 ? from + (one << kTextGramBits) : from + one;
+        bool failed = false;
+        const std::vector<qint64> keys = keys_in_range(db, from, to, failed);
+        if (failed)
+            return {};
+        // Keys held by a good share of the orders (a thirty-second) are tested
+        // order by order: listed, most orders would come several times over.
+        const qint64 many_rows = std::max<qint64>(limit / 8, 1);
+        RecordSet many(db);
+        if (!many.open(QStringLiteral("select count(*) from (select 1 from wxsj_cx where GRAM >= ? and GRAM < ? limit ?)"),
+                       {from, to, many_rows})
+            || !many.next())
+            return {};
+        if (static_cast<qint64>(many.number(0)) >= many_rows)
+            return tested_keys(keys);
+        return QStringLiteral("ID in (select ID ") + kRangeList + QStringLiteral("GRAM in (") + key_list(keys)
+               + QLatin1Char(')') + kNotedOrders;
+    }
+    const std::vector<qint64> grams = literal_grams(*chars);
+    if (grams.size() >= 2 && g_walk_steps > 0) {
+        // Few orders holding every key, however common each key is alone (an
+        // order number's digits): the keys' lists walked together find them.
+        RecordSet trial(db);
+        if (!trial.open(walked_orders(grams, g_walk_steps)) || !trial.next())
+            return {};
+        if (static_cast<qint64>(trial.number(0)) <= g_walk_steps)
+            return QStringLiteral("ID in (") + walked_orders(grams) + kNotedOrders;
+    }
+    // Orders holding every key of the literal: those of its rarest key, each
+    // tested for a few more. The race goes as far as the limit or kRaceRows,
+    // whichever is less: a key past that many orders is told by how far into
+    // the table its orders counted so far reach; a single key needs no race.
+    std::vector<KeyCount> counted = grams.size() == 1 ? std::vector<KeyCount>{{0, grams.front(), -1, false}}
+                                                      : race_keys(db, grams, std::min(limit, kRaceRows));
+    if (counted.empty())
+        return {};
+    // Every key common: the one whose orders counted so far reach least far
+    // into the table is likely the rarest (the text's orders are counted
+    // through the index however many there are).
+    if (!counted.front().done) {
+        for (KeyCount& c : counted)
+            if ((c.sampled = sampled_orders(db, c.key, orders)) < 0)
+                return {};
+        std::stable_sort(counted.begin(), counted.end(), [orders](const KeyCount& a, const KeyCount& b) {
+            return a.estimate(orders) < b.estimate(orders);
+        });
+        // Even the rarest key in a good share of the orders: its orders are
+        // tested one by one rather than listed.
+        if (counted.front().estimate(orders) >= limit)
+            return tested_keys({counted.front().key});
+    }
+    QString sql = QStringLiteral("ID in (select a.ID ") + kKeyList + kDrivingKey + QString::number(counted.front().key);
+    // A key in more than the limit's worth of orders (one that every order
+    // number holds, say) would cost its look-up for each candidate and leave
+    // out few.
+    int tested = 0;
+    for (size_t i = 1; i < counted.size() && tested < 3; ++i) {
+        if (counted[i].estimate(orders) >= limit)
+            continue;
+        sql += QStringLiteral(" and exists (select 1 from wxsj_cx b where b.GRAM = %1 and b.ID = a.ID)")
+                   .arg(counted[i].key);
+        ++tested;
+    }
+    return sql + kNotedOrders;
+}
+
+QString quick_search_candidate_test(const QString& text, const QString& scan)
+{
+    const std::optional<std::vector<qint64>> chars = literal_characters(text);
+    if (!chars)
+        return scan;
+    if (chars->size() > 3)
+        return QLatin1Char('(') + any_column_contains({kNumberColumn}, text) + QStringLiteral(" or ") + scan
+               + QLatin1Char(')');
+    return QStringLiteral("(ID not in (select ID ") + kNotedList + QStringLiteral(" or ") + scan + QLatin1Char(')');
+}
+
+void set_quick_search_walk_steps(qint64 steps)
+{
+    g_walk_steps = steps < 0 ? kWalkSteps : steps;
+}
+
+void set_quick_search_common_rows(qint64 rows)
+{
+    g_common_key_rows = std::max<qint64>(rows, 0);
+}
+
+QString quick_search_in_range(const QString& condition)
+{
+    const QString range = QStringLiteral("ID >= ?1 and ID < ?2");
+    const std::pair<QString, QString> lists[] = {
+        {kKeyList, kKeyList + QStringLiteral("a.ID >= ?1 and a.ID < ?2 and ")},
+        {kRangeList, kRangeList + range + QStringLiteral(" and ")},
+        {kNotedList, kNotedList.chopped(1) + QStringLiteral(" where ") + range + QLatin1Char(')')},
+        {kWalkWhole, kWalkRange + QStringLiteral("?1, ?2)")},
+        {kKeysWhole, kKeysRange},
+    };
+    QString narrowed;
+    qsizetype done = 0;
+    for (;;) {
+        qsizetype next = -1;
+        const std::pair<QString, QString>* found = nullptr;
+        for (const auto& list : lists) {
+            const qsizetype at = find_outside_quotes(condition, list.first, done);
+            if (at >= 0 && (next < 0 || at < next)) {
+                next = at;
+                found = &list;
+            }
+        }
+        if (!found)
+            break;
+        narrowed += QStringView(condition).mid(done, next - done);
+        narrowed += found->second;
+        done = next + found->first.size();
+    }
+    if (done == 0)
+        return condition;
+    narrowed += QStringView(condition).mid(done);
+    return narrowed;
+}
+
+QString quick_search_id_bounds(const QString& condition)
+{
+    // A list of candidates drives the read, each looked up by its ID: the
+    // bounds are then no index's range (written +ID), which would walk every
+    // order of the range. Candidates tested order by order are read through
+    // the range.
+    const bool listed = find_outside_quotes(condition, kKeyList) >= 0 || find_outside_quotes(condition, kRangeList) >= 0
+                        || find_outside_quotes(condition, kWalkRange) >= 0;
+    return listed ? QStringLiteral("+ID >= ?1 and +ID < ?2") : QStringLiteral("ID >= ?1 and ID < ?2");
+}
+
+QString quick_search_slice_table(Connection& db, const QString& table, const QString& condition)
+{
+    // SQLite would read the orders through the kind's own index (smaller, the
+    // same range), and so read the row of every candidate for its number.
+    const bool tested = find_outside_quotes(condition, kKeysWhole) >= 0 || find_outside_quotes(condition, kKeysRange) >= 0;
+    if (table != QLatin1String("wxsj") || !tested || find_outside_quotes(condition, kNumberFirst) < 0
+        || find_outside_quotes(condition, QStringLiteral("KID = ")) < 0)
+        return table;
+    // The index as this program makes it (another's of that name could not
+    // serve the read).
+    RecordSet rs(db);
+    if (!rs.open(QStringLiteral("select (select tbl_name from sqlite_master where type = 'index' and name = ?1), "
+                                "(select group_concat(name, ',') from (select name from pragma_index_info(?1) "
+                                "order by seqno))"),
+                 {kNumberIndex})
+        || !rs.next() || rs.text(0) != QLatin1String("wxsj") || rs.text(1) != QLatin1String("KID,ID,HHZT,BH"))
+        return table;
+    return table + QStringLiteral(" INDEXED BY ") + kNumberIndex;
+}
+
+bool quick_search_walks(const QString& condition)
+{
+    return find_outside_quotes(condition, kWalkWhole) >= 0;
+}
+
+std::optional<qint64> quick_search_range_end(Connection& db, const QString& condition, qint64 from,
+                                             qint64 candidates)
+{
+    const qsizetype list = find_outside_quotes(condition, kKeyList);
+    const qsizetype key = list < 0 ? -1 : find_outside_quotes(condition, kDrivingKey, list);
+    if (key < 0)
+        return std::nullopt;
+    qsizetype end = key + kDrivingKey.size();
+    while (end < condition.size() && condition[end].isDigit())
+        ++end;
+    bool number = false;
+    const qint64 gram = QStringView(condition).mid(key + kDrivingKey.size(), end - key - kDrivingKey.size()).toLongLong(&number);
+    if (!number)
+        return std::nullopt;
+    RecordSet rs(db);
+    if (!rs.open(QStringLiteral("select ID from wxsj_cx where GRAM = ? and ID >= ? order by ID limit 1 offset ?"),
+                 {gram, from, std::max<qint64>(candidates, 1)}))
+        return std::nullopt;
+    return rs.next() ? rs.integer(0) : std::numeric_limits<qint64>::max();
+}
+
+QString quick_search_fill_sql()
+{
+    return QStringLiteral("INSERT OR IGNORE INTO wxsj_cx (GRAM, ID) SELECT j.value, w.ID FROM wxsj w, %1 j ORDER BY 1, 2")
+        .arg(grams_of(QStringLiteral("w")));
+}
+
+QStringList quick_search_fill_later_sql()
+{
+    const QString filling = QString::fromLatin1(kQuickSearchFillingTable);
+    return {QStringLiteral("DELETE FROM ") + QString::fromLatin1(kQuickSearchIndexTable),
+            QStringLiteral("DELETE FROM ") + QString::fromLatin1(kQuickSearchPendingTable),
+            QStringLiteral("DELETE FROM ") + filling,
+            QStringLiteral("INSERT INTO %1 (ID) VALUES (%2)").arg(filling).arg(std::numeric_limits<qint64>::min())};
+}
+
+bool quick_search_index_ready(Connection& db)
+{
+    RecordSet rs(db);
+    return rs.open(QStringLiteral("select not exists (select 1 from wxsj_cx_tc)")) && rs.next() && rs.number(0) != 0;
+}
+
+QuickSearchFilling fill_quick_search_slice(Connection& db, qint64 orders)
+{
+    QuickSearchFilling filling;
+    if (!db.begin_transaction()) {
+        filling.failed = true;
+        return filling;
+    }
+    const auto finish = [&](bool ok) {
+        if (ok && db.commit_transaction())
+            return filling;
+        db.rollback_keeping_error();
+        filling.failed = true;
+        return filling;
+    };
+    std::optional<qint64> filled;
+    {
+        RecordSet rs(db);
+        if (!rs.open(QStringLiteral("select ID from wxsj_cx_tc order by ID desc limit 1")))
+            return finish(false);
+        if (rs.next())
+            filled = rs.integer(0);
+    }
+    if (!filled) {
+        filling.done = true;
+        return finish(true);
+    }
+    // The slice ends at the ID of its last order; none that far: the rest.
+    std::optional<qint64> end;
+    {
+        RecordSet rs(db);
+        if (!rs.open(QStringLiteral("select ID from wxsj where ID > ? order by ID limit 1 offset ?"),
+                     {*filled, std::max<qint64>(orders, 1) - 1}))
+            return finish(false);
+        if (rs.next())
+            end = rs.integer(0);
+    }
+    const QString fill = QStringLiteral("INSERT OR IGNORE INTO wxsj_cx (GRAM, ID) SELECT j.value, w.ID FROM wxsj w, %1 j "
+                                        "WHERE w.ID > ?1 AND w.ID <= ?2 AND w.ID NOT IN (SELECT ID FROM wxsj_cx_dd)")
+                             .arg(grams_of(QStringLiteral("w")));
+    const qint64 to = end.value_or(std::numeric_limits<qint64>::max());
+    if (!db.execute(fill, {*filled, to}))
+        return finish(false);
+    filling.done = !end;
+    if (filling.done) {
+        if (!db.execute(QStringLiteral("DELETE FROM wxsj_cx_tc")))
+            return finish(false);
+    } else {
+        // Another copy of the program filling beside this one may be ahead.
+        if (!db.execute(QStringLiteral("UPDATE wxsj_cx_tc SET ID = max(ID, ?)"), {to}))
+            return finish(false);
+        const std::optional<IdRange> ids = read_id_range(db.handle(), QStringLiteral("wxsj"));
+        if (ids && ids->any && ids->last > ids->first)
+            filling.percent = static_cast<int>(std::clamp(
+                (double(to) - double(ids->first)) * 100.0 / (double(ids->last) - double(ids->first)), 0.0, 99.0));
+    }
+    return finish(true);
+}
+
+bool finish_quick_search_filling(Connection& db, qint64 orders)
+{
+    for (;;) {
+        const QuickSearchFilling filling = fill_quick_search_slice(db, orders);
+        if (filling.failed || filling.done)
+            return !filling.failed;
+    }
+}
+
+bool sync_quick_search_index(Connection& db)
+{
+    {
+        RecordSet rs(db);
+        if (!rs.open(QStringLiteral("select exists (select 1 from wxsj_cx_dd)")) || !rs.next())
+            return false;
+        if (rs.number(0) == 0)
+            return true;
+    }
+    // The keys of a noted order's old texts (those the index holds keys of)
+    // that its present texts lack go; every key of its present texts is made
+    // sure of. (A compound select inside the IN would cost the key's use.)
+    const QString present = QStringLiteral("SELECT k.value, w.ID FROM wxsj_cx_dd e JOIN wxsj w ON w.ID = e.ID, %1 k")
+                                .arg(grams_of(QStringLiteral("w")));
+    const QString statements[] = {
+        QStringLiteral("DELETE FROM wxsj_cx WHERE (GRAM, ID) IN (SELECT j.value, d.ID FROM wxsj_cx_dd d, %1 j "
+                       "WHERE (j.value, d.ID) NOT IN (%2))")
+            .arg(grams_of(QStringLiteral("d")), present),
+        QStringLiteral("INSERT OR IGNORE INTO wxsj_cx (GRAM, ID) ") + present,
+        QStringLiteral("DELETE FROM wxsj_cx_dd"),
+    };
+    const bool own = !db.in_transaction();
+    if (own && !db.begin_transaction())
+        return false;
+    bool ok = std::all_of(std::begin(statements), std::end(statements), [&db](const QString& sql) {
+        return db.execute(sql);
+    });
+    if (own && ok)
+        ok = db.commit_transaction();
+    if (own && !ok)
+        db.rollback_keeping_error();
+    return ok;
+}

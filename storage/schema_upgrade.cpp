@@ -1,0 +1,978 @@
+#include "storage/schema_upgrade.h"
+
+#include "storage/outcome.h"
+
+#include "storage/backup.h"
+#include "storage/chart_subjects.h"
+#include "storage/codec.h"
+#include "storage/database.h"
+#include "storage/environment_faults.h"
+#include "storage/id_high_water.h"
+#include "storage/quick_search_index.h"
+#include "storage/disk_space.h"
+
+#include <QCryptographicHash>
+#include <QDateTime>
+#include <QElapsedTimer>
+#include <QFileInfo>
+#include <QRegularExpression>
+#include <QSet>
+
+#include <sqlite3.h>
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <cstdio>
+#include <thread>
+
+namespace {
+
+struct ShippedColumn {
+    QString name;
+    QString type;
+    QString default_sql;  // the default's SQL text; empty: none
+    bool not_null = false;
+    bool primary_key = false;
+};
+
+struct ShippedTable {
+    QString name;
+    QString sql;
+    bool bookkeeping = false;
+    std::vector<ShippedColumn> columns;
+    // The rows the schema itself gives a table of the program's own (a list
+    // its triggers join), each as SQL literals joined by ','.
+    QStringList rows;
+};
+
+// "quote(A) || ',' || quote(B) ...": a row of the table as SQL literals.
+QString row_literals_sql(const std::vector<ShippedColumn>& columns)
+{
+    QStringList parts;
+    for (const ShippedColumn& column : columns)
+        parts << QStringLiteral("quote(\"%1\")").arg(column.name);
+    return parts.join(QStringLiteral(" || ',' || "));
+}
+
+// An index, view or trigger.
+struct ShippedObject {
+    QString type;
+    QString name;
+    QString table;
+    QString sql;
+};
+
+struct ShippedSchema {
+    std::vector<ShippedTable> tables;
+    std::vector<ShippedObject> objects;  // in the order they were created
+};
+
+QString column_text(sqlite3_stmt* stmt, int column)
+{
+    const auto* p = reinterpret_cast<const char*>(sqlite3_column_text(stmt, column));
+    return p ? QString::fromUtf8(p, sqlite3_column_bytes(stmt, column)) : QString();
+}
+
+// The rows of a query on the in-memory schema, each row's columns as texts.
+std::vector<QStringList> rows_of(sqlite3* db, const QString& sql)
+{
+    std::vector<QStringList> rows;
+    sqlite3_stmt* stmt = nullptr;
+    if (sqlite3_prepare_v2(db, sql.toUtf8().constData(), -1, &stmt, nullptr) == SQLITE_OK)
+        while (sqlite3_step(stmt) == SQLITE_ROW) {
+            QStringList row;
+            for (int c = 0; c < sqlite3_column_count(stmt); ++c)
+                row << column_text(stmt, c);
+            rows.push_back(row);
+        }
+    sqlite3_finalize(stmt);
+    return rows;
+}
+
+QSet<QString> table_names(sqlite3* db)
+{
+    QSet<QString> names;
+    for (const QStringList& row : rows_of(db, QStringLiteral("select name from sqlite_master where type = 'table'")))
+        names.insert(row[0].toLower());
+    return names;
+}
+
+// A statement that creates a table only when it is missing: the schema's mark
+// of a table of the program's own bookkeeping. SQLite keeps no trace of the
+// clause, so it is read from the statement's own text.
+bool creates_table_if_missing(const QByteArray& statement)
+{
+    static const QRegularExpression pattern(
+        QStringLiteral(R"(^(\s|--[^\n]*(\n|$)|/\*.*?\*/)*CREATE\s+TABLE\s+IF\s+NOT\s+EXISTS\s)"),
+        QRegularExpression::CaseInsensitiveOption | QRegularExpression::DotMatchesEverythingOption);
+    return pattern.match(QString::fromUtf8(statement)).hasMatch();
+}
+
+// Runs every schema file into the in-memory database, a statement at a time;
+// the tables made "if not exists" go into bookkeeping (lower case). False when
+// a statement fails (said on stderr).
+bool run_schema_files(sqlite3* db, const std::vector<SchemaFile>& files, QSet<QString>& bookkeeping)
+{
+    for (const SchemaFile& file : files) {
+        const char* sql = file.sql;
+        while (sql && *sql) {
+            sqlite3_stmt* stmt = nullptr;
+            const char* tail = nullptr;
+            if (sqlite3_prepare_v2(db, sql, -1, &stmt, &tail) != SQLITE_OK) {
+                std::fprintf(stderr, "%s: %s\n", file.name, sqlite3_errmsg(db));
+                return false;
+            }
+            if (stmt) {
+                const bool if_missing = creates_table_if_missing(QByteArray(sql, static_cast<qsizetype>(tail - sql)));
+                const QSet<QString> before = if_missing ? table_names(db) : QSet<QString>();
+                const int rc = sqlite3_step(stmt);
+                sqlite3_finalize(stmt);
+                if (rc != SQLITE_DONE) {
+                    std::fprintf(stderr, "%s: %s\n", file.name, sqlite3_errmsg(db));
+                    return false;
+                }
+                if (if_missing)
+                    bookkeeping += table_names(db) - before;
+            }
+            sql = tail;
+        }
+    }
+    return true;
+}
+
+ShippedSchema read_schema(const std::vector<SchemaFile>& files)
+{
+    ShippedSchema schema;
+    sqlite3* db = nullptr;
+    if (sqlite3_open_v2(":memory:", &db, SQLITE_OPEN_READWRITE, nullptr) != SQLITE_OK) {
+        sqlite3_close(db);
+        return schema;
+    }
+    QSet<QString> bookkeeping;
+    if (run_schema_files(db, files, bookkeeping)) {
+        for (const QStringList& t : rows_of(db, QStringLiteral("select name, sql from sqlite_master where type = "
+                                                               "'table' and name not like 'sqlite\\_%' escape '\\' "
+                                                               "order by rowid"))) {
+            ShippedTable table{t[0], t[1], bookkeeping.contains(t[0].toLower()), {}};
+            QString quoted = t[0];
+            quoted.replace(QLatin1Char('"'), QStringLiteral("\"\""));
+            // cid, name, type, notnull, dflt_value, pk
+            for (const QStringList& c : rows_of(db, QStringLiteral("PRAGMA table_info(\"%1\")").arg(quoted)))
+                table.columns.push_back({c[1], c[2], c[4], c[3] != QLatin1String("0"), c[5] != QLatin1String("0")});
+            if (table.bookkeeping)
+                for (const QStringList& row : rows_of(db, QStringLiteral("select %1 from \"%2\" order by 1")
+                                                              .arg(row_literals_sql(table.columns), quoted)))
+                    table.rows << row[0];
+            schema.tables.push_back(table);
+        }
+        for (const QStringList& o : rows_of(db, QStringLiteral("select type, name, tbl_name, sql from sqlite_master "
+                                                               "where type in ('index', 'view', 'trigger') and sql "
+                                                               "is not null order by rowid")))
+            schema.objects.push_back({o[0], o[1], o[2], o[3]});
+    }
+    sqlite3_close(db);
+    return schema;
+}
+
+const ShippedSchema& shipped_schema()
+{
+    static const ShippedSchema schema = read_schema(shipped_schema_files());
+    return schema;
+}
+
+QString quoted_name(QString name)
+{
+    return QLatin1Char('"') + name.replace(QLatin1Char('"'), QStringLiteral("\"\"")) + QLatin1Char('"');
+}
+
+QString add_column_sql(const QString& table, const ShippedColumn& column)
+{
+    QString sql = QStringLiteral("ALTER TABLE %1 ADD COLUMN %2").arg(quoted_name(table), quoted_name(column.name));
+    if (!column.type.isEmpty())
+        sql += QLatin1Char(' ') + column.type;
+    if (column.not_null)
+        sql += QStringLiteral(" NOT NULL");
+    if (!column.default_sql.isEmpty())
+        sql += QStringLiteral(" DEFAULT ") + column.default_sql;
+    return sql;
+}
+
+// The database's objects of each kind, by name in lower case, with their SQL.
+QHash<QString, QHash<QString, QString>> objects_of(Connection& db)
+{
+    QHash<QString, QHash<QString, QString>> objects;
+    RecordSet rs(db);
+    if (rs.open(QStringLiteral("select type, name, sql from sqlite_master")))
+        while (rs.next())
+            objects[rs.text(0)].insert(rs.text(1).toLower(), rs.text(2));
+    return objects;
+}
+
+SchemaGap compare_with_schema(Connection& db, const ShippedSchema& schema)
+{
+    SchemaGap gap;
+    const QHash<QString, QHash<QString, QString>> present = objects_of(db);
+    const QHash<QString, QString> tables = present.value(QStringLiteral("table"));
+    std::vector<SchemaGap::Step> columns;
+    for (const ShippedTable& table : schema.tables) {
+        if (!tables.contains(table.name.toLower())) {
+            if (table.bookkeeping)
+                gap.steps.push_back({table.name, table.sql});
+            else
+                gap.missing_business_tables << table.name;
+            continue;
+        }
+        QSet<QString> have;
+        for (const QString& c : db.table_columns(table.name))
+            have.insert(c.toLower());
+        for (const ShippedColumn& column : table.columns) {
+            if (have.contains(column.name.toLower()))
+                continue;
+            // A key cannot be added to a table: it is not the program's table.
+            if (column.primary_key)
+                gap.missing_business_tables << table.name;
+            else
+                columns.push_back({table.name, add_column_sql(table.name, column)});
+        }
+    }
+    gap.steps.insert(gap.steps.end(), columns.begin(), columns.end());
+    // Indexes first: a view or trigger may rely on them, never the other way.
+    for (const char* type : {"index", "view", "trigger"})
+        for (const ShippedObject& object : schema.objects) {
+            if (object.type != QLatin1String(type))
+                continue;
+            const QHash<QString, QString> of_type = present.value(object.type);
+            const auto have = of_type.constFind(object.name.toLower());
+            if (have == of_type.constEnd()) {
+                gap.steps.push_back({object.table, object.sql});
+            } else if (object.type != QLatin1String("index") && *have != object.sql) {
+                // A trigger or view of an older program does what that program did.
+                gap.steps.push_back({object.table, QStringLiteral("DROP %1 ").arg(object.type.toUpper())
+                                                       + quoted_name(object.name)});
+                gap.steps.push_back({object.table, object.sql});
+            }
+        }
+    return gap;
+}
+
+// The subjects the postings find by their code that the file's chart lacks:
+// each is added as the shipped chart holds it, a built-in row under no parent
+// whose tree code is its own ID. The names go in as the file stores its texts
+// (GBK bytes).
+std::vector<SchemaGap::Step> missing_chart_subject_steps(Connection& db)
+{
+    std::vector<SchemaGap::Step> steps;
+    if (!db.table_has_column(QStringLiteral("kjkm"), QStringLiteral("XMBH")))
+        return steps;
+    const auto text = [](const QString& value) {
+        return QStringLiteral("CAST(X'%1' AS TEXT)").arg(QString::fromLatin1(to_gbk(value).toHex()));
+    };
+    // A new row's ID lies above every ID the table ever held (id_high_water.h).
+    const QString high_water = db.table_exists(kIdHighWaterTable)
+                                   ? QStringLiteral("ifnull((SELECT ZDID FROM idgw WHERE BM = 'kjkm'), 0)")
+                                   : QStringLiteral("0");
+    for (const ChartSubject& subject : subjects_found_by_code()) {
+        RecordSet rs(db);
+        if (!rs.open(QStringLiteral("select 1 from kjkm where BH=? limit 1"), {subject.code}) || rs.next())
+            continue;
+        const QString code = text(subject.code);
+        steps.push_back({QStringLiteral("kjkm"),
+                         QStringLiteral("INSERT INTO kjkm (ID, BH, FXMBH, PX, MC, QC, CSJE, YE, XT, XS, BZ) SELECT "
+                                        "max(ifnull(max(ID), 0), %5) + 1, %1, '-1', %2, %3, '', 0, 0, '1', %4, '' "
+                                        "FROM kjkm")
+                             .arg(code, QString::number(subject.order), text(subject.name), text(QStringLiteral("假")),
+                                  high_water)});
+        steps.push_back({QStringLiteral("kjkm"),
+                         QStringLiteral("UPDATE kjkm SET XMBH = CAST(ID AS TEXT) WHERE BH = %1").arg(code)});
+    }
+    return steps;
+}
+
+// The kept tables, each with the names by which a trigger keeps it: the quick
+// search's index is kept through its notes.
+std::vector<std::pair<QString, QStringList>> kept_table_names()
+{
+    std::vector<std::pair<QString, QStringList>> kept;
+    for (const auto& fill : kept_table_fills())
+        kept.push_back({fill.first, {fill.first}});
+    for (auto& [table, names] : kept)
+        if (table == QLatin1String(kQuickSearchIndexTable))
+            names << QString::fromLatin1(kQuickSearchPendingTable);
+    return kept;
+}
+
+bool names_word(const QString& sql, const QString& name)
+{
+    return QRegularExpression(QStringLiteral("\\b%1\\b").arg(QRegularExpression::escape(name)),
+                              QRegularExpression::CaseInsensitiveOption)
+        .match(sql)
+        .hasMatch();
+}
+
+// The kept tables a statement names.
+QSet<QString> kept_tables_named(const QString& sql)
+{
+    QSet<QString> kept;
+    for (const auto& [table, names] : kept_table_names())
+        for (const QString& name : names)
+            if (names_word(sql, name))
+                kept.insert(table);
+    return kept;
+}
+
+// The kept tables a trigger or view of the schema takes part in keeping: those
+// it names, and through a table of the program's own or a view it names that is
+// no kept table (the copy of a row about to be overwritten, the list of kinds
+// summed), those of every trigger of the schema that names that one too.
+QSet<QString> kept_through(const QString& sql, const ShippedSchema& schema)
+{
+    QSet<QString> kept = kept_tables_named(sql);
+    QStringList helpers;
+    for (const ShippedTable& table : schema.tables)
+        if (table.bookkeeping && kept_tables_named(table.name).isEmpty())
+            helpers << table.name;
+    for (const ShippedObject& object : schema.objects)
+        if (object.type == QLatin1String("view"))
+            helpers << object.name;
+    for (const QString& helper : helpers) {
+        if (!names_word(sql, helper))
+            continue;
+        for (const ShippedObject& object : schema.objects)
+            if (object.type == QLatin1String("trigger") && names_word(object.sql, helper))
+                kept += kept_tables_named(object.sql);
+    }
+    return kept;
+}
+
+// The statements that fill a kept table the upgrade created or emptied. The
+// quick search's index is left to be filled a slice at a time after the login
+// (it needs not be whole before the first write: a search takes the plain road
+// meanwhile, and its triggers note the orders written); the others are filled
+// in the upgrade's transaction.
+std::vector<SchemaGap::Step> kept_table_fill_steps(const QString& table, const QString& fill)
+{
+    std::vector<SchemaGap::Step> steps;
+    if (table == QLatin1String(kQuickSearchIndexTable)) {
+        for (const QString& sql : quick_search_fill_later_sql())
+            steps.push_back({table, sql});
+        return steps;
+    }
+    if (table != QLatin1String(kStampCounterTable))
+        steps.push_back({table, QStringLiteral("DELETE FROM ") + table});
+    steps.push_back({table, fill});
+    return steps;
+}
+
+// Whether the gap's steps leave the quick search's index to be filled later.
+bool fills_quick_search_later(const SchemaGap& gap)
+{
+    const QString mark = quick_search_fill_later_sql().constLast();
+    return std::any_of(gap.steps.begin(), gap.steps.end(), [&](const SchemaGap::Step& step) { return step.sql == mark; });
+}
+
+// The kept tables filled afresh once the gap's statements have run: those a
+// trigger or view the upgrade puts back or replaces takes part in keeping
+// (what was written without it is mended), every one when the file comes from
+// an earlier generation; not those the upgrade creates (and so fills). The
+// stamp counters are only raised, the quick search rebuilt with its notes.
+std::vector<SchemaGap::Step> refill_steps(const SchemaGap& gap, const ShippedSchema& schema, bool every_table)
+{
+    QSet<QString> refill;
+    for (const SchemaGap::Step& step : gap.steps)
+        if (step.sql.startsWith(QStringLiteral("CREATE TRIGGER"), Qt::CaseInsensitive)
+            || step.sql.startsWith(QStringLiteral("CREATE VIEW"), Qt::CaseInsensitive)
+            || step.sql.startsWith(QStringLiteral("INSERT INTO"), Qt::CaseInsensitive))
+            refill += kept_through(step.sql, schema);
+    std::vector<SchemaGap::Step> steps;
+    for (const auto& [table, fill] : kept_table_fills()) {
+        const bool created = std::any_of(gap.steps.begin(), gap.steps.end(), [&](const SchemaGap::Step& step) {
+            return step.table.compare(table, Qt::CaseInsensitive) == 0
+                   && step.sql.startsWith(QStringLiteral("CREATE TABLE"), Qt::CaseInsensitive);
+        });
+        if (created || (!every_table && !refill.contains(table)))
+            continue;
+        for (SchemaGap::Step& step : kept_table_fill_steps(table, fill))
+            steps.push_back(std::move(step));
+    }
+    return steps;
+}
+
+// The statements that give the program's own lists (the tables the schema
+// gives rows) the rows the schema gives them, where a file's differ (another
+// program deleted, changed or added one). The triggers on such a list refuse
+// every change of its rows: they are dropped for the writes and made again,
+// all in the upgrade's transaction.
+std::vector<SchemaGap::Step> list_row_steps(Connection& db, const ShippedSchema& schema)
+{
+    std::vector<SchemaGap::Step> steps;
+    for (const ShippedTable& table : schema.tables) {
+        if (table.rows.isEmpty())
+            continue;
+        QStringList have;
+        if (db.table_exists(table.name)) {
+            RecordSet rs(db);
+            if (rs.open(QStringLiteral("select %1 from %2 order by 1").arg(row_literals_sql(table.columns), quoted_name(table.name))))
+                while (rs.next())
+                    have << rs.text(0);
+        }
+        if (have == table.rows)
+            continue;
+        std::vector<const ShippedObject*> guards;
+        for (const ShippedObject& object : schema.objects)
+            if (object.type == QLatin1String("trigger") && object.table.compare(table.name, Qt::CaseInsensitive) == 0)
+                guards.push_back(&object);
+        for (const ShippedObject* guard : guards)
+            steps.push_back({table.name, QStringLiteral("DROP TRIGGER IF EXISTS ") + quoted_name(guard->name)});
+        steps.push_back({table.name, QStringLiteral("DELETE FROM ") + quoted_name(table.name)});
+        steps.push_back({table.name, QStringLiteral("INSERT INTO %1 VALUES (%2)")
+                                         .arg(quoted_name(table.name), table.rows.join(QStringLiteral("), (")))});
+        for (const ShippedObject* guard : guards)
+            steps.push_back({table.name, guard->sql});
+    }
+    return steps;
+}
+
+// What this program's schema is made of: its schema files and the build of
+// the database they make.
+const QByteArray& schema_fingerprint()
+{
+    static const QByteArray fingerprint = [] {
+        QCryptographicHash hash(QCryptographicHash::Sha1);
+        hash.addData(QByteArray(kDatabaseBuild));
+        hash.addData(QByteArray(kProgramVersion));
+        for (const SchemaFile& file : shipped_schema_files())
+            hash.addData(QByteArray(file.sql));
+        return hash.result();
+    }();
+    return fingerprint;
+}
+
+int pragma_number(Connection& db, const QString& pragma)
+{
+    RecordSet rs(db);
+    return rs.open(QStringLiteral("PRAGMA ") + pragma) && rs.next() ? static_cast<int>(rs.number(0)) : -1;
+}
+
+int schema_cookie(Connection& db)
+{
+    return pragma_number(db, QStringLiteral("schema_version"));
+}
+
+// Writes the mark of the schema as it is now; inside a write transaction.
+bool write_schema_mark(Connection& db)
+{
+    const int cookie = schema_cookie(db);
+    // PRAGMA takes no parameters: the number is the program's own.
+    return cookie >= 0 && db.execute(QStringLiteral("PRAGMA user_version = %1").arg(schema_mark(cookie)));
+}
+
+// How this release names itself to a file it brings up (plain ASCII: the
+// file's texts are GBK).
+QString this_release()
+{
+    return QString::fromLatin1(kProgramVersion);
+}
+
+} // namespace
+
+std::vector<std::pair<QString, QString>> kept_table_fills()
+{
+    return {{QString::fromLatin1(kQuickSearchIndexTable), quick_search_fill_sql()},
+            {QStringLiteral("wxsj_js"), QStringLiteral("INSERT INTO wxsj_js (KID, N) SELECT KID, count(*) FROM wxsj "
+                                                       "WHERE KID IS NOT NULL GROUP BY KID")},
+            {QStringLiteral("wxsj_zt"),
+             QStringLiteral("INSERT INTO wxsj_zt (KID, HHZT, N, JCF, CLF, QTF, HJJE) SELECT KID, coalesce(HHZT, ''), "
+                            "count(*), total(JCF), total(CLF), total(QTF), total(HJJE) FROM wxsj WHERE KID IS NOT NULL "
+                            "GROUP BY 1, 2")},
+            {QString::fromLatin1(kBusinessDaySumsTable), business_day_sums_fill_sql()},
+            {QString::fromLatin1(kStampCounterTable), raise_stamp_counters_sql()}};
+}
+
+QString raise_stamp_counters_sql()
+{
+    return QStringLiteral(
+        "INSERT INTO xgbj_gw (BM, N) SELECT column1, max(column2, coalesce((SELECT N FROM xgbj_gw WHERE BM = column1), "
+        "0)) FROM (VALUES ('wxsj', (SELECT coalesce(max(CAST(XGBJ AS INTEGER)), 0) FROM wxsj)), ('ts', (SELECT "
+        "coalesce(max(CAST(XGBJ AS INTEGER)), 0) FROM ts))) WHERE true ON CONFLICT (BM) DO UPDATE SET N = max(N, "
+        "excluded.N)");
+}
+
+StoredGeneration stored_generation(Connection& db)
+{
+    StoredGeneration stored;
+    if (!db.table_exists(QStringLiteral("sjjg")))
+        return stored;
+    RecordSet rs(db);
+    if (rs.open(QStringLiteral("select SD, BB, JC from sjjg order by SD desc limit 1")) && rs.next()) {
+        stored.generation = static_cast<int>(rs.number(0));
+        stored.release = rs.text(1);
+        stored.inherited_recorded = rs.number(2) != 0;
+    }
+    return stored;
+}
+
+namespace {
+
+// How a file of a later generation names the release it needs.
+QString later_release_name(const StoredGeneration& stored)
+{
+    return QStringLiteral("%1，数据结构第%2代").arg(stored.release).arg(stored.generation);
+}
+
+} // namespace
+
+QString later_generation_refusal(const QString& path)
+{
+    Connection db;
+    if (!db.open(path, true))
+        return QString();
+    const StoredGeneration stored = stored_generation(db);
+    return stored.generation > kSchemaGeneration ? later_generation_message(later_release_name(stored)) : QString();
+}
+
+QString later_generation_message(const QString& release)
+{
+    return QStringLiteral("此数据库已由较新版本的程序（%1）升级，本程序不能使用它，请使用该版本或更新版本的程序！")
+        .arg(release);
+}
+
+QString business_day_sums_fill_sql()
+{
+    // Each document's lines are costed once (the materialized h), then its sums
+    // go to the day of each date column it is kept by. The kinds, their date
+    // columns and whether their cost is kept come from the list the triggers
+    // join (wxsj_rhz_lm).
+    return QStringLiteral(
+        "WITH h AS MATERIALIZED (SELECT KID, RQ, PGRQ, WGRQ, FJRQ, GJRQ, CAST(HJJE AS REAL) AS HJJE, "
+        "CAST(QTF AS REAL) AS QTF, CASE WHEN KID IN (SELECT KID FROM wxsj_rhz_lm WHERE CB = 1) THEN "
+        "(SELECT total(CAST(m.SL AS REAL) * "
+        "CASE WHEN CAST(m.CBDJ AS REAL) > 0.0000001 THEN CAST(m.CBDJ AS REAL) ELSE ifnull(CAST(p.JHJ AS REAL), 0) END) "
+        "FROM wxmx m LEFT JOIN pjsj p ON p.ID = m.PJID WHERE m.DJID = CAST(s.ID AS TEXT) "
+        "AND ifnull(m.ZT, '') <> CAST(X'B4FDD3C3' AS TEXT)) ELSE 0 END AS CBJE "
+        "FROM wxsj s WHERE KID IN (SELECT KID FROM wxsj_rhz_lm)) "
+        "INSERT INTO wxsj_rhz (KID, LM, RQ, HJJE, QTF, CBJE) "
+        "SELECT KID, LM, CAST(substr(CAST(V AS BLOB), 1, 10) AS TEXT), total(HJJE), total(QTF), total(CBJE) "
+        "FROM (SELECT h.KID AS KID, c.LM AS LM, CASE c.LM WHEN 'RQ' THEN h.RQ WHEN 'PGRQ' THEN h.PGRQ "
+        "WHEN 'WGRQ' THEN h.WGRQ WHEN 'FJRQ' THEN h.FJRQ ELSE h.GJRQ END AS V, h.HJJE AS HJJE, h.QTF AS QTF, "
+        "h.CBJE AS CBJE FROM h JOIN wxsj_rhz_lm c ON c.KID = h.KID) WHERE typeof(V) || V > 'text' GROUP BY 1, 2, 3");
+}
+
+QStringList shipped_business_tables()
+{
+    QStringList names;
+    for (const ShippedTable& table : shipped_schema().tables)
+        if (!table.bookkeeping)
+            names << table.name;
+    return names;
+}
+
+SchemaGap compare_with_shipped_schema(Connection& db)
+{
+    const int cookie = schema_cookie(db);
+    const StoredGeneration stored = stored_generation(db);
+    if (stored.generation > kSchemaGeneration) {
+        SchemaGap later;
+        later.schema_cookie = cookie;
+        later.later_release = later_release_name(stored);
+        return later;
+    }
+    SchemaGap gap = compare_with_schema(db, shipped_schema());
+    gap.schema_cookie = cookie;
+    if (!gap.missing_business_tables.isEmpty())
+        return gap;
+    // Indexes of earlier releases that a wider one of this release serves in
+    // their place: dropped once that one is made (kept, they would cost every
+    // write and could lead the planner off the wider one).
+    static const std::pair<const char*, const char*> retired[] = {{"wxsj_KID_ID_HHZT", "wxsj"}};
+    const QHash<QString, QString> indexes = objects_of(db).value(QStringLiteral("index"));
+    for (const auto& [name, table] : retired)
+        if (indexes.contains(QString::fromLatin1(name).toLower()))
+            gap.steps.push_back({QString::fromLatin1(table), QStringLiteral("DROP INDEX ") + quoted_name(QString::fromLatin1(name))});
+    // The delete triggers that keep record IDs unique are made by the database
+    // builder for every table with a record ID, not by a schema file.
+    for (const QString& sql : missing_id_high_water_triggers(db))
+        gap.steps.push_back({kIdHighWaterTable, sql});
+    // The rows the schema gives the program's own lists, as it gives them:
+    // before the fills, which read them (the kinds the day sums keep).
+    for (SchemaGap::Step& step : list_row_steps(db, shipped_schema()))
+        gap.steps.push_back(std::move(step));
+    // The tables kept by triggers from the rows of wxsj, new to the file, are
+    // filled from its rows.
+    for (const auto& [table, fill] : kept_table_fills()) {
+        const bool created = std::any_of(gap.steps.begin(), gap.steps.end(), [&](const SchemaGap::Step& step) {
+            return step.table.compare(table, Qt::CaseInsensitive) == 0
+                   && step.sql.startsWith(QStringLiteral("CREATE TABLE"), Qt::CaseInsensitive);
+        });
+        if (created)
+            for (SchemaGap::Step& step : kept_table_fill_steps(table, fill))
+                gap.steps.push_back(std::move(step));
+    }
+    const bool earlier = stored.generation < kSchemaGeneration;
+    gap.compare_kept_tables = !earlier && !schema_marked_current(db);
+    for (SchemaGap::Step& step : refill_steps(gap, shipped_schema(), earlier))
+        gap.steps.push_back(std::move(step));
+    for (SchemaGap::Step& step : missing_chart_subject_steps(db))
+        gap.steps.push_back(std::move(step));
+    if (earlier) {
+        const QString generation = QString::number(kSchemaGeneration);
+        const QString release = sql_text(this_release());
+        gap.steps.push_back({QStringLiteral("sjjg"), QStringLiteral("UPDATE sjjg SET SD = %1, BB = %2").arg(generation, release)});
+        gap.steps.push_back({QStringLiteral("sjjg"), QStringLiteral("INSERT INTO sjjg (SD, BB, JC) SELECT %1, %2, 0 "
+                                                                    "WHERE NOT EXISTS (SELECT 1 FROM sjjg)")
+                                                         .arg(generation, release)});
+    }
+    return gap;
+}
+
+SchemaGap compare_with_schema(Connection& db, const std::vector<SchemaFile>& files)
+{
+    return compare_with_schema(db, read_schema(files));
+}
+
+
+namespace {
+
+std::vector<UpgradeRecorder>& upgrade_recorders()
+{
+    static std::vector<UpgradeRecorder> recorders;
+    return recorders;
+}
+
+} // namespace
+
+void add_upgrade_recorder(UpgradeRecorder recorder)
+{
+    upgrade_recorders().push_back(std::move(recorder));
+}
+
+namespace {
+
+// The first start of this program on a file records what the file brought
+// (the recorders), once: the file then says so (sjjg.JC).
+Outcome record_inherited_once()
+{
+    const auto failed = [] {
+        return database_error_outcome(g_database, QStringLiteral("sjjg"), QStringLiteral("数据更新出错啦！"),
+                                      kWriteRoomBytes);
+    };
+    if (upgrade_recorders().empty() || stored_generation(g_database).inherited_recorded)
+        return done_outcome();
+    if (!g_database.begin_transaction())
+        return failed();
+    for (const UpgradeRecorder& record : upgrade_recorders())
+        if (!record(g_database)) {
+            g_database.rollback_keeping_error();
+            return failed();
+        }
+    if (!g_database.execute(QStringLiteral("UPDATE sjjg SET JC = 1")) || !g_database.commit_transaction()) {
+        g_database.rollback_keeping_error();
+        return failed();
+    }
+    return done_outcome();
+}
+
+// Calls the progress with the step under way while a statement runs, at most
+// every 50 ms, through SQLite's progress handler; from the start of the step
+// it is given.
+class ProgressWhileRunning {
+public:
+    ProgressWhileRunning(Connection& db, const UpgradeProgress& progress) : db_(db), progress_(progress)
+    {
+        if (progress_)
+            sqlite3_progress_handler(db_.handle(), 10000, &ProgressWhileRunning::tick, this);
+    }
+    ~ProgressWhileRunning()
+    {
+        if (progress_)
+            sqlite3_progress_handler(db_.handle(), 0, nullptr, nullptr);
+    }
+    void step(const QString& name)
+    {
+        step_ = name;
+        if (progress_)
+            progress_(step_);
+        shown_.start();
+    }
+
+private:
+    static int tick(void* self)
+    {
+        auto* p = static_cast<ProgressWhileRunning*>(self);
+        if (p->shown_.isValid() && p->shown_.elapsed() >= 50) {
+            p->progress_(p->step_);
+            p->shown_.start();
+        }
+        return 0;
+    }
+
+    Connection& db_;
+    const UpgradeProgress& progress_;
+    QString step_;
+    QElapsedTimer shown_;
+};
+
+// The kept tables the upgrade compares with a fresh fill (compare_kept_tables):
+// those its steps neither create nor fill.
+std::vector<std::pair<QString, QString>> kept_tables_to_compare(const SchemaGap& gap)
+{
+    std::vector<std::pair<QString, QString>> compared;
+    if (!gap.compare_kept_tables)
+        return compared;
+    for (const auto& [table, fill] : kept_table_fills())
+        if (std::none_of(gap.steps.begin(), gap.steps.end(), [&](const SchemaGap::Step& step) { return step.sql == fill; })
+            && !(table == QLatin1String(kQuickSearchIndexTable) && fills_quick_search_later(gap)))
+            compared.push_back({table, fill});
+    return compared;
+}
+
+// Fills the kept table afresh inside a savepoint and keeps the fill only when
+// it differs from what the table held: figures to six decimals (the kept sums
+// gather rounding dust in another order than the fill's), a row of nothing
+// but zeros (a kind whose last order went) as no row. The stamp counters are
+// only ever raised. False after a failure (the connection's error says it).
+bool refill_kept_table_if_it_differs(Connection& db, const QString& table, const QString& fill)
+{
+    if (table == QLatin1String(kStampCounterTable))
+        return db.execute(fill);
+    QStringList columns, zeros;
+    {
+        RecordSet rs(db);
+        if (!rs.open(QStringLiteral("PRAGMA table_info(%1)").arg(quoted_name(table))))
+            return false;
+        // cid, name, type, notnull, dflt_value, pk
+        while (rs.next()) {
+            const QString name = quoted_name(rs.text(1));
+            columns << (rs.text(2).compare(QLatin1String("REAL"), Qt::CaseInsensitive) == 0
+                            ? QStringLiteral("round(%1, 6)").arg(name)
+                            : name);
+            if (rs.number(5) == 0)
+                zeros << name + QStringLiteral(" = 0");
+        }
+    }
+    const auto rows_of = [&](const QString& from) {
+        return QStringLiteral("SELECT %1 FROM %2").arg(columns.join(QStringLiteral(", ")), from)
+               + (zeros.isEmpty() ? QString() : QStringLiteral(" WHERE NOT (%1)").arg(zeros.join(QStringLiteral(" AND "))));
+    };
+    const QString before = QStringLiteral("temp.kept_before");
+    const QString kept = QStringLiteral("main.") + quoted_name(table);
+    if (!db.execute(QStringLiteral("SAVEPOINT kept_compare")))
+        return false;
+    bool differs = false;
+    bool ok = db.execute(QStringLiteral("CREATE TEMP TABLE kept_before AS SELECT * FROM ") + kept)
+              && db.execute(QStringLiteral("DELETE FROM ") + kept) && db.execute(fill);
+    if (ok) {
+        RecordSet rs(db);
+        ok = rs.open(QStringLiteral("SELECT EXISTS (%1 EXCEPT %2) OR EXISTS (%2 EXCEPT %1)")
+                         .arg(rows_of(before), rows_of(kept)))
+             && rs.next();
+        differs = ok && rs.number(0) != 0;
+    }
+    if (ok && differs) {
+        ok = db.execute(QStringLiteral("RELEASE kept_compare"))
+             && db.execute(QStringLiteral("DROP TABLE temp.kept_before"));
+        return ok;
+    }
+    // The same (or a failure): as it was.
+    const QString error = db.last_error();
+    const int code = db.last_error_code();
+    db.execute(QStringLiteral("ROLLBACK TO kept_compare"));
+    db.execute(QStringLiteral("RELEASE kept_compare"));
+    if (!ok)
+        db.set_error(error, code);
+    return ok;
+}
+
+// The name of a step of the upgrade, as its window shows it.
+QString upgrade_step_name(qsizetype index, qsizetype steps, const QString& table)
+{
+    return QStringLiteral("正在升级数据库：第%1步，共%2步（%3）").arg(index + 1).arg(steps).arg(table);
+}
+
+} // namespace
+
+bool upgrade_database_schema(Connection& db, const SchemaGap& gap, QString* failed_table,
+                             const UpgradeProgress& progress)
+{
+    ProgressWhileRunning running(db, progress);
+    const auto fail = [&](const QString& table) {
+        db.rollback_keeping_error();
+        if (failed_table)
+            *failed_table = table;
+        return false;
+    };
+    if (!gap.missing_business_tables.isEmpty()) {
+        db.set_error(QStringLiteral("no such table: ") + gap.missing_business_tables.join(QStringLiteral(", ")));
+        if (failed_table)
+            *failed_table = gap.missing_business_tables.first();
+        return false;
+    }
+    if (!gap.later_release.isEmpty()) {
+        db.set_error(later_generation_message(gap.later_release));
+        if (failed_table)
+            *failed_table = QStringLiteral("sjjg");
+        return false;
+    }
+    if (!db.begin_transaction())
+        return fail(QStringLiteral("xt"));
+    // The steps bring up the schema that was compared, not one another process
+    // changed meanwhile: only then is the result known to be complete.
+    const bool as_compared = gap.schema_cookie >= 0 && schema_cookie(db) == gap.schema_cookie;
+    const std::vector<std::pair<QString, QString>> compared = kept_tables_to_compare(gap);
+    const qsizetype steps = static_cast<qsizetype>(gap.steps.size() + 1 + compared.size());
+    for (size_t i = 0; i < gap.steps.size(); ++i) {
+        const SchemaGap::Step& step = gap.steps[i];
+        running.step(upgrade_step_name(static_cast<qsizetype>(i), steps, step.table));
+        if (!db.execute(step.sql))
+            return fail(step.table);
+    }
+    qsizetype done = static_cast<qsizetype>(gap.steps.size());
+    running.step(upgrade_step_name(done++, steps, QString::fromLatin1(kQuickSearchIndexTable)));
+    // The index takes in the orders noted before the upgrade (by other programs).
+    if (db.table_exists(QString::fromLatin1(kQuickSearchPendingTable)) && !sync_quick_search_index(db))
+        return fail(QString::fromLatin1(kQuickSearchIndexTable));
+    // Then it, like every other kept table, is what a fresh fill gives.
+    for (const auto& [table, fill] : compared) {
+        running.step(upgrade_step_name(done++, steps, table));
+        // The quick search's index compared with a fresh fill would cost the
+        // fill itself: it is filled again after the login instead.
+        if (table == QLatin1String(kQuickSearchIndexTable)) {
+            for (const SchemaGap::Step& step : kept_table_fill_steps(table, fill))
+                if (!db.execute(step.sql))
+                    return fail(table);
+            continue;
+        }
+        if (!refill_kept_table_if_it_differs(db, table, fill))
+            return fail(table);
+    }
+    // The version row: the file now has this program's schema.
+    if (!db.execute(QStringLiteral("update xt set XTBB=?"), {QString::fromLatin1(kProgramVersion)})
+        || (as_compared && !write_schema_mark(db)) || !db.commit_transaction())
+        return fail(QStringLiteral("xt"));
+    return true;
+}
+
+Outcome upgrade_database_file(const QString& path)
+{
+    Connection db;
+    if (!db.open(path))
+        return outcome(OutcomeKind::Failed, QString(), path);
+    const SchemaGap gap = compare_with_shipped_schema(db);
+    if (!gap.later_release.isEmpty())
+        return outcome(OutcomeKind::Refused, later_generation_message(gap.later_release), path);
+    if (gap.up_to_date() || upgrade_database_schema(db, gap))
+        return done_outcome();
+    Outcome o = outcome(OutcomeKind::Failed, QString(), path);
+    o.cause = db.last_error();
+    return o;
+}
+
+bool schema_marked_current(Connection& db)
+{
+    const int cookie = schema_cookie(db);
+    return cookie >= 0 && pragma_number(db, QStringLiteral("user_version")) == schema_mark(cookie);
+}
+
+int schema_mark(int schema_cookie)
+{
+    QCryptographicHash hash(QCryptographicHash::Sha1);
+    hash.addData(schema_fingerprint());
+    hash.addData(QByteArray::number(schema_cookie));
+    const QByteArray digest = hash.result();
+    const int mark = (quint8(digest[0]) & 0x7f) << 24 | quint8(digest[1]) << 16 | quint8(digest[2]) << 8
+                     | quint8(digest[3]);
+    // 0 is every file's user_version until it is marked.
+    return mark == 0 ? 1 : mark;
+}
+
+bool mark_schema_if_current(Connection& db)
+{
+    const SchemaGap gap = compare_with_shipped_schema(db);
+    if (!gap.up_to_date() || !db.begin_transaction())
+        return false;
+    if (schema_cookie(db) == gap.schema_cookie && write_schema_mark(db) && db.commit_transaction())
+        return true;
+    db.rollback_keeping_error();
+    return false;
+}
+
+Outcome bring_system_database_up(const UpgradeProgress& progress)
+{
+    // Orders other programs wrote meanwhile: brought into the quick search's
+    // index now rather than by the next save. Should another computer hold the
+    // database, the search still finds them (it tests the noted orders).
+    // A file whose schema this program found complete, unchanged since, needs
+    // no comparison; the chart's coded subjects are rows, looked for each time.
+    // A file a later generation brought up is left as it is: its triggers are
+    // not this program's to put back.
+    // The program's lists are read each time too (a few rows): another program
+    // may have changed their rows without a change of the schema.
+    if (stored_generation(g_database).generation == kSchemaGeneration && schema_marked_current(g_database)
+        && missing_chart_subject_steps(g_database).empty() && list_row_steps(g_database, shipped_schema()).empty()) {
+        sync_quick_search_index(g_database);
+        return record_inherited_once();
+    }
+    const SchemaGap gap = compare_with_shipped_schema(g_database);
+    if (!gap.later_release.isEmpty())
+        return outcome(OutcomeKind::Refused, later_generation_message(gap.later_release), resolved_database_path());
+    if (!gap.missing_business_tables.isEmpty())
+        return outcome(OutcomeKind::Refused, QStringLiteral("连接数据库版本错误!"), resolved_database_path());
+    if (gap.up_to_date() && !gap.compare_kept_tables) {
+        sync_quick_search_index(g_database);
+        return record_inherited_once();
+    }
+    // A comparison of the kept tables alone changes nothing but what a fill
+    // gives again: no backup is made for it.
+    const bool with_backup = !gap.up_to_date();
+    const quint64 needed = upgrade_room_needed(g_database, gap, with_backup);
+    if (Outcome room = database_room_outcome(g_database, needed); !room.done())
+        return room;
+    if (!with_backup) {
+        const BusyWhile busy;
+        QString table;
+        if (!upgrade_database_schema(g_database, gap, &table, progress))
+            return database_error_outcome(g_database, table, QStringLiteral("数据更新出错啦！"), needed);
+        return record_inherited_once();
+    }
+    const QString backing_up = QStringLiteral("正在备份数据库，请稍候……");
+    if (progress)
+        progress(backing_up);
+    const BusyWhile busy;
+    const QString backup = dated_backup_path(QStringLiteral("数据库升级前"), QDateTime::currentDateTime());
+    // The copy reads through connections of its own: on a thread of its own,
+    // while the window that shows the upgrade keeps being painted.
+    bool copied = false;
+    if (progress) {
+        std::atomic<bool> done = false;
+        std::thread copying([&] {
+            copied = copy_database_file(database_file_path(), backup);
+            done = true;
+        });
+        while (!done) {
+            progress(backing_up);
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        }
+        copying.join();
+    } else {
+        copied = copy_database_file(database_file_path(), backup);
+    }
+    if (!copied)
+        return backup_failure_outcome(database_file_path(), backup);
+    QString table;
+    if (!upgrade_database_schema(g_database, gap, &table, progress))
+        return database_error_outcome(g_database, table, QStringLiteral("数据更新出错啦！"), needed);
+    return record_inherited_once();
+}
+
+quint64 upgrade_room_needed(Connection& db, const SchemaGap& gap, bool with_backup)
+{
+    const quint64 file = database_file_bytes(db);
+    const auto fills = kept_table_fills();
+    const bool grows = gap.compare_kept_tables
+                       || std::any_of(gap.steps.begin(), gap.steps.end(), [&](const SchemaGap::Step& step) {
+                              return step.sql.startsWith(QStringLiteral("CREATE"), Qt::CaseInsensitive)
+                                     || std::any_of(fills.begin(), fills.end(),
+                                                    [&](const auto& fill) { return fill.second == step.sql; });
+                          });
+    return (with_backup ? file : 0) + file + (grows ? file : 0) + kWriteRoomBytes;
+}

@@ -1,0 +1,46 @@
+#pragma once
+// The step of an upgrade that puts the new program files in place, and its end
+// at the next start when the process was ended in the middle of it.
+//
+// Every new file is first written beside its target (target + ".upgrade-new").
+// Once all of them are there and on the disk, the journal "upgrade.journal" in
+// the program folder lists their targets; only then are they renamed over the
+// targets, in the journal's order. A journal therefore means: the staged files
+// are complete, and those no longer beside their targets are in place. A start
+// that finds one renames what is still staged.
+
+#include <QString>
+#include <QStringList>
+
+#include "storage/outcome.h"
+
+// The hand-over note in the program folder: section 升级, key sybz, value 1.
+inline constexpr const char16_t* kUpgradeNoteName = u"UpdateMsg.ini";
+// What a new file is called while it waits beside its target.
+inline constexpr const char16_t* kStagedUpgradeSuffix = u".upgrade-new";
+
+QString upgrade_journal_path();
+// True for a name (relative to the program folder) that only the upgrade
+// itself may write: the journal (and its partial) and staged files, whatever
+// the case.
+bool is_upgrade_work_name(const QString& name);
+
+// Writes the journal of the targets (relative to the program folder), whose
+// staged files are all written: those and then the journal reach the disk
+// before it counts.
+bool write_upgrade_journal(const QStringList& targets);
+// Renames every staged file the journal lists over its target, writes the
+// hand-over note and removes the journal. False when a file cannot be put in
+// place (named in *failed: its target, relative to the program folder); the
+// journal then stays, and so do the staged files left.
+bool complete_journaled_upgrade(QString* failed = nullptr);
+// Removes the journal and every staged file of the program folder (an upgrade
+// about to start again).
+void remove_upgrade_work_files();
+
+// At the start, before the database is opened: an upgrade that was ended while
+// it put its files in place is finished from its staged files, or the operator
+// must be told that it must be installed again (Failed). Done with a text: the
+// upgrade is complete and the program must start again; done without one:
+// no upgrade was left unfinished.
+Outcome complete_interrupted_upgrade();
