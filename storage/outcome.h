@@ -33,7 +33,9 @@ struct Outcome {
     QString title;
     OutcomeTone tone = OutcomeTone::Plain;
 
-    bool done() const { return kind == OutcomeKind::Done; }
+    // The routine went through: done, or done after what it found was undone
+    // or set aside (the copies kept).
+    bool done() const { return kind == OutcomeKind::Done || kind == OutcomeKind::UndoneCopiedAside; }
     bool tells() const { return !text.isEmpty(); }
 };
 

@@ -7,6 +7,7 @@
 #include "storage/environment_faults.h"
 #include "storage/outcome.h"
 
+#include <QFile>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -19,6 +20,9 @@ struct FreshFile : ::testing::Test {
     void SetUp() override
     {
         ASSERT_TRUE(dir.isValid());
+        QFile file(dir.filePath(QStringLiteral("kept.wdb")));
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.close();
         ASSERT_TRUE(db.open(dir.filePath(QStringLiteral("kept.wdb"))));
         ASSERT_TRUE(db.execute(QStringLiteral("create table t (ID integer primary key, MC text)")));
     }
