@@ -1198,6 +1198,12 @@ void ReportGroupReader::sort_begun()
     keys_to_look_up_.clear();
     looked_up_ = 0;
     sort_texts_.clear();
+    texts_made_.clear();
+    sort_texts_made_ = false;
+    // A sort still under way in the other thread is waited for and dropped.
+    if (sorted_.valid())
+        sorted_.wait();
+    sorted_ = {};
 }
 
 bool ReportGroupReader::give_up_sort()
@@ -1245,57 +1251,72 @@ bool ReportGroupReader::sort_step(qsizetype count)
             return give_up_sort();
         return true;
     }
-    if (column >= 0 && column < kGroupPartColumns) {
+    // The groups as they stand once their texts are to be found: a group
+    // read again or left out meanwhile by the view changes none of them.
+    if (!sort_texts_made_ && keys_to_look_up_.empty())
+        keys_to_look_up_ = keys_read_;
+    if (column >= 0 && column < kGroupPartColumns && looked_up_ < keys_to_look_up_.size()) {
         // The part's text of count more groups, looked up by their keys.
-        if (looked_up_ == 0 && keys_to_look_up_.empty())
-            keys_to_look_up_ = keys_read_;
-        if (looked_up_ < keys_to_look_up_.size()) {
-            static const char* const part_columns[kGroupPartColumns] = {"BH", "PJCB", "MC", "XH"};
-            sqlite3_stmt* stmt = g_database.prepare(
-                QStringLiteral("select %1 from pjsj where ID = ?").arg(QLatin1String(part_columns[column])), {});
-            if (!stmt) {
-                report_failure(nullptr);
+        static const char* const part_columns[kGroupPartColumns] = {"BH", "PJCB", "MC", "XH"};
+        sqlite3_stmt* stmt = g_database.prepare(
+            QStringLiteral("select %1 from pjsj where ID = ?").arg(QLatin1String(part_columns[column])), {});
+        if (!stmt) {
+            report_failure(nullptr);
+            return give_up_sort();
+        }
+        const size_t end = std::min(keys_to_look_up_.size(), looked_up_ + static_cast<size_t>(count));
+        for (; looked_up_ < end; ++looked_up_) {
+            const QByteArray& key = keys_to_look_up_[looked_up_];
+            sqlite3_bind_text(stmt, 1, key.constData(), static_cast<int>(key.size()), SQLITE_STATIC);
+            const int rc = sqlite3_step(stmt);
+            if (rc == SQLITE_ROW)
+                sort_texts_.insert(key, column_text(stmt, 0));
+            else if (rc != SQLITE_DONE) {
+                report_failure(stmt);
                 return give_up_sort();
             }
-            const size_t end = std::min(keys_to_look_up_.size(), looked_up_ + static_cast<size_t>(count));
-            for (; looked_up_ < end; ++looked_up_) {
-                const QByteArray& key = keys_to_look_up_[looked_up_];
-                sqlite3_bind_text(stmt, 1, key.constData(), static_cast<int>(key.size()), SQLITE_STATIC);
-                const int rc = sqlite3_step(stmt);
-                if (rc == SQLITE_ROW)
-                    sort_texts_.insert(key, column_text(stmt, 0));
-                else if (rc != SQLITE_DONE) {
-                    report_failure(stmt);
-                    return give_up_sort();
-                }
-                sqlite3_reset(stmt);
+            sqlite3_reset(stmt);
+        }
+        sqlite3_finalize(stmt);
+        return true;
+    }
+    if (!sort_texts_made_) {
+        // Each group's text, count groups a step (a group gone since, or not
+        // met again, sorts as an empty text).
+        const qsizetype end = std::min(static_cast<qsizetype>(keys_to_look_up_.size()), texts_made_.size() + count);
+        for (qsizetype k = texts_made_.size(); k < end; ++k) {
+            const QByteArray& key = keys_to_look_up_[static_cast<size_t>(k)];
+            if (!by_sum) {
+                texts_made_ << sort_texts_.value(key);
+                continue;
             }
-            sqlite3_finalize(stmt);
-            if (looked_up_ < keys_to_look_up_.size())
-                return true;
+            const auto sum = sums_of_.constFind(key);
+            if (sum == sums_of_.constEnd())
+                texts_made_ << QString();
+            else if (column == kGroupQuantityColumn)
+                texts_made_ << (sum->has_quantity ? shown_sum(sum->quantity, false) : QString());
+            else
+                texts_made_ << (sum->has_amount ? shown_sum(sum->amount, true) : QString());
         }
+        if (texts_made_.size() < static_cast<qsizetype>(keys_to_look_up_.size()))
+            return true;
+        sort_texts_made_ = true;
+        sort_texts_.clear();
+        sums_of_.clear();
+        // The texts put in order away from the window's thread (a step of a
+        // few milliseconds of them would not do: the order is one sort).
+        sorted_ = std::async(std::launch::async, [texts = std::move(texts_made_), as_text = sort_->as_text,
+                                                  ascending = sort_->ascending] {
+            return sorted_order(texts, as_text, false, ascending);
+        });
+        texts_made_ = {};
     }
-    // Each group's text (a group gone since, or not met again, sorts as an
-    // empty text), then the groups in its order.
-    QStringList texts;
-    texts.reserve(static_cast<qsizetype>(keys_read_.size()));
-    for (const QByteArray& key : keys_read_) {
-        if (!by_sum) {
-            texts << sort_texts_.value(key);
-            continue;
-        }
-        const auto sum = sums_of_.constFind(key);
-        if (sum == sums_of_.constEnd())
-            texts << QString();
-        else if (column == kGroupQuantityColumn)
-            texts << (sum->has_quantity ? shown_sum(sum->quantity, false) : QString());
-        else
-            texts << (sum->has_amount ? shown_sum(sum->amount, true) : QString());
-    }
+    if (sorted_.wait_for(std::chrono::milliseconds(5)) != std::future_status::ready)
+        return true;
     std::vector<QByteArray> sorted;
-    sorted.reserve(keys_read_.size());
-    for (const int i : sorted_order(texts, sort_->as_text, false, sort_->ascending))
-        sorted.push_back(keys_read_[static_cast<size_t>(i)]);
+    sorted.reserve(keys_to_look_up_.size());
+    for (const int i : sorted_.get())
+        sorted.push_back(keys_to_look_up_[static_cast<size_t>(i)]);
     keys_read_.swap(sorted);
     sort_.reset();
     sort_begun();

@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <functional>
+#include <future>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -167,6 +168,9 @@ private:
     std::vector<QByteArray> keys_to_look_up_;
     size_t looked_up_ = 0;
     QHash<QByteArray, QString> sort_texts_;
+    QStringList texts_made_;          // of the groups in keys_to_look_up_, so far
+    bool sort_texts_made_ = false;
+    std::future<std::vector<int>> sorted_;  // their order, worked out in another thread
 };
 
 class ReportLineReader : public ReportReader {
