@@ -390,21 +390,30 @@ void BM_first_login(benchmark::State& state)
     }
 }
 
+// The medians of a few child runs on the large shop, each printing `figures`
+// figures; none (the state skipped) when a run fails.
+std::vector<double> child_medians(benchmark::State& state, const QString& what, size_t figures)
+{
+    std::vector<std::vector<double>> runs;
+    for (int i = 0; i < kChildRuns; ++i) {
+        std::vector<double> r = run_child(what, true);
+        if (r.size() != figures) {
+            state.SkipWithError("the child run failed");
+            return {};
+        }
+        runs.push_back(r);
+    }
+    return medians(runs);
+}
+
 // A window's first opening: in a process of its own, after the login, median
 // of a few runs.
 void BM_window_open(benchmark::State& state, MenuWindow window)
 {
     for (auto _ : state) {
-        std::vector<std::vector<double>> runs;
-        for (int i = 0; i < kChildRuns; ++i) {
-            std::vector<double> r = run_child(QStringLiteral("window:%1").arg(window.index), true);
-            if (r.size() != 2) {
-                state.SkipWithError("the child run failed");
-                return;
-            }
-            runs.push_back(r);
-        }
-        const std::vector<double> m = medians(runs);
+        const std::vector<double> m = child_medians(state, QStringLiteral("window:%1").arg(window.index), 2);
+        if (m.empty())
+            return;
         state.SetIterationTime(m[0] / 1e3);
         state.counters["cpu_ms"] = m[0];
         state.counters["wall_ms"] = m[1];
@@ -472,8 +481,9 @@ IdleFigures rest_with_cursor_in_first_box()
     if (!box)
         return figures;
     // The quick-search index filled after the login (on a file an upgrade
-    // left it to) is work, not rest: waited for first.
-    for (QElapsedTimer waited; !waited.isValid() || (!quick_search_index_ready(g_database) && !waited.hasExpired(600000));) {
+    // left it to) is work, not rest: waited for first, within the child's
+    // two minutes.
+    for (QElapsedTimer waited; !waited.isValid() || (!quick_search_index_ready(g_database) && !waited.hasExpired(90000));) {
         if (!waited.isValid())
             waited.start();
         QCoreApplication::processEvents(QEventLoop::AllEvents, 100);
@@ -502,16 +512,9 @@ IdleFigures rest_with_cursor_in_first_box()
 void BM_window_idle(benchmark::State& state, MenuWindow window)
 {
     for (auto _ : state) {
-        std::vector<std::vector<double>> runs;
-        for (int i = 0; i < kChildRuns; ++i) {
-            std::vector<double> r = run_child(QStringLiteral("idle:%1").arg(window.index), true);
-            if (r.size() != 3) {
-                state.SkipWithError("the child run failed");
-                return;
-            }
-            runs.push_back(r);
-        }
-        const std::vector<double> m = medians(runs);
+        const std::vector<double> m = child_medians(state, QStringLiteral("idle:%1").arg(window.index), 3);
+        if (m.empty())
+            return;
         state.SetIterationTime(m[0] / 1e3);
         state.counters["idle_cpu_ms_per_s"] = m[0];
         state.counters["painted_px_per_s"] = m[1];
