@@ -401,19 +401,9 @@ TEST_F(BackupTest, file_roads_pass_the_operator_gate_just_before_they_write)
         const QString id = add_operator(QStringLiteral("张三"), QStringLiteral("a"), QStringLiteral("真"),
                                         QStringLiteral("假"), QString(), QStringLiteral("#1101=1#"));
         // Logged in with the right (the login window a refusal opens forgets him).
-        const auto log_in = [&] {
-            stop_operator_guard();
-            g_operator_id = id;
-            g_operator_name = QStringLiteral("张三");
-            g_operator_rights = QStringLiteral("#1101=1#");
-            start_operator_guard();
-        };
+        const auto log_in = [&] { log_in_as(id, QStringLiteral("张三"), QStringLiteral("#1101=1#")); };
         log_in();
-        {
-            Connection other;
-            ASSERT_TRUE(other.open(database_file_path()));
-            ASSERT_TRUE(other.execute(QString::fromUtf8(c.sql), {id}));
-        }
+        ASSERT_TRUE(execute_on_own_connection(database_file_path(), QString::fromUtf8(c.sql), {id}));
         const bool refused = c.backup_message != QStringLiteral("备份成功！");
         const auto settle = [] {
             for (int i = 0; i < 5; ++i)
@@ -562,15 +552,9 @@ TEST_F(RestoreTest, an_operator_whose_login_was_taken_away_meanwhile_restores_no
     const QString backup = home_path(QStringLiteral("good.wak"));
     ASSERT_TRUE(copy_database_file(database_file_path(), backup));
     ASSERT_TRUE(g_database.execute(QStringLiteral("update czjl set SZ='after backup' where MC='marker'")));
-    g_operator_id = add_operator(QStringLiteral("张三"), QStringLiteral("a"), QStringLiteral("真"), QStringLiteral("假"),
-                                 QString(), QStringLiteral("#1111=1#"));
-    g_operator_name = QStringLiteral("张三");
-    start_operator_guard();
-    {
-        Connection other;
-        ASSERT_TRUE(other.open(database_file_path()));
-        ASSERT_TRUE(other.execute(QStringLiteral("update ygsj set CZY='假' where ID=?"), {g_operator_id}));
-    }
+    log_in_new_operator(QStringLiteral("张三"), QStringLiteral("#1111=1#"));
+    ASSERT_TRUE(execute_on_own_connection(database_file_path(), QStringLiteral("update ygsj set CZY='假' where ID=?"),
+                                          {g_operator_id}));
     const QByteArray before = read_file(database_file_path());
     restore_from(backup);
     EXPECT_FALSE(ended.has_value());
@@ -733,11 +717,7 @@ TEST_F(RestoreTest, unusable_files_are_refused_and_the_program_goes_on)
 {
     const QString other_build = home_path(QStringLiteral("other.wak"));
     ASSERT_TRUE(copy_shipped_database(other_build));
-    {
-        Connection db;
-        ASSERT_TRUE(db.open(other_build));
-        ASSERT_TRUE(db.execute(QStringLiteral("update xt set build='10.1119'")));
-    }
+    ASSERT_TRUE(execute_on_own_connection(other_build, QStringLiteral("update xt set build='10.1119'")));
     const QString text_file = home_path(QStringLiteral("notes.wak"));
     write_file(text_file, QByteArray(4096, 'x'));
     const QString truncated = home_path(QStringLiteral("cut.wak"));

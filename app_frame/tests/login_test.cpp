@@ -54,6 +54,12 @@ constexpr const char* kManyLogRows =
     "with recursive n(i) as (select 1 union all select i+1 from n where i<300) "
     "insert into czjl (MC, SZ) select 'bulk', hex(randomblob(1500)) from n";
 
+// The files a foreign journal is set aside as, beside the database.
+QStringList set_aside(const QString& folder, const QString& pattern)
+{
+    return QDir(folder).entryList({pattern}, QDir::Files);
+}
+
 class LoginTest : public SessionTest {
 protected:
     // A login window past its start-up.
@@ -77,6 +83,22 @@ protected:
         for (int i = 0; i < w->operator_combo()->count(); ++i)
             names << w->operator_combo()->itemText(i);
         return names;
+    }
+
+    // A write cut off half way beside the database: the journal
+    // copy_in_the_middle_of_a_transaction left at mid + "-journal" is put
+    // beside the database file as its hot journal. Returns its bytes.
+    QByteArray put_journal_beside_database(const QString& mid)
+    {
+        const QByteArray journal = read_file(mid + QStringLiteral("-journal"));
+        write_file(database_file_path() + QStringLiteral("-journal"), journal);
+        return journal;
+    }
+    // Removes what an earlier round set aside beside the database.
+    void remove_set_aside_files()
+    {
+        for (const QString& name : set_aside(home_path(), QStringLiteral("qz_data.wdb*.2*")))
+            ASSERT_TRUE(QFile::remove(home_path(name)));
     }
 };
 
@@ -578,12 +600,6 @@ TEST_F(LoginTest, with_the_database_on_a_link_a_foreign_log_beside_the_real_file
     EXPECT_FALSE(QFileInfo::exists(real + QStringLiteral("-wal")));
 }
 
-// The files a foreign journal is set aside as, beside the database.
-QStringList set_aside(const QString& folder, const QString& pattern)
-{
-    return QDir(folder).entryList({pattern}, QDir::Files);
-}
-
 // A hot journal beside the database that its header shows is not the
 // database's: set aside as it is, never written back; the file stays byte for
 // byte as it was and opens.
@@ -626,11 +642,9 @@ TEST_F(LoginTest, a_journal_that_cannot_be_the_database_s_own_is_set_aside_witho
         ended.reset();  // closing the login window ends the program
         QFile::remove(other);
         ASSERT_TRUE(c.make());
-        for (const QString& name : set_aside(home_path(), QStringLiteral("qz_data.wdb*.2*")))
-            ASSERT_TRUE(QFile::remove(home_path(name)));
+        ASSERT_NO_FATAL_FAILURE(remove_set_aside_files());
         const QByteArray before = read_file(database);
-        const QByteArray journal = read_file(mid + QStringLiteral("-journal"));
-        write_file(database + QStringLiteral("-journal"), journal);
+        const QByteArray journal = put_journal_beside_database(mid);
 
         QPointer<LoginWindow> w = open_login();
         ASSERT_EQ(prompts->texts().size(), 1) << prompts->texts().join(QStringLiteral(" | ")).toStdString();
@@ -669,8 +683,7 @@ TEST_F(LoginTest, a_foreign_journal_that_damages_the_database_puts_the_files_bac
     ASSERT_LT(QFileInfo(other).size(), QFileInfo(database).size());
     ASSERT_TRUE(copy_in_the_middle_of_a_transaction(other, "update t set x = randomblob(500)", mid));
     const QByteArray before = read_file(database);
-    const QByteArray journal = read_file(mid + QStringLiteral("-journal"));
-    write_file(database + QStringLiteral("-journal"), journal);
+    const QByteArray journal = put_journal_beside_database(mid);
 
     QPointer<LoginWindow> w = open_login();
     ASSERT_EQ(prompts->texts().size(), 1) << prompts->texts().join(QStringLiteral(" | ")).toStdString();
@@ -697,10 +710,9 @@ TEST_F(LoginTest, a_backup_copied_over_the_file_with_its_old_journal_beside_it_o
     ASSERT_TRUE(run_sql(database, "insert into ygsj (MC) values ('after backup')"));
     const QString mid = home_path(QStringLiteral("mid.wdb"));
     ASSERT_TRUE(copy_in_the_middle_of_a_transaction(database, "update czjl set SZ = hex(randomblob(1500)) where MC='bulk'", mid));
-    const QByteArray journal = read_file(mid + QStringLiteral("-journal"));
     // The backup over the file, the journal left where it was.
     write_file(database, backup);
-    write_file(database + QStringLiteral("-journal"), journal);
+    const QByteArray journal = put_journal_beside_database(mid);
 
     QPointer<LoginWindow> w = open_login();
     ASSERT_EQ(prompts->texts().size(), 1) << prompts->texts().join(QStringLiteral(" | ")).toStdString();
@@ -738,13 +750,12 @@ TEST_F(LoginTest, the_database_s_own_journal_after_a_crash_is_rolled_back_with_a
     for (const char* sql : writes) {
         SCOPED_TRACE(sql);
         prompts->shown.clear();
-        for (const QString& name : set_aside(home_path(), QStringLiteral("qz_data.wdb*.2*")))
-            ASSERT_TRUE(QFile::remove(home_path(name)));
+        ASSERT_NO_FATAL_FAILURE(remove_set_aside_files());
         const QByteArray rolled_back = read_file(database);
         ASSERT_TRUE(copy_in_the_middle_of_a_transaction(database, sql, mid));
         const QByteArray cut_off = read_file(mid);
         write_file(database, cut_off);
-        write_file(database + QStringLiteral("-journal"), read_file(mid + QStringLiteral("-journal")));
+        put_journal_beside_database(mid);
 
         QPointer<LoginWindow> w = open_login();
         ASSERT_EQ(prompts->texts().size(), 1) << prompts->texts().join(QStringLiteral(" | ")).toStdString();

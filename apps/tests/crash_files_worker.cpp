@@ -4,7 +4,7 @@
 #include "app_frame/backup.h"
 #include "app_frame/database.h"
 #include "app_frame/prompt.h"
-#include "test_shop.h"
+#include "app_frame/tests/support/shop/test_shop.h"
 
 #include <QFileInfo>
 

@@ -10,7 +10,7 @@
 #include "finance/batch_settlement_store.h"
 #include "stock/stock_document.h"
 
-#include "test_shop.h"
+#include "app_frame/tests/support/shop/test_shop.h"
 
 #include <QDir>
 

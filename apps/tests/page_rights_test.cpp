@@ -88,9 +88,8 @@ protected:
     // Another computer takes the clerk's rights away.
     void take_rights_away(const QString& rights)
     {
-        Connection other;
-        ASSERT_TRUE(other.open(home_path(QStringLiteral("qz_data.wdb"))));
-        ASSERT_TRUE(other.execute(QStringLiteral("update ygsj set QX=? where ID=?"), {rights, clerk_}));
+        ASSERT_TRUE(execute_on_own_connection(home_path(QStringLiteral("qz_data.wdb")),
+                                              QStringLiteral("update ygsj set QX=? where ID=?"), {rights, clerk_}));
     }
 
     static void click(QWidget* widget, QPoint at = QPoint(3, 3))
@@ -341,11 +340,8 @@ TEST_F(PageRights, export_writes_no_file_once_the_right_or_the_login_is_gone)
             ASSERT_TRUE(page);
         }
         click(page->grid()->viewport());
-        {
-            Connection other;
-            ASSERT_TRUE(other.open(home_path(QStringLiteral("qz_data.wdb"))));
-            ASSERT_TRUE(other.execute(QString::fromUtf8(taking.sql), {clerk_}));
-        }
+        ASSERT_TRUE(
+            execute_on_own_connection(home_path(QStringLiteral("qz_data.wdb")), QString::fromUtf8(taking.sql), {clerk_}));
         const QString path = folder + QLatin1Char('/') + QString::fromLatin1(taking.what) + QStringLiteral(".xls");
         prompts->accept(path);
         page->run_partner_toolbar(QStringLiteral("导出"));

@@ -9,7 +9,7 @@
 #include "repair_intake/repair_order_save.h"
 #include "stock/stock_document.h"
 
-#include "test_shop.h"
+#include "app_frame/tests/support/shop/test_shop.h"
 
 #include <QDateTime>
 

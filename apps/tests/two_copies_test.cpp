@@ -30,7 +30,7 @@
 #include "stock/master_records.h"
 #include "stock/stock_document.h"
 
-#include "test_shop.h"
+#include "app_frame/tests/support/shop/test_shop.h"
 
 #include <QApplication>
 #include <QDate>

@@ -4,6 +4,7 @@
 #include "app_frame/document_kind.h"
 #include "app_frame/module_registry.h"
 #include "app_frame/session.h"
+#include "app_frame/tests/support/shop/new_repair_order.h"
 #include "documents/numbering.h"
 #include "repair_intake/repair_order_save.h"
 
@@ -64,24 +65,9 @@ QString RepairTest::add_part(const QString& code, const QString& stock, const QS
 
 RepairOrderForm RepairTest::new_form() const
 {
-    RepairOrderForm form;
-    form.kind = load_document_kind(QStringLiteral("1"));
-    const auto set = [&](const char* column, const QString& value) { form.set_field(column, value); };
-    set("BH", next_document_number(QStringLiteral("1")));
-    set("RQ", QStringLiteral("2026-03-05 09:30"));
-    set("KHXM", QStringLiteral("王小明"));
-    set("YDDH", QStringLiteral("13800000000"));
-    set("LXDZ", QStringLiteral("长安路1号"));
-    set("BXKH", QStringLiteral("BX-001"));
-    set("HHZT", QStringLiteral("待修"));
-    set("BX", QStringLiteral("过保"));
-    set("WGRQ", QStringLiteral("0000-00-00 00:00"));
-    set("FJRQ", QStringLiteral("0000-00-00 00:00"));
-    set("YGID", kRepairman);
-    set("ZDSX", QStringLiteral("假"));
-    form.line_fields = {QStringLiteral("ID"), QStringLiteral("BH"), QStringLiteral("MC"), QStringLiteral("SL"),
-                        QStringLiteral("DJ"), QStringLiteral("JE"), QStringLiteral("ZT"), QStringLiteral("JJRK"),
-                        QStringLiteral("ID")};
+    RepairOrderForm form = new_repair_order(kRepairman);
+    form.set_field("LXDZ", QStringLiteral("长安路1号"));
+    form.set_field("BXKH", QStringLiteral("BX-001"));
     form.fee_rows = {{kSubjectA, QStringLiteral("上门费"), QString()}};
     return form;
 }
