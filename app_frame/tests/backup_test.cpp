@@ -405,12 +405,10 @@ TEST_F(BackupTest, file_roads_pass_the_operator_gate_just_before_they_write)
         log_in();
         ASSERT_TRUE(execute_on_own_connection(database_file_path(), QString::fromUtf8(c.sql), {id}));
         const bool refused = c.backup_message != QStringLiteral("备份成功！");
-        const auto settle = [] {
-            for (int i = 0; i < 5; ++i)
-                QCoreApplication::processEvents();
-        };
         const auto expect_refused_or = [&](const QString& message) {
-            settle();
+            // A refusal goes back to the login window from the event loop: wait for it.
+            if (message == gone || message == changed)
+                ASSERT_TRUE(QTest::qWaitFor([] { return LoginWindow::instance() != nullptr; }, 30000)) << message.toStdString();
             EXPECT_EQ(prompts->last_text(), message);
             if (message == gone || message == changed) {
                 EXPECT_NE(LoginWindow::instance(), nullptr);
@@ -559,8 +557,8 @@ TEST_F(RestoreTest, an_operator_whose_login_was_taken_away_meanwhile_restores_no
     restore_from(backup);
     EXPECT_FALSE(ended.has_value());
     EXPECT_FALSE(prompts->texts().contains(QStringLiteral("恢复成功！")));
-    for (int i = 0; i < 5; ++i)
-        QCoreApplication::processEvents();
+    // The way back to the login runs from the event loop: wait for it.
+    ASSERT_TRUE(QTest::qWaitFor([] { return LoginWindow::instance() != nullptr; }, 30000));
     EXPECT_EQ(prompts->last_text(), QStringLiteral("当前操作员已不存在或已无登录系统的权力，请重新登录！"));
     EXPECT_NE(LoginWindow::instance(), nullptr);
     EXPECT_EQ(read_file(database_file_path()), before);
@@ -883,21 +881,26 @@ TEST_F(RestoreTest, database_of_the_older_program_restores_with_the_shipped_pass
     EXPECT_EQ(ended, 0);
 }
 
-// A prompt answerer whose message boxes let the event loop run for a while, as
-// a real modal box does.
+// A prompt answerer whose message boxes let the event loop run, as a real
+// modal box does, until what the test waits for has had its chance: the
+// condition that settled gives when a box opens.
 class ModalMessages : public PromptBackend {
 public:
-    explicit ModalMessages(std::shared_ptr<ScriptedPrompts> inner) : inner_(std::move(inner)) {}
+    ModalMessages(std::shared_ptr<ScriptedPrompts> inner, std::function<std::function<bool()>()> settled)
+        : inner_(std::move(inner)), settled_(std::move(settled))
+    {
+    }
     PromptAnswer ask(const PromptRequest& request, QWidget* parent) override
     {
         const PromptAnswer answer = inner_->ask(request, parent);
         if (request.kind == PromptKind::Message)
-            QTest::qWait(300);
+            EXPECT_TRUE(QTest::qWaitFor(settled_(), 30000)) << request.text.toStdString();
         return answer;
     }
 
 private:
     std::shared_ptr<ScriptedPrompts> inner_;
+    std::function<std::function<bool()>()> settled_;
 };
 
 TEST_F(RestoreTest, running_notice_marquee_queries_nothing_once_the_database_closes)
@@ -911,10 +914,18 @@ TEST_F(RestoreTest, running_notice_marquee_queries_nothing_once_the_database_clo
     // The text is about to leave the frame: the next step reloads the notices.
     main->marquee()->label()->move(0, -main->marquee()->label()->height());
     ASSERT_TRUE(main->marquee()->timer()->isActive());
-    set_prompt_backend(std::make_shared<ModalMessages>(prompts));
+    // From now on the marquee has had its chance once its timer has stopped or ticked.
+    QPointer<QTimer> timer = main->marquee()->timer();
+    int ticks = 0;
+    QObject counting;  // ends the count with the test
+    QObject::connect(timer, &QTimer::timeout, &counting, [&ticks] { ++ticks; });
+    const auto marquee_had_its_chance = [&] {
+        return std::function<bool()>([&, from = ticks] { return !timer || !timer->isActive() || ticks > from; });
+    };
+    set_prompt_backend(std::make_shared<ModalMessages>(prompts, marquee_had_its_chance));
 
     restore_from(backup);
-    QTest::qWait(100);
+    ASSERT_TRUE(QTest::qWaitFor(marquee_had_its_chance(), 30000));
     EXPECT_EQ(prompts->last_text(), QStringLiteral("恢复成功！"));
     EXPECT_EQ(ended, 0);
     flush_deletes();
@@ -1054,8 +1065,8 @@ TEST_F(TemplateArchiveTest, templates_stay_when_the_right_was_taken_away_meanwhi
     start_operator_guard();
     prompts->accept(home_path(QStringLiteral("print.dyj")));
     restore_print_templates();
-    for (int i = 0; i < 5; ++i)
-        QCoreApplication::processEvents();
+    // The way back to the login runs from the event loop: wait for it.
+    ASSERT_TRUE(QTest::qWaitFor([] { return LoginWindow::instance() != nullptr; }, 30000));
     EXPECT_EQ(prompts->last_text(), QStringLiteral("当前操作员的权限已被修改，请重新登录！"));
     EXPECT_EQ(read_file(report(QStringLiteral("维修单.frf"))), "changed");
     stop_operator_guard();

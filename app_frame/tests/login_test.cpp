@@ -182,8 +182,8 @@ TEST_F(LoginTest, the_close_box_pressed_while_the_password_is_checked_logs_nobod
             QTest::keyClick(w->password_edit(), Qt::Key_Return);
         else
             QTest::mouseClick(w->findChild<QPushButton*>(QStringLiteral("按钮1")), Qt::LeftButton);
-        for (int i = 0; i < 3; ++i)
-            QCoreApplication::processEvents();
+        // The close event comes through the event loop: wait for the window to go.
+        ASSERT_TRUE(QTest::qWaitFor([&] { return w.isNull(); }, 30000));
         flush_deletes();
         EXPECT_TRUE(w.isNull());
         EXPECT_TRUE(g_operator_name.isEmpty());
@@ -241,7 +241,7 @@ TEST_F(LoginTest, a_typed_name_stays_as_typed_beside_names_that_resemble_it)
     add_operator(QStringLiteral("王"), QStringLiteral("3"));
     LoginWindow* w = open_login();
     w->show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(w));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(w, 30000));
     QLineEdit* name = w->operator_combo()->lineEdit();
     for (const QString& typed : {QStringLiteral("abc"), QStringLiteral("王")}) {
         SCOPED_TRACE(typed.toStdString());
@@ -391,7 +391,7 @@ TEST_F(LoginTest, the_date_box_takes_a_typed_date)
     LoginWindow* w = open_login();
     w->show();
     w->activateWindow();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(w));
+    ASSERT_TRUE(QTest::qWaitForWindowActive(w, 30000));
     QDateEdit* box = w->date_edit();
     const QLineEdit* text = box->findChild<QLineEdit*>();
     ASSERT_NE(text, nullptr);
@@ -420,7 +420,8 @@ TEST_F(LoginTest, return_in_the_date_box_logs_in_as_from_the_password_box)
     w->operator_combo()->setEditText(QStringLiteral("系统管理员"));
     w->password_edit()->clear();
     QTest::keyClick(w->date_edit(), Qt::Key_Return);
-    QTRY_COMPARE_WITH_TIMEOUT(g_operator_name, QStringLiteral("系统管理员"), 10000);
+    ASSERT_TRUE(QTest::qWaitFor([] { return g_operator_name == QStringLiteral("系统管理员"); }, 30000))
+        << g_operator_name.toStdString();
     EXPECT_EQ(query_text(QStringLiteral("select count(*) from czjl")), QStringLiteral("1"));  // logged in once
 }
 
@@ -961,8 +962,8 @@ TEST_F(LoginTest, writes_check_the_rights_of_the_current_command_and_of_the_page
     passed_on.setTimestamp(time);
     QCoreApplication::sendEvent(main, &passed_on);
     EXPECT_FALSE(write());
-    for (int i = 0; i < 5; ++i)
-        QCoreApplication::processEvents();
+    // The way back to the login runs from the event loop: wait for it.
+    ASSERT_TRUE(QTest::qWaitFor([] { return LoginWindow::instance() != nullptr; }, 30000));
     EXPECT_EQ(prompts->texts(), QStringList{QStringLiteral("当前操作员的权限已被修改，请重新登录！")});
     EXPECT_NE(LoginWindow::instance(), nullptr);
     register_window(QStringLiteral("PartnerListWindow"), {});
