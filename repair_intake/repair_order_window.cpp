@@ -208,11 +208,12 @@ RepairOrderWindow::RepairOrderWindow(const QString& tag, QWidget* parent) : QDia
 
     // Grids.
     connect(parts_, &DataGrid::double_clicked, this, [this] { pick_part_for_order(); });
-    connect(parts_, &QTableWidget::cellChanged, this, [this](int row, int) {
+    // The cell typed into is looked up, wherever the cursor went to leave it.
+    connect(parts_, &QTableWidget::cellChanged, this, [this](int row, int column) {
         if (filling_ || row < 1)
             return;
         g_repair_order_modified = 1;
-        look_up_typed_part();
+        look_up_typed_part(row, column, true);
     });
     connect(parts_, &QWidget::customContextMenuRequested, this,
             [this] { menus_.value(QStringLiteral("查询"))->popup(QCursor::pos()); });

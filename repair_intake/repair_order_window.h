@@ -84,7 +84,11 @@ public:
 
     // --- parts grid
     void pick_part_for_order();
+    // The code typed into a cell of the parts grid (the current cell when none
+    // is named): a part it names is put into the row; a number that names none
+    // opens the picker with it when offer_picker, else stays for the clerk.
     void look_up_typed_part();
+    void look_up_typed_part(int row, int column, bool offer_picker);
     void put_part_into_order_grid(const QString& part_id);
     void handle_parts_grid_key(int key);
     void run_price_link(const QString& link);
@@ -211,6 +215,12 @@ private:
     // missing: "请先派工， 再选择员工!" with none dispatched, "请选择员工" otherwise.
     bool parts_staff_chosen();
     void lock_parts_cells();
+    // Opens the part picker for the current row with the warehouse's stock and
+    // the chosen repairman's holding, starting from the text searched.
+    void run_part_picker(const QString& search);
+    // The first data row that holds text but no part (0 when none) and that
+    // text: the save keeps a line only with its part, and drops none unsaid.
+    int unfinished_part_row(QString* text = nullptr) const;
     int line_state_column() const;
     QString row_state(int row) const;
     void set_customer_lock(bool name_locked, bool phones_locked);
@@ -260,6 +270,10 @@ private:
     QStringList other_fee_names_;
     OrderLocks locks_;
     bool filling_ = false;  // the form is being filled: changes are not typing
+    // The row whose part, already on the order, the clerk declined to move to:
+    // the question is not asked again for it.
+    int declined_row_ = -1;
+    QString declined_part_;
     bool inspection_fee_typed_ = false;
 };
 

@@ -57,6 +57,13 @@ void RepairOrderWindow::hide_overlay()
 bool RepairOrderWindow::save_order()
 {
     commit_grid_edits(this);
+    QString typed;
+    if (const int row = unfinished_part_row(&typed)) {
+        parts_->setCurrentCell(row, 1);
+        show_message(QStringLiteral("材料及备件第") + QString::number(row) + QStringLiteral("行“") + typed
+                     + QStringLiteral("”没有选定配件，请选定配件或删除此行！"));
+        return false;
+    }
     overlay_->setGeometry(0, 0, width(), height());
     overlay_->show();
     overlay_->raise();

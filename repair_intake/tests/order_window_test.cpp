@@ -27,6 +27,7 @@
 #include <QToolBar>
 #include <QTreeWidget>
 
+#include <functional>
 #include <memory>
 
 namespace {
@@ -859,6 +860,134 @@ TEST_F(OrderWindow, a_part_number_typed_again_after_the_repairman_was_chosen_is_
     EXPECT_EQ(grid->cell_text(1, grid->last_column()), part);
     EXPECT_FALSE(grid->cell_text(1, w->field_column(QStringLiteral("MC"))).isEmpty());
     EXPECT_FALSE(grid->cell_text(1, w->field_column(QStringLiteral("DJ"))).isEmpty());
+}
+
+// The clerk types a part number into the code cell and leaves it by a key or
+// by clicking another cell: the cell he typed into is looked up, wherever the
+// cursor went. Refused for want of a chosen repairman, the same number typed
+// again is looked up; a number that matches no part opens the picker with it.
+TEST_F(OrderWindow, a_part_number_typed_and_left_either_resolves_or_opens_the_picker_with_it)
+{
+    const QString part = add_part(QStringLiteral("P-1"), QStringLiteral("16"), QStringLiteral("30"));
+    exec("update pjsj set WXJ='50' where ID=?", {part});
+    RepairOrderWindow* w = open();
+    w->show();
+    QApplication::setActiveWindow(w);
+    take_in(w);
+    w->combo(QStringLiteral("库房组合框"))->setCurrentIndex(0);
+    w->staff_grid()->setCurrentCell(0, 0);
+    w->pick_repairman();
+    w->choose_from_side_list(0);
+    w->combo(QStringLiteral("员工组合框"))->setCurrentIndex(-1);
+    DataGrid* grid = w->parts_grid();
+    const int sl = w->field_column(QStringLiteral("SL"));
+    const int mc = w->field_column(QStringLiteral("MC"));
+    const int source = w->field_column(QStringLiteral("KCB"));
+    const auto type_into_code_cell = [&](int row, const QString& text, const std::function<void()>& leave) {
+        grid->setCurrentCell(row, 1);
+        grid->editItem(grid->item(row, 1));
+        auto* editor = qobject_cast<QLineEdit*>(grid->indexWidget(grid->currentIndex()));
+        ASSERT_TRUE(editor);
+        editor->setText(text);
+        leave();
+    };
+    const auto down_key = [&] { QTest::keyClick(grid->indexWidget(grid->currentIndex()), Qt::Key_Down); };
+
+    type_into_code_cell(1, QStringLiteral("P-1"), down_key);
+    EXPECT_EQ(prompts->texts(), QStringList{QStringLiteral("请选择员工")});
+    EXPECT_TRUE(grid->cell_text(1, grid->last_column()).isEmpty());
+    w->combo(QStringLiteral("员工组合框"))->setCurrentIndex(0);
+    type_into_code_cell(1, QStringLiteral("P-1"), down_key);
+    EXPECT_EQ(grid->cell_text(1, grid->last_column()), part);
+    EXPECT_EQ(grid->cell_text(1, mc), QStringLiteral("配件P-1"));
+    EXPECT_FALSE(grid->cell_text(1, w->field_column(QStringLiteral("DJ"))).isEmpty());
+    EXPECT_EQ(grid->cell_text(1, source), QStringLiteral("总仓"));
+
+    // Left by a click on the quantity cell of its own row.
+    type_into_code_cell(2, QStringLiteral("P-1"), [&] {});
+    grid->set_cell_text(1, grid->last_column(), QString());  // row 1 no longer holds it
+    grid->setCurrentCell(2, sl);
+    EXPECT_EQ(grid->cell_text(2, grid->last_column()), part);
+
+    // No part has the number: the picker opens with it; closed, the text stays.
+    QStringList searched;
+    QTimer answer;
+    QObject::connect(&answer, &QTimer::timeout, [&] {
+        auto* picker = qobject_cast<PickerDialog*>(QApplication::activeModalWidget());
+        if (!picker || picker->property("answered").toBool())
+            return;
+        picker->setProperty("answered", true);
+        searched << picker->search_box()->text();
+        picker->reject();
+    });
+    answer.start(5);
+    type_into_code_cell(3, QStringLiteral("X-9"), down_key);
+    answer.stop();
+    EXPECT_EQ(searched, QStringList{QStringLiteral("X-9")});
+    EXPECT_EQ(grid->cell_text(3, 1), QStringLiteral("X-9"));
+    EXPECT_TRUE(grid->cell_text(3, grid->last_column()).isEmpty());
+}
+
+// A second line of a part already on the order: the move is offered once; 否,
+// and the picker closed after it, leave the line to the clerk, and the save
+// names it rather than drop it. 是 goes to the part's line and takes the typed
+// number out.
+TEST_F(OrderWindow, a_part_already_on_the_order_is_offered_once_and_its_second_line_is_never_dropped)
+{
+    const QString part = add_part(QStringLiteral("P-1"), QStringLiteral("16"), QStringLiteral("30"));
+    RepairOrderWindow* w = open();
+    take_in(w);
+    w->combo(QStringLiteral("库房组合框"))->setCurrentIndex(0);
+    w->staff_grid()->setCurrentCell(0, 0);
+    w->pick_repairman();
+    w->choose_from_side_list(0);
+    DataGrid* grid = w->parts_grid();
+    grid->setCurrentCell(1, 1);
+    w->put_part_into_order_grid(part);
+    ASSERT_EQ(grid->cell_text(1, grid->last_column()), part);
+    prompts->shown.clear();
+
+    const QString question = QStringLiteral("此配件信息已存在！\r\n\r\n是否移动到此配件位置？");
+    prompts->reject();
+    grid->setCurrentCell(2, 1);
+    grid->set_cell_text(2, 1, QStringLiteral("P-1"));
+    EXPECT_EQ(prompts->texts(), QStringList{question});
+    EXPECT_EQ(grid->cell_text(2, 1), QStringLiteral("P-1"));
+    EXPECT_TRUE(grid->cell_text(2, grid->last_column()).isEmpty());
+
+    // The picker opened on the line and closed without a choice asks nothing more.
+    QTimer answer;
+    QObject::connect(&answer, &QTimer::timeout, [&] {
+        auto* picker = qobject_cast<PickerDialog*>(QApplication::activeModalWidget());
+        if (!picker || picker->property("answered").toBool())
+            return;
+        picker->setProperty("answered", true);
+        picker->reject();
+    });
+    answer.start(5);
+    grid->setCurrentCell(2, 1);
+    w->pick_part_for_order();
+    answer.stop();
+    EXPECT_EQ(prompts->texts(), QStringList{question});
+
+    // The save refuses the unfinished line by its number and stores nothing.
+    EXPECT_FALSE(save(w));
+    EXPECT_TRUE(prompts->last_text().contains(QStringLiteral("第2行"))) << prompts->last_text().toStdString();
+    EXPECT_TRUE(prompts->last_text().contains(QStringLiteral("P-1"))) << prompts->last_text().toStdString();
+    EXPECT_EQ(count("select count(*) from wxsj"), 0);
+
+    // 是 on another row: the cursor goes to the part's line, the typed number goes.
+    prompts->accept();
+    grid->setCurrentCell(3, 1);
+    grid->set_cell_text(3, 1, QStringLiteral("P-1"));
+    EXPECT_EQ(grid->currentRow(), 1);
+    EXPECT_EQ(grid->cell_text(3, 1), QString());
+
+    // Deleted, the second line is gone and the order saves its one line.
+    grid->setCurrentCell(2, 1);
+    w->handle_parts_grid_key(46);
+    ASSERT_TRUE(save(w)) << prompts->texts().join('|').toStdString();
+    EXPECT_EQ(count("select count(*) from wxmx where DJID=?", {saved_id()}), 1);
 }
 
 TEST_F(OrderWindow, part_rows_show_the_stock_they_take_from_and_the_picker_shows_the_holding)
