@@ -29,7 +29,7 @@ using namespace order_window_internal;
 
 int RepairOrderWindow::field_column(const QString& field) const
 {
-    return g_order_line_fields.indexOf(field);
+    return state_.line_fields.indexOf(field);
 }
 
 int RepairOrderWindow::line_state_column() const
@@ -68,10 +68,10 @@ void RepairOrderWindow::pick_part_for_order()
 {
     const int row = parts_->currentRow();
     const int column = parts_->currentColumn();
-    if (g_repair_order_audit_state == QLatin1String("3") || locks_.parts == PartsInput::None || row < 1
-        || column < 0 || column >= g_order_line_fields.size() || row_state(row) == QString::fromUtf16(kLineConfirmed))
+    if (state_.audit_state == QLatin1String("3") || locks_.parts == PartsInput::None || row < 1
+        || column < 0 || column >= state_.line_fields.size() || row_state(row) == QString::fromUtf16(kLineConfirmed))
         return;
-    const QString field = g_order_line_fields.value(column);
+    const QString field = state_.line_fields.value(column);
     if (field == QLatin1String("BH") || field == QLatin1String("MC") || field == QLatin1String("XH")
         || field == QLatin1String("PJCB")) {
         if (combo(QStringLiteral("库房组合框"))->currentIndex() < 0) {
@@ -84,7 +84,7 @@ void RepairOrderWindow::pick_part_for_order()
         look_up_typed_part();
     } else if (field == QLatin1String("DJ")) {
         choose_part_price(QString(), balloon_, 1, item_id(combo(QStringLiteral("往来单位组合框"))),
-                          parts_->cell_text(row, parts_->last_column()), kind_id(g_repair_order_kind_info),
+                          parts_->cell_text(row, parts_->last_column()), kind_id(state_.kind_info),
                           item_id(combo(QStringLiteral("库房组合框"))));
     } else if (field == QLatin1String("ZT")) {
         const QStringList offered = line_states_offered(row);
@@ -125,7 +125,7 @@ void RepairOrderWindow::look_up_typed_part(int row, int column, bool offer_picke
 {
     if (filling_)
         return;
-    if (column == 1 && g_order_line_fields.size() > 2 && row >= 1 && row < parts_->rowCount()) {
+    if (column == 1 && state_.line_fields.size() > 2 && row >= 1 && row < parts_->rowCount()) {
         const QString typed = parts_->cell_text(row, 1);
         if (typed.isEmpty() || parts_->cell_text(row, parts_->last_column()) == typed)
             return;
@@ -147,7 +147,7 @@ void RepairOrderWindow::look_up_typed_part(int row, int column, bool offer_picke
             refuse_typed();
             return;
         }
-        const QString field = g_order_line_fields.value(1);
+        const QString field = state_.line_fields.value(1);
         if (!g_database.table_has_column(QStringLiteral("pjsj"), field))
             return;
         RecordSet rs;
@@ -232,9 +232,9 @@ void RepairOrderWindow::put_part_into_order_grid(const QString& part_id)
             if (target > parts_->last_row())
                 parts_->append_row();
             const QString part = rs.text(0);
-            const int put = fill_part_row(g_order_line_fields, *parts_, part, QString(), target,
+            const int put = fill_part_row(state_.line_fields, *parts_, part, QString(), target,
                                           item_id(combo(QStringLiteral("往来单位组合框"))),
-                                          kind_id(g_repair_order_kind_info));
+                                          kind_id(state_.kind_info));
             const int row = parts_->currentRow();
             if (!put && row != target && row >= 1 && parts_->cell_text(row, parts_->last_column()) == part) {
                 // Moved to the part's own line: the number typed for it has been answered.
@@ -253,7 +253,7 @@ void RepairOrderWindow::put_part_into_order_grid(const QString& part_id)
                     parts_->set_cell_text(row, field_column(QStringLiteral("ZT")), state);
                 if (field_column(QStringLiteral("SL")) > 0)
                     parts_->setCurrentCell(row, field_column(QStringLiteral("SL")));
-                g_repair_order_modified = 1;
+                state_.modified = 1;
                 lock_parts_cells();
             }
             parts_->setFocus();
@@ -312,8 +312,8 @@ void RepairOrderWindow::recompute_parts()
 void RepairOrderWindow::handle_parts_grid_key(int key)
 {
     const int row = parts_->currentRow();
-    if (g_repair_order_audit_state == QLatin1String("3") || locks_.parts == PartsInput::None || row < 1
-        || parts_->currentColumn() >= g_order_line_fields.size() || row_state(row) == QString::fromUtf16(kLineConfirmed))
+    if (state_.audit_state == QLatin1String("3") || locks_.parts == PartsInput::None || row < 1
+        || parts_->currentColumn() >= state_.line_fields.size() || row_state(row) == QString::fromUtf16(kLineConfirmed))
         return;
     const bool was = filling_;
     filling_ = true;
@@ -324,7 +324,7 @@ void RepairOrderWindow::handle_parts_grid_key(int key)
         const int jj = field_column(QStringLiteral("JJRK"));
         if (jj > 0)
             parts_->set_checked(row, jj, false);
-        g_repair_order_modified = 1;
+        state_.modified = 1;
     } else if (row == parts_->last_row()) {
         parts_->append_row();
         lock_parts_cells();
@@ -342,7 +342,7 @@ void RepairOrderWindow::run_price_link(const QString& link)
         return;
     const bool was = filling_;
     filling_ = true;
-    const QString kind = kind_id(g_repair_order_kind_info);
+    const QString kind = kind_id(state_.kind_info);
     const QString partner = item_id(combo(QStringLiteral("往来单位组合框")));
     const QString warehouse = item_id(combo(QStringLiteral("库房组合框")));
     const int last = parts_->last_column();
@@ -360,7 +360,7 @@ void RepairOrderWindow::run_price_link(const QString& link)
                                                              warehouse));
         write_ini(g_config_path, QStringLiteral("单价名称"), kind, link);
     }
-    g_repair_order_modified = 1;
+    state_.modified = 1;
     filling_ = was;
     recompute_parts();
 }
@@ -368,7 +368,7 @@ void RepairOrderWindow::run_price_link(const QString& link)
 QStringList RepairOrderWindow::line_states_offered(int row) const
 {
     const QString state = row_state(row);
-    if (g_repair_order_audit_state == QLatin1String("3") || locks_.parts == PartsInput::None
+    if (state_.audit_state == QLatin1String("3") || locks_.parts == PartsInput::None
         || parts_->cell_text(row, parts_->last_column()).isEmpty()
         || (state != QString::fromUtf16(kLinePending) && state != QString::fromUtf16(kLineUsed)))
         return {};
@@ -383,6 +383,6 @@ void RepairOrderWindow::choose_line_state(int row, const QString& state)
     filling_ = true;
     parts_->set_cell_text(row, line_state_column(), state);
     filling_ = was;
-    g_repair_order_modified = 1;
+    state_.modified = 1;
     recompute_parts();
 }

@@ -63,7 +63,7 @@ protected:
     }
     RepairOrderWindow* open(const QString& tag = QStringLiteral("新增"), const QString& id = QString())
     {
-        g_repair_order_id = id;
+        repair_order_hand_over_id() = id;
         windows.push_back(std::make_unique<RepairOrderWindow>(tag));
         return windows.back().get();
     }
@@ -90,9 +90,9 @@ protected:
 
 TEST_F(OrderWindow, a_new_form_is_ready_for_intake)
 {
-    g_repair_order_kind = QStringLiteral("wxsj");  // the kind key opens the repair kind
+    repair_order_hand_over_kind() = QStringLiteral("wxsj");  // the kind key opens the repair kind
     RepairOrderWindow* w = open();
-    EXPECT_EQ(g_repair_order_kind, QStringLiteral("1"));
+    EXPECT_EQ(w->state().kind, QStringLiteral("1"));
     EXPECT_EQ(w->windowTitle(), QStringLiteral("工单信息－－新工单"));
     EXPECT_FALSE(w->edit(QStringLiteral("单号编辑框"))->text().isEmpty());
     EXPECT_EQ(w->edit(QStringLiteral("接修时间编辑框"))->text().left(10), QStringLiteral("2026-03-05"));
@@ -103,8 +103,8 @@ TEST_F(OrderWindow, a_new_form_is_ready_for_intake)
     EXPECT_EQ(w->combo(QStringLiteral("经手人组合框"))->currentData().toString(), QString());  // operator 9 takes no orders here
     EXPECT_EQ(w->combo(QStringLiteral("保修组合框"))->currentIndex(), -1);
     EXPECT_TRUE(w->check(QStringLiteral("选择框_自动提成"))->isChecked());
-    EXPECT_EQ(g_repair_order_modified, 0);
-    EXPECT_EQ(g_repair_order_audit_state, QString());
+    EXPECT_EQ(w->state().modified, 0);
+    EXPECT_EQ(w->state().audit_state, QString());
     // Only the shared subjects without a brand.
     EXPECT_EQ(w->fee_total_grid()->rowCount(), 2);
 
@@ -174,14 +174,14 @@ TEST_F(OrderWindow, a_caller_number_goes_into_the_phone_box_its_digits_name)
         RepairOrderWindow* w = open(QStringLiteral("新增"));
         EXPECT_EQ(w->edit(QStringLiteral("手机编辑框"))->text(), QString::fromUtf8(c.mobile)) << c.caller;
         EXPECT_EQ(w->edit(QStringLiteral("电话编辑框"))->text(), QString::fromUtf8(c.phone)) << c.caller;
-        EXPECT_EQ(g_repair_order_id, QString());
+        EXPECT_EQ(w->state().order_id, QString());
     }
     // A registered caller fills the customer.
     exec("insert into khsj (ID, MC, GDDH, YDDH, LXDZ) values (8, '林小姐', '6688', '13700000000', '城西')");
     g_caller_customer_id = QStringLiteral("8");
     RepairOrderWindow* w = open();
     EXPECT_EQ(w->edit(QStringLiteral("客户名称编辑框1"))->text(), QStringLiteral("林小姐"));
-    EXPECT_EQ(g_order_customer_id, QStringLiteral("8"));
+    EXPECT_EQ(w->state().customer_id, QStringLiteral("8"));
     windows.clear();  // closing forgets the hand-over
     EXPECT_EQ(g_caller_customer_id, QString());
 }
@@ -210,10 +210,10 @@ TEST_F(OrderWindow, an_order_is_taken_in_with_a_part_and_a_repairman_saved_and_r
 
     // A part into the first row.
     w->combo(QStringLiteral("库房组合框"))->setCurrentIndex(0);
-    g_repair_order_modified = 0;
+    w->state().modified = 0;
     w->parts_grid()->setCurrentCell(1, 1);
     w->put_part_into_order_grid(part);
-    EXPECT_EQ(g_repair_order_modified, 1);
+    EXPECT_EQ(w->state().modified, 1);
     const int sl = w->field_column(QStringLiteral("SL"));
     const int je = w->field_column(QStringLiteral("JE"));
     const int zt = w->field_column(QStringLiteral("ZT"));
@@ -231,11 +231,11 @@ TEST_F(OrderWindow, an_order_is_taken_in_with_a_part_and_a_repairman_saved_and_r
     EXPECT_EQ(count("select count(*) from wxmx where DJID=?", {id}), 1);
     // Without a habit the form reopens on the saved order.
     EXPECT_EQ(w->tag(), QStringLiteral("修改"));
-    EXPECT_EQ(g_repair_order_id, id);
+    EXPECT_EQ(w->state().order_id, id);
     EXPECT_EQ(w->edit(QStringLiteral("报修故障编辑框"))->text(), QStringLiteral("不脱水，有异响"));
     EXPECT_EQ(w->staff_grid()->rowCount(), 2);
     EXPECT_EQ(w->parts_grid()->cell_text(1, w->parts_grid()->last_column()), part);
-    EXPECT_EQ(g_repair_order_modified, 0);
+    EXPECT_EQ(w->state().modified, 0);
     EXPECT_TRUE(w->windowTitle().contains(QStringLiteral("制单：张三"))) << w->windowTitle().toStdString();
 }
 
@@ -441,7 +441,7 @@ TEST_F(OrderWindow, stepping_from_a_warranty_order_leaves_only_the_next_customer
         w->combo(QStringLiteral("往来单位组合框"))->hidePopup();
     };
     RepairOrderWindow* w = open(QStringLiteral("修改"), value("select ID from wxsj where BH='WX-A'"));
-    ASSERT_TRUE(w->load_repair_order(g_repair_order_id));
+    ASSERT_TRUE(w->load_repair_order(w->state().order_id));
     open_list(w);
     EXPECT_EQ(listed(w), (QStringList{QStringLiteral("华联电器"), QStringLiteral("王小明")}));
     w->run_order_nav_toolbar(4);
@@ -477,14 +477,14 @@ TEST_F(OrderWindow, a_stored_order_reached_with_next_keeps_its_commissions_and_f
          " '2026-03-05', '', 30), (?, '1', '502', '7', '-1', '-1', '2026-03-05', '', 20)",
          {b, b});
     const auto shows_b_as_stored = [&](RepairOrderWindow* w) {
-        EXPECT_EQ(g_repair_order_id, b);
+        EXPECT_EQ(w->state().order_id, b);
         EXPECT_EQ(w->staff_grid()->cell_text(1, 2), QStringLiteral("5"));
         EXPECT_EQ(w->staff_grid()->cell_text(2, 2), QStringLiteral("6"));
         EXPECT_EQ(text_to_number(w->edit(QStringLiteral("应付金额编辑框"))->text()), 50);
         EXPECT_EQ(text_to_number(w->edit(QStringLiteral("检查费编辑框"))->text()), 50);
         EXPECT_EQ(w->fee_total_grid()->cell_text(1, 2), QStringLiteral("30.00"));
         EXPECT_EQ(w->fee_total_grid()->cell_text(2, 2), QStringLiteral("20.00"));
-        EXPECT_EQ(g_repair_order_modified, 0);
+        EXPECT_EQ(w->state().modified, 0);
     };
 
     RepairOrderWindow* w = open(QStringLiteral("修改"), a);
@@ -677,7 +677,7 @@ TEST_F(OrderWindow, an_audited_order_is_frozen_and_closing_asks_only_for_its_rem
     w->parts_grid()->setCurrentCell(rows - 1, 1);
     w->handle_parts_grid_key(Qt::Key_A);
     EXPECT_EQ(w->parts_grid()->rowCount(), rows);  // no row appended
-    g_repair_order_modified = 1;
+    w->state().modified = 1;
     EXPECT_TRUE(w->confirm_order_form_close());  // audited: no question
     type_text(w->edit(QStringLiteral("备注编辑框")), QStringLiteral("已通知取机"));
     prompts->answers.push_back({false, QStringLiteral("No")});
@@ -685,7 +685,7 @@ TEST_F(OrderWindow, an_audited_order_is_frozen_and_closing_asks_only_for_its_rem
     EXPECT_EQ(prompts->last_text(), QStringLiteral("内容已改变，是否保存？"));
 
     // Stepping to an open order opens the form again, but not the store boxes.
-    g_repair_order_modified = 0;
+    w->state().modified = 0;
     w->run_order_nav_toolbar(4);
     EXPECT_EQ(w->edit(QStringLiteral("客户名称编辑框1"))->text(), QStringLiteral("新客户"));
     EXPECT_TRUE(w->control(QStringLiteral("工单状态组合框"))->isEnabled());
@@ -795,9 +795,9 @@ TEST_F(OrderWindow, part_rows_count_by_state_and_keys_append_or_blank)
     EXPECT_EQ(w->edit(QStringLiteral("材料费编辑框"))->text(), QStringLiteral("0.00"));  // 待用 is out of the fee
 
     EXPECT_EQ(w->line_states_offered(1), (QStringList{QStringLiteral("待用"), QStringLiteral("已用")}));
-    g_repair_order_modified = 0;
+    w->state().modified = 0;
     w->choose_line_state(1, QStringLiteral("已用"));
-    EXPECT_EQ(g_repair_order_modified, 1);
+    EXPECT_EQ(w->state().modified, 1);
     EXPECT_EQ(w->edit(QStringLiteral("材料费编辑框"))->text(), QStringLiteral("10.00"));
     EXPECT_TRUE(w->line_states_offered(5).isEmpty());  // no part
 
@@ -1252,7 +1252,7 @@ TEST_F(OrderWindow, a_rework_copy_carries_customer_and_appliance_into_a_new_numb
          " (60, '1', 'WX-60', '吴先生', '13600000000', '海鸥', 'SN-1', '', '3', '2026-03-01 10:00')");
     g_rework_pending = 1;
     g_rework_note = QStringLiteral("返修：同一故障");
-    g_repair_order_kind = QStringLiteral("wxsj");
+    repair_order_hand_over_kind() = QStringLiteral("wxsj");
     RepairOrderWindow* w = open(QStringLiteral("新增"), QStringLiteral("60"));
     EXPECT_TRUE(w->windowTitle().startsWith(QStringLiteral("维修工单返修信息——")));
     EXPECT_NE(w->edit(QStringLiteral("单号编辑框"))->text(), QStringLiteral("WX-60"));
@@ -1261,8 +1261,8 @@ TEST_F(OrderWindow, a_rework_copy_carries_customer_and_appliance_into_a_new_numb
     EXPECT_EQ(w->edit(QStringLiteral("购机时间编辑框"))->text(), QStringLiteral("0000-00-00 00:00"));
     EXPECT_EQ(w->edit(QStringLiteral("备注编辑框"))->text(), QStringLiteral("返修：同一故障"));
     EXPECT_EQ(w->edit(QStringLiteral("完工时间编辑框"))->text(), QStringLiteral("0000-00-00 00:00"));
-    EXPECT_EQ(g_repair_order_id, QString());
-    EXPECT_EQ(g_repair_order_audit_state, QString());
+    EXPECT_EQ(w->state().order_id, QString());
+    EXPECT_EQ(w->state().audit_state, QString());
 
     // The save closes the form and ends the rework.
     w->show();
@@ -1272,7 +1272,7 @@ TEST_F(OrderWindow, a_rework_copy_carries_customer_and_appliance_into_a_new_numb
     EXPECT_EQ(count("select count(*) from wxsj where KID='1'"), 2);
 }
 
-TEST_F(OrderWindow, save_and_copy_starts_a_waiting_order_for_the_same_appliance)
+TEST_F(OrderWindow, save_and_copy_starts_an_order_waiting_for_the_same_appliance)
 {
     RepairOrderWindow* w = open();
     take_in(w);
