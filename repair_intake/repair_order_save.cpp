@@ -605,7 +605,7 @@ bool save_repair_order(RepairOrderForm& form)
     if (!write_loaded_order(
             form, [&] {
                 return write_repair_order(form, customer, order_id) && document_records_exist(order_id)
-                       && log_repair_order_changes(form, order_id)
+                       && record_repair_order_changes(form, order_id)
                        && (!is_new || (written = read_loaded_record(QStringLiteral("wxsj"), order_id)).found);
             }))
         return false;
@@ -616,9 +616,7 @@ bool save_repair_order(RepairOrderForm& form)
 
     const QString mode = form.mode;
     form.order_id = order_id;
-    g_repair_order_id = order_id;
     form.customer_id = customer.id;
-    g_order_customer_id = customer.id;
     for (OrderPartRow& row : form.parts)
         if (!row.part_id.isEmpty())
             row.cells.insert(QStringLiteral("JE"),

@@ -29,7 +29,7 @@ void RepairOrderWindow::fill_customer_fields(const QString& table, const QString
     const bool was = filling_;
     filling_ = true;
     edit(QStringLiteral("客户名称编辑框1"))->setText(rs.text(from_order ? "KHXM" : "MC"));
-    g_order_customer_id = rs.text(from_order ? "DWID" : "ID");
+    state_.customer_id = rs.text(from_order ? "DWID" : "ID");
     combo(QStringLiteral("组合框客户类型"))->setEditText(rs.text(from_order ? "KHLX" : "DJ"));
     edit(QStringLiteral("电话编辑框"))->setText(rs.text(QStringLiteral("GDDH")));
     edit(QStringLiteral("手机编辑框"))->setText(rs.text(QStringLiteral("YDDH")));

@@ -22,7 +22,7 @@ const QString RepairTest::kOrderFormRights =
 void RepairTest::start_order_form_session()
 {
     g_operator_rights = kOrderFormRights;
-    g_repair_order_kind = QStringLiteral("1");
+    repair_order_hand_over_kind() = QStringLiteral("1");
     g_rework_pending = 0;
     g_caller_customer_id.clear();
 }
@@ -35,8 +35,7 @@ void RepairTest::SetUp()
     g_operator_name = QStringLiteral("张三");
     g_operator_id = QStringLiteral("9");
     g_business_date = static_cast<double>(QDate(1899, 12, 30).daysTo(QDate(2026, 3, 5)));
-    g_order_customer_id.clear();
-    g_repair_order_id.clear();
+    repair_order_hand_over_id().clear();
     exec("insert or replace into kfsj (ID, MC) values (1, '总仓')");
     exec("insert into khsj (ID, BH, MC, YE) values (1, 'K0001', '华联电器', 0)");
     // The operator is a staff member too: the documents a save makes name him.
