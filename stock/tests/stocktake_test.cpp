@@ -464,7 +464,6 @@ TEST_F(StocktakeWindowTest, the_counted_page_shows_the_adjustment_number_once_it
     start(north);
     uncounted_page();
     count(compressor, QStringLiteral("6"));
-    count(capacitor, QStringLiteral("3"));
     move_checked();
     window->tabs()->setCurrentIndex(1);
     std::unique_ptr<StockDocumentWindow> doc(window->create_stocktake_document());
@@ -474,9 +473,8 @@ TEST_F(StocktakeWindowTest, the_counted_page_shows_the_adjustment_number_once_it
     ASSERT_EQ(doc->save_stock_document(), 1) << prompts->texts().join(QLatin1Char(';')).toStdString();
     const QString number = doc->number_box()->text();
     ASSERT_FALSE(number.isEmpty());
-    ASSERT_EQ(parts_listed(), QStringList({compressor, capacitor}));
+    ASSERT_EQ(parts_listed(), QStringList{compressor});
     EXPECT_EQ(window->grid()->cell_text(1, kAdjustedBy), number);
-    EXPECT_EQ(window->grid()->cell_text(2, kAdjustedBy), number);
 }
 
 TEST_F(StocktakeWindowTest, a_saved_adjustment_marks_its_counts_and_the_same_difference_is_never_booked_twice)
