@@ -3,6 +3,7 @@
 #include "app_frame/backup.h"
 #include "app_frame/combo_helpers.h"
 #include "app_frame/database.h"
+#include "app_frame/environment_faults.h"
 #include "app_frame/module_registry.h"
 #include "app_frame/pinyin.h"
 #include "app_frame/prompt.h"
@@ -17,6 +18,7 @@
 #include <QComboBox>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QFontDatabase>
 #include <QHBoxLayout>
 #include <QHeaderView>
@@ -815,13 +817,22 @@ void PrintTemplateWindow::print_preview()
 
 std::optional<QByteArray> PrintTemplateWindow::save_working_copy(const QString& file_name)
 {
-    QFile written(report_file_path(file_name));
-    if (!is_plain_file_name(file_name) || !ensure_report_folder() || !table_.save_file(report_file_path(file_name))
-        || !written.open(QIODevice::ReadOnly)) {
+    if (!is_plain_file_name(file_name)) {
         show_message(kSaveError);
         return std::nullopt;
     }
-    return written.readAll();
+    // The copy is written whole or not at all (save_file); a refusal names the
+    // file and what stood in the way: the RePort folder that could not be made
+    // in a read-only program folder, a read-only folder or file, a full disk.
+    const QString path = report_file_path(file_name);
+    const QByteArray bytes = table_.to_bytes();
+    const bool folder = ensure_report_folder();
+    if (!folder || !table_.save_file(path)) {
+        const QString blocked = folder ? path : QFileInfo(path).absolutePath();
+        show_message(kSaveError + file_not_written_message(blocked, quint64(bytes.size())));
+        return std::nullopt;
+    }
+    return bytes;
 }
 
 bool PrintTemplateWindow::save_print_template()

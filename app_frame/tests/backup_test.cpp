@@ -1188,26 +1188,6 @@ TEST_F(TemplateArchiveTest, links_in_the_report_folder_are_never_followed)
 
 // ------------------------------------------------------------ faults of the computer
 
-// As root every file may be written whatever its mode: the read-only cases run
-// as an ordinary user for their scope.
-class AsOrdinaryUser {
-public:
-    AsOrdinaryUser()
-    {
-        if (::geteuid() == 0)
-            switched_ = ::seteuid(65534) == 0;
-    }
-    ~AsOrdinaryUser()
-    {
-        if (switched_)
-            EXPECT_EQ(::seteuid(0), 0);
-    }
-    bool ok() const { return switched_ || ::geteuid() != 0; }
-
-private:
-    bool switched_ = false;
-};
-
 class EnvironmentFaultTest : public SessionTest {
 protected:
     void TearDown() override

@@ -19,10 +19,13 @@
 #include <QMap>
 #include <QTemporaryDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QImage>
 #include <QKeyEvent>
 #include <QTableWidget>
 #include <QTest>
+
+#include <sys/stat.h>
 
 #include <functional>
 #include <memory>
@@ -181,6 +184,64 @@ TEST_F(DesignerTest, save_stores_content_row_and_bytes_after_the_question)
     EXPECT_EQ(stored(QStringLiteral("10")).text(3, 1), QStringLiteral("合计"));
     EXPECT_EQ(g_template_modified, 0);
     EXPECT_TRUE(w.status_text(1).startsWith(QStringLiteral("您已经将修改好的表格保存到：")));
+}
+
+// A save where the working copy cannot be written (RePort read-only, or
+// missing in a read-only program folder): one box names the file or folder
+// and the cause; nothing is half written there and the stored template keeps
+// its content.
+TEST_F(DesignerTest, save_into_an_unwritable_folder_names_the_file_and_the_cause)
+{
+    const QString report = home_path(QStringLiteral("RePort"));
+    const QString copy = home_path(QStringLiteral("RePort/xsdmb.frf"));
+    const QByteArray home = QFile::encodeName(home_path());
+    const QByteArray folder = QFile::encodeName(report);
+    struct Case {
+        const char* name;
+        bool report_missing;
+        QString box;
+    };
+    const Case cases[] = {
+        {"RePort read-only", false,
+         QStringLiteral("文件保存失败！文件夹是只读的：") + QDir::toNativeSeparators(report) + QStringLiteral("\r\n\r\n")
+             + QDir::toNativeSeparators(copy) + QStringLiteral(" 无法写入，这次没有写入任何内容。")},
+        {"RePort missing, program folder read-only", true,
+         QStringLiteral("文件保存失败！文件夹是只读的：") + QDir::toNativeSeparators(home_path())
+             + QStringLiteral("\r\n\r\n") + QDir::toNativeSeparators(report) + QStringLiteral(" 无法写入，这次没有写入任何内容。")},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        PrintTemplateWindow& w = open();
+        const QByteArray before = read_file(copy);
+        ASSERT_FALSE(before.isEmpty());
+        if (c.report_missing)
+            ASSERT_TRUE(QDir(report).removeRecursively());
+        w.set_selection(3, 1);
+        w.type_text(QStringLiteral("合计"));
+        ASSERT_EQ(::chmod(home.constData(), c.report_missing ? 0555 : 0755), 0);
+        if (!c.report_missing)
+            ASSERT_EQ(::chmod(folder.constData(), 0555), 0);
+        prompts->shown.clear();
+        prompts->accept();  // 你要复盖…
+        {
+            AsOrdinaryUser user;
+            ASSERT_TRUE(user.ok());
+            EXPECT_FALSE(w.save_print_template());
+        }
+        ASSERT_EQ(::chmod(home.constData(), 0700), 0);
+        if (!c.report_missing)
+            ASSERT_EQ(::chmod(folder.constData(), 0755), 0);
+        ASSERT_EQ(prompts->texts().size(), 2) << prompts->texts().join('|').toStdString();
+        EXPECT_TRUE(prompts->last_text().startsWith(c.box)) << prompts->last_text().toStdString();
+        if (c.report_missing)
+            EXPECT_FALSE(QFileInfo::exists(report));
+        else
+            EXPECT_EQ(QDir(report).entryList(QDir::Files | QDir::Hidden), QStringList{QStringLiteral("xsdmb.frf")});
+        if (!c.report_missing)
+            EXPECT_EQ(read_file(copy), before);
+        EXPECT_EQ(stored(QStringLiteral("10")).text(3, 1), QString());
+        EXPECT_EQ(g_template_modified, 1);
+    }
 }
 
 TEST_F(DesignerTest, save_of_a_template_deleted_meanwhile_changes_nothing)

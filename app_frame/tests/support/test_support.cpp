@@ -17,6 +17,7 @@
 #include <QStandardPaths>
 
 #include <sqlite3.h>
+#include <unistd.h>
 
 #include <chrono>
 
@@ -72,6 +73,23 @@ QByteArray read_file(const QString& path)
 {
     QFile f(path);
     return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+AsOrdinaryUser::AsOrdinaryUser()
+{
+    if (::geteuid() == 0)
+        switched_ = ::seteuid(65534) == 0;
+}
+
+AsOrdinaryUser::~AsOrdinaryUser()
+{
+    if (switched_)
+        EXPECT_EQ(::seteuid(0), 0);
+}
+
+bool AsOrdinaryUser::ok() const
+{
+    return switched_ || ::geteuid() != 0;
 }
 
 bool print_shown_preview_to_pdf(const QString& path)

@@ -57,6 +57,18 @@ bool print_shown_preview_to_pdf(const QString& path);
 // The first column of the first row of a query on the test's database, or "<none>".
 QString query_text(const QString& sql, const QVariantList& params = {});
 
+// As root every file may be written whatever its mode: a test of a read-only
+// file or folder runs as an ordinary user for the scope of one of these.
+class AsOrdinaryUser {
+public:
+    AsOrdinaryUser();
+    ~AsOrdinaryUser();
+    bool ok() const;
+
+private:
+    bool switched_ = false;
+};
+
 // Whole-file helpers for tests: write creates the folders on the way.
 void write_file(const QString& path, const QByteArray& bytes);
 QByteArray read_file(const QString& path);
