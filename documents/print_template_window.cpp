@@ -9,6 +9,7 @@
 #include "app_frame/prompt.h"
 #include "app_frame/rights.h"
 #include "app_frame/session.h"
+#include "app_frame/window_rights.h"
 #include "documents/print_engine.h"
 #include "documents/posting_rules.h"
 #include "documents/template_render.h"
@@ -101,6 +102,13 @@ bool template_write_failed(const QString& message)
 {
     show_db_error(QStringLiteral("dylb"), message);
     return false;
+}
+
+// Every write of the designer asks the 样式设计 box of the template's kind,
+// whoever opened it; the write checks it again as the rights are stored now.
+bool may_write_templates()
+{
+    return window_rights_granted(QStringLiteral("PrintTemplateWindow"), QString());
 }
 
 }  // namespace
@@ -842,6 +850,8 @@ bool PrintTemplateWindow::save_print_template()
                      PromptIcon::Warning, this);
         return false;
     }
+    if (!may_write_templates())
+        return false;
     const QString path = native_report_path(g_template_file_name);
     if (!ask_question(QStringLiteral("你要复盖") + path + QStringLiteral(",如果复盖了是不可恢复的。"),
                       QStringLiteral("友情提醒"), QuestionButtons::YesNo, this))
@@ -871,6 +881,8 @@ void PrintTemplateWindow::save_command()
 
 void PrintTemplateWindow::save_as()
 {
+    if (!may_write_templates())
+        return;
     const std::optional<QString> name =
         ask_input(QStringLiteral("请输入新模板的名称："), QStringLiteral("另存为模板"), QString(), false, this);
     if (!name)
@@ -904,7 +916,7 @@ void PrintTemplateWindow::save_as()
 void PrintTemplateWindow::rename_template()
 {
     const int index = list_->currentIndex();
-    if (index < 0)
+    if (index < 0 || !may_write_templates())
         return;
     const QString old_name = list_->itemText(index);
     const std::optional<QString> name =
@@ -933,7 +945,7 @@ void PrintTemplateWindow::rename_template()
 void PrintTemplateWindow::delete_template()
 {
     const int index = list_->currentIndex();
-    if (index < 0)
+    if (index < 0 || !may_write_templates())
         return;
     if (!ask_question(QStringLiteral("此操作将删除一条记录，确认吗？\r\n\r\n删除后不能恢复！"), QString(),
                       QuestionButtons::YesNo, this))
@@ -970,7 +982,7 @@ void PrintTemplateWindow::import_template()
 {
     const int index = list_->currentIndex();
     const qint64 id = index < 0 ? 0 : list_->itemData(index).toLongLong();
-    if (id <= 0)
+    if (id <= 0 || !may_write_templates())
         return;
     if (!ask_question(QStringLiteral("确定进入报表导入吗？这会覆盖原报表，并不能恢复！"), QString(),
                       QuestionButtons::YesNo, this))

@@ -5,6 +5,7 @@
 
 #include "app_frame/database.h"
 #include "app_frame/wait_cursor.h"
+#include "documents/document_rights.h"
 #include "repair_intake/repair_order_window_internal.h"
 
 #include <QComboBox>
@@ -74,9 +75,10 @@ void RepairOrderWindow::show_repair_history(const QString& condition, const QVar
     for (int c = 0; c < 12; ++c)
         side_list_->setColumnWidth(c, widths[c]);
     side_list_->setColumnHidden(11, true);
+    // An operator limited to his own orders sees only those in a history.
     RecordSet rs;
-    if (!rs.open(QStringLiteral("select ID, BH, KHXM, WXCS, DQLB, DQPP, DQXH, JH1, JH2, WXYXM, BXGZ from wxsj where ")
-                     + condition + QStringLiteral(" limit 1000"),
+    if (!rs.open(QStringLiteral("select ID, BH, KHXM, WXCS, DQLB, DQPP, DQXH, JH1, JH2, WXYXM, BXGZ from wxsj where (")
+                     + condition + QLatin1Char(')') + own_orders_clause() + QStringLiteral(" limit 1000"),
                  values)) {
         show_db_error(QStringLiteral("wxsj"), QString());
         return;

@@ -13,10 +13,12 @@
 #include "app_frame/session.h"
 #include "finance/subject_edit_window.h"
 #include "documents/document_routines.h"
+#include "finance/batch_settlement_store.h"
 #include "finance/income_expense_voucher.h"
 #include "finance/receipt_payment.h"
 #include "finance/transfer_voucher.h"
 #include "program_session.h"
+#include "repair_service/repair_management_query.h"
 #include "statistics/all_document_routines.h"
 #include "statistics/document_query.h"
 #include "stock/parts_catalog_window.h"
@@ -388,6 +390,9 @@ TEST_F(PageRights, every_store_audits_cancels_and_deletes_only_with_the_rights_o
     const QString income = document("7", "", "1", "283", "3");
     const QString money_transfer = document("17", "", "", "283", "3");
     const QString order = document("1", "1", "1", "283", "3");
+    const QString new_order = document("1", "1", "1", "283", "2");
+    const QString settlement = document("8", "", "1", "283", "3");
+    const QString new_settlement = document("8", "", "1", "283", "2");
     g_database.close();
 
     enum class Act { Audit, Cancel, Delete };
@@ -432,6 +437,12 @@ TEST_F(PageRights, every_store_audits_cancels_and_deletes_only_with_the_rights_o
         {"delete_document_from_query (transfer)", transfer, "11", Act::Delete, both, {}, query_delete(QStringLiteral("11"))},
         {"delete_document_from_query (receipt)", receipt, "4", Act::Delete, {}, cash, query_delete(QStringLiteral("4"))},
         {"delete_document_from_query (order)", order, "1", Act::Delete, one, cash, query_delete(QStringLiteral("1"))},
+        {"audit_stored_batch_settlement", new_settlement, "8", Act::Audit, {}, cash,
+         [](const QString& id) { return audit_stored_batch_settlement(id); }},
+        {"unaudit_batch_settlement", settlement, "8", Act::Cancel, {}, cash,
+         [](const QString& id) { return unaudit_batch_settlement(id); }},
+        {"delete_repair_order", new_order, "1", Act::Delete, one, cash,
+         [](const QString& id) { return delete_repair_order(id); }},
         {"cancel_audit_stored_document", income, "7", Act::Cancel, {}, cash, in_write(cancel_audit_stored_document)},
         {"delete_stored_document", money_transfer, "17", Act::Delete, {}, cash, in_write(delete_stored_document)},
     };
@@ -480,7 +491,7 @@ TEST_F(PageRights, every_store_audits_cancels_and_deletes_only_with_the_rights_o
             ++refusals;
         }
     }
-    EXPECT_EQ(refusals, 39);
+    EXPECT_EQ(refusals, 46);
 
     // With every right each store passes (in an order that leaves every
     // document there for the next one).

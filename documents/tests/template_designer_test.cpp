@@ -2,6 +2,7 @@
 #include "app_frame/module_registry.h"
 #include "app_frame/session.h"
 #include "app_frame/text_rules.h"
+#include "app_frame/window_rights.h"
 #include "app_frame/tests/support/test_support.h"
 #include "documents/print_engine.h"
 #include "documents/print_template_window.h"
@@ -706,6 +707,35 @@ TEST_F(DesignerTest, picking_a_template_that_fails_to_open_leaves_nothing_to_sav
     EXPECT_FALSE(w.save_print_template());
     EXPECT_EQ(prompts->last_text(), QStringLiteral("对不起,当前没有打开任何模板,不能进行保存,请打开后再执行"));
     EXPECT_EQ(read_template_bytes(QStringLiteral("11")), QByteArray("not a template"));
+}
+
+// Every write of the designer asks the 样式设计 box of the template's kind
+// (913807) itself, whoever opened it: refused, it asks nothing further and
+// nothing is written.
+TEST_F(DesignerTest, every_write_without_the_kinds_design_box_is_refused_and_writes_nothing)
+{
+    PrintTemplateWindow& w = open();
+    w.set_selection(3, 1);
+    w.type_text(QStringLiteral("改过"));
+    const auto stored_templates = [this] {
+        return query_text(QStringLiteral("select group_concat(ID || MC || KID || WJM || HLX || hex(BZ), ';') from dylb"));
+    };
+    const QString before = stored_templates();
+    g_operator_rights = QStringLiteral("#913807=0#");
+    prompts->shown.clear();
+    EXPECT_FALSE(w.save_print_template());
+    w.save_as();
+    w.rename_template();
+    w.delete_template();
+    w.import_template();
+    EXPECT_EQ(prompts->texts(), QStringList(5, QStringLiteral("您无权操作此模块！")));
+    EXPECT_EQ(stored_templates(), before);
+    EXPECT_EQ(window_opening_rights(QStringLiteral("PrintTemplateWindow"), QString()), QStringList{QStringLiteral("913807")});
+
+    g_operator_rights.clear();
+    prompts->accept();  // 你要复盖…
+    EXPECT_TRUE(w.save_print_template());
+    EXPECT_NE(stored_templates(), before);
 }
 
 TEST_F(DesignerTest, opener_checks_the_right_and_the_chosen_template)

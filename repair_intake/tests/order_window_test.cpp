@@ -7,7 +7,10 @@
 #include "app_frame/module_registry.h"
 #include "app_frame/picker_dialog.h"
 #include "app_frame/session.h"
+#include "documents/print_engine.h"
 #include "documents/template_render.h"
+#include "documents/template_table.h"
+#include "repair_intake/order_helpers.h"
 #include "repair_intake/repair_order_audit.h"
 #include "repair_intake/repair_order_load.h"
 #include "repair_intake/repair_order_save.h"
@@ -360,6 +363,36 @@ TEST_F(OrderWindow, an_own_orders_operator_neither_finds_nor_takes_back_another_
     EXPECT_FALSE(unaudit_repair_order(form).done);
     EXPECT_EQ(prompts->last_text(), QStringLiteral("对不起，你只能修改自己的单据！"));
     EXPECT_EQ(dump(), before);
+}
+
+// An operator 李 limited to his own orders: the customer's repair history
+// lists his orders only (李四's is not his), and another's order is not printed.
+TEST_F(OrderWindow, an_own_orders_operator_sees_only_his_orders_in_the_history_and_prints_no_other)
+{
+    exec("insert into wxsj (ID, KID, BH, RQ, KHXM, GDDH, SH, HHZT, WXYXM) values "
+         "(46, '1', 'WX46', '2026-03-01 09:00', '老客户', '5550001', '2', '待修', '李四 '),"
+         "(47, '1', 'WX47', '2026-03-01 09:00', '老客户', '5550001', '2', '待修', '王五 李 ')");
+    g_operator_name = QStringLiteral("李");
+    g_operator_rights = kOrderFormRights + QStringLiteral("90010=1#");
+    RepairOrderWindow* w = open();
+    const auto listed = [w] {
+        QStringList numbers;
+        for (int i = 0; i < w->side_list()->topLevelItemCount(); ++i)
+            numbers << w->side_list()->topLevelItem(i)->text(1);
+        return numbers;
+    };
+    for (const SqlCondition& c : {history_by_name(QStringLiteral("老客户")), history_by_phone(QStringLiteral("5550001"))}) {
+        w->show_repair_history(c.text, c.values);
+        EXPECT_EQ(listed(), QStringList{QStringLiteral("WX47")});
+    }
+    TemplateTable table;
+    EXPECT_FALSE(print_document(g_database, QStringLiteral("1"), QStringLiteral("46"), table));
+    EXPECT_EQ(prompts->last_text(), QStringLiteral("对不起，你只能修改自己的单据！"));
+
+    g_operator_rights = kOrderFormRights;  // not limited: both
+    const SqlCondition c = history_by_name(QStringLiteral("老客户"));
+    w->show_repair_history(c.text, c.values);
+    EXPECT_EQ(listed(), (QStringList{QStringLiteral("WX46"), QStringLiteral("WX47")}));
 }
 
 // A warehouse or account added after the operator's rights were saved goes

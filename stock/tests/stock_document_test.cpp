@@ -908,11 +908,11 @@ TEST_F(StockWindowTest, transfer_labels_and_chooser)
     EXPECT_EQ(kind_id(g_stock_doc_kind_info), QStringLiteral("12"));
     EXPECT_EQ(shortage->counterparty_label()->text(), QStringLiteral("借还员工"));
 
-    // The kind's right refused: its message, and the dispatcher shows nothing.
+    // The kind's right refused: its message, and nothing opens.
     g_operator_rights = QStringLiteral("#9132=0#");
     register_stock_document_window();
     g_stock_doc_kind = kPurchase;
-    EXPECT_TRUE(open_window(QStringLiteral("StockDocumentWindow"), WindowMode::Modal, QStringLiteral("新增")));
+    EXPECT_FALSE(open_window(QStringLiteral("StockDocumentWindow"), WindowMode::Modal, QStringLiteral("新增")));
     EXPECT_EQ(prompts->last_text(), QStringLiteral("您无权操作此模块！"));
 }
 
