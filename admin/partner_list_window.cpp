@@ -269,12 +269,14 @@ void PartnerListWindow::load_list(const QString& condition, int offset)
 void PartnerListWindow::list_category_partners()
 {
     listing_category_ = true;
+    keep_list_condition(grid_, print_condition({{QStringLiteral("类别"), current_tree_caption(tree_)}}));
     load_list(partner_category_condition(current_category_code()), 0);
 }
 
 void PartnerListWindow::quick_search_partners()
 {
     listing_category_ = false;
+    keep_list_condition(grid_, print_condition({{QStringLiteral("快速查询"), quick_box_->text()}}));
     load_list(partner_quick_search_condition(quick_box_->text()), 0);
     quick_box_->setFocus();
 }
@@ -283,6 +285,9 @@ void PartnerListWindow::search_partners()
 {
     listing_category_ = false;
     const QString code = in_category_->isChecked() ? current_category_code() : QString();
+    keep_list_condition(grid_, print_condition({{QStringLiteral("类别"), code.isEmpty() ? QString() : current_tree_caption(tree_)},
+                                                {QStringLiteral("关键字"), search_box_->text()},
+                                                {QString(), print_value(with_stopped_)}}));
     load_list(partner_search_condition(search_box_->text(), code, with_stopped_->isChecked()), 0);
 }
 
@@ -325,14 +330,7 @@ void PartnerListWindow::run_partner_toolbar(const QString& button)
     } else if (button == QStringLiteral("导出")) {
         export_grid_to_excel(grid_, this);
     } else if (button == QStringLiteral("打印")) {
-        const QTreeWidgetItem* category = tree_->currentItem();
-        show_grid_print_preview(grid_,
-                                {windowTitle(),
-                                 print_condition({{QStringLiteral("类别"), category ? category->text(0) : QString()},
-                                                  {QStringLiteral("快速查询"), quick_box_->text()},
-                                                  {QStringLiteral("关键字"), search_box_->text()}}),
-                                 page_label_->text()},
-                                this);
+        show_grid_print_preview(grid_, {windowTitle(), kept_list_condition(grid_), page_label_->text()}, this);
     }
 }
 

@@ -131,6 +131,12 @@ QString current_tree_code(const QTreeWidget* tree)
     return item ? tree_item_code(item) : QString();
 }
 
+QString current_tree_caption(const QTreeWidget* tree)
+{
+    const QTreeWidgetItem* item = tree->currentItem();
+    return item ? item->text(0) : QString();
+}
+
 QTreeWidgetItem* find_tree_item(QTreeWidget* tree, const QString& code)
 {
     for (QTreeWidgetItemIterator it(tree); *it; ++it)

@@ -38,6 +38,9 @@ QList<QTreeWidgetItem*> tree_items_in_order(QTreeWidget* tree);
 QString tree_item_code(const QTreeWidgetItem* item);
 // The code of the tree's current item; "" when there is none.
 QString current_tree_code(const QTreeWidget* tree);
+// The caption of the tree's current item (a list's condition names it); "" when
+// there is none.
+QString current_tree_caption(const QTreeWidget* tree);
 // The first item in display order with that code; nullptr when there is none.
 QTreeWidgetItem* find_tree_item(QTreeWidget* tree, const QString& code);
 int tree_item_image(const QTreeWidgetItem* item);

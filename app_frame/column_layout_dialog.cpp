@@ -9,6 +9,7 @@
 #include "storage/ini_file.h"
 #include "app_frame/prompt.h"
 #include "app_frame/session.h"
+#include "app_frame/window_rights.h"
 
 #include <QComboBox>
 #include <QHash>
@@ -232,6 +233,9 @@ void ColumnLayoutDialog::edit_column_width()
 
 bool ColumnLayoutDialog::save_column_layout()
 {
+    // The set is the shop's: its right, whoever opened the dialog.
+    if (!window_rights_granted(QStringLiteral("ColumnLayoutDialog"), QString()))
+        return false;
     QString new_token = view_token(g_column_layout_key);
     QString template_name;
     QStringList template_names;

@@ -42,53 +42,75 @@ const QRegularExpression& number_pattern()
     return pattern;
 }
 
-std::optional<double> parse_input(const QString& text, int most_decimals)
+// A typed figure read: its value, or why it is refused.
+struct ReadFigure {
+    std::optional<double> value;
+    QString fault;
+};
+
+ReadFigure read_input(const QString& text, int most_decimals)
 {
     const QString t = text.trimmed();
     if (t.isEmpty())
-        return 0.0;
+        return {0.0, {}};
     const QRegularExpressionMatch m = number_pattern().match(t);
     if (!m.hasMatch() || (m.captured(1).isEmpty() && m.captured(2).isEmpty()))
-        return std::nullopt;
+        return {std::nullopt, QStringLiteral("不是数字")};
     // Zeros after the last decimal that counts change nothing.
     QString decimals = m.captured(2);
     while (decimals.endsWith(QLatin1Char('0')))
         decimals.chop(1);
     if (most_decimals >= 0 && decimals.size() > most_decimals)
-        return std::nullopt;
+        return {std::nullopt, QStringLiteral("小数位数过多")};
     const double value = t.toDouble();
     if (!std::isfinite(value) || std::fabs(value) > kLargestAmount + 1e-9)
-        return std::nullopt;
-    return value == 0 ? 0.0 : value;
+        return {std::nullopt, QStringLiteral("数值过大")};
+    return {value == 0 ? 0.0 : value, {}};
 }
 
-std::optional<double> refused_unless(std::optional<double> value, const QString& label)
+std::optional<double> refused_unless(const ReadFigure& read, const QString& label)
 {
-    if (!value)
-        show_message(QStringLiteral("金额输入有误：") + label);
-    return value;
+    if (!read.value)
+        show_message(amount_refused_message(label, read.fault));
+    return read.value;
 }
 
 }  // namespace
 
 std::optional<double> parse_number_input(const QString& text)
 {
-    return parse_input(text, -1);
+    return read_input(text, -1).value;
 }
 
 std::optional<double> parse_money_input(const QString& text)
 {
-    return parse_input(text, 2);
+    return read_input(text, 2).value;
+}
+
+QString number_input_fault(const QString& text)
+{
+    return read_input(text, -1).fault;
+}
+
+QString money_input_fault(const QString& text)
+{
+    return read_input(text, 2).fault;
+}
+
+QString amount_refused_message(const QString& label, const QString& fault)
+{
+    return QStringLiteral("金额输入有误：") + label
+           + (fault.isEmpty() ? QString() : QStringLiteral("（") + fault + QStringLiteral("）"));
 }
 
 std::optional<double> read_number_input(const QString& text, const QString& label)
 {
-    return refused_unless(parse_number_input(text), label);
+    return refused_unless(read_input(text, -1), label);
 }
 
 std::optional<double> read_money_input(const QString& text, const QString& label)
 {
-    return refused_unless(parse_money_input(text), label);
+    return refused_unless(read_input(text, 2), label);
 }
 
 namespace {

@@ -38,6 +38,13 @@ std::optional<double> parse_number_input(const QString& text);
 // Money typed into a box: as above, and at most two decimals that count
 // ("100.005" gives nothing, "100.010" is 100.01).
 std::optional<double> parse_money_input(const QString& text);
-// The same, showing "金额输入有误：" + label when the text is refused.
+// Why those refuse a text: "不是数字", "小数位数过多" (money only), "数值过大";
+// empty when the text is taken.
+QString number_input_fault(const QString& text);
+QString money_input_fault(const QString& text);
+// The box of a refused figure: "金额输入有误：" + label + "（" + fault + "）".
+QString amount_refused_message(const QString& label, const QString& fault);
+// parse_number_input and parse_money_input, showing amount_refused_message when
+// the text is refused.
 std::optional<double> read_number_input(const QString& text, const QString& label);
 std::optional<double> read_money_input(const QString& text, const QString& label);

@@ -5,6 +5,7 @@
 #include "app_frame/prompt.h"
 #include "storage/record_update.h"
 #include "app_frame/session.h"
+#include "app_frame/window_rights.h"
 #include "app_frame/wait_cursor.h"
 #include "app_frame/stored_records.h"
 
@@ -119,6 +120,9 @@ QString MoveToDialog::marked_codes() const
 
 void MoveToDialog::apply_move()
 {
+    // The right of the list of the tree, whoever opened the dialog.
+    if (!window_rights_granted(QStringLiteral("MoveToDialog"), QString()))
+        return;
     std::optional<WaitCursor> wait(std::in_place);
     if (!known_tree_table(g_move_tree_table)) {
         g_database.set_error(QStringLiteral("no such category table: ") + g_move_tree_table);

@@ -51,7 +51,17 @@ QString g_date_range_from;
 QString g_date_range_to;
 
 QString g_repair_order_id, g_repair_order_kind;
-DocumentKind g_repair_order_kind_info;
+
+QString& repair_order_hand_over_id()
+{
+    return g_repair_order_id;
+}
+
+QString& repair_order_hand_over_kind()
+{
+    return g_repair_order_kind;
+}
+
 QString g_stock_doc_id, g_stock_doc_kind;
 DocumentKind g_stock_doc_kind_info;
 QString g_income_expense_doc_id, g_income_expense_doc_kind;
@@ -93,9 +103,9 @@ namespace {
 int g_release_count = 0;
 }
 
-std::array<DocumentKind*, 7> window_kind_records()
+std::array<DocumentKind*, 6> window_kind_records()
 {
-    return {&g_repair_order_kind_info,  &g_stock_doc_kind_info, &g_income_expense_kind_info,
+    return {&g_stock_doc_kind_info, &g_income_expense_kind_info,
             &g_receipt_payment_kind_info, &g_transfer_kind_info, &g_batch_settlement_kind_info,
             &g_complaint_kind_info};
 }

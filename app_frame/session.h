@@ -42,7 +42,11 @@ extern QString g_date_range_to;
 
 // --- document windows: document ID, kind ID, kind record
 extern QString g_repair_order_id, g_repair_order_kind;
-extern DocumentKind g_repair_order_kind_info;
+// The repair order form's hand-over: an opener names the order (ID; "" for a
+// new one) and the kind (ID or name) the form opens with; the form names back
+// the order it shows, for the opener to read once it closed.
+QString& repair_order_hand_over_id();
+QString& repair_order_hand_over_kind();
 extern QString g_stock_doc_id, g_stock_doc_kind;
 extern DocumentKind g_stock_doc_kind_info;
 extern QString g_income_expense_doc_id, g_income_expense_doc_kind;
@@ -87,7 +91,7 @@ extern double g_scratch_sum, g_scratch_quantity;
 extern QString g_store_id;
 
 // The seven document-kind records of the windows, for code that walks them.
-std::array<DocumentKind*, 7> window_kind_records();
+std::array<DocumentKind*, 6> window_kind_records();
 
 // Creates the connection object (closed) and empties every global.
 void init_globals();

@@ -13,13 +13,54 @@ namespace {
 
 const QString kNew = QStringLiteral("新增");
 
-// The kind a new repair order is opened for: an ID, or the key of its klb row.
-QString repair_order_kind_id()
+// The kind a document window is opened for: an ID, or the key of its klb row.
+QString handed_kind_id(const QString& kind)
 {
-    if (!is_zero(text_to_number(g_repair_order_kind)))
-        return g_repair_order_kind;
-    QString condition = QStringLiteral("KMC =") + sql_text(g_repair_order_kind);
+    if (!is_zero(text_to_number(kind)))
+        return kind;
+    if (kind.isEmpty())
+        return {};
+    QString condition = QStringLiteral("KMC =") + sql_text(kind);
     return read_field_value(QStringLiteral("klb"), QStringLiteral("ID"), condition);
+}
+
+// A stock document's window is its kind's (the chooser it shows without a kind
+// asks the chosen kind's right itself).
+QStringList stock_document_rights()
+{
+    const QString kind = handed_kind_id(g_stock_doc_kind);
+    if (kind.isEmpty())
+        return {};
+    return {QStringLiteral("913") + kind};
+}
+
+// The column sets are shop data: a list's columns are 列调整's, a document
+// kind's detail columns and price choices (sets "@" and "$") the kind editor's
+// (系统设置).
+QStringList column_layout_rights()
+{
+    if (g_column_layout_kind_id == QLatin1String("@") || g_column_layout_kind_id == QLatin1String("$"))
+        return {QStringLiteral("1121")};
+    return {QStringLiteral("5223")};
+}
+
+// Filing categories or records under categories belongs to the list of the
+// tree: 货品物料 for the parts' tree, 单位信息 for the partners'.
+QStringList move_to_rights()
+{
+    return {g_move_tree_table == QLatin1String("khlbsj") ? QStringLiteral("5181") : QStringLiteral("5171")};
+}
+
+// The template designer writes the templates of one kind: that kind's 样式设计
+// box (the kind of the template handed over; none chosen, nothing to write).
+QStringList print_template_rights()
+{
+    if (g_print_template_id.isEmpty())
+        return {};
+    const QString kind = read_field_by_key(QStringLiteral("dylb"), QStringLiteral("KID"), g_print_template_id);
+    if (kind.isEmpty())
+        return {};
+    return {kind_action_right(kind, KindAction::Design)};
 }
 
 // The right of the menu road that lists a subject of the chart (the subject
@@ -62,6 +103,9 @@ QStringList appliance_rights()
 struct WindowRight {
     const char16_t* window;
     QStringList (*rights)(const QString& tag);
+    // The refusal's words when the window's own are check_right's ("您无权操作此模块！")
+    // even for a document kind's right.
+    bool module_refusal = false;
 };
 
 const WindowRight kWindowRights[] = {
@@ -76,6 +120,10 @@ const WindowRight kWindowRights[] = {
     {u"BatchDispatchWindow", [](const QString&) { return QStringList{QStringLiteral("21012")}; }},
     {u"DocumentKindWindow", [](const QString&) { return QStringList{QStringLiteral("1121")}; }},
     {u"OpeningBalanceEditWindow", [](const QString&) { return QStringList{QStringLiteral("5224")}; }},
+    {u"ColumnLayoutDialog", [](const QString&) { return column_layout_rights(); }},
+    {u"MoveToDialog", [](const QString&) { return move_to_rights(); }},
+    {u"PrintTemplateWindow", [](const QString&) { return print_template_rights(); }},
+    {u"StockDocumentWindow", [](const QString&) { return stock_document_rights(); }, true},
     {u"FollowUpEditWindow", [](const QString&) { return QStringList{QStringLiteral("2131")}; }},
     {u"ContactCardWindow", [](const QString&) { return QStringList{QStringLiteral("2201")}; }},
     {u"ContactCardEditWindow",
@@ -92,28 +140,38 @@ const WindowRight kWindowRights[] = {
      [](const QString& tag) {
          if (tag != kNew)
              return QStringList{};
-         const QString kind = repair_order_kind_id();
+         const QString kind = handed_kind_id(g_repair_order_kind);
          return QStringList{QStringLiteral("913") + kind, kind_action_right(kind, KindAction::New)};
      }},
 };
+
+const WindowRight* window_right(const QString& name)
+{
+    for (const WindowRight& w : kWindowRights)
+        if (name == QStringView(w.window))
+            return &w;
+    return nullptr;
+}
 
 } // namespace
 
 QStringList window_opening_rights(const QString& name, const QString& tag)
 {
-    for (const WindowRight& w : kWindowRights)
-        if (name == QStringView(w.window))
-            return w.rights(tag);
-    return {};
+    const WindowRight* window = window_right(name);
+    return window ? window->rights(tag) : QStringList();
 }
 
 bool window_rights_granted(const QString& name, const QString& tag)
 {
-    for (const QString& right : window_opening_rights(name, tag)) {
+    const WindowRight* window = window_right(name);
+    if (!window)
+        return true;
+    for (const QString& right : window->rights(tag)) {
         if (check_right(right))
             continue;
-        show_message(right.startsWith(QLatin1String("913")) ? QStringLiteral("无权操作此单据！")
-                                                              : QStringLiteral("您无权操作此模块！"));
+        show_message(right.startsWith(QLatin1String("913")) && !window->module_refusal
+                         ? QStringLiteral("无权操作此单据！")
+                         : QStringLiteral("您无权操作此模块！"));
         return false;
     }
     return true;

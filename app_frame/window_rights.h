@@ -17,8 +17,9 @@
 QStringList window_opening_rights(const QString& name, const QString& tag);
 // Asks the rights window_opening_rights gives, as open_window does before it
 // opens the window; an editor's save asks them again itself, whoever opened it.
-// Refused, says so ("无权操作此单据！" for a document kind's right, otherwise
-// "您无权操作此模块！") and gives false; granted, the rights are noted for the
+// Refused, says so ("无权操作此单据！" for a document kind's right, otherwise,
+// and for the stock document window as its own check words it, "您无权操作此模块！")
+// and gives false; granted, the rights are noted for the
 // command's writes.
 bool window_rights_granted(const QString& name, const QString& tag);
 // Every window name window_opening_rights knows (the rights walk).

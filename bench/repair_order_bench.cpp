@@ -84,7 +84,7 @@ bool save_new_order()
         return false;
     CustomerChoice customer = find_or_create_customer(form);
     QString id;
-    return write_repair_order(form, customer, id) && log_repair_order_changes(form, id);
+    return write_repair_order(form, customer, id) && record_repair_order_changes(form, id);
 }
 
 // An insert as the program writes it (bare_insert_sql).

@@ -141,16 +141,36 @@ ReportCase report_case_of(int index)
     return {kind, filter, kinds_sql, report_sql};
 }
 
+long status_kb(const char* field);
+
 // A summary report as its window shows it: 查看 on the year, then the events
 // that read its groups until its count is known, against the bare statement
 // of the whole report. The time until its first rows show (查看's turn) and
-// the longest turn after it are counted.
-void report_case(benchmark::State& state, int index)
+// the longest turn after it are counted. With a sort column, a click on its
+// header follows and the events that sort the groups; the bare side then
+// orders the whole statement by the column, and the sort's time (the click
+// to the groups shown in order) and its longest turn are counted too, with
+// the memory the window holds above where the program stood before 查看.
+void report_case(benchmark::State& state, int index, int sort_column = -1)
 {
     const ReportCase c = report_case_of(index);
     double first_ms = 0;
     double longest_ms = 0;
     double rows = 0;
+    double sort_ms = 0;
+    double sort_turn_ms = 0;
+    double held_mb = 0;
+    const auto events_until_final = [](StatisticsReportWindow& w, double& longest) {
+        QElapsedTimer clock;
+        while (w.row_count_label()->text().endsWith(QStringLiteral("…"))) {
+            clock.restart();
+            QCoreApplication::processEvents();
+            longest = std::max(longest, clock.nsecsElapsed() / 1e6);
+        }
+    };
+    QString bare_sql = c.report_sql;
+    if (sort_column >= 0)
+        bare_sql = bare_sql.left(bare_sql.indexOf(QStringLiteral(" ORDER BY "))) + QStringLiteral(" ORDER BY %1").arg(sort_column + 1);
     compare_with_bare(
         state,
         [&] {
@@ -162,25 +182,37 @@ void report_case(benchmark::State& state, int index)
             w.to_date()->setDate(QDate::fromString(kTo, Qt::ISODate));
             if (c.kind.needs_customer)
                 show_record_in_combo_by_name(QStringLiteral("khsj"), w.customer(), c.filter.customer_id);
+            const long before_kb = status_kb("VmRSS:");
             QElapsedTimer clock;
             clock.start();
             w.run_statistics_report();
             first_ms = std::max(first_ms, clock.nsecsElapsed() / 1e6);
-            while (w.row_count_label()->text().endsWith(QStringLiteral("…"))) {
-                clock.restart();
-                QCoreApplication::processEvents();
-                longest_ms = std::max(longest_ms, clock.nsecsElapsed() / 1e6);
-            }
+            events_until_final(w, longest_ms);
             rows = w.row_count_label()->text().section(QStringLiteral("："), 1).toDouble();
+            if (sort_column >= 0) {
+                QElapsedTimer sorting;
+                sorting.start();
+                clock.restart();
+                emit w.grid()->header_clicked(sort_column);
+                sort_turn_ms = std::max(sort_turn_ms, clock.nsecsElapsed() / 1e6);
+                events_until_final(w, sort_turn_ms);
+                sort_ms = std::max(sort_ms, sorting.nsecsElapsed() / 1e6);
+            }
+            held_mb = std::max(held_mb, static_cast<double>(status_kb("VmRSS:") - before_kb) / 1024.0);
             return w.grid()->rowCount() > 1;
         },
         [&] {
             run_bare_sql(c.kinds_sql);
-            run_bare_sql(c.report_sql);
+            run_bare_sql(bare_sql);
         });
     state.counters["first_ms"] = first_ms;
     state.counters["longest_turn_ms"] = longest_ms;
     state.counters["rows"] = rows;
+    state.counters["held_mb"] = held_mb;
+    if (sort_column >= 0) {
+        state.counters["sort_ms"] = sort_ms;
+        state.counters["sort_turn_ms"] = sort_turn_ms;
+    }
 }
 
 // The line report as its window shows it: its first hundred rows, against the
@@ -586,6 +618,15 @@ int main(int argc, char** argv)
         }
     }
     line_names.shrink_to_fit();
+    // The summaries sorted by a click on 金额 (and 货品物料往来汇总 on 名称).
+    add("report_part_summary_sort_amount", "report 货品物料往来汇总, 2025, sorted by 金额",
+        [](benchmark::State& s) { report_case(s, 1, 5); })->MinTime(3);
+    add("report_part_summary_sort_name", "report 货品物料往来汇总, 2025, sorted by 名称",
+        [](benchmark::State& s) { report_case(s, 1, 2); })->MinTime(3);
+    add("report_sales_sort_amount", "report 销售汇总表, 2025, sorted by 金额",
+        [](benchmark::State& s) { report_case(s, 2, 5); })->MinTime(3);
+    add("report_statement_summary_sort_amount", "report 单位对帐汇总表, 2025, sorted by 金额",
+        [](benchmark::State& s) { report_case(s, 5, 5); })->MinTime(3);
     for (size_t k = 0; k < line_names.size(); ++k) {
         const int i = k < 2 ? 0 : 4;
         if (k % 2 == 0)
@@ -629,6 +670,10 @@ int main(int argc, char** argv)
             if (c.count("longest_turn_ms"))
                 std::printf(" (%.0f rows; first rows in %.0f ms, longest turn after %.0f ms)", c.at("rows").value,
                             c.at("first_ms").value, c.at("longest_turn_ms").value);
+            if (c.count("sort_ms"))
+                std::printf(" (sorted in %.0f ms, longest turn %.0f ms)", c.at("sort_ms").value, c.at("sort_turn_ms").value);
+            if (c.count("held_mb"))
+                std::printf(" (+%.0f MB held)", c.at("held_mb").value);
             if (c.count("mb_peak"))
                 std::printf(" (%.0f lines: %.0f ms, +%.0f MB at the peak)", c.at("lines").value,
                             c.at("program_us").value / 1000, c.at("mb_peak").value);

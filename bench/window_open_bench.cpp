@@ -28,6 +28,7 @@
 #include "app_frame/password.h"
 #include "storage/program_folder.h"
 #include "storage/schema_upgrade.h"
+#include "storage/quick_search_index.h"
 #include "app_frame/session.h"
 #include "app_frame/startup.h"
 #include "apps/korvel/register_windows.h"
@@ -39,10 +40,13 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QDialog>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
+#include <QPaintEvent>
+#include <QEventLoop>
 #include <QPointer>
 #include <QTemporaryDir>
 #include <QTimer>
@@ -386,24 +390,135 @@ void BM_first_login(benchmark::State& state)
     }
 }
 
+// The medians of a few child runs on the large shop, each printing `figures`
+// figures; none (the state skipped) when a run fails.
+std::vector<double> child_medians(benchmark::State& state, const QString& what, size_t figures)
+{
+    std::vector<std::vector<double>> runs;
+    for (int i = 0; i < kChildRuns; ++i) {
+        std::vector<double> r = run_child(what, true);
+        if (r.size() != figures) {
+            state.SkipWithError("the child run failed");
+            return {};
+        }
+        runs.push_back(r);
+    }
+    return medians(runs);
+}
+
 // A window's first opening: in a process of its own, after the login, median
 // of a few runs.
 void BM_window_open(benchmark::State& state, MenuWindow window)
 {
     for (auto _ : state) {
-        std::vector<std::vector<double>> runs;
-        for (int i = 0; i < kChildRuns; ++i) {
-            std::vector<double> r = run_child(QStringLiteral("window:%1").arg(window.index), true);
-            if (r.size() != 2) {
-                state.SkipWithError("the child run failed");
-                return;
-            }
-            runs.push_back(r);
-        }
-        const std::vector<double> m = medians(runs);
+        const std::vector<double> m = child_medians(state, QStringLiteral("window:%1").arg(window.index), 2);
+        if (m.empty())
+            return;
         state.SetIterationTime(m[0] / 1e3);
         state.counters["cpu_ms"] = m[0];
         state.counters["wall_ms"] = m[1];
+    }
+}
+
+// A window at rest: its first text box given the cursor, then the event loop
+// run with no input. The main thread's CPU per second, the area painted per
+// second (in pixels) and the paints of the text box itself per second (its
+// cursor's blink), the paints of every widget counted by an event filter.
+struct IdleFigures {
+    double cpu_per_second = 0;
+    double painted_per_second = 0;
+    double blinks_per_second = 0;
+};
+
+class PaintCounter : public QObject {
+public:
+    explicit PaintCounter(QWidget* box) : box_(box) {}
+    double painted = 0;
+    double box_paints = 0;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() == QEvent::Timer && qEnvironmentVariableIsSet("KORVEL_BENCH_PAINTS")) {
+            const QObject* owner = watched->parent() ? watched->parent() : watched;
+            const auto* timer = qobject_cast<const QTimer*>(watched);
+            std::fprintf(stderr, "timer %d %s %s <- %s %s\n", timer ? timer->interval() : -1, watched->metaObject()->className(),
+                         qPrintable(watched->objectName()), owner->metaObject()->className(),
+                         qPrintable(owner->objectName()));
+        }
+        if (event->type() == QEvent::Paint) {
+            const QRect r = static_cast<QPaintEvent*>(event)->rect();
+            painted += static_cast<double>(r.width()) * r.height();
+            if (watched == box_)
+                ++box_paints;
+            if (qEnvironmentVariableIsSet("KORVEL_BENCH_PAINTS"))
+                std::fprintf(stderr, "paint %s %s %dx%d\n", watched->metaObject()->className(),
+                             qPrintable(watched->objectName()), r.width(), r.height());
+        }
+        return false;
+    }
+
+private:
+    QWidget* box_;
+};
+
+IdleFigures rest_with_cursor_in_first_box()
+{
+    IdleFigures figures;
+    QWidget* window = QApplication::activeWindow();
+    if (!window && !g_open_pages.isEmpty())
+        window = g_open_pages.last();
+    if (!window)
+        return figures;
+    // The page opened last holds the box, when the window shows pages.
+    QWidget* page = !g_open_pages.isEmpty() && g_open_pages.last() ? g_open_pages.last().data() : window;
+    QLineEdit* box = nullptr;
+    for (QLineEdit* edit : page->findChildren<QLineEdit*>())
+        if (edit->isVisible() && edit->isEnabled() && !edit->isReadOnly()) {
+            box = edit;
+            break;
+        }
+    if (!box)
+        return figures;
+    // The quick-search index filled after the login (on a file an upgrade
+    // left it to) is work, not rest: waited for first, within the child's
+    // two minutes.
+    for (QElapsedTimer waited; !waited.isValid() || (!quick_search_index_ready(g_database) && !waited.hasExpired(90000));) {
+        if (!waited.isValid())
+            waited.start();
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 100);
+    }
+    window->activateWindow();
+    QApplication::setActiveWindow(page->window());
+    box->setFocus(Qt::OtherFocusReason);
+    settle();
+    PaintCounter counter(box);
+    qApp->installEventFilter(&counter);
+    constexpr int kRestMs = 3000;
+    QEventLoop loop;
+    QTimer::singleShot(kRestMs, &loop, &QEventLoop::quit);
+    const Stopwatch resting;
+    loop.exec();
+    const Span rest = resting.elapsed();
+    qApp->removeEventFilter(&counter);
+    figures.cpu_per_second = rest.cpu * 1000 / rest.wall;
+    figures.painted_per_second = counter.painted * 1000 / rest.wall;
+    figures.blinks_per_second = counter.box_paints * 1000 / rest.wall;
+    return figures;
+}
+
+// A window left at rest after its first opening, in a process of its own:
+// main-thread CPU per second (median of a few processes).
+void BM_window_idle(benchmark::State& state, MenuWindow window)
+{
+    for (auto _ : state) {
+        const std::vector<double> m = child_medians(state, QStringLiteral("idle:%1").arg(window.index), 3);
+        if (m.empty())
+            return;
+        state.SetIterationTime(m[0] / 1e3);
+        state.counters["idle_cpu_ms_per_s"] = m[0];
+        state.counters["painted_px_per_s"] = m[1];
+        state.counters["box_paints_per_s"] = m[2];
     }
 }
 
@@ -421,11 +536,19 @@ int run_as_child(const QString& what)
         log_off();
         return 0;
     }
-    const int index = what.mid(7).toInt();
+    const bool idle = what.startsWith(QLatin1String("idle:"));
+    const int index = what.section(QLatin1Char(':'), 1).toInt();
     QAction* action = menu_action(MainWindow::instance(), index);
     if (!action)
         return 1;
     const Span t = open_by_menu(action);
+    if (idle) {
+        const IdleFigures f = rest_with_cursor_in_first_box();
+        std::printf("RESULT %.3f %.3f %.3f\n", f.cpu_per_second, f.painted_per_second, f.blinks_per_second);
+        std::fflush(stdout);
+        log_off();
+        return 0;
+    }
     std::printf("RESULT %.3f %.3f\n", t.cpu, t.wall);
     std::fflush(stdout);
     log_off();
@@ -468,6 +591,14 @@ int main(int argc, char** argv)
             ->Iterations(1)
             ->Unit(benchmark::kMillisecond);
 
+    // The windows whose first box takes the cursor, left at rest.
+    for (const MenuWindow& w : windows)
+        if (w.caption == "帐面库存" || w.caption == "单据查询")
+            benchmark::RegisterBenchmark(("BM_window_idle/" + w.caption).c_str(), BM_window_idle, w)
+                ->UseManualTime()
+                ->Iterations(1)
+                ->Unit(benchmark::kMillisecond);
+
     const BenchCounters counters = run_benchmarks_for_ratios();
     for (const auto& [name, c] : counters) {
         if (name.rfind("BM_first_login/", 0) == 0)
@@ -479,6 +610,11 @@ int main(int argc, char** argv)
             std::printf("%s: a later login %.0f ms CPU (start-up %.0f + accept to main window %.0f), %.0f ms wall\n",
                         name.c_str(), c.at("login_cpu_ms").value, c.at("connect_cpu_ms").value,
                         c.at("accept_cpu_ms").value, c.at("login_wall_ms").value);
+        else if (name.rfind("BM_window_idle/", 0) == 0)
+            std::printf("%s: at rest %.1f ms CPU a second, %.0f pixels painted a second, the box painted %.1f "
+                        "times a second\n",
+                        name.c_str(), c.at("idle_cpu_ms_per_s").value, c.at("painted_px_per_s").value,
+                        c.at("box_paints_per_s").value);
         else if (name.rfind("BM_login_checks/", 0) == 0)
             std::printf("%s: password hash %.0f ms, quick_check %.1f ms, schema comparison %.1f ms (%.1f ms the "
                         "first in a process), its mark checked %.2f ms CPU; the file %s marked\n",

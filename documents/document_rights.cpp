@@ -114,8 +114,8 @@ bool may_act_on_stored_document(const QString& document_id, DocumentAction actio
         return true;
     if (!kind_action_granted(records.kind_id, action) || !may_use({records.warehouses, records.accounts}))
         return false;
-    if (document_family_of(document_id) == QLatin1Char('1') && !own_order_reachable(document_id))
-        return refuse(QStringLiteral("对不起，你只能修改自己的单据！"));
+    if (!own_order_allowed(document_id))
+        return false;
     // The rights just granted, as his rights are stored now.
     return operator_may_still_write();
 }
@@ -155,6 +155,11 @@ bool limited_to_own_orders()
     return stored_rights_grant(kOwnOrdersOnly);
 }
 
+QString own_orders_clause()
+{
+    return limited_to_own_orders() ? QStringLiteral(" and ") + own_orders_condition(g_operator_name) : QString();
+}
+
 bool own_order_reachable(const QString& order_id)
 {
     if (!limited_to_own_orders())
@@ -166,6 +171,13 @@ bool own_order_reachable(const QString& order_id)
                  {order_id, order_id}))
         return query_failed(QStringLiteral("wxsj"));
     return rs.next() && (rs.number(0) == 0 || rs.number(1) > 0);
+}
+
+bool own_order_allowed(const QString& document_id)
+{
+    if (document_family_of(document_id) == QLatin1Char('1') && !own_order_reachable(document_id))
+        return refuse(QStringLiteral("对不起，你只能修改自己的单据！"));
+    return true;
 }
 
 bool may_save_document(const QString& kind_id, bool is_new, const RecordsUsed& used)

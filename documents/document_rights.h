@@ -72,9 +72,19 @@ QString own_orders_condition(const QString& operator_name);
 // Whether the logged-in operator is limited to his own orders (90010, as his
 // rights are stored now).
 bool limited_to_own_orders();
+// " and " + own_orders_condition(g_operator_name) when the logged-in operator
+// is limited to his own orders, else empty: appended to a condition on wxsj,
+// so that another repairman's order is not there for him.
+QString own_orders_clause();
 // Whether the logged-in operator may reach the order: not limited, or one of
 // its repairmen. A missing order counts as reachable (its road finds it gone).
 bool own_order_reachable(const QString& order_id);
+
+// False after the box "对不起，你只能修改自己的单据！" when the document is a
+// repair order that the operator, limited to
+// his own orders, does not reach; true otherwise. Asked by every print of a
+// document and by the writes of a follow-up visit.
+bool own_order_allowed(const QString& document_id);
 
 // The right to audit and un-audit documents of the kind; without it the box
 // "对不起，你无权审核/取消单据！" is shown and false returned.

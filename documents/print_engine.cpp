@@ -10,6 +10,7 @@
 #include "app_frame/rights.h"
 #include "app_frame/session.h"
 #include "app_frame/wait_cursor.h"
+#include "documents/document_rights.h"
 #include "documents/posting_rules.h"
 #include "documents/template_render.h"
 #include "documents/template_table.h"
@@ -384,6 +385,9 @@ bool print_document(Connection& database, const QString& template_id, const QStr
                     TemplateTable& table)
 {
     g_template_content_row = 0;
+    // Another repairman's order is not printed for an operator limited to his own.
+    if (!own_order_allowed(document_id))
+        return false;
     RecordSet rs(database);
     if (!rs.open(QStringLiteral("select * from dylb where ID=?"), {template_id})) {
         show_db_error(QStringLiteral("dylb"), QStringLiteral("数据查询出错啦！"));

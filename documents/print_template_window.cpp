@@ -3,11 +3,13 @@
 #include "storage/backup.h"
 #include "app_frame/combo_helpers.h"
 #include "storage/database.h"
+#include "storage/environment_faults.h"
 #include "app_frame/module_registry.h"
 #include "app_frame/pinyin.h"
 #include "app_frame/prompt.h"
 #include "app_frame/rights.h"
 #include "app_frame/session.h"
+#include "app_frame/window_rights.h"
 #include "documents/print_engine.h"
 #include "documents/posting_rules.h"
 #include "documents/template_render.h"
@@ -19,6 +21,7 @@
 #include <QComboBox>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QFontDatabase>
 #include <QHBoxLayout>
 #include <QHeaderView>
@@ -101,6 +104,13 @@ bool template_write_failed(const QString& message)
 {
     show_db_error(QStringLiteral("dylb"), message);
     return false;
+}
+
+// Every write of the designer asks the 样式设计 box of the template's kind,
+// whoever opened it; the write checks it again as the rights are stored now.
+bool may_write_templates()
+{
+    return window_rights_granted(QStringLiteral("PrintTemplateWindow"), QString());
 }
 
 }  // namespace
@@ -817,13 +827,22 @@ void PrintTemplateWindow::print_preview()
 
 std::optional<QByteArray> PrintTemplateWindow::save_working_copy(const QString& file_name)
 {
-    QFile written(report_file_path(file_name));
-    if (!is_plain_file_name(file_name) || !ensure_report_folder() || !table_.save_file(report_file_path(file_name))
-        || !written.open(QIODevice::ReadOnly)) {
+    if (!is_plain_file_name(file_name)) {
         show_message(kSaveError);
         return std::nullopt;
     }
-    return written.readAll();
+    // The copy is written whole or not at all (save_file); a refusal names the
+    // file and what stood in the way: the RePort folder that could not be made
+    // in a read-only program folder, a read-only folder or file, a full disk.
+    const QString path = report_file_path(file_name);
+    const QByteArray bytes = table_.to_bytes();
+    const bool folder = ensure_report_folder();
+    if (!folder || !table_.save_file(path)) {
+        const QString blocked = folder ? path : QFileInfo(path).absolutePath();
+        show_message(kSaveError + file_not_written_message(blocked, quint64(bytes.size())));
+        return std::nullopt;
+    }
+    return bytes;
 }
 
 bool PrintTemplateWindow::save_print_template()
@@ -833,6 +852,8 @@ bool PrintTemplateWindow::save_print_template()
                      PromptIcon::Warning, this);
         return false;
     }
+    if (!may_write_templates())
+        return false;
     const QString path = native_report_path(g_template_file_name);
     if (!ask_question(QStringLiteral("你要复盖") + path + QStringLiteral(",如果复盖了是不可恢复的。"),
                       QStringLiteral("友情提醒"), QuestionButtons::YesNo, this))
@@ -862,6 +883,8 @@ void PrintTemplateWindow::save_command()
 
 void PrintTemplateWindow::save_as()
 {
+    if (!may_write_templates())
+        return;
     const std::optional<QString> name =
         ask_input(QStringLiteral("请输入新模板的名称："), QStringLiteral("另存为模板"), QString(), false, this);
     if (!name)
@@ -895,7 +918,7 @@ void PrintTemplateWindow::save_as()
 void PrintTemplateWindow::rename_template()
 {
     const int index = list_->currentIndex();
-    if (index < 0)
+    if (index < 0 || !may_write_templates())
         return;
     const QString old_name = list_->itemText(index);
     const std::optional<QString> name =
@@ -924,7 +947,7 @@ void PrintTemplateWindow::rename_template()
 void PrintTemplateWindow::delete_template()
 {
     const int index = list_->currentIndex();
-    if (index < 0)
+    if (index < 0 || !may_write_templates())
         return;
     if (!ask_question(QStringLiteral("此操作将删除一条记录，确认吗？\r\n\r\n删除后不能恢复！"), QString(),
                       QuestionButtons::YesNo, this))
@@ -961,7 +984,7 @@ void PrintTemplateWindow::import_template()
 {
     const int index = list_->currentIndex();
     const qint64 id = index < 0 ? 0 : list_->itemData(index).toLongLong();
-    if (id <= 0)
+    if (id <= 0 || !may_write_templates())
         return;
     if (!ask_question(QStringLiteral("确定进入报表导入吗？这会覆盖原报表，并不能恢复！"), QString(),
                       QuestionButtons::YesNo, this))

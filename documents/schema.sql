@@ -98,30 +98,37 @@ END;
 -- state is kept as ''; rows without a kind are not kept.
 CREATE TABLE IF NOT EXISTS wxsj_zt (KID TEXT NOT NULL, HHZT TEXT NOT NULL, N INTEGER NOT NULL, JCF REAL NOT NULL,
   CLF REAL NOT NULL, QTF REAL NOT NULL, HJJE REAL NOT NULL, PRIMARY KEY (KID, HHZT)) WITHOUT ROWID;
+-- The triggers' pieces, each written once (see tools/schema_text.cpp): a new
+-- row's key and charges; an old row's count and charges taken away; a row's
+-- share added to its (kind, state) row (N: the count it adds).
+-- template state_sums_of_new()
+new.KID, coalesce(new.HHZT, ''), 1, coalesce(CAST(new.JCF AS REAL), 0),
+      coalesce(CAST(new.CLF AS REAL), 0), coalesce(CAST(new.QTF AS REAL), 0), coalesce(CAST(new.HJJE AS REAL), 0)
+-- end template
+-- template state_sums_take_out_old()
+  UPDATE wxsj_zt SET N = N - 1, JCF = JCF - coalesce(CAST(old.JCF AS REAL), 0),
+      CLF = CLF - coalesce(CAST(old.CLF AS REAL), 0), QTF = QTF - coalesce(CAST(old.QTF AS REAL), 0),
+      HJJE = HJJE - coalesce(CAST(old.HJJE AS REAL), 0)
+    WHERE KID = old.KID AND HHZT = coalesce(old.HHZT, '');
+-- end template
+-- template state_sums_add(N)
+    ON CONFLICT (KID, HHZT) DO UPDATE SET N = N + {N}, JCF = JCF + excluded.JCF, CLF = CLF + excluded.CLF,
+      QTF = QTF + excluded.QTF, HJJE = HJJE + excluded.HJJE;
+-- end template
 CREATE TRIGGER wxsj_zt_insert AFTER INSERT ON wxsj WHEN new.KID IS NOT NULL BEGIN
   INSERT INTO wxsj_zt (KID, HHZT, N, JCF, CLF, QTF, HJJE)
-    VALUES (new.KID, coalesce(new.HHZT, ''), 1, coalesce(CAST(new.JCF AS REAL), 0),
-      coalesce(CAST(new.CLF AS REAL), 0), coalesce(CAST(new.QTF AS REAL), 0), coalesce(CAST(new.HJJE AS REAL), 0))
-    ON CONFLICT (KID, HHZT) DO UPDATE SET N = N + 1, JCF = JCF + excluded.JCF, CLF = CLF + excluded.CLF,
-      QTF = QTF + excluded.QTF, HJJE = HJJE + excluded.HJJE;
+    VALUES ({{state_sums_of_new}})
+{{state_sums_add|1}}
 END;
 CREATE TRIGGER wxsj_zt_update AFTER UPDATE OF KID, HHZT, JCF, CLF, QTF, HJJE ON wxsj BEGIN
-  UPDATE wxsj_zt SET N = N - 1, JCF = JCF - coalesce(CAST(old.JCF AS REAL), 0),
-      CLF = CLF - coalesce(CAST(old.CLF AS REAL), 0), QTF = QTF - coalesce(CAST(old.QTF AS REAL), 0),
-      HJJE = HJJE - coalesce(CAST(old.HJJE AS REAL), 0)
-    WHERE KID = old.KID AND HHZT = coalesce(old.HHZT, '');
+{{state_sums_take_out_old}}
   INSERT INTO wxsj_zt (KID, HHZT, N, JCF, CLF, QTF, HJJE)
-    SELECT new.KID, coalesce(new.HHZT, ''), 1, coalesce(CAST(new.JCF AS REAL), 0),
-      coalesce(CAST(new.CLF AS REAL), 0), coalesce(CAST(new.QTF AS REAL), 0), coalesce(CAST(new.HJJE AS REAL), 0)
+    SELECT {{state_sums_of_new}}
     WHERE new.KID IS NOT NULL
-    ON CONFLICT (KID, HHZT) DO UPDATE SET N = N + 1, JCF = JCF + excluded.JCF, CLF = CLF + excluded.CLF,
-      QTF = QTF + excluded.QTF, HJJE = HJJE + excluded.HJJE;
+{{state_sums_add|1}}
 END;
 CREATE TRIGGER wxsj_zt_delete AFTER DELETE ON wxsj WHEN old.KID IS NOT NULL BEGIN
-  UPDATE wxsj_zt SET N = N - 1, JCF = JCF - coalesce(CAST(old.JCF AS REAL), 0),
-      CLF = CLF - coalesce(CAST(old.CLF AS REAL), 0), QTF = QTF - coalesce(CAST(old.QTF AS REAL), 0),
-      HJJE = HJJE - coalesce(CAST(old.HJJE AS REAL), 0)
-    WHERE KID = old.KID AND HHZT = coalesce(old.HHZT, '');
+{{state_sums_take_out_old}}
 END;
 
 -- The repair list's pages of a kind in some states, in order: the state is
@@ -249,187 +256,96 @@ CREATE TRIGGER wxsj_rhz_lm_insert BEFORE INSERT ON wxsj_rhz_lm
   WHEN EXISTS (SELECT 1 FROM wxsj_rhz_lm WHERE KID = new.KID AND LM = new.LM) BEGIN
   SELECT RAISE(ABORT, 'wxsj_rhz_lm is the program''s list of the kinds the day sums keep: it is not changed');
 END;
--- A document in (its sums and its lines' cost) or out (the same taken away).
-CREATE TRIGGER wxsj_rhz_insert AFTER INSERT ON wxsj BEGIN
+-- The triggers' pieces, each written once (see tools/schema_text.cpp). The
+-- date of row ROW by the date column c.LM; its day (the first ten bytes); the
+-- test that keeps only a date stored as text and not empty.
+-- template day_of(ROW)
+CASE c.LM WHEN 'RQ' THEN {ROW}.RQ WHEN 'PGRQ' THEN {ROW}.PGRQ WHEN 'WGRQ' THEN {ROW}.WGRQ
+          WHEN 'FJRQ' THEN {ROW}.FJRQ ELSE {ROW}.GJRQ END
+-- end template
+-- template day_key(ROW)
+CAST(substr(CAST({{day_of|{ROW}}} AS BLOB), 1, 10) AS TEXT)
+-- end template
+-- template day_kept(ROW)
+        AND typeof({{day_of|{ROW}}})
+          || {{day_of|{ROW}}} > 'text'
+-- end template
+-- A document's share (row ROW of wxsj, its ID in column ID), added (SIGN
+-- empty) or taken away (SIGN -): its sums, and its lines' cost where its kind
+-- keeps it. FROM and WHERE: where ROW comes from when it is no row of the
+-- trigger (a copy).
+-- template document_day_sums(ROW, ID, SIGN, WHERE, FROM)
   INSERT INTO wxsj_rhz (KID, LM, RQ, HJJE, QTF, CBJE)
-    SELECT new.KID, c.LM, CAST(substr(CAST(CASE c.LM WHEN 'RQ' THEN new.RQ WHEN 'PGRQ' THEN new.PGRQ WHEN 'WGRQ' THEN new.WGRQ
-          WHEN 'FJRQ' THEN new.FJRQ ELSE new.GJRQ END AS BLOB), 1, 10) AS TEXT),
-      coalesce(CAST(new.HJJE AS REAL), 0), coalesce(CAST(new.QTF AS REAL), 0),
-      CASE WHEN c.CB = 1 THEN (SELECT total(CAST(m.SL AS REAL) * CASE WHEN CAST(m.CBDJ AS REAL) > 0.0000001
+    SELECT {ROW}.KID, c.LM, {{day_key|{ROW}}},
+      {SIGN}coalesce(CAST({ROW}.HJJE AS REAL), 0), {SIGN}coalesce(CAST({ROW}.QTF AS REAL), 0),
+      CASE WHEN c.CB = 1 THEN {SIGN}(SELECT total(CAST(m.SL AS REAL) * CASE WHEN CAST(m.CBDJ AS REAL) > 0.0000001
             THEN CAST(m.CBDJ AS REAL) ELSE ifnull(CAST(p.JHJ AS REAL), 0) END) FROM wxmx m LEFT JOIN pjsj p ON p.ID = m.PJID
-          WHERE m.DJID = CAST(new.ID AS TEXT) AND ifnull(m.ZT, '') <> CAST(X'B4FDD3C3' AS TEXT)) ELSE 0 END
-      FROM wxsj_rhz_lm c
-      WHERE c.KID = new.KID
-        AND typeof(CASE c.LM WHEN 'RQ' THEN new.RQ WHEN 'PGRQ' THEN new.PGRQ WHEN 'WGRQ' THEN new.WGRQ
-          WHEN 'FJRQ' THEN new.FJRQ ELSE new.GJRQ END)
-          || CASE c.LM WHEN 'RQ' THEN new.RQ WHEN 'PGRQ' THEN new.PGRQ WHEN 'WGRQ' THEN new.WGRQ
-          WHEN 'FJRQ' THEN new.FJRQ ELSE new.GJRQ END > 'text'
+          WHERE m.DJID = CAST({ROW}.{ID} AS TEXT) AND ifnull(m.ZT, '') <> CAST(X'B4FDD3C3' AS TEXT)) ELSE 0 END
+      FROM {FROM}wxsj_rhz_lm c
+      WHERE {WHERE}c.KID = {ROW}.KID
+{{day_kept|{ROW}}}
     ON CONFLICT (KID, LM, RQ) DO UPDATE SET HJJE = HJJE + excluded.HJJE, QTF = QTF + excluded.QTF,
       CBJE = CBJE + excluded.CBJE;
+-- end template
+-- A line's cost (row ROW of wxmx) to its document's days, the same way.
+-- template line_day_cost(ROW, SIGN, WHERE, FROM)
+  INSERT INTO wxsj_rhz (KID, LM, RQ, HJJE, QTF, CBJE)
+    SELECT s.KID, c.LM, {{day_key|s}}, 0, 0, {SIGN}coalesce(CAST({ROW}.SL AS REAL) * CASE WHEN CAST({ROW}.CBDJ AS REAL) > 0.0000001 THEN CAST({ROW}.CBDJ AS REAL)
+          ELSE ifnull((SELECT CAST(JHJ AS REAL) FROM pjsj WHERE ID = {ROW}.PJID), 0) END, 0)
+      FROM {FROM}wxsj s, wxsj_rhz_lm c
+      WHERE {WHERE}s.ID = {ROW}.DJID AND CAST(s.ID AS TEXT) = {ROW}.DJID AND c.KID = s.KID AND c.CB = 1
+{{day_kept|s}}
+    ON CONFLICT (KID, LM, RQ) DO UPDATE SET CBJE = CBJE + excluded.CBJE;
+-- end template
+-- The cost of the lines that go by a part's JHJ (row ROW of pjsj, its ID in
+-- column ID), the same way.
+-- template part_day_cost(ROW, ID, SIGN, WHERE, FROM)
+  INSERT INTO wxsj_rhz (KID, LM, RQ, HJJE, QTF, CBJE)
+    SELECT s.KID, c.LM, {{day_key|s}}, 0, 0, {SIGN}coalesce(CAST(m.SL AS REAL) * ifnull(CAST({ROW}.JHJ AS REAL), 0), 0)
+      FROM {FROM}wxmx m JOIN wxsj s ON s.ID = m.DJID AND CAST(s.ID AS TEXT) = m.DJID, wxsj_rhz_lm c
+      WHERE {WHERE}(m.PJID = CAST({ROW}.{ID} AS TEXT) OR m.PJID <> CAST(CAST(m.PJID AS INTEGER) AS TEXT)
+          AND CAST(m.PJID AS REAL) = CAST({ROW}.{ID} AS REAL))
+        AND m.PJID = {ROW}.{ID} AND NOT coalesce(CAST(m.CBDJ AS REAL) > 0.0000001, 0) AND ifnull(m.ZT, '') <> CAST(X'B4FDD3C3' AS TEXT) AND c.KID = s.KID AND c.CB = 1
+{{day_kept|s}}
+    ON CONFLICT (KID, LM, RQ) DO UPDATE SET CBJE = CBJE + excluded.CBJE;
+-- end template
+-- The triggers NAME_insert, NAME_update and NAME_delete of table T, by which
+-- a row's share (the template SHARE) goes in, out and in again, out. CHANGED:
+-- the columns and condition of the update that moves the share.
+-- template share_triggers(NAME, T, SHARE, CHANGED)
+CREATE TRIGGER {NAME}_insert AFTER INSERT ON {T} BEGIN
+{{{SHARE}|new|ID}}
 END;
-CREATE TRIGGER wxsj_rhz_update AFTER UPDATE OF ID, KID, RQ, PGRQ, WGRQ, FJRQ, GJRQ, HJJE, QTF ON wxsj
+CREATE TRIGGER {NAME}_update AFTER UPDATE OF {CHANGED}
+BEGIN
+{{{SHARE}|old|ID|-}}
+{{{SHARE}|new|ID}}
+END;
+CREATE TRIGGER {NAME}_delete AFTER DELETE ON {T} BEGIN
+{{{SHARE}|old|ID|-}}
+END;
+-- end template
+-- A document in (its sums and its lines' cost) or out (the same taken away).
+{{share_triggers|wxsj_rhz|wxsj|document_day_sums|ID, KID, RQ, PGRQ, WGRQ, FJRQ, GJRQ, HJJE, QTF ON wxsj
   WHEN (old.ID IS NOT new.ID OR old.KID IS NOT new.KID OR old.RQ IS NOT new.RQ OR old.PGRQ IS NOT new.PGRQ
       OR old.WGRQ IS NOT new.WGRQ OR old.FJRQ IS NOT new.FJRQ OR old.GJRQ IS NOT new.GJRQ OR old.HJJE IS NOT new.HJJE
-      OR old.QTF IS NOT new.QTF)
-BEGIN
-  INSERT INTO wxsj_rhz (KID, LM, RQ, HJJE, QTF, CBJE)
-    SELECT old.KID, c.LM, CAST(substr(CAST(CASE c.LM WHEN 'RQ' THEN old.RQ WHEN 'PGRQ' THEN old.PGRQ WHEN 'WGRQ' THEN old.WGRQ
-          WHEN 'FJRQ' THEN old.FJRQ ELSE old.GJRQ END AS BLOB), 1, 10) AS TEXT),
-      -coalesce(CAST(old.HJJE AS REAL), 0), -coalesce(CAST(old.QTF AS REAL), 0),
-      CASE WHEN c.CB = 1 THEN -(SELECT total(CAST(m.SL AS REAL) * CASE WHEN CAST(m.CBDJ AS REAL) > 0.0000001
-            THEN CAST(m.CBDJ AS REAL) ELSE ifnull(CAST(p.JHJ AS REAL), 0) END) FROM wxmx m LEFT JOIN pjsj p ON p.ID = m.PJID
-          WHERE m.DJID = CAST(old.ID AS TEXT) AND ifnull(m.ZT, '') <> CAST(X'B4FDD3C3' AS TEXT)) ELSE 0 END
-      FROM wxsj_rhz_lm c
-      WHERE c.KID = old.KID
-        AND typeof(CASE c.LM WHEN 'RQ' THEN old.RQ WHEN 'PGRQ' THEN old.PGRQ WHEN 'WGRQ' THEN old.WGRQ
-          WHEN 'FJRQ' THEN old.FJRQ ELSE old.GJRQ END)
-          || CASE c.LM WHEN 'RQ' THEN old.RQ WHEN 'PGRQ' THEN old.PGRQ WHEN 'WGRQ' THEN old.WGRQ
-          WHEN 'FJRQ' THEN old.FJRQ ELSE old.GJRQ END > 'text'
-    ON CONFLICT (KID, LM, RQ) DO UPDATE SET HJJE = HJJE + excluded.HJJE, QTF = QTF + excluded.QTF,
-      CBJE = CBJE + excluded.CBJE;
-  INSERT INTO wxsj_rhz (KID, LM, RQ, HJJE, QTF, CBJE)
-    SELECT new.KID, c.LM, CAST(substr(CAST(CASE c.LM WHEN 'RQ' THEN new.RQ WHEN 'PGRQ' THEN new.PGRQ WHEN 'WGRQ' THEN new.WGRQ
-          WHEN 'FJRQ' THEN new.FJRQ ELSE new.GJRQ END AS BLOB), 1, 10) AS TEXT),
-      coalesce(CAST(new.HJJE AS REAL), 0), coalesce(CAST(new.QTF AS REAL), 0),
-      CASE WHEN c.CB = 1 THEN (SELECT total(CAST(m.SL AS REAL) * CASE WHEN CAST(m.CBDJ AS REAL) > 0.0000001
-            THEN CAST(m.CBDJ AS REAL) ELSE ifnull(CAST(p.JHJ AS REAL), 0) END) FROM wxmx m LEFT JOIN pjsj p ON p.ID = m.PJID
-          WHERE m.DJID = CAST(new.ID AS TEXT) AND ifnull(m.ZT, '') <> CAST(X'B4FDD3C3' AS TEXT)) ELSE 0 END
-      FROM wxsj_rhz_lm c
-      WHERE c.KID = new.KID
-        AND typeof(CASE c.LM WHEN 'RQ' THEN new.RQ WHEN 'PGRQ' THEN new.PGRQ WHEN 'WGRQ' THEN new.WGRQ
-          WHEN 'FJRQ' THEN new.FJRQ ELSE new.GJRQ END)
-          || CASE c.LM WHEN 'RQ' THEN new.RQ WHEN 'PGRQ' THEN new.PGRQ WHEN 'WGRQ' THEN new.WGRQ
-          WHEN 'FJRQ' THEN new.FJRQ ELSE new.GJRQ END > 'text'
-    ON CONFLICT (KID, LM, RQ) DO UPDATE SET HJJE = HJJE + excluded.HJJE, QTF = QTF + excluded.QTF,
-      CBJE = CBJE + excluded.CBJE;
-END;
-CREATE TRIGGER wxsj_rhz_delete AFTER DELETE ON wxsj BEGIN
-  INSERT INTO wxsj_rhz (KID, LM, RQ, HJJE, QTF, CBJE)
-    SELECT old.KID, c.LM, CAST(substr(CAST(CASE c.LM WHEN 'RQ' THEN old.RQ WHEN 'PGRQ' THEN old.PGRQ WHEN 'WGRQ' THEN old.WGRQ
-          WHEN 'FJRQ' THEN old.FJRQ ELSE old.GJRQ END AS BLOB), 1, 10) AS TEXT),
-      -coalesce(CAST(old.HJJE AS REAL), 0), -coalesce(CAST(old.QTF AS REAL), 0),
-      CASE WHEN c.CB = 1 THEN -(SELECT total(CAST(m.SL AS REAL) * CASE WHEN CAST(m.CBDJ AS REAL) > 0.0000001
-            THEN CAST(m.CBDJ AS REAL) ELSE ifnull(CAST(p.JHJ AS REAL), 0) END) FROM wxmx m LEFT JOIN pjsj p ON p.ID = m.PJID
-          WHERE m.DJID = CAST(old.ID AS TEXT) AND ifnull(m.ZT, '') <> CAST(X'B4FDD3C3' AS TEXT)) ELSE 0 END
-      FROM wxsj_rhz_lm c
-      WHERE c.KID = old.KID
-        AND typeof(CASE c.LM WHEN 'RQ' THEN old.RQ WHEN 'PGRQ' THEN old.PGRQ WHEN 'WGRQ' THEN old.WGRQ
-          WHEN 'FJRQ' THEN old.FJRQ ELSE old.GJRQ END)
-          || CASE c.LM WHEN 'RQ' THEN old.RQ WHEN 'PGRQ' THEN old.PGRQ WHEN 'WGRQ' THEN old.WGRQ
-          WHEN 'FJRQ' THEN old.FJRQ ELSE old.GJRQ END > 'text'
-    ON CONFLICT (KID, LM, RQ) DO UPDATE SET HJJE = HJJE + excluded.HJJE, QTF = QTF + excluded.QTF,
-      CBJE = CBJE + excluded.CBJE;
-END;
+      OR old.QTF IS NOT new.QTF)}}
 -- A line's cost in (to its document's days) or out.
 CREATE TRIGGER wxsj_rhz_wxmx_insert AFTER INSERT ON wxmx WHEN ifnull(new.ZT, '') <> CAST(X'B4FDD3C3' AS TEXT) BEGIN
-  INSERT INTO wxsj_rhz (KID, LM, RQ, HJJE, QTF, CBJE)
-    SELECT s.KID, c.LM, CAST(substr(CAST(CASE c.LM WHEN 'RQ' THEN s.RQ WHEN 'PGRQ' THEN s.PGRQ WHEN 'WGRQ' THEN s.WGRQ
-          WHEN 'FJRQ' THEN s.FJRQ ELSE s.GJRQ END AS BLOB), 1, 10) AS TEXT), 0, 0, coalesce(CAST(new.SL AS REAL) * CASE WHEN CAST(new.CBDJ AS REAL) > 0.0000001 THEN CAST(new.CBDJ AS REAL)
-          ELSE ifnull((SELECT CAST(JHJ AS REAL) FROM pjsj WHERE ID = new.PJID), 0) END, 0)
-      FROM wxsj s, wxsj_rhz_lm c
-      WHERE s.ID = new.DJID AND CAST(s.ID AS TEXT) = new.DJID AND c.KID = s.KID AND c.CB = 1
-        AND typeof(CASE c.LM WHEN 'RQ' THEN s.RQ WHEN 'PGRQ' THEN s.PGRQ WHEN 'WGRQ' THEN s.WGRQ
-          WHEN 'FJRQ' THEN s.FJRQ ELSE s.GJRQ END)
-          || CASE c.LM WHEN 'RQ' THEN s.RQ WHEN 'PGRQ' THEN s.PGRQ WHEN 'WGRQ' THEN s.WGRQ
-          WHEN 'FJRQ' THEN s.FJRQ ELSE s.GJRQ END > 'text'
-    ON CONFLICT (KID, LM, RQ) DO UPDATE SET CBJE = CBJE + excluded.CBJE;
+{{line_day_cost|new}}
 END;
 CREATE TRIGGER wxsj_rhz_wxmx_update AFTER UPDATE OF DJID, SL, CBDJ, ZT, PJID ON wxmx
   WHEN old.DJID IS NOT new.DJID OR old.SL IS NOT new.SL OR old.CBDJ IS NOT new.CBDJ OR old.ZT IS NOT new.ZT
     OR old.PJID IS NOT new.PJID
 BEGIN
-  INSERT INTO wxsj_rhz (KID, LM, RQ, HJJE, QTF, CBJE)
-    SELECT s.KID, c.LM, CAST(substr(CAST(CASE c.LM WHEN 'RQ' THEN s.RQ WHEN 'PGRQ' THEN s.PGRQ WHEN 'WGRQ' THEN s.WGRQ
-          WHEN 'FJRQ' THEN s.FJRQ ELSE s.GJRQ END AS BLOB), 1, 10) AS TEXT), 0, 0, -coalesce(CAST(old.SL AS REAL) * CASE WHEN CAST(old.CBDJ AS REAL) > 0.0000001 THEN CAST(old.CBDJ AS REAL)
-          ELSE ifnull((SELECT CAST(JHJ AS REAL) FROM pjsj WHERE ID = old.PJID), 0) END, 0)
-      FROM wxsj s, wxsj_rhz_lm c
-      WHERE ifnull(old.ZT, '') <> CAST(X'B4FDD3C3' AS TEXT) AND s.ID = old.DJID AND CAST(s.ID AS TEXT) = old.DJID AND c.KID = s.KID AND c.CB = 1
-        AND typeof(CASE c.LM WHEN 'RQ' THEN s.RQ WHEN 'PGRQ' THEN s.PGRQ WHEN 'WGRQ' THEN s.WGRQ
-          WHEN 'FJRQ' THEN s.FJRQ ELSE s.GJRQ END)
-          || CASE c.LM WHEN 'RQ' THEN s.RQ WHEN 'PGRQ' THEN s.PGRQ WHEN 'WGRQ' THEN s.WGRQ
-          WHEN 'FJRQ' THEN s.FJRQ ELSE s.GJRQ END > 'text'
-    ON CONFLICT (KID, LM, RQ) DO UPDATE SET CBJE = CBJE + excluded.CBJE;
-  INSERT INTO wxsj_rhz (KID, LM, RQ, HJJE, QTF, CBJE)
-    SELECT s.KID, c.LM, CAST(substr(CAST(CASE c.LM WHEN 'RQ' THEN s.RQ WHEN 'PGRQ' THEN s.PGRQ WHEN 'WGRQ' THEN s.WGRQ
-          WHEN 'FJRQ' THEN s.FJRQ ELSE s.GJRQ END AS BLOB), 1, 10) AS TEXT), 0, 0, coalesce(CAST(new.SL AS REAL) * CASE WHEN CAST(new.CBDJ AS REAL) > 0.0000001 THEN CAST(new.CBDJ AS REAL)
-          ELSE ifnull((SELECT CAST(JHJ AS REAL) FROM pjsj WHERE ID = new.PJID), 0) END, 0)
-      FROM wxsj s, wxsj_rhz_lm c
-      WHERE ifnull(new.ZT, '') <> CAST(X'B4FDD3C3' AS TEXT) AND s.ID = new.DJID AND CAST(s.ID AS TEXT) = new.DJID AND c.KID = s.KID AND c.CB = 1
-        AND typeof(CASE c.LM WHEN 'RQ' THEN s.RQ WHEN 'PGRQ' THEN s.PGRQ WHEN 'WGRQ' THEN s.WGRQ
-          WHEN 'FJRQ' THEN s.FJRQ ELSE s.GJRQ END)
-          || CASE c.LM WHEN 'RQ' THEN s.RQ WHEN 'PGRQ' THEN s.PGRQ WHEN 'WGRQ' THEN s.WGRQ
-          WHEN 'FJRQ' THEN s.FJRQ ELSE s.GJRQ END > 'text'
-    ON CONFLICT (KID, LM, RQ) DO UPDATE SET CBJE = CBJE + excluded.CBJE;
+{{line_day_cost|old|-|ifnull(old.ZT, '') <> CAST(X'B4FDD3C3' AS TEXT) AND }}
+{{line_day_cost|new||ifnull(new.ZT, '') <> CAST(X'B4FDD3C3' AS TEXT) AND }}
 END;
 CREATE TRIGGER wxsj_rhz_wxmx_delete AFTER DELETE ON wxmx WHEN ifnull(old.ZT, '') <> CAST(X'B4FDD3C3' AS TEXT) BEGIN
-  INSERT INTO wxsj_rhz (KID, LM, RQ, HJJE, QTF, CBJE)
-    SELECT s.KID, c.LM, CAST(substr(CAST(CASE c.LM WHEN 'RQ' THEN s.RQ WHEN 'PGRQ' THEN s.PGRQ WHEN 'WGRQ' THEN s.WGRQ
-          WHEN 'FJRQ' THEN s.FJRQ ELSE s.GJRQ END AS BLOB), 1, 10) AS TEXT), 0, 0, -coalesce(CAST(old.SL AS REAL) * CASE WHEN CAST(old.CBDJ AS REAL) > 0.0000001 THEN CAST(old.CBDJ AS REAL)
-          ELSE ifnull((SELECT CAST(JHJ AS REAL) FROM pjsj WHERE ID = old.PJID), 0) END, 0)
-      FROM wxsj s, wxsj_rhz_lm c
-      WHERE s.ID = old.DJID AND CAST(s.ID AS TEXT) = old.DJID AND c.KID = s.KID AND c.CB = 1
-        AND typeof(CASE c.LM WHEN 'RQ' THEN s.RQ WHEN 'PGRQ' THEN s.PGRQ WHEN 'WGRQ' THEN s.WGRQ
-          WHEN 'FJRQ' THEN s.FJRQ ELSE s.GJRQ END)
-          || CASE c.LM WHEN 'RQ' THEN s.RQ WHEN 'PGRQ' THEN s.PGRQ WHEN 'WGRQ' THEN s.WGRQ
-          WHEN 'FJRQ' THEN s.FJRQ ELSE s.GJRQ END > 'text'
-    ON CONFLICT (KID, LM, RQ) DO UPDATE SET CBJE = CBJE + excluded.CBJE;
+{{line_day_cost|old|-}}
 END;
 -- A part's JHJ in or out: the cost of the lines of the part that go by it.
-CREATE TRIGGER wxsj_rhz_pjsj_insert AFTER INSERT ON pjsj BEGIN
-  INSERT INTO wxsj_rhz (KID, LM, RQ, HJJE, QTF, CBJE)
-    SELECT s.KID, c.LM, CAST(substr(CAST(CASE c.LM WHEN 'RQ' THEN s.RQ WHEN 'PGRQ' THEN s.PGRQ WHEN 'WGRQ' THEN s.WGRQ
-          WHEN 'FJRQ' THEN s.FJRQ ELSE s.GJRQ END AS BLOB), 1, 10) AS TEXT), 0, 0, coalesce(CAST(m.SL AS REAL) * ifnull(CAST(new.JHJ AS REAL), 0), 0)
-      FROM wxmx m JOIN wxsj s ON s.ID = m.DJID AND CAST(s.ID AS TEXT) = m.DJID, wxsj_rhz_lm c
-      WHERE (m.PJID = CAST(new.ID AS TEXT) OR m.PJID <> CAST(CAST(m.PJID AS INTEGER) AS TEXT)
-          AND CAST(m.PJID AS REAL) = CAST(new.ID AS REAL))
-        AND m.PJID = new.ID AND NOT coalesce(CAST(m.CBDJ AS REAL) > 0.0000001, 0) AND ifnull(m.ZT, '') <> CAST(X'B4FDD3C3' AS TEXT) AND c.KID = s.KID AND c.CB = 1
-        AND typeof(CASE c.LM WHEN 'RQ' THEN s.RQ WHEN 'PGRQ' THEN s.PGRQ WHEN 'WGRQ' THEN s.WGRQ
-          WHEN 'FJRQ' THEN s.FJRQ ELSE s.GJRQ END)
-          || CASE c.LM WHEN 'RQ' THEN s.RQ WHEN 'PGRQ' THEN s.PGRQ WHEN 'WGRQ' THEN s.WGRQ
-          WHEN 'FJRQ' THEN s.FJRQ ELSE s.GJRQ END > 'text'
-    ON CONFLICT (KID, LM, RQ) DO UPDATE SET CBJE = CBJE + excluded.CBJE;
-END;
-CREATE TRIGGER wxsj_rhz_pjsj_update AFTER UPDATE OF ID, JHJ ON pjsj WHEN old.ID IS NOT new.ID OR old.JHJ IS NOT new.JHJ
-BEGIN
-  INSERT INTO wxsj_rhz (KID, LM, RQ, HJJE, QTF, CBJE)
-    SELECT s.KID, c.LM, CAST(substr(CAST(CASE c.LM WHEN 'RQ' THEN s.RQ WHEN 'PGRQ' THEN s.PGRQ WHEN 'WGRQ' THEN s.WGRQ
-          WHEN 'FJRQ' THEN s.FJRQ ELSE s.GJRQ END AS BLOB), 1, 10) AS TEXT), 0, 0, -coalesce(CAST(m.SL AS REAL) * ifnull(CAST(old.JHJ AS REAL), 0), 0)
-      FROM wxmx m JOIN wxsj s ON s.ID = m.DJID AND CAST(s.ID AS TEXT) = m.DJID, wxsj_rhz_lm c
-      WHERE (m.PJID = CAST(old.ID AS TEXT) OR m.PJID <> CAST(CAST(m.PJID AS INTEGER) AS TEXT)
-          AND CAST(m.PJID AS REAL) = CAST(old.ID AS REAL))
-        AND m.PJID = old.ID AND NOT coalesce(CAST(m.CBDJ AS REAL) > 0.0000001, 0) AND ifnull(m.ZT, '') <> CAST(X'B4FDD3C3' AS TEXT) AND c.KID = s.KID AND c.CB = 1
-        AND typeof(CASE c.LM WHEN 'RQ' THEN s.RQ WHEN 'PGRQ' THEN s.PGRQ WHEN 'WGRQ' THEN s.WGRQ
-          WHEN 'FJRQ' THEN s.FJRQ ELSE s.GJRQ END)
-          || CASE c.LM WHEN 'RQ' THEN s.RQ WHEN 'PGRQ' THEN s.PGRQ WHEN 'WGRQ' THEN s.WGRQ
-          WHEN 'FJRQ' THEN s.FJRQ ELSE s.GJRQ END > 'text'
-    ON CONFLICT (KID, LM, RQ) DO UPDATE SET CBJE = CBJE + excluded.CBJE;
-  INSERT INTO wxsj_rhz (KID, LM, RQ, HJJE, QTF, CBJE)
-    SELECT s.KID, c.LM, CAST(substr(CAST(CASE c.LM WHEN 'RQ' THEN s.RQ WHEN 'PGRQ' THEN s.PGRQ WHEN 'WGRQ' THEN s.WGRQ
-          WHEN 'FJRQ' THEN s.FJRQ ELSE s.GJRQ END AS BLOB), 1, 10) AS TEXT), 0, 0, coalesce(CAST(m.SL AS REAL) * ifnull(CAST(new.JHJ AS REAL), 0), 0)
-      FROM wxmx m JOIN wxsj s ON s.ID = m.DJID AND CAST(s.ID AS TEXT) = m.DJID, wxsj_rhz_lm c
-      WHERE (m.PJID = CAST(new.ID AS TEXT) OR m.PJID <> CAST(CAST(m.PJID AS INTEGER) AS TEXT)
-          AND CAST(m.PJID AS REAL) = CAST(new.ID AS REAL))
-        AND m.PJID = new.ID AND NOT coalesce(CAST(m.CBDJ AS REAL) > 0.0000001, 0) AND ifnull(m.ZT, '') <> CAST(X'B4FDD3C3' AS TEXT) AND c.KID = s.KID AND c.CB = 1
-        AND typeof(CASE c.LM WHEN 'RQ' THEN s.RQ WHEN 'PGRQ' THEN s.PGRQ WHEN 'WGRQ' THEN s.WGRQ
-          WHEN 'FJRQ' THEN s.FJRQ ELSE s.GJRQ END)
-          || CASE c.LM WHEN 'RQ' THEN s.RQ WHEN 'PGRQ' THEN s.PGRQ WHEN 'WGRQ' THEN s.WGRQ
-          WHEN 'FJRQ' THEN s.FJRQ ELSE s.GJRQ END > 'text'
-    ON CONFLICT (KID, LM, RQ) DO UPDATE SET CBJE = CBJE + excluded.CBJE;
-END;
-CREATE TRIGGER wxsj_rhz_pjsj_delete AFTER DELETE ON pjsj BEGIN
-  INSERT INTO wxsj_rhz (KID, LM, RQ, HJJE, QTF, CBJE)
-    SELECT s.KID, c.LM, CAST(substr(CAST(CASE c.LM WHEN 'RQ' THEN s.RQ WHEN 'PGRQ' THEN s.PGRQ WHEN 'WGRQ' THEN s.WGRQ
-          WHEN 'FJRQ' THEN s.FJRQ ELSE s.GJRQ END AS BLOB), 1, 10) AS TEXT), 0, 0, -coalesce(CAST(m.SL AS REAL) * ifnull(CAST(old.JHJ AS REAL), 0), 0)
-      FROM wxmx m JOIN wxsj s ON s.ID = m.DJID AND CAST(s.ID AS TEXT) = m.DJID, wxsj_rhz_lm c
-      WHERE (m.PJID = CAST(old.ID AS TEXT) OR m.PJID <> CAST(CAST(m.PJID AS INTEGER) AS TEXT)
-          AND CAST(m.PJID AS REAL) = CAST(old.ID AS REAL))
-        AND m.PJID = old.ID AND NOT coalesce(CAST(m.CBDJ AS REAL) > 0.0000001, 0) AND ifnull(m.ZT, '') <> CAST(X'B4FDD3C3' AS TEXT) AND c.KID = s.KID AND c.CB = 1
-        AND typeof(CASE c.LM WHEN 'RQ' THEN s.RQ WHEN 'PGRQ' THEN s.PGRQ WHEN 'WGRQ' THEN s.WGRQ
-          WHEN 'FJRQ' THEN s.FJRQ ELSE s.GJRQ END)
-          || CASE c.LM WHEN 'RQ' THEN s.RQ WHEN 'PGRQ' THEN s.PGRQ WHEN 'WGRQ' THEN s.WGRQ
-          WHEN 'FJRQ' THEN s.FJRQ ELSE s.GJRQ END > 'text'
-    ON CONFLICT (KID, LM, RQ) DO UPDATE SET CBJE = CBJE + excluded.CBJE;
-END;
+{{share_triggers|wxsj_rhz_pjsj|pjsj|part_day_cost|ID, JHJ ON pjsj WHEN old.ID IS NOT new.ID OR old.JHJ IS NOT new.JHJ}}
 
 -- A row another program overwrites (INSERT OR REPLACE, or UPDATE OR REPLACE
 -- renumbering a row onto a taken ID) goes without a delete trigger. Its share of
@@ -446,68 +362,48 @@ CREATE TABLE IF NOT EXISTS wxsj_th (
 );
 CREATE TABLE IF NOT EXISTS wxmx_th (YID INTEGER PRIMARY KEY, DJID TEXT, SL NUMERIC, CBDJ NUMERIC, ZT TEXT, PJID TEXT);
 CREATE TABLE IF NOT EXISTS pjsj_th (YID INTEGER PRIMARY KEY, JHJ NUMERIC);
-CREATE TRIGGER wxsj_th_insert_before BEFORE INSERT ON wxsj BEGIN
-  DELETE FROM wxsj_th;
-  INSERT INTO wxsj_th (YID, KID, HHZT, JCF, CLF, QTF, HJJE, RQ, PGRQ, WGRQ, FJRQ, GJRQ) SELECT ID, KID, HHZT, JCF, CLF, QTF, HJJE, RQ, PGRQ, WGRQ, FJRQ, GJRQ FROM wxsj WHERE ID = new.ID;
+-- The four triggers of table T (the columns COLUMNS of its copy T_th): the
+-- BEFORE triggers hold the copy, the AFTER triggers take out the copy's share
+-- (the template T_copy_out) and drop it.
+-- template overwrite_triggers(T, COLUMNS)
+CREATE TRIGGER {T}_th_insert_before BEFORE INSERT ON {T} BEGIN
+  DELETE FROM {T}_th;
+  INSERT INTO {T}_th (YID, {COLUMNS}) SELECT ID, {COLUMNS} FROM {T} WHERE ID = new.ID;
 END;
-CREATE TRIGGER wxsj_th_insert AFTER INSERT ON wxsj WHEN EXISTS (SELECT 1 FROM wxsj_th WHERE YID = new.ID) BEGIN
-  INSERT INTO wxsj_js (KID, N) SELECT t.KID, -1 FROM wxsj_th t WHERE t.YID = new.ID AND t.KID IS NOT NULL
-    ON CONFLICT (KID) DO UPDATE SET N = N + excluded.N;
-  INSERT INTO wxsj_zt (KID, HHZT, N, JCF, CLF, QTF, HJJE)
-    SELECT t.KID, coalesce(t.HHZT, ''), -1, -coalesce(CAST(t.JCF AS REAL), 0), -coalesce(CAST(t.CLF AS REAL), 0),
-      -coalesce(CAST(t.QTF AS REAL), 0), -coalesce(CAST(t.HJJE AS REAL), 0)
-    FROM wxsj_th t WHERE t.YID = new.ID AND t.KID IS NOT NULL
-    ON CONFLICT (KID, HHZT) DO UPDATE SET N = N + excluded.N, JCF = JCF + excluded.JCF, CLF = CLF + excluded.CLF,
-      QTF = QTF + excluded.QTF, HJJE = HJJE + excluded.HJJE;
-  INSERT INTO wxsj_rhz (KID, LM, RQ, HJJE, QTF, CBJE)
-    SELECT t.KID, c.LM, CAST(substr(CAST(CASE c.LM WHEN 'RQ' THEN t.RQ WHEN 'PGRQ' THEN t.PGRQ WHEN 'WGRQ' THEN t.WGRQ
-          WHEN 'FJRQ' THEN t.FJRQ ELSE t.GJRQ END AS BLOB), 1, 10) AS TEXT),
-      -coalesce(CAST(t.HJJE AS REAL), 0), -coalesce(CAST(t.QTF AS REAL), 0),
-      CASE WHEN c.CB = 1 THEN -(SELECT total(CAST(m.SL AS REAL) * CASE WHEN CAST(m.CBDJ AS REAL) > 0.0000001
-            THEN CAST(m.CBDJ AS REAL) ELSE ifnull(CAST(p.JHJ AS REAL), 0) END) FROM wxmx m LEFT JOIN pjsj p ON p.ID = m.PJID
-          WHERE m.DJID = CAST(t.YID AS TEXT) AND ifnull(m.ZT, '') <> CAST(X'B4FDD3C3' AS TEXT)) ELSE 0 END
-      FROM wxsj_th t, wxsj_rhz_lm c
-      WHERE t.YID = new.ID AND c.KID = t.KID
-        AND typeof(CASE c.LM WHEN 'RQ' THEN t.RQ WHEN 'PGRQ' THEN t.PGRQ WHEN 'WGRQ' THEN t.WGRQ
-          WHEN 'FJRQ' THEN t.FJRQ ELSE t.GJRQ END)
-          || CASE c.LM WHEN 'RQ' THEN t.RQ WHEN 'PGRQ' THEN t.PGRQ WHEN 'WGRQ' THEN t.WGRQ
-          WHEN 'FJRQ' THEN t.FJRQ ELSE t.GJRQ END > 'text'
-    ON CONFLICT (KID, LM, RQ) DO UPDATE SET HJJE = HJJE + excluded.HJJE, QTF = QTF + excluded.QTF,
-      CBJE = CBJE + excluded.CBJE;
-  DELETE FROM wxsj_th;
+CREATE TRIGGER {T}_th_insert AFTER INSERT ON {T} WHEN EXISTS (SELECT 1 FROM {T}_th WHERE YID = new.ID) BEGIN
+{{{T}_copy_out}}
+  DELETE FROM {T}_th;
 END;
-CREATE TRIGGER wxsj_th_renumber_before BEFORE UPDATE OF ID ON wxsj WHEN new.ID IS NOT old.ID BEGIN
-  DELETE FROM wxsj_th;
-  INSERT INTO wxsj_th (YID, KID, HHZT, JCF, CLF, QTF, HJJE, RQ, PGRQ, WGRQ, FJRQ, GJRQ) SELECT ID, KID, HHZT, JCF, CLF, QTF, HJJE, RQ, PGRQ, WGRQ, FJRQ, GJRQ FROM wxsj WHERE ID = new.ID;
+CREATE TRIGGER {T}_th_renumber_before BEFORE UPDATE OF ID ON {T} WHEN new.ID IS NOT old.ID BEGIN
+  DELETE FROM {T}_th;
+  INSERT INTO {T}_th (YID, {COLUMNS}) SELECT ID, {COLUMNS} FROM {T} WHERE ID = new.ID;
 END;
-CREATE TRIGGER wxsj_th_renumber AFTER UPDATE OF ID ON wxsj WHEN new.ID IS NOT old.ID
-  AND EXISTS (SELECT 1 FROM wxsj_th WHERE YID = new.ID)
+CREATE TRIGGER {T}_th_renumber AFTER UPDATE OF ID ON {T} WHEN new.ID IS NOT old.ID
+  AND EXISTS (SELECT 1 FROM {T}_th WHERE YID = new.ID)
 BEGIN
+{{{T}_copy_out}}
+  DELETE FROM {T}_th;
+END;
+-- end template
+-- An order's share of the kind counts, the state sums and the day sums.
+-- template wxsj_copy_out()
   INSERT INTO wxsj_js (KID, N) SELECT t.KID, -1 FROM wxsj_th t WHERE t.YID = new.ID AND t.KID IS NOT NULL
     ON CONFLICT (KID) DO UPDATE SET N = N + excluded.N;
   INSERT INTO wxsj_zt (KID, HHZT, N, JCF, CLF, QTF, HJJE)
     SELECT t.KID, coalesce(t.HHZT, ''), -1, -coalesce(CAST(t.JCF AS REAL), 0), -coalesce(CAST(t.CLF AS REAL), 0),
       -coalesce(CAST(t.QTF AS REAL), 0), -coalesce(CAST(t.HJJE AS REAL), 0)
     FROM wxsj_th t WHERE t.YID = new.ID AND t.KID IS NOT NULL
-    ON CONFLICT (KID, HHZT) DO UPDATE SET N = N + excluded.N, JCF = JCF + excluded.JCF, CLF = CLF + excluded.CLF,
-      QTF = QTF + excluded.QTF, HJJE = HJJE + excluded.HJJE;
-  INSERT INTO wxsj_rhz (KID, LM, RQ, HJJE, QTF, CBJE)
-    SELECT t.KID, c.LM, CAST(substr(CAST(CASE c.LM WHEN 'RQ' THEN t.RQ WHEN 'PGRQ' THEN t.PGRQ WHEN 'WGRQ' THEN t.WGRQ
-          WHEN 'FJRQ' THEN t.FJRQ ELSE t.GJRQ END AS BLOB), 1, 10) AS TEXT),
-      -coalesce(CAST(t.HJJE AS REAL), 0), -coalesce(CAST(t.QTF AS REAL), 0),
-      CASE WHEN c.CB = 1 THEN -(SELECT total(CAST(m.SL AS REAL) * CASE WHEN CAST(m.CBDJ AS REAL) > 0.0000001
-            THEN CAST(m.CBDJ AS REAL) ELSE ifnull(CAST(p.JHJ AS REAL), 0) END) FROM wxmx m LEFT JOIN pjsj p ON p.ID = m.PJID
-          WHERE m.DJID = CAST(t.YID AS TEXT) AND ifnull(m.ZT, '') <> CAST(X'B4FDD3C3' AS TEXT)) ELSE 0 END
-      FROM wxsj_th t, wxsj_rhz_lm c
-      WHERE t.YID = new.ID AND c.KID = t.KID
-        AND typeof(CASE c.LM WHEN 'RQ' THEN t.RQ WHEN 'PGRQ' THEN t.PGRQ WHEN 'WGRQ' THEN t.WGRQ
-          WHEN 'FJRQ' THEN t.FJRQ ELSE t.GJRQ END)
-          || CASE c.LM WHEN 'RQ' THEN t.RQ WHEN 'PGRQ' THEN t.PGRQ WHEN 'WGRQ' THEN t.WGRQ
-          WHEN 'FJRQ' THEN t.FJRQ ELSE t.GJRQ END > 'text'
-    ON CONFLICT (KID, LM, RQ) DO UPDATE SET HJJE = HJJE + excluded.HJJE, QTF = QTF + excluded.QTF,
-      CBJE = CBJE + excluded.CBJE;
-  DELETE FROM wxsj_th;
-END;
+{{state_sums_add|excluded.N}}
+{{document_day_sums|t|YID|-|t.YID = new.ID AND |wxsj_th t, }}
+-- end template
+-- A line's cost, a part's JHJ.
+-- template wxmx_copy_out()
+{{line_day_cost|t|-|t.YID = new.ID AND ifnull(t.ZT, '') <> CAST(X'B4FDD3C3' AS TEXT) AND |wxmx_th t, }}
+-- end template
+-- template pjsj_copy_out()
+{{part_day_cost|t|YID|-|t.YID = new.ID AND |pjsj_th t, }}
+-- end template
+{{overwrite_triggers|wxsj|KID, HHZT, JCF, CLF, QTF, HJJE, RQ, PGRQ, WGRQ, FJRQ, GJRQ}}
 -- The quick search notes the texts of an order about to be overwritten.
 CREATE TRIGGER wxsj_cx_overwrite BEFORE INSERT ON wxsj BEGIN
   INSERT INTO wxsj_cx_dd (ID, KHXM, GDDH, YDDH, DQPP, DQXH, BH, WXYXM, BX, JH1, LXDZ, DQLB, XXLY, DJLX, KHLX, BZ)
@@ -517,91 +413,8 @@ CREATE TRIGGER wxsj_cx_renumber BEFORE UPDATE OF ID ON wxsj WHEN new.ID IS NOT o
   INSERT INTO wxsj_cx_dd (ID, KHXM, GDDH, YDDH, DQPP, DQXH, BH, WXYXM, BX, JH1, LXDZ, DQLB, XXLY, DJLX, KHLX, BZ)
     SELECT ID, KHXM, GDDH, YDDH, DQPP, DQXH, BH, WXYXM, BX, JH1, LXDZ, DQLB, XXLY, DJLX, KHLX, BZ FROM wxsj WHERE ID = new.ID AND NOT EXISTS (SELECT 1 FROM wxsj_cx_dd WHERE ID = new.ID);
 END;
-CREATE TRIGGER wxmx_th_insert_before BEFORE INSERT ON wxmx BEGIN
-  DELETE FROM wxmx_th;
-  INSERT INTO wxmx_th (YID, DJID, SL, CBDJ, ZT, PJID) SELECT ID, DJID, SL, CBDJ, ZT, PJID FROM wxmx WHERE ID = new.ID;
-END;
-CREATE TRIGGER wxmx_th_insert AFTER INSERT ON wxmx WHEN EXISTS (SELECT 1 FROM wxmx_th WHERE YID = new.ID) BEGIN
-  INSERT INTO wxsj_rhz (KID, LM, RQ, HJJE, QTF, CBJE)
-    SELECT s.KID, c.LM, CAST(substr(CAST(CASE c.LM WHEN 'RQ' THEN s.RQ WHEN 'PGRQ' THEN s.PGRQ WHEN 'WGRQ' THEN s.WGRQ
-          WHEN 'FJRQ' THEN s.FJRQ ELSE s.GJRQ END AS BLOB), 1, 10) AS TEXT), 0, 0, -coalesce(CAST(t.SL AS REAL) * CASE WHEN CAST(t.CBDJ AS REAL) > 0.0000001 THEN CAST(t.CBDJ AS REAL)
-          ELSE ifnull((SELECT CAST(JHJ AS REAL) FROM pjsj WHERE ID = t.PJID), 0) END, 0)
-      FROM wxmx_th t, wxsj s, wxsj_rhz_lm c
-      WHERE t.YID = new.ID AND ifnull(t.ZT, '') <> CAST(X'B4FDD3C3' AS TEXT) AND s.ID = t.DJID AND CAST(s.ID AS TEXT) = t.DJID AND c.KID = s.KID AND c.CB = 1
-        AND typeof(CASE c.LM WHEN 'RQ' THEN s.RQ WHEN 'PGRQ' THEN s.PGRQ WHEN 'WGRQ' THEN s.WGRQ
-          WHEN 'FJRQ' THEN s.FJRQ ELSE s.GJRQ END)
-          || CASE c.LM WHEN 'RQ' THEN s.RQ WHEN 'PGRQ' THEN s.PGRQ WHEN 'WGRQ' THEN s.WGRQ
-          WHEN 'FJRQ' THEN s.FJRQ ELSE s.GJRQ END > 'text'
-    ON CONFLICT (KID, LM, RQ) DO UPDATE SET CBJE = CBJE + excluded.CBJE;
-  DELETE FROM wxmx_th;
-END;
-CREATE TRIGGER wxmx_th_renumber_before BEFORE UPDATE OF ID ON wxmx WHEN new.ID IS NOT old.ID BEGIN
-  DELETE FROM wxmx_th;
-  INSERT INTO wxmx_th (YID, DJID, SL, CBDJ, ZT, PJID) SELECT ID, DJID, SL, CBDJ, ZT, PJID FROM wxmx WHERE ID = new.ID;
-END;
-CREATE TRIGGER wxmx_th_renumber AFTER UPDATE OF ID ON wxmx WHEN new.ID IS NOT old.ID
-  AND EXISTS (SELECT 1 FROM wxmx_th WHERE YID = new.ID)
-BEGIN
-  INSERT INTO wxsj_rhz (KID, LM, RQ, HJJE, QTF, CBJE)
-    SELECT s.KID, c.LM, CAST(substr(CAST(CASE c.LM WHEN 'RQ' THEN s.RQ WHEN 'PGRQ' THEN s.PGRQ WHEN 'WGRQ' THEN s.WGRQ
-          WHEN 'FJRQ' THEN s.FJRQ ELSE s.GJRQ END AS BLOB), 1, 10) AS TEXT), 0, 0, -coalesce(CAST(t.SL AS REAL) * CASE WHEN CAST(t.CBDJ AS REAL) > 0.0000001 THEN CAST(t.CBDJ AS REAL)
-          ELSE ifnull((SELECT CAST(JHJ AS REAL) FROM pjsj WHERE ID = t.PJID), 0) END, 0)
-      FROM wxmx_th t, wxsj s, wxsj_rhz_lm c
-      WHERE t.YID = new.ID AND ifnull(t.ZT, '') <> CAST(X'B4FDD3C3' AS TEXT) AND s.ID = t.DJID AND CAST(s.ID AS TEXT) = t.DJID AND c.KID = s.KID AND c.CB = 1
-        AND typeof(CASE c.LM WHEN 'RQ' THEN s.RQ WHEN 'PGRQ' THEN s.PGRQ WHEN 'WGRQ' THEN s.WGRQ
-          WHEN 'FJRQ' THEN s.FJRQ ELSE s.GJRQ END)
-          || CASE c.LM WHEN 'RQ' THEN s.RQ WHEN 'PGRQ' THEN s.PGRQ WHEN 'WGRQ' THEN s.WGRQ
-          WHEN 'FJRQ' THEN s.FJRQ ELSE s.GJRQ END > 'text'
-    ON CONFLICT (KID, LM, RQ) DO UPDATE SET CBJE = CBJE + excluded.CBJE;
-  DELETE FROM wxmx_th;
-END;
-CREATE TRIGGER pjsj_th_insert_before BEFORE INSERT ON pjsj BEGIN
-  DELETE FROM pjsj_th;
-  INSERT INTO pjsj_th (YID, JHJ) SELECT ID, JHJ FROM pjsj WHERE ID = new.ID;
-END;
-CREATE TRIGGER pjsj_th_insert AFTER INSERT ON pjsj WHEN EXISTS (SELECT 1 FROM pjsj_th WHERE YID = new.ID) BEGIN
-  INSERT INTO wxsj_rhz (KID, LM, RQ, HJJE, QTF, CBJE)
-    SELECT s.KID, c.LM, CAST(substr(CAST(CASE c.LM WHEN 'RQ' THEN s.RQ WHEN 'PGRQ' THEN s.PGRQ WHEN 'WGRQ' THEN s.WGRQ
-          WHEN 'FJRQ' THEN s.FJRQ ELSE s.GJRQ END AS BLOB), 1, 10) AS TEXT), 0, 0, -coalesce(CAST(m.SL AS REAL) * ifnull(CAST(t.JHJ AS REAL), 0), 0)
-      FROM pjsj_th t, wxmx m JOIN wxsj s ON s.ID = m.DJID AND CAST(s.ID AS TEXT) = m.DJID, wxsj_rhz_lm c
-      WHERE t.YID = new.ID AND (m.PJID = CAST(t.YID AS TEXT) OR m.PJID <> CAST(CAST(m.PJID AS INTEGER) AS TEXT)
-          AND CAST(m.PJID AS REAL) = CAST(t.YID AS REAL))
-        AND m.PJID = t.YID AND NOT coalesce(CAST(m.CBDJ AS REAL) > 0.0000001, 0) AND ifnull(m.ZT, '') <> CAST(X'B4FDD3C3' AS TEXT) AND c.KID = s.KID AND c.CB = 1
-        AND typeof(CASE c.LM WHEN 'RQ' THEN s.RQ WHEN 'PGRQ' THEN s.PGRQ WHEN 'WGRQ' THEN s.WGRQ
-          WHEN 'FJRQ' THEN s.FJRQ ELSE s.GJRQ END)
-          || CASE c.LM WHEN 'RQ' THEN s.RQ WHEN 'PGRQ' THEN s.PGRQ WHEN 'WGRQ' THEN s.WGRQ
-          WHEN 'FJRQ' THEN s.FJRQ ELSE s.GJRQ END > 'text'
-    ON CONFLICT (KID, LM, RQ) DO UPDATE SET CBJE = CBJE + excluded.CBJE;
-  DELETE FROM pjsj_th;
-END;
-CREATE TRIGGER pjsj_th_renumber_before BEFORE UPDATE OF ID ON pjsj WHEN new.ID IS NOT old.ID BEGIN
-  DELETE FROM pjsj_th;
-  INSERT INTO pjsj_th (YID, JHJ) SELECT ID, JHJ FROM pjsj WHERE ID = new.ID;
-END;
-CREATE TRIGGER pjsj_th_renumber AFTER UPDATE OF ID ON pjsj WHEN new.ID IS NOT old.ID
-  AND EXISTS (SELECT 1 FROM pjsj_th WHERE YID = new.ID)
-BEGIN
-  INSERT INTO wxsj_rhz (KID, LM, RQ, HJJE, QTF, CBJE)
-    SELECT s.KID, c.LM, CAST(substr(CAST(CASE c.LM WHEN 'RQ' THEN s.RQ WHEN 'PGRQ' THEN s.PGRQ WHEN 'WGRQ' THEN s.WGRQ
-          WHEN 'FJRQ' THEN s.FJRQ ELSE s.GJRQ END AS BLOB), 1, 10) AS TEXT), 0, 0, -coalesce(CAST(m.SL AS REAL) * ifnull(CAST(t.JHJ AS REAL), 0), 0)
-      FROM pjsj_th t, wxmx m JOIN wxsj s ON s.ID = m.DJID AND CAST(s.ID AS TEXT) = m.DJID, wxsj_rhz_lm c
-      WHERE t.YID = new.ID AND (m.PJID = CAST(t.YID AS TEXT) OR m.PJID <> CAST(CAST(m.PJID AS INTEGER) AS TEXT)
-          AND CAST(m.PJID AS REAL) = CAST(t.YID AS REAL))
-        AND m.PJID = t.YID AND NOT coalesce(CAST(m.CBDJ AS REAL) > 0.0000001, 0) AND ifnull(m.ZT, '') <> CAST(X'B4FDD3C3' AS TEXT) AND c.KID = s.KID AND c.CB = 1
-        AND typeof(CASE c.LM WHEN 'RQ' THEN s.RQ WHEN 'PGRQ' THEN s.PGRQ WHEN 'WGRQ' THEN s.WGRQ
-          WHEN 'FJRQ' THEN s.FJRQ ELSE s.GJRQ END)
-          || CASE c.LM WHEN 'RQ' THEN s.RQ WHEN 'PGRQ' THEN s.PGRQ WHEN 'WGRQ' THEN s.WGRQ
-          WHEN 'FJRQ' THEN s.FJRQ ELSE s.GJRQ END > 'text'
-    ON CONFLICT (KID, LM, RQ) DO UPDATE SET CBJE = CBJE + excluded.CBJE;
-  DELETE FROM pjsj_th;
-END;
-
--- The change stamp moves on with every change of a document's row, also when
--- the writer (a list command, another program) does not move it itself, so
--- that every form that read the row before is refused its save.
-CREATE TRIGGER wxsj_xgbj AFTER UPDATE ON wxsj WHEN new.XGBJ IS old.XGBJ AND new.ID IS old.ID BEGIN
-  UPDATE wxsj SET XGBJ = coalesce(XGBJ, 0) + 1 WHERE ID = new.ID;
-END;
+{{overwrite_triggers|wxmx|DJID, SL, CBDJ, ZT, PJID}}
+{{overwrite_triggers|pjsj|JHJ}}
 -- A row new under an ID (any insert, a row written over by INSERT OR REPLACE,
 -- a row renumbered) takes its stamp from a counter per table (BM: wxsj, ts)
 -- that is first raised to the stamp of every row leaving an ID (deleted,
@@ -624,29 +437,38 @@ END;
 CREATE TRIGGER xgbj_gw_insert BEFORE INSERT ON xgbj_gw WHEN new.N < (SELECT N FROM xgbj_gw WHERE BM = new.BM) BEGIN
   SELECT RAISE(ABORT, 'xgbj_gw is the change-stamp counter: it is never lowered');
 END;
-CREATE TRIGGER wxsj_xgbj_overwrite BEFORE INSERT ON wxsj BEGIN
-  INSERT INTO xgbj_gw (BM, N) SELECT 'wxsj', max(coalesce(CAST(XGBJ AS INTEGER), 0), coalesce((SELECT N FROM xgbj_gw WHERE BM = 'wxsj'), 0)) FROM wxsj WHERE ID = new.ID
+-- The change stamp moves on with every change of a row of table T (wxsj, ts),
+-- also when the writer (a list command, another program) does not move it
+-- itself, so that every form that read the row before is refused its save;
+-- and a row new under an ID takes its stamp from the counter, as above.
+-- template stamp_triggers(T)
+CREATE TRIGGER {T}_xgbj AFTER UPDATE ON {T} WHEN new.XGBJ IS old.XGBJ AND new.ID IS old.ID BEGIN
+  UPDATE {T} SET XGBJ = coalesce(XGBJ, 0) + 1 WHERE ID = new.ID;
+END;
+CREATE TRIGGER {T}_xgbj_overwrite BEFORE INSERT ON {T} BEGIN
+  INSERT INTO xgbj_gw (BM, N) SELECT '{T}', max(coalesce(CAST(XGBJ AS INTEGER), 0), coalesce((SELECT N FROM xgbj_gw WHERE BM = '{T}'), 0)) FROM {T} WHERE ID = new.ID
     ON CONFLICT (BM) DO UPDATE SET N = max(N, excluded.N);
 END;
-CREATE TRIGGER wxsj_xgbj_insert AFTER INSERT ON wxsj BEGIN
-  INSERT INTO xgbj_gw (BM, N) VALUES ('wxsj', coalesce((SELECT N FROM xgbj_gw WHERE BM = 'wxsj'), 0) + 1)
+CREATE TRIGGER {T}_xgbj_insert AFTER INSERT ON {T} BEGIN
+  INSERT INTO xgbj_gw (BM, N) VALUES ('{T}', coalesce((SELECT N FROM xgbj_gw WHERE BM = '{T}'), 0) + 1)
     ON CONFLICT (BM) DO UPDATE SET N = max(N, excluded.N);
-  UPDATE wxsj SET XGBJ = (SELECT N FROM xgbj_gw WHERE BM = 'wxsj') WHERE ID = new.ID;
+  UPDATE {T} SET XGBJ = (SELECT N FROM xgbj_gw WHERE BM = '{T}') WHERE ID = new.ID;
 END;
-CREATE TRIGGER wxsj_xgbj_renumber_before BEFORE UPDATE OF ID ON wxsj WHEN new.ID IS NOT old.ID BEGIN
-  INSERT INTO xgbj_gw (BM, N) SELECT 'wxsj', max(coalesce(CAST(XGBJ AS INTEGER), 0), coalesce((SELECT N FROM xgbj_gw WHERE BM = 'wxsj'), 0)) FROM wxsj WHERE ID = new.ID
-    ON CONFLICT (BM) DO UPDATE SET N = max(N, excluded.N);
-END;
-CREATE TRIGGER wxsj_xgbj_renumber AFTER UPDATE OF ID ON wxsj WHEN new.ID IS NOT old.ID BEGIN
-  INSERT INTO xgbj_gw (BM, N) VALUES ('wxsj', max(coalesce(CAST(old.XGBJ AS INTEGER), 0), coalesce((SELECT N FROM xgbj_gw WHERE BM = 'wxsj'), 0)) + 1)
-    ON CONFLICT (BM) DO UPDATE SET N = max(N, excluded.N);
-  UPDATE wxsj SET XGBJ = (SELECT N FROM xgbj_gw WHERE BM = 'wxsj') WHERE ID = new.ID;
-END;
-CREATE TRIGGER wxsj_xgbj_delete AFTER DELETE ON wxsj BEGIN
-  INSERT INTO xgbj_gw (BM, N) VALUES ('wxsj', max(coalesce(CAST(old.XGBJ AS INTEGER), 0), coalesce((SELECT N FROM xgbj_gw WHERE BM = 'wxsj'), 0)))
+CREATE TRIGGER {T}_xgbj_renumber_before BEFORE UPDATE OF ID ON {T} WHEN new.ID IS NOT old.ID BEGIN
+  INSERT INTO xgbj_gw (BM, N) SELECT '{T}', max(coalesce(CAST(XGBJ AS INTEGER), 0), coalesce((SELECT N FROM xgbj_gw WHERE BM = '{T}'), 0)) FROM {T} WHERE ID = new.ID
     ON CONFLICT (BM) DO UPDATE SET N = max(N, excluded.N);
 END;
-
+CREATE TRIGGER {T}_xgbj_renumber AFTER UPDATE OF ID ON {T} WHEN new.ID IS NOT old.ID BEGIN
+  INSERT INTO xgbj_gw (BM, N) VALUES ('{T}', max(coalesce(CAST(old.XGBJ AS INTEGER), 0), coalesce((SELECT N FROM xgbj_gw WHERE BM = '{T}'), 0)) + 1)
+    ON CONFLICT (BM) DO UPDATE SET N = max(N, excluded.N);
+  UPDATE {T} SET XGBJ = (SELECT N FROM xgbj_gw WHERE BM = '{T}') WHERE ID = new.ID;
+END;
+CREATE TRIGGER {T}_xgbj_delete AFTER DELETE ON {T} BEGIN
+  INSERT INTO xgbj_gw (BM, N) VALUES ('{T}', max(coalesce(CAST(old.XGBJ AS INTEGER), 0), coalesce((SELECT N FROM xgbj_gw WHERE BM = '{T}'), 0)))
+    ON CONFLICT (BM) DO UPDATE SET N = max(N, excluded.N);
+END;
+-- end template
+{{stamp_triggers|wxsj}}
 -- Ledger rows: money posted to an account or subject.
 CREATE TABLE djfygl (
   ID INTEGER PRIMARY KEY,

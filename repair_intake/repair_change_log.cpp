@@ -121,7 +121,7 @@ QString repair_order_change_text(const RepairOrderForm& form)
     return text;
 }
 
-bool log_repair_order_changes(const RepairOrderForm& form, const QString& order_id)
+bool record_repair_order_changes(const RepairOrderForm& form, const QString& order_id)
 {
     return write_operation_log(repair_order_change_text(form), order_id);
 }

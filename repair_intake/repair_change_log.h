@@ -31,4 +31,4 @@ QString repair_order_change_text(const RepairOrderForm& form);
 
 // Writes the text to the operation log for the order, inside the save's
 // transaction; false when the row could not be written (the save rolls back).
-bool log_repair_order_changes(const RepairOrderForm& form, const QString& order_id);
+bool record_repair_order_changes(const RepairOrderForm& form, const QString& order_id);

@@ -5,8 +5,6 @@
 #include "app_frame/money.h"
 #include "app_frame/session.h"
 
-QString g_order_customer_id;
-
 namespace {
 
 // The members of a blank-terminated list: a trailing blank ends it.

@@ -13,9 +13,6 @@
 #include <QString>
 #include <QStringList>
 
-// The customer of the order on the open form (khsj ID; empty for none yet).
-extern QString g_order_customer_id;
-
 // Line states of an order's part rows.
 inline constexpr const char16_t* kLineUsed = u"已用";
 inline constexpr const char16_t* kLinePending = u"待用";
@@ -56,11 +53,11 @@ struct OrderOtherFee {
 
 struct RepairOrderForm {
     QString mode = QStringLiteral("新增");  // "新增" or "修改"
-    QString order_id;                        // g_repair_order_id
-    DocumentKind kind;                       // g_repair_order_kind_info
+    QString order_id;                        // the shown order's ID
+    DocumentKind kind;                       // the kind record
     QString audit_state;                     // SH as loaded
     qint64 stamp = 0;                        // XGBJ (change stamp) as loaded
-    QString customer_id;                     // g_order_customer_id
+    QString customer_id;                     // khsj ID of the customer
     bool modified = false;
     int page_to_show = -1;  // page of 选择夹1 a refused save or audit wants shown
 
@@ -75,10 +72,10 @@ struct RepairOrderForm {
     QHash<QString, QString> loaded;
     // Label captions that differ from the defaults, by column.
     QHash<QString, QString> labels;
-    // g_loaded_staff_text: WXYXM + "|" + WXYTC as loaded; empty for a new order.
+    // The staff as loaded: WXYXM + "|" + WXYTC; empty for a new order.
     QString loaded_staff_text;
 
-    QStringList line_fields;  // g_order_line_fields: field name of each parts-grid column
+    QStringList line_fields;  // field name of each parts-grid column
     QList<OrderPartRow> parts;
     QList<OrderStaffRow> staff;
     QList<OrderFeeRow> fee_rows;

@@ -91,19 +91,12 @@ QString plain_number(double value)
     return plain_number_text(value, 13);
 }
 
-// " and <his own>" for an operator limited to his own orders (90010): for him
-// another repairman's order is not there.
-QString own_orders_only()
-{
-    return limited_to_own_orders() ? QStringLiteral(" and ") + own_orders_condition(g_operator_name) : QString();
-}
-
 } // namespace
 
 OrderLoad load_stored_order(const DocumentKind& kind, const QString& order_id, RepairOrderForm& form)
 {
     RecordSet rs;
-    if (!rs.open(QStringLiteral("select * from wxsj where ID=? and KID=?") + own_orders_only(), {order_id, kind_id(kind)})) {
+    if (!rs.open(QStringLiteral("select * from wxsj where ID=? and KID=?") + own_orders_clause(), {order_id, kind_id(kind)})) {
         show_db_error(QString(), QString());
         return OrderLoad::Failed;
     }
@@ -210,7 +203,7 @@ QList<OrderFeeRow> fee_subject_rows(const QString& brand_id)
 QString find_order_id_by_number(const QString& kind_id, const QString& number)
 {
     RecordSet rs;
-    if (!rs.open(QStringLiteral("select ID from wxsj where BH=? and KID=?") + own_orders_only() + QStringLiteral(" limit 2"),
+    if (!rs.open(QStringLiteral("select ID from wxsj where BH=? and KID=?") + own_orders_clause() + QStringLiteral(" limit 2"),
                  {number, kind_id})) {
         show_db_error(QStringLiteral("wxsj"), QStringLiteral("查询出错啦！"));
         return QString();

@@ -79,7 +79,7 @@ enum OrderPage { PageFeedback = 0, PageParts = 1, PageOtherFees = 2, PageParamet
 struct OrderLockInput {
     bool audited = false;        // mode text "审核"
     QString tag;                 // "新增" or "修改"
-    QString customer_id;         // g_order_customer_id
+    QString customer_id;         // khsj ID of the customer
     QString finish_time;         // text of 完工时间编辑框
     bool handler_locked = false; // sysinfo 9997_04 is "真"
     bool batch_settled = false;  // held by a settlement (order_held_by_settlement)

@@ -50,13 +50,6 @@ QString chosen_id(const RepairOrderForm& form, const char* column)
     return id.isEmpty() ? QStringLiteral("-1") : id;
 }
 
-// A money text the save accepts: empty (0) or money with two decimals within
-// the limit.
-bool is_money_text(const QString& text)
-{
-    return parse_money_input(text).has_value();
-}
-
 // A quantity or price of a part row: a number within the limit.
 bool is_row_number(const QString& text, double& value)
 {
@@ -77,21 +70,17 @@ bool check_money_boxes(const RepairOrderForm& form)
         const char* column;
         const char* caption;
     } boxes[] = {{"JCF", "检 查 费"}, {"HJJE", "收费金额"}, {"BCJS", "本次结算"}, {"YH", "优    惠"}};
-    const auto refuse = [](const QString& label) {
-        show_message(QStringLiteral("金额输入有误：") + label);
-        return false;
-    };
     for (const auto& box : boxes) {
         const QString column = QLatin1String(box.column);
-        if (!is_money_text(form.fields.value(column)))
-            return refuse(form.labels.value(column, QString::fromUtf8(box.caption)));
+        if (!read_money_input(form.fields.value(column), form.labels.value(column, QString::fromUtf8(box.caption))))
+            return false;
     }
     for (const OrderFeeRow& row : form.fee_rows)
-        if (!is_money_text(row.amount))
-            return refuse(row.name);
+        if (!read_money_input(row.amount, row.name))
+            return false;
     for (const OrderOtherFee& fee : form.other_fees)
-        if (!is_money_text(fee.amount))
-            return refuse(fee.name);
+        if (!read_money_input(fee.amount, fee.name))
+            return false;
     return true;
 }
 
@@ -606,7 +595,7 @@ bool save_repair_order(RepairOrderForm& form)
     if (!write_loaded_order(
             form, [&] {
                 return write_repair_order(form, customer, order_id) && document_records_exist(order_id)
-                       && log_repair_order_changes(form, order_id)
+                       && record_repair_order_changes(form, order_id)
                        && (!is_new || (written = read_loaded_record(QStringLiteral("wxsj"), order_id)).found);
             }))
         return false;
@@ -617,9 +606,7 @@ bool save_repair_order(RepairOrderForm& form)
 
     const QString mode = form.mode;
     form.order_id = order_id;
-    g_repair_order_id = order_id;
     form.customer_id = customer.id;
-    g_order_customer_id = customer.id;
     for (OrderPartRow& row : form.parts)
         if (!row.part_id.isEmpty())
             row.cells.insert(QStringLiteral("JE"),

@@ -24,9 +24,8 @@ extern QString g_conflict_customer_id;
 using RepairListRefresh = std::function<void(const QString& order_id, const QString& mode)>;
 void set_repair_list_refresh_hook(RepairListRefresh hook);
 
-// Saves the form. True when written and committed: form.order_id,
-// g_repair_order_id, form.customer_id and g_order_customer_id hold the order's
-// values, form.modified is false. False when the operator stopped it, a check
+// Saves the form. True when written and committed: form.order_id and
+// form.customer_id hold the order's values, form.modified is false. False when the operator stopped it, a check
 // refused (its message shown; form.page_to_show names a page to show, else -1)
 // or a statement failed (rolled back, the database as before, the IDs as before).
 // The form keeps the recomputed amounts (JE of the checked rows, CLF, QTF, JCF,

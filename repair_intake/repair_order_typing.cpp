@@ -217,7 +217,7 @@ void RepairOrderWindow::fill_helper_list(const QString& table, QComboBox* list, 
 
 RepairOrderWindow::HelperKey RepairOrderWindow::route_helper_key(QComboBox* list, const QString& popup_key, int key)
 {
-    g_helper_popup_list = popup_key;
+    state_.helper_popup_list = popup_key;
     if (!is_navigation_key(key)) {
         close_helper_list(list);  // the change that follows opens it again
         return HelperKey::Typed;
@@ -225,7 +225,7 @@ RepairOrderWindow::HelperKey RepairOrderWindow::route_helper_key(QComboBox* list
     if (move_helper_highlight(list, key))
         return HelperKey::Moved;
     if (is_enter(key)) {
-        g_helper_popup_list = kNoPopup;
+        state_.helper_popup_list = kNoPopup;
         return HelperKey::Enter;
     }
     return HelperKey::Typed;
@@ -252,25 +252,25 @@ void RepairOrderWindow::helper_text_changed(int member)
 {
     const HelperMember& m = kHelperMembers[member];
     // Only typing opens the list; a value the program writes never does.
-    if (g_helper_popup_list == QString::fromUtf16(m.key) && !filling_) {
+    if (state_.helper_popup_list == QString::fromUtf16(m.key) && !filling_) {
         if (m.code_box) {
             QLineEdit* code = edit(QString::fromUtf16(m.code_box));
             code->clear();
             set_tag_text(code, QString());
         }
-        g_repair_order_modified = 1;
+        state_.modified = 1;
         QComboBox* list = combo(QString::fromUtf16(m.list));
         close_helper_list(list);
         open_helper_list(list, edit(QString::fromUtf16(m.field)));
     }
-    g_helper_popup_list = kNoPopup;
+    state_.helper_popup_list = kNoPopup;
 }
 
 void RepairOrderWindow::take_helper_entry(int member)
 {
     const HelperMember& m = kHelperMembers[member];
     QComboBox* list = combo(QString::fromUtf16(m.list));
-    g_helper_popup_list = kNoPopup;
+    state_.helper_popup_list = kNoPopup;
     const int index = list->currentIndex();
     if (index >= 0 && list->itemData(index).toLongLong() > 0) {
         const QString id = list->itemData(index).toString();
@@ -282,7 +282,7 @@ void RepairOrderWindow::take_helper_entry(int member)
             code->setText(read_field_by_key(table, QStringLiteral("BH"), id));
             set_tag_text(code, id);
         }
-        g_repair_order_modified = 1;
+        state_.modified = 1;
         const QString key = QString::fromUtf16(m.key);
         if (key == QStringLiteral("dqlb")) {
             DataGrid* grid = parameter_grid();
@@ -301,7 +301,7 @@ void RepairOrderWindow::take_helper_entry(int member)
 
 void RepairOrderWindow::leave_helper_field(int member)
 {
-    g_helper_popup_list = kNoPopup;
+    state_.helper_popup_list = kNoPopup;
     const HelperMember& m = kHelperMembers[member];
     QComboBox* list = combo(QString::fromUtf16(m.list));
     const int index = list->currentIndex();
@@ -326,7 +326,7 @@ void RepairOrderWindow::fill_model_brand_category(const QString& model_id)
     ModelOrigin origin;
     if (!model_origin(model_id, origin))
         return;
-    g_helper_popup_list = kNoPopup;
+    state_.helper_popup_list = kNoPopup;
     if (!origin.brand_id.isEmpty()) {
         edit(QStringLiteral("编辑框品牌"))->setText(origin.brand_name);
         brand_code->setText(origin.brand_code);
@@ -362,13 +362,13 @@ void RepairOrderWindow::pick_reported_fault()
 {
     if (append_picked(edit(QStringLiteral("报修故障编辑框")), QStringLiteral("wxxm"), QStringLiteral("1010"),
                       tag_text(control(QStringLiteral("品牌号编辑框"))), tag_text(control(QStringLiteral("类别号编辑框")))))
-        g_repair_order_modified = 1;
+        state_.modified = 1;
 }
 
 void RepairOrderWindow::pick_accessory()
 {
     if (append_picked(edit(QStringLiteral("附件编辑框")), QStringLiteral("jcxx"), QStringLiteral("2035"), QString(), QString()))
-        g_repair_order_modified = 1;
+        state_.modified = 1;
 }
 
 // ---------------------------------------------------------------- customer look-up
@@ -379,14 +379,10 @@ void RepairOrderWindow::show_hint(const QString& text)
     balloon_->show_text(text, at);
 }
 
-namespace {
-
-bool customer_is_set()
+bool RepairOrderWindow::customer_is_set() const
 {
-    return text_to_number(g_order_customer_id) > 0;
+    return text_to_number(state_.customer_id) > 0;
 }
-
-} // namespace
 
 bool RepairOrderWindow::handle_customer_name_key(int key)
 {
@@ -412,14 +408,14 @@ bool RepairOrderWindow::handle_customer_name_key(int key)
 
 void RepairOrderWindow::open_customer_helper()
 {
-    if (g_helper_popup_list == kCustomerKey && !filling_) {
-        g_order_customer_id.clear();
-        g_repair_order_modified = 1;
+    if (state_.helper_popup_list == kCustomerKey && !filling_) {
+        state_.customer_id.clear();
+        state_.modified = 1;
         QComboBox* list = combo(QStringLiteral("组合框_助客户"));
         close_helper_list(list);
         open_helper_list(list, edit(QStringLiteral("客户名称编辑框1")));
     }
-    g_helper_popup_list = kNoPopup;
+    state_.helper_popup_list = kNoPopup;
 }
 
 void RepairOrderWindow::fill_customer_helper()
@@ -447,26 +443,26 @@ void RepairOrderWindow::fill_customer_helper()
 
 void RepairOrderWindow::take_helper_customer()
 {
-    g_helper_popup_list = kNoPopup;
+    state_.helper_popup_list = kNoPopup;
     QComboBox* list = combo(QStringLiteral("组合框_助客户"));
     const int index = list->currentIndex();
     if (index >= 0 && list->itemData(index).toLongLong() > 0) {
         fill_customer_fields(QStringLiteral("khsj"), list->itemData(index).toString(), 0);
-        g_repair_order_modified = 1;
+        state_.modified = 1;
     }
     close_helper_list(list);
 }
 
 void RepairOrderWindow::take_typed_customer()
 {
-    g_helper_popup_list = kNoPopup;
+    state_.helper_popup_list = kNoPopup;
     QComboBox* list = combo(QStringLiteral("组合框_助客户"));
     const int index = list->currentIndex();
     // The item shows the name cut or padded and the phones: the customer's
     // whole name is compared.
     if (index >= 0 && list->itemData(index).toLongLong() > 0) {
         const QString typed = edit(QStringLiteral("客户名称编辑框1"))->text();
-        if (list->itemData(index, kNameRole).toString() == typed && list->itemData(index).toString() != g_order_customer_id)
+        if (list->itemData(index, kNameRole).toString() == typed && list->itemData(index).toString() != state_.customer_id)
             take_helper_customer();
     }
     close_helper_list(list);
@@ -478,13 +474,13 @@ void RepairOrderWindow::pick_order_customer()
     run_picker(QStringLiteral("khsj"));
     if (!g_picker_result.isEmpty()) {
         fill_customer_fields(QStringLiteral("khsj"), g_picker_result, 0);
-        g_repair_order_modified = 1;
+        state_.modified = 1;
     }
 }
 
 bool RepairOrderWindow::handle_phone_key(QLineEdit* box, int key)
 {
-    g_repair_order_modified = 1;
+    state_.modified = 1;
     if (is_enter(key)) {
         if (!box->text().isEmpty()) {
             const SqlCondition c = history_by_phone(box->text());
@@ -504,7 +500,7 @@ bool RepairOrderWindow::handle_phone_key(QLineEdit* box, int key)
 
 bool RepairOrderWindow::show_repeat_repairs(QLineEdit* box, int key)
 {
-    g_repair_order_modified = 1;
+    state_.modified = 1;
     if (!is_enter(key) || box->text().isEmpty())
         return false;
     const QString start = serial_history_start(g_business_date, g_settings[6]);
@@ -528,12 +524,12 @@ void RepairOrderWindow::run_balloon_link(const QString& link)
     if (link == QStringLiteral("填写接机信息")) {
         if (!order.isEmpty()) {
             fill_customer_fields(QStringLiteral("wxsj"), order, 1);
-            g_repair_order_modified = 1;
+            state_.modified = 1;
         }
     } else if (link == QStringLiteral("填写客户信息")) {
         if (!order.isEmpty()) {
             fill_customer_fields(QStringLiteral("wxsj"), order, 0);
-            g_repair_order_modified = 1;
+            state_.modified = 1;
         }
     } else if (link == QStringLiteral("显示详细信息")) {
         if (!order.isEmpty())
@@ -575,7 +571,7 @@ void RepairOrderWindow::run_second_toolbar(int index)
             balloon_->show_text(QStringLiteral("未完工单据不能回访！"), at);
             return;
         }
-        g_followup_order_id = g_repair_order_id;
+        g_followup_order_id = state_.order_id;
         open_window(QStringLiteral("FollowUpEditWindow"), WindowMode::Modal);
         return;
     case 2:
@@ -585,9 +581,9 @@ void RepairOrderWindow::run_second_toolbar(int index)
         }
         if (!edit(QStringLiteral("电话编辑框"))->isEnabled() || !combo(QStringLiteral("保修组合框"))->isEnabled())
             return;
-        g_partner_edit_id = g_order_customer_id;
+        g_partner_edit_id = state_.customer_id;
         open_window(QStringLiteral("PartnerEditWindow"), WindowMode::Modal, kEditTag);
-        fill_customer_fields(QStringLiteral("khsj"), g_order_customer_id, 0);
+        fill_customer_fields(QStringLiteral("khsj"), state_.customer_id, 0);
         return;
     case 3:
         if (check_right(QStringLiteral("5121"), true))
@@ -601,7 +597,7 @@ void RepairOrderWindow::run_second_toolbar(int index)
         if (!check_right(QStringLiteral("2202"), true))
             return;
         g_contact_card_id.clear();
-        g_contact_card_order_id = g_repair_order_id;
+        g_contact_card_order_id = state_.order_id;
         open_window(QStringLiteral("ContactCardEditWindow"), WindowMode::Modal, QStringLiteral("新增"));
         return;
     case 6:

@@ -40,15 +40,6 @@
 
 using namespace order_window_internal;
 
-int g_repair_order_modified = 0;
-QString g_repair_order_audit_state;
-qint64 g_repair_order_stamp = 0;
-QStringList g_order_line_fields;
-QString g_loaded_staff_text;
-QString g_helper_popup_list;
-qint64 g_order_position = 0;
-QString g_order_list_condition;
-
 namespace {
 
 QPointer<RepairOrderWindow> g_open_order_window;
@@ -128,6 +119,9 @@ QCheckBox* RepairOrderWindow::check(const QString& name) const
 
 RepairOrderWindow::RepairOrderWindow(const QString& tag, QWidget* parent) : QDialog(parent), tag_(tag)
 {
+    // The order and kind the opener handed over.
+    state_.order_id = repair_order_hand_over_id();
+    state_.kind = repair_order_hand_over_kind();
     setWindowTitle(QStringLiteral("接机登记"));
     build();
 
@@ -137,7 +131,7 @@ RepairOrderWindow::RepairOrderWindow(const QString& tag, QWidget* parent) : QDia
         const bool guarded = name != std::u16string_view(u"预约时间编辑框") && name != std::u16string_view(u"购机时间编辑框");
         install_masked_date_keys(box, [guarded] { return !guarded || !setting_is_on(QStringLiteral("9997_05")); });
         box->installEventFilter(this);
-        connect(box, &QLineEdit::textEdited, this, [] { g_repair_order_modified = 1; });
+        connect(box, &QLineEdit::textEdited, this, [this] { state_.modified = 1; });
     }
     for (QLineEdit* box : {edit(QStringLiteral("派工时间编辑框")), edit(QStringLiteral("完工时间编辑框")),
                            edit(QStringLiteral("发件时间编辑框"))})
@@ -149,9 +143,9 @@ RepairOrderWindow::RepairOrderWindow(const QString& tag, QWidget* parent) : QDia
                                  u"经手人组合框", u"组合框客户类型", u"地址组合框", u"购买商店组合框", u"机器外观组合框1",
                                  u"故障出现情况组合框", u"组合框服务类型"}) {
         QComboBox* box = combo(QString::fromUtf16(name));
-        connect(box, &QComboBox::activated, this, [this] { if (!filling_) g_repair_order_modified = 1; });
+        connect(box, &QComboBox::activated, this, [this] { if (!filling_) state_.modified = 1; });
         if (box->isEditable())
-            connect(box, &QComboBox::editTextChanged, this, [this] { if (!filling_) g_repair_order_modified = 1; });
+            connect(box, &QComboBox::editTextChanged, this, [this] { if (!filling_) state_.modified = 1; });
     }
     // The warehouse and the repairman decide which stock each parts row takes from.
     for (const char16_t* name : {u"库房组合框", u"员工组合框"})
@@ -163,15 +157,15 @@ RepairOrderWindow::RepairOrderWindow(const QString& tag, QWidget* parent) : QDia
         if (b.kind != Kind::Edit)
             continue;
         QLineEdit* box = edit(QString::fromUtf16(b.control));
-        connect(box, &QLineEdit::textEdited, this, [] { g_repair_order_modified = 1; });
+        connect(box, &QLineEdit::textEdited, this, [this] { state_.modified = 1; });
     }
     for (const char16_t* name : {u"单据类型组合框", u"信息来源组合框"})
         connect(combo(QString::fromUtf16(name)), &QComboBox::activated, this, [this] {
             recalc_order_fees();
-            g_repair_order_modified = 1;
+            state_.modified = 1;
         });
     connect(combo(QStringLiteral("保修组合框")), &QComboBox::activated, this, [this] {
-        g_repair_order_modified = 1;
+        state_.modified = 1;
         apply_warranty_choice();
     });
     for (const char16_t* name : {u"材料费编辑框", u"其它费编辑框"})
@@ -188,7 +182,7 @@ RepairOrderWindow::RepairOrderWindow(const QString& tag, QWidget* parent) : QDia
     connect(edit(QStringLiteral("检查费编辑框")), &QLineEdit::editingFinished, this, [this] { take_typed_inspection_fee(); });
     connect(check(QStringLiteral("选择框_本次结算")), &QCheckBox::clicked, this, [this] { settle_in_full_clicked(); });
     connect(check(QStringLiteral("选择框_自动提成")), &QCheckBox::clicked, this, [this] {
-        g_repair_order_modified = 1;
+        state_.modified = 1;
         recalc_order_fees();
     });
     combo(QStringLiteral("往来单位组合框"))->installEventFilter(this);
@@ -197,7 +191,7 @@ RepairOrderWindow::RepairOrderWindow(const QString& tag, QWidget* parent) : QDia
         run_picker(QStringLiteral("khsj"));
         if (!g_picker_result.isEmpty()) {
             show_record_in_combo(QStringLiteral("khsj"), combo(QStringLiteral("往来单位组合框")), g_picker_result);
-            g_repair_order_modified = 1;
+            state_.modified = 1;
         }
     });
     connect(combo(QStringLiteral("派单组合框")), &QComboBox::activated, this,
@@ -209,11 +203,12 @@ RepairOrderWindow::RepairOrderWindow(const QString& tag, QWidget* parent) : QDia
 
     // Grids.
     connect(parts_, &DataGrid::double_clicked, this, [this] { pick_part_for_order(); });
-    connect(parts_, &QTableWidget::cellChanged, this, [this](int row, int) {
+    // The cell typed into is looked up, wherever the cursor went to leave it.
+    connect(parts_, &QTableWidget::cellChanged, this, [this](int row, int column) {
         if (filling_ || row < 1)
             return;
-        g_repair_order_modified = 1;
-        look_up_typed_part();
+        state_.modified = 1;
+        look_up_typed_part(row, column, true);
     });
     connect(parts_, &QWidget::customContextMenuRequested, this,
             [this] { menus_.value(QStringLiteral("查询"))->popup(QCursor::pos()); });
@@ -239,7 +234,7 @@ RepairOrderWindow::RepairOrderWindow(const QString& tag, QWidget* parent) : QDia
     connect(other_fees_, &QTableWidget::cellChanged, this, [this](int row, int column) {
         if (filling_ || row < 1)
             return;
-        g_repair_order_modified = 1;
+        state_.modified = 1;
         if (column == 1) {
             RepairOrderForm form = collect_form();
             total_other_fees(form, check(QStringLiteral("选择框_本次结算"))->isChecked());
@@ -249,7 +244,7 @@ RepairOrderWindow::RepairOrderWindow(const QString& tag, QWidget* parent) : QDia
     connect(fee_total_, &QTableWidget::cellChanged, this, [this](int row, int) {
         if (filling_ || row < 1)
             return;
-        g_repair_order_modified = 1;
+        state_.modified = 1;
         RepairOrderForm form = collect_form();
         total_fee_rows(form, check(QStringLiteral("选择框_本次结算"))->isChecked());
         show_amounts(form);
@@ -259,12 +254,12 @@ RepairOrderWindow::RepairOrderWindow(const QString& tag, QWidget* parent) : QDia
         const int row = other_fees_->append_row();
         other_fees_->set_read_only(row, 0, row, 1, false);
         filling_ = false;
-        g_repair_order_modified = 1;
+        state_.modified = 1;
     });
     connect(qobject_cast<QPushButton*>(control(QStringLiteral("其它费删除超级按钮"))), &QPushButton::clicked, this, [this] {
         if (other_fees_->currentRow() >= 1) {
             other_fees_->removeRow(other_fees_->currentRow());
-            g_repair_order_modified = 1;
+            state_.modified = 1;
         }
     });
     connect(balloon_, &BalloonTip::link_clicked, this, [this](const QString& link) { run_balloon_link(link); });
@@ -362,7 +357,7 @@ bool RepairOrderWindow::eventFilter(QObject* watched, QEvent* event)
         if (event->type() == QEvent::MouseButtonPress) {
             offer_settlement_parties();
         } else if (event->type() == QEvent::KeyPress) {
-            g_repair_order_modified = 1;
+            state_.modified = 1;
             if (static_cast<QKeyEvent*>(event)->key() == Qt::Key_Delete)
                 combo(QStringLiteral("往来单位组合框"))->setCurrentIndex(-1);
             return true;
@@ -457,7 +452,7 @@ void RepairOrderWindow::fill_order_time(QLineEdit* box)
     const bool date_only = box->objectName() == QStringLiteral("购机时间编辑框");
     box->setText(date_to_text(g_business_date, date_only ? 0 : 2));
     if (box->objectName() == QStringLiteral("完工时间编辑框") || box->objectName() == QStringLiteral("发件时间编辑框"))
-        g_repair_order_modified = 1;
+        state_.modified = 1;
 }
 
 void RepairOrderWindow::apply_status_from_date_field(QLineEdit* box)

@@ -3,12 +3,14 @@
 // saved, audited and printed; the form renews itself in place for a new order,
 // after a save, a save-and-copy, an audit and a find by number. Opened modal by
 // the dispatcher (tag "新增"), open_document and the repair lists (tag "修改"),
-// the complaint form (rework copy) and the caller display, with
-// g_repair_order_id and g_repair_order_kind.
+// the complaint form (rework copy) and the caller display, with the order and
+// kind of the session's repair order hand-over; the form names back there the
+// order it shows.
 
 #include "documents/document_position.h"
 #include "repair_intake/repair_order_form.h"
 #include "repair_intake/repair_order_load.h"
+#include "repair_intake/repair_order_state.h"
 
 #include <QElapsedTimer>
 #include <QDialog>
@@ -31,16 +33,6 @@ class QTabWidget;
 class QToolBar;
 class QTreeWidget;
 
-// Form state of the open order form.
-extern int g_repair_order_modified;          // 1 after any change not saved yet
-extern QString g_repair_order_audit_state;   // SH of the shown order; "" for a new one
-extern qint64 g_repair_order_stamp;          // XGBJ of the shown order as loaded or last written here
-extern QStringList g_order_line_fields;      // field name of each parts-grid column
-extern QString g_loaded_staff_text;          // WXYXM + "|" + WXYTC as loaded
-extern QString g_helper_popup_list;          // typing helper whose list may open; "不弹" none
-extern qint64 g_order_position;              // place of the shown order among its kind
-extern QString g_order_list_condition;       // the kind the navigation steps through
-
 class RepairOrderWindow : public QDialog {
     Q_OBJECT
 public:
@@ -48,6 +40,9 @@ public:
     ~RepairOrderWindow() override;
 
     QString tag() const { return tag_; }
+    // What the form knows of the order it shows (its widgets aside).
+    RepairOrderState& state() { return state_; }
+    const RepairOrderState& state() const { return state_; }
 
     // --- opening and loading
     void open_repair_order_form();
@@ -84,7 +79,11 @@ public:
 
     // --- parts grid
     void pick_part_for_order();
+    // The code typed into a cell of the parts grid (the current cell when none
+    // is named): a part it names is put into the row; a number that names none
+    // opens the picker with it when offer_picker, else stays for the clerk.
     void look_up_typed_part();
+    void look_up_typed_part(int row, int column, bool offer_picker);
     void put_part_into_order_grid(const QString& part_id);
     void handle_parts_grid_key(int key);
     void run_price_link(const QString& link);
@@ -211,6 +210,12 @@ private:
     // missing: "请先派工， 再选择员工!" with none dispatched, "请选择员工" otherwise.
     bool parts_staff_chosen();
     void lock_parts_cells();
+    // Opens the part picker for the current row with the warehouse's stock and
+    // the chosen repairman's holding, starting from the text searched.
+    void run_part_picker(const QString& search);
+    // The first data row that holds text but no part (0 when none) and that
+    // text: the save keeps a line only with its part, and drops none unsaid.
+    int unfinished_part_row(QString* text = nullptr) const;
     int line_state_column() const;
     QString row_state(int row) const;
     void set_customer_lock(bool name_locked, bool phones_locked);
@@ -259,7 +264,17 @@ private:
     QStringList state_names_;
     QStringList other_fee_names_;
     OrderLocks locks_;
+    // The shown order (and the session's hand-over with it).
+    void show_order_id(const QString& order_id);
+    // The order and customer a save (of its own or an audit's) wrote.
+    void take_saved_ids(const RepairOrderForm& form);
+    bool customer_is_set() const;  // the order has a registered customer
+    RepairOrderState state_;
     bool filling_ = false;  // the form is being filled: changes are not typing
+    // The row whose part, already on the order, the clerk declined to move to:
+    // the question is not asked again for it.
+    int declined_row_ = -1;
+    QString declined_part_;
     bool inspection_fee_typed_ = false;
 };
 

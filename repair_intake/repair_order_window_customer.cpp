@@ -5,6 +5,7 @@
 
 #include "storage/database.h"
 #include "app_frame/wait_cursor.h"
+#include "documents/document_rights.h"
 #include "repair_intake/repair_order_window_internal.h"
 #include "app_frame/stored_records.h"
 
@@ -30,7 +31,7 @@ void RepairOrderWindow::fill_customer_fields(const QString& table, const QString
     const bool was = filling_;
     filling_ = true;
     edit(QStringLiteral("客户名称编辑框1"))->setText(rs.text(from_order ? "KHXM" : "MC"));
-    g_order_customer_id = rs.text(from_order ? "DWID" : "ID");
+    state_.customer_id = rs.text(from_order ? "DWID" : "ID");
     combo(QStringLiteral("组合框客户类型"))->setEditText(rs.text(from_order ? "KHLX" : "DJ"));
     edit(QStringLiteral("电话编辑框"))->setText(rs.text(QStringLiteral("GDDH")));
     edit(QStringLiteral("手机编辑框"))->setText(rs.text(QStringLiteral("YDDH")));
@@ -75,9 +76,10 @@ void RepairOrderWindow::show_repair_history(const QString& condition, const QVar
     for (int c = 0; c < 12; ++c)
         side_list_->setColumnWidth(c, widths[c]);
     side_list_->setColumnHidden(11, true);
+    // An operator limited to his own orders sees only those in a history.
     RecordSet rs;
-    if (!rs.open(QStringLiteral("select ID, BH, KHXM, WXCS, DQLB, DQPP, DQXH, JH1, JH2, WXYXM, BXGZ from wxsj where ")
-                     + condition + QStringLiteral(" limit 1000"),
+    if (!rs.open(QStringLiteral("select ID, BH, KHXM, WXCS, DQLB, DQPP, DQXH, JH1, JH2, WXYXM, BXGZ from wxsj where (")
+                     + condition + QLatin1Char(')') + own_orders_clause() + QStringLiteral(" limit 1000"),
                  values)) {
         show_db_error(QStringLiteral("wxsj"), QString());
         return;

@@ -17,14 +17,14 @@ RepairOrderForm RepairOrderWindow::collect_form() const
 {
     RepairOrderForm form;
     form.mode = tag_;
-    form.order_id = tag_ == kNew ? QString() : g_repair_order_id;
-    form.kind = g_repair_order_kind_info;
-    form.audit_state = g_repair_order_audit_state;
-    form.stamp = g_repair_order_stamp;
-    form.customer_id = g_order_customer_id;
-    form.modified = g_repair_order_modified == 1;
-    form.loaded_staff_text = g_loaded_staff_text;
-    form.line_fields = g_order_line_fields;
+    form.order_id = tag_ == kNew ? QString() : state_.order_id;
+    form.kind = state_.kind_info;
+    form.audit_state = state_.audit_state;
+    form.stamp = state_.stamp;
+    form.customer_id = state_.customer_id;
+    form.modified = state_.modified == 1;
+    form.loaded_staff_text = state_.loaded_staff_text;
+    form.line_fields = state_.line_fields;
     for (const auto& b : kBound) {
         const QString column = QLatin1String(b.column);
         QWidget* w = control(QString::fromUtf16(b.control));
@@ -56,15 +56,15 @@ RepairOrderForm RepairOrderWindow::collect_form() const
         form.fields.insert(QLatin1String(code.id_column), tag_of(control(QString::fromUtf16(code.control))));
 
     const int last = parts_->last_column();
-    const int jj = g_order_line_fields.indexOf(QStringLiteral("JJRK"));
+    const int jj = state_.line_fields.indexOf(QStringLiteral("JJRK"));
     for (int row = 1; row < parts_->rowCount(); ++row) {
         const QString part = parts_->cell_text(row, last);
         if (part.isEmpty())
             continue;
         OrderPartRow r;
         r.part_id = part;
-        for (int c = 1; c < last && c < g_order_line_fields.size(); ++c)
-            r.cells.insert(g_order_line_fields[c], parts_->cell_text(row, c));
+        for (int c = 1; c < last && c < state_.line_fields.size(); ++c)
+            r.cells.insert(state_.line_fields[c], parts_->cell_text(row, c));
         r.old_part = jj > 0 && parts_->is_checked(row, jj);
         form.parts.append(r);
     }

@@ -26,8 +26,8 @@ using namespace order_window_internal;
 bool RepairOrderWindow::load_repair_order(const QString& order_id)
 {
     RepairOrderForm form;
-    form.line_fields = g_order_line_fields;
-    const OrderLoad result = load_stored_order(g_repair_order_kind_info, order_id, form);
+    form.line_fields = state_.line_fields;
+    const OrderLoad result = load_stored_order(state_.kind_info, order_id, form);
     if (result == OrderLoad::Missing)
         show_message(QStringLiteral("无记录了！"));
     if (result != OrderLoad::Loaded)
@@ -41,10 +41,10 @@ void RepairOrderWindow::show_loaded_form(const RepairOrderForm& form)
     WaitCursor wait;
     const bool was = filling_;
     filling_ = true;
-    g_repair_order_id = form.order_id;
-    g_order_customer_id = form.customer_id;
-    g_repair_order_audit_state = form.audit_state;
-    g_repair_order_stamp = form.stamp;
+    show_order_id(form.order_id);
+    state_.customer_id = form.customer_id;
+    state_.audit_state = form.audit_state;
+    state_.stamp = form.stamp;
     for (const auto& b : kBound) {
         const QString column = QLatin1String(b.column);
         QWidget* w = control(QString::fromUtf16(b.control));
@@ -86,7 +86,7 @@ void RepairOrderWindow::show_loaded_form(const RepairOrderForm& form)
     for (const auto& code : kCodeBoxes)
         set_tag_of(control(QString::fromUtf16(code.control)), form.fields.value(QLatin1String(code.id_column)));
     offer_settlement_parties();
-    setWindowTitle(g_repair_order_kind_info[0] + QStringLiteral("   制单：") + form.field("ZDYG"));
+    setWindowTitle(state_.kind_info[0] + QStringLiteral("   制单：") + form.field("ZDYG"));
     set_tag_of(combo(QStringLiteral("工单状态组合框")), form.field("HHZT"));
 
     staff_->setRowCount(1);
@@ -99,7 +99,7 @@ void RepairOrderWindow::show_loaded_form(const RepairOrderForm& form)
         staff_->set_read_only(1, 0, staff_->last_row(), 1, true);
         staff_->set_read_only(1, 2, staff_->last_row(), 3, false);
     }
-    g_loaded_staff_text = form.loaded_staff_text;
+    state_.loaded_staff_text = form.loaded_staff_text;
     refill_staff_combo();
     show_record_in_combo(QStringLiteral("ygsj"), combo(QStringLiteral("员工组合框")), form.field("YJYGID"));
 
@@ -116,19 +116,19 @@ void RepairOrderWindow::show_loaded_form(const RepairOrderForm& form)
         parameters_->set_read_only(row, 0, row, 1, false);
     }
 
-    load_detail_lines(QStringLiteral("1"), *parts_, g_repair_order_id, 0, g_order_line_fields, g_repair_order_audit_state);
+    load_detail_lines(QStringLiteral("1"), *parts_, state_.order_id, 0, state_.line_fields, state_.audit_state);
     // Only the rows that hold parts are numbered, as in a new order.
     for (int row = 1; row < parts_->rowCount(); ++row)
         if (parts_->cell_text(row, parts_->last_column()).isEmpty())
             parts_->set_cell_text(row, 0, QString());
-    g_order_position = document_position(kind_id(g_repair_order_kind_info), g_repair_order_id);
+    state_.position = document_position(kind_id(state_.kind_info), state_.order_id);
     tag_ = kEdit;
     show_part_sources();
 
     // Locking cells fires the grids' change handlers: still filling, so that
     // showing an order runs no fee or commission rule.
     fill_fee_subjects();
-    if (g_repair_order_audit_state == QLatin1String("3")) {
+    if (state_.audit_state == QLatin1String("3")) {
         audit_stamp_->show();
         audit_stamp_->raise();
         apply_repair_order_rights(QStringLiteral("审核"));
@@ -143,8 +143,8 @@ bool RepairOrderWindow::step_order(DocumentStep step)
 {
     if (!settle_unsaved_changes())
         return false;
-    DocumentPlace place{kind_id(g_repair_order_kind_info), tag_ == kNew ? QString() : g_repair_order_id,
-                        g_order_position};
+    DocumentPlace place{kind_id(state_.kind_info), tag_ == kNew ? QString() : state_.order_id,
+                        state_.position};
     // An operator limited to his own orders steps through his own only.
     if (stored_rights_grant(QStringLiteral("90010")))
         place.only_where = own_orders_condition(g_operator_name);
@@ -154,9 +154,9 @@ bool RepairOrderWindow::step_order(DocumentStep step)
     const bool loaded = load_repair_order(place.document_id);
     filling_ = false;
     if (loaded) {
-        g_repair_order_modified = 0;
+        state_.modified = 0;
         apply_warranty_choice(true);
-        g_repair_order_modified = 0;
+        state_.modified = 0;
     }
     return loaded;
 }
@@ -166,13 +166,13 @@ void RepairOrderWindow::find_order_by_number()
     const std::optional<QString> answer = ask_input(QStringLiteral("请输入唯一的编号"), QStringLiteral("查询"), QString(), false, this);
     if (!answer || without_blanks(*answer).isEmpty())
         return;
-    const QString id = find_order_id_by_number(kind_id(g_repair_order_kind_info), *answer);
+    const QString id = find_order_id_by_number(kind_id(state_.kind_info), *answer);
     if (id.isEmpty()) {
         show_message(QStringLiteral("\r\n输入的不是唯一的编号信息！"), QStringLiteral("输入错误！"));
         return;
     }
     if (!settle_unsaved_changes())
         return;
-    g_repair_order_id = id;
+    show_order_id(id);
     reopen_as(kEdit);
 }

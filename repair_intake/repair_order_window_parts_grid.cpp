@@ -30,7 +30,7 @@ using namespace order_window_internal;
 
 int RepairOrderWindow::field_column(const QString& field) const
 {
-    return g_order_line_fields.indexOf(field);
+    return state_.line_fields.indexOf(field);
 }
 
 int RepairOrderWindow::line_state_column() const
@@ -69,10 +69,10 @@ void RepairOrderWindow::pick_part_for_order()
 {
     const int row = parts_->currentRow();
     const int column = parts_->currentColumn();
-    if (g_repair_order_audit_state == QLatin1String("3") || locks_.parts == PartsInput::None || row < 1
-        || column < 0 || column >= g_order_line_fields.size() || row_state(row) == QString::fromUtf16(kLineConfirmed))
+    if (state_.audit_state == QLatin1String("3") || locks_.parts == PartsInput::None || row < 1
+        || column < 0 || column >= state_.line_fields.size() || row_state(row) == QString::fromUtf16(kLineConfirmed))
         return;
-    const QString field = g_order_line_fields.value(column);
+    const QString field = state_.line_fields.value(column);
     if (field == QLatin1String("BH") || field == QLatin1String("MC") || field == QLatin1String("XH")
         || field == QLatin1String("PJCB")) {
         if (combo(QStringLiteral("库房组合框"))->currentIndex() < 0) {
@@ -81,17 +81,11 @@ void RepairOrderWindow::pick_part_for_order()
         }
         if (!parts_staff_chosen())
             return;
-        // The picker shows the warehouse's stock and the repairman's holding.
-        g_picker_quantity_mode = kPickerOrderStockMode;
-        g_picker_filter_1 = item_id(combo(QStringLiteral("员工组合框")));
-        g_picker_filter_2 = item_id(combo(QStringLiteral("库房组合框")));
-        g_picker_fill_grid = 1;
-        run_picker(QStringLiteral("pjsj"));
-        g_picker_quantity_mode.clear();
+        run_part_picker(QString());
         look_up_typed_part();
     } else if (field == QLatin1String("DJ")) {
         choose_part_price(QString(), balloon_, 1, item_id(combo(QStringLiteral("往来单位组合框"))),
-                          parts_->cell_text(row, parts_->last_column()), kind_id(g_repair_order_kind_info),
+                          parts_->cell_text(row, parts_->last_column()), kind_id(state_.kind_info),
                           item_id(combo(QStringLiteral("库房组合框"))));
     } else if (field == QLatin1String("ZT")) {
         const QStringList offered = line_states_offered(row);
@@ -105,12 +99,34 @@ void RepairOrderWindow::pick_part_for_order()
     }
 }
 
+void RepairOrderWindow::run_part_picker(const QString& search)
+{
+    // The picker shows the warehouse's stock and the repairman's holding.
+    g_picker_quantity_mode = kPickerOrderStockMode;
+    g_picker_filter_1 = item_id(combo(QStringLiteral("员工组合框")));
+    g_picker_filter_2 = item_id(combo(QStringLiteral("库房组合框")));
+    g_picker_fill_grid = 1;
+    {
+        PickerDialog picker(QStringLiteral("pjsj"));
+        if (!search.isEmpty()) {
+            picker.search_box()->setText(search);
+            picker.search_picker_list();
+        }
+        picker.exec();
+    }
+    g_picker_quantity_mode.clear();
+}
+
 void RepairOrderWindow::look_up_typed_part()
+{
+    look_up_typed_part(parts_->currentRow(), parts_->currentColumn(), false);
+}
+
+void RepairOrderWindow::look_up_typed_part(int row, int column, bool offer_picker)
 {
     if (filling_)
         return;
-    const int row = parts_->currentRow();
-    if (parts_->currentColumn() == 1 && g_order_line_fields.size() > 2 && row >= 1) {
+    if (column == 1 && state_.line_fields.size() > 2 && row >= 1 && row < parts_->rowCount()) {
         const QString typed = parts_->cell_text(row, 1);
         if (typed.isEmpty() || parts_->cell_text(row, parts_->last_column()) == typed)
             return;
@@ -132,12 +148,29 @@ void RepairOrderWindow::look_up_typed_part()
             refuse_typed();
             return;
         }
-        const QString field = g_order_line_fields.value(1);
+        const QString field = state_.line_fields.value(1);
         if (!g_database.table_has_column(QStringLiteral("pjsj"), field))
             return;
         RecordSet rs;
-        if (rs.open(QStringLiteral("select ID from pjsj where %1=? order by ID limit 1").arg(field), {typed}) && rs.next())
-            put_part_into_order_grid(rs.text(0));
+        if (!rs.open(QStringLiteral("select ID from pjsj where %1=? order by ID limit 1").arg(field), {typed})) {
+            show_db_error(QStringLiteral("pjsj"), QStringLiteral("数据查询出错啦！"));
+            return;
+        }
+        // The part goes into the row typed into, whatever cell the clerk left it for.
+        parts_->setCurrentCell(row, 1);
+        if (rs.next()) {
+            const QString part = rs.text(0);
+            // Declined once for this row: the line is the clerk's to finish or remove.
+            if (row == declined_row_ && part == declined_part_) {
+                for (int r = 1; r < parts_->rowCount(); ++r)
+                    if (r != row && parts_->cell_text(r, parts_->last_column()) == part)
+                        return;
+            }
+            put_part_into_order_grid(part);
+        } else if (offer_picker) {
+            run_part_picker(typed);
+            look_up_typed_part();
+        }
         return;
     }
     // A changed quantity may move the row between the holding and the
@@ -199,10 +232,21 @@ void RepairOrderWindow::put_part_into_order_grid(const QString& part_id)
             const int target = std::max(1, parts_->currentRow());
             if (target > parts_->last_row())
                 parts_->append_row();
-            const int put = fill_part_row(g_order_line_fields, *parts_, rs.text(0), QString(), target,
+            const QString part = rs.text(0);
+            const int put = fill_part_row(state_.line_fields, *parts_, part, QString(), target,
                                           item_id(combo(QStringLiteral("往来单位组合框"))),
-                                          kind_id(g_repair_order_kind_info));
+                                          kind_id(state_.kind_info));
             const int row = parts_->currentRow();
+            if (!put && row != target && row >= 1 && parts_->cell_text(row, parts_->last_column()) == part) {
+                // Moved to the part's own line: the number typed for it has been answered.
+                if (parts_->cell_text(target, parts_->last_column()).isEmpty())
+                    parts_->set_cell_text(target, 1, QString());
+            } else if (!put) {
+                declined_row_ = target;
+                declined_part_ = part;
+            } else if (declined_row_ == row) {
+                declined_row_ = -1;
+            }
             if (put && row >= 1) {
                 const QString state = setting_is_on(QStringLiteral("9997_03")) ? QString::fromUtf16(kLinePending)
                                                                                : QString::fromUtf16(kLineUsed);
@@ -210,7 +254,7 @@ void RepairOrderWindow::put_part_into_order_grid(const QString& part_id)
                     parts_->set_cell_text(row, field_column(QStringLiteral("ZT")), state);
                 if (field_column(QStringLiteral("SL")) > 0)
                     parts_->setCurrentCell(row, field_column(QStringLiteral("SL")));
-                g_repair_order_modified = 1;
+                state_.modified = 1;
                 lock_parts_cells();
             }
             parts_->setFocus();
@@ -219,6 +263,24 @@ void RepairOrderWindow::put_part_into_order_grid(const QString& part_id)
     QApplication::processEvents();
     recompute_parts();
     filling_ = was;
+}
+
+int RepairOrderWindow::unfinished_part_row(QString* text) const
+{
+    const int last = parts_->last_column();
+    for (int row = 1; row < parts_->rowCount(); ++row) {
+        if (!parts_->cell_text(row, last).isEmpty())
+            continue;
+        for (int c = 1; c < last; ++c) {
+            const QString cell = parts_->cell_text(row, c).trimmed();
+            if (cell.isEmpty())
+                continue;
+            if (text)
+                *text = cell;
+            return row;
+        }
+    }
+    return 0;
 }
 
 void RepairOrderWindow::recompute_parts()
@@ -251,17 +313,19 @@ void RepairOrderWindow::recompute_parts()
 void RepairOrderWindow::handle_parts_grid_key(int key)
 {
     const int row = parts_->currentRow();
-    if (g_repair_order_audit_state == QLatin1String("3") || locks_.parts == PartsInput::None || row < 1
-        || parts_->currentColumn() >= g_order_line_fields.size() || row_state(row) == QString::fromUtf16(kLineConfirmed))
+    if (state_.audit_state == QLatin1String("3") || locks_.parts == PartsInput::None || row < 1
+        || parts_->currentColumn() >= state_.line_fields.size() || row_state(row) == QString::fromUtf16(kLineConfirmed))
         return;
     const bool was = filling_;
     filling_ = true;
     if (key == 46) {
         clear_grid_row(parts_, row);
+        if (row == declined_row_)
+            declined_row_ = -1;
         const int jj = field_column(QStringLiteral("JJRK"));
         if (jj > 0)
             parts_->set_checked(row, jj, false);
-        g_repair_order_modified = 1;
+        state_.modified = 1;
     } else if (row == parts_->last_row()) {
         parts_->append_row();
         lock_parts_cells();
@@ -279,7 +343,7 @@ void RepairOrderWindow::run_price_link(const QString& link)
         return;
     const bool was = filling_;
     filling_ = true;
-    const QString kind = kind_id(g_repair_order_kind_info);
+    const QString kind = kind_id(state_.kind_info);
     const QString partner = item_id(combo(QStringLiteral("往来单位组合框")));
     const QString warehouse = item_id(combo(QStringLiteral("库房组合框")));
     const int last = parts_->last_column();
@@ -297,7 +361,7 @@ void RepairOrderWindow::run_price_link(const QString& link)
                                                              warehouse));
         write_ini(g_config_path, QStringLiteral("单价名称"), kind, link);
     }
-    g_repair_order_modified = 1;
+    state_.modified = 1;
     filling_ = was;
     recompute_parts();
 }
@@ -305,7 +369,7 @@ void RepairOrderWindow::run_price_link(const QString& link)
 QStringList RepairOrderWindow::line_states_offered(int row) const
 {
     const QString state = row_state(row);
-    if (g_repair_order_audit_state == QLatin1String("3") || locks_.parts == PartsInput::None
+    if (state_.audit_state == QLatin1String("3") || locks_.parts == PartsInput::None
         || parts_->cell_text(row, parts_->last_column()).isEmpty()
         || (state != QString::fromUtf16(kLinePending) && state != QString::fromUtf16(kLineUsed)))
         return {};
@@ -320,6 +384,6 @@ void RepairOrderWindow::choose_line_state(int row, const QString& state)
     filling_ = true;
     parts_->set_cell_text(row, line_state_column(), state);
     filling_ = was;
-    g_repair_order_modified = 1;
+    state_.modified = 1;
     recompute_parts();
 }

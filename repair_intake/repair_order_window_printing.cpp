@@ -22,7 +22,7 @@ using namespace order_window_internal;
 
 bool RepairOrderWindow::print_repair_order()
 {
-    const QString right = kind_action_right(kind_id(g_repair_order_kind_info), KindAction::Print);
+    const QString right = kind_action_right(kind_id(state_.kind_info), KindAction::Print);
     if (!check_right(right, false))
         return false;
     QComboBox* templates = combo(QStringLiteral("打印组合框"));
@@ -30,7 +30,7 @@ bool RepairOrderWindow::print_repair_order()
         show_message(QStringLiteral("选择报表名称！"));
         return false;
     }
-    if (actions_.value(QStringLiteral("打印时保存"))->isChecked() && g_repair_order_modified == 1) {
+    if (actions_.value(QStringLiteral("打印时保存"))->isChecked() && state_.modified == 1) {
         if (!save_order()) {
             hide_overlay();
             return false;
@@ -42,18 +42,18 @@ bool RepairOrderWindow::print_repair_order()
         return false;
     }
     static TemplateTable table;
-    if (!print_with_right(right, templates->currentData().toString(), templates->currentText(), g_repair_order_id,
+    if (!print_with_right(right, templates->currentData().toString(), templates->currentText(), state_.order_id,
                           QString(), table))
         return false;
     write_operation_log(QStringLiteral("打印{") + edit(QStringLiteral("单号编辑框"))->text() + QStringLiteral("}：")
                             + templates->currentText(),
-                        g_repair_order_id);
+                        state_.order_id);
     return true;
 }
 
 void RepairOrderWindow::design_order_template()
 {
-    const QString right = kind_action_right(kind_id(g_repair_order_kind_info), KindAction::Design);
+    const QString right = kind_action_right(kind_id(state_.kind_info), KindAction::Design);
     if (!check_right(right, false))
         return;
     open_print_template_designer(right, combo(QStringLiteral("打印组合框"))->currentData().toString());
@@ -65,7 +65,7 @@ void RepairOrderWindow::request_missing_parts()
         show_message(QStringLiteral("请先保存!"));
         return;
     }
-    g_shortage_source_order_id = g_repair_order_id;
+    g_shortage_source_order_id = state_.order_id;
     g_stock_doc_kind = QStringLiteral("qjsq");
     g_stock_doc_id.clear();
     open_window(QStringLiteral("StockDocumentWindow"), WindowMode::Modal, kNew);

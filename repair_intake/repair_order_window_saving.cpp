@@ -20,13 +20,13 @@ using namespace order_window_internal;
 
 bool RepairOrderWindow::settle_unsaved_changes()
 {
-    if (g_repair_order_modified != 1 || g_repair_order_audit_state == QLatin1String("3"))
+    if (state_.modified != 1 || state_.audit_state == QLatin1String("3"))
         return true;
     const std::optional<bool> answer = ask_yes_no_cancel(QStringLiteral("内容已改变，是否保存？"), QString(), this);
     if (!answer)
         return false;
     if (!*answer) {
-        g_repair_order_modified = 0;
+        state_.modified = 0;
         return true;
     }
     const bool saved = save_order();
@@ -34,12 +34,24 @@ bool RepairOrderWindow::settle_unsaved_changes()
     return saved;
 }
 
+void RepairOrderWindow::show_order_id(const QString& order_id)
+{
+    state_.order_id = order_id;
+    repair_order_hand_over_id() = order_id;
+}
+
+void RepairOrderWindow::take_saved_ids(const RepairOrderForm& form)
+{
+    show_order_id(form.order_id);
+    state_.customer_id = form.customer_id;
+}
+
 void RepairOrderWindow::keep_written_state(const RepairOrderForm& form)
 {
     // What this form wrote last is what its next write compares with.
-    if (!form.order_id.isEmpty() && form.order_id == g_repair_order_id) {
-        g_repair_order_audit_state = form.audit_state;
-        g_repair_order_stamp = form.stamp;
+    if (!form.order_id.isEmpty() && form.order_id == state_.order_id) {
+        state_.audit_state = form.audit_state;
+        state_.stamp = form.stamp;
     }
 }
 
@@ -57,11 +69,20 @@ void RepairOrderWindow::hide_overlay()
 bool RepairOrderWindow::save_order()
 {
     commit_grid_edits(this);
+    QString typed;
+    if (const int row = unfinished_part_row(&typed)) {
+        parts_->setCurrentCell(row, 1);
+        show_message(QStringLiteral("材料及备件第") + QString::number(row) + QStringLiteral("行“") + typed
+                     + QStringLiteral("”没有选定配件，请选定配件或删除此行！"));
+        return false;
+    }
     overlay_->setGeometry(0, 0, width(), height());
     overlay_->show();
     overlay_->raise();
     RepairOrderForm form = collect_form();
     const bool saved = save_repair_order(form);
+    if (saved)
+        take_saved_ids(form);
     // The number saved, or offered: another copy may have taken the one shown.
     if (form.field("BH") != edit(QStringLiteral("单号编辑框"))->text())
         edit(QStringLiteral("单号编辑框"))->setText(form.field("BH"));
@@ -72,7 +93,7 @@ bool RepairOrderWindow::save_order()
             pages_->setCurrentIndex(form.page_to_show);
         return false;
     }
-    g_repair_order_modified = 0;
+    state_.modified = 0;
     return true;
 }
 
@@ -89,7 +110,7 @@ bool RepairOrderWindow::save_order_with_habits()
         return true;
     }
     if (actions_.value(QStringLiteral("习惯:保存后新建"))->isChecked()) {
-        g_repair_order_id.clear();
+        show_order_id(QString());
         reopen_as(kNew);
     } else if (actions_.value(QStringLiteral("习惯:保存后关闭"))->isChecked()) {
         hide_overlay();
@@ -106,7 +127,7 @@ void RepairOrderWindow::save_then_new_order()
 {
     if (save_order()) {
         g_rework_pending = 0;
-        g_repair_order_id.clear();
+        show_order_id(QString());
         reopen_as(kNew);
     }
     hide_overlay();
@@ -122,11 +143,11 @@ void RepairOrderWindow::save_and_copy_repair_order()
         return;
     }
     g_rework_pending = 0;
-    const QString saved = g_repair_order_id;
-    g_repair_order_id.clear();
+    const QString saved = state_.order_id;
+    show_order_id(QString());
     reopen_as(kNew);
-    edit(QStringLiteral("单号编辑框"))->setText(next_document_number(kind_id(g_repair_order_kind_info)));
-    show_repair_history(QStringLiteral("ID = ? and KID = ?"), {saved, kind_id(g_repair_order_kind_info)});
+    edit(QStringLiteral("单号编辑框"))->setText(next_document_number(kind_id(state_.kind_info)));
+    show_repair_history(QStringLiteral("ID = ? and KID = ?"), {saved, kind_id(state_.kind_info)});
     if (side_list_->topLevelItemCount() == 0) {
         show_message(QStringLiteral("复制失败！"));
         hide_overlay();
@@ -146,10 +167,10 @@ bool RepairOrderWindow::confirm_order_form_close()
 {
     if (overlay_->isVisibleTo(this))
         return false;
-    const bool audited = g_repair_order_audit_state == QLatin1String("3");
+    const bool audited = state_.audit_state == QLatin1String("3");
     // An audited order keeps only its remark: ask when that was changed.
     const bool remark_changed = audited && edit(QStringLiteral("备注编辑框"))->text() != tag_of(edit(QStringLiteral("备注编辑框")));
-    if ((g_repair_order_modified == 1 && !audited) || remark_changed) {
+    if ((state_.modified == 1 && !audited) || remark_changed) {
         const std::optional<bool> answer = ask_yes_no_cancel(QStringLiteral("内容已改变，是否保存？"), QString(), this);
         if (!answer)
             return false;

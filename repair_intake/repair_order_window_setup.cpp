@@ -39,31 +39,31 @@ void RepairOrderWindow::open_repair_order_form()
 {
     WaitCursor wait;
     filling_ = true;
-    if (is_zero(text_to_number(g_repair_order_kind))) {
-        QString condition = QStringLiteral("KMC =") + sql_text(g_repair_order_kind);
-        g_repair_order_kind = read_field_value(QStringLiteral("klb"), QStringLiteral("ID"), condition);
+    if (is_zero(text_to_number(state_.kind))) {
+        QString condition = QStringLiteral("KMC =") + sql_text(state_.kind);
+        state_.kind = read_field_value(QStringLiteral("klb"), QStringLiteral("ID"), condition);
     }
-    g_repair_order_kind_info = load_document_kind(g_repair_order_kind, 1);
+    state_.kind_info = load_document_kind(state_.kind, 1);
     set_up_repair_order_form();
     apply_label_captions(QStringLiteral("wxsj"), this);
     apply_repair_order_rights(QString());
 
-    const QString kind = kind_id(g_repair_order_kind_info);
+    const QString kind = kind_id(state_.kind_info);
     if (tag_ == kNew) {
         check(QStringLiteral("选择框_自动提成"))->setChecked(true);
         edit(QStringLiteral("单号编辑框"))->setText(next_document_number(kind));
-        g_order_position = document_position(kind, QString());
+        state_.position = document_position(kind, QString());
     } else {
         filling_ = false;
-        load_repair_order(g_repair_order_id);
+        load_repair_order(state_.order_id);
         filling_ = true;
         parts_->setCurrentCell(1, 1);
     }
 
     if (g_rework_pending == 1) {
-        fill_customer_fields(QStringLiteral("wxsj"), g_repair_order_id, 1);
-        g_repair_order_id.clear();
-        g_repair_order_audit_state.clear();
+        fill_customer_fields(QStringLiteral("wxsj"), state_.order_id, 1);
+        show_order_id(QString());
+        state_.audit_state.clear();
         tag_ = kNew;
         setWindowTitle(QStringLiteral("维修工单返修信息——") + edit(QStringLiteral("单号编辑框"))->text());
         edit(QStringLiteral("备注编辑框"))->setText(edit(QStringLiteral("备注编辑框"))->text() + g_rework_note);
@@ -78,8 +78,8 @@ void RepairOrderWindow::open_repair_order_form()
             if (!number.phone.isEmpty())
                 edit(QStringLiteral("电话编辑框"))->setText(number.phone);
         }
-        g_repair_order_id.clear();
-        g_repair_order_audit_state.clear();
+        show_order_id(QString());
+        state_.audit_state.clear();
     }
     if (g_rework_pending == 1 || !g_caller_customer_id.isEmpty()) {
         for (const char16_t* name : {u"派单时间编辑框", u"预约时间编辑框", u"完工时间编辑框", u"发件时间编辑框"})
@@ -91,7 +91,7 @@ void RepairOrderWindow::open_repair_order_form()
     filling_ = false;
     apply_warranty_choice(tag_ == kEdit);
     show_fee_boxes_for_tab(pages_->currentIndex());
-    edit(QStringLiteral("单号编辑框"))->setEnabled(g_repair_order_kind_info[15] != QStringLiteral("真")
+    edit(QStringLiteral("单号编辑框"))->setEnabled(state_.kind_info[15] != QStringLiteral("真")
                                                 && edit(QStringLiteral("单号编辑框"))->isEnabled());
 
     edit(QStringLiteral("客户名称编辑框1"))->setToolTip(QStringLiteral("输入两个字符后不能直接修改。"));
@@ -99,13 +99,13 @@ void RepairOrderWindow::open_repair_order_form()
     staff_->setToolTip(QStringLiteral("本单服务人员，双击选择服务人员"));
     for (const char16_t* name : {u"完工时间编辑框", u"发件时间编辑框", u"派工时间编辑框", u"购机时间编辑框"})
         edit(QString::fromUtf16(name))->setToolTip(QStringLiteral("请注意输入正确时间，双击显示现在时间!"));
-    g_repair_order_modified = 0;
+    state_.modified = 0;
     edit(QStringLiteral("客户名称编辑框1"))->setFocus();
 }
 
 void RepairOrderWindow::set_up_repair_order_form()
 {
-    g_helper_popup_list = QStringLiteral("不弹");
+    state_.helper_popup_list = QStringLiteral("不弹");
     if (details_)
         details_->hide();
     if (open_helper_)
@@ -123,8 +123,8 @@ void RepairOrderWindow::set_up_repair_order_form()
     for (const auto& code : kCodeBoxes)
         set_tag_of(control(QString::fromUtf16(code.control)), QString());
     set_tag_of(staff_, QString());
-    g_order_customer_id.clear();
-    g_loaded_staff_text.clear();
+    state_.customer_id.clear();
+    state_.loaded_staff_text.clear();
 
     for (QWidget* w : std::as_const(controls_))
         w->setEnabled(true);
@@ -135,7 +135,7 @@ void RepairOrderWindow::set_up_repair_order_form()
         combo(QStringLiteral("经手人组合框"))->setEnabled(false);
 
     audit_stamp_->hide();
-    g_repair_order_modified = 0;
+    state_.modified = 0;
     for (const char16_t* name : {u"故障出现情况组合框", u"库房组合框", u"往来单位组合框"})
         combo(QString::fromUtf16(name))->setCurrentIndex(-1);
     combo(QStringLiteral("往来单位组合框"))->clear();
@@ -166,10 +166,10 @@ void RepairOrderWindow::set_up_repair_order_form()
     set_up_grid(staff_, 22, 1, {0, 100, 60, 80, 0},
                 {QStringLiteral("工号"), QStringLiteral("姓名"), QStringLiteral("提成"), QStringLiteral("其它提成"), QString()});
     show_repair_history(QStringLiteral("0"), {});
-    g_order_line_fields.clear();
-    set_up_detail_grid(kind_id(g_repair_order_kind_info), *parts_, g_order_line_fields,
+    state_.line_fields.clear();
+    set_up_detail_grid(kind_id(state_.kind_info), *parts_, state_.line_fields,
                        {{kLineSourceField, QStringLiteral("取自"), 80, QStringLiteral("ZT")}});
-    g_repair_order_audit_state.clear();
+    state_.audit_state.clear();
     set_up_grid(other_fees_, 22, 1, {160, 90}, {QStringLiteral("费用名称"), QStringLiteral("金额")});
     other_fees_->set_number_column(1, 2);
     set_up_grid(fee_total_, 22, 1, {20, 140, 80, 0},
@@ -248,7 +248,7 @@ void RepairOrderWindow::fill_lists()
     const QString chosen = read_ini(g_config_path, QStringLiteral("打印选项"), QStringLiteral("维修打印"));
     RecordSet t;
     if (t.open(QStringLiteral("select ID, MC from dylb where KID=? and LBBM='110' order by ID"),
-               {kind_id(g_repair_order_kind_info)})) {
+               {kind_id(state_.kind_info)})) {
         while (t.next())
             templates->addItem(t.text(1), t.text(0));
     }
@@ -278,18 +278,18 @@ void RepairOrderWindow::apply_repair_order_rights(const QString& mode)
     OrderLockInput input;
     input.audited = mode == QStringLiteral("审核");
     input.tag = tag_;
-    input.customer_id = g_order_customer_id;
+    input.customer_id = state_.customer_id;
     input.finish_time = edit(QStringLiteral("完工时间编辑框"))->text();
     input.handler_locked = setting_is_on(QStringLiteral("9997_04"));
-    input.kind_id = kind_id(g_repair_order_kind_info);
-    input.batch_settled = !g_repair_order_id.isEmpty() && order_held_by_settlement(g_repair_order_id).value_or(false);
+    input.kind_id = kind_id(state_.kind_info);
+    input.batch_settled = !state_.order_id.isEmpty() && order_held_by_settlement(state_.order_id).value_or(false);
     locks_ = decide_order_locks(input, [](const QString& code) { return check_right(code, false); });
 
     for (int page = 0; page < 6; ++page)
         pages_->setTabEnabled(page, locks_.page_enabled[page]);
     dispatch_pages_->setTabVisible(0, false);
     dispatch_pages_->setCurrentIndex(1);
-    g_order_list_condition = QStringLiteral(" where KID ='") + kind_id(g_repair_order_kind_info) + QLatin1Char('\'');
+    state_.list_condition = QStringLiteral(" where KID ='") + kind_id(state_.kind_info) + QLatin1Char('\'');
     if (locks_.current_page >= 0)
         pages_->setCurrentIndex(locks_.current_page);
     for (auto it = locks_.enabled.cbegin(); it != locks_.enabled.cend(); ++it) {

@@ -23,13 +23,13 @@ using namespace order_window_internal;
 
 namespace {
 
-bool order_has_confirmed_line()
+bool order_has_confirmed_line(const QString& order_id)
 {
-    if (g_repair_order_id.isEmpty())
+    if (order_id.isEmpty())
         return false;
     RecordSet rs;
     return rs.open(QStringLiteral("select ID from wxmx where ZT='已确认' and KID='1' and DJID=? limit 1"),
-                   {g_repair_order_id})
+                   {order_id})
            && rs.next();
 }
 
@@ -37,7 +37,7 @@ bool order_has_confirmed_line()
 
 void RepairOrderWindow::pick_repairman()
 {
-    if (order_has_confirmed_line()) {
+    if (order_has_confirmed_line(state_.order_id)) {
         if (staff_->currentColumn() <= 1)
             balloon_->show_text(QStringLiteral("配件已确认用件，不能更改维修员工！"), QCursor::pos());
         return;
@@ -66,7 +66,7 @@ void RepairOrderWindow::pick_repairman()
         }
     }
     if (staff_->currentColumn() == 1 && staff_->currentRow() >= 1) {
-        g_repair_order_modified = 1;
+        state_.modified = 1;
         remove_repairman(46);
     }
 }
@@ -82,7 +82,7 @@ void RepairOrderWindow::choose_from_side_list(int index)
         // History mode: the balloon offers the earlier order's data.
         side_list_->setCurrentItem(item);
         QString text = QStringLiteral("请选择：<br><br><hr color=red><br><a event=显示详细信息>显示详细信息</a>      ");
-        if (!(text_to_number(g_order_customer_id) > 0.0000001 && tag_ == kEdit))
+        if (!(text_to_number(state_.customer_id) > 0.0000001 && tag_ == kEdit))
             text += QStringLiteral("<a event=填写接机信息>填写接机信息</a>      <a event=填写客户信息>填写客户信息</a><br>");
         balloon_->show_text(text, QCursor::pos(), QRect(mapToGlobal(QPoint(0, 0)), size()));
         return;
@@ -99,14 +99,14 @@ void RepairOrderWindow::choose_from_side_list(int index)
     refill_staff_combo();
     combo(QStringLiteral("员工组合框"))->setCurrentIndex(0);
     apply_status_from_date_field(edit(QStringLiteral("派工时间编辑框")));
-    g_repair_order_modified = 1;
+    state_.modified = 1;
     recalc_order_fees();
 }
 
 void RepairOrderWindow::remove_repairman(int key)
 {
     const int row = staff_->currentRow();
-    if (key != 46 || row < 1 || order_has_confirmed_line())
+    if (key != 46 || row < 1 || order_has_confirmed_line(state_.order_id))
         return;
     if (!ask_question(QStringLiteral("确定移除维修员") + staff_->cell_text(row, 1) + QStringLiteral("吗？"), QString(),
                       QuestionButtons::YesNo, this))
@@ -114,7 +114,7 @@ void RepairOrderWindow::remove_repairman(int key)
     staff_->removeRow(row);
     refill_staff_combo();
     combo(QStringLiteral("员工组合框"))->setCurrentIndex(combo(QStringLiteral("员工组合框"))->count() ? 0 : -1);
-    g_repair_order_modified = 1;
+    state_.modified = 1;
 }
 
 void RepairOrderWindow::refill_staff_combo()
@@ -142,6 +142,6 @@ void RepairOrderWindow::note_commission_edit(int row, int column)
     const QString text = staff_->cell_text(row, column);
     if (text != tag_of(staff_) && !text.isEmpty()) {
         check(QStringLiteral("选择框_自动提成"))->setChecked(false);
-        g_repair_order_modified = 1;
+        state_.modified = 1;
     }
 }

@@ -177,7 +177,7 @@ void RepairOrderWindow::run_order_nav_toolbar(int index)
     case 1:
         if (!settle_unsaved_changes())
             return;
-        g_repair_order_id.clear();
+        show_order_id(QString());
         reopen_as(kNew);
         break;
     case 3:
@@ -204,7 +204,12 @@ void RepairOrderWindow::run_order_action_toolbar(int index)
         return;
     } else if (index == 3) {
         RepairOrderForm form = collect_form();
+        const QString shown = state_.order_id;
+        const bool unsaved = form.modified;
         const AuditOutcome outcome = audit_repair_order(form);
+        if (unsaved && !form.modified)  // the audit saved the changes first
+            take_saved_ids(form);
+        const bool saved_first = form.order_id != shown || form.mode != tag_;
         if (outcome.done) {
             reopen_as(kEdit);
         } else {
@@ -212,9 +217,8 @@ void RepairOrderWindow::run_order_action_toolbar(int index)
             show_amounts(form);
             if (outcome.page_to_show >= 0)
                 pages_->setCurrentIndex(outcome.page_to_show);
-            if (form.order_id != g_repair_order_id || form.mode != tag_) {
-                // The audit saved the changes first.
-                g_repair_order_id = form.order_id;
+            if (saved_first) {
+                show_order_id(form.order_id);
                 if (!form.order_id.isEmpty())
                     reopen_as(kEdit);
             }

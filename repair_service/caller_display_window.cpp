@@ -12,6 +12,7 @@
 #include "app_frame/prompt.h"
 #include "app_frame/session.h"
 #include "repair_service/caller_number.h"
+#include "documents/document_rights.h"
 
 #include <QDateEdit>
 #include <QHBoxLayout>
@@ -224,7 +225,10 @@ void CallerDisplayWindow::show_caller_card(const QString& number)
         history_->setRowCount(1);
         if (!g_caller_card_customer_id.isEmpty()) {
             RecordSet orders;
-            if (!orders.open(QStringLiteral("select BH, WGRQ, DQPP, DQXH, JH1, WXCS, WXYXM, CLJG, ID from wxsj where DWID=?"),
+            // The caller's repair history: for an operator limited to his own
+            // orders, his own only.
+            if (!orders.open(QStringLiteral("select BH, WGRQ, DQPP, DQXH, JH1, WXCS, WXYXM, CLJG, ID from wxsj where DWID=?")
+                                 + own_orders_clause(),
                              {g_caller_card_customer_id}))
                 show_db_error(QStringLiteral("wxsj"), kCareQueryFailed);
             else

@@ -17,6 +17,7 @@
 #include "app_frame/session.h"
 #include "app_frame/spreadsheet_export.h"
 #include "app_frame/wait_cursor.h"
+#include "documents/document_rights.h"
 #include "documents/write_guard.h"
 #include "repair_service/repair_management_query.h"
 #include "repair_service/repair_service_ui.h"
@@ -278,6 +279,8 @@ void FollowUpListWindow::search_followups()
     WaitCursor wait;
     grid_->setRowCount(1);
     FollowupSearch s;
+    s.own_orders_only = limited_to_own_orders();
+    s.operator_name = g_operator_name;
     s.customer = customer_->text();
     s.phone = phone_->text();
     s.mobile = mobile_->text();
@@ -535,7 +538,10 @@ bool FollowUpEditWindow::save_followup()
         return false;
     // Another computer may have deleted the order or written its follow-up
     // since this window read it: the write is refused then.
+    // An operator limited to his own orders writes the visit of his own only.
     if (!run_guarded_write(loaded_, QStringLiteral("wxsj"), QStringLiteral("数据更新出错啦！"), [&] {
+            if (!own_order_allowed(loaded_.id))
+                return false;
             return execute_or_show_error(QStringLiteral("update wxsj set HFNR = ?, HFSJ = ?, HFRY = ?, HFXS = ?, HFSM = ?,"
                                                         " BFHR = ?, HFJG = ? where ID = ?"),
                                          {code, *time, visitor_->currentText(), form_->currentText(),

@@ -325,6 +325,8 @@ QString followup_search_condition(const FollowupSearch& s)
     if (!s.custom_column.isEmpty())
         add_like(terms, s.custom_column, s.custom_text);
     QString where = terms.join(kAnd);
+    if (s.own_orders_only)
+        where += kAnd + own_orders_condition(s.operator_name);
     if (s.date_range)
         where += date_range_clause(s.date_column == QLatin1String("FJRQ") ? QStringLiteral("FJRQ")
                                                                           : QStringLiteral("WGRQ"),
@@ -404,17 +406,17 @@ QString after_bound_left_out(const char* column)
 QString overdue_orders_sql()
 {
     return QStringLiteral("select * from wxsj where HHZT = ? and coalesce(SH, '') <> '3'") + after_bound_left_out("RQ")
-           + QStringLiteral(" order by ID");
+           + own_orders_clause() + QStringLiteral(" order by ID");
 }
 
 QString due_followups_sql()
 {
     return QStringLiteral("select * from wxsj where HHZT = '已完工' and HFJG = '未回访'") + after_bound_left_out("WGRQ")
-           + QStringLiteral(" order by ID");
+           + own_orders_clause() + QStringLiteral(" order by ID");
 }
 
 QString appointments_condition(DateTime business_date)
 {
     return QStringLiteral(" and YYRQ>=") + sql_text(date_to_text(business_date, 0)) + QStringLiteral(" and YYRQ<=")
-           + sql_text(date_to_text(business_date, 1)) + QStringLiteral(" and SHYG=''");
+           + sql_text(date_to_text(business_date, 1)) + QStringLiteral(" and SHYG=''") + own_orders_clause();
 }

@@ -109,6 +109,8 @@ QString encode_answer_code(const AnswerGrades& grades);
 // --- follow-up list
 inline constexpr const char* kFollowupResults[] = {"非常满意", "满意", "不满意", "再回访", "未回访"};
 struct FollowupSearch {
+    bool own_orders_only = false;  // right 90010
+    QString operator_name;
     QString customer, phone, mobile, brand, model, number, repairman, warranty, serial, category;
     QString custom_column, custom_text;
     bool date_range = false;
@@ -118,7 +120,7 @@ struct FollowupSearch {
     QString order = QString::fromLatin1(kRepairOrderAscending);
 };
 // The where-condition (without "where") of a follow-up search: repair orders not
-// cancelled, the typed terms, the date range, the results, the order.
+// cancelled, the operator's own (own_orders_only), the typed terms, the date range, the results, the order.
 QString followup_search_condition(const FollowupSearch& search);
 // Pages of a total: ceil(total / size), at least 1.
 int followup_page_count(int total, int page_size);
@@ -138,6 +140,8 @@ QString reminder_days_text(const QString& intake, DateTime now);
 // leaves out only rows whose stored date is a valid zero-padded date after the
 // bound (where text order is time order); unpadded or unreadable dates stay
 // for the exact test above, which narrows the rest.
+// Both, and today's appointments below, hold only his own orders for an
+// operator limited to them (90010).
 QString overdue_orders_sql();  // parameters: state, bound
 QString due_followups_sql();   // parameter: bound
 // The bound text for "at least days back from now", a minute late so that the

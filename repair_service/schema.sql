@@ -22,33 +22,8 @@ CREATE INDEX ts_LSID ON ts(LSID);
 CREATE INDEX ts_WXID ON ts(WXID);
 CREATE INDEX ts_RQ ON ts(RQ);
 CREATE INDEX ts_BH ON ts(BH);
--- The change stamp moves on with every change of the row, and a row new under
--- an ID takes it from the counter xgbj_gw, as on wxsj.
-CREATE TRIGGER ts_xgbj AFTER UPDATE ON ts WHEN new.XGBJ IS old.XGBJ AND new.ID IS old.ID BEGIN
-  UPDATE ts SET XGBJ = coalesce(XGBJ, 0) + 1 WHERE ID = new.ID;
-END;
-CREATE TRIGGER ts_xgbj_overwrite BEFORE INSERT ON ts BEGIN
-  INSERT INTO xgbj_gw (BM, N) SELECT 'ts', max(coalesce(CAST(XGBJ AS INTEGER), 0), coalesce((SELECT N FROM xgbj_gw WHERE BM = 'ts'), 0)) FROM ts WHERE ID = new.ID
-    ON CONFLICT (BM) DO UPDATE SET N = max(N, excluded.N);
-END;
-CREATE TRIGGER ts_xgbj_insert AFTER INSERT ON ts BEGIN
-  INSERT INTO xgbj_gw (BM, N) VALUES ('ts', coalesce((SELECT N FROM xgbj_gw WHERE BM = 'ts'), 0) + 1)
-    ON CONFLICT (BM) DO UPDATE SET N = max(N, excluded.N);
-  UPDATE ts SET XGBJ = (SELECT N FROM xgbj_gw WHERE BM = 'ts') WHERE ID = new.ID;
-END;
-CREATE TRIGGER ts_xgbj_renumber_before BEFORE UPDATE OF ID ON ts WHEN new.ID IS NOT old.ID BEGIN
-  INSERT INTO xgbj_gw (BM, N) SELECT 'ts', max(coalesce(CAST(XGBJ AS INTEGER), 0), coalesce((SELECT N FROM xgbj_gw WHERE BM = 'ts'), 0)) FROM ts WHERE ID = new.ID
-    ON CONFLICT (BM) DO UPDATE SET N = max(N, excluded.N);
-END;
-CREATE TRIGGER ts_xgbj_renumber AFTER UPDATE OF ID ON ts WHEN new.ID IS NOT old.ID BEGIN
-  INSERT INTO xgbj_gw (BM, N) VALUES ('ts', max(coalesce(CAST(old.XGBJ AS INTEGER), 0), coalesce((SELECT N FROM xgbj_gw WHERE BM = 'ts'), 0)) + 1)
-    ON CONFLICT (BM) DO UPDATE SET N = max(N, excluded.N);
-  UPDATE ts SET XGBJ = (SELECT N FROM xgbj_gw WHERE BM = 'ts') WHERE ID = new.ID;
-END;
-CREATE TRIGGER ts_xgbj_delete AFTER DELETE ON ts BEGIN
-  INSERT INTO xgbj_gw (BM, N) VALUES ('ts', max(coalesce(CAST(old.XGBJ AS INTEGER), 0), coalesce((SELECT N FROM xgbj_gw WHERE BM = 'ts'), 0)))
-    ON CONFLICT (BM) DO UPDATE SET N = max(N, excluded.N);
-END;
+-- The change-stamp triggers, as on wxsj (documents/schema.sql).
+{{stamp_triggers|ts}}
 
 -- Contact cards of a repair order (DJID = wxsj.ID).
 CREATE TABLE khlx (

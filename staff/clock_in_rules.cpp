@@ -104,7 +104,27 @@ int late_minutes(const Shift& shift, const QString& day, DateTime punch)
 
 int early_minutes(const Shift& shift, const QString& day, DateTime punch)
 {
-    return minutes_after(punch, grace_seconds(shift), time_on_day(day, shift.end));
+    return minutes_after(punch, grace_seconds(shift), shift_end(shift, day, punch));
+}
+
+DateTime shift_end(const Shift& shift, const QString& day, DateTime punch)
+{
+    const DateTime start = time_on_day(day, shift.start);
+    const DateTime end = time_on_day(day, shift.end);
+    if (start == kZeroDate || end == kZeroDate || end >= start)
+        return end;
+    // A night shift: the one of the day ends the next morning, but leaving
+    // before it has begun ends the one that began the evening before.
+    return punch < start ? end : datetime_from_qt(datetime_to_qt(end).addDays(1));
+}
+
+DateTime punch_moment(DateTime now, DateTime business_date)
+{
+    const QDateTime clock = datetime_to_qt(now);
+    QDate day = datetime_date(business_date);
+    if (clock.date() == day.addDays(1))
+        day = clock.date();
+    return make_datetime(day, clock.time());
 }
 
 std::optional<std::vector<Bracket>> load_brackets(const QString& reason)
@@ -146,9 +166,7 @@ PunchResult record_punch(const QString& employee_id, const QString& shift_name, 
     }
     const QString day = date_to_text(business_date, 0);
     const bool on_duty = type == QString::fromUtf16(kOnDuty);
-    // The punch is booked on the business date, which may lie before or after
-    // the computer's: it is measured on that date at the punch's time of day.
-    const DateTime punch = text_to_datetime(day) + (now - std::floor(now));
+    const DateTime punch = punch_moment(now, business_date);
     QString deduction;
     for (const Shift& s : shifts) {
         if (s.name != shift_name)

@@ -47,6 +47,17 @@ DateTime time_on_day(const QString& day, const QString& time);
 int late_minutes(const Shift& shift, const QString& day, DateTime punch);
 // Whole minutes by which a punch leaves before the shift's end less its grace.
 int early_minutes(const Shift& shift, const QString& day, DateTime punch);
+// The end of the shift of a day that a punch leaves: that day at the end time,
+// or the next day for a shift whose end is earlier than its start (a night
+// shift), unless the punch comes before that day's shift has begun: it then
+// leaves the night shift begun the day before, which ends on the day.
+DateTime shift_end(const Shift& shift, const QString& day, DateTime punch);
+
+// The moment a punch is measured at: the business date at the clock's time of
+// day, or the next day when the clock has passed midnight on a business date
+// that is the day before (the program left running overnight). Any other
+// distance between the two keeps the business date.
+DateTime punch_moment(DateTime now, DateTime business_date);
 
 // A deduction bracket of kqsz (LX '1'): bounds in minutes, amount in yuan.
 struct Bracket {
@@ -68,9 +79,9 @@ enum class PunchResult { Stored, NoShift, NoEmployee, AlreadyPunched, Failed };
 // none chosen), the type 上班 or 下班, the moment of the punch and the business
 // date it is booked on. Looks the shift's times up among the shifts given (the
 // last of that name decides), takes the deduction of the brackets for the
-// lateness or early leave within the business date (that date at the punch's
-// time of day, whatever the punch's own date) and stores the
-// row unless the employee already has that punch. Shows the message of every
+// lateness or early leave of the punch's moment (punch_moment) against the
+// shift of the business date and stores the row unless the employee already
+// has that punch. Shows the message of every
 // refusal ("请选择班次!", "没有找到此编号的员工!", "此员工已打卡!") and the error
 // box of every failed query or insert; nothing is stored then.
 PunchResult record_punch(const QString& employee_id, const QString& shift_name, const QString& type,

@@ -135,13 +135,13 @@ PayrollQueryWindow::PayrollQueryWindow(QWidget* parent) : QWidget(parent)
     connect(search, &QPushButton::clicked, this, [this] { search_payroll(); });
     connect(payroll, &QPushButton::clicked, this, [] { open_module(QStringLiteral("4101")); });
     connect(print, &QPushButton::clicked, this,
-            [this] { show_grid_print_preview(grid_, {QStringLiteral("员工工资查询"), payroll_print_condition()}, this); });
+            [this] { show_grid_print_preview(grid_, {QStringLiteral("员工工资查询"), kept_list_condition(grid_)}, this); });
     connect(exporting, &QPushButton::clicked, this, [this] { export_grid_to_excel(grid_, this); });
     connect(orders_, &QWidget::customContextMenuRequested, this, [this] {
         QMenu menu(this);
         menu.addAction(QStringLiteral("打印明细"), this,
                        [this] {
-                           show_grid_print_preview(orders_, {QStringLiteral("提成明细列表"), payroll_print_condition()}, this);
+                           show_grid_print_preview(orders_, {QStringLiteral("提成明细列表"), kept_list_condition(orders_)}, this);
                        });
         menu.addAction(QStringLiteral("导出EXCEL"), this, [this] { export_grid_to_excel(orders_, this); });
         menu.exec(QCursor::pos());
@@ -228,6 +228,8 @@ void PayrollQueryWindow::search_payroll()
     set_up_staff_grid();
     set_up_detail_grids();
     const QString key = payroll_query_key(year_->text(), month_->text());
+    searched_year_ = year_->text();
+    searched_month_ = month_->text();
     if (one_->isChecked()) {
         if (staff_->currentIndex() < 0) {
             show_message(QStringLiteral("请选择员工！"));
@@ -235,10 +237,12 @@ void PayrollQueryWindow::search_payroll()
         }
         detail_->setChecked(true);
         set_up_staff_grid();
+        keep_list_condition(grid_, payroll_print_condition());
         if (const auto rows = list_salary_lines(key, chosen_record_id(staff_)))
             fill_grid(grid_, *rows);
         return;
     }
+    keep_list_condition(grid_, payroll_print_condition());
     if (summary_->isChecked()) {
         if (const auto rows = list_salary_sheets(key))
             fill_grid(grid_, *rows);
@@ -253,14 +257,15 @@ void PayrollQueryWindow::fill_payroll_detail()
     if (row < 1 || !detail_->isChecked())
         return;
     const QString employee = grid_->cell_text(row, grid_->last_column());
-    const QString key = payroll_query_key(year_->text(), month_->text());
+    const QString key = payroll_query_key(searched_year_, searched_month_);
     const QString field = payroll_line_date_field(key, employee, g_settings[kDateFieldSetting]);
     if (field.isEmpty())
         return;
     WaitCursor wait;
     set_up_detail_grids();
-    fill_grid(orders_, payroll_order_rows(employee, year_->text(), month_->text(), field));
-    if (const auto rows = payroll_attendance_rows(employee, year_->text(), month_->text()))
+    fill_grid(orders_, payroll_order_rows(employee, searched_year_, searched_month_, field));
+    if (const auto rows = payroll_attendance_rows(employee, searched_year_, searched_month_))
         fill_grid(attendance_, *rows);
     field_label_->setText(field);
+    keep_list_condition(orders_, kept_list_condition(grid_));
 }

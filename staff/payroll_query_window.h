@@ -44,6 +44,10 @@ private:
     void set_up_detail_grids();
 
     QString cutoff_day_;
+    // The year and month the list was searched for: a row's detail is of that
+    // month, whatever the boxes show by the time the row is chosen.
+    QString searched_year_;
+    QString searched_month_;
     QLineEdit* year_ = nullptr;
     QLineEdit* month_ = nullptr;
     QLabel* period_label_ = nullptr;

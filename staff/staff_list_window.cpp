@@ -128,6 +128,9 @@ StaffListWindow* StaffListWindow::instance()
 int StaffListWindow::search_staff()
 {
     condition_ = staff_search_condition(number_->text(), name_->text(), show_left_->isChecked());
+    keep_list_condition(grid_, print_condition({{QStringLiteral("编号"), number_->text()},
+                                                {QStringLiteral("名称"), name_->text()},
+                                                {QString(), print_value(show_left_)}}));
     QString condition = condition_;
     const int shown = load_paged_grid(g_database, kTable, grid_, condition, field_names_, {}, 0, previous_, next_,
                                       page_label_);
@@ -172,11 +175,7 @@ void StaffListWindow::run_staff_toolbar(const QString& button)
     else if (button == QStringLiteral("导出"))
         export_grid_to_excel(grid_, this);
     else if (button == QStringLiteral("打印")) {
-        show_grid_print_preview(grid_,
-                                {windowTitle(),
-                                 print_condition({{QStringLiteral("编号"), number_->text()}, {QStringLiteral("名称"), name_->text()}}),
-                                 page_label_->text()},
-                                this);
+        show_grid_print_preview(grid_, {windowTitle(), kept_list_condition(grid_), page_label_->text()}, this);
     } else if (button == QStringLiteral("关闭"))
         close();
 }

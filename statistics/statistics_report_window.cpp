@@ -354,13 +354,21 @@ void StatisticsReportWindow::read_more_lines(std::chrono::milliseconds time)
         return;
     QElapsedTimer clock;
     clock.start();
+    // A sort reads what it needs in the same slices, and shows the lines in
+    // their new order from the first once it is done.
+    const bool was_sorting = lines_->sorting();
     bool ok;
     do
-        ok = lines_->read_ids(lines_per_slice_);
-    while (ok && !lines_->all_read() && !clock.hasExpired(time.count()));
+        ok = lines_->sorting() ? lines_->sort_step(lines_per_slice_) : lines_->read_ids(lines_per_slice_);
+    while (ok && (lines_->sorting() || !lines_->all_read()) && !clock.hasExpired(time.count()));
+    if (was_sorting && !lines_->sorting() && ok) {
+        mark_sorted_column(grid_, sort_column_, sort_ascending_);
+        current_line_ = -1;
+        line_bar_->setValue(0);
+    }
     show_line_count();
     show_lines();
-    if (!ok || lines_->all_read())
+    if (!ok || (!lines_->sorting() && lines_->all_read()))
         reading_->stop();
     else if (!reading_->isActive())
         reading_->start();
@@ -370,7 +378,8 @@ void StatisticsReportWindow::show_line_count()
 {
     const QString count = QString::number(lines_ ? lines_->size() : 0);
     rows_->setText(QStringLiteral("总行数：") + count
-                   + (lines_ && !lines_->all_read() && !lines_->failed() ? QStringLiteral("…") : QString()));
+                   + (lines_ && (!lines_->all_read() || lines_->sorting()) && !lines_->failed() ? QStringLiteral("…")
+                                                                                                 : QString()));
 }
 
 void StatisticsReportWindow::show_lines()
@@ -469,16 +478,10 @@ bool StatisticsReportWindow::eventFilter(QObject* watched, QEvent* event)
 
 void StatisticsReportWindow::sort_lines(int column, bool ascending)
 {
-    WaitCursor wait;
-    const bool sorted = lines_->sort_lines(column, grid_->column_type(column) != 2, ascending);
-    reading_->stop();
-    show_line_count();
-    if (!sorted)
-        return;
-    mark_sorted_column(grid_, column, ascending);
-    current_line_ = -1;
-    line_bar_->setValue(0);
-    show_lines();
+    lines_->begin_sort(column, grid_->column_type(column) != 2, ascending);
+    sort_column_ = column;
+    sort_ascending_ = ascending;
+    read_more_lines(event_reading_);
 }
 
 void StatisticsReportWindow::fill_all_rows()
@@ -486,7 +489,7 @@ void StatisticsReportWindow::fill_all_rows()
     if (!lines_)
         return;
     WaitCursor wait;
-    while (!lines_->all_read() && !lines_->failed())
+    while ((!lines_->all_read() || lines_->sorting()) && !lines_->failed())
         read_more_lines(kEventReading);
     grid_->setRowCount(1 + static_cast<int>(lines_->size()));
     qsizetype first = 0;

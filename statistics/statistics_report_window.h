@@ -67,8 +67,9 @@ private:
     static constexpr std::chrono::milliseconds kSearchReading{250};
     static constexpr std::chrono::milliseconds kEventReading{50};
     // Reads the order of more lines for about that time.
-    // Sorts a line report's lines by a column, as a click on its header sorts
-    // a grid, and shows them from the first.
+    // Sorts a report's lines by a column, as a click on its header sorts a
+    // grid, and shows them from the first: begun at the click, read between
+    // events as the search's reading is.
     void sort_lines(int column, bool ascending);
     void read_more_lines(std::chrono::milliseconds time);
     void show_line_count();
@@ -97,6 +98,8 @@ private:
     QPushButton* pick_brand_ = nullptr;
     QString category_code_;
     int sort_direction_ = 0;
+    int sort_column_ = 0;  // of the sort under way
+    bool sort_ascending_ = true;
     std::unique_ptr<ReportReader> lines_;  // the report shown, while the grid holds the rows in view
     QScrollBar* line_bar_ = nullptr;
     qsizetype first_line_ = 0;     // the line in the grid's first row

@@ -217,6 +217,13 @@ QString report_query_sql(ReportShape shape, const ReportFilter& filter, const QS
 
 namespace {
 
+// A sum as its column shows it: an amount with two decimals, a quantity as
+// the stock views write one (no binary noise of the sum).
+QString shown_sum(double value, bool amount)
+{
+    return amount ? money_text(value) : quantity_text(value);
+}
+
 // The texts of the grid's columns from a row of the report's statement.
 class RowTexts {
 public:
@@ -307,8 +314,7 @@ private:
     {
         if (sqlite3_column_type(stmt, c) == SQLITE_NULL)
             return QString();
-        const double value = sqlite3_column_double(stmt, c);
-        return amount ? money_text(value) : quantity_text(value);
+        return shown_sum(sqlite3_column_double(stmt, c), amount);
     }
 
     static constexpr int kKindColumn = 2;
@@ -436,8 +442,11 @@ public:
             sqlite3_finalize(lookup_);
     }
 
+    // Reads the parts' IDs, once: a later call finds them read.
     bool read()
     {
+        if (read_)
+            return true;
         sqlite3_stmt* stmt = g_database.prepare(sql_, {});
         int rc = stmt ? SQLITE_ROW : SQLITE_ERROR;
         while (stmt && (rc = sqlite3_step(stmt)) == SQLITE_ROW)
@@ -447,6 +456,7 @@ public:
             return false;
         }
         sqlite3_finalize(stmt);
+        read_ = true;
         std::sort(ids_.begin(), ids_.end());
         // A shop's part IDs run from 1 up: a bit for each ID up to the highest
         // answers faster than a search among them.
@@ -496,6 +506,7 @@ private:
     static constexpr qint64 kMostBits = qint64(1) << 26;
 
     QString sql_;
+    bool read_ = false;
     std::vector<qint64> ids_;
     std::vector<bool> present_;  // by ID, when the IDs are few enough
     QHash<QByteArray, bool> odd_;
@@ -638,13 +649,41 @@ bool ReportLineReader::read_first_rows()
     return true;
 }
 
-bool ReportLineReader::sort_lines(int column, bool as_text, bool ascending)
+void ReportReader::begin_sort(int column, bool as_text, bool ascending)
 {
-    while (!all_read_ && !failed_)
-        if (!read_ids(20000))
+    sort_ = SortRequest{column, as_text, ascending};
+    sort_begun();
+}
+
+bool ReportReader::sort_lines(int column, bool as_text, bool ascending)
+{
+    begin_sort(column, as_text, ascending);
+    while (sorting())
+        if (!sort_step(20000))
             return false;
-    if (failed_)
+    return true;
+}
+
+bool ReportLineReader::sort_step(qsizetype count)
+{
+    if (!sort_)
+        return true;
+    if (!all_read_ && !failed_) {
+        if (read_ids(count))
+            return true;
+        sort_.reset();
         return false;
+    }
+    const SortRequest sort = *sort_;
+    sort_.reset();
+    return !failed_ && sort_read_lines(sort);
+}
+
+bool ReportLineReader::sort_read_lines(const SortRequest& sort)
+{
+    const int column = sort.column;
+    const bool as_text = sort.as_text;
+    const bool ascending = sort.ascending;
     // The rows are read by their IDs from now on, in the new order.
     first_rows_.clear();
     QStringList texts;
@@ -1017,6 +1056,10 @@ ReportGroupReader::ReportGroupReader(ReportShape shape, const ReportFilter& filt
     parts_ = std::move(road.parts);
     keys_sql_ = QStringLiteral("select wxmx.PJID from wxmx") + road.join + road.where
                 + (by_last_date_ ? QStringLiteral(" ORDER BY wxmx.RQ DESC, wxmx.ID DESC") : QString());
+    // A sort by a sum adds up each group's lines itself, a slice of lines at
+    // a time in the order of the date index (the statement's group by would
+    // read them all before its first group).
+    sums_sql_ = QStringLiteral("select wxmx.PJID, wxmx.SL, wxmx.SL*wxmx.DJ from wxmx") + road.join + road.where;
     // The sums of some groups are read through their parts' lines: neither
     // the dates' nor the kinds' index.
     const QString keyed_select = QString(select).replace(QStringLiteral(" from wxmx"), QStringLiteral(", wxmx.PJID from wxmx"));
@@ -1033,6 +1076,8 @@ ReportGroupReader::~ReportGroupReader()
 {
     if (keys_)
         sqlite3_finalize(keys_);
+    if (sums_)
+        sqlite3_finalize(sums_);
 }
 
 qsizetype ReportGroupReader::size() const
@@ -1144,28 +1189,137 @@ bool ReportGroupReader::read_rows(qsizetype first, qsizetype count, QList<QStrin
     return true;
 }
 
-bool ReportGroupReader::sort_lines(int column, bool as_text, bool ascending)
+void ReportGroupReader::sort_begun()
 {
-    while (!all_read_ && !failed_)
-        if (!read_ids(20000))
-            return false;
+    if (sums_)
+        sqlite3_finalize(sums_);
+    sums_ = nullptr;
+    sums_read_ = false;
+    sums_of_.clear();
+    keys_to_look_up_.clear();
+    looked_up_ = 0;
+    sort_texts_.clear();
+    texts_made_.clear();
+    sort_texts_made_ = false;
+    // A sort still under way in the other thread is waited for and dropped.
+    if (sorted_.valid())
+        sorted_.wait();
+    sorted_ = {};
+}
+
+bool ReportGroupReader::give_up_sort()
+{
+    sort_.reset();
+    sort_begun();
+    return false;
+}
+
+namespace {
+
+// The columns of a summary's row: a part's four texts, then its sums.
+constexpr int kGroupPartColumns = 4;
+constexpr int kGroupQuantityColumn = 4;
+constexpr int kGroupAmountColumn = 5;
+
+}  // namespace
+
+bool ReportGroupReader::sort_step(qsizetype count)
+{
+    if (!sort_)
+        return true;
     if (failed_)
-        return false;
-    // Every group's row, by the whole statement; a group gone since sorts as empty texts.
-    QHash<QByteArray, QString> text_of_key;
-    const QString whole = QString(rows_sql_).replace(QStringLiteral(" and wxmx.PJID in ("), QString())
-                          + QStringLiteral(" group by wxmx.PJID");
-    if (!step_groups(QString(whole).replace(QStringLiteral("+wxmx.RQ"), QStringLiteral("wxmx.RQ")), {},
-                     [&](const QByteArray& key, sqlite3_stmt* stmt) { text_of_key.insert(key, texts_->read(stmt).value(column)); }))
-        return false;
-    QStringList texts;
-    texts.reserve(static_cast<qsizetype>(keys_read_.size()));
-    for (const QByteArray& key : keys_read_)
-        texts << text_of_key.value(key);
+        return give_up_sort();
+    // Every group known first, a slice of lines at a time as the search reads them.
+    if (!all_read_)
+        return read_ids(count) || give_up_sort();
+    const int column = sort_->column;
+    const bool by_sum = column == kGroupQuantityColumn || column == kGroupAmountColumn;
+    if (by_sum && !sums_read_) {
+        // The quantities and amounts of count more lines added to their
+        // groups' sums (SQL's sum: NULL only when no line holds a number).
+        if (!step_order(sums_, sums_sql_, parts_.get(), 0, count, sums_read_, failed_, [&](sqlite3_stmt* stmt) {
+                const auto* p = reinterpret_cast<const char*>(sqlite3_column_text(stmt, 0));
+                Sum& sum = sums_of_[QByteArray(p, sqlite3_column_bytes(stmt, 0))];
+                if (sqlite3_column_type(stmt, 1) != SQLITE_NULL) {
+                    sum.quantity += sqlite3_column_double(stmt, 1);
+                    sum.has_quantity = true;
+                }
+                if (sqlite3_column_type(stmt, 2) != SQLITE_NULL) {
+                    sum.amount += sqlite3_column_double(stmt, 2);
+                    sum.has_amount = true;
+                }
+            }))
+            return give_up_sort();
+        return true;
+    }
+    // The groups as they stand once their texts are to be found: a group
+    // read again or left out meanwhile by the view changes none of them.
+    if (!sort_texts_made_ && keys_to_look_up_.empty())
+        keys_to_look_up_ = keys_read_;
+    if (column >= 0 && column < kGroupPartColumns && looked_up_ < keys_to_look_up_.size()) {
+        // The part's text of count more groups, looked up by their keys.
+        static const char* const part_columns[kGroupPartColumns] = {"BH", "PJCB", "MC", "XH"};
+        sqlite3_stmt* stmt = g_database.prepare(
+            QStringLiteral("select %1 from pjsj where ID = ?").arg(QLatin1String(part_columns[column])), {});
+        if (!stmt) {
+            report_failure(nullptr);
+            return give_up_sort();
+        }
+        const size_t end = std::min(keys_to_look_up_.size(), looked_up_ + static_cast<size_t>(count));
+        for (; looked_up_ < end; ++looked_up_) {
+            const QByteArray& key = keys_to_look_up_[looked_up_];
+            sqlite3_bind_text(stmt, 1, key.constData(), static_cast<int>(key.size()), SQLITE_STATIC);
+            const int rc = sqlite3_step(stmt);
+            if (rc == SQLITE_ROW)
+                sort_texts_.insert(key, column_text(stmt, 0));
+            else if (rc != SQLITE_DONE) {
+                report_failure(stmt);
+                return give_up_sort();
+            }
+            sqlite3_reset(stmt);
+        }
+        sqlite3_finalize(stmt);
+        return true;
+    }
+    if (!sort_texts_made_) {
+        // Each group's text, count groups a step (a group gone since, or not
+        // met again, sorts as an empty text).
+        const qsizetype end = std::min(static_cast<qsizetype>(keys_to_look_up_.size()), texts_made_.size() + count);
+        for (qsizetype k = texts_made_.size(); k < end; ++k) {
+            const QByteArray& key = keys_to_look_up_[static_cast<size_t>(k)];
+            if (!by_sum) {
+                texts_made_ << sort_texts_.value(key);
+                continue;
+            }
+            const auto sum = sums_of_.constFind(key);
+            if (sum == sums_of_.constEnd())
+                texts_made_ << QString();
+            else if (column == kGroupQuantityColumn)
+                texts_made_ << (sum->has_quantity ? shown_sum(sum->quantity, false) : QString());
+            else
+                texts_made_ << (sum->has_amount ? shown_sum(sum->amount, true) : QString());
+        }
+        if (texts_made_.size() < static_cast<qsizetype>(keys_to_look_up_.size()))
+            return true;
+        sort_texts_made_ = true;
+        sort_texts_.clear();
+        sums_of_.clear();
+        // The texts put in order away from the window's thread (a step of a
+        // few milliseconds of them would not do: the order is one sort).
+        sorted_ = std::async(std::launch::async, [texts = std::move(texts_made_), as_text = sort_->as_text,
+                                                  ascending = sort_->ascending] {
+            return sorted_order(texts, as_text, false, ascending);
+        });
+        texts_made_ = {};
+    }
+    if (sorted_.wait_for(std::chrono::milliseconds(5)) != std::future_status::ready)
+        return true;
     std::vector<QByteArray> sorted;
-    sorted.reserve(keys_read_.size());
-    for (const int i : sorted_order(texts, as_text, false, ascending))
-        sorted.push_back(keys_read_[static_cast<size_t>(i)]);
+    sorted.reserve(keys_to_look_up_.size());
+    for (const int i : sorted_.get())
+        sorted.push_back(keys_to_look_up_[static_cast<size_t>(i)]);
     keys_read_.swap(sorted);
+    sort_.reset();
+    sort_begun();
     return true;
 }

@@ -11,7 +11,9 @@
 
 #include <algorithm>
 #include <functional>
+#include <future>
 #include <memory>
+#include <optional>
 #include <vector>
 
 struct sqlite3_stmt;
@@ -83,11 +85,26 @@ public:
     // Every row's place read, puts the rows in the order sort_grid_rows would
     // put them in a grid holding them all, by the texts of one column (as
     // numbers unless as_text); false after an error.
-    virtual bool sort_lines(int column, bool as_text, bool ascending) = 0;
+    bool sort_lines(int column, bool as_text, bool ascending);
+    // The same sort a slice at a time, as a window does it between events:
+    // begun, then stepped until sorting() is false, each step reading up to
+    // count lines (or groups). A sort begun again starts afresh.
+    void begin_sort(int column, bool as_text, bool ascending);
+    bool sorting() const { return sort_.has_value(); }
+    // False after an error (the sort given up, its box shown).
+    virtual bool sort_step(qsizetype count) = 0;
 
     static constexpr qsizetype kFirstRows = 100;
 
 protected:
+    struct SortRequest {
+        int column;
+        bool as_text;
+        bool ascending;
+    };
+    // What a sort begun leaves of the last one's work is dropped.
+    virtual void sort_begun() {}
+    std::optional<SortRequest> sort_;
     ReportResult layout_;
     bool all_read_ = false;
     bool failed_ = false;
@@ -111,10 +128,21 @@ public:
     bool read_ids(qsizetype count) override;
     qsizetype size() const override;
     bool read_rows(qsizetype first, qsizetype count, QList<QStringList>& rows) override;
-    bool sort_lines(int column, bool as_text, bool ascending) override;
+    bool sort_step(qsizetype count) override;
 
 private:
     struct Texts;
+    // A group's quantity and amount as SQL's sum gives them: NULL (has_*
+    // false) when no line holds one.
+    struct Sum {
+        double quantity = 0;
+        double amount = 0;
+        bool has_quantity = false;
+        bool has_amount = false;
+    };
+    void sort_begun() override;
+    // The sort given up after an error: false.
+    bool give_up_sort();
     // Reads every group's row by the statement (its groups' keys last): each
     // row handed to `row` with its key; false after the error box.
     bool step_groups(const QString& sql, const std::vector<QByteArray>& binds,
@@ -124,12 +152,25 @@ private:
     QString keys_sql_;            // the lines' keys, in date order when by_last_date_
     QString first_rows_sql_;      // the first groups by key, their rows whole
     QString rows_sql_;            // the rows of the groups whose keys follow, unordered
+    QString sums_sql_;            // each line's key, quantity and amount, in no order
     std::unique_ptr<ReportParts> parts_;
     sqlite3_stmt* keys_ = nullptr;
     std::vector<QByteArray> keys_read_;  // the groups' keys (stored PJID bytes), in report order once known
     QHash<QByteArray, bool> known_;
     QList<QStringList> first_rows_;
     std::unique_ptr<Texts> texts_;
+    // A sort under way: the sums of the groups met so far (a sum column), or
+    // the texts of the groups looked up so far (a part column) among the
+    // keys as they stood when the lookups began.
+    sqlite3_stmt* sums_ = nullptr;
+    bool sums_read_ = false;
+    QHash<QByteArray, Sum> sums_of_;
+    std::vector<QByteArray> keys_to_look_up_;
+    size_t looked_up_ = 0;
+    QHash<QByteArray, QString> sort_texts_;
+    QStringList texts_made_;          // of the groups in keys_to_look_up_, so far
+    bool sort_texts_made_ = false;
+    std::future<std::vector<int>> sorted_;  // their order, worked out in another thread
 };
 
 class ReportLineReader : public ReportReader {
@@ -150,10 +191,13 @@ public:
     }
     // The rows of the known lines first .. first + count - 1 (fewer at the end).
     bool read_rows(qsizetype first, qsizetype count, QList<QStringList>& rows) override;
-    bool sort_lines(int column, bool as_text, bool ascending) override;
+    // Reads the order of count more lines, or with every line's place read,
+    // sorts them at once.
+    bool sort_step(qsizetype count) override;
 
 private:
     struct Texts;
+    bool sort_read_lines(const SortRequest& sort);
     // Steps the rows' statement over the known lines first .. end - 1 (read
     // by their IDs), handing it to `row` at each; false after the error box.
     bool step_rows(qsizetype first, qsizetype end, const std::function<void(sqlite3_stmt*)>& row);

@@ -86,11 +86,8 @@ bool save_part(PartRecord& part, QString& part_id, const QHash<QString, QString>
                                                               {"ZDKC", &part.maximum},
                                                               {"ZXKC", &part.minimum}};
     for (const auto& [column, text] : amounts) {
-        if (!amount_text_ok(*text)) {
-            const QString label = amount_labels.value(QLatin1String(column));
-            show_message(QStringLiteral("金额输入有误：") + label);
+        if (!read_number_input(*text, amount_labels.value(QLatin1String(column))))
             return false;
-        }
     }
     if (master_number_refused(kParts, part.number, part_id))
         return false;

@@ -238,6 +238,7 @@ void PartsCatalogWindow::list_category_parts()
     if (code.isEmpty())
         return;
     condition_ = category_parts_condition(code);
+    keep_list_condition(grid_, print_condition({{QStringLiteral("类别"), current_tree_caption(tree_)}}));
     show_page(0);
 }
 
@@ -255,6 +256,7 @@ void PartsCatalogWindow::show_page(int offset)
 void PartsCatalogWindow::quick_search_parts()
 {
     condition_ = quick_search_condition(quick_search_->text());
+    keep_list_condition(grid_, print_condition({{QStringLiteral("快速搜索"), quick_search_->text()}}));
     show_page(0);
     quick_search_->setFocus();
 }
@@ -263,6 +265,11 @@ void PartsCatalogWindow::search_parts()
 {
     condition_ = keyword_search_condition(keyword_->text(), current_category_code(), in_category_->isChecked(),
                                           include_stopped_->isChecked());
+    keep_list_condition(grid_, print_condition({{QStringLiteral("类别"), in_category_->isChecked()
+                                                                         ? current_tree_caption(tree_)
+                                                                         : QString()},
+                                                {QStringLiteral("关键字"), keyword_->text()},
+                                                {QString(), print_value(include_stopped_)}}));
     show_page(0);
 }
 
@@ -430,14 +437,7 @@ void PartsCatalogWindow::export_parts()
 
 void PartsCatalogWindow::print_parts()
 {
-    const QTreeWidgetItem* category = tree_->currentItem();
-    show_grid_print_preview(grid_,
-                            {windowTitle(),
-                             print_condition({{QStringLiteral("类别"), category ? category->text(0) : QString()},
-                                              {QStringLiteral("快速搜索"), quick_search_->text()},
-                                              {QStringLiteral("关键字"), keyword_->text()}}),
-                             page_label_->text()},
-                            this);
+    show_grid_print_preview(grid_, {windowTitle(), kept_list_condition(grid_), page_label_->text()}, this);
 }
 
 void PartsCatalogWindow::sort_by_column(int column)

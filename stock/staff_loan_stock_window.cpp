@@ -90,18 +90,17 @@ StaffLoanStockWindow::StaffLoanStockWindow(QWidget* parent) : QWidget(parent)
         connect(b, &QLineEdit::returnPressed, this, [this] { query_staff_stock(0); });
     connect(previous_, &QPushButton::clicked, this, [this] { show_previous_page(); });
     connect(next_, &QPushButton::clicked, this, [this] { show_next_page(); });
+    set_list_condition(grid_, [this] {
+        return print_condition({{QStringLiteral("员工名称"), staff_->currentText()},
+                                {QStringLiteral("配件名称"), name_->text()},
+                                {QStringLiteral("配件型号"), model_->text()},
+                                {QStringLiteral("配件编号"), code_->text()},
+                                {QString(), display_->currentText()}});
+    });
     connect_stock_list(this, grid_, buttons, price_panel_, spread_panel_,
                        {[this] { show_part_distribution(); }, [this] { show_part_distribution(); },
                         [this] { open_staff_stock_ledger(); },
-                        [this] {
-                            return GridPrintHeading(windowTitle(),
-                                                    print_condition({{QStringLiteral("员工名称"), staff_->currentText()},
-                                                                     {QStringLiteral("配件名称"), name_->text()},
-                                                                     {QStringLiteral("配件型号"), model_->text()},
-                                                                     {QStringLiteral("配件编号"), code_->text()},
-                                                                     {QString(), display_->currentText()}}),
-                                                    page_label_->text());
-                        }});
+                        [this] { return GridPrintHeading(windowTitle(), kept_list_condition(grid_), page_label_->text()); }});
 
     on_grid_press(grid_, [this] {
         price_panel_->hide();
@@ -135,6 +134,7 @@ void StaffLoanStockWindow::query_staff_stock(int offset)
     filter.code = code_->text();
     filter.group_by_staff = group_->isChecked();
     filter.display = static_cast<StockDisplay>(display_->currentIndex());
+    keep_list_condition(grid_);
     grid_->set_column_width(kStaffColumn, filter.group_by_staff ? 80 : 0);
 
     const int size = effective_page_size();

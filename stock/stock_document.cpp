@@ -199,8 +199,8 @@ bool check_stock_document(StockDocument& doc, const DocumentKind& kind, StockDoc
         return false;
     for (const auto& [text, label] : {std::pair{doc.settled_now, QStringLiteral("结算")},
                                       std::pair{doc.discount, QStringLiteral("优惠")}})
-        if (!parse_money_input(text))
-            return refuse(QStringLiteral("金额输入有误：") + label);
+        if (const QString fault = money_input_fault(text); !fault.isEmpty())
+            return refuse(amount_refused_message(label, fault));
     if (!is_zero(text_to_number(doc.settled_now)) && !is_record_id(doc.account_id)) {
         field = StockDocumentField::Account;
         return false;

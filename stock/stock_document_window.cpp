@@ -560,6 +560,7 @@ int StockDocumentWindow::save_stock_document()
     }
     show_saved_document(doc.id, doc.state, g_stock_doc_id);
     change_stamp_ = doc.stamp;
+    emit stock_document_saved();
     return 1;
 }
 

@@ -48,6 +48,12 @@ public:
 
     StockDocument form_document() const;
 
+signals:
+    // After each save that stored the document (the window that generated it,
+    // such as the stocktake's, shows what the save marked).
+    void stock_document_saved();
+
+public:
     bool chooser_shown() const;
     const QStringList& line_fields() const { return fields_; }
     int field_column(const QString& field) const;

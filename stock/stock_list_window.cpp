@@ -122,22 +122,20 @@ StockListWindow::StockListWindow(QWidget* parent) : QWidget(parent)
             [this](QTreeWidgetItem* item) { choose_category(tree_item_code(item), item->text(0)); });
     connect(previous_, &QPushButton::clicked, this, [this] { show_previous_page(); });
     connect(next_, &QPushButton::clicked, this, [this] { show_next_page(); });
+    set_list_condition(grid_, [this] {
+        return print_condition({{QStringLiteral("配件编号"), number_->text()},
+                                {QStringLiteral("配件名称"), name_->text()},
+                                {QStringLiteral("配件型号"), model_->text()},
+                                {QStringLiteral("厂家编号"), maker_code_->text()},
+                                {QStringLiteral("库房名称"), warehouse_->currentText()},
+                                {QStringLiteral("配件类别"), category_->text()},
+                                {QStringLiteral("货品分类"), class_->currentText()},
+                                {QString(), display_->currentText()}});
+    });
     connect_stock_list(this, grid_, buttons, price_panel_, spread_panel_,
                        {[this] { toggle_stock_by_warehouse(); }, [this] { show_stock_by_warehouse(); },
                         [this] { open_stock_ledger(); },
-                        [this] {
-                            return GridPrintHeading(
-                                windowTitle(),
-                                print_condition({{QStringLiteral("配件编号"), number_->text()},
-                                                 {QStringLiteral("配件名称"), name_->text()},
-                                                 {QStringLiteral("配件型号"), model_->text()},
-                                                 {QStringLiteral("厂家编号"), maker_code_->text()},
-                                                 {QStringLiteral("库房名称"), warehouse_->currentText()},
-                                                 {QStringLiteral("配件类别"), category_->text()},
-                                                 {QStringLiteral("货品分类"), class_->currentText()},
-                                                 {QString(), display_->currentText()}}),
-                                totals_->text());
-                        }});
+                        [this] { return GridPrintHeading(windowTitle(), kept_list_condition(grid_), totals_->text()); }});
 
     on_grid_press(grid_, [this] {
         price_panel_->hide();
@@ -178,6 +176,7 @@ void StockListWindow::build_stock_filter(int index)
     condition_ = stock_list_condition(filter);
     having_ = stock_list_having(filter.display);
     list_warehouse_ = filter.warehouse_id;
+    keep_list_condition(grid_);
     query_stock(0);
 }
 

@@ -481,6 +481,11 @@ StockDocumentWindow* StocktakeWindow::create_stocktake_document()
     if (at >= 0)
         document->warehouse_combo()->setCurrentIndex(at);
     document->put_generated_lines(stocktake_adjustment_lines(open_rows, direction), g_stocktake_number);
+    // The counted page shows the adjustment's number on the rows its save marked.
+    connect(document, &StockDocumentWindow::stock_document_saved, this, [this] {
+        if (started_ && tabs_->currentIndex() == 1)
+            switch_stocktake_tab(1);
+    });
     return document;
 }
 

@@ -394,18 +394,8 @@ TEST_F(UpgradeTest, an_operator_whose_login_or_right_was_taken_away_installs_not
         ended.reset();  // closing the login window ends the program
         if (!g_database.is_open())
             ASSERT_TRUE(g_database.open(database_file_path()));
-        ASSERT_TRUE(g_database.execute(QStringLiteral("insert into ygsj (MC, MM, CZY, XS, QX) values (?,?,?,?,?)"),
-                                       {QStringLiteral("张三"), QStringLiteral("a"), QStringLiteral("真"),
-                                        QStringLiteral("假"), QStringLiteral("#1181=1#")}));
-        g_operator_id = QString::number(g_database.last_insert_id());
-        g_operator_name = QStringLiteral("张三");
-        g_operator_rights = QStringLiteral("#1181=1#");
-        start_operator_guard();
-        {
-            Connection other;
-            ASSERT_TRUE(other.open(database_file_path()));
-            ASSERT_TRUE(other.execute(QString::fromUtf8(c.sql), {g_operator_id}));
-        }
+        log_in_new_operator(QStringLiteral("张三"), QStringLiteral("#1181=1#"));
+        ASSERT_TRUE(execute_on_own_connection(database_file_path(), QString::fromUtf8(c.sql), {g_operator_id}));
         const QMap<QString, QByteArray> before = program_files();
         prompts->shown.clear();
         {

@@ -404,26 +404,14 @@ TEST_F(BackupTest, file_roads_pass_the_operator_gate_just_before_they_write)
         const QString id = add_operator(QStringLiteral("张三"), QStringLiteral("a"), QStringLiteral("真"),
                                         QStringLiteral("假"), QString(), QStringLiteral("#1101=1#"));
         // Logged in with the right (the login window a refusal opens forgets him).
-        const auto log_in = [&] {
-            stop_operator_guard();
-            g_operator_id = id;
-            g_operator_name = QStringLiteral("张三");
-            g_operator_rights = QStringLiteral("#1101=1#");
-            start_operator_guard();
-        };
+        const auto log_in = [&] { log_in_as(id, QStringLiteral("张三"), QStringLiteral("#1101=1#")); };
         log_in();
-        {
-            Connection other;
-            ASSERT_TRUE(other.open(database_file_path()));
-            ASSERT_TRUE(other.execute(QString::fromUtf8(c.sql), {id}));
-        }
+        ASSERT_TRUE(execute_on_own_connection(database_file_path(), QString::fromUtf8(c.sql), {id}));
         const bool refused = c.backup_message != QStringLiteral("备份成功！");
-        const auto settle = [] {
-            for (int i = 0; i < 5; ++i)
-                QCoreApplication::processEvents();
-        };
         const auto expect_refused_or = [&](const QString& message) {
-            settle();
+            // A refusal goes back to the login window from the event loop: wait for it.
+            if (message == gone || message == changed)
+                ASSERT_TRUE(QTest::qWaitFor([] { return LoginWindow::instance() != nullptr; }, 30000)) << message.toStdString();
             EXPECT_EQ(prompts->last_text(), message);
             if (message == gone || message == changed) {
                 EXPECT_NE(LoginWindow::instance(), nullptr);
@@ -565,21 +553,15 @@ TEST_F(RestoreTest, an_operator_whose_login_was_taken_away_meanwhile_restores_no
     const QString backup = home_path(QStringLiteral("good.wak"));
     ASSERT_TRUE(copy_database_file(database_file_path(), backup));
     ASSERT_TRUE(g_database.execute(QStringLiteral("update czjl set SZ='after backup' where MC='marker'")));
-    g_operator_id = add_operator(QStringLiteral("张三"), QStringLiteral("a"), QStringLiteral("真"), QStringLiteral("假"),
-                                 QString(), QStringLiteral("#1111=1#"));
-    g_operator_name = QStringLiteral("张三");
-    start_operator_guard();
-    {
-        Connection other;
-        ASSERT_TRUE(other.open(database_file_path()));
-        ASSERT_TRUE(other.execute(QStringLiteral("update ygsj set CZY='假' where ID=?"), {g_operator_id}));
-    }
+    log_in_new_operator(QStringLiteral("张三"), QStringLiteral("#1111=1#"));
+    ASSERT_TRUE(execute_on_own_connection(database_file_path(), QStringLiteral("update ygsj set CZY='假' where ID=?"),
+                                          {g_operator_id}));
     const QByteArray before = read_file(database_file_path());
     restore_from(backup);
     EXPECT_FALSE(ended.has_value());
     EXPECT_FALSE(prompts->texts().contains(QStringLiteral("恢复成功！")));
-    for (int i = 0; i < 5; ++i)
-        QCoreApplication::processEvents();
+    // The way back to the login runs from the event loop: wait for it.
+    ASSERT_TRUE(QTest::qWaitFor([] { return LoginWindow::instance() != nullptr; }, 30000));
     EXPECT_EQ(prompts->last_text(), QStringLiteral("当前操作员已不存在或已无登录系统的权力，请重新登录！"));
     EXPECT_NE(LoginWindow::instance(), nullptr);
     EXPECT_EQ(read_file(database_file_path()), before);
@@ -736,11 +718,7 @@ TEST_F(RestoreTest, unusable_files_are_refused_and_the_program_goes_on)
 {
     const QString other_build = home_path(QStringLiteral("other.wak"));
     ASSERT_TRUE(copy_shipped_database(other_build));
-    {
-        Connection db;
-        ASSERT_TRUE(db.open(other_build));
-        ASSERT_TRUE(db.execute(QStringLiteral("update xt set build='10.1119'")));
-    }
+    ASSERT_TRUE(execute_on_own_connection(other_build, QStringLiteral("update xt set build='10.1119'")));
     const QString text_file = home_path(QStringLiteral("notes.wak"));
     write_file(text_file, QByteArray(4096, 'x'));
     const QString truncated = home_path(QStringLiteral("cut.wak"));
@@ -906,21 +884,26 @@ TEST_F(RestoreTest, database_of_the_older_program_restores_with_the_shipped_pass
     EXPECT_EQ(ended, 0);
 }
 
-// A prompt answerer whose message boxes let the event loop run for a while, as
-// a real modal box does.
+// A prompt answerer whose message boxes let the event loop run, as a real
+// modal box does, until what the test waits for has had its chance: the
+// condition that settled gives when a box opens.
 class ModalMessages : public PromptBackend {
 public:
-    explicit ModalMessages(std::shared_ptr<ScriptedPrompts> inner) : inner_(std::move(inner)) {}
+    ModalMessages(std::shared_ptr<ScriptedPrompts> inner, std::function<std::function<bool()>()> settled)
+        : inner_(std::move(inner)), settled_(std::move(settled))
+    {
+    }
     PromptAnswer ask(const PromptRequest& request, QWidget* parent) override
     {
         const PromptAnswer answer = inner_->ask(request, parent);
         if (request.kind == PromptKind::Message)
-            QTest::qWait(300);
+            EXPECT_TRUE(QTest::qWaitFor(settled_(), 30000)) << request.text.toStdString();
         return answer;
     }
 
 private:
     std::shared_ptr<ScriptedPrompts> inner_;
+    std::function<std::function<bool()>()> settled_;
 };
 
 TEST_F(RestoreTest, running_notice_marquee_queries_nothing_once_the_database_closes)
@@ -934,10 +917,18 @@ TEST_F(RestoreTest, running_notice_marquee_queries_nothing_once_the_database_clo
     // The text is about to leave the frame: the next step reloads the notices.
     main->marquee()->label()->move(0, -main->marquee()->label()->height());
     ASSERT_TRUE(main->marquee()->timer()->isActive());
-    set_prompt_backend(std::make_shared<ModalMessages>(prompts));
+    // From now on the marquee has had its chance once its timer has stopped or ticked.
+    QPointer<QTimer> timer = main->marquee()->timer();
+    int ticks = 0;
+    QObject counting;  // ends the count with the test
+    QObject::connect(timer, &QTimer::timeout, &counting, [&ticks] { ++ticks; });
+    const auto marquee_had_its_chance = [&] {
+        return std::function<bool()>([&, from = ticks] { return !timer || !timer->isActive() || ticks > from; });
+    };
+    set_prompt_backend(std::make_shared<ModalMessages>(prompts, marquee_had_its_chance));
 
     restore_from(backup);
-    QTest::qWait(100);
+    ASSERT_TRUE(QTest::qWaitFor(marquee_had_its_chance(), 30000));
     EXPECT_EQ(prompts->last_text(), QStringLiteral("恢复成功！"));
     EXPECT_EQ(ended, 0);
     flush_deletes();
@@ -1077,8 +1068,8 @@ TEST_F(TemplateArchiveTest, templates_stay_when_the_right_was_taken_away_meanwhi
     start_operator_guard();
     prompts->accept(home_path(QStringLiteral("print.dyj")));
     restore_print_templates();
-    for (int i = 0; i < 5; ++i)
-        QCoreApplication::processEvents();
+    // The way back to the login runs from the event loop: wait for it.
+    ASSERT_TRUE(QTest::qWaitFor([] { return LoginWindow::instance() != nullptr; }, 30000));
     EXPECT_EQ(prompts->last_text(), QStringLiteral("当前操作员的权限已被修改，请重新登录！"));
     EXPECT_EQ(read_file(report(QStringLiteral("维修单.frf"))), "changed");
     stop_operator_guard();
@@ -1199,26 +1190,6 @@ TEST_F(TemplateArchiveTest, links_in_the_report_folder_are_never_followed)
 
 
 // ------------------------------------------------------------ faults of the computer
-
-// As root every file may be written whatever its mode: the read-only cases run
-// as an ordinary user for their scope.
-class AsOrdinaryUser {
-public:
-    AsOrdinaryUser()
-    {
-        if (::geteuid() == 0)
-            switched_ = ::seteuid(65534) == 0;
-    }
-    ~AsOrdinaryUser()
-    {
-        if (switched_)
-            EXPECT_EQ(::seteuid(0), 0);
-    }
-    bool ok() const { return switched_ || ::geteuid() != 0; }
-
-private:
-    bool switched_ = false;
-};
 
 class EnvironmentFaultTest : public SessionTest {
 protected:

@@ -282,7 +282,53 @@ void click(QTreeWidget* tree, QTreeWidgetItem* item)
 
 }  // namespace
 
-using MoveTo = KorvelTest;
+class MoveTo : public KorvelTest {
+protected:
+    void SetUp() override
+    {
+        KorvelTest::SetUp();
+        g_operator_rights = QStringLiteral("#5171=1#5181=1#");  // 货品物料, 单位信息
+    }
+};
+
+// Filing under categories belongs to the list of the tree: the parts' asks
+// 货品物料 (5171), the partners' 单位信息 (5181), whoever opened the dialog;
+// refused, nothing moves and the dialog stays open.
+TEST_F(MoveTo, a_move_without_the_right_of_the_trees_list_is_refused_and_writes_nothing)
+{
+    add_category(kParts, "电源", "-1", 1);
+    const QString child = add_category(kParts, "开关", "-1", 2);
+    ASSERT_TRUE(g_database.execute("insert into pjsj (MC, LBBM) values ('甲', 'old#')"));
+    const qint64 part = g_database.last_insert_id();
+    const QString partner = QString::number(add_partner("old#"));
+    struct Case {
+        const char* table;
+        QString mode;
+        QStringList ids;
+        const char* rights;  // the other tree's right only
+    };
+    const Case cases[] = {{"pjlbsj", "格", {QString::number(part)}, "#5181=1#5171=0#"},
+                          {"pjlbsj", "树", {child}, "#5181=1#"},
+                          {"khlbsj", "3", {partner}, "#5171=1#"}};
+    for (const Case& c : cases) {
+        g_operator_rights = QString::fromLatin1(c.rights);
+        g_move_tree_table = QString::fromLatin1(c.table);
+        g_move_mode = c.mode;
+        g_move_ids = c.ids;
+        const QString before = field("select group_concat(LBBM) from (select LBBM from pjsj union all select LBBM from khsj)")
+                               + field("select group_concat(FXMBH) from pjlbsj");
+        MoveToDialog dialog;
+        for (QTreeWidgetItemIterator it(dialog.tree()); *it; ++it)
+            click(dialog.tree(), *it);
+        prompts->shown.clear();
+        dialog.apply_move();
+        EXPECT_EQ(prompts->texts(), QStringList{QStringLiteral("您无权操作此模块！")}) << c.table << c.mode.toStdString();
+        EXPECT_NE(dialog.result(), QDialog::Accepted);
+        EXPECT_EQ(field("select group_concat(LBBM) from (select LBBM from pjsj union all select LBBM from khsj)")
+                      + field("select group_concat(FXMBH) from pjlbsj"),
+                  before);
+    }
+}
 
 TEST_F(MoveTo, marked_categories_replace_the_records_codes_lowest_first)
 {

@@ -4,6 +4,7 @@
 #include "storage/database.h"
 #include "storage/ini_file.h"
 #include "app_frame/session.h"
+#include "app_frame/window_rights.h"
 #include "session_fixture.h"
 
 #include <QComboBox>
@@ -12,6 +13,11 @@ namespace {
 
 class ColumnLayoutTest : public KorvelTest {
 protected:
+    void SetUp() override
+    {
+        KorvelTest::SetUp();
+        g_operator_rights = QStringLiteral("#5223=1#");  // 列调整
+    }
     void exec(const QString& sql, const QVariantList& params = {})
     {
         ASSERT_TRUE(g_database.execute(sql, params)) << g_database.last_error().toStdString();
@@ -346,3 +352,25 @@ TEST_F(ColumnLayoutTest, failed_row_update_rolls_back_names_and_columns_and_keep
 }
 
 } // namespace
+
+// The column sets are the shop's: 确定 asks 列调整 (5223) itself, whoever
+// opened the dialog, and a document kind's detail set ("@") the kind editor's
+// 系统设置 (1121); refused, nothing is written and the dialog stays open.
+TEST_F(ColumnLayoutTest, a_save_without_the_sets_right_is_refused_and_writes_nothing)
+{
+    open_list(QStringLiteral("khsj"), QStringLiteral("40"));
+    const QString before = set_dump(QStringLiteral("40"));
+    grid()->setCurrentCell(2, 3);
+    dialog->move_column_up();
+    g_operator_rights = QStringLiteral("#1121=1#");
+    EXPECT_FALSE(dialog->save_column_layout());
+    EXPECT_EQ(prompts->last_text(), QStringLiteral("您无权操作此模块！"));
+    EXPECT_NE(dialog->result(), QDialog::Accepted);
+    EXPECT_EQ(set_dump(QStringLiteral("40")), before);
+    g_operator_rights = QStringLiteral("#5223=1#");
+    EXPECT_TRUE(dialog->save_column_layout());
+    EXPECT_NE(set_dump(QStringLiteral("40")), before);
+
+    g_column_layout_kind_id = QStringLiteral("@");
+    EXPECT_EQ(window_opening_rights(QStringLiteral("ColumnLayoutDialog"), QString()), QStringList{QStringLiteral("1121")});
+}

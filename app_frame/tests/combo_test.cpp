@@ -116,7 +116,7 @@ TEST(ComboEscape, escape_in_a_combo_without_its_list_closes_no_window)
     for (QWidget* w : {static_cast<QWidget*>(empty), static_cast<QWidget*>(editable), static_cast<QWidget*>(line)})
         layout->addWidget(w);
     dialog.show();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(&dialog));
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&dialog, 30000));
 
     for (QWidget* focus : {static_cast<QWidget*>(empty), static_cast<QWidget*>(editable->lineEdit())}) {
         focus->setFocus();

@@ -136,7 +136,11 @@ TEST_F(DateRangeTest, a_day_typed_into_a_date_box_reached_by_the_keyboard_is_tak
     QFocusEvent in(QEvent::FocusIn, Qt::TabFocusReason);
     to->setFocus(Qt::TabFocusReason);
     QApplication::sendEvent(to, &in);
-    QCoreApplication::processEvents();
+    // The day is selected from the event loop: wait for it.
+    const QLineEdit* text = to->findChild<QLineEdit*>();
+    ASSERT_NE(text, nullptr);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return text->selectedText() == to->sectionText(QDateTimeEdit::DaySection); }, 30000))
+        << text->selectedText().toStdString();
     QTest::keyClicks(to, QStringLiteral("05"));
     EXPECT_EQ(to->date(), QDate(2026, 12, 5));
 }

@@ -59,6 +59,22 @@ QStringList column_texts(const DataGrid& grid, int column)
     return out;
 }
 
+// A grid of a shown, active window whose cell (1, column) holds text, takes
+// typing and is current, with the focus: where the operator types.
+DataGrid* show_typing_cell(QDialog& window, const QList<int>& widths, const QStringList& titles, int column,
+                           const QString& text)
+{
+    auto* grid = new DataGrid(&window);
+    set_up_grid(grid, 22, 3, widths, titles, {}, false, true);
+    grid->set_cell_text(1, column, text);
+    grid->set_read_only(1, column, 1, column, false);
+    window.show();
+    QApplication::setActiveWindow(&window);
+    grid->setFocus();
+    grid->setCurrentCell(1, column);
+    return grid;
+}
+
 } // namespace
 
 // ---------------------------------------------------------------- the grid widget
@@ -97,18 +113,11 @@ TEST(DataGridWidget, header_row_hidden_id_amount_and_alternating_rows)
 TEST(DataGridWidget, typing_is_kept_by_a_save_and_escape_leaves_only_the_cell)
 {
     QDialog window;
-    auto* grid = new DataGrid(&window);
-    set_up_grid(grid, 22, 3, {25, 80, 60, 0}, {"No", "名称", "数量", "ID"}, {}, false, true);
+    DataGrid* grid = show_typing_cell(window, {25, 80, 60, 0}, {"No", "名称", "数量", "ID"}, 2, QStringLiteral("1"));
     grid->set_number_column(2, 2);
-    grid->set_cell_text(1, 2, QStringLiteral("1"));
-    grid->set_read_only(1, 2, 1, 2, false);
-    window.show();
-    QApplication::setActiveWindow(&window);
 
     // One click, then "2": the editor holds it until something commits it; a
     // save that takes no focus (a toolbar button) commits it first.
-    grid->setFocus();
-    grid->setCurrentCell(1, 2);
     QTest::keyClick(grid, Qt::Key_2);
     ASSERT_TRUE(grid->is_editing());
     commit_grid_edits(&window);
@@ -126,14 +135,7 @@ TEST(DataGridWidget, typing_is_kept_by_a_save_and_escape_leaves_only_the_cell)
 TEST(DataGridWidget, a_character_typed_over_a_balloon_goes_into_the_cell_it_was_opened_on)
 {
     QDialog window;
-    auto* grid = new DataGrid(&window);
-    set_up_grid(grid, 22, 3, {25, 80, 0}, {"No", "单价", "ID"}, {}, false, true);
-    grid->set_cell_text(1, 1, QStringLiteral("20"));
-    grid->set_read_only(1, 1, 1, 1, false);
-    window.show();
-    QApplication::setActiveWindow(&window);
-    grid->setFocus();
-    grid->setCurrentCell(1, 1);
+    DataGrid* grid = show_typing_cell(window, {25, 80, 0}, {"No", "单价", "ID"}, 1, QStringLiteral("20"));
 
     BalloonTip balloon(&window);
     balloon.show_text(QStringLiteral("<a event=进货价>进货价</a>"), window.mapToGlobal(QPoint(10, 10)));
@@ -357,11 +359,7 @@ TEST_F(Lists, total_is_counted_once_while_paging_and_again_after_any_write)
     EXPECT_EQ(total(), QStringLiteral("共计：502"));
 
     // A write by a second connection to the same file.
-    {
-        Connection other;
-        ASSERT_TRUE(other.open(g_database.path()));
-        ASSERT_TRUE(other.execute(QStringLiteral("delete from khsj where ID = 7")));
-    }
+    ASSERT_TRUE(execute_on_own_connection(g_database.path(), QStringLiteral("delete from khsj where ID = 7")));
     EXPECT_EQ(total(), QStringLiteral("共计：501"));
     EXPECT_TRUE(prompts->texts().isEmpty());
 }

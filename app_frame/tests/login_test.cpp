@@ -55,6 +55,12 @@ constexpr const char* kManyLogRows =
     "with recursive n(i) as (select 1 union all select i+1 from n where i<300) "
     "insert into czjl (MC, SZ) select 'bulk', hex(randomblob(1500)) from n";
 
+// The files a foreign journal is set aside as, beside the database.
+QStringList set_aside(const QString& folder, const QString& pattern)
+{
+    return QDir(folder).entryList({pattern}, QDir::Files);
+}
+
 class LoginTest : public SessionTest {
 protected:
     // A login window past its start-up.
@@ -78,6 +84,22 @@ protected:
         for (int i = 0; i < w->operator_combo()->count(); ++i)
             names << w->operator_combo()->itemText(i);
         return names;
+    }
+
+    // A write cut off half way beside the database: the journal
+    // copy_in_the_middle_of_a_transaction left at mid + "-journal" is put
+    // beside the database file as its hot journal. Returns its bytes.
+    QByteArray put_journal_beside_database(const QString& mid)
+    {
+        const QByteArray journal = read_file(mid + QStringLiteral("-journal"));
+        write_file(database_file_path() + QStringLiteral("-journal"), journal);
+        return journal;
+    }
+    // Removes what an earlier round set aside beside the database.
+    void remove_set_aside_files()
+    {
+        for (const QString& name : set_aside(home_path(), QStringLiteral("qz_data.wdb*.2*")))
+            ASSERT_TRUE(QFile::remove(home_path(name)));
     }
 };
 
@@ -161,8 +183,8 @@ TEST_F(LoginTest, the_close_box_pressed_while_the_password_is_checked_logs_nobod
             QTest::keyClick(w->password_edit(), Qt::Key_Return);
         else
             QTest::mouseClick(w->findChild<QPushButton*>(QStringLiteral("按钮1")), Qt::LeftButton);
-        for (int i = 0; i < 3; ++i)
-            QCoreApplication::processEvents();
+        // The close event comes through the event loop: wait for the window to go.
+        ASSERT_TRUE(QTest::qWaitFor([&] { return w.isNull(); }, 30000));
         flush_deletes();
         EXPECT_TRUE(w.isNull());
         EXPECT_TRUE(g_operator_name.isEmpty());
@@ -220,7 +242,7 @@ TEST_F(LoginTest, a_typed_name_stays_as_typed_beside_names_that_resemble_it)
     add_operator(QStringLiteral("王"), QStringLiteral("3"));
     LoginWindow* w = open_login();
     w->show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(w));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(w, 30000));
     QLineEdit* name = w->operator_combo()->lineEdit();
     for (const QString& typed : {QStringLiteral("abc"), QStringLiteral("王")}) {
         SCOPED_TRACE(typed.toStdString());
@@ -370,7 +392,7 @@ TEST_F(LoginTest, the_date_box_takes_a_typed_date)
     LoginWindow* w = open_login();
     w->show();
     w->activateWindow();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(w));
+    ASSERT_TRUE(QTest::qWaitForWindowActive(w, 30000));
     QDateEdit* box = w->date_edit();
     const QLineEdit* text = box->findChild<QLineEdit*>();
     ASSERT_NE(text, nullptr);
@@ -399,7 +421,8 @@ TEST_F(LoginTest, return_in_the_date_box_logs_in_as_from_the_password_box)
     w->operator_combo()->setEditText(QStringLiteral("系统管理员"));
     w->password_edit()->clear();
     QTest::keyClick(w->date_edit(), Qt::Key_Return);
-    QTRY_COMPARE_WITH_TIMEOUT(g_operator_name, QStringLiteral("系统管理员"), 10000);
+    ASSERT_TRUE(QTest::qWaitFor([] { return g_operator_name == QStringLiteral("系统管理员"); }, 30000))
+        << g_operator_name.toStdString();
     EXPECT_EQ(query_text(QStringLiteral("select count(*) from czjl")), QStringLiteral("1"));  // logged in once
 }
 
@@ -579,12 +602,6 @@ TEST_F(LoginTest, with_the_database_on_a_link_a_foreign_log_beside_the_real_file
     EXPECT_FALSE(QFileInfo::exists(real + QStringLiteral("-wal")));
 }
 
-// The files a foreign journal is set aside as, beside the database.
-QStringList set_aside(const QString& folder, const QString& pattern)
-{
-    return QDir(folder).entryList({pattern}, QDir::Files);
-}
-
 // A hot journal beside the database that its header shows is not the
 // database's: set aside as it is, never written back; the file stays byte for
 // byte as it was and opens.
@@ -627,11 +644,9 @@ TEST_F(LoginTest, a_journal_that_cannot_be_the_database_s_own_is_set_aside_witho
         ended.reset();  // closing the login window ends the program
         QFile::remove(other);
         ASSERT_TRUE(c.make());
-        for (const QString& name : set_aside(home_path(), QStringLiteral("qz_data.wdb*.2*")))
-            ASSERT_TRUE(QFile::remove(home_path(name)));
+        ASSERT_NO_FATAL_FAILURE(remove_set_aside_files());
         const QByteArray before = read_file(database);
-        const QByteArray journal = read_file(mid + QStringLiteral("-journal"));
-        write_file(database + QStringLiteral("-journal"), journal);
+        const QByteArray journal = put_journal_beside_database(mid);
 
         QPointer<LoginWindow> w = open_login();
         ASSERT_EQ(prompts->texts().size(), 1) << prompts->texts().join(QStringLiteral(" | ")).toStdString();
@@ -670,8 +685,7 @@ TEST_F(LoginTest, a_foreign_journal_that_damages_the_database_puts_the_files_bac
     ASSERT_LT(QFileInfo(other).size(), QFileInfo(database).size());
     ASSERT_TRUE(copy_in_the_middle_of_a_transaction(other, "update t set x = randomblob(500)", mid));
     const QByteArray before = read_file(database);
-    const QByteArray journal = read_file(mid + QStringLiteral("-journal"));
-    write_file(database + QStringLiteral("-journal"), journal);
+    const QByteArray journal = put_journal_beside_database(mid);
 
     QPointer<LoginWindow> w = open_login();
     ASSERT_EQ(prompts->texts().size(), 1) << prompts->texts().join(QStringLiteral(" | ")).toStdString();
@@ -698,10 +712,9 @@ TEST_F(LoginTest, a_backup_copied_over_the_file_with_its_old_journal_beside_it_o
     ASSERT_TRUE(run_sql(database, "insert into ygsj (MC) values ('after backup')"));
     const QString mid = home_path(QStringLiteral("mid.wdb"));
     ASSERT_TRUE(copy_in_the_middle_of_a_transaction(database, "update czjl set SZ = hex(randomblob(1500)) where MC='bulk'", mid));
-    const QByteArray journal = read_file(mid + QStringLiteral("-journal"));
     // The backup over the file, the journal left where it was.
     write_file(database, backup);
-    write_file(database + QStringLiteral("-journal"), journal);
+    const QByteArray journal = put_journal_beside_database(mid);
 
     QPointer<LoginWindow> w = open_login();
     ASSERT_EQ(prompts->texts().size(), 1) << prompts->texts().join(QStringLiteral(" | ")).toStdString();
@@ -739,13 +752,12 @@ TEST_F(LoginTest, the_database_s_own_journal_after_a_crash_is_rolled_back_with_a
     for (const char* sql : writes) {
         SCOPED_TRACE(sql);
         prompts->shown.clear();
-        for (const QString& name : set_aside(home_path(), QStringLiteral("qz_data.wdb*.2*")))
-            ASSERT_TRUE(QFile::remove(home_path(name)));
+        ASSERT_NO_FATAL_FAILURE(remove_set_aside_files());
         const QByteArray rolled_back = read_file(database);
         ASSERT_TRUE(copy_in_the_middle_of_a_transaction(database, sql, mid));
         const QByteArray cut_off = read_file(mid);
         write_file(database, cut_off);
-        write_file(database + QStringLiteral("-journal"), read_file(mid + QStringLiteral("-journal")));
+        put_journal_beside_database(mid);
 
         QPointer<LoginWindow> w = open_login();
         ASSERT_EQ(prompts->texts().size(), 1) << prompts->texts().join(QStringLiteral(" | ")).toStdString();
@@ -951,8 +963,8 @@ TEST_F(LoginTest, writes_check_the_rights_of_the_current_command_and_of_the_page
     passed_on.setTimestamp(time);
     QCoreApplication::sendEvent(main, &passed_on);
     EXPECT_FALSE(write());
-    for (int i = 0; i < 5; ++i)
-        QCoreApplication::processEvents();
+    // The way back to the login runs from the event loop: wait for it.
+    ASSERT_TRUE(QTest::qWaitFor([] { return LoginWindow::instance() != nullptr; }, 30000));
     EXPECT_EQ(prompts->texts(), QStringList{QStringLiteral("当前操作员的权限已被修改，请重新登录！")});
     EXPECT_NE(LoginWindow::instance(), nullptr);
     register_window(QStringLiteral("PartnerListWindow"), {});

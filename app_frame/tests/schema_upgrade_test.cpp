@@ -602,11 +602,7 @@ TEST_F(SchemaUpgradeTest, failed_upgrade_changes_nothing_and_ends_the_program)
     // A table of the older database wears the name of an index the program adds.
     const QString older = home_path(QStringLiteral("older.wdb"));
     ASSERT_TRUE(make_older_database(older));
-    {
-        Connection db;
-        ASSERT_TRUE(db.open(older));
-        ASSERT_TRUE(db.execute(QStringLiteral("create table wxsj_RQ (ID integer primary key)")));
-    }
+    ASSERT_TRUE(execute_on_own_connection(older, QStringLiteral("create table wxsj_RQ (ID integer primary key)")));
     put_in_place(older);
     const QStringList before = schema_of(database_file_path());
     EXPECT_FALSE(start_up());

@@ -33,15 +33,6 @@ void SessionTest::TearDown()
     KorvelTest::TearDown();
 }
 
-QString SessionTest::add_operator(const QString& name, const QString& stored_password, const QString& czy,
-                                  const QString& xs, const QString& xt, const QString& qx)
-{
-    EXPECT_TRUE(g_database.execute(QStringLiteral("insert into ygsj (MC, MM, CZY, XS, XT, QX) values (?,?,?,?,?,?)"),
-                                   {name, stored_password, czy, xs, xt, qx}))
-        << g_database.last_error().toStdString();
-    return QString::number(g_database.last_insert_id());
-}
-
 void SessionTest::flush_deletes()
 {
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);

@@ -15,10 +15,6 @@ protected:
     void SetUp() override;
     void TearDown() override;
 
-    // Adds a staff row; returns its ID.
-    QString add_operator(const QString& name, const QString& stored_password, const QString& czy = QStringLiteral("真"),
-                         const QString& xs = QStringLiteral("假"), const QString& xt = QString(),
-                         const QString& qx = QString());
     // Destroys windows closed with deleteLater.
     static void flush_deletes();
     // Clicks the named button of the next exit dialog once it is shown.

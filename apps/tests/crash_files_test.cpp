@@ -18,7 +18,7 @@
 #include "formats/zip_archive.h"
 #include "app_frame/keeping_roads.h"
 
-#include "test_shop.h"
+#include "app_frame/tests/support/shop/test_shop.h"
 
 #include <QDeadlineTimer>
 #include <QDir>
@@ -266,20 +266,13 @@ TEST_F(FileCrashTest, killed_restore_leaves_the_database_whole_as_it_was_or_as_t
     QDir().mkpath(home_path(QStringLiteral("backups")));
     for (const QString& backup : {plain, logged})
         ASSERT_TRUE(copy_shipped_database(backup));
-    {
-        Connection db;
-        ASSERT_TRUE(db.open(plain));
-        ASSERT_TRUE(db.execute(QStringLiteral("insert into czjl (MC, SZ) values ('marker', 'plain')")));
-    }
+    ASSERT_TRUE(execute_on_own_connection(plain, QStringLiteral("insert into czjl (MC, SZ) values ('marker', 'plain')")));
     ASSERT_TRUE(commit_into_write_ahead_log(logged, "insert into czjl (MC, SZ) values ('marker', 'logged')"));
     QMap<QString, QByteArray> backups_before;
     for (const QString& name : QDir(home_path(QStringLiteral("backups"))).entryList(QDir::Files))
         backups_before[name] = read_file(home_path(QStringLiteral("backups/") + name));
-    {
-        Connection db;
-        ASSERT_TRUE(db.open(database_file_path()));
-        ASSERT_TRUE(db.execute(QStringLiteral("insert into czjl (MC, SZ) values ('marker', 'shop')")));
-    }
+    ASSERT_TRUE(execute_on_own_connection(database_file_path(),
+                                          QStringLiteral("insert into czjl (MC, SZ) values ('marker', 'shop')")));
 
     const QString staged = database_file_path() + QStringLiteral(".restore");
     const std::function<bool()> moments[] = {nullptr, [&] { return QFileInfo::exists(staged); }};

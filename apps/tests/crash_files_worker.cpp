@@ -4,9 +4,9 @@
 #include "storage/backup.h"
 #include "storage/database.h"
 #include "app_frame/prompt.h"
-#include "test_shop.h"
 #include "app_frame/stored_records.h"
 #include "app_frame/backup_commands.h"
+#include "app_frame/tests/support/shop/test_shop.h"
 
 #include <QFileInfo>
 

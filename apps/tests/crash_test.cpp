@@ -12,7 +12,7 @@
 #include "documents/posting_invariants.h"
 #include "staff/salary_document.h"
 
-#include "test_shop.h"
+#include "app_frame/tests/support/shop/test_shop.h"
 
 #include <QFile>
 #include <QProcess>

@@ -23,7 +23,7 @@
 
 #include "crash_files_worker.h"
 #include "stock_drift_worker.h"
-#include "test_shop.h"
+#include "app_frame/tests/support/shop/test_shop.h"
 
 #include <QApplication>
 

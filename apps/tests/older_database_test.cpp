@@ -11,7 +11,7 @@
 #include "stock/stock_document.h"
 #include "app_frame/keeping_roads.h"
 
-#include "test_shop.h"
+#include "app_frame/tests/support/shop/test_shop.h"
 
 #include <QDir>
 

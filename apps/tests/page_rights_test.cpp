@@ -13,10 +13,12 @@
 #include "app_frame/session.h"
 #include "finance/subject_edit_window.h"
 #include "documents/document_routines.h"
+#include "finance/batch_settlement_store.h"
 #include "finance/income_expense_voucher.h"
 #include "finance/receipt_payment.h"
 #include "finance/transfer_voucher.h"
 #include "program_session.h"
+#include "repair_service/repair_management_query.h"
 #include "statistics/all_document_routines.h"
 #include "statistics/document_query.h"
 #include "stock/parts_catalog_window.h"
@@ -89,9 +91,8 @@ protected:
     // Another computer takes the clerk's rights away.
     void take_rights_away(const QString& rights)
     {
-        Connection other;
-        ASSERT_TRUE(other.open(home_path(QStringLiteral("qz_data.wdb"))));
-        ASSERT_TRUE(other.execute(QStringLiteral("update ygsj set QX=? where ID=?"), {rights, clerk_}));
+        ASSERT_TRUE(execute_on_own_connection(home_path(QStringLiteral("qz_data.wdb")),
+                                              QStringLiteral("update ygsj set QX=? where ID=?"), {rights, clerk_}));
     }
 
     static void click(QWidget* widget, QPoint at = QPoint(3, 3))
@@ -342,11 +343,8 @@ TEST_F(PageRights, export_writes_no_file_once_the_right_or_the_login_is_gone)
             ASSERT_TRUE(page);
         }
         click(page->grid()->viewport());
-        {
-            Connection other;
-            ASSERT_TRUE(other.open(home_path(QStringLiteral("qz_data.wdb"))));
-            ASSERT_TRUE(other.execute(QString::fromUtf8(taking.sql), {clerk_}));
-        }
+        ASSERT_TRUE(
+            execute_on_own_connection(home_path(QStringLiteral("qz_data.wdb")), QString::fromUtf8(taking.sql), {clerk_}));
         const QString path = folder + QLatin1Char('/') + QString::fromLatin1(taking.what) + QStringLiteral(".xls");
         prompts->accept(path);
         page->run_partner_toolbar(QStringLiteral("导出"));
@@ -393,6 +391,9 @@ TEST_F(PageRights, every_store_audits_cancels_and_deletes_only_with_the_rights_o
     const QString income = document("7", "", "1", "283", "3");
     const QString money_transfer = document("17", "", "", "283", "3");
     const QString order = document("1", "1", "1", "283", "3");
+    const QString new_order = document("1", "1", "1", "283", "2");
+    const QString settlement = document("8", "", "1", "283", "3");
+    const QString new_settlement = document("8", "", "1", "283", "2");
     g_database.close();
 
     enum class Act { Audit, Cancel, Delete };
@@ -437,6 +438,12 @@ TEST_F(PageRights, every_store_audits_cancels_and_deletes_only_with_the_rights_o
         {"delete_document_from_query (transfer)", transfer, "11", Act::Delete, both, {}, query_delete(QStringLiteral("11"))},
         {"delete_document_from_query (receipt)", receipt, "4", Act::Delete, {}, cash, query_delete(QStringLiteral("4"))},
         {"delete_document_from_query (order)", order, "1", Act::Delete, one, cash, query_delete(QStringLiteral("1"))},
+        {"audit_stored_batch_settlement", new_settlement, "8", Act::Audit, {}, cash,
+         [](const QString& id) { return audit_stored_batch_settlement(id); }},
+        {"unaudit_batch_settlement", settlement, "8", Act::Cancel, {}, cash,
+         [](const QString& id) { return unaudit_batch_settlement(id); }},
+        {"delete_repair_order", new_order, "1", Act::Delete, one, cash,
+         [](const QString& id) { return delete_repair_order(id); }},
         {"cancel_audit_stored_document", income, "7", Act::Cancel, {}, cash, in_write(cancel_audit_stored_document)},
         {"delete_stored_document", money_transfer, "17", Act::Delete, {}, cash, in_write(delete_stored_document)},
     };
@@ -485,7 +492,7 @@ TEST_F(PageRights, every_store_audits_cancels_and_deletes_only_with_the_rights_o
             ++refusals;
         }
     }
-    EXPECT_EQ(refusals, 39);
+    EXPECT_EQ(refusals, 46);
 
     // With every right each store passes (in an order that leaves every
     // document there for the next one).

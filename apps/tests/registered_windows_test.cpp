@@ -130,13 +130,9 @@ TEST_F(KorvelWindows, every_window_a_button_opens_asks_its_menu_right_or_has_non
     static const QHash<QString, const char*> kNoRightOfItsOwn = {
         {QStringLiteral("AccountLedgerWindow"), "a view inside the account list (5191)"},
         {QStringLiteral("CallerDisplayWindow"), "its menu entry needs no right"},
-        {QStringLiteral("ColumnLayoutDialog"), "the column layout of the list it is opened from"},
         {QStringLiteral("CustomerConflictDialog"), "a question of the repair order save"},
-        {QStringLiteral("MoveToDialog"), "a question of the list it is opened from"},
-        {QStringLiteral("PrintTemplateWindow"), "its openers ask the kind's 打印 or 样式设计 box"},
         {QStringLiteral("RemindersWindow"), "its menu entry needs no right"},
         {QStringLiteral("RepairAssistantWindow"), "its menu entry needs no right"},
-        {QStringLiteral("StockDocumentWindow"), "it checks the right of its kind as it opens"},
         {QStringLiteral("StockLedgerWindow"), "a view inside the stock lists (3141, 3151)"},
         {QStringLiteral("UpgradeWindow"), "its menu entry asks 1181"},
     };

@@ -13,7 +13,7 @@
 #include "documents/posting_invariants.h"
 
 #include "stock_drift_worker.h"
-#include "test_shop.h"
+#include "app_frame/tests/support/shop/test_shop.h"
 
 #include <QProcess>
 

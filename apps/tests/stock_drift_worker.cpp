@@ -10,7 +10,7 @@
 #include "stock/stock_document.h"
 #include "app_frame/stored_records.h"
 
-#include "test_shop.h"
+#include "app_frame/tests/support/shop/test_shop.h"
 
 #include <QDateTime>
 

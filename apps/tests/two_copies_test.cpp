@@ -32,7 +32,7 @@
 #include "app_frame/stored_records.h"
 #include "app_frame/backup_commands.h"
 
-#include "test_shop.h"
+#include "app_frame/tests/support/shop/test_shop.h"
 
 #include <QApplication>
 #include <QDate>

@@ -2,6 +2,7 @@
 #include "app_frame/module_registry.h"
 #include "app_frame/session.h"
 #include "storage/text_rules.h"
+#include "app_frame/window_rights.h"
 #include "app_frame/tests/support/test_support.h"
 #include "documents/print_engine.h"
 #include "documents/print_template_window.h"
@@ -20,10 +21,13 @@
 #include <QMap>
 #include <QTemporaryDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QImage>
 #include <QKeyEvent>
 #include <QTableWidget>
 #include <QTest>
+
+#include <sys/stat.h>
 
 #include <functional>
 #include <memory>
@@ -182,6 +186,64 @@ TEST_F(DesignerTest, save_stores_content_row_and_bytes_after_the_question)
     EXPECT_EQ(stored(QStringLiteral("10")).text(3, 1), QStringLiteral("合计"));
     EXPECT_EQ(g_template_modified, 0);
     EXPECT_TRUE(w.status_text(1).startsWith(QStringLiteral("您已经将修改好的表格保存到：")));
+}
+
+// A save where the working copy cannot be written (RePort read-only, or
+// missing in a read-only program folder): one box names the file or folder
+// and the cause; nothing is half written there and the stored template keeps
+// its content.
+TEST_F(DesignerTest, save_into_an_unwritable_folder_names_the_file_and_the_cause)
+{
+    const QString report = home_path(QStringLiteral("RePort"));
+    const QString copy = home_path(QStringLiteral("RePort/xsdmb.frf"));
+    const QByteArray home = QFile::encodeName(home_path());
+    const QByteArray folder = QFile::encodeName(report);
+    struct Case {
+        const char* name;
+        bool report_missing;
+        QString box;
+    };
+    const Case cases[] = {
+        {"RePort read-only", false,
+         QStringLiteral("文件保存失败！文件夹是只读的：") + QDir::toNativeSeparators(report) + QStringLiteral("\r\n\r\n")
+             + QDir::toNativeSeparators(copy) + QStringLiteral(" 无法写入，这次没有写入任何内容。")},
+        {"RePort missing, program folder read-only", true,
+         QStringLiteral("文件保存失败！文件夹是只读的：") + QDir::toNativeSeparators(home_path())
+             + QStringLiteral("\r\n\r\n") + QDir::toNativeSeparators(report) + QStringLiteral(" 无法写入，这次没有写入任何内容。")},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        PrintTemplateWindow& w = open();
+        const QByteArray before = read_file(copy);
+        ASSERT_FALSE(before.isEmpty());
+        if (c.report_missing)
+            ASSERT_TRUE(QDir(report).removeRecursively());
+        w.set_selection(3, 1);
+        w.type_text(QStringLiteral("合计"));
+        ASSERT_EQ(::chmod(home.constData(), c.report_missing ? 0555 : 0755), 0);
+        if (!c.report_missing)
+            ASSERT_EQ(::chmod(folder.constData(), 0555), 0);
+        prompts->shown.clear();
+        prompts->accept();  // 你要复盖…
+        {
+            AsOrdinaryUser user;
+            ASSERT_TRUE(user.ok());
+            EXPECT_FALSE(w.save_print_template());
+        }
+        ASSERT_EQ(::chmod(home.constData(), 0700), 0);
+        if (!c.report_missing)
+            ASSERT_EQ(::chmod(folder.constData(), 0755), 0);
+        ASSERT_EQ(prompts->texts().size(), 2) << prompts->texts().join('|').toStdString();
+        EXPECT_TRUE(prompts->last_text().startsWith(c.box)) << prompts->last_text().toStdString();
+        if (c.report_missing)
+            EXPECT_FALSE(QFileInfo::exists(report));
+        else
+            EXPECT_EQ(QDir(report).entryList(QDir::Files | QDir::Hidden), QStringList{QStringLiteral("xsdmb.frf")});
+        if (!c.report_missing)
+            EXPECT_EQ(read_file(copy), before);
+        EXPECT_EQ(stored(QStringLiteral("10")).text(3, 1), QString());
+        EXPECT_EQ(g_template_modified, 1);
+    }
 }
 
 TEST_F(DesignerTest, save_of_a_template_deleted_meanwhile_changes_nothing)
@@ -646,6 +708,35 @@ TEST_F(DesignerTest, picking_a_template_that_fails_to_open_leaves_nothing_to_sav
     EXPECT_FALSE(w.save_print_template());
     EXPECT_EQ(prompts->last_text(), QStringLiteral("对不起,当前没有打开任何模板,不能进行保存,请打开后再执行"));
     EXPECT_EQ(read_template_bytes(QStringLiteral("11")), QByteArray("not a template"));
+}
+
+// Every write of the designer asks the 样式设计 box of the template's kind
+// (913807) itself, whoever opened it: refused, it asks nothing further and
+// nothing is written.
+TEST_F(DesignerTest, every_write_without_the_kinds_design_box_is_refused_and_writes_nothing)
+{
+    PrintTemplateWindow& w = open();
+    w.set_selection(3, 1);
+    w.type_text(QStringLiteral("改过"));
+    const auto stored_templates = [this] {
+        return query_text(QStringLiteral("select group_concat(ID || MC || KID || WJM || HLX || hex(BZ), ';') from dylb"));
+    };
+    const QString before = stored_templates();
+    g_operator_rights = QStringLiteral("#913807=0#");
+    prompts->shown.clear();
+    EXPECT_FALSE(w.save_print_template());
+    w.save_as();
+    w.rename_template();
+    w.delete_template();
+    w.import_template();
+    EXPECT_EQ(prompts->texts(), QStringList(5, QStringLiteral("您无权操作此模块！")));
+    EXPECT_EQ(stored_templates(), before);
+    EXPECT_EQ(window_opening_rights(QStringLiteral("PrintTemplateWindow"), QString()), QStringList{QStringLiteral("913807")});
+
+    g_operator_rights.clear();
+    prompts->accept();  // 你要复盖…
+    EXPECT_TRUE(w.save_print_template());
+    EXPECT_NE(stored_templates(), before);
 }
 
 TEST_F(DesignerTest, opener_checks_the_right_and_the_chosen_template)

@@ -141,6 +141,7 @@ TEST_F(AccountBooks, money_input_takes_plain_amounts_within_a_billion)
     struct Case {
         QString text;
         std::optional<double> value;
+        QString fault;  // why a refused text is refused
     };
     const QList<Case> cases{
         {"", 0.0},
@@ -151,33 +152,34 @@ TEST_F(AccountBooks, money_input_takes_plain_amounts_within_a_billion)
         {".5", 0.5},
         {"5.", 5.0},
         {"100.010", 100.01},
-        {"100.005", std::nullopt},
-        {"0.005", std::nullopt},
-        {"-0.001", std::nullopt},
-        {".", std::nullopt},
-        {"1000000000", std::nullopt},
-        {"abc", std::nullopt},
-        {"12a", std::nullopt},
-        {"1e5", std::nullopt},
-        {"1,000", std::nullopt},
-        {"'", std::nullopt},
-        {"nan", std::nullopt},
-        {QStringLiteral("😀"), std::nullopt},
-        {QString(10240, QLatin1Char('9')), std::nullopt},
+        {"100.005", std::nullopt, "小数位数过多"},
+        {"0.005", std::nullopt, "小数位数过多"},
+        {"-0.001", std::nullopt, "小数位数过多"},
+        {".", std::nullopt, "不是数字"},
+        {"1000000000", std::nullopt, "数值过大"},
+        {"abc", std::nullopt, "不是数字"},
+        {"12a", std::nullopt, "不是数字"},
+        {"1e5", std::nullopt, "不是数字"},
+        {"1,000", std::nullopt, "不是数字"},
+        {"'", std::nullopt, "不是数字"},
+        {"nan", std::nullopt, "不是数字"},
+        {QStringLiteral("😀"), std::nullopt, "不是数字"},
+        {QString(10240, QLatin1Char('9')), std::nullopt, "数值过大"},
     };
     for (const Case& c : cases) {
         prompts->shown.clear();
         const std::optional<double> got = read_money_input(c.text, QStringLiteral("收款金额"));
         EXPECT_EQ(got, c.value) << c.text.left(20).toStdString();
         EXPECT_EQ(prompts->texts(),
-                  c.value ? QStringList() : QStringList{QStringLiteral("金额输入有误：收款金额")})
+                  c.value ? QStringList()
+                          : QStringList{QStringLiteral("金额输入有误：收款金额（") + c.fault + QStringLiteral("）")})
             << c.text.left(20).toStdString();
     }
     // Quantities and unit prices take more decimals, within the same limits.
     prompts->shown.clear();
     EXPECT_EQ(read_number_input(QStringLiteral("1.005"), QStringLiteral("成本单价")), 1.005);
     EXPECT_EQ(read_number_input(QStringLiteral("1e5"), QStringLiteral("成本单价")), std::nullopt);
-    EXPECT_EQ(prompts->texts(), QStringList{QStringLiteral("金额输入有误：成本单价")});
+    EXPECT_EQ(prompts->texts(), QStringList{QStringLiteral("金额输入有误：成本单价（不是数字）")});
 }
 
 } // namespace

@@ -642,11 +642,11 @@ TEST_F(BatchSettlementTest, save_refuses_bad_input_and_writes_nothing)
     const QList<Case> cases = {
         {settlement({}, QStringLiteral("10"), QString()), QStringLiteral("无保存明细！")},
         {settlement({QString()}, QStringLiteral("10"), QString()), QStringLiteral("无保存明细！")},
-        {settlement({a}, QStringLiteral("10"), QStringLiteral("abc")), QStringLiteral("金额输入有误：本次结算")},
-        {settlement({a}, QStringLiteral("10"), QStringLiteral("1000000000")), QStringLiteral("金额输入有误：本次结算")},
-        {settlement({a}, QStringLiteral("10"), QString(), kCash, QStringLiteral("2,0")), QStringLiteral("金额输入有误：优惠")},
-        {settlement({a}, QStringLiteral("10"), QStringLiteral("10.005")), QStringLiteral("金额输入有误：本次结算")},
-        {settlement({a}, QStringLiteral("10"), QString(), kCash, QStringLiteral("0.005")), QStringLiteral("金额输入有误：优惠")},
+        {settlement({a}, QStringLiteral("10"), QStringLiteral("abc")), QStringLiteral("金额输入有误：本次结算（不是数字）")},
+        {settlement({a}, QStringLiteral("10"), QStringLiteral("1000000000")), QStringLiteral("金额输入有误：本次结算（数值过大）")},
+        {settlement({a}, QStringLiteral("10"), QString(), kCash, QStringLiteral("2,0")), QStringLiteral("金额输入有误：优惠（不是数字）")},
+        {settlement({a}, QStringLiteral("10"), QStringLiteral("10.005")), QStringLiteral("金额输入有误：本次结算（小数位数过多）")},
+        {settlement({a}, QStringLiteral("10"), QString(), kCash, QStringLiteral("0.005")), QStringLiteral("金额输入有误：优惠（小数位数过多）")},
     };
     for (Case c : cases) {
         prompts->shown.clear();

@@ -251,13 +251,13 @@ TEST_F(ReceiptPaymentTest, refusals_write_nothing)
         {"blank amount", [](ReceiptPayment& d) { d.amount = QStringLiteral(" \u3000 "); }, ReceiptField::Amount, {}},
         {"no account", [](ReceiptPayment& d) { d.account_id = QStringLiteral("-1"); }, ReceiptField::Account, {}},
         {"letters", [](ReceiptPayment& d) { d.amount = QStringLiteral("一百"); }, ReceiptField::None,
-         QStringLiteral("金额输入有误：收款金额")},
+         QStringLiteral("金额输入有误：收款金额（不是数字）")},
         {"quote", [](ReceiptPayment& d) { d.amount = QStringLiteral("1'0"); }, ReceiptField::None,
-         QStringLiteral("金额输入有误：收款金额")},
+         QStringLiteral("金额输入有误：收款金额（不是数字）")},
         {"too large", [](ReceiptPayment& d) { d.amount = QStringLiteral("1000000000"); }, ReceiptField::None,
-         QStringLiteral("金额输入有误：收款金额")},
+         QStringLiteral("金额输入有误：收款金额（数值过大）")},
         {"emoji discount", [](ReceiptPayment& d) { d.discount = QStringLiteral("5😀"); }, ReceiptField::None,
-         QStringLiteral("金额输入有误：优惠")},
+         QStringLiteral("金额输入有误：优惠（不是数字）")},
         {"over-allocated", [&](ReceiptPayment& d) { d.lines = {line(sale, kSale, QStringLiteral("100.01"))}; },
          ReceiptField::None, QStringLiteral("本次结算金额超过了可分配的总金额！")},
     };
@@ -292,10 +292,10 @@ TEST_F(ReceiptPaymentTest, money_with_more_than_two_decimals_is_refused)
         QString message;
     };
     const QList<Case> cases{
-        {"100.005", "", "", QStringLiteral("金额输入有误：收款金额")},
-        {"100", "0.005", "", QStringLiteral("金额输入有误：优惠")},
-        {"100.005", "0.005", "", QStringLiteral("金额输入有误：收款金额")},
-        {"100", "", "50.001", QStringLiteral("金额输入有误：第1行")},
+        {"100.005", "", "", QStringLiteral("金额输入有误：收款金额（小数位数过多）")},
+        {"100", "0.005", "", QStringLiteral("金额输入有误：优惠（小数位数过多）")},
+        {"100.005", "0.005", "", QStringLiteral("金额输入有误：收款金额（小数位数过多）")},
+        {"100", "", "50.001", QStringLiteral("金额输入有误：第1行（小数位数过多）")},
     };
     const RunningFigures figures = snapshot_running_figures();
     for (const Case& c : cases) {

@@ -56,14 +56,14 @@ TEST_F(Transfer, bad_lines_and_totals_are_refused_and_write_nothing)
          QStringLiteral("第1行：帐户编号不能为空！")},
         {"account without amount", [](TransferVoucher& v) { v.lines[0].amount.clear(); },
          QStringLiteral("第1行：金额不能为空！")},
-        {"letters in the amount box", [](TransferVoucher& v) { v.amount = "abc"; }, QStringLiteral("金额输入有误：结算")},
-        {"10 kB amount", [](TransferVoucher& v) { v.amount = QString(10240, '9'); }, QStringLiteral("金额输入有误：结算")},
+        {"letters in the amount box", [](TransferVoucher& v) { v.amount = "abc"; }, QStringLiteral("金额输入有误：结算（不是数字）")},
+        {"10 kB amount", [](TransferVoucher& v) { v.amount = QString(10240, '9'); }, QStringLiteral("金额输入有误：结算（数值过大）")},
         {"emoji line", [](TransferVoucher& v) { v.lines[0].amount = QStringLiteral("6😀0"); },
-         QStringLiteral("金额输入有误：第1行")},
-        {"quote line", [](TransferVoucher& v) { v.lines[2].amount = "4'0"; }, QStringLiteral("金额输入有误：第3行")},
-        {"three decimals", [](TransferVoucher& v) { v.amount = "60.005"; }, QStringLiteral("金额输入有误：结算")},
+         QStringLiteral("金额输入有误：第1行（不是数字）")},
+        {"quote line", [](TransferVoucher& v) { v.lines[2].amount = "4'0"; }, QStringLiteral("金额输入有误：第3行（不是数字）")},
+        {"three decimals", [](TransferVoucher& v) { v.amount = "60.005"; }, QStringLiteral("金额输入有误：结算（小数位数过多）")},
         {"three decimals line", [](TransferVoucher& v) { v.lines[0].amount = "60.001"; },
-         QStringLiteral("金额输入有误：第1行")},
+         QStringLiteral("金额输入有误：第1行（小数位数过多）")},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

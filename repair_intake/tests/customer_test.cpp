@@ -22,7 +22,7 @@ TEST_F(OrderCustomer, a_new_name_registers_a_customer_with_the_forms_contact_det
     ASSERT_TRUE(save_repair_order(form));
     const QString id = customer_of(form);
     EXPECT_EQ(id, form.customer_id);
-    EXPECT_EQ(g_order_customer_id, id);
+    EXPECT_EQ(form.customer_id, id);
     EXPECT_EQ(value("select MC||'/'||YDDH||'/'||LXDZ||'/'||LXR||'/'||LBBM||'/'||DJ||'/'||ZDRQ||'/'||XT from khsj "
                     "where ID=?",
                     {id}),

@@ -7,7 +7,10 @@
 #include "app_frame/module_registry.h"
 #include "app_frame/picker_dialog.h"
 #include "app_frame/session.h"
+#include "documents/print_engine.h"
 #include "documents/template_render.h"
+#include "documents/template_table.h"
+#include "repair_intake/order_helpers.h"
 #include "repair_intake/repair_order_audit.h"
 #include "repair_intake/repair_order_load.h"
 #include "repair_intake/repair_order_save.h"
@@ -27,6 +30,7 @@
 #include <QToolBar>
 #include <QTreeWidget>
 
+#include <functional>
 #include <memory>
 
 namespace {
@@ -62,7 +66,7 @@ protected:
     }
     RepairOrderWindow* open(const QString& tag = QStringLiteral("新增"), const QString& id = QString())
     {
-        g_repair_order_id = id;
+        repair_order_hand_over_id() = id;
         windows.push_back(std::make_unique<RepairOrderWindow>(tag));
         return windows.back().get();
     }
@@ -89,9 +93,9 @@ protected:
 
 TEST_F(OrderWindow, a_new_form_is_ready_for_intake)
 {
-    g_repair_order_kind = QStringLiteral("wxsj");  // the kind key opens the repair kind
+    repair_order_hand_over_kind() = QStringLiteral("wxsj");  // the kind key opens the repair kind
     RepairOrderWindow* w = open();
-    EXPECT_EQ(g_repair_order_kind, QStringLiteral("1"));
+    EXPECT_EQ(w->state().kind, QStringLiteral("1"));
     EXPECT_EQ(w->windowTitle(), QStringLiteral("工单信息－－新工单"));
     EXPECT_FALSE(w->edit(QStringLiteral("单号编辑框"))->text().isEmpty());
     EXPECT_EQ(w->edit(QStringLiteral("接修时间编辑框"))->text().left(10), QStringLiteral("2026-03-05"));
@@ -102,8 +106,8 @@ TEST_F(OrderWindow, a_new_form_is_ready_for_intake)
     EXPECT_EQ(w->combo(QStringLiteral("经手人组合框"))->currentData().toString(), QString());  // operator 9 takes no orders here
     EXPECT_EQ(w->combo(QStringLiteral("保修组合框"))->currentIndex(), -1);
     EXPECT_TRUE(w->check(QStringLiteral("选择框_自动提成"))->isChecked());
-    EXPECT_EQ(g_repair_order_modified, 0);
-    EXPECT_EQ(g_repair_order_audit_state, QString());
+    EXPECT_EQ(w->state().modified, 0);
+    EXPECT_EQ(w->state().audit_state, QString());
     // Only the shared subjects without a brand.
     EXPECT_EQ(w->fee_total_grid()->rowCount(), 2);
 
@@ -173,14 +177,14 @@ TEST_F(OrderWindow, a_caller_number_goes_into_the_phone_box_its_digits_name)
         RepairOrderWindow* w = open(QStringLiteral("新增"));
         EXPECT_EQ(w->edit(QStringLiteral("手机编辑框"))->text(), QString::fromUtf8(c.mobile)) << c.caller;
         EXPECT_EQ(w->edit(QStringLiteral("电话编辑框"))->text(), QString::fromUtf8(c.phone)) << c.caller;
-        EXPECT_EQ(g_repair_order_id, QString());
+        EXPECT_EQ(w->state().order_id, QString());
     }
     // A registered caller fills the customer.
     exec("insert into khsj (ID, MC, GDDH, YDDH, LXDZ) values (8, '林小姐', '6688', '13700000000', '城西')");
     g_caller_customer_id = QStringLiteral("8");
     RepairOrderWindow* w = open();
     EXPECT_EQ(w->edit(QStringLiteral("客户名称编辑框1"))->text(), QStringLiteral("林小姐"));
-    EXPECT_EQ(g_order_customer_id, QStringLiteral("8"));
+    EXPECT_EQ(w->state().customer_id, QStringLiteral("8"));
     windows.clear();  // closing forgets the hand-over
     EXPECT_EQ(g_caller_customer_id, QString());
 }
@@ -209,10 +213,10 @@ TEST_F(OrderWindow, an_order_is_taken_in_with_a_part_and_a_repairman_saved_and_r
 
     // A part into the first row.
     w->combo(QStringLiteral("库房组合框"))->setCurrentIndex(0);
-    g_repair_order_modified = 0;
+    w->state().modified = 0;
     w->parts_grid()->setCurrentCell(1, 1);
     w->put_part_into_order_grid(part);
-    EXPECT_EQ(g_repair_order_modified, 1);
+    EXPECT_EQ(w->state().modified, 1);
     const int sl = w->field_column(QStringLiteral("SL"));
     const int je = w->field_column(QStringLiteral("JE"));
     const int zt = w->field_column(QStringLiteral("ZT"));
@@ -230,11 +234,11 @@ TEST_F(OrderWindow, an_order_is_taken_in_with_a_part_and_a_repairman_saved_and_r
     EXPECT_EQ(count("select count(*) from wxmx where DJID=?", {id}), 1);
     // Without a habit the form reopens on the saved order.
     EXPECT_EQ(w->tag(), QStringLiteral("修改"));
-    EXPECT_EQ(g_repair_order_id, id);
+    EXPECT_EQ(w->state().order_id, id);
     EXPECT_EQ(w->edit(QStringLiteral("报修故障编辑框"))->text(), QStringLiteral("不脱水，有异响"));
     EXPECT_EQ(w->staff_grid()->rowCount(), 2);
     EXPECT_EQ(w->parts_grid()->cell_text(1, w->parts_grid()->last_column()), part);
-    EXPECT_EQ(g_repair_order_modified, 0);
+    EXPECT_EQ(w->state().modified, 0);
     EXPECT_TRUE(w->windowTitle().contains(QStringLiteral("制单：张三"))) << w->windowTitle().toStdString();
 }
 
@@ -361,6 +365,36 @@ TEST_F(OrderWindow, an_own_orders_operator_neither_finds_nor_takes_back_another_
     EXPECT_EQ(dump(), before);
 }
 
+// An operator 李 limited to his own orders: the customer's repair history
+// lists his orders only (李四's is not his), and another's order is not printed.
+TEST_F(OrderWindow, an_own_orders_operator_sees_only_his_orders_in_the_history_and_prints_no_other)
+{
+    exec("insert into wxsj (ID, KID, BH, RQ, KHXM, GDDH, SH, HHZT, WXYXM) values "
+         "(46, '1', 'WX46', '2026-03-01 09:00', '老客户', '5550001', '2', '待修', '李四 '),"
+         "(47, '1', 'WX47', '2026-03-01 09:00', '老客户', '5550001', '2', '待修', '王五 李 ')");
+    g_operator_name = QStringLiteral("李");
+    g_operator_rights = kOrderFormRights + QStringLiteral("90010=1#");
+    RepairOrderWindow* w = open();
+    const auto listed = [w] {
+        QStringList numbers;
+        for (int i = 0; i < w->side_list()->topLevelItemCount(); ++i)
+            numbers << w->side_list()->topLevelItem(i)->text(1);
+        return numbers;
+    };
+    for (const SqlCondition& c : {history_by_name(QStringLiteral("老客户")), history_by_phone(QStringLiteral("5550001"))}) {
+        w->show_repair_history(c.text, c.values);
+        EXPECT_EQ(listed(), QStringList{QStringLiteral("WX47")});
+    }
+    TemplateTable table;
+    EXPECT_FALSE(print_document(g_database, QStringLiteral("1"), QStringLiteral("46"), table));
+    EXPECT_EQ(prompts->last_text(), QStringLiteral("对不起，你只能修改自己的单据！"));
+
+    g_operator_rights = kOrderFormRights;  // not limited: both
+    const SqlCondition c = history_by_name(QStringLiteral("老客户"));
+    w->show_repair_history(c.text, c.values);
+    EXPECT_EQ(listed(), (QStringList{QStringLiteral("WX46"), QStringLiteral("WX47")}));
+}
+
 // A warehouse or account added after the operator's rights were saved goes
 // with its family: offered while he was given the whole family, neither offered
 // nor accepted at save once the family was limited for him.
@@ -440,7 +474,7 @@ TEST_F(OrderWindow, stepping_from_a_warranty_order_leaves_only_the_next_customer
         w->combo(QStringLiteral("往来单位组合框"))->hidePopup();
     };
     RepairOrderWindow* w = open(QStringLiteral("修改"), value("select ID from wxsj where BH='WX-A'"));
-    ASSERT_TRUE(w->load_repair_order(g_repair_order_id));
+    ASSERT_TRUE(w->load_repair_order(w->state().order_id));
     open_list(w);
     EXPECT_EQ(listed(w), (QStringList{QStringLiteral("华联电器"), QStringLiteral("王小明")}));
     w->run_order_nav_toolbar(4);
@@ -476,14 +510,14 @@ TEST_F(OrderWindow, a_stored_order_reached_with_next_keeps_its_commissions_and_f
          " '2026-03-05', '', 30), (?, '1', '502', '7', '-1', '-1', '2026-03-05', '', 20)",
          {b, b});
     const auto shows_b_as_stored = [&](RepairOrderWindow* w) {
-        EXPECT_EQ(g_repair_order_id, b);
+        EXPECT_EQ(w->state().order_id, b);
         EXPECT_EQ(w->staff_grid()->cell_text(1, 2), QStringLiteral("5"));
         EXPECT_EQ(w->staff_grid()->cell_text(2, 2), QStringLiteral("6"));
         EXPECT_EQ(text_to_number(w->edit(QStringLiteral("应付金额编辑框"))->text()), 50);
         EXPECT_EQ(text_to_number(w->edit(QStringLiteral("检查费编辑框"))->text()), 50);
         EXPECT_EQ(w->fee_total_grid()->cell_text(1, 2), QStringLiteral("30.00"));
         EXPECT_EQ(w->fee_total_grid()->cell_text(2, 2), QStringLiteral("20.00"));
-        EXPECT_EQ(g_repair_order_modified, 0);
+        EXPECT_EQ(w->state().modified, 0);
     };
 
     RepairOrderWindow* w = open(QStringLiteral("修改"), a);
@@ -676,7 +710,7 @@ TEST_F(OrderWindow, an_audited_order_is_frozen_and_closing_asks_only_for_its_rem
     w->parts_grid()->setCurrentCell(rows - 1, 1);
     w->handle_parts_grid_key(Qt::Key_A);
     EXPECT_EQ(w->parts_grid()->rowCount(), rows);  // no row appended
-    g_repair_order_modified = 1;
+    w->state().modified = 1;
     EXPECT_TRUE(w->confirm_order_form_close());  // audited: no question
     type_text(w->edit(QStringLiteral("备注编辑框")), QStringLiteral("已通知取机"));
     prompts->answers.push_back({false, QStringLiteral("No")});
@@ -684,7 +718,7 @@ TEST_F(OrderWindow, an_audited_order_is_frozen_and_closing_asks_only_for_its_rem
     EXPECT_EQ(prompts->last_text(), QStringLiteral("内容已改变，是否保存？"));
 
     // Stepping to an open order opens the form again, but not the store boxes.
-    g_repair_order_modified = 0;
+    w->state().modified = 0;
     w->run_order_nav_toolbar(4);
     EXPECT_EQ(w->edit(QStringLiteral("客户名称编辑框1"))->text(), QStringLiteral("新客户"));
     EXPECT_TRUE(w->control(QStringLiteral("工单状态组合框"))->isEnabled());
@@ -794,9 +828,9 @@ TEST_F(OrderWindow, part_rows_count_by_state_and_keys_append_or_blank)
     EXPECT_EQ(w->edit(QStringLiteral("材料费编辑框"))->text(), QStringLiteral("0.00"));  // 待用 is out of the fee
 
     EXPECT_EQ(w->line_states_offered(1), (QStringList{QStringLiteral("待用"), QStringLiteral("已用")}));
-    g_repair_order_modified = 0;
+    w->state().modified = 0;
     w->choose_line_state(1, QStringLiteral("已用"));
-    EXPECT_EQ(g_repair_order_modified, 1);
+    EXPECT_EQ(w->state().modified, 1);
     EXPECT_EQ(w->edit(QStringLiteral("材料费编辑框"))->text(), QStringLiteral("10.00"));
     EXPECT_TRUE(w->line_states_offered(5).isEmpty());  // no part
 
@@ -859,6 +893,134 @@ TEST_F(OrderWindow, a_part_number_typed_again_after_the_repairman_was_chosen_is_
     EXPECT_EQ(grid->cell_text(1, grid->last_column()), part);
     EXPECT_FALSE(grid->cell_text(1, w->field_column(QStringLiteral("MC"))).isEmpty());
     EXPECT_FALSE(grid->cell_text(1, w->field_column(QStringLiteral("DJ"))).isEmpty());
+}
+
+// The clerk types a part number into the code cell and leaves it by a key or
+// by clicking another cell: the cell he typed into is looked up, wherever the
+// cursor went. Refused for want of a chosen repairman, the same number typed
+// again is looked up; a number that matches no part opens the picker with it.
+TEST_F(OrderWindow, a_part_number_typed_and_left_either_resolves_or_opens_the_picker_with_it)
+{
+    const QString part = add_part(QStringLiteral("P-1"), QStringLiteral("16"), QStringLiteral("30"));
+    exec("update pjsj set WXJ='50' where ID=?", {part});
+    RepairOrderWindow* w = open();
+    w->show();
+    QApplication::setActiveWindow(w);
+    take_in(w);
+    w->combo(QStringLiteral("库房组合框"))->setCurrentIndex(0);
+    w->staff_grid()->setCurrentCell(0, 0);
+    w->pick_repairman();
+    w->choose_from_side_list(0);
+    w->combo(QStringLiteral("员工组合框"))->setCurrentIndex(-1);
+    DataGrid* grid = w->parts_grid();
+    const int sl = w->field_column(QStringLiteral("SL"));
+    const int mc = w->field_column(QStringLiteral("MC"));
+    const int source = w->field_column(QStringLiteral("KCB"));
+    const auto type_into_code_cell = [&](int row, const QString& text, const std::function<void()>& leave) {
+        grid->setCurrentCell(row, 1);
+        grid->editItem(grid->item(row, 1));
+        auto* editor = qobject_cast<QLineEdit*>(grid->indexWidget(grid->currentIndex()));
+        ASSERT_TRUE(editor);
+        editor->setText(text);
+        leave();
+    };
+    const auto down_key = [&] { QTest::keyClick(grid->indexWidget(grid->currentIndex()), Qt::Key_Down); };
+
+    type_into_code_cell(1, QStringLiteral("P-1"), down_key);
+    EXPECT_EQ(prompts->texts(), QStringList{QStringLiteral("请选择员工")});
+    EXPECT_TRUE(grid->cell_text(1, grid->last_column()).isEmpty());
+    w->combo(QStringLiteral("员工组合框"))->setCurrentIndex(0);
+    type_into_code_cell(1, QStringLiteral("P-1"), down_key);
+    EXPECT_EQ(grid->cell_text(1, grid->last_column()), part);
+    EXPECT_EQ(grid->cell_text(1, mc), QStringLiteral("配件P-1"));
+    EXPECT_FALSE(grid->cell_text(1, w->field_column(QStringLiteral("DJ"))).isEmpty());
+    EXPECT_EQ(grid->cell_text(1, source), QStringLiteral("总仓"));
+
+    // Left by a click on the quantity cell of its own row.
+    type_into_code_cell(2, QStringLiteral("P-1"), [&] {});
+    grid->set_cell_text(1, grid->last_column(), QString());  // row 1 no longer holds it
+    grid->setCurrentCell(2, sl);
+    EXPECT_EQ(grid->cell_text(2, grid->last_column()), part);
+
+    // No part has the number: the picker opens with it; closed, the text stays.
+    QStringList searched;
+    QTimer answer;
+    QObject::connect(&answer, &QTimer::timeout, [&] {
+        auto* picker = qobject_cast<PickerDialog*>(QApplication::activeModalWidget());
+        if (!picker || picker->property("answered").toBool())
+            return;
+        picker->setProperty("answered", true);
+        searched << picker->search_box()->text();
+        picker->reject();
+    });
+    answer.start(5);
+    type_into_code_cell(3, QStringLiteral("X-9"), down_key);
+    answer.stop();
+    EXPECT_EQ(searched, QStringList{QStringLiteral("X-9")});
+    EXPECT_EQ(grid->cell_text(3, 1), QStringLiteral("X-9"));
+    EXPECT_TRUE(grid->cell_text(3, grid->last_column()).isEmpty());
+}
+
+// A second line of a part already on the order: the move is offered once; 否,
+// and the picker closed after it, leave the line to the clerk, and the save
+// names it rather than drop it. 是 goes to the part's line and takes the typed
+// number out.
+TEST_F(OrderWindow, a_part_already_on_the_order_is_offered_once_and_its_second_line_is_never_dropped)
+{
+    const QString part = add_part(QStringLiteral("P-1"), QStringLiteral("16"), QStringLiteral("30"));
+    RepairOrderWindow* w = open();
+    take_in(w);
+    w->combo(QStringLiteral("库房组合框"))->setCurrentIndex(0);
+    w->staff_grid()->setCurrentCell(0, 0);
+    w->pick_repairman();
+    w->choose_from_side_list(0);
+    DataGrid* grid = w->parts_grid();
+    grid->setCurrentCell(1, 1);
+    w->put_part_into_order_grid(part);
+    ASSERT_EQ(grid->cell_text(1, grid->last_column()), part);
+    prompts->shown.clear();
+
+    const QString question = QStringLiteral("此配件信息已存在！\r\n\r\n是否移动到此配件位置？");
+    prompts->reject();
+    grid->setCurrentCell(2, 1);
+    grid->set_cell_text(2, 1, QStringLiteral("P-1"));
+    EXPECT_EQ(prompts->texts(), QStringList{question});
+    EXPECT_EQ(grid->cell_text(2, 1), QStringLiteral("P-1"));
+    EXPECT_TRUE(grid->cell_text(2, grid->last_column()).isEmpty());
+
+    // The picker opened on the line and closed without a choice asks nothing more.
+    QTimer answer;
+    QObject::connect(&answer, &QTimer::timeout, [&] {
+        auto* picker = qobject_cast<PickerDialog*>(QApplication::activeModalWidget());
+        if (!picker || picker->property("answered").toBool())
+            return;
+        picker->setProperty("answered", true);
+        picker->reject();
+    });
+    answer.start(5);
+    grid->setCurrentCell(2, 1);
+    w->pick_part_for_order();
+    answer.stop();
+    EXPECT_EQ(prompts->texts(), QStringList{question});
+
+    // The save refuses the unfinished line by its number and stores nothing.
+    EXPECT_FALSE(save(w));
+    EXPECT_TRUE(prompts->last_text().contains(QStringLiteral("第2行"))) << prompts->last_text().toStdString();
+    EXPECT_TRUE(prompts->last_text().contains(QStringLiteral("P-1"))) << prompts->last_text().toStdString();
+    EXPECT_EQ(count("select count(*) from wxsj"), 0);
+
+    // 是 on another row: the cursor goes to the part's line, the typed number goes.
+    prompts->accept();
+    grid->setCurrentCell(3, 1);
+    grid->set_cell_text(3, 1, QStringLiteral("P-1"));
+    EXPECT_EQ(grid->currentRow(), 1);
+    EXPECT_EQ(grid->cell_text(3, 1), QString());
+
+    // Deleted, the second line is gone and the order saves its one line.
+    grid->setCurrentCell(2, 1);
+    w->handle_parts_grid_key(46);
+    ASSERT_TRUE(save(w)) << prompts->texts().join('|').toStdString();
+    EXPECT_EQ(count("select count(*) from wxmx where DJID=?", {saved_id()}), 1);
 }
 
 TEST_F(OrderWindow, part_rows_show_the_stock_they_take_from_and_the_picker_shows_the_holding)
@@ -1123,7 +1285,7 @@ TEST_F(OrderWindow, a_rework_copy_carries_customer_and_appliance_into_a_new_numb
          " (60, '1', 'WX-60', '吴先生', '13600000000', '海鸥', 'SN-1', '', '3', '2026-03-01 10:00')");
     g_rework_pending = 1;
     g_rework_note = QStringLiteral("返修：同一故障");
-    g_repair_order_kind = QStringLiteral("wxsj");
+    repair_order_hand_over_kind() = QStringLiteral("wxsj");
     RepairOrderWindow* w = open(QStringLiteral("新增"), QStringLiteral("60"));
     EXPECT_TRUE(w->windowTitle().startsWith(QStringLiteral("维修工单返修信息——")));
     EXPECT_NE(w->edit(QStringLiteral("单号编辑框"))->text(), QStringLiteral("WX-60"));
@@ -1132,8 +1294,8 @@ TEST_F(OrderWindow, a_rework_copy_carries_customer_and_appliance_into_a_new_numb
     EXPECT_EQ(w->edit(QStringLiteral("购机时间编辑框"))->text(), QStringLiteral("0000-00-00 00:00"));
     EXPECT_EQ(w->edit(QStringLiteral("备注编辑框"))->text(), QStringLiteral("返修：同一故障"));
     EXPECT_EQ(w->edit(QStringLiteral("完工时间编辑框"))->text(), QStringLiteral("0000-00-00 00:00"));
-    EXPECT_EQ(g_repair_order_id, QString());
-    EXPECT_EQ(g_repair_order_audit_state, QString());
+    EXPECT_EQ(w->state().order_id, QString());
+    EXPECT_EQ(w->state().audit_state, QString());
 
     // The save closes the form and ends the rework.
     w->show();
@@ -1143,7 +1305,7 @@ TEST_F(OrderWindow, a_rework_copy_carries_customer_and_appliance_into_a_new_numb
     EXPECT_EQ(count("select count(*) from wxsj where KID='1'"), 2);
 }
 
-TEST_F(OrderWindow, save_and_copy_starts_a_waiting_order_for_the_same_appliance)
+TEST_F(OrderWindow, save_and_copy_starts_an_order_waiting_for_the_same_appliance)
 {
     RepairOrderWindow* w = open();
     take_in(w);

@@ -4,6 +4,7 @@
 #include "app_frame/document_kind.h"
 #include "app_frame/module_registry.h"
 #include "app_frame/session.h"
+#include "app_frame/tests/support/shop/new_repair_order.h"
 #include "documents/numbering.h"
 #include "repair_intake/repair_order_save.h"
 
@@ -21,7 +22,7 @@ const QString RepairTest::kOrderFormRights =
 void RepairTest::start_order_form_session()
 {
     g_operator_rights = kOrderFormRights;
-    g_repair_order_kind = QStringLiteral("1");
+    repair_order_hand_over_kind() = QStringLiteral("1");
     g_rework_pending = 0;
     g_caller_customer_id.clear();
 }
@@ -34,8 +35,7 @@ void RepairTest::SetUp()
     g_operator_name = QStringLiteral("张三");
     g_operator_id = QStringLiteral("9");
     g_business_date = static_cast<double>(QDate(1899, 12, 30).daysTo(QDate(2026, 3, 5)));
-    g_order_customer_id.clear();
-    g_repair_order_id.clear();
+    repair_order_hand_over_id().clear();
     exec("insert or replace into kfsj (ID, MC) values (1, '总仓')");
     exec("insert into khsj (ID, BH, MC, YE) values (1, 'K0001', '华联电器', 0)");
     // The operator is a staff member too: the documents a save makes name him.
@@ -64,24 +64,9 @@ QString RepairTest::add_part(const QString& code, const QString& stock, const QS
 
 RepairOrderForm RepairTest::new_form() const
 {
-    RepairOrderForm form;
-    form.kind = load_document_kind(QStringLiteral("1"));
-    const auto set = [&](const char* column, const QString& value) { form.set_field(column, value); };
-    set("BH", next_document_number(QStringLiteral("1")));
-    set("RQ", QStringLiteral("2026-03-05 09:30"));
-    set("KHXM", QStringLiteral("王小明"));
-    set("YDDH", QStringLiteral("13800000000"));
-    set("LXDZ", QStringLiteral("长安路1号"));
-    set("BXKH", QStringLiteral("BX-001"));
-    set("HHZT", QStringLiteral("待修"));
-    set("BX", QStringLiteral("过保"));
-    set("WGRQ", QStringLiteral("0000-00-00 00:00"));
-    set("FJRQ", QStringLiteral("0000-00-00 00:00"));
-    set("YGID", kRepairman);
-    set("ZDSX", QStringLiteral("假"));
-    form.line_fields = {QStringLiteral("ID"), QStringLiteral("BH"), QStringLiteral("MC"), QStringLiteral("SL"),
-                        QStringLiteral("DJ"), QStringLiteral("JE"), QStringLiteral("ZT"), QStringLiteral("JJRK"),
-                        QStringLiteral("ID")};
+    RepairOrderForm form = new_repair_order(kRepairman);
+    form.set_field("LXDZ", QStringLiteral("长安路1号"));
+    form.set_field("BXKH", QStringLiteral("BX-001"));
     form.fee_rows = {{kSubjectA, QStringLiteral("上门费"), QString()}};
     return form;
 }

@@ -48,7 +48,7 @@ TEST_F(SaveOrder, a_new_order_is_inserted_then_updated_in_place_and_counts_its_n
     form.set_field("BCJS", QStringLiteral("100"));
     ASSERT_TRUE(save_repair_order(form));
     const QString id = form.order_id;
-    EXPECT_EQ(g_repair_order_id, id);
+    EXPECT_FALSE(id.isEmpty());
     EXPECT_EQ(order("KID", id), QStringLiteral("1"));
     EXPECT_EQ(order("SH", id), QStringLiteral("2"));
     EXPECT_EQ(order("HFJG", id), QStringLiteral("未回访"));
@@ -108,7 +108,7 @@ TEST_F(SaveOrder, an_order_deleted_elsewhere_is_not_saved_over_with_or_without_p
         const QString before = dump();
 
         prompts->shown.clear();
-        g_repair_order_id = id;
+        repair_order_hand_over_id() = id;
         form.set_field("BZ", QStringLiteral("这台电脑改的"));
         if (with_parts)
             form.parts[0].cells.insert(QStringLiteral("SL"), QStringLiteral("4"));
@@ -317,15 +317,15 @@ TEST_F(SaveOrder, bad_input_is_refused_before_anything_is_written)
         {"intake date", [](RepairOrderForm& f) { f.set_field("RQ", QStringLiteral("2024-13-45 25:61")); },
          QStringLiteral("接机日期错误，不能保存！")},
         {"charge text", [](RepairOrderForm& f) { f.set_field("HJJE", QStringLiteral("12元")); },
-         QStringLiteral("金额输入有误：收费金额")},
+         QStringLiteral("金额输入有误：收费金额（不是数字）")},
         {"discount too large", [](RepairOrderForm& f) { f.set_field("YH", QStringLiteral("1000000000")); },
-         QStringLiteral("金额输入有误：优    惠")},
+         QStringLiteral("金额输入有误：优    惠（数值过大）")},
         {"fee row", [](RepairOrderForm& f) { f.fee_rows[0].amount = QStringLiteral("abc"); },
-         QStringLiteral("金额输入有误：上门费")},
+         QStringLiteral("金额输入有误：上门费（不是数字）")},
         {"charge three decimals", [](RepairOrderForm& f) { f.set_field("HJJE", QStringLiteral("100.005")); },
-         QStringLiteral("金额输入有误：收费金额")},
+         QStringLiteral("金额输入有误：收费金额（小数位数过多）")},
         {"fee row three decimals", [](RepairOrderForm& f) { f.fee_rows[0].amount = QStringLiteral("0.005"); },
-         QStringLiteral("金额输入有误：上门费")},
+         QStringLiteral("金额输入有误：上门费（小数位数过多）")},
         {"quantity text", [a](RepairOrderForm& f) { f.parts = {part_row(a, QStringLiteral("A1"), QStringLiteral("两"), QStringLiteral("5"))}; },
          bad_quantity},
         {"quantity zero", [a](RepairOrderForm& f) { f.parts = {part_row(a, QStringLiteral("A1"), QStringLiteral("0"), QStringLiteral("5"))}; },
@@ -421,8 +421,6 @@ TEST_F(SaveOrder, a_failure_inside_the_transaction_leaves_everything_as_before)
         form.fee_rows[0].amount = QStringLiteral("10");
         return form;
     };
-    g_repair_order_id = QStringLiteral("earlier");
-    g_order_customer_id = QStringLiteral("earlier");
     const QString before = dump();
 
     // A statement after the header refuses.
@@ -446,8 +444,7 @@ TEST_F(SaveOrder, a_failure_inside_the_transaction_leaves_everything_as_before)
     ASSERT_TRUE(g_database.rollback_transaction());
     EXPECT_EQ(dump(), before);
 
-    EXPECT_EQ(g_repair_order_id, QStringLiteral("earlier"));
-    EXPECT_EQ(g_order_customer_id, QStringLiteral("earlier"));
+    EXPECT_EQ(form.customer_id, form_with_parts().customer_id);
     EXPECT_TRUE(form.order_id.isEmpty());
     const QStringList texts = prompts->texts();
     EXPECT_EQ(texts.filter(QStringLiteral("详细提示")).size(), 3);

@@ -62,7 +62,7 @@ protected:
     }
     RepairOrderWindow* open(const QString& tag = QStringLiteral("新增"), const QString& id = QString())
     {
-        g_repair_order_id = id;
+        repair_order_hand_over_id() = id;
         windows.push_back(std::make_unique<RepairOrderWindow>(tag));
         return windows.back().get();
     }
@@ -189,21 +189,21 @@ TEST_F(TypingHelpers, typing_a_name_offers_customers_and_enter_takes_one_with_it
     type_keys(name, QStringLiteral("欧阳"));
     ASSERT_EQ(helper->count(), 1);
     EXPECT_EQ(helper->itemText(0), QStringLiteral("欧阳建国平  0571-8,13900"));
-    EXPECT_EQ(g_order_customer_id, QString());
+    EXPECT_EQ(w->state().customer_id, QString());
     press(name, Qt::Key_Return);
     EXPECT_EQ(name->text(), QStringLiteral("欧阳建国平安"));
-    EXPECT_EQ(g_order_customer_id, QStringLiteral("500"));
+    EXPECT_EQ(w->state().customer_id, QStringLiteral("500"));
     EXPECT_EQ(w->edit(QStringLiteral("手机编辑框"))->text(), QStringLiteral("13900"));
     EXPECT_EQ(w->combo(QStringLiteral("地址组合框"))->currentText(), QStringLiteral("西湖路1号"));
     EXPECT_FALSE(w->helper_list_open(QStringLiteral("组合框_助客户")));
     EXPECT_EQ(w->side_pages()->tabText(0), QStringLiteral("维修历史"));
     EXPECT_EQ(history_numbers(w), (QStringList{"H1", "H3"}));  // orders of every kind
     EXPECT_EQ(w->focusWidget(), w->edit(QStringLiteral("电话编辑框")));
-    EXPECT_EQ(g_repair_order_modified, 1);
+    EXPECT_EQ(w->state().modified, 1);
 
     // Typing again forgets the chosen customer; no match gives one empty item that takes nothing.
     type_keys(name, QStringLiteral("X"));
-    EXPECT_EQ(g_order_customer_id, QString());
+    EXPECT_EQ(w->state().customer_id, QString());
     ASSERT_EQ(helper->count(), 1);
     EXPECT_EQ(helper->itemData(0).toInt(), -1);
     helper->setCurrentIndex(0);
@@ -219,7 +219,7 @@ TEST_F(TypingHelpers, a_name_typed_in_full_is_taken_on_leaving)
     type_keys(w->edit(QStringLiteral("客户名称编辑框1")), QStringLiteral("张伟"));
     EXPECT_EQ(w->combo(QStringLiteral("组合框_助客户"))->currentIndex(), 0);
     w->take_typed_customer();
-    EXPECT_EQ(g_order_customer_id, QStringLiteral("61"));
+    EXPECT_EQ(w->state().customer_id, QStringLiteral("61"));
     EXPECT_EQ(w->edit(QStringLiteral("手机编辑框"))->text(), QStringLiteral("1381"));
     // Also a name longer than its item shows.
     exec("insert into khsj (ID, MC, GDDH, YDDH) values (63, '欧阳建国平安', '', '1390')");
@@ -227,13 +227,13 @@ TEST_F(TypingHelpers, a_name_typed_in_full_is_taken_on_leaving)
     name->clear();
     type_keys(name, QStringLiteral("欧阳建国平安"));
     w->take_typed_customer();
-    EXPECT_EQ(g_order_customer_id, QStringLiteral("63"));
+    EXPECT_EQ(w->state().customer_id, QStringLiteral("63"));
     // A part of the name is not taken.
     name->clear();
     type_keys(name, QStringLiteral("张"));
     press(name, Qt::Key_Down);
     w->take_typed_customer();
-    EXPECT_EQ(g_order_customer_id, QString());
+    EXPECT_EQ(w->state().customer_id, QString());
 }
 
 TEST_F(TypingHelpers, a_saved_orders_customer_is_not_changed_by_typing_without_right_21022)
@@ -244,7 +244,7 @@ TEST_F(TypingHelpers, a_saved_orders_customer_is_not_changed_by_typing_without_r
     name->setReadOnly(false);  // whatever the lock, the key itself is refused
     type_keys(name, QStringLiteral("新"));
     EXPECT_EQ(name->text(), QStringLiteral("老主顾"));
-    EXPECT_EQ(g_order_customer_id, QStringLiteral("40"));
+    EXPECT_EQ(w->state().customer_id, QStringLiteral("40"));
     EXPECT_EQ(w->balloon()->markup(), QStringLiteral("请从这里编辑客户信息"));
     w->balloon()->hide();
     w->fill_customer_helper();
@@ -316,7 +316,7 @@ TEST_F(TypingHelpers, filling_from_an_earlier_order_and_from_the_picker)
     qobject_cast<QAbstractButton*>(w->control(QStringLiteral("选择客户超级按钮")))->click();
     EXPECT_EQ(w->edit(QStringLiteral("客户名称编辑框1"))->text(), QStringLiteral("华联电器"));
     EXPECT_EQ(w->combo(QStringLiteral("单据类型组合框"))->currentText(), QString());
-    EXPECT_EQ(g_order_customer_id, kPartner);
+    EXPECT_EQ(w->state().customer_id, kPartner);
 }
 
 // ---------------------------------------------------------------- appliance and phrase helpers

@@ -136,6 +136,20 @@ TEST_F(CallerTest, partner_found_by_mobile_number_shows_card_and_history)
                                    QStringLiteral("PartnerEditWindow|新增|")}));
 }
 
+// The caller's repair history of an operator 李 limited to his own orders
+// (90010) holds his orders only, not 李四's.
+TEST_F(CallerTest, the_history_of_an_own_orders_operator_holds_his_orders_only)
+{
+    exec("insert into khsj (ID, BH, MC, GDDH, YDDH) values (5, 'K5', '关羽', '', '13900001111')");
+    exec("insert into wxsj (BH, KID, DWID, WXYXM) values ('W1', '1', '5', '李四 '), ('W2', '1', '5', '王五 李 ')");
+    g_operator_name = QStringLiteral("李");
+    g_operator_rights += QStringLiteral("#90010=1#");
+    auto w = open_with("13900001111");
+    DataGrid* history = child<DataGrid>(w.get(), u"高级表格1");
+    ASSERT_EQ(history->last_row(), 1);
+    EXPECT_EQ(history->cell_text(1, 0), "W2");
+}
+
 // The window's buttons ask what the menu roads to the windows they open ask;
 // refused, nothing opens and nothing is saved.
 TEST_F(CallerTest, buttons_ask_the_rights_of_the_windows_they_open)

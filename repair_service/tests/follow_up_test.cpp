@@ -7,6 +7,7 @@
 #include "app_frame/datetime.h"
 #include "storage/ini_file.h"
 #include "app_frame/session.h"
+#include "formats/xls_reader.h"
 #include "repair_service/follow_up_windows.h"
 #include "repair_service/repair_management_query.h"
 
@@ -241,4 +242,36 @@ TEST_F(FollowUpTest, a_visit_time_that_is_no_date_is_refused_and_nothing_is_stor
     ASSERT_TRUE(w.save_followup());
     EXPECT_EQ(query_text(QStringLiteral("select HFSJ from wxsj where ID = ?"), {g_followup_order_id}),
               QStringLiteral("2026-02-28 09:05"));
+}
+
+// An operator 李 limited to his own orders (90010): the follow-up list and its
+// export hold his orders only, never 李四's (李 is no part of 李四), and a
+// visit of another's order is refused inside the write.
+TEST_F(FollowUpTest, an_own_orders_operator_lists_exports_and_visits_only_his_own)
+{
+    const QString his = add_order({{"HHZT", "已完工"}, {"WXYXM", "王五 李 "}, {"BH", "MINE"}});
+    const QString other = add_order({{"HHZT", "已完工"}, {"WXYXM", "李四 "}, {"BH", "OTHER"}});
+    g_operator_name = QStringLiteral("李");
+    g_operator_rights += QStringLiteral("#90010=1#");
+    FollowUpListWindow w;
+    tick_only(w, {QStringLiteral("未回访")});
+    EXPECT_EQ(listed_ids(w.grid()), QStringList{his});
+    const QString path = home_path(QStringLiteral("回访.xls"));
+    prompts->accept(path);
+    w.run_followup_toolbar(3);
+    EXPECT_EQ(prompts->last_text(), QStringLiteral("导出成功"));
+    XlsReader reader;
+    XlsRows rows;
+    ASSERT_TRUE(reader.open(path) && reader.read_sheet(0, rows));
+    ASSERT_EQ(rows.size(), 2u);  // the heading and his order
+    EXPECT_EQ(rows[1][0].to_text(), QStringLiteral("MINE"));
+
+    g_followup_order_id = other;
+    FollowUpEditWindow visit;
+    visit.result()->setEditText(QStringLiteral("满意"));
+    const QString before = dump();
+    EXPECT_FALSE(visit.save_followup());
+    EXPECT_EQ(prompts->last_text(), QStringLiteral("对不起，你只能修改自己的单据！"));
+    EXPECT_EQ(dump(), before);
+    EXPECT_EQ(count(QStringLiteral("select count(*) from wxsj where HFJG = '满意'")), 0);
 }

@@ -121,6 +121,24 @@ TEST_F(RemindersTest, only_orders_marked_not_visited_become_due)
     EXPECT_EQ(listed_ids(w.grid()), QStringList{due});
 }
 
+// An operator 李 limited to his own orders (90010) is reminded of his own
+// only: 李四's due visit, overdue order and appointment are not listed.
+TEST_F(RemindersTest, an_own_orders_operator_is_reminded_of_his_own_orders_only)
+{
+    g_settings[7] = QStringLiteral("10");
+    const QString due = add_order({{"HHZT", "已完工"}, {"HFJG", "未回访"}, {"WGRQ", "2024-04-30 00:00"}, {"WXYXM", "李 "}});
+    add_order({{"HHZT", "已完工"}, {"HFJG", "未回访"}, {"WGRQ", "2024-04-30 00:00"}, {"WXYXM", "李四 "}});
+    const QString visit = add_order({{"YYRQ", "2024-05-10 10:00"}, {"SHYG", ""}, {"WXYXM", "王五 李 "}});
+    add_order({{"YYRQ", "2024-05-10 10:00"}, {"SHYG", ""}, {"WXYXM", "李四 "}});
+    g_operator_name = QStringLiteral("李");
+    g_operator_rights += QStringLiteral("#90010=1#");
+    RemindersWindow w;
+    choose(w, QStringLiteral("客户回访"));
+    EXPECT_EQ(listed_ids(w.grid()), QStringList{due});
+    choose(w, QStringLiteral("今天预约单"));
+    EXPECT_EQ(listed_ids(w.grid()), QStringList{visit});
+}
+
 TEST_F(RemindersTest, appointments_of_the_business_day_up_to_23_59)
 {
     const QString plain = add_order({{"YYRQ", "2024-05-10"}, {"SHYG", ""}});

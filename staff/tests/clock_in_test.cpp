@@ -73,9 +73,11 @@ TEST_F(ClockInTest, late_and_early_punches_take_the_bracket_they_fall_in)
 }
 
 // A shift at 08:00 with 10 minutes' grace; a punch at 12:05 is 235 minutes late
-// on whatever business date it is booked: 3 hours 55 falls in the 61..300
-// bracket, not in the one of a lateness measured across days.
-TEST_F(ClockInTest, lateness_is_measured_within_the_business_date_whatever_the_computer_date)
+// on a business date ahead of or far behind the computer's: 3 hours 55 falls in
+// the 61..300 bracket, not in the one of a lateness measured across days. Only
+// a business date of the day before (the program left running past midnight)
+// puts the punch on the next day.
+TEST_F(ClockInTest, lateness_is_measured_on_the_business_date_unless_the_clock_passed_its_midnight)
 {
     add_shift(QStringLiteral("白班"), QStringLiteral("08:00"), QStringLiteral("17:00"), QStringLiteral("10"));
     add_bracket(QStringLiteral("迟到"), QStringLiteral("1"), QStringLiteral("60"), QStringLiteral("5"));
@@ -91,8 +93,10 @@ TEST_F(ClockInTest, lateness_is_measured_within_the_business_date_whatever_the_c
         const char* deduction;
     };
     const Case cases[] = {
-        {0, "上班", "-20"},  {2, "上班", "-20"},  {-1, "上班", "-20"}, {-30, "上班", "-20"},
-        {2, "下班", "-10"},  {-1, "下班", "-10"},  // 12:05 leaves 295 minutes before 17:00, 285 past the grace
+        {0, "上班", "-20"},  {2, "上班", "-20"},  {-30, "上班", "-20"},
+        {2, "下班", "-10"},  {-30, "下班", "-10"},  // 12:05 leaves 295 minutes before 17:00, 285 past the grace
+        {-1, "上班", "-50"},  // a day and 235 minutes late
+        {-1, "下班", ""},     // leaves the day after the shift ended
     };
     int n = 0;
     for (const Case& c : cases) {
@@ -112,6 +116,51 @@ TEST_F(ClockInTest, lateness_is_measured_within_the_business_date_whatever_the_c
                            make_datetime(kMonday.addDays(2))),
               PunchResult::Stored);
     EXPECT_EQ(stored_deduction(early, QStringLiteral("上班")), QString());
+    EXPECT_TRUE(prompts->shown.empty());
+}
+
+// The program runs past midnight on Monday's business date: a punch after
+// midnight happens on Tuesday, and the night shift from 23:50 ends on Tuesday.
+TEST_F(ClockInTest, punches_past_midnight_and_night_shifts_are_measured_at_their_true_moment)
+{
+    add_shift(QStringLiteral("白班"), QStringLiteral("08:00"), QStringLiteral("17:00"), QStringLiteral("10"));
+    add_shift(QStringLiteral("夜班"), QStringLiteral("23:50"), QStringLiteral("07:50"), QStringLiteral("5"));
+    // The 8..8 bracket shows a lateness of exactly 8 minutes.
+    add_bracket(QStringLiteral("迟到"), QStringLiteral("1"), QStringLiteral("7"), QStringLiteral("5"));
+    add_bracket(QStringLiteral("迟到"), QStringLiteral("8"), QStringLiteral("8"), QStringLiteral("8"));
+    add_bracket(QStringLiteral("迟到"), QStringLiteral("9"), QStringLiteral("100000"), QStringLiteral("50"));
+    add_bracket(QStringLiteral("早退"), QStringLiteral("1"), QStringLiteral("300"), QStringLiteral("10"));
+    add_bracket(QStringLiteral("早退"), QStringLiteral("301"), QStringLiteral("100000"), QStringLiteral("40"));
+
+    struct Case {
+        const char* shift;
+        const char* type;
+        int day;  // the clock's date minus the business date
+        int hour, minute;
+        const char* deduction;
+    };
+    const Case cases[] = {
+        {"白班", "下班", 1, 0, 2, ""},      // leaves 7 hours after the 17:00 end
+        {"夜班", "上班", 1, 0, 3, "-8"},    // 8 minutes past 23:50 and its grace
+        {"白班", "上班", 0, 8, 18, "-8"},   // the day shift as before
+        {"白班", "下班", 0, 16, 0, "-10"},  // 50 minutes early
+        {"夜班", "下班", 1, 7, 30, "-10"},  // 15 minutes before the end on Tuesday, grace off
+        {"夜班", "下班", 0, 7, 30, "-10"},  // on Monday morning: the night shift begun on Sunday
+        {"夜班", "下班", 0, 23, 55, "-40"}, // leaves the night just begun, 470 minutes early
+    };
+    int n = 0;
+    for (const Case& c : cases) {
+        const QString employee = add_staff(QString::number(300 + n), QStringLiteral("员工%1").arg(n));
+        ++n;
+        const QString type = QString::fromUtf8(c.type);
+        ASSERT_EQ(record_punch(employee, QString::fromUtf8(c.shift), type, shifts(),
+                               at(kMonday.addDays(c.day), c.hour, c.minute), g_business_date),
+                  PunchResult::Stored);
+        EXPECT_EQ(stored_deduction(employee, type), QString::fromUtf8(c.deduction))
+            << c.shift << " " << c.type << " +" << c.day << " " << c.hour << ":" << c.minute;
+        EXPECT_EQ(query_text(QStringLiteral("select RQ || ' ' || SJ from kqdk where YGID=?"), {employee}),
+                  QStringLiteral("2026-03-02 %1:%2").arg(c.hour, 2, 10, QLatin1Char('0')).arg(c.minute, 2, 10, QLatin1Char('0')));
+    }
     EXPECT_TRUE(prompts->shown.empty());
 }
 

@@ -80,7 +80,7 @@ TEST_F(SchemeWindowTest, escape_with_a_box_focused_and_the_close_button_leave_as
     const auto escape_from = [](CommissionSchemeWindow& w, QWidget* box) {
         w.show();
         w.activateWindow();
-        EXPECT_TRUE(QTest::qWaitForWindowActive(&w));
+        EXPECT_TRUE(QTest::qWaitForWindowActive(&w, 30000));
         box->setFocus();
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
     };

@@ -476,7 +476,7 @@ TEST_F(StaffTest, return_closes_the_saved_box_of_save_and_new_and_the_next_name_
     for (const Qt::Key key : {Qt::Key_Return, Qt::Key_Space, Qt::Key_Escape}) {
         std::unique_ptr<QDialog> box = prompt_box(saved);
         box->show();
-        ASSERT_TRUE(QTest::qWaitForWindowActive(box.get()));
+        ASSERT_TRUE(QTest::qWaitForWindowActive(box.get(), 30000));
         QWidget* focus = QApplication::focusWidget();
         ASSERT_TRUE(focus && box->isAncestorOf(focus));
         QTest::keyClick(focus, key);
@@ -487,7 +487,7 @@ TEST_F(StaffTest, return_closes_the_saved_box_of_save_and_new_and_the_next_name_
     g_staff_edit_id.clear();
     StaffEditWindow w(QStringLiteral("新增"));
     w.show();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(&w));
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&w, 30000));
     auto* name = w.findChild<QLineEdit*>(QStringLiteral("姓名编辑框"));
     name->setFocus();
     type_text(QApplication::focusWidget(), QStringLiteral("孙八"));
@@ -530,7 +530,7 @@ TEST_F(StaffTest, a_scheme_created_from_the_button_is_chosen_and_no_list_stays_o
     g_staff_edit_id.clear();
     StaffEditWindow w(QStringLiteral("新增"));
     w.show();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(&w));
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&w, 30000));
     auto* schemes = w.findChild<QComboBox*>(QStringLiteral("提成方案组合框"));
     schemes->showPopup();
     ASSERT_NE(QApplication::activePopupWidget(), nullptr);

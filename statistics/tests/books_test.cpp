@@ -9,6 +9,7 @@
 #include "app_frame/datetime.h"
 #include "app_frame/rights.h"
 #include "app_frame/session.h"
+#include "app_frame/tests/support/shop/new_repair_order.h"
 #include "app_frame/tests/support/test_support.h"
 #include "documents/numbering.h"
 #include "documents/posting_invariants.h"
@@ -268,36 +269,21 @@ TEST_F(Books, a_first_week_ends_with_the_subjects_equal_to_stock_and_partners)
     goods(kSale, QStringLiteral("2026-03-05"), kCustomer, kWarehouse, {line(QStringLiteral("1"), "3", "40")},
           QStringLiteral("50"));
 
-    RepairOrderForm order;
-    order.kind = load_document_kind(QStringLiteral("1"));
+    RepairOrderForm order = new_repair_order(kStaff);
     const auto set = [&](const char* column, const QString& value) { order.set_field(column, value); };
-    set("BH", next_document_number(QStringLiteral("1")));
     set("RQ", QStringLiteral("2026-03-06 09:30"));
     set("KHXM", QStringLiteral("赵先生"));
     set("YDDH", QStringLiteral("13900000001"));
     set("HHZT", QStringLiteral("已完工"));
-    set("BX", QStringLiteral("过保"));
     set("WGRQ", QStringLiteral("2026-03-07 16:00"));
     set("FJRQ", QStringLiteral("2026-03-07 17:00"));
-    set("YGID", kStaff);
-    set("ZDSX", QStringLiteral("假"));
     set("KFID", kWarehouse2);
     set("YJYGID", kStaff);
     set("JSDWID", kCustomer);
     set("ZHID", kCash);
     set("HJJE", QStringLiteral("150"));
     set("BCJS", QStringLiteral("100"));
-    order.line_fields = {QStringLiteral("ID"), QStringLiteral("BH"), QStringLiteral("MC"), QStringLiteral("SL"),
-                         QStringLiteral("DJ"), QStringLiteral("JE"), QStringLiteral("ZT"), QStringLiteral("JJRK"),
-                         QStringLiteral("ID")};
-    OrderPartRow row;
-    row.part_id = QStringLiteral("2");
-    row.cells = {{QStringLiteral("BH"), QStringLiteral("P2")},
-                 {QStringLiteral("MC"), QStringLiteral("配件2")},
-                 {QStringLiteral("SL"), QStringLiteral("1")},
-                 {QStringLiteral("DJ"), QStringLiteral("50")},
-                 {QStringLiteral("ZT"), QStringLiteral("已用")}};
-    order.parts = {row};
+    order.parts = {used_part_row(QStringLiteral("2"), QStringLiteral("P2"), QStringLiteral("配件2"), QStringLiteral("1"))};
     ASSERT_TRUE(save_repair_order(order));
     order.mode = QStringLiteral("修改");
     order.audit_state = query_text(QStringLiteral("select SH from wxsj where ID=?"), {order.order_id});

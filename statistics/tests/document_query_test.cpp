@@ -2,6 +2,7 @@
 
 #include "storage/database.h"
 #include "app_frame/session.h"
+#include "app_frame/tests/support/shop/new_repair_order.h"
 #include "documents/audit.h"
 #include "documents/document_routines.h"
 #include "documents/settlement_hold.h"
@@ -555,29 +556,11 @@ TEST_F(QueryRoads, a_repair_order_deleted_from_the_query_takes_its_old_part_rece
     set_opening_stock(part, kWarehouse, QStringLiteral("5"), QStringLiteral("10"));
     const RunningFigures before = snapshot_running_figures();
 
-    RepairOrderForm form;
-    form.kind = load_document_kind(QStringLiteral("1"));
-    const auto set = [&](const char* column, const QString& text) { form.set_field(column, text); };
-    set("BH", QStringLiteral("WX-OLD"));
-    set("RQ", QStringLiteral("2026-03-05 09:30"));
-    set("KHXM", QStringLiteral("王小明"));
-    set("YDDH", QStringLiteral("13800000000"));
-    set("HHZT", QStringLiteral("待修"));
-    set("BX", QStringLiteral("过保"));
-    set("WGRQ", QStringLiteral("0000-00-00 00:00"));
-    set("FJRQ", QStringLiteral("0000-00-00 00:00"));
-    set("YGID", kStaff);
-    set("ZDSX", QStringLiteral("假"));
-    set("KFID", kWarehouse);
-    set("YJYGID", kStaff);
-    form.line_fields = {QStringLiteral("ID"), QStringLiteral("BH"), QStringLiteral("MC"), QStringLiteral("SL"),
-                        QStringLiteral("DJ"), QStringLiteral("JE"), QStringLiteral("ZT"), QStringLiteral("JJRK"),
-                        QStringLiteral("ID")};
-    OrderPartRow row;
-    row.part_id = part;
-    row.cells = {{QStringLiteral("BH"), QStringLiteral("A1")}, {QStringLiteral("MC"), QStringLiteral("压缩机")},
-                 {QStringLiteral("SL"), QStringLiteral("2")},  {QStringLiteral("DJ"), QStringLiteral("50")},
-                 {QStringLiteral("ZT"), QStringLiteral("已用")}};
+    RepairOrderForm form = new_repair_order(kStaff);
+    form.set_field("BH", QStringLiteral("WX-OLD"));
+    form.set_field("KFID", kWarehouse);
+    form.set_field("YJYGID", kStaff);
+    OrderPartRow row = used_part_row(part, QStringLiteral("A1"), QStringLiteral("压缩机"), QStringLiteral("2"));
     row.old_part = true;
     form.parts = {row};
     ASSERT_TRUE(save_repair_order(form)) << prompts->texts().join('|').toStdString();

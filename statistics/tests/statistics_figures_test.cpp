@@ -1,6 +1,7 @@
 #include "posting_fixture.h"
 
 #include "storage/database.h"
+#include "app_frame/grid_helpers.h"
 #include "app_frame/money.h"
 #include "statistics/business_summary.h"
 #include "statistics/repair_analysis.h"
@@ -204,6 +205,30 @@ TEST_F(Figures, summary_reports_read_in_slices_give_the_whole_statements_rows)
             EXPECT_EQ(row_of(tenths).mid(4, 2), (QStringList{QStringLiteral("0.3"), QStringLiteral("0.30")}));
             EXPECT_EQ(row_of(negative).mid(4, 2), (QStringList{QStringLiteral("2"), QStringLiteral("-137.29")}));
             EXPECT_EQ(row_of(large).mid(4, 2), (QStringList{QStringLiteral("99999"), QStringLiteral("999990.00")}));
+        }
+        // A sort, a few lines or groups a step, puts the groups in the order
+        // a grid holding their rows puts them in by the column (equal texts
+        // keeping theirs as the grid's sort keeps them): the part's texts,
+        // the sums as numbers, both ways.
+        for (const int column : {0, 2, 3, 4, 5}) {
+            for (const bool ascending : {true, false}) {
+                const bool as_text = column < 4;
+                QList<QStringList> shown;
+                ASSERT_TRUE(reader->read_rows(0, reader->size(), shown));
+                ASSERT_EQ(shown.size(), whole.rows.size());
+                QStringList texts;
+                for (const QStringList& row : shown)
+                    texts << row[column];
+                QList<QStringList> expected;
+                for (const int i : sorted_order(texts, as_text, false, ascending))
+                    expected << shown[i];
+                reader->begin_sort(column, as_text, ascending);
+                while (reader->sorting())
+                    ASSERT_TRUE(reader->sort_step(9));
+                QList<QStringList> sorted;
+                ASSERT_TRUE(reader->read_rows(0, reader->size(), sorted));
+                EXPECT_EQ(sorted, expected) << column << ascending;
+            }
         }
     }
 }

@@ -74,14 +74,14 @@ TEST_F(PartRecordsTest, bad_input_gets_its_message_and_writes_nothing)
     const Case cases[] = {
         {"empty name", [](PartRecord& p) { p.name.clear(); }, QStringLiteral("请输入配件名称!")},
         {"no category", [](PartRecord& p) { p.categories.clear(); }, QStringLiteral("请选择配件类别!")},
-        {"letters", [](PartRecord& p) { p.purchase_price = QStringLiteral("abc"); }, QStringLiteral("金额输入有误：采 购 价")},
-        {"quote", [](PartRecord& p) { p.repair_price = QStringLiteral("1'2"); }, QStringLiteral("金额输入有误：维 修 价")},
+        {"letters", [](PartRecord& p) { p.purchase_price = QStringLiteral("abc"); }, QStringLiteral("金额输入有误：采 购 价（不是数字）")},
+        {"quote", [](PartRecord& p) { p.repair_price = QStringLiteral("1'2"); }, QStringLiteral("金额输入有误：维 修 价（不是数字）")},
         {"beyond the limit", [](PartRecord& p) { p.retail_price = QStringLiteral("1000000000"); },
-         QStringLiteral("金额输入有误：零 售 价")},
-        {"10 kB of digits", [huge](PartRecord& p) { p.maximum = huge; }, QStringLiteral("金额输入有误：最大存量")},
-        {"emoji", [](PartRecord& p) { p.minimum = QStringLiteral("5😀"); }, QStringLiteral("金额输入有误：最小存量")},
-        {"not a number", [](PartRecord& p) { p.minimum = QStringLiteral("nan"); }, QStringLiteral("金额输入有误：最小存量")},
-        {"infinite", [](PartRecord& p) { p.minimum = QStringLiteral("-inf"); }, QStringLiteral("金额输入有误：最小存量")},
+         QStringLiteral("金额输入有误：零 售 价（数值过大）")},
+        {"10 kB of digits", [huge](PartRecord& p) { p.maximum = huge; }, QStringLiteral("金额输入有误：最大存量（数值过大）")},
+        {"emoji", [](PartRecord& p) { p.minimum = QStringLiteral("5😀"); }, QStringLiteral("金额输入有误：最小存量（不是数字）")},
+        {"not a number", [](PartRecord& p) { p.minimum = QStringLiteral("nan"); }, QStringLiteral("金额输入有误：最小存量（不是数字）")},
+        {"infinite", [](PartRecord& p) { p.minimum = QStringLiteral("-inf"); }, QStringLiteral("金额输入有误：最小存量（不是数字）")},
     };
     const QString before = counter("pjsj");
     for (const Case& c : cases) {

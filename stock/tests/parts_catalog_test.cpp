@@ -339,7 +339,7 @@ TEST_F(PartFormTest, an_edit_shows_the_record_and_delete_clears_the_brand)
     // An amount is named by the label the column layout gives it.
     box(w, "JHJ")->setText(QStringLiteral("十二"));
     EXPECT_FALSE(w.save_part_form());
-    EXPECT_EQ(prompts->last_text(), QStringLiteral("金额输入有误：进货价"));
+    EXPECT_EQ(prompts->last_text(), QStringLiteral("金额输入有误：进货价（不是数字）"));
     EXPECT_EQ(field("select JHJ from pjsj where ID=?", {g_part_edit_id}), QStringLiteral("12.5"));
 }
 

@@ -238,11 +238,11 @@ TEST_F(StockDocumentTest, bad_lines_and_boxes_are_refused_and_write_nothing)
         {"no quantity", [](StockDocument& d) { d.lines[0].quantity.clear(); }, QStringLiteral("第1行：数量不能为空，入库失败！")},
         {"no code", [](StockDocument& d) { d.lines[2].code.clear(); }, QStringLiteral("第3行：配件编号不能为空，入库失败！")},
         {"no lines", [](StockDocument& d) { d.lines = {{}}; }, QStringLiteral("没有找到单据明细数据！")},
-        {"settled now letters", [](StockDocument& d) { d.settled_now = "abc"; }, QStringLiteral("金额输入有误：结算")},
-        {"discount huge", [&](StockDocument& d) { d.discount = huge; }, QStringLiteral("金额输入有误：优惠")},
+        {"settled now letters", [](StockDocument& d) { d.settled_now = "abc"; }, QStringLiteral("金额输入有误：结算（不是数字）")},
+        {"discount huge", [&](StockDocument& d) { d.discount = huge; }, QStringLiteral("金额输入有误：优惠（数值过大）")},
         {"settled now three decimals", [](StockDocument& d) { d.settled_now = "10.005"; },
-         QStringLiteral("金额输入有误：结算")},
-        {"discount three decimals", [](StockDocument& d) { d.discount = "0.005"; }, QStringLiteral("金额输入有误：优惠")},
+         QStringLiteral("金额输入有误：结算（小数位数过多）")},
+        {"discount three decimals", [](StockDocument& d) { d.discount = "0.005"; }, QStringLiteral("金额输入有误：优惠（小数位数过多）")},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -909,11 +909,11 @@ TEST_F(StockWindowTest, transfer_labels_and_chooser)
     EXPECT_EQ(kind_id(g_stock_doc_kind_info), QStringLiteral("12"));
     EXPECT_EQ(shortage->counterparty_label()->text(), QStringLiteral("借还员工"));
 
-    // The kind's right refused: its message, and the dispatcher shows nothing.
+    // The kind's right refused: its message, and nothing opens.
     g_operator_rights = QStringLiteral("#9132=0#");
     register_stock_document_window();
     g_stock_doc_kind = kPurchase;
-    EXPECT_TRUE(open_window(QStringLiteral("StockDocumentWindow"), WindowMode::Modal, QStringLiteral("新增")));
+    EXPECT_FALSE(open_window(QStringLiteral("StockDocumentWindow"), WindowMode::Modal, QStringLiteral("新增")));
     EXPECT_EQ(prompts->last_text(), QStringLiteral("您无权操作此模块！"));
 }
 

@@ -457,6 +457,26 @@ TEST_F(StocktakeWindowTest, adjustment_document_carries_the_differences_and_its_
     EXPECT_EQ(check_posting_invariants(), QStringList());
 }
 
+// The counted page shows the adjustment's number as soon as the adjustment is
+// saved, without turning the page.
+TEST_F(StocktakeWindowTest, the_counted_page_shows_the_adjustment_number_once_it_is_saved)
+{
+    start(north);
+    uncounted_page();
+    count(compressor, QStringLiteral("6"));
+    move_checked();
+    window->tabs()->setCurrentIndex(1);
+    std::unique_ptr<StockDocumentWindow> doc(window->create_stocktake_document());
+    ASSERT_NE(doc, nullptr) << prompts->texts().join(QLatin1Char(';')).toStdString();
+    fill_header(doc.get());
+    ASSERT_EQ(window->grid()->cell_text(1, kAdjustedBy), QString());
+    ASSERT_EQ(doc->save_stock_document(), 1) << prompts->texts().join(QLatin1Char(';')).toStdString();
+    const QString number = doc->number_box()->text();
+    ASSERT_FALSE(number.isEmpty());
+    ASSERT_EQ(parts_listed(), QStringList{compressor});
+    EXPECT_EQ(window->grid()->cell_text(1, kAdjustedBy), number);
+}
+
 TEST_F(StocktakeWindowTest, a_saved_adjustment_marks_its_counts_and_the_same_difference_is_never_booked_twice)
 {
     start(north);

@@ -2,6 +2,7 @@
 
 #include "storage/database.h"
 #include "storage/instance_lock.h"
+#include "app_frame/operator_guard.h"
 #include "app_frame/session.h"
 
 #include <QApplication>
@@ -16,6 +17,7 @@
 #include <QStandardPaths>
 
 #include <sqlite3.h>
+#include <unistd.h>
 
 #include <chrono>
 
@@ -71,6 +73,23 @@ QByteArray read_file(const QString& path)
 {
     QFile f(path);
     return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+AsOrdinaryUser::AsOrdinaryUser()
+{
+    if (::geteuid() == 0)
+        switched_ = ::seteuid(65534) == 0;
+}
+
+AsOrdinaryUser::~AsOrdinaryUser()
+{
+    if (switched_)
+        EXPECT_EQ(::seteuid(0), 0);
+}
+
+bool AsOrdinaryUser::ok() const
+{
+    return switched_ || ::geteuid() != 0;
 }
 
 bool print_shown_preview_to_pdf(const QString& path)
@@ -161,6 +180,37 @@ bool run_sql(const QString& path, const char* sql)
                     && sqlite3_exec(db, sql, nullptr, nullptr, nullptr) == SQLITE_OK;
     sqlite3_close(db);
     return ok;
+}
+
+bool execute_on_own_connection(const QString& path, const QString& sql, const QVariantList& params)
+{
+    Connection other;
+    return other.open(path) && other.execute(sql, params);
+}
+
+QString add_operator(const QString& name, const QString& stored_password, const QString& czy, const QString& xs,
+                     const QString& xt, const QString& qx)
+{
+    EXPECT_TRUE(g_database.execute(QStringLiteral("insert into ygsj (MC, MM, CZY, XS, XT, QX) values (?,?,?,?,?,?)"),
+                                   {name, stored_password, czy, xs, xt, qx}))
+        << g_database.last_error().toStdString();
+    return QString::number(g_database.last_insert_id());
+}
+
+void log_in_as(const QString& id, const QString& name, const QString& rights)
+{
+    stop_operator_guard();
+    g_operator_id = id;
+    g_operator_name = name;
+    g_operator_rights = rights;
+    start_operator_guard();
+}
+
+QString log_in_new_operator(const QString& name, const QString& rights)
+{
+    const QString id = add_operator(name, QStringLiteral("a"), QStringLiteral("真"), QStringLiteral("假"), QString(), rights);
+    log_in_as(id, name, rights);
+    return id;
 }
 
 bool commit_into_write_ahead_log(const QString& path, const char* sql)

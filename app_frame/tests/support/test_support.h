@@ -57,6 +57,18 @@ bool print_shown_preview_to_pdf(const QString& path);
 // The first column of the first row of a query on the test's database, or "<none>".
 QString query_text(const QString& sql, const QVariantList& params = {});
 
+// As root every file may be written whatever its mode: a test of a read-only
+// file or folder runs as an ordinary user for the scope of one of these.
+class AsOrdinaryUser {
+public:
+    AsOrdinaryUser();
+    ~AsOrdinaryUser();
+    bool ok() const;
+
+private:
+    bool switched_ = false;
+};
+
 // Whole-file helpers for tests: write creates the folders on the way.
 void write_file(const QString& path, const QByteArray& bytes);
 QByteArray read_file(const QString& path);
@@ -82,6 +94,24 @@ bool copy_shipped_database(const QString& to);
 // Runs sql on the database file at path (made when missing) on a connection
 // of its own.
 bool run_sql(const QString& path, const char* sql);
+
+// Another computer's write: a connection of its own on the database file at
+// path runs sql with params while the test's own connection stays open. False
+// when the file cannot be opened or the statement fails.
+bool execute_on_own_connection(const QString& path, const QString& sql, const QVariantList& params = {});
+
+// Adds a staff row to the test's database as the staff editor leaves it
+// (name, stored password, 操作员 czy, 离职 xs, 系统 xt, rights qx); returns its ID.
+QString add_operator(const QString& name, const QString& stored_password, const QString& czy = QStringLiteral("真"),
+                     const QString& xs = QStringLiteral("假"), const QString& xt = QString(),
+                     const QString& qx = QString());
+// The session the login leaves for the operator: his ID, name and rights text,
+// with his writes checked against his staff row as after a login (a guard
+// already running is started afresh).
+void log_in_as(const QString& id, const QString& name, const QString& rights);
+// A staff member who may log in, added with the rights text and logged in
+// (log_in_as); returns his ID.
+QString log_in_new_operator(const QString& name, const QString& rights);
 
 // Puts the database at path in write-ahead-log mode, runs sql on it and closes
 // it without the checkpoint: what sql committed is in path + "-wal" only, as in

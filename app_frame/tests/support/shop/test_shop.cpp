@@ -1,4 +1,5 @@
-#include "test_shop.h"
+#include "app_frame/tests/support/shop/test_shop.h"
+#include "app_frame/tests/support/shop/new_repair_order.h"
 
 #include "storage/database.h"
 #include "app_frame/datetime.h"
@@ -99,33 +100,11 @@ bool open_copy(const QString& home, const std::shared_ptr<PromptBackend>& prompt
 
 RepairOrderForm repair_order(const QString& customer_name, const QString& part, const QString& quantity)
 {
-    RepairOrderForm form;
-    form.kind = load_document_kind(kRepairKind);
-    const auto set = [&](const char* column, const QString& value) { form.set_field(column, value); };
-    // Drawn as the window draws it when it opens for a new order.
-    set("BH", next_document_number(kRepairKind));
-    set("RQ", QStringLiteral("2026-03-05 09:30"));
-    set("KHXM", customer_name);
-    set("YDDH", QStringLiteral("13800000000"));
-    set("HHZT", QStringLiteral("待修"));
-    set("BX", QStringLiteral("过保"));
-    set("WGRQ", QStringLiteral("0000-00-00 00:00"));
-    set("FJRQ", QStringLiteral("0000-00-00 00:00"));
-    set("YGID", kStaff);
-    set("ZDSX", QStringLiteral("假"));
-    set("KFID", kWarehouse);
-    set("YJYGID", kStaff);
-    form.line_fields = {QStringLiteral("ID"), QStringLiteral("BH"), QStringLiteral("MC"), QStringLiteral("SL"),
-                        QStringLiteral("DJ"), QStringLiteral("JE"), QStringLiteral("ZT"), QStringLiteral("JJRK"),
-                        QStringLiteral("ID")};
-    OrderPartRow row;
-    row.part_id = part;
-    row.cells = {{QStringLiteral("BH"), QStringLiteral("P") + part},
-                 {QStringLiteral("MC"), QStringLiteral("配件") + part},
-                 {QStringLiteral("SL"), quantity},
-                 {QStringLiteral("DJ"), QStringLiteral("50")},
-                 {QStringLiteral("ZT"), QStringLiteral("已用")}};
-    form.parts = {row};
+    RepairOrderForm form = new_repair_order(kStaff);
+    form.set_field("KHXM", customer_name);
+    form.set_field("KFID", kWarehouse);
+    form.set_field("YJYGID", kStaff);
+    form.parts = {used_part_row(part, QStringLiteral("P") + part, QStringLiteral("配件") + part, quantity)};
     return form;
 }
 

@@ -2,6 +2,8 @@
 // The small shop the program-wide tests work in (the crash test and its worker,
 // the two-copy test and its copies): what goes into a fresh database before the
 // first copy starts, the session every copy runs, and the forms they save.
+// It needs every subsystem, so it is a library of its own beside the test
+// support (korvel_test_shop), linked by the whole program's tests only.
 
 #include "app_frame/prompt.h"
 #include "finance/batch_settlement_store.h"
