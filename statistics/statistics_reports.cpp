@@ -648,6 +648,17 @@ void ReportReader::begin_sort(int column, bool as_text, bool ascending)
     sort_begun();
 }
 
+bool ReportReader::sort_step(qsizetype count)
+{
+    if (!sort_)
+        return true;
+    if (failed_)
+        return give_up_sort();
+    if (!all_read_)
+        return read_ids(count) || give_up_sort();
+    return sort_known(count);
+}
+
 bool ReportReader::give_up_sort()
 {
     sort_.reset();
@@ -1035,15 +1046,8 @@ void ReportLineReader::sort_begun()
     drop_order();
 }
 
-bool ReportLineReader::sort_step(qsizetype count)
+bool ReportLineReader::sort_known(qsizetype count)
 {
-    if (!sort_)
-        return true;
-    if (failed_)
-        return give_up_sort();
-    // Every line's place known first, a slice at a time as the search reads them.
-    if (!all_read_)
-        return read_ids(count) || give_up_sort();
     if (!column_texts_ && !sorted_.valid()) {
         // The lines as they stand once their texts are to be read: a line
         // left out meanwhile by the view changes none of them. The rows are
@@ -1335,15 +1339,8 @@ constexpr int kGroupAmountColumn = 5;
 
 }  // namespace
 
-bool ReportGroupReader::sort_step(qsizetype count)
+bool ReportGroupReader::sort_known(qsizetype count)
 {
-    if (!sort_)
-        return true;
-    if (failed_)
-        return give_up_sort();
-    // Every group known first, a slice of lines at a time as the search reads them.
-    if (!all_read_)
-        return read_ids(count) || give_up_sort();
     const int column = sort_->column;
     const bool by_sum = column == kGroupQuantityColumn || column == kGroupAmountColumn;
     if (by_sum && !sums_read_) {

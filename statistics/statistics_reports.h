@@ -94,8 +94,9 @@ public:
     // Whether the sort waits for its order, worked out in another thread: a
     // step then waits a few milliseconds for it at most.
     bool ordering() const { return sorted_.valid(); }
-    // False after an error (the sort given up, its box shown).
-    virtual bool sort_step(qsizetype count) = 0;
+    // False after an error (the sort given up, its box shown). Every line
+    // (or group) is known first, a slice at a time as the search reads them.
+    bool sort_step(qsizetype count);
 
     static constexpr qsizetype kFirstRows = 100;
 
@@ -105,6 +106,8 @@ protected:
         bool as_text;
         bool ascending;
     };
+    // A step of a sort with every line (or group) known.
+    virtual bool sort_known(qsizetype count) = 0;
     // What a sort begun leaves of the last one's work is dropped.
     virtual void sort_begun() {}
     // The sort given up after an error: false.
@@ -150,10 +153,10 @@ public:
     bool read_ids(qsizetype count) override;
     qsizetype size() const override;
     bool read_rows(qsizetype first, qsizetype count, QList<QStringList>& rows) override;
-    bool sort_step(qsizetype count) override;
 
 private:
     struct Texts;
+    bool sort_known(qsizetype count) override;
     // A group's quantity and amount as SQL's sum gives them: NULL (has_*
     // false) when no line holds one.
     struct Sum {
@@ -210,15 +213,14 @@ public:
     }
     // The rows of the known lines first .. first + count - 1 (fewer at the end).
     bool read_rows(qsizetype first, qsizetype count, QList<QStringList>& rows) override;
-    // Reads the order of count more lines; with every line's place read,
-    // the sort column's texts of count more lines (or parts); with every
-    // text read, waits a moment for their order, worked out in another
-    // thread, and puts the lines in it.
-    bool sort_step(qsizetype count) override;
 
 private:
     struct Texts;
     class ColumnTexts;
+    // Reads the sort column's texts of count more lines (or parts); with
+    // every text read, waits a moment for their order, worked out in another
+    // thread, and puts the lines in it.
+    bool sort_known(qsizetype count) override;
     void sort_begun() override;
     // Steps the rows' statement over the known lines first .. end - 1 (read
     // by their IDs), handing it to `row` at each; false after the error box.
