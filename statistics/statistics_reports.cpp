@@ -881,18 +881,25 @@ private:
         return true;
     }
 
+    // The statement bound to the run of IDs it has come to, unless it is.
+    void bind_run()
+    {
+        if (bound_)
+            return;
+        sqlite3_reset(stmt_);
+        sqlite3_bind_int64(stmt_, 1, runs_[run_at_].first);
+        sqlite3_bind_int64(stmt_, 2, runs_[run_at_].second);
+        bound_ = true;
+    }
+
     // The lines' statement stepped over up to count more lines: through the
     // date index to its end, or run after run of their IDs.
     bool step_lines(qsizetype& count)
     {
         bool finished = !in_date_index_ && run_at_ == runs_.size();
         while (count > 0 && !finished) {
-            if (!in_date_index_ && !bound_) {
-                sqlite3_reset(stmt_);
-                sqlite3_bind_int64(stmt_, 1, runs_[run_at_].first);
-                sqlite3_bind_int64(stmt_, 2, runs_[run_at_].second);
-                bound_ = true;
-            }
+            if (!in_date_index_)
+                bind_run();
             const int rc = sqlite3_step(stmt_);
             --count;
             if (rc == SQLITE_ROW) {
@@ -972,12 +979,7 @@ private:
     bool step_part_runs(qsizetype& count)
     {
         while (count > 0 && run_at_ < runs_.size()) {
-            if (!bound_) {
-                sqlite3_reset(stmt_);
-                sqlite3_bind_int64(stmt_, 1, runs_[run_at_].first);
-                sqlite3_bind_int64(stmt_, 2, runs_[run_at_].second);
-                bound_ = true;
-            }
+            bind_run();
             const int rc = sqlite3_step(stmt_);
             --count;
             if (rc == SQLITE_DONE) {
