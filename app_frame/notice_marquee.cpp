@@ -54,6 +54,9 @@ NoticeMarquee::NoticeMarquee(QWidget* parent) : QFrame(parent)
     setObjectName(QStringLiteral("公告外形框"));
     setFixedHeight(kFrameHeight);
     setFrameShape(QFrame::NoFrame);
+    // The frame paints its own background: a step of the text repaints the
+    // frame alone, not the status bar and the window under it.
+    setAutoFillBackground(true);
     label_ = new QLabel(QString::fromUtf16(kDefaultNoticeBanner), this);
     label_->setObjectName(QStringLiteral("标签1"));
     label_->setGeometry(0, 8, width(), kLabelHeight);

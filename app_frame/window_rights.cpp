@@ -29,7 +29,8 @@ QString handed_kind_id(const QString& kind)
 QStringList stock_document_rights()
 {
     const QString kind = handed_kind_id(g_stock_doc_kind);
-    if (kind.isEmpty())
+    // No kind yet (-1 or none): the chooser, which asks the chosen kind's right.
+    if (kind.isEmpty() || text_to_number(kind) <= 0)
         return {};
     return {QStringLiteral("913") + kind};
 }
@@ -122,7 +123,7 @@ const WindowRight kWindowRights[] = {
     {u"OpeningBalanceEditWindow", [](const QString&) { return QStringList{QStringLiteral("5224")}; }},
     {u"ColumnLayoutDialog", [](const QString&) { return column_layout_rights(); }},
     {u"MoveToDialog", [](const QString&) { return move_to_rights(); }},
-    {u"PrintTemplateWindow", [](const QString&) { return print_template_rights(); }},
+    {u"PrintTemplateWindow", [](const QString&) { return print_template_rights(); }, true},
     {u"StockDocumentWindow", [](const QString&) { return stock_document_rights(); }, true},
     {u"FollowUpEditWindow", [](const QString&) { return QStringList{QStringLiteral("2131")}; }},
     {u"ContactCardWindow", [](const QString&) { return QStringList{QStringLiteral("2201")}; }},

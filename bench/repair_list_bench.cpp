@@ -21,11 +21,13 @@
 #include <QColor>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPushButton>
 
 #include <sqlite3.h>
 
 #include <algorithm>
 #include <chrono>
+#include <functional>
 #include <string>
 #include <memory>
 
@@ -250,27 +252,35 @@ struct QuickSearchTimes {
     double cpu_ms = 0;
 };
 
-QuickSearchTimes time_quick_search(RepairManagementWindow& list)
+// The same for any action of the list that shows a page (下页: `action`).
+QuickSearchTimes time_list_page(RepairManagementWindow& list, const std::function<void()>& action)
 {
     using Clock = std::chrono::steady_clock;
     const auto counting = [&] { return list.status_part(0)->text().contains(QStringLiteral("…")); };
     QuickSearchTimes t;
     const double cpu = thread_cpu_ms();
     const auto t0 = Clock::now();
-    list.search_repair_orders();
+    action();
     const auto t1 = Clock::now();
     auto before = t1;
     t.turn = t1 - t0;
-    while (counting()) {
+    // The events posted by the action (a shown window's paint of its page)
+    // at least, then those until the count is final.
+    do {
         QCoreApplication::processEvents();
         const auto after = Clock::now();
         t.turn = std::max(t.turn, after - before);
         before = after;
-    }
+    } while (counting());
     t.page = t1 - t0;
     t.counted = Clock::now() - t0;
     t.cpu_ms = thread_cpu_ms() - cpu;
     return t;
+}
+
+QuickSearchTimes time_quick_search(RepairManagementWindow& list)
+{
+    return time_list_page(list, [&] { list.search_repair_orders(); });
 }
 
 // The bare search of the text: its page's rows, and the count of every
@@ -424,7 +434,85 @@ void BM_quick_search_next_page(benchmark::State& state)
     state.counters["ms"] = ms_per_iteration(state, program);
 }
 
+// Texts searched again in the same window, and the text paged through to
+// its last page, the window shown.
+const char* const kRepeatedTexts[] = {"7", "上", "x", "洗衣机", "kf-99"};
+
+// The list window on the screen (its pages painted as a user sees them),
+// the text typed into its quick-search box.
+std::unique_ptr<RepairManagementWindow> shown_quick_search_list(const QString& text)
+{
+    auto list = quick_search_list(text);
+    list->resize(1200, 800);
+    list->show();
+    QCoreApplication::processEvents();
+    return list;
+}
+
+// A search repeated in the same window (the count kept from the first, whose
+// count was final): ms the turn that shows the page, ms_turn the longest
+// turn until the page and "共计" are final, cpu_ms the main thread's CPU
+// until then.
+void BM_quick_search_repeated(benchmark::State& state)
+{
+    const QString text = QString::fromUtf8(kRepeatedTexts[state.range(0)]);
+    auto list = shown_quick_search_list(text);
+    g_database.forget_counts();
+    time_quick_search(*list);
+    const int rows = list->grid()->rowCount();
+    const QString status = list->status_part(0)->text();
+    double page = 0, turn = 0, cpu = 0;
+    for (auto _ : state) {
+        const QuickSearchTimes t = time_quick_search(*list);
+        page = std::max(page, std::chrono::duration<double, std::milli>(t.page).count());
+        turn = std::max(turn, std::chrono::duration<double, std::milli>(t.turn).count());
+        cpu = std::max(cpu, t.cpu_ms);
+        if (list->grid()->rowCount() != rows || list->status_part(0)->text() != status)
+            state.SkipWithError("the repeated search did not show the first one's page and count");
+    }
+    state.counters["ms"] = page;
+    state.counters["ms_turn"] = turn;
+    state.counters["cpu_ms"] = cpu;
+    state.counters["rows"] = rows - 1;
+}
+
+// 下页 from the first page of a search to its last, the count final before
+// the first click (each iteration a fresh search of the text): the longest
+// turn and the most main-thread CPU of a click, and the page it was on.
+void BM_quick_search_to_last_page(benchmark::State& state)
+{
+    const QString text = QString::fromUtf8(kRepeatedTexts[state.range(0)]);
+    auto list = shown_quick_search_list(text);
+    const QPushButton* next = list->findChild<QPushButton*>(QStringLiteral("超级按钮_下页"));
+    double turn = 0, cpu = 0, pages = 0, worst_page = 0;
+    for (auto _ : state) {
+        g_database.forget_counts();
+        time_quick_search(*list);
+        pages = 1;
+        while (next && next->isEnabled()) {
+            const int offset = g_repair_list_offset;
+            const QuickSearchTimes t = time_list_page(*list, [&] { list->next_page(); });
+            if (g_repair_list_offset == offset) {
+                state.SkipWithError("下页 did not move");
+                return;
+            }
+            ++pages;
+            const double click_turn = std::chrono::duration<double, std::milli>(t.turn).count();
+            if (click_turn > turn || t.cpu_ms > cpu)
+                worst_page = pages;
+            turn = std::max(turn, click_turn);
+            cpu = std::max(cpu, t.cpu_ms);
+        }
+    }
+    state.counters["pages"] = pages;
+    state.counters["ms_turn"] = turn;
+    state.counters["cpu_ms"] = cpu;
+    state.counters["worst_page"] = worst_page;
+}
+
 BENCHMARK(BM_search)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_quick_search_repeated)->DenseRange(0, 4)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_quick_search_to_last_page)->Arg(4)->Iterations(3)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_last_page)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_quick_search)->DenseRange(0, 21)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_quick_search_cold)->DenseRange(0, 21)->UseManualTime()->Iterations(1)->Unit(benchmark::kMillisecond);
@@ -457,6 +545,20 @@ int main(int argc, char** argv)
                                 static_cast<int>(c.at("rows").value), c.at("total").value, c.at("ms").value,
                                 c.at("x_bare").value, c.at("ms_counted").value, c.at("cpu_ms").value,
                                 c.at("ms_turn").value);
+                    continue;
+                }
+                if (name.rfind("BM_quick_search_repeated/", 0) == 0) {
+                    std::printf("\"%s\" searched again in the same window: page in a turn of %.0f ms, longest turn "
+                                "%.0f ms, %.0f ms CPU\n",
+                                kRepeatedTexts[std::stoi(name.substr(name.find('/') + 1))], c.at("ms").value,
+                                c.at("ms_turn").value, c.at("cpu_ms").value);
+                    continue;
+                }
+                if (name.rfind("BM_quick_search_to_last_page/", 0) == 0) {
+                    std::printf("下页 through \"%s\" to its last page (%.0f pages): longest turn %.0f ms, at most "
+                                "%.0f ms CPU a click (the worst on page %.0f)\n",
+                                kRepeatedTexts[std::stoi(name.substr(name.find('/') + 1))], c.at("pages").value,
+                                c.at("ms_turn").value, c.at("cpu_ms").value, c.at("worst_page").value);
                     continue;
                 }
                 if (name.rfind("BM_quick_search_cold/", 0) == 0) {

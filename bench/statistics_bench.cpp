@@ -18,6 +18,7 @@
 #include "statistics/statistics_reports.h"
 #include "app_frame/data_grid.h"
 
+#include <QApplication>
 #include <QCoreApplication>
 #include <QDate>
 #include <QDateEdit>
@@ -143,6 +144,18 @@ ReportCase report_case_of(int index)
 
 long status_kb(const char* field);
 
+// The events of the report's window until 总行数 is final (its "…" gone):
+// the longest turn meanwhile is kept in longest.
+void events_until_final(StatisticsReportWindow& w, double& longest)
+{
+    QElapsedTimer clock;
+    while (w.row_count_label()->text().endsWith(QStringLiteral("…"))) {
+        clock.restart();
+        QCoreApplication::processEvents();
+        longest = std::max(longest, clock.nsecsElapsed() / 1e6);
+    }
+}
+
 // A summary report as its window shows it: 查看 on the year, then the events
 // that read its groups until its count is known, against the bare statement
 // of the whole report. The time until its first rows show (查看's turn) and
@@ -160,14 +173,6 @@ void report_case(benchmark::State& state, int index, int sort_column = -1)
     double sort_ms = 0;
     double sort_turn_ms = 0;
     double held_mb = 0;
-    const auto events_until_final = [](StatisticsReportWindow& w, double& longest) {
-        QElapsedTimer clock;
-        while (w.row_count_label()->text().endsWith(QStringLiteral("…"))) {
-            clock.restart();
-            QCoreApplication::processEvents();
-            longest = std::max(longest, clock.nsecsElapsed() / 1e6);
-        }
-    };
     QString bare_sql = c.report_sql;
     if (sort_column >= 0)
         bare_sql = bare_sql.left(bare_sql.indexOf(QStringLiteral(" ORDER BY "))) + QStringLiteral(" ORDER BY %1").arg(sort_column + 1);
@@ -362,14 +367,18 @@ void report_line_sort(benchmark::State& state, const SortColumn& column)
 // What a child run of the first sort prints on its last line, after "RESULT":
 // the first sort's wall and main-thread CPU milliseconds, its peak memory
 // above where the program stood (MB), the same column sorted again (the
-// other way) in wall milliseconds, and the lines.
-constexpr int kFirstSortFigures = 5;
+// other way) in wall milliseconds, the lines, and through the window the
+// turn of 查看 that shows the first rows, the longest turn while the search
+// reads the rest, and the longest turn while the first sort runs (ms; 0 for
+// the bare sort).
+constexpr int kFirstSortFigures = 8;
 
 // The first click on a column header in a process of its own, on the copy
-// KORVEL_BENCH_FILE names: the year's line report read as its search reads
-// it (every line's place), then its lines sorted by the column, and sorted
-// again; or with bare, the report's line IDs read by the bare statement and
-// then the bare sort.
+// KORVEL_BENCH_FILE names: the year's line report searched through its
+// window (查看, then the events until every line's place is read), then a
+// click on the column's header and the events until the sort is done, and
+// a second click (the other way); or with bare, the report's line IDs read
+// by the bare statement and then the bare sort.
 int run_first_sort_child(int column, bool bare)
 {
     QTemporaryDir home;
@@ -382,43 +391,69 @@ int run_first_sort_child(int column, bool bare)
     const auto ms_since = [](Clock::time_point t0) {
         return std::chrono::duration<double, std::milli>(Clock::now() - t0).count();
     };
-    double lines = 0;
-    std::unique_ptr<ReportLineReader> reader;
+    const auto clear_peak = [] {
+        QFile clear(QStringLiteral("/proc/self/clear_refs"));
+        if (clear.open(QIODevice::WriteOnly))
+            clear.write("5");
+    };
+    double lines = 0, first = 0, first_cpu = 0, mb = 0, again = 0;
+    double first_rows = 0, search_turn = 0, sort_turn = 0;
+    bool ok = true;
     if (bare) {
         QString ids_sql = c.report_sql.mid(c.report_sql.indexOf(QStringLiteral(" from wxmx ")));
         ids_sql.replace(QStringLiteral(" INNER JOIN pjsj on wxmx.PJID = pjsj.ID"), QString());
         run_bare_sql(c.kinds_sql);
         run_bare_sql(QStringLiteral("select ID from pjsj"));
         lines = run_bare_sql(QStringLiteral("select wxmx.ID, wxmx.PJID") + ids_sql);
-    } else {
-        reader = read_year_report_lines(c);
-        lines = static_cast<double>(reader->size());
-    }
-    QFile clear(QStringLiteral("/proc/self/clear_refs"));
-    if (clear.open(QIODevice::WriteOnly))
-        clear.write("5");
-    clear.close();
-    const long before = status_kb("VmRSS:");
-    const double cpu0 = thread_cpu_ms();
-    Clock::time_point t0 = Clock::now();
-    bool ok;
-    if (bare) {
+        clear_peak();
+        const long before = status_kb("VmRSS:");
+        const double cpu0 = thread_cpu_ms();
+        Clock::time_point t0 = Clock::now();
         run_bare_sql(c.kinds_sql);
         ok = run_bare_sql(bare_sorted_ids_sql(c, sort)) > 0;
-    } else {
-        ok = reader->sort_lines(sort.column, sorts_as_text(sort.column), true);
-    }
-    const double first = ms_since(t0), first_cpu = thread_cpu_ms() - cpu0;
-    const double mb = static_cast<double>(status_kb("VmHWM:") - before) / 1024.0;
-    t0 = Clock::now();
-    if (bare)
+        first = ms_since(t0);
+        first_cpu = thread_cpu_ms() - cpu0;
+        mb = static_cast<double>(status_kb("VmHWM:") - before) / 1024.0;
+        t0 = Clock::now();
         ok = ok && run_bare_sql(bare_sorted_ids_sql(c, sort) + QStringLiteral(" DESC")) > 0;
-    else
-        ok = ok && reader->sort_lines(sort.column, sorts_as_text(sort.column), false);
-    const double again = ms_since(t0);
+        again = ms_since(t0);
+    } else {
+        StatisticsReportWindow w;
+        QTreeWidgetItem* item = w.report_tree()->topLevelItem(0)->child(0);
+        w.report_tree()->setCurrentItem(item);
+        w.select_report_kind(item);
+        w.from_date()->setDate(QDate::fromString(kFrom, Qt::ISODate));
+        w.to_date()->setDate(QDate::fromString(kTo, Qt::ISODate));
+        w.show();
+        QCoreApplication::processEvents();
+        Clock::time_point t0 = Clock::now();
+        w.run_statistics_report();
+        first_rows = ms_since(t0);
+        events_until_final(w, search_turn);
+        lines = w.row_count_label()->text().section(QStringLiteral("："), 1).toDouble();
+        clear_peak();
+        const long before = status_kb("VmRSS:");
+        const double cpu0 = thread_cpu_ms();
+        t0 = Clock::now();
+        QElapsedTimer click;
+        click.start();
+        emit w.grid()->header_clicked(sort.column);
+        sort_turn = click.nsecsElapsed() / 1e6;
+        events_until_final(w, sort_turn);
+        first = ms_since(t0);
+        first_cpu = thread_cpu_ms() - cpu0;
+        mb = static_cast<double>(status_kb("VmHWM:") - before) / 1024.0;
+        t0 = Clock::now();
+        emit w.grid()->header_clicked(sort.column);
+        double turn = 0;
+        events_until_final(w, turn);
+        again = ms_since(t0);
+        ok = w.grid()->rowCount() > 1 && w.row_count_label()->text() == QStringLiteral("总行数：%1").arg(lines);
+    }
     if (!ok)
         return 1;
-    std::printf("RESULT %.3f %.3f %.3f %.3f %.0f\n", first, first_cpu, mb, again, lines);
+    std::printf("RESULT %.3f %.3f %.3f %.3f %.0f %.3f %.3f %.3f\n", first, first_cpu, mb, again, lines, first_rows,
+                search_turn, sort_turn);
     std::fflush(stdout);
     g_database.close();
     return 0;
@@ -473,6 +508,9 @@ void report_line_first_sort(benchmark::State& state, const SortColumn& column)
     state.counters["bare_again_ms"] = bare[3];
     state.counters["x_bare"] = program[0] / bare[0];
     state.counters["cold"] = cold ? 1 : 0;
+    state.counters["first_rows_ms"] = program[5];
+    state.counters["search_turn_ms"] = program[6];
+    state.counters["sort_turn_ms"] = program[7];
 }
 
 // ----------------------------------------------------------------- business summary
@@ -579,7 +617,8 @@ void BM_analysis_repairmen(benchmark::State& state)
 int main(int argc, char** argv)
 {
     if (const QString child = qEnvironmentVariable("KORVEL_BENCH_CHILD"); !child.isEmpty()) {
-        QCoreApplication app(argc, argv);
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+        QApplication app(argc, argv);
         const int column = child.section(QLatin1Char(':'), 0, 0).toInt();
         if (column < 0 || column >= static_cast<int>(std::size(kSortColumns)))
             return 1;
@@ -678,9 +717,11 @@ int main(int argc, char** argv)
                 std::printf(" (%.0f lines: %.0f ms, +%.0f MB at the peak)", c.at("lines").value,
                             c.at("program_us").value / 1000, c.at("mb_peak").value);
             if (c.count("cold"))
-                std::printf(" [%s; %.0f ms of CPU; again %.0f ms, bare %.0f / %.0f ms]",
+                std::printf(" [%s; %.0f ms of CPU; longest turn %.0f ms; again %.0f ms, bare %.0f / %.0f ms; "
+                            "the search: first rows in a turn of %.0f ms, longest turn after %.0f ms]",
                             c.at("cold").value > 0 ? "cold file" : "file not dropped", c.at("cpu_ms").value,
-                            c.at("again_ms").value, c.at("bare_us").value / 1000, c.at("bare_again_ms").value);
+                            c.at("sort_turn_ms").value, c.at("again_ms").value, c.at("bare_us").value / 1000,
+                            c.at("bare_again_ms").value, c.at("first_rows_ms").value, c.at("search_turn_ms").value);
             std::printf("\n");
         }
     });

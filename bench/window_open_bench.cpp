@@ -423,11 +423,13 @@ void BM_window_open(benchmark::State& state, MenuWindow window)
 // A window at rest: its first text box given the cursor, then the event loop
 // run with no input. The main thread's CPU per second, the area painted per
 // second (in pixels) and the paints of the text box itself per second (its
-// cursor's blink), the paints of every widget counted by an event filter.
+// cursor's blink), the paints of every widget counted by an event filter;
+// and the ticks per second of every timer but the box's own blink.
 struct IdleFigures {
     double cpu_per_second = 0;
     double painted_per_second = 0;
     double blinks_per_second = 0;
+    double ticks_per_second = 0;
 };
 
 class PaintCounter : public QObject {
@@ -435,10 +437,13 @@ public:
     explicit PaintCounter(QWidget* box) : box_(box) {}
     double painted = 0;
     double box_paints = 0;
+    double ticks = 0;
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override
     {
+        if (event->type() == QEvent::Timer && watched != box_ && watched->parent() != box_)
+            ++ticks;
         if (event->type() == QEvent::Timer && qEnvironmentVariableIsSet("KORVEL_BENCH_PAINTS")) {
             const QObject* owner = watched->parent() ? watched->parent() : watched;
             const auto* timer = qobject_cast<const QTimer*>(watched);
@@ -481,12 +486,15 @@ IdleFigures rest_with_cursor_in_first_box()
     if (!box)
         return figures;
     // The quick-search index filled after the login (on a file an upgrade
-    // left it to) is work, not rest: waited for first, within the child's
-    // two minutes.
-    for (QElapsedTimer waited; !waited.isValid() || (!quick_search_index_ready(g_database) && !waited.hasExpired(90000));) {
+    // left it to) is work, not rest: finished first (its slices between
+    // events would outlast the child on a busy machine), and its filler's
+    // next tick, which finds it whole and stops, let pass.
+    if (!quick_search_index_ready(g_database) && !finish_quick_search_filling(g_database, 8192))
+        return figures;
+    for (QElapsedTimer waited; !waited.isValid() || !waited.hasExpired(200);) {
         if (!waited.isValid())
             waited.start();
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 100);
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
     }
     window->activateWindow();
     QApplication::setActiveWindow(page->window());
@@ -494,7 +502,8 @@ IdleFigures rest_with_cursor_in_first_box()
     settle();
     PaintCounter counter(box);
     qApp->installEventFilter(&counter);
-    constexpr int kRestMs = 3000;
+    // Longer than a cycle of the notice marquee (a text risen, held 4 s, gone).
+    constexpr int kRestMs = 10000;
     QEventLoop loop;
     QTimer::singleShot(kRestMs, &loop, &QEventLoop::quit);
     const Stopwatch resting;
@@ -504,6 +513,7 @@ IdleFigures rest_with_cursor_in_first_box()
     figures.cpu_per_second = rest.cpu * 1000 / rest.wall;
     figures.painted_per_second = counter.painted * 1000 / rest.wall;
     figures.blinks_per_second = counter.box_paints * 1000 / rest.wall;
+    figures.ticks_per_second = counter.ticks * 1000 / rest.wall;
     return figures;
 }
 
@@ -511,14 +521,20 @@ IdleFigures rest_with_cursor_in_first_box()
 // main-thread CPU per second (median of a few processes).
 void BM_window_idle(benchmark::State& state, MenuWindow window)
 {
+    // The quick-search index left to fill after the login is filled first,
+    // in child runs of its own (the filling kept from one to the next).
+    for (int i = 0; i < 30; ++i)
+        if (const std::vector<double> r = run_child(QStringLiteral("fill"), true); r.size() == 1 && r[0] == 1)
+            break;
     for (auto _ : state) {
-        const std::vector<double> m = child_medians(state, QStringLiteral("idle:%1").arg(window.index), 3);
+        const std::vector<double> m = child_medians(state, QStringLiteral("idle:%1").arg(window.index), 4);
         if (m.empty())
             return;
         state.SetIterationTime(m[0] / 1e3);
         state.counters["idle_cpu_ms_per_s"] = m[0];
         state.counters["painted_px_per_s"] = m[1];
         state.counters["box_paints_per_s"] = m[2];
+        state.counters["ticks_per_s"] = m[3];
     }
 }
 
@@ -536,6 +552,19 @@ int run_as_child(const QString& what)
         log_off();
         return 0;
     }
+    if (what == QLatin1String("fill")) {
+        // As far as a minute and a half goes (the child's time is two).
+        QuickSearchFilling filling;
+        for (QElapsedTimer took; !took.isValid() || (!filling.done && !filling.failed && !took.hasExpired(90000));) {
+            if (!took.isValid())
+                took.start();
+            filling = fill_quick_search_slice(g_database, 8192);
+        }
+        std::printf("RESULT %d\n", filling.done ? 1 : 0);
+        std::fflush(stdout);
+        log_off();
+        return filling.failed ? 1 : 0;
+    }
     const bool idle = what.startsWith(QLatin1String("idle:"));
     const int index = what.section(QLatin1Char(':'), 1).toInt();
     QAction* action = menu_action(MainWindow::instance(), index);
@@ -544,7 +573,8 @@ int run_as_child(const QString& what)
     const Span t = open_by_menu(action);
     if (idle) {
         const IdleFigures f = rest_with_cursor_in_first_box();
-        std::printf("RESULT %.3f %.3f %.3f\n", f.cpu_per_second, f.painted_per_second, f.blinks_per_second);
+        std::printf("RESULT %.3f %.3f %.3f %.3f\n", f.cpu_per_second, f.painted_per_second, f.blinks_per_second,
+                    f.ticks_per_second);
         std::fflush(stdout);
         log_off();
         return 0;
@@ -612,9 +642,9 @@ int main(int argc, char** argv)
                         c.at("accept_cpu_ms").value, c.at("login_wall_ms").value);
         else if (name.rfind("BM_window_idle/", 0) == 0)
             std::printf("%s: at rest %.1f ms CPU a second, %.0f pixels painted a second, the box painted %.1f "
-                        "times a second\n",
+                        "times a second, other timers %.1f ticks a second\n",
                         name.c_str(), c.at("idle_cpu_ms_per_s").value, c.at("painted_px_per_s").value,
-                        c.at("box_paints_per_s").value);
+                        c.at("box_paints_per_s").value, c.at("ticks_per_s").value);
         else if (name.rfind("BM_login_checks/", 0) == 0)
             std::printf("%s: password hash %.0f ms, quick_check %.1f ms, schema comparison %.1f ms (%.1f ms the "
                         "first in a process), its mark checked %.2f ms CPU; the file %s marked\n",

@@ -197,7 +197,7 @@ StatisticsReportWindow::StatisticsReportWindow(QWidget* parent) : QWidget(parent
     connect(grid_, &QWidget::customContextMenuRequested, this, [menu](const QPoint&) { menu->popup(QCursor::pos()); });
     reading_ = new QTimer(this);
     reading_->setInterval(0);
-    connect(reading_, &QTimer::timeout, this, [this] { read_more_lines(event_reading_); });
+    connect(reading_, &QTimer::timeout, this, [this] { read_more_lines(kEventReading); });
     connect(line_bar_, &QScrollBar::valueChanged, this, [this] { show_lines(); });
     // The grid itself never scrolls while it holds the rows in view: where it
     // would (a part row clicked, a selection dragged), the lines move instead.
@@ -269,8 +269,10 @@ namespace {
 
 // A line report's rows are filled in blocks of this many; the lines' order is
 // read this many at a time, as long as the time given to the reading lasts.
+// A slice is small enough that one read from a file not read lately (the
+// system reading its pages from the disk) stays well inside a turn.
 constexpr qsizetype kRowBlock = 100;
-constexpr qsizetype kLinesPerSlice = 20000;
+constexpr qsizetype kLinesPerSlice = 2000;
 // A summary's slice is smaller: each of its lines' keys is looked up among
 // those found, so that a slice stays well inside a turn.
 constexpr qsizetype kGroupLinesPerSlice = 4000;
@@ -313,19 +315,16 @@ void StatisticsReportWindow::run_statistics_report()
     };
     lines_ = make_report_reader(kind->shape, filter, kinds);
     lines_per_slice_ = is_line_report(kind->shape) ? kLinesPerSlice : kGroupLinesPerSlice;
-    // A summary's turn also fills its view's rows: its reading leaves room for them.
-    event_reading_ = is_line_report(kind->shape) ? kEventReading : kEventReading / 2;
     set_up(lines_->layout());
-    // The first rows, then the place of every line while the search lasts
-    // (a year of a large shop); the places of a longer period that are
-    // still unread follow between events. A summary's sums are read a view
-    // at a time, its groups between events from the first.
+    // The first rows, shown at once; the place of every line (a summary's
+    // groups) follows between events, as far as one turn's reading goes in
+    // the search's own turn. A summary's sums are read a view at a time.
     first_line_ = 0;
     current_line_ = -1;
     grid_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     line_bar_->show();
     if (lines_->read_first_rows())
-        read_more_lines(is_line_report(kind->shape) ? kSearchReading : event_reading_);
+        read_more_lines(kEventReading);
     else
         show_line_count();
     panel_->hide();
@@ -355,19 +354,22 @@ void StatisticsReportWindow::read_more_lines(std::chrono::milliseconds time)
     QElapsedTimer clock;
     clock.start();
     // A sort reads what it needs in the same slices, and shows the lines in
-    // their new order from the first once it is done.
+    // their new order from the first once it is done. While its order is
+    // worked out in another thread, a turn waits for it a moment only.
     const bool was_sorting = lines_->sorting();
     bool ok;
     do
         ok = lines_->sorting() ? lines_->sort_step(lines_per_slice_) : lines_->read_ids(lines_per_slice_);
-    while (ok && (lines_->sorting() || !lines_->all_read()) && !clock.hasExpired(time.count()));
+    while (ok && (lines_->sorting() || !lines_->all_read()) && !lines_->ordering() && !clock.hasExpired(time.count()));
     if (was_sorting && !lines_->sorting() && ok) {
         mark_sorted_column(grid_, sort_column_, sort_ascending_);
         current_line_ = -1;
         line_bar_->setValue(0);
     }
     show_line_count();
-    show_lines();
+    // While a sort of the lines all read goes on, the lines in view stay.
+    if (!lines_->sorting() || !lines_->all_read())
+        show_lines();
     if (!ok || (!lines_->sorting() && lines_->all_read()))
         reading_->stop();
     else if (!reading_->isActive())
@@ -481,7 +483,7 @@ void StatisticsReportWindow::sort_lines(int column, bool ascending)
     lines_->begin_sort(column, grid_->column_type(column) != 2, ascending);
     sort_column_ = column;
     sort_ascending_ = ascending;
-    read_more_lines(event_reading_);
+    read_more_lines(kEventReading);
 }
 
 void StatisticsReportWindow::fill_all_rows()

@@ -63,9 +63,10 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
-    // The time the search gives to reading the lines' order, and each event after.
-    static constexpr std::chrono::milliseconds kSearchReading{250};
-    static constexpr std::chrono::milliseconds kEventReading{50};
+    // The time a turn gives to reading the lines' order (or a sort): it also
+    // shows the rows in view (a summary's read by their sums), well inside
+    // a turn the user would notice.
+    static constexpr std::chrono::milliseconds kEventReading{25};
     // Reads the order of more lines for about that time.
     // Sorts a report's lines by a column, as a click on its header sorts a
     // grid, and shows them from the first: begun at the click, read between
@@ -107,7 +108,6 @@ private:
     int full_rows_ = 1;            // the rows the grid shows whole
     bool showing_lines_ = false;
     qsizetype lines_per_slice_ = 0;  // the lines whose order one reading step reads
-    std::chrono::milliseconds event_reading_ = kEventReading;  // the reading's time in each event
     QTimer* reading_ = nullptr;
 };
 

@@ -614,12 +614,6 @@ ReportLineReader::ReportLineReader(ReportShape shape, const ReportFilter& filter
     ids_sql_ = (parts_ ? QStringLiteral("select wxmx.ID, wxmx.PJID") : QStringLiteral("select wxmx.ID")) + column_from_ + tail;
 }
 
-ReportLineReader::~ReportLineReader()
-{
-    if (ids_)
-        sqlite3_finalize(ids_);
-}
-
 bool ReportLineReader::read_ids(qsizetype count)
 {
     if (!step_order(ids_, ids_sql_, parts_.get(), 1, count, all_read_, failed_,
@@ -655,46 +649,37 @@ void ReportReader::begin_sort(int column, bool as_text, bool ascending)
     sort_begun();
 }
 
+bool ReportReader::sort_step(qsizetype count)
+{
+    if (!sort_)
+        return true;
+    if (failed_)
+        return give_up_sort();
+    if (!all_read_)
+        return read_ids(count) || give_up_sort();
+    return sort_known(count);
+}
+
+bool ReportReader::give_up_sort()
+{
+    sort_.reset();
+    sort_begun();
+    return false;
+}
+
+void ReportReader::drop_order()
+{
+    if (sorted_.valid())
+        sorted_.wait();
+    sorted_ = {};
+}
+
 bool ReportReader::sort_lines(int column, bool as_text, bool ascending)
 {
     begin_sort(column, as_text, ascending);
     while (sorting())
         if (!sort_step(20000))
             return false;
-    return true;
-}
-
-bool ReportLineReader::sort_step(qsizetype count)
-{
-    if (!sort_)
-        return true;
-    if (!all_read_ && !failed_) {
-        if (read_ids(count))
-            return true;
-        sort_.reset();
-        return false;
-    }
-    const SortRequest sort = *sort_;
-    sort_.reset();
-    return !failed_ && sort_read_lines(sort);
-}
-
-bool ReportLineReader::sort_read_lines(const SortRequest& sort)
-{
-    const int column = sort.column;
-    const bool as_text = sort.as_text;
-    const bool ascending = sort.ascending;
-    // The rows are read by their IDs from now on, in the new order.
-    first_rows_.clear();
-    QStringList texts;
-    std::vector<int> text_of;
-    if (!read_column_texts(column, texts, text_of))
-        return false;
-    std::vector<qint64> sorted;
-    sorted.reserve(ids_read_.size());
-    for (const int i : sorted_order_of_texts(texts, text_of, as_text, false, ascending))
-        sorted.push_back(ids_read_[static_cast<size_t>(i)]);
-    ids_read_.swap(sorted);
     return true;
 }
 
@@ -757,198 +742,342 @@ private:
 
 }  // namespace
 
-bool ReportLineReader::read_column_texts(int column, QStringList& texts, std::vector<int>& text_of)
-{
-    // The column of every line the report still holds, in one pass over its
-    // lines. A line another computer deleted or moved out since has the empty
-    // text (its row is left out when rows are read).
-    const bool part_column = RowTexts::is_part_column(column);
-    const bool by_part = part_column && parts_;  // the text is the part's, looked up once a part
-    const QString expression = by_part ? QStringLiteral("wxmx.PJID")
-                               : column >= 0 && column <= id_column() ? detail_columns()[column]
-                                                                      : QStringLiteral("NULL");
-    // The date index holds each line's date, kind and part: such a column is
-    // read from it alone, in its order. Any other column is read from the
-    // lines' rows in the order of their IDs, the order the table keeps them
-    // in: a run of lines close together is one pass over its rows, each page
-    // read once and after the one before it, instead of a lookup of each row
-    // in date order, which visits the pages of the period's documents of
-    // every kind in turn.
-    const bool in_date_index = parts_ && (column == 0 || column == 2 || by_part);
-    const QString sql = QStringLiteral("select wxmx.ID, ")
-                        + (parts_ ? QStringLiteral("wxmx.PJID, ") : QStringLiteral("NULL, ")) + expression
-                        + (in_date_index ? column_from_ : runs_from_);
-    sqlite3_stmt* stmt = g_database.prepare(sql, {});
-    if (!stmt) {
-        report_failure(nullptr);
-        return false;
+// The texts of one column of a report's lines, read a slice of lines (or of
+// parts) at a time: the i-th line's text is texts[text_of[i]]. A line another
+// computer deleted or moved out since has the empty text (its row is left
+// out when rows are read).
+class ReportLineReader::ColumnTexts {
+public:
+    ColumnTexts(const ReportLineReader& reader, const std::vector<qint64>& ids, int column)
+        : shown_(*reader.texts_), parts_(reader.parts_.get()), column_(column), places_(ids)
+    {
+        const bool part_column = RowTexts::is_part_column(column);
+        by_part_ = part_column && parts_;  // the text is the part's, looked up once a part
+        expression_ = by_part_ ? QStringLiteral("wxmx.PJID")
+                      : column >= 0 && column <= reader.id_column() ? detail_columns()[column]
+                                                                    : QStringLiteral("NULL");
+        // The date index holds each line's date, kind and part: such a
+        // column is read from it alone, in its order. Any other column is
+        // read from the lines' rows in the order of their IDs, the order the
+        // table keeps them in: a run of lines close together is one pass over
+        // its rows, each page read once and after the one before it, instead
+        // of a lookup of each row in date order, which visits the pages of
+        // the period's documents of every kind in turn.
+        in_date_index_ = parts_ && (column == 0 || column == 2 || by_part_);
+        sql_ = QStringLiteral("select wxmx.ID, ") + (parts_ ? QStringLiteral("wxmx.PJID, ") : QStringLiteral("NULL, "))
+               + expression_ + (in_date_index_ ? reader.column_from_ : reader.runs_from_);
+        if (!in_date_index_)
+            runs_ = places_.runs();
+        texts = {QString()};
+        text_of.assign(ids.size(), 0);
     }
-    sqlite3_stmt* part_text = nullptr;
-    if (by_part) {
-        part_text = g_database.prepare(
-            QStringLiteral("select ") + detail_columns()[column] + QStringLiteral(" from pjsj where ID = ?"), {});
-        if (!part_text) {
-            sqlite3_finalize(stmt);
-            report_failure(nullptr);
-            return false;
+    ~ColumnTexts()
+    {
+        if (stmt_)
+            sqlite3_finalize(stmt_);
+        if (part_text_)
+            sqlite3_finalize(part_text_);
+    }
+    ColumnTexts(const ColumnTexts&) = delete;
+    ColumnTexts& operator=(const ColumnTexts&) = delete;
+
+    bool done() const { return phase_ == Phase::Done; }
+
+    // Reads the texts of up to count more lines (or parts); false after an
+    // error, its box shown.
+    bool step(qsizetype count)
+    {
+        if (phase_ == Phase::Start) {
+            stmt_ = g_database.prepare(sql_, {});
+            if (by_part_)
+                part_text_ = g_database.prepare(
+                    QStringLiteral("select ") + detail_columns()[column_] + QStringLiteral(" from pjsj where ID = ?"), {});
+            if (!stmt_ || (by_part_ && !part_text_))
+                return fail(nullptr);
+            phase_ = Phase::Lines;
         }
+        if (phase_ == Phase::Lines && !step_lines(count))
+            return false;
+        if (phase_ == Phase::OddParts && !look_up_odd_parts(count))
+            return false;
+        if (phase_ == Phase::PartRuns && !step_part_runs(count))
+            return false;
+        return true;
     }
-    const auto fail = [&](sqlite3_stmt* failed) {
-        if (part_text && part_text != failed)
-            sqlite3_finalize(part_text);
-        if (stmt != failed)
-            sqlite3_finalize(stmt);
+
+    QStringList texts;
+    std::vector<int> text_of;
+
+private:
+    enum class Phase { Start, Lines, OddParts, PartRuns, Done };
+
+    // The error box of the failed statement (or of a failed prepare).
+    bool fail(sqlite3_stmt* failed)
+    {
+        if (failed == stmt_)
+            stmt_ = nullptr;
+        if (failed == part_text_)
+            part_text_ = nullptr;
         report_failure(failed);
+        phase_ = Phase::Done;
         return false;
-    };
-    const IdPlaces places(ids_read_);
-    texts = {QString()};
-    text_of.assign(ids_read_.size(), 0);
-    // The parts named by the lines, each with the place of its text, looked
-    // up once every line is read.
-    std::vector<std::pair<QByteArray, int>> parts_named;
-    // The text of a stored value (p null for NULL), or when by_part the place
-    // of the text of the part it names: its place in texts.
-    const auto new_text = [&](const char* p, int n) {
+    }
+
+    // The place in texts of a stored value's text (p null for NULL), or
+    // when by_part of the text of the part it names.
+    int new_text(const char* p, int n)
+    {
         const int at = static_cast<int>(texts.size());
-        texts << (by_part ? QString() : texts_->shown_text(column, p, n));
-        if (by_part && p)
-            parts_named.emplace_back(QByteArray(p, n), at);
+        texts << (by_part_ ? QString() : shown_.shown_text(column_, p, n));
+        if (by_part_ && p)
+            parts_named_.emplace_back(QByteArray(p, n), at);
         return at;
-    };
+    }
+
+    // Takes the text of the line the statement stands on. False when the
+    // test of its part failed (its box shown).
+    bool take_line()
+    {
+        const int at = places_.place(sqlite3_column_int64(stmt_, 0));
+        if (at < 0)
+            return true;
+        bool failed = false;
+        if (parts_ && !parts_->has(stmt_, 1, failed))
+            return !failed;
+        const int type = sqlite3_column_type(stmt_, 2);
+        int text;
+        if (type == SQLITE_NULL) {
+            if (null_text_ < 0)
+                null_text_ = new_text(nullptr, 0);
+            text = null_text_;
+        } else if (type == SQLITE_INTEGER || type == SQLITE_FLOAT) {
+            // A number's text is made from it at its first line only.
+            qint64 bits = sqlite3_column_int64(stmt_, 2);
+            if (type == SQLITE_FLOAT) {
+                const double value = sqlite3_column_double(stmt_, 2);
+                std::memcpy(&bits, &value, sizeof bits);
+            }
+            auto known = numbers_.constFind({type, bits});
+            if (known == numbers_.constEnd()) {
+                const auto* p = reinterpret_cast<const char*>(sqlite3_column_text(stmt_, 2));
+                known = numbers_.insert({type, bits}, new_text(p, sqlite3_column_bytes(stmt_, 2)));
+            }
+            text = *known;
+        } else {
+            const auto* p = reinterpret_cast<const char*>(sqlite3_column_text(stmt_, 2));
+            const QByteArray value = QByteArray::fromRawData(p, sqlite3_column_bytes(stmt_, 2));
+            // The lines of a document follow one another with its number.
+            if (last_text_ >= 0 && value == last_value_) {
+                text = last_text_;
+            } else {
+                auto known = made_.constFind(value);
+                if (known == made_.constEnd())
+                    known = made_.insert(QByteArray(p, value.size()), new_text(p, static_cast<int>(value.size())));
+                text = *known;
+                last_value_ = known.key();
+                last_text_ = text;
+            }
+        }
+        text_of[static_cast<size_t>(at)] = text;
+        return true;
+    }
+
+    // The statement bound to the run of IDs it has come to, unless it is.
+    void bind_run()
+    {
+        if (bound_)
+            return;
+        sqlite3_reset(stmt_);
+        sqlite3_bind_int64(stmt_, 1, runs_[run_at_].first);
+        sqlite3_bind_int64(stmt_, 2, runs_[run_at_].second);
+        bound_ = true;
+    }
+
+    // The lines' statement stepped over up to count more lines: through the
+    // date index to its end, or run after run of their IDs.
+    bool step_lines(qsizetype& count)
+    {
+        bool finished = !in_date_index_ && run_at_ == runs_.size();
+        while (count > 0 && !finished) {
+            if (!in_date_index_)
+                bind_run();
+            const int rc = sqlite3_step(stmt_);
+            --count;
+            if (rc == SQLITE_ROW) {
+                if (!take_line()) {
+                    phase_ = Phase::Done;
+                    return false;
+                }
+                continue;
+            }
+            if (rc != SQLITE_DONE)
+                return fail(stmt_);
+            if (!in_date_index_) {
+                bound_ = false;
+                ++run_at_;
+            }
+            finished = in_date_index_ || run_at_ == runs_.size();
+        }
+        if (!finished)
+            return true;
+        // Every line's text is read: the parts they name are looked up next.
+        phase_ = by_part_ ? Phase::OddParts : Phase::Done;
+        if (!by_part_) {
+            sqlite3_finalize(stmt_);
+            stmt_ = nullptr;
+        }
+        return true;
+    }
+
+    // A stored text that is no plain number names its part too (as the
+    // join reads it): looked up alone; the others are read in runs of the
+    // parts' IDs next.
+    bool look_up_odd_parts(qsizetype& count)
+    {
+        for (; odd_at_ < parts_named_.size() && count > 0; ++odd_at_) {
+            const auto& [stored, at] = parts_named_[odd_at_];
+            if (const std::optional<qint64> id = plain_number(stored.constData(), stored.size())) {
+                by_id_.emplace_back(*id, at);
+                continue;
+            }
+            --count;
+            sqlite3_bind_text(part_text_, 1, stored.constData(), static_cast<int>(stored.size()), SQLITE_STATIC);
+            const int found = sqlite3_step(part_text_);
+            if (found != SQLITE_ROW && found != SQLITE_DONE)
+                return fail(part_text_);
+            if (found == SQLITE_ROW) {
+                const auto* q = reinterpret_cast<const char*>(sqlite3_column_text(part_text_, 0));
+                texts[at] = shown_.shown_text(column_, q, sqlite3_column_bytes(part_text_, 0));
+            }
+            sqlite3_reset(part_text_);
+        }
+        if (odd_at_ < parts_named_.size())
+            return true;
+        parts_named_ = {};
+        // The parts in the order of their IDs, the order pjsj keeps them in,
+        // a run of them in one pass: its pages are read once each and in
+        // turn, whatever the lines' order.
+        std::sort(by_id_.begin(), by_id_.end());
+        IdRuns part_runs(kRunGap);
+        for (const auto& [id, at] : by_id_)
+            part_runs.take(id);
+        runs_ = part_runs.runs();
+        run_at_ = 0;
+        bound_ = false;
+        sqlite3_finalize(stmt_);
+        stmt_ = nullptr;
+        if (!by_id_.empty()) {
+            stmt_ = g_database.prepare(QStringLiteral("select ID, ") + detail_columns()[column_]
+                                           + QStringLiteral(" from pjsj where ID >= ?1 and ID <= ?2"),
+                                       {});
+            if (!stmt_)
+                return fail(nullptr);
+        }
+        phase_ = Phase::PartRuns;
+        return true;
+    }
+
+    bool step_part_runs(qsizetype& count)
+    {
+        while (count > 0 && run_at_ < runs_.size()) {
+            bind_run();
+            const int rc = sqlite3_step(stmt_);
+            --count;
+            if (rc == SQLITE_DONE) {
+                bound_ = false;
+                ++run_at_;
+                continue;
+            }
+            if (rc != SQLITE_ROW)
+                return fail(stmt_);
+            const qint64 id = sqlite3_column_int64(stmt_, 0);
+            while (next_ < by_id_.size() && by_id_[next_].first < id)
+                ++next_;
+            if (next_ == by_id_.size() || by_id_[next_].first != id)
+                continue;
+            const auto* q = reinterpret_cast<const char*>(sqlite3_column_text(stmt_, 1));
+            texts[by_id_[next_].second] = shown_.shown_text(column_, q, sqlite3_column_bytes(stmt_, 1));
+            ++next_;
+        }
+        if (run_at_ < runs_.size())
+            return true;
+        phase_ = Phase::Done;
+        return true;
+    }
+
+    RowTexts& shown_;
+    ReportParts* parts_;
+    int column_;
+    IdPlaces places_;
+    bool by_part_ = false;
+    bool in_date_index_ = false;
+    QString expression_;
+    QString sql_;
+    Phase phase_ = Phase::Start;
+    sqlite3_stmt* stmt_ = nullptr;
+    sqlite3_stmt* part_text_ = nullptr;
+    // The runs of IDs still to read (the lines', then the parts'), the one
+    // the statement is bound to when bound_.
+    std::vector<std::pair<qint64, qint64>> runs_;
+    size_t run_at_ = 0;
+    bool bound_ = false;
     // Each stored value's text is made once: the value's place in texts, by
     // the stored bytes of a text, by the value of a number.
-    QHash<QByteArray, int> made;
-    QHash<std::pair<int, qint64>, int> numbers;
-    int null_text = -1;
-    QByteArray last_value;
-    int last_text = -1;
-    // Steps the statement to its end, each line's text taken: SQLITE_DONE, or
-    // SQLITE_ABORT when the test of a line's part failed (its box shown), or
-    // the failed step's code.
-    bool failed = false;
-    const auto take_lines = [&]() -> int {
-        int rc;
-        while ((rc = sqlite3_step(stmt)) == SQLITE_ROW) {
-            const int at = places.place(sqlite3_column_int64(stmt, 0));
-            if (at < 0)
-                continue;
-            if (parts_ && !parts_->has(stmt, 1, failed)) {
-                if (failed)
-                    return SQLITE_ABORT;
-                continue;
-            }
-            const int type = sqlite3_column_type(stmt, 2);
-            int text;
-            if (type == SQLITE_NULL) {
-                if (null_text < 0)
-                    null_text = new_text(nullptr, 0);
-                text = null_text;
-            } else if (type == SQLITE_INTEGER || type == SQLITE_FLOAT) {
-                // A number's text is made from it at its first line only.
-                qint64 bits = sqlite3_column_int64(stmt, 2);
-                if (type == SQLITE_FLOAT) {
-                    const double value = sqlite3_column_double(stmt, 2);
-                    std::memcpy(&bits, &value, sizeof bits);
-                }
-                auto known = numbers.constFind({type, bits});
-                if (known == numbers.constEnd()) {
-                    const auto* p = reinterpret_cast<const char*>(sqlite3_column_text(stmt, 2));
-                    known = numbers.insert({type, bits}, new_text(p, sqlite3_column_bytes(stmt, 2)));
-                }
-                text = *known;
-            } else {
-                const auto* p = reinterpret_cast<const char*>(sqlite3_column_text(stmt, 2));
-                const QByteArray value = QByteArray::fromRawData(p, sqlite3_column_bytes(stmt, 2));
-                // The lines of a document follow one another with its number.
-                if (last_text >= 0 && value == last_value) {
-                    text = last_text;
-                } else {
-                    auto known = made.constFind(value);
-                    if (known == made.constEnd())
-                        known = made.insert(QByteArray(p, value.size()), new_text(p, static_cast<int>(value.size())));
-                    text = *known;
-                    last_value = known.key();
-                    last_text = text;
-                }
-            }
-            text_of[static_cast<size_t>(at)] = text;
-        }
-        return rc;
-    };
-    int rc = SQLITE_DONE;
-    if (in_date_index) {
-        rc = take_lines();
-    } else {
-        for (const auto& [first, last] : places.runs()) {
-            sqlite3_reset(stmt);
-            sqlite3_bind_int64(stmt, 1, first);
-            sqlite3_bind_int64(stmt, 2, last);
-            if ((rc = take_lines()) != SQLITE_DONE)
-                break;
-        }
+    QHash<QByteArray, int> made_;
+    QHash<std::pair<int, qint64>, int> numbers_;
+    int null_text_ = -1;
+    QByteArray last_value_;
+    int last_text_ = -1;
+    // The parts named by the lines, each with the place of its text, looked
+    // up once every line is read; those with a plain number by their IDs.
+    std::vector<std::pair<QByteArray, int>> parts_named_;
+    size_t odd_at_ = 0;
+    std::vector<std::pair<qint64, int>> by_id_;
+    size_t next_ = 0;
+};
+
+ReportLineReader::~ReportLineReader()
+{
+    if (ids_)
+        sqlite3_finalize(ids_);
+}
+
+void ReportLineReader::sort_begun()
+{
+    column_texts_.reset();
+    ids_to_sort_ = {};
+    drop_order();
+}
+
+bool ReportLineReader::sort_known(qsizetype count)
+{
+    if (!column_texts_ && !sorted_.valid()) {
+        // The lines as they stand once their texts are to be read: a line
+        // left out meanwhile by the view changes none of them. The rows are
+        // read by their IDs from now on, in the new order.
+        first_rows_.clear();
+        ids_to_sort_ = ids_read_;
+        column_texts_ = std::make_unique<ColumnTexts>(*this, ids_to_sort_, sort_->column);
     }
-    if (failed) {
-        if (part_text)
-            sqlite3_finalize(part_text);
-        sqlite3_finalize(stmt);
-        return false;
+    if (column_texts_) {
+        if (!column_texts_->step(count))
+            return give_up_sort();
+        if (!column_texts_->done())
+            return true;
+        // The texts put in order away from the window's thread (no database
+        // there): the order is one sort of them all.
+        sorted_ = std::async(std::launch::async, [texts = std::move(column_texts_->texts),
+                                                  text_of = std::move(column_texts_->text_of),
+                                                  as_text = sort_->as_text, ascending = sort_->ascending] {
+            return sorted_order_of_texts(texts, text_of, as_text, false, ascending);
+        });
+        column_texts_.reset();
     }
-    if (rc != SQLITE_DONE)
-        return fail(stmt);
-    // The parts in the order of their IDs, the order pjsj keeps them in, a
-    // run of them in one pass: its pages are read once each and in turn,
-    // whatever the lines' order. A stored text that is no plain number names
-    // its part too (as the join reads it): looked up alone.
-    std::vector<std::pair<qint64, int>> by_id;
-    for (const auto& [stored, at] : parts_named) {
-        if (const std::optional<qint64> id = plain_number(stored.constData(), stored.size())) {
-            by_id.emplace_back(*id, at);
-            continue;
-        }
-        sqlite3_bind_text(part_text, 1, stored.constData(), static_cast<int>(stored.size()), SQLITE_STATIC);
-        const int found = sqlite3_step(part_text);
-        if (found != SQLITE_ROW && found != SQLITE_DONE)
-            return fail(part_text);
-        if (found == SQLITE_ROW) {
-            const auto* q = reinterpret_cast<const char*>(sqlite3_column_text(part_text, 0));
-            texts[at] = texts_->shown_text(column, q, sqlite3_column_bytes(part_text, 0));
-        }
-        sqlite3_reset(part_text);
-    }
-    std::sort(by_id.begin(), by_id.end());
-    IdRuns part_runs(kRunGap);
-    for (const auto& [id, at] : by_id)
-        part_runs.take(id);
-    if (!by_id.empty()) {
-        sqlite3_finalize(stmt);
-        stmt = g_database.prepare(QStringLiteral("select ID, ") + detail_columns()[column]
-                                      + QStringLiteral(" from pjsj where ID >= ?1 and ID <= ?2"),
-                                  {});
-        if (!stmt)
-            return fail(nullptr);
-    }
-    auto next = by_id.cbegin();
-    for (const auto& [first, last] : part_runs.runs()) {
-        sqlite3_reset(stmt);
-        sqlite3_bind_int64(stmt, 1, first);
-        sqlite3_bind_int64(stmt, 2, last);
-        while ((rc = sqlite3_step(stmt)) == SQLITE_ROW) {
-            const qint64 id = sqlite3_column_int64(stmt, 0);
-            while (next != by_id.cend() && next->first < id)
-                ++next;
-            if (next == by_id.cend() || next->first != id)
-                continue;
-            const auto* q = reinterpret_cast<const char*>(sqlite3_column_text(stmt, 1));
-            texts[next->second] = texts_->shown_text(column, q, sqlite3_column_bytes(stmt, 1));
-            ++next;
-        }
-        if (rc != SQLITE_DONE)
-            return fail(stmt);
-    }
-    if (part_text)
-        sqlite3_finalize(part_text);
-    sqlite3_finalize(stmt);
+    if (!take_order(ids_to_sort_))
+        return true;
+    ids_read_.swap(ids_to_sort_);
+    sort_.reset();
+    sort_begun();
     return true;
 }
 
@@ -1201,17 +1330,7 @@ void ReportGroupReader::sort_begun()
     sort_texts_.clear();
     texts_made_.clear();
     sort_texts_made_ = false;
-    // A sort still under way in the other thread is waited for and dropped.
-    if (sorted_.valid())
-        sorted_.wait();
-    sorted_ = {};
-}
-
-bool ReportGroupReader::give_up_sort()
-{
-    sort_.reset();
-    sort_begun();
-    return false;
+    drop_order();
 }
 
 namespace {
@@ -1223,15 +1342,8 @@ constexpr int kGroupAmountColumn = 5;
 
 }  // namespace
 
-bool ReportGroupReader::sort_step(qsizetype count)
+bool ReportGroupReader::sort_known(qsizetype count)
 {
-    if (!sort_)
-        return true;
-    if (failed_)
-        return give_up_sort();
-    // Every group known first, a slice of lines at a time as the search reads them.
-    if (!all_read_)
-        return read_ids(count) || give_up_sort();
     const int column = sort_->column;
     const bool by_sum = column == kGroupQuantityColumn || column == kGroupAmountColumn;
     if (by_sum && !sums_read_) {
@@ -1312,13 +1424,9 @@ bool ReportGroupReader::sort_step(qsizetype count)
         });
         texts_made_ = {};
     }
-    if (sorted_.wait_for(std::chrono::milliseconds(5)) != std::future_status::ready)
+    if (!take_order(keys_to_look_up_))
         return true;
-    std::vector<QByteArray> sorted;
-    sorted.reserve(keys_to_look_up_.size());
-    for (const int i : sorted_.get())
-        sorted.push_back(keys_to_look_up_[static_cast<size_t>(i)]);
-    keys_read_.swap(sorted);
+    keys_read_.swap(keys_to_look_up_);
     sort_.reset();
     sort_begun();
     return true;

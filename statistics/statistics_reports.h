@@ -91,8 +91,12 @@ public:
     // count lines (or groups). A sort begun again starts afresh.
     void begin_sort(int column, bool as_text, bool ascending);
     bool sorting() const { return sort_.has_value(); }
-    // False after an error (the sort given up, its box shown).
-    virtual bool sort_step(qsizetype count) = 0;
+    // Whether the sort waits for its order, worked out in another thread: a
+    // step then waits a few milliseconds for it at most.
+    bool ordering() const { return sorted_.valid(); }
+    // False after an error (the sort given up, its box shown). Every line
+    // (or group) is known first, a slice at a time as the search reads them.
+    bool sort_step(qsizetype count);
 
     static constexpr qsizetype kFirstRows = 100;
 
@@ -102,9 +106,30 @@ protected:
         bool as_text;
         bool ascending;
     };
+    // A step of a sort with every line (or group) known.
+    virtual bool sort_known(qsizetype count) = 0;
     // What a sort begun leaves of the last one's work is dropped.
     virtual void sort_begun() {}
+    // The sort given up after an error: false.
+    bool give_up_sort();
+    // An order still worked out in another thread waited for and dropped.
+    void drop_order();
+    // Whether the order worked out in another thread is there after a wait
+    // of a few milliseconds at most: then `keys` are put in it.
+    template <typename Key>
+    bool take_order(std::vector<Key>& keys)
+    {
+        if (sorted_.wait_for(std::chrono::milliseconds(5)) != std::future_status::ready)
+            return false;
+        std::vector<Key> sorted;
+        sorted.reserve(keys.size());
+        for (const int i : sorted_.get())
+            sorted.push_back(keys[static_cast<size_t>(i)]);
+        keys.swap(sorted);
+        return true;
+    }
     std::optional<SortRequest> sort_;
+    std::future<std::vector<int>> sorted_;  // the sort's order, worked out in another thread
     ReportResult layout_;
     bool all_read_ = false;
     bool failed_ = false;
@@ -128,10 +153,10 @@ public:
     bool read_ids(qsizetype count) override;
     qsizetype size() const override;
     bool read_rows(qsizetype first, qsizetype count, QList<QStringList>& rows) override;
-    bool sort_step(qsizetype count) override;
 
 private:
     struct Texts;
+    bool sort_known(qsizetype count) override;
     // A group's quantity and amount as SQL's sum gives them: NULL (has_*
     // false) when no line holds one.
     struct Sum {
@@ -141,8 +166,6 @@ private:
         bool has_amount = false;
     };
     void sort_begun() override;
-    // The sort given up after an error: false.
-    bool give_up_sort();
     // Reads every group's row by the statement (its groups' keys last): each
     // row handed to `row` with its key; false after the error box.
     bool step_groups(const QString& sql, const std::vector<QByteArray>& binds,
@@ -170,7 +193,6 @@ private:
     QHash<QByteArray, QString> sort_texts_;
     QStringList texts_made_;          // of the groups in keys_to_look_up_, so far
     bool sort_texts_made_ = false;
-    std::future<std::vector<int>> sorted_;  // their order, worked out in another thread
 };
 
 class ReportLineReader : public ReportReader {
@@ -191,19 +213,18 @@ public:
     }
     // The rows of the known lines first .. first + count - 1 (fewer at the end).
     bool read_rows(qsizetype first, qsizetype count, QList<QStringList>& rows) override;
-    // Reads the order of count more lines, or with every line's place read,
-    // sorts them at once.
-    bool sort_step(qsizetype count) override;
 
 private:
     struct Texts;
-    bool sort_read_lines(const SortRequest& sort);
+    class ColumnTexts;
+    // Reads the sort column's texts of count more lines (or parts); with
+    // every text read, waits a moment for their order, worked out in another
+    // thread, and puts the lines in it.
+    bool sort_known(qsizetype count) override;
+    void sort_begun() override;
     // Steps the rows' statement over the known lines first .. end - 1 (read
     // by their IDs), handing it to `row` at each; false after the error box.
     bool step_rows(qsizetype first, qsizetype end, const std::function<void(sqlite3_stmt*)>& row);
-    // The texts of one column of the known lines: the i-th line's text is
-    // texts[text_of[i]]; false after the error box.
-    bool read_column_texts(int column, QStringList& texts, std::vector<int>& text_of);
     // The line's ID is the last shown column's.
     int id_column() const { return static_cast<int>(layout_.titles.size()) - 1; }
 
@@ -217,4 +238,8 @@ private:
     std::vector<qint64> ids_read_;
     QString rows_sql_;
     std::unique_ptr<Texts> texts_;
+    // A sort under way: the lines as they stood when their texts began to be
+    // read, and the reading of their texts.
+    std::vector<qint64> ids_to_sort_;
+    std::unique_ptr<ColumnTexts> column_texts_;
 };

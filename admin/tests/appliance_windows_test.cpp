@@ -344,6 +344,7 @@ TEST_F(ApplianceWindowTest, menu_opens_subject_editor_for_a_brand_and_the_column
         return nullptr;
     });
     const QString brand = add_brand(QStringLiteral("海尔"), QStringLiteral("HE"));
+    g_operator_rights += QStringLiteral("5223=1#");  // 列调整
     ApplianceCategoryWindow w;
     QMenu* menu = w.list_menu();
     QList<QAction*> actions = menu->actions();

@@ -203,6 +203,7 @@ TEST_F(ColumnLayoutTest, entered_caption_and_width_are_stored_as_typed)
 
 TEST_F(ColumnLayoutTest, detail_columns_of_one_kind_leave_the_other_kinds_alone)
 {
+    g_operator_rights = QStringLiteral("#5223=1#1121=1#");  // a kind's detail set is 系统设置's
     // Only the columns made here, not the shipped detail set.
     ASSERT_TRUE(g_database.execute(QStringLiteral("delete from zdylm where KID='@'")));
     const QString both = add_column(QStringLiteral("@"), QStringLiteral("SL"), QStringLiteral(",3,,5,"), 1);

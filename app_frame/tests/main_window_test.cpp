@@ -258,6 +258,7 @@ TEST_F(MainWindowTest, hidden_menu_items_are_not_shown_and_entries_reach_their_w
     EXPECT_EQ(prompts->last_text(), QStringLiteral("无权操作此单据！"));
 
     menu_action(QStringLiteral("其它单据"))->trigger();
+    g_operator_rights = QStringLiteral("#9133=0#91312=1#");  // 缺件申请单's kind
     menu_action(QStringLiteral("缺件申请单"))->trigger();
     menu_action(QStringLiteral("财务统计"))->menu()->actions().value(1)->trigger();  // 经营情况报表, refused
     EXPECT_EQ(prompts->last_text(), QStringLiteral("您无权操作此模块！"));

@@ -326,6 +326,7 @@ TEST_F(KindEditorTest, save_refreshes_the_current_row_of_the_open_kind_list)
 
 TEST_F(KindEditorTest, layout_menus_open_the_column_layout_dialog_by_name_with_the_kind_and_set)
 {
+    g_operator_rights = QStringLiteral("#1121=1#");  // the kind editor's own right
     auto w = open_editor(QStringLiteral("2"));
     trigger(*w, QStringLiteral("明细表格显示列设置"));  // nothing registered: nothing opens
 

@@ -711,7 +711,7 @@ TEST_F(DesignerTest, picking_a_template_that_fails_to_open_leaves_nothing_to_sav
 }
 
 // Every write of the designer asks the 样式设计 box of the template's kind
-// (913807) itself, whoever opened it: refused, it asks nothing further and
+// (kind 80 here: 9138007) itself, whoever opened it: refused, it asks nothing further and
 // nothing is written.
 TEST_F(DesignerTest, every_write_without_the_kinds_design_box_is_refused_and_writes_nothing)
 {
@@ -722,7 +722,7 @@ TEST_F(DesignerTest, every_write_without_the_kinds_design_box_is_refused_and_wri
         return query_text(QStringLiteral("select group_concat(ID || MC || KID || WJM || HLX || hex(BZ), ';') from dylb"));
     };
     const QString before = stored_templates();
-    g_operator_rights = QStringLiteral("#913807=0#");
+    g_operator_rights = QStringLiteral("#9138007=0#");
     prompts->shown.clear();
     EXPECT_FALSE(w.save_print_template());
     w.save_as();
@@ -731,7 +731,7 @@ TEST_F(DesignerTest, every_write_without_the_kinds_design_box_is_refused_and_wri
     w.import_template();
     EXPECT_EQ(prompts->texts(), QStringList(5, QStringLiteral("您无权操作此模块！")));
     EXPECT_EQ(stored_templates(), before);
-    EXPECT_EQ(window_opening_rights(QStringLiteral("PrintTemplateWindow"), QString()), QStringList{QStringLiteral("913807")});
+    EXPECT_EQ(window_opening_rights(QStringLiteral("PrintTemplateWindow"), QString()), QStringList{QStringLiteral("9138007")});
 
     g_operator_rights.clear();
     prompts->accept();  // 你要复盖…
