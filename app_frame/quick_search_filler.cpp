@@ -20,8 +20,9 @@ QuickSearchFiller::QuickSearchFiller(QLabel* note, QObject* parent) : QObject(pa
     // A pause between slices leaves the turns to the user's input and painting.
     timer_.setInterval(10);
     connect(&timer_, &QTimer::timeout, this, &QuickSearchFiller::fill_slice);
-    if (g_database.is_open() && !quick_search_index_ready(g_database)
-        && g_database.table_exists(QString::fromLatin1(kQuickSearchFillingTable)))
+    if (g_database.is_open() && g_database.table_exists(QString::fromLatin1(kQuickSearchFillingTable))
+        && g_database.table_exists(QString::fromLatin1(kQuickSearchSetAsideTable))
+        && quick_search_filling_left(g_database))
         timer_.start();
 }
 
@@ -50,6 +51,9 @@ void QuickSearchFiller::fill_slice()
         orders_ = std::min(orders_ * 2, kMostOrders);
     else if (ms > kSliceMs)
         orders_ = std::max<qint64>(orders_ * kSliceMs / std::max<qint64>(ms, 1), 1);
-    if (note_)
+    // The keys set aside go quietly: the index is whole.
+    if (note_ && filling.percent >= 100)
+        note_->clear();
+    else if (note_)
         note_->setText(QStringLiteral("快速搜索索引整理中：%1%").arg(filling.percent));
 }

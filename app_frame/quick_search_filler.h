@@ -3,7 +3,8 @@
 // left it to be filled (fill_quick_search_slice): a slice at a time on the
 // main thread's timer, each a short transaction, the slice sized so that it
 // takes about 20 ms; a quiet note of how far it has come in a label of the
-// status bar, cleared when the index is whole. A slice that fails is tried
+// status bar, cleared when the index is whole (the keys an upgrade set aside
+// are then deleted in slices, without a note). A slice that fails is tried
 // again later; the filling goes on at the next start whatever ends it.
 
 #include <QElapsedTimer>

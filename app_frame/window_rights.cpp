@@ -121,6 +121,7 @@ const WindowRight kWindowRights[] = {
     {u"BatchDispatchWindow", [](const QString&) { return QStringList{QStringLiteral("21012")}; }},
     {u"DocumentKindWindow", [](const QString&) { return QStringList{QStringLiteral("1121")}; }},
     {u"OpeningBalanceEditWindow", [](const QString&) { return QStringList{QStringLiteral("5224")}; }},
+    {u"UpgradeWindow", [](const QString&) { return QStringList{QStringLiteral("1181")}; }},
     {u"ColumnLayoutDialog", [](const QString&) { return column_layout_rights(); }},
     {u"MoveToDialog", [](const QString&) { return move_to_rights(); }},
     {u"PrintTemplateWindow", [](const QString&) { return print_template_rights(); }, true},

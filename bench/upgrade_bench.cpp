@@ -6,7 +6,9 @@
 // built by that release's benchmarks); each run upgrades a fresh copy of it,
 // dropped from the system's page cache first (a file not read lately), in a
 // program folder of its own. Prints each step that took 50 ms or more, and
-// the time of each table's steps.
+// the time of each table's steps; the backup against a plain cp of the same
+// file not read lately (usable_beyond_backup_ms: the time until the shop can
+// work, the backup left out).
 
 #include "storage/database.h"
 #include "storage/environment_faults.h"
@@ -21,6 +23,7 @@
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QProcess>
 #include <QTemporaryDir>
 
 #include <benchmark/benchmark.h>
@@ -39,6 +42,9 @@ struct TimedStep {
     double ms = 0;
     double cpu_ms = 0;
 };
+
+// The backup's name, which the window follows with how much of it is copied.
+const QString kBackingUp = QStringLiteral("正在备份数据库，请稍候……");
 
 // The table a step's name ends with ("…（table）"), or the name itself.
 QString step_table(const QString& name)
@@ -59,6 +65,7 @@ void BM_start_up_upgrade(benchmark::State& state)
     // The filling after the login, in slices of about the filler's size.
     constexpr qint64 kSliceOrders = 256;
     double fill_ms = 0, slice_max_ms = 0;
+    double plain_copy_ms = 0, plain_synced_ms = 0;
     int slices = 0;
     for (auto _ : state) {
         state.PauseTiming();
@@ -69,6 +76,26 @@ void BM_start_up_upgrade(benchmark::State& state)
         if (!QFile::copy(from, database_file_path()) || !drop_from_page_cache(database_file_path())) {
             state.SkipWithError("cannot copy the file of the earlier release");
             return;
+        }
+        // What the backup is held against: a plain cp of the same file, not
+        // read lately, on the same disk (and that copy synced to the disk).
+        {
+            const QString plain = home.filePath(QStringLiteral("plain-copy.wdb"));
+            QElapsedTimer copying;
+            copying.start();
+            if (QProcess::execute(QStringLiteral("cp"), {database_file_path(), plain}) != 0) {
+                state.SkipWithError("cp failed");
+                return;
+            }
+            plain_copy_ms = static_cast<double>(copying.nsecsElapsed()) / 1e6;
+            if (!drop_from_page_cache(plain))
+                plain_synced_ms = -1;
+            else
+                plain_synced_ms = static_cast<double>(copying.nsecsElapsed()) / 1e6;
+            if (!QFile::remove(plain) || !drop_from_page_cache(database_file_path())) {
+                state.SkipWithError("cannot drop the plain copy");
+                return;
+            }
         }
         set_prompt_backend(std::make_shared<PrintedPrompts>());
         state.ResumeTiming();
@@ -89,7 +116,9 @@ void BM_start_up_upgrade(benchmark::State& state)
             steps.back().ms = static_cast<double>(step.nsecsElapsed()) / 1e6;
             steps.back().cpu_ms = thread_cpu_ms() - step_cpu;
         };
-        const bool ok = upgrade_system_database([&](const QString& name) {
+        const bool ok = upgrade_system_database([&](const QString& shown) {
+            // The backup's percentages are one step.
+            const QString name = shown.startsWith(kBackingUp) ? kBackingUp : shown;
             if (!steps.empty() && steps.back().name == name)
                 return;
             close_step();
@@ -143,8 +172,17 @@ void BM_start_up_upgrade(benchmark::State& state)
                 open_ms, total_ms - open_ms, total_cpu_ms, steps.size());
     std::printf("the quick search's index filled after the login in %.0f ms, %d slices, the longest %.1f ms\n",
                 fill_ms, slices, slice_max_ms);
+    const double backup_ms = by_table.count(kBackingUp) ? by_table[kBackingUp].ms : 0;
+    std::printf("the backup %.0f ms against a plain cp of the file %.0f ms (%.2fx; %.0f ms with the cp synced); "
+                "the shop can work %.0f ms after the login beyond the backup\n",
+                backup_ms, plain_copy_ms, plain_copy_ms > 0 ? backup_ms / plain_copy_ms : 0.0, plain_synced_ms,
+                total_ms - backup_ms);
     // The login completes once the upgrade is done: the shop can work.
     state.counters["usable_ms"] = total_ms;
+    state.counters["usable_beyond_backup_ms"] = total_ms - backup_ms;
+    state.counters["backup_ms"] = backup_ms;
+    state.counters["plain_copy_ms"] = plain_copy_ms;
+    state.counters["backup_vs_plain_copy"] = plain_copy_ms > 0 ? backup_ms / plain_copy_ms : 0.0;
     state.counters["fill_ms"] = fill_ms;
     state.counters["slice_max_ms"] = slice_max_ms;
     state.counters["total_ms"] = total_ms;

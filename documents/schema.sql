@@ -161,6 +161,13 @@ CREATE TABLE IF NOT EXISTS wxsj_cx_dd (
 -- it, once the shop has logged in): one row, the highest order ID filled so
 -- far. The quick search takes the plain road until the row is gone.
 CREATE TABLE IF NOT EXISTS wxsj_cx_tc (ID INTEGER NOT NULL);
+-- The keys of the index an upgrade set aside (it renames the whole index to
+-- this table and begins an empty one, rather than deleting 16 million keys in
+-- its transaction): deleted a slice at a time after the login, once the new
+-- index is whole. Empty at any other time; nothing reads it.
+CREATE TABLE IF NOT EXISTS wxsj_cx_jj (
+  GRAM INTEGER NOT NULL, ID INTEGER NOT NULL, PRIMARY KEY (GRAM, ID)
+) WITHOUT ROWID;
 CREATE TRIGGER wxsj_cx_insert AFTER INSERT ON wxsj BEGIN
   INSERT INTO wxsj_cx_dd (ID) SELECT new.ID WHERE NOT EXISTS (SELECT 1 FROM wxsj_cx_dd WHERE ID = new.ID);
 END;

@@ -362,8 +362,8 @@ namespace {
 // emptied) byte for byte, a megabyte at a time, read through the
 // connection's own handle of it: a handle of the file opened and closed here
 // would take every lock of the program on the file with it. False when a
-// read or write failed.
-bool copy_database_bytes(sqlite3* db, const QString& target)
+// read or write failed. percent, when given, follows the bytes copied.
+bool copy_database_bytes(sqlite3* db, const QString& target, std::atomic<int>* percent)
 {
     sqlite3_file* file = nullptr;
     sqlite3_int64 size = 0;
@@ -386,6 +386,8 @@ bool copy_database_bytes(sqlite3* db, const QString& target)
             done += ok ? static_cast<int>(w) : 0;
         }
         at += n;
+        if (percent)
+            *percent = static_cast<int>(at * 100 / size);
     }
     return ::close(to) == 0 && ok;
 }
@@ -399,7 +401,8 @@ bool disk_cannot_hold_copy(const QString& source, const QString& target)
 
 } // namespace
 
-bool copy_database_file(const QString& source, const QString& target, CopySource from_kind, QString* error)
+bool copy_database_file(const QString& source, const QString& target, CopySource from_kind, QString* error,
+                        std::atomic<int>* copied_percent)
 {
     // For a logged-in operator, only a road that passed the file gate copies.
     if (!file_writes_allowed())
@@ -435,7 +438,7 @@ bool copy_database_file(const QString& source, const QString& target, CopySource
             RecordSet held(from);
             if (held.open(QStringLiteral("select count(*) from sqlite_master")) && held.next()) {
                 copied_whole = true;
-                ok = copy_database_bytes(from.handle(), partial);
+                ok = copy_database_bytes(from.handle(), partial, copied_percent);
             }
             held.close();
             from.execute(QStringLiteral("COMMIT"));

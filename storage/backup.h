@@ -9,6 +9,8 @@
 #include <QDate>
 #include <QDateTime>
 #include <QString>
+
+#include <atomic>
 #include <QStringList>
 
 #include "storage/outcome.h"
@@ -36,9 +38,10 @@ enum class CopySource { Live, File };
 // the disk (the two at once), then renamed over it. On failure target is untouched and no partial file is left; the
 // stale partials an interrupted copy left in the target's folder go first. A
 // target that is the source itself is refused. The error text is for the log,
-// not for the operator.
+// not for the operator. copied_percent, when given, follows how much of the
+// file has been copied (another thread may read it meanwhile).
 bool copy_database_file(const QString& source, const QString& target, CopySource from = CopySource::Live,
-                        QString* error = nullptr);
+                        QString* error = nullptr, std::atomic<int>* copied_percent = nullptr);
 // Why a copy of the database at source into target failed, for the operator:
 // the disk of target cannot hold it, or source is damaged (quick_check); empty
 // for any other reason.

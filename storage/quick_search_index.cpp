@@ -604,7 +604,15 @@ QString quick_search_fill_sql()
 QStringList quick_search_fill_later_sql()
 {
     const QString filling = QString::fromLatin1(kQuickSearchFillingTable);
-    return {QStringLiteral("DELETE FROM ") + QString::fromLatin1(kQuickSearchIndexTable),
+    const QString index = QString::fromLatin1(kQuickSearchIndexTable);
+    const QString aside = QString::fromLatin1(kQuickSearchSetAsideTable);
+    // Renamed, the index's pages are untouched: deleting its keys would read
+    // and free every one of them (1.7-5 s for the 1x shop's 16 million).
+    const QString trading = index + QStringLiteral("_x");
+    return {QStringLiteral("DELETE FROM ") + aside,
+            QStringLiteral("ALTER TABLE %1 RENAME TO %2").arg(index, trading),
+            QStringLiteral("ALTER TABLE %1 RENAME TO %2").arg(aside, index),
+            QStringLiteral("ALTER TABLE %1 RENAME TO %2").arg(trading, aside),
             QStringLiteral("DELETE FROM ") + QString::fromLatin1(kQuickSearchPendingTable),
             QStringLiteral("DELETE FROM ") + filling,
             QStringLiteral("INSERT INTO %1 (ID) VALUES (%2)").arg(filling).arg(std::numeric_limits<qint64>::min())};
@@ -615,6 +623,37 @@ bool quick_search_index_ready(Connection& db)
     RecordSet rs(db);
     return rs.open(QStringLiteral("select not exists (select 1 from wxsj_cx_tc)")) && rs.next() && rs.number(0) != 0;
 }
+
+bool quick_search_filling_left(Connection& db)
+{
+    RecordSet rs(db);
+    return !rs.open(QStringLiteral("select exists (select 1 from wxsj_cx_tc) or exists (select 1 from wxsj_cx_jj)"))
+           || !rs.next() || rs.number(0) != 0;
+}
+
+namespace {
+
+// Deletes up to `keys` of the keys set aside (in their order), in the
+// caller's transaction; whether any are left.
+std::optional<bool> delete_set_aside_keys(Connection& db, qint64 keys)
+{
+    if (!db.table_exists(QString::fromLatin1(kQuickSearchSetAsideTable)))
+        return false;
+    if (!db.execute(QStringLiteral("DELETE FROM wxsj_cx_jj WHERE (GRAM, ID) IN (SELECT GRAM, ID FROM wxsj_cx_jj "
+                                   "ORDER BY GRAM, ID LIMIT ?)"),
+                    {std::max<qint64>(keys, 1)}))
+        return std::nullopt;
+    RecordSet rs(db);
+    if (!rs.open(QStringLiteral("select exists (select 1 from wxsj_cx_jj)")) || !rs.next())
+        return std::nullopt;
+    return rs.number(0) != 0;
+}
+
+// About as many keys as an order holds, for a slice of the keys set aside
+// to take about as long as a slice of orders filled.
+constexpr qint64 kKeysPerOrder = 50;
+
+} // namespace
 
 QuickSearchFilling fill_quick_search_slice(Connection& db, qint64 orders)
 {
@@ -639,7 +678,12 @@ QuickSearchFilling fill_quick_search_slice(Connection& db, qint64 orders)
             filled = rs.integer(0);
     }
     if (!filled) {
-        filling.done = true;
+        // The index is whole; what an upgrade set aside goes.
+        filling.percent = 100;
+        const std::optional<bool> left = delete_set_aside_keys(db, orders * kKeysPerOrder);
+        if (!left)
+            return finish(false);
+        filling.done = !*left;
         return finish(true);
     }
     // The slice ends at the ID of its last order; none that far: the rest.
@@ -658,10 +702,10 @@ QuickSearchFilling fill_quick_search_slice(Connection& db, qint64 orders)
     const qint64 to = end.value_or(std::numeric_limits<qint64>::max());
     if (!db.execute(fill, {*filled, to}))
         return finish(false);
-    filling.done = !end;
-    if (filling.done) {
+    if (!end) {
         if (!db.execute(QStringLiteral("DELETE FROM wxsj_cx_tc")))
             return finish(false);
+        filling.percent = 100;
     } else {
         // Another copy of the program filling beside this one may be ahead.
         if (!db.execute(QStringLiteral("UPDATE wxsj_cx_tc SET ID = max(ID, ?)"), {to}))

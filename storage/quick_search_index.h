@@ -25,6 +25,8 @@ inline constexpr const char* kQuickSearchIndexTable = "wxsj_cx";
 inline constexpr const char* kQuickSearchPendingTable = "wxsj_cx_dd";
 // While the index is filled a slice at a time: the highest order ID filled.
 inline constexpr const char* kQuickSearchFillingTable = "wxsj_cx_tc";
+// The keys an upgrade set aside, deleted in slices once the index is whole.
+inline constexpr const char* kQuickSearchSetAsideTable = "wxsj_cx_jj";
 
 // The columns the quick search tests, in the order of its like terms.
 const QStringList& quick_search_columns();
@@ -99,25 +101,32 @@ QString quick_search_fill_sql();
 
 // The statements that empty the index and its notes and leave it to be filled
 // later, a slice at a time from the first order on (fill_quick_search_slice):
-// what an upgrade runs in place of the fill.
+// what an upgrade runs in place of the fill. The index's keys are not deleted
+// there but set aside whole: the index and the empty wxsj_cx_jj trade names
+// (anything wxsj_cx_jj still held of an earlier upgrade is deleted first).
 QStringList quick_search_fill_later_sql();
 
 // Whether the index holds every order (no filling under way). A search asks
 // it before it uses the index; false also when it cannot be read.
 bool quick_search_index_ready(Connection& db);
+// Whether a filling, or the deletion of the keys set aside, is left to do
+// (true also when it cannot be read: the slices then tell the failure).
+bool quick_search_filling_left(Connection& db);
 
 // How far a filling of the index has come.
 struct QuickSearchFilling {
     bool failed = false;  // the connection's error says why
-    bool done = false;    // the index is whole
-    int percent = 0;      // of the orders' IDs filled, roughly
+    bool done = false;    // the index is whole and no key set aside is left
+    int percent = 0;      // of the orders' IDs filled, roughly; 100: the index is whole
 };
 // Fills the index with the keys of up to `orders` more orders past the highest
 // filled, in one short transaction of its own (the progress kept in
 // wxsj_cx_tc, so that a filling cut short goes on at the next start). An
 // order noted in wxsj_cx_dd is left to sync_quick_search_index, which brings
 // it in with its present texts; the index's key rows make an order filled
-// twice no matter. Done at once when no filling is under way.
+// twice no matter. Once the index is whole, each slice deletes about as many
+// keys as `orders` orders hold of those set aside (wxsj_cx_jj). Done at once
+// when neither is under way.
 QuickSearchFilling fill_quick_search_slice(Connection& db, qint64 orders);
 // The filling run to its end in slices of `orders`; false after a failure.
 bool finish_quick_search_filling(Connection& db, qint64 orders = 4096);

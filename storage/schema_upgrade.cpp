@@ -941,15 +941,17 @@ Outcome bring_system_database_up(const UpgradeProgress& progress)
     const QString backup = dated_backup_path(QStringLiteral("数据库升级前"), QDateTime::currentDateTime());
     // The copy reads through connections of its own: on a thread of its own,
     // while the window that shows the upgrade keeps being painted.
+    // The window shows how much of the file is copied (then the copy's check).
     bool copied = false;
     if (progress) {
         std::atomic<bool> done = false;
+        std::atomic<int> percent = 0;
         std::thread copying([&] {
-            copied = copy_database_file(database_file_path(), backup);
+            copied = copy_database_file(database_file_path(), backup, CopySource::Live, nullptr, &percent);
             done = true;
         });
         while (!done) {
-            progress(backing_up);
+            progress(backing_up + QStringLiteral("%1%").arg(percent.load()));
             std::this_thread::sleep_for(std::chrono::milliseconds(20));
         }
         copying.join();

@@ -138,7 +138,8 @@ TEST_F(SchemaUpgradeTest, shipped_database_is_the_shipped_schema_and_carries_the
                                        QStringLiteral("kcjz_tz"), QStringLiteral("wxsj_th"), QStringLiteral("wxmx_th"),
                                        QStringLiteral("pjsj_th"), QString::fromLatin1(kStampCounterTable),
                                        QStringLiteral("sjjg"), QStringLiteral("jcwt"), QStringLiteral("wxsj_rhz_lm"),
-                                       QString::fromLatin1(kQuickSearchFillingTable)})
+                                       QString::fromLatin1(kQuickSearchFillingTable),
+                                       QString::fromLatin1(kQuickSearchSetAsideTable)})
         EXPECT_EQ(tables.removeAll(bookkeeping), 1) << bookkeeping.toStdString();
     business.sort();
     tables.sort();
@@ -299,6 +300,7 @@ TEST_F(SchemaUpgradeTest, the_index_of_an_upgraded_file_is_filled_in_slices_afte
     EXPECT_TRUE(QTest::qWaitFor([&] { return !filler.running(); }, 60000));
     EXPECT_TRUE(note.text().isEmpty());
     EXPECT_TRUE(quick_search_index_ready(g_database));
+    EXPECT_EQ(query_text(QStringLiteral("select count(*) from wxsj_cx_jj")), QStringLiteral("0"));
     ASSERT_TRUE(sync_quick_search_index(g_database));
     EXPECT_EQ(kept_tables_unlike_a_fresh_fill(g_database), QStringList());
     for (const auto& [text, ids] : std::initializer_list<std::pair<QString, QString>>{
@@ -318,6 +320,68 @@ TEST_F(SchemaUpgradeTest, the_index_of_an_upgraded_file_is_filled_in_slices_afte
     }
     // A filler with nothing to fill does not start.
     EXPECT_FALSE(QuickSearchFiller(nullptr, nullptr).running());
+}
+
+// The upgrade sets the old index's keys aside whole (no delete of every key in
+// its transaction); once the new index is whole they go a slice at a time, a
+// deletion cut short goes on at the next start, and nothing of it changes the
+// file's schema (the next start compares nothing).
+TEST_F(SchemaUpgradeTest, keys_an_upgrade_set_aside_go_in_slices_once_the_index_is_whole)
+{
+    const QString previous = home_path(QStringLiteral("previous.wdb"));
+    ASSERT_TRUE(QFile::copy(shipped_database_path(), previous));
+    QString keys;
+    {
+        Connection db;
+        ASSERT_TRUE(db.open(previous));
+        for (int id = 801; id <= 820; ++id)
+            ASSERT_TRUE(db.execute(QStringLiteral("insert into wxsj (ID, BH, KID, RQ, KHXM) values (?, ?, '1', "
+                                                  "'2026-03-05', ?)"),
+                                   {id, QStringLiteral("WX%1").arg(id), QStringLiteral("客户%1").arg(id)}));
+        ASSERT_TRUE(sync_quick_search_index(db));
+        ASSERT_TRUE(db.execute(QStringLiteral("drop table sjjg")));
+        RecordSet rs(db);
+        ASSERT_TRUE(rs.open(QStringLiteral("select count(*) from wxsj_cx")) && rs.next());
+        keys = rs.text(0);
+    }
+    ASSERT_NE(keys, QStringLiteral("0"));
+    put_in_place(previous);
+    ASSERT_TRUE(start_up());
+    ASSERT_TRUE(g_database.open(database_file_path()));
+    EXPECT_EQ(query_text(QStringLiteral("select count(*) from wxsj_cx")), QStringLiteral("0"));
+    EXPECT_EQ(query_text(QStringLiteral("select count(*) from wxsj_cx_jj")), keys);
+    EXPECT_TRUE(compare_with_shipped_schema(g_database).up_to_date());
+
+    // The index filled whole; the keys set aside are still there.
+    QuickSearchFilling filling;
+    while (filling.percent < 100) {
+        filling = fill_quick_search_slice(g_database, 8);
+        ASSERT_FALSE(filling.failed) << g_database.last_error().toStdString();
+    }
+    EXPECT_TRUE(quick_search_index_ready(g_database));
+    EXPECT_EQ(query_text(QStringLiteral("select count(*) from wxsj_cx_jj")), keys);
+    // A slice of them goes, then the connection closes.
+    filling = fill_quick_search_slice(g_database, 1);
+    ASSERT_FALSE(filling.failed) << g_database.last_error().toStdString();
+    EXPECT_FALSE(filling.done);
+    const QString left = query_text(QStringLiteral("select count(*) from wxsj_cx_jj"));
+    EXPECT_LT(left.toInt(), keys.toInt());
+    EXPECT_GT(left.toInt(), 0);
+    g_database.close();
+
+    ASSERT_TRUE(start_up());
+    ASSERT_TRUE(g_database.open(database_file_path()));
+    EXPECT_TRUE(schema_marked_current(g_database));
+    EXPECT_EQ(query_text(QStringLiteral("select count(*) from wxsj_cx_jj")), left);
+    QLabel note;
+    QuickSearchFiller filler(&note, nullptr);
+    EXPECT_TRUE(filler.running());
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !filler.running(); }, 60000));
+    EXPECT_TRUE(note.text().isEmpty());
+    EXPECT_EQ(query_text(QStringLiteral("select count(*) from wxsj_cx_jj")), QStringLiteral("0"));
+    EXPECT_TRUE(schema_marked_current(g_database));
+    EXPECT_EQ(kept_tables_unlike_a_fresh_fill(g_database), QStringList());
+    EXPECT_EQ(upgrade_backups().size(), 1);
 }
 
 // A file a later schema generation brought up: this release changes nothing
@@ -484,7 +548,7 @@ TEST_F(SchemaUpgradeTest, older_database_gets_every_added_column_and_index_in_on
                                     QStringLiteral("DROP INDEX \"wxsj_KID_ID_HHZT\"")}));
     QStringList added;
     for (const SchemaGap::Step& step : gap.steps)
-        if (step.sql.startsWith(QLatin1String("ALTER")))
+        if (step.sql.startsWith(QLatin1String("ALTER")) && step.sql.contains(QLatin1String(" ADD COLUMN ")))
             added << step.sql;
     EXPECT_EQ(added, (QStringList{QStringLiteral("ALTER TABLE \"ygsj\" ADD COLUMN \"YE\" NUMERIC DEFAULT 0"),
                                   QStringLiteral("ALTER TABLE \"dqpp\" ADD COLUMN \"YE\" NUMERIC DEFAULT 0"),
@@ -539,10 +603,21 @@ TEST_F(SchemaUpgradeTest, start_up_brings_an_older_database_up_after_a_dated_bac
     ASSERT_TRUE(g_database.open(database_file_path()));
     EXPECT_TRUE(upgrade_system_database(tell));
     ASSERT_GE(told.size(), 3);
-    EXPECT_EQ(told.first(), QStringLiteral("正在备份数据库，请稍候……"));
-    const qsizetype steps = told.size() - 1;
-    for (qsizetype i = 1; i < told.size(); ++i)
-        EXPECT_TRUE(told[i].startsWith(QStringLiteral("正在升级数据库：第%1步，共%2步（").arg(i).arg(steps)))
+    // The backup, then how much of it is copied.
+    const QString backing_up = QStringLiteral("正在备份数据库，请稍候……");
+    EXPECT_EQ(told.first(), backing_up);
+    qsizetype backup = 1;
+    for (int percent = 0; backup < told.size() && told[backup].startsWith(backing_up); ++backup) {
+        const QString shown = told[backup].mid(backing_up.size());
+        EXPECT_TRUE(shown.endsWith(QLatin1Char('%'))) << shown.toStdString();
+        const int now = shown.chopped(1).toInt();
+        EXPECT_TRUE(now >= percent && now <= 100) << shown.toStdString();
+        percent = now;
+    }
+    const qsizetype steps = told.size() - backup;
+    for (qsizetype i = backup; i < told.size(); ++i)
+        EXPECT_TRUE(told[i].startsWith(
+            QStringLiteral("正在升级数据库：第%1步，共%2步（").arg(i - backup + 1).arg(steps)))
             << told[i].toStdString();
     EXPECT_TRUE(told.last().endsWith(QStringLiteral("（wxsj_cx）"))) << told.last().toStdString();
 }

@@ -250,18 +250,21 @@ TEST_F(PageRights, every_page_opened_through_a_right_refuses_writes_once_the_rig
 // The pickers' 新增 asks the right of the editor's own menu road, whoever opens
 // the picker, and each editor's save asks it again itself, whoever opened the
 // editor: a clerk with the rights of the windows the pickers open from, without
-// 厂家(品牌), 数据字典 and 收支类别, adds no brand, no accessory entry and no
-// expense category.
+// the editors' own rights, adds no record through any picker's 新增.
 TEST_F(PageRights, pickers_new_entries_write_nothing_without_the_editors_rights)
 {
     log_in(QStringLiteral("#2=1#2101=1#9131=1#913101=1#913102=1#4=1#4111=1#5=1#5211=0#"));
     const auto written = [] {
         return query_text(QStringLiteral("select (select count(*) from dqpp) || ':' || (select count(*) from jcxx)"
-                                         " || ':' || (select count(*) from kjkm)"));
+                                         " || ':' || (select count(*) from kjkm) || ':' || (select count(*) from pjsj)"
+                                         " || ':' || (select count(*) from khsj) || ':' || (select count(*) from dqxh)"
+                                         " || ':' || (select count(*) from dqlb)"));
     };
     const QString before = written();
     g_picker_class = QStringLiteral("2035");
-    for (const char* key : {"dqpp", "jcxx", "6402"}) {
+    // Every picker that offers 新增: parts, partners, models, brands,
+    // categories, expense and income categories, dictionary entries.
+    for (const char* key : {"dqpp", "jcxx", "6402", "6051", "pjsj", "khsj", "dqxh", "dqlb"}) {
         SCOPED_TRACE(key);
         prompts->shown.clear();
         prompts->accept(QStringLiteral("新条目"));  // a name, were one asked

@@ -134,7 +134,6 @@ TEST_F(KorvelWindows, every_window_a_button_opens_asks_its_menu_right_or_has_non
         {QStringLiteral("RemindersWindow"), "its menu entry needs no right"},
         {QStringLiteral("RepairAssistantWindow"), "its menu entry needs no right"},
         {QStringLiteral("StockLedgerWindow"), "a view inside the stock lists (3141, 3151)"},
-        {QStringLiteral("UpgradeWindow"), "its menu entry asks 1181"},
     };
     const QStringList asked = windows_opened_through_a_right();
     QStringList unchecked;
