@@ -9,12 +9,11 @@
 #include <QDate>
 #include <QDateTime>
 #include <QString>
-
-#include <atomic>
 #include <QStringList>
 
 #include "storage/outcome.h"
 
+#include <atomic>
 #include <functional>
 #include <optional>
 
