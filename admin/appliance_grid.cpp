@@ -3,9 +3,9 @@
 #include "admin/appliance_records.h"
 #include "app_frame/combo_helpers.h"
 #include "app_frame/data_grid.h"
-#include "storage/database.h"
-#include "app_frame/wait_cursor.h"
 #include "app_frame/stored_records.h"
+#include "app_frame/wait_cursor.h"
+#include "storage/database.h"
 
 #include <QComboBox>
 #include <QDialog>

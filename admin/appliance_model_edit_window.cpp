@@ -2,16 +2,16 @@
 
 #include "admin/appliance_category_window.h"
 #include "admin/appliance_grid.h"
-#include "app_frame/window_rights.h"
 #include "app_frame/combo_helpers.h"
 #include "app_frame/data_grid.h"
-#include "storage/database.h"
 #include "app_frame/grid_helpers.h"
 #include "app_frame/picker_dialog.h"
 #include "app_frame/pinyin.h"
 #include "app_frame/session.h"
-#include "documents/numbering.h"
 #include "app_frame/stored_records.h"
+#include "app_frame/window_rights.h"
+#include "documents/numbering.h"
+#include "storage/database.h"
 
 #include <QCheckBox>
 #include <QComboBox>

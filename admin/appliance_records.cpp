@@ -1,12 +1,12 @@
 #include "admin/appliance_records.h"
 
-#include "storage/database.h"
-#include "storage/ini_file.h"
 #include "app_frame/pinyin.h"
 #include "app_frame/prompt.h"
 #include "app_frame/session.h"
-#include "storage/text_rules.h"
 #include "app_frame/stored_records.h"
+#include "storage/database.h"
+#include "storage/ini_file.h"
+#include "storage/text_rules.h"
 
 #include <optional>
 

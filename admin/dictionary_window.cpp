@@ -1,15 +1,15 @@
 #include "admin/dictionary_window.h"
 
 #include "app_frame/data_grid.h"
-#include "app_frame/grid_print.h"
-#include "storage/database.h"
 #include "app_frame/dictionary_entry.h"
-#include "storage/record_update.h"
 #include "app_frame/grid_helpers.h"
+#include "app_frame/grid_print.h"
 #include "app_frame/module_registry.h"
 #include "app_frame/prompt.h"
 #include "app_frame/spreadsheet_export.h"
 #include "app_frame/stored_records.h"
+#include "storage/database.h"
+#include "storage/record_update.h"
 
 #include <QHBoxLayout>
 #include <QHeaderView>

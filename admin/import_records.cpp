@@ -1,13 +1,13 @@
 #include "admin/import_records.h"
 
 #include "app_frame/code_tree.h"
-#include "storage/codec.h"
 #include "app_frame/column_definition.h"
-#include "storage/id_high_water.h"
 #include "app_frame/prompt.h"
-#include "storage/quick_search_index.h"
-#include "documents/numbering.h"
 #include "app_frame/stored_records.h"
+#include "documents/numbering.h"
+#include "storage/codec.h"
+#include "storage/id_high_water.h"
+#include "storage/quick_search_index.h"
 
 #include <QDate>
 #include <QRegularExpression>

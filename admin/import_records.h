@@ -4,8 +4,8 @@
 // writing of the rows into repair orders (wxsj), service items and phrases
 // (wxxm) or parts (pjsj).
 
-#include "storage/database.h"
 #include "formats/xls_reader.h"
+#include "storage/database.h"
 
 #include <QList>
 #include <QString>

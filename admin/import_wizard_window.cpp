@@ -6,8 +6,8 @@
 #include "app_frame/combo_helpers.h"
 #include "app_frame/module_registry.h"
 #include "app_frame/prompt.h"
-#include "app_frame/wait_cursor.h"
 #include "app_frame/stored_records.h"
+#include "app_frame/wait_cursor.h"
 
 #include <QButtonGroup>
 #include <QComboBox>

@@ -1,8 +1,8 @@
 #include "admin/operation_log_query.h"
 
 #include "app_frame/code_tree.h"
-#include "storage/database.h"
 #include "app_frame/stored_records.h"
+#include "storage/database.h"
 
 #include <algorithm>
 

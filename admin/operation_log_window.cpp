@@ -1,17 +1,17 @@
 #include "admin/operation_log_window.h"
 
 #include "app_frame/data_grid.h"
-#include "storage/database.h"
 #include "app_frame/date_range_dialog.h"
 #include "app_frame/grid_helpers.h"
+#include "app_frame/grid_print.h"
 #include "app_frame/module_registry.h"
 #include "app_frame/paged_list.h"
 #include "app_frame/prompt.h"
 #include "app_frame/session.h"
 #include "app_frame/spreadsheet_export.h"
-#include "app_frame/wait_cursor.h"
-#include "app_frame/grid_print.h"
 #include "app_frame/stored_records.h"
+#include "app_frame/wait_cursor.h"
+#include "storage/database.h"
 
 #include <QCheckBox>
 #include <QDateEdit>

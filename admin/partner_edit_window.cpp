@@ -2,19 +2,19 @@
 
 #include "admin/partner_conditions.h"
 #include "admin/partner_list_window.h"
-#include "app_frame/window_rights.h"
 #include "app_frame/code_tree.h"
 #include "app_frame/combo_helpers.h"
 #include "app_frame/data_grid.h"
-#include "storage/database.h"
 #include "app_frame/datetime.h"
 #include "app_frame/module_registry.h"
 #include "app_frame/paged_list.h"
 #include "app_frame/pinyin.h"
 #include "app_frame/prompt.h"
 #include "app_frame/session.h"
-#include "documents/numbering.h"
 #include "app_frame/stored_records.h"
+#include "app_frame/window_rights.h"
+#include "documents/numbering.h"
+#include "storage/database.h"
 
 #include <QCheckBox>
 #include <QComboBox>

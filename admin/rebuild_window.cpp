@@ -1,9 +1,9 @@
 #include "admin/rebuild_window.h"
 
-#include "storage/database.h"
 #include "app_frame/module_registry.h"
 #include "app_frame/prompt.h"
 #include "app_frame/startup.h"
+#include "storage/database.h"
 
 #include <QCheckBox>
 #include <QGridLayout>

@@ -2,13 +2,13 @@
 
 #include "app_frame/balloon_tip.h"
 #include "app_frame/data_grid.h"
-#include "storage/database.h"
 #include "app_frame/grid_helpers.h"
 #include "app_frame/module_registry.h"
 #include "app_frame/prompt.h"
 #include "app_frame/session.h"
-#include "app_frame/wait_cursor.h"
 #include "app_frame/stored_records.h"
+#include "app_frame/wait_cursor.h"
+#include "storage/database.h"
 
 #include <QComboBox>
 #include <QCursor>

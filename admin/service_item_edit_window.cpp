@@ -2,10 +2,10 @@
 
 #include "admin/appliance_grid.h"
 #include "admin/service_item_window.h"
-#include "app_frame/window_rights.h"
 #include "app_frame/combo_helpers.h"
-#include "storage/database.h"
 #include "app_frame/stored_records.h"
+#include "app_frame/window_rights.h"
+#include "storage/database.h"
 
 #include <QComboBox>
 #include <QGridLayout>

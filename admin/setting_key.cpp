@@ -1,8 +1,8 @@
 #include "admin/setting_key.h"
 
+#include "app_frame/stored_records.h"
 #include "storage/database.h"
 #include "storage/id_high_water.h"
-#include "app_frame/stored_records.h"
 
 namespace {
 

@@ -3,8 +3,8 @@
 // ("9997_61", "9996_01", ...). A switch is on when its SZ is '真'; any other
 // value, and a missing row, is off.
 
-#include "storage/database.h"
 #include "app_frame/stored_records.h"
+#include "storage/database.h"
 
 #include <QString>
 

@@ -2,17 +2,17 @@
 
 #include "admin/settings_store.h"
 #include "app_frame/data_grid.h"
-#include "storage/database.h"
 #include "app_frame/grid_helpers.h"
 #include "app_frame/main_window.h"
 #include "app_frame/module_registry.h"
-#include "storage/program_folder.h"
 #include "app_frame/prompt.h"
 #include "app_frame/session.h"
+#include "app_frame/stored_records.h"
 #include "app_frame/wait_cursor.h"
 #include "documents/document_kind_window.h"
 #include "documents/numbering.h"
-#include "app_frame/stored_records.h"
+#include "storage/database.h"
+#include "storage/program_folder.h"
 
 #include <QButtonGroup>
 #include <QCheckBox>

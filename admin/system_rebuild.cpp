@@ -1,14 +1,14 @@
 #include "admin/system_rebuild.h"
 
-#include "storage/backup.h"
-#include "storage/database.h"
+#include "app_frame/backup_commands.h"
 #include "app_frame/operation_log.h"
 #include "app_frame/operator_guard.h"
 #include "app_frame/prompt.h"
+#include "app_frame/stored_records.h"
+#include "storage/backup.h"
+#include "storage/database.h"
 #include "storage/quick_search_index.h"
 #include "storage/schema_upgrade.h"
-#include "app_frame/stored_records.h"
-#include "app_frame/backup_commands.h"
 
 namespace {
 

@@ -1,15 +1,15 @@
 #include "admin/upgrade_package.h"
 
 #include "app_frame/backup_commands.h"
-#include "storage/database.h"
 #include "app_frame/datetime.h"
-#include "storage/ini_file.h"
-#include "storage/instance_lock.h"
 #include "app_frame/operation_log.h"
 #include "app_frame/operator_guard.h"
-#include "storage/program_folder.h"
 #include "app_frame/prompt.h"
 #include "formats/zip_archive.h"
+#include "storage/database.h"
+#include "storage/ini_file.h"
+#include "storage/instance_lock.h"
+#include "storage/program_folder.h"
 
 #include <QDir>
 #include <QFile>

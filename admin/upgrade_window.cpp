@@ -3,13 +3,13 @@
 #include "admin/setting_key.h"
 #include "admin/upgrade_package.h"
 #include "app_frame/backup_commands.h"
-#include "storage/database.h"
 #include "app_frame/datetime.h"
 #include "app_frame/module_registry.h"
 #include "app_frame/operator_guard.h"
 #include "app_frame/prompt.h"
 #include "app_frame/startup.h"
 #include "app_frame/stored_records.h"
+#include "storage/database.h"
 
 #include <QGridLayout>
 #include <QHBoxLayout>

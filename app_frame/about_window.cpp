@@ -1,7 +1,7 @@
 #include "app_frame/about_window.h"
 
-#include "storage/database.h"
 #include "app_frame/login_window.h"
+#include "storage/database.h"
 
 #include <QEvent>
 #include <QFrame>

@@ -365,8 +365,14 @@ bool restore_database_file()
     const QString staged = database + QStringLiteral(".restore");
     bool ok = copy_database_file(chosen, staged, CopySource::File);
     // A backup of the older program or of an earlier release gets what this
-    // program added to the schema before it takes the database's place.
-    ok = ok && show_outcome(upgrade_database_file(staged));
+    // program added to the schema before it takes the database's place. An
+    // upgrade that refused it has told why: that is the restore's one box.
+    bool told = false;
+    if (ok) {
+        const Outcome upgraded = upgrade_database_file(staged);
+        ok = show_outcome(upgraded);
+        told = !ok && upgraded.tells();
+    }
     // The restored database tells who put it in place, when, and from which backup.
     ok = ok && write_operation_log_into(staged, QStringLiteral("系统数据恢复：") + QDir::toNativeSeparators(picked));
     if (ok && has_other_names(database)) {
@@ -385,8 +391,10 @@ bool restore_database_file()
         end_program(0);
         return true;
     }
-    const QString why = file_write_fault_message(database, quint64(QFileInfo(chosen).size()));
-    show_message(why.isEmpty() ? QStringLiteral("恢复文件失败，请重起后再试") : why);
+    if (!told) {
+        const QString why = file_write_fault_message(database, quint64(QFileInfo(chosen).size()));
+        show_message(why.isEmpty() ? QStringLiteral("恢复文件失败，请重起后再试") : why);
+    }
     give_back_database_use_lock();
     if (!g_database.open(database_file_path())) {
         close_main_window();

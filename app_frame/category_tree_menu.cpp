@@ -1,10 +1,10 @@
 #include "app_frame/category_tree_menu.h"
 
 #include "app_frame/code_tree.h"
-#include "storage/database.h"
 #include "app_frame/module_registry.h"
 #include "app_frame/session.h"
 #include "app_frame/stored_records.h"
+#include "storage/database.h"
 
 #include <QAction>
 #include <QTreeWidgetItem>

@@ -1,9 +1,9 @@
 #include "app_frame/code_tree.h"
 
-#include "storage/database.h"
 #include "app_frame/prompt.h"
-#include "app_frame/wait_cursor.h"
 #include "app_frame/stored_records.h"
+#include "app_frame/wait_cursor.h"
+#include "storage/database.h"
 
 #include <QAbstractItemView>
 #include <QLineEdit>

@@ -1,10 +1,10 @@
 #include "app_frame/column_definition.h"
-#include "storage/text_rules.h"
 #include "app_frame/stored_records.h"
+#include "storage/text_rules.h"
 
+#include "app_frame/session.h"
 #include "storage/database.h"
 #include "storage/ini_file.h"
-#include "app_frame/session.h"
 
 int ColumnDefinition::width() const
 {

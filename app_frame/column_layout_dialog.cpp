@@ -1,15 +1,15 @@
 #include "app_frame/column_layout_dialog.h"
-#include "storage/text_rules.h"
 #include "app_frame/stored_records.h"
+#include "storage/text_rules.h"
 
 #include "app_frame/column_definition.h"
 #include "app_frame/data_grid.h"
-#include "storage/database.h"
 #include "app_frame/grid_helpers.h"
-#include "storage/ini_file.h"
 #include "app_frame/prompt.h"
 #include "app_frame/session.h"
 #include "app_frame/window_rights.h"
+#include "storage/database.h"
+#include "storage/ini_file.h"
 
 #include <QComboBox>
 #include <QHash>

@@ -1,8 +1,8 @@
 #include "app_frame/combo_helpers.h"
 
-#include "storage/database.h"
 #include "app_frame/rights.h"
 #include "app_frame/stored_records.h"
+#include "storage/database.h"
 
 #include <QAbstractItemView>
 #include <QApplication>

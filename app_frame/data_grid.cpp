@@ -1,7 +1,7 @@
 #include "app_frame/data_grid.h"
 
-#include "storage/database.h"
 #include "app_frame/money.h"
+#include "storage/database.h"
 
 #include <QApplication>
 #include <QHeaderView>

@@ -1,8 +1,8 @@
 #include "app_frame/date_range_dialog.h"
 
 #include "app_frame/datetime.h"
-#include "storage/ini_file.h"
 #include "app_frame/session.h"
+#include "storage/ini_file.h"
 
 #include <QCheckBox>
 #include <QDateEdit>

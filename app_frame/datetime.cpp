@@ -1,9 +1,9 @@
 #include "app_frame/datetime.h"
 
-#include "storage/database.h"
 #include "app_frame/prompt.h"
 #include "app_frame/session.h"
 #include "app_frame/stored_records.h"
+#include "storage/database.h"
 
 #include <QRegularExpression>
 

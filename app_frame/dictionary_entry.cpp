@@ -1,9 +1,9 @@
 #include "app_frame/dictionary_entry.h"
 
-#include "storage/database.h"
 #include "app_frame/prompt.h"
-#include "app_frame/window_rights.h"
 #include "app_frame/stored_records.h"
+#include "app_frame/window_rights.h"
+#include "storage/database.h"
 
 bool add_dictionary_entry(const QString& class_code, QWidget* parent)
 {

@@ -1,9 +1,9 @@
 #include "app_frame/document_kind.h"
 
-#include "storage/codec.h"
-#include "storage/database.h"
 #include "app_frame/prompt.h"
 #include "app_frame/stored_records.h"
+#include "storage/codec.h"
+#include "storage/database.h"
 
 namespace {
 

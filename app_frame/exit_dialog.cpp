@@ -1,10 +1,10 @@
 #include "app_frame/exit_dialog.h"
 
-#include "storage/backup.h"
+#include "app_frame/backup_commands.h"
 #include "app_frame/datetime.h"
 #include "app_frame/session.h"
 #include "app_frame/startup.h"
-#include "app_frame/backup_commands.h"
+#include "storage/backup.h"
 
 #include <QCloseEvent>
 #include <QFileInfo>

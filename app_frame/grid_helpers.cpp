@@ -1,11 +1,11 @@
 #include "app_frame/grid_helpers.h"
 
-#include "storage/codec.h"
 #include "app_frame/column_definition.h"
 #include "app_frame/data_grid.h"
-#include "storage/database.h"
-#include "app_frame/wait_cursor.h"
 #include "app_frame/stored_records.h"
+#include "app_frame/wait_cursor.h"
+#include "storage/codec.h"
+#include "storage/database.h"
 
 #include <QAbstractItemDelegate>
 #include <QAbstractItemView>

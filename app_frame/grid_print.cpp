@@ -1,8 +1,8 @@
 #include "app_frame/grid_print.h"
 
 #include "app_frame/data_grid.h"
-#include "formats/pdf_text.h"
 #include "app_frame/prompt.h"
+#include "formats/pdf_text.h"
 
 #include <QCheckBox>
 #include <QComboBox>

@@ -1,9 +1,9 @@
 #include "app_frame/main_menu.h"
 
-#include "storage/codec.h"
-#include "storage/database.h"
 #include "app_frame/rights.h"
 #include "app_frame/session.h"
+#include "storage/codec.h"
+#include "storage/database.h"
 
 namespace {
 

@@ -1,13 +1,13 @@
 #include "app_frame/module_dispatcher.h"
 
-#include "storage/backup.h"
+#include "app_frame/backup_commands.h"
 #include "app_frame/document_kind.h"
 #include "app_frame/operator_guard.h"
 #include "app_frame/prompt.h"
 #include "app_frame/rights.h"
 #include "app_frame/session.h"
 #include "app_frame/startup.h"
-#include "app_frame/backup_commands.h"
+#include "storage/backup.h"
 
 namespace {
 

@@ -1,13 +1,13 @@
 #include "app_frame/move_to_dialog.h"
 
 #include "app_frame/code_tree.h"
-#include "storage/database.h"
 #include "app_frame/prompt.h"
-#include "storage/record_update.h"
 #include "app_frame/session.h"
-#include "app_frame/window_rights.h"
-#include "app_frame/wait_cursor.h"
 #include "app_frame/stored_records.h"
+#include "app_frame/wait_cursor.h"
+#include "app_frame/window_rights.h"
+#include "storage/database.h"
+#include "storage/record_update.h"
 
 #include <QHBoxLayout>
 #include <QPushButton>

@@ -1,8 +1,8 @@
 #include "app_frame/notice_marquee.h"
 
-#include "storage/database.h"
 #include "app_frame/session.h"
 #include "app_frame/stored_records.h"
+#include "storage/database.h"
 
 #include <QEvent>
 #include <QLabel>

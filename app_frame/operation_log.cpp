@@ -1,9 +1,9 @@
 #include "app_frame/operation_log.h"
 
-#include "storage/database.h"
 #include "app_frame/datetime.h"
 #include "app_frame/session.h"
 #include "app_frame/stored_records.h"
+#include "storage/database.h"
 
 #include <QHostAddress>
 #include <QNetworkInterface>

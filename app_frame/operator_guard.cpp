@@ -1,11 +1,11 @@
 #include "app_frame/operator_guard.h"
 
-#include "storage/database.h"
 #include "app_frame/login_window.h"
 #include "app_frame/rights.h"
 #include "app_frame/session.h"
-#include "storage/file_gate.h"
 #include "app_frame/stored_records.h"
+#include "storage/database.h"
+#include "storage/file_gate.h"
 
 #include <QApplication>
 #include <QEvent>

@@ -1,14 +1,14 @@
 #include "app_frame/paged_list.h"
 
-#include "storage/codec.h"
 #include "app_frame/column_definition.h"
 #include "app_frame/data_grid.h"
-#include "storage/database.h"
 #include "app_frame/datetime.h"
-#include "storage/quick_search_index.h"
 #include "app_frame/session.h"
-#include "app_frame/wait_cursor.h"
 #include "app_frame/stored_records.h"
+#include "app_frame/wait_cursor.h"
+#include "storage/codec.h"
+#include "storage/database.h"
+#include "storage/quick_search_index.h"
 
 #include <QAbstractButton>
 #include <QAbstractEventDispatcher>

@@ -1,11 +1,11 @@
 #include "app_frame/password_change_dialog.h"
-#include "storage/text_rules.h"
 #include "app_frame/stored_records.h"
+#include "storage/text_rules.h"
 
-#include "storage/database.h"
 #include "app_frame/password.h"
 #include "app_frame/prompt.h"
 #include "app_frame/session.h"
+#include "storage/database.h"
 
 #include <QFormLayout>
 #include <QHBoxLayout>

@@ -3,15 +3,15 @@
 #include "app_frame/code_tree.h"
 #include "app_frame/combo_helpers.h"
 #include "app_frame/data_grid.h"
-#include "storage/database.h"
 #include "app_frame/dictionary_entry.h"
 #include "app_frame/grid_helpers.h"
-#include "storage/ini_file.h"
 #include "app_frame/module_registry.h"
 #include "app_frame/prompt.h"
 #include "app_frame/session.h"
-#include "app_frame/wait_cursor.h"
 #include "app_frame/stored_records.h"
+#include "app_frame/wait_cursor.h"
+#include "storage/database.h"
+#include "storage/ini_file.h"
 
 #include <QCheckBox>
 #include <QComboBox>

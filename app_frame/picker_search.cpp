@@ -1,10 +1,10 @@
 #include "app_frame/picker_search.h"
 
 #include "app_frame/customer_phone.h"
-#include "storage/database.h"
 #include "app_frame/money.h"
 #include "app_frame/session.h"
 #include "app_frame/stored_records.h"
+#include "storage/database.h"
 
 #include <QHash>
 

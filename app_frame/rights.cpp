@@ -1,10 +1,10 @@
 #include "app_frame/rights.h"
 
-#include "storage/database.h"
 #include "app_frame/operator_guard.h"
 #include "app_frame/prompt.h"
 #include "app_frame/session.h"
 #include "app_frame/stored_records.h"
+#include "storage/database.h"
 
 #include <QStringView>
 

@@ -2,8 +2,8 @@
 // Session and hand-over state shared by every window. Everything starts empty
 // (texts empty, numbers 0, lists without elements) and lives for the whole process.
 
-#include "storage/database.h"
 #include "app_frame/document_kind.h"
+#include "storage/database.h"
 
 #include <QList>
 #include <QPointer>

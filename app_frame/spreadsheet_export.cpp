@@ -1,12 +1,12 @@
 #include "app_frame/spreadsheet_export.h"
 
-#include "storage/database.h"
-#include "storage/environment_faults.h"
 #include "app_frame/operator_guard.h"
-#include "storage/program_folder.h"
 #include "app_frame/prompt.h"
 #include "app_frame/wait_cursor.h"
 #include "formats/xls_writer.h"
+#include "storage/database.h"
+#include "storage/environment_faults.h"
+#include "storage/program_folder.h"
 
 #include <QDir>
 #include <QFileInfo>

@@ -4,16 +4,16 @@
 
 #include "app_frame/stored_records.h"
 
+#include "app_frame/keeping_roads.h"
 #include "app_frame/operator_guard.h"
 #include "app_frame/outcome_box.h"
 #include "app_frame/prompt.h"
+#include "storage/disk_space.h"
 #include "storage/environment_faults.h"
 #include "storage/id_high_water.h"
-#include "storage/disk_space.h"
 #include "storage/instance_lock.h"
 #include "storage/program_folder.h"
 #include "storage/record_update.h"
-#include "app_frame/keeping_roads.h"
 
 #include <QFileInfo>
 #include <QString>

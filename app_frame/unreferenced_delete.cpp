@@ -1,7 +1,7 @@
 #include "app_frame/unreferenced_delete.h"
 
-#include "storage/database.h"
 #include "app_frame/stored_records.h"
+#include "storage/database.h"
 
 namespace {
 

@@ -8,12 +8,12 @@
 // four run in every iteration, so that they meet the same machine load; printed
 // as ratios of the median times at the end of the run.
 
-#include "storage/backup.h"
-#include "storage/database.h"
+#include "app_frame/backup_commands.h"
 #include "app_frame/prompt.h"
 #include "bench/bench_session.h"
 #include "bench/ratio_reporter.h"
-#include "app_frame/backup_commands.h"
+#include "storage/backup.h"
+#include "storage/database.h"
 
 #include <QCoreApplication>
 #include <QDir>

@@ -4,13 +4,13 @@
 // the same steps need. Stock rows agree with the shop's lines; the posting
 // invariants are checked before and after. Printed as ratios at the end.
 
-#include "storage/database.h"
 #include "app_frame/session.h"
 #include "bench/bench_session.h"
 #include "bench/ratio_reporter.h"
 #include "documents/posting_invariants.h"
 #include "finance/batch_settlement_store.h"
 #include "finance/multi_select_condition.h"
+#include "storage/database.h"
 
 #include <QCoreApplication>
 #include <QTemporaryDir>

@@ -4,12 +4,12 @@
 // runner the routines are measured against, the arithmetic of their counters
 // and the main() around them.
 
-#include "storage/database.h"
 #include "app_frame/prompt.h"
 #include "app_frame/session.h"
 #include "bench/large_shop.h"
 #include "bench/ratio_reporter.h"
 #include "documents/posting_invariants.h"
+#include "storage/database.h"
 
 #include <QApplication>
 #include <QCoreApplication>

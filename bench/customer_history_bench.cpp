@@ -4,7 +4,6 @@
 // query that fills those rows, stepped with every column read. Printed as
 // ratios at the end of the run.
 
-#include "storage/database.h"
 #include "app_frame/rights.h"
 #include "app_frame/session.h"
 #include "bench/bench_session.h"
@@ -12,6 +11,7 @@
 #include "bench/ratio_reporter.h"
 #include "repair_intake/order_helpers.h"
 #include "repair_intake/repair_order_window.h"
+#include "storage/database.h"
 
 #include <QApplication>
 #include <QTreeWidget>

@@ -1,9 +1,9 @@
 #include "bench/large_shop.h"
 
+#include "app_frame/session.h"
 #include "storage/database.h"
 #include "storage/quick_search_index.h"
 #include "storage/schema_upgrade.h"
-#include "app_frame/session.h"
 
 #include <QCryptographicHash>
 #include <QDateTime>

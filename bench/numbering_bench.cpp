@@ -7,11 +7,11 @@
 // the transaction that each iteration rolls back.
 // Printed as ratios at the end of the run.
 
-#include "storage/database.h"
 #include "app_frame/prompt.h"
 #include "app_frame/session.h"
 #include "bench/bench_session.h"
 #include "documents/numbering.h"
+#include "storage/database.h"
 
 #include <benchmark/benchmark.h>
 #include <sqlite3.h>

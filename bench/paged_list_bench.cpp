@@ -6,12 +6,12 @@
 // the bare side counts every time.
 
 #include "app_frame/data_grid.h"
-#include "storage/database.h"
 #include "app_frame/paged_list.h"
 #include "app_frame/session.h"
 #include "bench/bench_session.h"
 #include "bench/large_shop.h"
 #include "bench/ratio_reporter.h"
+#include "storage/database.h"
 
 #include <QApplication>
 #include <QDir>

@@ -6,11 +6,11 @@
 #include "admin/partner_conditions.h"
 #include "admin/partner_list_window.h"
 #include "app_frame/data_grid.h"
-#include "storage/database.h"
 #include "app_frame/session.h"
 #include "bench/bench_session.h"
 #include "bench/large_shop.h"
 #include "bench/ratio_reporter.h"
+#include "storage/database.h"
 
 #include <QApplication>
 #include <QDir>

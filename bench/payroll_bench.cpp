@@ -5,11 +5,11 @@
 // staff, the month's orders, complaints and punches, and per person the scheme
 // lines and, for counter staff, the month's orders and part lines.
 
-#include "storage/database.h"
 #include "app_frame/session.h"
 #include "bench/bench_session.h"
 #include "bench/ratio_reporter.h"
 #include "staff/payroll_sheet.h"
+#include "storage/database.h"
 
 #include <benchmark/benchmark.h>
 

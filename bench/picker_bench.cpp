@@ -4,12 +4,12 @@
 // search runs in the picker's stock mode, as a document window opens it.
 // Printed as ratios at the end of the run.
 
-#include "storage/database.h"
 #include "app_frame/picker_search.h"
 #include "app_frame/session.h"
 #include "bench/bench_session.h"
 #include "bench/large_shop.h"
 #include "bench/ratio_reporter.h"
+#include "storage/database.h"
 
 #include <QCoreApplication>
 #include <QTemporaryDir>

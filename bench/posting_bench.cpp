@@ -5,16 +5,16 @@
 // Printed as ratios at the end of the run, with the posting invariants of the
 // whole database before and after.
 
-#include "storage/database.h"
 #include "app_frame/document_kind.h"
 #include "app_frame/prompt.h"
 #include "app_frame/session.h"
+#include "app_frame/stored_records.h"
 #include "bench/bench_session.h"
 #include "bench/ratio_reporter.h"
 #include "documents/audit.h"
 #include "documents/posting_invariants.h"
 #include "documents/stock_levels.h"
-#include "app_frame/stored_records.h"
+#include "storage/database.h"
 
 #include <QCoreApplication>
 #include <QDir>

@@ -7,12 +7,12 @@
 // partner balances and stock that agree with them; the posting invariants are
 // checked before and after. Printed as a ratio at the end of the run.
 
-#include "storage/database.h"
 #include "app_frame/session.h"
 #include "bench/bench_session.h"
 #include "bench/ratio_reporter.h"
 #include "documents/posting_invariants.h"
 #include "finance/receivable_ledger.h"
+#include "storage/database.h"
 
 #include <QCoreApplication>
 #include <QTemporaryDir>

@@ -5,17 +5,17 @@
 // The quick search of many texts, each both as the first search of its text in
 // a process that has searched before and as the first search of a process.
 
-#include "storage/codec.h"
 #include "app_frame/data_grid.h"
-#include "storage/database.h"
-#include "storage/gbk_like.h"
-#include "storage/quick_search_index.h"
-#include "storage/ini_file.h"
 #include "app_frame/session.h"
 #include "bench/bench_session.h"
 #include "bench/large_shop.h"
 #include "repair_service/repair_management_query.h"
 #include "repair_service/repair_management_window.h"
+#include "storage/codec.h"
+#include "storage/database.h"
+#include "storage/gbk_like.h"
+#include "storage/ini_file.h"
+#include "storage/quick_search_index.h"
 
 #include <QCheckBox>
 #include <QColor>

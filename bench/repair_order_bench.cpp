@@ -5,7 +5,6 @@
 // step runs inside a transaction that is rolled back afterwards, so every
 // iteration meets the same data. Printed as ratios at the end of the run.
 
-#include "storage/database.h"
 #include "app_frame/document_kind.h"
 #include "app_frame/session.h"
 #include "bench/bench_session.h"
@@ -14,6 +13,7 @@
 #include "repair_intake/repair_change_log.h"
 #include "repair_intake/repair_order_audit.h"
 #include "repair_intake/repair_order_save.h"
+#include "storage/database.h"
 
 #include <QApplication>
 #include <QTemporaryDir>

@@ -7,7 +7,7 @@
 // first click of a fresh process on a file dropped from the system's cache.
 // Printed as a ratio per case at the end of the run.
 
-#include "storage/database.h"
+#include "app_frame/data_grid.h"
 #include "app_frame/session.h"
 #include "bench/bench_session.h"
 #include "bench/ratio_reporter.h"
@@ -16,7 +16,7 @@
 #include "statistics/repair_analysis.h"
 #include "statistics/statistics_report_window.h"
 #include "statistics/statistics_reports.h"
-#include "app_frame/data_grid.h"
+#include "storage/database.h"
 
 #include <QApplication>
 #include <QCoreApplication>

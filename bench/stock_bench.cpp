@@ -4,13 +4,13 @@
 // brand and staff-stock look-ups). Stock rows that agree with the lines are
 // prepared first; printed as ratios at the end of the run.
 
-#include "storage/database.h"
 #include "app_frame/paged_list.h"
 #include "app_frame/session.h"
 #include "bench/bench_session.h"
 #include "bench/ratio_reporter.h"
 #include "documents/posting_invariants.h"
 #include "stock/stock_views.h"
+#include "storage/database.h"
 
 #include <QCoreApplication>
 #include <QTemporaryDir>

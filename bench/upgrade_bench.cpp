@@ -10,15 +10,15 @@
 // file not read lately (usable_beyond_backup_ms: the time until the shop can
 // work, the backup left out).
 
+#include "app_frame/keeping_roads.h"
+#include "app_frame/session.h"
+#include "app_frame/stored_records.h"
+#include "bench/bench_session.h"
 #include "storage/database.h"
 #include "storage/environment_faults.h"
 #include "storage/program_folder.h"
 #include "storage/quick_search_index.h"
 #include "storage/schema_upgrade.h"
-#include "app_frame/session.h"
-#include "bench/bench_session.h"
-#include "app_frame/stored_records.h"
-#include "app_frame/keeping_roads.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>

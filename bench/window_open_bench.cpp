@@ -18,23 +18,23 @@
 //   a few processes.
 // Prints the windows over 0.1 s of CPU at the end.
 
-#include "storage/database.h"
 #include "app_frame/frame_windows.h"
-#include "storage/instance_lock.h"
 #include "app_frame/login_window.h"
 #include "app_frame/main_menu.h"
 #include "app_frame/main_window.h"
 #include "app_frame/module_registry.h"
 #include "app_frame/password.h"
-#include "storage/program_folder.h"
-#include "storage/schema_upgrade.h"
-#include "storage/quick_search_index.h"
 #include "app_frame/session.h"
 #include "app_frame/startup.h"
 #include "apps/korvel/register_windows.h"
 #include "bench/bench_session.h"
 #include "bench/large_shop.h"
 #include "bench/ratio_reporter.h"
+#include "storage/database.h"
+#include "storage/instance_lock.h"
+#include "storage/program_folder.h"
+#include "storage/quick_search_index.h"
+#include "storage/schema_upgrade.h"
 
 #include <QAction>
 #include <QApplication>

@@ -1,16 +1,16 @@
 #include "documents/audit.h"
 
-#include "storage/database.h"
 #include "app_frame/datetime.h"
 #include "app_frame/document_kind.h"
 #include "app_frame/prompt.h"
 #include "app_frame/session.h"
+#include "app_frame/stored_records.h"
 #include "documents/document_rights.h"
 #include "documents/ledger.h"
 #include "documents/open_document.h"
 #include "documents/posting_rules.h"
 #include "documents/stock_levels.h"
-#include "app_frame/stored_records.h"
+#include "storage/database.h"
 
 #include <cmath>
 

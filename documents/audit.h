@@ -5,8 +5,8 @@
 // transaction and neither begins nor ends one; false means a refusal or a failed
 // statement (its box has been shown) and the caller must roll back.
 
-#include "storage/chart_subjects.h"
 #include "app_frame/document_kind.h"
+#include "storage/chart_subjects.h"
 
 #include <QList>
 #include <QString>

@@ -1,16 +1,16 @@
 #include "documents/detail_grid.h"
-#include "documents/stock_levels.h"
-#include "documents/posting_rules.h"
-#include "storage/text_rules.h"
 #include "app_frame/stored_records.h"
+#include "documents/posting_rules.h"
+#include "documents/stock_levels.h"
+#include "storage/text_rules.h"
 
 #include "app_frame/balloon_tip.h"
 #include "app_frame/data_grid.h"
-#include "storage/database.h"
-#include "storage/ini_file.h"
+#include "app_frame/money.h"
 #include "app_frame/prompt.h"
 #include "app_frame/session.h"
-#include "app_frame/money.h"
+#include "storage/database.h"
+#include "storage/ini_file.h"
 
 #include <QCursor>
 

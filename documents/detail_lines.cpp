@@ -1,15 +1,15 @@
 #include "documents/detail_lines.h"
 
 #include "app_frame/data_grid.h"
-#include "storage/database.h"
 #include "app_frame/datetime.h"
 #include "app_frame/prompt.h"
 #include "app_frame/session.h"
+#include "app_frame/stored_records.h"
 #include "documents/ledger.h"
 #include "documents/open_document.h"
 #include "documents/posting_rules.h"
 #include "documents/stock_levels.h"
-#include "app_frame/stored_records.h"
+#include "storage/database.h"
 
 #include <QHash>
 

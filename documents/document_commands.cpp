@@ -1,13 +1,13 @@
 #include "documents/document_commands.h"
 
 #include "app_frame/grid_helpers.h"
-#include "storage/ini_file.h"
 #include "app_frame/prompt.h"
 #include "app_frame/rights.h"
 #include "app_frame/session.h"
 #include "documents/print_engine.h"
 #include "documents/print_template_window.h"
 #include "documents/template_table.h"
+#include "storage/ini_file.h"
 
 #include <QAction>
 #include <QComboBox>

@@ -1,14 +1,14 @@
 #include "documents/document_kind_window.h"
 
 #include "app_frame/data_grid.h"
-#include "storage/database.h"
 #include "app_frame/module_registry.h"
 #include "app_frame/prompt.h"
 #include "app_frame/rights.h"
 #include "app_frame/session.h"
+#include "app_frame/stored_records.h"
 #include "documents/kind_settings.h"
 #include "documents/numbering.h"
-#include "app_frame/stored_records.h"
+#include "storage/database.h"
 
 #include <QButtonGroup>
 #include <QCheckBox>

@@ -1,8 +1,8 @@
 #include "documents/document_position.h"
 
-#include "storage/database.h"
 #include "app_frame/prompt.h"
 #include "app_frame/stored_records.h"
+#include "storage/database.h"
 
 #include <limits>
 #include <optional>

@@ -1,15 +1,15 @@
 #include "documents/document_rights.h"
 
-#include "storage/database.h"
 #include "app_frame/document_kind.h"
 #include "app_frame/operator_guard.h"
 #include "app_frame/prompt.h"
 #include "app_frame/rights.h"
 #include "app_frame/session.h"
+#include "app_frame/stored_records.h"
 #include "documents/document_routines.h"
 #include "documents/posting_rules.h"
 #include "documents/write_guard.h"
-#include "app_frame/stored_records.h"
+#include "storage/database.h"
 
 namespace {
 

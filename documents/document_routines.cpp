@@ -1,13 +1,13 @@
 #include "documents/document_routines.h"
 
-#include "storage/database.h"
 #include "app_frame/document_kind.h"
 #include "app_frame/prompt.h"
+#include "app_frame/stored_records.h"
 #include "documents/audit.h"
 #include "documents/document_rights.h"
 #include "documents/stock_levels.h"
 #include "documents/write_guard.h"
-#include "app_frame/stored_records.h"
+#include "storage/database.h"
 
 #include <QHash>
 

@@ -1,7 +1,7 @@
 #include "documents/kind_settings.h"
 
-#include "storage/database.h"
 #include "app_frame/rights.h"
+#include "storage/database.h"
 
 #include <array>
 

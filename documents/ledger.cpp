@@ -1,11 +1,11 @@
 #include "documents/ledger.h"
 
-#include "storage/database.h"
 #include "app_frame/operation_log.h"
 #include "app_frame/prompt.h"
+#include "app_frame/stored_records.h"
 #include "documents/named_records.h"
 #include "documents/posting_rules.h"
-#include "app_frame/stored_records.h"
+#include "storage/database.h"
 
 #include <cmath>
 

@@ -4,8 +4,8 @@
 // routines run inside their caller's transaction and neither begin nor end one;
 // false means a statement failed and the caller must roll back.
 
-#include "storage/chart_subjects.h"
 #include "app_frame/document_kind.h"
+#include "storage/chart_subjects.h"
 
 #include <QString>
 

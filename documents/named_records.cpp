@@ -1,10 +1,10 @@
 #include "documents/named_records.h"
 
-#include "storage/database.h"
 #include "app_frame/document_kind.h"
 #include "app_frame/prompt.h"
-#include "documents/open_document.h"
 #include "app_frame/stored_records.h"
+#include "documents/open_document.h"
+#include "storage/database.h"
 
 #include <QHash>
 #include <QSet>

@@ -1,9 +1,9 @@
 #include "documents/numbering.h"
 
-#include "storage/database.h"
 #include "app_frame/prompt.h"
 #include "app_frame/session.h"
 #include "app_frame/stored_records.h"
+#include "storage/database.h"
 
 #include <QDate>
 #include <QHash>

@@ -1,10 +1,8 @@
 #include "documents/posting_invariants.h"
 
-#include "storage/database.h"
 #include "app_frame/document_kind.h"
-#include "storage/chart_subjects.h"
 #include "app_frame/money.h"
-#include "storage/schema_upgrade.h"
+#include "app_frame/stored_records.h"
 #include "documents/audit.h"
 #include "documents/ledger.h"
 #include "documents/named_records.h"
@@ -12,7 +10,9 @@
 #include "documents/posting_rules.h"
 #include "documents/settlement_hold.h"
 #include "documents/stock_levels.h"
-#include "app_frame/stored_records.h"
+#include "storage/chart_subjects.h"
+#include "storage/database.h"
+#include "storage/schema_upgrade.h"
 
 #include <QDateTime>
 #include <QHash>

@@ -1,11 +1,10 @@
 #include "documents/print_engine.h"
-#include "storage/text_rules.h"
 #include "app_frame/stored_records.h"
+#include "storage/text_rules.h"
 
 #include "app_frame/datetime.h"
 #include "app_frame/money.h"
 #include "app_frame/operation_log.h"
-#include "storage/program_folder.h"
 #include "app_frame/prompt.h"
 #include "app_frame/rights.h"
 #include "app_frame/session.h"
@@ -14,6 +13,7 @@
 #include "documents/posting_rules.h"
 #include "documents/template_render.h"
 #include "documents/template_table.h"
+#include "storage/program_folder.h"
 
 #include <QDir>
 #include <QSaveFile>

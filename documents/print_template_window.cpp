@@ -1,20 +1,20 @@
 #include "documents/print_template_window.h"
 
-#include "storage/backup.h"
+#include "app_frame/backup_commands.h"
 #include "app_frame/combo_helpers.h"
-#include "storage/database.h"
-#include "storage/environment_faults.h"
 #include "app_frame/module_registry.h"
 #include "app_frame/pinyin.h"
 #include "app_frame/prompt.h"
 #include "app_frame/rights.h"
 #include "app_frame/session.h"
-#include "app_frame/window_rights.h"
-#include "documents/print_engine.h"
-#include "documents/posting_rules.h"
-#include "documents/template_render.h"
 #include "app_frame/stored_records.h"
-#include "app_frame/backup_commands.h"
+#include "app_frame/window_rights.h"
+#include "documents/posting_rules.h"
+#include "documents/print_engine.h"
+#include "documents/template_render.h"
+#include "storage/backup.h"
+#include "storage/database.h"
+#include "storage/environment_faults.h"
 
 #include <QAction>
 #include <QActionGroup>

@@ -1,8 +1,8 @@
 #include "documents/settlement_hold.h"
 
-#include "storage/database.h"
 #include "app_frame/prompt.h"
 #include "app_frame/stored_records.h"
+#include "storage/database.h"
 
 QString held_by_settlement_condition(const QString& order)
 {

@@ -1,12 +1,12 @@
 #include "documents/stock_levels.h"
 
-#include "storage/database.h"
 #include "app_frame/datetime.h"
 #include "app_frame/prompt.h"
 #include "app_frame/session.h"
+#include "app_frame/stored_records.h"
 #include "documents/ledger.h"
 #include "documents/posting_rules.h"
-#include "app_frame/stored_records.h"
+#include "storage/database.h"
 
 #include <QCoreApplication>
 #include <QHash>

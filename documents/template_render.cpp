@@ -3,8 +3,8 @@
 #include "documents/template_table.h"
 
 #include "app_frame/grid_print.h"
-#include "formats/pdf_text.h"
 #include "app_frame/prompt.h"
+#include "formats/pdf_text.h"
 
 #include <QApplication>
 #include <QFontMetricsF>

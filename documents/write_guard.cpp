@@ -1,8 +1,8 @@
 #include "documents/write_guard.h"
 
-#include "storage/database.h"
 #include "app_frame/prompt.h"
 #include "app_frame/stored_records.h"
+#include "storage/database.h"
 
 namespace {
 

@@ -1,13 +1,13 @@
 #include "finance/account_books.h"
 
-#include "storage/database.h"
 #include "app_frame/prompt.h"
 #include "app_frame/rights.h"
 #include "app_frame/session.h"
+#include "app_frame/stored_records.h"
 #include "documents/ledger.h"
 #include "documents/posting_rules.h"
 #include "documents/write_guard.h"
-#include "app_frame/stored_records.h"
+#include "storage/database.h"
 
 #include <QRegularExpression>
 

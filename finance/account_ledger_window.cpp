@@ -1,18 +1,18 @@
 #include "finance/account_ledger_window.h"
 
 #include "app_frame/data_grid.h"
-#include "storage/database.h"
 #include "app_frame/grid_helpers.h"
 #include "app_frame/grid_print.h"
 #include "app_frame/module_registry.h"
 #include "app_frame/session.h"
 #include "app_frame/spreadsheet_export.h"
+#include "app_frame/stored_records.h"
 #include "app_frame/wait_cursor.h"
 #include "documents/open_document.h"
 #include "documents/posting_rules.h"
 #include "finance/account_books.h"
 #include "finance/finance_ui.h"
-#include "app_frame/stored_records.h"
+#include "storage/database.h"
 
 #include <QHBoxLayout>
 #include <QLabel>

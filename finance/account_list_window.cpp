@@ -1,14 +1,14 @@
 #include "finance/account_list_window.h"
 
 #include "app_frame/data_grid.h"
-#include "storage/database.h"
 #include "app_frame/grid_helpers.h"
 #include "app_frame/module_registry.h"
 #include "app_frame/session.h"
+#include "app_frame/stored_records.h"
 #include "finance/account_books.h"
 #include "finance/finance_ui.h"
 #include "finance/subject_editing.h"
-#include "app_frame/stored_records.h"
+#include "storage/database.h"
 
 #include <QCheckBox>
 #include <QCursor>

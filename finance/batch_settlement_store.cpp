@@ -1,16 +1,15 @@
 #include "finance/batch_settlement_store.h"
 
-#include "storage/database.h"
-#include "storage/id_high_water.h"
 #include "app_frame/datetime.h"
 #include "app_frame/document_kind.h"
 #include "app_frame/money.h"
 #include "app_frame/prompt.h"
 #include "app_frame/rights.h"
 #include "app_frame/session.h"
+#include "app_frame/stored_records.h"
 #include "documents/audit.h"
-#include "documents/document_routines.h"
 #include "documents/document_rights.h"
+#include "documents/document_routines.h"
 #include "documents/ledger.h"
 #include "documents/named_records.h"
 #include "documents/numbering.h"
@@ -20,7 +19,8 @@
 #include "documents/stock_levels.h"
 #include "documents/write_guard.h"
 #include "finance/account_books.h"
-#include "app_frame/stored_records.h"
+#include "storage/database.h"
+#include "storage/id_high_water.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>

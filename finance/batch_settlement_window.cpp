@@ -4,7 +4,6 @@
 #include "app_frame/combo_helpers.h"
 #include "app_frame/customer_phone.h"
 #include "app_frame/data_grid.h"
-#include "storage/database.h"
 #include "app_frame/datetime.h"
 #include "app_frame/document_kind.h"
 #include "app_frame/grid_helpers.h"
@@ -14,6 +13,7 @@
 #include "app_frame/prompt.h"
 #include "app_frame/rights.h"
 #include "app_frame/session.h"
+#include "app_frame/stored_records.h"
 #include "app_frame/wait_cursor.h"
 #include "documents/document_rights.h"
 #include "documents/document_window_parts.h"
@@ -24,7 +24,7 @@
 #include "finance/finance_ui.h"
 #include "finance/multi_select_condition.h"
 #include "finance/multi_select_dialog.h"
-#include "app_frame/stored_records.h"
+#include "storage/database.h"
 
 #include <QAction>
 #include <QCheckBox>

@@ -1,13 +1,13 @@
 #include "finance/chart_of_accounts_window.h"
 
 #include "app_frame/code_tree.h"
-#include "storage/database.h"
 #include "app_frame/module_registry.h"
 #include "app_frame/session.h"
 #include "app_frame/wait_cursor.h"
 #include "finance/account_books.h"
 #include "finance/finance_ui.h"
 #include "finance/subject_editing.h"
+#include "storage/database.h"
 
 #include <QCheckBox>
 #include <QCoreApplication>

@@ -1,13 +1,13 @@
 #include "finance/finance_ui.h"
 
 #include "app_frame/date_range_dialog.h"
-#include "storage/database.h"
 #include "app_frame/datetime.h"
 #include "app_frame/module_registry.h"
 #include "app_frame/session.h"
 #include "app_frame/spreadsheet_export.h"
-#include "finance/account_books.h"
 #include "app_frame/stored_records.h"
+#include "finance/account_books.h"
+#include "storage/database.h"
 
 #include "app_frame/data_grid.h"
 #include "app_frame/grid_print.h"

@@ -1,7 +1,6 @@
 #include "finance/income_expense_list_window.h"
 
 #include "app_frame/data_grid.h"
-#include "storage/database.h"
 #include "app_frame/datetime.h"
 #include "app_frame/grid_helpers.h"
 #include "app_frame/grid_print.h"
@@ -9,10 +8,11 @@
 #include "app_frame/module_registry.h"
 #include "app_frame/session.h"
 #include "app_frame/spreadsheet_export.h"
+#include "app_frame/stored_records.h"
 #include "documents/posting_rules.h"
 #include "finance/account_books.h"
 #include "finance/finance_ui.h"
-#include "app_frame/stored_records.h"
+#include "storage/database.h"
 
 #include <QDateEdit>
 #include <QFrame>

@@ -8,9 +8,9 @@
 // Also what the money vouchers (income/expense and transfers) share: the
 // transaction runner, the duplicate-number check and the row messages.
 
-#include "storage/database.h"
 #include "app_frame/document_kind.h"
 #include "documents/write_guard.h"
+#include "storage/database.h"
 
 #include <QList>
 #include <QString>

@@ -1,7 +1,7 @@
 #include "finance/multi_select_condition.h"
 
-#include "storage/database.h"
 #include "documents/settlement_hold.h"
+#include "storage/database.h"
 
 namespace {
 

@@ -3,12 +3,12 @@
 #include "app_frame/combo_helpers.h"
 #include "app_frame/customer_phone.h"
 #include "app_frame/data_grid.h"
-#include "storage/database.h"
+#include "app_frame/datetime.h"
 #include "app_frame/grid_helpers.h"
 #include "app_frame/session.h"
-#include "finance/finance_ui.h"
-#include "app_frame/datetime.h"
 #include "app_frame/stored_records.h"
+#include "finance/finance_ui.h"
+#include "storage/database.h"
 
 #include <QCheckBox>
 #include <QDateEdit>

@@ -1,13 +1,13 @@
 #include "finance/opening_balance_edit_window.h"
 
 #include "app_frame/combo_helpers.h"
-#include "storage/database.h"
 #include "app_frame/module_registry.h"
 #include "app_frame/prompt.h"
+#include "app_frame/stored_records.h"
 #include "documents/posting_rules.h"
 #include "finance/opening_balance_store.h"
 #include "finance/opening_balance_window.h"
-#include "app_frame/stored_records.h"
+#include "storage/database.h"
 
 #include <QComboBox>
 #include <QFormLayout>

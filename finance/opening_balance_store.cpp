@@ -1,14 +1,14 @@
 #include "finance/opening_balance_store.h"
 
-#include "storage/database.h"
-#include "storage/id_high_water.h"
 #include "app_frame/datetime.h"
 #include "app_frame/prompt.h"
 #include "app_frame/session.h"
+#include "app_frame/stored_records.h"
 #include "documents/named_records.h"
 #include "documents/posting_rules.h"
 #include "finance/account_books.h"
-#include "app_frame/stored_records.h"
+#include "storage/database.h"
+#include "storage/id_high_water.h"
 
 #include <cmath>
 #include <functional>

@@ -1,21 +1,21 @@
 #include "finance/receipt_payment.h"
 
-#include "storage/database.h"
 #include "app_frame/datetime.h"
 #include "app_frame/money.h"
 #include "app_frame/prompt.h"
 #include "app_frame/rights.h"
 #include "app_frame/session.h"
+#include "app_frame/stored_records.h"
 #include "documents/audit.h"
-#include "documents/settlement_hold.h"
 #include "documents/document_rights.h"
 #include "documents/ledger.h"
 #include "documents/named_records.h"
 #include "documents/numbering.h"
 #include "documents/posting_rules.h"
+#include "documents/settlement_hold.h"
 #include "finance/account_books.h"
 #include "finance/batch_settlement_store.h"
-#include "app_frame/stored_records.h"
+#include "storage/database.h"
 
 #include <QDate>
 #include <QHash>

@@ -3,7 +3,6 @@
 #include "app_frame/balloon_tip.h"
 #include "app_frame/combo_helpers.h"
 #include "app_frame/data_grid.h"
-#include "storage/database.h"
 #include "app_frame/datetime.h"
 #include "app_frame/grid_helpers.h"
 #include "app_frame/module_registry.h"
@@ -11,6 +10,7 @@
 #include "app_frame/prompt.h"
 #include "app_frame/rights.h"
 #include "app_frame/session.h"
+#include "app_frame/stored_records.h"
 #include "app_frame/wait_cursor.h"
 #include "documents/document_rights.h"
 #include "documents/document_window_parts.h"
@@ -18,7 +18,7 @@
 #include "documents/numbering.h"
 #include "documents/posting_rules.h"
 #include "finance/account_books.h"
-#include "app_frame/stored_records.h"
+#include "storage/database.h"
 
 #include <QAction>
 #include <QCheckBox>

@@ -1,9 +1,9 @@
 #include "finance/receivable_ledger.h"
 
-#include "storage/database.h"
+#include "app_frame/stored_records.h"
 #include "documents/ledger.h"
 #include "documents/posting_rules.h"
-#include "app_frame/stored_records.h"
+#include "storage/database.h"
 
 #include <cmath>
 

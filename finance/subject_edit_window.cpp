@@ -1,12 +1,12 @@
 #include "finance/subject_edit_window.h"
 
-#include "app_frame/window_rights.h"
-#include "storage/database.h"
 #include "app_frame/module_registry.h"
 #include "app_frame/session.h"
+#include "app_frame/stored_records.h"
+#include "app_frame/window_rights.h"
 #include "finance/income_expense_category_window.h"
 #include "finance/subject_editing.h"
-#include "app_frame/stored_records.h"
+#include "storage/database.h"
 
 #include <QCheckBox>
 #include <QFormLayout>

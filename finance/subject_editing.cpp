@@ -1,9 +1,9 @@
 #include "finance/subject_editing.h"
 
-#include "storage/database.h"
+#include "app_frame/stored_records.h"
 #include "app_frame/unreferenced_delete.h"
 #include "documents/named_records.h"
-#include "app_frame/stored_records.h"
+#include "storage/database.h"
 
 #include <cmath>
 

@@ -1,17 +1,17 @@
 #include "finance/transfer_voucher.h"
 
-#include "storage/database.h"
 #include "app_frame/datetime.h"
 #include "app_frame/money.h"
 #include "app_frame/prompt.h"
 #include "app_frame/rights.h"
 #include "app_frame/session.h"
+#include "app_frame/stored_records.h"
 #include "documents/audit.h"
 #include "documents/ledger.h"
 #include "documents/numbering.h"
 #include "documents/posting_rules.h"
 #include "finance/account_books.h"
-#include "app_frame/stored_records.h"
+#include "storage/database.h"
 
 #include <cmath>
 

@@ -2,7 +2,6 @@
 
 #include "app_frame/combo_helpers.h"
 #include "app_frame/data_grid.h"
-#include "storage/database.h"
 #include "app_frame/module_registry.h"
 #include "app_frame/money.h"
 #include "app_frame/picker_dialog.h"
@@ -13,6 +12,7 @@
 #include "documents/document_window_parts.h"
 #include "documents/numbering.h"
 #include "documents/posting_rules.h"
+#include "storage/database.h"
 
 #include <QCheckBox>
 #include <QComboBox>

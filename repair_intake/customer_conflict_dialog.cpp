@@ -1,9 +1,9 @@
 #include "repair_intake/customer_conflict_dialog.h"
 
 #include "app_frame/data_grid.h"
-#include "storage/database.h"
 #include "app_frame/grid_helpers.h"
 #include "repair_intake/repair_order_save.h"
+#include "storage/database.h"
 
 #include <QCloseEvent>
 #include <QHBoxLayout>

@@ -1,10 +1,10 @@
 #include "repair_intake/order_helpers.h"
 
-#include "storage/codec.h"
 #include "app_frame/column_definition.h"
-#include "storage/database.h"
 #include "app_frame/datetime.h"
 #include "app_frame/stored_records.h"
+#include "storage/codec.h"
+#include "storage/database.h"
 
 namespace {
 

@@ -1,9 +1,9 @@
 #include "repair_intake/order_part_sources.h"
 
-#include "storage/database.h"
+#include "app_frame/stored_records.h"
 #include "documents/posting_rules.h"
 #include "documents/stock_levels.h"
-#include "app_frame/stored_records.h"
+#include "storage/database.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1,8 +1,8 @@
 #include "repair_intake/repair_change_log.h"
 
-#include "storage/database.h"
 #include "app_frame/money.h"
 #include "app_frame/operation_log.h"
+#include "storage/database.h"
 
 namespace {
 

@@ -1,16 +1,16 @@
 #include "repair_intake/repair_fees.h"
 
-#include "storage/database.h"
-#include "storage/ini_file.h"
 #include "app_frame/datetime.h"
 #include "app_frame/money.h"
 #include "app_frame/prompt.h"
 #include "app_frame/session.h"
+#include "app_frame/stored_records.h"
 #include "app_frame/wait_cursor.h"
 #include "documents/posting_rules.h"
 #include "repair_intake/order_helpers.h"
 #include "staff/commission_formula.h"
-#include "app_frame/stored_records.h"
+#include "storage/database.h"
+#include "storage/ini_file.h"
 
 #include <algorithm>
 #include <cmath>

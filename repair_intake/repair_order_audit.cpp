@@ -1,11 +1,11 @@
 #include "repair_intake/repair_order_audit.h"
 
-#include "storage/database.h"
 #include "app_frame/datetime.h"
 #include "app_frame/money.h"
 #include "app_frame/operation_log.h"
 #include "app_frame/prompt.h"
 #include "app_frame/rights.h"
+#include "app_frame/stored_records.h"
 #include "documents/audit.h"
 #include "documents/document_rights.h"
 #include "documents/document_routines.h"
@@ -14,7 +14,7 @@
 #include "repair_intake/order_helpers.h"
 #include "repair_intake/repair_fees.h"
 #include "repair_intake/repair_order_save.h"
-#include "app_frame/stored_records.h"
+#include "storage/database.h"
 
 namespace {
 

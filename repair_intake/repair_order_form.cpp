@@ -1,9 +1,9 @@
 #include "repair_intake/repair_order_form.h"
 
-#include "storage/database.h"
 #include "app_frame/datetime.h"
 #include "app_frame/money.h"
 #include "app_frame/session.h"
+#include "storage/database.h"
 
 namespace {
 

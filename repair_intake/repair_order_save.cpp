@@ -1,15 +1,13 @@
 #include "repair_intake/repair_order_save.h"
 
-#include "storage/codec.h"
-#include "storage/database.h"
 #include "app_frame/datetime.h"
 #include "app_frame/module_registry.h"
 #include "app_frame/money.h"
 #include "app_frame/operator_guard.h"
 #include "app_frame/pinyin.h"
 #include "app_frame/prompt.h"
-#include "storage/quick_search_index.h"
 #include "app_frame/session.h"
+#include "app_frame/stored_records.h"
 #include "documents/audit.h"
 #include "documents/detail_lines.h"
 #include "documents/document_rights.h"
@@ -23,7 +21,9 @@
 #include "repair_intake/order_part_sources.h"
 #include "repair_intake/repair_change_log.h"
 #include "repair_intake/repair_fees.h"
-#include "app_frame/stored_records.h"
+#include "storage/codec.h"
+#include "storage/database.h"
+#include "storage/quick_search_index.h"
 
 #include <QHash>
 #include <QLineEdit>

@@ -7,16 +7,16 @@
 
 #include "app_frame/balloon_tip.h"
 #include "app_frame/data_grid.h"
-#include "storage/database.h"
 #include "app_frame/module_registry.h"
 #include "app_frame/picker_dialog.h"
 #include "app_frame/prompt.h"
 #include "app_frame/rights.h"
 #include "app_frame/session.h"
+#include "app_frame/stored_records.h"
 #include "app_frame/wait_cursor.h"
 #include "repair_intake/order_helpers.h"
 #include "repair_intake/repair_order_form.h"
-#include "app_frame/stored_records.h"
+#include "storage/database.h"
 
 #include <QApplication>
 #include <QComboBox>

@@ -7,17 +7,17 @@
 #include "app_frame/balloon_tip.h"
 #include "app_frame/combo_helpers.h"
 #include "app_frame/data_grid.h"
-#include "storage/database.h"
 #include "app_frame/datetime.h"
 #include "app_frame/masked_date_edit.h"
 #include "app_frame/missing_rights.h"
 #include "app_frame/module_registry.h"
 #include "app_frame/picker_dialog.h"
 #include "app_frame/session.h"
+#include "app_frame/stored_records.h"
 #include "repair_intake/order_helpers.h"
 #include "repair_intake/repair_fees.h"
 #include "repair_intake/repair_order_window_internal.h"
-#include "app_frame/stored_records.h"
+#include "storage/database.h"
 
 #include <QApplication>
 #include <QCheckBox>

@@ -3,11 +3,11 @@
 
 #include "repair_intake/repair_order_window.h"
 
-#include "storage/database.h"
+#include "app_frame/stored_records.h"
 #include "app_frame/wait_cursor.h"
 #include "documents/document_rights.h"
 #include "repair_intake/repair_order_window_internal.h"
-#include "app_frame/stored_records.h"
+#include "storage/database.h"
 
 #include <QComboBox>
 #include <QLineEdit>

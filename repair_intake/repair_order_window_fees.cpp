@@ -4,11 +4,11 @@
 #include "repair_intake/repair_order_window.h"
 
 #include "app_frame/data_grid.h"
-#include "storage/database.h"
+#include "app_frame/stored_records.h"
 #include "repair_intake/order_helpers.h"
 #include "repair_intake/repair_fees.h"
 #include "repair_intake/repair_order_window_internal.h"
-#include "app_frame/stored_records.h"
+#include "storage/database.h"
 
 #include <QBoxLayout>
 #include <QCheckBox>

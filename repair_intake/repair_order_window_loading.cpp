@@ -5,17 +5,17 @@
 
 #include "app_frame/combo_helpers.h"
 #include "app_frame/data_grid.h"
-#include "storage/database.h"
 #include "app_frame/operator_guard.h"
 #include "app_frame/prompt.h"
 #include "app_frame/session.h"
+#include "app_frame/stored_records.h"
 #include "app_frame/wait_cursor.h"
 #include "documents/detail_grid.h"
 #include "documents/document_rights.h"
 #include "documents/posting_rules.h"
 #include "repair_intake/order_helpers.h"
 #include "repair_intake/repair_order_window_internal.h"
-#include "app_frame/stored_records.h"
+#include "storage/database.h"
 
 #include <QCheckBox>
 #include <QComboBox>

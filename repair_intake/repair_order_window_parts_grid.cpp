@@ -5,20 +5,20 @@
 #include "repair_intake/repair_order_window.h"
 
 #include "app_frame/data_grid.h"
-#include "storage/database.h"
 #include "app_frame/grid_helpers.h"
-#include "storage/ini_file.h"
 #include "app_frame/money.h"
 #include "app_frame/picker_dialog.h"
 #include "app_frame/prompt.h"
 #include "app_frame/session.h"
+#include "app_frame/stored_records.h"
 #include "app_frame/wait_cursor.h"
 #include "documents/detail_grid.h"
 #include "documents/posting_rules.h"
 #include "repair_intake/order_helpers.h"
 #include "repair_intake/order_part_sources.h"
 #include "repair_intake/repair_order_window_internal.h"
-#include "app_frame/stored_records.h"
+#include "storage/database.h"
+#include "storage/ini_file.h"
 
 #include <QApplication>
 #include <QComboBox>

@@ -5,12 +5,12 @@
 
 #include "app_frame/balloon_tip.h"
 #include "app_frame/data_grid.h"
-#include "storage/database.h"
 #include "app_frame/prompt.h"
 #include "app_frame/session.h"
+#include "app_frame/stored_records.h"
 #include "app_frame/wait_cursor.h"
 #include "repair_intake/repair_order_window_internal.h"
-#include "app_frame/stored_records.h"
+#include "storage/database.h"
 
 #include <QCheckBox>
 #include <QComboBox>

@@ -4,11 +4,11 @@
 #include "repair_intake/repair_order_window.h"
 
 #include "app_frame/grid_helpers.h"
-#include "storage/ini_file.h"
 #include "app_frame/numbered_toolbar.h"
 #include "app_frame/session.h"
 #include "repair_intake/repair_order_audit.h"
 #include "repair_intake/repair_order_window_internal.h"
+#include "storage/ini_file.h"
 
 #include <QBoxLayout>
 #include <QComboBox>

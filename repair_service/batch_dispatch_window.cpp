@@ -2,7 +2,6 @@
 
 #include "app_frame/combo_helpers.h"
 #include "app_frame/data_grid.h"
-#include "storage/database.h"
 #include "app_frame/datetime.h"
 #include "app_frame/grid_helpers.h"
 #include "app_frame/grid_print.h"
@@ -11,10 +10,11 @@
 #include "app_frame/prompt.h"
 #include "app_frame/rights.h"
 #include "app_frame/session.h"
+#include "app_frame/stored_records.h"
 #include "documents/print_engine.h"
 #include "documents/template_table.h"
 #include "repair_service/repair_management_query.h"
-#include "app_frame/stored_records.h"
+#include "storage/database.h"
 
 #include <QComboBox>
 #include <QEvent>

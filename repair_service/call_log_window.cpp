@@ -1,9 +1,9 @@
 #include "repair_service/call_log_window.h"
-#include "repair_service/complaint_widgets.h"
 #include "app_frame/stored_records.h"
+#include "repair_service/complaint_widgets.h"
 
 #include "app_frame/data_grid.h"
-#include "storage/database.h"
+#include "app_frame/datetime.h"
 #include "app_frame/grid_helpers.h"
 #include "app_frame/grid_print.h"
 #include "app_frame/main_window.h"
@@ -14,7 +14,7 @@
 #include "app_frame/spreadsheet_export.h"
 #include "app_frame/wait_cursor.h"
 #include "repair_service/caller_number.h"
-#include "app_frame/datetime.h"
+#include "storage/database.h"
 
 #include <QDateEdit>
 #include <QFrame>

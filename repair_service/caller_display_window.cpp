@@ -1,18 +1,18 @@
 #include "repair_service/caller_display_window.h"
-#include "repair_service/complaint_widgets.h"
 #include "app_frame/stored_records.h"
+#include "repair_service/complaint_widgets.h"
 
 #include "app_frame/data_grid.h"
-#include "storage/database.h"
-#include "storage/record_update.h"
 #include "app_frame/datetime.h"
 #include "app_frame/grid_helpers.h"
 #include "app_frame/module_registry.h"
 #include "app_frame/numbered_toolbar.h"
 #include "app_frame/prompt.h"
 #include "app_frame/session.h"
-#include "repair_service/caller_number.h"
 #include "documents/document_rights.h"
+#include "repair_service/caller_number.h"
+#include "storage/database.h"
+#include "storage/record_update.h"
 
 #include <QDateEdit>
 #include <QHBoxLayout>

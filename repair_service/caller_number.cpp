@@ -1,9 +1,9 @@
 #include "repair_service/caller_number.h"
 
-#include "storage/database.h"
 #include "app_frame/datetime.h"
 #include "app_frame/session.h"
 #include "app_frame/stored_records.h"
+#include "storage/database.h"
 
 QString g_caller_number;
 QString g_caller_card_customer_id;

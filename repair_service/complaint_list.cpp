@@ -1,9 +1,9 @@
 #include "repair_service/complaint_list.h"
 
 #include "app_frame/customer_phone.h"
-#include "storage/database.h"
-#include "repair_service/complaint_record.h"
 #include "app_frame/stored_records.h"
+#include "repair_service/complaint_record.h"
+#include "storage/database.h"
 
 ComplaintListResult query_complaint_list(const ComplaintListQuery& q)
 {

@@ -1,15 +1,15 @@
 #include "repair_service/complaint_list_window.h"
-#include "repair_service/complaint_widgets.h"
 #include "app_frame/stored_records.h"
+#include "repair_service/complaint_widgets.h"
 
 #include "app_frame/combo_helpers.h"
 #include "app_frame/data_grid.h"
-#include "storage/database.h"
+#include "app_frame/datetime.h"
 #include "app_frame/grid_helpers.h"
 #include "app_frame/grid_print.h"
 #include "app_frame/main_window.h"
-#include "app_frame/money.h"
 #include "app_frame/module_registry.h"
+#include "app_frame/money.h"
 #include "app_frame/numbered_toolbar.h"
 #include "app_frame/prompt.h"
 #include "app_frame/rights.h"
@@ -17,7 +17,7 @@
 #include "app_frame/spreadsheet_export.h"
 #include "app_frame/wait_cursor.h"
 #include "repair_service/complaint_list.h"
-#include "app_frame/datetime.h"
+#include "storage/database.h"
 
 #include <QCheckBox>
 #include <QComboBox>

@@ -1,11 +1,11 @@
 #include "repair_service/complaint_record.h"
 
-#include "storage/database.h"
 #include "app_frame/money.h"
 #include "app_frame/operation_log.h"
+#include "app_frame/stored_records.h"
 #include "documents/numbering.h"
 #include "documents/write_guard.h"
-#include "app_frame/stored_records.h"
+#include "storage/database.h"
 
 QString g_rework_origin_order_id;
 QStringList g_complaint_penalties;

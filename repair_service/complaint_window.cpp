@@ -1,10 +1,9 @@
 #include "repair_service/complaint_window.h"
-#include "repair_service/complaint_widgets.h"
 #include "app_frame/stored_records.h"
+#include "repair_service/complaint_widgets.h"
 
 #include "app_frame/combo_helpers.h"
 #include "app_frame/data_grid.h"
-#include "storage/database.h"
 #include "app_frame/datetime.h"
 #include "app_frame/document_kind.h"
 #include "app_frame/grid_helpers.h"
@@ -14,10 +13,11 @@
 #include "app_frame/picker_dialog.h"
 #include "app_frame/prompt.h"
 #include "app_frame/rights.h"
-#include "app_frame/window_rights.h"
 #include "app_frame/session.h"
+#include "app_frame/window_rights.h"
 #include "documents/numbering.h"
 #include "repair_service/complaint_record.h"
+#include "storage/database.h"
 
 #include <QCheckBox>
 #include <QComboBox>

@@ -1,11 +1,9 @@
 #include "repair_service/contact_card_window.h"
-#include "repair_service/complaint_widgets.h"
 #include "app_frame/stored_records.h"
+#include "repair_service/complaint_widgets.h"
 
 #include "app_frame/combo_helpers.h"
 #include "app_frame/data_grid.h"
-#include "storage/database.h"
-#include "storage/record_update.h"
 #include "app_frame/datetime.h"
 #include "app_frame/grid_helpers.h"
 #include "app_frame/grid_print.h"
@@ -17,6 +15,8 @@
 #include "app_frame/spreadsheet_export.h"
 #include "documents/named_records.h"
 #include "repair_service/complaint_window.h"
+#include "storage/database.h"
+#include "storage/record_update.h"
 
 #include <QAction>
 #include <QComboBox>

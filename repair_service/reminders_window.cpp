@@ -1,19 +1,19 @@
 #include "repair_service/reminders_window.h"
 
 #include "app_frame/data_grid.h"
-#include "storage/database.h"
 #include "app_frame/datetime.h"
 #include "app_frame/grid_helpers.h"
 #include "app_frame/grid_print.h"
-#include "storage/ini_file.h"
 #include "app_frame/main_window.h"
 #include "app_frame/module_registry.h"
 #include "app_frame/paged_list.h"
 #include "app_frame/session.h"
 #include "app_frame/spreadsheet_export.h"
+#include "app_frame/stored_records.h"
 #include "app_frame/wait_cursor.h"
 #include "repair_service/repair_management_query.h"
-#include "app_frame/stored_records.h"
+#include "storage/database.h"
+#include "storage/ini_file.h"
 
 #include <QCheckBox>
 #include <QFrame>

@@ -1,8 +1,8 @@
 #include "repair_service/repair_assistant_data.h"
 
-#include "storage/database.h"
 #include "app_frame/prompt.h"
 #include "app_frame/stored_records.h"
+#include "storage/database.h"
 
 #include <QDesktopServices>
 #include <QFileInfo>

@@ -1,18 +1,18 @@
 #include "repair_service/repair_assistant_window.h"
-#include "repair_service/complaint_widgets.h"
 #include "app_frame/stored_records.h"
+#include "repair_service/complaint_widgets.h"
 
 #include "app_frame/combo_helpers.h"
 #include "app_frame/data_grid.h"
-#include "storage/database.h"
+#include "app_frame/datetime.h"
 #include "app_frame/grid_helpers.h"
-#include "storage/ini_file.h"
 #include "app_frame/numbered_toolbar.h"
-#include "storage/program_folder.h"
 #include "app_frame/prompt.h"
 #include "app_frame/session.h"
 #include "repair_service/repair_assistant_data.h"
-#include "app_frame/datetime.h"
+#include "storage/database.h"
+#include "storage/ini_file.h"
+#include "storage/program_folder.h"
 
 #include <QAction>
 #include <QCheckBox>

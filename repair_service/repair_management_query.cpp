@@ -1,11 +1,9 @@
 #include "repair_service/repair_management_query.h"
 
-#include "storage/database.h"
-#include "storage/id_high_water.h"
 #include "app_frame/datetime.h"
 #include "app_frame/operation_log.h"
 #include "app_frame/prompt.h"
-#include "storage/quick_search_index.h"
+#include "app_frame/stored_records.h"
 #include "documents/document_rights.h"
 #include "documents/named_records.h"
 #include "documents/settlement_hold.h"
@@ -13,7 +11,9 @@
 #include "repair_intake/order_helpers.h"
 #include "repair_intake/repair_order_audit.h"
 #include "repair_intake/repair_order_save.h"
-#include "app_frame/stored_records.h"
+#include "storage/database.h"
+#include "storage/id_high_water.h"
+#include "storage/quick_search_index.h"
 
 #include <cmath>
 

@@ -3,11 +3,9 @@
 #include "app_frame/balloon_tip.h"
 #include "app_frame/combo_helpers.h"
 #include "app_frame/data_grid.h"
-#include "storage/database.h"
 #include "app_frame/datetime.h"
 #include "app_frame/grid_helpers.h"
 #include "app_frame/grid_print.h"
-#include "storage/ini_file.h"
 #include "app_frame/main_window.h"
 #include "app_frame/module_registry.h"
 #include "app_frame/money.h"
@@ -17,12 +15,14 @@
 #include "app_frame/rights.h"
 #include "app_frame/session.h"
 #include "app_frame/spreadsheet_export.h"
+#include "app_frame/stored_records.h"
 #include "app_frame/wait_cursor.h"
 #include "documents/document_rights.h"
 #include "repair_intake/repair_order_save.h"
 #include "repair_service/repair_management_query.h"
 #include "repair_service/repair_service_ui.h"
-#include "app_frame/stored_records.h"
+#include "storage/database.h"
+#include "storage/ini_file.h"
 
 #include <QAction>
 #include <QCheckBox>

@@ -1,13 +1,13 @@
 #include "staff/attendance_settings_window.h"
 
-#include "storage/database.h"
-#include "storage/record_update.h"
 #include "app_frame/masked_date_edit.h"
 #include "app_frame/prompt.h"
+#include "app_frame/stored_records.h"
 #include "finance/finance_ui.h"
 #include "staff/attendance_list_view.h"
 #include "staff/clock_in_window.h"
-#include "app_frame/stored_records.h"
+#include "storage/database.h"
+#include "storage/record_update.h"
 
 #include <QComboBox>
 #include <QGridLayout>

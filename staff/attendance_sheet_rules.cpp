@@ -1,10 +1,10 @@
 #include "staff/attendance_sheet_rules.h"
 
-#include "storage/database.h"
 #include "app_frame/datetime.h"
+#include "app_frame/stored_records.h"
 #include "documents/named_records.h"
 #include "staff/clock_in_rules.h"
-#include "app_frame/stored_records.h"
+#include "storage/database.h"
 
 #include <QHash>
 

@@ -2,15 +2,15 @@
 
 #include "app_frame/combo_helpers.h"
 #include "app_frame/data_grid.h"
-#include "storage/database.h"
 #include "app_frame/datetime.h"
 #include "app_frame/grid_helpers.h"
-#include "storage/ini_file.h"
 #include "app_frame/main_window.h"
 #include "app_frame/prompt.h"
 #include "app_frame/session.h"
 #include "app_frame/wait_cursor.h"
 #include "staff/attendance_sheet_rules.h"
+#include "storage/database.h"
+#include "storage/ini_file.h"
 
 #include <QComboBox>
 #include <QCursor>

@@ -1,10 +1,10 @@
 #include "staff/clock_in_rules.h"
 
-#include "storage/database.h"
-#include "app_frame/prompt.h"
 #include "app_frame/money.h"
-#include "documents/named_records.h"
+#include "app_frame/prompt.h"
 #include "app_frame/stored_records.h"
+#include "documents/named_records.h"
+#include "storage/database.h"
 
 #include <cmath>
 

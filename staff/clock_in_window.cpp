@@ -1,13 +1,13 @@
 #include "staff/clock_in_window.h"
 
 #include "app_frame/combo_helpers.h"
-#include "storage/database.h"
-#include "storage/ini_file.h"
 #include "app_frame/module_registry.h"
 #include "app_frame/rights.h"
 #include "app_frame/session.h"
-#include "staff/attendance_list_view.h"
 #include "app_frame/stored_records.h"
+#include "staff/attendance_list_view.h"
+#include "storage/database.h"
+#include "storage/ini_file.h"
 
 #include <QCheckBox>
 #include <QComboBox>

@@ -1,9 +1,9 @@
 #include "staff/commission_evaluation.h"
 
-#include "storage/database.h"
-#include "staff/commission_formula.h"
 #include "app_frame/money.h"
 #include "app_frame/stored_records.h"
+#include "staff/commission_formula.h"
+#include "storage/database.h"
 
 #include <QHash>
 

@@ -2,11 +2,11 @@
 
 #include "admin/setting_key.h"
 #include "app_frame/combo_helpers.h"
-#include "storage/database.h"
 #include "app_frame/module_registry.h"
 #include "app_frame/prompt.h"
-#include "staff/commission_formula.h"
 #include "app_frame/stored_records.h"
+#include "staff/commission_formula.h"
+#include "storage/database.h"
 
 #include <QBuffer>
 #include <QCheckBox>

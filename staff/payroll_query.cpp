@@ -1,11 +1,11 @@
 #include "staff/payroll_query.h"
 
-#include "storage/database.h"
 #include "app_frame/datetime.h"
 #include "app_frame/money.h"
-#include "storage/text_rules.h"
-#include "staff/payroll_sheet.h"
 #include "app_frame/stored_records.h"
+#include "staff/payroll_sheet.h"
+#include "storage/database.h"
+#include "storage/text_rules.h"
 
 #include <cmath>
 

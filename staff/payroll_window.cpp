@@ -6,11 +6,11 @@
 #include "app_frame/datetime.h"
 #include "app_frame/grid_helpers.h"
 #include "app_frame/money.h"
-#include "storage/text_rules.h"
 #include "app_frame/prompt.h"
 #include "app_frame/session.h"
 #include "app_frame/wait_cursor.h"
 #include "staff/salary_document.h"
+#include "storage/text_rules.h"
 
 #include <QComboBox>
 #include <QHBoxLayout>

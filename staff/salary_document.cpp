@@ -1,16 +1,16 @@
 #include "staff/salary_document.h"
 
-#include "storage/database.h"
 #include "app_frame/datetime.h"
 #include "app_frame/money.h"
-#include "storage/text_rules.h"
 #include "app_frame/operation_log.h"
 #include "app_frame/prompt.h"
 #include "app_frame/session.h"
+#include "app_frame/stored_records.h"
 #include "documents/document_routines.h"
 #include "documents/named_records.h"
 #include "documents/posting_rules.h"
-#include "app_frame/stored_records.h"
+#include "storage/database.h"
+#include "storage/text_rules.h"
 
 #include <QDate>
 

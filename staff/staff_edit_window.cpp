@@ -1,17 +1,17 @@
 #include "staff/staff_edit_window.h"
 
-#include "app_frame/window_rights.h"
 #include "app_frame/combo_helpers.h"
-#include "storage/database.h"
-#include "app_frame/module_dispatcher.h"
+#include "app_frame/datetime.h"
 #include "app_frame/form_snapshot.h"
+#include "app_frame/module_dispatcher.h"
 #include "app_frame/prompt.h"
 #include "app_frame/session.h"
+#include "app_frame/stored_records.h"
+#include "app_frame/window_rights.h"
 #include "documents/numbering.h"
 #include "staff/staff_list_window.h"
 #include "staff/staff_records.h"
-#include "app_frame/datetime.h"
-#include "app_frame/stored_records.h"
+#include "storage/database.h"
 
 #include <QCheckBox>
 #include <QComboBox>

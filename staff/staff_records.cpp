@@ -1,13 +1,13 @@
 #include "staff/staff_records.h"
 
 #include "admin/setting_key.h"
-#include "storage/database.h"
-#include "storage/record_update.h"
 #include "app_frame/password.h"
 #include "app_frame/prompt.h"
+#include "app_frame/stored_records.h"
 #include "documents/named_records.h"
 #include "documents/numbering.h"
-#include "app_frame/stored_records.h"
+#include "storage/database.h"
+#include "storage/record_update.h"
 
 #include <QLineEdit>
 #include <QRegularExpression>

@@ -1,9 +1,9 @@
 #include "statistics/business_summary.h"
 
-#include "storage/codec.h"
-#include "storage/database.h"
 #include "app_frame/datetime.h"
 #include "app_frame/money.h"
+#include "storage/codec.h"
+#include "storage/database.h"
 #include "storage/schema_upgrade.h"
 
 #include <QDate>

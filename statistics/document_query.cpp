@@ -1,19 +1,19 @@
 #include "statistics/document_query.h"
 
 #include "admin/operation_log_query.h"
-#include "storage/database.h"
 #include "app_frame/document_kind.h"
 #include "app_frame/money.h"
 #include "app_frame/operation_log.h"
 #include "app_frame/prompt.h"
 #include "app_frame/rights.h"
 #include "app_frame/session.h"
+#include "app_frame/stored_records.h"
 #include "documents/document_rights.h"
 #include "documents/document_routines.h"
 #include "documents/open_document.h"
 #include "documents/settlement_hold.h"
 #include "documents/write_guard.h"
-#include "app_frame/stored_records.h"
+#include "storage/database.h"
 
 #include <QHash>
 

@@ -5,7 +5,6 @@
 #include "app_frame/datetime.h"
 #include "app_frame/grid_helpers.h"
 #include "app_frame/grid_print.h"
-#include "storage/ini_file.h"
 #include "app_frame/main_window.h"
 #include "app_frame/module_registry.h"
 #include "app_frame/money.h"
@@ -16,6 +15,7 @@
 #include "app_frame/wait_cursor.h"
 #include "documents/open_document.h"
 #include "stock/stock_panels.h"
+#include "storage/ini_file.h"
 
 #include <QComboBox>
 #include <QDateEdit>

@@ -11,11 +11,11 @@
 #include "app_frame/prompt.h"
 #include "app_frame/session.h"
 #include "app_frame/spreadsheet_export.h"
+#include "app_frame/stored_records.h"
 #include "app_frame/wait_cursor.h"
 #include "statistics/analysis_charts.h"
 #include "statistics/repair_analysis.h"
 #include "stock/stock_panels.h"
-#include "app_frame/stored_records.h"
 
 #include <QApplication>
 #include <QChartView>

@@ -3,7 +3,6 @@
 #include "app_frame/code_tree.h"
 #include "app_frame/combo_helpers.h"
 #include "app_frame/data_grid.h"
-#include "storage/database.h"
 #include "app_frame/datetime.h"
 #include "app_frame/grid_helpers.h"
 #include "app_frame/grid_print.h"
@@ -16,6 +15,7 @@
 #include "statistics/document_query.h"
 #include "statistics/statistics_reports.h"
 #include "stock/stock_panels.h"
+#include "storage/database.h"
 
 #include <QComboBox>
 #include <QCoreApplication>

@@ -1,11 +1,11 @@
 #include "statistics/statistics_reports.h"
 
-#include "storage/codec.h"
-#include "storage/database.h"
 #include "app_frame/grid_helpers.h"
 #include "app_frame/money.h"
-#include "stock/stock_views.h"
 #include "app_frame/stored_records.h"
+#include "stock/stock_views.h"
+#include "storage/codec.h"
+#include "storage/database.h"
 
 #include <QHash>
 

@@ -1,9 +1,9 @@
 #include "stock/master_records.h"
 
 #include "app_frame/prompt.h"
+#include "app_frame/stored_records.h"
 #include "app_frame/unreferenced_delete.h"
 #include "documents/numbering.h"
-#include "app_frame/stored_records.h"
 
 #include <QLineEdit>
 

@@ -1,16 +1,16 @@
 #include "stock/part_edit_window.h"
 
-#include "app_frame/window_rights.h"
 #include "app_frame/code_tree.h"
 #include "app_frame/combo_helpers.h"
-#include "storage/database.h"
 #include "app_frame/grid_helpers.h"
-#include "storage/ini_file.h"
 #include "app_frame/module_registry.h"
 #include "app_frame/prompt.h"
 #include "app_frame/session.h"
+#include "app_frame/window_rights.h"
 #include "documents/numbering.h"
 #include "stock/parts_catalog_window.h"
+#include "storage/database.h"
+#include "storage/ini_file.h"
 
 #include <QCheckBox>
 #include <QComboBox>

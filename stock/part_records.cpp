@@ -1,9 +1,9 @@
 #include "stock/part_records.h"
 
-#include "storage/database.h"
 #include "app_frame/money.h"
 #include "app_frame/prompt.h"
 #include "stock/master_records.h"
+#include "storage/database.h"
 
 #include <cmath>
 

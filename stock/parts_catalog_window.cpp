@@ -4,8 +4,6 @@
 #include "app_frame/code_tree.h"
 #include "app_frame/column_definition.h"
 #include "app_frame/data_grid.h"
-#include "storage/database.h"
-#include "storage/record_update.h"
 #include "app_frame/grid_helpers.h"
 #include "app_frame/grid_print.h"
 #include "app_frame/main_window.h"
@@ -15,11 +13,13 @@
 #include "app_frame/prompt.h"
 #include "app_frame/session.h"
 #include "app_frame/spreadsheet_export.h"
+#include "app_frame/stored_records.h"
 #include "app_frame/wait_cursor.h"
 #include "stock/indexed_toolbar.h"
 #include "stock/master_records.h"
 #include "stock/part_records.h"
-#include "app_frame/stored_records.h"
+#include "storage/database.h"
+#include "storage/record_update.h"
 
 #include <QAction>
 #include <QCheckBox>

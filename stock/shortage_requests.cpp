@@ -1,9 +1,9 @@
 #include "stock/shortage_requests.h"
 
-#include "storage/database.h"
+#include "app_frame/stored_records.h"
 #include "stock/stock_document.h"
 #include "stock/stock_views.h"
-#include "app_frame/stored_records.h"
+#include "storage/database.h"
 
 #include <cmath>
 

@@ -1,9 +1,8 @@
 #include "stock/stock_document.h"
-#include "stock/stocktake.h"
 #include "app_frame/stored_records.h"
+#include "stock/stocktake.h"
 
 #include "app_frame/data_grid.h"
-#include "storage/database.h"
 #include "app_frame/datetime.h"
 #include "app_frame/money.h"
 #include "app_frame/prompt.h"
@@ -20,6 +19,7 @@
 #include "documents/stock_levels.h"
 #include "stock/master_records.h"
 #include "stock/part_records.h"
+#include "storage/database.h"
 
 #include <QHash>
 

@@ -3,10 +3,8 @@
 #include "app_frame/balloon_tip.h"
 #include "app_frame/combo_helpers.h"
 #include "app_frame/data_grid.h"
-#include "storage/database.h"
 #include "app_frame/datetime.h"
 #include "app_frame/grid_helpers.h"
-#include "storage/ini_file.h"
 #include "app_frame/module_dispatcher.h"
 #include "app_frame/module_registry.h"
 #include "app_frame/money.h"
@@ -14,6 +12,7 @@
 #include "app_frame/prompt.h"
 #include "app_frame/rights.h"
 #include "app_frame/session.h"
+#include "app_frame/stored_records.h"
 #include "documents/detail_grid.h"
 #include "documents/document_rights.h"
 #include "documents/document_window_parts.h"
@@ -21,7 +20,8 @@
 #include "documents/open_document.h"
 #include "documents/partner_types.h"
 #include "documents/posting_rules.h"
-#include "app_frame/stored_records.h"
+#include "storage/database.h"
+#include "storage/ini_file.h"
 
 #include <QAction>
 #include <QCheckBox>

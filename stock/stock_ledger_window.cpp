@@ -2,7 +2,6 @@
 
 #include "app_frame/balloon_tip.h"
 #include "app_frame/data_grid.h"
-#include "storage/database.h"
 #include "app_frame/date_range_dialog.h"
 #include "app_frame/grid_helpers.h"
 #include "app_frame/grid_print.h"
@@ -10,11 +9,12 @@
 #include "app_frame/module_registry.h"
 #include "app_frame/session.h"
 #include "app_frame/spreadsheet_export.h"
+#include "app_frame/stored_records.h"
 #include "app_frame/wait_cursor.h"
 #include "documents/open_document.h"
 #include "stock/stock_panels.h"
 #include "stock/stock_views.h"
-#include "app_frame/stored_records.h"
+#include "storage/database.h"
 
 #include <QCursor>
 #include <QHBoxLayout>

@@ -1,12 +1,12 @@
 #include "stock/stock_panels.h"
 
 #include "app_frame/data_grid.h"
-#include "storage/database.h"
 #include "app_frame/grid_print.h"
 #include "app_frame/spreadsheet_export.h"
+#include "app_frame/stored_records.h"
 #include "app_frame/wait_cursor.h"
 #include "stock/stock_views.h"
-#include "app_frame/stored_records.h"
+#include "storage/database.h"
 
 #include <QCheckBox>
 #include <QDateEdit>

@@ -1,15 +1,15 @@
 #include "stock/stock_views.h"
 
-#include "storage/database.h"
 #include "app_frame/document_kind.h"
-#include "storage/ini_file.h"
 #include "app_frame/money.h"
 #include "app_frame/session.h"
+#include "app_frame/stored_records.h"
 #include "documents/open_document.h"
 #include "documents/posting_rules.h"
 #include "documents/stock_levels.h"
 #include "stock/part_records.h"
-#include "app_frame/stored_records.h"
+#include "storage/database.h"
+#include "storage/ini_file.h"
 
 #include <QHash>
 #include <QSet>

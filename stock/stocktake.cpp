@@ -1,14 +1,14 @@
 #include "stock/stocktake.h"
 
-#include "storage/database.h"
 #include "app_frame/datetime.h"
 #include "app_frame/prompt.h"
 #include "app_frame/session.h"
+#include "app_frame/stored_records.h"
 #include "documents/named_records.h"
 #include "stock/master_records.h"
 #include "stock/part_records.h"
 #include "stock/stock_views.h"
-#include "app_frame/stored_records.h"
+#include "storage/database.h"
 
 #include <QHash>
 

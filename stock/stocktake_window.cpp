@@ -3,10 +3,8 @@
 #include "app_frame/balloon_tip.h"
 #include "app_frame/combo_helpers.h"
 #include "app_frame/data_grid.h"
-#include "storage/database.h"
 #include "app_frame/datetime.h"
 #include "app_frame/grid_helpers.h"
-#include "storage/ini_file.h"
 #include "app_frame/module_registry.h"
 #include "app_frame/prompt.h"
 #include "app_frame/session.h"
@@ -14,6 +12,8 @@
 #include "stock/stock_document_window.h"
 #include "stock/stock_panels.h"
 #include "stock/stocktake.h"
+#include "storage/database.h"
+#include "storage/ini_file.h"
 
 #include <QComboBox>
 #include <QCoreApplication>

@@ -1,8 +1,8 @@
 #include "stock/warehouse_records.h"
 
-#include "storage/database.h"
 #include "app_frame/prompt.h"
 #include "stock/master_records.h"
+#include "storage/database.h"
 
 namespace {
 

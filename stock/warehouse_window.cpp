@@ -2,16 +2,16 @@
 
 #include "app_frame/combo_helpers.h"
 #include "app_frame/data_grid.h"
-#include "storage/database.h"
 #include "app_frame/grid_helpers.h"
 #include "app_frame/grid_print.h"
 #include "app_frame/module_registry.h"
 #include "app_frame/prompt.h"
 #include "app_frame/spreadsheet_export.h"
+#include "app_frame/stored_records.h"
 #include "documents/numbering.h"
 #include "stock/indexed_toolbar.h"
 #include "stock/master_records.h"
-#include "app_frame/stored_records.h"
+#include "storage/database.h"
 
 #include <QCheckBox>
 #include <QComboBox>

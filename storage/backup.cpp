@@ -1,14 +1,14 @@
 #include "storage/backup.h"
 
 #include "storage/database.h"
+#include "storage/disk_space.h"
 #include "storage/environment_faults.h"
+#include "storage/file_gate.h"
 #include "storage/ini_file.h"
 #include "storage/instance_lock.h"
-#include "storage/file_gate.h"
 #include "storage/program_folder.h"
 #include "storage/schema_upgrade.h"
 #include "storage/write_ahead_log.h"
-#include "storage/disk_space.h"
 
 #include <QDir>
 #include <QFile>

@@ -5,14 +5,14 @@
 #include "storage/text_rules.h"
 
 #include "storage/codec.h"
-#include "storage/environment_faults.h"
-#include "storage/gbk_like.h"
-#include "storage/quick_search_index.h"
-#include "storage/instance_lock.h"
-#include "storage/file_gate.h"
-#include "storage/program_folder.h"
-#include "storage/write_ahead_log.h"
 #include "storage/disk_space.h"
+#include "storage/environment_faults.h"
+#include "storage/file_gate.h"
+#include "storage/gbk_like.h"
+#include "storage/instance_lock.h"
+#include "storage/program_folder.h"
+#include "storage/quick_search_index.h"
+#include "storage/write_ahead_log.h"
 
 #include <QDir>
 #include <QRegularExpression>

@@ -3,8 +3,8 @@
 #include "storage/outcome.h"
 
 #include "storage/database.h"
-#include "storage/program_folder.h"
 #include "storage/disk_space.h"
+#include "storage/program_folder.h"
 
 #include <QDir>
 #include <QElapsedTimer>

@@ -6,10 +6,10 @@
 #include "storage/chart_subjects.h"
 #include "storage/codec.h"
 #include "storage/database.h"
+#include "storage/disk_space.h"
 #include "storage/environment_faults.h"
 #include "storage/id_high_water.h"
 #include "storage/quick_search_index.h"
-#include "storage/disk_space.h"
 
 #include <QCryptographicHash>
 #include <QDateTime>

@@ -3,10 +3,10 @@
 #include "storage/outcome.h"
 
 #include "storage/database.h"
+#include "storage/disk_space.h"
 #include "storage/environment_faults.h"
 #include "storage/program_folder.h"
 #include "storage/rollback_journal.h"
-#include "storage/disk_space.h"
 
 #include <QDateTime>
 #include <QDir>

@@ -13,9 +13,9 @@
 // + position; the repair-order fields are the list columns of set "1" (IDs
 // 101 to 130, app_frame/seed.sql).
 
-#include "storage/database.h"
 #include "app_frame/pinyin.h"
 #include "documents/template_table.h"
+#include "storage/database.h"
 
 #include <QCoreApplication>
 #include <QFile>

@@ -2,8 +2,8 @@
 // What the appliance and service-item tests share: rows of dqpp, dqlb, dqxh,
 // wxxm and khsj put in directly, and a grid's texts read back.
 
-#include "storage/database.h"
 #include "app_frame/tests/support/test_support.h"
+#include "storage/database.h"
 
 #include <QString>
 #include <QStringList>

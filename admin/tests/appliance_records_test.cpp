@@ -2,10 +2,10 @@
 
 #include "admin/appliance_records.h"
 #include "admin/service_item_records.h"
-#include "storage/id_high_water.h"
-#include "storage/ini_file.h"
 #include "app_frame/session.h"
 #include "documents/numbering.h"
+#include "storage/id_high_water.h"
+#include "storage/ini_file.h"
 
 #include <QLineEdit>
 

@@ -1,15 +1,15 @@
 #include "appliance_fixture.h"
 
-#include "app_frame/grid_print.h"
 #include "admin/admin_windows.h"
 #include "admin/appliance_category_window.h"
 #include "admin/appliance_grid.h"
 #include "admin/appliance_model_edit_window.h"
 #include "app_frame/combo_helpers.h"
 #include "app_frame/data_grid.h"
-#include "storage/ini_file.h"
+#include "app_frame/grid_print.h"
 #include "app_frame/module_registry.h"
 #include "app_frame/session.h"
+#include "storage/ini_file.h"
 
 #include <QAction>
 #include <QCheckBox>

@@ -1,8 +1,8 @@
 #include "admin/dictionary_window.h"
 #include "app_frame/data_grid.h"
-#include "storage/database.h"
 #include "app_frame/session.h"
 #include "app_frame/tests/support/test_support.h"
+#include "storage/database.h"
 
 namespace {
 

@@ -2,10 +2,10 @@
 #include "admin/operation_log_window.h"
 #include "admin/tests/appliance_fixture.h"
 #include "app_frame/data_grid.h"
-#include "storage/database.h"
+#include "app_frame/grid_print.h"
 #include "app_frame/session.h"
 #include "app_frame/tests/support/test_support.h"
-#include "app_frame/grid_print.h"
+#include "storage/database.h"
 
 #include <QCheckBox>
 #include <QDateEdit>

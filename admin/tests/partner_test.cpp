@@ -4,12 +4,12 @@
 #include "admin/partner_list_window.h"
 #include "app_frame/code_tree.h"
 #include "app_frame/data_grid.h"
-#include "storage/database.h"
 #include "app_frame/grid_print.h"
-#include "storage/ini_file.h"
 #include "app_frame/module_registry.h"
 #include "app_frame/session.h"
 #include "app_frame/tests/support/test_support.h"
+#include "storage/database.h"
+#include "storage/ini_file.h"
 
 #include <QAction>
 #include <QCheckBox>

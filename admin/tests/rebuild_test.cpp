@@ -1,18 +1,18 @@
 #include "admin/admin_windows.h"
 #include "admin/rebuild_window.h"
 #include "admin/system_rebuild.h"
-#include "storage/backup.h"
-#include "storage/database.h"
 #include "app_frame/login_window.h"
 #include "app_frame/module_registry.h"
 #include "app_frame/operation_log.h"
 #include "app_frame/password.h"
-#include "storage/quick_search_index.h"
 #include "app_frame/rights.h"
 #include "app_frame/session.h"
 #include "app_frame/startup.h"
 #include "app_frame/tests/support/test_support.h"
 #include "documents/posting_invariants.h"
+#include "storage/backup.h"
+#include "storage/database.h"
+#include "storage/quick_search_index.h"
 
 #include <QCheckBox>
 #include <QComboBox>

@@ -1,9 +1,9 @@
 #include "admin/rights_window.h"
 #include "app_frame/data_grid.h"
-#include "storage/database.h"
 #include "app_frame/session.h"
 #include "app_frame/tests/support/test_support.h"
 #include "app_frame/tests/support/window_recorder.h"
+#include "storage/database.h"
 
 #include <QComboBox>
 #include <QTreeWidget>

@@ -3,8 +3,8 @@
 #include "admin/service_item_edit_window.h"
 #include "admin/service_item_window.h"
 #include "app_frame/data_grid.h"
-#include "storage/ini_file.h"
 #include "app_frame/session.h"
+#include "storage/ini_file.h"
 
 #include <QAction>
 #include <QComboBox>

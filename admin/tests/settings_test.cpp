@@ -3,10 +3,10 @@
 #include "admin/settings_store.h"
 #include "admin/settings_window.h"
 #include "app_frame/data_grid.h"
-#include "storage/database.h"
 #include "app_frame/session.h"
 #include "app_frame/tests/support/test_support.h"
 #include "app_frame/tests/support/window_recorder.h"
+#include "storage/database.h"
 
 #include <QCheckBox>
 #include <QComboBox>

@@ -1,7 +1,7 @@
 #include "app_frame/code_tree.h"
-#include "storage/database.h"
 #include "app_frame/move_to_dialog.h"
 #include "app_frame/session.h"
+#include "storage/database.h"
 #include "support/test_support.h"
 
 #include <QLineEdit>

@@ -1,10 +1,10 @@
 #include "app_frame/column_definition.h"
 #include "app_frame/column_layout_dialog.h"
 #include "app_frame/data_grid.h"
-#include "storage/database.h"
-#include "storage/ini_file.h"
 #include "app_frame/session.h"
 #include "app_frame/window_rights.h"
+#include "storage/database.h"
+#include "storage/ini_file.h"
 #include "session_fixture.h"
 
 #include <QComboBox>

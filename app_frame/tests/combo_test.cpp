@@ -1,6 +1,6 @@
 #include "app_frame/combo_helpers.h"
-#include "storage/database.h"
 #include "app_frame/session.h"
+#include "storage/database.h"
 #include "support/test_support.h"
 
 #include <QApplication>

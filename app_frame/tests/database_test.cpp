@@ -1,9 +1,9 @@
+#include "app_frame/session.h"
+#include "app_frame/stored_records.h"
 #include "storage/codec.h"
 #include "storage/database.h"
 #include "storage/ini_file.h"
-#include "app_frame/session.h"
 #include "support/test_support.h"
-#include "app_frame/stored_records.h"
 
 #include <QDir>
 #include <QDateTime>

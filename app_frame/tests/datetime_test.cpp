@@ -1,6 +1,6 @@
-#include "storage/database.h"
 #include "app_frame/datetime.h"
 #include "app_frame/tests/support/test_support.h"
+#include "storage/database.h"
 
 #include <gtest/gtest.h>
 

@@ -1,9 +1,9 @@
 #include "app_frame/date_range_dialog.h"
 #include "app_frame/datetime.h"
-#include "storage/ini_file.h"
 #include "app_frame/password.h"
 #include "app_frame/password_change_dialog.h"
 #include "app_frame/session.h"
+#include "storage/ini_file.h"
 #include "session_fixture.h"
 
 #include <QFocusEvent>

@@ -1,5 +1,5 @@
-#include "storage/database.h"
 #include "app_frame/document_kind.h"
+#include "storage/database.h"
 #include "support/test_support.h"
 
 namespace {

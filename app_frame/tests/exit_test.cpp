@@ -1,9 +1,9 @@
-#include "storage/backup.h"
 #include "app_frame/datetime.h"
 #include "app_frame/exit_dialog.h"
 #include "app_frame/main_window.h"
 #include "app_frame/session.h"
 #include "app_frame/startup.h"
+#include "storage/backup.h"
 #include "session_fixture.h"
 #include "app_frame/backup_commands.h"
 

@@ -1,9 +1,9 @@
-#include "storage/codec.h"
 #include "app_frame/data_grid.h"
 #include "app_frame/grid_helpers.h"
 #include "app_frame/grid_print.h"
 #include "formats/pdf_text.h"
 #include "formats/zip_archive.h"
+#include "storage/codec.h"
 #include "support/test_support.h"
 
 #include <QDir>

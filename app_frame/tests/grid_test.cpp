@@ -1,10 +1,10 @@
 #include "app_frame/balloon_tip.h"
 #include "app_frame/column_definition.h"
 #include "app_frame/data_grid.h"
-#include "storage/database.h"
 #include "app_frame/grid_helpers.h"
 #include "app_frame/paged_list.h"
 #include "app_frame/session.h"
+#include "storage/database.h"
 #include "support/test_support.h"
 
 #include <QApplication>

@@ -2,10 +2,10 @@
 // without a copy of the files kept and a word to the operator, and never
 // leaves a file in use that fails integrity_check.
 
+#include "formats/zip_archive.h"
 #include "storage/database.h"
 #include "storage/environment_faults.h"
 #include "storage/program_folder.h"
-#include "formats/zip_archive.h"
 #include "session_fixture.h"
 #include "app_frame/stored_records.h"
 

@@ -1,8 +1,8 @@
-#include "storage/database.h"
 #include "app_frame/module_dispatcher.h"
 #include "app_frame/module_registry.h"
 #include "app_frame/session.h"
 #include "app_frame/window_rights.h"
+#include "storage/database.h"
 #include "support/test_support.h"
 #include "support/window_recorder.h"
 

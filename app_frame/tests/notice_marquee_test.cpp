@@ -1,6 +1,6 @@
-#include "storage/database.h"
 #include "app_frame/notice_marquee.h"
 #include "app_frame/session.h"
+#include "storage/database.h"
 #include "support/test_support.h"
 
 #include <QLabel>

@@ -1,8 +1,8 @@
-#include "storage/database.h"
 #include "app_frame/datetime.h"
 #include "app_frame/operation_log.h"
 #include "app_frame/session.h"
 #include "app_frame/tests/support/test_support.h"
+#include "storage/database.h"
 
 #include <gtest/gtest.h>
 

@@ -1,12 +1,12 @@
 #include "app_frame/data_grid.h"
-#include "storage/database.h"
-#include "storage/ini_file.h"
 #include "app_frame/module_registry.h"
 #include "app_frame/picker_dialog.h"
 #include "app_frame/picker_search.h"
 #include "app_frame/session.h"
-#include "support/test_support.h"
 #include "app_frame/stored_records.h"
+#include "storage/database.h"
+#include "storage/ini_file.h"
+#include "support/test_support.h"
 
 #include <QCheckBox>
 #include <QComboBox>

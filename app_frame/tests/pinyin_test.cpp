@@ -1,5 +1,5 @@
-#include "storage/codec.h"
 #include "app_frame/pinyin.h"
+#include "storage/codec.h"
 
 #include <gtest/gtest.h>
 

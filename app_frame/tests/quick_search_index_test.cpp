@@ -5,11 +5,11 @@
 // upgrade that builds it for a file without it or replaces the triggers of an
 // older program; and the kept count of each kind's rows.
 
+#include "app_frame/tests/support/test_support.h"
 #include "storage/codec.h"
 #include "storage/database.h"
 #include "storage/quick_search_index.h"
 #include "storage/schema_upgrade.h"
-#include "app_frame/tests/support/test_support.h"
 
 #include <QFile>
 

@@ -1,7 +1,7 @@
-#include "storage/database.h"
 #include "app_frame/main_menu.h"
 #include "app_frame/rights.h"
 #include "app_frame/session.h"
+#include "storage/database.h"
 #include "support/test_support.h"
 
 namespace {

@@ -2,11 +2,11 @@
 
 #include "app_frame/exit_dialog.h"
 #include "app_frame/frame_windows.h"
-#include "storage/instance_lock.h"
 #include "app_frame/login_window.h"
 #include "app_frame/main_window.h"
 #include "app_frame/password.h"
 #include "app_frame/startup.h"
+#include "storage/instance_lock.h"
 
 #include <QApplication>
 #include <QPushButton>

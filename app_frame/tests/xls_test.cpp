@@ -1,7 +1,7 @@
-#include "storage/environment_faults.h"
 #include "app_frame/spreadsheet_export.h"
 #include "formats/xls_reader.h"
 #include "formats/xls_writer.h"
+#include "storage/environment_faults.h"
 #include "support/test_support.h"
 
 #include <QDir>

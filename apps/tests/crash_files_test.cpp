@@ -10,13 +10,13 @@
 // failure).
 
 #include "admin/upgrade_package.h"
+#include "app_frame/keeping_roads.h"
+#include "app_frame/tests/support/test_support.h"
+#include "formats/zip_archive.h"
 #include "storage/backup.h"
 #include "storage/database.h"
 #include "storage/program_folder.h"
-#include "app_frame/tests/support/test_support.h"
 #include "storage/upgrade_journal.h"
-#include "formats/zip_archive.h"
-#include "app_frame/keeping_roads.h"
 
 #include "app_frame/tests/support/shop/test_shop.h"
 

@@ -1,12 +1,12 @@
 #include "crash_files_worker.h"
 
 #include "admin/upgrade_package.h"
-#include "storage/backup.h"
-#include "storage/database.h"
+#include "app_frame/backup_commands.h"
 #include "app_frame/prompt.h"
 #include "app_frame/stored_records.h"
-#include "app_frame/backup_commands.h"
 #include "app_frame/tests/support/shop/test_shop.h"
+#include "storage/backup.h"
+#include "storage/database.h"
 
 #include <QFileInfo>
 

@@ -6,11 +6,11 @@
 // KORVEL_CRASH_KILLS sets the number of kills (30 by default), KORVEL_CRASH_SEED
 // the seed of the random moments and operations (printed on failure).
 
-#include "storage/database.h"
 #include "app_frame/session.h"
 #include "app_frame/tests/support/test_support.h"
 #include "documents/posting_invariants.h"
 #include "staff/salary_document.h"
+#include "storage/database.h"
 
 #include "app_frame/tests/support/shop/test_shop.h"
 

@@ -13,13 +13,13 @@
 // with "stock" moves stock and reads its value (stock_drift_worker.h).
 
 #include "admin/import_records.h"
-#include "storage/database.h"
 #include "app_frame/session.h"
 #include "finance/batch_settlement_store.h"
 #include "repair_intake/repair_order_audit.h"
 #include "repair_intake/repair_order_save.h"
 #include "staff/salary_document.h"
 #include "stock/stock_document.h"
+#include "storage/database.h"
 
 #include "crash_files_worker.h"
 #include "stock_drift_worker.h"

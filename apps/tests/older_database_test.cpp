@@ -1,15 +1,15 @@
 // A database of the older program, opened by this one: once brought up to the
 // program's schema, goods documents and batch settlements save and audit.
 
-#include "storage/database.h"
-#include "storage/program_folder.h"
-#include "storage/schema_upgrade.h"
+#include "app_frame/keeping_roads.h"
 #include "app_frame/session.h"
 #include "app_frame/tests/support/test_support.h"
 #include "documents/posting_invariants.h"
 #include "finance/batch_settlement_store.h"
 #include "stock/stock_document.h"
-#include "app_frame/keeping_roads.h"
+#include "storage/database.h"
+#include "storage/program_folder.h"
+#include "storage/schema_upgrade.h"
 
 #include "app_frame/tests/support/shop/test_shop.h"
 

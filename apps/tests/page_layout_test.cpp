@@ -2,16 +2,16 @@
 // page leaves the main window no wider or taller than the screen, and the lists
 // show their usual longest values whole, in the CJK font the program sets.
 
+#include "admin/operation_log_window.h"
+#include "admin/settings_window.h"
 #include "app_frame/data_grid.h"
-#include "storage/database.h"
 #include "app_frame/main_menu.h"
 #include "app_frame/main_window.h"
 #include "app_frame/module_dispatcher.h"
 #include "app_frame/module_registry.h"
-#include "app_frame/session.h"
-#include "admin/operation_log_window.h"
-#include "admin/settings_window.h"
 #include "app_frame/picker_dialog.h"
+#include "app_frame/session.h"
+#include "app_frame/tests/support/test_support.h"
 #include "apps/korvel/register_windows.h"
 #include "finance/batch_settlement_window.h"
 #include "finance/multi_select_dialog.h"
@@ -21,7 +21,7 @@
 #include "repair_service/complaint_window.h"
 #include "repair_service/contact_card_window.h"
 #include "staff/payroll_query_window.h"
-#include "app_frame/tests/support/test_support.h"
+#include "storage/database.h"
 
 #include <QApplication>
 #include <QDate>

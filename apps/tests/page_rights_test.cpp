@@ -11,19 +11,19 @@
 #include "app_frame/module_dispatcher.h"
 #include "app_frame/picker_dialog.h"
 #include "app_frame/session.h"
-#include "finance/subject_edit_window.h"
 #include "documents/document_routines.h"
 #include "finance/batch_settlement_store.h"
 #include "finance/income_expense_voucher.h"
 #include "finance/receipt_payment.h"
+#include "finance/subject_edit_window.h"
 #include "finance/transfer_voucher.h"
 #include "program_session.h"
+#include "app_frame/stored_records.h"
 #include "repair_service/repair_management_query.h"
 #include "statistics/all_document_routines.h"
 #include "statistics/document_query.h"
 #include "stock/parts_catalog_window.h"
 #include "stock/stock_document.h"
-#include "app_frame/stored_records.h"
 
 #include <functional>
 

@@ -4,9 +4,7 @@
 // end recorded instead of done. Nobody is logged in yet and the database is
 // closed: the login window opens it.
 
-#include "storage/database.h"
 #include "app_frame/frame_windows.h"
-#include "storage/instance_lock.h"
 #include "app_frame/login_window.h"
 #include "app_frame/main_window.h"
 #include "app_frame/module_registry.h"
@@ -14,6 +12,8 @@
 #include "app_frame/startup.h"
 #include "app_frame/tests/support/test_support.h"
 #include "apps/korvel/register_windows.h"
+#include "storage/database.h"
+#include "storage/instance_lock.h"
 
 #include <QApplication>
 #include <QCoreApplication>

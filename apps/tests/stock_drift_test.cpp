@@ -8,9 +8,9 @@
 // KORVEL_STOCK_DRIFT_SECONDS runs them for that long instead (600 for ten
 // minutes); KORVEL_STOCK_DRIFT_SEED repeats a run.
 
-#include "storage/database.h"
 #include "app_frame/tests/support/test_support.h"
 #include "documents/posting_invariants.h"
+#include "storage/database.h"
 
 #include "stock_drift_worker.h"
 #include "app_frame/tests/support/shop/test_shop.h"

@@ -1,14 +1,14 @@
 #include "stock_drift_worker.h"
 
-#include "storage/database.h"
 #include "app_frame/session.h"
+#include "app_frame/stored_records.h"
 #include "documents/document_routines.h"
 #include "documents/posting_invariants.h"
 #include "documents/stock_levels.h"
 #include "repair_intake/repair_order_audit.h"
 #include "repair_intake/repair_order_save.h"
 #include "stock/stock_document.h"
-#include "app_frame/stored_records.h"
+#include "storage/database.h"
 
 #include "app_frame/tests/support/shop/test_shop.h"
 

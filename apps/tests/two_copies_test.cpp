@@ -4,17 +4,15 @@
 // backup are checked. The same copies hold the database while a restore is
 // tried, and hold the single-copy lock when they are killed.
 
-#include "storage/backup.h"
-#include "storage/database.h"
+#include "app_frame/backup_commands.h"
 #include "app_frame/datetime.h"
 #include "app_frame/document_kind.h"
-#include "storage/instance_lock.h"
-#include "storage/program_folder.h"
 #include "app_frame/prompt.h"
 #include "app_frame/session.h"
 #include "app_frame/startup.h"
-#include "app_frame/unreferenced_delete.h"
+#include "app_frame/stored_records.h"
 #include "app_frame/tests/support/test_support.h"
+#include "app_frame/unreferenced_delete.h"
 #include "documents/numbering.h"
 #include "documents/posting_invariants.h"
 #include "documents/settlement_hold.h"
@@ -29,8 +27,10 @@
 #include "statistics/document_query.h"
 #include "stock/master_records.h"
 #include "stock/stock_document.h"
-#include "app_frame/stored_records.h"
-#include "app_frame/backup_commands.h"
+#include "storage/backup.h"
+#include "storage/database.h"
+#include "storage/instance_lock.h"
+#include "storage/program_folder.h"
 
 #include "app_frame/tests/support/shop/test_shop.h"
 

@@ -1,12 +1,12 @@
 #include "posting_fixture.h"
 
-#include "storage/database.h"
 #include "documents/audit.h"
 #include "documents/document_rights.h"
 #include "documents/document_routines.h"
 #include "documents/ledger.h"
 #include "documents/posting_invariants.h"
 #include "documents/stock_levels.h"
+#include "storage/database.h"
 
 namespace {
 

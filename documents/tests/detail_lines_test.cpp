@@ -2,14 +2,14 @@
 
 #include "app_frame/balloon_tip.h"
 #include "app_frame/data_grid.h"
-#include "storage/database.h"
-#include "storage/ini_file.h"
 #include "app_frame/session.h"
 #include "documents/detail_grid.h"
 #include "documents/detail_lines.h"
 #include "documents/posting_invariants.h"
 #include "documents/posting_rules.h"
 #include "documents/stock_levels.h"
+#include "storage/database.h"
+#include "storage/ini_file.h"
 
 namespace {
 

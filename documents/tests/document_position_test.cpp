@@ -1,6 +1,6 @@
-#include "storage/database.h"
 #include "app_frame/tests/support/test_support.h"
 #include "documents/document_position.h"
+#include "storage/database.h"
 #include "query_plans.h"
 
 namespace {

@@ -7,13 +7,13 @@
 
 #include "posting_fixture.h"
 
-#include "storage/database.h"
+#include "app_frame/keeping_roads.h"
 #include "app_frame/prompt.h"
-#include "storage/quick_search_index.h"
-#include "storage/schema_upgrade.h"
 #include "documents/posting_invariants.h"
 #include "documents/write_guard.h"
-#include "app_frame/keeping_roads.h"
+#include "storage/database.h"
+#include "storage/quick_search_index.h"
+#include "storage/schema_upgrade.h"
 
 #include <QFile>
 

@@ -1,9 +1,9 @@
 #include "app_frame/data_grid.h"
-#include "storage/database.h"
 #include "app_frame/module_registry.h"
 #include "app_frame/session.h"
-#include "documents/document_kind_window.h"
 #include "app_frame/tests/support/test_support.h"
+#include "documents/document_kind_window.h"
+#include "storage/database.h"
 
 #include <QAction>
 #include <QCheckBox>

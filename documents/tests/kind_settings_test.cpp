@@ -1,8 +1,8 @@
-#include "storage/database.h"
 #include "app_frame/document_kind.h"
-#include "documents/kind_settings.h"
-#include "app_frame/tests/support/test_support.h"
 #include "app_frame/stored_records.h"
+#include "app_frame/tests/support/test_support.h"
+#include "documents/kind_settings.h"
+#include "storage/database.h"
 
 #include <QRegularExpression>
 

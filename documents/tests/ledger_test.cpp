@@ -1,7 +1,7 @@
 #include "posting_fixture.h"
 
-#include "storage/database.h"
 #include "documents/ledger.h"
+#include "storage/database.h"
 
 using Ledger = PostingTest;
 

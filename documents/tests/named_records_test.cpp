@@ -3,9 +3,9 @@
 
 #include "posting_fixture.h"
 
-#include "storage/database.h"
 #include "documents/named_records.h"
 #include "documents/posting_invariants.h"
+#include "storage/database.h"
 
 namespace {
 

@@ -1,7 +1,7 @@
-#include "storage/database.h"
 #include "app_frame/session.h"
-#include "documents/numbering.h"
 #include "app_frame/tests/support/test_support.h"
+#include "documents/numbering.h"
+#include "storage/database.h"
 #include "query_plans.h"
 #include "app_frame/stored_records.h"
 

@@ -1,9 +1,9 @@
-#include "storage/database.h"
 #include "app_frame/document_kind.h"
 #include "app_frame/session.h"
 #include "app_frame/tests/support/test_support.h"
 #include "app_frame/tests/support/window_recorder.h"
 #include "documents/open_document.h"
+#include "storage/database.h"
 
 namespace {
 

@@ -2,11 +2,11 @@
 
 #include "documents/detail_lines.h"
 
-#include "storage/database.h"
 #include "app_frame/money.h"
 #include "app_frame/session.h"
 #include "documents/posting_invariants.h"
 #include "documents/stock_levels.h"
+#include "storage/database.h"
 
 #include <QDate>
 

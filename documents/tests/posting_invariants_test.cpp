@@ -1,11 +1,11 @@
 #include "posting_fixture.h"
 
-#include "storage/database.h"
-#include "storage/schema_upgrade.h"
+#include "app_frame/keeping_roads.h"
 #include "app_frame/tests/support/test_support.h"
 #include "documents/audit.h"
 #include "documents/posting_invariants.h"
-#include "app_frame/keeping_roads.h"
+#include "storage/database.h"
+#include "storage/schema_upgrade.h"
 
 #include <QFile>
 

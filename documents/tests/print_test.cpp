@@ -1,16 +1,16 @@
-#include "storage/database.h"
-#include "app_frame/datetime.h"
-#include "app_frame/session.h"
-#include "app_frame/tests/support/test_support.h"
 #include "app_frame/column_definition.h"
+#include "app_frame/datetime.h"
 #include "app_frame/document_kind.h"
-#include "formats/zip_archive.h"
+#include "app_frame/session.h"
+#include "app_frame/stored_records.h"
+#include "app_frame/tests/support/test_support.h"
 #include "documents/numbering.h"
 #include "documents/open_document.h"
 #include "documents/print_engine.h"
 #include "documents/template_render.h"
 #include "documents/template_table.h"
-#include "app_frame/stored_records.h"
+#include "formats/zip_archive.h"
+#include "storage/database.h"
 
 #include <QDir>
 #include <QFile>

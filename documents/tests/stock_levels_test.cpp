@@ -1,8 +1,8 @@
 #include "posting_fixture.h"
 
-#include "storage/database.h"
 #include "documents/posting_invariants.h"
 #include "documents/stock_levels.h"
+#include "storage/database.h"
 
 using StockLevels = PostingTest;
 

@@ -1,14 +1,14 @@
-#include "storage/database.h"
 #include "app_frame/module_registry.h"
 #include "app_frame/session.h"
-#include "storage/text_rules.h"
-#include "app_frame/window_rights.h"
+#include "app_frame/stored_records.h"
 #include "app_frame/tests/support/test_support.h"
+#include "app_frame/window_rights.h"
 #include "documents/print_engine.h"
 #include "documents/print_template_window.h"
 #include "documents/template_render.h"
 #include "documents/template_table.h"
-#include "app_frame/stored_records.h"
+#include "storage/database.h"
+#include "storage/text_rules.h"
 
 #include <QAction>
 #include <QApplication>

@@ -1,8 +1,8 @@
 #include "finance_fixture.h"
 
-#include "storage/database.h"
 #include "app_frame/session.h"
 #include "finance/account_books.h"
+#include "storage/database.h"
 
 namespace {
 

@@ -2,7 +2,6 @@
 
 #include "app_frame/data_grid.h"
 #include "app_frame/grid_print.h"
-#include "storage/database.h"
 #include "app_frame/session.h"
 #include "documents/ledger.h"
 #include "documents/posting_invariants.h"
@@ -11,6 +10,7 @@
 #include "finance/multi_select_condition.h"
 #include "finance/multi_select_dialog.h"
 #include "finance/receipt_payment.h"
+#include "storage/database.h"
 
 #include <QAction>
 #include <QCheckBox>

@@ -1,13 +1,13 @@
 #include "finance_fixture.h"
 
 #include "app_frame/data_grid.h"
-#include "storage/database.h"
 #include "app_frame/module_registry.h"
 #include "app_frame/session.h"
 #include "finance/account_books.h"
 #include "finance/finance_ui.h"
 #include "finance/finance_windows.h"
 #include "finance/subject_editing.h"
+#include "storage/database.h"
 
 #include <QTest>
 #include <QWidget>

@@ -1,13 +1,13 @@
 #include "finance_fixture.h"
 
 #include "app_frame/data_grid.h"
-#include "storage/database.h"
 #include "app_frame/module_registry.h"
 #include "app_frame/session.h"
 #include "documents/posting_invariants.h"
 #include "finance/opening_balance_edit_window.h"
 #include "finance/opening_balance_store.h"
 #include "finance/opening_balance_window.h"
+#include "storage/database.h"
 
 #include <QComboBox>
 #include <QLabel>

@@ -1,7 +1,6 @@
 #include "finance_fixture.h"
 
 #include "app_frame/data_grid.h"
-#include "storage/database.h"
 #include "app_frame/session.h"
 #include "documents/audit.h"
 #include "documents/posting_invariants.h"
@@ -9,6 +8,7 @@
 #include "documents/template_table.h"
 #include "finance/receipt_payment.h"
 #include "finance/receipt_payment_window.h"
+#include "storage/database.h"
 
 #include <QAction>
 #include <QCheckBox>

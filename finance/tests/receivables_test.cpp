@@ -1,13 +1,13 @@
 #include "finance_fixture.h"
 
 #include "app_frame/data_grid.h"
-#include "storage/database.h"
 #include "app_frame/session.h"
 #include "app_frame/spreadsheet_export.h"
-#include "formats/xls_reader.h"
 #include "documents/posting_invariants.h"
 #include "finance/receivable_ledger.h"
 #include "finance/receivable_payable_window.h"
+#include "formats/xls_reader.h"
+#include "storage/database.h"
 
 #include <QComboBox>
 #include <QDateEdit>

@@ -2,9 +2,9 @@
 
 #include "app_frame/tests/support/meanwhile_prompts.h"
 
-#include "storage/database.h"
 #include "app_frame/session.h"
 #include "finance/subject_editing.h"
+#include "storage/database.h"
 
 namespace {
 

@@ -6,11 +6,11 @@
 #include "finance_fixture.h"
 
 #include "app_frame/data_grid.h"
-#include "storage/database.h"
 #include "app_frame/picker_dialog.h"
 #include "documents/posting_invariants.h"
 #include "finance/income_expense_voucher.h"
 #include "finance/transfer_voucher.h"
+#include "storage/database.h"
 
 #include <QApplication>
 #include <QTimer>

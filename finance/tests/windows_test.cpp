@@ -2,7 +2,6 @@
 
 #include "app_frame/code_tree.h"
 #include "app_frame/data_grid.h"
-#include "storage/database.h"
 #include "app_frame/grid_print.h"
 #include "app_frame/module_registry.h"
 #include "app_frame/session.h"
@@ -14,6 +13,7 @@
 #include "finance/income_expense_list_window.h"
 #include "finance/subject_edit_window.h"
 #include "finance/subject_editing.h"
+#include "storage/database.h"
 
 #include <QAction>
 #include <QCheckBox>

@@ -1,8 +1,8 @@
 #include "repair_fixture.h"
 
 #include "app_frame/column_definition.h"
-#include "storage/database.h"
 #include "repair_intake/order_helpers.h"
+#include "storage/database.h"
 
 #include <QDate>
 

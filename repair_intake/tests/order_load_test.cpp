@@ -1,9 +1,9 @@
 #include "repair_fixture.h"
 
-#include "storage/database.h"
 #include "app_frame/session.h"
 #include "repair_intake/repair_order_load.h"
 #include "repair_intake/repair_order_save.h"
+#include "storage/database.h"
 
 class LoadOrder : public RepairTest {
 protected:

@@ -1,9 +1,7 @@
 #include "repair_fixture.h"
 
-#include "app_frame/data_grid.h"
-#include "storage/database.h"
-#include "storage/ini_file.h"
 #include "app_frame/combo_helpers.h"
+#include "app_frame/data_grid.h"
 #include "app_frame/module_registry.h"
 #include "app_frame/picker_dialog.h"
 #include "app_frame/session.h"
@@ -15,6 +13,8 @@
 #include "repair_intake/repair_order_load.h"
 #include "repair_intake/repair_order_save.h"
 #include "repair_intake/repair_order_window.h"
+#include "storage/database.h"
+#include "storage/ini_file.h"
 
 #include <QAction>
 #include <QApplication>

@@ -1,12 +1,12 @@
 #include "repair_fixture.h"
 
-#include "storage/database.h"
 #include "app_frame/document_kind.h"
 #include "app_frame/module_registry.h"
 #include "app_frame/session.h"
 #include "app_frame/tests/support/shop/new_repair_order.h"
 #include "documents/numbering.h"
 #include "repair_intake/repair_order_save.h"
+#include "storage/database.h"
 
 #include <QDate>
 

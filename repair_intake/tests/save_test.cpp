@@ -1,14 +1,14 @@
 #include "repair_fixture.h"
 
-#include "storage/database.h"
 #include "app_frame/session.h"
 #include "documents/detail_lines.h"
 #include "documents/posting_invariants.h"
 #include "documents/stock_levels.h"
 #include "repair_intake/order_part_sources.h"
-#include "repair_intake/repair_order_audit.h"
 #include "repair_intake/repair_fees.h"
+#include "repair_intake/repair_order_audit.h"
 #include "repair_intake/repair_order_save.h"
+#include "storage/database.h"
 
 #include <sqlite3.h>
 

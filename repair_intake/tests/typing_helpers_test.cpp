@@ -3,12 +3,12 @@
 #include "app_frame/balloon_tip.h"
 #include "app_frame/column_definition.h"
 #include "app_frame/data_grid.h"
-#include "storage/database.h"
 #include "app_frame/module_registry.h"
 #include "app_frame/picker_dialog.h"
 #include "app_frame/session.h"
 #include "repair_intake/order_helpers.h"
 #include "repair_intake/repair_order_window.h"
+#include "storage/database.h"
 
 #include <QAction>
 #include <QApplication>

@@ -4,10 +4,10 @@
 #include "repair_service_fixture.h"
 
 #include "app_frame/data_grid.h"
-#include "storage/database.h"
 #include "app_frame/grid_print.h"
 #include "repair_service/batch_dispatch_window.h"
 #include "repair_service/repair_management_query.h"
+#include "storage/database.h"
 
 #include <QComboBox>
 #include <QLineEdit>

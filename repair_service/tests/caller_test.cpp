@@ -1,7 +1,6 @@
 #include "complaint_fixture.h"
 
 #include "app_frame/data_grid.h"
-#include "storage/database.h"
 #include "app_frame/module_registry.h"
 #include "app_frame/session.h"
 #include "repair_service/call_log_window.h"
@@ -9,6 +8,7 @@
 #include "repair_service/caller_number.h"
 #include "repair_service/caller_number_source.h"
 #include "repair_service/repair_service_windows.h"
+#include "storage/database.h"
 
 #include <QApplication>
 #include <QDate>

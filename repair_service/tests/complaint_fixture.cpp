@@ -1,9 +1,9 @@
 #include "complaint_fixture.h"
 
-#include "storage/database.h"
 #include "app_frame/module_registry.h"
 #include "app_frame/session.h"
 #include "repair_service/complaint_record.h"
+#include "storage/database.h"
 
 #include <QDate>
 

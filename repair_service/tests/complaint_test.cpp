@@ -1,10 +1,10 @@
 #include "complaint_fixture.h"
 
 #include "app_frame/data_grid.h"
-#include "storage/database.h"
 #include "app_frame/session.h"
 #include "repair_service/complaint_record.h"
 #include "repair_service/complaint_window.h"
+#include "storage/database.h"
 
 #include <QCheckBox>
 #include <QComboBox>

@@ -1,10 +1,10 @@
 #include "complaint_fixture.h"
 
 #include "app_frame/data_grid.h"
-#include "storage/database.h"
 #include "app_frame/module_registry.h"
 #include "app_frame/session.h"
 #include "repair_service/contact_card_window.h"
+#include "storage/database.h"
 
 #include <QAction>
 #include <QComboBox>

@@ -3,13 +3,13 @@
 #include "repair_service_fixture.h"
 
 #include "app_frame/data_grid.h"
-#include "storage/database.h"
 #include "app_frame/datetime.h"
-#include "storage/ini_file.h"
 #include "app_frame/session.h"
 #include "formats/xls_reader.h"
 #include "repair_service/follow_up_windows.h"
 #include "repair_service/repair_management_query.h"
+#include "storage/database.h"
+#include "storage/ini_file.h"
 
 #include <QCheckBox>
 #include <QComboBox>

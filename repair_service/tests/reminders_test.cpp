@@ -3,13 +3,13 @@
 #include "repair_service_fixture.h"
 
 #include "app_frame/data_grid.h"
-#include "storage/database.h"
 #include "app_frame/datetime.h"
-#include "storage/ini_file.h"
 #include "app_frame/main_window.h"
 #include "app_frame/module_registry.h"
 #include "app_frame/session.h"
 #include "repair_service/reminders_window.h"
+#include "storage/database.h"
+#include "storage/ini_file.h"
 
 #include <QAction>
 #include <QMenuBar>

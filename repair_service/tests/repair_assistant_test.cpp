@@ -1,11 +1,11 @@
 #include "complaint_fixture.h"
 
 #include "app_frame/data_grid.h"
-#include "storage/database.h"
-#include "storage/ini_file.h"
 #include "app_frame/session.h"
 #include "repair_service/repair_assistant_data.h"
 #include "repair_service/repair_assistant_window.h"
+#include "storage/database.h"
+#include "storage/ini_file.h"
 
 #include <QComboBox>
 #include <QFile>

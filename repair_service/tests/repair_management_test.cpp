@@ -4,21 +4,21 @@
 #include "repair_service_fixture.h"
 
 #include "app_frame/data_grid.h"
-#include "storage/database.h"
 #include "app_frame/datetime.h"
 #include "app_frame/grid_print.h"
-#include "storage/ini_file.h"
 #include "app_frame/module_registry.h"
 #include "app_frame/money.h"
 #include "app_frame/paged_list.h"
-#include "storage/quick_search_index.h"
-#include "storage/schema_upgrade.h"
-#include "formats/xls_reader.h"
 #include "app_frame/session.h"
+#include "formats/xls_reader.h"
 #include "repair_intake/repair_order_save.h"
 #include "repair_intake/repair_order_window.h"
 #include "repair_service/repair_management_query.h"
 #include "repair_service/repair_management_window.h"
+#include "storage/database.h"
+#include "storage/ini_file.h"
+#include "storage/quick_search_index.h"
+#include "storage/schema_upgrade.h"
 
 #include <QAbstractEventDispatcher>
 #include <QAction>

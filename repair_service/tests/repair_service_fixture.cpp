@@ -1,10 +1,10 @@
 #include "repair_service_fixture.h"
 
-#include "storage/database.h"
 #include "app_frame/datetime.h"
 #include "app_frame/grid_print.h"
 #include "app_frame/session.h"
 #include "repair_service/repair_management_query.h"
+#include "storage/database.h"
 
 void RepairServiceTest::SetUp()
 {

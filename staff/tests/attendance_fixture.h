@@ -2,9 +2,9 @@
 // What the attendance tests share: staff, shifts, brackets and punches put
 // straight into the test's database.
 
-#include "storage/database.h"
 #include "app_frame/datetime.h"
 #include "app_frame/tests/support/test_support.h"
+#include "storage/database.h"
 
 #include <QDate>
 #include <QTime>

@@ -1,6 +1,6 @@
 #include "app_frame/data_grid.h"
-#include "storage/ini_file.h"
 #include "app_frame/session.h"
+#include "storage/ini_file.h"
 #include "attendance_fixture.h"
 #include "staff/attendance_sheet_rules.h"
 #include "staff/attendance_sheet_window.h"

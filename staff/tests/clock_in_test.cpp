@@ -1,6 +1,6 @@
-#include "storage/ini_file.h"
 #include "app_frame/module_registry.h"
 #include "app_frame/session.h"
+#include "storage/ini_file.h"
 #include "attendance_fixture.h"
 #include "staff/attendance_settings_window.h"
 #include "staff/clock_in_rules.h"

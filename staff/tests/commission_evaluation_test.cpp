@@ -1,6 +1,6 @@
-#include "storage/database.h"
 #include "app_frame/tests/support/test_support.h"
 #include "staff/commission_evaluation.h"
+#include "storage/database.h"
 
 namespace {
 

@@ -1,6 +1,6 @@
-#include "storage/database.h"
 #include "app_frame/tests/support/test_support.h"
 #include "staff/commission_scheme_window.h"
+#include "storage/database.h"
 
 #include <QAction>
 #include <QApplication>

@@ -1,5 +1,4 @@
 #include "app_frame/data_grid.h"
-#include "storage/database.h"
 #include "app_frame/login_window.h"
 #include "app_frame/main_window.h"
 #include "app_frame/module_registry.h"
@@ -7,12 +6,13 @@
 #include "app_frame/prompt.h"
 #include "app_frame/session.h"
 #include "app_frame/startup.h"
+#include "app_frame/stored_records.h"
 #include "app_frame/tests/support/test_support.h"
 #include "staff/staff_edit_window.h"
 #include "staff/staff_list_window.h"
 #include "staff/staff_records.h"
 #include "staff/staff_windows.h"
-#include "app_frame/stored_records.h"
+#include "storage/database.h"
 
 #include <QApplication>
 #include <QCheckBox>

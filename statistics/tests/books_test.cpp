@@ -5,7 +5,6 @@
 // them.
 
 #include "app_frame/data_grid.h"
-#include "storage/database.h"
 #include "app_frame/datetime.h"
 #include "app_frame/rights.h"
 #include "app_frame/session.h"
@@ -21,6 +20,7 @@
 #include "repair_intake/repair_order_save.h"
 #include "statistics/business_summary.h"
 #include "stock/stock_document.h"
+#include "storage/database.h"
 
 #include <QDate>
 #include <QLabel>

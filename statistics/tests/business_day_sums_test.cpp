@@ -4,10 +4,10 @@
 // the dates are stored in.
 #include "posting_fixture.h"
 
+#include "app_frame/keeping_roads.h"
+#include "statistics/business_summary.h"
 #include "storage/database.h"
 #include "storage/schema_upgrade.h"
-#include "statistics/business_summary.h"
-#include "app_frame/keeping_roads.h"
 
 #include <QFile>
 

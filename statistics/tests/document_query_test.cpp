@@ -1,18 +1,18 @@
 #include "posting_fixture.h"
 
-#include "storage/database.h"
 #include "app_frame/session.h"
 #include "app_frame/tests/support/shop/new_repair_order.h"
 #include "documents/audit.h"
 #include "documents/document_routines.h"
-#include "documents/settlement_hold.h"
 #include "documents/posting_invariants.h"
+#include "documents/settlement_hold.h"
 #include "finance/batch_settlement_store.h"
 #include "finance/multi_select_condition.h"
 #include "finance/transfer_voucher.h"
 #include "repair_intake/repair_order_save.h"
 #include "statistics/all_document_routines.h"
 #include "statistics/document_query.h"
+#include "storage/database.h"
 
 #include <QComboBox>
 

@@ -1,12 +1,12 @@
 #include "posting_fixture.h"
 
-#include "storage/database.h"
 #include "app_frame/grid_helpers.h"
 #include "app_frame/money.h"
+#include "app_frame/stored_records.h"
 #include "statistics/business_summary.h"
 #include "statistics/repair_analysis.h"
 #include "statistics/statistics_reports.h"
-#include "app_frame/stored_records.h"
+#include "storage/database.h"
 
 namespace {
 

@@ -2,11 +2,9 @@
 
 #include "app_frame/data_grid.h"
 #include "app_frame/grid_helpers.h"
-#include "storage/database.h"
-#include "storage/ini_file.h"
 #include "app_frame/session.h"
-#include "formats/xls_reader.h"
 #include "documents/audit.h"
+#include "formats/xls_reader.h"
 #include "statistics/all_document_routines.h"
 #include "statistics/analysis_charts.h"
 #include "statistics/business_summary_window.h"
@@ -14,6 +12,8 @@
 #include "statistics/repair_analysis_window.h"
 #include "statistics/statistics_report_window.h"
 #include "statistics/statistics_reports.h"
+#include "storage/database.h"
+#include "storage/ini_file.h"
 
 #include <QAction>
 #include <QApplication>

@@ -1,11 +1,11 @@
 #include "app_frame/code_tree.h"
 #include "app_frame/data_grid.h"
-#include "storage/ini_file.h"
 #include "app_frame/module_registry.h"
 #include "app_frame/session.h"
 #include "stock/part_edit_window.h"
 #include "stock/parts_catalog_window.h"
 #include "stock/stock_windows.h"
+#include "storage/ini_file.h"
 #include "stock_fixture.h"
 
 #include <QAction>

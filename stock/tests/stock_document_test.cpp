@@ -2,22 +2,22 @@
 
 #include "app_frame/data_grid.h"
 #include "app_frame/datetime.h"
-#include "storage/ini_file.h"
-#include "app_frame/tests/support/meanwhile_prompts.h"
 #include "app_frame/module_registry.h"
 #include "app_frame/money.h"
-#include "documents/posting_rules.h"
 #include "app_frame/session.h"
+#include "app_frame/stored_records.h"
+#include "app_frame/tests/support/meanwhile_prompts.h"
 #include "app_frame/unreferenced_delete.h"
 #include "documents/audit.h"
 #include "documents/document_kind_window.h"
 #include "documents/document_routines.h"
 #include "documents/posting_invariants.h"
-#include "documents/stock_levels.h"
+#include "documents/posting_rules.h"
 #include "documents/print_template_window.h"
+#include "documents/stock_levels.h"
 #include "documents/template_render.h"
 #include "documents/template_table.h"
-#include "app_frame/stored_records.h"
+#include "storage/ini_file.h"
 
 #include <QFileInfo>
 

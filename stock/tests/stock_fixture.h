@@ -1,9 +1,9 @@
 #pragma once
 // What the stock tests share: a fresh program folder per test and small rows.
 
-#include "storage/database.h"
 #include "app_frame/session.h"
 #include "app_frame/tests/support/test_support.h"
+#include "storage/database.h"
 
 #include <QString>
 #include <QStringList>

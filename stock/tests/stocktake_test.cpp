@@ -1,15 +1,15 @@
 #include "app_frame/data_grid.h"
 #include "app_frame/datetime.h"
-#include "storage/ini_file.h"
 #include "app_frame/session.h"
 #include "documents/document_routines.h"
 #include "documents/numbering.h"
 #include "documents/posting_invariants.h"
 #include "stock/stock_document.h"
 #include "stock/stock_document_window.h"
-#include "stock/stocktake.h"
 #include "stock/stock_views.h"
+#include "stock/stocktake.h"
 #include "stock/stocktake_window.h"
+#include "storage/ini_file.h"
 #include "stock_fixture.h"
 
 #include <QComboBox>

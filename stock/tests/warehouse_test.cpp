@@ -1,6 +1,6 @@
 #include "app_frame/data_grid.h"
-#include "storage/database.h"
 #include "stock/warehouse_window.h"
+#include "storage/database.h"
 #include "stock_fixture.h"
 
 #include <QAction>

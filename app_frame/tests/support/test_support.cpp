@@ -1,9 +1,9 @@
 #include "test_support.h"
 
-#include "storage/database.h"
-#include "storage/instance_lock.h"
 #include "app_frame/operator_guard.h"
 #include "app_frame/session.h"
+#include "storage/database.h"
+#include "storage/instance_lock.h"
 
 #include <QApplication>
 #include <QDir>

@@ -1,16 +1,16 @@
 #include "app_frame/tests/support/shop/test_shop.h"
 #include "app_frame/tests/support/shop/new_repair_order.h"
 
-#include "storage/database.h"
 #include "app_frame/datetime.h"
 #include "app_frame/document_kind.h"
-#include "storage/program_folder.h"
 #include "app_frame/rights.h"
 #include "app_frame/session.h"
 #include "app_frame/startup.h"
+#include "app_frame/stored_records.h"
 #include "documents/numbering.h"
 #include "statistics/all_document_routines.h"
-#include "app_frame/stored_records.h"
+#include "storage/database.h"
+#include "storage/program_folder.h"
 
 #include <QDate>
 #include <QFile>
