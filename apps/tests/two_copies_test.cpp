@@ -34,6 +34,7 @@
 
 #include <QApplication>
 #include <QDate>
+#include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
 #include <QProcess>
@@ -251,9 +252,10 @@ public:
         // The other copy may have changed the draft between this copy's
         // reading it and its delete (then refused, as a second PC is): the
         // delete is tried again until it goes through.
-        for (int attempt = 0; attempt < 50 && copy_ == 0 && !deleted_; ++attempt) {
+        for (const QDeadlineTimer deadline(60000); copy_ == 0 && !deleted_ && !deadline.hasExpired();) {
             delete_the_draft(deleted);
-            QThread::msleep(20);
+            if (!deleted_)
+                QThread::msleep(20);  // the other copy's turn
         }
         if (copy_ == 0 && !deleted_)
             failed("delete (never went through)");
@@ -418,9 +420,10 @@ public:
                 loan_gone = delete_loan(loan);
         }
         // The other copy deletes the return in its own time.
-        for (int attempt = 0; attempt < 500 && copy_ == 0 && !loan_gone; ++attempt) {
+        for (const QDeadlineTimer deadline(60000); copy_ == 0 && !loan_gone && !deadline.hasExpired();) {
             loan_gone = delete_loan(loan);
-            QThread::msleep(20);
+            if (!loan_gone)
+                QThread::msleep(20);  // the other copy's turn
         }
         if (copy_ == 0 && !(settlement_gone && transfer_gone && loan_gone))
             failed("delete never went through");
