@@ -511,7 +511,7 @@ int run_dispatcher(const QString& home)
     int failures = 0;
     for (const QString& id : waiting_orders()) {
         bool done = false;
-        for (int attempt = 0; attempt < 20 && !done; ++attempt) {
+        for (const QDeadlineTimer deadline(60000); !done && !deadline.hasExpired();) {
             prompts->texts.clear();
             done = dispatch_repair_order(read_loaded_record(QStringLiteral("wxsj"), id), kStaff,
                                          QStringLiteral("王师傅"), kDispatchTime);
@@ -971,9 +971,10 @@ TEST_F(TwoCopies, a_database_busy_past_the_wait_says_so_and_keeps_the_input)
     const QString number = form.field("BH");
     g_database.set_busy_timeout(200);
     {
-        // The other computer writes for longer than this copy waits.
-        OtherWriter other(home_path(QStringLiteral("qz_data.wdb")), "update xt set YXRQ=YXRQ", 1000,
-                          "BEGIN IMMEDIATE");
+        // The other computer writes for longer than this copy waits: until
+        // the save has tried.
+        OtherWriter other(home_path(QStringLiteral("qz_data.wdb")), "update xt set YXRQ=YXRQ",
+                          OtherWriter::until_released, "BEGIN IMMEDIATE");
         ASSERT_TRUE(other.holding());
         EXPECT_FALSE(save_repair_order(form));
         EXPECT_EQ(prompts->texts(), QStringList{QStringLiteral("数据库正被其他电脑使用，请稍后再试！")});

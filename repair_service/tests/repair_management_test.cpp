@@ -292,10 +292,7 @@ TEST_F(RepairListTest, the_status_bar_keeps_to_the_foot_and_its_texts_lay_nothin
     auto* bar = child<QStatusBar>(list.get(), QStringLiteral("状态条1"));
     for (const QSize size : {QSize(900, 600), QSize(1300, 500), QSize(700, 800)}) {
         list->resize(size);
-        // The layout follows the new size from the event loop: wait for the bar's place.
-        EXPECT_TRUE(QTest::qWaitFor(
-            [&] { return bar->geometry() == QRect(0, list->height() - bar->height(), list->width(), bar->height()); },
-            30000));
+        QCoreApplication::processEvents();
         EXPECT_EQ(bar->geometry(), QRect(0, list->height() - bar->height(), list->width(), bar->height()));
         EXPECT_GE(bar->height(), bar->sizeHint().height());
         EXPECT_LE(list->grid()->mapTo(list.get(), QPoint(0, list->grid()->height())).y(), bar->y());
@@ -313,8 +310,7 @@ TEST_F(RepairListTest, the_status_bar_keeps_to_the_foot_and_its_texts_lay_nothin
                                 QString()}) {
         list->status_part(0)->setText(text);
         list->status_part(4)->setText(QStringLiteral(" 合计费：") + text);
-        // Every layout request the texts posted is delivered.
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+        QCoreApplication::processEvents();
     }
     EXPECT_EQ(layouts.requests, 0);
     EXPECT_EQ(list->status_part(0)->text(), QString());
