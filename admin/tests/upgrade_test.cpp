@@ -24,6 +24,7 @@
 #include <QProcess>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QTest>
 
 #include <minizip/zip.h>
 
@@ -403,8 +404,9 @@ TEST_F(UpgradeTest, an_operator_whose_login_or_right_was_taken_away_installs_not
             w.path_box()->setText(package);
             w.start_upgrade();
         }
-        for (int i = 0; i < 5; ++i)
-            QCoreApplication::processEvents();
+        // A refusal goes back to the login window from the event loop: wait for it.
+        if (c.message != QStringLiteral("升级已安装，请重新启动程序！"))
+            ASSERT_TRUE(QTest::qWaitFor([] { return LoginWindow::instance() != nullptr; }, 30000));
         EXPECT_EQ(prompts->last_text(), c.message);
         stop_operator_guard();
         if (c.message != QStringLiteral("升级已安装，请重新启动程序！")) {

@@ -53,6 +53,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDate>
+#include <QDeadlineTimer>
 #include <QLineEdit>
 #include <QLocale>
 #include <QMenu>
@@ -79,17 +80,17 @@ void type_text(QWidget* widget, const QString& text)
 
 
 // Runs fn on the modal window of type T once the call that opens it has entered
-// its loop.
+// its loop, looking for it until a generous deadline has passed.
 template <typename T>
-void when_modal(std::function<void(T*)> fn, int tries = 300)
+void when_modal(std::function<void(T*)> fn, QDeadlineTimer deadline = QDeadlineTimer(30000))
 {
-    QTimer::singleShot(10, [fn, tries] {
+    QTimer::singleShot(10, [fn, deadline] {
         if (auto* w = qobject_cast<T*>(QApplication::activeModalWidget())) {
             fn(w);
             return;
         }
-        if (tries > 0)
-            when_modal<T>(fn, tries - 1);
+        if (!deadline.hasExpired())
+            when_modal<T>(fn, deadline);
     });
 }
 

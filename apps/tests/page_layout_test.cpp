@@ -33,6 +33,7 @@
 #include <QSet>
 #include <QStyle>
 #include <QTabWidget>
+#include <QTest>
 
 namespace {
 
@@ -131,10 +132,16 @@ TEST_F(PageLayoutTest, every_docked_page_fits_the_screen)
         for (const QSize screen : {QSize(1440, 900), QSize(1280, 800)}) {
             // A window cannot be smaller than its layout's minimum: a page that
             // needs more makes the main window outgrow the screen.
-            for (int settle = 0; settle < 2; ++settle) {
-                main_->setGeometry(QRect(QPoint(0, 0), screen));
-                QCoreApplication::processEvents();
-            }
+            // Asked for the screen's size until the layout has settled: the
+            // geometry stays what the last try left.
+            ASSERT_TRUE(QTest::qWaitFor(
+                [&] {
+                    const QRect before = main_->geometry();
+                    main_->setGeometry(QRect(QPoint(0, 0), screen));
+                    QCoreApplication::processEvents();
+                    return main_->geometry() == before;
+                },
+                30000));
             EXPECT_LE(main_->width(), screen.width()) << "page needs " << page->minimumSizeHint().width();
             EXPECT_LE(main_->height(), screen.height()) << "page needs " << page->minimumSizeHint().height();
             EXPECT_GE(page->width(), page->minimumSizeHint().width());

@@ -103,8 +103,8 @@ protected:
     // The refusal has said why and gone back to the login window.
     void expect_back_at_login(const QString& what)
     {
-        for (int i = 0; i < 5; ++i)
-            QCoreApplication::processEvents();
+        // The way back to the login runs from the event loop: wait for it.
+        ASSERT_TRUE(QTest::qWaitFor([] { return LoginWindow::instance() != nullptr; }, 30000)) << what.toStdString();
         EXPECT_EQ(prompts->last_text(), kRightChanged) << what.toStdString();
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         EXPECT_EQ(MainWindow::instance(), nullptr) << what.toStdString();
@@ -351,8 +351,8 @@ TEST_F(PageRights, export_writes_no_file_once_the_right_or_the_login_is_gone)
         const QString path = folder + QLatin1Char('/') + QString::fromLatin1(taking.what) + QStringLiteral(".xls");
         prompts->accept(path);
         page->run_partner_toolbar(QStringLiteral("导出"));
-        for (int i = 0; i < 5; ++i)
-            QCoreApplication::processEvents();
+        // The way back to the login runs from the event loop: wait for it.
+        ASSERT_TRUE(QTest::qWaitFor([] { return LoginWindow::instance() != nullptr; }, 30000));
         EXPECT_FALSE(QFileInfo::exists(path));
         EXPECT_EQ(prompts->last_text(), taking.message);
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);

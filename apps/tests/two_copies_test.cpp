@@ -36,6 +36,7 @@
 
 #include <QApplication>
 #include <QDate>
+#include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
 #include <QProcess>
@@ -253,9 +254,10 @@ public:
         // The other copy may have changed the draft between this copy's
         // reading it and its delete (then refused, as a second PC is): the
         // delete is tried again until it goes through.
-        for (int attempt = 0; attempt < 50 && copy_ == 0 && !deleted_; ++attempt) {
+        for (const QDeadlineTimer deadline(60000); copy_ == 0 && !deleted_ && !deadline.hasExpired();) {
             delete_the_draft(deleted);
-            QThread::msleep(20);
+            if (!deleted_)
+                QThread::msleep(20);  // the other copy's turn
         }
         if (copy_ == 0 && !deleted_)
             failed("delete (never went through)");
@@ -420,9 +422,10 @@ public:
                 loan_gone = delete_loan(loan);
         }
         // The other copy deletes the return in its own time.
-        for (int attempt = 0; attempt < 500 && copy_ == 0 && !loan_gone; ++attempt) {
+        for (const QDeadlineTimer deadline(60000); copy_ == 0 && !loan_gone && !deadline.hasExpired();) {
             loan_gone = delete_loan(loan);
-            QThread::msleep(20);
+            if (!loan_gone)
+                QThread::msleep(20);  // the other copy's turn
         }
         if (copy_ == 0 && !(settlement_gone && transfer_gone && loan_gone))
             failed("delete never went through");
@@ -510,7 +513,7 @@ int run_dispatcher(const QString& home)
     int failures = 0;
     for (const QString& id : waiting_orders()) {
         bool done = false;
-        for (int attempt = 0; attempt < 20 && !done; ++attempt) {
+        for (const QDeadlineTimer deadline(60000); !done && !deadline.hasExpired();) {
             prompts->texts.clear();
             done = dispatch_repair_order(read_loaded_record(QStringLiteral("wxsj"), id), kStaff,
                                          QStringLiteral("王师傅"), kDispatchTime);
@@ -970,9 +973,10 @@ TEST_F(TwoCopies, a_database_busy_past_the_wait_says_so_and_keeps_the_input)
     const QString number = form.field("BH");
     g_database.set_busy_timeout(200);
     {
-        // The other computer writes for longer than this copy waits.
-        OtherWriter other(home_path(QStringLiteral("qz_data.wdb")), "update xt set YXRQ=YXRQ", 1000,
-                          "BEGIN IMMEDIATE");
+        // The other computer writes for longer than this copy waits: until
+        // the save has tried.
+        OtherWriter other(home_path(QStringLiteral("qz_data.wdb")), "update xt set YXRQ=YXRQ",
+                          OtherWriter::until_released, "BEGIN IMMEDIATE");
         ASSERT_TRUE(other.holding());
         EXPECT_FALSE(save_repair_order(form));
         EXPECT_EQ(prompts->texts(), QStringList{QStringLiteral("数据库正被其他电脑使用，请稍后再试！")});

@@ -549,7 +549,7 @@ TEST_F(DesignerTest, clicking_a_cell_shows_that_cells_state)
 {
     PrintTemplateWindow& w = open();
     w.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&w));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&w, 30000));
     QTableWidget* grid = w.grid();
     const auto click = [grid](int row, int column) {
         QTest::mouseClick(grid->viewport(), Qt::LeftButton, Qt::NoModifier,
@@ -785,16 +785,16 @@ TEST_F(DesignerTest, preview_closes_with_the_designer)
     set_print_preview_handler({});
     PrintTemplateWindow& w = open();
     w.print_preview();
-    QCoreApplication::processEvents();
     const auto previews_open = [] {
         int n = 0;
         for (QWidget* top : QApplication::topLevelWidgets())
             n += qobject_cast<QPrintPreviewDialog*>(top) != nullptr;
         return n;
     };
+    EXPECT_TRUE(QTest::qWaitFor([&] { return previews_open() == 1; }, 30000));
     EXPECT_EQ(previews_open(), 1);
     window.reset();  // the preview must not outlive the table it draws
-    QCoreApplication::processEvents();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return previews_open() == 0; }, 30000));
     EXPECT_EQ(previews_open(), 0);
 }
 

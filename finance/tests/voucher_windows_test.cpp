@@ -47,9 +47,11 @@ protected:
     // Runs the double-click handler and says which picker it opened ("<none>").
     QString pick(VoucherWindowBase& w, int row, int column, const QString& id)
     {
+        const qsizetype answered = picker_keys.size();
         answer_picker(id);
         w.pick_line(row, column);
-        QCoreApplication::processEvents();
+        // Without a picker the answer comes from the event loop: wait for it.
+        EXPECT_TRUE(QTest::qWaitFor([&] { return picker_keys.size() > answered; }, 30000));
         return picker_keys.isEmpty() ? QString() : picker_keys.takeLast();
     }
 

@@ -23,6 +23,7 @@
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QScopeGuard>
 #include <QStandardItemModel>
 #include <QTabWidget>
 #include <QTest>
@@ -1116,6 +1117,11 @@ TEST_F(OrderWindow, a_double_click_in_the_staff_list_takes_one_repairman)
     w->pick_repairman();
     QTreeWidget* side = w->side_list();
     ASSERT_EQ(side->topLevelItemCount(), 2);
+    // The clicks' timing is set by the double-click interval, not by how fast
+    // the machine runs them.
+    const int interval = QApplication::doubleClickInterval();
+    const auto restore_interval = qScopeGuard([interval] { QApplication::setDoubleClickInterval(interval); });
+    QApplication::setDoubleClickInterval(600000);
     // A double-click: the first click takes 李四 and 周七 moves up under the
     // pointer, where the rest of the double-click lands.
     emit side->itemClicked(side->topLevelItem(0), 1);
@@ -1124,8 +1130,8 @@ TEST_F(OrderWindow, a_double_click_in_the_staff_list_takes_one_repairman)
     EXPECT_EQ(w->staff_grid()->rowCount(), 2);  // the header and 李四
     EXPECT_EQ(w->staff_grid()->cell_text(1, 1), QStringLiteral("李四"));
     EXPECT_EQ(side->topLevelItemCount(), 1);
-    // A click of its own later takes the next one.
-    QTest::qWait(QApplication::doubleClickInterval() + 50);
+    // A click of its own later (the interval over) takes the next one.
+    QApplication::setDoubleClickInterval(0);
     emit side->itemClicked(side->topLevelItem(0), 1);
     EXPECT_EQ(w->staff_grid()->cell_text(2, 1), QStringLiteral("周七"));
 }
@@ -1189,7 +1195,7 @@ TEST_F(OrderWindow, a_figure_the_form_put_in_a_money_box_is_replaced_by_what_is_
     w->pages()->setCurrentIndex(PageSettlement);
     w->show();
     w->activateWindow();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(w));
+    ASSERT_TRUE(QTest::qWaitForWindowActive(w, 30000));
     QLineEdit* charge = w->edit(QStringLiteral("应付金额编辑框"));
     QLineEdit* discount = w->edit(QStringLiteral("优惠编辑框"));
     charge->setText(QStringLiteral("0.00"));

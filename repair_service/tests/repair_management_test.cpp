@@ -24,6 +24,7 @@
 #include <QAction>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDeadlineTimer>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
@@ -761,9 +762,7 @@ protected:
     // Runs the event loop until the count is final; false when it never is.
     static bool count_to_the_end(RepairManagementWindow* list)
     {
-        for (int turns = 0; turns < 10000 && counting(list); ++turns)
-            QCoreApplication::processEvents();
-        return !counting(list);
+        return QTest::qWaitFor([list] { return !counting(list); }, 60000);
     }
     // "共计：N条" and the four fee sums of the shown search (or of another
     // condition), as one plain query over every order reads them.
@@ -943,8 +942,7 @@ TEST_F(CountingListTest, a_text_of_orders_together_counts_and_pages_as_the_plain
             ASSERT_EQ(shown(list.get()), all.mid(offset, 40)) << offset << " " << counted_first;
         }
         // The last page gave the total; the sums go on to the end.
-        for (int turns = 0; turns < 10000 && list->status_part(1)->text().endsWith(QStringLiteral("…")); ++turns)
-            QCoreApplication::processEvents();
+        EXPECT_TRUE(QTest::qWaitFor([&] { return !list->status_part(1)->text().endsWith(QStringLiteral("…")); }, 60000));
         EXPECT_EQ(shown_totals(list.get()), plain_totals());
         EXPECT_TRUE(list->status_part(0)->text().startsWith(QStringLiteral("共计：540条")));
     }
@@ -1137,14 +1135,17 @@ TEST_F(CountingListTest, a_slice_takes_a_turn_without_a_paint_or_another_slice)
     for (QCheckBox* box : list->state_boxes())
         box->setChecked(false);
     list->show();
-    for (int n = 0; n < 5; ++n)
-        QCoreApplication::processEvents();
+    // Shown and painted before the search, so no paint of the showing is counted.
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(list.get(), 30000));
+    QCoreApplication::sendPostedEvents();
     list->findChild<QLineEdit*>(QStringLiteral("编辑框1"))->setText(QStringLiteral("王"));
     list->search_repair_orders();
     // The page's own slices, read in the search's turn, are not between events.
     turns.shared = 0;
     turns.slices = 0;
-    for (int n = 0; n < 10000 && counting(list.get()); ++n) {
+    // Turn by turn until the count ends, however slow the machine.
+    const QDeadlineTimer deadline(60000);
+    for (int n = 0; counting(list.get()) && !deadline.hasExpired(); ++n) {
         if (n % 3 == 0)
             list->grid()->viewport()->update();
         QCoreApplication::processEvents();
@@ -1183,7 +1184,9 @@ TEST_F(CountingListTest, a_page_shows_before_its_rows_are_counted_and_fills_when
     ASSERT_TRUE(counting(list.get()));
     EXPECT_TRUE(shown_ids(list.get()).isEmpty());
     EXPECT_FALSE(child<QPushButton>(list.get(), QStringLiteral("超级按钮_下页"))->isEnabled());
-    for (int turns = 0; turns < 10000 && shown_ids(list.get()).size() < 40; ++turns)
+    // Turn by turn (the count must still be under way when the page fills),
+    // however slow the machine.
+    for (const QDeadlineTimer deadline(60000); shown_ids(list.get()).size() < 40 && !deadline.hasExpired();)
         QCoreApplication::processEvents();
     EXPECT_EQ(shown_ids(list.get()), all.mid(0, 40));
     EXPECT_TRUE(counting(list.get()));

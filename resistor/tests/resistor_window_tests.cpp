@@ -337,7 +337,7 @@ TEST(ResistorWindow, pointer_clicks_on_swatches_paint_bands_and_value)
 {
     ResistorWindow window;
     window.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window, 30000));
 
     const auto click_at = [&window](int x, int row) {
         const QPoint point(x + 8, 104 + 16 * row + 8);

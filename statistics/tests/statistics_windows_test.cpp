@@ -33,9 +33,11 @@
 #include <QPushButton>
 #include <QScrollBar>
 #include <QTabWidget>
+#include <QTimer>
 #include <QTreeWidget>
 #include <QtTest/QTest>
 
+#include <algorithm>
 #include <functional>
 #include <utility>
 
@@ -71,7 +73,16 @@ protected:
         w.from_date()->setDate(QDate(2026, 3, 1));
         w.to_date()->setDate(QDate(2026, 3, 5));
         w.run_statistics_report();
-        QCoreApplication::processEvents();
+        // What the run posted (the lines laid out for the grid's size) is done,
+        // and the lines read between events are all read: the window's own
+        // reading timer has stopped.
+        QCoreApplication::sendPostedEvents();
+        ASSERT_TRUE(QTest::qWaitFor(
+            [&] {
+                const auto timers = w.findChildren<QTimer*>(QString(), Qt::FindDirectChildrenOnly);
+                return std::none_of(timers.begin(), timers.end(), [](const QTimer* t) { return t->isActive(); });
+            },
+            30000));
     }
     // The rows of the file an export wrote, as texts ("12.5" for a number).
     std::vector<QStringList> exported(const std::function<void()>& run_export)
@@ -464,12 +475,23 @@ TEST_F(StatisticsWindows, trend_chart_draws_every_month_label_whole)
     w.repair_monthly_trend();
     QChartView* view = w.line_chart();
     view->resize(600, view->minimumHeight());
-    for (int i = 0; i < 5; ++i)
-        QCoreApplication::processEvents();
-    QStringList drawn;
-    for (QGraphicsItem* item : view->scene()->items())
-        if (auto* text = dynamic_cast<QGraphicsTextItem*>(item); text && text->isVisible())
-            drawn << text->toPlainText();
+    const auto drawn_texts = [view] {
+        QStringList texts;
+        for (QGraphicsItem* item : view->scene()->items())
+            if (auto* text = dynamic_cast<QGraphicsTextItem*>(item); text && text->isVisible())
+                texts << text->toPlainText();
+        return texts;
+    };
+    // The chart lays its axes out from the event loop: wait until both ends
+    // of the month axis and the value axis's top are drawn.
+    EXPECT_TRUE(QTest::qWaitFor(
+        [&] {
+            const QStringList texts = drawn_texts();
+            return texts.contains(QStringLiteral("2024-1")) && texts.contains(QStringLiteral("2025-12"))
+                   && texts.contains(QStringLiteral("10"));
+        },
+        30000));
+    const QStringList drawn = drawn_texts();
     EXPECT_TRUE(drawn.contains(QStringLiteral("2024-1"))) << drawn.join(' ').toStdString();
     EXPECT_TRUE(drawn.contains(QStringLiteral("2025-12"))) << drawn.join(' ').toStdString();
     EXPECT_TRUE(drawn.contains(QStringLiteral("10"))) << "the value axis's top: " << drawn.join(' ').toStdString();

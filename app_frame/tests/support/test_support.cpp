@@ -330,14 +330,18 @@ OtherWriter::OtherWriter(const QString& database, const char* statement, int hol
         return;
     holding_ = sqlite3_exec(db_, begin, nullptr, nullptr, nullptr) == SQLITE_OK
                && sqlite3_exec(db_, statement, nullptr, nullptr, nullptr) == SQLITE_OK;
-    commit_ = std::thread([db = db_, hold_ms] {
-        std::this_thread::sleep_for(std::chrono::milliseconds(hold_ms));
+    commit_ = std::thread([db = db_, hold_ms, released = release_.get_future()] {
+        if (hold_ms == until_released)
+            released.wait();
+        else
+            std::this_thread::sleep_for(std::chrono::milliseconds(hold_ms));
         sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr);
     });
 }
 
 OtherWriter::~OtherWriter()
 {
+    release_.set_value();
     if (commit_.joinable())
         commit_.join();
     sqlite3_close(db_);

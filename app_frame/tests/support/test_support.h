@@ -12,6 +12,7 @@
 #include <gtest/gtest.h>
 
 #include <deque>
+#include <future>
 #include <memory>
 #include <optional>
 #include <thread>
@@ -139,6 +140,9 @@ bool make_older_database(const QString& path, const QStringList& without_tables 
 // its own. The destructor waits for the commit.
 class OtherWriter {
 public:
+    // As hold_ms: the file is held until the writer is destroyed, however long
+    // the code under test takes to try it.
+    static constexpr int until_released = -1;
     // begin: "BEGIN EXCLUSIVE" keeps readers out too; "BEGIN IMMEDIATE" is a
     // save of another copy, which readers pass.
     OtherWriter(const QString& database, const char* statement, int hold_ms, const char* begin = "BEGIN EXCLUSIVE");
@@ -151,5 +155,6 @@ public:
 private:
     sqlite3* db_ = nullptr;
     bool holding_ = false;
+    std::promise<void> release_;
     std::thread commit_;
 };
