@@ -88,7 +88,9 @@ TEST_F(OutcomeBoxTest, the_keepings_faults_reach_one_box_naming_the_file_and_the
 
     // A damaged source: the copy names it.
     const QString damaged = home_path(QStringLiteral("damaged.wdb"));
-    write_file(damaged, read_file(database_file_path()).left(8192) + QByteArray(8192, '\x5a'));
+    QByteArray bytes = read_file(database_file_path());
+    bytes.replace(bytes.size() / 2, 16384, QByteArray(16384, '\x5a'));  // pages in use overwritten
+    write_file(damaged, bytes);
     const Outcome broken = backup_failure_outcome(damaged, target);
     EXPECT_EQ(broken.kind, OutcomeKind::Damaged);
     EXPECT_EQ(shown(broken), QStringList{damaged_database_message(resolved_file_path(damaged))});

@@ -492,14 +492,20 @@ private:
 const QString kDispatchTime = QStringLiteral("2026-03-17 08:30");
 constexpr int kDispatchOrders = 16;
 
-QStringList waiting_orders()
+// The first column of every row the query gives.
+QStringList ids_of(const QString& sql)
 {
     QStringList ids;
     RecordSet rs;
-    rs.open(QStringLiteral("select ID from wxsj where KID='1' and HHZT='待修' order by ID"));
+    rs.open(sql);
     while (rs.next())
         ids << rs.text(0);
     return ids;
+}
+
+QStringList waiting_orders()
+{
+    return ids_of(QStringLiteral("select ID from wxsj where KID='1' and HHZT='待修' order by ID"));
 }
 
 // 批量派工 of every waiting order to the repairman, each read as the list
@@ -586,12 +592,7 @@ const QString kGoneRepairman = QStringLiteral("9001");
 // The partners the editors have open: every one added for the race.
 QStringList raced_partners()
 {
-    QStringList ids;
-    RecordSet rs;
-    rs.open(QStringLiteral("select ID from khsj where MC like '编辑%' order by ID"));
-    while (rs.next())
-        ids << rs.text(0);
-    return ids;
+    return ids_of(QStringLiteral("select ID from khsj where MC like '编辑%' order by ID"));
 }
 
 // The other PC: deletes every other raced partner, then the repairman, each

@@ -356,7 +356,11 @@ TEST_F(StatisticsWindows, a_line_report_sorted_by_a_column_shows_the_order_of_th
         EXPECT_TRUE(sorted.line_scroll_bar()->isVisible());
         EXPECT_LT(sorted.grid()->rowCount(), 100);
         emit sorted.grid()->header_clicked(column);  // descending
-        EXPECT_EQ(sorted.row_count_label()->text(), QStringLiteral("总行数：3000"));
+        // The sort goes on between events (its order worked out in another
+        // thread): the count loses its "…" once it is done.
+        EXPECT_TRUE(QTest::qWaitFor(
+            [&] { return sorted.row_count_label()->text() == QStringLiteral("总行数：3000"); }, 30000))
+            << sorted.row_count_label()->text().toStdString();
         sorted.fill_all_rows();
 
         StatisticsReportWindow whole;
