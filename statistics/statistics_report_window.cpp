@@ -270,12 +270,13 @@ namespace {
 // A line report's rows are filled in blocks of this many; the lines' order is
 // read this many at a time, as long as the time given to the reading lasts.
 // A slice is small enough that one read from a file not read lately (the
-// system reading its pages from the disk) stays well inside a turn.
+// system reading its pages from the disk) stays well inside a turn: at a
+// large shop a slice of 2 000 lines took up to 110 ms on a loaded machine.
 constexpr qsizetype kRowBlock = 100;
-constexpr qsizetype kLinesPerSlice = 2000;
-// A summary's slice is smaller: each of its lines' keys is looked up among
-// those found, so that a slice stays well inside a turn.
-constexpr qsizetype kGroupLinesPerSlice = 4000;
+constexpr qsizetype kLinesPerSlice = 250;
+// A summary's lines are read from the same index, each of their keys looked
+// up among those found.
+constexpr qsizetype kGroupLinesPerSlice = 250;
 
 }  // namespace
 
@@ -317,16 +318,15 @@ void StatisticsReportWindow::run_statistics_report()
     lines_per_slice_ = is_line_report(kind->shape) ? kLinesPerSlice : kGroupLinesPerSlice;
     set_up(lines_->layout());
     // The first rows, shown at once; the place of every line (a summary's
-    // groups) follows between events, as far as one turn's reading goes in
-    // the search's own turn. A summary's sums are read a view at a time.
+    // groups) follows between events, from the next turn on. A summary's
+    // sums are read a view at a time.
     first_line_ = 0;
     current_line_ = -1;
     grid_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     line_bar_->show();
     if (lines_->read_first_rows())
-        read_more_lines(kEventReading);
-    else
-        show_line_count();
+        reading_->start();
+    show_line_count();
     panel_->hide();
     result_->show();
 

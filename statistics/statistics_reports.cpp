@@ -440,22 +440,35 @@ public:
     {
         if (lookup_)
             sqlite3_finalize(lookup_);
+        if (reading_)
+            sqlite3_finalize(reading_);
     }
 
-    // Reads the parts' IDs, once: a later call finds them read.
-    bool read()
+    // Reads up to count more of the parts' IDs (count lessened by those
+    // read); false after an error, its box shown. Once all_read(), a later
+    // call finds them read.
+    bool read(qsizetype& count)
     {
         if (read_)
             return true;
-        sqlite3_stmt* stmt = g_database.prepare(sql_, {});
-        int rc = stmt ? SQLITE_ROW : SQLITE_ERROR;
-        while (stmt && (rc = sqlite3_step(stmt)) == SQLITE_ROW)
-            ids_.push_back(sqlite3_column_int64(stmt, 0));
-        if (rc != SQLITE_DONE) {
-            report_failure(stmt);
+        if (!reading_ && !(reading_ = g_database.prepare(sql_, {}))) {
+            report_failure(nullptr);
             return false;
         }
-        sqlite3_finalize(stmt);
+        int rc = SQLITE_ROW;
+        while (count > 0 && (rc = sqlite3_step(reading_)) == SQLITE_ROW) {
+            ids_.push_back(sqlite3_column_int64(reading_, 0));
+            --count;
+        }
+        if (rc == SQLITE_ROW)
+            return true;
+        if (rc != SQLITE_DONE) {
+            report_failure(reading_);
+            reading_ = nullptr;
+            return false;
+        }
+        sqlite3_finalize(reading_);
+        reading_ = nullptr;
         read_ = true;
         std::sort(ids_.begin(), ids_.end());
         // A shop's part IDs run from 1 up: a bit for each ID up to the highest
@@ -467,6 +480,7 @@ public:
         }
         return true;
     }
+    bool all_read() const { return read_; }
 
     // Whether the part the column names is there; false after an error
     // (failed then set).
@@ -511,6 +525,7 @@ private:
     std::vector<bool> present_;  // by ID, when the IDs are few enough
     QHash<QByteArray, bool> odd_;
     sqlite3_stmt* lookup_ = nullptr;
+    sqlite3_stmt* reading_ = nullptr;  // open while the IDs are read
 };
 
 namespace {
@@ -540,9 +555,9 @@ LineRoad line_road(ReportShape shape, const ReportFilter& filter, const QString&
     return road;
 }
 
-// Steps a report's order statement (opened at the first call, after the
-// parts are read) over up to count more lines, handing `take` each line
-// whose part (column part_column, NULL none) the parts hold. At its end the
+// Steps a report's order statement (opened once the parts are read, a
+// slice at a time as the lines are) over up to count more lines, handing
+// `take` each line whose part (column part_column, NULL none) the parts hold. At its end the
 // statement lets the file go and all_read is set. False after an error, its
 // box shown (failed set).
 bool step_order(sqlite3_stmt*& stmt, const QString& sql, ReportParts* parts, int part_column, qsizetype count,
@@ -551,10 +566,13 @@ bool step_order(sqlite3_stmt*& stmt, const QString& sql, ReportParts* parts, int
     if (failed)
         return false;
     if (!stmt && !all_read) {
-        if (parts && !parts->read()) {
+        if (parts && !parts->read(count)) {
             failed = true;
             return false;
         }
+        // The parts are read a slice at a time first.
+        if (parts && !parts->all_read())
+            return true;
         stmt = g_database.prepare(sql, {});
         if (!stmt) {
             failed = true;
@@ -691,6 +709,7 @@ namespace {
 // them in order.
 class IdPlaces {
 public:
+    IdPlaces() = default;
     explicit IdPlaces(const std::vector<qint64>& ids)
     {
         if (ids.empty())
@@ -749,7 +768,7 @@ private:
 class ReportLineReader::ColumnTexts {
 public:
     ColumnTexts(const ReportLineReader& reader, const std::vector<qint64>& ids, int column)
-        : shown_(*reader.texts_), parts_(reader.parts_.get()), column_(column), places_(ids)
+        : shown_(*reader.texts_), parts_(reader.parts_.get()), column_(column)
     {
         const bool part_column = RowTexts::is_part_column(column);
         by_part_ = part_column && parts_;  // the text is the part's, looked up once a part
@@ -766,8 +785,15 @@ public:
         in_date_index_ = parts_ && (column == 0 || column == 2 || by_part_);
         sql_ = QStringLiteral("select wxmx.ID, ") + (parts_ ? QStringLiteral("wxmx.PJID, ") : QStringLiteral("NULL, "))
                + expression_ + (in_date_index_ ? reader.column_from_ : reader.runs_from_);
-        if (!in_date_index_)
-            runs_ = places_.runs();
+        // The places of the lines (and the runs of their IDs) are worked out
+        // in another thread (no database in it): for a year of a large shop
+        // they take longer than a turn.
+        placing_ = std::async(std::launch::async, [&ids, runs = !in_date_index_] {
+            Placed placed{IdPlaces(ids), {}};
+            if (runs)
+                placed.runs = placed.places.runs();
+            return placed;
+        });
         texts = {QString()};
         text_of.assign(ids.size(), 0);
     }
@@ -788,6 +814,12 @@ public:
     bool step(qsizetype count)
     {
         if (phase_ == Phase::Start) {
+            // The places first, waited for a few milliseconds at most.
+            if (placing_.wait_for(std::chrono::milliseconds(5)) != std::future_status::ready)
+                return true;
+            Placed placed = placing_.get();
+            places_ = std::move(placed.places);
+            runs_ = std::move(placed.runs);
             stmt_ = g_database.prepare(sql_, {});
             if (by_part_)
                 part_text_ = g_database.prepare(
@@ -1005,9 +1037,15 @@ private:
         return true;
     }
 
+    struct Placed {
+        IdPlaces places;
+        std::vector<std::pair<qint64, qint64>> runs;
+    };
+
     RowTexts& shown_;
     ReportParts* parts_;
     int column_;
+    std::future<Placed> placing_;
     IdPlaces places_;
     bool by_part_ = false;
     bool in_date_index_ = false;
@@ -1046,12 +1084,14 @@ void ReportLineReader::sort_begun()
 {
     column_texts_.reset();
     ids_to_sort_ = {};
-    drop_order();
+    if (sorted_ids_.valid())
+        sorted_ids_.wait();
+    sorted_ids_ = {};
 }
 
 bool ReportLineReader::sort_known(qsizetype count)
 {
-    if (!column_texts_ && !sorted_.valid()) {
+    if (!column_texts_ && !sorted_ids_.valid()) {
         // The lines as they stand once their texts are to be read: a line
         // left out meanwhile by the view changes none of them. The rows are
         // read by their IDs from now on, in the new order.
@@ -1064,18 +1104,25 @@ bool ReportLineReader::sort_known(qsizetype count)
             return give_up_sort();
         if (!column_texts_->done())
             return true;
-        // The texts put in order away from the window's thread (no database
-        // there): the order is one sort of them all.
-        sorted_ = std::async(std::launch::async, [texts = std::move(column_texts_->texts),
-                                                  text_of = std::move(column_texts_->text_of),
-                                                  as_text = sort_->as_text, ascending = sort_->ascending] {
-            return sorted_order_of_texts(texts, text_of, as_text, false, ascending);
-        });
+        QStringList texts = std::move(column_texts_->texts);
+        std::vector<int> text_of = std::move(column_texts_->text_of);
         column_texts_.reset();
+        // The texts put in order away from the window's thread (no database
+        // there): the order is one sort of them all, and the lines are put
+        // in it there too (a pass over every line, in no order of memory).
+        sorted_ids_ = std::async(std::launch::async, [texts = std::move(texts), text_of = std::move(text_of),
+                                                      ids = std::move(ids_to_sort_), as_text = sort_->as_text,
+                                                      ascending = sort_->ascending] {
+            std::vector<qint64> sorted;
+            sorted.reserve(ids.size());
+            for (const int i : sorted_order_of_texts(texts, text_of, as_text, false, ascending))
+                sorted.push_back(ids[static_cast<size_t>(i)]);
+            return sorted;
+        });
     }
-    if (!take_order(ids_to_sort_))
+    if (sorted_ids_.wait_for(std::chrono::milliseconds(5)) != std::future_status::ready)
         return true;
-    ids_read_.swap(ids_to_sort_);
+    ids_read_ = sorted_ids_.get();
     sort_.reset();
     sort_begun();
     return true;

@@ -93,7 +93,7 @@ public:
     bool sorting() const { return sort_.has_value(); }
     // Whether the sort waits for its order, worked out in another thread: a
     // step then waits a few milliseconds for it at most.
-    bool ordering() const { return sorted_.valid(); }
+    virtual bool ordering() const { return sorted_.valid(); }
     // False after an error (the sort given up, its box shown). Every line
     // (or group) is known first, a slice at a time as the search reads them.
     bool sort_step(qsizetype count);
@@ -213,6 +213,7 @@ public:
     }
     // The rows of the known lines first .. first + count - 1 (fewer at the end).
     bool read_rows(qsizetype first, qsizetype count, QList<QStringList>& rows) override;
+    bool ordering() const override { return sorted_ids_.valid(); }
 
 private:
     struct Texts;
@@ -242,4 +243,6 @@ private:
     // read, and the reading of their texts.
     std::vector<qint64> ids_to_sort_;
     std::unique_ptr<ColumnTexts> column_texts_;
+    // The lines in their new order, worked out in another thread.
+    std::future<std::vector<qint64>> sorted_ids_;
 };

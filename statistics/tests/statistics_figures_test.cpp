@@ -173,7 +173,11 @@ TEST_F(Figures, summary_reports_read_in_slices_give_the_whole_statements_rows)
         ASSERT_GT(whole.rows.size(), ReportReader::kFirstRows / 4);
         const std::unique_ptr<ReportReader> reader = make_report_reader(kind->shape, f, kinds);
         ASSERT_TRUE(reader->read_first_rows());
-        ASSERT_TRUE(reader->read_ids(5));
+        // The parts the lines are tested against come first, a slice at a
+        // time, then the lines.
+        do
+            ASSERT_TRUE(reader->read_ids(5));
+        while (reader->size() == 0 && !reader->all_read());
         // The first rows known before every line is read are the report's first.
         QList<QStringList> page;
         ASSERT_TRUE(reader->read_rows(0, 10, page));

@@ -216,7 +216,9 @@ TEST_F(StatisticsWindows, report_tree_panels_statement_check_and_class_at_index_
     w.from_date()->setDate(QDate(2026, 3, 1));
     w.to_date()->setDate(QDate(2026, 3, 5));
     w.run_statistics_report();
-    EXPECT_EQ(w.row_count_label()->text(), QStringLiteral("总行数：1"));
+    // The groups are found between events after the search's turn.
+    EXPECT_TRUE(QTest::qWaitFor([&] { return w.row_count_label()->text() == QStringLiteral("总行数：1"); }, 30000))
+        << w.row_count_label()->text().toStdString();
     EXPECT_TRUE(w.summary_label()->text().contains(QStringLiteral("货品系统分类：空调")));
     EXPECT_TRUE(w.result_page()->isVisibleTo(&w));
 }
