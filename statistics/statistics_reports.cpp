@@ -637,8 +637,6 @@ bool ReportLineReader::read_ids(qsizetype count)
     if (!step_order(ids_, ids_sql_, parts_.get(), 1, count, all_read_, failed_,
                     [&](sqlite3_stmt* stmt) { ids_read_.push_back(sqlite3_column_int64(stmt, 0)); }))
         return false;
-    if (all_read_)
-        ids_read_.shrink_to_fit();
     return true;
 }
 
@@ -767,8 +765,9 @@ private:
 // out when rows are read).
 class ReportLineReader::ColumnTexts {
 public:
-    ColumnTexts(const ReportLineReader& reader, const std::vector<qint64>& ids, int column)
-        : shown_(*reader.texts_), parts_(reader.parts_.get()), column_(column)
+    // room: for every line's text, of ids' size.
+    ColumnTexts(const ReportLineReader& reader, const std::vector<qint64>& ids, std::vector<int> room, int column)
+        : text_of(std::move(room)), shown_(*reader.texts_), parts_(reader.parts_.get()), column_(column)
     {
         const bool part_column = RowTexts::is_part_column(column);
         by_part_ = part_column && parts_;  // the text is the part's, looked up once a part
@@ -795,19 +794,21 @@ public:
             return placed;
         });
         texts = {QString()};
-        text_of.assign(ids.size(), 0);
     }
-    ~ColumnTexts()
+    ~ColumnTexts() { finish(); }
+    ColumnTexts(const ColumnTexts&) = delete;
+    ColumnTexts& operator=(const ColumnTexts&) = delete;
+
+    bool done() const { return phase_ == Phase::Done; }
+    // Its statements finalized, where the database is used.
+    void finish()
     {
         if (stmt_)
             sqlite3_finalize(stmt_);
         if (part_text_)
             sqlite3_finalize(part_text_);
+        stmt_ = part_text_ = nullptr;
     }
-    ColumnTexts(const ColumnTexts&) = delete;
-    ColumnTexts& operator=(const ColumnTexts&) = delete;
-
-    bool done() const { return phase_ == Phase::Done; }
 
     // Reads the texts of up to count more lines (or parts); false after an
     // error, its box shown.
@@ -1082,6 +1083,9 @@ ReportLineReader::~ReportLineReader()
 
 void ReportLineReader::sort_begun()
 {
+    if (room_.valid())
+        room_.wait();
+    room_ = {};
     column_texts_.reset();
     ids_to_sort_ = {};
     if (sorted_ids_.valid())
@@ -1092,12 +1096,25 @@ void ReportLineReader::sort_begun()
 bool ReportLineReader::sort_known(qsizetype count)
 {
     if (!column_texts_ && !sorted_ids_.valid()) {
+        // The room for a copy of the lines and for their texts' places is
+        // made in another thread: at a large shop, memory fresh from the
+        // system costs the thread that first touches it 100 ms and more.
+        if (!room_.valid())
+            room_ = std::async(std::launch::async, [n = ids_read_.size()] {
+                return std::pair<std::vector<qint64>, std::vector<int>>(n, n);
+            });
+        if (room_.wait_for(std::chrono::milliseconds(5)) != std::future_status::ready)
+            return true;
+        auto [ids, text_of] = room_.get();
         // The lines as they stand once their texts are to be read: a line
         // left out meanwhile by the view changes none of them. The rows are
         // read by their IDs from now on, in the new order.
         first_rows_.clear();
-        ids_to_sort_ = ids_read_;
-        column_texts_ = std::make_unique<ColumnTexts>(*this, ids_to_sort_, sort_->column);
+        ids.resize(ids_read_.size());
+        text_of.resize(ids_read_.size());
+        std::copy(ids_read_.begin(), ids_read_.end(), ids.begin());
+        ids_to_sort_ = std::move(ids);
+        column_texts_ = std::make_unique<ColumnTexts>(*this, ids_to_sort_, std::move(text_of), sort_->column);
     }
     if (column_texts_) {
         if (!column_texts_->step(count))
@@ -1106,13 +1123,16 @@ bool ReportLineReader::sort_known(qsizetype count)
             return true;
         QStringList texts = std::move(column_texts_->texts);
         std::vector<int> text_of = std::move(column_texts_->text_of);
-        column_texts_.reset();
+        column_texts_->finish();
         // The texts put in order away from the window's thread (no database
         // there): the order is one sort of them all, and the lines are put
         // in it there too (a pass over every line, in no order of memory).
-        sorted_ids_ = std::async(std::launch::async, [texts = std::move(texts), text_of = std::move(text_of),
-                                                      ids = std::move(ids_to_sort_), as_text = sort_->as_text,
-                                                      ascending = sort_->ascending] {
+        // What the reading kept (every distinct value, the lines' places)
+        // is given back there as well: at a large shop that took 60 ms.
+        sorted_ids_ = std::async(std::launch::async, [spent = std::move(column_texts_), texts = std::move(texts),
+                                                      text_of = std::move(text_of), ids = std::move(ids_to_sort_),
+                                                      as_text = sort_->as_text, ascending = sort_->ascending]() mutable {
+            spent.reset();
             std::vector<qint64> sorted;
             sorted.reserve(ids.size());
             for (const int i : sorted_order_of_texts(texts, text_of, as_text, false, ascending))

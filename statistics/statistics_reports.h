@@ -241,6 +241,7 @@ private:
     std::unique_ptr<Texts> texts_;
     // A sort under way: the lines as they stood when their texts began to be
     // read, and the reading of their texts.
+    std::future<std::pair<std::vector<qint64>, std::vector<int>>> room_;  // for ids_to_sort_ and their texts
     std::vector<qint64> ids_to_sort_;
     std::unique_ptr<ColumnTexts> column_texts_;
     // The lines in their new order, worked out in another thread.
