@@ -7,11 +7,10 @@
 #include "app_frame/module_registry.h"
 #include "app_frame/window_rights.h"
 #include "apps/korvel/register_windows.h"
+#include "program_sources.h"
 
 #include <gtest/gtest.h>
 
-#include <QDirIterator>
-#include <QFile>
 #include <QFileInfo>
 #include <QHash>
 #include <QRegularExpression>
@@ -92,18 +91,9 @@ QList<OpenedWindow> windows_opened_by_name()
 {
     static const QRegularExpression opened(QStringLiteral("open_window\\(\\s*QStringLiteral\\(\"([^\"]+)\"\\)"));
     QList<OpenedWindow> found;
-    QDirIterator it(QStringLiteral(KORVEL_SOURCE_DIR), {QStringLiteral("*.cpp")}, QDir::Files,
-                    QDirIterator::Subdirectories);
-    while (it.hasNext()) {
-        const QString path = it.next();
-        if (path.contains(QLatin1String("/tests/")) || path.contains(QLatin1String("/build")))
-            continue;
-        QFile file(path);
-        EXPECT_TRUE(file.open(QIODevice::ReadOnly)) << path.toStdString();
-        const QString text = QString::fromUtf8(file.readAll());
+    for (const auto& [path, text] : program_sources())
         for (auto m = opened.globalMatch(text); m.hasNext();)
             found.append({m.next().captured(1), QFileInfo(path).fileName()});
-    }
     return found;
 }
 
