@@ -151,7 +151,7 @@ RepairManagementWindow::RepairManagementWindow(QWidget* parent) : QWidget(parent
     status_space_ = new QSpacerItem(0, status_->sizeHint().height(), QSizePolicy::Minimum, QSizePolicy::Fixed);
     layout->addItem(status_space_);
 
-    counter_ = new SlicedCount(g_database, this);
+    counter_ = new PagedCount(g_database, this);
     connect(counter_, &SlicedCount::progressed, this, &RepairManagementWindow::show_count_progress);
     // A page shown empty while its count had not read its rows yet is read
     // once it has.

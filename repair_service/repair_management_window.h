@@ -96,7 +96,7 @@ private:
     // Their count and sums as the page shown read them.
     std::optional<RepairTotals> kept_totals_;
     // Counts the shown search (and its fee sums) when nothing keeps them.
-    SlicedCount* counter_ = nullptr;
+    PagedCount* counter_ = nullptr;
     QToolBar* toolbar_ = nullptr;
     QFrame* strip_ = nullptr;
     QCheckBox* template_box_ = nullptr;

@@ -1,0 +1,637 @@
+#include "storage/sliced_count.h"
+
+#include "storage/database.h"
+#include "storage/quick_search_index.h"
+
+#include <QAbstractEventDispatcher>
+#include <QCoreApplication>
+#include <QEvent>
+#include <QPointer>
+
+#include <sqlite3.h>
+
+#include <algorithm>
+#include <limits>
+
+namespace {
+
+// The IDs of a slice when its width is not set: the first slice, read before
+// the page shows, and the time each later slice aims at.
+constexpr qint64 kFirstSliceWidth = 2048;
+// The orders of a quick search's driving key in the first slice.
+constexpr qint64 kFirstSliceCandidates = 512;
+constexpr qint64 kSliceMs = 20;
+// The most a slice aims at, however long the first one took: a turn of the
+// count holds the window no longer (a slice may take half as long again as
+// it aims at, its rows further on costing more).
+constexpr qint64 kSliceMostMs = 28;
+// How long a page may read slices of its count, from the start of its
+// loading, before it shows empty and waits for its rows between events: the
+// page, its reading and showing included, then holds the window for a few
+// tens of ms at most.
+constexpr qint64 kPageReadMs = 10;
+// How often the texts that follow a count show its progress.
+constexpr qint64 kShowEveryMs = 200;
+// How long a slice may run before it is given up and read again a quarter
+// as wide in a later turn: a slice whose rows come from the disk (a file not
+// read lately), or on a machine busy elsewhere, can take several times what
+// the slices before it told. The narrowest slices are read whole, so that a
+// count always gets on.
+constexpr qint64 kSliceCutMs = 40;
+constexpr qint64 kLeastCutMs = 5;
+constexpr qint64 kLeastWidth = 256;
+constexpr qint64 kLeastCandidates = 64;
+qint64 g_slice_width = 0;
+qint64 g_page_read_ms = -1;
+qint64 g_slice_cut_ms = -1;
+
+// The turns of the main thread's event loop, and the turn a widget last
+// painted in. The dispatcher tells when a turn begins (and, when it waited,
+// when it ends); every widget's paint passes the filter. A turn runs all the
+// events, timers and posted paints that are due together, so a slice read in
+// the turn the page was painted in would hold the window for both.
+class TurnClock : public QObject {
+public:
+    TurnClock() : QObject(QCoreApplication::instance())
+    {
+        if (QAbstractEventDispatcher* dispatcher = QAbstractEventDispatcher::instance()) {
+            connect(dispatcher, &QAbstractEventDispatcher::aboutToBlock, this, [this] { ++turn_; });
+            connect(dispatcher, &QAbstractEventDispatcher::awake, this, [this] { ++turn_; });
+        }
+        QCoreApplication::instance()->installEventFilter(this);
+    }
+    quint64 turn() const { return turn_; }
+    bool painted_this_turn() const { return painted_ == turn_; }
+
+protected:
+    bool eventFilter(QObject*, QEvent* event) override
+    {
+        if (event->type() == QEvent::Paint)
+            painted_ = turn_;
+        return false;
+    }
+
+private:
+    quint64 turn_ = 1;
+    quint64 painted_ = 0;
+};
+
+TurnClock* turn_clock()
+{
+    static QPointer<TurnClock> clock;
+    if (!clock && QCoreApplication::instance())
+        clock = new TurnClock;
+    return clock;
+}
+
+// Gives up the statement running on a connection once its time is out.
+class SliceDeadline {
+public:
+    SliceDeadline(sqlite3* db, qint64 ms) : db_(db), ms_(ms)
+    {
+        clock_.start();
+        // Every thousand steps of the statement: a few tens of microseconds.
+        sqlite3_progress_handler(db_, 1000, &SliceDeadline::check, this);
+    }
+    ~SliceDeadline() { sqlite3_progress_handler(db_, 0, nullptr, nullptr); }
+    SliceDeadline(const SliceDeadline&) = delete;
+    SliceDeadline& operator=(const SliceDeadline&) = delete;
+    bool cut() const { return cut_; }
+
+private:
+    static int check(void* self)
+    {
+        auto* d = static_cast<SliceDeadline*>(self);
+        d->cut_ = d->cut_ || d->clock_.elapsed() >= d->ms_;
+        return d->cut_ ? 1 : 0;
+    }
+    sqlite3* db_;
+    qint64 ms_;
+    QElapsedTimer clock_;
+    bool cut_ = false;
+};
+
+} // namespace
+
+qsizetype last_top_level_word(const QString& text, QLatin1String word)
+{
+    qsizetype found = -1;
+    int depth = 0;
+    QChar quote;
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const QChar c = text[i];
+        if (!quote.isNull()) {
+            if (c == quote)
+                quote = QChar();
+            continue;
+        }
+        if (c == QLatin1Char('\'') || c == QLatin1Char('"')) {
+            quote = c;
+        } else if (c == QLatin1Char('(')) {
+            ++depth;
+        } else if (c == QLatin1Char(')')) {
+            --depth;
+        } else if (depth == 0 && QStringView(text).mid(i, word.size()).compare(word, Qt::CaseInsensitive) == 0) {
+            const bool starts = i == 0 || !is_sql_identifier(text.mid(i - 1, 1));
+            const qsizetype end = i + word.size();
+            const bool ends = end >= text.size() || !is_sql_identifier(text.mid(end, 1));
+            if (starts && ends)
+                found = i;
+        }
+    }
+    return found;
+}
+
+QString count_statement(const QString& table, const QString& unordered)
+{
+    return QStringLiteral("select count(*) from ") + table + QLatin1Char(' ') + unordered;
+}
+
+QString where_test(const QString& unordered)
+{
+    const QString trimmed = unordered.trimmed();
+    if (trimmed.size() >= 5 && trimmed.left(5).compare(QLatin1String("where"), Qt::CaseInsensitive) == 0
+        && (trimmed.size() == 5 || !is_sql_identifier(trimmed.mid(5, 1))))
+        return trimmed.mid(5).trimmed();
+    return trimmed;
+}
+
+QString condition_without_order(const QString& condition)
+{
+    const qsizetype order = last_top_level_word(condition, QLatin1String("order"));
+    if (order < 0)
+        return condition;
+    const QString rest = condition.mid(order + 5).trimmed();
+    if (!rest.startsWith(QLatin1String("by"), Qt::CaseInsensitive))
+        return condition;
+    return condition.left(order);
+}
+
+SlicedCount::SlicedCount(Connection& db, QObject* parent) : QObject(parent), db_(db)
+{
+    timer_.setInterval(0);
+    connect(&timer_, &QTimer::timeout, this, &SlicedCount::read_between_events);
+    turn_clock();  // follows the turns from now on
+    listener_ = db_.add_state_listener([this](bool open) {
+        if (!open) {
+            stop();
+            forget_kept_slices();
+        }
+    });
+}
+
+SlicedCount::~SlicedCount()
+{
+    db_.remove_state_listener(listener_);
+}
+
+qint64 SlicedCount::take_page_turn_ms()
+{
+    const qint64 ms = page_turn_.isValid() ? page_turn_.elapsed() : 0;
+    page_turn_.invalidate();
+    return ms;
+}
+
+void SlicedCount::set_sum_columns(const QStringList& columns)
+{
+    sum_columns_ = columns;
+}
+
+void SlicedCount::set_slice_width(qint64 ids)
+{
+    g_slice_width = std::max<qint64>(ids, 0);
+}
+
+void SlicedCount::set_page_read_ms(qint64 ms)
+{
+    g_page_read_ms = ms;
+}
+
+void SlicedCount::set_slice_cut_ms(qint64 ms)
+{
+    g_slice_cut_ms = ms;
+}
+
+qint64 SlicedCount::page_read_ms(qint64 spent)
+{
+    return g_page_read_ms >= 0 ? g_page_read_ms : std::max<qint64>(kPageReadMs - spent, 0);
+}
+
+bool SlicedCount::counts(const QString& table, const QString& condition) const
+{
+    return !table_.isEmpty() && table == table_ && condition_without_order(condition) == condition_;
+}
+
+QString SlicedCount::count_sql() const
+{
+    return count_statement(table_, condition_);
+}
+
+QString SlicedCount::counted_columns(const QString& from) const
+{
+    QString sql = QStringLiteral("select count(*)");
+    for (const QString& column : summed_)
+        sql += QStringLiteral(", total(") + column + QLatin1Char(')');
+    return sql + QStringLiteral(" from ") + (from.isEmpty() ? table_ : from);
+}
+
+QString SlicedCount::sums_sql() const
+{
+    return counted_columns() + QLatin1Char(' ') + condition_;
+}
+
+bool SlicedCount::start(const QString& table, const QString& condition)
+{
+    // The count under way, or done for the database as it is and still
+    // kept by the connection (which forgets them all at times).
+    if (counts(table, condition) && summed_ == sum_columns_
+        && (counting() || (final_ && db_.count_state() == state_ && still_kept())))
+        return true;
+    stop();
+    if (!is_sql_identifier(table)) {
+        db_.set_error(QStringLiteral("invalid name: ") + table);
+        return false;
+    }
+    for (const QString& column : sum_columns_)
+        if (!is_sql_identifier(column)) {
+            db_.set_error(QStringLiteral("invalid name: ") + column);
+            return false;
+        }
+    table_ = table;
+    condition_ = condition_without_order(condition);
+    summed_ = sum_columns_;
+    // A count (and sums) read before, for the database as it is.
+    QList<double> cached;
+    qint64 cached_count = 0;
+    if (summed_.isEmpty() ? db_.cached_count(count_sql(), cached_count)
+                          : db_.cached_values(sums_sql(), cached) && cached.size() == summed_.size() + 1) {
+        state_ = db_.count_state();
+        count_ = summed_.isEmpty() ? cached_count : static_cast<qint64>(cached.takeFirst());
+        sums_ = summed_.isEmpty() ? QList<double>() : cached;
+        final_ = true;
+        slices_.clear();
+        // The slices of that count, when kept: a page of it is read through
+        // them as before, rather than through every candidate before it.
+        take_kept_slices();
+        return true;
+    }
+    if (!begin_count() || !read_slice()) {
+        stop();
+        return false;
+    }
+    if (!final_)
+        timer_.start();
+    return true;
+}
+
+void SlicedCount::stop()
+{
+    timer_.stop();
+    page_due_ = false;
+    put_off_.invalidate();
+    slices_.clear();
+    slice_sql_.clear();
+    leave_page();
+    table_.clear();
+    condition_.clear();
+    summed_.clear();
+    count_ = 0;
+    sums_.clear();
+    final_ = false;
+}
+
+bool SlicedCount::begin_count()
+{
+    state_ = db_.count_state();
+    shown_.start();
+    count_ = 0;
+    sums_ = QList<double>(summed_.size(), 0.0);
+    final_ = false;
+    width_ = g_slice_width > 0 ? g_slice_width : kFirstSliceWidth;
+    slice_ms_ = 0;
+    slices_.clear();
+    const std::optional<IdRange> ids = read_id_range(db_.handle(), table_);
+    if (!ids) {
+        db_.take_error();
+        return false;
+    }
+    next_id_ = ids->first;
+    end_id_ = ids->any ? ids->end() : next_id_;
+    // A quick search's slices each hold about as many of its candidates
+    // (those of its driving key), wherever they sit in the table; the few
+    // candidates of a walk through every key are read in one.
+    candidates_ = 0;
+    if (quick_search_range_end(db_, where_test(condition_), next_id_, 1))
+        candidates_ = g_slice_width > 0 ? g_slice_width : kFirstSliceCandidates;
+    else if (g_slice_width <= 0 && quick_search_walks(where_test(condition_)))
+        width_ = std::max<qint64>(id_span(next_id_, end_id_), 1);
+    slices_.emplace_back(next_id_, 0);
+    // The range goes inside the candidates too, so that a slice reads only
+    // those of its own range (quick_search_id_bounds: a list of them drives
+    // the read, tested ones are read through the range). The bounds are the
+    // statement's parameters: one statement serves every slice.
+    const QString test = where_test(condition_);
+    const QString narrowed = quick_search_in_range(test);
+    slice_sql_ = counted_columns(quick_search_slice_table(db_, table_, test)) + QStringLiteral(" where ")
+                 + (test.isEmpty() ? QString() : QLatin1Char('(') + narrowed + QStringLiteral(") and "))
+                 + (narrowed != test ? quick_search_id_bounds(narrowed) : QStringLiteral("ID >= ?1 and ID < ?2"));
+    return true;
+}
+
+bool SlicedCount::read_slice()
+{
+    if (!(db_.count_state() == state_) && !begin_count())
+        return false;
+    if (next_id_ < end_id_) {
+        const QString test = where_test(condition_);
+        qint64 to = std::min(end_id_, id_add(next_id_, width_));
+        if (candidates_ > 0) {
+            const std::optional<qint64> end = quick_search_range_end(db_, test, next_id_, candidates_);
+            if (!end)
+                return false;
+            to = std::clamp(*end, id_add(next_id_, 1), end_id_);
+        }
+        QElapsedTimer clock;
+        clock.start();
+        // Slices of a set width (tests) and those inside a transaction (which
+        // a statement given up might end) are read whole.
+        const bool cuttable = g_slice_width <= 0 && !db_.in_transaction()
+                              && (candidates_ > 0 ? candidates_ > kLeastCandidates : width_ > kLeastWidth);
+        bool read = false;
+        bool cut = false;
+        RecordSet rs(db_);
+        {
+            // In a search's own turn, the time its candidates took counts.
+            const qint64 cut_ms = g_slice_cut_ms >= 0 ? g_slice_cut_ms
+                                  : page_turn_.isValid() ? std::max<qint64>(kSliceCutMs - page_turn_.elapsed(), kLeastCutMs)
+                                                         : kSliceCutMs;
+            std::optional<SliceDeadline> deadline;
+            if (cuttable)
+                deadline.emplace(db_.handle(), cut_ms);
+            read = rs.open(slice_sql_, {next_id_, id_range_end_value(to)}) && rs.next();
+            cut = deadline && deadline->cut();
+        }
+        if (!read && cut) {
+            // Read again, a quarter as wide, in a later turn (its pages are
+            // now read, as far as it came).
+            if (candidates_ > 0)
+                candidates_ = std::max(candidates_ / 4, kLeastCandidates);
+            else
+                width_ = std::max(width_ / 4, kLeastWidth);
+            return true;
+        }
+        if (!read)
+            return false;
+        count_ += static_cast<qint64>(rs.number(0));
+        for (int i = 0; i < summed_.size(); ++i)
+            sums_[i] += rs.number(i + 1);
+        next_id_ = to;
+        slices_.emplace_back(next_id_, count_);
+        if (g_slice_width <= 0) {
+            // Each slice aims at a few tens of ms; a condition whose every
+            // run costs much whatever its width (a list of IDs it builds
+            // first) shows it in the first, narrow slice, and the slices
+            // then aim at twice that, up to kSliceMostMs, so that the
+            // building does not take most of the time. The width shrinks at
+            // most four times.
+            const qint64 ms = std::max<qint64>(clock.elapsed(), 1);
+            if (slice_ms_ == 0)
+                slice_ms_ = std::clamp(2 * ms, kSliceMs, kSliceMostMs);
+            // Grown at most by half, as the rows further on may cost more
+            // each (or sit closer together).
+            if (candidates_ > 0) {
+                candidates_ = std::clamp(candidates_ * slice_ms_ / ms, candidates_ / 4, candidates_ * 3 / 2);
+                candidates_ = std::max(candidates_, kLeastCandidates);
+            } else {
+                // In 128 bits: a range of IDs may be as wide as 2^64.
+                const auto aimed = static_cast<__int128>(width_) * slice_ms_ / ms;
+                const qint64 most = width_ > std::numeric_limits<qint64>::max() / 3 * 2 ? std::numeric_limits<qint64>::max()
+                                                                                       : width_ / 2 * 3;
+                width_ = static_cast<qint64>(std::clamp<__int128>(aimed, width_ / 4, most));
+                width_ = std::max(width_, kLeastWidth);
+            }
+        }
+    }
+    if (next_id_ < end_id_)
+        return true;
+    // A change while the last slice was read counts the table again.
+    if (!(db_.count_state() == state_))
+        return begin_count();
+    final_ = true;
+    timer_.stop();
+    db_.remember_count(count_sql(), count_);
+    if (!summed_.isEmpty())
+        db_.remember_values(sums_sql(), QList<double>{static_cast<double>(count_)} + sums_);
+    keep_slices();
+    return true;
+}
+
+bool SlicedCount::still_kept()
+{
+    qint64 count = 0;
+    QList<double> values;
+    return summed_.isEmpty() ? db_.cached_count(count_sql(), count) : db_.cached_values(sums_sql(), values);
+}
+
+namespace {
+
+// The slices of the final counts of every list of the process, with the
+// connection, condition and state of the database they were read in: a list
+// window opened again takes the count its connection kept, with its slices.
+struct KeptSlices {
+    const Connection* db = nullptr;
+    QString table;
+    QString condition;
+    Connection::CountState state;
+    std::vector<std::pair<qint64, qint64>> slices;
+    qint64 end_id = 0;
+};
+
+QList<KeptSlices>& kept_slices()
+{
+    static QList<KeptSlices> kept;
+    return kept;
+}
+
+} // namespace
+
+void SlicedCount::keep_slices()
+{
+    // A few conditions back are enough for the searches a user goes back to.
+    constexpr qsizetype kKeptConditions = 8;
+    QList<KeptSlices>& kept = kept_slices();
+    kept.removeIf([this](const KeptSlices& k) { return k.db == &db_ && k.table == table_ && k.condition == condition_; });
+    if (kept.size() >= kKeptConditions)
+        kept.removeFirst();
+    kept.append({&db_, table_, condition_, state_, slices_, end_id_});
+}
+
+void SlicedCount::forget_kept_slices()
+{
+    kept_slices().removeIf([this](const KeptSlices& k) { return k.db == &db_; });
+}
+
+bool SlicedCount::take_kept_slices()
+{
+    for (const KeptSlices& k : std::as_const(kept_slices()))
+        if (k.db == &db_ && k.table == table_ && k.condition == condition_ && k.state == state_) {
+            slices_ = k.slices;
+            end_id_ = k.end_id;
+            next_id_ = end_id_;
+            return true;
+        }
+    return false;
+}
+
+void SlicedCount::read_between_events()
+{
+    // A transaction open in a window's event loop may yet be taken back: its
+    // rows are counted once it has ended.
+    if (!sqlite3_get_autocommit(db_.handle()))
+        return;
+    // The page the last slice read the rows of is read in a turn of its own:
+    // with a slice, the one turn would hold the window for both.
+    if (page_due_) {
+        show_page_when_read();
+        return;
+    }
+    // A slice takes a turn of its own: not one a widget painted in (the page
+    // just filled, the count's texts, a scroll), nor another slice's. Put off
+    // for a while (a widget painting in every turn), it is read all the same.
+    const TurnClock* clock = turn_clock();
+    if (clock && (clock->painted_this_turn() || clock->turn() == slice_turn_)
+        && (!put_off_.isValid() || put_off_.elapsed() < kShowEveryMs)) {
+        if (!put_off_.isValid())
+            put_off_.start();
+        return;
+    }
+    put_off_.invalidate();
+    if (clock)
+        slice_turn_ = clock->turn();
+    if (!read_slice()) {
+        fail();
+        return;
+    }
+    if (page_rows_read()) {
+        page_due_ = true;
+        // The count is final and reads no more slices: the page's turn shows
+        // it final too, so that "共计" is final only with the page read.
+        if (final_) {
+            QTimer::singleShot(0, this, [this] { show_due_page(); });
+            return;
+        }
+    }
+    // The texts that follow the count change a few times a second: redrawn
+    // after every slice, they would take as long as the slices.
+    if (!final_ && shown_.isValid() && shown_.elapsed() < kShowEveryMs)
+        return;
+    shown_.start();
+    show_on_page();
+    emit progressed();
+}
+
+void SlicedCount::show_due_page()
+{
+    if (!page_due_)
+        return;
+    show_page_when_read();
+    show_on_page();
+    emit progressed();
+}
+
+void SlicedCount::fail()
+{
+    const QString table = table_;
+    stop();
+    emit failed(table);
+    emit progressed();
+}
+
+bool SlicedCount::read_to_end()
+{
+    if (!counting()) {
+        show_due_page();
+        return true;
+    }
+    while (!final_)
+        if (!read_slice()) {
+            fail();
+            return false;
+        }
+    show_page_when_read();
+    show_on_page();
+    emit progressed();
+    return true;
+}
+
+std::optional<SlicedCount::RowsRange> SlicedCount::rows_range(const QString& table, const QString& condition,
+                                                             qint64 offset, qint64 rows, qint64 ms)
+{
+    if (!counts(table, condition) || slices_.empty())
+        return std::nullopt;
+    const bool was_final = final_;
+    QElapsedTimer clock;
+    clock.start();
+    while (!final_ && count_ < offset + rows && (ms < 0 || clock.elapsed() < ms))
+        if (!read_slice())
+            return std::nullopt;
+    // Ended here, the count has no more turn of its own to show it.
+    if (final_ && !was_final) {
+        show_on_page();
+        emit progressed();
+    }
+    if (!(db_.count_state() == state_) || slices_.empty())
+        return std::nullopt;
+    // The last slice that starts at or before the first row, and the first
+    // that starts after the last row.
+    const auto first = std::prev(std::upper_bound(slices_.begin(), slices_.end(), offset,
+                                                  [](qint64 rows_before, const std::pair<qint64, qint64>& slice) {
+                                                      return rows_before < slice.second;
+                                                  }));
+    if (!final_ && count_ < offset + rows)
+        return RowsRange{first->first, slices_.back().first, offset - first->second, false};
+    const auto after = std::lower_bound(first, slices_.end(), offset + rows,
+                                        [](const std::pair<qint64, qint64>& slice, qint64 rows_before) {
+                                            return slice.second < rows_before;
+                                        });
+    return RowsRange{first->first, after == slices_.end() ? end_id_ : after->first, offset - first->second};
+}
+
+void SlicedCount::follow_page(int offset, int rows, int page_size, bool waiting)
+{
+    following_ = true;
+    offset_ = offset;
+    rows_ = rows;
+    page_size_ = page_size;
+    waiting_ = waiting;
+    page_due_ = false;
+}
+
+void SlicedCount::leave_page()
+{
+    following_ = false;
+    waiting_ = false;
+}
+
+bool SlicedCount::page_rows_read() const
+{
+    return waiting_ && (final_ || count_ >= static_cast<qint64>(offset_) + page_size_);
+}
+
+void SlicedCount::show_page_when_read()
+{
+    page_due_ = false;
+    if (!page_rows_read())
+        return;
+    waiting_ = false;
+    emit page_ready();
+}
+
+void SlicedCount::show_on_page()
+{
+    if (following_)
+        emit page_total_changed(count_, final_, offset_, rows_, page_size_);
+    if (final_)
+        leave_page();
+}
+

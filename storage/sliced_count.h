@@ -1,0 +1,193 @@
+#pragma once
+// The count behind a paged list: the rows a list's condition selects, counted
+// in slices between events so that a page shows at once however large the
+// table, and where the rows of a page lie in the table's IDs.
+
+#include <QElapsedTimer>
+#include <QList>
+#include <QObject>
+#include <QString>
+#include <QStringList>
+#include <QTimer>
+
+#include <optional>
+#include <utility>
+#include <vector>
+
+#include "storage/database.h"
+
+// Where a word starts in the condition outside quotes and brackets, searching
+// from the end; -1 when absent. Words are matched without regard to case and
+// must stand alone.
+qsizetype last_top_level_word(const QString& text, QLatin1String word);
+
+// A condition as the count of its rows needs it: without its order clause.
+QString condition_without_order(const QString& condition);
+
+// The condition's test without its leading "where"; empty when it has none.
+QString where_test(const QString& unordered);
+
+// The statement counting a condition's rows, its order clause left aside: the
+// key of the count in the connection's cache.
+QString count_statement(const QString& table, const QString& unordered);
+
+// Counts the rows a list's condition selects, and the totals of chosen columns
+// over them, in slices of the range of the table's integer ID, a slice each
+// time the event loop is idle, so that the page shows at once however long the
+// count takes. The first slice is read at once; a table no wider than it is
+// counted at once. A count and sums already cached for the condition (Connection::cached_values)
+// are taken as they are; a final one is cached. Any change of the database
+// while counting (Connection::count_state) starts the count again, so that it
+// ends with exactly what one count of the whole table reads. Closing the
+// database stops it. It tells what it reads through its signals; showing it
+// is the frame's (PagedCount, app_frame/paged_list.h).
+class SlicedCount : public QObject {
+    Q_OBJECT
+public:
+    explicit SlicedCount(Connection& db, QObject* parent = nullptr);
+    ~SlicedCount() override;
+
+    // The turn that shows a page begins now (a search that works out its
+    // condition first): the page's reading of slices counts from here, so
+    // that the turn stays short however long the condition took.
+    void begin_page_turn() { page_turn_.start(); }
+    // The ms since begin_page_turn (0 without), which it then forgets.
+    qint64 take_page_turn_ms();
+
+    // The columns whose totals come with the count, from the next start on.
+    void set_sum_columns(const QStringList& columns);
+    // Counts the condition's rows (its order clause left aside), unless the
+    // same count is under way or done for an unchanged database. False, with
+    // the database's error, when a query fails.
+    bool start(const QString& table, const QString& condition);
+    void stop();
+    // Whether the count is under way or done for the table and condition.
+    bool counts(const QString& table, const QString& condition) const;
+    bool counting() const { return timer_.isActive(); }
+    bool is_final() const { return final_; }
+    // The rows counted so far, and the column totals over them.
+    qint64 count() const { return count_; }
+    const QList<double>& sums() const { return sums_; }
+    // Reads what is left at once. False when a query fails (after failed).
+    bool read_to_end();
+
+    // The page shown of the condition, `rows` rows at the offset: its total
+    // is told by page_total_changed until the count is final. A page still
+    // waiting for its rows (shown without them) is told by page_ready once
+    // the count has read them all, or has ended.
+    void follow_page(int offset, int rows, int page_size, bool waiting = false);
+    void leave_page();
+
+    // The rows offset .. offset + rows - 1 (in ID order) of the condition
+    // counted: the range of IDs that holds them, and how many of the
+    // condition's rows in the range come before them. Slices not read yet are
+    // read at once up to the last of those rows, for at most `ms` (below 0:
+    // however long it takes); when the time is up first, the range holds
+    // those of the rows read so far and is not complete. Nothing when the
+    // count holds no slices for the database as it is (a count taken as it
+    // was cached, or one of another condition). A page read within the range
+    // reads only its candidates (quick_search_in_range).
+    struct RowsRange {
+        qint64 from = 0;
+        qint64 to = 0;
+        qint64 skip = 0;
+        bool complete = true;
+    };
+    std::optional<RowsRange> rows_range(const QString& table, const QString& condition, qint64 offset, qint64 rows,
+                                        qint64 ms = -1);
+
+    // Each slice that many IDs wide, or holding that many orders of the key
+    // that drives a quick search's candidates (0: slices sized to a few tens
+    // of ms).
+    static void set_slice_width(qint64 ids);
+
+    // The time a page may spend reading slices of the count before it shows
+    // (below 0: the program's own). For tests.
+    static void set_page_read_ms(qint64 ms);
+    // The time a page whose loading has taken `spent` ms so far may still
+    // read slices of its count before it shows (rows_range).
+    static qint64 page_read_ms(qint64 spent);
+
+    // How long a slice sized to its time may run before it is given up and
+    // read again narrower in a later turn (below 0: the program's own). For
+    // tests.
+    static void set_slice_cut_ms(qint64 ms);
+
+signals:
+    // After each slice read between events; is_final() tells the last.
+    void progressed();
+    // The total of the page followed, the rows counted so far (final: the
+    // count is done), told just before progressed.
+    void page_total_changed(qint64 total, bool final, int offset, int rows, int page_size);
+    // A query of the count failed (the connection holds its error): the count
+    // has stopped. Told before progressed.
+    void failed(const QString& table);
+    // The page followed, shown while waiting for its rows, can now be read
+    // whole.
+    void page_ready();
+
+private:
+    bool begin_count();
+    bool read_slice();
+    void read_between_events();
+    // Stops after the database error box.
+    void fail();
+    void show_on_page();
+    // Tells the page waiting for its rows once the count has read them.
+    void show_page_when_read();
+    bool page_rows_read() const;
+    // The page due after the final slice, and the final count with it.
+    void show_due_page();
+    // The slices of a final count are kept with its connection, condition and
+    // the state of the database they were read in, and taken again with the
+    // count (by any list of the process).
+    void keep_slices();
+    bool take_kept_slices();
+    // Those of the connection, which closes.
+    void forget_kept_slices();
+    // Whether the connection still keeps the final count (and sums).
+    bool still_kept();
+    QString count_sql() const;
+    QString sums_sql() const;
+    // "select count(*), total(..) from <table>" of the count under way, or
+    // from `from` in the table's place.
+    QString counted_columns(const QString& from = {}) const;
+
+    Connection& db_;
+    int listener_ = 0;
+    QTimer timer_;
+    QStringList sum_columns_;
+    QString table_;
+    QString condition_;  // without its order clause
+    QStringList summed_;  // the columns of the count under way
+    Connection::CountState state_;
+    qint64 next_id_ = 0;
+    qint64 end_id_ = 0;
+    qint64 width_ = 0;
+    // The orders of the driving key a slice holds, when the count reads a
+    // quick search's candidates; 0 for slices of a width in IDs.
+    qint64 candidates_ = 0;
+    // Where each slice read starts and the rows counted before it, and where
+    // the next one starts with the rows counted so far.
+    std::vector<std::pair<qint64, qint64>> slices_;
+    qint64 slice_ms_ = 0;  // the time a slice aims at; 0 before the first
+    // The statement of a slice of the count (its range ?1, ?2), made when
+    // the count begins.
+    QString slice_sql_;
+    QElapsedTimer shown_;  // since the progress was last shown
+    QElapsedTimer page_turn_;
+    // The turn of the event loop the last slice between events was read in,
+    // and since when a slice has been put off for want of a turn of its own.
+    quint64 slice_turn_ = 0;
+    QElapsedTimer put_off_;
+    qint64 count_ = 0;
+    QList<double> sums_;
+    bool final_ = false;
+    bool following_ = false;
+    int offset_ = 0;
+    int rows_ = 0;
+    int page_size_ = 0;
+    bool waiting_ = false;
+    // The page's rows are read: the page is read in the next turn.
+    bool page_due_ = false;
+};

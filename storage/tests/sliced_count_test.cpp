@@ -1,0 +1,196 @@
+// The count behind the paged lists, driven without a window: its slices, its
+// restarts and its failures, as its signals tell them.
+
+#include "storage/database.h"
+#include "storage/sliced_count.h"
+
+#include <QCoreApplication>
+#include <QFile>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+constexpr int kWait = 60000;
+
+void ensure_event_loop()
+{
+    static int argc = 1;
+    static char name[] = "storage_tests";
+    static char* argv[] = {name, nullptr};
+    if (!QCoreApplication::instance())
+        new QCoreApplication(argc, argv);
+}
+
+// 3 000 rows, amounts 0 .. 6; slices 97 IDs wide.
+class SlicedCountTest : public ::testing::Test {
+protected:
+    QTemporaryDir dir;
+    Connection db;
+
+    void SetUp() override
+    {
+        ensure_event_loop();
+        ASSERT_TRUE(dir.isValid());
+        QFile file(path());
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.close();
+        ASSERT_TRUE(db.open(path()));
+        ASSERT_TRUE(db.execute(QStringLiteral("create table t (ID integer primary key, KID text, JE numeric)")));
+        ASSERT_TRUE(db.execute(QStringLiteral("with recursive n(i) as (select 1 union all select i + 1 from n "
+                                              "where i < 3000) insert into t (ID, KID, JE) "
+                                              "select i, case when i % 3 = 0 then '2' else '1' end, i % 7 from n")));
+        SlicedCount::set_slice_width(97);
+    }
+    void TearDown() override { SlicedCount::set_slice_width(0); }
+
+    QString path() const { return dir.filePath(QStringLiteral("count.wdb")); }
+
+    // What one plain query over the whole table reads: the count and the total of JE.
+    std::pair<qint64, double> plain(const QString& condition)
+    {
+        RecordSet rs(db);
+        EXPECT_TRUE(rs.open(QStringLiteral("select count(*), total(JE) from t ") + condition));
+        EXPECT_TRUE(rs.next());
+        return {static_cast<qint64>(rs.number(0)), rs.number(1)};
+    }
+    QStringList plain_ids(const QString& sql, const QVariantList& params = {})
+    {
+        QStringList ids;
+        RecordSet rs(db);
+        EXPECT_TRUE(rs.open(sql, params)) << db.last_error().toStdString();
+        while (rs.next())
+            ids << rs.text(0);
+        return ids;
+    }
+};
+
+TEST_F(SlicedCountTest, count_of_thousands_of_rows_reaches_its_total_slice_by_slice)
+{
+    const QString condition = QStringLiteral("where KID = '1' ORDER BY ID");
+    const auto [rows, amount] = plain(QStringLiteral("where KID = '1'"));
+    ASSERT_EQ(rows, 2000);
+
+    SlicedCount count(db);
+    count.set_sum_columns({QStringLiteral("JE")});
+    QSignalSpy progressed(&count, &SlicedCount::progressed);
+    QSignalSpy totals(&count, &SlicedCount::page_total_changed);
+    ASSERT_TRUE(count.start(QStringLiteral("t"), condition));
+    // The first slice is read at once, the rest between events.
+    EXPECT_TRUE(count.counting());
+    EXPECT_FALSE(count.is_final());
+    EXPECT_GT(count.count(), 0);
+    EXPECT_LT(count.count(), rows);
+    EXPECT_TRUE(count.counts(QStringLiteral("t"), condition));
+    count.follow_page(0, 40, 40);
+
+    qint64 before = count.count();
+    bool grew_in_steps = true;
+    QObject::connect(&count, &SlicedCount::progressed, [&] {
+        grew_in_steps = grew_in_steps && count.count() >= before;
+        before = count.count();
+    });
+    ASSERT_TRUE(QTest::qWaitFor([&] { return count.is_final(); }, kWait));
+    EXPECT_TRUE(grew_in_steps);
+    EXPECT_FALSE(count.counting());
+    EXPECT_EQ(count.count(), rows);
+    ASSERT_EQ(count.sums().size(), 1);
+    EXPECT_DOUBLE_EQ(count.sums()[0], amount);
+    EXPECT_GE(progressed.size(), 1);
+    // The page followed is told its final total last, and then left.
+    ASSERT_FALSE(totals.isEmpty());
+    EXPECT_EQ(totals.last()[0].toLongLong(), rows);
+    EXPECT_TRUE(totals.last()[1].toBool());
+    // The final count is kept with the connection for the unchanged database.
+    qint64 kept = 0;
+    EXPECT_TRUE(db.cached_count(count_statement(QStringLiteral("t"), QStringLiteral("where KID = '1' ")), kept));
+    EXPECT_EQ(kept, rows);
+
+    // A page deep in the list is read through the slices that hold its rows.
+    const auto range = count.rows_range(QStringLiteral("t"), condition, 1000, 40);
+    ASSERT_TRUE(range);
+    EXPECT_TRUE(range->complete);
+    EXPECT_LT(range->to - range->from, 3000 / 2);
+    const QStringList page = plain_ids(QStringLiteral("select ID from t where KID = '1' and ID >= ? and ID < ? "
+                                                      "order by ID limit ?, 40"),
+                                       {range->from, id_range_end_value(range->to), range->skip});
+    EXPECT_EQ(page, plain_ids(QStringLiteral("select ID from t where KID = '1' order by ID limit 1000, 40")));
+}
+
+TEST_F(SlicedCountTest, restart_mid_count_drops_the_old_result)
+{
+    SlicedCount count(db);
+    ASSERT_TRUE(count.start(QStringLiteral("t"), QStringLiteral("where KID = '1'")));
+    ASSERT_TRUE(count.counting());
+
+    // Another condition: the count under way is dropped, the new one counted.
+    ASSERT_TRUE(count.start(QStringLiteral("t"), QStringLiteral("where KID = '2'")));
+    EXPECT_FALSE(count.counts(QStringLiteral("t"), QStringLiteral("where KID = '1'")));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return count.is_final(); }, kWait));
+    EXPECT_EQ(count.count(), plain(QStringLiteral("where KID = '2'")).first);
+    qint64 kept = 0;
+    EXPECT_FALSE(db.cached_count(count_statement(QStringLiteral("t"), QStringLiteral("where KID = '1'")), kept));
+
+    // Rows written by another connection while counting: the count starts
+    // again and ends with what the table holds now, not a mix of both.
+    db.forget_counts();
+    ASSERT_TRUE(count.start(QStringLiteral("t"), QStringLiteral("where KID = '1'")));
+    ASSERT_TRUE(count.counting());
+    Connection other;
+    ASSERT_TRUE(other.open(path()));
+    ASSERT_TRUE(other.execute(QStringLiteral("delete from t where ID <= 300")));
+    ASSERT_TRUE(other.execute(QStringLiteral("insert into t (ID, KID, JE) values (5000, '1', 1), (5001, '1', 1)")));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return count.is_final(); }, kWait));
+    EXPECT_EQ(count.count(), plain(QStringLiteral("where KID = '1'")).first);
+    EXPECT_EQ(count.count(), 2000 - 200 + 2);
+
+    // Stopped, it reads no more and forgets what it counted.
+    ASSERT_TRUE(count.start(QStringLiteral("t"), QStringLiteral("where JE > 2")));
+    count.stop();
+    EXPECT_FALSE(count.counting());
+    EXPECT_EQ(count.count(), 0);
+    EXPECT_FALSE(count.counts(QStringLiteral("t"), QStringLiteral("where JE > 2")));
+}
+
+TEST_F(SlicedCountTest, count_whose_statement_fails_tells_and_stops)
+{
+    SlicedCount count(db);
+    QSignalSpy failed(&count, &SlicedCount::failed);
+    // Refused at the start: the connection holds the error.
+    for (const auto& [table, condition] : std::vector<std::pair<QString, QString>>{
+             {QStringLiteral("nowhere"), QStringLiteral("where KID = '1'")},
+             {QStringLiteral("t"), QStringLiteral("where NOPE = '1'")},
+             {QStringLiteral("t; drop table t"), QString()},
+         }) {
+        EXPECT_FALSE(count.start(table, condition)) << table.toStdString() << condition.toStdString();
+        EXPECT_FALSE(db.last_error().isEmpty());
+        EXPECT_FALSE(count.counting());
+        EXPECT_FALSE(count.is_final());
+    }
+    EXPECT_TRUE(failed.isEmpty());  // the caller was told by the result
+
+    // Failing between events: told once, with the table, then progressed.
+    ASSERT_TRUE(count.start(QStringLiteral("t"), QStringLiteral("where KID = '1'")));
+    ASSERT_TRUE(count.counting());
+    QStringList told;
+    QObject::connect(&count, &SlicedCount::failed, [&](const QString& table) { told << table; });
+    QObject::connect(&count, &SlicedCount::progressed, [&] { told << QStringLiteral("progressed"); });
+    ASSERT_TRUE(db.execute(QStringLiteral("alter table t rename to gone")));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !count.counting(); }, kWait));
+    EXPECT_EQ(told, (QStringList{QStringLiteral("t"), QStringLiteral("progressed")}));
+    EXPECT_FALSE(count.is_final());
+    EXPECT_FALSE(count.counts(QStringLiteral("t"), QStringLiteral("where KID = '1'")));
+
+    // Read to the end at once, the failure is told the same way.
+    ASSERT_TRUE(db.execute(QStringLiteral("alter table gone rename to t")));
+    ASSERT_TRUE(count.start(QStringLiteral("t"), QStringLiteral("where KID = '2'")));
+    ASSERT_TRUE(db.execute(QStringLiteral("alter table t rename to gone")));
+    told.clear();
+    EXPECT_FALSE(count.read_to_end());
+    EXPECT_EQ(told, (QStringList{QStringLiteral("t"), QStringLiteral("progressed")}));
+}
+
+} // namespace
