@@ -88,6 +88,20 @@ protected:
     }
     static bool save(RepairOrderWindow* w) { return w->save_order_with_habits(); }
     QString saved_id() const { return value("select max(ID) from wxsj where KID='1'"); }
+    // 按编号查找: the number refused is not taken (the form stays new); the one
+    // found loads its order with the customer named.
+    void expect_find_refuses_then_loads(RepairOrderWindow* w, const QString& refused, const QString& found,
+                                        const QString& customer)
+    {
+        prompts->accept(refused);
+        w->find_order_by_number();
+        EXPECT_EQ(prompts->last_text(), QStringLiteral("\r\n输入的不是唯一的编号信息！"));
+        EXPECT_EQ(w->tag(), QStringLiteral("新增"));
+        prompts->accept(found);
+        w->find_order_by_number();
+        EXPECT_EQ(w->tag(), QStringLiteral("修改"));
+        EXPECT_EQ(w->edit(QStringLiteral("客户名称编辑框1"))->text(), customer);
+    }
 
     std::vector<std::unique_ptr<RepairOrderWindow>> windows;
 };
@@ -345,14 +359,7 @@ TEST_F(OrderWindow, an_own_orders_operator_neither_finds_nor_takes_back_another_
     const QString limited = kOrderFormRights + QStringLiteral("90010=1#");
     g_operator_rights = limited;
     RepairOrderWindow* w = open();
-    prompts->accept(QStringLiteral("WX44"));
-    w->find_order_by_number();
-    EXPECT_EQ(prompts->last_text(), QStringLiteral("\r\n输入的不是唯一的编号信息！"));
-    EXPECT_EQ(w->tag(), QStringLiteral("新增"));
-    prompts->accept(QStringLiteral("WX45"));
-    w->find_order_by_number();
-    EXPECT_EQ(w->tag(), QStringLiteral("修改"));
-    EXPECT_EQ(w->edit(QStringLiteral("客户名称编辑框1"))->text(), QStringLiteral("戊"));
+    expect_find_refuses_then_loads(w, QStringLiteral("WX44"), QStringLiteral("WX45"), QStringLiteral("戊"));
 
     // A form that loaded 李四's order before the limit.
     g_operator_rights = kOrderFormRights;
@@ -554,14 +561,7 @@ TEST_F(OrderWindow, find_by_number_takes_only_numbers_of_the_kind)
 {
     exec("insert into wxsj (KID, BH, KHXM) values ('2', 'JH-1', '进货'), ('1', 'WX-9', '老客户')");
     RepairOrderWindow* w = open();
-    prompts->accept(QStringLiteral("JH-1"));
-    w->find_order_by_number();
-    EXPECT_EQ(prompts->last_text(), QStringLiteral("\r\n输入的不是唯一的编号信息！"));
-    EXPECT_EQ(w->tag(), QStringLiteral("新增"));
-    prompts->accept(QStringLiteral("WX-9"));
-    w->find_order_by_number();
-    EXPECT_EQ(w->tag(), QStringLiteral("修改"));
-    EXPECT_EQ(w->edit(QStringLiteral("客户名称编辑框1"))->text(), QStringLiteral("老客户"));
+    expect_find_refuses_then_loads(w, QStringLiteral("JH-1"), QStringLiteral("WX-9"), QStringLiteral("老客户"));
 }
 
 TEST_F(OrderWindow, habits_toggle_in_sys_ini_and_decide_what_follows_a_save)
