@@ -648,19 +648,7 @@ protected:
     {
         ASSERT_TRUE(g_database.execute(QString::fromUtf8(sql), params)) << g_database.last_error().toStdString();
     }
-    static QStringList rows(const QString& sql)
-    {
-        QStringList out;
-        RecordSet rs;
-        EXPECT_TRUE(rs.open(sql)) << sql.toStdString();
-        while (rs.next()) {
-            QStringList cells;
-            for (int c = 0; c < rs.column_count(); ++c)
-                cells << rs.text(c);
-            out << cells.join(QLatin1Char('|'));
-        }
-        return out;
-    }
+    static QStringList rows(const QString& sql) { return query_rows(sql); }
 
     // A copy of the program in a process of its own.
     std::unique_ptr<QProcess> start(const QStringList& arguments)
