@@ -391,11 +391,12 @@ TEST_F(FirstDay, every_enabled_kind_is_saved_and_audited_from_the_first_start)
         doc.account_id = kCash;
         doc.maker = g_operator_name;
     };
-    const auto count_saved = [&](bool saved, const char* kind, int field) {
+    // field: what the save named as wrong, read once the save is done.
+    const auto count_saved = [&](bool saved, const char* kind, const auto& field) {
         if (saved)
             done << QString::fromLatin1(kind);
         else
-            ADD_FAILURE() << "kind " << kind << ' ' << field << ' ' << prompts->texts().join('|').toStdString();
+            ADD_FAILURE() << "kind " << kind << ' ' << int(field) << ' ' << prompts->texts().join('|').toStdString();
     };
     for (const char* kind : {"4", "5"}) {
         ReceiptPayment doc;
@@ -403,7 +404,7 @@ TEST_F(FirstDay, every_enabled_kind_is_saved_and_audited_from_the_first_start)
         doc.partner_id = supplier;
         doc.amount = QStringLiteral("40");
         ReceiptField field = ReceiptField::None;
-        count_saved(save_receipt_payment_record(doc, field), kind, int(field));
+        count_saved(save_receipt_payment_record(doc, field), kind, field);
         EXPECT_EQ(value(QStringLiteral("select SH from wxsj where ID=?"), {doc.id}), QStringLiteral("3")) << kind;
     }
     for (const auto& [kind, subject] : {std::pair{"7", income_subject}, std::pair{"21", expense_subject}}) {
@@ -413,7 +414,7 @@ TEST_F(FirstDay, every_enabled_kind_is_saved_and_audited_from_the_first_start)
         v.settled = QStringLiteral("20");
         v.lines = {subject_line(subject, QStringLiteral("20"))};
         VoucherField field = VoucherField::None;
-        count_saved(save_income_expense(v, field), kind, int(field));
+        count_saved(save_income_expense(v, field), kind, field);
     }
     {
         TransferVoucher v;
@@ -421,7 +422,7 @@ TEST_F(FirstDay, every_enabled_kind_is_saved_and_audited_from_the_first_start)
         v.amount = QStringLiteral("30");
         v.lines = {subject_line(bank, QStringLiteral("30"))};
         VoucherField field = VoucherField::None;
-        count_saved(save_transfer(v, field), "17", int(field));
+        count_saved(save_transfer(v, field), "17", field);
     }
     {
         SalarySheet sheet;

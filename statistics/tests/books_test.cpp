@@ -5,6 +5,7 @@
 // them.
 
 #include "app_frame/data_grid.h"
+#include "app_frame/session.h"
 #include "app_frame/tests/support/shop/new_repair_order.h"
 #include "app_frame/tests/support/test_support.h"
 #include "documents/numbering.h"
