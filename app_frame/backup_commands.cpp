@@ -461,17 +461,26 @@ std::optional<int> store_archived_templates(const QString& archive, const QStrin
     return stored;
 }
 
-void backup_print_templates()
+namespace {
+
+// The print-settings archive goes with the database: the boxes of its backup
+// and restore. work runs on the file the operator chose, while he still holds
+// the right (checked again once the file is chosen).
+void with_chosen_print_archive(const QString& right, bool saving, const QString& caption,
+                               void (*work)(const QString& path))
 {
-    // The archive goes with the database: the boxes of its backup and restore.
-    if (!check_right(QStringLiteral("1101"), true))
+    if (!check_right(right, true))
         return;
-    const QString path = ask_backup_file(true, dialog_filter(QStringLiteral("备份文件"), QStringLiteral("dyj")));
+    const QString path = ask_backup_file(saving, dialog_filter(caption, QStringLiteral("dyj")));
     if (path.isEmpty())
         return;
-    const FileGate gate(QStringLiteral("1101"));
-    if (!gate.passed())
-        return;
+    const FileGate gate(right);
+    if (gate.passed())
+        work(path);
+}
+
+void write_print_archive(const QString& path)
+{
     // The archive holds the templates the prints read (stored in the
     // database), each under its file name, beside the rest of RePort.
     const QString archive = with_default_suffix(path, QStringLiteral("dyj"));
@@ -483,17 +492,8 @@ void backup_print_templates()
         show_message(QStringLiteral("请关闭系统重试"), QStringLiteral("备份失败"), PromptIcon::Warning);
 }
 
-void restore_print_templates()
+void read_print_archive(const QString& path)
 {
-    if (!check_right(QStringLiteral("1111"), true))
-        return;
-    const QString path = ask_backup_file(false, dialog_filter(QStringLiteral("恢复文件"), QStringLiteral("dyj")));
-    if (path.isEmpty())
-        return;
-    // The templates are replaced only for an operator who still holds the right.
-    const FileGate gate(QStringLiteral("1111"));
-    if (!gate.passed())
-        return;
     WaitCursor wait;
     // The default extension only completes a typed name; a file chosen as it is
     // is read as it is.
@@ -510,5 +510,18 @@ void restore_print_templates()
         show_message(QStringLiteral("恢复成功，但备份中没有打印使用的模板，打印不变。"));
     else
         show_message(QStringLiteral("恢复成功"));
+}
+
+} // namespace
+
+void backup_print_templates()
+{
+    with_chosen_print_archive(QStringLiteral("1101"), true, QStringLiteral("备份文件"), write_print_archive);
+}
+
+void restore_print_templates()
+{
+    // The templates are replaced only for an operator who still holds the right.
+    with_chosen_print_archive(QStringLiteral("1111"), false, QStringLiteral("恢复文件"), read_print_archive);
 }
 

@@ -1,6 +1,9 @@
 -- Tables of the frame and the master tables it reads.
 -- Every column reads as text; NUMERIC where the program orders or compares by
 -- number (amounts, quantities, prices, balances, PX).
+-- template indexes(T, C...)
+CREATE INDEX {T}_{C} ON {T}({C});
+-- end template
 
 -- Version row, shop settings and switches, operation log.
 CREATE TABLE xt (ID INTEGER PRIMARY KEY, build TEXT, XTBB TEXT, YXRQ TEXT);
@@ -28,8 +31,7 @@ CREATE TRIGGER sjjg_update BEFORE UPDATE ON sjjg WHEN new.SD < old.SD OR new.JC 
   SELECT RAISE(ABORT, 'sjjg records the schema generation of the file: it is never lowered');
 END;
 CREATE TABLE czjl (ID INTEGER PRIMARY KEY, MC TEXT, SZ TEXT, RQ TEXT, DJID TEXT, BH TEXT);
-CREATE INDEX czjl_RQ ON czjl(RQ);
-CREATE INDEX czjl_DJID ON czjl(DJID);
+{{indexes|czjl|RQ|DJID}}
 
 -- Staff and operators. MC is the login name; MM the password hash; CZY '真' may
 -- log in; XS '真' has left; XT '1' system person; QX the rights text; YE the
@@ -43,8 +45,7 @@ CREATE TABLE ygsj (
   JBGZ NUMERIC, DZRQ TEXT, CSRQ TEXT, TCID TEXT,
   YE NUMERIC DEFAULT 0
 );
-CREATE INDEX ygsj_BH ON ygsj(BH);
-CREATE INDEX ygsj_MC ON ygsj(MC);
+{{indexes|ygsj|BH|MC}}
 
 -- Parts.
 CREATE TABLE pjsj (
@@ -54,9 +55,7 @@ CREATE TABLE pjsj (
   JHJ NUMERIC, WXJ NUMERIC, XSJ NUMERIC, ZDKC NUMERIC, ZXKC NUMERIC,
   BZ TEXT, LBBM TEXT, PJFL TEXT, XS TEXT
 );
-CREATE INDEX pjsj_BH ON pjsj(BH);
-CREATE INDEX pjsj_MC ON pjsj(MC);
-CREATE INDEX pjsj_PJCB ON pjsj(PJCB);
+{{indexes|pjsj|BH|MC|PJCB}}
 
 -- Warehouses.
 CREATE TABLE kfsj (
@@ -71,8 +70,7 @@ CREATE TABLE kjkm (
   BH TEXT, XMBH TEXT, FXMBH TEXT, PX NUMERIC, MC TEXT, QC TEXT,
   CSJE NUMERIC, YE NUMERIC, XT TEXT, XS TEXT, BZ TEXT
 );
-CREATE INDEX kjkm_BH ON kjkm(BH);
-CREATE INDEX kjkm_FXMBH ON kjkm(FXMBH);
+{{indexes|kjkm|BH|FXMBH}}
 
 -- Business partners.
 CREATE TABLE khsj (
@@ -82,10 +80,7 @@ CREATE TABLE khsj (
   KHYH TEXT, YHZH TEXT, ZH TEXT, BZ TEXT,
   YE NUMERIC, XT TEXT, XS TEXT, ZDRQ TEXT, MDID TEXT
 );
-CREATE INDEX khsj_BH ON khsj(BH);
-CREATE INDEX khsj_MC ON khsj(MC);
-CREATE INDEX khsj_GDDH ON khsj(GDDH);
-CREATE INDEX khsj_YDDH ON khsj(YDDH);
+{{indexes|khsj|BH|MC|GDDH|YDDH}}
 
 -- Data dictionary entries (LBBM = the list code).
 CREATE TABLE jcxx (ID INTEGER PRIMARY KEY, MC TEXT, LBBM TEXT, XS TEXT);
@@ -97,25 +92,21 @@ CREATE TABLE dqpp (
   ID INTEGER PRIMARY KEY, BH TEXT, MC TEXT, SPYM TEXT, SH TEXT, DWID TEXT, BZ TEXT,
   YE NUMERIC DEFAULT 0, XS TEXT DEFAULT ''
 );
-CREATE INDEX dqpp_BH ON dqpp(BH);
-CREATE INDEX dqpp_MC ON dqpp(MC);
+{{indexes|dqpp|BH|MC}}
 CREATE TABLE dqlb (
   ID INTEGER PRIMARY KEY, BH TEXT, MC TEXT, SPYM TEXT, BZ TEXT, PPID TEXT, DQCS TEXT
 );
-CREATE INDEX dqlb_BH ON dqlb(BH);
-CREATE INDEX dqlb_MC ON dqlb(MC);
+{{indexes|dqlb|BH|MC}}
 CREATE TABLE dqxh (
   ID INTEGER PRIMARY KEY, BH TEXT, MC TEXT, PPID TEXT, LBID TEXT, BZ TEXT, SPYM TEXT
 );
-CREATE INDEX dqxh_BH ON dqxh(BH);
-CREATE INDEX dqxh_MC ON dqxh(MC);
+{{indexes|dqxh|BH|MC}}
 
 -- Service items and repair phrases (LBBM = the phrase class).
 CREATE TABLE wxxm (
   ID INTEGER PRIMARY KEY, BH TEXT, MC TEXT, LBBM TEXT, PPID TEXT, LBID TEXT, BZ TEXT
 );
-CREATE INDEX wxxm_LBBM ON wxxm(LBBM);
-CREATE INDEX wxxm_BH ON wxxm(BH);
+{{indexes|wxxm|LBBM|BH}}
 
 -- Repair-order states: MC name, YS colour number, BJSJ overdue days, ZHSJ the
 -- date field that selects the state, XS '真' filtered on, XT '真' built in.
@@ -141,9 +132,7 @@ CREATE TABLE xx (ID INTEGER PRIMARY KEY, MC TEXT, YGID TEXT, SYGID TEXT, YDBZ TE
 -- XMBH the category's code (its own ID), FXMBH the parent's code (a top-level
 -- category carries its root item's value, -1 or -6), PX the order among siblings.
 CREATE TABLE pjlbsj (ID INTEGER PRIMARY KEY, XMBH TEXT, FXMBH TEXT, PX NUMERIC, MC TEXT, BH TEXT);
-CREATE INDEX pjlbsj_XMBH ON pjlbsj(XMBH);
-CREATE INDEX pjlbsj_FXMBH ON pjlbsj(FXMBH);
+{{indexes|pjlbsj|XMBH|FXMBH}}
 CREATE TABLE khlbsj (ID INTEGER PRIMARY KEY, XMBH TEXT, FXMBH TEXT, PX NUMERIC, MC TEXT, BH TEXT);
-CREATE INDEX khlbsj_XMBH ON khlbsj(XMBH);
-CREATE INDEX khlbsj_FXMBH ON khlbsj(FXMBH);
+{{indexes|khlbsj|XMBH|FXMBH}}
 CREATE INDEX kjkm_XMBH ON kjkm(XMBH);

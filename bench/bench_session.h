@@ -28,6 +28,7 @@
 #include <cstdio>
 #include <ctime>
 #include <functional>
+#include <initializer_list>
 #include <map>
 #include <memory>
 #include <string>
@@ -180,6 +181,16 @@ inline std::vector<double> run_bench_child(const QString& what)
         for (const QString& f : lines.last().mid(7).split(QLatin1Char(' '), Qt::SkipEmptyParts))
             figures.push_back(f.toDouble());
     return figures;
+}
+
+// The state's counters named, in order, after the first figures (of a child
+// run, say).
+inline void set_bench_counters(benchmark::State& state, const std::vector<double>& figures,
+                               std::initializer_list<const char*> names)
+{
+    size_t i = 0;
+    for (const char* name : names)
+        state.counters[name] = figures.at(i++);
 }
 
 // Milliseconds per iteration of a time summed over all iterations of a run.

@@ -371,11 +371,7 @@ void BM_quick_search_cold(benchmark::State& state)
             return;
         }
         state.SetIterationTime(r[1] / 1e3);
-        state.counters["ms"] = r[0];
-        state.counters["ms_counted"] = r[1];
-        state.counters["ms_turn"] = r[2];
-        state.counters["cpu_ms"] = r[3];
-        state.counters["total"] = r[4];
+        set_bench_counters(state, r, {"ms", "ms_counted", "ms_turn", "cpu_ms", "total"});
     }
 }
 

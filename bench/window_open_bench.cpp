@@ -364,6 +364,23 @@ std::vector<double> medians(std::vector<std::vector<double>> runs)
 
 constexpr int kChildRuns = 3;
 
+// The medians of a few child runs, each printing `figures` figures; none
+// (the state skipped with `failure`) when a run fails.
+std::vector<double> child_medians(benchmark::State& state, const QString& what, size_t figures, bool large = true,
+                                  const char* failure = "the child run failed")
+{
+    std::vector<std::vector<double>> runs;
+    for (int i = 0; i < kChildRuns; ++i) {
+        std::vector<double> r = run_child(what, large);
+        if (r.size() != figures) {
+            state.SkipWithError(failure);
+            return {};
+        }
+        runs.push_back(r);
+    }
+    return medians(runs);
+}
+
 // The program's first login in a process of its own: its start (process start
 // to the login window), the login window's start-up and the accept, median of
 // a few runs.
@@ -371,39 +388,14 @@ void BM_first_login(benchmark::State& state)
 {
     const bool large = state.range(0) == 1;
     for (auto _ : state) {
-        std::vector<std::vector<double>> runs;
-        for (int i = 0; i < kChildRuns; ++i) {
-            std::vector<double> r = run_child(QStringLiteral("login"), large);
-            if (r.size() != 4) {
-                state.SkipWithError("the child login failed");
-                return;
-            }
-            runs.push_back(r);
-        }
-        const std::vector<double> m = medians(runs);
+        const std::vector<double> m = child_medians(state, QStringLiteral("login"), 4, large, "the child login failed");
+        if (m.empty())
+            return;
         state.SetIterationTime((m[0] + m[1] + m[2]) / 1e3);
-        state.counters["process_start_cpu_ms"] = m[0];
-        state.counters["connect_cpu_ms"] = m[1];
-        state.counters["accept_cpu_ms"] = m[2];
+        set_bench_counters(state, m, {"process_start_cpu_ms", "connect_cpu_ms", "accept_cpu_ms"});
         state.counters["total_cpu_ms"] = m[0] + m[1] + m[2];
         state.counters["accept_wall_ms"] = m[3];
     }
-}
-
-// The medians of a few child runs on the large shop, each printing `figures`
-// figures; none (the state skipped) when a run fails.
-std::vector<double> child_medians(benchmark::State& state, const QString& what, size_t figures)
-{
-    std::vector<std::vector<double>> runs;
-    for (int i = 0; i < kChildRuns; ++i) {
-        std::vector<double> r = run_child(what, true);
-        if (r.size() != figures) {
-            state.SkipWithError("the child run failed");
-            return {};
-        }
-        runs.push_back(r);
-    }
-    return medians(runs);
 }
 
 // A window's first opening: in a process of its own, after the login, median
@@ -415,8 +407,7 @@ void BM_window_open(benchmark::State& state, MenuWindow window)
         if (m.empty())
             return;
         state.SetIterationTime(m[0] / 1e3);
-        state.counters["cpu_ms"] = m[0];
-        state.counters["wall_ms"] = m[1];
+        set_bench_counters(state, m, {"cpu_ms", "wall_ms"});
     }
 }
 
@@ -531,10 +522,7 @@ void BM_window_idle(benchmark::State& state, MenuWindow window)
         if (m.empty())
             return;
         state.SetIterationTime(m[0] / 1e3);
-        state.counters["idle_cpu_ms_per_s"] = m[0];
-        state.counters["painted_px_per_s"] = m[1];
-        state.counters["box_paints_per_s"] = m[2];
-        state.counters["ticks_per_s"] = m[3];
+        set_bench_counters(state, m, {"idle_cpu_ms_per_s", "painted_px_per_s", "box_paints_per_s", "ticks_per_s"});
     }
 }
 

@@ -59,17 +59,7 @@ CREATE TABLE wxsj (
   MDID TEXT, PDBMID TEXT, PDRQ TEXT, JDYID TEXT, JDRQ TEXT, SFTS TEXT, SFFX TEXT,
   XGBJ INTEGER DEFAULT 0
 );
-CREATE INDEX wxsj_KID ON wxsj(KID);
-CREATE INDEX wxsj_BH ON wxsj(BH);
-CREATE INDEX wxsj_RQ ON wxsj(RQ);
-CREATE INDEX wxsj_DWID ON wxsj(DWID);
-CREATE INDEX wxsj_JSDWID ON wxsj(JSDWID);
-CREATE INDEX wxsj_ZHID ON wxsj(ZHID);
-CREATE INDEX wxsj_YGID ON wxsj(YGID);
-CREATE INDEX wxsj_KFID ON wxsj(KFID);
-CREATE INDEX wxsj_ZDYGID ON wxsj(ZDYGID);
-CREATE INDEX wxsj_GDID ON wxsj(GDID);
-CREATE INDEX wxsj_JSBH ON wxsj(JSBH);
+{{indexes|wxsj|KID|BH|RQ|DWID|JSDWID|ZHID|YGID|KFID|ZDYGID|GDID|JSBH}}
 -- Numbering: a kind's numbers by their last four bytes (bytes, not characters,
 -- so that GBK text reads right), for "is this serial taken" without reading
 -- every number of the kind.
@@ -207,11 +197,7 @@ CREATE INDEX wxmx_KID ON wxmx(KID);
 -- The lines of a period in date order, with what the line reports test of each
 -- line (its kind, state and part), so that they are found in the index alone.
 CREATE INDEX wxmx_RQ_ID ON wxmx(RQ, ID, KID, ZT, PJID);
-CREATE INDEX wxmx_DWID ON wxmx(DWID);
-CREATE INDEX wxmx_TDWID ON wxmx(TDWID);
-CREATE INDEX wxmx_YGID ON wxmx(YGID);
-CREATE INDEX wxmx_ZHID ON wxmx(ZHID);
-CREATE INDEX wxmx_GDID ON wxmx(GDID);
+{{indexes|wxmx|DWID|TDWID|YGID|ZHID|GDID}}
 
 -- The business summary's sums per day, kept by the triggers below, so that a
 -- long period reads a row per day rather than every document: for each kind it
@@ -481,11 +467,7 @@ CREATE TABLE djfygl (
   ID INTEGER PRIMARY KEY,
   DJID TEXT, ZHID TEXT, DWID TEXT, YGID TEXT, KFID TEXT, KID TEXT, RQ TEXT, BZ TEXT, JE NUMERIC
 );
-CREATE INDEX djfygl_DJID ON djfygl(DJID);
-CREATE INDEX djfygl_ZHID ON djfygl(ZHID);
-CREATE INDEX djfygl_DWID ON djfygl(DWID);
-CREATE INDEX djfygl_YGID ON djfygl(YGID);
-CREATE INDEX djfygl_RQ ON djfygl(RQ);
+{{indexes|djfygl|DJID|ZHID|DWID|YGID|RQ}}
 
 -- Settlement rows: which document settles which.
 CREATE TABLE sfkmx (
@@ -494,8 +476,7 @@ CREATE TABLE sfkmx (
 );
 CREATE INDEX sfkmx_DJID ON sfkmx(DJID);
 CREATE INDEX sfkmx_SFKDID ON sfkmx(SFKDID, SFKDKID);
-CREATE INDEX sfkmx_DWID ON sfkmx(DWID);
-CREATE INDEX sfkmx_RQ ON sfkmx(RQ);
+{{indexes|sfkmx|DWID|RQ}}
 
 -- Opening values of parts (PJID), partners (DWID) and accounts (ZHID).
 CREATE TABLE qc (
@@ -503,16 +484,14 @@ CREATE TABLE qc (
   PJID TEXT, DWID TEXT, ZHID TEXT, KFID TEXT, SL NUMERIC, JE NUMERIC, DJ NUMERIC, RQ TEXT, ZDYGID TEXT
 );
 CREATE INDEX qc_PJID_KFID ON qc(PJID, KFID);
-CREATE INDEX qc_DWID ON qc(DWID);
-CREATE INDEX qc_ZHID ON qc(ZHID);
+{{indexes|qc|DWID|ZHID}}
 
 -- Service staff of repair orders.
 CREATE TABLE wxyg (
   ID INTEGER PRIMARY KEY,
   DJID TEXT, YGID TEXT, WXYTC NUMERIC, WXYQTTC NUMERIC, RQ TEXT
 );
-CREATE INDEX wxyg_DJID ON wxyg(DJID);
-CREATE INDEX wxyg_YGID ON wxyg(YGID);
+{{indexes|wxyg|DJID|YGID}}
 
 -- Parts held by staff members, per part, warehouse and staff member.
 CREATE TABLE ygpjkc (
@@ -560,8 +539,7 @@ CREATE TABLE dylb (
   ID INTEGER PRIMARY KEY,
   MC TEXT, KID TEXT, WJM TEXT, LBBM TEXT, HLX TEXT, FKID TEXT, BZ BLOB, XT TEXT
 );
-CREATE INDEX dylb_KID ON dylb(KID);
-CREATE INDEX dylb_LBBM ON dylb(LBBM);
+{{indexes|dylb|KID|LBBM}}
 
 -- The stock-value difference a database brought from the older program or an
 -- earlier release (what their audits left between the stock rows and the

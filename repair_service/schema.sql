@@ -17,11 +17,7 @@ CREATE TABLE ts (
   CHYGID TEXT, CHMX TEXT, CHHJ TEXT, BZ TEXT, ZDYG TEXT, ZDRQ TEXT,
   XGBJ INTEGER DEFAULT 0
 );
-CREATE INDEX ts_XID ON ts(XID);
-CREATE INDEX ts_LSID ON ts(LSID);
-CREATE INDEX ts_WXID ON ts(WXID);
-CREATE INDEX ts_RQ ON ts(RQ);
-CREATE INDEX ts_BH ON ts(BH);
+{{indexes|ts|XID|LSID|WXID|RQ|BH}}
 -- The change-stamp triggers, as on wxsj (documents/schema.sql).
 {{stamp_triggers|ts}}
 
@@ -37,8 +33,7 @@ CREATE TABLE ldrz (
   ID INTEGER PRIMARY KEY,
   LDHM TEXT, RQ TEXT, SJ TEXT, LY TEXT
 );
-CREATE INDEX ldrz_RQ ON ldrz(RQ);
-CREATE INDEX ldrz_LDHM ON ldrz(LDHM);
+{{indexes|ldrz|RQ|LDHM}}
 
 -- Repair knowledge: name, models, group (1 经验, 2 集成电路, 3 搜集), remark,
 -- attached file, pin table.

@@ -13,17 +13,14 @@ CREATE INDEX kqsz_LX ON kqsz(LX);
 -- Punches (LX 上班 / 下班, JE the deduction as a negative amount or empty) and
 -- the leave and absence marks of the attendance sheet (LX 事假 / 病假 / 旷工).
 CREATE TABLE kqdk (ID INTEGER PRIMARY KEY, YGID TEXT, RQ TEXT, SJ TEXT, LX TEXT, BC TEXT, JE NUMERIC);
-CREATE INDEX kqdk_RQ ON kqdk(RQ);
-CREATE INDEX kqdk_YGID ON kqdk(YGID);
+{{indexes|kqdk|RQ|YGID}}
 
 -- Salary lines: one row per staff member of a saved payroll month (YF the
 -- year-and-month key, DJID the salary document's wxsj ID, JSLX the order date
 -- column the sheet used).
 CREATE TABLE gzmx (ID INTEGER PRIMARY KEY, YF TEXT, YGID TEXT, DJID TEXT, JBGZ NUMERIC, TC NUMERIC, QTTC NUMERIC,
                    KQKK NUMERIC, GZBZ NUMERIC, JL NUMERIC, KC NUMERIC, BZ TEXT, HJ NUMERIC, WTCHJ NUMERIC, JSLX TEXT);
-CREATE INDEX gzmx_YF ON gzmx(YF);
-CREATE INDEX gzmx_DJID ON gzmx(DJID);
-CREATE INDEX gzmx_YGID ON gzmx(YGID);
+{{indexes|gzmx|YF|DJID|YGID}}
 
 -- Commission evaluation and the payroll read a handler's documents of one kind
 -- in a month: by handler and kind first (the kind alone spans every order).

@@ -11,7 +11,10 @@
 //
 // and uses it as {{NAME|argument 1|argument 2}}, inline or on a line of its
 // own. An argument is the text between the bars as it stands (blanks and
-// all; no bar, no braces); one left out at the end is empty. A template's text may use other templates,
+// all; no bar, no braces); one left out at the end is empty. A last parameter
+// written P... takes every argument from there on: the text stands once for
+// each of them, one after the other on lines of their own (the indexes of a
+// table, one a column: -- template indexes(T, C...)). A template's text may use other templates,
 // also by a name made of its parameters ({{{P1}_part}}). The definitions of
 // every file are known to every file; they are left out of the written text.
 //
@@ -86,6 +89,7 @@ std::vector<std::string> split(const std::string& text, char separator)
 }
 
 const std::string kDefine = "-- template ";
+const std::string kRepeated = "...";
 const std::string kEnd = "-- end template";
 
 // The file's text without its template definitions, which go into templates.
@@ -173,14 +177,27 @@ std::string expand(const std::string& text, const Templates& templates, const st
         if (found == templates.end())
             throw std::runtime_error(file + ": no template " + name);
         const Template& t = found->second;
-        if (parts.size() - 1 > t.parameters.size())
+        const bool repeats = !t.parameters.empty() && t.parameters.back().ends_with(kRepeated);
+        if (parts.size() - 1 > t.parameters.size() && !repeats)
             throw std::runtime_error(file + ": template " + name + " (" + t.where + ") takes "
                                      + std::to_string(t.parameters.size()) + " arguments, given "
                                      + std::to_string(parts.size() - 1));
-        std::string body = t.text;
-        for (std::size_t i = 0; i < t.parameters.size(); ++i)
-            body = replaced(body, "{" + t.parameters[i] + "}", i + 1 < parts.size() ? parts[i + 1] : std::string());
-        out += expand(body, templates, file, depth + 1);
+        const auto with_arguments = [&](std::size_t last_argument) {
+            std::string body = t.text;
+            for (std::size_t i = 0; i < t.parameters.size(); ++i) {
+                std::string parameter = t.parameters[i];
+                const std::size_t argument = i + 1 == t.parameters.size() && repeats ? last_argument : i + 1;
+                if (i + 1 == t.parameters.size() && repeats)
+                    parameter.resize(parameter.size() - kRepeated.size());
+                body = replaced(body, "{" + parameter + "}", argument < parts.size() ? parts[argument] : std::string());
+            }
+            return expand(body, templates, file, depth + 1);
+        };
+        if (!repeats)
+            out += with_arguments(0);
+        else
+            for (std::size_t a = t.parameters.size(); a < parts.size(); ++a)
+                out += (a > t.parameters.size() ? "\n" : "") + with_arguments(a);
         from = close + 2;
     }
 }

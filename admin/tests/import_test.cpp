@@ -74,19 +74,7 @@ protected:
         const auto found = tree->findItems(text, Qt::MatchExactly | Qt::MatchRecursive);
         return found.isEmpty() ? nullptr : found.first();
     }
-    static QStringList rows_of(const QString& sql)
-    {
-        RecordSet rs;
-        EXPECT_TRUE(rs.open(sql)) << sql.toStdString();
-        QStringList out;
-        while (rs.next()) {
-            QStringList cells;
-            for (int c = 0; c < rs.column_count(); ++c)
-                cells << rs.text(c);
-            out << cells.join(QLatin1Char('|'));
-        }
-        return out;
-    }
+    static QStringList rows_of(const QString& sql) { return query_rows(sql); }
     static QString column_set(const QString& table)
     {
         return value_of(QStringLiteral("select ID from klb where KMC=? and XT<>'5'"), {table});

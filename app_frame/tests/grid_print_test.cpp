@@ -42,6 +42,23 @@ PdfPages pdf_pages(const QByteArray& pdf)
     return pages;
 }
 
+// A list of characters: one column 字符 wide enough for a row of the code
+// table, beside the hidden ID.
+void set_up_character_grid(DataGrid& grid)
+{
+    set_up_grid(&grid, 22, 1, {600, 0}, {QStringLiteral("字符"), QStringLiteral("ID")});
+}
+
+// The text of a printed list of characters without its title, the caption
+// each page repeats and the page footers.
+QString printed_characters(QString text, const QString& title)
+{
+    text.remove(QRegularExpression(QStringLiteral("第\\d+页/共\\d+页")));
+    text.remove(title);
+    text.remove(QStringLiteral("字符"));
+    return text;
+}
+
 class GridPrintTest : public KorvelTest {};
 
 TEST_F(GridPrintTest, a_long_list_prints_on_several_pages_and_a_wide_one_turns_landscape)
@@ -89,7 +106,7 @@ TEST_F(GridPrintTest, pdf_text_reads_back_as_the_grid_text)
 TEST_F(GridPrintTest, the_whole_gb2312_set_reads_back_from_the_pdf_exactly)
 {
     DataGrid grid;
-    set_up_grid(&grid, 22, 1, {600, 0}, {QStringLiteral("字符"), QStringLiteral("ID")});
+    set_up_character_grid(grid);
     QString expected;
     int hanzi = 0;
     for (int lead = 0xA1; lead <= 0xF7; ++lead) {
@@ -116,11 +133,7 @@ TEST_F(GridPrintTest, the_whole_gb2312_set_reads_back_from_the_pdf_exactly)
     const std::optional<QString> text = pdf_text(path);
     if (!text)
         GTEST_SKIP() << "poppler-utils not installed: PDF not read back";
-    // Without the title, the caption each page repeats and the page footers.
-    QString body = *text;
-    body.remove(QRegularExpression(QStringLiteral("第\\d+页/共\\d+页")));
-    body.remove(QStringLiteral("GB2312"));
-    body.remove(QStringLiteral("字符"));
+    const QString body = printed_characters(*text, QStringLiteral("GB2312"));
     ASSERT_EQ(body.size(), expected.size());
     QStringList wrong;
     for (qsizetype i = 0; i < body.size(); ++i)
@@ -145,7 +158,7 @@ TEST_F(GridPrintTest, four_thousand_characters_in_code_order_read_back_whole)
         }
     ASSERT_EQ(printed.size(), 4000);
     DataGrid grid;
-    set_up_grid(&grid, 22, 1, {600, 0}, {QStringLiteral("字符"), QStringLiteral("ID")});
+    set_up_character_grid(grid);
     for (qsizetype i = 0; i < printed.size(); i += 40)
         grid.set_row_texts(grid.append_row(), {printed.mid(i, 40), QString::number(i)});
     const QString path = home_path(QStringLiteral("gbk.pdf"));
@@ -160,10 +173,7 @@ TEST_F(GridPrintTest, four_thousand_characters_in_code_order_read_back_whole)
     const std::optional<QString> text = pdf_text(path);
     if (!text)
         GTEST_SKIP() << "poppler-utils not installed: PDF not read back";
-    QString body = *text;
-    body.remove(QRegularExpression(QStringLiteral("第\\d+页/共\\d+页")));
-    body.remove(QStringLiteral("GBK"));
-    body.remove(QStringLiteral("字符"));
+    const QString body = printed_characters(*text, QStringLiteral("GBK"));
     ASSERT_EQ(body.size(), printed.size());
 
     for (const QString& shared : {QStringLiteral("壿"), QStringLiteral("墫")}) {

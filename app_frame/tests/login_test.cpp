@@ -95,6 +95,26 @@ protected:
         write_file(database_file_path() + QStringLiteral("-journal"), journal);
         return journal;
     }
+    // A start past a hot journal beside the database that opened the file
+    // whole with one box: the file passes its check and holds the staff member
+    // `kept`; closed, it is byte for byte `file`; the journal is gone from
+    // beside it and set aside once as it was, under `aside`.
+    void expect_opened_whole_with_journal_aside(const QString& kept, const QByteArray& file,
+                                                const QByteArray& journal, QString& aside)
+    {
+        ASSERT_EQ(prompts->texts().size(), 1) << prompts->texts().join(QStringLiteral(" | ")).toStdString();
+        EXPECT_FALSE(ended.has_value());
+        ASSERT_TRUE(g_database.is_open());
+        EXPECT_EQ(query_text(QStringLiteral("pragma quick_check")), QStringLiteral("ok"));
+        EXPECT_EQ(query_text(QStringLiteral("select count(*) from ygsj where MC=?"), {kept}), QStringLiteral("1"));
+        g_database.close();
+        EXPECT_EQ(read_file(database_file_path()), file);
+        EXPECT_FALSE(QFileInfo::exists(database_file_path() + QStringLiteral("-journal")));
+        const QStringList names = set_aside(home_path(), QStringLiteral("qz_data.wdb-journal.2*"));
+        ASSERT_EQ(names.size(), 1);
+        aside = names.first();
+        EXPECT_EQ(read_file(home_path(aside)), journal);
+    }
     // Removes what an earlier round set aside beside the database.
     void remove_set_aside_files()
     {
@@ -649,19 +669,10 @@ TEST_F(LoginTest, a_journal_that_cannot_be_the_database_s_own_is_set_aside_witho
         const QByteArray journal = put_journal_beside_database(mid);
 
         QPointer<LoginWindow> w = open_login();
-        ASSERT_EQ(prompts->texts().size(), 1) << prompts->texts().join(QStringLiteral(" | ")).toStdString();
         EXPECT_TRUE(prompts->last_text().startsWith(QStringLiteral("数据库旁有不属于它的日志文件，已改名移开，没有写进数据库：")));
-        EXPECT_FALSE(ended.has_value());
-        ASSERT_TRUE(g_database.is_open());
-        EXPECT_EQ(query_text(QStringLiteral("pragma quick_check")), QStringLiteral("ok"));
-        EXPECT_EQ(query_text(QStringLiteral("select count(*) from ygsj where MC='marker'")), QStringLiteral("1"));
-        g_database.close();
-        EXPECT_EQ(read_file(database), before);
-        EXPECT_FALSE(QFileInfo::exists(database + QStringLiteral("-journal")));
-        const QStringList aside = set_aside(home_path(), QStringLiteral("qz_data.wdb-journal.2*"));
-        ASSERT_EQ(aside.size(), 1);
-        EXPECT_TRUE(prompts->last_text().contains(QStringLiteral("qz_data.wdb-journal → ") + aside.first()));
-        EXPECT_EQ(read_file(home_path(aside.first())), journal);
+        QString aside;
+        ASSERT_NO_FATAL_FAILURE(expect_opened_whole_with_journal_aside(QStringLiteral("marker"), before, journal, aside));
+        EXPECT_TRUE(prompts->last_text().contains(QStringLiteral("qz_data.wdb-journal → ") + aside));
         delete w;
     }
 }
@@ -717,19 +728,10 @@ TEST_F(LoginTest, a_backup_copied_over_the_file_with_its_old_journal_beside_it_o
     const QByteArray journal = put_journal_beside_database(mid);
 
     QPointer<LoginWindow> w = open_login();
-    ASSERT_EQ(prompts->texts().size(), 1) << prompts->texts().join(QStringLiteral(" | ")).toStdString();
     EXPECT_TRUE(prompts->last_text().contains(QStringLiteral("qz_data.wdb-journal")));
-    EXPECT_FALSE(ended.has_value());
-    ASSERT_TRUE(g_database.is_open());
-    EXPECT_EQ(query_text(QStringLiteral("pragma quick_check")), QStringLiteral("ok"));
-    EXPECT_EQ(query_text(QStringLiteral("select count(*) from ygsj where MC='in backup'")), QStringLiteral("1"));
     EXPECT_EQ(query_text(QStringLiteral("select count(*) from ygsj where MC='after backup'")), QStringLiteral("0"));
-    g_database.close();
-    EXPECT_EQ(read_file(database), backup);
-    EXPECT_FALSE(QFileInfo::exists(database + QStringLiteral("-journal")));
-    const QStringList aside = set_aside(home_path(), QStringLiteral("qz_data.wdb-journal.2*"));
-    ASSERT_EQ(aside.size(), 1);
-    EXPECT_EQ(read_file(home_path(aside.first())), journal);
+    QString aside;
+    ASSERT_NO_FATAL_FAILURE(expect_opened_whole_with_journal_aside(QStringLiteral("in backup"), backup, journal, aside));
     delete w;
 }
 

@@ -381,55 +381,48 @@ TEST_F(FirstDay, every_enabled_kind_is_saved_and_audited_from_the_first_start)
     stock("12", staff, "1", "30");      // 缺件申请单
 
     const QString today = QDate::currentDate().toString(QStringLiteral("yyyy-MM-dd"));
-    for (const char* kind : {"4", "5"}) {
-        ReceiptPayment doc;
+    // A money document of the kind under its next number, today, by the staff
+    // member from the cash account; its save counts the kind as walked.
+    const auto money_document = [&](auto& doc, const char* kind) {
         doc.kind_id = QString::fromLatin1(kind);
         doc.number = next_document_number(doc.kind_id);
         doc.date = today;
-        doc.partner_id = supplier;
         doc.handler_id = staff;
         doc.account_id = kCash;
-        doc.amount = QStringLiteral("40");
         doc.maker = g_operator_name;
-        ReceiptField field = ReceiptField::None;
-        if (save_receipt_payment_record(doc, field))
-            done << doc.kind_id;
+    };
+    // field: what the save named as wrong, read once the save is done.
+    const auto count_saved = [&](bool saved, const char* kind, const auto& field) {
+        if (saved)
+            done << QString::fromLatin1(kind);
         else
             ADD_FAILURE() << "kind " << kind << ' ' << int(field) << ' ' << prompts->texts().join('|').toStdString();
+    };
+    for (const char* kind : {"4", "5"}) {
+        ReceiptPayment doc;
+        money_document(doc, kind);
+        doc.partner_id = supplier;
+        doc.amount = QStringLiteral("40");
+        ReceiptField field = ReceiptField::None;
+        count_saved(save_receipt_payment_record(doc, field), kind, field);
         EXPECT_EQ(value(QStringLiteral("select SH from wxsj where ID=?"), {doc.id}), QStringLiteral("3")) << kind;
     }
     for (const auto& [kind, subject] : {std::pair{"7", income_subject}, std::pair{"21", expense_subject}}) {
         IncomeExpenseVoucher v;
-        v.kind_id = QString::fromLatin1(kind);
-        v.number = next_document_number(v.kind_id);
-        v.date = today;
-        v.handler_id = staff;
-        v.account_id = kCash;
+        money_document(v, kind);
         v.partner_id = supplier;
         v.settled = QStringLiteral("20");
-        v.maker = g_operator_name;
         v.lines = {subject_line(subject, QStringLiteral("20"))};
         VoucherField field = VoucherField::None;
-        if (save_income_expense(v, field))
-            done << v.kind_id;
-        else
-            ADD_FAILURE() << "kind " << kind << ' ' << int(field) << ' ' << prompts->texts().join('|').toStdString();
+        count_saved(save_income_expense(v, field), kind, field);
     }
     {
         TransferVoucher v;
-        v.kind_id = QStringLiteral("17");
-        v.number = next_document_number(v.kind_id);
-        v.date = today;
-        v.handler_id = staff;
-        v.account_id = kCash;
+        money_document(v, "17");
         v.amount = QStringLiteral("30");
-        v.maker = g_operator_name;
         v.lines = {subject_line(bank, QStringLiteral("30"))};
         VoucherField field = VoucherField::None;
-        if (save_transfer(v, field))
-            done << v.kind_id;
-        else
-            ADD_FAILURE() << "transfer " << int(field) << ' ' << prompts->texts().join('|').toStdString();
+        count_saved(save_transfer(v, field), "17", field);
     }
     {
         SalarySheet sheet;

@@ -47,6 +47,7 @@
 
 #include <csignal>
 #include <cstdio>
+#include <functional>
 #include <optional>
 #include <ostream>
 #include <tuple>
@@ -99,6 +100,22 @@ RepairOrderForm repair_order(int copy, int round)
     return form;
 }
 
+// A copy's run on the program folder: the copy opened (every question
+// answered Yes), work done with its prompts, the database closed. work's exit
+// status; 1 when the database cannot be opened.
+int run_as_copy(const QString& home, const char* who,
+                const std::function<int(const std::shared_ptr<YesPrompts>& prompts)>& work)
+{
+    const auto prompts = std::make_shared<YesPrompts>();
+    if (!open_copy(home, prompts)) {
+        std::fprintf(stderr, "%s: no database\n", who);
+        return 1;
+    }
+    const int status = work(prompts);
+    g_database.close();
+    return status;
+}
+
 // Purchases and sales of the same part in the same warehouse, one after another.
 StockDocument goods_document(int round)
 {
@@ -113,68 +130,63 @@ StockDocument goods_document(int round)
 // went through.
 int run_copy(int copy, const QString& home)
 {
-    auto prompts = std::make_shared<YesPrompts>();
-    if (!open_copy(home, prompts)) {
-        std::fprintf(stderr, "copy %d: no database\n", copy);
-        return 1;
-    }
-    int failures = 0;
-    const auto failed = [&](const char* what, int n) {
-        ++failures;
-        std::fprintf(stderr, "copy %d: %s %d failed: %s\n", copy, what, n,
-                     qPrintable(prompts->texts.join(QStringLiteral(" / "))));
-    };
-    int settlements = 0;
-    for (int round = 0; round < kRounds; ++round) {
-        prompts->texts.clear();
-        RepairOrderForm form = repair_order(copy, round);
-        if (!save_repair_order(form))
-            failed("repair order", round);
-        prompts->texts.clear();
-        StockDocument doc = goods_document(round);
-        if (!save_stock_document(doc))
-            failed("goods document", round);
-        if (round % 4 == copy * 2 && settlements < kSettlements) {
+    return run_as_copy(home, "copy", [&](const std::shared_ptr<YesPrompts>& prompts) {
+        int failures = 0;
+        const auto failed = [&](const char* what, int n) {
+            ++failures;
+            std::fprintf(stderr, "copy %d: %s %d failed: %s\n", copy, what, n,
+                         qPrintable(prompts->texts.join(QStringLiteral(" / "))));
+        };
+        int settlements = 0;
+        for (int round = 0; round < kRounds; ++round) {
             prompts->texts.clear();
-            BatchSettlement s =
-                settlement(next_document_number(kSettlementKind), shared_orders(copy, settlements++));
-            // A save refused by its own rules (orders taken meanwhile by the
-            // other copy) is no failure; one that met a database error is.
-            const bool saved = save_batch_settlement(s);
-            if (!saved && prompts->texts.join(QString()).contains(QStringLiteral("出错")))
-                failed("settlement save", settlements);
-            if (saved && !audit_stored_batch_settlement(s.id))
-                failed("settlement audit", settlements);
-        }
-        if (round % kBackupEvery == kBackupEvery - 1) {
+            RepairOrderForm form = repair_order(copy, round);
+            if (!save_repair_order(form))
+                failed("repair order", round);
             prompts->texts.clear();
-            if (!backup_database_file(program_path_in(home, QStringLiteral("backup-%1-%2.wak").arg(copy).arg(round))))
-                failed("backup", round);
+            StockDocument doc = goods_document(round);
+            if (!save_stock_document(doc))
+                failed("goods document", round);
+            if (round % 4 == copy * 2 && settlements < kSettlements) {
+                prompts->texts.clear();
+                BatchSettlement s =
+                    settlement(next_document_number(kSettlementKind), shared_orders(copy, settlements++));
+                // A save refused by its own rules (orders taken meanwhile by the
+                // other copy) is no failure; one that met a database error is.
+                const bool saved = save_batch_settlement(s);
+                if (!saved && prompts->texts.join(QString()).contains(QStringLiteral("出错")))
+                    failed("settlement save", settlements);
+                if (saved && !audit_stored_batch_settlement(s.id))
+                    failed("settlement audit", settlements);
+            }
+            if (round % kBackupEvery == kBackupEvery - 1) {
+                prompts->texts.clear();
+                const QString backup = program_path_in(home, QStringLiteral("backup-%1-%2.wak").arg(copy).arg(round));
+                if (!backup_database_file(backup))
+                    failed("backup", round);
+            }
         }
-    }
-    g_database.close();
-    return failures == 0 ? 0 : 1;
+        return failures == 0 ? 0 : 1;
+    });
 }
 
 // Tries to sell one unit of the part kLastUnits times; a sale refused for want
 // of stock is no failure, any other refusal is.
 int sell_last_units(const QString& home)
 {
-    auto prompts = std::make_shared<YesPrompts>();
-    if (!open_copy(home, prompts))
-        return 1;
-    int failures = 0;
-    for (int n = 0; n < kLastUnits; ++n) {
-        prompts->texts.clear();
-        StockDocument sale = goods_document(1);
-        sale.lines.first().quantity = QStringLiteral("1");
-        if (!save_stock_document(sale) && prompts->texts != QStringList{QStringLiteral("第1行：库存不足！")}) {
-            ++failures;
-            std::fprintf(stderr, "sale %d failed: %s\n", n, qPrintable(prompts->texts.join(QStringLiteral(" / "))));
+    return run_as_copy(home, "seller", [&](const std::shared_ptr<YesPrompts>& prompts) {
+        int failures = 0;
+        for (int n = 0; n < kLastUnits; ++n) {
+            prompts->texts.clear();
+            StockDocument sale = goods_document(1);
+            sale.lines.first().quantity = QStringLiteral("1");
+            if (!save_stock_document(sale) && prompts->texts != QStringList{QStringLiteral("第1行：库存不足！")}) {
+                ++failures;
+                std::fprintf(stderr, "sale %d failed: %s\n", n, qPrintable(prompts->texts.join(QStringLiteral(" / "))));
+            }
         }
-    }
-    g_database.close();
-    return failures == 0 ? 0 : 1;
+        return failures == 0 ? 0 : 1;
+    });
 }
 
 // ------------------------------------------------------------ money documents
@@ -361,12 +373,8 @@ protected:
 template <typename Work>
 int run_copy_work(int copy, const QString& home)
 {
-    auto prompts = std::make_shared<YesPrompts>();
-    if (!open_copy(home, prompts))
-        return 1;
-    const int result = Work(copy, prompts).run();
-    g_database.close();
-    return result;
+    return run_as_copy(home, "copy",
+                       [&](const std::shared_ptr<YesPrompts>& prompts) { return Work(copy, prompts).run(); });
 }
 
 // ------------------------------------------ documents deleted from the query
@@ -439,14 +447,7 @@ private:
     // give back: refused while the return stands.
     bool delete_loan(const QString& id)
     {
-        prompts_->texts.clear();
-        if (delete_document_from_query(id, kLoanKind)) {
-            report(QStringLiteral("DELETED ") + id);
-            return true;
-        }
-        if (!overtaken() && !prompts_->texts.contains(QStringLiteral("第1行：员工持有数量不足！")))
-            failed("delete of the loan");
-        return false;
+        return delete_from_query(id, kLoanKind, "delete of the loan", QStringLiteral("第1行：员工持有数量不足！"));
     }
 
     // Loads the goods document as its window does and saves it unchanged.
@@ -460,15 +461,18 @@ private:
             failed("save of the return");
     }
 
-    bool delete_from_query(const QString& id, const QString& kind)
+    // Deletes the document as the query does; refused because of the other
+    // copy's work, or with the refusal the caller expects, it is no failure.
+    bool delete_from_query(const QString& id, const QString& kind, const char* what = "delete from the query",
+                           const QString& expected_refusal = QString())
     {
         prompts_->texts.clear();
         if (delete_document_from_query(id, kind)) {
             report(QStringLiteral("DELETED ") + id);
             return true;
         }
-        if (!overtaken())
-            failed("delete from the query");
+        if (!overtaken() && (expected_refusal.isEmpty() || !prompts_->texts.contains(expected_refusal)))
+            failed(what);
         return false;
     }
 
@@ -513,30 +517,28 @@ QStringList waiting_orders()
 // meanwhile is read again and dispatched again. Writes "DISPATCHED <ID>".
 int run_dispatcher(const QString& home)
 {
-    auto prompts = std::make_shared<YesPrompts>();
-    if (!open_copy(home, prompts))
-        return 1;
-    int failures = 0;
-    for (const QString& id : waiting_orders()) {
-        bool done = false;
-        for (const QDeadlineTimer deadline(60000); !done && !deadline.hasExpired();) {
-            prompts->texts.clear();
-            done = dispatch_repair_order(read_loaded_record(QStringLiteral("wxsj"), id), kStaff,
-                                         QStringLiteral("王师傅"), kDispatchTime);
-            if (!done && !prompts->texts.join(QString()).contains(QStringLiteral("此单已被其他电脑")))
-                break;
+    return run_as_copy(home, "dispatcher", [&](const std::shared_ptr<YesPrompts>& prompts) {
+        int failures = 0;
+        for (const QString& id : waiting_orders()) {
+            bool done = false;
+            for (const QDeadlineTimer deadline(60000); !done && !deadline.hasExpired();) {
+                prompts->texts.clear();
+                done = dispatch_repair_order(read_loaded_record(QStringLiteral("wxsj"), id), kStaff,
+                                             QStringLiteral("王师傅"), kDispatchTime);
+                if (!done && !prompts->texts.join(QString()).contains(QStringLiteral("此单已被其他电脑")))
+                    break;
+            }
+            if (done) {
+                std::printf("DISPATCHED %s\n", qPrintable(id));
+                std::fflush(stdout);
+            } else {
+                ++failures;
+                std::fprintf(stderr, "dispatch %s failed: %s\n", qPrintable(id),
+                             qPrintable(prompts->texts.join(QStringLiteral(" / "))));
+            }
         }
-        if (done) {
-            std::printf("DISPATCHED %s\n", qPrintable(id));
-            std::fflush(stdout);
-        } else {
-            ++failures;
-            std::fprintf(stderr, "dispatch %s failed: %s\n", qPrintable(id),
-                         qPrintable(prompts->texts.join(QStringLiteral(" / "))));
-        }
-    }
-    g_database.close();
-    return failures == 0 ? 0 : 1;
+        return failures == 0 ? 0 : 1;
+    });
 }
 
 // The order form of every waiting order opened, then, once the test says
@@ -545,43 +547,41 @@ int run_dispatcher(const QString& home)
 // through "SAVED <ID>".
 int run_order_forms(const QString& home)
 {
-    auto prompts = std::make_shared<YesPrompts>();
-    if (!open_copy(home, prompts))
-        return 1;
-    std::vector<RepairOrderForm> forms;
-    for (const QString& id : waiting_orders()) {
-        RepairOrderForm form = test_shop::repair_order(QString(), kPart, QStringLiteral("1"));
-        const QStringList line_fields = form.line_fields;
-        if (load_stored_order(load_document_kind(kRepairKind), id, form) != OrderLoad::Loaded) {
-            std::fprintf(stderr, "form %s: not loaded\n", qPrintable(id));
-            return 1;
+    return run_as_copy(home, "order forms", [&](const std::shared_ptr<YesPrompts>& prompts) {
+        std::vector<RepairOrderForm> forms;
+        for (const QString& id : waiting_orders()) {
+            RepairOrderForm form = test_shop::repair_order(QString(), kPart, QStringLiteral("1"));
+            const QStringList line_fields = form.line_fields;
+            if (load_stored_order(load_document_kind(kRepairKind), id, form) != OrderLoad::Loaded) {
+                std::fprintf(stderr, "form %s: not loaded\n", qPrintable(id));
+                return 1;
+            }
+            form.line_fields = line_fields;
+            show_stored_fee_rows(form);
+            forms.push_back(form);
         }
-        form.line_fields = line_fields;
-        show_stored_fee_rows(form);
-        forms.push_back(form);
-    }
-    std::printf("loaded\n");
-    std::fflush(stdout);
-    char buffer[16];
-    if (!std::fgets(buffer, sizeof buffer, stdin))
-        return 1;
-    int failures = 0;
-    for (RepairOrderForm& form : forms) {
-        prompts->texts.clear();
-        form.set_field("BZ", QStringLiteral("表单修改"));
-        if (save_repair_order(form)) {
-            std::printf("SAVED %s\n", qPrintable(form.order_id));
-        } else if (prompts->texts == QStringList{QStringLiteral("此单已被其他电脑修改或删除，请重新打开！")}) {
-            std::printf("STALE %s\n", qPrintable(form.order_id));
-        } else {
-            ++failures;
-            std::fprintf(stderr, "form %s failed: %s\n", qPrintable(form.order_id),
-                         qPrintable(prompts->texts.join(QStringLiteral(" / "))));
-        }
+        std::printf("loaded\n");
         std::fflush(stdout);
-    }
-    g_database.close();
-    return failures == 0 ? 0 : 1;
+        char buffer[16];
+        if (!std::fgets(buffer, sizeof buffer, stdin))
+            return 1;
+        int failures = 0;
+        for (RepairOrderForm& form : forms) {
+            prompts->texts.clear();
+            form.set_field("BZ", QStringLiteral("表单修改"));
+            if (save_repair_order(form)) {
+                std::printf("SAVED %s\n", qPrintable(form.order_id));
+            } else if (prompts->texts == QStringList{QStringLiteral("此单已被其他电脑修改或删除，请重新打开！")}) {
+                std::printf("STALE %s\n", qPrintable(form.order_id));
+            } else {
+                ++failures;
+                std::fprintf(stderr, "form %s failed: %s\n", qPrintable(form.order_id),
+                             qPrintable(prompts->texts.join(QStringLiteral(" / "))));
+            }
+            std::fflush(stdout);
+        }
+        return failures == 0 ? 0 : 1;
+    });
 }
 
 // ------------------------------------------------------------ master records deleted under open editors
@@ -599,17 +599,16 @@ QStringList raced_partners()
 // through the master delete. Writes "DELETED <ID>" for each.
 int run_master_deleter(const QString& home)
 {
-    auto prompts = std::make_shared<YesPrompts>();
-    if (!open_copy(home, prompts))
-        return 1;
-    const QStringList partners = raced_partners();
-    for (int n = 0; n < partners.size(); n += 2)
-        if (delete_unreferenced_record(QStringLiteral("khsj"), QStringLiteral("DWID"), partners[n]))
-            std::printf("DELETED %s\n", qPrintable(partners[n]));
-    const bool staff_gone = delete_unreferenced_record(QStringLiteral("ygsj"), QStringLiteral("YGID"), kGoneRepairman);
-    std::fflush(stdout);
-    g_database.close();
-    return staff_gone ? 0 : 1;
+    return run_as_copy(home, "master deleter", [&](const std::shared_ptr<YesPrompts>& prompts) {
+        const QStringList partners = raced_partners();
+        for (int n = 0; n < partners.size(); n += 2)
+            if (delete_unreferenced_record(QStringLiteral("khsj"), QStringLiteral("DWID"), partners[n]))
+                std::printf("DELETED %s\n", qPrintable(partners[n]));
+        const bool staff_gone =
+            delete_unreferenced_record(QStringLiteral("ygsj"), QStringLiteral("YGID"), kGoneRepairman);
+        std::fflush(stdout);
+        return staff_gone ? 0 : 1;
+    });
 }
 
 // Opens the database as a copy after its login does, takes the single-copy
@@ -649,19 +648,7 @@ protected:
     {
         ASSERT_TRUE(g_database.execute(QString::fromUtf8(sql), params)) << g_database.last_error().toStdString();
     }
-    static QStringList rows(const QString& sql)
-    {
-        QStringList out;
-        RecordSet rs;
-        EXPECT_TRUE(rs.open(sql)) << sql.toStdString();
-        while (rs.next()) {
-            QStringList cells;
-            for (int c = 0; c < rs.column_count(); ++c)
-                cells << rs.text(c);
-            out << cells.join(QLatin1Char('|'));
-        }
-        return out;
-    }
+    static QStringList rows(const QString& sql) { return query_rows(sql); }
 
     // A copy of the program in a process of its own.
     std::unique_ptr<QProcess> start(const QStringList& arguments)

@@ -426,16 +426,8 @@ TEST_F(DetailLines, a_sale_writes_signed_lines_in_grid_order_with_stock_and_pric
     ASSERT_TRUE(g_database.commit_transaction());
 
     EXPECT_EQ(cell(3, "JE"), QStringLiteral("30.00"));
-    RecordSet rs;
-    ASSERT_TRUE(rs.open(QStringLiteral("select PJID,SL,XSL,DJ,JE,CBDJ,DJID,BH,DWID,TDWID,TYGID,KFID,ZHID,YGID,SH,"
-                                       "ZDYG,KID,GDID,GDBH,ZT,JJRK,RQ from wxmx order by ID")));
-    QStringList lines;
-    while (rs.next()) {
-        QStringList cells;
-        for (int c = 0; c < 22; ++c)
-            cells << rs.text(c);
-        lines << cells.join(QLatin1Char('|'));
-    }
+    const QStringList lines = query_rows(QStringLiteral("select PJID,SL,XSL,DJ,JE,CBDJ,DJID,BH,DWID,TDWID,TYGID,KFID,"
+                                                        "ZHID,YGID,SH,ZDYG,KID,GDID,GDBH,ZT,JJRK,RQ from wxmx order by ID"));
     const QString common = QStringLiteral("|%1|D0001|1|1|2|1|1|2|2|张三|902|77|WX-77|||2026-03-05").arg(document);
     EXPECT_EQ(lines, QStringList({a + QStringLiteral("|-2||15|-30|8") + common,
                                   b + QStringLiteral("|-1||40|-40|4.5") + common}));

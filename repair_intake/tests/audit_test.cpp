@@ -345,18 +345,9 @@ protected:
     // The order's ledger rows, without their IDs.
     QStringList ledger_rows(const RepairOrderForm& form)
     {
-        QStringList rows;
-        RecordSet rs;
-        EXPECT_TRUE(rs.open(QStringLiteral("select KID,ZHID,DWID,YGID,KFID,RQ,BZ,JE from djfygl where DJID=?"
-                                           " order by KID,ZHID,JE"),
-                            {form.order_id}));
-        while (rs.next()) {
-            QStringList cells;
-            for (int c = 0; c < 8; ++c)
-                cells << rs.text(c);
-            rows << cells.join(QLatin1Char('|'));
-        }
-        return rows;
+        return query_rows(QStringLiteral("select KID,ZHID,DWID,YGID,KFID,RQ,BZ,JE from djfygl where DJID=?"
+                                         " order by KID,ZHID,JE"),
+                          {form.order_id});
     }
 };
 

@@ -81,6 +81,21 @@ protected:
         type_text(w->edit(QStringLiteral("报修故障编辑框")), QStringLiteral("不脱水，有异响"));
         type_text(w->edit(QStringLiteral("机号编辑框")), QStringLiteral("SN-8808"));
     }
+    // The first repairman of the staff list chosen for the order's first staff row.
+    static void pick_first_repairman(RepairOrderWindow* w)
+    {
+        w->staff_grid()->setCurrentCell(0, 0);
+        w->pick_repairman();
+        w->choose_from_side_list(0);
+    }
+    // An order taken in, ready for its part lines: the first warehouse and the
+    // first repairman chosen.
+    static void take_in_for_parts(RepairOrderWindow* w)
+    {
+        take_in(w);
+        w->combo(QStringLiteral("库房组合框"))->setCurrentIndex(0);
+        pick_first_repairman(w);
+    }
     // Saves through the toolbar's save button; true when it went through.
     static void set_switch(const char* key, const char* value)
     {
@@ -88,6 +103,20 @@ protected:
     }
     static bool save(RepairOrderWindow* w) { return w->save_order_with_habits(); }
     QString saved_id() const { return value("select max(ID) from wxsj where KID='1'"); }
+    // 按编号查找: the number refused is not taken (the form stays new); the one
+    // found loads its order with the customer named.
+    void expect_find_refuses_then_loads(RepairOrderWindow* w, const QString& refused, const QString& found,
+                                        const QString& customer)
+    {
+        prompts->accept(refused);
+        w->find_order_by_number();
+        EXPECT_EQ(prompts->last_text(), QStringLiteral("\r\n输入的不是唯一的编号信息！"));
+        EXPECT_EQ(w->tag(), QStringLiteral("新增"));
+        prompts->accept(found);
+        w->find_order_by_number();
+        EXPECT_EQ(w->tag(), QStringLiteral("修改"));
+        EXPECT_EQ(w->edit(QStringLiteral("客户名称编辑框1"))->text(), customer);
+    }
 
     std::vector<std::unique_ptr<RepairOrderWindow>> windows;
 };
@@ -345,14 +374,7 @@ TEST_F(OrderWindow, an_own_orders_operator_neither_finds_nor_takes_back_another_
     const QString limited = kOrderFormRights + QStringLiteral("90010=1#");
     g_operator_rights = limited;
     RepairOrderWindow* w = open();
-    prompts->accept(QStringLiteral("WX44"));
-    w->find_order_by_number();
-    EXPECT_EQ(prompts->last_text(), QStringLiteral("\r\n输入的不是唯一的编号信息！"));
-    EXPECT_EQ(w->tag(), QStringLiteral("新增"));
-    prompts->accept(QStringLiteral("WX45"));
-    w->find_order_by_number();
-    EXPECT_EQ(w->tag(), QStringLiteral("修改"));
-    EXPECT_EQ(w->edit(QStringLiteral("客户名称编辑框1"))->text(), QStringLiteral("戊"));
+    expect_find_refuses_then_loads(w, QStringLiteral("WX44"), QStringLiteral("WX45"), QStringLiteral("戊"));
 
     // A form that loaded 李四's order before the limit.
     g_operator_rights = kOrderFormRights;
@@ -554,14 +576,7 @@ TEST_F(OrderWindow, find_by_number_takes_only_numbers_of_the_kind)
 {
     exec("insert into wxsj (KID, BH, KHXM) values ('2', 'JH-1', '进货'), ('1', 'WX-9', '老客户')");
     RepairOrderWindow* w = open();
-    prompts->accept(QStringLiteral("JH-1"));
-    w->find_order_by_number();
-    EXPECT_EQ(prompts->last_text(), QStringLiteral("\r\n输入的不是唯一的编号信息！"));
-    EXPECT_EQ(w->tag(), QStringLiteral("新增"));
-    prompts->accept(QStringLiteral("WX-9"));
-    w->find_order_by_number();
-    EXPECT_EQ(w->tag(), QStringLiteral("修改"));
-    EXPECT_EQ(w->edit(QStringLiteral("客户名称编辑框1"))->text(), QStringLiteral("老客户"));
+    expect_find_refuses_then_loads(w, QStringLiteral("JH-1"), QStringLiteral("WX-9"), QStringLiteral("老客户"));
 }
 
 TEST_F(OrderWindow, habits_toggle_in_sys_ini_and_decide_what_follows_a_save)
@@ -875,11 +890,7 @@ TEST_F(OrderWindow, a_part_number_typed_again_after_the_repairman_was_chosen_is_
     const QString part = add_part(QStringLiteral("P-1"), QStringLiteral("16"), QStringLiteral("30"));
     exec("update pjsj set WXJ='50' where ID=?", {part});
     RepairOrderWindow* w = open();
-    take_in(w);
-    w->combo(QStringLiteral("库房组合框"))->setCurrentIndex(0);
-    w->staff_grid()->setCurrentCell(0, 0);
-    w->pick_repairman();
-    w->choose_from_side_list(0);
+    take_in_for_parts(w);
     w->combo(QStringLiteral("员工组合框"))->setCurrentIndex(-1);
     DataGrid* grid = w->parts_grid();
     const auto type_code = [&] {
@@ -907,11 +918,7 @@ TEST_F(OrderWindow, a_part_number_typed_and_left_either_resolves_or_opens_the_pi
     RepairOrderWindow* w = open();
     w->show();
     QApplication::setActiveWindow(w);
-    take_in(w);
-    w->combo(QStringLiteral("库房组合框"))->setCurrentIndex(0);
-    w->staff_grid()->setCurrentCell(0, 0);
-    w->pick_repairman();
-    w->choose_from_side_list(0);
+    take_in_for_parts(w);
     w->combo(QStringLiteral("员工组合框"))->setCurrentIndex(-1);
     DataGrid* grid = w->parts_grid();
     const int sl = w->field_column(QStringLiteral("SL"));
@@ -945,16 +952,10 @@ TEST_F(OrderWindow, a_part_number_typed_and_left_either_resolves_or_opens_the_pi
 
     // No part has the number: the picker opens with it; closed, the text stays.
     QStringList searched;
-    QTimer answer;
-    QObject::connect(&answer, &QTimer::timeout, [&] {
-        auto* picker = qobject_cast<PickerDialog*>(QApplication::activeModalWidget());
-        if (!picker || picker->property("answered").toBool())
-            return;
-        picker->setProperty("answered", true);
+    PickerAnswers answer([&](PickerDialog* picker) {
         searched << picker->search_box()->text();
         picker->reject();
     });
-    answer.start(5);
     type_into_code_cell(3, QStringLiteral("X-9"), down_key);
     answer.stop();
     EXPECT_EQ(searched, QStringList{QStringLiteral("X-9")});
@@ -970,11 +971,7 @@ TEST_F(OrderWindow, a_part_already_on_the_order_is_offered_once_and_its_second_l
 {
     const QString part = add_part(QStringLiteral("P-1"), QStringLiteral("16"), QStringLiteral("30"));
     RepairOrderWindow* w = open();
-    take_in(w);
-    w->combo(QStringLiteral("库房组合框"))->setCurrentIndex(0);
-    w->staff_grid()->setCurrentCell(0, 0);
-    w->pick_repairman();
-    w->choose_from_side_list(0);
+    take_in_for_parts(w);
     DataGrid* grid = w->parts_grid();
     grid->setCurrentCell(1, 1);
     w->put_part_into_order_grid(part);
@@ -990,15 +987,7 @@ TEST_F(OrderWindow, a_part_already_on_the_order_is_offered_once_and_its_second_l
     EXPECT_TRUE(grid->cell_text(2, grid->last_column()).isEmpty());
 
     // The picker opened on the line and closed without a choice asks nothing more.
-    QTimer answer;
-    QObject::connect(&answer, &QTimer::timeout, [&] {
-        auto* picker = qobject_cast<PickerDialog*>(QApplication::activeModalWidget());
-        if (!picker || picker->property("answered").toBool())
-            return;
-        picker->setProperty("answered", true);
-        picker->reject();
-    });
-    answer.start(5);
+    PickerAnswers answer([](PickerDialog* picker) { picker->reject(); });
     grid->setCurrentCell(2, 1);
     w->pick_part_for_order();
     answer.stop();
@@ -1046,9 +1035,7 @@ TEST_F(OrderWindow, part_rows_show_the_stock_they_take_from_and_the_picker_shows
     // Nobody dispatched; then dispatched but no 员工 chosen on the tab.
     type_code();
     EXPECT_EQ(prompts->last_text(), QStringLiteral("请先派工， 再选择员工!"));
-    w->staff_grid()->setCurrentCell(0, 0);
-    w->pick_repairman();
-    w->choose_from_side_list(0);
+    pick_first_repairman(w);
     w->combo(QStringLiteral("员工组合框"))->setCurrentIndex(-1);
     grid->set_cell_text(1, code, QString());
     type_code();
@@ -1059,12 +1046,7 @@ TEST_F(OrderWindow, part_rows_show_the_stock_they_take_from_and_the_picker_shows
     // The picker: the warehouse's 16 and his 2, each under its name; the pick fills row 1.
     QStringList titles;
     QStringList shown;
-    QTimer answer;
-    QObject::connect(&answer, &QTimer::timeout, [&] {
-        auto* picker = qobject_cast<PickerDialog*>(QApplication::activeModalWidget());
-        if (!picker || picker->property("answered").toBool())
-            return;
-        picker->setProperty("answered", true);
+    PickerAnswers answer([&](PickerDialog* picker) {
         DataGrid* list = picker->grid();
         for (int c = 0; c < list->last_column(); ++c)
             titles << list->cell_text(0, c);
@@ -1079,7 +1061,6 @@ TEST_F(OrderWindow, part_rows_show_the_stock_they_take_from_and_the_picker_shows
         if (picker->isVisible())
             picker->accept();
     });
-    answer.start(5);
     grid->set_cell_text(1, code, QString());
     grid->setCurrentCell(1, code);
     w->pick_part_for_order();
@@ -1142,9 +1123,7 @@ TEST_F(OrderWindow, fees_add_up_when_a_part_is_priced_after_the_charge_and_when_
     exec("update pjsj set WXJ='50' where ID=?", {part});
     RepairOrderWindow* w = open();
     take_in(w);
-    w->staff_grid()->setCurrentCell(0, 0);
-    w->pick_repairman();
-    w->choose_from_side_list(0);
+    pick_first_repairman(w);
     w->combo(QStringLiteral("库房组合框"))->setCurrentIndex(0);
     QLineEdit* inspection = w->edit(QStringLiteral("检查费编辑框"));
     QLineEdit* material = w->edit(QStringLiteral("材料费编辑框"));
@@ -1226,9 +1205,7 @@ TEST_F(OrderWindow, an_order_finished_by_a_double_click_and_audited_from_the_too
 {
     RepairOrderWindow* w = open();
     take_in(w);
-    w->staff_grid()->setCurrentCell(0, 0);
-    w->pick_repairman();
-    w->choose_from_side_list(0);
+    pick_first_repairman(w);
     show_record_in_combo(QStringLiteral("khsj"), w->combo(QStringLiteral("往来单位组合框")), kPartner);
     QComboBox* account = w->combo(QStringLiteral("帐户组合框"));
     ASSERT_GE(account->count(), 1);

@@ -3,18 +3,43 @@
 // repairman, a customer, a settlement partner, fee subjects, and a form of a
 // new repair order filled as the counter fills it.
 
+#include "app_frame/picker_dialog.h"
 #include "app_frame/tests/support/test_support.h"
 #include "repair_intake/repair_order_form.h"
 
+#include <QApplication>
 #include <QString>
+#include <QTimer>
 #include <QVariantList>
 
+#include <functional>
 #include <ostream>
 
 inline void PrintTo(const QString& text, std::ostream* os)
 {
     *os << '"' << text.toStdString() << '"';
 }
+
+// While it runs, every picker that opens as the modal window is answered
+// once, by answer (which accepts or rejects it).
+class PickerAnswers {
+public:
+    explicit PickerAnswers(std::function<void(PickerDialog*)> answer)
+    {
+        QObject::connect(&timer_, &QTimer::timeout, [answer = std::move(answer)] {
+            auto* picker = qobject_cast<PickerDialog*>(QApplication::activeModalWidget());
+            if (!picker || picker->property("answered").toBool())
+                return;
+            picker->setProperty("answered", true);
+            answer(picker);
+        });
+        timer_.start(5);
+    }
+    void stop() { timer_.stop(); }
+
+private:
+    QTimer timer_;
+};
 
 class RepairTest : public KorvelTest {
 protected:

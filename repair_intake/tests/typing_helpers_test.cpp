@@ -87,19 +87,13 @@ protected:
     void picker_answers(const QStringList& ids)
     {
         auto queue = std::make_shared<QStringList>(ids);
-        picker_timer = std::make_unique<QTimer>();
-        QObject::connect(picker_timer.get(), &QTimer::timeout, [this, queue] {
-            auto* picker = qobject_cast<PickerDialog*>(QApplication::activeModalWidget());
-            if (!picker || picker->property("answered").toBool())
-                return;
-            picker->setProperty("answered", true);
+        picker_timer = std::make_unique<PickerAnswers>([this, queue](PickerDialog* picker) {
             picker_seen << picker->list_key() + QLatin1Char('|') + g_picker_class + QLatin1Char('|') + g_picker_filter_1;
             g_picker_result = queue->isEmpty() ? QString() : queue->takeFirst();
             picker->accept();
         });
-        picker_timer->start(5);
     }
-    std::unique_ptr<QTimer> picker_timer;
+    std::unique_ptr<PickerAnswers> picker_timer;
     QStringList picker_seen;
     static QStringList history_numbers(RepairOrderWindow* w)
     {

@@ -5,8 +5,6 @@
 // them.
 
 #include "app_frame/data_grid.h"
-#include "app_frame/datetime.h"
-#include "app_frame/rights.h"
 #include "app_frame/session.h"
 #include "app_frame/tests/support/shop/new_repair_order.h"
 #include "app_frame/tests/support/test_support.h"
@@ -47,14 +45,7 @@ protected:
         KorvelTest::SetUp();
         if (HasFatalFailure())
             return;
-        g_operator_name = QStringLiteral("张三");
-        g_operator_id = kStaff;
-        g_full_rights_text = full_rights_text();
-        g_operator_rights = g_full_rights_text;
-        g_business_date = make_datetime(QDate(2026, 3, 2));
-        g_settings = kDefaultSettings;
-        g_repair_order_kind = QStringLiteral("1");
-        g_rework_pending = 0;
+        start_full_rights_session(kStaff, QDate(2026, 3, 2));
         exec("insert or replace into kfsj (ID, BH, MC) values (1, 'K1', '总仓'), (2, 'K2', '分仓')");
         exec("insert into khsj (ID, BH, MC, DWLX, XS, YE) values (1, 'K0001', '王小明', '销售单', '', 0), "
              "(2, 'K0002', '华联电器', '进货单', '', 0)");

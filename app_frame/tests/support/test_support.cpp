@@ -319,6 +319,20 @@ QString query_text(const QString& sql, const QVariantList& params)
     return rs.text(0);
 }
 
+QStringList query_rows(const QString& sql, const QVariantList& params)
+{
+    QStringList rows;
+    RecordSet rs;
+    EXPECT_TRUE(rs.open(sql, params)) << sql.toStdString();
+    while (rs.next()) {
+        QStringList cells;
+        for (int c = 0; c < rs.column_count(); ++c)
+            cells << rs.text(c);
+        rows << cells.join(QLatin1Char('|'));
+    }
+    return rows;
+}
+
 QString KorvelTest::home_path(const QString& relative) const
 {
     return relative.isEmpty() ? home_.path() : QDir(home_.path()).filePath(relative);

@@ -57,6 +57,9 @@ bool print_shown_preview_to_pdf(const QString& path);
 
 // The first column of the first row of a query on the test's database, or "<none>".
 QString query_text(const QString& sql, const QVariantList& params = {});
+// Every row the query gives, its cells joined by '|'; a query that cannot run
+// fails the test.
+QStringList query_rows(const QString& sql, const QVariantList& params = {});
 
 // As root every file may be written whatever its mode: a test of a read-only
 // file or folder runs as an ordinary user for the scope of one of these.

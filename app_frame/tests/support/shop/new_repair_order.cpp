@@ -1,7 +1,22 @@
 #include "app_frame/tests/support/shop/new_repair_order.h"
 
+#include "app_frame/datetime.h"
 #include "app_frame/document_kind.h"
+#include "app_frame/rights.h"
+#include "app_frame/session.h"
 #include "documents/numbering.h"
+
+void start_full_rights_session(const QString& staff, const QDate& business_day)
+{
+    g_operator_name = QStringLiteral("张三");
+    g_operator_id = staff;
+    g_full_rights_text = full_rights_text();
+    g_operator_rights = g_full_rights_text;
+    g_business_date = make_datetime(business_day);
+    g_settings = kDefaultSettings;
+    g_repair_order_kind = QStringLiteral("1");
+    g_rework_pending = 0;
+}
 
 RepairOrderForm new_repair_order(const QString& staff)
 {

@@ -1,11 +1,18 @@
 #pragma once
 // A repair order as its window holds it when it opens for a new order, for the
 // tests that save orders without the window: the repair tests, the statistics
-// tests and the small shop of the program-wide tests.
+// tests and the small shop of the program-wide tests; and the session they
+// save in.
 
 #include "repair_intake/repair_order_form.h"
 
+#include <QDate>
 #include <QString>
+
+// The session a login with every right leaves (the operator guard aside):
+// operator 张三 as the staff member, the business day, the default settings,
+// the repair kind (1) as the repair order's and no rework pending.
+void start_full_rights_session(const QString& staff, const QDate& business_day);
 
 // The header a new order opens with: the next number of the repair kind (1),
 // taken in on 2026-03-05 09:30 for 王小明 (13800000000), waiting for repair

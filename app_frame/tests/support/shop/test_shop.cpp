@@ -1,9 +1,7 @@
 #include "app_frame/tests/support/shop/test_shop.h"
 #include "app_frame/tests/support/shop/new_repair_order.h"
 
-#include "app_frame/datetime.h"
 #include "app_frame/document_kind.h"
-#include "app_frame/rights.h"
 #include "app_frame/session.h"
 #include "app_frame/startup.h"
 #include "app_frame/stored_records.h"
@@ -65,14 +63,7 @@ bool prepare(const Size& size)
 
 void start_session()
 {
-    g_operator_name = QStringLiteral("张三");
-    g_operator_id = kStaff;
-    g_full_rights_text = full_rights_text();
-    g_operator_rights = g_full_rights_text;
-    g_business_date = make_datetime(QDate(2026, 3, 17));
-    g_settings = kDefaultSettings;
-    g_repair_order_kind = kRepairKind;
-    g_rework_pending = 0;
+    start_full_rights_session(kStaff, QDate(2026, 3, 17));
     register_all_document_routines();
 }
 
