@@ -8,7 +8,8 @@
 // program folder of its own. Prints each step that took 50 ms or more, and
 // the time of each table's steps; the backup against a plain cp of the same
 // file not read lately (usable_beyond_backup_ms: the time until the shop can
-// work, the backup left out).
+// work, the backup left out). KORVEL_UPGRADE_LOGIN_ONLY=1 leaves out the
+// filling after the login (minutes on the large shop).
 
 #include "app_frame/keeping_roads.h"
 #include "app_frame/session.h"
@@ -139,7 +140,7 @@ void BM_start_up_upgrade(benchmark::State& state)
         filling.start();
         slices = 0;
         slice_max_ms = 0;
-        for (;;) {
+        while (qEnvironmentVariableIntValue("KORVEL_UPGRADE_LOGIN_ONLY") == 0) {
             slice.start();
             const QuickSearchFilling filled = fill_quick_search_slice(g_database, kSliceOrders);
             slice_max_ms = std::max(slice_max_ms, static_cast<double>(slice.nsecsElapsed()) / 1e6);

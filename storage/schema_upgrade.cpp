@@ -539,23 +539,28 @@ QString later_generation_message(const QString& release)
 
 QString business_day_sums_fill_sql()
 {
-    // Each document's lines are costed once (the materialized h), then its sums
-    // go to the day of each date column it is kept by. The kinds, their date
-    // columns and whether their cost is kept come from the list the triggers
-    // join (wxsj_rhz_lm).
+    // The lines are costed in one pass, grouped by the document they belong to
+    // (l; the part's JHJ read only for a line whose own cost is not kept);
+    // each document, read in the table's order, takes its lines' cost (h), and
+    // its sums go to the day of each date column it is kept by, added into the
+    // day's row: no sort of a row per document and date column. The kinds,
+    // their date columns and whether their cost is kept come from the list
+    // the triggers join (wxsj_rhz_lm). The table is empty when it runs.
     return QStringLiteral(
-        "WITH h AS MATERIALIZED (SELECT KID, RQ, PGRQ, WGRQ, FJRQ, GJRQ, CAST(HJJE AS REAL) AS HJJE, "
-        "CAST(QTF AS REAL) AS QTF, CASE WHEN KID IN (SELECT KID FROM wxsj_rhz_lm WHERE CB = 1) THEN "
-        "(SELECT total(CAST(m.SL AS REAL) * "
-        "CASE WHEN CAST(m.CBDJ AS REAL) > 0.0000001 THEN CAST(m.CBDJ AS REAL) ELSE ifnull(CAST(p.JHJ AS REAL), 0) END) "
-        "FROM wxmx m LEFT JOIN pjsj p ON p.ID = m.PJID WHERE m.DJID = CAST(s.ID AS TEXT) "
-        "AND ifnull(m.ZT, '') <> CAST(X'B4FDD3C3' AS TEXT)) ELSE 0 END AS CBJE "
-        "FROM wxsj s WHERE KID IN (SELECT KID FROM wxsj_rhz_lm)) "
+        "WITH l AS MATERIALIZED (SELECT m.DJID AS DJID, total(CAST(m.SL AS REAL) * CASE WHEN CAST(m.CBDJ AS REAL) > "
+        "0.0000001 THEN CAST(m.CBDJ AS REAL) ELSE ifnull((SELECT CAST(p.JHJ AS REAL) FROM pjsj p WHERE p.ID = "
+        "m.PJID), 0) END) AS CBJE FROM wxmx m WHERE ifnull(m.ZT, '') <> CAST(X'B4FDD3C3' AS TEXT) GROUP BY m.DJID), "
+        "h AS (SELECT s.KID AS KID, s.RQ AS RQ, s.PGRQ AS PGRQ, s.WGRQ AS WGRQ, s.FJRQ AS FJRQ, "
+        "s.GJRQ AS GJRQ, ifnull(CAST(s.HJJE AS REAL), 0) AS HJJE, ifnull(CAST(s.QTF AS REAL), 0) AS QTF, "
+        "CASE WHEN s.KID IN (SELECT KID FROM wxsj_rhz_lm WHERE CB = 1) THEN ifnull(l.CBJE, 0) ELSE 0 END AS CBJE "
+        "FROM wxsj s LEFT JOIN l ON l.DJID = CAST(s.ID AS TEXT) WHERE +s.KID IN (SELECT KID FROM wxsj_rhz_lm)) "
         "INSERT INTO wxsj_rhz (KID, LM, RQ, HJJE, QTF, CBJE) "
-        "SELECT KID, LM, CAST(substr(CAST(V AS BLOB), 1, 10) AS TEXT), total(HJJE), total(QTF), total(CBJE) "
+        "SELECT KID, LM, CAST(substr(CAST(V AS BLOB), 1, 10) AS TEXT), HJJE, QTF, CBJE "
         "FROM (SELECT h.KID AS KID, c.LM AS LM, CASE c.LM WHEN 'RQ' THEN h.RQ WHEN 'PGRQ' THEN h.PGRQ "
         "WHEN 'WGRQ' THEN h.WGRQ WHEN 'FJRQ' THEN h.FJRQ ELSE h.GJRQ END AS V, h.HJJE AS HJJE, h.QTF AS QTF, "
-        "h.CBJE AS CBJE FROM h JOIN wxsj_rhz_lm c ON c.KID = h.KID) WHERE typeof(V) || V > 'text' GROUP BY 1, 2, 3");
+        "h.CBJE AS CBJE FROM h JOIN wxsj_rhz_lm c ON c.KID = h.KID) WHERE typeof(V) || V > 'text' "
+        "ON CONFLICT (KID, LM, RQ) DO UPDATE SET HJJE = HJJE + excluded.HJJE, QTF = QTF + excluded.QTF, "
+        "CBJE = CBJE + excluded.CBJE");
 }
 
 QStringList shipped_business_tables()

@@ -138,6 +138,14 @@ TEST_F(BusinessDaySums, kept_figures_are_the_plain_queries_after_every_write)
     sqlite3_close(db);
     expect_plain_figures_of_every_period();
 
+    // Lines the fill must cost as the summary does: a pending one, one on the
+    // part's price whose part is gone, one of an order numbered '070', and an
+    // order without lines.
+    exec(QStringLiteral("insert into wxmx (DJID, KID, PJID, SL, CBDJ, ZT) values ('70', '1', '2', '-4', '', '待用'), "
+                        "('70', '1', '777', '-1', '0', NULL), ('070', '1', '1', '-6', '5', NULL)"));
+    exec(QStringLiteral("insert into wxsj (ID, KID, RQ, HJJE) values (71, '3', '2024-05-06 10:00', 30)"));
+    expect_plain_figures_of_every_period();
+
     // A file without the sums gets them filled by the schema upgrade; so does
     // a file without their list of kinds either (a release before both), the
     // list's rows given before the sums are filled from it.
