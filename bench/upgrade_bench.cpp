@@ -7,14 +7,20 @@
 // dropped from the system's page cache first (a file not read lately), in a
 // program folder of its own. Prints each step that took 50 ms or more, and
 // the time of each table's steps; the backup against a plain cp of the same
-// file not read lately (usable_beyond_backup_ms: the time until the shop can
-// work, the backup left out). KORVEL_UPGRADE_LOGIN_ONLY=1 leaves out the
-// filling after the login (minutes on the large shop).
+// file not read lately, synced (usable_beyond_backup_ms: the time until the
+// shop can work, the backup left out). KORVEL_UPGRADE_LOGIN_ONLY=1 leaves out
+// the filling after the login (minutes on the large shop).
+//
+// BM_start_up_backup holds the backup alone against that plain copy, fairly:
+// each side reads a fresh copy of the earlier release's file, dropped from
+// the system's page cache, on the same disk; both are synced to the disk
+// within their time; the two take turns at going first, three runs each.
 
 #include "app_frame/keeping_roads.h"
 #include "app_frame/session.h"
 #include "app_frame/stored_records.h"
 #include "bench/bench_session.h"
+#include "storage/backup.h"
 #include "storage/database.h"
 #include "storage/environment_faults.h"
 #include "storage/program_folder.h"
@@ -30,6 +36,7 @@
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cstdio>
 #include <map>
 #include <string>
@@ -174,22 +181,99 @@ void BM_start_up_upgrade(benchmark::State& state)
     std::printf("the quick search's index filled after the login in %.0f ms, %d slices, the longest %.1f ms\n",
                 fill_ms, slices, slice_max_ms);
     const double backup_ms = by_table.count(kBackingUp) ? by_table[kBackingUp].ms : 0;
-    std::printf("the backup %.0f ms against a plain cp of the file %.0f ms (%.2fx; %.0f ms with the cp synced); "
-                "the shop can work %.0f ms after the login beyond the backup\n",
-                backup_ms, plain_copy_ms, plain_copy_ms > 0 ? backup_ms / plain_copy_ms : 0.0, plain_synced_ms,
-                total_ms - backup_ms);
+    const double backup_ratio = plain_synced_ms > 0 ? backup_ms / plain_synced_ms : 0.0;
+    std::printf("the backup (synced) %.0f ms against a plain cp of the file synced %.0f ms (%.2fx; %.0f ms before "
+                "the cp's sync); the shop can work %.0f ms after the login beyond the backup\n",
+                backup_ms, plain_synced_ms, backup_ratio, plain_copy_ms, total_ms - backup_ms);
     // The login completes once the upgrade is done: the shop can work.
     state.counters["usable_ms"] = total_ms;
     state.counters["usable_beyond_backup_ms"] = total_ms - backup_ms;
     state.counters["backup_ms"] = backup_ms;
-    state.counters["plain_copy_ms"] = plain_copy_ms;
-    state.counters["backup_vs_plain_copy"] = plain_copy_ms > 0 ? backup_ms / plain_copy_ms : 0.0;
+    state.counters["plain_copy_ms"] = plain_synced_ms;
+    state.counters["backup_vs_plain_copy"] = backup_ratio;
     state.counters["fill_ms"] = fill_ms;
     state.counters["slice_max_ms"] = slice_max_ms;
     state.counters["total_ms"] = total_ms;
     state.counters["cpu_ms"] = total_cpu_ms;
     state.counters["checks_ms"] = open_ms;
     state.counters["steps"] = static_cast<double>(steps.size());
+}
+
+// A fresh copy of the file, written out and dropped from the system's page
+// cache: its next reader reads it from the disk.
+bool fresh_cold_copy(const QString& from, const QString& to)
+{
+    return QFile::copy(from, to) && drop_from_page_cache(to);
+}
+
+double ms_since(const QElapsedTimer& timer)
+{
+    return static_cast<double>(timer.nsecsElapsed()) / 1e6;
+}
+
+double median(std::vector<double> v)
+{
+    std::sort(v.begin(), v.end());
+    return v.empty() ? 0 : v[v.size() / 2];
+}
+
+void BM_start_up_backup(benchmark::State& state)
+{
+    const QString from = qEnvironmentVariable("KORVEL_UPGRADE_FROM");
+    if (from.isEmpty() || !QFile::exists(from)) {
+        state.SkipWithError("KORVEL_UPGRADE_FROM names no file of an earlier release");
+        return;
+    }
+    std::vector<double> plain_ms, backup_ms;
+    for (auto _ : state) {
+        state.PauseTiming();
+        QTemporaryDir home;
+        const QString plain_source = home.filePath(QStringLiteral("plain.wdb"));
+        const QString backup_source = home.filePath(QStringLiteral("backed-up.wdb"));
+        const QString plain_copy = home.filePath(QStringLiteral("plain-copy.wdb"));
+        const QString backup = home.filePath(QStringLiteral("backup.wdb"));
+        if (!fresh_cold_copy(from, plain_source) || !fresh_cold_copy(from, backup_source)) {
+            state.SkipWithError("cannot copy the file of the earlier release");
+            return;
+        }
+        const auto plain = [&] {
+            QElapsedTimer timer;
+            timer.start();
+            if (QProcess::execute(QStringLiteral("cp"), {plain_source, plain_copy}) != 0 || !sync_file(plain_copy))
+                return false;
+            plain_ms.push_back(ms_since(timer));
+            return drop_from_page_cache(plain_copy);
+        };
+        const auto backed_up = [&] {
+            QElapsedTimer timer;
+            timer.start();
+            std::atomic<int> percent = 0;
+            QString error;
+            if (!copy_database_file(backup_source, backup, CopySource::Live, &error, &percent)) {
+                std::fprintf(stderr, "the backup failed: %s\n", qPrintable(error));
+                return false;
+            }
+            backup_ms.push_back(ms_since(timer));
+            return drop_from_page_cache(backup);
+        };
+        const bool plain_first = plain_ms.size() % 2 == 0;
+        const bool ok = plain_first ? plain() && backed_up() : backed_up() && plain();
+        if (!ok) {
+            state.SkipWithError("a copy failed");
+            return;
+        }
+        std::printf("run %zu (%s first): the backup %.0f ms, the plain copy synced %.0f ms: %.2fx\n",
+                    backup_ms.size(), plain_first ? "the plain copy" : "the backup", backup_ms.back(),
+                    plain_ms.back(), backup_ms.back() / plain_ms.back());
+        state.ResumeTiming();
+    }
+    double worst = 0;
+    for (size_t i = 0; i < backup_ms.size(); ++i)
+        worst = std::max(worst, backup_ms[i] / plain_ms[i]);
+    state.counters["backup_ms"] = median(backup_ms);
+    state.counters["plain_copy_ms"] = median(plain_ms);
+    state.counters["backup_vs_plain_copy"] = median(plain_ms) > 0 ? median(backup_ms) / median(plain_ms) : 0.0;
+    state.counters["worst_run_ratio"] = worst;
 }
 
 }  // namespace
@@ -200,6 +284,9 @@ int main(int argc, char** argv)
     benchmark::RegisterBenchmark("BM_start_up_upgrade", BM_start_up_upgrade)
         ->Unit(benchmark::kMillisecond)
         ->Iterations(1);
+    benchmark::RegisterBenchmark("BM_start_up_backup", BM_start_up_backup)
+        ->Unit(benchmark::kMillisecond)
+        ->Iterations(3);
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();

@@ -25,8 +25,11 @@
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
+#include <condition_variable>
 #include <cstring>
 #include <functional>
+#include <map>
+#include <mutex>
 #include <optional>
 #include <thread>
 #include <vector>
@@ -111,6 +114,245 @@ bool remove_stale_partials(const QString& target)
     return remove_with_journals(target + kPartialSuffix);
 }
 
+// ------------------------------------------------------------ a copy followed
+//
+// The check of a copy runs while the copy is written: its reads of the copy
+// wait until the bytes they need are there. Its connections open the copy
+// through the file system below ("korvel-following", named with the copy in
+// their URI), whose reads wait and whose file has the size the copy will
+// have; its own reads of the file wait through copied_up_to.
+
+class FollowedCopy {
+public:
+    FollowedCopy()
+    {
+        const std::lock_guard<std::mutex> lock(registry_mutex());
+        static qint64 last_id = 0;
+        id_ = ++last_id;
+        registry()[id_] = this;
+    }
+    ~FollowedCopy()
+    {
+        const std::lock_guard<std::mutex> lock(registry_mutex());
+        registry().erase(id_);
+    }
+    FollowedCopy(const FollowedCopy&) = delete;
+    FollowedCopy& operator=(const FollowedCopy&) = delete;
+
+    // The size the copy will have, before its first byte.
+    void begin(qint64 size)
+    {
+        {
+            const std::lock_guard<std::mutex> lock(mutex_);
+            size_ = size;
+        }
+        changed_.notify_all();
+    }
+    void advance(qint64 copied)
+    {
+        {
+            const std::lock_guard<std::mutex> lock(mutex_);
+            copied_ = copied;
+        }
+        changed_.notify_all();
+    }
+    // Nothing more will be written (the copy is whole, or failed).
+    void end()
+    {
+        {
+            const std::lock_guard<std::mutex> lock(mutex_);
+            ended_ = true;
+        }
+        changed_.notify_all();
+    }
+    // Waits until the bytes before end (or the whole copy, when it is
+    // shorter) are written; false when the copy ended without them.
+    bool wait_for(qint64 end) const
+    {
+        std::unique_lock<std::mutex> lock(mutex_);
+        const auto there = [&] { return size_ >= 0 && copied_ >= std::min(end, size_); };
+        changed_.wait(lock, [&] { return ended_ || there(); });
+        return there();
+    }
+    // The size of the copy once known; -1 when the copy ended before.
+    qint64 size() const
+    {
+        std::unique_lock<std::mutex> lock(mutex_);
+        changed_.wait(lock, [&] { return ended_ || size_ >= 0; });
+        return size_;
+    }
+    QByteArray uri_parameters() const { return "vfs=korvel-following&copy=" + QByteArray::number(id_); }
+
+    static FollowedCopy* find(qint64 id)
+    {
+        const std::lock_guard<std::mutex> lock(registry_mutex());
+        const auto it = registry().find(id);
+        return it == registry().end() ? nullptr : it->second;
+    }
+
+private:
+    static std::mutex& registry_mutex()
+    {
+        static std::mutex m;
+        return m;
+    }
+    static std::map<qint64, FollowedCopy*>& registry()
+    {
+        static std::map<qint64, FollowedCopy*> r;
+        return r;
+    }
+
+    qint64 id_ = 0;
+    mutable std::mutex mutex_;
+    mutable std::condition_variable changed_;
+    qint64 size_ = -1;
+    qint64 copied_ = 0;
+    bool ended_ = false;
+};
+
+// No copy followed, or the bytes before end are written.
+bool copied_up_to(const FollowedCopy* copy, qint64 end)
+{
+    return !copy || copy->wait_for(end);
+}
+
+// A file of the following file system: the copy followed and the file as
+// the system's own file system opened it, right behind.
+struct FollowingFile {
+    sqlite3_file base;
+    FollowedCopy* copy;
+    sqlite3_file* own() { return reinterpret_cast<sqlite3_file*>(this + 1); }
+};
+static_assert(sizeof(FollowingFile) % 8 == 0);
+
+sqlite3_vfs* g_own_vfs = nullptr;
+
+FollowingFile* following(sqlite3_file* f)
+{
+    return reinterpret_cast<FollowingFile*>(f);
+}
+
+int following_close(sqlite3_file* f)
+{
+    sqlite3_file* own = following(f)->own();
+    return own->pMethods ? own->pMethods->xClose(own) : SQLITE_OK;
+}
+
+int following_read(sqlite3_file* f, void* buffer, int amount, sqlite3_int64 offset)
+{
+    if (!following(f)->copy->wait_for(offset + amount))
+        return SQLITE_IOERR_READ;
+    sqlite3_file* own = following(f)->own();
+    return own->pMethods->xRead(own, buffer, amount, offset);
+}
+
+int following_write(sqlite3_file*, const void*, int, sqlite3_int64)
+{
+    return SQLITE_READONLY;
+}
+
+int following_truncate(sqlite3_file*, sqlite3_int64)
+{
+    return SQLITE_READONLY;
+}
+
+int following_sync(sqlite3_file*, int)
+{
+    return SQLITE_OK;
+}
+
+int following_file_size(sqlite3_file* f, sqlite3_int64* size)
+{
+    *size = following(f)->copy->size();
+    return *size >= 0 ? SQLITE_OK : SQLITE_IOERR_FSTAT;
+}
+
+int following_lock(sqlite3_file* f, int level)
+{
+    sqlite3_file* own = following(f)->own();
+    return own->pMethods->xLock(own, level);
+}
+
+int following_unlock(sqlite3_file* f, int level)
+{
+    sqlite3_file* own = following(f)->own();
+    return own->pMethods->xUnlock(own, level);
+}
+
+int following_check_reserved_lock(sqlite3_file* f, int* reserved)
+{
+    sqlite3_file* own = following(f)->own();
+    return own->pMethods->xCheckReservedLock(own, reserved);
+}
+
+int following_file_control(sqlite3_file* f, int op, void* arg)
+{
+    sqlite3_file* own = following(f)->own();
+    return own->pMethods->xFileControl(own, op, arg);
+}
+
+int following_sector_size(sqlite3_file* f)
+{
+    sqlite3_file* own = following(f)->own();
+    return own->pMethods->xSectorSize(own);
+}
+
+int following_device_characteristics(sqlite3_file* f)
+{
+    sqlite3_file* own = following(f)->own();
+    return own->pMethods->xDeviceCharacteristics(own);
+}
+
+// The first version of the methods: no shared memory (the copy is read
+// without a log) and no mapping (reads wait).
+const sqlite3_io_methods kFollowingMethods = {
+    1,
+    following_close,
+    following_read,
+    following_write,
+    following_truncate,
+    following_sync,
+    following_file_size,
+    following_lock,
+    following_unlock,
+    following_check_reserved_lock,
+    following_file_control,
+    following_sector_size,
+    following_device_characteristics,
+    nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
+};
+
+int following_open(sqlite3_vfs*, sqlite3_filename name, sqlite3_file* f, int flags, int* out_flags)
+{
+    auto* file = following(f);
+    file->base.pMethods = nullptr;
+    file->own()->pMethods = nullptr;
+    file->copy = (flags & SQLITE_OPEN_MAIN_DB) && name ? FollowedCopy::find(sqlite3_uri_int64(name, "copy", 0)) : nullptr;
+    if (!file->copy || !(flags & SQLITE_OPEN_READONLY))
+        return SQLITE_CANTOPEN;
+    const int rc = g_own_vfs->xOpen(g_own_vfs, name, file->own(), flags, out_flags);
+    if (rc == SQLITE_OK)
+        file->base.pMethods = &kFollowingMethods;
+    else if (file->own()->pMethods)
+        file->own()->pMethods->xClose(file->own());
+    return rc;
+}
+
+// Registered once, beside the system's own file system (not as the default).
+void register_following_vfs()
+{
+    static std::once_flag once;
+    std::call_once(once, [] {
+        g_own_vfs = sqlite3_vfs_find(nullptr);
+        static sqlite3_vfs vfs = *g_own_vfs;
+        vfs.pNext = nullptr;
+        vfs.zName = "korvel-following";
+        vfs.szOsFile = static_cast<int>(sizeof(FollowingFile)) + g_own_vfs->szOsFile;
+        vfs.xOpen = following_open;
+        sqlite3_vfs_register(&vfs, 0);
+    });
+}
+
 // ------------------------------------------------------------ the file check
 //
 // The quick_check of a copy is split over a few threads, each with its own
@@ -153,20 +395,20 @@ qint64 single_number(sqlite3* db, const QByteArray& sql, qint64 fallback)
     return value;
 }
 
-bool open_for_check(Connection& db, const QString& path)
+bool open_for_check(Connection& db, const QString& path, const FollowedCopy* copy)
 {
-    return db.open_unchanging(path)
+    return db.open_unchanging(path, copy ? copy->uri_parameters() : QByteArray())
            && sqlite3_exec(db.handle(), kMapForReadingSql, nullptr, nullptr, nullptr) == SQLITE_OK;
 }
 
 // Every page of the file belongs to exactly one tree or the free list (or is
 // the lock-byte page, which nothing uses).
-bool every_page_accounted_for(sqlite3* db, const QString& path)
+bool every_page_accounted_for(sqlite3* db, const QString& path, const FollowedCopy* copy)
 {
     const qint64 pages = single_number(db, "PRAGMA page_count", -1);
     const qint64 page_size = single_number(db, "PRAGMA page_size", -1);
     QFile file(path);
-    if (pages <= 0 || page_size < 512 || !file.open(QIODevice::ReadOnly))
+    if (pages <= 0 || page_size < 512 || !file.open(QIODevice::ReadOnly) || !copied_up_to(copy, 100))
         return false;
     const QByteArray header = file.read(100);
     if (header.size() < 100)
@@ -186,7 +428,7 @@ bool every_page_accounted_for(sqlite3* db, const QString& path)
 
     qint64 free_pages = 0;
     for (qint64 trunk = big_endian_32(h + 32); trunk != 0;) {
-        if (!take(trunk) || !file.seek((trunk - 1) * page_size))
+        if (!take(trunk) || !copied_up_to(copy, trunk * page_size) || !file.seek((trunk - 1) * page_size))
             return false;
         const QByteArray page = file.read(page_size);
         if (page.size() != page_size)
@@ -218,12 +460,12 @@ bool every_page_accounted_for(sqlite3* db, const QString& path)
 // Pages of a tree, estimated from the fan-out along its leftmost path (the
 // file is a database that nothing writes; a page that is no tree page ends the
 // estimate).
-qint64 estimated_tree_pages(QFile& file, qint64 page_size, qint64 root)
+qint64 estimated_tree_pages(QFile& file, const FollowedCopy* copy, qint64 page_size, qint64 root)
 {
     qint64 pages = 1;
     for (qint64 page = root, depth = 0; depth < 32 && page > 0; ++depth) {
         QByteArray data;
-        if (file.seek((page - 1) * page_size))
+        if (copied_up_to(copy, page * page_size) && file.seek((page - 1) * page_size))
             data = file.read(page_size);
         if (data.size() != page_size)
             break;
@@ -249,12 +491,13 @@ size_t check_threads()
     return static_cast<size_t>(std::clamp(QThread::idealThreadCount(), 2, 4));
 }
 
-// quick_check of the whole file, split as described above when it can be.
-bool quick_check_file(const QString& path)
+// quick_check of the whole file, split as described above when it can be;
+// of a copy being written when copy is given.
+bool quick_check_file(const QString& path, const FollowedCopy* copy)
 {
     Connection plan;
     QFile file(path);
-    if (!open_for_check(plan, path) || !file.open(QIODevice::ReadOnly))
+    if (!open_for_check(plan, path, copy) || !file.open(QIODevice::ReadOnly))
         return false;
     sqlite3* db = plan.handle();
     const QByteArray whole = "PRAGMA quick_check";
@@ -296,9 +539,9 @@ bool quick_check_file(const QString& path)
                 split = false;
             const QByteArray sql = "PRAGMA quick_check(\"" + name.replace('"', "\"\"") + "\")";
             if (tasks.back().sql != sql)
-                tasks.push_back({sql, estimated_tree_pages(file, page_size, sqlite3_column_int64(stmt, 1))});
+                tasks.push_back({sql, estimated_tree_pages(file, copy, page_size, sqlite3_column_int64(stmt, 1))});
             if (sqlite3_column_type(stmt, 2) != SQLITE_NULL)
-                tasks.back().size += estimated_tree_pages(file, page_size, sqlite3_column_int64(stmt, 2));
+                tasks.back().size += estimated_tree_pages(file, copy, page_size, sqlite3_column_int64(stmt, 2));
         }
         sqlite3_finalize(stmt);
         if (!split)
@@ -311,19 +554,22 @@ bool quick_check_file(const QString& path)
     std::atomic<bool> failed{false};
     const auto work = [&] {
         Connection own;
-        if (!open_for_check(own, path)) {
+        if (!open_for_check(own, path, copy)) {
             failed = true;
             return;
         }
         for (size_t i; !failed && (i = next++) < tasks.size();) {
-            const bool ok = tasks[i].sql.isEmpty() ? every_page_accounted_for(own.handle(), path)
+            const bool ok = tasks[i].sql.isEmpty() ? every_page_accounted_for(own.handle(), path, copy)
                                                    : reports_ok(own.handle(), tasks[i].sql);
             if (!ok)
                 failed = true;
         }
     };
     std::vector<std::thread> threads;
-    for (size_t i = 1; i < std::min(check_threads(), tasks.size()); ++i)
+    // Following a copy, most of the threads wait for its bytes at any time:
+    // twice as many keep the cores busy.
+    const size_t thread_count = check_threads() * (copy ? 2 : 1);
+    for (size_t i = 1; i < std::min(thread_count, tasks.size()); ++i)
         threads.emplace_back(work);
     work();
     for (std::thread& t : threads)
@@ -344,10 +590,13 @@ QStringList database_tables(Connection& db)
     return names;
 }
 
-DatabaseFileCheck check_database_file(const QString& path, const QStringList& required_tables)
+namespace {
+
+DatabaseFileCheck check_file(const QString& path, const QStringList& required_tables, const FollowedCopy* copy)
 {
     Connection db;
-    if (!db.open_unchanging(path) || !db.table_exists(QStringLiteral("xt")) || !quick_check_file(path))
+    if (!db.open_unchanging(path, copy ? copy->uri_parameters() : QByteArray())
+        || !db.table_exists(QStringLiteral("xt")) || !quick_check_file(path, copy))
         return DatabaseFileCheck::NotDatabase;
     const QStringList tables = database_tables(db);
     for (const QString& table : required_tables)
@@ -356,27 +605,38 @@ DatabaseFileCheck check_database_file(const QString& path, const QStringList& re
     return database_version_ok(db) ? DatabaseFileCheck::Ok : DatabaseFileCheck::WrongVersion;
 }
 
+} // namespace
+
+DatabaseFileCheck check_database_file(const QString& path, const QStringList& required_tables)
+{
+    return check_file(path, required_tables, nullptr);
+}
+
 namespace {
 
-// Copies the main file the connection has open to target (created, or
-// emptied) byte for byte, a megabyte at a time, read through the
-// connection's own handle of it: a handle of the file opened and closed here
-// would take every lock of the program on the file with it. False when a
-// read or write failed. percent, when given, follows the bytes copied.
-bool copy_database_bytes(sqlite3* db, const QString& target, std::atomic<int>* percent)
+// Copies the main file the connection has open into the file open at to
+// (created empty) byte for byte, several megabytes at a time, read through
+// the connection's own handle of it: a handle of the file opened and closed
+// here would take every lock of the program on the file with it. What is
+// written goes on to the disk behind the copying; at the end the copy is
+// synced and to closed. copy follows the bytes written, percent (when given)
+// too. False when a read, write or the sync failed.
+bool copy_database_bytes(sqlite3* db, int to, FollowedCopy& copy, std::atomic<int>* percent)
 {
     sqlite3_file* file = nullptr;
     sqlite3_int64 size = 0;
-    if (sqlite3_file_control(db, "main", SQLITE_FCNTL_FILE_POINTER, &file) != SQLITE_OK || !file || !file->pMethods
-        || file->pMethods->xFileSize(file, &size) != SQLITE_OK)
-        return false;
-    const int to = ::open(QFile::encodeName(target).constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-    if (to < 0)
-        return false;
-    std::vector<char> buffer(1 << 20);
-    bool ok = true;
+    bool ok = sqlite3_file_control(db, "main", SQLITE_FCNTL_FILE_POINTER, &file) == SQLITE_OK && file
+              && file->pMethods && file->pMethods->xFileSize(file, &size) == SQLITE_OK;
+    if (ok)
+        copy.begin(size);
+    constexpr sqlite3_int64 kChunk = 4 << 20;
+    // Written out a few chunks behind, so that the sync at the end has
+    // little left to write.
+    constexpr sqlite3_int64 kWrittenOutEvery = 8 * kChunk;
+    std::vector<char> buffer(static_cast<size_t>(kChunk));
+    sqlite3_int64 written_out = 0;
     for (sqlite3_int64 at = 0; ok && at < size;) {
-        const int n = static_cast<int>(std::min<sqlite3_int64>(static_cast<sqlite3_int64>(buffer.size()), size - at));
+        const int n = static_cast<int>(std::min(kChunk, size - at));
         ok = file->pMethods->xRead(file, buffer.data(), n, at) == SQLITE_OK;
         for (int done = 0; ok && done < n;) {
             const ssize_t w = ::write(to, buffer.data() + done, static_cast<size_t>(n - done));
@@ -385,10 +645,21 @@ bool copy_database_bytes(sqlite3* db, const QString& target, std::atomic<int>* p
             ok = w > 0;
             done += ok ? static_cast<int>(w) : 0;
         }
+        if (!ok)
+            break;
         at += n;
+        copy.advance(at);
         if (percent)
             *percent = static_cast<int>(at * 100 / size);
+#ifdef __linux__
+        if (at - written_out >= kWrittenOutEvery || at == size) {
+            ::sync_file_range(to, written_out, at - written_out, SYNC_FILE_RANGE_WRITE);
+            written_out = at;
+        }
+#endif
     }
+    copy.end();
+    ok = ok && ::fsync(to) == 0;
     return ::close(to) == 0 && ok;
 }
 
@@ -425,10 +696,16 @@ bool copy_database_file(const QString& source, const QString& target, CopySource
     bool ok = false;
     // A live database with a rollback journal is copied as its file while a
     // read transaction holds it (no connection may write the file meanwhile),
-    // a megabyte at a time, where SQLite's backup reads and writes a page at
-    // a time (4.3 s for a file of 1 GB, against 0.3 s). A file in WAL mode
+    // megabytes at a time, where SQLite's backup reads and writes a page at
+    // a time (4.3 s for a file of 1 GB, against 0.3 s), and checked as it is
+    // written: the check reads each part of the copy once it is there, so
+    // that little of it is left when the copy ends. A file in WAL mode
     // holds commits in its log: SQLite's backup copies them with it.
     bool copied_whole = false;
+    bool checked = false;
+    bool synced = false;
+    FollowedCopy followed;
+    std::thread checking;
     if (from_kind == CopySource::Live) {
         RecordSet mode(from);
         const bool rollback_journal = mode.open(QStringLiteral("PRAGMA journal_mode")) && mode.next()
@@ -438,7 +715,14 @@ bool copy_database_file(const QString& source, const QString& target, CopySource
             RecordSet held(from);
             if (held.open(QStringLiteral("select count(*) from sqlite_master")) && held.next()) {
                 copied_whole = true;
-                ok = copy_database_bytes(from.handle(), partial, copied_percent);
+                const int to = ::open(QFile::encodeName(partial).constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC,
+                                      0644);
+                if (to >= 0) {
+                    register_following_vfs();
+                    checking = std::thread([&] { checked = check_file(partial, {}, &followed) == DatabaseFileCheck::Ok; });
+                    ok = copy_database_bytes(from.handle(), to, followed, copied_percent);
+                    synced = ok;
+                }
             }
             held.close();
             from.execute(QStringLiteral("COMMIT"));
@@ -446,6 +730,10 @@ bool copy_database_file(const QString& source, const QString& target, CopySource
         if (copied_whole && !ok)
             fail(error, QStringLiteral("cannot write ") + partial);
     }
+    // The check of the copy ends after the source's read transaction.
+    followed.end();
+    if (checking.joinable())
+        checking.join();
     if (!copied_whole) {
         sqlite3* to = nullptr;
         if (sqlite3_open_v2(QFile::encodeName(partial).constData(), &to, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE,
@@ -476,12 +764,13 @@ bool copy_database_file(const QString& source, const QString& target, CopySource
         sqlite3_close(to);
     }
     from.close();
-    if (ok) {
+    if (ok && !copied_whole) {
         // The check reads what the sync writes out, each at its own pace.
-        bool synced = false;
         std::thread sync([&] { synced = sync_file(partial); });
-        const bool checked = check_database_file(partial) == DatabaseFileCheck::Ok;
+        checked = check_database_file(partial) == DatabaseFileCheck::Ok;
         sync.join();
+    }
+    if (ok) {
         if (!checked)
             ok = fail(error, QStringLiteral("the copy does not check: ") + partial);
         else if (!synced)

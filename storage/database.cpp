@@ -59,7 +59,7 @@ bool Connection::open(const QString& path, bool read_only)
     return open_file(path, QFile::encodeName(path), flags);
 }
 
-bool Connection::open_unchanging(const QString& path)
+bool Connection::open_unchanging(const QString& path, const QByteArray& uri_parameters)
 {
     // Read this way, the file would be missing what its log holds.
     if (QFileInfo::exists(path + QStringLiteral("-wal"))) {
@@ -68,7 +68,8 @@ bool Connection::open_unchanging(const QString& path)
         return false;
     }
     const QByteArray uri = QUrl::fromLocalFile(QFileInfo(path).absoluteFilePath()).toEncoded()
-                           + QByteArrayLiteral("?immutable=1");
+                           + QByteArrayLiteral("?immutable=1")
+                           + (uri_parameters.isEmpty() ? QByteArray() : '&' + uri_parameters);
     return open_file(path, uri, SQLITE_OPEN_READONLY | SQLITE_OPEN_URI);
 }
 

@@ -45,7 +45,8 @@ public:
     // read (a backup the operator chose): nothing (-wal, -shm) is created beside
     // it, whatever journal mode it was written in. A file with a -wal beside it
     // is refused: read alone it lacks what the log holds (write_ahead_log.h).
-    bool open_unchanging(const QString& path);
+    // uri_parameters ("name=value&…"), when given, are added to the file's URI.
+    bool open_unchanging(const QString& path, const QByteArray& uri_parameters = {});
     // Closing a closed connection does nothing.
     void close();
     bool is_open() const { return db_ != nullptr; }

@@ -39,6 +39,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <functional>
 #include <string_view>
 
@@ -254,6 +255,49 @@ TEST_F(BackupTest, backup_of_a_damaged_database_fails_and_leaves_no_file)
     EXPECT_EQ(prompts->texts(), QStringList{damaged_database_message(resolved_database_path())});
     EXPECT_TRUE(prompts->last_text().startsWith(QStringLiteral("数据库文件已损坏：")));
     EXPECT_EQ(QDir(program_folder()).entryList({QStringLiteral("damaged.wak*")}, QDir::Files), QStringList());
+}
+
+// The copy of a live file is checked while it is written, each part once it
+// is there: a file of many parts is copied whole with its progress to 100 %,
+// and a damaged page in its last part is still found.
+TEST_F(BackupTest, a_copy_checked_while_it_is_written_sees_its_last_part)
+{
+    ASSERT_TRUE(g_database.execute(QStringLiteral(
+        "with recursive n(i) as (select 1 union all select i + 1 from n where i < 150000) "
+        "insert into czjl (MC, SZ, RQ, DJID) select 'row', printf('%0100d', i), printf('2026-%06d', i), i from n")));
+    const QString source = database_file_path();
+    const qint64 size = QFileInfo(source).size();
+    ASSERT_GT(size, qint64(16) << 20);
+
+    const QString whole = home_path(QStringLiteral("whole.wak"));
+    std::atomic<int> percent = 0;
+    QString error;
+    ASSERT_TRUE(copy_database_file(source, whole, CopySource::Live, &error, &percent)) << error.toStdString();
+    EXPECT_EQ(percent.load(), 100);
+    EXPECT_EQ(check_database_file(whole), DatabaseFileCheck::Ok);
+    {
+        QFile a(source);
+        QFile b(whole);
+        ASSERT_TRUE(a.open(QIODevice::ReadOnly) && b.open(QIODevice::ReadOnly));
+        EXPECT_TRUE(a.readAll() == b.readAll());
+    }
+
+    qint64 last_leaf = 0;
+    {
+        Connection db;
+        ASSERT_TRUE(db.open(source, true));
+        RecordSet rs(db);
+        ASSERT_TRUE(rs.open(QStringLiteral("select max(pageno) from dbstat where name='czjl' and pagetype='leaf'"))
+                    && rs.next());
+        last_leaf = static_cast<qint64>(rs.number(0));
+    }
+    ASSERT_GT(last_leaf * kPageSize, size - (qint64(4) << 20));
+    write_at(source, (last_leaf - 1) * kPageSize + 8, QByteArray(kPageSize - 8, '\x5a'));
+    const QString damaged = home_path(QStringLiteral("damaged.wak"));
+    EXPECT_FALSE(copy_database_file(source, damaged, CopySource::Live, &error));
+    EXPECT_TRUE(error.contains(QStringLiteral("does not check"))) << error.toStdString();
+    EXPECT_FALSE(QFile::exists(damaged));
+    EXPECT_FALSE(QFile::exists(damaged + QStringLiteral(".part")));
 }
 
 TEST_F(BackupTest, backup_replaces_an_existing_file_with_a_checked_copy)
