@@ -6,6 +6,7 @@
 #include "app_frame/prompt.h"
 #include "app_frame/stored_records.h"
 #include "storage/backup.h"
+#include "storage/business_day_sums.h"
 #include "storage/database.h"
 #include "storage/quick_search_index.h"
 #include "storage/schema_upgrade.h"
@@ -124,7 +125,8 @@ bool clear_group(RebuildGroup group)
     case RebuildGroup::Documents:
         return empty_table(QString::fromLatin1(kQuickSearchIndexTable))
                && empty_table(QString::fromLatin1(kQuickSearchPendingTable))
-               && empty_table(QString::fromLatin1(kBusinessDaySumsTable)) && reset_counters_and_balances();
+               && empty_table(QString::fromLatin1(kBusinessDaySumsTable))
+               && empty_table(QString::fromLatin1(kBusinessDaySumsFillingTable)) && reset_counters_and_balances();
     default: return true;
     }
 }

@@ -1,5 +1,6 @@
 #include "app_frame/quick_search_filler.h"
 
+#include "storage/business_day_sums.h"
 #include "storage/database.h"
 #include "storage/quick_search_index.h"
 
@@ -20,20 +21,31 @@ QuickSearchFiller::QuickSearchFiller(QLabel* note, QObject* parent) : QObject(pa
     // A pause between slices leaves the turns to the user's input and painting.
     timer_.setInterval(10);
     connect(&timer_, &QTimer::timeout, this, &QuickSearchFiller::fill_slice);
-    if (g_database.is_open() && g_database.table_exists(QString::fromLatin1(kQuickSearchFillingTable))
+    if (!g_database.is_open())
+        return;
+    // The day sums first: the business summary reads every document until they are whole.
+    if (g_database.table_exists(QString::fromLatin1(kBusinessDaySumsFillingTable))
+        && filling_under_way(g_database, QString::fromLatin1(kBusinessDaySumsFillingTable)))
+        fillings_.push_back({[](qint64 orders) { return fill_business_day_sums_slice(g_database, orders); },
+                             QStringLiteral("营业汇总整理中：%1%")});
+    if (g_database.table_exists(QString::fromLatin1(kQuickSearchFillingTable))
         && g_database.table_exists(QString::fromLatin1(kQuickSearchSetAsideTable))
         && quick_search_filling_left(g_database))
+        fillings_.push_back({[](qint64 orders) { return fill_quick_search_slice(g_database, orders); },
+                             QStringLiteral("快速搜索索引整理中：%1%")});
+    if (!fillings_.empty())
         timer_.start();
 }
 
 void QuickSearchFiller::fill_slice()
 {
     // Not inside another's transaction (a dialog of a save waiting for an answer).
-    if (!g_database.is_open() || g_database.in_transaction())
+    if (!g_database.is_open() || g_database.in_transaction() || fillings_.empty())
         return;
+    Filling& current = fillings_.front();
     QElapsedTimer took;
     took.start();
-    const QuickSearchFilling filling = fill_quick_search_slice(g_database, orders_);
+    const SliceFilling filling = current.slice(current.orders);
     const qint64 ms = took.elapsed();
     if (filling.failed) {
         // Another computer writing, say: tried again a while later.
@@ -42,18 +54,21 @@ void QuickSearchFiller::fill_slice()
     }
     timer_.setInterval(10);
     if (filling.done) {
-        timer_.stop();
-        if (note_)
-            note_->clear();
+        fillings_.pop_front();
+        if (fillings_.empty()) {
+            timer_.stop();
+            if (note_)
+                note_->clear();
+        }
         return;
     }
     if (ms < kSliceMs / 2)
-        orders_ = std::min(orders_ * 2, kMostOrders);
+        current.orders = std::min(current.orders * 2, kMostOrders);
     else if (ms > kSliceMs)
-        orders_ = std::max<qint64>(orders_ * kSliceMs / std::max<qint64>(ms, 1), 1);
+        current.orders = std::max<qint64>(current.orders * kSliceMs / std::max<qint64>(ms, 1), 1);
     // The keys set aside go quietly: the index is whole.
     if (note_ && filling.percent >= 100)
         note_->clear();
     else if (note_)
-        note_->setText(QStringLiteral("快速搜索索引整理中：%1%").arg(filling.percent));
+        note_->setText(current.note.arg(filling.percent));
 }

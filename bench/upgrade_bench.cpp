@@ -21,6 +21,7 @@
 #include "app_frame/stored_records.h"
 #include "bench/bench_session.h"
 #include "storage/backup.h"
+#include "storage/business_day_sums.h"
 #include "storage/database.h"
 #include "storage/environment_faults.h"
 #include "storage/program_folder.h"
@@ -141,22 +142,25 @@ void BM_start_up_upgrade(benchmark::State& state)
             state.SkipWithError("the upgrade failed");
             return;
         }
-        // The login is done and the shop can work; the quick search's index
-        // then fills in slices on the main thread (the main window's timer).
+        // The login is done and the shop can work; the business summary's day
+        // sums and then the quick search's index fill in slices on the main
+        // thread (the main window's timer).
         QElapsedTimer filling, slice;
         filling.start();
         slices = 0;
         slice_max_ms = 0;
         while (qEnvironmentVariableIntValue("KORVEL_UPGRADE_LOGIN_ONLY") == 0) {
             slice.start();
-            const QuickSearchFilling filled = fill_quick_search_slice(g_database, kSliceOrders);
+            const bool day_sums = filling_under_way(g_database, QString::fromLatin1(kBusinessDaySumsFillingTable));
+            const SliceFilling filled = day_sums ? fill_business_day_sums_slice(g_database, kSliceOrders)
+                                                 : fill_quick_search_slice(g_database, kSliceOrders);
             slice_max_ms = std::max(slice_max_ms, static_cast<double>(slice.nsecsElapsed()) / 1e6);
             ++slices;
             if (filled.failed) {
-                state.SkipWithError("the filling of the index failed");
+                state.SkipWithError("the filling after the login failed");
                 return;
             }
-            if (filled.done)
+            if (filled.done && !day_sums)
                 break;
         }
         fill_ms = static_cast<double>(filling.nsecsElapsed()) / 1e6;
@@ -178,7 +182,7 @@ void BM_start_up_upgrade(benchmark::State& state)
     std::printf("the login's checks %.0f ms; the start-up upgrade %.0f ms, %.0f ms of the main thread's CPU, "
                 "%zu steps\n",
                 open_ms, total_ms - open_ms, total_cpu_ms, steps.size());
-    std::printf("the quick search's index filled after the login in %.0f ms, %d slices, the longest %.1f ms\n",
+    std::printf("the day sums and the quick search's index filled after the login in %.0f ms, %d slices, the longest %.1f ms\n",
                 fill_ms, slices, slice_max_ms);
     const double backup_ms = by_table.count(kBackingUp) ? by_table[kBackingUp].ms : 0;
     const double backup_ratio = plain_synced_ms > 0 ? backup_ms / plain_synced_ms : 0.0;

@@ -30,6 +30,7 @@
 #include "bench/bench_session.h"
 #include "bench/large_shop.h"
 #include "bench/ratio_reporter.h"
+#include "storage/business_day_sums.h"
 #include "storage/database.h"
 #include "storage/instance_lock.h"
 #include "storage/program_folder.h"
@@ -476,10 +477,12 @@ IdleFigures rest_with_cursor_in_first_box()
         }
     if (!box)
         return figures;
-    // The quick-search index filled after the login (on a file an upgrade
-    // left it to) is work, not rest: finished first (its slices between
-    // events would outlast the child on a busy machine), and its filler's
-    // next tick, which finds it whole and stops, let pass.
+    // The day sums and the quick-search index filled after the login (on a
+    // file an upgrade left them to) are work, not rest: finished first (their
+    // slices between events would outlast the child on a busy machine), and
+    // their filler's next tick, which finds them whole and stops, let pass.
+    if (!finish_filling([] { return fill_business_day_sums_slice(g_database, 8192); }))
+        return figures;
     if (!quick_search_index_ready(g_database) && !finish_quick_search_filling(g_database, 8192))
         return figures;
     for (QElapsedTimer waited; !waited.isValid() || !waited.hasExpired(200);) {

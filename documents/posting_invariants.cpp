@@ -492,8 +492,8 @@ void check_kept_tables(QStringList& problems)
             problems << QStringLiteral("savepoint failed: ") + g_database.last_error();
             return;
         }
-        const bool filled = g_database.execute(QStringLiteral("DELETE FROM ") + table)
-                            && g_database.execute(fill->second);
+        // The day sums being filled after an upgrade: the documents they hold so far.
+        const bool filled = fill_kept_table_afresh(g_database, table, fill->second);
         if (!filled)
             problems << QStringLiteral("%1: fill failed: %2").arg(table, g_database.last_error());
         const bool read_afresh = filled && read(afresh);

@@ -221,6 +221,12 @@ CREATE TABLE IF NOT EXISTS wxsj_rhz (
 -- reads as, for the triggers of pjsj (the others are found through
 -- wxmx_PJID_KFID).
 CREATE INDEX wxmx_PJID_odd ON wxmx(CAST(PJID AS REAL)) WHERE PJID <> CAST(CAST(PJID AS INTEGER) AS TEXT);
+-- While wxsj_rhz is being filled a slice at a time (after an upgrade emptied
+-- it, once the shop has logged in): one row, the highest document ID whose
+-- sums it holds. The triggers keep only the documents up to that ID (and their
+-- lines); the slices add the rest, raising the ID in the same transaction, and
+-- the last one deletes the row. No row: every document is kept.
+CREATE TABLE IF NOT EXISTS wxsj_rhz_tc (ID INTEGER NOT NULL);
 -- The kinds the day sums keep (KID), each with the date columns it is kept by
 -- (LM) and CB 1 where its lines' cost is kept: repair orders ('1') by all five
 -- date columns, sales ('3'), sales returns ('34'), salaries ('39'), daily
@@ -263,6 +269,11 @@ CAST(substr(CAST({{day_of|{ROW}}} AS BLOB), 1, 10) AS TEXT)
         AND typeof({{day_of|{ROW}}})
           || {{day_of|{ROW}}} > 'text'
 -- end template
+-- The test that keeps only a document (its ID: DOCUMENT) whose sums the day
+-- sums already hold while they are being filled (wxsj_rhz_tc).
+-- template day_filled(DOCUMENT)
+        AND NOT EXISTS (SELECT 1 FROM wxsj_rhz_tc f WHERE f.ID < {DOCUMENT})
+-- end template
 -- A document's share (row ROW of wxsj, its ID in column ID), added (SIGN
 -- empty) or taken away (SIGN -): its sums, and its lines' cost where its kind
 -- keeps it. FROM and WHERE: where ROW comes from when it is no row of the
@@ -277,6 +288,7 @@ CAST(substr(CAST({{day_of|{ROW}}} AS BLOB), 1, 10) AS TEXT)
       FROM {FROM}wxsj_rhz_lm c
       WHERE {WHERE}c.KID = {ROW}.KID
 {{day_kept|{ROW}}}
+{{day_filled|{ROW}.{ID}}}
     ON CONFLICT (KID, LM, RQ) DO UPDATE SET HJJE = HJJE + excluded.HJJE, QTF = QTF + excluded.QTF,
       CBJE = CBJE + excluded.CBJE;
 -- end template
@@ -288,6 +300,7 @@ CAST(substr(CAST({{day_of|{ROW}}} AS BLOB), 1, 10) AS TEXT)
       FROM {FROM}wxsj s, wxsj_rhz_lm c
       WHERE {WHERE}s.ID = {ROW}.DJID AND CAST(s.ID AS TEXT) = {ROW}.DJID AND c.KID = s.KID AND c.CB = 1
 {{day_kept|s}}
+{{day_filled|s.ID}}
     ON CONFLICT (KID, LM, RQ) DO UPDATE SET CBJE = CBJE + excluded.CBJE;
 -- end template
 -- The cost of the lines that go by a part's JHJ (row ROW of pjsj, its ID in
@@ -300,6 +313,7 @@ CAST(substr(CAST({{day_of|{ROW}}} AS BLOB), 1, 10) AS TEXT)
           AND CAST(m.PJID AS REAL) = CAST({ROW}.{ID} AS REAL))
         AND m.PJID = {ROW}.{ID} AND NOT coalesce(CAST(m.CBDJ AS REAL) > 0.0000001, 0) AND ifnull(m.ZT, '') <> CAST(X'B4FDD3C3' AS TEXT) AND c.KID = s.KID AND c.CB = 1
 {{day_kept|s}}
+{{day_filled|s.ID}}
     ON CONFLICT (KID, LM, RQ) DO UPDATE SET CBJE = CBJE + excluded.CBJE;
 -- end template
 -- The triggers NAME_insert, NAME_update and NAME_delete of table T, by which

@@ -2,6 +2,7 @@
 
 #include "app_frame/datetime.h"
 #include "app_frame/money.h"
+#include "storage/business_day_sums.h"
 #include "storage/codec.h"
 #include "storage/database.h"
 #include "storage/schema_upgrade.h"
@@ -59,8 +60,9 @@ Period split_period(const QString& from, const QString& to)
     p.after_first_day = p.first_day;
     while (p.after_first_day.endsWith('\xff'))
         p.after_first_day.chop(1);
-    if (p.after_first_day.isEmpty() || p.first_day >= p.last_day
-        || !g_database.table_exists(QString::fromLatin1(kBusinessDaySumsTable)))
+    // Day sums still being filled after an upgrade are not read: every
+    // document is, until they are whole.
+    if (p.after_first_day.isEmpty() || p.first_day >= p.last_day || !business_day_sums_whole(g_database))
         return p;
     p.after_first_day.back() = static_cast<char>(static_cast<unsigned char>(p.after_first_day.back()) + 1);
     p.split = true;

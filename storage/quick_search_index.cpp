@@ -657,74 +657,20 @@ constexpr qint64 kKeysPerOrder = 50;
 
 QuickSearchFilling fill_quick_search_slice(Connection& db, qint64 orders)
 {
-    QuickSearchFilling filling;
-    if (!db.begin_transaction()) {
-        filling.failed = true;
-        return filling;
-    }
-    const auto finish = [&](bool ok) {
-        if (ok && db.commit_transaction())
-            return filling;
-        db.rollback_keeping_error();
-        filling.failed = true;
-        return filling;
-    };
-    std::optional<qint64> filled;
-    {
-        RecordSet rs(db);
-        if (!rs.open(QStringLiteral("select ID from wxsj_cx_tc order by ID desc limit 1")))
-            return finish(false);
-        if (rs.next())
-            filled = rs.integer(0);
-    }
-    if (!filled) {
-        // The index is whole; what an upgrade set aside goes.
-        filling.percent = 100;
-        const std::optional<bool> left = delete_set_aside_keys(db, orders * kKeysPerOrder);
-        if (!left)
-            return finish(false);
-        filling.done = !*left;
-        return finish(true);
-    }
-    // The slice ends at the ID of its last order; none that far: the rest.
-    std::optional<qint64> end;
-    {
-        RecordSet rs(db);
-        if (!rs.open(QStringLiteral("select ID from wxsj where ID > ? order by ID limit 1 offset ?"),
-                     {*filled, std::max<qint64>(orders, 1) - 1}))
-            return finish(false);
-        if (rs.next())
-            end = rs.integer(0);
-    }
+    // An order noted in wxsj_cx_dd is left to sync_quick_search_index.
     const QString fill = QStringLiteral("INSERT OR IGNORE INTO wxsj_cx (GRAM, ID) SELECT j.value, w.ID FROM wxsj w, %1 j "
                                         "WHERE w.ID > ?1 AND w.ID <= ?2 AND w.ID NOT IN (SELECT ID FROM wxsj_cx_dd)")
                              .arg(grams_of(QStringLiteral("w")));
-    const qint64 to = end.value_or(std::numeric_limits<qint64>::max());
-    if (!db.execute(fill, {*filled, to}))
-        return finish(false);
-    if (!end) {
-        if (!db.execute(QStringLiteral("DELETE FROM wxsj_cx_tc")))
-            return finish(false);
-        filling.percent = 100;
-    } else {
-        // Another copy of the program filling beside this one may be ahead.
-        if (!db.execute(QStringLiteral("UPDATE wxsj_cx_tc SET ID = max(ID, ?)"), {to}))
-            return finish(false);
-        const std::optional<IdRange> ids = read_id_range(db.handle(), QStringLiteral("wxsj"));
-        if (ids && ids->any && ids->last > ids->first)
-            filling.percent = static_cast<int>(std::clamp(
-                (double(to) - double(ids->first)) * 100.0 / (double(ids->last) - double(ids->first)), 0.0, 99.0));
-    }
-    return finish(true);
+    return fill_orders_slice(
+        db, QString::fromLatin1(kQuickSearchFillingTable), orders,
+        [&](qint64 after, qint64 through) { return db.execute(fill, {after, through}); },
+        // The index is whole; what an upgrade set aside goes.
+        [&] { return delete_set_aside_keys(db, orders * kKeysPerOrder); });
 }
 
 bool finish_quick_search_filling(Connection& db, qint64 orders)
 {
-    for (;;) {
-        const QuickSearchFilling filling = fill_quick_search_slice(db, orders);
-        if (filling.failed || filling.done)
-            return !filling.failed;
-    }
+    return finish_filling([&] { return fill_quick_search_slice(db, orders); });
 }
 
 bool sync_quick_search_index(Connection& db)

@@ -13,6 +13,8 @@
 
 #include <optional>
 
+#include "storage/slice_filling.h"
+
 class Connection;
 struct sqlite3;
 
@@ -113,12 +115,9 @@ bool quick_search_index_ready(Connection& db);
 // (true also when it cannot be read: the slices then tell the failure).
 bool quick_search_filling_left(Connection& db);
 
-// How far a filling of the index has come.
-struct QuickSearchFilling {
-    bool failed = false;  // the connection's error says why
-    bool done = false;    // the index is whole and no key set aside is left
-    int percent = 0;      // of the orders' IDs filled, roughly; 100: the index is whole
-};
+// How far a filling of the index has come (done: the index is whole and no
+// key set aside is left).
+using QuickSearchFilling = SliceFilling;
 // Fills the index with the keys of up to `orders` more orders past the highest
 // filled, in one short transaction of its own (the progress kept in
 // wxsj_cx_tc, so that a filling cut short goes on at the next start). An

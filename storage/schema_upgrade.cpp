@@ -3,6 +3,7 @@
 #include "storage/outcome.h"
 
 #include "storage/backup.h"
+#include "storage/business_day_sums.h"
 #include "storage/chart_subjects.h"
 #include "storage/codec.h"
 #include "storage/database.h"
@@ -345,16 +346,27 @@ QSet<QString> kept_through(const QString& sql, const ShippedSchema& schema)
     return kept;
 }
 
-// The statements that fill a kept table the upgrade created or emptied. The
-// quick search's index is left to be filled a slice at a time after the login
-// (it needs not be whole before the first write: a search takes the plain road
-// meanwhile, and its triggers note the orders written); the others are filled
-// in the upgrade's transaction.
+// The statements that leave a kept table to be filled a slice at a time after
+// the login, in place of its fill; none for a table filled in the upgrade's
+// transaction. The quick search's index and the business summary's day sums
+// need not be whole before the first write: a search, a summary reads the
+// orders themselves meanwhile, and the triggers note or keep what is written.
+QStringList fill_later_sql(const QString& table)
+{
+    if (table == QLatin1String(kQuickSearchIndexTable))
+        return quick_search_fill_later_sql();
+    if (table == QLatin1String(kBusinessDaySumsTable))
+        return business_day_sums_fill_later_sql();
+    return {};
+}
+
+// The statements that fill a kept table the upgrade created or emptied (or
+// leave it to be filled later).
 std::vector<SchemaGap::Step> kept_table_fill_steps(const QString& table, const QString& fill)
 {
     std::vector<SchemaGap::Step> steps;
-    if (table == QLatin1String(kQuickSearchIndexTable)) {
-        for (const QString& sql : quick_search_fill_later_sql())
+    if (const QStringList later = fill_later_sql(table); !later.isEmpty()) {
+        for (const QString& sql : later)
             steps.push_back({table, sql});
         return steps;
     }
@@ -364,11 +376,13 @@ std::vector<SchemaGap::Step> kept_table_fill_steps(const QString& table, const Q
     return steps;
 }
 
-// Whether the gap's steps leave the quick search's index to be filled later.
-bool fills_quick_search_later(const SchemaGap& gap)
+// Whether the gap's steps leave the kept table to be filled later.
+bool fills_later(const SchemaGap& gap, const QString& table)
 {
-    const QString mark = quick_search_fill_later_sql().constLast();
-    return std::any_of(gap.steps.begin(), gap.steps.end(), [&](const SchemaGap::Step& step) { return step.sql == mark; });
+    const QStringList later = fill_later_sql(table);
+    return !later.isEmpty() && std::any_of(gap.steps.begin(), gap.steps.end(), [&](const SchemaGap::Step& step) {
+        return step.sql == later.constLast();
+    });
 }
 
 // The kept tables filled afresh once the gap's statements have run: those a
@@ -489,6 +503,15 @@ std::vector<std::pair<QString, QString>> kept_table_fills()
             {QString::fromLatin1(kStampCounterTable), raise_stamp_counters_sql()}};
 }
 
+bool fill_kept_table_afresh(Connection& db, const QString& table, const QString& fill)
+{
+    if (table == QLatin1String(kBusinessDaySumsTable))
+        return fill_business_day_sums_afresh(db);
+    if (table == QLatin1String(kStampCounterTable))
+        return db.execute(fill);
+    return db.execute(QStringLiteral("DELETE FROM ") + quoted_name(table)) && db.execute(fill);
+}
+
 QString raise_stamp_counters_sql()
 {
     return QStringLiteral(
@@ -537,7 +560,7 @@ QString later_generation_message(const QString& release)
         .arg(release);
 }
 
-QString business_day_sums_fill_sql()
+QString business_day_sums_fill_sql(bool range)
 {
     // The lines are costed in one pass, grouped by the document they belong to
     // (l; the part's JHJ read only for a line whose own cost is not kept);
@@ -545,22 +568,29 @@ QString business_day_sums_fill_sql()
     // its sums go to the day of each date column it is kept by, added into the
     // day's row: no sort of a row per document and date column. The kinds,
     // their date columns and whether their cost is kept come from the list
-    // the triggers join (wxsj_rhz_lm). The table is empty when it runs.
+    // the triggers join (wxsj_rhz_lm). The table is empty when it runs, or,
+    // for a range of documents, holds none of theirs: those with IDs above ?1
+    // up to ?2, their lines found by the documents' IDs.
+    const QString documents = range ? QStringLiteral("s.ID > ?1 AND s.ID <= ?2 AND ") : QString();
+    const QString lines = range ? QStringLiteral("m.DJID IN (SELECT CAST(ID AS TEXT) FROM wxsj WHERE ID > ?1 AND "
+                                                 "ID <= ?2) AND ")
+                                : QString();
     return QStringLiteral(
         "WITH l AS MATERIALIZED (SELECT m.DJID AS DJID, total(CAST(m.SL AS REAL) * CASE WHEN CAST(m.CBDJ AS REAL) > "
         "0.0000001 THEN CAST(m.CBDJ AS REAL) ELSE ifnull((SELECT CAST(p.JHJ AS REAL) FROM pjsj p WHERE p.ID = "
-        "m.PJID), 0) END) AS CBJE FROM wxmx m WHERE ifnull(m.ZT, '') <> CAST(X'B4FDD3C3' AS TEXT) GROUP BY m.DJID), "
+        "m.PJID), 0) END) AS CBJE FROM wxmx m WHERE %1ifnull(m.ZT, '') <> CAST(X'B4FDD3C3' AS TEXT) GROUP BY m.DJID), "
         "h AS (SELECT s.KID AS KID, s.RQ AS RQ, s.PGRQ AS PGRQ, s.WGRQ AS WGRQ, s.FJRQ AS FJRQ, "
         "s.GJRQ AS GJRQ, ifnull(CAST(s.HJJE AS REAL), 0) AS HJJE, ifnull(CAST(s.QTF AS REAL), 0) AS QTF, "
         "CASE WHEN s.KID IN (SELECT KID FROM wxsj_rhz_lm WHERE CB = 1) THEN ifnull(l.CBJE, 0) ELSE 0 END AS CBJE "
-        "FROM wxsj s LEFT JOIN l ON l.DJID = CAST(s.ID AS TEXT) WHERE +s.KID IN (SELECT KID FROM wxsj_rhz_lm)) "
+        "FROM wxsj s LEFT JOIN l ON l.DJID = CAST(s.ID AS TEXT) WHERE %2+s.KID IN (SELECT KID FROM wxsj_rhz_lm)) "
         "INSERT INTO wxsj_rhz (KID, LM, RQ, HJJE, QTF, CBJE) "
         "SELECT KID, LM, CAST(substr(CAST(V AS BLOB), 1, 10) AS TEXT), HJJE, QTF, CBJE "
         "FROM (SELECT h.KID AS KID, c.LM AS LM, CASE c.LM WHEN 'RQ' THEN h.RQ WHEN 'PGRQ' THEN h.PGRQ "
         "WHEN 'WGRQ' THEN h.WGRQ WHEN 'FJRQ' THEN h.FJRQ ELSE h.GJRQ END AS V, h.HJJE AS HJJE, h.QTF AS QTF, "
         "h.CBJE AS CBJE FROM h JOIN wxsj_rhz_lm c ON c.KID = h.KID) WHERE typeof(V) || V > 'text' "
         "ON CONFLICT (KID, LM, RQ) DO UPDATE SET HJJE = HJJE + excluded.HJJE, QTF = QTF + excluded.QTF, "
-        "CBJE = CBJE + excluded.CBJE");
+        "CBJE = CBJE + excluded.CBJE")
+        .arg(lines, documents);
 }
 
 QStringList shipped_business_tables()
@@ -726,7 +756,7 @@ std::vector<std::pair<QString, QString>> kept_tables_to_compare(const SchemaGap&
         return compared;
     for (const auto& [table, fill] : kept_table_fills())
         if (std::none_of(gap.steps.begin(), gap.steps.end(), [&](const SchemaGap::Step& step) { return step.sql == fill; })
-            && !(table == QLatin1String(kQuickSearchIndexTable) && fills_quick_search_later(gap)))
+            && !fills_later(gap, table))
             compared.push_back({table, fill});
     return compared;
 }
@@ -739,7 +769,7 @@ std::vector<std::pair<QString, QString>> kept_tables_to_compare(const SchemaGap&
 bool refill_kept_table_if_it_differs(Connection& db, const QString& table, const QString& fill)
 {
     if (table == QLatin1String(kStampCounterTable))
-        return db.execute(fill);
+        return fill_kept_table_afresh(db, table, fill);
     QStringList columns, zeros;
     {
         RecordSet rs(db);
@@ -765,7 +795,7 @@ bool refill_kept_table_if_it_differs(Connection& db, const QString& table, const
         return false;
     bool differs = false;
     bool ok = db.execute(QStringLiteral("CREATE TEMP TABLE kept_before AS SELECT * FROM ") + kept)
-              && db.execute(QStringLiteral("DELETE FROM ") + kept) && db.execute(fill);
+              && fill_kept_table_afresh(db, table, fill);
     if (ok) {
         RecordSet rs(db);
         ok = rs.open(QStringLiteral("SELECT EXISTS (%1 EXCEPT %2) OR EXISTS (%2 EXCEPT %1)")
@@ -839,9 +869,10 @@ bool upgrade_database_schema(Connection& db, const SchemaGap& gap, QString* fail
     // Then it, like every other kept table, is what a fresh fill gives.
     for (const auto& [table, fill] : compared) {
         running.step(upgrade_step_name(done++, steps, table));
-        // The quick search's index compared with a fresh fill would cost the
-        // fill itself: it is filled again after the login instead.
-        if (table == QLatin1String(kQuickSearchIndexTable)) {
+        // The quick search's index or the day sums compared with a fresh fill
+        // would cost the fill itself: they are filled again after the login
+        // instead.
+        if (!fill_later_sql(table).isEmpty()) {
             for (const SchemaGap::Step& step : kept_table_fill_steps(table, fill))
                 if (!db.execute(step.sql))
                     return fail(table);

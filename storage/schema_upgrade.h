@@ -33,13 +33,18 @@ const std::vector<SchemaFile>& shipped_schema_files();
 
 // The business summary's sums per day, kind and date column, kept by plain-SQL
 // triggers of wxsj, wxmx and pjsj; the statement that fills the empty table
-// from every document and line.
+// from every document and line, or (range) adds the documents with IDs above
+// ?1 up to ?2 (included) and their lines.
 inline constexpr const char* kBusinessDaySumsTable = "wxsj_rhz";
-QString business_day_sums_fill_sql();
+QString business_day_sums_fill_sql(bool range = false);
 
 // The bookkeeping tables that triggers keep from the rows of wxsj (and its
 // lines), with the statement that fills each when it is new (or emptied).
 std::vector<std::pair<QString, QString>> kept_table_fills();
+// Empties the kept table and runs its fill (the stamp counters are raised
+// only), inside the caller's transaction. The day sums, while they are being
+// filled after an upgrade, get only the documents they hold so far.
+bool fill_kept_table_afresh(Connection& db, const QString& table, const QString& fill);
 
 // The change-stamp counters of wxsj and ts (the highest stamp each has given or
 // seen leave an ID), kept by their triggers; raise_stamp_counters_sql lifts

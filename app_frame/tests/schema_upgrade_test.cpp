@@ -3,6 +3,7 @@
 #include "app_frame/session.h"
 #include "app_frame/startup.h"
 #include "storage/backup.h"
+#include "storage/business_day_sums.h"
 #include "storage/database.h"
 #include "storage/id_high_water.h"
 #include "storage/program_folder.h"
@@ -67,7 +68,7 @@ QStringList kept_tables_unlike_a_fresh_fill(Connection& db)
         };
         const bool ok = db.execute(QStringLiteral("SAVEPOINT kept")) && db.execute(QStringLiteral("DROP TABLE IF EXISTS temp.kept_before"))
                         && db.execute(QStringLiteral("CREATE TEMP TABLE kept_before AS SELECT * FROM %1").arg(table))
-                        && db.execute(QStringLiteral("DELETE FROM %1").arg(table)) && db.execute(fill);
+                        && fill_kept_table_afresh(db, table, fill);
         if (!ok || differ())
             unlike << table;
         db.execute(QStringLiteral("ROLLBACK TO kept"));
@@ -139,7 +140,8 @@ TEST_F(SchemaUpgradeTest, shipped_database_is_the_shipped_schema_and_carries_the
                                        QStringLiteral("pjsj_th"), QString::fromLatin1(kStampCounterTable),
                                        QStringLiteral("sjjg"), QStringLiteral("jcwt"), QStringLiteral("wxsj_rhz_lm"),
                                        QString::fromLatin1(kQuickSearchFillingTable),
-                                       QString::fromLatin1(kQuickSearchSetAsideTable)})
+                                       QString::fromLatin1(kQuickSearchSetAsideTable),
+                                       QString::fromLatin1(kBusinessDaySumsFillingTable)})
         EXPECT_EQ(tables.removeAll(bookkeeping), 1) << bookkeeping.toStdString();
     business.sort();
     tables.sort();
@@ -785,7 +787,7 @@ TEST_F(SchemaUpgradeTest, tables_of_the_programs_bookkeeping_and_triggers_come_a
 // A file of an earlier release: its chart lacks the subjects the postings find
 // by code, and its day-sum triggers kept no sales returns. The upgrade adds the
 // subjects as the shipped chart holds them (IDs above any the table held) and,
-// with the new triggers, fills the day sums afresh.
+// with the new triggers, leaves the day sums to be filled afresh in slices.
 TEST_F(SchemaUpgradeTest, earlier_chart_gets_its_coded_subjects_and_day_sums_take_in_returns)
 {
     const QString earlier = home_path(QStringLiteral("earlier.wdb"));
@@ -807,6 +809,9 @@ TEST_F(SchemaUpgradeTest, earlier_chart_gets_its_coded_subjects_and_day_sums_tak
         ASSERT_FALSE(gap.up_to_date());
         ASSERT_TRUE(upgrade_database_schema(db, gap));
         EXPECT_TRUE(compare_with_shipped_schema(db).up_to_date());
+        EXPECT_FALSE(business_day_sums_whole(db));
+        ASSERT_TRUE(finish_filling([&] { return fill_business_day_sums_slice(db, 64); }));
+        EXPECT_TRUE(business_day_sums_whole(db));
     }
     EXPECT_EQ(value_in(earlier, QStringLiteral("select group_concat(BH||' '||MC||' '||XT||' '||XS||' '||(XMBH=cast(ID as "
                                                "text))||' '||(ID>283), '; ') from (select * from kjkm where BH in "

@@ -4,6 +4,7 @@
 #include "app_frame/tests/support/test_support.h"
 #include "documents/audit.h"
 #include "documents/posting_invariants.h"
+#include "storage/business_day_sums.h"
 #include "storage/database.h"
 #include "storage/schema_upgrade.h"
 
@@ -146,6 +147,26 @@ TEST_F(RunningFiguresTest, kept_tables_out_of_step_with_the_orders_are_named)
               (QStringList{QStringLiteral("wxsj_rhz KID=3 LM=RQ RQ=%1 HJJE: kept 125, the rows give 120").arg(kDate),
                            QStringLiteral("wxsj_zt KID=%1 HHZT= N: kept 3, the rows give 2").arg(kSale)}));
     EXPECT_EQ(number(QStringLiteral("select total(HJJE) from wxsj_rhz where KID = '3' and LM = 'RQ'")), 125);
+}
+
+// While the day sums are being filled after an upgrade, they are checked as
+// far as they are filled: the documents beyond are no fault, a figure changed
+// behind the triggers' back below the mark is.
+TEST_F(RunningFiguresTest, day_sums_being_filled_are_checked_as_far_as_they_are_filled)
+{
+    exec(QStringLiteral("insert into wxsj (ID, BH, KID, RQ, HJJE) values (700, 'XS700', '3', ?1, 120), "
+                        "(701, 'XS701', '3', ?1, 30)"),
+         {kDate});
+    ASSERT_TRUE(g_database.begin_transaction());
+    for (const QString& sql : business_day_sums_fill_later_sql())
+        ASSERT_TRUE(g_database.execute(sql)) << sql.toStdString();
+    ASSERT_TRUE(g_database.commit_transaction());
+    ASSERT_FALSE(fill_business_day_sums_slice(g_database, number(QStringLiteral("select count(*) from wxsj where ID <= 700"))).failed);
+    ASSERT_EQ(number(QStringLiteral("select ID from wxsj_rhz_tc")), 700);
+    EXPECT_INVARIANTS_HOLD();
+    exec(QStringLiteral("update wxsj_rhz set HJJE = HJJE + 5 where KID = '3' and LM = 'RQ'"));
+    EXPECT_EQ(check_posting_invariants(),
+              QStringList{QStringLiteral("wxsj_rhz KID=3 LM=RQ RQ=%1 HJJE: kept 125, the rows give 120").arg(kDate)});
 }
 // A file of the previous release whose audits left its stock rows 0.43 above
 // the stock-value account: the start-up upgrade records that as an opening

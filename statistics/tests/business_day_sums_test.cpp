@@ -5,11 +5,18 @@
 #include "posting_fixture.h"
 
 #include "app_frame/keeping_roads.h"
+#include "app_frame/quick_search_filler.h"
 #include "statistics/business_summary.h"
+#include "storage/business_day_sums.h"
 #include "storage/database.h"
+#include "storage/program_folder.h"
 #include "storage/schema_upgrade.h"
 
 #include <QFile>
+#include <QLabel>
+#include <QTest>
+
+#include <functional>
 
 #include <sqlite3.h>
 
@@ -64,11 +71,10 @@ protected:
         expect_plain_figures(QStringLiteral("2024-05-04"), QStringLiteral("2024-05-07 23:59"));
         expect_plain_figures(QStringLiteral("2024-05-03"), QStringLiteral("2024-05-03 23:59"));
     }
-};
 
-// Each write, then every figure of every date column against the plain queries.
-TEST_F(BusinessDaySums, kept_figures_are_the_plain_queries_after_every_write)
-{
+    // Every kind of write, by this program and another, each followed by check().
+    void every_write(const std::function<void()>& check)
+    {
     const QString part = add_part(QStringLiteral("7"));
     const QString other = add_part(QStringLiteral("2.5"));
     const QString p = part;
@@ -111,17 +117,17 @@ TEST_F(BusinessDaySums, kept_figures_are_the_plain_queries_after_every_write)
     for (const auto& [what, sql] : writes) {
         SCOPED_TRACE(what);
         exec(sql);
-        expect_plain_figures_of_every_period();
+        check();
     }
 
     // A sale saved with its lines as the program writes them, and a return.
     exec(QStringLiteral("insert into wxsj (ID, KID, RQ, HJJE) values (60, '3', '2024-05-05 14:00', 120)"));
     set_opening_stock(p, kWarehouse, QStringLiteral("10"), QStringLiteral("6"));
     ASSERT_TRUE(save_line(QStringLiteral("60"), 3, p, QStringLiteral("2"), QStringLiteral("60")));
-    expect_plain_figures_of_every_period();
+    check();
     exec(QStringLiteral("insert into wxsj (ID, KID, RQ, HJJE) values (61, '34', '2024-05-05 15:00', 60)"));
     ASSERT_TRUE(save_line(QStringLiteral("61"), 34, p, QStringLiteral("1"), QStringLiteral("60")));
-    expect_plain_figures_of_every_period();
+    check();
 
     // Another program, writing through a plain connection.
     sqlite3* db = nullptr;
@@ -136,7 +142,7 @@ TEST_F(BusinessDaySums, kept_figures_are_the_plain_queries_after_every_write)
         "delete from wxmx where DJID = '60';";
     EXPECT_EQ(sqlite3_exec(db, other_program, nullptr, nullptr, nullptr), SQLITE_OK) << sqlite3_errmsg(db);
     sqlite3_close(db);
-    expect_plain_figures_of_every_period();
+    check();
 
     // Lines the fill must cost as the summary does: a pending one, one on the
     // part's price whose part is gone, one of an order numbered '070', and an
@@ -144,20 +150,177 @@ TEST_F(BusinessDaySums, kept_figures_are_the_plain_queries_after_every_write)
     exec(QStringLiteral("insert into wxmx (DJID, KID, PJID, SL, CBDJ, ZT) values ('70', '1', '2', '-4', '', '待用'), "
                         "('70', '1', '777', '-1', '0', NULL), ('070', '1', '1', '-6', '5', NULL)"));
     exec(QStringLiteral("insert into wxsj (ID, KID, RQ, HJJE) values (71, '3', '2024-05-06 10:00', 30)"));
-    expect_plain_figures_of_every_period();
+    check();
+    }
 
-    // A file without the sums gets them filled by the schema upgrade; so does
-    // a file without their list of kinds either (a release before both), the
-    // list's rows given before the sums are filled from it.
+    // The day sums as filling them afresh gives them: every document, or
+    // while they are being filled, those up to the mark.
+    static void expect_day_sums_of_a_fresh_fill()
+    {
+        const QString rows = QStringLiteral("select KID, LM, RQ, round(HJJE, 6), round(QTF, 6), round(CBJE, 6) from "
+                                            "wxsj_rhz where not (HJJE = 0 and QTF = 0 and CBJE = 0) order by 1, 2, 3");
+        const auto read = [&] {
+            QStringList all;
+            RecordSet rs;
+            EXPECT_TRUE(rs.open(rows));
+            while (rs.next())
+                all << QStringList{rs.text(0), rs.text(1), rs.text(2), rs.text(3), rs.text(4), rs.text(5)}.join(' ');
+            return all;
+        };
+        const QStringList kept = read();
+        exec(QStringLiteral("savepoint afresh"));
+        ASSERT_TRUE(fill_business_day_sums_afresh(g_database)) << g_database.last_error().toStdString();
+        const QStringList afresh = read();
+        exec(QStringLiteral("rollback to afresh"));
+        exec(QStringLiteral("release afresh"));
+        EXPECT_EQ(kept, afresh);
+    }
+    static QString filled_through()
+    {
+        RecordSet rs;
+        return rs.open(QStringLiteral("select group_concat(ID) from wxsj_rhz_tc")) && rs.next() ? rs.text(0)
+                                                                                               : QStringLiteral("?");
+    }
+    // What an upgrade leaves: the day sums emptied, to be filled after the login.
+    static void leave_day_sums_to_be_filled()
+    {
+        ASSERT_TRUE(g_database.begin_transaction());
+        for (const QString& sql : business_day_sums_fill_later_sql())
+            ASSERT_TRUE(g_database.execute(sql)) << sql.toStdString();
+        ASSERT_TRUE(g_database.commit_transaction());
+    }
+    // Documents of every kind summed, with lines, on both sides of where a
+    // filling in slices of two will stand.
+    static void add_documents_around(const QString& part)
+    {
+        for (int id : {40, 45, 55, 65, 80, 120}) {
+            exec(QStringLiteral("insert into wxsj (ID, KID, RQ, PGRQ, WGRQ, HJJE, QTF) values (?, ?, ?, ?, "
+                                "'2024-05-05 09:00', ?, 1.5)"),
+                 {id, id % 3 == 0 ? QStringLiteral("1") : id % 3 == 1 ? QStringLiteral("3") : QStringLiteral("34"),
+                  QStringLiteral("2024-05-0%1 12:00").arg(3 + id % 4), QStringLiteral("2024-05-04"), id * 10});
+            exec(QStringLiteral("insert into wxmx (DJID, KID, PJID, SL, CBDJ) values (?, '1', ?, '-2', ''), "
+                                "(?, '1', ?, '-1', '3.25')"),
+                 {QString::number(id), part, QString::number(id), part});
+        }
+    }
+};
+
+// Each write, then every figure of every date column against the plain queries.
+TEST_F(BusinessDaySums, kept_figures_are_the_plain_queries_after_every_write)
+{
+    every_write(&expect_plain_figures_of_every_period);
+
+    // A file without the sums gets them filled after the login by the schema
+    // upgrade; so does a file without their list of kinds either (a release
+    // before both), the list's rows given before the sums are filled from it.
+    // Meanwhile the summary reads the documents.
     for (const char* dropped : {"drop table wxsj_rhz", "drop table wxsj_rhz; drop table wxsj_rhz_lm"}) {
         SCOPED_TRACE(dropped);
         ASSERT_EQ(sqlite3_exec(g_database.handle(), dropped, nullptr, nullptr, nullptr), SQLITE_OK);
         ASSERT_TRUE(upgrade_database_schema(g_database, compare_with_shipped_schema(g_database)))
             << g_database.last_error().toStdString();
         ASSERT_TRUE(g_database.table_exists(QStringLiteral("wxsj_rhz")));
+        EXPECT_EQ(number(QStringLiteral("select count(*) from wxsj_rhz")), 0);
+        EXPECT_FALSE(business_day_sums_whole(g_database));
+        expect_plain_figures_of_every_period();
+        ASSERT_TRUE(finish_filling([] { return fill_business_day_sums_slice(g_database, 3); }));
+        EXPECT_TRUE(business_day_sums_whole(g_database));
         EXPECT_GT(number(QStringLiteral("select count(*) from wxsj_rhz")), 0);
+        expect_day_sums_of_a_fresh_fill();
         expect_plain_figures_of_every_period();
     }
+}
+
+// The day sums left to be filled after an upgrade, two documents filled
+// (the mark at 45): every write, by this program and another, on either side
+// of the mark and across it (an order renumbered from 51, by then filled, to
+// 95, lines moved between orders on both sides), a slice of one more document
+// now and then. The
+// figures are the plain queries' throughout, the sums up to the mark always
+// those a fresh fill gives, and once the last slice is in, the whole.
+TEST_F(BusinessDaySums, day_sums_filled_in_slices_stay_exact_through_every_write)
+{
+    add_documents_around(add_part(QStringLiteral("4")));
+    leave_day_sums_to_be_filled();
+    EXPECT_EQ(filled_through(), QStringLiteral("39"));
+    EXPECT_EQ(number(QStringLiteral("select count(*) from wxsj_rhz")), 0);
+    SliceFilling filling = fill_business_day_sums_slice(g_database, 2);
+    ASSERT_FALSE(filling.failed) << g_database.last_error().toStdString();
+    EXPECT_FALSE(filling.done);
+    EXPECT_EQ(filled_through(), QStringLiteral("45"));
+    EXPECT_GT(number(QStringLiteral("select count(*) from wxsj_rhz")), 0);
+    expect_day_sums_of_a_fresh_fill();
+
+    int writes = 0;
+    every_write([&] {
+        expect_day_sums_of_a_fresh_fill();
+        if (++writes % 8 == 0) {
+            expect_plain_figures_of_every_period();
+            ASSERT_FALSE(fill_business_day_sums_slice(g_database, 1).failed);
+        }
+    });
+    EXPECT_FALSE(business_day_sums_whole(g_database));
+    expect_plain_figures_of_every_period();
+    ASSERT_TRUE(finish_filling([] { return fill_business_day_sums_slice(g_database, 2); }));
+    EXPECT_EQ(filled_through(), QString());
+    EXPECT_TRUE(business_day_sums_whole(g_database));
+    expect_day_sums_of_a_fresh_fill();
+    expect_plain_figures_of_every_period();
+}
+
+// A renumbering across the mark, both ways, and an order written over from
+// below it by another program's REPLACE: the part that goes and the part that
+// comes are each kept or left by their own ID.
+TEST_F(BusinessDaySums, an_order_renumbered_across_the_mark_is_counted_once)
+{
+    const QString part = add_part(QStringLiteral("4"));
+    add_documents_around(part);
+    leave_day_sums_to_be_filled();
+    ASSERT_FALSE(fill_business_day_sums_slice(g_database, 3).failed);
+    ASSERT_EQ(filled_through(), QStringLiteral("55"));
+    for (const char* sql : {"update wxsj set ID = 200 where ID = 45", "update wxsj set ID = 50 where ID = 80",
+                            "update wxmx set DJID = '50' where DJID = '80'",
+                            "update wxmx set DJID = '200' where DJID = '45'",
+                            "insert or replace into wxsj (ID, KID, RQ, HJJE) values (40, '3', '2024-05-04', 7)",
+                            "insert or replace into wxsj (ID, KID, RQ, HJJE) values (120, '1', '2024-05-04', 9)",
+                            "update or replace wxsj set ID = 55 where ID = 65",
+                            "update or replace wxsj set ID = 120 where ID = 50"}) {
+        SCOPED_TRACE(sql);
+        exec(QString::fromLatin1(sql));
+        expect_day_sums_of_a_fresh_fill();
+    }
+    ASSERT_TRUE(finish_filling([] { return fill_business_day_sums_slice(g_database, 1); }));
+    expect_day_sums_of_a_fresh_fill();
+    expect_plain_figures_of_every_period();
+}
+
+// The program killed in the middle of a slice (its transaction never
+// committed): nothing of the slice stays, the next start goes on from the
+// mark, and the main window's filler runs it to its end, its note cleared.
+TEST_F(BusinessDaySums, a_filling_cut_short_in_a_slice_goes_on_at_the_next_start)
+{
+    add_documents_around(add_part(QStringLiteral("4")));
+    leave_day_sums_to_be_filled();
+    ASSERT_FALSE(fill_business_day_sums_slice(g_database, 2).failed);
+    const double kept = number(QStringLiteral("select total(HJJE) + total(CBJE) from wxsj_rhz"));
+    ASSERT_TRUE(g_database.begin_transaction());
+    ASSERT_TRUE(g_database.execute(business_day_sums_fill_sql(true), {45, 200}));
+    ASSERT_TRUE(g_database.execute(QStringLiteral("update wxsj_rhz_tc set ID = 200")));
+    g_database.close();
+    ASSERT_TRUE(g_database.open(database_file_path()));
+    EXPECT_EQ(filled_through(), QStringLiteral("45"));
+    EXPECT_EQ(number(QStringLiteral("select total(HJJE) + total(CBJE) from wxsj_rhz")), kept);
+    expect_day_sums_of_a_fresh_fill();
+
+    QLabel note;
+    QuickSearchFiller filler(&note, nullptr);
+    EXPECT_TRUE(filler.running());
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !filler.running(); }, 60000));
+    EXPECT_TRUE(note.text().isEmpty());
+    EXPECT_TRUE(business_day_sums_whole(g_database));
+    expect_day_sums_of_a_fresh_fill();
+    expect_plain_figures_of_every_period();
+    EXPECT_FALSE(QuickSearchFiller(nullptr, nullptr).running());
 }
 
 // Another program takes the sales out of the kinds the day sums keep (past
