@@ -481,6 +481,8 @@ public:
         return true;
     }
     bool all_read() const { return read_; }
+    // The parts' IDs read.
+    qsizetype count() const { return static_cast<qsizetype>(ids_.size()); }
 
     // Whether the part the column names is there; false after an error
     // (failed then set).
@@ -759,15 +761,35 @@ private:
 
 }  // namespace
 
+// The room a sort of n lines needs, made at once away from the window's
+// thread: the copy of the lines, their texts' places, and the table of their
+// distinct texts with its lookups (n at most), which then never grow (a
+// hash's room doubled moves every key it holds: at a large shop a slice
+// that grew one took 40–90 ms).
+struct ReportLineReader::SortRoom {
+    explicit SortRoom(size_t n) : ids(n), text_of(n)
+    {
+        texts.reserve(static_cast<qsizetype>(n) + 1);
+        made.reserve(static_cast<qsizetype>(n));
+        numbers.reserve(static_cast<qsizetype>(n));
+    }
+    std::vector<qint64> ids;
+    std::vector<int> text_of;
+    QStringList texts;
+    QHash<QByteArray, int> made;
+    QHash<std::pair<int, qint64>, int> numbers;
+};
+
 // The texts of one column of a report's lines, read a slice of lines (or of
 // parts) at a time: the i-th line's text is texts[text_of[i]]. A line another
 // computer deleted or moved out since has the empty text (its row is left
 // out when rows are read).
 class ReportLineReader::ColumnTexts {
 public:
-    // room: for every line's text, of ids' size.
-    ColumnTexts(const ReportLineReader& reader, const std::vector<qint64>& ids, std::vector<int> room, int column)
-        : text_of(std::move(room)), shown_(*reader.texts_), parts_(reader.parts_.get()), column_(column)
+    // room: text_of of ids' size, the texts' table empty.
+    ColumnTexts(const ReportLineReader& reader, const std::vector<qint64>& ids, SortRoom&& room, int column)
+        : texts(std::move(room.texts)), text_of(std::move(room.text_of)), shown_(*reader.texts_),
+          parts_(reader.parts_.get()), column_(column), made_(std::move(room.made)), numbers_(std::move(room.numbers))
     {
         const bool part_column = RowTexts::is_part_column(column);
         by_part_ = part_column && parts_;  // the text is the part's, looked up once a part
@@ -793,7 +815,7 @@ public:
                 placed.runs = placed.places.runs();
             return placed;
         });
-        texts = {QString()};
+        texts << QString();
     }
     ~ColumnTexts() { finish(); }
     ColumnTexts(const ColumnTexts&) = delete;
@@ -1046,6 +1068,10 @@ private:
     RowTexts& shown_;
     ReportParts* parts_;
     int column_;
+    // Each stored value's text is made once: the value's place in texts, by
+    // the stored bytes of a text, by the value of a number.
+    QHash<QByteArray, int> made_;
+    QHash<std::pair<int, qint64>, int> numbers_;
     std::future<Placed> placing_;
     IdPlaces places_;
     bool by_part_ = false;
@@ -1060,10 +1086,6 @@ private:
     std::vector<std::pair<qint64, qint64>> runs_;
     size_t run_at_ = 0;
     bool bound_ = false;
-    // Each stored value's text is made once: the value's place in texts, by
-    // the stored bytes of a text, by the value of a number.
-    QHash<QByteArray, int> made_;
-    QHash<std::pair<int, qint64>, int> numbers_;
     int null_text_ = -1;
     QByteArray last_value_;
     int last_text_ = -1;
@@ -1100,12 +1122,12 @@ bool ReportLineReader::sort_known(qsizetype count)
         // made in another thread: at a large shop, memory fresh from the
         // system costs the thread that first touches it 100 ms and more.
         if (!room_.valid())
-            room_ = std::async(std::launch::async, [n = ids_read_.size()] {
-                return std::pair<std::vector<qint64>, std::vector<int>>(n, n);
-            });
+            room_ = std::async(std::launch::async, [n = ids_read_.size()] { return std::make_unique<SortRoom>(n); });
         if (room_.wait_for(std::chrono::milliseconds(5)) != std::future_status::ready)
             return true;
-        auto [ids, text_of] = room_.get();
+        const std::unique_ptr<SortRoom> room = room_.get();
+        std::vector<qint64>& ids = room->ids;
+        std::vector<int>& text_of = room->text_of;
         // The lines as they stand once their texts are to be read: a line
         // left out meanwhile by the view changes none of them. The rows are
         // read by their IDs from now on, in the new order.
@@ -1114,7 +1136,7 @@ bool ReportLineReader::sort_known(qsizetype count)
         text_of.resize(ids_read_.size());
         std::copy(ids_read_.begin(), ids_read_.end(), ids.begin());
         ids_to_sort_ = std::move(ids);
-        column_texts_ = std::make_unique<ColumnTexts>(*this, ids_to_sort_, std::move(text_of), sort_->column);
+        column_texts_ = std::make_unique<ColumnTexts>(*this, ids_to_sort_, std::move(*room), sort_->column);
     }
     if (column_texts_) {
         if (!column_texts_->step(count))
@@ -1129,10 +1151,15 @@ bool ReportLineReader::sort_known(qsizetype count)
         // in it there too (a pass over every line, in no order of memory).
         // What the reading kept (every distinct value, the lines' places)
         // is given back there as well: at a large shop that took 60 ms.
-        sorted_ids_ = std::async(std::launch::async, [spent = std::move(column_texts_), texts = std::move(texts),
-                                                      text_of = std::move(text_of), ids = std::move(ids_to_sort_),
+        // Everything the task holds is moved into it first: what is left in
+        // the task itself is released by the thread that takes its result.
+        sorted_ids_ = std::async(std::launch::async, [spent = std::move(column_texts_), taken_texts = std::move(texts),
+                                                      taken_text_of = std::move(text_of), taken_ids = std::move(ids_to_sort_),
                                                       as_text = sort_->as_text, ascending = sort_->ascending]() mutable {
             spent.reset();
+            const QStringList texts = std::move(taken_texts);
+            const std::vector<int> text_of = std::move(taken_text_of);
+            const std::vector<qint64> ids = std::move(taken_ids);
             std::vector<qint64> sorted;
             sorted.reserve(ids.size());
             for (const int i : sorted_order_of_texts(texts, text_of, as_text, false, ascending))
@@ -1326,6 +1353,11 @@ bool ReportGroupReader::read_ids(qsizetype count)
     if (!step_order(keys_, keys_sql_, parts_.get(), 0, count, all_read_, failed_, [&](sqlite3_stmt* stmt) {
             const auto* p = reinterpret_cast<const char*>(sqlite3_column_text(stmt, 0));
             const QByteArray key = QByteArray::fromRawData(p, sqlite3_column_bytes(stmt, 0));
+            // A group is a part: room for every part the report takes is
+            // made at once, the set never grown (and its every key moved)
+            // between events.
+            if (known_.isEmpty() && parts_)
+                known_.reserve(parts_->count());
             if (!known_.contains(key)) {
                 QByteArray kept(key.constData(), key.size());
                 known_.insert(kept, true);
@@ -1414,6 +1446,9 @@ bool ReportGroupReader::sort_known(qsizetype count)
     const int column = sort_->column;
     const bool by_sum = column == kGroupQuantityColumn || column == kGroupAmountColumn;
     if (by_sum && !sums_read_) {
+        // Every group is known: the sums' room is made at once.
+        if (sums_of_.isEmpty())
+            sums_of_.reserve(static_cast<qsizetype>(keys_read_.size()));
         // The quantities and amounts of count more lines added to their
         // groups' sums (SQL's sum: NULL only when no line holds a number).
         if (!step_order(sums_, sums_sql_, parts_.get(), 0, count, sums_read_, failed_, [&](sqlite3_stmt* stmt) {
@@ -1433,8 +1468,12 @@ bool ReportGroupReader::sort_known(qsizetype count)
     }
     // The groups as they stand once their texts are to be found: a group
     // read again or left out meanwhile by the view changes none of them.
-    if (!sort_texts_made_ && keys_to_look_up_.empty())
+    if (!sort_texts_made_ && keys_to_look_up_.empty()) {
         keys_to_look_up_ = keys_read_;
+        texts_made_.reserve(static_cast<qsizetype>(keys_to_look_up_.size()));
+        if (!by_sum)
+            sort_texts_.reserve(static_cast<qsizetype>(keys_to_look_up_.size()));
+    }
     if (column >= 0 && column < kGroupPartColumns && looked_up_ < keys_to_look_up_.size()) {
         // The part's text of count more groups, looked up by their keys.
         static const char* const part_columns[kGroupPartColumns] = {"BH", "PJCB", "MC", "XH"};
@@ -1481,15 +1520,22 @@ bool ReportGroupReader::sort_known(qsizetype count)
         if (texts_made_.size() < static_cast<qsizetype>(keys_to_look_up_.size()))
             return true;
         sort_texts_made_ = true;
-        sort_texts_.clear();
-        sums_of_.clear();
         // The texts put in order away from the window's thread (a step of a
-        // few milliseconds of them would not do: the order is one sort).
-        sorted_ = std::async(std::launch::async, [texts = std::move(texts_made_), as_text = sort_->as_text,
-                                                  ascending = sort_->ascending] {
+        // few milliseconds of them would not do: the order is one sort). The
+        // texts, the sums and the parts' texts are given back there too (a
+        // group's key each): what the task itself holds is released by the
+        // thread that takes its result.
+        sorted_ = std::async(std::launch::async, [taken = std::move(texts_made_), sums = std::move(sums_of_),
+                                                  looked_up = std::move(sort_texts_), as_text = sort_->as_text,
+                                                  ascending = sort_->ascending]() mutable {
+            sums = {};
+            looked_up = {};
+            const QStringList texts = std::move(taken);
             return sorted_order(texts, as_text, false, ascending);
         });
         texts_made_ = {};
+        sums_of_ = {};
+        sort_texts_ = {};
     }
     if (!take_order(keys_to_look_up_))
         return true;

@@ -121,10 +121,13 @@ protected:
     {
         if (sorted_.wait_for(std::chrono::milliseconds(5)) != std::future_status::ready)
             return false;
+        // The keys are moved, not copied: a copy touches every key's data
+        // (one miss of the cache each, across the heap), and so does the
+        // old list's release.
         std::vector<Key> sorted;
         sorted.reserve(keys.size());
         for (const int i : sorted_.get())
-            sorted.push_back(keys[static_cast<size_t>(i)]);
+            sorted.push_back(std::move(keys[static_cast<size_t>(i)]));
         keys.swap(sorted);
         return true;
     }
@@ -241,7 +244,8 @@ private:
     std::unique_ptr<Texts> texts_;
     // A sort under way: the lines as they stood when their texts began to be
     // read, and the reading of their texts.
-    std::future<std::pair<std::vector<qint64>, std::vector<int>>> room_;  // for ids_to_sort_ and their texts
+    struct SortRoom;
+    std::future<std::unique_ptr<SortRoom>> room_;  // for ids_to_sort_ and their texts
     std::vector<qint64> ids_to_sort_;
     std::unique_ptr<ColumnTexts> column_texts_;
     // The lines in their new order, worked out in another thread.
