@@ -20,6 +20,7 @@
 #include "app_frame/session.h"
 #include "app_frame/stored_records.h"
 #include "bench/bench_session.h"
+#include "documents/posting_invariants.h"
 #include "storage/backup.h"
 #include "storage/business_day_sums.h"
 #include "storage/database.h"
@@ -69,6 +70,10 @@ void BM_start_up_upgrade(benchmark::State& state)
         state.SkipWithError("KORVEL_UPGRADE_FROM names no file of an earlier release");
         return;
     }
+    // What the program records of a file at its first start on it (the
+    // stock value it brought, the checker's findings as inherited) is part
+    // of the upgrade the shop waits for, as in the program.
+    record_inherited_stock_value_at_upgrade();
     std::vector<TimedStep> steps;
     double total_ms = 0, total_cpu_ms = 0, open_ms = 0;
     // The filling after the login, in slices of about the filler's size.
