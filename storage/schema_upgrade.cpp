@@ -683,30 +683,6 @@ void add_upgrade_recorder(UpgradeRecorder recorder)
 
 namespace {
 
-// The first start of this program on a file records what the file brought
-// (the recorders), once: the file then says so (sjjg.JC).
-Outcome record_inherited_once()
-{
-    const auto failed = [] {
-        return database_error_outcome(g_database, QStringLiteral("sjjg"), QStringLiteral("数据更新出错啦！"),
-                                      kWriteRoomBytes);
-    };
-    if (upgrade_recorders().empty() || stored_generation(g_database).inherited_recorded)
-        return done_outcome();
-    if (!g_database.begin_transaction())
-        return failed();
-    for (const UpgradeRecorder& record : upgrade_recorders())
-        if (!record(g_database)) {
-            g_database.rollback_keeping_error();
-            return failed();
-        }
-    if (!g_database.execute(QStringLiteral("UPDATE sjjg SET JC = 1")) || !g_database.commit_transaction()) {
-        g_database.rollback_keeping_error();
-        return failed();
-    }
-    return done_outcome();
-}
-
 // Calls the progress with the step under way while a statement runs, at most
 // every 50 ms, through SQLite's progress handler; from the start of the step
 // it is given.
@@ -746,6 +722,34 @@ private:
     QString step_;
     QElapsedTimer shown_;
 };
+
+// The first start of this program on a file records what the file brought
+// (the recorders), once: the file then says so (sjjg.JC).
+Outcome record_inherited_once(const UpgradeProgress& progress)
+{
+    const auto failed = [] {
+        return database_error_outcome(g_database, QStringLiteral("sjjg"), QStringLiteral("数据更新出错啦！"),
+                                      kWriteRoomBytes);
+    };
+    if (upgrade_recorders().empty() || stored_generation(g_database).inherited_recorded)
+        return done_outcome();
+    if (!g_database.begin_transaction())
+        return failed();
+    // The whole check of the file runs here: the window says so, and is
+    // painted while its statements run.
+    ProgressWhileRunning running(g_database, progress);
+    running.step(QStringLiteral("正在检查数据库，请稍候……"));
+    for (const UpgradeRecorder& record : upgrade_recorders())
+        if (!record(g_database)) {
+            g_database.rollback_keeping_error();
+            return failed();
+        }
+    if (!g_database.execute(QStringLiteral("UPDATE sjjg SET JC = 1")) || !g_database.commit_transaction()) {
+        g_database.rollback_keeping_error();
+        return failed();
+    }
+    return done_outcome();
+}
 
 // The kept tables the upgrade compares with a fresh fill (compare_kept_tables):
 // those its steps neither create nor fill.
@@ -946,7 +950,7 @@ Outcome bring_system_database_up(const UpgradeProgress& progress)
     if (stored_generation(g_database).generation == kSchemaGeneration && schema_marked_current(g_database)
         && missing_chart_subject_steps(g_database).empty() && list_row_steps(g_database, shipped_schema()).empty()) {
         sync_quick_search_index(g_database);
-        return record_inherited_once();
+        return record_inherited_once(progress);
     }
     const SchemaGap gap = compare_with_shipped_schema(g_database);
     if (!gap.later_release.isEmpty())
@@ -955,7 +959,7 @@ Outcome bring_system_database_up(const UpgradeProgress& progress)
         return outcome(OutcomeKind::Refused, QStringLiteral("连接数据库版本错误!"), resolved_database_path());
     if (gap.up_to_date() && !gap.compare_kept_tables) {
         sync_quick_search_index(g_database);
-        return record_inherited_once();
+        return record_inherited_once(progress);
     }
     // A comparison of the kept tables alone changes nothing but what a fill
     // gives again: no backup is made for it.
@@ -968,7 +972,7 @@ Outcome bring_system_database_up(const UpgradeProgress& progress)
         QString table;
         if (!upgrade_database_schema(g_database, gap, &table, progress))
             return database_error_outcome(g_database, table, QStringLiteral("数据更新出错啦！"), needed);
-        return record_inherited_once();
+        return record_inherited_once(progress);
     }
     const QString backing_up = QStringLiteral("正在备份数据库，请稍候……");
     if (progress)
@@ -999,7 +1003,7 @@ Outcome bring_system_database_up(const UpgradeProgress& progress)
     QString table;
     if (!upgrade_database_schema(g_database, gap, &table, progress))
         return database_error_outcome(g_database, table, QStringLiteral("数据更新出错啦！"), needed);
-    return record_inherited_once();
+    return record_inherited_once(progress);
 }
 
 quint64 upgrade_room_needed(Connection& db, const SchemaGap& gap, bool with_backup)

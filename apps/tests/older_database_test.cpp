@@ -37,8 +37,19 @@ TEST_F(OlderDatabaseTest, goods_documents_and_batch_settlements_save_and_audit_o
     EXPECT_TRUE(prompts->last_text().contains(QStringLiteral("YHJE"))) << prompts->last_text().toStdString();
     prompts->shown.clear();
 
-    ASSERT_TRUE(upgrade_system_database());
+    // As the program does, the first start records what the file brought;
+    // the window names that check while it runs, after the upgrade's steps.
+    record_inherited_stock_value_at_upgrade();
+    QStringList told;
+    ASSERT_TRUE(upgrade_system_database([&told](const QString& step) {
+        if (told.isEmpty() || told.last() != step)
+            told << step;
+    }));
     EXPECT_TRUE(prompts->texts().isEmpty()) << prompts->texts().join(QLatin1Char('/')).toStdString();
+    ASSERT_FALSE(told.isEmpty());
+    EXPECT_EQ(told.last(), QStringLiteral("正在检查数据库，请稍候……"));
+    EXPECT_TRUE(told.first().startsWith(QStringLiteral("正在备份数据库"))) << told.first().toStdString();
+    EXPECT_EQ(query_text(QStringLiteral("select JC from sjjg")), QStringLiteral("1"));
 
     EXPECT_EQ(QDir(program_folder()).entryList({QStringLiteral("数据库升级前*.wdb")}, QDir::Files).size(), 1);
 
