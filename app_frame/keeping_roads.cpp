@@ -1,9 +1,18 @@
 #include "app_frame/keeping_roads.h"
 
+#include "app_frame/inherited_recording.h"
 #include "app_frame/outcome_box.h"
 
 bool upgrade_system_database(const UpgradeProgress& progress)
 {
+    show_keeping_work();
+    return show_outcome(bring_system_database_up(progress)) && show_outcome(record_inherited_once(progress));
+}
+
+bool upgrade_system_database_at_login(const UpgradeProgress& progress)
+{
+    if (inherited_recording_program().isEmpty())
+        return upgrade_system_database(progress);
     show_keeping_work();
     return show_outcome(bring_system_database_up(progress));
 }

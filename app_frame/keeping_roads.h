@@ -12,9 +12,14 @@
 #include <QString>
 
 // Start-up: brings the open system database up to the shipped schema
-// (bring_system_database_up), with the wait cursor while it works, and shows
-// the box of what went wrong; true when the program may go on.
+// (bring_system_database_up), with the wait cursor while it works, then
+// records what the file brought when that is still to be done
+// (record_inherited_once), and shows the box of what went wrong; true when the
+// program may go on.
 bool upgrade_system_database(const UpgradeProgress& progress = {});
+// The same at the login, where the recording is left for after it, beside the
+// program (app_frame/inherited_recording.h), when a program for it is named.
+bool upgrade_system_database_at_login(const UpgradeProgress& progress);
 
 // Before the system database opens: the logs beside it are dealt with
 // (take_in_foreign_logs) and the one message of what was done is shown; false

@@ -13,6 +13,7 @@
 #include "app_frame/startup.h"
 #include "app_frame/stored_records.h"
 #include "app_frame/wait_cursor.h"
+#include "app_frame/work_window.h"
 #include "storage/database.h"
 #include "storage/environment_faults.h"
 #include "storage/ini_file.h"
@@ -35,7 +36,6 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPointer>
-#include <QProgressBar>
 #include <QPushButton>
 #include <QVBoxLayout>
 
@@ -80,46 +80,6 @@ void close_modal_windows_then(std::function<void()> then, int tries = 50)
         then();
     });
 }
-
-} // namespace
-
-namespace {
-
-// A window that names the work under way (a check or an upgrade of the
-// database) while it runs; it and the login window keep being painted, and
-// input waits until the work is done.
-class WorkWindow {
-public:
-    WorkWindow(QWidget* parent, const QString& name) : parent_(parent), name_(name) {}
-    bool shown() const { return window_ != nullptr; }
-    void show(const QString& text)
-    {
-        if (!window_) {
-            window_ = std::make_unique<QDialog>(parent_, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint);
-            window_->setObjectName(name_);
-            window_->setWindowTitle(name_);
-            window_->setModal(true);
-            auto* layout = new QVBoxLayout(window_.get());
-            text_ = new QLabel(window_.get());
-            text_->setMinimumWidth(360);
-            layout->addWidget(text_);
-            auto* bar = new QProgressBar(window_.get());
-            bar->setRange(0, 0);
-            layout->addWidget(bar);
-            window_->show();
-        }
-        if (text_->text() != text)
-            text_->setText(text);
-        QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
-    }
-    void close() { window_.reset(); }
-
-private:
-    QWidget* parent_;
-    QString name_;
-    std::unique_ptr<QDialog> window_;
-    QLabel* text_ = nullptr;
-};
 
 } // namespace
 
@@ -301,7 +261,7 @@ void LoginWindow::connect_system_database()
             status_->setText(QStringLiteral("正在备份并升级数据库，请稍候.....     "));
         progress.show(name);
     };
-    const bool upgraded = upgrade_system_database(upgrading);
+    const bool upgraded = upgrade_system_database_at_login(upgrading);
     progress.close();
     if (!upgraded) {
         g_database.close();

@@ -1,5 +1,6 @@
 #include "app_frame/main_window.h"
 #include "app_frame/backup_commands.h"
+#include "app_frame/inherited_recording.h"
 #include "app_frame/stored_records.h"
 #include "storage/text_rules.h"
 
@@ -250,6 +251,9 @@ MainWindow::MainWindow()
     // An upgrade left the quick search's index to be filled: it fills while
     // the shop works, its progress in the status bar's fifth part.
     new QuickSearchFiller(status_parts_[4], this);
+    // The first start on an older file: what it brought is recorded beside the
+    // program (the filling waits for it).
+    start_inherited_recording(this);
 }
 
 MainWindow::~MainWindow()

@@ -1,5 +1,6 @@
 #include "app_frame/quick_search_filler.h"
 
+#include "app_frame/inherited_recording.h"
 #include "storage/business_day_sums.h"
 #include "storage/database.h"
 #include "storage/quick_search_index.h"
@@ -41,6 +42,9 @@ void QuickSearchFiller::fill_slice()
 {
     // Not inside another's transaction (a dialog of a save waiting for an answer).
     if (!g_database.is_open() || g_database.in_transaction() || fillings_.empty())
+        return;
+    // Nor while the first start's check holds the file (it would wait for it).
+    if (inherited_recording_running())
         return;
     Filling& current = fillings_.front();
     QElapsedTimer took;

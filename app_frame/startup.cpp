@@ -1,6 +1,7 @@
 #include "app_frame/startup.h"
 
 #include "app_frame/combo_helpers.h"
+#include "app_frame/inherited_recording.h"
 #include "app_frame/session.h"
 
 #include <QApplication>
@@ -130,7 +131,13 @@ void close_main_window()
 
 int run_program(int argc, char** argv)
 {
+    // Started by itself to record what an older file brought, beside the shop's work.
+    if (argc == 3 && qstrcmp(argv[1], kRecordInheritedArgument) == 0) {
+        QCoreApplication app(argc, argv);
+        return record_inherited_beside(QString::fromLocal8Bit(argv[2]));
+    }
     QApplication app(argc, argv);
+    set_inherited_recording_program(QCoreApplication::applicationFilePath());
     // Chinese must never be drawn with Japanese glyph forms.
     QApplication::setFont(QFont(QStringLiteral("Noto Sans CJK SC"), 10));
     // The main window is loaded hidden while the login window closes: the loop

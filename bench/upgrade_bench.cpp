@@ -1,6 +1,6 @@
 // The first start of this program on a large shop of an earlier release: the
 // login's road (the system database opened, its version and wholeness checked)
-// and then upgrade_system_database, its dated backup and every step of its
+// and then upgrade_system_database_at_login, its dated backup and every step of its
 // upgrade, timed one by one through the progress the login window shows. The
 // file of the earlier release is named by KORVEL_UPGRADE_FROM (a large shop
 // built by that release's benchmarks); each run upgrades a fresh copy of it,
@@ -16,6 +16,7 @@
 // the system's page cache, on the same disk; both are synced to the disk
 // within their time; the two take turns at going first, three runs each.
 
+#include "app_frame/inherited_recording.h"
 #include "app_frame/keeping_roads.h"
 #include "app_frame/session.h"
 #include "app_frame/stored_records.h"
@@ -71,9 +72,12 @@ void BM_start_up_upgrade(benchmark::State& state)
         return;
     }
     // What the program records of a file at its first start on it (the
-    // stock value it brought, the checker's findings as inherited) is part
-    // of the upgrade the shop waits for, as in the program.
+    // stock value it brought, the checker's findings as inherited) runs after
+    // the login beside the program, as it does there: timed apart
+    // (recording_ms), the shop's writes waiting for it meanwhile.
     record_inherited_stock_value_at_upgrade();
+    set_inherited_recording_program(QCoreApplication::applicationFilePath());
+    double recording_ms = 0;
     std::vector<TimedStep> steps;
     double total_ms = 0, total_cpu_ms = 0, open_ms = 0;
     // The filling after the login, in slices of about the filler's size.
@@ -130,7 +134,7 @@ void BM_start_up_upgrade(benchmark::State& state)
             steps.back().ms = static_cast<double>(step.nsecsElapsed()) / 1e6;
             steps.back().cpu_ms = thread_cpu_ms() - step_cpu;
         };
-        const bool ok = upgrade_system_database([&](const QString& shown) {
+        const bool ok = upgrade_system_database_at_login([&](const QString& shown) {
             // The backup's percentages are one step.
             const QString name = shown.startsWith(kBackingUp) ? kBackingUp : shown;
             if (!steps.empty() && steps.back().name == name)
@@ -147,9 +151,18 @@ void BM_start_up_upgrade(benchmark::State& state)
             state.SkipWithError("the upgrade failed");
             return;
         }
-        // The login is done and the shop can work; the business summary's day
-        // sums and then the quick search's index fill in slices on the main
-        // thread (the main window's timer).
+        // The login is done and the shop can work. Beside it, the recording
+        // (the program's process of its own does the same), before the
+        // filling, which waits for it.
+        QElapsedTimer recording;
+        recording.start();
+        if (!record_inherited_once().done()) {
+            state.SkipWithError("the recording after the login failed");
+            return;
+        }
+        recording_ms = static_cast<double>(recording.nsecsElapsed()) / 1e6;
+        // Then the business summary's day sums and the quick search's index
+        // fill in slices on the main thread (the main window's timer).
         QElapsedTimer filling, slice;
         filling.start();
         slices = 0;
@@ -187,6 +200,7 @@ void BM_start_up_upgrade(benchmark::State& state)
     std::printf("the login's checks %.0f ms; the start-up upgrade %.0f ms, %.0f ms of the main thread's CPU, "
                 "%zu steps\n",
                 open_ms, total_ms - open_ms, total_cpu_ms, steps.size());
+    std::printf("what the file brought recorded after the login, beside the program, in %.0f ms\n", recording_ms);
     std::printf("the day sums and the quick search's index filled after the login in %.0f ms, %d slices, the longest %.1f ms\n",
                 fill_ms, slices, slice_max_ms);
     const double backup_ms = by_table.count(kBackingUp) ? by_table[kBackingUp].ms : 0;
@@ -200,6 +214,7 @@ void BM_start_up_upgrade(benchmark::State& state)
     state.counters["backup_ms"] = backup_ms;
     state.counters["plain_copy_ms"] = plain_synced_ms;
     state.counters["backup_vs_plain_copy"] = backup_ratio;
+    state.counters["recording_ms"] = recording_ms;
     state.counters["fill_ms"] = fill_ms;
     state.counters["slice_max_ms"] = slice_max_ms;
     state.counters["total_ms"] = total_ms;

@@ -278,8 +278,13 @@ bool Connection::execute(const QString& sql, const QVariantList& params)
     // guard too: it runs as a transaction of its own.
     static const QRegularExpression data_change(QStringLiteral("^\\s*(insert|update|delete|replace)\\b"),
                                                 QRegularExpression::CaseInsensitiveOption);
-    if (write_guard_ && db_ && !in_transaction() && data_change.match(sql).hasMatch())
-        return execute_in_own_transaction(sql, params);
+    if ((write_guard_ || write_wait_) && db_ && !in_transaction() && data_change.match(sql).hasMatch()) {
+        if (write_guard_)
+            return execute_in_own_transaction(sql, params);
+        // A copy: the wait may remove itself.
+        const std::function<void()> wait = write_wait_;
+        wait();
+    }
     sqlite3_stmt* stmt = take_statement(sql, params);
     if (!stmt)
         return false;
@@ -335,6 +340,10 @@ bool Connection::begin_transaction()
     // and wrote later could not wait for another computer's write and would
     // fail, where waiting at BEGIN (within the busy timeout) lets it go on.
     write_refused_ = false;
+    if (write_wait_ && db_ && !in_transaction()) {
+        const std::function<void()> wait = write_wait_;
+        wait();
+    }
     if (!execute(QStringLiteral("BEGIN IMMEDIATE TRANSACTION")))
         return false;
     if (!write_guard_ || write_guard_())

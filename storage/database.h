@@ -114,6 +114,11 @@ public:
     void set_write_guard(std::function<bool()> guard) { write_guard_ = std::move(guard); }
     // The last begin_transaction was refused by the write guard.
     bool write_refused() const { return write_refused_; }
+    // Called before this connection begins to write (a transaction, or a
+    // change written on its own): while something else holds the file for a
+    // while, the caller waits for it here rather than past the busy timeout.
+    // An empty function removes it.
+    void set_write_wait(std::function<void()> wait) { write_wait_ = std::move(wait); }
 
     // Runs just after the connection opens (true) and just before it closes
     // (false). Whatever reads the database on a timer stops and starts here, so
@@ -172,6 +177,7 @@ private:
     std::vector<std::pair<int, std::function<void(bool)>>> listeners_;
     int last_listener_id_ = 0;
     std::function<bool()> write_guard_;
+    std::function<void()> write_wait_;
     bool write_refused_ = false;
 };
 

@@ -723,18 +723,28 @@ private:
     QElapsedTimer shown_;
 };
 
-// The first start of this program on a file records what the file brought
-// (the recorders), once: the file then says so (sjjg.JC).
+} // namespace
+
+bool inherited_recording_needed()
+{
+    return !upgrade_recorders().empty() && g_database.is_open() && !stored_generation(g_database).inherited_recorded;
+}
+
 Outcome record_inherited_once(const UpgradeProgress& progress)
 {
     const auto failed = [] {
         return database_error_outcome(g_database, QStringLiteral("sjjg"), QStringLiteral("数据更新出错啦！"),
                                       kWriteRoomBytes);
     };
-    if (upgrade_recorders().empty() || stored_generation(g_database).inherited_recorded)
+    if (!inherited_recording_needed())
         return done_outcome();
     if (!g_database.begin_transaction())
         return failed();
+    // Another copy of the program may have recorded it while this one waited.
+    if (stored_generation(g_database).inherited_recorded) {
+        g_database.rollback_transaction();
+        return done_outcome();
+    }
     // The whole check of the file runs here: the window says so, and is
     // painted while its statements run.
     ProgressWhileRunning running(g_database, progress);
@@ -750,6 +760,8 @@ Outcome record_inherited_once(const UpgradeProgress& progress)
     }
     return done_outcome();
 }
+
+namespace {
 
 // The kept tables the upgrade compares with a fresh fill (compare_kept_tables):
 // those its steps neither create nor fill.
@@ -950,7 +962,7 @@ Outcome bring_system_database_up(const UpgradeProgress& progress)
     if (stored_generation(g_database).generation == kSchemaGeneration && schema_marked_current(g_database)
         && missing_chart_subject_steps(g_database).empty() && list_row_steps(g_database, shipped_schema()).empty()) {
         sync_quick_search_index(g_database);
-        return record_inherited_once(progress);
+        return done_outcome();
     }
     const SchemaGap gap = compare_with_shipped_schema(g_database);
     if (!gap.later_release.isEmpty())
@@ -959,7 +971,7 @@ Outcome bring_system_database_up(const UpgradeProgress& progress)
         return outcome(OutcomeKind::Refused, QStringLiteral("连接数据库版本错误!"), resolved_database_path());
     if (gap.up_to_date() && !gap.compare_kept_tables) {
         sync_quick_search_index(g_database);
-        return record_inherited_once(progress);
+        return done_outcome();
     }
     // A comparison of the kept tables alone changes nothing but what a fill
     // gives again: no backup is made for it.
@@ -972,7 +984,7 @@ Outcome bring_system_database_up(const UpgradeProgress& progress)
         QString table;
         if (!upgrade_database_schema(g_database, gap, &table, progress))
             return database_error_outcome(g_database, table, QStringLiteral("数据更新出错啦！"), needed);
-        return record_inherited_once(progress);
+        return done_outcome();
     }
     const QString backing_up = QStringLiteral("正在备份数据库，请稍候……");
     if (progress)
@@ -1003,7 +1015,7 @@ Outcome bring_system_database_up(const UpgradeProgress& progress)
     QString table;
     if (!upgrade_database_schema(g_database, gap, &table, progress))
         return database_error_outcome(g_database, table, QStringLiteral("数据更新出错啦！"), needed);
-    return record_inherited_once(progress);
+    return done_outcome();
 }
 
 quint64 upgrade_room_needed(Connection& db, const SchemaGap& gap, bool with_backup)

@@ -139,6 +139,16 @@ bool upgrade_database_schema(Connection& db, const SchemaGap& gap, QString* fail
 // again. False fails the start (the connection's last error says why).
 using UpgradeRecorder = std::function<bool(Connection& db)>;
 void add_upgrade_recorder(UpgradeRecorder recorder);
+// A recorder is registered and the open system database has not had what it
+// brought recorded yet.
+bool inherited_recording_needed();
+// Runs the recorders on the system database in one write transaction and marks
+// the file (sjjg.JC), once: nothing when it is not needed, or when another
+// copy of the program recorded it meanwhile. The start-up upgrade does not
+// call it: the frame runs it, before the shop's first write
+// (app_frame/inherited_recording.h). progress is told the check's step
+// ("正在检查数据库，请稍候……") while it runs. Failed with the database's error.
+Outcome record_inherited_once(const UpgradeProgress& progress = {});
 
 // Restore: brings the database file at path (the restored copy, not yet in
 // place) up to the shipped schema. Refused (a later generation's file) or
@@ -150,8 +160,8 @@ Outcome upgrade_database_file(const QString& path);
 // it is up to date. A file of this generation that carries the mark of its
 // schema as it is (schema_mark) is not compared again. A trigger or view put
 // back or replaced has the kept tables it keeps filled afresh in the same
-// transaction; a file of an earlier generation has every one. Then, once per
-// file, the recorders (add_upgrade_recorder) run. Shows the message of a
+// transaction; a file of an earlier generation has every one. The recorders
+// (add_upgrade_recorder) are left to record_inherited_once. Shows the message of a
 // failure and returns false: the file lacks a business table or is of a later
 // generation (later_generation_message), the backup or the upgrade failed.
 // progress, when given, is first called once it is known that the file needs

@@ -1,6 +1,7 @@
 // A database of the older program, opened by this one: once brought up to the
 // program's schema, goods documents and batch settlements save and audit.
 
+#include "app_frame/inherited_recording.h"
 #include "app_frame/keeping_roads.h"
 #include "app_frame/session.h"
 #include "app_frame/tests/support/test_support.h"
@@ -14,6 +15,9 @@
 #include "app_frame/tests/support/shop/test_shop.h"
 
 #include <QDir>
+#include <QFile>
+
+#include <algorithm>
 
 namespace {
 
@@ -72,6 +76,59 @@ TEST_F(OlderDatabaseTest, goods_documents_and_batch_settlements_save_and_audit_o
               QStringLiteral("2"));
     const QStringList books = check_posting_invariants();
     EXPECT_TRUE(books.isEmpty()) << books.join(QLatin1Char('\n')).toStdString();
+}
+
+// At the login the upgrade leaves the check of what the file brought out: it
+// runs after the login beside the program, in the program's own process for
+// it, and a write of the program waits until it is done, so that what is
+// recorded is the file as the upgrade left it. Should that process not start,
+// the program records itself at the first write.
+TEST_F(OlderDatabaseTest, what_the_file_brought_is_recorded_after_the_login_before_the_first_write)
+{
+    const struct {
+        const char* name;
+        QString program;
+    } cases[] = {
+        {"beside the program", QStringLiteral(KORVEL_PROGRAM)},
+        {"the process does not start", home_path(QStringLiteral("no-such-program"))},
+    };
+    record_inherited_stock_value_at_upgrade();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        g_database.close();
+        ASSERT_TRUE(QFile::remove(database_file_path()) || !QFile::exists(database_file_path()));
+        ASSERT_TRUE(make_older_database(database_file_path()));
+        ASSERT_TRUE(g_database.open(database_file_path()));
+        ASSERT_TRUE(test_shop::prepare()) << g_database.last_error().toStdString();
+        // A staff holding below zero: a fault the file brings.
+        ASSERT_TRUE(g_database.execute(
+            QStringLiteral("insert into ygpjkc (YGID, PJID, KFID, Qty, Price) values (?, ?, ?, -2, 0)"),
+            {test_shop::kStaff, test_shop::kParts[1], test_shop::kWarehouse}));
+
+        set_inherited_recording_program(c.program);
+        QStringList told;
+        ASSERT_TRUE(upgrade_system_database_at_login([&told](const QString& step) { told << step; }));
+        EXPECT_FALSE(told.contains(QStringLiteral("正在检查数据库，请稍候……")));
+        EXPECT_TRUE(inherited_recording_needed());
+        test_shop::start_session();
+        start_inherited_recording(nullptr);
+
+        // The shop's first write: a fault of its own, which must not be taken
+        // for one the file brought.
+        ASSERT_TRUE(g_database.execute(QStringLiteral("update ygpjkc set Qty=-3 where YGID=? and PJID=?"),
+                                       {test_shop::kStaff, test_shop::kParts[1]}))
+            << g_database.last_error().toStdString();
+        EXPECT_FALSE(inherited_recording_running());
+        EXPECT_TRUE(prompts->texts().isEmpty()) << prompts->texts().join(QLatin1Char('/')).toStdString();
+        EXPECT_EQ(query_text(QStringLiteral("select JC from sjjg")), QStringLiteral("1"));
+        EXPECT_NE(query_text(QStringLiteral("select count(*) from jcwt where WT like '%-2%'")), QStringLiteral("0"));
+        EXPECT_EQ(query_text(QStringLiteral("select count(*) from jcwt where WT like '%-3%'")), QStringLiteral("0"));
+        const QStringList problems = check_posting_invariants();
+        EXPECT_TRUE(std::any_of(problems.begin(), problems.end(), [](const QString& p) {
+            return !p.startsWith(QStringLiteral("inherited")) && p.contains(QStringLiteral("-3"));
+        })) << problems.join(QLatin1Char('\n')).toStdString();
+        set_inherited_recording_program({});
+    }
 }
 
 } // namespace
