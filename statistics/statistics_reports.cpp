@@ -6,6 +6,7 @@
 #include "stock/stock_views.h"
 #include "storage/codec.h"
 #include "storage/database.h"
+#include "storage/page_prefetch.h"
 
 #include <QHash>
 
@@ -703,6 +704,32 @@ bool ReportReader::sort_lines(int column, bool as_text, bool ascending)
 
 namespace {
 
+// Where a table's rows lie in the file: its b-tree's root page and the
+// file's page size (0 when unknown).
+struct TablePages {
+    QString path;
+    int page_size = 0;
+    qint64 root = 0;
+};
+
+TablePages table_pages(const char* table)
+{
+    TablePages pages;
+    pages.path = g_database.path();
+    if (sqlite3_stmt* stmt = g_database.prepare(QStringLiteral("PRAGMA page_size"), {})) {
+        if (sqlite3_step(stmt) == SQLITE_ROW)
+            pages.page_size = sqlite3_column_int(stmt, 0);
+        sqlite3_finalize(stmt);
+    }
+    if (sqlite3_stmt* stmt = g_database.prepare(
+            QStringLiteral("select rootpage from sqlite_master where type = 'table' and name = ?"), {QString::fromLatin1(table)})) {
+        if (sqlite3_step(stmt) == SQLITE_ROW)
+            pages.root = sqlite3_column_int64(stmt, 0);
+        sqlite3_finalize(stmt);
+    }
+    return pages;
+}
+
 // The places of IDs in a list of them: by the ID's distance from the
 // smallest where they lie close enough together (a period's lines lie among
 // those of other periods written at the same time), else by a search among
@@ -817,7 +844,13 @@ public:
         });
         texts << QString();
     }
-    ~ColumnTexts() { finish(); }
+    ~ColumnTexts()
+    {
+        stop_prefetch_ = true;
+        if (prefetch_.valid())
+            prefetch_.wait();
+        finish();
+    }
     ColumnTexts(const ColumnTexts&) = delete;
     ColumnTexts& operator=(const ColumnTexts&) = delete;
 
@@ -843,6 +876,8 @@ public:
             Placed placed = placing_.get();
             places_ = std::move(placed.places);
             runs_ = std::move(placed.runs);
+            if (!in_date_index_)
+                prefetch(table_pages("wxmx"));
             stmt_ = g_database.prepare(sql_, {});
             if (by_part_)
                 part_text_ = g_database.prepare(
@@ -876,6 +911,20 @@ private:
         report_failure(failed);
         phase_ = Phase::Done;
         return false;
+    }
+
+    // The table's pages that hold the rows of runs_, named to the system in
+    // another thread so that they are read together ahead of the statement,
+    // which reads them one at a time: from a file not read lately, that wait
+    // was most of the sort's time.
+    void prefetch(TablePages pages)
+    {
+        // The hint for the lines still being given: none for the parts.
+        if (prefetch_.valid() && prefetch_.wait_for(std::chrono::seconds(0)) != std::future_status::ready)
+            return;
+        prefetch_ = std::async(std::launch::async, [pages = std::move(pages), runs = runs_, this] {
+            prefetch_table_rows(pages.path, pages.page_size, pages.root, runs, &stop_prefetch_);
+        });
     }
 
     // The place in texts of a stored value's text (p null for NULL), or
@@ -1027,6 +1076,7 @@ private:
                                        {});
             if (!stmt_)
                 return fail(nullptr);
+            prefetch(table_pages("pjsj"));
         }
         phase_ = Phase::PartRuns;
         return true;
@@ -1073,6 +1123,8 @@ private:
     QHash<QByteArray, int> made_;
     QHash<std::pair<int, qint64>, int> numbers_;
     std::future<Placed> placing_;
+    std::future<void> prefetch_;
+    std::atomic<bool> stop_prefetch_ = false;
     IdPlaces places_;
     bool by_part_ = false;
     bool in_date_index_ = false;

@@ -32,10 +32,13 @@
 #include <QMenu>
 #include <QPushButton>
 #include <QScrollBar>
+#include <QSet>
 #include <QTabWidget>
 #include <QTimer>
 #include <QTreeWidget>
 #include <QtTest/QTest>
+
+#include <sqlite3.h>
 
 #include <algorithm>
 #include <functional>
@@ -437,6 +440,46 @@ TEST_F(StatisticsWindows, a_line_report_sorts_lines_spread_among_other_dates_and
         for (const QStringList& row : rows)
             read << row.join(QLatin1Char('|'));
         EXPECT_TRUE(read == expected) << column;
+    }
+
+    // By 单号 (numbers not in the order of their lines' IDs, each shared by
+    // several lines), both ways: the numbers in the plain statement's order,
+    // and equal ones where the grid's own sort puts them.
+    QStringList by_sql;
+    sqlite3_stmt* stmt = g_database.prepare(
+        QStringLiteral("select BH from wxmx where RQ >= '2026-03-01' and RQ <= '2026-03-05 23:59' and KID = ? "
+                       "ORDER BY BH"),
+        {sale});
+    ASSERT_TRUE(stmt);
+    while (sqlite3_step(stmt) == SQLITE_ROW)
+        by_sql << QString::fromLatin1(reinterpret_cast<const char*>(sqlite3_column_text(stmt, 0)));
+    sqlite3_finalize(stmt);
+    ASSERT_EQ(by_sql.size(), 800);
+    ASSERT_LT(QSet<QString>(by_sql.begin(), by_sql.end()).size(), 400);
+    for (const bool ascending : {true, false}) {
+        ReportLineReader lines(kind->shape, filter, kinds);
+        ASSERT_TRUE(lines.read_ids(5000));
+        QList<QStringList> rows;
+        ASSERT_TRUE(lines.read_rows(0, lines.size(), rows));
+        QStringList numbers;
+        for (const QStringList& row : rows)
+            numbers << row[1];
+        QStringList expected;
+        for (const int i : sorted_order(numbers, true, false, ascending))
+            expected << rows[i].join(QLatin1Char('|'));
+        ASSERT_TRUE(lines.sort_lines(1, true, ascending));
+        ASSERT_TRUE(lines.read_rows(0, lines.size(), rows));
+        QStringList read;
+        numbers.clear();
+        for (const QStringList& row : rows) {
+            read << row.join(QLatin1Char('|'));
+            numbers << row[1];
+        }
+        EXPECT_TRUE(read == expected) << ascending;
+        QStringList sql_numbers = by_sql;
+        if (!ascending)
+            std::reverse(sql_numbers.begin(), sql_numbers.end());
+        EXPECT_EQ(numbers, sql_numbers) << ascending;
     }
 }
 

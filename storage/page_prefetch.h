@@ -1,0 +1,24 @@
+#pragma once
+// Telling the system which pages of a table a read is about to visit, so
+// that it fetches them together ahead of SQLite, which reads one page at a
+// time and waits for each. A hint only: what SQLite reads and finds is the
+// same whatever this does, and a file not laid out as expected (or changed
+// meanwhile) costs at most a few pages read for nothing.
+
+#include <QString>
+#include <QtGlobal>
+
+#include <atomic>
+#include <utility>
+#include <vector>
+
+// The leaf pages of the table whose b-tree has its root at page `root` that
+// hold the rows of the rowid runs (first, last; ascending, not overlapping),
+// found through the table's interior pages read from the file at `path`
+// (page size `page_size`), handed to the system to read ahead, in the order
+// of their rows. Uses no SQLite connection, so it may run in any thread.
+// Stops early once `stop` (when given) is set. Returns how many leaf pages
+// were named (0 when nothing was done).
+qsizetype prefetch_table_rows(const QString& path, int page_size, qint64 root,
+                              const std::vector<std::pair<qint64, qint64>>& runs,
+                              const std::atomic<bool>* stop = nullptr);
