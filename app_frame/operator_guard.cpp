@@ -140,22 +140,45 @@ bool operator_may_still_write()
 
 bool operator_may_still_write_with(const QString& right)
 {
+    return StoredOperator().may_still_write(right);
+}
+
+StoredOperator::StoredOperator(bool show_read_error)
+{
+    if (!g_guard_on)
+        return;
+    RecordSet rs;
+    if (!rs.open(QStringLiteral("select CZY, XS, XT, QX from ygsj where ID = ?"), {g_operator_id})) {
+        if (show_read_error)
+            show_db_error(QStringLiteral("ygsj"), QStringLiteral("数据查询出错啦！"));
+        return;
+    }
+    read_ = true;
+    found_ = rs.next();
+    if (!found_)
+        return;
+    may_log_in_ = rs.text(0) == QStringLiteral("真") && rs.text(1) != QStringLiteral("真");
+    rights_ = rs.text(2) == QLatin1String("1") ? full_rights_text() : rs.text(3);
+}
+
+bool StoredOperator::grants(const QString& code) const
+{
+    return check_right(code, false, found_ ? rights_ : g_operator_rights);
+}
+
+bool StoredOperator::may_still_write(const QString& right) const
+{
     if (!g_guard_on)
         return true;
+    if (!read_)
+        return false;  // the failed read was shown
+    if (!found_ || !may_log_in_)
+        return refuse(QStringLiteral("当前操作员已不存在或已无登录系统的权力，请重新登录！"));
     QSet<QString> needed = g_rights_used;
     if (!right.isEmpty())
         needed.insert(right);
-    RecordSet rs;
-    if (!rs.open(QStringLiteral("select CZY, XS, XT, QX from ygsj where ID = ?"), {g_operator_id})) {
-        show_db_error(QStringLiteral("ygsj"), QStringLiteral("数据查询出错啦！"));
-        return false;
-    }
-    if (!rs.next() || rs.text(0) != QStringLiteral("真") || rs.text(1) == QStringLiteral("真"))
-        return refuse(QStringLiteral("当前操作员已不存在或已无登录系统的权力，请重新登录！"));
-    const QString rights = rs.text(2) == QLatin1String("1") ? full_rights_text() : rs.text(3);
-    rs.close();
     for (const QString& code : std::as_const(needed))
-        if (!check_right(code, false, rights))
+        if (!check_right(code, false, rights_))
             return refuse(QStringLiteral("当前操作员的权限已被修改，请重新登录！"));
     return true;
 }
@@ -174,11 +197,7 @@ FileGate::~FileGate()
 
 bool stored_rights_grant(const QString& code)
 {
-    QString rights = g_operator_rights;
-    RecordSet rs;
-    if (g_guard_on && rs.open(QStringLiteral("select XT, QX from ygsj where ID = ?"), {g_operator_id}) && rs.next())
-        rights = rs.text(0) == QLatin1String("1") ? full_rights_text() : rs.text(1);
-    return check_right(code, false, rights);
+    return StoredOperator(false).grants(code);
 }
 
 PageOpeningRight::PageOpeningRight(const QString& code) : previous_(g_opening_right)

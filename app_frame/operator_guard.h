@@ -43,6 +43,27 @@ bool operator_may_still_write_with(const QString& right);
 // at login judge.
 bool stored_rights_grant(const QString& code);
 
+// The operator's staff row read once, as stored now, for the several tests of
+// one action: the limits he works under (grants, as stored_rights_grant) and,
+// last, the check of the write (may_still_write, as operator_may_still_write).
+// Inside a write transaction nobody else can change the row meanwhile, so the
+// one read answers both as two reads would. Without a logged-in operator it
+// reads nothing. A failed read shows its box when show_read_error (the write
+// check would), and then grants judges by the rights read at login and
+// may_still_write refuses.
+class StoredOperator {
+public:
+    explicit StoredOperator(bool show_read_error = true);
+    bool grants(const QString& code) const;
+    bool may_still_write(const QString& right = QString()) const;
+
+private:
+    bool read_ = false;       // the query ran (an operator is logged in)
+    bool found_ = false;      // his row is there
+    bool may_log_in_ = false;
+    QString rights_;
+};
+
 // The gate of every road that writes or copies files for the shop (a backup,
 // the exit backup, an upgrade, the print settings' archive and its restore, a
 // compact, a restore, a rebuild's backup). Opened immediately before the road

@@ -20,6 +20,7 @@ bool refuse(const QString& message)
 }
 
 const QString kOwnOrdersOnly = QStringLiteral("90010");
+const QString kOwnOrdersRefusal = QStringLiteral("对不起，你只能修改自己的单据！");
 
 // The granted StoredDocumentAction scopes alive now.
 int g_actions_granted = 0;
@@ -33,11 +34,15 @@ bool query_failed(const QString& table)
 struct StoredDocumentRecords {
     bool found = false;
     QString kind_id;
+    QChar family;  // the kind's category: '1' for a repair order
     bool audited = false;
     QStringList warehouses;
     QStringList accounts;
 };
 
+// The reads below build no temporary tables (no distinct, union or in-list):
+// SQLite would open and close one in every read, which cost more than the
+// reads themselves. A record read twice is simply asked twice.
 bool read_stored_records(const QString& document_id, StoredDocumentRecords& records)
 {
     RecordSet rs;
@@ -50,28 +55,42 @@ bool read_stored_records(const QString& document_id, StoredDocumentRecords& reco
     records.found = true;
     records.kind_id = rs.text(0);
     records.audited = rs.text(1) == QLatin1String("3");
+    const DocumentKind kind = load_document_kind(records.kind_id);
+    const QString category = kind[9];
+    if (!category.isEmpty())
+        records.family = category.at(0);
     records.warehouses << rs.text(2);
-    if (is_warehouse_transfer(load_document_kind(records.kind_id)))
+    if (is_warehouse_transfer(kind))
         records.warehouses << rs.text(3);
     records.accounts << rs.text(4);
     rs.close();
     // The warehouses its lines moved goods in.
-    if (!rs.open(QStringLiteral("select distinct m.KFID from wxmx m join kfsj k on k.ID=m.KFID where m.DJID=?"),
-                 {document_id}))
+    if (!rs.open(QStringLiteral("select m.KFID from wxmx m join kfsj k on k.ID=m.KFID where m.DJID=?"), {document_id}))
         return query_failed(QStringLiteral("wxmx"));
     while (rs.next())
         records.warehouses << rs.text(0);
     rs.close();
-    // The cash and bank accounts (leaf subjects under 1001 and 1002, as the
-    // rights tree offers them) of its ledger and draft rows.
-    if (!rs.open(QStringLiteral("select distinct k.ID from kjkm k where k.ID in "
-                                "(select ZHID from djfygl where DJID=? union select ZHID from cg_djfygl where DJID=?) "
-                                "and (k.BH like '1001%' or k.BH like '1002%') "
-                                "and not exists (select 1 from kjkm c where c.BH like k.BH || '%' and c.BH <> k.BH)"),
+    // The cash and bank accounts of its ledger and draft rows: leaf subjects
+    // under 1001 and 1002, as the rights tree offers them (has_child_codes
+    // tells a leaf there too).
+    const QString cash_or_bank = QStringLiteral(" f join kjkm k on k.ID=f.ZHID where f.DJID=? "
+                                                "and (k.BH like '1001%' or k.BH like '1002%')");
+    if (!rs.open(QStringLiteral("select k.ID, k.BH from djfygl") + cash_or_bank
+                     + QStringLiteral(" union all select k.ID, k.BH from cg_djfygl") + cash_or_bank,
                  {document_id, document_id}))
         return query_failed(QStringLiteral("kjkm"));
-    while (rs.next())
-        records.accounts << rs.text(0);
+    QStringList codes;
+    QStringList ids;
+    while (rs.next()) {
+        if (ids.contains(rs.text(0)))
+            continue;
+        ids << rs.text(0);
+        codes << rs.text(1);
+    }
+    rs.close();
+    for (qsizetype i = 0; i < ids.size(); ++i)
+        if (!has_child_codes(QStringLiteral("kjkm"), codes[i]))
+            records.accounts << ids[i];
     return true;
 }
 
@@ -103,6 +122,19 @@ bool kind_action_granted(const QString& kind_id, DocumentAction action)
     return refuse(QStringLiteral("对不起，你无权审核/取消单据！"));
 }
 
+// Whether the order names the logged-in operator among its repairmen; a
+// missing order counts as his (its road finds it gone).
+bool order_names_operator(const QString& order_id)
+{
+    RecordSet rs;
+    if (!rs.open(QStringLiteral("select (select count(*) from wxsj where ID=?), "
+                                "(select count(*) from wxsj where ID=? and ")
+                     + own_orders_condition(g_operator_name) + QStringLiteral(")"),
+                 {order_id, order_id}))
+        return query_failed(QStringLiteral("wxsj"));
+    return rs.next() && (rs.number(0) == 0 || rs.number(1) > 0);
+}
+
 } // namespace
 
 bool may_act_on_stored_document(const QString& document_id, DocumentAction action)
@@ -114,10 +146,12 @@ bool may_act_on_stored_document(const QString& document_id, DocumentAction actio
         return true;
     if (!kind_action_granted(records.kind_id, action) || !may_use({records.warehouses, records.accounts}))
         return false;
-    if (!own_order_allowed(document_id))
-        return false;
-    // The rights just granted, as his rights are stored now.
-    return operator_may_still_write();
+    // One read of his rights as stored now serves 90010 and the rights just
+    // granted.
+    const StoredOperator stored;
+    if (records.family == QLatin1Char('1') && stored.grants(kOwnOrdersOnly) && !order_names_operator(document_id))
+        return refuse(kOwnOrdersRefusal);
+    return stored.may_still_write();
 }
 
 StoredDocumentAction::StoredDocumentAction(const QString& document_id, DocumentAction action)
@@ -162,21 +196,13 @@ QString own_orders_clause()
 
 bool own_order_reachable(const QString& order_id)
 {
-    if (!limited_to_own_orders())
-        return true;
-    RecordSet rs;
-    if (!rs.open(QStringLiteral("select (select count(*) from wxsj where ID=?), "
-                                "(select count(*) from wxsj where ID=? and ")
-                     + own_orders_condition(g_operator_name) + QStringLiteral(")"),
-                 {order_id, order_id}))
-        return query_failed(QStringLiteral("wxsj"));
-    return rs.next() && (rs.number(0) == 0 || rs.number(1) > 0);
+    return !limited_to_own_orders() || order_names_operator(order_id);
 }
 
 bool own_order_allowed(const QString& document_id)
 {
     if (document_family_of(document_id) == QLatin1Char('1') && !own_order_reachable(document_id))
-        return refuse(QStringLiteral("对不起，你只能修改自己的单据！"));
+        return refuse(kOwnOrdersRefusal);
     return true;
 }
 

@@ -1,5 +1,6 @@
 #include "posting_fixture.h"
 
+#include "app_frame/session.h"
 #include "documents/audit.h"
 #include "documents/document_rights.h"
 #include "documents/document_routines.h"
@@ -184,6 +185,46 @@ TEST_F(Audit, an_unfilled_routine_table_refuses_cancel_audit_and_delete)
         EXPECT_EQ(prompts->texts(), QStringList{QStringLiteral("单据处理程序没有登记，不能取消审核或删除单据！")});
         EXPECT_EQ(ledger_rows(sale), before);
         EXPECT_EQ(count(QStringLiteral("select ID from wxsj where ID=?"), {sale}), 1);
+    }
+}
+
+// The cash and bank accounts of a stored document's ledger and draft rows are
+// asked as the rights tree offers them: leaf codes under 1001 and 1002, a code
+// with "_" or "%" in it no pattern, a parent no account.
+TEST_F(Audit, an_action_asks_the_leaf_cash_and_bank_accounts_of_the_ledger_rows)
+{
+    const QString sale = saved_document(kSale);
+    ASSERT_TRUE(audit_document(request(sale)));
+    const auto add_account = [](const QString& code) {
+        exec(QStringLiteral("insert into kjkm (BH, MC) values (?, ?)"), {code, code});
+        return value(QStringLiteral("select ID from kjkm where BH=?"), {code});
+    };
+    const struct {
+        const char* code;
+        const char* other;  // another code beside it ("" for none)
+        const char* table;  // the row naming it
+        bool asked;
+    } cases[] = {
+        {"1001_9", "100199", "djfygl", true},      // 100199 is no sub-account of it
+        {"10018%", "1001889", "cg_djfygl", true},  // nor is 1001889
+        {"100277", "", "cg_djfygl", true},
+        {"100188", "10018801", "djfygl", false},   // a parent
+        {"2201", "", "djfygl", false},             // neither cash nor bank
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.code);
+        const QString id = add_account(QString::fromLatin1(c.code));
+        if (*c.other)
+            add_account(QString::fromLatin1(c.other));
+        exec(QStringLiteral("insert into %1 (DJID, ZHID, JE) values (?, ?, 5)").arg(QLatin1String(c.table)), {sale, id});
+        // Every account ticked but this one.
+        g_operator_rights = value(QStringLiteral("select '#' || group_concat('912' || ID || iif(ID=?, '=0', '=1'), '#') "
+                                                 "|| '#' from kjkm"),
+                                  {id});
+        prompts->shown.clear();
+        EXPECT_EQ(may_act_on_stored_document(sale, DocumentAction::CancelAudit), !c.asked);
+        EXPECT_EQ(prompts->texts(), c.asked ? QStringList{QStringLiteral("对不起，你无权使用该帐户！")} : QStringList{});
+        exec(QStringLiteral("delete from %1 where DJID=? and ZHID=?").arg(QLatin1String(c.table)), {sale, id});
     }
 }
 
