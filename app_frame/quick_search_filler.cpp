@@ -5,74 +5,91 @@
 #include "storage/database.h"
 #include "storage/quick_search_index.h"
 
+#include <QElapsedTimer>
 #include <QLabel>
 
-#include <algorithm>
+KeptTablesFilling::KeptTablesFilling(Connection& db) : db_(db)
+{
+    if (!db_.is_open())
+        return;
+    // The day sums first: the business summary reads every document until they are whole.
+    if (db_.table_exists(QString::fromLatin1(kBusinessDaySumsFillingTable))
+        && filling_under_way(db_, QString::fromLatin1(kBusinessDaySumsFillingTable)))
+        parts_.push_back({Part::DaySums, {}});
+    if (db_.table_exists(QString::fromLatin1(kQuickSearchFillingTable))
+        && db_.table_exists(QString::fromLatin1(kQuickSearchSetAsideTable)) && quick_search_filling_left(db_)) {
+        if (!quick_search_index_ready(db_))
+            parts_.push_back({Part::Index, {}});
+        parts_.push_back({Part::SetAsideKeys, {}});
+    }
+}
 
-namespace {
+KeptTablesFilling::Slice KeptTablesFilling::fill_slice()
+{
+    Slice slice;
+    if (parts_.empty()) {
+        slice.filling.done = true;
+        return slice;
+    }
+    Filling& current = parts_.front();
+    slice.part = current.part;
+    slice.size = current.sizing.size;
+    QElapsedTimer took;
+    took.start();
+    slice.filling = current.part == Part::DaySums ? fill_business_day_sums_slice(db_, slice.size)
+                                                  : fill_quick_search_slice(db_, slice.size);
+    slice.ms = took.elapsed();
+    if (slice.filling.failed)
+        return slice;
+    current.sizing.took(slice.ms);
+    // The index's last slice makes it whole (percent 100); the deletion of
+    // the keys set aside then follows with a sizing of its own.
+    // (Done: nothing of the quick search is left, the keys set aside included.)
+    const Part part = current.part;
+    if (slice.filling.done || (part == Part::Index && slice.filling.percent >= 100))
+        parts_.pop_front();
+    if (slice.filling.done && part == Part::Index && !parts_.empty())
+        parts_.pop_front();
+    return slice;
+}
 
-// What a slice aims at: well inside a turn the user would notice.
-constexpr qint64 kSliceMs = 20;
-constexpr qint64 kMostOrders = 8192;
-
-} // namespace
-
-QuickSearchFiller::QuickSearchFiller(QLabel* note, QObject* parent) : QObject(parent), note_(note)
+QuickSearchFiller::QuickSearchFiller(QLabel* note, QObject* parent)
+    : QObject(parent), note_(note), filling_(g_database)
 {
     // A pause between slices leaves the turns to the user's input and painting.
     timer_.setInterval(10);
     connect(&timer_, &QTimer::timeout, this, &QuickSearchFiller::fill_slice);
-    if (!g_database.is_open())
-        return;
-    // The day sums first: the business summary reads every document until they are whole.
-    if (g_database.table_exists(QString::fromLatin1(kBusinessDaySumsFillingTable))
-        && filling_under_way(g_database, QString::fromLatin1(kBusinessDaySumsFillingTable)))
-        fillings_.push_back({[](qint64 orders) { return fill_business_day_sums_slice(g_database, orders); },
-                             QStringLiteral("营业汇总整理中：%1%")});
-    if (g_database.table_exists(QString::fromLatin1(kQuickSearchFillingTable))
-        && g_database.table_exists(QString::fromLatin1(kQuickSearchSetAsideTable))
-        && quick_search_filling_left(g_database))
-        fillings_.push_back({[](qint64 orders) { return fill_quick_search_slice(g_database, orders); },
-                             QStringLiteral("快速搜索索引整理中：%1%")});
-    if (!fillings_.empty())
+    if (!filling_.done())
         timer_.start();
 }
 
 void QuickSearchFiller::fill_slice()
 {
     // Not inside another's transaction (a dialog of a save waiting for an answer).
-    if (!g_database.is_open() || g_database.in_transaction() || fillings_.empty())
+    if (!g_database.is_open() || g_database.in_transaction() || filling_.done())
         return;
     // Nor while the first start's check holds the file (it would wait for it).
     if (inherited_recording_running())
         return;
-    Filling& current = fillings_.front();
-    QElapsedTimer took;
-    took.start();
-    const SliceFilling filling = current.slice(current.orders);
-    const qint64 ms = took.elapsed();
-    if (filling.failed) {
+    const KeptTablesFilling::Slice slice = filling_.fill_slice();
+    if (slice.filling.failed) {
         // Another computer writing, say: tried again a while later.
         timer_.setInterval(1000);
         return;
     }
     timer_.setInterval(10);
-    if (filling.done) {
-        fillings_.pop_front();
-        if (fillings_.empty()) {
-            timer_.stop();
-            if (note_)
-                note_->clear();
-        }
+    if (filling_.done()) {
+        timer_.stop();
+        if (note_)
+            note_->clear();
         return;
     }
-    if (ms < kSliceMs / 2)
-        current.orders = std::min(current.orders * 2, kMostOrders);
-    else if (ms > kSliceMs)
-        current.orders = std::max<qint64>(current.orders * kSliceMs / std::max<qint64>(ms, 1), 1);
     // The keys set aside go quietly: the index is whole.
-    if (note_ && filling.percent >= 100)
+    if (!note_)
+        return;
+    if (slice.part == KeptTablesFilling::Part::SetAsideKeys || slice.filling.percent >= 100)
         note_->clear();
-    else if (note_)
-        note_->setText(current.note.arg(filling.percent));
+    else
+        note_->setText(slice.part == KeptTablesFilling::Part::DaySums ? QStringLiteral("营业汇总整理中：%1%").arg(slice.filling.percent)
+                                                                       : QStringLiteral("快速搜索索引整理中：%1%").arg(slice.filling.percent));
 }

@@ -1,24 +1,53 @@
 #pragma once
 // The filling of the kept tables an upgrade left to be filled after the login
 // (fill_orders_slice): the business summary's day sums, then the quick
-// search's index. A slice at a time on the main thread's timer, each a short
-// transaction, the slice sized so that it takes about 20 ms; a quiet note of
-// how far each has come in a label of the status bar, cleared when the last is
-// whole (the keys an upgrade set aside of the index are then deleted in
-// slices, without a note). A slice that fails is tried again later; the
-// filling goes on at the next start whatever ends it.
+// search's index, then the deletion of the keys the upgrade set aside of the
+// index. A slice at a time on the main thread's timer, each a short
+// transaction, the slice sized so that it takes about 20 ms (SliceSizing); a
+// quiet note of how far each has come in a label of the status bar, cleared
+// when the index is whole (the keys set aside go without a note). A slice
+// that fails is tried again later; the filling goes on at the next start
+// whatever ends it.
 
 #include "storage/slice_filling.h"
 
-#include <QElapsedTimer>
 #include <QObject>
 #include <QPointer>
 #include <QTimer>
 
 #include <deque>
-#include <functional>
 
+class Connection;
 class QLabel;
+
+// The fillings left on a connection and their slices, without widgets: what
+// the filler runs on its timer, and a benchmark runs one after the other.
+class KeptTablesFilling {
+public:
+    enum class Part { DaySums, Index, SetAsideKeys };
+    // What one slice did.
+    struct Slice {
+        Part part = Part::DaySums;
+        qint64 size = 0;  // the orders (keys set aside: about 50 keys for each) it was given
+        qint64 ms = 0;
+        SliceFilling filling;
+    };
+
+    // The fillings under way on the connection, in their order.
+    explicit KeptTablesFilling(Connection& db);
+    bool done() const { return parts_.empty(); }
+    // One slice of the first filling left, the next one sized by its time.
+    // A failed slice leaves the filling as it was.
+    Slice fill_slice();
+
+private:
+    struct Filling {
+        Part part;
+        SliceSizing sizing;
+    };
+    Connection& db_;
+    std::deque<Filling> parts_;
+};
 
 class QuickSearchFiller : public QObject {
     Q_OBJECT
@@ -29,17 +58,9 @@ public:
     bool running() const { return timer_.isActive(); }
 
 private:
-    // One kept table's filling: its slice of so many orders, its note ("%1":
-    // the percent), and the orders of its next slice.
-    struct Filling {
-        std::function<SliceFilling(qint64 orders)> slice;
-        QString note;
-        qint64 orders = 64;
-    };
-
     void fill_slice();
 
     QTimer timer_;
     QPointer<QLabel> note_;
-    std::deque<Filling> fillings_;
+    KeptTablesFilling filling_;
 };

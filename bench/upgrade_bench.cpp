@@ -8,8 +8,11 @@
 // program folder of its own. Prints each step that took 50 ms or more, and
 // the time of each table's steps; the backup against a plain cp of the same
 // file not read lately, synced (usable_beyond_backup_ms: the time until the
-// shop can work, the backup left out). KORVEL_UPGRADE_LOGIN_ONLY=1 leaves out
-// the filling after the login (minutes on the large shop).
+// shop can work, the backup left out). Then the filling after the login as the
+// main window's filler runs it (KeptTablesFilling, its slices sized as the
+// filler sizes them): the longest slice, the slices over 50 ms and which
+// filling each belonged to (the day sums, the index, the keys set aside).
+// KORVEL_UPGRADE_LOGIN_ONLY=1 leaves that out (minutes on the large shop).
 //
 // BM_start_up_backup holds the backup alone against that plain copy, fairly:
 // each side reads a fresh copy of the earlier release's file, dropped from
@@ -18,6 +21,7 @@
 
 #include "app_frame/inherited_recording.h"
 #include "app_frame/keeping_roads.h"
+#include "app_frame/quick_search_filler.h"
 #include "app_frame/session.h"
 #include "app_frame/stored_records.h"
 #include "bench/bench_session.h"
@@ -64,6 +68,70 @@ QString step_table(const QString& name)
     return open >= 0 && name.endsWith(QStringLiteral("）")) ? name.mid(open + 1, name.size() - open - 2) : name;
 }
 
+// A slice of the filling after the login: which filling, its size (orders;
+// for the keys set aside the filler's measure of them), its time, and how
+// far its filling had come.
+struct FillSlice {
+    KeptTablesFilling::Part part;
+    qint64 size = 0;
+    double ms = 0;
+    int percent = 0;
+};
+
+// A slice past this holds a turn the user notices.
+constexpr double kLongSliceMs = 50;
+
+const char* part_name(KeptTablesFilling::Part part)
+{
+    switch (part) {
+    case KeptTablesFilling::Part::DaySums:
+        return "day sums";
+    case KeptTablesFilling::Part::Index:
+        return "index";
+    case KeptTablesFilling::Part::SetAsideKeys:
+        return "set-aside keys";
+    }
+    return "?";
+}
+
+// Prints the filling's slices by filling, and each slice over kLongSliceMs
+// (the first 60); the longest slice.
+double report_fill_slices(const std::vector<FillSlice>& slices, double fill_ms)
+{
+    double longest = 0;
+    std::printf("the filling after the login: %.0f ms, %zu slices\n", fill_ms, slices.size());
+    for (const auto part : {KeptTablesFilling::Part::DaySums, KeptTablesFilling::Part::Index,
+                            KeptTablesFilling::Part::SetAsideKeys}) {
+        int count = 0, over = 0;
+        double ms = 0, most = 0;
+        qint64 size = 0;
+        for (const FillSlice& f : slices) {
+            if (f.part != part)
+                continue;
+            ++count;
+            ms += f.ms;
+            most = std::max(most, f.ms);
+            size += f.size;
+            over += f.ms > kLongSliceMs;
+        }
+        if (count > 0)
+            std::printf("  %-15s %6d slices, %8.0f ms, the longest %7.1f ms, %d over %.0f ms, %.0f a slice on average\n",
+                        part_name(part), count, ms, most, over, kLongSliceMs, double(size) / count);
+        longest = std::max(longest, most);
+    }
+    int shown = 0;
+    for (size_t i = 0; i < slices.size(); ++i) {
+        const FillSlice& f = slices[i];
+        if (f.ms <= kLongSliceMs)
+            continue;
+        if (++shown > 60)
+            break;
+        std::printf("  slice %6zu  %-15s size %6lld  %7.1f ms  at %d%%\n", i, part_name(f.part),
+                    static_cast<long long>(f.size), f.ms, f.percent);
+    }
+    return longest;
+}
+
 void BM_start_up_upgrade(benchmark::State& state)
 {
     const QString from = qEnvironmentVariable("KORVEL_UPGRADE_FROM");
@@ -80,11 +148,10 @@ void BM_start_up_upgrade(benchmark::State& state)
     double recording_ms = 0;
     std::vector<TimedStep> steps;
     double total_ms = 0, total_cpu_ms = 0, open_ms = 0;
-    // The filling after the login, in slices of about the filler's size.
-    constexpr qint64 kSliceOrders = 256;
-    double fill_ms = 0, slice_max_ms = 0;
+    // The filling after the login, slice by slice.
+    std::vector<FillSlice> fill_slices;
+    double fill_ms = 0;
     double plain_copy_ms = 0, plain_synced_ms = 0;
-    int slices = 0;
     for (auto _ : state) {
         state.PauseTiming();
         QTemporaryDir home;
@@ -161,25 +228,26 @@ void BM_start_up_upgrade(benchmark::State& state)
             return;
         }
         recording_ms = static_cast<double>(recording.nsecsElapsed()) / 1e6;
-        // Then the business summary's day sums and the quick search's index
-        // fill in slices on the main thread (the main window's timer).
-        QElapsedTimer filling, slice;
+        // Then the business summary's day sums, the quick search's index and
+        // the deletion of the keys the upgrade set aside fill in slices on the
+        // main thread, as the main window's filler runs them (its slices'
+        // sizes, one after the other without its pauses).
+        QElapsedTimer filling;
         filling.start();
-        slices = 0;
-        slice_max_ms = 0;
-        while (qEnvironmentVariableIntValue("KORVEL_UPGRADE_LOGIN_ONLY") == 0) {
-            slice.start();
-            const bool day_sums = filling_under_way(g_database, QString::fromLatin1(kBusinessDaySumsFillingTable));
-            const SliceFilling filled = day_sums ? fill_business_day_sums_slice(g_database, kSliceOrders)
-                                                 : fill_quick_search_slice(g_database, kSliceOrders);
-            slice_max_ms = std::max(slice_max_ms, static_cast<double>(slice.nsecsElapsed()) / 1e6);
-            ++slices;
-            if (filled.failed) {
-                state.SkipWithError("the filling after the login failed");
-                return;
+        fill_slices.clear();
+        if (qEnvironmentVariableIntValue("KORVEL_UPGRADE_LOGIN_ONLY") == 0) {
+            KeptTablesFilling kept(g_database);
+            while (!kept.done()) {
+                QElapsedTimer slice;
+                slice.start();
+                const KeptTablesFilling::Slice filled = kept.fill_slice();
+                if (filled.filling.failed) {
+                    state.SkipWithError("the filling after the login failed");
+                    return;
+                }
+                fill_slices.push_back({filled.part, filled.size, static_cast<double>(slice.nsecsElapsed()) / 1e6,
+                                       filled.filling.percent});
             }
-            if (filled.done && !day_sums)
-                break;
         }
         fill_ms = static_cast<double>(filling.nsecsElapsed()) / 1e6;
         state.PauseTiming();
@@ -201,8 +269,9 @@ void BM_start_up_upgrade(benchmark::State& state)
                 "%zu steps\n",
                 open_ms, total_ms - open_ms, total_cpu_ms, steps.size());
     std::printf("what the file brought recorded after the login, beside the program, in %.0f ms\n", recording_ms);
-    std::printf("the day sums and the quick search's index filled after the login in %.0f ms, %d slices, the longest %.1f ms\n",
-                fill_ms, slices, slice_max_ms);
+    const double slice_max_ms = report_fill_slices(fill_slices, fill_ms);
+    const auto long_slices = std::count_if(fill_slices.begin(), fill_slices.end(),
+                                           [](const FillSlice& f) { return f.ms > kLongSliceMs; });
     const double backup_ms = by_table.count(kBackingUp) ? by_table[kBackingUp].ms : 0;
     const double backup_ratio = plain_synced_ms > 0 ? backup_ms / plain_synced_ms : 0.0;
     std::printf("the backup (synced) %.0f ms against a plain cp of the file synced %.0f ms (%.2fx; %.0f ms before "
@@ -217,6 +286,8 @@ void BM_start_up_upgrade(benchmark::State& state)
     state.counters["recording_ms"] = recording_ms;
     state.counters["fill_ms"] = fill_ms;
     state.counters["slice_max_ms"] = slice_max_ms;
+    state.counters["slices"] = static_cast<double>(fill_slices.size());
+    state.counters["slices_over_50ms"] = static_cast<double>(long_slices);
     state.counters["total_ms"] = total_ms;
     state.counters["cpu_ms"] = total_cpu_ms;
     state.counters["checks_ms"] = open_ms;

@@ -70,6 +70,14 @@ SliceFilling fill_orders_slice(Connection& db, const QString& progress, qint64 o
     return finish(true);
 }
 
+void SliceSizing::took(qint64 ms)
+{
+    if (ms < kFillingSliceMs)
+        size = std::min(size * 2, kMost);
+    else if (ms > kFillingSliceMostMs)
+        size = std::max<qint64>(size * (kFillingSliceMs + kFillingSliceMostMs) / 2 / ms, 1);
+}
+
 bool filling_under_way(Connection& db, const QString& progress)
 {
     RecordSet rs(db);

@@ -40,5 +40,25 @@ SliceFilling fill_orders_slice(Connection& db, const QString& progress, qint64 o
 // (true also when it cannot be read: the slices then tell the failure).
 bool filling_under_way(Connection& db, const QString& progress);
 
+// How long a slice of a filling after the login aims at, and past what it is
+// cut: well inside a turn the user would notice (50 ms).
+inline constexpr qint64 kFillingSliceMs = 20;
+inline constexpr qint64 kFillingSliceMostMs = 40;
+
+// The size of a filling's slices (orders, or what stands for them), kept so
+// that a slice takes between kFillingSliceMs and kFillingSliceMostMs: doubled
+// after a slice under the first, cut in proportion (to their mean) after one
+// over the second. Part of a slice's time does not shrink with it (its
+// commit's syncs, 10-20 ms on a busy disk): a slice aimed at 20 ms whole
+// would shrink to an order or two, each paying the syncs again. A filling
+// starts small: its first slice reads pages no slice has read yet.
+struct SliceSizing {
+    static constexpr qint64 kFirst = 8;
+    static constexpr qint64 kMost = 8192;
+    qint64 size = kFirst;
+    // The last slice of `size` took `ms`.
+    void took(qint64 ms);
+};
+
 // The slices run one after the other to the end; false after a failure.
 bool finish_filling(const std::function<SliceFilling()>& slice);
