@@ -591,6 +591,13 @@ int main(int argc, char** argv)
     set_end_program_handler([](int) {});
     set_prompt_backend(std::make_shared<PrintedPrompts>());
     const QString child = qEnvironmentVariable("KORVEL_BENCH_CHILD");
+    if (child == QLatin1String("windows")) {
+        // The windows measured, by their index in the menu (for a child run
+        // started by hand on a program folder of one's own).
+        for (const MenuWindow& w : menu_windows())
+            std::printf("%d %s\n", w.index, w.caption.c_str());
+        return 0;
+    }
     if (!child.isEmpty())
         return run_as_child(child);
     benchmark::Initialize(&argc, argv);

@@ -28,7 +28,12 @@ bool query_failed()
 qint64 document_position(const QString& kind_id, const QString& document_id)
 {
     RecordSet rs;
-    if (!rs.open(QStringLiteral("select count(*) from wxsj where KID=? and ID<?"), {kind_id, id_bound(document_id)})
+    const qint64 bound = id_bound(document_id);
+    // A new document stands after every document of its kind: their number is
+    // kept in wxsj_js, where counting them would read every one.
+    const bool after_last = bound == std::numeric_limits<qint64>::max();
+    if (!(after_last ? rs.open(QStringLiteral("select total(N) from wxsj_js where KID=?"), {kind_id})
+                     : rs.open(QStringLiteral("select count(*) from wxsj where KID=? and ID<?"), {kind_id, bound}))
         || !rs.next()) {
         query_failed();
         return -1;

@@ -68,6 +68,9 @@ QComboBox* make_document_combo(QWidget* window, const QString& name, int min_wid
     box->setObjectName(name);
     box->setEditable(editable);
     box->setMinimumWidth(min_width);
+    // Sized without its items: a combo of every partner would measure the
+    // text of thousands of them to size itself.
+    box->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
     return box;
 }
 

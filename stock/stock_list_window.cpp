@@ -135,7 +135,14 @@ StockListWindow::StockListWindow(QWidget* parent) : QWidget(parent)
     connect_stock_list(this, grid_, buttons, price_panel_, spread_panel_,
                        {[this] { toggle_stock_by_warehouse(); }, [this] { show_stock_by_warehouse(); },
                         [this] { open_stock_ledger(); },
-                        [this] { return GridPrintHeading(windowTitle(), kept_list_condition(grid_), totals_->text()); }});
+                        [this] {
+                            // The heading's totals are final ones.
+                            if (!totals_reading_.is_final() && totals_reading_.read_to_end()) {
+                                totals_timer_.stop();
+                                show_totals();
+                            }
+                            return GridPrintHeading(windowTitle(), kept_list_condition(grid_), totals_->text());
+                        }});
 
     on_grid_press(grid_, [this] {
         price_panel_->hide();
@@ -143,6 +150,9 @@ StockListWindow::StockListWindow(QWidget* parent) : QWidget(parent)
         if (!spread_panel_->stays())
             spread_panel_->hide();
     });
+
+    totals_timer_.setInterval(0);
+    connect(&totals_timer_, &QTimer::timeout, this, &StockListWindow::read_totals_slice);
 
     // Created.
     dock_page(this);
@@ -187,20 +197,54 @@ bool StockListWindow::query_stock(int offset)
     previous_->setEnabled(false);
     next_->setEnabled(false);
     const int size = effective_page_size();
-    const StockListPage page =
-        query_stock_list(condition_, having_, list_warehouse_, stock_price_setting(), offset, size);
-    if (!page.ok)
-        return false;
-    info_->setText(stock_count_text(page.count, size));
+    const QString price = stock_price_setting();
+    // The count and totals: their first slice now, the rest between events
+    // (the page shows at once however many stock rows there are). A reading
+    // under way goes on; final totals are taken again as the connection keeps
+    // them, or read again once the database has changed.
+    if (!totals_reading_.reads(condition_, having_, price) || totals_reading_.is_final()) {
+        totals_timer_.stop();
+        totals_reading_ = StockListTotals(condition_, having_, price);
+        if (!totals_reading_.read_slice())
+            return false;
+    }
+    const StockListPage page = read_stock_list_rows(condition_, having_, list_warehouse_, price, offset, size);
     for (const QStringList& cells : page.rows)
         grid_->set_row_texts(grid_->append_row(), cells);
     offset_ = offset;
-    const PageButtons enabled = page_buttons(page.count, offset, size);
+    shown_rows_ = static_cast<int>(page.rows.size());
+    show_totals();
+    if (!totals_reading_.is_final())
+        totals_timer_.start();
+    return true;
+}
+
+void StockListWindow::read_totals_slice()
+{
+    if (!totals_reading_.read_slice())
+        totals_timer_.stop();
+    else if (totals_reading_.is_final())
+        totals_timer_.stop();
+    show_totals();
+}
+
+void StockListWindow::show_totals()
+{
+    const int size = effective_page_size();
+    const bool final = totals_reading_.is_final();
+    // Counted so far: the rows of the page shown at least.
+    const int count = final ? totals_reading_.count : std::max(totals_reading_.count, offset_ + shown_rows_);
+    QString count_text = stock_count_text(count, size);
+    if (!final)
+        count_text.replace(QStringLiteral(" 条  "), QStringLiteral("… 条  "));
+    info_->setText(count_text);
+    // While counting, a full page may have a next one.
+    const PageButtons enabled = page_buttons(final || shown_rows_ < size ? count : count + 1, offset_, size);
     previous_->setEnabled(enabled.previous);
     next_->setEnabled(enabled.next);
-    totals_->setText(QStringLiteral("合计新件：") + quantity_text(page.total_quantity)
-                     + QStringLiteral(" 条      总金额：") + money_text(page.total_amount));
-    return true;
+    totals_->setText(final ? QStringLiteral("合计新件：") + quantity_text(totals_reading_.quantity)
+                                 + QStringLiteral(" 条      总金额：") + money_text(totals_reading_.amount)
+                           : QString());
 }
 
 void StockListWindow::show_previous_page()

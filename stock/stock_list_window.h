@@ -4,7 +4,10 @@
 // of a part over the warehouses and the stock ledger of a part. Docks itself as
 // the page of the main window; writes nothing but the price setting.
 
+#include "stock/stock_views.h"
+
 #include <QString>
+#include <QTimer>
 #include <QWidget>
 
 class CodeTreeWidget;
@@ -57,8 +60,16 @@ public:
     QString having() const { return having_; }
     int offset() const { return offset_; }
 
+    // The count and totals of the condition, read in slices between events
+    // after the first; final once read to the end.
+    const StockListTotals& totals() const { return totals_reading_; }
+
 private:
     QString warehouse_id() const;
+    // The count, the page buttons and, once final, the totals as far as they
+    // are read.
+    void show_totals();
+    void read_totals_slice();
 
     QToolBar* toolbar_ = nullptr;
     QLineEdit* number_ = nullptr;
@@ -74,6 +85,9 @@ private:
     DataGrid* grid_ = nullptr;
     QLabel* info_ = nullptr;
     QLabel* totals_ = nullptr;
+    StockListTotals totals_reading_;
+    QTimer totals_timer_;
+    int shown_rows_ = 0;
     QPushButton* previous_ = nullptr;
     QPushButton* next_ = nullptr;
     StockPricePanel* price_panel_ = nullptr;

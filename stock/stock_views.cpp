@@ -322,39 +322,124 @@ QList<int> stock_list_widths()
     return {60, 70, 90, 90, 120, 90, 80, 40, 70, 0, 0, 0, 70, 0};
 }
 
-StockListPage query_stock_list(const QString& condition, const QString& having, const QString& warehouse_id,
-                               const QString& price_setting, int offset, int page_size)
+namespace {
+
+QString stock_list_from(const QString& condition, const QString& having)
+{
+    return QStringLiteral(" from pjkc INNER JOIN pjsj on pjkc.pjid =pjsj.id where ") + condition
+           + QStringLiteral(" group by pjkc.pjid") + having;
+}
+
+// At cost the amount is the rows' own value; at a preset price, price x quantity.
+QString stock_amount(const QString& price_setting)
+{
+    return is_cost_setting(price_setting) ? kStockValue
+                                          : QStringLiteral("sum(pjkc.Qty) * ") + price_expression(price_setting);
+}
+
+QString stock_totals_sql(const QString& amount, const QString& from)
+{
+    return QStringLiteral("select count(*), total(xs), total(amount) from (select sum(pjkc.Qty) as xs, ") + amount
+           + QStringLiteral(" as amount") + from + QLatin1Char(')');
+}
+
+} // namespace
+
+StockListTotals::StockListTotals(const QString& condition, const QString& having, const QString& price_setting)
+    : condition_(condition), having_(having), price_setting_(price_setting)
+{
+}
+
+bool StockListTotals::reads(const QString& condition, const QString& having, const QString& price_setting) const
+{
+    return started_ && condition == condition_ && having == having_ && price_setting == price_setting_;
+}
+
+void StockListTotals::start_over()
+{
+    count = 0;
+    quantity = 0;
+    amount = 0;
+    after_.clear();
+    state_ = g_database.count_state();
+}
+
+bool StockListTotals::read_slice(int parts)
+{
+    if (final_)
+        return true;
+    if (!started_) {
+        started_ = true;
+        amount_ = stock_amount(price_setting_);
+        totals_sql_ = stock_totals_sql(amount_, stock_list_from(condition_, having_));
+        // The totals read every stock row of the parts found: kept for the
+        // condition until the database changes, a page turned does not read
+        // them again.
+        QList<double> kept;
+        if (g_database.cached_values(totals_sql_, kept) && kept.size() == 3) {
+            count = static_cast<int>(kept[0]);
+            quantity = kept[1];
+            amount = kept[2];
+            final_ = true;
+            return true;
+        }
+        start_over();
+    } else if (!(g_database.count_state() == state_)) {
+        start_over();
+    }
+    // The slice: the parts after the last one read, up to the one `parts`
+    // further in the index of pjkc's parts (to the end when there is none).
+    const bool first = after_.isNull();
+    RecordSet rs;
+    QVariantList bounds;
+    QString until;
+    const QString lower = first ? QString() : QStringLiteral(" and pjkc.PJID > ?");
+    if (!rs.open(QStringLiteral("select PJID from pjkc where PJID is not null") + lower
+                     + QStringLiteral(" order by PJID limit 1 offset ?"),
+                 first ? QVariantList{parts - 1} : QVariantList{after_, parts - 1})) {
+        show_db_error(QStringLiteral("pjkc"), QStringLiteral("数据查询出错啦！"));
+        return false;
+    }
+    if (!first)
+        bounds << after_;
+    if (rs.next()) {
+        until = rs.text(0);
+        bounds << until;
+    }
+    rs.close();
+    const QString range = lower + (until.isNull() ? QString() : QStringLiteral(" and pjkc.PJID <= ?"));
+    const QString sql = stock_totals_sql(
+        amount_, stock_list_from(QLatin1Char('(') + condition_ + QLatin1Char(')') + range, having_));
+    if (!rs.open(sql, bounds) || !rs.next()) {
+        show_db_error(QStringLiteral("pjkc"), QStringLiteral("数据查询出错啦！"));
+        return false;
+    }
+    count += static_cast<int>(rs.number(0));
+    quantity += rs.number(1);
+    amount += rs.number(2);
+    rs.close();
+    if (!until.isNull()) {
+        after_ = until;
+        return true;
+    }
+    final_ = true;
+    g_database.remember_values(totals_sql_, {static_cast<double>(count), quantity, amount});
+    return true;
+}
+
+bool StockListTotals::read_to_end()
+{
+    while (!final_)
+        if (!read_slice())
+            return false;
+    return true;
+}
+
+StockListPage read_stock_list_rows(const QString& condition, const QString& having, const QString& warehouse_id,
+                                   const QString& price_setting, int offset, int page_size)
 {
     StockListPage page;
     const QString price = price_expression(price_setting);
-    const QString from = QStringLiteral(" from pjkc INNER JOIN pjsj on pjkc.pjid =pjsj.id where ") + condition
-                         + QStringLiteral(" group by pjkc.pjid") + having;
-
-    RecordSet rs;
-    // At cost the amount is the rows' own value; at a preset price, price x quantity.
-    const QString amount = is_cost_setting(price_setting) ? kStockValue
-                                                          : QStringLiteral("sum(pjkc.Qty) * ") + price;
-    const QString totals_sql = QStringLiteral("select count(*), total(xs), total(amount) from (select sum(pjkc.Qty) "
-                                              "as xs, ")
-                               + amount + QStringLiteral(" as amount") + from + QLatin1Char(')');
-    // The totals read every stock row of the parts found: kept for the
-    // condition until the database changes, a page turned does not read them
-    // again.
-    QList<double> totals;
-    if (!g_database.cached_values(totals_sql, totals) || totals.size() != 3) {
-        if (!rs.open(totals_sql) || !rs.next()) {
-            show_db_error(QStringLiteral("pjkc"), QStringLiteral("数据查询出错啦！"));
-            page.ok = false;
-            return page;
-        }
-        totals = {rs.number(0), rs.number(1), rs.number(2)};
-        rs.close();
-        g_database.remember_values(totals_sql, totals);
-    }
-    page.count = static_cast<int>(totals[0]);
-    page.total_quantity = totals[1];
-    page.total_amount = totals[2];
-
     QString staff = QStringLiteral("(select sum(ygpjkc.Qty) from ygpjkc where ygpjkc.PJID = pjkc.PJID");
     QVariantList params;
     if (!warehouse_id.isEmpty()) {
@@ -366,7 +451,8 @@ StockListPage query_stock_list(const QString& condition, const QString& having, 
     const QString sql = QStringLiteral("select sum(pjkc.Qty) as xjjs, sum(pjkc.JJSL) as jjsl, pjkc.PJID, ") + price
                         + QStringLiteral(" as price, (select MC from dqpp where dqpp.ID = pjsj.PPID), pjsj.PJFL, "
                                          "pjsj.BH, pjsj.PJCB, pjsj.MC, pjsj.XH, pjsj.GG, pjsj.JLDW, ")
-                        + staff + from + QStringLiteral(" limit ?,?");
+                        + staff + stock_list_from(condition, having) + QStringLiteral(" limit ?,?");
+    RecordSet rs;
     if (!rs.open(sql, params)) {
         show_db_error(QStringLiteral("pjkc"), QStringLiteral("数据查询出错啦！"));
         return page;
@@ -384,6 +470,22 @@ StockListPage query_stock_list(const QString& condition, const QString& having, 
                                  rs.text(9), rs.text(10), rs.text(11), rs.text(0), rs.text(1),
                                  lent,       borrowed,    money_text(rs.number(3)), rs.text(2)};
     }
+    return page;
+}
+
+StockListPage query_stock_list(const QString& condition, const QString& having, const QString& warehouse_id,
+                               const QString& price_setting, int offset, int page_size)
+{
+    StockListTotals totals(condition, having, price_setting);
+    if (!totals.read_to_end()) {
+        StockListPage failed;
+        failed.ok = false;
+        return failed;
+    }
+    StockListPage page = read_stock_list_rows(condition, having, warehouse_id, price_setting, offset, page_size);
+    page.count = totals.count;
+    page.total_quantity = totals.quantity;
+    page.total_amount = totals.amount;
     return page;
 }
 

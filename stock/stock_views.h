@@ -11,6 +11,8 @@
 #include <QString>
 #include <QStringList>
 
+#include "storage/database.h"
+
 // --- hand-over to the stock ledger window
 extern QString g_ledger_part_id;      // pjsj.ID
 extern QString g_ledger_stock_table;  // "pjkc" or "ygpjkc"; kept when the ledger closes
@@ -100,6 +102,46 @@ struct StockListPage {
     double total_amount = 0;  // price × quantity over all pages
     QList<QStringList> rows;  // the cells of each row, stock_list_titles() order
 };
+
+// The count and totals of a stock list's condition (a StockListPage's count,
+// total_quantity and total_amount), read in slices of the parts it groups, in
+// the order of their IDs, so that a list shows its page at once however many
+// stock rows there are. Totals the connection keeps for the condition
+// (Connection::cached_values) are taken whole; final ones are kept there. A
+// change of the database between slices starts the reading again, so that the
+// final figures are those of one reading of the whole.
+class StockListTotals {
+public:
+    StockListTotals() = default;
+    StockListTotals(const QString& condition, const QString& having, const QString& price_setting);
+    // Whether these are the totals of the condition, having and price setting.
+    bool reads(const QString& condition, const QString& having, const QString& price_setting) const;
+    bool is_final() const { return final_; }
+    // Reads the next slice of at most `parts` parts; false when a query fails.
+    bool read_slice(int parts = 1500);
+    bool read_to_end();
+    // So far, or final.
+    int count = 0;
+    double quantity = 0;
+    double amount = 0;
+
+private:
+    void start_over();
+
+    QString condition_;
+    QString having_;
+    QString price_setting_;
+    QString amount_;  // the amount of a part, by the price setting
+    QString totals_sql_;  // the whole reading: the key of the kept totals
+    Connection::CountState state_;
+    QString after_;  // the last part read
+    bool started_ = false;
+    bool final_ = false;
+};
+
+// The page at the offset (its rows only; count and totals left at 0).
+StockListPage read_stock_list_rows(const QString& condition, const QString& having, const QString& warehouse_id,
+                                   const QString& price_setting, int offset, int page_size);
 
 // The totals of the whole result and the page at the offset. Prices follow the
 // price setting: "XJHJ" takes the newest jggl price of a purchase kind for the

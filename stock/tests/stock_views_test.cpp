@@ -431,6 +431,39 @@ TEST_F(StockListTest, totals_kept_for_a_condition_follow_every_write)
     EXPECT_EQ(list(showing(StockDisplay::NonZero)).count, 2);
 }
 
+// Read a part at a time, the totals end with the figures of one reading of
+// the whole, the parts a slice leaves out by the display included; a write
+// between slices has them read again from the first part.
+TEST_F(StockListTest, totals_read_in_slices_are_those_of_one_reading)
+{
+    const QString press = add_part(QStringLiteral("压缩机"), QString());
+    add_stock(fan, north, 2, 3);
+    add_stock(fan, south, -2, 3);
+    add_stock(board, north, 1, 5);
+    add_stock(press, south, 4, 1.5);
+    for (const StockDisplay display : {StockDisplay::All, StockDisplay::NonZero, StockDisplay::Zero}) {
+        const StockListFilter filter = showing(display);
+        const StockListPage whole = list(filter);
+        g_database.forget_counts();
+        StockListTotals sliced(stock_list_condition(filter), stock_list_having(display), QString());
+        int slices = 0;
+        while (!sliced.is_final() && slices < 10) {
+            ASSERT_TRUE(sliced.read_slice(1));
+            ++slices;
+            if (display == StockDisplay::All && slices == 1)
+                for (const QString& part : {fan, board, press})
+                    add_stock(part, south, 2, 5);
+        }
+        const StockListPage after = list(filter);
+        EXPECT_GE(slices, 3);
+        EXPECT_EQ(sliced.count, after.count);
+        EXPECT_DOUBLE_EQ(sliced.quantity, after.total_quantity);
+        EXPECT_DOUBLE_EQ(sliced.amount, after.total_amount);
+        if (display != StockDisplay::All)
+            EXPECT_DOUBLE_EQ(sliced.amount, whole.total_amount);
+    }
+}
+
 // A million parts in stock: shown and exported as 1000000, a number the
 // spreadsheet sums, never "1e+06".
 TEST_F(StockListTest, a_million_in_stock_is_shown_and_exported_as_a_plain_number)
