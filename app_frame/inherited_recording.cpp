@@ -80,12 +80,11 @@ void start_inherited_recording(QWidget* parent)
     g_recording.listener = g_database.add_state_listener([](bool open) {
         if (open || !g_recording.process)
             return;
+        // Let go of first: its end then records nothing.
         QProcess* process = g_recording.process;
-        g_recording.process = nullptr;
+        release_recording();
         process->kill();
         process->waitForFinished(5000);
-        release_recording();
-        process->deleteLater();
     });
     g_database.set_write_wait(&wait_for_inherited_recording);
     process->setProcessChannelMode(QProcess::ForwardedChannels);
