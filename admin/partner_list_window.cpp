@@ -143,6 +143,8 @@ void PartnerListWindow::build()
     next_->setObjectName(QStringLiteral("按钮_下页"));
     page_label_ = new QLabel;
     page_label_->setObjectName(QStringLiteral("标签_信息"));
+    // The partners' count, read between events at a large shop.
+    counter_ = new PagedCount(g_database, this);
     page_row->addWidget(page_label_, 1);
     page_row->addWidget(previous_);
     page_row->addWidget(next_);
@@ -261,7 +263,7 @@ void PartnerListWindow::load_list(const QString& condition, int offset)
     g_partner_list_condition = condition;
     QString c = condition;
     const int shown = load_paged_grid(g_database, kTable, grid_, c, g_partner_list_fields, {}, offset, previous_,
-                                      next_, page_label_);
+                                      next_, page_label_, -1, counter_);
     if (shown >= 0)
         g_partner_list_offset = shown;
 }
@@ -330,7 +332,9 @@ void PartnerListWindow::run_partner_toolbar(const QString& button)
     } else if (button == QStringLiteral("导出")) {
         export_grid_to_excel(grid_, this);
     } else if (button == QStringLiteral("打印")) {
-        show_grid_print_preview(grid_, {windowTitle(), kept_list_condition(grid_), page_label_->text()}, this);
+        // The print states the list's count: counted to the end first.
+        if (counter_->finish())
+            show_grid_print_preview(grid_, {windowTitle(), kept_list_condition(grid_), page_label_->text()}, this);
     }
 }
 

@@ -33,6 +33,8 @@ inline constexpr int kPartnerSplitterMinimum = 33;
 // The tree's width before the operator ever moved the splitter.
 inline constexpr int kPartnerSplitterDefault = 200;
 
+class PagedCount;
+
 class PartnerListWindow : public QWidget {
     Q_OBJECT
 public:
@@ -107,6 +109,7 @@ private:
     QPushButton* previous_ = nullptr;
     QPushButton* next_ = nullptr;
     QLabel* page_label_ = nullptr;
+    PagedCount* counter_ = nullptr;
     QSplitter* splitter_ = nullptr;
     QMenu* category_menu_ = nullptr;
     QMenu* list_menu_ = nullptr;

@@ -3,12 +3,18 @@
 #include "app_frame/rights.h"
 #include "app_frame/stored_records.h"
 #include "storage/database.h"
+#include "storage/sliced_count.h"
 
 #include <QAbstractItemView>
 #include <QApplication>
 #include <QComboBox>
+#include <QElapsedTimer>
 #include <QKeyEvent>
 #include <QPointer>
+#include <QSignalBlocker>
+#include <QTimer>
+
+#include <algorithm>
 
 namespace {
 
@@ -48,6 +54,256 @@ void select_item(QComboBox* combo, std::optional<qint64> id, int from = 0)
 }
 
 } // namespace
+
+// ---------------------------------------------------------------- ComboRowsModel
+
+int ComboRowsModel::rowCount(const QModelIndex& parent) const
+{
+    return parent.isValid() ? 0 : static_cast<int>(texts_.size());
+}
+
+QVariant ComboRowsModel::data(const QModelIndex& index, int role) const
+{
+    if (!index.isValid() || index.row() >= texts_.size() || index.column() != 0)
+        return {};
+    if (role == Qt::DisplayRole || role == Qt::EditRole)
+        return texts_[index.row()];
+    if (role == Qt::UserRole)
+        return ids_[index.row()];
+    return {};
+}
+
+bool ComboRowsModel::setData(const QModelIndex& index, const QVariant& value, int role)
+{
+    if (!index.isValid() || index.row() >= texts_.size() || index.column() != 0)
+        return false;
+    if (role == Qt::DisplayRole || role == Qt::EditRole)
+        texts_[index.row()] = value.toString();
+    else if (role == Qt::UserRole)
+        ids_[index.row()] = value;
+    else
+        return false;
+    emit dataChanged(index, index, {role});
+    return true;
+}
+
+Qt::ItemFlags ComboRowsModel::flags(const QModelIndex& index) const
+{
+    return index.isValid() ? Qt::ItemIsSelectable | Qt::ItemIsEnabled : Qt::NoItemFlags;
+}
+
+bool ComboRowsModel::insertRows(int row, int count, const QModelIndex& parent)
+{
+    if (parent.isValid() || row < 0 || row > texts_.size() || count < 1)
+        return false;
+    beginInsertRows(parent, row, row + count - 1);
+    texts_.insert(row, count, QString());
+    ids_.insert(row, count, QVariant());
+    endInsertRows();
+    return true;
+}
+
+bool ComboRowsModel::removeRows(int row, int count, const QModelIndex& parent)
+{
+    if (parent.isValid() || row < 0 || count < 1 || row + count > texts_.size())
+        return false;
+    beginRemoveRows(parent, row, row + count - 1);
+    texts_.remove(row, count);
+    ids_.remove(row, count);
+    endRemoveRows();
+    return true;
+}
+
+void ComboRowsModel::append(const QList<QString>& texts, const QList<qint64>& ids)
+{
+    if (texts.isEmpty())
+        return;
+    const int first = static_cast<int>(texts_.size());
+    beginInsertRows(QModelIndex(), first, first + static_cast<int>(texts.size()) - 1);
+    texts_.append(texts);
+    ids_.reserve(ids_.size() + ids.size());
+    for (qint64 id : ids)
+        ids_.append(QVariant(id));
+    endInsertRows();
+}
+
+// ---------------------------------------------------------------- filling in slices
+
+namespace {
+
+// How long the reading of a combo's rows may hold a turn, and the IDs a
+// statement reads at a time.
+constexpr qint64 kComboSliceMs = 12;
+constexpr qint64 kComboSliceIds = 2048;
+
+// The reading of a combo's rows still under way: a child of the combo, gone
+// when it ends.
+class ComboFilling : public QObject {
+public:
+    ComboFilling(QComboBox* combo, ComboRowsModel* model, QString table, QString select, qint64 last_id,
+                 bool select_single)
+        : QObject(combo), combo_(combo), model_(model), table_(std::move(table)), select_(std::move(select)),
+          last_id_(last_id), select_single_(select_single)
+    {
+        next_id_ = QStringLiteral("select ifnull(min(ID), ?1 + 1) from ") + table_ + QStringLiteral(" where ID > ?1");
+        setObjectName(QStringLiteral("combo_filling"));
+        timer_.setSingleShot(true);
+        timer_.setInterval(0);
+        connect(&timer_, &QTimer::timeout, this, [this] { read(kComboSliceMs); });
+        // A clear() of the combo ends the reading.
+        connect(model_, &QAbstractItemModel::rowsRemoved, this, [this] {
+            if (model_->rowCount() == 0)
+                end(false);
+        });
+        listener_ = g_database.add_state_listener([this](bool open) {
+            if (!open)
+                end(false);
+        });
+    }
+    ~ComboFilling() override { g_database.remove_state_listener(listener_); }
+
+    static ComboFilling* of(const QComboBox* combo)
+    {
+        return combo->findChild<ComboFilling*>(QStringLiteral("combo_filling"), Qt::FindDirectChildrenOnly);
+    }
+
+    // Reads for about `ms` (a slice of IDs at least; all with ms < 0). False
+    // after the database error box when a query failed. Goes on between
+    // events while rows are left.
+    bool read(qint64 ms)
+    {
+        if (ended_)
+            return true;
+        QElapsedTimer took;
+        took.start();
+        QList<QString> texts;
+        QList<qint64> ids;
+        bool ok = true;
+        bool left = true;
+        do {
+            RecordSet rs;
+            if (!rs.open(select_, {last_id_, last_id_ + kComboSliceIds})) {
+                ok = false;
+                break;
+            }
+            const qsizetype before = ids.size();
+            while (rs.next()) {
+                ids << rs.integer(0);
+                texts << rs.text(1);
+            }
+            rs.close();
+            last_id_ += kComboSliceIds;
+            // Past a stretch of IDs no row holds, on from the next row.
+            if (ids.size() == before && last_id_ < max_id_) {
+                if (!rs.open(next_id_, {last_id_}) || !rs.next()) {
+                    ok = false;
+                    break;
+                }
+                last_id_ = std::max(last_id_, rs.integer(0) - 1);
+                rs.close();
+            }
+            left = last_id_ < max_id_;
+        } while (left && (ms < 0 || !took.hasExpired(ms)));
+        if (model_->rowCount() == 0 && !texts.isEmpty()) {
+            // A combo takes the first item of an empty list as its choice;
+            // the filling chooses nothing.
+            const QSignalBlocker quiet(combo_);
+            model_->append(texts, ids);
+            combo_->setCurrentIndex(-1);
+        } else {
+            model_->append(texts, ids);
+        }
+        if (!ok) {
+            end(false);
+            show_db_error(table_, QStringLiteral("数据查询失败！"));
+            return false;
+        }
+        if (left)
+            timer_.start();
+        else
+            end(true);
+        return true;
+    }
+
+    // The highest ID the table held when the reading began.
+    void set_max_id(qint64 id) { max_id_ = id; }
+
+private:
+    void end(bool whole)
+    {
+        if (ended_)
+            return;
+        ended_ = true;
+        timer_.stop();
+        if (whole && select_single_ && combo_->count() == 1 && combo_->currentIndex() < 0)
+            combo_->setCurrentIndex(0);
+        deleteLater();
+        setObjectName(QString());  // no longer found as the combo's filling
+    }
+
+    QComboBox* combo_;
+    ComboRowsModel* model_;
+    QString table_;
+    QString select_;
+    QString next_id_;  // the first ID after one given
+    qint64 last_id_;
+    qint64 max_id_ = 0;
+    bool select_single_;
+    bool ended_ = false;
+    int listener_ = 0;
+    QTimer timer_;
+};
+
+} // namespace
+
+bool fill_combo_in_slices(const QString& table, QComboBox* combo, const QString& field, const QString& condition,
+                          bool select_single_item)
+{
+    if (ComboFilling* before = ComboFilling::of(combo))
+        delete before;
+    QString where = condition;
+    normalize_condition(where);
+    const QString unordered = condition_without_order(where);
+    if (unordered.size() != where.size() || last_top_level_word(where, QLatin1String("group")) >= 0
+        || last_top_level_word(where, QLatin1String("limit")) >= 0)
+        return fill_combo(table, combo, field, condition, std::nullopt);
+
+    auto* model = qobject_cast<ComboRowsModel*>(combo->model());
+    if (!model) {
+        model = new ComboRowsModel(combo);
+        combo->setModel(model);
+    }
+    combo->clear();
+    RecordSet rs;
+    if (!g_database.table_has_column(table, field) || !g_database.table_has_column(table, QStringLiteral("ID"))
+        || !rs.open(QStringLiteral("select min(ID), max(ID) from ") + table) || !rs.next()) {
+        show_db_error(table, QStringLiteral("数据查询失败！"));
+        return false;
+    }
+    const qint64 first = rs.integer(0);
+    const qint64 last = rs.integer(1);
+    rs.close();
+    const QString test = where_test(unordered);
+    const QString select = QStringLiteral("select ID, ") + field + QStringLiteral(" from ") + table
+                           + QStringLiteral(" where ID > ?1 and ID <= ?2")
+                           + (test.isEmpty() ? QString() : QStringLiteral(" and (") + test + QLatin1Char(')'))
+                           + QStringLiteral(" order by ID");
+    auto* filling = new ComboFilling(combo, model, table, select, first - 1, select_single_item);
+    filling->set_max_id(last);
+    // The first slice at once: a small table is read whole.
+    return filling->read(kComboSliceMs);
+}
+
+bool finish_combo_filling(QComboBox* combo)
+{
+    ComboFilling* filling = ComboFilling::of(combo);
+    return !filling || filling->read(-1);
+}
+
+bool combo_filling(const QComboBox* combo)
+{
+    return ComboFilling::of(combo) != nullptr;
+}
 
 bool fill_combo(const QString& table, QComboBox* combo, const QString& field, QString& condition,
                 std::optional<qint64> id_to_select)
@@ -117,6 +373,8 @@ bool show_record_in_combo(const QString& table, QComboBox* combo, const QString&
         combo->setCurrentIndex(-1);
         return true;
     }
+    // Every item is there before they are searched.
+    finish_combo_filling(combo);
     const qint64 wanted = id_of(id);
     int found = -1;
     for (int i = 0; i < combo->count(); ++i)

@@ -37,6 +37,7 @@
 #include "storage/quick_search_index.h"
 #include "storage/schema_upgrade.h"
 
+#include <QAbstractEventDispatcher>
 #include <QAction>
 #include <QApplication>
 #include <QComboBox>
@@ -305,6 +306,10 @@ QAction* menu_action(MainWindow* main, int index)
 // modal window's loop runs inside the action: it is timed from the action to
 // its first paint in its own loop, then closed (hidden, should it refuse to
 // close).
+// The menu action's own turn (the window built and set up, before any of the
+// events it posted), kept by open_by_menu.
+Span g_trigger;
+
 Span open_by_menu(QAction* action)
 {
     struct Watch {
@@ -336,9 +341,55 @@ Span open_by_menu(QAction* action)
     *watch = Watch{};
     Stopwatch opening;
     action->trigger();
+    g_trigger = opening.elapsed();
     settle();
     const Span shown = opening.elapsed();
     return watch->modal ? watch->shown : shown;
+}
+
+// After a window's opening: the event loop run until the main thread is
+// quiet (no turn of over 1 ms of CPU for 300 ms; 10 s at most), for what the
+// opening left to be read between events. The CPU from the opening's end to
+// its last busy turn, and the longest turn (wall time from the loop's waking
+// to its next wait).
+struct Quiet {
+    double cpu = 0;
+    double longest_turn = 0;
+};
+
+Quiet run_until_quiet()
+{
+    Quiet q;
+    auto* dispatcher = QAbstractEventDispatcher::instance();
+    const double start_wall = wall_ms();
+    const double start_cpu = thread_cpu_ms();
+    double woke_wall = start_wall;
+    double woke_cpu = start_cpu;
+    double last_busy = start_wall;
+    double last_busy_cpu = start_cpu;
+    QEventLoop loop;
+    const auto woke = QObject::connect(dispatcher, &QAbstractEventDispatcher::awake, [&] {
+        woke_wall = wall_ms();
+        woke_cpu = thread_cpu_ms();
+    });
+    const auto waits = QObject::connect(dispatcher, &QAbstractEventDispatcher::aboutToBlock, [&] {
+        const double now = wall_ms();
+        const double cpu = thread_cpu_ms();
+        q.longest_turn = std::max(q.longest_turn, now - woke_wall);
+        if (cpu - woke_cpu > 1) {
+            last_busy = now;
+            last_busy_cpu = cpu;
+        }
+        if (now - last_busy > 300 || now - start_wall > 10000)
+            loop.quit();
+    });
+    QTimer look;  // wakes the loop to see whether it is quiet
+    look.start(50);
+    loop.exec();
+    QObject::disconnect(woke);
+    QObject::disconnect(waits);
+    q.cpu = last_busy_cpu - start_cpu;
+    return q;
 }
 
 // The figures a child run prints on its last line, after "RESULT".
@@ -570,6 +621,10 @@ int run_as_child(const QString& what)
         log_off();
         return 0;
     }
+    // What the opening left for later (the line is for a reader: the parent
+    // reads RESULT only).
+    const Quiet after = run_until_quiet();
+    std::printf("QUIET %.3f %.3f TRIGGER %.3f %.3f\n", after.cpu, after.longest_turn, g_trigger.cpu, g_trigger.wall);
     std::printf("RESULT %.3f %.3f\n", t.cpu, t.wall);
     std::fflush(stdout);
     log_off();

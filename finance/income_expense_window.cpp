@@ -452,8 +452,9 @@ void IncomeExpenseWindow::init_income_expense_window()
                                QStringLiteral("(BH like '1001%' or BH like '1002%') and XS <> '真'"));
     fill_combo(QStringLiteral("ygsj"), handler_, QStringLiteral("MC"), QStringLiteral("YWY='真' and XS<>'真'"),
                preselected_handler_id());
-    fill_combo(QStringLiteral("khsj"), partner_, QStringLiteral("MC"),
-               QStringLiteral("DWLX=") + sql_text(kind[0]) + QStringLiteral(" and XS <> '真'"));
+    // Every partner's row is read for the few of the kind: between events.
+    fill_combo_in_slices(QStringLiteral("khsj"), partner_, QStringLiteral("MC"),
+                         QStringLiteral("DWLX=") + sql_text(kind[0]) + QStringLiteral(" and XS <> '真'"), true);
     fill_combo(QStringLiteral("dylb"), template_, QStringLiteral("MC"), QStringLiteral("KID = ") + sql_text(kind_id(kind)));
     fill_combo(QStringLiteral("jcxx"), method_, QStringLiteral("MC"), QStringLiteral("LBBM = '3040'"));
     filling_ = false;

@@ -233,8 +233,9 @@ void ReceiptPaymentWindow::set_up_window()
 
     filling_ = true;
     const bool receipt = stock_direction(g_receipt_payment_kind_info) == kDirectionIn;
-    fill_combo(QStringLiteral("khsj"), partner_, QStringLiteral("MC"),
-               receipt ? QStringLiteral("YE>'0'") : QStringLiteral("YE<'0'"));
+    // Thousands of partners at a large shop: read between events.
+    fill_combo_in_slices(QStringLiteral("khsj"), partner_, QStringLiteral("MC"),
+                         receipt ? QStringLiteral("YE>'0'") : QStringLiteral("YE<'0'"), false);
     partner_->setCurrentIndex(-1);
     amount_label_->setText(receipt ? QStringLiteral("收款金额") : QStringLiteral("付款金额"));
     fill_rights_filtered_combo(QStringLiteral("kjkm"), account_,

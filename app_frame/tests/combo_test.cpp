@@ -101,6 +101,78 @@ TEST_F(Combos, single_row_is_selected_and_picked_record_is_shown)
     EXPECT_TRUE(prompts->last_text().contains(QStringLiteral("数据查询失败！")));
 }
 
+// A combo of every partner of a large shop is read between events. Whatever
+// the slices, it ends with what fill_combo gives: the same items in the same
+// order with their IDs, nothing chosen, and a record shown is found among
+// every item, not added a second time.
+TEST_F(Combos, combo_read_in_slices_ends_as_one_read)
+{
+    ASSERT_TRUE(g_database.execute(QStringLiteral("delete from khsj")));
+    // Partners with a balance on every third row, IDs with a gap no row holds,
+    // and one more at the end, its ID far from the others.
+    ASSERT_TRUE(g_database.execute(QStringLiteral(
+        "with recursive n(i) as (select 1 union all select i + 1 from n where i < 150000) "
+        "insert into khsj (ID, MC, YE, XS) select case when i > 100000 then i + 500000 else i end, "
+        "'单位' || i, case when i % 3 = 0 then 10 else 0 end, '假' from n")));
+    ASSERT_TRUE(g_database.execute(
+        QStringLiteral("insert into khsj (ID, MC, YE, XS) values (90000000, '北京远方电器', 5, '假')")));
+    const QString owing = QStringLiteral("YE>'0'");
+
+    QComboBox whole;
+    ASSERT_TRUE(fill_combo(QStringLiteral("khsj"), &whole, QStringLiteral("MC"), owing));
+
+    QComboBox sliced;
+    sliced.addItem(QStringLiteral("旧的"), qint64(7));  // what an earlier filling left
+    ASSERT_TRUE(fill_combo_in_slices(QStringLiteral("khsj"), &sliced, QStringLiteral("MC"), owing, true));
+    EXPECT_TRUE(combo_filling(&sliced));  // far more than a slice
+    EXPECT_EQ(sliced.currentIndex(), -1);
+    EXPECT_GT(sliced.count(), 0);
+    EXPECT_EQ(sliced.itemText(0), QStringLiteral("单位3"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !combo_filling(&sliced); }, 60000));
+    EXPECT_EQ(sliced.currentIndex(), -1);  // many items: none chosen
+    ASSERT_EQ(sliced.count(), whole.count());
+    for (int i = 0; i < whole.count(); ++i) {
+        ASSERT_EQ(sliced.itemText(i), whole.itemText(i)) << i;
+        ASSERT_EQ(sliced.itemData(i), whole.itemData(i)) << i;
+    }
+    EXPECT_EQ(sliced.findText(QStringLiteral("北京远方电器")), sliced.count() - 1);
+    // Typing in the closed combo finds an item by its first characters.
+    QTest::sendKeyEvent(QTest::Click, &sliced, Qt::Key_unknown, QStringLiteral("北"), Qt::NoModifier);
+    EXPECT_EQ(sliced.currentText(), QStringLiteral("北京远方电器"));
+    sliced.setCurrentIndex(-1);
+
+    // Filled again and a record shown before the slices reach it: the rest is
+    // read first, so the record's own item is chosen and none is added.
+    ASSERT_TRUE(fill_combo_in_slices(QStringLiteral("khsj"), &sliced, QStringLiteral("MC"), owing, true));
+    ASSERT_TRUE(combo_filling(&sliced));
+    ASSERT_TRUE(show_record_in_combo(QStringLiteral("khsj"), &sliced, QStringLiteral("90000000")));
+    EXPECT_FALSE(combo_filling(&sliced));
+    EXPECT_EQ(sliced.count(), whole.count());
+    EXPECT_EQ(sliced.currentText(), QStringLiteral("北京远方电器"));
+    EXPECT_EQ(chosen_record_id(&sliced), QStringLiteral("90000000"));
+    // An item added by hand is kept with its data, as in any combo.
+    sliced.addItem(QStringLiteral("新单位"), qint64(95000000));
+    EXPECT_EQ(sliced.itemData(sliced.count() - 1).toLongLong(), 95000000);
+    // Cleared while filling: the filling ends and adds nothing more.
+    ASSERT_TRUE(fill_combo_in_slices(QStringLiteral("khsj"), &sliced, QStringLiteral("MC"), owing, true));
+    sliced.clear();
+    EXPECT_FALSE(combo_filling(&sliced));
+    EXPECT_EQ(sliced.count(), 0);
+
+    // A single partner of the kind, found far into the table, is chosen once
+    // the reading ends, as fill_combo chooses a single item.
+    const QString kind = QStringLiteral("DWLX='费用支出' and XS <> '真'");
+    ASSERT_TRUE(g_database.execute(QStringLiteral("update khsj set DWLX='费用支出' where ID = 90000000")));
+    ASSERT_TRUE(fill_combo_in_slices(QStringLiteral("khsj"), &sliced, QStringLiteral("MC"), kind, true));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !combo_filling(&sliced); }, 60000));
+    EXPECT_EQ(sliced.count(), 1);
+    EXPECT_EQ(sliced.currentText(), QStringLiteral("北京远方电器"));
+    ASSERT_TRUE(fill_combo_in_slices(QStringLiteral("khsj"), &sliced, QStringLiteral("MC"), kind, false));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !combo_filling(&sliced); }, 60000));
+    EXPECT_EQ(sliced.currentIndex(), -1);
+    EXPECT_TRUE(prompts->texts().isEmpty());
+}
+
 // Escape in a combo whose list is not open (an empty one never opens) leaves
 // the window open; elsewhere, and in a grid's cell editor, it does as before.
 TEST(ComboEscape, escape_in_a_combo_without_its_list_closes_no_window)

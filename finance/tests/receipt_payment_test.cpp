@@ -625,6 +625,8 @@ TEST_F(ReceiptPaymentTest, window_lists_partners_by_balance_and_labels_the_amoun
     g_receipt_payment_doc_kind = QStringLiteral("4");
     ReceiptPaymentWindow receipt(QStringLiteral("新增"));
     EXPECT_EQ(combo_items(named<QComboBox>(&receipt, u"组合框_往来单位_收付")), QStringList{QStringLiteral("欠款客户")});
+    // Even a single partner is not chosen for the operator.
+    EXPECT_EQ(named<QComboBox>(&receipt, u"组合框_往来单位_收付")->currentIndex(), -1);
     EXPECT_EQ(named<QLabel>(&receipt, u"标签8")->text(), QStringLiteral("收款金额"));
     EXPECT_EQ(receipt.windowTitle(), QStringLiteral("收款单"));
     EXPECT_EQ(named<QLabel>(&receipt, u"标签9")->text(), QStringLiteral("可分配金额： 0.00"));
