@@ -306,47 +306,6 @@ QAction* menu_action(MainWindow* main, int index)
 // modal window's loop runs inside the action: it is timed from the action to
 // its first paint in its own loop, then closed (hidden, should it refuse to
 // close).
-// The menu action's own turn (the window built and set up, before any of the
-// events it posted), kept by open_by_menu.
-Span g_trigger;
-
-Span open_by_menu(QAction* action)
-{
-    struct Watch {
-        Stopwatch since_action;
-        Span shown;
-        bool modal = false;
-    };
-    const auto watch = std::make_shared<Watch>();
-    const auto look = std::make_shared<std::function<void(int)>>();
-    *look = [watch, next = std::weak_ptr(look)](int tries) {
-        QWidget* w = QApplication::activeModalWidget();
-        if (!w) {
-            if (const auto again = next.lock(); again && tries > 0 && !watch->modal)
-                QTimer::singleShot(0, qApp, [again, tries] { (*again)(tries - 1); });
-            return;
-        }
-        if (!watch->modal) {
-            watch->modal = true;
-            // Its first paint and whatever its show posted.
-            settle();
-            watch->shown = watch->since_action.elapsed();
-        }
-        if (auto* dialog = qobject_cast<QDialog*>(w))
-            dialog->done(QDialog::Rejected);
-        else if (!w->close())
-            w->hide();
-    };
-    QTimer::singleShot(0, qApp, [look] { (*look)(5); });
-    *watch = Watch{};
-    Stopwatch opening;
-    action->trigger();
-    g_trigger = opening.elapsed();
-    settle();
-    const Span shown = opening.elapsed();
-    return watch->modal ? watch->shown : shown;
-}
-
 // After a window's opening: the event loop run until the main thread is
 // quiet (no turn of over 1 ms of CPU for 300 ms; 10 s at most), for what the
 // opening left to be read between events. The CPU from the opening's end to
@@ -391,6 +350,53 @@ Quiet run_until_quiet()
     q.cpu = last_busy_cpu - start_cpu;
     return q;
 }
+
+// run_until_quiet inside a modal window's own loop, before it is closed.
+Quiet g_modal_quiet;
+
+// The menu action's own turn (the window built and set up, before any of the
+// events it posted), kept by open_by_menu.
+Span g_trigger;
+
+Span open_by_menu(QAction* action)
+{
+    struct Watch {
+        Stopwatch since_action;
+        Span shown;
+        bool modal = false;
+    };
+    const auto watch = std::make_shared<Watch>();
+    const auto look = std::make_shared<std::function<void(int)>>();
+    *look = [watch, next = std::weak_ptr(look)](int tries) {
+        QWidget* w = QApplication::activeModalWidget();
+        if (!w) {
+            if (const auto again = next.lock(); again && tries > 0 && !watch->modal)
+                QTimer::singleShot(0, qApp, [again, tries] { (*again)(tries - 1); });
+            return;
+        }
+        if (!watch->modal) {
+            watch->modal = true;
+            // Its first paint and whatever its show posted.
+            settle();
+            watch->shown = watch->since_action.elapsed();
+            // What it reads between events, before it is closed.
+            g_modal_quiet = run_until_quiet();
+        }
+        if (auto* dialog = qobject_cast<QDialog*>(w))
+            dialog->done(QDialog::Rejected);
+        else if (!w->close())
+            w->hide();
+    };
+    QTimer::singleShot(0, qApp, [look] { (*look)(5); });
+    *watch = Watch{};
+    Stopwatch opening;
+    action->trigger();
+    g_trigger = opening.elapsed();
+    settle();
+    const Span shown = opening.elapsed();
+    return watch->modal ? watch->shown : shown;
+}
+
 
 // The figures a child run prints on its last line, after "RESULT".
 std::vector<double> run_child(const QString& what, bool large)
@@ -624,7 +630,8 @@ int run_as_child(const QString& what)
     // What the opening left for later (the line is for a reader: the parent
     // reads RESULT only).
     const Quiet after = run_until_quiet();
-    std::printf("QUIET %.3f %.3f TRIGGER %.3f %.3f\n", after.cpu, after.longest_turn, g_trigger.cpu, g_trigger.wall);
+    std::printf("QUIET %.3f %.3f TRIGGER %.3f %.3f MODAL %.3f %.3f\n", after.cpu, after.longest_turn, g_trigger.cpu,
+                g_trigger.wall, g_modal_quiet.cpu, g_modal_quiet.longest_turn);
     std::printf("RESULT %.3f %.3f\n", t.cpu, t.wall);
     std::fflush(stdout);
     log_off();
