@@ -732,8 +732,8 @@ bool quick_check_file(const QString& path, FollowedCopy* copy)
         }
     };
     std::vector<std::thread> threads;
-    // Following a copy, most of the threads wait for its bytes at any time:
-    // twice as many keep the cores busy.
+    // Following a copy, many of the threads wait at any time for blocks read
+    // from the source's disk: twice as many keep the cores busy.
     const size_t thread_count = check_threads() * (copy ? 2 : 1);
     for (size_t i = 1; i < std::min(thread_count, tasks.size()); ++i)
         threads.emplace_back(work);
