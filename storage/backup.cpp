@@ -19,6 +19,7 @@
 
 #include <fcntl.h>
 #include <sqlite3.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -29,6 +30,7 @@
 #include <cstring>
 #include <functional>
 #include <map>
+#include <memory>
 #include <mutex>
 #include <optional>
 #include <thread>
@@ -45,13 +47,17 @@ bool fail(QString* error, const QString& text)
 
 // Copies are written in the journal mode of the shipped database.
 constexpr const char* kJournalModeSql = "PRAGMA journal_mode=DELETE";
-// Files read whole (a copy's source, a check) are read page by page, never
-// mapped: every mapped page read stays in the program's resident memory, which
-// for a large shop would be the whole file, once per connection. Each page is
+// Files read whole (a copy's source, a check) are read page by page, not
+// mapped by SQLite: every mapped page read stays in the program's resident
+// memory, which for a large shop would be the whole file, once per connection
+// (a copy checked as it is written has one mapping of its own). Each page is
 // read once, so such a connection keeps SQLite's own small page cache, not
 // the larger one the program's connections keep for its reports (the check
 // runs in up to four of them at once).
 constexpr const char* kMapForReadingSql = "PRAGMA mmap_size=0; PRAGMA cache_size=-2000";
+// The pages of a copy followed as it is written come from the copy's own
+// mapping (see open_for_check); the limit only lets the pager use it.
+constexpr const char* kMapFollowedCopySql = "PRAGMA mmap_size=2147418112; PRAGMA cache_size=-2000";
 // A partial copy needs no journal: an interrupted one is thrown away whole.
 // Nor does it wait for the disk while it is written: it goes there in one
 // sync, alongside its check, before it takes the target's name.
@@ -116,14 +122,19 @@ bool remove_stale_partials(const QString& target)
 
 // ------------------------------------------------------------ a copy followed
 //
-// The check of a copy runs while the copy is written: its reads of the copy
-// wait until the bytes they need are there. Its connections open the copy
-// through the file system below ("korvel-following", named with the copy in
-// their URI), whose reads wait and whose file has the size the copy will
-// have; its own reads of the file wait through copied_up_to.
+// The check of a copy runs while the copy is written. Its connections open
+// the copy through the file system below ("korvel-following", named with the
+// copy in their URI), whose file has the size the copy will have; its own
+// reads of the file go through copied_at. The copy is written a block at a
+// time: by the copier in file order, or by a reader of the copy that needs a
+// block the copier has not reached yet, which copies that block itself. Every
+// tree of the file has pages all over it, so a check that waited for the
+// copier to pass them would mostly run after the copy.
 
 class FollowedCopy {
 public:
+    static constexpr qint64 kBlock = qint64(1) << 20;
+
     FollowedCopy()
     {
         const std::lock_guard<std::mutex> lock(registry_mutex());
@@ -133,28 +144,57 @@ public:
     }
     ~FollowedCopy()
     {
-        const std::lock_guard<std::mutex> lock(registry_mutex());
-        registry().erase(id_);
+        {
+            const std::lock_guard<std::mutex> lock(registry_mutex());
+            registry().erase(id_);
+        }
+        if (map_)
+            ::munmap(map_, static_cast<size_t>(size_));
     }
     FollowedCopy(const FollowedCopy&) = delete;
     FollowedCopy& operator=(const FollowedCopy&) = delete;
 
-    // The size the copy will have, before its first byte.
-    void begin(qint64 size)
+    // The copy of source (size bytes) into the file open at to (for reading
+    // and writing), before its first byte: the file takes its whole size at
+    // once and is mapped for the check's reads. percent (when given) follows
+    // the blocks copied. False when the file cannot take its size.
+    bool begin(qint64 size, sqlite3_file* source, int to, std::atomic<int>* percent)
     {
+#ifdef __linux__
+        // Its room taken in one piece where the file system can (no zeros
+        // written where it cannot).
+        if (size > 0)
+            ::fallocate(to, 0, 0, size);
+#endif
+        if (::ftruncate(to, size) != 0)
+            return false;
+        void* map = size > 0 ? ::mmap(nullptr, static_cast<size_t>(size), PROT_READ, MAP_SHARED, to, 0) : MAP_FAILED;
         {
             const std::lock_guard<std::mutex> lock(mutex_);
             size_ = size;
+            source_ = source;
+            to_ = to;
+            percent_ = percent;
+            map_ = map == MAP_FAILED ? nullptr : static_cast<char*>(map);
+            blocks_ = static_cast<size_t>((size + kBlock - 1) / kBlock);
+            state_ = std::make_unique<std::atomic<Block>[]>(blocks_);
+            for (size_t block = 0; block < blocks_; ++block)
+                state_[block].store(Block::Waiting, std::memory_order_relaxed);
+            begun_.store(true, std::memory_order_release);
         }
         changed_.notify_all();
+        return true;
     }
-    void advance(qint64 copied)
+    // The copier: every block not yet copied, in file order, then waits for
+    // those the readers are copying. False when a block could not be copied.
+    bool copy_all()
     {
-        {
-            const std::lock_guard<std::mutex> lock(mutex_);
-            copied_ = copied;
-        }
-        changed_.notify_all();
+        std::unique_lock<std::mutex> lock(mutex_);
+        for (size_t block = 0; block < blocks_ && !failed_; ++block)
+            if (state_[block] == Block::Waiting)
+                copy_block(lock, block);
+        changed_.wait(lock, [&] { return failed_ || done_ == blocks_; });
+        return !failed_;
     }
     // Nothing more will be written (the copy is whole, or failed).
     void end()
@@ -165,14 +205,46 @@ public:
         }
         changed_.notify_all();
     }
-    // Waits until the bytes before end (or the whole copy, when it is
-    // shorter) are written; false when the copy ended without them.
-    bool wait_for(qint64 end) const
+    // The amount bytes at offset (those within the copy) are written: copied
+    // here when nobody has begun them, waited for when another thread is
+    // copying them. False when the copy ended or failed without them.
+    bool copied_at(qint64 offset, qint64 amount)
     {
+        // Most reads are of blocks already copied: those take no lock.
+        if (begun_.load(std::memory_order_acquire) && offset >= 0 && amount > 0 && offset + amount <= size_
+            && std::all_of(&state_[offset / kBlock], &state_[(offset + amount - 1) / kBlock] + 1,
+                           [](const std::atomic<Block>& b) { return b.load(std::memory_order_acquire) == Block::Copied; }))
+            return true;
         std::unique_lock<std::mutex> lock(mutex_);
-        const auto there = [&] { return size_ >= 0 && copied_ >= std::min(end, size_); };
-        changed_.wait(lock, [&] { return ended_ || there(); });
-        return there();
+        changed_.wait(lock, [&] { return ended_ || size_ >= 0; });
+        if (size_ < 0 || offset < 0)
+            return false;
+        const qint64 end = std::min(offset + amount, size_);
+        for (qint64 at = offset; at < end; at = (at / kBlock + 1) * kBlock) {
+            const auto block = static_cast<size_t>(at / kBlock);
+            while (state_[block] != Block::Copied) {
+                if (failed_)
+                    return false;
+                if (state_[block] == Block::Waiting) {
+                    if (ended_)
+                        return false;
+                    copy_block(lock, block);
+                } else {
+                    changed_.wait(lock);
+                }
+            }
+        }
+        return true;
+    }
+    // The amount bytes at offset as the copy's mapping holds them, once they
+    // are written; null when they cannot be (no mapping, beyond the copy, the
+    // copy ended without them).
+    const char* mapped_at(qint64 offset, qint64 amount)
+    {
+        // The mapping is set before any block is copied.
+        if (!copied_at(offset, amount) || offset + amount > size_)
+            return nullptr;
+        return map_ ? map_ + offset : nullptr;
     }
     // The size of the copy once known; -1 when the copy ended before.
     qint64 size() const
@@ -191,6 +263,49 @@ public:
     }
 
 private:
+    enum class Block : unsigned char { Waiting, Copying, Copied };
+
+    // Copies a waiting block, the lock let go meanwhile.
+    void copy_block(std::unique_lock<std::mutex>& lock, size_t block)
+    {
+        state_[block] = Block::Copying;
+        const qint64 at = static_cast<qint64>(block) * kBlock;
+        const int n = static_cast<int>(std::min(kBlock, size_ - at));
+        lock.unlock();
+        std::vector<char> buffer(static_cast<size_t>(n));
+        bool ok;
+        {
+            // One read of the source at a time: the reads of its handle are
+            // the connection's own.
+            const std::lock_guard<std::mutex> reading(source_mutex_);
+            ok = source_->pMethods->xRead(source_, buffer.data(), n, at) == SQLITE_OK;
+        }
+        for (int done = 0; ok && done < n;) {
+            const ssize_t w = ::pwrite(to_, buffer.data() + done, static_cast<size_t>(n - done), at + done);
+            if (w < 0 && errno == EINTR)
+                continue;
+            ok = w > 0;
+            done += ok ? static_cast<int>(w) : 0;
+        }
+#ifdef __linux__
+        // Written out to the disk behind the copying, so that the sync at the
+        // end has little left to write.
+        if (ok)
+            ::sync_file_range(to_, at, n, SYNC_FILE_RANGE_WRITE);
+#endif
+        lock.lock();
+        if (ok) {
+            state_[block] = Block::Copied;
+            ++done_;
+            if (percent_)
+                *percent_ = static_cast<int>(done_ * 100 / blocks_);
+        } else {
+            state_[block] = Block::Waiting;
+            failed_ = true;
+        }
+        changed_.notify_all();
+    }
+
     static std::mutex& registry_mutex()
     {
         static std::mutex m;
@@ -205,15 +320,25 @@ private:
     qint64 id_ = 0;
     mutable std::mutex mutex_;
     mutable std::condition_variable changed_;
+    std::mutex source_mutex_;
     qint64 size_ = -1;
-    qint64 copied_ = 0;
+    sqlite3_file* source_ = nullptr;
+    int to_ = -1;
+    std::atomic<int>* percent_ = nullptr;
+    char* map_ = nullptr;
+    size_t blocks_ = 0;
+    // Written under mutex_; read without it once begun_.
+    std::unique_ptr<std::atomic<Block>[]> state_;
+    std::atomic<bool> begun_{false};
+    size_t done_ = 0;
+    bool failed_ = false;
     bool ended_ = false;
 };
 
-// No copy followed, or the bytes before end are written.
-bool copied_up_to(const FollowedCopy* copy, qint64 end)
+// No copy followed, or the amount bytes at offset are written.
+bool copied_at(FollowedCopy* copy, qint64 offset, qint64 amount)
 {
-    return !copy || copy->wait_for(end);
+    return !copy || copy->copied_at(offset, amount);
 }
 
 // A file of the following file system: the copy followed and the file as
@@ -240,7 +365,7 @@ int following_close(sqlite3_file* f)
 
 int following_read(sqlite3_file* f, void* buffer, int amount, sqlite3_int64 offset)
 {
-    if (!following(f)->copy->wait_for(offset + amount))
+    if (!following(f)->copy->copied_at(offset, amount))
         return SQLITE_IOERR_READ;
     sqlite3_file* own = following(f)->own();
     return own->pMethods->xRead(own, buffer, amount, offset);
@@ -303,10 +428,43 @@ int following_device_characteristics(sqlite3_file* f)
     return own->pMethods->xDeviceCharacteristics(own);
 }
 
-// The first version of the methods: no shared memory (the copy is read
-// without a log) and no mapping (reads wait).
+// The copy's pages are read through its mapping once they are written: one
+// mapping for every connection of the check, let go with the copy. Nothing is
+// to be let go page by page.
+int following_fetch(sqlite3_file* f, sqlite3_int64 offset, int amount, void** at)
+{
+    *at = const_cast<char*>(following(f)->copy->mapped_at(offset, amount));
+    return SQLITE_OK;
+}
+
+int following_unfetch(sqlite3_file*, sqlite3_int64, void*)
+{
+    return SQLITE_OK;
+}
+
+// A copy is read without a log: it has no shared memory.
+int following_shm_map(sqlite3_file*, int, int, int, void volatile** at)
+{
+    *at = nullptr;
+    return SQLITE_READONLY_CANTINIT;
+}
+
+int following_shm_lock(sqlite3_file*, int, int, int)
+{
+    return SQLITE_READONLY;
+}
+
+void following_shm_barrier(sqlite3_file*) {}
+
+int following_shm_unmap(sqlite3_file*, int)
+{
+    return SQLITE_OK;
+}
+
+// The third version of the methods: a page the pager fetches rather than
+// reads is waited for the same way.
 const sqlite3_io_methods kFollowingMethods = {
-    1,
+    3,
     following_close,
     following_read,
     following_write,
@@ -319,7 +477,12 @@ const sqlite3_io_methods kFollowingMethods = {
     following_file_control,
     following_sector_size,
     following_device_characteristics,
-    nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
+    following_shm_map,
+    following_shm_lock,
+    following_shm_barrier,
+    following_shm_unmap,
+    following_fetch,
+    following_unfetch,
 };
 
 int following_open(sqlite3_vfs*, sqlite3_filename name, sqlite3_file* f, int flags, int* out_flags)
@@ -395,20 +558,23 @@ qint64 single_number(sqlite3* db, const QByteArray& sql, qint64 fallback)
     return value;
 }
 
-bool open_for_check(Connection& db, const QString& path, const FollowedCopy* copy)
+// A copy followed is read through the mapping its copier keeps (one for every
+// connection of the check, let go with the copy).
+bool open_for_check(Connection& db, const QString& path, FollowedCopy* copy)
 {
     return db.open_unchanging(path, copy ? copy->uri_parameters() : QByteArray())
-           && sqlite3_exec(db.handle(), kMapForReadingSql, nullptr, nullptr, nullptr) == SQLITE_OK;
+           && sqlite3_exec(db.handle(), copy ? kMapFollowedCopySql : kMapForReadingSql, nullptr, nullptr, nullptr)
+                  == SQLITE_OK;
 }
 
 // Every page of the file belongs to exactly one tree or the free list (or is
 // the lock-byte page, which nothing uses).
-bool every_page_accounted_for(sqlite3* db, const QString& path, const FollowedCopy* copy)
+bool every_page_accounted_for(sqlite3* db, const QString& path, FollowedCopy* copy)
 {
     const qint64 pages = single_number(db, "PRAGMA page_count", -1);
     const qint64 page_size = single_number(db, "PRAGMA page_size", -1);
     QFile file(path);
-    if (pages <= 0 || page_size < 512 || !file.open(QIODevice::ReadOnly) || !copied_up_to(copy, 100))
+    if (pages <= 0 || page_size < 512 || !file.open(QIODevice::ReadOnly) || !copied_at(copy, 0, 100))
         return false;
     const QByteArray header = file.read(100);
     if (header.size() < 100)
@@ -428,7 +594,7 @@ bool every_page_accounted_for(sqlite3* db, const QString& path, const FollowedCo
 
     qint64 free_pages = 0;
     for (qint64 trunk = big_endian_32(h + 32); trunk != 0;) {
-        if (!take(trunk) || !copied_up_to(copy, trunk * page_size) || !file.seek((trunk - 1) * page_size))
+        if (!take(trunk) || !copied_at(copy, (trunk - 1) * page_size, page_size) || !file.seek((trunk - 1) * page_size))
             return false;
         const QByteArray page = file.read(page_size);
         if (page.size() != page_size)
@@ -460,12 +626,12 @@ bool every_page_accounted_for(sqlite3* db, const QString& path, const FollowedCo
 // Pages of a tree, estimated from the fan-out along its leftmost path (the
 // file is a database that nothing writes; a page that is no tree page ends the
 // estimate).
-qint64 estimated_tree_pages(QFile& file, const FollowedCopy* copy, qint64 page_size, qint64 root)
+qint64 estimated_tree_pages(QFile& file, FollowedCopy* copy, qint64 page_size, qint64 root)
 {
     qint64 pages = 1;
     for (qint64 page = root, depth = 0; depth < 32 && page > 0; ++depth) {
         QByteArray data;
-        if (copied_up_to(copy, page * page_size) && file.seek((page - 1) * page_size))
+        if (copied_at(copy, (page - 1) * page_size, page_size) && file.seek((page - 1) * page_size))
             data = file.read(page_size);
         if (data.size() != page_size)
             break;
@@ -493,7 +659,7 @@ size_t check_threads()
 
 // quick_check of the whole file, split as described above when it can be;
 // of a copy being written when copy is given.
-bool quick_check_file(const QString& path, const FollowedCopy* copy)
+bool quick_check_file(const QString& path, FollowedCopy* copy)
 {
     Connection plan;
     QFile file(path);
@@ -566,8 +732,8 @@ bool quick_check_file(const QString& path, const FollowedCopy* copy)
         }
     };
     std::vector<std::thread> threads;
-    // Following a copy, most of the threads wait for its bytes at any time:
-    // twice as many keep the cores busy.
+    // Following a copy, many of the threads wait at any time for blocks read
+    // from the source's disk: twice as many keep the cores busy.
     const size_t thread_count = check_threads() * (copy ? 2 : 1);
     for (size_t i = 1; i < std::min(thread_count, tasks.size()); ++i)
         threads.emplace_back(work);
@@ -592,7 +758,7 @@ QStringList database_tables(Connection& db)
 
 namespace {
 
-DatabaseFileCheck check_file(const QString& path, const QStringList& required_tables, const FollowedCopy* copy)
+DatabaseFileCheck check_file(const QString& path, const QStringList& required_tables, FollowedCopy* copy)
 {
     Connection db;
     if (!db.open_unchanging(path, copy ? copy->uri_parameters() : QByteArray())
@@ -615,49 +781,20 @@ DatabaseFileCheck check_database_file(const QString& path, const QStringList& re
 namespace {
 
 // Copies the main file the connection has open into the file open at to
-// (created empty) byte for byte, several megabytes at a time, read through
-// the connection's own handle of it: a handle of the file opened and closed
-// here would take every lock of the program on the file with it. What is
-// written goes on to the disk behind the copying; at the end the copy is
-// synced and to closed. copy follows the bytes written, percent (when given)
-// too. False when a read, write or the sync failed.
+// (created empty) byte for byte, a block at a time, read through the
+// connection's own handle of it: a handle of the file opened and closed here
+// would take every lock of the program on the file with it. The blocks go
+// through copy, so that the check's reads may copy those they need first.
+// What is written goes on to the disk behind the copying; at the end the copy
+// is synced and to closed. percent (when given) follows the blocks copied.
+// False when a read, write or the sync failed.
 bool copy_database_bytes(sqlite3* db, int to, FollowedCopy& copy, std::atomic<int>* percent)
 {
     sqlite3_file* file = nullptr;
     sqlite3_int64 size = 0;
     bool ok = sqlite3_file_control(db, "main", SQLITE_FCNTL_FILE_POINTER, &file) == SQLITE_OK && file
               && file->pMethods && file->pMethods->xFileSize(file, &size) == SQLITE_OK;
-    if (ok)
-        copy.begin(size);
-    constexpr sqlite3_int64 kChunk = 4 << 20;
-    // Written out a few chunks behind, so that the sync at the end has
-    // little left to write.
-    constexpr sqlite3_int64 kWrittenOutEvery = 8 * kChunk;
-    std::vector<char> buffer(static_cast<size_t>(kChunk));
-    sqlite3_int64 written_out = 0;
-    for (sqlite3_int64 at = 0; ok && at < size;) {
-        const int n = static_cast<int>(std::min(kChunk, size - at));
-        ok = file->pMethods->xRead(file, buffer.data(), n, at) == SQLITE_OK;
-        for (int done = 0; ok && done < n;) {
-            const ssize_t w = ::write(to, buffer.data() + done, static_cast<size_t>(n - done));
-            if (w < 0 && errno == EINTR)
-                continue;
-            ok = w > 0;
-            done += ok ? static_cast<int>(w) : 0;
-        }
-        if (!ok)
-            break;
-        at += n;
-        copy.advance(at);
-        if (percent)
-            *percent = static_cast<int>(at * 100 / size);
-#ifdef __linux__
-        if (at - written_out >= kWrittenOutEvery || at == size) {
-            ::sync_file_range(to, written_out, at - written_out, SYNC_FILE_RANGE_WRITE);
-            written_out = at;
-        }
-#endif
-    }
+    ok = ok && copy.begin(size, file, to, percent) && copy.copy_all();
     copy.end();
     ok = ok && ::fsync(to) == 0;
     return ::close(to) == 0 && ok;
@@ -698,8 +835,9 @@ bool copy_database_file(const QString& source, const QString& target, CopySource
     // read transaction holds it (no connection may write the file meanwhile),
     // megabytes at a time, where SQLite's backup reads and writes a page at
     // a time (4.3 s for a file of 1 GB, against 0.3 s), and checked as it is
-    // written: the check reads each part of the copy once it is there, so
-    // that little of it is left when the copy ends. A file in WAL mode
+    // written: the check reads each part of the copy once it is there, and
+    // copies first a part it needs that the copier has not reached, so that
+    // little of it is left when the copy ends. A file in WAL mode
     // holds commits in its log: SQLite's backup copies them with it.
     bool copied_whole = false;
     bool checked = false;
@@ -715,7 +853,7 @@ bool copy_database_file(const QString& source, const QString& target, CopySource
             RecordSet held(from);
             if (held.open(QStringLiteral("select count(*) from sqlite_master")) && held.next()) {
                 copied_whole = true;
-                const int to = ::open(QFile::encodeName(partial).constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC,
+                const int to = ::open(QFile::encodeName(partial).constData(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC,
                                       0644);
                 if (to >= 0) {
                     register_following_vfs();
