@@ -208,16 +208,20 @@ QString quick_bare_page_sql(const QString& condition)
 // phone fragment and a model fragment.
 // After them the common words of the shop's addresses, brands and order
 // fields, a single common character, and texts past the limit (a key in more
-// than a quarter of the orders): every one counted through the index.
+// than a quarter of the orders): every one counted through the index. Last,
+// an address whose every key is common, texts with a house number and a
+// category word.
 const char* const kQuickTexts[] = {"", "王伟", "王", "1", "wx2024", "1391", "kf-3", "街", "号", "维修", "保内",
                                    "空调", "冰箱", "山路", "海尔", "上门", "老客户", "上海市", "过保", "路",
-                                   "中山路", "wx202"};
+                                   "中山路", "wx202", "上海市新华街", "建设路9", "洗衣机", "和平街9"};
 const char* const kQuickWhat[] = {"an order number", "a customer-name fragment", "a common surname", "a digit",
                                   "a year's order-number prefix", "a phone fragment", "a model fragment",
                                   "\"街\"", "\"号\"", "\"维修\"", "\"保内\"", "\"空调\"", "\"冰箱\"",
                                   "\"山路\"", "\"海尔\"", "\"上门\"", "\"老客户\"", "\"上海市\"", "\"过保\"",
                                   "a common character \"路\"", "\"中山路\" (past the limit)",
-                                  "\"wx202\" (past the limit)"};
+                                  "\"wx202\" (past the limit)", "an address \"上海市新华街\"",
+                                  "a road with a house number \"建设路9\"", "a category \"洗衣机\"",
+                                  "a street with a house number \"和平街9\""};
 
 QString quick_text(int which)
 {
@@ -510,8 +514,8 @@ BENCHMARK(BM_search)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_quick_search_repeated)->DenseRange(0, 4)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_quick_search_to_last_page)->Arg(4)->Iterations(3)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_last_page)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_quick_search)->DenseRange(0, 21)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_quick_search_cold)->DenseRange(0, 21)->UseManualTime()->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_quick_search)->DenseRange(0, 25)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_quick_search_cold)->DenseRange(0, 25)->UseManualTime()->Iterations(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_quick_search_next_page)->Arg(2)->Arg(4)->Arg(6)->Unit(benchmark::kMillisecond);
 
 } // namespace

@@ -471,10 +471,16 @@ QString quick_search_candidates(Connection& db, const QString& text)
     QString sql = QStringLiteral("ID in (select a.ID ") + kKeyList + kDrivingKey + QString::number(counted.front().key);
     // A key in more than the limit's worth of orders (one that every order
     // number holds, say) would cost its look-up for each candidate and leave
-    // out few.
+    // out few; so would one whose orders counted so far are the driving
+    // key's own (as many, ending at the same order: the runs of an address
+    // that every order holding one holds whole).
+    const KeyCount& driving = counted.front();
     int tested = 0;
     for (size_t i = 1; i < counted.size() && tested < 3; ++i) {
         if (counted[i].estimate(orders) >= limit)
+            continue;
+        if (counted[i].rows == driving.rows && counted[i].last == driving.last
+            && counted[i].done == driving.done)
             continue;
         sql += QStringLiteral(" and exists (select 1 from wxsj_cx b where b.GRAM = %1 and b.ID = a.ID)")
                    .arg(counted[i].key);
@@ -569,13 +575,21 @@ QString quick_search_slice_table(Connection& db, const QString& table, const QSt
     return table + QStringLiteral(" INDEXED BY ") + kNumberIndex;
 }
 
+bool quick_search_reads_rows(const QString& condition)
+{
+    return find_outside_quotes(condition, kNumberFirst) >= 0;
+}
+
 bool quick_search_walks(const QString& condition)
 {
     return find_outside_quotes(condition, kWalkWhole) >= 0;
 }
 
-std::optional<qint64> quick_search_range_end(Connection& db, const QString& condition, qint64 from,
-                                             qint64 candidates)
+namespace {
+
+// The key that drives the condition's list of candidates (quick_search_candidates);
+// nothing when it has none.
+std::optional<qint64> driving_key(const QString& condition)
 {
     const qsizetype list = find_outside_quotes(condition, kKeyList);
     const qsizetype key = list < 0 ? -1 : find_outside_quotes(condition, kDrivingKey, list);
@@ -588,11 +602,42 @@ std::optional<qint64> quick_search_range_end(Connection& db, const QString& cond
     const qint64 gram = QStringView(condition).mid(key + kDrivingKey.size(), end - key - kDrivingKey.size()).toLongLong(&number);
     if (!number)
         return std::nullopt;
+    return gram;
+}
+
+} // namespace
+
+std::optional<qint64> quick_search_range_end(Connection& db, const QString& condition, qint64 from,
+                                             qint64 candidates)
+{
+    const std::optional<qint64> gram = driving_key(condition);
+    if (!gram)
+        return std::nullopt;
     RecordSet rs(db);
     if (!rs.open(QStringLiteral("select ID from wxsj_cx where GRAM = ? and ID >= ? order by ID limit 1 offset ?"),
-                 {gram, from, std::max<qint64>(candidates, 1)}))
+                 {*gram, from, std::max<qint64>(candidates, 1)}))
         return std::nullopt;
     return rs.next() ? rs.integer(0) : std::numeric_limits<qint64>::max();
+}
+
+std::optional<std::vector<qint64>> quick_search_driving_orders(Connection& db, const QString& condition, qint64 from,
+                                                               qint64 most)
+{
+    const std::optional<qint64> gram = driving_key(condition);
+    if (!gram)
+        return std::nullopt;
+    const QString sql = QStringLiteral("select ID from wxsj_cx where GRAM = ? and ID >= ? order by ID limit ?");
+    sqlite3_stmt* stmt = db.take_statement(sql, {*gram, from, std::max<qint64>(most, 1)});
+    if (!stmt)
+        return std::nullopt;
+    std::vector<qint64> ids;
+    int rc = SQLITE_ROW;
+    while ((rc = sqlite3_step(stmt)) == SQLITE_ROW)
+        ids.push_back(sqlite3_column_int64(stmt, 0));
+    db.release_statement(sql, stmt);
+    if (rc != SQLITE_DONE)
+        return std::nullopt;
+    return ids;
 }
 
 QString quick_search_fill_sql()

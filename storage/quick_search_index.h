@@ -12,6 +12,7 @@
 #include <QStringList>
 
 #include <optional>
+#include <vector>
 
 #include "storage/slice_filling.h"
 
@@ -97,6 +98,18 @@ bool quick_search_walks(const QString& condition);
 // two-character text), or when the query fails.
 std::optional<qint64> quick_search_range_end(Connection& db, const QString& condition, qint64 from,
                                              qint64 candidates);
+
+// The orders of the key that drives the condition's candidate list, from
+// the ID `from` on, at most `most` of them, in ID order: the orders whose rows
+// a count of the condition reads. Nothing when the condition has no such key,
+// or when the query fails.
+std::optional<std::vector<qint64>> quick_search_driving_orders(Connection& db, const QString& condition, qint64 from,
+                                                               qint64 most);
+
+// Whether a count of the condition reads the row of each candidate (a text
+// longer than the index's keys, looked for in the columns) rather than the
+// index alone.
+bool quick_search_reads_rows(const QString& condition);
 
 // The statement that fills an empty index from every row of wxsj.
 QString quick_search_fill_sql();

@@ -1,6 +1,7 @@
 #include "storage/sliced_count.h"
 
 #include "storage/database.h"
+#include "storage/page_prefetch.h"
 #include "storage/quick_search_index.h"
 
 #include <QAbstractEventDispatcher>
@@ -11,6 +12,8 @@
 #include <sqlite3.h>
 
 #include <algorithm>
+#include <chrono>
+#include <ctime>
 #include <limits>
 
 namespace {
@@ -41,7 +44,10 @@ constexpr qint64 kSliceCutMs = 40;
 constexpr qint64 kLeastCutMs = 5;
 constexpr qint64 kLeastWidth = 256;
 constexpr qint64 kLeastCandidates = 64;
+// The candidates whose rows one hint names (hint_rows_ahead).
+constexpr qint64 kHintedOrders = 4096;
 qint64 g_slice_width = 0;
+bool g_rows_hinted_always = false;
 qint64 g_page_read_ms = -1;
 qint64 g_slice_cut_ms = -1;
 
@@ -110,6 +116,30 @@ private:
     QElapsedTimer clock_;
     bool cut_ = false;
 };
+
+// The CPU time of the calling thread, in microseconds (0 where unknown).
+qint64 thread_cpu_us()
+{
+#ifdef CLOCK_THREAD_CPUTIME_ID
+    timespec t{};
+    if (clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t) == 0)
+        return qint64(t.tv_sec) * 1000000 + t.tv_nsec / 1000;
+#endif
+    return 0;
+}
+
+// Where a table's rows lie in the connection's file: the page size and the
+// root page of its b-tree (0 when unknown).
+std::pair<int, qint64> table_root(Connection& db, const QString& table)
+{
+    RecordSet rs(db);
+    if (!rs.open(QStringLiteral("select (select page_size from pragma_page_size), (select rootpage from sqlite_master "
+                                "where type = 'table' and name = ?)"),
+                 {table})
+        || !rs.next())
+        return {0, 0};
+    return {static_cast<int>(rs.integer(0)), rs.integer(1)};
+}
 
 } // namespace
 
@@ -182,6 +212,7 @@ SlicedCount::SlicedCount(Connection& db, QObject* parent) : QObject(parent), db_
 
 SlicedCount::~SlicedCount()
 {
+    stop_hints();
     db_.remove_state_listener(listener_);
 }
 
@@ -200,6 +231,11 @@ void SlicedCount::set_sum_columns(const QStringList& columns)
 void SlicedCount::set_slice_width(qint64 ids)
 {
     g_slice_width = std::max<qint64>(ids, 0);
+}
+
+void SlicedCount::set_rows_hinted_always(bool always)
+{
+    g_rows_hinted_always = always;
 }
 
 void SlicedCount::set_page_read_ms(qint64 ms)
@@ -286,6 +322,7 @@ bool SlicedCount::start(const QString& table, const QString& condition)
 
 void SlicedCount::stop()
 {
+    stop_hints();
     timer_.stop();
     page_due_ = false;
     put_off_.invalidate();
@@ -300,8 +337,62 @@ void SlicedCount::stop()
     final_ = false;
 }
 
+void SlicedCount::stop_hints()
+{
+    if (hints_.valid()) {
+        stop_hints_ = true;
+        hints_.wait();
+        hints_ = {};
+        stop_hints_ = false;
+    }
+    hinting_ = false;
+    hinted_to_ = 0;
+}
+
+void SlicedCount::hint_rows_ahead(bool slice_waited)
+{
+    if (candidates_ <= 0 || next_id_ >= end_id_ || (!hinting_ && !slice_waited && !g_rows_hinted_always))
+        return;
+    const QString test = where_test(condition_);
+    if (!hinting_) {
+        // Only the rows of candidates that the count reads (not those of a
+        // text the index tells alone).
+        if (!quick_search_reads_rows(test))
+            return;
+        hinting_ = true;
+    }
+    // One hint at a time, each running ahead of the slices.
+    if (hints_.valid() && hints_.wait_for(std::chrono::seconds(0)) != std::future_status::ready)
+        return;
+    const qint64 from = std::max(hinted_to_, next_id_);
+    if (from >= end_id_)
+        return;
+    const std::optional<std::vector<qint64>> ids = quick_search_driving_orders(db_, test, from, kHintedOrders);
+    const auto [page_size, root] = table_root(db_, table_);
+    if (!ids || root <= 0) {
+        // A hint: the count itself reads and fails where the file does.
+        db_.take_error();
+        hinted_to_ = end_id_;
+        return;
+    }
+    hinted_to_ = static_cast<qint64>(ids->size()) < kHintedOrders ? end_id_ : id_add(ids->back(), 1);
+    std::vector<std::pair<qint64, qint64>> runs;
+    for (const qint64 id : *ids) {
+        if (!runs.empty() && runs.back().second + 1 == id)
+            runs.back().second = id;
+        else
+            runs.emplace_back(id, id);
+    }
+    if (runs.empty())
+        return;
+    hints_ = std::async(std::launch::async, [path = db_.path(), page_size, root, runs = std::move(runs), this] {
+        prefetch_table_rows(path, page_size, root, runs, &stop_hints_);
+    });
+}
+
 bool SlicedCount::begin_count()
 {
+    stop_hints();
     state_ = db_.count_state();
     shown_.start();
     count_ = 0;
@@ -353,6 +444,7 @@ bool SlicedCount::read_slice()
         }
         QElapsedTimer clock;
         clock.start();
+        const qint64 cpu_before = thread_cpu_us();
         // Slices of a set width (tests) and those inside a transaction (which
         // a statement given up might end) are read whole.
         const bool cuttable = g_slice_width <= 0 && !db_.in_transaction()
@@ -387,6 +479,13 @@ bool SlicedCount::read_slice()
             sums_[i] += rs.number(i + 1);
         next_id_ = to;
         slices_.emplace_back(next_id_, count_);
+        // A slice that spent a good part of its time waiting (on the disk,
+        // or for the CPU on a busy machine, where the hints cost little) has
+        // the rows of those after it named ahead.
+        const qint64 wall_us = clock.nsecsElapsed() / 1000;
+        const qint64 waited_us = wall_us - (thread_cpu_us() - cpu_before);
+        rs.close();
+        hint_rows_ahead(waited_us >= std::max<qint64>(3000, wall_us / 3));
         if (g_slice_width <= 0) {
             // Each slice aims at a few tens of ms; a condition whose every
             // run costs much whatever its width (a list of IDs it builds

@@ -10,6 +10,8 @@
 #include <QStringList>
 #include <QTimer>
 
+#include <atomic>
+#include <future>
 #include <optional>
 #include <utility>
 #include <vector>
@@ -108,6 +110,11 @@ public:
     // read slices of its count before it shows (rows_range).
     static qint64 page_read_ms(qint64 spent);
 
+    // Whether the rows of a quick search's candidates are named to the system
+    // ahead of the slices from the first slice on, rather than once a slice
+    // has waited for them. For tests.
+    static void set_rows_hinted_always(bool always);
+
     // How long a slice sized to its time may run before it is given up and
     // read again narrower in a later turn (below 0: the program's own). For
     // tests.
@@ -147,6 +154,12 @@ private:
     void forget_kept_slices();
     // Whether the connection still keeps the final count (and sums).
     bool still_kept();
+    // Names to the system, in another thread, the rows of the quick search's
+    // candidates the next slices read, once a slice has waited on the disk
+    // for them (a file not read lately): the system then reads them together
+    // rather than one at a time as each slice asks. A hint only.
+    void hint_rows_ahead(bool slice_waited);
+    void stop_hints();
     QString count_sql() const;
     QString sums_sql() const;
     // "select count(*), total(..) from <table>" of the count under way, or
@@ -190,4 +203,9 @@ private:
     bool waiting_ = false;
     // The page's rows are read: the page is read in the next turn.
     bool page_due_ = false;
+    // The rows hinted so far lie below this ID (hint_rows_ahead).
+    bool hinting_ = false;
+    qint64 hinted_to_ = 0;
+    std::future<void> hints_;
+    std::atomic<bool> stop_hints_{false};
 };

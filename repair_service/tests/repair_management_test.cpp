@@ -1025,6 +1025,46 @@ TEST_F(CountingListTest, short_long_and_common_texts_count_and_page_as_the_like_
     EXPECT_EQ(shown_totals(list.get()), plain_totals(QStringLiteral("where ") + scan_of(text)));
 }
 
+// An address whose every key the same orders hold as far as the race of the
+// keys counts them (so that no other key is tested on the driving key's
+// orders) but not further on, where orders hold three of its four keys, or
+// all four apart: the like scan of the rows decides, with the index's own
+// limit and with one that makes every key common, and with the rows of the
+// candidates named to the system ahead of the slices.
+TEST_F(CountingListTest, an_address_whose_keys_part_after_their_race_counts_as_the_like_scan)
+{
+    // More orders of the address than the race of the keys counts (4 096),
+    // then orders holding three of its four keys, or all four apart.
+    exec(QStringLiteral("with recursive n(i) as (select 1 union all select i + 1 from n where i < 5400) "
+                        "insert into wxsj (KID, HHZT, LXDZ, BZ) select '1', '在修', case when i <= 5000 then "
+                        "'上海市新华街' || i else case i % 4 when 0 then '海市新华街' when 1 then '上海市新华' "
+                        "when 2 then '上海市新' end end, case when i > 5000 and i % 4 = 2 then '市新华街' "
+                        "when i > 5000 and i % 4 = 3 then '在上海市新华街' end from n"));
+    ASSERT_TRUE(sync_quick_search_index(g_database)) << g_database.last_error().toStdString();
+    const QString text = QStringLiteral("上海市新华街");
+    const QStringList all = scan_ids(text);
+    ASSERT_GT(all.size(), 5000);
+    set_quick_search_walk_steps(0);
+    for (const bool hinted : {false, true})
+        for (const qint64 common_rows : {qint64(0), qint64(50)}) {
+            SlicedCount::set_rows_hinted_always(hinted);
+            auto list = fresh_search_for(text, common_rows);
+            ASSERT_TRUE(count_to_the_end(list.get())) << common_rows;
+            SlicedCount::set_rows_hinted_always(false);
+            EXPECT_TRUE(g_repair_list_where.contains(QStringLiteral("wxsj_cx"))) << common_rows;
+            EXPECT_EQ(shown_totals(list.get()), plain_totals(QStringLiteral("where ") + scan_of(text)))
+                << common_rows << " " << hinted;
+            EXPECT_EQ(shown_ids(list.get()), all.mid(0, 40)) << common_rows << " " << hinted;
+        }
+    set_quick_search_walk_steps(-1);
+    // A window closed while its count goes on, the rows hinted, stops both.
+    SlicedCount::set_rows_hinted_always(true);
+    auto list = fresh_search_for(text, 0);
+    SlicedCount::set_rows_hinted_always(false);
+    EXPECT_TRUE(counting(list.get()));
+    list.reset();
+}
+
 // Orders another program wrote at the largest ID there is, at 2^53 + 1 (which
 // a double cannot hold) and at -2^53 - 1: the whole list, a common text, a
 // rare one and the far orders' own count and page, to the last page, as the
