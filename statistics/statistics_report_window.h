@@ -107,6 +107,7 @@ private:
     qsizetype current_line_ = -1;  // the line chosen, -1 none
     int full_rows_ = 1;            // the rows the grid shows whole
     bool showing_lines_ = false;
+    bool view_pending_ = false;  // the rows in view not all read yet
     qsizetype lines_per_slice_ = 0;  // the lines whose order one reading step reads
     QTimer* reading_ = nullptr;
 };

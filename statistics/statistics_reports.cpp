@@ -8,6 +8,7 @@
 #include "storage/database.h"
 #include "storage/page_prefetch.h"
 
+#include <QElapsedTimer>
 #include <QHash>
 
 #include <sqlite3.h>
@@ -1446,17 +1447,21 @@ bool ReportGroupReader::read_rows(qsizetype first, qsizetype count, QList<QStrin
         if (from >= end)
             return true;
         const std::vector<QByteArray> keys(keys_read_.begin() + from, keys_read_.begin() + end);
-        QString marks;
-        for (size_t i = 0; i < keys.size(); ++i)
-            marks += i ? QStringLiteral(",?") : QStringLiteral("?");
+        std::vector<QByteArray> unread;
+        for (const QByteArray& key : keys)
+            if (!prepared_.contains(key))
+                unread.push_back(key);
         QHash<QByteArray, QStringList> by_key;
-        if (!step_groups(rows_sql_ + marks + QStringLiteral(") group by wxmx.PJID"), keys,
-                         [&](const QByteArray& key, sqlite3_stmt* stmt) { by_key.insert(key, texts_->read(stmt)); }))
+        if (!unread.empty() && !read_group_rows(unread, by_key))
             return false;
         std::vector<QByteArray> kept;
         for (const QByteArray& key : keys) {
-            const auto row = by_key.constFind(key);
-            if (row == by_key.constEnd())
+            const auto ready = prepared_.constFind(key);
+            const auto found = by_key.constFind(key);
+            const QStringList* row = ready != prepared_.constEnd() ? &*ready
+                                     : found != by_key.constEnd()  ? &*found
+                                                                   : nullptr;
+            if (!row || row->isEmpty())
                 continue;
             rows << *row;
             kept.push_back(key);
@@ -1465,6 +1470,59 @@ bool ReportGroupReader::read_rows(qsizetype first, qsizetype count, QList<QStrin
             auto at = keys_read_.erase(keys_read_.begin() + from, keys_read_.begin() + end);
             keys_read_.insert(at, kept.begin(), kept.end());
         }
+    }
+    return true;
+}
+
+bool ReportGroupReader::read_group_rows(const std::vector<QByteArray>& keys, QHash<QByteArray, QStringList>& by_key)
+{
+    QString marks;
+    for (size_t i = 0; i < keys.size(); ++i)
+        marks += i ? QStringLiteral(",?") : QStringLiteral("?");
+    return step_groups(rows_sql_ + marks + QStringLiteral(") group by wxmx.PJID"), keys,
+                       [&](const QByteArray& key, sqlite3_stmt* stmt) { by_key.insert(key, texts_->read(stmt)); });
+}
+
+bool ReportGroupReader::prepare_rows(qsizetype first, qsizetype count, std::chrono::milliseconds time)
+{
+    // Before every line is read, a report in order of its keys shows the
+    // first rows it read at once.
+    if (!by_last_date_ && !all_read_)
+        return true;
+    const qsizetype end = std::min(first + count, static_cast<qsizetype>(keys_read_.size()));
+    if (first >= end) {
+        prepared_.clear();
+        return true;
+    }
+    const std::vector<QByteArray> keys(keys_read_.begin() + first, keys_read_.begin() + end);
+    // Only the range's rows are kept: a view scrolled far reads its own.
+    QHash<QByteArray, QStringList> kept;
+    kept.reserve(static_cast<qsizetype>(keys.size()));
+    std::vector<QByteArray> unread;
+    for (const QByteArray& key : keys) {
+        const auto ready = prepared_.constFind(key);
+        if (ready != prepared_.constEnd())
+            kept.insert(key, *ready);
+        else
+            unread.push_back(key);
+    }
+    prepared_.swap(kept);
+    // A few groups a statement, as long as the time lasts.
+    constexpr size_t kGroupsAhead = 2;
+    QElapsedTimer clock;
+    clock.start();
+    for (size_t at = 0; at < unread.size(); at += kGroupsAhead) {
+        if (at > 0 && std::chrono::nanoseconds(clock.nsecsElapsed()) >= time)
+            return false;
+        const std::vector<QByteArray> some(unread.begin() + static_cast<std::ptrdiff_t>(at),
+                                           unread.begin() + static_cast<std::ptrdiff_t>(std::min(unread.size(), at + kGroupsAhead)));
+        QHash<QByteArray, QStringList> by_key;
+        if (!read_group_rows(some, by_key)) {
+            failed_ = true;
+            return false;
+        }
+        for (const QByteArray& key : some)
+            prepared_.insert(key, by_key.value(key));
     }
     return true;
 }
