@@ -382,8 +382,10 @@ void StatisticsReportWindow::read_more_lines(std::chrono::milliseconds time)
     }
     show_line_count();
     // While a sort of the lines all read goes on, the lines in view stay.
+    // Rows still to be read for the view take what the turn has left.
     if (!lines_->sorting() || !lines_->all_read())
-        show_lines();
+        show_lines(std::max(std::chrono::milliseconds(0),
+                            time - std::chrono::milliseconds(clock.elapsed())));
     if (!ok || (!lines_->sorting() && lines_->all_read() && !view_pending_))
         reading_->stop();
     else if (!reading_->isActive())
@@ -398,7 +400,7 @@ void StatisticsReportWindow::show_line_count()
                                                                                                  : QString()));
 }
 
-void StatisticsReportWindow::show_lines()
+void StatisticsReportWindow::show_lines(std::chrono::milliseconds time)
 {
     if (!lines_ || showing_lines_)
         return;
@@ -412,7 +414,7 @@ void StatisticsReportWindow::show_lines()
     const int shown = static_cast<int>(std::min<qsizetype>(full_rows_ + 1, lines_->size() - first_line_));
     // Rows that take longer than a turn to read are read over the next
     // turns, the grid showing what it showed meanwhile.
-    if (!lines_->prepare_rows(first_line_, shown, kEventReading)) {
+    if (!lines_->prepare_rows(first_line_, shown, time)) {
         view_pending_ = !lines_->failed();
         if (view_pending_ && !reading_->isActive())
             reading_->start();

@@ -74,8 +74,9 @@ private:
     void sort_lines(int column, bool ascending);
     void read_more_lines(std::chrono::milliseconds time);
     void show_line_count();
-    // Fills the grid with the lines from the scroll bar's on.
-    void show_lines();
+    // Fills the grid with the lines from the scroll bar's on (rows that take
+    // longer than the time to read, over the turns that follow).
+    void show_lines(std::chrono::milliseconds time = kEventReading);
     // The grid shows its own rows again (a summary, or every line filled).
     void show_all_rows();
 

@@ -10,6 +10,7 @@
 
 #include <QElapsedTimer>
 #include <QHash>
+#include <QtEndian>
 
 #include <sqlite3.h>
 
@@ -1304,8 +1305,38 @@ struct ReportGroupReader::Texts : RowTexts {
 
 namespace {
 
+// The groups read at once in key order, about a view of them: each is read
+// through all its part's lines.
+constexpr qsizetype kFirstGroups = 40;
+
 // Groups whose rows are read by one statement, their keys bound.
 constexpr qsizetype kGroupsPerStatement = 200;
+
+// Puts the keys in the order of their bytes, the highest first, by the
+// first eight bytes of each held beside its place: each key's own bytes (a
+// block of the heap of its own) are read once, and again only where those
+// eight tie, so that the groups of a year are put in order well inside a turn.
+void sort_keys_descending(std::vector<QByteArray>& keys)
+{
+    struct Entry {
+        quint64 prefix;
+        quint32 at;
+    };
+    std::vector<Entry> entries(keys.size());
+    for (size_t i = 0; i < keys.size(); ++i) {
+        uchar head[8] = {};
+        std::memcpy(head, keys[i].constData(), std::min<size_t>(8, static_cast<size_t>(keys[i].size())));
+        entries[i] = {qFromBigEndian<quint64>(head), static_cast<quint32>(i)};
+    }
+    std::sort(entries.begin(), entries.end(), [&keys](const Entry& a, const Entry& b) {
+        return a.prefix != b.prefix ? a.prefix > b.prefix : keys[a.at] > keys[b.at];
+    });
+    std::vector<QByteArray> sorted;
+    sorted.reserve(keys.size());
+    for (const Entry& e : entries)
+        sorted.push_back(std::move(keys[e.at]));
+    keys.swap(sorted);
+}
 
 QByteArray column_bytes(sqlite3_stmt* stmt, int column)
 {
@@ -1344,7 +1375,7 @@ ReportGroupReader::ReportGroupReader(ReportShape shape, const ReportFilter& filt
     if (!by_last_date_)
         first_rows_sql_ = keyed_select
                           + report_where(filter, kinds_condition,
-                                         QStringLiteral(" group by wxmx.PJID ORDER BY wxmx.PJID DESC limit %1").arg(kFirstRows),
+                                         QStringLiteral(" group by wxmx.PJID ORDER BY wxmx.PJID DESC limit %1").arg(kFirstGroups),
                                          conditions, true, true);
 }
 
@@ -1422,7 +1453,7 @@ bool ReportGroupReader::read_ids(qsizetype count)
         // Every line is read: the set of keys gives its room back.
         known_ = {};
         if (!by_last_date_)
-            std::sort(keys_read_.begin(), keys_read_.end(), std::greater<>());
+            sort_keys_descending(keys_read_);
         keys_read_.shrink_to_fit();
         first_rows_.clear();
     }
@@ -1507,8 +1538,9 @@ bool ReportGroupReader::prepare_rows(qsizetype first, qsizetype count, std::chro
             unread.push_back(key);
     }
     prepared_.swap(kept);
-    // A few groups a statement, as long as the time lasts.
-    constexpr size_t kGroupsAhead = 2;
+    // A group a statement (one from a file not read lately may take tens of
+    // milliseconds), as long as the time lasts.
+    constexpr size_t kGroupsAhead = 1;
     QElapsedTimer clock;
     clock.start();
     for (size_t at = 0; at < unread.size(); at += kGroupsAhead) {
