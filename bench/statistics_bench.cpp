@@ -8,6 +8,7 @@
 // Printed as a ratio per case at the end of the run.
 
 #include "app_frame/data_grid.h"
+#include "app_frame/module_registry.h"
 #include "app_frame/session.h"
 #include "bench/bench_session.h"
 #include "bench/ratio_reporter.h"
@@ -30,6 +31,7 @@
 #include <QTemporaryDir>
 
 #include <benchmark/benchmark.h>
+#include <sqlite3.h>
 
 #include <algorithm>
 #include <chrono>
@@ -173,13 +175,20 @@ void report_case(benchmark::State& state, int index, int sort_column = -1)
     double sort_ms = 0;
     double sort_turn_ms = 0;
     double held_mb = 0;
+    double kept_mb = 0;
+    double sqlite_mb = 0;
+    double cache_mb = 0;
     QString bare_sql = c.report_sql;
     if (sort_column >= 0)
         bare_sql = bare_sql.left(bare_sql.indexOf(QStringLiteral(" ORDER BY "))) + QStringLiteral(" ORDER BY %1").arg(sort_column + 1);
     compare_with_bare(
         state,
         [&] {
-            StatisticsReportWindow w;
+            // Closed as the program closes it: destroyed, then the allocator's
+            // free memory given back.
+            auto window = std::make_unique<StatisticsReportWindow>();
+            StatisticsReportWindow& w = *window;
+            give_memory_back_when_destroyed(window.get());
             QTreeWidgetItem* item = w.report_tree()->topLevelItem(0)->child(index);
             w.report_tree()->setCurrentItem(item);
             w.select_report_kind(item);
@@ -204,7 +213,15 @@ void report_case(benchmark::State& state, int index, int sort_column = -1)
                 sort_ms = std::max(sort_ms, sorting.nsecsElapsed() / 1e6);
             }
             held_mb = std::max(held_mb, static_cast<double>(status_kb("VmRSS:") - before_kb) / 1024.0);
-            return w.grid()->rowCount() > 1;
+            const bool shown = w.grid()->rowCount() > 1;
+            window.reset();
+            QCoreApplication::sendPostedEvents();
+            kept_mb = std::max(kept_mb, static_cast<double>(status_kb("VmRSS:") - before_kb) / 1024.0);
+            int used = 0, highest = 0;
+            sqlite3_db_status(g_database.handle(), SQLITE_DBSTATUS_CACHE_USED, &used, &highest, 0);
+            cache_mb = std::max(cache_mb, used / 1048576.0);
+            sqlite_mb = std::max(sqlite_mb, static_cast<double>(sqlite3_memory_used()) / 1048576.0);
+            return shown;
         },
         [&] {
             run_bare_sql(c.kinds_sql);
@@ -214,6 +231,9 @@ void report_case(benchmark::State& state, int index, int sort_column = -1)
     state.counters["longest_turn_ms"] = longest_ms;
     state.counters["rows"] = rows;
     state.counters["held_mb"] = held_mb;
+    state.counters["kept_mb"] = kept_mb;
+    state.counters["sqlite_mb"] = sqlite_mb;
+    state.counters["cache_mb"] = cache_mb;
     if (sort_column >= 0) {
         state.counters["sort_ms"] = sort_ms;
         state.counters["sort_turn_ms"] = sort_turn_ms;
@@ -713,6 +733,9 @@ int main(int argc, char** argv)
                 std::printf(" (sorted in %.0f ms, longest turn %.0f ms)", c.at("sort_ms").value, c.at("sort_turn_ms").value);
             if (c.count("held_mb"))
                 std::printf(" (+%.0f MB held)", c.at("held_mb").value);
+            if (c.count("kept_mb"))
+                std::printf(" (closed: +%.0f MB kept; SQLite %.1f MB, its page cache %.1f MB)", c.at("kept_mb").value,
+                            c.at("sqlite_mb").value, c.at("cache_mb").value);
             if (c.count("mb_peak"))
                 std::printf(" (%.0f lines: %.0f ms, +%.0f MB at the peak)", c.at("lines").value,
                             c.at("program_us").value / 1000, c.at("mb_peak").value);

@@ -40,6 +40,9 @@
 #include <QWheelEvent>
 
 #include <cstdlib>
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
 
 namespace {
 
@@ -306,7 +309,15 @@ void StatisticsReportWindow::run_statistics_report()
         filter.part_id = part_->currentData().toString();
     QString kinds = kinds_filter_for_report(kind->kinds_condition, QStringLiteral("wxmx"));
     reading_->stop();
-    lines_.reset();
+    view_pending_ = false;
+    // The last report's rows and keys go back to the system before the next
+    // is read (as they do when the window closes).
+    if (lines_) {
+        lines_.reset();
+#if defined(__GLIBC__)
+        malloc_trim(0);
+#endif
+    }
     show_all_rows();
     const auto set_up = [this](const ReportResult& layout) {
         QList<int> types;
@@ -356,11 +367,14 @@ void StatisticsReportWindow::read_more_lines(std::chrono::milliseconds time)
     // A sort reads what it needs in the same slices, and shows the lines in
     // their new order from the first once it is done. While its order is
     // worked out in another thread, a turn waits for it a moment only.
+    // A turn that reads the rows in view (a summary's from a file not read
+    // lately) reads nothing else.
     const bool was_sorting = lines_->sorting();
-    bool ok;
-    do
-        ok = lines_->sorting() ? lines_->sort_step(lines_per_slice_) : lines_->read_ids(lines_per_slice_);
-    while (ok && (lines_->sorting() || !lines_->all_read()) && !lines_->ordering() && !clock.hasExpired(time.count()));
+    bool ok = !lines_->failed();
+    if (!view_pending_)
+        do
+            ok = lines_->sorting() ? lines_->sort_step(lines_per_slice_) : lines_->read_ids(lines_per_slice_);
+        while (ok && (lines_->sorting() || !lines_->all_read()) && !lines_->ordering() && !clock.hasExpired(time.count()));
     if (was_sorting && !lines_->sorting() && ok) {
         mark_sorted_column(grid_, sort_column_, sort_ascending_);
         current_line_ = -1;
@@ -368,9 +382,11 @@ void StatisticsReportWindow::read_more_lines(std::chrono::milliseconds time)
     }
     show_line_count();
     // While a sort of the lines all read goes on, the lines in view stay.
+    // Rows still to be read for the view take what the turn has left.
     if (!lines_->sorting() || !lines_->all_read())
-        show_lines();
-    if (!ok || (!lines_->sorting() && lines_->all_read()))
+        show_lines(std::max(std::chrono::milliseconds(0),
+                            time - std::chrono::milliseconds(clock.elapsed())));
+    if (!ok || (!lines_->sorting() && lines_->all_read() && !view_pending_))
         reading_->stop();
     else if (!reading_->isActive())
         reading_->start();
@@ -384,7 +400,7 @@ void StatisticsReportWindow::show_line_count()
                                                                                                  : QString()));
 }
 
-void StatisticsReportWindow::show_lines()
+void StatisticsReportWindow::show_lines(std::chrono::milliseconds time)
 {
     if (!lines_ || showing_lines_)
         return;
@@ -396,6 +412,16 @@ void StatisticsReportWindow::show_lines()
     line_bar_->setPageStep(full_rows_);
     first_line_ = line_bar_->value();
     const int shown = static_cast<int>(std::min<qsizetype>(full_rows_ + 1, lines_->size() - first_line_));
+    // Rows that take longer than a turn to read are read over the next
+    // turns, the grid showing what it showed meanwhile.
+    if (!lines_->prepare_rows(first_line_, shown, time)) {
+        view_pending_ = !lines_->failed();
+        if (view_pending_ && !reading_->isActive())
+            reading_->start();
+        showing_lines_ = false;
+        return;
+    }
+    view_pending_ = false;
     if (grid_->rowCount() != 1 + shown)
         grid_->setRowCount(1 + shown);
     grid_->verticalScrollBar()->setValue(0);

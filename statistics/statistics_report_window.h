@@ -74,8 +74,9 @@ private:
     void sort_lines(int column, bool ascending);
     void read_more_lines(std::chrono::milliseconds time);
     void show_line_count();
-    // Fills the grid with the lines from the scroll bar's on.
-    void show_lines();
+    // Fills the grid with the lines from the scroll bar's on (rows that take
+    // longer than the time to read, over the turns that follow).
+    void show_lines(std::chrono::milliseconds time = kEventReading);
     // The grid shows its own rows again (a summary, or every line filled).
     void show_all_rows();
 
@@ -107,6 +108,7 @@ private:
     qsizetype current_line_ = -1;  // the line chosen, -1 none
     int full_rows_ = 1;            // the rows the grid shows whole
     bool showing_lines_ = false;
+    bool view_pending_ = false;  // the rows in view not all read yet
     qsizetype lines_per_slice_ = 0;  // the lines whose order one reading step reads
     QTimer* reading_ = nullptr;
 };

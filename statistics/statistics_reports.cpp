@@ -8,7 +8,9 @@
 #include "storage/database.h"
 #include "storage/page_prefetch.h"
 
+#include <QElapsedTimer>
 #include <QHash>
+#include <QtEndian>
 
 #include <sqlite3.h>
 
@@ -1303,8 +1305,38 @@ struct ReportGroupReader::Texts : RowTexts {
 
 namespace {
 
+// The groups read at once in key order, about a view of them: each is read
+// through all its part's lines.
+constexpr qsizetype kFirstGroups = 40;
+
 // Groups whose rows are read by one statement, their keys bound.
 constexpr qsizetype kGroupsPerStatement = 200;
+
+// Puts the keys in the order of their bytes, the highest first, by the
+// first eight bytes of each held beside its place: each key's own bytes (a
+// block of the heap of its own) are read once, and again only where those
+// eight tie, so that the groups of a year are put in order well inside a turn.
+void sort_keys_descending(std::vector<QByteArray>& keys)
+{
+    struct Entry {
+        quint64 prefix;
+        quint32 at;
+    };
+    std::vector<Entry> entries(keys.size());
+    for (size_t i = 0; i < keys.size(); ++i) {
+        uchar head[8] = {};
+        std::memcpy(head, keys[i].constData(), std::min<size_t>(8, static_cast<size_t>(keys[i].size())));
+        entries[i] = {qFromBigEndian<quint64>(head), static_cast<quint32>(i)};
+    }
+    std::sort(entries.begin(), entries.end(), [&keys](const Entry& a, const Entry& b) {
+        return a.prefix != b.prefix ? a.prefix > b.prefix : keys[a.at] > keys[b.at];
+    });
+    std::vector<QByteArray> sorted;
+    sorted.reserve(keys.size());
+    for (const Entry& e : entries)
+        sorted.push_back(std::move(keys[e.at]));
+    keys.swap(sorted);
+}
 
 QByteArray column_bytes(sqlite3_stmt* stmt, int column)
 {
@@ -1343,7 +1375,7 @@ ReportGroupReader::ReportGroupReader(ReportShape shape, const ReportFilter& filt
     if (!by_last_date_)
         first_rows_sql_ = keyed_select
                           + report_where(filter, kinds_condition,
-                                         QStringLiteral(" group by wxmx.PJID ORDER BY wxmx.PJID DESC limit %1").arg(kFirstRows),
+                                         QStringLiteral(" group by wxmx.PJID ORDER BY wxmx.PJID DESC limit %1").arg(kFirstGroups),
                                          conditions, true, true);
 }
 
@@ -1421,7 +1453,7 @@ bool ReportGroupReader::read_ids(qsizetype count)
         // Every line is read: the set of keys gives its room back.
         known_ = {};
         if (!by_last_date_)
-            std::sort(keys_read_.begin(), keys_read_.end(), std::greater<>());
+            sort_keys_descending(keys_read_);
         keys_read_.shrink_to_fit();
         first_rows_.clear();
     }
@@ -1446,17 +1478,21 @@ bool ReportGroupReader::read_rows(qsizetype first, qsizetype count, QList<QStrin
         if (from >= end)
             return true;
         const std::vector<QByteArray> keys(keys_read_.begin() + from, keys_read_.begin() + end);
-        QString marks;
-        for (size_t i = 0; i < keys.size(); ++i)
-            marks += i ? QStringLiteral(",?") : QStringLiteral("?");
+        std::vector<QByteArray> unread;
+        for (const QByteArray& key : keys)
+            if (!prepared_.contains(key))
+                unread.push_back(key);
         QHash<QByteArray, QStringList> by_key;
-        if (!step_groups(rows_sql_ + marks + QStringLiteral(") group by wxmx.PJID"), keys,
-                         [&](const QByteArray& key, sqlite3_stmt* stmt) { by_key.insert(key, texts_->read(stmt)); }))
+        if (!unread.empty() && !read_group_rows(unread, by_key))
             return false;
         std::vector<QByteArray> kept;
         for (const QByteArray& key : keys) {
-            const auto row = by_key.constFind(key);
-            if (row == by_key.constEnd())
+            const auto ready = prepared_.constFind(key);
+            const auto found = by_key.constFind(key);
+            const QStringList* row = ready != prepared_.constEnd() ? &*ready
+                                     : found != by_key.constEnd()  ? &*found
+                                                                   : nullptr;
+            if (!row || row->isEmpty())
                 continue;
             rows << *row;
             kept.push_back(key);
@@ -1465,6 +1501,60 @@ bool ReportGroupReader::read_rows(qsizetype first, qsizetype count, QList<QStrin
             auto at = keys_read_.erase(keys_read_.begin() + from, keys_read_.begin() + end);
             keys_read_.insert(at, kept.begin(), kept.end());
         }
+    }
+    return true;
+}
+
+bool ReportGroupReader::read_group_rows(const std::vector<QByteArray>& keys, QHash<QByteArray, QStringList>& by_key)
+{
+    QString marks;
+    for (size_t i = 0; i < keys.size(); ++i)
+        marks += i ? QStringLiteral(",?") : QStringLiteral("?");
+    return step_groups(rows_sql_ + marks + QStringLiteral(") group by wxmx.PJID"), keys,
+                       [&](const QByteArray& key, sqlite3_stmt* stmt) { by_key.insert(key, texts_->read(stmt)); });
+}
+
+bool ReportGroupReader::prepare_rows(qsizetype first, qsizetype count, std::chrono::milliseconds time)
+{
+    // Before every line is read, a report in order of its keys shows the
+    // first rows it read at once.
+    if (!by_last_date_ && !all_read_)
+        return true;
+    const qsizetype end = std::min(first + count, static_cast<qsizetype>(keys_read_.size()));
+    if (first >= end) {
+        prepared_.clear();
+        return true;
+    }
+    const std::vector<QByteArray> keys(keys_read_.begin() + first, keys_read_.begin() + end);
+    // Only the range's rows are kept: a view scrolled far reads its own.
+    QHash<QByteArray, QStringList> kept;
+    kept.reserve(static_cast<qsizetype>(keys.size()));
+    std::vector<QByteArray> unread;
+    for (const QByteArray& key : keys) {
+        const auto ready = prepared_.constFind(key);
+        if (ready != prepared_.constEnd())
+            kept.insert(key, *ready);
+        else
+            unread.push_back(key);
+    }
+    prepared_.swap(kept);
+    // A group a statement (one from a file not read lately may take tens of
+    // milliseconds), as long as the time lasts.
+    constexpr size_t kGroupsAhead = 1;
+    QElapsedTimer clock;
+    clock.start();
+    for (size_t at = 0; at < unread.size(); at += kGroupsAhead) {
+        if (at > 0 && std::chrono::nanoseconds(clock.nsecsElapsed()) >= time)
+            return false;
+        const std::vector<QByteArray> some(unread.begin() + static_cast<std::ptrdiff_t>(at),
+                                           unread.begin() + static_cast<std::ptrdiff_t>(std::min(unread.size(), at + kGroupsAhead)));
+        QHash<QByteArray, QStringList> by_key;
+        if (!read_group_rows(some, by_key)) {
+            failed_ = true;
+            return false;
+        }
+        for (const QByteArray& key : some)
+            prepared_.insert(key, by_key.value(key));
     }
     return true;
 }

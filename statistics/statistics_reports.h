@@ -10,6 +10,7 @@
 #include <QStringList>
 
 #include <algorithm>
+#include <chrono>
 #include <functional>
 #include <future>
 #include <memory>
@@ -82,6 +83,15 @@ public:
     virtual qsizetype size() const = 0;
     // The rows first .. first + count - 1 of those known (fewer at the end).
     virtual bool read_rows(qsizetype first, qsizetype count, QList<QStringList>& rows) = 0;
+    // Reads those rows ahead, a few at a time for about the time given (at
+    // least a few): true once read_rows gives them all without reading more,
+    // false while some remain (or after an error, its box shown and failed()
+    // then set).
+    virtual bool prepare_rows(qsizetype first, qsizetype count, std::chrono::milliseconds time)
+    {
+        (void)first, (void)count, (void)time;
+        return true;
+    }
     // Every row's place read, puts the rows in the order sort_grid_rows would
     // put them in a grid holding them all, by the texts of one column (as
     // numbers unless as_text); false after an error.
@@ -156,10 +166,16 @@ public:
     bool read_ids(qsizetype count) override;
     qsizetype size() const override;
     bool read_rows(qsizetype first, qsizetype count, QList<QStringList>& rows) override;
+    // A group's sums are read through all its part's lines: a view of groups
+    // from a file not read lately takes a few milliseconds a group.
+    bool prepare_rows(qsizetype first, qsizetype count, std::chrono::milliseconds time) override;
 
 private:
     struct Texts;
     bool sort_known(qsizetype count) override;
+    // The rows of the groups of these keys, by key (a group whose lines are
+    // gone is missing); false after the error box.
+    bool read_group_rows(const std::vector<QByteArray>& keys, QHash<QByteArray, QStringList>& by_key);
     // A group's quantity and amount as SQL's sum gives them: NULL (has_*
     // false) when no line holds one.
     struct Sum {
@@ -185,6 +201,9 @@ private:
     QHash<QByteArray, bool> known_;
     QList<QStringList> first_rows_;
     std::unique_ptr<Texts> texts_;
+    // The rows read ahead for the view (by prepare_rows), an empty list for a
+    // group gone; only those of the range last prepared are kept.
+    QHash<QByteArray, QStringList> prepared_;
     // A sort under way: the sums of the groups met so far (a sum column), or
     // the texts of the groups looked up so far (a part column) among the
     // keys as they stood when the lookups began.

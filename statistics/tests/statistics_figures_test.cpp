@@ -192,6 +192,24 @@ TEST_F(Figures, summary_reports_read_in_slices_give_the_whole_statements_rows)
             read += page;
         }
         EXPECT_EQ(read, whole.rows);
+        // Rows read ahead for a view, a statement of a few groups a call
+        // when no time is given: a range takes several calls, then gives the
+        // same rows.
+        const qsizetype view = std::min<qsizetype>(9, reader->size() - 3);
+        int calls = 1;
+        while (!reader->prepare_rows(3, view, std::chrono::milliseconds(0)))
+            ++calls;
+        EXPECT_GT(calls, 1);
+        ASSERT_TRUE(reader->read_rows(3, view, page));
+        EXPECT_EQ(page, whole.rows.mid(3, view));
+        QList<QStringList> shown_before;
+        ASSERT_TRUE(reader->read_rows(0, 3, shown_before));
+        EXPECT_EQ(shown_before, whole.rows.mid(0, 3));
+        // The prepared rows are the range's own: a range further on reads its own.
+        while (!reader->prepare_rows(3 + view, 5, std::chrono::milliseconds(0))) {
+        }
+        ASSERT_TRUE(reader->read_rows(3 + view, 5, page));
+        EXPECT_EQ(page, whole.rows.mid(3 + view, 5));
         // The same lines through SQL, with their sums written by SQLite.
         RecordSet rs;
         ASSERT_TRUE(rs.open(report_query_sql(kind->shape, f, kinds)));

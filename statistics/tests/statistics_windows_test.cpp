@@ -64,13 +64,13 @@ protected:
         g_config_path = home_path(QStringLiteral("sys.ini"));
         g_operator_rights = QStringLiteral("#899103=1#899104=1#");
     }
-    // The window shown with the first line report (货品物料往来明细) of
-    // 2026-03-01 .. 2026-03-05 run.
-    static void run_line_report(StatisticsReportWindow& w)
+    // The window shown with the report (by default the first line report,
+    // 货品物料往来明细) of 2026-03-01 .. 2026-03-05 run.
+    static void run_line_report(StatisticsReportWindow& w, int report = 0)
     {
         w.resize(900, 600);
         w.show();
-        QTreeWidgetItem* detail = w.report_tree()->topLevelItem(0)->child(0);
+        QTreeWidgetItem* detail = w.report_tree()->topLevelItem(0)->child(report);
         w.report_tree()->setCurrentItem(detail);
         w.select_report_kind(detail);
         w.from_date()->setDate(QDate(2026, 3, 1));
@@ -287,6 +287,46 @@ TEST_F(StatisticsWindows, line_report_fills_later_rows_on_scrolling_and_counts_e
     ASSERT_EQ(grid->rowCount(), kRows + 1);
     EXPECT_EQ(grid->cell_text(kLines / 2, 1), QStringLiteral("XS%1").arg(kLines - kLines / 2 + 1));
     EXPECT_EQ(grid->cell_text(kRows, 1), QStringLiteral("XS0a"));
+}
+
+// A summary's rows in view are read ahead of the grid, a group a statement:
+// the grid shows the report's rows from wherever the bar stands.
+TEST_F(StatisticsWindows, a_summary_report_shows_the_statements_rows_in_view)
+{
+    const ReportKind* kind = find_report_kind(QStringLiteral("货品物料往来汇总"));
+    ASSERT_TRUE(kind);
+    const QString kinds = kinds_filter_for_report(kind->kinds_condition, QStringLiteral("wxmx"));
+    const QString sale = kinds.section(QLatin1Char('\''), 1, 1);
+    ASSERT_FALSE(sale.isEmpty()) << kinds.toStdString();
+    for (int i = 0; i < 90; ++i) {
+        const QString part = add_part(QStringLiteral("5"));
+        for (int k = 0; k <= i % 3; ++k)
+            exec(QStringLiteral("insert into wxmx (DJID, RQ, BH, KID, PJID, SL, DJ) values ('1', ?, ?, ?, ?, ?, 2.5)"),
+                 {QStringLiteral("2026-03-0%1 %2:%3").arg(1 + k).arg(10 + i / 60).arg(i % 60, 2, 10, QLatin1Char('0')),
+                  QStringLiteral("XS%1").arg(i), sale, part, k + 1});
+    }
+    ReportFilter f{QStringLiteral("2026-03-01"), QStringLiteral("2026-03-05")};
+    QString kinds_text = kinds;
+    const ReportResult whole = run_report_query(kind->shape, f, kinds_text);
+    ASSERT_TRUE(whole.ok);
+    ASSERT_EQ(whole.rows.size(), 90);
+    StatisticsReportWindow w;
+    ASSERT_EQ(w.report_tree()->topLevelItem(0)->child(1)->text(0), kind->name);
+    run_line_report(w, 1);
+    EXPECT_EQ(w.row_count_label()->text(), QStringLiteral("总行数：90"));
+    DataGrid* grid = w.grid();
+    const auto shows_from = [&](int first) {
+        const int shown = grid->rowCount() - 1;
+        ASSERT_GT(shown, 5);
+        for (int r = 1; r <= shown; ++r)
+            for (int c = 0; c < 6; ++c)
+                EXPECT_EQ(grid->cell_text(r, c), whole.rows.value(first + r - 1).value(c)) << first << "," << r << "," << c;
+    };
+    shows_from(0);
+    QScrollBar* bar = w.line_scroll_bar();
+    bar->setValue(bar->maximum());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return grid->cell_text(1, 0) == whole.rows.value(bar->maximum()).value(0); }, 30000));
+    shows_from(bar->maximum());
 }
 
 // Lines another computer deleted, or moved out of the period, after the
