@@ -225,7 +225,7 @@ void StockListWindow::show_totals()
     // Counted so far: the rows of the page shown at least.
     const qint64 count = final ? totals_reading_->count()
                                : std::max<qint64>(totals_reading_->count(), offset_ + shown_rows_);
-    info_->setText(stock_count_text(count, size, final));
+    info_->setText(count_label_text(count, size, final));
     // While counting, a full page may have a next one.
     const PageButtons enabled =
         page_buttons(static_cast<int>(final || shown_rows_ < size ? count : count + 1), offset_, size);

@@ -404,13 +404,6 @@ StockListPage query_stock_list(const QString& condition, const QString& having, 
     return page;
 }
 
-QString stock_count_text(qint64 count, int page_size, bool counted)
-{
-    return QStringLiteral("共计： ") + QString::number(count) + (counted ? QString() : QStringLiteral("…"))
-           + QStringLiteral(" 条  每页显示： ")
-           + QString::number(page_size) + QStringLiteral(" 条");
-}
-
 QList<StockSpreadRow> query_stock_spread(const QString& stock_table, const QString& part_id, bool* ok)
 {
     const bool staff = stock_table == QLatin1String("ygpjkc");

@@ -127,9 +127,6 @@ StockListPage read_stock_list_rows(const QString& condition, const QString& havi
 StockListPage query_stock_list(const QString& condition, const QString& having, const QString& warehouse_id,
                                const QString& price_setting, int offset, int page_size);
 
-// "共计： N 条  每页显示： S 条"; while the count goes on, "共计： N… 条  每页显示： S 条".
-QString stock_count_text(qint64 count, int page_size, bool counted = true);
-
 // One row of the spread of a stock table over its warehouses or staff members.
 struct StockSpreadRow {
     QString owner;     // warehouse or staff name
