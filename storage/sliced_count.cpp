@@ -390,16 +390,9 @@ bool SlicedCount::read_slice()
         // a statement given up might end) are read whole.
         const bool cuttable = g_slice_width <= 0 && !db_.in_transaction()
                               && (candidates_ > 0 ? candidates_ > kLeastCandidates : width_ > kLeastWidth);
-        bool read = false;
         bool cut = false;
         RecordSet rs(db_);
-        {
-            std::optional<SliceDeadline> deadline;
-            if (cuttable)
-                deadline.emplace(db_.handle(), cut_ms());
-            read = rs.open(slice_sql_, {next_id_, id_range_end_value(to)}) && rs.next();
-            cut = deadline && deadline->cut();
-        }
+        const bool read = read_slice_row(rs, slice_sql_, {next_id_, id_range_end_value(to)}, cuttable, cut);
         if (!read && cut) {
             // Read again, a quarter as wide, in a later turn (its pages are
             // now read, as far as it came).
@@ -411,9 +404,7 @@ bool SlicedCount::read_slice()
         }
         if (!read)
             return false;
-        count_ += static_cast<qint64>(rs.number(0));
-        for (int i = 0; i < summed_.size(); ++i)
-            sums_[i] += rs.number(i + 1);
+        add_slice(rs);
         next_id_ = to;
         slices_.emplace_back(next_id_, count_);
         if (g_slice_width <= 0)
@@ -422,6 +413,24 @@ bool SlicedCount::read_slice()
     if (next_id_ < end_id_)
         return true;
     return end_count();
+}
+
+bool SlicedCount::read_slice_row(RecordSet& rs, const QString& sql, const QVariantList& params, bool cuttable,
+                                 bool& cut)
+{
+    std::optional<SliceDeadline> deadline;
+    if (cuttable)
+        deadline.emplace(db_.handle(), cut_ms());
+    const bool read = rs.open(sql, params) && rs.next();
+    cut = deadline && deadline->cut();
+    return read;
+}
+
+void SlicedCount::add_slice(const RecordSet& rs)
+{
+    count_ += static_cast<qint64>(rs.number(0));
+    for (int i = 0; i < summed_.size(); ++i)
+        sums_[i] += rs.number(i + 1);
 }
 
 qint64 SlicedCount::cut_ms() const
@@ -488,16 +497,9 @@ bool SlicedCount::read_group_slice()
     QElapsedTimer clock;
     clock.start();
     const bool cuttable = g_slice_width <= 0 && !db_.in_transaction() && width_ > kLeastWidth;
-    bool read = false;
     bool cut = false;
     RecordSet rs(db_);
-    {
-        std::optional<SliceDeadline> deadline;
-        if (cuttable)
-            deadline.emplace(db_.handle(), cut_ms());
-        read = rs.open(grouped_sql(range), bounds) && rs.next();
-        cut = deadline && deadline->cut();
-    }
+    const bool read = read_slice_row(rs, grouped_sql(range), bounds, cuttable, cut);
     if (!read && cut) {
         // Read again, a quarter as wide, in a later turn.
         width_ = std::max(width_ / 4, kLeastWidth);
@@ -505,9 +507,7 @@ bool SlicedCount::read_group_slice()
     }
     if (!read)
         return false;
-    count_ += static_cast<qint64>(rs.number(0));
-    for (int i = 0; i < summed_.size(); ++i)
-        sums_[i] += rs.number(i + 1);
+    add_slice(rs);
     if (!until)
         return end_count();
     after_key_ = until;

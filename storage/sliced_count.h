@@ -181,6 +181,11 @@ private:
     void aim_width(qint64 ms);
     // How long the slice about to be read may run before it is given up.
     qint64 cut_ms() const;
+    // Opens a slice's statement and reads its row; one that may be cut is
+    // given up once its time is out (`cut` then true).
+    bool read_slice_row(RecordSet& rs, const QString& sql, const QVariantList& params, bool cuttable, bool& cut);
+    // The count and sums of the slice read.
+    void add_slice(const RecordSet& rs);
     // After the last slice: final, and kept, unless the database changed
     // meanwhile (the count then starts again).
     bool end_count();
