@@ -155,6 +155,12 @@ QString page_label_text(qint64 total, int offset, int page_size, bool counted)
            + QString::number(page_size) + QStringLiteral("条");
 }
 
+QString count_label_text(qint64 total, int page_size, bool counted)
+{
+    return QStringLiteral("共计： ") + QString::number(total) + (counted ? QString() : QStringLiteral("…"))
+           + QStringLiteral(" 条  每页显示： ") + QString::number(page_size) + QStringLiteral(" 条");
+}
+
 double business_now()
 {
     return text_to_datetime(date_to_text(g_business_date, 2));

@@ -43,6 +43,9 @@ PageButtons page_buttons(int total, int offset, int page_size);
 // "共计：1234条   第2页   每页显示： 500条"; while the total is still being
 // counted, "共计：1234…条   第2页   每页显示： 500条".
 QString page_label_text(qint64 total, int offset, int page_size, bool counted = true);
+// "共计： 1234 条  每页显示： 500 条", the label of the lists without a page
+// number; while the total is still being counted, "共计： 1234… 条  每页显示： 500 条".
+QString count_label_text(qint64 total, int page_size, bool counted = true);
 
 // The time a repair order has taken, "days/hours小时", up to QJRQ when it holds a
 // date-time, else WGRQ, else now (days since 1899-12-30: the business date at the

@@ -1,6 +1,6 @@
 // Receivables and payables on a large shop: the list of all 10 000 partners with
 // their balances and the ledger of the first partner over the six years of
-// orders, against the bare SQL the same steps need (the count, the page, the
+// orders, against the bare SQL the same steps need (the page, the
 // kinds of partner documents, the balance, what was posted after the end day and
 // the ledger rows). The shop gets a ledger row on the partner account for every
 // audited repair order and one on the shop's side for every seventh, with
@@ -72,15 +72,15 @@ void BM_receivables(benchmark::State& state)
     compare_with_bare(
         state,
         [&] {
-            const std::optional<PartyPage> page = read_party_page(query, 0, g_all_partners);
+            const std::optional<QList<PartyRow>> page = read_party_rows(query, 0, g_all_partners);
             const std::optional<PartyLedger> ledger =
                 read_party_ledger(PartyKind::Partner, g_first_partner, kFrom, kTo, true);
-            g_rows = page ? page->rows.size() : 0;
+            g_rows = page ? page->size() : 0;
             g_ledger_rows = ledger ? ledger->rows.size() : 0;
             return page && ledger && g_rows == g_all_partners && g_ledger_rows > 0;
         },
         [&] {
-            run_bare_sql(QStringLiteral("select count(*) from khsj where ") + query.condition);
+            // The list's count is counted apart, in slices between events.
             run_bare_sql(QStringLiteral("select * from khsj where ") + query.condition + QStringLiteral(" limit ?,?"),
                          {0, g_all_partners});
             run_bare_sql(kinds_sql, kind_patterns);

@@ -63,18 +63,9 @@ PartyQuery build_party_query(PartyKind kind, const QString& party_id, BalanceFil
     return {party_table(kind), condition};
 }
 
-std::optional<PartyPage> read_party_page(const PartyQuery& query, int offset, int count)
+std::optional<QList<PartyRow>> read_party_rows(const PartyQuery& query, int offset, int count)
 {
-    PartyPage page;
-    {
-        RecordSet rs;
-        if (!rs.open(QStringLiteral("select count(*) from ") + query.table + QStringLiteral(" where ") + query.condition)
-            || !rs.next()) {
-            show_db_error(QString(), QString());
-            return std::nullopt;
-        }
-        page.total = static_cast<int>(rs.number(0));
-    }
+    QList<PartyRow> page;
     RecordSet rs;
     if (!rs.open(QStringLiteral("select * from ") + query.table + QStringLiteral(" where ") + query.condition
                      + QStringLiteral(" limit ?,?"),
@@ -95,7 +86,7 @@ std::optional<PartyPage> read_party_page(const PartyQuery& query, int offset, in
                      rs.text(address)};
         const double ye = rs.number(balance);
         (ye > kTolerance ? row.receivable : row.payable) = plain_number_text(std::fabs(ye));
-        page.rows.append(row);
+        page.append(row);
     }
     return page;
 }

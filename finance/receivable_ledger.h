@@ -32,14 +32,10 @@ struct PartyRow {
     QString id, code, name, receivable, payable, phone, mobile, address;
 };
 
-struct PartyPage {
-    int total = 0;
-    QList<PartyRow> rows;
-};
-
-// The number of parties of the query and the rows of one page (offset, count).
-// A failed query shows the database error box and gives nothing.
-std::optional<PartyPage> read_party_page(const PartyQuery& query, int offset, int count);
+// The rows of one page of the query (offset, count); the number of its parties
+// is counted apart (SlicedCount, on the table and "where " + the condition). A
+// failed query shows the database error box and gives nothing.
+std::optional<QList<PartyRow>> read_party_rows(const PartyQuery& query, int offset, int count);
 
 // One row of a party's ledger.
 struct PartyLedgerRow {

@@ -6,6 +6,8 @@
 #include "app_frame/grid_helpers.h"
 #include "app_frame/main_window.h"
 #include "app_frame/module_registry.h"
+#include "app_frame/paged_list.h"
+#include "app_frame/stored_records.h"
 #include "app_frame/picker_dialog.h"
 #include "app_frame/prompt.h"
 #include "app_frame/session.h"
@@ -193,6 +195,12 @@ ReceivablePayableWindow::ReceivablePayableWindow(QWidget* parent) : QWidget(pare
     connect(ledger_grid_, &DataGrid::double_clicked, this, [this](int row, int) { open_ledger_document(row); });
     connect(splitter_, &QSplitter::splitterMoved, this, [this] { place_search_panel(); });
 
+    // The parties of the list are counted between events: the page shows at
+    // once however many there are.
+    count_ = new SlicedCount(g_database, this);
+    connect(count_, &SlicedCount::progressed, this, &ReceivablePayableWindow::show_party_count);
+    connect(count_, &SlicedCount::failed, this, [](const QString& table) { show_db_error(table, QString()); });
+
     // Created.
     dock_page(this);
     const QDate day = business_day();
@@ -243,13 +251,16 @@ void ReceivablePayableWindow::fill_party_page(int offset, int count)
     previous_->setEnabled(true);
     next_->setEnabled(true);
     party_grid_->setRowCount(1);
-    const std::optional<PartyPage> page = read_party_page(query_, offset, count);
-    const int total = page ? page->total : 0;
-    page_label_->setText(QStringLiteral("共计： %1 条  每页显示： %2 条").arg(total).arg(g_page_size));
+    // Its first slice now, the rest between events; a count under way for the
+    // same list goes on, a final one is taken as the connection keeps it.
+    if (!count_->start(query_.table, QStringLiteral("where ") + query_.condition))
+        show_db_error(query_.table, QString());
+    const std::optional<QList<PartyRow>> page = read_party_rows(query_, offset, count);
+    shown_rows_ = page ? static_cast<int>(page->size()) : 0;
     if (page) {
-        party_grid_->setRowCount(1 + page->rows.size());
+        party_grid_->setRowCount(1 + page->size());
         int r = 1;
-        for (const PartyRow& p : page->rows)
+        for (const PartyRow& p : *page)
             party_grid_->set_row_texts(r++, {p.code, p.name, p.receivable, p.payable, QString(), p.phone, p.mobile,
                                              p.address, p.id});
     }
@@ -259,8 +270,18 @@ void ReceivablePayableWindow::fill_party_page(int offset, int count)
         party_row_changed();
     }
     offset_ = offset;
-    previous_->setEnabled(offset - g_page_size >= 0);
-    next_->setEnabled(offset + g_page_size < total);
+    show_party_count();
+}
+
+void ReceivablePayableWindow::show_party_count()
+{
+    const bool final = count_->is_final();
+    // Counted so far: the rows of the page shown at least.
+    const qint64 total = final ? count_->count() : std::max<qint64>(count_->count(), offset_ + shown_rows_);
+    page_label_->setText(count_label_text(total, g_page_size, final));
+    previous_->setEnabled(offset_ - g_page_size >= 0);
+    // While counting, a full page may have a next one.
+    next_->setEnabled(final ? offset_ + g_page_size < total : shown_rows_ >= g_page_size);
 }
 
 void ReceivablePayableWindow::previous_page()

@@ -18,6 +18,7 @@ class QLineEdit;
 class QPushButton;
 class QRadioButton;
 class QSplitter;
+class SlicedCount;
 
 class ReceivablePayableWindow : public QWidget {
     Q_OBJECT
@@ -54,6 +55,9 @@ protected:
 
 private:
     PartyKind party_kind() const;
+    // The count of the list, the page buttons: the parties counted so far
+    // while the count goes on between events.
+    void show_party_count();
     void party_row_changed();
     void place_search_panel();
 
@@ -83,7 +87,9 @@ private:
     QCheckBox* stay_ = nullptr;
 
     PartyQuery query_;
+    SlicedCount* count_ = nullptr;
     int offset_ = 0;
+    int shown_rows_ = 0;
     bool filling_ = false;
     QString ledger_party_id_;
 };

@@ -132,7 +132,7 @@ void ShortageRequestWindow::query_shortage_lines(int offset)
     const ShortagePage page = ::query_shortage_lines(filter_, offset, size);
     if (!page.ok)
         return;
-    count_->setText(stock_count_text(page.count, size));
+    count_->setText(count_label_text(page.count, size));
     grid_->setRowCount(1 + static_cast<int>(page.rows.size()));
     for (int i = 0; i < page.rows.size(); ++i)
         grid_->set_row_texts(i + 1, QStringList{QString()} + page.rows[i]);

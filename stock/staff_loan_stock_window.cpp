@@ -139,7 +139,7 @@ void StaffLoanStockWindow::query_staff_stock(int offset)
 
     const int size = effective_page_size();
     const StaffStockPage page = ::query_staff_stock(filter, offset, size);
-    page_label_->setText(stock_count_text(page.count, size));
+    page_label_->setText(count_label_text(page.count, size));
     for (const StaffStockRow& r : page.rows) {
         grid_->set_row_texts(grid_->append_row(), r.cells);
         row_staff_ << r.staff_id;

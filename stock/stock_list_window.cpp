@@ -8,6 +8,7 @@
 #include "app_frame/module_registry.h"
 #include "app_frame/money.h"
 #include "app_frame/paged_list.h"
+#include "app_frame/stored_records.h"
 #include "app_frame/wait_cursor.h"
 #include "stock/indexed_toolbar.h"
 #include "stock/stock_ledger_window.h"
@@ -137,9 +138,9 @@ StockListWindow::StockListWindow(QWidget* parent) : QWidget(parent)
                         [this] { open_stock_ledger(); },
                         [this] {
                             // The heading's totals are final ones.
-                            if (!totals_reading_.is_final() && totals_reading_.read_to_end()) {
-                                totals_timer_.stop();
-                                show_totals();
+                            if (!totals_reading_->is_final()) {
+                                WaitCursor wait;
+                                totals_reading_->read_to_end();
                             }
                             return GridPrintHeading(windowTitle(), kept_list_condition(grid_), totals_->text());
                         }});
@@ -151,8 +152,10 @@ StockListWindow::StockListWindow(QWidget* parent) : QWidget(parent)
             spread_panel_->hide();
     });
 
-    totals_timer_.setInterval(0);
-    connect(&totals_timer_, &QTimer::timeout, this, &StockListWindow::read_totals_slice);
+    totals_reading_ = new SlicedCount(g_database, this);
+    connect(totals_reading_, &SlicedCount::progressed, this, &StockListWindow::show_totals);
+    connect(totals_reading_, &SlicedCount::failed, this,
+            [] { show_db_error(QStringLiteral("pjkc"), QStringLiteral("数据查询出错啦！")); });
 
     // Created.
     dock_page(this);
@@ -202,11 +205,9 @@ bool StockListWindow::query_stock(int offset)
     // (the page shows at once however many stock rows there are). A reading
     // under way goes on; final totals are taken again as the connection keeps
     // them, or read again once the database has changed.
-    if (!totals_reading_.reads(condition_, having_, price) || totals_reading_.is_final()) {
-        totals_timer_.stop();
-        totals_reading_ = StockListTotals(condition_, having_, price);
-        if (!totals_reading_.read_slice())
-            return false;
+    if (!start_stock_list_count(*totals_reading_, condition_, having_, price)) {
+        show_db_error(QStringLiteral("pjkc"), QStringLiteral("数据查询出错啦！"));
+        return false;
     }
     const StockListPage page = read_stock_list_rows(condition_, having_, list_warehouse_, price, offset, size);
     for (const QStringList& cells : page.rows)
@@ -214,37 +215,26 @@ bool StockListWindow::query_stock(int offset)
     offset_ = offset;
     shown_rows_ = static_cast<int>(page.rows.size());
     show_totals();
-    if (!totals_reading_.is_final())
-        totals_timer_.start();
     return true;
-}
-
-void StockListWindow::read_totals_slice()
-{
-    if (!totals_reading_.read_slice())
-        totals_timer_.stop();
-    else if (totals_reading_.is_final())
-        totals_timer_.stop();
-    show_totals();
 }
 
 void StockListWindow::show_totals()
 {
     const int size = effective_page_size();
-    const bool final = totals_reading_.is_final();
+    const bool final = totals_reading_->is_final();
     // Counted so far: the rows of the page shown at least.
-    const int count = final ? totals_reading_.count : std::max(totals_reading_.count, offset_ + shown_rows_);
-    QString count_text = stock_count_text(count, size);
-    if (!final)
-        count_text.replace(QStringLiteral(" 条  "), QStringLiteral("… 条  "));
-    info_->setText(count_text);
+    const qint64 count = final ? totals_reading_->count()
+                               : std::max<qint64>(totals_reading_->count(), offset_ + shown_rows_);
+    info_->setText(count_label_text(count, size, final));
     // While counting, a full page may have a next one.
-    const PageButtons enabled = page_buttons(final || shown_rows_ < size ? count : count + 1, offset_, size);
+    const PageButtons enabled =
+        page_buttons(static_cast<int>(final || shown_rows_ < size ? count : count + 1), offset_, size);
     previous_->setEnabled(enabled.previous);
     next_->setEnabled(enabled.next);
-    totals_->setText(final ? QStringLiteral("合计新件：") + quantity_text(totals_reading_.quantity)
-                                 + QStringLiteral(" 条      总金额：") + money_text(totals_reading_.amount)
-                           : QString());
+    const QList<double>& sums = totals_reading_->sums();
+    totals_->setText(final && sums.size() == 2 ? QStringLiteral("合计新件：") + quantity_text(sums[0])
+                                                     + QStringLiteral(" 条      总金额：") + money_text(sums[1])
+                                               : QString());
 }
 
 void StockListWindow::show_previous_page()

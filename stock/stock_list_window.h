@@ -7,7 +7,6 @@
 #include "stock/stock_views.h"
 
 #include <QString>
-#include <QTimer>
 #include <QWidget>
 
 class CodeTreeWidget;
@@ -60,16 +59,14 @@ public:
     QString having() const { return having_; }
     int offset() const { return offset_; }
 
-    // The count and totals of the condition, read in slices between events
-    // after the first; final once read to the end.
-    const StockListTotals& totals() const { return totals_reading_; }
+    // The count and totals of the condition (start_stock_list_count), read in
+    // slices between events after the first; final once read to the end.
+    const SlicedCount& totals() const { return *totals_reading_; }
 
 private:
     QString warehouse_id() const;
-    // The count, the page buttons and, once final, the totals as far as they
-    // are read.
+    // The count, the page buttons and, once final, the totals.
     void show_totals();
-    void read_totals_slice();
 
     QToolBar* toolbar_ = nullptr;
     QLineEdit* number_ = nullptr;
@@ -85,8 +82,7 @@ private:
     DataGrid* grid_ = nullptr;
     QLabel* info_ = nullptr;
     QLabel* totals_ = nullptr;
-    StockListTotals totals_reading_;
-    QTimer totals_timer_;
+    SlicedCount* totals_reading_ = nullptr;
     int shown_rows_ = 0;
     QPushButton* previous_ = nullptr;
     QPushButton* next_ = nullptr;

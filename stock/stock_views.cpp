@@ -324,9 +324,11 @@ QList<int> stock_list_widths()
 
 namespace {
 
+const QString kStockListJoin = QStringLiteral("pjkc INNER JOIN pjsj on pjkc.pjid =pjsj.id");
+
 QString stock_list_from(const QString& condition, const QString& having)
 {
-    return QStringLiteral(" from pjkc INNER JOIN pjsj on pjkc.pjid =pjsj.id where ") + condition
+    return QStringLiteral(" from ") + kStockListJoin + QStringLiteral(" where ") + condition
            + QStringLiteral(" group by pjkc.pjid") + having;
 }
 
@@ -337,102 +339,14 @@ QString stock_amount(const QString& price_setting)
                                           : QStringLiteral("sum(pjkc.Qty) * ") + price_expression(price_setting);
 }
 
-QString stock_totals_sql(const QString& amount, const QString& from)
-{
-    return QStringLiteral("select count(*), total(xs), total(amount) from (select sum(pjkc.Qty) as xs, ") + amount
-           + QStringLiteral(" as amount") + from + QLatin1Char(')');
-}
-
 } // namespace
 
-StockListTotals::StockListTotals(const QString& condition, const QString& having, const QString& price_setting)
-    : condition_(condition), having_(having), price_setting_(price_setting)
+bool start_stock_list_count(SlicedCount& count, const QString& condition, const QString& having,
+                            const QString& price_setting)
 {
-}
-
-bool StockListTotals::reads(const QString& condition, const QString& having, const QString& price_setting) const
-{
-    return started_ && condition == condition_ && having == having_ && price_setting == price_setting_;
-}
-
-void StockListTotals::start_over()
-{
-    count = 0;
-    quantity = 0;
-    amount = 0;
-    after_.clear();
-    state_ = g_database.count_state();
-}
-
-bool StockListTotals::read_slice(int parts)
-{
-    if (final_)
-        return true;
-    if (!started_) {
-        started_ = true;
-        amount_ = stock_amount(price_setting_);
-        totals_sql_ = stock_totals_sql(amount_, stock_list_from(condition_, having_));
-        // The totals read every stock row of the parts found: kept for the
-        // condition until the database changes, a page turned does not read
-        // them again.
-        QList<double> kept;
-        if (g_database.cached_values(totals_sql_, kept) && kept.size() == 3) {
-            count = static_cast<int>(kept[0]);
-            quantity = kept[1];
-            amount = kept[2];
-            final_ = true;
-            return true;
-        }
-        start_over();
-    } else if (!(g_database.count_state() == state_)) {
-        start_over();
-    }
-    // The slice: the parts after the last one read, up to the one `parts`
-    // further in the index of pjkc's parts (to the end when there is none).
-    const bool first = after_.isNull();
-    RecordSet rs;
-    QVariantList bounds;
-    QString until;
-    const QString lower = first ? QString() : QStringLiteral(" and pjkc.PJID > ?");
-    if (!rs.open(QStringLiteral("select PJID from pjkc where PJID is not null") + lower
-                     + QStringLiteral(" order by PJID limit 1 offset ?"),
-                 first ? QVariantList{parts - 1} : QVariantList{after_, parts - 1})) {
-        show_db_error(QStringLiteral("pjkc"), QStringLiteral("数据查询出错啦！"));
-        return false;
-    }
-    if (!first)
-        bounds << after_;
-    if (rs.next()) {
-        until = rs.text(0);
-        bounds << until;
-    }
-    rs.close();
-    const QString range = lower + (until.isNull() ? QString() : QStringLiteral(" and pjkc.PJID <= ?"));
-    const QString sql = stock_totals_sql(
-        amount_, stock_list_from(QLatin1Char('(') + condition_ + QLatin1Char(')') + range, having_));
-    if (!rs.open(sql, bounds) || !rs.next()) {
-        show_db_error(QStringLiteral("pjkc"), QStringLiteral("数据查询出错啦！"));
-        return false;
-    }
-    count += static_cast<int>(rs.number(0));
-    quantity += rs.number(1);
-    amount += rs.number(2);
-    rs.close();
-    if (!until.isNull()) {
-        after_ = until;
-        return true;
-    }
-    final_ = true;
-    g_database.remember_values(totals_sql_, {static_cast<double>(count), quantity, amount});
-    return true;
-}
-
-bool StockListTotals::read_to_end()
-{
-    while (!final_)
-        if (!read_slice())
-            return false;
-    return true;
+    count.set_grouping({kStockListJoin, QStringLiteral("PJID"), having,
+                        {QStringLiteral("sum(pjkc.Qty)"), stock_amount(price_setting)}});
+    return count.start(QStringLiteral("pjkc"), QStringLiteral("where ") + condition);
 }
 
 StockListPage read_stock_list_rows(const QString& condition, const QString& having, const QString& warehouse_id,
@@ -476,23 +390,18 @@ StockListPage read_stock_list_rows(const QString& condition, const QString& havi
 StockListPage query_stock_list(const QString& condition, const QString& having, const QString& warehouse_id,
                                const QString& price_setting, int offset, int page_size)
 {
-    StockListTotals totals(condition, having, price_setting);
-    if (!totals.read_to_end()) {
+    SlicedCount totals(g_database);
+    if (!start_stock_list_count(totals, condition, having, price_setting) || !totals.read_to_end()) {
+        show_db_error(QStringLiteral("pjkc"), QStringLiteral("数据查询出错啦！"));
         StockListPage failed;
         failed.ok = false;
         return failed;
     }
     StockListPage page = read_stock_list_rows(condition, having, warehouse_id, price_setting, offset, page_size);
-    page.count = totals.count;
-    page.total_quantity = totals.quantity;
-    page.total_amount = totals.amount;
+    page.count = static_cast<int>(totals.count());
+    page.total_quantity = totals.sums().value(0);
+    page.total_amount = totals.sums().value(1);
     return page;
-}
-
-QString stock_count_text(int count, int page_size)
-{
-    return QStringLiteral("共计： ") + QString::number(count) + QStringLiteral(" 条  每页显示： ")
-           + QString::number(page_size) + QStringLiteral(" 条");
 }
 
 QList<StockSpreadRow> query_stock_spread(const QString& stock_table, const QString& part_id, bool* ok)

@@ -12,6 +12,7 @@
 #include <QStringList>
 
 #include "storage/database.h"
+#include "storage/sliced_count.h"
 
 // --- hand-over to the stock ledger window
 extern QString g_ledger_part_id;      // pjsj.ID
@@ -104,40 +105,14 @@ struct StockListPage {
 };
 
 // The count and totals of a stock list's condition (a StockListPage's count,
-// total_quantity and total_amount), read in slices of the parts it groups, in
-// the order of their IDs, so that a list shows its page at once however many
-// stock rows there are. Totals the connection keeps for the condition
-// (Connection::cached_values) are taken whole; final ones are kept there. A
-// change of the database between slices starts the reading again, so that the
-// final figures are those of one reading of the whole.
-class StockListTotals {
-public:
-    StockListTotals() = default;
-    StockListTotals(const QString& condition, const QString& having, const QString& price_setting);
-    // Whether these are the totals of the condition, having and price setting.
-    bool reads(const QString& condition, const QString& having, const QString& price_setting) const;
-    bool is_final() const { return final_; }
-    // Reads the next slice of at most `parts` parts; false when a query fails.
-    bool read_slice(int parts = 1500);
-    bool read_to_end();
-    // So far, or final.
-    int count = 0;
-    double quantity = 0;
-    double amount = 0;
-
-private:
-    void start_over();
-
-    QString condition_;
-    QString having_;
-    QString price_setting_;
-    QString amount_;  // the amount of a part, by the price setting
-    QString totals_sql_;  // the whole reading: the key of the kept totals
-    Connection::CountState state_;
-    QString after_;  // the last part read
-    bool started_ = false;
-    bool final_ = false;
-};
+// total_quantity and total_amount) on the lists' sliced count: the parts it
+// groups, their new-part quantity (sums()[0]) and their amount at the price
+// setting (sums()[1]), read in slices of the parts in the order of their IDs,
+// so that a list shows its page at once however many stock rows there are.
+// Starts the count unless the same one is under way or done for the database
+// as it is; false, with the database's error, when a query fails.
+bool start_stock_list_count(SlicedCount& count, const QString& condition, const QString& having,
+                            const QString& price_setting);
 
 // The page at the offset (its rows only; count and totals left at 0).
 StockListPage read_stock_list_rows(const QString& condition, const QString& having, const QString& warehouse_id,
@@ -151,9 +126,6 @@ StockListPage read_stock_list_rows(const QString& condition, const QString& havi
 // (Connection::cached_values).
 StockListPage query_stock_list(const QString& condition, const QString& having, const QString& warehouse_id,
                                const QString& price_setting, int offset, int page_size);
-
-// "共计： N 条  每页显示： S 条".
-QString stock_count_text(int count, int page_size);
 
 // One row of the spread of a stock table over its warehouses or staff members.
 struct StockSpreadRow {

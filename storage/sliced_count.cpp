@@ -228,6 +228,11 @@ void SlicedCount::set_sum_columns(const QStringList& columns)
     sum_columns_ = columns;
 }
 
+void SlicedCount::set_grouping(const Grouping& grouping)
+{
+    grouping_ = grouping;
+}
+
 void SlicedCount::set_slice_width(qint64 ids)
 {
     g_slice_width = std::max<qint64>(ids, 0);
@@ -273,14 +278,31 @@ QString SlicedCount::counted_columns(const QString& from) const
 
 QString SlicedCount::sums_sql() const
 {
-    return counted_columns() + QLatin1Char(' ') + condition_;
+    return grouped() ? grouped_sql() : counted_columns() + QLatin1Char(' ') + condition_;
+}
+
+QString SlicedCount::grouped_sql(const QString& range) const
+{
+    QString sql = QStringLiteral("select count(*)");
+    QStringList inner;
+    for (int i = 0; i < summed_.size(); ++i) {
+        sql += QStringLiteral(", total(g") + QString::number(i) + QLatin1Char(')');
+        inner << summed_[i] + QStringLiteral(" as g") + QString::number(i);
+    }
+    const QString test = where_test(condition_);
+    return sql + QStringLiteral(" from (select ") + (inner.isEmpty() ? QStringLiteral("1") : inner.join(QStringLiteral(", ")))
+           + QStringLiteral(" from ") + grouped_.from + QStringLiteral(" where (")
+           + (test.isEmpty() ? QStringLiteral("1") : test) + QLatin1Char(')') + range + QStringLiteral(" group by ")
+           + table_ + QLatin1Char('.') + grouped_.key + grouped_.having + QLatin1Char(')');
 }
 
 bool SlicedCount::start(const QString& table, const QString& condition)
 {
     // The count under way, or done for the database as it is and still
     // kept by the connection (which forgets them all at times).
-    if (counts(table, condition) && summed_ == sum_columns_
+    const bool grouping = !grouping_.key.isEmpty();
+    const QStringList& summing = grouping ? grouping_.sums : sum_columns_;
+    if (counts(table, condition) && summed_ == summing && grouped_ == grouping_
         && (counting() || (final_ && db_.count_state() == state_ && still_kept())))
         return true;
     stop();
@@ -288,22 +310,23 @@ bool SlicedCount::start(const QString& table, const QString& condition)
         db_.set_error(QStringLiteral("invalid name: ") + table);
         return false;
     }
-    for (const QString& column : sum_columns_)
+    for (const QString& column : grouping ? QStringList{grouping_.key} : sum_columns_)
         if (!is_sql_identifier(column)) {
             db_.set_error(QStringLiteral("invalid name: ") + column);
             return false;
         }
     table_ = table;
     condition_ = condition_without_order(condition);
-    summed_ = sum_columns_;
+    summed_ = summing;
+    grouped_ = grouping_;
     // A count (and sums) read before, for the database as it is.
     QList<double> cached;
     qint64 cached_count = 0;
-    if (summed_.isEmpty() ? db_.cached_count(count_sql(), cached_count)
-                          : db_.cached_values(sums_sql(), cached) && cached.size() == summed_.size() + 1) {
+    if (!keeps_values() ? db_.cached_count(count_sql(), cached_count)
+                        : db_.cached_values(sums_sql(), cached) && cached.size() == summed_.size() + 1) {
         state_ = db_.count_state();
-        count_ = summed_.isEmpty() ? cached_count : static_cast<qint64>(cached.takeFirst());
-        sums_ = summed_.isEmpty() ? QList<double>() : cached;
+        count_ = !keeps_values() ? cached_count : static_cast<qint64>(cached.takeFirst());
+        sums_ = !keeps_values() ? QList<double>() : cached;
         final_ = true;
         slices_.clear();
         // The slices of that count, when kept: a page of it is read through
@@ -332,6 +355,8 @@ void SlicedCount::stop()
     table_.clear();
     condition_.clear();
     summed_.clear();
+    grouped_ = Grouping();
+    after_key_.reset();
     count_ = 0;
     sums_.clear();
     final_ = false;
@@ -401,6 +426,12 @@ bool SlicedCount::begin_count()
     width_ = g_slice_width > 0 ? g_slice_width : kFirstSliceWidth;
     slice_ms_ = 0;
     slices_.clear();
+    candidates_ = 0;
+    // A grouped count's slices run in the order of its key: they are
+    // bounded by the keys read from its index as they go.
+    after_key_.reset();
+    if (grouped())
+        return true;
     const std::optional<IdRange> ids = read_id_range(db_.handle(), table_);
     if (!ids) {
         db_.take_error();
@@ -433,6 +464,8 @@ bool SlicedCount::read_slice()
 {
     if (!(db_.count_state() == state_) && !begin_count())
         return false;
+    if (grouped())
+        return read_group_slice();
     if (next_id_ < end_id_) {
         const QString test = where_test(condition_);
         qint64 to = std::min(end_id_, id_add(next_id_, width_));
@@ -449,20 +482,9 @@ bool SlicedCount::read_slice()
         // a statement given up might end) are read whole.
         const bool cuttable = g_slice_width <= 0 && !db_.in_transaction()
                               && (candidates_ > 0 ? candidates_ > kLeastCandidates : width_ > kLeastWidth);
-        bool read = false;
         bool cut = false;
         RecordSet rs(db_);
-        {
-            // In a search's own turn, the time its candidates took counts.
-            const qint64 cut_ms = g_slice_cut_ms >= 0 ? g_slice_cut_ms
-                                  : page_turn_.isValid() ? std::max<qint64>(kSliceCutMs - page_turn_.elapsed(), kLeastCutMs)
-                                                         : kSliceCutMs;
-            std::optional<SliceDeadline> deadline;
-            if (cuttable)
-                deadline.emplace(db_.handle(), cut_ms);
-            read = rs.open(slice_sql_, {next_id_, id_range_end_value(to)}) && rs.next();
-            cut = deadline && deadline->cut();
-        }
+        const bool read = read_slice_row(rs, slice_sql_, {next_id_, id_range_end_value(to)}, cuttable, cut);
         if (!read && cut) {
             // Read again, a quarter as wide, in a later turn (its pages are
             // now read, as far as it came).
@@ -474,9 +496,7 @@ bool SlicedCount::read_slice()
         }
         if (!read)
             return false;
-        count_ += static_cast<qint64>(rs.number(0));
-        for (int i = 0; i < summed_.size(); ++i)
-            sums_[i] += rs.number(i + 1);
+        add_slice(rs);
         next_id_ = to;
         slices_.emplace_back(next_id_, count_);
         // A slice that spent a good part of its time waiting (on the disk,
@@ -486,42 +506,128 @@ bool SlicedCount::read_slice()
         const qint64 waited_us = wall_us - (thread_cpu_us() - cpu_before);
         rs.close();
         hint_rows_ahead(waited_us >= std::max<qint64>(3000, wall_us / 3));
-        if (g_slice_width <= 0) {
-            // Each slice aims at a few tens of ms; a condition whose every
-            // run costs much whatever its width (a list of IDs it builds
-            // first) shows it in the first, narrow slice, and the slices
-            // then aim at twice that, up to kSliceMostMs, so that the
-            // building does not take most of the time. The width shrinks at
-            // most four times.
-            const qint64 ms = std::max<qint64>(clock.elapsed(), 1);
-            if (slice_ms_ == 0)
-                slice_ms_ = std::clamp(2 * ms, kSliceMs, kSliceMostMs);
-            // Grown at most by half, as the rows further on may cost more
-            // each (or sit closer together).
-            if (candidates_ > 0) {
-                candidates_ = std::clamp(candidates_ * slice_ms_ / ms, candidates_ / 4, candidates_ * 3 / 2);
-                candidates_ = std::max(candidates_, kLeastCandidates);
-            } else {
-                // In 128 bits: a range of IDs may be as wide as 2^64.
-                const auto aimed = static_cast<__int128>(width_) * slice_ms_ / ms;
-                const qint64 most = width_ > std::numeric_limits<qint64>::max() / 3 * 2 ? std::numeric_limits<qint64>::max()
-                                                                                       : width_ / 2 * 3;
-                width_ = static_cast<qint64>(std::clamp<__int128>(aimed, width_ / 4, most));
-                width_ = std::max(width_, kLeastWidth);
-            }
-        }
+        if (g_slice_width <= 0)
+            aim_width(clock.elapsed());
     }
     if (next_id_ < end_id_)
         return true;
+    return end_count();
+}
+
+bool SlicedCount::read_slice_row(RecordSet& rs, const QString& sql, const QVariantList& params, bool cuttable,
+                                 bool& cut)
+{
+    std::optional<SliceDeadline> deadline;
+    if (cuttable)
+        deadline.emplace(db_.handle(), cut_ms());
+    const bool read = rs.open(sql, params) && rs.next();
+    cut = deadline && deadline->cut();
+    return read;
+}
+
+void SlicedCount::add_slice(const RecordSet& rs)
+{
+    count_ += static_cast<qint64>(rs.number(0));
+    for (int i = 0; i < summed_.size(); ++i)
+        sums_[i] += rs.number(i + 1);
+}
+
+qint64 SlicedCount::cut_ms() const
+{
+    // In a search's own turn, the time its candidates took counts.
+    return g_slice_cut_ms >= 0 ? g_slice_cut_ms
+           : page_turn_.isValid() ? std::max<qint64>(kSliceCutMs - page_turn_.elapsed(), kLeastCutMs)
+                                  : kSliceCutMs;
+}
+
+void SlicedCount::aim_width(qint64 elapsed)
+{
+    // Each slice aims at a few tens of ms; a condition whose every run costs
+    // much whatever its width (a list of IDs it builds first) shows it in the
+    // first, narrow slice, and the slices then aim at twice that, up to
+    // kSliceMostMs, so that the building does not take most of the time. The
+    // width shrinks at most four times.
+    const qint64 ms = std::max<qint64>(elapsed, 1);
+    if (slice_ms_ == 0)
+        slice_ms_ = std::clamp(2 * ms, kSliceMs, kSliceMostMs);
+    // Grown at most by half, as the rows further on may cost more each (or
+    // sit closer together).
+    if (candidates_ > 0) {
+        candidates_ = std::clamp(candidates_ * slice_ms_ / ms, candidates_ / 4, candidates_ * 3 / 2);
+        candidates_ = std::max(candidates_, kLeastCandidates);
+    } else {
+        // In 128 bits: a range of IDs may be as wide as 2^64.
+        const auto aimed = static_cast<__int128>(width_) * slice_ms_ / ms;
+        const qint64 most = width_ > std::numeric_limits<qint64>::max() / 3 * 2 ? std::numeric_limits<qint64>::max()
+                                                                               : width_ / 2 * 3;
+        width_ = static_cast<qint64>(std::clamp<__int128>(aimed, width_ / 4, most));
+        width_ = std::max(width_, kLeastWidth);
+    }
+}
+
+bool SlicedCount::read_group_slice()
+{
+    // The slice ends with the group of the key `width_` entries of its index
+    // on (or, with fewer left, at the end), and holds every row of its groups.
+    const QString& key = grouped_.key;
+    std::optional<QString> until;
+    {
+        RecordSet rs(db_);
+        const QString after = after_key_ ? QStringLiteral(" and ") + key + QStringLiteral(" > ?1") : QString();
+        if (!rs.open(QStringLiteral("select ") + key + QStringLiteral(" from ") + table_ + QStringLiteral(" where ")
+                         + key + QStringLiteral(" is not null") + after + QStringLiteral(" order by ") + key
+                         + QStringLiteral(" limit 1 offset ") + (after_key_ ? QStringLiteral("?2") : QStringLiteral("?1")),
+                     after_key_ ? QVariantList{*after_key_, width_ - 1} : QVariantList{width_ - 1}))
+            return false;
+        if (rs.next())
+            until = rs.text(0);
+    }
+    const QString column = table_ + QLatin1Char('.') + key;
+    QString range;
+    QVariantList bounds;
+    if (after_key_) {
+        range += QStringLiteral(" and ") + column + QStringLiteral(" > ?");
+        bounds << *after_key_;
+    }
+    if (until) {
+        range += QStringLiteral(" and ") + column + QStringLiteral(" <= ?");
+        bounds << *until;
+    }
+    QElapsedTimer clock;
+    clock.start();
+    const bool cuttable = g_slice_width <= 0 && !db_.in_transaction() && width_ > kLeastWidth;
+    bool cut = false;
+    RecordSet rs(db_);
+    const bool read = read_slice_row(rs, grouped_sql(range), bounds, cuttable, cut);
+    if (!read && cut) {
+        // Read again, a quarter as wide, in a later turn.
+        width_ = std::max(width_ / 4, kLeastWidth);
+        return true;
+    }
+    if (!read)
+        return false;
+    add_slice(rs);
+    if (!until)
+        return end_count();
+    after_key_ = until;
+    if (g_slice_width <= 0)
+        aim_width(clock.elapsed());
+    return true;
+}
+
+bool SlicedCount::end_count()
+{
     // A change while the last slice was read counts the table again.
     if (!(db_.count_state() == state_))
         return begin_count();
     final_ = true;
     timer_.stop();
-    db_.remember_count(count_sql(), count_);
-    if (!summed_.isEmpty())
+    if (!grouped())
+        db_.remember_count(count_sql(), count_);
+    if (keeps_values())
         db_.remember_values(sums_sql(), QList<double>{static_cast<double>(count_)} + sums_);
-    keep_slices();
+    if (!grouped())
+        keep_slices();
     return true;
 }
 
@@ -529,7 +635,7 @@ bool SlicedCount::still_kept()
 {
     qint64 count = 0;
     QList<double> values;
-    return summed_.isEmpty() ? db_.cached_count(count_sql(), count) : db_.cached_values(sums_sql(), values);
+    return !keeps_values() ? db_.cached_count(count_sql(), count) : db_.cached_values(sums_sql(), values);
 }
 
 namespace {

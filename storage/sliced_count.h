@@ -9,6 +9,7 @@
 #include <QString>
 #include <QStringList>
 #include <QTimer>
+#include <QVariant>
 
 #include <atomic>
 #include <future>
@@ -58,6 +59,22 @@ public:
 
     // The columns whose totals come with the count, from the next start on.
     void set_sum_columns(const QStringList& columns);
+
+    // A count of the groups a condition makes rather than of its rows: the
+    // rows of `from` that the condition selects, grouped by the column `key`
+    // of the counted table and kept by `having`. The sums are expressions
+    // over a group's rows (SQL the caller owns), totalled over the groups.
+    // The slices run in the order of the key's index, each holding every row
+    // of its groups, so that a group is never split. From the next start on;
+    // an empty key counts rows again.
+    struct Grouping {
+        QString from;     // the tables and joins after "from"
+        QString key;      // a column of the counted table, with an index
+        QString having;   // " having ..." or empty
+        QStringList sums;
+        bool operator==(const Grouping&) const = default;
+    };
+    void set_grouping(const Grouping& grouping);
     // Counts the condition's rows (its order clause left aside), unless the
     // same count is under way or done for an unchanged database. False, with
     // the database's error, when a query fails.
@@ -165,6 +182,26 @@ private:
     // "select count(*), total(..) from <table>" of the count under way, or
     // from `from` in the table's place.
     QString counted_columns(const QString& from = {}) const;
+    bool grouped() const { return !grouped_.key.isEmpty(); }
+    // Whether the final count is kept with its sums (Connection::cached_values).
+    bool keeps_values() const { return !summed_.isEmpty() || grouped(); }
+    // The statement counting the groups of the condition, and totalling them,
+    // with `range` added to its test.
+    QString grouped_sql(const QString& range = {}) const;
+    // The next slice of a grouped count.
+    bool read_group_slice();
+    // After a slice that took `ms`: the width the next one aims at.
+    void aim_width(qint64 ms);
+    // How long the slice about to be read may run before it is given up.
+    qint64 cut_ms() const;
+    // Opens a slice's statement and reads its row; one that may be cut is
+    // given up once its time is out (`cut` then true).
+    bool read_slice_row(RecordSet& rs, const QString& sql, const QVariantList& params, bool cuttable, bool& cut);
+    // The count and sums of the slice read.
+    void add_slice(const RecordSet& rs);
+    // After the last slice: final, and kept, unless the database changed
+    // meanwhile (the count then starts again).
+    bool end_count();
 
     Connection& db_;
     int listener_ = 0;
@@ -173,6 +210,11 @@ private:
     QString table_;
     QString condition_;  // without its order clause
     QStringList summed_;  // the columns of the count under way
+    Grouping grouping_;
+    Grouping grouped_;    // the grouping of the count under way
+    // The key of the last group a grouped count has read (none before the
+    // first slice).
+    std::optional<QString> after_key_;
     Connection::CountState state_;
     qint64 next_id_ = 0;
     qint64 end_id_ = 0;

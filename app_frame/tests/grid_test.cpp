@@ -264,6 +264,8 @@ TEST(PagedList, page_buttons_and_label_at_the_page_edges)
     EXPECT_EQ(page_label_text(0, 0, 500), QStringLiteral("共计：0条   第1页   每页显示： 500条"));
     // Still counting.
     EXPECT_EQ(page_label_text(1234, 500, 500, false), QStringLiteral("共计：1234…条   第2页   每页显示： 500条"));
+    EXPECT_EQ(count_label_text(3, 2), QStringLiteral("共计： 3 条  每页显示： 2 条"));
+    EXPECT_EQ(count_label_text(1234, 500, false), QStringLiteral("共计： 1234… 条  每页显示： 500 条"));
 }
 
 TEST_F(Lists, partner_list_pages_through_501_rows)

@@ -8,12 +8,14 @@
 #include "finance/receivable_payable_window.h"
 #include "formats/xls_reader.h"
 #include "storage/database.h"
+#include "storage/sliced_count.h"
 
 #include <QComboBox>
 #include <QDateEdit>
 #include <QLabel>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QTest>
 
 namespace {
 
@@ -188,6 +190,29 @@ TEST_F(Receivables, next_page_selects_its_first_party_and_shows_its_ledger)
     EXPECT_TRUE(previous->isEnabled());
     EXPECT_FALSE(next->isEnabled());
     EXPECT_EQ(child<QLabel>(w.get(), u"标签_分页")->text(), QStringLiteral("共计： 3 条  每页显示： 2 条"));
+}
+
+// The parties are counted between events: the page shows at once, 共计 the
+// parties counted so far with "…" and the next page offered while the count
+// goes on, then the final count.
+TEST_F(Receivables, the_parties_are_counted_between_events_after_the_page_shows)
+{
+    g_page_size = 2;
+    exec(QStringLiteral("insert into khsj (ID, BH, MC, YE) values (2, 'K002', '乙', 0), (3, 'K003', '丙', 0)"));
+    exec(QStringLiteral("update khsj set YE=1"));
+    struct OneIdASlice {
+        OneIdASlice() { SlicedCount::set_slice_width(1); }
+        ~OneIdASlice() { SlicedCount::set_slice_width(0); }
+    } one_id_a_slice;
+    g_database.forget_counts();
+    auto w = open_window_on_march();
+    auto* next = child<QPushButton>(w.get(), u"按钮_下页");
+    auto* label = child<QLabel>(w.get(), u"标签_分页");
+    EXPECT_EQ(label->text(), QStringLiteral("共计： 2… 条  每页显示： 2 条"));
+    EXPECT_TRUE(next->isEnabled());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !label->text().contains(QStringLiteral("…")); }, 10000));
+    EXPECT_EQ(label->text(), QStringLiteral("共计： 3 条  每页显示： 2 条"));
+    EXPECT_TRUE(next->isEnabled());
 }
 
 TEST_F(Receivables, manufacturers_and_staff_read_their_own_tables_and_kinds)

@@ -24,7 +24,10 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QTest>
 #include <QTreeWidget>
+
+#include <tuple>
 
 namespace {
 
@@ -431,36 +434,93 @@ TEST_F(StockListTest, totals_kept_for_a_condition_follow_every_write)
     EXPECT_EQ(list(showing(StockDisplay::NonZero)).count, 2);
 }
 
-// Read a part at a time, the totals end with the figures of one reading of
-// the whole, the parts a slice leaves out by the display included; a write
-// between slices has them read again from the first part.
+// Read a part at a time between events (parts in the order of their stored
+// IDs, "10" before "9"), the count and totals end with the figures of one
+// reading of the whole, at cost and at a preset price, the parts a slice
+// leaves out by the display included; a write between slices has them read
+// again from the first part.
 TEST_F(StockListTest, totals_read_in_slices_are_those_of_one_reading)
 {
-    const QString press = add_part(QStringLiteral("压缩机"), QString());
+    QString press;
+    while (press.toLongLong() < 10)
+        press = add_part(QStringLiteral("压缩机"), QString());
+    ASSERT_TRUE(g_database.execute(QStringLiteral("update pjsj set XSJ = 7 where ID = ?"), {press}));
     add_stock(fan, north, 2, 3);
     add_stock(fan, south, -2, 3);
     add_stock(board, north, 1, 5);
     add_stock(press, south, 4, 1.5);
-    for (const StockDisplay display : {StockDisplay::All, StockDisplay::NonZero, StockDisplay::Zero}) {
-        const StockListFilter filter = showing(display);
-        const StockListPage whole = list(filter);
-        g_database.forget_counts();
-        StockListTotals sliced(stock_list_condition(filter), stock_list_having(display), QString());
-        int slices = 0;
-        while (!sliced.is_final() && slices < 10) {
-            ASSERT_TRUE(sliced.read_slice(1));
-            ++slices;
-            if (display == StockDisplay::All && slices == 1)
+    // One reading of the whole, as a single statement.
+    const auto whole = [](StockDisplay display, const QString& price) {
+        RecordSet rs;
+        EXPECT_TRUE(rs.open(QStringLiteral("select count(*), total(q), total(a) from (select sum(pjkc.Qty) as q, ")
+                            + (price.isEmpty() ? QStringLiteral("total(pjkc.Qty * pjkc.Price)")
+                                               : QStringLiteral("sum(pjkc.Qty) * pjsj.XSJ"))
+                            + QStringLiteral(" as a from pjkc join pjsj on pjkc.PJID = pjsj.ID group by pjkc.PJID")
+                            + stock_list_having(display) + QLatin1Char(')'))
+                    && rs.next());
+        return std::tuple<qint64, double, double>{static_cast<qint64>(rs.number(0)), rs.number(1), rs.number(2)};
+    };
+    struct OnePartASlice {
+        OnePartASlice() { SlicedCount::set_slice_width(1); }
+        ~OnePartASlice() { SlicedCount::set_slice_width(0); }
+    } one_part_a_slice;
+    for (const QString& price : {QString(), QStringLiteral("XSJ")})
+        for (const StockDisplay display : {StockDisplay::All, StockDisplay::NonZero, StockDisplay::Zero}) {
+            SCOPED_TRACE(static_cast<int>(display));
+            SlicedCount sliced(g_database);
+            int slices = 0;
+            QObject::connect(&sliced, &SlicedCount::progressed, [&] { ++slices; });
+            const QString condition = stock_list_condition(showing(display));
+            ASSERT_TRUE(start_stock_list_count(sliced, condition, stock_list_having(display), price));
+            ASSERT_FALSE(sliced.is_final());
+            if (display == StockDisplay::All)
                 for (const QString& part : {fan, board, press})
                     add_stock(part, south, 2, 5);
+            ASSERT_TRUE(QTest::qWaitFor([&] { return sliced.is_final(); }, 10000));
+            const auto [count, quantity, amount] = whole(display, price);
+            EXPECT_EQ(sliced.count(), count);
+            ASSERT_EQ(sliced.sums().size(), 2);
+            EXPECT_DOUBLE_EQ(sliced.sums()[0], quantity);
+            EXPECT_DOUBLE_EQ(sliced.sums()[1], amount);
+            // Kept for the unchanged database: the list's page takes them.
+            const StockListPage page = list(showing(display), price);
+            EXPECT_EQ(page.count, count);
+            EXPECT_DOUBLE_EQ(page.total_amount, amount);
         }
-        const StockListPage after = list(filter);
-        EXPECT_GE(slices, 3);
-        EXPECT_EQ(sliced.count, after.count);
-        EXPECT_DOUBLE_EQ(sliced.quantity, after.total_quantity);
-        EXPECT_DOUBLE_EQ(sliced.amount, after.total_amount);
-        if (display != StockDisplay::All)
-            EXPECT_DOUBLE_EQ(sliced.amount, whole.total_amount);
+}
+
+// The window shows its page at once: 共计 the parts counted so far with "…",
+// 合计 blank until the count ends; a print takes the rest first and its
+// heading holds the final figures.
+TEST_F(StockListTest, window_counts_between_events_and_a_print_finishes_the_count)
+{
+    for (int i = 0; i < 4; ++i)
+        add_stock(add_part(QStringLiteral("件%1").arg(i), QString()), north, 2, 1.5);
+    struct OnePartASlice {
+        OnePartASlice() { SlicedCount::set_slice_width(1); }
+        ~OnePartASlice() { SlicedCount::set_slice_width(0); }
+    } one_part_a_slice;
+    g_page_size = 2;
+    const QString final_totals = QStringLiteral("合计新件：8 条      总金额：12.00");
+    {
+        StockListWindow w;
+        EXPECT_FALSE(w.totals().is_final());
+        // Counted so far: the page's rows at least.
+        EXPECT_EQ(w.info_label()->text(), QStringLiteral("共计： 2… 条  每页显示： 2 条"));
+        EXPECT_TRUE(w.totals_label()->text().isEmpty());
+        QString printed;
+        set_grid_preview_handler([&](DataGrid*, const GridPrintHeading& heading) { printed = heading.total; });
+        w.findChild<QPushButton*>(QStringLiteral("打印"))->click();
+        set_grid_preview_handler({});
+        EXPECT_EQ(printed, final_totals);
+        EXPECT_EQ(w.info_label()->text(), QStringLiteral("共计： 4 条  每页显示： 2 条"));
+    }
+    g_database.forget_counts();
+    {
+        StockListWindow w;
+        ASSERT_TRUE(QTest::qWaitFor([&] { return w.totals().is_final(); }, 10000));
+        EXPECT_EQ(w.info_label()->text(), QStringLiteral("共计： 4 条  每页显示： 2 条"));
+        EXPECT_EQ(w.totals_label()->text(), final_totals);
     }
 }
 
