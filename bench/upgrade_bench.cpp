@@ -76,6 +76,7 @@ struct FillSlice {
     qint64 size = 0;
     double ms = 0;
     int percent = 0;
+    bool writing = false;  // the index's: writing a batch's keys rather than gathering them
 };
 
 // A slice past this holds a turn the user notices.
@@ -119,6 +120,21 @@ double report_fill_slices(const std::vector<FillSlice>& slices, double fill_ms)
                         part_name(part), count, ms, most, over, kLongSliceMs, double(size) / count);
         longest = std::max(longest, most);
     }
+    // The index's batches: their keys gathered, then written in key order.
+    for (const bool writing : {false, true}) {
+        int count = 0, over = 0;
+        double ms = 0, most = 0;
+        for (const FillSlice& f : slices)
+            if (f.part == KeptTablesFilling::Part::Index && f.writing == writing) {
+                ++count;
+                ms += f.ms;
+                most = std::max(most, f.ms);
+                over += f.ms > kLongSliceMs;
+            }
+        if (count > 0)
+            std::printf("    %-13s %6d slices, %8.0f ms, the longest %7.1f ms, %d over %.0f ms\n",
+                        writing ? "keys written" : "keys gathered", count, ms, most, over, kLongSliceMs);
+    }
     int shown = 0;
     for (size_t i = 0; i < slices.size(); ++i) {
         const FillSlice& f = slices[i];
@@ -126,7 +142,8 @@ double report_fill_slices(const std::vector<FillSlice>& slices, double fill_ms)
             continue;
         if (++shown > 60)
             break;
-        std::printf("  slice %6zu  %-15s size %6lld  %7.1f ms  at %d%%\n", i, part_name(f.part),
+        std::printf("  slice %6zu  %-15s%s size %6lld  %7.1f ms  at %d%%\n", i, part_name(f.part),
+                    f.part == KeptTablesFilling::Part::Index ? (f.writing ? " (write)" : " (gather)") : "",
                     static_cast<long long>(f.size), f.ms, f.percent);
     }
     return longest;
@@ -246,7 +263,7 @@ void BM_start_up_upgrade(benchmark::State& state)
                     return;
                 }
                 fill_slices.push_back({filled.part, filled.size, static_cast<double>(slice.nsecsElapsed()) / 1e6,
-                                       filled.filling.percent});
+                                       filled.filling.percent, filled.writing});
             }
         }
         fill_ms = static_cast<double>(filling.nsecsElapsed()) / 1e6;
