@@ -126,7 +126,7 @@ QuickSearchIndexFilling::Slice QuickSearchIndexFilling::fill_slice()
     if (!filled) {
         // The index is whole (filled by another copy of the program, say).
         slice.filling.percent = 100;
-        return finish(!batch || forget_batch(db_));
+        return finish((!batch || forget_batch(db_)) && restore_temp_cache());
     }
     // A batch begins at the mark. Should the mark have moved on meanwhile
     // (another copy of the program filled past it), the orders gathered may
@@ -136,6 +136,16 @@ QuickSearchIndexFilling::Slice QuickSearchIndexFilling::fill_slice()
         if (batch && !forget_batch(db_))
             return finish(false);
         batch = Batch{*filled, *filled};
+        // The batch's keys are gathered in no order of theirs: held in the
+        // connection's memory, not read back from its temporary file for each.
+        if (!own_temp_cache_) {
+            RecordSet rs(db_);
+            if (!rs.open(QStringLiteral("PRAGMA temp.cache_size")) || !rs.next())
+                return finish(false);
+            own_temp_cache_ = rs.integer(0);
+        }
+        if (!db_.execute(QStringLiteral("PRAGMA temp.cache_size = %1").arg(-(batch_orders_ * kKeysPerOrder * 24 / 1024 + 2048))))
+            return finish(false);
     }
     if (!batch->writing) {
         slice.size = slice_orders_ > 0 ? slice_orders_ : gathering_.size;
@@ -185,7 +195,7 @@ QuickSearchIndexFilling::Slice QuickSearchIndexFilling::fill_slice()
             const bool moved = batch->through
                                    ? db_.execute(QStringLiteral("UPDATE wxsj_cx_tc SET ID = max(ID, ?)"), {*batch->through})
                                    : db_.execute(QStringLiteral("DELETE FROM wxsj_cx_tc"));
-            if (!moved || !forget_batch(db_))
+            if (!moved || !forget_batch(db_) || (!batch->through && !restore_temp_cache()))
                 return finish(false);
             slice.filling.percent = batch->through ? percent_of(db_, Batch{*batch->through, *batch->through}) : 100;
             return finish(true);
@@ -193,6 +203,15 @@ QuickSearchIndexFilling::Slice QuickSearchIndexFilling::fill_slice()
     }
     slice.filling.percent = percent_of(db_, *batch);
     return finish(write_batch(db_, *batch));
+}
+
+bool QuickSearchIndexFilling::restore_temp_cache()
+{
+    if (!own_temp_cache_)
+        return true;
+    const bool ok = db_.execute(QStringLiteral("PRAGMA temp.cache_size = %1").arg(*own_temp_cache_));
+    own_temp_cache_.reset();
+    return ok;
 }
 
 bool finish_quick_search_filling(Connection& db, qint64 orders)

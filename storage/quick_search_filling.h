@@ -18,6 +18,8 @@
 
 #include "storage/slice_filling.h"
 
+#include <optional>
+
 class Connection;
 
 class QuickSearchIndexFilling {
@@ -45,7 +47,11 @@ public:
     Slice fill_slice();
 
 private:
+    // The temporary tables' page cache as it was before the first batch.
+    bool restore_temp_cache();
+
     Connection& db_;
+    std::optional<qint64> own_temp_cache_;
     qint64 batch_orders_;
     qint64 slice_orders_;
     SliceSizing gathering_;
