@@ -46,9 +46,8 @@ KeptTablesFilling::Slice KeptTablesFilling::fill_slice()
         slice.filling = current.part == Part::DaySums ? fill_business_day_sums_slice(db_, slice.size)
                                                       : fill_quick_search_slice(db_, slice.size);
         slice.ms = took.elapsed();
-        if (slice.filling.failed)
-            return slice;
-        current.sizing.took(slice.ms);
+        if (!slice.filling.failed)
+            current.sizing.took(slice.ms);
     }
     if (slice.filling.failed)
         return slice;

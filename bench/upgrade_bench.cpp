@@ -311,6 +311,64 @@ void BM_start_up_upgrade(benchmark::State& state)
     state.counters["steps"] = static_cast<double>(steps.size());
 }
 
+// The quick search's index of a file of this release filled again after the
+// login, as the main window's filler fills it: the file named by
+// KORVEL_REFILL_IN_PLACE (a copy of one's own, written in place: a large
+// shop's file is not copied again) has its index set aside as an upgrade sets
+// it aside, then the fillings run to their end. Skipped without it.
+void BM_filling_restarted(benchmark::State& state)
+{
+    const QString file = qEnvironmentVariable("KORVEL_REFILL_IN_PLACE");
+    if (file.isEmpty() || !QFile::exists(file)) {
+        state.SkipWithError("KORVEL_REFILL_IN_PLACE names no file");
+        return;
+    }
+    std::vector<FillSlice> fill_slices;
+    double fill_ms = 0;
+    for (auto _ : state) {
+        if (!g_database.open(file) || !g_database.begin_transaction()) {
+            state.SkipWithError("cannot open the file");
+            return;
+        }
+        for (const QString& sql : quick_search_fill_later_sql())
+            if (!g_database.execute(sql)) {
+                state.SkipWithError("cannot set the index aside");
+                return;
+            }
+        if (!g_database.commit_transaction() || !drop_from_page_cache(file)) {
+            state.SkipWithError("cannot set the index aside");
+            return;
+        }
+        QElapsedTimer filling;
+        filling.start();
+        KeptTablesFilling kept(g_database);
+        while (!kept.done()) {
+            QElapsedTimer slice;
+            slice.start();
+            const KeptTablesFilling::Slice filled = kept.fill_slice();
+            if (filled.filling.failed) {
+                state.SkipWithError("the filling failed");
+                return;
+            }
+            fill_slices.push_back({filled.part, filled.size, static_cast<double>(slice.nsecsElapsed()) / 1e6,
+                                   filled.filling.percent, filled.writing});
+            // How far it has come, now and then (minutes at 4x).
+            if (fill_slices.size() % 1000 == 0)
+                std::fprintf(stderr, "%s at %d%% after %.0f s, %zu slices, %lld over 50 ms\n", part_name(filled.part),
+                             filled.filling.percent, static_cast<double>(filling.elapsed()) / 1000, fill_slices.size(),
+                             static_cast<long long>(std::count_if(fill_slices.begin(), fill_slices.end(),
+                                                                  [](const FillSlice& f) { return f.ms > kLongSliceMs; })));
+        }
+        fill_ms = static_cast<double>(filling.nsecsElapsed()) / 1e6;
+        g_database.close();
+    }
+    state.counters["fill_ms"] = fill_ms;
+    state.counters["slice_max_ms"] = report_fill_slices(fill_slices, fill_ms);
+    state.counters["slices"] = static_cast<double>(fill_slices.size());
+    state.counters["slices_over_50ms"] = static_cast<double>(std::count_if(
+        fill_slices.begin(), fill_slices.end(), [](const FillSlice& f) { return f.ms > kLongSliceMs; }));
+}
+
 // A fresh copy of the file, written out and dropped from the system's page
 // cache: its next reader reads it from the disk.
 bool fresh_cold_copy(const QString& from, const QString& to)
@@ -394,6 +452,9 @@ int main(int argc, char** argv)
 {
     QCoreApplication app(argc, argv);
     benchmark::RegisterBenchmark("BM_start_up_upgrade", BM_start_up_upgrade)
+        ->Unit(benchmark::kMillisecond)
+        ->Iterations(1);
+    benchmark::RegisterBenchmark("BM_filling_restarted", BM_filling_restarted)
         ->Unit(benchmark::kMillisecond)
         ->Iterations(1);
     benchmark::RegisterBenchmark("BM_start_up_backup", BM_start_up_backup)

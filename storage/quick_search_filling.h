@@ -24,8 +24,9 @@ class Connection;
 
 class QuickSearchIndexFilling {
 public:
-    // About as many orders as the index's pages hold keys of at 1x: each
-    // page then takes a few dozen keys of a batch at once.
+    // A tenth of the orders of a large shop: each page of its index then
+    // takes many keys of a batch at once. The batch's keys (about 1.6 million,
+    // some 40 MB) are held in the connection's page cache while gathered.
     static constexpr qint64 kBatchOrders = 32768;
     // A slice gathering writes nothing of the file; a slice writing the keys
     // writes about this many for each order of its size.
