@@ -149,6 +149,33 @@ double report_fill_slices(const std::vector<FillSlice>& slices, double fill_ms)
     return longest;
 }
 
+// The fillings left on g_database run to their end as the main window's
+// filler runs them (its slices' sizes, one after the other without its
+// pauses), each slice recorded, how far they have come told now and then on
+// stderr (minutes at 4x); false after a failed slice.
+bool run_fillings(std::vector<FillSlice>& slices)
+{
+    QElapsedTimer filling;
+    filling.start();
+    KeptTablesFilling kept(g_database);
+    while (!kept.done()) {
+        QElapsedTimer slice;
+        slice.start();
+        const KeptTablesFilling::Slice filled = kept.fill_slice();
+        if (filled.filling.failed)
+            return false;
+        slices.push_back({filled.part, filled.size, static_cast<double>(slice.nsecsElapsed()) / 1e6,
+                          filled.filling.percent, filled.writing});
+        if (slices.size() % 1000 == 0)
+            std::fprintf(stderr, "%s at %d%% after %.0f s, %zu slices, %lld over %.0f ms\n", part_name(filled.part),
+                         filled.filling.percent, static_cast<double>(filling.elapsed()) / 1000, slices.size(),
+                         static_cast<long long>(std::count_if(slices.begin(), slices.end(),
+                                                              [](const FillSlice& f) { return f.ms > kLongSliceMs; })),
+                         kLongSliceMs);
+    }
+    return true;
+}
+
 void BM_start_up_upgrade(benchmark::State& state)
 {
     const QString from = qEnvironmentVariable("KORVEL_UPGRADE_FROM");
@@ -252,19 +279,9 @@ void BM_start_up_upgrade(benchmark::State& state)
         QElapsedTimer filling;
         filling.start();
         fill_slices.clear();
-        if (qEnvironmentVariableIntValue("KORVEL_UPGRADE_LOGIN_ONLY") == 0) {
-            KeptTablesFilling kept(g_database);
-            while (!kept.done()) {
-                QElapsedTimer slice;
-                slice.start();
-                const KeptTablesFilling::Slice filled = kept.fill_slice();
-                if (filled.filling.failed) {
-                    state.SkipWithError("the filling after the login failed");
-                    return;
-                }
-                fill_slices.push_back({filled.part, filled.size, static_cast<double>(slice.nsecsElapsed()) / 1e6,
-                                       filled.filling.percent, filled.writing});
-            }
+        if (qEnvironmentVariableIntValue("KORVEL_UPGRADE_LOGIN_ONLY") == 0 && !run_fillings(fill_slices)) {
+            state.SkipWithError("the filling after the login failed");
+            return;
         }
         fill_ms = static_cast<double>(filling.nsecsElapsed()) / 1e6;
         state.PauseTiming();
@@ -341,23 +358,9 @@ void BM_filling_restarted(benchmark::State& state)
         }
         QElapsedTimer filling;
         filling.start();
-        KeptTablesFilling kept(g_database);
-        while (!kept.done()) {
-            QElapsedTimer slice;
-            slice.start();
-            const KeptTablesFilling::Slice filled = kept.fill_slice();
-            if (filled.filling.failed) {
-                state.SkipWithError("the filling failed");
-                return;
-            }
-            fill_slices.push_back({filled.part, filled.size, static_cast<double>(slice.nsecsElapsed()) / 1e6,
-                                   filled.filling.percent, filled.writing});
-            // How far it has come, now and then (minutes at 4x).
-            if (fill_slices.size() % 1000 == 0)
-                std::fprintf(stderr, "%s at %d%% after %.0f s, %zu slices, %lld over 50 ms\n", part_name(filled.part),
-                             filled.filling.percent, static_cast<double>(filling.elapsed()) / 1000, fill_slices.size(),
-                             static_cast<long long>(std::count_if(fill_slices.begin(), fill_slices.end(),
-                                                                  [](const FillSlice& f) { return f.ms > kLongSliceMs; })));
+        if (!run_fillings(fill_slices)) {
+            state.SkipWithError("the filling failed");
+            return;
         }
         fill_ms = static_cast<double>(filling.nsecsElapsed()) / 1e6;
         g_database.close();
