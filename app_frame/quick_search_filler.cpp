@@ -8,7 +8,7 @@
 #include <QElapsedTimer>
 #include <QLabel>
 
-KeptTablesFilling::KeptTablesFilling(Connection& db) : db_(db)
+KeptTablesFilling::KeptTablesFilling(Connection& db) : db_(db), index_(db)
 {
     if (!db_.is_open())
         return;
@@ -33,15 +33,24 @@ KeptTablesFilling::Slice KeptTablesFilling::fill_slice()
     }
     Filling& current = parts_.front();
     slice.part = current.part;
-    slice.size = current.sizing.size;
-    QElapsedTimer took;
-    took.start();
-    slice.filling = current.part == Part::DaySums ? fill_business_day_sums_slice(db_, slice.size)
-                                                  : fill_quick_search_slice(db_, slice.size);
-    slice.ms = took.elapsed();
+    if (current.part == Part::Index) {
+        const QuickSearchIndexFilling::Slice filled = index_.fill_slice();
+        slice.size = filled.size;
+        slice.ms = filled.ms;
+        slice.writing = filled.writing;
+        slice.filling = filled.filling;
+    } else {
+        slice.size = current.sizing.size;
+        QElapsedTimer took;
+        took.start();
+        slice.filling = current.part == Part::DaySums ? fill_business_day_sums_slice(db_, slice.size)
+                                                      : fill_quick_search_slice(db_, slice.size);
+        slice.ms = took.elapsed();
+        if (!slice.filling.failed)
+            current.sizing.took(slice.ms);
+    }
     if (slice.filling.failed)
         return slice;
-    current.sizing.took(slice.ms);
     // The index's last slice makes it whole (percent 100); the deletion of
     // the keys set aside then follows with a sizing of its own.
     // (Done: nothing of the quick search is left, the keys set aside included.)

@@ -5,10 +5,12 @@
 // index. A slice at a time on the main thread's timer, each a short
 // transaction, the slice sized so that it takes about 20 ms (SliceSizing); a
 // quiet note of how far each has come in a label of the status bar, cleared
-// when the index is whole (the keys set aside go without a note). A slice
+// when the index is whole (the keys set aside go without a note). The index
+// is filled a batch of many orders at a time (QuickSearchIndexFilling). A slice
 // that fails is tried again later; the filling goes on at the next start
 // whatever ends it.
 
+#include "storage/quick_search_filling.h"
 #include "storage/slice_filling.h"
 
 #include <QObject>
@@ -30,6 +32,7 @@ public:
         Part part = Part::DaySums;
         qint64 size = 0;  // the orders (keys set aside: about 50 keys for each) it was given
         qint64 ms = 0;
+        bool writing = false;  // the index's: writing the keys of a batch gathered
         SliceFilling filling;
     };
 
@@ -47,6 +50,8 @@ private:
     };
     Connection& db_;
     std::deque<Filling> parts_;
+    // The index's batches, sized by their own slices' times.
+    QuickSearchIndexFilling index_;
 };
 
 class QuickSearchFiller : public QObject {

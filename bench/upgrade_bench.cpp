@@ -76,6 +76,7 @@ struct FillSlice {
     qint64 size = 0;
     double ms = 0;
     int percent = 0;
+    bool writing = false;  // the index's: writing a batch's keys rather than gathering them
 };
 
 // A slice past this holds a turn the user notices.
@@ -119,6 +120,21 @@ double report_fill_slices(const std::vector<FillSlice>& slices, double fill_ms)
                         part_name(part), count, ms, most, over, kLongSliceMs, double(size) / count);
         longest = std::max(longest, most);
     }
+    // The index's batches: their keys gathered, then written in key order.
+    for (const bool writing : {false, true}) {
+        int count = 0, over = 0;
+        double ms = 0, most = 0;
+        for (const FillSlice& f : slices)
+            if (f.part == KeptTablesFilling::Part::Index && f.writing == writing) {
+                ++count;
+                ms += f.ms;
+                most = std::max(most, f.ms);
+                over += f.ms > kLongSliceMs;
+            }
+        if (count > 0)
+            std::printf("    %-13s %6d slices, %8.0f ms, the longest %7.1f ms, %d over %.0f ms\n",
+                        writing ? "keys written" : "keys gathered", count, ms, most, over, kLongSliceMs);
+    }
     int shown = 0;
     for (size_t i = 0; i < slices.size(); ++i) {
         const FillSlice& f = slices[i];
@@ -126,10 +142,38 @@ double report_fill_slices(const std::vector<FillSlice>& slices, double fill_ms)
             continue;
         if (++shown > 60)
             break;
-        std::printf("  slice %6zu  %-15s size %6lld  %7.1f ms  at %d%%\n", i, part_name(f.part),
+        std::printf("  slice %6zu  %-15s%s size %6lld  %7.1f ms  at %d%%\n", i, part_name(f.part),
+                    f.part == KeptTablesFilling::Part::Index ? (f.writing ? " (write)" : " (gather)") : "",
                     static_cast<long long>(f.size), f.ms, f.percent);
     }
     return longest;
+}
+
+// The fillings left on g_database run to their end as the main window's
+// filler runs them (its slices' sizes, one after the other without its
+// pauses), each slice recorded, how far they have come told now and then on
+// stderr (minutes at 4x); false after a failed slice.
+bool run_fillings(std::vector<FillSlice>& slices)
+{
+    QElapsedTimer filling;
+    filling.start();
+    KeptTablesFilling kept(g_database);
+    while (!kept.done()) {
+        QElapsedTimer slice;
+        slice.start();
+        const KeptTablesFilling::Slice filled = kept.fill_slice();
+        if (filled.filling.failed)
+            return false;
+        slices.push_back({filled.part, filled.size, static_cast<double>(slice.nsecsElapsed()) / 1e6,
+                          filled.filling.percent, filled.writing});
+        if (slices.size() % 1000 == 0)
+            std::fprintf(stderr, "%s at %d%% after %.0f s, %zu slices, %lld over %.0f ms\n", part_name(filled.part),
+                         filled.filling.percent, static_cast<double>(filling.elapsed()) / 1000, slices.size(),
+                         static_cast<long long>(std::count_if(slices.begin(), slices.end(),
+                                                              [](const FillSlice& f) { return f.ms > kLongSliceMs; })),
+                         kLongSliceMs);
+    }
+    return true;
 }
 
 void BM_start_up_upgrade(benchmark::State& state)
@@ -235,19 +279,9 @@ void BM_start_up_upgrade(benchmark::State& state)
         QElapsedTimer filling;
         filling.start();
         fill_slices.clear();
-        if (qEnvironmentVariableIntValue("KORVEL_UPGRADE_LOGIN_ONLY") == 0) {
-            KeptTablesFilling kept(g_database);
-            while (!kept.done()) {
-                QElapsedTimer slice;
-                slice.start();
-                const KeptTablesFilling::Slice filled = kept.fill_slice();
-                if (filled.filling.failed) {
-                    state.SkipWithError("the filling after the login failed");
-                    return;
-                }
-                fill_slices.push_back({filled.part, filled.size, static_cast<double>(slice.nsecsElapsed()) / 1e6,
-                                       filled.filling.percent});
-            }
+        if (qEnvironmentVariableIntValue("KORVEL_UPGRADE_LOGIN_ONLY") == 0 && !run_fillings(fill_slices)) {
+            state.SkipWithError("the filling after the login failed");
+            return;
         }
         fill_ms = static_cast<double>(filling.nsecsElapsed()) / 1e6;
         state.PauseTiming();
@@ -292,6 +326,50 @@ void BM_start_up_upgrade(benchmark::State& state)
     state.counters["cpu_ms"] = total_cpu_ms;
     state.counters["checks_ms"] = open_ms;
     state.counters["steps"] = static_cast<double>(steps.size());
+}
+
+// The quick search's index of a file of this release filled again after the
+// login, as the main window's filler fills it: the file named by
+// KORVEL_REFILL_IN_PLACE (a copy of one's own, written in place: a large
+// shop's file is not copied again) has its index set aside as an upgrade sets
+// it aside, then the fillings run to their end. Skipped without it.
+void BM_filling_restarted(benchmark::State& state)
+{
+    const QString file = qEnvironmentVariable("KORVEL_REFILL_IN_PLACE");
+    if (file.isEmpty() || !QFile::exists(file)) {
+        state.SkipWithError("KORVEL_REFILL_IN_PLACE names no file");
+        return;
+    }
+    std::vector<FillSlice> fill_slices;
+    double fill_ms = 0;
+    for (auto _ : state) {
+        if (!g_database.open(file) || !g_database.begin_transaction()) {
+            state.SkipWithError("cannot open the file");
+            return;
+        }
+        for (const QString& sql : quick_search_fill_later_sql())
+            if (!g_database.execute(sql)) {
+                state.SkipWithError("cannot set the index aside");
+                return;
+            }
+        if (!g_database.commit_transaction() || !drop_from_page_cache(file)) {
+            state.SkipWithError("cannot set the index aside");
+            return;
+        }
+        QElapsedTimer filling;
+        filling.start();
+        if (!run_fillings(fill_slices)) {
+            state.SkipWithError("the filling failed");
+            return;
+        }
+        fill_ms = static_cast<double>(filling.nsecsElapsed()) / 1e6;
+        g_database.close();
+    }
+    state.counters["fill_ms"] = fill_ms;
+    state.counters["slice_max_ms"] = report_fill_slices(fill_slices, fill_ms);
+    state.counters["slices"] = static_cast<double>(fill_slices.size());
+    state.counters["slices_over_50ms"] = static_cast<double>(std::count_if(
+        fill_slices.begin(), fill_slices.end(), [](const FillSlice& f) { return f.ms > kLongSliceMs; }));
 }
 
 // A fresh copy of the file, written out and dropped from the system's page
@@ -377,6 +455,9 @@ int main(int argc, char** argv)
 {
     QCoreApplication app(argc, argv);
     benchmark::RegisterBenchmark("BM_start_up_upgrade", BM_start_up_upgrade)
+        ->Unit(benchmark::kMillisecond)
+        ->Iterations(1);
+    benchmark::RegisterBenchmark("BM_filling_restarted", BM_filling_restarted)
         ->Unit(benchmark::kMillisecond)
         ->Iterations(1);
     benchmark::RegisterBenchmark("BM_start_up_backup", BM_start_up_backup)

@@ -700,12 +700,16 @@ constexpr qint64 kKeysPerOrder = 50;
 
 } // namespace
 
+QString quick_search_fill_orders_sql(const QString& into)
+{
+    return QStringLiteral("INSERT OR IGNORE INTO %1 (GRAM, ID) SELECT j.value, w.ID FROM wxsj w, %2 j "
+                          "WHERE w.ID > ?1 AND w.ID <= ?2 AND w.ID NOT IN (SELECT ID FROM wxsj_cx_dd) ORDER BY 1, 2")
+        .arg(into, grams_of(QStringLiteral("w")));
+}
+
 QuickSearchFilling fill_quick_search_slice(Connection& db, qint64 orders)
 {
-    // An order noted in wxsj_cx_dd is left to sync_quick_search_index.
-    const QString fill = QStringLiteral("INSERT OR IGNORE INTO wxsj_cx (GRAM, ID) SELECT j.value, w.ID FROM wxsj w, %1 j "
-                                        "WHERE w.ID > ?1 AND w.ID <= ?2 AND w.ID NOT IN (SELECT ID FROM wxsj_cx_dd)")
-                             .arg(grams_of(QStringLiteral("w")));
+    const QString fill = quick_search_fill_orders_sql(QString::fromLatin1(kQuickSearchIndexTable));
     return fill_orders_slice(
         db, QString::fromLatin1(kQuickSearchFillingTable), orders,
         [&](qint64 after, qint64 through) { return db.execute(fill, {after, through}); },
@@ -713,16 +717,24 @@ QuickSearchFilling fill_quick_search_slice(Connection& db, qint64 orders)
         [&] { return delete_set_aside_keys(db, orders * kKeysPerOrder); });
 }
 
-bool finish_quick_search_filling(Connection& db, qint64 orders)
-{
-    return finish_filling([&] { return fill_quick_search_slice(db, orders); });
-}
-
 bool sync_quick_search_index(Connection& db)
 {
+    // While the index is being filled, an order past the highest filled keeps
+    // its note, and the index nothing of its present texts: a filling may have
+    // read its texts before it was written, and write their keys later (in a
+    // slice of its own, or after a kill, again). Noted, those keys are of the
+    // old texts, and go once the filling has passed the order.
+    qint64 filled = std::numeric_limits<qint64>::max();
+    if (db.table_exists(QString::fromLatin1(kQuickSearchFillingTable))) {
+        RecordSet rs(db);
+        if (!rs.open(QStringLiteral("select ID from wxsj_cx_tc order by ID desc limit 1")))
+            return false;
+        if (rs.next())
+            filled = rs.integer(0);
+    }
     {
         RecordSet rs(db);
-        if (!rs.open(QStringLiteral("select exists (select 1 from wxsj_cx_dd)")) || !rs.next())
+        if (!rs.open(QStringLiteral("select exists (select 1 from wxsj_cx_dd where ID <= ?)"), {filled}) || !rs.next())
             return false;
         if (rs.number(0) == 0)
             return true;
@@ -730,20 +742,21 @@ bool sync_quick_search_index(Connection& db)
     // The keys of a noted order's old texts (those the index holds keys of)
     // that its present texts lack go; every key of its present texts is made
     // sure of. (A compound select inside the IN would cost the key's use.)
-    const QString present = QStringLiteral("SELECT k.value, w.ID FROM wxsj_cx_dd e JOIN wxsj w ON w.ID = e.ID, %1 k")
-                                .arg(grams_of(QStringLiteral("w")));
+    const QString present =
+        QStringLiteral("SELECT k.value, w.ID FROM wxsj_cx_dd e JOIN wxsj w ON w.ID = e.ID, %1 k WHERE e.ID <= ?1")
+            .arg(grams_of(QStringLiteral("w")));
     const QString statements[] = {
         QStringLiteral("DELETE FROM wxsj_cx WHERE (GRAM, ID) IN (SELECT j.value, d.ID FROM wxsj_cx_dd d, %1 j "
-                       "WHERE (j.value, d.ID) NOT IN (%2))")
+                       "WHERE d.ID <= ?1 AND (j.value, d.ID) NOT IN (%2))")
             .arg(grams_of(QStringLiteral("d")), present),
         QStringLiteral("INSERT OR IGNORE INTO wxsj_cx (GRAM, ID) ") + present,
-        QStringLiteral("DELETE FROM wxsj_cx_dd"),
+        QStringLiteral("DELETE FROM wxsj_cx_dd WHERE ID <= ?1"),
     };
     const bool own = !db.in_transaction();
     if (own && !db.begin_transaction())
         return false;
-    bool ok = std::all_of(std::begin(statements), std::end(statements), [&db](const QString& sql) {
-        return db.execute(sql);
+    bool ok = std::all_of(std::begin(statements), std::end(statements), [&db, filled](const QString& sql) {
+        return db.execute(sql, {filled});
     });
     if (own && ok)
         ok = db.commit_transaction();

@@ -128,6 +128,11 @@ bool quick_search_index_ready(Connection& db);
 // (true also when it cannot be read: the slices then tell the failure).
 bool quick_search_filling_left(Connection& db);
 
+// The statement that puts into `into` (a table of GRAM and ID) the keys of
+// the orders with IDs above ?1 up to ?2 (included), in key order, leaving out
+// the orders noted in wxsj_cx_dd (sync_quick_search_index brings those in).
+QString quick_search_fill_orders_sql(const QString& into);
+
 // How far a filling of the index has come (done: the index is whole and no
 // key set aside is left).
 using QuickSearchFilling = SliceFilling;
@@ -140,11 +145,15 @@ using QuickSearchFilling = SliceFilling;
 // keys as `orders` orders hold of those set aside (wxsj_cx_jj). Done at once
 // when neither is under way.
 QuickSearchFilling fill_quick_search_slice(Connection& db, qint64 orders);
-// The filling run to its end in slices of `orders`; false after a failure.
+// The filling run to its end (QuickSearchIndexFilling, batches and slices
+// of `orders` orders), then the keys set aside deleted in slices of as many
+// orders' worth; false after a failure.
 bool finish_quick_search_filling(Connection& db, qint64 orders = 4096);
 
 // Brings wxsj_cx up to date with the orders noted in wxsj_cx_dd and empties
 // that: the keys of the noted old texts go, those of the orders' present texts
-// come. Runs inside the caller's transaction, or in one of its own outside any;
-// nothing noted, it only looks. False with the database's error.
+// come. While the index is being filled, the orders noted past the highest
+// order filled stay noted, the index left as it is for them. Runs inside the
+// caller's transaction, or in one of its own outside any; nothing noted, it
+// only looks. False with the database's error.
 bool sync_quick_search_index(Connection& db);

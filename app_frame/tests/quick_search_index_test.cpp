@@ -8,6 +8,7 @@
 #include "app_frame/tests/support/test_support.h"
 #include "storage/codec.h"
 #include "storage/database.h"
+#include "storage/quick_search_filling.h"
 #include "storage/quick_search_index.h"
 #include "storage/schema_upgrade.h"
 
@@ -196,6 +197,73 @@ protected:
         ASSERT_TRUE(g_database.execute(QStringLiteral("drop table kept")));
     }
 
+    // Orders with random texts (the first one's its name alone, if given), the
+    // index up to date; then the index emptied and left to be filled in
+    // slices, as an upgrade leaves it.
+    void orders_left_to_fill(int orders, const QString& first_name = {})
+    {
+        for (int i = 0; i < orders; ++i)
+            program_writer()(QStringLiteral("insert into wxsj (KID, BH) values ('1', ?)"), {random_bytes(5)});
+        for (const qint64 id : ids(QStringLiteral("KID='1'")))
+            write_order(program_writer(), id);
+        sync();
+        if (!first_name.isEmpty())
+            save_name_alone(first_order(), first_name);
+        for (const QString& sql : quick_search_fill_later_sql())
+            ASSERT_TRUE(g_database.execute(sql)) << g_database.last_error().toStdString();
+        ASSERT_FALSE(quick_search_index_ready(g_database));
+    }
+
+    QuickSearchIndexFilling::Slice fill_slice(QuickSearchIndexFilling& filling)
+    {
+        const QuickSearchIndexFilling::Slice slice = filling.fill_slice();
+        EXPECT_FALSE(slice.filling.failed) << g_database.last_error().toStdString();
+        return slice;
+    }
+
+    // The next slices to the index whole; false when they never get there.
+    bool fill_to_the_end(QuickSearchIndexFilling& filling)
+    {
+        for (int i = 0; i < 100000; ++i) {
+            const QuickSearchIndexFilling::Slice slice = fill_slice(filling);
+            if (slice.filling.failed)
+                return false;
+            if (slice.filling.percent >= 100)
+                return quick_search_index_ready(g_database);
+        }
+        return false;
+    }
+
+    // The order's texts made its name alone, as a save writes them: the index
+    // brought up to date in its transaction.
+    void save_name_alone(qint64 id, const QString& name)
+    {
+        ASSERT_TRUE(g_database.begin_transaction());
+        ASSERT_TRUE(g_database.execute(QStringLiteral("update wxsj set ") + quick_search_columns().join(QStringLiteral(" = null, "))
+                                           + QStringLiteral(" = null where ID = ?"),
+                                       {id}));
+        ASSERT_TRUE(g_database.execute(QStringLiteral("update wxsj set KHXM = ? where ID = ?"), {name, id}));
+        sync();
+        ASSERT_TRUE(g_database.commit_transaction());
+    }
+
+    // Texts whose keys the index trusts (one to three characters) and longer
+    // ones: each search counts what the scan counts.
+    void expect_searches_count_as_the_scan(const QStringList& texts)
+    {
+        for (const QString& text : texts) {
+            const QString scan = any_column_contains(quick_search_columns(), text);
+            const QString candidates = quick_search_candidates(g_database, text);
+            ASSERT_FALSE(candidates.isEmpty()) << text.toStdString();
+            EXPECT_EQ(ids(candidates + QStringLiteral(" and ") + quick_search_candidate_test(text, scan)), ids(scan))
+                << text.toStdString();
+        }
+    }
+
+    QString keys_of(qint64 id) { return query_text(QStringLiteral("select count(*) from wxsj_cx where ID = ?"), {id}); }
+
+    qint64 first_order() { return ids(QStringLiteral("KID='1'")).front(); }
+
     std::mt19937 rng{41};
     sqlite3* other_ = nullptr;
 };
@@ -309,6 +377,105 @@ TEST_F(QuickSearchIndex, upgrade_replaces_triggers_that_need_the_programs_functi
     expect_index_exact();
     write_orders(other_program_writer());
     expect_index_finds_what_the_scan_finds(400);
+    sync();
+    expect_index_exact();
+}
+
+// The index filled after an upgrade a batch at a time, its keys gathered
+// first and written later: between any two slices an order of the batch
+// under way, or of the next, is saved by this program (the index brought up
+// to date in its transaction), changed or renumbered by another program,
+// deleted, or a new one inserted. Until the index is whole every search takes
+// the plain road; then every search counts what the scan counts, and brought
+// up to date the index is what a fresh fill gives.
+TEST_F(QuickSearchIndex, a_batch_filling_stays_exact_through_writes_between_its_slices)
+{
+    orders_left_to_fill(300);
+    QuickSearchIndexFilling filling(g_database, 40, 7);
+    const auto nearby = [&] {
+        const QString mark = query_text(QStringLiteral("select ID from wxsj_cx_tc"));
+        const QList<qint64> near = ids(QStringLiteral("ID in (select ID from wxsj where ID > ? order by ID limit 60)"),
+                                       {mark.toLongLong()});
+        return near.isEmpty() ? first_order()
+                              : near[std::uniform_int_distribution<qsizetype>(0, near.size() - 1)(rng)];
+    };
+    int slices = 0, writing = 0;
+    for (;; ++slices) {
+        ASSERT_LT(slices, 10000);
+        const QuickSearchIndexFilling::Slice slice = fill_slice(filling);
+        ASSERT_FALSE(slice.filling.failed);
+        writing += slice.writing;
+        if (slice.filling.percent >= 100)
+            break;
+        EXPECT_TRUE(quick_search_candidates(g_database, QStringLiteral("a")).isEmpty());
+        switch (slices % 6) {
+        case 0: write_order(program_writer(), nearby()); sync(); break;
+        case 1: write_order(other_program_writer(), nearby()); break;
+        case 2:
+            program_writer()(QStringLiteral("delete from wxsj where ID = ?"), {QByteArray::number(nearby())});
+            break;
+        case 3:
+            program_writer()(QStringLiteral("insert into wxsj (KID, KHXM, BZ) values ('1', ?, ?)"),
+                             {random_bytes(6), random_bytes(6)});
+            sync();
+            break;
+        case 4:
+            other_program_writer()(QStringLiteral("update wxsj set ID = (select max(ID) + 1 from wxsj) where ID = ?"),
+                                   {QByteArray::number(nearby())});
+            break;
+        case 5: write_order(program_writer(), nearby()); write_order(program_writer(), nearby()); sync(); break;
+        }
+    }
+    EXPECT_GT(writing, 10);
+    EXPECT_TRUE(quick_search_index_ready(g_database));
+    expect_index_finds_what_the_scan_finds(400);
+    sync();
+    expect_index_exact();
+    expect_index_finds_what_the_scan_finds(400);
+}
+
+// An order saved after its batch gathered its texts and before their keys are
+// written: the keys of the texts it had then go, and a search of them finds
+// nothing.
+TEST_F(QuickSearchIndex, an_order_saved_between_gathering_and_writing_keeps_no_key_of_its_old_texts)
+{
+    orders_left_to_fill(50, QStringLiteral("Qq"));
+    const qint64 id = first_order();
+    QuickSearchIndexFilling filling(g_database, 1000, 5);
+    ASSERT_FALSE(fill_slice(filling).writing);
+    save_name_alone(id, QStringLiteral("Zz"));
+    ASSERT_TRUE(fill_to_the_end(filling));
+    expect_searches_count_as_the_scan({QStringLiteral("Q"), QStringLiteral("Qq"), QStringLiteral("q"),
+                                       QStringLiteral("Zz"), QStringLiteral("a"), QStringLiteral("Qqa1")});
+    sync();
+    expect_index_exact();
+}
+
+// The program ends in the middle of a batch, some of its keys written, among
+// them those of an order saved since it was gathered: the next connection
+// gathers the batch again from the mark, which has not moved, and the index
+// ends exact.
+TEST_F(QuickSearchIndex, a_filling_cut_short_in_a_batch_goes_on_from_the_mark)
+{
+    orders_left_to_fill(120, QStringLiteral("Qq"));
+    const qint64 id = first_order();
+    QuickSearchIndexFilling filling(g_database, 1000, 2);
+    const QString mark = query_text(QStringLiteral("select ID from wxsj_cx_tc"));
+    while (!fill_slice(filling).writing)
+        ASSERT_FALSE(quick_search_index_ready(g_database));
+    save_name_alone(id, QStringLiteral("Zz"));
+    while (keys_of(id) == QStringLiteral("0"))
+        ASSERT_LT(fill_slice(filling).filling.percent, 100);
+    EXPECT_EQ(query_text(QStringLiteral("select ID from wxsj_cx_tc")), mark);
+
+    g_database.close();
+    ASSERT_TRUE(g_database.open(database_file_path()));
+    EXPECT_EQ(query_text(QStringLiteral("select ID from wxsj_cx_tc")), mark);
+    QuickSearchIndexFilling again(g_database, 1000, 30);
+    ASSERT_TRUE(fill_to_the_end(again));
+    expect_searches_count_as_the_scan({QStringLiteral("Q"), QStringLiteral("Qq"), QStringLiteral("Zz"),
+                                       QStringLiteral("z"), QStringLiteral("Qqa1")});
+    expect_index_finds_what_the_scan_finds(200);
     sync();
     expect_index_exact();
 }

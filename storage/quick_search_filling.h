@@ -1,0 +1,60 @@
+#pragma once
+// The quick search's index filled after an upgrade in batches: the keys of a
+// batch of many orders past the highest filled (wxsj_cx_tc) are gathered a
+// slice at a time into a table of the connection's own (lost with it), then
+// written into wxsj_cx in key order, a range of keys a slice, so that each of
+// the index's pages is read and written once for many keys rather than once
+// for each; the slice that writes the batch's last keys moves the mark past
+// it (or, the batch reaching the last order, deletes it: the index is whole).
+//
+// The keys written are those of the texts as gathered. An order written after
+// it was gathered is noted in wxsj_cx_dd with those texts as its old ones, and
+// sync_quick_search_index leaves the orders past the mark noted: once the mark
+// has passed them, it takes the keys of the old texts out. So whatever is
+// written meanwhile (this program's saves, another program's plain SQL,
+// deletes, new orders), and wherever a filling is cut short (its gathered keys
+// are gathered again at the next start), the index holds exactly the keys of
+// every order not noted once it is whole.
+
+#include "storage/slice_filling.h"
+
+#include <optional>
+
+class Connection;
+
+class QuickSearchIndexFilling {
+public:
+    // A tenth of the orders of a large shop: each page of its index then
+    // takes many keys of a batch at once. The batch's keys (about 1.6 million,
+    // some 40 MB) are held in the connection's page cache while gathered.
+    static constexpr qint64 kBatchOrders = 32768;
+    // A slice gathering writes nothing of the file; a slice writing the keys
+    // writes about this many for each order of its size.
+    static constexpr qint64 kKeysPerOrder = 50;
+
+    // Batches of `batch_orders` orders; `slice_orders` above 0 fixes every
+    // slice's size, otherwise each is sized by the last slice's time
+    // (SliceSizing, one for gathering, one for writing).
+    explicit QuickSearchIndexFilling(Connection& db, qint64 batch_orders = kBatchOrders, qint64 slice_orders = 0);
+
+    struct Slice {
+        SliceFilling filling;  // percent 100: the index is whole
+        qint64 size = 0;       // orders gathered, or written the keys of
+        bool writing = false;  // the slice wrote keys into the index
+        qint64 ms = 0;
+    };
+    // One slice in a short transaction of its own. A failed slice changes
+    // nothing; the next one goes on from where the batch stood.
+    Slice fill_slice();
+
+private:
+    // The temporary tables' page cache as it was before the first batch.
+    bool restore_temp_cache();
+
+    Connection& db_;
+    std::optional<qint64> own_temp_cache_;
+    qint64 batch_orders_;
+    qint64 slice_orders_;
+    SliceSizing gathering_;
+    SliceSizing writing_;
+};
