@@ -33,6 +33,8 @@ KeptTablesFilling::Slice KeptTablesFilling::fill_slice()
     }
     Filling& current = parts_.front();
     slice.part = current.part;
+    // The lists' counts under way go on through it: it changes nothing they read.
+    const Connection::ChangesNoCountSees unseen(db_);
     if (current.part == Part::Index) {
         const QuickSearchIndexFilling::Slice filled = index_.fill_slice();
         slice.size = filled.size;

@@ -122,6 +122,7 @@ void Connection::close()
     notify_listeners(false);
     columns_.clear();
     counts_.clear();
+    changes_no_count_sees_ = 0;
     drop_statements();
     sqlite3_close_v2(db_);
     db_ = nullptr;
@@ -808,13 +809,24 @@ Connection::CountState Connection::count_state()
     CountState state;
     if (!db_)
         return state;
-    state.changes = sqlite3_total_changes64(db_);
+    state.changes = sqlite3_total_changes64(db_) - changes_no_count_sees_;
     sqlite3_stmt* stmt = nullptr;
     if (sqlite3_prepare_v2(db_, "PRAGMA data_version", -1, &stmt, nullptr) == SQLITE_OK
         && sqlite3_step(stmt) == SQLITE_ROW)
         state.data_version = sqlite3_column_int64(stmt, 0);
     sqlite3_finalize(stmt);
     return state;
+}
+
+Connection::ChangesNoCountSees::ChangesNoCountSees(Connection& db)
+    : db_(db), changes_before_(db.db_ ? sqlite3_total_changes64(db.db_) : 0)
+{
+}
+
+Connection::ChangesNoCountSees::~ChangesNoCountSees()
+{
+    if (db_.db_)
+        db_.changes_no_count_sees_ += sqlite3_total_changes64(db_.db_) - changes_before_;
 }
 
 bool Connection::cached_count(const QString& sql, qint64& count)

@@ -105,6 +105,22 @@ public:
         bool operator==(const CountState&) const = default;
     };
     CountState count_state();
+    // Changes made while one is alive leave count_state as it was: the
+    // program's own kept tables filled after the login (the day sums, the
+    // quick search's index), which no count or sum reads differently filled
+    // or not. Without it every list's count under way would start again at
+    // each slice of the filling, and never end while it runs.
+    class ChangesNoCountSees {
+    public:
+        explicit ChangesNoCountSees(Connection& db);
+        ~ChangesNoCountSees();
+        ChangesNoCountSees(const ChangesNoCountSees&) = delete;
+        ChangesNoCountSees& operator=(const ChangesNoCountSees&) = delete;
+
+    private:
+        Connection& db_;
+        qint64 changes_before_;
+    };
 
     sqlite3* handle() const { return db_; }
 
@@ -174,6 +190,8 @@ private:
     // The counts and the state of the database they were read in.
     QHash<QString, QList<double>> counts_;
     CountState counts_state_;
+    // The changes made inside ChangesNoCountSees, left out of count_state.
+    qint64 changes_no_count_sees_ = 0;
     std::vector<std::pair<int, std::function<void(bool)>>> listeners_;
     int last_listener_id_ = 0;
     std::function<bool()> write_guard_;

@@ -9,8 +9,11 @@
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 
 #include <gtest/gtest.h>
+
+#include <optional>
 
 namespace {
 
@@ -153,6 +156,49 @@ TEST_F(SlicedCountTest, restart_mid_count_drops_the_old_result)
     EXPECT_FALSE(count.counting());
     EXPECT_EQ(count.count(), 0);
     EXPECT_FALSE(count.counts(QStringLiteral("t"), QStringLiteral("where JE > 2")));
+}
+
+// The program's own kept tables filled between the slices (nothing a count
+// reads differently filled or not): the count goes on to its end and is kept.
+// The same writes made as any other start it again at each slice.
+TEST_F(SlicedCountTest, changes_no_count_sees_leave_a_count_under_way_going_on)
+{
+    ASSERT_TRUE(db.execute(QStringLiteral("create table k (ID integer primary key, N integer)")));
+    const QString condition = QStringLiteral("where KID = '1'");
+    for (const bool unseen : {true, false}) {
+        SCOPED_TRACE(unseen);
+        db.forget_counts();
+        SlicedCount count(db);
+        qint64 before = 0;
+        int drops = 0;
+        int writes = 0;
+        // A write after each of the first slices, as the filler's timer
+        // makes them between the count's.
+        QTimer between;
+        between.setInterval(0);
+        QObject::connect(&between, &QTimer::timeout, [&] {
+            if (count.count() == before || writes >= 8)
+                return;
+            drops += count.count() < before ? 1 : 0;
+            before = count.count();
+            ++writes;
+            std::optional<Connection::ChangesNoCountSees> scope;
+            if (unseen)
+                scope.emplace(db);
+            ASSERT_TRUE(db.execute(QStringLiteral("insert into k (N) values (1)")));
+        });
+        ASSERT_TRUE(count.start(QStringLiteral("t"), condition));
+        between.start();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return count.is_final(); }, kWait));
+        EXPECT_EQ(count.count(), 2000);
+        EXPECT_EQ(writes, 8);
+        qint64 kept = 0;
+        EXPECT_TRUE(db.cached_count(count_statement(QStringLiteral("t"), condition), kept));
+        if (unseen)
+            EXPECT_EQ(drops, 0);
+        else
+            EXPECT_GE(drops, 1);
+    }
 }
 
 TEST_F(SlicedCountTest, count_whose_statement_fails_tells_and_stops)
