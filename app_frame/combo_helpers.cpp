@@ -121,10 +121,15 @@ void ComboRowsModel::append(const QList<QString>& texts, const QList<qint64>& id
     const int first = static_cast<int>(texts_.size());
     beginInsertRows(QModelIndex(), first, first + static_cast<int>(texts.size()) - 1);
     texts_.append(texts);
-    ids_.reserve(ids_.size() + ids.size());
     for (qint64 id : ids)
         ids_.append(QVariant(id));
     endInsertRows();
+}
+
+void ComboRowsModel::reserve(qsizetype rows)
+{
+    texts_.reserve(rows);
+    ids_.reserve(rows);
 }
 
 // ---------------------------------------------------------------- filling in slices
@@ -135,6 +140,8 @@ namespace {
 // statement reads at a time.
 constexpr qint64 kComboSliceMs = 12;
 constexpr qint64 kComboSliceIds = 2048;
+// The most rows a combo filled in slices takes room for at once.
+constexpr qint64 kComboRowsReserved = 1 << 18;
 
 // The reading of a combo's rows still under way: a child of the combo, gone
 // when it ends.
@@ -276,7 +283,9 @@ bool fill_combo_in_slices(const QString& table, QComboBox* combo, const QString&
     combo->clear();
     RecordSet rs;
     if (!g_database.table_has_column(table, field) || !g_database.table_has_column(table, QStringLiteral("ID"))
-        || !rs.open(QStringLiteral("select min(ID), max(ID) from ") + table) || !rs.next()) {
+        // Each end apart: a min() and a max() in one select scan the whole table.
+        || !rs.open(QStringLiteral("select (select min(ID) from %1), (select max(ID) from %1)").arg(table))
+        || !rs.next()) {
         show_db_error(table, QStringLiteral("数据查询失败！"));
         return false;
     }
@@ -288,6 +297,10 @@ bool fill_combo_in_slices(const QString& table, QComboBox* combo, const QString&
                            + QStringLiteral(" where ID > ?1 and ID <= ?2")
                            + (test.isEmpty() ? QString() : QStringLiteral(" and (") + test + QLatin1Char(')'))
                            + QStringLiteral(" order by ID");
+    // Room for every row the IDs can hold (a table with IDs spread wide: a
+    // good part of them), so that the lists are not copied to a larger place
+    // at each slice; memory a row does not take is never touched.
+    model->reserve(static_cast<qsizetype>(std::clamp<qint64>(last - first + 1, 0, kComboRowsReserved)));
     auto* filling = new ComboFilling(combo, model, table, select, first - 1, select_single_item);
     filling->set_max_id(last);
     // The first slice at once: a small table is read whole.

@@ -30,6 +30,8 @@ public:
     bool removeRows(int row, int count, const QModelIndex& parent = QModelIndex()) override;
     // Adds rows at the end, in one step.
     void append(const QList<QString>& texts, const QList<qint64>& ids);
+    // Room for rows to come, taken at once rather than a slice at a time.
+    void reserve(qsizetype rows);
 
 private:
     QList<QString> texts_;

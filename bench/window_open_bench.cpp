@@ -90,10 +90,70 @@ private:
     double wall_;
 };
 
+// The application of the benchmark: every event handled at the top of the
+// event loop is timed, so that the longest a window's opening held the main
+// thread at once is known, however the turns fall into the benchmark's own
+// processEvents calls. An event during which the benchmark ran an event loop
+// of its own (a modal window waited for while open) is not counted.
+class TimedApplication : public QApplication {
+public:
+    using QApplication::QApplication;
+
+    bool notify(QObject* receiver, QEvent* event) override
+    {
+        if (depth_ > 0) {
+            ++depth_;
+            const bool handled = QApplication::notify(receiver, event);
+            --depth_;
+            return handled;
+        }
+        ++depth_;
+        const int loops = own_loops;
+        const double cpu = thread_cpu_ms();
+        const double wall = wall_ms();
+        const bool handled = QApplication::notify(receiver, event);
+        const double took = wall_ms() - wall;
+        --depth_;
+        if (loops == own_loops && took > longest.wall) {
+            longest = {thread_cpu_ms() - cpu, took};
+            longest_what = std::string(receiver->metaObject()->className()) + " event "
+                           + std::to_string(static_cast<int>(event->type()));
+        }
+        return handled;
+    }
+    // Held while the benchmark handles events itself (processEvents, a loop
+    // of its own): the events it handles are timed as the loop's own, and the
+    // event it runs inside is not counted.
+    class OwnLoop {
+    public:
+        OwnLoop() : app_(instance()), depth_(app_->depth_)
+        {
+            ++app_->own_loops;
+            app_->depth_ = 0;
+        }
+        ~OwnLoop() { app_->depth_ = depth_; }
+        OwnLoop(const OwnLoop&) = delete;
+        OwnLoop& operator=(const OwnLoop&) = delete;
+
+    private:
+        TimedApplication* app_;
+        int depth_;
+    };
+    int own_loops = 0;
+    Span longest;
+    std::string longest_what;
+
+    static TimedApplication* instance() { return static_cast<TimedApplication*>(qApp); }
+
+private:
+    int depth_ = 0;
+};
+
 // Events due now handled: posted events, zero timers, layouts, the paint of
 // what was shown.
 void settle()
 {
+    const TimedApplication::OwnLoop own;
     for (int i = 0; i < 3; ++i)
         QCoreApplication::processEvents(QEventLoop::AllEvents);
 }
@@ -318,6 +378,7 @@ struct Quiet {
 
 Quiet run_until_quiet()
 {
+    const TimedApplication::OwnLoop own;
     Quiet q;
     auto* dispatcher = QAbstractEventDispatcher::instance();
     const double start_wall = wall_ms();
@@ -389,6 +450,7 @@ Span open_by_menu(QAction* action)
     };
     QTimer::singleShot(0, qApp, [look] { (*look)(5); });
     *watch = Watch{};
+    TimedApplication::instance()->longest = {};
     Stopwatch opening;
     action->trigger();
     g_trigger = opening.elapsed();
@@ -632,6 +694,10 @@ int run_as_child(const QString& what)
     const Quiet after = run_until_quiet();
     std::printf("QUIET %.3f %.3f TRIGGER %.3f %.3f MODAL %.3f %.3f\n", after.cpu, after.longest_turn, g_trigger.cpu,
                 g_trigger.wall, g_modal_quiet.cpu, g_modal_quiet.longest_turn);
+    // The longest event handled from the action on (the action's own turn
+    // is TRIGGER's: it is no event when the benchmark triggers it).
+    const TimedApplication* app = TimedApplication::instance();
+    std::printf("LONGEST_EVENT %.3f %.3f %s\n", app->longest.cpu, app->longest.wall, app->longest_what.c_str());
     std::printf("RESULT %.3f %.3f\n", t.cpu, t.wall);
     std::fflush(stdout);
     log_off();
@@ -643,7 +709,7 @@ int run_as_child(const QString& what)
 int main(int argc, char** argv)
 {
     qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
+    TimedApplication app(argc, argv);
     // As the program: its font, windows kept while the login closes.
     QApplication::setFont(QFont(QStringLiteral("Noto Sans CJK SC"), 10));
     QApplication::setQuitOnLastWindowClosed(false);

@@ -5,7 +5,10 @@
 #include "documents/posting_rules.h"
 #include "storage/database.h"
 
+#include <QElapsedTimer>
+
 #include <cmath>
+#include <limits>
 
 namespace {
 
@@ -126,68 +129,162 @@ std::optional<QStringList> ledger_kind_ids(PartyKind kind)
 std::optional<PartyLedger> read_party_ledger(PartyKind kind, const QString& party_id, const QString& from,
                                              const QString& to, bool receivable_side)
 {
-    PartyLedger ledger;
-    ledger.title = receivable_side ? QStringLiteral("应收金额") : QStringLiteral("应付金额");
-    const std::optional<QStringList> kinds = ledger_kind_ids(kind);
-    if (!kinds)
+    PartyLedgerReading reading;
+    reading.start(kind, party_id, from, to, receivable_side);
+    if (!reading.read(-1) || !reading.done())
         return std::nullopt;
-    if (kinds->isEmpty())
-        return ledger;
+    return reading.ledger();
+}
 
-    const QString owes = fixed_account_id(FixedAccount::PartnerIn);      // "19": the party owes
-    const QString owed = fixed_account_id(FixedAccount::PartnerOut);     // "101": the shop owes
-    const QString end = to + QStringLiteral(" 23:59");
-    const QString kind_test = QStringLiteral(" and d.KID in (") + placeholders(kinds->size()) + QStringLiteral(")");
-    QVariantList kind_ids;
+namespace {
+
+// The party's ledger entries one statement of the reading walks (entries of
+// every account and kind: the range's few are found among them).
+constexpr int kLedgerStretch = 256;
+int g_ledger_stretch = 0;
+
+} // namespace
+
+void PartyLedgerReading::set_stretch(int entries)
+{
+    g_ledger_stretch = entries;
+}
+
+void PartyLedgerReading::start(PartyKind kind, const QString& party_id, const QString& from, const QString& to,
+                               bool receivable_side)
+{
+    state_ = State::Started;
+    kind_ = kind;
+    party_id_ = party_id;
+    from_ = from;
+    to_ = to;
+    end_ = to + QStringLiteral(" 23:59");
+    receivable_side_ = receivable_side;
+}
+
+bool PartyLedgerReading::read(qint64 ms)
+{
+    QElapsedTimer took;
+    took.start();
+    do {
+        if (state_ == State::Reading && !(g_database.count_state() == file_state_))
+            state_ = State::Started;  // written since the reading began: from the start again
+        bool ok = true;
+        if (state_ == State::Started)
+            ok = begin();
+        else if (state_ == State::Reading)
+            ok = read_stretch();
+        if (!ok) {
+            state_ = State::Idle;
+            return false;
+        }
+    } while (under_way() && (ms < 0 || took.elapsed() < ms));
+    return true;
+}
+
+// The kinds, the balance and what was posted after the end day. False after
+// the database error box.
+bool PartyLedgerReading::begin()
+{
+    file_state_ = g_database.count_state();
+    entries_.clear();
+    ledger_ = PartyLedger{};
+    ledger_.title = receivable_side_ ? QStringLiteral("应收金额") : QStringLiteral("应付金额");
+    const std::optional<QStringList> kinds = ledger_kind_ids(kind_);
+    if (!kinds)
+        return false;
+    if (kinds->isEmpty()) {
+        state_ = State::Done;
+        return true;
+    }
+    kind_test_ = QStringLiteral(" and d.KID in (") + placeholders(kinds->size()) + QStringLiteral(")");
+    kind_ids_.clear();
     for (const QString& id : *kinds)
-        kind_ids << id;
+        kind_ids_ << id;
 
-    const double balance = text_to_number(read_field_by_key(party_table(kind), QStringLiteral("YE"), party_id));
+    const double balance = text_to_number(read_field_by_key(party_table(kind_), QStringLiteral("YE"), party_id_));
 
     // What was posted after the end day: the balance then was YE less it.
-    double later = 0;
+    const QString owes = fixed_account_id(FixedAccount::PartnerIn);
+    const QString owed = fixed_account_id(FixedAccount::PartnerOut);
+    RecordSet rs;
+    if (!rs.open(QStringLiteral("select total(case when d.ZHID=? then d.JE else -d.JE end) from djfygl d "
+                                "where d.DWID=? and d.RQ>? and d.ZHID in (?,?)")
+                     + kind_test_,
+                 QVariantList{owes, party_id_, end_, owes, owed} + kind_ids_)
+        || !rs.next()) {
+        show_db_error(QStringLiteral("djfygl"), QStringLiteral("数据查询出错啦！"));
+        return false;
+    }
+    const double later = rs.number(0);
+    balance_at_end_ = round_two_decimals(receivable_side_ ? balance - later : later - balance);
+    below_id_ = std::numeric_limits<qint64>::max();
+    state_ = State::Reading;
+    return true;
+}
+
+// The next stretch of the party's entries, newest first: where it ends, then
+// the range's rows within it. False after the database error box.
+bool PartyLedgerReading::read_stretch()
+{
+    qint64 lowest = 0;
     {
         RecordSet rs;
-        if (!rs.open(QStringLiteral("select total(case when d.ZHID=? then d.JE else -d.JE end) from djfygl d "
-                                    "where d.DWID=? and d.RQ>? and d.ZHID in (?,?)")
-                         + kind_test,
-                     QVariantList{owes, party_id, end, owes, owed} + kind_ids)
+        if (!rs.open(QStringLiteral("select min(ID), count(*) from (select ID from djfygl "
+                                    "where DWID=? and ID<? order by ID desc limit ?)"),
+                     {party_id_, below_id_, g_ledger_stretch > 0 ? g_ledger_stretch : kLedgerStretch})
             || !rs.next()) {
             show_db_error(QStringLiteral("djfygl"), QStringLiteral("数据查询出错啦！"));
-            return std::nullopt;
+            return false;
         }
-        later = rs.number(0);
+        if (rs.integer(1) == 0) {
+            finish();
+            return true;
+        }
+        lowest = rs.integer(0);
     }
-    double e = round_two_decimals(receivable_side ? balance - later : later - balance);
-    ledger.balance_at_end = e;
-
+    const QString owes = fixed_account_id(FixedAccount::PartnerIn);
+    const QString owed = fixed_account_id(FixedAccount::PartnerOut);
     RecordSet rs;
     if (!rs.open(QStringLiteral("select d.RQ, w.BH, d.BZ, y.MC, d.ZHID, d.JE, d.DJID, d.KID from djfygl d "
                                 "inner join wxsj w on d.DJID=w.ID left join ygsj y on y.ID=d.YGID "
-                                "where d.DWID=? and d.RQ>=? and d.RQ<=? and d.ZHID in (?,?)")
-                     + kind_test + QStringLiteral(" order by d.ID desc"),
-                 QVariantList{party_id, from, end, owes, owed} + kind_ids)) {
+                                "where d.DWID=? and d.ID>=? and d.ID<? and d.RQ>=? and d.RQ<=? and d.ZHID in (?,?)")
+                     + kind_test_ + QStringLiteral(" order by d.ID desc"),
+                 QVariantList{party_id_, lowest, below_id_, from_, end_, owes, owed} + kind_ids_)) {
         show_db_error(QStringLiteral("djfygl"), QStringLiteral("数据查询出错啦！"));
-        return std::nullopt;
+        return false;
     }
+    while (rs.next()) {
+        Entry e;
+        e.row.date = rs.text(0).left(10);
+        e.row.number = rs.text(1);
+        e.row.note = rs.text(2);
+        e.row.handler = rs.text(3);
+        e.row.handover = rs.text(6) + QLatin1Char('|') + rs.text(7);
+        e.on_owes = rs.text(4) == owes;
+        e.amount = rs.number(5);
+        entries_.append(e);
+    }
+    below_id_ = lowest;
+    return true;
+}
+
+void PartyLedgerReading::finish()
+{
     // Newest first: each row shows the balance after itself, then the balance
     // is taken back across it.
-    while (rs.next()) {
-        PartyLedgerRow row;
-        row.date = rs.text(0).left(10);
-        row.number = rs.text(1);
-        row.note = rs.text(2);
-        row.handler = rs.text(3);
+    double e = balance_at_end_;
+    ledger_.balance_at_end = e;
+    for (const Entry& entry : std::as_const(entries_)) {
+        PartyLedgerRow row = entry.row;
         row.balance = two_decimal_text(e);
-        row.handover = rs.text(6) + QLatin1Char('|') + rs.text(7);
-        const bool on_owes = rs.text(4) == owes;
-        const double je = rs.number(5);
         // Seen from the side shown, the row moves the balance by `signed`.
-        const double signed_amount = (on_owes == receivable_side) ? je : -je;
-        (signed_amount > kTolerance ? row.increase : row.decrease) = amount_text(je);
+        const double signed_amount = (entry.on_owes == receivable_side_) ? entry.amount : -entry.amount;
+        (signed_amount > kTolerance ? row.increase : row.decrease) = amount_text(entry.amount);
         e = round_two_decimals(e - signed_amount);
-        ledger.rows.prepend(row);
+        ledger_.rows.prepend(row);
     }
-    ledger.balance_before = e;
-    return ledger;
+    ledger_.balance_before = e;
+    entries_.clear();
+    state_ = State::Done;
 }

@@ -4,9 +4,12 @@
 // accounts ('19' what the party owes, '101' what the shop owes) walked back
 // from its balance.
 
+#include "storage/database.h"
+
 #include <QList>
 #include <QString>
 #include <QStringList>
+#include <QVariantList>
 
 #include <optional>
 
@@ -69,3 +72,56 @@ std::optional<QStringList> ledger_kind_ids(PartyKind kind);
 // empty ledger. A failed query shows the database error box and gives nothing.
 std::optional<PartyLedger> read_party_ledger(PartyKind kind, const QString& party_id, const QString& from,
                                              const QString& to, bool receivable_side);
+
+// The same ledger read a stretch of the party's ledger entries at a time, so
+// that a window can read it between events: a partner of a busy shop has
+// thousands of entries on every account, read newest first through the
+// party's index to find the range's few. The first slice reads the kinds, the
+// balance and what was posted after the end day. A write between slices (this
+// connection's or another's) starts the reading again, so the rows and their
+// balances are those of one state of the file.
+class PartyLedgerReading {
+public:
+    // Forgets any reading under way; nothing is read until read().
+    void start(PartyKind kind, const QString& party_id, const QString& from, const QString& to,
+               bool receivable_side);
+    // Ends the reading under way, if any.
+    void stop() { state_ = State::Idle; }
+    // Reads stretches while under `ms` (one at least; to the end when ms < 0).
+    // False after the database error box (the reading has ended).
+    bool read(qint64 ms);
+    bool under_way() const { return state_ == State::Reading || state_ == State::Started; }
+    bool done() const { return state_ == State::Done; }
+    // The ledger, once done.
+    const PartyLedger& ledger() const { return ledger_; }
+    // The range it is read for (yyyy-mm-dd).
+    const QString& from() const { return from_; }
+    const QString& to() const { return to_; }
+
+    // The party's ledger entries one statement reads (0: the program's own).
+    // For tests.
+    static void set_stretch(int entries);
+
+private:
+    enum class State { Idle, Started, Reading, Done };
+    struct Entry {
+        PartyLedgerRow row;
+        bool on_owes = false;
+        double amount = 0;
+    };
+    bool begin();
+    bool read_stretch();
+    void finish();
+
+    State state_ = State::Idle;
+    PartyKind kind_ = PartyKind::Partner;
+    QString party_id_, from_, to_, end_;
+    bool receivable_side_ = true;
+    QVariantList kind_ids_;
+    QString kind_test_;
+    qint64 below_id_ = 0;  // the entries below this ID are still to read
+    double balance_at_end_ = 0;
+    QList<Entry> entries_;  // newest first
+    PartyLedger ledger_;
+    Connection::CountState file_state_;  // the file's state the reading began in
+};

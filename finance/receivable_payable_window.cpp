@@ -28,6 +28,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSplitter>
+#include <QTimer>
 #include <QVBoxLayout>
 
 namespace {
@@ -35,6 +36,8 @@ namespace {
 constexpr int kPartyIdColumn = 8;
 constexpr int kBalanceColumn = 6;
 constexpr int kHandoverColumn = 7;
+// How long a slice of a ledger's reading may hold a turn.
+constexpr qint64 kLedgerSliceMs = 12;
 
 template <typename W>
 W* named(W* widget, const QString& name)
@@ -201,6 +204,13 @@ ReceivablePayableWindow::ReceivablePayableWindow(QWidget* parent) : QWidget(pare
     connect(count_, &SlicedCount::progressed, this, &ReceivablePayableWindow::show_party_count);
     connect(count_, &SlicedCount::failed, this, [](const QString& table) { show_db_error(table, QString()); });
 
+    // The ledger of the party chosen is read between events too: a partner
+    // of a busy shop has thousands of ledger entries to look through.
+    ledger_slices_ = new QTimer(this);
+    ledger_slices_->setSingleShot(true);
+    ledger_slices_->setInterval(0);
+    connect(ledger_slices_, &QTimer::timeout, this, &ReceivablePayableWindow::read_ledger_slice);
+
     // Created.
     dock_page(this);
     const QDate day = business_day();
@@ -264,11 +274,11 @@ void ReceivablePayableWindow::fill_party_page(int offset, int count)
             party_grid_->set_row_texts(r++, {p.code, p.name, p.receivable, p.payable, QString(), p.phone, p.mobile,
                                              p.address, p.id});
     }
-    filling_ = false;
     if (party_grid_->rowCount() > 1) {
         party_grid_->setCurrentCell(1, 1);
         party_row_changed();
     }
+    filling_ = false;
     offset_ = offset;
     show_party_count();
 }
@@ -319,6 +329,8 @@ void ReceivablePayableWindow::apply_ledger_view()
 
 void ReceivablePayableWindow::build_party_ledger()
 {
+    ledger_reading_.stop();
+    ledger_slices_->stop();
     ledger_grid_->setRowCount(1);
     const int row = party_grid_->currentRow();
     if (row < 1) {
@@ -327,26 +339,42 @@ void ReceivablePayableWindow::build_party_ledger()
         return;
     }
     const QString party_id = party_grid_->cell_text(row, kPartyIdColumn);
-    WaitCursor wait;
     if (ledger_view_->isChecked()) {
         set_up_ledger_grid(ledger_grid_);
-        const QString from = day_text(from_);
-        const QString to = day_text(to_);
-        const std::optional<PartyLedger> ledger =
-            read_party_ledger(party_kind(), party_id, from, to, receivable_side_->isChecked());
-        if (ledger) {
-            ledger_grid_->setRowCount(1 + ledger->rows.size());
-            int r = 1;
-            for (const PartyLedgerRow& l : ledger->rows)
-                ledger_grid_->set_row_texts(r++, {l.date, l.number, l.note, l.handler, l.increase, l.decrease,
-                                                  l.balance, l.handover});
-            summary_->setText(QStringLiteral("   类型：明细帐本   日期范围：") + from + QStringLiteral(" 至 ") + to
-                              + QStringLiteral("     此前余额：") + two_decimal_text(ledger->balance_before));
-            ledger_grid_->set_cell_text(0, kBalanceColumn, ledger->title);
-        }
+        ledger_reading_.start(party_kind(), party_id, day_text(from_), day_text(to_), receivable_side_->isChecked());
+        ledger_slices_->start();
     }
     if (!stay_->isChecked())
         panel_->hide();
+}
+
+void ReceivablePayableWindow::read_ledger_slice()
+{
+    if (!g_database.is_open()) {
+        ledger_reading_.stop();  // closed meanwhile (a restore): nothing to read from
+        return;
+    }
+    if (!ledger_reading_.read(kLedgerSliceMs))
+        return;  // the box was shown; the ledger stays empty
+    if (ledger_reading_.done())
+        show_ledger();
+    else if (ledger_reading_.under_way())
+        ledger_slices_->start();
+}
+
+void ReceivablePayableWindow::show_ledger()
+{
+    const PartyLedger& ledger = ledger_reading_.ledger();
+    ledger_grid_->setRowCount(1 + ledger.rows.size());
+    int r = 1;
+    for (const PartyLedgerRow& l : ledger.rows)
+        ledger_grid_->set_row_texts(r++, {l.date, l.number, l.note, l.handler, l.increase, l.decrease, l.balance,
+                                          l.handover});
+    // The range the ledger was read for, which the date boxes may no longer show.
+    summary_->setText(QStringLiteral("   类型：明细帐本   日期范围：") + ledger_reading_.from()
+                      + QStringLiteral(" 至 ") + ledger_reading_.to() + QStringLiteral("     此前余额：")
+                      + two_decimal_text(ledger.balance_before));
+    ledger_grid_->set_cell_text(0, kBalanceColumn, ledger.title);
 }
 
 void ReceivablePayableWindow::browse_party()

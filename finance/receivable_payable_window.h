@@ -18,6 +18,7 @@ class QLineEdit;
 class QPushButton;
 class QRadioButton;
 class QSplitter;
+class QTimer;
 class SlicedCount;
 
 class ReceivablePayableWindow : public QWidget {
@@ -29,8 +30,10 @@ public:
     void build_party_query();
     // One page of the list; selects its first party and shows its ledger.
     void fill_party_page(int offset, int count);
-    // The ledger of the party of the current list row.
+    // The ledger of the party of the current list row: read between events,
+    // shown when read whole (ledger_reading() until then).
     void build_party_ledger();
+    bool ledger_reading() const { return ledger_reading_.under_way(); }
     void apply_ledger_view();
     // "浏览": a partner picked in the record picker; choose_party puts it into
     // the party box and lists it.
@@ -59,6 +62,9 @@ private:
     // while the count goes on between events.
     void show_party_count();
     void party_row_changed();
+    // A slice of the ledger's reading; the ledger shown once it is read.
+    void read_ledger_slice();
+    void show_ledger();
     void place_search_panel();
 
     QRadioButton* partners_ = nullptr;
@@ -92,6 +98,8 @@ private:
     int shown_rows_ = 0;
     bool filling_ = false;
     QString ledger_party_id_;
+    PartyLedgerReading ledger_reading_;
+    QTimer* ledger_slices_ = nullptr;
 };
 
 void register_receivable_payable_window();

@@ -45,14 +45,21 @@ protected:
         exec(QStringLiteral("update %1 set YE=ifnull(YE,0)+? where ID=?").arg(table), {sign * amount, partner});
     }
 
-    // The window with its ledger over 2026-03-01 .. 2026-03-17.
+    // The window with its ledger over 2026-03-01 .. 2026-03-17, read.
     std::unique_ptr<ReceivablePayableWindow> open_window_on_march()
     {
         auto w = std::make_unique<ReceivablePayableWindow>();
         child<QDateEdit>(w.get(), u"日期框1")->setDate(QDate(2026, 3, 1));
         child<QDateEdit>(w.get(), u"日期框2")->setDate(QDate(2026, 3, 17));
         w->build_party_ledger();
+        wait_for_ledger(*w);
         return w;
+    }
+
+    // The ledger is read between events.
+    static void wait_for_ledger(const ReceivablePayableWindow& w)
+    {
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !w.ledger_reading(); }, 10000));
     }
 };
 
@@ -100,10 +107,77 @@ TEST_F(Receivables, postings_after_the_end_day_are_taken_off_the_balance)
     // The payable side shows the same walk negated.
     child<QRadioButton>(w.get(), u"单选框_应付款")->setChecked(true);
     w->build_party_ledger();
+    wait_for_ledger(*w);
     EXPECT_EQ(grid_rows(w->ledger_grid(), 4, 6),
               (QStringList{QStringLiteral("|30.00|-130.00"), QStringLiteral("20.00||-110.00")}));
     EXPECT_EQ(w->ledger_grid()->cell_text(0, 6), QStringLiteral("应付金额"));
     EXPECT_TRUE(w->summary_label()->text().endsWith(QStringLiteral("此前余额：-100.00")));
+}
+
+// A partner of a busy shop has thousands of ledger entries: the page shows
+// first and the ledger follows between events, read a stretch of the
+// partner's entries at a time (entries of other accounts, other kinds and
+// outside the range among them), the same rows and balances as read at once.
+TEST_F(Receivables, the_ledger_is_read_between_events_after_the_page_shows)
+{
+    post_order(QStringLiteral("50"), QStringLiteral("19"), 100, QStringLiteral("2026-02-20 09:00"));
+    post_order(QStringLiteral("51"), QStringLiteral("19"), 30, QStringLiteral("2026-03-10 10:00"));
+    post_order(QStringLiteral("52"), QStringLiteral("101"), 20, QStringLiteral("2026-03-12 18:00"));
+    post_order(QStringLiteral("53"), QStringLiteral("19"), 50, QStringLiteral("2026-03-18 08:00"));
+    ASSERT_EQ(check_posting_invariants(), QStringList());
+    // An entry of the partner on another account lies among them.
+    exec(QStringLiteral("insert into djfygl (DJID, ZHID, DWID, YGID, KID, RQ, JE) "
+                        "values ('51', '213', '1', '2', '1', '2026-03-10 10:00', 30)"));
+    const std::optional<PartyLedger> at_once = read_party_ledger(
+        PartyKind::Partner, QStringLiteral("1"), QStringLiteral("2026-03-01"), QStringLiteral("2026-03-17"), true);
+    ASSERT_TRUE(at_once);
+    ASSERT_EQ(at_once->rows.size(), 2);
+
+    struct OneEntryAStretch {
+        OneEntryAStretch() { PartyLedgerReading::set_stretch(1); }
+        ~OneEntryAStretch() { PartyLedgerReading::set_stretch(0); }
+    } one_entry_a_stretch;
+    ReceivablePayableWindow w;
+    EXPECT_EQ(grid_rows(w.party_grid(), 0, 3), QStringList{QStringLiteral("K001|华联电器|160.00|")});
+    EXPECT_TRUE(w.ledger_reading());
+    EXPECT_EQ(w.ledger_grid()->rowCount(), 1);
+    wait_for_ledger(w);
+    QStringList expected;
+    for (const PartyLedgerRow& r : at_once->rows)
+        expected << QStringList{r.date, r.number, r.note, r.handler, r.increase, r.decrease, r.balance, r.handover}
+                        .join(QLatin1Char('|'));
+    EXPECT_EQ(grid_rows(w.ledger_grid(), 0, 7), expected);
+    EXPECT_EQ(expected, (QStringList{QStringLiteral("2026-03-10|WX51|维修收入|李四|30.00||130.00|51|1"),
+                                     QStringLiteral("2026-03-12|WX52|维修收入|李四||20.00|110.00|52|1")}));
+    EXPECT_TRUE(w.summary_label()->text().endsWith(QStringLiteral("此前余额：100.00")));
+    EXPECT_TRUE(prompts->texts().isEmpty());
+}
+
+// An entry deleted (its balance taken back) while the reading is under way:
+// the reading starts again, so the balances are of the file after the write,
+// not the balance read before it walked back across what is left.
+TEST_F(Receivables, a_write_between_slices_starts_the_ledger_reading_again)
+{
+    post_order(QStringLiteral("50"), QStringLiteral("19"), 30, QStringLiteral("2026-03-05 10:00"));
+    post_order(QStringLiteral("51"), QStringLiteral("19"), 20, QStringLiteral("2026-03-10 10:00"));
+    struct OneEntryAStretch {
+        OneEntryAStretch() { PartyLedgerReading::set_stretch(1); }
+        ~OneEntryAStretch() { PartyLedgerReading::set_stretch(0); }
+    } one_entry_a_stretch;
+    PartyLedgerReading reading;
+    reading.start(PartyKind::Partner, QStringLiteral("1"), QStringLiteral("2026-03-01"), QStringLiteral("2026-03-17"),
+                  true);
+    ASSERT_TRUE(reading.read(0));  // the balance, 50
+    ASSERT_TRUE(reading.read(0));  // order 51's entry
+    ASSERT_TRUE(reading.under_way());
+    exec(QStringLiteral("delete from djfygl where DJID='50'"));
+    exec(QStringLiteral("update khsj set YE=YE-30 where ID=1"));
+    ASSERT_TRUE(reading.read(-1));
+    ASSERT_TRUE(reading.done());
+    ASSERT_EQ(reading.ledger().rows.size(), 1);
+    EXPECT_EQ(reading.ledger().rows[0].number, QStringLiteral("WX51"));
+    EXPECT_EQ(reading.ledger().rows[0].balance, QStringLiteral("20.00"));
+    EXPECT_EQ(reading.ledger().balance_before, 0);
 }
 
 TEST_F(Receivables, balance_filter_lists_the_parties_it_names)
@@ -184,6 +258,7 @@ TEST_F(Receivables, next_page_selects_its_first_party_and_shows_its_ledger)
     EXPECT_TRUE(next->isEnabled());
 
     next->click();
+    wait_for_ledger(*w);
     EXPECT_EQ(w->party_grid()->currentRow(), 1);
     EXPECT_EQ(grid_rows(w->party_grid(), 1, 1), QStringList{QStringLiteral("丙")});
     EXPECT_EQ(grid_rows(w->ledger_grid(), 1, 1), QStringList{QStringLiteral("WX60")});
@@ -224,12 +299,14 @@ TEST_F(Receivables, manufacturers_and_staff_read_their_own_tables_and_kinds)
     auto w = open_window_on_march();
 
     child<QRadioButton>(w.get(), u"单选框_员工")->click();
+    wait_for_ledger(*w);
     EXPECT_EQ(grid_rows(w->party_grid(), 1, 2), QStringList{QStringLiteral("李四|40.00")});
     EXPECT_EQ(grid_rows(w->ledger_grid(), 1, 6), QStringList{QStringLiteral("WX70|维修收入|李四|40.00||40.00")});
 
     // Manufacturers without any document kind of theirs: an empty ledger, no box.
     exec(QStringLiteral("delete from klb where SHWL like '%{往来业务类别:22%'"));
     child<QRadioButton>(w.get(), u"单选框_厂家")->click();
+    wait_for_ledger(*w);
     EXPECT_EQ(grid_rows(w->party_grid(), 1, 2), QStringList{QStringLiteral("海尔厂家|25.00")});
     EXPECT_EQ(w->ledger_grid()->rowCount(), 1);
     EXPECT_TRUE(prompts->texts().isEmpty()) << prompts->texts().join(QLatin1Char('\n')).toStdString();
