@@ -524,9 +524,10 @@ void register_following_vfs()
 // (checked only when the table is the schema itself) and the accounting of the
 // file's pages (a page no tree nor the free list reaches, a page two trees
 // checked apart both claim). The checks of every table plus that of the schema
-// (with the free list) plus one pass that accounts for every page of the file
-// (dbstat for the trees' pages, the free list read from the file) find what
-// the whole-file check finds. A file they cannot be split for (a virtual table,
+// (with the free list) plus the accounting of every page of the file (each
+// tree's pages through dbstat, the free list read from the file, each a part
+// of its own, the pages they took matched at the end) find what the
+// whole-file check finds. A file they cannot be split for (a virtual table,
 // auto-vacuum pointer maps, no dbstat) gets the whole-file check.
 
 quint32 big_endian_32(const uchar* p)
@@ -567,12 +568,40 @@ bool open_for_check(Connection& db, const QString& path, FollowedCopy* copy)
                   == SQLITE_OK;
 }
 
-// Every page of the file belongs to exactly one tree or the free list (or is
-// the lock-byte page, which nothing uses).
-bool every_page_accounted_for(sqlite3* db, const QString& path, FollowedCopy* copy)
+// Which pages of the file the trees and the free list take, filled by the
+// parts of the check on their threads: every page belongs to exactly one tree
+// or the free list (or is the lock-byte page, which nothing uses).
+class PageAccount {
+public:
+    explicit PageAccount(qint64 pages) : pages_(pages), taken_(static_cast<size_t>(pages / 64 + 1)) {}
+
+    // False when the page is beyond the file or something took it before.
+    bool take(qint64 page)
+    {
+        if (page < 1 || page > pages_)
+            return false;
+        const quint64 bit = quint64(1) << (page % 64);
+        return !(taken_[static_cast<size_t>(page / 64)].fetch_or(bit, std::memory_order_relaxed) & bit);
+    }
+    // Once every part has ended: no page is left that nothing took.
+    bool all_taken() const
+    {
+        for (qint64 page = 1; page <= pages_; ++page)
+            if (!(taken_[static_cast<size_t>(page / 64)].load(std::memory_order_relaxed) & (quint64(1) << (page % 64))))
+                return false;
+        return true;
+    }
+
+private:
+    qint64 pages_;
+    std::vector<std::atomic<quint64>> taken_;
+};
+
+// The free list's pages and the lock-byte page, read from the file; the
+// count of free pages must be the header's.
+bool free_pages_accounted_for(PageAccount& account, const QString& path, FollowedCopy* copy, qint64 pages,
+                              qint64 page_size)
 {
-    const qint64 pages = single_number(db, "PRAGMA page_count", -1);
-    const qint64 page_size = single_number(db, "PRAGMA page_size", -1);
     QFile file(path);
     if (pages <= 0 || page_size < 512 || !file.open(QIODevice::ReadOnly) || !copied_at(copy, 0, 100))
         return false;
@@ -581,20 +610,14 @@ bool every_page_accounted_for(sqlite3* db, const QString& path, FollowedCopy* co
         return false;
     const auto* h = reinterpret_cast<const uchar*>(header.constData());
     const qint64 usable = page_size - h[20];
-    std::vector<bool> used(static_cast<size_t>(pages) + 1);
-    const auto take = [&](qint64 page) {
-        if (page < 1 || page > pages || used[static_cast<size_t>(page)])
-            return false;
-        used[static_cast<size_t>(page)] = true;
-        return true;
-    };
     const qint64 lock_byte_page = 0x40000000 / page_size + 1;
-    if (lock_byte_page <= pages)
-        take(lock_byte_page);
+    if (lock_byte_page <= pages && !account.take(lock_byte_page))
+        return false;
 
     qint64 free_pages = 0;
     for (qint64 trunk = big_endian_32(h + 32); trunk != 0;) {
-        if (!take(trunk) || !copied_at(copy, (trunk - 1) * page_size, page_size) || !file.seek((trunk - 1) * page_size))
+        if (!account.take(trunk) || !copied_at(copy, (trunk - 1) * page_size, page_size)
+            || !file.seek((trunk - 1) * page_size))
             return false;
         const QByteArray page = file.read(page_size);
         if (page.size() != page_size)
@@ -604,23 +627,36 @@ bool every_page_accounted_for(sqlite3* db, const QString& path, FollowedCopy* co
         if (leaves > usable / 4 - 2)
             return false;
         for (qint64 i = 0; i < leaves; ++i)
-            if (!take(big_endian_32(t + 8 + 4 * i)))
+            if (!account.take(big_endian_32(t + 8 + 4 * i)))
                 return false;
         free_pages += 1 + leaves;
         trunk = big_endian_32(t);
     }
-    if (free_pages != big_endian_32(h + 36))
-        return false;
+    return free_pages == big_endian_32(h + 36);
+}
 
+// The pages of the tree (or trees) of that name, as dbstat walks them; the
+// number of pages taken, or -1 when a page was taken before or the walk failed.
+qint64 tree_pages_accounted_for(sqlite3* db, PageAccount& account, const QByteArray& name)
+{
     sqlite3_stmt* stmt = nullptr;
-    if (sqlite3_prepare_v2(db, "select pageno from dbstat", -1, &stmt, nullptr) != SQLITE_OK)
-        return false;
+    if (sqlite3_prepare_v2(db, "select pageno from dbstat where name = ?", -1, &stmt, nullptr) != SQLITE_OK)
+        return -1;
+    sqlite3_bind_text(stmt, 1, name.constData(), static_cast<int>(name.size()), SQLITE_TRANSIENT);
+    qint64 taken = 0;
     int rc;
-    bool ok = true;
-    while (ok && (rc = sqlite3_step(stmt)) == SQLITE_ROW)
-        ok = take(sqlite3_column_int64(stmt, 0));
+    while ((rc = sqlite3_step(stmt)) == SQLITE_ROW && account.take(sqlite3_column_int64(stmt, 0)))
+        ++taken;
     sqlite3_finalize(stmt);
-    return ok && rc == SQLITE_DONE && std::all_of(used.begin() + 1, used.end(), [](bool u) { return u; });
+    return rc == SQLITE_DONE ? taken : -1;
+}
+
+// The schema's own tree, under the name dbstat gives it (older versions of
+// SQLite call it sqlite_master).
+bool schema_pages_accounted_for(sqlite3* db, PageAccount& account)
+{
+    const qint64 taken = tree_pages_accounted_for(db, account, "sqlite_schema");
+    return taken > 0 || (taken == 0 && tree_pages_accounted_for(db, account, "sqlite_master") > 0);
 }
 
 // Pages of a tree, estimated from the fan-out along its leftmost path (the
@@ -679,45 +715,76 @@ bool quick_check_file(const QString& path, FollowedCopy* copy)
             return reports_ok(db, whole);
     }
 
-    // The checks, the longest first: a table's takes as long as its trees'
-    // pages; dbstat reads a page of the accounting in about a third of that.
+    // The parts, the longest first: a table's check takes as long as its
+    // trees' pages; dbstat walks a tree's pages in about a third of that. Each
+    // tree's pages are taken by a part of their own, so that the accounting
+    // ends with the longest table's check, not after a pass over the file.
     const qint64 page_size = single_number(db, "PRAGMA page_size", 0);
     struct Task {
-        QByteArray sql;  // empty: the page accounting
+        enum class Kind { Check, Tree, Schema, FreeList } kind;
+        QByteArray what;  // a check's statement, a tree's name
         qint64 size = 0;
     };
-    std::vector<Task> tasks{{QByteArray(), single_number(db, "PRAGMA page_count", 0) / 3},
-                            {"PRAGMA quick_check(sqlite_master)", 1}};
+    std::vector<Task> tasks{{Task::Kind::Check, "PRAGMA quick_check(sqlite_master)", 1},
+                            {Task::Kind::Schema, QByteArray(), 1},
+                            {Task::Kind::FreeList, QByteArray(), 1}};
     {
         sqlite3_stmt* stmt = nullptr;
         if (sqlite3_prepare_v2(db,
-                               "select t.name, t.rootpage, i.rootpage from sqlite_master t "
+                               "select t.name, t.rootpage, i.name, i.rootpage from sqlite_master t "
                                "left join sqlite_master i on i.tbl_name = t.name and i.type = 'index' "
-                               "where t.type = 'table' order by t.name",
+                               "and i.rootpage != 0 where t.type = 'table' order by t.name",
                                -1, &stmt, nullptr)
             != SQLITE_OK)
             return false;
+        const auto text = [&](int column) {
+            return QByteArray(static_cast<const char*>(sqlite3_column_blob(stmt, column)),
+                              sqlite3_column_bytes(stmt, column));
+        };
         bool split = true;
+        size_t table_check = 0;
         while (sqlite3_step(stmt) == SQLITE_ROW) {
-            QByteArray name(reinterpret_cast<const char*>(sqlite3_column_blob(stmt, 0)), sqlite3_column_bytes(stmt, 0));
+            const QByteArray name = text(0);
             // A virtual table has no tree; its own check belongs to the whole-file one.
             if (sqlite3_column_int64(stmt, 1) <= 0)
                 split = false;
-            const QByteArray sql = "PRAGMA quick_check(\"" + name.replace('"', "\"\"") + "\")";
-            if (tasks.back().sql != sql)
-                tasks.push_back({sql, estimated_tree_pages(file, copy, page_size, sqlite3_column_int64(stmt, 1))});
-            if (sqlite3_column_type(stmt, 2) != SQLITE_NULL)
-                tasks.back().size += estimated_tree_pages(file, copy, page_size, sqlite3_column_int64(stmt, 2));
+            const QByteArray sql = "PRAGMA quick_check(\"" + QByteArray(name).replace('"', "\"\"") + "\")";
+            if (tasks[table_check].what != sql) {
+                const qint64 pages = estimated_tree_pages(file, copy, page_size, sqlite3_column_int64(stmt, 1));
+                table_check = tasks.size();
+                tasks.push_back({Task::Kind::Check, sql, pages});
+                tasks.push_back({Task::Kind::Tree, name, pages / 3 + 1});
+            }
+            if (sqlite3_column_type(stmt, 3) != SQLITE_NULL) {
+                const qint64 pages = estimated_tree_pages(file, copy, page_size, sqlite3_column_int64(stmt, 3));
+                tasks[table_check].size += pages;
+                tasks.push_back({Task::Kind::Tree, text(2), pages / 3 + 1});
+            }
         }
         sqlite3_finalize(stmt);
         if (!split)
             return reports_ok(db, whole);
     }
     std::stable_sort(tasks.begin(), tasks.end(), [](const Task& a, const Task& b) { return a.size > b.size; });
+    const qint64 pages = single_number(db, "PRAGMA page_count", -1);
     plan.close();
 
+    PageAccount account(std::max<qint64>(pages, 0));
     std::atomic<size_t> next{0};
     std::atomic<bool> failed{false};
+    const auto run = [&](sqlite3* own, const Task& task) {
+        switch (task.kind) {
+        case Task::Kind::Check:
+            return reports_ok(own, task.what);
+        case Task::Kind::Tree:
+            return tree_pages_accounted_for(own, account, task.what) >= 0;
+        case Task::Kind::Schema:
+            return schema_pages_accounted_for(own, account);
+        case Task::Kind::FreeList:
+            return free_pages_accounted_for(account, path, copy, pages, page_size);
+        }
+        return false;
+    };
     const auto work = [&] {
         Connection own;
         if (!open_for_check(own, path, copy)) {
@@ -725,9 +792,7 @@ bool quick_check_file(const QString& path, FollowedCopy* copy)
             return;
         }
         for (size_t i; !failed && (i = next++) < tasks.size();) {
-            const bool ok = tasks[i].sql.isEmpty() ? every_page_accounted_for(own.handle(), path, copy)
-                                                   : reports_ok(own.handle(), tasks[i].sql);
-            if (!ok)
+            if (!run(own.handle(), tasks[i]))
                 failed = true;
         }
     };
@@ -740,7 +805,8 @@ bool quick_check_file(const QString& path, FollowedCopy* copy)
     work();
     for (std::thread& t : threads)
         t.join();
-    return !failed;
+    // Every part has ended: a page none of them took is in no tree.
+    return !failed && account.all_taken();
 }
 
 } // namespace

@@ -51,8 +51,9 @@ Outcome backup_failure_outcome(const QString& source, const QString& target);
 // Opens the file without changing it: it must be a database that passes
 // quick_check, carries the program's build in xt and holds every table named in
 // required_tables. The quick_check runs a table at a time on a few threads of
-// its own (joined before it returns), with one pass that accounts for every
-// page of the file: together they refuse what the whole-file check refuses.
+// its own (joined before it returns), beside parts that account for every page
+// of the file, a tree at a time: together they refuse what the whole-file
+// check refuses.
 enum class DatabaseFileCheck { Ok, NotDatabase, WrongVersion };
 DatabaseFileCheck check_database_file(const QString& path, const QStringList& required_tables = {});
 // The tables of a database (without SQLite's own).

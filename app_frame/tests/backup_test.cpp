@@ -191,6 +191,29 @@ TEST_F(BackupTest, split_check_refuses_what_the_whole_file_check_refuses)
         ASSERT_TRUE(db.open(fixture));
         ASSERT_TRUE(fill_log(db));
     }
+    // Two tables of the same rows written alike: the second's leftmost leaf
+    // can be replaced by the first's without either table's check seeing it.
+    qint64 twin_leaf = 0, twin_b_leaf = 0, twin_b_root = 0;
+    {
+        Connection db;
+        ASSERT_TRUE(db.open(fixture));
+        for (const QString twin : {QStringLiteral("twin_a"), QStringLiteral("twin_b")}) {
+            ASSERT_TRUE(db.execute(QStringLiteral("create table ") + twin + QStringLiteral(" (x)")));
+            ASSERT_TRUE(db.execute(QStringLiteral("with recursive n(i) as (select 1 union all select i + 1 from n "
+                                                  "where i < 2000) insert into ")
+                                   + twin + QStringLiteral(" select printf('%0100d', i) from n")));
+        }
+        const auto number = [&](const QString& sql) {
+            RecordSet rs(db);
+            return rs.open(sql) && rs.next() ? static_cast<qint64>(rs.number(0)) : 0;
+        };
+        twin_leaf = number(QStringLiteral("select pageno from dbstat where name = 'twin_a' and path = '/000/'"));
+        twin_b_leaf = number(QStringLiteral("select pageno from dbstat where name = 'twin_b' and path = '/000/'"));
+        twin_b_root = number(QStringLiteral("select rootpage from sqlite_master where name = 'twin_b'"));
+    }
+    ASSERT_GT(twin_leaf, 1);
+    ASSERT_GT(twin_b_leaf, 1);
+    ASSERT_GT(twin_b_root, 1);
     const qint64 pages = QFileInfo(fixture).size() / kPageSize;
     const qint64 table_page = leaf_page_of(fixture, QStringLiteral("czjl"));
     const qint64 index_page = leaf_page_of(fixture, QStringLiteral("czjl_RQ"));
@@ -221,6 +244,26 @@ TEST_F(BackupTest, split_check_refuses_what_the_whole_file_check_refuses)
          },
          true},
         {"the free list's count wrong", [&](const QString& f) { write_at(f, 36, big_endian(3)); }, false},
+        {"a page in two tables' trees",
+         [&](const QString& f) {
+             const auto read_at = [&](qint64 offset, qint64 size) {
+                 QFile file(f);
+                 return file.open(QIODevice::ReadOnly) && file.seek(offset) ? file.read(size) : QByteArray();
+             };
+             const auto number_at = [&](qint64 offset, qint64 size) {
+                 quint32 n = 0;
+                 for (const char byte : read_at(offset, size))
+                     n = (n << 8) | uchar(byte);
+                 return n;
+             };
+             // The second table's root points at the first's leaf, and its
+             // own leaf goes to the free list: no page is left out.
+             const qint64 root = (twin_b_root - 1) * kPageSize;
+             write_at(f, root + number_at(root + 12, 2), big_endian(static_cast<quint32>(twin_leaf)));
+             write_at(f, (twin_b_leaf - 1) * kPageSize, big_endian(number_at(32, 4)) + big_endian(0));
+             write_at(f, 32, big_endian(static_cast<quint32>(twin_b_leaf)) + big_endian(number_at(36, 4) + 1));
+         },
+         true},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.fault);
