@@ -706,32 +706,6 @@ bool ReportReader::sort_lines(int column, bool as_text, bool ascending)
 
 namespace {
 
-// Where a table's rows lie in the file: its b-tree's root page and the
-// file's page size (0 when unknown).
-struct TablePages {
-    QString path;
-    int page_size = 0;
-    qint64 root = 0;
-};
-
-TablePages table_pages(const char* table)
-{
-    TablePages pages;
-    pages.path = g_database.path();
-    if (sqlite3_stmt* stmt = g_database.prepare(QStringLiteral("PRAGMA page_size"), {})) {
-        if (sqlite3_step(stmt) == SQLITE_ROW)
-            pages.page_size = sqlite3_column_int(stmt, 0);
-        sqlite3_finalize(stmt);
-    }
-    if (sqlite3_stmt* stmt = g_database.prepare(
-            QStringLiteral("select rootpage from sqlite_master where type = 'table' and name = ?"), {QString::fromLatin1(table)})) {
-        if (sqlite3_step(stmt) == SQLITE_ROW)
-            pages.root = sqlite3_column_int64(stmt, 0);
-        sqlite3_finalize(stmt);
-    }
-    return pages;
-}
-
 // The places of IDs in a list of them: by the ID's distance from the
 // smallest where they lie close enough together (a period's lines lie among
 // those of other periods written at the same time), else by a search among
@@ -879,7 +853,7 @@ public:
             places_ = std::move(placed.places);
             runs_ = std::move(placed.runs);
             if (!in_date_index_)
-                prefetch(table_pages("wxmx"));
+                prefetch(table_pages(g_database, QStringLiteral("wxmx")));
             stmt_ = g_database.prepare(sql_, {});
             if (by_part_)
                 part_text_ = g_database.prepare(
@@ -1078,7 +1052,7 @@ private:
                                        {});
             if (!stmt_)
                 return fail(nullptr);
-            prefetch(table_pages("pjsj"));
+            prefetch(table_pages(g_database, QStringLiteral("pjsj")));
         }
         phase_ = Phase::PartRuns;
         return true;

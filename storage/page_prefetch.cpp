@@ -1,5 +1,7 @@
 #include "storage/page_prefetch.h"
 
+#include "storage/database.h"
+
 #include <QFile>
 
 #include <algorithm>
@@ -202,4 +204,19 @@ qsizetype prefetch_table_rows(const QString& path, int page_size, qint64 root,
     Q_UNUSED(stop);
     return 0;
 #endif
+}
+
+TablePages table_pages(Connection& db, const QString& table)
+{
+    TablePages pages;
+    pages.path = db.path();
+    RecordSet rs(db);
+    if (rs.open(QStringLiteral("select (select page_size from pragma_page_size), (select rootpage from sqlite_master "
+                               "where type = 'table' and name = ?)"),
+                {table})
+        && rs.next()) {
+        pages.page_size = static_cast<int>(rs.integer(0));
+        pages.root = rs.integer(1);
+    }
+    return pages;
 }

@@ -12,6 +12,18 @@
 #include <utility>
 #include <vector>
 
+class Connection;
+
+// Where a table's rows lie in the connection's file: its path, its page size
+// and the root page of the table's b-tree (0 when unknown: the table is no
+// table, or the query failed, its error left on the connection).
+struct TablePages {
+    QString path;
+    int page_size = 0;
+    qint64 root = 0;
+};
+TablePages table_pages(Connection& db, const QString& table);
+
 // The leaf pages of the table whose b-tree has its root at page `root` that
 // hold the rows of the rowid runs (first, last; ascending, not overlapping),
 // found through the table's interior pages read from the file at `path`

@@ -128,19 +128,6 @@ qint64 thread_cpu_us()
     return 0;
 }
 
-// Where a table's rows lie in the connection's file: the page size and the
-// root page of its b-tree (0 when unknown).
-std::pair<int, qint64> table_root(Connection& db, const QString& table)
-{
-    RecordSet rs(db);
-    if (!rs.open(QStringLiteral("select (select page_size from pragma_page_size), (select rootpage from sqlite_master "
-                                "where type = 'table' and name = ?)"),
-                 {table})
-        || !rs.next())
-        return {0, 0};
-    return {static_cast<int>(rs.integer(0)), rs.integer(1)};
-}
-
 } // namespace
 
 qsizetype last_top_level_word(const QString& text, QLatin1String word)
@@ -393,8 +380,8 @@ void SlicedCount::hint_rows_ahead(bool slice_waited)
     if (from >= end_id_)
         return;
     const std::optional<std::vector<qint64>> ids = quick_search_driving_orders(db_, test, from, kHintedOrders);
-    const auto [page_size, root] = table_root(db_, table_);
-    if (!ids || root <= 0) {
+    const TablePages pages = table_pages(db_, table_);
+    if (!ids || pages.root <= 0) {
         // A hint: the count itself reads and fails where the file does.
         db_.take_error();
         hinted_to_ = end_id_;
@@ -410,8 +397,8 @@ void SlicedCount::hint_rows_ahead(bool slice_waited)
     }
     if (runs.empty())
         return;
-    hints_ = std::async(std::launch::async, [path = db_.path(), page_size, root, runs = std::move(runs), this] {
-        prefetch_table_rows(path, page_size, root, runs, &stop_hints_);
+    hints_ = std::async(std::launch::async, [pages, runs = std::move(runs), this] {
+        prefetch_table_rows(pages.path, pages.page_size, pages.root, runs, &stop_hints_);
     });
 }
 
