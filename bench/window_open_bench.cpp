@@ -114,6 +114,13 @@ public:
         const bool handled = QApplication::notify(receiver, event);
         const double took = wall_ms() - wall;
         --depth_;
+        // An event that kept the thread busy (a slice read between events):
+        // the loop is not quiet yet, whether or not it waited in between.
+        if (const double cpu_now = thread_cpu_ms(); cpu_now - cpu > 1) {
+            busy_wall = wall + took;
+            busy_cpu = cpu_now;
+            longest_busy = std::max(longest_busy, took);
+        }
         if (loops == own_loops && took > longest.wall) {
             longest = {thread_cpu_ms() - cpu, took};
             longest_what = std::string(receiver->metaObject()->className()) + " event "
@@ -141,6 +148,11 @@ public:
     };
     int own_loops = 0;
     Span longest;
+    // The end of the last event that took over 1 ms of CPU, in both clocks,
+    // and the longest such event (wall).
+    double busy_wall = 0;
+    double busy_cpu = 0;
+    double longest_busy = 0;
     std::string longest_what;
 
     static TimedApplication* instance() { return static_cast<TimedApplication*>(qApp); }
@@ -367,10 +379,12 @@ QAction* menu_action(MainWindow* main, int index)
 // its first paint in its own loop, then closed (hidden, should it refuse to
 // close).
 // After a window's opening: the event loop run until the main thread is
-// quiet (no turn of over 1 ms of CPU for 300 ms; 10 s at most), for what the
-// opening left to be read between events. The CPU from the opening's end to
-// its last busy turn, and the longest turn (wall time from the loop's waking
-// to its next wait).
+// quiet (no turn or event of over 1 ms of CPU for 300 ms; 10 s at most), for
+// what the opening left to be read between events. The CPU from the
+// opening's end to its last busy turn or event, and the longest turn (wall
+// time from the loop's waking to its next wait) or event. A zero timer (a
+// count's slices) keeps the loop from waiting: its events are timed one by
+// one (TimedApplication), the turns alone would miss them.
 struct Quiet {
     double cpu = 0;
     double longest_turn = 0;
@@ -387,6 +401,9 @@ Quiet run_until_quiet()
     double woke_cpu = start_cpu;
     double last_busy = start_wall;
     double last_busy_cpu = start_cpu;
+    TimedApplication* app = TimedApplication::instance();
+    app->busy_wall = 0;
+    app->longest_busy = 0;
     QEventLoop loop;
     const auto woke = QObject::connect(dispatcher, &QAbstractEventDispatcher::awake, [&] {
         woke_wall = wall_ms();
@@ -400,6 +417,10 @@ Quiet run_until_quiet()
             last_busy = now;
             last_busy_cpu = cpu;
         }
+        if (app->busy_wall > last_busy) {
+            last_busy = app->busy_wall;
+            last_busy_cpu = app->busy_cpu;
+        }
         if (now - last_busy > 300 || now - start_wall > 10000)
             loop.quit();
     });
@@ -409,6 +430,7 @@ Quiet run_until_quiet()
     QObject::disconnect(woke);
     QObject::disconnect(waits);
     q.cpu = last_busy_cpu - start_cpu;
+    q.longest_turn = std::max(q.longest_turn, app->longest_busy);
     return q;
 }
 
