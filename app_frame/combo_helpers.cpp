@@ -140,6 +140,9 @@ namespace {
 // statement reads at a time.
 constexpr qint64 kComboSliceMs = 12;
 constexpr qint64 kComboSliceIds = 2048;
+// The rows a slice's lists take room for at once (a slice reads several
+// stretches of IDs).
+constexpr qsizetype kComboSliceRows = 4 * kComboSliceIds;
 // The most rows a combo filled in slices takes room for at once.
 constexpr qint64 kComboRowsReserved = 1 << 18;
 
@@ -183,8 +186,15 @@ public:
             return true;
         QElapsedTimer took;
         took.start();
-        QList<QString> texts;
-        QList<qint64> ids;
+        // The lists of the slice before, emptied: their room is taken again
+        // rather than grown anew at every slice.
+        QList<QString> texts = std::move(slice_texts_);
+        QList<qint64> ids = std::move(slice_ids_);
+        texts.clear();
+        ids.clear();
+        const qsizetype room = static_cast<qsizetype>(std::clamp<qint64>(max_id_ - last_id_, 0, kComboSliceRows));
+        texts.reserve(room);
+        ids.reserve(room);
         bool ok = true;
         bool left = true;
         do {
@@ -220,6 +230,8 @@ public:
         } else {
             model_->append(texts, ids);
         }
+        slice_texts_ = std::move(texts);
+        slice_ids_ = std::move(ids);
         if (!ok) {
             end(false);
             show_db_error(table_, QStringLiteral("数据查询失败！"));
@@ -257,6 +269,8 @@ private:
     qint64 max_id_ = 0;
     bool select_single_;
     bool ended_ = false;
+    QList<QString> slice_texts_;
+    QList<qint64> slice_ids_;
     int listener_ = 0;
     QTimer timer_;
 };
