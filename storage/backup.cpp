@@ -150,15 +150,27 @@ public:
         }
         if (map_)
             ::munmap(map_, static_cast<size_t>(size_));
+        // Every thread that copied has ended. A handle closed while the
+        // program holds a lock on the file keeps its descriptor (so the lock)
+        // until that lock goes: the system's file system sees to that.
+        for (const auto& handle : source_handles_) {
+            auto* file = reinterpret_cast<sqlite3_file*>(handle.get());
+            if (file->pMethods)
+                file->pMethods->xClose(file);
+        }
     }
     FollowedCopy(const FollowedCopy&) = delete;
     FollowedCopy& operator=(const FollowedCopy&) = delete;
 
     // The copy of source (size bytes) into the file open at to (for reading
     // and writing), before its first byte: the file takes its whole size at
-    // once and is mapped for the check's reads. percent (when given) follows
-    // the blocks copied. False when the file cannot take its size.
-    bool begin(qint64 size, sqlite3_file* source, int to, std::atomic<int>* percent)
+    // once and is mapped for the check's reads. source is the copier's own
+    // handle; a thread of the check that copies a block reads it through a
+    // handle of its own, opened on the file named source_name through vfs (the
+    // source connection's). percent (when given) follows the blocks copied.
+    // False when the file cannot take its size.
+    bool begin(qint64 size, sqlite3_file* source, sqlite3_vfs* vfs, sqlite3_filename source_name, int to,
+               std::atomic<int>* percent)
     {
 #ifdef __linux__
         // Its room taken in one piece where the file system can (no zeros
@@ -173,6 +185,8 @@ public:
             const std::lock_guard<std::mutex> lock(mutex_);
             size_ = size;
             source_ = source;
+            vfs_ = vfs;
+            source_name_ = source_name;
             to_ = to;
             percent_ = percent;
             map_ = map == MAP_FAILED ? nullptr : static_cast<char*>(map);
@@ -186,14 +200,15 @@ public:
         return true;
     }
     // The copier: every block not yet copied, in file order, then waits for
-    // those the readers are copying. False when a block could not be copied.
+    // those the readers are copying. False when a block could not be copied;
+    // then it returns once no thread is writing to the copy any more.
     bool copy_all()
     {
         std::unique_lock<std::mutex> lock(mutex_);
         for (size_t block = 0; block < blocks_ && !failed_; ++block)
             if (state_[block] == Block::Waiting)
-                copy_block(lock, block);
-        changed_.wait(lock, [&] { return failed_ || done_ == blocks_; });
+                copy_block(lock, block, source_);
+        changed_.wait(lock, [&] { return failed_ ? copying_ == 0 : done_ == blocks_; });
         return !failed_;
     }
     // Nothing more will be written (the copy is whole, or failed).
@@ -228,7 +243,7 @@ public:
                 if (state_[block] == Block::Waiting) {
                     if (ended_)
                         return false;
-                    copy_block(lock, block);
+                    copy_block(lock, block, nullptr);
                 } else {
                     changed_.wait(lock);
                 }
@@ -265,21 +280,22 @@ public:
 private:
     enum class Block : unsigned char { Waiting, Copying, Copied };
 
-    // Copies a waiting block, the lock let go meanwhile.
-    void copy_block(std::unique_lock<std::mutex>& lock, size_t block)
+    // Copies a waiting block, the lock let go meanwhile: read through from
+    // (the copier's handle), or when null through a handle of the source
+    // this thread takes for the read alone, so that no read of the source
+    // waits for another's.
+    void copy_block(std::unique_lock<std::mutex>& lock, size_t block, sqlite3_file* from)
     {
         state_[block] = Block::Copying;
+        ++copying_;
         const qint64 at = static_cast<qint64>(block) * kBlock;
         const int n = static_cast<int>(std::min(kBlock, size_ - at));
         lock.unlock();
         std::vector<char> buffer(static_cast<size_t>(n));
-        bool ok;
-        {
-            // One read of the source at a time: the reads of its handle are
-            // the connection's own.
-            const std::lock_guard<std::mutex> reading(source_mutex_);
-            ok = source_->pMethods->xRead(source_, buffer.data(), n, at) == SQLITE_OK;
-        }
+        sqlite3_file* handle = from ? from : take_source_handle();
+        bool ok = handle && handle->pMethods->xRead(handle, buffer.data(), n, at) == SQLITE_OK;
+        if (handle && !from)
+            give_back_source_handle(handle);
         for (int done = 0; ok && done < n;) {
             const ssize_t w = ::pwrite(to_, buffer.data() + done, static_cast<size_t>(n - done), at + done);
             if (w < 0 && errno == EINTR)
@@ -294,6 +310,7 @@ private:
             ::sync_file_range(to_, at, n, SYNC_FILE_RANGE_WRITE);
 #endif
         lock.lock();
+        --copying_;
         if (ok) {
             state_[block] = Block::Copied;
             ++done_;
@@ -304,6 +321,31 @@ private:
             failed_ = true;
         }
         changed_.notify_all();
+    }
+
+    // A handle of the source no thread is reading through, opened when
+    // every one is in use; null when the file cannot be opened.
+    sqlite3_file* take_source_handle()
+    {
+        const std::lock_guard<std::mutex> lock(handles_mutex_);
+        if (!idle_handles_.empty()) {
+            sqlite3_file* handle = idle_handles_.back();
+            idle_handles_.pop_back();
+            return handle;
+        }
+        auto memory = std::make_unique<char[]>(static_cast<size_t>(vfs_->szOsFile));
+        auto* handle = reinterpret_cast<sqlite3_file*>(memory.get());
+        int flags = 0;
+        const int rc = vfs_->xOpen(vfs_, source_name_, handle, SQLITE_OPEN_READONLY | SQLITE_OPEN_MAIN_DB, &flags);
+        // Kept whether or not it opened: a handle that failed may still need
+        // its close.
+        source_handles_.push_back(std::move(memory));
+        return rc == SQLITE_OK && handle->pMethods ? handle : nullptr;
+    }
+    void give_back_source_handle(sqlite3_file* handle)
+    {
+        const std::lock_guard<std::mutex> lock(handles_mutex_);
+        idle_handles_.push_back(handle);
     }
 
     static std::mutex& registry_mutex()
@@ -320,9 +362,14 @@ private:
     qint64 id_ = 0;
     mutable std::mutex mutex_;
     mutable std::condition_variable changed_;
-    std::mutex source_mutex_;
     qint64 size_ = -1;
     sqlite3_file* source_ = nullptr;
+    sqlite3_vfs* vfs_ = nullptr;
+    sqlite3_filename source_name_ = nullptr;
+    // The handles of the source the threads of the check read through.
+    std::mutex handles_mutex_;
+    std::vector<std::unique_ptr<char[]>> source_handles_;
+    std::vector<sqlite3_file*> idle_handles_;
     int to_ = -1;
     std::atomic<int>* percent_ = nullptr;
     char* map_ = nullptr;
@@ -331,6 +378,7 @@ private:
     std::unique_ptr<std::atomic<Block>[]> state_;
     std::atomic<bool> begun_{false};
     size_t done_ = 0;
+    size_t copying_ = 0;
     bool failed_ = false;
     bool ended_ = false;
 };
@@ -857,10 +905,13 @@ namespace {
 bool copy_database_bytes(sqlite3* db, int to, FollowedCopy& copy, std::atomic<int>* percent)
 {
     sqlite3_file* file = nullptr;
+    sqlite3_vfs* vfs = nullptr;
     sqlite3_int64 size = 0;
+    sqlite3_filename name = sqlite3_db_filename(db, "main");
     bool ok = sqlite3_file_control(db, "main", SQLITE_FCNTL_FILE_POINTER, &file) == SQLITE_OK && file
-              && file->pMethods && file->pMethods->xFileSize(file, &size) == SQLITE_OK;
-    ok = ok && copy.begin(size, file, to, percent) && copy.copy_all();
+              && file->pMethods && file->pMethods->xFileSize(file, &size) == SQLITE_OK
+              && sqlite3_file_control(db, "main", SQLITE_FCNTL_VFS_POINTER, &vfs) == SQLITE_OK && vfs && name;
+    ok = ok && copy.begin(size, file, vfs, name, to, percent) && copy.copy_all();
     copy.end();
     ok = ok && ::fsync(to) == 0;
     return ::close(to) == 0 && ok;
