@@ -208,6 +208,10 @@ public:
         for (size_t block = 0; block < blocks_ && !failed_; ++block)
             if (state_[block] == Block::Waiting)
                 copy_block(lock, block, source_);
+            else if (state_[block] == Block::Copied)
+                write_out(lock, block);
+        // Blocks the readers were copying as the copier passed them are
+        // written out by the sync at the end.
         changed_.wait(lock, [&] { return failed_ ? copying_ == 0 : done_ == blocks_; });
         return !failed_;
     }
@@ -303,12 +307,8 @@ private:
             ok = w > 0;
             done += ok ? static_cast<int>(w) : 0;
         }
-#ifdef __linux__
-        // Written out to the disk behind the copying, so that the sync at the
-        // end has little left to write.
-        if (ok)
-            ::sync_file_range(to_, at, n, SYNC_FILE_RANGE_WRITE);
-#endif
+        if (ok && from)
+            start_writing_out(block);
         lock.lock();
         --copying_;
         if (ok) {
@@ -321,6 +321,26 @@ private:
             failed_ = true;
         }
         changed_.notify_all();
+    }
+
+    // A copied block goes on to the disk behind the copying, so that the sync
+    // at the end has little left to write. The copier starts it for every
+    // block it passes, those a reader of the copy copied included: a reader
+    // waits for nothing but its block.
+    void start_writing_out(size_t block) const
+    {
+#ifdef __linux__
+        const qint64 at = static_cast<qint64>(block) * kBlock;
+        ::sync_file_range(to_, at, std::min(kBlock, size_ - at), SYNC_FILE_RANGE_WRITE);
+#else
+        (void)block;
+#endif
+    }
+    void write_out(std::unique_lock<std::mutex>& lock, size_t block)
+    {
+        lock.unlock();
+        start_writing_out(block);
+        lock.lock();
     }
 
     // A handle of the source no thread is reading through, opened when
@@ -734,6 +754,55 @@ qint64 estimated_tree_pages(QFile& file, FollowedCopy* copy, qint64 page_size, q
     return pages;
 }
 
+// Has the blocks of a tree of the copy copied, depth first as SQLite's check
+// walks it: each interior page's rightmost child first, then the others from
+// the last to the first. Pages met before (a damaged file may loop) and what is not a tree
+// page end the walk there; the check itself says what is wrong.
+constexpr int kReadsAtOnce = 4;
+void copy_tree_ahead(FollowedCopy& copy, qint64 page_size, qint64 root, std::vector<bool>& seen,
+                     const std::atomic<bool>& stop)
+{
+    std::vector<qint64> pending{root};
+    while (!pending.empty() && !stop) {
+        const qint64 page = pending.back();
+        pending.pop_back();
+        if (page < 1 || page >= static_cast<qint64>(seen.size()) || seen[static_cast<size_t>(page)])
+            continue;
+        seen[static_cast<size_t>(page)] = true;
+        const auto* p = reinterpret_cast<const uchar*>(copy.mapped_at((page - 1) * page_size, page_size));
+        if (!p)
+            return;
+        const qint64 header = page == 1 ? 100 : 0;
+        // Interior pages of tables (5) and of indexes (2) only.
+        if (p[header] != 2 && p[header] != 5)
+            continue;
+        const qint64 cells = (p[header + 3] << 8) | p[header + 4];
+        if (header + 12 + 2 * cells > page_size)
+            continue;
+        // Pushed in the opposite order, so that the rightmost is walked first.
+        const size_t first_child = pending.size();
+        for (qint64 cell = 0; cell < cells; ++cell) {
+            const qint64 at = (p[header + 12 + 2 * cell] << 8) | p[header + 13 + 2 * cell];
+            if (at + 4 <= page_size)
+                pending.push_back(big_endian_32(p + at));
+        }
+        pending.push_back(big_endian_32(p + header + 8));
+        // The children's blocks, read from the source's disk a few at once:
+        // one at a time, the walk would go no faster than the check.
+        std::atomic<size_t> next{first_child};
+        const auto copy_children = [&] {
+            for (size_t i; (i = next++) < pending.size() && !stop;)
+                copy.copied_at((pending[i] - 1) * page_size, page_size);
+        };
+        std::vector<std::thread> helpers;
+        for (int i = 1; i < kReadsAtOnce && pending.size() - first_child > 1; ++i)
+            helpers.emplace_back(copy_children);
+        copy_children();
+        for (std::thread& helper : helpers)
+            helper.join();
+    }
+}
+
 // The threads of a check: a few, also on a machine (or a process held to
 // cores) of two.
 size_t check_threads()
@@ -772,6 +841,7 @@ bool quick_check_file(const QString& path, FollowedCopy* copy)
         enum class Kind { Check, Tree, Schema, FreeList } kind;
         QByteArray what;  // a check's statement, a tree's name
         qint64 size = 0;
+        std::vector<qint64> roots;  // a check's trees
     };
     std::vector<Task> tasks{{Task::Kind::Check, "PRAGMA quick_check(sqlite_master)", 1},
                             {Task::Kind::Schema, QByteArray(), 1},
@@ -800,12 +870,13 @@ bool quick_check_file(const QString& path, FollowedCopy* copy)
             if (tasks[table_check].what != sql) {
                 const qint64 pages = estimated_tree_pages(file, copy, page_size, sqlite3_column_int64(stmt, 1));
                 table_check = tasks.size();
-                tasks.push_back({Task::Kind::Check, sql, pages});
+                tasks.push_back({Task::Kind::Check, sql, pages, {sqlite3_column_int64(stmt, 1)}});
                 tasks.push_back({Task::Kind::Tree, name, pages / 3 + 1});
             }
             if (sqlite3_column_type(stmt, 3) != SQLITE_NULL) {
                 const qint64 pages = estimated_tree_pages(file, copy, page_size, sqlite3_column_int64(stmt, 3));
                 tasks[table_check].size += pages;
+                tasks[table_check].roots.push_back(sqlite3_column_int64(stmt, 3));
                 tasks.push_back({Task::Kind::Tree, text(2), pages / 3 + 1});
             }
         }
@@ -845,6 +916,20 @@ bool quick_check_file(const QString& path, FollowedCopy* copy)
         }
     };
     std::vector<std::thread> threads;
+    // The longest checks end last: the blocks of their trees are copied ahead
+    // of them, in the order they read them, so that they seldom wait for one.
+    // (The estimates of their lengths are rough: more than the longest.)
+    constexpr int kChecksCopiedAhead = 3;
+    for (int i = 0, ahead = 0; copy && i < static_cast<int>(tasks.size()) && ahead < kChecksCopiedAhead; ++i) {
+        if (tasks[i].kind != Task::Kind::Check)
+            continue;
+        ++ahead;
+        threads.emplace_back([&, roots = tasks[i].roots] {
+            std::vector<bool> seen(static_cast<size_t>(std::max<qint64>(pages, 0)) + 1);
+            for (const qint64 root : roots)
+                copy_tree_ahead(*copy, page_size, root, seen, failed);
+        });
+    }
     // Following a copy, many of the threads wait at any time for blocks read
     // from the source's disk: twice as many keep the cores busy.
     const size_t thread_count = check_threads() * (copy ? 2 : 1);
