@@ -756,8 +756,9 @@ qint64 estimated_tree_pages(QFile& file, FollowedCopy* copy, qint64 page_size, q
 
 // Has the blocks of a tree of the copy copied, depth first as SQLite's check
 // walks it: each interior page's rightmost child first, then the others from
-// the last to the first. Pages met before (a damaged file may loop) and what is not a tree
-// page end the walk there; the check itself says what is wrong.
+// the last to the first. A page met before (a damaged file may loop) and
+// what is no interior page end the walk there; the check itself says what is
+// wrong. The children of a page are read kReadsAtOnce at a time.
 constexpr int kReadsAtOnce = 4;
 void copy_tree_ahead(FollowedCopy& copy, qint64 page_size, qint64 root, std::vector<bool>& seen,
                      const std::atomic<bool>& stop)
@@ -918,7 +919,8 @@ bool quick_check_file(const QString& path, FollowedCopy* copy)
     std::vector<std::thread> threads;
     // The longest checks end last: the blocks of their trees are copied ahead
     // of them, in the order they read them, so that they seldom wait for one.
-    // (The estimates of their lengths are rough: more than the longest.)
+    // The estimates of their lengths are rough (the longest by CPU may rank
+    // second or third), so more than the first is followed.
     constexpr int kChecksCopiedAhead = 3;
     for (int i = 0, ahead = 0; copy && i < static_cast<int>(tasks.size()) && ahead < kChecksCopiedAhead; ++i) {
         if (tasks[i].kind != Task::Kind::Check)
