@@ -150,15 +150,27 @@ public:
         }
         if (map_)
             ::munmap(map_, static_cast<size_t>(size_));
+        // Every thread that copied has ended. A handle closed while the
+        // program holds a lock on the file keeps its descriptor (so the lock)
+        // until that lock goes: the system's file system sees to that.
+        for (const auto& handle : source_handles_) {
+            auto* file = reinterpret_cast<sqlite3_file*>(handle.get());
+            if (file->pMethods)
+                file->pMethods->xClose(file);
+        }
     }
     FollowedCopy(const FollowedCopy&) = delete;
     FollowedCopy& operator=(const FollowedCopy&) = delete;
 
     // The copy of source (size bytes) into the file open at to (for reading
     // and writing), before its first byte: the file takes its whole size at
-    // once and is mapped for the check's reads. percent (when given) follows
-    // the blocks copied. False when the file cannot take its size.
-    bool begin(qint64 size, sqlite3_file* source, int to, std::atomic<int>* percent)
+    // once and is mapped for the check's reads. source is the copier's own
+    // handle; a thread of the check that copies a block reads it through a
+    // handle of its own, opened on the file named source_name through vfs (the
+    // source connection's). percent (when given) follows the blocks copied.
+    // False when the file cannot take its size.
+    bool begin(qint64 size, sqlite3_file* source, sqlite3_vfs* vfs, sqlite3_filename source_name, int to,
+               std::atomic<int>* percent)
     {
 #ifdef __linux__
         // Its room taken in one piece where the file system can (no zeros
@@ -173,6 +185,8 @@ public:
             const std::lock_guard<std::mutex> lock(mutex_);
             size_ = size;
             source_ = source;
+            vfs_ = vfs;
+            source_name_ = source_name;
             to_ = to;
             percent_ = percent;
             map_ = map == MAP_FAILED ? nullptr : static_cast<char*>(map);
@@ -186,14 +200,19 @@ public:
         return true;
     }
     // The copier: every block not yet copied, in file order, then waits for
-    // those the readers are copying. False when a block could not be copied.
+    // those the readers are copying. False when a block could not be copied;
+    // then it returns once no thread is writing to the copy any more.
     bool copy_all()
     {
         std::unique_lock<std::mutex> lock(mutex_);
         for (size_t block = 0; block < blocks_ && !failed_; ++block)
             if (state_[block] == Block::Waiting)
-                copy_block(lock, block);
-        changed_.wait(lock, [&] { return failed_ || done_ == blocks_; });
+                copy_block(lock, block, source_);
+            else if (state_[block] == Block::Copied)
+                write_out(lock, block);
+        // Blocks the readers were copying as the copier passed them are
+        // written out by the sync at the end.
+        changed_.wait(lock, [&] { return failed_ ? copying_ == 0 : done_ == blocks_; });
         return !failed_;
     }
     // Nothing more will be written (the copy is whole, or failed).
@@ -228,7 +247,7 @@ public:
                 if (state_[block] == Block::Waiting) {
                     if (ended_)
                         return false;
-                    copy_block(lock, block);
+                    copy_block(lock, block, nullptr);
                 } else {
                     changed_.wait(lock);
                 }
@@ -265,21 +284,22 @@ public:
 private:
     enum class Block : unsigned char { Waiting, Copying, Copied };
 
-    // Copies a waiting block, the lock let go meanwhile.
-    void copy_block(std::unique_lock<std::mutex>& lock, size_t block)
+    // Copies a waiting block, the lock let go meanwhile: read through from
+    // (the copier's handle), or when null through a handle of the source
+    // this thread takes for the read alone, so that no read of the source
+    // waits for another's.
+    void copy_block(std::unique_lock<std::mutex>& lock, size_t block, sqlite3_file* from)
     {
         state_[block] = Block::Copying;
+        ++copying_;
         const qint64 at = static_cast<qint64>(block) * kBlock;
         const int n = static_cast<int>(std::min(kBlock, size_ - at));
         lock.unlock();
         std::vector<char> buffer(static_cast<size_t>(n));
-        bool ok;
-        {
-            // One read of the source at a time: the reads of its handle are
-            // the connection's own.
-            const std::lock_guard<std::mutex> reading(source_mutex_);
-            ok = source_->pMethods->xRead(source_, buffer.data(), n, at) == SQLITE_OK;
-        }
+        sqlite3_file* handle = from ? from : take_source_handle();
+        bool ok = handle && handle->pMethods->xRead(handle, buffer.data(), n, at) == SQLITE_OK;
+        if (handle && !from)
+            give_back_source_handle(handle);
         for (int done = 0; ok && done < n;) {
             const ssize_t w = ::pwrite(to_, buffer.data() + done, static_cast<size_t>(n - done), at + done);
             if (w < 0 && errno == EINTR)
@@ -287,13 +307,10 @@ private:
             ok = w > 0;
             done += ok ? static_cast<int>(w) : 0;
         }
-#ifdef __linux__
-        // Written out to the disk behind the copying, so that the sync at the
-        // end has little left to write.
-        if (ok)
-            ::sync_file_range(to_, at, n, SYNC_FILE_RANGE_WRITE);
-#endif
+        if (ok && from)
+            start_writing_out(block);
         lock.lock();
+        --copying_;
         if (ok) {
             state_[block] = Block::Copied;
             ++done_;
@@ -304,6 +321,51 @@ private:
             failed_ = true;
         }
         changed_.notify_all();
+    }
+
+    // A copied block goes on to the disk behind the copying, so that the sync
+    // at the end has little left to write. The copier starts it for every
+    // block it passes, those a reader of the copy copied included: a reader
+    // waits for nothing but its block.
+    void start_writing_out(size_t block) const
+    {
+#ifdef __linux__
+        const qint64 at = static_cast<qint64>(block) * kBlock;
+        ::sync_file_range(to_, at, std::min(kBlock, size_ - at), SYNC_FILE_RANGE_WRITE);
+#else
+        (void)block;
+#endif
+    }
+    void write_out(std::unique_lock<std::mutex>& lock, size_t block)
+    {
+        lock.unlock();
+        start_writing_out(block);
+        lock.lock();
+    }
+
+    // A handle of the source no thread is reading through, opened when
+    // every one is in use; null when the file cannot be opened.
+    sqlite3_file* take_source_handle()
+    {
+        const std::lock_guard<std::mutex> lock(handles_mutex_);
+        if (!idle_handles_.empty()) {
+            sqlite3_file* handle = idle_handles_.back();
+            idle_handles_.pop_back();
+            return handle;
+        }
+        auto memory = std::make_unique<char[]>(static_cast<size_t>(vfs_->szOsFile));
+        auto* handle = reinterpret_cast<sqlite3_file*>(memory.get());
+        int flags = 0;
+        const int rc = vfs_->xOpen(vfs_, source_name_, handle, SQLITE_OPEN_READONLY | SQLITE_OPEN_MAIN_DB, &flags);
+        // Kept whether or not it opened: a handle that failed may still need
+        // its close.
+        source_handles_.push_back(std::move(memory));
+        return rc == SQLITE_OK && handle->pMethods ? handle : nullptr;
+    }
+    void give_back_source_handle(sqlite3_file* handle)
+    {
+        const std::lock_guard<std::mutex> lock(handles_mutex_);
+        idle_handles_.push_back(handle);
     }
 
     static std::mutex& registry_mutex()
@@ -320,9 +382,14 @@ private:
     qint64 id_ = 0;
     mutable std::mutex mutex_;
     mutable std::condition_variable changed_;
-    std::mutex source_mutex_;
     qint64 size_ = -1;
     sqlite3_file* source_ = nullptr;
+    sqlite3_vfs* vfs_ = nullptr;
+    sqlite3_filename source_name_ = nullptr;
+    // The handles of the source the threads of the check read through.
+    std::mutex handles_mutex_;
+    std::vector<std::unique_ptr<char[]>> source_handles_;
+    std::vector<sqlite3_file*> idle_handles_;
     int to_ = -1;
     std::atomic<int>* percent_ = nullptr;
     char* map_ = nullptr;
@@ -331,6 +398,7 @@ private:
     std::unique_ptr<std::atomic<Block>[]> state_;
     std::atomic<bool> begun_{false};
     size_t done_ = 0;
+    size_t copying_ = 0;
     bool failed_ = false;
     bool ended_ = false;
 };
@@ -686,6 +754,56 @@ qint64 estimated_tree_pages(QFile& file, FollowedCopy* copy, qint64 page_size, q
     return pages;
 }
 
+// Has the blocks of a tree of the copy copied, depth first as SQLite's check
+// walks it: each interior page's rightmost child first, then the others from
+// the last to the first. A page met before (a damaged file may loop) and
+// what is no interior page end the walk there; the check itself says what is
+// wrong. The children of a page are read kReadsAtOnce at a time.
+constexpr int kReadsAtOnce = 4;
+void copy_tree_ahead(FollowedCopy& copy, qint64 page_size, qint64 root, std::vector<bool>& seen,
+                     const std::atomic<bool>& stop)
+{
+    std::vector<qint64> pending{root};
+    while (!pending.empty() && !stop) {
+        const qint64 page = pending.back();
+        pending.pop_back();
+        if (page < 1 || page >= static_cast<qint64>(seen.size()) || seen[static_cast<size_t>(page)])
+            continue;
+        seen[static_cast<size_t>(page)] = true;
+        const auto* p = reinterpret_cast<const uchar*>(copy.mapped_at((page - 1) * page_size, page_size));
+        if (!p)
+            return;
+        const qint64 header = page == 1 ? 100 : 0;
+        // Interior pages of tables (5) and of indexes (2) only.
+        if (p[header] != 2 && p[header] != 5)
+            continue;
+        const qint64 cells = (p[header + 3] << 8) | p[header + 4];
+        if (header + 12 + 2 * cells > page_size)
+            continue;
+        // Pushed in the opposite order, so that the rightmost is walked first.
+        const size_t first_child = pending.size();
+        for (qint64 cell = 0; cell < cells; ++cell) {
+            const qint64 at = (p[header + 12 + 2 * cell] << 8) | p[header + 13 + 2 * cell];
+            if (at + 4 <= page_size)
+                pending.push_back(big_endian_32(p + at));
+        }
+        pending.push_back(big_endian_32(p + header + 8));
+        // The children's blocks, read from the source's disk a few at once:
+        // one at a time, the walk would go no faster than the check.
+        std::atomic<size_t> next{first_child};
+        const auto copy_children = [&] {
+            for (size_t i; (i = next++) < pending.size() && !stop;)
+                copy.copied_at((pending[i] - 1) * page_size, page_size);
+        };
+        std::vector<std::thread> helpers;
+        for (int i = 1; i < kReadsAtOnce && pending.size() - first_child > 1; ++i)
+            helpers.emplace_back(copy_children);
+        copy_children();
+        for (std::thread& helper : helpers)
+            helper.join();
+    }
+}
+
 // The threads of a check: a few, also on a machine (or a process held to
 // cores) of two.
 size_t check_threads()
@@ -724,6 +842,7 @@ bool quick_check_file(const QString& path, FollowedCopy* copy)
         enum class Kind { Check, Tree, Schema, FreeList } kind;
         QByteArray what;  // a check's statement, a tree's name
         qint64 size = 0;
+        std::vector<qint64> roots;  // a check's trees
     };
     std::vector<Task> tasks{{Task::Kind::Check, "PRAGMA quick_check(sqlite_master)", 1},
                             {Task::Kind::Schema, QByteArray(), 1},
@@ -752,12 +871,13 @@ bool quick_check_file(const QString& path, FollowedCopy* copy)
             if (tasks[table_check].what != sql) {
                 const qint64 pages = estimated_tree_pages(file, copy, page_size, sqlite3_column_int64(stmt, 1));
                 table_check = tasks.size();
-                tasks.push_back({Task::Kind::Check, sql, pages});
+                tasks.push_back({Task::Kind::Check, sql, pages, {sqlite3_column_int64(stmt, 1)}});
                 tasks.push_back({Task::Kind::Tree, name, pages / 3 + 1});
             }
             if (sqlite3_column_type(stmt, 3) != SQLITE_NULL) {
                 const qint64 pages = estimated_tree_pages(file, copy, page_size, sqlite3_column_int64(stmt, 3));
                 tasks[table_check].size += pages;
+                tasks[table_check].roots.push_back(sqlite3_column_int64(stmt, 3));
                 tasks.push_back({Task::Kind::Tree, text(2), pages / 3 + 1});
             }
         }
@@ -797,6 +917,21 @@ bool quick_check_file(const QString& path, FollowedCopy* copy)
         }
     };
     std::vector<std::thread> threads;
+    // The longest checks end last: the blocks of their trees are copied ahead
+    // of them, in the order they read them, so that they seldom wait for one.
+    // The estimates of their lengths are rough (the longest by CPU may rank
+    // second or third), so more than the first is followed.
+    constexpr int kChecksCopiedAhead = 3;
+    for (int i = 0, ahead = 0; copy && i < static_cast<int>(tasks.size()) && ahead < kChecksCopiedAhead; ++i) {
+        if (tasks[i].kind != Task::Kind::Check)
+            continue;
+        ++ahead;
+        threads.emplace_back([&, roots = tasks[i].roots] {
+            std::vector<bool> seen(static_cast<size_t>(std::max<qint64>(pages, 0)) + 1);
+            for (const qint64 root : roots)
+                copy_tree_ahead(*copy, page_size, root, seen, failed);
+        });
+    }
     // Following a copy, many of the threads wait at any time for blocks read
     // from the source's disk: twice as many keep the cores busy.
     const size_t thread_count = check_threads() * (copy ? 2 : 1);
@@ -857,10 +992,13 @@ namespace {
 bool copy_database_bytes(sqlite3* db, int to, FollowedCopy& copy, std::atomic<int>* percent)
 {
     sqlite3_file* file = nullptr;
+    sqlite3_vfs* vfs = nullptr;
     sqlite3_int64 size = 0;
+    sqlite3_filename name = sqlite3_db_filename(db, "main");
     bool ok = sqlite3_file_control(db, "main", SQLITE_FCNTL_FILE_POINTER, &file) == SQLITE_OK && file
-              && file->pMethods && file->pMethods->xFileSize(file, &size) == SQLITE_OK;
-    ok = ok && copy.begin(size, file, to, percent) && copy.copy_all();
+              && file->pMethods && file->pMethods->xFileSize(file, &size) == SQLITE_OK
+              && sqlite3_file_control(db, "main", SQLITE_FCNTL_VFS_POINTER, &vfs) == SQLITE_OK && vfs && name;
+    ok = ok && copy.begin(size, file, vfs, name, to, percent) && copy.copy_all();
     copy.end();
     ok = ok && ::fsync(to) == 0;
     return ::close(to) == 0 && ok;

@@ -40,7 +40,11 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <chrono>
+#include <condition_variable>
 #include <functional>
+#include <mutex>
+#include <thread>
 #include <string_view>
 
 
@@ -341,6 +345,121 @@ TEST_F(BackupTest, a_copy_checked_while_it_is_written_sees_its_last_part)
     EXPECT_TRUE(error.contains(QStringLiteral("does not check"))) << error.toStdString();
     EXPECT_FALSE(QFile::exists(damaged));
     EXPECT_FALSE(QFile::exists(damaged + QStringLiteral(".part")));
+}
+
+// A file system over the system's own whose reads of whole blocks (the
+// copier's and the check's, never SQLite's pages) fail on any thread but the
+// one that armed it. That thread's block reads past the first wait until
+// another thread has tried one, so that the check surely copies a block
+// itself before the copier passes it.
+class FailingBlockReads {
+public:
+    FailingBlockReads()
+    {
+        own_ = sqlite3_vfs_find(nullptr);
+        vfs_ = *own_;
+        vfs_.pNext = nullptr;
+        vfs_.zName = "korvel-test-failing-block-reads";
+        vfs_.szOsFile = static_cast<int>(sizeof(File)) + own_->szOsFile;
+        vfs_.xOpen = &FailingBlockReads::open;
+        methods_ = {3, &close, &read, &write, &truncate, &sync, &file_size, &lock, &unlock, &check_reserved_lock,
+                    &file_control, &sector_size, &device_characteristics, &shm_map, &shm_lock, &shm_barrier,
+                    &shm_unmap, &fetch, &unfetch};
+        armed_ = this;
+        sqlite3_vfs_register(&vfs_, 1);
+    }
+    ~FailingBlockReads()
+    {
+        sqlite3_vfs_register(own_, 1);
+        sqlite3_vfs_unregister(&vfs_);
+        armed_ = nullptr;
+    }
+    bool another_thread_read_a_block() const { return other_read_; }
+
+private:
+    struct File {
+        sqlite3_file base;
+        sqlite3_file* own() { return reinterpret_cast<sqlite3_file*>(this + 1); }
+    };
+    static sqlite3_file* own(sqlite3_file* f) { return reinterpret_cast<File*>(f)->own(); }
+
+    static int open(sqlite3_vfs*, sqlite3_filename name, sqlite3_file* f, int flags, int* out)
+    {
+        f->pMethods = nullptr;
+        own(f)->pMethods = nullptr;
+        const int rc = armed_->own_->xOpen(armed_->own_, name, own(f), flags, out);
+        if (own(f)->pMethods)
+            f->pMethods = &armed_->methods_;
+        return rc;
+    }
+    static int read(sqlite3_file* f, void* buffer, int amount, sqlite3_int64 offset)
+    {
+        FailingBlockReads* self = armed_;
+        if (self && amount >= (64 << 10)) {
+            std::unique_lock<std::mutex> lock(self->mutex_);
+            if (std::this_thread::get_id() != self->thread_) {
+                self->other_read_ = true;
+                self->changed_.notify_all();
+                return SQLITE_IOERR_READ;
+            }
+            if (offset > 0)
+                self->changed_.wait_for(lock, std::chrono::seconds(30), [&] { return self->other_read_; });
+        }
+        return own(f)->pMethods->xRead(own(f), buffer, amount, offset);
+    }
+    static int close(sqlite3_file* f) { return own(f)->pMethods->xClose(own(f)); }
+    static int write(sqlite3_file* f, const void* b, int n, sqlite3_int64 at) { return own(f)->pMethods->xWrite(own(f), b, n, at); }
+    static int truncate(sqlite3_file* f, sqlite3_int64 n) { return own(f)->pMethods->xTruncate(own(f), n); }
+    static int sync(sqlite3_file* f, int flags) { return own(f)->pMethods->xSync(own(f), flags); }
+    static int file_size(sqlite3_file* f, sqlite3_int64* n) { return own(f)->pMethods->xFileSize(own(f), n); }
+    static int lock(sqlite3_file* f, int level) { return own(f)->pMethods->xLock(own(f), level); }
+    static int unlock(sqlite3_file* f, int level) { return own(f)->pMethods->xUnlock(own(f), level); }
+    static int check_reserved_lock(sqlite3_file* f, int* r) { return own(f)->pMethods->xCheckReservedLock(own(f), r); }
+    static int file_control(sqlite3_file* f, int op, void* arg) { return own(f)->pMethods->xFileControl(own(f), op, arg); }
+    static int sector_size(sqlite3_file* f) { return own(f)->pMethods->xSectorSize(own(f)); }
+    static int device_characteristics(sqlite3_file* f) { return own(f)->pMethods->xDeviceCharacteristics(own(f)); }
+    static int shm_map(sqlite3_file* f, int r, int s, int e, void volatile** p) { return own(f)->pMethods->xShmMap(own(f), r, s, e, p); }
+    static int shm_lock(sqlite3_file* f, int o, int n, int fl) { return own(f)->pMethods->xShmLock(own(f), o, n, fl); }
+    static void shm_barrier(sqlite3_file* f) { own(f)->pMethods->xShmBarrier(own(f)); }
+    static int shm_unmap(sqlite3_file* f, int d) { return own(f)->pMethods->xShmUnmap(own(f), d); }
+    static int fetch(sqlite3_file* f, sqlite3_int64 at, int n, void** p) { return own(f)->pMethods->xFetch(own(f), at, n, p); }
+    static int unfetch(sqlite3_file* f, sqlite3_int64 at, void* p) { return own(f)->pMethods->xUnfetch(own(f), at, p); }
+
+    static inline FailingBlockReads* armed_ = nullptr;
+    sqlite3_vfs* own_ = nullptr;
+    sqlite3_vfs vfs_{};
+    sqlite3_io_methods methods_{};
+    const std::thread::id thread_ = std::this_thread::get_id();
+    std::mutex mutex_;
+    std::condition_variable changed_;
+    bool other_read_ = false;
+};
+
+// A thread of the check that copies a block of the source itself reads it
+// on its own: when that read fails, the copy fails and leaves no file, and
+// the database stays as it was.
+TEST_F(BackupTest, a_block_the_check_cannot_read_fails_the_copy_and_leaves_no_file)
+{
+    ASSERT_TRUE(g_database.execute(QStringLiteral(
+        "with recursive n(i) as (select 1 union all select i + 1 from n where i < 100000) "
+        "insert into czjl (MC, SZ, RQ, DJID) select 'row', printf('%0100d', i), printf('2026-%06d', i), i from n")));
+    const QString source = database_file_path();
+    ASSERT_GT(QFileInfo(source).size(), qint64(8) << 20);
+
+    const QString target = home_path(QStringLiteral("unread.wak"));
+    QString error;
+    {
+        FailingBlockReads failing;
+        EXPECT_FALSE(copy_database_file(source, target, CopySource::Live, &error));
+        EXPECT_TRUE(failing.another_thread_read_a_block());
+    }
+    EXPECT_TRUE(error.contains(QStringLiteral("cannot write"))) << error.toStdString();
+    EXPECT_FALSE(QFile::exists(target));
+    EXPECT_FALSE(QFile::exists(target + QStringLiteral(".part")));
+    EXPECT_EQ(check_database_file(source), DatabaseFileCheck::Ok);
+    // And a copy without the fault is whole.
+    ASSERT_TRUE(copy_database_file(source, target, CopySource::Live, &error)) << error.toStdString();
+    EXPECT_EQ(check_database_file(target), DatabaseFileCheck::Ok);
 }
 
 TEST_F(BackupTest, backup_replaces_an_existing_file_with_a_checked_copy)
