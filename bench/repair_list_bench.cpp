@@ -16,6 +16,7 @@
 #include "storage/gbk_like.h"
 #include "storage/ini_file.h"
 #include "storage/quick_search_index.h"
+#include "storage/sliced_count.h"
 
 #include <QCheckBox>
 #include <QColor>
@@ -213,7 +214,7 @@ QString quick_bare_page_sql(const QString& condition)
 // category word.
 const char* const kQuickTexts[] = {"", "王伟", "王", "1", "wx2024", "1391", "kf-3", "街", "号", "维修", "保内",
                                    "空调", "冰箱", "山路", "海尔", "上门", "老客户", "上海市", "过保", "路",
-                                   "中山路", "wx202", "上海市新华街", "建设路9", "洗衣机", "和平街9"};
+                                   "中山路", "wx202", "上海市新华街", "建设路9", "洗衣机", "和平街9", "kf-99"};
 const char* const kQuickWhat[] = {"an order number", "a customer-name fragment", "a common surname", "a digit",
                                   "a year's order-number prefix", "a phone fragment", "a model fragment",
                                   "\"街\"", "\"号\"", "\"维修\"", "\"保内\"", "\"空调\"", "\"冰箱\"",
@@ -221,7 +222,7 @@ const char* const kQuickWhat[] = {"an order number", "a customer-name fragment",
                                   "a common character \"路\"", "\"中山路\" (past the limit)",
                                   "\"wx202\" (past the limit)", "an address \"上海市新华街\"",
                                   "a road with a house number \"建设路9\"", "a category \"洗衣机\"",
-                                  "a street with a house number \"和平街9\""};
+                                  "a street with a house number \"和平街9\"", "a model with its number \"kf-99\""};
 
 QString quick_text(int which)
 {
@@ -514,8 +515,8 @@ BENCHMARK(BM_search)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_quick_search_repeated)->DenseRange(0, 4)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_quick_search_to_last_page)->Arg(4)->Iterations(3)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_last_page)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_quick_search)->DenseRange(0, 25)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_quick_search_cold)->DenseRange(0, 25)->UseManualTime()->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_quick_search)->DenseRange(0, 26)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_quick_search_cold)->DenseRange(0, 26)->UseManualTime()->Iterations(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_quick_search_next_page)->Arg(2)->Arg(4)->Arg(6)->Unit(benchmark::kMillisecond);
 
 } // namespace
@@ -526,6 +527,8 @@ int main(int argc, char** argv)
     if (child.startsWith(QLatin1String("quick:"))) {
         qputenv("QT_QPA_PLATFORM", "offscreen");
         QApplication app(argc, argv);
+        // The count without the index's pages named ahead, to compare.
+        SlicedCount::set_index_hinted(qEnvironmentVariable("KORVEL_BENCH_INDEX_HINTS") != QLatin1String("off"));
         return run_quick_search_child(child.mid(6).toInt());
     }
     return run_shop_window_benchmarks(

@@ -34,3 +34,17 @@ TablePages table_pages(Connection& db, const QString& table);
 qsizetype prefetch_table_rows(const QString& path, int page_size, qint64 root,
                               const std::vector<std::pair<qint64, qint64>>& runs,
                               const std::atomic<bool>* stop = nullptr);
+
+// The entries (key, from) .. (key, to) of an index of two integer columns.
+struct IndexRange {
+    qint64 key = 0;
+    qint64 from = 0;
+    qint64 to = 0;
+};
+// The same for an index of two integer columns (key, ID), or a table WITHOUT
+// ROWID of that key, whose b-tree has its root at page `root`: the leaf pages
+// holding the entries of the ranges (in order, not overlapping), named in the
+// order of the IDs a read of the keys' entries a range of IDs at a time
+// reaches them. Gives up (0) on any page or record it does not expect.
+qsizetype prefetch_index_ranges(const QString& path, int page_size, qint64 root,
+                                const std::vector<IndexRange>& ranges, const std::atomic<bool>* stop = nullptr);

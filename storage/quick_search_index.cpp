@@ -607,6 +607,48 @@ std::optional<qint64> driving_key(const QString& condition)
 
 } // namespace
 
+std::vector<qint64> quick_search_index_keys(const QString& condition)
+{
+    std::vector<qint64> keys;
+    // The numbers from `at` on, up to the first character none of them may
+    // hold past `end`.
+    const auto numbers_at = [&](qsizetype at, QChar end) {
+        QString number;
+        for (; at < condition.size() && condition[at] != end; ++at) {
+            const QChar c = condition[at];
+            if (c.isDigit() || c == QLatin1Char('-')) {
+                number += c;
+                continue;
+            }
+            if (!number.isEmpty())
+                keys.push_back(number.toLongLong());
+            number.clear();
+            if (c != QLatin1Char(',') && c != QLatin1Char(' '))
+                return;
+        }
+        if (!number.isEmpty())
+            keys.push_back(number.toLongLong());
+    };
+    if (const std::optional<qint64> driving = driving_key(condition)) {
+        keys.push_back(*driving);
+        // The keys each candidate is looked up in.
+        const QString tested = QStringLiteral("b.GRAM = ");
+        for (qsizetype at = find_outside_quotes(condition, tested); at >= 0;
+             at = find_outside_quotes(condition, tested, at + 1))
+            numbers_at(at + tested.size(), QLatin1Char(' '));
+    }
+    const QString listed = kRangeList + QStringLiteral("GRAM in (");
+    if (const qsizetype at = find_outside_quotes(condition, listed); at >= 0)
+        numbers_at(at + listed.size(), QLatin1Char(')'));
+    for (const QString& whole : {kKeysWhole, kKeysRange})
+        if (const qsizetype at = find_outside_quotes(condition, whole); at >= 0 && at + whole.size() < condition.size()
+                                                                         && condition[at + whole.size()] == QLatin1Char('\''))
+            numbers_at(at + whole.size() + 1, QLatin1Char('\''));
+    std::sort(keys.begin(), keys.end());
+    keys.erase(std::unique(keys.begin(), keys.end()), keys.end());
+    return keys;
+}
+
 std::optional<qint64> quick_search_range_end(Connection& db, const QString& condition, qint64 from,
                                              qint64 candidates)
 {

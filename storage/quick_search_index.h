@@ -106,6 +106,13 @@ std::optional<qint64> quick_search_range_end(Connection& db, const QString& cond
 std::optional<std::vector<qint64>> quick_search_driving_orders(Connection& db, const QString& condition, qint64 from,
                                                                qint64 most);
 
+// The keys of the index whose orders a count of the condition reads, a range
+// of IDs at a time: the driving key and those its candidates are looked up
+// in, a short text's listed keys, or the keys its orders are tested against;
+// sorted. None for a condition without such a list (or a walk of the keys
+// together, which reads few of each key's orders).
+std::vector<qint64> quick_search_index_keys(const QString& condition);
+
 // Whether a count of the condition reads the row of each candidate (a text
 // longer than the index's keys, looked for in the columns) rather than the
 // index alone.

@@ -48,6 +48,8 @@ constexpr qint64 kLeastCandidates = 64;
 constexpr qint64 kHintedOrders = 4096;
 qint64 g_slice_width = 0;
 bool g_rows_hinted_always = false;
+// Whether the index pages of a quick search's keys are named ahead of a count.
+bool g_index_hinted = true;
 qint64 g_page_read_ms = -1;
 qint64 g_slice_cut_ms = -1;
 
@@ -230,6 +232,11 @@ void SlicedCount::set_rows_hinted_always(bool always)
     g_rows_hinted_always = always;
 }
 
+void SlicedCount::set_index_hinted(bool hinted)
+{
+    g_index_hinted = hinted;
+}
+
 void SlicedCount::set_page_read_ms(qint64 ms)
 {
     g_page_read_ms = ms;
@@ -351,10 +358,13 @@ void SlicedCount::stop()
 
 void SlicedCount::stop_hints()
 {
-    if (hints_.valid()) {
+    if (hints_.valid() || index_hints_.valid()) {
         stop_hints_ = true;
-        hints_.wait();
-        hints_ = {};
+        for (std::future<void>* hints : {&hints_, &index_hints_})
+            if (hints->valid()) {
+                hints->wait();
+                *hints = {};
+            }
         stop_hints_ = false;
     }
     hinting_ = false;
@@ -402,6 +412,25 @@ void SlicedCount::hint_rows_ahead(bool slice_waited)
     });
 }
 
+void SlicedCount::hint_index_ahead()
+{
+    if (!g_index_hinted)
+        return;
+    std::vector<IndexRange> ranges;
+    for (const qint64 key : quick_search_index_keys(where_test(condition_)))
+        ranges.push_back({key, next_id_, std::numeric_limits<qint64>::max()});
+    if (ranges.empty())
+        return;
+    const TablePages pages = table_pages(db_, QString::fromLatin1(kQuickSearchIndexTable));
+    if (pages.root <= 0) {
+        db_.take_error();
+        return;
+    }
+    index_hints_ = std::async(std::launch::async, [pages, ranges = std::move(ranges), this] {
+        prefetch_index_ranges(pages.path, pages.page_size, pages.root, ranges, &stop_hints_);
+    });
+}
+
 bool SlicedCount::begin_count()
 {
     stop_hints();
@@ -444,6 +473,7 @@ bool SlicedCount::begin_count()
     slice_sql_ = counted_columns(quick_search_slice_table(db_, table_, test)) + QStringLiteral(" where ")
                  + (test.isEmpty() ? QString() : QLatin1Char('(') + narrowed + QStringLiteral(") and "))
                  + (narrowed != test ? quick_search_id_bounds(narrowed) : QStringLiteral("ID >= ?1 and ID < ?2"));
+    hint_index_ahead();
     return true;
 }
 

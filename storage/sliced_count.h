@@ -131,6 +131,9 @@ public:
     // ahead of the slices from the first slice on, rather than once a slice
     // has waited for them. For tests.
     static void set_rows_hinted_always(bool always);
+    // Whether the quick-search index's pages a count reads are named to the
+    // system ahead of it (on by default). For tests and benchmarks.
+    static void set_index_hinted(bool hinted);
 
     // How long a slice sized to its time may run before it is given up and
     // read again narrower in a later turn (below 0: the program's own). For
@@ -177,6 +180,11 @@ private:
     // rather than one at a time as each slice asks. A hint only.
     void hint_rows_ahead(bool slice_waited);
     void stop_hints();
+    // Names to the system, in another thread, the pages of the quick-search
+    // index holding the orders of the keys the count reads, from where it
+    // starts, in the order it reads them: on a file not read lately SQLite
+    // would wait for each page in turn. A hint only.
+    void hint_index_ahead();
     QString count_sql() const;
     QString sums_sql() const;
     // "select count(*), total(..) from <table>" of the count under way, or
@@ -249,5 +257,6 @@ private:
     bool hinting_ = false;
     qint64 hinted_to_ = 0;
     std::future<void> hints_;
+    std::future<void> index_hints_;
     std::atomic<bool> stop_hints_{false};
 };

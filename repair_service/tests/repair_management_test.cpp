@@ -998,22 +998,34 @@ TEST_F(CountingListTest, short_long_and_common_texts_count_and_page_as_the_like_
                  {"府井", 50, false},    {"王123", 50, false},  {"井王12", 50, false}, {"中山路", 50, true},
                  {"山路1", 50, true},    {"中山路1号", 50, false}, {"wx202", 50, true},
                  {"wx2021", 50, true}};
-    for (const auto& c : cases) {
-        const QString text = QString::fromUtf8(c.text);
-        auto list = fresh_search_for(text, c.common_rows);
-        EXPECT_TRUE(g_repair_list_where.contains(QStringLiteral("wxsj_cx"))) << c.text;
-        if (c.tested)
-            EXPECT_TRUE(g_repair_list_where.contains(QStringLiteral("quick_search_keys"))) << c.text;
-        // A longer text's tested orders are read through the index that holds
-        // their numbers.
-        EXPECT_EQ(quick_search_slice_table(g_database, QStringLiteral("wxsj"), g_repair_list_where)
-                      .contains(QStringLiteral("INDEXED BY")),
-                  c.tested && text.size() > 3)
-            << c.text;
-        ASSERT_TRUE(count_to_the_end(list.get())) << c.text;
-        EXPECT_EQ(shown_totals(list.get()), plain_totals(QStringLiteral("where ") + scan_of(text))) << c.text;
-        EXPECT_EQ(shown_ids(list.get()), scan_ids(text).mid(0, 40)) << c.text;
-    }
+    // With the index's pages named ahead of the count (each key the count
+    // reads, every one a key of the condition, none for a walk of the keys
+    // together or a text no key of the index starts with) and without.
+    for (const bool index_hinted : {true, false})
+        for (const auto& c : cases) {
+            const QString text = QString::fromUtf8(c.text);
+            SlicedCount::set_index_hinted(index_hinted);
+            auto list = fresh_search_for(text, c.common_rows);
+            EXPECT_TRUE(g_repair_list_where.contains(QStringLiteral("wxsj_cx"))) << c.text;
+            const std::vector<qint64> keys = quick_search_index_keys(g_repair_list_where);
+            EXPECT_EQ(keys.empty(), g_repair_list_where.contains(QStringLiteral("with recursive"))
+                                        || g_repair_list_where.contains(QStringLiteral("GRAM in ()")))
+                << c.text;
+            for (const qint64 key : keys)
+                EXPECT_TRUE(g_repair_list_where.contains(QString::number(key))) << c.text << " " << key;
+            if (c.tested)
+                EXPECT_TRUE(g_repair_list_where.contains(QStringLiteral("quick_search_keys"))) << c.text;
+            // A longer text's tested orders are read through the index that holds
+            // their numbers.
+            EXPECT_EQ(quick_search_slice_table(g_database, QStringLiteral("wxsj"), g_repair_list_where)
+                          .contains(QStringLiteral("INDEXED BY")),
+                      c.tested && text.size() > 3)
+                << c.text;
+            ASSERT_TRUE(count_to_the_end(list.get())) << c.text;
+            EXPECT_EQ(shown_totals(list.get()), plain_totals(QStringLiteral("where ") + scan_of(text))) << c.text;
+            EXPECT_EQ(shown_ids(list.get()), scan_ids(text).mid(0, 40)) << c.text;
+            SlicedCount::set_index_hinted(true);
+        }
     // An index of that name on other columns (another program's) serves no
     // slice: the count reads through what SQLite chooses, as much.
     exec(QStringLiteral("drop index wxsj_KID_ID_HHZT_BH"));

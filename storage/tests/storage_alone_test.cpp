@@ -15,6 +15,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <limits>
+
 namespace {
 
 struct FreshFile : ::testing::Test {
@@ -30,6 +33,17 @@ struct FreshFile : ::testing::Test {
         ASSERT_TRUE(db.execute(QStringLiteral("create table t (ID integer primary key, MC text)")));
     }
     void TearDown() override { set_disk_free_bytes_for_tests(-1); }
+    // The first column of the statement's first row (-1 without).
+    qint64 scalar(const QString& sql)
+    {
+        sqlite3_stmt* stmt = db.prepare(sql, {});
+        EXPECT_TRUE(stmt);
+        qint64 value = -1;
+        if (stmt && sqlite3_step(stmt) == SQLITE_ROW)
+            value = sqlite3_column_int64(stmt, 0);
+        sqlite3_finalize(stmt);
+        return value;
+    }
 };
 
 TEST_F(FreshFile, failed_statement_tells_context_message_and_sqlite_words)
@@ -62,15 +76,6 @@ TEST_F(FreshFile, prefetch_names_the_leaf_pages_of_the_runs_rows)
         "with recursive n(i) as (select 1 union all select i + 1 from n where i < 20000) "
         "insert into t (ID, MC) select i, printf('%0*d', 40 + i % 60, i) from n")));
     ASSERT_TRUE(db.execute(QStringLiteral("create index t_MC on t(MC)")));
-    const auto scalar = [&](const QString& sql) {
-        sqlite3_stmt* stmt = db.prepare(sql, {});
-        EXPECT_TRUE(stmt);
-        qint64 value = -1;
-        if (stmt && sqlite3_step(stmt) == SQLITE_ROW)
-            value = sqlite3_column_int64(stmt, 0);
-        sqlite3_finalize(stmt);
-        return value;
-    };
     const int page_size = static_cast<int>(scalar(QStringLiteral("PRAGMA page_size")));
     const qint64 root = scalar(QStringLiteral("select rootpage from sqlite_master where name = 't'"));
     const qint64 index_root = scalar(QStringLiteral("select rootpage from sqlite_master where name = 't_MC'"));
@@ -106,6 +111,89 @@ TEST_F(FreshFile, prefetch_names_the_leaf_pages_of_the_runs_rows)
     EXPECT_EQ(prefetch_table_rows(path, page_size + 1, root, {{1, 20000}}), 0);
     const std::atomic<bool> stopped = true;
     EXPECT_EQ(prefetch_table_rows(path, page_size, root, {{1, 20000}}, &stopped), 0);
+}
+
+// The same for an index of (key, ID) kept as a table WITHOUT ROWID: the
+// leaves holding each key's entries from an ID on, as SQLite's page
+// statistics lay the index out; nothing for a page of another kind, a record
+// the walk does not expect or a damaged interior page.
+TEST_F(FreshFile, prefetch_names_the_leaf_pages_of_an_index_key_range)
+{
+    // Keys of every width a record may hold them in (one byte to eight,
+    // negative ones too), many orders to each.
+    ASSERT_TRUE(db.execute(QStringLiteral(
+        "create table k (GRAM integer not null, ID integer not null, primary key (GRAM, ID)) without rowid")));
+    ASSERT_TRUE(db.execute(QStringLiteral(
+        "with recursive n(i) as (select 1 union all select i + 1 from n where i < 60000) "
+        "insert into k select case i % 6 when 0 then 7 when 1 then 300 when 2 then 70000 when 3 then 1 << 40 "
+        "when 4 then -5 else 9223372036854775807 end, i * 3 from n")));
+    const int page_size = static_cast<int>(scalar(QStringLiteral("PRAGMA page_size")));
+    const qint64 root = scalar(QStringLiteral("select rootpage from sqlite_master where name = 'k'"));
+    const qint64 table_root = scalar(QStringLiteral("select rootpage from sqlite_master where name = 't'"));
+    // The leaves in key order, each with its first and last entry.
+    struct Leaf {
+        qint64 page;
+        std::pair<qint64, qint64> first, last;
+    };
+    std::vector<Leaf> leaves;
+    sqlite3_stmt* stmt = db.prepare(
+        QStringLiteral("select pageno, ncell from dbstat where name = 'k' and pagetype = 'leaf' order by path"), {});
+    ASSERT_TRUE(stmt);
+    std::vector<std::pair<qint64, qint64>> cells;
+    while (sqlite3_step(stmt) == SQLITE_ROW)
+        cells.emplace_back(sqlite3_column_int64(stmt, 0), sqlite3_column_int64(stmt, 1));
+    sqlite3_finalize(stmt);
+    // Interior cells hold entries of their own: the leaves' entries are those
+    // of the index in order, less one between each two leaves.
+    std::vector<std::pair<qint64, qint64>> entries;
+    stmt = db.prepare(QStringLiteral("select GRAM, ID from k order by GRAM, ID"), {});
+    while (sqlite3_step(stmt) == SQLITE_ROW)
+        entries.emplace_back(sqlite3_column_int64(stmt, 0), sqlite3_column_int64(stmt, 1));
+    sqlite3_finalize(stmt);
+    size_t at = 0;
+    for (const auto& [page, n] : cells) {
+        leaves.push_back({page, entries[at], entries[at + size_t(n) - 1]});
+        at += size_t(n) + 1;
+    }
+    ASSERT_EQ(at, entries.size() + 1);
+    ASSERT_GT(leaves.size(), 50u);
+    const auto leaves_meeting = [&](const std::vector<IndexRange>& ranges) {
+        qsizetype count = 0;
+        for (const Leaf& leaf : leaves)
+            count += std::any_of(ranges.begin(), ranges.end(), [&](const IndexRange& r) {
+                return std::pair(r.key, r.from) <= leaf.last && leaf.first <= std::pair(r.key, r.to);
+            });
+        return count;
+    };
+    const QString path = dir.filePath(QStringLiteral("kept.wdb"));
+    constexpr qint64 kEnd = std::numeric_limits<qint64>::max();
+    using Ranges = std::vector<IndexRange>;
+    for (const Ranges& ranges :
+         {Ranges{{7, 0, kEnd}}, Ranges{{-5, 90000, 90300}}, Ranges{{300, 0, kEnd}, {qint64(1) << 40, 150000, kEnd}},
+          Ranges{{-5, 0, kEnd}, {1, 0, kEnd}, {7, 0, kEnd}, {300, 0, kEnd}, {70000, 0, kEnd}, {kEnd, 0, kEnd}},
+          Ranges{{8, 0, kEnd}}}) {
+        EXPECT_EQ(prefetch_index_ranges(path, page_size, root, ranges), leaves_meeting(ranges)) << ranges.front().key;
+    }
+    EXPECT_GT(leaves_meeting({{7, 0, kEnd}}), 5);
+    // A table's tree, ranges out of order, no ranges: nothing.
+    EXPECT_EQ(prefetch_index_ranges(path, page_size, table_root, {{7, 0, kEnd}}), 0);
+    EXPECT_EQ(prefetch_index_ranges(path, page_size, root, {{300, 0, kEnd}, {7, 0, kEnd}}), 0);
+    EXPECT_EQ(prefetch_index_ranges(path, page_size, root, {}), 0);
+    // Entries holding a text: not what the walk knows.
+    ASSERT_TRUE(db.execute(QStringLiteral(
+        "create table x (GRAM text not null, ID integer not null, primary key (GRAM, ID)) without rowid")));
+    ASSERT_TRUE(db.execute(QStringLiteral("insert into x select printf('%d', GRAM), ID from k")));
+    EXPECT_EQ(prefetch_index_ranges(path, page_size, scalar(QStringLiteral("select rootpage from sqlite_master where name = 'x'")),
+                                    {{7, 0, kEnd}}),
+              0);
+    // The root's cells written over: the walk gives up.
+    db.close();
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::ReadWrite));
+    ASSERT_TRUE(file.seek((root - 1) * page_size + 12));
+    file.write(QByteArray(page_size - 12, '\xff'));
+    file.close();
+    EXPECT_EQ(prefetch_index_ranges(path, page_size, root, {{7, 0, kEnd}}), 0);
 }
 
 TEST(BusyWhile, tells_the_sign_as_work_begins_and_ends)
