@@ -448,6 +448,10 @@ TEST_F(BackupTest, a_block_the_check_cannot_read_fails_the_copy_and_leaves_no_fi
 
     const QString target = home_path(QStringLiteral("unread.wak"));
     QString error;
+    // A first copy, before the fault is armed: the copy's own file layer
+    // wraps the system's, whichever layer is the default when it comes in.
+    ASSERT_TRUE(copy_database_file(source, target, CopySource::Live, &error)) << error.toStdString();
+    ASSERT_TRUE(QFile::remove(target));
     {
         FailingBlockReads failing;
         EXPECT_FALSE(copy_database_file(source, target, CopySource::Live, &error));
