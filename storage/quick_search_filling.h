@@ -36,8 +36,9 @@ public:
     // About how many keys an index page of wxsj_cx holds.
     static constexpr qint64 kKeysPerPage = 200;
     // The most pages of the index a writing slice changes: its commit writes
-    // them twice (the journal, then the file) before it ends.
-    static constexpr qint64 kMostPagesWritten = 256;
+    // them twice (the journal, then the file) before it ends, and its keys
+    // (up to kKeysPerPage a page) cost about a microsecond each to write.
+    static constexpr qint64 kMostPagesWritten = 128;
 
     // Batches of `batch_orders` orders; `slice_orders` above 0 fixes every
     // slice's size (a writing slice then writes kKeysPerOrder keys for each
