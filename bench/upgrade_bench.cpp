@@ -40,6 +40,8 @@
 #include <QProcess>
 #include <QTemporaryDir>
 
+#include <sqlite3.h>
+
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -77,6 +79,13 @@ struct FillSlice {
     double ms = 0;
     int percent = 0;
     bool writing = false;  // the index's: writing a batch's keys rather than gathering them
+    // Where its time went: the pages it read from the file (or the system's
+    // cache), the pages it wrote (its commit's, and any the cache spilled
+    // before), the spills, and its commit from its start to its end.
+    int pages_read = 0;
+    int pages_written = 0;
+    int spills = 0;
+    double commit_ms = 0;
 };
 
 // A slice past this holds a turn the user notices.
@@ -123,17 +132,24 @@ double report_fill_slices(const std::vector<FillSlice>& slices, double fill_ms)
     // The index's batches: their keys gathered, then written in key order.
     for (const bool writing : {false, true}) {
         int count = 0, over = 0;
-        double ms = 0, most = 0;
+        double ms = 0, most = 0, commit_ms = 0;
+        qint64 read = 0, written = 0, spills = 0;
         for (const FillSlice& f : slices)
             if (f.part == KeptTablesFilling::Part::Index && f.writing == writing) {
                 ++count;
                 ms += f.ms;
                 most = std::max(most, f.ms);
                 over += f.ms > kLongSliceMs;
+                commit_ms += f.commit_ms;
+                read += f.pages_read;
+                written += f.pages_written;
+                spills += f.spills;
             }
         if (count > 0)
-            std::printf("    %-13s %6d slices, %8.0f ms, the longest %7.1f ms, %d over %.0f ms\n",
-                        writing ? "keys written" : "keys gathered", count, ms, most, over, kLongSliceMs);
+            std::printf("    %-13s %6d slices, %8.0f ms (commits %.0f ms), the longest %7.1f ms, %d over %.0f ms; "
+                        "%lld pages read, %lld written, %lld spills\n",
+                        writing ? "keys written" : "keys gathered", count, ms, commit_ms, most, over, kLongSliceMs,
+                        static_cast<long long>(read), static_cast<long long>(written), static_cast<long long>(spills));
     }
     int shown = 0;
     for (size_t i = 0; i < slices.size(); ++i) {
@@ -142,9 +158,12 @@ double report_fill_slices(const std::vector<FillSlice>& slices, double fill_ms)
             continue;
         if (++shown > 60)
             break;
-        std::printf("  slice %6zu  %-15s%s size %6lld  %7.1f ms  at %d%%\n", i, part_name(f.part),
+        std::printf("  slice %6zu  %-15s%s size %6lld  %7.1f ms (commit %6.1f ms)  %5d pages read, %5d written, "
+                    "%d spills  at %d%%\n",
+                    i, part_name(f.part),
                     f.part == KeptTablesFilling::Part::Index ? (f.writing ? " (write)" : " (gather)") : "",
-                    static_cast<long long>(f.size), f.ms, f.percent);
+                    static_cast<long long>(f.size), f.ms, f.commit_ms, f.pages_read, f.pages_written, f.spills,
+                    f.percent);
     }
     return longest;
 }
@@ -158,14 +177,40 @@ bool run_fillings(std::vector<FillSlice>& slices)
     QElapsedTimer filling;
     filling.start();
     KeptTablesFilling kept(g_database);
-    while (!kept.done()) {
-        QElapsedTimer slice;
+    // The commit begins when its hook is called; the slice ends with it.
+    QElapsedTimer slice;
+    qint64 commit_at = -1;
+    sqlite3_commit_hook(
+        g_database.handle(),
+        [](void* at) {
+            *static_cast<std::pair<QElapsedTimer*, qint64*>*>(at)->second =
+                static_cast<std::pair<QElapsedTimer*, qint64*>*>(at)->first->nsecsElapsed();
+            return 0;
+        },
+        new std::pair<QElapsedTimer*, qint64*>(&slice, &commit_at));
+    const auto status = [](int op) {
+        int now = 0, most = 0;
+        sqlite3_db_status(g_database.handle(), op, &now, &most, 1);
+        return now;
+    };
+    for (const int op : {SQLITE_DBSTATUS_CACHE_MISS, SQLITE_DBSTATUS_CACHE_WRITE, SQLITE_DBSTATUS_CACHE_SPILL})
+        status(op);
+    bool ok = true;
+    while (ok && !kept.done()) {
+        commit_at = -1;
         slice.start();
         const KeptTablesFilling::Slice filled = kept.fill_slice();
-        if (filled.filling.failed)
-            return false;
-        slices.push_back({filled.part, filled.size, static_cast<double>(slice.nsecsElapsed()) / 1e6,
-                          filled.filling.percent, filled.writing});
+        if (filled.filling.failed) {
+            ok = false;
+            break;
+        }
+        const qint64 ended = slice.nsecsElapsed();
+        FillSlice f{filled.part, filled.size, static_cast<double>(ended) / 1e6, filled.filling.percent, filled.writing};
+        f.pages_read = status(SQLITE_DBSTATUS_CACHE_MISS);
+        f.pages_written = status(SQLITE_DBSTATUS_CACHE_WRITE);
+        f.spills = status(SQLITE_DBSTATUS_CACHE_SPILL);
+        f.commit_ms = commit_at >= 0 ? static_cast<double>(ended - commit_at) / 1e6 : 0;
+        slices.push_back(f);
         if (slices.size() % 1000 == 0)
             std::fprintf(stderr, "%s at %d%% after %.0f s, %zu slices, %lld over %.0f ms\n", part_name(filled.part),
                          filled.filling.percent, static_cast<double>(filling.elapsed()) / 1000, slices.size(),
@@ -173,7 +218,8 @@ bool run_fillings(std::vector<FillSlice>& slices)
                                                               [](const FillSlice& f) { return f.ms > kLongSliceMs; })),
                          kLongSliceMs);
     }
-    return true;
+    delete static_cast<std::pair<QElapsedTimer*, qint64*>*>(sqlite3_commit_hook(g_database.handle(), nullptr, nullptr));
+    return ok;
 }
 
 void BM_start_up_upgrade(benchmark::State& state)

@@ -12,11 +12,15 @@
 namespace {
 
 // The batch under way on this connection: its keys gathered so far, and one
-// row of where it stands. Temporary tables: a connection closed (the program
-// ended or killed) takes them with it, and the next gathers the batch again
-// from the mark.
-const QString kGatheredKeys = QStringLiteral("temp.wxsj_cx_pk");
-const QString kBatch = QStringLiteral("temp.wxsj_cx_pz");
+// row of where it stands, in a database of the connection's memory: a
+// connection closed (the program ended or killed) takes them with it, and the
+// next gathers the batch again from the mark. Its pages never go to a file:
+// the keys are gathered in no order of theirs, so each slice changes pages all
+// over them, and as temporary tables each slice's commit wrote them (and
+// their journal) to the temporary file.
+const QString kBatchStore = QStringLiteral("wxsj_cx_batch");
+const QString kGatheredKeys = kBatchStore + QStringLiteral(".wxsj_cx_pk");
+const QString kBatch = kBatchStore + QStringLiteral(".wxsj_cx_pz");
 
 constexpr qint64 kLargest = std::numeric_limits<qint64>::max();
 
@@ -89,11 +93,18 @@ QuickSearchIndexFilling::Slice QuickSearchIndexFilling::fill_slice()
     Slice slice;
     QElapsedTimer took;
     took.start();
-    if (!db_.begin_transaction()) {
+    if (!attach_batch_store() || !db_.begin_transaction()) {
         slice.filling.failed = true;
         return slice;
     }
     const auto finish = [&](bool ok) {
+        // A writing slice is sized by its time before the commit and at most
+        // kFillingSliceMostMs of its commit: a commit's syncs take what the
+        // disk makes them take, for a few pages as for hundreds (a busy disk:
+        // 0.1-0.8 s now and then), and slices cut to a few keys after such a
+        // wait would each wait for them again; a disk slow at every commit
+        // still shrinks the slices to what it allows.
+        const qint64 before_commit = took.elapsed();
         if (!ok || !db_.commit_transaction()) {
             db_.rollback_keeping_error();
             slice.filling.failed = true;
@@ -101,7 +112,11 @@ QuickSearchIndexFilling::Slice QuickSearchIndexFilling::fill_slice()
         }
         slice.ms = took.elapsed();
         if (slice_orders_ <= 0)
-            (slice.writing ? writing_ : gathering_).took(slice.ms);
+            slice.writing ? writing_.took(before_commit + std::min(slice.ms - before_commit, kFillingSliceMostMs))
+                          : gathering_.took(slice.ms);
+        // The index whole: the batches' memory given back.
+        if (slice.filling.percent >= 100)
+            db_.execute(QStringLiteral("DETACH DATABASE ") + kBatchStore);
         return slice;
     };
     if (!db_.execute(QStringLiteral("CREATE TABLE IF NOT EXISTS %1 (GRAM INTEGER NOT NULL, ID INTEGER NOT NULL, "
@@ -126,7 +141,7 @@ QuickSearchIndexFilling::Slice QuickSearchIndexFilling::fill_slice()
     if (!filled) {
         // The index is whole (filled by another copy of the program, say).
         slice.filling.percent = 100;
-        return finish((!batch || forget_batch(db_)) && restore_temp_cache());
+        return finish(!batch || forget_batch(db_));
     }
     // A batch begins at the mark. Should the mark have moved on meanwhile
     // (another copy of the program filled past it), the orders gathered may
@@ -136,16 +151,6 @@ QuickSearchIndexFilling::Slice QuickSearchIndexFilling::fill_slice()
         if (batch && !forget_batch(db_))
             return finish(false);
         batch = Batch{*filled, *filled};
-        // The batch's keys are gathered in no order of theirs: held in the
-        // connection's memory, not read back from its temporary file for each.
-        if (!own_temp_cache_) {
-            RecordSet rs(db_);
-            if (!rs.open(QStringLiteral("PRAGMA temp.cache_size")) || !rs.next())
-                return finish(false);
-            own_temp_cache_ = rs.integer(0);
-        }
-        if (!db_.execute(QStringLiteral("PRAGMA temp.cache_size = %1").arg(-(batch_orders_ * kKeysPerOrder * 24 / 1024 + 2048))))
-            return finish(false);
     }
     if (!batch->writing) {
         slice.size = slice_orders_ > 0 ? slice_orders_ : gathering_.size;
@@ -170,17 +175,11 @@ QuickSearchIndexFilling::Slice QuickSearchIndexFilling::fill_slice()
     } else {
         // The next range of keys in key order, then the batch's end.
         slice.writing = true;
+        writing_.size = std::min(writing_.size, kMostPagesWritten);
         slice.size = slice_orders_ > 0 ? slice_orders_ : writing_.size;
-        const qint64 keys = slice.size * kKeysPerOrder;
         std::optional<std::pair<qint64, qint64>> last;
-        {
-            RecordSet rs(db_);
-            if (!rs.open(QStringLiteral("select GRAM, ID from %1 order by GRAM, ID limit 1 offset ?").arg(kGatheredKeys),
-                         {keys - 1}))
-                return finish(false);
-            if (rs.next())
-                last = std::pair(rs.integer(0), rs.integer(1));
-        }
+        if (!(slice_orders_ > 0 ? nth_key(slice.size * kKeysPerOrder, last) : keys_changing_pages(slice.size, last)))
+            return finish(false);
         const QString range = last ? QStringLiteral(" WHERE (GRAM, ID) <= (?, ?)") : QString();
         const QVariantList bounds = last ? QVariantList{last->first, last->second} : QVariantList{};
         if (!db_.execute(QStringLiteral("INSERT OR IGNORE INTO wxsj_cx (GRAM, ID) SELECT GRAM, ID FROM ") + kGatheredKeys
@@ -188,14 +187,14 @@ QuickSearchIndexFilling::Slice QuickSearchIndexFilling::fill_slice()
                          bounds)
             || !db_.execute(QStringLiteral("DELETE FROM ") + kGatheredKeys + range, bounds))
             return finish(false);
-        batch->written += keys;
+        batch->written += db_.changes();
         if (!last) {
             // Every key of the batch is in: the mark moves past it (never
             // back: another copy may be ahead), or goes with the last order.
             const bool moved = batch->through
                                    ? db_.execute(QStringLiteral("UPDATE wxsj_cx_tc SET ID = max(ID, ?)"), {*batch->through})
                                    : db_.execute(QStringLiteral("DELETE FROM wxsj_cx_tc"));
-            if (!moved || !forget_batch(db_) || (!batch->through && !restore_temp_cache()))
+            if (!moved || !forget_batch(db_))
                 return finish(false);
             slice.filling.percent = batch->through ? percent_of(db_, Batch{*batch->through, *batch->through}) : 100;
             return finish(true);
@@ -205,13 +204,64 @@ QuickSearchIndexFilling::Slice QuickSearchIndexFilling::fill_slice()
     return finish(write_batch(db_, *batch));
 }
 
-bool QuickSearchIndexFilling::restore_temp_cache()
+bool QuickSearchIndexFilling::nth_key(qint64 n, std::optional<std::pair<qint64, qint64>>& key)
 {
-    if (!own_temp_cache_)
-        return true;
-    const bool ok = db_.execute(QStringLiteral("PRAGMA temp.cache_size = %1").arg(*own_temp_cache_));
-    own_temp_cache_.reset();
-    return ok;
+    key.reset();
+    RecordSet rs(db_);
+    if (!rs.open(QStringLiteral("select GRAM, ID from %1 order by GRAM, ID limit 1 offset ?").arg(kGatheredKeys),
+                 {std::max<qint64>(n, 1) - 1}))
+        return false;
+    if (rs.next())
+        key = std::pair(rs.integer(0), rs.integer(1));
+    return true;
+}
+
+bool QuickSearchIndexFilling::keys_changing_pages(qint64 pages, std::optional<std::pair<qint64, qint64>>& last)
+{
+    // The batch's IDs lie past every ID the index holds of a gram (but for
+    // the few orders kept meanwhile): a gram's keys go at the end of its run,
+    // into the page that holds its last key and as many new ones as they fill.
+    // So the pages a range of keys changes are about its grams and its keys
+    // over a page's worth of them, each read, journalled, written and synced
+    // by the slice's commit. Whole grams, as many as the pages allow; the
+    // first gram's keys alone if it takes more.
+    last.reset();
+    bool first_gram_alone = false;
+    qint64 taken = 0;
+    {
+        RecordSet rs(db_);
+        if (!rs.open(QStringLiteral("select GRAM, count(*) from %1 group by GRAM order by GRAM").arg(kGatheredKeys)))
+            return false;
+        while (rs.next()) {
+            const qint64 gram = rs.integer(0);
+            const qint64 cost = 1 + rs.integer(1) / kKeysPerPage;
+            if (taken + cost > pages) {
+                if (taken == 0)
+                    first_gram_alone = true;
+                else
+                    last = std::pair(gram - 1, kLargest);
+                break;
+            }
+            taken += cost;
+        }
+    }
+    return !first_gram_alone || nth_key(pages * kKeysPerPage, last);
+}
+
+bool QuickSearchIndexFilling::attach_batch_store()
+{
+    // Asked each time: the connection may have been opened again since (a
+    // restore), or another filling on it have left it with a batch.
+    {
+        RecordSet rs(db_);
+        if (!rs.open(QStringLiteral("select 1 from pragma_database_list where name = ?"), {kBatchStore}))
+            return false;
+        if (rs.next())
+            return true;
+    }
+    // Keys deleted from memory need no wiping.
+    return db_.execute(QStringLiteral("ATTACH DATABASE ':memory:' AS ") + kBatchStore)
+           && db_.execute(QStringLiteral("PRAGMA %1.secure_delete = OFF").arg(kBatchStore));
 }
 
 bool finish_quick_search_filling(Connection& db, qint64 orders)

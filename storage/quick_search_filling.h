@@ -19,6 +19,7 @@
 #include "storage/slice_filling.h"
 
 #include <optional>
+#include <utility>
 
 class Connection;
 
@@ -26,20 +27,30 @@ class QuickSearchIndexFilling {
 public:
     // A tenth of the orders of a large shop: each page of its index then
     // takes many keys of a batch at once. The batch's keys (about 1.6 million,
-    // some 40 MB) are held in the connection's page cache while gathered.
+    // some 40 MB) are held in a database of the connection's memory, given
+    // back when the index is whole.
     static constexpr qint64 kBatchOrders = 32768;
     // A slice gathering writes nothing of the file; a slice writing the keys
     // writes about this many for each order of its size.
     static constexpr qint64 kKeysPerOrder = 50;
+    // About how many keys an index page of wxsj_cx holds.
+    static constexpr qint64 kKeysPerPage = 200;
+    // The most pages of the index a writing slice changes: its commit writes
+    // them twice (the journal, then the file) before it ends, and its keys
+    // (up to kKeysPerPage a page) cost about a microsecond each to write.
+    static constexpr qint64 kMostPagesWritten = 128;
 
     // Batches of `batch_orders` orders; `slice_orders` above 0 fixes every
-    // slice's size, otherwise each is sized by the last slice's time
-    // (SliceSizing, one for gathering, one for writing).
+    // slice's size (a writing slice then writes kKeysPerOrder keys for each
+    // order), otherwise each is sized by the last slice's time (SliceSizing,
+    // one for gathering in orders, one for writing in the index's pages the
+    // slice changes, which its statements read and change and its commit
+    // writes twice, rather than in keys).
     explicit QuickSearchIndexFilling(Connection& db, qint64 batch_orders = kBatchOrders, qint64 slice_orders = 0);
 
     struct Slice {
         SliceFilling filling;  // percent 100: the index is whole
-        qint64 size = 0;       // orders gathered, or written the keys of
+        qint64 size = 0;       // orders gathered, or written the keys of (sized: the index's pages, about)
         bool writing = false;  // the slice wrote keys into the index
         qint64 ms = 0;
     };
@@ -48,11 +59,15 @@ public:
     Slice fill_slice();
 
 private:
-    // The temporary tables' page cache as it was before the first batch.
-    bool restore_temp_cache();
+    // The batch's n-th key left in key order (none: it holds fewer).
+    bool nth_key(qint64 n, std::optional<std::pair<qint64, qint64>>& key);
+    // The last key of the next range that changes about `pages` of the
+    // index's pages (none: the rest of the batch).
+    bool keys_changing_pages(qint64 pages, std::optional<std::pair<qint64, qint64>>& last);
+    // The connection's database in memory that holds the batch.
+    bool attach_batch_store();
 
     Connection& db_;
-    std::optional<qint64> own_temp_cache_;
     qint64 batch_orders_;
     qint64 slice_orders_;
     SliceSizing gathering_;

@@ -72,8 +72,11 @@ SliceFilling fill_orders_slice(Connection& db, const QString& progress, qint64 o
 
 void SliceSizing::took(qint64 ms)
 {
+    // Grown towards the middle of the two, at most doubled: a slice just under
+    // the first doubled would often end past the second.
+    const qint64 middle = (kFillingSliceMs + kFillingSliceMostMs) / 2;
     if (ms < kFillingSliceMs)
-        size = std::min(size * 2, kMost);
+        size = std::min(std::max(size + 1, size * middle / std::max(ms, middle / 2)), kMost);
     else if (ms > kFillingSliceMostMs)
         size = std::max<qint64>(size * (kFillingSliceMs + kFillingSliceMostMs) / 2 / ms, 1);
 }

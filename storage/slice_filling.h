@@ -46,9 +46,9 @@ inline constexpr qint64 kFillingSliceMs = 20;
 inline constexpr qint64 kFillingSliceMostMs = 40;
 
 // The size of a filling's slices (orders, or what stands for them), kept so
-// that a slice takes between kFillingSliceMs and kFillingSliceMostMs: doubled
-// after a slice under the first, cut in proportion (to their mean) after one
-// over the second. Part of a slice's time does not shrink with it (its
+// that a slice takes between kFillingSliceMs and kFillingSliceMostMs: after a
+// slice under the first grown in proportion to their mean (at most doubled),
+// after one over the second cut in proportion to it. Part of a slice's time does not shrink with it (its
 // commit's syncs, 10-20 ms on a busy disk): a slice aimed at 20 ms whole
 // would shrink to an order or two, each paying the syncs again. A filling
 // starts small: its first slice reads pages no slice has read yet.

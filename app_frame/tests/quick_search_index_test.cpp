@@ -480,6 +480,34 @@ TEST_F(QuickSearchIndex, a_filling_cut_short_in_a_batch_goes_on_from_the_mark)
     expect_index_exact();
 }
 
+// Slices sized by their time write a range of keys bounded by the index's
+// pages it changes: every order with the same name puts more keys under each
+// gram than the first writing slice's pages hold, so a slice writes part of a
+// gram's keys, the next ones whole grams. The index ends exact and the batches'
+// memory is given back.
+TEST_F(QuickSearchIndex, a_filling_sized_by_time_writes_part_of_a_gram_and_ends_exact)
+{
+    ASSERT_TRUE(g_database.execute(
+        QStringLiteral("insert into wxsj (KID, KHXM) with recursive n(i) as (select 1 union all select i + 1 from n "
+                       "where i < 2500) select '1', 'Qq' from n")));
+    for (const QString& sql : quick_search_fill_later_sql())
+        ASSERT_TRUE(g_database.execute(sql)) << g_database.last_error().toStdString();
+    QuickSearchIndexFilling filling(g_database, 2000, 0);
+    QuickSearchIndexFilling::Slice slice;
+    while (!(slice = fill_slice(filling)).writing)
+        ASSERT_LT(slice.filling.percent, 100);
+    // Written by then: fewer keys of the first gram than the batch holds.
+    EXPECT_EQ(query_text(QStringLiteral("select count(distinct GRAM) from wxsj_cx")), QStringLiteral("1"));
+    EXPECT_LT(query_text(QStringLiteral("select count(*) from wxsj_cx")).toInt(), 2000);
+    const QString batch_store = QStringLiteral("select count(*) from pragma_database_list where name = 'wxsj_cx_batch'");
+    EXPECT_EQ(query_text(batch_store), QStringLiteral("1"));
+    ASSERT_TRUE(fill_to_the_end(filling));
+    EXPECT_EQ(query_text(batch_store), QStringLiteral("0"));
+    expect_searches_count_as_the_scan({QStringLiteral("Q"), QStringLiteral("Qq"), QStringLiteral("q"),
+                                       QStringLiteral("Qqa")});
+    expect_index_exact();
+}
+
 TEST_F(QuickSearchIndex, kind_counts_follow_inserts_deletes_and_kind_changes)
 {
     const QString counts = QStringLiteral("select group_concat(KID || ':' || N, ' ') from (select KID, N from wxsj_js "
