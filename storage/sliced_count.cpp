@@ -1,5 +1,6 @@
 #include "storage/sliced_count.h"
 
+#include "storage/codec.h"
 #include "storage/database.h"
 #include "storage/page_prefetch.h"
 #include "storage/quick_search_index.h"
@@ -8,6 +9,7 @@
 #include <QCoreApplication>
 #include <QEvent>
 #include <QPointer>
+#include <QRegularExpression>
 
 #include <sqlite3.h>
 
@@ -130,7 +132,43 @@ qint64 thread_cpu_us()
     return 0;
 }
 
+// The index of the orders by kind and ID (then state and number), which a
+// count of a quick search looks each candidate's kind up in.
+const QString kKindIndex = QStringLiteral("wxsj_KID_ID_HHZT_BH");
+
+// Whether the text ends with the word (standing alone), spaces aside.
+bool ends_with_word(const QString& text, QLatin1String word)
+{
+    const QString trimmed = text.trimmed();
+    return trimmed.endsWith(word, Qt::CaseInsensitive)
+           && (trimmed.size() == word.size() || !is_sql_identifier(trimmed.mid(trimmed.size() - word.size() - 1, 1)));
+}
+
 } // namespace
+
+std::optional<QByteArray> tested_kind(const QString& test)
+{
+    // A term "KID = '...'" of the test's top-level "and", outside quotes and
+    // brackets, with no "or" beside it: every row the test selects is of
+    // that kind.
+    const qsizetype at = last_top_level_word(test, QLatin1String("KID"));
+    if (at < 0 || last_top_level_word(test, QLatin1String("or")) >= 0)
+        return std::nullopt;
+    const QString before = test.left(at);
+    if (!before.trimmed().isEmpty() && !ends_with_word(before, QLatin1String("and")))
+        return std::nullopt;
+    static const QRegularExpression term(QStringLiteral("^\\s*=\\s*'((?:[^']|'')*)'(.*)$"),
+                                         QRegularExpression::DotMatchesEverythingOption);
+    const QRegularExpressionMatch match = term.match(QStringView(test).mid(at + 3));
+    if (!match.hasMatch())
+        return std::nullopt;
+    const QString rest = match.captured(2).trimmed();
+    if (!rest.isEmpty() && !(rest.startsWith(QLatin1String("and"), Qt::CaseInsensitive)
+                             && (rest.size() == 3 || !is_sql_identifier(rest.mid(3, 1)))))
+        return std::nullopt;
+    // As the statement's text gives it to the database.
+    return to_gbk(match.captured(1).replace(QStringLiteral("''"), QStringLiteral("'")));
+}
 
 qsizetype last_top_level_word(const QString& text, QLatin1String word)
 {
@@ -407,9 +445,30 @@ void SlicedCount::hint_rows_ahead(bool slice_waited)
     }
     if (runs.empty())
         return;
-    hints_ = std::async(std::launch::async, [pages, runs = std::move(runs), this] {
-        prefetch_table_rows(pages.path, pages.page_size, pages.root, runs, &stop_hints_);
-    });
+    // The count looks each candidate's kind up in the index of the orders by
+    // kind and ID before it reads the row: candidates listed one by one,
+    // those tested order by order (read through that index) every order of
+    // the range.
+    std::vector<TextIndexRange> kinds;
+    TablePages kind_pages;
+    if (g_index_hinted)
+        if (const std::optional<QByteArray> kind = tested_kind(test)) {
+            kind_pages = index_pages(db_, kKindIndex);
+            if (kind_pages.root <= 0)
+                db_.take_error();
+            else if (slice_sql_.contains(QStringLiteral("INDEXED BY ") + kKindIndex))
+                kinds.push_back({*kind, runs.front().first, runs.back().second});
+            else
+                for (const auto& [first, last] : runs)
+                    kinds.push_back({*kind, first, last});
+        }
+    hints_ = std::async(std::launch::async,
+                        [pages, runs = std::move(runs), kind_pages, kinds = std::move(kinds), this] {
+                            if (!kinds.empty())
+                                prefetch_index_ranges(kind_pages.path, kind_pages.page_size, kind_pages.root, kinds,
+                                                      &stop_hints_);
+                            prefetch_table_rows(pages.path, pages.page_size, pages.root, runs, &stop_hints_);
+                        });
 }
 
 void SlicedCount::hint_index_ahead()
