@@ -447,8 +447,8 @@ void SlicedCount::hint_rows_ahead(bool slice_waited)
         return;
     // The count looks each candidate's kind up in the index of the orders by
     // kind and ID before it reads the row: candidates listed one by one,
-    // those tested order by order (read through that index) every order of
-    // the range.
+    // those tested order by order (read through that index) every order
+    // from where the hint starts.
     std::vector<TextIndexRange> kinds;
     TablePages kind_pages;
     if (g_index_hinted)
@@ -457,7 +457,7 @@ void SlicedCount::hint_rows_ahead(bool slice_waited)
             if (kind_pages.root <= 0)
                 db_.take_error();
             else if (slice_sql_.contains(QStringLiteral("INDEXED BY ") + kKindIndex))
-                kinds.push_back({*kind, runs.front().first, runs.back().second});
+                kinds.push_back({*kind, from, runs.back().second});
             else
                 for (const auto& [first, last] : runs)
                     kinds.push_back({*kind, first, last});
