@@ -52,6 +52,7 @@ qint64 g_slice_width = 0;
 bool g_rows_hinted_always = false;
 // Whether the index pages of a quick search's keys are named ahead of a count.
 bool g_index_hinted = true;
+bool g_kind_index_hinted = true;
 qint64 g_page_read_ms = -1;
 qint64 g_slice_cut_ms = -1;
 
@@ -275,6 +276,11 @@ void SlicedCount::set_index_hinted(bool hinted)
     g_index_hinted = hinted;
 }
 
+void SlicedCount::set_kind_index_hinted(bool hinted)
+{
+    g_kind_index_hinted = hinted;
+}
+
 void SlicedCount::set_page_read_ms(qint64 ms)
 {
     g_page_read_ms = ms;
@@ -451,7 +457,7 @@ void SlicedCount::hint_rows_ahead(bool slice_waited)
     // from where the hint starts.
     std::vector<TextIndexRange> kinds;
     TablePages kind_pages;
-    if (g_index_hinted)
+    if (g_index_hinted && g_kind_index_hinted)
         if (const std::optional<QByteArray> kind = tested_kind(test)) {
             kind_pages = index_pages(db_, kKindIndex);
             if (kind_pages.root <= 0)

@@ -142,6 +142,9 @@ public:
     // looked up in) are named to the system ahead of it (on by default). For
     // tests and benchmarks.
     static void set_index_hinted(bool hinted);
+    // Whether, those on, the kind index's pages are among them (on by
+    // default). For benchmarks, to tell its share.
+    static void set_kind_index_hinted(bool hinted);
 
     // How long a slice sized to its time may run before it is given up and
     // read again narrower in a later turn (below 0: the program's own). For
