@@ -420,10 +420,23 @@ void SlicedCount::hint_rows_ahead(bool slice_waited)
     if (candidates_ <= 0 || next_id_ >= end_id_ || (!hinting_ && !slice_waited && !g_rows_hinted_always))
         return;
     const QString test = where_test(condition_);
+    // The rows of the candidates only where the count reads them (not for a
+    // text the index tells alone); the pages of the index of the orders by
+    // kind and ID, which it looks each candidate's kind up in (before the
+    // row), wherever the statement does that look-up: one by one for listed
+    // candidates, every order from where the hint starts for those tested
+    // order by order and read through that index (those read through
+    // another are left).
+    const bool reads_rows = quick_search_reads_rows(test);
+    enum class KindLookUp { None, Each, Range } look_up = KindLookUp::None;
+    const std::optional<QByteArray> kind =
+        g_index_hinted && g_kind_index_hinted ? tested_kind(test) : std::nullopt;
+    if (kind)
+        look_up = slice_sql_.contains(QStringLiteral("INDEXED BY ") + kKindIndex) ? KindLookUp::Range
+                  : slice_sql_.contains(QStringLiteral("quick_search_keys("))    ? KindLookUp::None
+                                                                                 : KindLookUp::Each;
     if (!hinting_) {
-        // Only the rows of candidates that the count reads (not those of a
-        // text the index tells alone).
-        if (!quick_search_reads_rows(test))
+        if (!reads_rows && look_up == KindLookUp::None)
             return;
         hinting_ = true;
     }
@@ -434,8 +447,9 @@ void SlicedCount::hint_rows_ahead(bool slice_waited)
     if (from >= end_id_)
         return;
     const std::optional<std::vector<qint64>> ids = quick_search_driving_orders(db_, test, from, kHintedOrders);
-    const TablePages pages = table_pages(db_, table_);
-    if (!ids || pages.root <= 0) {
+    const TablePages pages = reads_rows ? table_pages(db_, table_) : TablePages();
+    const TablePages kind_pages = look_up != KindLookUp::None ? index_pages(db_, kKindIndex) : TablePages();
+    if (!ids || (reads_rows && pages.root <= 0) || (look_up != KindLookUp::None && kind_pages.root <= 0)) {
         // A hint: the count itself reads and fails where the file does.
         db_.take_error();
         hinted_to_ = end_id_;
@@ -451,29 +465,21 @@ void SlicedCount::hint_rows_ahead(bool slice_waited)
     }
     if (runs.empty())
         return;
-    // The count looks each candidate's kind up in the index of the orders by
-    // kind and ID before it reads the row: candidates listed one by one,
-    // those tested order by order (read through that index) every order
-    // from where the hint starts.
     std::vector<TextIndexRange> kinds;
-    TablePages kind_pages;
-    if (g_index_hinted && g_kind_index_hinted)
-        if (const std::optional<QByteArray> kind = tested_kind(test)) {
-            kind_pages = index_pages(db_, kKindIndex);
-            if (kind_pages.root <= 0)
-                db_.take_error();
-            else if (slice_sql_.contains(QStringLiteral("INDEXED BY ") + kKindIndex))
-                kinds.push_back({*kind, from, runs.back().second});
-            else
-                for (const auto& [first, last] : runs)
-                    kinds.push_back({*kind, first, last});
-        }
+    if (look_up == KindLookUp::Range)
+        kinds.push_back({*kind, from, runs.back().second});
+    else if (look_up == KindLookUp::Each)
+        for (const auto& [first, last] : runs)
+            kinds.push_back({*kind, first, last});
+    if (!reads_rows)
+        runs.clear();
     hints_ = std::async(std::launch::async,
                         [pages, runs = std::move(runs), kind_pages, kinds = std::move(kinds), this] {
                             if (!kinds.empty())
                                 prefetch_index_ranges(kind_pages.path, kind_pages.page_size, kind_pages.root, kinds,
                                                       &stop_hints_);
-                            prefetch_table_rows(pages.path, pages.page_size, pages.root, runs, &stop_hints_);
+                            if (!runs.empty())
+                                prefetch_table_rows(pages.path, pages.page_size, pages.root, runs, &stop_hints_);
                         });
 }
 

@@ -186,8 +186,9 @@ private:
     // Whether the connection still keeps the final count (and sums).
     bool still_kept();
     // Names to the system, in another thread, the rows of the quick search's
-    // candidates the next slices read, once a slice has waited on the disk
-    // for them (a file not read lately): the system then reads them together
+    // candidates the next slices read, and the pages of the kind index they
+    // look the candidates up in, once a slice has waited on the disk for
+    // them (a file not read lately): the system then reads them together
     // rather than one at a time as each slice asks. A hint only.
     void hint_rows_ahead(bool slice_waited);
     void stop_hints();
