@@ -527,8 +527,11 @@ int main(int argc, char** argv)
     if (child.startsWith(QLatin1String("quick:"))) {
         qputenv("QT_QPA_PLATFORM", "offscreen");
         QApplication app(argc, argv);
-        // The count without the index's pages named ahead, to compare.
-        SlicedCount::set_index_hinted(qEnvironmentVariable("KORVEL_BENCH_INDEX_HINTS") != QLatin1String("off"));
+        // The count without the index's pages named ahead ("off"), or with
+        // the quick-search index's alone ("cx"), to compare.
+        const QString index_hints = qEnvironmentVariable("KORVEL_BENCH_INDEX_HINTS");
+        SlicedCount::set_index_hinted(index_hints != QLatin1String("off"));
+        SlicedCount::set_kind_index_hinted(index_hints != QLatin1String("cx"));
         return run_quick_search_child(child.mid(6).toInt());
     }
     return run_shop_window_benchmarks(

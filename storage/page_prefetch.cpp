@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <optional>
+#include <type_traits>
 
 #ifdef Q_OS_UNIX
 #include <fcntl.h>
@@ -200,18 +201,20 @@ private:
     std::vector<qint64> leaves_;
 };
 
-// An entry of an index of two integer columns (key, ID), as SQLite orders
-// them.
-using Entry = std::pair<qint64, qint64>;
-
-// Walks the interior pages of an index of two integer columns (a table
-// WITHOUT ROWID of such a key) down to the leaves that hold the entries of
-// the ranges. Any other record (another column, a text, an overflow) ends
-// the walk: the file is not as expected.
+// Walks the interior pages of an index down to the leaves that hold the
+// entries of the ranges (IndexRange or TextIndexRange), comparing the
+// entries as SQLite orders them (a text by its bytes, then its length). Any
+// other record (for an integer key another column, a text, an overflow; for
+// a text key, a first column of another type or a second that is no
+// integer) ends the walk: the file is not as expected.
+template <typename Range>
 class IndexWalk : public PageReader {
 public:
-    IndexWalk(int fd, int page_size, qint64 pages, const std::vector<IndexRange>& ranges,
-              const std::atomic<bool>* stop)
+    // An entry's first two columns: (key, ID).
+    using Key = decltype(Range::key);
+    using Entry = std::pair<Key, qint64>;
+
+    IndexWalk(int fd, int page_size, qint64 pages, const std::vector<Range>& ranges, const std::atomic<bool>* stop)
         : PageReader(fd, page_size, pages), ranges_(ranges), stop_(stop)
     {
     }
@@ -273,12 +276,12 @@ public:
 private:
     // The first range meeting the entries between the bounds (either
     // included: a bound's own entry lies on the page above).
-    std::vector<IndexRange>::const_iterator first_meeting(const std::optional<Entry>& low,
-                                                          const std::optional<Entry>& high) const
+    typename std::vector<Range>::const_iterator first_meeting(const std::optional<Entry>& low,
+                                                              const std::optional<Entry>& high) const
     {
         auto range = ranges_.begin();
         if (low)
-            range = std::lower_bound(ranges_.begin(), ranges_.end(), *low, [](const IndexRange& r, const Entry& e) {
+            range = std::lower_bound(ranges_.begin(), ranges_.end(), *low, [](const Range& r, const Entry& e) {
                 return Entry(r.key, r.to) < e;
             });
         if (range == ranges_.end() || (high && *high < Entry(range->key, range->from)))
@@ -295,39 +298,64 @@ private:
         child = be32(bytes() + at);
         at += 4;
         quint64 payload = 0;
-        if (!varint(at, payload) || payload > 64 || at + payload > page_bytes())
+        // A record longer than a page keeps on its own part of the page
+        // (whatever bytes the file reserves) runs on to other pages.
+        const quint64 most = quint64((page_bytes() - 255 - 12) * 64 / 255 - 23);
+        if (!varint(at, payload) || payload > most || at + payload > page_bytes())
             return false;
-        // The record: its header's size, two integer types, their values.
+        // The record: its header's size, the columns' types, their values.
         const size_t record = at;
+        const size_t end = record + static_cast<size_t>(payload);
         quint64 header_size = 0;
         quint64 types[2] = {};
-        if (!varint(at, header_size) || !varint(at, types[0]) || !varint(at, types[1]) || at != record + header_size)
+        if (!varint(at, header_size) || !varint(at, types[0]) || !varint(at, types[1]) || at > record + header_size
+            || header_size > payload)
             return false;
-        qint64 values[2] = {};
-        for (int v = 0; v < 2; ++v) {
-            static constexpr int kBytes[] = {0, 1, 2, 3, 4, 6, 8};
-            if (types[v] == 8 || types[v] == 9) {
-                values[v] = static_cast<qint64>(types[v] - 8);
-                continue;
-            }
-            if (types[v] < 1 || types[v] > 6)
-                return false;
-            const int n = kBytes[types[v]];
-            if (at + static_cast<size_t>(n) > record + payload)
-                return false;
-            // Big-endian, two's complement, as wide as the type says.
-            quint64 value = (bytes()[at] & 0x80) ? ~quint64(0) : 0;
-            for (int b = 0; b < n; ++b)
-                value = (value << 8) | bytes()[at++];
-            values[v] = static_cast<qint64>(value);
+        // An index of two integer columns has no other.
+        constexpr bool integer_key = std::is_same_v<Key, qint64>;
+        if (integer_key && at != record + header_size)
+            return false;
+        at = record + static_cast<size_t>(header_size);
+        if (!value(at, end, types[0], entry.first) || !value(at, end, types[1], entry.second))
+            return false;
+        return !integer_key || at == end;
+    }
+
+    // A column's value of the type given at `at`, which moves past it; false
+    // for another type or past the record's end.
+    bool value(size_t& at, size_t end, quint64 type, qint64& integer) const
+    {
+        static constexpr int kBytes[] = {0, 1, 2, 3, 4, 6, 8};
+        if (type == 8 || type == 9) {
+            integer = static_cast<qint64>(type - 8);
+            return true;
         }
-        if (at != record + payload)
+        if (type < 1 || type > 6)
             return false;
-        entry = {values[0], values[1]};
+        const int n = kBytes[type];
+        if (at + static_cast<size_t>(n) > end)
+            return false;
+        // Big-endian, two's complement, as wide as the type says.
+        quint64 v = (bytes()[at] & 0x80) ? ~quint64(0) : 0;
+        for (int b = 0; b < n; ++b)
+            v = (v << 8) | bytes()[at++];
+        integer = static_cast<qint64>(v);
+        return true;
+    }
+    bool value(size_t& at, size_t end, quint64 type, QByteArray& text) const
+    {
+        // A text: an odd type from 13, its length (type - 13) / 2.
+        if (type < 13 || type % 2 == 0)
+            return false;
+        const size_t n = static_cast<size_t>((type - 13) / 2);
+        if (at + n > end)
+            return false;
+        text = QByteArray(reinterpret_cast<const char*>(bytes()) + at, static_cast<qsizetype>(n));
+        at += n;
         return true;
     }
 
-    const std::vector<IndexRange>& ranges_;
+    const std::vector<Range>& ranges_;
     const std::atomic<bool>* stop_;
     std::vector<std::pair<qint64, qint64>> leaves_;  // the ID reached at, the page
 };
@@ -393,10 +421,15 @@ qsizetype prefetch_table_rows(const QString& path, int page_size, qint64 root,
 #endif
 }
 
-qsizetype prefetch_index_ranges(const QString& path, int page_size, qint64 root,
-                                const std::vector<IndexRange>& ranges, const std::atomic<bool>* stop)
+namespace {
+
+// The leaves of the index's ranges named (prefetch_index_ranges).
+template <typename Range>
+qsizetype prefetch_ranges(const QString& path, int page_size, qint64 root, const std::vector<Range>& ranges,
+                          const std::atomic<bool>* stop)
 {
 #ifdef Q_OS_UNIX
+    using Entry = typename IndexWalk<Range>::Entry;
     if (ranges.empty() || !valid_page_size(page_size) || root < 1)
         return 0;
     for (size_t i = 0; i < ranges.size(); ++i)
@@ -404,7 +437,7 @@ qsizetype prefetch_index_ranges(const QString& path, int page_size, qint64 root,
             || (i > 0 && !(Entry(ranges[i - 1].key, ranges[i - 1].to) < Entry(ranges[i].key, ranges[i].from))))
             return 0;
     return name_leaves(path, page_size, stop, [&](int fd, qint64 pages) {
-        IndexWalk walk(fd, page_size, pages, ranges, stop);
+        IndexWalk<Range> walk(fd, page_size, pages, ranges, stop);
         const int depth = walk.leaf_depth(root, kInteriorIndexPage, kLeafIndexPage);
         return depth >= 0 && walk.collect(root, depth, std::nullopt, std::nullopt) ? walk.leaves()
                                                                                    : std::vector<qint64>();
@@ -419,17 +452,46 @@ qsizetype prefetch_index_ranges(const QString& path, int page_size, qint64 root,
 #endif
 }
 
-TablePages table_pages(Connection& db, const QString& table)
+}  // namespace
+
+qsizetype prefetch_index_ranges(const QString& path, int page_size, qint64 root,
+                                const std::vector<IndexRange>& ranges, const std::atomic<bool>* stop)
+{
+    return prefetch_ranges(path, page_size, root, ranges, stop);
+}
+
+qsizetype prefetch_index_ranges(const QString& path, int page_size, qint64 root,
+                                const std::vector<TextIndexRange>& ranges, const std::atomic<bool>* stop)
+{
+    return prefetch_ranges(path, page_size, root, ranges, stop);
+}
+
+namespace {
+
+// Where the b-tree of the table or index `name` (of the kind `type`) lies.
+TablePages b_tree_pages(Connection& db, const QString& name, const QString& type)
 {
     TablePages pages;
     pages.path = db.path();
     RecordSet rs(db);
     if (rs.open(QStringLiteral("select (select page_size from pragma_page_size), (select rootpage from sqlite_master "
-                               "where type = 'table' and name = ?)"),
-                {table})
+                               "where type = ? and name = ?)"),
+                {type, name})
         && rs.next()) {
         pages.page_size = static_cast<int>(rs.integer(0));
         pages.root = rs.integer(1);
     }
     return pages;
+}
+
+}  // namespace
+
+TablePages table_pages(Connection& db, const QString& table)
+{
+    return b_tree_pages(db, table, QStringLiteral("table"));
+}
+
+TablePages index_pages(Connection& db, const QString& index)
+{
+    return b_tree_pages(db, index, QStringLiteral("index"));
 }

@@ -5,6 +5,7 @@
 // same whatever this does, and a file not laid out as expected (or changed
 // meanwhile) costs at most a few pages read for nothing.
 
+#include <QByteArray>
 #include <QString>
 #include <QtGlobal>
 
@@ -23,6 +24,8 @@ struct TablePages {
     qint64 root = 0;
 };
 TablePages table_pages(Connection& db, const QString& table);
+// The same for an index.
+TablePages index_pages(Connection& db, const QString& index);
 
 // The leaf pages of the table whose b-tree has its root at page `root` that
 // hold the rows of the rowid runs (first, last; ascending, not overlapping),
@@ -48,3 +51,18 @@ struct IndexRange {
 // reaches them. Gives up (0) on any page or record it does not expect.
 qsizetype prefetch_index_ranges(const QString& path, int page_size, qint64 root,
                                 const std::vector<IndexRange>& ranges, const std::atomic<bool>* stop = nullptr);
+
+// The entries (key, from) .. (key, to) of an index whose first column is a
+// text of the BINARY collation (`key` its bytes as the file holds them) and
+// whose second is an integer, whatever columns follow.
+struct TextIndexRange {
+    QByteArray key;
+    qint64 from = 0;
+    qint64 to = 0;
+};
+// The same for such an index: the leaf pages holding the entries whose first
+// two columns lie in the ranges (in order, not overlapping). Gives up (0) on
+// a first column of another type, a second that is no integer, a record that
+// runs on to other pages or any page it does not expect.
+qsizetype prefetch_index_ranges(const QString& path, int page_size, qint64 root,
+                                const std::vector<TextIndexRange>& ranges, const std::atomic<bool>* stop = nullptr);

@@ -1,5 +1,6 @@
 #include "storage/sliced_count.h"
 
+#include "storage/codec.h"
 #include "storage/database.h"
 #include "storage/page_prefetch.h"
 #include "storage/quick_search_index.h"
@@ -8,6 +9,7 @@
 #include <QCoreApplication>
 #include <QEvent>
 #include <QPointer>
+#include <QRegularExpression>
 
 #include <sqlite3.h>
 
@@ -50,6 +52,7 @@ qint64 g_slice_width = 0;
 bool g_rows_hinted_always = false;
 // Whether the index pages of a quick search's keys are named ahead of a count.
 bool g_index_hinted = true;
+bool g_kind_index_hinted = true;
 qint64 g_page_read_ms = -1;
 qint64 g_slice_cut_ms = -1;
 
@@ -130,7 +133,43 @@ qint64 thread_cpu_us()
     return 0;
 }
 
+// The index of the orders by kind and ID (then state and number), which a
+// count of a quick search looks each candidate's kind up in.
+const QString kKindIndex = QStringLiteral("wxsj_KID_ID_HHZT_BH");
+
+// Whether the text ends with the word (standing alone), spaces aside.
+bool ends_with_word(const QString& text, QLatin1String word)
+{
+    const QString trimmed = text.trimmed();
+    return trimmed.endsWith(word, Qt::CaseInsensitive)
+           && (trimmed.size() == word.size() || !is_sql_identifier(trimmed.mid(trimmed.size() - word.size() - 1, 1)));
+}
+
 } // namespace
+
+std::optional<QByteArray> tested_kind(const QString& test)
+{
+    // A term "KID = '...'" of the test's top-level "and", outside quotes and
+    // brackets, with no "or" beside it: every row the test selects is of
+    // that kind.
+    const qsizetype at = last_top_level_word(test, QLatin1String("KID"));
+    if (at < 0 || last_top_level_word(test, QLatin1String("or")) >= 0)
+        return std::nullopt;
+    const QString before = test.left(at);
+    if (!before.trimmed().isEmpty() && !ends_with_word(before, QLatin1String("and")))
+        return std::nullopt;
+    static const QRegularExpression term(QStringLiteral("^\\s*=\\s*'((?:[^']|'')*)'(.*)$"),
+                                         QRegularExpression::DotMatchesEverythingOption);
+    const QRegularExpressionMatch match = term.match(QStringView(test).mid(at + 3));
+    if (!match.hasMatch())
+        return std::nullopt;
+    const QString rest = match.captured(2).trimmed();
+    if (!rest.isEmpty() && !(rest.startsWith(QLatin1String("and"), Qt::CaseInsensitive)
+                             && (rest.size() == 3 || !is_sql_identifier(rest.mid(3, 1)))))
+        return std::nullopt;
+    // As the statement's text gives it to the database.
+    return to_gbk(match.captured(1).replace(QStringLiteral("''"), QStringLiteral("'")));
+}
 
 qsizetype last_top_level_word(const QString& text, QLatin1String word)
 {
@@ -235,6 +274,11 @@ void SlicedCount::set_rows_hinted_always(bool always)
 void SlicedCount::set_index_hinted(bool hinted)
 {
     g_index_hinted = hinted;
+}
+
+void SlicedCount::set_kind_index_hinted(bool hinted)
+{
+    g_kind_index_hinted = hinted;
 }
 
 void SlicedCount::set_page_read_ms(qint64 ms)
@@ -376,10 +420,23 @@ void SlicedCount::hint_rows_ahead(bool slice_waited)
     if (candidates_ <= 0 || next_id_ >= end_id_ || (!hinting_ && !slice_waited && !g_rows_hinted_always))
         return;
     const QString test = where_test(condition_);
+    // The rows of the candidates only where the count reads them (not for a
+    // text the index tells alone); the pages of the index of the orders by
+    // kind and ID, which it looks each candidate's kind up in (before the
+    // row), wherever the statement does that look-up: one by one for listed
+    // candidates, every order from where the hint starts for those tested
+    // order by order and read through that index (those read through
+    // another are left).
+    const bool reads_rows = quick_search_reads_rows(test);
+    enum class KindLookUp { None, Each, Range } look_up = KindLookUp::None;
+    const std::optional<QByteArray> kind =
+        g_index_hinted && g_kind_index_hinted ? tested_kind(test) : std::nullopt;
+    if (kind)
+        look_up = slice_sql_.contains(QStringLiteral("INDEXED BY ") + kKindIndex) ? KindLookUp::Range
+                  : slice_sql_.contains(QStringLiteral("quick_search_keys("))    ? KindLookUp::None
+                                                                                 : KindLookUp::Each;
     if (!hinting_) {
-        // Only the rows of candidates that the count reads (not those of a
-        // text the index tells alone).
-        if (!quick_search_reads_rows(test))
+        if (!reads_rows && look_up == KindLookUp::None)
             return;
         hinting_ = true;
     }
@@ -390,8 +447,9 @@ void SlicedCount::hint_rows_ahead(bool slice_waited)
     if (from >= end_id_)
         return;
     const std::optional<std::vector<qint64>> ids = quick_search_driving_orders(db_, test, from, kHintedOrders);
-    const TablePages pages = table_pages(db_, table_);
-    if (!ids || pages.root <= 0) {
+    const TablePages pages = reads_rows ? table_pages(db_, table_) : TablePages();
+    const TablePages kind_pages = look_up != KindLookUp::None ? index_pages(db_, kKindIndex) : TablePages();
+    if (!ids || (reads_rows && pages.root <= 0) || (look_up != KindLookUp::None && kind_pages.root <= 0)) {
         // A hint: the count itself reads and fails where the file does.
         db_.take_error();
         hinted_to_ = end_id_;
@@ -407,9 +465,22 @@ void SlicedCount::hint_rows_ahead(bool slice_waited)
     }
     if (runs.empty())
         return;
-    hints_ = std::async(std::launch::async, [pages, runs = std::move(runs), this] {
-        prefetch_table_rows(pages.path, pages.page_size, pages.root, runs, &stop_hints_);
-    });
+    std::vector<TextIndexRange> kinds;
+    if (look_up == KindLookUp::Range)
+        kinds.push_back({*kind, from, runs.back().second});
+    else if (look_up == KindLookUp::Each)
+        for (const auto& [first, last] : runs)
+            kinds.push_back({*kind, first, last});
+    if (!reads_rows)
+        runs.clear();
+    hints_ = std::async(std::launch::async,
+                        [pages, runs = std::move(runs), kind_pages, kinds = std::move(kinds), this] {
+                            if (!kinds.empty())
+                                prefetch_index_ranges(kind_pages.path, kind_pages.page_size, kind_pages.root, kinds,
+                                                      &stop_hints_);
+                            if (!runs.empty())
+                                prefetch_table_rows(pages.path, pages.page_size, pages.root, runs, &stop_hints_);
+                        });
 }
 
 void SlicedCount::hint_index_ahead()

@@ -3,6 +3,7 @@
 // in slices between events so that a page shows at once however large the
 // table, and where the rows of a page lie in the table's IDs.
 
+#include <QByteArray>
 #include <QElapsedTimer>
 #include <QList>
 #include <QObject>
@@ -29,6 +30,11 @@ QString condition_without_order(const QString& condition);
 
 // The condition's test without its leading "where"; empty when it has none.
 QString where_test(const QString& unordered);
+
+// The kind (KID) every row the condition's test selects is of, as the
+// database holds its text: a "KID = '...'" of the test's top-level "and";
+// none when it has no such term, or an "or" beside it.
+std::optional<QByteArray> tested_kind(const QString& test);
 
 // The statement counting a condition's rows, its order clause left aside: the
 // key of the count in the connection's cache.
@@ -131,9 +137,14 @@ public:
     // ahead of the slices from the first slice on, rather than once a slice
     // has waited for them. For tests.
     static void set_rows_hinted_always(bool always);
-    // Whether the quick-search index's pages a count reads are named to the
-    // system ahead of it (on by default). For tests and benchmarks.
+    // Whether the index pages a count of a quick search reads (the
+    // quick-search index's, and those of the kind index its candidates are
+    // looked up in) are named to the system ahead of it (on by default). For
+    // tests and benchmarks.
     static void set_index_hinted(bool hinted);
+    // Whether, those on, the kind index's pages are among them (on by
+    // default). For benchmarks, to tell its share.
+    static void set_kind_index_hinted(bool hinted);
 
     // How long a slice sized to its time may run before it is given up and
     // read again narrower in a later turn (below 0: the program's own). For
@@ -175,8 +186,9 @@ private:
     // Whether the connection still keeps the final count (and sums).
     bool still_kept();
     // Names to the system, in another thread, the rows of the quick search's
-    // candidates the next slices read, once a slice has waited on the disk
-    // for them (a file not read lately): the system then reads them together
+    // candidates the next slices read, and the pages of the kind index they
+    // look the candidates up in, once a slice has waited on the disk for
+    // them (a file not read lately): the system then reads them together
     // rather than one at a time as each slice asks. A hint only.
     void hint_rows_ahead(bool slice_waited);
     void stop_hints();

@@ -1000,12 +1000,16 @@ TEST_F(CountingListTest, short_long_and_common_texts_count_and_page_as_the_like_
                  {"wx2021", 50, true}};
     // With the index's pages named ahead of the count (each key the count
     // reads, every one a key of the condition, none for a walk of the keys
-    // together or a text no key of the index starts with) and without.
+    // together or a text no key of the index starts with), and the rows of
+    // the candidates with the pages of the kind index they are looked up in
+    // (the list's own kind) from the first slice on, and without either.
     for (const bool index_hinted : {true, false})
         for (const auto& c : cases) {
             const QString text = QString::fromUtf8(c.text);
             SlicedCount::set_index_hinted(index_hinted);
+            SlicedCount::set_rows_hinted_always(index_hinted);
             auto list = fresh_search_for(text, c.common_rows);
+            EXPECT_EQ(tested_kind(where_test(condition_without_order(g_repair_list_where))), QByteArray("1")) << c.text;
             EXPECT_TRUE(g_repair_list_where.contains(QStringLiteral("wxsj_cx"))) << c.text;
             const std::vector<qint64> keys = quick_search_index_keys(g_repair_list_where);
             EXPECT_EQ(keys.empty(), g_repair_list_where.contains(QStringLiteral("with recursive"))
@@ -1025,6 +1029,7 @@ TEST_F(CountingListTest, short_long_and_common_texts_count_and_page_as_the_like_
             EXPECT_EQ(shown_totals(list.get()), plain_totals(QStringLiteral("where ") + scan_of(text))) << c.text;
             EXPECT_EQ(shown_ids(list.get()), scan_ids(text).mid(0, 40)) << c.text;
             SlicedCount::set_index_hinted(true);
+            SlicedCount::set_rows_hinted_always(false);
         }
     // An index of that name on other columns (another program's) serves no
     // slice: the count reads through what SQLite chooses, as much.

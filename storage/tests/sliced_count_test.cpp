@@ -239,4 +239,31 @@ TEST_F(SlicedCountTest, count_whose_statement_fails_tells_and_stops)
     EXPECT_EQ(told, (QStringList{QStringLiteral("t"), QStringLiteral("progressed")}));
 }
 
+// The kind every selected row is of, as the database holds its text: only a
+// term of the test's top-level "and", never one an "or", a "not", a bracket
+// or a qualifier takes it out of, nor another comparison.
+TEST(TestedKind, is_a_kid_term_of_the_top_level_and)
+{
+    const struct {
+        const char* test;
+        std::optional<QByteArray> kind;
+    } cases[] = {
+        {"(ID in (select ID from wxsj_cx where GRAM = 5) and (BH like '%KID = ''9''%')) and KID = '1'", "1"},
+        {"KID = '1' and (HHZT = '在修' or HHZT = '待修')", "1"},
+        {"x = 1 and kid='it''s' and y = 2", "it's"},
+        {"KID = '维修'", QByteArray("\xce\xac\xd0\xde")},
+        {"x = 1 or KID = '1'", std::nullopt},
+        {"not KID = '1'", std::nullopt},
+        {"(x = 1 and KID = '1')", std::nullopt},
+        {"a.KID = '1'", std::nullopt},
+        {"KID <> '1'", std::nullopt},
+        {"KID = '1' || 'x'", std::nullopt},
+        {"KID = 1", std::nullopt},
+        {"x like '%KID = ''1''%'", std::nullopt},
+        {"", std::nullopt},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(tested_kind(QString::fromUtf8(c.test)), c.kind) << c.test;
+}
+
 } // namespace

@@ -17,6 +17,7 @@
 
 #include <algorithm>
 #include <limits>
+#include <type_traits>
 
 namespace {
 
@@ -33,6 +34,69 @@ struct FreshFile : ::testing::Test {
         ASSERT_TRUE(db.execute(QStringLiteral("create table t (ID integer primary key, MC text)")));
     }
     void TearDown() override { set_disk_free_bytes_for_tests(-1); }
+    // The leaves of the index (or table WITHOUT ROWID) `name` in key order,
+    // each with its first and last entry (key, ID), as SQLite's page
+    // statistics and the entries in order (`entries`: key, ID) lay it out.
+    template <typename Key>
+    struct Leaf {
+        qint64 page;
+        std::pair<Key, qint64> first, last;
+    };
+    template <typename Key>
+    std::vector<Leaf<Key>> index_leaves(const QString& name, const QString& entries_sql)
+    {
+        std::vector<std::pair<qint64, qint64>> cells;  // page, cells
+        sqlite3_stmt* stmt = db.prepare(
+            QStringLiteral("select pageno, ncell from dbstat where name = ? and pagetype = 'leaf' order by path"), {name});
+        EXPECT_TRUE(stmt);
+        while (stmt && sqlite3_step(stmt) == SQLITE_ROW)
+            cells.emplace_back(sqlite3_column_int64(stmt, 0), sqlite3_column_int64(stmt, 1));
+        sqlite3_finalize(stmt);
+        std::vector<std::pair<Key, qint64>> entries;
+        stmt = db.prepare(entries_sql, {});
+        EXPECT_TRUE(stmt);
+        while (stmt && sqlite3_step(stmt) == SQLITE_ROW) {
+            if constexpr (std::is_same_v<Key, qint64>)
+                entries.emplace_back(sqlite3_column_int64(stmt, 0), sqlite3_column_int64(stmt, 1));
+            else
+                entries.emplace_back(QByteArray(static_cast<const char*>(sqlite3_column_blob(stmt, 0)),
+                                                sqlite3_column_bytes(stmt, 0)),
+                                     sqlite3_column_int64(stmt, 1));
+        }
+        sqlite3_finalize(stmt);
+        // Interior cells hold entries of their own: the leaves' entries are
+        // those of the index in order, less one between each two leaves.
+        std::vector<Leaf<Key>> leaves;
+        size_t at = 0;
+        for (const auto& [page, n] : cells) {
+            if (at + size_t(n) > entries.size())
+                break;
+            leaves.push_back({page, entries[at], entries[at + size_t(n) - 1]});
+            at += size_t(n) + 1;
+        }
+        EXPECT_EQ(at, entries.size() + 1) << name.toStdString();
+        return leaves;
+    }
+    // How many of the leaves hold an entry of the ranges.
+    template <typename Key, typename Range>
+    static qsizetype leaves_meeting_ranges(const std::vector<Leaf<Key>>& leaves, const std::vector<Range>& ranges)
+    {
+        qsizetype count = 0;
+        for (const Leaf<Key>& leaf : leaves)
+            count += std::any_of(ranges.begin(), ranges.end(), [&](const Range& r) {
+                return std::pair(r.key, r.from) <= leaf.last && leaf.first <= std::pair(r.key, r.to);
+            });
+        return count;
+    }
+    // Writes over the cells of the page (as a damaged file holds it).
+    void damage_page(qint64 page, int page_size)
+    {
+        db.close();
+        QFile file(dir.filePath(QStringLiteral("kept.wdb")));
+        ASSERT_TRUE(file.open(QIODevice::ReadWrite));
+        ASSERT_TRUE(file.seek((page - 1) * page_size + 12));
+        file.write(QByteArray(page_size - 12, '\xff'));
+    }
     // The first column of the statement's first row (-1 without).
     qint64 scalar(const QString& sql)
     {
@@ -130,41 +194,9 @@ TEST_F(FreshFile, prefetch_names_the_leaf_pages_of_an_index_key_range)
     const int page_size = static_cast<int>(scalar(QStringLiteral("PRAGMA page_size")));
     const qint64 root = scalar(QStringLiteral("select rootpage from sqlite_master where name = 'k'"));
     const qint64 table_root = scalar(QStringLiteral("select rootpage from sqlite_master where name = 't'"));
-    // The leaves in key order, each with its first and last entry.
-    struct Leaf {
-        qint64 page;
-        std::pair<qint64, qint64> first, last;
-    };
-    std::vector<Leaf> leaves;
-    sqlite3_stmt* stmt = db.prepare(
-        QStringLiteral("select pageno, ncell from dbstat where name = 'k' and pagetype = 'leaf' order by path"), {});
-    ASSERT_TRUE(stmt);
-    std::vector<std::pair<qint64, qint64>> cells;
-    while (sqlite3_step(stmt) == SQLITE_ROW)
-        cells.emplace_back(sqlite3_column_int64(stmt, 0), sqlite3_column_int64(stmt, 1));
-    sqlite3_finalize(stmt);
-    // Interior cells hold entries of their own: the leaves' entries are those
-    // of the index in order, less one between each two leaves.
-    std::vector<std::pair<qint64, qint64>> entries;
-    stmt = db.prepare(QStringLiteral("select GRAM, ID from k order by GRAM, ID"), {});
-    while (sqlite3_step(stmt) == SQLITE_ROW)
-        entries.emplace_back(sqlite3_column_int64(stmt, 0), sqlite3_column_int64(stmt, 1));
-    sqlite3_finalize(stmt);
-    size_t at = 0;
-    for (const auto& [page, n] : cells) {
-        leaves.push_back({page, entries[at], entries[at + size_t(n) - 1]});
-        at += size_t(n) + 1;
-    }
-    ASSERT_EQ(at, entries.size() + 1);
+    const auto leaves = index_leaves<qint64>(QStringLiteral("k"), QStringLiteral("select GRAM, ID from k order by GRAM, ID"));
     ASSERT_GT(leaves.size(), 50u);
-    const auto leaves_meeting = [&](const std::vector<IndexRange>& ranges) {
-        qsizetype count = 0;
-        for (const Leaf& leaf : leaves)
-            count += std::any_of(ranges.begin(), ranges.end(), [&](const IndexRange& r) {
-                return std::pair(r.key, r.from) <= leaf.last && leaf.first <= std::pair(r.key, r.to);
-            });
-        return count;
-    };
+    const auto leaves_meeting = [&](const std::vector<IndexRange>& ranges) { return leaves_meeting_ranges(leaves, ranges); };
     const QString path = dir.filePath(QStringLiteral("kept.wdb"));
     constexpr qint64 kEnd = std::numeric_limits<qint64>::max();
     using Ranges = std::vector<IndexRange>;
@@ -178,7 +210,7 @@ TEST_F(FreshFile, prefetch_names_the_leaf_pages_of_an_index_key_range)
     // A table's tree, ranges out of order, no ranges: nothing.
     EXPECT_EQ(prefetch_index_ranges(path, page_size, table_root, {{7, 0, kEnd}}), 0);
     EXPECT_EQ(prefetch_index_ranges(path, page_size, root, {{300, 0, kEnd}, {7, 0, kEnd}}), 0);
-    EXPECT_EQ(prefetch_index_ranges(path, page_size, root, {}), 0);
+    EXPECT_EQ(prefetch_index_ranges(path, page_size, root, std::vector<IndexRange>{}), 0);
     // Entries holding a text: not what the walk knows.
     ASSERT_TRUE(db.execute(QStringLiteral(
         "create table x (GRAM text not null, ID integer not null, primary key (GRAM, ID)) without rowid")));
@@ -187,13 +219,58 @@ TEST_F(FreshFile, prefetch_names_the_leaf_pages_of_an_index_key_range)
                                     {{7, 0, kEnd}}),
               0);
     // The root's cells written over: the walk gives up.
-    db.close();
-    QFile file(path);
-    ASSERT_TRUE(file.open(QIODevice::ReadWrite));
-    ASSERT_TRUE(file.seek((root - 1) * page_size + 12));
-    file.write(QByteArray(page_size - 12, '\xff'));
-    file.close();
+    damage_page(root, page_size);
     EXPECT_EQ(prefetch_index_ranges(path, page_size, root, {{7, 0, kEnd}}), 0);
+}
+
+// The same for an index of (text, ID, more columns), as the orders' index by
+// kind and ID: texts ordered by their bytes (a byte above 0x7f after every
+// letter and digit, a text after its own start), each kind's entries from
+// an ID on; nothing for a first column of another type, a second that is no
+// integer, a record running on to other pages or a damaged interior page.
+TEST_F(FreshFile, prefetch_names_the_leaf_pages_of_a_text_and_id_key_range)
+{
+    ASSERT_TRUE(db.execute(QStringLiteral("create table w (ID integer primary key, KID text, HHZT text, BH text)")));
+    ASSERT_TRUE(db.execute(QStringLiteral(
+        "with recursive n(i) as (select 1 union all select i + 1 from n where i < 30000) "
+        "insert into w select i, case i % 5 when 0 then '1' when 1 then '10' when 2 then cast(x'3180' as text) "
+        "when 3 then '' else '2' end, '在修', printf('WX%0*d', i % 30, i) from n")));
+    ASSERT_TRUE(db.execute(QStringLiteral("create index w_KID_ID on w(KID, ID, HHZT, BH)")));
+    const int page_size = static_cast<int>(scalar(QStringLiteral("PRAGMA page_size")));
+    const qint64 root = scalar(QStringLiteral("select rootpage from sqlite_master where name = 'w_KID_ID'"));
+    const auto leaves = index_leaves<QByteArray>(
+        QStringLiteral("w_KID_ID"), QStringLiteral("select KID, ID from w indexed by w_KID_ID order by KID, ID"));
+    ASSERT_GT(leaves.size(), 50u);
+    const QString path = dir.filePath(QStringLiteral("kept.wdb"));
+    constexpr qint64 kEnd = std::numeric_limits<qint64>::max();
+    const QByteArray high("1\x80");
+    using Ranges = std::vector<TextIndexRange>;
+    for (const Ranges& ranges :
+         {Ranges{{"1", 0, kEnd}}, Ranges{{"10", 9000, 9400}}, Ranges{{"", 0, 100}, {"1", 5, 5}, {high, 20000, kEnd}},
+          Ranges{{"", 0, kEnd}, {"1", 0, kEnd}, {"10", 0, kEnd}, {high, 0, kEnd}, {"2", 0, kEnd}},
+          Ranges{{"1", 10, 10}, {"1", 2000, 2000}, {"1", 2005, 2900}, {"2", 29999, 29999}}}) {
+        EXPECT_EQ(prefetch_index_ranges(path, page_size, root, ranges), leaves_meeting_ranges(leaves, ranges))
+            << ranges.front().key.toStdString() << " " << ranges.front().from;
+    }
+    EXPECT_GT(leaves_meeting_ranges(leaves, Ranges{{"1", 0, kEnd}}), 5);
+    EXPECT_LT(leaves_meeting_ranges(leaves, Ranges{{"1", 0, kEnd}}), qsizetype(leaves.size()) / 3);
+    // Ranges out of order (by their bytes): nothing.
+    EXPECT_EQ(prefetch_index_ranges(path, page_size, root, Ranges{{high, 0, kEnd}, {"10", 0, kEnd}}), 0);
+    // Indexes whose entries are not (text, integer) as far as the walk needs
+    // them, or whose records run on to other pages.
+    ASSERT_TRUE(db.execute(QStringLiteral("create index w_ID_KID on w(ID, KID)")));
+    ASSERT_TRUE(db.execute(QStringLiteral("create index w_KID_BH on w(KID, BH)")));
+    ASSERT_TRUE(db.execute(QStringLiteral("create table long (ID integer primary key, MC text)")));
+    ASSERT_TRUE(db.execute(QStringLiteral("insert into long select ID, printf('%0*d', 3000, ID) from w where ID < 2000")));
+    ASSERT_TRUE(db.execute(QStringLiteral("create index long_MC_ID on long(MC, ID)")));
+    for (const char* index : {"w_ID_KID", "w_KID_BH", "long_MC_ID"}) {
+        const qint64 other = scalar(QStringLiteral("select rootpage from sqlite_master where name = '%1'")
+                                        .arg(QLatin1String(index)));
+        EXPECT_EQ(prefetch_index_ranges(path, page_size, other, Ranges{{"1", 0, kEnd}}), 0) << index;
+    }
+    // The root's cells written over: the walk gives up.
+    damage_page(root, page_size);
+    EXPECT_EQ(prefetch_index_ranges(path, page_size, root, Ranges{{"1", 0, kEnd}}), 0);
 }
 
 TEST(BusyWhile, tells_the_sign_as_work_begins_and_ends)
