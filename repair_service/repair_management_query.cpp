@@ -76,11 +76,12 @@ QString minute_text(DateTime value)
 
 QString repair_quick_search_condition(const QString& text)
 {
-    const QString scan = any_column_contains(quick_search_columns(), text);
     const QString candidates = quick_search_candidates(g_database, text);
-    return candidates.isEmpty() ? scan
-                                : QLatin1Char('(') + candidates + kAnd + quick_search_candidate_test(text, scan)
-                                      + QLatin1Char(')');
+    if (candidates.isEmpty())
+        return any_column_contains(quick_search_columns(), text);
+    // The candidates' test, made on each row a count reads, in one call.
+    const QString scan = any_column_contains_at_once(quick_search_columns(), text);
+    return QLatin1Char('(') + candidates + kAnd + quick_search_candidate_test(text, scan) + QLatin1Char(')');
 }
 
 QString repair_state_clause(const QStringList& states)

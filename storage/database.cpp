@@ -900,9 +900,19 @@ QString like_escape(const QString& value)
     return out;
 }
 
+namespace {
+
+// "'%text%'", the text's % and _ escaped with "\".
+QString contains_pattern_text(const QString& text)
+{
+    return sql_text(QLatin1Char('%') + like_escape(text) + QLatin1Char('%'));
+}
+
+} // namespace
+
 QString like_contains(const QString& text)
 {
-    return sql_text(QLatin1Char('%') + like_escape(text) + QLatin1Char('%')) + QStringLiteral(" escape '\\'");
+    return contains_pattern_text(text) + QStringLiteral(" escape '\\'");
 }
 
 QString any_column_contains(const QStringList& columns, const QString& text)
@@ -912,6 +922,13 @@ QString any_column_contains(const QStringList& columns, const QString& text)
     for (const QString& column : columns)
         parts << column + QStringLiteral(" like ") + like_contains(text);
     return QLatin1Char('(') + parts.join(QStringLiteral(" or ")) + QLatin1Char(')');
+}
+
+QString any_column_contains_at_once(const QStringList& columns, const QString& text)
+{
+    return QStringLiteral("like_any(") + contains_pattern_text(text) + QStringLiteral(", '\\'")
+           + (columns.isEmpty() ? QString() : QStringLiteral(", ") + columns.join(QStringLiteral(", ")))
+           + QLatin1Char(')');
 }
 
 bool is_sql_identifier(const QString& name)

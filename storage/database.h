@@ -318,6 +318,10 @@ bool is_sql_identifier(const QString& name);
 QString like_contains(const QString& text);
 // "(A like '%text%' escape '\' or B like ...)" over the columns.
 QString any_column_contains(const QStringList& columns, const QString& text);
+// The same test in one call, "like_any('%text%', '\', A, B, ...)": every
+// column read, the one that last held the text tried first. For a test made
+// on many rows.
+QString any_column_contains_at_once(const QStringList& columns, const QString& text);
 
 QString database_file_path();
 // The file database_file_path() resolves to, every link followed: where SQLite

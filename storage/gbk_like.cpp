@@ -151,40 +151,95 @@ struct CompiledPattern {
     QByteArray pattern;
     int escape;
     std::optional<ContainsPattern> contains;
+    // like_any: the text that held the pattern last, tried first.
+    int last_held = 0;
 };
+
+// The escape character of like's third argument; false after the error.
+bool read_escape(sqlite3_context* ctx, sqlite3_value* value, int& escape)
+{
+    const auto* e = sqlite3_value_text(value);
+    if (!e || sqlite3_value_bytes(value) != 1) {
+        sqlite3_result_error(ctx, "ESCAPE expression must be a single character", -1);
+        return false;
+    }
+    escape = e[0];
+    return true;
+}
+
+// The pattern (the first argument, not NULL) compiled, as SQLite keeps it for
+// the statement; null when SQLite keeps nothing (a pattern that is not a
+// constant), the pattern then matched as it is.
+CompiledPattern* compiled_pattern(sqlite3_context* ctx, sqlite3_value* pattern, int escape)
+{
+    const auto* p = reinterpret_cast<const char*>(sqlite3_value_text(pattern));
+    const int size = sqlite3_value_bytes(pattern);
+    auto* compiled = static_cast<CompiledPattern*>(sqlite3_get_auxdata(ctx, 0));
+    if (!compiled || compiled->escape != escape || compiled->pattern != QByteArray::fromRawData(p, size)) {
+        compiled = new CompiledPattern{QByteArray(p, size), escape, contains_pattern(p, size, escape)};
+        sqlite3_set_auxdata(ctx, 0, compiled, [](void* c) { delete static_cast<CompiledPattern*>(c); });
+        // SQLite may have freed it at once (a pattern that is not a constant).
+        compiled = static_cast<CompiledPattern*>(sqlite3_get_auxdata(ctx, 0));
+    }
+    return compiled;
+}
+
+// Whether the text (not NULL) is like the pattern.
+bool text_is_like(const CompiledPattern* compiled, sqlite3_value* pattern, int escape, sqlite3_value* text)
+{
+    const auto* t = reinterpret_cast<const char*>(sqlite3_value_text(text));
+    const int size = sqlite3_value_bytes(text);
+    if (compiled && compiled->contains)
+        return contains_match(*compiled->contains, t, size);
+    return gbk_like_match(QByteArray::fromRawData(reinterpret_cast<const char*>(sqlite3_value_text(pattern)),
+                                                  sqlite3_value_bytes(pattern)),
+                          QByteArray::fromRawData(t, size), escape);
+}
 
 void like_function(sqlite3_context* ctx, int argc, sqlite3_value** argv)
 {
     int escape = -1;
-    if (argc == 3) {
-        const auto* e = sqlite3_value_text(argv[2]);
-        if (!e || sqlite3_value_bytes(argv[2]) != 1) {
-            sqlite3_result_error(ctx, "ESCAPE expression must be a single character", -1);
-            return;
-        }
-        escape = e[0];
-    }
+    if (argc == 3 && !read_escape(ctx, argv[2], escape))
+        return;
     if (sqlite3_value_type(argv[0]) == SQLITE_NULL || sqlite3_value_type(argv[1]) == SQLITE_NULL)
         return;
-    const auto* pattern = reinterpret_cast<const char*>(sqlite3_value_text(argv[0]));
-    const int pattern_size = sqlite3_value_bytes(argv[0]);
-    const auto* text = reinterpret_cast<const char*>(sqlite3_value_text(argv[1]));
-    const int text_size = sqlite3_value_bytes(argv[1]);
-    auto* compiled = static_cast<CompiledPattern*>(sqlite3_get_auxdata(ctx, 0));
-    const QByteArray pattern_bytes = QByteArray::fromRawData(pattern, pattern_size);
-    if (!compiled || compiled->escape != escape || compiled->pattern != pattern_bytes) {
-        compiled = new CompiledPattern{QByteArray(pattern, pattern_size), escape,
-                                       contains_pattern(pattern, pattern_size, escape)};
-        sqlite3_set_auxdata(ctx, 0, compiled, [](void* p) { delete static_cast<CompiledPattern*>(p); });
-        // SQLite may have freed it at once (a pattern that is not a constant).
-        compiled = static_cast<CompiledPattern*>(sqlite3_get_auxdata(ctx, 0));
-    }
-    if (compiled && compiled->contains) {
-        sqlite3_result_int(ctx, contains_match(*compiled->contains, text, text_size));
+    sqlite3_result_int(ctx, text_is_like(compiled_pattern(ctx, argv[0], escape), argv[0], escape, argv[1]));
+}
+
+// like_any(pattern, escape, text, ...): what "text like pattern escape e or
+// ..." gives over the texts (1 when one is like it; else NULL when a text is
+// NULL; else 0), in one call: the text that held the pattern last is tried
+// first, so that a search whose matches hold it in one column tests that
+// column alone.
+void like_any_function(sqlite3_context* ctx, int argc, sqlite3_value** argv)
+{
+    if (argc < 2) {
+        sqlite3_result_error(ctx, "like_any: a pattern and an escape character come first", -1);
         return;
     }
-    sqlite3_result_int(ctx, gbk_like_match(QByteArray::fromRawData(pattern, pattern_size),
-                                           QByteArray::fromRawData(text, text_size), escape));
+    int escape = -1;
+    if (!read_escape(ctx, argv[1], escape))
+        return;
+    if (sqlite3_value_type(argv[0]) == SQLITE_NULL)
+        return;
+    CompiledPattern* compiled = compiled_pattern(ctx, argv[0], escape);
+    const int texts = argc - 2;
+    const int first = compiled && compiled->last_held < texts ? compiled->last_held : 0;
+    bool null = false;
+    for (int i = 0; i < texts; ++i) {
+        const int at = (first + i) % texts;
+        sqlite3_value* text = argv[2 + at];
+        if (sqlite3_value_type(text) == SQLITE_NULL) {
+            null = true;
+        } else if (text_is_like(compiled, argv[0], escape, text)) {
+            if (compiled)
+                compiled->last_held = at;
+            sqlite3_result_int(ctx, 1);
+            return;
+        }
+    }
+    if (!null)
+        sqlite3_result_int(ctx, 0);
 }
 
 // The number of a character of the given size (as gbk_char_size reads it).
@@ -302,5 +357,6 @@ void register_gbk_like(sqlite3* db)
     const int flags = SQLITE_UTF8 | SQLITE_DETERMINISTIC;
     sqlite3_create_function(db, "like", 2, flags, nullptr, like_function, nullptr, nullptr);
     sqlite3_create_function(db, "like", 3, flags, nullptr, like_function, nullptr, nullptr);
+    sqlite3_create_function(db, "like_any", -1, flags, nullptr, like_any_function, nullptr, nullptr);
     sqlite3_create_function(db, "text_grams", -1, flags, nullptr, text_grams_function, nullptr, nullptr);
 }

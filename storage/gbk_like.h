@@ -2,6 +2,8 @@
 // like(pattern, text [, escape]) for text stored in GBK/GB18030: SQLite's own LIKE
 // reads bytes as UTF-8, and so both misses and invents matches on Chinese text.
 // Characters are whole GBK characters; only ASCII letters ignore case.
+// like_any(pattern, escape, text, ...) answers as "text like pattern escape
+// ... or ..." over its texts, in one call.
 
 #include <QByteArray>
 

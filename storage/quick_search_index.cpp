@@ -555,24 +555,90 @@ QString quick_search_id_bounds(const QString& condition)
     return listed ? QStringLiteral("+ID >= ?1 and +ID < ?2") : QStringLiteral("ID >= ?1 and ID < ?2");
 }
 
+namespace {
+
+std::optional<qint64> driving_key(const QString& condition);
+
+// The SQL text literal that starts at `at` ('...', quotes doubled); empty
+// when none starts there.
+QString sql_literal_at(const QString& text, qsizetype at)
+{
+    if (at < 0 || at >= text.size() || text[at] != QLatin1Char('\''))
+        return {};
+    for (qsizetype i = at + 1; i < text.size(); ++i) {
+        if (text[i] != QLatin1Char('\''))
+            continue;
+        if (i + 1 < text.size() && text[i + 1] == QLatin1Char('\''))
+            ++i;
+        else
+            return text.mid(at, i - at + 1);
+    }
+    return {};
+}
+
+// Whether the file has the index of the orders by kind and ID as this
+// program makes it (another's of that name could not serve the read).
+bool has_number_index(Connection& db)
+{
+    RecordSet rs(db);
+    return rs.open(QStringLiteral("select (select tbl_name from sqlite_master where type = 'index' and name = ?1), "
+                                  "(select group_concat(name, ',') from (select name from pragma_index_info(?1) "
+                                  "order by seqno))"),
+                   {kNumberIndex})
+           && rs.next() && rs.text(0) == QLatin1String("wxsj") && rs.text(1) == QLatin1String("KID,ID,HHZT,BH");
+}
+
+// The driving key's orders a count samples, from the first on.
+constexpr qint64 kSampledOrders = 256;
+
+// Whether nearly every candidate of the condition's driving key needs its
+// row read all the same (of the kind, its number not holding the text), as
+// the first of them tell: the kind's index, read first for each, then only
+// adds its own look-up.
+bool rows_needed_anyway(Connection& db, const QString& condition)
+{
+    const std::optional<qint64> key = driving_key(condition);
+    const QString kind_is = QStringLiteral("KID = ");
+    const qsizetype number = find_outside_quotes(condition, kNumberFirst);
+    const qsizetype kind = find_outside_quotes(condition, kind_is);
+    if (!key || number < 0 || kind < 0)
+        return false;
+    const QString pattern = sql_literal_at(condition, number + kNumberFirst.size());
+    const QString kind_text = sql_literal_at(condition, kind + kind_is.size());
+    if (pattern.isEmpty() || kind_text.isEmpty()
+        || !QStringView(condition).mid(number + kNumberFirst.size() + pattern.size()).startsWith(QLatin1String(" escape '\\')"))
+        || !has_number_index(db))
+        return false;
+    // Read through the kind's index: the sample costs no row.
+    RecordSet rs(db);
+    if (!rs.open(QStringLiteral("select (select count(*) from (select ID from wxsj_cx where GRAM = ?1 order by ID limit ?2)), "
+                                "count(*), total(BH like %1 escape '\\') from wxsj INDEXED BY %2 where KID = %3 and ID in "
+                                "(select ID from wxsj_cx where GRAM = ?1 order by ID limit ?2)")
+                     .arg(pattern, kNumberIndex, kind_text),
+                 {*key, kSampledOrders})
+        || !rs.next()) {
+        db.take_error();
+        return false;
+    }
+    const double sampled = rs.number(0), of_kind = rs.number(1), numbered = rs.number(2);
+    return sampled > 0 && (of_kind - numbered) * 10 >= sampled * 9;
+}
+
+} // namespace
+
 QString quick_search_slice_table(Connection& db, const QString& table, const QString& condition)
 {
+    if (table != QLatin1String("wxsj") || find_outside_quotes(condition, kNumberFirst) < 0
+        || find_outside_quotes(condition, QStringLiteral("KID = ")) < 0)
+        return table;
     // SQLite would read the orders through the kind's own index (smaller, the
     // same range), and so read the row of every candidate for its number.
     const bool tested = find_outside_quotes(condition, kKeysWhole) >= 0 || find_outside_quotes(condition, kKeysRange) >= 0;
-    if (table != QLatin1String("wxsj") || !tested || find_outside_quotes(condition, kNumberFirst) < 0
-        || find_outside_quotes(condition, QStringLiteral("KID = ")) < 0)
-        return table;
-    // The index as this program makes it (another's of that name could not
-    // serve the read).
-    RecordSet rs(db);
-    if (!rs.open(QStringLiteral("select (select tbl_name from sqlite_master where type = 'index' and name = ?1), "
-                                "(select group_concat(name, ',') from (select name from pragma_index_info(?1) "
-                                "order by seqno))"),
-                 {kNumberIndex})
-        || !rs.next() || rs.text(0) != QLatin1String("wxsj") || rs.text(1) != QLatin1String("KID,ID,HHZT,BH"))
-        return table;
-    return table + QStringLiteral(" INDEXED BY ") + kNumberIndex;
+    if (tested)
+        return has_number_index(db) ? table + QStringLiteral(" INDEXED BY ") + kNumberIndex : table;
+    // Candidates of a driving key whose rows are read all the same are read
+    // by their ID alone.
+    return rows_needed_anyway(db, condition) ? table + QStringLiteral(" NOT INDEXED") : table;
 }
 
 bool quick_search_reads_rows(const QString& condition)

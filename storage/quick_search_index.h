@@ -83,7 +83,10 @@ QString quick_search_id_bounds(const QString& condition);
 // What a count's slice of the condition reads: the table, or for candidates
 // tested order by order whose rows the text is looked for in, the table read
 // through the index that holds their order numbers (so that an order whose
-// number holds the text is counted without its row), when the file has it.
+// number holds the text is counted without its row), when the file has it;
+// for the candidates of a driving key of which nearly all need their rows
+// all the same (of the list's kind, the number not holding the text, as the
+// first of them tell), the rows read by ID alone ("NOT INDEXED").
 QString quick_search_slice_table(Connection& db, const QString& table, const QString& condition);
 
 // Whether the condition's candidates are those few orders that every key of

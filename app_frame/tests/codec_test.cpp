@@ -139,3 +139,104 @@ TEST(GbkLike, contains_patterns_in_sql_answer_as_the_matcher)
     sqlite3_finalize(stmt);
     sqlite3_close(db);
 }
+
+// like_any over a table's rows answers as the like terms joined by "or" do,
+// NULLs included, whichever text held the pattern in the row before: texts
+// whose trail bytes look like letters, "%", "_" or "\", patterns of every
+// form, escapes.
+TEST(GbkLike, like_any_answers_as_the_like_terms_joined_by_or)
+{
+    sqlite3* db = nullptr;
+    ASSERT_EQ(sqlite3_open(":memory:", &db), SQLITE_OK);
+    register_gbk_like(db);
+    ASSERT_EQ(sqlite3_exec(db, "create table t (a, b, c)", nullptr, nullptr, nullptr), SQLITE_OK);
+    const auto statement = [db](const char* sql) {
+        sqlite3_stmt* stmt = nullptr;
+        EXPECT_EQ(sqlite3_prepare_v2(db, sql, -1, &stmt, nullptr), SQLITE_OK) << sqlite3_errmsg(db);
+        return stmt;
+    };
+    const auto bind = [](sqlite3_stmt* stmt, int at, const QByteArray& value) {
+        if (value.isNull())
+            sqlite3_bind_null(stmt, at);
+        else
+            sqlite3_bind_text(stmt, at, value.constData(), static_cast<int>(value.size()), SQLITE_TRANSIENT);
+    };
+
+    // A few rows by hand: "A" (0x41) and "_" (0x5F) as trail bytes; "%" (0x25)
+    // is none, so stands for itself after a stray lead byte.
+    struct Case {
+        QByteArray pattern;
+        QByteArray a, b, c;
+        int answer;  // -1: NULL
+    } cases[] = {
+        {"%a%", "\x81\x41", "\x81\x25", "xA", 1},
+        {"%a%", "\x81\x41", "\x81\x25", QByteArray(), -1},
+        {"%a%", "\x81\x41", "b", "c", 0},
+        {"%\\%%", "\x81\x5f", "b", "\x81\x41", 0},
+        {"%\\%%", "\x81\x25", "b", "c", 1},
+        {"%\\%%", QByteArray(), "b%", "\x81\x5f", 1},
+        {"%\\_", "\x81\x5f", "\x81\x5f_", "c", 1},
+        {"\xd6\xd0%", "a\xd6\xd0", "\xd6\xd0\xb9\xfa", "c", 1},  // 中 at the start
+        {"%\xb9\xfa", "\xb9\xfa" "a", "\xd6\xd0", "\xd6\xd0\xb9\xfa", 1},  // 国 at the end
+        {"%\xb9\xfa", QByteArray(), QByteArray(), QByteArray(), -1},
+        {QByteArray(), "a", "b", "c", -1},
+    };
+    sqlite3_stmt* one = statement("select like_any(?1, '\\', ?2, ?3, ?4)");
+    for (const Case& c : cases) {
+        bind(one, 1, c.pattern);
+        bind(one, 2, c.a);
+        bind(one, 3, c.b);
+        bind(one, 4, c.c);
+        ASSERT_EQ(sqlite3_step(one), SQLITE_ROW);
+        const int answer = sqlite3_column_type(one, 0) == SQLITE_NULL ? -1 : sqlite3_column_int(one, 0);
+        sqlite3_reset(one);
+        EXPECT_EQ(answer, c.answer) << c.pattern.toHex().toStdString() << " / " << c.a.toHex().toStdString() << " "
+                                    << c.b.toHex().toStdString() << " " << c.c.toHex().toStdString();
+    }
+    sqlite3_finalize(one);
+    sqlite3_stmt* no_escape = statement("select like_any('%a%', '', 'a')");
+    EXPECT_EQ(sqlite3_step(no_escape), SQLITE_ERROR);
+    sqlite3_finalize(no_escape);
+
+    // Random rows, each pattern tested over all of them in one run (the
+    // pattern then kept compiled, the text that held it last tried first).
+    const QByteArray pieces[] = {"a", "A", "b", "\\", "%", "_", "\x95\x5c", "\x81\x41", "\x81", "\xd6\xd0",
+                                 "\xca\xfd", "1", "\x81\x30\x81\x30", "\x41\x81", "\x81\x25", "\x81\x5f"};
+    std::mt19937 rng(11);
+    const auto random_text = [&](int max) {
+        QByteArray t("");
+        for (int n = std::uniform_int_distribution<int>(0, max)(rng); n > 0; --n)
+            t += pieces[std::uniform_int_distribution<int>(0, std::size(pieces) - 1)(rng)];
+        return t;
+    };
+    sqlite3_stmt* insert = statement("insert into t values (?1, ?2, ?3)");
+    for (int i = 0; i < 3000; ++i) {
+        for (int column = 1; column <= 3; ++column)
+            bind(insert, column, std::uniform_int_distribution<int>(0, 9)(rng) == 0 ? QByteArray() : random_text(6));
+        ASSERT_EQ(sqlite3_step(insert), SQLITE_DONE);
+        sqlite3_reset(insert);
+    }
+    sqlite3_finalize(insert);
+    sqlite3_stmt* differ = statement(
+        "select count(*) from t where like_any(?1, '\\', a, b, c) is not "
+        "(a like ?1 escape '\\' or b like ?1 escape '\\' or c like ?1 escape '\\')");
+    double matched = 0;
+    sqlite3_stmt* count = statement("select count(*) from t where like_any(?1, '\\', a, b, c)");
+    for (int i = 0; i < 400; ++i) {
+        QByteArray literal = random_text(2);
+        literal.replace("\\", "\\\\").replace("%", "\\%").replace("_", "\\_");
+        const QByteArray pattern = (i % 5 == 0) ? random_text(3) : "%" + literal + "%";
+        bind(differ, 1, pattern);
+        ASSERT_EQ(sqlite3_step(differ), SQLITE_ROW);
+        EXPECT_EQ(sqlite3_column_int(differ, 0), 0) << pattern.toHex().toStdString();
+        sqlite3_reset(differ);
+        bind(count, 1, pattern);
+        ASSERT_EQ(sqlite3_step(count), SQLITE_ROW);
+        matched += sqlite3_column_int(count, 0);
+        sqlite3_reset(count);
+    }
+    EXPECT_GT(matched, 50000);  // the patterns found something to compare
+    sqlite3_finalize(differ);
+    sqlite3_finalize(count);
+    sqlite3_close(db);
+}

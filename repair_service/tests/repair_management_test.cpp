@@ -1042,6 +1042,35 @@ TEST_F(CountingListTest, short_long_and_common_texts_count_and_page_as_the_like_
     EXPECT_EQ(shown_totals(list.get()), plain_totals(QStringLiteral("where ") + scan_of(text)));
 }
 
+// A longer text's candidates of one driving key: read by their IDs alone when
+// nearly every one needs its row all the same (the text in no order's number),
+// through the kind's index when the numbers hold it (counted without rows) or
+// when most are of another kind (left out without rows); each counts and
+// shows its first page as the like scan.
+TEST_F(CountingListTest, a_long_text_reads_its_candidates_rows_by_id_only_when_they_are_needed_anyway)
+{
+    exec(QStringLiteral("update wxsj set LXDZ = '上海市新华街' || ID, BH = 'WX2021-' || ID"));
+    exec(QStringLiteral("update wxsj set BZ = '和平街九号' where ID % 10 = 0 or ID % 100 = 1"));
+    ASSERT_TRUE(sync_quick_search_index(g_database)) << g_database.last_error().toStdString();
+    set_quick_search_walk_steps(0);
+    const struct {
+        const char* text;
+        bool by_id;
+    } cases[] = {{"上海市新华街", true}, {"wx2021-", false}, {"和平街九号", false}};
+    for (const auto& c : cases) {
+        const QString text = QString::fromUtf8(c.text);
+        auto list = fresh_search_for(text, 0);
+        EXPECT_TRUE(g_repair_list_where.contains(QStringLiteral("a.GRAM = "))) << c.text;
+        EXPECT_EQ(quick_search_slice_table(g_database, QStringLiteral("wxsj"), g_repair_list_where),
+                  c.by_id ? QStringLiteral("wxsj NOT INDEXED") : QStringLiteral("wxsj"))
+            << c.text;
+        ASSERT_TRUE(count_to_the_end(list.get())) << c.text;
+        EXPECT_EQ(shown_totals(list.get()), plain_totals(QStringLiteral("where ") + scan_of(text))) << c.text;
+        EXPECT_EQ(shown_ids(list.get()), scan_ids(text).mid(0, 40)) << c.text;
+    }
+    set_quick_search_walk_steps(-1);
+}
+
 // An address whose every key the same orders hold as far as the race of the
 // keys counts them (so that no other key is tested on the driving key's
 // orders) but not further on, where orders hold three of its four keys, or
