@@ -294,6 +294,9 @@ bool save_income_expense(IncomeExpenseVoucher& v, VoucherField& field)
 
 bool load_income_expense(const QString& voucher_id, IncomeExpenseVoucher& v)
 {
+    // The head and its lines of one state: another computer's audit moves
+    // the lines between the tables while the state changes.
+    const Connection::ReadAsOne together(g_database);
     RecordSet rs;
     if (!rs.open(QStringLiteral("select * from wxsj where ID=?"), {voucher_id}))
         return show_db_error(QStringLiteral("wxsj"), QStringLiteral("数据查询出错啦！"));

@@ -135,6 +135,9 @@ bool save_transfer(TransferVoucher& v, VoucherField& field)
 
 bool load_transfer(const QString& voucher_id, TransferVoucher& v)
 {
+    // The head and its lines of one state: another computer's audit moves
+    // the lines between the tables while the state changes.
+    const Connection::ReadAsOne together(g_database);
     RecordSet rs;
     if (!rs.open(QStringLiteral("select * from wxsj where ID=?"), {voucher_id}))
         return show_db_error(QStringLiteral("wxsj"), QString());

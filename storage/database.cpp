@@ -356,6 +356,21 @@ bool Connection::begin_transaction()
     return false;
 }
 
+Connection::ReadAsOne::ReadAsOne(Connection& db)
+    : db_(db)
+{
+    // A deferred BEGIN: the first read takes the shared lock and keeps it to
+    // the end; no write is waited for or guarded here.
+    began_ = db_.is_open() && !db_.in_transaction() && sqlite3_exec(db_.handle(), "BEGIN", nullptr, nullptr, nullptr) == SQLITE_OK;
+}
+
+Connection::ReadAsOne::~ReadAsOne()
+{
+    // Nothing was written: the end of a read only lets the lock go.
+    if (began_ && db_.in_transaction())
+        sqlite3_exec(db_.handle(), "COMMIT", nullptr, nullptr, nullptr);
+}
+
 bool Connection::commit_transaction()
 {
     return execute(QStringLiteral("COMMIT TRANSACTION"));

@@ -122,6 +122,22 @@ public:
         qint64 changes_before_;
     };
 
+    // Reads that must see one state of the file (a document's head, then its
+    // lines): while one is alive they run in one read transaction, so that
+    // another computer's save cannot fall between them. Inside a transaction
+    // already under way it does nothing.
+    class ReadAsOne {
+    public:
+        explicit ReadAsOne(Connection& db);
+        ~ReadAsOne();
+        ReadAsOne(const ReadAsOne&) = delete;
+        ReadAsOne& operator=(const ReadAsOne&) = delete;
+
+    private:
+        Connection& db_;
+        bool began_ = false;
+    };
+
     sqlite3* handle() const { return db_; }
 
     // A check that every write transaction passes just after BEGIN, inside the

@@ -3,6 +3,8 @@
 #include "app_frame/session.h"
 #include "finance/income_expense_voucher.h"
 
+#include <sqlite3.h>
+
 namespace {
 
 class IncomeExpense : public VoucherTest {
@@ -228,6 +230,56 @@ TEST_F(IncomeExpense, a_draft_saved_from_two_loaded_copies_posts_once_and_stale_
 {
     expect_stale_forms_write_nothing<IncomeExpenseVoucher>(income_voucher(kIncome), save_income_expense,
                                                            load_income_expense, cancel_audit_income_expense);
+}
+
+// Another computer audits the draft just as this one reads it: the head and
+// the lines come from one state of the file, never a draft without its lines.
+TEST_F(IncomeExpense, a_voucher_loads_its_head_and_lines_from_one_state_of_the_file)
+{
+    IncomeExpenseVoucher v = income_voucher(kIncome);
+    ASSERT_TRUE(save_income_expense(v));
+    prompts->accept();
+    ASSERT_TRUE(cancel_audit_income_expense(v.id));
+
+    struct Other {
+        sqlite3* db = nullptr;
+        QString id;
+        bool tried = false;
+        int commit = SQLITE_OK;
+    } other;
+    other.id = v.id;
+    ASSERT_EQ(sqlite3_open_v2(g_database.path().toUtf8().constData(), &other.db, SQLITE_OPEN_READWRITE, nullptr),
+              SQLITE_OK);
+    // As the lines' statement starts, the other computer moves the lines out
+    // of the draft table (what its audit does) and tries to commit at once.
+    sqlite3_trace_v2(
+        g_database.handle(), SQLITE_TRACE_STMT,
+        [](unsigned, void* context, void*, void* sql) {
+            auto* o = static_cast<Other*>(context);
+            if (o->tried || !QByteArray(static_cast<const char*>(sql)).contains("cg_djfygl"))
+                return 0;
+            o->tried = true;
+            sqlite3_exec(o->db, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr);
+            sqlite3_exec(o->db, QStringLiteral("delete from cg_djfygl where DJID='%1'").arg(o->id).toUtf8().constData(),
+                         nullptr, nullptr, nullptr);
+            o->commit = sqlite3_exec(o->db, "COMMIT", nullptr, nullptr, nullptr);
+            if (o->commit != SQLITE_OK)
+                sqlite3_exec(o->db, "ROLLBACK", nullptr, nullptr, nullptr);
+            return 0;
+        },
+        &other);
+    IncomeExpenseVoucher draft;
+    const bool loaded = load_income_expense(v.id, draft);
+    sqlite3_trace_v2(g_database.handle(), 0, nullptr, nullptr);
+    sqlite3_close(other.db);
+
+    ASSERT_TRUE(loaded);
+    EXPECT_TRUE(other.tried);
+    // The other computer waits for the read to end.
+    EXPECT_EQ(other.commit, SQLITE_BUSY);
+    EXPECT_EQ(draft.state, QStringLiteral("1"));
+    EXPECT_EQ(draft.lines.size(), 2);
+    EXPECT_FALSE(g_database.in_transaction());
 }
 
 TEST_F(IncomeExpense, a_deleted_subject_never_takes_draft_lines_with_it)
