@@ -186,12 +186,9 @@ public:
             return true;
         QElapsedTimer took;
         took.start();
-        // The lists of the slice before, emptied: their room is taken again
-        // rather than grown anew at every slice.
-        QList<QString> texts = std::move(slice_texts_);
-        QList<qint64> ids = std::move(slice_ids_);
-        texts.clear();
-        ids.clear();
+        // Room for the slice's rows at once, not grown as they come.
+        QList<QString> texts;
+        QList<qint64> ids;
         const qsizetype room = static_cast<qsizetype>(std::clamp<qint64>(max_id_ - last_id_, 0, kComboSliceRows));
         texts.reserve(room);
         ids.reserve(room);
@@ -230,8 +227,6 @@ public:
         } else {
             model_->append(texts, ids);
         }
-        slice_texts_ = std::move(texts);
-        slice_ids_ = std::move(ids);
         if (!ok) {
             end(false);
             show_db_error(table_, QStringLiteral("数据查询失败！"));
@@ -269,8 +264,6 @@ private:
     qint64 max_id_ = 0;
     bool select_single_;
     bool ended_ = false;
-    QList<QString> slice_texts_;
-    QList<qint64> slice_ids_;
     int listener_ = 0;
     QTimer timer_;
 };

@@ -251,6 +251,8 @@ QString settlement_total(const QList<OrderFees>& orders, const FeeSwitches& swit
 
 bool load_batch_settlement_record(const QString& id, BatchSettlement& s)
 {
+    // The head and the documents it settles, of one state of the file.
+    const Connection::ReadAsOne together(g_database);
     RecordSet rs;
     if (!rs.open(QStringLiteral("select ID,KID,BH,RQ,DWID,YGID,JSFS,ZHID,HJJE,BCJS,YHJE,BZ,SH,XGBJ from wxsj "
                                 "where ID=?"),

@@ -436,6 +436,9 @@ bool save_receipt_payment_record(ReceiptPayment& doc, ReceiptField& field, const
 
 bool load_receipt_payment_record(const QString& document_id, ReceiptPayment& doc)
 {
+    // The head and the lines of one state: an audit on another computer
+    // moves the lines between the tables as it changes the state.
+    const Connection::ReadAsOne together(g_database);
     RecordSet rs;
     if (!rs.open(QStringLiteral("select ID,KID,BH,RQ,DWID,YGID,ZHID,JSFS,HJJE,YHJE,BZ,SH,ZDYG,XGBJ from wxsj where ID=?"),
                  {document_id}))

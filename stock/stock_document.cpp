@@ -334,6 +334,8 @@ bool load_stock_document_header(const QString& document_id, StockDocument& doc)
 
 bool load_stock_document_record(const QString& document_id, StockDocument& doc)
 {
+    // The head and the lines of one state of the file.
+    const Connection::ReadAsOne together(g_database);
     if (!load_stock_document_header(document_id, doc))
         return false;
     RecordSet rs;
