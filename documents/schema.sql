@@ -521,6 +521,9 @@ CREATE TABLE pjkc (
   PJID TEXT, KFID TEXT, Qty NUMERIC, JJSL NUMERIC, Price NUMERIC, Total NUMERIC
 );
 CREATE INDEX pjkc_PJID_KFID ON pjkc(PJID, KFID);
+-- Wide enough to cover the book-stock list's grouping and totals, which then
+-- read no table rows.
+CREATE INDEX pjkc_PJID_KFID_Qty_Price_JJSL ON pjkc(PJID, KFID, Qty, Price, JJSL);
 CREATE INDEX pjkc_KFID ON pjkc(KFID);
 
 -- Latest price per part, partner and document kind.
