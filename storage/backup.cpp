@@ -754,53 +754,135 @@ qint64 estimated_tree_pages(QFile& file, FollowedCopy* copy, qint64 page_size, q
     return pages;
 }
 
-// Has the blocks of a tree of the copy copied, depth first as SQLite's check
-// walks it: each interior page's rightmost child first, then the others from
-// the last to the first. A page met before (a damaged file may loop) and
-// what is no interior page end the walk there; the check itself says what is
-// wrong. The children of a page are read kReadsAtOnce at a time.
+// The pages a walk of the copy's trees (copy_trees_ahead) has read a few at
+// once: kReadsAtOnce - 1 threads of its own beside the walking one, started
+// with the walk and joined at its end, each taking the next page of the
+// batch in order.
 constexpr int kReadsAtOnce = 4;
-void copy_tree_ahead(FollowedCopy& copy, qint64 page_size, qint64 root, std::vector<bool>& seen,
-                     const std::atomic<bool>& stop)
-{
-    std::vector<qint64> pending{root};
-    while (!pending.empty() && !stop) {
-        const qint64 page = pending.back();
-        pending.pop_back();
-        if (page < 1 || page >= static_cast<qint64>(seen.size()) || seen[static_cast<size_t>(page)])
-            continue;
-        seen[static_cast<size_t>(page)] = true;
-        const auto* p = reinterpret_cast<const uchar*>(copy.mapped_at((page - 1) * page_size, page_size));
-        if (!p)
-            return;
-        const qint64 header = page == 1 ? 100 : 0;
-        // Interior pages of tables (5) and of indexes (2) only.
-        if (p[header] != 2 && p[header] != 5)
-            continue;
-        const qint64 cells = (p[header + 3] << 8) | p[header + 4];
-        if (header + 12 + 2 * cells > page_size)
-            continue;
-        // Pushed in the opposite order, so that the rightmost is walked first.
-        const size_t first_child = pending.size();
-        for (qint64 cell = 0; cell < cells; ++cell) {
-            const qint64 at = (p[header + 12 + 2 * cell] << 8) | p[header + 13 + 2 * cell];
-            if (at + 4 <= page_size)
-                pending.push_back(big_endian_32(p + at));
+class AheadReaders {
+public:
+    AheadReaders(FollowedCopy& copy, qint64 page_size, const std::atomic<bool>& stop)
+        : copy_(copy), page_size_(page_size), stop_(stop)
+    {
+        for (int i = 1; i < kReadsAtOnce; ++i)
+            helpers_.emplace_back([this] { help(); });
+    }
+    ~AheadReaders()
+    {
+        {
+            const std::lock_guard<std::mutex> lock(mutex_);
+            quit_ = true;
         }
-        pending.push_back(big_endian_32(p + header + 8));
-        // The children's blocks, read from the source's disk a few at once:
-        // one at a time, the walk would go no faster than the check.
-        std::atomic<size_t> next{first_child};
-        const auto copy_children = [&] {
-            for (size_t i; (i = next++) < pending.size() && !stop;)
-                copy.copied_at((pending[i] - 1) * page_size, page_size);
-        };
-        std::vector<std::thread> helpers;
-        for (int i = 1; i < kReadsAtOnce && pending.size() - first_child > 1; ++i)
-            helpers.emplace_back(copy_children);
-        copy_children();
-        for (std::thread& helper : helpers)
+        work_.notify_all();
+        for (std::thread& helper : helpers_)
             helper.join();
+    }
+    AheadReaders(const AheadReaders&) = delete;
+    AheadReaders& operator=(const AheadReaders&) = delete;
+
+    // Has the blocks of pages[first ..] copied, the calling thread taking its
+    // share; returns once every page taken is done (the walk stopping, those
+    // not taken are left).
+    void copy(const std::vector<qint64>& pages, size_t first)
+    {
+        next_ = first;
+        if (pages.size() - first <= 1) {
+            take(pages);
+            return;
+        }
+        {
+            const std::lock_guard<std::mutex> lock(mutex_);
+            batch_ = &pages;
+            ++generation_;
+        }
+        work_.notify_all();
+        take(pages);
+        std::unique_lock<std::mutex> lock(mutex_);
+        done_.wait(lock, [this] { return busy_ == 0; });
+        batch_ = nullptr;
+    }
+
+private:
+    void take(const std::vector<qint64>& pages)
+    {
+        for (size_t i; (i = next_++) < pages.size() && !stop_;)
+            copy_.copied_at((pages[i] - 1) * page_size_, page_size_);
+    }
+    void help()
+    {
+        std::unique_lock<std::mutex> lock(mutex_);
+        for (quint64 seen = 0;;) {
+            work_.wait(lock, [&] { return quit_ || (batch_ && generation_ != seen); });
+            if (quit_)
+                return;
+            seen = generation_;
+            ++busy_;
+            const std::vector<qint64>& pages = *batch_;
+            lock.unlock();
+            take(pages);
+            lock.lock();
+            if (--busy_ == 0)
+                done_.notify_all();
+        }
+    }
+
+    FollowedCopy& copy_;
+    const qint64 page_size_;
+    const std::atomic<bool>& stop_;
+    std::mutex mutex_;
+    std::condition_variable work_;
+    std::condition_variable done_;
+    // The batch being read (null between batches), and how many helpers
+    // are reading it.
+    const std::vector<qint64>* batch_ = nullptr;
+    quint64 generation_ = 0;
+    int busy_ = 0;
+    bool quit_ = false;
+    std::atomic<size_t> next_{0};
+    std::vector<std::thread> helpers_;
+};
+
+// Has the blocks of the trees of the copy copied, one after the other, depth
+// first as SQLite's check walks them: each interior page's rightmost child
+// first, then the others from the last to the first. A page met before (a
+// damaged file may loop) and what is no interior page end the walk there;
+// the check itself says what is wrong. The children of a page are read
+// kReadsAtOnce at a time.
+void copy_trees_ahead(FollowedCopy& copy, qint64 page_size, const std::vector<qint64>& roots, qint64 pages,
+                      const std::atomic<bool>& stop)
+{
+    std::vector<bool> seen(static_cast<size_t>(std::max<qint64>(pages, 0)) + 1);
+    AheadReaders readers(copy, page_size, stop);
+    for (const qint64 root : roots) {
+        std::vector<qint64> pending{root};
+        while (!pending.empty() && !stop) {
+            const qint64 page = pending.back();
+            pending.pop_back();
+            if (page < 1 || page >= static_cast<qint64>(seen.size()) || seen[static_cast<size_t>(page)])
+                continue;
+            seen[static_cast<size_t>(page)] = true;
+            const auto* p = reinterpret_cast<const uchar*>(copy.mapped_at((page - 1) * page_size, page_size));
+            if (!p)
+                break;
+            const qint64 header = page == 1 ? 100 : 0;
+            // Interior pages of tables (5) and of indexes (2) only.
+            if (p[header] != 2 && p[header] != 5)
+                continue;
+            const qint64 cells = (p[header + 3] << 8) | p[header + 4];
+            if (header + 12 + 2 * cells > page_size)
+                continue;
+            // Pushed in the opposite order, so that the rightmost is walked first.
+            const size_t first_child = pending.size();
+            for (qint64 cell = 0; cell < cells; ++cell) {
+                const qint64 at = (p[header + 12 + 2 * cell] << 8) | p[header + 13 + 2 * cell];
+                if (at + 4 <= page_size)
+                    pending.push_back(big_endian_32(p + at));
+            }
+            pending.push_back(big_endian_32(p + header + 8));
+            // The children's blocks, read from the source's disk a few at
+            // once: one at a time, the walk would go no faster than the check.
+            readers.copy(pending, first_child);
+        }
     }
 }
 
@@ -926,11 +1008,8 @@ bool quick_check_file(const QString& path, FollowedCopy* copy)
         if (tasks[i].kind != Task::Kind::Check)
             continue;
         ++ahead;
-        threads.emplace_back([&, roots = tasks[i].roots] {
-            std::vector<bool> seen(static_cast<size_t>(std::max<qint64>(pages, 0)) + 1);
-            for (const qint64 root : roots)
-                copy_tree_ahead(*copy, page_size, root, seen, failed);
-        });
+        threads.emplace_back(
+            [&, roots = tasks[i].roots] { copy_trees_ahead(*copy, page_size, roots, pages, failed); });
     }
     // Following a copy, many of the threads wait at any time for blocks read
     // from the source's disk: twice as many keep the cores busy.

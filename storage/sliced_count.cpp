@@ -419,22 +419,10 @@ void SlicedCount::hint_rows_ahead(bool slice_waited)
 {
     if (candidates_ <= 0 || next_id_ >= end_id_ || (!hinting_ && !slice_waited && !g_rows_hinted_always))
         return;
-    const QString test = where_test(condition_);
-    // The rows of the candidates only where the count reads them (not for a
-    // text the index tells alone); the pages of the index of the orders by
-    // kind and ID, which it looks each candidate's kind up in (before the
-    // row), wherever the statement does that look-up: one by one for listed
-    // candidates, every order from where the hint starts for those tested
-    // order by order and read through that index (those read through
-    // another are left).
-    const bool reads_rows = quick_search_reads_rows(test);
-    enum class KindLookUp { None, Each, Range } look_up = KindLookUp::None;
-    const std::optional<QByteArray> kind =
-        g_index_hinted && g_kind_index_hinted ? tested_kind(test) : std::nullopt;
-    if (kind)
-        look_up = slice_sql_.contains(QStringLiteral("INDEXED BY ") + kKindIndex) ? KindLookUp::Range
-                  : slice_sql_.contains(QStringLiteral("quick_search_keys("))    ? KindLookUp::None
-                                                                                 : KindLookUp::Each;
+    const QString& test = row_hints_.test;
+    const bool reads_rows = row_hints_.reads_rows;
+    const KindLookUp look_up =
+        g_index_hinted && g_kind_index_hinted && row_hints_.kind ? row_hints_.look_up : KindLookUp::None;
     if (!hinting_) {
         if (!reads_rows && look_up == KindLookUp::None)
             return;
@@ -447,8 +435,12 @@ void SlicedCount::hint_rows_ahead(bool slice_waited)
     if (from >= end_id_)
         return;
     const std::optional<std::vector<qint64>> ids = quick_search_driving_orders(db_, test, from, kHintedOrders);
-    const TablePages pages = reads_rows ? table_pages(db_, table_) : TablePages();
-    const TablePages kind_pages = look_up != KindLookUp::None ? index_pages(db_, kKindIndex) : TablePages();
+    if (reads_rows && !row_hints_.rows)
+        row_hints_.rows = table_pages(db_, table_);
+    if (look_up != KindLookUp::None && !row_hints_.kinds)
+        row_hints_.kinds = index_pages(db_, kKindIndex);
+    const TablePages pages = reads_rows ? *row_hints_.rows : TablePages();
+    const TablePages kind_pages = look_up != KindLookUp::None ? *row_hints_.kinds : TablePages();
     if (!ids || (reads_rows && pages.root <= 0) || (look_up != KindLookUp::None && kind_pages.root <= 0)) {
         // A hint: the count itself reads and fails where the file does.
         db_.take_error();
@@ -467,10 +459,10 @@ void SlicedCount::hint_rows_ahead(bool slice_waited)
         return;
     std::vector<TextIndexRange> kinds;
     if (look_up == KindLookUp::Range)
-        kinds.push_back({*kind, from, runs.back().second});
+        kinds.push_back({*row_hints_.kind, from, runs.back().second});
     else if (look_up == KindLookUp::Each)
         for (const auto& [first, last] : runs)
-            kinds.push_back({*kind, first, last});
+            kinds.push_back({*row_hints_.kind, first, last});
     if (!reads_rows)
         runs.clear();
     hints_ = std::async(std::launch::async,
@@ -514,6 +506,7 @@ bool SlicedCount::begin_count()
     slice_ms_ = 0;
     slices_.clear();
     candidates_ = 0;
+    row_hints_ = RowHints();
     // A grouped count's slices run in the order of its key: they are
     // bounded by the keys read from its index as they go.
     after_key_.reset();
@@ -544,6 +537,22 @@ bool SlicedCount::begin_count()
     slice_sql_ = counted_columns(quick_search_slice_table(db_, table_, test)) + QStringLiteral(" where ")
                  + (test.isEmpty() ? QString() : QLatin1Char('(') + narrowed + QStringLiteral(") and "))
                  + (narrowed != test ? quick_search_id_bounds(narrowed) : QStringLiteral("ID >= ?1 and ID < ?2"));
+    if (candidates_ > 0) {
+        // The rows of the candidates are hinted only where the count reads
+        // them (not for a text the index tells alone); the pages of the index
+        // of the orders by kind and ID, which it looks each candidate's kind
+        // up in (before the row), wherever the statement does that look-up:
+        // one by one for listed candidates, every order from where the hint
+        // starts for those tested order by order and read through that index
+        // (those read through another are left).
+        row_hints_.test = test;
+        row_hints_.reads_rows = quick_search_reads_rows(test);
+        row_hints_.kind = tested_kind(test);
+        if (row_hints_.kind)
+            row_hints_.look_up = slice_sql_.contains(QStringLiteral("INDEXED BY ") + kKindIndex) ? KindLookUp::Range
+                                 : slice_sql_.contains(QStringLiteral("quick_search_keys(")) ? KindLookUp::None
+                                                                                             : KindLookUp::Each;
+    }
     hint_index_ahead();
     return true;
 }

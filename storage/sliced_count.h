@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "storage/database.h"
+#include "storage/page_prefetch.h"
 
 // Where a word starts in the condition outside quotes and brackets, searching
 // from the end; -1 when absent. Words are matched without regard to case and
@@ -265,6 +266,21 @@ private:
     bool waiting_ = false;
     // The page's rows are read: the page is read in the next turn.
     bool page_due_ = false;
+    // What the hints of a quick search's count (hint_rows_ahead) need that
+    // stays the same while it counts: worked out as the count begins, the
+    // trees' roots at its first hint (most counts never hint).
+    enum class KindLookUp { None, Each, Range };
+    struct RowHints {
+        QString test;             // the condition's test
+        bool reads_rows = false;  // the count reads the candidates' rows
+        // The kind the test selects, and how the slice's statement looks
+        // each candidate's kind up.
+        std::optional<QByteArray> kind;
+        KindLookUp look_up = KindLookUp::None;
+        std::optional<TablePages> rows;   // the counted table's tree
+        std::optional<TablePages> kinds;  // the kind index's
+    };
+    RowHints row_hints_;
     // The rows hinted so far lie below this ID (hint_rows_ahead).
     bool hinting_ = false;
     qint64 hinted_to_ = 0;
