@@ -128,24 +128,43 @@ public:
         }
         return handled;
     }
-    // Held while the benchmark handles events itself (processEvents, a loop
-    // of its own): the events it handles are timed as the loop's own, and the
-    // event it runs inside is not counted.
-    class OwnLoop {
+    // The depth at which the events that follow are handled, for the life of
+    // the hold: 0 (timed one by one) or 1 (nested in a turn not timed here).
+    class HeldDepth {
     public:
-        OwnLoop() : app_(instance()), depth_(app_->depth_)
-        {
-            ++app_->own_loops;
-            app_->depth_ = 0;
-        }
-        ~OwnLoop() { app_->depth_ = depth_; }
-        OwnLoop(const OwnLoop&) = delete;
-        OwnLoop& operator=(const OwnLoop&) = delete;
+        explicit HeldDepth(int depth) : app_(instance()), depth_(app_->depth_) { app_->depth_ = depth; }
+        ~HeldDepth() { app_->depth_ = depth_; }
+        HeldDepth(const HeldDepth&) = delete;
+        HeldDepth& operator=(const HeldDepth&) = delete;
 
     private:
         TimedApplication* app_;
         int depth_;
     };
+    // Held while the benchmark handles events itself (processEvents, a loop
+    // of its own): the events it handles are timed as the loop's own, and the
+    // event it runs inside is not counted.
+    class OwnLoop : HeldDepth {
+    public:
+        OwnLoop() : HeldDepth(0) { ++instance()->own_loops; }
+    };
+    // Held while the benchmark runs a menu action itself: the events the
+    // action sends (a window built: thousands of child, font and polish
+    // events) are its turn's own, as when a click runs it, and not timed one
+    // by one.
+    class ActionTurn : HeldDepth {
+    public:
+        ActionTurn() : HeldDepth(1) {}
+    };
+    // A turn that held the thread (the menu action's own), as a candidate
+    // for the longest.
+    void count_turn(const Span& turn, const char* what)
+    {
+        if (turn.wall > longest.wall) {
+            longest = turn;
+            longest_what = what;
+        }
+    }
     int own_loops = 0;
     Span longest;
     // The end of the last event that took over 1 ms of CPU, in both clocks,
@@ -446,6 +465,7 @@ Span open_by_menu(QAction* action)
     struct Watch {
         Stopwatch since_action;
         Span shown;
+        Span before_loop;  // the action up to its modal window's loop
         bool modal = false;
     };
     const auto watch = std::make_shared<Watch>();
@@ -459,6 +479,9 @@ Span open_by_menu(QAction* action)
         }
         if (!watch->modal) {
             watch->modal = true;
+            // The action's turn: the window built and shown, up to the first
+            // timer of its own loop.
+            watch->before_loop = watch->since_action.elapsed();
             // Its first paint and whatever its show posted.
             settle();
             watch->shown = watch->since_action.elapsed();
@@ -474,8 +497,14 @@ Span open_by_menu(QAction* action)
     *watch = Watch{};
     TimedApplication::instance()->longest = {};
     Stopwatch opening;
-    action->trigger();
+    {
+        const TimedApplication::ActionTurn turn;
+        action->trigger();
+    }
     g_trigger = opening.elapsed();
+    TimedApplication::instance()->count_turn(watch->modal ? watch->before_loop : g_trigger,
+                                             watch->modal ? "the menu action up to its window's loop"
+                                                          : "the menu action");
     settle();
     const Span shown = opening.elapsed();
     return watch->modal ? watch->shown : shown;
@@ -716,8 +745,8 @@ int run_as_child(const QString& what)
     const Quiet after = run_until_quiet();
     std::printf("QUIET %.3f %.3f TRIGGER %.3f %.3f MODAL %.3f %.3f\n", after.cpu, after.longest_turn, g_trigger.cpu,
                 g_trigger.wall, g_modal_quiet.cpu, g_modal_quiet.longest_turn);
-    // The longest event handled from the action on (the action's own turn
-    // is TRIGGER's: it is no event when the benchmark triggers it).
+    // The longest event handled from the action on, or the action's own
+    // turn (for a modal window: up to its loop) when it is longer.
     const TimedApplication* app = TimedApplication::instance();
     std::printf("LONGEST_EVENT %.3f %.3f %s\n", app->longest.cpu, app->longest.wall, app->longest_what.c_str());
     std::printf("RESULT %.3f %.3f\n", t.cpu, t.wall);
@@ -730,7 +759,10 @@ int run_as_child(const QString& what)
 
 int main(int argc, char** argv)
 {
-    qputenv("QT_QPA_PLATFORM", "offscreen");
+    // Offscreen, but a child started by hand keeps the platform it is given
+    // (xcb, to time what a real display paints).
+    if (qEnvironmentVariableIsEmpty("KORVEL_BENCH_CHILD") || qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
     TimedApplication app(argc, argv);
     // As the program: its font, windows kept while the login closes.
     QApplication::setFont(QFont(QStringLiteral("Noto Sans CJK SC"), 10));
