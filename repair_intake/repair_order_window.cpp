@@ -19,6 +19,7 @@
 #include "repair_intake/repair_order_window_internal.h"
 #include "storage/database.h"
 
+#include <QAbstractItemView>
 #include <QApplication>
 #include <QCheckBox>
 #include <QCloseEvent>
@@ -303,6 +304,22 @@ void RepairOrderWindow::reject()
 {
     if (confirm_order_form_close())
         done(QDialog::Rejected);
+}
+
+void RepairOrderWindow::setVisible(bool visible)
+{
+    QDialog::setVisible(visible);
+    if (!visible)
+        return;
+    // Showing the form posts a layout request and an update for each of its
+    // widgets, and its lists and grids place their headers and scroll bars in
+    // calls queued for later. Taken now, before the window's first paint, they
+    // lay the form out once and leave nothing to paint it a second time.
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+    for (QAbstractItemView* view : findChildren<QAbstractItemView*>())
+        QCoreApplication::sendPostedEvents(view, QEvent::MetaCall);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::UpdateLater);
 }
 
 void RepairOrderWindow::resizeEvent(QResizeEvent* event)

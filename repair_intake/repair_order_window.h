@@ -176,6 +176,7 @@ public:
 
     // Escape closes as the close button does: unsaved changes are asked about.
     void reject() override;
+    void setVisible(bool visible) override;
 
 protected:
     void closeEvent(QCloseEvent* event) override;

@@ -149,6 +149,40 @@ TEST_F(OrderWindow, a_new_form_is_ready_for_intake)
     EXPECT_TRUE(prompts->texts().isEmpty());
 }
 
+// Shown, the form is laid out and marked for its paint at once: nothing is left
+// for after its first paint that would move a box or paint the form again.
+TEST_F(OrderWindow, a_shown_form_leaves_no_layout_or_repaint_for_after_its_first_paint)
+{
+    RepairOrderWindow* w = open();
+    w->show();
+    const QList<QWidget*> widgets = w->findChildren<QWidget*>();
+    QList<QRect> placed;
+    for (QWidget* widget : widgets)
+        placed << widget->geometry();
+    struct Counter : QObject {
+        QWidget* form = nullptr;
+        QStringList repainted;
+        bool eventFilter(QObject* watched, QEvent* event) override
+        {
+            if (event->type() == QEvent::UpdateLater && watched->isWidgetType()
+                && (watched == form || form->isAncestorOf(static_cast<QWidget*>(watched))))
+                repainted << QString::fromLatin1(watched->metaObject()->className()) + QLatin1Char(' ') + watched->objectName();
+            return false;
+        }
+    } counter;
+    counter.form = w;
+    qApp->installEventFilter(&counter);
+    QCoreApplication::sendPostedEvents();
+    qApp->removeEventFilter(&counter);
+    EXPECT_TRUE(counter.repainted.isEmpty()) << counter.repainted.join(QStringLiteral(", ")).toStdString();
+    QStringList moved;
+    for (int i = 0; i < widgets.size(); ++i)
+        if (widgets[i]->geometry() != placed[i])
+            moved << QString::fromLatin1(widgets[i]->metaObject()->className()) + QLatin1Char(' ') + widgets[i]->objectName();
+    EXPECT_TRUE(moved.isEmpty()) << moved.join(QStringLiteral(", ")).toStdString();
+    w->hide();
+}
+
 // A form that opens with everything greyed says once which rights are
 // missing; one right of them is enough to say nothing.
 TEST_F(OrderWindow, a_form_opened_without_any_of_its_rights_says_which_are_missing)
