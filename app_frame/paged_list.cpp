@@ -326,7 +326,7 @@ int load_paged_grid(Connection& db, const QString& table, DataGrid* grid, QStrin
         QList<QStringList> read;
         std::optional<SliceDeadline> deadline;
         if (cuttable) {
-            deadline.emplace(db.handle(), cut_ms, SlicedCount::page_cut_only_waiting());
+            deadline.emplace(db.handle(), cut_ms, counter->page_cut_only_waiting());
             // The IDs of the page's rows read as the count's slices read
             // them (their pages in the cache), the rows named ahead.
             if (counter->page_tries() > 0)

@@ -495,9 +495,9 @@ qint64 SlicedCount::page_cut_ms(qint64 spent) const
     return page_cuts_ < 3 ? ms : std::max<qint64>(ms, 1) << std::min(page_cuts_ - 2, 16);
 }
 
-bool SlicedCount::page_cut_only_waiting()
+bool SlicedCount::page_cut_only_waiting() const
 {
-    return g_page_cut_ms < 0;
+    return page_cuts_ > 0 && g_page_cut_ms < 0;
 }
 
 void SlicedCount::page_read_ended(bool whole)

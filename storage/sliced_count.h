@@ -162,11 +162,13 @@ public:
     // the system ahead of the try (hint_page_rows) once it has been given up.
     // After the third try each has twice the time of the one before, so that
     // a page is read in the end however slow the disk. Below 0 (no limit)
-    // while the page is wanted whole at once (read_to_end). A page is given
-    // up only while it waits (SliceDeadline's only_waiting), unless a test
-    // sets the time (set_page_cut_ms).
+    // while the page is wanted whole at once (read_to_end). A page given up
+    // before is given up again only while it waits (SliceDeadline's
+    // only_waiting): one that computes that long (a machine busy elsewhere,
+    // a page that costs that much) would compute as long at every try. A
+    // test's time (set_page_cut_ms) gives it up whatever it does.
     qint64 page_cut_ms(qint64 spent) const;
-    static bool page_cut_only_waiting();
+    bool page_cut_only_waiting() const;
     int page_tries() const { return page_cuts_; }
     void page_read_ended(bool whole);
     // Names the rows of the page (their IDs, ascending) to the system in
