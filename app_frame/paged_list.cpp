@@ -255,10 +255,13 @@ int load_paged_grid(Connection& db, const QString& table, DataGrid* grid, QStrin
     // knows, is read from the list's other end: the query then steps over the
     // rows after the page rather than all those before it.
     QString page_condition = condition;
+    QString page_from = from;
     qint64 page_offset = offset;
     qint64 page_rows = page_size;
     // The range of IDs of a page read through a count's slices (?1, ?2).
     QVariantList page_range;
+    // The ms the turn had taken before this loading began.
+    qint64 turn_before = 0;
     // Whether the page waits for its count to read its rows between events.
     bool waiting = false;
     bool from_end = false;
@@ -287,12 +290,17 @@ int load_paged_grid(Connection& db, const QString& table, DataGrid* grid, QStrin
                 return -1;
             }
             const qint64 spent = std::max(loading.elapsed(), counter->take_page_turn_ms());
+            turn_before = spent - loading.elapsed();
             const qint64 ms = SlicedCount::page_read_ms(spent);
             if (const auto range = counter->rows_range(table, condition, offset, page_size, ms)) {
                 const QString narrowed = quick_search_in_range(test);
                 page_condition = QStringLiteral("where (") + narrowed + QStringLiteral(") and ")
                                  + quick_search_id_bounds(narrowed) + QLatin1Char(' ') + condition.mid(unordered.size());
                 page_range = {range->from, id_range_end_value(range->to)};
+                // Read as the count's slices read the range, it finds their
+                // pages in the cache rather than others on the disk.
+                if (!counter->slice_table().isEmpty())
+                    page_from = QStringLiteral(" from ") + counter->slice_table() + QLatin1Char(' ');
                 page_offset = range->skip;
                 // A page still waiting reads none of its rows yet: they are
                 // read once, when all are there.
@@ -303,38 +311,76 @@ int load_paged_grid(Connection& db, const QString& table, DataGrid* grid, QStrin
         }
     }
     QList<ListRow> rows;
+    // A page read within its count's range may wait for the disk at every
+    // row on a file not read lately: it is given up past its time and read
+    // again in a later turn, shown waiting for its rows meanwhile (never a
+    // part of it), its rows named to the system ahead of the next try.
+    const bool through_range = counter && !page_range.isEmpty() && !waiting;
+    const qint64 cut_ms = through_range ? counter->page_cut_ms(turn_before + loading.elapsed()) : -1;
+    const bool cuttable = cut_ms >= 0;
+    bool given_up = false;
     {
-        sqlite3_stmt* stmt = db.prepare(QStringLiteral("select ") + quoted.join(QLatin1Char(',')) + from
+        const QVariantList params = page_range + QVariantList{page_offset, page_rows};
+        // The values of every row, read before any is shown: the shown
+        // cells' own look-ups run after the deadline.
+        QList<QStringList> read;
+        std::optional<SliceDeadline> deadline;
+        if (cuttable) {
+            deadline.emplace(db.handle(), cut_ms, counter->page_cut_only_waiting());
+            // The IDs of the page's rows read as the count's slices read
+            // them (their pages in the cache), the rows named ahead.
+            if (counter->page_tries() > 0)
+                if (sqlite3_stmt* ids = db.prepare(QStringLiteral("select ID") + page_from + page_condition
+                                                       + QStringLiteral(" limit ?,?"),
+                                                   params)) {
+                    std::vector<qint64> named;
+                    while (sqlite3_step(ids) == SQLITE_ROW)
+                        named.push_back(sqlite3_column_int64(ids, 0));
+                    sqlite3_finalize(ids);
+                    counter->hint_page_rows(named);
+                }
+        }
+        sqlite3_stmt* stmt = db.prepare(QStringLiteral("select ") + quoted.join(QLatin1Char(',')) + page_from
                                             + page_condition + QStringLiteral(" limit ?,?"),
-                                        page_range + QVariantList{page_offset, page_rows});
+                                        params);
         int rc = stmt ? SQLITE_ROW : SQLITE_ERROR;
         if (stmt) {
-            ListRowFormatter format(db, table);
-            const double now = business_now();
-            QStringList values;
-            const auto value = [&](int i) { return i >= 0 ? values[i] : QString(); };
             while ((rc = sqlite3_step(stmt)) == SQLITE_ROW) {
-                values.clear();
+                QStringList values;
+                values.reserve(select.size());
                 for (int i = 0; i < select.size(); ++i)
                     values << column_text(stmt, i);
-                ListRow row;
-                row.texts.reserve(field_names.size());
-                row.texts << (repair_list ? processing_time_text(value(state_index), value(intake_index),
-                                                                 value(finished_index), value(cancelled_index), now)
-                                          : QString::number(rows.size() + 1));
-                for (int c = 1; c < field_names.size(); ++c)
-                    row.texts << format.cell(field_names[c], value(field_index[c]));
-                if (!status_boxes.isEmpty())
-                    row.background = state_colour(status_boxes, value(state_index));
-                rows << row;
+                read << values;
             }
-            if (rc != SQLITE_DONE)
+            given_up = rc != SQLITE_DONE && deadline && deadline->cut();
+            if (rc != SQLITE_DONE && !given_up)
                 db.take_error();
         }
         sqlite3_finalize(stmt);
-        if (rc != SQLITE_DONE) {
+        deadline.reset();
+        if (through_range)
+            counter->page_read_ended(!given_up);
+        if (given_up) {
+            waiting = true;
+            read.clear();
+        } else if (rc != SQLITE_DONE) {
             show_db_error(table, QStringLiteral("数据查询失败！"));
             return -1;
+        }
+        ListRowFormatter format(db, table);
+        const double now = business_now();
+        for (const QStringList& values : std::as_const(read)) {
+            const auto value = [&](int i) { return i >= 0 ? values[i] : QString(); };
+            ListRow row;
+            row.texts.reserve(field_names.size());
+            row.texts << (repair_list ? processing_time_text(value(state_index), value(intake_index),
+                                                             value(finished_index), value(cancelled_index), now)
+                                      : QString::number(rows.size() + 1));
+            for (int c = 1; c < field_names.size(); ++c)
+                row.texts << format.cell(field_names[c], value(field_index[c]));
+            if (!status_boxes.isEmpty())
+                row.background = state_colour(status_boxes, value(state_index));
+            rows << row;
         }
         if (from_end) {
             std::reverse(rows.begin(), rows.end());
@@ -381,6 +427,8 @@ int load_paged_grid(Connection& db, const QString& table, DataGrid* grid, QStrin
         }
         db.remember_count(count_sql, total);
     }
+    // A page waiting for its rows shows its total final only once it is read.
+    counted = counted && !waiting;
     if (page_label)
         page_label->setText(page_label_text(total, offset, page_size, counted));
 

@@ -10,6 +10,7 @@
 #include <QEvent>
 #include <QPointer>
 #include <QRegularExpression>
+#include <QScopedValueRollback>
 
 #include <sqlite3.h>
 
@@ -55,6 +56,7 @@ bool g_index_hinted = true;
 bool g_kind_index_hinted = true;
 qint64 g_page_read_ms = -1;
 qint64 g_slice_cut_ms = -1;
+qint64 g_page_cut_ms = -1;
 
 // The turns of the main thread's event loop, and the turn a widget last
 // painted in. The dispatcher tells when a turn begins (and, when it waited,
@@ -95,33 +97,6 @@ TurnClock* turn_clock()
     return clock;
 }
 
-// Gives up the statement running on a connection once its time is out.
-class SliceDeadline {
-public:
-    SliceDeadline(sqlite3* db, qint64 ms) : db_(db), ms_(ms)
-    {
-        clock_.start();
-        // Every thousand steps of the statement: a few tens of microseconds.
-        sqlite3_progress_handler(db_, 1000, &SliceDeadline::check, this);
-    }
-    ~SliceDeadline() { sqlite3_progress_handler(db_, 0, nullptr, nullptr); }
-    SliceDeadline(const SliceDeadline&) = delete;
-    SliceDeadline& operator=(const SliceDeadline&) = delete;
-    bool cut() const { return cut_; }
-
-private:
-    static int check(void* self)
-    {
-        auto* d = static_cast<SliceDeadline*>(self);
-        d->cut_ = d->cut_ || d->clock_.elapsed() >= d->ms_;
-        return d->cut_ ? 1 : 0;
-    }
-    sqlite3* db_;
-    qint64 ms_;
-    QElapsedTimer clock_;
-    bool cut_ = false;
-};
-
 // The CPU time of the calling thread, in microseconds (0 where unknown).
 qint64 thread_cpu_us()
 {
@@ -146,6 +121,36 @@ bool ends_with_word(const QString& text, QLatin1String word)
 }
 
 } // namespace
+
+SliceDeadline::SliceDeadline(sqlite3* db, qint64 ms, bool only_waiting)
+    : db_(db), ms_(ms), only_waiting_(only_waiting)
+{
+    clock_.start();
+    if (only_waiting_)
+        cpu_before_us_ = thread_cpu_us();
+    // Every thousand steps of the statement: a few tens of microseconds.
+    sqlite3_progress_handler(db_, 1000, &SliceDeadline::check, this);
+}
+
+SliceDeadline::~SliceDeadline()
+{
+    sqlite3_progress_handler(db_, 0, nullptr, nullptr);
+}
+
+int SliceDeadline::check(void* self)
+{
+    auto* d = static_cast<SliceDeadline*>(self);
+    if (!d->cut_ && d->clock_.elapsed() >= d->ms_) {
+        if (d->only_waiting_) {
+            // Past its time: the CPU time is read only then.
+            const qint64 wall_us = d->clock_.nsecsElapsed() / 1000;
+            d->cut_ = 2 * (wall_us - (thread_cpu_us() - d->cpu_before_us_)) >= wall_us;
+        } else {
+            d->cut_ = true;
+        }
+    }
+    return d->cut_ ? 1 : 0;
+}
 
 std::optional<QByteArray> tested_kind(const QString& test)
 {
@@ -286,6 +291,11 @@ void SlicedCount::set_page_read_ms(qint64 ms)
     g_page_read_ms = ms;
 }
 
+void SlicedCount::set_page_cut_ms(qint64 ms)
+{
+    g_page_cut_ms = ms;
+}
+
 void SlicedCount::set_slice_cut_ms(qint64 ms)
 {
     g_slice_cut_ms = ms;
@@ -389,6 +399,8 @@ void SlicedCount::stop()
     put_off_.invalidate();
     slices_.clear();
     slice_sql_.clear();
+    slice_table_.clear();
+    page_cuts_ = 0;
     leave_page();
     table_.clear();
     condition_.clear();
@@ -402,9 +414,9 @@ void SlicedCount::stop()
 
 void SlicedCount::stop_hints()
 {
-    if (hints_.valid() || index_hints_.valid()) {
+    if (hints_.valid() || index_hints_.valid() || page_hints_.valid()) {
         stop_hints_ = true;
-        for (std::future<void>* hints : {&hints_, &index_hints_})
+        for (std::future<void>* hints : {&hints_, &index_hints_, &page_hints_})
             if (hints->valid()) {
                 hints->wait();
                 *hints = {};
@@ -475,6 +487,48 @@ void SlicedCount::hint_rows_ahead(bool slice_waited)
                         });
 }
 
+qint64 SlicedCount::page_cut_ms(qint64 spent) const
+{
+    if (page_wanted_whole_)
+        return -1;
+    const qint64 ms = g_page_cut_ms >= 0 ? g_page_cut_ms : std::max(cut_ms() - spent, kLeastCutMs);
+    return page_cuts_ < 3 ? ms : std::max<qint64>(ms, 1) << std::min(page_cuts_ - 2, 16);
+}
+
+bool SlicedCount::page_cut_only_waiting() const
+{
+    return page_cuts_ > 0 && g_page_cut_ms < 0;
+}
+
+void SlicedCount::page_read_ended(bool whole)
+{
+    page_cuts_ = whole ? 0 : page_cuts_ + 1;
+}
+
+void SlicedCount::hint_page_rows(const std::vector<qint64>& ids)
+{
+    if (ids.empty() || (page_hints_.valid() && page_hints_.wait_for(std::chrono::seconds(0)) != std::future_status::ready))
+        return;
+    if (!row_hints_.rows)
+        row_hints_.rows = table_pages(db_, table_);
+    const TablePages pages = *row_hints_.rows;
+    if (pages.root <= 0) {
+        // A hint: the page itself reads and fails where the file does.
+        db_.take_error();
+        return;
+    }
+    std::vector<std::pair<qint64, qint64>> runs;
+    for (const qint64 id : ids) {
+        if (!runs.empty() && runs.back().second + 1 == id)
+            runs.back().second = id;
+        else
+            runs.emplace_back(id, id);
+    }
+    page_hints_ = std::async(std::launch::async, [pages, runs = std::move(runs), this] {
+        prefetch_table_rows(pages.path, pages.page_size, pages.root, runs, &stop_hints_);
+    });
+}
+
 void SlicedCount::hint_index_ahead()
 {
     if (!g_index_hinted)
@@ -507,6 +561,7 @@ bool SlicedCount::begin_count()
     slices_.clear();
     candidates_ = 0;
     row_hints_ = RowHints();
+    slice_table_.clear();
     // A grouped count's slices run in the order of its key: they are
     // bounded by the keys read from its index as they go.
     after_key_.reset();
@@ -534,7 +589,8 @@ bool SlicedCount::begin_count()
     // statement's parameters: one statement serves every slice.
     const QString test = where_test(condition_);
     const QString narrowed = quick_search_in_range(test);
-    slice_sql_ = counted_columns(quick_search_slice_table(db_, table_, test)) + QStringLiteral(" where ")
+    slice_table_ = quick_search_slice_table(db_, table_, test);
+    slice_sql_ = counted_columns(slice_table_) + QStringLiteral(" where ")
                  + (test.isEmpty() ? QString() : QLatin1Char('(') + narrowed + QStringLiteral(") and "))
                  + (narrowed != test ? quick_search_id_bounds(narrowed) : QStringLiteral("ID >= ?1 and ID < ?2"));
     if (candidates_ > 0) {
@@ -851,6 +907,8 @@ void SlicedCount::fail()
 
 bool SlicedCount::read_to_end()
 {
+    // The page is wanted now, whole, however long it takes.
+    const QScopedValueRollback<bool> whole(page_wanted_whole_, true);
     if (!counting()) {
         show_due_page();
         return true;
@@ -907,6 +965,13 @@ void SlicedCount::follow_page(int offset, int rows, int page_size, bool waiting)
     page_size_ = page_size;
     waiting_ = waiting;
     page_due_ = false;
+    // A page given up whose rows the count has read is read again in a
+    // later turn: the next slice's, or one of its own once the count is done.
+    if (page_rows_read()) {
+        page_due_ = true;
+        if (!timer_.isActive())
+            QTimer::singleShot(0, this, [this] { show_due_page(); });
+    }
 }
 
 void SlicedCount::leave_page()
@@ -931,9 +996,10 @@ void SlicedCount::show_page_when_read()
 
 void SlicedCount::show_on_page()
 {
+    // "共计" is final only with the page read.
     if (following_)
-        emit page_total_changed(count_, final_, offset_, rows_, page_size_);
-    if (final_)
+        emit page_total_changed(count_, final_ && !waiting_, offset_, rows_, page_size_);
+    if (final_ && !waiting_)
         leave_page();
 }
 

@@ -21,6 +21,32 @@
 #include "storage/database.h"
 #include "storage/page_prefetch.h"
 
+struct sqlite3;
+
+// Gives up the statement running on a connection once its time is out: its
+// step then fails (SQLITE_INTERRUPT) and cut() tells why. The pages it read
+// stay in the connection's cache, so that a later try gets further. With
+// `only_waiting`, a statement past its time is given up only once it has
+// spent most of it waiting (for the disk) rather than computing: a later try
+// would compute as long again.
+class SliceDeadline {
+public:
+    SliceDeadline(sqlite3* db, qint64 ms, bool only_waiting = false);
+    ~SliceDeadline();
+    SliceDeadline(const SliceDeadline&) = delete;
+    SliceDeadline& operator=(const SliceDeadline&) = delete;
+    bool cut() const { return cut_; }
+
+private:
+    static int check(void* self);
+    sqlite3* db_;
+    qint64 ms_;
+    bool only_waiting_;
+    qint64 cpu_before_us_ = 0;
+    QElapsedTimer clock_;
+    bool cut_ = false;
+};
+
 // Where a word starts in the condition outside quotes and brackets, searching
 // from the end; -1 when absent. Words are matched without regard to case and
 // must stand alone.
@@ -122,6 +148,33 @@ public:
     std::optional<RowsRange> rows_range(const QString& table, const QString& condition, qint64 offset, qint64 rows,
                                         qint64 ms = -1);
 
+    // What the slices of the count under way (or final) read the table
+    // through: the table, or the table read by ID alone or through a chosen
+    // index (quick_search_slice_table); empty for a count taken as it was
+    // cached. A page read within the count's range through the same reads
+    // the pages its slices have just read.
+    const QString& slice_table() const { return slice_table_; }
+
+    // A page read within the count's range (rows_range) may wait for the
+    // disk at every row on a file not read lately: it runs for page_cut_ms()
+    // at most (`spent` the ms its turn has taken before it), and one given up (page_read_ended(false)) is shown waiting for
+    // its rows and read again in a later turn (page_ready), its rows named to
+    // the system ahead of the try (hint_page_rows) once it has been given up.
+    // After the third try each has twice the time of the one before, so that
+    // a page is read in the end however slow the disk. Below 0 (no limit)
+    // while the page is wanted whole at once (read_to_end). A page given up
+    // before is given up again only while it waits (SliceDeadline's
+    // only_waiting): one that computes that long (a machine busy elsewhere,
+    // a page that costs that much) would compute as long at every try. A
+    // test's time (set_page_cut_ms) gives it up whatever it does.
+    qint64 page_cut_ms(qint64 spent) const;
+    bool page_cut_only_waiting() const;
+    int page_tries() const { return page_cuts_; }
+    void page_read_ended(bool whole);
+    // Names the rows of the page (their IDs, ascending) to the system in
+    // another thread. A hint only.
+    void hint_page_rows(const std::vector<qint64>& ids);
+
     // Each slice that many IDs wide, or holding that many orders of the key
     // that drives a quick search's candidates (0: slices sized to a few tens
     // of ms).
@@ -146,6 +199,11 @@ public:
     // Whether, those on, the kind index's pages are among them (on by
     // default). For benchmarks, to tell its share.
     static void set_kind_index_hinted(bool hinted);
+
+    // The time a page read within the count's range has before it is given
+    // up (below 0: the program's own, what its turn has left of a slice's).
+    // For tests.
+    static void set_page_cut_ms(qint64 ms);
 
     // How long a slice sized to its time may run before it is given up and
     // read again narrower in a later turn (below 0: the program's own). For
@@ -250,6 +308,7 @@ private:
     // The statement of a slice of the count (its range ?1, ?2), made when
     // the count begins.
     QString slice_sql_;
+    QString slice_table_;
     QElapsedTimer shown_;  // since the progress was last shown
     QElapsedTimer page_turn_;
     // The turn of the event loop the last slice between events was read in,
@@ -286,5 +345,9 @@ private:
     qint64 hinted_to_ = 0;
     std::future<void> hints_;
     std::future<void> index_hints_;
+    std::future<void> page_hints_;
+    // The times the page followed has been given up in a row.
+    int page_cuts_ = 0;
+    bool page_wanted_whole_ = false;
     std::atomic<bool> stop_hints_{false};
 };

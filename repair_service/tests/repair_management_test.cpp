@@ -1288,3 +1288,48 @@ TEST_F(CountingListTest, a_page_shows_before_its_rows_are_counted_and_fills_when
     EXPECT_TRUE(list->status_part(0)->text().startsWith(QStringLiteral("共计：%1条   第2页").arg(all.size())))
         << list->status_part(0)->text().toStdString();
 }
+
+// A page read within its count's range that runs past its time (rows read
+// from a file not read lately) is given up: it shows empty, its total not
+// final, and is read again in later turns, its rows named to the system
+// ahead of each try, until a try reads it whole; the first page while the
+// count goes on and 下页 once it is final show the plain scan's rows and
+// total. An export while the page waits reads it whole at once.
+TEST_F(CountingListTest, a_page_given_up_for_its_time_is_read_again_in_a_later_turn)
+{
+    ASSERT_TRUE(sync_quick_search_index(g_database)) << g_database.last_error().toStdString();
+    SlicedCount::set_page_cut_ms(0);
+    const auto uncut = qScopeGuard([] { SlicedCount::set_page_cut_ms(-1); });
+    const struct {
+        const char* text;
+        qint64 common_rows;
+    } cases[] = {{"王1", 0}, {"李12", 0}, {"王", 50}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text);
+        const QString text = QString::fromUtf8(c.text);
+        const QStringList all = scan_ids(text);
+        ASSERT_GT(all.size(), 40);
+        auto list = fresh_search_for(text, c.common_rows);
+        EXPECT_TRUE(shown_ids(list.get()).isEmpty());
+        EXPECT_TRUE(counting(list.get()));
+        ASSERT_TRUE(count_to_the_end(list.get()));
+        EXPECT_EQ(shown_ids(list.get()), all.mid(0, 40));
+        EXPECT_EQ(shown_totals(list.get()), plain_totals(QStringLiteral("where ") + scan_of(text)));
+
+        list->next_page();
+        EXPECT_TRUE(shown_ids(list.get()).isEmpty());
+        EXPECT_TRUE(counting(list.get()));
+        ASSERT_TRUE(count_to_the_end(list.get()));
+        EXPECT_EQ(shown_ids(list.get()), all.mid(40, 40));
+        EXPECT_TRUE(list->status_part(0)->text().startsWith(QStringLiteral("共计：%1条   第2页").arg(all.size())))
+            << list->status_part(0)->text().toStdString();
+    }
+
+    const QString text = QStringLiteral("王1");
+    auto list = fresh_search_for(text, 0);
+    ASSERT_TRUE(shown_ids(list.get()).isEmpty());
+    prompts->accept(home_path(QStringLiteral("维修单.xls")));
+    list->export_repair_list();
+    EXPECT_EQ(prompts->last_text(), QStringLiteral("导出成功"));
+    EXPECT_EQ(shown_ids(list.get()), scan_ids(text).mid(0, 40));
+}
