@@ -857,11 +857,12 @@ TEST_F(TwoCopies, a_settlement_and_a_transfer_deleted_from_the_query_strand_no_o
 
     auto a = start({QStringLiteral("--gone"), QStringLiteral("0"), home_path()});
     auto b = start({QStringLiteral("--gone"), QStringLiteral("1"), home_path()});
-    ASSERT_TRUE(a->waitForFinished(120000));
-    ASSERT_TRUE(b->waitForFinished(120000));
-    EXPECT_EQ(a->exitCode(), 0) << "the deleting copy met a failure (its stderr above)";
-    EXPECT_EQ(b->exitCode(), 0) << "the other copy met a failure (its stderr above)";
-    const QByteArray output = a->readAllStandardOutput();
+    const Ended ea = wait_for(*a);
+    const Ended eb = wait_for(*b);
+    ASSERT_TRUE(ea.finished && eb.finished) << ea.err << eb.err;
+    EXPECT_EQ(ea.code, 0) << "the deleting copy met a failure: " << ea.err;
+    EXPECT_EQ(eb.code, 0) << "the other copy met a failure: " << eb.err;
+    const QByteArray output = ea.out;
     const QList<QByteArray> reported = output.split('\n');
     EXPECT_TRUE(reported.contains("DELETED " + s.id.toUtf8())) << "copy 0 reported: " << output.toStdString();
     EXPECT_TRUE(reported.contains("DELETED " + t.id.toUtf8())) << "copy 0 reported: " << output.toStdString();
