@@ -316,7 +316,9 @@ int load_paged_grid(Connection& db, const QString& table, DataGrid* grid, QStrin
     // again in a later turn, shown waiting for its rows meanwhile (never a
     // part of it), its rows named to the system ahead of the next try.
     const bool through_range = counter && !page_range.isEmpty() && !waiting;
-    const qint64 cut_ms = through_range ? counter->page_cut_ms(turn_before + loading.elapsed()) : -1;
+    // Never inside a transaction (as the count's slices): it is read whole.
+    const qint64 cut_ms =
+        through_range && !db.in_transaction() ? counter->page_cut_ms(turn_before + loading.elapsed()) : -1;
     const bool cuttable = cut_ms >= 0;
     bool given_up = false;
     {
