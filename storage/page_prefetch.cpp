@@ -399,6 +399,19 @@ bool valid_page_size(int page_size)
 
 }  // namespace
 
+std::vector<std::pair<qint64, qint64>> id_runs(std::vector<qint64> ids)
+{
+    std::sort(ids.begin(), ids.end());
+    std::vector<std::pair<qint64, qint64>> runs;
+    for (const qint64 id : ids) {
+        if (!runs.empty() && runs.back().second >= id - 1)
+            runs.back().second = std::max(runs.back().second, id);
+        else
+            runs.emplace_back(id, id);
+    }
+    return runs;
+}
+
 qsizetype prefetch_table_rows(const QString& path, int page_size, qint64 root,
                               const std::vector<std::pair<qint64, qint64>>& runs, const std::atomic<bool>* stop)
 {

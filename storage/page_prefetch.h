@@ -37,6 +37,9 @@ TablePages index_pages(Connection& db, const QString& index);
 qsizetype prefetch_table_rows(const QString& path, int page_size, qint64 root,
                               const std::vector<std::pair<qint64, qint64>>& runs,
                               const std::atomic<bool>* stop = nullptr);
+// The runs of consecutive rowids (first, last) of the IDs given in any order,
+// ascending and not overlapping, as prefetch_table_rows takes them.
+std::vector<std::pair<qint64, qint64>> id_runs(std::vector<qint64> ids);
 
 // The entries (key, from) .. (key, to) of an index of two integer columns.
 struct IndexRange {

@@ -460,13 +460,7 @@ void SlicedCount::hint_rows_ahead(bool slice_waited)
         return;
     }
     hinted_to_ = static_cast<qint64>(ids->size()) < kHintedOrders ? end_id_ : id_add(ids->back(), 1);
-    std::vector<std::pair<qint64, qint64>> runs;
-    for (const qint64 id : *ids) {
-        if (!runs.empty() && runs.back().second + 1 == id)
-            runs.back().second = id;
-        else
-            runs.emplace_back(id, id);
-    }
+    std::vector<std::pair<qint64, qint64>> runs = id_runs(*ids);
     if (runs.empty())
         return;
     std::vector<TextIndexRange> kinds;
@@ -517,13 +511,8 @@ void SlicedCount::hint_page_rows(const std::vector<qint64>& ids)
         db_.take_error();
         return;
     }
-    std::vector<std::pair<qint64, qint64>> runs;
-    for (const qint64 id : ids) {
-        if (!runs.empty() && runs.back().second + 1 == id)
-            runs.back().second = id;
-        else
-            runs.emplace_back(id, id);
-    }
+    // In any order (a page read from its list's end): sorted into runs.
+    std::vector<std::pair<qint64, qint64>> runs = id_runs(ids);
     page_hints_ = std::async(std::launch::async, [pages, runs = std::move(runs), this] {
         prefetch_table_rows(pages.path, pages.page_size, pages.root, runs, &stop_hints_);
     });

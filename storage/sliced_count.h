@@ -171,7 +171,7 @@ public:
     bool page_cut_only_waiting() const;
     int page_tries() const { return page_cuts_; }
     void page_read_ended(bool whole);
-    // Names the rows of the page (their IDs, ascending) to the system in
+    // Names the rows of the page (their IDs, in any order) to the system in
     // another thread. A hint only.
     void hint_page_rows(const std::vector<qint64>& ids);
 

@@ -169,6 +169,10 @@ TEST_F(FreshFile, prefetch_names_the_leaf_pages_of_the_runs_rows)
     for (const Runs& runs : {Runs{{1, 20000}}, Runs{{5000, 5010}}, Runs{{1, 1}, {9000, 9400}, {19990, 30000}}}) {
         EXPECT_EQ(prefetch_table_rows(path, page_size, root, runs), leaves_meeting(runs)) << runs.front().first;
     }
+    // IDs in any order (a page read from its list's end) come as ascending runs.
+    EXPECT_EQ(id_runs({9400, 9399, 5010, 1, 9000, 5009, 9401, 9401}), (Runs{{1, 1}, {5009, 5010}, {9000, 9000}, {9399, 9401}}));
+    EXPECT_EQ(prefetch_table_rows(path, page_size, root, id_runs({19000, 12, 11, 3})),
+              leaves_meeting(Runs{{3, 3}, {11, 12}, {19000, 19000}}));
     EXPECT_EQ(prefetch_table_rows(path, page_size, root, {}), 0);
     EXPECT_EQ(prefetch_table_rows(path, page_size, index_root, {{1, 20000}}), 0);
     EXPECT_EQ(prefetch_table_rows(path, page_size, 1 << 30, {{1, 20000}}), 0);
