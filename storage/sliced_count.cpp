@@ -108,6 +108,20 @@ qint64 thread_cpu_us()
     return 0;
 }
 
+// The monotonic clock at its coarse resolution (a few ms), in ns: read
+// without leaving the process, so it can be looked at every few steps of a
+// statement.
+qint64 coarse_clock_ns()
+{
+    timespec t{};
+#ifdef CLOCK_MONOTONIC_COARSE
+    if (clock_gettime(CLOCK_MONOTONIC_COARSE, &t) == 0)
+        return qint64(t.tv_sec) * 1000000000 + t.tv_nsec;
+#endif
+    clock_gettime(CLOCK_MONOTONIC, &t);
+    return qint64(t.tv_sec) * 1000000000 + t.tv_nsec;
+}
+
 // The index of the orders by kind and ID (then state and number), which a
 // count of a quick search looks each candidate's kind up in.
 const QString kKindIndex = QStringLiteral("wxsj_KID_ID_HHZT_BH");
@@ -126,10 +140,13 @@ SliceDeadline::SliceDeadline(sqlite3* db, qint64 ms, bool only_waiting)
     : db_(db), ms_(ms), only_waiting_(only_waiting)
 {
     clock_.start();
+    next_look_ns_ = coarse_clock_ns() + ms_ * 1000000;
     if (only_waiting_)
         cpu_before_us_ = thread_cpu_us();
-    // Every thousand steps of the statement: a few tens of microseconds.
-    sqlite3_progress_handler(db_, 1000, &SliceDeadline::check, this);
+    // Looked at every hundred steps of the statement, on a clock that costs
+    // a few ns to read: a step reading a page from a cold file can wait some
+    // ms, and a thousand such steps overran the time by hundreds of ms.
+    sqlite3_progress_handler(db_, 100, &SliceDeadline::check, this);
 }
 
 SliceDeadline::~SliceDeadline()
@@ -140,14 +157,22 @@ SliceDeadline::~SliceDeadline()
 int SliceDeadline::check(void* self)
 {
     auto* d = static_cast<SliceDeadline*>(self);
-    if (!d->cut_ && d->clock_.elapsed() >= d->ms_) {
-        if (d->only_waiting_) {
-            // Past its time: the CPU time is read only then.
-            const qint64 wall_us = d->clock_.nsecsElapsed() / 1000;
-            d->cut_ = 2 * (wall_us - (thread_cpu_us() - d->cpu_before_us_)) >= wall_us;
-        } else {
-            d->cut_ = true;
-        }
+    if (d->cut_ || coarse_clock_ns() < d->next_look_ns_)
+        return d->cut_ ? 1 : 0;
+    const qint64 wall_us = d->clock_.nsecsElapsed() / 1000;
+    if (wall_us < d->ms_ * 1000) {
+        // The coarse clock ran ahead of the fine one.
+        d->next_look_ns_ = coarse_clock_ns() + (d->ms_ * 1000 - wall_us) * 1000;
+        return 0;
+    }
+    if (d->only_waiting_) {
+        // Past its time: the CPU time (a system call) is read only then, and
+        // while the statement computes rather than waits, again only after a
+        // quarter of its time more.
+        d->cut_ = 2 * (wall_us - (thread_cpu_us() - d->cpu_before_us_)) >= wall_us;
+        d->next_look_ns_ = coarse_clock_ns() + std::max<qint64>(d->ms_ / 4, 5) * 1000000;
+    } else {
+        d->cut_ = true;
     }
     return d->cut_ ? 1 : 0;
 }

@@ -44,6 +44,9 @@ private:
     bool only_waiting_;
     qint64 cpu_before_us_ = 0;
     QElapsedTimer clock_;
+    // On the coarse clock (a few ms fine, a few ns to read): when the
+    // statement is next looked at closely.
+    qint64 next_look_ns_ = 0;
     bool cut_ = false;
 };
 

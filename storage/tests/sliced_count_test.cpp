@@ -9,7 +9,10 @@
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QThread>
 #include <QTimer>
+
+#include <sqlite3.h>
 
 #include <gtest/gtest.h>
 
@@ -242,6 +245,51 @@ TEST_F(SlicedCountTest, count_whose_statement_fails_tells_and_stops)
 // The kind every selected row is of, as the database holds its text: only a
 // term of the test's top-level "and", never one an "or", a "not", a bracket
 // or a qualifier takes it out of, nor another comparison.
+// A statement whose every row waits (as a page read from a busy disk does)
+// is given up within a few rows of its time, not a thousand steps later; a
+// statement that ends in time is not marked given up. Each row takes at
+// least 2 ms, so a load on the machine only shortens the run.
+TEST(SliceDeadlineTest, a_statement_whose_rows_wait_is_given_up_within_a_few_rows_of_its_time)
+{
+    sqlite3* db = nullptr;
+    ASSERT_EQ(sqlite3_open(":memory:", &db), SQLITE_OK);
+    static int rows = 0;
+    auto waits = [](sqlite3_context* context, int, sqlite3_value**) {
+        ++rows;
+        QThread::usleep(2000);
+        sqlite3_result_int(context, 1);
+    };
+    ASSERT_EQ(sqlite3_create_function(db, "waits", 1, SQLITE_UTF8, nullptr, waits, nullptr, nullptr), SQLITE_OK);
+    const auto run = [&](int last, qint64 ms) {
+        rows = 0;
+        sqlite3_stmt* stmt = nullptr;
+        const QByteArray sql = "with recursive n(i) as (select 1 union all select i + 1 from n where i < "
+                               + QByteArray::number(last) + ") select count(*) from n where waits(i) > 0";
+        EXPECT_EQ(sqlite3_prepare_v2(db, sql.constData(), -1, &stmt, nullptr), SQLITE_OK);
+        SliceDeadline deadline(db, ms);
+        int rc = SQLITE_ROW;
+        while (rc == SQLITE_ROW)
+            rc = sqlite3_step(stmt);
+        sqlite3_finalize(stmt);
+        return std::pair(rc, deadline.cut());
+    };
+
+    // 20 ms is at most 10 rows; the coarse clock's lag and a hundred steps
+    // (a few rows of this statement) come on top. A thousand steps were
+    // about 35 rows.
+    const auto [rc, cut] = run(100000, 20);
+    EXPECT_EQ(rc, SQLITE_INTERRUPT);
+    EXPECT_TRUE(cut);
+    EXPECT_GT(rows, 0);
+    EXPECT_LE(rows, 20);
+
+    const auto [rc_in_time, cut_in_time] = run(3, 60000);
+    EXPECT_EQ(rc_in_time, SQLITE_DONE);
+    EXPECT_FALSE(cut_in_time);
+    EXPECT_EQ(rows, 3);
+    sqlite3_close(db);
+}
+
 TEST(TestedKind, is_a_kid_term_of_the_top_level_and)
 {
     const struct {
