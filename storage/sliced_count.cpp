@@ -161,7 +161,8 @@ int SliceDeadline::check(void* self)
         return d->cut_ ? 1 : 0;
     const qint64 wall_us = d->clock_.nsecsElapsed() / 1000;
     if (wall_us < d->ms_ * 1000) {
-        // The coarse clock ran ahead of the fine one.
+        // The coarse clock lags the fine one by up to a tick, so its
+        // deadline can come that much early: looked at again at the time.
         d->next_look_ns_ = coarse_clock_ns() + (d->ms_ * 1000 - wall_us) * 1000;
         return 0;
     }

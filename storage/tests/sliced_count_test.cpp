@@ -242,9 +242,6 @@ TEST_F(SlicedCountTest, count_whose_statement_fails_tells_and_stops)
     EXPECT_EQ(told, (QStringList{QStringLiteral("t"), QStringLiteral("progressed")}));
 }
 
-// The kind every selected row is of, as the database holds its text: only a
-// term of the test's top-level "and", never one an "or", a "not", a bracket
-// or a qualifier takes it out of, nor another comparison.
 // A statement whose every row waits (as a page read from a busy disk does)
 // is given up within a few rows of its time, not a thousand steps later; a
 // statement that ends in time is not marked given up. Each row takes at
@@ -276,7 +273,7 @@ TEST(SliceDeadlineTest, a_statement_whose_rows_wait_is_given_up_within_a_few_row
 
     // 20 ms is at most 10 rows; the coarse clock's lag and a hundred steps
     // (a few rows of this statement) come on top. A thousand steps were
-    // about 35 rows.
+    // about 40 rows more.
     const auto [rc, cut] = run(100000, 20);
     EXPECT_EQ(rc, SQLITE_INTERRUPT);
     EXPECT_TRUE(cut);
@@ -290,6 +287,9 @@ TEST(SliceDeadlineTest, a_statement_whose_rows_wait_is_given_up_within_a_few_row
     sqlite3_close(db);
 }
 
+// The kind every selected row is of, as the database holds its text: only a
+// term of the test's top-level "and", never one an "or", a "not", a bracket
+// or a qualifier takes it out of, nor another comparison.
 TEST(TestedKind, is_a_kid_term_of_the_top_level_and)
 {
     const struct {
