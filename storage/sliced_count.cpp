@@ -459,8 +459,8 @@ void SlicedCount::hint_rows_ahead(bool slice_waited)
         return;
     const QString& test = row_hints_.test;
     const bool reads_rows = row_hints_.reads_rows;
-    const KindLookUp look_up =
-        g_index_hinted && g_kind_index_hinted && row_hints_.kind ? row_hints_.look_up : KindLookUp::None;
+    // Set only where the test names a kind.
+    const KindLookUp look_up = g_index_hinted && g_kind_index_hinted ? row_hints_.look_up : KindLookUp::None;
     if (!hinting_) {
         if (!reads_rows && look_up == KindLookUp::None)
             return;

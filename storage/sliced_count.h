@@ -160,9 +160,10 @@ public:
 
     // A page read within the count's range (rows_range) may wait for the
     // disk at every row on a file not read lately: it runs for page_cut_ms()
-    // at most (`spent` the ms its turn has taken before it), and one given up (page_read_ended(false)) is shown waiting for
-    // its rows and read again in a later turn (page_ready), its rows named to
-    // the system ahead of the try (hint_page_rows) once it has been given up.
+    // at most (`spent` the ms its turn has taken before it), and one given up
+    // (page_read_ended(false)) is shown waiting for its rows and read again
+    // in a later turn (page_ready), its rows named to the system ahead of the
+    // try (hint_page_rows) once it has been given up.
     // After the third try each has twice the time of the one before, so that
     // a page is read in the end however slow the disk. Below 0 (no limit)
     // while the page is wanted whole at once (read_to_end). A page given up
