@@ -66,13 +66,22 @@ private:
                 reload(form);
                 if (form.audit_state == QLatin1String("3"))
                     return;
+                // A save refused (the staff holding too little to take a
+                // quantity back, say) stores nothing: the form goes back to
+                // what is stored, so that a later unchanged save is one.
+                const RepairOrderForm stored = form;
                 if (action == 3)
                     form.parts[0].cells.insert(QStringLiteral("SL"), QString::number(1 + pick(4)));
                 saved = save_repair_order(form);
+                if (!saved)
+                    form = stored;
             } else if (d.goods.state != QLatin1String("3")) {
+                const StockDocument stored = d.goods;
                 if (action == 3)
                     d.goods.lines[0].quantity = QString::number(1 + pick(4));
                 saved = save_stock_document(d.goods);
+                if (!saved)
+                    d.goods = stored;
             }
             if (saved && unchanged) {
                 QStringList moved = compare_running_figures(before, snapshot_running_figures());
