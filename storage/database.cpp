@@ -22,14 +22,60 @@
 #include <sqlite3.h>
 
 #include <limits>
+#include <sys/mman.h>
 #include <sys/stat.h>
 
 #include <algorithm>
 #include <cmath>
+#include <thread>
 
 Connection g_database;
 
 namespace {
+// SQLite's page cache takes its pages from one mapping made when the program
+// starts instead of a heap block each: a first read of many pages (帐面库存's
+// count over 240 000 stock rows) spent about a third of its CPU on the heap
+// growing. SQLite threads its list of free slots through every slot as it
+// starts, the first touch of some 4 600 pages; it starts on a thread of its
+// own here, so that the main thread finds it started (or waits for it, at
+// its first statement). Once the slots are taken (other connections, a
+// larger page size) SQLite takes the heap as before. The mapping holds what
+// the main connection's cache holds, and some more.
+constexpr int kPooledPageSize = 4096;
+constexpr int kPooledPages = 4608;
+
+class PageCachePool {
+public:
+    PageCachePool()
+    {
+        int header = 0;
+        if (sqlite3_config(SQLITE_CONFIG_PCACHE_HDRSZ, &header) != SQLITE_OK)
+            return;
+        const int slot = kPooledPageSize + header;
+        const size_t bytes = static_cast<size_t>(slot) * kPooledPages;
+        void* pool = ::mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+        if (pool == MAP_FAILED)
+            return;
+        // Refused once SQLite has started: the heap then serves, as before.
+        if (sqlite3_config(SQLITE_CONFIG_PAGECACHE, pool, slot, kPooledPages) != SQLITE_OK) {
+            ::munmap(pool, bytes);
+            return;
+        }
+        starting_ = std::thread([] { sqlite3_initialize(); });
+    }
+    ~PageCachePool()
+    {
+        if (starting_.joinable())
+            starting_.join();
+    }
+    PageCachePool(const PageCachePool&) = delete;
+    PageCachePool& operator=(const PageCachePool&) = delete;
+
+private:
+    std::thread starting_;
+};
+const PageCachePool g_page_cache_pool;
+
 // Device and inode: a file put in the place of the open one has others.
 std::optional<std::pair<quint64, quint64>> file_identity(const QString& path)
 {

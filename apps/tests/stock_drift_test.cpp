@@ -40,13 +40,17 @@ protected:
 // documents of every kind and repair orders (taking parts the repairman
 // holds), saved, saved again changed or unchanged, audited, cancelled and
 // deleted; a document saved again unchanged moves nothing.
-// KORVEL_STOCK_STEPS asks for more steps.
+// KORVEL_STOCK_STEPS asks for more steps, KORVEL_STOCK_SEED for other
+// sequences than the two kept here.
 TEST_F(StockDrift, random_documents_and_repair_orders_keep_every_posting_invariant)
 {
     prepare_shop();
     test_shop::start_session();
     const int steps = test_shop::environment_number("KORVEL_STOCK_STEPS", 150);
-    for (const unsigned seed : {11u, 66u}) {
+    const int other_seed = test_shop::environment_number("KORVEL_STOCK_SEED", 0);
+    const std::vector<unsigned> seeds =
+        other_seed > 0 ? std::vector<unsigned>{unsigned(other_seed)} : std::vector<unsigned>{11u, 66u};
+    for (const unsigned seed : seeds) {
         SCOPED_TRACE(seed);
         int step = 0;
         const bool whole = run_stock_steps(seed, QString::number(seed), steps, 0, true, [&](const QString& what) {

@@ -131,6 +131,21 @@ TEST_F(FreshFile, full_disk_is_no_room_with_the_figure_and_the_file)
     EXPECT_TRUE(database_room_outcome(db, quint64(5) << 20).done());
 }
 
+// The pages a connection reads are kept in the page cache's own mapping,
+// made when the program starts, not one heap block each.
+TEST_F(FreshFile, read_pages_are_kept_in_the_mapping_made_at_start)
+{
+    ASSERT_TRUE(db.execute(QStringLiteral("with recursive n(i) as (select 1 union all select i + 1 from n where i < 400) "
+                                          "insert into t (MC) select printf('%0500d', i) from n")));
+    db.close();
+    ASSERT_TRUE(db.open(dir.filePath(QStringLiteral("kept.wdb"))));
+    sqlite3_int64 before = 0, after = 0, highest = 0;
+    ASSERT_EQ(sqlite3_status64(SQLITE_STATUS_PAGECACHE_USED, &before, &highest, 0), SQLITE_OK);
+    EXPECT_EQ(scalar(QStringLiteral("select count(*) from t where MC like '%9'")), 40);
+    ASSERT_EQ(sqlite3_status64(SQLITE_STATUS_PAGECACHE_USED, &after, &highest, 0), SQLITE_OK);
+    EXPECT_GE(after - before, 40);  // 400 rows of 500 bytes: fifty pages
+}
+
 // The read-ahead hint names exactly the leaf pages that hold the rows of
 // the runs (as SQLite's own page statistics lay the table out), and nothing
 // for a page that is no table's root or runs that meet no row.
