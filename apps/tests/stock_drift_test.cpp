@@ -93,7 +93,13 @@ TEST_F(StockDrift, copies_moving_stock_at_once_keep_the_stock_value_equal_to_the
         const QByteArray output = copy->readAllStandardOutput();
         readings += static_cast<int>(output.count("V "));
         EXPECT_EQ(copy->exitStatus(), QProcess::NormalExit);
-        EXPECT_EQ(copy->exitCode(), 0) << output.right(3000).toStdString()
+        // The readings the deleted documents' roundings do not explain, with the
+        // steps before them, then the last lines.
+        QByteArray beyond;
+        for (const QByteArray& line : output.split('\n'))
+            if (line.startsWith("X "))
+                beyond += line + '\n';
+        EXPECT_EQ(copy->exitCode(), 0) << beyond.left(6000).toStdString() << output.right(3000).toStdString()
                                        << copy->readAllStandardError().right(2000).toStdString();
     }
     EXPECT_GE(readings, 4 * std::min(operations, 40));
