@@ -13,6 +13,7 @@
 
 #include <chrono>
 #include <cstdio>
+#include <optional>
 #include <thread>
 
 namespace {
@@ -60,16 +61,14 @@ double run(sqlite3* db, const char* sql, std::optional<qint64> deadline_ms, bool
 void BM_slice_past_its_time(benchmark::State& state)
 {
     sqlite3* db = open_database();
-    const char* sql = state.range(0) == 0
-                          ? "with recursive n(i) as (select 1 union all select i + 1 from n where i < 100000) "
-                            "select count(*) from n where waits(i) > 0"
-                          : "with recursive n(i) as (select 1 union all select i + 1 from n where i < 100000) "
-                            "select count(*) from n where waits_long(i) > 0";
+    const QByteArray sql = QByteArrayLiteral("with recursive n(i) as (select 1 union all select i + 1 from n where "
+                                             "i < 100000) select count(*) from n where ")
+                           + (state.range(0) == 0 ? "waits" : "waits_long") + "(i) > 0";
     double worst = 0;
     double sum = 0;
     for (auto _ : state) {
         bool cut = false;
-        const double ms = run(db, sql, kSliceMs, &cut);
+        const double ms = run(db, sql.constData(), kSliceMs, &cut);
         if (!cut) {
             state.SkipWithError("the statement was not given up");
             break;

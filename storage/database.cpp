@@ -40,9 +40,10 @@ namespace {
 // own here, so that the main thread finds it started (or waits for it, at
 // its first statement). Once the slots are taken (other connections, a
 // larger page size) SQLite takes the heap as before. The mapping holds what
-// the main connection's cache holds, and some more.
+// the main connection's cache holds, and an eighth more.
+constexpr int kCacheKib = 16384;
 constexpr int kPooledPageSize = 4096;
-constexpr int kPooledPages = 4608;
+constexpr int kPooledPages = kCacheKib / (kPooledPageSize / 1024) * 9 / 8;
 
 class PageCachePool {
 public:
@@ -146,7 +147,8 @@ bool Connection::open_file(const QString& path, const QByteArray& name, int flag
     // again; SQLite's default (2 MB) held a quarter of it.
     if (sqlite3_exec(db, "select count(*) from sqlite_master", nullptr, nullptr, nullptr) != SQLITE_OK
         || sqlite3_exec(db, "PRAGMA secure_delete = ON", nullptr, nullptr, nullptr) != SQLITE_OK
-        || sqlite3_exec(db, "PRAGMA cache_size = -16384", nullptr, nullptr, nullptr) != SQLITE_OK) {
+        || sqlite3_exec(db, ("PRAGMA cache_size = -" + QByteArray::number(kCacheKib)).constData(), nullptr, nullptr,
+                        nullptr) != SQLITE_OK) {
         set_error(QString::fromUtf8(sqlite3_errmsg(db)));
         sqlite3_close(db);
         return false;
