@@ -490,14 +490,19 @@ void DataGrid::commit_edit()
 
 void DataGrid::keyPressEvent(QKeyEvent* event)
 {
-    if (event->key() == Qt::Key_Escape && event->modifiers() == Qt::NoModifier) {
-        const QTableWidgetItem* it = currentItem();
-        if (it && currentRow() >= 1 && (it->flags() & Qt::ItemIsEditable)) {
-            event->accept();
-            return;
-        }
+    // In a cell that takes typing, Escape and Enter stay with the grid: the
+    // view lets them through to the window, where Escape would close it and
+    // Enter press its first button (a picker's "…" beside the grid).
+    const QTableWidgetItem* it = currentItem();
+    const bool typing_cell = it && currentRow() >= 1 && (it->flags() & Qt::ItemIsEditable);
+    const int key = event->key();
+    if (typing_cell && key == Qt::Key_Escape && event->modifiers() == Qt::NoModifier) {
+        event->accept();
+        return;
     }
     QTableWidget::keyPressEvent(event);
+    if (typing_cell && (key == Qt::Key_Return || key == Qt::Key_Enter))
+        event->accept();
 }
 
 void commit_grid_edits(QWidget* window)

@@ -123,11 +123,22 @@ TEST(DataGridWidget, typing_is_kept_by_a_save_and_escape_leaves_only_the_cell)
     commit_grid_edits(&window);
     EXPECT_EQ(grid->cell_text(1, 2), QStringLiteral("2.00"));
 
-    // Escape in a cell that takes typing leaves the window open.
-    QTest::keyClick(grid, Qt::Key_Escape);
+    // Escape and Enter in a cell that takes typing leave the window as it
+    // is: no button of the window is pressed by Enter (a picker's "…").
+    auto* picker = new QPushButton(QStringLiteral("…"), &window);
+    picker->setDefault(true);  // what a dialog makes of its first button when shown
+    picker->show();
+    int pressed = 0;
+    QObject::connect(picker, &QPushButton::clicked, [&] { ++pressed; });
+    grid->setFocus();
+    for (const Qt::Key key : {Qt::Key_Return, Qt::Key_Enter, Qt::Key_Escape})
+        QTest::keyClick(grid, key);
+    EXPECT_EQ(pressed, 0);
     EXPECT_TRUE(window.isVisible());
-    // A read-only cell lets Escape close the window, as everywhere else.
+    // A read-only cell lets Enter and Escape reach the window, as everywhere else.
     grid->setCurrentCell(1, 1);
+    QTest::keyClick(grid, Qt::Key_Return);
+    EXPECT_EQ(pressed, 1);
     QTest::keyClick(grid, Qt::Key_Escape);
     EXPECT_FALSE(window.isVisible());
 }
