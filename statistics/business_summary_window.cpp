@@ -127,8 +127,10 @@ BusinessSummaryWindow::BusinessSummaryWindow(QWidget* parent) : QDialog(parent)
     set_up_grid(grid_, 22, 1, {80, 300, kAmountWidth, 0}, {QStringLiteral("编号"), QStringLiteral("名称"), QStringLiteral("金额"), QString()},
                 {2, 1, 2, 1}, false, true);
     choose_summary_date_field(read_ini(g_config_path, kSection, kKey, QStringLiteral("接修日期")));
-    // The caption column takes what the number and amount columns leave.
-    grid_->setColumnWidth(1, std::max(120, width() - 40 - 10 - 80 - kAmountWidth - 30));
+    // The caption column takes what the number and amount columns leave of
+    // the grid as the window's size lays it out.
+    layout->activate();
+    grid_->setColumnWidth(1, std::max(120, grid_->width() - 10 - 80 - kAmountWidth - 30));
     set_list_condition(grid_, [this] {
         QString period;
         switch (tabs_->currentIndex()) {

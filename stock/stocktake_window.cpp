@@ -159,7 +159,7 @@ StocktakeWindow::StocktakeWindow(QWidget* parent) : QWidget(parent)
     on_grid_press(grid_, [this] { hide_stocktake_options(); });
 
     // Created.
-    set_up_grid(grid_, 22, 1, {60, 90, 90, 120, 90, 80, 70, 70, 70, 50, 0, 90},
+    set_up_grid(grid_, 22, 1, {60, 90, 90, 120, 90, 80, 70, 70, 70, 50, 0, 130},
                 {QStringLiteral("厂家"), QStringLiteral("配件编号"), QStringLiteral("厂家编号"),
                  QStringLiteral("配件名称"), QStringLiteral("型号"), QStringLiteral("单价"),
                  QStringLiteral("库存数量"), QStringLiteral("盘点数量"), QStringLiteral("盈亏数量"),

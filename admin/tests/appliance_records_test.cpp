@@ -200,16 +200,17 @@ TEST_F(ApplianceTest, same_model_under_same_brand_and_category_needs_confirmatio
 
 TEST_F(ApplianceTest, duplicate_model_code_asks_for_an_automatic_number_and_ends_the_save)
 {
-    g_database.execute(QStringLiteral("update klb set DM='XH', BMFS='[000]', NO=0 where KMC='dqxh'"));
-    add_model(QStringLiteral("A1"), QStringLiteral("XH001"));
+    // The shipped numbering of models offers a number past those taken (never
+    // an empty box, which the next save would refuse again).
+    add_model(QStringLiteral("A1"), QStringLiteral("XH00001"));
     ApplianceRecord r;
     r.table = QStringLiteral("dqxh");
     r.name = QStringLiteral("A2");
-    r.code = QStringLiteral("XH001");
+    r.code = QStringLiteral("XH00001");
     prompts->accept();
     EXPECT_FALSE(save_appliance_record(r, model_code_taken));
     EXPECT_TRUE(prompts->last_text().startsWith(QStringLiteral("编号不能重复")));
-    EXPECT_EQ(r.code, QStringLiteral("XH002"));
+    EXPECT_EQ(r.code, QStringLiteral("XH00002"));
     EXPECT_EQ(value_of(QStringLiteral("select count(*) from dqxh")), QStringLiteral("1"));
     EXPECT_TRUE(save_appliance_record(r, model_code_taken));
 
