@@ -1,5 +1,6 @@
 #include "app_frame/prompt.h"
 
+#include <QAbstractItemView>
 #include <QApplication>
 #include <QBoxLayout>
 #include <QColorDialog>
@@ -145,12 +146,44 @@ void show_held_messages()
         current()->ask(m.request, m.parent.data());
 }
 
+// What had the keyboard before a box gets it back once the box is answered.
+// A grid's cell editor closed while the box was up (its text committed by
+// the question's own road) leaves the keyboard to its grid: the window would
+// give it to its first box, where the clerk's next keys went (a document's
+// number).
+class KeyboardKept {
+public:
+    KeyboardKept() : widget_(QApplication::focusWidget())
+    {
+        for (QWidget* w = widget_; w; w = w->parentWidget())
+            if (auto* view = qobject_cast<QAbstractItemView*>(w)) {
+                view_ = view;
+                break;
+            }
+    }
+    ~KeyboardKept()
+    {
+        QWidget* back = widget_ && widget_->isVisible() ? widget_.data()
+                        : view_ && view_->isVisible()   ? static_cast<QWidget*>(view_.data())
+                                                        : nullptr;
+        if (back && back->isEnabled() && QApplication::focusWidget() != back)
+            back->setFocus(Qt::OtherFocusReason);
+    }
+    KeyboardKept(const KeyboardKept&) = delete;
+    KeyboardKept& operator=(const KeyboardKept&) = delete;
+
+private:
+    QPointer<QWidget> widget_;
+    QPointer<QAbstractItemView> view_;
+};
+
 PromptAnswer ask(const PromptRequest& r, QWidget* parent)
 {
     if (hold_depth() > 0 && r.kind == PromptKind::Message) {
         held_messages().push_back({r, parent});
         return {};
     }
+    KeyboardKept keyboard;
     // A question comes after the messages shown before it.
     show_held_messages();
     return current()->ask(r, parent);

@@ -96,6 +96,9 @@ QPushButton* make_picker_button(QWidget* window, const QString& name)
     auto* button = new QPushButton(QStringLiteral("…"), window);
     button->setObjectName(name);
     button->setFixedWidth(28);
+    // Not the window's default: Enter in a box or a grid cell would open the
+    // picker (a focused button still takes Space).
+    button->setAutoDefault(false);
     return button;
 }
 

@@ -407,9 +407,7 @@ IncomeExpenseWindow::IncomeExpenseWindow(const QString& tag, QWidget* parent)
 
     partner_ = named_combo(QStringLiteral("往来单位组合框"), this);
     partner_->installEventFilter(this);
-    partner_button_ = new QPushButton(QStringLiteral("…"), this);
-    partner_button_->setObjectName(QStringLiteral("客户选择超级按钮"));
-    partner_button_->setFixedWidth(28);
+    partner_button_ = make_picker_button(this, QStringLiteral("客户选择超级按钮"));
     settled_ = named_combo(QStringLiteral("本次结算编辑框"), this, true);
     connect(partner_button_, &QPushButton::clicked, this, &IncomeExpenseWindow::pick_income_expense_party);
     connect(settled_, qOverload<int>(&QComboBox::activated), this, &IncomeExpenseWindow::apply_settled_quick_value);

@@ -119,6 +119,10 @@ PartEditWindow::PartEditWindow(const QString& tag, QWidget* parent) : QDialog(pa
     save->setObjectName(QStringLiteral("保存"));
     auto* cancel = new QPushButton(QStringLiteral("取消"));
     cancel->setObjectName(QStringLiteral("取消"));
+    // Enter saves: the dialog makes its first auto-default button its default
+    // once shown, and a button's own setDefault counts only inside the dialog.
+    save_new->setAutoDefault(false);
+    cancel->setAutoDefault(false);
     save->setDefault(true);
     auto* buttons = new QHBoxLayout;
     buttons->addStretch(1);

@@ -3,6 +3,7 @@
 #include "app_frame/data_grid.h"
 #include "app_frame/grid_helpers.h"
 #include "app_frame/paged_list.h"
+#include "app_frame/prompt.h"
 #include "app_frame/session.h"
 #include "storage/database.h"
 #include "support/test_support.h"
@@ -141,6 +142,41 @@ TEST(DataGridWidget, typing_is_kept_by_a_save_and_escape_leaves_only_the_cell)
     EXPECT_EQ(pressed, 1);
     QTest::keyClick(grid, Qt::Key_Escape);
     EXPECT_FALSE(window.isVisible());
+}
+
+// A question asked while a cell is typed (a part already on the lines) gives
+// the keyboard back to the grid, not to the window's first box, once its
+// cell's editor has been closed while the box was up.
+TEST(DataGridWidget, a_question_asked_from_a_typed_cell_gives_the_grid_back_the_keyboard)
+{
+    QDialog window;
+    auto* number = new QLineEdit(&window);  // first in the window's order
+    DataGrid* grid = show_typing_cell(window, {25, 80, 60, 0}, {"No", "名称", "数量", "ID"}, 2, QStringLiteral("1"));
+    QTest::keyClick(grid, Qt::Key_2);
+    ASSERT_TRUE(grid->is_editing());
+
+    // The box takes the keyboard; the cell's text is committed and its editor
+    // closed meanwhile; the window then gives the keyboard to its first box.
+    struct BoxUp : PromptBackend {
+        QDialog* window;
+        QLineEdit* first;
+        PromptAnswer ask(const PromptRequest&, QWidget*) override
+        {
+            first->setFocus();
+            commit_grid_edits(window);
+            first->setFocus();
+            return {true, {}, {}, {}};
+        }
+    };
+    auto box = std::make_shared<BoxUp>();
+    box->window = &window;
+    box->first = number;
+    const auto before = set_prompt_backend(box);
+    EXPECT_TRUE(ask_question(QStringLiteral("此配件信息已存在！\r\n\r\n是否移动到此配件位置？")));
+    set_prompt_backend(before);
+    EXPECT_EQ(QApplication::focusWidget(), grid);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_X);
+    EXPECT_TRUE(number->text().isEmpty());
 }
 
 TEST(DataGridWidget, a_character_typed_over_a_balloon_goes_into_the_cell_it_was_opened_on)

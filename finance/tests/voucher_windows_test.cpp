@@ -14,12 +14,14 @@
 #include <QFileInfo>
 
 #include <QAction>
+#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDateEdit>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
+#include <QPushButton>
 #include <QToolButton>
 #include <QTest>
 #include <QToolBar>
@@ -99,6 +101,36 @@ TEST_F(VoucherWindows, money_windows_hold_the_document_menu_and_a_menu_only_audi
     g_batch_settlement_doc_id.clear();
     BatchSettlementWindow settlement(QStringLiteral("新增"));
     EXPECT_TRUE(document_menu(&settlement));
+}
+
+// Enter in a box of the form (one no box takes for itself) opens no partner
+// picker: the "…" beside the partner is not the window's default button.
+TEST_F(VoucherWindows, enter_in_the_form_opens_no_partner_picker)
+{
+    const auto enter_picks = [](QDialog& w) {
+        w.show();
+        QApplication::setActiveWindow(&w);
+        auto* picker = w.findChild<QPushButton*>(QStringLiteral("客户选择超级按钮"));
+        EXPECT_TRUE(picker);
+        if (!picker)
+            return true;
+        QObject::disconnect(picker, &QPushButton::clicked, nullptr, nullptr);
+        int pressed = 0;
+        QObject::connect(picker, &QPushButton::clicked, [&] { ++pressed; });
+        QTest::keyClick(&w, Qt::Key_Return);
+        w.close();
+        return pressed > 0;
+    };
+    g_income_expense_doc_kind = kIncome;
+    IncomeExpenseWindow voucher(QStringLiteral("新增"));
+    EXPECT_FALSE(enter_picks(voucher));
+    g_receipt_payment_doc_kind = QStringLiteral("4");
+    ReceiptPaymentWindow receipt(QStringLiteral("新增"));
+    EXPECT_FALSE(enter_picks(receipt));
+    g_batch_settlement_doc_kind = QStringLiteral("8");
+    g_batch_settlement_doc_id.clear();
+    BatchSettlementWindow settlement(QStringLiteral("新增"));
+    EXPECT_FALSE(enter_picks(settlement));
 }
 
 TEST_F(VoucherWindows, income_window_picks_subjects_totals_lines_and_saves_from_the_toolbar)
