@@ -16,6 +16,7 @@
 #include <QScreen>
 #include <QScrollArea>
 #include <QStyle>
+#include <QTimer>
 
 #include <vector>
 
@@ -168,6 +169,18 @@ public:
                                                         : nullptr;
         if (back && back->isEnabled() && QApplication::focusWidget() != back)
             back->setFocus(Qt::OtherFocusReason);
+        if (!view_)
+            return;
+        // A cell editor is closed after the answer too (the current cell
+        // moved while the window waited to be active again); once it is
+        // gone and nothing else was given the keyboard, the grid takes it.
+        QTimer::singleShot(0, view_.data(), [view = view_] {
+            if (!view || !view->isVisible() || !view->isEnabled())
+                return;
+            const QWidget* holder = view->window()->focusWidget();
+            if (!holder || !holder->isVisible())
+                view->setFocus(Qt::OtherFocusReason);
+        });
     }
     KeyboardKept(const KeyboardKept&) = delete;
     KeyboardKept& operator=(const KeyboardKept&) = delete;

@@ -145,35 +145,39 @@ TEST(DataGridWidget, typing_is_kept_by_a_save_and_escape_leaves_only_the_cell)
 }
 
 // A question asked while a cell is typed (a part already on the lines) gives
-// the keyboard back to the grid, not to the window's first box, once its
-// cell's editor has been closed while the box was up.
+// the keyboard back to the grid, not to the window's first box: the answer
+// moves the current cell while the window waits to be active again, which
+// closes the cell's editor that had the keyboard.
 TEST(DataGridWidget, a_question_asked_from_a_typed_cell_gives_the_grid_back_the_keyboard)
 {
     QDialog window;
     auto* number = new QLineEdit(&window);  // first in the window's order
     DataGrid* grid = show_typing_cell(window, {25, 80, 60, 0}, {"No", "名称", "数量", "ID"}, 2, QStringLiteral("1"));
+    grid->set_read_only(1, 1, 1, 1, false);
     QTest::keyClick(grid, Qt::Key_2);
     ASSERT_TRUE(grid->is_editing());
 
-    // The box takes the keyboard; the cell's text is committed and its editor
-    // closed meanwhile; the window then gives the keyboard to its first box.
+    // The box takes the keyboard, and is answered; the window is not yet
+    // active again.
     struct BoxUp : PromptBackend {
-        QDialog* window;
-        QLineEdit* first;
         PromptAnswer ask(const PromptRequest&, QWidget*) override
         {
-            first->setFocus();
-            commit_grid_edits(window);
-            first->setFocus();
+            QDialog box;
+            auto* yes = new QPushButton(QStringLiteral("是"), &box);
+            box.show();
+            QApplication::setActiveWindow(&box);
+            yes->setFocus();
+            box.hide();
             return {true, {}, {}, {}};
         }
     };
-    auto box = std::make_shared<BoxUp>();
-    box->window = &window;
-    box->first = number;
-    const auto before = set_prompt_backend(box);
+    const auto before = set_prompt_backend(std::make_shared<BoxUp>());
     EXPECT_TRUE(ask_question(QStringLiteral("此配件信息已存在！\r\n\r\n是否移动到此配件位置？")));
     set_prompt_backend(before);
+    grid->setCurrentCell(1, 1);  // "move to that part"
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    QCoreApplication::processEvents();
+    QApplication::setActiveWindow(&window);
     EXPECT_EQ(QApplication::focusWidget(), grid);
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_X);
     EXPECT_TRUE(number->text().isEmpty());
