@@ -461,7 +461,7 @@ QList<qint64> ImportWizardWindow::ticked_leaves(QTreeWidgetItem* root) const
 void ImportWizardWindow::hint(QWidget* beside, const QString& text)
 {
     last_hint_ = text;
-    hint_balloon_->show_text(balloon_text(text), beside->mapToGlobal(QPoint(beside->width() / 2, beside->height())));
+    hint_balloon_->show_notice(balloon_text(text), beside->mapToGlobal(QPoint(beside->width() / 2, beside->height())));
 }
 
 bool ImportWizardWindow::run_import()

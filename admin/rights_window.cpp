@@ -401,7 +401,7 @@ void RightsWindow::toggle_selected_node()
 {
     QTreeWidgetItem* item = tree_->currentItem();
     if (!item || !item->isSelected()) {
-        balloon_->show_text(QStringLiteral("请选择项目！"), QCursor::pos());
+        balloon_->show_notice(QStringLiteral("请选择项目！"), QCursor::pos());
         return;
     }
     item->setExpanded(!item->isExpanded());

@@ -21,11 +21,13 @@ class BalloonTip : public QFrame {
 public:
     explicit BalloonTip(QWidget* parent = nullptr);
 
-    // Shows the text at a screen position; an empty text hides the balloon.
+    // Shows the text at a screen position (links to choose from: it takes the
+    // mouse and the keyboard until one is chosen or it is clicked away); an
+    // empty text hides the balloon.
     // Given a screen rectangle (a window's frame), the balloon is kept inside
     // it as well as on the screen's free area.
     void show_text(const QString& markup, const QPoint& global_pos, const QRect& within = QRect());
-    // Shows a notice (a field left empty): it takes neither the mouse nor the
+    // Shows a notice (a field left empty, a check's message): it takes neither the mouse nor the
     // keyboard, and the next click or key anywhere hides it and still goes
     // where it was aimed.
     void show_notice(const QString& markup, const QPoint& global_pos, const QRect& within = QRect());

@@ -39,7 +39,7 @@ void RepairOrderWindow::pick_repairman()
 {
     if (order_has_confirmed_line(state_.order_id)) {
         if (staff_->currentColumn() <= 1)
-            balloon_->show_text(QStringLiteral("配件已确认用件，不能更改维修员工！"), QCursor::pos());
+            balloon_->show_notice(QStringLiteral("配件已确认用件，不能更改维修员工！"), QCursor::pos());
         return;
     }
     WaitCursor wait;

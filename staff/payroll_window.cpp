@@ -200,7 +200,7 @@ void PayrollWindow::recompute_payroll_totals()
 
 void PayrollWindow::show_balloon(QWidget* target, const QString& text)
 {
-    balloon_->show_text(text, target->mapToGlobal(QPoint(target->width() / 2, 40)));
+    balloon_->show_notice(text, target->mapToGlobal(QPoint(target->width() / 2, 40)));
     target->setFocus();
 }
 

@@ -165,7 +165,7 @@ void set_ledger_range_asker(std::function<void()> asker)
 void show_choose_part_hint()
 {
     if (MainWindow* main = MainWindow::instance(); main && main->balloon())
-        main->balloon()->show_text(QStringLiteral("请选择配件信息！"), QCursor::pos());
+        main->balloon()->show_notice(QStringLiteral("请选择配件信息！"), QCursor::pos());
 }
 
 void register_stock_ledger_window()

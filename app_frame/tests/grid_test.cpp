@@ -509,6 +509,24 @@ TEST_F(Lists, refreshed_new_record_goes_on_top_and_is_current)
     EXPECT_EQ(grid.cell_text(2, 2), QStringLiteral("改名"));
 }
 
+// A check's message in a balloon does not cost the clerk a click: the click
+// that hides it still reaches what it was aimed at (the box to fill in).
+TEST(BalloonNotice, the_click_that_hides_a_notice_still_reaches_its_target)
+{
+    QDialog window;
+    auto* target = new QPushButton(QStringLiteral("配件类别"), &window);
+    window.show();
+    QApplication::setActiveWindow(&window);
+    int clicks = 0;
+    QObject::connect(target, &QPushButton::clicked, [&] { ++clicks; });
+    BalloonTip balloon(&window);
+    balloon.show_notice(QStringLiteral("请选择配件类别！"), window.mapToGlobal(QPoint(10, 10)));
+    ASSERT_TRUE(balloon.isVisible());
+    QTest::mouseClick(target, Qt::LeftButton);
+    EXPECT_FALSE(balloon.isVisible());
+    EXPECT_EQ(clicks, 1);
+}
+
 TEST(DataGridWidget, fit_last_column_leaves_room_for_the_scroll_bar_only_when_rows_overflow)
 {
     // 200 pixels hold the header (22 + 4) and 7 rows of 22; 8 rows do not fit.
