@@ -740,10 +740,17 @@ void RepairManagementWindow::delete_repair_order_from_list()
     const LoadedRecord shown = read_loaded_record(QStringLiteral("wxsj"), current_order_id());
     if (!ask_question(QStringLiteral("是否确认删除数据？")))
         return;
-    if (delete_repair_order(shown)) {
-        grid_->removeRow(row);
-        update_selection_text();
-    }
+    // The page read again: its count and sums no longer hold the order.
+    if (delete_repair_order(shown))
+        reload_page_keeping_row();
+}
+
+void RepairManagementWindow::reload_page_keeping_row()
+{
+    const int row = grid_->currentRow();
+    after_page(load_page(g_repair_list_offset));
+    if (row > 0 && grid_->rowCount() > 1)
+        grid_->setCurrentCell(std::min(row, grid_->rowCount() - 1), 1);
 }
 
 void RepairManagementWindow::export_repair_list()
@@ -811,10 +818,7 @@ void RepairManagementWindow::open_batch_dispatch()
     open_window(QStringLiteral("BatchDispatchWindow"), WindowMode::Modal);
     grid_->setEnabled(true);
     // The page read again, so the list shows the orders just dispatched.
-    const int row = grid_->currentRow();
-    after_page(load_page(g_repair_list_offset));
-    if (row > 0 && row < grid_->rowCount())
-        grid_->setCurrentCell(row, 1);
+    reload_page_keeping_row();
 }
 
 void RepairManagementWindow::open_contact_cards()

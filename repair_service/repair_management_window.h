@@ -80,6 +80,8 @@ private:
     void build_menu();
     void update_selection_text();
     void after_page(int offset);
+    // The page at its offset read again, the current row kept where it can be.
+    void reload_page_keeping_row();
     // Shows the list's page at the offset, its total from wxsj_zt when the
     // search keeps it there, else counted between events when not cached.
     int load_page(int offset);
