@@ -12,6 +12,7 @@
 #include <QDialog>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPointer>
 #include <QPushButton>
 #include <QScopeGuard>
 #include <QTest>
@@ -156,6 +157,8 @@ TEST(DataGridWidget, a_question_asked_from_a_typed_cell_gives_the_grid_back_the_
     grid->set_read_only(1, 1, 1, 1, false);
     QTest::keyClick(grid, Qt::Key_2);
     ASSERT_TRUE(grid->is_editing());
+    const QPointer<QWidget> editor = QApplication::focusWidget();
+    ASSERT_TRUE(editor && editor != grid);
 
     // The box takes the keyboard, and is answered; the window is not yet
     // active again.
@@ -175,8 +178,9 @@ TEST(DataGridWidget, a_question_asked_from_a_typed_cell_gives_the_grid_back_the_
     EXPECT_TRUE(ask_question(QStringLiteral("此配件信息已存在！\r\n\r\n是否移动到此配件位置？")));
     set_prompt_backend(before);
     grid->setCurrentCell(1, 1);  // "move to that part"
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    QCoreApplication::processEvents();
+    // The closed editor is gone and the window's keyboard settled.
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !editor && window.focusWidget() && window.focusWidget()->isVisible(); },
+                                10000));
     QApplication::setActiveWindow(&window);
     EXPECT_EQ(QApplication::focusWidget(), grid);
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_X);

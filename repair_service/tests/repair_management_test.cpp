@@ -688,8 +688,10 @@ TEST_F(RepairListTest, the_list_deletes_after_the_question_and_drops_the_row)
     list->delete_repair_order_from_list();
     EXPECT_EQ(list->grid()->rowCount(), 2);
     EXPECT_EQ(count(QStringLiteral("select count(*) from wxsj where BH = 'A1'")), 0);
-    // The count shown follows (it stayed at 2 with one row left).
-    EXPECT_TRUE(list->status_part(0)->text().startsWith(QStringLiteral("共计：1条"))) << list->status_part(0)->text().toStdString();
+    // The count shown follows (it stayed at 2 with one row left), once counted.
+    EXPECT_TRUE(QTest::qWaitFor([&] { return list->status_part(0)->text().startsWith(QStringLiteral("共计：1条")); },
+                                10000))
+        << list->status_part(0)->text().toStdString();
 }
 
 namespace {
