@@ -694,6 +694,25 @@ TEST_F(RepairListTest, the_list_deletes_after_the_question_and_drops_the_row)
         << list->status_part(0)->text().toStdString();
 }
 
+// Another copy deleted the order after the list showed it: the list's delete
+// writes nothing, says so, and never reports it done.
+TEST_F(RepairListTest, the_list_deletes_nothing_of_an_order_another_copy_deleted)
+{
+    g_operator_rights = QStringLiteral("#913103=1#");
+    add_order({{"BH", "B1"}});
+    add_order({{"BH", "B2"}});
+    auto list = open_list();
+    ASSERT_EQ(list->grid()->rowCount(), 3);
+    list->grid()->setCurrentCell(1, 1);
+    exec(QStringLiteral("delete from wxsj where BH = 'B1'"));
+    const QString before = dump();
+    prompts->accept();
+    list->delete_repair_order_from_list();
+    EXPECT_EQ(dump(), before);
+    EXPECT_GE(prompts->shown.size(), 2u);  // the question, then why nothing was deleted
+    EXPECT_EQ(count(QStringLiteral("select count(*) from czjl where SZ like '%被删除%'")), 0);
+}
+
 namespace {
 
 constexpr qint64 kWholePage = 3600000;
