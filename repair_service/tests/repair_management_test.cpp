@@ -734,12 +734,15 @@ protected:
                             "case when i % 3 = 0 then '王' || i else '李' || i end, '在修', "
                             "(i % 7) * 0.5, (i % 5) * 0.1, i % 3, (i % 7) * 0.5 + (i % 5) * 0.1 + i % 3 from n"));
         SlicedCount::set_slice_width(97);
-        // However long a page takes to read its narrow slices, it reads them
-        // before it shows, unless a test says otherwise.
+        // However long a page takes to read its narrow slices, and its rows
+        // within them (a loaded machine), it reads them before it shows,
+        // unless a test says otherwise.
         SlicedCount::set_page_read_ms(kWholePage);
+        SlicedCount::set_page_cut_ms(kWholePage);
     }
     void TearDown() override
     {
+        SlicedCount::set_page_cut_ms(-1);
         SlicedCount::set_page_read_ms(-1);
         SlicedCount::set_slice_width(0);
         SlicedCount::set_slice_cut_ms(-1);
