@@ -1,11 +1,13 @@
 // A repair order on a large shop against the bare SQL the same steps need:
 // saving a new order with 5 part lines and 2 repairmen (checks, header, counter,
 // staff rows, lines with stock and price memory, fee posting, change log), and
-// auditing the saved order (refusal checks, un-posting, posting, stamps). Each
+// auditing the saved order (refusal checks, un-posting, posting, stamps), and
+// deleting an order without parts (its rows, the log row, the index). Each
 // step runs inside a transaction that is rolled back afterwards, so every
 // iteration meets the same data. Printed as ratios at the end of the run.
 
 #include "app_frame/document_kind.h"
+#include "app_frame/operation_log.h"
 #include "app_frame/session.h"
 #include "bench/bench_session.h"
 #include "bench/ratio_reporter.h"
@@ -37,6 +39,7 @@ struct Shop {
     QStringList parts;
     RepairOrderForm new_order;    // a new order as the counter typed it
     RepairOrderForm saved_order;  // the same saved, ready for its audit
+    QString plain_order;          // a saved order without parts, for the delete
 };
 Shop g_shop;
 
@@ -187,6 +190,33 @@ void audit_saved_order_bare()
     run_bare_sql(QStringLiteral("update wxsj set XGBJ=XGBJ+1 where ID=?"), {id});
 }
 
+// The program's delete of an order without parts, without BEGIN and COMMIT:
+// the rights and settlement checks, its rows, the log row and the index.
+bool delete_plain_order()
+{
+    return delete_repair_order_rows(g_shop.plain_order)
+           && write_operation_log(QStringLiteral("单据{x}被删除"), g_shop.plain_order) && sync_order_search_index();
+}
+
+// The statements the delete needs: the order's state read, its lines,
+// postings and staff rows and the order itself deleted, the log row written.
+void delete_plain_order_bare()
+{
+    const QString& id = g_shop.plain_order;
+    run_bare_sql(QStringLiteral("select SH,SHYG,KID from wxsj where ID=?"), {id});
+    run_bare_sql(QStringLiteral("select ID from wxsj where ZDYGID=? and KID=?"), {id, kOldPartReceiptKind});
+    for (const char* table : {"wxmx", "djfygl", "cg_djfygl", "cg_sfkmx", "wxyg"})
+        run_bare_sql(QStringLiteral("delete from %1 where DJID=?").arg(QLatin1String(table)), {id});
+    run_bare_sql(QStringLiteral("delete from wxsj where ID=?"), {id});
+    insert_bare(QStringLiteral("czjl"), {"MC", "SZ", "RQ", "DJID"},
+                {QStringLiteral("系统管理员"), QStringLiteral("单据{x}被删除"), kDate, id});
+}
+
+void BM_delete_order(benchmark::State& state)
+{
+    compare_with_bare(state, delete_plain_order, delete_plain_order_bare);
+}
+
 void BM_save_new_order(benchmark::State& state)
 {
     compare_with_bare(state, save_new_order, save_new_order_bare);
@@ -199,6 +229,7 @@ void BM_audit_order(benchmark::State& state)
 
 BENCHMARK(BM_save_new_order)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_audit_order)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_delete_order)->Unit(benchmark::kMicrosecond);
 
 // Stock rows for the parts, a fee subject, and the saved order the audit takes.
 bool prepare_shop()
@@ -231,6 +262,11 @@ bool prepare_shop()
     g_shop.saved_order = order_form();
     if (!save_repair_order(g_shop.saved_order))
         return false;
+    RepairOrderForm plain = order_form();
+    plain.parts.clear();
+    if (!save_repair_order(plain))
+        return false;
+    g_shop.plain_order = plain.order_id;
     g_shop.saved_order.mode = QStringLiteral("修改");
     g_shop.saved_order.audit_state = QStringLiteral("2");
     g_shop.new_order.set_field("BH", next_document_number(kKind));
@@ -246,6 +282,7 @@ int main(int argc, char** argv)
                                                    print_bare_ratios(counters, {
                                                        {"BM_save_new_order", "saving a new repair order with 5 part lines and 2 repairmen"},
                                                        {"BM_audit_order", "auditing the repair order"},
+                                                       {"BM_delete_order", "deleting a repair order without parts"},
                                                    });
                                                });
 }

@@ -850,8 +850,13 @@ bool sync_quick_search_index(Connection& db)
     // The keys of a noted order's old texts (those the index holds keys of)
     // that its present texts lack go; every key of its present texts is made
     // sure of. (A compound select inside the IN would cost the key's use.)
+    // The noted rows drive, each order looked up by its ID: a plain join lets
+    // SQLite carry the bound over to the orders and walk every order up to it
+    // (the whole table when no filling is under way), which CROSS JOIN's
+    // fixed order rules out whatever the planner estimates.
     const QString present =
-        QStringLiteral("SELECT k.value, w.ID FROM wxsj_cx_dd e JOIN wxsj w ON w.ID = e.ID, %1 k WHERE e.ID <= ?1")
+        QStringLiteral("SELECT k.value, w.ID FROM wxsj_cx_dd e CROSS JOIN wxsj w CROSS JOIN %1 k "
+                       "WHERE w.ID = e.ID AND e.ID <= ?1")
             .arg(grams_of(QStringLiteral("w")));
     const QString statements[] = {
         QStringLiteral("DELETE FROM wxsj_cx WHERE (GRAM, ID) IN (SELECT j.value, d.ID FROM wxsj_cx_dd d, %1 j "

@@ -6,6 +6,7 @@
 // older program; and the kept count of each kind's rows.
 
 #include "app_frame/tests/support/test_support.h"
+#include "documents/tests/query_plans.h"
 #include "storage/codec.h"
 #include "storage/database.h"
 #include "storage/quick_search_filling.h"
@@ -432,6 +433,44 @@ TEST_F(QuickSearchIndex, a_batch_filling_stays_exact_through_writes_between_its_
     sync();
     expect_index_exact();
     expect_index_finds_what_the_scan_finds(400);
+}
+
+// Bringing the index up to date after a save reads the saved order's rows
+// alone: its steps are as many in a shop of 200 orders as in one of 6 200,
+// with no filling under way (every order noted may be synced) and with one
+// that has passed most of the orders. And it stays exact.
+TEST_F(QuickSearchIndex, bringing_a_saved_order_up_to_date_reads_that_order_alone)
+{
+    const auto add_orders = [](int orders) {
+        ASSERT_TRUE(g_database.execute(QStringLiteral("with recursive n(i) as (select 1 union all select i + 1 from n "
+                                                      "where i < ?) insert into wxsj (KID, KHXM, LXDZ, BH) select '1', "
+                                                      "'name' || i, 'road ' || i || ' house', 'WX' || (100000 + i) from n"),
+                                       {orders}))
+            << g_database.last_error().toStdString();
+    };
+    const auto steps_of_a_save = [&](qint64 id) {
+        save_name_alone(id, QStringLiteral("Qq"));
+        EXPECT_TRUE(g_database.execute(QStringLiteral("update wxsj set KHXM = 'renamed', LXDZ = 'road 9' where ID = ?"),
+                                       {id}));
+        return statement_steps([&] { sync(); });
+    };
+    add_orders(200);
+    sync();
+    const qint64 id = first_order();
+    const qint64 small = steps_of_a_save(id);
+    add_orders(6000);
+    sync();
+    const qint64 large = steps_of_a_save(id);
+    EXPECT_LT(large, small * 5 / 4 + 50) << small;
+    // A filling under way past the order, short of the last orders: those
+    // past it stay noted.
+    const qint64 last = ids(QStringLiteral("KID='1'")).back();
+    ASSERT_TRUE(g_database.execute(QStringLiteral("insert into wxsj_cx_tc (ID) values (?)"), {last - 10}));
+    const qint64 filling = steps_of_a_save(id);
+    EXPECT_LT(filling, small * 5 / 4 + 50) << small;
+    ASSERT_TRUE(g_database.execute(QStringLiteral("delete from wxsj_cx_tc")));
+    sync();
+    expect_index_exact();
 }
 
 // An order saved after its batch gathered its texts and before their keys are

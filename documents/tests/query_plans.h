@@ -11,6 +11,7 @@
 #include <sqlite3.h>
 
 #include <functional>
+#include <map>
 
 // Runs the code and returns one text per step of the plan of every statement it
 // ran on g_database, such as "SEARCH wxsj USING COVERING INDEX wxsj_KID (KID=?)".
@@ -51,4 +52,35 @@ inline QStringList table_scans(const QStringList& plans)
         if (step.startsWith(QLatin1String("SCAN")))
             scans << step;
     return scans;
+}
+
+// The steps of SQLite's virtual machine the statements the code runs on
+// g_database take in all (their triggers' included): a statement that walks
+// a table takes steps in proportion to its rows, one that looks rows up by
+// key about as many whatever the table's size.
+inline qint64 statement_steps(const std::function<void()>& run)
+{
+    struct Steps {
+        std::map<sqlite3_stmt*, int> started;
+        qint64 total = 0;
+    } steps;
+    const auto trace = [](unsigned type, void* context, void* p, void* x) -> int {
+        auto* counted = static_cast<Steps*>(context);
+        auto* stmt = static_cast<sqlite3_stmt*>(p);
+        if (type == SQLITE_TRACE_STMT) {
+            // A trigger's program starts within its statement's run.
+            const char* text = static_cast<const char*>(x);
+            if (!(text && text[0] == '-' && text[1] == '-'))
+                counted->started[stmt] = sqlite3_stmt_status(stmt, SQLITE_STMTSTATUS_VM_STEP, 0);
+        } else if (const auto at = counted->started.find(stmt); at != counted->started.end()) {
+            counted->total += sqlite3_stmt_status(stmt, SQLITE_STMTSTATUS_VM_STEP, 0) - at->second;
+            counted->started.erase(at);
+        }
+        return 0;
+    };
+    sqlite3* db = g_database.handle();
+    sqlite3_trace_v2(db, SQLITE_TRACE_STMT | SQLITE_TRACE_PROFILE, trace, &steps);
+    run();
+    sqlite3_trace_v2(db, 0, nullptr, nullptr);
+    return steps.total;
 }
