@@ -1318,14 +1318,43 @@ TEST_F(TemplateArchiveTest, a_restore_brings_back_the_stored_templates_the_backu
     EXPECT_EQ(prompts->last_text(), QStringLiteral("恢复成功"));
     EXPECT_EQ(template_bytes(id), stored);
 
-    // An archive without a template the prints use says so; one whose file is
-    // no template leaves the stored one.
+    // An archive without a template the prints use says so.
     const QString other = home_path(QStringLiteral("other.dyj"));
-    write_stored_zip(other, {{QStringLiteral("维修单.frf"), "template"}, {file, "not a template"}});
+    write_stored_zip(other, {{QStringLiteral("维修单.frf"), "template"}});
     prompts->accept(other);
     restore_print_templates();
     EXPECT_EQ(prompts->last_text(), QStringLiteral("恢复成功，但备份中没有打印使用的模板，打印不变。"));
     EXPECT_EQ(template_bytes(id), stored);
+    set_print_template_check({});
+}
+
+// A template of the archive that cannot be taken in (a damaged entry, an empty
+// one) keeps the stored one and is named with its cause; the rest is restored,
+// and the box never says the restore succeeded.
+TEST_F(TemplateArchiveTest, a_restore_that_leaves_out_a_damaged_template_names_it_and_why)
+{
+    set_print_template_check([](const QByteArray& bytes) { return bytes.startsWith("KVFRF"); });
+    const QStringList ids = query_rows(QStringLiteral("select ID from dylb where length(BZ) > 0 order by ID limit 3"));
+    ASSERT_EQ(ids.size(), 3);
+    QStringList files, names;
+    for (const QString& id : ids) {
+        files << query_text(QStringLiteral("select WJM from dylb where ID=?"), {id});
+        names << query_text(QStringLiteral("select MC from dylb where ID=?"), {id});
+    }
+    const QByteArray second = template_bytes(ids[1]), third = template_bytes(ids[2]);
+    const QString zip = home_path(QStringLiteral("damaged.dyj"));
+    write_stored_zip(zip, {{files[0], "KVFRF restored"}, {files[1], "KVFRX cut off"}, {files[2], ""}});
+    prompts->accept(zip);
+    restore_print_templates();
+    EXPECT_EQ(prompts->last_text(),
+              QStringLiteral("恢复未完成：已恢复 1 个模板，以下模板没有恢复，打印仍用原来的模板：\r\n") + files[1]
+                  + QStringLiteral("（") + names[1] + QStringLiteral("）：文件已损坏，不是能打印的模板\r\n")
+                  + files[2] + QStringLiteral("（") + names[2] + QStringLiteral("）：文件是空的"));
+    EXPECT_EQ(prompts->shown.back().title, QStringLiteral("恢复未完成"));
+    EXPECT_FALSE(prompts->texts().join(' ').contains(QStringLiteral("恢复成功")));
+    EXPECT_EQ(template_bytes(ids[0]), QByteArray("KVFRF restored"));
+    EXPECT_EQ(template_bytes(ids[1]), second);
+    EXPECT_EQ(template_bytes(ids[2]), third);
     set_print_template_check({});
 }
 
