@@ -11,6 +11,7 @@
 #include "app_frame/session.h"
 #include "app_frame/startup.h"
 #include "app_frame/stored_records.h"
+#include "app_frame/template_files.h"
 #include "app_frame/wait_cursor.h"
 #include "formats/zip_archive.h"
 #include "storage/database.h"
@@ -410,6 +411,9 @@ void set_print_template_check(std::function<bool(const QByteArray&)> check)
 
 bool write_stored_templates(const QString& folder)
 {
+    // Each template goes under a file of its own: none overwrites another's.
+    if (!give_templates_their_own_files())
+        return false;
     RecordSet rs;
     if (!rs.open(QStringLiteral("select WJM, BZ from dylb order by ID")) || !QDir().mkpath(folder))
         return false;
@@ -425,8 +429,9 @@ bool write_stored_templates(const QString& folder)
     return true;
 }
 
-std::optional<int> store_archived_templates(const QString& archive, const QString& folder)
+std::optional<int> store_archived_templates(const QString& archive, const QString& folder, QStringList* left_out)
 {
+    QStringList refused;
     QStringList entries;
     if (!list_zip_entries(archive, entries))
         return std::nullopt;
@@ -434,22 +439,32 @@ std::optional<int> store_archived_templates(const QString& archive, const QStrin
     int stored = 0;
     const bool written = run_checked_transaction(QStringLiteral("dylb"), QStringLiteral("数据更新出错啦！"), [&] {
         stored = 0;
-        RecordSet rs;
-        if (!rs.open(QStringLiteral("select ID, WJM from dylb order by ID")))
+        refused.clear();
+        if (!split_shared_template_files())
             return false;
-        QList<std::pair<QString, QString>> rows;
+        RecordSet rs;
+        if (!rs.open(QStringLiteral("select ID, WJM, MC from dylb order by ID")))
+            return false;
+        struct Row {
+            QString id, file, name;
+        };
+        QList<Row> rows;
         while (rs.next())
-            rows.append({rs.text(0), rs.text(1)});
+            rows.append({rs.text(0), rs.text(1), rs.text(2)});
         rs.close();
-        for (const auto& [id, name] : rows) {
+        for (const auto& [id, name, title] : rows) {
             if (!is_plain_template_name(name) || !archived.contains(name))
                 continue;
             QFile file(QDir(folder).filePath(name));
             if (!file.open(QIODevice::ReadOnly))
                 return false;
             const QByteArray bytes = file.readAll();
-            if (bytes.isEmpty() || (template_check() && !template_check()(bytes)))
-                continue;  // not a template the prints can read: the stored one stays
+            if (bytes.isEmpty() || (template_check() && !template_check()(bytes))) {
+                // Not a template the prints can read: the stored one stays.
+                refused << name + QStringLiteral("（") + title + QStringLiteral("）：")
+                               + (bytes.isEmpty() ? QStringLiteral("文件是空的") : QStringLiteral("文件已损坏，不是能打印的模板"));
+                continue;
+            }
             if (!g_database.execute(QStringLiteral("update dylb set BZ=? where ID=?"), {bytes, id}))
                 return false;
             ++stored;
@@ -458,6 +473,8 @@ std::optional<int> store_archived_templates(const QString& archive, const QStrin
     });
     if (!written)
         return std::nullopt;
+    if (left_out)
+        *left_out = refused;
     return stored;
 }
 
@@ -503,9 +520,15 @@ void read_print_archive(const QString& path)
         return;
     }
     // The prints read the stored templates: those the archive holds replace them.
-    const std::optional<int> stored = store_archived_templates(archive, program_path(QStringLiteral("RePort")));
+    QStringList left_out;
+    const std::optional<int> stored =
+        store_archived_templates(archive, program_path(QStringLiteral("RePort")), &left_out);
     if (!stored)
         show_message(QStringLiteral("请关闭系统重试"), QStringLiteral("恢复失败"), PromptIcon::Warning);
+    else if (!left_out.isEmpty())
+        show_message(QStringLiteral("恢复未完成：已恢复 %1 个模板，以下模板没有恢复，打印仍用原来的模板：\r\n").arg(*stored)
+                         + left_out.join(QStringLiteral("\r\n")),
+                     QStringLiteral("恢复未完成"), PromptIcon::Warning);
     else if (*stored == 0)
         show_message(QStringLiteral("恢复成功，但备份中没有打印使用的模板，打印不变。"));
     else

@@ -84,8 +84,10 @@ bool write_stored_templates(const QString& folder);
 // Stores the templates the archive holds (unpacked into folder) into the dylb
 // rows of their file names, in one transaction: the number stored, or nullopt
 // when the archive or the database could not be read or written. A file that
-// is not a template the prints can read leaves its row as it was.
-std::optional<int> store_archived_templates(const QString& archive, const QString& folder);
+// is not a template the prints can read leaves its row as it was and is named
+// in left_out with the cause ("jhd.frf（进货单）：文件已损坏，…").
+std::optional<int> store_archived_templates(const QString& archive, const QString& folder,
+                                            QStringList* left_out = nullptr);
 
 // Whether bytes hold a print template the prints can read: set by the print
 // engine, which knows the format; until set, any bytes that are not empty.

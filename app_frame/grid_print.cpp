@@ -8,6 +8,7 @@
 #include <QComboBox>
 #include <QDateEdit>
 #include <QFontMetricsF>
+#include <QHash>
 #include <QLineEdit>
 #include <QPageLayout>
 #include <QPainter>
@@ -408,29 +409,134 @@ bool render_grid(const DataGrid& grid, QPrinter& printer, const GridPrintHeading
     const double footer_height = line_metrics.height() * 1.35;
     const double bottom = page.height() - footer_height;
 
-    // Row blocks: the rows of one page of each band.
+    // The lines of a cell as the print wraps them (one line when it does not
+    // wrap): each line's text and height.
+    struct CellLine {
+        QString text;
+        double height;
+    };
+    const auto cell_lines = [&](const PrintColumn& c, int row) {
+        const QString text = cell_line(grid, row, c.column);
+        QList<CellLine> lines;
+        if (!wraps(c, text, body_metrics)) {
+            lines.append({text, line_height});
+            return lines;
+        }
+        QTextLayout layout(text, body, &printer);
+        layout.setTextOption(wrap_option);
+        layout.beginLayout();
+        for (QTextLine l = layout.createLine(); l.isValid(); l = layout.createLine()) {
+            l.setLineWidth(c.width - 2 * pad);
+            lines.append({text.mid(l.textStart(), l.textLength()), l.height()});
+        }
+        layout.endLayout();
+        return lines;
+    };
+
+    // A data row taller than a page is cut into slices at its lines: each
+    // slice holds, of every cell in every band, the lines from the one the
+    // slice before ended at, as many as the room it is given takes.
+    struct Slice {
+        double height = 0;
+        QList<QList<std::pair<int, int>>> lines;  // per band, per column: lines [first, second)
+    };
+    QHash<int, QList<QList<QList<CellLine>>>> cut_lines;  // per cut row: per band, per column
+    QHash<int, QList<Slice>> slices;
+    // The next slice of the row into room; false when not a line fits (and
+    // nothing is taken) unless forced, which takes a line of each cell.
+    const auto take_slice = [&](int row, double room, bool force, bool& finished) {
+        if (!cut_lines.contains(row)) {
+            QList<QList<QList<CellLine>>> all;
+            for (const QList<PrintColumn>& band : bands) {
+                QList<QList<CellLine>> columns_lines;
+                for (const PrintColumn& c : band)
+                    columns_lines.append(cell_lines(c, row));
+                all.append(columns_lines);
+            }
+            cut_lines.insert(row, all);
+        }
+        const QList<QList<QList<CellLine>>>& all = cut_lines[row];
+        QList<Slice>& done = slices[row];
+        Slice slice;
+        double tallest = 0;
+        bool any = false;
+        finished = true;
+        for (int b = 0; b < all.size(); ++b) {
+            QList<std::pair<int, int>> ranges;
+            for (int i = 0; i < all[b].size(); ++i) {
+                const QList<CellLine>& lines = all[b][i];
+                const int from = done.isEmpty() ? 0 : done.last().lines[b][i].second;
+                int to = from;
+                double used = 0;
+                while (to < lines.size() && (used + lines[to].height + vpad <= room || (force && to == from))) {
+                    used += lines[to].height;
+                    ++to;
+                }
+                any = any || to > from;
+                finished = finished && to == lines.size();
+                tallest = std::max(tallest, used);
+                ranges.append({from, to});
+            }
+            slice.lines.append(ranges);
+        }
+        if (!any && !finished)
+            return false;
+        slice.height = tallest + vpad;
+        done.append(slice);
+        return true;
+    };
+
+    // Row blocks: the rows (or a slice of a row) of one page of each band.
+    struct Piece {
+        int row;
+        int slice;  // -1: the whole row
+    };
     struct Block {
-        int first, last;  // data rows first..last (last < first: none)
+        QList<Piece> pieces;
         bool total;
     };
     QList<Block> blocks;
     const int data_rows = rows - 1;
+    const double page_room = bottom - row_heights[0];  // a page without the title for rows
     {
         int row = 1;
+        bool cutting = false;
         double top = title_height + condition_height;
         for (;;) {
+            Block block{{}, false};
             double y = top + row_heights[0];
-            const int first = row;
-            while (row <= data_rows && (row == first || y + row_heights[row] <= bottom))
-                y += row_heights[row++];
+            while (row <= data_rows) {
+                const double room = bottom - y;
+                if (!cutting) {
+                    if (row_heights[row] <= room) {
+                        block.pieces.append({row, -1});
+                        y += row_heights[row++];
+                        continue;
+                    }
+                    // A row that fits a page goes whole onto the next one.
+                    if (row_heights[row] <= page_room && !block.pieces.isEmpty())
+                        break;
+                    cutting = true;
+                }
+                bool finished = false;
+                if (!take_slice(row, room, block.pieces.isEmpty() && top == 0, finished))
+                    break;
+                block.pieces.append({row, int(slices[row].size()) - 1});
+                y += slices[row].last().height;
+                if (!finished)
+                    break;
+                cutting = false;
+                ++row;
+            }
             const bool last = row > data_rows;
             if (last && y + total_height <= bottom) {
-                blocks.append({first, row - 1, true});
+                block.total = true;
+                blocks.append(block);
                 break;
             }
-            blocks.append({first, row - 1, false});
+            blocks.append(block);
             if (last) {
-                blocks.append({row, row - 1, true});  // the total line alone
+                blocks.append({{}, true});  // the total line alone
                 break;
             }
             top = 0;
@@ -470,6 +576,34 @@ bool render_grid(const DataGrid& grid, QPrinter& printer, const GridPrintHeading
             x += cell.width();
         }
     };
+    // A slice of a cut row: each cell its lines of the slice, from the top.
+    const auto draw_slice = [&](int band_index, const QList<PrintColumn>& band, int row, const Slice& slice,
+                                double y) {
+        double x = 0;
+        for (int i = 0; i < band.size(); ++i) {
+            const PrintColumn& c = band[i];
+            const QRectF cell(x, y, c.width, slice.height);
+            if (c.column >= 0) {
+                const QColor background = grid.cell_background(row, c.column);
+                if (background.isValid() && background != Qt::white)
+                    p.fillRect(cell, background);
+            }
+            p.setPen(Qt::black);
+            p.setFont(body);
+            const QList<CellLine>& lines = cut_lines[row][band_index][i];
+            const auto [from, to] = slice.lines[band_index][i];
+            double line_top = y + vpad / 2;
+            const Qt::Alignment align = c.right ? Qt::AlignRight : Qt::AlignLeft;
+            for (int k = from; k < to; ++k) {
+                p.drawText(QRectF(x + pad, line_top, c.width - 2 * pad, lines[k].height),
+                           int(align | Qt::AlignVCenter | Qt::TextSingleLine | Qt::TextDontClip), lines[k].text);
+                line_top += lines[k].height;
+            }
+            p.setPen(pen);
+            p.drawRect(cell);
+            x += cell.width();
+        }
+    };
     const auto draw_lines = [&](const QString& text, double y, Qt::Alignment align) {
         p.setFont(line_font);
         p.setPen(Qt::black);
@@ -487,7 +621,8 @@ bool render_grid(const DataGrid& grid, QPrinter& printer, const GridPrintHeading
 
     int page_number = 0;
     for (int b = 0; b < blocks.size(); ++b)
-        for (const QList<PrintColumn>& band : bands) {
+        for (int band_index = 0; band_index < bands.size(); ++band_index) {
+            const QList<PrintColumn>& band = bands[band_index];
             if (page_number++ > 0 && !printer.newPage())
                 return end_printing(p, printer, fonts, printed, fault);
             double y = 0;
@@ -505,12 +640,18 @@ bool render_grid(const DataGrid& grid, QPrinter& printer, const GridPrintHeading
                 }
             }
             const Block& block = blocks[b];
-            if (block.last >= block.first || b == 0) {
+            if (!block.pieces.isEmpty() || b == 0) {
                 draw_row(band, 0, y);
                 y += row_heights[0];
-                for (int r = block.first; r <= block.last; ++r) {
-                    draw_row(band, r, y);
-                    y += row_heights[r];
+                for (const Piece& piece : block.pieces) {
+                    if (piece.slice < 0) {
+                        draw_row(band, piece.row, y);
+                        y += row_heights[piece.row];
+                    } else {
+                        const Slice& slice = slices[piece.row][piece.slice];
+                        draw_slice(band_index, band, piece.row, slice, y);
+                        y += slice.height;
+                    }
                 }
             }
             if (block.total && !heading.total.isEmpty())

@@ -27,11 +27,27 @@ constexpr int kMaxExactDigits = 15;        // digits a double keeps exactly
 // is not the units ("00123", "0755-8888", codes and telephone numbers) stays
 // text so the zero survives, and so does every text that is not a plain
 // decimal number or has more digits than a number keeps (ID card numbers).
+// A date as the program shows it ("2026-12-15", "2026-12-15 08:30",
+// "2026-12-15 08:30:00") becomes a date cell shown the same way.
 void put_grid_text(XlsSheet& sheet, int row, int column, const QString& text)
 {
     static const QRegularExpression plain_number(QStringLiteral("^-?(?:[1-9][0-9]*|0)(?:\\.([0-9]+))?$"));
+    static const QRegularExpression date(QStringLiteral("^[0-9]{4}-[0-9]{2}-[0-9]{2}( [0-9]{2}:[0-9]{2}(:[0-9]{2})?)?$"));
     if (text.isEmpty())
         return;
+    if (const QRegularExpressionMatch m = date.match(text); m.hasMatch()) {
+        const bool seconds = m.capturedLength(2) > 0, time = m.capturedLength(1) > 0;
+        const QDate day = QDate::fromString(text.left(10), QStringLiteral("yyyy-MM-dd"));
+        const QTime at = time ? QTime::fromString(m.captured(1).mid(1), seconds ? QStringLiteral("HH:mm:ss")
+                                                                                : QStringLiteral("HH:mm"))
+                              : QTime(0, 0);
+        // A moment of the calendar, as shown: no time zone moves it.
+        const QDateTime when(day, at, Qt::UTC);
+        const QString format = seconds ? QStringLiteral("yyyy-mm-dd hh:mm:ss")
+                                       : time ? QStringLiteral("yyyy-mm-dd hh:mm") : QStringLiteral("yyyy-mm-dd");
+        if (sheet.set_date(row, column, when, format))
+            return;
+    }
     const QRegularExpressionMatch match = plain_number.match(text);
     const qsizetype digits = std::count_if(text.begin(), text.end(), [](QChar c) { return c >= u'0' && c <= u'9'; });
     if (!match.hasMatch() || digits > kMaxExactDigits)

@@ -181,7 +181,13 @@ QString to_capital_numerals(double x)
                     out += units[i];
             } else {
                 zero_pending = true;
-                if ((i == 4 || i == 8) && (digit_at(i + 1) || digit_at(i + 2) || digit_at(i + 3)))
+                // The section mark stands for the section's higher digits:
+                // 万 for those up to 仟万, 亿 for those up to 万亿 (壹万亿).
+                const int section_top = i == 8 ? 4 : 3;
+                bool higher = false;
+                for (int k = 1; (i == 4 || i == 8) && k <= section_top; ++k)
+                    higher = higher || digit_at(i + k) != 0;
+                if (higher)
                     out += units[i];
             }
         }
@@ -203,8 +209,13 @@ QString resolve_id_name(const QString& field, const QString& value, const QStrin
     return read_field_by_key(tables.value(name), QStringLiteral("MC"), value);
 }
 
-void fill_print_header(const QString& document_id, TemplateTable& table)
+void fill_print_header(const QString& document_id, TemplateTable& table, FilledCells* filled)
 {
+    const auto put = [&](int r, int c, const QString& value) {
+        table.set_text(r, c, value);
+        if (filled)
+            filled->insert({r, c});
+    };
     RecordSet doc;
     if (!doc.open(QStringLiteral("select * from wxsj where ID=?"), {document_id}))
         return;
@@ -228,7 +239,7 @@ void fill_print_header(const QString& document_id, TemplateTable& table)
         for (int c = 1; c <= columns; ++c) {
             const QString t = remove_blanks(table.text(r, c));
             if (const auto it = system.find(t); it != system.end()) {
-                table.set_text(r, c, it.value()());
+                put(r, c, it.value()());
                 continue;
             }
             if (r == g_template_content_row)
@@ -244,7 +255,7 @@ void fill_print_header(const QString& document_id, TemplateTable& table)
                 value.clear();
             else if (field->lm.endsWith(QStringLiteral("ID")))
                 value = resolve_id_name(field->lm, value, field->fz);
-            table.set_text(r, c, value);
+            put(r, c, value);
         }
 }
 
@@ -284,8 +295,14 @@ void repeat_row_below(TemplateTable& table, int r)
 
 }  // namespace
 
-void fill_print_content_rows(const QString& detail_kind_id, const QStringList& lines, TemplateTable& table)
+void fill_print_content_rows(const QString& detail_kind_id, const QStringList& lines, TemplateTable& table,
+                             FilledCells* filled)
 {
+    const auto put = [&](int r, int c, const QString& value) {
+        table.set_text(r, c, value);
+        if (filled)
+            filled->insert({r, c});
+    };
     // A content row outside the table (rows deleted after it was marked) has no lines to repeat.
     if (!table.valid(g_template_content_row, 1))
         return;
@@ -298,8 +315,16 @@ void fill_print_content_rows(const QString& detail_kind_id, const QStringList& l
     int r = g_template_content_row;
     const int n = int(lines.size());
     for (int k = 1; k <= n; ++k) {
-        if (k < n)
+        if (k < n) {
             repeat_row_below(table, r);
+            if (filled) {
+                // The cells below the inserted row moved down with it.
+                FilledCells moved;
+                for (const auto& [row, column] : std::as_const(*filled))
+                    moved.insert({row > r ? row + 1 : row, column});
+                *filled = moved;
+            }
+        }
         RecordSet line;
         const bool on_row = !line_table.isEmpty()
             && line.open(QStringLiteral("select * from %1 where ID=?").arg(line_table), {lines[k - 1]})
@@ -310,6 +335,8 @@ void fill_print_content_rows(const QString& detail_kind_id, const QStringList& l
                 read_field_by_key(QStringLiteral("klb"), QStringLiteral("SHWL"), line_kind), QStringLiteral("2108"));
         });
         for (int c = 1; c <= table.column_count(); ++c) {
+            if (filled && filled->contains({r, c}))
+                continue;  // a value, never a placeholder
             const auto number = field_placeholder_number(remove_blanks(table.text(r, c)));
             if (!number)
                 continue;
@@ -323,7 +350,7 @@ void fill_print_content_rows(const QString& detail_kind_id, const QStringList& l
                 value = number_text(text_to_number(column_value(line, on_row, QStringLiteral("XSL")))
                                     * text_to_number(column_value(line, on_row, QStringLiteral("DJ"))));
             if (field->kid == detail_kind_id) {
-                table.set_text(r, c, stocktake ? value : number_text(std::fabs(text_to_number(value))));
+                put(r, c, stocktake ? value : number_text(std::fabs(text_to_number(value))));
                 continue;
             }
             // A field of a joined kind: the row its FZ column of the line points to.
@@ -333,7 +360,7 @@ void fill_print_content_rows(const QString& detail_kind_id, const QStringList& l
                 && rs.open(QStringLiteral("select * from %1 where ID=?").arg(joined),
                            {column_value(line, on_row, field->fz)})
                 && rs.next())
-                table.set_text(r, c, column_value(rs, true, field->lm));
+                put(r, c, column_value(rs, true, field->lm));
         }
         ++r;
     }
@@ -412,15 +439,19 @@ bool print_document(Connection& database, const QString& template_id, const QStr
     }
     {
         WaitCursor wait;
-        fill_print_header(document_id, table);
+        FilledCells filled;
+        fill_print_header(document_id, table, &filled);
         if (text_to_number(detail_kind_id) - 1 >= -0.0000001) {
             const QStringList lines = document_lines(document_id, kind_id, detail_kind_id);
             if (!lines.isEmpty())
-                fill_print_content_rows(detail_kind_id, lines, table);
+                fill_print_content_rows(detail_kind_id, lines, table, &filled);
         }
+        // The template's marks left unfilled print empty; values print as they are.
         const int rows = table.row_count(), columns = table.column_count();
         for (int r = 1; r <= rows; ++r)
             for (int c = 1; c <= columns; ++c) {
+                if (filled.contains({r, c}))
+                    continue;
                 const QString t = remove_blanks(table.text(r, c));
                 if (t.startsWith(kPercent) && t.endsWith(kPercent))
                     table.set_text(r, c, QString());

@@ -19,8 +19,11 @@
 #include "storage/database.h"
 
 #include <QByteArray>
+#include <QSet>
 #include <QString>
 #include <QStringList>
+
+#include <utility>
 
 class TemplateTable;
 
@@ -53,11 +56,17 @@ bool write_template_working_copy(const QString& template_id);
 // the database. False when the template could not be read (nothing shown).
 bool print_document(Connection& database, const QString& template_id, const QString& document_id,
                     TemplateTable& table);
+// The cells (row, column) a fill has put a value into. A value prints as it is
+// stored: only the template's own marks are read as placeholders, and only
+// those left unfilled print empty ("%急件%" stored in a document prints as it is).
+using FilledCells = QSet<std::pair<int, int>>;
 // System placeholders everywhere, field placeholders outside the content row.
-void fill_print_header(const QString& document_id, TemplateTable& table);
+void fill_print_header(const QString& document_id, TemplateTable& table, FilledCells* filled = nullptr);
 // Repeats the content row once per line and fills each copy from its line;
-// nothing when there is no content row or it lies outside the table.
-void fill_print_content_rows(const QString& detail_kind_id, const QStringList& lines, TemplateTable& table);
+// nothing when there is no content row or it lies outside the table. The
+// cells of filled below an inserted row move down with it.
+void fill_print_content_rows(const QString& detail_kind_id, const QStringList& lines, TemplateTable& table,
+                             FilledCells* filled = nullptr);
 // The MC of the record an ID column points to (the override replaces the field name).
 QString resolve_id_name(const QString& field, const QString& value, const QString& override_field);
 // Amount in capital numerals: 1234.56 gives 壹仟贰佰叁拾肆点伍陆.

@@ -8,6 +8,7 @@
 #include "app_frame/rights.h"
 #include "app_frame/session.h"
 #include "app_frame/stored_records.h"
+#include "app_frame/template_files.h"
 #include "app_frame/window_rights.h"
 #include "documents/posting_rules.h"
 #include "documents/print_engine.h"
@@ -361,6 +362,10 @@ bool PrintTemplateWindow::open_print_template(const QString& id)
         reset_template_designer(true);
         return false;
     };
+    // A file name two templates share (as older releases gave them) is split
+    // first: the working copy written below is this template's alone.
+    if (!give_templates_their_own_files())
+        return fail(QString());
     RecordSet rs;
     if (!rs.open(QStringLiteral("select * from dylb where ID=?"), {id})) {
         show_db_error(QStringLiteral("dylb"), QStringLiteral("数据查询出错啦!"));
@@ -890,18 +895,28 @@ void PrintTemplateWindow::save_as()
     if (!name)
         return;
     g_template_new_name = *name;
-    const QString file = pinyin_initials(g_template_new_name) + QStringLiteral(".frf");
-    const std::optional<QByteArray> bytes = save_working_copy(file);
+    // The new template's file is its own: a name another template has is
+    // numbered (chosen again inside the write, where no other copy can take it).
+    const QString chosen = free_template_file_name(g_template_new_name);
+    if (chosen.isEmpty()) {
+        show_db_error(QStringLiteral("dylb"), QStringLiteral("数据查询出错啦！"));
+        return;
+    }
+    const std::optional<QByteArray> bytes = save_working_copy(chosen);
     if (!bytes)
         return;
-    const FieldValues values{{QStringLiteral("MC"), g_template_new_name},
-                             {QStringLiteral("KID"), g_template_kind_id},
-                             {QStringLiteral("WJM"), file},
-                             {QStringLiteral("LBBM"), g_template_class},
-                             {QStringLiteral("HLX"), QString::number(g_template_content_row)},
-                             {QStringLiteral("FKID"), g_template_detail_kind}};
+    QString file = chosen;
     QString new_id;
     if (!run_checked_transaction(QStringLiteral("dylb"), kUpdateError, [&] {
+            file = free_template_file_name(g_template_new_name);
+            if (file.isEmpty())
+                return template_write_failed(kUpdateError);
+            const FieldValues values{{QStringLiteral("MC"), g_template_new_name},
+                                     {QStringLiteral("KID"), g_template_kind_id},
+                                     {QStringLiteral("WJM"), file},
+                                     {QStringLiteral("LBBM"), g_template_class},
+                                     {QStringLiteral("HLX"), QString::number(g_template_content_row)},
+                                     {QStringLiteral("FKID"), g_template_detail_kind}};
             // save_record shows its own box.
             if (!save_record(QStringLiteral("dylb"), values, QStringLiteral("新增")))
                 return false;
@@ -909,6 +924,8 @@ void PrintTemplateWindow::save_as()
             return save_template_bytes(new_id, *bytes) || template_write_failed(kUpdateError);
         }))
         return;
+    if (file != chosen && is_plain_file_name(file))
+        QFile::rename(report_file_path(chosen), report_file_path(file));
     list_->addItem(g_template_new_name, new_id.toLongLong());
     list_->setCurrentIndex(list_->count() - 1);
     select_template_in_list();
@@ -926,20 +943,27 @@ void PrintTemplateWindow::rename_template()
     if (!name)
         return;
     g_template_new_name = *name;
-    const QString file = pinyin_initials(g_template_new_name) + QStringLiteral(".frf");
-    if (!is_plain_file_name(file)) {
+    const QString id = QString::number(list_->itemData(index).toLongLong());
+    if (!is_plain_file_name(pinyin_initials(g_template_new_name) + QStringLiteral(".frf"))) {
         show_message(kSaveError);
         return;
     }
+    // The renamed template keeps a file of its own: a name another template
+    // has is numbered.
+    QString old_file;
+    QString file;
     if (!run_checked_transaction(QStringLiteral("dylb"), kUpdateError, [&] {
+            old_file = read_field_by_key(QStringLiteral("dylb"), QStringLiteral("WJM"), id);
+            file = free_template_file_name(g_template_new_name, id);
+            if (file.isEmpty())
+                return template_write_failed(kUpdateError);
             return g_database.execute(QStringLiteral("update dylb set MC=?,WJM=? where ID=?"),
-                                      {g_template_new_name, file, QString::number(list_->itemData(index).toLongLong())})
+                                      {g_template_new_name, file, id})
                    || template_write_failed(kUpdateError);
         }))
         return;
     // The working copy is rebuilt from BZ at the next open, so a failed rename changes nothing.
-    const QString old_file = pinyin_initials(old_name) + QStringLiteral(".frf");
-    if (is_plain_file_name(old_file))
+    if (old_file != file && is_plain_file_name(old_file))
         QFile::rename(report_file_path(old_file), report_file_path(file));
     set_up_window();
 }

@@ -99,17 +99,25 @@ QString number_format(int decimals)
 // (the default cell XF), text, then one XF per number of decimals in use.
 struct Formats {
     std::vector<std::pair<int, int>> numbers;  // (decimals, format index), in XF order after kXfText
+    std::vector<std::pair<QString, int>> dates;  // (format, format index), in XF order after the numbers
 
-    explicit Formats(const std::set<int>& decimals)
+    Formats(const std::set<int>& decimals, const std::set<QString>& date_formats)
     {
         int custom = kFirstCustomFormat;
         for (int d : decimals)
             numbers.emplace_back(d, d == 0 ? kFormatInteger : d == 2 ? kFormatTwoDecimals : custom++);
+        for (const QString& f : date_formats)
+            dates.emplace_back(f, custom++);
     }
     int xf_of(const XlsSheet::Cell& cell) const
     {
         if (cell.is_text)
             return kXfText;
+        if (!cell.date_format.isEmpty()) {
+            const auto it = std::find_if(dates.begin(), dates.end(),
+                                         [&](const auto& d) { return d.first == cell.date_format; });
+            return kXfText + 1 + int(numbers.size()) + int(it - dates.begin());
+        }
         if (cell.decimals < 0)
             return kXfGeneral;
         const auto it = std::find_if(numbers.begin(), numbers.end(),
@@ -147,6 +155,8 @@ void write_formats_and_styles(QByteArray& out, const Formats& formats)
         if (format >= kFirstCustomFormat)
             put_record(out, rec::kFormat, Bytes().u16(format).long_string(number_format(decimals)).d);
     }
+    for (const auto& [code, format] : formats.dates)
+        put_record(out, rec::kFormat, Bytes().u16(format).long_string(code).d);
     put_record(out, rec::kXf, xf(kFormatGeneral, 0xFFF5, 0x00));
     for (int i = 1; i < 15; ++i)
         put_record(out, rec::kXf, xf(kFormatGeneral, 0xFFF5, 0xF4));
@@ -154,6 +164,8 @@ void write_formats_and_styles(QByteArray& out, const Formats& formats)
     put_record(out, rec::kXf, xf(kFormatText, 0x0001, 0x04));
     for (const auto& number : formats.numbers)
         put_record(out, rec::kXf, xf(number.second, 0x0001, 0x04));
+    for (const auto& date : formats.dates)
+        put_record(out, rec::kXf, xf(date.second, 0x0001, 0x04));
     put_record(out, rec::kStyle, Bytes().u16(0x8000).u8(0).u8(0xFF).d);  // "Normal"
 }
 
@@ -174,15 +186,22 @@ void write_sst(QByteArray& out, const QStringList& strings, quint32 uses)
     };
     for (int i = 0; i < count; ++i) {
         const QString& s = strings[i];
-        // The count and flag stay together with at least one character.
-        if (body.d.size() + 3 + (s.isEmpty() ? 0 : 2) > kMaxRecordData)
+        // The count and flag stay together with at least one character (both
+        // halves of a surrogate pair).
+        const int first_character = s.isEmpty() ? 0 : s.at(0).isHighSurrogate() && s.size() > 1 ? 4 : 2;
+        if (body.d.size() + 3 + first_character > kMaxRecordData)
             flush();
         if (i % per_bucket == 0)
             index.u32(quint32(out.size() + 4 + body.d.size())).u16(int(4 + body.d.size())).u16(0);
         body.u16(int(s.size())).u8(1);
         qsizetype done = 0;
         for (;;) {
-            const qsizetype take = std::min<qsizetype>((kMaxRecordData - body.d.size()) / 2, s.size() - done);
+            qsizetype take = std::min<qsizetype>((kMaxRecordData - body.d.size()) / 2, s.size() - done);
+            // A character outside the BMP stays whole in one record: readers
+            // decode each record's part of a text on its own.
+            if (take > 0 && done + take < s.size() && s.at(done + take - 1).isHighSurrogate()
+                && s.at(done + take).isLowSurrogate())
+                --take;
             body.utf16(s.mid(done, take));
             done += take;
             if (done == s.size())
@@ -276,10 +295,13 @@ QByteArray workbook_stream(const std::deque<XlsSheet>& sheets)
     QHash<QString, int> string_index;
     quint32 uses = 0;
     std::set<int> decimals;
+    std::set<QString> date_formats;
     for (const XlsSheet& sheet : sheets) {
         for (const auto& [at, cell] : sheet.cells()) {
             if (!cell.is_text) {
-                if (cell.decimals >= 0)
+                if (!cell.date_format.isEmpty())
+                    date_formats.insert(cell.date_format);
+                else if (cell.decimals >= 0)
                     decimals.insert(cell.decimals);
                 continue;
             }
@@ -292,7 +314,7 @@ QByteArray workbook_stream(const std::deque<XlsSheet>& sheets)
             }
         }
     }
-    const Formats formats(decimals);
+    const Formats formats(decimals, date_formats);
 
     QByteArray out;
     put_record(out, rec::kBof, bof(0x0005));
@@ -372,6 +394,19 @@ void XlsSheet::set_number(int row, int column, double value, int decimals)
     cell.is_text = false;
     cell.number = value;
     cell.decimals = std::min(decimals, kMaxDecimals);
+}
+
+bool XlsSheet::set_date(int row, int column, const QDateTime& when, const QString& format)
+{
+    static const QDate base(1899, 12, 30);
+    if (!when.isValid() || when.date() < QDate(1900, 3, 1) || format.isEmpty())
+        return false;
+    Cell& cell = cells_[{row, column}];
+    cell = Cell();
+    cell.is_text = false;
+    cell.number = double(base.daysTo(when.date())) + when.time().msecsSinceStartOfDay() / 86400000.0;
+    cell.date_format = format;
+    return true;
 }
 
 void XlsSheet::set_column_width(int column, double characters)

@@ -3,6 +3,7 @@
 // a spreadsheet program. Texts are stored as Unicode, so Chinese and leading
 // zeros survive exactly.
 
+#include <QDateTime>
 #include <QString>
 
 #include <deque>
@@ -25,6 +26,12 @@ public:
     void set_text(int row, int column, const QString& text);
     // decimals < 0: the General format; otherwise a fixed number of decimals ("0", "0.00", ...).
     void set_number(int row, int column, double value, int decimals = -1);
+    // A date, or a date and time, as a date cell: the day number the
+    // spreadsheet counts (from 1899-12-30, the time of day its fraction),
+    // shown in the number format given ("yyyy-mm-dd", "yyyy-mm-dd hh:mm:ss").
+    // False, and nothing set, for a moment the format's dates cannot show
+    // (before 1900-03-01, where the spreadsheet's count is off by a day).
+    bool set_date(int row, int column, const QDateTime& when, const QString& format);
     // Width in characters of the default font.
     void set_column_width(int column, double characters);
 
@@ -33,6 +40,7 @@ public:
         QString text;
         double number = 0;
         int decimals = -1;
+        QString date_format;  // a date cell: its number format
     };
     const std::map<std::pair<int, int>, Cell>& cells() const { return cells_; }
     const std::map<int, double>& column_widths() const { return widths_; }

@@ -50,9 +50,14 @@ bool add_file(zipFile zf, const QString& path, const QString& name)
     if (!in.open(QIODevice::ReadOnly))
         return false;
     const QByteArray entry = to_gbk(name);
-    const zip_fileinfo zi = file_info(QFileInfo(path));
+    const QFileInfo info(path);
+    const zip_fileinfo zi = file_info(info);
+    // The ZIP64 fields only where the sizes need them: an entry written with
+    // them has its sizes in the local header's extra field but not in the
+    // central directory's, which 7-Zip reports as a damaged header.
+    const int zip64 = quint64(info.size()) >= 0xFFFFFFFFull ? 1 : 0;
     if (zipOpenNewFileInZip64(zf, entry.constData(), &zi, nullptr, 0, nullptr, 0, nullptr, Z_DEFLATED,
-                              Z_DEFAULT_COMPRESSION, 1)
+                              Z_DEFAULT_COMPRESSION, zip64)
         != ZIP_OK)
         return false;
     bool ok = true;

@@ -1250,6 +1250,65 @@ TEST_F(TemplateArchiveTest, archive_round_trip_restores_the_template_files)
     EXPECT_EQ(read_file(report(QStringLiteral("维修单.frf"))), "repair order");
 }
 
+// Each entry's local header says what the central directory says of it
+// (version, flags, method, CRC, sizes, name), and neither holds ZIP64 fields
+// that the sizes do not need: 7-Zip reports any difference as a damaged header.
+TEST_F(TemplateArchiveTest, archive_headers_agree_with_the_central_directory)
+{
+    write_file(report(QStringLiteral("维修单.frf")), QByteArray(70000, 'r'));
+    write_file(report(QStringLiteral("sub/b.frf")), "nested");
+    write_file(report(QStringLiteral("empty.frf")), QByteArray());
+    prompts->accept(home_path(QStringLiteral("print.dyj")));
+    backup_print_templates();
+    ASSERT_EQ(prompts->last_text(), QStringLiteral("备份成功!"));
+    const QByteArray zip = read_file(home_path(QStringLiteral("print.dyj")));
+    const auto u16 = [&](qsizetype at) { return quint32(quint8(zip[at])) | quint32(quint8(zip[at + 1])) << 8; };
+    const auto u32 = [&](qsizetype at) { return u16(at) | u16(at + 2) << 16; };
+    const auto has_zip64 = [&](qsizetype at, quint32 length) {
+        for (qsizetype p = at; p + 4 <= at + qsizetype(length); p += 4 + u16(p + 2))
+            if (u16(p) == 0x0001)
+                return true;
+        return false;
+    };
+    const qsizetype end = zip.lastIndexOf(QByteArray("PK\x05\x06", 4));
+    ASSERT_GE(end, 0);
+    const quint32 count = u16(end + 10);
+    qsizetype central = u32(end + 16);
+    EXPECT_EQ(central + qsizetype(u32(end + 12)), end);
+    QStringList names;
+    qsizetype next_local = 0;
+    for (quint32 i = 0; i < count; ++i) {
+        ASSERT_EQ(u32(central), 0x02014b50u);
+        const qsizetype local = u32(central + 42);
+        EXPECT_EQ(local, next_local) << "entries follow each other";
+        ASSERT_EQ(u32(local), 0x04034b50u);
+        const QByteArray name = zip.mid(central + 46, u16(central + 28));
+        names << QString::fromLatin1(name);
+        EXPECT_EQ(u16(local + 4), u16(central + 6)) << name.constData();    // version needed
+        EXPECT_EQ(u16(local + 6), u16(central + 8)) << name.constData();    // flags
+        EXPECT_EQ(u16(local + 6) & 8u, 0u) << name.constData();             // sizes in the header itself
+        EXPECT_EQ(u16(local + 8), u16(central + 10)) << name.constData();   // method
+        EXPECT_EQ(u32(local + 14), u32(central + 16)) << name.constData();  // CRC
+        EXPECT_EQ(u32(local + 18), u32(central + 20)) << name.constData();  // compressed size
+        EXPECT_EQ(u32(local + 22), u32(central + 24)) << name.constData();  // size
+        EXPECT_NE(u32(central + 20), 0xFFFFFFFFu);
+        EXPECT_EQ(zip.mid(local + 30, u16(local + 26)), name);
+        EXPECT_FALSE(has_zip64(local + 30 + u16(local + 26), u16(local + 28))) << name.constData();
+        EXPECT_FALSE(has_zip64(central + 46 + u16(central + 28), u16(central + 30))) << name.constData();
+        next_local = local + 30 + u16(local + 26) + u16(local + 28) + u32(central + 20);
+        central += 46 + u16(central + 28) + u16(central + 30) + u16(central + 32);
+    }
+    EXPECT_EQ(next_local, qsizetype(u32(end + 16)));
+    EXPECT_GE(names.size(), 3);
+
+    // It still reads back whole.
+    QFile::remove(report(QStringLiteral("sub/b.frf")));
+    prompts->accept(home_path(QStringLiteral("print.dyj")));
+    restore_print_templates();
+    EXPECT_EQ(read_file(report(QStringLiteral("sub/b.frf"))), "nested");
+    EXPECT_EQ(read_file(report(QStringLiteral("维修单.frf"))), QByteArray(70000, 'r'));
+}
+
 TEST_F(TemplateArchiveTest, archive_commands_need_their_rights)
 {
     // The boxes of the database backup and restore; the staff commission box
@@ -1318,14 +1377,43 @@ TEST_F(TemplateArchiveTest, a_restore_brings_back_the_stored_templates_the_backu
     EXPECT_EQ(prompts->last_text(), QStringLiteral("恢复成功"));
     EXPECT_EQ(template_bytes(id), stored);
 
-    // An archive without a template the prints use says so; one whose file is
-    // no template leaves the stored one.
+    // An archive without a template the prints use says so.
     const QString other = home_path(QStringLiteral("other.dyj"));
-    write_stored_zip(other, {{QStringLiteral("维修单.frf"), "template"}, {file, "not a template"}});
+    write_stored_zip(other, {{QStringLiteral("维修单.frf"), "template"}});
     prompts->accept(other);
     restore_print_templates();
     EXPECT_EQ(prompts->last_text(), QStringLiteral("恢复成功，但备份中没有打印使用的模板，打印不变。"));
     EXPECT_EQ(template_bytes(id), stored);
+    set_print_template_check({});
+}
+
+// A template of the archive that cannot be taken in (a damaged entry, an empty
+// one) keeps the stored one and is named with its cause; the rest is restored,
+// and the box never says the restore succeeded.
+TEST_F(TemplateArchiveTest, a_restore_that_leaves_out_a_damaged_template_names_it_and_why)
+{
+    set_print_template_check([](const QByteArray& bytes) { return bytes.startsWith("KVFRF"); });
+    const QStringList ids = query_rows(QStringLiteral("select ID from dylb where length(BZ) > 0 order by ID limit 3"));
+    ASSERT_EQ(ids.size(), 3);
+    QStringList files, names;
+    for (const QString& id : ids) {
+        files << query_text(QStringLiteral("select WJM from dylb where ID=?"), {id});
+        names << query_text(QStringLiteral("select MC from dylb where ID=?"), {id});
+    }
+    const QByteArray second = template_bytes(ids[1]), third = template_bytes(ids[2]);
+    const QString zip = home_path(QStringLiteral("damaged.dyj"));
+    write_stored_zip(zip, {{files[0], "KVFRF restored"}, {files[1], "KVFRX cut off"}, {files[2], ""}});
+    prompts->accept(zip);
+    restore_print_templates();
+    EXPECT_EQ(prompts->last_text(),
+              QStringLiteral("恢复未完成：已恢复 1 个模板，以下模板没有恢复，打印仍用原来的模板：\r\n") + files[1]
+                  + QStringLiteral("（") + names[1] + QStringLiteral("）：文件已损坏，不是能打印的模板\r\n")
+                  + files[2] + QStringLiteral("（") + names[2] + QStringLiteral("）：文件是空的"));
+    EXPECT_EQ(prompts->shown.back().title, QStringLiteral("恢复未完成"));
+    EXPECT_FALSE(prompts->texts().join(' ').contains(QStringLiteral("恢复成功")));
+    EXPECT_EQ(template_bytes(ids[0]), QByteArray("KVFRF restored"));
+    EXPECT_EQ(template_bytes(ids[1]), second);
+    EXPECT_EQ(template_bytes(ids[2]), third);
     set_print_template_check({});
 }
 

@@ -9,6 +9,8 @@
 #include <QDir>
 #include <QFile>
 #include <QImage>
+#include <QProcess>
+#include <QStandardPaths>
 #include <QFileInfo>
 #include <QRegularExpression>
 #include <QTimer>
@@ -442,3 +444,89 @@ TEST_F(GridPrintTest, condition_and_total_lines_frame_the_grid)
 }
 
 }  // namespace
+
+namespace {
+
+// The words of every page of a PDF file with the top and bottom of each
+// (pdftotext -bbox, in points); nullopt when pdftotext is missing.
+struct PlacedWord {
+    QString text;
+    double top, bottom;
+};
+std::optional<QList<QList<PlacedWord>>> pdf_placed_words(const QString& path)
+{
+    const QString pdftotext = QStandardPaths::findExecutable(QStringLiteral("pdftotext"));
+    if (pdftotext.isEmpty())
+        return std::nullopt;
+    QProcess p;
+    p.start(pdftotext, {QStringLiteral("-bbox"), QStringLiteral("-enc"), QStringLiteral("UTF-8"), path,
+                        QStringLiteral("-")});
+    if (!p.waitForFinished(120000))
+        return std::nullopt;
+    const QString html = QString::fromUtf8(p.readAllStandardOutput());
+    QList<QList<PlacedWord>> pages;
+    static const QRegularExpression tag(QStringLiteral(
+        "<page |<word xMin=\"[0-9.]+\" yMin=\"([0-9.]+)\" xMax=\"[0-9.]+\" yMax=\"([0-9.]+)\">([^<]*)</word>"));
+    for (auto m = tag.globalMatch(html); m.hasNext();) {
+        const QRegularExpressionMatch w = m.next();
+        if (w.captured(0).startsWith(QStringLiteral("<page")))
+            pages.append(QList<PlacedWord>());
+        else if (!pages.isEmpty())
+            pages.last().append({w.captured(3), w.captured(1).toDouble(), w.captured(2).toDouble()});
+    }
+    return pages;
+}
+
+} // namespace
+
+// A row taller than a page (a 故障现象 of 4 761 characters in 90 notes) goes
+// on over the following pages: every character is printed, and nothing is
+// drawn where the page footer stands.
+TEST_F(GridPrintTest, a_row_taller_than_a_page_goes_on_over_the_next_pages_under_no_footer)
+{
+    QString notes;
+    for (int i = 1; notes.size() < 4761; ++i)
+        notes += QStringLiteral("第%1条：压缩机启动后有异响，更换启动电容并紧固接线，试机正常后交客户确认签字。").arg(i);
+    notes.truncate(4761);
+    ASSERT_GE(notes.count(QStringLiteral("条：")), 90);
+    DataGrid grid;
+    set_up_grid(&grid, 22, 1, {60, 120, 500, 0},
+                {QStringLiteral("No"), QStringLiteral("工单号"), QStringLiteral("故障现象"), QStringLiteral("ID")});
+    grid.set_row_texts(grid.append_row(), {QStringLiteral("1"), QStringLiteral("WX-0001"), QStringLiteral("不制冷"),
+                                           QStringLiteral("1")});
+    grid.set_row_texts(grid.append_row(), {QStringLiteral("2"), QStringLiteral("WX-0002"), notes, QStringLiteral("2")});
+    grid.set_row_texts(grid.append_row(), {QStringLiteral("3"), QStringLiteral("WX-0003"), QStringLiteral("漏水"),
+                                           QStringLiteral("3")});
+    const QString path = home_path(QStringLiteral("tall.pdf"));
+    ASSERT_TRUE(render_grid_pdf(grid, path, QStringLiteral("维修检测")));
+    const std::optional<QString> text = pdf_text(path);
+    if (!text)
+        GTEST_SKIP() << "poppler-utils not installed: PDF not read back";
+    QString body = *text;
+    body.remove(QRegularExpression(QStringLiteral("第\\d+页/共\\d+页")));
+    body.remove(QStringLiteral("维修检测"));
+    body.remove(QStringLiteral("No工单号故障现象"));
+    EXPECT_EQ(body, QStringLiteral("1WX-0001不制冷2WX-0002") + notes + QStringLiteral("3WX-0003漏水"));
+
+    const auto pages = pdf_placed_words(path);
+    ASSERT_TRUE(pages.has_value());
+    ASSERT_GE(pages->size(), 2);
+    for (int i = 0; i < pages->size(); ++i) {
+        const QList<PlacedWord>& words = (*pages)[i];
+        // The footer is the page's lowest line, 第 n 页 / 共 m 页.
+        double footer_top = 0;
+        for (const PlacedWord& w : words)
+            footer_top = std::max(footer_top, w.top);
+        int under = 0;
+        for (const PlacedWord& w : words)
+            if (w.top < footer_top - 1 && w.bottom > footer_top)
+                ++under;
+        EXPECT_EQ(under, 0) << "page " << i + 1;
+        QStringList footer;
+        for (const PlacedWord& w : words)
+            if (w.top >= footer_top - 1)
+                footer << w.text;
+        EXPECT_EQ(footer.join(QString()), QStringLiteral("第%1页/共%2页").arg(i + 1).arg(pages->size()))
+            << "page " << i + 1;
+    }
+}

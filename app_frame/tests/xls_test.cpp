@@ -11,11 +11,18 @@
 #include <QTableWidget>
 #include <QTemporaryDir>
 
+#include <gsf/gsf-infile-msole.h>
+#include <gsf/gsf-infile.h>
+#include <gsf/gsf-input-stdio.h>
+#include <gsf/gsf-utils.h>
+
 #include <gtest/gtest.h>
 
 #include <cstring>
 #include <functional>
+#include <map>
 #include <memory>
+#include <set>
 
 namespace {
 
@@ -598,4 +605,153 @@ TEST_F(XlsFiles, grid_beyond_what_a_sheet_holds_says_why_and_writes_nothing)
     auto grid = long_cell();
     grid->item(1, 0)->setText(QString(kXlsMaxTextLength, QChar(u'长')));
     EXPECT_TRUE(write_grid_to_xls(*grid, path("limit.xls")));
+}
+
+namespace {
+
+// The records (type, body) of the Workbook stream of an .xls file.
+std::vector<std::pair<int, QByteArray>> workbook_records(const QString& path)
+{
+    gsf_init();
+    std::vector<std::pair<int, QByteArray>> records;
+    GsfInput* input = gsf_input_stdio_new(QFile::encodeName(path).constData(), nullptr);
+    if (!input)
+        return records;
+    GsfInfile* ole = gsf_infile_msole_new(input, nullptr);
+    g_object_unref(input);
+    if (!ole)
+        return records;
+    QByteArray stream;
+    if (GsfInput* child = gsf_infile_child_by_name(ole, "Workbook")) {
+        stream.resize(qsizetype(gsf_input_size(child)));
+        gsf_input_read(child, std::size_t(stream.size()), reinterpret_cast<guint8*>(stream.data()));
+        g_object_unref(child);
+    }
+    g_object_unref(ole);
+    const auto u16 = [&](qsizetype at) { return int(quint8(stream[at])) | int(quint8(stream[at + 1])) << 8; };
+    for (qsizetype at = 0; at + 4 <= stream.size();) {
+        const int type = u16(at), size = u16(at + 2);
+        if (type == 0 || at + 4 + size > stream.size())
+            break;
+        records.emplace_back(type, stream.mid(at + 4, size));
+        at += 4 + size;
+    }
+    return records;
+}
+
+int u16_at(const QByteArray& b, qsizetype at)
+{
+    return int(quint8(b[at])) | int(quint8(b[at + 1])) << 8;
+}
+
+} // namespace
+
+// Dates as the lists show them are written as date cells (numbers of a date
+// format) and read back as dates; what no date cell can show stays text.
+TEST_F(XlsFiles, dates_are_written_as_date_cells)
+{
+    auto grid = make_grid({{QStringLiteral("日期"), QStringLiteral("时间"), QStringLiteral("ID")},
+                           {QStringLiteral("2026-12-15"), QStringLiteral("2026-12-15 08:30"), QStringLiteral("1")},
+                           {QStringLiteral("2026-12-15 08:30:45"), QStringLiteral("1899-12-31"), QStringLiteral("2")},
+                           {QStringLiteral("2026-02-30"), QStringLiteral("2026-1-5"), QStringLiteral("3")}});
+    ASSERT_TRUE(write_grid_to_xls(*grid, path("dates.xls")));
+    XlsReader reader;
+    ASSERT_TRUE(reader.open(path("dates.xls")));
+    XlsRows rows;
+    ASSERT_TRUE(reader.read_sheet(0, rows));
+    expect_rows(rows, {{text(QStringLiteral("日期")), text(QStringLiteral("时间"))},
+                       {text(QStringLiteral("2026-12-15")), text(QStringLiteral("2026-12-15 08:30:00"))},
+                       {text(QStringLiteral("2026-12-15 08:30:45")), text(QStringLiteral("1899-12-31"))},
+                       {text(QStringLiteral("2026-02-30")), text(QStringLiteral("2026-1-5"))}});
+
+    // The cells themselves: NUMBER records holding the day numbers, texts as shared strings.
+    const double day = QDate(1899, 12, 30).daysTo(QDate(2026, 12, 15));
+    std::map<std::pair<int, int>, double> numbers;
+    std::set<std::pair<int, int>> texts;
+    for (const auto& [type, body] : workbook_records(path("dates.xls"))) {
+        if (type == 0x0203) {
+            double v = 0;
+            std::memcpy(&v, body.constData() + 6, sizeof v);
+            numbers[{u16_at(body, 0), u16_at(body, 2)}] = v;
+        } else if (type == 0x00FD) {
+            texts.insert({u16_at(body, 0), u16_at(body, 2)});
+        }
+    }
+    const std::map<std::pair<int, int>, double> expected = {
+        {{1, 0}, day}, {{1, 1}, day + 8.5 / 24}, {{2, 0}, day + (8 * 3600 + 30 * 60 + 45) / 86400.0}};
+    ASSERT_EQ(numbers.size(), expected.size());
+    for (const auto& [at, value] : expected)
+        EXPECT_NEAR(numbers[at], value, 1e-9) << at.first << "," << at.second;
+    for (const std::pair<int, int> at : {std::pair{2, 1}, std::pair{3, 0}, std::pair{3, 1}})
+        EXPECT_TRUE(texts.count(at)) << at.first << "," << at.second;
+}
+
+// No part of a shared text ends inside a character: a surrogate pair (a
+// character outside the BMP) is never cut by a CONTINUE record, whichever unit
+// the record's end falls on.
+TEST_F(XlsFiles, continue_records_never_cut_a_surrogate_pair)
+{
+    for (int lead = 0; lead < 4; ++lead) {
+        XlsWorkbook book;
+        XlsSheet& sheet = book.add_sheet(QStringLiteral("s"));
+        QString pairs = QString(lead, QChar(u'a'));
+        for (int i = 0; i < 6000; ++i)
+            pairs += QStringLiteral("😀");
+        sheet.set_text(0, 0, QStringLiteral("前"));
+        sheet.set_text(1, 0, pairs);
+        sheet.set_text(2, 0, QStringLiteral("𠀀") + QString(4095, QChar(u'b')) + QStringLiteral("𠀁"));
+        ASSERT_TRUE(book.save(path("pairs.xls")));
+
+        // The SST and its CONTINUE records, read text by text.
+        std::vector<QByteArray> parts;
+        bool in_sst = false;
+        for (const auto& [type, body] : workbook_records(path("pairs.xls"))) {
+            if (type == 0x00FC) {
+                in_sst = true;
+                parts.push_back(body.mid(8));
+            } else if (in_sst && type == 0x003C) {
+                parts.push_back(body);
+            } else {
+                in_sst = false;
+            }
+        }
+        ASSERT_FALSE(parts.empty());
+        QStringList strings;
+        std::size_t part = 0;
+        qsizetype at = 0;
+        int cuts = 0;
+        while (part < parts.size() && at < parts[part].size()) {
+            const int count = u16_at(parts[part], at);
+            ASSERT_EQ(quint8(parts[part][at + 2]), 1);
+            at += 3;
+            QString s;
+            while (s.size() < count) {
+                if (at >= parts[part].size()) {
+                    ++cuts;
+                    ASSERT_FALSE(s.isEmpty());
+                    EXPECT_FALSE(s.back().isHighSurrogate()) << "a pair cut after " << s.size() << " units";
+                    ++part;
+                    ASSERT_LT(part, parts.size());
+                    ASSERT_EQ(quint8(parts[part][0]), 1);
+                    at = 1;
+                }
+                s += QChar(char16_t(u16_at(parts[part], at)));
+                at += 2;
+            }
+            strings << s;
+            if (at >= parts[part].size()) {
+                ++part;
+                at = 0;
+            }
+        }
+        EXPECT_GE(cuts, 1);
+        EXPECT_EQ(strings, QStringList({QStringLiteral("前"), pairs,
+                                        QStringLiteral("𠀀") + QString(4095, QChar(u'b')) + QStringLiteral("𠀁")}));
+        XlsReader reader;
+        ASSERT_TRUE(reader.open(path("pairs.xls")));
+        XlsRows rows;
+        ASSERT_TRUE(reader.read_sheet(0, rows));
+        ASSERT_EQ(rows.size(), 3u);
+        EXPECT_EQ(rows[1][0].text, pairs);
+    }
 }

@@ -226,10 +226,49 @@ TEST(CapitalNumerals, amounts_in_words)
         {100010000, u"壹亿零壹万"},
         {1010000, u"壹佰零壹万"},
         {9999999999999, u"玖万玖仟玖佰玖拾玖亿玖仟玖佰玖拾玖万玖仟玖佰玖拾玖"},
+        // The 亿 mark of amounts of 万亿.
+        {1000000000000, u"壹万亿"},
+        {1000000000000.01, u"壹万亿点零壹"},
+        {1000100000000, u"壹万零壹亿"},
+        {1200000000000, u"壹万贰仟亿"},
+        {1000000010000, u"壹万亿零壹万"},
+        {120000000000, u"壹仟贰佰亿"},
         {10000000000000, u"溢出"},
     };
     for (const auto& c : cases)
         EXPECT_EQ(to_capital_numerals(c.value), QString::fromUtf16(c.words)) << c.value;
+}
+
+// A stored value prints as it is, though it begins and ends with "%" or looks
+// like a placeholder: only the template's own marks are read as fields, and
+// only those left unfilled print empty.
+TEST_F(PrintTest, values_that_look_like_placeholders_print_as_stored)
+{
+    exec(QStringLiteral("update wxsj set KHXM=? where ID=300"), {QStringLiteral("%急件，下午送到%")});
+    exec(QStringLiteral("update pjsj set MC=? where ID=5"), {QStringLiteral("%数量_510%")});
+    g_settings[0] = QStringLiteral("%鸿运%");
+    TemplateTable t = line_template();
+    t.set_text(1, 2, QStringLiteral("%客户姓名_500%"));
+    t.set_text(1, 3, QStringLiteral("%单位名称%"));
+    t.set_text(5, 3, QString());
+    t.split(5, 2);
+    t.set_text(5, 3, QStringLiteral("%配件名称_513%"));
+    t.set_text(2, 2, QStringLiteral("%不认识%"));
+    t.set_text(8, 2, QStringLiteral("%未知_999%"));
+    add_template(QStringLiteral("101"), t, QStringLiteral("5"), QStringLiteral("90"));
+    add_line(1, QStringLiteral("3"), 2, 0, 0, 10, QStringLiteral("A"));
+    add_line(2, QStringLiteral("3"), 4, 0, 0, 20, QStringLiteral("B"));
+    ASSERT_TRUE(print_document(g_database, QStringLiteral("101"), QStringLiteral("300"), shown));
+    EXPECT_EQ(shown.text(1, 2), QStringLiteral("%急件，下午送到%"));
+    EXPECT_EQ(shown.text(1, 3), QStringLiteral("%鸿运%"));
+    for (int r : {5, 6}) {
+        EXPECT_EQ(shown.text(r, 3), QStringLiteral("%数量_510%")) << r;
+        EXPECT_EQ(shown.text(r, 1), QString::number(r == 5 ? 2 : 4)) << r;
+    }
+    // The template's own marks that nothing filled print empty.
+    EXPECT_EQ(shown.text(2, 2), QString());
+    EXPECT_EQ(shown.text(9, 2), QString());
+    EXPECT_EQ(shown.text(9, 1), QStringLiteral("行8"));
 }
 
 TEST_F(PrintTest, header_placeholders_take_settings_date_amounts_and_document_fields)

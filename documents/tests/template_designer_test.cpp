@@ -1,3 +1,4 @@
+#include "app_frame/backup_commands.h"
 #include "app_frame/module_registry.h"
 #include "app_frame/session.h"
 #include "app_frame/stored_records.h"
@@ -7,6 +8,7 @@
 #include "documents/print_template_window.h"
 #include "documents/template_render.h"
 #include "documents/template_table.h"
+#include "formats/zip_archive.h"
 #include "storage/database.h"
 #include "storage/text_rules.h"
 
@@ -270,8 +272,15 @@ TEST_F(DesignerTest, save_as_names_sharing_initials_keep_their_own_bytes)
     const QString second = g_print_template_id;
 
     ASSERT_NE(first, second);
+    // Each has a file of its own: the second is numbered.
+    EXPECT_EQ(field(first, QStringLiteral("WJM")), QStringLiteral("xsd.frf"));
+    EXPECT_EQ(field(second, QStringLiteral("WJM")), QStringLiteral("xsd1.frf"));
+    TemplateTable copy;
+    ASSERT_TRUE(copy.load_file(home_path(QStringLiteral("RePort/xsd.frf"))));
+    EXPECT_EQ(copy.text(4, 1), QStringLiteral("第一份"));
+    ASSERT_TRUE(copy.load_file(home_path(QStringLiteral("RePort/xsd1.frf"))));
+    EXPECT_EQ(copy.text(4, 1), QStringLiteral("第二份"));
     for (const QString& id : {first, second}) {
-        EXPECT_EQ(field(id, QStringLiteral("WJM")), QStringLiteral("xsd.frf"));
         EXPECT_EQ(field(id, QStringLiteral("KID")), QStringLiteral("80"));
         EXPECT_EQ(field(id, QStringLiteral("LBBM")), QStringLiteral("110"));
         EXPECT_EQ(field(id, QStringLiteral("FKID")), QStringLiteral("90"));
@@ -282,6 +291,109 @@ TEST_F(DesignerTest, save_as_names_sharing_initials_keep_their_own_bytes)
     EXPECT_EQ(g_template_modified, 0);
     // The original keeps its own content.
     EXPECT_EQ(stored(QStringLiteral("10")).text(4, 1), QString());
+}
+
+// Templates whose names share their initials, or have none, each get a file
+// of their own (through 另存为 and 改名); the print-settings archive holds each
+// under it, and a restore gives every row back its own layout, which its print
+// then shows.
+TEST_F(DesignerTest, templates_of_one_initials_keep_their_own_layouts_through_the_archive)
+{
+    g_operator_rights = QStringLiteral("#1101=1#1111=1#");
+    PrintTemplateWindow& w = open();
+    const auto save_as = [&](const QString& name) {
+        w.set_selection(4, 1);
+        w.type_text(name);
+        prompts->accept(name);
+        w.save_as();
+        return g_print_template_id;
+    };
+    struct Case {
+        QString name, file, id;
+    };
+    QList<Case> cases = {{QStringLiteral("进货单"), QStringLiteral("jhd.frf")},
+                         {QStringLiteral("交货单"), QStringLiteral("jhd1.frf")},
+                         {QStringLiteral("送货单"), QStringLiteral("shd.frf")},
+                         {QStringLiteral("收货单"), QStringLiteral("shd1.frf")},
+                         {QStringLiteral("𠀀𠀁"), QStringLiteral("1.frf")},
+                         {QStringLiteral("𠀂"), QStringLiteral("2.frf")}};
+    for (Case& c : cases)
+        c.id = save_as(c.name);
+    // 改名 of the first template to a name of taken initials.
+    QComboBox* list = w.combo(QStringLiteral("报表列表组合框"));
+    list->setCurrentIndex(list->findText(QStringLiteral("销售单模板")));
+    w.select_template_in_list();
+    ASSERT_EQ(g_print_template_id, QStringLiteral("10"));
+    w.set_selection(4, 1);
+    w.type_text(QStringLiteral("接货单"));
+    prompts->accept();  // the save's question
+    ASSERT_TRUE(w.save_print_template());
+    prompts->accept(QStringLiteral("接货单"));
+    w.rename_template();
+    cases.append({QStringLiteral("接货单"), QStringLiteral("jhd2.frf"), QStringLiteral("10")});
+    for (const Case& c : cases) {
+        EXPECT_EQ(field(c.id, QStringLiteral("MC")), c.name);
+        EXPECT_EQ(field(c.id, QStringLiteral("WJM")), c.file) << c.name.toStdString();
+    }
+
+    const QString archive = home_path(QStringLiteral("print.dyj"));
+    prompts->accept(archive);
+    backup_print_templates();
+    ASSERT_EQ(prompts->last_text(), QStringLiteral("备份成功!"));
+    QStringList entries;
+    ASSERT_TRUE(list_zip_entries(archive, entries));
+    for (const Case& c : cases)
+        EXPECT_TRUE(entries.contains(c.file)) << c.file.toStdString();
+
+    // Every layout is changed afterwards; the restore brings each its own back.
+    for (const Case& c : cases)
+        exec(QStringLiteral("update dylb set BZ=? where ID=?"), {stored(QStringLiteral("11")).to_bytes(), c.id});
+    prompts->accept(archive);
+    restore_print_templates();
+    EXPECT_EQ(prompts->last_text(), QStringLiteral("恢复成功"));
+    for (const Case& c : cases) {
+        EXPECT_EQ(stored(c.id).text(4, 1), c.name);
+        previews = 0;
+        ASSERT_TRUE(print_document(g_database, c.id, QStringLiteral("0"), previewed));
+        EXPECT_EQ(previewed.text(4, 1), c.name);
+    }
+}
+
+// A file name two rows share (as older releases gave it) is split before the
+// designer or the archive uses it: each row keeps its own layout.
+TEST_F(DesignerTest, a_shared_file_name_is_split_and_each_row_keeps_its_layout)
+{
+    g_operator_rights = QStringLiteral("#1101=1#");
+    TemplateTable t = stored(QStringLiteral("10"));
+    t.set_text(4, 1, QStringLiteral("进货单"));
+    add_template(20, QStringLiteral("进货单"), QStringLiteral("jhd.frf"), t.to_bytes(), QString());
+    t.set_text(4, 1, QStringLiteral("交货单"));
+    add_template(21, QStringLiteral("交货单"), QStringLiteral("JHD.frf"), t.to_bytes(), QString());
+    add_template(22, QStringLiteral("旧模板"), QString(), t.to_bytes(), QString());
+
+    prompts->accept(home_path(QStringLiteral("print.dyj")));
+    backup_print_templates();
+    ASSERT_EQ(prompts->last_text(), QStringLiteral("备份成功!"));
+    EXPECT_EQ(field(QStringLiteral("20"), QStringLiteral("WJM")), QStringLiteral("jhd.frf"));
+    EXPECT_EQ(field(QStringLiteral("21"), QStringLiteral("WJM")), QStringLiteral("jhd1.frf"));
+    EXPECT_EQ(field(QStringLiteral("22"), QStringLiteral("WJM")), QStringLiteral("jmb.frf"));
+    EXPECT_EQ(stored(QStringLiteral("20")).text(4, 1), QStringLiteral("进货单"));
+    EXPECT_EQ(stored(QStringLiteral("21")).text(4, 1), QStringLiteral("交货单"));
+    QStringList entries;
+    ASSERT_TRUE(list_zip_entries(home_path(QStringLiteral("print.dyj")), entries));
+    EXPECT_TRUE(entries.contains(QStringLiteral("jhd.frf")) && entries.contains(QStringLiteral("jhd1.frf"))
+                && entries.contains(QStringLiteral("jmb.frf")))
+        << entries.join(' ').toStdString();
+
+    // The designer splits as well, before it writes a working copy.
+    exec(QStringLiteral("update dylb set WJM='jhd.frf' where ID=21"));
+    g_print_template_id = QStringLiteral("21");
+    open();
+    EXPECT_EQ(g_template_file_name, QStringLiteral("jhd1.frf"));
+    TemplateTable copy;
+    ASSERT_TRUE(copy.load_file(home_path(QStringLiteral("RePort/jhd1.frf"))));
+    EXPECT_EQ(copy.text(4, 1), QStringLiteral("交货单"));
+    EXPECT_EQ(stored(QStringLiteral("20")).text(4, 1), QStringLiteral("进货单"));
 }
 
 TEST_F(DesignerTest, save_as_name_that_leaves_report_is_refused)

@@ -1,0 +1,25 @@
+#pragma once
+// The file names of the print templates in RePort (dylb.WJM). Every template
+// has a file of its own: the designer's working copy and the print-settings
+// archive keep each template under that name, and a restore gives each row
+// back the file of its name. The bytes a print reads stay in the row (BZ).
+
+#include <QString>
+
+// The file name for a template called name: the pinyin initials of the name
+// and ".frf", or, when another template (any but own_id) already has that
+// name (letters compared without case), the initials followed by the first
+// free number (jhd1.frf, jhd2.frf, …); a name without initials gets a number
+// alone (1.frf, …). Reads dylb: call it inside the write transaction that
+// stores the name. Empty when dylb cannot be read.
+QString free_template_file_name(const QString& name, const QString& own_id = QString());
+
+// Gives every template whose file name a template of a lower ID already has,
+// or whose file name is empty, a free name of its own (each row keeps its own
+// bytes), inside the caller's transaction. False when dylb could not be read
+// or written.
+bool split_shared_template_files();
+
+// The same in a write transaction of its own, run only when a file name is
+// shared or missing. False (after the database's error box) when it failed.
+bool give_templates_their_own_files();
