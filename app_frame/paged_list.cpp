@@ -276,15 +276,18 @@ int load_paged_grid(Connection& db, const QString& table, DataGrid* grid, QStrin
             page_offset = known_total - offset - page_rows;
         }
     }
-    // A search the quick-search index narrows, in ID order, reads its page
-    // through the count's slices: only the candidates of the IDs that hold
-    // the page's rows, rather than every candidate before them.
+    // A search of the orders in ID order reads its page through the count's
+    // slices: one the quick-search index narrows reads only the candidates
+    // of the IDs that hold the page's rows, rather than every candidate
+    // before them; one the index cannot serve (before it is whole, or a
+    // condition of columns it does not hold) reads the orders of those IDs
+    // alone, rather than every order before them in one turn.
     if (counter && !grouped && !from_end && known_total < 0) {
         const QString unordered = condition_without_order(condition);
         const QString test = where_test(unordered);
         const QString order = condition.mid(unordered.size()).simplified().toUpper();
-        if ((order == QLatin1String("ORDER BY ID") || order == QLatin1String("ORDER BY ID ASC"))
-            && quick_search_in_range(test) != test) {
+        if ((order == QLatin1String("ORDER BY ID") || order == QLatin1String("ORDER BY ID ASC")) && !test.isEmpty()
+            && (quick_search_in_range(test) != test || repair_list)) {
             if (!counter->start(table, condition)) {
                 show_db_error(table, QStringLiteral("数据查询失败！"));
                 return -1;

@@ -4,11 +4,13 @@
 // runner the routines are measured against, the arithmetic of their counters
 // and the main() around them.
 
+#include "app_frame/data_grid.h"
 #include "app_frame/prompt.h"
 #include "app_frame/session.h"
 #include "bench/large_shop.h"
 #include "bench/ratio_reporter.h"
 #include "documents/posting_invariants.h"
+#include "storage/codec.h"
 #include "storage/database.h"
 
 #include <QApplication>
@@ -74,6 +76,34 @@ inline int run_bare_sql(const QString& sql, const QVariantList& params = {})
     }
     sqlite3_finalize(stmt);
     return rows;
+}
+
+// Shows a statement's rows in a grid as a window shows them: every column
+// read as text, the rows set below the grid's header row, each on the given
+// colour. The number of rows, -1 when the statement failed.
+inline int show_bare_rows(DataGrid& grid, const QString& sql, const QVariantList& params = {},
+                          const QColor& background = QColor())
+{
+    sqlite3_stmt* stmt = g_database.prepare(sql, params);
+    if (!stmt)
+        return -1;
+    const int columns = sqlite3_column_count(stmt);
+    QList<QStringList> rows;
+    while (sqlite3_step(stmt) == SQLITE_ROW) {
+        QStringList texts;
+        for (int c = 0; c < columns; ++c)
+            texts << from_gbk(reinterpret_cast<const char*>(sqlite3_column_text(stmt, c)), sqlite3_column_bytes(stmt, c));
+        rows << texts;
+    }
+    sqlite3_finalize(stmt);
+    if (grid.columnCount() < columns)
+        grid.reset_columns(columns);
+    grid.setUpdatesEnabled(false);
+    grid.setRowCount(1 + static_cast<int>(rows.size()));
+    for (int r = 0; r < rows.size(); ++r)
+        grid.set_row_texts(r + 1, rows[r], background);
+    grid.setUpdatesEnabled(true);
+    return static_cast<int>(rows.size());
 }
 
 // The bare statement of the program's insert of a new record (insert_record):

@@ -259,8 +259,9 @@ private:
                     {"DJID", "RQ", "BH", "DWID", "TDWID", "KFID", "PJID", "SH", "KID", "SL", "DJ", "JE", "CBDJ", "ZT"});
         Insert ledger(db_, QStringLiteral("djfygl"), {"DJID", "ZHID", "DWID", "YGID", "KFID", "KID", "RQ", "BZ", "JE"});
         Insert settled(db_, QStringLiteral("sfkmx"), {"DJID", "RQ", "JE", "SFKDID", "DWID", "SFKDKID", "TYPE", "KID"});
-        const int scale = std::max(1, size.repair_orders / 200000);
-        const int purchases = 30000 * scale, sales = 60000 * scale, transfers = 8000 * scale;
+        const double scale = size.repair_orders / 200000.0;
+        const int purchases = std::max(1, static_cast<int>(30000 * scale)), sales = std::max(1, static_cast<int>(60000 * scale)),
+                  transfers = std::max(1, static_cast<int>(8000 * scale));
         const int total = purchases + sales + transfers;
         const QDateTime first(QDate(2020, 1, 1), QTime(9, 0));
         const qint64 span = first.secsTo(QDateTime(QDate(2026, 1, 1), QTime(9, 0)));
@@ -532,7 +533,7 @@ QString shipped_database()
 }
 
 // The cache file name follows the shipped schema, the generator and the scale.
-QString cache_path(const QString& shipped, int scale)
+QString cache_path(const QString& shipped, double scale)
 {
     Connection db;
     if (!db.open(shipped, true))
@@ -550,26 +551,26 @@ QString cache_path(const QString& shipped, int scale)
 
 } // namespace
 
-int large_shop_scale()
+double large_shop_scale()
 {
     bool ok = false;
-    const int scale = qEnvironmentVariableIntValue("KORVEL_SHOP_SCALE", &ok);
+    const double scale = qEnvironmentVariable("KORVEL_SHOP_SCALE").toDouble(&ok);
     return ok && scale > 0 ? scale : 1;
 }
 
-LargeShopSize large_shop_size(int scale)
+LargeShopSize large_shop_size(double scale)
 {
     LargeShopSize size;
-    size.repair_orders *= scale;
-    size.parts *= scale;
-    size.partners *= scale;
+    size.repair_orders = std::max(1, static_cast<int>(size.repair_orders * scale));
+    size.parts = std::max(1, static_cast<int>(size.parts * scale));
+    size.partners = std::max(2, static_cast<int>(size.partners * scale));
     return size;
 }
 
 QString large_shop_database()
 {
     const QString shipped = shipped_database();
-    const int scale = large_shop_scale();
+    const double scale = large_shop_scale();
     const QString path = cache_path(shipped, scale);
     if (path.isEmpty()) {
         complain(QStringLiteral("cannot read the shipped database ") + shipped);

@@ -13,11 +13,11 @@ struct LargeShopSize {
     int warehouses = 3;          // kfsj
 };
 
-// The shop's scale: KORVEL_SHOP_SCALE (a whole number, default 1) times the
-// orders, parts and partners of the large shop; staff and warehouses stay. Each
-// scale has its own cached database.
-int large_shop_scale();
-LargeShopSize large_shop_size(int scale);
+// The shop's scale: KORVEL_SHOP_SCALE (a number, default 1; 0.1 is the small
+// shop of the ratio script) times the orders, parts and partners of the large
+// shop; staff and warehouses stay. Each scale has its own cached database.
+double large_shop_scale();
+LargeShopSize large_shop_size(double scale);
 
 // The generated database's path; builds it first when it is missing. Empty when
 // it could not be built (the reason is printed on stderr).

@@ -89,25 +89,7 @@ void run_count_and_sums(int states)
 // (one colour here: what costs is giving it to every cell).
 void show_bare_page(DataGrid& grid, const QString& sql, int offset, int rows_wanted = 500)
 {
-    sqlite3_stmt* stmt = g_database.prepare(sql, {offset, rows_wanted});
-    if (!stmt)
-        return;
-    const int columns = sqlite3_column_count(stmt);
-    QList<QStringList> rows;
-    while (sqlite3_step(stmt) == SQLITE_ROW) {
-        QStringList texts;
-        for (int c = 0; c < columns; ++c)
-            texts << from_gbk(reinterpret_cast<const char*>(sqlite3_column_text(stmt, c)),
-                              sqlite3_column_bytes(stmt, c));
-        rows << texts;
-    }
-    sqlite3_finalize(stmt);
-    grid.setUpdatesEnabled(false);
-    grid.setRowCount(1 + static_cast<int>(rows.size()));
-    const QColor state_colour(255, 240, 220);
-    for (int r = 0; r < rows.size(); ++r)
-        grid.set_row_texts(r + 1, rows[r], state_colour);
-    grid.setUpdatesEnabled(true);
+    show_bare_rows(grid, sql, {offset, rows_wanted}, QColor(255, 240, 220));
 }
 
 void BM_search(benchmark::State& state)

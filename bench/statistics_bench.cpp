@@ -62,7 +62,7 @@ bool prepare_shop()
             "where KID='1' and RQ >= '2025-01-01' and ID % 10 = 0"))
         && g_database.execute(QStringLiteral(
             "insert into wxmx (DJID, RQ, KID, PJID, SL, DJ, JE, CBDJ, ZT, TDWID) "
-            "select w.ID, w.RQ, '3', (w.ID % 20000) + 1, -1, w.HJJE, -w.HJJE, case when w.ID % 2 = 0 then 0 else 12 end, "
+            "select w.ID, w.RQ, '3', (w.ID % (select count(*) from pjsj)) + 1, -1, w.HJJE, -w.HJJE, case when w.ID % 2 = 0 then 0 else 12 end, "
             "'', w.DWID from wxsj w where w.KID='3'"))
         // Other income and daily expenses: one of each a day.
         && g_database.execute(QStringLiteral(
@@ -160,12 +160,13 @@ void events_until_final(StatisticsReportWindow& w, double& longest)
 
 // A summary report as its window shows it: 查看 on the year, then the events
 // that read its groups until its count is known, against the bare statement
-// of the whole report. The time until its first rows show (查看's turn) and
-// the longest turn after it are counted. With a sort column, a click on its
-// header follows and the events that sort the groups; the bare side then
-// orders the whole statement by the column, and the sort's time (the click
-// to the groups shown in order) and its longest turn are counted too, with
-// the memory the window holds above where the program stood before 查看.
+// of the whole report with its rows shown in a grid. The time until its first
+// rows show (查看's turn) and the longest turn after it are counted. With a
+// sort column, a click on its header follows and the events that sort the
+// groups; the bare side then orders the whole statement by the column, and
+// the sort's time (the click to the groups shown in order) and its longest
+// turn are counted too, with the memory the window holds above where the
+// program stood before 查看.
 void report_case(benchmark::State& state, int index, int sort_column = -1)
 {
     const ReportCase c = report_case_of(index);
@@ -179,6 +180,8 @@ void report_case(benchmark::State& state, int index, int sort_column = -1)
     double sqlite_mb = 0;
     double cache_mb = 0;
     QString bare_sql = c.report_sql;
+    // The bare side shows the report's rows in a grid, as the window does.
+    DataGrid bare_grid;
     if (sort_column >= 0)
         bare_sql = bare_sql.left(bare_sql.indexOf(QStringLiteral(" ORDER BY "))) + QStringLiteral(" ORDER BY %1").arg(sort_column + 1);
     compare_with_bare(
@@ -225,7 +228,7 @@ void report_case(benchmark::State& state, int index, int sort_column = -1)
         },
         [&] {
             run_bare_sql(c.kinds_sql);
-            run_bare_sql(bare_sql);
+            show_bare_rows(bare_grid, bare_sql);
         });
     state.counters["first_ms"] = first_ms;
     state.counters["longest_turn_ms"] = longest_ms;
@@ -693,20 +696,29 @@ int main(int argc, char** argv)
         else
             add(line_names[k].c_str(), line_labels[k].c_str(), [i](benchmark::State& s) { report_all_lines(s, i); });
     }
-    // Every shown column of the line report: sorted warm, and its first sort
-    // in a fresh process on a cold file.
+    // The line report's year sorted by a text column (单号) and a number
+    // column (数量) warm, and by 单号 as the first sort in a fresh process on
+    // a cold file; with KORVEL_BENCH_EVERY_SORT set, every shown column both
+    // ways (some twenty minutes at 1x).
+    const bool every_sort = !qEnvironmentVariableIsEmpty("KORVEL_BENCH_EVERY_SORT");
     static std::vector<std::string> sort_names, sort_labels;
+    std::vector<const SortColumn*> sorted;
     for (const SortColumn& column : kSortColumns) {
         for (const char* kind : {"sort", "first_sort"}) {
+            const bool first = kind == std::string("first_sort");
+            if (!every_sort && (first ? column.column != 1 : column.column != 1 && column.column != 7))
+                continue;
+            sorted.push_back(&column);
             sort_names.push_back(std::string("report_line_detail_") + kind + "_" + column.suffix);
             sort_labels.push_back(std::string("report 货品物料往来明细, 2025, ")
                                   + (kind == std::string("sort") ? "sorted by " : "first sort, cold, by ") + column.title);
         }
     }
     for (size_t k = 0; k < sort_names.size(); ++k) {
-        const SortColumn& column = kSortColumns[k / 2];
-        if (k % 2 == 0)
-            add(sort_names[k].c_str(), sort_labels[k].c_str(), [&column](benchmark::State& s) { report_line_sort(s, column); });
+        const SortColumn& column = *sorted[k];
+        if (sort_names[k].find("_first_sort_") == std::string::npos)
+            add(sort_names[k].c_str(), sort_labels[k].c_str(), [&column](benchmark::State& s) { report_line_sort(s, column); })
+                ->Iterations(3);
         else
             add(sort_names[k].c_str(), sort_labels[k].c_str(),
                 [&column](benchmark::State& s) { report_line_first_sort(s, column); })

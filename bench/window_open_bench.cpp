@@ -832,7 +832,7 @@ int main(int argc, char** argv)
                         c.at("schema_compare_cpu_ms").value, c.at("first_schema_compare_cpu_ms").value,
                         c.at("mark_check_cpu_ms").value, c.at("marked").value > 0 ? "is" : "is not");
     }
-    std::printf("windows over %.0f ms of CPU at their first opening (large shop x%d):\n", kWindowGoalMs,
+    std::printf("windows over %.0f ms of CPU at their first opening (large shop x%g):\n", kWindowGoalMs,
                 large_shop_scale());
     int over = 0;
     for (const MenuWindow& w : windows) {

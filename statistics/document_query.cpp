@@ -14,6 +14,7 @@
 #include "documents/settlement_hold.h"
 #include "documents/write_guard.h"
 #include "storage/database.h"
+#include "storage/sliced_count.h"
 
 #include <QHash>
 
@@ -97,14 +98,43 @@ std::optional<QString> build_document_query(const DocumentQueryFilter& filter)
            sql_text(filter.to_date + QStringLiteral(" 23:59")) + condition;
 }
 
-DocumentQueryPage fill_document_query(int offset, int count, const QString& condition)
+QString document_query_page_label(qint64 total, int offset, int page_size, bool counted)
+{
+    const QString label = log_page_label(static_cast<int>(total), offset, page_size);
+    if (counted)
+        return label;
+    // "共计： N…条  第 p/n…页"
+    QString shown = label;
+    shown.replace(shown.indexOf(QStringLiteral("条")), 1, QStringLiteral("…条"));
+    return shown.replace(shown.indexOf(QStringLiteral("页")), 1, QStringLiteral("…页"));
+}
+
+DocumentQueryPage fill_document_query(int offset, int count, const QString& condition, SlicedCount* counter)
 {
     DocumentQueryPage page;
     page.offset = offset;
     page.page_size = count;
     const QString count_sql = QStringLiteral("select count(*) from wxsj where ") + condition;
+    // The page's rows: all of the condition's, or those of the range of IDs
+    // the count's slices give them (?1, ?2), the rows before them skipped.
+    QString page_test = condition;
+    QVariantList params{offset, count};
     qint64 total = 0;
-    if (!g_database.cached_count(count_sql, total)) {
+    if (counter) {
+        const QString listed = QStringLiteral("where ") + condition + QStringLiteral(" order by ID");
+        if (!counter->start(QStringLiteral("wxsj"), listed)) {
+            show_db_error(QStringLiteral("wxsj"), QStringLiteral("数据查询出错啦！"));
+            return page;
+        }
+        if (const auto range = counter->rows_range(QStringLiteral("wxsj"), listed, offset, count,
+                                                   SlicedCount::page_read_ms(0))) {
+            page.waiting = !range->complete;
+            page_test = QStringLiteral("(") + condition + QStringLiteral(") and ID >= ? and ID < ?");
+            params = {range->from, id_range_end_value(range->to), range->skip, count};
+        }
+        total = counter->count();
+        page.counted = counter->is_final();
+    } else if (!g_database.cached_count(count_sql, total)) {
         RecordSet rs;
         if (!rs.open(count_sql) || !rs.next()) {
             show_db_error(QStringLiteral("wxsj"), QStringLiteral("数据查询出错啦！"));
@@ -113,8 +143,6 @@ DocumentQueryPage fill_document_query(int offset, int count, const QString& cond
         total = rs.text(0).toLongLong();
         g_database.remember_count(count_sql, total);
     }
-    page.total = static_cast<int>(total);
-    page.page_text = log_page_label(page.total, offset, count);
 
     // The names the columns show come along in one statement; which party table
     // a row names depends on its kind.
@@ -127,13 +155,13 @@ DocumentQueryPage fill_document_query(int offset, int count, const QString& cond
         "left join khsj kh on kh.ID = w.DWID "
         "left join dqpp pp on pp.ID = w.DWID "
         "left join ygsj yg on yg.ID = w.DWID "
-        "left join kfsj kf on kf.ID = w.DWID order by w.ID").arg(condition);
-    if (!rs.open(sql, {offset, count})) {
+        "left join kfsj kf on kf.ID = w.DWID order by w.ID").arg(page_test);
+    if (!page.waiting && !rs.open(sql, params)) {
         show_db_error(QStringLiteral("wxsj"), QStringLiteral("数据查询出错啦！"));
         return page;
     }
     QHash<QString, DocumentKind> kinds;
-    while (rs.next()) {
+    while (!page.waiting && rs.next()) {
         const QString kind_id = rs.text(1);
         auto found = kinds.find(kind_id);
         if (found == kinds.end())
@@ -169,9 +197,14 @@ DocumentQueryPage fill_document_query(int offset, int count, const QString& cond
                      rs.text(8), rs.text(9), rs.text(0) + QLatin1Char('|') + kind_id};
         page.rows << row;
     }
+    // Counted so far, the total holds the page at least.
+    if (!page.counted)
+        total = std::max<qint64>(total, static_cast<qint64>(offset) + page.rows.size());
+    page.total = static_cast<int>(total);
+    page.page_text = document_query_page_label(total, offset, count, page.counted);
     page.ok = true;
     page.previous_enabled = offset - count >= 0;
-    page.next_enabled = offset + count < page.total;
+    page.next_enabled = page.counted ? offset + count < page.total : !page.waiting && page.rows.size() >= count;
     return page;
 }
 

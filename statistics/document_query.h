@@ -37,9 +37,13 @@ struct DocumentQueryRow {
     bool reversed = false;  // BY2 'T': shown red
 };
 
+class SlicedCount;
+
 struct DocumentQueryPage {
     bool ok = false;
     int total = 0;
+    bool counted = true;   // the total is final (else the rows counted so far)
+    bool waiting = false;  // shown without its rows until its count has read them
     int offset = 0;
     int page_size = 0;
     QList<DocumentQueryRow> rows;
@@ -51,8 +55,14 @@ struct DocumentQueryPage {
 };
 
 // One page of the condition's documents in ID order. The page text counts
-// max(1, ceil(total / page size)) pages (log_page_label).
-DocumentQueryPage fill_document_query(int offset, int count, const QString& condition);
+// max(1, ceil(total / page size)) pages (log_page_label). With a counter the
+// count is read in slices between events (the counter's), the page within
+// the slices that hold its rows: read while the page's time lasts, else shown
+// waiting for them (SlicedCount::follow_page, page_ready), its total "…"
+// until the count is final.
+DocumentQueryPage fill_document_query(int offset, int count, const QString& condition, SlicedCount* counter = nullptr);
+// The page text of a total, "…" beside it while it is still counted.
+QString document_query_page_label(qint64 total, int offset, int page_size, bool counted);
 
 // The menu actions on a listed document (ID and kind ID of the row key). Each
 // checks its right, asks, runs in one transaction and shows its outcome; true

@@ -12,10 +12,12 @@
 #include "app_frame/picker_dialog.h"
 #include "app_frame/session.h"
 #include "app_frame/spreadsheet_export.h"
+#include "app_frame/stored_records.h"
 #include "app_frame/wait_cursor.h"
 #include "documents/open_document.h"
 #include "stock/stock_panels.h"
 #include "storage/ini_file.h"
+#include "storage/sliced_count.h"
 
 #include <QComboBox>
 #include <QDateEdit>
@@ -60,6 +62,20 @@ DocumentQueryWindow::DocumentQueryWindow(QWidget* parent) : QWidget(parent)
 {
     setObjectName(QStringLiteral("DocumentQueryWindow"));
     setWindowTitle(QStringLiteral("综合单据查询"));
+    // The count goes on between events: its total follows on the page label,
+    // and a page shown waiting for its rows is read once they are counted.
+    counter_ = new SlicedCount(g_database, this);
+    connect(counter_, &SlicedCount::page_total_changed, this,
+            [this](qint64 total, bool final, int offset, int rows, int page_size) {
+                if (!final)
+                    total = std::max<qint64>(total, static_cast<qint64>(offset) + rows);
+                page_label_->setText(document_query_page_label(total, offset, page_size, final));
+                next_->setEnabled(final ? offset + page_size < total : rows >= page_size);
+            });
+    connect(counter_, &SlicedCount::page_ready, this,
+            [this] { fill_document_query(offset_, effective_page_size(), condition_); });
+    connect(counter_, &SlicedCount::failed, this,
+            [](const QString& table) { show_db_error(table, QStringLiteral("数据查询出错啦！")); });
 
     from_ = make_list_date_box(QStringLiteral("日期框1"));
     to_ = make_list_date_box(QStringLiteral("日期框2"));
@@ -279,11 +295,16 @@ bool DocumentQueryWindow::fill_document_query(int offset, int count, const QStri
     previous_->setEnabled(false);
     next_->setEnabled(false);
     WaitCursor wait;
-    const DocumentQueryPage page = ::fill_document_query(offset, count, condition);
+    const DocumentQueryPage page = ::fill_document_query(offset, count, condition, counter_);
     if (!page.ok) {
+        counter_->stop();
         grid_->setRowCount(1);
         return false;
     }
+    if (page.counted)
+        counter_->leave_page();
+    else
+        counter_->follow_page(offset, static_cast<int>(page.rows.size()), count, page.waiting);
     page_label_->setText(page.page_text);
     grid_->setRowCount(1);
     grid_->setRowCount(1 + page.rows.size());

@@ -16,6 +16,7 @@ class QMenu;
 class QPushButton;
 class QStatusBar;
 class QAction;
+class SlicedCount;
 
 class DocumentQueryWindow : public QWidget {
     Q_OBJECT
@@ -44,6 +45,8 @@ public:
     QLabel* page_label() const { return page_label_; }
     QPushButton* previous_button() const { return previous_; }
     QPushButton* next_button() const { return next_; }
+    // The count of the condition shown, read in slices between events.
+    SlicedCount* counter() const { return counter_; }
     QMenu* row_menu() const { return row_menu_; }
     QString condition() const { return condition_; }
     QDateEdit* from_date() const { return from_; }
@@ -80,6 +83,7 @@ private:
     QMenu* row_menu_ = nullptr;
     QAction* delete_action_ = nullptr;
     QAction* unaudit_action_ = nullptr;
+    SlicedCount* counter_ = nullptr;
     QString condition_;
     int offset_ = 0;
     int sort_direction_ = 0;

@@ -1315,6 +1315,36 @@ TEST_F(CountingListTest, a_page_shows_before_its_rows_are_counted_and_fills_when
         << list->status_part(0)->text().toStdString();
 }
 
+// A search the index cannot serve (it is being filled, as after an upgrade)
+// reads its page within its count's slices as the index's searches do: the
+// page shows empty while the count reaches its rows between events, then the
+// plain scan's rows; 下页 reads within the count's kept slices; the count
+// ends with the scan's.
+TEST_F(CountingListTest, a_search_before_the_index_is_whole_reads_its_page_within_its_counts_slices)
+{
+    exec(QStringLiteral("insert into wxsj_cx_tc (ID) values (0)"));
+    ASSERT_FALSE(quick_search_index_ready(g_database));
+    const QString text = QStringLiteral("王1");
+    const QStringList all = scan_ids(text);
+    ASSERT_GT(all.size(), 80);
+    SlicedCount::set_page_read_ms(0);
+    auto list = search_for(text);
+    SlicedCount::set_page_read_ms(kWholePage);
+    EXPECT_TRUE(quick_search_in_range(g_repair_list_where) == g_repair_list_where);
+    ASSERT_TRUE(counting(list.get()));
+    EXPECT_TRUE(shown_ids(list.get()).isEmpty());
+    for (const QDeadlineTimer deadline(60000); shown_ids(list.get()).size() < 40 && !deadline.hasExpired();)
+        QCoreApplication::processEvents();
+    EXPECT_EQ(shown_ids(list.get()), all.mid(0, 40));
+    EXPECT_TRUE(counting(list.get()));
+    ASSERT_TRUE(count_to_the_end(list.get()));
+    EXPECT_EQ(shown_totals(list.get()), plain_totals());
+    EXPECT_EQ(shown_totals(list.get()).first(), QStringLiteral("共计：%1条").arg(all.size()));
+    list->next_page();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return shown_ids(list.get()).size() == 40; }, 60000));
+    EXPECT_EQ(shown_ids(list.get()), all.mid(40, 40));
+}
+
 // A page read within its count's range that runs past its time (rows read
 // from a file not read lately) is given up: it shows empty, its total not
 // final, and is read again in later turns, its rows named to the system

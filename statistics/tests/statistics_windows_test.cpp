@@ -1,5 +1,6 @@
 #include "posting_fixture.h"
 
+#include "admin/operation_log_query.h"
 #include "app_frame/data_grid.h"
 #include "app_frame/grid_helpers.h"
 #include "app_frame/session.h"
@@ -14,6 +15,7 @@
 #include "statistics/statistics_reports.h"
 #include "storage/database.h"
 #include "storage/ini_file.h"
+#include "storage/sliced_count.h"
 
 #include <QAction>
 #include <QApplication>
@@ -31,6 +33,7 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QScrollBar>
 #include <QSet>
 #include <QTabWidget>
@@ -139,6 +142,50 @@ TEST_F(StatisticsWindows, document_query_lists_pages_and_offers_its_menu)
     w.unaudit_current_document();
     EXPECT_EQ(prompts->last_text(), QStringLiteral("未审核单据，不需反审核！"));
     g_page_size = 500;
+}
+
+// Many documents, counted in narrow slices between events: the page shows
+// waiting for its rows with a "…" total, then the plain query's rows, and the
+// count ends with the plain count; 下页 reads within the count's slices.
+TEST_F(StatisticsWindows, document_query_counts_between_events_as_the_plain_count)
+{
+    exec(QStringLiteral("with recursive n(i) as (select 1 union all select i + 1 from n where i < 400) "
+                        "insert into wxsj (KID, BH, RQ, SH, HJJE, BCJS, BY2) select case when i % 4 = 0 then '2' else '3' "
+                        "end, 'D' || i, '2026-03-0' || (1 + i % 7), '3', i, 5, 'F' from n"));
+    g_page_size = 40;
+    SlicedCount::set_slice_width(37);
+    SlicedCount::set_page_read_ms(0);
+    const auto reset = qScopeGuard([] {
+        SlicedCount::set_page_read_ms(-1);
+        SlicedCount::set_slice_width(0);
+        g_page_size = 500;
+    });
+    DocumentQueryWindow w;
+    w.to_date()->setDate(QDate(2026, 3, 5));
+    w.build_document_query();
+    EXPECT_TRUE(w.page_label()->text().contains(QStringLiteral("…"))) << w.page_label()->text().toStdString();
+    EXPECT_EQ(w.grid()->rowCount(), 1);
+    const auto ids = [&w] {
+        QStringList shown;
+        for (int r = 1; r < w.grid()->rowCount(); ++r)
+            shown << w.grid()->cell_text(r, w.grid()->last_column());
+        return shown;
+    };
+    const auto plain_ids = [&w](int offset) {
+        QStringList rows;
+        for (const DocumentQueryRow& row : fill_document_query(offset, 40, w.condition()).rows)
+            rows << row.texts.last();
+        return rows;
+    };
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !w.page_label()->text().contains(QStringLiteral("…")); }, 60000));
+    const int total = fill_document_query(0, 40, w.condition()).total;
+    EXPECT_GT(total, 200);
+    EXPECT_EQ(w.page_label()->text(), log_page_label(total, 0, 40));
+    EXPECT_EQ(ids(), plain_ids(0));
+    w.next_page();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return w.grid()->rowCount() == 41; }, 60000));
+    EXPECT_EQ(ids(), plain_ids(40));
+    EXPECT_EQ(w.page_label()->text(), log_page_label(total, 40, 40));
 }
 
 TEST_F(StatisticsWindows, document_query_shows_a_document_unaudited_from_its_menu_at_once)
