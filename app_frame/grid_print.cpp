@@ -683,6 +683,14 @@ void show_grid_print_preview(DataGrid* grid, const GridPrintHeading& heading, QW
 {
     if (!grid)
         return;
+    // A character no installed font draws is said before the print is shown.
+    QString printed = heading.title + heading.condition + heading.total;
+    for (int c = 0; c < grid->columnCount(); ++c)
+        if (is_printed(*grid, c))
+            for (int row = 0; row < grid->rowCount(); ++row)
+                printed += cell_line(*grid, row, c);
+    if (const QString missing = characters_without_font(printed, body_font(kBodyPoints)); !missing.isEmpty())
+        show_message(characters_without_font_message(missing), QString(), PromptIcon::None, owner);
     if (preview_handler()) {
         preview_handler()(grid, heading);
         return;

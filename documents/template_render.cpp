@@ -184,6 +184,22 @@ void set_print_preview_handler(PrintPreviewHandler handler)
 
 void show_print_preview(TemplateTable& table, QWidget* owner)
 {
+    // A character no installed font draws is said before the print is shown.
+    QHash<QString, QString> texts;  // by font face
+    for (int r = 1; r <= table.row_count(); ++r)
+        for (int c = 1; c <= table.column_count(); ++c) {
+            const TemplateCell cell = table.cell(r, c);
+            if (cell.kind == CellKind::Text)
+                texts[cell.font_face] += cell.text;
+        }
+    QList<char32_t> characters;
+    for (auto it = texts.cbegin(); it != texts.cend(); ++it)
+        for (const char32_t ch : characters_without_font(it.value(), QFont(it.key())).toUcs4())
+            if (!characters.contains(ch))
+                characters.append(ch);
+    const QString missing = QString::fromUcs4(characters.constData(), characters.size());
+    if (!missing.isEmpty())
+        show_message(characters_without_font_message(missing), QString(), PromptIcon::None, owner);
     if (g_preview_handler) {
         g_preview_handler(table);
         return;

@@ -6,6 +6,7 @@
 
 #include <QFile>
 #include <QFont>
+#include <QFontMetricsF>
 #include <QHash>
 #include <QPaintEngine>
 #include <QPainter>
@@ -420,4 +421,23 @@ bool end_printing(QPainter& painter, QPrinter& printer, const QList<QFont>& font
         return false;
     }
     return true;
+}
+
+QString characters_without_font(const QString& text, const QFont& font)
+{
+    const QFontMetricsF metrics(font);
+    QString missing;
+    for (const char32_t c : text.toUcs4()) {
+        if (c < 0x20 || QChar::isSpace(c) || metrics.inFontUcs4(c))
+            continue;
+        const QString character = QString::fromUcs4(&c, 1);
+        if (!missing.contains(character))
+            missing += character;
+    }
+    return missing;
+}
+
+QString characters_without_font_message(const QString& characters)
+{
+    return QStringLiteral("以下字符没有可用的字体，打印出来是空框：") + characters;
 }

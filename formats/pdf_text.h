@@ -43,3 +43,12 @@ bool begin_printing(QPainter& painter, QPrinter& printer, QString* fault = nullp
 // file could not be written, when the print did not reach its printer.
 bool end_printing(QPainter& painter, QPrinter& printer, const QList<QFont>& fonts,
                   const QString& printed = QString(), QString* fault = nullptr);
+
+// The characters of text that neither the font nor any font the system falls
+// back on draws (they would print as empty boxes), each once, in text order;
+// empty when every character can be printed.
+QString characters_without_font(const QString& text, const QFont& font);
+
+// What a print says of such characters before it is shown:
+// "以下字符没有可用的字体，打印出来是空框：" and the characters.
+QString characters_without_font_message(const QString& characters);

@@ -530,3 +530,33 @@ TEST_F(GridPrintTest, a_row_taller_than_a_page_goes_on_over_the_next_pages_under
             << "page " << i + 1;
     }
 }
+
+// A character that a font the system falls back on draws (an ideograph of
+// Extension A, an emoji) prints; one that no font draws is said before the
+// preview, each once.
+TEST_F(GridPrintTest, characters_no_font_draws_are_said_before_the_preview)
+{
+    int previews = 0;
+    set_grid_preview_handler([&](DataGrid*, const GridPrintHeading&) { ++previews; });
+    const QString nowhere = QString::fromUcs4(U"\U0010FFFD");
+    struct Case {
+        QString text;
+        QString missing;  // empty: no message
+    };
+    const QList<Case> cases = {{QStringLiteral("压缩机㐀😀€"), QString()},
+                               {QStringLiteral("配件") + nowhere + QStringLiteral("甲") + nowhere, nowhere}};
+    for (const Case& c : cases) {
+        prompts->shown.clear();
+        DataGrid grid;
+        set_up_grid(&grid, 22, 1, {200, 0}, {QStringLiteral("名称"), QStringLiteral("ID")});
+        grid.set_row_texts(grid.append_row(), {c.text, QStringLiteral("1")});
+        show_grid_print_preview(&grid, QStringLiteral("配件"));
+        if (c.missing.isEmpty())
+            EXPECT_TRUE(prompts->shown.empty()) << prompts->texts().join('|').toStdString();
+        else
+            EXPECT_EQ(prompts->texts(),
+                      QStringList{QStringLiteral("以下字符没有可用的字体，打印出来是空框：") + c.missing});
+    }
+    EXPECT_EQ(previews, 2);
+    set_grid_preview_handler({});
+}

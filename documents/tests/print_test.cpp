@@ -271,6 +271,23 @@ TEST_F(PrintTest, values_that_look_like_placeholders_print_as_stored)
     EXPECT_EQ(shown.text(9, 1), QStringLiteral("行8"));
 }
 
+// A stored character that no installed font draws is said before the
+// preview; the print still shows.
+TEST_F(PrintTest, a_character_no_font_draws_is_said_before_the_preview)
+{
+    const QString nowhere = QString::fromUcs4(U"\U0010FFFD");
+    exec(QStringLiteral("update wxsj set KHXM=? where ID=300"), {QStringLiteral("李") + nowhere});
+    TemplateTable t;
+    t.resize(2, 2);
+    t.set_text(1, 1, QStringLiteral("%客户姓名_500%"));
+    t.set_text(1, 2, QStringLiteral("㐀😀"));
+    add_template(QStringLiteral("101"), t, QStringLiteral("0"), QString());
+    ASSERT_TRUE(print_document(g_database, QStringLiteral("101"), QStringLiteral("300"), shown));
+    EXPECT_EQ(prompts->texts(), QStringList{QStringLiteral("以下字符没有可用的字体，打印出来是空框：") + nowhere});
+    EXPECT_EQ(previews, 1);
+    EXPECT_EQ(shown.text(1, 1), QStringLiteral("李") + nowhere);
+}
+
 TEST_F(PrintTest, header_placeholders_take_settings_date_amounts_and_document_fields)
 {
     TemplateTable t;
