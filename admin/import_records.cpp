@@ -17,6 +17,7 @@
 #include <cmath>
 
 #include "app_frame/datetime.h"
+#include "app_frame/money.h"
 
 namespace {
 
@@ -82,14 +83,26 @@ QString without_zero_fraction(const QString& value)
     return value;
 }
 
+// A plain number in a date column is taken as the spreadsheet's own date
+// serial (days since 1899-12-30) only above this; a whole number of four
+// digits is a year, not a day count.
+constexpr double kSmallestDateSerial = 1000;
+constexpr double kLargestYear = 9999;
+
+bool is_date_serial(double number)
+{
+    if (!(number > kSmallestDateSerial))
+        return false;
+    return !(number <= kLargestYear && number == std::floor(number));
+}
+
 // A date cell as the stored date-time text, or nothing when it is no date or
 // none a shop stores (a year before 1900).
 std::optional<QString> date_value(const XlsValue& value)
 {
     const QString format = QStringLiteral("yyyy-MM-dd hh:mm");
     if (value.type == XlsValue::Type::Number) {
-        // The spreadsheet's own date serial: days since 1899-12-30.
-        if (!is_storable_datetime(value.number))
+        if (!is_date_serial(value.number) || !is_storable_datetime(value.number))
             return std::nullopt;
         return datetime_to_qt(value.number).toString(format);
     }
@@ -108,14 +121,6 @@ std::optional<QString> date_value(const XlsValue& value)
     if (!is_storable_datetime(standard))
         return std::nullopt;
     return datetime_to_qt(standard).toString(format);
-}
-
-// A number as the editors take one: "NaN" and "inf" are none.
-bool is_number_text(const QString& text)
-{
-    bool ok = false;
-    const double value = text.trimmed().toDouble(&ok);
-    return ok && std::isfinite(value);
 }
 
 QString field_caption(const ImportPlan& plan, const QString& column, const QString& otherwise)
@@ -348,12 +353,15 @@ QList<FieldValues> build_import_rows(const XlsRows& sheet, const ImportPlan& pla
                     value = *date;
                 } else if (reason.isEmpty()) {
                     reason = p.field->caption + QStringLiteral("不是日期");
+                    if (v->type == XlsValue::Type::Number)
+                        reason += QStringLiteral("（数字%1）").arg(raw);
                 }
             } else if (numeric.contains(p.field->column.toUpper())) {
+                // A figure as the editors take one typed into their boxes.
                 if (raw.trimmed().isEmpty())
                     value.clear();
-                else if (v->type != XlsValue::Type::Number && !is_number_text(raw) && reason.isEmpty())
-                    reason = p.field->caption + QStringLiteral("不是数字");
+                else if (const QString fault = number_input_fault(raw); !fault.isEmpty() && reason.isEmpty())
+                    reason = p.field->caption + fault;
                 else
                     value = value.trimmed();
             }

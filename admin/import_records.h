@@ -81,8 +81,11 @@ struct RefusedRow {
 // with the cell's value, the others '') and the fixed fields. Rows whose paired
 // cells are blank or only "0" are skipped. Refused, with the reason: a paired
 // cell holding a formula's error value or a formula without a cached value; a
-// non-empty date cell (a field whose column ends in RQ) that is no date; a
-// non-number ("NaN" and "inf" included) in a NUMERIC column; a part without a
+// non-empty date cell (a field whose column ends in RQ) that is no date (a
+// plain number is a date serial only above 1000, and a whole number of four
+// digits is a year, no date); in a NUMERIC column a value the editors' boxes
+// refuse (no plain decimal number, "NaN" and "inf" included, or beyond
+// ±kLargestAmount); a part without a
 // name; a part or repair order whose number (BH) an earlier row of the sheet or
 // a record of its kind already holds. Dates are written "yyyy-MM-dd hh:mm", an
 // empty date ''.

@@ -7,6 +7,7 @@
 #include "app_frame/stored_records.h"
 #include "app_frame/wait_cursor.h"
 #include "storage/codec.h"
+#include "storage/column_text.h"
 #include "storage/database.h"
 #include "storage/quick_search_index.h"
 
@@ -89,12 +90,6 @@ QColor state_colour(const StatusBoxes& boxes, const QString& state)
         if (b.caption == state)
             return b.colour;
     return {};
-}
-
-QString column_text(sqlite3_stmt* stmt, int column)
-{
-    const auto* p = reinterpret_cast<const char*>(sqlite3_column_text(stmt, column));
-    return p ? from_gbk(p, sqlite3_column_bytes(stmt, column)) : QString();
 }
 
 // The columns of the table that hold amounts or quantities (declared NUMERIC,

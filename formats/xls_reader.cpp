@@ -16,6 +16,7 @@
 #include <cstring>
 #include <map>
 #include <optional>
+#include <set>
 #include <utility>
 
 // The workbook as read from its Workbook stream.
@@ -384,6 +385,383 @@ struct SheetCell {
     XlsValue value;
 };
 
+// A formula whose writer stored no result of its own (an empty text in its
+// place, as writers that do not calculate leave it): its parsed expression and
+// the format of its cell, worked out once every cell of the sheet is read.
+struct UncalculatedFormula {
+    std::size_t cell = 0;
+    quint16 xf = 0;
+    QByteArray tokens;
+};
+
+// Works out the formulas their writers left uncalculated, as a spreadsheet
+// program shows them on opening: numbers, texts, booleans and error values,
+// the arithmetic, comparison and joining operators, references to cells of
+// the same sheet and SUM over cells and ranges. A formula of anything else
+// (other functions, other sheets, names) has no value this reader can give.
+class FormulaCalculator {
+public:
+    FormulaCalculator(const XlsReader::Book& book, std::vector<SheetCell>& cells,
+                      const std::vector<UncalculatedFormula>& formulas)
+        : book_(book), cells_(cells), formulas_(formulas)
+    {
+        for (std::size_t i = 0; i < cells.size(); ++i)
+            at_[key(cells[i].row, cells[i].column)] = i;
+        for (std::size_t i = 0; i < formulas.size(); ++i)
+            pending_[formulas[i].cell] = i;
+    }
+
+    void run()
+    {
+        for (const UncalculatedFormula& f : formulas_)
+            cell_value(f.cell, 0);
+    }
+
+private:
+    // A value while calculating: booleans are kept apart from numbers, as the
+    // comparison and SUM of a spreadsheet program treat them.
+    struct Value {
+        enum Kind { Empty, Number, Text, Boolean, Error, Unknown } kind = Empty;
+        double number = 0;
+        QString text;
+    };
+    static constexpr int kMaxDepth = 64;
+
+    static quint32 key(quint16 row, quint16 column) { return (quint32(row) << 16) | column; }
+    static Value error(const char* code) { return {Value::Error, 0, QString::fromLatin1(code)}; }
+    static Value unknown() { return {Value::Unknown, 0, QString()}; }
+
+    // The value of a cell of the sheet, working out a formula left uncalculated.
+    Value cell_value(std::size_t cell, int depth)
+    {
+        if (const auto it = pending_.find(cell); it != pending_.end()) {
+            if (depth > kMaxDepth || busy_.count(cell))
+                return unknown();  // a circle of references: no value
+            busy_.insert(cell);
+            const UncalculatedFormula& f = formulas_[it->second];
+            const Value v = evaluate(f.tokens, depth + 1);
+            busy_.erase(cell);
+            pending_.erase(it);
+            cells_[cell].value = to_cell(v, f.xf);
+        }
+        const XlsValue& v = cells_[cell].value;
+        switch (v.type) {
+        case XlsValue::Type::Number: return {Value::Number, v.number, QString()};
+        case XlsValue::Type::Text: return {Value::Text, 0, v.text};
+        case XlsValue::Type::Error: return v.text.isEmpty() ? unknown() : Value{Value::Error, 0, v.text};
+        case XlsValue::Type::Empty: break;
+        }
+        return {};
+    }
+    Value reference(quint16 row, quint16 column, int depth)
+    {
+        const auto it = at_.find(key(row, column));
+        return it == at_.end() ? Value{} : cell_value(it->second, depth);
+    }
+
+    XlsValue to_cell(const Value& v, quint16 xf) const
+    {
+        switch (v.kind) {
+        case Value::Number: return number_value(book_, xf, v.number);
+        case Value::Boolean: return {XlsValue::Type::Number, QString(), v.number};
+        case Value::Text: return {XlsValue::Type::Text, v.text, 0};
+        case Value::Empty: return {XlsValue::Type::Number, QString(), 0};
+        case Value::Error: return {XlsValue::Type::Error, v.text, 0};
+        case Value::Unknown: break;
+        }
+        return {XlsValue::Type::Error, QString(), 0};
+    }
+
+    // A value as a number for arithmetic: an empty cell is 0, a text that
+    // reads as a number is that number, any other text #VALUE!.
+    static bool as_number(const Value& v, double* out, Value* fault)
+    {
+        switch (v.kind) {
+        case Value::Empty: *out = 0; return true;
+        case Value::Number:
+        case Value::Boolean: *out = v.number; return true;
+        case Value::Text: {
+            bool ok = false;
+            *out = v.text.trimmed().toDouble(&ok);
+            if (ok && std::isfinite(*out))
+                return true;
+            *fault = error("#VALUE!");
+            return false;
+        }
+        case Value::Error:
+        case Value::Unknown: *fault = v; return false;
+        }
+        return false;
+    }
+    static QString as_text(const Value& v)
+    {
+        switch (v.kind) {
+        case Value::Number: return plain_number_text(v.number, 15);
+        case Value::Boolean: return v.number != 0 ? QStringLiteral("TRUE") : QStringLiteral("FALSE");
+        case Value::Text: return v.text;
+        default: return QString();
+        }
+    }
+    static Value arithmetic(quint8 op, const Value& a, const Value& b)
+    {
+        double x = 0, y = 0;
+        Value fault;
+        if (!as_number(a, &x, &fault) || !as_number(b, &y, &fault))
+            return fault;
+        double r = 0;
+        switch (op) {
+        case 0x03: r = x + y; break;
+        case 0x04: r = x - y; break;
+        case 0x05: r = x * y; break;
+        case 0x06:
+            if (y == 0)
+                return error("#DIV/0!");
+            r = x / y;
+            break;
+        default: r = std::pow(x, y); break;
+        }
+        return std::isfinite(r) ? Value{Value::Number, r, QString()} : error("#NUM!");
+    }
+    // Numbers below texts below booleans; texts without regard to case; an
+    // empty cell as 0 or the empty text, as the other side is.
+    static Value compare(quint8 op, Value a, Value b)
+    {
+        for (const Value* v : {&a, &b})
+            if (v->kind == Value::Error || v->kind == Value::Unknown)
+                return *v;
+        const auto rank = [](const Value& v) { return v.kind == Value::Number ? 0 : v.kind == Value::Text ? 1 : 2; };
+        // An empty cell is the empty text, FALSE or 0, as the other side is.
+        const auto empty_as = [](const Value& other) {
+            return Value{other.kind == Value::Empty ? Value::Number : other.kind, 0, QString()};
+        };
+        if (a.kind == Value::Empty)
+            a = empty_as(b);
+        if (b.kind == Value::Empty)
+            b = empty_as(a);
+        int order = 0;
+        if (rank(a) != rank(b))
+            order = rank(a) < rank(b) ? -1 : 1;
+        else if (a.kind == Value::Text)
+            order = a.text.compare(b.text, Qt::CaseInsensitive);
+        else
+            order = a.number < b.number ? -1 : a.number > b.number ? 1 : 0;
+        bool r = false;
+        switch (op) {
+        case 0x09: r = order < 0; break;
+        case 0x0A: r = order <= 0; break;
+        case 0x0B: r = order == 0; break;
+        case 0x0C: r = order >= 0; break;
+        case 0x0D: r = order > 0; break;
+        default: r = order != 0; break;
+        }
+        return {Value::Boolean, r ? 1.0 : 0.0, QString()};
+    }
+
+    // An operand of SUM: a value, or a range of the sheet.
+    struct Operand {
+        Value value;
+        bool range = false;
+        quint16 first_row = 0, last_row = 0, first_column = 0, last_column = 0;
+    };
+    Value resolve(const Operand& o, int depth)
+    {
+        if (!o.range)
+            return o.value;
+        if (o.first_row != o.last_row || o.first_column != o.last_column)
+            return error("#VALUE!");
+        return reference(o.first_row, o.first_column, depth);
+    }
+    // SUM: numbers and booleans given directly count, texts given directly as
+    // numbers; within ranges only numbers count; any error decides.
+    Value sum(const std::vector<Operand>& args, int depth)
+    {
+        double total = 0;
+        for (const Operand& o : args) {
+            if (o.range) {
+                std::vector<std::size_t> inside;
+                for (const auto& [where, cell] : at_) {
+                    const quint16 row = quint16(where >> 16), column = quint16(where & 0xFFFF);
+                    if (row >= o.first_row && row <= o.last_row && column >= o.first_column && column <= o.last_column)
+                        inside.push_back(cell);
+                }
+                for (std::size_t cell : inside) {
+                    const Value v = cell_value(cell, depth);
+                    if (v.kind == Value::Error || v.kind == Value::Unknown)
+                        return v;
+                    if (v.kind == Value::Number)
+                        total += v.number;
+                }
+                continue;
+            }
+            double x = 0;
+            Value fault;
+            if (!as_number(o.value, &x, &fault))
+                return fault;
+            total += x;
+        }
+        return std::isfinite(total) ? Value{Value::Number, total, QString()} : error("#NUM!");
+    }
+
+    Value evaluate(const QByteArray& tokens, int depth)
+    {
+        std::vector<Operand> stack;
+        const char* p = tokens.constData();
+        const int size = int(tokens.size());
+        int at = 0;
+        const auto need = [&](int n) { return at + n <= size; };
+        const auto pop = [&]() {
+            Operand o = std::move(stack.back());
+            stack.pop_back();
+            return o;
+        };
+        while (at < size) {
+            const quint8 ptg = quint8(p[at++]);
+            const quint8 base = ptg < 0x20 ? ptg : quint8((ptg & 0x1F) | 0x20);
+            switch (base) {
+            case 0x03: case 0x04: case 0x05: case 0x06: case 0x07: case 0x08:
+            case 0x09: case 0x0A: case 0x0B: case 0x0C: case 0x0D: case 0x0E: {
+                if (stack.size() < 2)
+                    return unknown();
+                const Value b = resolve(pop(), depth);
+                const Value a = resolve(pop(), depth);
+                Value r;
+                if (base == 0x08) {
+                    if (a.kind == Value::Error || a.kind == Value::Unknown)
+                        r = a;
+                    else if (b.kind == Value::Error || b.kind == Value::Unknown)
+                        r = b;
+                    else
+                        r = {Value::Text, 0, as_text(a) + as_text(b)};
+                } else if (base >= 0x09) {
+                    r = compare(base, a, b);
+                } else {
+                    r = arithmetic(base, a, b);
+                }
+                stack.push_back({r});
+                break;
+            }
+            case 0x12: case 0x13: case 0x14: {
+                if (stack.empty())
+                    return unknown();
+                const Value a = resolve(pop(), depth);
+                double x = 0;
+                Value fault;
+                if (!as_number(a, &x, &fault))
+                    stack.push_back({fault});
+                else
+                    stack.push_back({Value{Value::Number, base == 0x13 ? -x : base == 0x14 ? x / 100 : x, QString()}});
+                break;
+            }
+            case 0x15:  // parentheses: the value is already in place
+                break;
+            case 0x17: {  // a text
+                if (!need(2))
+                    return unknown();
+                const int length = quint8(p[at]);
+                const bool wide = quint8(p[at + 1]) & 0x01;
+                at += 2;
+                if (!need(length * (wide ? 2 : 1)))
+                    return unknown();
+                QString text;
+                for (int i = 0; i < length; ++i)
+                    text += wide ? QChar(qFromLittleEndian<quint16>(p + at + 2 * i)) : QChar(quint8(p[at + i]));
+                at += length * (wide ? 2 : 1);
+                stack.push_back({Value{Value::Text, 0, text}});
+                break;
+            }
+            case 0x19: {  // attributes: spaces and volatility change nothing, a one-range SUM sums
+                if (!need(3))
+                    return unknown();
+                const quint8 flags = quint8(p[at]);
+                at += 3;
+                if (flags & 0x10) {
+                    if (stack.empty())
+                        return unknown();
+                    const Operand o = pop();
+                    stack.push_back({sum({o}, depth)});
+                } else if (flags & ~quint8(0x41)) {
+                    return unknown();  // IF, CHOOSE and their jumps
+                }
+                break;
+            }
+            case 0x1C:
+                if (!need(1))
+                    return unknown();
+                stack.push_back({Value{Value::Error, 0, error_text(quint8(p[at++]))}});
+                break;
+            case 0x1D:
+                if (!need(1))
+                    return unknown();
+                stack.push_back({Value{Value::Boolean, p[at++] ? 1.0 : 0.0, QString()}});
+                break;
+            case 0x1E:
+                if (!need(2))
+                    return unknown();
+                stack.push_back({Value{Value::Number, double(qFromLittleEndian<quint16>(p + at)), QString()}});
+                at += 2;
+                break;
+            case 0x1F:
+                if (!need(8))
+                    return unknown();
+                stack.push_back({Value{Value::Number, qFromLittleEndian<double>(p + at), QString()}});
+                at += 8;
+                break;
+            case 0x22: {  // a function of a variable number of arguments: SUM
+                if (!need(3))
+                    return unknown();
+                const int count = quint8(p[at]);
+                const quint16 function = qFromLittleEndian<quint16>(p + at + 1) & 0x7FFF;
+                at += 3;
+                if (function != 4 || int(stack.size()) < count)
+                    return unknown();
+                std::vector<Operand> args(stack.end() - count, stack.end());
+                stack.resize(stack.size() - std::size_t(count));
+                stack.push_back({sum(args, depth)});
+                break;
+            }
+            case 0x24: {  // a cell of the sheet
+                if (!need(4))
+                    return unknown();
+                Operand o;
+                o.range = true;
+                o.first_row = o.last_row = qFromLittleEndian<quint16>(p + at);
+                o.first_column = o.last_column = qFromLittleEndian<quint16>(p + at + 2) & 0x3FFF;
+                at += 4;
+                stack.push_back(o);
+                break;
+            }
+            case 0x25: {  // a range of the sheet
+                if (!need(8))
+                    return unknown();
+                Operand o;
+                o.range = true;
+                o.first_row = qFromLittleEndian<quint16>(p + at);
+                o.last_row = qFromLittleEndian<quint16>(p + at + 2);
+                o.first_column = qFromLittleEndian<quint16>(p + at + 4) & 0x3FFF;
+                o.last_column = qFromLittleEndian<quint16>(p + at + 6) & 0x3FFF;
+                at += 8;
+                if (o.first_row > o.last_row || o.first_column > o.last_column)
+                    return unknown();
+                stack.push_back(o);
+                break;
+            }
+            default:
+                return unknown();
+            }
+        }
+        if (stack.size() != 1)
+            return unknown();
+        return resolve(stack.back(), depth);
+    }
+
+    const XlsReader::Book& book_;
+    std::vector<SheetCell>& cells_;
+    const std::vector<UncalculatedFormula>& formulas_;
+    std::map<quint32, std::size_t> at_;
+    std::map<std::size_t, std::size_t> pending_;
+    std::set<std::size_t> busy_;
+};
+
 // Every cell of the sheet whose BOF is at offset, in file order; false when the
 // sheet cannot be read (a record cut short, a shared string that does not
 // exist, a text that cannot be read exactly).
@@ -394,6 +772,7 @@ bool read_cells(const XlsReader::Book& book, quint32 offset, std::vector<SheetCe
     if (!record_at(stream, offset, &r) || r.type != kBof)
         return false;
     std::optional<std::size_t> awaiting_text;  // a formula whose text follows in a STRING record
+    std::vector<UncalculatedFormula> uncalculated;
     const auto at_cell = [&](const Record& rec, XlsValue value) {
         cells.push_back({qFromLittleEndian<quint16>(rec.body), qFromLittleEndian<quint16>(rec.body + 2),
                          std::move(value)});
@@ -482,7 +861,19 @@ bool read_cells(const XlsReader::Book& book, quint32 offset, std::vector<SheetCe
                 continue;
             case 1: at_cell(r, {XlsValue::Type::Number, QString(), double(quint8(result[2]) != 0)}); break;
             case 2: at_cell(r, {XlsValue::Type::Error, error_text(quint8(result[2])), 0}); break;
-            case 3: at_cell(r, {XlsValue::Type::Text, QString(), 0}); break;
+            case 3: {
+                // An empty text in place of a result: writers that do not
+                // calculate leave it so; a spreadsheet program shows the
+                // formula worked out.
+                at_cell(r, {XlsValue::Type::Text, QString(), 0});
+                const int length = r.size >= 22 ? qFromLittleEndian<quint16>(b + 20) : 0;
+                if (length > 0) {
+                    if (22 + length > r.size)
+                        return false;
+                    uncalculated.push_back({cells.size() - 1, xf, QByteArray(b + 22, length)});
+                }
+                break;
+            }
             default: at_cell(r, {XlsValue::Type::Error, QString(), 0}); break;
             }
             break;
@@ -502,7 +893,10 @@ bool read_cells(const XlsReader::Book& book, quint32 offset, std::vector<SheetCe
         }
         awaiting_text.reset();
     }
-    return depth == 0;
+    if (depth != 0)
+        return false;
+    FormulaCalculator(book, cells, uncalculated).run();
+    return true;
 }
 
 } // namespace

@@ -13,8 +13,10 @@
 
 struct XlsValue {
     // Error: a formula's error value ("#DIV/0!" ...), or a formula without a
-    // cached value (empty text). Formulas otherwise give their cached value;
-    // booleans read as the numbers 1 and 0.
+    // value (empty text): one without a cached value, or one its writer left
+    // uncalculated that uses more than the reader works out. Formulas
+    // otherwise give their cached value, or the value worked out where the
+    // writer left none; booleans read as the numbers 1 and 0.
     enum class Type { Empty, Text, Number, Error };
     Type type = Type::Empty;
     QString text;       // Text: the text; dates and times read as "YYYY-MM-DD", "YYYY-MM-DD HH:MM:SS", "HH:MM:SS"

@@ -97,9 +97,34 @@ ShiftChoice preselect_shift(const std::vector<Shift>& shifts, const QDateTime& n
     return choice;
 }
 
+namespace {
+
+// The end of the shift begun on a day: the next day for a night shift (an end
+// earlier than its start).
+DateTime end_of_shift_begun(const Shift& shift, const QString& day)
+{
+    const DateTime start = time_on_day(day, shift.start);
+    const DateTime end = time_on_day(day, shift.end);
+    if (start == kZeroDate || end == kZeroDate || end >= start)
+        return end;
+    return datetime_from_qt(datetime_to_qt(end).addDays(1));
+}
+
+QString day_before(const QString& day)
+{
+    const QDate date = QDate::fromString(day, QStringLiteral("yyyy-MM-dd"));
+    return date.isValid() ? date.addDays(-1).toString(QStringLiteral("yyyy-MM-dd")) : day;
+}
+
+} // namespace
+
 int late_minutes(const Shift& shift, const QString& day, DateTime punch)
 {
-    return minutes_after(time_on_day(day, shift.start), grace_seconds(shift), punch);
+    // A night shift begun the evening before is still on: the arrival is for it.
+    const QString before = day_before(day);
+    const DateTime previous_end = end_of_shift_begun(shift, before);
+    const bool previous = previous_end != kZeroDate && punch < previous_end && before != day;
+    return minutes_after(time_on_day(previous ? before : day, shift.start), grace_seconds(shift), punch);
 }
 
 int early_minutes(const Shift& shift, const QString& day, DateTime punch)
@@ -110,12 +135,11 @@ int early_minutes(const Shift& shift, const QString& day, DateTime punch)
 DateTime shift_end(const Shift& shift, const QString& day, DateTime punch)
 {
     const DateTime start = time_on_day(day, shift.start);
-    const DateTime end = time_on_day(day, shift.end);
-    if (start == kZeroDate || end == kZeroDate || end >= start)
-        return end;
-    // A night shift: the one of the day ends the next morning, but leaving
-    // before it has begun ends the one that began the evening before.
-    return punch < start ? end : datetime_from_qt(datetime_to_qt(end).addDays(1));
+    if (start == kZeroDate)
+        return time_on_day(day, shift.end);
+    // Leaving before the day's shift has begun leaves the one begun the day
+    // before: a night shift ending that morning, or a day past midnight.
+    return end_of_shift_begun(shift, punch < start ? day_before(day) : day);
 }
 
 DateTime punch_moment(DateTime now, DateTime business_date)
@@ -164,9 +188,10 @@ PunchResult record_punch(const QString& employee_id, const QString& shift_name, 
         show_message(QStringLiteral("请选择班次!"));
         return PunchResult::NoShift;
     }
-    const QString day = date_to_text(business_date, 0);
+    // The punch is measured on, and filed under, the day it falls on.
     const bool on_duty = type == QString::fromUtf16(kOnDuty);
     const DateTime punch = punch_moment(now, business_date);
+    const QString day = date_to_text(punch, 0);
     QString deduction;
     for (const Shift& s : shifts) {
         if (s.name != shift_name)

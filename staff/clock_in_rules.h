@@ -43,14 +43,17 @@ ShiftChoice preselect_shift(const std::vector<Shift>& shifts, const QDateTime& n
 DateTime time_on_day(const QString& day, const QString& time);
 
 // Whole minutes (cut toward zero) by which a punch at that moment comes after
-// the shift's start plus its grace on the day (negative when early enough).
+// the shift's start plus its grace on the day (negative when early enough); a
+// punch while the night shift begun the day before is still on arrives for
+// that one.
 int late_minutes(const Shift& shift, const QString& day, DateTime punch);
 // Whole minutes by which a punch leaves before the shift's end less its grace.
 int early_minutes(const Shift& shift, const QString& day, DateTime punch);
 // The end of the shift of a day that a punch leaves: that day at the end time,
 // or the next day for a shift whose end is earlier than its start (a night
 // shift), unless the punch comes before that day's shift has begun: it then
-// leaves the night shift begun the day before, which ends on the day.
+// leaves the shift begun the day before (a night shift ending on the day, a
+// day shift left after midnight).
 DateTime shift_end(const Shift& shift, const QString& day, DateTime punch);
 
 // The moment a punch is measured at: the business date at the clock's time of
@@ -77,11 +80,12 @@ enum class PunchResult { Stored, NoShift, NoEmployee, AlreadyPunched, Failed };
 
 // One punch: the employee (ygsj ID as text), the chosen shift's name (empty:
 // none chosen), the type 上班 or 下班, the moment of the punch and the business
-// date it is booked on. Looks the shift's times up among the shifts given (the
-// last of that name decides), takes the deduction of the brackets for the
-// lateness or early leave of the punch's moment (punch_moment) against the
-// shift of the business date and stores the row unless the employee already
-// has that punch. Shows the message of every
+// date of the program. The punch falls on the day of its moment
+// (punch_moment): it is measured against that day's shift and stored on that
+// day. Looks the shift's times up among the shifts given (the last of that
+// name decides), takes the deduction of the brackets for the lateness or
+// early leave and stores the row unless the employee already has that punch
+// on that day. Shows the message of every
 // refusal ("请选择班次!", "没有找到此编号的员工!", "此员工已打卡!") and the error
 // box of every failed query or insert; nothing is stored then.
 PunchResult record_punch(const QString& employee_id, const QString& shift_name, const QString& type,

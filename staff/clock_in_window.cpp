@@ -192,7 +192,6 @@ ClockInWindow::ClockInWindow(QWidget* parent) : QWidget(parent)
     setFixedWidth(panel_->width() + 8);
     resize(width(), 520);
 
-    weekday_->setText(weekday_text(datetime_date(g_business_date)));
     if (g_settings[24] == QStringLiteral("真")) {
         employee_->setEnabled(false);
         input_mode_->setEnabled(false);
@@ -208,12 +207,21 @@ ClockInWindow::ClockInWindow(QWidget* parent) : QWidget(parent)
 
     timer_.setObjectName(QStringLiteral("时钟1"));
     timer_.setInterval(500);
-    connect(&timer_, &QTimer::timeout, this, [this] { panel_->draw_led_clock(QDateTime::currentDateTime()); });
-    panel_->draw_led_clock(QDateTime::currentDateTime());
+    connect(&timer_, &QTimer::timeout, this, [this] { show_clock(QDateTime::currentDateTime()); });
+    show_clock(QDateTime::currentDateTime());
     timer_.start();
 }
 
 ClockInWindow::~ClockInWindow() = default;
+
+void ClockInWindow::show_clock(const QDateTime& now)
+{
+    panel_->draw_led_clock(now);
+    // The weekday of the clock beside it, whatever the business date.
+    const QString weekday = weekday_text(now.date());
+    if (weekday_->text() != weekday)
+        weekday_->setText(weekday);
+}
 
 ClockInWindow* ClockInWindow::open_clock()
 {
@@ -263,7 +271,9 @@ void ClockInWindow::find_punching_employee()
 void ClockInWindow::fill_today_punches()
 {
     punch_list_->clear();
-    if (const auto lines = punches_of_day(date_to_text(g_business_date, 0)))
+    // The day punches now fall on: the business date, or the next day once
+    // the clock has passed its midnight.
+    if (const auto lines = punches_of_day(date_to_text(punch_moment(current_datetime(), g_business_date), 0)))
         for (const PunchLine& l : *lines)
             add_attendance_list_line(punch_list_, {l.time, l.name, l.type, l.shift});
 }

@@ -63,6 +63,8 @@ public:
     void load_shifts(const QDateTime& now = QDateTime::currentDateTime());
     void find_punching_employee();
     void fill_today_punches();
+    // The clock panel and the weekday label beside it for the moment.
+    void show_clock(const QDateTime& now);
     void apply_punch_input_mode();
     void apply_makeup_punch_box();
     // The 考勤 button: the settings after a silent right check of 1141.

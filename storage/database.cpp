@@ -1,4 +1,5 @@
 #include "storage/database.h"
+#include "storage/column_text.h"
 
 #include "storage/id_high_water.h"
 #include "storage/record_update.h"
@@ -17,6 +18,7 @@
 #include <QDir>
 #include <QRegularExpression>
 #include <QFileInfo>
+#include <QLocale>
 #include <QUrl>
 
 #include <sqlite3.h>
@@ -27,6 +29,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <thread>
 
 Connection g_database;
@@ -688,10 +691,21 @@ QString RecordSet::text(int column) const
 {
     if (!on_row_ || column < 0 || column >= column_count())
         return {};
-    const auto* p = reinterpret_cast<const char*>(sqlite3_column_text(stmt_, column));
+    return column_text(stmt_, column);
+}
+
+QString column_text(sqlite3_stmt* stmt, int column)
+{
+    const auto* p = reinterpret_cast<const char*>(sqlite3_column_text(stmt, column));
     if (!p)
         return {};
-    return from_gbk(p, sqlite3_column_bytes(stmt_, column));
+    if (sqlite3_column_type(stmt, column) == SQLITE_FLOAT && std::strpbrk(p, "eE")) {
+        // SQLite writes very small and very large figures with an exponent.
+        const double value = sqlite3_column_double(stmt, column);
+        if (std::isfinite(value))
+            return QString::number(value, 'f', QLocale::FloatingPointShortest);
+    }
+    return from_gbk(p, sqlite3_column_bytes(stmt, column));
 }
 
 QString RecordSet::text(const QString& field) const

@@ -3,6 +3,7 @@
 #include "admin/tests/appliance_fixture.h"
 #include "app_frame/balloon_tip.h"
 #include "app_frame/code_tree.h"
+#include "app_frame/tests/support/biff_records.h"
 #include "formats/xls_writer.h"
 
 #include <QApplication>
@@ -237,7 +238,7 @@ TEST_F(ImportTest, one_refused_row_imports_nothing_and_every_refusal_is_listed)
     EXPECT_FALSE(w->run_import());
     EXPECT_EQ(prompts->last_text(), QStringLiteral("以下各行不能导入，没有导入任何数据：\r\n"
                                                    "第5行：购机日期不是日期\r\n第6行：检查费不是数字\r\n"
-                                                   "第8行：购机日期不是日期\r\n第9行：购机日期不是日期"));
+                                                   "第8行：购机日期不是日期\r\n第9行：购机日期不是日期（数字1）"));
     EXPECT_EQ(value_of(QStringLiteral("select count(*) from wxsj")).toInt(), before);
 
     // Without the bad rows the rest goes in, dates in the stored form.
@@ -435,6 +436,78 @@ TEST_F(ImportTest, libreoffice_formulas_import_their_results_and_an_error_value_
     EXPECT_FALSE(import_sheet_rows(sheet, plan));
     EXPECT_EQ(prompts->last_text(),
               QStringLiteral("以下各行不能导入，没有导入任何数据：\r\n第2行：检查费的公式没有结果"));
+}
+
+// A price list as a writer that does not calculate leaves it: every formula
+// with an empty text in place of its result.
+TEST_F(ImportTest, parts_take_a_formula_as_the_spreadsheet_shows_it_and_prices_the_part_editor_takes)
+{
+    const auto label = [](int row, int column, const QString& t) {
+        return std::pair<int, QByteArray>{
+            0x0204, at(row, column).u16(int(t.size())).u8(1).raw(utf16_bytes(t)).d};
+    };
+    const auto price = [](int row, double v) { return std::pair<int, QByteArray>{0x0203, at(row, 1).f64(v).d}; };
+    const auto price_formula = [](int row, const Biff& expression) {
+        return std::pair<int, QByteArray>{0x0006, formula(row, 1, special(3), expression.d)};
+    };
+    const std::vector<std::pair<int, QByteArray>> records = {
+        label(0, 0, QStringLiteral("配件名称")), label(0, 1, QStringLiteral("进货价")),
+        label(1, 0, QStringLiteral("高压包")),   price_formula(1, Biff().u8(0x1E).u16(2).u8(0x1E).u16(3).u8(0x05)),
+        label(2, 0, QStringLiteral("压缩机")),   price(2, 99999999999.99),
+        label(3, 0, QStringLiteral("电容")),     price(3, 1e15),
+        label(4, 0, QStringLiteral("电阻")),     price(4, 0.0000001),
+        label(5, 0, QStringLiteral("保险丝")),   price_formula(5, Biff().u8(0x1F).f64(2.5).u8(0x1E).u16(0).u8(0x41).u16(27)),
+        label(6, 0, QStringLiteral("电机")),     price(6, -999999999.99),
+    };
+    const QString path = home_path(QStringLiteral("prices.xls"));
+    ASSERT_TRUE(write_workbook_stream(path, sheet_book(records)));
+    auto w = wizard(path, Parts);
+    choose(w->class_combo(), QStringLiteral("电视配件"));
+    w->auto_pair();
+    w->choice_tree()->topLevelItem(0)->setCheckState(0, Qt::Checked);
+    EXPECT_FALSE(w->run_import());
+    EXPECT_EQ(prompts->last_text(), QStringLiteral("以下各行不能导入，没有导入任何数据：\r\n"
+                                                   "第3行：进货价数值过大\r\n第4行：进货价数值过大\r\n"
+                                                   "第6行：进货价的公式没有结果"));
+    EXPECT_EQ(value_of(QStringLiteral("select count(*) from pjsj")), QStringLiteral("0"));
+
+    for (const auto& [first, last] : {std::pair{2, 2}, std::pair{5, 5}, std::pair{7, 7}}) {
+        w->start_row_box()->setText(QString::number(first));
+        w->end_row_box()->setText(QString::number(last));
+        ASSERT_TRUE(w->run_import());
+        EXPECT_EQ(prompts->last_text(), QStringLiteral("转换成功！"));
+    }
+    // A price as small as a ten-millionth reads back in plain decimal form.
+    EXPECT_EQ(rows_of(QStringLiteral("select MC, JHJ from pjsj order by ID")),
+              (QStringList{QStringLiteral("高压包|6"), QStringLiteral("电阻|0.0000001"),
+                           QStringLiteral("电机|-999999999.99")}));
+}
+
+// A plain number in a date column is the spreadsheet's date serial only above
+// 1000; a whole number of four digits is a year.
+TEST_F(ImportTest, a_bare_year_or_a_small_number_in_a_date_column_refuses_its_row)
+{
+    const QString path = workbook({{QStringLiteral("客户名称"), QStringLiteral("购机日期")},
+                                   {QStringLiteral("甲"), 2026.0},
+                                   {QStringLiteral("乙"), 46000.0},
+                                   {QStringLiteral("丙"), 1000.0},
+                                   {QStringLiteral("丁"), 9999.0},
+                                   {QStringLiteral("戊"), 10000.0},
+                                   {QStringLiteral("己"), 46000.5}});
+    auto w = paired_orders(path);
+    EXPECT_FALSE(w->run_import());
+    EXPECT_EQ(prompts->last_text(), QStringLiteral("以下各行不能导入，没有导入任何数据：\r\n"
+                                                   "第2行：购机日期不是日期（数字2026）\r\n"
+                                                   "第4行：购机日期不是日期（数字1000）\r\n"
+                                                   "第5行：购机日期不是日期（数字9999）"));
+    w->start_row_box()->setText(QStringLiteral("6"));
+    ASSERT_TRUE(w->run_import());
+    w->start_row_box()->setText(QStringLiteral("3"));
+    w->end_row_box()->setText(QStringLiteral("3"));
+    ASSERT_TRUE(w->run_import());
+    EXPECT_EQ(rows_of(QStringLiteral("select KHXM, GJRQ from wxsj where KHXM in ('乙', '戊', '己') order by ID")),
+              (QStringList{QStringLiteral("戊|1927-05-18 00:00"), QStringLiteral("己|2025-12-09 12:00"),
+                           QStringLiteral("乙|2025-12-09 00:00")}));
 }
 
 TEST_F(ImportTest, a_libreoffice_sheet_with_empty_text_cells_imports_them_as_empty)

@@ -2,6 +2,7 @@
 #include "formats/xls_reader.h"
 #include "formats/xls_writer.h"
 #include "storage/environment_faults.h"
+#include "support/biff_records.h"
 #include "support/test_support.h"
 
 #include <QDir>
@@ -71,6 +72,16 @@ protected:
     }
     QString path(const QString& name) const { return dir_.filePath(name); }
     QStringList files() const { return QDir(dir_.path()).entryList(QDir::Files); }
+    // The one sheet of a workbook of the records (sheet_book) as the reader reads it.
+    XlsRows read_back(const QString& name, const std::vector<std::pair<int, QByteArray>>& records) const
+    {
+        XlsRows rows;
+        XlsReader reader;
+        EXPECT_TRUE(write_workbook_stream(path(name), sheet_book(records)));
+        EXPECT_TRUE(reader.open(path(name)));
+        EXPECT_TRUE(reader.read_sheet(0, rows));
+        return rows;
+    }
 
     std::shared_ptr<ScriptedPrompts> prompts;
 
@@ -93,45 +104,9 @@ std::unique_ptr<QTableWidget> make_grid(const std::vector<QStringList>& rows)
     return grid;
 }
 
-
 // A BIFF8 Workbook stream made by hand: one sheet "s" whose cell A1 uses shared
 // string 0 (or the given index), with the SST record and its CONTINUE records
 // given as their bodies.
-struct Biff {
-    QByteArray d;
-    Biff& u8(int v)
-    {
-        d.append(char(v & 0xFF));
-        return *this;
-    }
-    Biff& u16(int v) { return u8(v).u8(v >> 8); }
-    Biff& u32(quint32 v) { return u16(int(v & 0xFFFF)).u16(int(v >> 16)); }
-    Biff& f64(double v)
-    {
-        quint64 bits = 0;
-        std::memcpy(&bits, &v, sizeof v);
-        return u32(quint32(bits)).u32(quint32(bits >> 32));
-    }
-    Biff& raw(const QByteArray& b)
-    {
-        d += b;
-        return *this;
-    }
-};
-
-QByteArray utf16_bytes(const QString& s)
-{
-    Biff b;
-    for (QChar c : s)
-        b.u16(c.unicode());
-    return b.d;
-}
-
-void put_record(QByteArray& out, int type, const QByteArray& body)
-{
-    out += Biff().u16(type).u16(int(body.size())).d + body;
-}
-
 QByteArray one_cell_book(const std::vector<QByteArray>& sst_records, quint32 string_index = 0)
 {
     QByteArray out;
@@ -150,40 +125,6 @@ QByteArray one_cell_book(const std::vector<QByteArray>& sst_records, quint32 str
     put_record(out, 0x00FD, Biff().u16(0).u16(0).u16(15).u32(string_index).d);
     put_record(out, 0x000A, {});
     return out;
-}
-
-// A workbook of one sheet "s" holding the given records (type, body), with no
-// shared strings.
-QByteArray sheet_book(const std::vector<std::pair<int, QByteArray>>& records)
-{
-    QByteArray out;
-    put_record(out, 0x0809, Biff().u16(0x0600).u16(0x0005).u16(0x0DBB).u16(0x07CC).u32(0).u32(6).d);
-    const qsizetype offset_field = out.size() + 4;
-    put_record(out, 0x0085, Biff().u32(0).u8(0).u8(0).u8(1).u8(1).raw(utf16_bytes(QStringLiteral("s"))).d);
-    put_record(out, 0x000A, {});
-    out.replace(offset_field, 4, Biff().u32(quint32(out.size())).d);
-    put_record(out, 0x0809, Biff().u16(0x0600).u16(0x0010).u16(0x0DBB).u16(0x07CC).u32(0).u32(6).d);
-    for (const auto& [type, body] : records)
-        put_record(out, type, body);
-    put_record(out, 0x000A, {});
-    return out;
-}
-
-// A cell record's row, column and XF.
-Biff at(int row, int column)
-{
-    return Biff().u16(row).u16(column).u16(15);
-}
-
-// A FORMULA record whose result is the eight bytes given (a special result:
-// type, then its value byte, then 0xFFFF in the last two).
-QByteArray formula(int row, int column, const Biff& result)
-{
-    return at(row, column).raw(result.d).u16(0).u32(0).u16(0).d;
-}
-Biff special(int type, int value = 0)
-{
-    return Biff().u8(type).u8(0).u8(value).u8(0).u8(0).u8(0).u16(0xFFFF);
 }
 
 // The SST record's body up to the first character of its one string.
@@ -474,17 +415,58 @@ TEST_F(XlsFiles, cells_of_other_writers_give_their_values_and_formulas_their_res
         {0x003C, Biff().u8(1).raw(long_units.mid(first_part)).d},
         {0x0201, at(3, 6).d},  // a blank cell: a format, no value
     };
-    ASSERT_TRUE(write_workbook_stream(path("cells.xls"), sheet_book(records)));
-    XlsReader reader;
-    ASSERT_TRUE(reader.open(path("cells.xls")));
-    XlsRows rows;
-    ASSERT_TRUE(reader.read_sheet(0, rows));
+    const XlsRows rows = read_back(QStringLiteral("cells.xls"), records);
     const XlsValue no_result{XlsValue::Type::Error, QString(), 0};
     const XlsValue div0{XlsValue::Type::Error, QStringLiteral("#DIV/0!"), 0};
     const XlsValue na{XlsValue::Type::Error, QStringLiteral("#N/A"), 0};
     expect_rows(rows, {{number(2.5), text(QStringLiteral("张三")), no_result, number(1), div0, text(QString())},
                        {number(42), number(12.34), number(7), number(-1), number(1), na},
                        {text(QStringLiteral("标签")), text(long_text), empty(), empty(), empty(), empty()}});
+}
+
+// Writers that do not calculate (xlwt among them) store an empty text in place
+// of every formula's result; a spreadsheet program shows the formula worked out.
+TEST_F(XlsFiles, formulas_left_uncalculated_give_the_value_a_spreadsheet_shows)
+{
+    const auto tokens = [](std::initializer_list<std::pair<int, Biff>> parts) {
+        Biff b;
+        for (const auto& [ptg, operand] : parts)
+            b.u8(ptg).raw(operand.d);
+        return b.d;
+    };
+    const auto integer = [](int v) { return std::pair<int, Biff>{0x1E, Biff().u16(v)}; };
+    const auto op = [](int ptg) { return std::pair<int, Biff>{ptg, Biff()}; };
+    const auto ref = [](int row, int column) { return std::pair<int, Biff>{0x44, Biff().u16(row).u16(column | 0xC000)}; };
+    const auto text_token = [](const QString& t) {
+        return std::pair<int, Biff>{0x17, Biff().u8(int(t.size())).u8(1).raw(utf16_bytes(t))};
+    };
+    const auto cell = [](int row, int column, const QByteArray& expression) {
+        return std::pair<int, QByteArray>{0x0006, formula(row, column, special(3), expression)};
+    };
+    const std::vector<std::pair<int, QByteArray>> records = {
+        cell(0, 0, tokens({integer(2), integer(3), op(0x05)})),                                   // =2*3
+        cell(0, 1, tokens({text_token(QStringLiteral("张")), text_token(QStringLiteral("三")), op(0x08)})),
+        cell(0, 2, tokens({ref(1, 0), {0x1F, Biff().f64(1.5)}, op(0x05)})),                       // =A2*1.5
+        cell(0, 3, tokens({{0x45, Biff().u16(1).u16(1).u16(0xC000).u16(0xC001)}, {0x42, Biff().u8(1).u16(4)}})),
+        cell(0, 4, tokens({ref(3, 0), integer(1), op(0x03)})),                                     // =A4+1, ahead
+        {0x0203, at(1, 0).f64(4).d},
+        {0x0203, at(1, 1).f64(10).d},
+        cell(2, 0, tokens({{0x1F, Biff().f64(2.5)}, integer(0), {0x41, Biff().u16(27)}})),        // =ROUND(2.5,0)
+        cell(2, 1, tokens({ref(2, 1)})),                                                          // =B3 in B3
+        cell(2, 2, tokens({integer(1), integer(0), op(0x06)})),                                   // =1/0
+        cell(2, 3, tokens({integer(1), integer(0), op(0x0D)})),                                   // =1>0
+        cell(2, 4, tokens({ref(2, 0), integer(1), op(0x03)})),                                    // =A3+1
+        cell(3, 0, tokens({ref(0, 0), integer(2), op(0x05)})),                                    // =A1*2
+        cell(3, 1, tokens({text_token(QStringLiteral("x")), integer(1), op(0x03)})),              // ="x"+1
+    };
+    const XlsRows rows = read_back(QStringLiteral("uncalculated.xls"), records);
+    const XlsValue no_result{XlsValue::Type::Error, QString(), 0};
+    expect_rows(rows, {{number(6), text(QStringLiteral("张三")), number(6), number(14), number(13)},
+                       {number(4), number(10), empty(), empty(), empty()},
+                       {no_result, no_result, XlsValue{XlsValue::Type::Error, QStringLiteral("#DIV/0!"), 0}, number(1),
+                        no_result},
+                       {number(12), XlsValue{XlsValue::Type::Error, QStringLiteral("#VALUE!"), 0}, empty(), empty(),
+                        empty()}});
 }
 
 TEST_F(XlsFiles, formatted_empty_cells_count_for_nothing_and_a_sheet_too_large_says_so)

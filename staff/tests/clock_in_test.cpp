@@ -76,7 +76,7 @@ TEST_F(ClockInTest, late_and_early_punches_take_the_bracket_they_fall_in)
 // on a business date ahead of or far behind the computer's: 3 hours 55 falls in
 // the 61..300 bracket, not in the one of a lateness measured across days. Only
 // a business date of the day before (the program left running past midnight)
-// puts the punch on the next day.
+// puts the punch on the next day, where it is measured and filed.
 TEST_F(ClockInTest, lateness_is_measured_on_the_business_date_unless_the_clock_passed_its_midnight)
 {
     add_shift(QStringLiteral("白班"), QStringLiteral("08:00"), QStringLiteral("17:00"), QStringLiteral("10"));
@@ -95,8 +95,8 @@ TEST_F(ClockInTest, lateness_is_measured_on_the_business_date_unless_the_clock_p
     const Case cases[] = {
         {0, "上班", "-20"},  {2, "上班", "-20"},  {-30, "上班", "-20"},
         {2, "下班", "-10"},  {-30, "下班", "-10"},  // 12:05 leaves 295 minutes before 17:00, 285 past the grace
-        {-1, "上班", "-50"},  // a day and 235 minutes late
-        {-1, "下班", ""},     // leaves the day after the shift ended
+        {-1, "上班", "-20"},  // on the next day, 235 minutes late for its shift
+        {-1, "下班", "-10"},  // and 285 minutes early
     };
     int n = 0;
     for (const Case& c : cases) {
@@ -108,7 +108,7 @@ TEST_F(ClockInTest, lateness_is_measured_on_the_business_date_unless_the_clock_p
                   PunchResult::Stored);
         EXPECT_EQ(stored_deduction(employee, type), QString::fromUtf8(c.deduction)) << c.days << " " << c.type;
         EXPECT_EQ(query_text(QStringLiteral("select RQ || ' ' || SJ from kqdk where YGID=?"), {employee}),
-                  day.toString(QStringLiteral("yyyy-MM-dd")) + QStringLiteral(" 12:05"));
+                  (c.days == -1 ? kMonday : day).toString(QStringLiteral("yyyy-MM-dd")) + QStringLiteral(" 12:05"));
     }
     // The time of day at 07:59 of a business date ahead: on time, no deduction.
     const QString early = add_staff(QStringLiteral("299"), QStringLiteral("早到"));
@@ -120,7 +120,9 @@ TEST_F(ClockInTest, lateness_is_measured_on_the_business_date_unless_the_clock_p
 }
 
 // The program runs past midnight on Monday's business date: a punch after
-// midnight happens on Tuesday, and the night shift from 23:50 ends on Tuesday.
+// midnight happens on Tuesday and is filed there, the night shift from 23:50
+// ends on Tuesday, and an arrival after midnight is for the night shift begun
+// on Monday.
 TEST_F(ClockInTest, punches_past_midnight_and_night_shifts_are_measured_at_their_true_moment)
 {
     add_shift(QStringLiteral("白班"), QStringLiteral("08:00"), QStringLiteral("17:00"), QStringLiteral("10"));
@@ -159,7 +161,8 @@ TEST_F(ClockInTest, punches_past_midnight_and_night_shifts_are_measured_at_their
         EXPECT_EQ(stored_deduction(employee, type), QString::fromUtf8(c.deduction))
             << c.shift << " " << c.type << " +" << c.day << " " << c.hour << ":" << c.minute;
         EXPECT_EQ(query_text(QStringLiteral("select RQ || ' ' || SJ from kqdk where YGID=?"), {employee}),
-                  QStringLiteral("2026-03-02 %1:%2").arg(c.hour, 2, 10, QLatin1Char('0')).arg(c.minute, 2, 10, QLatin1Char('0')));
+                  kMonday.addDays(c.day).toString(QStringLiteral("yyyy-MM-dd"))
+                      + QStringLiteral(" %1:%2").arg(c.hour, 2, 10, QLatin1Char('0')).arg(c.minute, 2, 10, QLatin1Char('0')));
     }
     EXPECT_TRUE(prompts->shown.empty());
 }
@@ -296,7 +299,10 @@ TEST_F(ClockInWindowTest, window_controls_and_punch_by_number)
     for (const char* name : {"画板1", "标签4", "超级列表框1", "超级列表框2", "组合框_班次", "组合框_类型", "选择框_补签",
                              "组合框_员工编号", "选择框_员工输入方式", "打卡按钮2", "按钮3", "按钮1"})
         EXPECT_TRUE(w.findChild<QWidget*>(QString::fromUtf8(name))) << name;
-    EXPECT_EQ(w.weekday_label()->text(), QStringLiteral("星期一"));
+    // The weekday of the clock shown, not of the business date.
+    EXPECT_EQ(w.weekday_label()->text(), weekday_text(QDate::currentDate()));
+    w.show_clock(QDateTime(kMonday.addDays(2), QTime(0, 0, 1)));
+    EXPECT_EQ(w.weekday_label()->text(), QStringLiteral("星期三"));
     EXPECT_TRUE(w.input_mode_box()->isChecked());
     EXPECT_EQ(w.input_mode_box()->text(), QStringLiteral("输入员工编号"));
     ASSERT_EQ(w.shift_list()->topLevelItemCount(), 1);

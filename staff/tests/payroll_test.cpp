@@ -4,6 +4,8 @@
 #include "app_frame/session.h"
 #include "attendance_fixture.h"
 #include "documents/posting_invariants.h"
+#include "staff/attendance_sheet_rules.h"
+#include "staff/clock_in_rules.h"
 #include "staff/payroll_query.h"
 #include "staff/payroll_query_window.h"
 #include "staff/payroll_sheet.h"
@@ -165,6 +167,63 @@ TEST_F(PayrollTest, a_punch_on_the_first_day_counts_in_sheet_document_and_query)
         sum += d[4].toDouble();
     EXPECT_EQ(deductions->size(), 2u);
     EXPECT_DOUBLE_EQ(sum, -25);
+}
+
+// The program left on since the 14th; the clock reads the 15th. Each punch is
+// measured against the 15th's shift and filed under the 15th, and the
+// attendance sheet, the payroll and the books take the one figure.
+TEST_F(PayrollTest, a_punch_the_next_morning_counts_on_its_day_alike_in_sheet_payroll_and_books)
+{
+    add_shift(QStringLiteral("早班"), QStringLiteral("05:20"), QStringLiteral("13:00"), QStringLiteral("5"));
+    add_shift(QStringLiteral("白班"), QStringLiteral("08:00"), QStringLiteral("17:00"), QStringLiteral("10"));
+    add_bracket(QStringLiteral("迟到"), QStringLiteral("1"), QStringLiteral("10"), QStringLiteral("5"));
+    add_bracket(QStringLiteral("迟到"), QStringLiteral("11"), QStringLiteral("20"), QStringLiteral("10"));
+    add_bracket(QStringLiteral("迟到"), QStringLiteral("21"), QStringLiteral("100000"), QStringLiteral("30"));
+    const QString late = add_paid_staff("005", "王五", "3000");
+    const QString early = add_paid_staff("008", "赵八", "2500");
+    const DateTime business = make_datetime(QDate(2024, 2, 14));
+    const auto shifts = load_shift_rows();
+    ASSERT_TRUE(shifts);
+    ASSERT_EQ(record_punch(late, QStringLiteral("早班"), QStringLiteral("上班"), *shifts, at(QDate(2024, 2, 15), 5, 39),
+                           business),
+              PunchResult::Stored);
+    ASSERT_EQ(record_punch(early, QStringLiteral("白班"), QStringLiteral("上班"), *shifts, at(QDate(2024, 2, 15), 6, 0),
+                           business),
+              PunchResult::Stored);
+    EXPECT_EQ(query_text("select group_concat(YGID||':'||RQ||' '||SJ||':'||JE, ' ') from kqdk"),
+              late + QStringLiteral(":2024-02-15 05:39:-10 ") + early + QStringLiteral(":2024-02-15 06:00:"));
+
+    // 员工考勤表: 14 minutes late, once; two hours early is on time.
+    const auto summary = build_attendance_summary({{late, QStringLiteral("王五")}, {early, QStringLiteral("赵八")}},
+                                                  QDate(2024, 2, 1), QDate(2024, 2, 29));
+    ASSERT_EQ(summary.size(), 2u);
+    EXPECT_EQ(summary[0].late_count, 1);
+    EXPECT_EQ(summary[0].late_minutes, 14);
+    EXPECT_EQ(summary[1].late_count, 0);
+    EXPECT_EQ(summary[1].late_minutes, 0);
+
+    // The payroll of February and the document it books.
+    g_business_date = make_datetime(QDate(2024, 3, 31));
+    auto rows = build_payroll_rows(compute_pay_period("2024", "02", ""), "WGRQ", "2024", "02");
+    ASSERT_TRUE(rows);
+    std::vector<PayrollRow> paid;
+    for (const PayrollRow& r : *rows)
+        if (r.staff_id == late || r.staff_id == early)
+            paid.push_back(r);
+    ASSERT_EQ(paid.size(), 2u);
+    EXPECT_EQ(paid[0].attendance, QStringLiteral("-10.00"));
+    EXPECT_EQ(paid[0].total, QStringLiteral("2990.00"));
+    EXPECT_EQ(paid[1].attendance, QStringLiteral("0.00"));
+    EXPECT_EQ(paid[1].total, QStringLiteral("2500.00"));
+    auto s = sheet(paid);
+    ASSERT_EQ(save_payroll(s, [] { return true; }), SalarySaveResult::Saved);
+    const QString id = salary_document_id("202402");
+    EXPECT_EQ(query_text("select group_concat(YGID||':'||KQKK||':'||HJ, ' ') from gzmx where DJID=?", {id}),
+              late + QStringLiteral(":-10:2990 ") + early + QStringLiteral(":0:2500"));
+    EXPECT_EQ(query_text("select HJJE from wxsj where ID=?", {id}), QStringLiteral("5490"));
+    EXPECT_EQ(query_text("select group_concat(ZHID||':'||JE, ' ') from djfygl where DJID=?", {id}),
+              QStringLiteral("283:-5490 257:5490"));
+    EXPECT_EQ(check_posting_invariants(), QStringList());
 }
 
 TEST_F(PayrollTest, totals_add_attendance_and_subtract_penalties)
