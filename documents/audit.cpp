@@ -22,8 +22,8 @@ const QString kQueryFailed = QStringLiteral("数据查询出错啦！");
 // lines' quantity (signed: out negative) x the cost at which each line moved
 // its goods when it was saved: a purchase's price (DJ), any other line's cost
 // as it wrote it (CBDJ). Lines that moved nothing (pending, or of a kind that
-// keeps no stock) and a transfer's second set are left out. Rounded to the
-// cent once, as the ledger holds it.
+// keeps no stock) and a transfer's second set are left out. Each line's
+// amount is rounded to the cent, as its stock row moved by it.
 bool stock_moved_at_cost(const AuditRequest& request, const DocumentKind& kind, double& value)
 {
     value = 0;
@@ -31,11 +31,13 @@ bool stock_moved_at_cost(const AuditRequest& request, const DocumentKind& kind, 
         return true;
     const QString cost = is_purchase_posting(kind) ? QStringLiteral("DJ") : QStringLiteral("CBDJ");
     RecordSet rs;
-    if (!rs.open(QStringLiteral("select total(SL*%1) from wxmx where DJID=? and KID=? and ifnull(ZT,'') not in (?,'DB')")
+    if (!rs.open(QStringLiteral("select SL,%1 from wxmx where DJID=? and KID=? and ifnull(ZT,'') not in (?,'DB')")
                      .arg(cost),
                  {request.document_id, kind_id(kind), QString::fromUtf16(kPendingLineState)}))
         return show_db_error(QStringLiteral("wxmx"), kQueryFailed);
-    value = rs.next() ? round_money(rs.number(0)) : 0;
+    while (rs.next())
+        value += line_amount(rs.number(0), rs.number(1));
+    value = round_money(value);
     return true;
 }
 
@@ -88,11 +90,20 @@ bool post_amounts(const AuditRequest& request, const DocumentKind& kind)
     // What the amount brings beyond the goods' value on the stock-value
     // account (stock_row: minus the cost of goods that left, the cost of goods
     // that came in): the money side's amount due, signed as it flows, plus that.
+    // Its row's note names the document.
     const auto post_cost_adjustment = [&](double stock_row) {
         const double difference = round_money(sign * due + stock_row);
         QString subject;
-        return !books_cost_adjustment(kind) || is_zero(difference)
-               || (chart_subject(kCostAdjustmentSubject, subject) && post(subject, difference));
+        if (!books_cost_adjustment(kind) || is_zero(difference))
+            return true;
+        RecordSet rs;
+        if (!rs.open(QStringLiteral("select BH from wxsj where ID=? limit 1"), {request.document_id}))
+            return show_db_error(QStringLiteral("wxsj"), kQueryFailed);
+        const QString note = kind[0] + (rs.next() ? rs.text(0) : QString());
+        rs.close();
+        return chart_subject(kCostAdjustmentSubject, subject)
+               && add_ledger_row(kind, request.document_id, request.date, request.partner_id, request.staff_id,
+                                 subject, request.warehouse_id, money_text(difference), note);
     };
 
     if (is_account_chosen(request.account_id) && !is_zero(settled_now)) {
@@ -194,8 +205,8 @@ bool take_back_postings(const QString& document_id, const DocumentKind& kind)
     }
     // The cost adjustment its save booked (what its stock rows could not keep)
     // is the save's too.
-    own_rows += QStringLiteral(" and ifnull(BZ,'')<>?");
-    ledger_params << kStockAdjustmentNote;
+    own_rows += QStringLiteral(" and ifnull(BZ,'') not like ?");
+    ledger_params << kStockAdjustmentNote + QLatin1Char('%');
     if (!g_database.execute(QStringLiteral("delete from djfygl where DJID=?") + own_rows, ledger_params))
         return show_db_error(QStringLiteral("djfygl"), QStringLiteral("数据删除出错啦！"));
     if (!g_database.execute(QStringLiteral("delete from sfkmx where DJID=?"), {document_id}))

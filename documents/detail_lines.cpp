@@ -2,6 +2,7 @@
 
 #include "app_frame/data_grid.h"
 #include "app_frame/datetime.h"
+#include "app_frame/money.h"
 #include "app_frame/prompt.h"
 #include "app_frame/session.h"
 #include "app_frame/stored_records.h"
@@ -143,7 +144,7 @@ bool write_rows(const QList<DetailRow>& rows, const DetailLineTarget& target, bo
     QList<LineKey> keys;
     for (const DetailRow& row : rows) {
         const QString state = state_in_grid ? row.state : (second_set_write ? QStringLiteral("DB") : QString());
-        const double quantity = text_to_number(row.quantity);
+        const double quantity = stored_stock_quantity(text_to_number(row.quantity));
         LineKey key{target.kind_id, row.part_id, target.warehouse_id, staff, row.price,
                     state_in_grid ? (row.old_part ? QStringLiteral("真") : QStringLiteral("假")) : QString(),
                     second_set_write, direction == kDirectionOut ? -quantity : quantity};
@@ -163,17 +164,17 @@ bool write_rows(const QList<DetailRow>& rows, const DetailLineTarget& target, bo
             return false;
     // A changed line that holds less gives back its share first; what the
     // row could not keep of it stays with the line.
-    QHash<qsizetype, double> given_back;
+    QHash<qsizetype, StoredLine> given_back;
     for (qsizetype i = 0; i < rows.size(); ++i) {
         if (pairs[i] < 0 || !pairing.changed[i])
             continue;
         const StoredLine& stored = removed[pairs[i]];
-        double residue = 0;
         if (std::fabs(keys[i].quantity) >= std::fabs(stored.quantity))
             continue;
-        if (!reverse_line_share(stored, stored.quantity - keys[i].quantity, residue))
+        StoredLine rest;
+        if (!reverse_line_share(stored, stored.quantity - keys[i].quantity, rest))
             return false;
-        given_back.insert(i, residue);
+        given_back.insert(i, rest);
     }
     const bool forbids_below_zero = kind_switch_on(kind, 5);
 
@@ -190,7 +191,8 @@ bool write_rows(const QList<DetailRow>& rows, const DetailLineTarget& target, bo
             state = QStringLiteral("DB");
         }
 
-        const double quantity = text_to_number(row.quantity);
+        // The quantity with the decimals the line shows, in the line and its rows alike.
+        const double quantity = stored_stock_quantity(text_to_number(row.quantity));
         const QString& unit_price = row.price;
         const double price = text_to_number(unit_price);
         if (amount_written)
@@ -249,16 +251,16 @@ bool write_rows(const QList<DetailRow>& rows, const DetailLineTarget& target, bo
             // at the cost it moved at.
             const StoredLine& stored = removed[paired];
             if (given_back.contains(i)) {
-                cost = plain_number_text(stored.cost);
-                unkept = stored.unkept * signed_quantity / stored.quantity + given_back.value(i);
+                const StoredLine& rest = given_back[i];
+                cost = plain_number_text(rest.cost);
+                unkept = rest.unkept;
             } else {
                 std::optional<double> at;
                 StockValuation result;
                 unkept = stored.unkept;
                 if (!own_cost(at) || !moved(main_table, key, signed_quantity - stored.quantity, at, result))
                     return false;
-                cost = plain_number_text((stored.quantity * stored.cost + (signed_quantity - stored.quantity) * result.cost)
-                                         / signed_quantity);
+                cost = plain_number_text((line_amount(stored.quantity, stored.cost) + result.amount) / signed_quantity);
             }
         } else if (paired >= 0) {
             // Written again unchanged: it keeps the cost and source it moved at.
@@ -303,6 +305,10 @@ bool write_rows(const QList<DetailRow>& rows, const DetailLineTarget& target, bo
                 HoldingPick pick;
                 if (!pick_holding(quantity, pick))
                     return false;
+                // Held in several warehouses and in none whole: refused, as
+                // the goods documents refuse it.
+                if (pick.warehouse_id.isEmpty() && pick.several)
+                    return refuse_holding(line_row, pick);
                 if (!pick.warehouse_id.isEmpty())
                     line_table = held_table = kStaffStockTable;
             }
@@ -347,7 +353,7 @@ bool write_rows(const QList<DetailRow>& rows, const DetailLineTarget& target, bo
             {QStringLiteral("DJ"), unit_price},
             {QStringLiteral("JE"), counts ? money_text(signed_quantity * price) : QStringLiteral("0")},
             {QStringLiteral("CBDJ"), cost},
-            {QStringLiteral("CBTZ"), moves && std::fabs(unkept) > 1e-9 ? plain_number_text(unkept) : QString()},
+            {QStringLiteral("CBTZ"), moves && !is_zero(round_money(unkept)) ? plain_number_text(round_money(unkept)) : QString()},
             {QStringLiteral("ZT"), state},
             {QStringLiteral("JJRK"), mark},
             {QStringLiteral("KCB"), held_table},

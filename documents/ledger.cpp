@@ -34,7 +34,7 @@ std::optional<double> subject_opening_amount(const QString& subject_id)
         if (!rs.open(QStringLiteral("select SL,DJ from qc where PJID<>''")))
             return std::nullopt;
         while (rs.next())
-            opening += round_money(text_to_number(rs.text(0))) * round_money(text_to_number(rs.text(1)));
+            opening += round_money(round_money(text_to_number(rs.text(0))) * round_money(text_to_number(rs.text(1))));
     } else if (receivable || payable) {
         if (!rs.open(QStringLiteral("select SL from qc where DWID<>''")))
             return std::nullopt;

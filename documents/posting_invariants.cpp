@@ -388,10 +388,10 @@ void check_unaudited_repair_fees(KindCache& kinds, QStringList& problems)
                QStringLiteral("select w.ID,w.KID,w.BX,w.JCF,"
                               "(select total(d.JE) from djfygl d where %1),"
                               "(select count(*) from djfygl d where %1),"
-                              "(select count(*) from djfygl d where d.DJID=cast(w.ID as text) and ifnull(d.BZ,'')<>?2)"
+                              "(select count(*) from djfygl d where d.DJID=cast(w.ID as text) and ifnull(d.BZ,'') not like ?2)"
                               " from wxsj w where w.SH is not '3'")
                    .arg(own_row),
-               problems, {kSharedFeeSubjectMark, kStockAdjustmentNote}))
+               problems, {kSharedFeeSubjectMark, kStockAdjustmentNote + QLatin1Char('%')}))
         return;
     while (rs.next()) {
         if (!is_repair_order_kind(kinds.get(rs.text(1))))
@@ -549,55 +549,14 @@ double stock_value_moved(const DocumentKind& kind, double at_price, double at_co
 
 // The figures of the stock-value rule below.
 struct StockValueFigures {
-    double stock = 0;      // the stock rows, Qty x Price
+    double stock = 0;      // the stock rows, each Qty x Price to the cent
     double opening = 0;    // the opening stock (qc, SL x DJ)
     double booked = 0;     // the ledger's rows on 39
     double unbooked = 0;   // movements no audit has booked
-    double rounding = 0;   // what the cent rounding of the booked rows made
     double inherited = 0;  // the opening adjustment of the upgrades (kcjz_tz)
     // What the stock rows hold beyond all the rest explains.
-    double difference() const { return stock - (opening + booked - rounding + unbooked) - inherited; }
+    double difference() const { return stock - (opening + booked + unbooked) - inherited; }
 };
-
-// What the cent rounding of the bookings on 39 made: each audited document's
-// rows there against the unrounded value its lines moved. An audit books its
-// stock value in one rounded row, so a document's rows differ from its lines
-// by half a cent at most; a larger gap is no rounding and is left for the
-// rule to name. (An allowance of half a cent for every row would grow with
-// the rows and in time hide a fault of a few tenths.)
-double stock_value_rounding(KindCache& kinds, QStringList& problems)
-{
-    RecordSet rs;
-    QHash<QString, double> moved;  // by document ID
-    if (!query(rs,
-               QStringLiteral("select m.DJID,m.KID,total(m.SL*m.DJ),total(m.SL*m.CBDJ),w.SH is '3',total(m.CBTZ) "
-                              "from wxmx m join wxsj w on w.ID=m.DJID where ifnull(m.ZT,'')<>? group by m.DJID,m.KID"),
-               problems, {QString::fromUtf16(kPendingLineState)}))
-        return 0;
-    QSet<QString> adjusted;  // documents with a cost adjustment: two rounded rows on 39
-    while (rs.next()) {
-        const DocumentKind& kind = kinds.get(rs.text(1));
-        // What the rows could not keep is booked at the save, audited or not.
-        moved[rs.text(0)] -= rs.number(5);
-        if (!is_zero(rs.number(5)))
-            adjusted.insert(rs.text(0));
-        if (rs.number(4) != 0 && audit_posts_stock_value(kind))
-            moved[rs.text(0)] += stock_value_moved(kind, rs.number(2), rs.number(3));
-    }
-    double rounding = 0;
-    if (!query(rs, QStringLiteral("select DJID,total(JE) from djfygl where ZHID=? group by DJID"), problems,
-               {fixed_account_id(FixedAccount::StockValue)}))
-        return 0;
-    // A document whose rows differ from its lines by more than rounding can
-    // make (a document that books 39 without lines, for one) made no rounding.
-    while (rs.next()) {
-        const double gap = rs.number(1) - moved.value(rs.text(0));
-        const double allowed = adjusted.contains(rs.text(0)) ? 2 * kTolerance : kTolerance;
-        if (std::fabs(gap) <= allowed + 1e-9)
-            rounding += gap;
-    }
-    return rounding;
-}
 
 // The stock-value difference the upgrades recorded as brought by an older
 // file (0 when none was).
@@ -611,22 +570,23 @@ double inherited_stock_value(QStringList& problems)
 }
 
 // The stock-value account (39) holds the stock on hand at cost: the value of
-// the stock rows (pjkc and ygpjkc, Qty x Price) is the opening figure of
-// 39 (the opening stock at cost) plus the ledger's rows on 39 plus the value of the movements
-// no audit has booked: the lines of documents not audited, and the lines of
-// kinds whose audit books no stock (a manufacturer's loan; staff loans and
-// transfers move value between rows and net to nothing). A line moves value
-// as stock_value_moved says; pending lines move none. Every booking is
-// rounded to the cent: the rule allows for what that rounding made
-// (stock_value_rounding), and for the difference an older file brought
-// (inherited_stock_value).
+// the stock rows (pjkc and ygpjkc, Qty x Price, each to the cent) is the
+// opening figure of 39 (the opening stock at cost) plus the ledger's rows on
+// 39 plus the value of the movements no audit has booked: the lines of
+// documents not audited, and the lines of kinds whose audit books no stock (a
+// manufacturer's loan; staff loans and transfers move value between rows and
+// net to nothing). A line moves value as stock_value_moved says, each line
+// rounded to the cent as its row moved; pending lines move none. Rows hold
+// cents and every booking is the very cents a row moved: no allowance but for
+// the difference an older file brought (inherited_stock_value).
 StockValueFigures stock_value_figures(KindCache& kinds, QStringList& problems)
 {
     StockValueFigures f;
     RecordSet rs;
     for (const QString& table : {kStockTable, kStaffStockTable})
-        if (query(rs, QStringLiteral("select total(Qty*Price) from %1").arg(table), problems) && rs.next())
-            f.stock += rs.number(0);
+        if (query(rs, QStringLiteral("select Qty*Price from %1").arg(table), problems))
+            while (rs.next())
+                f.stock += round_money(rs.number(0));
     const QString stock_value = fixed_account_id(FixedAccount::StockValue);
     const std::optional<double> opening = subject_opening_amount(stock_value);
     if (!opening) {
@@ -636,18 +596,25 @@ StockValueFigures stock_value_figures(KindCache& kinds, QStringList& problems)
     f.opening = *opening;
     if (query(rs, QStringLiteral("select total(JE) from djfygl where ZHID=?"), problems, {stock_value}) && rs.next())
         f.booked = rs.number(0);
+    // The kinds whose audited lines the ledger holds are left out in the query.
+    const std::optional<QVariantList> booking =
+        stored_kinds(QStringLiteral("wxmx"), kinds, audit_posts_stock_value, problems);
+    if (!booking)
+        return f;
+    QVariantList params{QString::fromUtf16(kPendingLineState)};
+    params << *booking;
     if (!query(rs,
-               QStringLiteral("select m.KID,w.SH is '3',total(m.SL*m.DJ),total(m.SL*m.CBDJ) from wxmx m "
-                              "left join wxsj w on w.ID=m.DJID where ifnull(m.ZT,'')<>? group by m.KID,w.SH is '3'"),
-               problems, {QString::fromUtf16(kPendingLineState)}))
+               QStringLiteral("select m.KID,m.SL,m.DJ,m.CBDJ from wxmx m left join wxsj w on w.ID=m.DJID "
+                              "where ifnull(m.ZT,'')<>? and not (w.SH is '3' and m.")
+                   + (booking->isEmpty() ? QStringLiteral("KID is null") : kind_test(*booking).trimmed())
+                   + QLatin1Char(')'),
+               problems, params))
         return f;
     while (rs.next()) {
         const DocumentKind& kind = kinds.get(rs.text(0));
-        if (rs.number(1) != 0 && audit_posts_stock_value(kind))
-            continue;
-        f.unbooked += stock_value_moved(kind, rs.number(2), rs.number(3));
+        f.unbooked += stock_value_moved(kind, line_amount(rs.number(1), rs.number(2)),
+                                        line_amount(rs.number(1), rs.number(3)));
     }
-    f.rounding = stock_value_rounding(kinds, problems);
     f.inherited = inherited_stock_value(problems);
     return f;
 }
@@ -655,23 +622,90 @@ StockValueFigures stock_value_figures(KindCache& kinds, QStringList& problems)
 void check_stock_value(KindCache& kinds, QStringList& problems)
 {
     const StockValueFigures f = stock_value_figures(kinds, problems);
-    // What a deleted document's rows could not keep was booked apart, rounded
-    // to the cent once each.
-    RecordSet rs;
-    double loose = 0;
-    if (query(rs, QStringLiteral("select count(*) from djfygl where ZHID=? and DJID='' and BZ like ?"), problems,
-              {fixed_account_id(FixedAccount::StockValue), kDeletedStockAdjustmentNote + QLatin1Char('%')})
-        && rs.next())
-        loose = rs.number(0);
-    if (std::fabs(f.difference()) <= 0.01 + loose * kTolerance)
+    // Sums of cents: only the last bits of the floating sums may differ.
+    if (std::fabs(f.difference()) < 0.001)
         return;
     QString text = QStringLiteral("stock value %1: the stock-value account books %2, with the opening stock %3 and "
                                   "the movements not booked yet %4 it should be %5")
                        .arg(money_text(f.stock), money_text(f.booked), money_text(f.opening), money_text(f.unbooked),
-                            money_text(f.opening + f.booked - f.rounding + f.unbooked + f.inherited));
+                            money_text(f.opening + f.booked + f.unbooked + f.inherited));
     if (!is_zero(f.inherited))
         text += QStringLiteral(" (%1 of it inherited from an older release)").arg(money_text(f.inherited));
     problems << text;
+}
+
+// What every stock row should hold at cost: its opening value, what each
+// stored line put into it (line_row_moves: its amount less what the row could
+// not keep, or the goods' cost for the row they left), and the remainders
+// booked for it (on its document, or apart for a deleted one: their rows on
+// the stock-value account name the row). Compared row by row, so that value
+// moved from one row into another is found though the sums agree. A file
+// whose stock an older release left apart from the books (an inherited
+// difference recorded) has no such history for its rows and is not compared
+// row by row.
+void check_stock_row_values(KindCache& kinds, QStringList& problems)
+{
+    if (!is_zero(inherited_stock_value(problems)))
+        return;
+    QHash<QString, double> expected;
+    const auto key = [](const QString& table, const StockRowKey& row) {
+        return stock_key(table, row.part_id, row.warehouse_id, row.staff_id, QStringLiteral("value"));
+    };
+    RecordSet rs;
+    if (has_columns(QStringLiteral("qc"), {QStringLiteral("PJID"), QStringLiteral("KFID"), QStringLiteral("SL"),
+                                           QStringLiteral("DJ")})
+        && query(rs, QStringLiteral("select PJID,KFID,SL,DJ from qc where PJID<>''"), problems))
+        while (rs.next())
+            expected[key(kStockTable, {rs.text(0), rs.text(1), QString()})] +=
+                round_money(round_money(rs.number(2)) * round_money(rs.number(3)));
+    const bool holding_warehouses = g_database.table_has_column(QStringLiteral("wxmx"), QStringLiteral("YGKFID"));
+    if (query(rs,
+              QStringLiteral("select KID,PJID,KFID,TYGID,ifnull(KCB,''),%1,SL,CBDJ,CBTZ,ifnull(ZT,'') from wxmx "
+                             "where ifnull(ZT,'')<>?")
+                  .arg(holding_warehouses ? QStringLiteral("ifnull(YGKFID,'')") : QStringLiteral("''")),
+              problems, {QString::fromUtf16(kPendingLineState)}))
+        while (rs.next()) {
+            StoredLine line;
+            line.kind_id = rs.text(0);
+            line.part_id = rs.text(1);
+            line.warehouse_id = rs.text(2);
+            line.staff_id = rs.text(3);
+            line.table = rs.text(4);
+            line.holding_warehouse_id = rs.text(5);
+            line.quantity = rs.number(6);
+            line.cost = rs.number(7);
+            line.unkept = rs.number(8);
+            line.state = rs.text(9);
+            for (const LineRowMove& move : line_row_moves(kinds.get(line.kind_id), line))
+                expected[key(move.table, move.key)] += move.value;
+        }
+    if (query(rs, QStringLiteral("select BZ,JE from djfygl where ZHID=? and BZ like ?"), problems,
+              {fixed_account_id(FixedAccount::StockValue), QLatin1Char('%') + kStockAdjustmentNote + QStringLiteral("（配件%")}))
+        while (rs.next()) {
+            QString table;
+            StockRowKey row;
+            if (stock_row_of_note(rs.text(0), table, row))
+                expected[key(table, row)] += rs.number(1);
+        }
+    for (const QString& table : {kStockTable, kStaffStockTable}) {
+        const bool staff = table == kStaffStockTable;
+        if (!query(rs, QStringLiteral("select PJID,KFID,%1,Qty*Price from %2").arg(staff ? QStringLiteral("YGID") : QStringLiteral("''"), table),
+                   problems))
+            continue;
+        while (rs.next()) {
+            const QString name = key(table, {rs.text(0), rs.text(1), rs.text(2)});
+            const double stored = round_money(rs.number(3));
+            const double wanted = round_money(expected.take(name));
+            // The difference alone, so that a row an older release left apart
+            // is named by the same text however it moves since.
+            if (std::fabs(stored - wanted) >= 0.001)
+                problems << QStringLiteral("%1: %2 apart from what its lines and booked rows put in")
+                                .arg(name, money_text(stored - wanted));
+        }
+    }
+    for (auto it = expected.cbegin(); it != expected.cend(); ++it)
+        if (std::fabs(round_money(it.value())) >= 0.001)
+            problems << QStringLiteral("%1: no row, its lines and booked rows put in %2").arg(it.key(), money_text(it.value()));
 }
 
 // Every audited goods document's rows account for its amount. What the
@@ -707,7 +741,7 @@ void check_goods_documents_account_for_amounts(KindCache& kinds, QStringList& pr
     // ?1 39, ?2 213, ?3 229, ?4 the adjustment subject, ?5 101, ?6 the note of
     // the save's cost adjustment (not the audit's), then the kinds.
     QVariantList params{stock, revenue, cost, adjustment, fixed_account_id(FixedAccount::PartnerOut),
-                        kStockAdjustmentNote};
+                        kStockAdjustmentNote + QLatin1Char('%')};
     params << *goods;
     QStringList numbered;
     for (int i = 0; i < goods->size(); ++i)
@@ -719,7 +753,7 @@ void check_goods_documents_account_for_amounts(KindCache& kinds, QStringList& pr
                               "total(case when d.ZHID=?4 then d.JE else 0 end),"
                               "total(case when d.ZHID in (?1,?2,?3,?4) then 0 when d.ZHID=?5 then -d.JE else d.JE end),"
                               "w.BCJS,exists (select 1 from sfkmx s where s.DJID=d.DJID and s.SFKDID=d.DJID)"
-                              " from djfygl d join wxsj w on w.ID=d.DJID and w.SH='3' where ifnull(d.BZ,'')<>?6 and d.KID in (")
+                              " from djfygl d join wxsj w on w.ID=d.DJID and w.SH='3' where ifnull(d.BZ,'') not like ?6 and d.KID in (")
                    + numbered.join(QLatin1Char(',')) + QStringLiteral(") group by d.DJID,d.KID order by d.DJID"),
                problems, params))
         return;
@@ -806,26 +840,33 @@ void check_stock_adjustments(QStringList& problems)
               QStringLiteral("select DJID,total(case when ZHID=?1 then JE else 0 end),"
                              "total(case when ZHID=?2 then JE else 0 end),"
                              "(select total(m.CBTZ) from wxmx m where m.DJID=d.DJID and ifnull(m.ZT,'')<>?4) "
-                             "from djfygl d where BZ=?3 group by DJID "
+                             "from djfygl d where (BZ=?3 or BZ like ?3||'：%') group by DJID "
                              "union all select w.ID,0,0,(select total(m.CBTZ) from wxmx m where m.DJID=cast(w.ID as text) "
                              "and ifnull(m.ZT,'')<>?4) from wxsj w where not exists (select 1 from djfygl g "
-                             "where g.DJID=cast(w.ID as text) and g.BZ=?3) and exists (select 1 from wxmx m "
+                             "where g.DJID=cast(w.ID as text) and (g.BZ=?3 or g.BZ like ?3||'：%')) and exists (select 1 from wxmx m "
                              "where m.DJID=cast(w.ID as text) and m.CBTZ<>'' and m.CBTZ<>0)"),
               problems, {stock, adjustment, kStockAdjustmentNote, QString::fromUtf16(kPendingLineState)}))
         while (rs.next()) {
             const double wanted = -rs.number(3);
-            if (!agrees(rs.number(1), rs.number(2)) || std::fabs(rs.number(1) - wanted) > kTolerance + 1e-9)
+            if (std::fabs(rs.number(1) - rs.number(2)) >= 0.001 || std::fabs(rs.number(1) - wanted) >= 0.001)
                 problems << QStringLiteral("cost adjustment DJID=%1: stock value %2, 成本调整 %3, its lines leave %4")
                                 .arg(rs.text(0), plain_number_text(rs.number(1)), plain_number_text(rs.number(2)),
                                      plain_number_text(wanted));
         }
+    // What a row was left holding beyond its lines, booked for that row on its
+    // document or apart: the two accounts alike, row by row.
     if (query(rs,
-              QStringLiteral("select total(case when ZHID=?1 then JE else 0 end),total(case when ZHID=?2 then JE else 0 end) "
-                             "from djfygl where DJID='' and BZ like ?3"),
-              problems, {stock, adjustment, kDeletedStockAdjustmentNote + QLatin1Char('%')})
-        && rs.next() && !agrees(rs.number(0), rs.number(1)))
-        problems << QStringLiteral("cost adjustments of deleted documents: stock value %1, 成本调整 %2")
-                        .arg(plain_number_text(rs.number(0)), plain_number_text(rs.number(1)));
+              QStringLiteral("select DJID,BZ,total(case when ZHID=?1 then JE else 0 end),"
+                             "total(case when ZHID=?2 then JE else 0 end) from djfygl "
+                             "where BZ like ?3 or (DJID='' and BZ like ?4) group by DJID,BZ"),
+              problems,
+              {stock, adjustment, QLatin1Char('%') + kStockAdjustmentNote + QStringLiteral("（配件%"),
+               kDeletedStockAdjustmentNote + QLatin1Char('%')}))
+        while (rs.next())
+            if (std::fabs(rs.number(2) - rs.number(3)) >= 0.001)
+                problems << QStringLiteral("cost adjustment DJID='%1' %2: stock value %3, 成本调整 %4")
+                                .arg(rs.text(0), rs.text(1), plain_number_text(rs.number(2)),
+                                     plain_number_text(rs.number(3)));
     for (const QString& table : {kStockTable, kStaffStockTable})
         if (query(rs, QStringLiteral("select PJID,KFID,Qty,Price from %1 where abs(Qty)>1e-7 and Price<-1e-9").arg(table),
                   problems))
@@ -929,6 +970,7 @@ QStringList check_posting_invariants()
     check_settled_amounts(problems);
     check_salary_months(kinds, problems);
     check_stock_value(kinds, problems);
+    check_stock_row_values(kinds, problems);
     check_stock_adjustments(problems);
     check_goods_documents_account_for_amounts(kinds, problems);
     check_kept_tables(problems);

@@ -40,19 +40,22 @@
 // - no document line, stock row or ledger row names a part, partner or account
 //   that does not exist;
 // - no staff member's holding (ygpjkc Qty) is below zero;
-// - the stock rows at their value (Qty x Price) are the opening stock plus the
-//   stock-value account plus the movements not booked yet; a document's
-//   cost-adjustment rows (what its stock rows could not keep) stand on the
-//   stock-value account and on 成本调整 alike, minus its lines' CBTZ; and no
-//   stock row holds parts at a price below zero.
+// - the stock rows at their value (Qty x Price, each to the cent) are the
+//   opening stock plus the stock-value account plus the movements not booked
+//   yet, to the cent; a document's cost-adjustment rows (what its stock rows
+//   could not keep) stand on the stock-value account and on 成本调整 alike,
+//   minus its lines' CBTZ, and so do the remainders booked for single rows;
+//   no stock row holds parts at a price below zero;
+// - every stock row and every holding holds at cost its opening value plus
+//   what each stored line put into it plus the remainders booked for it (on
+//   its document, or apart once that is deleted), to the cent.
 
 #include <QMap>
 #include <QStringList>
 
-// The stock-value rule allows for the rounding its bookings made (at most half
-// a cent a rounded row on the stock-value account: one for an audit, one for
-// a cost adjustment) and for the difference an older file brought, which the
-// upgrade records (record_inherited_stock_value_at_upgrade); nothing else.
+// The stock-value rule allows for the difference an older file brought, which
+// the upgrade records (record_inherited_stock_value_at_upgrade); nothing else:
+// rows hold cents and the books take the very cents a row moved.
 
 // One text per mismatch; empty when everything agrees. A mismatch the file
 // brought from an earlier release (recorded at the first start of this program
@@ -60,7 +63,7 @@
 QStringList check_posting_invariants();
 
 // What the stock rows hold at cost beyond what the opening stock, the
-// stock-value account (less its rounding), the movements not booked yet and
+// stock-value account, the movements not booked yet and
 // the recorded inherited difference explain.
 double unexplained_stock_value_difference();
 // Adds to the first start of this program on a file (once per process) the

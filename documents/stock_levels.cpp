@@ -10,6 +10,7 @@
 
 #include <QCoreApplication>
 #include <QHash>
+#include <QRegularExpression>
 
 #include <algorithm>
 #include <cmath>
@@ -146,9 +147,15 @@ struct MovedHolding {
     int row = 0;
     StockRowKey key;
 };
+// What one stock row could not keep of a reversal.
+struct RowRemainder {
+    QString table;
+    StockRowKey key;
+    double unkept = 0;
+};
 struct SaveInProgress {
     QList<StoredLine> removed;
-    double residue = 0;
+    QList<RowRemainder> remainders;
     QList<MovedHolding> holdings;
 };
 
@@ -175,53 +182,32 @@ StockRowKey holding_key(const StoredLine& line)
             line.staff_id};
 }
 
-// Gives back what one stored line put into its rows: each row moves the other
-// way by the value the line moved there (the line's quantity x its cost, less
-// what the row could not keep for a row that received goods). What a row
-// cannot keep of that adds to residue; holding rows the reversal lowers are
-// noted in holdings.
-bool reverse_line(const StoredLine& line, const DocumentKind& kind, double& residue, QList<MovedHolding>& holdings)
+// Gives back exactly what one stored line put into its rows, the row that
+// received goods first. What a row cannot keep of that is noted for that row
+// in remainders; holding rows the reversal lowers are noted in holdings.
+bool reverse_line(const StoredLine& line, const DocumentKind& kind, QList<RowRemainder>& remainders,
+                  QList<MovedHolding>& holdings)
 {
-    if (!counts_quantity(kind) || is_pending(line.state) || std::fabs(line.quantity) <= kStockQuantityEpsilon)
-        return true;
-    const StockRowKey key{line.part_id, line.warehouse_id, line.staff_id};
-    const QString main_table = line_main_table(kind, line.table);
-    const QString linked_table = linked_stock_table(kind);
-    const auto row_key = [&](const QString& table) { return table == kStaffStockTable ? holding_key(line) : key; };
-    const auto move_back = [&](const QString& table, double quantity, double cost) {
+    for (const LineRowMove& move : line_row_moves(kind, line)) {
         StockValuation moved;
-        if (!move_stock(table, row_key(table), kind, quantity, cost, moved))
+        if (!move_stock(move.table, move.key, kind, -move.quantity, std::nullopt, moved, -move.value))
             return false;
-        residue += moved.unkept;
-        if (table == kStaffStockTable && quantity < 0 && !is_old_part_kind(kind))
-            holdings << MovedHolding{line.row, row_key(table)};
-        return true;
-    };
-    const double quantity = line.quantity;
-    const bool two_rows = is_stock_table(main_table) && is_stock_table(linked_table);
-    if (!two_rows) {
-        // The value the line put into its row: quantity x cost, less what the
-        // row could not keep.
-        const double put_in = quantity * line.cost - line.unkept;
-        return !is_stock_table(main_table) || move_back(main_table, -quantity, put_in / quantity);
+        if (!is_zero(moved.unkept))
+            remainders << RowRemainder{move.table, move.key, moved.unkept};
+        if (move.table == kStaffStockTable && move.quantity > 0 && !is_old_part_kind(kind))
+            holdings << MovedHolding{line.row, move.key};
     }
-    // Goods moved from one row into the other: the receiving row gives back
-    // what it took in, the issuing row takes the goods back at their cost.
-    const double pieces = std::fabs(quantity);
-    const QString& receiving = quantity > 0 ? main_table : linked_table;
-    const QString& issuing = quantity > 0 ? linked_table : main_table;
-    return move_back(receiving, -pieces, (pieces * line.cost - line.unkept) / pieces)
-           && move_back(issuing, pieces, line.cost);
+    return true;
 }
 
-bool reverse_lines(const QList<StoredLine>& lines, double& residue, QList<MovedHolding>& holdings)
+bool reverse_lines(const QList<StoredLine>& lines, QList<RowRemainder>& remainders, QList<MovedHolding>& holdings)
 {
     QHash<QString, DocumentKind> kinds;
     for (const StoredLine& line : lines) {
         auto it = kinds.find(line.kind_id);
         if (it == kinds.end())
             it = kinds.insert(line.kind_id, load_document_kind(line.kind_id));
-        if (!reverse_line(line, *it, residue, holdings))
+        if (!reverse_line(line, *it, remainders, holdings))
             return false;
         // Keep the window painted during long deletions; no user input may come in
         // while the caller's transaction is open.
@@ -246,30 +232,90 @@ bool holdings_suffice(const QList<MovedHolding>& holdings)
     return std::all_of(holdings.begin(), holdings.end(), holding_suffices);
 }
 
-// Books what stock rows could not keep on the stock-value account and on
-// 成本调整 alike, with the document's kind, warehouse and parties: as the
-// document's own rows on its date, or, for what no stored line of it can
-// carry (a document without moving lines, or deleted), apart: no document,
-// dated today, with a note naming it.
-bool book_adjustment_rows(const QString& document_id, double unkept, bool apart)
+// The document's header as its cost-adjustment rows name it.
+struct AdjustedDocument {
+    DocumentKind kind;
+    QString number, warehouse_id, partner_id, staff_id, date;
+};
+
+bool read_adjusted_document(const QString& document_id, AdjustedDocument& document)
 {
-    if (is_zero(round_money(unkept)))
-        return true;
     RecordSet rs;
     if (!rs.open(QStringLiteral("select KID,BH,KFID,DWID,YGID,RQ from wxsj where ID=? limit 1"), {document_id}))
         return show_db_error(QStringLiteral("wxsj"), kQueryFailed);
     rs.next();
-    const DocumentKind kind = load_document_kind(rs.text(0), 0);
+    document = {load_document_kind(rs.text(0), 0), rs.text(1), rs.text(2), rs.text(3), rs.text(4), rs.text(5)};
+    return true;
+}
+
+// Adds amount to the row of the account with that note (the document's, or
+// apart: no document), written on the date with the parties given; a row it
+// brings to 0 goes.
+bool add_to_adjustment_row(const AdjustedDocument& document, const QString& document_id, const QString& account,
+                           const QString& date, const QString& partner_id, const QString& staff_id,
+                           const QString& warehouse_id, double amount, const QString& note)
+{
+    RecordSet rs;
+    if (!rs.open(QStringLiteral("select ID,JE from djfygl where DJID=? and ZHID=? and BZ=? order by ID limit 1"),
+                 {document_id, account, note}))
+        return show_db_error(QStringLiteral("djfygl"), kQueryFailed);
+    if (!rs.next())
+        return add_ledger_row(document.kind, document_id, date, partner_id, staff_id, account, warehouse_id,
+                              money_text(amount), note);
+    const QString id = rs.text(0);
+    const double total = round_money(rs.number(1) + amount);
+    rs.close();
+    const bool written = is_zero(total)
+                             ? g_database.execute(QStringLiteral("delete from djfygl where ID=?"), {id})
+                             : g_database.execute(QStringLiteral("update djfygl set JE=? where ID=?"), {money_text(total), id});
+    return written || show_db_error(QStringLiteral("djfygl"), kUpdateFailed);
+}
+
+// Books what stock rows could not keep of a reversal, row by row, on the
+// stock-value account and on 成本调整 alike: as the document's own rows on
+// its date for that row, or, for a deleted document, apart: no document,
+// partner, handler or warehouse, dated today, with a note naming it.
+bool book_row_remainders(const QString& document_id, const QList<RowRemainder>& remainders, bool apart)
+{
+    if (remainders.isEmpty())
+        return true;
+    AdjustedDocument document;
     QString subject;
-    if (!chart_subject(kCostAdjustmentSubject, subject))
+    if (!read_adjusted_document(document_id, document) || !chart_subject(kCostAdjustmentSubject, subject))
         return false;
-    const QString note = apart ? kDeletedStockAdjustmentNote + QStringLiteral("：") + kind[0] + rs.text(1)
-                               : kStockAdjustmentNote;
-    const QString date = apart ? date_to_text(g_business_date, 0) : rs.text(5);
-    for (const QString& account : {fixed_account_id(FixedAccount::StockValue), subject})
-        if (!add_ledger_row(kind, apart ? QString() : document_id, date, rs.text(3), rs.text(4), account, rs.text(2),
-                            money_text(-unkept), note))
-            return false;
+    const QString title = document.kind[0] + document.number;
+    for (const RowRemainder& remainder : remainders) {
+        const QString row = stock_row_note(remainder.table, remainder.key);
+        for (const QString& account : {fixed_account_id(FixedAccount::StockValue), subject}) {
+            const bool booked =
+                apart ? add_to_adjustment_row(document, QString(), account, date_to_text(g_business_date, 0), QString(),
+                                              QString(), QString(), -remainder.unkept,
+                                              deleted_document_note(document.kind[0], document.number) + row)
+                      : add_to_adjustment_row(document, document_id, account, document.date, document.partner_id,
+                                              document.staff_id, remainder.key.warehouse_id, -remainder.unkept,
+                                              row + QStringLiteral("：") + title);
+            if (!booked)
+                return false;
+        }
+    }
+    return true;
+}
+
+// The remainders the document booked for its rows, as their stock-value rows
+// hold them.
+bool read_booked_remainders(const QString& document_id, QList<RowRemainder>& remainders)
+{
+    RecordSet rs;
+    if (!rs.open(QStringLiteral("select BZ,JE from djfygl where DJID=? and ZHID=? and BZ like ? order by ID"),
+                 {document_id, fixed_account_id(FixedAccount::StockValue), kStockAdjustmentNote + QStringLiteral("（%")}))
+        return show_db_error(QStringLiteral("djfygl"), kQueryFailed);
+    while (rs.next()) {
+        RowRemainder remainder;
+        if (stock_row_of_note(rs.text(0), remainder.table, remainder.key)) {
+            remainder.unkept = -rs.number(1);
+            remainders << remainder;
+        }
+    }
     return true;
 }
 
@@ -287,7 +333,7 @@ bool carries_cost(const DocumentKind& kind)
 }
 
 bool move_stock(const QString& table, const StockRowKey& key, const DocumentKind& kind, double quantity,
-                std::optional<double> cost, StockValuation& result)
+                std::optional<double> cost, StockValuation& result, std::optional<double> value)
 {
     result = {};
     if (!is_stock_table(table))
@@ -298,11 +344,75 @@ bool move_stock(const QString& table, const StockRowKey& key, const DocumentKind
     StockRow old;
     if (!read_stock_row(table, values, QStringLiteral("Qty"), old))
         return false;
-    StockMovement movement{quantity, cost, 0};
-    if (std::fabs(old.quantity) <= kStockQuantityEpsilon && !cost && !purchase_price(key.part_id, movement.empty_row_price))
+    StockMovement movement{quantity, cost, 0, value};
+    if (std::fabs(old.quantity) <= kStockQuantityEpsilon && !cost && !value
+        && !purchase_price(key.part_id, movement.empty_row_price))
         return false;
     result = value_stock_movement({old.quantity, old.quantity * old.price}, movement);
     return write_stock_row(table, values, old.exists, result.row);
+}
+
+double line_amount(double quantity, double cost)
+{
+    return round_money(quantity * cost);
+}
+
+QList<LineRowMove> line_row_moves(const DocumentKind& kind, const StoredLine& line)
+{
+    if (!counts_quantity(kind) || is_pending(line.state) || std::fabs(line.quantity) <= kStockQuantityEpsilon)
+        return {};
+    const StockRowKey key{line.part_id, line.warehouse_id, line.staff_id};
+    const QString main_table = line_main_table(kind, line.table);
+    const QString linked_table = linked_stock_table(kind);
+    const auto row_key = [&](const QString& table) { return table == kStaffStockTable ? holding_key(line) : key; };
+    const bool old_parts = is_old_part_kind(kind);
+    const auto worth = [&](double quantity, double unkept) { return old_parts ? 0 : line_amount(quantity, line.cost) - unkept; };
+    const double quantity = line.quantity;
+    if (is_stock_table(main_table) && is_stock_table(linked_table)) {
+        // Goods moved from one row into the other: the receiving row took
+        // them at their cost less what it could not keep, the issuing row
+        // let them go at their cost.
+        const double pieces = std::fabs(quantity);
+        const QString& receiving = quantity > 0 ? main_table : linked_table;
+        const QString& issuing = quantity > 0 ? linked_table : main_table;
+        return {LineRowMove{receiving, row_key(receiving), pieces, worth(pieces, line.unkept)},
+                LineRowMove{issuing, row_key(issuing), -pieces, -worth(pieces, 0)}};
+    }
+    if (is_stock_table(main_table))
+        return {LineRowMove{main_table, row_key(main_table), quantity, worth(quantity, line.unkept)}};
+    if (is_stock_table(linked_table))
+        return {LineRowMove{linked_table, row_key(linked_table), -quantity, worth(-quantity, line.unkept)}};
+    return {};
+}
+
+QString stock_row_note(const QString& table, const StockRowKey& key)
+{
+    QString note = kStockAdjustmentNote + QStringLiteral("（配件") + key.part_id + QStringLiteral(" 仓库") + key.warehouse_id;
+    if (table == kStaffStockTable)
+        note += QStringLiteral(" 员工") + key.staff_id;
+    return note + QStringLiteral("）");
+}
+
+bool stock_row_of_note(const QString& note, QString& table, StockRowKey& key)
+{
+    static const QRegularExpression row(kStockAdjustmentNote
+                                        + QStringLiteral("（配件([^ ）]*) 仓库([^ ）]*)(?: 员工([^ ）]*))?）"));
+    const QRegularExpressionMatch match = row.match(note);
+    if (!match.hasMatch())
+        return false;
+    key = {match.captured(1), match.captured(2), match.captured(3)};
+    table = match.capturedLength(3) > 0 ? kStaffStockTable : kStockTable;
+    return true;
+}
+
+QString deleted_document_note(const QString& kind_name, const QString& number)
+{
+    return QStringLiteral("已删除") + kind_name + number + QStringLiteral("：");
+}
+
+QString stock_adjustment_note(const QString& kind_name, const QString& number)
+{
+    return kStockAdjustmentNote + QStringLiteral("：") + kind_name + number;
 }
 
 bool sold_goods_cost(const DocumentKind& kind, const QString& part_id, const QString& link_id,
@@ -330,7 +440,8 @@ bool sold_goods_cost(const DocumentKind& kind, const QString& part_id, const QSt
                                 "and CBDJ<>'' order by ID limit 1"),
                  {sale, part_id, QString::fromUtf16(kPendingLineState)}))
         return show_db_error(QStringLiteral("wxmx"), kQueryFailed);
-    if (rs.next() && !is_zero(rs.number(0)))
+    // A cost of 0 (free goods) is a cost too.
+    if (rs.next())
         cost = rs.number(0);
     return true;
 }
@@ -452,13 +563,14 @@ bool delete_document_lines(const QString& document_id, const QString& spared_sta
             return show_db_error(QStringLiteral("wxmx"), QStringLiteral("数据删除出错啦！"));
     if (lines_follow) {
         // A save begins afresh: what a save rolled back left here is gone.
-        saves_in_progress()[document_prefix(document_id)] = SaveInProgress{lines, 0, {}};
+        saves_in_progress()[document_prefix(document_id)] = SaveInProgress{lines, {}, {}};
         return true;
     }
-    double residue = 0;
+    // What the document booked for its rows stays with those rows, apart.
+    QList<RowRemainder> remainders;
     QList<MovedHolding> holdings;
-    return reverse_lines(lines, residue, holdings) && holdings_suffice(holdings)
-           && book_adjustment_rows(document_id, residue, true);
+    return read_booked_remainders(document_id, remainders) && reverse_lines(lines, remainders, holdings)
+           && holdings_suffice(holdings) && book_row_remainders(document_id, remainders, true);
 }
 
 QList<StoredLine> take_removed_lines(const QString& document_id, const std::function<bool(const StoredLine&)>& wanted)
@@ -481,40 +593,42 @@ QList<StoredLine> take_removed_lines(const QString& document_id, const std::func
 bool reverse_removed_line(const QString& document_id, const StoredLine& line)
 {
     SaveInProgress& save = saves_in_progress()[document_prefix(document_id)];
-    return reverse_lines({line}, save.residue, save.holdings);
+    return reverse_lines({line}, save.remainders, save.holdings);
 }
 
-bool reverse_line_share(const StoredLine& line, double share, double& residue)
+bool reverse_line_share(const StoredLine& line, double share, StoredLine& rest)
 {
+    // The share gives back its part of the line's amount and of what its row
+    // could not keep, each in cents; the rest stays with the line.
+    const double amount = line_amount(line.quantity, line.cost);
+    const double given_amount = round_money(amount * share / line.quantity);
+    const double given_unkept = round_money(line.unkept * share / line.quantity);
     StoredLine part = line;
     part.quantity = share;
-    part.unkept = line.unkept * share / line.quantity;
+    part.cost = given_amount / share;
+    part.unkept = given_unkept;
+    QList<RowRemainder> remainders;
     QList<MovedHolding> holdings;
-    return reverse_lines({part}, residue, holdings) && holdings_suffice(holdings);
+    if (!reverse_lines({part}, remainders, holdings) || !holdings_suffice(holdings))
+        return false;
+    rest = line;
+    rest.quantity = stored_stock_quantity(line.quantity - share);
+    rest.cost = rest.quantity == 0 ? line.cost : (amount - given_amount) / rest.quantity;
+    rest.unkept = line.unkept - given_unkept;
+    // What the row could not keep of the share stays with the line of that row.
+    for (const RowRemainder& remainder : remainders)
+        rest.unkept += remainder.unkept;
+    rest.unkept = round_money(rest.unkept);
+    return true;
 }
 
 bool finish_document_lines(const QString& document_id)
 {
     SaveInProgress save = saves_in_progress().take(document_prefix(document_id));
-    if (!reverse_lines(save.removed, save.residue, save.holdings) || !holdings_suffice(save.holdings))
-        return false;
-    if (!is_zero(save.residue)) {
-        // What the reversals could not keep rides with the document's first
-        // moving line; a document left without one books it apart.
-        RecordSet rs;
-        if (!rs.open(QStringLiteral("select ID from wxmx where DJID=? and ifnull(SL,'')<>'' and ifnull(ZT,'')<>? "
-                                    "order by ID limit 1"),
-                     {document_id, QString::fromUtf16(kPendingLineState)}))
-            return show_db_error(QStringLiteral("wxmx"), kQueryFailed);
-        if (!rs.next())
-            return book_adjustment_rows(document_id, save.residue, true) && book_unkept_stock_value(document_id);
-        const QString line = rs.text(0);
-        rs.close();
-        if (!g_database.execute(QStringLiteral("update wxmx set CBTZ=ifnull(CBTZ,0)+? where ID=?"),
-                                {save.residue, line}))
-            return show_db_error(QStringLiteral("wxmx"), kUpdateFailed);
-    }
-    return book_unkept_stock_value(document_id);
+    // What a removed line's rows could not keep stays with those rows: booked
+    // on the document for each row, never carried by another line.
+    return reverse_lines(save.removed, save.remainders, save.holdings) && holdings_suffice(save.holdings)
+           && book_row_remainders(document_id, save.remainders, false) && book_unkept_stock_value(document_id);
 }
 
 bool book_unkept_stock_value(const QString& document_id)
@@ -523,23 +637,37 @@ bool book_unkept_stock_value(const QString& document_id)
     if (!rs.open(QStringLiteral("select total(CBTZ) from wxmx where DJID=? and ifnull(ZT,'')<>?"),
                  {document_id, QString::fromUtf16(kPendingLineState)}))
         return show_db_error(QStringLiteral("wxmx"), kQueryFailed);
-    const double unkept = rs.next() ? rs.number(0) : 0;
+    const double unkept = rs.next() ? round_money(rs.number(0)) : 0;
     rs.close();
-    // Rows that already book the amount, on the document's date, stay as they are.
-    if (!rs.open(QStringLiteral("select count(*),total(d.JE),min(d.RQ=w.RQ) from djfygl d join wxsj w on w.ID=d.DJID "
-                                "where d.DJID=? and d.BZ=?"),
-                 {document_id, kStockAdjustmentNote}))
+    AdjustedDocument document;
+    if (!read_adjusted_document(document_id, document))
+        return false;
+    const QString note = stock_adjustment_note(document.kind[0], document.number);
+    // Rows that already book the amount, on the document's date, under its
+    // note, stay as they are.
+    const QString own_rows = QStringLiteral(" where DJID=?1 and (BZ=?2 or BZ like ?2||'：%')");
+    if (!rs.open(QStringLiteral("select count(*),total(JE),min(RQ=?3 and BZ=?4) from djfygl") + own_rows,
+                 {document_id, kStockAdjustmentNote, document.date, note}))
         return show_db_error(QStringLiteral("djfygl"), kQueryFailed);
     rs.next();
     const int rows = static_cast<int>(rs.number(0));
-    const bool kept = rows == (is_zero(round_money(unkept)) ? 0 : 2) && rs.number(2) != 0
-                      && std::fabs(rs.number(1) - 2 * round_money(-unkept)) < 0.001;
+    const bool kept = rows == (is_zero(unkept) ? 0 : 2) && rs.number(2) != 0
+                      && std::fabs(rs.number(1) - 2 * -unkept) < 0.001;
     rs.close();
-    if (kept || (rows == 0 && is_zero(round_money(unkept))))
+    if (kept || (rows == 0 && is_zero(unkept)))
         return true;
-    if (!g_database.execute(QStringLiteral("delete from djfygl where DJID=? and BZ=?"), {document_id, kStockAdjustmentNote}))
+    if (!g_database.execute(QStringLiteral("delete from djfygl") + own_rows, {document_id, kStockAdjustmentNote}))
         return show_db_error(QStringLiteral("djfygl"), QStringLiteral("数据删除出错啦！"));
-    return book_adjustment_rows(document_id, unkept, false);
+    if (is_zero(unkept))
+        return true;
+    QString subject;
+    if (!chart_subject(kCostAdjustmentSubject, subject))
+        return false;
+    for (const QString& account : {fixed_account_id(FixedAccount::StockValue), subject})
+        if (!add_ledger_row(document.kind, document_id, document.date, document.partner_id, document.staff_id, account,
+                            document.warehouse_id, money_text(-unkept), note))
+            return false;
+    return true;
 }
 
 QString line_main_table(const DocumentKind& kind, const QString& stored_table)

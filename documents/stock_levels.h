@@ -45,8 +45,10 @@ inline bool is_sales_return(const DocumentKind& kind)
 // (an empty row: the part's purchase price). An old-part kind moves the
 // old-part count JJSL alone and no value. result tells the cost the goods
 // moved at and the value the row could not keep.
+// A reversal gives value: the row moves by exactly that value (what the line
+// put in, negated), whatever its sign.
 bool move_stock(const QString& table, const StockRowKey& key, const DocumentKind& kind, double quantity,
-                std::optional<double> cost, StockValuation& result);
+                std::optional<double> cost, StockValuation& result, std::optional<double> value = std::nullopt);
 
 // The cost sold goods come back at: for a sales return that names its sale
 // (link_id, the sale's record, or link_number, its number), the cost its line
@@ -85,6 +87,35 @@ struct StoredLine {
     int row = 0;          // its row on the document (1-based)
 };
 
+// What a stored line put into one stock row: its quantity and its value in
+// cents (quantity x cost rounded to the cent, less what the row could not
+// keep, for the row that received goods; the goods' cost for the row they
+// left). An old-part line moves the old-part count alone (value 0).
+struct LineRowMove {
+    QString table;
+    StockRowKey key;
+    double quantity = 0;
+    double value = 0;
+};
+// The rows a stored line moved, as its save moved them; none for a pending
+// line or a kind that counts no quantity.
+QList<LineRowMove> line_row_moves(const DocumentKind& kind, const StoredLine& line);
+// What a line carries in cents: its quantity x the cost it moved at.
+double line_amount(double quantity, double cost);
+
+// The note that names the stock row a booked remainder belongs to:
+// "库存成本调整（配件<ID> 仓库<ID>）", with " 员工<ID>" for a holding. What
+// a row is left holding beyond its lines after a reversal it could not take
+// whole is booked on the document under it while the document exists, and
+// apart (no document, partner, handler or warehouse) once it is deleted,
+// under deleted_document_note + that note.
+QString stock_row_note(const QString& table, const StockRowKey& key);
+// Reads a note of stock_row_note back (anywhere in the text); false when it
+// names no row.
+bool stock_row_of_note(const QString& note, QString& table, StockRowKey& key);
+// "已删除" + the deleted document's kind + its number + "："
+QString deleted_document_note(const QString& kind_name, const QString& number);
+
 // What a line about to be written is, for the pairing with the document's
 // stored lines.
 struct LineKey {
@@ -117,13 +148,15 @@ LinePairing pair_stored_lines(const QList<StoredLine>& stored, const QList<LineK
 bool read_stored_lines(const QString& document_id, QList<StoredLine>& lines, const QString& spared_state = QString());
 
 // A save (lines_follow) or a delete removes the document's stored lines.
-// A delete reverses every line at once: each row gives back what the line put
-// in it, the receiving set of a transfer first; what a row cannot keep of that
-// is booked apart as a cost adjustment of the deleted document
-// (kDeletedStockAdjustmentNote). A save keeps the lines it removed for the
-// writer (take_removed_lines), which pairs them with what it writes and
-// reverses the rest; finish_document_lines reverses what no write took and
-// books the document's cost adjustment. A pending line ("待用") moved nothing
+// A delete reverses every line at once: each row gives back exactly what the
+// line put in it, the receiving set of a transfer first; what a row cannot
+// keep of that (a row left at quantity 0 with a value, or with a value of the
+// other sign) is booked apart for that row, and so is every remainder the
+// document booked for its rows (deleted_document_note). A save keeps the
+// lines it removed for the writer (take_removed_lines), which pairs them with
+// what it writes and reverses the rest; finish_document_lines reverses what
+// no write took, books what each row could not keep on the document for that
+// row, and books the document's cost adjustment. A pending line ("待用") moved nothing
 // and is deleted alone. Lines whose state is spared_state (when not empty)
 // are left as they are, stock and all. A staff member's holding that a
 // reversal lowers may not fall below zero.
@@ -136,10 +169,12 @@ QList<StoredLine> take_removed_lines(const QString& document_id, const std::func
 // what its rows could not keep for the document's booking. False after its box.
 bool reverse_removed_line(const QString& document_id, const StoredLine& line);
 // Gives back share (signed as the line's quantity, no more than it) of what a
-// stored line that moved one row put in it, at the value per piece it put
-// in; residue gets what the row could not keep of that. A holding it lowers
-// may not fall below zero. False after its box.
-bool reverse_line_share(const StoredLine& line, double share, double& residue);
+// stored line that moved one row put in it: that share of its amount and of
+// what its row could not keep, each in cents. rest is the line that stays:
+// the rest of the quantity and of the amount, and what the row could not keep
+// of the share added to its own. A holding it lowers may not fall below zero.
+// False after its box.
+bool reverse_line_share(const StoredLine& line, double share, StoredLine& rest);
 
 // Ends the writing of a document's lines: reverses the removed lines no write
 // took, checks the holdings the save moved (none below zero, "第<row>行：员工
@@ -149,10 +184,16 @@ bool reverse_line_share(const StoredLine& line, double share, double& residue);
 bool finish_document_lines(const QString& document_id);
 
 // The note of a document's cost-adjustment rows (6405 and 1405 alike), which
-// its save writes and its un-audit leaves; and of those a deleted document
-// left.
+// its save writes and its un-audit leaves: this text, then "：" and the
+// document's kind and number (older files: this text alone). Every note of
+// a row its save books for stock begins with it (stock_row_note); a
+// deleted document's rows begin with deleted_document_note. Older files'
+// rows of deleted documents begin with kDeletedStockAdjustmentNote.
 inline const QString kStockAdjustmentNote = QStringLiteral("库存成本调整");
 inline const QString kDeletedStockAdjustmentNote = QStringLiteral("库存成本调整（单据已删除）");
+// The note of the save's cost-adjustment rows of a document: kStockAdjustmentNote
+// + "：" + kind + number.
+QString stock_adjustment_note(const QString& kind_name, const QString& number);
 
 // Writes the document's cost-adjustment rows afresh: minus the sum of its
 // lines' CBTZ on the stock-value account and on 成本调整 (6405).

@@ -1,5 +1,7 @@
 #include "documents/stock_value.h"
 
+#include "app_frame/money.h"
+
 #include <algorithm>
 #include <cmath>
 
@@ -10,14 +12,13 @@ bool is_nothing(double quantity)
     return std::fabs(quantity) <= kStockQuantityEpsilon;
 }
 
-// Quantities are kept with two decimals, as the stock rows store them.
-double stored_quantity(double quantity)
+} // namespace
+
+double stored_stock_quantity(double quantity)
 {
-    const double rounded = std::round(quantity * 100) / 100;
+    const double rounded = round_decimals(quantity, 2);
     return is_nothing(rounded) ? 0 : rounded;
 }
-
-} // namespace
 
 std::optional<double> stock_price(const StockPosition& row)
 {
@@ -28,40 +29,50 @@ std::optional<double> stock_price(const StockPosition& row)
 
 StockValuation value_stock_movement(const StockPosition& row, const StockMovement& movement)
 {
-    const double held = is_nothing(row.quantity) ? 0 : row.quantity;
-    // A row that holds nothing holds no value.
-    const double value = held == 0 ? 0 : row.value;
+    const double held = stored_stock_quantity(row.quantity);
+    // A row that holds nothing holds no value; a row holds cents.
+    const double value = held == 0 ? 0 : round_money(row.value);
     const std::optional<double> price = stock_price({held, value});
     // Goods moving at the row's price: an empty row has none and takes the
     // part's purchase price; a price below zero (a row an older release left
     // so) moves nothing.
     const double row_price = price ? std::max(*price, 0.0) : movement.empty_row_price;
-    const double quantity = movement.quantity;
+    const double quantity = stored_stock_quantity(movement.quantity);
 
     StockValuation result;
     result.cost = movement.cost ? *movement.cost : row_price;
-    if (is_nothing(quantity)) {
+    if (quantity == 0) {
         result.row = {held, value};
         return result;
     }
-    const double after = stored_quantity(held + quantity);
+    const double after = stored_stock_quantity(held + quantity);
     double kept = 0;
-    if (quantity > 0 && held < 0) {
-        // The negative quantity is filled at the row's price first; a row
-        // filled exactly holds nothing.
-        const double filled = std::min(quantity, -held);
-        const double filled_value = filled >= -held - kStockQuantityEpsilon ? 0 : value + filled * (value / held);
-        kept = filled_value + (quantity - filled) * result.cost;
+    if (movement.value) {
+        // A reversal gives back exactly what its line put in.
+        result.amount = round_money(*movement.value);
+        kept = value + result.amount;
     } else {
-        kept = value + quantity * result.cost;
+        result.amount = round_money(quantity * result.cost);
+        // Goods that empty a row at its price take all it holds.
+        if (!movement.cost && after == 0)
+            result.amount = -value;
+        if (quantity > 0 && held < 0) {
+            // The negative quantity is filled at the row's price first; a row
+            // filled exactly holds nothing.
+            const double filled = std::min(quantity, -held);
+            const double filled_value = filled >= -held - kStockQuantityEpsilon ? 0 : round_money(value * (held + filled) / held);
+            kept = filled_value + round_money((quantity - filled) * result.cost);
+        } else {
+            kept = value + result.amount;
+        }
     }
     // Nothing left holds nothing; no row keeps a value of the other sign than
     // its quantity.
+    kept = round_money(kept);
     if (after == 0 || (after > 0 && kept < 0) || (after < 0 && kept > 0))
         kept = 0;
     result.row = {after, kept};
-    result.unkept = quantity * result.cost - (kept - value);
-    if (std::fabs(result.unkept) < 1e-9)
-        result.unkept = 0;
+    result.cost = result.amount / quantity;
+    result.unkept = round_money(result.amount - (kept - value));
     return result;
 }

@@ -152,7 +152,8 @@ bool write_document(StockDocument& doc, DocumentKind& kind, QString& new_id)
 
 QString line_amount_text(const QString& quantity, const QString& price)
 {
-    return plain_number_text(text_to_number(quantity) * text_to_number(price));
+    // The quantity as the line stores it and its rows move it.
+    return plain_number_text(stored_stock_quantity(text_to_number(quantity)) * text_to_number(price));
 }
 
 double stock_lines_total(const QList<StockLine>& lines)
@@ -160,7 +161,7 @@ double stock_lines_total(const QList<StockLine>& lines)
     double total = 0;
     for (const StockLine& line : lines)
         if (!line.part_id.isEmpty())
-            total += round_money(text_to_number(line.quantity) * text_to_number(line.price));
+            total += round_money(stored_stock_quantity(text_to_number(line.quantity)) * text_to_number(line.price));
     return total;
 }
 

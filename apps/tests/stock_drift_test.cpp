@@ -2,7 +2,8 @@
 // auditing, cancelling audits of and deleting goods documents of every kind
 // and repair orders on two parts that start with no stock, in two
 // warehouses: after every operation each copy reads what the stock rows hold
-// beyond the books, and it never moves past a cent.
+// beyond the books, and it is never a cent; at the end every row holds what
+// its lines and booked rows put in.
 //
 // KORVEL_STOCK_DRIFT_OPERATIONS sets each copy's operations (40 by default);
 // KORVEL_STOCK_DRIFT_SECONDS runs them for that long instead (600 for ten
@@ -93,7 +94,7 @@ TEST_F(StockDrift, copies_moving_stock_at_once_keep_the_stock_value_equal_to_the
         const QByteArray output = copy->readAllStandardOutput();
         readings += static_cast<int>(output.count("V "));
         EXPECT_EQ(copy->exitStatus(), QProcess::NormalExit);
-        // The readings the deleted documents' roundings do not explain, with the
+        // The readings where the rows and the books stood apart, with the
         // steps before them, then the last lines.
         QByteArray beyond;
         for (const QByteArray& line : output.split('\n'))

@@ -191,29 +191,20 @@ private:
 };
 
 // What the stock rows hold beyond the books, read in one read transaction so
-// that no other copy's commit falls between its queries; 0 when what a
-// deleted document's rows could not keep (rounded to the cent once each)
-// explains it. A reading beyond is reported with the step before it.
+// that no other copy's commit falls between its queries. Rows hold cents and
+// the books take the very cents a row moved: any difference is reported with
+// the step before it.
 double difference(const QString& what)
 {
     if (!g_database.execute(QStringLiteral("BEGIN")))
         return 0;
     const double d = unexplained_stock_value_difference();
-    RecordSet rs;
-    const double loose = rs.open(QStringLiteral("select count(*) from djfygl where DJID='' and ZHID='39'")) && rs.next()
-                             ? rs.number(0)
-                             : 0;
-    rs.close();
     g_database.execute(QStringLiteral("COMMIT"));
-    report(QStringLiteral("V %1 %2").arg(d, 0, 'f', 6).arg(loose));
-    // In whole hundredths of a cent: the sums are floating, and a difference
-    // of exactly what the rounding allows must not fail by their last bit.
-    if (std::round(std::fabs(d) * 1e4) <= loose * 50)
+    report(QStringLiteral("V %1").arg(d, 0, 'f', 6));
+    // Sums of cents: only the last bits of the floating sums may differ.
+    if (std::fabs(d) < 0.001)
         return 0;
-    report(QStringLiteral("X %1 beyond %2 deleted documents' roundings, after %3")
-               .arg(d, 0, 'f', 6)
-               .arg(loose)
-               .arg(what));
+    report(QStringLiteral("X %1 after %2").arg(d, 0, 'f', 6).arg(what));
     return d;
 }
 
@@ -234,6 +225,6 @@ int run_stock_drift_worker(unsigned seed, const QString& run, int operations, in
         return true;
     });
     report(QStringLiteral("W %1").arg(worst, 0, 'f', 6));
-    // A cent at most, as the checker allows.
-    return std::round(worst * 1e4) > 100 ? 5 : 0;
+    // Not a cent apart, ever.
+    return worst >= 0.001 ? 5 : 0;
 }

@@ -3,8 +3,8 @@
 // and deletes goods documents of every kind and repair orders on the test
 // shop's two empty parts, reading after every operation what the stock rows
 // hold beyond the books ("V <difference>" on stdout). It stops after the given
-// number of operations or seconds and exits 5 when the difference went past a
-// cent. The stock-drift test runs several at once on one file.
+// number of operations or seconds and exits 5 when the rows and the books
+// ever stood apart. The stock-drift test runs several at once on one file.
 
 #include <QString>
 

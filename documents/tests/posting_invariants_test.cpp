@@ -180,7 +180,8 @@ TEST_F(RunningFiguresTest, an_older_files_stock_value_difference_is_recorded_at_
     const QString part = add_part(QStringLiteral("10"));
     set_opening_stock(part, kWarehouse, QStringLiteral("1"), QStringLiteral("10"));
     exec(QStringLiteral("update pjkc set Price=10.43 where PJID=?"), {part});
-    ASSERT_EQ(check_posting_invariants().size(), 1);
+    // The sum and the row.
+    ASSERT_EQ(check_posting_invariants().size(), 2);
 
     record_inherited_stock_value_at_upgrade();
     ASSERT_TRUE(upgrade_system_database());
@@ -228,7 +229,8 @@ TEST_F(RunningFiguresTest, a_restored_previous_release_backup_has_what_it_brough
     EXPECT_TRUE(prompts->texts().isEmpty()) << prompts->texts().join(QLatin1Char('/')).toStdString();
     EXPECT_EQ(value(QStringLiteral("select JE from kcjz_tz")), QStringLiteral("0.43"));
     const QStringList inherited = check_posting_invariants();
-    ASSERT_EQ(inherited.size(), brought.size() - 1) << inherited.join(QStringLiteral(" | ")).toStdString();
+    // The stock value and its row's value are the inherited difference; the rest is named as inherited.
+    ASSERT_EQ(inherited.size(), brought.size() - 2) << inherited.join(QStringLiteral(" | ")).toStdString();
     for (const QString& problem : inherited)
         EXPECT_TRUE(problem.startsWith(QStringLiteral("inherited from an older release: "))) << problem.toStdString();
     const int recorded = count(QStringLiteral("select WT from jcwt"));
@@ -247,10 +249,10 @@ TEST_F(RunningFiguresTest, a_restored_previous_release_backup_has_what_it_brough
         EXPECT_FALSE(problem.startsWith(QStringLiteral("inherited"))) << problem.toStdString();
 }
 
-// Sixty purchases each booked a rounded third of a yuan: the rule allows for
-// what that rounding made, and no more. Half a cent for every row (0.31 here)
-// would have hidden 0.43 added to one of them.
-TEST_F(RunningFiguresTest, the_rounding_allowance_stays_what_rounding_made_however_many_rows)
+// Sixty purchases of 1 at 0.333: each moves its row by the 0.33 its audit
+// books, so the rows and the books agree to the cent with no allowance, and
+// a cent added to one booked row is named.
+TEST_F(RunningFiguresTest, the_stock_value_rule_allows_not_a_cent)
 {
     const QString part = add_part(QStringLiteral("0.333"));
     for (int i = 0; i < 60; ++i) {
@@ -259,16 +261,33 @@ TEST_F(RunningFiguresTest, the_rounding_allowance_stays_what_rounding_made_howev
         ASSERT_TRUE(audit_document(audit_request(purchase, QStringLiteral("0.33"), QStringLiteral("0"), QStringLiteral("0"))));
     }
     ASSERT_NEAR(number(QStringLiteral("select total(JE) from djfygl where ZHID='39'")), 19.80, 1e-6);
+    ASSERT_NEAR(number(QStringLiteral("select Total from pjkc where PJID=?"), {part}), 19.80, 1e-6);
     EXPECT_INVARIANTS_HOLD();
-    exec(QStringLiteral("update djfygl set JE=JE+0.43 where ID=(select max(ID) from djfygl where ZHID='39')"));
+    exec(QStringLiteral("update djfygl set JE=JE+0.01 where ID=(select max(ID) from djfygl where ZHID='39')"));
     // The stock-value rule names it (and so does the rule that holds the
     // purchase's rows to its amount).
     const QStringList problems = check_posting_invariants();
-    ASSERT_EQ(problems.filter(QStringLiteral("stock value 19.98:")).size(), 1)
-        << problems.join(QStringLiteral(" | ")).toStdString();
-    EXPECT_EQ(problems.filter(QStringLiteral("goods document")).size(), 1)
+    ASSERT_EQ(problems.filter(QStringLiteral("stock value 19.80:")).size(), 1)
         << problems.join(QStringLiteral(" | ")).toStdString();
     EXPECT_TRUE(prompts->texts().isEmpty());
+}
+
+// Value moved from one stock row into another, the sums unchanged: the rule
+// that compares every row with what its lines put in names both rows.
+TEST_F(RunningFiguresTest, value_moved_between_rows_is_named_though_the_sums_agree)
+{
+    const QString a = add_part(QStringLiteral("10"));
+    const QString b = add_part(QStringLiteral("10"));
+    for (const QString& part : {a, b})
+        ASSERT_TRUE(save_line(add_document(kPurchase), kPurchase, part, QStringLiteral("4"), QStringLiteral("10")));
+    EXPECT_INVARIANTS_HOLD();
+    exec(QStringLiteral("update pjkc set Price=Price+2.5,Total=Total+10 where PJID=?"), {a});
+    exec(QStringLiteral("update pjkc set Price=Price-2.5,Total=Total-10 where PJID=?"), {b});
+    EXPECT_EQ(check_posting_invariants(),
+              QStringList({QStringLiteral("pjkc PJID=%1 KFID=%2 value: 10.00 apart from what its lines and booked rows put in")
+                               .arg(a, kWarehouse),
+                           QStringLiteral("pjkc PJID=%1 KFID=%2 value: -10.00 apart from what its lines and booked rows put in")
+                               .arg(b, kWarehouse)}));
 }
 
 } // namespace

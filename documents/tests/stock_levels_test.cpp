@@ -67,7 +67,8 @@ TEST_F(StockLevels, purchase_cost_follows_the_moving_average)
     }
     // The 10 below zero were worth 3 each; filled at 5, the 20 between is the
     // purchase's cost adjustment, booked on 6405 against the stock value.
-    EXPECT_EQ(count(QStringLiteral("select ID from djfygl where BZ=? and JE=-20"), {kStockAdjustmentNote}), 2);
+    EXPECT_EQ(count(QStringLiteral("select ID from djfygl where BZ like ? and JE=-20"), {kStockAdjustmentNote + QStringLiteral("：%")}),
+              2);
     EXPECT_INVARIANTS_HOLD();
 }
 
@@ -99,11 +100,11 @@ TEST_F(StockLevels, deleting_a_purchase_whose_goods_are_gone_books_what_the_row_
     EXPECT_EQ(stock_text(part), QStringLiteral("10.00 / 4 / 40.00"));
 
     // The row holds nothing, so it cannot hold the -10 its movements leave:
-    // the deletion books that as a cost adjustment of its own.
+    // the deletion books that apart, for the row, naming the deleted purchase.
     ASSERT_TRUE(delete_document_lines(purchase));
     EXPECT_EQ(stock_text(part), QStringLiteral("0.00 / 0 / 0.00"));
-    EXPECT_EQ(count(QStringLiteral("select ID from djfygl where DJID='' and BZ like ? and JE=10"),
-                    {kDeletedStockAdjustmentNote + QLatin1Char('%')}),
+    EXPECT_EQ(count(QStringLiteral("select ID from djfygl where DJID='' and BZ like ? and BZ like ? and JE=10"),
+                    {QStringLiteral("已删除%"), QLatin1Char('%') + stock_row_note(kStockTable, {part, kWarehouse, QString()})}),
               2);
     EXPECT_INVARIANTS_HOLD();
 }
@@ -228,7 +229,11 @@ TEST_F(StockLevels, checker_reports_stock_that_its_lines_do_not_explain)
     exec(QStringLiteral("delete from ygpjkc"));
     EXPECT_EQ(check_posting_invariants(),
               QStringList({QStringLiteral("pjkc PJID=%1 KFID=1 Qty: stored 9, postings say 8").arg(part),
+                           QStringLiteral("pjkc PJID=%1 KFID=1 value: 3.00 apart from what its lines and booked rows put in")
+                               .arg(part),
                            QStringLiteral("stock value 27.00: the stock-value account books 0.00, with the opening stock "
                                           "30.00 and the movements not booked yet 0.00 it should be 30.00"),
-                           QStringLiteral("ygpjkc PJID=%1 KFID=1 YGID=2 Qty: no row, postings say 2").arg(part)}));
+                           QStringLiteral("ygpjkc PJID=%1 KFID=1 YGID=2 Qty: no row, postings say 2").arg(part),
+                           QStringLiteral("ygpjkc PJID=%1 KFID=1 YGID=2 value: no row, its lines and booked rows put in 6.00")
+                               .arg(part)}));
 }

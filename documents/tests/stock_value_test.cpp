@@ -57,3 +57,43 @@ TEST(StockValueRule, every_movement_keeps_the_row_and_books_what_it_cannot_keep)
             EXPECT_EQ(v.row.value, 0);
     }
 }
+
+// Rows hold cents: a movement moves a row by its amount rounded to the cent,
+// the one its line books, and goods that empty a row at its price take all it
+// holds. A reversal moves the row by exactly the value given, whatever its
+// sign; only a row left at 0 with a value, or with a value of the other sign,
+// keeps 0 and leaves the rest unkept.
+TEST(StockValueRule, rows_hold_cents_and_a_reversal_gives_back_exactly_what_its_line_put_in)
+{
+    struct Case {
+        const char* what;
+        StockPosition row;
+        double quantity;
+        std::optional<double> cost;
+        std::optional<double> value;
+        StockPosition after;
+        double amount;
+        double unkept;
+    };
+    const Case cases[] = {
+        {"a third of 5 leaves at 1.67", {3, 5}, -1, {}, {}, {2, 3.33}, -1.67, 0},
+        {"half of 3.33 leaves at 1.67", {2, 3.33}, -1, {}, {}, {1, 1.66}, -1.67, 0},
+        {"the last piece takes what is left", {1, 1.66}, -1, {}, {}, {0, 0}, -1.66, 0},
+        {"a purchase of 1.5 at 0.33 moves the row by 0.50", {0, 0}, 1.5, 0.33, {}, {1.5, 0.5}, 0.5, 0},
+        {"a sale given back into a row below zero at what it left at", {-2, -40}, 3, {}, 45, {1, 5}, 45, 0},
+        {"a purchase given back out of a row below zero", {-2, -40}, -3, {}, -75, {-5, -115}, -75, 0},
+        {"a reversal leaving 0 with a value books it", {2, 44}, -2, {}, -80, {0, 0}, -80, -36},
+        {"a reversal leaving a value of the other sign books it", {-2, -50}, 4, {}, 40, {2, 0}, 40, -10},
+        {"goods at the row's price into a row below zero that they empty", {-2, -50}, 2, {}, {}, {0, 0}, 50, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const StockValuation v = value_stock_movement(c.row, {c.quantity, c.cost, 99, c.value});
+        EXPECT_NEAR(v.row.quantity, c.after.quantity, 1e-9);
+        EXPECT_NEAR(v.row.value, c.after.value, 1e-9);
+        EXPECT_NEAR(v.amount, c.amount, 1e-9);
+        EXPECT_NEAR(v.unkept, c.unkept, 1e-9);
+        EXPECT_NEAR(c.quantity * v.cost, v.amount, 1e-9);
+        EXPECT_NEAR(v.amount, v.row.value - c.row.value + v.unkept, 1e-9);
+    }
+}

@@ -753,3 +753,45 @@ TEST_F(SaveOrder, with_empty_stock_forbidden_two_rows_of_one_part_are_checked_to
     EXPECT_EQ(prompts->texts(), QStringList{QStringLiteral("第2行：库存不足！")});
     EXPECT_EQ(dump(), before);
 }
+
+// The order took the shelf's two at 30; a sale then took two more from the
+// empty shelf at the purchase price, 25. Saved again without its parts, the
+// order gives back its 60: the shelf at 0 cannot keep the 10 left, which is
+// booked on the order itself, on its date, for that row.
+TEST_F(SaveOrder, an_order_saved_again_without_its_parts_books_what_the_shelf_cannot_keep_on_itself)
+{
+    const QString a = add_part(QStringLiteral("A1"), QStringLiteral("2"), QStringLiteral("30"));
+    exec("update pjsj set JHJ=25 where ID=?", {a});
+    RepairOrderForm form = parts_form();
+    form.parts = {part_row(a, QStringLiteral("A1"), QStringLiteral("2"), QStringLiteral("50"))};
+    ASSERT_TRUE(save_repair_order(form)) << prompts->last_text().toStdString();
+    ASSERT_TRUE(write_goods(a, QStringLiteral("901"), QStringLiteral("3"), QStringLiteral("2"), QStringLiteral("60"),
+                            QStringLiteral("1|||")));
+    ASSERT_EQ(value("select Qty||'@'||Total from pjkc where PJID=?", {a}), QStringLiteral("-2@-50"));
+    reopen(form);
+    form.parts.clear();
+    ASSERT_TRUE(save_repair_order(form)) << prompts->last_text().toStdString();
+    EXPECT_EQ(value("select Qty||'@'||Total from pjkc where PJID=?", {a}), QStringLiteral("0@0"));
+    EXPECT_EQ(value("select group_concat(DJID||' '||RQ||' '||ZHID||' '||JE, ', ') from djfygl where BZ like '%（配件%'"),
+              form.order_id + QLatin1Char(' ') + order("RQ", form.order_id) + QStringLiteral(" 39 -10, ") + form.order_id
+                  + QLatin1Char(' ') + order("RQ", form.order_id) + QStringLiteral(" 232 -10"));
+    EXPECT_INVARIANTS_HOLD();
+}
+
+// The repairman holds the part as 1 + 1 in two warehouses: an order of 2 is
+// refused as a goods document refuses it, and nothing is written.
+TEST_F(SaveOrder, a_part_held_one_and_one_in_two_warehouses_is_refused)
+{
+    exec("insert into kfsj (ID, MC) values (2, '分仓')");
+    const QString a = add_part(QStringLiteral("A1"), QStringLiteral("4"), QStringLiteral("30"));
+    exec("insert into ygpjkc (PJID, KFID, YGID, Qty, Price, Total) values (?, '1', ?, 1, 30, 30), (?, '2', ?, 1, 30, 30)",
+         {a, kRepairman, a, kRepairman});
+    const QString before = dump();
+    RepairOrderForm form = parts_form();
+    form.parts = {part_row(a, QStringLiteral("A1"), QStringLiteral("2"), QStringLiteral("50"))};
+    prompts->shown.clear();
+    EXPECT_FALSE(save_repair_order(form));
+    EXPECT_EQ(prompts->last_text(), QStringLiteral("第1行：员工持有的此配件分在几个仓库，请按仓库分行填写！"));
+    EXPECT_EQ(dump(), before);
+    EXPECT_EQ(stock(a), QStringLiteral("4"));
+}

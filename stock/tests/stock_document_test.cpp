@@ -21,7 +21,10 @@
 
 #include <QFileInfo>
 
+#include <algorithm>
+#include <cmath>
 #include <functional>
+#include <optional>
 #include <random>
 #include <tuple>
 #include "stock/master_records.h"
@@ -1257,10 +1260,11 @@ TEST_F(StockCostTest, a_sales_return_takes_its_goods_back_at_cost)
     EXPECT_EQ(ledger(named.id), QStringList({"213 -30", "229 -10", "39 10", "101 30"}));
     EXPECT_INVARIANTS_HOLD();
 
-    // No sale named: they come back at the average, which stays.
+    // No sale named: they come back at the average, which stays (the row
+    // holds cents: 250 + 13.16).
     const StockDocument plain = audited(kSalesReturn, QStringLiteral("1"), QStringLiteral("30"));
     EXPECT_EQ(field(QStringLiteral("select Qty||'@'||round(Price,4)||'='||Total from pjkc where PJID=?"), {part_1}),
-              QStringLiteral("20@13.1579=263.16"));
+              QStringLiteral("20@13.158=263.16"));
     EXPECT_EQ(ledger(plain.id), QStringList({"213 -30", "229 -13.16", "39 13.16", "101 30"}));
     EXPECT_INVARIANTS_HOLD();
 }
@@ -1532,8 +1536,15 @@ protected:
     // The document's cost-adjustment rows as "account amount".
     QStringList adjustment(const QString& document)
     {
-        return column(QStringLiteral("select ZHID||' '||JE from djfygl where DJID=? and BZ=? order by ID"),
-                      {document, kStockAdjustmentNote});
+        return column(QStringLiteral("select ZHID||' '||JE from djfygl where DJID=? and (BZ=? or BZ like ?||'：%') "
+                                     "order by ID"),
+                      {document, kStockAdjustmentNote, kStockAdjustmentNote});
+    }
+    // The remainders booked for single rows, as "document account amount note".
+    QStringList remainders()
+    {
+        return column(QStringLiteral("select DJID||' '||ZHID||' '||JE||' '||BZ from djfygl where BZ like '%（配件%' "
+                                     "order by ID"));
     }
     StockDocument moved(const QString& kind, const QString& quantity, const QString& price,
                         const QString& warehouse, const QString& counterparty = QString())
@@ -1592,15 +1603,14 @@ TEST_F(StockValueTest, a_sale_saved_again_or_deleted_across_zero_keeps_the_books
     EXPECT_EQ(row_in(warehouse_a), QStringLiteral("0@0=0"));
     EXPECT_INVARIANTS_HOLD();
 
-    // Another sale takes 3 from the empty row at 25; deleting the first brings
-    // its 4 back at 42.5: 3 fill the row at 25 and 1 stays at 42.5, and what
-    // the row cannot keep (3 x 17.5) is booked apart as the deletion's.
+    // Another sale takes 3 from the empty row at 25; deleting the first gives
+    // back exactly the 170 its goods left at (50 and the row's 120): the row
+    // holds 1 at 95, and nothing is booked.
     saved(kSale, QStringLiteral("3"), QStringLiteral("60"));
     EXPECT_EQ(row_in(warehouse_a), QStringLiteral("-3@25=-75"));
     ASSERT_TRUE(delete_as_the_query_does(sale.id));
-    EXPECT_EQ(row_in(warehouse_a), QStringLiteral("1@42.5=42.5"));
-    EXPECT_EQ(column(QStringLiteral("select ZHID||' '||JE from djfygl where DJID='' order by ID")),
-              QStringList({"39 -52.5", "232 -52.5"}));
+    EXPECT_EQ(row_in(warehouse_a), QStringLiteral("1@95=95"));
+    EXPECT_EQ(column(QStringLiteral("select ZHID||' '||JE from djfygl where DJID='' order by ID")), QStringList());
     EXPECT_INVARIANTS_HOLD();
 }
 
@@ -1681,20 +1691,257 @@ TEST_F(StockValueTest, a_holding_is_taken_from_the_documents_warehouse_first_the
     EXPECT_INVARIANTS_HOLD();
 }
 
+// Part B 5 at 10 and part A 3 at 10; an unaudited purchase of B and of 2 A
+// at 40; 3 A sold; the purchase saved again without its A line: A's row
+// cannot keep -36 (44 - 80) and the 36 is booked on the purchase for A's row.
+// Deleting the purchase, or lowering its B line, gives B back exactly the 10
+// a piece its line put in; A's 36 stays with A's row, apart once deleted.
+TEST_F(StockValueTest, what_a_removed_line_cannot_give_back_stays_with_its_row)
+{
+    for (const bool lower : {false, true}) {
+        SCOPED_TRACE(lower ? "lowering the B line" : "deleting the purchase");
+        const StockDocument b = audited(kPurchase, QStringLiteral("5"), QStringLiteral("10"), part_2);
+        const StockDocument a = audited(kPurchase, QStringLiteral("3"), QStringLiteral("10"));
+        StockDocument in = goods(kPurchase, lower ? QStringLiteral("2") : QStringLiteral("1"), QStringLiteral("10"), part_2);
+        in.lines << StockLine{part_1, QStringLiteral("P1"), QStringLiteral("2"), QStringLiteral("40")};
+        ASSERT_TRUE(save_stock_document(in)) << prompts->last_text().toStdString();
+        const StockDocument sale = saved(kSale, QStringLiteral("3"), QStringLiteral("60"));
+        EXPECT_EQ(row(), QStringLiteral("2@22=44"));
+        in.lines.removeLast();
+        ASSERT_TRUE(save_stock_document(in)) << prompts->last_text().toStdString();
+        EXPECT_EQ(row(), QStringLiteral("0@0=0"));
+        const QString a_row = QStringLiteral("库存成本调整（配件") + part_1 + QStringLiteral(" 仓库") + warehouse_a
+                              + QStringLiteral("）");
+        EXPECT_EQ(column(QStringLiteral("select ZHID||' '||JE||' '||BZ from djfygl where DJID=? and BZ like '%（配件%' "
+                                        "order by ID"),
+                         {in.id}),
+                  QStringList({QStringLiteral("39 36 ") + a_row + QStringLiteral("：进货单") + in.number,
+                               QStringLiteral("232 36 ") + a_row + QStringLiteral("：进货单") + in.number}));
+        EXPECT_INVARIANTS_HOLD();
+        if (lower) {
+            in.lines[0].quantity = QStringLiteral("1");
+            ASSERT_TRUE(save_stock_document(in)) << prompts->last_text().toStdString();
+            EXPECT_EQ(row(part_2), QStringLiteral("6@10=60"));
+            EXPECT_INVARIANTS_HOLD();
+        }
+        ASSERT_TRUE(delete_as_the_query_does(in.id));
+        EXPECT_EQ(row(part_2), QStringLiteral("5@10=50"));
+        EXPECT_EQ(row(), QStringLiteral("0@0=0"));
+        // Apart once deleted: no document, partner, handler or warehouse.
+        EXPECT_EQ(column(QStringLiteral("select ZHID||' '||JE||' '||DJID||'|'||DWID||'|'||YGID||'|'||KFID||'|'||BZ "
+                                        "from djfygl where BZ like ? order by ID"),
+                         {QStringLiteral("已删除进货单") + in.number + QLatin1Char('%')}),
+                  QStringList({QStringLiteral("39 36 ||||已删除进货单") + in.number + QStringLiteral("：") + a_row,
+                               QStringLiteral("232 36 ||||已删除进货单") + in.number + QStringLiteral("：") + a_row}));
+        EXPECT_INVARIANTS_HOLD();
+        for (const StockDocument& d : {sale, a, b}) {
+            ASSERT_TRUE(delete_as_the_query_does(d.id));
+            EXPECT_INVARIANTS_HOLD();
+        }
+    }
+    // The rows the deleted documents left apart name no partner: once no
+    // document names the purchases' partner, it may be deleted.
+    ASSERT_TRUE(delete_as_the_query_does(field(QStringLiteral("select ID from wxsj where DWID=?"), {partner})));
+    EXPECT_NE(field(QStringLiteral("select count(*) from djfygl where DJID=''")), QStringLiteral("0"));
+    EXPECT_TRUE(check_record_unreferenced(QStringLiteral("DWID"), partner)) << prompts->last_text().toStdString();
+    EXPECT_INVARIANTS_HOLD();
+}
+
+// Opening 2 at 10; a purchase of 2 at 20, a sale of 3, a purchase of 3 at 25
+// and a sale of 4, all audited: deleted oldest first or newest first, each
+// gives back exactly what it put in and the shop is at its opening again,
+// the row, the books and no 成本调整.
+TEST_F(StockValueTest, four_documents_deleted_in_either_order_leave_the_opening)
+{
+    const StockDocument opening = audited(kPurchase, QStringLiteral("2"), QStringLiteral("10"));
+    const QString books = field(QStringLiteral("select total(JE) from djfygl where ZHID='39'"));
+    for (const bool oldest_first : {true, false}) {
+        SCOPED_TRACE(oldest_first ? "oldest first" : "newest first");
+        QList<StockDocument> four{audited(kPurchase, QStringLiteral("2"), QStringLiteral("20")),
+                                  audited(kSale, QStringLiteral("3"), QStringLiteral("60")),
+                                  audited(kPurchase, QStringLiteral("3"), QStringLiteral("25")),
+                                  audited(kSale, QStringLiteral("4"), QStringLiteral("60"))};
+        EXPECT_EQ(row(), QStringLiteral("0@0=0"));
+        if (!oldest_first)
+            std::reverse(four.begin(), four.end());
+        for (const StockDocument& d : four) {
+            ASSERT_TRUE(delete_as_the_query_does(d.id));
+            EXPECT_INVARIANTS_HOLD();
+        }
+        EXPECT_EQ(row(), QStringLiteral("2@10=20"));
+        EXPECT_EQ(field(QStringLiteral("select total(JE) from djfygl where ZHID='39'")), books);
+        EXPECT_EQ(field(QStringLiteral("select count(*) from djfygl where ZHID='232'")), QStringLiteral("0"));
+    }
+}
+
+// A purchase of 2 at 25 in A; 2 brought over from B at 30; all 4 sold. The
+// transfer deleted first takes its 60 out of A and gives it back to B; the
+// sale deleted then gives A back the 110 it took: A holds its 2 at 25 again.
+TEST_F(StockValueTest, a_transfer_and_the_sale_after_it_deleted_transfer_first_leave_both_rows_as_before)
+{
+    audited(kPurchase, QStringLiteral("2"), QStringLiteral("25"));
+    const StockDocument move = moved(kTransfer, QStringLiteral("2"), QStringLiteral("0"), warehouse_b, warehouse_a);
+    EXPECT_EQ(row_in(warehouse_a), QStringLiteral("4@27.5=110"));
+    const StockDocument sale = audited(kSale, QStringLiteral("4"), QStringLiteral("60"));
+    ASSERT_TRUE(delete_as_the_query_does(move.id));
+    EXPECT_EQ(row_in(warehouse_a), QStringLiteral("-2@30=-60"));
+    EXPECT_EQ(row_in(warehouse_b), QStringLiteral("1000@30=30000"));
+    EXPECT_INVARIANTS_HOLD();
+    ASSERT_TRUE(delete_as_the_query_does(sale.id));
+    EXPECT_EQ(row_in(warehouse_a), QStringLiteral("2@25=50"));
+    EXPECT_EQ(field(QStringLiteral("select count(*) from djfygl where ZHID='232'")), QStringLiteral("0"));
+    EXPECT_INVARIANTS_HOLD();
+}
+
+// 50 times a purchase of 1 at 1 and 2 at 2 (3 at 5) and three sales of 1,
+// all audited: each sale moves the row by the very cents it books (1.67,
+// 1.67, and what the emptied row holds, 1.66): the shelf, the stock-value
+// account and the cost of sales agree to the cent.
+TEST_F(StockValueTest, goods_sold_a_third_at_a_time_leave_the_shelf_and_the_books_equal)
+{
+    for (int cycle = 0; cycle < 50; ++cycle) {
+        SCOPED_TRACE(cycle);
+        StockDocument in = goods(kPurchase, QStringLiteral("1"), QStringLiteral("1"));
+        in.lines << StockLine{part_1, QStringLiteral("P1"), QStringLiteral("2"), QStringLiteral("2")};
+        ASSERT_TRUE(save_stock_document(in)) << prompts->last_text().toStdString();
+        ASSERT_TRUE(audit_stored_stock_document(in.id));
+        for (int sale = 0; sale < 3; ++sale)
+            audited(kSale, QStringLiteral("1"), QStringLiteral("3"));
+        EXPECT_EQ(row(), QStringLiteral("0@0=0"));
+    }
+    EXPECT_EQ(field(QStringLiteral("select printf('%.2f',total(JE)) from djfygl where ZHID='39'")), QStringLiteral("0.00"));
+    EXPECT_EQ(field(QStringLiteral("select printf('%.2f',total(JE)) from djfygl where ZHID='229'")), QStringLiteral("250.00"));
+    EXPECT_EQ(column(QStringLiteral("select distinct SL*CBDJ from wxmx where KID=? order by 1"), {kSale}),
+              QStringList({"-1.67", "-1.66"}));
+    EXPECT_INVARIANTS_HOLD();
+}
+
+// A quantity typed with three decimals is stored as the line shows it, two
+// decimals, in the line and its row alike.
+TEST_F(StockValueTest, a_quantity_of_three_decimals_is_stored_as_the_line_shows_it)
+{
+    const StockDocument in = saved(kPurchase, QStringLiteral("1.235"), QStringLiteral("10"));
+    EXPECT_EQ(field(QStringLiteral("select SL||' '||JE from wxmx where DJID=?"), {in.id}), QStringLiteral("1.24 12.4"));
+    EXPECT_EQ(row_in(warehouse_a), QStringLiteral("1.24@10=12.4"));
+    const StockDocument out = saved(kSale, QStringLiteral("0.125"), QStringLiteral("20"));
+    EXPECT_EQ(field(QStringLiteral("select SL from wxmx where DJID=?"), {out.id}), QStringLiteral("-0.13"));
+    EXPECT_EQ(row_in(warehouse_a), QStringLiteral("1.11@10=11.1"));
+    EXPECT_INVARIANTS_HOLD();
+}
+
+// Free parts sold come back, named by their sale, at the 0 they left at:
+// into an empty row at 0, into a row of 10 at 40 at the average.
+TEST_F(StockValueTest, free_goods_sold_and_returned_come_back_at_nothing)
+{
+    exec(QStringLiteral("update pjsj set JHJ=25"));
+    for (const bool into_stock : {false, true}) {
+        SCOPED_TRACE(into_stock ? "into 10 at 40" : "into an empty row");
+        const QString part = into_stock ? part_2 : part_1;
+        const QString pieces = into_stock ? QStringLiteral("2") : QStringLiteral("3");
+        audited(kPurchase, pieces, QStringLiteral("0"), part);
+        const StockDocument sale = audited(kSale, pieces, QStringLiteral("60"), part);
+        EXPECT_EQ(field(QStringLiteral("select CBDJ from wxmx where DJID=?"), {sale.id}), QStringLiteral("0"));
+        if (into_stock)
+            audited(kPurchase, QStringLiteral("10"), QStringLiteral("40"), part);
+        StockDocument back = goods(kSalesReturn, pieces, QStringLiteral("60"), part);
+        back.link_text = sale.number;
+        ASSERT_TRUE(save_stock_document(back)) << prompts->last_text().toStdString();
+        EXPECT_EQ(field(QStringLiteral("select CBDJ from wxmx where DJID=?"), {back.id}), QStringLiteral("0"));
+        EXPECT_EQ(row(part), into_stock ? QStringLiteral("12@33.3333333333333=400") : QStringLiteral("3@0=0"));
+        ASSERT_TRUE(audit_stored_stock_document(back.id));
+        EXPECT_EQ(field(QStringLiteral("select JE from djfygl where DJID=? and ZHID='229'"), {back.id}), QStringLiteral("0"));
+        EXPECT_INVARIANTS_HOLD();
+    }
+}
+
+// Every row on 成本调整 names its document: a purchase return sent back
+// for more than its goods cost books the difference under its kind and
+// number.
+TEST_F(StockValueTest, a_purchase_returns_cost_adjustment_names_it)
+{
+    audited(kPurchase, QStringLiteral("2"), QStringLiteral("10"));
+    const StockDocument back = audited(kPurchaseReturn, QStringLiteral("1"), QStringLiteral("15"));
+    EXPECT_EQ(column(QStringLiteral("select JE||' '||BZ from djfygl where DJID=? and ZHID='232'"), {back.id}),
+              QStringList({QStringLiteral("5 ") + field(QStringLiteral("select MC from klb where ID=?"), {kPurchaseReturn})
+                           + back.number}));
+    EXPECT_INVARIANTS_HOLD();
+}
+
 // Random documents of every goods kind across two warehouses and a holding,
-// saved, saved again changed or unchanged, audited, un-audited and deleted,
-// with rows crossing zero both ways and prices of 0: after every step the
-// checker finds nothing, and a document saved again unchanged moves no row.
-// KORVEL_STOCK_STEPS asks for more steps.
+// of one line or two, saved, saved again changed (a line dropped, say) or
+// unchanged, audited, un-audited and deleted, with rows crossing zero both
+// ways and prices of 0: after every step the checker finds nothing, and the
+// test's own model of every row (quantity, value) agrees: each document is
+// what it put into each row (what its saves moved there, less what a save
+// booked as a remainder for that row); an audit, an un-audit, an unchanged
+// or refused save moves no row; a delete takes out of each row exactly what
+// the document put in, and only a row left at 0 with a value, or with a value
+// of the other sign, holds 0 instead.
+// KORVEL_STOCK_STEPS asks for more steps, KORVEL_STOCK_SEED for another sequence.
 TEST_F(StockValueTest, random_documents_keep_the_books_equal_to_the_shelf)
 {
     const int steps = qEnvironmentVariableIsSet("KORVEL_STOCK_STEPS") ? qEnvironmentVariableIntValue("KORVEL_STOCK_STEPS")
                                                                       : 150;
-    for (const unsigned seed : {7u, 2026u}) {
+    const QList<unsigned> seeds = qEnvironmentVariableIsSet("KORVEL_STOCK_SEED")
+                                      ? QList<unsigned>{unsigned(qEnvironmentVariableIntValue("KORVEL_STOCK_SEED"))}
+                                      : QList<unsigned>{7u, 2026u};
+    // Every stock row and holding as "table part warehouse [staff]" -> quantity, value.
+    struct Held {
+        double quantity = 0;
+        double value = 0;
+    };
+    using Rows = QHash<QString, Held>;
+    const auto read_rows = [&] {
+        Rows rows;
+        for (const QString& table : {QStringLiteral("pjkc"), QStringLiteral("ygpjkc")}) {
+            RecordSet rs;
+            EXPECT_TRUE(rs.open(QStringLiteral("select PJID,KFID,%1,Qty,Qty*Price from %2")
+                                    .arg(table == QLatin1String("pjkc") ? QStringLiteral("''") : QStringLiteral("YGID"), table)));
+            while (rs.next())
+                rows[table + QLatin1Char(' ') + rs.text(0) + QLatin1Char(' ') + rs.text(1) + QLatin1Char(' ') + rs.text(2)] =
+                    {rs.number(3), round_money(rs.number(4))};
+        }
+        return rows;
+    };
+    // The remainders the document booked for single rows, by row.
+    const auto remainders_of = [&](const QString& document) {
+        QHash<QString, double> booked;
+        RecordSet rs;
+        EXPECT_TRUE(rs.open(QStringLiteral("select BZ,JE from djfygl where DJID=? and ZHID='39' and BZ like '%（配件%'"),
+                            {document}));
+        while (rs.next()) {
+            QString table;
+            StockRowKey key;
+            if (stock_row_of_note(rs.text(0), table, key))
+                booked[table + QLatin1Char(' ') + key.part_id + QLatin1Char(' ') + key.warehouse_id + QLatin1Char(' ')
+                       + (table == QLatin1String("ygpjkc") ? key.staff_id : QString())] += rs.number(1);
+        }
+        return booked;
+    };
+    const auto compare = [](const Rows& wanted, const Rows& found, const QString& what) {
+        QStringList names = wanted.keys() + found.keys();
+        names.removeDuplicates();
+        names.sort();
+        QStringList differ;
+        for (const QString& name : names) {
+            const Held w = wanted.value(name);
+            const Held f = found.value(name);
+            if (std::fabs(w.quantity - f.quantity) > 1e-6 || std::fabs(w.value - f.value) >= 0.001)
+                differ << QStringLiteral("%1: model %2@%3, file %4@%5")
+                              .arg(name)
+                              .arg(w.quantity)
+                              .arg(w.value)
+                              .arg(f.quantity)
+                              .arg(f.value);
+        }
+        EXPECT_EQ(differ, QStringList()) << what.toStdString();
+    };
+    for (const unsigned seed : seeds) {
         SCOPED_TRACE(seed);
         std::mt19937 random(seed);
         const auto pick = [&](int n) { return static_cast<int>(random() % static_cast<unsigned>(n)); };
         QList<StockDocument> stored;
+        QHash<QString, Rows> put_in;  // per document: what it put into each row
         const QStringList kinds{kPurchase, kSale, kPurchaseReturn, kSalesReturn, kTransfer, kStaffLoan,
                                 kStaffReturn, kMakerLoan, kStocktake};
         const QStringList prices{QStringLiteral("0"), QStringLiteral("12.5"), QStringLiteral("30"),
@@ -1703,7 +1950,12 @@ TEST_F(StockValueTest, random_documents_keep_the_books_equal_to_the_shelf)
             SCOPED_TRACE(step);
             prompts->shown.clear();
             const int action = stored.isEmpty() ? 0 : pick(6);
+            const Rows before = read_rows();
             QString what;
+            // The rows as the step leaves them in the model; none: what the file holds (a save).
+            std::optional<Rows> wanted = before;
+            QString saved_id;
+            QHash<QString, double> booked_before;
             if (action <= 1) {
                 const QString kind = kinds[pick(static_cast<int>(kinds.size()))];
                 const QString warehouse = pick(2) ? warehouse_a : warehouse_b;
@@ -1714,18 +1966,27 @@ TEST_F(StockValueTest, random_documents_keep_the_books_equal_to_the_shelf)
                     counterparty = staff;
                 else if (kind == kMakerLoan)
                     counterparty = QString();
-                StockDocument doc = goods(kind, QString::number(1 + pick(4)), prices[pick(4)],
-                                          pick(3) ? part_1 : part_2, counterparty);
+                const QString part = pick(3) ? part_1 : part_2;
+                StockDocument doc = goods(kind, QString::number(1 + pick(4)), prices[pick(4)], part, counterparty);
                 doc.warehouse_id = warehouse;
                 if (kind == kStocktake && pick(2))
                     doc.lines[0].quantity = QStringLiteral("-") + doc.lines[0].quantity;
+                // A second line of the other part.
+                if (pick(3) == 0) {
+                    const QString other = part == part_1 ? part_2 : part_1;
+                    doc.lines << StockLine{other, other == part_1 ? QStringLiteral("P1") : QStringLiteral("P2"),
+                                           QString::number(1 + pick(3)), prices[pick(4)]};
+                }
                 if (kind == kMakerLoan) {
                     exec(QStringLiteral("insert or ignore into dqpp (ID, MC) values (1, '格力')"));
                     doc.counterparty_id = QStringLiteral("1");
                 }
                 what = QStringLiteral("save ") + kind;
-                if (save_stock_document(doc))
+                if (save_stock_document(doc)) {
                     stored << doc;
+                    saved_id = doc.id;
+                    wanted.reset();
+                }
             } else {
                 const int i = pick(static_cast<int>(stored.size()));
                 StockDocument& doc = stored[i];
@@ -1740,20 +2001,29 @@ TEST_F(StockValueTest, random_documents_keep_the_books_equal_to_the_shelf)
                 if (action == 2) {
                     what = QStringLiteral("unchanged ") + doc.kind_id;
                     if (doc.state != QStringLiteral("3")) {
-                        const RunningFigures before = snapshot_running_figures();
+                        const RunningFigures figures = snapshot_running_figures();
                         const QString books = column(QStringLiteral("select DJID||' '||ZHID||' '||JE from djfygl order by 1")).join(u';');
                         doc.remark = QStringLiteral("再存 %1").arg(step);
                         if (save_stock_document(doc)) {
-                            EXPECT_EQ(compare_running_figures(before, snapshot_running_figures()), QStringList()) << doc.kind_id.toStdString();
+                            EXPECT_EQ(compare_running_figures(figures, snapshot_running_figures()), QStringList()) << doc.kind_id.toStdString();
                             EXPECT_EQ(column(QStringLiteral("select DJID||' '||ZHID||' '||JE from djfygl order by 1")).join(u';'), books);
                         }
                     }
                 } else if (action == 3) {
                     what = QStringLiteral("changed ") + doc.kind_id;
                     if (doc.state != QStringLiteral("3")) {
+                        const StockDocument kept = doc;
                         doc.lines[0].quantity = QString::number(1 + pick(5));
                         doc.lines[0].price = prices[pick(4)];
-                        save_stock_document(doc);
+                        if (doc.lines.size() > 1 && pick(2))
+                            doc.lines.removeLast();
+                        booked_before = remainders_of(doc.id);
+                        if (save_stock_document(doc)) {
+                            saved_id = doc.id;
+                            wanted.reset();
+                        } else {
+                            doc = kept;
+                        }
                     }
                 } else if (action == 4) {
                     what = QStringLiteral("audit ") + doc.kind_id;
@@ -1763,12 +2033,40 @@ TEST_F(StockValueTest, random_documents_keep_the_books_equal_to_the_shelf)
                         audit_stored_stock_document(doc.id);
                 } else {
                     what = QStringLiteral("delete ") + doc.kind_id;
-                    if (delete_as_the_query_does(doc.id))
+                    const QString id = doc.id;
+                    if (delete_as_the_query_does(id)) {
                         stored.removeAt(i);
+                        // Each row gives back exactly what the document put in.
+                        for (auto it = put_in[id].cbegin(); it != put_in[id].cend(); ++it) {
+                            Held& row = (*wanted)[it.key()];
+                            row.quantity = round_decimals(row.quantity - it.value().quantity, 2);
+                            row.value = round_money(row.value - it.value().value);
+                            if (row.quantity == 0 || row.quantity * row.value < 0)
+                                row.value = 0;
+                        }
+                        put_in.remove(id);
+                    }
+                }
+            }
+            const Rows after = read_rows();
+            if (wanted) {
+                compare(*wanted, after, what);
+            } else {
+                // A save: what it moved is the document's, less the remainders
+                // it booked for single rows, which are no line's.
+                QStringList names = before.keys() + after.keys();
+                names.removeDuplicates();
+                const QHash<QString, double> booked = remainders_of(saved_id);
+                Rows& mine = put_in[saved_id];
+                for (const QString& name : names) {
+                    const double remainder = booked.value(name) - booked_before.value(name);
+                    mine[name].quantity += after.value(name).quantity - before.value(name).quantity;
+                    mine[name].value += after.value(name).value - before.value(name).value - remainder;
                 }
             }
             const QStringList problems = check_posting_invariants();
             ASSERT_EQ(problems, QStringList()) << what.toStdString();
+            ASSERT_FALSE(HasFailure()) << what.toStdString();
         }
     }
 }

@@ -223,7 +223,7 @@ TEST_F(StockViewsTest, opening_stock_plus_the_ledger_over_all_dates_is_the_stock
     // are the checker's concern.
     QStringList quantity_problems;
     for (const QString& problem : check_posting_invariants())
-        if (!problem.startsWith(QStringLiteral("stock value ")))
+        if (!problem.startsWith(QStringLiteral("stock value ")) && !problem.contains(QStringLiteral(" value: ")))
             quantity_problems << problem;
     ASSERT_EQ(quantity_problems, QStringList());
     const QString all_from = QStringLiteral("1900-01-01");
