@@ -42,6 +42,45 @@ const DocumentRoutines* routines_of(QChar family)
 
 } // namespace
 
+namespace {
+
+// Reads into order the number of the order the document belongs to (nullopt:
+// none); false when the query fails.
+bool read_owning_order(const QString& document_id, std::optional<QString>& order)
+{
+    order.reset();
+    if (document_id.isEmpty())
+        return true;
+    RecordSet rs;
+    if (!rs.open(QStringLiteral("select coalesce(o.BH,'') from wxsj d join wxsj o on o.ID = d.ZDYGID "
+                                "and CAST(o.ID AS TEXT) = d.ZDYGID and o.ID <> d.ID where d.ID=? and d.KID=? limit 1"),
+                 {document_id, kOrderOldPartReceiptKind}))
+        return false;
+    if (rs.next())
+        order = rs.text(0);
+    return true;
+}
+
+} // namespace
+
+std::optional<QString> owning_order_number(const QString& document_id)
+{
+    std::optional<QString> order;
+    read_owning_order(document_id, order);
+    return order;
+}
+
+bool document_outside_order(const QString& document_id, const QString& action)
+{
+    std::optional<QString> order;
+    if (!read_owning_order(document_id, order))
+        return show_db_error(QStringLiteral("wxsj"), QStringLiteral("数据查询失败！"));
+    if (!order)
+        return true;
+    show_message(QStringLiteral("此单是维修单%1的旧件入库单，不能%2！").arg(*order, action));
+    return false;
+}
+
 void register_document_routines(QChar family, const DocumentRoutines& routines)
 {
     routine_table().insert(family, routines);
@@ -91,7 +130,7 @@ bool cancel_audit_stored_document(const QString& document_id)
 
 bool delete_stored_document(const QString& document_id)
 {
-    if (!routines_ready())
+    if (!routines_ready() || !document_outside_order(document_id, QStringLiteral("删除")))
         return false;
     const StoredDocumentAction asked(document_id, DocumentAction::Delete);
     if (!asked.granted())

@@ -15,6 +15,7 @@
 #include <QString>
 
 #include <functional>
+#include <optional>
 
 using DocumentRoutine = std::function<bool(const QString& document_id)>;
 
@@ -50,6 +51,19 @@ QChar document_family_of(const QString& document_id);
 // leave undone what a family's own routine undoes.
 bool cancel_audit_stored_document(const QString& document_id);
 bool delete_stored_document(const QString& document_id);
+
+// The kind of the 旧件入库单 a repair order's save makes for its old parts
+// (its ZDYGID holds the order's ID). It belongs to the order: nothing but the
+// order's own save and delete writes it while the order exists.
+inline const QString kOrderOldPartReceiptKind = QStringLiteral("37");
+// The number (BH) of the repair order the stored document belongs to, while
+// that order exists; nullopt for a document of its own (and when the read
+// fails: no box).
+std::optional<QString> owning_order_number(const QString& document_id);
+// True when the document belongs to no order; else shows "此单是维修单<BH>的
+// 旧件入库单，不能<action>！" (action: 修改, 删除) and gives false. For use inside
+// the write transaction too.
+bool document_outside_order(const QString& document_id, const QString& action);
 
 // The common delete: the cancel-audit of the document's family, then
 // delete_document_rows.

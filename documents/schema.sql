@@ -204,9 +204,9 @@ CREATE INDEX wxmx_RQ_ID ON wxmx(RQ, ID, KID, ZT, PJID);
 -- reads and each date column it may go by (LM), per day (RQ: the first ten
 -- bytes of the stored date), the sums of cast(HJJE as real) and
 -- cast(QTF as real) of the documents, and CBJE, the cost of their lines as the
--- summary takes it: quantity times the line's own cost when above 1e-7, else
--- its part's JHJ (lines '待用' left out; a line belongs to the document whose
--- ID reads as its DJID text). The kinds kept, with their date columns and
+-- summary takes it: quantity times the line's stored cost, a cost of 0 (or
+-- none) counting 0, never its part's purchase price (lines '待用' left out; a
+-- line belongs to the document whose ID reads as its DJID text). The kinds kept, with their date columns and
 -- whether their lines' cost is kept, are listed once, in wxsj_rhz_lm: every
 -- trigger below and the fill join it, so that a kind added there is kept by
 -- all of them. Only dates stored as text and not empty are kept:
@@ -217,10 +217,6 @@ CREATE TABLE IF NOT EXISTS wxsj_rhz (
   KID TEXT NOT NULL, LM TEXT NOT NULL, RQ TEXT NOT NULL, HJJE REAL NOT NULL, QTF REAL NOT NULL, CBJE REAL NOT NULL,
   PRIMARY KEY (KID, LM, RQ)
 ) WITHOUT ROWID;
--- The lines whose part ID is not written as a plain number, by the number it
--- reads as, for the triggers of pjsj (the others are found through
--- wxmx_PJID_KFID).
-CREATE INDEX wxmx_PJID_odd ON wxmx(CAST(PJID AS REAL)) WHERE PJID <> CAST(CAST(PJID AS INTEGER) AS TEXT);
 -- While wxsj_rhz is being filled a slice at a time (after an upgrade emptied
 -- it, once the shop has logged in): one row, the highest document ID whose
 -- sums it holds. The triggers keep only the documents up to that ID (and their
@@ -282,8 +278,7 @@ CAST(substr(CAST({{day_of|{ROW}}} AS BLOB), 1, 10) AS TEXT)
   INSERT INTO wxsj_rhz (KID, LM, RQ, HJJE, QTF, CBJE)
     SELECT {ROW}.KID, c.LM, {{day_key|{ROW}}},
       {SIGN}coalesce(CAST({ROW}.HJJE AS REAL), 0), {SIGN}coalesce(CAST({ROW}.QTF AS REAL), 0),
-      CASE WHEN c.CB = 1 THEN {SIGN}(SELECT total(CAST(m.SL AS REAL) * CASE WHEN CAST(m.CBDJ AS REAL) > 0.0000001
-            THEN CAST(m.CBDJ AS REAL) ELSE ifnull(CAST(p.JHJ AS REAL), 0) END) FROM wxmx m LEFT JOIN pjsj p ON p.ID = m.PJID
+      CASE WHEN c.CB = 1 THEN {SIGN}(SELECT total(CAST(m.SL AS REAL) * ifnull(CAST(m.CBDJ AS REAL), 0)) FROM wxmx m
           WHERE m.DJID = CAST({ROW}.{ID} AS TEXT) AND ifnull(m.ZT, '') <> CAST(X'B4FDD3C3' AS TEXT)) ELSE 0 END
       FROM {FROM}wxsj_rhz_lm c
       WHERE {WHERE}c.KID = {ROW}.KID
@@ -295,23 +290,9 @@ CAST(substr(CAST({{day_of|{ROW}}} AS BLOB), 1, 10) AS TEXT)
 -- A line's cost (row ROW of wxmx) to its document's days, the same way.
 -- template line_day_cost(ROW, SIGN, WHERE, FROM)
   INSERT INTO wxsj_rhz (KID, LM, RQ, HJJE, QTF, CBJE)
-    SELECT s.KID, c.LM, {{day_key|s}}, 0, 0, {SIGN}coalesce(CAST({ROW}.SL AS REAL) * CASE WHEN CAST({ROW}.CBDJ AS REAL) > 0.0000001 THEN CAST({ROW}.CBDJ AS REAL)
-          ELSE ifnull((SELECT CAST(JHJ AS REAL) FROM pjsj WHERE ID = {ROW}.PJID), 0) END, 0)
+    SELECT s.KID, c.LM, {{day_key|s}}, 0, 0, {SIGN}coalesce(CAST({ROW}.SL AS REAL) * ifnull(CAST({ROW}.CBDJ AS REAL), 0), 0)
       FROM {FROM}wxsj s, wxsj_rhz_lm c
       WHERE {WHERE}s.ID = {ROW}.DJID AND CAST(s.ID AS TEXT) = {ROW}.DJID AND c.KID = s.KID AND c.CB = 1
-{{day_kept|s}}
-{{day_filled|s.ID}}
-    ON CONFLICT (KID, LM, RQ) DO UPDATE SET CBJE = CBJE + excluded.CBJE;
--- end template
--- The cost of the lines that go by a part's JHJ (row ROW of pjsj, its ID in
--- column ID), the same way.
--- template part_day_cost(ROW, ID, SIGN, WHERE, FROM)
-  INSERT INTO wxsj_rhz (KID, LM, RQ, HJJE, QTF, CBJE)
-    SELECT s.KID, c.LM, {{day_key|s}}, 0, 0, {SIGN}coalesce(CAST(m.SL AS REAL) * ifnull(CAST({ROW}.JHJ AS REAL), 0), 0)
-      FROM {FROM}wxmx m JOIN wxsj s ON s.ID = m.DJID AND CAST(s.ID AS TEXT) = m.DJID, wxsj_rhz_lm c
-      WHERE {WHERE}(m.PJID = CAST({ROW}.{ID} AS TEXT) OR m.PJID <> CAST(CAST(m.PJID AS INTEGER) AS TEXT)
-          AND CAST(m.PJID AS REAL) = CAST({ROW}.{ID} AS REAL))
-        AND m.PJID = {ROW}.{ID} AND NOT coalesce(CAST(m.CBDJ AS REAL) > 0.0000001, 0) AND ifnull(m.ZT, '') <> CAST(X'B4FDD3C3' AS TEXT) AND c.KID = s.KID AND c.CB = 1
 {{day_kept|s}}
 {{day_filled|s.ID}}
     ON CONFLICT (KID, LM, RQ) DO UPDATE SET CBJE = CBJE + excluded.CBJE;
@@ -351,8 +332,6 @@ END;
 CREATE TRIGGER wxsj_rhz_wxmx_delete AFTER DELETE ON wxmx WHEN ifnull(old.ZT, '') <> CAST(X'B4FDD3C3' AS TEXT) BEGIN
 {{line_day_cost|old|-}}
 END;
--- A part's JHJ in or out: the cost of the lines of the part that go by it.
-{{share_triggers|wxsj_rhz_pjsj|pjsj|part_day_cost|ID, JHJ ON pjsj WHEN old.ID IS NOT new.ID OR old.JHJ IS NOT new.JHJ}}
 
 -- A row another program overwrites (INSERT OR REPLACE, or UPDATE OR REPLACE
 -- renumbering a row onto a taken ID) goes without a delete trigger. Its share of
@@ -368,7 +347,6 @@ CREATE TABLE IF NOT EXISTS wxsj_th (
   RQ TEXT, PGRQ TEXT, WGRQ TEXT, FJRQ TEXT, GJRQ TEXT
 );
 CREATE TABLE IF NOT EXISTS wxmx_th (YID INTEGER PRIMARY KEY, DJID TEXT, SL NUMERIC, CBDJ NUMERIC, ZT TEXT, PJID TEXT);
-CREATE TABLE IF NOT EXISTS pjsj_th (YID INTEGER PRIMARY KEY, JHJ NUMERIC);
 -- The four triggers of table T (the columns COLUMNS of its copy T_th): the
 -- BEFORE triggers hold the copy, the AFTER triggers take out the copy's share
 -- (the template T_copy_out) and drop it.
@@ -403,12 +381,9 @@ END;
 {{state_sums_add|excluded.N}}
 {{document_day_sums|t|YID|-|t.YID = new.ID AND |wxsj_th t, }}
 -- end template
--- A line's cost, a part's JHJ.
+-- A line's cost.
 -- template wxmx_copy_out()
 {{line_day_cost|t|-|t.YID = new.ID AND ifnull(t.ZT, '') <> CAST(X'B4FDD3C3' AS TEXT) AND |wxmx_th t, }}
--- end template
--- template pjsj_copy_out()
-{{part_day_cost|t|YID|-|t.YID = new.ID AND |pjsj_th t, }}
 -- end template
 {{overwrite_triggers|wxsj|KID, HHZT, JCF, CLF, QTF, HJJE, RQ, PGRQ, WGRQ, FJRQ, GJRQ}}
 -- The quick search notes the texts of an order about to be overwritten.
@@ -421,7 +396,6 @@ CREATE TRIGGER wxsj_cx_renumber BEFORE UPDATE OF ID ON wxsj WHEN new.ID IS NOT o
     SELECT ID, KHXM, GDDH, YDDH, DQPP, DQXH, BH, WXYXM, BX, JH1, LXDZ, DQLB, XXLY, DJLX, KHLX, BZ FROM wxsj WHERE ID = new.ID AND NOT EXISTS (SELECT 1 FROM wxsj_cx_dd WHERE ID = new.ID);
 END;
 {{overwrite_triggers|wxmx|DJID, SL, CBDJ, ZT, PJID}}
-{{overwrite_triggers|pjsj|JHJ}}
 -- A row new under an ID (any insert, a row written over by INSERT OR REPLACE,
 -- a row renumbered) takes its stamp from a counter per table (BM: wxsj, ts)
 -- that is first raised to the stamp of every row leaving an ID (deleted,
@@ -547,6 +521,50 @@ CREATE TABLE cg_sfkmx (
 );
 CREATE INDEX cg_sfkmx_DJID ON cg_sfkmx(DJID);
 CREATE INDEX cg_sfkmx_SFKDID ON cg_sfkmx(SFKDID, SFKDKID);
+
+-- A document is its header and its lines: every insert, update or delete of a
+-- row of a line table T (its document's ID in DJID) moves the change stamp of
+-- the document it leaves and of the one it joins, whoever writes it, so that
+-- every form that read the document before is refused its save. A row written
+-- over (INSERT OR REPLACE, or renumbered onto a taken ID) goes without a delete
+-- trigger: its document is stamped before the new row goes in. The document is
+-- the wxsj row whose ID reads as the DJID text.
+-- template line_stamp_triggers(T)
+CREATE TRIGGER {T}_djxgbj_insert AFTER INSERT ON {T} BEGIN
+  UPDATE wxsj SET XGBJ = coalesce(XGBJ, 0) + 1 WHERE ID = new.DJID AND CAST(ID AS TEXT) = new.DJID;
+END;
+CREATE TRIGGER {T}_djxgbj_update AFTER UPDATE ON {T} BEGIN
+  UPDATE wxsj SET XGBJ = coalesce(XGBJ, 0) + 1
+    WHERE ID IN (old.DJID, new.DJID) AND CAST(ID AS TEXT) IN (old.DJID, new.DJID);
+END;
+CREATE TRIGGER {T}_djxgbj_delete AFTER DELETE ON {T} BEGIN
+  UPDATE wxsj SET XGBJ = coalesce(XGBJ, 0) + 1 WHERE ID = old.DJID AND CAST(ID AS TEXT) = old.DJID;
+END;
+CREATE TRIGGER {T}_djxgbj_overwrite BEFORE INSERT ON {T} WHEN new.ID IS NOT NULL BEGIN
+  UPDATE wxsj SET XGBJ = coalesce(XGBJ, 0) + 1
+    WHERE ID IN (SELECT DJID FROM {T} WHERE ID = new.ID) AND CAST(ID AS TEXT) IN (SELECT DJID FROM {T} WHERE ID = new.ID);
+END;
+CREATE TRIGGER {T}_djxgbj_renumber BEFORE UPDATE OF ID ON {T} WHEN new.ID IS NOT old.ID BEGIN
+  UPDATE wxsj SET XGBJ = coalesce(XGBJ, 0) + 1
+    WHERE ID IN (SELECT DJID FROM {T} WHERE ID = new.ID) AND CAST(ID AS TEXT) IN (SELECT DJID FROM {T} WHERE ID = new.ID);
+END;
+-- end template
+{{line_stamp_triggers|wxmx}}
+{{line_stamp_triggers|wxyg}}
+{{line_stamp_triggers|djfygl}}
+{{line_stamp_triggers|sfkmx}}
+{{line_stamp_triggers|cg_djfygl}}
+{{line_stamp_triggers|cg_sfkmx}}
+-- A repair order's automatic 旧件入库单 (KID '37', ZDYGID the order's ID)
+-- belongs to the order: whatever moves the receipt's stamp (a change of its
+-- header or of its lines) or deletes it moves the order's stamp too.
+CREATE TRIGGER wxsj_xgbj_owner AFTER UPDATE OF XGBJ ON wxsj
+  WHEN new.KID = '37' AND new.XGBJ IS NOT old.XGBJ AND new.ZDYGID IS NOT CAST(new.ID AS TEXT) BEGIN
+  UPDATE wxsj SET XGBJ = coalesce(XGBJ, 0) + 1 WHERE ID = new.ZDYGID AND CAST(ID AS TEXT) = new.ZDYGID;
+END;
+CREATE TRIGGER wxsj_xgbj_owner_delete AFTER DELETE ON wxsj WHEN old.KID = '37' BEGIN
+  UPDATE wxsj SET XGBJ = coalesce(XGBJ, 0) + 1 WHERE ID = old.ZDYGID AND CAST(ID AS TEXT) = old.ZDYGID;
+END;
 
 -- Print templates: MC name, KID owning kind, WJM working-copy file in RePort,
 -- LBBM template class (110 repair-order forms, 250 batch dispatch), HLX content

@@ -102,7 +102,8 @@ AccountLedger read_account_ledger(const QString& account_id, const QString& from
     // One statement for the rows and their names; a missing document, kind,
     // account or handler leaves its text empty.
     RecordSet rs;
-    if (!rs.open(QStringLiteral("select d.ID, d.RQ, d.JE, w.BH, k.MC, a.MC, y.MC from djfygl d "
+    if (!rs.open(QStringLiteral("select d.ID, d.RQ, d.JE, w.BH, case when w.ID is null then '' else k.MC end, a.MC, "
+                                "y.MC, d.BZ from djfygl d "
                                 "left join wxsj w on w.ID=d.DJID left join klb k on k.ID=d.KID "
                                 "left join kjkm a on a.ID=d.ZHID left join ygsj y on y.ID=w.YGID "
                                 "where d.RQ>=? and d.RQ<=? and d.ZHID=? order by d.ID"),
@@ -111,7 +112,7 @@ AccountLedger read_account_ledger(const QString& account_id, const QString& from
         return ledger;
     }
     while (rs.next()) {
-        LedgerLine line{rs.text(0), rs.text(1), rs.text(3), rs.text(4), rs.text(5), rs.text(6), rs.number(2)};
+        LedgerLine line{rs.text(0), rs.text(1), rs.text(3), rs.text(4), rs.text(5), rs.text(6), rs.number(2), rs.text(7)};
         ledger.total += line.amount;
         ledger.lines.append(line);
     }

@@ -59,6 +59,7 @@ struct LedgerLine {
     QString account;  // name of the account
     QString handler;  // name of the document's handler
     double amount = 0;
+    QString note;     // the row's own note (BZ): what a cost adjustment is, the document a deleted one was
 };
 
 struct AccountLedger {
@@ -69,7 +70,8 @@ struct AccountLedger {
 
 // The ledger of an account from the start day (yyyy-mm-dd) to the end text
 // (yyyy-mm-dd 23:59); the opening amount is a number text (empty counts 0).
-// Failed queries show the database error box and leave their part empty.
+// Failed queries show the database error box and leave their part empty. A row
+// whose document is gone shows no kind (its note says what it was).
 AccountLedger read_account_ledger(const QString& account_id, const QString& from, const QString& to,
                                   const QString& opening_amount);
 

@@ -23,7 +23,7 @@
 
 namespace {
 
-constexpr int kIdColumn = 9;
+constexpr int kIdColumn = 10;
 
 } // namespace
 
@@ -72,10 +72,10 @@ AccountLedgerWindow::AccountLedgerWindow(QWidget* parent) : QDialog(parent)
 void AccountLedgerWindow::fill_account_ledger()
 {
     WaitCursor wait;
-    set_up_grid(grid_, 22, 1, {50, 80, 120, 90, 0, 130, 80, 90, 90, 0},
+    set_up_grid(grid_, 22, 1, {50, 80, 120, 90, 0, 130, 80, 90, 90, 180, 0},
                 {QStringLiteral("编号"), QStringLiteral("日期"), QStringLiteral("单号"), QStringLiteral("类型"),
                  QStringLiteral("科目编号"), QStringLiteral("科目全名"), QStringLiteral("经手人"),
-                 QStringLiteral("增加金额"), QStringLiteral("减少金额"), QStringLiteral("ID")});
+                 QStringLiteral("增加金额"), QStringLiteral("减少金额"), QStringLiteral("备注"), QStringLiteral("ID")});
     const AccountLedger ledger =
         read_account_ledger(g_ledger_account_id, g_date_range_from, g_date_range_to, g_ledger_opening_amount);
     balance_label_->setText(QStringLiteral("此前余额：") + two_decimal_text(ledger.balance_before));
@@ -90,7 +90,7 @@ void AccountLedgerWindow::fill_account_ledger()
         const QString amount = two_decimal_text(std::fabs(line.amount));
         grid_->set_row_texts(grid_->append_row(),
                              {QString(), line.date, line.number, line.kind, QString(), line.account, line.handler,
-                              increase ? amount : QString(), increase ? QString() : amount, line.id});
+                              increase ? amount : QString(), increase ? QString() : amount, line.note, line.id});
     }
     grid_->set_read_only(1, 0, grid_->last_row(), kIdColumn);
     total_label_->setText(QStringLiteral("合计金额：") + two_decimal_text(ledger.total));

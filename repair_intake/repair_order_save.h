@@ -4,6 +4,7 @@
 // lines with their stock, the automatic old-part receipt, the fee postings and
 // the change log row. After the commit the open repair list is refreshed.
 
+#include "documents/document_routines.h"
 #include "documents/write_guard.h"
 #include "repair_intake/repair_order_form.h"
 
@@ -11,7 +12,7 @@
 
 // The kind of the old-part receipt an order's save makes (its ZDYGID names
 // the order).
-inline const QString kOldPartReceiptKind = QStringLiteral("37");
+inline const QString kOldPartReceiptKind = kOrderOldPartReceiptKind;
 
 // Hand-over of CustomerConflictDialog: the typed name it lists the customers
 // of, and the chosen customer's ID ("" for a new customer).

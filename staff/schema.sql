@@ -21,6 +21,7 @@ CREATE TABLE kqdk (ID INTEGER PRIMARY KEY, YGID TEXT, RQ TEXT, SJ TEXT, LX TEXT,
 CREATE TABLE gzmx (ID INTEGER PRIMARY KEY, YF TEXT, YGID TEXT, DJID TEXT, JBGZ NUMERIC, TC NUMERIC, QTTC NUMERIC,
                    KQKK NUMERIC, GZBZ NUMERIC, JL NUMERIC, KC NUMERIC, BZ TEXT, HJ NUMERIC, WTCHJ NUMERIC, JSLX TEXT);
 {{indexes|gzmx|YF|DJID|YGID}}
+{{line_stamp_triggers|gzmx}}
 
 -- Commission evaluation and the payroll read a handler's documents of one kind
 -- in a month: by handler and kind first (the kind alone spans every order).

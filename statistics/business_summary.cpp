@@ -2,6 +2,9 @@
 
 #include "app_frame/datetime.h"
 #include "app_frame/money.h"
+#include "app_frame/stored_records.h"
+#include "documents/ledger.h"
+#include "storage/chart_subjects.h"
 #include "storage/business_day_sums.h"
 #include "storage/codec.h"
 #include "storage/database.h"
@@ -22,12 +25,29 @@ const QStringList& date_columns()
     return columns;
 }
 
-// The first row's numbers of a query; zeros when it fails.
-QList<double> numbers(const QString& sql, const QVariantList& params, int count)
+// Whether every read of the computation under way went through: after the
+// first that failed nothing more is read (so that the connection's error is
+// still that one's when its box is shown).
+struct Reading {
+    bool failed = false;
+    QString context;
+};
+Reading* g_reading = nullptr;
+
+// The first row's numbers of a query; zeros when it fails (noted in the
+// reading under way) or when one before it failed.
+QList<double> numbers(const QString& sql, const QVariantList& params, int count, const QString& context)
 {
     QList<double> values(count, 0.0);
+    if (g_reading && g_reading->failed)
+        return values;
     RecordSet rs;
-    if (!rs.open(sql, params) || !rs.next())
+    if (!rs.open(sql, params)) {
+        if (g_reading)
+            *g_reading = {true, context};
+        return values;
+    }
+    if (!rs.next())
         return values;
     for (int i = 0; i < count; ++i)
         values[i] = rs.number(i);
@@ -118,30 +138,40 @@ QList<double> header_totals(const QString& column, const QString& kind, const Pe
         QStringLiteral("select cast(HJJE as real) h, cast(QTF as real) q from wxsj where KID = ?3 and %1"));
     return numbers(QStringLiteral("select total(h), total(q) from (%1%2)")
                        .arg(documents, read_kept_days(p, column, QStringLiteral("HJJE, QTF"))),
-                   period_params(p, kind), 2);
+                   period_params(p, kind), 2, p.split ? QStringLiteral("wxsj_rhz") : QStringLiteral("wxsj"));
 }
 
-// Quantity times unit cost of every line of those documents: the line's own cost
-// when above 1e-7, else the part's purchase price.
+// Quantity times unit cost of every line of those documents: the line's stored
+// cost, a cost of 0 (or none) counting 0, never the part's purchase price.
 double parts_cost(const QString& column, const QString& kind, const Period& p)
 {
     const QString documents =
         read_documents(p, column, QStringLiteral("s."),
-                       QStringLiteral("select cast(m.SL as real) * case when cast(m.CBDJ as real) > 0.0000001 "
-                                      "then cast(m.CBDJ as real) else ifnull(cast(p.JHJ as real), 0) end c "
+                       QStringLiteral("select cast(m.SL as real) * ifnull(cast(m.CBDJ as real), 0) c "
                                       "from wxsj s join wxmx m on m.DJID = cast(s.ID as text) "
-                                      "left join pjsj p on p.ID = m.PJID "
                                       "where s.KID = ?3 and %1 and ifnull(m.ZT, '') <> '待用'"));
     return numbers(QStringLiteral("select total(c) from (%1%2)")
                        .arg(documents, read_kept_days(p, column, QStringLiteral("CBJE"))),
-                   period_params(p, kind), 1)
+                   period_params(p, kind), 1, p.split ? QStringLiteral("wxsj_rhz") : QStringLiteral("wxmx"))
         .at(0);
 }
 
 double penalties(const QString& kind, const QString& from, const QString& to)
 {
     return numbers(QStringLiteral("select total(cast(CHHJ as real)) from ts where RQ >= ? and RQ <= ? and KID = ?"),
-                   {from, to, kind}, 1)
+                   {from, to, kind}, 1, QStringLiteral("ts"))
+        .at(0);
+}
+
+// The net of the period's ledger rows on a subject (its kjkm ID, or its code
+// when by_code), as the account ledger sums them.
+double subject_net(const QString& subject, bool by_code, const QString& from, const QString& to)
+{
+    const QString subject_ids = by_code ? QStringLiteral("(select cast(ID as text) from kjkm where BH = ?3)")
+                                        : QStringLiteral("(?3)");
+    return numbers(QStringLiteral("select total(cast(JE as real)) from djfygl where RQ >= ?1 and RQ <= ?2 and ZHID in ")
+                       + subject_ids,
+                   {from, to, subject}, 1, QStringLiteral("djfygl"))
         .at(0);
 }
 
@@ -174,6 +204,8 @@ QPair<QString, QString> month_period(const QString& year, const QString& month)
 BusinessFigures compute_business_figures(const QString& from, const QString& to, const QString& date_column)
 {
     BusinessFigures f;
+    Reading reading;
+    g_reading = &reading;
     const QString column = summary_date_column(date_column);
     const QString rq = QStringLiteral("RQ");
     const Period period = split_period(from, to);
@@ -192,6 +224,14 @@ BusinessFigures compute_business_figures(const QString& from, const QString& to,
     f.salary_expense = header_totals(rq, QStringLiteral("39"), period).at(0);
     f.other_income = header_totals(rq, QStringLiteral("7"), period).at(0);
     f.daily_expense = header_totals(rq, QStringLiteral("21"), period).at(0);
+    f.cost_adjustment = subject_net(kCostAdjustmentSubject.code, true, from, to);
+    f.stock_gain_loss = subject_net(kStockGainLossSubject.code, true, from, to);
+    f.discounts = subject_net(fixed_account_id(FixedAccount::Discount), false, from, to);
+    g_reading = nullptr;
+    if (reading.failed) {
+        show_db_error(reading.context, QStringLiteral("数据查询出错啦！"));
+        return BusinessFigures{.complete = false};
+    }
     return f;
 }
 
@@ -203,22 +243,32 @@ QList<QPair<QString, QString>> business_summary_rows(const BusinessFigures& f)
     auto net = [](double v) { return round_money(v); };
     // The penalties are shown, but the payroll has already taken them off the
     // salary expense: adding them to the income would count them twice.
-    const double income = a(f.repair_revenue) + net(f.sales_revenue) + a(f.other_income);
+    // What only the books hold keeps its sign too: a cost adjustment or a
+    // stocktake is a gain or a loss, the discounts given or received.
+    const double income = a(f.repair_revenue) + net(f.sales_revenue) + a(f.other_income) + net(f.cost_adjustment)
+                          + net(f.stock_gain_loss);
     const double expense = a(f.repair_parts_cost) + a(f.repair_other_fees) + net(f.sales_parts_cost) +
-                           a(f.salary_expense) + a(f.daily_expense);
-    return {
+                           a(f.salary_expense) + a(f.daily_expense) + net(f.discounts);
+    QList<QPair<QString, QString>> rows{
         {QStringLiteral("【收入类】"), money_text(income)},
         {QStringLiteral("    [安装维修收入]"), money_text(a(f.repair_revenue))},
         {QStringLiteral("    [销售收入]"), money_text(net(f.sales_revenue))},
         {QStringLiteral("    [投诉员工罚款]"), money_text(a(f.complaint_penalties))},
         {QStringLiteral("    [多次维修员工罚款]"), money_text(a(f.rework_penalties))},
         {QStringLiteral("    [日常收入]"), money_text(a(f.other_income))},
+        {QStringLiteral("    [成本调整]"), money_text(net(f.cost_adjustment))},
+        {QStringLiteral("    [盘盈盘亏]"), money_text(net(f.stock_gain_loss))},
         {QStringLiteral("【支出类】"), money_text(expense)},
         {QStringLiteral("    [维修配件成本]"), money_text(a(f.repair_parts_cost))},
         {QStringLiteral("    [维修其它支出]"), money_text(a(f.repair_other_fees))},
         {QStringLiteral("    [销售配件成本]"), money_text(net(f.sales_parts_cost))},
         {QStringLiteral("    [员工工资支出]"), money_text(a(f.salary_expense))},
         {QStringLiteral("    [日常支出]"), money_text(a(f.daily_expense))},
+        {QStringLiteral("    [优惠]"), money_text(net(f.discounts))},
         {QStringLiteral("【利润】"), money_text(income - expense)},
     };
+    if (!f.complete)
+        for (auto& row : rows)
+            row.second.clear();
+    return rows;
 }

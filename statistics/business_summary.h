@@ -21,6 +21,16 @@ struct BusinessFigures {
     double salary_expense = 0;
     double other_income = 0;
     double daily_expense = 0;
+    // What the books hold of the period beyond the documents' figures, each
+    // net as its subject holds it: 成本调整 (6405: a gain positive), the
+    // stocktakes' gains and losses (1901: a gain positive) and the discounts
+    // (优惠 6603: given positive, received negative).
+    double cost_adjustment = 0;
+    double stock_gain_loss = 0;
+    double discounts = 0;
+    // False when a figure could not be read (a damaged file): the table then
+    // shows no amount at all rather than a 0 for what was not read.
+    bool complete = true;
 };
 
 // The repair-order date column a stored choice names: PGRQ, WGRQ, FJRQ or GJRQ
@@ -34,8 +44,11 @@ QString summary_date_caption(const QString& stored);
 QPair<QString, QString> month_period(const QString& year, const QString& month);
 
 // The figures of the period (date texts compared as stored), repair orders
-// chosen by date_column.
+// chosen by date_column. A read that fails stops the computation: its one
+// database error box is shown and the figures come back not complete.
 BusinessFigures compute_business_figures(const QString& from, const QString& to, const QString& date_column);
 
-// The thirteen rows (caption, amount text) of the table.
+// The rows (caption, amount text) of the table: income, its items (with the
+// books' 成本调整 and 盘盈盘亏), expense, its items (with the discounts), profit.
+// Of figures not complete, the captions with empty amounts.
 QList<QPair<QString, QString>> business_summary_rows(const BusinessFigures& figures);

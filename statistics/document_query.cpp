@@ -233,7 +233,8 @@ bool delete_document_from_query(const QString& document_id, const QString& kind_
         || !query_action_allowed(stored_kind(document_id), QStringLiteral("899103"), KindAction::Delete, true))
         return false;
     const LoadedRecord loaded = read_loaded_record(QStringLiteral("wxsj"), document_id);
-    if (!outside_batch_settlement(document_id, kSettledNoDelete))
+    if (!document_outside_order(document_id, QStringLiteral("删除"))
+        || !outside_batch_settlement(document_id, kSettledNoDelete))
         return false;
     if (!ask_question(QStringLiteral("此操作将在信息库中删除一条记录，且不能恢复，您确认吗？"), QStringLiteral("警告")))
         return false;

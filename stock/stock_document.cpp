@@ -11,6 +11,7 @@
 #include "documents/audit.h"
 #include "documents/detail_lines.h"
 #include "documents/document_rights.h"
+#include "documents/document_routines.h"
 #include "documents/ledger.h"
 #include "documents/named_records.h"
 #include "documents/numbering.h"
@@ -264,7 +265,8 @@ bool save_stock_document(StockDocument& doc, StockDocumentField& field)
     LoadedRecord written_new;
     const bool is_new = written.id.isEmpty();
     if (!run_guarded_write(written, QStringLiteral("wxsj"), QStringLiteral("数据保存出错啦！"), [&] {
-            return write_document(doc, kind, id) && document_records_exist(id)
+            return document_outside_order(doc.id, QStringLiteral("修改")) && write_document(doc, kind, id)
+                   && document_records_exist(id)
                    && mark_stocktake_adjusted(doc.stocktake_number, doc, id) && log_document_saved(kind, doc.number)
                    && (!is_new || (written_new = read_loaded_record(QStringLiteral("wxsj"), id)).found);
         }))
@@ -281,7 +283,8 @@ bool save_stock_document_remark(StockDocument& doc)
 {
     LoadedRecord written = loaded_document(doc);
     if (!run_guarded_write(written, QStringLiteral("wxsj"), QStringLiteral("数据更新出错啦！"), [&] {
-            return g_database.execute(QStringLiteral("update wxsj set BZ=? where ID=?"), {doc.remark, doc.id})
+            return document_outside_order(doc.id, QStringLiteral("修改"))
+                   && g_database.execute(QStringLiteral("update wxsj set BZ=? where ID=?"), {doc.remark, doc.id})
                    || show_db_error(QStringLiteral("wxsj"), QStringLiteral("数据更新出错啦！"));
         }))
         return false;
@@ -399,7 +402,8 @@ bool audit_stored_stock_document(const LoadedRecord& loaded)
     const bool audited_before = loaded.audit_state == kAudited;
     LoadedRecord written = loaded;
     return run_guarded_write(written, QStringLiteral("wxsj"), QStringLiteral("数据保存出错啦！"), [&] {
-        return (!audited_before || unaudit_document(loaded.id)) && audit_document(stored_audit_request(loaded.id));
+        return document_outside_order(loaded.id, QStringLiteral("审核"))
+               && (!audited_before || unaudit_document(loaded.id)) && audit_document(stored_audit_request(loaded.id));
     });
 }
 
@@ -414,7 +418,7 @@ bool unaudit_stored_stock_document(const LoadedRecord& loaded)
         return false;
     LoadedRecord written = loaded;
     return run_guarded_write(written, QStringLiteral("wxsj"), QStringLiteral("数据保存出错啦！"),
-                             [&] { return unaudit_document(loaded.id); });
+                             [&] { return document_outside_order(loaded.id, QStringLiteral("审核")) && unaudit_document(loaded.id); });
 }
 
 bool unaudit_stored_stock_document(const QString& document_id)

@@ -1,4 +1,5 @@
 #include "stock/stock_document_window.h"
+#include "documents/document_routines.h"
 
 #include "app_frame/balloon_tip.h"
 #include "app_frame/combo_helpers.h"
@@ -291,11 +292,25 @@ void StockDocumentWindow::reset_form()
     link_->setEditText(QString());
     state_.clear();
     set_header_enabled(true);
+    enable_writes(true);
     show_audit_stamp(stamp_, false);
     if (!date_set_) {
         date_->setDate(datetime_date(g_business_date));
         date_set_ = true;
     }
+}
+
+void StockDocumentWindow::enable_writes(bool enabled)
+{
+    for (QToolBar* bar : {toolbar_, toolbar2_})
+        for (QAction* action : bar->actions())
+            if (action->text() == QStringLiteral("保存") || action->text() == QStringLiteral("审核")) {
+                // The button, and every command of its menu.
+                action->setEnabled(enabled);
+                if (QMenu* menu = action->menu())
+                    for (QAction* command : menu->actions())
+                        command->setEnabled(enabled);
+            }
 }
 
 void StockDocumentWindow::open_stock_document()
@@ -446,7 +461,12 @@ bool StockDocumentWindow::load_stock_document(const QString& document_id)
     const bool audited = state_ == kAudited;
     set_header_enabled(!audited);
     show_audit_stamp(stamp_, audited);
-    if (audited)
+    // A repair order's 旧件入库单 belongs to the order: shown, never written here.
+    const bool owned = owning_order_number(doc.id).has_value();
+    if (owned)
+        set_header_enabled(false);
+    enable_writes(!owned);
+    if (audited || owned)
         grid_->set_read_only(1, 0, grid_->last_row(), grid_->last_column(), true);
     filling_ = false;
     edit_stock_line();

@@ -79,6 +79,9 @@ protected:
 private:
     void build();
     void reset_form();
+    // The save and audit buttons of both toolbars (off for a document the
+    // window only shows).
+    void enable_writes(bool enabled);
     void start_new_document();
     void show_settlement_group(bool shown);
     void show_field_balloon(StockDocumentField field);

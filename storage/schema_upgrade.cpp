@@ -562,8 +562,8 @@ QString later_generation_message(const QString& release)
 
 QString business_day_sums_fill_sql(bool range)
 {
-    // The lines are costed in one pass, grouped by the document they belong to
-    // (l; the part's JHJ read only for a line whose own cost is not kept);
+    // The lines are costed in one pass at their stored cost (0 included),
+    // grouped by the document they belong to (l);
     // each document, read in the table's order, takes its lines' cost (h), and
     // its sums go to the day of each date column it is kept by, added into the
     // day's row: no sort of a row per document and date column. The kinds,
@@ -576,9 +576,8 @@ QString business_day_sums_fill_sql(bool range)
                                                  "ID <= ?2) AND ")
                                 : QString();
     return QStringLiteral(
-        "WITH l AS MATERIALIZED (SELECT m.DJID AS DJID, total(CAST(m.SL AS REAL) * CASE WHEN CAST(m.CBDJ AS REAL) > "
-        "0.0000001 THEN CAST(m.CBDJ AS REAL) ELSE ifnull((SELECT CAST(p.JHJ AS REAL) FROM pjsj p WHERE p.ID = "
-        "m.PJID), 0) END) AS CBJE FROM wxmx m WHERE %1ifnull(m.ZT, '') <> CAST(X'B4FDD3C3' AS TEXT) GROUP BY m.DJID), "
+        "WITH l AS MATERIALIZED (SELECT m.DJID AS DJID, total(CAST(m.SL AS REAL) * ifnull(CAST(m.CBDJ AS REAL), 0)) "
+        "AS CBJE FROM wxmx m WHERE %1ifnull(m.ZT, '') <> CAST(X'B4FDD3C3' AS TEXT) GROUP BY m.DJID), "
         "h AS (SELECT s.KID AS KID, s.RQ AS RQ, s.PGRQ AS PGRQ, s.WGRQ AS WGRQ, s.FJRQ AS FJRQ, "
         "s.GJRQ AS GJRQ, ifnull(CAST(s.HJJE AS REAL), 0) AS HJJE, ifnull(CAST(s.QTF AS REAL), 0) AS QTF, "
         "CASE WHEN s.KID IN (SELECT KID FROM wxsj_rhz_lm WHERE CB = 1) THEN ifnull(l.CBJE, 0) ELSE 0 END AS CBJE "
@@ -618,12 +617,29 @@ SchemaGap compare_with_shipped_schema(Connection& db)
         return gap;
     // Indexes of earlier releases that a wider one of this release serves in
     // their place: dropped once that one is made (kept, they would cost every
-    // write and could lead the planner off the wider one).
-    static const std::pair<const char*, const char*> retired[] = {{"wxsj_KID_ID_HHZT", "wxsj"}};
-    const QHash<QString, QString> indexes = objects_of(db).value(QStringLiteral("index"));
-    for (const auto& [name, table] : retired)
-        if (indexes.contains(QString::fromLatin1(name).toLower()))
-            gap.steps.push_back({QString::fromLatin1(table), QStringLiteral("DROP INDEX ") + quoted_name(QString::fromLatin1(name))});
+    // write and could lead the planner off the wider one). Triggers of earlier
+    // releases that keep what this one no longer keeps (the day sums' cost of
+    // a line by its part's purchase price, with the index they found the
+    // lines by): dropped, so that they write nothing more.
+    struct Retired {
+        const char* type;
+        const char* name;
+        const char* table;
+    };
+    static const Retired retired[] = {{"index", "wxsj_KID_ID_HHZT", "wxsj"},
+                                      {"index", "wxmx_PJID_odd", "wxmx"},
+                                      {"trigger", "wxsj_rhz_pjsj_insert", "pjsj"},
+                                      {"trigger", "wxsj_rhz_pjsj_update", "pjsj"},
+                                      {"trigger", "wxsj_rhz_pjsj_delete", "pjsj"},
+                                      {"trigger", "pjsj_th_insert_before", "pjsj"},
+                                      {"trigger", "pjsj_th_insert", "pjsj"},
+                                      {"trigger", "pjsj_th_renumber_before", "pjsj"},
+                                      {"trigger", "pjsj_th_renumber", "pjsj"}};
+    const QHash<QString, QHash<QString, QString>> present = objects_of(db);
+    for (const Retired& r : retired)
+        if (present.value(QString::fromLatin1(r.type)).contains(QString::fromLatin1(r.name).toLower()))
+            gap.steps.push_back({QString::fromLatin1(r.table), QStringLiteral("DROP %1 ").arg(QString::fromLatin1(r.type).toUpper())
+                                                                   + quoted_name(QString::fromLatin1(r.name))});
     // The delete triggers that keep record IDs unique are made by the database
     // builder for every table with a record ID, not by a schema file.
     for (const QString& sql : missing_id_high_water_triggers(db))

@@ -137,7 +137,7 @@ TEST_F(SchemaUpgradeTest, shipped_database_is_the_shipped_schema_and_carries_the
                                        QString::fromLatin1(kQuickSearchPendingTable), QStringLiteral("wxsj_js"),
                                        QStringLiteral("wxsj_zt"), QString::fromLatin1(kBusinessDaySumsTable),
                                        QStringLiteral("kcjz_tz"), QStringLiteral("wxsj_th"), QStringLiteral("wxmx_th"),
-                                       QStringLiteral("pjsj_th"), QString::fromLatin1(kStampCounterTable),
+                                       QString::fromLatin1(kStampCounterTable),
                                        QStringLiteral("sjjg"), QStringLiteral("jcwt"), QStringLiteral("wxsj_rhz_lm"),
                                        QString::fromLatin1(kQuickSearchFillingTable),
                                        QString::fromLatin1(kQuickSearchSetAsideTable),
@@ -488,6 +488,61 @@ TEST_F(SchemaUpgradeTest, triggers_put_back_as_they_were_by_another_program_have
     const QByteArray refilled = read_file(database_file_path());
     EXPECT_TRUE(start_up());
     EXPECT_EQ(read_file(database_file_path()), refilled);
+}
+
+// A file of the release whose day sums cost a line of cost 0 at its part's
+// purchase price (the line triggers so written, triggers on the parts, their
+// index) and whose lines did not stamp their document: the start drops what
+// this release no longer keeps, puts in the line triggers of this one, and the
+// day sums take the line's stored cost, 0.
+TEST_F(SchemaUpgradeTest, a_file_whose_day_sums_cost_lines_by_the_parts_price_is_brought_up)
+{
+    ASSERT_TRUE(g_database.execute(QStringLiteral(
+        "insert into wxsj (ID, BH, KID, RQ, HJJE) values (801, 'XS801', '3', '2026-03-05', 50)")));
+    ASSERT_TRUE(g_database.execute(QStringLiteral("insert into pjsj (ID, BH, MC, JHJ) values (1, 'P1', 'p', 20)")));
+    QString line_trigger;
+    {
+        RecordSet rs;
+        ASSERT_TRUE(rs.open(QStringLiteral("select sql from sqlite_master where name = 'wxsj_rhz_wxmx_insert'")));
+        ASSERT_TRUE(rs.next());
+        line_trigger = rs.text(0);
+    }
+    const QString stored_cost = QStringLiteral("ifnull(CAST(new.CBDJ AS REAL), 0)");
+    ASSERT_TRUE(line_trigger.contains(stored_cost));
+    line_trigger.replace(stored_cost, QStringLiteral("CASE WHEN CAST(new.CBDJ AS REAL) > 0.0000001 THEN CAST(new.CBDJ AS "
+                                                     "REAL) ELSE ifnull((SELECT CAST(JHJ AS REAL) FROM pjsj WHERE ID = "
+                                                     "new.PJID), 0) END"));
+    g_database.close();
+    sqlite3* other = nullptr;
+    ASSERT_EQ(sqlite3_open(QFile::encodeName(database_file_path()).constData(), &other), SQLITE_OK);
+    const QByteArray earlier_line_trigger = line_trigger.toUtf8();
+    for (const char* sql :
+         {"DROP TRIGGER wxsj_rhz_wxmx_insert", earlier_line_trigger.constData(), "DROP TRIGGER wxmx_djxgbj_insert",
+          "CREATE TRIGGER wxsj_rhz_pjsj_update AFTER UPDATE OF JHJ ON pjsj BEGIN "
+          "UPDATE wxsj_rhz SET CBJE = CBJE + 1; END",
+          "CREATE INDEX wxmx_PJID_odd ON wxmx(CAST(PJID AS REAL)) WHERE PJID <> CAST(CAST(PJID AS INTEGER) AS TEXT)",
+          "INSERT INTO wxmx (ID, DJID, PJID, SL, CBDJ, ZT) VALUES (901, '801', '1', -2, 0, '')"})
+        ASSERT_EQ(sqlite3_exec(other, sql, nullptr, nullptr, nullptr), SQLITE_OK) << sql;
+    sqlite3_close(other);
+    ASSERT_TRUE(g_database.open(database_file_path()));
+    ASSERT_EQ(query_text(QStringLiteral("select CBJE = -40 from wxsj_rhz where KID = '3' and LM = 'RQ'")), QStringLiteral("1"));
+    g_database.close();
+
+    EXPECT_TRUE(start_up());
+    EXPECT_TRUE(prompts->texts().isEmpty()) << prompts->texts().join(QLatin1Char('/')).toStdString();
+    ASSERT_TRUE(g_database.open(database_file_path()));
+    ASSERT_TRUE(finish_quick_search_filling(g_database));
+    EXPECT_TRUE(compare_with_shipped_schema(g_database).up_to_date());
+    EXPECT_EQ(query_text(QStringLiteral("select count(*) from sqlite_master where name in ('wxsj_rhz_pjsj_update', "
+                                        "'wxmx_PJID_odd')")),
+              QStringLiteral("0"));
+    EXPECT_EQ(query_text(QStringLiteral("select total(CBJE) = 0 from wxsj_rhz where KID = '3'")), QStringLiteral("1"));
+    EXPECT_EQ(kept_tables_unlike_a_fresh_fill(g_database), QStringList());
+    // A line written now stamps its document.
+    const QString stamp = query_text(QStringLiteral("select XGBJ from wxsj where ID = 801"));
+    ASSERT_TRUE(g_database.execute(QStringLiteral("insert into wxmx (DJID, PJID, SL, CBDJ) values ('801', '1', -1, 0)")));
+    EXPECT_NE(query_text(QStringLiteral("select XGBJ from wxsj where ID = 801")), stamp);
+    EXPECT_EQ(query_text(QStringLiteral("select total(CBJE) = 0 from wxsj_rhz where KID = '3'")), QStringLiteral("1"));
 }
 
 // The bookkeeping tables refuse every plain write that would take from them;

@@ -259,7 +259,7 @@ TEST_F(OtherTool, an_unchanged_replace_of_a_header_line_and_part_of_every_kept_k
         exec(QStringLiteral("insert into wxsj (ID, KID, HHZT, HJJE, QTF, RQ, PGRQ, WGRQ, FJRQ, GJRQ) values (?, ?, '', "
                             "100, 5, '2026-03-15 10:00', '2026-03-16', '2026-03-17', '2026-03-18', '2026-03-19')"),
              {id, kind});
-        exec(QStringLiteral("insert into wxmx (ID, DJID, PJID, SL, CBDJ, ZT) values (?, ?, '801', 4, 0, '')"),
+        exec(QStringLiteral("insert into wxmx (ID, DJID, PJID, SL, CBDJ, ZT) values (?, ?, '801', 4, 5, '')"),
              {id + 200, QString::number(id)});
         const QByteArray header = QStringLiteral("INSERT OR REPLACE INTO wxsj SELECT * FROM wxsj WHERE ID = %1").arg(id).toUtf8();
         const QByteArray line =

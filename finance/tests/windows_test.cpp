@@ -379,6 +379,23 @@ TEST_F(LedgerWindow, shows_balance_before_lines_and_net_to_the_cent)
     EXPECT_EQ(g_transfer_doc_id, QStringLiteral("40"));
 }
 
+// A row's note is shown beside its amounts; a row a deleted document left
+// shows no kind (never the kind's name without a number), only its note.
+TEST_F(LedgerWindow, shows_each_rows_note_and_no_kind_for_a_deleted_documents_row)
+{
+    exec(QStringLiteral("insert into wxsj (ID, BH, KID, YGID) values (41, 'JH0001', '2', '2')"));
+    const QString kept = post(kCash, 6, QStringLiteral("2026-03-02"), QStringLiteral("41"), QStringLiteral("2"));
+    const QString apart = post(kCash, -3, QStringLiteral("2026-03-03"), QStringLiteral("42"), QStringLiteral("2"));
+    exec(QStringLiteral("update djfygl set BZ='库存成本调整' where ID=?"), {kept});
+    exec(QStringLiteral("update djfygl set BZ='已删除 进货单 JH0002' where ID=?"), {apart});
+    open_march_cash_ledger("0");
+    AccountLedgerWindow window;
+    EXPECT_EQ(window.grid()->cell_text(0, 9), QStringLiteral("备注"));
+    EXPECT_EQ(grid_rows(window.grid(), 1, 9),
+              (QStringList{"2026-03-02|JH0001|进货单||现金|李四|6.00||库存成本调整",
+                           "2026-03-03||||现金|||3.00|已删除 进货单 JH0002"}));
+}
+
 TEST_F(LedgerWindow, the_print_names_the_account_and_the_period)
 {
     post(kCash, 200, QStringLiteral("2026-02-01"));

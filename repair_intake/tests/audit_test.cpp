@@ -433,7 +433,9 @@ TEST_F(MultiFeeAudit, the_checker_holds_an_unaudited_order_to_the_fee_rows_of_it
            QStringLiteral("repair order ID=%1: not audited but has 1 ledger rows besides its fee rows"));
 
     // Audited, the order's rows are the audit's business; the switch off, an
-    // order without fee rows is no multi-fee order.
+    // order without fee rows is no multi-fee order. (The rows written above
+    // moved the order's stamp: the form reads it again.)
+    reopen(form);
     ASSERT_TRUE(audit_repair_order(form).done);
     EXPECT_INVARIANTS_HOLD();
     exec("update sysinfo set SZ='假' where BH='9997_08'");

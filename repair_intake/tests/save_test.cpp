@@ -237,8 +237,10 @@ TEST_F(SaveOrder, pending_lines_move_nothing_until_used_and_confirmed_lines_surv
     EXPECT_FALSE(outcome.done);
     EXPECT_EQ(prompts->last_text(), QStringLiteral("还有配件未确认，不能审核/取消审核！"));
 
-    // Set to used and saved: the stock moves once. B2 is confirmed meanwhile.
+    // Set to used and saved: the stock moves once. B2 is confirmed meanwhile
+    // (a change of the order's line: the form reads the order again).
     exec("update wxmx set ZT='已确认' where DJID=? and PJID=?", {id, b});
+    reopen(form);
     form.parts[0].cells[QStringLiteral("ZT")] = QStringLiteral("已用");
     form.parts[1].cells[QStringLiteral("ZT")] = QStringLiteral("已确认");
     ASSERT_TRUE(save_repair_order(form));

@@ -84,7 +84,8 @@ protected:
     }
     // A goods document saved and audited at once; returns its ID.
     static QString goods(const QString& kind, const QString& date, const QString& partner, const QString& warehouse,
-                         const QList<StockLine>& lines, const QString& settled = QStringLiteral("0"))
+                         const QList<StockLine>& lines, const QString& settled = QStringLiteral("0"),
+                         const QString& discount = QStringLiteral("0"))
     {
         StockDocument doc;
         doc.kind_id = kind;
@@ -95,12 +96,57 @@ protected:
         doc.handler_id = kStaff;
         doc.account_id = kCash;
         doc.settled_now = settled;
-        doc.discount = QStringLiteral("0");
+        doc.discount = discount;
         doc.audit_on_save = true;
         doc.lines = lines;
         EXPECT_TRUE(save_stock_document(doc)) << kind.toStdString();
         EXPECT_EQ(doc.state, QStringLiteral("3")) << kind.toStdString();
         return doc.id;
+    }
+    // A repair order of 150 (100 settled) taken in on 03-06, finished on 03-07,
+    // using one of the part from the warehouse, saved and audited.
+    static void audited_repair_order(const QString& part, const QString& warehouse)
+    {
+        RepairOrderForm order = new_repair_order(kStaff);
+        const auto set = [&](const char* column, const QString& value) { order.set_field(column, value); };
+        set("RQ", QStringLiteral("2026-03-06 09:30"));
+        set("KHXM", QStringLiteral("赵先生"));
+        set("YDDH", QStringLiteral("13900000001"));
+        set("HHZT", QStringLiteral("已完工"));
+        set("WGRQ", QStringLiteral("2026-03-07 16:00"));
+        set("FJRQ", QStringLiteral("2026-03-07 17:00"));
+        set("KFID", warehouse);
+        set("YJYGID", kStaff);
+        set("JSDWID", kCustomer);
+        set("ZHID", kCash);
+        set("HJJE", QStringLiteral("150"));
+        set("BCJS", QStringLiteral("100"));
+        order.parts = {used_part_row(part, QStringLiteral("P") + part, QStringLiteral("配件") + part, QStringLiteral("1"))};
+        ASSERT_TRUE(save_repair_order(order));
+        order.mode = QStringLiteral("修改");
+        order.audit_state = query_text(QStringLiteral("select SH from wxsj where ID=?"), {order.order_id});
+        order.stamp = query_text(QStringLiteral("select XGBJ from wxsj where ID=?"), {order.order_id}).toLongLong();
+        order.loaded = order.fields;
+        ASSERT_TRUE(audit_repair_order(order).done);
+    }
+    // The net of the period's rows on the subject of the code (kjkm.BH).
+    static double subject_net(const QString& code, const QString& from, const QString& to)
+    {
+        return number(QStringLiteral("select total(JE) from djfygl d join kjkm k on k.ID=d.ZHID "
+                                     "where k.BH=? and d.RQ>=? and d.RQ<=?"),
+                      {code, from, to});
+    }
+    // The profit the books hold for the period: revenue (6001, 6002), cost
+    // adjustment (6405) and stocktake (1901) less costs (6401, 6403) and
+    // discounts (6603).
+    static double books_profit(const QString& from, const QString& to)
+    {
+        double profit = 0;
+        for (const char* code : {"6001", "6002", "6405", "1901"})
+            profit += subject_net(QString::fromLatin1(code), from, to);
+        for (const char* code : {"6401", "6403", "6603"})
+            profit -= subject_net(QString::fromLatin1(code), from, to);
+        return profit;
     }
     static StockLine line(const QString& part, const QString& quantity, const QString& price)
     {
@@ -227,8 +273,8 @@ TEST_F(Books, business_summary_sales_are_net_of_returns_as_213_and_229)
         EXPECT_NEAR(f.sales_parts_cost, p.cost, 1e-9);
         const auto rows = business_summary_rows(f);
         EXPECT_EQ(rows[2].second, money_text(p.revenue));
-        EXPECT_EQ(rows[9].second, money_text(p.cost));
-        EXPECT_EQ(rows[12].second, money_text(p.revenue - p.cost));
+        EXPECT_EQ(rows[11].second, money_text(p.cost));
+        EXPECT_EQ(rows[15].second, money_text(p.revenue - p.cost));
     }
     // The kept day sums hold the return as a fresh fill gives it.
     EXPECT_EQ(number(QStringLiteral("select HJJE from wxsj_rhz where KID='34' and LM='RQ' and RQ='2026-03-13'")), 100);
@@ -259,28 +305,7 @@ TEST_F(Books, a_first_week_ends_with_the_subjects_equal_to_stock_and_partners)
                      6);
     goods(kSale, QStringLiteral("2026-03-05"), kCustomer, kWarehouse, {line(QStringLiteral("1"), "3", "40")},
           QStringLiteral("50"));
-
-    RepairOrderForm order = new_repair_order(kStaff);
-    const auto set = [&](const char* column, const QString& value) { order.set_field(column, value); };
-    set("RQ", QStringLiteral("2026-03-06 09:30"));
-    set("KHXM", QStringLiteral("赵先生"));
-    set("YDDH", QStringLiteral("13900000001"));
-    set("HHZT", QStringLiteral("已完工"));
-    set("WGRQ", QStringLiteral("2026-03-07 16:00"));
-    set("FJRQ", QStringLiteral("2026-03-07 17:00"));
-    set("KFID", kWarehouse2);
-    set("YJYGID", kStaff);
-    set("JSDWID", kCustomer);
-    set("ZHID", kCash);
-    set("HJJE", QStringLiteral("150"));
-    set("BCJS", QStringLiteral("100"));
-    order.parts = {used_part_row(QStringLiteral("2"), QStringLiteral("P2"), QStringLiteral("配件2"), QStringLiteral("1"))};
-    ASSERT_TRUE(save_repair_order(order));
-    order.mode = QStringLiteral("修改");
-    order.audit_state = query_text(QStringLiteral("select SH from wxsj where ID=?"), {order.order_id});
-    order.stamp = query_text(QStringLiteral("select XGBJ from wxsj where ID=?"), {order.order_id}).toLongLong();
-    order.loaded = order.fields;
-    ASSERT_TRUE(audit_repair_order(order).done);
+    audited_repair_order(QStringLiteral("2"), kWarehouse2);
 
     // Worked by hand: part 1 at 20 x 10 + 26 x 10 = 23 average, 2 back at 23,
     // 3 sold: 15 at 23 (345); part 2: 4 at 12.5 + 4 at 13.5 = 13 average, 1 used:
@@ -294,5 +319,93 @@ TEST_F(Books, a_first_week_ends_with_the_subjects_equal_to_stock_and_partners)
     EXPECT_DOUBLE_EQ(balance(QStringLiteral("19")) - balance(QStringLiteral("101")), partners_balance());
     EXPECT_DOUBLE_EQ(balance(QStringLiteral("19")), 100 + 70 + 50 + 52);
     EXPECT_DOUBLE_EQ(balance(QStringLiteral("101")), 80 + 160 + 54);
+    EXPECT_EQ(check_posting_invariants(), QStringList());
+}
+
+// Parts bought at 0 go out at their stored cost, 0: a sale of two and a repair
+// order using one cost nothing in 经营状况, as 6403 and 6401 hold them, whether
+// it reads the documents or the kept day sums; never the part's purchase
+// price (20).
+TEST_F(Books, business_summary_costs_a_line_of_cost_0_at_0)
+{
+    goods(kPurchase, QStringLiteral("2026-03-03"), kSupplier, kWarehouse, {line(QStringLiteral("1"), "3", "0")});
+    goods(kSale, QStringLiteral("2026-03-04"), kCustomer, kWarehouse, {line(QStringLiteral("1"), "2", "30")},
+          QStringLiteral("60"));
+    audited_repair_order(QStringLiteral("1"), kWarehouse);
+    EXPECT_EQ(query_text(QStringLiteral("select group_concat(CBDJ) from wxmx where PJID='1' and SL<0")),
+              QStringLiteral("0,0"));
+    struct Period {
+        const char* what;
+        QString from;
+        QString to;
+    };
+    const Period periods[] = {
+        {"the days of the documents", QStringLiteral("2026-03-04"), QStringLiteral("2026-03-06 23:59")},
+        {"the month, through the kept day sums", QStringLiteral("2026-03-01"), QStringLiteral("2026-03-31 23:59")},
+    };
+    for (const Period& p : periods) {
+        SCOPED_TRACE(p.what);
+        const BusinessFigures f = compute_business_figures(p.from, p.to, QStringLiteral("RQ"));
+        EXPECT_EQ(subject_net(QStringLiteral("6403"), p.from, p.to), 0);
+        EXPECT_EQ(subject_net(QStringLiteral("6401"), p.from, p.to), 0);
+        EXPECT_EQ(f.sales_parts_cost, 0);
+        EXPECT_EQ(f.repair_parts_cost, 0);
+        const auto rows = business_summary_rows(f);
+        EXPECT_EQ(rows[11].second, QStringLiteral("0.00"));
+        EXPECT_EQ(rows[9].second, QStringLiteral("0.00"));
+    }
+    EXPECT_EQ(number(QStringLiteral("select total(CBJE) from wxsj_rhz where LM='RQ'")), 0);
+    EXPECT_EQ(check_posting_invariants(), QStringList());
+}
+
+// What only the books hold is in 经营状况 too: a purchase with a discount of 4
+// received, its return above the average cost (成本调整 +6), a sale with a
+// discount of 10 given and a stocktake that finds one missing (-23). Its rows
+// show each, and its 利润 is the books' for the day and the month.
+TEST_F(Books, business_summary_shows_cost_adjustment_discounts_and_stocktake_with_the_books_profit)
+{
+    opening_stock(QStringLiteral("1"), kWarehouse, QStringLiteral("10"), QStringLiteral("20"));
+    goods(kPurchase, QStringLiteral("2026-03-02"), kSupplier, kWarehouse, {line(QStringLiteral("1"), "10", "26")},
+          QStringLiteral("100"), QStringLiteral("4"));  // 20 at 23
+    goods(kPurchaseReturn, QStringLiteral("2026-03-04"), kSupplier, kWarehouse, {line(QStringLiteral("1"), "2", "26")});
+    goods(kSale, QStringLiteral("2026-03-05"), kCustomer, kWarehouse, {line(QStringLiteral("1"), "3", "40")},
+          QStringLiteral("50"), QStringLiteral("10"));
+    goods(QStringLiteral("10"), QStringLiteral("2026-03-06"), kCustomer, kWarehouse,
+          {line(QStringLiteral("1"), "-1", "23")});
+
+    const QString from = QStringLiteral("2026-03-01");
+    const QString to = QStringLiteral("2026-03-31 23:59");
+    EXPECT_DOUBLE_EQ(subject_net(QStringLiteral("6405"), from, to), 6);
+    EXPECT_DOUBLE_EQ(subject_net(QStringLiteral("6603"), from, to), 6);
+    EXPECT_DOUBLE_EQ(subject_net(QStringLiteral("1901"), from, to), -23);
+    // 120 of sales at a cost of 69, +6, -6, -23.
+    EXPECT_DOUBLE_EQ(books_profit(from, to), 28);
+
+    const auto rows = business_summary_rows(compute_business_figures(from, to, QStringLiteral("RQ")));
+    const QList<QPair<QString, QString>> expected{
+        {QStringLiteral("【收入类】"), QStringLiteral("103.00")},
+        {QStringLiteral("    [安装维修收入]"), QStringLiteral("0.00")},
+        {QStringLiteral("    [销售收入]"), QStringLiteral("120.00")},
+        {QStringLiteral("    [投诉员工罚款]"), QStringLiteral("0.00")},
+        {QStringLiteral("    [多次维修员工罚款]"), QStringLiteral("0.00")},
+        {QStringLiteral("    [日常收入]"), QStringLiteral("0.00")},
+        {QStringLiteral("    [成本调整]"), QStringLiteral("6.00")},
+        {QStringLiteral("    [盘盈盘亏]"), QStringLiteral("-23.00")},
+        {QStringLiteral("【支出类】"), QStringLiteral("75.00")},
+        {QStringLiteral("    [维修配件成本]"), QStringLiteral("0.00")},
+        {QStringLiteral("    [维修其它支出]"), QStringLiteral("0.00")},
+        {QStringLiteral("    [销售配件成本]"), QStringLiteral("69.00")},
+        {QStringLiteral("    [员工工资支出]"), QStringLiteral("0.00")},
+        {QStringLiteral("    [日常支出]"), QStringLiteral("0.00")},
+        {QStringLiteral("    [优惠]"), QStringLiteral("6.00")},
+        {QStringLiteral("【利润】"), QStringLiteral("28.00")},
+    };
+    EXPECT_EQ(rows, expected);
+    // A day holds what the books hold of it: the sale with its discount.
+    const QString day = QStringLiteral("2026-03-05");
+    const QString day_end = day + QStringLiteral(" 23:59");
+    const auto of_day = business_summary_rows(compute_business_figures(day, day_end, QStringLiteral("RQ")));
+    EXPECT_EQ(of_day[15].second, money_text(books_profit(day, day_end)));
+    EXPECT_EQ(of_day[15].second, QStringLiteral("41.00"));
     EXPECT_EQ(check_posting_invariants(), QStringList());
 }

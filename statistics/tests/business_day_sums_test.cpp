@@ -294,6 +294,42 @@ TEST_F(BusinessDaySums, an_order_renumbered_across_the_mark_is_counted_once)
     expect_plain_figures_of_every_period();
 }
 
+// A page of the kept day sums damaged (SQLite reads it as corrupt): the
+// summary says so in one box and shows no amount at all, never a 0 for what
+// it could not read; the window the same.
+TEST_F(BusinessDaySums, a_damaged_page_of_the_day_sums_is_told_once_and_no_figure_is_shown)
+{
+    add_documents_around(add_part(QStringLiteral("4")));
+    const QString from = QStringLiteral("2024-05-01");
+    const QString to = QStringLiteral("2024-05-31 23:59");
+    ASSERT_GT(compute_business_figures(from, to, QStringLiteral("RQ")).repair_revenue, 0);
+    const qint64 root = static_cast<qint64>(number(QStringLiteral("select rootpage from sqlite_master where name = 'wxsj_rhz'")));
+    const qint64 page_size = static_cast<qint64>(number(QStringLiteral("PRAGMA page_size")));
+    ASSERT_GT(root, 1);
+    const QString path = database_file_path();
+    g_database.close();
+    {
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::ReadWrite));
+        ASSERT_TRUE(file.seek((root - 1) * page_size));
+        ASSERT_EQ(file.write(QByteArray(static_cast<int>(page_size), '\xff')), page_size);
+    }
+    ASSERT_TRUE(g_database.open(path));
+    prompts->shown.clear();
+    const BusinessFigures f = compute_business_figures(from, to, QStringLiteral("RQ"));
+    EXPECT_FALSE(f.complete);
+    ASSERT_EQ(prompts->texts().size(), 1);
+    EXPECT_TRUE(prompts->texts()[0].startsWith(QStringLiteral("数据库文件已损坏"))) << prompts->texts()[0].toStdString();
+    for (const auto& row : business_summary_rows(f))
+        EXPECT_EQ(row.second, QString()) << row.first.toStdString();
+    // The documents themselves still read: a day's figures are whole.
+    prompts->shown.clear();
+    const BusinessFigures day = compute_business_figures(QStringLiteral("2024-05-04"), QStringLiteral("2024-05-04 23:59"),
+                                                         QStringLiteral("RQ"));
+    EXPECT_TRUE(day.complete);
+    EXPECT_TRUE(prompts->texts().isEmpty());
+}
+
 // The program killed in the middle of a slice (its transaction never
 // committed): nothing of the slice stays, the next start goes on from the
 // mark, and the main window's filler runs it to its end, its note cleared.

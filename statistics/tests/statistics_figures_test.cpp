@@ -255,15 +255,16 @@ TEST_F(Figures, summary_reports_read_in_slices_give_the_whole_statements_rows)
     }
 }
 
-TEST_F(Figures, business_summary_of_an_empty_period_is_thirteen_zero_rows)
+TEST_F(Figures, business_summary_of_an_empty_period_is_all_zero_rows)
 {
     const auto rows = business_summary_rows(compute_business_figures(QStringLiteral("2030-01-01"),
                                                                      QStringLiteral("2030-01-31 23:59"), QStringLiteral("RQ")));
-    ASSERT_EQ(rows.size(), 13);
+    ASSERT_EQ(rows.size(), 16);
     for (const auto& row : rows)
         EXPECT_EQ(row.second, QStringLiteral("0.00"));
     EXPECT_EQ(rows[0].first, QStringLiteral("【收入类】"));
-    EXPECT_EQ(rows[12].first, QStringLiteral("【利润】"));
+    EXPECT_EQ(rows[8].first, QStringLiteral("【支出类】"));
+    EXPECT_EQ(rows[15].first, QStringLiteral("【利润】"));
 }
 
 TEST_F(Figures, business_summary_counts_every_state_with_line_costs)
@@ -284,7 +285,8 @@ TEST_F(Figures, business_summary_counts_every_state_with_line_costs)
     const BusinessFigures f = compute_business_figures(period.first, period.second, QStringLiteral("rq"));
     EXPECT_DOUBLE_EQ(f.repair_revenue, 200);
     EXPECT_DOUBLE_EQ(f.repair_other_fees, 10);
-    EXPECT_DOUBLE_EQ(f.repair_parts_cost, 2 * 7 + 7 + 4);
+    // A line's stored cost, 0 included: never the part's purchase price (7).
+    EXPECT_NEAR(f.repair_parts_cost, 4, 1e-6);
     // The sale's line came in (quantity +1): its cost is taken back, as the
     // sales cost subject would hold it.
     EXPECT_DOUBLE_EQ(f.sales_parts_cost, -3);
@@ -293,10 +295,10 @@ TEST_F(Figures, business_summary_counts_every_state_with_line_costs)
     EXPECT_EQ(rows[0].second, QStringLiteral("150.00")) << "penalties shown, not added";
     EXPECT_EQ(rows[3].second, QStringLiteral("20.00"));
     EXPECT_EQ(rows[4].second, QStringLiteral("5.00"));
-    EXPECT_EQ(rows[7].second, QStringLiteral("25.00")) << "absolute value of the other sources";
-    EXPECT_EQ(rows[9].second, QStringLiteral("-3.00"));
-    EXPECT_EQ(rows[6].second, QStringLiteral("1062.00"));
-    EXPECT_EQ(rows[12].second, QStringLiteral("-912.00"));
+    EXPECT_EQ(rows[9].second, QStringLiteral("4.00"));
+    EXPECT_EQ(rows[11].second, QStringLiteral("-3.00"));
+    EXPECT_EQ(rows[8].second, QStringLiteral("1041.00"));
+    EXPECT_EQ(rows[15].second, QStringLiteral("-891.00"));
     EXPECT_DOUBLE_EQ(compute_business_figures(period.first, period.second, QStringLiteral("WGRQ")).repair_revenue, 0);
     EXPECT_EQ(month_period(QStringLiteral("2024"), QStringLiteral("13")).second, QStringLiteral("2024-13-0 23:59"));
     EXPECT_EQ(summary_date_caption(QStringLiteral("gjrq")), QStringLiteral("购买日期"));
@@ -314,8 +316,8 @@ TEST_F(Figures, a_months_profit_counts_a_penalty_once)
     const auto rows = business_summary_rows(compute_business_figures(period.first, period.second, QStringLiteral("RQ")));
     EXPECT_EQ(rows[3].second, QStringLiteral("30.00"));
     EXPECT_EQ(rows[0].second, QStringLiteral("500.00"));
-    EXPECT_EQ(rows[10].second, QStringLiteral("2970.00"));
-    EXPECT_EQ(rows[12].second, QStringLiteral("-2470.00"));
+    EXPECT_EQ(rows[12].second, QStringLiteral("2970.00"));
+    EXPECT_EQ(rows[15].second, QStringLiteral("-2470.00"));
 }
 
 TEST_F(Figures, monthly_trend_lists_whole_months)

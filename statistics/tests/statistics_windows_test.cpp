@@ -570,12 +570,13 @@ TEST_F(StatisticsWindows, a_line_report_sorts_lines_spread_among_other_dates_and
     }
 }
 
-TEST_F(StatisticsWindows, business_summary_shows_thirteen_rows_and_applies_the_date_field_at_refresh)
+TEST_F(StatisticsWindows, business_summary_shows_its_rows_and_applies_the_date_field_at_refresh)
 {
     exec(QStringLiteral("insert into wxsj (KID, RQ, WGRQ, HJJE) values ('1', '2026-03-05 09:00', '', 120)"));
     BusinessSummaryWindow w;
-    EXPECT_EQ(w.grid()->rowCount(), 14);
-    EXPECT_EQ(w.grid()->cell_text(13, 0), QStringLiteral("13"));
+    EXPECT_EQ(w.grid()->rowCount(), 17);
+    EXPECT_EQ(w.grid()->cell_text(16, 0), QStringLiteral("16"));
+    EXPECT_EQ(w.grid()->cell_text(16, 1), QStringLiteral("【利润】"));
     // The header is blue like every other cell.
     for (int c = 0; c < w.grid()->columnCount(); ++c) {
         ASSERT_TRUE(w.grid()->horizontalHeaderItem(c));

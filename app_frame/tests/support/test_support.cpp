@@ -262,11 +262,11 @@ bool make_older_database(const QString& path, const QStringList& without_tables)
                               .arg(QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(stmt, 0))));
         sqlite3_finalize(stmt);
     }
-    // The change-stamp triggers came with the stamp column.
+    // The change-stamp triggers (the lines' too) came with the stamp column.
     {
         sqlite3_stmt* stmt = nullptr;
         sqlite3_prepare_v2(db, "select name from sqlite_master where type='trigger' and (name glob 'wxsj_xgbj*' "
-                               "or name glob 'ts_xgbj*')", -1, &stmt, nullptr);
+                               "or name glob 'ts_xgbj*' or name glob '*_djxgbj_*')", -1, &stmt, nullptr);
         while (sqlite3_step(stmt) == SQLITE_ROW)
             statements << QStringLiteral("DROP TRIGGER \"%1\"")
                               .arg(QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(stmt, 0))));
