@@ -3,6 +3,7 @@
 #include "documents/template_table.h"
 
 #include "app_frame/grid_print.h"
+#include "app_frame/operator_guard.h"
 #include "app_frame/prompt.h"
 #include "formats/pdf_text.h"
 
@@ -184,6 +185,8 @@ void set_print_preview_handler(PrintPreviewHandler handler)
 
 void show_print_preview(TemplateTable& table, QWidget* owner)
 {
+    if (!may_print_now(owner))
+        return;
     if (g_preview_handler) {
         g_preview_handler(table);
         return;
