@@ -4,6 +4,7 @@
 #include "app_frame/column_definition.h"
 #include "app_frame/prompt.h"
 #include "app_frame/stored_records.h"
+#include "documents/document_rights.h"
 #include "documents/numbering.h"
 #include "storage/codec.h"
 #include "storage/id_high_water.h"
@@ -411,6 +412,19 @@ bool import_sheet_rows(const XlsRows& sheet, const ImportPlan& plan, int* writte
     }
     if (!is_sql_identifier(plan.table))
         return false;
+    // Imported orders are new orders: they need what a new order's save needs,
+    // the kind's 新增 and the right of every warehouse and account they name.
+    if (plan.table == QLatin1String("wxsj")) {
+        RecordsUsed used;
+        for (const FieldValues& values : rows) {
+            used.warehouses << value_in(values, QStringLiteral("KFID"));
+            used.accounts << value_in(values, QStringLiteral("ZHID"));
+        }
+        used.warehouses.removeDuplicates();
+        used.accounts.removeDuplicates();
+        if (!may_save_document(value_in(plan.fixed, QStringLiteral("KID")), true, used))
+            return false;
+    }
     const bool ok = write_in_transaction(plan.table, QStringLiteral("数据新增出错啦！"), [&] {
         for (const FieldValues& values : rows) {
             for (const FieldValue& v : values)

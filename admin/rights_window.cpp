@@ -8,6 +8,7 @@
 #include "app_frame/session.h"
 #include "app_frame/stored_records.h"
 #include "app_frame/wait_cursor.h"
+#include "documents/write_guard.h"
 #include "storage/database.h"
 
 #include <QComboBox>
@@ -144,9 +145,11 @@ void RightsWindow::load_rights_editor()
                 {QStringLiteral("工号"), QStringLiteral("姓名"), QStringLiteral("岗位"), QString()});
     candidates_->clear();
     candidates_->addItem(QString());
+    stamps_.clear();
     RecordSet rs;
-    if (rs.open(QStringLiteral("select ID, BH, MC, ZW, CZY from ygsj order by ID"))) {
+    if (rs.open(QStringLiteral("select ID, BH, MC, ZW, CZY, coalesce(XGBJ, 0) as XGBJ from ygsj order by ID"))) {
         while (rs.next()) {
+            stamps_.insert(rs.text(QStringLiteral("ID")), rs.text(QStringLiteral("XGBJ")).toLongLong());
             if (rs.text(QStringLiteral("CZY")) == QStringLiteral("真")) {
                 const int row = operators_->append_row();
                 operators_->set_row_texts(row, {rs.text(QStringLiteral("BH")), rs.text(QStringLiteral("MC")),
@@ -249,6 +252,8 @@ QString RightsWindow::current_operator() const
 void RightsWindow::load_operator_rights(const QString& operator_id)
 {
     WaitCursor wait;
+    // The stamp first: a change between the two reads refuses the save.
+    stamps_.insert(operator_id, read_loaded_record(kTable, operator_id).stamp);
     const QSet<QString> granted = granted_rights_codes(entries_, operator_rights_text(operator_id));
     syncing_ = true;
     for (int i = 0; i < entries_.size(); ++i) {
@@ -286,13 +291,21 @@ bool RightsWindow::save_rights_of(const QString& operator_id)
         return false;
     }
     // Another computer may have deleted the operator, or taken his login away,
-    // since the list was read: nothing is saved for him then.
+    // since the list was read: nothing is saved for him then. Nor is anything
+    // saved over another change of his row since his rights were read.
     bool gone = false;
+    LoadedRecord loaded{kTable, operator_id, QString(), stamps_.value(operator_id), true};
     const bool written = run_checked_transaction(kTable, QStringLiteral("数据更新出错啦！"), [&] {
-        if (!g_database.execute(QStringLiteral("update ygsj set QX=? where ID=? and CZY='真'"), {text, operator_id}))
+        RecordSet rs;
+        if (!rs.open(QStringLiteral("select CZY from ygsj where ID=?"), {operator_id}))
+            return show_db_error(kTable, QStringLiteral("数据查询出错啦！"));
+        gone = !rs.next() || rs.text(0) != QStringLiteral("真");
+        rs.close();
+        if (gone || !record_unchanged(loaded))
+            return false;
+        if (!g_database.execute(QStringLiteral("update ygsj set QX=? where ID=?"), {text, operator_id}))
             return show_db_error(kTable, QStringLiteral("数据更新出错啦！"));
-        gone = g_database.changes() == 0;
-        return !gone;
+        return step_change_stamp(loaded);
     });
     if (gone) {
         show_message(QStringLiteral("该操作员已不存在或已无登录系统的权力，权限没有保存！"));
@@ -300,6 +313,7 @@ bool RightsWindow::save_rights_of(const QString& operator_id)
     }
     if (!written)
         return false;
+    stamps_.insert(operator_id, loaded.stamp);
     if (operator_id == shown_operator_)
         loaded_ticks_ = ticked;
     show_message(QStringLiteral("数据保存成功，需要重新登录才有效！"));
@@ -340,14 +354,21 @@ void RightsWindow::reject()
 }
 
 
+bool RightsWindow::set_login_flag(const QString& operator_id, const QString& flag)
+{
+    LoadedRecord loaded{kTable, operator_id, QString(), stamps_.value(operator_id), true};
+    return run_guarded_write(loaded, kTable, QStringLiteral("数据更新出错啦！"), [&] {
+        return g_database.execute(QStringLiteral("update ygsj set CZY=? where ID=?"), {flag, operator_id})
+               || show_db_error(kTable, QStringLiteral("数据更新出错啦！"));
+    });
+}
+
 void RightsWindow::grant_login()
 {
     if (candidates_->currentIndex() < 0 || candidates_->currentText().isEmpty() || !settle_unsaved_ticks())
         return;
-    if (!g_database.execute(QStringLiteral("update ygsj set CZY='真' where ID=?"), {candidates_->currentData()})) {
-        show_db_error(kTable, QStringLiteral("数据更新出错啦！"));
+    if (!set_login_flag(candidates_->currentData().toString(), QStringLiteral("真")))
         return;
-    }
     load_rights_editor();
 }
 
@@ -363,10 +384,8 @@ void RightsWindow::revoke_login()
     if (!settle_unsaved_ticks()
         || !ask_question(QStringLiteral("确定取消此员工的登录权限吗？"), QString(), QuestionButtons::YesNo, this))
         return;
-    if (!g_database.execute(QStringLiteral("update ygsj set CZY='假' where ID=?"), {id})) {
-        show_db_error(kTable, QStringLiteral("数据更新出错啦！"));
+    if (!set_login_flag(id, QStringLiteral("假")))
         return;
-    }
     load_rights_editor();
 }
 

@@ -6,6 +6,7 @@
 #include "app_frame/rights.h"
 
 #include <QDialog>
+#include <QHash>
 #include <QList>
 #include <QSet>
 
@@ -67,6 +68,9 @@ public:
 private:
     // Writes the ticks as the rights of that operator.
     bool save_rights_of(const QString& operator_id);
+    // Gives (真) or takes (假) the person's login (CZY); refused when another
+    // computer changed his row since the editor read it.
+    bool set_login_flag(const QString& operator_id, const QString& flag);
     // Unsaved ticks of the operator shown: saved, dropped or kept (cancel) as
     // the user answers; true when the window may go on.
     bool settle_unsaved_ticks();
@@ -90,6 +94,7 @@ private:
     QList<RightsTreeEntry> entries_;
     QSet<QString> loaded_ticks_;   // the ticks as loaded or last saved
     QString shown_operator_;       // whose rights the tree shows
+    QHash<QString, qint64> stamps_;  // each person's change stamp (XGBJ) as read
     QList<QTreeWidgetItem*> items_;
     QString copied_;
 };

@@ -1,6 +1,7 @@
 #include "app_frame/grid_print.h"
 
 #include "app_frame/data_grid.h"
+#include "app_frame/operator_guard.h"
 #include "app_frame/prompt.h"
 #include "formats/pdf_text.h"
 
@@ -681,7 +682,7 @@ QString print_fault_message(const QString& fault)
 
 void show_grid_print_preview(DataGrid* grid, const GridPrintHeading& heading, QWidget* owner)
 {
-    if (!grid)
+    if (!grid || !may_print_now(grid))
         return;
     // A character no installed font draws is said before the print is shown.
     QString printed = heading.title + heading.condition + heading.total;

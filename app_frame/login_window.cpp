@@ -28,6 +28,8 @@
 #include <QCompleter>
 #include <QDialog>
 #include <QDateEdit>
+#include <QDir>
+#include <QFileInfo>
 #include <QTimer>
 #include <QKeyEvent>
 #include <QFormLayout>
@@ -37,6 +39,7 @@
 #include <QLineEdit>
 #include <QPointer>
 #include <QPushButton>
+#include <QStandardPaths>
 #include <QVBoxLayout>
 
 #include <functional>
@@ -231,14 +234,13 @@ void LoginWindow::connect_system_database()
     }
     fill_combo(QStringLiteral("ygsj"), operators_, QStringLiteral("MC"),
                QStringLiteral("CZY='真' and XS<>'真'"));
-    // Every name begins with an empty text: with no name remembered the first
-    // operator is proposed.
-    const QString last = read_ini(g_config_path, QStringLiteral("登录"), QStringLiteral("操作员"));
-    int found = -1;
-    for (int i = 0; i < operators_->count() && found < 0; ++i)
-        if (operators_->itemText(i).startsWith(last, Qt::CaseInsensitive))
-            found = i;
-    operators_->setCurrentIndex(found);
+    // The operator who last logged in on this computer is proposed, his name
+    // matched whole (case and blanks as stored): a name that only begins like
+    // it is another person's, whose password would fail. With no name
+    // remembered the first operator is proposed.
+    const QString last = read_ini(last_operator_file(), QStringLiteral("登录"), QStringLiteral("操作员"));
+    operators_->setCurrentIndex(last.isEmpty() ? (operators_->count() > 0 ? 0 : -1)
+                                               : operators_->findText(last, Qt::MatchExactly | Qt::MatchCaseSensitive));
     status_->setText(QStringLiteral("连接系统数据库成功    "));
     if (!database_version_ok(g_database)) {
         show_message(QStringLiteral("连接数据库版本错误!"));
@@ -286,6 +288,12 @@ bool LoginWindow::ensure_single_instance()
     g_database.close();
     end_program(0);
     return false;
+}
+
+QString last_operator_file()
+{
+    return QDir(QStandardPaths::writableLocation(QStandardPaths::AppConfigLocation))
+        .filePath(QStringLiteral("login.ini"));
 }
 
 void LoginWindow::log_in_operator()
@@ -372,7 +380,8 @@ void LoginWindow::log_in_operator()
             show_db_error(QStringLiteral("ygsj"), QStringLiteral("数据更新出错啦！"));
     }
     g_business_date = make_datetime(date_->date());
-    write_ini(g_config_path, QStringLiteral("登录"), QStringLiteral("操作员"), g_operator_name);
+    QDir().mkpath(QFileInfo(last_operator_file()).absolutePath());
+    write_ini(last_operator_file(), QStringLiteral("登录"), QStringLiteral("操作员"), g_operator_name);
     // The row names him as stored, whatever was typed around the name.
     write_operation_log(QStringLiteral("操作员 <") + operator_name + QStringLiteral("> 登录系统"), QString());
     start_operator_guard();

@@ -64,3 +64,9 @@ void log_out_operator();
 // Modal windows still open are closed first. Runs once the current event has
 // been handled.
 void return_to_login_window(const QString& message);
+
+// The file of this computer's user (his own settings folder, never the shared
+// program folder) that remembers who last logged in here: section 登录, key
+// 操作员. Several computers working on one program folder each propose their
+// own last operator.
+QString last_operator_file();

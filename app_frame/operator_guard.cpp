@@ -133,6 +133,13 @@ void note_right_granted(const QString& code)
         g_rights_used.insert(code);
 }
 
+QStringList rights_granted_to_command()
+{
+    QStringList codes(g_rights_used.begin(), g_rights_used.end());
+    codes.sort();
+    return codes;
+}
+
 bool operator_may_still_write()
 {
     return operator_may_still_write_with(QString());
@@ -148,7 +155,7 @@ StoredOperator::StoredOperator(bool show_read_error)
     if (!g_guard_on)
         return;
     RecordSet rs;
-    if (!rs.open(QStringLiteral("select CZY, XS, XT, QX from ygsj where ID = ?"), {g_operator_id})) {
+    if (!rs.open(QStringLiteral("select CZY, XS, XT, QX, MC from ygsj where ID = ?"), {g_operator_id})) {
         if (show_read_error)
             show_db_error(QStringLiteral("ygsj"), QStringLiteral("数据查询出错啦！"));
         return;
@@ -159,11 +166,19 @@ StoredOperator::StoredOperator(bool show_read_error)
         return;
     may_log_in_ = rs.text(0) == QStringLiteral("真") && rs.text(1) != QStringLiteral("真");
     rights_ = rs.text(2) == QLatin1String("1") ? full_rights_text() : rs.text(3);
+    name_ = rs.text(4);
 }
 
 bool StoredOperator::grants(const QString& code) const
 {
     return check_right(code, false, found_ ? rights_ : g_operator_rights);
+}
+
+QString StoredOperator::name() const
+{
+    if (!read_)
+        return g_operator_name;
+    return found_ ? name_ : QString();
 }
 
 bool StoredOperator::may_still_write(const QString& right) const
@@ -183,6 +198,11 @@ bool StoredOperator::may_still_write(const QString& right) const
     return true;
 }
 
+bool may_print_now(const QWidget* page)
+{
+    return operator_may_still_write_with(page_opening_right(page));
+}
+
 FileGate::FileGate(const QString& right) : passed_(operator_may_still_write_with(right))
 {
     if (passed_)
@@ -198,6 +218,30 @@ FileGate::~FileGate()
 bool stored_rights_grant(const QString& code)
 {
     return StoredOperator(false).grants(code);
+}
+
+QString own_orders_condition(const QString& operator_id, const QString& operator_name)
+{
+    return QStringLiteral("names_person(WXYID, WXYXM, ") + sql_text(operator_id) + QStringLiteral(", ")
+           + sql_text(operator_name) + QLatin1Char(')');
+}
+
+bool limited_to_own_orders()
+{
+    return stored_rights_grant(QStringLiteral("90010"));
+}
+
+QString own_orders_condition_now()
+{
+    return own_orders_condition(g_operator_id, StoredOperator(false).name());
+}
+
+QString own_orders_clause()
+{
+    const StoredOperator stored(false);
+    return stored.grants(QStringLiteral("90010"))
+               ? QStringLiteral(" and ") + own_orders_condition(g_operator_id, stored.name())
+               : QString();
 }
 
 PageOpeningRight::PageOpeningRight(const QString& code) : previous_(g_opening_right)

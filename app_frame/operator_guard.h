@@ -14,6 +14,7 @@
 // however many clicks after its opening, needs it as well.
 
 #include <QString>
+#include <QStringList>
 
 // file_writes_allowed: true without a logged-in operator (the start-up, the
 // login's schema upgrade) and inside a gate that passed.
@@ -29,6 +30,9 @@ void stop_operator_guard();
 
 // check_right notes each code it granted from the operator's rights text.
 void note_right_granted(const QString& code);
+// The codes the current command was granted so far: what its writes and its
+// prints ask again as the operator's rights are stored now.
+QStringList rights_granted_to_command();
 
 // The check the write transaction runs: true when the operator may still write.
 // Refusing, it has arranged the return to the login window.
@@ -43,6 +47,31 @@ bool operator_may_still_write_with(const QString& right);
 // at login judge.
 bool stored_rights_grant(const QString& code);
 
+// The orders an operator limited to his own orders (90010) reaches: those that
+// name him among their repairmen. An order that lists its repairmen's staff
+// IDs (WXYID) is his when his ID is one of them, whatever names it shows; an
+// older order that names its repairmen only by text (WXYXM, names followed by
+// one blank each) is his when his name is one of them, matched whole, Latin
+// case and blanks exact. A condition on wxsj.
+QString own_orders_condition(const QString& operator_id, const QString& operator_name);
+// Whether the logged-in operator is limited to his own orders (90010, as his
+// rights are stored now).
+bool limited_to_own_orders();
+// own_orders_condition for the logged-in operator: his staff ID and his name
+// as stored now (another computer may have renamed him).
+QString own_orders_condition_now();
+// " and " + own_orders_condition_now() when the logged-in operator is limited
+// to his own orders, else empty: appended to a condition on wxsj, so that
+// another repairman's order is not there for him.
+QString own_orders_clause();
+
+// A print is an export on paper: before anything is rendered, the operator as
+// stored now must still exist, may log in and hold every right the command was
+// granted (its print right among them) and the right of the page the print is
+// made from (page, or nullptr). Refused as a write is refused: nothing is to be
+// shown, and the program is on its way back to the login window.
+bool may_print_now(const QWidget* page = nullptr);
+
 // The operator's staff row read once, as stored now, for the several tests of
 // one action: the limits he works under (grants, as stored_rights_grant) and,
 // last, the check of the write (may_still_write, as operator_may_still_write).
@@ -56,12 +85,16 @@ public:
     explicit StoredOperator(bool show_read_error = true);
     bool grants(const QString& code) const;
     bool may_still_write(const QString& right = QString()) const;
+    // His name as stored now (empty when his row is gone); the name he logged
+    // in with when nothing was read.
+    QString name() const;
 
 private:
     bool read_ = false;       // the query ran (an operator is logged in)
     bool found_ = false;      // his row is there
     bool may_log_in_ = false;
     QString rights_;
+    QString name_;
 };
 
 // The gate of every road that writes or copies files for the shop (a backup,

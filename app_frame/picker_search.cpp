@@ -2,6 +2,7 @@
 
 #include "app_frame/customer_phone.h"
 #include "app_frame/money.h"
+#include "app_frame/operator_guard.h"
 #include "app_frame/session.h"
 #include "app_frame/stored_records.h"
 #include "storage/database.h"
@@ -171,7 +172,7 @@ PickerQuery picker_query(const PickerSearchInput& in)
     if (key == QStringLiteral("ts"))
         return {QStringLiteral("select *, ") + customer_phone_sql() + QStringLiteral(" as SHOWN_PHONE from wxsj where ")
                     + any_column_contains({QStringLiteral("BH"), QStringLiteral("KHXM")}, t)
-                    + QStringLiteral(" and KID = '1'") + kOrderById,
+                    + QStringLiteral(" and KID = '1'") + own_orders_clause() + kOrderById,
                 QStringLiteral("wxsj"), {}, true};
     if (key == QStringLiteral("kjkm"))
         return {QStringLiteral("select * from kjkm where (BH like '1002%' or BH like '1001%') and XS <> '真' and MC like ")

@@ -35,7 +35,9 @@ CREATE TABLE czjl (ID INTEGER PRIMARY KEY, MC TEXT, SZ TEXT, RQ TEXT, DJID TEXT,
 
 -- Staff and operators. MC is the login name; MM the password hash; CZY '真' may
 -- log in; XS '真' has left; XT '1' system person; QX the rights text; YE the
--- balance (positive: the person owes the shop).
+-- balance (positive: the person owes the shop). XGBJ is the change stamp, as
+-- on wxsj: every writer of the row moves it on, so that a form that read the
+-- row before (the rights editor, the staff editor) is refused its save.
 CREATE TABLE ygsj (
   ID INTEGER PRIMARY KEY,
   BH TEXT, MC TEXT, PYBM TEXT, MM TEXT, QX TEXT,
@@ -43,9 +45,11 @@ CREATE TABLE ygsj (
   LB TEXT, ZW TEXT, BMid TEXT, BMMC TEXT,
   DH TEXT, SJ TEXT, DZ TEXT, EMAIL TEXT, XL TEXT, BZ TEXT,
   JBGZ NUMERIC, DZRQ TEXT, CSRQ TEXT, TCID TEXT,
-  YE NUMERIC DEFAULT 0
+  YE NUMERIC DEFAULT 0,
+  XGBJ INTEGER DEFAULT 0
 );
 {{indexes|ygsj|BH|MC}}
+{{stamp_triggers|ygsj}}
 
 -- Parts.
 CREATE TABLE pjsj (

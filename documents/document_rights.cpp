@@ -122,14 +122,14 @@ bool kind_action_granted(const QString& kind_id, DocumentAction action)
     return refuse(QStringLiteral("对不起，你无权审核/取消单据！"));
 }
 
-// Whether the order names the logged-in operator among its repairmen; a
+// Whether the order names the operator (as stored now) among its repairmen; a
 // missing order counts as his (its road finds it gone).
-bool order_names_operator(const QString& order_id)
+bool order_names_operator(const QString& order_id, const StoredOperator& stored)
 {
     RecordSet rs;
     if (!rs.open(QStringLiteral("select (select count(*) from wxsj where ID=?), "
                                 "(select count(*) from wxsj where ID=? and ")
-                     + own_orders_condition(g_operator_name) + QStringLiteral(")"),
+                     + own_orders_condition(g_operator_id, stored.name()) + QStringLiteral(")"),
                  {order_id, order_id}))
         return query_failed(QStringLiteral("wxsj"));
     return rs.next() && (rs.number(0) == 0 || rs.number(1) > 0);
@@ -149,7 +149,21 @@ bool may_act_on_stored_document(const QString& document_id, DocumentAction actio
     // One read of his rights as stored now serves 90010 and the rights just
     // granted.
     const StoredOperator stored;
-    if (records.family == QLatin1Char('1') && stored.grants(kOwnOrdersOnly) && !order_names_operator(document_id))
+    if (records.family == QLatin1Char('1') && stored.grants(kOwnOrdersOnly) && !order_names_operator(document_id, stored))
+        return refuse(kOwnOrdersRefusal);
+    return stored.may_still_write();
+}
+
+bool may_print_stored_document(const QString& document_id)
+{
+    StoredDocumentRecords records;
+    if (!read_stored_records(document_id, records))
+        return false;
+    if (records.found && !may_use({records.warehouses, records.accounts}))
+        return false;
+    const StoredOperator stored;
+    if (records.found && records.family == QLatin1Char('1') && stored.grants(kOwnOrdersOnly)
+        && !order_names_operator(document_id, stored))
         return refuse(kOwnOrdersRefusal);
     return stored.may_still_write();
 }
@@ -172,31 +186,10 @@ bool stored_document_action_allowed(const QString& document_id, DocumentAction a
     return g_actions_granted > 0 || may_act_on_stored_document(document_id, action);
 }
 
-QString own_orders_condition(const QString& operator_name)
-{
-    QString name = operator_name;
-    name.remove(QLatin1Char(' '));
-    name.remove(QChar(0x3000));
-    if (name.isEmpty())
-        return QStringLiteral("0");
-    // Each stored name is followed by one blank: " " + list holds " name ".
-    return QStringLiteral("(' ' || coalesce(WXYXM,'') || ' ') like ")
-           + like_contains(QLatin1Char(' ') + name + QLatin1Char(' '));
-}
-
-bool limited_to_own_orders()
-{
-    return stored_rights_grant(kOwnOrdersOnly);
-}
-
-QString own_orders_clause()
-{
-    return limited_to_own_orders() ? QStringLiteral(" and ") + own_orders_condition(g_operator_name) : QString();
-}
-
 bool own_order_reachable(const QString& order_id)
 {
-    return !limited_to_own_orders() || order_names_operator(order_id);
+    const StoredOperator stored(false);
+    return !stored.grants(kOwnOrdersOnly) || order_names_operator(order_id, stored);
 }
 
 bool own_order_allowed(const QString& document_id)
@@ -214,6 +207,21 @@ bool may_save_document(const QString& kind_id, bool is_new, const RecordsUsed& u
     if (!is_new && !check_right(right + QStringLiteral("02")))
         return refuse(QStringLiteral("对不起，你无权修改单据！"));
     return may_use(used);
+}
+
+bool may_use_warehouses_and_accounts(const RecordsUsed& used)
+{
+    return may_use(used);
+}
+
+bool may_save_stored_document(const QString& document_id)
+{
+    RecordSet rs;
+    if (!rs.open(QStringLiteral("select KID, coalesce(KFID,''), coalesce(ZHID,'') from wxsj where ID=?"), {document_id}))
+        return query_failed(QStringLiteral("wxsj"));
+    if (!rs.next())
+        return true;
+    return may_save_document(rs.text(0), false, {{rs.text(1)}, {rs.text(2)}});
 }
 
 bool may_audit_documents(const QString& kind_id)

@@ -3,6 +3,8 @@
 // shared by the document windows and the stores behind them. The rights are
 // "913" + kind ID + "01" (new), "02" (change) and "04" (audit and un-audit).
 
+#include "app_frame/operator_guard.h"
+
 #include <QString>
 #include <QStringList>
 
@@ -18,6 +20,19 @@ struct RecordsUsed {
 // right to each warehouse ("对不起，你无权使用该仓库！") and account
 // ("对不起，你无权使用该帐户！") it is saved with. False after the refusal box.
 bool may_save_document(const QString& kind_id, bool is_new, const RecordsUsed& used = {});
+
+// The right to each warehouse ("对不起，你无权使用该仓库！") and account
+// ("对不起，你无权使用该帐户！") that a write sets (an opening balance): as
+// may_save_document asks them, without a kind. Asked before the write's
+// transaction, whose check reads them again as stored now.
+bool may_use_warehouses_and_accounts(const RecordsUsed& used);
+
+// What a change of a stored document's header asks that does not go through
+// its form (a dispatch from a list): the kind's "02" and the rights of the
+// warehouse and account it is stored with, as may_save_document asks them. A
+// missing document asks nothing (the write finds it gone). False after the
+// refusal box.
+bool may_save_stored_document(const QString& document_id);
 
 // What is done to a stored document besides saving it.
 enum class DocumentAction { Audit, CancelAudit, Delete };
@@ -65,26 +80,22 @@ private:
 // StoredDocumentAction, else may_act_on_stored_document.
 bool stored_document_action_allowed(const QString& document_id, DocumentAction action);
 
-// The orders an operator limited to his own orders (90010) reaches: those that
-// name him among their repairmen (WXYXM, names followed by one blank each),
-// his name matched whole. A condition on wxsj.
-QString own_orders_condition(const QString& operator_name);
-// Whether the logged-in operator is limited to his own orders (90010, as his
-// rights are stored now).
-bool limited_to_own_orders();
-// " and " + own_orders_condition(g_operator_name) when the logged-in operator
-// is limited to his own orders, else empty: appended to a condition on wxsj,
-// so that another repairman's order is not there for him.
-QString own_orders_clause();
 // Whether the logged-in operator may reach the order: not limited, or one of
 // its repairmen. A missing order counts as reachable (its road finds it gone).
 bool own_order_reachable(const QString& order_id);
 
 // False after the box "对不起，你只能修改自己的单据！" when the document is a
-// repair order that the operator, limited to
-// his own orders, does not reach; true otherwise. Asked by every print of a
-// document and by the writes of a follow-up visit.
+// repair order that the operator, limited to his own orders, does not reach;
+// true otherwise. Asked by the writes of a follow-up visit.
 bool own_order_allowed(const QString& document_id);
+
+// Before a stored document is printed, read from the document as stored now:
+// the right of every warehouse and account it touches (as
+// may_act_on_stored_document reads them), for a repair order 90010, and then
+// the operator as stored now with every right the print was granted
+// (may_print_now). A missing document asks only the last. False after the
+// refusal box; nothing may be rendered then.
+bool may_print_stored_document(const QString& document_id);
 
 // The right to audit and un-audit documents of the kind; without it the box
 // "对不起，你无权审核/取消单据！" is shown and false returned.

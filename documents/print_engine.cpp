@@ -412,8 +412,8 @@ bool print_document(Connection& database, const QString& template_id, const QStr
                     TemplateTable& table)
 {
     g_template_content_row = 0;
-    // Another repairman's order is not printed for an operator limited to his own.
-    if (!own_order_allowed(document_id))
+    // A print is an export on paper: asked before anything is filled in.
+    if (!may_print_stored_document(document_id))
         return false;
     RecordSet rs(database);
     if (!rs.open(QStringLiteral("select * from dylb where ID=?"), {template_id})) {

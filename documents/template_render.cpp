@@ -3,6 +3,7 @@
 #include "documents/template_table.h"
 
 #include "app_frame/grid_print.h"
+#include "app_frame/operator_guard.h"
 #include "app_frame/prompt.h"
 #include "formats/pdf_text.h"
 
@@ -184,6 +185,8 @@ void set_print_preview_handler(PrintPreviewHandler handler)
 
 void show_print_preview(TemplateTable& table, QWidget* owner)
 {
+    if (!may_print_now(owner))
+        return;
     // A character no installed font draws is said before the print is shown.
     QHash<QString, QString> texts;  // by font face
     for (int r = 1; r <= table.row_count(); ++r)

@@ -56,6 +56,13 @@ QString record_changed_message()
     return QStringLiteral("此单已被其他电脑修改或删除，请重新打开！");
 }
 
+QString record_changed_message(const QString& table)
+{
+    if (table == QLatin1String("wxsj") || table == QLatin1String("ts"))
+        return record_changed_message();
+    return QStringLiteral("此记录已被其他电脑修改或删除，请重新打开！");
+}
+
 LoadedRecord loaded_document(const QString& id, const QString& audit_state, qint64 stamp)
 {
     return {QStringLiteral("wxsj"), id, audit_state, stamp, !id.isEmpty()};
@@ -79,7 +86,7 @@ bool record_unchanged(const LoadedRecord& loaded)
     if (now.found && now.audit_state == loaded.audit_state && now.stamp == loaded.stamp)
         return true;
     const bool audited_since = now.found && now.audit_state == kAudited && loaded.audit_state != kAudited;
-    show_message(audited_since ? QStringLiteral("此单已被其他电脑审核！") : record_changed_message());
+    show_message(audited_since ? QStringLiteral("此单已被其他电脑审核！") : record_changed_message(loaded.table));
     return false;
 }
 
@@ -104,7 +111,7 @@ bool step_change_stamp(LoadedRecord& loaded)
                                 {loaded.id}))
             return show_db_error(loaded.table, QStringLiteral("数据更新出错啦！"));
         if (g_database.changes() != 1) {
-            show_message(record_changed_message());
+            show_message(record_changed_message(loaded.table));
             return false;
         }
     }
@@ -112,7 +119,7 @@ bool step_change_stamp(LoadedRecord& loaded)
     if (!read_state(now))
         return show_db_error(loaded.table, QStringLiteral("数据查询失败！"));
     if (!now.found) {
-        show_message(record_changed_message());
+        show_message(record_changed_message(loaded.table));
         return false;
     }
     loaded = now;

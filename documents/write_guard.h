@@ -49,7 +49,7 @@ LoadedRecord read_loaded_record(const QString& table, const QString& id);
 
 // Inside the write transaction: true when the record is new (id empty), or when
 // its row still exists with the audit state and change stamp it was loaded with.
-// Otherwise shows "此单已被其他电脑修改或删除，请重新打开！" (held until the
+// Otherwise shows record_changed_message(table) (held until the
 // transaction ends; "此单已被其他电脑审核！" when the record was not audited as
 // loaded and is audited now) and returns false; a failed read shows the database error
 // box and returns false.
@@ -64,6 +64,10 @@ bool step_change_stamp(LoadedRecord& loaded);
 
 // "此单已被其他电脑修改或删除，请重新打开！"
 QString record_changed_message();
+// What record_unchanged and step_change_stamp say of a changed row of the
+// table: record_changed_message() for a document (wxsj) or a complaint (ts),
+// "此记录已被其他电脑修改或删除，请重新打开！" for any other record (a person).
+QString record_changed_message(const QString& table);
 
 // The usage above in one call: run_checked_transaction(context, message) of
 // record_unchanged, the writes and step_change_stamp. loaded takes the new

@@ -600,6 +600,9 @@ void BatchSettlementWindow::print_preview()
 {
     if (!check_right(kind_action_right(kind_id(g_batch_settlement_kind_info), KindAction::Print), true))
         return;
+    // A stored settlement prints with the rights of the accounts it touches.
+    if (!g_batch_settlement_doc_id.isEmpty() && !may_print_stored_document(g_batch_settlement_doc_id))
+        return;
     show_grid_print_preview(
         grid_,
         {windowTitle(),

@@ -4,6 +4,7 @@
 #include "app_frame/prompt.h"
 #include "app_frame/session.h"
 #include "app_frame/stored_records.h"
+#include "documents/document_rights.h"
 #include "documents/named_records.h"
 #include "documents/posting_rules.h"
 #include "finance/account_books.h"
@@ -117,6 +118,9 @@ OpeningResult save_part(const OpeningEntry& e)
     }
     if (!check_record_unreferenced(QStringLiteral("PJID"), e.record_id))
         return {OpeningOutcome::Referenced, {}};
+    // The stock set is the warehouse's: its right, as stored now in the write.
+    if (!may_use_warehouses_and_accounts({{e.warehouse_id}, {}}))
+        return refused();
 
     const double quantity = round_two_decimals(*q);
     const double price = round_two_decimals(*p);
@@ -195,6 +199,9 @@ OpeningResult save_account(const OpeningEntry& e)
     if (!amount)
         return refused();
     if (!check_record_unreferenced(QStringLiteral("ZHID"), e.record_id))
+        return refused();
+    // The account's right, as stored now in the write.
+    if (!may_use_warehouses_and_accounts({{}, {e.record_id}}))
         return refused();
     const bool ok = write_all([&]() -> std::optional<Failure> {
         if (const auto gone = missing_record(QStringLiteral("kjkm"), e.record_id))

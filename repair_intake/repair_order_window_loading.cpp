@@ -147,7 +147,7 @@ bool RepairOrderWindow::step_order(DocumentStep step)
                         state_.position};
     // An operator limited to his own orders steps through his own only.
     if (stored_rights_grant(QStringLiteral("90010")))
-        place.only_where = own_orders_condition(g_operator_name);
+        place.only_where = own_orders_condition_now();
     if (!place.step(step))
         return false;
     filling_ = true;

@@ -10,6 +10,7 @@
 #include "app_frame/masked_date_edit.h"
 #include "app_frame/module_registry.h"
 #include "app_frame/numbered_toolbar.h"
+#include "app_frame/operator_guard.h"
 #include "app_frame/paged_list.h"
 #include "app_frame/prompt.h"
 #include "app_frame/session.h"
@@ -280,7 +281,8 @@ void FollowUpListWindow::search_followups()
     grid_->setRowCount(1);
     FollowupSearch s;
     s.own_orders_only = limited_to_own_orders();
-    s.operator_name = g_operator_name;
+    s.operator_id = g_operator_id;
+    s.operator_name = StoredOperator(false).name();
     s.customer = customer_->text();
     s.phone = phone_->text();
     s.mobile = mobile_->text();

@@ -129,7 +129,7 @@ QString repair_search_condition(const RepairSearch& s)
     }
     QString where = text_part;
     if (s.own_orders_only)
-        where += kAnd + own_orders_condition(s.operator_name);
+        where += kAnd + own_orders_condition(s.operator_id, s.operator_name);
     if (text_to_number(s.partner_id) > 0.0000001)
         where += QStringLiteral(" and JSDWID = ") + sql_text(s.partner_id);
     if (s.date_range)
@@ -257,11 +257,18 @@ bool dispatch_repair_order(const LoadedRecord& loaded, const QString& staff_id, 
                            const QString& dispatch_time)
 {
     const QString& order_id = loaded.id;
+    // What the order's own save asks: its kind's change right and the rights
+    // of its warehouse and account (read again as stored now by the write),
+    // and, inside the write, 90010.
+    if (!may_save_stored_document(order_id))
+        return false;
     const QString line_date = order_line_date(order_id);
     return write_order_transaction([&] {
         // Another computer may have changed or deleted the order since the list
         // read it.
         if (!record_unchanged(loaded))
+            return false;
+        if (!own_order_allowed(order_id))
             return false;
         // The list offered the repairman when it opened; another computer may
         // have deleted him since.
@@ -327,7 +334,7 @@ QString followup_search_condition(const FollowupSearch& s)
         add_like(terms, s.custom_column, s.custom_text);
     QString where = terms.join(kAnd);
     if (s.own_orders_only)
-        where += kAnd + own_orders_condition(s.operator_name);
+        where += kAnd + own_orders_condition(s.operator_id, s.operator_name);
     if (s.date_range)
         where += date_range_clause(s.date_column == QLatin1String("FJRQ") ? QStringLiteral("FJRQ")
                                                                           : QStringLiteral("WGRQ"),

@@ -31,6 +31,7 @@ inline constexpr const char* kRepairOrderDescending = " ORDER BY ID DESC ";
 // What the search controls of the repair list hold.
 struct RepairSearch {
     bool own_orders_only = false;  // right 90010
+    QString operator_id;           // the operator's staff ID and his name as stored now
     QString operator_name;
     QString partner_id;            // 结算单位 item data; used when above 0
     QStringList checked_states;    // captions of the ticked state boxes, in box order
@@ -110,6 +111,7 @@ QString encode_answer_code(const AnswerGrades& grades);
 inline constexpr const char* kFollowupResults[] = {"非常满意", "满意", "不满意", "再回访", "未回访"};
 struct FollowupSearch {
     bool own_orders_only = false;  // right 90010
+    QString operator_id;           // the operator's staff ID and his name as stored now
     QString operator_name;
     QString customer, phone, mobile, brand, model, number, repairman, warranty, serial, category;
     QString custom_column, custom_text;

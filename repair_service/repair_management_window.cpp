@@ -10,6 +10,7 @@
 #include "app_frame/module_registry.h"
 #include "app_frame/money.h"
 #include "app_frame/numbered_toolbar.h"
+#include "app_frame/operator_guard.h"
 #include "app_frame/picker_dialog.h"
 #include "app_frame/prompt.h"
 #include "app_frame/rights.h"
@@ -514,7 +515,8 @@ void RepairManagementWindow::search_repair_orders()
     const int remembered = grid_->currentRow();
     RepairSearch s;
     s.own_orders_only = limited_to_own_orders();
-    s.operator_name = g_operator_name;
+    s.operator_id = g_operator_id;
+    s.operator_name = StoredOperator(false).name();
     if (partner_->currentIndex() >= 0)
         s.partner_id = partner_->currentData().toString();
     for (QCheckBox* box : boxes_)

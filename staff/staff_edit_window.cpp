@@ -227,6 +227,7 @@ void StaffEditWindow::load_person()
     if (!rs.next())
         return;
     const auto text = [&rs](const char* field) { return rs.text(QString::fromLatin1(field)); };
+    stamp_ = text("XGBJ").toLongLong();
     number_->setText(text("BH"));
     name_->setText(text("MC"));
     phone_->setText(text("DH"));
@@ -283,7 +284,7 @@ bool StaffEditWindow::save_staff_form()
     if (!window_rights_granted(QStringLiteral("StaffEditWindow"), tag_))
         return false;
     QString id = g_staff_edit_id;
-    if (!save_staff(form_record(), tag_, number_, id))
+    if (!save_staff(form_record(), tag_, number_, id, &stamp_))
         return false;
     g_staff_edit_id = id;
     if (StaffListWindow* list = StaffListWindow::instance())
@@ -336,7 +337,7 @@ void StaffEditWindow::change_password()
         ask_input(QStringLiteral("请再次输入新密码："), QStringLiteral("修改密码"), QString(), true, this);
     if (!again)
         return;
-    if (reset_staff_password(g_staff_edit_id, *typed, *again))
+    if (reset_staff_password(g_staff_edit_id, *typed, *again, &stamp_))
         show_message(QStringLiteral("密码修改成功！"));
 }
 

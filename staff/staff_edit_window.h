@@ -74,4 +74,5 @@ private:
     QCheckBox* has_left_ = nullptr;
     QLabel* password_label_ = nullptr;
     FormSnapshot snapshot_;
+    qint64 stamp_ = 0;  // the change stamp (XGBJ) of the person as loaded or last saved
 };

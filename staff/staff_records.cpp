@@ -6,6 +6,7 @@
 #include "app_frame/stored_records.h"
 #include "documents/named_records.h"
 #include "documents/numbering.h"
+#include "documents/write_guard.h"
 #include "storage/database.h"
 #include "storage/record_update.h"
 
@@ -89,7 +90,8 @@ QString default_staff_password()
     return read_setting_key(QStringLiteral("9997_93"));
 }
 
-bool save_staff(const StaffRecord& form, const QString& mode, QLineEdit* number_box, QString& staff_id)
+bool save_staff(const StaffRecord& form, const QString& mode, QLineEdit* number_box, QString& staff_id,
+                qint64* stamp)
 {
     // An edit needs the saved row; without one the form holds a new person.
     const bool adding = mode == QStringLiteral("新增") || !(text_to_number(staff_id) > 0);
@@ -118,20 +120,30 @@ bool save_staff(const StaffRecord& form, const QString& mode, QLineEdit* number_
         values.append({QStringLiteral("MM"), password_hash});
     }
     QString id = own_id;
+    // The row as the form read it: another computer's change since refuses
+    // the save (its login, its leaving, its name are not written back).
+    LoadedRecord loaded{kTable, own_id, QString(), stamp ? *stamp : 0, !adding};
+    const bool checked = stamp && !adding;
     const bool saved = run_checked_transaction(kTable, QStringLiteral("数据保存出错啦！"), [&] {
         if (!adding)
-            return save_record(kTable, values, own_id);
-        return insert_numbered_record(kTable, kTable, values, id);
+            return (!checked || record_unchanged(loaded)) && save_record(kTable, values, own_id)
+                   && (!checked || step_change_stamp(loaded));
+        if (!insert_numbered_record(kTable, kTable, values, id))
+            return false;
+        loaded.id = id;
+        return step_change_stamp(loaded);
     });
     if (!saved)
         return false;
+    if (stamp)
+        *stamp = loaded.stamp;
     if (adding)
         number_box->setText(number_in(values));
     staff_id = id;
     return true;
 }
 
-bool reset_staff_password(const QString& staff_id, const QString& typed, const QString& again)
+bool reset_staff_password(const QString& staff_id, const QString& typed, const QString& again, qint64* stamp)
 {
     if (typed.trimmed().isEmpty())
         return false;
@@ -142,8 +154,16 @@ bool reset_staff_password(const QString& staff_id, const QString& typed, const Q
     const QString hash = hash_password(typed);
     if (hash.isEmpty())
         return show_db_error(kTable, QStringLiteral("数据保存出错啦！"));
-    return update_stored_record(QStringLiteral("update ygsj set MM=? where ID=?"), {hash, staff_id}, kTable,
-                                QStringLiteral("数据保存出错啦！"));
+    const QString sql = QStringLiteral("update ygsj set MM=? where ID=?");
+    if (!stamp)
+        return update_stored_record(sql, {hash, staff_id}, kTable, QStringLiteral("数据保存出错啦！"));
+    LoadedRecord loaded{kTable, staff_id, QString(), *stamp, true};
+    if (!run_guarded_write(loaded, kTable, QStringLiteral("数据保存出错啦！"), [&] {
+            return g_database.execute(sql, {hash, staff_id}) || show_db_error(kTable, QStringLiteral("数据保存出错啦！"));
+        }))
+        return false;
+    *stamp = loaded.stamp;
+    return true;
 }
 
 bool staff_member_free_of_documents(const QString& staff_id)

@@ -4,6 +4,7 @@
 
 #include <QDate>
 #include <QString>
+#include <QtGlobal>
 
 class QLineEdit;
 
@@ -47,12 +48,20 @@ QString default_staff_password();
 // name check shows its error box. Insert, counter and update are one
 // transaction; on any failure it is rolled back and the error box shown. On
 // success staff_id holds the row's ID. No success message: the form shows it.
-bool save_staff(const StaffRecord& record, const QString& mode, QLineEdit* number_box, QString& staff_id);
+// stamp, when given, is the change stamp (XGBJ) the form read: an edit of a row
+// another computer changed or deleted since is refused with
+// "此记录已被其他电脑修改或删除，请重新打开！" and writes nothing; on success
+// it takes the row's new stamp.
+bool save_staff(const StaffRecord& record, const QString& mode, QLineEdit* number_box, QString& staff_id,
+                qint64* stamp = nullptr);
 
 // Sets a saved person's password to the hash of the text typed twice. An empty
 // or blank text, or two texts that differ, change nothing (false; a mismatch
 // says so). A failed write shows "数据保存出错啦！".
-bool reset_staff_password(const QString& staff_id, const QString& typed, const QString& again);
+// stamp, when given, is the change stamp the form read, checked and moved on
+// as save_staff does.
+bool reset_staff_password(const QString& staff_id, const QString& typed, const QString& again,
+                          qint64* stamp = nullptr);
 
 // What a staff member's delete asks besides check_record_unreferenced("YGID"):
 // true when no stored document names him as its counterparty or a line's staff

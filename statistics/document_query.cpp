@@ -57,7 +57,7 @@ std::optional<QString> others_repair_orders_condition()
     if (kinds.isEmpty())
         return QString();
     return QStringLiteral(" and not (KID in (") + kinds.join(QLatin1Char(',')) + QStringLiteral(") and not ")
-           + own_orders_condition(g_operator_name) + QLatin1Char(')');
+           + own_orders_condition_now() + QLatin1Char(')');
 }
 
 }  // namespace

@@ -1,7 +1,9 @@
 #include "stock/stocktake.h"
 
 #include "app_frame/datetime.h"
+#include "app_frame/operator_guard.h"
 #include "app_frame/prompt.h"
+#include "app_frame/rights.h"
 #include "app_frame/session.h"
 #include "app_frame/stored_records.h"
 #include "documents/named_records.h"
@@ -21,6 +23,20 @@ namespace {
 const QString kTable = QStringLiteral("kctz");
 const QString kQueryFailed = QStringLiteral("数据查询出错啦！");
 const QString kDirectionIn = QStringLiteral("进");
+
+// Inside each write of a stocktake: the warehouse right, the family's (911)
+// and the warehouse's own box (911 + ID), as the operator holds them and, with
+// the rest of what the command was granted, as his rights are stored now
+// (another computer may have taken them away since the window opened).
+bool warehouse_right_held(const QString& warehouse_id)
+{
+    const QString family = QStringLiteral("911");
+    if (!check_right(family) || !check_right(family + warehouse_id.trimmed())) {
+        show_message(QStringLiteral("对不起，你无权使用该仓库！"));
+        return false;
+    }
+    return operator_may_still_write();
+}
 
 // The first column of the first row; empty without one. ok false when the
 // query failed (its box shown with the table and message).
@@ -88,6 +104,8 @@ QString open_stocktake(const QString& warehouse_id, const QString& date)
     // date decides, never a count row (one written from a stale window must
     // not reopen a stocktake that was cleared).
     const bool opened = run_checked_transaction(kTable, QStringLiteral("数据新增出错啦！"), [&] {
+        if (!warehouse_right_held(warehouse_id))
+            return false;
         RecordSet rs;
         if (!rs.open(QStringLiteral("select BH, ZDYGID from kctz where KFID = ? and RQ = ? and PJID = '' "
                                     "order by ID desc limit 1"),
@@ -258,7 +276,8 @@ bool store_counted_rows(const QString& number, const QString& warehouse_id, cons
             show_message(stocktake_restarted_message());
             return false;
         }
-        if (!named_record_exists(QStringLiteral("kfsj"), warehouse_id, QStringLiteral("仓库")))
+        if (!warehouse_right_held(warehouse_id)
+            || !named_record_exists(QStringLiteral("kfsj"), warehouse_id, QStringLiteral("仓库")))
             return false;
         for (const CountedEntry& e : entries) {
             bool ok = false;
@@ -300,14 +319,25 @@ bool store_counted_rows(const QString& number, const QString& warehouse_id, cons
 
 bool delete_count_row(const QString& id)
 {
-    if (!g_database.execute(QStringLiteral("delete from kctz where ID = ?"), {id}))
-        return show_db_error(kTable, QStringLiteral("数据删除出错啦！"));
-    return true;
+    return run_checked_transaction(kTable, QStringLiteral("数据删除出错啦！"), [&] {
+        bool ok = false;
+        const QString warehouse = first_value(QStringLiteral("select KFID from kctz where ID = ?"), {id}, ok);
+        if (!ok)
+            return false;
+        // A row already gone is gone: nothing to ask.
+        if (!warehouse.isEmpty() && !warehouse_right_held(warehouse))
+            return false;
+        if (!g_database.execute(QStringLiteral("delete from kctz where ID = ?"), {id}))
+            return show_db_error(kTable, QStringLiteral("数据删除出错啦！"));
+        return true;
+    });
 }
 
 bool close_stocktake(const QString& warehouse_id, const QString& date)
 {
     return run_checked_transaction(kTable, QStringLiteral("数据更新出错啦！"), [&] {
+        if (!warehouse_right_held(warehouse_id))
+            return false;
         if (!g_database.execute(
                 QStringLiteral("update kctz set ZDYGID = ? where ZDYGID = ? and KFID = ? and RQ = ?"),
                 {kStocktakeClosed, kStocktakeOpen, warehouse_id, date}))

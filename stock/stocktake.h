@@ -3,7 +3,11 @@
 // kctz header row (PJID '') with a negative number BH; every counted part is a
 // count row of the same number, logged once more in kctzmx. State ZDYGID: '0'
 // open, '3' closed. The counted rows become a stocktake adjustment document,
-// whose save moves the stock.
+// whose save moves the stock. Every write of a stocktake (its start, its
+// counts, a count's delete, its clearing) asks inside its transaction the
+// right of the warehouse (911 and 911 + ID), also as stored now: refused, it
+// says "对不起，你无权使用该仓库！" (or goes back to the login window) and
+// writes nothing.
 
 #include "stock/stock_document.h"
 

@@ -313,6 +313,51 @@ std::optional<std::vector<qint64>> contains_literal_characters(const QByteArray&
     return characters;
 }
 
+namespace {
+
+// Whether the list of blank-terminated entries holds the member as one whole
+// entry (or, for a member with blanks, a run of whole entries), byte for byte.
+// A blank is never part of a multi-byte character, so the blanks around a match
+// lie on character boundaries.
+bool list_holds(const QByteArray& list, const QByteArray& member)
+{
+    if (member.isEmpty())
+        return false;
+    QByteArray listed(" ");
+    listed.append(list);
+    if (!listed.endsWith(' '))
+        listed.append(' ');
+    return listed.contains(" " + member + " ");
+}
+
+QByteArray value_bytes(sqlite3_value* value)
+{
+    const auto* text = reinterpret_cast<const char*>(sqlite3_value_text(value));
+    return text ? QByteArray(text, sqlite3_value_bytes(value)) : QByteArray();
+}
+
+bool has_entry(const QByteArray& list)
+{
+    for (const char c : list)
+        if (c != ' ')
+            return true;
+    return false;
+}
+
+// names_person(ids, names, id, name): whether an order whose repairmen are the
+// ID list and the name list names the person. An order that lists IDs is
+// judged by them alone; one that names its repairmen only by text, by the name
+// matched whole, Latin case and blanks as they are.
+void names_person_function(sqlite3_context* ctx, int, sqlite3_value** argv)
+{
+    const QByteArray ids = value_bytes(argv[0]);
+    const bool found = has_entry(ids) ? list_holds(ids, value_bytes(argv[2]))
+                                      : list_holds(value_bytes(argv[1]), value_bytes(argv[3]));
+    sqlite3_result_int(ctx, found ? 1 : 0);
+}
+
+}  // namespace
+
 bool gbk_like_match(const QByteArray& pattern, const QByteArray& text, int escape)
 {
     const char* p = pattern.constData();
@@ -359,4 +404,5 @@ void register_gbk_like(sqlite3* db)
     sqlite3_create_function(db, "like", 3, flags, nullptr, like_function, nullptr, nullptr);
     sqlite3_create_function(db, "like_any", -1, flags, nullptr, like_any_function, nullptr, nullptr);
     sqlite3_create_function(db, "text_grams", -1, flags, nullptr, text_grams_function, nullptr, nullptr);
+    sqlite3_create_function(db, "names_person", 4, flags, nullptr, names_person_function, nullptr, nullptr);
 }

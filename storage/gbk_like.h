@@ -4,6 +4,9 @@
 // Characters are whole GBK characters; only ASCII letters ignore case.
 // like_any(pattern, escape, text, ...) answers as "text like pattern escape
 // ... or ..." over its texts, in one call.
+// names_person(ids, names, id, name) tells whether a repair order's blank-
+// terminated repairmen lists name the person: by the ID list when it holds
+// any, else by the name list, the name matched whole and byte for byte.
 
 #include <QByteArray>
 

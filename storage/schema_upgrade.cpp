@@ -517,8 +517,8 @@ QString raise_stamp_counters_sql()
     return QStringLiteral(
         "INSERT INTO xgbj_gw (BM, N) SELECT column1, max(column2, coalesce((SELECT N FROM xgbj_gw WHERE BM = column1), "
         "0)) FROM (VALUES ('wxsj', (SELECT coalesce(max(CAST(XGBJ AS INTEGER)), 0) FROM wxsj)), ('ts', (SELECT "
-        "coalesce(max(CAST(XGBJ AS INTEGER)), 0) FROM ts))) WHERE true ON CONFLICT (BM) DO UPDATE SET N = max(N, "
-        "excluded.N)");
+        "coalesce(max(CAST(XGBJ AS INTEGER)), 0) FROM ts)), ('ygsj', (SELECT coalesce(max(CAST(XGBJ AS INTEGER)), 0) "
+        "FROM ygsj))) WHERE true ON CONFLICT (BM) DO UPDATE SET N = max(N, excluded.N)");
 }
 
 StoredGeneration stored_generation(Connection& db)

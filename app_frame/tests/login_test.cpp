@@ -4,6 +4,7 @@
 #include "app_frame/module_dispatcher.h"
 #include "app_frame/module_registry.h"
 #include "app_frame/operation_log.h"
+#include "app_frame/operator_guard.h"
 #include "app_frame/password.h"
 #include "app_frame/rights.h"
 #include "app_frame/session.h"
@@ -21,6 +22,7 @@
 #include <QCoreApplication>
 #include <QDateEdit>
 #include <QDateTime>
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QLineEdit>
@@ -156,7 +158,7 @@ TEST_P(PasswordFormTest, name_is_matched_exactly_as_typed_and_the_log_names_him_
     EXPECT_EQ(g_operator_id, id);
     EXPECT_EQ(g_operator_rights, QStringLiteral("#2=1#"));
     EXPECT_EQ(datetime_date(g_business_date), QDate(2026, 3, 5));
-    EXPECT_EQ(read_ini(g_config_path, QStringLiteral("登录"), QStringLiteral("操作员")), QStringLiteral("张三"));
+    EXPECT_EQ(read_ini(last_operator_file(), QStringLiteral("登录"), QStringLiteral("操作员")), QStringLiteral("张三"));
     EXPECT_EQ(query_text(QStringLiteral("select SZ from czjl order by ID desc")), QStringLiteral("操作员 <张三> 登录系统"));
     ASSERT_NE(MainWindow::instance(), nullptr);
     EXPECT_FALSE(MainWindow::instance()->isVisible());  // shown by its own timer
@@ -344,7 +346,7 @@ TEST_F(LoginTest, clear_password_is_replaced_by_its_hash_at_the_first_login)
     EXPECT_FALSE(check_password(now, QStringLiteral("abc")).needs_hash);
 }
 
-TEST_F(LoginTest, legacy_operator_named_with_a_byte_outside_gbk_logs_in_and_sys_ini_keeps_its_bytes)
+TEST_F(LoginTest, legacy_operator_named_with_a_byte_outside_gbk_logs_in_and_keeps_its_bytes)
 {
     // An older program's data: "张" and a stray 0x80 as the name, a clear password,
     // and a sys.ini with such bytes in other sections, LF line ends included.
@@ -371,10 +373,12 @@ TEST_F(LoginTest, legacy_operator_named_with_a_byte_outside_gbk_logs_in_and_sys_
     EXPECT_EQ(to_gbk(g_operator_name), raw_name);
     const QString stored = query_text(QStringLiteral("select MM from ygsj where ID=?"), {id});
     EXPECT_TRUE(is_password_hash(stored));
-    // Other sections as they were; only the operator's line changed (the main
-    // window adds its own keys after them).
+    // sys.ini as it was (the main window adds its own keys after it); the
+    // operator's name, bytes and all, goes to this computer's own file.
     const QByteArray after = read_file(ini);
-    EXPECT_TRUE(after.startsWith(other + login_line + raw_name + "\r\n")) << after.toHex(' ').constData();
+    EXPECT_TRUE(after.startsWith(other + login_line + "x\r\n")) << after.toHex(' ').constData();
+    EXPECT_TRUE(read_file(last_operator_file()).contains(login_line + raw_name + "\r\n"))
+        << read_file(last_operator_file()).toHex(' ').constData();
     EXPECT_EQ(query_text(QStringLiteral("select count(*) from ygsj where MC=cast(? as text)"), {raw_name}),
               QStringLiteral("1"));
 
@@ -472,11 +476,56 @@ TEST_F(LoginTest, last_operator_of_this_pc_is_preselected)
     ASSERT_GT(first->operator_combo()->count(), 1);
     EXPECT_EQ(first->operator_combo()->currentIndex(), 0);
 
-    write_ini(g_config_path, QStringLiteral("登录"), QStringLiteral("操作员"), QStringLiteral("李四"));
+    QDir().mkpath(QFileInfo(last_operator_file()).absolutePath());
+    write_ini(last_operator_file(), QStringLiteral("登录"), QStringLiteral("操作员"), QStringLiteral("李四"));
     EXPECT_EQ(open_login()->operator_combo()->currentText(), QStringLiteral("李四"));
 
-    write_ini(g_config_path, QStringLiteral("登录"), QStringLiteral("操作员"), QStringLiteral("王五"));
+    write_ini(last_operator_file(), QStringLiteral("登录"), QStringLiteral("操作员"), QStringLiteral("王五"));
     EXPECT_EQ(open_login()->operator_combo()->currentIndex(), -1);
+}
+
+// Two computers on one program folder, each with its user's own settings:
+// after 注销 each proposes the operator who last logged in on it, his name
+// whole (not another's that begins like it, nor differs in Latin case), and an
+// operator without a password logs in at the first try, counting no failure.
+TEST_F(LoginTest, each_computer_proposes_its_own_last_operator_and_an_empty_password_logs_in_at_once)
+{
+    const QString lee = add_operator(QStringLiteral("lee"), QString());
+    add_operator(QStringLiteral("Lee"), hash_password(QStringLiteral("abc")));
+    add_operator(QStringLiteral("lee2"), hash_password(QStringLiteral("abc")));
+    const QByteArray shared_ini = read_file(g_config_path);
+    const auto on_computer = [this](const char* name) {
+        qputenv("XDG_CONFIG_HOME", QFile::encodeName(home_path(QString::fromLatin1(name))));
+    };
+    const auto log_in_at_once = [&](const QString& name, const QString& password) {
+        LoginWindow* w = open_login();
+        EXPECT_EQ(w->operator_combo()->currentText(), name);
+        prompts->shown.clear();
+        w->password_edit()->setText(password);
+        w->log_in_operator();
+        EXPECT_TRUE(prompts->texts().isEmpty()) << prompts->texts().join('|').toStdString();
+        EXPECT_EQ(g_login_failures, 0);
+        EXPECT_EQ(g_operator_name, name);
+        flush_deletes();
+        stop_operator_guard();
+    };
+    on_computer("pc-a");
+    type_login(open_login(), QStringLiteral("lee"), QString());
+    ASSERT_EQ(g_operator_id, lee);
+    flush_deletes();
+    on_computer("pc-b");
+    type_login(open_login(), QStringLiteral("Lee"), QStringLiteral("abc"));
+    ASSERT_EQ(g_operator_name, QStringLiteral("Lee"));
+    flush_deletes();
+    // 注销 on the first computer, then on the second.
+    on_computer("pc-a");
+    log_in_at_once(QStringLiteral("lee"), QString());
+    on_computer("pc-b");
+    log_in_at_once(QStringLiteral("Lee"), QStringLiteral("abc"));
+    on_computer("pc-a");
+    log_in_at_once(QStringLiteral("lee"), QString());
+    // The shared folder keeps nobody's name.
+    EXPECT_FALSE(read_file(g_config_path).contains(QStringLiteral("lee").toUtf8())) << shared_ini.constData();
 }
 
 TEST_F(LoginTest, second_running_copy_is_refused_when_the_switch_is_on)

@@ -13,6 +13,9 @@
 #include "app_frame/module_dispatcher.h"
 #include "app_frame/main_menu.h"
 #include "app_frame/module_registry.h"
+#include "app_frame/login_window.h"
+#include "app_frame/operator_guard.h"
+#include "app_frame/rights.h"
 #include "app_frame/session.h"
 #include "app_frame/tests/support/shop/test_shop.h"
 #include "app_frame/tests/support/test_support.h"
@@ -38,6 +41,7 @@
 #include <QFileInfo>
 #include <QLineEdit>
 #include <QMenu>
+#include <QMouseEvent>
 #include <QPointer>
 #include <QPrintPreviewDialog>
 #include <QPushButton>
@@ -522,6 +526,122 @@ TEST_F(PrintWalk, every_list_prints_the_condition_it_was_built_with_not_the_boxe
         close_walked(window);
     }
     EXPECT_GT(lists, 20);
+}
+
+// A print is an export on paper. Every print the program registers, pressed
+// after another computer took away in turn the rights the print was granted,
+// the right of the page it is printed from, the operator's login and, for a
+// document, the rights of its warehouse and account, renders nothing: the
+// operator is told and goes back to the login window.
+TEST_F(PrintWalk, every_print_asks_the_operator_as_stored_now_before_anything_is_rendered)
+{
+    const QString database = home_path(QStringLiteral("qz_data.wdb"));
+    const QString page_right = QStringLiteral("4171");
+    int rendered = 0;
+    set_grid_preview_handler([&](DataGrid*, const GridPrintHeading&) { ++rendered; });
+    set_print_preview_handler([&](TemplateTable&) { ++rendered; });
+    // 李四 (staff 2) logs in as an ordinary operator whose rights his row holds.
+    const auto log_in = [&] {
+        stop_operator_guard();
+        if (!g_database.is_open())
+            ASSERT_TRUE(g_database.open(database));
+        ASSERT_TRUE(g_database.execute(QStringLiteral("update ygsj set CZY='真', XS='假', XT='0', QX=? where ID=?"),
+                                       {full_rights_text(), test_shop::kStaff}));
+        test_shop::start_session();
+        start_operator_guard();
+    };
+    enum class Taken { Nothing, PageRight, PrintRights, Login, DocumentRecords };
+    QStringList faults;
+    int refused = 0;
+    for (const QString& name : registered_window_names()) {
+        SCOPED_TRACE(name.toStdString());
+        QStringList granted;
+        for (const Taken taken :
+             {Taken::Nothing, Taken::PageRight, Taken::PrintRights, Taken::Login, Taken::DocumentRecords}) {
+            if (taken == Taken::DocumentRecords && !is_document_window(name))
+                continue;
+            log_in();
+            prompts->shown.clear();
+            // A refusal on its way back to the login may close the window.
+            QPointer<QWidget> window;
+            {
+                // Kept as a page opened through its right, as a menu leaves it.
+                const PageOpeningRight opening(page_right);
+                window = open_walked(name);
+            }
+            const std::function<void()> press = window ? print_control(window) : std::function<void()>();
+            if (!press) {
+                if (window)
+                    close_walked(window.data());
+                break;
+            }
+            choose_print_entry(window);
+            // A press in the page starts the command: it holds the page's right,
+            // and the rights granted from then on are the print's.
+            QMouseEvent start(QEvent::MouseButtonPress, QPointF(1, 1), window->mapToGlobal(QPointF(1, 1)),
+                              Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
+            QApplication::sendEvent(window, &start);
+            // A print that asks no right of its own asks its page's (the pass before).
+            if (taken == Taken::PrintRights && granted.isEmpty()) {
+                close_walked(window.data());
+                continue;
+            }
+            const QString row = QStringLiteral("update ygsj set QX=? where ID=?");
+            switch (taken) {
+            case Taken::Nothing:
+                break;
+            case Taken::PrintRights:
+                ASSERT_TRUE(execute_on_own_connection(database, row, {full_rights_without(granted), test_shop::kStaff}));
+                break;
+            case Taken::PageRight:
+                ASSERT_TRUE(execute_on_own_connection(database, row, {full_rights_without({page_right}), test_shop::kStaff}));
+                break;
+            case Taken::Login:
+                ASSERT_TRUE(execute_on_own_connection(database, QStringLiteral("update ygsj set CZY='假' where ID=?"),
+                                                      {test_shop::kStaff}));
+                break;
+            case Taken::DocumentRecords:
+                ASSERT_TRUE(execute_on_own_connection(
+                    database, row,
+                    {full_rights_without({QStringLiteral("911") + test_shop::kWarehouse, QStringLiteral("912") + test_shop::kCash}),
+                     test_shop::kStaff}));
+                break;
+            }
+            rendered = 0;
+            const HeldOpenGuard guard;
+            press();
+            if (taken == Taken::Nothing) {
+                granted = rights_granted_to_command();
+                granted.removeAll(page_right);
+                if (rendered == 0)
+                    faults << name + QStringLiteral(": printed nothing with every right ") + prompts->texts().join('|');
+                close_walked(window.data());
+                continue;
+            }
+            const bool back = QTest::qWaitFor([&] { return LoginWindow::instance() != nullptr || rendered != 0; }, 20000)
+                              && LoginWindow::instance() != nullptr;
+            const int taken_index = static_cast<int>(taken);
+            if (rendered != 0)
+                faults << name + QStringLiteral(": rendered after takeaway %1").arg(taken_index);
+            if (!back) {
+                faults << name + QStringLiteral(": not back at the login after takeaway %1 ").arg(taken_index)
+                              + prompts->texts().join('|');
+                close_walked(window.data());
+                continue;
+            }
+            ++refused;
+            const QString said = prompts->last_text();
+            if (!said.startsWith(QStringLiteral("当前操作员")))
+                faults << name + QStringLiteral(": said ") + said;
+            LoginWindow::instance()->deleteLater();
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+            close_walked(window.data());
+        }
+    }
+    log_in();
+    stop_operator_guard();
+    EXPECT_TRUE(faults.isEmpty()) << faults.join(QLatin1Char('\n')).toStdString();
+    EXPECT_GT(refused, 60);
 }
 
 } // namespace

@@ -82,6 +82,7 @@ TEST(RepairSearchCondition, quick_search_of_an_own_orders_operator_with_two_stat
 {
     RepairSearch s;
     s.own_orders_only = true;
+    s.operator_id = QStringLiteral("7");
     s.operator_name = QStringLiteral("张三");
     s.checked_states = {QStringLiteral("待修"), QStringLiteral("在修")};
     s.quick_text = QStringLiteral("王");
@@ -90,11 +91,12 @@ TEST(RepairSearchCondition, quick_search_of_an_own_orders_operator_with_two_stat
         group << column + QStringLiteral(" like '%王%' escape '\\'");
     EXPECT_EQ(repair_search_condition(s),
               QLatin1Char('(') + group.join(QStringLiteral(" or ")) + QLatin1Char(')')
-                  + QStringLiteral(" and (' ' || coalesce(WXYXM,'') || ' ') like '% 张三 %' escape '\\' and KID = '1'"
+                  + QStringLiteral(" and names_person(WXYID, WXYXM, '7', '张三') and KID = '1'"
                                    " and (HHZT = '待修' or HHZT = '在修' ) ORDER BY ID"));
     s.quick_text.clear();
-    // His name matched whole among the order's repairmen.
-    EXPECT_EQ(repair_search_condition(s), QStringLiteral(" and (' ' || coalesce(WXYXM,'') || ' ') like '% 张三 %' escape '\\' and KID = '1'"
+    // He is his staff ID among the order's repairmen (his name, whole, for
+    // an order naming them by text only).
+    EXPECT_EQ(repair_search_condition(s), QStringLiteral(" and names_person(WXYID, WXYXM, '7', '张三') and KID = '1'"
                                                          " and (HHZT = '待修' or HHZT = '在修' ) ORDER BY ID"));
 }
 
@@ -195,6 +197,7 @@ TEST_F(RepairListTest, window_search_builds_the_condition_from_its_controls)
     list->search_repair_orders();
     RepairSearch s;
     s.own_orders_only = true;
+    s.operator_id = g_operator_id;
     s.operator_name = g_operator_name;
     s.checked_states = {QStringLiteral("待修"), QStringLiteral("在修")};
     s.quick_text = QStringLiteral("王");

@@ -1,6 +1,7 @@
 #include "test_support.h"
 
 #include "app_frame/operator_guard.h"
+#include "app_frame/rights.h"
 #include "app_frame/session.h"
 #include "storage/database.h"
 #include "storage/instance_lock.h"
@@ -197,6 +198,19 @@ QString add_operator(const QString& name, const QString& stored_password, const 
     return QString::number(g_database.last_insert_id());
 }
 
+QString full_rights_without(const QStringList& codes)
+{
+    QString rights = full_rights_text();
+    for (const QString& code : codes) {
+        const QString on = QLatin1Char('#') + code + QStringLiteral("=1#");
+        if (rights.contains(on))
+            rights.replace(on, QLatin1Char('#') + code + QStringLiteral("=0#"));
+        else
+            rights += code + QStringLiteral("=0#");
+    }
+    return rights;
+}
+
 void log_in_as(const QString& id, const QString& name, const QString& rights)
 {
     stop_operator_guard();
@@ -292,6 +306,9 @@ void KorvelTest::SetUp()
 {
     ASSERT_TRUE(home_.isValid());
     qputenv("KORVEL_HOME", QFile::encodeName(home_.path()));
+    // The user's own settings (the last operator of this computer) live in the
+    // test's folder too, never in the account running the tests.
+    qputenv("XDG_CONFIG_HOME", QFile::encodeName(home_.path() + QStringLiteral("/user-config")));
     init_globals();
     g_config_path = home_path(QStringLiteral("sys.ini"));
     prompts = std::make_shared<ScriptedPrompts>();
@@ -309,6 +326,7 @@ void KorvelTest::TearDown()
     EXPECT_TRUE(prompts->answers.empty()) << "answers left unused: " << prompts->answers.size();
     set_prompt_backend(nullptr);
     qunsetenv("KORVEL_HOME");
+    qunsetenv("XDG_CONFIG_HOME");
 }
 
 QString query_text(const QString& sql, const QVariantList& params)

@@ -109,6 +109,9 @@ bool execute_on_own_connection(const QString& path, const QString& sql, const QV
 QString add_operator(const QString& name, const QString& stored_password, const QString& czy = QStringLiteral("真"),
                      const QString& xs = QStringLiteral("假"), const QString& xt = QString(),
                      const QString& qx = QString());
+// The rights text of every right (full_rights_text) with the codes set off
+// ("code=0").
+QString full_rights_without(const QStringList& codes);
 // The session the login leaves for the operator: his ID, name and rights text,
 // with his writes checked against his staff row as after a login (a guard
 // already running is started afresh).
