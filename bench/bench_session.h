@@ -25,6 +25,7 @@
 #include <sqlite3.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <ctime>
 #include <cstdio>
@@ -80,9 +81,11 @@ inline int run_bare_sql(const QString& sql, const QVariantList& params = {})
 
 // Shows a statement's rows in a grid as a window shows them: every column
 // read as text, the rows set below the grid's header row, each on the given
-// colour. The number of rows, -1 when the statement failed.
+// colour (at most `most_shown` of them set, the others read alike, where the
+// window's grid holds only the rows in view). The number of rows, -1 when the
+// statement failed.
 inline int show_bare_rows(DataGrid& grid, const QString& sql, const QVariantList& params = {},
-                          const QColor& background = QColor())
+                          const QColor& background = QColor(), qsizetype most_shown = -1)
 {
     sqlite3_stmt* stmt = g_database.prepare(sql, params);
     if (!stmt)
@@ -98,9 +101,10 @@ inline int show_bare_rows(DataGrid& grid, const QString& sql, const QVariantList
     sqlite3_finalize(stmt);
     if (grid.columnCount() < columns)
         grid.reset_columns(columns);
+    const qsizetype shown = most_shown < 0 ? rows.size() : std::min(most_shown, rows.size());
     grid.setUpdatesEnabled(false);
-    grid.setRowCount(1 + static_cast<int>(rows.size()));
-    for (int r = 0; r < rows.size(); ++r)
+    grid.setRowCount(1 + static_cast<int>(shown));
+    for (int r = 0; r < shown; ++r)
         grid.set_row_texts(r + 1, rows[r], background);
     grid.setUpdatesEnabled(true);
     return static_cast<int>(rows.size());

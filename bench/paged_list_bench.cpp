@@ -1,6 +1,7 @@
 // load_paged_grid on the repair-order list of a large shop, against the bare SQL
-// the page needs: the count of the condition's rows and the page query, stepped
-// with every column read (and, for comparison, the page query alone). Printed as
+// the page needs: the count of the condition's rows and the page query, its
+// rows shown in a grid as the list shows them (and, for comparison, the page
+// query so shown alone). Printed as
 // ratios at the end of the run. The routine counts a condition once and keeps
 // the total while the database is unchanged, as a shop pages through its list;
 // the bare side counts every time.
@@ -70,7 +71,7 @@ void BM_repair_list_page(benchmark::State& state)
     using Clock = std::chrono::steady_clock;
     const int offset = page_offset(state);
     const QString page = page_sql();
-    DataGrid grid;
+    DataGrid grid, bare_grid;
     QPushButton previous, next;
     QLabel label;
     Clock::duration load{}, bare{}, bare_page{};
@@ -82,9 +83,9 @@ void BM_repair_list_page(benchmark::State& state)
                                           &previous, &next, &label);
         const auto t1 = Clock::now();
         run_bare_sql(QStringLiteral("select count(*) from wxsj where KID = '1' "));
-        run_bare_sql(page, {offset, 500});
+        show_bare_rows(bare_grid, page, {offset, 500});
         const auto t2 = Clock::now();
-        run_bare_sql(page, {offset, 500});
+        show_bare_rows(bare_grid, page, {offset, 500});
         const auto t3 = Clock::now();
         load += t1 - t0;
         bare += t2 - t1;

@@ -180,8 +180,10 @@ void report_case(benchmark::State& state, int index, int sort_column = -1)
     double sqlite_mb = 0;
     double cache_mb = 0;
     QString bare_sql = c.report_sql;
-    // The bare side shows the report's rows in a grid, as the window does.
+    // The bare side shows the report's rows in a grid, as many as the
+    // window's grid held.
     DataGrid bare_grid;
+    qsizetype shown_rows = -1;
     if (sort_column >= 0)
         bare_sql = bare_sql.left(bare_sql.indexOf(QStringLiteral(" ORDER BY "))) + QStringLiteral(" ORDER BY %1").arg(sort_column + 1);
     compare_with_bare(
@@ -216,7 +218,9 @@ void report_case(benchmark::State& state, int index, int sort_column = -1)
                 sort_ms = std::max(sort_ms, sorting.nsecsElapsed() / 1e6);
             }
             held_mb = std::max(held_mb, static_cast<double>(status_kb("VmRSS:") - before_kb) / 1024.0);
-            const bool shown = w.grid()->rowCount() > 1;
+            // The grid holds the rows in view (all of a short report's).
+            shown_rows = w.grid()->rowCount() - 1;
+            const bool shown = rows > 0;
             window.reset();
             QCoreApplication::sendPostedEvents();
             kept_mb = std::max(kept_mb, static_cast<double>(status_kb("VmRSS:") - before_kb) / 1024.0);
@@ -228,7 +232,7 @@ void report_case(benchmark::State& state, int index, int sort_column = -1)
         },
         [&] {
             run_bare_sql(c.kinds_sql);
-            show_bare_rows(bare_grid, bare_sql);
+            show_bare_rows(bare_grid, bare_sql, {}, QColor(), shown_rows);
         });
     state.counters["first_ms"] = first_ms;
     state.counters["longest_turn_ms"] = longest_ms;
@@ -664,12 +668,14 @@ int main(int argc, char** argv)
                                           "report 销售汇总表, 2025", "report 采购汇总表, 2025",
                                           "report 单位对帐明细表, 2025", "report 单位对帐汇总表, 2025"};
     static std::vector<std::string> line_names, line_labels;
-    // A report takes about a second: three seconds of each, so that its ratio
-    // is that of a few iterations, the routine and the bare SQL taking turns
-    // at going first, rather than of a single one.
+    // A report takes about a second: three seconds of each on the clock (its
+    // main thread's CPU is a tenth of that, the rest the turns its window
+    // waits between), so that its ratio is that of a few iterations, the
+    // routine and the bare SQL taking turns at going first, rather than of a
+    // single one.
     for (int i = 0; i < 6; ++i) {
         if (i != 0 && i != 4) {
-            add(report_names[i], report_labels[i], [i](benchmark::State& s) { report_case(s, i); })->MinTime(3);
+            add(report_names[i], report_labels[i], [i](benchmark::State& s) { report_case(s, i); })->MinTime(3)->UseRealTime();
             continue;
         }
         for (const char* part : {"_first_rows", "_all_lines"}) {
@@ -682,13 +688,13 @@ int main(int argc, char** argv)
     line_names.shrink_to_fit();
     // The summaries sorted by a click on 金额 (and 货品物料往来汇总 on 名称).
     add("report_part_summary_sort_amount", "report 货品物料往来汇总, 2025, sorted by 金额",
-        [](benchmark::State& s) { report_case(s, 1, 5); })->MinTime(3);
+        [](benchmark::State& s) { report_case(s, 1, 5); })->MinTime(3)->UseRealTime();
     add("report_part_summary_sort_name", "report 货品物料往来汇总, 2025, sorted by 名称",
-        [](benchmark::State& s) { report_case(s, 1, 2); })->MinTime(3);
+        [](benchmark::State& s) { report_case(s, 1, 2); })->MinTime(3)->UseRealTime();
     add("report_sales_sort_amount", "report 销售汇总表, 2025, sorted by 金额",
-        [](benchmark::State& s) { report_case(s, 2, 5); })->MinTime(3);
+        [](benchmark::State& s) { report_case(s, 2, 5); })->MinTime(3)->UseRealTime();
     add("report_statement_summary_sort_amount", "report 单位对帐汇总表, 2025, sorted by 金额",
-        [](benchmark::State& s) { report_case(s, 5, 5); })->MinTime(3);
+        [](benchmark::State& s) { report_case(s, 5, 5); })->MinTime(3)->UseRealTime();
     for (size_t k = 0; k < line_names.size(); ++k) {
         const int i = k < 2 ? 0 : 4;
         if (k % 2 == 0)

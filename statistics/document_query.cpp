@@ -17,6 +17,7 @@
 #include "storage/sliced_count.h"
 
 #include <QHash>
+#include <QRegularExpression>
 
 namespace {
 
@@ -121,7 +122,22 @@ DocumentQueryPage fill_document_query(int offset, int count, const QString& cond
     QVariantList params{offset, count};
     qint64 total = 0;
     if (counter) {
-        const QString listed = QStringLiteral("where ") + condition + QStringLiteral(" order by ID");
+        // The period's documents lie between the least and the largest ID of
+        // its dates, which the date index gives at once: the slices run over
+        // those IDs alone, each reading its own by ID (through the date index
+        // every slice would read the whole period).
+        static const QRegularExpression period(QStringLiteral("^RQ>=('(?:[^']|'')*') and RQ<=('(?:[^']|'')*')"));
+        const QRegularExpressionMatch dates = period.match(condition);
+        QString sliced = condition;
+        if (dates.hasMatch()) {
+            sliced = QStringLiteral("+RQ>=%1 and +RQ<=%2").arg(dates.captured(1), dates.captured(2))
+                     + condition.mid(dates.capturedLength());
+            counter->set_id_bounds_sql(QStringLiteral("select min(ID), max(ID) from wxsj where RQ>=%1 and RQ<=%2")
+                                           .arg(dates.captured(1), dates.captured(2)));
+        } else {
+            counter->set_id_bounds_sql(QString());
+        }
+        const QString listed = QStringLiteral("where ") + sliced + QStringLiteral(" order by ID");
         if (!counter->start(QStringLiteral("wxsj"), listed)) {
             show_db_error(QStringLiteral("wxsj"), QStringLiteral("数据查询出错啦！"));
             return page;
@@ -129,7 +145,7 @@ DocumentQueryPage fill_document_query(int offset, int count, const QString& cond
         if (const auto range = counter->rows_range(QStringLiteral("wxsj"), listed, offset, count,
                                                    SlicedCount::page_read_ms(0))) {
             page.waiting = !range->complete;
-            page_test = QStringLiteral("(") + condition + QStringLiteral(") and ID >= ? and ID < ?");
+            page_test = QStringLiteral("(") + sliced + QStringLiteral(") and ID >= ? and ID < ?");
             params = {range->from, id_range_end_value(range->to), range->skip, count};
         }
         total = counter->count();

@@ -287,6 +287,11 @@ void SlicedCount::set_sum_columns(const QStringList& columns)
     sum_columns_ = columns;
 }
 
+void SlicedCount::set_id_bounds_sql(const QString& sql)
+{
+    id_bounds_sql_ = sql;
+}
+
 void SlicedCount::set_grouping(const Grouping& grouping)
 {
     grouping_ = grouping;
@@ -589,6 +594,17 @@ bool SlicedCount::begin_count()
     }
     next_id_ = ids->first;
     end_id_ = ids->any ? ids->end() : next_id_;
+    if (!id_bounds_sql_.isEmpty() && ids->any) {
+        RecordSet rs(db_);
+        if (!rs.open(id_bounds_sql_) || !rs.next())
+            return false;
+        if (rs.text(0).isEmpty() || rs.text(1).isEmpty()) {
+            end_id_ = next_id_;  // no row within the bounds
+        } else {
+            next_id_ = std::max(next_id_, rs.integer(0));
+            end_id_ = std::max(next_id_, std::min(end_id_, id_add(rs.integer(1), 1)));
+        }
+    }
     // A quick search's slices each hold about as many of its candidates
     // (those of its driving key), wherever they sit in the table; the few
     // candidates of a walk through every key are read in one.

@@ -95,6 +95,12 @@ public:
 
     // The columns whose totals come with the count, from the next start on.
     void set_sum_columns(const QStringList& columns);
+    // A statement giving the least and the largest ID the condition's rows
+    // may have (a range an index finds at once, such as the IDs of a period's
+    // rows by their date index), read each time the count begins: the slices
+    // then run over that range alone, not the whole table. Empty: the
+    // table's range. From the next start on.
+    void set_id_bounds_sql(const QString& sql);
 
     // A count of the groups a condition makes rather than of its rows: the
     // rows of `from` that the condition selects, grouped by the column `key`
@@ -290,6 +296,7 @@ private:
     int listener_ = 0;
     QTimer timer_;
     QStringList sum_columns_;
+    QString id_bounds_sql_;
     QString table_;
     QString condition_;  // without its order clause
     QStringList summed_;  // the columns of the count under way
