@@ -428,7 +428,11 @@ QString characters_without_font(const QString& text, const QFont& font)
     const QFontMetricsF metrics(font);
     QString missing;
     for (const char32_t c : text.toUcs4()) {
-        if (c < 0x20 || QChar::isSpace(c) || metrics.inFontUcs4(c))
+        // Controls, format characters and variation selectors draw nothing of their own.
+        const QChar::Category kind = QChar::category(c);
+        const bool selector = (c >= 0xFE00 && c <= 0xFE0F) || (c >= 0xE0100 && c <= 0xE01EF);
+        if (kind == QChar::Other_Control || kind == QChar::Other_Format || selector || QChar::isSpace(c)
+            || metrics.inFontUcs4(c))
             continue;
         const QString character = QString::fromUcs4(&c, 1);
         if (!missing.contains(character))

@@ -532,8 +532,9 @@ TEST_F(GridPrintTest, a_row_taller_than_a_page_goes_on_over_the_next_pages_under
 }
 
 // A character that a font the system falls back on draws (an ideograph of
-// Extension A, an emoji) prints; one that no font draws is said before the
-// preview, each once.
+// Extension A, an emoji) prints, and so do those that draw nothing of their
+// own (a variation selector, a zero-width space, a soft hyphen); one that no
+// font draws is said before the preview, each once.
 TEST_F(GridPrintTest, characters_no_font_draws_are_said_before_the_preview)
 {
     int previews = 0;
@@ -543,7 +544,7 @@ TEST_F(GridPrintTest, characters_no_font_draws_are_said_before_the_preview)
         QString text;
         QString missing;  // empty: no message
     };
-    const QList<Case> cases = {{QStringLiteral("压缩机㐀😀€"), QString()},
+    const QList<Case> cases = {{QStringLiteral("压缩机㐀😀\uFE0F€\u200B\u00AD"), QString()},
                                {QStringLiteral("配件") + nowhere + QStringLiteral("甲") + nowhere, nowhere}};
     for (const Case& c : cases) {
         prompts->shown.clear();
