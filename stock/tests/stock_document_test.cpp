@@ -1884,7 +1884,7 @@ TEST_F(StockValueTest, random_documents_keep_the_books_equal_to_the_shelf)
                                                                       : 150;
     const QList<unsigned> seeds = qEnvironmentVariableIsSet("KORVEL_STOCK_SEED")
                                       ? QList<unsigned>{unsigned(qEnvironmentVariableIntValue("KORVEL_STOCK_SEED"))}
-                                      : QList<unsigned>{7u, 2026u};
+                                      : QList<unsigned>{7u, 2026u, 5u};
     // Every stock row and holding as "table part warehouse [staff]" -> quantity, value.
     struct Held {
         double quantity = 0;
