@@ -9,6 +9,7 @@
 #include "storage/database.h"
 #include "storage/ini_file.h"
 #include "storage/instance_lock.h"
+#include "storage/upgrade_journal.h"
 #include "storage/program_folder.h"
 
 #include <QDir>
@@ -21,21 +22,6 @@ namespace {
 
 const QString kFailedTitle = QStringLiteral("升级失败");
 
-// Files of the program folder that a package may never replace: the database
-// (with its journal files) and the per-PC settings.
-bool protected_name(const QString& entry)
-{
-    const QString name = QDir::cleanPath(entry).toLower();
-    return name.startsWith(QStringLiteral("qz_data.wdb")) || name == QStringLiteral("sys.ini");
-}
-
-// Files the running program holds or writes itself: renamed over, a lock
-// file's new inode would let the copies holding the old one be joined by a
-// restore or a second copy.
-bool owned_by_the_program(const QString& entry)
-{
-    return is_program_lock_name(entry) || is_upgrade_work_name(entry);
-}
 
 bool inside(const QString& root, const QString& path)
 {
@@ -203,9 +189,9 @@ QString upgrade_package_problem(const QString& path, QStringList* files)
         const auto any = [&](bool (*rule)(const QString&)) {
             return std::any_of(spellings.begin(), spellings.end(), rule);
         };
-        if (any(protected_name))
+        if (any(is_shop_data_name))
             return QStringLiteral("升级包不能替换数据库或sys.ini：") + name;
-        if (any(owned_by_the_program))
+        if (any(is_program_run_name))
             return QStringLiteral("升级包不能替换本程序运行时使用的文件：") + name;
         if (any(is_program_backup_name))
             return QStringLiteral("升级包不能替换本程序的备份：") + name;

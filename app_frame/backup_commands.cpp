@@ -190,6 +190,17 @@ bool backup_database_file(const QString& target)
     if (!gate.passed())
         return false;
     WaitCursor wait;
+    // A log of the backup's name (a stale one, left by an earlier file there)
+    // would be taken for the new backup's own when it is opened or restored.
+    QStringList moved;
+    QString stuck;
+    if (!set_aside_logs_beside(target, &moved, &stuck)) {
+        show_message(QStringLiteral("备份文件旁有同名的日志文件 %1，无法移开，没有备份。\r\n\r\n请把它移走后再备份。")
+                         .arg(stuck)
+                     + (moved.isEmpty() ? QString()
+                                        : QStringLiteral("\r\n\r\n已改名移开的：\r\n") + moved.join(QStringLiteral("\r\n"))));
+        return false;
+    }
     if (!copy_database_file(database_file_path(), target)) {
         show_backup_failure(database_file_path(), target);
         return false;
@@ -197,7 +208,10 @@ bool backup_database_file(const QString& target)
     write_operation_log(QStringLiteral("系统数据备份：") + QDir::toNativeSeparators(target));
     write_ini(g_config_path, QStringLiteral("备份"), QStringLiteral("最新备份日期"),
               standard_datetime_text(current_datetime()));
-    show_message(QStringLiteral("备份成功！"));
+    show_message(QStringLiteral("备份成功！")
+                 + (moved.isEmpty() ? QString()
+                                    : QStringLiteral("\r\n\r\n备份文件旁原有同名的日志文件，不属于这次的备份，已改名移开：\r\n\r\n")
+                                          + moved.join(QStringLiteral("\r\n"))));
     return true;
 }
 
@@ -297,18 +311,24 @@ bool restore_database_file()
     const QString picked = ask_backup_file(false, dialog_filter(QStringLiteral("恢复文件"), kBackupSuffix));
     if (picked.isEmpty())
         return true;
+    // Nothing beside the database is looked at or replaced while a copy
+    // starts on it.
+    const DatabaseStartHold hold;
+    // The backup is the file behind every link: its logs lie beside that
+    // file, not beside the link.
+    const QString real = resolved_file_path(picked);
     // A backup in write-ahead-log mode is restored with what its log holds,
     // one with a leftover journal as the journal rolls it back: from a copy
     // that has taken the log in or been rolled back. A -wal beside a backup
     // in rollback mode is another file's and is left out.
     LogAppliedCopy applied;
-    QString chosen = picked;
-    const bool wal = is_wal_mode_file(picked);
-    const bool journal = QFileInfo::exists(picked + QStringLiteral("-journal"));
-    const QString journal_name = QFileInfo(picked).fileName() + QStringLiteral("-journal");
-    if (has_logs_beside(picked)) {
+    QString chosen = real;
+    const bool wal = is_wal_mode_file(real);
+    const bool journal = QFileInfo::exists(real + QStringLiteral("-journal"));
+    const QString journal_name = QFileInfo(real).fileName() + QStringLiteral("-journal");
+    if (has_logs_beside(real)) {
         QString why;
-        if (!applied.make(picked, &why)) {
+        if (!applied.make(real, &why)) {
             show_message((journal ? QStringLiteral("这个备份旁有未完成的修改留下的日志 %1，无法用它撤销那些修改，没有恢复：\r\n\r\n")
                                         .arg(journal_name)
                           : wal   ? QStringLiteral("这个备份以WAL模式写成，它的日志（-wal）无法读入，没有恢复：\r\n\r\n")
@@ -361,10 +381,11 @@ bool restore_database_file()
     }
     g_database.close();
     QDir::setCurrent(program_folder());
-    // Written beside the database and checked first; the stale journals of the
-    // old file go before the new one takes its name.
-    const QString staged = database + QStringLiteral(".restore");
-    bool ok = copy_database_file(chosen, staged, CopySource::File);
+    // Written beside the database under a name nothing has used (no log of
+    // an earlier, interrupted restore lies beside it) and checked first; the
+    // stale journals of the old file go before the new one takes its name.
+    const QString staged = fresh_staged_restore_path(database);
+    bool ok = !staged.isEmpty() && copy_database_file(chosen, staged, CopySource::File);
     // A backup of the older program or of an earlier release gets what this
     // program added to the schema before it takes the database's place. An
     // upgrade that refused it has told why: that is the restore's one box.
@@ -384,7 +405,8 @@ bool restore_database_file()
         remove_journals(database);
         ok = replace_file(staged, database);
     }
-    remove_with_journals(staged);
+    if (!staged.isEmpty())
+        remove_with_journals(staged);
     if (ok) {
         const QString note = applied.note();
         show_message(QStringLiteral("恢复成功！") + (note.isEmpty() ? QString() : QStringLiteral("\r\n\r\n") + note));

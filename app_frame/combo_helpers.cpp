@@ -150,12 +150,13 @@ constexpr qint64 kComboRowsReserved = 1 << 18;
 // when it ends.
 class ComboFilling : public QObject {
 public:
-    ComboFilling(QComboBox* combo, ComboRowsModel* model, QString table, QString select, qint64 last_id,
-                 bool select_single)
+    // Reads the rows whose IDs lie from first_id to max_id, both included.
+    ComboFilling(QComboBox* combo, ComboRowsModel* model, QString table, QString select, qint64 first_id,
+                 qint64 max_id, bool select_single)
         : QObject(combo), combo_(combo), model_(model), table_(std::move(table)), select_(std::move(select)),
-          last_id_(last_id), select_single_(select_single)
+          next_from_(first_id), max_id_(max_id), left_(first_id <= max_id), select_single_(select_single)
     {
-        next_id_ = QStringLiteral("select ifnull(min(ID), ?1 + 1) from ") + table_ + QStringLiteral(" where ID > ?1");
+        next_id_ = QStringLiteral("select min(ID) from ") + table_ + QStringLiteral(" where ID > ?1");
         setObjectName(QStringLiteral("combo_filling"));
         timer_.setSingleShot(true);
         timer_.setInterval(0);
@@ -189,14 +190,18 @@ public:
         // Room for the slice's rows at once, not grown as they come.
         QList<QString> texts;
         QList<qint64> ids;
-        const qsizetype room = static_cast<qsizetype>(std::clamp<qint64>(max_id_ - last_id_, 0, kComboSliceRows));
+        const qsizetype room = left_ ? static_cast<qsizetype>(std::clamp<qint64>(id_span(next_from_, max_id_), 0,
+                                                                                    kComboSliceRows))
+                                     : 0;
         texts.reserve(room);
         ids.reserve(room);
         bool ok = true;
-        bool left = true;
-        do {
+        // The IDs are held to their 64-bit range: a stretch ends at the
+        // largest ID read, never past it.
+        while (left_) {
+            const qint64 to = std::min(id_add(next_from_, kComboSliceIds - 1), max_id_);
             RecordSet rs;
-            if (!rs.open(select_, {last_id_, last_id_ + kComboSliceIds})) {
+            if (!rs.open(select_, {next_from_, to})) {
                 ok = false;
                 break;
             }
@@ -206,18 +211,24 @@ public:
                 texts << rs.text(1);
             }
             rs.close();
-            last_id_ += kComboSliceIds;
+            left_ = to < max_id_;
+            next_from_ = left_ ? to + 1 : to;
             // Past a stretch of IDs no row holds, on from the next row.
-            if (ids.size() == before && last_id_ < max_id_) {
-                if (!rs.open(next_id_, {last_id_}) || !rs.next()) {
+            if (ids.size() == before && left_) {
+                if (!rs.open(next_id_, {to}) || !rs.next()) {
                     ok = false;
                     break;
                 }
-                last_id_ = std::max(last_id_, rs.integer(0) - 1);
+                if (rs.text(0).isEmpty())  // none: NULL
+                    left_ = false;
+                else
+                    next_from_ = std::max(next_from_, rs.integer(0));
                 rs.close();
             }
-            left = last_id_ < max_id_;
-        } while (left && (ms < 0 || !took.hasExpired(ms)));
+            if (ms >= 0 && took.hasExpired(ms))
+                break;
+        }
+        const bool left = left_;
         if (model_->rowCount() == 0 && !texts.isEmpty()) {
             // A combo takes the first item of an empty list as its choice;
             // the filling chooses nothing.
@@ -239,9 +250,6 @@ public:
         return true;
     }
 
-    // The highest ID the table held when the reading began.
-    void set_max_id(qint64 id) { max_id_ = id; }
-
 private:
     void end(bool whole)
     {
@@ -260,8 +268,9 @@ private:
     QString table_;
     QString select_;
     QString next_id_;  // the first ID after one given
-    qint64 last_id_;
-    qint64 max_id_ = 0;
+    qint64 next_from_;  // the first ID not read yet
+    qint64 max_id_;     // the highest ID the table held when the reading began
+    bool left_;         // IDs are left to read
     bool select_single_;
     bool ended_ = false;
     int listener_ = 0;
@@ -301,15 +310,14 @@ bool fill_combo_in_slices(const QString& table, QComboBox* combo, const QString&
     rs.close();
     const QString test = where_test(unordered);
     const QString select = QStringLiteral("select ID, ") + field + QStringLiteral(" from ") + table
-                           + QStringLiteral(" where ID > ?1 and ID <= ?2")
+                           + QStringLiteral(" where ID >= ?1 and ID <= ?2")
                            + (test.isEmpty() ? QString() : QStringLiteral(" and (") + test + QLatin1Char(')'))
                            + QStringLiteral(" order by ID");
     // Room for every row the IDs can hold (a table with IDs spread wide: a
     // good part of them), so that the lists are not copied to a larger place
     // at each slice; memory a row does not take is never touched.
-    model->reserve(static_cast<qsizetype>(std::clamp<qint64>(last - first + 1, 0, kComboRowsReserved)));
-    auto* filling = new ComboFilling(combo, model, table, select, first - 1, select_single_item);
-    filling->set_max_id(last);
+    model->reserve(static_cast<qsizetype>(std::clamp<qint64>(id_add(id_span(first, last), 1), 0, kComboRowsReserved)));
+    auto* filling = new ComboFilling(combo, model, table, select, first, last, select_single_item);
     // The first slice at once: a small table is read whole.
     return filling->read(kComboSliceMs);
 }

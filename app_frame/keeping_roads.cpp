@@ -2,6 +2,18 @@
 
 #include "app_frame/inherited_recording.h"
 #include "app_frame/outcome_box.h"
+#include "app_frame/work_window.h"
+#include "storage/instance_lock.h"
+
+DatabaseStartHold::DatabaseStartHold(QWidget* parent)
+    : waiting_(std::make_unique<WorkWindow>(parent, QStringLiteral("打开数据库")))
+{
+    lock_ = std::make_unique<DatabaseStartLock>(
+        [this] { waiting_->show(QStringLiteral("另一台电脑正在打开数据库，请稍候…")); });
+    waiting_->close();
+}
+
+DatabaseStartHold::~DatabaseStartHold() = default;
 
 bool upgrade_system_database(const UpgradeProgress& progress)
 {
@@ -28,7 +40,8 @@ UnfinishedUpgrade finish_interrupted_upgrade()
     show_outcome(outcome);
     if (!outcome.done())
         return UnfinishedUpgrade::Failed;
-    return outcome.tells() ? UnfinishedUpgrade::Finished : UnfinishedUpgrade::None;
+    // A journal set aside unacted on: the start goes on as it found the files.
+    return outcome.kind == OutcomeKind::Done && outcome.tells() ? UnfinishedUpgrade::Finished : UnfinishedUpgrade::None;
 }
 
 bool system_database_files_writable()

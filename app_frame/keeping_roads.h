@@ -11,6 +11,27 @@
 
 #include <QString>
 
+#include <memory>
+
+class DatabaseStartLock;
+class QWidget;
+class WorkWindow;
+
+// Held for all a start does to the database file and what lies beside it
+// (DatabaseStartLock): while another copy starts on the same file, a window
+// says so and this one waits for it.
+class DatabaseStartHold {
+public:
+    explicit DatabaseStartHold(QWidget* parent = nullptr);
+    ~DatabaseStartHold();
+    DatabaseStartHold(const DatabaseStartHold&) = delete;
+    DatabaseStartHold& operator=(const DatabaseStartHold&) = delete;
+
+private:
+    std::unique_ptr<WorkWindow> waiting_;
+    std::unique_ptr<DatabaseStartLock> lock_;
+};
+
 // Start-up: brings the open system database up to the shipped schema
 // (bring_system_database_up), with the wait cursor while it works, then
 // records what the file brought when that is still to be done

@@ -202,6 +202,9 @@ void LoginWindow::connect_system_database()
 {
     status_->setText(QStringLiteral("正在连接系统数据库，请稍候.....     "));
     startup_timer_.stop();
+    // One start at a time on the file: another copy's start is waited for,
+    // and what it left is what this one sees.
+    const DatabaseStartHold hold(this);
     WaitCursor wait;
     // Work that could not be saved is not begun: a read-only database or
     // folder ends the program before anything is written.

@@ -27,8 +27,15 @@ CREATE TABLE IF NOT EXISTS sjjg (SD INTEGER NOT NULL, BB TEXT NOT NULL, JC INTEG
 CREATE TRIGGER sjjg_delete BEFORE DELETE ON sjjg BEGIN
   SELECT RAISE(ABORT, 'sjjg records the schema generation of the file: its rows are never deleted');
 END;
-CREATE TRIGGER sjjg_update BEFORE UPDATE ON sjjg WHEN new.SD < old.SD OR new.JC < old.JC BEGIN
-  SELECT RAISE(ABORT, 'sjjg records the schema generation of the file: it is never lowered');
+-- Its numbers are integers only: a text (which SQLite orders above every
+-- number) or a real is refused as a lowering is.
+CREATE TRIGGER sjjg_update BEFORE UPDATE ON sjjg
+  WHEN typeof(new.SD) <> 'integer' OR typeof(new.JC) <> 'integer' OR (typeof(old.SD) = 'integer' AND new.SD < old.SD)
+    OR (typeof(old.JC) = 'integer' AND new.JC < old.JC) BEGIN
+  SELECT RAISE(ABORT, 'sjjg records the schema generation of the file: it holds integers only and is never lowered');
+END;
+CREATE TRIGGER sjjg_insert BEFORE INSERT ON sjjg WHEN typeof(new.SD) <> 'integer' OR typeof(new.JC) <> 'integer' BEGIN
+  SELECT RAISE(ABORT, 'sjjg records the schema generation of the file: it holds integers only');
 END;
 CREATE TABLE czjl (ID INTEGER PRIMARY KEY, MC TEXT, SZ TEXT, RQ TEXT, DJID TEXT, BH TEXT);
 {{indexes|czjl|RQ|DJID}}

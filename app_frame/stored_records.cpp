@@ -14,6 +14,7 @@
 #include "storage/instance_lock.h"
 #include "storage/program_folder.h"
 #include "storage/record_update.h"
+#include "storage/schema_upgrade.h"
 
 #include <QFileInfo>
 #include <QString>
@@ -41,6 +42,8 @@ QString first_value(RecordSet& rs, int column)
 
 bool open_system_database()
 {
+    // Nothing beside the file is looked at while another copy starts on it.
+    const DatabaseStartHold hold;
     // The program never writes a log beside its database: one there is
     // another file's, and goes before SQLite could take it in. SQLite looks
     // for it beside the file a link names, and so does the guard.
@@ -275,9 +278,16 @@ void compact_database()
     const quint64 needed = compact_room_needed(g_database);
     if (!database_disk_has_room(g_database, needed))
         return;
+    // VACUUM moves the schema's cookie on, though the schema stays as it was:
+    // a file whose schema was found current keeps that mark, so that the next
+    // start does not compare every kept table.
+    const bool marked = schema_marked_current(g_database);
     // "完成！" only when the file was compacted; a failure shows the error box.
-    if (g_database.compact())
+    if (g_database.compact()) {
+        if (marked)
+            mark_schema_if_current(g_database);
         show_message(QStringLiteral("完成！"));
+    }
     else
         show_db_error(QStringLiteral("qz_data.wdb"), QStringLiteral("收缩数据库失败！"), needed);
 }

@@ -248,7 +248,7 @@ CREATE TRIGGER wxsj_rhz_lm_update BEFORE UPDATE ON wxsj_rhz_lm
   SELECT RAISE(ABORT, 'wxsj_rhz_lm is the program''s list of the kinds the day sums keep: it is not changed');
 END;
 CREATE TRIGGER wxsj_rhz_lm_insert BEFORE INSERT ON wxsj_rhz_lm
-  WHEN EXISTS (SELECT 1 FROM wxsj_rhz_lm WHERE KID = new.KID AND LM = new.LM) BEGIN
+  WHEN typeof(new.CB) <> 'integer' OR EXISTS (SELECT 1 FROM wxsj_rhz_lm WHERE KID = new.KID AND LM = new.LM) BEGIN
   SELECT RAISE(ABORT, 'wxsj_rhz_lm is the program''s list of the kinds the day sums keep: it is not changed');
 END;
 -- The triggers' pieces, each written once (see tools/schema_text.cpp). The
@@ -412,11 +412,15 @@ CREATE TABLE IF NOT EXISTS xgbj_gw (BM TEXT PRIMARY KEY, N INTEGER NOT NULL) WIT
 CREATE TRIGGER xgbj_gw_delete BEFORE DELETE ON xgbj_gw BEGIN
   SELECT RAISE(ABORT, 'xgbj_gw is the change-stamp counter: its rows are never deleted');
 END;
-CREATE TRIGGER xgbj_gw_update BEFORE UPDATE ON xgbj_gw WHEN new.N < old.N OR new.BM IS NOT old.BM BEGIN
-  SELECT RAISE(ABORT, 'xgbj_gw is the change-stamp counter: it is never lowered');
+-- The counter holds integers only: a text or a real (which SQLite orders
+-- above or between the integers) is refused as a lowering is.
+CREATE TRIGGER xgbj_gw_update BEFORE UPDATE ON xgbj_gw
+  WHEN typeof(new.N) <> 'integer' OR (typeof(old.N) = 'integer' AND new.N < old.N) OR new.BM IS NOT old.BM BEGIN
+  SELECT RAISE(ABORT, 'xgbj_gw is the change-stamp counter: it holds integers only and is never lowered');
 END;
-CREATE TRIGGER xgbj_gw_insert BEFORE INSERT ON xgbj_gw WHEN new.N < (SELECT N FROM xgbj_gw WHERE BM = new.BM) BEGIN
-  SELECT RAISE(ABORT, 'xgbj_gw is the change-stamp counter: it is never lowered');
+CREATE TRIGGER xgbj_gw_insert BEFORE INSERT ON xgbj_gw
+  WHEN typeof(new.N) <> 'integer' OR new.N < (SELECT N FROM xgbj_gw WHERE BM = new.BM) BEGIN
+  SELECT RAISE(ABORT, 'xgbj_gw is the change-stamp counter: it holds integers only and is never lowered');
 END;
 -- The change stamp moves on with every change of a row of table T (wxsj, ts),
 -- also when the writer (a list command, another program) does not move it

@@ -218,6 +218,7 @@ bool PartyLedgerReading::begin()
     }
     const double later = rs.number(0);
     balance_at_end_ = round_two_decimals(receivable_side_ ? balance - later : later - balance);
+    // No end yet: the largest ID there is is read too (id_range_end_value).
     below_id_ = std::numeric_limits<qint64>::max();
     state_ = State::Reading;
     return true;
@@ -232,7 +233,7 @@ bool PartyLedgerReading::read_stretch()
         RecordSet rs;
         if (!rs.open(QStringLiteral("select min(ID), count(*) from (select ID from djfygl "
                                     "where DWID=? and ID<? order by ID desc limit ?)"),
-                     {party_id_, below_id_, g_ledger_stretch > 0 ? g_ledger_stretch : kLedgerStretch})
+                     {party_id_, id_range_end_value(below_id_), g_ledger_stretch > 0 ? g_ledger_stretch : kLedgerStretch})
             || !rs.next()) {
             show_db_error(QStringLiteral("djfygl"), QStringLiteral("数据查询出错啦！"));
             return false;
@@ -250,7 +251,7 @@ bool PartyLedgerReading::read_stretch()
                                 "inner join wxsj w on d.DJID=w.ID left join ygsj y on y.ID=d.YGID "
                                 "where d.DWID=? and d.ID>=? and d.ID<? and d.RQ>=? and d.RQ<=? and d.ZHID in (?,?)")
                      + kind_test_ + QStringLiteral(" order by d.ID desc"),
-                 QVariantList{party_id_, lowest, below_id_, from_, end_, owes, owed} + kind_ids_)) {
+                 QVariantList{party_id_, lowest, id_range_end_value(below_id_), from_, end_, owes, owed} + kind_ids_)) {
         show_db_error(QStringLiteral("djfygl"), QStringLiteral("数据查询出错啦！"));
         return false;
     }

@@ -1238,6 +1238,27 @@ Outcome backup_failure_outcome(const QString& source, const QString& target)
     return o;
 }
 
+QString fresh_staged_restore_path(const QString& database)
+{
+    const QFileInfo info(database);
+    const QDir folder = info.absoluteDir();
+    const QString prefix = info.fileName() + QStringLiteral(".restore");
+    for (const QString& name : folder.entryList({prefix + QLatin1Char('*')}, QDir::Files | QDir::Hidden | QDir::System))
+        QFile::remove(folder.filePath(name));
+    const QString stamp = aside_stamp();
+    for (int n = 1; n < 10000; ++n) {
+        const QString name = database + QStringLiteral(".restore-") + stamp
+                             + (n == 1 ? QString() : QLatin1Char('_') + QString::number(n));
+        bool used = false;
+        for (const QString& of : {name, name + kPartialSuffix})
+            for (const char* suffix : {"", "-journal", "-wal", "-shm"})
+                used = used || QFileInfo::exists(of + QLatin1String(suffix)) || QFileInfo(of + QLatin1String(suffix)).isSymLink();
+        if (!used && create_new_file(name))
+            return name;
+    }
+    return QString();
+}
+
 QString dated_backup_path(const QString& prefix, const QDateTime& when)
 {
     return program_path(prefix + when.toString(QStringLiteral("yyyyMMdd_hhmmss")) + QStringLiteral(".wdb"));

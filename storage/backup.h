@@ -59,6 +59,14 @@ DatabaseFileCheck check_database_file(const QString& path, const QStringList& re
 // The tables of a database (without SQLite's own).
 QStringList database_tables(Connection& db);
 
+// Where a restore writes its copy of the backup beside the database before
+// it takes the database's place: database + ".restore-" + date and time (and
+// a number), a name that neither a file nor a log of it nor of its partial
+// has; made here (empty) so that it stays this restore's own. What earlier,
+// interrupted restores left beside the database (their copies and logs)
+// goes first. Empty when no name can be made.
+QString fresh_staged_restore_path(const QString& database);
+
 // A backup taken before a command that changes much (系统升级前, 系统重建前):
 // prefix + date and time + .wdb in the program folder.
 QString dated_backup_path(const QString& prefix, const QDateTime& when);

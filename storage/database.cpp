@@ -1099,6 +1099,32 @@ QString normalize_condition(QString& condition)
     return condition;
 }
 
+std::optional<qint64> new_record_id(Connection& db, const QString& table)
+{
+    // Above the highest ID held and the mark; at the end of the 64-bit range
+    // (another program wrote a row there), the lowest ID above the mark that
+    // no row holds: none of those was ever held, or the mark would lie above
+    // it. A row of 2^63 - 1 is never passed by + 1 (which SQLite turns into a
+    // real).
+    RecordSet rs(db);
+    const QString sql = QStringLiteral(
+        "select case when m < 9223372036854775807 then m + 1 else "
+        "(select min(c) from (select z + 1 as c where z < 9223372036854775807 and not exists "
+        "(select 1 from %1 where ID = z + 1) "
+        "union all select t.ID + 1 from %1 t where t.ID >= z and t.ID < 9223372036854775807 and not exists "
+        "(select 1 from %1 u where u.ID = t.ID + 1))) end "
+        "from (select max(z, ifnull((select max(ID) from %1), 0)) as m, z "
+        "from (select ifnull((select CAST(ZDID AS INTEGER) from idgw where BM = ?), 0) as z))")
+                            .arg(table);
+    if (!rs.open(sql, {table.toLower()}) || !rs.next())
+        return std::nullopt;
+    if (rs.text(0).isEmpty()) {
+        db.set_error(QStringLiteral("表 %1 已没有可用的新ID（ID已用到最大值），不能再新增记录。").arg(table));
+        return std::nullopt;
+    }
+    return rs.integer(0);
+}
+
 bool insert_record(const QString& table, const FieldValues& values)
 {
     QStringList names;
@@ -1118,11 +1144,12 @@ bool insert_record(const QString& table, const FieldValues& values)
     // The new row's ID lies above every ID the table holds and ever held (id_high_water.h).
     if (!has_id && g_database.table_has_column(table, QStringLiteral("ID"))
         && g_database.table_exists(kIdHighWaterTable)) {
+        const std::optional<qint64> id = new_record_id(g_database, table);
+        if (!id)
+            return false;
         names.prepend(QStringLiteral("ID"));
-        marks.prepend(QStringLiteral("(select max(ifnull((select ZDID from idgw where BM=?),0),"
-                                     "ifnull((select max(ID) from %1),0))+1)")
-                          .arg(table));
-        params.prepend(table.toLower());
+        marks.prepend(QStringLiteral("?"));
+        params.prepend(*id);
     }
     return g_database.execute(QStringLiteral("insert into ") + table + QStringLiteral(" (")
                                   + names.join(QLatin1Char(',')) + QStringLiteral(") values (")

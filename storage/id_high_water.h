@@ -19,6 +19,8 @@
 #include <QString>
 #include <QStringList>
 
+#include <optional>
+
 inline const QString kIdHighWaterTable = QStringLiteral("idgw");
 
 // The query listing the tables whose ID is their INTEGER PRIMARY KEY (one column
@@ -46,3 +48,8 @@ bool ensure_id_high_water(Connection& db);
 // without the mark table leaves the choice to SQLite. False on failure, without a
 // box (the database's text in g_database.last_error()).
 bool insert_record(const QString& table, const FieldValues& values);
+// The ID insert_record gives the next new row of the table (a name the caller
+// owns): above every ID it holds and ever held; at the end of the 64-bit range,
+// the lowest ID above the mark no row holds. nullopt, with the reason in the
+// connection's error text (the table has no free ID), when there is none.
+std::optional<qint64> new_record_id(Connection& db, const QString& table);

@@ -75,6 +75,7 @@ void FileLock::release()
 namespace {
 
 constexpr const char* kDatabaseUseLockName = "qz_data.lck";
+constexpr const char* kDatabaseStartLockName = "qz_data.start.lck";
 
 std::unique_ptr<FileLock>& instance_lock()
 {
@@ -105,7 +106,7 @@ QString instance_lock_path()
 bool is_program_lock_name(const QString& name)
 {
     const QString plain = QDir::cleanPath(name).toLower();
-    return plain == QLatin1String(kDatabaseUseLockName)
+    return plain == QLatin1String(kDatabaseUseLockName) || plain == QLatin1String(kDatabaseStartLockName)
            || (plain.startsWith(QLatin1String("korvel")) && plain.endsWith(QLatin1String(".lock"))
                && !plain.contains(QLatin1Char('/')));
 }
@@ -126,6 +127,17 @@ bool hold_instance_lock()
 void release_instance_lock()
 {
     instance_lock().reset();
+}
+
+struct StartLockState {
+    std::unique_ptr<FileLock> lock;
+    int depth = 0;
+};
+
+StartLockState& start_lock()
+{
+    static StartLockState state;
+    return state;
 }
 
 QString database_use_lock_path()
@@ -176,4 +188,38 @@ void give_back_database_use_lock()
 void release_database_use_lock()
 {
     use_lock().reset();
+}
+
+QString database_start_lock_path()
+{
+    const QFileInfo database(resolved_database_path());
+    return database.absoluteDir().filePath(QLatin1String(kDatabaseStartLockName));
+}
+
+DatabaseStartLock::DatabaseStartLock(const std::function<void()>& waiting)
+{
+    StartLockState& state = start_lock();
+    if (state.depth++ > 0)
+        return;
+    const QString path = database_start_lock_path();
+    // No lock file can be made or opened here (a read-only folder): nobody
+    // can hold it either.
+    const int fd = ::open(QFile::encodeName(path).constData(), O_RDWR | O_CREAT | O_CLOEXEC, 0666);
+    if (fd < 0)
+        return;
+    ::close(fd);
+    auto lock = std::make_unique<FileLock>(path);
+    while (!lock->try_exclusive()) {
+        if (waiting)
+            waiting();
+        QThread::msleep(50);
+    }
+    state.lock = std::move(lock);
+}
+
+DatabaseStartLock::~DatabaseStartLock()
+{
+    StartLockState& state = start_lock();
+    if (--state.depth == 0)
+        state.lock.reset();
 }

@@ -6,6 +6,8 @@
 
 #include <QString>
 
+#include <functional>
+
 class FileLock {
 public:
     explicit FileLock(const QString& path);
@@ -63,3 +65,22 @@ bool take_database_for_restore();
 void give_back_database_use_lock();
 void release_database_use_lock();
 QString database_use_lock_path();
+
+// One start at a time on the database file: everything a start (or a restore)
+// does to the file and what lies beside it (its logs copied aside, rolled back
+// or taken in, the integrity check, a staged upgrade, the kept tables'
+// comparison) runs while this process holds the lock on "qz_data.start.lck"
+// beside the file itself, whatever link names it. Another copy holding it is
+// waited for, however long its start takes (the system gives the lock up when
+// that copy ends, however it ends); waiting is called now and then meanwhile
+// (the first call: this copy begins to wait). Held more than once by one
+// process, the innermost hold does nothing. A folder where the lock file
+// cannot be made is used without it.
+class DatabaseStartLock {
+public:
+    explicit DatabaseStartLock(const std::function<void()>& waiting = {});
+    ~DatabaseStartLock();
+    DatabaseStartLock(const DatabaseStartLock&) = delete;
+    DatabaseStartLock& operator=(const DatabaseStartLock&) = delete;
+};
+QString database_start_lock_path();

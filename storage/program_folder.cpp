@@ -6,6 +6,9 @@
 #include <QFileInfo>
 #include <QRegularExpression>
 
+#include <QDateTime>
+
+#include <cerrno>
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -37,6 +40,47 @@ bool replace_file(const QString& from, const QString& to)
     std::filesystem::rename(std::filesystem::path(QFile::encodeName(from).toStdString()),
                             std::filesystem::path(QFile::encodeName(to).toStdString()), ec);
     return !ec;
+}
+
+QString aside_stamp()
+{
+    return QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd_hhmmss"));
+}
+
+bool create_new_file(const QString& path)
+{
+    const int fd = ::open(QFile::encodeName(path).constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    if (fd < 0)
+        return false;
+    ::close(fd);
+    return true;
+}
+
+QString reserve_aside_name(const QString& path, const QString& stamp)
+{
+    for (int n = 1; n < 10000; ++n) {
+        const QString name =
+            path + QLatin1Char('.') + stamp + (n == 1 ? QString() : QLatin1Char('_') + QString::number(n));
+        const QFileInfo taken(name);
+        if (taken.exists() || taken.isSymLink())
+            continue;
+        if (create_new_file(name))
+            return name;
+        if (errno != EEXIST)
+            return QString();
+    }
+    return QString();
+}
+
+QString move_file_aside(const QString& path, const QString& stamp)
+{
+    const QString aside = reserve_aside_name(path, stamp);
+    if (aside.isEmpty())
+        return QString();
+    if (replace_file(path, aside))
+        return aside;
+    QFile::remove(aside);
+    return QString();
 }
 
 bool sync_file(const QString& path)

@@ -16,6 +16,20 @@ QString resolved_file_path(const QString& path);
 // that name is replaced itself, never written through.
 bool replace_file(const QString& from, const QString& to);
 
+// Files set aside (a log, a copy of the database before a log is dealt
+// with) are named after the file, the moment (aside_stamp) and a number when
+// that is taken. reserve_aside_name makes the name (an empty file), so that
+// nobody else, another copy of the program in the same second included,
+// picks it too; empty when no name can be made.
+QString aside_stamp();
+QString reserve_aside_name(const QString& path, const QString& stamp);
+// Renames the file at path to a reserved aside name: that name, or empty when
+// it cannot be moved (then nothing is left of the reservation).
+QString move_file_aside(const QString& path, const QString& stamp);
+// Makes the file at path, which must not be there yet: true when this call
+// made it.
+bool create_new_file(const QString& path);
+
 // True when a relative name (an archive's entry, a file an upgrade places)
 // may be put below a folder: not absolute, no empty, "." or ".." part, no
 // backslash and no drive letter; a folder's name ends in one "/".

@@ -25,6 +25,18 @@ QString upgrade_journal_path();
 // the case.
 bool is_upgrade_work_name(const QString& name);
 
+// Files of the program folder that an upgrade may never replace: the
+// database (with its journal files) and the per-PC settings.
+bool is_shop_data_name(const QString& name);
+// Files the running program holds or writes itself: renamed over, a lock
+// file's new inode would let the copies holding the old one be joined by a
+// restore or a second copy.
+bool is_program_run_name(const QString& name);
+// A file an upgrade never places (the database and its logs, sys.ini, the
+// program's locks, the upgrade's own files): name relative to the program
+// folder, whatever the case.
+bool never_upgraded_name(const QString& name);
+
 // Writes the journal of the targets (relative to the program folder), whose
 // staged files are all written: those and then the journal reach the disk
 // before it counts.
@@ -42,5 +54,7 @@ void remove_upgrade_work_files();
 // it put its files in place is finished from its staged files, or the operator
 // must be told that it must be installed again (Failed). Done with a text: the
 // upgrade is complete and the program must start again; done without one:
-// no upgrade was left unfinished.
+// no upgrade was left unfinished. A journal the program did not write (not in
+// its form, or naming a file an upgrade never places) is renamed aside
+// unacted on (UndoneCopiedAside, with its text), or Refused when it cannot be.
 Outcome complete_interrupted_upgrade();

@@ -17,6 +17,10 @@
 #include <algorithm>
 #include <optional>
 
+#include <cerrno>
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <sqlite3.h>
 
 namespace {
@@ -27,16 +31,6 @@ bool exists_or_link(const QString& path)
 {
     const QFileInfo info(path);
     return info.exists() || info.isSymLink();
-}
-
-// A free name for a log moved aside: the log's name, the moment, and a number
-// when that is taken.
-QString aside_name(const QString& log, const QString& stamp)
-{
-    QString name = log + QLatin1Char('.') + stamp;
-    for (int n = 2; exists_or_link(name); ++n)
-        name = log + QLatin1Char('.') + stamp + QLatin1Char('_') + QString::number(n);
-    return name;
 }
 
 } // namespace
@@ -74,28 +68,51 @@ quint64 size_of(const QString& path)
     return quint64(std::max<qint64>(0, QFileInfo(path).size()));
 }
 
+// Writes every byte of from into to, from the start.
+bool copy_bytes(QFile& from, QFile& to)
+{
+    while (!from.atEnd()) {
+        const QByteArray chunk = from.read(qint64(1) << 20);
+        if (chunk.isEmpty() || to.write(chunk) != chunk.size())
+            return false;
+    }
+    return true;
+}
+
 // Writes the bytes of copy into the file at path itself: every name the file
 // has keeps pointing at it.
 bool write_back(const QString& copy, const QString& path)
 {
     QFile from(copy);
     QFile to(path);
-    if (!from.open(QIODevice::ReadOnly) || !to.open(QIODevice::ReadWrite))
-        return false;
-    while (!from.atEnd()) {
-        const QByteArray chunk = from.read(qint64(1) << 20);
-        if (chunk.isEmpty() || to.write(chunk) != chunk.size())
-            return false;
-    }
-    if (!to.resize(from.size()) || !to.flush())
+    if (!from.open(QIODevice::ReadOnly) || !to.open(QIODevice::ReadWrite) || !copy_bytes(from, to)
+        || !to.resize(from.size()) || !to.flush())
         return false;
     to.close();
     return sync_file(path);
 }
 
-bool copy_synced(const QString& from, const QString& to)
+// Copies the file from into the file to, which this program made for it
+// (reserve_aside_name, create_new_file), and syncs it.
+bool copy_into(const QString& from, const QString& to)
 {
-    if (QFile::copy(from, to) && sync_file(to))
+    QFile in(from);
+    QFile out(to);
+    if (!in.open(QIODevice::ReadOnly) || !out.open(QIODevice::WriteOnly | QIODevice::Truncate) || !copy_bytes(in, out)
+        || !out.flush())
+        return false;
+    out.close();
+    return sync_file(to);
+}
+
+// Copies from to a new file to: a file of that name already there is left
+// as it is and the copy fails; a new one that could not be written whole
+// goes again.
+bool copy_to_new(const QString& from, const QString& to)
+{
+    if (!create_new_file(to))
+        return false;
+    if (copy_into(from, to))
         return true;
     QFile::remove(to);
     return false;
@@ -139,10 +156,41 @@ enum class Handling {
     RollBack,
     // The log of a file in write-ahead-log mode: taken in.
     TakeIn,
-    // A journal SQLite would write back only in part, or not at all (its
-    // header unreadable, or empty): renamed aside unplayed.
-    Unreadable,
+    // A journal SQLite would write nothing from (empty, or no journal header:
+    // a save ended before it wrote a page, or the journal another tool's
+    // committed save left in PERSIST or TRUNCATE mode): renamed aside.
+    NoHeader,
+    // A journal SQLite would write back only in part: renamed aside unplayed.
+    Unplayable,
 };
+
+// The bytes of the two database files are the same, but for those of the
+// header that SQLite rewrites whenever it opens a file to write or changes
+// its journal mode (the mode bytes, the change counter and the version that
+// wrote it last).
+bool same_database_content(const QString& a, const QString& b)
+{
+    QFile fa(a);
+    QFile fb(b);
+    if (!fa.open(QIODevice::ReadOnly) || !fb.open(QIODevice::ReadOnly) || fa.size() != fb.size())
+        return false;
+    bool first = true;
+    while (!fa.atEnd()) {
+        QByteArray ca = fa.read(qint64(1) << 20);
+        QByteArray cb = fb.read(qint64(1) << 20);
+        if (ca.size() != cb.size() || ca.isEmpty())
+            return false;
+        if (first && ca.size() >= 100) {
+            for (const auto& [from, to] : {std::pair{18, 20}, std::pair{24, 28}, std::pair{92, 100}})
+                for (int i = from; i < to; ++i)
+                    ca[i] = cb[i] = 0;
+        }
+        first = false;
+        if (ca != cb)
+            return false;
+    }
+    return true;
+}
 
 struct LogOutcome {
     bool open = true;  // the database may be opened
@@ -155,20 +203,25 @@ struct LogOutcome {
 // were found.
 LogOutcome deal_with_log(const QString& database, const QString& log, Handling how, const QString& stamp)
 {
-    const QString database_copy = aside_name(database, stamp);
-    const QString log_copy = aside_name(log, stamp);
-    const bool played = how != Handling::Unreadable;
-    const QString found = (how == Handling::TakeIn ? QStringLiteral("数据库以WAL模式写成，旁边有它的日志文件 %1，")
-                                                   : QStringLiteral("数据库旁有未完成的修改留下的日志文件 %1，"))
+    const bool played = how == Handling::RollBack || how == Handling::TakeIn;
+    const QString found = (how == Handling::TakeIn     ? QStringLiteral("数据库以WAL模式写成，旁边有它的日志文件 %1，")
+                           : how == Handling::NoHeader ? QStringLiteral("数据库旁有日志文件 %1，")
+                                                       : QStringLiteral("数据库旁有未完成的修改留下的日志文件 %1，"))
                               .arg(file_name(log));
     const quint64 room = size_of(database) + (played ? size_of(log) : 0);
     if (!disk_can_hold(QFileInfo(database).absolutePath(), room))
         return {false, found + QStringLiteral("处理它之前要先把数据库和日志复制一份，没有撤销或写入任何修改，数据库没有打开。")
                            + QStringLiteral("\r\n\r\n") + disk_full_message(database, room)};
-    const bool database_copied = copy_synced(database, database_copy);
-    const bool log_kept = database_copied && (played ? copy_synced(log, log_copy) : replace_file(log, log_copy));
+    // Both names are this start's own from here: nothing else writes them.
+    const QString database_copy = reserve_aside_name(database, stamp);
+    const QString log_copy = database_copy.isEmpty() ? QString() : reserve_aside_name(log, stamp);
+    const bool database_copied = !log_copy.isEmpty() && copy_into(database, database_copy);
+    const bool log_kept = database_copied && (played ? copy_into(log, log_copy) : replace_file(log, log_copy));
     if (!log_kept) {
-        QFile::remove(database_copy);
+        if (!database_copy.isEmpty())
+            QFile::remove(database_copy);
+        if (!log_copy.isEmpty())
+            QFile::remove(log_copy);
         return {false, found + QStringLiteral("处理它之前无法先把数据库和日志复制一份，没有撤销或写入任何修改，数据库没有打开。"
                                               "\r\n\r\n请检查数据库所在的文件夹是否可以写入，然后重新启动本程序。")};
     }
@@ -181,24 +234,41 @@ LogOutcome deal_with_log(const QString& database, const QString& log, Handling h
         return {true, found + QStringLiteral("另一台电脑正在使用数据库，这次无法检查处理它之后的数据库是否完好。"
                                              "\r\n\r\n处理前的数据库和日志各复制了一份：")
                           + copies};
+    // What SQLite did, from the file itself: the pages it wrote, if any.
+    const bool changed = whole && played && !same_database_content(database_copy, database);
     if (whole) {
         switch (how) {
         case Handling::RollBack:
+            if (!changed)
+                return {true, found + QStringLiteral("SQLite按它检查后没有改动数据库：日志中没有要撤销的修改。数据库经检查完好。"
+                                                     "\r\n\r\n处理前的数据库和日志各复制了一份：")
+                                  + copies};
             return {true, found + QStringLiteral("程序已按它撤销了那次没有完成的修改，撤销后的数据库经检查完好。"
                                                  "\r\n\r\n撤销前的数据库和日志各复制了一份：")
                               + copies
                               + QStringLiteral("\r\n\r\n如果这个日志是从别处带来的（例如复制了旧的文件夹），撤销可能去掉了已经保存的修改："
                                                "它们仍在撤销前的那份数据库里。")};
         case Handling::TakeIn:
+            if (!changed)
+                return {true, found + QStringLiteral("但其中没有SQLite可以读入的修改，数据库的内容没有改动，经检查完好，"
+                                                     "并改回了程序使用的日志方式。"
+                                                     "\r\n\r\n处理前的数据库和日志各复制了一份：")
+                                  + copies};
             return {true, found + QStringLiteral("其中的修改已写进数据库，写入后的数据库经检查完好，并改回了程序使用的日志方式。"
                                                  "\r\n\r\n写入前的数据库和日志各复制了一份：")
                               + copies
                               + QStringLiteral("\r\n\r\n如果这个日志是从别处带来的（例如复制了旧的文件夹），它可能改掉了已经保存的内容："
                                                "原来的内容仍在写入前的那份数据库里。")};
-        case Handling::Unreadable:
-            return {true, found + QStringLiteral("但它不完整或已损坏，不能按它撤销那次修改：数据库保持原样，经检查完好，"
-                                                 "但可能含有那次没有完成的修改的一部分，请核对最近的工作。"
-                                                 "\r\n\r\n日志没有写进数据库，数据库当时的样子和日志各留了一份：")
+        case Handling::NoHeader:
+            return {true, found + QStringLiteral("它没有日志头，SQLite不会按它改动数据库：这是一次没有完成的保存留下的痕迹"
+                                                 "（或者另一个程序保存完后留下的空日志），其中没有任何内容写进数据库。"
+                                                 "数据库保持原样，经检查完好。"
+                                                 "\r\n\r\n日志已改名留作记录，数据库当时的样子也复制了一份：")
+                              + copies};
+        case Handling::Unplayable:
+            return {true, found + QStringLiteral("但它不完整，SQLite只能按它撤销一部分，所以程序没有按它撤销：日志没有写进数据库。"
+                                                 "数据库保持原样，经检查完好，但可能含有那次没有完成的修改的一部分，请核对最近的工作。"
+                                                 "\r\n\r\n数据库当时的样子和日志各留了一份：")
                               + copies};
         }
     }
@@ -207,7 +277,7 @@ LogOutcome deal_with_log(const QString& database, const QString& log, Handling h
     bool back = !played || write_back(database_copy, database);
     if (played) {
         QFile::remove(log);
-        back = back && copy_synced(log_copy, log);
+        back = back && copy_to_new(log_copy, log);
     } else {
         back = back && replace_file(log_copy, log);
     }
@@ -215,7 +285,7 @@ LogOutcome deal_with_log(const QString& database, const QString& log, Handling h
         QFile::remove(database_copy);
         QFile::remove(log_copy);
         return {false, damaged_database_message(database) + QStringLiteral("\r\n\r\n")
-                           + (how == Handling::Unreadable
+                           + (!played
                                   ? found + QStringLiteral("它没有写进数据库，仍在原处。")
                                   : found + (how == Handling::TakeIn ? QStringLiteral("写入它") : QStringLiteral("按它撤销修改"))
                                         + QStringLiteral("后数据库没有通过检查：数据库和日志已放回原来的样子，数据库没有打开。"))};
@@ -229,12 +299,12 @@ LogOutcome deal_with_log(const QString& database, const QString& log, Handling h
 
 Outcome take_in_foreign_logs(const QString& database)
 {
-    const QString stamp = QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd_hhmmss"));
+    const QString stamp = aside_stamp();
     QStringList moved, stuck;
     // The name the log now has; empty when it could not be moved.
     const auto move_aside = [&](const QString& log) {
-        const QString aside = aside_name(log, stamp);
-        if (replace_file(log, aside)) {
+        const QString aside = move_file_aside(log, stamp);
+        if (!aside.isEmpty()) {
             moved << file_name(log) + QStringLiteral(" → ") + file_name(aside);
             return aside;
         }
@@ -260,8 +330,10 @@ Outcome take_in_foreign_logs(const QString& database)
             journal_handling = Handling::RollBack;
             break;
         case JournalFit::Inert:
+            journal_handling = Handling::NoHeader;
+            break;
         case JournalFit::Damaged:
-            journal_handling = Handling::Unreadable;
+            journal_handling = Handling::Unplayable;
             break;
         }
     }
@@ -296,6 +368,12 @@ Outcome take_in_foreign_logs(const QString& database)
             outcome.text += QStringLiteral("\r\n\r\n");
         outcome = {taken.open, outcome.text + taken.text};
     }
+    // A file another tool left in write-ahead-log mode, its log taken in or
+    // none left, goes back to the program's rollback mode (several computers
+    // on a shared folder cannot share a log); not while another computer has
+    // it open.
+    if (outcome.open && is_wal_mode_file(database) && size_of(wal) == 0 && !journal_in_use(database))
+        apply_logs(database, nullptr);
     if (!outcome.text.isEmpty())
         texts << outcome.text;
     // Open: whole, after what was set aside or taken in; else damaged (the
@@ -305,6 +383,23 @@ Outcome take_in_foreign_logs(const QString& database)
                              texts.join(QStringLiteral("\r\n\r\n")), database);
     told.copies = moved;
     return told;
+}
+
+bool set_aside_logs_beside(const QString& path, QStringList* moved, QString* stuck)
+{
+    const QString stamp = aside_stamp();
+    for (const char* suffix : {"-journal", "-wal", "-shm"}) {
+        const QString log = path + QLatin1String(suffix);
+        if (!exists_or_link(log))
+            continue;
+        const QString aside = move_file_aside(log, stamp);
+        if (aside.isEmpty()) {
+            *stuck = file_name(log);
+            return false;
+        }
+        *moved << file_name(log) + QStringLiteral(" → ") + file_name(aside);
+    }
+    return true;
 }
 
 LogAppliedCopy::LogAppliedCopy() = default;
@@ -324,7 +419,13 @@ bool LogAppliedCopy::make(const QString& source, QString* error)
     const QString journal = source + QStringLiteral("-journal");
     const bool wal_mode = is_wal_mode_file(source);
     const bool with_log = wal_mode && exists_or_link(log);
-    const bool with_journal = exists_or_link(journal);
+    bool with_journal = exists_or_link(journal);
+    // A journal SQLite would write nothing from is the trace of a save that
+    // wrote nothing into the backup (or of another tool's finished save): the
+    // backup is restored as it is.
+    const bool inert_journal = with_journal && journal_fit(source, journal) == JournalFit::Inert;
+    if (inert_journal)
+        with_journal = false;
     if (with_journal) {
         switch (journal_fit(source, journal)) {
         case JournalFit::Foreign:
@@ -355,15 +456,26 @@ bool LogAppliedCopy::make(const QString& source, QString* error)
     if (!apply_logs(path_, &reason))
         return refuse(QStringLiteral("备份文件和它的日志不能作为数据库读取：") + reason);
     QStringList notes;
+    // What SQLite took from the log or the journal: the pages the copy has
+    // that the backup file has not.
+    const bool changed = (with_log || with_journal) && !same_database_content(source, path_);
     // An empty log holds nothing to take in.
     if (with_log && size_of(log) > 0)
-        notes << QStringLiteral("备份以WAL模式写成，它旁边的日志文件 %1 中的修改已一起恢复。").arg(file_name(log));
+        notes << (changed ? QStringLiteral("备份以WAL模式写成，它旁边的日志文件 %1 中的修改已一起恢复。")
+                          : QStringLiteral("备份以WAL模式写成，它旁边的日志文件 %1 中没有SQLite可以读入的修改，恢复的是备份文件本身。"))
+                     .arg(file_name(log));
     else if (!wal_mode && exists_or_link(log))
         notes << QStringLiteral("备份旁的日志文件 %1 不属于这个备份（备份不是WAL模式），没有写进恢复的数据库。").arg(file_name(log));
-    if (with_journal)
+    if (with_journal && changed)
         notes << QStringLiteral("备份旁有未完成的修改留下的日志文件 %1：恢复的是按它撤销那次修改后的样子。"
                                 "如果那次修改其实已经保存过，它仍在备份文件本身里：%2")
                      .arg(file_name(journal), native(source));
+    else if (with_journal)
+        notes << QStringLiteral("备份旁有日志文件 %1，SQLite按它检查后没有改动备份：恢复的是备份文件本身。").arg(file_name(journal));
+    if (inert_journal)
+        notes << QStringLiteral("备份旁的日志文件 %1 没有日志头，是一次没有完成的保存留下的痕迹（或者另一个程序保存完后留下的空日志），"
+                                "其中没有任何内容写进过备份：恢复的是备份文件本身。")
+                     .arg(file_name(journal));
     if (!notes.isEmpty())
         note_ = notes.join(QStringLiteral("\r\n\r\n")) + QStringLiteral("\r\n\r\n备份文件和它旁边的日志都没有改动。");
     return true;

@@ -43,6 +43,12 @@ bool has_logs_beside(const QString& path);
 // back). The frame shows it (set_aside_foreign_logs, app_frame/keeping_roads.h).
 Outcome take_in_foreign_logs(const QString& database);
 
+// The logs (-journal, -wal, -shm) lying beside the file at path, each renamed
+// aside (name + "." + date and time) so that nothing takes them for the
+// file's own: "name → new name" of each in *moved. False when one cannot be
+// moved (its name in *stuck); those before it stay moved.
+bool set_aside_logs_beside(const QString& path, QStringList* moved, QString* stuck);
+
 // A copy of a database file with its own logs applied: the file, its -wal
 // when the file is in write-ahead-log mode, and its -journal copied into a
 // private folder, opened there so that SQLite takes the log in (or rolls the

@@ -18,6 +18,7 @@
 #include "storage/instance_lock.h"
 #include "storage/program_folder.h"
 #include "storage/schema_upgrade.h"
+#include "storage/upgrade_journal.h"
 #include "session_fixture.h"
 #include "app_frame/backup_commands.h"
 #include "app_frame/keeping_roads.h"
@@ -49,6 +50,13 @@
 
 
 namespace {
+
+// A write of the marker that changes enough pages for SQLite to write some
+// of them to the file before its commit.
+constexpr const char* kHalfWrittenMarker =
+    "update czjl set SZ='half written' where MC='marker';"
+    "with recursive n(i) as (select 1 union all select i+1 from n where i<300) "
+    "insert into czjl (MC, SZ) select 'bulk', hex(randomblob(1500)) from n";
 
 QString marker_in(const QString& database)
 {
@@ -101,7 +109,8 @@ void write_stored_zip(const QString& path, const QList<QPair<QString, QByteArray
     zipClose(zf, nullptr);
 }
 
-// Every file below a folder (links as "-> target"), with its bytes.
+// Every file below a folder (links as "-> target"), with its bytes; the
+// program's lock files, which hold no data, left out.
 QMap<QString, QByteArray> folder_snapshot(const QString& folder)
 {
     QMap<QString, QByteArray> files;
@@ -111,6 +120,8 @@ QMap<QString, QByteArray> folder_snapshot(const QString& folder)
         const QString path = it.next();
         const QFileInfo info(path);
         const QString name = QDir(folder).relativeFilePath(path);
+        if (is_program_lock_name(name))
+            continue;
         if (info.isSymLink())
             files[name] = "-> " + QFile::encodeName(info.symLinkTarget());
         else if (info.isDir())
@@ -809,11 +820,16 @@ TEST_F(RestoreTest, a_linked_database_is_restored_where_it_lives_and_the_link_st
     EXPECT_TRUE(QFileInfo(database_file_path()).isSymLink());
     EXPECT_EQ(QFileInfo(database_file_path()).symLinkTarget(), shared);
     EXPECT_EQ(marker_in(shared), QStringLiteral("in backup"));
-    // One database: nothing beside the link, the file and its use lock beside it.
-    EXPECT_EQ(QDir(program_folder()).entryList({QStringLiteral("qz_data.*")}, QDir::Files | QDir::System),
-              QStringList{QStringLiteral("qz_data.wdb")});
-    EXPECT_EQ(QDir(home_path(QStringLiteral("shared"))).entryList(QDir::Files),
-              (QStringList{QStringLiteral("qz_data.lck"), QStringLiteral("qz_data.wdb")}));
+    // One database: nothing beside the link, the file and its locks beside it.
+    const auto data_files = [](const QString& folder) {
+        QStringList names = QDir(folder).entryList({QStringLiteral("qz_data.*")}, QDir::Files | QDir::System);
+        names.removeIf([](const QString& name) { return is_program_lock_name(name); });
+        return names;
+    };
+    EXPECT_EQ(data_files(program_folder()), QStringList{QStringLiteral("qz_data.wdb")});
+    EXPECT_EQ(data_files(home_path(QStringLiteral("shared"))), QStringList{QStringLiteral("qz_data.wdb")});
+    EXPECT_TRUE(QFileInfo::exists(home_path(QStringLiteral("shared/qz_data.lck"))));
+    EXPECT_TRUE(QFileInfo::exists(home_path(QStringLiteral("shared/qz_data.start.lck"))));
 }
 
 // The database has a second name (a hard link another program folder uses):
@@ -855,12 +871,7 @@ TEST_F(RestoreTest, a_backup_with_a_leftover_journal_is_rolled_back_on_its_own_c
     ASSERT_TRUE(copy_database_file(database_file_path(), made));
     const QString cut = home_path(QStringLiteral("chosen/cut.wak"));
     ASSERT_TRUE(QDir().mkpath(home_path(QStringLiteral("chosen"))));
-    ASSERT_TRUE(copy_in_the_middle_of_a_transaction(
-        made,
-        "update czjl set SZ='half written' where MC='marker';"
-        "with recursive n(i) as (select 1 union all select i+1 from n where i<300) "
-        "insert into czjl (MC, SZ) select 'bulk', hex(randomblob(1500)) from n",
-        cut));
+    ASSERT_TRUE(copy_in_the_middle_of_a_transaction(made, kHalfWrittenMarker, cut));
     const QByteArray cut_bytes = read_file(cut);
     const QByteArray journal = read_file(cut + QStringLiteral("-journal"));
 
@@ -920,6 +931,167 @@ TEST_F(RestoreTest, a_backup_with_a_leftover_journal_is_rolled_back_on_its_own_c
     g_database.close();
     EXPECT_EQ(read_file(database_file_path()), before);
     EXPECT_EQ(read_file(cut), cut_bytes);
+}
+
+// A backup chosen through a link is the file behind it: the journal or log
+// beside that file is what the restore rolls back or takes in, as beside any
+// backup, and says so; the link and the file stay as they were.
+TEST_F(RestoreTest, a_backup_chosen_through_a_link_restores_with_the_logs_beside_its_real_file)
+{
+    ASSERT_TRUE(QDir().mkpath(home_path(QStringLiteral("real"))));
+    ASSERT_TRUE(QDir().mkpath(home_path(QStringLiteral("chosen"))));
+    // In write-ahead-log mode, the last commit in its -wal only.
+    const QString logged = home_path(QStringLiteral("real/logged.wak"));
+    ASSERT_TRUE(copy_shipped_database(logged));
+    ASSERT_TRUE(commit_into_write_ahead_log(logged, "insert into czjl (MC, SZ) values ('marker', 'in the log')"));
+    // A write cut off half way, its journal beside the file.
+    const QString made = home_path(QStringLiteral("made.wak"));
+    ASSERT_TRUE(g_database.execute(QStringLiteral("update czjl set SZ='in backup' where MC='marker'")));
+    ASSERT_TRUE(copy_database_file(database_file_path(), made));
+    const QString cut = home_path(QStringLiteral("real/cut.wak"));
+    ASSERT_TRUE(copy_in_the_middle_of_a_transaction(made, kHalfWrittenMarker, cut));
+    const struct {
+        QString real;
+        QString note;
+        QString marker;
+    } cases[] = {
+        {logged, QStringLiteral("它旁边的日志文件 logged.wak-wal"), QStringLiteral("in the log")},
+        {cut, QStringLiteral("备份旁有未完成的修改留下的日志文件 cut.wak-journal"), QStringLiteral("in backup")},
+    };
+    for (const auto& [real, note, marker] : cases) {
+        SCOPED_TRACE(real.toStdString());
+        const QString link = home_path(QStringLiteral("chosen/") + QFileInfo(real).fileName());
+        ASSERT_TRUE(QFile::link(real, link));
+        const auto real_before = folder_snapshot(home_path(QStringLiteral("real")));
+        ended.reset();
+        if (!g_database.is_open())
+            ASSERT_TRUE(open_system_database());
+        restore_from(link);
+        EXPECT_TRUE(prompts->last_text().startsWith(QStringLiteral("恢复成功！"))) << prompts->last_text().toStdString();
+        EXPECT_TRUE(prompts->last_text().contains(note)) << prompts->last_text().toStdString();
+        EXPECT_EQ(ended, 0);
+        EXPECT_EQ(marker_in(database_file_path()), marker);
+        EXPECT_EQ(check_database_file(database_file_path()), DatabaseFileCheck::Ok);
+        EXPECT_EQ(folder_snapshot(home_path(QStringLiteral("real"))), real_before);
+        EXPECT_TRUE(QFileInfo(link).isSymLink());
+        release_database_use_lock();
+    }
+}
+
+// An earlier restore ended half way left its staged copy and that copy's
+// journal beside the database: the next restore writes its own copy under a
+// fresh name and nothing of them is rolled into it.
+TEST_F(RestoreTest, what_an_interrupted_restore_left_is_never_taken_into_the_next)
+{
+    const QString backup = home_path(QStringLiteral("good.wak"));
+    ASSERT_TRUE(g_database.execute(QStringLiteral("update czjl set SZ='in backup' where MC='marker'")));
+    ASSERT_TRUE(copy_database_file(database_file_path(), backup));
+    // A journal that, rolled into a copy of the backup, brings an older
+    // marker back.
+    const QString older = home_path(QStringLiteral("older/older.wdb"));
+    ASSERT_TRUE(QDir().mkpath(home_path(QStringLiteral("older"))));
+    write_file(older, read_file(backup));
+    ASSERT_TRUE(run_sql(older, "update czjl set SZ='older' where MC='marker'"));
+    ASSERT_TRUE(copy_in_the_middle_of_a_transaction(older, "update czjl set SZ='in backup' where MC='marker'",
+                                                    home_path(QStringLiteral("older/mid.wdb"))));
+    const QString staged = database_file_path() + QStringLiteral(".restore");
+    write_file(staged, read_file(home_path(QStringLiteral("older/mid.wdb"))));
+    write_file(staged + QStringLiteral("-journal"), read_file(home_path(QStringLiteral("older/mid.wdb-journal"))));
+    ASSERT_TRUE(g_database.execute(QStringLiteral("update czjl set SZ='after backup' where MC='marker'")));
+
+    restore_from(backup);
+    EXPECT_EQ(prompts->last_text(), QStringLiteral("恢复成功！"));
+    EXPECT_EQ(ended, 0);
+    EXPECT_EQ(marker_in(database_file_path()), QStringLiteral("in backup"));
+    EXPECT_EQ(QDir(program_folder()).entryList({QStringLiteral("qz_data.wdb*")}, QDir::Files),
+              QStringList{QStringLiteral("qz_data.wdb")});
+}
+
+// A backup is written only where no log of its name lies: a stale journal
+// there is moved aside first and named, and a restore of the new backup
+// later brings back what it holds, not what the journal would roll in.
+TEST_F(RestoreTest, a_backup_beside_a_stale_journal_of_its_name_moves_the_journal_aside_first)
+{
+    ASSERT_TRUE(QDir().mkpath(home_path(QStringLiteral("bak"))));
+    const QString target = home_path(QStringLiteral("bak/x.wak"));
+    // A journal of an older file of that name, cut half way.
+    ASSERT_TRUE(g_database.execute(QStringLiteral("update czjl set SZ='older' where MC='marker'")));
+    ASSERT_TRUE(copy_database_file(database_file_path(), home_path(QStringLiteral("older.wdb"))));
+    ASSERT_TRUE(copy_in_the_middle_of_a_transaction(home_path(QStringLiteral("older.wdb")),
+                                                    "update czjl set SZ='newer' where MC='marker'",
+                                                    home_path(QStringLiteral("mid.wdb"))));
+    const QByteArray stale = read_file(home_path(QStringLiteral("mid.wdb-journal")));
+    write_file(target + QStringLiteral("-journal"), stale);
+    ASSERT_TRUE(g_database.execute(QStringLiteral("update czjl set SZ='in backup' where MC='marker'")));
+
+    g_operator_rights = QStringLiteral("#1101=1#1111=1#");
+    ASSERT_TRUE(backup_database_file(target));
+    const QString text = prompts->last_text();
+    EXPECT_TRUE(text.startsWith(QStringLiteral("备份成功！\r\n\r\n备份文件旁原有同名的日志文件"))) << text.toStdString();
+    EXPECT_FALSE(QFileInfo::exists(target + QStringLiteral("-journal")));
+    const QStringList aside = QDir(home_path(QStringLiteral("bak"))).entryList({QStringLiteral("x.wak-journal.*")}, QDir::Files);
+    ASSERT_EQ(aside.size(), 1);
+    EXPECT_TRUE(text.contains(aside.first())) << text.toStdString();
+    EXPECT_EQ(read_file(home_path(QStringLiteral("bak/") + aside.first())), stale);
+
+    restore_from(target);
+    EXPECT_EQ(prompts->last_text(), QStringLiteral("恢复成功！"));
+    EXPECT_EQ(marker_in(database_file_path()), QStringLiteral("in backup"));
+}
+
+// An upgrade journal the program did not write (another form, or one that
+// names the database, which no upgrade places) is moved aside and said, and
+// nothing is put in place after it.
+TEST_F(RestoreTest, an_upgrade_journal_the_program_did_not_write_is_set_aside_unacted_on)
+{
+    g_database.close();
+    const QByteArray before = read_file(database_file_path());
+    const QString staged = database_file_path() + QStringLiteral(".upgrade-new");
+    const QByteArray other_form = "KORVEL-UPGRADE 1\nqz_data.wdb\nEND\n";
+    ASSERT_TRUE(write_upgrade_journal({QStringLiteral("qz_data.wdb")}));
+    const QByteArray naming_the_database = read_file(upgrade_journal_path());
+    for (const QByteArray& journal : {other_form, naming_the_database}) {
+        SCOPED_TRACE(journal.left(40).toStdString());
+        prompts->shown.clear();
+        for (const QString& name : QDir(program_folder()).entryList({QStringLiteral("upgrade.journal*")}, QDir::Files))
+            QFile::remove(program_path(name));
+        write_file(staged, "staged, not a database");
+        write_file(upgrade_journal_path(), journal);
+
+        EXPECT_EQ(finish_interrupted_upgrade(), UnfinishedUpgrade::None);
+        ASSERT_EQ(prompts->texts().size(), 1);
+        EXPECT_TRUE(prompts->last_text().startsWith(QStringLiteral("程序文件夹里的 upgrade.journal 不是本程序的升级写下的，没有按它替换任何文件。")))
+            << prompts->last_text().toStdString();
+        EXPECT_EQ(read_file(database_file_path()), before);
+        EXPECT_FALSE(QFileInfo::exists(upgrade_journal_path()));
+        const QStringList aside = QDir(program_folder()).entryList({QStringLiteral("upgrade.journal.*")}, QDir::Files);
+        ASSERT_EQ(aside.size(), 1);
+        EXPECT_EQ(read_file(program_path(aside.first())), journal);
+        EXPECT_TRUE(prompts->last_text().contains(aside.first()));
+    }
+    QFile::remove(staged);
+}
+
+// A backup in write-ahead-log mode whose log SQLite takes nothing from (its
+// first frame damaged) is restored as the file itself, and the note says so
+// rather than that the log's changes came with it.
+TEST_F(RestoreTest, a_log_sqlite_takes_nothing_from_is_not_said_to_be_restored_with_the_backup)
+{
+    ASSERT_TRUE(QDir().mkpath(home_path(QStringLiteral("chosen"))));
+    const QString backup = home_path(QStringLiteral("chosen/wal.wak"));
+    ASSERT_TRUE(copy_shipped_database(backup));
+    ASSERT_TRUE(execute_on_own_connection(backup, QStringLiteral("insert into czjl (MC, SZ) values ('marker', 'in file')")));
+    ASSERT_TRUE(commit_into_write_ahead_log(backup, "update czjl set SZ='in the log' where MC='marker'"));
+    QByteArray log = read_file(backup + QStringLiteral("-wal"));
+    log[32 + 16] = char(log[32 + 16] ^ 0x01);
+    write_file(backup + QStringLiteral("-wal"), log);
+
+    restore_from(backup);
+    const QString text = prompts->last_text();
+    EXPECT_TRUE(text.startsWith(QStringLiteral("恢复成功！"))) << text.toStdString();
+    EXPECT_TRUE(text.contains(QStringLiteral("中没有SQLite可以读入的修改，恢复的是备份文件本身"))) << text.toStdString();
+    EXPECT_FALSE(text.contains(QStringLiteral("已一起恢复"))) << text.toStdString();
+    EXPECT_EQ(marker_in(database_file_path()), QStringLiteral("in file"));
 }
 
 TEST_F(RestoreTest, unusable_files_are_refused_and_the_program_goes_on)
@@ -1148,22 +1320,22 @@ TEST_F(RestoreTest, failed_restore_starts_the_marquee_again)
 {
     g_operator_id = QStringLiteral("1");
     NoticeMarquee marquee;
-    // The staged copy cannot be written: a folder has its name.
-    ASSERT_TRUE(QDir().mkpath(database_file_path() + QStringLiteral(".restore")));
     const QString backup = home_path(QStringLiteral("good.wak"));
     ASSERT_TRUE(copy_database_file(database_file_path(), backup));
+    // The staged copy cannot be written: the disk has no room for it.
+    set_disk_free_bytes_for_tests(4096);
     bool stopped_while_closed = false;
     const int id = g_database.add_state_listener([&](bool open) {
         if (!open)
             stopped_while_closed = !marquee.timer()->isActive();
     });
     restore_from(backup);
+    set_disk_free_bytes_for_tests(-1);
     g_database.remove_state_listener(id);
-    EXPECT_EQ(prompts->last_text(), QStringLiteral("恢复文件失败，请重起后再试"));
+    EXPECT_TRUE(prompts->last_text().startsWith(QStringLiteral("磁盘空间不足"))) << prompts->last_text().toStdString();
     EXPECT_TRUE(g_database.is_open());
     EXPECT_TRUE(stopped_while_closed);
     EXPECT_TRUE(marquee.timer()->isActive());
-    QDir(database_file_path() + QStringLiteral(".restore")).removeRecursively();
 }
 
 TEST_F(RestoreTest, an_operator_without_the_right_is_refused_before_any_question)

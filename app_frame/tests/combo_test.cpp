@@ -10,6 +10,8 @@
 #include <QTest>
 #include <QVBoxLayout>
 
+#include <limits>
+
 namespace {
 
 QStringList items(const QComboBox& combo)
@@ -175,6 +177,32 @@ TEST_F(Combos, combo_read_in_slices_ends_as_one_read)
 
 // Escape in a combo whose list is not open (an empty one never opens) leaves
 // the window open; elsewhere, and in a grid's cell editor, it does as before.
+// Another program wrote partners under the ends of the 64-bit range of IDs:
+// the list read in slices (the partner lists of the money documents) shows
+// them among the others, and its reading ends.
+TEST_F(Combos, rows_at_the_ends_of_the_id_range_are_listed_and_the_reading_ends)
+{
+    ASSERT_TRUE(g_database.execute(QStringLiteral("insert into khsj (ID, BH, MC, XS) values "
+                                                  "(9223372036854775807, 'K9', '最大', '假'), "
+                                                  "(-9223372036854775808, 'K0', '最小', '假'), "
+                                                  "(9223372036854775000, 'K8', '近最大', '假')")));
+    const int partners = query_text(QStringLiteral("select count(*) from khsj where XS <> '真'")).toInt();
+    for (const bool at_once : {false, true}) {
+        SCOPED_TRACE(at_once ? "read at once" : "read between events");
+        QComboBox combo;
+        ASSERT_TRUE(fill_combo_in_slices(QStringLiteral("khsj"), &combo, QStringLiteral("MC"), QStringLiteral("XS <> '真'"), false));
+        if (at_once)
+            ASSERT_TRUE(finish_combo_filling(&combo));
+        else
+            ASSERT_TRUE(QTest::qWaitFor([&] { return !combo_filling(&combo); }, 20000));
+        EXPECT_EQ(combo.count(), partners);
+        EXPECT_EQ(combo.itemText(0), QStringLiteral("最小"));
+        EXPECT_EQ(combo.itemData(0).toLongLong(), std::numeric_limits<qint64>::min());
+        EXPECT_EQ(combo.itemText(combo.count() - 1), QStringLiteral("最大"));
+        EXPECT_EQ(combo.itemData(combo.count() - 1).toLongLong(), std::numeric_limits<qint64>::max());
+    }
+}
+
 TEST(ComboEscape, escape_in_a_combo_without_its_list_closes_no_window)
 {
     keep_escape_in_combos();

@@ -2,6 +2,7 @@
 #include "app_frame/stored_records.h"
 #include "storage/codec.h"
 #include "storage/database.h"
+#include "storage/schema_upgrade.h"
 #include "storage/ini_file.h"
 #include "support/test_support.h"
 
@@ -357,6 +358,19 @@ TEST_F(Database, compact_database_reports_done_or_the_failure)
     ASSERT_EQ(prompts->texts().size(), 2);
     EXPECT_NE(prompts->last_text(), QStringLiteral("完成！"));
     EXPECT_TRUE(prompts->last_text().contains(QStringLiteral("详细提示：")));
+}
+
+// VACUUM moves the schema's cookie on: the compact keeps the mark of a schema
+// found current, so that the next start compares no kept table.
+TEST_F(Database, compact_database_keeps_the_schema_mark)
+{
+    ASSERT_TRUE(schema_marked_current(g_database) || mark_schema_if_current(g_database));
+    const QString cookie = query_text(QStringLiteral("PRAGMA schema_version"));
+    compact_database();
+    EXPECT_EQ(prompts->texts(), QStringList{QStringLiteral("完成！")});
+    EXPECT_NE(query_text(QStringLiteral("PRAGMA schema_version")), cookie);
+    EXPECT_TRUE(schema_marked_current(g_database));
+    EXPECT_FALSE(compare_with_shipped_schema(g_database).compare_kept_tables);
 }
 
 // ---------------------------------------------------------------- errors, text, bytes

@@ -212,8 +212,9 @@ TEST_F(LeftoverLogTest, a_journal_with_damaged_magic_is_kept_aside_before_sqlite
     ASSERT_TRUE(start());
     ASSERT_EQ(prompts->texts().size(), 1) << prompts->texts().join(QStringLiteral(" | ")).toStdString();
     const QString text = prompts->last_text();
-    EXPECT_TRUE(text.startsWith(QStringLiteral("数据库旁有未完成的修改留下的日志文件 qz_data.wdb-journal，但它不完整或已损坏")))
+    EXPECT_TRUE(text.startsWith(QStringLiteral("数据库旁有日志文件 qz_data.wdb-journal，它没有日志头，SQLite不会按它改动数据库")))
         << text.toStdString();
+    EXPECT_FALSE(text.contains(QStringLiteral("损坏"))) << text.toStdString();
     EXPECT_EQ(read_file(database), half);
     EXPECT_FALSE(QFileInfo::exists(database + QStringLiteral("-journal")));
     ASSERT_EQ(copies(QStringLiteral("-journal")).size(), 1);
@@ -221,6 +222,88 @@ TEST_F(LeftoverLogTest, a_journal_with_damaged_magic_is_kept_aside_before_sqlite
     ASSERT_EQ(copies().size(), 1);
     EXPECT_EQ(read_file(copies().first()), half);
     EXPECT_TRUE(text.contains(QDir::toNativeSeparators(copies().first())));
+}
+
+// Each text says what SQLite did and what the check found. A journal with no
+// header (a save ended before it wrote a page, or what another tool's
+// committed save leaves in PERSIST or TRUNCATE mode) is kept aside as such,
+// nothing of it written; a log of a file in write-ahead-log mode whose frames
+// SQLite does not take (a damaged first frame) is not said to be taken in.
+TEST_F(LeftoverLogTest, each_text_says_what_was_done_with_the_log)
+{
+    const QByteArray shop = read_file(database);
+    // What another tool's commit in PERSIST and TRUNCATE mode leaves.
+    const auto left_by = [&](const char* mode) {
+        const QString other = home_path(QStringLiteral("other/") + QLatin1String(mode) + QStringLiteral(".wdb"));
+        write_file(other, shop);
+        const QByteArray sql = QByteArray("PRAGMA journal_mode=") + mode + "; update czjl set SZ='committed' where MC='marker'";
+        EXPECT_TRUE(run_sql(other, sql.constData()));
+        EXPECT_TRUE(QFileInfo::exists(other + QStringLiteral("-journal")));
+        return read_file(other + QStringLiteral("-journal"));
+    };
+    const QByteArray persist = left_by("PERSIST");
+    const QByteArray truncate = left_by("TRUNCATE");
+    ASSERT_TRUE(truncate.isEmpty());
+    ASSERT_FALSE(persist.isEmpty());
+    // A -wal whose first frame's checksum is damaged: SQLite reads no frame.
+    ASSERT_TRUE(commit_into_write_ahead_log(database, "update czjl set SZ='from log--' where MC='marker'"));
+    const QByteArray wal_file = read_file(database);
+    QByteArray damaged_log = read_file(database + QStringLiteral("-wal"));
+    ASSERT_GT(damaged_log.size(), 32 + 24);
+    damaged_log[32 + 16] = char(damaged_log[32 + 16] ^ 0x01);
+    QFile::remove(database + QStringLiteral("-wal"));
+    QFile::remove(database + QStringLiteral("-shm"));
+
+    const struct {
+        const char* what;
+        QByteArray file;
+        const char* suffix;
+        QByteArray log;
+        const char* says;
+    } cases[] = {
+        {"PERSIST", shop, "-journal", persist, "没有任何内容写进数据库"},
+        {"TRUNCATE", shop, "-journal", truncate, "没有任何内容写进数据库"},
+        {"damaged log", wal_file, "-wal", damaged_log, "没有SQLite可以读入的修改"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        remove_copies();
+        for (const char* suffix : {"-journal", "-wal", "-shm"})
+            QFile::remove(database + QLatin1String(suffix));
+        write_file(database, c.file);
+        write_file(database + QLatin1String(c.suffix), c.log);
+        const QString before = value_in(database, kMarker);
+
+        ASSERT_TRUE(start());
+        ASSERT_EQ(prompts->texts().size(), 1) << prompts->texts().join(QStringLiteral(" | ")).toStdString();
+        const QString text = prompts->last_text();
+        EXPECT_TRUE(text.contains(QString::fromUtf8(c.says))) << text.toStdString();
+        for (const char* untrue : {"损坏", "已写进数据库", "已按它撤销"})
+            EXPECT_FALSE(text.contains(QString::fromUtf8(untrue))) << untrue << ": " << text.toStdString();
+        EXPECT_EQ(value_in(database, kMarker), before);
+        EXPECT_TRUE(whole(database));
+        EXPECT_EQ(value_in(database, "pragma journal_mode"), QStringLiteral("delete"));
+        const QStringList kept = copies(QLatin1String(c.suffix));
+        ASSERT_EQ(kept.size(), 1);
+        EXPECT_EQ(read_file(kept.first()), c.log);
+        EXPECT_TRUE(text.contains(QFileInfo(kept.first()).fileName())) << text.toStdString();
+    }
+}
+
+// A file another tool switched to write-ahead-log mode and closed cleanly
+// (no log beside it) goes back to rollback mode at the start, its rows as
+// they were.
+TEST_F(LeftoverLogTest, a_file_left_in_wal_mode_goes_back_to_rollback_mode_at_the_start)
+{
+    ASSERT_TRUE(run_sql(database, "PRAGMA journal_mode=WAL; update czjl set SZ='in wal----' where MC='marker'"));
+    ASSERT_FALSE(QFileInfo::exists(database + QStringLiteral("-wal")));
+    ASSERT_EQ(value_in(database, "pragma journal_mode"), QStringLiteral("wal"));
+
+    ASSERT_TRUE(start());
+    EXPECT_EQ(value_in(database, "pragma journal_mode"), QStringLiteral("delete"));
+    EXPECT_EQ(value_in(database, kMarker), QStringLiteral("in wal----"));
+    EXPECT_TRUE(whole(database));
+    EXPECT_FALSE(QFileInfo::exists(database + QStringLiteral("-wal")));
 }
 
 // Where the files cannot be copied first, nothing is written back: the file
@@ -249,12 +332,6 @@ TEST_F(LeftoverLogTest, a_journal_is_not_written_back_where_the_files_cannot_be_
     EXPECT_TRUE(copies(QStringLiteral("-journal")).isEmpty());
 }
 
-quint32 big_endian_at(const QByteArray& bytes, qsizetype at)
-{
-    const auto* p = reinterpret_cast<const uchar*>(bytes.constData()) + at;
-    return (quint32(p[0]) << 24) | (quint32(p[1]) << 16) | (quint32(p[2]) << 8) | quint32(p[3]);
-}
-
 // Damaged copies of the file's own hot journal (a write of a table and its
 // index cut off half way): bits flipped in the header and the records,
 // truncations, odd sizes. Each start ends with the write undone (the file as
@@ -272,21 +349,6 @@ TEST_F(LeftoverLogTest, damaged_journals_of_the_file_s_own_never_leave_a_damaged
     const QByteArray half = read_file(mid);
     const QByteArray journal = read_file(mid + QStringLiteral("-journal"));
     ASSERT_NE(half, committed);
-    // Where the segment headers and the records of the journal lie.
-    const qint64 sector = big_endian_at(journal, 20);
-    const qint64 record = qint64(big_endian_at(journal, 24)) + 8;
-    const QByteArray magic = journal.left(8);
-    QList<qint64> headers, records;
-    for (qint64 at = 0; at + 28 <= journal.size() && journal.mid(at, 8) == magic;) {
-        headers << at;
-        at += sector;
-        for (quint32 r = 0; r < big_endian_at(journal, headers.last() + 8) && at + record <= journal.size(); ++r, at += record)
-            records << at;
-        at = (at + sector - 1) / sector * sector;
-    }
-    ASSERT_GT(headers.size(), 1);
-    ASSERT_GT(records.size(), 1);
-
     // The journal as it is rolls the write back.
     write_file(database, half);
     write_file(database + QStringLiteral("-journal"), journal);
@@ -295,29 +357,12 @@ TEST_F(LeftoverLogTest, damaged_journals_of_the_file_s_own_never_leave_a_damaged
 
     const QByteArray count = qgetenv("KORVEL_JOURNAL_FUZZ");
     const int variants = count.isEmpty() ? 40 : count.toInt();
-    QRandomGenerator random(67);
-    enum Kind { Header, PageNumber, Checksum, Anywhere, Cut, Longer, Kinds };
+    const std::vector<JournalVariant> cases = damaged_journal_variants(journal, variants, 67);
+    ASSERT_EQ(int(cases.size()), variants);
     int rolled_back = 0, left_half = 0, refused = 0;
     for (int v = 0; v < variants; ++v) {
-        const Kind kind = Kind(v % Kinds);
-        QByteArray bytes = journal;
-        const auto flip = [&](qint64 at) { bytes[at] = char(bytes[at] ^ (1 << random.bounded(8))); };
-        const qint64 nth = records[random.bounded(int(records.size()))];
-        switch (kind) {
-        case Header: flip(headers[random.bounded(int(headers.size()))] + random.bounded(28)); break;
-        case PageNumber: flip(nth + random.bounded(4)); break;
-        case Checksum: flip(nth + record - 4 + random.bounded(4)); break;
-        case Anywhere: flip(random.bounded(bytes.size())); break;
-        case Cut: bytes.truncate(random.bounded(bytes.size())); break;
-        case Longer: {
-            QByteArray tail(random.bounded(1, 5000), Qt::Uninitialized);
-            for (char& b : tail)
-                b = char(random.bounded(256));
-            bytes += tail;
-            break;
-        }
-        case Kinds: break;
-        }
+        const auto kind = cases[v].kind;
+        const QByteArray& bytes = cases[v].bytes;
         SCOPED_TRACE("variant " + std::to_string(v) + ", kind " + std::to_string(kind));
         remove_copies();
         write_file(database, half);
@@ -343,11 +388,13 @@ TEST_F(LeftoverLogTest, damaged_journals_of_the_file_s_own_never_leave_a_damaged
         const QByteArray now = read_file(database);
         if (now == half) {
             ++left_half;
-            EXPECT_TRUE(text.contains(QStringLiteral("没有写进数据库"))) << text.toStdString();
+            EXPECT_TRUE(text.contains(QStringLiteral("没有写进数据库")) || text.contains(QStringLiteral("没有任何内容写进数据库"))
+                        || text.contains(QStringLiteral("没有改动数据库")))
+                << text.toStdString();
         } else {
             // Written back whole; a flip inside a page's bytes that the
             // record's checksum does not cover is written back with it.
-            EXPECT_TRUE(kind == Anywhere || now == committed);
+            EXPECT_TRUE(kind == JournalVariant::Anywhere || now == committed);
             ++rolled_back;
             EXPECT_TRUE(text.contains(QStringLiteral("程序已按它撤销了"))) << text.toStdString();
             ASSERT_EQ(copies().size(), 1);

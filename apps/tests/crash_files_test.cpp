@@ -274,8 +274,14 @@ TEST_F(FileCrashTest, killed_restore_leaves_the_database_whole_as_it_was_or_as_t
     ASSERT_TRUE(execute_on_own_connection(database_file_path(),
                                           QStringLiteral("insert into czjl (MC, SZ) values ('marker', 'shop')")));
 
-    const QString staged = database_file_path() + QStringLiteral(".restore");
-    const std::function<bool()> moments[] = {nullptr, [&] { return QFileInfo::exists(staged); }};
+    // The restore's staged copy is there (a fresh name each time).
+    const auto staged = [&] {
+        for (const QString& name : QDir(home_path()).entryList({QStringLiteral("qz_data.wdb.restore-*")}, QDir::Files))
+            if (!name.contains(QLatin1String(".part")) && !name.endsWith(QLatin1String("-journal")) && QFileInfo(home_path(name)).size() > 0)
+                return true;
+        return false;
+    };
+    const std::function<bool()> moments[] = {nullptr, staged};
     QString marker = QStringLiteral("shop");
     int in_copy = 0, restored = 0;
     for (int kill = 1; kill <= kills_; ++kill) {

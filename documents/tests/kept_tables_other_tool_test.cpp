@@ -191,6 +191,34 @@ TEST_F(OtherTool, the_change_stamp_counter_refuses_to_be_emptied_so_a_renumbered
     EXPECT_EQ(kept_table_problems(), QStringList());
 }
 
+// The bookkeeping tables hold integers only: another program's text or real
+// in the change-stamp counter or in the schema generation is refused as its
+// delete is, so that orders are still saved and the start still goes through.
+TEST_F(OtherTool, text_in_the_stamp_counter_or_the_schema_generation_is_refused)
+{
+    const QString counter = value(QStringLiteral("select N from xgbj_gw where BM = 'wxsj'"));
+    const QString generation = value(QStringLiteral("select SD || '|' || JC from sjjg"));
+    for (const char* sql : {"UPDATE xgbj_gw SET N = 'abc' WHERE BM = 'wxsj'", "UPDATE xgbj_gw SET N = N + 0.5",
+                            "INSERT OR REPLACE INTO xgbj_gw (BM, N) VALUES ('wxsj', 'zzz')",
+                            "INSERT INTO xgbj_gw (BM, N) VALUES ('other', 'abc')", "UPDATE sjjg SET SD = 'abc'",
+                            "UPDATE sjjg SET JC = 'x'", "INSERT INTO sjjg (SD, BB, JC) VALUES ('9', 'x', 'y')",
+                            "INSERT INTO sjjg (SD, BB, JC) VALUES ('abc', 'x', 0)"}) {
+        SCOPED_TRACE(sql);
+        EXPECT_NE(run_other(sql), QString());
+    }
+    EXPECT_EQ(value(QStringLiteral("select N from xgbj_gw where BM = 'wxsj'")), counter);
+    EXPECT_EQ(value(QStringLiteral("select count(*) from xgbj_gw where typeof(N) <> 'integer'")), QStringLiteral("0"));
+    EXPECT_EQ(value(QStringLiteral("select SD || '|' || JC from sjjg")), generation);
+    // Integers that raise them still go in.
+    EXPECT_EQ(run_other("UPDATE xgbj_gw SET N = N + 1 WHERE BM = 'wxsj'"), QString());
+    const LoadedRecord form = read_loaded_record(QStringLiteral("wxsj"), QStringLiteral("701"));
+    ASSERT_TRUE(form.found);
+    EXPECT_TRUE(form_saves(form, QStringLiteral("BZ"), QStringLiteral("仍可保存")));
+    EXPECT_TRUE(upgrade_system_database());
+    EXPECT_EQ(value(QStringLiteral("select SD || '|' || JC from sjjg")), generation);
+    EXPECT_EQ(kept_table_problems(), QStringList());
+}
+
 // Another program drops the triggers that keep the kept tables, writes orders
 // and lines, and creates the same triggers again with plain SQL: the checker
 // names the rows the tables missed, and after the next start's upgrade it

@@ -114,6 +114,25 @@ TEST_F(Receivables, postings_after_the_end_day_are_taken_off_the_balance)
     EXPECT_TRUE(w->summary_label()->text().endsWith(QStringLiteral("此前余额：-100.00")));
 }
 
+// Another program wrote ledger rows under the ends of the 64-bit range of
+// IDs: they are read like any other, and the balance before the range counts
+// the one before it.
+TEST_F(Receivables, ledger_rows_at_the_ends_of_the_id_range_are_counted)
+{
+    post_order(QStringLiteral("50"), QStringLiteral("19"), 100, QStringLiteral("2026-02-20 09:00"));
+    post_order(QStringLiteral("51"), QStringLiteral("19"), 30, QStringLiteral("2026-03-10 10:00"));
+    exec(QStringLiteral("update djfygl set ID = 9223372036854775807 where DJID = '51'"));
+    exec(QStringLiteral("update djfygl set ID = -9223372036854775808 where DJID = '50'"));
+    ASSERT_EQ(check_posting_invariants(), QStringList());
+    const std::optional<PartyLedger> ledger = read_party_ledger(
+        PartyKind::Partner, QStringLiteral("1"), QStringLiteral("2026-03-01"), QStringLiteral("2026-03-17"), true);
+    ASSERT_TRUE(ledger);
+    ASSERT_EQ(ledger->rows.size(), 1);
+    EXPECT_EQ(ledger->rows[0].number, QStringLiteral("WX51"));
+    EXPECT_EQ(ledger->rows[0].balance, QStringLiteral("130.00"));
+    EXPECT_EQ(ledger->balance_before, 100.0);
+}
+
 // A partner of a busy shop has thousands of ledger entries: the page shows
 // first and the ledger follows between events, read a stretch of the
 // partner's entries at a time (entries of other accounts, other kinds and

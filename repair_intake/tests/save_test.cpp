@@ -86,6 +86,26 @@ TEST_F(SaveOrder, a_new_order_is_inserted_then_updated_in_place_and_counts_its_n
     EXPECT_EQ(count("select count(*) from wxsj_cx_dd"), 0);
 }
 
+// Another program wrote an order under the largest ID there is: a new order
+// takes a free ID no order ever held; with none left the save is refused,
+// saying that the table has no free ID.
+TEST_F(SaveOrder, an_order_at_the_largest_id_leaves_new_orders_a_free_id_or_says_there_is_none)
+{
+    exec("insert into wxsj (ID, BH, KID, RQ) values (9223372036854775807, 'OTHER', '1', '2026-03-04')");
+    RepairOrderForm form = new_form();
+    ASSERT_TRUE(save_repair_order(form)) << prompts->texts().join('|').toStdString();
+    EXPECT_NE(form.order_id, QStringLiteral("9223372036854775807"));
+    EXPECT_EQ(order("KID", form.order_id), QStringLiteral("1"));
+
+    // Every ID above the mark of deleted orders is taken.
+    exec("insert or replace into idgw (BM, ZDID) values ('wxsj', 9223372036854775806)");
+    prompts->shown.clear();
+    RepairOrderForm refused = new_form();
+    EXPECT_FALSE(save_repair_order(refused));
+    EXPECT_TRUE(prompts->last_text().contains(QStringLiteral("没有可用的新ID"))) << prompts->last_text().toStdString();
+    EXPECT_EQ(count("select count(*) from wxsj where KID='1'"), 2);
+}
+
 // Another copy deleted the order (its lines and their stock went with it) while
 // this form still showed it: the save writes nothing and says so.
 TEST_F(SaveOrder, an_order_deleted_elsewhere_is_not_saved_over_with_or_without_parts)

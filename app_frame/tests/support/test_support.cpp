@@ -12,6 +12,7 @@
 #include <QPrintPreviewWidget>
 #include <QPrinter>
 #include <QFile>
+#include <QRandomGenerator>
 #include <QFileInfo>
 #include <QProcess>
 #include <QRegularExpression>
@@ -255,6 +256,61 @@ bool copy_in_the_middle_of_a_transaction(const QString& path, const char* sql, c
     sqlite3_exec(db, "ROLLBACK", nullptr, nullptr, nullptr);
     sqlite3_close(db);
     return ok;
+}
+
+namespace {
+
+quint32 big_endian_at(const QByteArray& bytes, qsizetype at)
+{
+    const auto* p = reinterpret_cast<const uchar*>(bytes.constData()) + at;
+    return (quint32(p[0]) << 24) | (quint32(p[1]) << 16) | (quint32(p[2]) << 8) | quint32(p[3]);
+}
+
+} // namespace
+
+std::vector<JournalVariant> damaged_journal_variants(const QByteArray& journal, int count, quint32 seed)
+{
+    // Where the segment headers and the records of the journal lie.
+    if (journal.size() < 28)
+        return {};
+    const qint64 sector = big_endian_at(journal, 20);
+    const qint64 record = qint64(big_endian_at(journal, 24)) + 8;
+    const QByteArray magic = journal.left(8);
+    QList<qint64> headers, records;
+    for (qint64 at = 0; sector > 0 && at + 28 <= journal.size() && journal.mid(at, 8) == magic;) {
+        headers << at;
+        at += sector;
+        for (quint32 r = 0; r < big_endian_at(journal, headers.last() + 8) && at + record <= journal.size(); ++r, at += record)
+            records << at;
+        at = (at + sector - 1) / sector * sector;
+    }
+    if (headers.size() < 2 || records.size() < 2)
+        return {};
+    QRandomGenerator random(seed);
+    std::vector<JournalVariant> variants;
+    for (int v = 0; v < count; ++v) {
+        const auto kind = JournalVariant::Kind(v % JournalVariant::Kinds);
+        QByteArray bytes = journal;
+        const auto flip = [&](qint64 at) { bytes[at] = char(bytes[at] ^ (1 << random.bounded(8))); };
+        const qint64 nth = records[random.bounded(int(records.size()))];
+        switch (kind) {
+        case JournalVariant::Header: flip(headers[random.bounded(int(headers.size()))] + random.bounded(28)); break;
+        case JournalVariant::PageNumber: flip(nth + random.bounded(4)); break;
+        case JournalVariant::Checksum: flip(nth + record - 4 + random.bounded(4)); break;
+        case JournalVariant::Anywhere: flip(random.bounded(bytes.size())); break;
+        case JournalVariant::Cut: bytes.truncate(random.bounded(bytes.size())); break;
+        case JournalVariant::Longer: {
+            QByteArray tail(random.bounded(1, 5000), Qt::Uninitialized);
+            for (char& b : tail)
+                b = char(random.bounded(256));
+            bytes += tail;
+            break;
+        }
+        case JournalVariant::Kinds: break;
+        }
+        variants.push_back({kind, bytes});
+    }
+    return variants;
 }
 
 bool make_older_database(const QString& path, const QStringList& without_tables)

@@ -134,6 +134,17 @@ bool commit_into_write_ahead_log(const QString& path, const char* sql);
 // a step fails.
 bool copy_in_the_middle_of_a_transaction(const QString& path, const char* sql, const QString& file_copy);
 
+// Damaged copies of a hot journal: bits flipped in a segment header, a
+// record's page number, its checksum or anywhere, the journal cut short, or
+// random bytes after it. The kinds take turns; seed makes the same variants.
+struct JournalVariant {
+    enum Kind { Header, PageNumber, Checksum, Anywhere, Cut, Longer, Kinds };
+    Kind kind;
+    QByteArray bytes;
+};
+// Empty when the journal has fewer than two segments or records.
+std::vector<JournalVariant> damaged_journal_variants(const QByteArray& journal, int count, quint32 seed);
+
 // A database as the older program wrote it: the shipped database without the
 // columns and indexes this program added (every index goes) and with an older
 // version text in xt. Tables named in without_tables are left out too.
