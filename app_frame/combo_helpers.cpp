@@ -1,4 +1,5 @@
 #include "app_frame/combo_helpers.h"
+#include "app_frame/document_accounts.h"
 
 #include "app_frame/rights.h"
 #include "app_frame/stored_records.h"
@@ -360,10 +361,8 @@ bool fill_combo(const QString& table, QComboBox* combo, const QString& field, co
     return fill_combo(table, combo, field, c, id_to_select);
 }
 
-bool fill_rights_filtered_combo(const QString& table, QComboBox* combo, const QString& condition,
-                                const QString& first_item, std::optional<qint64> id_to_select)
+std::optional<QList<ChoosableRecord>> rights_filtered_records(const QString& table, const QString& condition)
 {
-    combo->clear();
     const QString prefix = rights_prefix(table);
     QString where = condition;
     normalize_condition(where);
@@ -371,16 +370,40 @@ bool fill_rights_filtered_combo(const QString& table, QComboBox* combo, const QS
     if (prefix.isEmpty()
         || !rs.open(QStringLiteral("select * from ") + table + QLatin1Char(' ') + where + QStringLiteral(" ORDER BY ID"))) {
         show_db_error(table, QStringLiteral("数据查询出错啦！"));
-        return false;
+        return std::nullopt;
     }
+    QList<ChoosableRecord> records;
     while (rs.next()) {
         const QString id = rs.text(QStringLiteral("ID"));
         const QString code = rs.text(QStringLiteral("BH"));
         // A row without a code has no child codes (every code begins with "").
         if (!check_right(prefix + id) || (!code.isEmpty() && has_child_codes(table, code)))
             continue;
-        combo->addItem(rs.text(QStringLiteral("MC")), id_of(id));
+        records.append({id, code, rs.text(QStringLiteral("MC"))});
     }
+    return records;
+}
+
+QString document_account_condition()
+{
+    return QStringLiteral("(BH like '1001%' or BH like '1002%') and XS <> '真'");
+}
+
+bool fill_document_account_combo(QComboBox* combo, const QString& first_item, std::optional<qint64> id_to_select)
+{
+    return fill_rights_filtered_combo(QStringLiteral("kjkm"), combo, document_account_condition(), first_item,
+                                      id_to_select);
+}
+
+bool fill_rights_filtered_combo(const QString& table, QComboBox* combo, const QString& condition,
+                                const QString& first_item, std::optional<qint64> id_to_select)
+{
+    combo->clear();
+    const auto records = rights_filtered_records(table, condition);
+    if (!records)
+        return false;
+    for (const ChoosableRecord& r : *records)
+        combo->addItem(r.name, id_of(r.id));
     const bool added = !first_item.isEmpty();
     if (added)
         combo->insertItem(0, first_item, qint64(0));

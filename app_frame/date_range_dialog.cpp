@@ -16,6 +16,8 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 namespace {
 
 const QString kSection = QStringLiteral("日期");
@@ -30,23 +32,40 @@ namespace {
 // can only make invalid (so nothing happens): a part is selected instead (the
 // day, or the year of a box that takes a whole date), and the digits typed
 // replace it; a part typed whole or a separator typed moves to the next part.
+// A click into the box selects the part it lands on, so the digits typed
+// after it replace that part.
 class TypedDay : public QObject {
 public:
     TypedDay(QDateEdit* box, bool whole_date) : QObject(box), box_(box), whole_date_(whole_date)
     {
         box->installEventFilter(this);
+        if (QLineEdit* edit = box->findChild<QLineEdit*>())
+            edit->installEventFilter(this);
     }
 
-    bool eventFilter(QObject*, QEvent* event) override
+    bool eventFilter(QObject* watched, QEvent* event) override
     {
+        if (watched != box_) {
+            if (event->type() == QEvent::FocusIn
+                && static_cast<QFocusEvent*>(event)->reason() == Qt::MouseFocusReason)
+                clicked_in_ = true;
+            // The click that brought the box the focus has placed the caret.
+            if (event->type() == QEvent::MouseButtonRelease && clicked_in_) {
+                clicked_in_ = false;
+                const QLineEdit* edit = static_cast<QLineEdit*>(watched);
+                if (!edit->hasSelectedText())
+                    box_->setSelectedSection(box_->sectionAt(std::max(0, section_index_at(edit->cursorPosition()))));
+            }
+            return false;
+        }
         if (event->type() == QEvent::KeyPress && whole_date_)
             return separator_after_a_full_part(static_cast<QKeyEvent*>(event));
         if (event->type() != QEvent::FocusIn)
             return false;
-        // A click puts the cursor where it lands; only the keyboard's way in
-        // selects everything.
-        if (static_cast<QFocusEvent*>(event)->reason() == Qt::MouseFocusReason)
+        if (static_cast<QFocusEvent*>(event)->reason() == Qt::MouseFocusReason) {
+            clicked_in_ = true;
             return false;
+        }
         QTimer::singleShot(0, box_, [box = box_, whole_date = whole_date_] {
             if (box->hasFocus())
                 box->setSelectedSection(whole_date ? QDateTimeEdit::YearSection : QDateTimeEdit::DaySection);
@@ -55,6 +74,19 @@ public:
     }
 
 private:
+    // The index of the part of the display format (yyyy-MM-dd) that holds a
+    // caret position; a caret just after a part's last digit is in that part,
+    // one just after a separator in the next.
+    int section_index_at(int position) const
+    {
+        const QString text = box_->text();
+        int section = 0;
+        for (int i = 0; i < position && i < text.size(); ++i)
+            if (!text.at(i).isDigit())
+                ++section;
+        return std::min(section, box_->sectionCount() - 1);
+    }
+
     // A part typed whole has moved on to the next: the separator typed after
     // it is already passed and would skip a part.
     bool separator_after_a_full_part(const QKeyEvent* key) const
@@ -68,6 +100,7 @@ private:
 
     QDateEdit* box_;
     bool whole_date_;
+    bool clicked_in_ = false;
 };
 
 } // namespace

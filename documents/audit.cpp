@@ -263,12 +263,17 @@ bool unaudit_document(const QString& document_id)
     const QString state = rs.text(0);
     const QString kind_of_document = rs.text(1);
 
-    // Another document that settles this one must be undone first.
-    if (!rs.open(QStringLiteral("select ID from sfkmx where SFKDID=? and KID<>? limit 1"),
+    // Another document that settles this one must be undone first: the
+    // refusal names it (its kind and number) so the clerk can find it.
+    if (!rs.open(QStringLiteral("select w.BH, k.MC from sfkmx s left join wxsj w on w.ID=s.DJID "
+                                "left join klb k on k.ID=w.KID where s.SFKDID=? and s.KID<>? order by s.ID limit 1"),
                  {document_id, kind_of_document}))
         return show_db_error(QStringLiteral("sfkmx"), kQueryFailed);
     if (rs.next()) {
-        show_message(QStringLiteral("此记录已有跟进操作，不能删除或反审核！"));
+        const QString settling = (rs.text(1) + QLatin1Char(' ') + rs.text(0)).trimmed();
+        show_message(QStringLiteral("此记录已有跟进操作，不能删除或反审核！")
+                     + (settling.isEmpty() ? QString()
+                                           : QStringLiteral("\r\n结算它的单据：") + settling));
         return false;
     }
 

@@ -70,7 +70,9 @@ bool audit_document(const AuditRequest& request);
 // document's own rows for it, read before they go: its '19' rows subtracted, its
 // '101' rows added (on the counterparty table of the kind).
 // Refuses with "此记录已有跟进操作，不能删除或反审核！" while another document
-// settles this one; a document that is not audited is left as it is (true).
+// settles this one, naming the first such document on a second line
+// ("结算它的单据：收款单 SK-0001"); a document that is not audited is left as it
+// is (true).
 bool unaudit_document(const QString& document_id);
 
 // A save, audit or un-audit of a document its form loaded checks, inside its

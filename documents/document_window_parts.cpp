@@ -12,6 +12,7 @@
 #include <QComboBox>
 #include <QCoreApplication>
 #include <QDateEdit>
+#include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
@@ -162,9 +163,59 @@ void begin_document_save(QWidget* audit_box, QWidget* cover, QString& last_ballo
     last_balloon.clear();
 }
 
+namespace {
+
+// Whether the layout holds the widget, in it or in a layout nested in it.
+bool layout_holds(QLayout* layout, const QWidget* widget)
+{
+    for (int i = 0; i < layout->count(); ++i) {
+        QLayoutItem* item = layout->itemAt(i);
+        if (item->widget() == widget || (item->layout() && layout_holds(item->layout(), widget)))
+            return true;
+    }
+    return false;
+}
+
+// The caption of a box as its window shows it: the label just left of the
+// box (or of the row of boxes it sits in) in a grid of the window; blanks and
+// the closing colon left out ("业 务 员" gives 业务员).
+QString box_caption(QWidget* box)
+{
+    QString text;
+    for (QWidget* w = box; w && !w->isWindow() && w->parentWidget(); w = w->parentWidget()) {
+        bool placed = false;
+        for (auto* grid : w->parentWidget()->findChildren<QGridLayout*>()) {
+            int index = -1;
+            for (int i = 0; i < grid->count() && index < 0; ++i) {
+                QLayoutItem* item = grid->itemAt(i);
+                if (item->widget() == w || (item->layout() && layout_holds(item->layout(), w)))
+                    index = i;
+            }
+            if (index < 0)
+                continue;
+            int row = 0, column = 0, rows = 0, columns = 0;
+            grid->getItemPosition(index, &row, &column, &rows, &columns);
+            if (QLayoutItem* left = column > 0 ? grid->itemAtPosition(row, column - 1) : nullptr)
+                if (const auto* label = qobject_cast<QLabel*>(left->widget()))
+                    text = label->text();
+            placed = true;
+            break;
+        }
+        if (placed)
+            break;
+    }
+    text.remove(QLatin1Char(' ')).remove(QChar(0x3000));
+    while (text.endsWith(QChar(0xFF1A)) || text.endsWith(QLatin1Char(':')))
+        text.chop(1);
+    return text;
+}
+
+} // namespace
+
 void show_empty_field_balloon(BalloonTip* balloon, QString& last_balloon, QWidget* field, const QPoint& at)
 {
-    last_balloon = QStringLiteral("此信息不能为空,请输入！");
+    const QString caption = box_caption(field);
+    last_balloon = (caption.isEmpty() ? QString() : caption + QChar(0xFF1A)) + QStringLiteral("此信息不能为空,请输入！");
     balloon->show_notice(last_balloon, at);
     field->setFocus();
 }

@@ -73,8 +73,10 @@ void cover_document_window(QWidget* cover);
 // before the save runs, and the last balloon text is forgotten.
 void begin_document_save(QWidget* audit_box, QWidget* cover, QString& last_balloon);
 
-// "此信息不能为空,请输入！" beside an empty field the save needs: the balloon at
-// `at` (global), its text kept in last_balloon, the focus in the field.
+// "此信息不能为空,请输入！" beside an empty field the save needs, after the
+// field's caption ("业务员：此信息不能为空,请输入！"; the message alone for a box
+// without a caption): the balloon at `at` (global), its text kept in
+// last_balloon, the focus in the field.
 void show_empty_field_balloon(BalloonTip* balloon, QString& last_balloon, QWidget* field, const QPoint& at);
 
 // The box of the field a save found empty, from the window's pairs of field

@@ -2,6 +2,7 @@
 
 #include "app_frame/balloon_tip.h"
 #include "app_frame/combo_helpers.h"
+#include "app_frame/document_accounts.h"
 #include "app_frame/customer_phone.h"
 #include "app_frame/data_grid.h"
 #include "app_frame/datetime.h"
@@ -301,8 +302,7 @@ void BatchSettlementWindow::set_up()
     grid_->set_read_only(0, 0, grid_->last_row(), grid_->last_column(), true);
     setWindowTitle(info[0]);
 
-    fill_rights_filtered_combo(QStringLiteral("kjkm"), account_,
-                               QStringLiteral("(BH like '1001%' or BH like '1002%') and XS <> '真'"));
+    fill_document_account_combo(account_);
     fill_combo(QStringLiteral("ygsj"), handler_, QStringLiteral("MC"), QStringLiteral("YWY='真' and XS<>'真'"),
                g_operator_id.toLongLong());
     fill_combo(QStringLiteral("khsj"), party_, QStringLiteral("MC"),

@@ -2,6 +2,7 @@
 
 #include "app_frame/balloon_tip.h"
 #include "app_frame/combo_helpers.h"
+#include "app_frame/document_accounts.h"
 #include "app_frame/data_grid.h"
 #include "app_frame/datetime.h"
 #include "app_frame/grid_helpers.h"
@@ -244,11 +245,11 @@ bool VoucherWindowBase::line_pickable(int row, int column) const
 
 void VoucherWindowBase::show_voucher_balloon(VoucherField field, QWidget* partner_box)
 {
-    if (field == VoucherField::Account)
-        show_box_balloon(account_, 35);
-    else
-        show_box_balloon(box_of_field(field, {{VoucherField::Partner, partner_box}, {VoucherField::Handler, handler_}}),
-                         65);
+    // Under the box it asks for.
+    show_box_balloon(box_of_field(field, {{VoucherField::Account, account_},
+                                          {VoucherField::Partner, partner_box},
+                                          {VoucherField::Handler, handler_}}),
+                     -1);
 }
 
 void VoucherWindowBase::audit_voucher()
@@ -259,9 +260,22 @@ void VoucherWindowBase::audit_voucher()
         show_message(QStringLiteral("此单已审核！"));
         return;
     }
-    // A voucher is audited as it is saved.
-    save();
+    // A voucher is audited as it is saved; then it shows as the other
+    // document windows show an audited document: read back, stamped, its
+    // caption without the draft mark, its boxes locked.
+    const bool saved = save();
     cover_->hide();
+    if (!saved)
+        return;
+    show_message(QStringLiteral("数据保存成功！"));
+    show_stored_again();
+}
+
+void VoucherWindowBase::show_stored_again()
+{
+    tag_ = kEdit;
+    *kind_.document_id = id_;
+    set_up();
 }
 
 void VoucherWindowBase::cancel_audit()
@@ -270,11 +284,8 @@ void VoucherWindowBase::cancel_audit()
         return;
     if (tag_ != kEdit || state_ != kAudited)
         return;
-    if (kind_.unaudit(loaded_document(id_, state_, change_stamp_))) {
-        tag_ = kEdit;
-        *kind_.document_id = id_;
-        set_up();
-    }
+    if (kind_.unaudit(loaded_document(id_, state_, change_stamp_)))
+        show_stored_again();
 }
 
 void VoucherWindowBase::set_up_lines_grid(int row_count, const QList<int>& widths, const QStringList& titles)
@@ -446,8 +457,7 @@ void IncomeExpenseWindow::init_income_expense_window()
                        QStringLiteral("备注"), QString()});
     setWindowTitle(kind[0]);
     filling_ = true;
-    fill_rights_filtered_combo(QStringLiteral("kjkm"), account_,
-                               QStringLiteral("(BH like '1001%' or BH like '1002%') and XS <> '真'"));
+    fill_document_account_combo(account_);
     fill_combo(QStringLiteral("ygsj"), handler_, QStringLiteral("MC"), QStringLiteral("YWY='真' and XS<>'真'"),
                preselected_handler_id());
     // Every partner's row is read for the few of the kind: between events.

@@ -44,7 +44,8 @@ public:
     // unaudited voucher adds a row.
     void handle_grid_key(int key);
     // The "审核单据" menu item: with the audit right, saves the voucher shown,
-    // which audits it; a voucher already audited is left as it is.
+    // which audits it, says "数据保存成功！" and shows the stored voucher again
+    // (stamp, caption, locked boxes); a voucher already audited is left as it is.
     void audit_voucher();
     // The "取消审核" menu item: with the audit right, on a stored audited
     // voucher, through the kind's cancel-audit; then the set-up shows the
@@ -63,6 +64,8 @@ protected:
     VoucherWindowBase(const QString& tag, QWidget* parent, const VoucherWindowKind& kind);
 
     virtual void set_up() = 0;
+    // The stored voucher shown (id_) read and shown again through the set-up.
+    void show_stored_again();
     virtual bool load(const QString& id) = 0;
     virtual void cell_edited(int row, int column) = 0;
 

@@ -1,6 +1,7 @@
 #include "finance/opening_balance_edit_window.h"
 
 #include "app_frame/combo_helpers.h"
+#include "app_frame/figure_box.h"
 #include "app_frame/module_registry.h"
 #include "app_frame/prompt.h"
 #include "app_frame/stored_records.h"
@@ -25,10 +26,13 @@ QString g_opening_edit_id;
 
 namespace {
 
+// Every box holds a figure: the one the window puts there is replaced by
+// what is typed.
 QLineEdit* edit_box(const QString& name, QWidget* parent)
 {
     auto* box = new QLineEdit(parent);
     box->setObjectName(name);
+    select_figure_on_entry(box);
     return box;
 }
 

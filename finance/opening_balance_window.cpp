@@ -1,5 +1,6 @@
 #include "finance/opening_balance_window.h"
 
+#include "app_frame/document_accounts.h"
 #include "app_frame/customer_phone.h"
 #include "app_frame/data_grid.h"
 #include "app_frame/grid_helpers.h"
@@ -159,15 +160,11 @@ void OpeningBalanceWindow::fill_opening_balance_page(int offset, int count)
                                                        receivable ? QString() : shown, id});
         }
     } else {
-        // The cash and bank accounts, without the bank group's own row.
-        if (rs.open(QStringLiteral("select ID,BH,MC from kjkm where BH like '1002%' or BH like '1001%'")))
-            while (rs.next()) {
-                if (rs.text(1) == QStringLiteral("1002"))
-                    continue;
-                const QString id = rs.text(0);
+        // Exactly the cash and bank accounts the documents' 帐户 lists offer.
+        if (const auto accounts = rights_filtered_records(QStringLiteral("kjkm"), document_account_condition()))
+            for (const ChoosableRecord& a : *accounts)
                 grid_->set_row_texts(grid_->append_row(),
-                                     {rs.text(1), rs.text(2), opening_sum(QStringLiteral("ZHID"), id), id});
-            }
+                                     {a.code, a.name, opening_sum(QStringLiteral("ZHID"), a.id), a.id});
         previous_->setEnabled(false);
         next_->setEnabled(false);
         return;

@@ -2,6 +2,7 @@
 
 #include "app_frame/balloon_tip.h"
 #include "app_frame/combo_helpers.h"
+#include "app_frame/document_accounts.h"
 #include "app_frame/data_grid.h"
 #include "app_frame/datetime.h"
 #include "app_frame/grid_helpers.h"
@@ -238,8 +239,7 @@ void ReceiptPaymentWindow::set_up_window()
                          receipt ? QStringLiteral("YE>'0'") : QStringLiteral("YE<'0'"), false);
     partner_->setCurrentIndex(-1);
     amount_label_->setText(receipt ? QStringLiteral("收款金额") : QStringLiteral("付款金额"));
-    fill_rights_filtered_combo(QStringLiteral("kjkm"), account_,
-                               QStringLiteral("(BH like '1001%' or BH like '1002%') and XS <> '真'"));
+    fill_document_account_combo(account_);
     fill_combo(QStringLiteral("ygsj"), handler_, QStringLiteral("MC"), QStringLiteral("YWY='真' and XS<>'真'"),
                is_account_chosen(g_operator_id) ? std::optional<qint64>(g_operator_id.toLongLong()) : std::nullopt);
     fill_combo(QStringLiteral("dylb"), template_, QStringLiteral("MC"), QStringLiteral("KID = ") + sql_text(kind));
@@ -420,7 +420,7 @@ void ReceiptPaymentWindow::show_field_balloon(ReceiptField field)
     using F = ReceiptField;
     show_box_balloon(
         box_of_field(field, {{F::Partner, partner_}, {F::Handler, handler_}, {F::Amount, amount_}, {F::Account, account_}}),
-        65);
+        -1);  // under the box
 }
 
 bool ReceiptPaymentWindow::save_receipt_payment()

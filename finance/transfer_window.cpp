@@ -1,6 +1,7 @@
 #include "finance/transfer_window.h"
 
 #include "app_frame/combo_helpers.h"
+#include "app_frame/document_accounts.h"
 #include "app_frame/data_grid.h"
 #include "app_frame/module_registry.h"
 #include "app_frame/money.h"
@@ -82,8 +83,7 @@ void TransferWindow::set_up_transfer_window()
     fill_combo(QStringLiteral("ygsj"), handler_, QStringLiteral("MC"), QStringLiteral("YWY='真' and XS<>'真'"),
                preselected_handler_id());
     fill_combo(QStringLiteral("dylb"), template_, QStringLiteral("MC"), QStringLiteral("KID=") + sql_text(kind_id(kind)));
-    fill_rights_filtered_combo(QStringLiteral("kjkm"), account_,
-                               QStringLiteral("(BH like '1001%' or BH like '1002%') and XS <> '真'"));
+    fill_document_account_combo(account_);
     fill_combo(QStringLiteral("jcxx"), method_, QStringLiteral("MC"), QStringLiteral("LBBM = '3040'"));
     filling_ = false;
     audit_box_->setEnabled(check_right(kind_action_right(kind_id(kind), KindAction::Audit)));

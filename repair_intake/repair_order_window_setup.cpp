@@ -4,6 +4,7 @@
 #include "repair_intake/repair_order_window.h"
 
 #include "app_frame/combo_helpers.h"
+#include "app_frame/document_accounts.h"
 #include "app_frame/data_grid.h"
 #include "app_frame/grid_helpers.h"
 #include "app_frame/rights.h"
@@ -232,8 +233,7 @@ void RepairOrderWindow::fill_lists()
     fill_rights_filtered_combo(QStringLiteral("kfsj"), warehouse, QStringLiteral("XS <> '真'"));
     QComboBox* account = combo(QStringLiteral("帐户组合框"));
     account->clear();
-    fill_rights_filtered_combo(QStringLiteral("kjkm"), account,
-                               QStringLiteral("(BH like '1001%' or BH like '1002%') and XS <> '真'"));
+    fill_document_account_combo(account);
 
     QComboBox* states = combo(QStringLiteral("工单状态组合框"));
     states->clear();

@@ -2,6 +2,7 @@
 
 #include "app_frame/balloon_tip.h"
 #include "app_frame/combo_helpers.h"
+#include "app_frame/document_accounts.h"
 #include "app_frame/data_grid.h"
 #include "app_frame/datetime.h"
 #include "app_frame/grid_helpers.h"
@@ -122,8 +123,7 @@ PayrollWindow::PayrollWindow(QWidget* parent) : QDialog(parent)
     year_->setText(QString::number(today.year()));
     month_->setText((QStringLiteral("00") + QString::number(today.month())).right(2));
     set_up_sheet();
-    fill_rights_filtered_combo(QStringLiteral("kjkm"), account_,
-                               QStringLiteral("(BH like '1001%' or BH like '1002%') and XS <> '真'"));
+    fill_document_account_combo(account_);
     year_->setFocus();
 }
 

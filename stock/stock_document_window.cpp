@@ -3,6 +3,7 @@
 
 #include "app_frame/balloon_tip.h"
 #include "app_frame/combo_helpers.h"
+#include "app_frame/document_accounts.h"
 #include "app_frame/data_grid.h"
 #include "app_frame/datetime.h"
 #include "app_frame/grid_helpers.h"
@@ -319,6 +320,12 @@ void StockDocumentWindow::open_stock_document()
     reset_form();
     fill_combo(QStringLiteral("klb"), kind_combo_, QStringLiteral("MC"),
                QStringLiteral("XT ='1' and SHWL like '%{启用单据:真}%' order by PX"));
+    // The chooser offers the goods kinds this window keeps; money documents
+    // and repair orders have windows of their own.
+    for (int i = kind_combo_->count() - 1; i >= 0; --i)
+        if (const DocumentFamily* family = document_family(load_document_kind(kind_combo_->itemData(i).toString())[9]);
+            !family || QString::fromUtf16(family->window) != objectName())
+            kind_combo_->removeItem(i);
     // A KMC key names a kind; no kind at all (and "-1") leaves the choice to the chooser.
     const QString handed = g_stock_doc_kind.trimmed();
     if (!is_record_id(handed) && !handed.isEmpty() && handed != QStringLiteral("-1")) {
@@ -332,6 +339,8 @@ void StockDocumentWindow::open_stock_document()
         chooser_panel_->adjustSize();
         chooser_panel_->raise();
         chooser_panel_->show();
+        // The kind is what the clerk chooses next.
+        kind_combo_->setFocus();
         return;
     }
     chooser_panel_->hide();
@@ -398,8 +407,7 @@ void StockDocumentWindow::open_stock_document()
                is_record_id(g_operator_id) ? std::optional<qint64>(g_operator_id.toLongLong()) : std::nullopt);
     fill_combo(QStringLiteral("dylb"), template_, QStringLiteral("MC"), QStringLiteral("KID = ") + sql_text(kind));
     fill_combo(QStringLiteral("jcxx"), method_, QStringLiteral("MC"), QStringLiteral("LBBM = '3040'"));
-    fill_rights_filtered_combo(QStringLiteral("kjkm"), account_,
-                               QStringLiteral("(BH like '1001%' or BH like '1002%') and XS <> '真'"));
+    fill_document_account_combo(account_);
     // The audit box follows the audit right.
     audit_box_->setEnabled(check_right(kind_action_right(kind, KindAction::Audit)));
     number_->setEnabled(!kind_switch_on(g_stock_doc_kind_info, 15));

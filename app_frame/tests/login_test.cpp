@@ -439,6 +439,37 @@ TEST_F(LoginTest, the_date_box_takes_a_typed_date)
     w->close();
 }
 
+// A click into the date box selects the part it lands on: the digits typed
+// after it replace that part.
+TEST_F(LoginTest, the_date_box_takes_digits_typed_after_a_click)
+{
+    LoginWindow* w = open_login();
+    w->show();
+    w->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(w, 30000));
+    QDateEdit* box = w->date_edit();
+    QLineEdit* text = box->findChild<QLineEdit*>();
+    ASSERT_NE(text, nullptr);
+    box->setDate(QDate(2026, 12, 14));
+    const struct {
+        int x;  // where the click lands
+        const char* typed;
+        QDate date;
+    } cases[] = {
+        {-4, "15", QDate(2026, 12, 15)},  // past the text's end: the day
+        {4, "2025", QDate(2025, 12, 15)},  // on the year
+    };
+    for (const auto& c : cases) {
+        w->password_edit()->setFocus(Qt::TabFocusReason);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return w->password_edit()->hasFocus(); }, 10000));
+        QTest::mouseClick(text, Qt::LeftButton, {}, QPoint(c.x < 0 ? text->width() + c.x : c.x, text->height() / 2));
+        ASSERT_TRUE(box->hasFocus());
+        QTest::keyClicks(box, QString::fromLatin1(c.typed));
+        EXPECT_EQ(box->date(), c.date) << c.typed << " gave " << box->text().toStdString();
+    }
+    w->close();
+}
+
 TEST_F(LoginTest, return_in_the_date_box_logs_in_as_from_the_password_box)
 {
     LoginWindow* w = open_login();

@@ -293,11 +293,14 @@ TEST_F(Audit, unaudit_is_refused_while_a_receipt_settles_the_document)
     exec(QStringLiteral("insert into sfkmx (DJID, RQ, JE, SFKDID, SFKDKID, TYPE, DWID, KID) "
                         "values (?, ?, 30, ?, '902', '进', ?, '907')"),
          {receipt, kDate, sale, kPartner});
-    exec(QStringLiteral("update wxsj set SH='3' where ID=?"), {receipt});  // a receipt settles once audited
+    exec(QStringLiteral("update wxsj set SH='3', BH='SK-0007' where ID=?"), {receipt});  // a receipt settles once audited
 
     const QString before = dump();
     EXPECT_FALSE(unaudit_document(sale));
-    EXPECT_EQ(prompts->texts(), QStringList({QStringLiteral("此记录已有跟进操作，不能删除或反审核！")}));
+    // The refusal names the receipt in the way.
+    EXPECT_EQ(prompts->texts(), QStringList({QStringLiteral("此记录已有跟进操作，不能删除或反审核！\r\n结算它的单据：")
+                                             + value(QStringLiteral("select MC from klb where ID=907"))
+                                             + QStringLiteral(" SK-0007")}));
     EXPECT_EQ(dump(), before);
     EXPECT_INVARIANTS_HOLD();
 }

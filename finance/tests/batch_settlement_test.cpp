@@ -628,7 +628,9 @@ TEST_F(BatchSettlementTest, a_receipt_from_the_manufacturer_lists_and_settles_it
     // Settled by the receipt, the settlement keeps its audit.
     prompts->accept();
     EXPECT_FALSE(unaudit_batch_settlement(s.id));
-    EXPECT_EQ(prompts->last_text(), QStringLiteral("此记录已有跟进操作，不能删除或反审核！"));
+    EXPECT_EQ(prompts->last_text(), QStringLiteral("此记录已有跟进操作，不能删除或反审核！\r\n结算它的单据：")
+                                        + value(QStringLiteral("select MC from klb where ID=?"), {receipt_kind})
+                                        + QLatin1Char(' ') + receipt.number);
     EXPECT_EQ(value(QStringLiteral("select SH from wxsj where ID=?"), {s.id}), QStringLiteral("3"));
 }
 
@@ -988,7 +990,7 @@ TEST_F(BatchSettlementWindowTest, save_asks_for_a_party_first)
     auto w = open_new();
     w->party_combo()->setCurrentIndex(-1);
     EXPECT_FALSE(w->save());
-    EXPECT_EQ(w->last_balloon(), QStringLiteral("此信息不能为空,请输入！"));
+    EXPECT_EQ(w->last_balloon(), QStringLiteral("往来单位：此信息不能为空,请输入！"));
     EXPECT_EQ(count(QStringLiteral("select * from wxsj where KID='8'")), 0);
 }
 

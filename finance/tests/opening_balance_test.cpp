@@ -1,5 +1,6 @@
 #include "finance_fixture.h"
 
+#include "app_frame/document_accounts.h"
 #include "app_frame/data_grid.h"
 #include "app_frame/module_registry.h"
 #include "app_frame/session.h"
@@ -15,6 +16,7 @@
 #include <QPushButton>
 #include <QTabBar>
 #include <QTabWidget>
+#include <QTest>
 
 namespace {
 
@@ -186,8 +188,10 @@ TEST_F(Opening, account_amount_stored_as_typed_and_entered_once)
     record_windows({QStringLiteral("OpeningBalanceEditWindow")});
     OpeningBalanceWindow list;
     list.tabs()->setCurrentIndex(2);
-    // 1001 and the cash account, never the bank group's own row.
-    EXPECT_EQ(grid_rows(list.grid()), (QStringList{QStringLiteral("1001|现金|0|1"), QStringLiteral("1001001|现金|0|283")}));
+    // The accounts the documents' 帐户 lists offer: the bank and the cash
+    // leaf, not the cash group that no document books on.
+    EXPECT_EQ(grid_rows(list.grid()),
+              (QStringList{QStringLiteral("1002|银行存款|0|2"), QStringLiteral("1001001|现金|0|283")}));
     EXPECT_FALSE(list.previous_button()->isEnabled());
     EXPECT_FALSE(list.next_button()->isEnabled());
     list.open_opening_entry(2);
@@ -207,6 +211,51 @@ TEST_F(Opening, account_amount_stored_as_typed_and_entered_once)
     list.open_opening_entry(2);
     EXPECT_EQ(opened.size(), 1);
     EXPECT_EQ(prompts->texts(), QStringList{QStringLiteral("此记录还有相关数据，不能删除或设置期初！")});
+}
+
+TEST_F(Opening, the_account_page_lists_exactly_what_a_documents_account_list_offers)
+{
+    // A bank account under 1002 makes 1002 a group; a stopped one is offered
+    // nowhere.
+    exec(QStringLiteral("insert into kjkm (ID, BH, XMBH, FXMBH, PX, MC, XS) values "
+                        "(300, '1002001', '300', '2', 1, '工商银行', '假'), (301, '1002002', '301', '2', 2, '旧户', '真')"));
+    OpeningBalanceWindow list;
+    list.tabs()->setCurrentIndex(2);
+    QComboBox documents_list;
+    ASSERT_TRUE(fill_document_account_combo(&documents_list));
+    QStringList offered;
+    for (int i = 0; i < documents_list.count(); ++i)
+        offered << documents_list.itemText(i) + QLatin1Char('|') + documents_list.itemData(i).toString();
+    QStringList listed;
+    for (int r = 1; r < list.grid()->rowCount(); ++r)
+        listed << list.grid()->cell_text(r, 1) + QLatin1Char('|') + list.grid()->cell_text(r, 3);
+    EXPECT_EQ(listed, offered);
+    EXPECT_EQ(listed, (QStringList{QStringLiteral("现金|283"), QStringLiteral("工商银行|300")}));
+}
+
+// The "0" the window puts in 应收款 is replaced by what is typed, whether
+// the clerk clicks into the box or reaches it by the keyboard.
+TEST_F(Opening, a_figure_the_window_put_in_a_box_is_replaced_by_the_typing)
+{
+    auto w = entry(1, QStringLiteral("1"));
+    w->show();
+    w->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(w.get(), 30000));
+    QLineEdit* receivable = w->receivable_box();
+    ASSERT_EQ(receivable->text(), QStringLiteral("0"));
+    w->payable_box()->setFocus();
+    QTest::mouseClick(receivable, Qt::LeftButton, {}, QPoint(receivable->width() - 4, receivable->height() / 2));
+    ASSERT_TRUE(receivable->hasFocus());
+    QTest::keyClicks(receivable, QStringLiteral("200"));
+    EXPECT_EQ(receivable->text(), QStringLiteral("200"));
+
+    receivable->setText(QStringLiteral("0"));
+    w->payable_box()->setFocus();
+    receivable->setFocus(Qt::TabFocusReason);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return receivable->selectedText() == QStringLiteral("0"); }, 10000));
+    QTest::keyClicks(receivable, QStringLiteral("300"));
+    EXPECT_EQ(receivable->text(), QStringLiteral("300"));
+    w->hide();
 }
 
 TEST_F(Opening, list_pages_show_the_opening_values)

@@ -163,7 +163,9 @@ TEST_P(ReceiptPosting, save_posts_then_cancel_audit_restores_and_the_draft_posts
     g_database.begin_transaction();
     EXPECT_FALSE(unaudit_document(settled));
     g_database.rollback_transaction();
-    EXPECT_EQ(prompts->texts(), QStringList{QStringLiteral("此记录已有跟进操作，不能删除或反审核！")});
+    EXPECT_EQ(prompts->texts(), QStringList{QStringLiteral("此记录已有跟进操作，不能删除或反审核！\r\n结算它的单据：")
+                                            + (c.sign > 0 ? QStringLiteral("收款单") : QStringLiteral("付款单"))
+                                            + QLatin1Char(' ') + doc.number});
 
     const RunningFigures figures = snapshot_running_figures();
     const QStringList audited_sfkmx = settlement_rows(QStringLiteral("sfkmx"), doc.id);

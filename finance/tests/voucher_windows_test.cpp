@@ -1,5 +1,7 @@
 #include "voucher_fixture.h"
 
+#include "app_frame/balloon_tip.h"
+#include "app_frame/combo_helpers.h"
 #include "app_frame/data_grid.h"
 #include "app_frame/module_registry.h"
 #include "app_frame/session.h"
@@ -183,9 +185,9 @@ TEST_F(VoucherWindows, income_window_picks_subjects_totals_lines_and_saves_from_
     EXPECT_EQ(settled->currentText(), QStringLiteral("0"));
     settled->setEditText(QStringLiteral("120"));
 
-    // Without a partner the balloon points at the partner box.
+    // Without an account the balloon points at the account box and names it.
     w.run_document_toolbar(2);
-    EXPECT_EQ(w.last_balloon(), QStringLiteral("此信息不能为空,请输入！"));
+    EXPECT_EQ(w.last_balloon(), QStringLiteral("帐户：此信息不能为空,请输入！"));
     EXPECT_TRUE(w.cover()->isHidden());
     choose(w.findChild<QComboBox*>(QStringLiteral("往来单位组合框")), kPartner);
     choose(w.account_combo(), kCash);
@@ -270,6 +272,58 @@ TEST_F(VoucherWindows, audit_from_the_menu_saves_and_audits_the_voucher)
     prompts->shown.clear();
     menu_item(&w, QStringLiteral("审核单据"))->trigger();
     EXPECT_EQ(prompts->texts(), QStringList{QStringLiteral("此单已审核！")});
+}
+
+// 费用支出's 审核单据 on a new voucher: saved and audited, then shown as an
+// audited document: the save's message, the stamp, the caption of the stored
+// voucher, every box locked.
+TEST_F(VoucherWindows, an_expense_audited_from_the_menu_shows_as_audited)
+{
+    g_income_expense_doc_kind = kExpense;
+    IncomeExpenseWindow w(QStringLiteral("新增"));
+    EXPECT_TRUE(w.windowTitle().endsWith(QStringLiteral(" -新建")));
+    EXPECT_EQ(pick(w, 1, 1, rent), QStringLiteral("6402"));
+    w.grid()->set_cell_text(1, 3, QStringLiteral("30"));
+    // The partner as the picker puts it in.
+    show_record_in_combo(QStringLiteral("khsj"), w.partner_combo(), kPartner);
+    choose(w.account_combo(), kCash);
+    w.findChild<QComboBox*>(QStringLiteral("本次结算编辑框"))->setEditText(QStringLiteral("30"));
+    menu_item(&w, QStringLiteral("审核单据"))->trigger();
+    const QString id = value(QStringLiteral("select ID from wxsj where KID=?"), {kExpense});
+    ASSERT_NE(id, QStringLiteral("<none>")) << prompts->texts().join('|').toStdString() << w.last_balloon().toStdString();
+    EXPECT_EQ(value(QStringLiteral("select SH from wxsj where ID=?"), {id}), QStringLiteral("3"));
+    EXPECT_EQ(prompts->texts(), QStringList{QStringLiteral("数据保存成功！")});
+    EXPECT_EQ(w.stamp()->text(), QStringLiteral("审核"));
+    EXPECT_EQ(w.windowTitle(), QStringLiteral("费用支出   制单：张三"));
+    EXPECT_FALSE(w.partner_combo()->isEnabled());
+    EXPECT_FALSE(w.account_combo()->isEnabled());
+    EXPECT_TRUE(w.grid()->is_read_only(1, 3));
+    EXPECT_TRUE(w.cover()->isHidden());
+    EXPECT_INVARIANTS_HOLD();
+}
+
+// 转账单 without a handler: the balloon names 业务员 and stands under its box.
+TEST_F(VoucherWindows, the_empty_field_balloon_names_its_field_and_points_at_it)
+{
+    g_transfer_doc_kind = kTransfer;
+    g_operator_id = QStringLiteral("1");  // no handler preselected
+    TransferWindow w(QStringLiteral("新增"));
+    QComboBox* handler = w.findChild<QComboBox*>(QStringLiteral("经手人组合框"));
+    ASSERT_TRUE(handler);
+    handler->setCurrentIndex(-1);
+    choose(w.findChild<QComboBox*>(QStringLiteral("帐户组合框")), kCash);
+    w.grid()->set_cell_text(1, 3, QStringLiteral("60"));
+    EXPECT_EQ(pick(w, 1, 1, safe), QStringLiteral("kjkm"));
+    w.show();
+    w.run_document_toolbar(2);
+    EXPECT_EQ(w.last_balloon(), QStringLiteral("业务员：此信息不能为空,请输入！"));
+    auto* tip = w.findChild<BalloonTip*>();
+    ASSERT_TRUE(tip);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return tip->isVisible(); }, 10000));
+    // Right under the handler box, not over the grid's header.
+    EXPECT_EQ(tip->pos(), handler->mapToGlobal(QPoint(20, handler->height())));
+    EXPECT_TRUE(handler->hasFocus() || QApplication::focusWidget() == nullptr);
+    w.hide();
 }
 
 TEST_F(VoucherWindows, transfer_window_totals_picks_accounts_and_saves)

@@ -908,6 +908,16 @@ TEST_F(StockWindowTest, transfer_labels_and_chooser)
     EXPECT_EQ(w->warehouse_label()->text(), QStringLiteral("调出库房"));
     auto chooser = open(QStringLiteral("-1"));
     EXPECT_TRUE(chooser->chooser_shown());
+    // 其它单据 offers the goods kinds, no money kind, and the caret waits in
+    // the kind's box.
+    QStringList kinds;
+    for (int i = 0; i < chooser->kind_combo()->count(); ++i)
+        kinds << chooser->kind_combo()->itemText(i);
+    EXPECT_TRUE(kinds.contains(QStringLiteral("进货单"))) << kinds.join(',').toStdString();
+    EXPECT_TRUE(kinds.contains(QStringLiteral("调拔单"))) << kinds.join(',').toStdString();
+    for (const char* money : {"收款单", "付款单", "其它收入", "费用支出", "转账单", "接机登记"})
+        EXPECT_FALSE(kinds.contains(QString::fromUtf8(money))) << money;
+    EXPECT_EQ(chooser->focusWidget(), chooser->kind_combo());
     auto shortage = open(QStringLiteral("qjsq"));
     EXPECT_EQ(kind_id(g_stock_doc_kind_info), QStringLiteral("12"));
     EXPECT_EQ(shortage->counterparty_label()->text(), QStringLiteral("借还员工"));
@@ -1041,7 +1051,7 @@ TEST_F(StockWindowTest, document_commands)
     EXPECT_FALSE(w->commands().save_and_start_new());
     EXPECT_TRUE(w->cover()->isHidden());
     EXPECT_EQ(w->grid()->cell_text(1, w->grid()->last_column()), part_1);
-    EXPECT_EQ(w->last_balloon(), kEmptyFieldMessage);
+    EXPECT_EQ(w->last_balloon(), QStringLiteral("进出库房：") + kEmptyFieldMessage);  // the box named
 
     // After a successful one a new document comes up.
     fill_header(*w);
