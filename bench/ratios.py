@@ -64,7 +64,11 @@ def run_program(binary, env, timeout, log):
         report = json.loads(out.read_text(encoding="utf-8"))
     cases = []
     for run in report.get("benchmarks", []):
-        if run.get("run_type", "iteration") != "iteration" or "x_bare" not in run or run.get("error_occurred"):
+        if run.get("error_occurred"):
+            # A case that failed: no ratio, counted as over.
+            cases.append((run["name"] + " FAILED: " + run.get("error_message", ""), float("inf"), None, None))
+            continue
+        if run.get("run_type", "iteration") != "iteration" or "x_bare" not in run:
             continue
         ratio = run["x_bare"]
         program = first_of(run, PROGRAM_TIMES)

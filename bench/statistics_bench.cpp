@@ -147,15 +147,23 @@ ReportCase report_case_of(int index)
 long status_kb(const char* field);
 
 // The events of the report's window until 总行数 is final (its "…" gone):
-// the longest turn meanwhile is kept in longest.
-void events_until_final(StatisticsReportWindow& w, double& longest)
+// the longest turn meanwhile is kept in longest. False when it is not final
+// after a minute (printed: the run goes on with the next case).
+bool events_until_final(StatisticsReportWindow& w, double& longest)
 {
     QElapsedTimer clock;
+    QElapsedTimer waited;
+    waited.start();
     while (w.row_count_label()->text().endsWith(QStringLiteral("…"))) {
+        if (waited.elapsed() > 60000) {
+            std::fprintf(stderr, "总行数 not final after a minute: %s\n", qPrintable(w.row_count_label()->text()));
+            return false;
+        }
         clock.restart();
         QCoreApplication::processEvents();
         longest = std::max(longest, clock.nsecsElapsed() / 1e6);
     }
+    return true;
 }
 
 // A summary report as its window shows it: 查看 on the year, then the events
@@ -206,21 +214,21 @@ void report_case(benchmark::State& state, int index, int sort_column = -1)
             clock.start();
             w.run_statistics_report();
             first_ms = std::max(first_ms, clock.nsecsElapsed() / 1e6);
-            events_until_final(w, longest_ms);
+            bool final = events_until_final(w, longest_ms);
             rows = w.row_count_label()->text().section(QStringLiteral("："), 1).toDouble();
-            if (sort_column >= 0) {
+            if (sort_column >= 0 && final) {
                 QElapsedTimer sorting;
                 sorting.start();
                 clock.restart();
                 emit w.grid()->header_clicked(sort_column);
                 sort_turn_ms = std::max(sort_turn_ms, clock.nsecsElapsed() / 1e6);
-                events_until_final(w, sort_turn_ms);
+                final = events_until_final(w, sort_turn_ms);
                 sort_ms = std::max(sort_ms, sorting.nsecsElapsed() / 1e6);
             }
             held_mb = std::max(held_mb, static_cast<double>(status_kb("VmRSS:") - before_kb) / 1024.0);
             // The grid holds the rows in view (all of a short report's).
             shown_rows = w.grid()->rowCount() - 1;
-            const bool shown = rows > 0;
+            const bool shown = final && rows > 0;
             window.reset();
             QCoreApplication::sendPostedEvents();
             kept_mb = std::max(kept_mb, static_cast<double>(status_kb("VmRSS:") - before_kb) / 1024.0);
