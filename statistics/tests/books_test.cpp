@@ -358,6 +358,28 @@ TEST_F(Books, business_summary_costs_a_line_of_cost_0_at_0)
     EXPECT_EQ(check_posting_invariants(), QStringList());
 }
 
+// Fifty purchases of 1 at 1 and 2 at 2, each sold a piece at a time: every
+// sale costs 1.67 or 1.66, the shelf ends at 0 and 经营状况's 销售配件成本 is
+// the 250.00 the books hold on 6403, by the documents and by the kept day sums.
+TEST_F(Books, goods_sold_a_third_at_a_time_cost_the_same_in_the_summary_and_the_books)
+{
+    for (int cycle = 0; cycle < 50; ++cycle) {
+        goods(kPurchase, QStringLiteral("2026-03-03"), kSupplier, kWarehouse,
+              {line(QStringLiteral("1"), "1", "1"), line(QStringLiteral("1"), "2", "2")});
+        for (int sale = 0; sale < 3; ++sale)
+            goods(kSale, QStringLiteral("2026-03-04"), kCustomer, kWarehouse, {line(QStringLiteral("1"), "1", "3")});
+    }
+    EXPECT_EQ(stock_at_cost(), 0);
+    const QString from = QStringLiteral("2026-03-01");
+    for (const QString& to : {QStringLiteral("2026-03-04 23:59"), QStringLiteral("2026-03-31 23:59")}) {
+        SCOPED_TRACE(to.toStdString());
+        const BusinessFigures f = compute_business_figures(from, to, QStringLiteral("RQ"));
+        EXPECT_EQ(money_text(subject_net(QStringLiteral("6403"), from, to)), QStringLiteral("250.00"));
+        EXPECT_EQ(business_summary_rows(f)[11].second, QStringLiteral("250.00"));
+    }
+    EXPECT_EQ(check_posting_invariants(), QStringList());
+}
+
 // What only the books hold is in 经营状况 too: a purchase with a discount of 4
 // received, its return above the average cost (成本调整 +6), a sale with a
 // discount of 10 given and a stocktake that finds one missing (-23). Its rows
