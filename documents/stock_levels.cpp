@@ -256,7 +256,7 @@ bool add_to_adjustment_row(const AdjustedDocument& document, const QString& docu
                            const QString& warehouse_id, double amount, const QString& note)
 {
     RecordSet rs;
-    if (!rs.open(QStringLiteral("select ID,JE from djfygl where DJID=? and ZHID=? and BZ=? order by ID limit 1"),
+    if (!rs.open(QStringLiteral("select ID,JE from djfygl where DJID=? and +ZHID=? and BZ=? order by ID limit 1"),
                  {document_id, account, note}))
         return show_db_error(QStringLiteral("djfygl"), kQueryFailed);
     if (!rs.next())
@@ -306,7 +306,7 @@ bool book_row_remainders(const QString& document_id, const QList<RowRemainder>& 
 bool read_booked_remainders(const QString& document_id, QList<RowRemainder>& remainders)
 {
     RecordSet rs;
-    if (!rs.open(QStringLiteral("select BZ,JE from djfygl where DJID=? and ZHID=? and BZ like ? order by ID"),
+    if (!rs.open(QStringLiteral("select BZ,JE from djfygl where DJID=? and +ZHID=? and BZ like ? order by ID"),
                  {document_id, fixed_account_id(FixedAccount::StockValue), kStockAdjustmentNote + QStringLiteral("（%")}))
         return show_db_error(QStringLiteral("djfygl"), kQueryFailed);
     while (rs.next()) {

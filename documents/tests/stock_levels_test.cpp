@@ -2,6 +2,7 @@
 
 #include "documents/posting_invariants.h"
 #include "documents/stock_levels.h"
+#include "query_plans.h"
 #include "storage/database.h"
 
 using StockLevels = PostingTest;
@@ -106,6 +107,27 @@ TEST_F(StockLevels, deleting_a_purchase_whose_goods_are_gone_books_what_the_row_
     EXPECT_EQ(count(QStringLiteral("select ID from djfygl where DJID='' and BZ like ? and BZ like ? and JE=10"),
                     {QStringLiteral("已删除%"), QLatin1Char('%') + stock_row_note(kStockTable, {part, kWarehouse, QString()})}),
               2);
+    EXPECT_INVARIANTS_HOLD();
+}
+
+// A deletion reads what its document booked by the document, not through the
+// stock value account's rows (every stock document's): that walked them all.
+TEST_F(StockLevels, a_deletion_reads_its_documents_booked_rows_by_the_document)
+{
+    const QString part = add_part(QStringLiteral("3"));
+    set_opening_stock(part, kWarehouse, QStringLiteral("10"), QStringLiteral("3"));
+    const QString purchase = add_document(kPurchase);
+    ASSERT_TRUE(save_line(purchase, kPurchase, part, QStringLiteral("10"), QStringLiteral("5")));
+    ASSERT_TRUE(save_line(add_document(kSale), kSale, part, QStringLiteral("10"), QStringLiteral("9")));
+    const QStringList plans = query_plans([&] { EXPECT_TRUE(delete_document_lines(purchase)); });
+    int ledger_reads = 0;
+    for (const QString& step : plans)
+        if (step.contains(QLatin1String(" djfygl "))) {
+            ++ledger_reads;
+            EXPECT_TRUE(step.contains(QLatin1String("(DJID=?")) || step.contains(QLatin1String("(rowid=?)")))
+                << step.toStdString();
+        }
+    EXPECT_GT(ledger_reads, 0);
     EXPECT_INVARIANTS_HOLD();
 }
 
