@@ -168,13 +168,18 @@ bool events_until_final(StatisticsReportWindow& w, double& longest)
 
 // A summary report as its window shows it: 查看 on the year, then the events
 // that read its groups until its count is known, against the bare statement
-// of the whole report with its rows shown in a grid. The time until its first
-// rows show (查看's turn) and the longest turn after it are counted. With a
-// sort column, a click on its header follows and the events that sort the
-// groups; the bare side then orders the whole statement by the column, and
-// the sort's time (the click to the groups shown in order) and its longest
-// turn are counted too, with the memory the window holds above where the
-// program stood before 查看.
+// of the whole report with its rows shown in a grid. The window is opened
+// once for the case, its report and conditions chosen, as a user opens it
+// and asks for reports (its opening is timed with the main menu's windows):
+// each iteration is a 查看 in it, which lets the last report go first. The
+// time until its first rows show (查看's turn) and the longest turn after it
+// are counted. With a sort column, a click on its header follows and the
+// events that sort the groups; the bare side then orders the whole statement
+// by the column, and the sort's time (the click to the groups shown in
+// order) and its longest turn are counted too, with the memory the window
+// holds above where the program stood before the first 查看, and what is
+// kept once the window is closed (destroyed, then the allocator's free
+// memory given back, as the program closes it).
 void report_case(benchmark::State& state, int index, int sort_column = -1)
 {
     const ReportCase c = report_case_of(index);
@@ -184,9 +189,6 @@ void report_case(benchmark::State& state, int index, int sort_column = -1)
     double sort_ms = 0;
     double sort_turn_ms = 0;
     double held_mb = 0;
-    double kept_mb = 0;
-    double sqlite_mb = 0;
-    double cache_mb = 0;
     QString bare_sql = c.report_sql;
     // The bare side shows the report's rows in a grid, as many as the
     // window's grid held.
@@ -194,22 +196,20 @@ void report_case(benchmark::State& state, int index, int sort_column = -1)
     qsizetype shown_rows = -1;
     if (sort_column >= 0)
         bare_sql = bare_sql.left(bare_sql.indexOf(QStringLiteral(" ORDER BY "))) + QStringLiteral(" ORDER BY %1").arg(sort_column + 1);
+    auto window = std::make_unique<StatisticsReportWindow>();
+    StatisticsReportWindow& w = *window;
+    give_memory_back_when_destroyed(window.get());
+    QTreeWidgetItem* item = w.report_tree()->topLevelItem(0)->child(index);
+    w.report_tree()->setCurrentItem(item);
+    w.select_report_kind(item);
+    w.from_date()->setDate(QDate::fromString(kFrom, Qt::ISODate));
+    w.to_date()->setDate(QDate::fromString(kTo, Qt::ISODate));
+    if (c.kind.needs_customer)
+        show_record_in_combo_by_name(QStringLiteral("khsj"), w.customer(), c.filter.customer_id);
+    const long before_kb = status_kb("VmRSS:");
     compare_with_bare(
         state,
         [&] {
-            // Closed as the program closes it: destroyed, then the allocator's
-            // free memory given back.
-            auto window = std::make_unique<StatisticsReportWindow>();
-            StatisticsReportWindow& w = *window;
-            give_memory_back_when_destroyed(window.get());
-            QTreeWidgetItem* item = w.report_tree()->topLevelItem(0)->child(index);
-            w.report_tree()->setCurrentItem(item);
-            w.select_report_kind(item);
-            w.from_date()->setDate(QDate::fromString(kFrom, Qt::ISODate));
-            w.to_date()->setDate(QDate::fromString(kTo, Qt::ISODate));
-            if (c.kind.needs_customer)
-                show_record_in_combo_by_name(QStringLiteral("khsj"), w.customer(), c.filter.customer_id);
-            const long before_kb = status_kb("VmRSS:");
             QElapsedTimer clock;
             clock.start();
             w.run_statistics_report();
@@ -228,27 +228,24 @@ void report_case(benchmark::State& state, int index, int sort_column = -1)
             held_mb = std::max(held_mb, static_cast<double>(status_kb("VmRSS:") - before_kb) / 1024.0);
             // The grid holds the rows in view (all of a short report's).
             shown_rows = w.grid()->rowCount() - 1;
-            const bool shown = final && rows > 0;
-            window.reset();
-            QCoreApplication::sendPostedEvents();
-            kept_mb = std::max(kept_mb, static_cast<double>(status_kb("VmRSS:") - before_kb) / 1024.0);
-            int used = 0, highest = 0;
-            sqlite3_db_status(g_database.handle(), SQLITE_DBSTATUS_CACHE_USED, &used, &highest, 0);
-            cache_mb = std::max(cache_mb, used / 1048576.0);
-            sqlite_mb = std::max(sqlite_mb, static_cast<double>(sqlite3_memory_used()) / 1048576.0);
-            return shown;
+            return final && rows > 0;
         },
         [&] {
             run_bare_sql(c.kinds_sql);
             show_bare_rows(bare_grid, bare_sql, {}, QColor(), shown_rows);
         });
+    window.reset();
+    QCoreApplication::sendPostedEvents();
+    const double kept_mb = static_cast<double>(status_kb("VmRSS:") - before_kb) / 1024.0;
+    int used = 0, highest = 0;
+    sqlite3_db_status(g_database.handle(), SQLITE_DBSTATUS_CACHE_USED, &used, &highest, 0);
     state.counters["first_ms"] = first_ms;
     state.counters["longest_turn_ms"] = longest_ms;
     state.counters["rows"] = rows;
     state.counters["held_mb"] = held_mb;
     state.counters["kept_mb"] = kept_mb;
-    state.counters["sqlite_mb"] = sqlite_mb;
-    state.counters["cache_mb"] = cache_mb;
+    state.counters["sqlite_mb"] = static_cast<double>(sqlite3_memory_used()) / 1048576.0;
+    state.counters["cache_mb"] = used / 1048576.0;
     if (sort_column >= 0) {
         state.counters["sort_ms"] = sort_ms;
         state.counters["sort_turn_ms"] = sort_turn_ms;

@@ -280,6 +280,9 @@ constexpr qsizetype kLinesPerSlice = 250;
 // A summary's lines are read from the same index, each of their keys looked
 // up among those found.
 constexpr qsizetype kGroupLinesPerSlice = 250;
+// A report of this many rows (lines or groups) or more holds memory worth
+// giving back to the system when it goes.
+constexpr qsizetype kRowsGivenBack = 10000;
 
 }  // namespace
 
@@ -310,12 +313,15 @@ void StatisticsReportWindow::run_statistics_report()
     QString kinds = kinds_filter_for_report(kind->kinds_condition, QStringLiteral("wxmx"));
     reading_->stop();
     view_pending_ = false;
-    // The last report's rows and keys go back to the system before the next
-    // is read (as they do when the window closes).
+    // A large report's rows and keys go back to the system before the next
+    // is read (as they do when the window closes); a small one's room (the
+    // trim walks the whole heap, a millisecond) stays for the next.
     if (lines_) {
+        [[maybe_unused]] const bool large = lines_->size() >= kRowsGivenBack;
         lines_.reset();
 #if defined(__GLIBC__)
-        malloc_trim(0);
+        if (large)
+            malloc_trim(0);
 #endif
     }
     show_all_rows();
@@ -368,10 +374,11 @@ void StatisticsReportWindow::read_more_lines(std::chrono::milliseconds time)
     // their new order from the first once it is done. While its order is
     // worked out in another thread, a turn waits for it a moment only.
     // A turn that reads the rows in view (a summary's from a file not read
-    // lately) reads nothing else.
+    // lately) reads nothing else; once a sort of every line has begun, the
+    // rows of the view it replaces are no longer read.
     const bool was_sorting = lines_->sorting();
     bool ok = !lines_->failed();
-    if (!view_pending_)
+    if (!view_pending_ || (lines_->sorting() && lines_->all_read()))
         do
             ok = lines_->sorting() ? lines_->sort_step(lines_per_slice_) : lines_->read_ids(lines_per_slice_);
         while (ok && (lines_->sorting() || !lines_->all_read()) && !lines_->ordering() && !clock.hasExpired(time.count()));

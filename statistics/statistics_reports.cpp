@@ -1286,6 +1286,9 @@ constexpr qsizetype kFirstGroups = 40;
 // Groups whose rows are read by one statement, their keys bound.
 constexpr qsizetype kGroupsPerStatement = 200;
 
+// Fewer groups than this are sorted in the window's own thread.
+constexpr size_t kGroupsSortedAtOnce = 2000;
+
 // Puts the keys in the order of their bytes, the highest first, by the
 // first eight bytes of each held beside its place: each key's own bytes (a
 // block of the heap of its own) are read once, and again only where those
@@ -1346,10 +1349,15 @@ ReportGroupReader::ReportGroupReader(ReportShape shape, const ReportFilter& filt
     const QString keyed_select = QString(select).replace(QStringLiteral(" from wxmx"), QStringLiteral(", wxmx.PJID from wxmx"));
     const QString conditions = report_common_conditions(filter, shape);
     rows_sql_ = keyed_select + report_where(filter, kinds_condition, QStringLiteral(" and wxmx.PJID in ("), conditions, true, true);
+    // Through a partner's or a part's own lines (no parts to test a line
+    // against) the statement reads every line before its first group: it
+    // gives every group at once.
+    whole_at_once_ = !parts_;
     if (!by_last_date_)
         first_rows_sql_ = keyed_select
                           + report_where(filter, kinds_condition,
-                                         QStringLiteral(" group by wxmx.PJID ORDER BY wxmx.PJID DESC limit %1").arg(kFirstGroups),
+                                         QStringLiteral(" group by wxmx.PJID ORDER BY wxmx.PJID DESC")
+                                             + (whole_at_once_ ? QString() : QStringLiteral(" limit %1").arg(kFirstGroups)),
                                          conditions, true, true);
 }
 
@@ -1394,15 +1402,39 @@ bool ReportGroupReader::read_first_rows()
     if (failed_)
         return false;
     first_rows_.clear();
+    first_keys_.clear();
     if (first_rows_sql_.isEmpty())
         return true;
-    if (!step_groups(first_rows_sql_, {},
-                     [&](const QByteArray&, sqlite3_stmt* stmt) { first_rows_ << texts_->read(stmt); })) {
+    // Every group's key, the first groups' rows whole.
+    std::vector<QByteArray> keys;
+    if (!step_groups(first_rows_sql_, {}, [&](const QByteArray& key, sqlite3_stmt* stmt) {
+            if (first_rows_.size() < kFirstGroups) {
+                first_rows_ << texts_->read(stmt);
+                first_keys_.push_back(key);
+            }
+            keys.push_back(key);
+        })) {
         first_rows_.clear();
+        first_keys_.clear();
         failed_ = true;
         return false;
     }
+    if (whole_at_once_) {
+        keys_read_.swap(keys);
+        all_read_ = true;
+        keep_first_rows_for_view();
+    }
     return true;
+}
+
+void ReportGroupReader::keep_first_rows_for_view()
+{
+    // The groups read at once come first in the report's order: the view
+    // takes their rows as read rather than reading them again.
+    for (qsizetype i = 0; i < first_rows_.size(); ++i)
+        prepared_.insert(first_keys_[static_cast<size_t>(i)], first_rows_.at(i));
+    first_rows_.clear();
+    first_keys_.clear();
 }
 
 bool ReportGroupReader::read_ids(qsizetype count)
@@ -1429,7 +1461,7 @@ bool ReportGroupReader::read_ids(qsizetype count)
         if (!by_last_date_)
             sort_keys_descending(keys_read_);
         keys_read_.shrink_to_fit();
-        first_rows_.clear();
+        keep_first_rows_for_view();
     }
     return true;
 }
@@ -1512,16 +1544,19 @@ bool ReportGroupReader::prepare_rows(qsizetype first, qsizetype count, std::chro
             unread.push_back(key);
     }
     prepared_.swap(kept);
-    // A group a statement (one from a file not read lately may take tens of
-    // milliseconds), as long as the time lasts.
-    constexpr size_t kGroupsAhead = 1;
+    // A group a statement at first (one from a file not read lately may take
+    // tens of milliseconds), as long as the time lasts; while a group takes
+    // well under what is left of the time, twice as many a statement (each
+    // statement costs its preparing, whatever its groups).
+    size_t ahead = 1;
     QElapsedTimer clock;
     clock.start();
-    for (size_t at = 0; at < unread.size(); at += kGroupsAhead) {
-        if (at > 0 && std::chrono::nanoseconds(clock.nsecsElapsed()) >= time)
+    for (size_t at = 0; at < unread.size();) {
+        const std::chrono::nanoseconds before(clock.nsecsElapsed());
+        if (at > 0 && before >= time)
             return false;
         const std::vector<QByteArray> some(unread.begin() + static_cast<std::ptrdiff_t>(at),
-                                           unread.begin() + static_cast<std::ptrdiff_t>(std::min(unread.size(), at + kGroupsAhead)));
+                                           unread.begin() + static_cast<std::ptrdiff_t>(std::min(unread.size(), at + ahead)));
         QHash<QByteArray, QStringList> by_key;
         if (!read_group_rows(some, by_key)) {
             failed_ = true;
@@ -1529,6 +1564,13 @@ bool ReportGroupReader::prepare_rows(qsizetype first, qsizetype count, std::chro
         }
         for (const QByteArray& key : some)
             prepared_.insert(key, by_key.value(key));
+        at += some.size();
+        const std::chrono::nanoseconds spent = std::chrono::nanoseconds(clock.nsecsElapsed()) - before;
+        const std::chrono::nanoseconds left = time - std::chrono::nanoseconds(clock.nsecsElapsed());
+        // The next statement's groups at this one's pace within an eighth of it.
+        if (spent * static_cast<std::chrono::nanoseconds::rep>(2 * ahead * 8)
+            < left * static_cast<std::chrono::nanoseconds::rep>(some.size()))
+            ahead = std::min<size_t>(ahead * 2, kGroupsPerStatement);
     }
     return true;
 }
@@ -1640,8 +1682,10 @@ bool ReportGroupReader::sort_known(qsizetype count)
         // few milliseconds of them would not do: the order is one sort). The
         // texts, the sums and the parts' texts are given back there too (a
         // group's key each): what the task itself holds is released by the
-        // thread that takes its result.
-        sorted_ = std::async(std::launch::async, [taken = std::move(texts_made_), sums = std::move(sums_of_),
+        // thread that takes its result. A few groups are put in order at
+        // once, in less time than a thread takes to start.
+        const auto where = keys_to_look_up_.size() < kGroupsSortedAtOnce ? std::launch::deferred : std::launch::async;
+        sorted_ = std::async(where, [taken = std::move(texts_made_), sums = std::move(sums_of_),
                                                   looked_up = std::move(sort_texts_), as_text = sort_->as_text,
                                                   ascending = sort_->ascending]() mutable {
             sums = {};

@@ -125,11 +125,12 @@ protected:
     // An order still worked out in another thread waited for and dropped.
     void drop_order();
     // Whether the order worked out in another thread is there after a wait
-    // of a few milliseconds at most: then `keys` are put in it.
+    // of a few milliseconds at most (one deferred is worked out now): then
+    // `keys` are put in it.
     template <typename Key>
     bool take_order(std::vector<Key>& keys)
     {
-        if (sorted_.wait_for(std::chrono::milliseconds(5)) != std::future_status::ready)
+        if (sorted_.wait_for(std::chrono::milliseconds(5)) == std::future_status::timeout)
             return false;
         // The keys are moved, not copied: a copy touches every key's data
         // (one miss of the cache each, across the heap), and so does the
@@ -185,12 +186,15 @@ private:
         bool has_amount = false;
     };
     void sort_begun() override;
+    // The first rows handed to the view's rows read ahead.
+    void keep_first_rows_for_view();
     // Reads every group's row by the statement (its groups' keys last): each
     // row handed to `row` with its key; false after the error box.
     bool step_groups(const QString& sql, const std::vector<QByteArray>& binds,
                      const std::function<void(const QByteArray&, sqlite3_stmt*)>& row);
 
     bool by_last_date_;           // groups in order of their latest line, else by key descending
+    bool whole_at_once_ = false;  // the first rows' statement gives every group's key
     QString keys_sql_;            // the lines' keys, in date order when by_last_date_
     QString first_rows_sql_;      // the first groups by key, their rows whole
     QString rows_sql_;            // the rows of the groups whose keys follow, unordered
@@ -200,6 +204,7 @@ private:
     std::vector<QByteArray> keys_read_;  // the groups' keys (stored PJID bytes), in report order once known
     QHash<QByteArray, bool> known_;
     QList<QStringList> first_rows_;
+    std::vector<QByteArray> first_keys_;  // the keys of first_rows_
     std::unique_ptr<Texts> texts_;
     // The rows read ahead for the view (by prepare_rows), an empty list for a
     // group gone; only those of the range last prepared are kept.

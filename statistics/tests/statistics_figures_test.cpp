@@ -194,7 +194,9 @@ TEST_F(Figures, summary_reports_read_in_slices_give_the_whole_statements_rows)
         EXPECT_EQ(read, whole.rows);
         // Rows read ahead for a view, a statement of a few groups a call
         // when no time is given: a range takes several calls, then gives the
-        // same rows.
+        // same rows. (The first groups' rows, kept from their first reading,
+        // are let go by a range elsewhere first.)
+        ASSERT_TRUE(reader->prepare_rows(reader->size() - 1, 1, std::chrono::milliseconds(0)));
         const qsizetype view = std::min<qsizetype>(9, reader->size() - 3);
         int calls = 1;
         while (!reader->prepare_rows(3, view, std::chrono::milliseconds(0)))

@@ -37,6 +37,7 @@
 #include <QScrollBar>
 #include <QSet>
 #include <QTabWidget>
+#include <QThread>
 #include <QTimer>
 #include <QTreeWidget>
 #include <QtTest/QTest>
@@ -83,12 +84,14 @@ protected:
         // and the lines read between events are all read: the window's own
         // reading timer has stopped.
         QCoreApplication::sendPostedEvents();
-        ASSERT_TRUE(QTest::qWaitFor(
-            [&] {
-                const auto timers = w.findChildren<QTimer*>(QString(), Qt::FindDirectChildrenOnly);
-                return std::none_of(timers.begin(), timers.end(), [](const QTimer* t) { return t->isActive(); });
-            },
-            30000));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return reading_done(w); }, 30000));
+    }
+    // Whether the window's own reading timer has stopped: every line read,
+    // the rows in view shown.
+    static bool reading_done(StatisticsReportWindow& w)
+    {
+        const auto timers = w.findChildren<QTimer*>(QString(), Qt::FindDirectChildrenOnly);
+        return std::none_of(timers.begin(), timers.end(), [](const QTimer* t) { return t->isActive(); });
     }
     // The rows of the file an export wrote, as texts ("12.5" for a number).
     std::vector<QStringList> exported(const std::function<void()>& run_export)
@@ -336,8 +339,10 @@ TEST_F(StatisticsWindows, line_report_fills_later_rows_on_scrolling_and_counts_e
     EXPECT_EQ(grid->cell_text(kRows, 1), QStringLiteral("XS0a"));
 }
 
-// A summary's rows in view are read ahead of the grid, a group a statement:
-// the grid shows the report's rows from wherever the bar stands.
+// A summary's rows in view are read ahead of the grid, a few groups a
+// statement: the grid shows the report's rows from wherever the bar stands.
+// A click on a column header while the rows in view are still being read
+// (each statement slower than a turn) sorts the groups all the same.
 TEST_F(StatisticsWindows, a_summary_report_shows_the_statements_rows_in_view)
 {
     const ReportKind* kind = find_report_kind(QStringLiteral("货品物料往来汇总"));
@@ -374,6 +379,30 @@ TEST_F(StatisticsWindows, a_summary_report_shows_the_statements_rows_in_view)
     bar->setValue(bar->maximum());
     ASSERT_TRUE(QTest::qWaitFor([&] { return grid->cell_text(1, 0) == whole.rows.value(bar->maximum()).value(0); }, 30000));
     shows_from(bar->maximum());
+
+    // Every statement from here on takes longer than a turn gives the view.
+    sqlite3_progress_handler(
+        g_database.handle(), 200,
+        [](void*) {
+            QThread::msleep(30);
+            return 0;
+        },
+        nullptr);
+    const auto quick = qScopeGuard([] { sqlite3_progress_handler(g_database.handle(), 0, nullptr, nullptr); });
+    bar->setValue(0);
+    ASSERT_NE(grid->cell_text(1, 4), whole.rows.value(0).value(4)) << "the rows in view are read at once";
+    emit grid->header_clicked(5);  // 金额, ascending
+    ASSERT_TRUE(QTest::qWaitFor([&] { return w.row_count_label()->text() == QStringLiteral("总行数：90"); }, 60000))
+        << w.row_count_label()->text().toStdString();
+    std::vector<double> amounts;
+    for (const QStringList& row : whole.rows)
+        amounts.push_back(row.value(5).toDouble());
+    std::sort(amounts.begin(), amounts.end());
+    // The rows of the new order in view: the window's reading timer stops.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return reading_done(w); }, 60000));
+    ASSERT_GT(grid->rowCount(), 5);
+    for (int r = 1; r < grid->rowCount(); ++r)
+        EXPECT_EQ(grid->cell_text(r, 5).toDouble(), amounts.at(static_cast<size_t>(r - 1))) << r;
 }
 
 // Lines another computer deleted, or moved out of the period, after the
