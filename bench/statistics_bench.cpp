@@ -174,8 +174,8 @@ bool events_until_final(StatisticsReportWindow& w, double& longest)
 // each iteration is a 查看 in it, which lets the last report go first. The
 // time until its first rows show (查看's turn) and the longest turn after it
 // are counted. With a sort column, a click on its header follows and the
-// events that sort the groups; the bare side then orders the whole statement
-// by the column, and the sort's time (the click to the groups shown in
+// events that sort the groups; the bare side then shows the report and then
+// the whole statement ordered by the column, and the sort's time (the click to the groups shown in
 // order) and its longest turn are counted too, with the memory the window
 // holds above where the program stood before the first 查看, and what is
 // kept once the window is closed (destroyed, then the allocator's free
@@ -225,15 +225,20 @@ void report_case(benchmark::State& state, int index, int sort_column = -1)
                 final = events_until_final(w, sort_turn_ms);
                 sort_ms = std::max(sort_ms, sorting.nsecsElapsed() / 1e6);
             }
-            held_mb = std::max(held_mb, static_cast<double>(status_kb("VmRSS:") - before_kb) / 1024.0);
             // The grid holds the rows in view (all of a short report's).
             shown_rows = w.grid()->rowCount() - 1;
             return final && rows > 0;
         },
         [&] {
             run_bare_sql(c.kinds_sql);
+            // A sort case shows the report first, as 查看 does, then its rows sorted.
+            if (sort_column >= 0)
+                show_bare_rows(bare_grid, c.report_sql, {}, QColor(), shown_rows);
             show_bare_rows(bare_grid, bare_sql, {}, QColor(), shown_rows);
-        });
+        },
+        // What the window holds, read untimed before each step: it holds the
+        // last report until the next 查看.
+        [&] { held_mb = std::max(held_mb, static_cast<double>(status_kb("VmRSS:") - before_kb) / 1024.0); });
     window.reset();
     QCoreApplication::sendPostedEvents();
     const double kept_mb = static_cast<double>(status_kb("VmRSS:") - before_kb) / 1024.0;

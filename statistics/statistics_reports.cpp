@@ -1405,24 +1405,27 @@ bool ReportGroupReader::read_first_rows()
     first_keys_.clear();
     if (first_rows_sql_.isEmpty())
         return true;
-    // Every group's key, the first groups' rows whole.
+    // The first groups' rows; with every group, every group's row (kept
+    // for the view and its sorts: they are not read again).
     std::vector<QByteArray> keys;
     if (!step_groups(first_rows_sql_, {}, [&](const QByteArray& key, sqlite3_stmt* stmt) {
-            if (first_rows_.size() < kFirstGroups) {
-                first_rows_ << texts_->read(stmt);
-                first_keys_.push_back(key);
+            if (whole_at_once_) {
+                prepared_.insert(key, texts_->read(stmt));
+                keys.push_back(key);
+                return;
             }
-            keys.push_back(key);
+            first_rows_ << texts_->read(stmt);
+            first_keys_.push_back(key);
         })) {
         first_rows_.clear();
         first_keys_.clear();
+        prepared_.clear();
         failed_ = true;
         return false;
     }
     if (whole_at_once_) {
         keys_read_.swap(keys);
         all_read_ = true;
-        keep_first_rows_for_view();
     }
     return true;
 }
@@ -1524,7 +1527,7 @@ bool ReportGroupReader::prepare_rows(qsizetype first, qsizetype count, std::chro
 {
     // Before every line is read, a report in order of its keys shows the
     // first rows it read at once.
-    if (!by_last_date_ && !all_read_)
+    if ((!by_last_date_ && !all_read_) || whole_at_once_)
         return true;
     const qsizetype end = std::min(first + count, static_cast<qsizetype>(keys_read_.size()));
     if (first >= end) {
@@ -1603,7 +1606,14 @@ bool ReportGroupReader::sort_known(qsizetype count)
 {
     const int column = sort_->column;
     const bool by_sum = column == kGroupQuantityColumn || column == kGroupAmountColumn;
-    if (by_sum && !sums_read_) {
+    if (whole_at_once_ && !sort_texts_made_ && keys_to_look_up_.empty()) {
+        // Every group's row is known: the column's texts as they show.
+        keys_to_look_up_ = keys_read_;
+        texts_made_.reserve(static_cast<qsizetype>(keys_to_look_up_.size()));
+        for (const QByteArray& key : keys_to_look_up_)
+            texts_made_ << prepared_.value(key).value(column);
+    }
+    if (by_sum && !sums_read_ && !whole_at_once_) {
         // Every group is known: the sums' room is made at once.
         if (sums_of_.isEmpty())
             sums_of_.reserve(static_cast<qsizetype>(keys_read_.size()));
@@ -1632,7 +1642,7 @@ bool ReportGroupReader::sort_known(qsizetype count)
         if (!by_sum)
             sort_texts_.reserve(static_cast<qsizetype>(keys_to_look_up_.size()));
     }
-    if (column >= 0 && column < kGroupPartColumns && looked_up_ < keys_to_look_up_.size()) {
+    if (!whole_at_once_ && column >= 0 && column < kGroupPartColumns && looked_up_ < keys_to_look_up_.size()) {
         // The part's text of count more groups, looked up by their keys.
         static const char* const part_columns[kGroupPartColumns] = {"BH", "PJCB", "MC", "XH"};
         sqlite3_stmt* stmt = g_database.prepare(

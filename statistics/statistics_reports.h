@@ -194,7 +194,7 @@ private:
                      const std::function<void(const QByteArray&, sqlite3_stmt*)>& row);
 
     bool by_last_date_;           // groups in order of their latest line, else by key descending
-    bool whole_at_once_ = false;  // the first rows' statement gives every group's key
+    bool whole_at_once_ = false;  // the first rows' statement gives every group (its rows kept in prepared_)
     QString keys_sql_;            // the lines' keys, in date order when by_last_date_
     QString first_rows_sql_;      // the first groups by key, their rows whole
     QString rows_sql_;            // the rows of the groups whose keys follow, unordered
@@ -207,7 +207,8 @@ private:
     std::vector<QByteArray> first_keys_;  // the keys of first_rows_
     std::unique_ptr<Texts> texts_;
     // The rows read ahead for the view (by prepare_rows), an empty list for a
-    // group gone; only those of the range last prepared are kept.
+    // group gone; only those of the range last prepared are kept (all of
+    // them when whole_at_once_).
     QHash<QByteArray, QStringList> prepared_;
     // A sort under way: the sums of the groups met so far (a sum column), or
     // the texts of the groups looked up so far (a part column) among the

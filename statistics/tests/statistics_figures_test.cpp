@@ -195,13 +195,14 @@ TEST_F(Figures, summary_reports_read_in_slices_give_the_whole_statements_rows)
         // Rows read ahead for a view, a statement of a few groups a call
         // when no time is given: a range takes several calls, then gives the
         // same rows. (The first groups' rows, kept from their first reading,
-        // are let go by a range elsewhere first.)
+        // are let go by a range elsewhere first.) A partner's report holds
+        // every group's row from its first statement on.
         ASSERT_TRUE(reader->prepare_rows(reader->size() - 1, 1, std::chrono::milliseconds(0)));
         const qsizetype view = std::min<qsizetype>(9, reader->size() - 3);
         int calls = 1;
         while (!reader->prepare_rows(3, view, std::chrono::milliseconds(0)))
             ++calls;
-        EXPECT_GT(calls, 1);
+        EXPECT_EQ(calls > 1, !kind->needs_customer) << calls;
         ASSERT_TRUE(reader->read_rows(3, view, page));
         EXPECT_EQ(page, whole.rows.mid(3, view));
         QList<QStringList> shown_before;
