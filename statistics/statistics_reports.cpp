@@ -1350,9 +1350,9 @@ ReportGroupReader::ReportGroupReader(ReportShape shape, const ReportFilter& filt
     const QString conditions = report_common_conditions(filter, shape);
     rows_sql_ = keyed_select + report_where(filter, kinds_condition, QStringLiteral(" and wxmx.PJID in ("), conditions, true, true);
     // Through a partner's or a part's own lines (no parts to test a line
-    // against) the statement reads every line before its first group: it
-    // gives every group at once.
-    whole_at_once_ = !parts_;
+    // against) the statement in order of the keys reads every line before
+    // its first group: it gives every group at once.
+    whole_at_once_ = !parts_ && !by_last_date_;
     if (!by_last_date_)
         first_rows_sql_ = keyed_select
                           + report_where(filter, kinds_condition,

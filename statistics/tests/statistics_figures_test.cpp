@@ -213,6 +213,23 @@ TEST_F(Figures, summary_reports_read_in_slices_give_the_whole_statements_rows)
         }
         ASSERT_TRUE(reader->read_rows(3 + view, 5, page));
         EXPECT_EQ(page, whole.rows.mid(3 + view, 5));
+        // A report of one part (its lines found through the part) reads
+        // and sorts its one group so too.
+        ReportFilter one_part = f;
+        one_part.part_id = parts[3];
+        const ReportResult part_rows = run_report_query(kind->shape, one_part, kinds);
+        ASSERT_EQ(part_rows.rows.size(), 1);
+        const std::unique_ptr<ReportReader> part_reader = make_report_reader(kind->shape, one_part, kinds);
+        ASSERT_TRUE(part_reader->read_first_rows());
+        while (!part_reader->all_read())
+            ASSERT_TRUE(part_reader->read_ids(7));
+        while (!part_reader->prepare_rows(0, 1, std::chrono::milliseconds(0))) {
+        }
+        part_reader->begin_sort(5, false, true);
+        while (part_reader->sorting())
+            ASSERT_TRUE(part_reader->sort_step(9));
+        ASSERT_TRUE(part_reader->read_rows(0, 1, page));
+        EXPECT_EQ(page, part_rows.rows);
         // The same lines through SQL, with their sums written by SQLite.
         RecordSet rs;
         ASSERT_TRUE(rs.open(report_query_sql(kind->shape, f, kinds)));
