@@ -40,6 +40,7 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QStandardPaths>
+#include <QThreadPool>
 #include <QVBoxLayout>
 
 #include <functional>
@@ -182,6 +183,10 @@ LoginWindow::LoginWindow()
     g_config_path = program_path(QStringLiteral("sys.ini"));
     g_login_failures = 0;
     resize(420, 300);
+    // The start-up compares the file with the shipped schema, which is read
+    // into memory the first time in a process: read aside meanwhile, it is
+    // there when the start-up needs it (the start-up waits for it otherwise).
+    QThreadPool::globalInstance()->start([] { shipped_business_tables(); });
     startup_timer_.start(100);
 }
 

@@ -14,10 +14,16 @@
 // - every window the main menu opens, on the large shop, each in a process of
 //   its own after the login (its first opening): the menu action up to the
 //   window shown and painted with its first data; a modal window from the
-//   action to its first paint in its own event loop, then closed. Median of
-//   a few processes.
-// Prints the windows over 0.1 s of CPU at the end.
+//   action to its first paint in its own event loop, then closed; and an
+//   audited order opened from the repair list's first page (编辑, as a
+//   double-click opens it). Median of a few processes.
+// The longest turn of the event loop (wall, and the most CPU a turn took) of
+// the first login and of every opening, from its start until the loop is
+// quiet: what the login or the opening leaves to be read between events
+// counts with it. Prints the windows over 0.1 s of CPU or with a turn over
+// 50 ms at the end.
 
+#include "app_frame/data_grid.h"
 #include "app_frame/frame_windows.h"
 #include "app_frame/login_window.h"
 #include "app_frame/main_menu.h"
@@ -68,6 +74,7 @@ namespace {
 
 const QString kAdministrator = QStringLiteral("系统管理员");
 constexpr double kWindowGoalMs = 100;
+constexpr double kTurnGoalMs = 50;
 
 double wall_ms()
 {
@@ -121,10 +128,20 @@ public:
             busy_cpu = cpu_now;
             longest_busy = std::max(longest_busy, took);
         }
-        if (loops == own_loops && took > longest.wall) {
-            longest = {thread_cpu_ms() - cpu, took};
-            longest_what = std::string(receiver->metaObject()->className()) + " event "
-                           + std::to_string(static_cast<int>(event->type()));
+        if (loops == own_loops) {
+            const Span turn{thread_cpu_ms() - cpu, took};
+            const auto what = [&] {
+                return std::string(receiver->metaObject()->className()) + " event "
+                       + std::to_string(static_cast<int>(event->type()));
+            };
+            if (turn.wall > longest.wall) {
+                longest = turn;
+                longest_what = what();
+            }
+            if (turn.cpu > costliest.cpu) {
+                costliest = turn;
+                costliest_what = what();
+            }
         }
         return handled;
     }
@@ -164,9 +181,23 @@ public:
             longest = turn;
             longest_what = what;
         }
+        if (turn.cpu > costliest.cpu) {
+            costliest = turn;
+            costliest_what = what;
+        }
+    }
+    // Both forgotten, before what is measured next.
+    void forget_turns()
+    {
+        longest = costliest = {};
+        longest_what.clear();
+        costliest_what.clear();
     }
     int own_loops = 0;
+    // The longest turn or event (wall), and the one that took the most CPU.
     Span longest;
+    Span costliest;
+    std::string costliest_what;
     // The end of the last event that took over 1 ms of CPU, in both clocks,
     // and the longest such event (wall).
     double busy_wall = 0;
@@ -226,6 +257,35 @@ struct LoginTimes {
     bool ok = false;
 };
 
+// The turns of a step the benchmark runs itself (a handler called, as an
+// event would call it): from its start to the first wait of a loop it runs
+// inside (a window painted while a check runs aside), from each waking to the
+// next wait, and from the last waking to its end. Kept in the application's
+// longest and costliest turns, with the events its settling handled.
+template <typename Step>
+void run_as_turn(const char* what, Step step)
+{
+    auto* dispatcher = QAbstractEventDispatcher::instance();
+    Stopwatch segment;
+    bool open = true;
+    TimedApplication* app = TimedApplication::instance();
+    const auto waits = QObject::connect(dispatcher, &QAbstractEventDispatcher::aboutToBlock, [&] {
+        if (open)
+            app->count_turn(segment.elapsed(), what);
+        open = false;
+    });
+    const auto woke = QObject::connect(dispatcher, &QAbstractEventDispatcher::awake, [&] {
+        if (!open)
+            segment = Stopwatch();
+        open = true;
+    });
+    step();
+    QObject::disconnect(waits);
+    QObject::disconnect(woke);
+    if (open)
+        app->count_turn(segment.elapsed(), what);
+}
+
 // Logs the administrator in as the program does: the login window shown, its
 // start-up (the 100 ms timer's work) run, the empty password accepted, and the
 // main window shown at once (its 300 ms splash timer not waited for).
@@ -233,13 +293,15 @@ LoginTimes log_in()
 {
     LoginTimes times;
     settle();
+    TimedApplication* app = TimedApplication::instance();
+    app->forget_turns();
     Stopwatch connecting;
-    open_login_window();
+    run_as_turn("the login window made", [] { open_login_window(); });
     LoginWindow* login = LoginWindow::instance();
     if (!login)
         return times;
     settle();
-    login->connect_system_database();
+    run_as_turn("the login window's start-up", [login] { login->connect_system_database(); });
     settle();
     times.connect = connecting.elapsed();
     if (!g_database.is_open())
@@ -248,11 +310,11 @@ LoginTimes log_in()
     login->password_edit()->clear();
 
     Stopwatch accepting;
-    login->log_in_operator();
+    run_as_turn("登录", [login] { login->log_in_operator(); });
     MainWindow* main = MainWindow::instance();
     if (!main)
         return times;
-    main->show_main_window();
+    run_as_turn("the main window shown", [main] { main->show_main_window(); });
     settle();
     times.accept = accepting.elapsed();
     times.ok = g_operator_name == kAdministrator;
@@ -407,6 +469,7 @@ QAction* menu_action(MainWindow* main, int index)
 struct Quiet {
     double cpu = 0;
     double longest_turn = 0;
+    double costliest_turn_cpu = 0;  // the most CPU a turn took
 };
 
 Quiet run_until_quiet()
@@ -432,6 +495,7 @@ Quiet run_until_quiet()
         const double now = wall_ms();
         const double cpu = thread_cpu_ms();
         q.longest_turn = std::max(q.longest_turn, now - woke_wall);
+        q.costliest_turn_cpu = std::max(q.costliest_turn_cpu, cpu - woke_cpu);
         if (cpu - woke_cpu > 1) {
             last_busy = now;
             last_busy_cpu = cpu;
@@ -450,6 +514,7 @@ Quiet run_until_quiet()
     QObject::disconnect(waits);
     q.cpu = last_busy_cpu - start_cpu;
     q.longest_turn = std::max(q.longest_turn, app->longest_busy);
+    q.costliest_turn_cpu = std::max(q.costliest_turn_cpu, app->costliest.cpu);
     return q;
 }
 
@@ -495,7 +560,7 @@ Span open_by_menu(QAction* action)
     };
     QTimer::singleShot(0, qApp, [look] { (*look)(5); });
     *watch = Watch{};
-    TimedApplication::instance()->longest = {};
+    TimedApplication::instance()->forget_turns();
     Stopwatch opening;
     {
         const TimedApplication::ActionTurn turn;
@@ -559,26 +624,30 @@ void BM_first_login(benchmark::State& state)
 {
     const bool large = state.range(0) == 1;
     for (auto _ : state) {
-        const std::vector<double> m = child_medians(state, QStringLiteral("login"), 4, large, "the child login failed");
+        const std::vector<double> m = child_medians(state, QStringLiteral("login"), 6, large, "the child login failed");
         if (m.empty())
             return;
         state.SetIterationTime((m[0] + m[1] + m[2]) / 1e3);
-        set_bench_counters(state, m, {"process_start_cpu_ms", "connect_cpu_ms", "accept_cpu_ms"});
+        set_bench_counters(state, m,
+                           {"process_start_cpu_ms", "connect_cpu_ms", "accept_cpu_ms", "login_wall_ms",
+                            "longest_turn_ms", "costliest_turn_cpu_ms"});
         state.counters["total_cpu_ms"] = m[0] + m[1] + m[2];
-        state.counters["accept_wall_ms"] = m[3];
+        state.counters["login_cpu_ms"] = m[1] + m[2];
     }
 }
 
 // A window's first opening: in a process of its own, after the login, median
 // of a few runs.
-void BM_window_open(benchmark::State& state, MenuWindow window)
+// The CPU and wall time of the opening; the longest turn from the action
+// until the loop is quiet, and the most CPU a turn took.
+void BM_window_open(benchmark::State& state, const QString& child)
 {
     for (auto _ : state) {
-        const std::vector<double> m = child_medians(state, QStringLiteral("window:%1").arg(window.index), 2);
+        const std::vector<double> m = child_medians(state, child, 4);
         if (m.empty())
             return;
         state.SetIterationTime(m[0] / 1e3);
-        set_bench_counters(state, m, {"cpu_ms", "wall_ms"});
+        set_bench_counters(state, m, {"cpu_ms", "wall_ms", "longest_turn_ms", "costliest_turn_cpu_ms"});
     }
 }
 
@@ -699,6 +768,26 @@ void BM_window_idle(benchmark::State& state, MenuWindow window)
     }
 }
 
+// The repair list's 编辑, its current row an audited order of its page; none
+// when the page holds none.
+QAction* audited_order_opener()
+{
+    QWidget* page = g_open_pages.isEmpty() ? nullptr : g_open_pages.last().data();
+    auto* grid = page ? page->findChild<DataGrid*>(QStringLiteral("高级表格1")) : nullptr;
+    if (!grid)
+        return nullptr;
+    for (int row = 1; row < grid->rowCount(); ++row) {
+        RecordSet rs;
+        if (rs.open(QStringLiteral("select SH from wxsj where ID = ?"), {grid->cell_text(row, grid->last_column())})
+            && rs.next() && rs.text(0) == QLatin1String("3")) {
+            grid->setCurrentCell(row, 1);
+            return page->findChild<QAction*>(QStringLiteral("编辑"));
+        }
+    }
+    std::fprintf(stderr, "no audited order on the repair list's first page\n");
+    return nullptr;
+}
+
 // A child run in the program folder KORVEL_HOME names: the login, or the login
 // and then the opening of one window of the main menu. Prints its figures.
 int run_as_child(const QString& what)
@@ -708,8 +797,16 @@ int run_as_child(const QString& what)
     if (!login.ok)
         return 1;
     if (what == QLatin1String("login")) {
-        std::printf("RESULT %.3f %.3f %.3f %.3f\n", process_start, login.connect.cpu, login.accept.cpu,
-                    login.accept.wall);
+        // The turns right after the login, until the loop is quiet (what
+        // the login left to be done between events), count with its own.
+        const Quiet after = run_until_quiet();
+        const TimedApplication* app = TimedApplication::instance();
+        const double longest = std::max(app->longest.wall, after.longest_turn);
+        const double costliest = std::max(app->costliest.cpu, after.costliest_turn_cpu);
+        std::printf("LONGEST_TURN %.3f ms (%s), the most CPU %.3f ms (%s); %.3f ms CPU after the login\n", longest,
+                    app->longest_what.c_str(), costliest, app->costliest_what.c_str(), after.cpu);
+        std::printf("RESULT %.3f %.3f %.3f %.3f %.3f %.3f\n", process_start, login.connect.cpu, login.accept.cpu,
+                    login.connect.wall + login.accept.wall, longest, costliest);
         log_off();
         return 0;
     }
@@ -731,6 +828,16 @@ int run_as_child(const QString& what)
     QAction* action = menu_action(MainWindow::instance(), index);
     if (!action)
         return 1;
+    if (what.startsWith(QLatin1String("audited:"))) {
+        // The repair list opened and left to read what it reads between
+        // events; then an audited order of its page opened as 编辑 (a
+        // double-click) opens it.
+        open_by_menu(action);
+        run_until_quiet();
+        action = audited_order_opener();
+        if (!action)
+            return 1;
+    }
     const Span t = open_by_menu(action);
     if (idle) {
         const IdleFigures f = rest_with_cursor_in_first_box();
@@ -748,8 +855,11 @@ int run_as_child(const QString& what)
     // The longest event handled from the action on, or the action's own
     // turn (for a modal window: up to its loop) when it is longer.
     const TimedApplication* app = TimedApplication::instance();
-    std::printf("LONGEST_EVENT %.3f %.3f %s\n", app->longest.cpu, app->longest.wall, app->longest_what.c_str());
-    std::printf("RESULT %.3f %.3f\n", t.cpu, t.wall);
+    std::printf("LONGEST_EVENT %.3f %.3f %s; the most CPU %.3f %s\n", app->longest.cpu, app->longest.wall,
+                app->longest_what.c_str(), app->costliest.cpu, app->costliest_what.c_str());
+    std::printf("RESULT %.3f %.3f %.3f %.3f\n", t.cpu, t.wall,
+                std::max({app->longest.wall, after.longest_turn, g_modal_quiet.longest_turn}),
+                std::max({app->costliest.cpu, after.costliest_turn_cpu, g_modal_quiet.costliest_turn_cpu}));
     std::fflush(stdout);
     log_off();
     return 0;
@@ -795,11 +905,19 @@ int main(int argc, char** argv)
             ->Arg(large)->UseManualTime()->Iterations(5)->Unit(benchmark::kMillisecond);
     }
     const std::vector<MenuWindow> windows = menu_windows();
-    for (const MenuWindow& w : windows)
-        benchmark::RegisterBenchmark(("BM_window_open/" + w.caption).c_str(), BM_window_open, w)
+    for (const MenuWindow& w : windows) {
+        benchmark::RegisterBenchmark(("BM_window_open/" + w.caption).c_str(), BM_window_open,
+                                     QStringLiteral("window:%1").arg(w.index))
             ->UseManualTime()
             ->Iterations(1)
             ->Unit(benchmark::kMillisecond);
+        if (w.caption == "维修检测")
+            benchmark::RegisterBenchmark(("BM_window_open/" + w.caption + "/audited_order").c_str(),
+                                         BM_window_open, QStringLiteral("audited:%1").arg(w.index))
+                ->UseManualTime()
+                ->Iterations(1)
+                ->Unit(benchmark::kMillisecond);
+    }
 
     // The windows whose first box takes the cursor, left at rest.
     for (const MenuWindow& w : windows)
@@ -813,9 +931,10 @@ int main(int argc, char** argv)
     for (const auto& [name, c] : counters) {
         if (name.rfind("BM_first_login/", 0) == 0)
             std::printf("%s: %.0f ms CPU (process start %.0f + login window start-up %.0f + accept to main window "
-                        "%.0f; accept %.0f ms wall)\n",
+                        "%.0f; the login %.0f ms wall, its longest turn %.0f ms, at most %.0f ms CPU in a turn)\n",
                         name.c_str(), c.at("total_cpu_ms").value, c.at("process_start_cpu_ms").value,
-                        c.at("connect_cpu_ms").value, c.at("accept_cpu_ms").value, c.at("accept_wall_ms").value);
+                        c.at("connect_cpu_ms").value, c.at("accept_cpu_ms").value, c.at("login_wall_ms").value,
+                        c.at("longest_turn_ms").value, c.at("costliest_turn_cpu_ms").value);
         else if (name.rfind("BM_login/", 0) == 0)
             std::printf("%s: a later login %.0f ms CPU (start-up %.0f + accept to main window %.0f), %.0f ms wall\n",
                         name.c_str(), c.at("login_cpu_ms").value, c.at("connect_cpu_ms").value,
@@ -832,16 +951,19 @@ int main(int argc, char** argv)
                         c.at("schema_compare_cpu_ms").value, c.at("first_schema_compare_cpu_ms").value,
                         c.at("mark_check_cpu_ms").value, c.at("marked").value > 0 ? "is" : "is not");
     }
-    std::printf("windows over %.0f ms of CPU at their first opening (large shop x%g):\n", kWindowGoalMs,
-                large_shop_scale());
+    std::printf("windows over %.0f ms of CPU at their first opening, or with a turn over %.0f ms (large shop "
+                "x%g):\n",
+                kWindowGoalMs, kTurnGoalMs, large_shop_scale());
     int over = 0;
-    for (const MenuWindow& w : windows) {
-        const auto it = counters.find("BM_window_open/" + w.caption + "/iterations:1/manual_time");
-        if (it == counters.end())
+    for (const auto& [name, c] : counters) {
+        if (name.rfind("BM_window_open/", 0) != 0)
             continue;
-        const double cpu = it->second.at("cpu_ms").value;
-        if (cpu > kWindowGoalMs) {
-            std::printf("  %s: %.0f ms CPU (%.0f ms wall)\n", w.caption.c_str(), cpu, it->second.at("wall_ms").value);
+        const double cpu = c.at("cpu_ms").value;
+        const double turn = c.at("longest_turn_ms").value;
+        if (cpu > kWindowGoalMs || turn > kTurnGoalMs) {
+            std::printf("  %s: %.0f ms CPU (%.0f ms wall), its longest turn %.0f ms, at most %.0f ms CPU in a turn\n",
+                        name.substr(15, name.find("/iterations") - 15).c_str(), cpu, c.at("wall_ms").value, turn,
+                        c.at("costliest_turn_cpu_ms").value);
             ++over;
         }
     }

@@ -22,6 +22,5 @@ struct RepairOrderState {
     QStringList line_fields;    // field name of each parts-grid column
     QString loaded_staff_text;  // WXYXM + "|" + WXYTC as loaded
     QString helper_popup_list;  // typing helper whose list may open; "不弹" none
-    qint64 position = 0;        // place of the shown order among its kind
     QString list_condition;     // the kind the navigation steps through
 };

@@ -121,7 +121,6 @@ void RepairOrderWindow::show_loaded_form(const RepairOrderForm& form)
     for (int row = 1; row < parts_->rowCount(); ++row)
         if (parts_->cell_text(row, parts_->last_column()).isEmpty())
             parts_->set_cell_text(row, 0, QString());
-    state_.position = document_position(kind_id(state_.kind_info), state_.order_id);
     tag_ = kEdit;
     show_part_sources();
 
@@ -143,8 +142,9 @@ bool RepairOrderWindow::step_order(DocumentStep step)
 {
     if (!settle_unsaved_changes())
         return false;
-    DocumentPlace place{kind_id(state_.kind_info), tag_ == kNew ? QString() : state_.order_id,
-                        state_.position};
+    // A step reads the neighbour by ID: the place needs no count of the
+    // orders before the shown one (every order of the kind, for a recent one).
+    DocumentPlace place{kind_id(state_.kind_info), tag_ == kNew ? QString() : state_.order_id};
     // An operator limited to his own orders steps through his own only.
     if (stored_rights_grant(QStringLiteral("90010")))
         place.only_where = own_orders_condition_now();

@@ -53,7 +53,6 @@ void RepairOrderWindow::open_repair_order_form()
     if (tag_ == kNew) {
         check(QStringLiteral("选择框_自动提成"))->setChecked(true);
         edit(QStringLiteral("单号编辑框"))->setText(next_document_number(kind));
-        state_.position = document_position(kind, QString());
     } else {
         filling_ = false;
         load_repair_order(state_.order_id);
