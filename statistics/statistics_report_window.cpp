@@ -200,7 +200,7 @@ StatisticsReportWindow::StatisticsReportWindow(QWidget* parent) : QWidget(parent
     connect(grid_, &QWidget::customContextMenuRequested, this, [menu](const QPoint&) { menu->popup(QCursor::pos()); });
     reading_ = new QTimer(this);
     reading_->setInterval(0);
-    connect(reading_, &QTimer::timeout, this, [this] { read_more_lines(kEventReading); });
+    connect(reading_, &QTimer::timeout, this, [this] { read_more_lines(event_reading()); });
     connect(line_bar_, &QScrollBar::valueChanged, this, [this] { show_lines(); });
     // The grid itself never scrolls while it holds the rows in view: where it
     // would (a part row clicked, a selection dragged), the lines move instead.
@@ -358,6 +358,20 @@ void StatisticsReportWindow::run_statistics_report()
 
 StatisticsReportWindow::~StatisticsReportWindow() = default;
 
+namespace {
+std::chrono::milliseconds g_event_reading{-1};
+}  // namespace
+
+void StatisticsReportWindow::set_event_reading(std::chrono::milliseconds time)
+{
+    g_event_reading = time;
+}
+
+std::chrono::milliseconds StatisticsReportWindow::event_reading()
+{
+    return g_event_reading.count() >= 0 ? g_event_reading : kEventReading;
+}
+
 void StatisticsReportWindow::read_more_lines(std::chrono::milliseconds time)
 {
     if (!lines_)
@@ -371,7 +385,9 @@ void StatisticsReportWindow::read_more_lines(std::chrono::milliseconds time)
     // lately) reads nothing else.
     const bool was_sorting = lines_->sorting();
     bool ok = !lines_->failed();
-    if (!view_pending_)
+    // A sort of the lines all read goes on while rows in view wait: the
+    // view is read again once the sort has put them in order.
+    if (!view_pending_ || (lines_->sorting() && lines_->all_read()))
         do
             ok = lines_->sorting() ? lines_->sort_step(lines_per_slice_) : lines_->read_ids(lines_per_slice_);
         while (ok && (lines_->sorting() || !lines_->all_read()) && !lines_->ordering() && !clock.hasExpired(time.count()));
@@ -509,7 +525,7 @@ void StatisticsReportWindow::sort_lines(int column, bool ascending)
     lines_->begin_sort(column, grid_->column_type(column) != 2, ascending);
     sort_column_ = column;
     sort_ascending_ = ascending;
-    read_more_lines(kEventReading);
+    read_more_lines(event_reading());
 }
 
 void StatisticsReportWindow::fill_all_rows()
@@ -518,7 +534,7 @@ void StatisticsReportWindow::fill_all_rows()
         return;
     WaitCursor wait;
     while ((!lines_->all_read() || lines_->sorting()) && !lines_->failed())
-        read_more_lines(kEventReading);
+        read_more_lines(event_reading());
     grid_->setRowCount(1 + static_cast<int>(lines_->size()));
     qsizetype first = 0;
     while (first < lines_->size()) {

@@ -374,6 +374,30 @@ TEST_F(StatisticsWindows, a_summary_report_shows_the_statements_rows_in_view)
     bar->setValue(bar->maximum());
     ASSERT_TRUE(QTest::qWaitFor([&] { return grid->cell_text(1, 0) == whole.rows.value(bar->maximum()).value(0); }, 30000));
     shows_from(bar->maximum());
+
+    // A sort clicked while the rows in view are still being read (a turn
+    // reading one group's row) goes on, every group counted: the count
+    // comes out final, the reading stops and the view shows the sorted rows.
+    StatisticsReportWindow::set_event_reading(std::chrono::milliseconds(0));
+    const auto own_time = qScopeGuard([] { StatisticsReportWindow::set_event_reading(std::chrono::milliseconds(-1)); });
+    bar->setValue(bar->maximum() / 2);
+    const auto reading = [&] {
+        const auto timers = w.findChildren<QTimer*>(QString(), Qt::FindDirectChildrenOnly);
+        return std::any_of(timers.begin(), timers.end(), [](const QTimer* t) { return t->isActive(); });
+    };
+    ASSERT_TRUE(reading()) << "the rows in view are not all read yet";
+    emit grid->header_clicked(5);  // 金额, ascending
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !reading() && w.row_count_label()->text() == QStringLiteral("总行数：90"); },
+                                30000))
+        << w.row_count_label()->text().toStdString();
+    QList<QStringList> sorted = whole.rows;
+    std::stable_sort(sorted.begin(), sorted.end(),
+                     [](const QStringList& a, const QStringList& b) { return a[5].toDouble() < b[5].toDouble(); });
+    EXPECT_EQ(bar->value(), 0);
+    const int shown = grid->rowCount() - 1;
+    ASSERT_GT(shown, 5);
+    for (int r = 1; r <= shown; ++r)
+        EXPECT_EQ(grid->cell_text(r, 5), sorted.value(r - 1).value(5)) << r;
 }
 
 // Lines another computer deleted, or moved out of the period, after the
