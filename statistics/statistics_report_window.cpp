@@ -335,7 +335,7 @@ void StatisticsReportWindow::run_statistics_report()
     current_line_ = -1;
     grid_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     line_bar_->show();
-    if (lines_->read_first_rows())
+    if (lines_->read_first_rows(event_reading()))
         reading_->start();
     show_line_count();
     panel_->hide();
