@@ -330,12 +330,13 @@ void StatisticsReportWindow::run_statistics_report()
     set_up(lines_->layout());
     // The first rows, shown at once; the place of every line (a summary's
     // groups) follows between events, from the next turn on. A summary's
-    // sums are read a view at a time.
+    // sums are read a view at a time. The first rows take half the turn's
+    // reading: the rest of the turn lays out the result page.
     first_line_ = 0;
     current_line_ = -1;
     grid_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     line_bar_->show();
-    if (lines_->read_first_rows(event_reading()))
+    if (lines_->read_first_rows(event_reading() / 2))
         reading_->start();
     show_line_count();
     panel_->hide();

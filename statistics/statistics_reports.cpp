@@ -1291,11 +1291,12 @@ constexpr qsizetype kKeysPassedPerStep = 250;
 // Groups whose rows are read by one statement, their keys bound.
 constexpr qsizetype kGroupsPerStatement = 200;
 
-// Puts the keys in the order of their bytes, the highest first, by the
-// first eight bytes of each held beside its place: each key's own bytes (a
-// block of the heap of its own) are read once, and again only where those
-// eight tie, so that the groups of a year are put in order well inside a turn.
-void sort_keys_descending(std::vector<QByteArray>& keys)
+// The order of the keys by their bytes, the highest first (the places of
+// the keys in it), by the first eight bytes of each held beside its place:
+// each key's own bytes (a block of the heap of its own) are read once, and
+// again only where those eight tie. Worked out away from the window's
+// thread: on a large shop a year's groups take tens of milliseconds.
+std::vector<int> keys_descending(const std::vector<QByteArray>& keys)
 {
     struct Entry {
         quint64 prefix;
@@ -1310,11 +1311,11 @@ void sort_keys_descending(std::vector<QByteArray>& keys)
     std::sort(entries.begin(), entries.end(), [&keys](const Entry& a, const Entry& b) {
         return a.prefix != b.prefix ? a.prefix > b.prefix : keys[a.at] > keys[b.at];
     });
-    std::vector<QByteArray> sorted;
-    sorted.reserve(keys.size());
+    std::vector<int> order;
+    order.reserve(entries.size());
     for (const Entry& e : entries)
-        sorted.push_back(std::move(keys[e.at]));
-    keys.swap(sorted);
+        order.push_back(static_cast<int>(e.at));
+    return order;
 }
 
 QByteArray column_bytes(sqlite3_stmt* stmt, int column)
@@ -1364,6 +1365,8 @@ ReportGroupReader::ReportGroupReader(ReportShape shape, const ReportFilter& filt
 
 ReportGroupReader::~ReportGroupReader()
 {
+    if (keys_sorted_.valid())
+        keys_sorted_.wait();
     end_first_groups();
     if (keys_)
         sqlite3_finalize(keys_);
@@ -1519,8 +1522,28 @@ bool ReportGroupReader::read_ids(qsizetype count)
     // sort reads them: its groups show once it is done).
     if (walking_ && !sort_ && !read_first_group(count))
         return false;
-    const bool was_read = all_read_;
-    if (!step_order(keys_, keys_sql_, parts_.get(), 0, count, all_read_, failed_, [&](sqlite3_stmt* stmt) {
+    // Every line read, the keys wait for their order, worked out in another
+    // thread (a step waits a few milliseconds for it at most).
+    if (keys_sorted_.valid()) {
+        if (keys_sorted_.wait_for(std::chrono::milliseconds(5)) != std::future_status::ready)
+            return true;
+        std::vector<QByteArray> sorted;
+        sorted.reserve(keys_read_.size());
+        for (const int i : keys_sorted_.get())
+            sorted.push_back(std::move(keys_read_[static_cast<size_t>(i)]));
+        keys_read_.swap(sorted);
+        // The first rows are those of the first keys: the view takes them
+        // as they were read.
+        for (size_t i = 0; i < first_keys_.size(); ++i)
+            prepared_.insert(first_keys_[i], first_rows_.at(static_cast<qsizetype>(i)));
+        first_keys_.clear();
+        first_rows_.clear();
+        all_read_ = true;
+        return true;
+    }
+    bool lines_read = all_read_;
+    const bool was_read = lines_read;
+    if (!step_order(keys_, keys_sql_, parts_.get(), 0, count, lines_read, failed_, [&](sqlite3_stmt* stmt) {
             const auto* p = reinterpret_cast<const char*>(sqlite3_column_text(stmt, 0));
             const QByteArray key = QByteArray::fromRawData(p, sqlite3_column_bytes(stmt, 0));
             // A group is a part: room for every part the report takes is
@@ -1535,19 +1558,15 @@ bool ReportGroupReader::read_ids(qsizetype count)
             }
         }))
         return false;
-    if (all_read_ && !was_read) {
+    if (lines_read && !was_read) {
         // Every line is read: the set of keys gives its room back.
         known_ = {};
-        if (!by_last_date_)
-            sort_keys_descending(keys_read_);
         keys_read_.shrink_to_fit();
-        // The first rows are those of the first keys: the view takes them
-        // as they were read.
         end_first_groups();
-        for (size_t i = 0; i < first_keys_.size(); ++i)
-            prepared_.insert(first_keys_[i], first_rows_.at(static_cast<qsizetype>(i)));
-        first_keys_.clear();
-        first_rows_.clear();
+        if (by_last_date_)
+            all_read_ = true;
+        else
+            keys_sorted_ = std::async(std::launch::async, [this] { return keys_descending(keys_read_); });
     }
     return true;
 }

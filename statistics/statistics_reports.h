@@ -167,6 +167,9 @@ public:
     bool read_first_rows(std::chrono::milliseconds time) override;
     bool read_ids(qsizetype count) override;
     qsizetype size() const override;
+    // Also while the keys of a report in order of its keys, every line read,
+    // wait for their order.
+    bool ordering() const override { return sorted_.valid() || keys_sorted_.valid(); }
     bool read_rows(qsizetype first, qsizetype count, QList<QStringList>& rows) override;
     // A group's sums are read through all its part's lines: a view of groups
     // from a file not read lately takes a few milliseconds a group.
@@ -207,6 +210,9 @@ private:
     std::unique_ptr<ReportParts> parts_;
     sqlite3_stmt* keys_ = nullptr;
     std::vector<QByteArray> keys_read_;  // the groups' keys (stored PJID bytes), in report order once known
+    // Their order by key, worked out in another thread once every line is
+    // read (keys_read_ then read there, left as they are here).
+    std::future<std::vector<int>> keys_sorted_;
     QHash<QByteArray, bool> known_;
     QList<QStringList> first_rows_;
     // The first groups' walk (a report of every part in order of its keys):
