@@ -1525,13 +1525,8 @@ bool ReportGroupReader::read_ids(qsizetype count)
     // Every line read, the keys wait for their order, worked out in another
     // thread (a step waits a few milliseconds for it at most).
     if (keys_sorted_.valid()) {
-        if (keys_sorted_.wait_for(std::chrono::milliseconds(5)) != std::future_status::ready)
+        if (!take_order(keys_sorted_, keys_read_))
             return true;
-        std::vector<QByteArray> sorted;
-        sorted.reserve(keys_read_.size());
-        for (const int i : keys_sorted_.get())
-            sorted.push_back(std::move(keys_read_[static_cast<size_t>(i)]));
-        keys_read_.swap(sorted);
         // The first rows are those of the first keys: the view takes them
         // as they were read.
         for (size_t i = 0; i < first_keys_.size(); ++i)

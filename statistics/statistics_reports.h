@@ -131,14 +131,20 @@ protected:
     template <typename Key>
     bool take_order(std::vector<Key>& keys)
     {
-        if (sorted_.wait_for(std::chrono::milliseconds(5)) != std::future_status::ready)
+        return take_order(sorted_, keys);
+    }
+    // The same of another order.
+    template <typename Key>
+    static bool take_order(std::future<std::vector<int>>& order, std::vector<Key>& keys)
+    {
+        if (order.wait_for(std::chrono::milliseconds(5)) != std::future_status::ready)
             return false;
         // The keys are moved, not copied: a copy touches every key's data
         // (one miss of the cache each, across the heap), and so does the
         // old list's release.
         std::vector<Key> sorted;
         sorted.reserve(keys.size());
-        for (const int i : sorted_.get())
+        for (const int i : order.get())
             sorted.push_back(std::move(keys[static_cast<size_t>(i)]));
         keys.swap(sorted);
         return true;
