@@ -171,12 +171,13 @@ bool events_until_final(StatisticsReportWindow& w, double& longest)
 // of the whole report with its rows shown in a grid. The window is opened
 // once for the case, its report and conditions chosen, as a user opens it
 // and asks for reports (its opening is timed with the main menu's windows):
-// each iteration is a 查看 in it, which lets the last report go first. The
-// time until its first rows show (查看's turn) and the longest turn after it
-// are counted. With a sort column, a click on its header follows and the
-// events that sort the groups; the bare side then shows the report and then
-// the whole statement ordered by the column, and the sort's time (the click to the groups shown in
-// order) and its longest turn are counted too, with the memory the window
+// each iteration is a 查看 in it, which lets the last report go first.
+// 查看's turn, the time until its first rows show (a count above 0), until
+// its count is final and the longest turn after 查看 are counted. With a
+// sort column, a click on its header follows and the events that sort the
+// groups; the bare side then shows the report and then the whole statement
+// ordered by the column, and the sort's time (the click to the groups shown
+// in order) and its longest turn are counted too, with the memory the window
 // holds above where the program stood before the first 查看, and what is
 // kept once the window is closed (destroyed, then the allocator's free
 // memory given back, as the program closes it).
@@ -184,6 +185,8 @@ void report_case(benchmark::State& state, int index, int sort_column = -1)
 {
     const ReportCase c = report_case_of(index);
     double first_ms = 0;
+    double first_rows_ms = 0;
+    double final_ms = 0;
     double longest_ms = 0;
     double rows = 0;
     double sort_ms = 0;
@@ -214,7 +217,20 @@ void report_case(benchmark::State& state, int index, int sort_column = -1)
             clock.start();
             w.run_statistics_report();
             first_ms = std::max(first_ms, clock.nsecsElapsed() / 1e6);
+            // The first rows shown: a count above 0, or the count final.
+            const auto counted = [&] {
+                return w.row_count_label()->text().section(QStringLiteral("："), 1).remove(QStringLiteral("…")).toDouble();
+            };
+            while (counted() == 0 && w.row_count_label()->text().endsWith(QStringLiteral("…"))
+                   && clock.elapsed() < 60000) {
+                QElapsedTimer turn;
+                turn.start();
+                QCoreApplication::processEvents();
+                longest_ms = std::max(longest_ms, turn.nsecsElapsed() / 1e6);
+            }
+            first_rows_ms = std::max(first_rows_ms, clock.nsecsElapsed() / 1e6);
             bool final = events_until_final(w, longest_ms);
+            final_ms = std::max(final_ms, clock.nsecsElapsed() / 1e6);
             rows = w.row_count_label()->text().section(QStringLiteral("："), 1).toDouble();
             if (sort_column >= 0 && final) {
                 QElapsedTimer sorting;
@@ -245,6 +261,8 @@ void report_case(benchmark::State& state, int index, int sort_column = -1)
     int used = 0, highest = 0;
     sqlite3_db_status(g_database.handle(), SQLITE_DBSTATUS_CACHE_USED, &used, &highest, 0);
     state.counters["first_ms"] = first_ms;
+    state.counters["first_rows_ms"] = first_rows_ms;
+    state.counters["final_ms"] = final_ms;
     state.counters["longest_turn_ms"] = longest_ms;
     state.counters["rows"] = rows;
     state.counters["held_mb"] = held_mb;
@@ -270,7 +288,7 @@ void report_first_rows(benchmark::State& state, int index)
         [&] {
             ReportLineReader lines(c.kind.shape, c.filter, c.kinds());
             QList<QStringList> rows;
-            return lines.read_first_rows() && lines.read_rows(0, ReportLineReader::kFirstRows, rows)
+            return lines.read_first_rows(std::chrono::milliseconds(25)) && lines.read_rows(0, ReportLineReader::kFirstRows, rows)
                    && !rows.isEmpty();
         },
         [&] {
@@ -755,8 +773,9 @@ int main(int argc, char** argv)
             std::printf("%s: %.2fx the bare SQL", labels.count(base) ? labels.at(base) : name.c_str(),
                         c.at("x_bare").value);
             if (c.count("longest_turn_ms"))
-                std::printf(" (%.0f rows; first rows in %.0f ms, longest turn after %.0f ms)", c.at("rows").value,
-                            c.at("first_ms").value, c.at("longest_turn_ms").value);
+                std::printf(" (%.0f rows; 查看's turn %.0f ms, first rows in %.0f ms, final in %.0f ms, longest turn after %.0f ms)",
+                            c.at("rows").value, c.at("first_ms").value, c.at("first_rows_ms").value,
+                            c.at("final_ms").value, c.at("longest_turn_ms").value);
             if (c.count("sort_ms"))
                 std::printf(" (sorted in %.0f ms, longest turn %.0f ms)", c.at("sort_ms").value, c.at("sort_turn_ms").value);
             if (c.count("held_mb"))

@@ -200,7 +200,7 @@ StatisticsReportWindow::StatisticsReportWindow(QWidget* parent) : QWidget(parent
     connect(grid_, &QWidget::customContextMenuRequested, this, [menu](const QPoint&) { menu->popup(QCursor::pos()); });
     reading_ = new QTimer(this);
     reading_->setInterval(0);
-    connect(reading_, &QTimer::timeout, this, [this] { read_more_lines(kEventReading); });
+    connect(reading_, &QTimer::timeout, this, [this] { read_more_lines(event_reading()); });
     connect(line_bar_, &QScrollBar::valueChanged, this, [this] { show_lines(); });
     // The grid itself never scrolls while it holds the rows in view: where it
     // would (a part row clicked, a selection dragged), the lines move instead.
@@ -336,12 +336,13 @@ void StatisticsReportWindow::run_statistics_report()
     set_up(lines_->layout());
     // The first rows, shown at once; the place of every line (a summary's
     // groups) follows between events, from the next turn on. A summary's
-    // sums are read a view at a time.
+    // sums are read a view at a time. The first rows take half the turn's
+    // reading: the rest of the turn lays out the result page.
     first_line_ = 0;
     current_line_ = -1;
     grid_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     line_bar_->show();
-    if (lines_->read_first_rows() && !lines_->all_read())
+    if (lines_->read_first_rows(event_reading() / 2) && !lines_->all_read())
         reading_->start();
     show_line_count();
     panel_->hide();
@@ -364,6 +365,20 @@ void StatisticsReportWindow::run_statistics_report()
 
 StatisticsReportWindow::~StatisticsReportWindow() = default;
 
+namespace {
+std::chrono::milliseconds g_event_reading{-1};
+}  // namespace
+
+void StatisticsReportWindow::set_event_reading(std::chrono::milliseconds time)
+{
+    g_event_reading = time;
+}
+
+std::chrono::milliseconds StatisticsReportWindow::event_reading()
+{
+    return g_event_reading.count() >= 0 ? g_event_reading : kEventReading;
+}
+
 void StatisticsReportWindow::read_more_lines(std::chrono::milliseconds time)
 {
     if (!lines_)
@@ -378,6 +393,8 @@ void StatisticsReportWindow::read_more_lines(std::chrono::milliseconds time)
     // rows of the view it replaces are no longer read.
     const bool was_sorting = lines_->sorting();
     bool ok = !lines_->failed();
+    // A sort of the lines all read goes on while rows in view wait: the
+    // view is read again once the sort has put them in order.
     if (!view_pending_ || (lines_->sorting() && lines_->all_read()))
         do
             ok = lines_->sorting() ? lines_->sort_step(lines_per_slice_) : lines_->read_ids(lines_per_slice_);
@@ -516,7 +533,7 @@ void StatisticsReportWindow::sort_lines(int column, bool ascending)
     lines_->begin_sort(column, grid_->column_type(column) != 2, ascending);
     sort_column_ = column;
     sort_ascending_ = ascending;
-    read_more_lines(kEventReading);
+    read_more_lines(event_reading());
 }
 
 void StatisticsReportWindow::fill_all_rows()
@@ -525,7 +542,7 @@ void StatisticsReportWindow::fill_all_rows()
         return;
     WaitCursor wait;
     while ((!lines_->all_read() || lines_->sorting()) && !lines_->failed())
-        read_more_lines(kEventReading);
+        read_more_lines(event_reading());
     grid_->setRowCount(1 + static_cast<int>(lines_->size()));
     qsizetype first = 0;
     while (first < lines_->size()) {

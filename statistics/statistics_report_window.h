@@ -59,6 +59,10 @@ public:
     QPushButton* customer_button() const { return pick_customer_; }
     QScrollBar* line_scroll_bar() const { return line_bar_; }
 
+    // The time a turn gives to reading the lines' order, a sort or the rows
+    // in view (below 0: the window's own). For tests.
+    static void set_event_reading(std::chrono::milliseconds time);
+
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
@@ -67,6 +71,7 @@ private:
     // shows the rows in view (a summary's read by their sums), well inside
     // a turn the user would notice.
     static constexpr std::chrono::milliseconds kEventReading{25};
+    static std::chrono::milliseconds event_reading();
     // Reads the order of more lines for about that time.
     // Sorts a report's lines by a column, as a click on its header sorts a
     // grid, and shows them from the first: begun at the click, read between
@@ -76,7 +81,7 @@ private:
     void show_line_count();
     // Fills the grid with the lines from the scroll bar's on (rows that take
     // longer than the time to read, over the turns that follow).
-    void show_lines(std::chrono::milliseconds time = kEventReading);
+    void show_lines(std::chrono::milliseconds time = event_reading());
     // The grid shows its own rows again (a summary, or every line filled).
     void show_all_rows();
 

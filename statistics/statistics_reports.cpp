@@ -645,8 +645,9 @@ bool ReportLineReader::read_ids(qsizetype count)
     return true;
 }
 
-bool ReportLineReader::read_first_rows()
+bool ReportLineReader::read_first_rows(std::chrono::milliseconds time)
 {
+    (void)time;
     if (failed_)
         return false;
     sqlite3_stmt* stmt = g_database.prepare(report_sql_ + QStringLiteral(" limit %1").arg(kFirstRows), {});
@@ -1283,17 +1284,22 @@ namespace {
 // through all its part's lines.
 constexpr qsizetype kFirstGroups = 40;
 
+// Keys of parts a report does not take passed over by a step of the first
+// groups' walk at most (a seek in the index each).
+constexpr qsizetype kKeysPassedPerStep = 250;
+
 // Groups whose rows are read by one statement, their keys bound.
 constexpr qsizetype kGroupsPerStatement = 200;
 
 // Fewer groups than this are sorted in the window's own thread.
 constexpr size_t kGroupsSortedAtOnce = 2000;
 
-// Puts the keys in the order of their bytes, the highest first, by the
-// first eight bytes of each held beside its place: each key's own bytes (a
-// block of the heap of its own) are read once, and again only where those
-// eight tie, so that the groups of a year are put in order well inside a turn.
-void sort_keys_descending(std::vector<QByteArray>& keys)
+// The order of the keys by their bytes, the highest first (the places of
+// the keys in it), by the first eight bytes of each held beside its place:
+// each key's own bytes (a block of the heap of its own) are read once, and
+// again only where those eight tie. Worked out away from the window's
+// thread: on a large shop a year's groups take tens of milliseconds.
+std::vector<int> keys_descending(const std::vector<QByteArray>& keys)
 {
     struct Entry {
         quint64 prefix;
@@ -1308,11 +1314,11 @@ void sort_keys_descending(std::vector<QByteArray>& keys)
     std::sort(entries.begin(), entries.end(), [&keys](const Entry& a, const Entry& b) {
         return a.prefix != b.prefix ? a.prefix > b.prefix : keys[a.at] > keys[b.at];
     });
-    std::vector<QByteArray> sorted;
-    sorted.reserve(keys.size());
+    std::vector<int> order;
+    order.reserve(entries.size());
     for (const Entry& e : entries)
-        sorted.push_back(std::move(keys[e.at]));
-    keys.swap(sorted);
+        order.push_back(static_cast<int>(e.at));
+    return order;
 }
 
 QByteArray column_bytes(sqlite3_stmt* stmt, int column)
@@ -1334,8 +1340,8 @@ ReportGroupReader::ReportGroupReader(ReportShape shape, const ReportFilter& filt
     // lines at a time through the lines' date index, the latest first: a
     // report in order of each group's latest line knows its groups' order as
     // they are found; one in order of the keys, once every line is read (its
-    // first rows are read at once through the parts' index, the keys from the
-    // highest down).
+    // first rows are read meanwhile through the parts' index, the keys from
+    // the highest down, a group at a time between events).
     LineRoad road = line_road(shape, filter, kinds_condition);
     parts_ = std::move(road.parts);
     keys_sql_ = QStringLiteral("select wxmx.PJID from wxmx") + road.join + road.where
@@ -1349,20 +1355,26 @@ ReportGroupReader::ReportGroupReader(ReportShape shape, const ReportFilter& filt
     const QString keyed_select = QString(select).replace(QStringLiteral(" from wxmx"), QStringLiteral(", wxmx.PJID from wxmx"));
     const QString conditions = report_common_conditions(filter, shape);
     rows_sql_ = keyed_select + report_where(filter, kinds_condition, QStringLiteral(" and wxmx.PJID in ("), conditions, true, true);
-    // Through a partner's or a part's own lines (no parts to test a line
-    // against) the statement in order of the keys reads every line before
-    // its first group: it gives every group at once.
-    whole_at_once_ = !parts_ && !by_last_date_;
-    if (!by_last_date_)
+    // The first groups of a report of every part are found down the parts'
+    // index of the lines, a key at a time, each group's row read whole.
+    if (!by_last_date_ && parts_)
+        group_sql_ = rows_sql_ + QStringLiteral("?) group by wxmx.PJID");
+    else if (!by_last_date_) {
+        // Through a partner's or a part's own lines (no parts to test a line
+        // against) the statement in order of the keys reads every line before
+        // its first group: it gives every group at once.
+        whole_at_once_ = true;
         first_rows_sql_ = keyed_select
-                          + report_where(filter, kinds_condition,
-                                         QStringLiteral(" group by wxmx.PJID ORDER BY wxmx.PJID DESC")
-                                             + (whole_at_once_ ? QString() : QStringLiteral(" limit %1").arg(kFirstGroups)),
+                          + report_where(filter, kinds_condition, QStringLiteral(" group by wxmx.PJID ORDER BY wxmx.PJID DESC"),
                                          conditions, true, true);
+    }
 }
 
 ReportGroupReader::~ReportGroupReader()
 {
+    if (keys_sorted_.valid())
+        keys_sorted_.wait();
+    end_first_groups();
     if (keys_)
         sqlite3_finalize(keys_);
     if (sums_)
@@ -1397,53 +1409,150 @@ bool ReportGroupReader::step_groups(const QString& sql, const std::vector<QByteA
     return true;
 }
 
-bool ReportGroupReader::read_first_rows()
+bool ReportGroupReader::read_first_rows(std::chrono::milliseconds time)
 {
     if (failed_)
         return false;
     first_rows_.clear();
     first_keys_.clear();
+    if (!group_sql_.isEmpty()) {
+        end_first_groups();
+        walked_.reset();
+        walking_ = true;
+        QElapsedTimer clock;
+        clock.start();
+        do
+            if (!read_first_group(kKeysPassedPerStep))
+                return false;
+        while (walking_ && std::chrono::nanoseconds(clock.nsecsElapsed()) < time);
+        return true;
+    }
     if (first_rows_sql_.isEmpty())
         return true;
-    // The first groups' rows; with every group, every group's row (kept
-    // for the view and its sorts: they are not read again).
+    // Every group's row (kept for the view and its sorts: they are not read
+    // again).
     std::vector<QByteArray> keys;
     if (!step_groups(first_rows_sql_, {}, [&](const QByteArray& key, sqlite3_stmt* stmt) {
-            if (whole_at_once_) {
-                prepared_.insert(key, texts_->read(stmt));
-                keys.push_back(key);
-                return;
-            }
-            first_rows_ << texts_->read(stmt);
-            first_keys_.push_back(key);
+            prepared_.insert(key, texts_->read(stmt));
+            keys.push_back(key);
         })) {
-        first_rows_.clear();
-        first_keys_.clear();
         prepared_.clear();
         failed_ = true;
         return false;
     }
-    if (whole_at_once_) {
-        keys_read_.swap(keys);
-        all_read_ = true;
-    }
+    keys_read_.swap(keys);
+    all_read_ = true;
     return true;
 }
 
-void ReportGroupReader::keep_first_rows_for_view()
+void ReportGroupReader::end_first_groups()
 {
-    // The groups read at once come first in the report's order: the view
-    // takes their rows as read rather than reading them again.
-    for (qsizetype i = 0; i < first_rows_.size(); ++i)
-        prepared_.insert(first_keys_[static_cast<size_t>(i)], first_rows_.at(i));
-    first_rows_.clear();
-    first_keys_.clear();
+    walking_ = false;
+    if (next_key_)
+        sqlite3_finalize(next_key_);
+    if (group_)
+        sqlite3_finalize(group_);
+    next_key_ = nullptr;
+    group_ = nullptr;
+}
+
+bool ReportGroupReader::read_first_group(qsizetype count)
+{
+    if (!walking_ || failed_)
+        return !failed_;
+    const auto fail = [&](sqlite3_stmt*& stmt) {
+        report_failure(stmt);
+        stmt = nullptr;
+        end_first_groups();
+        failed_ = true;
+        return false;
+    };
+    for (qsizetype passed = 0;; ++passed) {
+        // The highest key, then each next one below the last met: a seek in
+        // the index each.
+        sqlite3_stmt* top = nullptr;
+        sqlite3_stmt* stmt = nullptr;
+        if (!walked_) {
+            if (!(top = g_database.prepare(QStringLiteral("select PJID from wxmx order by PJID desc limit 1"), {})))
+                return fail(top);
+            stmt = top;
+        } else {
+            if (!next_key_
+                && !(next_key_ = g_database.prepare(
+                         QStringLiteral("select PJID from wxmx where PJID < ?1 order by PJID desc limit 1"), {})))
+                return fail(next_key_);
+            sqlite3_reset(next_key_);
+            sqlite3_bind_text(next_key_, 1, walked_->constData(), static_cast<int>(walked_->size()), SQLITE_STATIC);
+            stmt = next_key_;
+        }
+        const int rc = sqlite3_step(stmt);
+        if (rc != SQLITE_ROW && rc != SQLITE_DONE)
+            return top ? fail(top) : fail(next_key_);
+        // Past the lowest key (NULL keys name no part): every group is met.
+        if (rc == SQLITE_DONE || sqlite3_column_type(stmt, 0) == SQLITE_NULL) {
+            if (top)
+                sqlite3_finalize(top);
+            end_first_groups();
+            return true;
+        }
+        QByteArray key = column_bytes(stmt, 0);
+        // A key of a part the report does not take is passed over, once the
+        // parts are known.
+        const bool taken = !parts_ || !parts_->all_read() || parts_->has(stmt, 0, failed_);
+        if (top)
+            sqlite3_finalize(top);
+        else
+            sqlite3_reset(next_key_);
+        walked_ = std::move(key);
+        if (failed_) {
+            end_first_groups();
+            return false;
+        }
+        if (!taken) {
+            if (passed + 1 >= count)
+                return true;
+            continue;
+        }
+        if (!group_ && !(group_ = g_database.prepare(group_sql_, {})))
+            return fail(group_);
+        sqlite3_bind_text(group_, 1, walked_->constData(), static_cast<int>(walked_->size()), SQLITE_STATIC);
+        const int group_rc = sqlite3_step(group_);
+        if (group_rc == SQLITE_ROW) {
+            first_rows_ << texts_->read(group_);
+            first_keys_.push_back(*walked_);
+        } else if (group_rc != SQLITE_DONE) {
+            return fail(group_);
+        }
+        sqlite3_reset(group_);
+        if (first_rows_.size() >= kFirstGroups)
+            end_first_groups();
+        return true;
+    }
 }
 
 bool ReportGroupReader::read_ids(qsizetype count)
 {
-    const bool was_read = all_read_;
-    if (!step_order(keys_, keys_sql_, parts_.get(), 0, count, all_read_, failed_, [&](sqlite3_stmt* stmt) {
+    // The first groups' walk goes on beside the lines' reading (not while a
+    // sort reads them: its groups show once it is done).
+    if (walking_ && !sort_ && !read_first_group(count))
+        return false;
+    // Every line read, the keys wait for their order, worked out in another
+    // thread (a step waits a few milliseconds for it at most).
+    if (keys_sorted_.valid()) {
+        if (!take_order(keys_sorted_, keys_read_))
+            return true;
+        // The first rows are those of the first keys: the view takes them
+        // as they were read.
+        for (size_t i = 0; i < first_keys_.size(); ++i)
+            prepared_.insert(first_keys_[i], first_rows_.at(static_cast<qsizetype>(i)));
+        first_keys_.clear();
+        first_rows_.clear();
+        all_read_ = true;
+        return true;
+    }
+    bool lines_read = all_read_;
+    const bool was_read = lines_read;
+    if (!step_order(keys_, keys_sql_, parts_.get(), 0, count, lines_read, failed_, [&](sqlite3_stmt* stmt) {
             const auto* p = reinterpret_cast<const char*>(sqlite3_column_text(stmt, 0));
             const QByteArray key = QByteArray::fromRawData(p, sqlite3_column_bytes(stmt, 0));
             // A group is a part: room for every part the report takes is
@@ -1458,13 +1567,15 @@ bool ReportGroupReader::read_ids(qsizetype count)
             }
         }))
         return false;
-    if (all_read_ && !was_read) {
+    if (lines_read && !was_read) {
         // Every line is read: the set of keys gives its room back.
         known_ = {};
-        if (!by_last_date_)
-            sort_keys_descending(keys_read_);
         keys_read_.shrink_to_fit();
-        keep_first_rows_for_view();
+        end_first_groups();
+        if (by_last_date_)
+            all_read_ = true;
+        else
+            keys_sorted_ = std::async(std::launch::async, [this] { return keys_descending(keys_read_); });
     }
     return true;
 }

@@ -75,8 +75,10 @@ public:
     const ReportResult& layout() const { return layout_; }  // titles and widths
     bool failed() const { return failed_; }
     bool all_read() const { return all_read_; }
-    // Reads the first rows shown at once; false after an error.
-    virtual bool read_first_rows() = 0;
+    // Reads the first rows shown at once, for about the time given (a
+    // summary's first groups, at least one; what is left follows with
+    // read_ids); false after an error.
+    virtual bool read_first_rows(std::chrono::milliseconds time) = 0;
     // Reads up to count more lines of the report's order; false after an error.
     virtual bool read_ids(qsizetype count) = 0;
     // The rows known.
@@ -130,14 +132,20 @@ protected:
     template <typename Key>
     bool take_order(std::vector<Key>& keys)
     {
-        if (sorted_.wait_for(std::chrono::milliseconds(5)) == std::future_status::timeout)
+        return take_order(sorted_, keys);
+    }
+    // The same of another order.
+    template <typename Key>
+    static bool take_order(std::future<std::vector<int>>& order, std::vector<Key>& keys)
+    {
+        if (order.wait_for(std::chrono::milliseconds(5)) == std::future_status::timeout)
             return false;
         // The keys are moved, not copied: a copy touches every key's data
         // (one miss of the cache each, across the heap), and so does the
         // old list's release.
         std::vector<Key> sorted;
         sorted.reserve(keys.size());
-        for (const int i : sorted_.get())
+        for (const int i : order.get())
             sorted.push_back(std::move(keys[static_cast<size_t>(i)]));
         keys.swap(sorted);
         return true;
@@ -163,9 +171,12 @@ public:
     ReportGroupReader(const ReportGroupReader&) = delete;
     ReportGroupReader& operator=(const ReportGroupReader&) = delete;
 
-    bool read_first_rows() override;
+    bool read_first_rows(std::chrono::milliseconds time) override;
     bool read_ids(qsizetype count) override;
     qsizetype size() const override;
+    // Also while the keys of a report in order of its keys, every line read,
+    // wait for their order.
+    bool ordering() const override { return sorted_.valid() || keys_sorted_.valid(); }
     bool read_rows(qsizetype first, qsizetype count, QList<QStringList>& rows) override;
     // A group's sums are read through all its part's lines: a view of groups
     // from a file not read lately takes a few milliseconds a group.
@@ -186,25 +197,40 @@ private:
         bool has_amount = false;
     };
     void sort_begun() override;
-    // The first rows handed to the view's rows read ahead.
-    void keep_first_rows_for_view();
     // Reads every group's row by the statement (its groups' keys last): each
     // row handed to `row` with its key; false after the error box.
     bool step_groups(const QString& sql, const std::vector<QByteArray>& binds,
                      const std::function<void(const QByteArray&, sqlite3_stmt*)>& row);
+    // A step of the first groups' walk down the part index, key by key from
+    // the highest: up to `count` keys whose parts the report does not take
+    // passed over, and at most one group's row read whole (none when no line
+    // of its key is the report's). False after the error box (failed set).
+    bool read_first_group(qsizetype count);
+    void end_first_groups();
 
     bool by_last_date_;           // groups in order of their latest line, else by key descending
     bool whole_at_once_ = false;  // the first rows' statement gives every group (its rows kept in prepared_)
     QString keys_sql_;            // the lines' keys, in date order when by_last_date_
-    QString first_rows_sql_;      // the first groups by key, their rows whole
+    QString first_rows_sql_;      // the first groups by key, their rows whole (a report of one part or partner)
+    QString group_sql_;           // the row of the group of one key
     QString rows_sql_;            // the rows of the groups whose keys follow, unordered
     QString sums_sql_;            // each line's key, quantity and amount, in no order
     std::unique_ptr<ReportParts> parts_;
     sqlite3_stmt* keys_ = nullptr;
     std::vector<QByteArray> keys_read_;  // the groups' keys (stored PJID bytes), in report order once known
+    // Their order by key, worked out in another thread once every line is
+    // read (keys_read_ then read there, left as they are here).
+    std::future<std::vector<int>> keys_sorted_;
     QHash<QByteArray, bool> known_;
     QList<QStringList> first_rows_;
-    std::vector<QByteArray> first_keys_;  // the keys of first_rows_
+    // The first groups' walk (a report of every part in order of its keys):
+    // the keys of the first rows, the next key's statement and the group's,
+    // open while it goes on.
+    std::vector<QByteArray> first_keys_;
+    bool walking_ = false;
+    std::optional<QByteArray> walked_;  // the last key the walk met
+    sqlite3_stmt* next_key_ = nullptr;
+    sqlite3_stmt* group_ = nullptr;
     std::unique_ptr<Texts> texts_;
     // The rows read ahead for the view (by prepare_rows), an empty list for a
     // group gone; only those of the range last prepared are kept (all of
@@ -231,7 +257,7 @@ public:
     ReportLineReader& operator=(const ReportLineReader&) = delete;
 
     // Reads the first kFirstRows rows, shown at once; false after an error.
-    bool read_first_rows() override;
+    bool read_first_rows(std::chrono::milliseconds time) override;
     // Reads up to count more line IDs; false after an error.
     bool read_ids(qsizetype count) override;
     // The lines known: those of the IDs read, or at first the first rows.
@@ -259,6 +285,14 @@ private:
 
     QString report_sql_;
     QList<QStringList> first_rows_;
+    // The first groups' walk (a report of every part in order of its keys):
+    // the keys of the first rows, the next key's statement and the group's,
+    // open while it goes on.
+    std::vector<QByteArray> first_keys_;
+    bool walking_ = false;
+    std::optional<QByteArray> walked_;  // the last key the walk met
+    sqlite3_stmt* next_key_ = nullptr;
+    sqlite3_stmt* group_ = nullptr;
     QString ids_sql_;              // the lines' IDs in report order (and their parts, with parts_)
     QString column_from_;           // the lines' statement from its from on, in no order
     QString runs_from_;             // the same over the lines of IDs ?1 to ?2, by their IDs

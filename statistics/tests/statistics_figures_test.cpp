@@ -97,7 +97,7 @@ TEST_F(Figures, reports_filter_by_kind_state_category_and_class)
         QString kinds = kinds_filter_for_report(kind->kinds_condition, QStringLiteral("wxmx"));
         const QList<QStringList> all = run_report_query(kind->shape, f, kinds).rows;
         const std::unique_ptr<ReportReader> lines = make_report_reader(kind->shape, f, kinds);
-        EXPECT_TRUE(lines->read_first_rows());
+        EXPECT_TRUE(lines->read_first_rows(std::chrono::milliseconds(25)));
         while (!lines->all_read() && lines->read_ids(1)) {
         }
         QList<QStringList> read;
@@ -159,6 +159,8 @@ TEST_F(Figures, summary_reports_read_in_slices_give_the_whole_statements_rows)
     line(sale, QStringLiteral("2026-02-27"), negative, QStringLiteral("1"), QStringLiteral("-37.19"));
     line(sale, QStringLiteral("2026-02-27"), large, QStringLiteral("99999"), QStringLiteral("10"));
     line(sale, QStringLiteral("2026-04-01"), parts[3], QStringLiteral("5"), QStringLiteral("5"));  // after the period
+    // A part named with a leading zero: a group of its own.
+    line(sale, QStringLiteral("2026-03-02"), QStringLiteral("0") + parts[5], QStringLiteral("4"), QStringLiteral("1.5"));
     exec(QStringLiteral("update klb set XT='1' where ID >= 900"));
     for (const QString& name : {QStringLiteral("货品物料往来汇总"), QStringLiteral("销售汇总表"),
                                 QStringLiteral("采购汇总表"), QStringLiteral("单位对帐汇总表")}) {
@@ -172,19 +174,29 @@ TEST_F(Figures, summary_reports_read_in_slices_give_the_whole_statements_rows)
         ASSERT_TRUE(whole.ok);
         ASSERT_GT(whole.rows.size(), ReportReader::kFirstRows / 4);
         const std::unique_ptr<ReportReader> reader = make_report_reader(kind->shape, f, kinds);
-        ASSERT_TRUE(reader->read_first_rows());
+        // With no time given, the first rows of a report of every part in
+        // order of its keys are a group's at most: its first turn reads one
+        // step (a partner's report reads its first rows at once).
+        ASSERT_TRUE(reader->read_first_rows(std::chrono::milliseconds(0)));
+        if (!kind->needs_customer)
+            EXPECT_LE(reader->size(), 1);
         // The parts the lines are tested against come first, a slice at a
-        // time, then the lines.
-        do
-            ASSERT_TRUE(reader->read_ids(5));
-        while (reader->size() == 0 && !reader->all_read());
-        // The first rows known before every line is read are the report's first.
+        // time, then the lines. The rows known before every line is read
+        // are the report's first, each group's sums whole; a report in order
+        // of its keys finds a group more a step.
         QList<QStringList> page;
-        ASSERT_TRUE(reader->read_rows(0, 10, page));
-        EXPECT_FALSE(page.isEmpty());
-        EXPECT_EQ(page, whole.rows.mid(0, page.size()));
-        while (!reader->all_read())
-            ASSERT_TRUE(reader->read_ids(7));
+        qsizetype known = reader->size();
+        while (!reader->all_read()) {
+            ASSERT_TRUE(reader->read_ids(5));
+            if (reader->all_read())
+                break;
+            if (kind->shape == ReportShape::PartySummary && !kind->needs_customer)
+                EXPECT_LE(reader->size(), known + 1);
+            known = reader->size();
+            ASSERT_TRUE(reader->read_rows(0, known, page));
+            ASSERT_EQ(page, whole.rows.mid(0, page.size()));
+        }
+        EXPECT_GT(known, 0);
         ASSERT_EQ(reader->size(), whole.rows.size());
         QList<QStringList> read;
         for (qsizetype first = 0; first < reader->size(); first += 25) {
@@ -193,26 +205,25 @@ TEST_F(Figures, summary_reports_read_in_slices_give_the_whole_statements_rows)
         }
         EXPECT_EQ(read, whole.rows);
         // Rows read ahead for a view, a statement of a few groups a call
-        // when no time is given: a range takes several calls, then gives the
-        // same rows. (The first groups' rows, kept from their first reading,
-        // are let go by a range elsewhere first.) A partner's report holds
-        // every group's row from its first statement on.
-        ASSERT_TRUE(reader->prepare_rows(reader->size() - 1, 1, std::chrono::milliseconds(0)));
-        const qsizetype view = std::min<qsizetype>(9, reader->size() - 3);
+        // when no time is given: a range past the first rows (whose rows
+        // come with them) takes several calls, then gives the same rows. A
+        // partner's report holds every group's row from its first statement on.
+        const qsizetype view = 9;
+        const qsizetype at = reader->size() - view - 5;
         int calls = 1;
-        while (!reader->prepare_rows(3, view, std::chrono::milliseconds(0)))
+        while (!reader->prepare_rows(at, view, std::chrono::milliseconds(0)))
             ++calls;
         EXPECT_EQ(calls > 1, !kind->needs_customer) << calls;
-        ASSERT_TRUE(reader->read_rows(3, view, page));
-        EXPECT_EQ(page, whole.rows.mid(3, view));
+        ASSERT_TRUE(reader->read_rows(at, view, page));
+        EXPECT_EQ(page, whole.rows.mid(at, view));
         QList<QStringList> shown_before;
         ASSERT_TRUE(reader->read_rows(0, 3, shown_before));
         EXPECT_EQ(shown_before, whole.rows.mid(0, 3));
         // The prepared rows are the range's own: a range further on reads its own.
-        while (!reader->prepare_rows(3 + view, 5, std::chrono::milliseconds(0))) {
+        while (!reader->prepare_rows(at + view, 5, std::chrono::milliseconds(0))) {
         }
-        ASSERT_TRUE(reader->read_rows(3 + view, 5, page));
-        EXPECT_EQ(page, whole.rows.mid(3 + view, 5));
+        ASSERT_TRUE(reader->read_rows(at + view, 5, page));
+        EXPECT_EQ(page, whole.rows.mid(at + view, 5));
         // A report of one part (its lines found through the part) reads
         // and sorts its one group so too.
         ReportFilter one_part = f;
@@ -220,7 +231,7 @@ TEST_F(Figures, summary_reports_read_in_slices_give_the_whole_statements_rows)
         const ReportResult part_rows = run_report_query(kind->shape, one_part, kinds);
         ASSERT_EQ(part_rows.rows.size(), 1);
         const std::unique_ptr<ReportReader> part_reader = make_report_reader(kind->shape, one_part, kinds);
-        ASSERT_TRUE(part_reader->read_first_rows());
+        ASSERT_TRUE(part_reader->read_first_rows(std::chrono::milliseconds(0)));
         while (!part_reader->all_read())
             ASSERT_TRUE(part_reader->read_ids(7));
         while (!part_reader->prepare_rows(0, 1, std::chrono::milliseconds(0))) {

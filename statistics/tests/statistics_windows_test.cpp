@@ -380,29 +380,29 @@ TEST_F(StatisticsWindows, a_summary_report_shows_the_statements_rows_in_view)
     ASSERT_TRUE(QTest::qWaitFor([&] { return grid->cell_text(1, 0) == whole.rows.value(bar->maximum()).value(0); }, 30000));
     shows_from(bar->maximum());
 
-    // Every statement from here on takes longer than a turn gives the view.
-    sqlite3_progress_handler(
-        g_database.handle(), 200,
-        [](void*) {
-            QThread::msleep(30);
-            return 0;
-        },
-        nullptr);
-    const auto quick = qScopeGuard([] { sqlite3_progress_handler(g_database.handle(), 0, nullptr, nullptr); });
-    bar->setValue(0);
-    ASSERT_NE(grid->cell_text(1, 4), whole.rows.value(0).value(4)) << "the rows in view are read at once";
+    // A sort clicked while the rows in view are still being read (a turn
+    // reading one group's row) goes on, every group counted: the count
+    // comes out final, the reading stops and the view shows the sorted rows.
+    StatisticsReportWindow::set_event_reading(std::chrono::milliseconds(0));
+    const auto own_time = qScopeGuard([] { StatisticsReportWindow::set_event_reading(std::chrono::milliseconds(-1)); });
+    bar->setValue(bar->maximum() / 2);
+    const auto reading = [&] {
+        const auto timers = w.findChildren<QTimer*>(QString(), Qt::FindDirectChildrenOnly);
+        return std::any_of(timers.begin(), timers.end(), [](const QTimer* t) { return t->isActive(); });
+    };
+    ASSERT_TRUE(reading()) << "the rows in view are not all read yet";
     emit grid->header_clicked(5);  // 金额, ascending
-    ASSERT_TRUE(QTest::qWaitFor([&] { return w.row_count_label()->text() == QStringLiteral("总行数：90"); }, 60000))
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !reading() && w.row_count_label()->text() == QStringLiteral("总行数：90"); },
+                                30000))
         << w.row_count_label()->text().toStdString();
-    std::vector<double> amounts;
-    for (const QStringList& row : whole.rows)
-        amounts.push_back(row.value(5).toDouble());
-    std::sort(amounts.begin(), amounts.end());
-    // The rows of the new order in view: the window's reading timer stops.
-    ASSERT_TRUE(QTest::qWaitFor([&] { return reading_done(w); }, 60000));
-    ASSERT_GT(grid->rowCount(), 5);
-    for (int r = 1; r < grid->rowCount(); ++r)
-        EXPECT_EQ(grid->cell_text(r, 5).toDouble(), amounts.at(static_cast<size_t>(r - 1))) << r;
+    QList<QStringList> sorted = whole.rows;
+    std::stable_sort(sorted.begin(), sorted.end(),
+                     [](const QStringList& a, const QStringList& b) { return a[5].toDouble() < b[5].toDouble(); });
+    EXPECT_EQ(bar->value(), 0);
+    const int shown = grid->rowCount() - 1;
+    ASSERT_GT(shown, 5);
+    for (int r = 1; r <= shown; ++r)
+        EXPECT_EQ(grid->cell_text(r, 5), sorted.value(r - 1).value(5)) << r;
 }
 
 // Lines another computer deleted, or moved out of the period, after the
