@@ -422,9 +422,11 @@ void BM_quick_search_next_page(benchmark::State& state)
     state.counters["ms"] = ms_per_iteration(state, program);
 }
 
-// Texts searched again in the same window, and the text paged through to
-// its last page, the window shown.
-const char* const kRepeatedTexts[] = {"7", "上", "x", "洗衣机", "kf-99"};
+// Texts searched again in the same window, and the texts paged through to
+// their last page, the window shown: after a few short ones, the common
+// words of the shop's orders, a month's and a year's order numbers, and an
+// address past the limit.
+const char* const kRepeatedTexts[] = {"7", "上", "x", "洗衣机", "kf-99", "中山路", "老客户", "上门", "维修", "WX202312", "2022"};
 
 // The list window on the screen (its pages painted as a user sees them),
 // the text typed into its quick-search box.
@@ -499,8 +501,8 @@ void BM_quick_search_to_last_page(benchmark::State& state)
 }
 
 BENCHMARK(BM_search)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_quick_search_repeated)->DenseRange(0, 4)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_quick_search_to_last_page)->Arg(4)->Iterations(3)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_quick_search_repeated)->DenseRange(0, 10)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_quick_search_to_last_page)->Arg(4)->Arg(5)->Iterations(3)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_last_page)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_quick_search)->DenseRange(0, 26)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_quick_search_cold)->DenseRange(0, 26)->UseManualTime()->Iterations(1)->Unit(benchmark::kMillisecond);
