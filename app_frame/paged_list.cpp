@@ -255,6 +255,7 @@ int load_paged_grid(Connection& db, const QString& table, DataGrid* grid, QStrin
     qint64 page_rows = page_size;
     // The range of IDs of a page read through a count's slices (?1, ?2).
     QVariantList page_range;
+    qint64 range_to = 0;
     // The ms the turn had taken before this loading began.
     qint64 turn_before = 0;
     // Whether the page waits for its count to read its rows between events.
@@ -277,72 +278,18 @@ int load_paged_grid(Connection& db, const QString& table, DataGrid* grid, QStrin
     // before them; one the index cannot serve (before it is whole, or a
     // condition of columns it does not hold) reads the orders of those IDs
     // alone, rather than every order before them in one turn.
-    if (counter && !grouped && !from_end && known_total < 0) {
-        const QString unordered = condition_without_order(condition);
-        const QString test = where_test(unordered);
-        const QString order = condition.mid(unordered.size()).simplified().toUpper();
-        if ((order == QLatin1String("ORDER BY ID") || order == QLatin1String("ORDER BY ID ASC")) && !test.isEmpty()
-            && (quick_search_in_range(test) != test || repair_list)) {
-            if (!counter->start(table, condition)) {
-                show_db_error(table, QStringLiteral("数据查询失败！"));
-                return -1;
-            }
-            const qint64 spent = std::max(loading.elapsed(), counter->take_page_turn_ms());
-            turn_before = spent - loading.elapsed();
-            const qint64 ms = SlicedCount::page_read_ms(spent);
-            if (const auto range = counter->rows_range(table, condition, offset, page_size, ms)) {
-                const QString narrowed = quick_search_in_range(test);
-                page_condition = QStringLiteral("where (") + narrowed + QStringLiteral(") and ")
-                                 + quick_search_id_bounds(narrowed) + QLatin1Char(' ') + condition.mid(unordered.size());
-                page_range = {range->from, id_range_end_value(range->to)};
-                // Read as the count's slices read the range, it finds their
-                // pages in the cache rather than others on the disk.
-                if (!counter->slice_table().isEmpty())
-                    page_from = QStringLiteral(" from ") + counter->slice_table() + QLatin1Char(' ');
-                page_offset = range->skip;
-                // A page still waiting reads none of its rows yet: they are
-                // read once, when all are there.
-                waiting = !range->complete;
-                if (waiting)
-                    page_rows = 0;
-            }
-        }
-    }
-    QList<ListRow> rows;
-    // A page read within its count's range may wait for the disk at every
-    // row on a file not read lately: it is given up past its time and read
-    // again in a later turn, shown waiting for its rows meanwhile (never a
-    // part of it), its rows named to the system ahead of the next try.
-    const bool through_range = counter && !page_range.isEmpty() && !waiting;
-    // Never inside a transaction (as the count's slices): it is read whole.
-    const qint64 cut_ms =
-        through_range && !db.in_transaction() ? counter->page_cut_ms(turn_before + loading.elapsed()) : -1;
-    const bool cuttable = cut_ms >= 0;
-    bool given_up = false;
-    {
-        const QVariantList params = page_range + QVariantList{page_offset, page_rows};
-        // The values of every row, read before any is shown: the shown
-        // cells' own look-ups run after the deadline.
-        QList<QStringList> read;
+    // The page read in one statement, for at most `ms` (below 0: however
+    // long it takes): false when it was given up or failed (`failed`).
+    QList<QStringList> read;
+    const auto read_at_once = [&](qint64 ms, bool& failed) {
+        read.clear();
+        failed = false;
         std::optional<SliceDeadline> deadline;
-        if (cuttable) {
-            deadline.emplace(db.handle(), cut_ms, counter->page_cut_only_waiting());
-            // The IDs of the page's rows read as the count's slices read
-            // them (their pages in the cache), the rows named ahead.
-            if (counter->page_tries() > 0)
-                if (sqlite3_stmt* ids = db.prepare(QStringLiteral("select ID") + page_from + page_condition
-                                                       + QStringLiteral(" limit ?,?"),
-                                                   params)) {
-                    std::vector<qint64> named;
-                    while (sqlite3_step(ids) == SQLITE_ROW)
-                        named.push_back(sqlite3_column_int64(ids, 0));
-                    sqlite3_finalize(ids);
-                    counter->hint_page_rows(named);
-                }
-        }
+        if (ms >= 0)
+            deadline.emplace(db.handle(), ms);
         sqlite3_stmt* stmt = db.prepare(QStringLiteral("select ") + quoted.join(QLatin1Char(',')) + page_from
                                             + page_condition + QStringLiteral(" limit ?,?"),
-                                        params);
+                                        page_range + QVariantList{page_offset, page_rows});
         int rc = stmt ? SQLITE_ROW : SQLITE_ERROR;
         if (stmt) {
             while ((rc = sqlite3_step(stmt)) == SQLITE_ROW) {
@@ -352,20 +299,99 @@ int load_paged_grid(Connection& db, const QString& table, DataGrid* grid, QStrin
                     values << column_text(stmt, i);
                 read << values;
             }
-            given_up = rc != SQLITE_DONE && deadline && deadline->cut();
-            if (rc != SQLITE_DONE && !given_up)
+            if (rc != SQLITE_DONE && !(deadline && deadline->cut()))
                 db.take_error();
         }
         sqlite3_finalize(stmt);
-        deadline.reset();
-        if (through_range)
-            counter->page_read_ended(!given_up);
-        if (given_up) {
-            waiting = true;
+        failed = rc != SQLITE_DONE && !(deadline && deadline->cut());
+        if (rc != SQLITE_DONE)
             read.clear();
-        } else if (rc != SQLITE_DONE) {
-            show_db_error(table, QStringLiteral("数据查询失败！"));
-            return -1;
+        return rc == SQLITE_DONE;
+    };
+    bool read_whole = false;
+    if (counter && !grouped && !from_end && known_total < 0) {
+        const QString unordered = condition_without_order(condition);
+        const QString test = where_test(unordered);
+        const QString order = condition.mid(unordered.size()).simplified().toUpper();
+        qint64 cached = 0;
+        bool failed = false;
+        // The ms the turn had taken before this loading began (a search that
+        // works its condition out first).
+        turn_before = std::max<qint64>(counter->take_page_turn_ms() - loading.elapsed(), 0);
+        // A first page whose count is not known is tried in one statement
+        // for a few ms first: a search of few matches is then read once, its
+        // page short and its total with it, rather than counted and read
+        // again within the count's slices.
+        if ((order == QLatin1String("ORDER BY ID") || order == QLatin1String("ORDER BY ID ASC")) && !test.isEmpty()
+            && (quick_search_in_range(test) != test || repair_list) && offset == 0 && !db.in_transaction()
+            && !counter->counts(table, condition) && !db.cached_count(count_sql, cached)) {
+            const qint64 spent = turn_before + loading.elapsed();
+            // Twice the time the page may read its count's slices (reckoned
+            // from half the turn so far), within what the turn has left.
+            read_whole = read_at_once(std::min(counter->page_cut_ms(spent), 2 * SlicedCount::page_read_ms(spent / 2)),
+                                      failed);
+            if (failed) {
+                show_db_error(table, QStringLiteral("数据查询失败！"));
+                return -1;
+            }
+        }
+        if (!read_whole && (order == QLatin1String("ORDER BY ID") || order == QLatin1String("ORDER BY ID ASC"))
+            && !test.isEmpty() && (quick_search_in_range(test) != test || repair_list)) {
+            if (!counter->start(table, condition)) {
+                show_db_error(table, QStringLiteral("数据查询失败！"));
+                return -1;
+            }
+            const qint64 spent = turn_before + loading.elapsed();
+            const qint64 ms = SlicedCount::page_read_ms(spent);
+            if (const auto range = counter->rows_range(table, condition, offset, page_size, ms)) {
+                const QString narrowed = quick_search_in_range(test);
+                page_condition = QStringLiteral("where (") + narrowed + QStringLiteral(") and ")
+                                 + quick_search_id_bounds(narrowed) + QLatin1Char(' ') + condition.mid(unordered.size());
+                page_range = {range->from, id_range_end_value(range->to)};
+                range_to = range->to;
+                // Read as the count's slices read the range, it finds their
+                // pages in the cache rather than others on the disk.
+                if (!counter->slice_table().isEmpty())
+                    page_from = QStringLiteral(" from ") + counter->slice_table() + QLatin1Char(' ');
+                page_offset = range->skip;
+                // A page still waiting reads none of its rows yet: they are
+                // read once, when all are there.
+                waiting = !range->complete;
+            }
+        }
+    }
+    QList<ListRow> rows;
+    // A page read within its count's range is read in pieces, as many as
+    // the turn has time for: one whose candidates cost long to test, or whose
+    // rows come from a file not read lately, is read on in later turns,
+    // shown waiting for its rows meanwhile (never a part of it).
+    const bool through_range = counter && !page_range.isEmpty() && !waiting;
+    {
+        // The values of every row are read before any is shown: the shown
+        // cells' own look-ups come after.
+        if (through_range) {
+            // Never inside a transaction (as the count's slices): it is read whole.
+            const qint64 ms =
+                db.in_transaction() ? -1 : counter->page_cut_ms(turn_before + loading.elapsed());
+            const SlicedCount::RowsRange range{page_range[0].toLongLong(), range_to, page_offset};
+            switch (counter->read_page(QStringLiteral("select ID,") + quoted.join(QLatin1Char(',')) + page_from
+                                           + page_condition + QStringLiteral(" limit ?3"),
+                                       range, page_rows, ms, read)) {
+            case SlicedCount::PageRead::Whole:
+                break;
+            case SlicedCount::PageRead::Pending:
+                waiting = true;
+                break;
+            case SlicedCount::PageRead::Failed:
+                show_db_error(table, QStringLiteral("数据查询失败！"));
+                return -1;
+            }
+        } else if (!waiting && !read_whole) {
+            bool failed = false;
+            if (!read_at_once(-1, failed)) {
+                show_db_error(table, QStringLiteral("数据查询失败！"));
+                return -1;
+            }
         }
         ListRowFormatter format(db, table);
         const double now = business_now();

@@ -270,18 +270,19 @@ QuickSearchTimes time_quick_search(RepairManagementWindow& list)
     return time_list_page(list, [&] { list.search_repair_orders(); });
 }
 
-// The bare search of the text: its page's rows, and the count of every
-// match when the page is full.
+// The bare search of the text: its page's rows shown in a grid as the list
+// shows them (show_bare_page), and the count of every match when the page is
+// full.
 struct BareSearch {
     int rows = 0;
     qint64 total = 0;
 };
 
-BareSearch bare_quick_search(const QString& text)
+BareSearch bare_quick_search(const QString& text, DataGrid& grid)
 {
     BareSearch bare;
     const QString condition = quick_bare_condition(text);
-    bare.rows = run_bare_sql(quick_bare_page_sql(condition));
+    bare.rows = show_bare_rows(grid, quick_bare_page_sql(condition), {}, QColor(255, 240, 220));
     bare.total = bare.rows;
     RecordSet rs;
     if (bare.rows == 500 && rs.open(QStringLiteral("select count(*) from wxsj where ") + condition) && rs.next())
@@ -309,6 +310,8 @@ void BM_quick_search(benchmark::State& state)
     Clock::duration program{}, counted{}, bare_time{}, turn{};
     double cpu_ms = 0;
     BareSearch bare;
+    DataGrid grid;
+    grid.reset_columns(list->grid()->columnCount());
     bool bare_first = false;
     const auto run_program = [&] {
         g_database.forget_counts();
@@ -320,7 +323,7 @@ void BM_quick_search(benchmark::State& state)
     };
     const auto run_bare = [&] {
         const auto t0 = Clock::now();
-        bare = bare_quick_search(text);
+        bare = bare_quick_search(text, grid);
         bare_time += Clock::now() - t0;
     };
     for (auto _ : state) {
@@ -372,7 +375,9 @@ int run_quick_search_child(int which)
     const QString text = quick_text(which);
     auto list = quick_search_list(text);
     const QuickSearchTimes t = time_quick_search(*list);
-    const BareSearch bare = bare_quick_search(text);
+    DataGrid grid;
+    grid.reset_columns(list->grid()->columnCount());
+    const BareSearch bare = bare_quick_search(text, grid);
     const auto ms = [](std::chrono::steady_clock::duration d) {
         return std::chrono::duration<double, std::milli>(d).count();
     };
@@ -417,9 +422,11 @@ void BM_quick_search_next_page(benchmark::State& state)
     state.counters["ms"] = ms_per_iteration(state, program);
 }
 
-// Texts searched again in the same window, and the text paged through to
-// its last page, the window shown.
-const char* const kRepeatedTexts[] = {"7", "上", "x", "洗衣机", "kf-99"};
+// Texts searched again in the same window, and the texts paged through to
+// their last page, the window shown: after a few short ones, the common
+// words of the shop's orders, a month's and a year's order numbers, and an
+// address past the limit.
+const char* const kRepeatedTexts[] = {"7", "上", "x", "洗衣机", "kf-99", "中山路", "老客户", "上门", "维修", "WX202312", "2022"};
 
 // The list window on the screen (its pages painted as a user sees them),
 // the text typed into its quick-search box.
@@ -494,8 +501,8 @@ void BM_quick_search_to_last_page(benchmark::State& state)
 }
 
 BENCHMARK(BM_search)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_quick_search_repeated)->DenseRange(0, 4)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_quick_search_to_last_page)->Arg(4)->Iterations(3)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_quick_search_repeated)->DenseRange(0, 10)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_quick_search_to_last_page)->Arg(4)->Arg(5)->Iterations(3)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_last_page)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_quick_search)->DenseRange(0, 26)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_quick_search_cold)->DenseRange(0, 26)->UseManualTime()->Iterations(1)->Unit(benchmark::kMillisecond);

@@ -1,6 +1,7 @@
 #include "storage/sliced_count.h"
 
 #include "storage/codec.h"
+#include "storage/column_text.h"
 #include "storage/database.h"
 #include "storage/page_prefetch.h"
 #include "storage/quick_search_index.h"
@@ -57,6 +58,9 @@ bool g_kind_index_hinted = true;
 qint64 g_page_read_ms = -1;
 qint64 g_slice_cut_ms = -1;
 qint64 g_page_cut_ms = -1;
+qint64 g_page_pieces = 0;
+// A page's pieces no wider than that many IDs are read whole.
+constexpr qint64 kLeastPieceWidth = 16;
 
 // The turns of the main thread's event loop, and the turn a widget last
 // painted in. The dispatcher tells when a turn begins (and, when it waited,
@@ -136,13 +140,10 @@ bool ends_with_word(const QString& text, QLatin1String word)
 
 } // namespace
 
-SliceDeadline::SliceDeadline(sqlite3* db, qint64 ms, bool only_waiting)
-    : db_(db), ms_(ms), only_waiting_(only_waiting)
+SliceDeadline::SliceDeadline(sqlite3* db, qint64 ms) : db_(db), ms_(ms)
 {
     clock_.start();
     next_look_ns_ = coarse_clock_ns() + ms_ * 1000000;
-    if (only_waiting_)
-        cpu_before_us_ = thread_cpu_us();
     // Looked at every hundred steps of the statement, on a clock that costs
     // a few ns to read: a step reading a page from a cold file can wait some
     // ms, and a thousand such steps overran the time by hundreds of ms.
@@ -166,16 +167,8 @@ int SliceDeadline::check(void* self)
         d->next_look_ns_ = coarse_clock_ns() + (d->ms_ * 1000 - wall_us) * 1000;
         return 0;
     }
-    if (d->only_waiting_) {
-        // Past its time: the CPU time (a system call) is read only then, and
-        // while the statement computes rather than waits, again only after a
-        // quarter of its time more.
-        d->cut_ = 2 * (wall_us - (thread_cpu_us() - d->cpu_before_us_)) >= wall_us;
-        d->next_look_ns_ = coarse_clock_ns() + std::max<qint64>(d->ms_ / 4, 5) * 1000000;
-    } else {
-        d->cut_ = true;
-    }
-    return d->cut_ ? 1 : 0;
+    d->cut_ = true;
+    return 1;
 }
 
 std::optional<QByteArray> tested_kind(const QString& test)
@@ -431,7 +424,7 @@ void SlicedCount::stop()
     slices_.clear();
     slice_sql_.clear();
     slice_table_.clear();
-    page_cuts_ = 0;
+    page_reading_ = PageReading();
     leave_page();
     table_.clear();
     condition_.clear();
@@ -445,9 +438,9 @@ void SlicedCount::stop()
 
 void SlicedCount::stop_hints()
 {
-    if (hints_.valid() || index_hints_.valid() || page_hints_.valid()) {
+    if (hints_.valid() || index_hints_.valid()) {
         stop_hints_ = true;
-        for (std::future<void>* hints : {&hints_, &index_hints_, &page_hints_})
+        for (std::future<void>* hints : {&hints_, &index_hints_})
             if (hints->valid()) {
                 hints->wait();
                 *hints = {};
@@ -516,37 +509,100 @@ qint64 SlicedCount::page_cut_ms(qint64 spent) const
 {
     if (page_wanted_whole_)
         return -1;
-    const qint64 ms = g_page_cut_ms >= 0 ? g_page_cut_ms : std::max(cut_ms() - spent, kLeastCutMs);
-    return page_cuts_ < 3 ? ms : std::max<qint64>(ms, 1) << std::min(page_cuts_ - 2, 16);
+    return g_page_cut_ms >= 0 ? g_page_cut_ms : std::max(kSliceMostMs - spent, kLeastCutMs);
 }
 
-bool SlicedCount::page_cut_only_waiting() const
+qint64 SlicedCount::page_pieces_read()
 {
-    return page_cuts_ > 0 && g_page_cut_ms < 0;
+    return g_page_pieces;
 }
 
-void SlicedCount::page_read_ended(bool whole)
+SlicedCount::PageRead SlicedCount::read_page(const QString& sql, const RowsRange& range, qint64 rows, qint64 ms,
+                                             QList<QStringList>& read)
 {
-    page_cuts_ = whole ? 0 : page_cuts_ + 1;
-}
-
-void SlicedCount::hint_page_rows(const std::vector<qint64>& ids)
-{
-    if (ids.empty() || (page_hints_.valid() && page_hints_.wait_for(std::chrono::seconds(0)) != std::future_status::ready))
-        return;
-    if (!row_hints_.rows)
-        row_hints_.rows = table_pages(db_, table_);
-    const TablePages pages = *row_hints_.rows;
-    if (pages.root <= 0) {
-        // A hint: the page itself reads and fails where the file does.
-        db_.take_error();
-        return;
+    PageReading& p = page_reading_;
+    const Connection::CountState state = db_.count_state();
+    if (!p.active || p.sql != sql || p.range.from != range.from || p.range.to != range.to
+        || p.range.skip != range.skip || p.rows != rows || !(p.state == state)) {
+        p = PageReading();
+        p.active = true;
+        p.sql = sql;
+        p.range = range;
+        p.rows = rows;
+        p.state = state;
+        p.next = range.from;
+        p.skip_left = range.skip;
     }
-    // In any order (a page read from its list's end): sorted into runs.
-    std::vector<std::pair<qint64, qint64>> runs = id_runs(ids);
-    page_hints_ = std::async(std::launch::async, [pages, runs = std::move(runs), this] {
-        prefetch_table_rows(pages.path, pages.page_size, pages.root, runs, &stop_hints_);
-    });
+    QElapsedTimer clock;
+    clock.start();
+    // At least one piece a turn, however little time is left.
+    do {
+        if (!read_page_piece(ms < 0 ? -1 : std::max<qint64>(ms - clock.elapsed(), 0))) {
+            p = PageReading();
+            return PageRead::Failed;
+        }
+    } while (!p.whole() && (ms < 0 || clock.elapsed() < ms));
+    if (!p.whole())
+        return PageRead::Pending;
+    read = std::move(p.read);
+    p = PageReading();
+    return PageRead::Whole;
+}
+
+bool SlicedCount::read_page_piece(qint64 ms)
+{
+    PageReading& p = page_reading_;
+    ++g_page_pieces;
+    // The piece ends where the count's slice holding its first ID ends (a
+    // piece then costs about what the slice did), or sooner once a piece
+    // has run past its time.
+    const auto after = std::upper_bound(slices_.begin(), slices_.end(), p.next,
+                                        [](qint64 id, const std::pair<qint64, qint64>& slice) { return id < slice.first; });
+    qint64 end = after == slices_.end() ? p.range.to : std::min(p.range.to, after->first);
+    end = std::min(end, id_add(p.next, p.width));
+    // The narrowest pieces are read whole, so that a page always gets on.
+    const bool cuttable = ms >= 0 && id_span(p.next, end) > kLeastPieceWidth;
+    std::optional<SliceDeadline> deadline;
+    if (cuttable)
+        deadline.emplace(db_.handle(), ms);
+    sqlite3_stmt* stmt =
+        db_.prepare(p.sql, {p.next, id_range_end_value(end), p.skip_left + p.rows - static_cast<qint64>(p.read.size())});
+    if (!stmt)
+        return false;
+    const int columns = sqlite3_column_count(stmt);
+    bool any = false;
+    qint64 last = 0;
+    int rc = SQLITE_ROW;
+    while ((rc = sqlite3_step(stmt)) == SQLITE_ROW) {
+        any = true;
+        last = sqlite3_column_int64(stmt, 0);
+        if (p.skip_left > 0) {
+            --p.skip_left;
+            continue;
+        }
+        QStringList values;
+        values.reserve(columns - 1);
+        for (int c = 1; c < columns; ++c)
+            values << column_text(stmt, c);
+        p.read << values;
+    }
+    const bool cut = rc != SQLITE_DONE && deadline && deadline->cut();
+    if (rc != SQLITE_DONE && !cut)
+        db_.take_error();
+    sqlite3_finalize(stmt);
+    deadline.reset();
+    if (rc != SQLITE_DONE && !cut)
+        return false;
+    if (!cut) {
+        p.next = end;
+        p.width = p.width > std::numeric_limits<qint64>::max() / 2 ? std::numeric_limits<qint64>::max() : p.width * 2;
+    } else if (any) {
+        // Its rows come in ID order: every ID up to the last row read is read.
+        p.next = id_add(last, 1);
+    } else {
+        p.width = std::max<qint64>(id_span(p.next, end) / 4, 1);
+    }
+    return true;
 }
 
 void SlicedCount::hint_index_ahead()

@@ -14,6 +14,7 @@
 
 #include <atomic>
 #include <future>
+#include <limits>
 #include <optional>
 #include <utility>
 #include <vector>
@@ -25,13 +26,10 @@ struct sqlite3;
 
 // Gives up the statement running on a connection once its time is out: its
 // step then fails (SQLITE_INTERRUPT) and cut() tells why. The pages it read
-// stay in the connection's cache, so that a later try gets further. With
-// `only_waiting`, a statement past its time is given up only once it has
-// spent most of it waiting (for the disk) rather than computing: a later try
-// would compute as long again.
+// stay in the connection's cache, so that a later try gets further.
 class SliceDeadline {
 public:
-    SliceDeadline(sqlite3* db, qint64 ms, bool only_waiting = false);
+    SliceDeadline(sqlite3* db, qint64 ms);
     ~SliceDeadline();
     SliceDeadline(const SliceDeadline&) = delete;
     SliceDeadline& operator=(const SliceDeadline&) = delete;
@@ -41,8 +39,6 @@ private:
     static int check(void* self);
     sqlite3* db_;
     qint64 ms_;
-    bool only_waiting_;
-    qint64 cpu_before_us_ = 0;
     QElapsedTimer clock_;
     // On the coarse clock (a few ms fine, a few ns to read): when the
     // statement is next looked at closely.
@@ -164,26 +160,27 @@ public:
     // the pages its slices have just read.
     const QString& slice_table() const { return slice_table_; }
 
-    // A page read within the count's range (rows_range) may wait for the
-    // disk at every row on a file not read lately: it runs for page_cut_ms()
-    // at most (`spent` the ms its turn has taken before it), and one given up
-    // (page_read_ended(false)) is shown waiting for its rows and read again
-    // in a later turn (page_ready), its rows named to the system ahead of the
-    // try (hint_page_rows) once it has been given up.
-    // After the third try each has twice the time of the one before, so that
-    // a page is read in the end however slow the disk. Below 0 (no limit)
-    // while the page is wanted whole at once (read_to_end). A page given up
-    // before is given up again only while it waits (SliceDeadline's
-    // only_waiting): one that computes that long (a machine busy elsewhere,
-    // a page that costs that much) would compute as long at every try. A
-    // test's time (set_page_cut_ms) gives it up whatever it does.
+    // A page read within the count's range (rows_range) is read in pieces:
+    // ranges of IDs each ending where one of the count's slices ends (so
+    // that a piece costs about what a slice did), narrower where one runs
+    // past its time, as many as `ms` allows in a turn (below 0: all at once).
+    // The rows found so far are kept between turns, with the next ID to read
+    // from; a page not whole yet (Pending) is shown waiting for its rows and
+    // read on in a later turn (follow_page, page_ready), until it is whole:
+    // exactly the rows of one read of the range. `sql` reads the range
+    // ?1 .. ?2 (not included) in ID order, ID its first column, at most ?3
+    // rows; the rows wanted are `rows` from the range's `skip`th on. Another
+    // page, statement or range, or a change of the database, begins again.
+    enum class PageRead { Whole, Pending, Failed };
+    PageRead read_page(const QString& sql, const RowsRange& range, qint64 rows, qint64 ms,
+                       QList<QStringList>& read);
+    // The time a page's pieces may take in the turn (`spent` the ms the turn
+    // has taken before them): what the turn has left of a slice's; below 0
+    // (no limit) while the page is wanted whole at once (read_to_end). A
+    // test's time (set_page_cut_ms) in its place.
     qint64 page_cut_ms(qint64 spent) const;
-    bool page_cut_only_waiting() const;
-    int page_tries() const { return page_cuts_; }
-    void page_read_ended(bool whole);
-    // Names the rows of the page (their IDs, in any order) to the system in
-    // another thread. A hint only.
-    void hint_page_rows(const std::vector<qint64>& ids);
+    // The pieces read of the pages so far (for tests).
+    static qint64 page_pieces_read();
 
     // Each slice that many IDs wide, or holding that many orders of the key
     // that drives a quick search's candidates (0: slices sized to a few tens
@@ -210,9 +207,8 @@ public:
     // default). For benchmarks, to tell its share.
     static void set_kind_index_hinted(bool hinted);
 
-    // The time a page read within the count's range has before it is given
-    // up (below 0: the program's own, what its turn has left of a slice's).
-    // For tests.
+    // The time a page's pieces may take in a turn (below 0: the program's
+    // own, what its turn has left of a slice's). For tests.
     static void set_page_cut_ms(qint64 ms);
 
     // How long a slice sized to its time may run before it is given up and
@@ -356,9 +352,24 @@ private:
     qint64 hinted_to_ = 0;
     std::future<void> hints_;
     std::future<void> index_hints_;
-    std::future<void> page_hints_;
-    // The times the page followed has been given up in a row.
-    int page_cuts_ = 0;
+    // The page read in pieces (read_page): what it reads, and how far it
+    // has come.
+    struct PageReading {
+        bool active = false;
+        QString sql;
+        RowsRange range;
+        qint64 rows = 0;
+        Connection::CountState state;
+        qint64 next = 0;       // the ID the next piece reads from
+        qint64 skip_left = 0;  // rows of the range still to pass over
+        qint64 width = std::numeric_limits<qint64>::max();  // the widest piece, in IDs
+        QList<QStringList> read;
+        bool whole() const { return read.size() >= rows || next >= range.to; }
+    };
+    // Reads the next piece, for at most `ms` (below 0: whole); false when
+    // the query fails.
+    bool read_page_piece(qint64 ms);
+    PageReading page_reading_;
     bool page_wanted_whole_ = false;
     std::atomic<bool> stop_hints_{false};
 };

@@ -784,9 +784,13 @@ protected:
         SlicedCount::set_page_read_ms(kWholePage);
         return list;
     }
+    // Whether "共计" or a fee sum is still being counted.
     static bool counting(RepairManagementWindow* list)
     {
-        return list->status_part(0)->text().contains(QStringLiteral("…"));
+        for (int i = 0; i <= 4; ++i)
+            if (list->status_part(i)->text().contains(QStringLiteral("…")))
+                return true;
+        return false;
     }
     // Runs the event loop until the count is final; false when it never is.
     static bool count_to_the_end(RepairManagementWindow* list)
@@ -1288,6 +1292,30 @@ TEST_F(CountingListTest, an_export_of_a_page_still_waiting_for_its_rows_holds_th
     EXPECT_EQ(rows.size(), 41u);  // the heading and the page's rows
 }
 
+// Orders changed while a page is read in pieces (one the page had read,
+// one it had not, a new one): the page begins again and shows the plain
+// scan's rows of the database as it is then, with its count.
+TEST_F(CountingListTest, a_change_between_a_pages_pieces_reads_it_again)
+{
+    ASSERT_TRUE(sync_quick_search_index(g_database)) << g_database.last_error().toStdString();
+    SlicedCount::set_page_cut_ms(0);
+    const auto uncut = qScopeGuard([] { SlicedCount::set_page_cut_ms(-1); });
+    const QString text = QStringLiteral("王1");
+    const QStringList before = scan_ids(text);
+    auto list = fresh_search_for(text, 0);
+    ASSERT_TRUE(shown_ids(list.get()).isEmpty());
+    QCoreApplication::processEvents();
+    ASSERT_TRUE(shown_ids(list.get()).isEmpty());
+    exec(QStringLiteral("update wxsj set KHXM = '李' where ID = ") + before[1]);
+    exec(QStringLiteral("update wxsj set KHXM = '王1' where ID = 7"));
+    add_order({{"KHXM", "王1新"}});
+    const QStringList after = scan_ids(text);
+    ASSERT_NE(after.mid(0, 40), before.mid(0, 40));
+    ASSERT_TRUE(count_to_the_end(list.get()));
+    EXPECT_EQ(shown_ids(list.get()), after.mid(0, 40));
+    EXPECT_EQ(shown_totals(list.get()), plain_totals(QStringLiteral("where ") + scan_of(text)));
+}
+
 // A page whose rows the count has not read within the page's time shows
 // empty, its next page closed while it waits, and is read whole as soon as
 // the count between events has reached them: the search holds the window for
@@ -1348,13 +1376,13 @@ TEST_F(CountingListTest, a_search_before_the_index_is_whole_reads_its_page_withi
     EXPECT_EQ(shown_ids(list.get()), all.mid(40, 40));
 }
 
-// A page read within its count's range that runs past its time (rows read
-// from a file not read lately) is given up: it shows empty, its total not
-// final, and is read again in later turns, its rows named to the system
-// ahead of each try, until a try reads it whole; the first page while the
-// count goes on and 下页 once it is final show the plain scan's rows and
-// total. An export while the page waits reads it whole at once.
-TEST_F(CountingListTest, a_page_given_up_for_its_time_is_read_again_in_a_later_turn)
+// A page read within its count's range is read in pieces, as many as its
+// turn has time for (here one a turn): it shows empty, its total not final,
+// and is read on in later turns until it is whole, then shows exactly the
+// plain scan's rows; so do 下页 and a repeated search (its count kept), on
+// the index's road and on the plain road (the index being filled). An export
+// while the page waits reads it whole at once.
+TEST_F(CountingListTest, a_page_is_read_in_pieces_over_several_turns_as_the_plain_scan)
 {
     ASSERT_TRUE(sync_quick_search_index(g_database)) << g_database.last_error().toStdString();
     SlicedCount::set_page_cut_ms(0);
@@ -1362,17 +1390,24 @@ TEST_F(CountingListTest, a_page_given_up_for_its_time_is_read_again_in_a_later_t
     const struct {
         const char* text;
         qint64 common_rows;
-    } cases[] = {{"王1", 0}, {"李12", 0}, {"王", 50}};
+        bool filling;
+    } cases[] = {{"王1", 0, false}, {"李12", 0, false}, {"王", 50, false}, {"王1", 0, true}};
     for (const auto& c : cases) {
-        SCOPED_TRACE(c.text);
+        SCOPED_TRACE(std::string(c.text) + (c.filling ? " (filling)" : ""));
+        if (c.filling)
+            exec(QStringLiteral("insert into wxsj_cx_tc (ID) values (0)"));
+        const auto filled = qScopeGuard([] { exec(QStringLiteral("delete from wxsj_cx_tc")); });
+        ASSERT_EQ(quick_search_index_ready(g_database), !c.filling);
         const QString text = QString::fromUtf8(c.text);
         const QStringList all = scan_ids(text);
         ASSERT_GT(all.size(), 40);
+        const qint64 pieces = SlicedCount::page_pieces_read();
         auto list = fresh_search_for(text, c.common_rows);
         EXPECT_TRUE(shown_ids(list.get()).isEmpty());
         EXPECT_TRUE(counting(list.get()));
         ASSERT_TRUE(count_to_the_end(list.get()));
         EXPECT_EQ(shown_ids(list.get()), all.mid(0, 40));
+        EXPECT_GT(SlicedCount::page_pieces_read() - pieces, 2);
         EXPECT_EQ(shown_totals(list.get()), plain_totals(QStringLiteral("where ") + scan_of(text)));
 
         list->next_page();
@@ -1381,6 +1416,14 @@ TEST_F(CountingListTest, a_page_given_up_for_its_time_is_read_again_in_a_later_t
         ASSERT_TRUE(count_to_the_end(list.get()));
         EXPECT_EQ(shown_ids(list.get()), all.mid(40, 40));
         EXPECT_TRUE(list->status_part(0)->text().startsWith(QStringLiteral("共计：%1条   第2页").arg(all.size())))
+            << list->status_part(0)->text().toStdString();
+
+        // Searched again, its count kept: the same road.
+        list->search_repair_orders();
+        EXPECT_TRUE(shown_ids(list.get()).isEmpty());
+        ASSERT_TRUE(count_to_the_end(list.get()));
+        EXPECT_EQ(shown_ids(list.get()), all.mid(0, 40));
+        EXPECT_TRUE(list->status_part(0)->text().startsWith(QStringLiteral("共计：%1条   第1页").arg(all.size())))
             << list->status_part(0)->text().toStdString();
     }
 
