@@ -38,6 +38,7 @@
 #include <cstdio>
 #include <iterator>
 #include <cstring>
+#include <ctime>
 #include <functional>
 #include <memory>
 #include <string>
@@ -593,11 +594,17 @@ const AnalysisPeriod kYear{kFrom, kToEnd, QStringLiteral("RQ")};
 // A statistic as the analysis window computes it: its first slice in the
 // turn of the click, the others between events until it is final, its result
 // read (rows: the groups, months or tallies it gives). The click's turn and
-// the longest turn after it are kept in first_ms and longest_ms.
+// the longest turn after it are kept in first_ms and longest_ms, the most
+// main-thread CPU of a turn in longest_cpu_ms.
 bool analysis_until_final(const std::function<void(SlicedAnalysis&)>& start,
                           const std::function<qsizetype(const SlicedAnalysis&)>& result, double& first_ms,
-                          double& longest_ms, double& rows)
+                          double& longest_ms, double& longest_cpu_ms, double& rows)
 {
+    const auto cpu_ms = [] {
+        timespec t{};
+        clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+        return t.tv_sec * 1e3 + t.tv_nsec / 1e6;
+    };
     SlicedAnalysis analysis;
     bool final = false;
     bool ok = false;
@@ -607,8 +614,10 @@ bool analysis_until_final(const std::function<void(SlicedAnalysis&)>& start,
     });
     QElapsedTimer turn;
     turn.start();
+    double cpu_before = cpu_ms();
     start(analysis);
     first_ms = std::max(first_ms, turn.nsecsElapsed() / 1e6);
+    longest_cpu_ms = std::max(longest_cpu_ms, cpu_ms() - cpu_before);
     QElapsedTimer waited;
     waited.start();
     while (!final) {
@@ -617,8 +626,10 @@ bool analysis_until_final(const std::function<void(SlicedAnalysis&)>& start,
             return false;
         }
         turn.restart();
+        cpu_before = cpu_ms();
         QCoreApplication::processEvents();
         longest_ms = std::max(longest_ms, turn.nsecsElapsed() / 1e6);
+        longest_cpu_ms = std::max(longest_cpu_ms, cpu_ms() - cpu_before);
     }
     rows = static_cast<double>(result(analysis));
     return ok;
@@ -627,11 +638,14 @@ bool analysis_until_final(const std::function<void(SlicedAnalysis&)>& start,
 void analysis_case(benchmark::State& state, const std::function<void(SlicedAnalysis&)>& start,
                    const std::function<qsizetype(const SlicedAnalysis&)>& result, const std::function<void()>& bare)
 {
-    double first_ms = 0, longest_ms = 0, rows = 0;
+    double first_ms = 0, longest_ms = 0, longest_cpu_ms = 0, rows = 0;
     compare_with_bare(
-        state, [&] { return analysis_until_final(start, result, first_ms, longest_ms, rows) && rows > 0; }, bare);
+        state,
+        [&] { return analysis_until_final(start, result, first_ms, longest_ms, longest_cpu_ms, rows) && rows > 0; },
+        bare);
     state.counters["first_ms"] = first_ms;
     state.counters["longest_turn_ms"] = longest_ms;
+    state.counters["longest_turn_cpu_ms"] = longest_cpu_ms;
     state.counters["rows"] = rows;
 }
 
