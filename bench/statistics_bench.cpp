@@ -38,6 +38,8 @@
 #include <cstdio>
 #include <iterator>
 #include <cstring>
+#include <ctime>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -609,10 +611,69 @@ void BM_business_summary(benchmark::State& state)
 
 const AnalysisPeriod kYear{kFrom, kToEnd, QStringLiteral("RQ")};
 
+// A statistic as the analysis window computes it: its first slice in the
+// turn of the click, the others between events until it is final, its result
+// read (rows: the groups, months or tallies it gives). The click's turn and
+// the longest turn after it are kept in first_ms and longest_ms, the most
+// main-thread CPU of a turn in longest_cpu_ms.
+bool analysis_until_final(const std::function<void(SlicedAnalysis&)>& start,
+                          const std::function<qsizetype(const SlicedAnalysis&)>& result, double& first_ms,
+                          double& longest_ms, double& longest_cpu_ms, double& rows)
+{
+    const auto cpu_ms = [] {
+        timespec t{};
+        clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+        return t.tv_sec * 1e3 + t.tv_nsec / 1e6;
+    };
+    SlicedAnalysis analysis;
+    bool final = false;
+    bool ok = false;
+    QObject::connect(&analysis, &SlicedAnalysis::finished, [&](bool done) {
+        final = true;
+        ok = done;
+    });
+    QElapsedTimer turn;
+    turn.start();
+    double cpu_before = cpu_ms();
+    start(analysis);
+    first_ms = std::max(first_ms, turn.nsecsElapsed() / 1e6);
+    longest_cpu_ms = std::max(longest_cpu_ms, cpu_ms() - cpu_before);
+    QElapsedTimer waited;
+    waited.start();
+    while (!final) {
+        if (waited.elapsed() > 60000) {
+            std::fprintf(stderr, "the analysis is not final after a minute\n");
+            return false;
+        }
+        turn.restart();
+        cpu_before = cpu_ms();
+        QCoreApplication::processEvents();
+        longest_ms = std::max(longest_ms, turn.nsecsElapsed() / 1e6);
+        longest_cpu_ms = std::max(longest_cpu_ms, cpu_ms() - cpu_before);
+    }
+    rows = static_cast<double>(result(analysis));
+    return ok;
+}
+
+void analysis_case(benchmark::State& state, const std::function<void(SlicedAnalysis&)>& start,
+                   const std::function<qsizetype(const SlicedAnalysis&)>& result, const std::function<void()>& bare)
+{
+    double first_ms = 0, longest_ms = 0, longest_cpu_ms = 0, rows = 0;
+    compare_with_bare(
+        state,
+        [&] { return analysis_until_final(start, result, first_ms, longest_ms, longest_cpu_ms, rows) && rows > 0; },
+        bare);
+    state.counters["first_ms"] = first_ms;
+    state.counters["longest_turn_ms"] = longest_ms;
+    state.counters["longest_turn_cpu_ms"] = longest_cpu_ms;
+    state.counters["rows"] = rows;
+}
+
 void BM_analysis_trend(benchmark::State& state)
 {
-    compare_with_bare(
-        state, [] { return repair_monthly_trend(QDate(2025, 1, 1), QDate(2025, 12, 31)).ok; },
+    analysis_case(
+        state, [](SlicedAnalysis& a) { a.start_trend(QDate(2025, 1, 1), QDate(2025, 12, 31)); },
+        [](const SlicedAnalysis& a) { return a.trend().ok ? a.trend().months.size() : 0; },
         [] {
             run_bare_sql(QStringLiteral("select strftime('%Y', RQ), strftime('%m', RQ), count(*) from wxsj "
                                         "where RQ >= ? and RQ <= ? and KID = '1' group by 1, 2"),
@@ -622,8 +683,9 @@ void BM_analysis_trend(benchmark::State& state)
 
 void BM_analysis_grouped(benchmark::State& state)
 {
-    compare_with_bare(
-        state, [] { return !repair_grouped_statistics(kYear, QStringLiteral("DQPP")).isEmpty(); },
+    analysis_case(
+        state, [](SlicedAnalysis& a) { a.start_grouped(kYear, QStringLiteral("DQPP")); },
+        [](const SlicedAnalysis& a) { return a.groups().size(); },
         [] {
             run_bare_sql(QStringLiteral("select DQPP, HJJE, CLF, QTF, WXYTC, WXYQTTC from wxsj "
                                         "where RQ >= ? and RQ <= ? and KID = '1' order by DQPP desc"),
@@ -633,8 +695,9 @@ void BM_analysis_grouped(benchmark::State& state)
 
 void BM_analysis_work_orders(benchmark::State& state)
 {
-    compare_with_bare(
-        state, [] { return work_order_statistics(kYear, true, true).has_value(); },
+    analysis_case(
+        state, [](SlicedAnalysis& a) { a.start_work_orders(kYear, true, true); },
+        [](const SlicedAnalysis& a) { return a.work_orders().size(); },
         [] {
             run_bare_sql(QStringLiteral("select count(*), BX, DQPP, sum(HJJE), sum(CLF), sum(QTF) from wxsj "
                                         "where RQ >= ? and RQ <= ? and KID = '1' group by DQPP, BX order by DQPP desc"),
@@ -644,8 +707,9 @@ void BM_analysis_work_orders(benchmark::State& state)
 
 void BM_analysis_states(benchmark::State& state)
 {
-    compare_with_bare(
-        state, [] { return !repair_state_statistics(kYear).isEmpty(); },
+    analysis_case(
+        state, [](SlicedAnalysis& a) { a.start_states(kYear); },
+        [](const SlicedAnalysis& a) { return a.states().size(); },
         [] {
             run_bare_sql(QStringLiteral("select count(*), HHZT from wxsj where RQ >= ? and RQ <= ? and KID = '1' "
                                         "group by HHZT order by HHZT desc"),
@@ -655,8 +719,9 @@ void BM_analysis_states(benchmark::State& state)
 
 void BM_analysis_repairmen(benchmark::State& state)
 {
-    compare_with_bare(
-        state, [] { return repairman_statistics(kYear).has_value(); },
+    analysis_case(
+        state, [](SlicedAnalysis& a) { a.start_repairmen(kYear); },
+        [](const SlicedAnalysis& a) { return a.repairmen().size(); },
         [] {
             run_bare_sql(QStringLiteral("select WXYID, WXYTC, WXYQTTC, case when HHZT = '在修' then 0 when "
                                         "julianday(WGRQ) is null then 1 else 2 end, cast(round((julianday(WGRQ) - "

@@ -1,5 +1,6 @@
 #include "statistics/repair_analysis.h"
 
+#include "storage/codec.h"
 #include "storage/database.h"
 
 #include <QHash>
@@ -20,7 +21,7 @@ QString checked_date_column(const QString& column)
 QString period_where(const AnalysisPeriod& period)
 {
     const QString d = checked_date_column(period.date_column);
-    return QStringLiteral(" where %1 >= ? and %1 <= ?").arg(d) + kScope;
+    return QStringLiteral("%1 >= ? and %1 <= ?").arg(d) + kScope;
 }
 
 double sum_of_numbers(const QString& list)
@@ -29,6 +30,214 @@ double sum_of_numbers(const QString& list)
     for (const QString& part : list.split(QLatin1Char(' '), Qt::SkipEmptyParts))
         sum += text_to_number(part);
     return sum;
+}
+
+// Reads every row of the statement into `add`: false when it failed (the
+// connection holds its error), also at a later row, rather than reaching the
+// end.
+template <typename Add>
+bool read_rows(const QString& sql, const QVariantList& values, Add add)
+{
+    RecordSet rs;
+    if (!rs.open(sql, values))
+        return false;
+    g_database.set_error(QString());
+    while (rs.next())
+        add(rs);
+    return g_database.last_error().isEmpty();
+}
+
+// The statistics' selections of the period's orders (the where clause's test
+// and its values), of one statement or of a slice.
+const QString kTrendSql = QStringLiteral(
+    "select strftime('%Y', RQ), strftime('%m', RQ), count(*) from wxsj where %1 group by 1, 2");
+const QString kGroupedSql =
+    QStringLiteral("select %1, HJJE, CLF, QTF, WXYTC, WXYQTTC, %1 is null from wxsj where %2");
+const QString kStatesSql = QStringLiteral("select count(*) as sl, HHZT, HHZT is null from wxsj where %1 group by HHZT");
+// The order's state (0 in repair, 1 not finished, 2 repaired) and the time to
+// repair, in whole hours (truncated) of minutes rounded, are worked out by
+// SQLite; a dispatch date that is no date counts from day zero.
+const QString kRepairmenSql = QStringLiteral(
+    "select WXYID, WXYTC, WXYQTTC, case when HHZT = '在修' then 0 when julianday(WGRQ) is null then 1 else 2 end, "
+    "cast(round((julianday(WGRQ) - ifnull(julianday(PGRQ), julianday('1899-12-30'))) * 1440) as integer) / 60 "
+    "from wxsj where %1");
+
+const QStringList& grouping_columns()
+{
+    static const QStringList allowed = {QStringLiteral("DQPP"), QStringLiteral("DQLB"), QStringLiteral("BX"),
+                                        QStringLiteral("XXLY"), QStringLiteral("KHLX"), QStringLiteral("DJLX")};
+    return allowed;
+}
+
+// The trend's months, "2024-3", each at its place in the trend.
+QHash<QString, int> set_up_months(MonthlyTrend& trend, const QDate& first, const QDate& last)
+{
+    trend = MonthlyTrend();
+    QHash<QString, int> index;
+    const QStringList labels = analysis_month_list(first, last);
+    for (int i = 0; i < labels.size(); ++i) {
+        trend.months << qMakePair(labels.at(i), 0);
+        index.insert(labels.at(i), i);
+    }
+    return index;
+}
+
+QString trend_from(const QDate& first)
+{
+    return QStringLiteral("%1-%2-01").arg(first.year()).arg(first.month(), 2, 10, QLatin1Char('0'));
+}
+
+QString trend_to(const QDate& last)
+{
+    return QStringLiteral("%1-%2-32").arg(last.year()).arg(last.month(), 2, 10, QLatin1Char('0'));
+}
+
+// Adds the orders per month of the selection to the trend's months; false
+// (nothing added) when it failed.
+bool add_trend_months(MonthlyTrend& trend, const QHash<QString, int>& index, const QString& where,
+                      const QVariantList& values)
+{
+    // The database reads the month of each stored date ("yyyy-MM-dd HH:mm").
+    QList<QPair<int, int>> counts;
+    if (!read_rows(kTrendSql.arg(where), values, [&](const RecordSet& row) {
+            const auto found = index.constFind(QString::number(row.text(0).toInt()) + QLatin1Char('-')
+                                               + QString::number(row.text(1).toInt()));
+            if (found != index.constEnd())
+                counts << qMakePair(*found, row.text(2).toInt());
+        }))
+        return false;
+    for (const auto& [at, count] : counts)
+        trend.months[at].second += count;
+    return true;
+}
+
+// An order of the grouped statistics (the selection's row) added to its group.
+void add_order(AnalysisGroup& g, const RecordSet& rs)
+{
+    ++g.count;
+    g.amount += rs.number(1);
+    g.materials += rs.number(2);
+    g.other_fees += rs.number(3);
+    g.commission += sum_of_numbers(rs.text(4)) + sum_of_numbers(rs.text(5));
+}
+
+void add_group(AnalysisGroup& into, const AnalysisGroup& g)
+{
+    into.count += g.count;
+    into.amount += g.amount;
+    into.materials += g.materials;
+    into.other_fees += g.other_fees;
+    into.commission += g.commission;
+}
+
+// The work-order statistics' selection: grouped by brand and/or warranty,
+// the column not grouped by given as its largest value in the group.
+QString work_order_sql(bool by_brand, bool by_warranty)
+{
+    QString grouping = by_brand ? QStringLiteral("DQPP") : QString();
+    if (by_warranty)
+        grouping = grouping.isEmpty() ? QStringLiteral("BX") : grouping + QStringLiteral(",BX");
+    const QString warranty = by_warranty ? QStringLiteral("BX") : QStringLiteral("max(BX)");
+    const QString brand = by_brand ? QStringLiteral("DQPP") : QStringLiteral("max(DQPP)");
+    return QStringLiteral("select count(*) as sl, %1 as BX, %2 as DQPP, sum(HJJE) as je, sum(CLF) as cl, "
+                          "sum(QTF) as qt, %2 is null, %1 is null from wxsj where %3 group by %4")
+        .arg(warranty, brand, QStringLiteral("%1"), grouping);
+}
+
+WorkOrderRow work_order_row(const RecordSet& rs)
+{
+    WorkOrderRow row;
+    row.count = rs.text(0).toInt();
+    row.warranty = rs.text(1);
+    row.brand = rs.text(2);
+    row.amount = rs.number(3);
+    row.materials = rs.number(4);
+    row.other_fees = rs.number(5);
+    return row;
+}
+
+// The value of a column of the row, whether it is NULL told by another.
+StoredKey stored_key(const RecordSet& rs, int column, int null_column)
+{
+    const QString text = rs.text(column);
+    return rs.integer(null_column) != 0 ? StoredKey{true, {}, text} : StoredKey{false, to_gbk(text), text};
+}
+
+// An order of the repairman statistics (the selection's row) added to the
+// tallies of its repairmen, appended in order of first appearance.
+void add_repairman_order(QList<RepairmanTally>& tallies, const RecordSet& rs)
+{
+    // The repairmen of an order, its commissions and other commissions are
+    // lists parallel to one another, separated by blanks.
+    const QString id_list = rs.text(0);
+    const QList<QStringView> ids = QStringView(id_list).split(QLatin1Char(' '), Qt::SkipEmptyParts);
+    if (ids.isEmpty())
+        return;
+    const QStringList tc = rs.text(1).split(QLatin1Char(' '), Qt::SkipEmptyParts);
+    const QStringList qt = rs.text(2).split(QLatin1Char(' '), Qt::SkipEmptyParts);
+    const int state = static_cast<int>(rs.number(3));
+    const bool in_repair = state == 0;
+    const bool repaired = state == 2;
+    const qint64 hours = repaired ? static_cast<qint64>(rs.number(4)) : 0;
+    for (int j = 0; j < ids.size(); ++j) {
+        // A shop has a few dozen repairmen: found by a look along the list.
+        const auto found = std::find_if(tallies.cbegin(), tallies.cend(),
+                                        [&](const RepairmanTally& t) { return t.staff_id == ids.at(j); });
+        const qsizetype at = found - tallies.cbegin();
+        if (found == tallies.cend()) {
+            RepairmanTally tally;
+            tally.staff_id = ids.at(j).toString();
+            tallies << tally;
+        }
+        RepairmanTally& t = tallies[at];
+        ++t.orders;
+        if (j < tc.size())
+            t.commission += text_to_number(tc.at(j));
+        if (j < qt.size())
+            t.commission += text_to_number(qt.at(j));
+        if (in_repair) {
+            ++t.in_repair;
+        } else if (repaired) {
+            ++t.repaired;
+            if (hours <= 12)
+                ++t.within_12;
+            else if (hours <= 24)
+                ++t.within_24;
+            else
+                ++t.over_24;
+        }
+    }
+}
+
+// The tallies of the repairmen with a staff record, named.
+QList<RepairmanTally> named_repairmen(QList<RepairmanTally> tallies)
+{
+    QList<RepairmanTally> shown;
+    for (RepairmanTally& t : tallies) {
+        RecordSet staff;
+        if (!staff.open(QStringLiteral("select MC from ygsj where ID = ?"), {t.staff_id}) || !staff.next())
+            continue;
+        t.name = staff.text(0);
+        shown << t;
+    }
+    return shown;
+}
+
+// The orders of the period, as the analysis selects them.
+SlicedRange::Range period_range(const AnalysisPeriod& period)
+{
+    const QString d = checked_date_column(period.date_column);
+    SlicedRange::Range range{QStringLiteral("wxsj"), QStringLiteral("KID = '1'"), d, period.from, period.to, {}, {}};
+    if (d == QLatin1String("RQ") || d == QLatin1String("WGRQ"))
+        return range;
+    // The orders by a date with no index are read as one statement reads
+    // them, through the index of the orders by number, each tested.
+    range.key = QStringLiteral("BH");
+    range.from.reset();
+    range.to.reset();
+    range.filter = QStringLiteral("%1 >= ? and %1 <= ?").arg(d);
+    range.filter_values = {period.from, period.to};
+    return range;
 }
 
 }  // namespace
@@ -56,29 +265,9 @@ QStringList analysis_month_list(const QDate& first, const QDate& last)
 MonthlyTrend repair_monthly_trend(const QDate& first, const QDate& last)
 {
     MonthlyTrend trend;
-    const QStringList labels = analysis_month_list(first, last);
-    QHash<QString, int> index;
-    for (int i = 0; i < labels.size(); ++i) {
-        trend.months << qMakePair(labels.at(i), 0);
-        index.insert(labels.at(i), i);
-    }
-    const QString from = QStringLiteral("%1-%2-01").arg(first.year()).arg(first.month(), 2, 10, QLatin1Char('0'));
-    const QString to = QStringLiteral("%1-%2-32").arg(last.year()).arg(last.month(), 2, 10, QLatin1Char('0'));
-    // Orders per month of their intake date; the database reads the month of
-    // each stored date ("yyyy-MM-dd HH:mm").
-    RecordSet rs;
-    if (!rs.open(QStringLiteral("select strftime('%Y', RQ), strftime('%m', RQ), count(*) from wxsj "
-                                "where RQ >= ? and RQ <= ?") +
-                     kScope + QStringLiteral(" group by 1, 2"),
-                 {from, to}))
-        return trend;
-    while (rs.next()) {
-        const auto found = index.constFind(QString::number(rs.text(0).toInt()) + QLatin1Char('-') +
-                                           QString::number(rs.text(1).toInt()));
-        if (found != index.constEnd())
-            trend.months[*found].second += rs.text(2).toInt();
-    }
-    trend.ok = true;
+    const QHash<QString, int> index = set_up_months(trend, first, last);
+    trend.ok = add_trend_months(trend, index, QStringLiteral("RQ >= ? and RQ <= ?") + kScope,
+                                {trend_from(first), trend_to(last)});
     return trend;
 }
 
@@ -95,13 +284,10 @@ QString grouping_column_for(const QString& item_text)
 QList<AnalysisGroup> repair_grouped_statistics(const AnalysisPeriod& period, const QString& column)
 {
     QList<AnalysisGroup> groups;
-    static const QStringList allowed = {QStringLiteral("DQPP"), QStringLiteral("DQLB"), QStringLiteral("BX"),
-                                        QStringLiteral("XXLY"), QStringLiteral("KHLX"), QStringLiteral("DJLX")};
-    if (!allowed.contains(column))
+    if (!grouping_columns().contains(column))
         return groups;
     RecordSet rs;
-    if (!rs.open(QStringLiteral("select %1, HJJE, CLF, QTF, WXYTC, WXYQTTC from wxsj").arg(column) +
-                     period_where(period) + QStringLiteral(" order by %1 desc").arg(column),
+    if (!rs.open(kGroupedSql.arg(column, period_where(period)) + QStringLiteral(" order by %1 desc").arg(column),
                  {period.from, period.to}))
         return groups;
     QHash<QString, int> index;
@@ -118,12 +304,7 @@ QList<AnalysisGroup> repair_grouped_statistics(const AnalysisPeriod& period, con
         } else {
             at = *found;
         }
-        AnalysisGroup& g = groups[at];
-        ++g.count;
-        g.amount += rs.number(1);
-        g.materials += rs.number(2);
-        g.other_fees += rs.number(3);
-        g.commission += sum_of_numbers(rs.text(4)) + sum_of_numbers(rs.text(5));
+        add_order(groups[at], rs);
     }
     return groups;
 }
@@ -131,29 +312,16 @@ QList<AnalysisGroup> repair_grouped_statistics(const AnalysisPeriod& period, con
 std::optional<QList<WorkOrderRow>> work_order_statistics(const AnalysisPeriod& period, bool by_brand,
                                                          bool by_warranty)
 {
-    QString grouping = by_brand ? QStringLiteral("DQPP") : QString();
-    if (by_warranty)
-        grouping = grouping.isEmpty() ? QStringLiteral("BX") : grouping + QStringLiteral(",BX");
-    if (grouping.isEmpty())
+    if (!by_brand && !by_warranty)
         return QList<WorkOrderRow>();
     RecordSet rs;
-    if (!rs.open(QStringLiteral("select count(*) as sl, BX, DQPP, sum(HJJE) as je, sum(CLF) as cl, sum(QTF) as qt "
-                                "from wxsj") +
-                     period_where(period) + QStringLiteral(" group by ") + grouping +
-                     QStringLiteral(" order by DQPP desc"),
+    if (!rs.open(work_order_sql(by_brand, by_warranty).arg(period_where(period))
+                     + QStringLiteral(" order by DQPP desc, BX"),
                  {period.from, period.to}))
         return std::nullopt;
     QList<WorkOrderRow> rows;
-    while (rs.next()) {
-        WorkOrderRow row;
-        row.count = rs.text(0).toInt();
-        row.warranty = rs.text(1);
-        row.brand = rs.text(2);
-        row.amount = rs.number(3);
-        row.materials = rs.number(4);
-        row.other_fees = rs.number(5);
-        rows << row;
-    }
+    while (rs.next())
+        rows << work_order_row(rs);
     return rows;
 }
 
@@ -161,8 +329,7 @@ QList<QPair<QString, int>> repair_state_statistics(const AnalysisPeriod& period)
 {
     QList<QPair<QString, int>> states;
     RecordSet rs;
-    if (!rs.open(QStringLiteral("select count(*) as sl, HHZT from wxsj") + period_where(period) +
-                     QStringLiteral(" group by HHZT order by HHZT desc"),
+    if (!rs.open(kStatesSql.arg(period_where(period)) + QStringLiteral(" order by HHZT desc"),
                  {period.from, period.to}))
         return states;
     while (rs.next())
@@ -173,65 +340,196 @@ QList<QPair<QString, int>> repair_state_statistics(const AnalysisPeriod& period)
 std::optional<QList<RepairmanTally>> repairman_statistics(const AnalysisPeriod& period)
 {
     RecordSet rs;
-    // The order's state (0 in repair, 1 not finished, 2 repaired) and the time
-    // to repair, in whole hours (truncated) of minutes rounded, are worked out
-    // by SQLite; a dispatch date that is no date counts from day zero.
-    if (!rs.open(QStringLiteral("select WXYID, WXYTC, WXYQTTC, case when HHZT = '在修' then 0 "
-                                "when julianday(WGRQ) is null then 1 else 2 end, cast(round((julianday(WGRQ) - "
-                                "ifnull(julianday(PGRQ), julianday('1899-12-30'))) * 1440) as integer) / 60 "
-                                "from wxsj") + period_where(period),
-                 {period.from, period.to}))
+    if (!rs.open(kRepairmenSql.arg(period_where(period)), {period.from, period.to}))
         return std::nullopt;
     QList<RepairmanTally> tallies;
-    while (rs.next()) {
-        // The repairmen of an order, its commissions and other commissions are
-        // lists parallel to one another, separated by blanks.
-        const QString id_list = rs.text(0);
-        const QList<QStringView> ids = QStringView(id_list).split(QLatin1Char(' '), Qt::SkipEmptyParts);
-        if (ids.isEmpty())
+    while (rs.next())
+        add_repairman_order(tallies, rs);
+    return named_repairmen(tallies);
+}
+
+SlicedAnalysis::SlicedAnalysis(QObject* parent) : QObject(parent), slices_(g_database)
+{
+    connect(&slices_, &SlicedRange::finished, this, [this] { emit finished(true); });
+    connect(&slices_, &SlicedRange::failed, this, [this] { emit finished(false); });
+}
+
+SlicedAnalysis::~SlicedAnalysis() = default;
+
+void SlicedAnalysis::start(const SlicedRange::Range& range, std::function<void()> begin, SlicedRange::Reader read)
+{
+    const bool ok = slices_.start(range, std::move(begin), std::move(read));
+    if (!ok || slices_.is_final())
+        emit finished(ok);
+}
+
+void SlicedAnalysis::stop()
+{
+    slices_.stop();
+}
+
+void SlicedAnalysis::start_trend(const QDate& first, const QDate& last)
+{
+    // By RQ always, whatever the date column of the other statistics.
+    start({QStringLiteral("wxsj"), QStringLiteral("KID = '1'"), QStringLiteral("RQ"), trend_from(first),
+           trend_to(last), {}, {}},
+          [this, first, last] {
+              month_index_ = set_up_months(trend_, first, last);
+              trend_.ok = true;
+          },
+          [this, first, last](const QString& where, const QVariantList& values) {
+              if (add_trend_months(trend_, month_index_, where, values))
+                  return true;
+              // A failed selection shows the months with no orders.
+              month_index_ = set_up_months(trend_, first, last);
+              return false;
+          });
+}
+
+void SlicedAnalysis::start_grouped(const AnalysisPeriod& period, const QString& column)
+{
+    if (!grouping_columns().contains(column)) {
+        stop();
+        groups_.clear();
+        emit finished(true);
+        return;
+    }
+    start(period_range(period), [this] { groups_.clear(); },
+          [this, column](const QString& where, const QVariantList& values) {
+              std::map<StoredKey, AnalysisGroup> slice;
+              if (!read_rows(kGroupedSql.arg(column, where), values,
+                             [&](const RecordSet& row) { add_order(slice[stored_key(row, 0, 6)], row); }))
+                  return false;
+              for (const auto& [key, g] : slice)
+                  add_group(groups_[key], g);
+              return true;
+          });
+}
+
+QList<AnalysisGroup> SlicedAnalysis::groups() const
+{
+    // In the order of the column descending, the values that read as the
+    // same text (no value and an empty one) in one group.
+    QList<AnalysisGroup> groups;
+    QHash<QString, int> index;
+    for (auto it = groups_.crbegin(); it != groups_.crend(); ++it) {
+        const QString& value = it->first.text;
+        const auto found = index.constFind(value);
+        if (found != index.constEnd()) {
+            add_group(groups[*found], it->second);
             continue;
-        const QStringList tc = rs.text(1).split(QLatin1Char(' '), Qt::SkipEmptyParts);
-        const QStringList qt = rs.text(2).split(QLatin1Char(' '), Qt::SkipEmptyParts);
-        const int state = static_cast<int>(rs.number(3));
-        const bool in_repair = state == 0;
-        const bool repaired = state == 2;
-        const qint64 hours = repaired ? static_cast<qint64>(rs.number(4)) : 0;
-        for (int j = 0; j < ids.size(); ++j) {
-            // A shop has a few dozen repairmen: found by a look along the list.
-            const auto found = std::find_if(tallies.cbegin(), tallies.cend(),
-                                            [&](const RepairmanTally& t) { return t.staff_id == ids.at(j); });
-            const qsizetype at = found - tallies.cbegin();
-            if (found == tallies.cend()) {
-                RepairmanTally tally;
-                tally.staff_id = ids.at(j).toString();
-                tallies << tally;
-            }
-            RepairmanTally& t = tallies[at];
-            ++t.orders;
-            if (j < tc.size())
-                t.commission += text_to_number(tc.at(j));
-            if (j < qt.size())
-                t.commission += text_to_number(qt.at(j));
-            if (in_repair) {
-                ++t.in_repair;
-            } else if (repaired) {
-                ++t.repaired;
-                if (hours <= 12)
-                    ++t.within_12;
-                else if (hours <= 24)
-                    ++t.within_24;
-                else
-                    ++t.over_24;
-            }
         }
+        index.insert(value, groups.size());
+        AnalysisGroup g = it->second;
+        g.key = value + QLatin1Char(' ');
+        groups << g;
     }
-    QList<RepairmanTally> shown;
-    for (RepairmanTally& t : tallies) {
-        RecordSet staff;
-        if (!staff.open(QStringLiteral("select MC from ygsj where ID = ?"), {t.staff_id}) || !staff.next())
-            continue;
-        t.name = staff.text(0);
-        shown << t;
-    }
-    return shown;
+    return groups;
+}
+
+void SlicedAnalysis::start_work_orders(const AnalysisPeriod& period, bool by_brand, bool by_warranty)
+{
+    by_brand_ = by_brand;
+    by_warranty_ = by_warranty;
+    const QString sql = work_order_sql(by_brand, by_warranty);
+    start(period_range(period), [this] { work_orders_.clear(); },
+          [this, sql](const QString& where, const QVariantList& values) {
+              QList<WorkOrderGroup> slice;
+              if (!read_rows(sql.arg(where), values, [&](const RecordSet& row) {
+                      slice << WorkOrderGroup{stored_key(row, 2, 6), stored_key(row, 1, 7), work_order_row(row)};
+                  }))
+                  return false;
+              for (const WorkOrderGroup& g : slice) {
+                  // Grouped by brand and/or warranty; the other as the
+                  // largest value of its group.
+                  const auto [it, added] = work_orders_.try_emplace(
+                      {by_brand_ ? g.brand : StoredKey(), by_warranty_ ? g.warranty : StoredKey()}, g);
+                  if (added)
+                      continue;
+                  WorkOrderGroup& into = it->second;
+                  into.row.count += g.row.count;
+                  into.row.amount += g.row.amount;
+                  into.row.materials += g.row.materials;
+                  into.row.other_fees += g.row.other_fees;
+                  if (into.brand < g.brand) {
+                      into.brand = g.brand;
+                      into.row.brand = g.row.brand;
+                  }
+                  if (into.warranty < g.warranty) {
+                      into.warranty = g.warranty;
+                      into.row.warranty = g.row.warranty;
+                  }
+              }
+              return true;
+          });
+}
+
+QList<WorkOrderRow> SlicedAnalysis::work_orders() const
+{
+    // By brand descending, then warranty.
+    std::vector<const WorkOrderGroup*> sorted;
+    for (const auto& [key, g] : work_orders_)
+        sorted.push_back(&g);
+    std::stable_sort(sorted.begin(), sorted.end(), [](const WorkOrderGroup* a, const WorkOrderGroup* b) {
+        return b->brand < a->brand || (a->brand == b->brand && a->warranty < b->warranty);
+    });
+    QList<WorkOrderRow> rows;
+    for (const WorkOrderGroup* g : sorted)
+        rows << g->row;
+    return rows;
+}
+
+void SlicedAnalysis::start_states(const AnalysisPeriod& period)
+{
+    start(period_range(period), [this] { states_.clear(); },
+          [this](const QString& where, const QVariantList& values) {
+              QList<QPair<StoredKey, int>> slice;
+              if (!read_rows(kStatesSql.arg(where), values, [&](const RecordSet& row) {
+                      slice << qMakePair(stored_key(row, 1, 2), row.text(0).toInt());
+                  }))
+                  return false;
+              for (const auto& [state, count] : slice)
+                  states_[state] += count;
+              return true;
+          });
+}
+
+QList<QPair<QString, int>> SlicedAnalysis::states() const
+{
+    QList<QPair<QString, int>> states;
+    for (auto it = states_.crbegin(); it != states_.crend(); ++it)
+        states << qMakePair(it->first.text, it->second);
+    return states;
+}
+
+void SlicedAnalysis::start_repairmen(const AnalysisPeriod& period)
+{
+    start(period_range(period), [this] { repairmen_.clear(); },
+          [this](const QString& where, const QVariantList& values) {
+              QList<RepairmanTally> slice;
+              if (!read_rows(kRepairmenSql.arg(where), values,
+                             [&](const RecordSet& row) { add_repairman_order(slice, row); }))
+                  return false;
+              for (const RepairmanTally& t : slice) {
+                  const auto found = std::find_if(repairmen_.begin(), repairmen_.end(),
+                                                  [&](const RepairmanTally& r) { return r.staff_id == t.staff_id; });
+                  if (found == repairmen_.end()) {
+                      repairmen_ << t;
+                      continue;
+                  }
+                  found->commission += t.commission;
+                  found->orders += t.orders;
+                  found->in_repair += t.in_repair;
+                  found->repaired += t.repaired;
+                  found->within_12 += t.within_12;
+                  found->within_24 += t.within_24;
+                  found->over_24 += t.over_24;
+              }
+              return true;
+          });
+}
+
+QList<RepairmanTally> SlicedAnalysis::repairmen() const
+{
+    return named_repairmen(repairmen_);
 }

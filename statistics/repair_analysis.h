@@ -2,13 +2,22 @@
 // The repair analysis: five statistics of the repair orders (kind 1) of a
 // period. No widgets: each gives its rows; the window draws grid and charts.
 
+#include "storage/sliced_count.h"
+
+#include <QByteArray>
 #include <QDate>
 #include <QList>
+#include <QObject>
 #include <QPair>
 #include <QString>
 #include <QStringList>
 
+#include <QHash>
+
+#include <functional>
+#include <map>
 #include <optional>
+#include <utility>
 
 inline constexpr int kMaxTrendMonths = 100;
 
@@ -72,3 +81,66 @@ struct RepairmanTally {
 // Tallies of the repairmen that have a staff record, in order of first
 // appearance; nothing when the selection failed.
 std::optional<QList<RepairmanTally>> repairman_statistics(const AnalysisPeriod& period);
+
+// A column's value as the database orders it: NULL before every text, texts
+// by their stored bytes.
+struct StoredKey {
+    bool null = true;
+    QByteArray bytes;
+    QString text;
+    bool operator<(const StoredKey& other) const
+    {
+        return null != other.null ? null : bytes < other.bytes;
+    }
+    bool operator==(const StoredKey& other) const { return null == other.null && bytes == other.bytes; }
+};
+
+// The five statistics computed between events, over slices of the period
+// (SlicedRange) read through the index one statement over the whole period
+// reads them by: each slice's orders are added to what the slices before
+// gave, and the result once final is what that one statement gives. Starting
+// one stops the one under way.
+class SlicedAnalysis : public QObject {
+    Q_OBJECT
+public:
+    explicit SlicedAnalysis(QObject* parent = nullptr);
+    ~SlicedAnalysis() override;
+
+    void start_trend(const QDate& first, const QDate& last);
+    void start_grouped(const AnalysisPeriod& period, const QString& column);
+    void start_work_orders(const AnalysisPeriod& period, bool by_brand, bool by_warranty);
+    void start_states(const AnalysisPeriod& period);
+    void start_repairmen(const AnalysisPeriod& period);
+    void stop();
+    bool computing() const { return slices_.reading(); }
+
+    // The results, once final.
+    const MonthlyTrend& trend() const { return trend_; }
+    QList<AnalysisGroup> groups() const;
+    QList<WorkOrderRow> work_orders() const;
+    QList<QPair<QString, int>> states() const;
+    // The tallies of the repairmen with a staff record, their names read.
+    QList<RepairmanTally> repairmen() const;
+
+signals:
+    // The statistic is final; false when a selection failed (the database's
+    // error taken).
+    void finished(bool ok);
+
+private:
+    void start(const SlicedRange::Range& range, std::function<void()> begin, SlicedRange::Reader read);
+
+    SlicedRange slices_;
+    MonthlyTrend trend_;
+    QHash<QString, int> month_index_;
+    std::map<StoredKey, AnalysisGroup> groups_;
+    struct WorkOrderGroup {
+        StoredKey brand, warranty;
+        WorkOrderRow row;
+    };
+    bool by_brand_ = false;
+    bool by_warranty_ = false;
+    std::map<std::pair<StoredKey, StoredKey>, WorkOrderGroup> work_orders_;
+    std::map<StoredKey, int> states_;
+    QList<RepairmanTally> repairmen_;
+};

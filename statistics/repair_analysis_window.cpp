@@ -18,6 +18,7 @@
 #include "stock/stock_panels.h"
 
 #include <QApplication>
+#include <QCloseEvent>
 #include <QChartView>
 #include <QCheckBox>
 #include <QComboBox>
@@ -32,6 +33,8 @@
 #include <QTabWidget>
 #include <QToolBox>
 #include <QVBoxLayout>
+
+#include <utility>
 
 namespace {
 
@@ -183,6 +186,18 @@ RepairAnalysisWindow::RepairAnalysisWindow(QWidget* parent) : QWidget(parent)
     layout->addWidget(menu_);
     layout->addLayout(right, 1);
 
+    analysis_ = new SlicedAnalysis(this);
+    connect(analysis_, &SlicedAnalysis::finished, this, [this](bool ok) {
+        restart_ = {};
+        busy_.reset();
+        if (const auto show = std::exchange(show_result_, {}))
+            show(ok);
+    });
+    // A period changed while a statistic is computed computes it again.
+    const auto period_changed = [this] { compute_again(); };
+    connect(from_, &QDateEdit::dateChanged, this, period_changed);
+    connect(to_, &QDateEdit::dateChanged, this, period_changed);
+
     connect(items, &QListWidget::currentRowChanged, this, [this](int row) { show_analysis_page(row); });
     connect(trend_button, &QPushButton::clicked, this, [this] { repair_monthly_trend(); });
     connect(group_button, &QPushButton::clicked, this, [this] { start_grouped_statistics(); });
@@ -204,6 +219,38 @@ RepairAnalysisWindow::RepairAnalysisWindow(QWidget* parent) : QWidget(parent)
     show_analysis_page(0);
 }
 
+RepairAnalysisWindow::~RepairAnalysisWindow() = default;
+
+bool RepairAnalysisWindow::computing() const
+{
+    return analysis_->computing();
+}
+
+void RepairAnalysisWindow::closeEvent(QCloseEvent* event)
+{
+    stop_computing();
+    QWidget::closeEvent(event);
+}
+
+void RepairAnalysisWindow::stop_computing()
+{
+    analysis_->stop();
+    restart_ = {};
+    show_result_ = {};
+    busy_.reset();
+}
+
+void RepairAnalysisWindow::compute(std::function<void()> start, std::function<void(bool)> show)
+{
+    // The wait cursor shows while it computes; the window answers between
+    // its slices.
+    if (!busy_)
+        busy_.emplace();
+    restart_ = start;
+    show_result_ = std::move(show);
+    start();
+}
+
 AnalysisPeriod RepairAnalysisWindow::period() const
 {
     return {date_to_text(make_datetime(from_->date()), 0), date_to_text(make_datetime(to_->date()), 1), date_field_};
@@ -213,10 +260,19 @@ void RepairAnalysisWindow::choose_date_field(const QString& column, const QStrin
 {
     date_field_ = column;
     date_label_->setText(caption);
+    compute_again();
+}
+
+void RepairAnalysisWindow::compute_again()
+{
+    // A copy: a statistic final at once forgets the one kept.
+    if (const auto start = restart_; computing() && start)
+        start();
 }
 
 void RepairAnalysisWindow::show_analysis_page(int n)
 {
+    stop_computing();
     grid_->reset_columns(1);
     grid_->setRowCount(1);
     for (QWidget* w : QList<QWidget*>{splitter_, grid_, line_, bar_, cover1_, cover2_, print_, export_})
@@ -261,20 +317,23 @@ void RepairAnalysisWindow::show_analysis_page(int n)
 
 void RepairAnalysisWindow::repair_monthly_trend()
 {
-    WaitCursor wait;
     set_up_grid(grid_, 22, 1, {100, 100, 0}, {QStringLiteral("年-月"), QStringLiteral("数量"), QString()});
-    keep_list_condition(grid_, analysis_condition(date_label_, from_, to_));
-    const MonthlyTrend trend = ::repair_monthly_trend(from_->date(), to_->date());
-    if (!trend.ok)
-        show_db_error(QString(), QString());
-    QStringList labels;
-    QList<double> values;
-    for (const auto& [label, count] : trend.months) {
-        labels << label;
-        values << count;
-        grid_->set_row_texts(grid_->append_row(), {label, QString::number(count), QString()});
-    }
-    show_line_chart(line_, QStringLiteral("维修数量统计"), labels, values);
+    show_line_chart(line_, QStringLiteral("维修数量统计"), {}, {});
+    compute([this] { analysis_->start_trend(from_->date(), to_->date()); },
+            [this](bool) {
+                keep_list_condition(grid_, analysis_condition(date_label_, from_, to_));
+                const MonthlyTrend& trend = analysis_->trend();
+                if (!trend.ok)
+                    show_db_error(QString(), QString());
+                QStringList labels;
+                QList<double> values;
+                for (const auto& [label, count] : trend.months) {
+                    labels << label;
+                    values << count;
+                    grid_->set_row_texts(grid_->append_row(), {label, QString::number(count), QString()});
+                }
+                show_line_chart(line_, QStringLiteral("维修数量统计"), labels, values);
+            });
 }
 
 void RepairAnalysisWindow::start_grouped_statistics()
@@ -286,95 +345,113 @@ void RepairAnalysisWindow::start_grouped_statistics()
 
 void RepairAnalysisWindow::repair_grouped_statistics(const QString& column)
 {
-    WaitCursor wait;
-    const QList<AnalysisGroup> groups = ::repair_grouped_statistics(period(), column);
-    QStringList labels;
-    QList<double> values;
-    for (const AnalysisGroup& g : groups) {
-        labels << g.key;
-        values << g.count;
-    }
-    show_bar_chart(bar_, QStringLiteral("维修分类统计"), labels, values, chart_axis_maximum(values));
-    set_up_grid(grid_, 22, 1, {25, 170, 90, 90, 90, 90, 90, 90, 90},
-                {QStringLiteral("NO"), QStringLiteral("项目名称"), QStringLiteral("数量"), QStringLiteral("合计费"),
-                 QStringLiteral("材料费"), QStringLiteral("其它费"), QStringLiteral("员工提成"), QStringLiteral("利润"),
-                 QStringLiteral("去提成利润")},
-                {2, 1, 2, 2, 2, 2, 2, 2, 2});
-    keep_list_condition(grid_, analysis_condition(date_label_, from_, to_, grouping_->currentText()));
-    int number = 0;
-    for (const AnalysisGroup& g : groups) {
-        const double profit = g.amount - g.materials - g.other_fees;
-        grid_->set_row_texts(grid_->append_row(),
-                             {QString::number(++number), g.key, QString::number(g.count), plain(g.amount),
-                              plain(g.materials), plain(g.other_fees), plain(g.commission), plain(profit),
-                              plain(profit - g.commission)});
-    }
+    const auto set_up = [this] {
+        set_up_grid(grid_, 22, 1, {25, 170, 90, 90, 90, 90, 90, 90, 90},
+                    {QStringLiteral("NO"), QStringLiteral("项目名称"), QStringLiteral("数量"), QStringLiteral("合计费"),
+                     QStringLiteral("材料费"), QStringLiteral("其它费"), QStringLiteral("员工提成"),
+                     QStringLiteral("利润"), QStringLiteral("去提成利润")},
+                    {2, 1, 2, 2, 2, 2, 2, 2, 2});
+        keep_list_condition(grid_, analysis_condition(date_label_, from_, to_, grouping_->currentText()));
+    };
+    set_up();
+    show_bar_chart(bar_, QStringLiteral("维修分类统计"), {}, {}, 10);
+    compute([this, column] { analysis_->start_grouped(period(), column); },
+            [this, set_up](bool ok) {
+                // A failed selection shows no groups, and no message.
+                const QList<AnalysisGroup> groups = ok ? analysis_->groups() : QList<AnalysisGroup>();
+                QStringList labels;
+                QList<double> values;
+                for (const AnalysisGroup& g : groups) {
+                    labels << g.key;
+                    values << g.count;
+                }
+                show_bar_chart(bar_, QStringLiteral("维修分类统计"), labels, values, chart_axis_maximum(values));
+                set_up();
+                int number = 0;
+                for (const AnalysisGroup& g : groups) {
+                    const double profit = g.amount - g.materials - g.other_fees;
+                    grid_->set_row_texts(grid_->append_row(),
+                                         {QString::number(++number), g.key, QString::number(g.count), plain(g.amount),
+                                          plain(g.materials), plain(g.other_fees), plain(g.commission),
+                                          plain(profit), plain(profit - g.commission)});
+                }
+            });
 }
 
 void RepairAnalysisWindow::work_order_statistics()
 {
     if (!brand_->isChecked() && !warranty_->isChecked()) {
+        stop_computing();
         show_message(QStringLiteral("未选择条件！"));
         return;
     }
-    WaitCursor wait;
     set_up_grid(grid_, 22, 1,
                 {40, brand_->isChecked() ? 140 : 0, warranty_->isChecked() ? 140 : 0, 70, 90, 90, 90, 90, 0},
                 {QStringLiteral("No"), QStringLiteral("厂家品牌"), QStringLiteral("保修"), QStringLiteral("数量"),
                  QStringLiteral("合计费"), QStringLiteral("材料费"), QStringLiteral("其它费"), QStringLiteral("利润"),
                  QString()},
                 {2, 1, 1, 2, 2, 2, 2, 2, 1});
-    keep_list_condition(grid_, analysis_condition(date_label_, from_, to_));
-    const auto rows = ::work_order_statistics(period(), brand_->isChecked(), warranty_->isChecked());
-    if (!rows) {
-        show_db_error(QStringLiteral("wxsj"), QStringLiteral("数据查询出错啦！"));
-        return;
-    }
-    const int decimals = g_money_decimals;
-    int number = 0;
-    for (const WorkOrderRow& r : *rows)
-        grid_->set_row_texts(grid_->append_row(),
-                             {QString::number(++number), r.brand, r.warranty, QString::number(r.count),
-                              decimal_text(r.amount, decimals), decimal_text(r.materials, decimals),
-                              decimal_text(r.other_fees, decimals),
-                              decimal_text(r.amount - r.materials - r.other_fees, decimals), QString()});
+    const bool by_brand = brand_->isChecked();
+    const bool by_warranty = warranty_->isChecked();
+    compute([this, by_brand, by_warranty] { analysis_->start_work_orders(period(), by_brand, by_warranty); },
+            [this](bool ok) {
+                if (!ok) {
+                    show_db_error(QStringLiteral("wxsj"), QStringLiteral("数据查询出错啦！"));
+                    return;
+                }
+                keep_list_condition(grid_, analysis_condition(date_label_, from_, to_));
+                const int decimals = g_money_decimals;
+                int number = 0;
+                for (const WorkOrderRow& r : analysis_->work_orders())
+                    grid_->set_row_texts(grid_->append_row(),
+                                         {QString::number(++number), r.brand, r.warranty, QString::number(r.count),
+                                          decimal_text(r.amount, decimals), decimal_text(r.materials, decimals),
+                                          decimal_text(r.other_fees, decimals),
+                                          decimal_text(r.amount - r.materials - r.other_fees, decimals), QString()});
+            });
 }
 
 void RepairAnalysisWindow::repair_state_statistics()
 {
-    WaitCursor wait;
-    const auto states = ::repair_state_statistics(period());
-    int total = 0;
-    for (const auto& s : states)
-        total += s.second;
-    QStringList labels{QStringLiteral("总数")};
-    QList<double> values{double(total)};
-    for (const auto& [state, count] : states) {
-        labels << (state.isEmpty() ? QStringLiteral(" ") : state);
-        values << count;
-    }
-    show_bar_chart(bar_, QStringLiteral("维修月盘点"), labels, values, total > 10 ? total : 10);
+    show_bar_chart(bar_, QStringLiteral("维修月盘点"), {}, {}, 10);
+    compute([this] { analysis_->start_states(period()); },
+            [this](bool ok) {
+                // A failed selection shows the bar "总数" alone, and no message.
+                const auto states = ok ? analysis_->states() : QList<QPair<QString, int>>();
+                int total = 0;
+                for (const auto& s : states)
+                    total += s.second;
+                QStringList labels{QStringLiteral("总数")};
+                QList<double> values{double(total)};
+                for (const auto& [state, count] : states) {
+                    labels << (state.isEmpty() ? QStringLiteral(" ") : state);
+                    values << count;
+                }
+                show_bar_chart(bar_, QStringLiteral("维修月盘点"), labels, values, total > 10 ? total : 10);
+            });
 }
 
 void RepairAnalysisWindow::repairman_statistics()
 {
-    WaitCursor wait;
-    const auto tallies = ::repairman_statistics(period());
-    if (!tallies) {
-        show_db_error(QStringLiteral("wxsj"), QStringLiteral("数据查询出错啦！"));
-        return;
-    }
     set_up_grid(grid_, 22, 1, {170, 100, 100, 100, 90, 100, 100, 100},
                 {QStringLiteral("员工姓名"), QStringLiteral("提成"), QStringLiteral("维修总数"), QStringLiteral("在修数量"),
                  QStringLiteral("修复数量"), QStringLiteral("12小时内修复数"), QStringLiteral("24小时内修复数"),
                  QStringLiteral("24小时以上")},
                 {1, 2, 2, 2, 2, 2, 2, 2});
-    keep_list_condition(grid_, analysis_condition(date_label_, from_, to_));
-    for (const RepairmanTally& t : *tallies)
-        grid_->set_row_texts(grid_->append_row(),
-                             {t.name, plain(t.commission), QString::number(t.orders), QString::number(t.in_repair),
-                              QString::number(t.repaired), QString::number(t.within_12), QString::number(t.within_24),
-                              QString::number(t.over_24)});
+    compute([this] { analysis_->start_repairmen(period()); },
+            [this](bool ok) {
+                if (!ok) {
+                    show_db_error(QStringLiteral("wxsj"), QStringLiteral("数据查询出错啦！"));
+                    return;
+                }
+                keep_list_condition(grid_, analysis_condition(date_label_, from_, to_));
+                for (const RepairmanTally& t : analysis_->repairmen())
+                    grid_->set_row_texts(grid_->append_row(),
+                                         {t.name, plain(t.commission), QString::number(t.orders),
+                                          QString::number(t.in_repair), QString::number(t.repaired),
+                                          QString::number(t.within_12), QString::number(t.within_24),
+                                          QString::number(t.over_24)});
+            });
 }
 
 void register_repair_analysis_window()

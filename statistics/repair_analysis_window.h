@@ -2,7 +2,12 @@
 // 维修分析: monthly trend, grouped statistics, work-order, state and repairman
 // statistics of the repair orders of a period, with grid and charts.
 
+#include "app_frame/wait_cursor.h"
+
 #include <QWidget>
+
+#include <functional>
+#include <optional>
 
 class DataGrid;
 class QCheckBox;
@@ -14,12 +19,14 @@ class QPushButton;
 class QSplitter;
 class QTabWidget;
 class QToolBox;
+class SlicedAnalysis;
 struct AnalysisPeriod;
 
 class RepairAnalysisWindow : public QWidget {
     Q_OBJECT
 public:
     explicit RepairAnalysisWindow(QWidget* parent = nullptr);
+    ~RepairAnalysisWindow() override;
 
     void show_analysis_page(int n);
     void start_grouped_statistics();
@@ -40,9 +47,21 @@ public:
     QCheckBox* by_brand() const { return brand_; }
     QCheckBox* by_warranty() const { return warranty_; }
     QString date_field() const { return date_field_; }
+    // A statistic is being computed between events: its grid and chart stay
+    // empty until it is final.
+    bool computing() const;
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
 
 private:
     AnalysisPeriod period() const;
+    // Starts the statistic (`start`, run again when the period changes
+    // before it is final) and shows it with `show` once final.
+    void compute(std::function<void()> start, std::function<void(bool ok)> show);
+    void stop_computing();
+    // The statistic under way computed again (the period changed).
+    void compute_again();
 
     QToolBox* menu_ = nullptr;
     QTabWidget* pages_ = nullptr;
@@ -63,6 +82,10 @@ private:
     QPushButton* print_ = nullptr;
     QPushButton* export_ = nullptr;
     QString date_field_ = QStringLiteral("RQ");
+    SlicedAnalysis* analysis_ = nullptr;
+    std::function<void()> restart_;
+    std::function<void(bool)> show_result_;
+    std::optional<WaitCursor> busy_;
 };
 
 void register_repair_analysis_window();

@@ -699,7 +699,9 @@ QString column_text(sqlite3_stmt* stmt, int column)
     const auto* p = reinterpret_cast<const char*>(sqlite3_column_text(stmt, column));
     if (!p)
         return {};
-    if (sqlite3_column_type(stmt, column) == SQLITE_FLOAT && std::strpbrk(p, "eE")) {
+    // The text looked at first: the type is asked (the connection's lock
+    // taken) only of a text with an exponent's letter.
+    if (std::strpbrk(p, "eE") && sqlite3_column_type(stmt, column) == SQLITE_FLOAT) {
         // SQLite writes very small and very large figures with an exponent.
         const double value = sqlite3_column_double(stmt, column);
         if (std::isfinite(value))

@@ -101,6 +101,45 @@ TurnClock* turn_clock()
     return clock;
 }
 
+// Whether a slice read between events takes this turn. A slice takes a turn
+// of its own: not one a widget painted in (a page just filled, a count's
+// texts, a scroll), nor another slice's. Put off for a while (a widget
+// painting in every turn), it is read all the same.
+bool slice_takes_turn(quint64& slice_turn, QElapsedTimer& put_off)
+{
+    const TurnClock* clock = turn_clock();
+    if (clock && (clock->painted_this_turn() || clock->turn() == slice_turn)
+        && (!put_off.isValid() || put_off.elapsed() < kShowEveryMs)) {
+        if (!put_off.isValid())
+            put_off.start();
+        return false;
+    }
+    put_off.invalidate();
+    if (clock)
+        slice_turn = clock->turn();
+    return true;
+}
+
+// The time the slices aim at, after a first slice that took `ms`: twice that
+// (a statement whose every run costs much whatever its width shows it in the
+// first, narrow slice), within kSliceMs .. kSliceMostMs.
+qint64 first_slice_aim(qint64 ms)
+{
+    return std::clamp(2 * std::max<qint64>(ms, 1), kSliceMs, kSliceMostMs);
+}
+
+// The width of the slice after one `width` wide that took `ms`, aiming at
+// `slice_ms`: grown at most by half (the rows further on may cost more each,
+// or sit closer together), shrunk at most to a quarter, never below `least`.
+// In 128 bits: a range of IDs may be as wide as 2^64.
+qint64 aimed_width(qint64 width, qint64 slice_ms, qint64 ms, qint64 least)
+{
+    const auto aimed = static_cast<__int128>(width) * slice_ms / std::max<qint64>(ms, 1);
+    const qint64 most = width > std::numeric_limits<qint64>::max() / 3 * 2 ? std::numeric_limits<qint64>::max()
+                                                                           : width / 2 * 3;
+    return std::max(static_cast<qint64>(std::clamp<__int128>(aimed, width / 4, most)), least);
+}
+
 // The CPU time of the calling thread, in microseconds (0 where unknown).
 qint64 thread_cpu_us()
 {
@@ -785,24 +824,13 @@ void SlicedCount::aim_width(qint64 elapsed)
     // Each slice aims at a few tens of ms; a condition whose every run costs
     // much whatever its width (a list of IDs it builds first) shows it in the
     // first, narrow slice, and the slices then aim at twice that, up to
-    // kSliceMostMs, so that the building does not take most of the time. The
-    // width shrinks at most four times.
-    const qint64 ms = std::max<qint64>(elapsed, 1);
+    // kSliceMostMs, so that the building does not take most of the time.
     if (slice_ms_ == 0)
-        slice_ms_ = std::clamp(2 * ms, kSliceMs, kSliceMostMs);
-    // Grown at most by half, as the rows further on may cost more each (or
-    // sit closer together).
-    if (candidates_ > 0) {
-        candidates_ = std::clamp(candidates_ * slice_ms_ / ms, candidates_ / 4, candidates_ * 3 / 2);
-        candidates_ = std::max(candidates_, kLeastCandidates);
-    } else {
-        // In 128 bits: a range of IDs may be as wide as 2^64.
-        const auto aimed = static_cast<__int128>(width_) * slice_ms_ / ms;
-        const qint64 most = width_ > std::numeric_limits<qint64>::max() / 3 * 2 ? std::numeric_limits<qint64>::max()
-                                                                               : width_ / 2 * 3;
-        width_ = static_cast<qint64>(std::clamp<__int128>(aimed, width_ / 4, most));
-        width_ = std::max(width_, kLeastWidth);
-    }
+        slice_ms_ = first_slice_aim(elapsed);
+    if (candidates_ > 0)
+        candidates_ = aimed_width(candidates_, slice_ms_, elapsed, kLeastCandidates);
+    else
+        width_ = aimed_width(width_, slice_ms_, elapsed, kLeastWidth);
 }
 
 bool SlicedCount::read_group_slice()
@@ -940,19 +968,8 @@ void SlicedCount::read_between_events()
         show_page_when_read();
         return;
     }
-    // A slice takes a turn of its own: not one a widget painted in (the page
-    // just filled, the count's texts, a scroll), nor another slice's. Put off
-    // for a while (a widget painting in every turn), it is read all the same.
-    const TurnClock* clock = turn_clock();
-    if (clock && (clock->painted_this_turn() || clock->turn() == slice_turn_)
-        && (!put_off_.isValid() || put_off_.elapsed() < kShowEveryMs)) {
-        if (!put_off_.isValid())
-            put_off_.start();
+    if (!slice_takes_turn(slice_turn_, put_off_))
         return;
-    }
-    put_off_.invalidate();
-    if (clock)
-        slice_turn_ = clock->turn();
     if (!read_slice()) {
         fail();
         return;
@@ -1090,3 +1107,169 @@ void SlicedCount::show_on_page()
         leave_page();
 }
 
+
+namespace {
+
+// The rows of a range's first slice; the fewest a slice narrowed by its cut
+// holds.
+constexpr qint64 kFirstSliceRows = 1024;
+constexpr qint64 kLeastRows = 64;
+
+}  // namespace
+
+SlicedRange::SlicedRange(Connection& db, QObject* parent) : QObject(parent), db_(db)
+{
+    timer_.setInterval(0);
+    connect(&timer_, &QTimer::timeout, this, &SlicedRange::read_between_events);
+    turn_clock();  // follows the turns from now on
+    listener_ = db_.add_state_listener([this](bool open) {
+        if (!open)
+            stop();
+    });
+}
+
+SlicedRange::~SlicedRange()
+{
+    db_.remove_state_listener(listener_);
+}
+
+bool SlicedRange::start(const Range& range, std::function<void()> begin, Reader read)
+{
+    stop();
+    range_ = range;
+    begin_ = std::move(begin);
+    read_ = std::move(read);
+    begin_range();
+    if (!read_slice()) {
+        stop();
+        return false;
+    }
+    if (!final_)
+        timer_.start();
+    return true;
+}
+
+void SlicedRange::stop()
+{
+    timer_.stop();
+    put_off_.invalidate();
+    final_ = false;
+}
+
+void SlicedRange::begin_range()
+{
+    state_ = db_.count_state();
+    nulls_read_ = range_.from.has_value();
+    after_.reset();
+    width_ = g_slice_width > 0 ? g_slice_width : kFirstSliceRows;
+    slice_ms_ = 0;
+    final_ = false;
+    begin_();
+}
+
+bool SlicedRange::read_slice()
+{
+    if (!(db_.count_state() == state_))
+        begin_range();
+    const QString& key = range_.key;
+    QString where = range_.test;
+    QVariantList values;
+    std::optional<QString> until;
+    if (!nulls_read_) {
+        // From the first row on: those with no key first, as the index
+        // holds them.
+        where += QStringLiteral(" and ") + key + QStringLiteral(" is null");
+    } else {
+        // The slice ends with the key `width_` rows of the index on (with
+        // fewer left, at the range's end).
+        QString lower;
+        if (after_) {
+            lower = QStringLiteral(" and ") + key + QStringLiteral(" > ?");
+            values << *after_;
+        } else if (range_.from) {
+            lower = QStringLiteral(" and ") + key + QStringLiteral(" >= ?");
+            values << *range_.from;
+        } else {
+            lower = QStringLiteral(" and ") + key + QStringLiteral(" is not null");
+        }
+        QString upper;
+        QVariantList upper_values;
+        if (range_.to) {
+            upper = QStringLiteral(" and ") + key + QStringLiteral(" <= ?");
+            upper_values << *range_.to;
+        }
+        RecordSet bound(db_);
+        if (!bound.open(QStringLiteral("select ") + key + QStringLiteral(" from ") + range_.table + QStringLiteral(" where ")
+                            + range_.test + lower + upper + QStringLiteral(" order by ") + key
+                            + QStringLiteral(" limit 1 offset ?"),
+                        values + upper_values + QVariantList{width_ - 1}))
+            return false;
+        if (bound.next()) {
+            until = bound.text(0);
+            upper = QStringLiteral(" and ") + key + QStringLiteral(" <= ?");
+            upper_values = {*until};
+        }
+        where += lower + upper;
+        values += upper_values;
+    }
+    if (!range_.filter.isEmpty()) {
+        where += QStringLiteral(" and (") + range_.filter + QLatin1Char(')');
+        values += range_.filter_values;
+    }
+    QElapsedTimer clock;
+    clock.start();
+    // Slices of a set width (tests) and those inside a transaction (which a
+    // statement given up might end) are read whole.
+    const bool cuttable = g_slice_width <= 0 && !db_.in_transaction() && width_ > kLeastRows;
+    bool read = false;
+    bool cut = false;
+    {
+        std::optional<SliceDeadline> deadline;
+        if (cuttable)
+            deadline.emplace(db_.handle(), g_slice_cut_ms >= 0 ? g_slice_cut_ms : kSliceCutMs);
+        read = read_(where, values);
+        cut = deadline && deadline->cut();
+    }
+    if (cut) {
+        // Read again, a quarter as wide, in a later turn (its pages are now
+        // read, as far as it came).
+        width_ = std::max(width_ / 4, kLeastRows);
+        return true;
+    }
+    if (!read)
+        return false;
+    if (!nulls_read_) {
+        nulls_read_ = true;
+        return true;
+    }
+    if (g_slice_width <= 0) {
+        if (slice_ms_ == 0)
+            slice_ms_ = first_slice_aim(clock.elapsed());
+        width_ = aimed_width(width_, slice_ms_, clock.elapsed(), kLeastRows);
+    }
+    if (until && !(range_.to && *until == *range_.to)) {
+        after_ = until;
+        return true;
+    }
+    // A change while the last slice was read reads the range again.
+    if (!(db_.count_state() == state_)) {
+        begin_range();
+        return true;
+    }
+    final_ = true;
+    timer_.stop();
+    return true;
+}
+
+void SlicedRange::read_between_events()
+{
+    if (!slice_takes_turn(slice_turn_, put_off_))
+        return;
+    if (!read_slice()) {
+        stop();
+        emit failed();
+        return;
+    }
+    if (final_)
+        emit finished();
+}

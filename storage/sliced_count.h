@@ -13,6 +13,7 @@
 #include <QVariant>
 
 #include <atomic>
+#include <functional>
 #include <future>
 #include <limits>
 #include <optional>
@@ -372,4 +373,69 @@ private:
     PageReading page_reading_;
     bool page_wanted_whole_ = false;
     std::atomic<bool> stop_hints_{false};
+};
+
+// Reads the rows of a table whose key lies in a range in slices between
+// events, for a statistic over more rows than a turn may read. The slices run
+// in the order of the key's index (one led by the range's test), each holding
+// every row of its keys and sized to a few tens of ms (SlicedCount's width
+// for tests, in rows); the rows arrive as one statement over the whole range
+// would read them through that index. The first slice is read at once: a
+// range no wider than it is read whole at once. Any change of the database
+// while reading (Connection::count_state) reads the range again from its
+// start, so that it ends with exactly what one statement reads. Closing the
+// database stops it.
+class SlicedRange : public QObject {
+    Q_OBJECT
+public:
+    struct Range {
+        QString table;
+        QString test;  // a test the index leads with ("KID = '1'"), SQL the caller owns
+        QString key;   // a text column: the slices run along it
+        std::optional<QString> from;  // key >= from; none: from the rows with no key on
+        std::optional<QString> to;    // key <= to; none: to the last
+        QString filter;               // a further test of the rows, or empty
+        QVariantList filter_values;
+    };
+    // Reads the rows of one slice, those `where` (without the word) selects,
+    // its values in `values`. False when its statement failed: what it read
+    // of the slice then counts for nothing.
+    using Reader = std::function<bool(const QString& where, const QVariantList& values)>;
+
+    explicit SlicedRange(Connection& db, QObject* parent = nullptr);
+    ~SlicedRange() override;
+    // Stops what is under way and reads the range: `begin` before its first
+    // slice (and before it is read again from its start), `read` for each
+    // slice. False when a slice read at once failed (reading has stopped).
+    bool start(const Range& range, std::function<void()> begin, Reader read);
+    void stop();
+    bool reading() const { return timer_.isActive(); }
+    bool is_final() const { return final_; }
+
+signals:
+    // The last slice read between events (not for a range start read whole).
+    void finished();
+    // A slice's statement failed (the connection holds its error): reading
+    // has stopped.
+    void failed();
+
+private:
+    void begin_range();
+    bool read_slice();
+    void read_between_events();
+
+    Connection& db_;
+    int listener_ = 0;
+    QTimer timer_;
+    Range range_;
+    std::function<void()> begin_;
+    Reader read_;
+    Connection::CountState state_;
+    bool nulls_read_ = false;
+    std::optional<QString> after_;  // the last key read
+    qint64 width_ = 0;              // the rows a slice aims at holding
+    qint64 slice_ms_ = 0;           // the time a slice aims at; 0 before the first
+    bool final_ = false;
+    quint64 slice_turn_ = 0;
+    QElapsedTimer put_off_;
 };

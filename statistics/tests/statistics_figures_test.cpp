@@ -7,6 +7,10 @@
 #include "statistics/repair_analysis.h"
 #include "statistics/statistics_reports.h"
 #include "storage/database.h"
+#include "storage/sliced_count.h"
+
+#include <QScopeGuard>
+#include <QtTest/QTest>
 
 namespace {
 
@@ -411,6 +415,111 @@ TEST_F(Figures, repairman_tallies_by_repair_time)
     EXPECT_EQ(t.within_24, 1);
     EXPECT_EQ(t.over_24, 1);
     EXPECT_DOUBLE_EQ(tallies->at(1).commission, 20);
+}
+
+// Orders of every kind of value the statistics group and tally by (no value,
+// an empty one, texts with a blank, equal dates by the dozen), read in slices
+// of three orders between events: each statistic, by each date column, ends
+// with exactly what its one statement over the whole period gives.
+TEST_F(Figures, sliced_analysis_equals_one_statement_for_every_page)
+{
+    exec(QStringLiteral("insert into ygsj (ID, MC) values (3, '王五')"));
+    const QVariantList brands{QVariant(), "", "格力", "美的", "美 的", "a", "b"};
+    const QVariantList warranties{QVariant(), "", "保内", "保外"};
+    const QVariantList states{"在修", "已修", "", QVariant(), "待修"};
+    const QStringList repairmen{"2 3", "3", "99", "", "2", "3 2"};
+    const QString cols = QStringLiteral(", BH, DQPP, BX, HHZT, HJJE, CLF, QTF, WXYID, WXYTC, WXYQTTC, PGRQ, WGRQ, FJRQ");
+    for (int i = 0; i < 70; ++i) {
+        const QDateTime intake(QDate(2024, 1, 1 + i % 20), QTime(8 + i % 3, 0));
+        const QDateTime dispatched = intake.addSecs(3600 * (i % 4));
+        const QDateTime done = dispatched.addSecs(3600 * (i * 7 % 40));
+        const auto text = [](const QDateTime& t) { return t.toString(QStringLiteral("yyyy-MM-dd HH:mm")); };
+        order(text(intake),
+              {i % 11 == 0 ? QVariant() : QVariant(QStringLiteral("WX%1").arg(i, 3, 10, QLatin1Char('0'))),
+               brands[i % 7], warranties[i % 4], states[i % 5], QString::number(i * 37 % 100 + 0.25), i % 3 * 1.5,
+               i % 2 * 0.1, repairmen[i % 6], QStringLiteral("10.5 5"), i % 4 ? QStringLiteral("1") : QString(),
+               i % 9 == 0 ? QVariant() : QVariant(text(dispatched)), i % 8 == 0 ? QString() : text(done),
+               text(done.addDays(1))},
+              cols);
+    }
+    exec(QStringLiteral("insert into wxsj (KID, RQ, DQPP, HJJE) values ('3', '2024-01-05', '格力', 50)"));
+    SlicedCount::set_slice_width(3);
+    const auto wide = qScopeGuard([] { SlicedCount::set_slice_width(0); });
+
+    SlicedAnalysis sliced;
+    int finished = 0;
+    bool ok = false;
+    QObject::connect(&sliced, &SlicedAnalysis::finished, [&](bool done) {
+        ++finished;
+        ok = done;
+    });
+    // Read over several turns, then final once.
+    const auto compute = [&](const std::function<void()>& start) {
+        finished = 0;
+        start();
+        EXPECT_TRUE(sliced.computing());
+        EXPECT_TRUE(QTest::qWaitFor([&] { return finished > 0; }, 30000));
+        EXPECT_EQ(finished, 1);
+        EXPECT_TRUE(ok);
+    };
+
+    compute([&] { sliced.start_trend(QDate(2023, 12, 15), QDate(2024, 1, 10)); });
+    const MonthlyTrend trend = repair_monthly_trend(QDate(2023, 12, 15), QDate(2024, 1, 10));
+    EXPECT_EQ(sliced.trend().months, trend.months);
+    EXPECT_EQ(trend.months.value(1).second, 70);
+
+    for (const QString& date : {QStringLiteral("RQ"), QStringLiteral("WGRQ"), QStringLiteral("PGRQ")}) {
+        SCOPED_TRACE(date.toStdString());
+        const AnalysisPeriod period{QStringLiteral("2024-01-03"), QStringLiteral("2024-01-17 23:59"), date};
+        for (const QString& column : {QStringLiteral("DQPP"), QStringLiteral("BX")}) {
+            compute([&] { sliced.start_grouped(period, column); });
+            const QList<AnalysisGroup> expected = repair_grouped_statistics(period, column);
+            const QList<AnalysisGroup> groups = sliced.groups();
+            ASSERT_EQ(groups.size(), expected.size());
+            for (int i = 0; i < groups.size(); ++i) {
+                EXPECT_EQ(groups[i].key, expected[i].key);
+                EXPECT_EQ(groups[i].count, expected[i].count);
+                EXPECT_NEAR(groups[i].amount, expected[i].amount, 1e-9);
+                EXPECT_NEAR(groups[i].materials, expected[i].materials, 1e-9);
+                EXPECT_NEAR(groups[i].other_fees, expected[i].other_fees, 1e-9);
+                EXPECT_NEAR(groups[i].commission, expected[i].commission, 1e-9);
+            }
+        }
+        for (const auto& [brand, warranty] : {std::pair{true, true}, {true, false}, {false, true}}) {
+            compute([&] { sliced.start_work_orders(period, brand, warranty); });
+            const auto expected = work_order_statistics(period, brand, warranty);
+            ASSERT_TRUE(expected);
+            const QList<WorkOrderRow> rows = sliced.work_orders();
+            ASSERT_EQ(rows.size(), expected->size()) << brand << warranty;
+            for (int i = 0; i < rows.size(); ++i) {
+                const WorkOrderRow& e = expected->at(i);
+                EXPECT_EQ(QStringList({rows[i].brand, rows[i].warranty, QString::number(rows[i].count)}),
+                          QStringList({e.brand, e.warranty, QString::number(e.count)}))
+                    << brand << warranty << " row " << i;
+                EXPECT_NEAR(rows[i].amount, e.amount, 1e-9);
+                EXPECT_NEAR(rows[i].materials, e.materials, 1e-9);
+                EXPECT_NEAR(rows[i].other_fees, e.other_fees, 1e-9);
+            }
+        }
+        compute([&] { sliced.start_states(period); });
+        EXPECT_EQ(sliced.states(), repair_state_statistics(period));
+        EXPECT_GE(sliced.states().size(), 4);
+
+        compute([&] { sliced.start_repairmen(period); });
+        const auto expected = repairman_statistics(period);
+        ASSERT_TRUE(expected);
+        const QList<RepairmanTally> tallies = sliced.repairmen();
+        ASSERT_EQ(tallies.size(), expected->size());
+        ASSERT_EQ(tallies.size(), 2);
+        for (int i = 0; i < tallies.size(); ++i) {
+            const RepairmanTally& t = tallies[i];
+            const RepairmanTally& e = expected->at(i);
+            EXPECT_EQ(QList<int>({t.orders, t.in_repair, t.repaired, t.within_12, t.within_24, t.over_24}),
+                      QList<int>({e.orders, e.in_repair, e.repaired, e.within_12, e.within_24, e.over_24}));
+            EXPECT_EQ(t.name, e.name);
+            EXPECT_NEAR(t.commission, e.commission, 1e-9);
+        }
+    }
 }
 
 }  // namespace

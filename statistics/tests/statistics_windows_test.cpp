@@ -10,6 +10,7 @@
 #include "statistics/analysis_charts.h"
 #include "statistics/business_summary_window.h"
 #include "statistics/document_query_window.h"
+#include "statistics/repair_analysis.h"
 #include "statistics/repair_analysis_window.h"
 #include "statistics/statistics_report_window.h"
 #include "statistics/statistics_reports.h"
@@ -714,6 +715,40 @@ TEST_F(StatisticsWindows, repair_analysis_charts_and_options)
     EXPECT_EQ(prompts->last_text(), QStringLiteral("未选择条件！"));
     w.show_analysis_page(4);
     EXPECT_EQ(w.grid()->cell_text(0, 0), QStringLiteral("员工姓名"));
+}
+
+// 维修员业务统计 computed in slices between events: the grid stays empty
+// until it is final; a period changed meanwhile computes it again, and
+// closing the window stops it.
+TEST_F(StatisticsWindows, repair_analysis_computes_between_events)
+{
+    for (int i = 0; i < 12; ++i)
+        exec(QStringLiteral("insert into wxsj (KID, RQ, HHZT, WXYID, WXYTC, PGRQ, WGRQ) values ('1', ?, '已修', '2', "
+                            "'3', '2026-03-01 08:00', '2026-03-01 10:00')"),
+             {QStringLiteral("2026-03-0%1 09:00").arg(1 + i % 5)});
+    SlicedCount::set_slice_width(2);
+    const auto wide = qScopeGuard([] { SlicedCount::set_slice_width(0); });
+    RepairAnalysisWindow w;
+    w.from_date()->setDate(QDate(2026, 3, 1));
+    w.to_date()->setDate(QDate(2026, 3, 3));
+    w.repairman_statistics();
+    EXPECT_TRUE(w.computing());
+    EXPECT_EQ(w.grid()->rowCount(), 1);
+    EXPECT_EQ(w.grid()->cell_text(0, 0), QStringLiteral("员工姓名"));
+    w.to_date()->setDate(QDate(2026, 3, 5));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !w.computing(); }, 30000));
+    const auto expected = repairman_statistics({QStringLiteral("2026-03-01"), QStringLiteral("2026-03-05 23:59")});
+    ASSERT_TRUE(expected && expected->size() == 1);
+    ASSERT_EQ(w.grid()->rowCount(), 2);
+    EXPECT_EQ(w.grid()->cell_text(1, 0), QStringLiteral("李四"));
+    EXPECT_EQ(w.grid()->cell_text(1, 2), QString::number(expected->at(0).orders));
+    EXPECT_GE(expected->at(0).orders, 12);
+
+    w.repairman_statistics();
+    EXPECT_TRUE(w.computing());
+    w.close();
+    EXPECT_FALSE(w.computing());
+    EXPECT_EQ(w.grid()->rowCount(), 1);
 }
 
 TEST_F(StatisticsWindows, exports_of_the_repair_analysis_and_the_document_query_hold_the_shown_columns_only)
