@@ -40,6 +40,7 @@ KeptTablesFilling::Slice KeptTablesFilling::fill_slice()
         slice.size = filled.size;
         slice.ms = filled.ms;
         slice.writing = filled.writing;
+        slice.given_up = filled.given_up;
         slice.filling = filled.filling;
     } else {
         slice.size = current.sizing.size;

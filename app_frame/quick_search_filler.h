@@ -33,6 +33,7 @@ public:
         qint64 size = 0;  // the orders (keys set aside: about 50 keys for each) it was given
         qint64 ms = 0;
         bool writing = false;  // the index's: writing the keys of a batch gathered
+        bool given_up = false; // the index's: past its time, it changed nothing
         SliceFilling filling;
     };
 

@@ -79,6 +79,7 @@ struct FillSlice {
     double ms = 0;
     int percent = 0;
     bool writing = false;  // the index's: writing a batch's keys rather than gathering them
+    bool given_up = false; // the index's: past its time, rolled back
     // Where its time went: the pages it read from the file (or the system's
     // cache), the pages it wrote (its commit's, and any the cache spilled
     // before), the spills, and its commit from its start to its end.
@@ -131,12 +132,13 @@ double report_fill_slices(const std::vector<FillSlice>& slices, double fill_ms)
     }
     // The index's batches: their keys gathered, then written in key order.
     for (const bool writing : {false, true}) {
-        int count = 0, over = 0;
+        int count = 0, over = 0, given_up = 0;
         double ms = 0, most = 0, commit_ms = 0;
         qint64 read = 0, written = 0, spills = 0;
         for (const FillSlice& f : slices)
             if (f.part == KeptTablesFilling::Part::Index && f.writing == writing) {
                 ++count;
+                given_up += f.given_up;
                 ms += f.ms;
                 most = std::max(most, f.ms);
                 over += f.ms > kLongSliceMs;
@@ -146,9 +148,10 @@ double report_fill_slices(const std::vector<FillSlice>& slices, double fill_ms)
                 spills += f.spills;
             }
         if (count > 0)
-            std::printf("    %-13s %6d slices, %8.0f ms (commits %.0f ms), the longest %7.1f ms, %d over %.0f ms; "
-                        "%lld pages read, %lld written, %lld spills\n",
-                        writing ? "keys written" : "keys gathered", count, ms, commit_ms, most, over, kLongSliceMs,
+            std::printf("    %-13s %6d slices (%d given up), %8.0f ms (commits %.0f ms), the longest %7.1f ms, %d "
+                        "over %.0f ms; %lld pages read, %lld written, %lld spills\n",
+                        writing ? "keys written" : "keys gathered", count, given_up, ms, commit_ms, most, over,
+                        kLongSliceMs,
                         static_cast<long long>(read), static_cast<long long>(written), static_cast<long long>(spills));
     }
     int shown = 0;
@@ -158,10 +161,11 @@ double report_fill_slices(const std::vector<FillSlice>& slices, double fill_ms)
             continue;
         if (++shown > 60)
             break;
-        std::printf("  slice %6zu  %-15s%s size %6lld  %7.1f ms (commit %6.1f ms)  %5d pages read, %5d written, "
+        std::printf("  slice %6zu  %-15s%s%s size %6lld  %7.1f ms (commit %6.1f ms)  %5d pages read, %5d written, "
                     "%d spills  at %d%%\n",
                     i, part_name(f.part),
                     f.part == KeptTablesFilling::Part::Index ? (f.writing ? " (write)" : " (gather)") : "",
+                    f.given_up ? " given up" : "",
                     static_cast<long long>(f.size), f.ms, f.commit_ms, f.pages_read, f.pages_written, f.spills,
                     f.percent);
     }
@@ -205,7 +209,8 @@ bool run_fillings(std::vector<FillSlice>& slices)
             break;
         }
         const qint64 ended = slice.nsecsElapsed();
-        FillSlice f{filled.part, filled.size, static_cast<double>(ended) / 1e6, filled.filling.percent, filled.writing};
+        FillSlice f{filled.part, filled.size, static_cast<double>(ended) / 1e6, filled.filling.percent, filled.writing,
+                    filled.given_up};
         f.pages_read = status(SQLITE_DBSTATUS_CACHE_MISS);
         f.pages_written = status(SQLITE_DBSTATUS_CACHE_WRITE);
         f.spills = status(SQLITE_DBSTATUS_CACHE_SPILL);

@@ -2,6 +2,7 @@
 
 #include "storage/database.h"
 #include "storage/quick_search_index.h"
+#include "storage/sliced_count.h"
 
 #include <QElapsedTimer>
 
@@ -88,6 +89,12 @@ QuickSearchIndexFilling::QuickSearchIndexFilling(Connection& db, qint64 batch_or
 {
 }
 
+void QuickSearchIndexFilling::set_slice_times(qint64 cut_ms, std::function<qint64(qint64)> told)
+{
+    cut_ms_ = cut_ms;
+    told_ = std::move(told);
+}
+
 QuickSearchIndexFilling::Slice QuickSearchIndexFilling::fill_slice()
 {
     Slice slice;
@@ -97,6 +104,16 @@ QuickSearchIndexFilling::Slice QuickSearchIndexFilling::fill_slice()
         slice.filling.failed = true;
         return slice;
     }
+    // A slice sized by its time is given up at its time: what it did rolled
+    // back with its transaction (the batch's keys in memory as well), it
+    // leaves the batch as it stood. A slice of one is not: it could not be
+    // given a smaller one.
+    const bool sized = slice_orders_ <= 0;
+    std::optional<SliceDeadline> deadline;
+    const auto give_up_at_time = [&] {
+        if (sized && slice.size > 1)
+            deadline.emplace(db_.handle(), std::max<qint64>(cut_ms_ - took.elapsed(), 0));
+    };
     const auto finish = [&](bool ok) {
         // A writing slice is sized by its time before the commit and at most
         // kFillingSliceMostMs of its commit: a commit's syncs take what the
@@ -104,16 +121,30 @@ QuickSearchIndexFilling::Slice QuickSearchIndexFilling::fill_slice()
         // 0.1-0.8 s now and then), and slices cut to a few keys after such a
         // wait would each wait for them again; a disk slow at every commit
         // still shrinks the slices to what it allows.
+        const bool cut = deadline && deadline->cut();
+        deadline.reset();
         const qint64 before_commit = took.elapsed();
+        SliceSizing& sizing = slice.writing ? writing_ : gathering_;
+        const auto told = [&](qint64 ms) { return told_ ? told_(ms) : ms; };
+        if (cut) {
+            slice.filling = SliceFilling{};
+            slice.filling.failed = !db_.rollback_transaction();
+            slice.filling.percent = percent_;
+            slice.given_up = true;
+            slice.ms = took.elapsed();
+            sizing.given_up(told(slice.ms));
+            return slice;
+        }
         if (!ok || !db_.commit_transaction()) {
             db_.rollback_keeping_error();
             slice.filling.failed = true;
             return slice;
         }
         slice.ms = took.elapsed();
-        if (slice_orders_ <= 0)
-            slice.writing ? writing_.took(before_commit + std::min(slice.ms - before_commit, kFillingSliceMostMs))
-                          : gathering_.took(slice.ms);
+        if (sized)
+            sizing.took(told(slice.writing ? before_commit + std::min(slice.ms - before_commit, kFillingSliceMostMs)
+                                           : slice.ms));
+        percent_ = slice.filling.percent;
         // The index whole: the batches' memory given back.
         if (slice.filling.percent >= 100)
             db_.execute(QStringLiteral("DETACH DATABASE ") + kBatchStore);
@@ -154,6 +185,7 @@ QuickSearchIndexFilling::Slice QuickSearchIndexFilling::fill_slice()
     }
     if (!batch->writing) {
         slice.size = slice_orders_ > 0 ? slice_orders_ : gathering_.size;
+        give_up_at_time();
         std::optional<qint64> end;
         {
             RecordSet rs(db_);
@@ -177,6 +209,7 @@ QuickSearchIndexFilling::Slice QuickSearchIndexFilling::fill_slice()
         slice.writing = true;
         writing_.size = std::min(writing_.size, kMostPagesWritten);
         slice.size = slice_orders_ > 0 ? slice_orders_ : writing_.size;
+        give_up_at_time();
         std::optional<std::pair<qint64, qint64>> last;
         if (!(slice_orders_ > 0 ? nth_key(slice.size * kKeysPerOrder, last) : keys_changing_pages(slice.size, last)))
             return finish(false);

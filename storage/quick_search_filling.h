@@ -18,6 +18,7 @@
 
 #include "storage/slice_filling.h"
 
+#include <functional>
 #include <optional>
 #include <utility>
 
@@ -45,18 +46,25 @@ public:
     // order), otherwise each is sized by the last slice's time (SliceSizing,
     // one for gathering in orders, one for writing in the index's pages the
     // slice changes, which its statements read and change and its commit
-    // writes twice, rather than in keys).
+    // writes twice, rather than in keys), and a sized slice of more than one
+    // is given up past kFillingSliceCutMs of its statements: its transaction
+    // rolled back, the next one at most half its size.
     explicit QuickSearchIndexFilling(Connection& db, qint64 batch_orders = kBatchOrders, qint64 slice_orders = 0);
 
     struct Slice {
         SliceFilling filling;  // percent 100: the index is whole
         qint64 size = 0;       // orders gathered, or written the keys of (sized: the index's pages, about)
         bool writing = false;  // the slice wrote keys into the index
+        bool given_up = false; // past its time: it changed nothing (percent: as the last slice left it)
         qint64 ms = 0;
     };
-    // One slice in a short transaction of its own. A failed slice changes
-    // nothing; the next one goes on from where the batch stood.
+    // One slice in a short transaction of its own. A failed or given-up slice
+    // changes nothing; the next one goes on from where the batch stood.
     Slice fill_slice();
+
+    // For tests: the time past which a slice is given up, and what the sizing
+    // is told a slice took (given the time measured).
+    void set_slice_times(qint64 cut_ms, std::function<qint64(qint64 measured_ms)> told);
 
 private:
     // The batch's n-th key left in key order (none: it holds fewer).
@@ -72,4 +80,7 @@ private:
     qint64 slice_orders_;
     SliceSizing gathering_;
     SliceSizing writing_;
+    int percent_ = 0;
+    qint64 cut_ms_ = kFillingSliceCutMs;
+    std::function<qint64(qint64)> told_;
 };

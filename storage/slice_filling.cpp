@@ -72,13 +72,16 @@ SliceFilling fill_orders_slice(Connection& db, const QString& progress, qint64 o
 
 void SliceSizing::took(qint64 ms)
 {
-    // Grown towards the middle of the two, at most doubled: a slice just under
-    // the first doubled would often end past the second.
-    const qint64 middle = (kFillingSliceMs + kFillingSliceMostMs) / 2;
-    if (ms < kFillingSliceMs)
-        size = std::min(std::max(size + 1, size * middle / std::max(ms, middle / 2)), kMost);
-    else if (ms > kFillingSliceMostMs)
-        size = std::max<qint64>(size * (kFillingSliceMs + kFillingSliceMostMs) / 2 / ms, 1);
+    if (ms > kFillingSliceMostMs)
+        size = std::max<qint64>(size * kFillingSliceMs / ms, 1);
+    else if (ms < kFillingSliceMs)
+        size = std::min(std::max(size + 1, std::min(size * 5 / 4, size * kFillingSliceMs / std::max<qint64>(ms, 1))),
+                        kMost);
+}
+
+void SliceSizing::given_up(qint64 ms)
+{
+    size = std::max<qint64>(std::min(size / 2, size * kFillingSliceMs / std::max<qint64>(ms, 1)), 1);
 }
 
 bool filling_under_way(Connection& db, const QString& progress)

@@ -40,24 +40,30 @@ SliceFilling fill_orders_slice(Connection& db, const QString& progress, qint64 o
 // (true also when it cannot be read: the slices then tell the failure).
 bool filling_under_way(Connection& db, const QString& progress);
 
-// How long a slice of a filling after the login aims at, and past what it is
-// cut: well inside a turn the user would notice (50 ms).
+// How long a slice of a filling after the login aims at, past what the next
+// ones are cut at once, and past what a slice that can be given up is (its
+// transaction rolled back): well inside a turn the user would notice (50 ms),
+// with room for a loaded machine's pauses in between and a commit's syncs.
 inline constexpr qint64 kFillingSliceMs = 20;
-inline constexpr qint64 kFillingSliceMostMs = 40;
+inline constexpr qint64 kFillingSliceMostMs = 25;
+inline constexpr qint64 kFillingSliceCutMs = 35;
 
 // The size of a filling's slices (orders, or what stands for them), kept so
-// that a slice takes between kFillingSliceMs and kFillingSliceMostMs: after a
-// slice under the first grown in proportion to their mean (at most doubled),
-// after one over the second cut in proportion to it. Part of a slice's time does not shrink with it (its
-// commit's syncs, 10-20 ms on a busy disk): a slice aimed at 20 ms whole
-// would shrink to an order or two, each paying the syncs again. A filling
-// starts small: its first slice reads pages no slice has read yet.
+// that a slice takes about kFillingSliceMs: after a slice over
+// kFillingSliceMostMs cut at once in proportion to its time; after one under
+// kFillingSliceMs grown towards it, gently (a quarter at most, or by one), so
+// that a machine busy for a moment does not find slices grown past it; never
+// below one. A filling starts small: its first slice reads pages no slice has
+// read yet.
 struct SliceSizing {
     static constexpr qint64 kFirst = 8;
     static constexpr qint64 kMost = 8192;
     qint64 size = kFirst;
     // The last slice of `size` took `ms`.
     void took(qint64 ms);
+    // The last slice of `size` was given up after `ms`, its work undone: at
+    // most half of it next.
+    void given_up(qint64 ms);
 };
 
 // The slices run one after the other to the end; false after a failure.

@@ -18,6 +18,7 @@
 #include <sqlite3.h>
 
 #include <functional>
+#include <map>
 #include <limits>
 #include <random>
 
@@ -545,6 +546,96 @@ TEST_F(QuickSearchIndex, a_filling_sized_by_time_writes_part_of_a_gram_and_ends_
     expect_searches_count_as_the_scan({QStringLiteral("Q"), QStringLiteral("Qq"), QStringLiteral("q"),
                                        QStringLiteral("Qqa")});
     expect_index_exact();
+}
+
+// Slices sized by their time, told how long each took: after one told far
+// past its time the next of its kind (gathering, or writing) is cut at once
+// in proportion, down to one; after a quick one it grows back, by a quarter
+// at most. The index ends as a fresh fill gives it.
+TEST_F(QuickSearchIndex, slices_told_slow_shrink_at_once_and_grow_back_gently_once_quick)
+{
+    orders_left_to_fill(60);
+    QuickSearchIndexFilling filling(g_database, 30, 0);
+    const qint64 slow = 5 * kFillingSliceMostMs;
+    qint64 told = 0;
+    filling.set_slice_times(1000000, [&](qint64) { return told; });
+    // Of each kind (writing or not) the last slice's size and the time told.
+    std::map<bool, std::pair<qint64, qint64>> last;
+    int shrunk = 0, grown = 0;
+    for (int i = 0;; ++i) {
+        ASSERT_LT(i, 10000);
+        // Quick for a stretch, then slow for one, by turns.
+        told = i % 16 < 10 ? 1 : slow;
+        const QuickSearchIndexFilling::Slice slice = fill_slice(filling);
+        ASSERT_FALSE(slice.given_up);
+        if (const auto before = last.find(slice.writing); before != last.end()) {
+            const auto [size, ms] = before->second;
+            if (ms == slow) {
+                EXPECT_LE(slice.size, std::max<qint64>(size * kFillingSliceMs / slow, 1)) << i;
+                shrunk += slice.size < size;
+            } else if (size < QuickSearchIndexFilling::kMostPagesWritten || !slice.writing) {
+                EXPECT_GT(slice.size, size) << i;
+                EXPECT_LE(slice.size, std::max(size + 1, size * 5 / 4)) << i;
+                ++grown;
+            }
+        }
+        last[slice.writing] = {slice.size, told};
+        if (slice.filling.percent >= 100)
+            break;
+    }
+    EXPECT_GT(shrunk, 2);
+    EXPECT_GT(grown, 10);
+    EXPECT_TRUE(quick_search_index_ready(g_database));
+    expect_index_exact();
+}
+
+// A slice of more than one past its time is given up: it changes nothing,
+// neither the index nor the batch under way, and the next of its kind is at
+// most half its size, down to one, which goes through. Every slice of more
+// than one given up at once, the filling still ends, the index as a fresh
+// fill gives it.
+TEST_F(QuickSearchIndex, a_slice_past_its_time_is_given_up_changing_nothing_and_the_next_is_smaller)
+{
+    orders_left_to_fill(12);
+    QuickSearchIndexFilling filling(g_database, 6, 0);
+    filling.set_slice_times(0, {});
+    const auto state = [] {
+        QString batch = QStringLiteral("-");
+        if (query_text(QStringLiteral("select count(*) from pragma_database_list where name = 'wxsj_cx_batch'"))
+                == QStringLiteral("1")
+            && query_text(QStringLiteral("select count(*) from wxsj_cx_batch.sqlite_master where type = 'table'"))
+                   == QStringLiteral("2"))
+            batch = query_rows(QStringLiteral("select count(*), total(GRAM), total(ID) from wxsj_cx_batch.wxsj_cx_pk"))
+                        .join(QLatin1Char(' '))
+                    + query_rows(QStringLiteral("select * from wxsj_cx_batch.wxsj_cx_pz")).join(QLatin1Char(' '));
+        return query_rows(QStringLiteral("select count(*), total(GRAM), total(ID) from wxsj_cx")).join(QLatin1Char(' '))
+               + QLatin1Char('/') + query_rows(QStringLiteral("select ID from wxsj_cx_tc")).join(QLatin1Char(' '))
+               + QLatin1Char('/') + batch;
+    };
+    std::map<bool, qint64> given_up;  // of each kind, the size of the slice given up last
+    int gathering_given_up = 0, writing_given_up = 0;
+    for (int i = 0;; ++i) {
+        ASSERT_LT(i, 100000);
+        const QString before = state();
+        const QuickSearchIndexFilling::Slice slice = fill_slice(filling);
+        if (const auto it = given_up.find(slice.writing); it != given_up.end()) {
+            EXPECT_LE(slice.size, it->second / 2) << i;
+            given_up.erase(it);
+        }
+        if (slice.given_up) {
+            EXPECT_GT(slice.size, 1) << i;
+            ASSERT_EQ(state(), before) << i;
+            (slice.writing ? writing_given_up : gathering_given_up) += 1;
+            given_up[slice.writing] = slice.size;
+        }
+        if (slice.filling.percent >= 100)
+            break;
+    }
+    EXPECT_GT(gathering_given_up, 2);
+    EXPECT_GT(writing_given_up, 2);
+    EXPECT_TRUE(quick_search_index_ready(g_database));
+    expect_index_exact();
+    expect_index_finds_what_the_scan_finds(100);
 }
 
 TEST_F(QuickSearchIndex, kind_counts_follow_inserts_deletes_and_kind_changes)
