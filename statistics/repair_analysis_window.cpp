@@ -193,6 +193,12 @@ RepairAnalysisWindow::RepairAnalysisWindow(QWidget* parent) : QWidget(parent)
         if (const auto show = std::exchange(show_result_, {}))
             show(ok);
     });
+    // The file closed under a statistic (a restore, say) ends it: nothing
+    // comes to show, and the cursor is the user's again.
+    database_listener_ = g_database.add_state_listener([this](bool open) {
+        if (!open)
+            stop_computing();
+    });
     // A period changed while a statistic is computed computes it again.
     const auto period_changed = [this] { compute_again(); };
     connect(from_, &QDateEdit::dateChanged, this, period_changed);
@@ -219,7 +225,10 @@ RepairAnalysisWindow::RepairAnalysisWindow(QWidget* parent) : QWidget(parent)
     show_analysis_page(0);
 }
 
-RepairAnalysisWindow::~RepairAnalysisWindow() = default;
+RepairAnalysisWindow::~RepairAnalysisWindow()
+{
+    g_database.remove_state_listener(database_listener_);
+}
 
 bool RepairAnalysisWindow::computing() const
 {

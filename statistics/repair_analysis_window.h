@@ -86,6 +86,7 @@ private:
     std::function<void()> restart_;
     std::function<void(bool)> show_result_;
     std::optional<WaitCursor> busy_;
+    int database_listener_ = 0;
 };
 
 void register_repair_analysis_window();

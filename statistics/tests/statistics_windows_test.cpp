@@ -749,6 +749,17 @@ TEST_F(StatisticsWindows, repair_analysis_computes_between_events)
     w.close();
     EXPECT_FALSE(w.computing());
     EXPECT_EQ(w.grid()->rowCount(), 1);
+
+    // The file closed under it (a restore, say): it ends, the wait cursor gone.
+    w.show();
+    w.repairman_statistics();
+    EXPECT_TRUE(w.computing());
+    EXPECT_NE(QGuiApplication::overrideCursor(), nullptr);
+    const QString path = database_file_path();
+    g_database.close();
+    EXPECT_FALSE(w.computing());
+    EXPECT_EQ(QGuiApplication::overrideCursor(), nullptr);
+    ASSERT_TRUE(g_database.open(path));
 }
 
 TEST_F(StatisticsWindows, exports_of_the_repair_analysis_and_the_document_query_hold_the_shown_columns_only)
