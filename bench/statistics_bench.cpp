@@ -35,6 +35,8 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cmath>
+#include <cstdlib>
 #include <cstdio>
 #include <iterator>
 #include <cstring>
@@ -42,6 +44,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 namespace {
@@ -717,19 +720,116 @@ void BM_analysis_states(benchmark::State& state)
         });
 }
 
+// The repairmen's tallies as a minimal program on this schema gives them: the
+// orders' rows (the state and the hours to repair worked out by SQLite), each
+// order's repairmen and commissions split at the blanks and added up by ID,
+// the staff named from one read of the staff.
+struct BareTally {
+    std::string name;
+    double commission = 0;
+    int counts[6] = {};  // orders, in repair, repaired, within 12 h, within 24 h, over 24 h
+};
+
+std::vector<BareTally> bare_repairman_tallies()
+{
+    std::vector<std::string> order;
+    std::unordered_map<std::string, BareTally> by_id;
+    sqlite3_stmt* rows = g_database.prepare(
+        QStringLiteral("select WXYID, WXYTC, WXYQTTC, case when HHZT = '在修' then 0 when julianday(WGRQ) is null "
+                       "then 1 else 2 end, cast(round((julianday(WGRQ) - ifnull(julianday(PGRQ), "
+                       "julianday('1899-12-30'))) * 1440) as integer) / 60 from wxsj "
+                       "where RQ >= ? and RQ <= ? and KID = '1'"),
+        {kFrom, kToEnd});
+    if (!rows)
+        return {};
+    const auto parts = [](const unsigned char* text) {
+        std::vector<std::string> out;
+        std::string part;
+        for (const char* p = reinterpret_cast<const char*>(text); p && *p; ++p) {
+            if (*p != ' ') {
+                part += *p;
+            } else if (!part.empty()) {
+                out.push_back(part);
+                part.clear();
+            }
+        }
+        if (!part.empty())
+            out.push_back(part);
+        return out;
+    };
+    while (sqlite3_step(rows) == SQLITE_ROW) {
+        const std::vector<std::string> ids = parts(sqlite3_column_text(rows, 0));
+        const std::vector<std::string> tc = parts(sqlite3_column_text(rows, 1));
+        const std::vector<std::string> qt = parts(sqlite3_column_text(rows, 2));
+        const int state = sqlite3_column_int(rows, 3);
+        const long long hours = sqlite3_column_int64(rows, 4);
+        for (std::size_t j = 0; j < ids.size(); ++j) {
+            auto [it, added] = by_id.try_emplace(ids[j]);
+            if (added)
+                order.push_back(ids[j]);
+            BareTally& t = it->second;
+            if (j < tc.size())
+                t.commission += std::strtod(tc[j].c_str(), nullptr);
+            if (j < qt.size())
+                t.commission += std::strtod(qt[j].c_str(), nullptr);
+            ++t.counts[0];
+            if (state == 0)
+                ++t.counts[1];
+            if (state == 2) {
+                ++t.counts[2];
+                ++t.counts[hours <= 12 ? 3 : hours <= 24 ? 4 : 5];
+            }
+        }
+    }
+    sqlite3_finalize(rows);
+    sqlite3_stmt* staff = g_database.prepare(QStringLiteral("select ID, MC from ygsj"), {});
+    if (!staff)
+        return {};
+    while (sqlite3_step(staff) == SQLITE_ROW) {
+        const auto found = by_id.find(reinterpret_cast<const char*>(sqlite3_column_text(staff, 0)));
+        if (found != by_id.end())
+            found->second.name = reinterpret_cast<const char*>(sqlite3_column_text(staff, 1));
+    }
+    sqlite3_finalize(staff);
+    std::vector<BareTally> named;
+    for (const std::string& id : order)
+        if (!by_id[id].name.empty())
+            named.push_back(by_id[id]);
+    return named;
+}
+
+// The program's tallies are the bare side's (the names aside, the bare side
+// keeping the stored bytes).
+bool same_tallies(const QList<RepairmanTally>& program, const std::vector<BareTally>& bare)
+{
+    if (program.size() != static_cast<qsizetype>(bare.size()))
+        return false;
+    for (qsizetype i = 0; i < program.size(); ++i) {
+        const RepairmanTally& p = program[i];
+        const BareTally& b = bare[static_cast<std::size_t>(i)];
+        const int counts[6] = {p.orders, p.in_repair, p.repaired, p.within_12, p.within_24, p.over_24};
+        if (!std::equal(std::begin(counts), std::end(counts), std::begin(b.counts))
+            || std::abs(p.commission - b.commission) > 1e-6)
+            return false;
+    }
+    return true;
+}
+
 void BM_analysis_repairmen(benchmark::State& state)
 {
+    // The program's tallies are checked against the bare side's at every
+    // run; a difference fails the case.
+    const std::vector<BareTally> expected = bare_repairman_tallies();
     analysis_case(
         state, [](SlicedAnalysis& a) { a.start_repairmen(kYear); },
-        [](const SlicedAnalysis& a) { return a.repairmen().size(); },
-        [] {
-            run_bare_sql(QStringLiteral("select WXYID, WXYTC, WXYQTTC, case when HHZT = '在修' then 0 when "
-                                        "julianday(WGRQ) is null then 1 else 2 end, cast(round((julianday(WGRQ) - "
-                                        "ifnull(julianday(PGRQ), julianday('1899-12-30'))) * 1440) as integer) / 60 "
-                                        "from wxsj where RQ >= ? and RQ <= ? and KID = '1'"),
-                         {kFrom, kToEnd});
-            run_bare_sql(QStringLiteral("select MC from ygsj"));
-        });
+        [&expected](const SlicedAnalysis& a) {
+            const QList<RepairmanTally> tallies = a.repairmen();
+            if (same_tallies(tallies, expected))
+                return tallies.size();
+            std::fprintf(stderr, "the repairmen's tallies differ from the bare side's\n");
+            return qsizetype(0);
+        },
+        [] { benchmark::DoNotOptimize(bare_repairman_tallies().size()); });
 }
 
 }  // namespace

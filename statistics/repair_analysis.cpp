@@ -5,7 +5,11 @@
 
 #include <QHash>
 
+#include <sqlite3.h>
+
 #include <algorithm>
+#include <charconv>
+#include <string_view>
 
 namespace {
 
@@ -163,38 +167,95 @@ StoredKey stored_key(const RecordSet& rs, int column, int null_column)
     return rs.integer(null_column) != 0 ? StoredKey{true, {}, text} : StoredKey{false, to_gbk(text), text};
 }
 
-// An order of the repairman statistics (the selection's row) added to the
-// tallies of its repairmen, appended in order of first appearance.
-void add_repairman_order(QList<RepairmanTally>& tallies, const RecordSet& rs)
+// Every row of the statement given to `add` as SQLite holds it: false when it
+// failed (the connection holds its error), also at a later row.
+template <typename Add>
+bool read_statement_rows(const QString& sql, const QVariantList& values, Add add)
+{
+    sqlite3_stmt* stmt = g_database.take_statement(sql, values);
+    if (!stmt)
+        return false;
+    int rc;
+    while ((rc = sqlite3_step(stmt)) == SQLITE_ROW)
+        add(stmt);
+    const bool ok = rc == SQLITE_DONE;
+    if (!ok)
+        g_database.take_error();
+    g_database.release_statement(sql, stmt);
+    return ok;
+}
+
+// The parts of a list separated by blanks, one at a time, empty ones
+// skipped; an empty part past the last.
+class Parts {
+public:
+    explicit Parts(std::string_view list) : list_(list) {}
+    std::string_view next()
+    {
+        while (at_ < list_.size() && list_[at_] == ' ')
+            ++at_;
+        const std::size_t end = std::min(list_.find(' ', at_), list_.size());
+        const std::string_view part = list_.substr(at_, end - at_);
+        at_ = end;
+        return part;
+    }
+
+private:
+    std::string_view list_;
+    std::size_t at_ = 0;
+};
+
+// A figure of ASCII text as the program reads numbers: plain digits with an
+// optional minus and decimals straight from the bytes, any other text the
+// long way.
+double ascii_number(std::string_view text)
+{
+    const std::size_t digits = text.starts_with('-') ? 1 : 0;
+    std::size_t i = digits;
+    while (i < text.size() && text[i] >= '0' && text[i] <= '9')
+        ++i;
+    bool plain = i > digits;
+    if (plain && i < text.size()) {
+        const std::size_t point = i;
+        if (text[i++] != '.')
+            plain = false;
+        while (i < text.size() && text[i] >= '0' && text[i] <= '9')
+            ++i;
+        plain = plain && i > point + 1 && i == text.size();
+    }
+    double value = 0;
+    if (plain && std::from_chars(text.data(), text.data() + text.size(), value).ec == std::errc())
+        return value;
+    return text_to_number(QString::fromLatin1(text.data(), static_cast<qsizetype>(text.size())));
+}
+
+std::string_view column_bytes(sqlite3_stmt* stmt, int column)
+{
+    const auto* p = reinterpret_cast<const char*>(sqlite3_column_text(stmt, column));
+    return p ? std::string_view(p, static_cast<std::size_t>(sqlite3_column_bytes(stmt, column))) : std::string_view();
+}
+
+bool is_ascii(std::string_view text)
+{
+    return std::all_of(text.begin(), text.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; });
+}
+
+// An order of the repairman statistics (the selection's row: the repairmen,
+// their commissions and other commissions, the state and the hours to
+// repair) added to the tallies of its repairmen.
+void add_repairman_order(RepairmanTallies& tallies, sqlite3_stmt* row)
 {
     // The repairmen of an order, its commissions and other commissions are
     // lists parallel to one another, separated by blanks.
-    const QString id_list = rs.text(0);
-    const QList<QStringView> ids = QStringView(id_list).split(QLatin1Char(' '), Qt::SkipEmptyParts);
-    if (ids.isEmpty())
-        return;
-    const QStringList tc = rs.text(1).split(QLatin1Char(' '), Qt::SkipEmptyParts);
-    const QStringList qt = rs.text(2).split(QLatin1Char(' '), Qt::SkipEmptyParts);
-    const int state = static_cast<int>(rs.number(3));
+    const std::string_view ids = column_bytes(row, 0);
+    const std::string_view tc = column_bytes(row, 1);
+    const std::string_view qt = column_bytes(row, 2);
+    const int state = sqlite3_column_int(row, 3);
     const bool in_repair = state == 0;
     const bool repaired = state == 2;
-    const qint64 hours = repaired ? static_cast<qint64>(rs.number(4)) : 0;
-    for (int j = 0; j < ids.size(); ++j) {
-        // A shop has a few dozen repairmen: found by a look along the list.
-        const auto found = std::find_if(tallies.cbegin(), tallies.cend(),
-                                        [&](const RepairmanTally& t) { return t.staff_id == ids.at(j); });
-        const qsizetype at = found - tallies.cbegin();
-        if (found == tallies.cend()) {
-            RepairmanTally tally;
-            tally.staff_id = ids.at(j).toString();
-            tallies << tally;
-        }
-        RepairmanTally& t = tallies[at];
+    const qint64 hours = repaired ? sqlite3_column_int64(row, 4) : 0;
+    const auto count = [&](RepairmanTally& t) {
         ++t.orders;
-        if (j < tc.size())
-            t.commission += text_to_number(tc.at(j));
-        if (j < qt.size())
-            t.commission += text_to_number(qt.at(j));
         if (in_repair) {
             ++t.in_repair;
         } else if (repaired) {
@@ -206,6 +267,34 @@ void add_repairman_order(QList<RepairmanTally>& tallies, const RecordSet& rs)
             else
                 ++t.over_24;
         }
+    };
+    if (is_ascii(ids) && is_ascii(tc) && is_ascii(qt)) {
+        // Read from the stored bytes, which are the texts themselves (and
+        // the IDs' UTF-8).
+        Parts id_parts(ids), tc_parts(tc), qt_parts(qt);
+        for (std::string_view id = id_parts.next(); !id.empty(); id = id_parts.next()) {
+            RepairmanTally& t = tallies.of(id);
+            if (const std::string_view c = tc_parts.next(); !c.empty())
+                t.commission += ascii_number(c);
+            if (const std::string_view c = qt_parts.next(); !c.empty())
+                t.commission += ascii_number(c);
+            count(t);
+        }
+        return;
+    }
+    const auto text = [](std::string_view bytes) { return from_gbk(bytes.data(), static_cast<qsizetype>(bytes.size())); };
+    const QString id_list = text(ids);
+    const QStringList tcs = text(tc).split(QLatin1Char(' '), Qt::SkipEmptyParts);
+    const QStringList qts = text(qt).split(QLatin1Char(' '), Qt::SkipEmptyParts);
+    qsizetype j = 0;
+    for (const QStringView id : QStringView(id_list).split(QLatin1Char(' '), Qt::SkipEmptyParts)) {
+        RepairmanTally& t = tallies.of(id.toUtf8().toStdString());
+        if (j < tcs.size())
+            t.commission += text_to_number(tcs.at(j));
+        if (j < qts.size())
+            t.commission += text_to_number(qts.at(j));
+        count(t);
+        ++j;
     }
 }
 
@@ -339,13 +428,11 @@ QList<QPair<QString, int>> repair_state_statistics(const AnalysisPeriod& period)
 
 std::optional<QList<RepairmanTally>> repairman_statistics(const AnalysisPeriod& period)
 {
-    RecordSet rs;
-    if (!rs.open(kRepairmenSql.arg(period_where(period)), {period.from, period.to}))
+    RepairmanTallies tallies;
+    if (!read_statement_rows(kRepairmenSql.arg(period_where(period)), {period.from, period.to},
+                             [&](sqlite3_stmt* row) { add_repairman_order(tallies, row); }))
         return std::nullopt;
-    QList<RepairmanTally> tallies;
-    while (rs.next())
-        add_repairman_order(tallies, rs);
-    return named_repairmen(tallies);
+    return named_repairmen(tallies.list());
 }
 
 SlicedAnalysis::SlicedAnalysis(QObject* parent) : QObject(parent), slices_(g_database)
@@ -506,30 +593,46 @@ void SlicedAnalysis::start_repairmen(const AnalysisPeriod& period)
 {
     start(period_range(period), [this] { repairmen_.clear(); },
           [this](const QString& where, const QVariantList& values) {
-              QList<RepairmanTally> slice;
-              if (!read_rows(kRepairmenSql.arg(where), values,
-                             [&](const RecordSet& row) { add_repairman_order(slice, row); }))
+              RepairmanTallies slice;
+              if (!read_statement_rows(kRepairmenSql.arg(where), values,
+                                       [&](sqlite3_stmt* row) { add_repairman_order(slice, row); }))
                   return false;
-              for (const RepairmanTally& t : slice) {
-                  const auto found = std::find_if(repairmen_.begin(), repairmen_.end(),
-                                                  [&](const RepairmanTally& r) { return r.staff_id == t.staff_id; });
-                  if (found == repairmen_.end()) {
-                      repairmen_ << t;
-                      continue;
-                  }
-                  found->commission += t.commission;
-                  found->orders += t.orders;
-                  found->in_repair += t.in_repair;
-                  found->repaired += t.repaired;
-                  found->within_12 += t.within_12;
-                  found->within_24 += t.within_24;
-                  found->over_24 += t.over_24;
-              }
+              for (const RepairmanTally& t : slice.list())
+                  repairmen_.add(t);
               return true;
           });
 }
 
 QList<RepairmanTally> SlicedAnalysis::repairmen() const
 {
-    return named_repairmen(repairmen_);
+    return named_repairmen(repairmen_.list());
+}
+
+RepairmanTally& RepairmanTallies::of(std::string_view id)
+{
+    const auto [it, added] = at_.try_emplace(std::string(id), list_.size());
+    if (added) {
+        RepairmanTally t;
+        t.staff_id = QString::fromUtf8(id.data(), static_cast<qsizetype>(id.size()));
+        list_ << t;
+    }
+    return list_[it->second];
+}
+
+void RepairmanTallies::add(const RepairmanTally& t)
+{
+    RepairmanTally& into = of(t.staff_id.toUtf8().toStdString());
+    into.commission += t.commission;
+    into.orders += t.orders;
+    into.in_repair += t.in_repair;
+    into.repaired += t.repaired;
+    into.within_12 += t.within_12;
+    into.within_24 += t.within_24;
+    into.over_24 += t.over_24;
+}
+
+void RepairmanTallies::clear()
+{
+    list_.clear();
+    at_.clear();
 }

@@ -17,6 +17,9 @@
 #include <functional>
 #include <map>
 #include <optional>
+#include <string>
+#include <string_view>
+#include <unordered_map>
 #include <utility>
 
 inline constexpr int kMaxTrendMonths = 100;
@@ -77,6 +80,20 @@ struct RepairmanTally {
     int within_12 = 0;
     int within_24 = 0;
     int over_24 = 0;
+};
+// Repairmen's tallies in order of first appearance, each found by its
+// repairman's ID (as UTF-8).
+class RepairmanTallies {
+public:
+    RepairmanTally& of(std::string_view id);
+    // Adds a tally to its repairman's.
+    void add(const RepairmanTally& t);
+    const QList<RepairmanTally>& list() const { return list_; }
+    void clear();
+
+private:
+    QList<RepairmanTally> list_;
+    std::unordered_map<std::string, qsizetype> at_;
 };
 // Tallies of the repairmen that have a staff record, in order of first
 // appearance; nothing when the selection failed.
@@ -142,5 +159,5 @@ private:
     bool by_warranty_ = false;
     std::map<std::pair<StoredKey, StoredKey>, WorkOrderGroup> work_orders_;
     std::map<StoredKey, int> states_;
-    QList<RepairmanTally> repairmen_;
+    RepairmanTallies repairmen_;
 };

@@ -417,6 +417,35 @@ TEST_F(Figures, repairman_tallies_by_repair_time)
     EXPECT_DOUBLE_EQ(tallies->at(1).commission, 20);
 }
 
+// A repairman's commission is each of his figures read as the program reads
+// a number, whatever the text: signs, points, exponents, blanks, letters,
+// figures too large, and texts beyond ASCII.
+TEST_F(Figures, repairman_commissions_read_as_numbers)
+{
+    const QStringList figures{"007",  "-3.25", "12.50", "1e2",    "+4", "5.",    ".5",   "abc",  "3abc",
+                              "-",    "0.1",   "-0",    "1.5e-3", "\t7", "8\t", "1e999", "2.2.2", "123456789012345678901",
+                              "１０", "　9", "9　"};
+    const QString cols = QStringLiteral(", WXYID, WXYTC, WXYQTTC, HHZT");
+    for (int i = 0; i < figures.size(); ++i) {
+        const int id = 100 + i;
+        exec(QStringLiteral("insert into ygsj (ID, MC) values (?, ?)"), {id, QStringLiteral("员工%1").arg(i)});
+        // Once as the commission of the order's second repairman, once as an
+        // other commission of its only one.
+        order(QStringLiteral("2024-01-02"), {QStringLiteral("2 %1").arg(id), "1 " + figures[i], "", "已修"}, cols);
+        order(QStringLiteral("2024-01-03"), {QString::number(id), "", figures[i], "在修"}, cols);
+    }
+    const auto tallies = repairman_statistics({QStringLiteral("2024-01-01"), QStringLiteral("2024-01-31 23:59")});
+    ASSERT_TRUE(tallies);
+    ASSERT_EQ(tallies->size(), figures.size() + 1);
+    EXPECT_EQ(tallies->at(0).commission, figures.size());
+    for (int i = 0; i < figures.size(); ++i) {
+        const RepairmanTally& t = tallies->at(i + 1);
+        EXPECT_EQ(t.staff_id, QString::number(100 + i));
+        EXPECT_EQ(t.commission, 0 + text_to_number(figures[i]) + text_to_number(figures[i])) << figures[i].toStdString();
+        EXPECT_EQ(t.orders, 2);
+    }
+}
+
 // Orders of every kind of value the statistics group and tally by (no value,
 // an empty one, texts with a blank, equal dates by the dozen), read in slices
 // of three orders between events: each statistic, by each date column, ends
