@@ -440,8 +440,9 @@ QString quick_search_candidates(Connection& db, const QString& text)
     if (grams.size() >= 2 && g_walk_steps > 0) {
         // A key of few orders drives the candidates for less than the walk
         // below costs (each of its steps several times a key's row): the
-        // race then ends within those few rows of each key.
-        counted = race_keys(db, grams, std::max<qint64>(g_walk_steps / 2, 1));
+        // race then ends within those few rows of each key (never past the
+        // limit of a common key).
+        counted = race_keys(db, grams, std::min(limit, std::max<qint64>(g_walk_steps / 2, 1)));
         if (counted.empty())
             return {};
         if (!counted.front().done) {
