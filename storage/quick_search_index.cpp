@@ -436,21 +436,34 @@ QString quick_search_candidates(Connection& db, const QString& text)
                + QLatin1Char(')') + kNotedOrders;
     }
     const std::vector<qint64> grams = literal_grams(*chars);
+    std::vector<KeyCount> counted;
     if (grams.size() >= 2 && g_walk_steps > 0) {
-        // Few orders holding every key, however common each key is alone (an
-        // order number's digits): the keys' lists walked together find them.
-        RecordSet trial(db);
-        if (!trial.open(walked_orders(grams, g_walk_steps)) || !trial.next())
+        // A key of few orders drives the candidates for less than the walk
+        // below costs (each of its steps several times a key's row): the
+        // race then ends within those few rows of each key (never past the
+        // limit of a common key).
+        counted = race_keys(db, grams, std::min(limit, std::max<qint64>(g_walk_steps / 2, 1)));
+        if (counted.empty())
             return {};
-        if (static_cast<qint64>(trial.number(0)) <= g_walk_steps)
-            return QStringLiteral("ID in (") + walked_orders(grams) + kNotedOrders;
+        if (!counted.front().done) {
+            counted.clear();
+            // Few orders holding every key, however common each key is alone
+            // (an order number's digits): the keys' lists walked together
+            // find them.
+            RecordSet trial(db);
+            if (!trial.open(walked_orders(grams, g_walk_steps)) || !trial.next())
+                return {};
+            if (static_cast<qint64>(trial.number(0)) <= g_walk_steps)
+                return QStringLiteral("ID in (") + walked_orders(grams) + kNotedOrders;
+        }
     }
     // Orders holding every key of the literal: those of its rarest key, each
     // tested for a few more. The race goes as far as the limit or kRaceRows,
     // whichever is less: a key past that many orders is told by how far into
     // the table its orders counted so far reach; a single key needs no race.
-    std::vector<KeyCount> counted = grams.size() == 1 ? std::vector<KeyCount>{{0, grams.front(), -1, false}}
-                                                      : race_keys(db, grams, std::min(limit, kRaceRows));
+    if (counted.empty())
+        counted = grams.size() == 1 ? std::vector<KeyCount>{{0, grams.front(), -1, false}}
+                                    : race_keys(db, grams, std::min(limit, kRaceRows));
     if (counted.empty())
         return {};
     // Every key common: the one whose orders counted so far reach least far

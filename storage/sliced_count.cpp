@@ -46,6 +46,11 @@ constexpr qint64 kShowEveryMs = 200;
 // count always gets on.
 constexpr qint64 kSliceCutMs = 40;
 constexpr qint64 kLeastCutMs = 5;
+// How long a turn may read a page's pieces, from the start of its loading:
+// a piece runs past its time by up to a few of SQLite's steps (each a row
+// read, from the disk when the file was not read lately), and the rows found
+// are then shown and painted in the same turn.
+constexpr qint64 kPageCutMs = 16;
 constexpr qint64 kLeastWidth = 256;
 constexpr qint64 kLeastCandidates = 64;
 // The candidates whose rows one hint names (hint_rows_ahead).
@@ -548,7 +553,7 @@ qint64 SlicedCount::page_cut_ms(qint64 spent) const
 {
     if (page_wanted_whole_)
         return -1;
-    return g_page_cut_ms >= 0 ? g_page_cut_ms : std::max(kSliceMostMs - spent, kLeastCutMs);
+    return g_page_cut_ms >= 0 ? g_page_cut_ms : std::max(kPageCutMs - spent, kLeastCutMs);
 }
 
 qint64 SlicedCount::page_pieces_read()

@@ -176,7 +176,8 @@ public:
     PageRead read_page(const QString& sql, const RowsRange& range, qint64 rows, qint64 ms,
                        QList<QStringList>& read);
     // The time a page's pieces may take in the turn (`spent` the ms the turn
-    // has taken before them): what the turn has left of a slice's; below 0
+    // has taken before them): what the turn has left of a page's share of it,
+    // leaving the rows' showing and painting their time; below 0
     // (no limit) while the page is wanted whole at once (read_to_end). A
     // test's time (set_page_cut_ms) in its place.
     qint64 page_cut_ms(qint64 spent) const;

@@ -153,7 +153,7 @@ protected:
             const QString scan = any_column_contains(quick_search_columns(), text);
             const QList<qint64> expected = ids(scan);
             found += !expected.isEmpty();
-            for (const auto& [steps, common] : {std::pair<qint64, qint64>(-1, 0), {0, 0}, {3, 0}, {0, 3}}) {
+            for (const auto& [steps, common] : {std::pair<qint64, qint64>(-1, 0), {0, 0}, {3, 0}, {64, 0}, {0, 3}}) {
                 set_quick_search_walk_steps(steps);
                 set_quick_search_common_rows(common);
                 const QString candidates = quick_search_candidates(g_database, text);
