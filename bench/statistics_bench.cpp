@@ -937,10 +937,14 @@ int main(int argc, char** argv)
             const std::string base = name.substr(0, name.find('/'));
             std::printf("%s: %.2fx the bare SQL", labels.count(base) ? labels.at(base) : name.c_str(),
                         c.at("x_bare").value);
-            if (c.count("longest_turn_ms"))
+            if (c.count("first_rows_ms") && c.count("final_ms"))
                 std::printf(" (%.0f rows; 查看's turn %.0f ms, first rows in %.0f ms, final in %.0f ms, longest turn after %.0f ms)",
                             c.at("rows").value, c.at("first_ms").value, c.at("first_rows_ms").value,
                             c.at("final_ms").value, c.at("longest_turn_ms").value);
+            else if (c.count("longest_turn_cpu_ms"))
+                std::printf(" (%.0f rows; first turn %.1f ms, longest turn %.1f ms, most CPU in a turn %.1f ms)",
+                            c.at("rows").value, c.at("first_ms").value, c.at("longest_turn_ms").value,
+                            c.at("longest_turn_cpu_ms").value);
             if (c.count("sort_ms"))
                 std::printf(" (sorted in %.0f ms, longest turn %.0f ms)", c.at("sort_ms").value, c.at("sort_turn_ms").value);
             if (c.count("held_mb"))
