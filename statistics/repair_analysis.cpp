@@ -229,12 +229,6 @@ double ascii_number(std::string_view text)
     return text_to_number(QString::fromLatin1(text.data(), static_cast<qsizetype>(text.size())));
 }
 
-std::string_view column_bytes(sqlite3_stmt* stmt, int column)
-{
-    const auto* p = reinterpret_cast<const char*>(sqlite3_column_text(stmt, column));
-    return p ? std::string_view(p, static_cast<std::size_t>(sqlite3_column_bytes(stmt, column))) : std::string_view();
-}
-
 bool is_ascii(std::string_view text)
 {
     return std::all_of(text.begin(), text.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; });
@@ -247,9 +241,9 @@ void add_repairman_order(RepairmanTallies& tallies, sqlite3_stmt* row)
 {
     // The repairmen of an order, its commissions and other commissions are
     // lists parallel to one another, separated by blanks.
-    const std::string_view ids = column_bytes(row, 0);
-    const std::string_view tc = column_bytes(row, 1);
-    const std::string_view qt = column_bytes(row, 2);
+    const std::string_view ids = column_view(row, 0);
+    const std::string_view tc = column_view(row, 1);
+    const std::string_view qt = column_view(row, 2);
     const int state = sqlite3_column_int(row, 3);
     const bool in_repair = state == 0;
     const bool repaired = state == 2;

@@ -1323,8 +1323,8 @@ std::vector<int> keys_descending(const std::vector<QByteArray>& keys)
 
 QByteArray column_bytes(sqlite3_stmt* stmt, int column)
 {
-    const auto* p = reinterpret_cast<const char*>(sqlite3_column_text(stmt, column));
-    return p ? QByteArray(p, sqlite3_column_bytes(stmt, column)) : QByteArray();
+    const std::string_view bytes = column_view(stmt, column);
+    return QByteArray(bytes.data(), static_cast<qsizetype>(bytes.size()));
 }
 
 }  // namespace

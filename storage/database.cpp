@@ -694,6 +694,12 @@ QString RecordSet::text(int column) const
     return column_text(stmt_, column);
 }
 
+std::string_view column_view(sqlite3_stmt* stmt, int column)
+{
+    const auto* p = reinterpret_cast<const char*>(sqlite3_column_text(stmt, column));
+    return p ? std::string_view(p, static_cast<std::size_t>(sqlite3_column_bytes(stmt, column))) : std::string_view();
+}
+
 QString column_text(sqlite3_stmt* stmt, int column)
 {
     const auto* p = reinterpret_cast<const char*>(sqlite3_column_text(stmt, column));

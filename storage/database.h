@@ -5,6 +5,7 @@
 // SQL texts and bound text values travel in the stored encoding (see codec.h).
 // Values never enter SQL raw: bind them, or put them in through sql_text().
 
+#include <string_view>
 #include <QByteArray>
 #include <QHash>
 #include <QSet>
@@ -218,6 +219,9 @@ private:
 // Binds a value: QString as stored text, integers and doubles as numbers,
 // QByteArray as a blob, a null QVariant as NULL. Returns false on a bind error.
 bool bind_value(sqlite3_stmt* stmt, int index, const QVariant& value);
+// The column's stored bytes as SQLite holds them (empty for NULL), valid
+// until the statement steps on.
+std::string_view column_view(sqlite3_stmt* stmt, int column);
 
 // The IDs a table's rows lie between, read as integers: exact for any ID
 // SQLite can hold (a double holds them to 2^53 only). A range over them is
