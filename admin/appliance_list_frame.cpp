@@ -34,7 +34,7 @@ ApplianceListFrame::ApplianceListFrame(const QString& title, const QStringList& 
 
     QList<ToolbarItem> items;
     for (const QString& caption : toolbar_captions)
-        items.append(ToolbarItem(caption, caption == QLatin1String("导出") ? QStringLiteral("导出数据") : QString()));
+        items.append(ToolbarItem(caption, caption == QStringLiteral("导出") ? QStringLiteral("导出数据") : QString()));
     toolbar_ = make_numbered_toolbar(this, QStringLiteral("工具条1"), items, [toolbar_actions](int index) {
         if (index < toolbar_actions.size() && toolbar_actions[index])
             toolbar_actions[index]();

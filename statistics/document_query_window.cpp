@@ -71,6 +71,9 @@ DocumentQueryWindow::DocumentQueryWindow(QWidget* parent) : QWidget(parent)
                     total = std::max<qint64>(total, static_cast<qint64>(offset) + rows);
                 page_label_->setText(document_query_page_label(total, offset, page_size, final));
                 next_->setEnabled(final ? offset + page_size < total : rows >= page_size);
+                // The status bar's copy of the page text follows the count too.
+                if (status_rows_->text().startsWith(QStringLiteral("共计")))
+                    show_selection();
             });
     connect(counter_, &SlicedCount::page_ready, this,
             [this] { fill_document_query(offset_, effective_page_size(), condition_); });
@@ -211,10 +214,7 @@ DocumentQueryWindow::DocumentQueryWindow(QWidget* parent) : QWidget(parent)
         sort_direction_ = sort_direction_ == 0 ? 1 : 0;
         grid_->setFocus();
     });
-    connect(grid_, &QTableWidget::currentCellChanged, this, [this](int row) {
-        status_rows_->setText(page_label_->text() + QStringLiteral("     选中：") +
-                              QString::number(grid_->rowCount() - 1) + QLatin1Char('/') + QString::number(row));
-    });
+    connect(grid_, &QTableWidget::currentCellChanged, this, [this] { show_selection(); });
 
     // Created.
     dock_page(this);
@@ -288,6 +288,12 @@ void DocumentQueryWindow::build_document_query()
     condition_ = *condition;
     keep_list_condition(grid_);
     fill_document_query(0, effective_page_size(), condition_);
+}
+
+void DocumentQueryWindow::show_selection()
+{
+    status_rows_->setText(page_label_->text() + QStringLiteral("     选中：") + QString::number(grid_->rowCount() - 1)
+                          + QLatin1Char('/') + QString::number(std::max(grid_->currentRow(), 0)));
 }
 
 bool DocumentQueryWindow::fill_document_query(int offset, int count, const QString& condition)

@@ -43,6 +43,8 @@ public:
     QComboBox* kinds() const { return kinds_; }
     QComboBox* party() const { return party_; }
     QLabel* page_label() const { return page_label_; }
+    // The status bar's first part: the page text and the selection.
+    QLabel* selection_label() const { return status_rows_; }
     QPushButton* previous_button() const { return previous_; }
     QPushButton* next_button() const { return next_; }
     // The count of the condition shown, read in slices between events.
@@ -59,6 +61,9 @@ protected:
 
 private:
     QStringList current_key() const;
+    // The status bar repeats the page text with the rows shown and the current
+    // row; the count's progress and the selection both write it.
+    void show_selection();
     void set_panel_height(int height);
 
     QDateEdit* from_ = nullptr;

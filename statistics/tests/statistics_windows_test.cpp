@@ -186,6 +186,9 @@ TEST_F(StatisticsWindows, document_query_counts_between_events_as_the_plain_coun
     EXPECT_GT(total, 200);
     EXPECT_EQ(w.page_label()->text(), log_page_label(total, 0, 40));
     EXPECT_EQ(ids(), plain_ids(0));
+    // The status bar repeats the final page text, not the one the page was
+    // shown with while it was counted.
+    EXPECT_EQ(w.selection_label()->text(), log_page_label(total, 0, 40) + QStringLiteral("     选中：40/1"));
     w.next_page();
     ASSERT_TRUE(QTest::qWaitFor([&] { return w.grid()->rowCount() == 41; }, 60000));
     EXPECT_EQ(ids(), plain_ids(40));
