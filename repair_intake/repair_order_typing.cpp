@@ -376,7 +376,7 @@ void RepairOrderWindow::pick_accessory()
 void RepairOrderWindow::show_hint(const QString& text)
 {
     const QPoint at = mapToGlobal(second_bar_->mapTo(this, QPoint(0, 0))) + QPoint(50, 40);
-    balloon_->show_notice(text, at);
+    balloon()->show_notice(text, at);
 }
 
 bool RepairOrderWindow::customer_is_set() const
@@ -563,12 +563,12 @@ void RepairOrderWindow::run_second_toolbar(int index)
     switch (index) {
     case 0:
         if (tag() == QStringLiteral("新增")) {
-            balloon_->show_notice(QStringLiteral("先保存数据！"), at);
+            balloon()->show_notice(QStringLiteral("先保存数据！"), at);
             return;
         }
         // The form shows an order without finish date as the empty date placeholder.
         if (!is_valid_date_text(edit(QStringLiteral("完工时间编辑框"))->text())) {
-            balloon_->show_notice(QStringLiteral("未完工单据不能回访！"), at);
+            balloon()->show_notice(QStringLiteral("未完工单据不能回访！"), at);
             return;
         }
         g_followup_order_id = state_.order_id;
@@ -576,7 +576,7 @@ void RepairOrderWindow::run_second_toolbar(int index)
         return;
     case 2:
         if (!edit(QStringLiteral("客户名称编辑框1"))->isReadOnly()) {
-            balloon_->show_notice(QStringLiteral("该客户信息可以直接在单据中输入！"), at);
+            balloon()->show_notice(QStringLiteral("该客户信息可以直接在单据中输入！"), at);
             return;
         }
         if (!edit(QStringLiteral("电话编辑框"))->isEnabled() || !combo(QStringLiteral("保修组合框"))->isEnabled())
@@ -591,7 +591,7 @@ void RepairOrderWindow::run_second_toolbar(int index)
         return;
     case 5:
         if (tag() == QStringLiteral("新增")) {
-            balloon_->show_notice(QStringLiteral("必须先保存数据，才能使用客户联系卡！"), at);
+            balloon()->show_notice(QStringLiteral("必须先保存数据，才能使用客户联系卡！"), at);
             return;
         }
         if (!check_right(QStringLiteral("2202"), true))

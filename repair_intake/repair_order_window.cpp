@@ -263,7 +263,6 @@ RepairOrderWindow::RepairOrderWindow(const QString& tag, QWidget* parent) : QDia
             state_.modified = 1;
         }
     });
-    connect(balloon_, &BalloonTip::link_clicked, this, [this](const QString& link) { run_balloon_link(link); });
 
     g_open_order_window = this;
     set_picker_order_target({[] { return static_cast<QWidget*>(g_open_order_window.data()); },
@@ -290,6 +289,17 @@ RepairOrderWindow::~RepairOrderWindow()
     g_caller_customer_id.clear();
     if (g_open_order_window == this)
         set_picker_order_target({});
+}
+
+BalloonTip* RepairOrderWindow::balloon() const
+{
+    if (!balloon_) {
+        auto* self = const_cast<RepairOrderWindow*>(this);
+        balloon_ = new BalloonTip(self);
+        balloon_->setObjectName(QStringLiteral("气球提示框1"));
+        connect(balloon_, &BalloonTip::link_clicked, self, [self](const QString& link) { self->run_balloon_link(link); });
+    }
+    return balloon_;
 }
 
 void RepairOrderWindow::closeEvent(QCloseEvent* event)

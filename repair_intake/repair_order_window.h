@@ -169,7 +169,8 @@ public:
     QLabel* busy_overlay() const { return overlay_; }
     QAction* action(const QString& text) const { return actions_.value(text); }
     QMenu* menu(const QString& title) const { return menus_.value(title); }
-    BalloonTip* balloon() const { return balloon_; }
+    // The balloon of the form's notices and choices, made when first shown.
+    BalloonTip* balloon() const;
     const OrderLocks& locks() const { return locks_; }
     const QStringList& states() const { return state_names_; }
     int field_column(const QString& field) const;
@@ -258,7 +259,7 @@ private:
     QToolBar* nav_bar_ = nullptr;
     QToolBar* action_bar_ = nullptr;
     QToolBar* second_bar_ = nullptr;
-    BalloonTip* balloon_ = nullptr;
+    mutable BalloonTip* balloon_ = nullptr;
     QLabel* details_ = nullptr;            // OrderDetailsBox 简单超文本框1
     QListView* helper_view_ = nullptr;     // the drop-down of the open helper list
     QComboBox* open_helper_ = nullptr;

@@ -5,6 +5,7 @@
 #include "repair_intake/repair_order_window.h"
 
 #include "app_frame/balloon_tip.h"
+#include "app_frame/light_combo.h"
 #include "app_frame/data_grid.h"
 #include "app_frame/figure_box.h"
 
@@ -31,12 +32,10 @@ QLineEdit* RepairOrderWindow::add_edit(const QString& name)
 
 QComboBox* RepairOrderWindow::add_combo(const QString& name, bool editable)
 {
-    auto* c = new QComboBox(this);
+    // The pop-up of each box is built when it is first opened.
+    auto* c = new LightCombo(editable, 6, this);
     c->setObjectName(name);
-    c->setEditable(editable);
     c->setInsertPolicy(QComboBox::NoInsert);
-    c->setMinimumContentsLength(6);
-    c->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
     controls_.insert(name, c);
     return c;
 }
@@ -161,6 +160,9 @@ QWidget* RepairOrderWindow::build_fault_box()
     return box;
 }
 
+// The pages are made as the form's children, so that their boxes take the
+// form's font as they are made: a box moved under a parent of another font
+// lays itself out again, and a combo builds its pop-up for the change.
 QWidget* RepairOrderWindow::build_pages()
 {
     pages_ = new QTabWidget(this);
@@ -168,7 +170,7 @@ QWidget* RepairOrderWindow::build_pages()
     controls_.insert(pages_->objectName(), pages_);
 
     // 0 服务反馈
-    auto* feedback = new QWidget;
+    auto* feedback = new QWidget(this);
     auto* fg = new QGridLayout(feedback);
     QList<QPair<QLabel*, QWidget*>> fb = {
         {add_label(QStringLiteral("标签故障现象_"), QStringLiteral("故障现象")), add_edit(QStringLiteral("编辑框故障现象"))},
@@ -201,7 +203,7 @@ QWidget* RepairOrderWindow::build_pages()
     pages_->addTab(feedback, QStringLiteral(" 服务反馈 "));
 
     // 1 材料及备件
-    auto* parts_page = new QWidget;
+    auto* parts_page = new QWidget(this);
     auto* pl = new QVBoxLayout(parts_page);
     auto* pr = new QHBoxLayout;
     pr->addWidget(add_label(QStringLiteral("标签27"), QStringLiteral("库房")));
@@ -219,7 +221,7 @@ QWidget* RepairOrderWindow::build_pages()
     pages_->addTab(parts_page, QStringLiteral("材料及备件"));
 
     // 2 其它费支出
-    auto* other_page = new QWidget;
+    auto* other_page = new QWidget(this);
     auto* ol = new QHBoxLayout(other_page);
     other_fees_ = new DataGrid(this);
     other_fees_->setObjectName(QStringLiteral("其它费高级表格"));
@@ -237,7 +239,7 @@ QWidget* RepairOrderWindow::build_pages()
     pages_->addTab(other_page, QStringLiteral("其它费支出"));
 
     // 3 参数
-    auto* param_page = new QWidget;
+    auto* param_page = new QWidget(this);
     auto* ql = new QVBoxLayout(param_page);
     parameters_ = new DataGrid(this);
     parameters_->setObjectName(QStringLiteral("高级表格3"));
@@ -246,7 +248,7 @@ QWidget* RepairOrderWindow::build_pages()
     pages_->addTab(param_page, QStringLiteral("参数"));
 
     // 4 发件信息
-    auto* out_page = new QWidget;
+    auto* out_page = new QWidget(this);
     auto* og = new QGridLayout(out_page);
     auto* warranty = add_combo(QStringLiteral("维修保修组合框"));
     warranty->addItems({QStringLiteral("不包修"), QStringLiteral("三天"), QStringLiteral("一星期"), QStringLiteral("三星期"),
@@ -263,10 +265,10 @@ QWidget* RepairOrderWindow::build_pages()
     pages_->addTab(out_page, QStringLiteral("发件信息"));
 
     // 5 财务结算
-    auto* money_page = new QWidget;
+    auto* money_page = new QWidget(this);
     auto* mg = new QGridLayout(money_page);
     auto* settle_all = add_check(QStringLiteral("选择框_本次结算"), QStringLiteral("默认结清"));
-    auto* party_row = new QWidget;
+    auto* party_row = new QWidget(this);
     auto* prl = new QHBoxLayout(party_row);
     prl->setContentsMargins(0, 0, 0, 0);
     prl->setSpacing(2);
@@ -312,7 +314,7 @@ QWidget* RepairOrderWindow::build_side()
     dispatch_pages_ = new QTabWidget(this);
     dispatch_pages_->setObjectName(QStringLiteral("高级选择夹_派单"));
     controls_.insert(dispatch_pages_->objectName(), dispatch_pages_);
-    auto* store_page = new QWidget;
+    auto* store_page = new QWidget(this);
     auto* sg = new QGridLayout(store_page);
     add_pairs(sg, {
         {add_label(QStringLiteral("标签派单_"), QStringLiteral("派单部门")), add_combo(QStringLiteral("派单组合框"), false)},
@@ -321,7 +323,7 @@ QWidget* RepairOrderWindow::build_side()
         {add_label(QStringLiteral("标签接单时间_"), QStringLiteral("接单时间")), add_edit(QStringLiteral("接单时间编辑框"))},
     }, 1);
     dispatch_pages_->addTab(store_page, QStringLiteral("派单"));
-    auto* staff_page = new QWidget;
+    auto* staff_page = new QWidget(this);
     auto* stl = new QVBoxLayout(staff_page);
     staff_ = new DataGrid(this);
     staff_->setObjectName(QStringLiteral("服务人员高级表格"));
@@ -409,9 +411,6 @@ void RepairOrderWindow::build()
     controls_.insert(fee_total_->objectName(), fee_total_);
     fpl->addWidget(fee_total_);
     fee_panel_->hide();
-
-    balloon_ = new BalloonTip(this);
-    balloon_->setObjectName(QStringLiteral("气球提示框1"));
 
     auto* details = new OrderDetailsBox(this);
     details->setObjectName(QStringLiteral("简单超文本框1"));

@@ -84,7 +84,7 @@ void RepairOrderWindow::pick_part_for_order()
         run_part_picker(QString());
         look_up_typed_part();
     } else if (field == QLatin1String("DJ")) {
-        choose_part_price(QString(), balloon_, 1, item_id(combo(QStringLiteral("往来单位组合框"))),
+        choose_part_price(QString(), balloon(), 1, item_id(combo(QStringLiteral("往来单位组合框"))),
                           parts_->cell_text(row, parts_->last_column()), kind_id(state_.kind_info),
                           item_id(combo(QStringLiteral("库房组合框"))));
     } else if (field == QLatin1String("ZT")) {

@@ -39,7 +39,7 @@ void RepairOrderWindow::pick_repairman()
 {
     if (order_has_confirmed_line(state_.order_id)) {
         if (staff_->currentColumn() <= 1)
-            balloon_->show_notice(QStringLiteral("配件已确认用件，不能更改维修员工！"), QCursor::pos());
+            balloon()->show_notice(QStringLiteral("配件已确认用件，不能更改维修员工！"), QCursor::pos());
         return;
     }
     WaitCursor wait;
@@ -84,7 +84,7 @@ void RepairOrderWindow::choose_from_side_list(int index)
         QString text = QStringLiteral("请选择：<br><br><hr color=red><br><a event=显示详细信息>显示详细信息</a>      ");
         if (!(text_to_number(state_.customer_id) > 0.0000001 && tag_ == kEdit))
             text += QStringLiteral("<a event=填写接机信息>填写接机信息</a>      <a event=填写客户信息>填写客户信息</a><br>");
-        balloon_->show_text(text, QCursor::pos(), QRect(mapToGlobal(QPoint(0, 0)), size()));
+        balloon()->show_text(text, QCursor::pos(), QRect(mapToGlobal(QPoint(0, 0)), size()));
         return;
     }
     const bool was = filling_;

@@ -1,8 +1,10 @@
 #include "app_frame/combo_helpers.h"
+#include "app_frame/light_combo.h"
 #include "app_frame/session.h"
 #include "storage/database.h"
 #include "support/test_support.h"
 
+#include <QAbstractItemView>
 #include <QApplication>
 #include <QComboBox>
 #include <QDialog>
@@ -233,4 +235,79 @@ TEST(ComboEscape, escape_in_a_combo_without_its_list_closes_no_window)
     line->setFocus();
     QTest::keyClick(line, Qt::Key_Escape);
     EXPECT_FALSE(dialog.isVisible());
+}
+
+namespace {
+
+bool has_popup(const QComboBox* combo)
+{
+    for (const QObject* child : combo->children())
+        if (qstrcmp(child->metaObject()->className(), "QComboBoxPrivateContainer") == 0)
+            return true;
+    return false;
+}
+
+} // namespace
+
+// A light combo lays out as a combo sized by its minimum contents length, its
+// items and typed text work from the start, and its pop-up is built only when
+// it is opened: then it lists the items as any editable or plain combo's.
+TEST(LightCombos, size_as_sized_combos_and_build_the_popup_when_opened)
+{
+    keep_escape_in_combos();
+    QDialog dialog;
+    dialog.setFont(QFont(QStringLiteral("Noto Sans CJK SC"), 9));
+    auto* layout = new QVBoxLayout(&dialog);
+    QList<QComboBox*> sized;
+    QList<LightCombo*> light;
+    for (const bool editable : {true, false}) {
+        auto* plain = new QComboBox(&dialog);
+        plain->setEditable(editable);
+        plain->setMinimumContentsLength(6);
+        plain->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
+        auto* combo = new LightCombo(editable, 6, &dialog);
+        EXPECT_EQ(combo->isEditable(), editable);
+        for (QComboBox* box : {plain, static_cast<QComboBox*>(combo)}) {
+            box->setInsertPolicy(QComboBox::NoInsert);
+            box->addItems({QStringLiteral("电话报修"), QStringLiteral("电视广告"), QStringLiteral("一个很长很长很长很长很长的来源")});
+            box->setCurrentIndex(-1);
+            layout->addWidget(box);
+        }
+        sized << plain;
+        light << combo;
+    }
+    dialog.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&dialog, 30000));
+    for (int i = 0; i < 2; ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(light[i]->sizeHint(), sized[i]->sizeHint());
+        EXPECT_EQ(light[i]->minimumSizeHint(), sized[i]->minimumSizeHint());
+        EXPECT_EQ(light[i]->size(), sized[i]->size());
+        EXPECT_FALSE(has_popup(light[i]));
+    }
+
+    // Typed text completes from the items, with no pop-up built for it.
+    LightCombo* editable = light[0];
+    editable->lineEdit()->setFocus();
+    for (const QChar ch : QStringLiteral("电视"))
+        QTest::sendKeyEvent(QTest::Click, editable->lineEdit(), Qt::Key_unknown, ch, Qt::NoModifier);
+    EXPECT_EQ(editable->lineEdit()->text(), QStringLiteral("电视广告"));
+    editable->setEditText(QString());
+
+    // Opened, each lists its items as the sized combo of its kind does.
+    for (int i = 0; i < 2; ++i) {
+        SCOPED_TRACE(i);
+        light[i]->showPopup();
+        ASSERT_NE(QApplication::activePopupWidget(), nullptr);
+        EXPECT_TRUE(has_popup(light[i]));
+        EXPECT_EQ(light[i]->view()->model()->rowCount(), 3);
+        EXPECT_EQ(light[i]->view()->verticalScrollBarPolicy(), sized[i]->view()->verticalScrollBarPolicy());
+        EXPECT_STREQ(light[i]->view()->itemDelegate()->metaObject()->className(),
+                     sized[i]->view()->itemDelegate()->metaObject()->className());
+        light[i]->view()->setCurrentIndex(light[i]->model()->index(0, 0));
+        QTest::keyClick(light[i]->view(), Qt::Key_Return);
+        EXPECT_EQ(QApplication::activePopupWidget(), nullptr);
+        EXPECT_EQ(light[i]->currentIndex(), 0);
+        EXPECT_EQ(light[i]->currentText(), QStringLiteral("电话报修"));
+    }
 }

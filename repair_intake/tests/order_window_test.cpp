@@ -2,6 +2,7 @@
 
 #include "app_frame/combo_helpers.h"
 #include "app_frame/data_grid.h"
+#include "app_frame/light_combo.h"
 #include "app_frame/module_registry.h"
 #include "app_frame/picker_dialog.h"
 #include "app_frame/session.h"
@@ -16,6 +17,7 @@
 #include "storage/database.h"
 #include "storage/ini_file.h"
 
+#include <QAbstractItemView>
 #include <QAction>
 #include <QApplication>
 #include <QDir>
@@ -180,6 +182,43 @@ TEST_F(OrderWindow, a_shown_form_leaves_no_layout_or_repaint_for_after_its_first
         if (widgets[i]->geometry() != placed[i])
             moved << QString::fromLatin1(widgets[i]->metaObject()->className()) + QLatin1Char(' ') + widgets[i]->objectName();
     EXPECT_TRUE(moved.isEmpty()) << moved.join(QStringLiteral(", ")).toStdString();
+    w->hide();
+}
+
+// The form's boxes build their pop-ups only when opened: shown, none is
+// built; opened, a box lists what it holds and the choice is the form's.
+TEST_F(OrderWindow, the_boxes_build_their_popups_only_when_opened)
+{
+    RepairOrderWindow* w = open();
+    w->show();
+    QCoreApplication::sendPostedEvents();
+    const auto popup_of = [](const QComboBox* box) {
+        for (const QObject* child : box->children())
+            if (qstrcmp(child->metaObject()->className(), "QComboBoxPrivateContainer") == 0)
+                return true;
+        return false;
+    };
+    int light = 0;
+    for (LightCombo* box : w->findChildren<LightCombo*>()) {
+        ++light;
+        EXPECT_FALSE(popup_of(box)) << box->objectName().toStdString();
+    }
+    EXPECT_GE(light, 20);
+    QComboBox* service = w->combo(QStringLiteral("组合框服务类型"));
+    ASSERT_NE(qobject_cast<LightCombo*>(service), nullptr);
+    const int items = service->count();
+    ASSERT_GT(items, 0);
+    service->showPopup();
+    ASSERT_NE(QApplication::activePopupWidget(), nullptr);
+    EXPECT_TRUE(popup_of(service));
+    EXPECT_EQ(service->view()->model()->rowCount(), items);
+    const int last = service->findText(QStringLiteral("上门"));
+    ASSERT_GE(last, 0);
+    service->view()->setCurrentIndex(service->model()->index(last, 0));
+    QTest::keyClick(service->view(), Qt::Key_Return);
+    EXPECT_EQ(service->currentText(), QStringLiteral("上门"));
+    EXPECT_EQ(w->collect_form().fields.value(QStringLiteral("FWLX")), QStringLiteral("上门"));
+    EXPECT_EQ(w->state().modified, 1);
     w->hide();
 }
 
