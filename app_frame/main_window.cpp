@@ -34,6 +34,7 @@
 #include <QHash>
 #include <QIcon>
 #include <QLabel>
+#include <QLayout>
 #include <QListWidget>
 #include <QMenu>
 #include <QMenuBar>
@@ -291,7 +292,7 @@ void MainWindow::queue_build_steps()
 {
     // The toolbar and the menus first (what a click of the first moments
     // reaches), the reminders, then the rolling menu (its icons read a step
-    // each), the pictures last.
+    // each), the pictures, the polish and the layout last.
     build_steps_.push_back([this] { build_main_toolbar(); });
     for (int m = 0; m < menus_.size(); ++m)
         build_steps_.push_back([this, m] { fill_menu(m); });
@@ -302,6 +303,10 @@ void MainWindow::queue_build_steps()
     build_steps_.push_back([this] { ensure_rolling_menu(); });
     build_steps_.push_back([this] { load_skin_icon(); });
     build_steps_.push_back([this] { load_background_picture(); });
+    // The styles and fonts of every part, then its layout: the showing then
+    // has them.
+    build_steps_.push_back([this] { ensurePolished(); });
+    build_steps_.push_back([this] { layout()->activate(); });
     build_timer_.setObjectName(QStringLiteral("时钟_建造主窗口"));
     build_timer_.setSingleShot(true);
     connect(&build_timer_, &QTimer::timeout, this, &MainWindow::run_build_step);
