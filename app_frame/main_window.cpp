@@ -410,9 +410,16 @@ void MainWindow::set_up_main_window()
 void MainWindow::show_main_window()
 {
     show_timer_.stop();
-    finish_building();
     delete splash_.data();
     setVisible(true);
+}
+
+void MainWindow::setVisible(bool visible)
+{
+    // Never shown with a part missing, whoever shows it.
+    if (visible)
+        finish_building();
+    QMainWindow::setVisible(visible);
 }
 
 void MainWindow::show_company_name()

@@ -86,6 +86,9 @@ public:
     AboutWindow* splash() const;
     QTimer* show_timer() { return &show_timer_; }
 
+    // Shown whole: the parts still waiting are built first.
+    void setVisible(bool visible) override;
+
 protected:
     void closeEvent(QCloseEvent* event) override;
 
