@@ -40,6 +40,7 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QStandardPaths>
+#include <QStyle>
 #include <QThreadPool>
 #include <QVBoxLayout>
 
@@ -280,8 +281,21 @@ void LoginWindow::connect_system_database()
     }
     status_->setText(QStringLiteral("连接系统数据库成功    "));
     password_->setFocus();
-    if (g_relogin_marker != -100)
-        ensure_single_instance();
+    if (g_relogin_marker != -100 && !ensure_single_instance())
+        return;
+    read_first_icons_aside();
+}
+
+void LoginWindow::read_first_icons_aside()
+{
+    // The first icon of a process loads the image format plugins, the first
+    // icon of the theme reads the theme: done while the operator types, a turn
+    // each, they are not done in the turn of the login (the main window's
+    // menu bar and toolbar, its rolling menu).
+    QTimer::singleShot(0, this, [this] {
+        QApplication::style()->standardIcon(QStyle::SP_ToolBarHorizontalExtensionButton);
+        QTimer::singleShot(0, this, [] { QApplication::style()->standardIcon(QStyle::SP_DirIcon); });
+    });
 }
 
 bool LoginWindow::ensure_single_instance()

@@ -44,6 +44,8 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    void read_first_icons_aside();
+
     bool checking_ = false;
     bool closed_while_checking_ = false;
     QComboBox* operators_ = nullptr;

@@ -31,9 +31,12 @@
 #include <QCursor>
 #include <QDesktopServices>
 #include <QFileInfo>
+#include <QHash>
 #include <QIcon>
 #include <QLabel>
+#include <QLayout>
 #include <QListWidget>
+#include <QMenu>
 #include <QMenuBar>
 #include <QPainter>
 #include <QSplitter>
@@ -70,10 +73,14 @@ public:
     {
         setObjectName(QStringLiteral("画板2"));
         setMinimumHeight(30);
-        // The skin icon is read once, not at every repaint.
+    }
+    // The skin icon, read once, not at every repaint.
+    void load_icon()
+    {
         const QString icon_path = program_path(QStringLiteral("Skins/wcolor.ico"));
         if (QFileInfo::exists(icon_path))
             icon_ = QIcon(icon_path).pixmap(22, 22);
+        update();
     }
 
 protected:
@@ -110,6 +117,7 @@ public:
     {
         picture_ = picture;
         mode_ = mode;
+        stretched_ = QPixmap();
         update();
     }
 
@@ -121,7 +129,10 @@ protected:
         QPainter p(this);
         switch (mode_) {
         case 1:
-            p.drawPixmap(rect(), picture_);
+            // Scaled once for the box's size, not at every paint.
+            if (stretched_.size() != size())
+                stretched_ = picture_.scaled(size(), Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+            p.drawPixmap(0, 0, stretched_);
             break;
         case 2:
             p.drawTiledPixmap(rect(), picture_);
@@ -136,11 +147,16 @@ protected:
 
 private:
     QPixmap picture_;
+    QPixmap stretched_;
     int mode_ = 1;
 };
 
+// The icon of a rolling menu group, read once in the process.
 QIcon rolling_image(int image)
 {
+    static QHash<int, QIcon> icons;
+    if (const auto found = icons.constFind(image); found != icons.constEnd())
+        return *found;
     QStyle::StandardPixmap pixmap = QStyle::SP_FileIcon;
     switch (image) {
     case 2:
@@ -155,7 +171,9 @@ QIcon rolling_image(int image)
     default:
         break;
     }
-    return QApplication::style()->standardIcon(pixmap);
+    const QIcon icon = QApplication::style()->standardIcon(pixmap);
+    icons.insert(image, icon);
+    return icon;
 }
 
 } // namespace
@@ -179,16 +197,12 @@ MainWindow::MainWindow()
     title_splitter_->setObjectName(QStringLiteral("分隔条2"));
     title_splitter_->setChildrenCollapsible(false);
     company_panel_ = new CompanyPanel(title_splitter_);
-    auto* toolbar_panel = new QWidget(title_splitter_);
-    toolbar_panel->setObjectName(QStringLiteral("画板3"));
-    auto* toolbar_layout = new QVBoxLayout(toolbar_panel);
+    toolbar_panel_ = new QWidget(title_splitter_);
+    toolbar_panel_->setObjectName(QStringLiteral("画板3"));
+    auto* toolbar_layout = new QVBoxLayout(toolbar_panel_);
     toolbar_layout->setContentsMargins(0, 0, 0, 0);
-    toolbar_ = new QToolBar(toolbar_panel);
-    toolbar_->setObjectName(QStringLiteral("工具条_主"));
-    toolbar_->setToolButtonStyle(Qt::ToolButtonTextOnly);
-    toolbar_layout->addWidget(toolbar_);
     title_splitter_->addWidget(company_panel_);
-    title_splitter_->addWidget(toolbar_panel);
+    title_splitter_->addWidget(toolbar_panel_);
     title_splitter_->setStretchFactor(1, 1);
     connect(title_splitter_, &QSplitter::splitterMoved, this, [this](int pos, int) { move_title_splitter(pos); });
     column->addWidget(title_splitter_);
@@ -237,12 +251,7 @@ MainWindow::MainWindow()
             status_parts_[5]->setText(page->windowTitle());
     });
 
-    balloon_ = new BalloonTip(this);
-    balloon_->setObjectName(QStringLiteral("气球提示框1"));
-    connect(balloon_, &BalloonTip::link_clicked, this, &MainWindow::open_balloon_kind);
-
     build_main_menu();
-    build_main_toolbar();
 
     show_timer_.setObjectName(QStringLiteral("时钟_显示主窗口"));
     show_timer_.setSingleShot(true);
@@ -254,6 +263,7 @@ MainWindow::MainWindow()
     // The first start on an older file: what it brought is recorded beside the
     // program (the filling waits for it).
     start_inherited_recording(this);
+    queue_build_steps();
 }
 
 MainWindow::~MainWindow()
@@ -276,6 +286,83 @@ AboutWindow* MainWindow::splash() const
 QLabel* MainWindow::status_part(int index) const
 {
     return status_parts_.value(index);
+}
+
+void MainWindow::queue_build_steps()
+{
+    // The toolbar and the menus first (what a click of the first moments
+    // reaches), the reminders, then the rolling menu (its icons read a step
+    // each), the pictures, the polish and the layout last.
+    build_steps_.push_back([this] { build_main_toolbar(); });
+    for (int m = 0; m < menus_.size(); ++m)
+        build_steps_.push_back([this, m] { fill_menu(m); });
+    if (open_reminders_)
+        build_steps_.push_back([] { open_window(QStringLiteral("RemindersWindow"), WindowMode::Modeless); });
+    for (const RollingGroup& group : rolling_menu_groups())
+        build_steps_.push_back([image = group.image] { rolling_image(image); });
+    build_steps_.push_back([this] { ensure_rolling_menu(); });
+    build_steps_.push_back([this] { load_skin_icon(); });
+    build_steps_.push_back([this] { load_background_picture(); });
+    // The styles and fonts of every part, then its layout: the showing then
+    // has them.
+    build_steps_.push_back([this] { ensurePolished(); });
+    build_steps_.push_back([this] { layout()->activate(); });
+    build_timer_.setObjectName(QStringLiteral("时钟_建造主窗口"));
+    build_timer_.setSingleShot(true);
+    connect(&build_timer_, &QTimer::timeout, this, &MainWindow::run_build_step);
+    build_timer_.start(0);
+}
+
+void MainWindow::run_build_step()
+{
+    if (build_steps_.empty())
+        return;
+    const std::function<void()> step = std::move(build_steps_.front());
+    build_steps_.pop_front();
+    step();
+    // Input and painting come between the steps.
+    if (!build_steps_.empty())
+        build_timer_.start(0);
+}
+
+void MainWindow::finish_building()
+{
+    build_timer_.stop();
+    while (!build_steps_.empty()) {
+        const std::function<void()> step = std::move(build_steps_.front());
+        build_steps_.pop_front();
+        step();
+    }
+}
+
+QToolBar* MainWindow::main_toolbar()
+{
+    build_main_toolbar();
+    return toolbar_;
+}
+
+QToolBox* MainWindow::rolling_menu()
+{
+    ensure_rolling_menu();
+    return rolling_menu_;
+}
+
+BalloonTip* MainWindow::balloon()
+{
+    if (!balloon_) {
+        balloon_ = new BalloonTip(this);
+        balloon_->setObjectName(QStringLiteral("气球提示框1"));
+        connect(balloon_, &BalloonTip::link_clicked, this, &MainWindow::open_balloon_kind);
+    }
+    return balloon_;
+}
+
+QAction* MainWindow::navigation_action()
+{
+    if (!navigation_action_)
+        for (int m = 0; m < menus_.size() && !navigation_action_; ++m)
+            fill_menu(m);
+    return navigation_action_;
 }
 
 void MainWindow::set_up_main_window()
@@ -302,8 +389,9 @@ void MainWindow::set_up_main_window()
     show_navigation(read_ini(g_config_path, QStringLiteral("其它"), QStringLiteral("导航开关"))
                     == QStringLiteral("真"));
 
-    if (read_ini(g_config_path, QStringLiteral("其它设置"), QStringLiteral("超期弹出")) == QStringLiteral("真"))
-        open_window(QStringLiteral("RemindersWindow"), WindowMode::Modeless);
+    // The reminders, when asked for, open in a turn of their own.
+    open_reminders_ = read_ini(g_config_path, QStringLiteral("其它设置"), QStringLiteral("超期弹出"))
+                      == QStringLiteral("真");
 
     bool ok = false;
     int position = read_ini(g_config_path, QStringLiteral("移动"), QStringLiteral("单位名称"),
@@ -313,9 +401,6 @@ void MainWindow::set_up_main_window()
         position = 0;
     title_splitter_->setSizes({position, qMax(1, 2000 - position)});
     move_title_splitter(position);
-    load_background_picture();
-
-    build_rolling_menu();
 
     resize(1100, 720);  // the size when the window is restored from maximised
     setWindowState(Qt::WindowMaximized);
@@ -327,6 +412,14 @@ void MainWindow::show_main_window()
     show_timer_.stop();
     delete splash_.data();
     setVisible(true);
+}
+
+void MainWindow::setVisible(bool visible)
+{
+    // Never shown with a part missing, whoever shows it.
+    if (visible)
+        finish_building();
+    QMainWindow::setVisible(visible);
 }
 
 void MainWindow::show_company_name()
@@ -345,8 +438,16 @@ void MainWindow::move_title_splitter(int position)
     company_panel_->update();
 }
 
+void MainWindow::load_skin_icon()
+{
+    static_cast<CompanyPanel*>(company_panel_)->load_icon();
+}
+
 void MainWindow::load_background_picture()
 {
+    if (picture_loaded_)
+        return;
+    picture_loaded_ = true;
     const QString path = program_path(QStringLiteral("bjtp.jpg"));
     if (!QFileInfo::exists(path))
         return;
@@ -360,13 +461,18 @@ void MainWindow::load_background_picture()
 
 void MainWindow::show_navigation(bool shown)
 {
-    navigation_action_->setChecked(shown);
+    navigation_shown_ = shown;
+    if (shown)
+        ensure_rolling_menu();
+    // Its menu may not be filled yet: the filling checks it then.
+    if (navigation_action_)
+        navigation_action_->setChecked(shown);
     rolling_menu_->setVisible(shown);
 }
 
 void MainWindow::toggle_navigation()
 {
-    const bool shown = !navigation_action_->isChecked();
+    const bool shown = !navigation_shown_;
     show_navigation(shown);
     write_ini(g_config_path, QStringLiteral("其它"), QStringLiteral("导航开关"),
               shown ? QStringLiteral("真") : QStringLiteral("假"));
@@ -471,34 +577,61 @@ void MainWindow::close_without_asking()
 
 void MainWindow::closeEvent(QCloseEvent* event)
 {
-    if (closing_quietly_ || ask_exit_choice())
+    if (closing_quietly_ || ask_exit_choice()) {
+        // Nothing more is built for a window on its way out (a log-off
+        // closes the connection and clears the operator first).
+        build_timer_.stop();
+        build_steps_.clear();
         event->accept();
-    else
+    } else {
         event->ignore();
+    }
 }
 
 void MainWindow::build_main_menu()
 {
     QMenuBar* bar = menuBar();
     bar->setObjectName(QStringLiteral("主菜单"));
-    QMenu* top = nullptr;
-    QMenu* sub = nullptr;
-    for (const MenuItem& item : main_menu_items()) {
-        const QString caption = QString::fromUtf16(item.caption);
-        if (item.depth == 0) {
-            top = bar->addMenu(caption);
-            sub = nullptr;
+    const std::vector<MenuItem>& items = main_menu_items();
+    for (int i = 0; i < static_cast<int>(items.size()); ++i) {
+        if (items[i].depth != 0)
             continue;
-        }
+        QMenu* menu = bar->addMenu(QString::fromUtf16(items[i].caption));
+        const int m = static_cast<int>(menus_.size());
+        menus_ << menu;
+        menu_starts_ << i + 1;
+        menus_filled_ << false;
+        // Opened before its turn (a click, Alt and its letter): filled first.
+        connect(menu, &QMenu::aboutToShow, this, [this, m] { fill_menu(m); });
+    }
+}
+
+void MainWindow::fill_menu(int m)
+{
+    if (m < 0 || m >= menus_.size() || menus_filled_[m])
+        return;
+    menus_filled_[m] = true;
+    const std::vector<MenuItem>& items = main_menu_items();
+    QMenu* top = menus_[m];
+    QMenu* sub = nullptr;
+    for (int i = menu_starts_[m]; i < static_cast<int>(items.size()) && items[i].depth != 0; ++i) {
+        const MenuItem& item = items[i];
+        const QString caption = QString::fromUtf16(item.caption);
         QMenu* into = item.depth == 2 ? sub : top;
-        QAction* action = nullptr;
+        // Each entry in its final state before the menu can show it.
+        const auto set_state = [&item](QAction* action) {
+            action->setEnabled(!(item.flags & kMenuGrayed));
+            action->setVisible(!(item.flags & kMenuHidden));
+        };
         if (item.is_separator()) {
-            action = into->addSeparator();
+            set_state(into->addSeparator());
         } else if (item.action == MenuAction::SubMenu) {
-            sub = into->addMenu(caption);
-            action = sub->menuAction();
+            sub = new QMenu(caption, into);
+            set_state(sub->menuAction());
+            into->addMenu(sub);
         } else {
-            action = into->addAction(caption);
+            auto* action = new QAction(caption, into);
+            set_state(action);
             const MenuItem* entry = &item;
             if (item.flags & kMenuChecked) {
                 action->setCheckable(true);
@@ -511,11 +644,12 @@ void MainWindow::build_main_menu()
             } else {
                 connect(action, &QAction::triggered, this, [this, entry] { run_menu_item(*entry); });
             }
-            if (item.action == MenuAction::ToggleNavigation)
+            if (item.action == MenuAction::ToggleNavigation) {
                 navigation_action_ = action;
+                action->setChecked(navigation_shown_);
+            }
+            into->addAction(action);
         }
-        action->setEnabled(!(item.flags & kMenuGrayed));
-        action->setVisible(!(item.flags & kMenuHidden));
     }
 }
 
@@ -580,6 +714,12 @@ void MainWindow::run_menu_item(const MenuItem& item)
 
 void MainWindow::build_main_toolbar()
 {
+    if (toolbar_)
+        return;
+    toolbar_ = new QToolBar(toolbar_panel_);
+    toolbar_->setObjectName(QStringLiteral("工具条_主"));
+    toolbar_->setToolButtonStyle(Qt::ToolButtonTextOnly);
+    toolbar_panel_->layout()->addWidget(toolbar_);
     const auto& buttons = main_toolbar_buttons();
     for (int i = 0; i < static_cast<int>(buttons.size()); ++i) {
         QAction* action = toolbar_->addAction(QString::fromUtf16(buttons[i].caption));
@@ -608,17 +748,24 @@ void MainWindow::run_main_toolbar_button(int index)
 
 void MainWindow::show_kind_balloon()
 {
-    balloon_->show_text(balloon_kind_text(enabled_document_kinds()), QCursor::pos());
+    balloon()->show_text(balloon_kind_text(enabled_document_kinds()), QCursor::pos());
 }
 
 void MainWindow::open_balloon_kind(const QString& kind_id)
 {
-    balloon_->show_text(QString(), QCursor::pos());
+    balloon()->show_text(QString(), QCursor::pos());
     open_module(QStringLiteral("913") + kind_id);
+}
+
+void MainWindow::ensure_rolling_menu()
+{
+    if (!rolling_built_)
+        build_rolling_menu();
 }
 
 void MainWindow::build_rolling_menu()
 {
+    rolling_built_ = true;
     while (rolling_menu_->count() > 0) {
         QWidget* page = rolling_menu_->widget(0);
         rolling_menu_->removeItem(0);
@@ -647,6 +794,7 @@ void MainWindow::build_rolling_menu()
 
 void MainWindow::open_rolling_menu_item(int group, int item)
 {
+    ensure_rolling_menu();
     auto* list = qobject_cast<QListWidget*>(rolling_menu_->widget(group));
     if (!list || !list->item(item))
         return;

@@ -8,10 +8,14 @@
 #include <QPointer>
 #include <QTimer>
 
+#include <deque>
+#include <functional>
+
 class AboutWindow;
 class BalloonTip;
 class NoticeMarquee;
 class QLabel;
+class QMenu;
 class QSplitter;
 class QStackedLayout;
 class QTabWidget;
@@ -25,7 +29,11 @@ inline constexpr const char16_t* kDefaultWebAddress = u"http://www.example.com/k
 class MainWindow : public QMainWindow {
     Q_OBJECT
 public:
-    // Loaded hidden by the login; shows itself 300 ms later.
+    // Loaded hidden by the login; shows itself 300 ms later. What the login's
+    // turn needs is built at once (the frame, the status bar, the settings,
+    // the splash); the menus, the toolbar, the rolling menu and the pictures
+    // are built a part a turn while the splash shows, and whatever is used
+    // before its turn builds itself first.
     MainWindow();
     // Closes the connection.
     ~MainWindow() override;
@@ -35,8 +43,12 @@ public:
     // Closes the window without asking the exit dialog (log-off, restore).
     void close_without_asking();
 
-    // 时钟_显示主窗口: closes the splash and shows the frame.
+    // 时钟_显示主窗口: closes the splash and shows the frame, whole.
     void show_main_window();
+    // Builds at once the parts still waiting for their turn.
+    void finish_building();
+    // True once every part is built.
+    bool built() const { return build_steps_.empty(); }
     // Draws the company name of g_settings again (after 系统设置 saved it).
     void show_company_name();
     QString company_name_shown() const;
@@ -61,32 +73,45 @@ public:
     void build_rolling_menu();
     void open_rolling_menu_item(int group, int item);
 
-    // Units, for the tests and the windows that use them.
-    QToolBar* main_toolbar() const { return toolbar_; }
-    QToolBox* rolling_menu() const { return rolling_menu_; }
+    // Units, for the tests and the windows that use them (built first when
+    // their turn has not come yet).
+    QToolBar* main_toolbar();
+    QToolBox* rolling_menu();
     QTabWidget* page_host() const { return page_host_; }
     QSplitter* title_splitter() const { return title_splitter_; }
     QLabel* status_part(int index) const;
     NoticeMarquee* marquee() const { return marquee_; }
-    BalloonTip* balloon() const { return balloon_; }
-    QAction* navigation_action() const { return navigation_action_; }
+    BalloonTip* balloon();
+    QAction* navigation_action();
     AboutWindow* splash() const;
     QTimer* show_timer() { return &show_timer_; }
+
+    // Shown whole: the parts still waiting are built first.
+    void setVisible(bool visible) override;
 
 protected:
     void closeEvent(QCloseEvent* event) override;
 
 private:
     void set_up_main_window();
+    // The bar's menus, each empty until it is filled (in its turn, or when it
+    // is about to be shown).
     void build_main_menu();
+    void fill_menu(int menu);
     void build_main_toolbar();
     void load_background_picture();
+    void load_skin_icon();
+    void ensure_rolling_menu();
     void show_navigation(bool shown);
     void update_page_host();
+    // The parts left to build, one a turn.
+    void queue_build_steps();
+    void run_build_step();
 
     QTimer show_timer_;
     QSplitter* title_splitter_ = nullptr;
     QWidget* company_panel_ = nullptr;
+    QWidget* toolbar_panel_ = nullptr;
     QToolBar* toolbar_ = nullptr;
     QSplitter* body_splitter_ = nullptr;
     QToolBox* rolling_menu_ = nullptr;
@@ -97,6 +122,17 @@ private:
     NoticeMarquee* marquee_ = nullptr;
     BalloonTip* balloon_ = nullptr;
     QAction* navigation_action_ = nullptr;
+    bool navigation_shown_ = false;
+    // The bar's menus, the first item of each in main_menu_items(), and
+    // whether each has been filled.
+    QList<QMenu*> menus_;
+    QList<int> menu_starts_;
+    QList<bool> menus_filled_;
+    bool rolling_built_ = false;
+    bool open_reminders_ = false;
+    bool picture_loaded_ = false;
+    std::deque<std::function<void()>> build_steps_;
+    QTimer build_timer_;
     QPointer<AboutWindow> splash_;
     bool closing_quietly_ = false;
 };

@@ -5,7 +5,8 @@
 // - the first login of a process of its own, as the program's: the process's
 //   start up to the login window, the login window's start-up (database
 //   opened and checked, operators listed, schema compared) and the accept
-//   (登录 up to the main window shown, the splash timer not waited for);
+//   (登录 up to the main window shown and painted: the splash shown 300 ms
+//   meanwhile, as in the program, while the window's parts are built);
 //   median of a few processes;
 // - later logins in one process (log-off, login);
 // - the checks of the start-up and the login on their own: the password's hash
@@ -29,6 +30,7 @@
 #include "app_frame/main_menu.h"
 #include "app_frame/main_window.h"
 #include "app_frame/module_registry.h"
+#include "app_frame/quick_search_filler.h"
 #include "app_frame/password.h"
 #include "app_frame/session.h"
 #include "app_frame/startup.h"
@@ -128,7 +130,11 @@ public:
             busy_cpu = cpu_now;
             longest_busy = std::max(longest_busy, took);
         }
-        if (loops == own_loops) {
+        if (set_aside(receiver)) {
+            const Span turn{thread_cpu_ms() - cpu, took};
+            set_aside_cpu += turn.cpu;
+            set_aside_longest = std::max(set_aside_longest, turn.wall);
+        } else if (loops == own_loops) {
             const Span turn{thread_cpu_ms() - cpu, took};
             const auto what = [&] {
                 return std::string(receiver->metaObject()->className()) + " event "
@@ -193,6 +199,21 @@ public:
         longest_what.clear();
         costliest_what.clear();
     }
+    // The events of one object set aside (the quick-search filling's timer, a
+    // member of its filler): not counted as the login's, their CPU and
+    // their longest kept apart.
+    void set_aside_object(const QObject* object, size_t size)
+    {
+        aside_begin_ = reinterpret_cast<const char*>(object);
+        aside_end_ = aside_begin_ ? aside_begin_ + size : nullptr;
+    }
+    bool set_aside(const QObject* receiver) const
+    {
+        const auto* at = reinterpret_cast<const char*>(receiver);
+        return aside_begin_ && at >= aside_begin_ && at < aside_end_;
+    }
+    double set_aside_cpu = 0;
+    double set_aside_longest = 0;
     int own_loops = 0;
     // The longest turn or event (wall), and the one that took the most CPU.
     Span longest;
@@ -209,6 +230,8 @@ public:
 
 private:
     int depth_ = 0;
+    const char* aside_begin_ = nullptr;
+    const char* aside_end_ = nullptr;
 };
 
 // Events due now handled: posted events, zero timers, layouts, the paint of
@@ -254,6 +277,12 @@ bool use_folder(bool large)
 struct LoginTimes {
     Span connect;  // the login window made and its start-up run
     Span accept;   // 登录 up to the main window shown
+    // The start-up's longest turn (wall) and the most CPU one of its turns
+    // took; the accept's are the application's when log_in returns.
+    double connect_longest_turn = 0;
+    double connect_costliest_turn_cpu = 0;
+    // The CPU of the filling's slices during the accept (not in accept.cpu).
+    double filling_cpu = 0;
     bool ok = false;
 };
 
@@ -288,7 +317,7 @@ void run_as_turn(const char* what, Step step)
 
 // Logs the administrator in as the program does: the login window shown, its
 // start-up (the 100 ms timer's work) run, the empty password accepted, and the
-// main window shown at once (its 300 ms splash timer not waited for).
+// main window shown by its own 300 ms splash timer.
 LoginTimes log_in()
 {
     LoginTimes times;
@@ -304,6 +333,10 @@ LoginTimes log_in()
     run_as_turn("the login window's start-up", [login] { login->connect_system_database(); });
     settle();
     times.connect = connecting.elapsed();
+    times.connect_longest_turn = app->longest.wall;
+    times.connect_costliest_turn_cpu = app->costliest.cpu;
+    // The accept's turns apart from the start-up's.
+    app->forget_turns();
     if (!g_database.is_open())
         return times;
     login->operator_combo()->setCurrentText(kAdministrator);
@@ -311,12 +344,34 @@ LoginTimes log_in()
 
     Stopwatch accepting;
     run_as_turn("登录", [login] { login->log_in_operator(); });
-    MainWindow* main = MainWindow::instance();
+    QPointer<MainWindow> main = MainWindow::instance();
     if (!main)
         return times;
-    run_as_turn("the main window shown", [main] { main->show_main_window(); });
+    // The filling of the kept tables an upgrade left (its slices on the
+    // filler's timer) goes on after the login: its slices are its own, not
+    // the login's.
+    const double aside_before = app->set_aside_cpu;
+    app->set_aside_object(main->findChild<QuickSearchFiller*>(), sizeof(QuickSearchFiller));
+    // As in the program: the splash shows while the rest of the window is
+    // built between events, and the window shows itself when its timer fires.
+    {
+        const TimedApplication::OwnLoop own;
+        QElapsedTimer waited;
+        waited.start();
+        // Waiting for events, not polling for them (the window's own timers
+        // wake the loop).
+        while (main && !main->isVisible() && !waited.hasExpired(30000))
+            QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
+    }
+    if (!main || !main->isVisible())
+        return times;
     settle();
     times.accept = accepting.elapsed();
+    times.filling_cpu = app->set_aside_cpu - aside_before;
+    times.accept.cpu -= times.filling_cpu;
+    // A window opened after the login counts whatever runs meanwhile, as
+    // before.
+    app->set_aside_object(nullptr, 0);
     times.ok = g_operator_name == kAdministrator;
     return times;
 }
@@ -624,13 +679,14 @@ void BM_first_login(benchmark::State& state)
 {
     const bool large = state.range(0) == 1;
     for (auto _ : state) {
-        const std::vector<double> m = child_medians(state, QStringLiteral("login"), 6, large, "the child login failed");
+        const std::vector<double> m = child_medians(state, QStringLiteral("login"), 9, large, "the child login failed");
         if (m.empty())
             return;
         state.SetIterationTime((m[0] + m[1] + m[2]) / 1e3);
         set_bench_counters(state, m,
                            {"process_start_cpu_ms", "connect_cpu_ms", "accept_cpu_ms", "login_wall_ms",
-                            "longest_turn_ms", "costliest_turn_cpu_ms"});
+                            "longest_turn_ms", "costliest_turn_cpu_ms", "after_cpu_ms", "connect_longest_turn_ms",
+                            "connect_costliest_turn_cpu_ms"});
         state.counters["total_cpu_ms"] = m[0] + m[1] + m[2];
         state.counters["login_cpu_ms"] = m[1] + m[2];
     }
@@ -798,15 +854,27 @@ int run_as_child(const QString& what)
         return 1;
     if (what == QLatin1String("login")) {
         // The turns right after the login, until the loop is quiet (what
-        // the login left to be done between events), count with its own.
+        // the login left to be done between events), count with the accept's.
+        // Until quiet, what the login left is timed event by event (its
+        // turns are its events: nothing else runs but the filling's slices,
+        // set aside).
+        TimedApplication* app = TimedApplication::instance();
+        const double aside_before = app->set_aside_cpu;
+        app->set_aside_object(MainWindow::instance()->findChild<QuickSearchFiller*>(), sizeof(QuickSearchFiller));
         const Quiet after = run_until_quiet();
-        const TimedApplication* app = TimedApplication::instance();
-        const double longest = std::max(app->longest.wall, after.longest_turn);
-        const double costliest = std::max(app->costliest.cpu, after.costliest_turn_cpu);
-        std::printf("LONGEST_TURN %.3f ms (%s), the most CPU %.3f ms (%s); %.3f ms CPU after the login\n", longest,
-                    app->longest_what.c_str(), costliest, app->costliest_what.c_str(), after.cpu);
-        std::printf("RESULT %.3f %.3f %.3f %.3f %.3f %.3f\n", process_start, login.connect.cpu, login.accept.cpu,
-                    login.connect.wall + login.accept.wall, longest, costliest);
+        const double after_cpu = after.cpu - (app->set_aside_cpu - aside_before);
+        std::printf("the accept: %.3f ms CPU; its longest event %.3f ms (%s), the most CPU %.3f ms (%s), then "
+                    "%.3f ms CPU until quiet; the filling meanwhile %.3f ms CPU (%.3f ms after the accept), its "
+                    "longest slice %.3f ms, the loop's longest turn with it %.3f ms; the start-up's longest turn "
+                    "%.3f ms, the most CPU in one of its turns %.3f ms\n",
+                    login.accept.cpu, app->longest.wall, app->longest_what.c_str(), app->costliest.cpu,
+                    app->costliest_what.c_str(), after_cpu, login.filling_cpu + app->set_aside_cpu - aside_before,
+                    app->set_aside_cpu - aside_before, app->set_aside_longest, after.longest_turn,
+                    login.connect_longest_turn, login.connect_costliest_turn_cpu);
+        std::printf("RESULT %.3f %.3f %.3f %.3f %.3f %.3f %.3f %.3f %.3f\n", process_start, login.connect.cpu,
+                    login.accept.cpu, login.connect.wall + login.accept.wall, app->longest.wall, app->costliest.cpu,
+                    after_cpu, login.connect_longest_turn, login.connect_costliest_turn_cpu);
+        app->set_aside_object(nullptr, 0);
         log_off();
         return 0;
     }
@@ -931,10 +999,14 @@ int main(int argc, char** argv)
     for (const auto& [name, c] : counters) {
         if (name.rfind("BM_first_login/", 0) == 0)
             std::printf("%s: %.0f ms CPU (process start %.0f + login window start-up %.0f + accept to main window "
-                        "%.0f; the login %.0f ms wall, its longest turn %.0f ms, at most %.0f ms CPU in a turn)\n",
+                        "%.0f; the login %.0f ms wall; the accept's longest turn %.0f ms, at most %.0f ms CPU in a "
+                        "turn, then %.0f ms CPU in slices between events; the start-up's longest turn %.0f ms, "
+                        "at most %.0f ms CPU in a turn)\n",
                         name.c_str(), c.at("total_cpu_ms").value, c.at("process_start_cpu_ms").value,
                         c.at("connect_cpu_ms").value, c.at("accept_cpu_ms").value, c.at("login_wall_ms").value,
-                        c.at("longest_turn_ms").value, c.at("costliest_turn_cpu_ms").value);
+                        c.at("longest_turn_ms").value, c.at("costliest_turn_cpu_ms").value,
+                        c.at("after_cpu_ms").value, c.at("connect_longest_turn_ms").value,
+                        c.at("connect_costliest_turn_cpu_ms").value);
         else if (name.rfind("BM_login/", 0) == 0)
             std::printf("%s: a later login %.0f ms CPU (start-up %.0f + accept to main window %.0f), %.0f ms wall\n",
                         name.c_str(), c.at("login_cpu_ms").value, c.at("connect_cpu_ms").value,

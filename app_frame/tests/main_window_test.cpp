@@ -1,5 +1,6 @@
 #include "app_frame/about_window.h"
 #include "app_frame/balloon_tip.h"
+#include "app_frame/login_window.h"
 #include "app_frame/main_menu.h"
 #include "app_frame/main_window.h"
 #include "app_frame/session.h"
@@ -17,6 +18,7 @@
 #include <QFile>
 #include <QLabel>
 #include <QListWidget>
+#include <QMenu>
 #include <QMenuBar>
 #include <QPointer>
 #include <QScreen>
@@ -78,12 +80,34 @@ protected:
     {
         ASSERT_TRUE(g_database.execute(QStringLiteral("update sysinfo set SZ = ? where ID = 1"), {text}));
     }
+    // The entry of a menu, the menus opened as a click opens them.
     QAction* menu_action(const QString& caption) const
     {
+        open_every_menu();
         for (QAction* a : window->menuBar()->findChildren<QAction*>())
             if (a->text() == caption)
                 return a;
         return nullptr;
+    }
+    void open_every_menu() const
+    {
+        for (QAction* top : window->menuBar()->actions())
+            emit top->menu()->aboutToShow();
+    }
+    // The entries of every menu and sub-menu: caption, shown, enabled.
+    QStringList menu_entries() const
+    {
+        QStringList entries;
+        const auto list = [&entries](QMenu* menu, const auto& self) -> void {
+            for (QAction* a : menu->actions()) {
+                entries << QStringLiteral("%1 %2 %3").arg(a->text()).arg(a->isVisible()).arg(a->isEnabled());
+                if (a->menu())
+                    self(a->menu(), self);
+            }
+        };
+        for (QAction* top : window->menuBar()->actions())
+            list(top->menu(), list);
+        return entries;
     }
     QString ini(const QString& section, const QString& key) const { return read_ini(g_config_path, section, key); }
 
@@ -223,6 +247,7 @@ TEST_F(MainWindowTest, reminders_open_at_start_when_asked)
 {
     write_ini(g_config_path, QStringLiteral("其它设置"), QStringLiteral("超期弹出"), QStringLiteral("真"));
     open_main_window();
+    ASSERT_TRUE(QTest::qWaitFor([this] { return !recorder->opened.empty(); }, 30000));
     ASSERT_EQ(recorder->opened.size(), 1u);
     EXPECT_EQ(recorder->opened.front().name, QStringLiteral("RemindersWindow"));
     EXPECT_EQ(recorder->opened.front().mode, WindowMode::Modeless);
@@ -328,6 +353,91 @@ TEST_F(MainWindowTest, balloon_and_rolling_menu_list_the_kinds_the_operator_may_
     EXPECT_EQ(recorder->opened[0].document_kind, QStringLiteral("2"));
     EXPECT_EQ(recorder->opened[1].name, QStringLiteral("RepairOrderWindow"));
     EXPECT_EQ(prompts->last_text(), QStringLiteral("您无权操作此模块！"));
+}
+
+// The parts built after the login's turn: one used before its turn builds
+// itself first and checks the operator's right as it always does; the window
+// built in turns has the entries, states and rights of one built at once.
+TEST_F(MainWindowTest, parts_used_before_their_turn_build_first_and_keep_their_rights)
+{
+    g_operator_rights = QStringLiteral("#9131=1#9132=1#9133=0#8991=1#");
+    open_main_window();
+    ASSERT_FALSE(window->built());
+    // The menus are the bar's titles alone until they are filled.
+    for (QAction* top : window->menuBar()->actions())
+        EXPECT_TRUE(top->menu()->actions().isEmpty()) << top->text().toStdString();
+
+    // A menu opened at once: filled before it shows, a refused entry refused.
+    QMenu* first_menu = nullptr;
+    for (QAction* top : window->menuBar()->actions())
+        if (top->text() == QStringLiteral("&C 备件业务"))
+            first_menu = top->menu();
+    ASSERT_TRUE(first_menu);
+    emit first_menu->aboutToShow();
+    ASSERT_FALSE(first_menu->actions().isEmpty());
+    const auto entry = [first_menu](const QString& caption) -> QAction* {
+        for (QAction* a : first_menu->findChildren<QAction*>())
+            if (a->text() == caption)
+                return a;
+        return nullptr;
+    };
+    ASSERT_TRUE(entry(QStringLiteral("销售单")));
+    entry(QStringLiteral("销售单"))->trigger();
+    EXPECT_EQ(prompts->last_text(), QStringLiteral("无权操作此单据！"));
+    entry(QStringLiteral("进货单"))->trigger();
+    ASSERT_EQ(recorder->opened.size(), 1u);
+    EXPECT_EQ(recorder->opened[0].name, QStringLiteral("StockDocumentWindow"));
+
+    // The toolbar and the rolling menu before their turn.
+    window->run_main_toolbar_button(1);
+    ASSERT_EQ(recorder->opened.size(), 2u);
+    EXPECT_EQ(recorder->opened[1].name, QStringLiteral("DocumentQueryWindow"));
+    window->open_rolling_menu_item(3, 4);  // 员工信息, refused
+    EXPECT_EQ(prompts->last_text(), QStringLiteral("您无权操作此模块！"));
+    EXPECT_EQ(recorder->opened.size(), 2u);
+    QStringList kinds;
+    auto* list = qobject_cast<QListWidget*>(window->rolling_menu()->widget(1));
+    ASSERT_TRUE(list);
+    for (int i = 0; i < list->count(); ++i)
+        kinds << list->item(i)->text();
+    EXPECT_EQ(kinds.mid(0, 2), (QStringList{QStringLiteral("接机登记"), QStringLiteral("进货单")}));
+    EXPECT_FALSE(kinds.contains(QStringLiteral("销售单")));
+
+    // The rest in its turns: the same entries in the same states as a window
+    // whose menus were all filled at once.
+    ASSERT_TRUE(QTest::qWaitFor([this] { return window->built(); }, 30000));
+    const QStringList in_turns = menu_entries();
+    EXPECT_GT(in_turns.size(), 100);
+    destroy_main_window();
+    open_main_window();
+    window->finish_building();
+    EXPECT_TRUE(window->built());
+    EXPECT_EQ(menu_entries(), in_turns);
+    // The grayed entries are never enabled, the hidden never shown (nor
+    // enabled).
+    for (const MenuItem& item : main_menu_items()) {
+        if (item.depth == 0 || item.is_separator())
+            continue;
+        const QString line = QString::fromUtf16(item.caption) + QLatin1Char(' ');
+        const bool shown = !(item.flags & kMenuHidden);
+        const QString state = QStringLiteral("%1 %2").arg(shown).arg(shown && !(item.flags & kMenuGrayed));
+        EXPECT_TRUE(in_turns.contains(line + state)) << (line + state).toStdString();
+    }
+}
+
+TEST_F(MainWindowTest, shown_whole_though_its_parts_had_no_turn_yet)
+{
+    write_ini(g_config_path, QStringLiteral("其它"), QStringLiteral("导航开关"), QStringLiteral("真"));
+    open_main_window();
+    ASSERT_FALSE(window->built());
+    window->show_main_window();
+    EXPECT_TRUE(window->built());
+    EXPECT_TRUE(window->isVisible());
+    EXPECT_TRUE(window->navigation_action()->isChecked());
+    EXPECT_TRUE(window->rolling_menu()->isVisibleTo(window));
+    EXPECT_GT(window->rolling_menu()->count(), 3);
+    EXPECT_EQ(window->main_toolbar()->actions().size(), 8);
+    EXPECT_TRUE(window->main_toolbar()->isVisibleTo(window));
 }
 
 TEST_F(MainWindowTest, balloon_text_pads_kind_names_to_twenty_bytes)
@@ -497,6 +607,26 @@ TEST_F(MainWindowExitTest, exit_entry_ends_the_program_only_when_the_window_clos
     flush_deletes();
     EXPECT_FALSE(w);
     EXPECT_EQ(ended, 0);
+}
+
+// A log-off while the window is still being built: the window goes with the
+// rest of its parts unbuilt, nothing is read on the closed connection or for
+// the operator gone.
+TEST_F(MainWindowExitTest, log_off_while_the_window_is_built_in_turns)
+{
+    QPointer<MainWindow> w = new MainWindow;
+    ASSERT_FALSE(w->built());
+    QCoreApplication::processEvents();  // a step or so
+    ASSERT_FALSE(w->built());
+    prompts->accept();
+    for (const MenuItem& item : main_menu_items())
+        if (item.action == MenuAction::LogOff)
+            w->run_menu_item(item);
+    ASSERT_TRUE(QTest::qWaitFor([&w] { return !w && LoginWindow::instance(); }, 30000));
+    EXPECT_TRUE(g_operator_name.isEmpty());
+    // The question alone: no error of a read on the closed connection.
+    EXPECT_EQ(prompts->texts(), QStringList{QStringLiteral("是否注销系统？")});
+    delete LoginWindow::instance();
 }
 
 TEST_F(MainWindowExitTest, log_off_entry_asks_first)
