@@ -4,12 +4,17 @@
 #include "storage/database.h"
 
 #include <QApplication>
+#include <QElapsedTimer>
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPointer>
 #include <QLineEdit>
 #include <QRegularExpressionValidator>
+#include <QScreen>
+#include <QTimer>
+
+#include <utility>
 
 namespace {
 
@@ -50,6 +55,11 @@ private:
 };
 
 constexpr Qt::ItemFlags kReadOnlyFlags = Qt::ItemIsSelectable | Qt::ItemIsEnabled;
+
+// The time a step of the rows written between events may take (a test's
+// own when set).
+constexpr qint64 kFillStepMs = 8;
+qint64 g_fill_step_ms = -1;
 
 } // namespace
 
@@ -99,6 +109,32 @@ DataGrid::DataGrid(QWidget* parent) : QTableWidget(parent)
     });
     connect(m, &QAbstractItemModel::columnsInserted, this,
             [this](const QModelIndex&, int first, int last) { mirror_header(first, last); });
+
+    // Rows given to set_rows are written before anything moves the rows or
+    // columns under them.
+    const auto finish_first = [this] {
+        if (!resizing_)
+            finish_filling();
+    };
+    connect(m, &QAbstractItemModel::rowsAboutToBeInserted, this, finish_first);
+    connect(m, &QAbstractItemModel::rowsAboutToBeRemoved, this, finish_first);
+    connect(m, &QAbstractItemModel::rowsAboutToBeMoved, this, finish_first);
+    connect(m, &QAbstractItemModel::columnsAboutToBeInserted, this, finish_first);
+    connect(m, &QAbstractItemModel::columnsAboutToBeRemoved, this, finish_first);
+    connect(m, &QAbstractItemModel::columnsAboutToBeMoved, this, finish_first);
+    connect(m, &QAbstractItemModel::layoutAboutToBeChanged, this, finish_first);
+    connect(m, &QAbstractItemModel::modelAboutToBeReset, this, finish_first);
+    fill_timer_ = new QTimer(this);
+    fill_timer_->setInterval(0);
+    connect(fill_timer_, &QTimer::timeout, this,
+            [this] { write_pending_rows(-1, g_fill_step_ms >= 0 ? g_fill_step_ms : kFillStepMs); });
+}
+
+DataGrid::~DataGrid()
+{
+    // The model, deleted after this part of the grid, tells it nothing more.
+    cancel_filling();
+    disconnect(model(), nullptr, this, nullptr);
 }
 
 void DataGrid::rows_inserted(int first, int last)
@@ -163,6 +199,7 @@ QTableWidgetItem* DataGrid::cell(int row, int column)
 {
     if (row < 0 || column < 0 || row >= rowCount() || column >= columnCount())
         return nullptr;
+    written_up_to(row);
     QTableWidgetItem* it = item(row, column);
     if (!it) {
         it = new_item(column, QString());
@@ -185,6 +222,7 @@ QString DataGrid::cell_text(int row, int column) const
         const QTableWidgetItem* h = horizontalHeaderItem(column);
         return h ? h->text() : QString();
     }
+    written_up_to(row);
     const QTableWidgetItem* it = item(row, column);
     return it ? it->text() : QString();
 }
@@ -207,36 +245,156 @@ void DataGrid::set_row_texts(int row, const QStringList& texts, const QColor& ba
 {
     if (row < 1 || row >= rowCount())
         return;
-    const int n = std::min<int>(texts.size(), columnCount());
-    // One brush the row's cells share, not one made for each cell.
-    const QBrush brush = background.isValid() ? QBrush(background) : QBrush();
-    // Every cell of the row anew (a cell the row had is overwritten in place), with
-    // one change signal for the row instead of one per cell.
+    written_up_to(row);
     {
         const QSignalBlocker quiet(model());
-        for (int c = 0; c < n; ++c) {
-            QTableWidgetItem* it = new_item(c, formatted(c, texts[c]));
-            if (background.isValid())
-                it->setBackground(brush);
-            if (QTableWidgetItem* old = item(row, c)) {
-                *old = *it;
-                delete it;
-            } else {
-                setItem(row, c, it);
-            }
-        }
-        if (background.isValid())
-            for (int c = n; c < columnCount(); ++c)
-                cell(row, c)->setBackground(brush);
+        write_row(row, {texts, background});
     }
+    // One change signal for the row instead of one per cell.
     if (columnCount() > 0)
         emit model()->dataChanged(model()->index(row, 0), model()->index(row, columnCount() - 1));
+}
+
+void DataGrid::write_row(int row, const GridRow& values)
+{
+    const int n = std::min<int>(values.texts.size(), columnCount());
+    // Every cell of the row anew, from one item the row's cells copy: its
+    // flags, background and (shared until a text is set) data made once.
+    QTableWidgetItem plain;
+    plain.setFlags(kReadOnlyFlags);
+    if (values.background.isValid())
+        plain.setBackground(QBrush(values.background));
+    QTableWidgetItem check(plain);
+    check.setCheckState(Qt::Unchecked);
+    for (int c = 0; c < n; ++c) {
+        const QTableWidgetItem& prototype = format(c).kind == ColumnKind::Check ? check : plain;
+        if (QTableWidgetItem* old = item(row, c)) {
+            *old = prototype;
+            old->setText(formatted(c, values.texts[c]));
+        } else {
+            auto* it = new QTableWidgetItem(prototype);
+            it->setText(formatted(c, values.texts[c]));
+            setItem(row, c, it);
+        }
+    }
+    if (values.background.isValid())
+        for (int c = n; c < columnCount(); ++c)
+            cell(row, c)->setBackground(plain.background());
     if (amount_column_ >= 0)
         update_amount(row);
 }
 
+void DataGrid::set_rows(int first, QList<GridRow> rows)
+{
+    first = std::max(first, 1);
+    if (filling()) {
+        const int next = pending_row_ + static_cast<int>(pending_done_);
+        const int end = pending_row_ + static_cast<int>(pending_.size());
+        if (first <= next) {
+            cancel_filling();
+        } else if (first <= end) {
+            pending_.resize(first - pending_row_);
+        } else {
+            finish_filling();  // rows between them were not given
+        }
+    }
+    resizing_ = true;
+    setRowCount(first + static_cast<int>(rows.size()));
+    resizing_ = false;
+    if (rows.isEmpty()) {
+        if (!filling())
+            emit filled();
+        return;
+    }
+    if (filling()) {
+        pending_ += std::move(rows);
+    } else {
+        pending_ = std::move(rows);
+        pending_done_ = 0;
+        pending_row_ = first;
+    }
+    // The rows shown now: up to the viewport's last row, or as many as the
+    // screen's height holds while the grid is not shown yet.
+    int last_shown = -1;
+    if (isVisible()) {
+        last_shown = rowAt(viewport()->height() - 1);
+        if (last_shown < 0)
+            last_shown = rowCount() - 1;
+    } else {
+        const int height = screen() ? screen()->availableGeometry().height() : 1080;
+        last_shown = first + height / std::max(verticalHeader()->defaultSectionSize(), 1);
+    }
+    write_pending_rows(last_shown);
+    if (filling())
+        fill_timer_->start();
+}
+
+void DataGrid::set_fill_step_ms(qint64 ms)
+{
+    g_fill_step_ms = ms;
+}
+
+void DataGrid::finish_filling()
+{
+    write_pending_rows(-1);
+}
+
+void DataGrid::cancel_filling()
+{
+    pending_.clear();
+    pending_done_ = 0;
+    if (fill_timer_)
+        fill_timer_->stop();
+}
+
+void DataGrid::written_up_to(int row) const
+{
+    if (filling() && row >= pending_row_ + pending_done_ && row < pending_row_ + pending_.size())
+        const_cast<DataGrid*>(this)->finish_filling();
+}
+
+void DataGrid::write_pending_rows(int last_row, qint64 ms)
+{
+    if (!filling())
+        return;
+    QElapsedTimer clock;
+    clock.start();
+    const int from = pending_row_ + static_cast<int>(pending_done_);
+    {
+        const QSignalBlocker quiet(model());
+        while (pending_done_ < pending_.size()) {
+            const int row = pending_row_ + static_cast<int>(pending_done_);
+            if ((last_row >= 0 && row > last_row) || (ms >= 0 && row > from && clock.elapsed() >= ms))
+                break;
+            // Counted written before it is: what writing a row reads of the
+            // row itself is no row still to be written.
+            const GridRow values = std::exchange(pending_[pending_done_], GridRow());
+            ++pending_done_;
+            if (row < rowCount())
+                write_row(row, values);
+        }
+    }
+    const int to = std::min(pending_row_ + static_cast<int>(pending_done_), rowCount()) - 1;
+    if (to >= from && columnCount() > 0)
+        emit model()->dataChanged(model()->index(from, 0), model()->index(to, columnCount() - 1));
+    if (pending_done_ >= pending_.size()) {
+        cancel_filling();
+        emit filled();
+    }
+}
+
+void DataGrid::paintEvent(QPaintEvent* event)
+{
+    if (filling()) {
+        const int last = rowAt(viewport()->height() - 1);
+        write_pending_rows(last < 0 ? rowCount() - 1 : last);
+    }
+    QTableWidget::paintEvent(event);
+}
+
 void DataGrid::permute_rows(int first_row, int first_column, int last_column, const QList<int>& source_rows)
 {
+    finish_filling();
     const int width = last_column - first_column + 1;
     const auto n = static_cast<int>(source_rows.size());
     if (width <= 0 || n == 0)
@@ -274,6 +432,7 @@ QColor DataGrid::alternate_colour(int row)
 
 QColor DataGrid::cell_background(int row, int column) const
 {
+    written_up_to(row);
     if (const QTableWidgetItem* it = item(row, column)) {
         const QVariant v = it->data(Qt::BackgroundRole);
         if (v.isValid())
@@ -302,6 +461,7 @@ void DataGrid::set_row_background(int row, const QColor& colour)
 
 QColor DataGrid::cell_foreground(int row, int column) const
 {
+    written_up_to(row);
     const QTableWidgetItem* it = item(row, column);
     const QVariant v = it ? it->data(Qt::ForegroundRole) : QVariant();
     return v.isValid() ? v.value<QBrush>().color() : QColor();
@@ -323,6 +483,7 @@ void DataGrid::set_range_foreground(int first_row, int first_column, int last_ro
 
 bool DataGrid::is_read_only(int row, int column) const
 {
+    written_up_to(row);
     const QTableWidgetItem* it = item(row, column);
     if (!it)
         return true;
@@ -345,6 +506,7 @@ void DataGrid::set_read_only(int first_row, int first_column, int last_row, int 
 
 bool DataGrid::is_checked(int row, int column) const
 {
+    written_up_to(row);
     const QTableWidgetItem* it = item(row, column);
     return it && it->checkState() == Qt::Checked;
 }
@@ -410,6 +572,7 @@ void DataGrid::set_number_column(int column, int decimals)
     f.kind = ColumnKind::Number;
     f.decimals = std::max(decimals, 0);
     f.type = 2;
+    finish_filling();
     for (int r = 1; r < rowCount(); ++r)
         if (QTableWidgetItem* it = item(r, column))
             it->setText(formatted(column, it->text()));
@@ -418,6 +581,7 @@ void DataGrid::set_number_column(int column, int decimals)
 void DataGrid::set_check_column(int column)
 {
     formats_[column].kind = ColumnKind::Check;
+    finish_filling();
     for (int r = 1; r < rowCount(); ++r) {
         QTableWidgetItem* it = cell(r, column);
         if (it && !it->data(Qt::CheckStateRole).isValid())

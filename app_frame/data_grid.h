@@ -17,12 +17,22 @@
 #include <QStyledItemDelegate>
 #include <QTableWidget>
 
+class QTimer;
+
 enum class ColumnKind { Text, Number, Check };
+
+// A row as a list shows it: the texts of its cells from column 0 on, and the
+// background of the whole row (invalid: none).
+struct GridRow {
+    QStringList texts;
+    QColor background;
+};
 
 class DataGrid : public QTableWidget {
     Q_OBJECT
 public:
     explicit DataGrid(QWidget* parent = nullptr);
+    ~DataGrid() override;
 
     // --- cells
     QString cell_text(int row, int column) const;
@@ -44,6 +54,26 @@ public:
 
     bool is_checked(int row, int column) const;
     void set_checked(int row, int column, bool checked);
+
+    // Rows first .. first + rows.size() - 1 written as set_row_texts writes
+    // them, the grid holding exactly that many rows from now on (rows before
+    // `first` kept). The rows the grid shows are written at once, the others
+    // in short steps between events, from the top; whatever reads or changes
+    // a row not written yet (its cells, rows inserted, removed or moved, the
+    // rows painted) has the writing finished first, so that it sees the
+    // rows given. Rows still to be written from `first` on are replaced;
+    // those before it are written first.
+    void set_rows(int first, QList<GridRow> rows);
+    // Whether rows given to set_rows are still to be written.
+    bool filling() const { return !pending_.isEmpty(); }
+    // Writes the rows still to be written, at once.
+    void finish_filling();
+    // Forgets the rows still to be written: those rows keep what they held
+    // (a caller about to write every row anew).
+    void cancel_filling();
+    // The time a step between events writes rows for (below 0: the
+    // program's own; 0: one row a step). For tests.
+    static void set_fill_step_ms(qint64 ms);
 
     // --- columns
     // Sets the column count and forgets every column's type, kind and width.
@@ -85,6 +115,8 @@ public:
     int last_column() const { return columnCount() - 1; }
 
 signals:
+    // The rows given to set_rows are all written.
+    void filled();
     // A click on the header row 0 of a column.
     void header_clicked(int column);
     // A double click on a data cell (row 1 or below).
@@ -92,6 +124,8 @@ signals:
 
 protected:
     bool edit(const QModelIndex& index, EditTrigger trigger, QEvent* event) override;
+    // The rows about to be shown are written first.
+    void paintEvent(QPaintEvent* event) override;
     // Escape on a cell that takes typing leaves the cell alone and the window
     // open; elsewhere it goes on to the window.
     void keyPressEvent(QKeyEvent* event) override;
@@ -113,6 +147,12 @@ private:
     void mirror_header(int first_column, int last_column);
     void set_header_caption(int column, const QString& text);
     void hide_header_row();
+    // Writes the rows still to be written up to `last_row` (all of them:
+    // -1), or for `ms` at most (a step between events).
+    void write_pending_rows(int last_row, qint64 ms = -1);
+    // The pending write finished first when the row is still to be written.
+    void written_up_to(int row) const;
+    void write_row(int row, const GridRow& values);
 
     QHash<int, ColumnFormat> formats_;
     int header_height_ = 22;
@@ -120,6 +160,13 @@ private:
     int amount_column_ = -1;
     int quantity_column_ = -1;
     int price_column_ = -1;
+    // Rows given to set_rows still to be written, the first of them row
+    // pending_row_.
+    QList<GridRow> pending_;
+    qsizetype pending_done_ = 0;  // written of pending_
+    int pending_row_ = 0;
+    bool resizing_ = false;  // the grid's own change of its rows
+    QTimer* fill_timer_ = nullptr;
 };
 
 // Paints the alternating row colours under cells without a colour of their own

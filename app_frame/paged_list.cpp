@@ -110,12 +110,6 @@ QSet<QString> numeric_columns(Connection& db, const QString& table)
     return numeric;
 }
 
-// One shown row: the texts of every grid column and the row's background.
-struct ListRow {
-    QStringList texts;
-    QColor background;
-};
-
 // The page label and the next-page button of a page of rows at the offset:
 // while the total is still being counted it reads at least the rows up to the
 // page's end, and a full page leaves the next page open.
@@ -360,7 +354,7 @@ int load_paged_grid(Connection& db, const QString& table, DataGrid* grid, QStrin
             }
         }
     }
-    QList<ListRow> rows;
+    QList<GridRow> rows;
     // A page read within its count's range is read in pieces, as many as
     // the turn has time for: one whose candidates cost long to test, or whose
     // rows come from a file not read lately, is read on in later turns,
@@ -397,7 +391,7 @@ int load_paged_grid(Connection& db, const QString& table, DataGrid* grid, QStrin
         const double now = business_now();
         for (const QStringList& values : std::as_const(read)) {
             const auto value = [&](int i) { return i >= 0 ? values[i] : QString(); };
-            ListRow row;
+            GridRow row;
             row.texts.reserve(field_names.size());
             row.texts << (repair_list ? processing_time_text(value(state_index), value(intake_index),
                                                              value(finished_index), value(cancelled_index), now)
@@ -462,6 +456,8 @@ int load_paged_grid(Connection& db, const QString& table, DataGrid* grid, QStrin
         previous->setEnabled(false);
     if (next)
         next->setEnabled(false);
+    // The rows of a page still being written are written anew.
+    grid->cancel_filling();
     grid->setUpdatesEnabled(false);
     // The rows of the last page are written over rather than made anew.
     grid->setRowCount(std::max(1, std::min(grid->rowCount(), 1 + static_cast<int>(rows.size()))));
@@ -476,16 +472,15 @@ int load_paged_grid(Connection& db, const QString& table, DataGrid* grid, QStrin
     for (int c = 1; c + 1 < field_names.size(); ++c)
         if (numeric.contains(field_names[c].toCaseFolded()))
             grid->set_column_type(c, 2);
-    grid->setRowCount(1 + static_cast<int>(rows.size()));
-    for (int r = 0; r < rows.size(); ++r)
-        grid->set_row_texts(r + 1, rows[r].texts, rows[r].background);
+    const int shown = static_cast<int>(rows.size());
+    grid->set_rows(1, std::move(rows));
     grid->setUpdatesEnabled(true);
 
     if (previous)
         previous->setEnabled(page_buttons(static_cast<int>(total), offset, page_size).previous);
-    show_page_total(page_label, next, total, counted, offset, static_cast<int>(rows.size()), page_size);
+    show_page_total(page_label, next, total, counted, offset, shown, page_size);
     if (counter && !counted)
-        counter->follow_page_on(page_label, next, offset, static_cast<int>(rows.size()), page_size, waiting);
+        counter->follow_page_on(page_label, next, offset, shown, page_size, waiting);
     else if (counter)
         counter->leave_page();
     return offset;
@@ -529,6 +524,8 @@ void refresh_grid_row(Connection& db, const QString& table, DataGrid* grid, cons
     }
     if (!rs.next())
         return;
+    // The page's rows all written first: the row is looked for among them.
+    grid->finish_filling();
     int row = -1;
     const bool added = mode == QStringLiteral("新增");
     if (added) {

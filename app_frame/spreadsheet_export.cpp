@@ -1,5 +1,6 @@
 #include "app_frame/spreadsheet_export.h"
 
+#include "app_frame/data_grid.h"
 #include "app_frame/operator_guard.h"
 #include "app_frame/prompt.h"
 #include "app_frame/wait_cursor.h"
@@ -131,6 +132,9 @@ bool write_grid_to_xls(const QTableWidget& grid, const QString& path, QString* r
 
 void export_grid_to_excel(QTableWidget* grid, QWidget* parent)
 {
+    // A list's rows still being written are all written first.
+    if (auto* list = qobject_cast<DataGrid*>(grid))
+        list->finish_filling();
     QString path = ask_save_file(QString(), QString(), QStringLiteral("EXCEL文件 (*.xls *.XLS)"), parent);
     if (path.isEmpty())
         return;

@@ -9,6 +9,7 @@
 #include "support/test_support.h"
 
 #include <QApplication>
+#include <QDeadlineTimer>
 #include <QDialog>
 #include <QLabel>
 #include <QLineEdit>
@@ -20,6 +21,7 @@
 #include <sqlite3.h>
 
 #include <algorithm>
+#include <functional>
 #include <random>
 
 namespace {
@@ -511,6 +513,163 @@ TEST_F(Lists, refreshed_new_record_goes_on_top_and_is_current)
     refresh_grid_row(g_database, QStringLiteral("khsj"), &grid, fields, QStringLiteral("1"), QStringLiteral("修改"));
     EXPECT_EQ(grid.rowCount(), 4);
     EXPECT_EQ(grid.cell_text(2, 2), QStringLiteral("改名"));
+}
+
+// A page's rows written between events, one row a step, into a grid not
+// shown (the rows a screen holds are written at once).
+class SteppedLists : public Lists {
+protected:
+    void SetUp() override
+    {
+        Lists::SetUp();
+        DataGrid::set_fill_step_ms(0);
+        add_partners(1200);
+    }
+    void TearDown() override
+    {
+        DataGrid::set_fill_step_ms(-1);
+        Lists::TearDown();
+    }
+
+    // The page as a grid shows it whole: loaded into a grid of its own and
+    // written at once.
+    void expect_page(const QString& condition, int offset)
+    {
+        DataGrid whole;
+        QString c = condition;
+        QStringList f;
+        ASSERT_EQ(load_paged_grid(g_database, QStringLiteral("khsj"), &whole, c, f, {}, offset, nullptr, nullptr,
+                                  nullptr),
+                  offset);
+        whole.finish_filling();
+        ASSERT_EQ(grid.rowCount(), whole.rowCount());
+        ASSERT_EQ(grid.columnCount(), whole.columnCount());
+        for (int r = 0; r < whole.rowCount(); ++r)
+            for (int col = 0; col < whole.columnCount(); ++col) {
+                ASSERT_EQ(grid.cell_text(r, col), whole.cell_text(r, col)) << r << ',' << col;
+                ASSERT_EQ(grid.cell_background(r, col), whole.cell_background(r, col)) << r << ',' << col;
+                ASSERT_EQ(grid.is_read_only(r, col), whole.is_read_only(r, col)) << r << ',' << col;
+            }
+    }
+};
+
+TEST_F(SteppedLists, long_page_is_written_across_turns_and_ends_equal_to_the_page)
+{
+    int steps = 0;
+    QObject::connect(grid.model(), &QAbstractItemModel::dataChanged, &grid, [&] { ++steps; });
+    ASSERT_EQ(load(QStringLiteral("khsj"), QStringLiteral("order by ID")), 0);
+    // The rows a screen shows are there, the page's count and label at once.
+    EXPECT_EQ(grid.rowCount(), 501);
+    EXPECT_NE(grid.item(1, grid.last_column()), nullptr);
+    EXPECT_EQ(grid.item(500, grid.last_column()), nullptr);
+    EXPECT_TRUE(grid.filling());
+    EXPECT_TRUE(label.text().startsWith(QStringLiteral("共计：1200条")));
+    EXPECT_TRUE(next.isEnabled());
+    steps = 0;
+    QTRY_VERIFY_WITH_TIMEOUT(!grid.filling(), 60000);
+    EXPECT_GT(steps, 100);  // one row a step
+    expect_page(QStringLiteral("order by ID"), 0);
+}
+
+TEST_F(SteppedLists, a_page_loaded_while_another_is_written_replaces_it)
+{
+    // Events handled one pass at a time (a row a pass at most) until the row
+    // shows the ID, as the grid holds it without writing the rest first.
+    const auto written_to = [&](int row, int id) {
+        QDeadlineTimer deadline(60000);
+        const auto shows = [&] {
+            const QTableWidgetItem* it = grid.item(row, grid.last_column());
+            return it && it->text() == QString::number(id);
+        };
+        while (!shows() && !deadline.hasExpired())
+            QCoreApplication::processEvents();
+        return shows();
+    };
+    ASSERT_EQ(load(QStringLiteral("khsj"), QStringLiteral("order by ID")), 0);
+    ASSERT_TRUE(written_to(100, 100));
+    ASSERT_TRUE(grid.filling());
+    // The next page, then a short one: each written whole, nothing of the
+    // page before left.
+    ASSERT_EQ(load(QStringLiteral("khsj"), QStringLiteral("order by ID"), 500), 500);
+    ASSERT_TRUE(written_to(300, 800));
+    ASSERT_TRUE(grid.filling());
+    ASSERT_EQ(load(QStringLiteral("khsj"), QStringLiteral("order by ID"), 1000), 1000);
+    QTRY_VERIFY_WITH_TIMEOUT(!grid.filling(), 60000);
+    expect_page(QStringLiteral("order by ID"), 1000);
+    ASSERT_EQ(load(QStringLiteral("khsj"), QStringLiteral("order by ID desc"), 0), 0);
+    QTRY_VERIFY_WITH_TIMEOUT(!grid.filling(), 60000);
+    expect_page(QStringLiteral("order by ID desc"), 0);
+}
+
+// Whatever reads or changes the page's rows while they are being written sees
+// the page whole.
+TEST_F(SteppedLists, what_reads_every_row_sees_the_page_whole)
+{
+    const int id_column = [&] {
+        QString c = QStringLiteral("order by ID");
+        EXPECT_EQ(load(QStringLiteral("khsj"), c), 0);
+        return grid.last_column();
+    }();
+    const int name_column = static_cast<int>(fields.indexOf(QStringLiteral("MC")));
+    ASSERT_GT(name_column, 0);
+    const std::vector<std::pair<const char*, std::function<void()>>> readers{
+        {"the last row's cell", [&] { EXPECT_EQ(grid.cell_text(500, id_column), QStringLiteral("500")); }},
+        {"a sort of the page",
+         [&] {
+             sort_grid_rows(&grid, id_column, 2, false, false, 1);
+             EXPECT_EQ(grid.cell_text(1, id_column), QStringLiteral("500"));
+             EXPECT_EQ(grid.cell_text(500, id_column), QStringLiteral("1"));
+         }},
+        {"a record saved: its row rewritten",
+         [&] {
+             ASSERT_TRUE(g_database.execute(QStringLiteral("update khsj set MC='改名' where ID='480'")));
+             refresh_grid_row(g_database, QStringLiteral("khsj"), &grid, fields, QStringLiteral("480"),
+                              QStringLiteral("修改"));
+             EXPECT_EQ(grid.cell_text(480, name_column), QStringLiteral("改名"));
+             EXPECT_EQ(grid.cell_text(481, id_column), QStringLiteral("481"));
+         }},
+        {"a new record: the rows move down one",
+         [&] {
+             refresh_grid_row(g_database, QStringLiteral("khsj"), &grid, fields, QStringLiteral("1100"),
+                              QStringLiteral("新增"));
+             EXPECT_EQ(grid.rowCount(), 502);
+             EXPECT_EQ(grid.cell_text(1, id_column), QStringLiteral("1100"));
+             for (int row = 2; row <= 501; ++row)
+                 ASSERT_EQ(grid.cell_text(row, id_column), QString::number(row - 1));
+         }},
+        {"a row removed",
+         [&] {
+             grid.removeRow(2);
+             EXPECT_EQ(grid.rowCount(), 500);
+             EXPECT_EQ(grid.cell_text(2, id_column), QStringLiteral("3"));
+             EXPECT_EQ(grid.cell_text(499, id_column), QStringLiteral("500"));
+         }},
+    };
+    for (const auto& [what, read] : readers) {
+        SCOPED_TRACE(what);
+        ASSERT_TRUE(g_database.execute(QStringLiteral("update khsj set MC=? where ID='480'"), {QStringLiteral("单位480")}));
+        ASSERT_EQ(load(QStringLiteral("khsj"), QStringLiteral("order by ID")), 0);
+        ASSERT_TRUE(grid.filling());
+        read();
+        EXPECT_FALSE(grid.filling());
+    }
+}
+
+TEST_F(SteppedLists, a_grid_closed_while_its_rows_are_written_goes_quietly)
+{
+    auto* window = new QDialog;
+    auto* shown = new DataGrid(window);
+    window->show();
+    QString condition = QStringLiteral("order by ID");
+    QStringList f;
+    ASSERT_EQ(load_paged_grid(g_database, QStringLiteral("khsj"), shown, condition, f, {}, 0, nullptr, nullptr,
+                              nullptr),
+              0);
+    ASSERT_TRUE(shown->filling());
+    QPointer<DataGrid> alive(shown);
+    window->deleteLater();
+    QTRY_VERIFY_WITH_TIMEOUT(alive.isNull(), 60000);
+    QCoreApplication::processEvents();
 }
 
 // A check's message in a balloon does not cost the clerk a click: the click
