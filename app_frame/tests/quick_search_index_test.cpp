@@ -5,6 +5,7 @@
 // upgrade that builds it for a file without it or replaces the triggers of an
 // older program; and the kept count of each kind's rows.
 
+#include "app_frame/quick_search_filler.h"
 #include "app_frame/tests/support/test_support.h"
 #include "documents/tests/query_plans.h"
 #include "storage/codec.h"
@@ -12,8 +13,13 @@
 #include "storage/quick_search_filling.h"
 #include "storage/quick_search_index.h"
 #include "storage/schema_upgrade.h"
+#include "storage/sliced_count.h"
 
+#include <QElapsedTimer>
+#include <QEventLoop>
 #include <QFile>
+#include <QLabel>
+#include <QTimer>
 
 #include <sqlite3.h>
 
@@ -23,6 +29,8 @@
 #include <random>
 
 namespace {
+
+constexpr int kCountWaitMs = 120000;
 
 // Writes a statement with its values (stored bytes; a null one for NULL).
 using Writer = std::function<void(const QString& sql, const QList<QByteArray>& values)>;
@@ -656,6 +664,49 @@ TEST_F(QuickSearchIndex, kind_counts_follow_inserts_deletes_and_kind_changes)
     ASSERT_TRUE(g_database.execute(QStringLiteral("drop table wxsj_js")));
     ASSERT_TRUE(upgrade_database_schema(g_database, compare_with_shipped_schema(g_database)));
     EXPECT_EQ(query_text(counts), query_text(actual));
+}
+
+// A list's count between events and the filling after the login share the
+// turns: with the filler's slices due again and again (its note shown), the
+// count still reads its slices, one a turn, and is final and exact long
+// before the index is whole.
+TEST_F(QuickSearchIndex, a_count_between_events_goes_on_while_the_index_fills)
+{
+    ASSERT_TRUE(g_database.execute(QStringLiteral(
+        "insert into wxsj (KID, KHXM, LXDZ) with recursive n(i) as (select 1 union all select i + 1 from n "
+        "where i < 40000) select case when i % 3 = 0 then '2' else '1' end, 'Qq' || i, 'Road ' || (i * 7919 % 10007) "
+        "from n")));
+    for (const QString& sql : quick_search_fill_later_sql())
+        ASSERT_TRUE(g_database.execute(sql)) << g_database.last_error().toStdString();
+    const QString condition = QStringLiteral("where LXDZ like '%1%'");
+    const QString rows = query_text(QStringLiteral("select count(*) from wxsj ") + condition);
+    g_database.forget_counts();
+    SlicedCount::set_slice_width(400);
+    QLabel note;
+    note.show();
+    QuickSearchFiller filler(&note, nullptr);
+    ASSERT_TRUE(filler.running());
+    SlicedCount count(g_database);
+    ASSERT_TRUE(count.start(QStringLiteral("wxsj"), condition));
+    ASSERT_TRUE(count.counting());
+    // The program's own event loop (not a test's processEvents, which runs
+    // every timer at once whatever the dispatcher's priorities).
+    QEventLoop loop;
+    QTimer look;
+    look.setInterval(20);
+    QElapsedTimer clock;
+    clock.start();
+    QObject::connect(&look, &QTimer::timeout, [&] {
+        if (count.is_final() || !filler.running() || clock.elapsed() > kCountWaitMs)
+            loop.quit();
+    });
+    look.start();
+    loop.exec();
+    const bool filling = filler.running();
+    SlicedCount::set_slice_width(0);
+    EXPECT_TRUE(count.is_final());
+    EXPECT_TRUE(filling);
+    EXPECT_EQ(QString::number(count.count()), rows);
 }
 
 } // namespace
