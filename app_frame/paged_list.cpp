@@ -256,6 +256,7 @@ int load_paged_grid(Connection& db, const QString& table, DataGrid* grid, QStrin
     // The range of IDs of a page read through a count's slices (?1, ?2).
     QVariantList page_range;
     qint64 range_to = 0;
+    QString page_order;
     // The ms the turn had taken before this loading began.
     qint64 turn_before = 0;
     // Whether the page waits for its count to read its rows between events.
@@ -344,15 +345,11 @@ int load_paged_grid(Connection& db, const QString& table, DataGrid* grid, QStrin
             const qint64 spent = turn_before + loading.elapsed();
             const qint64 ms = SlicedCount::page_read_ms(spent);
             if (const auto range = counter->rows_range(table, condition, offset, page_size, ms)) {
-                const QString narrowed = quick_search_in_range(test);
-                page_condition = QStringLiteral("where (") + narrowed + QStringLiteral(") and ")
-                                 + quick_search_id_bounds(narrowed) + QLatin1Char(' ') + condition.mid(unordered.size());
-                page_range = {range->from, id_range_end_value(range->to)};
-                range_to = range->to;
                 // Read as the count's slices read the range, it finds their
                 // pages in the cache rather than others on the disk.
-                if (!counter->slice_table().isEmpty())
-                    page_from = QStringLiteral(" from ") + counter->slice_table() + QLatin1Char(' ');
+                page_order = condition.mid(unordered.size());
+                page_range = {range->from, id_range_end_value(range->to)};
+                range_to = range->to;
                 page_offset = range->skip;
                 // A page still waiting reads none of its rows yet: they are
                 // read once, when all are there.
@@ -374,9 +371,7 @@ int load_paged_grid(Connection& db, const QString& table, DataGrid* grid, QStrin
             const qint64 ms =
                 db.in_transaction() ? -1 : counter->page_cut_ms(turn_before + loading.elapsed());
             const SlicedCount::RowsRange range{page_range[0].toLongLong(), range_to, page_offset};
-            switch (counter->read_page(QStringLiteral("select ID,") + quoted.join(QLatin1Char(',')) + page_from
-                                           + page_condition + QStringLiteral(" limit ?3"),
-                                       range, page_rows, ms, read)) {
+            switch (counter->read_page(quoted.join(QLatin1Char(',')), page_order, range, page_rows, ms, read)) {
             case SlicedCount::PageRead::Whole:
                 break;
             case SlicedCount::PageRead::Pending:

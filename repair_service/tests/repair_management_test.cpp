@@ -1376,6 +1376,61 @@ TEST_F(CountingListTest, a_search_before_the_index_is_whole_reads_its_page_withi
     EXPECT_EQ(shown_ids(list.get()), all.mid(40, 40));
 }
 
+// While the index is being filled, a search reads the orders up to the
+// highest filled through the index and those past it by the scan, the bound
+// taken as it begins: its count and every page (read in pieces over several
+// turns, one of them across the bound) are the plain scan's, through a save on
+// each side of the bound and the filling moving on between pages.
+TEST_F(CountingListTest, a_search_while_the_index_fills_counts_and_pages_through_its_filled_part_as_the_scan)
+{
+    ASSERT_TRUE(sync_quick_search_index(g_database)) << g_database.last_error().toStdString();
+    for (const QString& sql : quick_search_fill_later_sql())
+        exec(sql);
+    while (quick_search_filled_through(g_database).value_or(0) < 1500)
+        ASSERT_FALSE(fill_quick_search_slice(g_database, 256).failed) << g_database.last_error().toStdString();
+    const qint64 filled = *quick_search_filled_through(g_database);
+    ASSERT_FALSE(quick_search_index_ready(g_database));
+    SlicedCount::set_page_cut_ms(0);
+    const auto uncut = qScopeGuard([] { SlicedCount::set_page_cut_ms(-1); });
+    const QString text = QStringLiteral("王1");
+    QStringList all = scan_ids(text);
+    const auto below = std::count_if(all.begin(), all.end(), [&](const QString& id) { return id.toLongLong() <= filled; });
+    ASSERT_GT(below, 80);
+    ASSERT_GT(all.size() - below, 80);
+
+    auto list = fresh_search_for(text, 0);
+    EXPECT_TRUE(g_repair_list_where.contains(QStringLiteral("((ID <= %1 and ").arg(filled)));
+    ASSERT_TRUE(count_to_the_end(list.get()));
+    EXPECT_EQ(shown_ids(list.get()), all.mid(0, 40));
+    EXPECT_EQ(shown_totals(list.get()), plain_totals(QStringLiteral("where ") + scan_of(text)));
+    for (int page = 1; page * 40 < all.size(); ++page) {
+        SCOPED_TRACE(page);
+        if (page == 3) {
+            // An order below the bound comes to hold the text (saved: the
+            // index brought up to date; a name whose keys other orders hold
+            // too, as the search names the keys of a two-character text),
+            // the last one above no longer does, and the filling moves on.
+            RecordSet first;
+            ASSERT_TRUE(first.open(QStringLiteral("select min(ID) from wxsj where KID = '1' and KHXM like '李%'")) && first.next());
+            const QString gained = first.text(0);
+            ASSERT_LE(gained.toLongLong(), filled);
+            exec(QStringLiteral("update wxsj set KHXM = '王12' where ID = ?"), {gained});
+            ASSERT_TRUE(sync_quick_search_index(g_database)) << g_database.last_error().toStdString();
+            exec(QStringLiteral("update wxsj set KHXM = '李' where ID = ?"), {all.last()});
+            ASSERT_FALSE(fill_quick_search_slice(g_database, 256).failed) << g_database.last_error().toStdString();
+            ASSERT_GT(*quick_search_filled_through(g_database), filled);
+            all = scan_ids(text);
+            ASSERT_TRUE(all.contains(gained));
+        }
+        list->next_page();
+        ASSERT_TRUE(count_to_the_end(list.get()));
+        EXPECT_EQ(shown_ids(list.get()), all.mid(page * 40, 40));
+        EXPECT_TRUE(list->status_part(0)->text().startsWith(
+            QStringLiteral("共计：%1条   第%2页").arg(all.size()).arg(page + 1)))
+            << list->status_part(0)->text().toStdString();
+    }
+}
+
 // A page read within its count's range is read in pieces, as many as its
 // turn has time for (here one a turn): it shows empty, its total not final,
 // and is read on in later turns until it is whole, then shows exactly the
