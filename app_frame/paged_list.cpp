@@ -116,6 +116,17 @@ struct ListRow {
     QColor background;
 };
 
+// Shows the page's rows from the one at `from` on (those before it shown
+// already), the grid's header row first.
+void show_list_rows(DataGrid* grid, const QList<ListRow>& rows, int from)
+{
+    grid->setUpdatesEnabled(false);
+    grid->setRowCount(1 + static_cast<int>(rows.size()));
+    for (int r = from; r < rows.size(); ++r)
+        grid->set_row_texts(r + 1, rows[r].texts, rows[r].background);
+    grid->setUpdatesEnabled(true);
+}
+
 // The page label and the next-page button of a page of rows at the offset:
 // while the total is still being counted it reads at least the rows up to the
 // page's end, and a full page leaves the next page open.
@@ -256,6 +267,7 @@ int load_paged_grid(Connection& db, const QString& table, DataGrid* grid, QStrin
     // The range of IDs of a page read through a count's slices (?1, ?2).
     QVariantList page_range;
     qint64 range_to = 0;
+    bool range_complete = true;
     QString page_order;
     // The ms the turn had taken before this loading began.
     qint64 turn_before = 0;
@@ -351,18 +363,21 @@ int load_paged_grid(Connection& db, const QString& table, DataGrid* grid, QStrin
                 page_range = {range->from, id_range_end_value(range->to)};
                 range_to = range->to;
                 page_offset = range->skip;
-                // A page still waiting reads none of its rows yet: they are
-                // read once, when all are there.
+                // A page whose rows the count has not all found yet shows
+                // those found so far, waiting for the rest.
+                range_complete = range->complete;
                 waiting = !range->complete;
             }
         }
     }
     QList<ListRow> rows;
+    int kept = 0;
     // A page read within its count's range is read in pieces, as many as
     // the turn has time for: one whose candidates cost long to test, or whose
-    // rows come from a file not read lately, is read on in later turns,
-    // shown waiting for its rows meanwhile (never a part of it).
-    const bool through_range = counter && !page_range.isEmpty() && !waiting;
+    // rows come from a file not read lately, or whose rows the count has not
+    // all found yet, is read on in later turns, showing the rows found so far
+    // (the page's first ones) meanwhile, waiting for the rest.
+    const bool through_range = counter && !page_range.isEmpty();
     {
         // The values of every row are read before any is shown: the shown
         // cells' own look-ups come after.
@@ -370,7 +385,7 @@ int load_paged_grid(Connection& db, const QString& table, DataGrid* grid, QStrin
             // Never inside a transaction (as the count's slices): it is read whole.
             const qint64 ms =
                 db.in_transaction() ? -1 : counter->page_cut_ms(turn_before + loading.elapsed());
-            const SlicedCount::RowsRange range{page_range[0].toLongLong(), range_to, page_offset};
+            const SlicedCount::RowsRange range{page_range[0].toLongLong(), range_to, page_offset, range_complete};
             switch (counter->read_page(quoted.join(QLatin1Char(',')), page_order, range, page_rows, ms, read)) {
             case SlicedCount::PageRead::Whole:
                 break;
@@ -388,9 +403,19 @@ int load_paged_grid(Connection& db, const QString& table, DataGrid* grid, QStrin
                 return -1;
             }
         }
+        // The rows of the page shown already (its first ones, shown while it
+        // waited for the rest) stay as the grid shows them: the rows found
+        // since are added after them, the current row left where it was.
+        const int shown = through_range ? counter->page_rows_shown(table, condition, offset) : 0;
+        if (shown > 0 && shown <= read.size() && grid->rowCount() == 1 + shown)
+            kept = shown;
         ListRowFormatter format(db, table);
         const double now = business_now();
         for (const QStringList& values : std::as_const(read)) {
+            if (rows.size() < kept) {
+                rows << ListRow();
+                continue;
+            }
             const auto value = [&](int i) { return i >= 0 ? values[i] : QString(); };
             ListRow row;
             row.texts.reserve(field_names.size());
@@ -457,24 +482,25 @@ int load_paged_grid(Connection& db, const QString& table, DataGrid* grid, QStrin
         previous->setEnabled(false);
     if (next)
         next->setEnabled(false);
-    grid->setUpdatesEnabled(false);
-    // The rows of the last page are written over rather than made anew.
-    grid->setRowCount(std::max(1, std::min(grid->rowCount(), 1 + static_cast<int>(rows.size()))));
-    grid->reset_columns(static_cast<int>(titles.size()));
-    grid->set_alternating_colours(set_key != QLatin1String(kRepairListSet));
-    for (int c = 0; c < titles.size(); ++c) {
-        grid->set_column_width(c, widths[c]);
-        grid->set_cell_text(0, c, titles[c]);
+    if (kept > 0) {
+        show_list_rows(grid, rows, kept);
+    } else {
+        grid->setUpdatesEnabled(false);
+        // The rows of the last page are written over rather than made anew.
+        grid->setRowCount(std::max(1, std::min(grid->rowCount(), 1 + static_cast<int>(rows.size()))));
+        grid->reset_columns(static_cast<int>(titles.size()));
+        grid->set_alternating_colours(set_key != QLatin1String(kRepairListSet));
+        for (int c = 0; c < titles.size(); ++c) {
+            grid->set_column_width(c, widths[c]);
+            grid->set_cell_text(0, c, titles[c]);
+        }
+        // Amounts and quantities sort as numbers and print right-aligned.
+        const QSet<QString> numeric = numeric_columns(db, table);
+        for (int c = 1; c + 1 < field_names.size(); ++c)
+            if (numeric.contains(field_names[c].toCaseFolded()))
+                grid->set_column_type(c, 2);
+        show_list_rows(grid, rows, 0);
     }
-    // Amounts and quantities sort as numbers and print right-aligned.
-    const QSet<QString> numeric = numeric_columns(db, table);
-    for (int c = 1; c + 1 < field_names.size(); ++c)
-        if (numeric.contains(field_names[c].toCaseFolded()))
-            grid->set_column_type(c, 2);
-    grid->setRowCount(1 + static_cast<int>(rows.size()));
-    for (int r = 0; r < rows.size(); ++r)
-        grid->set_row_texts(r + 1, rows[r].texts, rows[r].background);
-    grid->setUpdatesEnabled(true);
 
     if (previous)
         previous->setEnabled(page_buttons(static_cast<int>(total), offset, page_size).previous);

@@ -572,8 +572,14 @@ SlicedCount::PageRead SlicedCount::read_page(const QString& columns, const QStri
 {
     PageReading& p = page_reading_;
     const Connection::CountState state = db_.count_state();
-    if (!p.active || p.columns != columns || p.order != order || p.range.from != range.from
-        || p.range.to != range.to || p.range.skip != range.skip || p.rows != rows || !(p.state == state)) {
+    const bool same = p.active && p.columns == columns && p.order == order && p.range.from == range.from
+                      && p.range.skip == range.skip && p.rows == rows && p.state == state;
+    // The count gone on past more of the page's rows: read on from where the
+    // page had come, its rows found so far kept.
+    const bool grown = same && !p.range.complete && range.to >= p.range.to;
+    if (grown) {
+        p.range = range;
+    } else if (!same || p.range.to != range.to || p.range.complete != range.complete) {
         p = PageReading();
         p.active = true;
         p.columns = columns;
@@ -587,14 +593,19 @@ SlicedCount::PageRead SlicedCount::read_page(const QString& columns, const QStri
     QElapsedTimer clock;
     clock.start();
     // At least one piece a turn, however little time is left.
-    do {
+    while (!p.whole() && p.next < p.range.to) {
         if (!read_page_piece(ms < 0 ? -1 : std::max<qint64>(ms - clock.elapsed(), 0))) {
             p = PageReading();
             return PageRead::Failed;
         }
-    } while (!p.whole() && (ms < 0 || clock.elapsed() < ms));
-    if (!p.whole())
+        if (ms >= 0 && clock.elapsed() >= ms)
+            break;
+    }
+    if (!p.whole()) {
+        // The rows found so far: the page's first ones, in its order.
+        read = p.read;
         return PageRead::Pending;
+    }
     read = std::move(p.read);
     p = PageReading();
     return PageRead::Whole;
@@ -602,7 +613,9 @@ SlicedCount::PageRead SlicedCount::read_page(const QString& columns, const QStri
 
 bool SlicedCount::PageReading::whole() const
 {
-    return read.size() >= rows || next >= range.to;
+    // A range the count has not read to the page's end yet holds its first
+    // rows only.
+    return read.size() >= rows || (range.complete && next >= range.to);
 }
 
 bool SlicedCount::read_page_piece(qint64 ms)
@@ -1152,7 +1165,10 @@ void SlicedCount::leave_page()
 
 bool SlicedCount::page_rows_read() const
 {
-    return waiting_ && (final_ || count_ >= static_cast<qint64>(offset_) + page_size_);
+    // Read again too once the count has found rows of it not shown yet: the
+    // page shows the rows found so far, more as they are found.
+    return waiting_
+           && (final_ || count_ >= static_cast<qint64>(offset_) + page_size_ || count_ > static_cast<qint64>(offset_) + rows_);
 }
 
 void SlicedCount::show_page_when_read()

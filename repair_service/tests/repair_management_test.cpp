@@ -36,6 +36,7 @@
 
 #include <sqlite3.h>
 
+#include <algorithm>
 #include <cstring>
 #include <memory>
 
@@ -1280,7 +1281,7 @@ TEST_F(CountingListTest, an_export_of_a_page_still_waiting_for_its_rows_holds_th
 {
     QStringList all;
     auto list = waiting_search(all);
-    ASSERT_TRUE(shown_ids(list.get()).isEmpty());
+    ASSERT_LT(shown_ids(list.get()).size(), 40);
     const QString path = home_path(QStringLiteral("维修单.xls"));
     prompts->accept(path);
     list->export_repair_list();
@@ -1316,21 +1317,40 @@ TEST_F(CountingListTest, a_change_between_a_pages_pieces_reads_it_again)
     EXPECT_EQ(shown_totals(list.get()), plain_totals(QStringLiteral("where ") + scan_of(text)));
 }
 
-// A page whose rows the count has not read within the page's time shows
-// empty, its next page closed while it waits, and is read whole as soon as
-// the count between events has reached them: the search holds the window for
+// A page whose rows the count has not read within the page's time shows the
+// rows found so far, its next page closed while it waits, more rows as the
+// count between events finds them (each time the final page's first rows,
+// added after those shown, the current row left where it was), and is whole
+// as soon as the count has reached them all: the search holds the window for
 // the count's first slice, not for every slice up to the page's last row.
-TEST_F(CountingListTest, a_page_shows_before_its_rows_are_counted_and_fills_when_they_are)
+TEST_F(CountingListTest, a_page_shows_its_rows_as_they_are_counted_and_fills_when_all_are)
 {
     QStringList all;
     auto list = waiting_search(all);
     ASSERT_TRUE(counting(list.get()));
-    EXPECT_TRUE(shown_ids(list.get()).isEmpty());
+    EXPECT_LT(shown_ids(list.get()).size(), 40);
     EXPECT_FALSE(child<QPushButton>(list.get(), QStringLiteral("超级按钮_下页"))->isEnabled());
     // Turn by turn (the count must still be under way when the page fills),
     // however slow the machine.
-    for (const QDeadlineTimer deadline(60000); shown_ids(list.get()).size() < 40 && !deadline.hasExpired();)
+    QList<qsizetype> grown;
+    bool current = false;
+    for (const QDeadlineTimer deadline(60000); shown_ids(list.get()).size() < 40 && !deadline.hasExpired();) {
         QCoreApplication::processEvents();
+        const QStringList shown = shown_ids(list.get());
+        ASSERT_EQ(shown, all.mid(0, shown.size()));
+        if (grown.isEmpty() || grown.back() != shown.size())
+            grown << shown.size();
+        if (!shown.isEmpty() && !current) {
+            list->grid()->setCurrentCell(1, 2);
+            current = true;
+        }
+        ASSERT_EQ(list->grid()->currentRow(), current ? 1 : list->grid()->currentRow());
+        if (shown.size() < 40)
+            ASSERT_TRUE(counting(list.get()));
+    }
+    EXPECT_TRUE(std::is_sorted(grown.begin(), grown.end()));
+    EXPECT_TRUE(std::any_of(grown.begin(), grown.end(), [](qsizetype n) { return n > 0 && n < 40; }));
+    EXPECT_EQ(list->grid()->currentRow(), 1);
     EXPECT_EQ(shown_ids(list.get()), all.mid(0, 40));
     EXPECT_TRUE(counting(list.get()));
     EXPECT_TRUE(child<QPushButton>(list.get(), QStringLiteral("超级按钮_下页"))->isEnabled());
@@ -1363,7 +1383,7 @@ TEST_F(CountingListTest, a_search_before_the_index_is_whole_reads_its_page_withi
     SlicedCount::set_page_read_ms(kWholePage);
     EXPECT_TRUE(quick_search_in_range(g_repair_list_where) == g_repair_list_where);
     ASSERT_TRUE(counting(list.get()));
-    EXPECT_TRUE(shown_ids(list.get()).isEmpty());
+    EXPECT_EQ(shown_ids(list.get()), all.mid(0, shown_ids(list.get()).size()));
     for (const QDeadlineTimer deadline(60000); shown_ids(list.get()).size() < 40 && !deadline.hasExpired();)
         QCoreApplication::processEvents();
     EXPECT_EQ(shown_ids(list.get()), all.mid(0, 40));
