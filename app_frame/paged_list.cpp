@@ -350,12 +350,19 @@ int load_paged_grid(Connection& db, const QString& table, DataGrid* grid, QStrin
         }
         if (!read_whole && (order == QLatin1String("ORDER BY ID") || order == QLatin1String("ORDER BY ID ASC"))
             && !test.isEmpty() && (quick_search_in_range(test) != test || repair_list)) {
+            // A page shown growing, read on as the count finds its rows,
+            // reads what the count has found: its slices are read in turns
+            // of their own.
+            const bool growing = counter->page_rows_shown(table, condition, offset) > 0;
+            // A count begun by this page has read its first slices in this
+            // turn: the rows they found are read in the next one.
+            const bool begun = !counter->counts(table, condition);
             if (!counter->start(table, condition)) {
                 show_db_error(table, QStringLiteral("数据查询失败！"));
                 return -1;
             }
             const qint64 spent = turn_before + loading.elapsed();
-            const qint64 ms = SlicedCount::page_read_ms(spent);
+            const qint64 ms = growing ? 0 : SlicedCount::page_read_ms(spent);
             if (const auto range = counter->rows_range(table, condition, offset, page_size, ms)) {
                 // Read as the count's slices read the range, it finds their
                 // pages in the cache rather than others on the disk.
@@ -367,6 +374,8 @@ int load_paged_grid(Connection& db, const QString& table, DataGrid* grid, QStrin
                 // those found so far, waiting for the rest.
                 range_complete = range->complete;
                 waiting = !range->complete;
+                if (waiting && begun)
+                    page_range.clear();
             }
         }
     }
@@ -407,7 +416,10 @@ int load_paged_grid(Connection& db, const QString& table, DataGrid* grid, QStrin
         // waited for the rest) stay as the grid shows them: the rows found
         // since are added after them, the current row left where it was.
         const int shown = through_range ? counter->page_rows_shown(table, condition, offset) : 0;
-        if (shown > 0 && shown <= read.size() && grid->rowCount() == 1 + shown)
+        bool same_columns = grid->columnCount() == titles.size();
+        for (int c = 0; same_columns && c < titles.size(); ++c)
+            same_columns = grid->cell_text(0, c) == titles[c];
+        if (shown > 0 && shown <= read.size() && grid->rowCount() == 1 + shown && same_columns)
             kept = shown;
         ListRowFormatter format(db, table);
         const double now = business_now();

@@ -1152,9 +1152,9 @@ void SlicedCount::follow_page(int offset, int rows, int page_size, bool waiting)
 
 int SlicedCount::page_rows_shown(const QString& table, const QString& condition, int offset)
 {
-    return following_ && waiting_ && counts(table, condition) && offset == offset_ && db_.count_state() == shown_state_
-               ? rows_
-               : 0;
+    // Still followed while it is read again (page_ready), its waiting over.
+    return following_ && counts(table, condition) && offset == offset_ && db_.count_state() == shown_state_ ? rows_
+                                                                                                              : 0;
 }
 
 void SlicedCount::leave_page()

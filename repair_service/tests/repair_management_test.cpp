@@ -1331,7 +1331,9 @@ TEST_F(CountingListTest, a_page_shows_its_rows_as_they_are_counted_and_fills_whe
     EXPECT_LT(shown_ids(list.get()).size(), 40);
     EXPECT_FALSE(child<QPushButton>(list.get(), QStringLiteral("超级按钮_下页"))->isEnabled());
     // Turn by turn (the count must still be under way when the page fills),
-    // however slow the machine.
+    // however slow the machine; each showing given no time of its own to
+    // read the count's slices, as on a busy machine.
+    SlicedCount::set_page_read_ms(0);
     QList<qsizetype> grown;
     bool current = false;
     for (const QDeadlineTimer deadline(60000); shown_ids(list.get()).size() < 40 && !deadline.hasExpired();) {
@@ -1348,6 +1350,7 @@ TEST_F(CountingListTest, a_page_shows_its_rows_as_they_are_counted_and_fills_whe
         if (shown.size() < 40)
             ASSERT_TRUE(counting(list.get()));
     }
+    SlicedCount::set_page_read_ms(kWholePage);
     EXPECT_TRUE(std::is_sorted(grown.begin(), grown.end()));
     EXPECT_TRUE(std::any_of(grown.begin(), grown.end(), [](qsizetype n) { return n > 0 && n < 40; }));
     EXPECT_EQ(list->grid()->currentRow(), 1);
