@@ -250,6 +250,8 @@ int load_paged_grid(Connection& db, const QString& table, DataGrid* grid, QStrin
     // The range of IDs of a page read through a count's slices (?1, ?2).
     QVariantList page_range;
     qint64 range_to = 0;
+    bool range_complete = true;
+    QString page_order;
     // The ms the turn had taken before this loading began.
     qint64 turn_before = 0;
     // Whether the page waits for its count to read its rows between events.
@@ -331,35 +333,43 @@ int load_paged_grid(Connection& db, const QString& table, DataGrid* grid, QStrin
         }
         if (!read_whole && (order == QLatin1String("ORDER BY ID") || order == QLatin1String("ORDER BY ID ASC"))
             && !test.isEmpty() && (quick_search_in_range(test) != test || repair_list)) {
+            // A page shown growing, read on as the count finds its rows,
+            // reads what the count has found: its slices are read in turns
+            // of their own.
+            const bool growing = counter->page_rows_shown(table, condition, offset) > 0;
+            // A count begun by this page has read its first slices in this
+            // turn: the rows they found are read in the next one.
+            const bool begun = !counter->counts(table, condition);
             if (!counter->start(table, condition)) {
                 show_db_error(table, QStringLiteral("数据查询失败！"));
                 return -1;
             }
             const qint64 spent = turn_before + loading.elapsed();
-            const qint64 ms = SlicedCount::page_read_ms(spent);
+            const qint64 ms = growing ? 0 : SlicedCount::page_read_ms(spent);
             if (const auto range = counter->rows_range(table, condition, offset, page_size, ms)) {
-                const QString narrowed = quick_search_in_range(test);
-                page_condition = QStringLiteral("where (") + narrowed + QStringLiteral(") and ")
-                                 + quick_search_id_bounds(narrowed) + QLatin1Char(' ') + condition.mid(unordered.size());
-                page_range = {range->from, id_range_end_value(range->to)};
-                range_to = range->to;
                 // Read as the count's slices read the range, it finds their
                 // pages in the cache rather than others on the disk.
-                if (!counter->slice_table().isEmpty())
-                    page_from = QStringLiteral(" from ") + counter->slice_table() + QLatin1Char(' ');
+                page_order = condition.mid(unordered.size());
+                page_range = {range->from, id_range_end_value(range->to)};
+                range_to = range->to;
                 page_offset = range->skip;
-                // A page still waiting reads none of its rows yet: they are
-                // read once, when all are there.
+                // A page whose rows the count has not all found yet shows
+                // those found so far, waiting for the rest.
+                range_complete = range->complete;
                 waiting = !range->complete;
+                if (waiting && begun)
+                    page_range.clear();
             }
         }
     }
     QList<GridRow> rows;
+    int kept = 0;
     // A page read within its count's range is read in pieces, as many as
     // the turn has time for: one whose candidates cost long to test, or whose
-    // rows come from a file not read lately, is read on in later turns,
-    // shown waiting for its rows meanwhile (never a part of it).
-    const bool through_range = counter && !page_range.isEmpty() && !waiting;
+    // rows come from a file not read lately, or whose rows the count has not
+    // all found yet, is read on in later turns, showing the rows found so far
+    // (the page's first ones) meanwhile, waiting for the rest.
+    const bool through_range = counter && !page_range.isEmpty();
     {
         // The values of every row are read before any is shown: the shown
         // cells' own look-ups come after.
@@ -367,10 +377,8 @@ int load_paged_grid(Connection& db, const QString& table, DataGrid* grid, QStrin
             // Never inside a transaction (as the count's slices): it is read whole.
             const qint64 ms =
                 db.in_transaction() ? -1 : counter->page_cut_ms(turn_before + loading.elapsed());
-            const SlicedCount::RowsRange range{page_range[0].toLongLong(), range_to, page_offset};
-            switch (counter->read_page(QStringLiteral("select ID,") + quoted.join(QLatin1Char(',')) + page_from
-                                           + page_condition + QStringLiteral(" limit ?3"),
-                                       range, page_rows, ms, read)) {
+            const SlicedCount::RowsRange range{page_range[0].toLongLong(), range_to, page_offset, range_complete};
+            switch (counter->read_page(quoted.join(QLatin1Char(',')), page_order, range, page_rows, ms, read)) {
             case SlicedCount::PageRead::Whole:
                 break;
             case SlicedCount::PageRead::Pending:
@@ -387,9 +395,22 @@ int load_paged_grid(Connection& db, const QString& table, DataGrid* grid, QStrin
                 return -1;
             }
         }
+        // The rows of the page shown already (its first ones, shown while it
+        // waited for the rest) stay as the grid shows them: the rows found
+        // since are added after them, the current row left where it was.
+        const int shown = through_range ? counter->page_rows_shown(table, condition, offset) : 0;
+        bool same_columns = grid->columnCount() == titles.size();
+        for (int c = 0; same_columns && c < titles.size(); ++c)
+            same_columns = grid->cell_text(0, c) == titles[c];
+        if (shown > 0 && shown <= read.size() && grid->rowCount() == 1 + shown && same_columns)
+            kept = shown;
         ListRowFormatter format(db, table);
         const double now = business_now();
         for (const QStringList& values : std::as_const(read)) {
+            if (rows.size() < kept) {
+                rows << GridRow();
+                continue;
+            }
             const auto value = [&](int i) { return i >= 0 ? values[i] : QString(); };
             GridRow row;
             row.texts.reserve(field_names.size());
@@ -456,25 +477,30 @@ int load_paged_grid(Connection& db, const QString& table, DataGrid* grid, QStrin
         previous->setEnabled(false);
     if (next)
         next->setEnabled(false);
-    // The rows of a page still being written are written anew.
-    grid->cancel_filling();
-    grid->setUpdatesEnabled(false);
-    // The rows of the last page are written over rather than made anew.
-    grid->setRowCount(std::max(1, std::min(grid->rowCount(), 1 + static_cast<int>(rows.size()))));
-    grid->reset_columns(static_cast<int>(titles.size()));
-    grid->set_alternating_colours(set_key != QLatin1String(kRepairListSet));
-    for (int c = 0; c < titles.size(); ++c) {
-        grid->set_column_width(c, widths[c]);
-        grid->set_cell_text(0, c, titles[c]);
-    }
-    // Amounts and quantities sort as numbers and print right-aligned.
-    const QSet<QString> numeric = numeric_columns(db, table);
-    for (int c = 1; c + 1 < field_names.size(); ++c)
-        if (numeric.contains(field_names[c].toCaseFolded()))
-            grid->set_column_type(c, 2);
     const int shown = static_cast<int>(rows.size());
-    grid->set_rows(1, std::move(rows));
-    grid->setUpdatesEnabled(true);
+    if (kept > 0) {
+        // The rows shown already stay; those found since follow them.
+        grid->set_rows(1 + kept, rows.mid(kept));
+    } else {
+        // The rows of a page still being written are written anew.
+        grid->cancel_filling();
+        grid->setUpdatesEnabled(false);
+        // The rows of the last page are written over rather than made anew.
+        grid->setRowCount(std::max(1, std::min(grid->rowCount(), 1 + shown)));
+        grid->reset_columns(static_cast<int>(titles.size()));
+        grid->set_alternating_colours(set_key != QLatin1String(kRepairListSet));
+        for (int c = 0; c < titles.size(); ++c) {
+            grid->set_column_width(c, widths[c]);
+            grid->set_cell_text(0, c, titles[c]);
+        }
+        // Amounts and quantities sort as numbers and print right-aligned.
+        const QSet<QString> numeric = numeric_columns(db, table);
+        for (int c = 1; c + 1 < field_names.size(); ++c)
+            if (numeric.contains(field_names[c].toCaseFolded()))
+                grid->set_column_type(c, 2);
+        grid->set_rows(1, std::move(rows));
+        grid->setUpdatesEnabled(true);
+    }
 
     if (previous)
         previous->setEnabled(page_buttons(static_cast<int>(total), offset, page_size).previous);

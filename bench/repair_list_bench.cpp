@@ -19,6 +19,8 @@
 #include "storage/sliced_count.h"
 
 #include <QCheckBox>
+#include <QFile>
+#include <QScopeGuard>
 #include <QColor>
 #include <QLabel>
 #include <QLineEdit>
@@ -29,6 +31,7 @@
 #include <algorithm>
 #include <chrono>
 #include <functional>
+#include <limits>
 #include <string>
 #include <memory>
 
@@ -237,6 +240,9 @@ std::unique_ptr<RepairManagementWindow> quick_search_list(const QString& text)
 struct QuickSearchTimes {
     std::chrono::steady_clock::duration page{}, counted{}, turn{};
     double cpu_ms = 0;
+    // The longest of the turns after the action's own, and how many there were.
+    std::chrono::steady_clock::duration later_turn{};
+    int turns = 0;
 };
 
 // The same for any action of the list that shows a page (下页: `action`).
@@ -257,6 +263,8 @@ QuickSearchTimes time_list_page(RepairManagementWindow& list, const std::functio
         QCoreApplication::processEvents();
         const auto after = Clock::now();
         t.turn = std::max(t.turn, after - before);
+        t.later_turn = std::max(t.later_turn, after - before);
+        ++t.turns;
         before = after;
     } while (counting());
     t.page = t1 - t0;
@@ -481,7 +489,17 @@ void BM_quick_search_to_last_page(benchmark::State& state)
         pages = 1;
         while (next && next->isEnabled()) {
             const int offset = g_repair_list_offset;
+            const qint64 pieces = SlicedCount::page_pieces_read();
             const QuickSearchTimes t = time_list_page(*list, [&] { list->next_page(); });
+            // KORVEL_BENCH_TURN_LOG: which turn of a click held the window
+            // past the figure.
+            if (qEnvironmentVariableIsSet("KORVEL_BENCH_TURN_LOG")
+                && std::chrono::duration<double, std::milli>(t.turn).count() > 40)
+                std::fprintf(stderr, "page %d: click's turn %.1f ms, later turns %d (longest %.1f ms), %.1f ms CPU, "
+                             "%lld pieces\n",
+                             static_cast<int>(pages) + 1, std::chrono::duration<double, std::milli>(t.page).count(),
+                             t.turns, std::chrono::duration<double, std::milli>(t.later_turn).count(), t.cpu_ms,
+                             static_cast<long long>(SlicedCount::page_pieces_read() - pieces));
             if (g_repair_list_offset == offset) {
                 state.SkipWithError("下页 did not move");
                 return;
@@ -498,6 +516,88 @@ void BM_quick_search_to_last_page(benchmark::State& state)
     state.counters["ms_turn"] = turn;
     state.counters["cpu_ms"] = cpu;
     state.counters["worst_page"] = worst_page;
+}
+
+// A search while the quick-search index is being filled, the window shown,
+// on a copy of one's own named by KORVEL_FILLING_COPY (written: its filling
+// mark set to KORVEL_FILLING_SHARE percent of the orders' IDs, 0 for none
+// filled, the index itself left as it is) for the text KORVEL_FILLING_TEXT
+// ("中山路417" by default). ms_rows: until its first rows show; ms_page:
+// until the page shows all its rows; ms_counted: until "共计" is final;
+// ms_turn and cpu_ms_turn: the longest turn and the most main-thread CPU in
+// one turn until then. Run only with the copy named; the shop opened again
+// after.
+void BM_quick_search_while_filling(benchmark::State& state)
+{
+    using Clock = std::chrono::steady_clock;
+    const QString copy = qEnvironmentVariable("KORVEL_FILLING_COPY");
+    if (copy.isEmpty() || !QFile::exists(copy)) {
+        state.SkipWithError("KORVEL_FILLING_COPY names no file");
+        return;
+    }
+    const qint64 share = qEnvironmentVariableIntValue("KORVEL_FILLING_SHARE");
+    QString text = qEnvironmentVariable("KORVEL_FILLING_TEXT");
+    if (text.isEmpty())
+        text = QStringLiteral("中山路417");
+    const QString shop = g_database.path();
+    g_database.close();
+    const auto reopen = qScopeGuard([&] {
+        g_database.close();
+        g_database.open(shop, true);
+    });
+    RecordSet ids;
+    if (!g_database.open(copy) || !ids.open(QStringLiteral("select min(ID), max(ID) from wxsj")) || !ids.next()) {
+        state.SkipWithError("cannot open the copy");
+        return;
+    }
+    const qint64 mark = share <= 0 ? std::numeric_limits<qint64>::min()
+                                   : ids.integer(0) + (ids.integer(1) - ids.integer(0)) * share / 100;
+    ids.close();
+    if (!g_database.execute(QStringLiteral("delete from wxsj_cx_tc"))
+        || !g_database.execute(QStringLiteral("insert into wxsj_cx_tc (ID) values (?)"), {mark})) {
+        state.SkipWithError("cannot set the filling mark");
+        return;
+    }
+    auto list = shown_quick_search_list(text);
+    const auto counting = [&] { return list->status_part(0)->text().contains(QStringLiteral("…")); };
+    double rows_ms = 0, page_ms = 0, counted_ms = 0, turn_ms = 0, cpu_turn_ms = 0;
+    for (auto _ : state) {
+        g_database.forget_counts();
+        const auto t0 = Clock::now();
+        double cpu = thread_cpu_ms();
+        list->search_repair_orders();
+        auto before = Clock::now();
+        turn_ms = std::chrono::duration<double, std::milli>(before - t0).count();
+        cpu_turn_ms = thread_cpu_ms() - cpu;
+        int rows = list->grid()->rowCount() - 1;
+        rows_ms = rows > 0 ? turn_ms : 0;
+        page_ms = turn_ms;
+        do {
+            cpu = thread_cpu_ms();
+            QCoreApplication::processEvents();
+            const auto after = Clock::now();
+            turn_ms = std::max(turn_ms, std::chrono::duration<double, std::milli>(after - before).count());
+            cpu_turn_ms = std::max(cpu_turn_ms, thread_cpu_ms() - cpu);
+            before = after;
+            const int shown = list->grid()->rowCount() - 1;
+            if (shown != rows) {
+                const double at = std::chrono::duration<double, std::milli>(after - t0).count();
+                if (rows <= 0)
+                    rows_ms = at;
+                page_ms = at;
+                rows = shown;
+            }
+        } while (counting());
+        counted_ms = std::chrono::duration<double, std::milli>(Clock::now() - t0).count();
+        state.counters["rows"] = rows;
+    }
+    list.reset();
+    g_database.execute(QStringLiteral("delete from wxsj_cx_tc"));
+    state.counters["ms_rows"] = rows_ms;
+    state.counters["ms_page"] = page_ms;
+    state.counters["ms_counted"] = counted_ms;
+    state.counters["ms_turn"] = turn_ms;
+    state.counters["cpu_ms_turn"] = cpu_turn_ms;
 }
 
 BENCHMARK(BM_search)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
@@ -523,10 +623,21 @@ int main(int argc, char** argv)
         SlicedCount::set_kind_index_hinted(index_hints != QLatin1String("cx"));
         return run_quick_search_child(child.mid(6).toInt());
     }
+    if (qEnvironmentVariableIsSet("KORVEL_FILLING_COPY"))
+        benchmark::RegisterBenchmark("BM_quick_search_while_filling", BM_quick_search_while_filling)
+            ->Iterations(1)
+            ->Unit(benchmark::kMillisecond);
     return run_shop_window_benchmarks(
         argc, argv, [] { std::printf("repair orders in the two states: %d\n", matching_orders()); },
         [](const BenchCounters& counters) {
             for (const auto& [name, c] : counters) {
+                if (name.rfind("BM_quick_search_while_filling", 0) == 0) {
+                    std::printf("a search while the index is filled (%.0f rows): first rows after %.0f ms, the page "
+                                "whole after %.0f ms, count final after %.0f ms, longest turn %.0f ms (%.0f ms CPU)\n",
+                                c.at("rows").value, c.at("ms_rows").value, c.at("ms_page").value,
+                                c.at("ms_counted").value, c.at("ms_turn").value, c.at("cpu_ms_turn").value);
+                    continue;
+                }
                 if (name.rfind("BM_quick_search_next_page/", 0) == 0) {
                     std::printf("下页 within the quick search for %s: %.0f ms, %.2fx the bare page query\n",
                                 kQuickWhat[std::stoi(name.substr(name.find('/') + 1))], c.at("ms").value,

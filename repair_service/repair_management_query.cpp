@@ -76,12 +76,19 @@ QString minute_text(DateTime value)
 
 QString repair_quick_search_condition(const QString& text)
 {
-    const QString candidates = quick_search_candidates(g_database, text);
+    // While the index is being filled, the orders it holds already are
+    // searched through it, and only those past them by the scan: the bound
+    // is taken now and kept by the search's count and pages.
+    const bool whole = quick_search_index_ready(g_database);
+    const std::optional<qint64> filled = whole ? std::nullopt : quick_search_filled_through(g_database);
+    const QString candidates = whole || filled ? quick_search_candidates(g_database, text, !whole) : QString();
     if (candidates.isEmpty())
         return any_column_contains(quick_search_columns(), text);
     // The candidates' test, made on each row a count reads, in one call.
-    const QString scan = any_column_contains_at_once(quick_search_columns(), text);
-    return QLatin1Char('(') + candidates + kAnd + quick_search_candidate_test(text, scan) + QLatin1Char(')');
+    const QString at_once = any_column_contains_at_once(quick_search_columns(), text);
+    const QString indexed =
+        QLatin1Char('(') + candidates + kAnd + quick_search_candidate_test(text, at_once) + QLatin1Char(')');
+    return whole ? indexed : quick_search_split(*filled, indexed, any_column_contains(quick_search_columns(), text));
 }
 
 QString repair_state_clause(const QStringList& states)

@@ -349,9 +349,10 @@ void quick_search_keys_function(sqlite3_context* ctx, int, sqlite3_value** argv)
     sqlite3_result_int(ctx, orders->holds(id) ? 1 : 0);
 }
 
-// Where the token starts in the text outside quotes, from `from` on; -1 when
-// absent.
-qsizetype find_outside_quotes(const QString& text, const QString& token, qsizetype from = 0)
+// The first place of the text outside quotes, from `from` on, that `at`
+// holds for; -1 when none.
+template <typename At>
+qsizetype first_outside_quotes(const QString& text, qsizetype from, At at)
 {
     QChar quote;
     for (qsizetype i = from; i < text.size(); ++i) {
@@ -361,11 +362,18 @@ qsizetype find_outside_quotes(const QString& text, const QString& token, qsizety
                 quote = QChar();
         } else if (c == QLatin1Char('\'') || c == QLatin1Char('"')) {
             quote = c;
-        } else if (QStringView(text).mid(i).startsWith(token)) {
+        } else if (at(i)) {
             return i;
         }
     }
     return -1;
+}
+
+// Where the token starts in the text outside quotes, from `from` on; -1 when
+// absent.
+qsizetype find_outside_quotes(const QString& text, const QString& token, qsizetype from = 0)
+{
+    return first_outside_quotes(text, from, [&](qsizetype i) { return QStringView(text).mid(i).startsWith(token); });
 }
 
 // The numbered characters of the text as the quick search's like reads it;
@@ -400,11 +408,12 @@ const QStringList& quick_search_columns()
     return columns;
 }
 
-QString quick_search_candidates(Connection& db, const QString& text)
+QString quick_search_candidates(Connection& db, const QString& text, bool filling)
 {
     const std::optional<std::vector<qint64>> chars = literal_characters(text);
-    // An index still being filled holds some orders only: the plain road.
-    if (!chars || !quick_search_index_ready(db))
+    // An index still being filled holds some orders only: the plain road,
+    // unless the caller reads only those through it.
+    if (!chars || (!filling && !quick_search_index_ready(db)))
         return {};
     // A key in more than a quarter of the orders is common: its count is
     // not finished when racing the others, nor is it tested on each candidate.
@@ -788,6 +797,76 @@ bool quick_search_index_ready(Connection& db)
 {
     RecordSet rs(db);
     return rs.open(QStringLiteral("select not exists (select 1 from wxsj_cx_tc)")) && rs.next() && rs.number(0) != 0;
+}
+
+std::optional<qint64> quick_search_filled_through(Connection& db)
+{
+    RecordSet rs(db);
+    // Short of the first order, none is filled.
+    if (!rs.open(QStringLiteral("select max(ID) from wxsj_cx_tc where ID >= (select min(ID) from wxsj)")) || !rs.next()
+        || rs.text(0).isEmpty())
+        return std::nullopt;
+    return rs.integer(0);
+}
+
+namespace {
+
+const QString kSplitBelow = QStringLiteral("((ID <= ");
+const QString kSplitAbove = QStringLiteral(" or (ID > ");
+const QString kSplitAnd = QStringLiteral(" and ");
+
+// Where the bracket opened at `open` closes, outside quotes; -1 when it
+// does not.
+qsizetype closing_bracket(const QString& text, qsizetype open)
+{
+    int depth = 0;
+    return first_outside_quotes(text, open, [&](qsizetype i) {
+        if (text[i] == QLatin1Char('('))
+            ++depth;
+        return text[i] == QLatin1Char(')') && --depth == 0;
+    });
+}
+
+} // namespace
+
+QString quick_search_split(qint64 filled, const QString& indexed, const QString& scan)
+{
+    const QString bound = QString::number(filled);
+    return kSplitBelow + bound + kSplitAnd + indexed + QLatin1Char(')') + kSplitAbove + bound + kSplitAnd + scan
+           + QStringLiteral("))");
+}
+
+std::optional<QuickSearchSplit> quick_search_split_parts(const QString& test)
+{
+    const qsizetype at = find_outside_quotes(test, kSplitBelow);
+    if (at < 0)
+        return std::nullopt;
+    const qsizetype end = closing_bracket(test, at);
+    const qsizetype below_end = closing_bracket(test, at + 1);
+    if (end < 0 || below_end < 0)
+        return std::nullopt;
+    const qsizetype bound_at = at + kSplitBelow.size();
+    const qsizetype bound_end = test.indexOf(kSplitAnd, bound_at);
+    if (bound_end < 0 || bound_end > below_end)
+        return std::nullopt;
+    bool number = false;
+    const qint64 filled = QStringView(test).mid(bound_at, bound_end - bound_at).toLongLong(&number);
+    const QString above_head = kSplitAbove + QString::number(filled) + kSplitAnd;
+    if (!number || filled == std::numeric_limits<qint64>::max()
+        || QStringView(test).mid(below_end + 1, above_head.size()) != above_head)
+        return std::nullopt;
+    const qsizetype below_at = bound_end + kSplitAnd.size();
+    const qsizetype above_at = below_end + 1 + above_head.size();
+    if (above_at >= end || closing_bracket(test, below_end + 1 + kSplitAbove.indexOf(QLatin1Char('('))) != end - 1)
+        return std::nullopt;
+    const QString before = test.left(at);
+    const QString after = test.mid(end + 1);
+    QuickSearchSplit split;
+    split.first_scanned = filled + 1;
+    split.below = before + QLatin1Char('(') + test.mid(below_at, below_end - below_at) + QLatin1Char(')') + after;
+    // The scan's part ends with the bracket of its own group, then the split's.
+    split.above = before + QLatin1Char('(') + test.mid(above_at, end - 1 - above_at) + QLatin1Char(')') + after;
+    return split;
 }
 
 bool quick_search_filling_left(Connection& db)

@@ -46,7 +46,10 @@ const QStringList& quick_search_columns();
 // longer one a quarter of the orders, as windows over the table tell it), no
 // list is made: each order read is tested against the keys
 // (quick_search_keys), whose orders are read once for the range of IDs read.
-QString quick_search_candidates(Connection& db, const QString& text);
+// While the index is being filled (`filling`), those of the orders it holds
+// already: the caller reads only the orders up to the highest filled through
+// them (quick_search_split).
+QString quick_search_candidates(Connection& db, const QString& text, bool filling = false);
 
 // The test the candidates of quick_search_candidates still need to be the
 // orders whose texts hold the text: the like scan of the columns (`scan`);
@@ -130,6 +133,29 @@ QString quick_search_fill_sql();
 // there but set aside whole: the index and the empty wxsj_cx_jj trade names
 // (anything wxsj_cx_jj still held of an earlier upgrade is deleted first).
 QStringList quick_search_fill_later_sql();
+
+// While the index is being filled: the highest order ID it holds every order
+// up to (each either with its present texts' keys or noted in wxsj_cx_dd).
+// Nothing when no filling is under way, when no order is filled yet, or when
+// it cannot be read.
+std::optional<qint64> quick_search_filled_through(Connection& db);
+
+// A search while the index is being filled: the orders up to `filled` (the
+// highest filled when the search began) tested by `indexed` (candidates of
+// the index and their test), those past it by `scan`. One condition, exact
+// whatever SQL reads it; a count or a page reads its two parts each through
+// its own statement (quick_search_split_parts). The bound stays that of the
+// search: the filling moving on meanwhile counts no order twice nor misses one.
+QString quick_search_split(qint64 filled, const QString& indexed, const QString& scan);
+struct QuickSearchSplit {
+    qint64 first_scanned = 0;  // the first ID the scan reads (filled + 1)
+    QString below;  // the test of the orders below first_scanned
+    QString above;  // and of those from it on
+};
+// The two tests of a test holding a split search (quick_search_split), each
+// the whole test with the split in it replaced by its part; nothing for any
+// other test.
+std::optional<QuickSearchSplit> quick_search_split_parts(const QString& test);
 
 // Whether the index holds every order (no filling under way). A search asks
 // it before it uses the index; false also when it cannot be read.

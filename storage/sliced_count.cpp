@@ -433,6 +433,9 @@ bool SlicedCount::start(const QString& table, const QString& condition)
         }
     table_ = table;
     condition_ = condition_without_order(condition);
+    split_ = grouping ? std::nullopt : quick_search_split_parts(where_test(condition_));
+    part_tables_[0].clear();
+    part_tables_[1].clear();
     summed_ = summing;
     grouped_ = grouping_;
     // A count (and sums) read before, for the database as it is.
@@ -468,6 +471,9 @@ void SlicedCount::stop()
     slices_.clear();
     slice_sql_.clear();
     slice_table_.clear();
+    split_.reset();
+    part_tables_[0].clear();
+    part_tables_[1].clear();
     page_reading_ = PageReading();
     leave_page();
     table_.clear();
@@ -561,16 +567,23 @@ qint64 SlicedCount::page_pieces_read()
     return g_page_pieces;
 }
 
-SlicedCount::PageRead SlicedCount::read_page(const QString& sql, const RowsRange& range, qint64 rows, qint64 ms,
-                                             QList<QStringList>& read)
+SlicedCount::PageRead SlicedCount::read_page(const QString& columns, const QString& order, const RowsRange& range,
+                                             qint64 rows, qint64 ms, QList<QStringList>& read)
 {
     PageReading& p = page_reading_;
     const Connection::CountState state = db_.count_state();
-    if (!p.active || p.sql != sql || p.range.from != range.from || p.range.to != range.to
-        || p.range.skip != range.skip || p.rows != rows || !(p.state == state)) {
+    const bool same = p.active && p.columns == columns && p.order == order && p.range.from == range.from
+                      && p.range.skip == range.skip && p.rows == rows && p.state == state;
+    // The count gone on past more of the page's rows: read on from where the
+    // page had come, its rows found so far kept.
+    const bool grown = same && !p.range.complete && range.to >= p.range.to;
+    if (grown) {
+        p.range = range;
+    } else if (!same || p.range.to != range.to || p.range.complete != range.complete) {
         p = PageReading();
         p.active = true;
-        p.sql = sql;
+        p.columns = columns;
+        p.order = order;
         p.range = range;
         p.rows = rows;
         p.state = state;
@@ -580,17 +593,29 @@ SlicedCount::PageRead SlicedCount::read_page(const QString& sql, const RowsRange
     QElapsedTimer clock;
     clock.start();
     // At least one piece a turn, however little time is left.
-    do {
+    while (!p.whole() && p.next < p.range.to) {
         if (!read_page_piece(ms < 0 ? -1 : std::max<qint64>(ms - clock.elapsed(), 0))) {
             p = PageReading();
             return PageRead::Failed;
         }
-    } while (!p.whole() && (ms < 0 || clock.elapsed() < ms));
-    if (!p.whole())
+        if (ms >= 0 && clock.elapsed() >= ms)
+            break;
+    }
+    if (!p.whole()) {
+        // The rows found so far: the page's first ones, in its order.
+        read = p.read;
         return PageRead::Pending;
+    }
     read = std::move(p.read);
     p = PageReading();
     return PageRead::Whole;
+}
+
+bool SlicedCount::PageReading::whole() const
+{
+    // A range the count has not read to the page's end yet holds its first
+    // rows only.
+    return read.size() >= rows || (range.complete && next >= range.to);
 }
 
 bool SlicedCount::read_page_piece(qint64 ms)
@@ -603,14 +628,14 @@ bool SlicedCount::read_page_piece(qint64 ms)
     const auto after = std::upper_bound(slices_.begin(), slices_.end(), p.next,
                                         [](qint64 id, const std::pair<qint64, qint64>& slice) { return id < slice.first; });
     qint64 end = after == slices_.end() ? p.range.to : std::min(p.range.to, after->first);
-    end = std::min(end, id_add(p.next, p.width));
+    end = std::min({end, id_add(p.next, p.width), part_end(p.next)});
     // The narrowest pieces are read whole, so that a page always gets on.
     const bool cuttable = ms >= 0 && id_span(p.next, end) > kLeastPieceWidth;
     std::optional<SliceDeadline> deadline;
     if (cuttable)
         deadline.emplace(db_.handle(), ms);
-    sqlite3_stmt* stmt =
-        db_.prepare(p.sql, {p.next, id_range_end_value(end), p.skip_left + p.rows - static_cast<qint64>(p.read.size())});
+    sqlite3_stmt* stmt = db_.prepare(piece_sql(p.next), {p.next, id_range_end_value(end),
+                                                         p.skip_left + p.rows - static_cast<qint64>(p.read.size())});
     if (!stmt)
         return false;
     const int columns = sqlite3_column_count(stmt);
@@ -654,7 +679,7 @@ void SlicedCount::hint_index_ahead()
     if (!g_index_hinted)
         return;
     std::vector<IndexRange> ranges;
-    for (const qint64 key : quick_search_index_keys(where_test(condition_)))
+    for (const qint64 key : quick_search_index_keys(part_test(next_id_)))
         ranges.push_back({key, next_id_, std::numeric_limits<qint64>::max()});
     if (ranges.empty())
         return;
@@ -705,22 +730,60 @@ bool SlicedCount::begin_count()
             end_id_ = std::max(next_id_, std::min(end_id_, id_add(rs.integer(1), 1)));
         }
     }
+    slices_.emplace_back(next_id_, 0);
+    begin_part();
+    return true;
+}
+
+int SlicedCount::part_of(qint64 id) const
+{
+    return split_ && id >= split_->first_scanned ? 1 : 0;
+}
+
+QString SlicedCount::part_test(qint64 id) const
+{
+    if (!split_)
+        return where_test(condition_);
+    return part_of(id) == 0 ? split_->below : split_->above;
+}
+
+qint64 SlicedCount::part_end(qint64 id) const
+{
+    return split_ && part_of(id) == 0 ? std::min(end_id_, split_->first_scanned) : end_id_;
+}
+
+QString SlicedCount::piece_sql(qint64 id) const
+{
+    const QString test = part_test(id);
+    const QString narrowed = quick_search_in_range(test);
+    const QString& table = part_tables_[part_of(id)];
+    return QStringLiteral("select ID,") + page_reading_.columns + QStringLiteral(" from ")
+           + (table.isEmpty() ? table_ : table) + QStringLiteral(" where (") + narrowed + QStringLiteral(") and ")
+           + quick_search_id_bounds(narrowed) + QLatin1Char(' ') + page_reading_.order + QStringLiteral(" limit ?3");
+}
+
+void SlicedCount::begin_part()
+{
+    stop_hints();
+    const QString test = part_test(next_id_);
+    width_ = g_slice_width > 0 ? g_slice_width : kFirstSliceWidth;
+    slice_ms_ = 0;
+    row_hints_ = RowHints();
     // A quick search's slices each hold about as many of its candidates
     // (those of its driving key), wherever they sit in the table; the few
     // candidates of a walk through every key are read in one.
     candidates_ = 0;
-    if (quick_search_range_end(db_, where_test(condition_), next_id_, 1))
+    if (quick_search_range_end(db_, test, next_id_, 1))
         candidates_ = g_slice_width > 0 ? g_slice_width : kFirstSliceCandidates;
-    else if (g_slice_width <= 0 && quick_search_walks(where_test(condition_)))
-        width_ = std::max<qint64>(id_span(next_id_, end_id_), 1);
-    slices_.emplace_back(next_id_, 0);
+    else if (g_slice_width <= 0 && quick_search_walks(test))
+        width_ = std::max<qint64>(id_span(next_id_, part_end(next_id_)), 1);
     // The range goes inside the candidates too, so that a slice reads only
     // those of its own range (quick_search_id_bounds: a list of them drives
     // the read, tested ones are read through the range). The bounds are the
     // statement's parameters: one statement serves every slice.
-    const QString test = where_test(condition_);
     const QString narrowed = quick_search_in_range(test);
     slice_table_ = quick_search_slice_table(db_, table_, test);
+    part_tables_[part_of(next_id_)] = slice_table_;
     slice_sql_ = counted_columns(slice_table_) + QStringLiteral(" where ")
                  + (test.isEmpty() ? QString() : QLatin1Char('(') + narrowed + QStringLiteral(") and "))
                  + (narrowed != test ? quick_search_id_bounds(narrowed) : QStringLiteral("ID >= ?1 and ID < ?2"));
@@ -741,7 +804,6 @@ bool SlicedCount::begin_count()
                                                                                              : KindLookUp::Each;
     }
     hint_index_ahead();
-    return true;
 }
 
 bool SlicedCount::read_slice()
@@ -751,13 +813,14 @@ bool SlicedCount::read_slice()
     if (grouped())
         return read_group_slice();
     if (next_id_ < end_id_) {
-        const QString test = where_test(condition_);
-        qint64 to = std::min(end_id_, id_add(next_id_, width_));
+        const QString test = part_test(next_id_);
+        const qint64 part_ends = part_end(next_id_);
+        qint64 to = std::min(part_ends, id_add(next_id_, width_));
         if (candidates_ > 0) {
             const std::optional<qint64> end = quick_search_range_end(db_, test, next_id_, candidates_);
             if (!end)
                 return false;
-            to = std::clamp(*end, id_add(next_id_, 1), end_id_);
+            to = std::clamp(*end, id_add(next_id_, 1), part_ends);
         }
         QElapsedTimer clock;
         clock.start();
@@ -792,6 +855,9 @@ bool SlicedCount::read_slice()
         hint_rows_ahead(waited_us >= std::max<qint64>(3000, wall_us / 3));
         if (g_slice_width <= 0)
             aim_width(clock.elapsed());
+        // A split search's scanned part comes after its indexed one.
+        if (next_id_ == part_ends && next_id_ < end_id_)
+            begin_part();
     }
     if (next_id_ < end_id_)
         return true;
@@ -1071,6 +1137,7 @@ void SlicedCount::follow_page(int offset, int rows, int page_size, bool waiting)
     following_ = true;
     offset_ = offset;
     rows_ = rows;
+    shown_state_ = db_.count_state();
     page_size_ = page_size;
     waiting_ = waiting;
     page_due_ = false;
@@ -1083,6 +1150,13 @@ void SlicedCount::follow_page(int offset, int rows, int page_size, bool waiting)
     }
 }
 
+int SlicedCount::page_rows_shown(const QString& table, const QString& condition, int offset)
+{
+    // Still followed while it is read again (page_ready), its waiting over.
+    return following_ && counts(table, condition) && offset == offset_ && db_.count_state() == shown_state_ ? rows_
+                                                                                                              : 0;
+}
+
 void SlicedCount::leave_page()
 {
     following_ = false;
@@ -1091,7 +1165,10 @@ void SlicedCount::leave_page()
 
 bool SlicedCount::page_rows_read() const
 {
-    return waiting_ && (final_ || count_ >= static_cast<qint64>(offset_) + page_size_);
+    // Read again too once the count has found rows of it not shown yet: the
+    // page shows the rows found so far, more as they are found.
+    return waiting_
+           && (final_ || count_ >= static_cast<qint64>(offset_) + page_size_ || count_ > static_cast<qint64>(offset_) + rows_);
 }
 
 void SlicedCount::show_page_when_read()

@@ -22,6 +22,7 @@
 
 #include "storage/database.h"
 #include "storage/page_prefetch.h"
+#include "storage/quick_search_index.h"
 
 struct sqlite3;
 
@@ -135,6 +136,11 @@ public:
     // the count has read them all, or has ended.
     void follow_page(int offset, int rows, int page_size, bool waiting = false);
     void leave_page();
+    // The rows shown of the page at the offset of the condition, followed
+    // while it waits for the rest and the database unchanged since it was
+    // shown: a prefix of the page, which a later showing adds rows to; 0 for
+    // any other page.
+    int page_rows_shown(const QString& table, const QString& condition, int offset);
 
     // The rows offset .. offset + rows - 1 (in ID order) of the condition
     // counted: the range of IDs that holds them, and how many of the
@@ -168,12 +174,15 @@ public:
     // The rows found so far are kept between turns, with the next ID to read
     // from; a page not whole yet (Pending) is shown waiting for its rows and
     // read on in a later turn (follow_page, page_ready), until it is whole:
-    // exactly the rows of one read of the range. `sql` reads the range
-    // ?1 .. ?2 (not included) in ID order, ID its first column, at most ?3
-    // rows; the rows wanted are `rows` from the range's `skip`th on. Another
-    // page, statement or range, or a change of the database, begins again.
+    // exactly the rows of one read of the range. Each piece reads the
+    // `columns` (SQL the caller owns) of the condition's rows in its range
+    // through what the count's slices there read (slice_table, the part of a
+    // split search, quick_search_split), ordered by `order` (the condition's
+    // order clause, in ID order); the rows wanted are `rows` from the range's
+    // `skip`th on. Another page, columns or range, or a change of the
+    // database, begins again.
     enum class PageRead { Whole, Pending, Failed };
-    PageRead read_page(const QString& sql, const RowsRange& range, qint64 rows, qint64 ms,
+    PageRead read_page(const QString& columns, const QString& order, const RowsRange& range, qint64 rows, qint64 ms,
                        QList<QStringList>& read);
     // The time a page's pieces may take in the turn (`spent` the ms the turn
     // has taken before them): what the turn has left of a page's share of it,
@@ -233,6 +242,16 @@ signals:
 
 private:
     bool begin_count();
+    // The slices from next_id_ on read the test of the part of the condition
+    // they lie in (the whole condition, or one part of a split search).
+    void begin_part();
+    // The part of the condition an ID lies in (0, or 1 from a split search's
+    // first scanned ID on), its test, and the end of its IDs (not included).
+    int part_of(qint64 id) const;
+    QString part_test(qint64 id) const;
+    qint64 part_end(qint64 id) const;
+    // The statement of a page's piece from the ID on (read_page).
+    QString piece_sql(qint64 id) const;
     bool read_slice();
     void read_between_events();
     // Stops after the database error box.
@@ -318,6 +337,12 @@ private:
     // the count begins.
     QString slice_sql_;
     QString slice_table_;
+    // A search split at the filled part of the quick-search index: its
+    // parts, each counted (and its pages read) through its own statement.
+    std::optional<QuickSearchSplit> split_;
+    // What the slices of each part read the table through (empty: not
+    // known, the table).
+    QString part_tables_[2];
     QElapsedTimer shown_;  // since the progress was last shown
     QElapsedTimer page_turn_;
     // The turn of the event loop the last slice between events was read in,
@@ -332,6 +357,7 @@ private:
     int rows_ = 0;
     int page_size_ = 0;
     bool waiting_ = false;
+    Connection::CountState shown_state_;
     // The page's rows are read: the page is read in the next turn.
     bool page_due_ = false;
     // What the hints of a quick search's count (hint_rows_ahead) need that
@@ -358,7 +384,8 @@ private:
     // has come.
     struct PageReading {
         bool active = false;
-        QString sql;
+        QString columns;
+        QString order;
         RowsRange range;
         qint64 rows = 0;
         Connection::CountState state;
@@ -366,7 +393,7 @@ private:
         qint64 skip_left = 0;  // rows of the range still to pass over
         qint64 width = std::numeric_limits<qint64>::max();  // the widest piece, in IDs
         QList<QStringList> read;
-        bool whole() const { return read.size() >= rows || next >= range.to; }
+        bool whole() const;
     };
     // Reads the next piece, for at most `ms` (below 0: whole); false when
     // the query fails.

@@ -444,6 +444,83 @@ TEST_F(QuickSearchIndex, a_batch_filling_stays_exact_through_writes_between_its_
     expect_index_finds_what_the_scan_finds(400);
 }
 
+// A search while the index is being filled reads the orders up to the
+// highest filled through the index and those past it by the scan, the bound
+// taken as the search begins: the one condition, and its two parts each on
+// its own side of the bound (the indexed one a range at a time, as a count's
+// slices read it), find what the scan finds, through writes on both sides of
+// the bound (by this program, synced as a save does, and by another) and the
+// filling moving on past it.
+TEST_F(QuickSearchIndex, a_search_while_filling_finds_through_the_filled_part_what_the_scan_finds)
+{
+    orders_left_to_fill(300);
+    EXPECT_FALSE(quick_search_filled_through(g_database));
+    QuickSearchIndexFilling filling(g_database, 40, 7);
+    const auto expect_as_the_scan = [&](const QString& text, const QString& split) {
+        const QString scan = any_column_contains(quick_search_columns(), text);
+        const QList<qint64> expected = ids(scan);
+        const QString test = QStringLiteral("KID = '1' and ") + split + QStringLiteral(" and ID > 0");
+        EXPECT_EQ(ids(test), ids(QStringLiteral("KID = '1' and ") + scan)) << to_gbk(text).toHex().toStdString();
+        const std::optional<QuickSearchSplit> parts = quick_search_split_parts(test);
+        if (!parts) {
+            ADD_FAILURE() << test.toStdString();
+            return qsizetype(0);
+        }
+        const qint64 first = parts->first_scanned;
+        QList<qint64> found = ids(QLatin1Char('(') + quick_search_in_range(parts->below) + QLatin1Char(')'), {0, first});
+        found += ids(QLatin1Char('(') + parts->above + QStringLiteral(") and ID >= ?"), {first});
+        EXPECT_EQ(found, ids(QStringLiteral("KID = '1' and ") + scan)) << to_gbk(text).toHex().toStdString();
+        return expected.size();
+    };
+    int searches = 0, found = 0;
+    for (int slices = 0;; ++slices) {
+        ASSERT_LT(slices, 10000);
+        std::vector<std::pair<QString, QString>> taken;
+        if (const std::optional<qint64> filled = quick_search_filled_through(g_database)) {
+            for (int i = 0; i < 4; ++i) {
+                const QString text = random_text(i % 2 ? 3 : 5);
+                const QString candidates = quick_search_candidates(g_database, text, true);
+                if (text.isEmpty() || candidates.isEmpty())
+                    continue;
+                const QString scan = any_column_contains(quick_search_columns(), text);
+                const QString indexed = QLatin1Char('(') + candidates + QStringLiteral(" and ")
+                                        + quick_search_candidate_test(text, scan) + QLatin1Char(')');
+                taken.emplace_back(text, quick_search_split(*filled, indexed, scan));
+                found += expect_as_the_scan(text, taken.back().second) > 0;
+                ++searches;
+            }
+            // A write on each side of the bound.
+            const QList<qint64> below = ids(QStringLiteral("ID <= ? and KID = '1'"), {*filled});
+            const QList<qint64> above = ids(QStringLiteral("ID > ? and KID = '1'"), {*filled});
+            if (!below.isEmpty()) {
+                write_order(slices % 2 ? other_program_writer() : program_writer(),
+                            below[std::uniform_int_distribution<qsizetype>(0, below.size() - 1)(rng)]);
+                if (slices % 2 == 0)
+                    sync();
+            }
+            if (!above.isEmpty())
+                write_order(program_writer(), above.front());
+            if (slices % 5 == 0)
+                program_writer()(QStringLiteral("insert into wxsj (KID, KHXM, BZ) values ('1', ?, ?)"),
+                                 {random_bytes(6), random_bytes(6)});
+        }
+        const QuickSearchIndexFilling::Slice slice = fill_slice(filling);
+        ASSERT_FALSE(slice.filling.failed);
+        // The searches taken before, their bound kept, after the writes and
+        // the filling's slice (those of the texts whose keys the search
+        // names, one or two characters, only where the writes brought no
+        // key it lacks).
+        for (const auto& [text, split] : taken)
+            if (!split.contains(QStringLiteral("GRAM in (")))
+                expect_as_the_scan(text, split);
+        if (slice.filling.percent >= 100)
+            break;
+    }
+    EXPECT_GT(searches, 40);
+    EXPECT_GT(found, searches / 4);
+    EXPECT_FALSE(quick_search_filled_through(g_database));
+}
+
 // Bringing the index up to date after a save reads the saved order's rows
 // alone: its steps are as many in a shop of 200 orders as in one of 6 200,
 // with no filling under way (every order noted may be synced) and with one

@@ -36,6 +36,7 @@
 
 #include <sqlite3.h>
 
+#include <algorithm>
 #include <cstring>
 #include <memory>
 
@@ -1280,7 +1281,7 @@ TEST_F(CountingListTest, an_export_of_a_page_still_waiting_for_its_rows_holds_th
 {
     QStringList all;
     auto list = waiting_search(all);
-    ASSERT_TRUE(shown_ids(list.get()).isEmpty());
+    ASSERT_LT(shown_ids(list.get()).size(), 40);
     const QString path = home_path(QStringLiteral("维修单.xls"));
     prompts->accept(path);
     list->export_repair_list();
@@ -1316,21 +1317,43 @@ TEST_F(CountingListTest, a_change_between_a_pages_pieces_reads_it_again)
     EXPECT_EQ(shown_totals(list.get()), plain_totals(QStringLiteral("where ") + scan_of(text)));
 }
 
-// A page whose rows the count has not read within the page's time shows
-// empty, its next page closed while it waits, and is read whole as soon as
-// the count between events has reached them: the search holds the window for
+// A page whose rows the count has not read within the page's time shows the
+// rows found so far, its next page closed while it waits, more rows as the
+// count between events finds them (each time the final page's first rows,
+// added after those shown, the current row left where it was), and is whole
+// as soon as the count has reached them all: the search holds the window for
 // the count's first slice, not for every slice up to the page's last row.
-TEST_F(CountingListTest, a_page_shows_before_its_rows_are_counted_and_fills_when_they_are)
+TEST_F(CountingListTest, a_page_shows_its_rows_as_they_are_counted_and_fills_when_all_are)
 {
     QStringList all;
     auto list = waiting_search(all);
     ASSERT_TRUE(counting(list.get()));
-    EXPECT_TRUE(shown_ids(list.get()).isEmpty());
+    EXPECT_LT(shown_ids(list.get()).size(), 40);
     EXPECT_FALSE(child<QPushButton>(list.get(), QStringLiteral("超级按钮_下页"))->isEnabled());
     // Turn by turn (the count must still be under way when the page fills),
-    // however slow the machine.
-    for (const QDeadlineTimer deadline(60000); shown_ids(list.get()).size() < 40 && !deadline.hasExpired();)
+    // however slow the machine; each showing given no time of its own to
+    // read the count's slices, as on a busy machine.
+    SlicedCount::set_page_read_ms(0);
+    QList<qsizetype> grown;
+    bool current = false;
+    for (const QDeadlineTimer deadline(60000); shown_ids(list.get()).size() < 40 && !deadline.hasExpired();) {
         QCoreApplication::processEvents();
+        const QStringList shown = shown_ids(list.get());
+        ASSERT_EQ(shown, all.mid(0, shown.size()));
+        if (grown.isEmpty() || grown.back() != shown.size())
+            grown << shown.size();
+        if (!shown.isEmpty() && !current) {
+            list->grid()->setCurrentCell(1, 2);
+            current = true;
+        }
+        ASSERT_EQ(list->grid()->currentRow(), current ? 1 : list->grid()->currentRow());
+        if (shown.size() < 40)
+            ASSERT_TRUE(counting(list.get()));
+    }
+    SlicedCount::set_page_read_ms(kWholePage);
+    EXPECT_TRUE(std::is_sorted(grown.begin(), grown.end()));
+    EXPECT_TRUE(std::any_of(grown.begin(), grown.end(), [](qsizetype n) { return n > 0 && n < 40; }));
+    EXPECT_EQ(list->grid()->currentRow(), 1);
     EXPECT_EQ(shown_ids(list.get()), all.mid(0, 40));
     EXPECT_TRUE(counting(list.get()));
     EXPECT_TRUE(child<QPushButton>(list.get(), QStringLiteral("超级按钮_下页"))->isEnabled());
@@ -1363,7 +1386,7 @@ TEST_F(CountingListTest, a_search_before_the_index_is_whole_reads_its_page_withi
     SlicedCount::set_page_read_ms(kWholePage);
     EXPECT_TRUE(quick_search_in_range(g_repair_list_where) == g_repair_list_where);
     ASSERT_TRUE(counting(list.get()));
-    EXPECT_TRUE(shown_ids(list.get()).isEmpty());
+    EXPECT_EQ(shown_ids(list.get()), all.mid(0, shown_ids(list.get()).size()));
     for (const QDeadlineTimer deadline(60000); shown_ids(list.get()).size() < 40 && !deadline.hasExpired();)
         QCoreApplication::processEvents();
     EXPECT_EQ(shown_ids(list.get()), all.mid(0, 40));
@@ -1374,6 +1397,61 @@ TEST_F(CountingListTest, a_search_before_the_index_is_whole_reads_its_page_withi
     list->next_page();
     ASSERT_TRUE(QTest::qWaitFor([&] { return shown_ids(list.get()).size() == 40; }, 60000));
     EXPECT_EQ(shown_ids(list.get()), all.mid(40, 40));
+}
+
+// While the index is being filled, a search reads the orders up to the
+// highest filled through the index and those past it by the scan, the bound
+// taken as it begins: its count and every page (read in pieces over several
+// turns, one of them across the bound) are the plain scan's, through a save on
+// each side of the bound and the filling moving on between pages.
+TEST_F(CountingListTest, a_search_while_the_index_fills_counts_and_pages_through_its_filled_part_as_the_scan)
+{
+    ASSERT_TRUE(sync_quick_search_index(g_database)) << g_database.last_error().toStdString();
+    for (const QString& sql : quick_search_fill_later_sql())
+        exec(sql);
+    while (quick_search_filled_through(g_database).value_or(0) < 1500)
+        ASSERT_FALSE(fill_quick_search_slice(g_database, 256).failed) << g_database.last_error().toStdString();
+    const qint64 filled = *quick_search_filled_through(g_database);
+    ASSERT_FALSE(quick_search_index_ready(g_database));
+    SlicedCount::set_page_cut_ms(0);
+    const auto uncut = qScopeGuard([] { SlicedCount::set_page_cut_ms(-1); });
+    const QString text = QStringLiteral("王1");
+    QStringList all = scan_ids(text);
+    const auto below = std::count_if(all.begin(), all.end(), [&](const QString& id) { return id.toLongLong() <= filled; });
+    ASSERT_GT(below, 80);
+    ASSERT_GT(all.size() - below, 80);
+
+    auto list = fresh_search_for(text, 0);
+    EXPECT_TRUE(g_repair_list_where.contains(QStringLiteral("((ID <= %1 and ").arg(filled)));
+    ASSERT_TRUE(count_to_the_end(list.get()));
+    EXPECT_EQ(shown_ids(list.get()), all.mid(0, 40));
+    EXPECT_EQ(shown_totals(list.get()), plain_totals(QStringLiteral("where ") + scan_of(text)));
+    for (int page = 1; page * 40 < all.size(); ++page) {
+        SCOPED_TRACE(page);
+        if (page == 3) {
+            // An order below the bound comes to hold the text (saved: the
+            // index brought up to date; a name whose keys other orders hold
+            // too, as the search names the keys of a two-character text),
+            // the last one above no longer does, and the filling moves on.
+            RecordSet first;
+            ASSERT_TRUE(first.open(QStringLiteral("select min(ID) from wxsj where KID = '1' and KHXM like '李%'")) && first.next());
+            const QString gained = first.text(0);
+            ASSERT_LE(gained.toLongLong(), filled);
+            exec(QStringLiteral("update wxsj set KHXM = '王12' where ID = ?"), {gained});
+            ASSERT_TRUE(sync_quick_search_index(g_database)) << g_database.last_error().toStdString();
+            exec(QStringLiteral("update wxsj set KHXM = '李' where ID = ?"), {all.last()});
+            ASSERT_FALSE(fill_quick_search_slice(g_database, 256).failed) << g_database.last_error().toStdString();
+            ASSERT_GT(*quick_search_filled_through(g_database), filled);
+            all = scan_ids(text);
+            ASSERT_TRUE(all.contains(gained));
+        }
+        list->next_page();
+        ASSERT_TRUE(count_to_the_end(list.get()));
+        EXPECT_EQ(shown_ids(list.get()), all.mid(page * 40, 40));
+        EXPECT_TRUE(list->status_part(0)->text().startsWith(
+            QStringLiteral("共计：%1条   第%2页").arg(all.size()).arg(page + 1)))
+            << list->status_part(0)->text().toStdString();
+    }
 }
 
 // A page read within its count's range is read in pieces, as many as its
