@@ -527,7 +527,8 @@ void PagedCount::follow_page_on(QLabel* label, QAbstractButton* next, int offset
 {
     label_ = label;
     next_ = next;
-    follow_page(offset, rows, page_size, waiting);
+    // A list shows the rows of its page found so far.
+    follow_page(offset, rows, page_size, waiting, true);
 }
 
 bool PagedCount::finish()

@@ -1132,9 +1132,10 @@ std::optional<SlicedCount::RowsRange> SlicedCount::rows_range(const QString& tab
     return RowsRange{first->first, after == slices_.end() ? end_id_ : after->first, offset - first->second};
 }
 
-void SlicedCount::follow_page(int offset, int rows, int page_size, bool waiting)
+void SlicedCount::follow_page(int offset, int rows, int page_size, bool waiting, bool grows)
 {
     following_ = true;
+    grows_ = grows;
     offset_ = offset;
     rows_ = rows;
     shown_state_ = db_.count_state();
@@ -1165,10 +1166,12 @@ void SlicedCount::leave_page()
 
 bool SlicedCount::page_rows_read() const
 {
-    // Read again too once the count has found rows of it not shown yet: the
-    // page shows the rows found so far, more as they are found.
+    // A page that shows the rows found so far is read again too once the
+    // count has found more of them. (One shown only whole would be read
+    // again at every slice, and its count never go on.)
     return waiting_
-           && (final_ || count_ >= static_cast<qint64>(offset_) + page_size_ || count_ > static_cast<qint64>(offset_) + rows_);
+           && (final_ || count_ >= static_cast<qint64>(offset_) + page_size_
+               || (grows_ && count_ > static_cast<qint64>(offset_) + rows_));
 }
 
 void SlicedCount::show_page_when_read()

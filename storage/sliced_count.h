@@ -132,9 +132,10 @@ public:
 
     // The page shown of the condition, `rows` rows at the offset: its total
     // is told by page_total_changed until the count is final. A page still
-    // waiting for its rows (shown without them) is told by page_ready once
-    // the count has read them all, or has ended.
-    void follow_page(int offset, int rows, int page_size, bool waiting = false);
+    // waiting for its rows is told by page_ready once the count has read them
+    // all, or has ended; one that shows the rows found so far (`grows`) is
+    // told too whenever the count has found more of them.
+    void follow_page(int offset, int rows, int page_size, bool waiting = false, bool grows = false);
     void leave_page();
     // The rows shown of the page at the offset of the condition, followed
     // while it waits for the rest and the database unchanged since it was
@@ -357,6 +358,7 @@ private:
     int rows_ = 0;
     int page_size_ = 0;
     bool waiting_ = false;
+    bool grows_ = false;
     Connection::CountState shown_state_;
     // The page's rows are read: the page is read in the next turn.
     bool page_due_ = false;
