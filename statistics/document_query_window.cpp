@@ -312,14 +312,18 @@ bool DocumentQueryWindow::fill_document_query(int offset, int count, const QStri
     else
         counter_->follow_page(offset, static_cast<int>(page.rows.size()), count, page.waiting);
     page_label_->setText(page.page_text);
+    // The rows on screen at once, the others a step at a time between events
+    // (a page with a reversed document writes them all for its colour).
+    QList<GridRow> rows;
+    rows.reserve(page.rows.size());
+    for (const DocumentQueryRow& row : page.rows)
+        rows.append({row.texts, QColor()});
+    grid_->cancel_filling();
     grid_->setRowCount(1);
-    grid_->setRowCount(1 + page.rows.size());
-    for (int i = 0; i < page.rows.size(); ++i) {
-        const DocumentQueryRow& row = page.rows.at(i);
-        grid_->set_row_texts(i + 1, row.texts);
-        if (row.reversed)
+    grid_->set_rows(1, std::move(rows));
+    for (int i = 0; i < page.rows.size(); ++i)
+        if (page.rows.at(i).reversed)
             grid_->set_range_foreground(i + 1, 0, i + 1, grid_->last_column(), windows_colour(255));
-    }
     status_rows_->setText(QString::number(page.rows.size()) + QLatin1Char('/') + QString::number(page.rows.isEmpty() ? 0 : 1));
     status_amount_->setText(QStringLiteral(" 合计金额：") + money_text(page.amount_total));
     status_settled_->setText(QStringLiteral(" 本次结算：") + money_text(page.settled_total));
