@@ -313,25 +313,27 @@ void MainWindow::queue_build_steps()
     build_timer_.start(0);
 }
 
-void MainWindow::run_build_step()
+bool MainWindow::build_next_part()
 {
     if (build_steps_.empty())
-        return;
+        return false;
     const std::function<void()> step = std::move(build_steps_.front());
     build_steps_.pop_front();
     step();
+    return true;
+}
+
+void MainWindow::run_build_step()
+{
     // Input and painting come between the steps.
-    if (!build_steps_.empty())
+    if (build_next_part() && !build_steps_.empty())
         build_timer_.start(0);
 }
 
 void MainWindow::finish_building()
 {
     build_timer_.stop();
-    while (!build_steps_.empty()) {
-        const std::function<void()> step = std::move(build_steps_.front());
-        build_steps_.pop_front();
-        step();
+    while (build_next_part()) {
     }
 }
 
@@ -598,9 +600,7 @@ void MainWindow::build_main_menu()
             continue;
         QMenu* menu = bar->addMenu(QString::fromUtf16(items[i].caption));
         const int m = static_cast<int>(menus_.size());
-        menus_ << menu;
-        menu_starts_ << i + 1;
-        menus_filled_ << false;
+        menus_.append({menu, i + 1, false});
         // Opened before its turn (a click, Alt and its letter): filled first.
         connect(menu, &QMenu::aboutToShow, this, [this, m] { fill_menu(m); });
     }
@@ -608,13 +608,13 @@ void MainWindow::build_main_menu()
 
 void MainWindow::fill_menu(int m)
 {
-    if (m < 0 || m >= menus_.size() || menus_filled_[m])
+    if (m < 0 || m >= menus_.size() || menus_[m].filled)
         return;
-    menus_filled_[m] = true;
+    menus_[m].filled = true;
     const std::vector<MenuItem>& items = main_menu_items();
-    QMenu* top = menus_[m];
+    QMenu* top = menus_[m].menu;
     QMenu* sub = nullptr;
-    for (int i = menu_starts_[m]; i < static_cast<int>(items.size()) && items[i].depth != 0; ++i) {
+    for (int i = menus_[m].first_item; i < static_cast<int>(items.size()) && items[i].depth != 0; ++i) {
         const MenuItem& item = items[i];
         const QString caption = QString::fromUtf16(item.caption);
         QMenu* into = item.depth == 2 ? sub : top;

@@ -107,6 +107,8 @@ private:
     // The parts left to build, one a turn.
     void queue_build_steps();
     void run_build_step();
+    // Runs the next part left to build; false when none is left.
+    bool build_next_part();
 
     QTimer show_timer_;
     QSplitter* title_splitter_ = nullptr;
@@ -125,9 +127,12 @@ private:
     bool navigation_shown_ = false;
     // The bar's menus, the first item of each in main_menu_items(), and
     // whether each has been filled.
-    QList<QMenu*> menus_;
-    QList<int> menu_starts_;
-    QList<bool> menus_filled_;
+    struct BarMenu {
+        QMenu* menu = nullptr;
+        int first_item = 0;  // its first entry in main_menu_items()
+        bool filled = false;
+    };
+    QList<BarMenu> menus_;
     bool rolling_built_ = false;
     bool open_reminders_ = false;
     bool picture_loaded_ = false;
