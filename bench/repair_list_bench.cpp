@@ -19,6 +19,7 @@
 #include "storage/sliced_count.h"
 
 #include <QCheckBox>
+#include <QDeadlineTimer>
 #include <QFile>
 #include <QScopeGuard>
 #include <QColor>
@@ -417,6 +418,11 @@ void BM_quick_search_next_page(benchmark::State& state)
         g_repair_list_offset = 0;
         const auto t0 = Clock::now();
         list->next_page();
+        // A page read in pieces over several turns (a loaded machine, a file
+        // not read lately) counts until it shows whole.
+        for (QDeadlineTimer deadline(60000);
+             list->status_part(0)->text().contains(QStringLiteral("…")) && !deadline.hasExpired();)
+            QCoreApplication::processEvents();
         const auto t1 = Clock::now();
         show_bare_page(grid, page, 500);
         const int rows = grid.rowCount() - 1;
