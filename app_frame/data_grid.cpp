@@ -127,7 +127,10 @@ DataGrid::DataGrid(QWidget* parent) : QTableWidget(parent)
     fill_timer_ = new QTimer(this);
     fill_timer_->setInterval(0);
     connect(fill_timer_, &QTimer::timeout, this,
-            [this] { write_pending_rows(-1, g_fill_step_ms >= 0 ? g_fill_step_ms : kFillStepMs); });
+            [this] {
+                if (fill_turn_.takes_turn())
+                    write_pending_rows(-1, g_fill_step_ms >= 0 ? g_fill_step_ms : kFillStepMs);
+            });
 }
 
 DataGrid::~DataGrid()
@@ -345,6 +348,7 @@ void DataGrid::cancel_filling()
     pending_done_ = 0;
     if (fill_timer_)
         fill_timer_->stop();
+    fill_turn_.stop();
 }
 
 void DataGrid::written_up_to(int row) const

@@ -13,6 +13,8 @@
 // with a fixed number of decimals, or check box. One column may be an amount
 // column that the grid keeps equal to quantity times price of the same row.
 
+#include "storage/event_turn.h"
+
 #include <QColor>
 #include <QStyledItemDelegate>
 #include <QTableWidget>
@@ -167,6 +169,7 @@ private:
     int pending_row_ = 0;
     bool resizing_ = false;  // the grid's own change of its rows
     QTimer* fill_timer_ = nullptr;
+    TurnTaker fill_turn_;  // a step of the writing takes a turn of its own
 };
 
 // Paints the alternating row colours under cells without a colour of their own

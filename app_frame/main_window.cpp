@@ -325,8 +325,9 @@ bool MainWindow::build_next_part()
 
 void MainWindow::run_build_step()
 {
-    // Input and painting come between the steps.
-    if (build_next_part() && !build_steps_.empty())
+    // Input and painting come between the steps, and the other work done
+    // between events (the index's filling after an upgrade).
+    if (!build_turn_.takes_turn() || (build_next_part() && !build_steps_.empty()))
         build_timer_.start(0);
 }
 

@@ -4,6 +4,8 @@
 // docked module window, and the status bar with the notice marquee. Its creation
 // destroys the login window; closing it asks the exit dialog.
 
+#include "storage/event_turn.h"
+
 #include <QMainWindow>
 #include <QPointer>
 #include <QTimer>
@@ -138,6 +140,7 @@ private:
     bool picture_loaded_ = false;
     std::deque<std::function<void()>> build_steps_;
     QTimer build_timer_;
+    TurnTaker build_turn_;  // a step takes a turn of its own
     QPointer<AboutWindow> splash_;
     bool closing_quietly_ = false;
 };

@@ -83,6 +83,8 @@ void QuickSearchFiller::fill_slice()
     // Nor while the first start's check holds the file (it would wait for it).
     if (inherited_recording_running())
         return;
+    if (!turn_.takes_turn())
+        return;
     const KeptTablesFilling::Slice slice = filling_.fill_slice();
     if (slice.filling.failed) {
         // Another computer writing, say: tried again a while later.

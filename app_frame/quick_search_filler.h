@@ -11,6 +11,7 @@
 // whatever ends it.
 
 #include "storage/quick_search_filling.h"
+#include "storage/event_turn.h"
 #include "storage/slice_filling.h"
 
 #include <QObject>
@@ -67,6 +68,7 @@ private:
     void fill_slice();
 
     QTimer timer_;
+    TurnTaker turn_;  // a slice takes a turn of its own
     QPointer<QLabel> note_;
     KeptTablesFilling filling_;
 };

@@ -6,10 +6,8 @@
 #include "storage/page_prefetch.h"
 #include "storage/quick_search_index.h"
 
-#include <QAbstractEventDispatcher>
 #include <QCoreApplication>
 #include <QEvent>
-#include <QPointer>
 #include <QRegularExpression>
 #include <QScopedValueRollback>
 
@@ -66,64 +64,6 @@ qint64 g_page_cut_ms = -1;
 qint64 g_page_pieces = 0;
 // A page's pieces no wider than that many IDs are read whole.
 constexpr qint64 kLeastPieceWidth = 16;
-
-// The turns of the main thread's event loop, and the turn a widget last
-// painted in. The dispatcher tells when a turn begins (and, when it waited,
-// when it ends); every widget's paint passes the filter. A turn runs all the
-// events, timers and posted paints that are due together, so a slice read in
-// the turn the page was painted in would hold the window for both.
-class TurnClock : public QObject {
-public:
-    TurnClock() : QObject(QCoreApplication::instance())
-    {
-        if (QAbstractEventDispatcher* dispatcher = QAbstractEventDispatcher::instance()) {
-            connect(dispatcher, &QAbstractEventDispatcher::aboutToBlock, this, [this] { ++turn_; });
-            connect(dispatcher, &QAbstractEventDispatcher::awake, this, [this] { ++turn_; });
-        }
-        QCoreApplication::instance()->installEventFilter(this);
-    }
-    quint64 turn() const { return turn_; }
-    bool painted_this_turn() const { return painted_ == turn_; }
-
-protected:
-    bool eventFilter(QObject*, QEvent* event) override
-    {
-        if (event->type() == QEvent::Paint)
-            painted_ = turn_;
-        return false;
-    }
-
-private:
-    quint64 turn_ = 1;
-    quint64 painted_ = 0;
-};
-
-TurnClock* turn_clock()
-{
-    static QPointer<TurnClock> clock;
-    if (!clock && QCoreApplication::instance())
-        clock = new TurnClock;
-    return clock;
-}
-
-// Whether a slice read between events takes this turn. A slice takes a turn
-// of its own: not one a widget painted in (a page just filled, a count's
-// texts, a scroll), nor another slice's. Put off for a while (a widget
-// painting in every turn), it is read all the same.
-bool slice_takes_turn(quint64& slice_turn, QElapsedTimer& put_off)
-{
-    const TurnClock* clock = turn_clock();
-    if (clock && (clock->painted_this_turn() || clock->turn() == slice_turn)
-        && (!put_off.isValid() || put_off.elapsed() < kShowEveryMs)) {
-        if (!put_off.isValid())
-            put_off.start();
-        return false;
-    }
-    put_off.invalidate();
-    if (clock)
-        slice_turn = clock->turn();
-    return true;
-}
 
 // The time the slices aim at, after a first slice that took `ms`: twice that
 // (a statement whose every run costs much whatever its width shows it in the
@@ -297,7 +237,6 @@ SlicedCount::SlicedCount(Connection& db, QObject* parent) : QObject(parent), db_
 {
     timer_.setInterval(0);
     connect(&timer_, &QTimer::timeout, this, &SlicedCount::read_between_events);
-    turn_clock();  // follows the turns from now on
     listener_ = db_.add_state_listener([this](bool open) {
         if (!open) {
             stop();
@@ -467,7 +406,7 @@ void SlicedCount::stop()
     stop_hints();
     timer_.stop();
     page_due_ = false;
-    put_off_.invalidate();
+    turn_taker_.stop();
     slices_.clear();
     slice_sql_.clear();
     slice_table_.clear();
@@ -1039,7 +978,7 @@ void SlicedCount::read_between_events()
         show_page_when_read();
         return;
     }
-    if (!slice_takes_turn(slice_turn_, put_off_))
+    if (!turn_taker_.takes_turn())
         return;
     if (!read_slice()) {
         fail();
@@ -1206,7 +1145,6 @@ SlicedRange::SlicedRange(Connection& db, QObject* parent) : QObject(parent), db_
 {
     timer_.setInterval(0);
     connect(&timer_, &QTimer::timeout, this, &SlicedRange::read_between_events);
-    turn_clock();  // follows the turns from now on
     listener_ = db_.add_state_listener([this](bool open) {
         if (!open)
             stop();
@@ -1237,7 +1175,7 @@ bool SlicedRange::start(const Range& range, std::function<void()> begin, Reader 
 void SlicedRange::stop()
 {
     timer_.stop();
-    put_off_.invalidate();
+    turn_taker_.stop();
     final_ = false;
 }
 
@@ -1348,7 +1286,7 @@ bool SlicedRange::read_slice()
 
 void SlicedRange::read_between_events()
 {
-    if (!slice_takes_turn(slice_turn_, put_off_))
+    if (!turn_taker_.takes_turn())
         return;
     if (!read_slice()) {
         stop();

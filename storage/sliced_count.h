@@ -3,6 +3,8 @@
 // in slices between events so that a page shows at once however large the
 // table, and where the rows of a page lie in the table's IDs.
 
+#include "storage/event_turn.h"
+
 #include <QByteArray>
 #include <QElapsedTimer>
 #include <QList>
@@ -348,8 +350,7 @@ private:
     QElapsedTimer page_turn_;
     // The turn of the event loop the last slice between events was read in,
     // and since when a slice has been put off for want of a turn of its own.
-    quint64 slice_turn_ = 0;
-    QElapsedTimer put_off_;
+    TurnTaker turn_taker_;
     qint64 count_ = 0;
     QList<double> sums_;
     bool final_ = false;
@@ -466,6 +467,5 @@ private:
     qint64 width_ = 0;              // the rows a slice aims at holding
     qint64 slice_ms_ = 0;           // the time a slice aims at; 0 before the first
     bool final_ = false;
-    quint64 slice_turn_ = 0;
-    QElapsedTimer put_off_;
+    TurnTaker turn_taker_;
 };

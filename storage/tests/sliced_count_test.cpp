@@ -2,8 +2,10 @@
 // restarts and its failures, as its signals tell them.
 
 #include "storage/database.h"
+#include "storage/event_turn.h"
 #include "storage/sliced_count.h"
 
+#include <QAbstractEventDispatcher>
 #include <QCoreApplication>
 #include <QFile>
 #include <QSignalSpy>
@@ -16,7 +18,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <map>
+#include <memory>
 #include <optional>
+#include <vector>
 
 namespace {
 
@@ -312,6 +318,73 @@ TEST(TestedKind, is_a_kid_term_of_the_top_level_and)
     };
     for (const auto& c : cases)
         EXPECT_EQ(tested_kind(QString::fromUtf8(c.test)), c.kind) << c.test;
+}
+
+// The work done a step at a time between events (the counts, a grid's rows
+// written, the index's filling) shares the turns of the event loop: two steps
+// due together never run in one turn, and none is kept waiting for long.
+// A job of `steps` steps on a timer due at every turn, as the counts, a
+// grid's writing and the index's filling run.
+struct Job {
+    QTimer timer;
+    TurnTaker taker;
+    int left = 0;
+    std::vector<quint64> turns;  // the turn of each step
+};
+
+TEST(EventTurns, steps_due_together_take_a_turn_each_and_take_turns_about)
+{
+    ensure_event_loop();
+    quint64 turn = 0;
+    QAbstractEventDispatcher* dispatcher = QAbstractEventDispatcher::instance();
+    ASSERT_NE(dispatcher, nullptr);
+    const auto next = [&] { ++turn; };
+    const QMetaObject::Connection blocking = QObject::connect(dispatcher, &QAbstractEventDispatcher::aboutToBlock, next);
+    const QMetaObject::Connection awake = QObject::connect(dispatcher, &QAbstractEventDispatcher::awake, next);
+
+    constexpr int kJobs = 3;
+    constexpr int kSteps = 40;
+    std::vector<std::unique_ptr<Job>> jobs;
+    for (int j = 0; j < kJobs; ++j) {
+        auto job = std::make_unique<Job>();
+        job->left = kSteps;
+        job->timer.setInterval(0);
+        Job* p = job.get();
+        QObject::connect(&job->timer, &QTimer::timeout, [p, &turn] {
+            if (!p->taker.takes_turn())
+                return;
+            p->turns.push_back(turn);
+            if (--p->left == 0) {
+                p->timer.stop();
+                p->taker.stop();
+            }
+        });
+        jobs.push_back(std::move(job));
+    }
+    for (auto& job : jobs)
+        job->timer.start();
+    EXPECT_TRUE(QTest::qWaitFor([&] {
+        for (const auto& job : jobs)
+            if (job->left > 0)
+                return false;
+        return true;
+    }, 60000));
+    QObject::disconnect(blocking);
+    QObject::disconnect(awake);
+
+    std::map<quint64, int> steps_in_turn;
+    for (const auto& job : jobs)
+        for (const quint64 t : job->turns)
+            ++steps_in_turn[t];
+    for (const auto& [t, n] : steps_in_turn)
+        EXPECT_EQ(n, 1) << "turn " << t;
+    // Taking turns about: by the time any job has done half its steps, each
+    // of the others has done nearly as many.
+    const quint64 half = jobs.front()->turns[kSteps / 2];
+    for (const auto& job : jobs) {
+        const auto before = std::count_if(job->turns.begin(), job->turns.end(), [&](quint64 t) { return t <= half; });
+        EXPECT_GE(before, kSteps / 2 - 2);
+    }
 }
 
 } // namespace
