@@ -33,7 +33,7 @@ template <typename Each>
 bool for_each_key_in_range(sqlite3* db, qint64 from, qint64 to, Each each)
 {
     sqlite3_stmt* stmt = nullptr;
-    if (sqlite3_prepare_v2(db, "select GRAM from wxsj_cx where GRAM >= ?1 and GRAM < ?2 order by GRAM limit 1", -1,
+    if (sqlite3_prepare_v2(db, "select GRAM from wxsj_cx where GRAM >= ? and GRAM < ? order by GRAM limit 1", -1,
                            &stmt, nullptr)
         != SQLITE_OK)
         return false;
@@ -216,18 +216,18 @@ QString tested_keys(const std::vector<qint64>& keys, std::optional<KeyRange> ran
 }
 
 // The orders of the keys of a range that were not listed when the search was
-// made (new since), as a list of candidates: the keys the index holds in the
-// range are walked one seek each (aliased, so that quick_search_in_range
-// leaves the walk whole and narrows the look-up of each key's orders alone).
+// made (new since), as a list of candidates: quick_search_unlisted_keys walks
+// the keys the index holds in the range, one seek each, when the condition is
+// read, and quick_search_in_range narrows the look-up of each key's orders.
+// (A walk in SQL, a recursive query, costs its compiling in every statement a
+// page or a count prepares, several times the statement's own.)
 QString unlisted_keys_orders(const std::vector<qint64>& keys, const KeyRange& range)
 {
-    const QString seek = QStringLiteral("(select k.GRAM from wxsj_cx k where k.GRAM %1 and k.GRAM < %2 order by k.GRAM limit 1)");
-    const QString to = QString::number(range.second);
     return QStringLiteral(" union all select ID ") + kRangeList
-           + QStringLiteral("GRAM in (with recursive nk(g) as (select %1 union all select %2 from nk where nk.g is not null) "
-                            "select g from nk where g not in (%3))")
-                 .arg(seek.arg(QStringLiteral(">= ") + QString::number(range.first), to),
-                      seek.arg(QStringLiteral("> nk.g"), to), key_list(keys));
+           + QStringLiteral("GRAM in (select value from json_each(quick_search_unlisted_keys(%1, %2, '%3')))")
+                 .arg(range.first)
+                 .arg(range.second)
+                 .arg(key_list(keys));
 }
 
 // The keys' orders counted together, a step at a time, each count going on
@@ -302,6 +302,16 @@ struct KeyOrders {
     }
 };
 
+// The keys of a list written "key,key,...".
+std::vector<qint64> listed_keys(const QByteArray& list)
+{
+    std::vector<qint64> keys;
+    for (const QByteArray& key : list.split(','))
+        if (!key.trimmed().isEmpty())
+            keys.push_back(key.trimmed().toLongLong());
+    return keys;
+}
+
 // The aggregate that marks the IDs it is given in the KeyOrders bound as its
 // second argument: SQLite walks the index and hands each ID over without
 // making a row of it.
@@ -356,8 +366,8 @@ bool read_key_orders(sqlite3* db, const QByteArray& keys, std::optional<KeyRange
         // Every key of the range there is now, those new since the search too.
         ok = for_each_key_in_range(db, range->first, range->second, mark);
     } else {
-        for (const QByteArray& key : keys.split(','))
-            if (!(ok = mark(key.trimmed().toLongLong())))
+        for (const qint64 key : listed_keys(keys))
+            if (!(ok = mark(key)))
                 break;
     }
     sqlite3_finalize(stmt);
@@ -404,6 +414,29 @@ void quick_search_keys_function(sqlite3_context* ctx, int argc, sqlite3_value** 
     sqlite3_result_int(ctx, orders->holds(id) ? 1 : 0);
 }
 
+// quick_search_unlisted_keys(low, high, 'key,key,...'): the keys the index
+// holds from low up to high (not included) that the list lacks, as a JSON
+// array, each found by one seek of the index.
+void unlisted_keys_function(sqlite3_context* ctx, int, sqlite3_value** argv)
+{
+    sqlite3* db = sqlite3_context_db_handle(ctx);
+    std::vector<qint64> listed = listed_keys(
+        QByteArray(reinterpret_cast<const char*>(sqlite3_value_text(argv[2])), sqlite3_value_bytes(argv[2])));
+    std::sort(listed.begin(), listed.end());
+    QByteArray unlisted = "[";
+    const bool ok = for_each_key_in_range(db, sqlite3_value_int64(argv[0]), sqlite3_value_int64(argv[1]), [&](qint64 key) {
+        if (!std::binary_search(listed.begin(), listed.end(), key))
+            unlisted += (unlisted.size() > 1 ? "," : "") + QByteArray::number(key);
+        return true;
+    });
+    if (!ok) {
+        sqlite3_result_error(ctx, sqlite3_errmsg(db), -1);
+        return;
+    }
+    unlisted += ']';
+    sqlite3_result_text(ctx, unlisted.constData(), static_cast<int>(unlisted.size()), SQLITE_TRANSIENT);
+}
+
 // The first place of the text outside quotes, from `from` on, that `at`
 // holds for; -1 when none.
 template <typename At>
@@ -446,10 +479,12 @@ std::optional<std::vector<qint64>> literal_characters(const QString& text)
 
 void register_quick_search_functions(sqlite3* db)
 {
-    // Neither may serve a view or a trigger of the file: they read the index.
+    // None may serve a view or a trigger of the file: they read the index.
     for (const int arguments : {4, 6})
         sqlite3_create_function(db, "quick_search_keys", arguments, SQLITE_UTF8 | SQLITE_DIRECTONLY, nullptr,
                                 quick_search_keys_function, nullptr, nullptr);
+    sqlite3_create_function(db, "quick_search_unlisted_keys", 3, SQLITE_UTF8 | SQLITE_DIRECTONLY, nullptr,
+                            unlisted_keys_function, nullptr, nullptr);
     sqlite3_create_function(db, "quick_search_mark", 2, SQLITE_UTF8 | SQLITE_DIRECTONLY, nullptr, nullptr,
                             mark_ids_step, mark_ids_final);
 }

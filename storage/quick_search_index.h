@@ -23,7 +23,9 @@ struct sqlite3;
 // whether the order holds one of the keys (written "key,key,..."), or given a
 // range of keys (low up to high, not included) one of those the index holds in
 // it when read, reading the keys' orders of IDs from `from` up to `to` (not
-// included) once per range.
+// included) once per range; and quick_search_unlisted_keys(low, high, keys):
+// the keys the index holds from low up to high (not included) that the list
+// lacks, as a JSON array.
 void register_quick_search_functions(sqlite3* db);
 
 inline constexpr const char* kQuickSearchIndexTable = "wxsj_cx";

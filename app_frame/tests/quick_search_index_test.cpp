@@ -416,10 +416,8 @@ TEST_F(QuickSearchIndex, a_short_texts_kept_condition_finds_orders_saved_later_w
         // (An empty list of keys is no look-up: SQLite's "GRAM in ()" is false.)
         if (c.held)
             EXPECT_EQ(table_scans(plans).filter(QStringLiteral("wxsj_cx")), QStringList());
-        if (!c.tested) {
-            EXPECT_TRUE(plans.contains(QStringLiteral("SEARCH k USING PRIMARY KEY (GRAM>? AND GRAM<?)")));
-            EXPECT_TRUE(plans.contains(QStringLiteral("SEARCH wxsj_cx USING PRIMARY KEY (GRAM=? AND ID>? AND ID<?)")));
-        }
+        EXPECT_TRUE(plans.contains(QStringLiteral("SEARCH wxsj_cx USING PRIMARY KEY (GRAM>? AND GRAM<?)")));
+        EXPECT_TRUE(plans.contains(QStringLiteral("SEARCH wxsj_cx USING PRIMARY KEY (GRAM=? AND ID>? AND ID<?)")));
         sync();
     }
 }
