@@ -24,27 +24,49 @@ std::vector<qint64> literal_grams(const std::vector<qint64>& chars)
     return grams;
 }
 
-// The distinct keys of a key range, each found by one step of the index from
-// the one before: a slice then looks each up with its own range of IDs, where
-// the range of keys would be read whole for every slice. Empty after an error
-// (failed set).
+// Hands `each` the distinct keys of the index from `from` up to `to` (not
+// included) in order, each found by one seek of the index from the one
+// before: the keys of a range are read one by one rather than the range of
+// keys whole, which holds every order of each. False after an error, or when
+// `each` says to stop.
+template <typename Each>
+bool for_each_key_in_range(sqlite3* db, qint64 from, qint64 to, Each each)
+{
+    sqlite3_stmt* stmt = nullptr;
+    if (sqlite3_prepare_v2(db, "select GRAM from wxsj_cx where GRAM >= ? and GRAM < ? order by GRAM limit 1", -1,
+                           &stmt, nullptr)
+        != SQLITE_OK)
+        return false;
+    bool ok = true;
+    for (qint64 next = from; ok && next < to;) {
+        sqlite3_bind_int64(stmt, 1, next);
+        sqlite3_bind_int64(stmt, 2, to);
+        const int rc = sqlite3_step(stmt);
+        const qint64 key = rc == SQLITE_ROW ? sqlite3_column_int64(stmt, 0) : 0;
+        sqlite3_reset(stmt);
+        if (rc != SQLITE_ROW) {
+            ok = rc == SQLITE_DONE;
+            break;
+        }
+        ok = each(key);
+        next = key + 1;
+    }
+    sqlite3_finalize(stmt);
+    return ok;
+}
+
+// The distinct keys of a key range: a slice then looks each up with its own
+// range of IDs, where the range of keys would be read whole for every slice.
+// Empty after an error (failed set).
 std::vector<qint64> keys_in_range(Connection& db, qint64 from, qint64 to, bool& failed)
 {
     std::vector<qint64> keys;
-    failed = false;
-    const QString sql = QStringLiteral("select GRAM from wxsj_cx where GRAM >= ? and GRAM < ? order by GRAM limit 1");
-    for (qint64 next = from; next < to;) {
-        RecordSet rs(db);
-        if (!rs.open(sql, {next, to})) {
-            failed = true;
-            return {};
-        }
-        if (!rs.next())
-            break;
-        // Read as text: a key of 63 bits is no exact double.
-        keys.push_back(rs.text(0).toLongLong());
-        next = keys.back() + 1;
-    }
+    failed = !for_each_key_in_range(db.handle(), from, to, [&keys](qint64 key) {
+        keys.push_back(key);
+        return true;
+    });
+    if (failed)
+        keys.clear();
     return keys;
 }
 
@@ -179,10 +201,33 @@ QString key_list(const std::vector<qint64>& keys)
     return listed.join(QLatin1Char(','));
 }
 
-QString tested_keys(const std::vector<qint64>& keys)
+// A range of keys (from, to: not included), those that start with a short text.
+using KeyRange = std::pair<qint64, qint64>;
+
+// With a range of keys, the orders are tested against every key of the range
+// the index holds when they are read (the listed ones were those it held when
+// the search was made): an order saved since with a key new to the range is
+// found as well.
+QString tested_keys(const std::vector<qint64>& keys, std::optional<KeyRange> range = std::nullopt)
 {
-    return QStringLiteral("(") + kKeysWhole + QLatin1Char('\'') + key_list(keys) + QStringLiteral("') or ID in (select ID ")
-           + kNotedList + QLatin1Char(')');
+    const QString bounds = range ? QStringLiteral(", %1, %2").arg(range->first).arg(range->second) : QString();
+    return QStringLiteral("(") + kKeysWhole + QLatin1Char('\'') + key_list(keys) + QLatin1Char('\'') + bounds
+           + QStringLiteral(") or ID in (select ID ") + kNotedList + QLatin1Char(')');
+}
+
+// The orders of the keys of a range that were not listed when the search was
+// made (new since), as a list of candidates: quick_search_unlisted_keys walks
+// the keys the index holds in the range, one seek each, when the condition is
+// read, and quick_search_in_range narrows the look-up of each key's orders.
+// (A walk in SQL, a recursive query, costs its compiling in every statement a
+// page or a count prepares, several times the statement's own.)
+QString unlisted_keys_orders(const std::vector<qint64>& keys, const KeyRange& range)
+{
+    return QStringLiteral(" union all select ID ") + kRangeList
+           + QStringLiteral("GRAM in (select value from json_each(quick_search_unlisted_keys(%1, %2, '%3')))")
+                 .arg(range.first)
+                 .arg(range.second)
+                 .arg(key_list(keys));
 }
 
 // The keys' orders counted together, a step at a time, each count going on
@@ -257,6 +302,16 @@ struct KeyOrders {
     }
 };
 
+// The keys of a list written "key,key,...".
+std::vector<qint64> listed_keys(const QByteArray& list)
+{
+    std::vector<qint64> keys;
+    for (const QByteArray& key : list.split(','))
+        if (!key.trimmed().isEmpty())
+            keys.push_back(key.trimmed().toLongLong());
+    return keys;
+}
+
 // The aggregate that marks the IDs it is given in the KeyOrders bound as its
 // second argument: SQLite walks the index and hands each ID over without
 // making a row of it.
@@ -273,7 +328,7 @@ void mark_ids_final(sqlite3_context* ctx)
     sqlite3_result_null(ctx);
 }
 
-bool read_key_orders(sqlite3* db, const QByteArray& keys, KeyOrders& orders)
+bool read_key_orders(sqlite3* db, const QByteArray& keys, std::optional<KeyRange> range, KeyOrders& orders)
 {
     // The bits span the range asked for (the largest `to` there is: up to the
     // end), within the orders there are; first and last are included.
@@ -295,19 +350,25 @@ bool read_key_orders(sqlite3* db, const QByteArray& keys, KeyOrders& orders)
     if (sqlite3_prepare_v2(db, "select quick_search_mark(ID, ?4) from wxsj_cx where GRAM = ?1 and ID >= ?2 and ID <= ?3",
                            -1, &stmt, nullptr) != SQLITE_OK)
         return false;
-    bool ok = true;
-    for (const QByteArray& key : keys.split(',')) {
-        sqlite3_bind_int64(stmt, 1, key.trimmed().toLongLong());
+    const auto mark = [&](qint64 key) {
+        sqlite3_bind_int64(stmt, 1, key);
         sqlite3_bind_int64(stmt, 2, first);
         sqlite3_bind_int64(stmt, 3, last);
         sqlite3_bind_pointer(stmt, 4, &orders, kKeyOrdersType, nullptr);
         int rc = SQLITE_ROW;
         while ((rc = sqlite3_step(stmt)) == SQLITE_ROW) {
         }
-        ok = rc == SQLITE_DONE;
         sqlite3_reset(stmt);
-        if (!ok)
-            break;
+        return rc == SQLITE_DONE;
+    };
+    bool ok = true;
+    if (range) {
+        // Every key of the range there is now, those new since the search too.
+        ok = for_each_key_in_range(db, range->first, range->second, mark);
+    } else {
+        for (const qint64 key : listed_keys(keys))
+            if (!(ok = mark(key)))
+                break;
     }
     sqlite3_finalize(stmt);
     if (orders.listed) {
@@ -317,13 +378,15 @@ bool read_key_orders(sqlite3* db, const QByteArray& keys, KeyOrders& orders)
     return ok;
 }
 
-// quick_search_keys(ID, from, to, 'key,key,...'): whether the order holds one of
-// the keys, for the orders of IDs from `from` up to `to` (not included; the
-// largest `to` there is reads to the end) that a statement reads; the keys'
-// orders are read once for each range. SQLite lets what it keeps for a call
+// quick_search_keys(ID, from, to, 'key,key,...'[, low, high]): whether the order
+// holds one of the keys, for the orders of IDs from `from` up to `to` (not
+// included; the largest `to` there is reads to the end) that a statement
+// reads; the keys' orders are read once for each range. Given the keys' range
+// (low up to high, not included), every key the index holds in it then is
+// read, the listed ones or not. SQLite lets what it keeps for a call
 // go when the statement is reset, so each run of a statement reads the index
 // as it then is.
-void quick_search_keys_function(sqlite3_context* ctx, int, sqlite3_value** argv)
+void quick_search_keys_function(sqlite3_context* ctx, int argc, sqlite3_value** argv)
 {
     const qint64 id = sqlite3_value_int64(argv[0]);
     const qint64 from = sqlite3_value_int64(argv[1]);
@@ -334,7 +397,9 @@ void quick_search_keys_function(sqlite3_context* ctx, int, sqlite3_value** argv)
         read->from = from;
         read->to = to;
         const QByteArray keys(reinterpret_cast<const char*>(sqlite3_value_text(argv[3])), sqlite3_value_bytes(argv[3]));
-        if (!read_key_orders(sqlite3_context_db_handle(ctx), keys, *read)) {
+        const std::optional<KeyRange> range =
+            argc == 6 ? std::optional(KeyRange{sqlite3_value_int64(argv[4]), sqlite3_value_int64(argv[5])}) : std::nullopt;
+        if (!read_key_orders(sqlite3_context_db_handle(ctx), keys, range, *read)) {
             sqlite3_result_error(ctx, sqlite3_errmsg(sqlite3_context_db_handle(ctx)), -1);
             return;
         }
@@ -347,6 +412,29 @@ void quick_search_keys_function(sqlite3_context* ctx, int, sqlite3_value** argv)
         }
     }
     sqlite3_result_int(ctx, orders->holds(id) ? 1 : 0);
+}
+
+// quick_search_unlisted_keys(low, high, 'key,key,...'): the keys the index
+// holds from low up to high (not included) that the list lacks, as a JSON
+// array, each found by one seek of the index.
+void unlisted_keys_function(sqlite3_context* ctx, int, sqlite3_value** argv)
+{
+    sqlite3* db = sqlite3_context_db_handle(ctx);
+    std::vector<qint64> listed = listed_keys(
+        QByteArray(reinterpret_cast<const char*>(sqlite3_value_text(argv[2])), sqlite3_value_bytes(argv[2])));
+    std::sort(listed.begin(), listed.end());
+    QByteArray unlisted = "[";
+    const bool ok = for_each_key_in_range(db, sqlite3_value_int64(argv[0]), sqlite3_value_int64(argv[1]), [&](qint64 key) {
+        if (!std::binary_search(listed.begin(), listed.end(), key))
+            unlisted += (unlisted.size() > 1 ? "," : "") + QByteArray::number(key);
+        return true;
+    });
+    if (!ok) {
+        sqlite3_result_error(ctx, sqlite3_errmsg(db), -1);
+        return;
+    }
+    unlisted += ']';
+    sqlite3_result_text(ctx, unlisted.constData(), static_cast<int>(unlisted.size()), SQLITE_TRANSIENT);
 }
 
 // The first place of the text outside quotes, from `from` on, that `at`
@@ -391,9 +479,12 @@ std::optional<std::vector<qint64>> literal_characters(const QString& text)
 
 void register_quick_search_functions(sqlite3* db)
 {
-    // Neither may serve a view or a trigger of the file: they read the index.
-    sqlite3_create_function(db, "quick_search_keys", 4, SQLITE_UTF8 | SQLITE_DIRECTONLY, nullptr,
-                            quick_search_keys_function, nullptr, nullptr);
+    // None may serve a view or a trigger of the file: they read the index.
+    for (const int arguments : {4, 6})
+        sqlite3_create_function(db, "quick_search_keys", arguments, SQLITE_UTF8 | SQLITE_DIRECTONLY, nullptr,
+                                quick_search_keys_function, nullptr, nullptr);
+    sqlite3_create_function(db, "quick_search_unlisted_keys", 3, SQLITE_UTF8 | SQLITE_DIRECTONLY, nullptr,
+                            unlisted_keys_function, nullptr, nullptr);
     sqlite3_create_function(db, "quick_search_mark", 2, SQLITE_UTF8 | SQLITE_DIRECTONLY, nullptr, nullptr,
                             mark_ids_step, mark_ids_final);
 }
@@ -439,10 +530,12 @@ QString quick_search_candidates(Connection& db, const QString& text, bool fillin
                        {from, to, many_rows})
             || !many.next())
             return {};
+        // The keys an order saved later gives may be new to the range: either
+        // form reads the range's keys as the index holds them then.
         if (static_cast<qint64>(many.number(0)) >= many_rows)
-            return tested_keys(keys);
+            return tested_keys(keys, KeyRange{from, to});
         return QStringLiteral("ID in (select ID ") + kRangeList + QStringLiteral("GRAM in (") + key_list(keys)
-               + QLatin1Char(')') + kNotedOrders;
+               + QLatin1Char(')') + unlisted_keys_orders(keys, {from, to}) + kNotedOrders;
     }
     const std::vector<qint64> grams = literal_grams(*chars);
     std::vector<KeyCount> counted;

@@ -19,9 +19,13 @@
 class Connection;
 struct sqlite3;
 
-// Registers quick_search_keys(ID, from, to, keys) on a connection: whether the
-// order holds one of the keys (written "key,key,..."), reading the keys' orders
-// of IDs from `from` up to `to` (not included) once per range.
+// Registers quick_search_keys(ID, from, to, keys[, low, high]) on a connection:
+// whether the order holds one of the keys (written "key,key,..."), or given a
+// range of keys (low up to high, not included) one of those the index holds in
+// it when read, reading the keys' orders of IDs from `from` up to `to` (not
+// included) once per range; and quick_search_unlisted_keys(low, high, keys):
+// the keys the index holds from low up to high (not included) that the list
+// lacks, as a JSON array.
 void register_quick_search_functions(sqlite3* db);
 
 inline constexpr const char* kQuickSearchIndexTable = "wxsj_cx";
@@ -39,7 +43,9 @@ const QStringList& quick_search_columns();
 // "ID in (select ...)", however many orders hold the text; empty when the
 // index cannot narrow the search (no literal text to look for) or a query
 // fails. A text of one or two characters reads the orders of each key that
-// starts with them, the keys listed; a longer one those of the keys of all
+// starts with them, the keys listed, and of those keys the index holds when
+// the condition is read that start with them and were not listed (new since:
+// the condition, kept, stays exact); a longer one those of the keys of all
 // its runs of three (walked together, or the rarest key's tested for others).
 // Where the keys are held by a good share of the orders (a short text's keys
 // a thirty-second of the orders' worth of index rows, the rarest key of a

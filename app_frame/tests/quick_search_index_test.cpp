@@ -358,6 +358,70 @@ TEST_F(QuickSearchIndex, orders_far_apart_are_tested_against_the_keys_as_the_sca
     }
 }
 
+// A short text's condition is made once and kept for the count, every page,
+// print and export of its search. Orders saved afterwards whose texts give
+// keys the range of the text's keys had none of (a name ending in the text,
+// the text followed by a character no order had after it): synced, changed
+// and new ones, and one still noted. The kept condition, listing the keys or
+// testing the orders against them, whole and narrowed to ranges of IDs as a
+// count reads it, finds what the scan finds; the keys of the range are walked
+// one seek each, and each key's orders looked up in the range of IDs alone.
+TEST_F(QuickSearchIndex, a_short_texts_kept_condition_finds_orders_saved_later_with_keys_new_to_it)
+{
+    const struct {
+        const char* text;
+        bool tested;  // the orders tested against the keys rather than the keys' orders listed
+        bool held;  // an order held the text when the search was made
+    } cases[] = {{"王伟", false, true}, {"李", false, true}, {"张三", true, true},
+                 {"赵", true, true},    {"钱七", false, false}, {"孙", false, false}};
+    const auto insert = [this](const QString& column, const QString& value) {
+        program_writer()(QStringLiteral("insert into wxsj (KID, %1) values ('1', ?)").arg(column), {to_gbk(value)});
+        return query_text(QStringLiteral("select max(ID) from wxsj")).toLongLong();
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text);
+        const QString text = QString::fromUtf8(c.text);
+        const qint64 changed = insert(QStringLiteral("KHXM"), QStringLiteral("无关"));
+        if (c.held)
+            insert(QStringLiteral("KHXM"), text + QStringLiteral("甲"));
+        for (int i = 0; i < 20; ++i)
+            insert(QStringLiteral("BZ"), QStringLiteral("别的%1").arg(i));
+        sync();
+        set_quick_search_common_rows(c.tested ? 1 : 0);
+        const QString condition = quick_search_candidates(g_database, text);
+        set_quick_search_common_rows(0);
+        ASSERT_FALSE(condition.isEmpty());
+        EXPECT_EQ(condition.contains(QStringLiteral("quick_search_keys(")), c.tested);
+
+        save_name_alone(changed, QStringLiteral("某") + text);
+        insert(QStringLiteral("BZ"), text + QStringLiteral("乙"));
+        sync();
+        insert(QStringLiteral("DQXH"), QStringLiteral("丙") + text + QStringLiteral("丙"));
+
+        const QString scan = any_column_contains(quick_search_columns(), text);
+        const QString test = quick_search_candidate_test(text, scan);
+        const QList<qint64> expected = ids(scan);
+        ASSERT_EQ(expected.size(), c.held ? 4 : 3);
+        EXPECT_EQ(ids(condition + QStringLiteral(" and ") + test), expected);
+        // As a count reads it: ranges of a few IDs each, one statement.
+        const QString narrowed = quick_search_in_range(condition);
+        const QString slice = QLatin1Char('(') + narrowed + QStringLiteral(") and ") + test + QStringLiteral(" and ")
+                              + quick_search_id_bounds(narrowed);
+        QList<qint64> counted;
+        const QStringList plans = query_plans([&] {
+            for (qint64 from = 0; from <= expected.back(); from += 3)
+                counted += ids(slice, {from, from + 3});
+        });
+        EXPECT_EQ(counted, expected);
+        // (An empty list of keys is no look-up: SQLite's "GRAM in ()" is false.)
+        if (c.held)
+            EXPECT_EQ(table_scans(plans).filter(QStringLiteral("wxsj_cx")), QStringList());
+        EXPECT_TRUE(plans.contains(QStringLiteral("SEARCH wxsj_cx USING PRIMARY KEY (GRAM>? AND GRAM<?)")));
+        EXPECT_TRUE(plans.contains(QStringLiteral("SEARCH wxsj_cx USING PRIMARY KEY (GRAM=? AND ID>? AND ID<?)")));
+        sync();
+    }
+}
+
 // A file whose triggers computed the keys themselves (through text_grams, which
 // only this program has): the upgrade makes them plain, and the index it had
 // stays right.

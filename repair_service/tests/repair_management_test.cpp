@@ -1046,7 +1046,7 @@ TEST_F(CountingListTest, short_long_and_common_texts_count_and_page_as_the_like_
             EXPECT_EQ(tested_kind(where_test(condition_without_order(g_repair_list_where))), QByteArray("1")) << c.text;
             EXPECT_TRUE(g_repair_list_where.contains(QStringLiteral("wxsj_cx"))) << c.text;
             const std::vector<qint64> keys = quick_search_index_keys(g_repair_list_where);
-            EXPECT_EQ(keys.empty(), g_repair_list_where.contains(QStringLiteral("with recursive"))
+            EXPECT_EQ(keys.empty(), g_repair_list_where.contains(QStringLiteral("with recursive wr("))
                                         || g_repair_list_where.contains(QStringLiteral("GRAM in ()")))
                 << c.text;
             for (const qint64 key : keys)
@@ -1399,6 +1399,48 @@ TEST_F(CountingListTest, a_search_before_the_index_is_whole_reads_its_page_withi
     EXPECT_EQ(shown_ids(list.get()), all.mid(40, 40));
 }
 
+// A two-character search is made while no order holds a key its text starts
+// that another character follows; an order saved afterwards (the index
+// brought up to date) comes to hold such a key, and a new one is saved with
+// another. The count, the sums and every page of the kept search, its keys
+// listed or its orders tested against them, are the plain scan's.
+TEST_F(CountingListTest, a_short_search_counts_and_pages_orders_saved_later_with_keys_new_to_it)
+{
+    ASSERT_TRUE(sync_quick_search_index(g_database)) << g_database.last_error().toStdString();
+    const QString text = QStringLiteral("王1");
+    const struct {
+        qint64 common_rows;
+        const char* changed;  // the name an order of "李" comes to have
+        const char* added;  // the name of a new order
+    } cases[] = {{0, "王1号", "老王1"}, {50, "王1室", "王1甲"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.common_rows);
+        auto list = fresh_search_for(text, c.common_rows);
+        EXPECT_EQ(g_repair_list_where.contains(QStringLiteral("quick_search_keys(")), c.common_rows > 0);
+        // An order of the second page.
+        RecordSet second;
+        ASSERT_TRUE(second.open(QStringLiteral("select min(ID) from wxsj where KID = '1' and KHXM like '李%' and ID > ?"),
+                                {scan_ids(text).at(50)})
+                    && second.next());
+        const QString changed = second.text(0);
+        exec(QStringLiteral("update wxsj set KHXM = ? where ID = ?"), {QString::fromUtf8(c.changed), changed});
+        exec(QStringLiteral("insert into wxsj (KID, KHXM, JCF, HJJE) values ('1', ?, 5, 5)"), {QString::fromUtf8(c.added)});
+        ASSERT_TRUE(sync_quick_search_index(g_database)) << g_database.last_error().toStdString();
+        const QStringList all = scan_ids(text);
+        ASSERT_TRUE(all.mid(40, 40).contains(changed));
+        ASSERT_TRUE(count_to_the_end(list.get()));
+        EXPECT_EQ(shown_totals(list.get()), plain_totals(QStringLiteral("where ") + scan_of(text)));
+        // (The first page showed as the search was made, before the saves.)
+        for (int offset = 40; offset < all.size(); offset += 40) {
+            list->next_page();
+            ASSERT_TRUE(count_to_the_end(list.get()));
+            ASSERT_EQ(shown_ids(list.get()), all.mid(offset, 40)) << offset;
+        }
+        EXPECT_TRUE(list->status_part(0)->text().startsWith(QStringLiteral("共计：%1条").arg(all.size())))
+            << list->status_part(0)->text().toStdString();
+    }
+}
+
 // While the index is being filled, a search reads the orders up to the
 // highest filled through the index and those past it by the scan, the bound
 // taken as it begins: its count and every page (read in pieces over several
@@ -1430,14 +1472,14 @@ TEST_F(CountingListTest, a_search_while_the_index_fills_counts_and_pages_through
         SCOPED_TRACE(page);
         if (page == 3) {
             // An order below the bound comes to hold the text (saved: the
-            // index brought up to date; a name whose keys other orders hold
-            // too, as the search names the keys of a two-character text),
-            // the last one above no longer does, and the filling moves on.
+            // index brought up to date; a name with a key no order held when
+            // the search was made), the last one above no longer does, and
+            // the filling moves on.
             RecordSet first;
             ASSERT_TRUE(first.open(QStringLiteral("select min(ID) from wxsj where KID = '1' and KHXM like '李%'")) && first.next());
             const QString gained = first.text(0);
             ASSERT_LE(gained.toLongLong(), filled);
-            exec(QStringLiteral("update wxsj set KHXM = '王12' where ID = ?"), {gained});
+            exec(QStringLiteral("update wxsj set KHXM = '王1号' where ID = ?"), {gained});
             ASSERT_TRUE(sync_quick_search_index(g_database)) << g_database.last_error().toStdString();
             exec(QStringLiteral("update wxsj set KHXM = '李' where ID = ?"), {all.last()});
             ASSERT_FALSE(fill_quick_search_slice(g_database, 256).failed) << g_database.last_error().toStdString();
