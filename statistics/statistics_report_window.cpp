@@ -200,7 +200,10 @@ StatisticsReportWindow::StatisticsReportWindow(QWidget* parent) : QWidget(parent
     connect(grid_, &QWidget::customContextMenuRequested, this, [menu](const QPoint&) { menu->popup(QCursor::pos()); });
     reading_ = new QTimer(this);
     reading_->setInterval(0);
-    connect(reading_, &QTimer::timeout, this, [this] { read_more_lines(event_reading()); });
+    connect(reading_, &QTimer::timeout, this, [this] {
+        if (reading_turn_.takes_turn())
+            read_more_lines(event_reading());
+    });
     connect(line_bar_, &QScrollBar::valueChanged, this, [this] { show_lines(); });
     // The grid itself never scrolls while it holds the rows in view: where it
     // would (a part row clicked, a selection dragged), the lines move instead.
@@ -312,6 +315,7 @@ void StatisticsReportWindow::run_statistics_report()
         filter.part_id = part_->currentData().toString();
     QString kinds = kinds_filter_for_report(kind->kinds_condition, QStringLiteral("wxmx"));
     reading_->stop();
+    reading_turn_.stop();
     view_pending_ = false;
     // A large report's rows and keys go back to the system before the next
     // is read (as they do when the window closes); a small one's room (the
@@ -410,9 +414,10 @@ void StatisticsReportWindow::read_more_lines(std::chrono::milliseconds time)
     if (!lines_->sorting() || !lines_->all_read())
         show_lines(std::max(std::chrono::milliseconds(0),
                             time - std::chrono::milliseconds(clock.elapsed())));
-    if (!ok || (!lines_->sorting() && lines_->all_read() && !view_pending_))
+    if (!ok || (!lines_->sorting() && lines_->all_read() && !view_pending_)) {
         reading_->stop();
-    else if (!reading_->isActive())
+        reading_turn_.stop();
+    } else if (!reading_->isActive())
         reading_->start();
 }
 
@@ -558,6 +563,7 @@ void StatisticsReportWindow::fill_all_rows()
     show_line_count();
     // The grid now holds the whole report: sorting and printing read it there.
     reading_->stop();
+    reading_turn_.stop();
     lines_.reset();
     show_all_rows();
 }

@@ -2,6 +2,8 @@
 // 统计报表: the report tree and its goods, sales, purchase and statement
 // reports over document lines.
 
+#include "storage/event_turn.h"
+
 #include <QWidget>
 
 #include <chrono>
@@ -116,6 +118,7 @@ private:
     bool view_pending_ = false;  // the rows in view not all read yet
     qsizetype lines_per_slice_ = 0;  // the lines whose order one reading step reads
     QTimer* reading_ = nullptr;
+    TurnTaker reading_turn_;  // a turn of the reading takes a turn of its own
 };
 
 void register_statistics_report_window();
