@@ -98,8 +98,8 @@ public:
     // finds, such as the IDs of a period's rows by their date index, a week
     // at a time), read each time the count begins: the slices then run over
     // the range from the least to the largest alone, not the whole table.
-    // The parts are read as the slices are, as many a turn as a slice's
-    // time allows, before the first slice. None: the table's range. From the
+    // The parts are read as the slices are, as many a turn as half a
+    // slice's time allows, before the first slice. None: the table's range. From the
     // next start on.
     void set_id_bounds_sql(const QStringList& parts);
 
@@ -250,7 +250,7 @@ private:
     void begin_slices();
     // Whether parts of the ID bounds are still to be read before the slices.
     bool bounding() const { return !bounds_left_.isEmpty(); }
-    // Reads parts of the ID bounds for a slice's time; after the last, the
+    // Reads parts of the ID bounds for half a slice's time; after the last, the
     // slices begin. False when a query fails.
     bool read_id_bounds();
     // The slices from next_id_ on read the test of the part of the condition
