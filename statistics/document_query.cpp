@@ -16,6 +16,8 @@
 #include "storage/database.h"
 #include "storage/sliced_count.h"
 
+#include <QDate>
+#include <QElapsedTimer>
 #include <QHash>
 #include <QRegularExpression>
 
@@ -110,32 +112,109 @@ QString document_query_page_label(qint64 total, int offset, int page_size, bool 
     return shown.replace(shown.indexOf(QStringLiteral("页")), 1, QStringLiteral("…页"));
 }
 
+namespace {
+
+// The columns of a page's rows read in pieces, those of the one statement
+// (fill_document_query) in its order: each name a column shows looked up by
+// its ID, so that a piece reads the names of its own rows alone.
+const QString kPieceColumns = QStringLiteral(
+    "wxsj.ID, wxsj.KID, wxsj.BH, wxsj.RQ, wxsj.DWID, wxsj.KHXM, wxsj.HJJE, wxsj.BCJS, wxsj.ZDYG, wxsj.BZ, wxsj.SH, "
+    "wxsj.BY2, (select MC from ygsj where ygsj.ID = wxsj.YGID), (select MC from khsj where khsj.ID = wxsj.DWID), "
+    "(select MC from dqpp where dqpp.ID = wxsj.DWID), (select MC from ygsj where ygsj.ID = wxsj.DWID), "
+    "(select MC from kfsj where kfsj.ID = wxsj.DWID)");
+
+// The statements of the least and the largest ID of a period's documents,
+// a week of its dates each (SlicedCount::set_id_bounds_sql): `from` and `to`
+// the period's quoted texts, "yyyy-MM-dd..." within the quotes.
+QStringList period_id_bounds(const QString& from, const QString& to)
+{
+    const QString bounds = QStringLiteral("select min(ID), max(ID) from wxsj where %1 and %2");
+    const QDate first = QDate::fromString(from.mid(1, 10), Qt::ISODate);
+    const QDate last = QDate::fromString(to.mid(1, 10), Qt::ISODate);
+    QStringList parts;
+    QString lower = QStringLiteral("RQ>=") + from;
+    if (first.isValid() && last.isValid())
+        for (QDate week = first.addDays(7); week <= last; week = week.addDays(7)) {
+            const QString start = sql_text(week.toString(Qt::ISODate));
+            parts << bounds.arg(lower, QStringLiteral("RQ<") + start);
+            lower = QStringLiteral("RQ>=") + start;
+        }
+    return parts << bounds.arg(lower, QStringLiteral("RQ<=") + to);
+}
+
+// Adds a row of the page's columns (kPieceColumns) to the page, `text(column)`
+// its texts, `number(column)` its figures.
+template <typename Text, typename Number>
+void add_page_row(DocumentQueryPage& page, QHash<QString, DocumentKind>& kinds, const Text& text, const Number& number)
+{
+    const QString kind_id = text(1);
+    auto found = kinds.find(kind_id);
+    if (found == kinds.end())
+        found = kinds.insert(kind_id, load_document_kind(kind_id));
+    const DocumentKind& kind = *found;
+    DocumentQueryRow row;
+    row.reversed = text(11) == QLatin1String("T");
+    const QString mark = row.reversed ? QStringLiteral("冲")
+                         : text(10) == QLatin1String("3") ? QStringLiteral("审")
+                                                          : QString();
+    const QString table = party_table_for_kind(kind);
+    QString party;
+    if (!table.isEmpty()) {
+        if (text(4).isEmpty())
+            party = text(5);
+        else if (table == QLatin1String("khsj"))
+            party = text(13);
+        else if (table == QLatin1String("dqpp"))
+            party = text(14);
+        else if (table == QLatin1String("ygsj"))
+            party = text(15);
+        else if (table == QLatin1String("kfsj"))
+            party = text(16);
+    }
+    QString amount, settled;
+    if (kind[8] == QStringLiteral("真")) {
+        amount = text(6);
+        settled = text(7);
+        page.amount_total += number(6);
+        page.settled_total += number(7);
+    }
+    row.texts = {mark, kind[0], text(2), party, text(3), text(12), amount, settled,
+                 text(8), text(9), text(0) + QLatin1Char('|') + kind_id};
+    page.rows << row;
+}
+
+}  // namespace
+
 DocumentQueryPage fill_document_query(int offset, int count, const QString& condition, SlicedCount* counter)
 {
+    QElapsedTimer clock;
+    clock.start();
+    // The ms the turn had taken before (a search working out its condition).
+    const qint64 before = counter ? counter->take_page_turn_ms() : 0;
     DocumentQueryPage page;
     page.offset = offset;
     page.page_size = count;
     const QString count_sql = QStringLiteral("select count(*) from wxsj where ") + condition;
-    // The page's rows: all of the condition's, or those of the range of IDs
-    // the count's slices give them (?1, ?2), the rows before them skipped.
-    QString page_test = condition;
-    QVariantList params{offset, count};
     qint64 total = 0;
+    // The page read in pieces within its count's range (over this turn and
+    // later ones), or else in one statement.
+    bool in_pieces = false;
+    QList<QStringList> read;
     if (counter) {
         // The period's documents lie between the least and the largest ID of
-        // its dates, which the date index gives at once: the slices run over
-        // those IDs alone, each reading its own by ID (through the date index
-        // every slice would read the whole period).
+        // its dates, which the date index gives, a week at a time between
+        // events: the slices run over those IDs alone, each reading its own
+        // by ID (through the date index every slice would read the whole
+        // period).
         static const QRegularExpression period(QStringLiteral("^RQ>=('(?:[^']|'')*') and RQ<=('(?:[^']|'')*')"));
         const QRegularExpressionMatch dates = period.match(condition);
         QString sliced = condition;
         if (dates.hasMatch()) {
             sliced = QStringLiteral("+RQ>=%1 and +RQ<=%2").arg(dates.captured(1), dates.captured(2))
                      + condition.mid(dates.capturedLength());
-            counter->set_id_bounds_sql(QStringLiteral("select min(ID), max(ID) from wxsj where RQ>=%1 and RQ<=%2")
-                                           .arg(dates.captured(1), dates.captured(2)));
+            counter->set_id_bounds_sql(period_id_bounds(dates.captured(1), dates.captured(2)));
         } else {
-            counter->set_id_bounds_sql(QString());
+            counter->set_id_bounds_sql({});
         }
         const QString listed = QStringLiteral("where ") + sliced + QStringLiteral(" order by ID");
         if (!counter->start(QStringLiteral("wxsj"), listed)) {
@@ -143,13 +222,30 @@ DocumentQueryPage fill_document_query(int offset, int count, const QString& cond
             return page;
         }
         if (const auto range = counter->rows_range(QStringLiteral("wxsj"), listed, offset, count,
-                                                   SlicedCount::page_read_ms(0))) {
+                                                   SlicedCount::page_read_ms(before + clock.elapsed()))) {
+            in_pieces = true;
+            // Shown whole only: a page whose rows the count has not all
+            // found yet waits for them, one not read whole in this turn is
+            // read on in the next ones (page_ready).
             page.waiting = !range->complete;
-            page_test = QStringLiteral("(") + sliced + QStringLiteral(") and ID >= ? and ID < ?");
-            params = {range->from, id_range_end_value(range->to), range->skip, count};
+            const qint64 ms = g_database.in_transaction() ? -1 : counter->page_cut_ms(before + clock.elapsed());
+            switch (page.waiting ? SlicedCount::PageRead::Pending
+                                 : counter->read_page(kPieceColumns, QStringLiteral("order by ID"),
+                                                      *range, count, ms, read)) {
+            case SlicedCount::PageRead::Whole:
+                break;
+            case SlicedCount::PageRead::Pending:
+                page.waiting = true;
+                read.clear();
+                break;
+            case SlicedCount::PageRead::Failed:
+                show_db_error(QStringLiteral("wxsj"), QStringLiteral("数据查询出错啦！"));
+                return page;
+            }
         }
         total = counter->count();
-        page.counted = counter->is_final();
+        // A page waiting for its rows shows its total as not final yet.
+        page.counted = counter->is_final() && !page.waiting;
     } else if (!g_database.cached_count(count_sql, total)) {
         RecordSet rs;
         if (!rs.open(count_sql) || !rs.next()) {
@@ -160,58 +256,31 @@ DocumentQueryPage fill_document_query(int offset, int count, const QString& cond
         g_database.remember_count(count_sql, total);
     }
 
-    // The names the columns show come along in one statement; which party table
-    // a row names depends on its kind.
-    RecordSet rs;
-    const QString sql = QStringLiteral(
-        "select w.ID, w.KID, w.BH, w.RQ, w.DWID, w.KHXM, w.HJJE, w.BCJS, w.ZDYG, w.BZ, w.SH, w.BY2, "
-        "s.MC, kh.MC, pp.MC, yg.MC, kf.MC "
-        "from (select * from wxsj where %1 order by ID limit ?, ?) w "
-        "left join ygsj s on s.ID = w.YGID "
-        "left join khsj kh on kh.ID = w.DWID "
-        "left join dqpp pp on pp.ID = w.DWID "
-        "left join ygsj yg on yg.ID = w.DWID "
-        "left join kfsj kf on kf.ID = w.DWID order by w.ID").arg(page_test);
-    if (!page.waiting && !rs.open(sql, params)) {
-        show_db_error(QStringLiteral("wxsj"), QStringLiteral("数据查询出错啦！"));
-        return page;
-    }
     QHash<QString, DocumentKind> kinds;
-    while (!page.waiting && rs.next()) {
-        const QString kind_id = rs.text(1);
-        auto found = kinds.find(kind_id);
-        if (found == kinds.end())
-            found = kinds.insert(kind_id, load_document_kind(kind_id));
-        const DocumentKind& kind = *found;
-        DocumentQueryRow row;
-        row.reversed = rs.text(11) == QLatin1String("T");
-        const QString mark = row.reversed ? QStringLiteral("冲")
-                             : rs.text(10) == QLatin1String("3") ? QStringLiteral("审")
-                                                                 : QString();
-        const QString table = party_table_for_kind(kind);
-        QString party;
-        if (!table.isEmpty()) {
-            if (rs.text(4).isEmpty())
-                party = rs.text(5);
-            else if (table == QLatin1String("khsj"))
-                party = rs.text(13);
-            else if (table == QLatin1String("dqpp"))
-                party = rs.text(14);
-            else if (table == QLatin1String("ygsj"))
-                party = rs.text(15);
-            else if (table == QLatin1String("kfsj"))
-                party = rs.text(16);
+    if (in_pieces) {
+        for (const QStringList& values : std::as_const(read))
+            add_page_row(
+                page, kinds, [&values](int c) { return values[c]; },
+                [&values](int c) { return text_to_number(values[c]); });
+    } else {
+        // The names come along in one statement with the page's rows.
+        RecordSet rs;
+        const QString sql = QStringLiteral(
+            "select w.ID, w.KID, w.BH, w.RQ, w.DWID, w.KHXM, w.HJJE, w.BCJS, w.ZDYG, w.BZ, w.SH, w.BY2, "
+            "s.MC, kh.MC, pp.MC, yg.MC, kf.MC "
+            "from (select * from wxsj where %1 order by ID limit ?, ?) w "
+            "left join ygsj s on s.ID = w.YGID "
+            "left join khsj kh on kh.ID = w.DWID "
+            "left join dqpp pp on pp.ID = w.DWID "
+            "left join ygsj yg on yg.ID = w.DWID "
+            "left join kfsj kf on kf.ID = w.DWID order by w.ID").arg(condition);
+        if (!page.waiting && !rs.open(sql, {offset, count})) {
+            show_db_error(QStringLiteral("wxsj"), QStringLiteral("数据查询出错啦！"));
+            return page;
         }
-        QString amount, settled;
-        if (kind[8] == QStringLiteral("真")) {
-            amount = rs.text(6);
-            settled = rs.text(7);
-            page.amount_total += rs.number(6);
-            page.settled_total += rs.number(7);
-        }
-        row.texts = {mark, kind[0], rs.text(2), party, rs.text(3), rs.text(12), amount, settled,
-                     rs.text(8), rs.text(9), rs.text(0) + QLatin1Char('|') + kind_id};
-        page.rows << row;
+        while (!page.waiting && rs.next())
+            add_page_row(
+                page, kinds, [&rs](int c) { return rs.text(c); }, [&rs](int c) { return rs.number(c); });
     }
     // Counted so far, the total holds the page at least.
     if (!page.counted)

@@ -57,9 +57,11 @@ struct DocumentQueryPage {
 // One page of the condition's documents in ID order. The page text counts
 // max(1, ceil(total / page size)) pages (log_page_label). With a counter the
 // count is read in slices between events (the counter's), the page within
-// the slices that hold its rows: read while the page's time lasts, else shown
-// waiting for them (SlicedCount::follow_page, page_ready), its total "…"
-// until the count is final.
+// the slices that hold its rows, in pieces (SlicedCount::read_page) for as
+// long as the turn has time, the rest in later turns: until its rows are
+// counted and read whole it is shown waiting for them, without rows
+// (SlicedCount::follow_page, page_ready), its total "…" until the count is
+// final and the page whole.
 DocumentQueryPage fill_document_query(int offset, int count, const QString& condition, SlicedCount* counter = nullptr);
 // The page text of a total, "…" beside it while it is still counted.
 QString document_query_page_label(qint64 total, int offset, int page_size, bool counted);

@@ -267,6 +267,8 @@ void DocumentQueryWindow::clear_conditions()
 
 void DocumentQueryWindow::build_document_query()
 {
+    // The page's reading within the turn counts the condition's working out.
+    counter_->begin_page_turn();
     DocumentQueryFilter f;
     f.from_date = date_to_text(make_datetime(from_->date()), 0);
     f.to_date = date_to_text(make_datetime(to_->date()), 0);

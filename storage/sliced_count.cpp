@@ -263,9 +263,9 @@ void SlicedCount::set_sum_columns(const QStringList& columns)
     sum_columns_ = columns;
 }
 
-void SlicedCount::set_id_bounds_sql(const QString& sql)
+void SlicedCount::set_id_bounds_sql(const QStringList& parts)
 {
-    id_bounds_sql_ = sql;
+    id_bounds_sql_ = parts;
 }
 
 void SlicedCount::set_grouping(const Grouping& grouping)
@@ -414,6 +414,8 @@ void SlicedCount::stop()
     part_tables_[0].clear();
     part_tables_[1].clear();
     page_reading_ = PageReading();
+    bounds_left_.clear();
+    bounds_.reset();
     leave_page();
     table_.clear();
     condition_.clear();
@@ -646,6 +648,7 @@ bool SlicedCount::begin_count()
     candidates_ = 0;
     row_hints_ = RowHints();
     slice_table_.clear();
+    bounds_left_.clear();
     // A grouped count's slices run in the order of its key: they are
     // bounded by the keys read from its index as they go.
     after_key_.reset();
@@ -658,20 +661,44 @@ bool SlicedCount::begin_count()
     }
     next_id_ = ids->first;
     end_id_ = ids->any ? ids->end() : next_id_;
-    if (!id_bounds_sql_.isEmpty() && ids->any) {
-        RecordSet rs(db_);
-        if (!rs.open(id_bounds_sql_) || !rs.next())
-            return false;
-        if (rs.text(0).isEmpty() || rs.text(1).isEmpty()) {
-            end_id_ = next_id_;  // no row within the bounds
-        } else {
-            next_id_ = std::max(next_id_, rs.integer(0));
-            end_id_ = std::max(next_id_, std::min(end_id_, id_add(rs.integer(1), 1)));
-        }
-    }
+    bounds_left_ = ids->any ? id_bounds_sql_ : QStringList();
+    bounds_.reset();
+    if (!bounding())
+        begin_slices();
+    return true;
+}
+
+void SlicedCount::begin_slices()
+{
     slices_.emplace_back(next_id_, 0);
     begin_part();
-    return true;
+}
+
+bool SlicedCount::read_id_bounds()
+{
+    QElapsedTimer clock;
+    clock.start();
+    do {
+        RecordSet rs(db_);
+        if (!rs.open(bounds_left_.takeFirst()) || !rs.next())
+            return false;
+        if (!rs.text(0).isEmpty() && !rs.text(1).isEmpty()) {
+            const qint64 least = rs.integer(0);
+            const qint64 largest = rs.integer(1);
+            bounds_ = bounds_ ? std::pair(std::min(bounds_->first, least), std::max(bounds_->second, largest))
+                              : std::pair(least, largest);
+        }
+    } while (bounding() && clock.elapsed() < kSliceMs / 2);
+    if (bounding())
+        return true;
+    if (!bounds_) {
+        end_id_ = next_id_;  // no row within the bounds
+    } else {
+        next_id_ = std::max(next_id_, bounds_->first);
+        end_id_ = std::max(next_id_, std::min(end_id_, id_add(bounds_->second, 1)));
+    }
+    begin_slices();
+    return next_id_ < end_id_ || end_count();
 }
 
 int SlicedCount::part_of(qint64 id) const
@@ -751,6 +778,8 @@ bool SlicedCount::read_slice()
         return false;
     if (grouped())
         return read_group_slice();
+    if (bounding())
+        return read_id_bounds();
     if (next_id_ < end_id_) {
         const QString test = part_test(next_id_);
         const qint64 part_ends = part_end(next_id_);
@@ -1041,7 +1070,7 @@ bool SlicedCount::read_to_end()
 std::optional<SlicedCount::RowsRange> SlicedCount::rows_range(const QString& table, const QString& condition,
                                                              qint64 offset, qint64 rows, qint64 ms)
 {
-    if (!counts(table, condition) || slices_.empty())
+    if (!counts(table, condition) || (slices_.empty() && !bounding()))
         return std::nullopt;
     const bool was_final = final_;
     QElapsedTimer clock;
@@ -1054,7 +1083,12 @@ std::optional<SlicedCount::RowsRange> SlicedCount::rows_range(const QString& tab
         show_on_page();
         emit progressed();
     }
-    if (!(db_.count_state() == state_) || slices_.empty())
+    if (!(db_.count_state() == state_))
+        return std::nullopt;
+    // Its bounds not read yet, the count holds none of the rows so far.
+    if (bounding())
+        return RowsRange{next_id_, next_id_, 0, false};
+    if (slices_.empty())
         return std::nullopt;
     // The last slice that starts at or before the first row, and the first
     // that starts after the last row.

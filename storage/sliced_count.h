@@ -95,12 +95,15 @@ public:
 
     // The columns whose totals come with the count, from the next start on.
     void set_sum_columns(const QStringList& columns);
-    // A statement giving the least and the largest ID the condition's rows
-    // may have (a range an index finds at once, such as the IDs of a period's
-    // rows by their date index), read each time the count begins: the slices
-    // then run over that range alone, not the whole table. Empty: the
-    // table's range. From the next start on.
-    void set_id_bounds_sql(const QString& sql);
+    // Statements each giving the least and the largest ID of a part of the
+    // condition's rows, the parts together holding them all (ranges an index
+    // finds, such as the IDs of a period's rows by their date index, a week
+    // at a time), read each time the count begins: the slices then run over
+    // the range from the least to the largest alone, not the whole table.
+    // The parts are read as the slices are, as many a turn as half a
+    // slice's time allows, before the first slice. None: the table's range. From the
+    // next start on.
+    void set_id_bounds_sql(const QStringList& parts);
 
     // A count of the groups a condition makes rather than of its rows: the
     // rows of `from` that the condition selects, grouped by the column `key`
@@ -245,6 +248,13 @@ signals:
 
 private:
     bool begin_count();
+    // The slices begin, from next_id_ on.
+    void begin_slices();
+    // Whether parts of the ID bounds are still to be read before the slices.
+    bool bounding() const { return !bounds_left_.isEmpty(); }
+    // Reads parts of the ID bounds for half a slice's time; after the last, the
+    // slices begin. False when a query fails.
+    bool read_id_bounds();
     // The slices from next_id_ on read the test of the part of the condition
     // they lie in (the whole condition, or one part of a split search).
     void begin_part();
@@ -316,7 +326,11 @@ private:
     int listener_ = 0;
     QTimer timer_;
     QStringList sum_columns_;
-    QString id_bounds_sql_;
+    QStringList id_bounds_sql_;
+    // The parts of the ID bounds of the count under way still to read, and
+    // the least and largest ID of those read (none while they hold no row).
+    QStringList bounds_left_;
+    std::optional<std::pair<qint64, qint64>> bounds_;
     QString table_;
     QString condition_;  // without its order clause
     QStringList summed_;  // the columns of the count under way

@@ -13,8 +13,10 @@
 #include "statistics/all_document_routines.h"
 #include "statistics/document_query.h"
 #include "storage/database.h"
+#include "storage/sliced_count.h"
 
 #include <QComboBox>
+#include <QScopeGuard>
 
 namespace {
 
@@ -151,6 +153,45 @@ TEST_F(DocumentQuery, page_text_buttons_and_totals)
     EXPECT_EQ(page.rows.size(), 1);
     EXPECT_EQ(fill_document_query(0, 3, c).page_text, QStringLiteral("共计： 3条  第 1/1页   每页显示： 3"))
         << "exactly one full page";
+}
+
+// Counted in slices over the IDs of the period's dates, read a week of them
+// at a time: a period whose documents lie out of date order in the IDs (its
+// least ID dated in its last week, its largest on its first day) counts and
+// lists them all, as the plain count and page do, whatever its length.
+TEST_F(DocumentQuery, a_period_counted_in_slices_holds_its_documents_out_of_date_order)
+{
+    exec(QStringLiteral(
+        "with recursive n(i) as (select 0 union all select i + 1 from n where i < 40) "
+        "insert into wxsj (ID, KID, BH, RQ, BY2) select 5000 + i, '902', 'Q' || i, case "
+        "when i = 0 then '2027-02-20 10:00' when i < 10 then '2027-01-15' when i = 37 then '2027-02-20 23:30' "
+        "when i = 38 then '2027-02-21' when i = 39 then '2027-01-31 23:59' when i = 40 then '2027-02-01' "
+        "else '2027-02-' || printf('%02d', 2 + i % 18) end, 'F' from n"));
+    SlicedCount::set_slice_width(5);
+    const auto reset = qScopeGuard([] { SlicedCount::set_slice_width(0); });
+    const struct {
+        const char* from;
+        const char* to;
+    } periods[] = {{"2027-02-01", "2027-02-20"}, {"2027-02-20", "2027-02-20"}, {"2027-02-01", "2027-02-08"},
+                   {"2027-01-01", "2027-12-31"}, {"2027-03-01", "2027-03-31"}};
+    for (const auto& period : periods) {
+        SCOPED_TRACE(std::string(period.from) + ".." + period.to);
+        DocumentQueryFilter f;
+        f.from_date = QString::fromLatin1(period.from);
+        f.to_date = QString::fromLatin1(period.to);
+        const QString c = condition(f);
+        const DocumentQueryPage plain = fill_document_query(0, 500, c);
+        SlicedCount counter(g_database);
+        fill_document_query(0, 500, c, &counter);
+        ASSERT_TRUE(counter.read_to_end());
+        EXPECT_EQ(counter.count(), query_text(QStringLiteral("select count(*) from wxsj where ") + c).toLongLong());
+        const DocumentQueryPage page = fill_document_query(0, 500, c, &counter);
+        EXPECT_TRUE(page.counted);
+        EXPECT_EQ(page.total, plain.total);
+        ASSERT_EQ(page.rows.size(), plain.rows.size());
+        for (qsizetype r = 0; r < page.rows.size(); ++r)
+            EXPECT_EQ(page.rows[r].texts, plain.rows[r].texts) << r;
+    }
 }
 
 TEST_F(DocumentQuery, deleting_an_audited_sale_reverses_stock_and_postings)

@@ -3,6 +3,7 @@
 #include "admin/operation_log_query.h"
 #include "app_frame/data_grid.h"
 #include "app_frame/grid_helpers.h"
+#include "app_frame/money.h"
 #include "app_frame/session.h"
 #include "documents/audit.h"
 #include "formats/xls_reader.h"
@@ -193,6 +194,68 @@ TEST_F(StatisticsWindows, document_query_counts_between_events_as_the_plain_coun
     ASSERT_TRUE(QTest::qWaitFor([&] { return w.grid()->rowCount() == 41; }, 60000));
     EXPECT_EQ(ids(), plain_ids(40));
     EXPECT_EQ(w.page_label()->text(), log_page_label(total, 40, 40));
+}
+
+// A page read one piece a turn over several turns shows once whole: every
+// cell as the one statement reads it (names, marks, amounts), its totals and
+// page text exact; 下页 likewise; for a period and for a remark text.
+TEST_F(StatisticsWindows, document_query_reads_its_page_in_pieces_over_several_turns_as_one_statement)
+{
+    exec(QStringLiteral(
+        "with recursive n(i) as (select 1 union all select i + 1 from n where i < 400) "
+        "insert into wxsj (KID, BH, RQ, SH, HJJE, BCJS, BY2, DWID, KHXM, YGID, ZDYG, BZ) select "
+        "case i % 4 when 0 then '902' when 1 then '2' else '3' end, 'D' || i, '2026-03-0' || (1 + i % 7), "
+        "case when i % 3 = 0 then '3' end, i + 0.25, i % 9, case when i % 50 = 0 then 'T' else 'F' end, "
+        "case when i % 5 = 0 then '1' end, '散客' || i, case when i % 2 = 0 then '2' end, '制单' || (i % 3), "
+        "case when i % 3 = 0 then '备注' || (i % 7) end from n"));
+    g_page_size = 40;
+    SlicedCount::set_slice_width(37);
+    SlicedCount::set_page_read_ms(0);
+    SlicedCount::set_page_cut_ms(0);
+    const auto reset = qScopeGuard([] {
+        SlicedCount::set_page_cut_ms(-1);
+        SlicedCount::set_page_read_ms(-1);
+        SlicedCount::set_slice_width(0);
+        g_page_size = 500;
+    });
+    for (const char* remark : {"", "备注"}) {
+        SCOPED_TRACE(remark);
+        DocumentQueryWindow w;
+        w.to_date()->setDate(QDate(2026, 3, 5));
+        named<QLineEdit>(&w, u"编辑框_备注")->setText(QString::fromUtf8(remark));
+        const qint64 pieces = SlicedCount::page_pieces_read();
+        w.build_document_query();
+        const int total = query_text(QStringLiteral("select count(*) from wxsj where ") + w.condition()).toInt();
+        ASSERT_GT(total, 80);
+        for (const int offset : {0, 40}) {
+            SCOPED_TRACE(offset);
+            if (offset > 0)
+                w.next_page();
+            EXPECT_EQ(w.grid()->rowCount(), 1);
+            EXPECT_TRUE(w.page_label()->text().contains(QStringLiteral("…"))) << w.page_label()->text().toStdString();
+            const DocumentQueryPage plain = fill_document_query(offset, 40, w.condition());
+            ASSERT_EQ(plain.rows.size(), 40);
+            ASSERT_TRUE(QTest::qWaitFor(
+                [&] {
+                    return w.grid()->rowCount() == 41 && !w.page_label()->text().contains(QStringLiteral("…"));
+                },
+                60000));
+            for (int r = 0; r < 40; ++r)
+                for (int c = 0; c < plain.rows[r].texts.size(); ++c)
+                    EXPECT_EQ(w.grid()->cell_text(r + 1, c), plain.rows[r].texts[c]) << r << ',' << c;
+            EXPECT_EQ(w.page_label()->text(), log_page_label(total, offset, 40));
+            EXPECT_EQ(w.selection_label()->text(), log_page_label(total, offset, 40) + QStringLiteral("     选中：40/1"));
+            QStringList status;
+            for (const QLabel* label : named<QWidget>(&w, u"状态条1")->findChildren<QLabel*>())
+                status << label->text();
+            EXPECT_TRUE(status.contains(QStringLiteral(" 合计金额：") + money_text(plain.amount_total))) << status.join('|').toStdString();
+            EXPECT_TRUE(status.contains(QStringLiteral(" 本次结算：") + money_text(plain.settled_total)));
+            EXPECT_TRUE(w.previous_button()->isEnabled() == (offset > 0));
+            EXPECT_TRUE(w.next_button()->isEnabled());
+        }
+        // Read a piece a turn, not at once.
+        EXPECT_GT(SlicedCount::page_pieces_read() - pieces, 4);
+    }
 }
 
 TEST_F(StatisticsWindows, document_query_shows_a_document_unaudited_from_its_menu_at_once)
