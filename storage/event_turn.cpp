@@ -71,9 +71,16 @@ private:
     static constexpr qint64 kStoppedNs = 100'000'000;
 };
 
-TurnClock* turn_clock()
+QPointer<TurnClock>& kept_clock()
 {
     static QPointer<TurnClock> clock;
+    return clock;
+}
+
+// The clock, made when first asked for while the application runs.
+TurnClock* turn_clock()
+{
+    QPointer<TurnClock>& clock = kept_clock();
     if (!clock && QCoreApplication::instance())
         clock = new TurnClock;
     return clock;
@@ -88,14 +95,15 @@ TurnTaker::TurnTaker()
 
 TurnTaker::~TurnTaker()
 {
-    if (TurnClock* clock = turn_clock())
+    // Never makes a clock: the application may be going.
+    if (TurnClock* clock = kept_clock())
         clock->forget(this);
 }
 
 void TurnTaker::stop()
 {
     put_off_.invalidate();
-    if (TurnClock* clock = turn_clock())
+    if (TurnClock* clock = kept_clock())
         clock->forget(this);
 }
 
