@@ -29,7 +29,7 @@ constexpr qint64 kSliceMs = 20;
 // The most a slice aims at, however long the first one took: a turn of the
 // count holds the window no longer (a slice may take half as long again as
 // it aims at, its rows further on costing more).
-constexpr qint64 kSliceMostMs = 28;
+constexpr qint64 kSliceMostMs = 24;
 // How long a page may read slices of its count, from the start of its
 // loading, before it shows empty and waits for its rows between events: the
 // page, its reading and showing included, then holds the window for a few
@@ -40,9 +40,10 @@ constexpr qint64 kShowEveryMs = 200;
 // How long a slice may run before it is given up and read again a quarter
 // as wide in a later turn: a slice whose rows come from the disk (a file not
 // read lately), or on a machine busy elsewhere, can take several times what
-// the slices before it told. The narrowest slices are read whole, so that a
+// the slices before it told; its turn, with the texts shown after it, then
+// stays well inside 50 ms. The narrowest slices are read whole, so that a
 // count always gets on.
-constexpr qint64 kSliceCutMs = 40;
+constexpr qint64 kSliceCutMs = 32;
 constexpr qint64 kLeastCutMs = 5;
 // How long a turn may read a page's pieces, from the start of its loading:
 // a piece runs past its time by up to a few of SQLite's steps (each a row
@@ -662,6 +663,7 @@ bool SlicedCount::begin_count()
     next_id_ = ids->first;
     end_id_ = ids->any ? ids->end() : next_id_;
     bounds_left_ = ids->any ? id_bounds_sql_ : QStringList();
+    bounds_cut_ = false;
     bounds_.reset();
     if (!bounding())
         begin_slices();
@@ -679,9 +681,18 @@ bool SlicedCount::read_id_bounds()
     QElapsedTimer clock;
     clock.start();
     do {
+        // A part whose index pages come from the disk (a file not read
+        // lately) is given up at a slice's time and read whole in a later
+        // turn, its pages read by then as far as it came.
         RecordSet rs(db_);
-        if (!rs.open(bounds_left_.takeFirst()) || !rs.next())
+        bool cut = false;
+        const bool read = read_slice_row(rs, bounds_left_.first(), {}, !bounds_cut_ && !db_.in_transaction(), cut);
+        bounds_cut_ = !read && cut;
+        if (bounds_cut_)
+            return true;
+        if (!read)
             return false;
+        bounds_left_.removeFirst();
         if (!rs.text(0).isEmpty() && !rs.text(1).isEmpty()) {
             const qint64 least = rs.integer(0);
             const qint64 largest = rs.integer(1);

@@ -330,6 +330,7 @@ private:
     // The parts of the ID bounds of the count under way still to read, and
     // the least and largest ID of those read (none while they hold no row).
     QStringList bounds_left_;
+    bool bounds_cut_ = false;  // the first part left was given up at its time
     std::optional<std::pair<qint64, qint64>> bounds_;
     QString table_;
     QString condition_;  // without its order clause

@@ -8,6 +8,7 @@
 #include <QAbstractEventDispatcher>
 #include <QCoreApplication>
 #include <QFile>
+#include <QScopeGuard>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
@@ -130,6 +131,24 @@ TEST_F(SlicedCountTest, count_of_thousands_of_rows_reaches_its_total_slice_by_sl
                                                       "order by ID limit ?, 40"),
                                        {range->from, id_range_end_value(range->to), range->skip});
     EXPECT_EQ(page, plain_ids(QStringLiteral("select ID from t where KID = '1' order by ID limit 1000, 40")));
+}
+
+// The bounds of the IDs a count reads, in parts between events: a part given
+// up at its time (here every part, at once) is read whole in a later turn,
+// and the count is the plain one.
+TEST_F(SlicedCountTest, bounds_given_up_at_their_time_are_read_whole_later)
+{
+    SlicedCount::set_slice_cut_ms(0);
+    const auto uncut = qScopeGuard([] { SlicedCount::set_slice_cut_ms(-1); });
+    // Each part walks a thousand rows or so: far more steps than a look at
+    // the time takes.
+    const QString bounds = QStringLiteral("select min(ID), max(ID) from t where JE >= 0 and ID >= %1 and ID < %2");
+    SlicedCount count(db);
+    count.set_id_bounds_sql({bounds.arg(700).arg(1700), bounds.arg(1700).arg(2401)});
+    const QString condition = QStringLiteral("where KID = '1' and ID between 700 and 2400 ORDER BY ID");
+    ASSERT_TRUE(count.start(QStringLiteral("t"), condition));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return count.is_final(); }, kWait));
+    EXPECT_EQ(count.count(), plain(QStringLiteral("where KID = '1' and ID between 700 and 2400")).first);
 }
 
 TEST_F(SlicedCountTest, restart_mid_count_drops_the_old_result)
