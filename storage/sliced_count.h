@@ -101,8 +101,8 @@ public:
     // at a time), read each time the count begins: the slices then run over
     // the range from the least to the largest alone, not the whole table.
     // The parts are read as the slices are, as many a turn as half a
-    // slice's time allows, before the first slice. None: the table's range. From the
-    // next start on.
+    // slice's time allows, before the first slice. None: the table's range.
+    // From the next start on.
     void set_id_bounds_sql(const QStringList& parts);
 
     // A count of the groups a condition makes rather than of its rows: the
@@ -363,8 +363,7 @@ private:
     QString part_tables_[2];
     QElapsedTimer shown_;  // since the progress was last shown
     QElapsedTimer page_turn_;
-    // The turn of the event loop the last slice between events was read in,
-    // and since when a slice has been put off for want of a turn of its own.
+    // A slice between events takes a turn of its own.
     TurnTaker turn_taker_;
     qint64 count_ = 0;
     QList<double> sums_;
