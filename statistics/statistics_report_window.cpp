@@ -277,12 +277,13 @@ namespace {
 // read this many at a time, as long as the time given to the reading lasts.
 // A slice is small enough that one read from a file not read lately (the
 // system reading its pages from the disk) stays well inside a turn: at a
-// large shop a slice of 2 000 lines took up to 110 ms on a loaded machine.
+// large shop a slice of 2 000 lines took up to 110 ms on a loaded machine,
+// and one of 250 lines took a turn of 25 ms to 50–64 ms.
 constexpr qsizetype kRowBlock = 100;
-constexpr qsizetype kLinesPerSlice = 250;
+constexpr qsizetype kLinesPerSlice = 128;
 // A summary's lines are read from the same index, each of their keys looked
 // up among those found.
-constexpr qsizetype kGroupLinesPerSlice = 250;
+constexpr qsizetype kGroupLinesPerSlice = 128;
 // A report of this many rows (lines or groups) or more holds memory worth
 // giving back to the system when it goes.
 constexpr qsizetype kRowsGivenBack = 10000;

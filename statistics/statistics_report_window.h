@@ -72,7 +72,7 @@ private:
     // The time a turn gives to reading the lines' order (or a sort): it also
     // shows the rows in view (a summary's read by their sums), well inside
     // a turn the user would notice.
-    static constexpr std::chrono::milliseconds kEventReading{25};
+    static constexpr std::chrono::milliseconds kEventReading{16};
     static std::chrono::milliseconds event_reading();
     // Reads the order of more lines for about that time.
     // Sorts a report's lines by a column, as a click on its header sorts a
