@@ -114,9 +114,9 @@ QString document_query_page_label(qint64 total, int offset, int page_size, bool 
 
 namespace {
 
-// The columns of a page's rows read in pieces, those of the one statement
-// (fill_document_query) in its order: each name a column shows looked up by
-// its ID, so that a piece reads the names of its own rows alone.
+// The columns of a page's rows, read in pieces or in one statement: each name
+// a column shows looked up by its ID, so that a piece reads the names of its
+// own rows alone.
 const QString kPieceColumns = QStringLiteral(
     "wxsj.ID, wxsj.KID, wxsj.BH, wxsj.RQ, wxsj.DWID, wxsj.KHXM, wxsj.HJJE, wxsj.BCJS, wxsj.ZDYG, wxsj.BZ, wxsj.SH, "
     "wxsj.BY2, (select MC from ygsj where ygsj.ID = wxsj.YGID), (select MC from khsj where khsj.ID = wxsj.DWID), "
@@ -263,17 +263,10 @@ DocumentQueryPage fill_document_query(int offset, int count, const QString& cond
                 page, kinds, [&values](int c) { return values[c]; },
                 [&values](int c) { return text_to_number(values[c]); });
     } else {
-        // The names come along in one statement with the page's rows.
+        // The page in one statement, the names looked up as a piece's are.
         RecordSet rs;
-        const QString sql = QStringLiteral(
-            "select w.ID, w.KID, w.BH, w.RQ, w.DWID, w.KHXM, w.HJJE, w.BCJS, w.ZDYG, w.BZ, w.SH, w.BY2, "
-            "s.MC, kh.MC, pp.MC, yg.MC, kf.MC "
-            "from (select * from wxsj where %1 order by ID limit ?, ?) w "
-            "left join ygsj s on s.ID = w.YGID "
-            "left join khsj kh on kh.ID = w.DWID "
-            "left join dqpp pp on pp.ID = w.DWID "
-            "left join ygsj yg on yg.ID = w.DWID "
-            "left join kfsj kf on kf.ID = w.DWID order by w.ID").arg(condition);
+        const QString sql =
+            QStringLiteral("select %1 from wxsj where %2 order by ID limit ?, ?").arg(kPieceColumns, condition);
         if (!page.waiting && !rs.open(sql, {offset, count})) {
             show_db_error(QStringLiteral("wxsj"), QStringLiteral("数据查询出错啦！"));
             return page;

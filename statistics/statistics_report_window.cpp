@@ -315,8 +315,7 @@ void StatisticsReportWindow::run_statistics_report()
     if (part_->currentIndex() >= 0)
         filter.part_id = part_->currentData().toString();
     QString kinds = kinds_filter_for_report(kind->kinds_condition, QStringLiteral("wxmx"));
-    reading_->stop();
-    reading_turn_.stop();
+    stop_reading();
     view_pending_ = false;
     // A large report's rows and keys go back to the system before the next
     // is read (as they do when the window closes); a small one's room (the
@@ -384,6 +383,12 @@ std::chrono::milliseconds StatisticsReportWindow::event_reading()
     return g_event_reading.count() >= 0 ? g_event_reading : kEventReading;
 }
 
+void StatisticsReportWindow::stop_reading()
+{
+    reading_->stop();
+    reading_turn_.stop();
+}
+
 void StatisticsReportWindow::read_more_lines(std::chrono::milliseconds time)
 {
     if (!lines_)
@@ -416,8 +421,7 @@ void StatisticsReportWindow::read_more_lines(std::chrono::milliseconds time)
         show_lines(std::max(std::chrono::milliseconds(0),
                             time - std::chrono::milliseconds(clock.elapsed())));
     if (!ok || (!lines_->sorting() && lines_->all_read() && !view_pending_)) {
-        reading_->stop();
-        reading_turn_.stop();
+        stop_reading();
     } else if (!reading_->isActive())
         reading_->start();
 }
@@ -563,8 +567,7 @@ void StatisticsReportWindow::fill_all_rows()
     grid_->setRowCount(1 + static_cast<int>(first));
     show_line_count();
     // The grid now holds the whole report: sorting and printing read it there.
-    reading_->stop();
-    reading_turn_.stop();
+    stop_reading();
     lines_.reset();
     show_all_rows();
 }

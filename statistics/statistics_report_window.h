@@ -80,6 +80,8 @@ private:
     // events as the search's reading is.
     void sort_lines(int column, bool ascending);
     void read_more_lines(std::chrono::milliseconds time);
+    // The reading between events stops.
+    void stop_reading();
     void show_line_count();
     // Fills the grid with the lines from the scroll bar's on (rows that take
     // longer than the time to read, over the turns that follow).
