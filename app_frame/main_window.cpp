@@ -307,6 +307,8 @@ void MainWindow::queue_build_steps()
     // has them.
     build_steps_.push_back([this] { ensurePolished(); });
     build_steps_.push_back([this] { layout()->activate(); });
+    // Then what the program builds ahead of the clerk's first clicks.
+    build_steps_.push_back([this] { run_main_window_built_work(this); });
     build_timer_.setObjectName(QStringLiteral("时钟_建造主窗口"));
     build_timer_.setSingleShot(true);
     connect(&build_timer_, &QTimer::timeout, this, &MainWindow::run_build_step);

@@ -14,6 +14,8 @@
 #include <QPointer>
 #include <QWidget>
 
+#include <vector>
+
 #if defined(__GLIBC__)
 #include <malloc.h>
 #endif
@@ -98,9 +100,31 @@ bool window_registered(const QString& name)
     return factories().contains(name);
 }
 
+namespace {
+
+std::vector<std::function<void(QWidget*)>>& main_window_built_work()
+{
+    static std::vector<std::function<void(QWidget*)>> work;
+    return work;
+}
+
+} // namespace
+
 void clear_window_registry()
 {
     factories().clear();
+    main_window_built_work().clear();
+}
+
+void when_main_window_built(std::function<void(QWidget* main_window)> work)
+{
+    main_window_built_work().push_back(std::move(work));
+}
+
+void run_main_window_built_work(QWidget* main_window)
+{
+    for (const auto& work : main_window_built_work())
+        work(main_window);
 }
 
 void set_window_owner(QWidget* owner)

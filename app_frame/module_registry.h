@@ -46,6 +46,12 @@ bool open_window(const QString& name, WindowMode mode, const QString& tag = QStr
 // keeps free goes back to the system.
 void give_memory_back_when_destroyed(QObject* object);
 
+// Work begun once a main window is built after a login, ended with it (a
+// window built ahead between events): each registered work is run for every
+// main window, which runs them.
+void when_main_window_built(std::function<void(QWidget* main_window)> work);
+void run_main_window_built_work(QWidget* main_window);
+
 // The owner of ModelessOwned windows; the main window sets itself here.
 void set_window_owner(QWidget* owner);
 QWidget* window_owner();

@@ -35,6 +35,7 @@
 #include "app_frame/session.h"
 #include "app_frame/startup.h"
 #include "apps/korvel/register_windows.h"
+#include "repair_intake/ready_order_form.h"
 #include "bench/bench_session.h"
 #include "bench/large_shop.h"
 #include "bench/ratio_reporter.h"
@@ -891,6 +892,16 @@ int run_as_child(const QString& what)
         log_off();
         return filling.failed ? 1 : 0;
     }
+    // A clerk's first click comes once the main window has settled after the
+    // login: what it builds ahead between events (the repair order form kept
+    // ready) is built by then. The filling an upgrade left goes on meanwhile,
+    // its slices its own.
+    {
+        TimedApplication* app = TimedApplication::instance();
+        app->set_aside_object(MainWindow::instance()->findChild<QuickSearchFiller*>(), sizeof(QuickSearchFiller));
+        run_until_quiet();
+        app->set_aside_object(nullptr, 0);
+    }
     const bool idle = what.startsWith(QLatin1String("idle:"));
     const int index = what.section(QLatin1Char(':'), 1).toInt();
     QAction* action = menu_action(MainWindow::instance(), index);
@@ -947,6 +958,7 @@ int main(int argc, char** argv)
     QApplication::setQuitOnLastWindowClosed(false);
     init_globals();
     register_korvel_windows();
+    keep_an_order_form_ready();
     install_session_windows();
     set_end_program_handler([](int) {});
     set_prompt_backend(std::make_shared<PrintedPrompts>());

@@ -15,6 +15,7 @@
 #include "app_frame/session.h"
 #include "app_frame/stored_records.h"
 #include "repair_intake/order_helpers.h"
+#include "repair_intake/ready_order_form.h"
 #include "repair_intake/repair_fees.h"
 #include "repair_intake/repair_order_window_internal.h"
 #include "storage/database.h"
@@ -118,14 +119,18 @@ QCheckBox* RepairOrderWindow::check(const QString& name) const
 
 // ---------------------------------------------------------------- the window and its events
 
-RepairOrderWindow::RepairOrderWindow(const QString& tag, QWidget* parent) : QDialog(parent), tag_(tag)
+RepairOrderWindow::RepairOrderWindow(const QString& tag, QWidget* parent) : RepairOrderWindow(BuiltAhead{}, parent)
 {
-    // The order and kind the opener handed over.
-    state_.order_id = repair_order_hand_over_id();
-    state_.kind = repair_order_hand_over_kind();
-    setWindowTitle(QStringLiteral("接机登记"));
-    build();
+    open_as(tag);
+}
 
+RepairOrderWindow::RepairOrderWindow(BuiltAhead, QWidget* parent) : QDialog(parent)
+{
+    setWindowTitle(QStringLiteral("接机登记"));
+}
+
+void RepairOrderWindow::wire()
+{
     // Time boxes: masked typing, double-click fills, leaving moves the state.
     for (const char16_t* name : kTimeBoxes) {
         QLineEdit* box = edit(QString::fromUtf16(name));
@@ -263,7 +268,18 @@ RepairOrderWindow::RepairOrderWindow(const QString& tag, QWidget* parent) : QDia
             state_.modified = 1;
         }
     });
+}
 
+void RepairOrderWindow::open_as(const QString& tag)
+{
+    tag_ = tag;
+    opened_ = true;
+    // The order and kind the opener handed over.
+    state_.order_id = repair_order_hand_over_id();
+    state_.kind = repair_order_hand_over_kind();
+    // A form built ahead and not yet whole is finished now.
+    while (build_next_piece()) {
+    }
     g_open_order_window = this;
     set_picker_order_target({[] { return static_cast<QWidget*>(g_open_order_window.data()); },
                              [] { return g_open_order_window ? g_open_order_window->parts_grid() : nullptr; },
@@ -285,8 +301,9 @@ RepairOrderWindow::RepairOrderWindow(const QString& tag, QWidget* parent) : QDia
 
 RepairOrderWindow::~RepairOrderWindow()
 {
-    // The caller hand-over is taken once.
-    g_caller_customer_id.clear();
+    // The caller hand-over is taken once, by a form that opened.
+    if (opened_)
+        g_caller_customer_id.clear();
     if (g_open_order_window == this)
         set_picker_order_target({});
 }
@@ -503,5 +520,12 @@ void RepairOrderWindow::apply_status_from_date_field(QLineEdit* box)
 void register_repair_order_window()
 {
     register_window(QStringLiteral("RepairOrderWindow"),
-                    [](const WindowRequest& request) -> QWidget* { return new RepairOrderWindow(request.tag, request.owner); });
+                    [](const WindowRequest& request) -> QWidget* {
+                        if (!request.owner)
+                            if (RepairOrderWindow* ready = take_ready_order_form()) {
+                                ready->open_as(request.tag);
+                                return ready;
+                            }
+                        return new RepairOrderWindow(request.tag, request.owner);
+                    });
 }

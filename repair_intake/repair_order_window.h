@@ -29,6 +29,7 @@ class QFrame;
 class QLineEdit;
 class QListView;
 class QMenu;
+class QSplitter;
 class QTabWidget;
 class QToolBar;
 class QTreeWidget;
@@ -37,6 +38,22 @@ class RepairOrderWindow : public QDialog {
     Q_OBJECT
 public:
     explicit RepairOrderWindow(const QString& tag, QWidget* parent = nullptr);
+    // A form built ahead of its opening, between events: made empty, built a
+    // piece at a time (build_next_piece), readied for its first frame a step
+    // at a time (warm_up_next_step), then opened for a request (open_as). The
+    // clerk's click then only fills it in.
+    struct BuiltAhead {};
+    RepairOrderWindow(BuiltAhead, QWidget* parent = nullptr);
+    // Builds the form's next piece: true while pieces are left after it.
+    bool build_next_piece();
+    bool whole() const { return pieces_built_ >= kPieces; }
+    // The next step of readying a whole form not yet shown for its first
+    // frame (a strip painted out of sight, then its window and buffer made):
+    // true while steps are left after it.
+    bool warm_up_next_step();
+    // Opens the form (built whole first, if need be) for the tag and the
+    // session's repair order hand-over.
+    void open_as(const QString& tag);
     ~RepairOrderWindow() override;
 
     QString tag() const { return tag_; }
@@ -185,7 +202,11 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
-    void build();
+    static constexpr int kPieces = 7;
+    static constexpr int kWarmStrips = 4;
+    void build_pop_ups();
+    // The boxes' and grids' signals connected to the form.
+    void wire();
     QWidget* build_customer_box();
     QWidget* build_appliance_box();
     QWidget* build_fault_box();
@@ -235,6 +256,13 @@ private:
     QString history_order_id() const;
 
     QString tag_;
+    bool opened_ = false;
+    int pieces_built_ = 0;
+    int warm_steps_ = 0;
+    // The layouts a piece leaves to the next.
+    QBoxLayout* outer_layout_ = nullptr;
+    QBoxLayout* form_column_ = nullptr;
+    QSplitter* split_ = nullptr;
     QHash<QString, QWidget*> controls_;
     QHash<QString, QAction*> actions_;
     QHash<QString, QMenu*> menus_;

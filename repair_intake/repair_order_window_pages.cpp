@@ -15,6 +15,9 @@
 #include <QFrame>
 #include <QGridLayout>
 #include <QGroupBox>
+#include <QImage>
+#include <QBackingStore>
+#include <QPainter>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QSplitter>
@@ -349,42 +352,71 @@ QWidget* RepairOrderWindow::build_side()
     return side;
 }
 
-void RepairOrderWindow::build()
+bool RepairOrderWindow::build_next_piece()
 {
-    setFont(QFont(QStringLiteral("Noto Sans CJK SC"), 9));
-    auto* outer = new QVBoxLayout(this);
-    outer->setContentsMargins(6, 4, 6, 6);
-    outer->setSpacing(4);
-    auto* bars = new QWidget(this);
-    build_toolbars(bars);
-    outer->addWidget(bars);
+    // The pieces in the order the widgets were always made in: it is the
+    // order Tab moves through them.
+    switch (pieces_built_) {
+    case 0: {
+        setFont(QFont(QStringLiteral("Noto Sans CJK SC"), 9));
+        outer_layout_ = new QVBoxLayout(this);
+        outer_layout_->setContentsMargins(6, 4, 6, 6);
+        outer_layout_->setSpacing(4);
+        auto* bars = new QWidget(this);
+        build_toolbars(bars);
+        outer_layout_->addWidget(bars);
+        break;
+    }
+    case 1: {
+        split_ = new QSplitter(Qt::Horizontal, this);
+        auto* main = new QWidget(split_);
+        form_column_ = new QVBoxLayout(main);
+        form_column_->setContentsMargins(0, 0, 0, 0);
+        auto* top = new QHBoxLayout;
+        top->addWidget(build_customer_box(), 1);
+        top->addWidget(build_appliance_box(), 1);
+        form_column_->addLayout(top);
+        break;
+    }
+    case 2:
+        form_column_->addWidget(build_fault_box());
+        break;
+    case 3:
+        form_column_->addWidget(build_pages(), 1);
+        break;
+    case 4: {
+        auto* bottom = new QHBoxLayout;
+        bottom->addWidget(add_label(QStringLiteral("标签维修备注_"), QStringLiteral("维修备注")));
+        bottom->addWidget(add_edit(QStringLiteral("备注编辑框")), 1);
+        bottom->addWidget(add_check(QStringLiteral("是否投诉选择框"), QStringLiteral("投诉")));
+        bottom->addWidget(add_check(QStringLiteral("返修选择框"), QStringLiteral("返修")));
+        bottom->addWidget(add_check(QStringLiteral("选择框2"), QStringLiteral("审核过帐（过帐后不能修改单据）")));
+        form_column_->addLayout(bottom);
+        split_->addWidget(form_column_->parentWidget());
+        split_->addWidget(build_side());
+        split_->setStretchFactor(0, 3);
+        split_->setStretchFactor(1, 1);
+        split_->setSizes({960, 320});
+        outer_layout_->addWidget(split_, 1);
+        for (const char16_t* name : {u"是否投诉选择框", u"返修选择框"})
+            check(QString::fromUtf16(name))->setEnabled(false);  // shown only: nothing in the shop sets them
+        break;
+    }
+    case 5:
+        build_pop_ups();
+        break;
+    case 6:
+        wire();
+        break;
+    default:
+        return false;
+    }
+    ++pieces_built_;
+    return pieces_built_ < kPieces;
+}
 
-    auto* split = new QSplitter(Qt::Horizontal, this);
-    auto* main = new QWidget(split);
-    auto* ml = new QVBoxLayout(main);
-    ml->setContentsMargins(0, 0, 0, 0);
-    auto* top = new QHBoxLayout;
-    top->addWidget(build_customer_box(), 1);
-    top->addWidget(build_appliance_box(), 1);
-    ml->addLayout(top);
-    ml->addWidget(build_fault_box());
-    ml->addWidget(build_pages(), 1);
-    auto* bottom = new QHBoxLayout;
-    bottom->addWidget(add_label(QStringLiteral("标签维修备注_"), QStringLiteral("维修备注")));
-    bottom->addWidget(add_edit(QStringLiteral("备注编辑框")), 1);
-    bottom->addWidget(add_check(QStringLiteral("是否投诉选择框"), QStringLiteral("投诉")));
-    bottom->addWidget(add_check(QStringLiteral("返修选择框"), QStringLiteral("返修")));
-    bottom->addWidget(add_check(QStringLiteral("选择框2"), QStringLiteral("审核过帐（过帐后不能修改单据）")));
-    ml->addLayout(bottom);
-    split->addWidget(main);
-    split->addWidget(build_side());
-    split->setStretchFactor(0, 3);
-    split->setStretchFactor(1, 1);
-    split->setSizes({960, 320});
-    outer->addWidget(split, 1);
-    for (const char16_t* name : {u"是否投诉选择框", u"返修选择框"})
-        check(QString::fromUtf16(name))->setEnabled(false);  // shown only: nothing in the shop sets them
-
+void RepairOrderWindow::build_pop_ups()
+{
     audit_stamp_ = new QLabel(QStringLiteral("已审核"), this);
     audit_stamp_->setObjectName(QStringLiteral("图形按钮_审核图"));
     audit_stamp_->setStyleSheet(QStringLiteral(
@@ -435,4 +467,36 @@ void RepairOrderWindow::build()
 
     resize(1280, 820);
     setSizeGripEnabled(true);
+}
+
+bool RepairOrderWindow::warm_up_next_step()
+{
+    if (pieces_built_ < kPieces || warm_steps_ >= kWarmStrips + 1 || isVisible())
+        return false;
+    if (warm_steps_ == 0) {
+        ensurePolished();
+        layout()->activate();
+    }
+    if (warm_steps_ < kWarmStrips) {
+        // A strip painted into an image nobody sees: the fonts, glyphs and
+        // styles of the form are then ready for its first frame on screen.
+        const int strip_height = (height() + kWarmStrips - 1) / kWarmStrips;
+        QImage strip(width(), strip_height, QImage::Format_RGB32);
+        render(&strip, QPoint(), QRegion(0, warm_steps_ * strip_height, width(), strip_height));
+    } else {
+        // The window itself, not yet shown, and the buffer it is painted in,
+        // its memory written once: the first frame then fills memory the
+        // system has already handed over.
+        winId();
+        if (QBackingStore* store = backingStore()) {
+            store->resize(size());
+            store->beginPaint(QRegion(rect()));
+            if (QPaintDevice* device = store->paintDevice()) {
+                QPainter painter(device);
+                painter.fillRect(rect(), palette().window());
+            }
+            store->endPaint();
+        }
+    }
+    return ++warm_steps_ < kWarmStrips + 1;
 }

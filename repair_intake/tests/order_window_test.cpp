@@ -10,6 +10,7 @@
 #include "documents/template_render.h"
 #include "documents/template_table.h"
 #include "repair_intake/order_helpers.h"
+#include "repair_intake/ready_order_form.h"
 #include "repair_intake/repair_order_audit.h"
 #include "repair_intake/repair_order_load.h"
 #include "repair_intake/repair_order_save.h"
@@ -33,6 +34,7 @@
 #include <QToolBar>
 #include <QTreeWidget>
 
+#include <algorithm>
 #include <functional>
 #include <memory>
 
@@ -1379,6 +1381,142 @@ TEST_F(OrderWindow, save_and_copy_starts_an_order_waiting_for_the_same_appliance
     w->save_and_copy_repair_order();
     EXPECT_EQ(prompts->last_text(), QStringLiteral("机号为空，是否继续保存?"));
     EXPECT_EQ(count("select count(*) from wxsj where KID='1'"), 1);
+}
+
+namespace {
+
+// What a clerk finds in a form shown: every widget's kind, name, state and
+// text, the grids' cells, and the order Tab moves through the boxes.
+QStringList form_as_found(RepairOrderWindow* w)
+{
+    w->show();
+    QCoreApplication::sendPostedEvents();
+    const auto hidden = qScopeGuard([w] { w->hide(); });
+    QStringList found{w->windowTitle()};
+    for (QWidget* widget : w->findChildren<QWidget*>()) {
+        QString line = QString::fromLatin1(widget->metaObject()->className()) + QLatin1Char(' ') + widget->objectName()
+                       + (widget->isEnabled() ? QStringLiteral(" on") : QStringLiteral(" off"))
+                       + (widget->isVisibleTo(w) ? QStringLiteral(" seen") : QStringLiteral(" hidden"));
+        if (auto* e = qobject_cast<QLineEdit*>(widget))
+            line += QLatin1Char(' ') + e->text() + (e->isReadOnly() ? QStringLiteral(" ro") : QString());
+        else if (auto* c = qobject_cast<QComboBox*>(widget))
+            line += QStringLiteral(" %1 of %2 ").arg(c->currentIndex()).arg(c->count()) + c->currentText();
+        else if (auto* b = qobject_cast<QCheckBox*>(widget))
+            line += b->isChecked() ? QStringLiteral(" checked") : QStringLiteral(" unchecked");
+        else if (auto* l = qobject_cast<QLabel*>(widget))
+            line += QLatin1Char(' ') + l->text();
+        else if (auto* g = qobject_cast<DataGrid*>(widget))
+            for (int r = 0; r < g->rowCount(); ++r)
+                for (int c = 0; c < g->columnCount(); ++c)
+                    line += QLatin1Char('|') + g->cell_text(r, c);
+        else if (auto* t = qobject_cast<QTabWidget*>(widget))
+            line += QStringLiteral(" page %1").arg(t->currentIndex());
+        found << line;
+    }
+    // Which of two widgets apart was raised last does not show.
+    std::sort(found.begin() + 1, found.end());
+    QStringList tab_order;
+    QWidget* next = w->nextInFocusChain();
+    for (int i = 0; next && next != w && i < 1000; ++i, next = next->nextInFocusChain())
+        tab_order << next->objectName();
+    found << tab_order.join(QLatin1Char(','));
+    return found;
+}
+
+} // namespace
+
+// A form built ahead a piece at a time and readied for its first frame opens
+// as one built at once: the same boxes, states, texts, grids and Tab order,
+// new or an audited order; and it saves at once.
+TEST_F(OrderWindow, a_form_built_ahead_and_readied_opens_as_one_built_at_once)
+{
+    exec("insert into wxsj (ID, KID, BH, KHXM, SH, BZ, WGRQ) values (40, '1', 'WX-40', '老客户', '3', '旧', '')");
+    for (const auto& [tag, id] : {std::pair{QStringLiteral("修改"), QStringLiteral("40")},
+                                  std::pair{QStringLiteral("新增"), QString()}}) {
+        SCOPED_TRACE(tag.toStdString());
+        RepairOrderWindow* at_once = open(tag, id);
+        const QStringList expected = form_as_found(at_once);
+        windows.clear();  // its number drawn again by the next form
+
+        windows.push_back(std::make_unique<RepairOrderWindow>(RepairOrderWindow::BuiltAhead{}));
+        RepairOrderWindow* ahead = windows.back().get();
+        int pieces = 1;
+        while (ahead->build_next_piece())
+            ++pieces;
+        EXPECT_EQ(pieces, 7);
+        EXPECT_TRUE(ahead->whole());
+        int steps = 1;
+        while (ahead->warm_up_next_step())
+            ++steps;
+        EXPECT_EQ(steps, 5);
+        EXPECT_FALSE(ahead->isVisible());
+        EXPECT_FALSE(ahead->warm_up_next_step());
+        repair_order_hand_over_id() = id;
+        ahead->open_as(tag);
+        const QStringList found = form_as_found(ahead);
+        ASSERT_EQ(found.size(), expected.size());
+        for (int i = 0; i < found.size(); ++i)
+            EXPECT_EQ(found[i], expected[i]) << i;
+    }
+    RepairOrderWindow* w = windows.back().get();
+    take_in(w);
+    EXPECT_EQ(w->state().modified, 1);  // its boxes wired to it
+    ASSERT_TRUE(save(w));
+    EXPECT_EQ(value("select KHXM from wxsj where ID=?", {saved_id()}), QStringLiteral("陈大文"));
+
+    // Opened before it was whole, a form finishes its building first.
+    windows.push_back(std::make_unique<RepairOrderWindow>(RepairOrderWindow::BuiltAhead{}));
+    RepairOrderWindow* half = windows.back().get();
+    half->build_next_piece();
+    half->build_next_piece();
+    repair_order_hand_over_id().clear();
+    half->open_as(QStringLiteral("新增"));
+    EXPECT_TRUE(half->whole());
+    EXPECT_EQ(half->combo(QStringLiteral("工单状态组合框"))->currentText(), QStringLiteral("待修"));
+}
+
+// The program keeps one form ready once a main window is built: built between
+// events, taken by an opening, built again only after the one taken closed,
+// and gone with the main window, unopened, leaving the caller's number for
+// the form that opens.
+TEST_F(OrderWindow, the_form_kept_ready_is_built_between_events_and_again_after_the_one_taken_closed)
+{
+    const auto cleared = qScopeGuard([] { clear_window_registry(); });
+    keep_an_order_form_ready();
+    auto main = std::make_unique<QWidget>();
+    EXPECT_EQ(take_ready_order_form(), nullptr);
+    run_main_window_built_work(main.get());
+    const auto built = [&main] {
+        auto* step = main->findChild<QTimer*>(QStringLiteral("时钟_备好工单窗口"));
+        for (int i = 0; step && step->isActive() && i < 200; ++i)
+            QTest::qWait(5);
+        return step && !step->isActive();
+    };
+    ASSERT_TRUE(built());
+    std::unique_ptr<RepairOrderWindow> taken(take_ready_order_form());
+    ASSERT_NE(taken, nullptr);
+    EXPECT_TRUE(taken->whole());
+    EXPECT_FALSE(taken->isVisible());
+    EXPECT_TRUE(taken->testAttribute(Qt::WA_WState_Created));  // its window made ahead
+    EXPECT_EQ(taken->tag(), QString());
+    ASSERT_TRUE(built());
+    EXPECT_EQ(take_ready_order_form(), nullptr);  // none built while one is out
+
+    repair_order_hand_over_id().clear();
+    taken->open_as(QStringLiteral("新增"));
+    EXPECT_EQ(taken->windowTitle(), QStringLiteral("工单信息－－新工单"));
+    taken.reset();
+    ASSERT_TRUE(built());
+    QPointer<RepairOrderWindow> next = take_ready_order_form();
+    ASSERT_FALSE(next.isNull());
+    delete next.data();
+
+    ASSERT_TRUE(built());
+    g_caller_customer_id = QStringLiteral("13900001111");
+    main.reset();
+    EXPECT_EQ(take_ready_order_form(), nullptr);
+    EXPECT_EQ(g_caller_customer_id, QStringLiteral("13900001111"));
+    g_caller_customer_id.clear();
 }
 
 TEST_F(OrderWindow, the_main_menu_code_opens_the_registered_form)
