@@ -307,8 +307,6 @@ void MainWindow::queue_build_steps()
     // has them.
     build_steps_.push_back([this] { ensurePolished(); });
     build_steps_.push_back([this] { layout()->activate(); });
-    // Then what the program builds ahead of the clerk's first clicks.
-    build_steps_.push_back([this] { run_main_window_built_work(this); });
     build_timer_.setObjectName(QStringLiteral("时钟_建造主窗口"));
     build_timer_.setSingleShot(true);
     connect(&build_timer_, &QTimer::timeout, this, &MainWindow::run_build_step);
@@ -425,6 +423,11 @@ void MainWindow::setVisible(bool visible)
     if (visible)
         finish_building();
     QMainWindow::setVisible(visible);
+    // Then what the program builds ahead of the clerk's first clicks.
+    if (visible && !built_work_begun_) {
+        built_work_begun_ = true;
+        run_main_window_built_work(this);
+    }
 }
 
 void MainWindow::show_company_name()

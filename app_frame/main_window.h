@@ -143,6 +143,7 @@ private:
     TurnTaker build_turn_;  // a step takes a turn of its own
     QPointer<AboutWindow> splash_;
     bool closing_quietly_ = false;
+    bool built_work_begun_ = false;
 };
 
 // Called by the creation handler of every module window that docks. Without a

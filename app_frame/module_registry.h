@@ -46,9 +46,9 @@ bool open_window(const QString& name, WindowMode mode, const QString& tag = QStr
 // keeps free goes back to the system.
 void give_memory_back_when_destroyed(QObject* object);
 
-// Work begun once a main window is built after a login, ended with it (a
-// window built ahead between events): each registered work is run for every
-// main window, which runs them.
+// Work begun once a main window is built and shown after a login, ended with
+// it (a window built ahead between events): each registered work is run for
+// every main window, which runs them.
 void when_main_window_built(std::function<void(QWidget* main_window)> work);
 void run_main_window_built_work(QWidget* main_window);
 

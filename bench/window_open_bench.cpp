@@ -892,13 +892,19 @@ int run_as_child(const QString& what)
         log_off();
         return filling.failed ? 1 : 0;
     }
-    // A clerk's first click comes once the main window has settled after the
-    // login: what it builds ahead between events (the repair order form kept
-    // ready) is built by then. The filling an upgrade left goes on meanwhile,
-    // its slices its own.
+    // A clerk's first click comes a second or more after the main window
+    // showed, once it has settled: what it builds ahead between events (the
+    // repair order form kept ready) is built by then. The filling an upgrade
+    // left goes on meanwhile, its slices its own.
     {
         TimedApplication* app = TimedApplication::instance();
         app->set_aside_object(MainWindow::instance()->findChild<QuickSearchFiller*>(), sizeof(QuickSearchFiller));
+        {
+            const TimedApplication::OwnLoop own;
+            QEventLoop loop;
+            QTimer::singleShot(1000, &loop, &QEventLoop::quit);
+            loop.exec();
+        }
         run_until_quiet();
         app->set_aside_object(nullptr, 0);
     }

@@ -18,7 +18,9 @@ public:
         step_.setObjectName(QStringLiteral("时钟_备好工单窗口"));
         step_.setSingleShot(true);
         connect(&step_, &QTimer::timeout, this, [this] { step(); });
-        step_.start(0);
+        // Once the main window's first frames are painted: the login has
+        // ended by then, and the clerk's first click comes later still.
+        step_.start(kFirstStepMs);
     }
 
     ~ReadyOrderForm() override { delete form_.data(); }
@@ -37,6 +39,8 @@ public:
     }
 
 private:
+    static constexpr int kFirstStepMs = 300;
+
     void step()
     {
         if (!turn_.takes_turn()) {
