@@ -483,6 +483,12 @@ bool RepairOrderWindow::warm_up_next_step()
         const int strip_height = (height() + kWarmStrips - 1) / kWarmStrips;
         QImage strip(width(), strip_height, QImage::Format_RGB32);
         render(&strip, QPoint(), QRegion(0, warm_steps_ * strip_height, width(), strip_height));
+        // The stamp an audited order shows, in its own large type, with the
+        // last strip.
+        if (warm_steps_ == kWarmStrips - 1) {
+            QImage stamp(audit_stamp_->size(), QImage::Format_ARGB32_Premultiplied);
+            audit_stamp_->render(&stamp);
+        }
     } else {
         // The window itself, not yet shown, and the buffer it is painted in,
         // its memory written once: the first frame then fills memory the
