@@ -204,6 +204,7 @@ protected:
 private:
     static constexpr int kPieces = 7;
     static constexpr int kWarmStrips = 4;
+    static constexpr int kWarmSteps = kWarmStrips + 1;  // the strips, then the window and its buffer
     void build_pop_ups();
     // The boxes' and grids' signals connected to the form.
     void wire();

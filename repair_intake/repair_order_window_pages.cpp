@@ -9,6 +9,7 @@
 #include "app_frame/data_grid.h"
 #include "app_frame/figure_box.h"
 
+#include <QBackingStore>
 #include <QBoxLayout>
 #include <QCheckBox>
 #include <QComboBox>
@@ -16,9 +17,8 @@
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QImage>
-#include <QBackingStore>
-#include <QPainter>
 #include <QLineEdit>
+#include <QPainter>
 #include <QPushButton>
 #include <QSplitter>
 #include <QTabWidget>
@@ -471,7 +471,7 @@ void RepairOrderWindow::build_pop_ups()
 
 bool RepairOrderWindow::warm_up_next_step()
 {
-    if (pieces_built_ < kPieces || warm_steps_ >= kWarmStrips + 1 || isVisible())
+    if (!whole() || warm_steps_ >= kWarmSteps || isVisible())
         return false;
     if (warm_steps_ == 0) {
         ensurePolished();
@@ -504,5 +504,5 @@ bool RepairOrderWindow::warm_up_next_step()
             store->endPaint();
         }
     }
-    return ++warm_steps_ < kWarmStrips + 1;
+    return ++warm_steps_ < kWarmSteps;
 }
