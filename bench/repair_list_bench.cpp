@@ -161,7 +161,9 @@ QString quick_bare_condition(const QString& text)
 {
     QString narrowed;
     const auto chars = contains_literal_characters(to_gbk(QLatin1Char('%') + like_escape(text) + QLatin1Char('%')), '\\');
-    if (chars && chars->size() >= 3) {
+    // KORVEL_BENCH_PLAIN_SCAN: every order's columns tested, the index not
+    // asked at all (to hold the program's rows and count against).
+    if (chars && chars->size() >= 3 && !qEnvironmentVariableIsSet("KORVEL_BENCH_PLAIN_SCAN")) {
         qint64 rarest = 0;
         double fewest = -1;
         for (size_t i = 0; i + 2 < chars->size(); ++i) {
