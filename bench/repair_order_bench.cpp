@@ -142,7 +142,8 @@ void save_new_order_bare()
         run_bare_sql(QStringLiteral("update jggl set XJRQ=?,XJHJ=? where PJID=? and DWID=? and KID=?"),
                      {kDate, row.cell("DJ"), row.part_id, g_shop.customer, kKind});
     }
-    run_bare_sql(QStringLiteral("delete from djfygl where DJID=? and KID=?"), {id, kKind});
+    run_bare_sql(QStringLiteral("delete from djfygl where DJID=? and KID=? and ifnull(BZ,'') not like ?"),
+                 {id, kKind, QStringLiteral("库存成本调整%")});
     insert_bare(QStringLiteral("djfygl"), {"DJID", "ZHID", "DWID", "YGID", "KFID", "KID", "RQ", "BZ", "JE"},
                 {id, g_shop.subject, QString(), g_shop.staff[0], kWarehouse, kKind, kDate, QString(),
                  QStringLiteral("30.00")});

@@ -14,6 +14,8 @@
 
 #include <QHash>
 
+#include <algorithm>
+
 #include <cmath>
 #include <functional>
 
@@ -138,9 +140,12 @@ bool write_rows(const QList<DetailRow>& rows, const DetailLineTarget& target, bo
     // unchanged takes its stored line's place and moves nothing; the stored
     // lines no row takes give their goods back before any row moves.
     const bool second_set_write = !state_in_grid && state_marker == QLatin1String("DB");
-    const QList<StoredLine> removed = take_removed_lines(target.document_id, [&](const StoredLine& line) {
+    // The save keeps them last written first, the order they give their goods
+    // back in; they pair in the order they were written.
+    QList<StoredLine> removed = take_removed_lines(target.document_id, [&](const StoredLine& line) {
         return line.kind_id == target.kind_id && (line.state == QLatin1String("DB")) == second_set_write;
     });
+    std::reverse(removed.begin(), removed.end());
     QList<LineKey> keys;
     for (const DetailRow& row : rows) {
         const QString state = state_in_grid ? row.state : (second_set_write ? QStringLiteral("DB") : QString());
@@ -159,11 +164,18 @@ bool write_rows(const QList<DetailRow>& rows, const DetailLineTarget& target, bo
         removed, keys, [&](const QString&) { return is_purchase_posting(posted); },
         [&](const QString&) { return !carries_cost(kind) && is_stock_table(main_table); });
     const QList<int>& pairs = pairing.stored;
-    for (qsizetype r = 0; r < removed.size(); ++r)
+    for (qsizetype r = removed.size() - 1; r >= 0; --r)
         if (!pairs.contains(static_cast<int>(r)) && !reverse_removed_line(target.document_id, removed[r]))
             return false;
     // A changed line that holds less gives back its share first; what the
     // row could not keep of it stays with the line.
+    // A purchase's line holds exactly its quantity at its price, whatever
+    // changed; any other line the cost its goods moved at.
+    const auto line_price = [&](qsizetype i) -> std::optional<double> {
+        if (!is_purchase_posting(posted) || moves_at_no_value(posted))
+            return std::nullopt;
+        return text_to_number(rows[i].price);
+    };
     QHash<qsizetype, StoredLine> given_back;
     for (qsizetype i = 0; i < rows.size(); ++i) {
         if (pairs[i] < 0 || !pairing.changed[i])
@@ -172,7 +184,7 @@ bool write_rows(const QList<DetailRow>& rows, const DetailLineTarget& target, bo
         if (std::fabs(keys[i].quantity) >= std::fabs(stored.quantity))
             continue;
         StoredLine rest;
-        if (!reverse_line_share(stored, stored.quantity - keys[i].quantity, rest))
+        if (!reverse_line_share(stored, stored.quantity - keys[i].quantity, rest, line_price(i)))
             return false;
         given_back.insert(i, rest);
     }
@@ -211,8 +223,9 @@ bool write_rows(const QList<DetailRow>& rows, const DetailLineTarget& target, bo
         // A row moved by the line: no holding below zero, and a kind that
         // forbids it leaves no row it takes from below zero.
         const auto moved = [&](const QString& table, const StockRowKey& row_key, double moved_quantity,
-                               std::optional<double> at, StockValuation& result) {
-            if (!move_stock(table, row_key, posted, moved_quantity, at, result))
+                               std::optional<double> at, StockValuation& result,
+                               std::optional<double> amount = std::nullopt) {
+            if (!move_stock(table, row_key, posted, moved_quantity, at, result, std::nullopt, amount))
                 return false;
             unkept += result.unkept;
             if (moved_quantity >= 0 || is_old_part_kind(posted))
@@ -240,7 +253,9 @@ bool write_rows(const QList<DetailRow>& rows, const DetailLineTarget& target, bo
         // purchase's price, sold goods coming back at the cost they left at.
         const auto own_cost = [&](std::optional<double>& at) {
             at.reset();
-            if (is_purchase_posting(posted))
+            if (moves_at_no_value(posted))
+                at = 0;
+            else if (is_purchase_posting(posted))
                 at = price;
             else if (!sold_goods_cost(posted, part, target.link_id, target.link_number, at))
                 return false;
@@ -255,12 +270,20 @@ bool write_rows(const QList<DetailRow>& rows, const DetailLineTarget& target, bo
                 cost = plain_number_text(rest.cost);
                 unkept = rest.unkept;
             } else {
+                // More goods: a purchase's row takes the difference of the
+                // line's two amounts, any other line's the difference at the
+                // cost it moves at now.
                 std::optional<double> at;
                 StockValuation result;
                 unkept = stored.unkept;
-                if (!own_cost(at) || !moved(main_table, key, signed_quantity - stored.quantity, at, result))
+                const std::optional<double> own_price = line_price(i);
+                const double stored_amount = line_amount(stored.quantity, stored.cost);
+                const std::optional<double> amount =
+                    own_price ? std::optional<double>(line_amount(signed_quantity, *own_price) - stored_amount)
+                              : std::nullopt;
+                if (!own_cost(at) || !moved(main_table, key, signed_quantity - stored.quantity, at, result, amount))
                     return false;
-                cost = plain_number_text((line_amount(stored.quantity, stored.cost) + result.amount) / signed_quantity);
+                cost = plain_number_text(own_price ? *own_price : (stored_amount + result.amount) / signed_quantity);
             }
         } else if (paired >= 0) {
             // Written again unchanged: it keeps the cost and source it moved at.
@@ -325,7 +348,7 @@ bool write_rows(const QList<DetailRow>& rows, const DetailLineTarget& target, bo
                        && !moved(linked_table, key, -signed_quantity, at, result)) {
                 return false;
             }
-            cost = plain_number_text(result.cost);
+            cost = plain_number_text(line_price(i) ? price : result.cost);
         } else if (!read_line_cost(posted, part, target.warehouse_id, unit_price, cost)) {
             return false;
         }

@@ -552,7 +552,7 @@ struct StockValueFigures {
     double stock = 0;      // the stock rows, each Qty x Price to the cent
     double opening = 0;    // the opening stock (qc, SL x DJ)
     double booked = 0;     // the ledger's rows on 39
-    double unbooked = 0;   // movements no audit has booked
+    double unbooked = 0;   // movements of documents not audited yet
     double inherited = 0;  // the opening adjustment of the upgrades (kcjz_tz)
     // What the stock rows hold beyond all the rest explains.
     double difference() const { return stock - (opening + booked + unbooked) - inherited; }
@@ -572,13 +572,14 @@ double inherited_stock_value(QStringList& problems)
 // The stock-value account (39) holds the stock on hand at cost: the value of
 // the stock rows (pjkc and ygpjkc, Qty x Price, each to the cent) is the
 // opening figure of 39 (the opening stock at cost) plus the ledger's rows on
-// 39 plus the value of the movements no audit has booked: the lines of
-// documents not audited, and the lines of kinds whose audit books no stock (a
-// manufacturer's loan; staff loans and transfers move value between rows and
-// net to nothing). A line moves value as stock_value_moved says, each line
-// rounded to the cent as its row moved; pending lines move none. Rows hold
-// cents and every booking is the very cents a row moved: no allowance but for
-// the difference an older file brought (inherited_stock_value).
+// 39 plus the value moved by the lines of documents whose audit books it and
+// that are not audited yet. A kind whose audit books no stock value moves
+// none (a maker's loan moves its goods at value 0; staff loans and transfers
+// move value between rows and net to nothing), so nothing is allowed for it.
+// A line moves value as stock_value_moved says, each line rounded to the
+// cent as its row moved; pending lines move none. Rows hold cents and every
+// booking is the very cents a row moved: no allowance but for the difference
+// an older file brought (inherited_stock_value).
 StockValueFigures stock_value_figures(KindCache& kinds, QStringList& problems)
 {
     StockValueFigures f;
@@ -596,21 +597,21 @@ StockValueFigures stock_value_figures(KindCache& kinds, QStringList& problems)
     f.opening = *opening;
     if (query(rs, QStringLiteral("select total(JE) from djfygl where ZHID=?"), problems, {stock_value}) && rs.next())
         f.booked = rs.number(0);
-    // The kinds whose audited lines the ledger holds are left out in the query.
+    // Only the kinds whose audit books the stock value wait for it.
     const std::optional<QVariantList> booking =
         stored_kinds(QStringLiteral("wxmx"), kinds, audit_posts_stock_value, problems);
     if (!booking)
         return f;
     QVariantList params{QString::fromUtf16(kPendingLineState)};
     params << *booking;
-    if (!query(rs,
-               QStringLiteral("select m.KID,m.SL,m.DJ,m.CBDJ from wxmx m left join wxsj w on w.ID=m.DJID "
-                              "where ifnull(m.ZT,'')<>? and not (w.SH is '3' and m.")
-                   + (booking->isEmpty() ? QStringLiteral("KID is null") : kind_test(*booking).trimmed())
-                   + QLatin1Char(')'),
-               problems, params))
+    if (!booking->isEmpty()
+        && !query(rs,
+                  QStringLiteral("select m.KID,m.SL,m.DJ,m.CBDJ from wxmx m left join wxsj w on w.ID=m.DJID "
+                                 "where ifnull(m.ZT,'')<>? and w.SH is not '3' and m.")
+                      + kind_test(*booking).trimmed(),
+                  problems, params))
         return f;
-    while (rs.next()) {
+    while (!booking->isEmpty() && rs.next()) {
         const DocumentKind& kind = kinds.get(rs.text(0));
         f.unbooked += stock_value_moved(kind, line_amount(rs.number(1), rs.number(2)),
                                         line_amount(rs.number(1), rs.number(3)));

@@ -4,6 +4,7 @@
 #include "app_frame/prompt.h"
 #include "app_frame/session.h"
 #include "app_frame/stored_records.h"
+#include "documents/audit.h"
 #include "documents/ledger.h"
 #include "documents/posting_rules.h"
 #include "storage/database.h"
@@ -332,8 +333,15 @@ bool carries_cost(const DocumentKind& kind)
     return counts_quantity(kind) && (stock_to_stock || is_warehouse_transfer(kind));
 }
 
+bool moves_at_no_value(const DocumentKind& kind)
+{
+    return counts_quantity(kind) && !is_old_part_kind(kind) && !carries_cost(kind) && !posts_money(kind)
+           && !posts_stock_change(kind);
+}
+
 bool move_stock(const QString& table, const StockRowKey& key, const DocumentKind& kind, double quantity,
-                std::optional<double> cost, StockValuation& result, std::optional<double> value)
+                std::optional<double> cost, StockValuation& result, std::optional<double> value,
+                std::optional<double> amount)
 {
     result = {};
     if (!is_stock_table(table))
@@ -344,7 +352,7 @@ bool move_stock(const QString& table, const StockRowKey& key, const DocumentKind
     StockRow old;
     if (!read_stock_row(table, values, QStringLiteral("Qty"), old))
         return false;
-    StockMovement movement{quantity, cost, 0, value};
+    StockMovement movement{quantity, cost, 0, value, amount};
     if (std::fabs(old.quantity) <= kStockQuantityEpsilon && !cost && !value
         && !purchase_price(key.part_id, movement.empty_row_price))
         return false;
@@ -555,8 +563,10 @@ bool delete_document_lines(const QString& document_id, const QString& spared_sta
     QList<StoredLine> lines;
     if (!read_stored_lines(document_id, lines, spared_state))
         return false;
-    // A transfer's receiving set gives its goods back first: its first set
-    // takes back what they carry.
+    // Lines give their goods back last written first, so that each row passes
+    // back through the states it passed; a transfer's receiving set gives its
+    // goods back first: its first set takes back what they carry.
+    std::reverse(lines.begin(), lines.end());
     std::stable_partition(lines.begin(), lines.end(), [](const StoredLine& line) { return line.state == QLatin1String("DB"); });
     for (const StoredLine& line : lines)
         if (!g_database.execute(QStringLiteral("delete from wxmx where ID=?"), {line.id}))
@@ -596,12 +606,14 @@ bool reverse_removed_line(const QString& document_id, const StoredLine& line)
     return reverse_lines({line}, save.remainders, save.holdings);
 }
 
-bool reverse_line_share(const StoredLine& line, double share, StoredLine& rest)
+bool reverse_line_share(const StoredLine& line, double share, StoredLine& rest, std::optional<double> rest_cost)
 {
     // The share gives back its part of the line's amount and of what its row
     // could not keep, each in cents; the rest stays with the line.
     const double amount = line_amount(line.quantity, line.cost);
-    const double given_amount = round_money(amount * share / line.quantity);
+    const double rest_quantity = stored_stock_quantity(line.quantity - share);
+    const double given_amount = rest_cost ? round_money(amount - line_amount(rest_quantity, *rest_cost))
+                                          : round_money(amount * share / line.quantity);
     const double given_unkept = round_money(line.unkept * share / line.quantity);
     StoredLine part = line;
     part.quantity = share;
@@ -612,8 +624,8 @@ bool reverse_line_share(const StoredLine& line, double share, StoredLine& rest)
     if (!reverse_lines({part}, remainders, holdings) || !holdings_suffice(holdings))
         return false;
     rest = line;
-    rest.quantity = stored_stock_quantity(line.quantity - share);
-    rest.cost = rest.quantity == 0 ? line.cost : (amount - given_amount) / rest.quantity;
+    rest.quantity = rest_quantity;
+    rest.cost = rest_cost ? *rest_cost : rest.quantity == 0 ? line.cost : (amount - given_amount) / rest.quantity;
     rest.unkept = line.unkept - given_unkept;
     // What the row could not keep of the share stays with the line of that row.
     for (const RowRemainder& remainder : remainders)
@@ -625,6 +637,8 @@ bool reverse_line_share(const StoredLine& line, double share, StoredLine& rest)
 bool finish_document_lines(const QString& document_id)
 {
     SaveInProgress save = saves_in_progress().take(document_prefix(document_id));
+    // The removed lines were kept in the order the delete gives them back.
+
     // What a removed line's rows could not keep stays with those rows: booked
     // on the document for each row, never carried by another line.
     return reverse_lines(save.removed, save.remainders, save.holdings) && holdings_suffice(save.holdings)

@@ -47,8 +47,17 @@ inline bool is_sales_return(const DocumentKind& kind)
 // moved at and the value the row could not keep.
 // A reversal gives value: the row moves by exactly that value (what the line
 // put in, negated), whatever its sign.
+// amount: what the goods are worth in all where it is not quantity x cost (a
+// line's quantity changed: the difference of its two amounts).
 bool move_stock(const QString& table, const StockRowKey& key, const DocumentKind& kind, double quantity,
-                std::optional<double> cost, StockValuation& result, std::optional<double> value = std::nullopt);
+                std::optional<double> cost, StockValuation& result, std::optional<double> value = std::nullopt,
+                std::optional<double> amount = std::nullopt);
+
+// A kind whose lines move one stock row and whose audit books nothing on the
+// stock-value account (a loan from the maker, a kind that keeps no cost):
+// its goods enter and leave their rows at value 0, so that the rows never
+// hold value the books do not.
+bool moves_at_no_value(const DocumentKind& kind);
 
 // The cost sold goods come back at: for a sales return that names its sale
 // (link_id, the sale's record, or link_number, its number), the cost its line
@@ -172,9 +181,12 @@ bool reverse_removed_line(const QString& document_id, const StoredLine& line);
 // stored line that moved one row put in it: that share of its amount and of
 // what its row could not keep, each in cents. rest is the line that stays:
 // the rest of the quantity and of the amount, and what the row could not keep
-// of the share added to its own. A holding it lowers may not fall below zero.
-// False after its box.
-bool reverse_line_share(const StoredLine& line, double share, StoredLine& rest);
+// of the share added to its own. With rest_cost (a purchase: its price) the
+// rest keeps exactly the rest of the quantity at that cost, and the share
+// gives back the difference of the two amounts. A holding it lowers may not
+// fall below zero. False after its box.
+bool reverse_line_share(const StoredLine& line, double share, StoredLine& rest,
+                        std::optional<double> rest_cost = std::nullopt);
 
 // Ends the writing of a document's lines: reverses the removed lines no write
 // took, checks the holdings the save moved (none below zero, "第<row>行：员工

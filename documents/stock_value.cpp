@@ -52,16 +52,19 @@ StockValuation value_stock_movement(const StockPosition& row, const StockMovemen
         result.amount = round_money(*movement.value);
         kept = value + result.amount;
     } else {
-        result.amount = round_money(quantity * result.cost);
+        result.amount = round_money(movement.amount ? *movement.amount : quantity * result.cost);
         // Goods that empty a row at its price take all it holds.
-        if (!movement.cost && after == 0)
+        if (!movement.cost && !movement.amount && after == 0)
             result.amount = -value;
         if (quantity > 0 && held < 0) {
             // The negative quantity is filled at the row's price first; a row
-            // filled exactly holds nothing.
+            // filled exactly holds nothing. The rest enters at the cost, or
+            // with what is left of the amount given.
             const double filled = std::min(quantity, -held);
             const double filled_value = filled >= -held - kStockQuantityEpsilon ? 0 : round_money(value * (held + filled) / held);
-            kept = filled_value + round_money((quantity - filled) * result.cost);
+            const double rest = movement.amount ? result.amount - round_money(filled * result.cost)
+                                                : round_money((quantity - filled) * result.cost);
+            kept = filled_value + rest;
         } else {
             kept = value + result.amount;
         }

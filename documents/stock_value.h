@@ -38,6 +38,10 @@ struct StockMovement {
     std::optional<double> cost;   // per piece; none: at the row's price
     double empty_row_price = 0;   // the part's purchase price, for a row that holds nothing
     std::optional<double> value;  // a reversal: exactly the value (signed) the row moves by
+    // What the goods are worth in all, in cents, where it is not quantity x
+    // cost: the part of a line's own amount that a change of its quantity
+    // adds (round(new quantity x price) - round(old quantity x price)).
+    std::optional<double> amount;
 };
 
 struct StockValuation {

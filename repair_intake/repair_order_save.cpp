@@ -552,9 +552,11 @@ bool write_repair_order(RepairOrderForm& form, CustomerChoice& customer, QString
             return false;
     }
 
-    // Every posting of the order goes, so that a changed brand leaves none behind.
-    if (!g_database.execute(QStringLiteral("delete from djfygl where DJID=? and KID=?"),
-                            {order_id, kind_id(form.kind)}))
+    // Every posting of the order goes, so that a changed brand leaves none
+    // behind; what the order booked for its stock rows stays with it until
+    // its delete (the line writer and finish_document_lines keep it).
+    if (!g_database.execute(QStringLiteral("delete from djfygl where DJID=? and KID=? and ifnull(BZ,'') not like ?"),
+                            {order_id, kind_id(form.kind), kStockAdjustmentNote + QLatin1Char('%')}))
         return show_db_error(QStringLiteral("djfygl"), QStringLiteral("数据删除出错啦！"));
     for (const OrderFeeRow& row : form.fee_rows) {
         const double amount = text_to_number(row.amount);

@@ -34,6 +34,7 @@ protected:
                                            {part, QStringLiteral("P") + part, QStringLiteral("配件") + part}));
         ASSERT_TRUE(g_database.execute(
             QStringLiteral("insert or replace into kfsj (ID, BH, MC) values (?, 'K2', '分仓')"), {kDriftWarehouse}));
+        ASSERT_TRUE(g_database.execute(QStringLiteral("insert or ignore into dqpp (ID, MC) values (?, '格力')"), {kDriftMaker}));
     }
 };
 

@@ -45,6 +45,20 @@ public:
 
 private:
     int pick(int n) { return static_cast<int>(rng_() % static_cast<unsigned>(n)); }
+    // Whole pieces mostly, now and then a fraction.
+    QString quantity()
+    {
+        static const QString fractions[] = {QStringLiteral("2.5"), QStringLiteral("1.67"), QStringLiteral("0.33")};
+        return pick(4) ? QString::number(1 + pick(4)) : fractions[pick(3)];
+    }
+    // What the order booked for single stock rows (a reversal its rows could
+    // not take whole).
+    static bool books_row_remainders(const QString& order_id)
+    {
+        RecordSet rs;
+        return rs.open(QStringLiteral("select 1 from djfygl where DJID=? and BZ like '%（配件%' limit 1"), {order_id})
+               && rs.next();
+    }
 
     void step()
     {
@@ -71,14 +85,33 @@ private:
                 // what is stored, so that a later unchanged save is one.
                 const RepairOrderForm stored = form;
                 if (action == 3)
-                    form.parts[0].cells.insert(QStringLiteral("SL"), QString::number(1 + pick(4)));
+                    form.parts[0].cells.insert(QStringLiteral("SL"), quantity());
                 saved = save_repair_order(form);
                 if (!saved)
                     form = stored;
+                // An order that booked what a row could not keep is saved
+                // again at once with a remark alone: no row and no book moves.
+                if (saved && action == 3 && alone_ && books_row_remainders(form.order_id)) {
+                    reload(form);
+                    const RunningFigures figures = snapshot_running_figures();
+                    const QString books = ledger();
+                    form.set_field("BZ", QStringLiteral("再存"));
+                    if (save_repair_order(form)) {
+                        QStringList moved = compare_running_figures(figures, snapshot_running_figures());
+                        if (ledger() != books)
+                            moved << QStringLiteral("ledger rows");
+                        if (!moved.isEmpty()) {
+                            what_ = QStringLiteral("unchanged save moved: ") + moved.join(QStringLiteral("; "))
+                                    + QStringLiteral(" (remark on order ") + form.order_id + QLatin1Char(')');
+                            return;
+                        }
+                    }
+                    reload(form);
+                }
             } else if (d.goods.state != QLatin1String("3")) {
                 const StockDocument stored = d.goods;
                 if (action == 3)
-                    d.goods.lines[0].quantity = QString::number(1 + pick(4));
+                    d.goods.lines[0].quantity = quantity();
                 saved = save_stock_document(d.goods);
                 if (!saved)
                     d.goods = stored;
@@ -144,12 +177,13 @@ private:
     void save_new()
     {
         const QString part = kDriftParts[pick(2)];
-        const QString quantity = QString::number(1 + pick(4));
+        const QString quantity = this->quantity();
         const QString warehouse = pick(2) ? test_shop::kWarehouse : kDriftWarehouse;
         static const QString kinds[] = {QStringLiteral("2"),  QStringLiteral("33"), QStringLiteral("3"),
                                         QStringLiteral("34"), QStringLiteral("15"), QStringLiteral("16"),
-                                        QStringLiteral("11"), QStringLiteral("10"), QStringLiteral("1")};
-        const QString kind = kinds[pick(9)];
+                                        QStringLiteral("11"), QStringLiteral("10"), QStringLiteral("1"),
+                                        QStringLiteral("13")};
+        const QString kind = kinds[pick(10)];
         what_ = QStringLiteral("new of kind ") + kind;
         Document d;
         if (kind == test_shop::kRepairKind) {
@@ -163,10 +197,12 @@ private:
             d.order = std::make_shared<RepairOrderForm>(form);
         } else {
             static const QString prices[] = {QStringLiteral("0"), QStringLiteral("19.9"), QStringLiteral("25"),
-                                             QStringLiteral("41.37")};
-            StockDocument doc = test_shop::goods_document(kind, part, quantity, prices[pick(4)]);
+                                             QStringLiteral("41.37"), QStringLiteral("33.333")};
+            StockDocument doc = test_shop::goods_document(kind, part, quantity, prices[pick(5)]);
             doc.warehouse_id = warehouse;
-            if (kind == QLatin1String("11"))
+            if (kind == QLatin1String("13"))
+                doc.counterparty_id = kDriftMaker;
+            else if (kind == QLatin1String("11"))
                 doc.counterparty_id = warehouse == kDriftWarehouse ? test_shop::kWarehouse : kDriftWarehouse;
             else if (kind == QLatin1String("15") || kind == QLatin1String("16"))
                 doc.counterparty_id = test_shop::kStaff;

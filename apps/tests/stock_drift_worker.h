@@ -24,3 +24,5 @@ bool run_stock_steps(unsigned seed, const QString& run, int operations, int seco
 // The parts the workers move: no stock, purchase price 25.
 inline const QString kDriftParts[2] = {QStringLiteral("11"), QStringLiteral("12")};
 inline const QString kDriftWarehouse = QStringLiteral("2");
+// The maker whose loans (厂家借件) the steps take in.
+inline const QString kDriftMaker = QStringLiteral("1");

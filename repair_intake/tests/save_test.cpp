@@ -1,7 +1,9 @@
 #include "repair_fixture.h"
 
 #include "app_frame/session.h"
+#include "app_frame/stored_records.h"
 #include "documents/detail_lines.h"
+#include "documents/document_routines.h"
 #include "documents/posting_invariants.h"
 #include "documents/stock_levels.h"
 #include "repair_intake/order_part_sources.h"
@@ -797,6 +799,50 @@ TEST_F(SaveOrder, an_order_saved_again_without_its_parts_books_what_the_shelf_ca
     EXPECT_EQ(value("select group_concat(DJID||' '||RQ||' '||ZHID||' '||JE, ', ') from djfygl where BZ like '%（配件%'"),
               form.order_id + QLatin1Char(' ') + order("RQ", form.order_id) + QStringLiteral(" 39 -10, ") + form.order_id
                   + QLatin1Char(' ') + order("RQ", form.order_id) + QStringLiteral(" 232 -10"));
+    EXPECT_INVARIANTS_HOLD();
+
+    // What the order booked for that row stays with it through every later
+    // save, audit and cancel-audit, and goes apart with its delete: no book
+    // moves while no row does.
+    const auto booked = [&](const QString& document) {
+        return value("select group_concat(ZHID||' '||JE, ', ') from djfygl where DJID=? and BZ like '%（配件%'",
+                     {document});
+    };
+    const auto books = [&] { return value("select group_concat(ZHID||' '||JE||' '||BZ, ', ') from djfygl order by ID"); };
+    ASSERT_EQ(booked(form.order_id), QStringLiteral("39 -10, 232 -10"));
+    const QString shelf = value("select Qty||'@'||Total from pjkc where PJID=?", {a});
+
+    // A remark alone, twice: no row and no book moves.
+    for (const QString& remark : {QStringLiteral("客户来电催修"), QStringLiteral("已通知取机")}) {
+        reopen(form);
+        const QString before = books();
+        form.set_field("BZ", remark);
+        ASSERT_TRUE(save_repair_order(form)) << prompts->last_text().toStdString();
+        EXPECT_EQ(books(), before);
+        EXPECT_EQ(value("select Qty||'@'||Total from pjkc where PJID=?", {a}), shelf);
+        EXPECT_INVARIANTS_HOLD();
+    }
+    // Audited and taken back: the booking is still the order's.
+    reopen(form);
+    finish(form, QStringLiteral("2026-03-05 10:00"));
+    ASSERT_TRUE(save_repair_order(form)) << prompts->last_text().toStdString();
+    reopen(form);
+    ASSERT_TRUE(audit_repair_order(form).done) << prompts->last_text().toStdString();
+    reopen(form);
+    prompts->accept();
+    ASSERT_TRUE(unaudit_repair_order(form).done) << prompts->last_text().toStdString();
+    EXPECT_EQ(booked(form.order_id), QStringLiteral("39 -10, 232 -10"));
+    EXPECT_INVARIANTS_HOLD();
+
+    // Deleted: the booking goes apart, naming the order and the row.
+    register_repair_intake_document_routines();
+    finish_document_routine_registration();
+    ASSERT_TRUE(run_checked_transaction(QStringLiteral("wxsj"), QStringLiteral("数据删除出错啦！"),
+                                        [&] { return delete_stored_document(form.order_id); }))
+        << prompts->last_text().toStdString();
+    EXPECT_EQ(booked(form.order_id), QString());
+    EXPECT_EQ(booked(QString()), QStringLiteral("39 -10, 232 -10"));
+    EXPECT_EQ(value("select Qty||'@'||Total from pjkc where PJID=?", {a}), shelf);
     EXPECT_INVARIANTS_HOLD();
 }
 

@@ -1877,6 +1877,118 @@ TEST_F(StockValueTest, a_purchase_returns_cost_adjustment_names_it)
     EXPECT_INVARIANTS_HOLD();
 }
 
+// Two lines of one row give their goods back last first: the row passes back
+// through the states it passed, to -1 at -25 exactly, and nothing is booked
+// apart, on a delete and on a save that drops them alike.
+TEST_F(StockValueTest, two_lines_of_one_row_are_given_back_last_written_first)
+{
+    saved(kSale, QStringLiteral("1"), QStringLiteral("60"));
+    ASSERT_EQ(row_in(warehouse_a), QStringLiteral("-1@25=-25"));
+    for (const bool deleted : {true, false}) {
+        SCOPED_TRACE(deleted ? "deleted" : "saved without them");
+        StockDocument in = goods(kPurchase, QStringLiteral("1"), QStringLiteral("30"));
+        in.lines << StockLine{part_1, QStringLiteral("P1"), QStringLiteral("2"), QStringLiteral("0")};
+        ASSERT_TRUE(save_stock_document(in)) << prompts->last_text().toStdString();
+        EXPECT_EQ(row_in(warehouse_a), QStringLiteral("2@0=0"));
+        EXPECT_EQ(adjustment(in.id), QStringList({"39 -5", "232 -5"}));
+        if (deleted) {
+            ASSERT_TRUE(delete_as_the_query_does(in.id));
+        } else {
+            in.lines = {{part_2, QStringLiteral("P2"), QStringLiteral("1"), QStringLiteral("10")}};
+            ASSERT_TRUE(save_stock_document(in)) << prompts->last_text().toStdString();
+            EXPECT_EQ(adjustment(in.id), QStringList());
+        }
+        EXPECT_EQ(row_in(warehouse_a), QStringLiteral("-1@25=-25"));
+        EXPECT_EQ(remainders(), QStringList());
+        EXPECT_INVARIANTS_HOLD();
+    }
+}
+
+// A purchase whose quantity alone changes holds in its row exactly what its
+// audit books, quantity x price to the cent, after every save: raised a piece
+// at a time, lowered, and at a price of three decimals or a quantity of two.
+TEST_F(StockValueTest, a_purchase_whose_quantity_alone_changes_holds_what_its_audit_books)
+{
+    struct Case {
+        const char* price;
+        QList<const char*> quantities;  // the first saved, the rest saved over it
+        QList<const char*> totals;      // the row after each save
+    };
+    const QList<Case> cases{
+        {"33.333", {"1", "2", "3", "4", "5"}, {"33.33", "66.67", "100", "133.33", "166.67"}},
+        {"33.333", {"5", "4"}, {"166.67", "133.33"}},
+        {"12.5", {"2.5", "1.67"}, {"31.25", "20.88"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.price);
+        StockDocument in = goods(kPurchase, QString::fromLatin1(c.quantities[0]), QString::fromLatin1(c.price), part_2);
+        for (qsizetype i = 0; i < c.quantities.size(); ++i) {
+            in.lines[0].quantity = QString::fromLatin1(c.quantities[i]);
+            ASSERT_TRUE(save_stock_document(in)) << prompts->last_text().toStdString();
+            EXPECT_NEAR(field(QStringLiteral("select Total from pjkc where PJID=? and KFID=?"), {part_2, warehouse_a})
+                            .toDouble(),
+                        text_to_number(QString::fromLatin1(c.totals[i])), 1e-9);
+            EXPECT_EQ(field(QStringLiteral("select CBDJ from wxmx where DJID=?"), {in.id}), QString::fromLatin1(c.price));
+            EXPECT_INVARIANTS_HOLD();
+        }
+        ASSERT_TRUE(audit_stored_stock_document(in.id));
+        EXPECT_NEAR(field(QStringLiteral("select total(JE) from djfygl where DJID=? and ZHID='39'"), {in.id}).toDouble(),
+                    text_to_number(QString::fromLatin1(c.totals.last())), 1e-9);
+        EXPECT_INVARIANTS_HOLD();
+        ASSERT_TRUE(delete_as_the_query_does(in.id));
+        EXPECT_EQ(field(QStringLiteral("select Qty||'='||Total from pjkc where PJID=? and KFID=?"), {part_2, warehouse_a}),
+                  QStringLiteral("0=0"));
+    }
+    // Fifty of them, audited: the shelf is the stock-value account to the cent.
+    for (int n = 0; n < 50; ++n) {
+        StockDocument in = goods(kPurchase, n % 2 ? QStringLiteral("1") : QStringLiteral("2.5"),
+                                 n % 2 ? QStringLiteral("33.333") : QStringLiteral("12.5"), part_2);
+        ASSERT_TRUE(save_stock_document(in)) << prompts->last_text().toStdString();
+        in.lines[0].quantity = n % 2 ? QStringLiteral("5") : QStringLiteral("1.67");
+        ASSERT_TRUE(save_stock_document(in)) << prompts->last_text().toStdString();
+        ASSERT_TRUE(audit_stored_stock_document(in.id));
+    }
+    EXPECT_NEAR(field(QStringLiteral("select Total from pjkc where PJID=? and KFID=?"), {part_2, warehouse_a}).toDouble(),
+                25 * 166.67 + 25 * 20.88, 1e-6);
+    EXPECT_NEAR(field(QStringLiteral("select total(JE) from djfygl where ZHID='39'")).toDouble(), 25 * 166.67 + 25 * 20.88,
+                1e-6);
+    EXPECT_INVARIANTS_HOLD();
+}
+
+// Goods lent by the maker enter and leave the shelf at value 0: sold with the
+// shop's own, the cost of the sale is what the shop paid; given back, the
+// shelf holds what it held.
+TEST_F(StockValueTest, goods_lent_by_the_maker_move_at_no_value)
+{
+    exec(QStringLiteral("insert or ignore into dqpp (ID, MC) values (1, '格力')"));
+    audited(kPurchase, QStringLiteral("10"), QStringLiteral("30"));
+    const auto loan = [&](const QString& quantity) {
+        StockDocument doc = goods(kMakerLoan, quantity, QStringLiteral("30"), QString(), QStringLiteral("1"));
+        EXPECT_TRUE(save_stock_document(doc)) << prompts->last_text().toStdString();
+        return doc;
+    };
+    StockDocument lent = loan(QStringLiteral("2"));
+    EXPECT_EQ(row_in(warehouse_a), QStringLiteral("12@25=300"));
+    EXPECT_INVARIANTS_HOLD();
+    // Given back: the loan lowered, then deleted.
+    lent.lines[0].quantity = QStringLiteral("1");
+    ASSERT_TRUE(save_stock_document(lent)) << prompts->last_text().toStdString();
+    EXPECT_EQ(field(QStringLiteral("select Qty||'='||Total from pjkc where PJID=? and KFID=?"), {part_1, warehouse_a}),
+              QStringLiteral("11=300"));
+    ASSERT_TRUE(delete_as_the_query_does(lent.id));
+    EXPECT_EQ(row_in(warehouse_a), QStringLiteral("10@30=300"));
+    EXPECT_INVARIANTS_HOLD();
+
+    // Lent again, and all twelve sold: the shelf is empty, so is 1405, and
+    // the sale cost what the shop's ten cost.
+    lent = loan(QStringLiteral("2"));
+    const StockDocument sale = audited(kSale, QStringLiteral("12"), QStringLiteral("50"));
+    EXPECT_EQ(row_in(warehouse_a), QStringLiteral("0@0=0"));
+    EXPECT_EQ(field(QStringLiteral("select total(JE) from djfygl where ZHID='39' and DJID<>''")).toDouble(), 0);
+    EXPECT_EQ(field(QStringLiteral("select total(JE) from djfygl where ZHID='229' and DJID=?"), {sale.id}).toDouble(), 300);
+    EXPECT_INVARIANTS_HOLD();
+}
+
 // Random documents of every goods kind across two warehouses and a holding,
 // of one line or two, saved, saved again changed (a line dropped, say) or
 // unchanged, audited, un-audited and deleted, with rows crossing zero both
@@ -1955,7 +2067,11 @@ TEST_F(StockValueTest, random_documents_keep_the_books_equal_to_the_shelf)
         const QStringList kinds{kPurchase, kSale, kPurchaseReturn, kSalesReturn, kTransfer, kStaffLoan,
                                 kStaffReturn, kMakerLoan, kStocktake};
         const QStringList prices{QStringLiteral("0"), QStringLiteral("12.5"), QStringLiteral("30"),
-                                 QStringLiteral("47.3")};
+                                 QStringLiteral("47.3"), QStringLiteral("33.333")};
+        // Whole pieces mostly, now and then a fraction.
+        const auto quantity = [&](int most) {
+            return pick(4) ? QString::number(1 + pick(most)) : QStringList{"2.5", "1.67", "0.33"}[pick(3)];
+        };
         for (int step = 0; step < steps; ++step) {
             SCOPED_TRACE(step);
             prompts->shown.clear();
@@ -1977,7 +2093,7 @@ TEST_F(StockValueTest, random_documents_keep_the_books_equal_to_the_shelf)
                 else if (kind == kMakerLoan)
                     counterparty = QString();
                 const QString part = pick(3) ? part_1 : part_2;
-                StockDocument doc = goods(kind, QString::number(1 + pick(4)), prices[pick(4)], part, counterparty);
+                StockDocument doc = goods(kind, quantity(4), prices[pick(5)], part, counterparty);
                 doc.warehouse_id = warehouse;
                 if (kind == kStocktake && pick(2))
                     doc.lines[0].quantity = QStringLiteral("-") + doc.lines[0].quantity;
@@ -1985,7 +2101,7 @@ TEST_F(StockValueTest, random_documents_keep_the_books_equal_to_the_shelf)
                 if (pick(3) == 0) {
                     const QString other = part == part_1 ? part_2 : part_1;
                     doc.lines << StockLine{other, other == part_1 ? QStringLiteral("P1") : QStringLiteral("P2"),
-                                           QString::number(1 + pick(3)), prices[pick(4)]};
+                                           quantity(3), prices[pick(5)]};
                 }
                 if (kind == kMakerLoan) {
                     exec(QStringLiteral("insert or ignore into dqpp (ID, MC) values (1, '格力')"));
@@ -2023,10 +2139,13 @@ TEST_F(StockValueTest, random_documents_keep_the_books_equal_to_the_shelf)
                     what = QStringLiteral("changed ") + doc.kind_id;
                     if (doc.state != QStringLiteral("3")) {
                         const StockDocument kept = doc;
-                        doc.lines[0].quantity = QString::number(1 + pick(5));
-                        doc.lines[0].price = prices[pick(4)];
-                        if (doc.lines.size() > 1 && pick(2))
-                            doc.lines.removeLast();
+                        // Its quantity alone, or its price too, or a line dropped.
+                        doc.lines[0].quantity = quantity(5);
+                        if (pick(2)) {
+                            doc.lines[0].price = prices[pick(5)];
+                            if (doc.lines.size() > 1 && pick(2))
+                                doc.lines.removeLast();
+                        }
                         booked_before = remainders_of(doc.id);
                         if (save_stock_document(doc)) {
                             saved_id = doc.id;
