@@ -551,4 +551,66 @@ TEST_F(PayrollTest, query_window_searches_by_scope_and_loads_a_line)
     EXPECT_EQ(w.field_label()->text(), QStringLiteral("WGRQ"));
 }
 
+// 零点班 from 00:00 and a shift from 00:30, 5 minutes' grace: the arrivals at
+// 23:56 and 23:50 on the 14th are early for the 15th's shifts and are filed
+// there; 00:20 on the 15th is 15 minutes late (-10). The attendance sheet, the
+// payroll and the books take the same figures.
+TEST_F(PayrollTest, arrivals_before_a_shift_after_midnight_are_early_alike_in_sheet_payroll_and_books)
+{
+    add_shift(QStringLiteral("零点班"), QStringLiteral("00:00"), QStringLiteral("08:00"), QStringLiteral("5"));
+    add_shift(QStringLiteral("半点班"), QStringLiteral("00:30"), QStringLiteral("08:30"), QStringLiteral("5"));
+    add_bracket(QStringLiteral("迟到"), QStringLiteral("1"), QStringLiteral("10"), QStringLiteral("5"));
+    add_bracket(QStringLiteral("迟到"), QStringLiteral("11"), QStringLiteral("30"), QStringLiteral("10"));
+    add_bracket(QStringLiteral("迟到"), QStringLiteral("31"), QStringLiteral("100000"), QStringLiteral("30"));
+    const QString before = add_paid_staff("005", "王五", "3000");
+    const QString half = add_paid_staff("006", "李六", "2000");
+    const QString late = add_paid_staff("008", "赵八", "2500");
+    const DateTime business = make_datetime(QDate(2024, 2, 14));
+    const auto shifts = load_shift_rows();
+    ASSERT_TRUE(shifts);
+    const auto punch = [&](const QString& who, const char* shift, const QDate& day, int hour, int minute) {
+        return record_punch(who, QString::fromUtf8(shift), QStringLiteral("上班"), *shifts, at(day, hour, minute), business);
+    };
+    ASSERT_EQ(punch(before, "零点班", QDate(2024, 2, 14), 23, 56), PunchResult::Stored);
+    ASSERT_EQ(punch(half, "半点班", QDate(2024, 2, 14), 23, 50), PunchResult::Stored);
+    ASSERT_EQ(punch(late, "零点班", QDate(2024, 2, 15), 0, 20), PunchResult::Stored);
+    EXPECT_EQ(query_rows("select YGID||' '||RQ||' '||SJ||' '||JE from kqdk order by ID"),
+              (QStringList{before + QStringLiteral(" 2024-02-15 23:56 "), half + QStringLiteral(" 2024-02-15 23:50 "),
+                           late + QStringLiteral(" 2024-02-15 00:20 -10")}));
+
+    // 员工考勤表: the 15th lists the three; only 赵八 is late, by 15 minutes.
+    const std::vector<SheetEmployee> three{{before, QStringLiteral("王五")}, {half, QStringLiteral("李六")},
+                                           {late, QStringLiteral("赵八")}};
+    const QDate fifteenth(2024, 2, 15);
+    EXPECT_EQ(build_attendance_detail(three, fifteenth, fifteenth, {QStringLiteral("上班")}, QString()).size(), 3u);
+    const auto late_rows = build_attendance_detail(three, fifteenth, fifteenth, {QStringLiteral("迟到")}, QString());
+    ASSERT_EQ(late_rows.size(), 1u);
+    EXPECT_EQ(late_rows[0].name, QStringLiteral("赵八"));
+    const auto summary = build_attendance_summary(three, QDate(2024, 2, 1), QDate(2024, 2, 29));
+    ASSERT_EQ(summary.size(), 3u);
+    EXPECT_EQ(summary[0].late_count + summary[0].late_minutes, 0);
+    EXPECT_EQ(summary[1].late_count + summary[1].late_minutes, 0);
+    EXPECT_EQ(summary[2].late_count, 1);
+    EXPECT_EQ(summary[2].late_minutes, 15);
+
+    // The February payroll and the document it books.
+    g_business_date = make_datetime(QDate(2024, 3, 31));
+    const auto rows = build_payroll_rows(compute_pay_period("2024", "02", ""), "WGRQ", "2024", "02");
+    ASSERT_TRUE(rows);
+    std::vector<PayrollRow> paid(rows->begin() + 1, rows->end());  // without the built-in administrator
+    ASSERT_EQ(paid.size(), 3u);
+    EXPECT_EQ(paid[0].attendance, QStringLiteral("0.00"));
+    EXPECT_EQ(paid[1].attendance, QStringLiteral("0.00"));
+    EXPECT_EQ(paid[2].attendance, QStringLiteral("-10.00"));
+    auto s = sheet(paid);
+    ASSERT_EQ(save_payroll(s, [] { return true; }), SalarySaveResult::Saved);
+    const QString id = salary_document_id("202402");
+    EXPECT_EQ(query_rows("select YGID||':'||KQKK||':'||HJ from gzmx where DJID=? order by ID", {id}),
+              (QStringList{before + QStringLiteral(":0:3000"), half + QStringLiteral(":0:2000"),
+                           late + QStringLiteral(":-10:2490")}));
+    EXPECT_EQ(query_text("select group_concat(ZHID||':'||JE, ' ') from djfygl where DJID=?", {id}),
+              QStringLiteral("283:-7490 257:7490"));
+    EXPECT_EQ(check_posting_invariants(), QStringList());
+}
+
 } // namespace
