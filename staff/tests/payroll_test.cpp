@@ -613,4 +613,46 @@ TEST_F(PayrollTest, arrivals_before_a_shift_after_midnight_are_early_alike_in_sh
     EXPECT_EQ(check_posting_invariants(), QStringList());
 }
 
+// December is computed; the month box is then moved to 11 to look at November
+// (the label follows, the grid keeps December's rows). The save refuses: no
+// November payroll is made of December's rows, and December is paid once.
+TEST_F(PayrollTest, a_sheet_is_saved_only_under_the_month_it_was_computed_for)
+{
+    g_business_date = make_datetime(QDate(2024, 12, 20));
+    const QString a = add_paid_staff("005", "王五", "3000");
+    exec("insert into kqdk (YGID, RQ, SJ, LX, BC, JE) values (?, '2024-12-06', '07:25', '上班', '早班', -20)", {a});
+    const auto computed = [&](PayrollWindow& w, const char* month) {
+        w.account_box()->setCurrentIndex(w.account_box()->findText(QStringLiteral("现金")));
+        w.month_box()->setText(QString::fromUtf8(month));
+        w.start_payroll();
+        ASSERT_EQ(w.grid()->last_row(), 2);
+    };
+    {
+        PayrollWindow december;
+        computed(december, "12");
+        ASSERT_TRUE(december.save_payroll());
+    }
+    PayrollWindow w;
+    computed(w, "12");
+    EXPECT_EQ(w.grid()->cell_text(2, 5), QStringLiteral("-20.00"));
+    prompts->shown.clear();
+    w.month_box()->setText("11");
+    EXPECT_EQ(w.period_label()->text(), QStringLiteral("日期段：2024-11-01 至 2024-11-30"));
+    EXPECT_FALSE(w.save_payroll());
+    EXPECT_EQ(prompts->texts(), QStringList{QStringLiteral("日期已改变，请重新核算！")});
+    w.year_box()->setText("2023");
+    w.month_box()->setText("12");
+    EXPECT_FALSE(w.save_payroll());
+    EXPECT_EQ(query_text("select group_concat(BH) from wxsj where KID='39'"), QStringLiteral("202412"));
+    EXPECT_EQ(query_text("select sum(JE) from djfygl where ZHID=?", {kCash}), QStringLiteral("-2980"));
+
+    // Computed again for November, it saves November's own figures.
+    w.year_box()->setText("2024");
+    computed(w, "11");
+    EXPECT_EQ(w.grid()->cell_text(2, 5), QStringLiteral("0.00"));
+    EXPECT_TRUE(w.save_payroll());
+    EXPECT_EQ(query_rows("select BH||':'||HJJE from wxsj where KID='39' order by BH"),
+              (QStringList{QStringLiteral("202411:3000"), QStringLiteral("202412:2980")}));
+}
+
 } // namespace
