@@ -2,6 +2,7 @@
 #include "app_frame/data_grid.h"
 #include "app_frame/module_registry.h"
 #include "app_frame/session.h"
+#include "app_frame/tests/support/meanwhile_prompts.h"
 #include "attendance_fixture.h"
 #include "documents/posting_invariants.h"
 #include "staff/attendance_sheet_rules.h"
@@ -653,6 +654,67 @@ TEST_F(PayrollTest, a_sheet_is_saved_only_under_the_month_it_was_computed_for)
     EXPECT_TRUE(w.save_payroll());
     EXPECT_EQ(query_rows("select BH||':'||HJJE from wxsj where KID='39' order by BH"),
               (QStringList{QStringLiteral("202411:3000"), QStringLiteral("202412:2980")}));
+}
+
+// The question "本月工资已核算，是否需要重新核算？" is open while another window (or
+// another computer) saves the month in place, under the same document ID. The
+// answer given was about what stood before: the question is asked again, and
+// No leaves the other's figures.
+TEST_F(PayrollTest, a_month_saved_in_place_while_the_question_is_open_is_asked_about_again)
+{
+    g_business_date = make_datetime(QDate(2024, 2, 20));
+    const QString a = add_paid_staff("005", "王五", "3000");
+    auto asked = std::make_shared<MeanwhilePrompts>();
+    set_prompt_backend(asked);
+    prompts = asked;
+    const auto computed = [](PayrollWindow& w, const char* allowance) {
+        w.account_box()->setCurrentIndex(w.account_box()->findText(QStringLiteral("现金")));
+        w.start_payroll();
+        ASSERT_EQ(w.grid()->last_row(), 2);
+        w.grid()->set_cell_text(2, 6, QString::fromUtf8(allowance));
+    };
+    for (const bool other_window : {true, false}) {
+        SCOPED_TRACE(other_window ? "another window" : "another connection");
+        exec("delete from wxsj where KID='39'");
+        exec("delete from gzmx");
+        exec("delete from djfygl");
+        {
+            PayrollWindow first;
+            computed(first, "0");
+            ASSERT_TRUE(first.save_payroll());
+        }
+        const QString id = salary_document_id("202402");
+        PayrollWindow here;
+        computed(here, "100");
+        PayrollWindow there;
+        computed(there, "500");
+        asked->meanwhile = [&] {
+            if (other_window) {
+                ASSERT_TRUE(there.save_payroll());
+            } else {
+                ASSERT_TRUE(execute_on_own_connection(home_path(QStringLiteral("qz_data.wdb")),
+                                                      QStringLiteral("update wxsj set HJJE=3500, BZ='另一台' where ID=?"),
+                                                      {id}));
+            }
+        };
+        if (other_window)
+            asked->accept();  // the other window's own question
+        asked->accept();      // this one's, answered while the other saved
+        asked->reject();      // asked again: keep what is there now
+        prompts->shown.clear();
+        EXPECT_FALSE(here.save_payroll());
+        const QString question = QStringLiteral("本月工资已核算，是否需要重新核算？");
+        // The other window's question and success come first: they happen while this question is open.
+        EXPECT_EQ(prompts->texts(), other_window ? (QStringList{question, QStringLiteral("数据保存成功！"), question, question})
+                                                 : (QStringList{question, question}));
+        EXPECT_EQ(salary_document_id("202402"), id);
+        EXPECT_EQ(query_text("select HJJE from wxsj where KID='39'"), QStringLiteral("3500"));
+        if (other_window) {
+            EXPECT_EQ(query_text("select group_concat(GZBZ||':'||HJ) from gzmx where YGID=?", {a}), QStringLiteral("500:3500"));
+            EXPECT_EQ(query_text("select group_concat(JE, ' ') from djfygl where DJID=?", {id}), QStringLiteral("-3500 3500"));
+        }
+        EXPECT_TRUE(asked->answers.empty());
+    }
 }
 
 } // namespace
