@@ -5,6 +5,7 @@
 #include "app_frame/stored_records.h"
 #include "finance/finance_ui.h"
 #include "staff/attendance_list_view.h"
+#include "staff/clock_in_rules.h"
 #include "staff/clock_in_window.h"
 #include "storage/database.h"
 #include "storage/record_update.h"
@@ -151,9 +152,23 @@ void AttendanceSettingsWindow::save_entry()
         show_message(QStringLiteral("请输入名称!"));
         return;
     }
+    QString from = from_->text();
+    QString to = to_->text();
+    if (tabs_->currentIndex() == 0) {
+        // A shift's times are times of day, stored in their one form.
+        const auto start = read_shift_time(from);
+        const auto end = read_shift_time(to);
+        if (!start || !end) {
+            show_message(!start ? QStringLiteral("上班时间错误，不能保存！") : QStringLiteral("下班时间错误，不能保存！"));
+            (!start ? from_ : to_)->setFocus();
+            return;
+        }
+        from = shift_time_text(*start);
+        to = shift_time_text(*end);
+    }
     const FieldValues values{{QStringLiteral("MC"), name},
-                             {QStringLiteral("RQ"), from_->text()},
-                             {QStringLiteral("RQ1"), to_->text()},
+                             {QStringLiteral("RQ"), from},
+                             {QStringLiteral("RQ1"), to},
                              {QStringLiteral("LX"), QString::number(tabs_->currentIndex())},
                              {QStringLiteral("YCSJ"), third_->text()}};
     if (mode_ == QStringLiteral("新增")) {

@@ -15,22 +15,6 @@ QString day_text(const QDate& day)
     return day.toString(QStringLiteral("yyyy-MM-dd"));
 }
 
-// The shifts by name, looked up once per build; a missing shift is remembered
-// as missing.
-class ShiftCache {
-public:
-    const Shift* find(const QString& name)
-    {
-        auto it = shifts_.find(name);
-        if (it == shifts_.end())
-            it = shifts_.insert(name, find_shift(name));
-        return it.value() ? &*it.value() : nullptr;
-    }
-
-private:
-    QHash<QString, std::optional<Shift>> shifts_;
-};
-
 } // namespace
 
 std::optional<std::vector<SheetEmployee>> sheet_employees(const QString& only_id)
@@ -74,7 +58,7 @@ std::vector<AttendanceDetailRow> build_attendance_detail(const std::vector<Sheet
     }
     while (rs.next())
         punches[{rs.text(4), rs.text(5)}].push_back({rs.text(0), rs.text(1), rs.text(2), rs.text(3)});
-    ShiftCache shifts;
+    ShiftsByName shifts;
     for (QDate day = first; day <= last; day = day.addDays(1)) {
         const QString d = day_text(day);
         for (const SheetEmployee& e : employees) {
@@ -91,9 +75,9 @@ std::vector<AttendanceDetailRow> build_attendance_detail(const std::vector<Sheet
                 if (!wanted && (want_late || want_early)) {
                     const Shift* s = shifts.find(p.shift);
                     if (s && want_late && p.type == QString::fromUtf16(kOnDuty))
-                        wanted = late_minutes(*s, d, time_on_day(d, p.time)) > 0;
+                        wanted = late_minutes(*s, time_on_day(d, p.time)) > 0;
                     else if (s && want_early && p.type == QString::fromUtf16(kOffDuty))
-                        wanted = early_minutes(*s, d, time_on_day(d, p.time)) > 0;
+                        wanted = early_minutes(*s, time_on_day(d, p.time)) > 0;
                 }
                 if (wanted)
                     rows.push_back({d, e.name, p.type, p.time, p.shift, p.id});
@@ -107,7 +91,7 @@ std::vector<SummaryRow> build_attendance_summary(const std::vector<SheetEmployee
                                                  const QDate& last)
 {
     std::vector<SummaryRow> rows;
-    ShiftCache shifts;
+    ShiftsByName shifts;
     const QString from = day_text(first);
     const QString to = day_text(last) + QStringLiteral(" 23:59");
     for (const SheetEmployee& e : employees) {
@@ -133,15 +117,17 @@ std::vector<SummaryRow> build_attendance_summary(const std::vector<SheetEmployee
                 const Shift* s = shifts.find(rs.text(3));
                 if (!s)
                     continue;
+                // Measured against the nearest start or end: the day a punch is
+                // filed on does not move it from its shift.
                 const DateTime at = time_on_day(day, rs.text(1));
                 if (type == QString::fromUtf16(kOnDuty)) {
-                    const int late = late_minutes(*s, day, at);
+                    const int late = late_minutes(*s, at);
                     if (late > 0) {
                         ++row.late_count;
                         row.late_minutes += late;
                     }
                 } else {
-                    const int early = early_minutes(*s, day, at);
+                    const int early = early_minutes(*s, at);
                     if (early > 0) {
                         ++row.early_count;
                         row.early_minutes += early;

@@ -6,6 +6,8 @@
 #include "documents/named_records.h"
 #include "storage/database.h"
 
+#include <QRegularExpression>
+
 #include <cmath>
 
 namespace {
@@ -16,15 +18,6 @@ constexpr double kTolerance = 0.0000001;
 long long grace_seconds(const Shift& shift)
 {
     return std::llround(text_to_number(shift.grace) * 60.0);
-}
-
-// Whole minutes (cut toward zero) from a moment plus some seconds to another
-// moment; counted in seconds so that no rounding of the day fractions turns 15
-// minutes into 14.
-int minutes_after(DateTime from, long long extra_seconds, DateTime to)
-{
-    const long long seconds = std::llround((to - from) * 86400.0) - extra_seconds;
-    return static_cast<int>(seconds / 60);
 }
 
 constexpr const char* kGlyphs[12][7] = {
@@ -79,67 +72,117 @@ std::optional<Shift> find_shift(const QString& name)
     return shift_from(rs);
 }
 
+std::optional<int> read_shift_time(const QString& text)
+{
+    static const QRegularExpression time(QStringLiteral(R"(^([0-9]{1,2}):([0-9]{2})$)"));
+    const QRegularExpressionMatch m = time.match(text.normalized(QString::NormalizationForm_KC).trimmed());
+    if (!m.hasMatch())
+        return std::nullopt;
+    const int hours = m.captured(1).toInt();
+    const int minutes = m.captured(2).toInt();
+    if (minutes > 59 || hours > 24 || (hours == 24 && minutes != 0))
+        return std::nullopt;
+    return hours * 60 + minutes;
+}
+
+QString shift_time_text(int minutes)
+{
+    return QStringLiteral("%1:%2").arg(minutes / 60, 2, 10, QLatin1Char('0')).arg(minutes % 60, 2, 10, QLatin1Char('0'));
+}
+
+namespace {
+
+constexpr long long kDaySeconds = 86400;
+
+// A shift's start after midnight and its length, in seconds; nothing when a
+// time is not a time. A start of "24:00" is the next day's 00:00; an end not
+// after the start is on the next day.
+struct ShiftSpan {
+    long long start = 0;
+    long long length = 0;
+};
+std::optional<ShiftSpan> shift_span(const Shift& shift)
+{
+    const auto start = read_shift_time(shift.start);
+    const auto end = read_shift_time(shift.end);
+    if (!start || !end)
+        return std::nullopt;
+    const int from = *start % 1440;
+    const int length = *end > from ? *end - from : *end + 1440 - from;
+    return ShiftSpan{from * 60LL, length * 60LL};
+}
+
+} // namespace
+
+std::optional<ShiftOccurrence> nearest_shift_occurrence(const Shift& shift, bool on_duty, DateTime moment)
+{
+    const auto span = shift_span(shift);
+    const QDateTime at = datetime_to_qt(moment);
+    if (!span || !at.isValid())
+        return std::nullopt;
+    // Seconds after the moment's midnight; the shifts begun from two days
+    // before to the day after hold the nearest start and the nearest end.
+    const long long now = std::llround(at.time().msecsSinceStartOfDay() / 1000.0);
+    std::optional<ShiftOccurrence> best;
+    for (int day = -2; day <= 1; ++day) {
+        const long long begin = day * kDaySeconds + span->start;
+        const long long seconds = now - (on_duty ? begin : begin + span->length);
+        const bool nearer = !best || std::llabs(seconds) < std::llabs(best->seconds)
+                            // As far from both: not late, not early.
+                            || (std::llabs(seconds) == std::llabs(best->seconds) && (on_duty ? seconds < 0 : seconds > 0));
+        if (nearer)
+            best = ShiftOccurrence{at.date().addDays(day), seconds};
+    }
+    return best;
+}
+
+const Shift* ShiftsByName::find(const QString& name)
+{
+    auto it = shifts_.find(name);
+    if (it == shifts_.end())
+        it = shifts_.insert(name, find_shift(name));
+    return it.value() ? &*it.value() : nullptr;
+}
+
 ShiftChoice preselect_shift(const std::vector<Shift>& shifts, const QDateTime& now)
 {
     ShiftChoice choice;
-    const QString today = now.date().toString(QStringLiteral("yyyy-MM-dd"));
     const DateTime moment = datetime_from_qt(now);
     for (int i = 0; i < static_cast<int>(shifts.size()); ++i) {
         const Shift& s = shifts[static_cast<size_t>(i)];
-        const double grace = text_to_number(s.grace) / 1440.0;
-        const DateTime start = time_on_day(today, s.start);
-        const DateTime end = time_on_day(today, s.end);
-        if (start - kTolerance <= moment && moment <= start + grace + kTolerance)
+        const long long grace = grace_seconds(s);
+        const auto start = nearest_shift_occurrence(s, true, moment);
+        const auto end = nearest_shift_occurrence(s, false, moment);
+        if (start && start->seconds >= 0 && start->seconds <= grace)
             choice = {i, 0};
-        else if (end - grace - kTolerance <= moment && moment <= end + kTolerance)
+        else if (end && end->seconds <= 0 && end->seconds >= -grace)
             choice = {i, 1};
     }
     return choice;
 }
 
-namespace {
-
-// The end of the shift begun on a day: the next day for a night shift (an end
-// earlier than its start).
-DateTime end_of_shift_begun(const Shift& shift, const QString& day)
+int late_minutes(const Shift& shift, DateTime punch)
 {
-    const DateTime start = time_on_day(day, shift.start);
-    const DateTime end = time_on_day(day, shift.end);
-    if (start == kZeroDate || end == kZeroDate || end >= start)
-        return end;
-    return datetime_from_qt(datetime_to_qt(end).addDays(1));
+    const auto occurrence = nearest_shift_occurrence(shift, true, punch);
+    return occurrence ? static_cast<int>((occurrence->seconds - grace_seconds(shift)) / 60) : 0;
 }
 
-QString day_before(const QString& day)
+int early_minutes(const Shift& shift, DateTime punch)
 {
-    const QDate date = QDate::fromString(day, QStringLiteral("yyyy-MM-dd"));
-    return date.isValid() ? date.addDays(-1).toString(QStringLiteral("yyyy-MM-dd")) : day;
+    const auto occurrence = nearest_shift_occurrence(shift, false, punch);
+    return occurrence ? static_cast<int>((-occurrence->seconds - grace_seconds(shift)) / 60) : 0;
 }
 
-} // namespace
-
-int late_minutes(const Shift& shift, const QString& day, DateTime punch)
+DateTime filed_punch_moment(const Shift& shift, bool on_duty, const QString& day, const QString& time)
 {
-    // A night shift begun the evening before is still on: the arrival is for it.
-    const QString before = day_before(day);
-    const DateTime previous_end = end_of_shift_begun(shift, before);
-    const bool previous = previous_end != kZeroDate && punch < previous_end && before != day;
-    return minutes_after(time_on_day(previous ? before : day, shift.start), grace_seconds(shift), punch);
-}
-
-int early_minutes(const Shift& shift, const QString& day, DateTime punch)
-{
-    return minutes_after(punch, grace_seconds(shift), shift_end(shift, day, punch));
-}
-
-DateTime shift_end(const Shift& shift, const QString& day, DateTime punch)
-{
-    const DateTime start = time_on_day(day, shift.start);
-    if (start == kZeroDate)
-        return time_on_day(day, shift.end);
-    // Leaving before the day's shift has begun leaves the one begun the day
-    // before: a night shift ending that morning, or a day past midnight.
-    return end_of_shift_begun(shift, punch < start ? day_before(day) : day);
+    const QDate filed = QDate::fromString(day, QStringLiteral("yyyy-MM-dd"));
+    for (int offset = -1; filed.isValid() && offset <= 2; ++offset) {
+        const DateTime moment = time_on_day(filed.addDays(offset).toString(QStringLiteral("yyyy-MM-dd")), time);
+        const auto occurrence = nearest_shift_occurrence(shift, on_duty, moment);
+        if (occurrence && occurrence->day == filed)
+            return moment;
+    }
+    return time_on_day(day, time);
 }
 
 DateTime punch_moment(DateTime now, DateTime business_date)
@@ -188,10 +231,11 @@ PunchResult record_punch(const QString& employee_id, const QString& shift_name, 
         show_message(QStringLiteral("请选择班次!"));
         return PunchResult::NoShift;
     }
-    // The punch is measured on, and filed under, the day it falls on.
+    // The punch is measured against the nearest start or end of its shift and
+    // filed under the day that shift begins.
     const bool on_duty = type == QString::fromUtf16(kOnDuty);
     const DateTime punch = punch_moment(now, business_date);
-    const QString day = date_to_text(punch, 0);
+    QString day = date_to_text(punch, 0);
     QString deduction;
     for (const Shift& s : shifts) {
         if (s.name != shift_name)
@@ -199,7 +243,9 @@ PunchResult record_punch(const QString& employee_id, const QString& shift_name, 
         const auto brackets = load_brackets(on_duty ? QStringLiteral("迟到") : QStringLiteral("早退"));
         if (!brackets)
             return PunchResult::Failed;
-        deduction = bracket_deduction(on_duty ? late_minutes(s, day, punch) : early_minutes(s, day, punch), *brackets);
+        const auto occurrence = nearest_shift_occurrence(s, on_duty, punch);
+        day = occurrence ? occurrence->day.toString(QStringLiteral("yyyy-MM-dd")) : date_to_text(punch, 0);
+        deduction = bracket_deduction(on_duty ? late_minutes(s, punch) : early_minutes(s, punch), *brackets);
     }
     if (text_to_number(employee_id) <= 0) {
         show_message(QStringLiteral("没有找到此编号的员工!"));
@@ -236,16 +282,30 @@ PunchResult record_punch(const QString& employee_id, const QString& shift_name, 
 
 std::optional<std::vector<PunchLine>> punches_of_day(const QString& day)
 {
+    const QDate date = QDate::fromString(day, QStringLiteral("yyyy-MM-dd"));
+    const auto near = [&](int days) {
+        return date.isValid() ? date.addDays(days).toString(QStringLiteral("yyyy-MM-dd")) : day;
+    };
     RecordSet rs;
-    if (!rs.open(QStringLiteral("select k.SJ,y.MC,k.LX,k.BC from kqdk k left join ygsj y on y.ID = k.YGID "
-                                "where k.RQ = ? and (k.LX = '上班' or k.LX = '下班') order by k.ID"),
-                 {day})) {
+    if (!rs.open(QStringLiteral("select k.SJ,y.MC,k.LX,k.BC,k.RQ from kqdk k left join ygsj y on y.ID = k.YGID "
+                                "where k.RQ >= ? and k.RQ <= ? and (k.LX = '上班' or k.LX = '下班') order by k.ID"),
+                 {near(-1), near(1)})) {
         show_db_error(QStringLiteral("kqdk"), QStringLiteral("数据查询出错啦！"));
         return std::nullopt;
     }
+    ShiftsByName shifts;
     std::vector<PunchLine> lines;
-    while (rs.next())
-        lines.push_back({rs.text(0), rs.text(1), rs.text(2), rs.text(3)});
+    while (rs.next()) {
+        const PunchLine line{rs.text(0), rs.text(1), rs.text(2), rs.text(3)};
+        const QString filed = rs.text(4);
+        const Shift* shift = shifts.find(line.shift);
+        const bool made_that_day =
+            shift ? date_to_text(filed_punch_moment(*shift, line.type == QString::fromUtf16(kOnDuty), filed, line.time),
+                                 0) == day
+                  : filed == day;
+        if (made_that_day)
+            lines.push_back(line);
+    }
     return lines;
 }
 

@@ -7,6 +7,7 @@
 
 #include <QDate>
 #include <QDateTime>
+#include <QHash>
 #include <QString>
 
 #include <optional>
@@ -29,10 +30,30 @@ struct Shift {
 std::optional<std::vector<Shift>> load_shift_rows();
 // The shift named so (the first such row); nothing when there is none.
 std::optional<Shift> find_shift(const QString& name);
+// The shifts by name, each looked up once (find_shift); a missing shift is
+// remembered as missing. A shift found holds until the next find.
+class ShiftsByName {
+public:
+    const Shift* find(const QString& name);
+
+private:
+    QHash<QString, std::optional<Shift>> shifts_;
+};
+
+// A shift's time of day as minutes after midnight: hours and minutes joined by
+// a colon ("7:05", "07:05"), full-width characters (the input method's "："
+// and digits) read as their plain forms, blanks around ignored; "24:00" is the
+// end of the day (1440). Nothing for any other text.
+std::optional<int> read_shift_time(const QString& text);
+// A time of day as stored: two-digit hours, ":" and two-digit minutes
+// ("07:05"; 1440 gives "24:00").
+QString shift_time_text(int minutes);
 
 // The shift and punch type that fit a moment: the index of the last shift whose
 // on-duty window (start .. start + grace) or else off-duty window (end - grace ..
-// end) holds it, both bounds included; type 0 上班, 1 下班. Index -1 when none.
+// end) holds it, both bounds included, each window around the start or end
+// nearest to the moment (a window may reach over midnight); type 0 上班, 1 下班.
+// Index -1 when none.
 struct ShiftChoice {
     int shift = -1;
     int type = 0;
@@ -42,19 +63,34 @@ ShiftChoice preselect_shift(const std::vector<Shift>& shifts, const QDateTime& n
 // The moment of a time of day ("07:05") on a day ("2026-03-05").
 DateTime time_on_day(const QString& day, const QString& time);
 
-// Whole minutes (cut toward zero) by which a punch at that moment comes after
-// the shift's start plus its grace on the day (negative when early enough); a
-// punch while the night shift begun the day before is still on arrives for
-// that one.
-int late_minutes(const Shift& shift, const QString& day, DateTime punch);
-// Whole minutes by which a punch leaves before the shift's end less its grace.
-int early_minutes(const Shift& shift, const QString& day, DateTime punch);
-// The end of the shift of a day that a punch leaves: that day at the end time,
-// or the next day for a shift whose end is earlier than its start (a night
-// shift), unless the punch comes before that day's shift has begun: it then
-// leaves the shift begun the day before (a night shift ending on the day, a
-// day shift left after midnight).
-DateTime shift_end(const Shift& shift, const QString& day, DateTime punch);
+// The one measurement of a punch against its shift. A shift runs from its
+// start to its end, over midnight when the end is not after the start; it
+// begins every day. A punch belongs to the shift whose start (on duty) or end
+// (off duty) lies nearest to it, before or after midnight: 23:56 arrives 4
+// minutes early for a shift at 00:00, 00:03 arrives 13 minutes after a night
+// shift begun at 23:50 the evening before, 00:02 leaves a day shift that ended
+// at 17:00. A moment as far from two of them goes to the one it is neither
+// late for nor early from. The punch is filed on the day its shift begins, so
+// that what the clock, the attendance sheet and the payroll read of it agree.
+struct ShiftOccurrence {
+    QDate day;              // the day this shift begins
+    long long seconds = 0;  // from its start (on duty) or end (off duty) to the moment
+};
+// Nothing when the shift's times are not times (read_shift_time).
+std::optional<ShiftOccurrence> nearest_shift_occurrence(const Shift& shift, bool on_duty, DateTime moment);
+
+// Whole minutes (cut toward zero) by which a punch comes after the start of its
+// shift plus the grace (negative when early enough); 0 for a shift whose times
+// are not times.
+int late_minutes(const Shift& shift, DateTime punch);
+// Whole minutes by which a punch leaves before the end of its shift less the
+// grace; 0 for a shift whose times are not times.
+int early_minutes(const Shift& shift, DateTime punch);
+// The moment of a punch filed on a day ("2026-03-05") at a time ("23:56"): the
+// one of that time on the days around it whose shift begins on that day (the
+// evening before for an early arrival, the morning after for a leave after
+// midnight). The time on the day itself when the shift's times are not times.
+DateTime filed_punch_moment(const Shift& shift, bool on_duty, const QString& day, const QString& time);
 
 // The moment a punch is measured at: the business date at the clock's time of
 // day, or the next day when the clock has passed midnight on a business date
@@ -80,12 +116,14 @@ enum class PunchResult { Stored, NoShift, NoEmployee, AlreadyPunched, Failed };
 
 // One punch: the employee (ygsj ID as text), the chosen shift's name (empty:
 // none chosen), the type 上班 or 下班, the moment of the punch and the business
-// date of the program. The punch falls on the day of its moment
-// (punch_moment): it is measured against that day's shift and stored on that
-// day. Looks the shift's times up among the shifts given (the last of that
-// name decides), takes the deduction of the brackets for the lateness or
-// early leave and stores the row unless the employee already has that punch
-// on that day. Shows the message of every
+// date of the program. The punch is taken at its moment (punch_moment),
+// measured against the nearest start or end of the shift and stored on the
+// day that shift begins (nearest_shift_occurrence; the day of its moment when
+// the shift's times are not times, which charges nothing). Looks the shift's
+// times up among the shifts given (the last of that name decides), takes the
+// deduction of the brackets for the lateness or early leave and stores the
+// row unless the employee already has that punch of that shift on that day.
+// Shows the message of every
 // refusal ("请选择班次!", "没有找到此编号的员工!", "此员工已打卡!") and the error
 // box of every failed query or insert; nothing is stored then.
 PunchResult record_punch(const QString& employee_id, const QString& shift_name, const QString& type,
@@ -98,7 +136,9 @@ struct PunchLine {
     QString type;
     QString shift;
 };
-// The 上班 and 下班 punches of a day ("2026-03-05"), names looked up; nothing
+// The 上班 and 下班 punches made on a day ("2026-03-05"), in the order they
+// were made, names looked up: those filed on the day and those filed on the
+// day before or after whose moment (filed_punch_moment) falls on it. Nothing
 // after a failed query (error box shown).
 std::optional<std::vector<PunchLine>> punches_of_day(const QString& day);
 

@@ -271,8 +271,9 @@ void ClockInWindow::find_punching_employee()
 void ClockInWindow::fill_today_punches()
 {
     punch_list_->clear();
-    // The day punches now fall on: the business date, or the next day once
-    // the clock has passed its midnight.
+    // The punches made on the day punches now fall on (the business date, or
+    // the next day once the clock has passed its midnight), wherever their
+    // shift files them.
     if (const auto lines = punches_of_day(date_to_text(punch_moment(current_datetime(), g_business_date), 0)))
         for (const PunchLine& l : *lines)
             add_attendance_list_line(punch_list_, {l.time, l.name, l.type, l.shift});

@@ -8,6 +8,7 @@
 #include <QHash>
 
 #include <algorithm>
+#include <cmath>
 
 namespace {
 
@@ -48,9 +49,11 @@ MonthTotals month_totals(const QString& staff_id, const QString& date_field, boo
     return totals;
 }
 
-// Sale price minus stock cost of every part line of the month, lines by their
-// own date; a part without stock cost in its warehouse adds nothing. Each
-// document's profit is a base of its own.
+// Sale price minus stock cost, times the quantity sold, of every part line of
+// the month, lines by their own date; a part without stock cost in its
+// warehouse adds nothing. Goods going out are stored with a negative quantity:
+// the quantity sold is its size, so a sale at a loss takes from the profit
+// and never adds to it. Each document's profit is a base of its own.
 double month_part_profit(const QString& staff_id, bool repair, const MonthWindow& month)
 {
     QHash<QString, double> profits;
@@ -63,7 +66,7 @@ double month_part_profit(const QString& staff_id, bool repair, const MonthWindow
     while (lines.next()) {
         const double cost = lines.number(2);  // no stock row reads as 0
         if (!is_zero(cost))
-            profits[lines.text(3)] += (lines.number(0) - cost) * lines.number(1);
+            profits[lines.text(3)] += (lines.number(0) - cost) * std::fabs(lines.number(1));
     }
     double profit = 0;
     for (const double p : std::as_const(profits))

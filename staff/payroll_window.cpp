@@ -157,6 +157,9 @@ void PayrollWindow::start_payroll()
     const auto rows = build_payroll_rows(period_, g_payroll_date_field, year_->text(), month_->text());
     if (rows)
         show_rows(*rows);
+    computed_key_ = salary_period_key(year_->text(), month_->text());
+    computed_period_ = period_;
+    computed_date_field_ = g_payroll_date_field;
     recompute_payroll_totals();
 }
 
@@ -206,9 +209,17 @@ void PayrollWindow::show_balloon(QWidget* target, const QString& text)
 
 bool PayrollWindow::save_payroll()
 {
+    // The rows shown belong to the month they were computed for, not to the
+    // one the boxes name now.
+    if (grid_->last_row() >= 1
+        && (salary_period_key(year_->text(), month_->text()) != computed_key_ || period_.from != computed_period_.from
+            || period_.to != computed_period_.to)) {
+        show_message(QStringLiteral("日期已改变，请重新核算！"), QString(), PromptIcon::None, this);
+        return false;
+    }
     recompute_payroll_totals();
     SalarySheet sheet{year_->text(),    month_->text(), account_->currentIndex() < 0 ? QString() : chosen_record_id(account_),
-                      remark_->text(),  g_payroll_date_field, sheet_rows()};
+                      remark_->text(),  computed_date_field_, sheet_rows()};
     if (remove_blanks(account_->currentText()).isEmpty())
         sheet.account_id.clear();
     const auto result = ::save_payroll(sheet, [this] {

@@ -26,6 +26,9 @@ public:
     void start_payroll();
     void recompute_payroll_totals();
     // The save button; true when the document was saved (the window closes).
+    // A sheet is saved under the month it was computed for: once the year or
+    // month box names another month, the save is refused until the sheet is
+    // computed again.
     bool save_payroll();
 
     PayPeriod period() const { return period_; }
@@ -47,6 +50,11 @@ private:
 
     QString cutoff_day_;
     PayPeriod period_;
+    // What the sheet shown was computed for: the month's key, its period and
+    // the order date column.
+    QString computed_key_;
+    PayPeriod computed_period_;
+    QString computed_date_field_;
     DataGrid* grid_ = nullptr;
     QLineEdit* year_ = nullptr;
     QLineEdit* month_ = nullptr;

@@ -9,6 +9,7 @@
 #include "documents/document_routines.h"
 #include "documents/named_records.h"
 #include "documents/posting_rules.h"
+#include "documents/write_guard.h"
 #include "storage/database.h"
 #include "storage/text_rules.h"
 
@@ -142,27 +143,29 @@ SalarySaveResult save_payroll(SalarySheet& sheet, const std::function<bool()>& c
         {QStringLiteral("SH"), QStringLiteral("~") + key + QStringLiteral("~")},
     };
 
-    // The month's document the operator agreed to replace; none for a new month.
-    // Asked before the transaction opens: nothing is held while the operator
-    // thinks, and No changes nothing.
-    QString agreed = salary_document_id(key);
-    if (!agreed.isEmpty() && !confirm_resave())
+    // The month's document the operator agreed to replace, as it stood when
+    // asked: its ID and change stamp (a save in place keeps the ID and moves
+    // the stamp); none for a new month. Asked before the transaction opens:
+    // nothing is held while the operator thinks, and No changes nothing.
+    LoadedRecord agreed = read_loaded_record(QStringLiteral("wxsj"), salary_document_id(key));
+    if (!agreed.id.isEmpty() && !confirm_resave())
         return SalarySaveResult::Declined;
     for (;;) {
-        QString found;
+        LoadedRecord found;
         bool month_changed = false;
         const bool saved = run_checked_transaction(QStringLiteral("wxsj"), QStringLiteral("数据保存出错啦！"), [&] {
-            // Looked up again inside the write: another PC may have saved the
-            // month since the question.
+            // Looked up again inside the write: another window or PC may have
+            // saved the month, anew or in place, or removed it since the
+            // question.
             QStringList documents;
             if (!month_documents(key, documents))
                 return false;
-            found = documents.value(0);
-            if (found != agreed) {
+            found = read_loaded_record(QStringLiteral("wxsj"), documents.value(0));
+            if (found.id != agreed.id || found.stamp != agreed.stamp) {
                 month_changed = true;
                 return false;
             }
-            QString id = found;
+            QString id = found.id;
             const bool replacing = !id.isEmpty();
             if (replacing) {
                 if (!save_record(QStringLiteral("wxsj"), header, id))
@@ -191,10 +194,10 @@ SalarySaveResult save_payroll(SalarySheet& sheet, const std::function<bool()>& c
             break;
         if (!month_changed)
             return SalarySaveResult::Failed;
-        // Saved or deleted on another PC meanwhile: the operator decides again
-        // on what is there now.
+        // Saved or deleted by another window or PC meanwhile: the operator
+        // decides again on what is there now.
         agreed = found;
-        if (!agreed.isEmpty() && !confirm_resave())
+        if (!agreed.id.isEmpty() && !confirm_resave())
             return SalarySaveResult::Declined;
     }
     show_message(QStringLiteral("数据保存成功！"));

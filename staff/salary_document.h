@@ -45,8 +45,9 @@ enum class SalarySaveResult {
 // 核算？") the month's header rewritten in place with its lines and ledger rows
 // replaced (and any second document of the month removed); logged; "数据保存成功！"
 // after COMMIT. A month has one document: it is looked up again inside the
-// write, and when another PC saved or removed it since the question, nothing is
-// written and the question is asked anew about what is there now. Any failure
+// write, and when another window or PC saved it (anew or in place: its change
+// stamp moved) or removed it since the question, nothing is written and the
+// question is asked anew about what is there now. Any failure
 // rolls everything back after its error box. The sheet's rows come back with
 // their totals.
 SalarySaveResult save_payroll(SalarySheet& sheet, const std::function<bool()>& confirm_resave);

@@ -112,4 +112,38 @@ TEST_F(SettingsWindowTest, bracket_tab_takes_a_fixed_reason_and_plain_numbers)
     EXPECT_EQ(list_names(w.list()), (QStringList{QStringLiteral("加班"), QStringLiteral("事假")}));
 }
 
+// A shift's times are read as times: the input method's full-width colon is a
+// colon, "24:00" the end of the day; anything else is refused, naming the box.
+TEST_F(SettingsWindowTest, shift_times_are_stored_as_times_or_refused)
+{
+    AttendanceSettingsWindow w;
+    const auto save = [&](const char* name, const char* from, const char* to) {
+        w.run_attendance_settings_command(1);
+        w.name_box()->setEditText(QString::fromUtf8(name));
+        w.from_box()->setText(QString::fromUtf8(from));
+        w.to_box()->setText(QString::fromUtf8(to));
+        w.third_box()->setText(QStringLiteral("5"));
+        w.run_attendance_settings_command(2);
+    };
+    save("早班", "08：00", "12:00");
+    save("中班", "16:00", "24:00");
+    EXPECT_TRUE(prompts->shown.empty()) << prompts->last_text().toStdString();
+    EXPECT_EQ(query_rows(QStringLiteral("select MC, RQ, RQ1 from kqsz where LX='0' order by ID")),
+              (QStringList{QStringLiteral("早班|08:00|12:00"), QStringLiteral("中班|16:00|24:00")}));
+
+    save("晚班", "25:00", "08:00");
+    save("晚班", "18:00", "8点");
+    save("晚班", "", "08:00");
+    EXPECT_EQ(prompts->texts(), (QStringList{QStringLiteral("上班时间错误，不能保存！"), QStringLiteral("下班时间错误，不能保存！"),
+                                             QStringLiteral("上班时间错误，不能保存！")}));
+    EXPECT_EQ(query_text(QStringLiteral("select count(*) from kqsz")), QStringLiteral("2"));
+
+    // An edit is read the same way.
+    w.list()->setCurrentItem(w.list()->topLevelItem(0));
+    w.edit_attendance_setting();
+    w.to_box()->setText(QStringLiteral("12：30"));
+    w.run_attendance_settings_command(2);
+    EXPECT_EQ(query_text(QStringLiteral("select RQ1 from kqsz where MC='早班'")), QStringLiteral("12:30"));
+}
+
 } // namespace

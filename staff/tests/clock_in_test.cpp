@@ -120,9 +120,10 @@ TEST_F(ClockInTest, lateness_is_measured_on_the_business_date_unless_the_clock_p
 }
 
 // The program runs past midnight on Monday's business date: a punch after
-// midnight happens on Tuesday and is filed there, the night shift from 23:50
-// ends on Tuesday, and an arrival after midnight is for the night shift begun
-// on Monday.
+// midnight happens on Tuesday, the night shift from 23:50 ends on Tuesday, an
+// arrival after midnight is for the night shift begun on Monday, and a leave
+// after midnight leaves Monday's day shift. Each punch is filed on the day its
+// shift begins.
 TEST_F(ClockInTest, punches_past_midnight_and_night_shifts_are_measured_at_their_true_moment)
 {
     add_shift(QStringLiteral("白班"), QStringLiteral("08:00"), QStringLiteral("17:00"), QStringLiteral("10"));
@@ -140,15 +141,16 @@ TEST_F(ClockInTest, punches_past_midnight_and_night_shifts_are_measured_at_their
         int day;  // the clock's date minus the business date
         int hour, minute;
         const char* deduction;
+        int filed;  // the day the shift begins, minus the business date
     };
     const Case cases[] = {
-        {"白班", "下班", 1, 0, 2, ""},      // leaves 7 hours after the 17:00 end
-        {"夜班", "上班", 1, 0, 3, "-8"},    // 8 minutes past 23:50 and its grace
-        {"白班", "上班", 0, 8, 18, "-8"},   // the day shift as before
-        {"白班", "下班", 0, 16, 0, "-10"},  // 50 minutes early
-        {"夜班", "下班", 1, 7, 30, "-10"},  // 15 minutes before the end on Tuesday, grace off
-        {"夜班", "下班", 0, 7, 30, "-10"},  // on Monday morning: the night shift begun on Sunday
-        {"夜班", "下班", 0, 23, 55, "-40"}, // leaves the night just begun, 470 minutes early
+        {"白班", "下班", 1, 0, 2, "", 0},      // leaves 7 hours after Monday's 17:00 end
+        {"夜班", "上班", 1, 0, 3, "-8", 0},    // 8 minutes past Monday's 23:50 and its grace
+        {"白班", "上班", 0, 8, 18, "-8", 0},   // the day shift as before
+        {"白班", "下班", 0, 16, 0, "-10", 0},  // 50 minutes early
+        {"夜班", "下班", 1, 7, 30, "-10", 0},  // 15 minutes before the end on Tuesday, grace off
+        {"夜班", "下班", 0, 7, 30, "-10", -1}, // on Monday morning: the night shift begun on Sunday
+        {"夜班", "下班", 0, 23, 55, "-40", 0}, // leaves the night just begun, 470 minutes early
     };
     int n = 0;
     for (const Case& c : cases) {
@@ -161,9 +163,127 @@ TEST_F(ClockInTest, punches_past_midnight_and_night_shifts_are_measured_at_their
         EXPECT_EQ(stored_deduction(employee, type), QString::fromUtf8(c.deduction))
             << c.shift << " " << c.type << " +" << c.day << " " << c.hour << ":" << c.minute;
         EXPECT_EQ(query_text(QStringLiteral("select RQ || ' ' || SJ from kqdk where YGID=?"), {employee}),
-                  kMonday.addDays(c.day).toString(QStringLiteral("yyyy-MM-dd"))
+                  kMonday.addDays(c.filed).toString(QStringLiteral("yyyy-MM-dd"))
                       + QStringLiteral(" %1:%2").arg(c.hour, 2, 10, QLatin1Char('0')).arg(c.minute, 2, 10, QLatin1Char('0')));
     }
+    EXPECT_TRUE(prompts->shown.empty());
+}
+
+// 零点班 from 00:00 and a shift from 00:30, 5 minutes' grace: an arrival before
+// midnight is early for the shift that starts after it and is filed on that
+// shift's day; 00:20 is late for 00:00. Leaves go by the nearest end the same
+// way: 中班 to 24:00 left at 23:58 is 2 minutes early, at 00:05 it is over.
+TEST_F(ClockInTest, a_punch_goes_to_the_nearest_start_or_end_of_its_shift_across_midnight)
+{
+    add_shift(QStringLiteral("零点班"), QStringLiteral("00:00"), QStringLiteral("08:00"), QStringLiteral("5"));
+    add_shift(QStringLiteral("半点班"), QStringLiteral("00:30"), QStringLiteral("08:30"), QStringLiteral("5"));
+    add_shift(QStringLiteral("中班"), QStringLiteral("16:00"), QStringLiteral("24:00"), QStringLiteral("0"));
+    for (const char* reason : {"迟到", "早退"}) {
+        add_bracket(QString::fromUtf8(reason), QStringLiteral("1"), QStringLiteral("10"), QStringLiteral("5"));
+        add_bracket(QString::fromUtf8(reason), QStringLiteral("11"), QStringLiteral("30"), QStringLiteral("10"));
+        add_bracket(QString::fromUtf8(reason), QStringLiteral("31"), QStringLiteral("100000"), QStringLiteral("30"));
+    }
+    struct Case {
+        const char* shift;
+        const char* type;
+        int day;  // the clock's date minus the business date (Monday)
+        int hour, minute;
+        const char* deduction;
+        int filed;  // the shift's day minus Monday
+    };
+    const Case cases[] = {
+        {"零点班", "上班", 0, 23, 56, "", 1},   // 4 minutes early for Tuesday's 00:00
+        {"零点班", "上班", 0, 23, 58, "", 1},
+        {"零点班", "上班", 1, 0, 0, "", 1},     // the program left on past midnight
+        {"零点班", "上班", 1, 0, 20, "-10", 1}, // 20 minutes late, 15 past the grace
+        {"零点班", "上班", 0, 0, 20, "-10", 0},
+        {"半点班", "上班", 0, 23, 50, "", 1},   // 40 minutes early for Tuesday's 00:30
+        {"零点班", "下班", 0, 7, 50, "-5", 0},
+        {"中班", "下班", 0, 23, 58, "-5", 0},   // 2 minutes before the day's end
+        {"中班", "下班", 1, 0, 5, "", 0},       // after the end of Monday's shift
+        {"中班", "下班", 0, 17, 47, "-30", 0},  // 373 minutes early
+    };
+    int n = 0;
+    for (const Case& c : cases) {
+        const QString employee = add_staff(QString::number(400 + n), QStringLiteral("员工%1").arg(n));
+        ++n;
+        const QString type = QString::fromUtf8(c.type);
+        ASSERT_EQ(record_punch(employee, QString::fromUtf8(c.shift), type, shifts(),
+                               at(kMonday.addDays(c.day), c.hour, c.minute), g_business_date),
+                  PunchResult::Stored);
+        EXPECT_EQ(query_text(QStringLiteral("select RQ || ' ' || SJ || ' ' || JE from kqdk where YGID=?"), {employee}),
+                  kMonday.addDays(c.filed).toString(QStringLiteral("yyyy-MM-dd"))
+                      + QStringLiteral(" %1:%2 ").arg(c.hour, 2, 10, QLatin1Char('0')).arg(c.minute, 2, 10, QLatin1Char('0'))
+                      + QString::fromUtf8(c.deduction))
+            << c.shift << " " << c.type << " +" << c.day << " " << c.hour << ":" << c.minute;
+    }
+    // Arriving twice for the one shift is refused, whichever side of midnight.
+    const QString twice = add_staff(QStringLiteral("499"), QStringLiteral("两次"));
+    ASSERT_EQ(record_punch(twice, QStringLiteral("零点班"), QStringLiteral("上班"), shifts(), at(kMonday, 23, 57),
+                           g_business_date),
+              PunchResult::Stored);
+    EXPECT_EQ(record_punch(twice, QStringLiteral("零点班"), QStringLiteral("上班"), shifts(),
+                           at(kMonday.addDays(1), 0, 1), g_business_date),
+              PunchResult::AlreadyPunched);
+    EXPECT_EQ(prompts->texts(), QStringList{QStringLiteral("此员工已打卡!")});
+
+    // The clock's list of the day shows what was punched on it, wherever filed.
+    const auto monday = punches_of_day(kMonday.toString(QStringLiteral("yyyy-MM-dd")));
+    ASSERT_TRUE(monday);
+    QStringList listed;
+    for (const PunchLine& l : *monday)
+        listed << l.time + QLatin1Char(' ') + l.shift;
+    EXPECT_EQ(listed, (QStringList{"23:56 零点班", "23:58 零点班", "00:20 零点班", "23:50 半点班", "07:50 零点班",
+                                   "23:58 中班", "17:47 中班", "23:57 零点班"}));
+}
+
+// A shift's times as the settings window stores them, and as older files may
+// hold them: a full-width colon reads as a colon, "24:00" is the end of the
+// day; a text that is no time charges nothing.
+TEST_F(ClockInTest, stored_shift_times_are_read_as_times)
+{
+    const std::pair<const char*, std::optional<int>> texts[] = {
+        {"08:00", 480}, {"8:05", 485},    {"08：00", 480}, {" ０８：３０ ", 510}, {"24:00", 1440}, {"00:00", 0},
+        {"24:01", {}},  {"25:00", {}},    {"08:60", {}},   {"0800", {}},          {"", {}},         {"8点", {}},
+    };
+    for (const auto& [text, minutes] : texts)
+        EXPECT_EQ(read_shift_time(QString::fromUtf8(text)), minutes) << text;
+    EXPECT_EQ(shift_time_text(485), QStringLiteral("08:05"));
+    EXPECT_EQ(shift_time_text(1440), QStringLiteral("24:00"));
+
+    exec(QStringLiteral("delete from kqsz"));
+    add_shift(QStringLiteral("早班"), QStringLiteral("08：00"), QStringLiteral("12:00"), QStringLiteral("10"));
+    add_shift(QStringLiteral("中班"), QStringLiteral("16:00"), QStringLiteral("24:00"), QStringLiteral("10"));
+    add_shift(QStringLiteral("坏班"), QStringLiteral("8点"), QStringLiteral("12:00"), QStringLiteral("10"));
+    add_bracket(QStringLiteral("迟到"), QStringLiteral("1"), QStringLiteral("10"), QStringLiteral("5"));
+    add_bracket(QStringLiteral("迟到"), QStringLiteral("31"), QStringLiteral("100000"), QStringLiteral("30"));
+    add_bracket(QStringLiteral("早退"), QStringLiteral("1"), QStringLiteral("10"), QStringLiteral("5"));
+    add_bracket(QStringLiteral("早退"), QStringLiteral("31"), QStringLiteral("100000"), QStringLiteral("30"));
+    struct Case {
+        const char* shift;
+        const char* type;
+        int hour, minute;
+        const char* deduction;
+    };
+    const Case cases[] = {
+        {"早班", "上班", 8, 5, ""},     {"早班", "上班", 8, 15, "-5"},
+        {"中班", "下班", 17, 47, "-30"}, {"中班", "下班", 23, 45, "-5"},
+        {"坏班", "上班", 9, 30, ""},
+    };
+    int n = 0;
+    for (const Case& c : cases) {
+        const QString employee = add_staff(QString::number(500 + n), QStringLiteral("员工%1").arg(n));
+        ++n;
+        const QString type = QString::fromUtf8(c.type);
+        ASSERT_EQ(punch(employee, type, c.hour, c.minute, QString::fromUtf8(c.shift)), PunchResult::Stored);
+        EXPECT_EQ(stored_deduction(employee, type), QString::fromUtf8(c.deduction)) << c.shift << " " << c.hour << ":" << c.minute;
+    }
+    // The clock's preselection reads them alike.
+    const std::vector<Shift> s = shifts();
+    EXPECT_EQ(preselect_shift(s, QDateTime(kMonday, QTime(8, 5))).shift, 0);
+    const ShiftChoice leaving = preselect_shift(s, QDateTime(kMonday, QTime(23, 55)));
+    EXPECT_EQ(leaving.shift, 1);
+    EXPECT_EQ(leaving.type, 1);
     EXPECT_TRUE(prompts->shown.empty());
 }
 

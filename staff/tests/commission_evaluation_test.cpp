@@ -1,5 +1,6 @@
 #include "app_frame/tests/support/test_support.h"
 #include "staff/commission_evaluation.h"
+#include "staff/payroll_sheet.h"
 #include "storage/database.h"
 
 namespace {
@@ -143,6 +144,49 @@ TEST_F(CommissionEvaluationTest, part_profit_uses_stock_cost_and_skips_zero_cost
     line("9", 500, 1, "2026-03-04 10:00");  // no stock row
     line("7", 150, 2, "2026-04-01 00:00");  // next month
     EXPECT_EQ(march(staff), QStringLiteral("20"));
+}
+
+// Goods going out are stored with a negative quantity, as a sale or a repair
+// order writes its lines: 2 sold at 150 against a stock cost of 100 is a profit
+// of 100, 20 % of it 20; the same 2 sold at 90 lose 20 and earn nothing.
+TEST_F(CommissionEvaluationTest, part_profit_takes_the_quantity_sold_whatever_its_stored_sign)
+{
+    exec("insert into pjkc (PJID, KFID, Price) values ('7', '1', 100)");
+    struct Case {
+        const char* role;
+        const char* kind;  // 3 a sale, 1 a repair order
+        double price;
+        double quantity;
+        const char* expected;
+    };
+    const Case cases[] = {
+        {"受理员_销售", "3", 150, -2, "20"}, {"受理员_销售", "3", 90, -2, "0"},
+        {"受理员_维修", "1", 150, -2, "20"}, {"受理员_维修", "1", 90, -2, "0"},
+        {"受理员_销售", "3", 150, 2, "20"},  // a line an older program stored positive
+    };
+    for (const Case& c : cases) {
+        const QString staff = staff_with_lines(
+            {kSlots + QLatin1Char('<') + QString::fromUtf8(c.role) + QStringLiteral("><配件利润>×20%")});
+        EXPECT_TRUE(g_database.execute(QStringLiteral("insert into wxmx (DJID, RQ, YGID, KID, PJID, KFID, DJ, SL) "
+                                                      "values ('60', '2026-03-06 10:00', ?, ?, '7', '1', ?, ?)"),
+                                       {staff, QString::fromUtf8(c.kind), c.price, c.quantity}));
+        EXPECT_EQ(march(staff), QString::fromUtf8(c.expected)) << c.role << " " << c.price << " x " << c.quantity;
+        exec("delete from wxmx");
+    }
+
+    // The payroll's 提成 of the counter who sold the two at 150.
+    const QString seller = staff_with_lines({kSlots + QStringLiteral("<受理员_销售><配件利润>×20%")});
+    EXPECT_TRUE(g_database.execute(QStringLiteral("update ygsj set XS='假' where ID=?"), {seller}));
+    EXPECT_TRUE(g_database.execute(QStringLiteral("insert into wxmx (DJID, RQ, YGID, KID, PJID, KFID, DJ, SL) "
+                                                  "values ('61', '2026-03-06 10:00', ?, '3', '7', '1', 150, -2)"),
+                                   {seller}));
+    const auto rows = build_payroll_rows(compute_pay_period(QStringLiteral("2026"), QStringLiteral("03"), QString()),
+                                         QStringLiteral("WGRQ"), QStringLiteral("2026"), QStringLiteral("03"));
+    ASSERT_TRUE(rows);
+    const auto row = std::find_if(rows->begin(), rows->end(), [&](const PayrollRow& r) { return r.staff_id == seller; });
+    ASSERT_NE(row, rows->end());
+    EXPECT_EQ(row->commission, QStringLiteral("20.00"));
+    EXPECT_TRUE(prompts->shown.empty());
 }
 
 } // namespace

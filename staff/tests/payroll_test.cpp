@@ -2,6 +2,7 @@
 #include "app_frame/data_grid.h"
 #include "app_frame/module_registry.h"
 #include "app_frame/session.h"
+#include "app_frame/tests/support/meanwhile_prompts.h"
 #include "attendance_fixture.h"
 #include "documents/posting_invariants.h"
 #include "staff/attendance_sheet_rules.h"
@@ -549,6 +550,171 @@ TEST_F(PayrollTest, query_window_searches_by_scope_and_loads_a_line)
     ASSERT_EQ(w.order_grid()->last_row(), 1);
     EXPECT_EQ(w.order_grid()->cell_text(1, 4), QStringLiteral("8"));
     EXPECT_EQ(w.field_label()->text(), QStringLiteral("WGRQ"));
+}
+
+// 零点班 from 00:00 and a shift from 00:30, 5 minutes' grace: the arrivals at
+// 23:56 and 23:50 on the 14th are early for the 15th's shifts and are filed
+// there; 00:20 on the 15th is 15 minutes late (-10). The attendance sheet, the
+// payroll and the books take the same figures.
+TEST_F(PayrollTest, arrivals_before_a_shift_after_midnight_are_early_alike_in_sheet_payroll_and_books)
+{
+    add_shift(QStringLiteral("零点班"), QStringLiteral("00:00"), QStringLiteral("08:00"), QStringLiteral("5"));
+    add_shift(QStringLiteral("半点班"), QStringLiteral("00:30"), QStringLiteral("08:30"), QStringLiteral("5"));
+    add_bracket(QStringLiteral("迟到"), QStringLiteral("1"), QStringLiteral("10"), QStringLiteral("5"));
+    add_bracket(QStringLiteral("迟到"), QStringLiteral("11"), QStringLiteral("30"), QStringLiteral("10"));
+    add_bracket(QStringLiteral("迟到"), QStringLiteral("31"), QStringLiteral("100000"), QStringLiteral("30"));
+    const QString before = add_paid_staff("005", "王五", "3000");
+    const QString half = add_paid_staff("006", "李六", "2000");
+    const QString late = add_paid_staff("008", "赵八", "2500");
+    const DateTime business = make_datetime(QDate(2024, 2, 14));
+    const auto shifts = load_shift_rows();
+    ASSERT_TRUE(shifts);
+    const auto punch = [&](const QString& who, const char* shift, const QDate& day, int hour, int minute) {
+        return record_punch(who, QString::fromUtf8(shift), QStringLiteral("上班"), *shifts, at(day, hour, minute), business);
+    };
+    ASSERT_EQ(punch(before, "零点班", QDate(2024, 2, 14), 23, 56), PunchResult::Stored);
+    ASSERT_EQ(punch(half, "半点班", QDate(2024, 2, 14), 23, 50), PunchResult::Stored);
+    ASSERT_EQ(punch(late, "零点班", QDate(2024, 2, 15), 0, 20), PunchResult::Stored);
+    EXPECT_EQ(query_rows("select YGID||' '||RQ||' '||SJ||' '||JE from kqdk order by ID"),
+              (QStringList{before + QStringLiteral(" 2024-02-15 23:56 "), half + QStringLiteral(" 2024-02-15 23:50 "),
+                           late + QStringLiteral(" 2024-02-15 00:20 -10")}));
+
+    // 员工考勤表: the 15th lists the three; only 赵八 is late, by 15 minutes.
+    const std::vector<SheetEmployee> three{{before, QStringLiteral("王五")}, {half, QStringLiteral("李六")},
+                                           {late, QStringLiteral("赵八")}};
+    const QDate fifteenth(2024, 2, 15);
+    EXPECT_EQ(build_attendance_detail(three, fifteenth, fifteenth, {QStringLiteral("上班")}, QString()).size(), 3u);
+    const auto late_rows = build_attendance_detail(three, fifteenth, fifteenth, {QStringLiteral("迟到")}, QString());
+    ASSERT_EQ(late_rows.size(), 1u);
+    EXPECT_EQ(late_rows[0].name, QStringLiteral("赵八"));
+    const auto summary = build_attendance_summary(three, QDate(2024, 2, 1), QDate(2024, 2, 29));
+    ASSERT_EQ(summary.size(), 3u);
+    EXPECT_EQ(summary[0].late_count + summary[0].late_minutes, 0);
+    EXPECT_EQ(summary[1].late_count + summary[1].late_minutes, 0);
+    EXPECT_EQ(summary[2].late_count, 1);
+    EXPECT_EQ(summary[2].late_minutes, 15);
+
+    // The February payroll and the document it books.
+    g_business_date = make_datetime(QDate(2024, 3, 31));
+    const auto rows = build_payroll_rows(compute_pay_period("2024", "02", ""), "WGRQ", "2024", "02");
+    ASSERT_TRUE(rows);
+    std::vector<PayrollRow> paid(rows->begin() + 1, rows->end());  // without the built-in administrator
+    ASSERT_EQ(paid.size(), 3u);
+    EXPECT_EQ(paid[0].attendance, QStringLiteral("0.00"));
+    EXPECT_EQ(paid[1].attendance, QStringLiteral("0.00"));
+    EXPECT_EQ(paid[2].attendance, QStringLiteral("-10.00"));
+    auto s = sheet(paid);
+    ASSERT_EQ(save_payroll(s, [] { return true; }), SalarySaveResult::Saved);
+    const QString id = salary_document_id("202402");
+    EXPECT_EQ(query_rows("select YGID||':'||KQKK||':'||HJ from gzmx where DJID=? order by ID", {id}),
+              (QStringList{before + QStringLiteral(":0:3000"), half + QStringLiteral(":0:2000"),
+                           late + QStringLiteral(":-10:2490")}));
+    EXPECT_EQ(query_text("select group_concat(ZHID||':'||JE, ' ') from djfygl where DJID=?", {id}),
+              QStringLiteral("283:-7490 257:7490"));
+    EXPECT_EQ(check_posting_invariants(), QStringList());
+}
+
+// December is computed; the month box is then moved to 11 to look at November
+// (the label follows, the grid keeps December's rows). The save refuses: no
+// November payroll is made of December's rows, and December is paid once.
+TEST_F(PayrollTest, a_sheet_is_saved_only_under_the_month_it_was_computed_for)
+{
+    g_business_date = make_datetime(QDate(2024, 12, 20));
+    const QString a = add_paid_staff("005", "王五", "3000");
+    exec("insert into kqdk (YGID, RQ, SJ, LX, BC, JE) values (?, '2024-12-06', '07:25', '上班', '早班', -20)", {a});
+    const auto computed = [&](PayrollWindow& w, const char* month) {
+        w.account_box()->setCurrentIndex(w.account_box()->findText(QStringLiteral("现金")));
+        w.month_box()->setText(QString::fromUtf8(month));
+        w.start_payroll();
+        ASSERT_EQ(w.grid()->last_row(), 2);
+    };
+    {
+        PayrollWindow december;
+        computed(december, "12");
+        ASSERT_TRUE(december.save_payroll());
+    }
+    PayrollWindow w;
+    computed(w, "12");
+    EXPECT_EQ(w.grid()->cell_text(2, 5), QStringLiteral("-20.00"));
+    prompts->shown.clear();
+    w.month_box()->setText("11");
+    EXPECT_EQ(w.period_label()->text(), QStringLiteral("日期段：2024-11-01 至 2024-11-30"));
+    EXPECT_FALSE(w.save_payroll());
+    EXPECT_EQ(prompts->texts(), QStringList{QStringLiteral("日期已改变，请重新核算！")});
+    w.year_box()->setText("2023");
+    w.month_box()->setText("12");
+    EXPECT_FALSE(w.save_payroll());
+    EXPECT_EQ(query_text("select group_concat(BH) from wxsj where KID='39'"), QStringLiteral("202412"));
+    EXPECT_EQ(query_text("select sum(JE) from djfygl where ZHID=?", {kCash}), QStringLiteral("-2980"));
+
+    // Computed again for November, it saves November's own figures.
+    w.year_box()->setText("2024");
+    computed(w, "11");
+    EXPECT_EQ(w.grid()->cell_text(2, 5), QStringLiteral("0.00"));
+    EXPECT_TRUE(w.save_payroll());
+    EXPECT_EQ(query_rows("select BH||':'||HJJE from wxsj where KID='39' order by BH"),
+              (QStringList{QStringLiteral("202411:3000"), QStringLiteral("202412:2980")}));
+}
+
+// The question "本月工资已核算，是否需要重新核算？" is open while another window (or
+// another computer) saves the month in place, under the same document ID. The
+// answer given was about what stood before: the question is asked again, and
+// No leaves the other's figures.
+TEST_F(PayrollTest, a_month_saved_in_place_while_the_question_is_open_is_asked_about_again)
+{
+    g_business_date = make_datetime(QDate(2024, 2, 20));
+    const QString a = add_paid_staff("005", "王五", "3000");
+    auto asked = std::make_shared<MeanwhilePrompts>();
+    set_prompt_backend(asked);
+    prompts = asked;
+    const auto computed = [](PayrollWindow& w, const char* allowance) {
+        w.account_box()->setCurrentIndex(w.account_box()->findText(QStringLiteral("现金")));
+        w.start_payroll();
+        ASSERT_EQ(w.grid()->last_row(), 2);
+        w.grid()->set_cell_text(2, 6, QString::fromUtf8(allowance));
+    };
+    for (const bool other_window : {true, false}) {
+        SCOPED_TRACE(other_window ? "another window" : "another connection");
+        exec("delete from wxsj where KID='39'");
+        exec("delete from gzmx");
+        exec("delete from djfygl");
+        {
+            PayrollWindow first;
+            computed(first, "0");
+            ASSERT_TRUE(first.save_payroll());
+        }
+        const QString id = salary_document_id("202402");
+        PayrollWindow here;
+        computed(here, "100");
+        PayrollWindow there;
+        computed(there, "500");
+        asked->meanwhile = [&] {
+            if (other_window) {
+                ASSERT_TRUE(there.save_payroll());
+            } else {
+                ASSERT_TRUE(execute_on_own_connection(home_path(QStringLiteral("qz_data.wdb")),
+                                                      QStringLiteral("update wxsj set HJJE=3500, BZ='另一台' where ID=?"),
+                                                      {id}));
+            }
+        };
+        if (other_window)
+            asked->accept();  // the other window's own question
+        asked->accept();      // this one's, answered while the other saved
+        asked->reject();      // asked again: keep what is there now
+        prompts->shown.clear();
+        EXPECT_FALSE(here.save_payroll());
+        const QString question = QStringLiteral("本月工资已核算，是否需要重新核算？");
+        // The other window's question and success come first: they happen while this question is open.
+        EXPECT_EQ(prompts->texts(), other_window ? (QStringList{question, QStringLiteral("数据保存成功！"), question, question})
+                                                 : (QStringList{question, question}));
+        EXPECT_EQ(salary_document_id("202402"), id);
+        EXPECT_EQ(query_text("select HJJE from wxsj where KID='39'"), QStringLiteral("3500"));
+        if (other_window) {
+            EXPECT_EQ(query_text("select group_concat(GZBZ||':'||HJ) from gzmx where YGID=?", {a}), QStringLiteral("500:3500"));
+            EXPECT_EQ(query_text("select group_concat(JE, ' ') from djfygl where DJID=?", {id}), QStringLiteral("-3500 3500"));
+        }
+        EXPECT_TRUE(asked->answers.empty());
+    }
 }
 
 } // namespace
