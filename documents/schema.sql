@@ -569,6 +569,43 @@ END;
 CREATE TRIGGER wxsj_xgbj_owner_delete AFTER DELETE ON wxsj WHEN old.KID = '37' BEGIN
   UPDATE wxsj SET XGBJ = coalesce(XGBJ, 0) + 1 WHERE ID = old.ZDYGID AND CAST(ID AS TEXT) = old.ZDYGID;
 END;
+-- A receipt that leaves its order (it names another order, or turns into
+-- another kind) moves the stamp of the order it leaves as well.
+CREATE TRIGGER wxsj_xgbj_owner_leave AFTER UPDATE OF KID, ZDYGID ON wxsj
+  WHEN old.KID = '37' AND (new.KID IS NOT old.KID OR new.ZDYGID IS NOT old.ZDYGID)
+  AND old.ZDYGID IS NOT CAST(old.ID AS TEXT) BEGIN
+  UPDATE wxsj SET XGBJ = coalesce(XGBJ, 0) + 1 WHERE ID = old.ZDYGID AND CAST(ID AS TEXT) = old.ZDYGID;
+END;
+-- A factory batch settlement (厂家结算) holds the repair orders that name it in
+-- JSBH: they are its lines. An order that joins or leaves a settlement,
+-- whoever writes it (its JSBH changed; the order inserted, deleted or
+-- renumbered), moves the change stamp of the settlement it leaves and of the
+-- one it joins, so that every form that read the settlement before is refused
+-- its save. The settlement is the row whose ID the JSBH text reads as, compared
+-- as a number the way the program asks whether a settlement holds an order.
+-- The order's other columns leave the settlement's stamp alone: every write of
+-- the settlement works its total out from its orders as they stand then.
+CREATE TRIGGER wxsj_xgbj_jsbh AFTER UPDATE OF JSBH, ID ON wxsj
+  WHEN new.JSBH IS NOT old.JSBH OR new.ID IS NOT old.ID BEGIN
+  UPDATE wxsj SET XGBJ = coalesce(XGBJ, 0) + 1 WHERE ID IN (old.JSBH, new.JSBH);
+END;
+CREATE TRIGGER wxsj_xgbj_jsbh_insert AFTER INSERT ON wxsj WHEN new.JSBH <> '' BEGIN
+  UPDATE wxsj SET XGBJ = coalesce(XGBJ, 0) + 1 WHERE ID = new.JSBH;
+END;
+CREATE TRIGGER wxsj_xgbj_jsbh_delete AFTER DELETE ON wxsj WHEN old.JSBH <> '' BEGIN
+  UPDATE wxsj SET XGBJ = coalesce(XGBJ, 0) + 1 WHERE ID = old.JSBH;
+END;
+-- A row written over (INSERT OR REPLACE, or another row renumbered onto its
+-- ID) goes without a delete trigger: the settlement that holds it and the
+-- order that owns it (a 旧件入库单) are stamped before the new row goes in.
+CREATE TRIGGER wxsj_xgbj_holder_overwrite BEFORE INSERT ON wxsj WHEN new.ID IS NOT NULL BEGIN
+  UPDATE wxsj SET XGBJ = coalesce(XGBJ, 0) + 1 WHERE ID IN (SELECT JSBH FROM wxsj WHERE ID = new.ID
+    UNION ALL SELECT ZDYGID FROM wxsj WHERE ID = new.ID AND KID = '37' AND ZDYGID IS NOT CAST(ID AS TEXT));
+END;
+CREATE TRIGGER wxsj_xgbj_holder_renumber BEFORE UPDATE OF ID ON wxsj WHEN new.ID IS NOT old.ID BEGIN
+  UPDATE wxsj SET XGBJ = coalesce(XGBJ, 0) + 1 WHERE ID IS NOT old.ID AND ID IN (SELECT JSBH FROM wxsj WHERE ID = new.ID
+    UNION ALL SELECT ZDYGID FROM wxsj WHERE ID = new.ID AND KID = '37' AND ZDYGID IS NOT CAST(ID AS TEXT));
+END;
 
 -- Print templates: MC name, KID owning kind, WJM working-copy file in RePort,
 -- LBBM template class (110 repair-order forms, 250 batch dispatch), HLX content

@@ -5,6 +5,9 @@
 // '厂家结算' and the party in JSDWID). Saving stores the header and moves the
 // membership of the orders; auditing posts the settlement (ledger rows, the
 // settlement row, the party's balance) and stamps it and its orders audited.
+// Being its lines, an order that joins or leaves a settlement moves the
+// settlement's change stamp, whoever writes it (the schema's triggers), so a
+// form that read the settlement before is refused by the write guard.
 
 #include "documents/write_guard.h"
 

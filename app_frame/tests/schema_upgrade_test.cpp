@@ -545,6 +545,52 @@ TEST_F(SchemaUpgradeTest, a_file_whose_day_sums_cost_lines_by_the_parts_price_is
     EXPECT_EQ(query_text(QStringLiteral("select total(CBJE) = 0 from wxsj_rhz where KID = '3'")), QStringLiteral("1"));
 }
 
+// The stamp triggers of the documents that hold other documents by a column
+// of theirs (a settlement its orders, an order its 旧件入库单) come with the
+// shipped database, and a file without them, the older program's or one of a
+// release before them, gets them at its start with the shipped text: then
+// another program's plain SQL that takes an order out of a settlement moves
+// the settlement's stamp.
+TEST_F(SchemaUpgradeTest, files_without_the_stamp_triggers_of_holding_documents_get_them_at_the_start)
+{
+    const QString triggers = QStringLiteral(
+        "select group_concat(name) from (select name from sqlite_master where type = 'trigger' and name in "
+        "('wxsj_xgbj_jsbh', 'wxsj_xgbj_jsbh_insert', 'wxsj_xgbj_jsbh_delete', 'wxsj_xgbj_owner_leave', "
+        "'wxsj_xgbj_holder_overwrite', 'wxsj_xgbj_holder_renumber') order by name)");
+    const QString all = QStringLiteral("wxsj_xgbj_holder_overwrite,wxsj_xgbj_holder_renumber,wxsj_xgbj_jsbh,"
+                                       "wxsj_xgbj_jsbh_delete,wxsj_xgbj_jsbh_insert,wxsj_xgbj_owner_leave");
+    EXPECT_EQ(query_text(triggers), all);
+    for (const bool older_program : {true, false}) {
+        SCOPED_TRACE(older_program ? "older program" : "earlier release");
+        const QString made = home_path(QStringLiteral("made.wdb"));
+        QFile::remove(made);
+        ASSERT_TRUE(older_program ? make_older_database(made) : copy_shipped_database(made));
+        sqlite3* other = nullptr;
+        ASSERT_EQ(sqlite3_open(QFile::encodeName(made).constData(), &other), SQLITE_OK);
+        QStringList statements;
+        if (!older_program)
+            for (const QString& name : all.split(QLatin1Char(',')))
+                statements << QStringLiteral("DROP TRIGGER ") + name;
+        statements << QStringLiteral("INSERT INTO wxsj (ID, BH, KID, JSBH) VALUES (801, 'JS801', '8', ''), "
+                                     "(802, 'WX802', '1', '801')");
+        for (const QString& sql : std::as_const(statements))
+            ASSERT_EQ(sqlite3_exec(other, sql.toUtf8().constData(), nullptr, nullptr, nullptr), SQLITE_OK)
+                << sql.toStdString();
+        sqlite3_close(other);
+        put_in_place(made);
+
+        EXPECT_TRUE(start_up());
+        EXPECT_TRUE(prompts->texts().isEmpty()) << prompts->texts().join(QLatin1Char('/')).toStdString();
+        ASSERT_TRUE(g_database.open(database_file_path()));
+        EXPECT_TRUE(compare_with_shipped_schema(g_database).up_to_date());
+        EXPECT_EQ(query_text(triggers), all);
+        const QString stamp = query_text(QStringLiteral("select XGBJ from wxsj where ID = 801"));
+        ASSERT_TRUE(execute_on_own_connection(database_file_path(),
+                                              QStringLiteral("update wxsj set JSBH = '' where ID = 802")));
+        EXPECT_NE(query_text(QStringLiteral("select XGBJ from wxsj where ID = 801")), stamp);
+    }
+}
+
 // The bookkeeping tables refuse every plain write that would take from them;
 // the program's own writes (the upgrade's list put back, the counters raised)
 // still go through.

@@ -16,6 +16,7 @@
 #include "storage/schema_upgrade.h"
 
 #include <QFile>
+#include <QHash>
 
 #include <sqlite3.h>
 
@@ -116,6 +117,57 @@ TEST_F(OtherTool, a_change_of_an_order_moves_its_change_stamp_once)
                         "ON CONFLICT(ID) DO UPDATE SET HHZT = excluded.HHZT"),
               QString());
     EXPECT_EQ(stamp(), before + 3);
+}
+
+// A document is its header and its lines, and some documents hold other
+// documents by a column of theirs: a factory batch settlement the repair orders
+// that name it in JSBH, a repair order its 旧件入库单 (KID '37', ZDYGID the
+// order). Whatever another program's statement does to such a member (its
+// column changed, inserted, deleted, renumbered, written over), the documents
+// it leaves and joins have their stamps moved, and no other: a change of an
+// order's fees moves no settlement's stamp.
+TEST_F(OtherTool, a_member_that_leaves_or_joins_a_holding_document_moves_the_stamps_of_both)
+{
+    const struct {
+        const char* statement;
+        const char* moved;  // of the settlements 721, 722 and the orders 703, 704 (owners of receipts)
+    } cases[] = {
+        {"UPDATE wxsj SET JSBH = '', JSLB = '', JSDWID = '' WHERE ID = 701", "721"},
+        {"UPDATE wxsj SET JSBH = '721', JSLB = '厂家结算', JSDWID = '1' WHERE ID = 705", "721"},
+        {"UPDATE wxsj SET JSBH = '722' WHERE ID = 701", "721,722"},
+        {"INSERT INTO wxsj (ID, BH, KID, JSBH) VALUES (706, 'WX706', '1', '721')", "721"},
+        {"DELETE FROM wxsj WHERE ID = 701", "721"},
+        {"UPDATE wxsj SET ID = 707 WHERE ID = 701", "721"},
+        {"INSERT OR REPLACE INTO wxsj (ID, BH, KID, JSBH) VALUES (701, 'WX701', '1', '722')", "721,722"},
+        {"UPDATE OR REPLACE wxsj SET ID = 701 WHERE ID = 705", "721"},
+        {"UPDATE wxsj SET JCF = 99, HJJE = 99 WHERE ID = 701", ""},
+        {"UPDATE wxsj SET ZDYGID = '704' WHERE ID = 731", "703,704"},
+        {"UPDATE wxsj SET KID = '3' WHERE ID = 731", "703"},
+        {"INSERT OR REPLACE INTO wxsj (ID, BH, KID) VALUES (731, 'XS731', '3')", "703"},
+        {"UPDATE OR REPLACE wxsj SET ID = 731 WHERE ID = 705", "703"},
+    };
+    const QString stamps = QStringLiteral("select group_concat(ID || ':' || XGBJ) from wxsj where ID in (703, 704, 721, 722)");
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.statement);
+        exec(QStringLiteral("delete from wxsj where ID between 700 and 799"));
+        exec(QStringLiteral("insert into wxsj (ID, BH, KID, JSBH, JSLB, JSDWID, ZDYGID, JCF, HJJE) values "
+                            "(721, 'JS721', '8', '', '', '', '', 0, 0), (722, 'JS722', '8', '', '', '', '', 0, 0), "
+                            "(701, 'WX701', '1', '721', '厂家结算', '1', '', 10, 10), "
+                            "(702, 'WX702', '1', '722', '厂家结算', '1', '', 20, 20), "
+                            "(703, 'WX703', '1', '', '', '', '', 0, 0), (704, 'WX704', '1', '', '', '', '', 0, 0), "
+                            "(705, 'WX705', '1', '', '', '', '', 30, 30), (731, 'RK731', '37', '', '', '', '703', 0, 0)"));
+        QHash<QString, QString> before;
+        for (const QString& pair : value(stamps).split(QLatin1Char(',')))
+            before.insert(pair.section(QLatin1Char(':'), 0, 0), pair);
+        ASSERT_EQ(run_other(c.statement), QString());
+        QStringList moved;
+        for (const QString& pair : value(stamps).split(QLatin1Char(',')))
+            if (before.value(pair.section(QLatin1Char(':'), 0, 0)) != pair)
+                moved << pair.section(QLatin1Char(':'), 0, 0);
+        moved.sort();
+        EXPECT_EQ(moved.join(QLatin1Char(',')), QString::fromLatin1(c.moved));
+    }
+    EXPECT_EQ(kept_table_problems(), QStringList());
 }
 
 // A form's save behind the write guard: its row as the form read it, one

@@ -16,9 +16,12 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDateEdit>
+#include <QFile>
 #include <QLineEdit>
 #include <QTest>
 #include <QToolBar>
+
+#include <sqlite3.h>
 
 namespace {
 
@@ -109,6 +112,37 @@ protected:
         return rows;
     }
     static QString balance() { return value(QStringLiteral("select YE from khsj where ID=1")); }
+    // Another program's plain SQL, on a connection of its own with none of
+    // this program's functions.
+    static void run_elsewhere(const QString& sql)
+    {
+        sqlite3* other = nullptr;
+        ASSERT_EQ(sqlite3_open_v2(QFile::encodeName(g_database.path()).constData(), &other, SQLITE_OPEN_READWRITE,
+                                  nullptr),
+                  SQLITE_OK);
+        char* error = nullptr;
+        EXPECT_EQ(sqlite3_exec(other, sql.toUtf8().constData(), nullptr, nullptr, &error), SQLITE_OK)
+            << sql.toStdString() << ": " << (error ? error : "");
+        sqlite3_free(error);
+        sqlite3_close(other);
+    }
+    // Every document and order as stored, with its membership and stamp, and
+    // the ledger: what a refused save must leave as it found it.
+    static QString stored_rows()
+    {
+        return value(QStringLiteral(
+                   "select group_concat(ID||':'||ifnull(BH,'')||':'||ifnull(JSBH,'')||':'||ifnull(JSLB,'')||':'||"
+                   "ifnull(JSDWID,'')||':'||ifnull(BZ,'')||':'||ifnull(HJJE,'')||':'||ifnull(SH,'')||':'||"
+                   "ifnull(XGBJ,''),';') from (select * from wxsj order by ID)"))
+               + QLatin1Char('/') + value(QStringLiteral("select count(*) from djfygl"));
+    }
+    // The numbers of the orders a settlement holds, in order.
+    static QString held_orders(const QString& id)
+    {
+        return value(QStringLiteral("select ifnull(group_concat(BH),'') from (select BH from wxsj where JSBH=? "
+                                    "order by BH)"),
+                     {id});
+    }
     static void expect_books_agree() { EXPECT_EQ(check_posting_invariants(), QStringList()); }
 };
 
@@ -424,6 +458,79 @@ TEST_F(BatchSettlementTest, a_form_another_window_has_overtaken_neither_audits_n
     EXPECT_EQ(prompts->last_text(), changed);
     EXPECT_EQ(ledger(s.id), posted);
     EXPECT_EQ(compare_running_figures(audited, snapshot_running_figures()), QStringList());
+    expect_books_agree();
+}
+
+// A settlement's orders are its lines. Another program moves orders with plain
+// SQL while forms hold the settlements: every form that read a settlement an
+// order left or joined is refused its save and writes nothing (the other
+// program's change stays); read again, it saves the orders as they stand. A
+// form whose settlement no order left or joined still saves.
+TEST_F(BatchSettlementTest, a_held_settlement_is_refused_once_another_program_moves_its_orders)
+{
+    // What the save of each form answers: it saves, it is refused as changed
+    // since, or (listing an order the other settlement holds now) it is
+    // refused naming that settlement.
+    enum Answer { Saves, Changed, HeldBySecond };
+    const struct {
+        const char* name;
+        // %1, %2: the first and second settlement; %3: order A (held by the
+        // first with K), %4: order B (held by the second), %5: order X (free).
+        const char* sql;
+        Answer first;
+        Answer second;
+        const char* first_after;
+        const char* second_after;
+    } cases[] = {
+        {"taken out", "update wxsj set JSBH='',JSLB='',JSDWID='' where ID=%3", Changed, Saves, "K", "B"},
+        {"put in", "update wxsj set JSBH='%1',JSLB='厂家结算',JSDWID='1' where ID=%5", Changed, Saves, "A,K,X", "B"},
+        {"out and in at once",
+         "update wxsj set JSBH=iif(ID=%3,'','%1'),JSLB=iif(ID=%3,'','厂家结算'),JSDWID=iif(ID=%3,'','1') "
+         "where ID in (%3,%5)",
+         Changed, Saves, "K,X", "B"},
+        {"moved across", "update wxsj set JSBH='%2' where ID=%3", HeldBySecond, Changed, "K", "A,B"},
+    };
+    int n = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString a = order(QStringLiteral("A"), QStringLiteral("王五"), QStringLiteral("2026-03-10"), 10, 0, 0);
+        const QString k = order(QStringLiteral("K"), QStringLiteral("钱八"), QStringLiteral("2026-03-10"), 40, 0, 0);
+        const QString b = order(QStringLiteral("B"), QStringLiteral("赵六"), QStringLiteral("2026-03-10"), 20, 0, 0);
+        const QString x = order(QStringLiteral("X"), QStringLiteral("孙七"), QStringLiteral("2026-03-10"), 30, 0, 0);
+        BatchSettlement first = settlement({a, k}, QString(), QStringLiteral("0"), QStringLiteral("-1"));
+        first.number = QStringLiteral("JS-%1").arg(++n);
+        ASSERT_TRUE(save_batch_settlement(first));
+        BatchSettlement second = settlement({b}, QString(), QStringLiteral("0"), QStringLiteral("-1"));
+        second.number = QStringLiteral("JS-%1").arg(++n);
+        ASSERT_TRUE(save_batch_settlement(second));
+
+        QString sql = QString::fromUtf8(c.sql);
+        const QStringList ids{first.id, second.id, a, b, x};
+        for (qsizetype i = 0; i < ids.size(); ++i)
+            sql.replace(QLatin1Char('%') + QString::number(i + 1), ids[i]);
+        run_elsewhere(sql);
+        const QString refusals[] = {
+            QString(), QStringLiteral("此单已被其他电脑修改或删除，请重新打开！"),
+            QStringLiteral("第1行：工单【A】已在结算单【%1】中，请先从该结算单中移除！").arg(second.number)};
+        for (const auto& [form, answer] : {std::pair{&first, c.first}, std::pair{&second, c.second}}) {
+            form->remark = QStringLiteral("表单的改动");
+            prompts->shown.clear();
+            if (answer != Saves) {
+                const QString before = stored_rows();
+                EXPECT_FALSE(save_batch_settlement(*form));
+                EXPECT_EQ(prompts->texts(), QStringList{refusals[answer]});
+                EXPECT_EQ(stored_rows(), before);
+                // Read again, it saves what is there now.
+                ASSERT_TRUE(load_batch_settlement_record(form->id, *form));
+                form->remark = QStringLiteral("表单的改动");
+                prompts->shown.clear();
+            }
+            EXPECT_TRUE(save_batch_settlement(*form));
+            EXPECT_EQ(prompts->texts(), QStringList());
+        }
+        EXPECT_EQ(held_orders(first.id), QString::fromUtf8(c.first_after));
+        EXPECT_EQ(held_orders(second.id), QString::fromUtf8(c.second_after));
+    }
     expect_books_agree();
 }
 
@@ -960,6 +1067,46 @@ TEST_F(BatchSettlementWindowTest, save_audit_and_cancel_audit_from_the_toolbar_a
     ASSERT_TRUE(next);
     next->trigger();
     EXPECT_EQ(prompts->last_text(), QStringLiteral("无记录了！"));
+}
+
+// The window shows a stored settlement; another program takes one of its
+// orders out and puts another in. 保存 (and 审核, which saves first) is refused:
+// the order taken out is not taken back, the one put in not dropped, and the
+// grid keeps what it showed. Shown again, it saves the orders as they stand.
+TEST_F(BatchSettlementWindowTest, a_held_settlement_does_not_save_over_another_programs_change_of_its_orders)
+{
+    const QString a = order(QStringLiteral("WX-1"), QStringLiteral("王五"), QStringLiteral("2026-03-10"), 10, 0, 0);
+    const QString b = order(QStringLiteral("WX-2"), QStringLiteral("赵六"), QStringLiteral("2026-03-10"), 20, 0, 0);
+    const QString c = order(QStringLiteral("WX-3"), QStringLiteral("孙七"), QStringLiteral("2026-03-10"), 30, 0, 0);
+    BatchSettlement s = settlement({a, b}, QString(), QStringLiteral("0"), QStringLiteral("-1"));
+    ASSERT_TRUE(save_batch_settlement(s));
+    g_batch_settlement_doc_kind = kKind;
+    g_batch_settlement_doc_id = s.id;
+    auto w = std::make_unique<BatchSettlementWindow>(QStringLiteral("修改"));
+    DataGrid* grid = child<DataGrid>(w.get(), u"高级表格1");
+    ASSERT_TRUE(grid);
+    ASSERT_EQ(grid_rows(grid, 1, 1).mid(0, 3), (QStringList{"WX-1", "WX-2", ""}));
+
+    run_elsewhere(QStringLiteral("update wxsj set JSBH='',JSLB='',JSDWID='' where ID=%1;"
+                                 "update wxsj set JSBH='%2',JSLB='厂家结算',JSDWID='1' where ID=%3")
+                      .arg(a, s.id, c));
+    const QString before = stored_rows();
+    prompts->shown.clear();
+    EXPECT_FALSE(w->save());
+    w->audit();
+    EXPECT_EQ(prompts->texts(), (QStringList{QStringLiteral("此单已被其他电脑修改或删除，请重新打开！"),
+                                             QStringLiteral("此单已被其他电脑修改或删除，请重新打开！")}));
+    EXPECT_EQ(stored_rows(), before);
+    EXPECT_EQ(held_orders(s.id), QStringLiteral("WX-2,WX-3"));
+    EXPECT_EQ(grid_rows(grid, 1, 1).mid(0, 3), (QStringList{"WX-1", "WX-2", ""}));
+
+    prompts->shown.clear();
+    ASSERT_TRUE(w->load_batch_settlement(s.id));
+    EXPECT_EQ(grid_rows(grid, 1, 1).mid(0, 3), (QStringList{"WX-2", "WX-3", ""}));
+    EXPECT_TRUE(w->save());
+    EXPECT_EQ(held_orders(s.id), QStringLiteral("WX-2,WX-3"));
+    EXPECT_EQ(value(QStringLiteral("select HJJE from wxsj where ID=?"), {s.id}), QStringLiteral("50"));
+    expect_books_agree();
 }
 
 TEST_F(BatchSettlementWindowTest, an_audited_order_is_named_by_its_grid_row)
