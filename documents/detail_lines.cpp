@@ -15,7 +15,6 @@
 #include <QHash>
 
 #include <algorithm>
-
 #include <cmath>
 #include <functional>
 
@@ -105,6 +104,137 @@ DocumentKind posting_kind(const DocumentKind& kind, const QString& direction)
 
 namespace {
 
+// The stored lines a write replaces: those of its kind and line set.
+bool replaced_by_write(const StoredLine& line, const QString& kind_id, bool second_set_write)
+{
+    return line.kind_id == kind_id && (line.state == QLatin1String("DB")) == second_set_write;
+}
+
+// A write's rows as it pairs them with the stored lines it replaces, and the
+// stock each takes from.
+struct WritePlan {
+    QList<LineKey> keys;
+    LinePairing pairing;
+    QList<LineSource> sources;
+};
+
+// kind: the kind as loaded; posted: as this write posts it; staff: the
+// parties' staff member.
+bool plan_write(const QList<DetailRow>& rows, const QList<StoredLine>& removed, const DocumentKind& kind,
+                const DocumentKind& posted, const QString& kind_id, const QString& warehouse_id, const QString& staff,
+                bool state_in_grid, bool second_set_write, WritePlan& plan)
+{
+    const bool counts = counts_quantity(kind);
+    const bool out = stock_direction(posted) == kDirectionOut;
+    const QString& main_table = main_stock_table(kind);
+    plan.keys.clear();
+    for (const DetailRow& row : rows) {
+        const QString state = state_in_grid ? row.state : (second_set_write ? QStringLiteral("DB") : QString());
+        const double quantity = stored_stock_quantity(text_to_number(row.quantity));
+        LineKey key{kind_id, row.part_id, warehouse_id, staff, row.price,
+                    state_in_grid ? (row.old_part ? QStringLiteral("真") : QStringLiteral("假")) : QString(),
+                    second_set_write, out ? -quantity : quantity};
+        // A pending line moves nothing and takes no stored line's place.
+        if (!counts || state == QString::fromUtf16(kPendingLineState))
+            key.kind_id.clear();
+        plan.keys << key;
+    }
+    // A line whose quantity alone changed moves its difference where its
+    // kind moves one row of its own.
+    plan.pairing = pair_stored_lines(
+        removed, plan.keys, [&](const QString&) { return is_purchase_posting(posted); },
+        [&](const QString&) { return !carries_cost(kind) && is_stock_table(main_table); });
+    const QList<int>& pairs = plan.pairing.stored;
+
+    // What goes back before any row moves: the stored lines no row keeps, and
+    // the share a changed line that holds less gives back.
+    QList<StoredLine> given_back;
+    for (qsizetype r = 0; r < removed.size(); ++r)
+        if (!pairs.contains(static_cast<int>(r)))
+            given_back << removed[r];
+    for (qsizetype i = 0; i < rows.size(); ++i) {
+        if (pairs[i] < 0 || !plan.pairing.changed[i])
+            continue;
+        StoredLine share = removed[pairs[i]];
+        if (std::fabs(plan.keys[i].quantity) >= std::fabs(share.quantity))
+            continue;
+        share.quantity -= plan.keys[i].quantity;
+        given_back << share;
+    }
+    // Per part: the staff member's rows as the rows before leave them.
+    QHash<QString, QList<HeldRow>> held;
+    const auto held_rows = [&](const QString& part) -> QList<HeldRow>* {
+        auto found = held.find(part);
+        if (found != held.end())
+            return &*found;
+        QList<HeldRow> rows_held;
+        if (!read_held_rows(part, staff, rows_held))
+            return nullptr;
+        for (const StoredLine& line : given_back)
+            for (const LineRowMove& move : line_row_moves(kind, line)) {
+                if (move.table != kStaffStockTable || move.key.part_id != part || move.key.staff_id != staff)
+                    continue;
+                auto row = std::find_if(rows_held.begin(), rows_held.end(),
+                                        [&](const HeldRow& r) { return r.warehouse_id == move.key.warehouse_id; });
+                if (row == rows_held.end())
+                    rows_held << HeldRow{move.key.warehouse_id, -move.quantity};
+                else
+                    row->quantity -= move.quantity;
+            }
+        return &*held.insert(part, rows_held);
+    };
+
+    plan.sources = QList<LineSource>(rows.size());
+    for (qsizetype i = 0; i < rows.size(); ++i) {
+        LineSource& source = plan.sources[i];
+        if (pairs[i] >= 0) {
+            // Written again unchanged it keeps its source; changed, it moves
+            // its kind's own row.
+            if (!plan.pairing.changed[i]) {
+                source.table = removed[pairs[i]].table;
+                source.holding_warehouse_id = removed[pairs[i]].holding_warehouse_id;
+            }
+            continue;
+        }
+        if (plan.keys[i].kind_id.isEmpty())
+            continue;  // it moves nothing
+        const double quantity = std::fabs(plan.keys[i].quantity);
+        bool from_holding_alone = false;
+        if (carries_cost(kind)) {
+            // Goods going out of the holding leave it from the row picked.
+            const QString& issuing = out ? main_table : linked_stock_table(kind);
+            if (issuing != kStaffStockTable || is_old_part_kind(posted))
+                continue;
+            from_holding_alone = true;
+        } else if (!(is_repair_order_kind(posted) && out && main_table == kStockTable && is_record_id(staff)
+                     && quantity > kStockQuantityEpsilon)) {
+            continue;  // only a repair order's part may leave the holding in place of the warehouse
+        }
+        QList<HeldRow>* his = held_rows(rows[i].part_id);
+        if (!his)
+            return false;
+        const HoldingPick pick = pick_holding_row(*his, warehouse_id, quantity);
+        if (pick.warehouse_id.isEmpty()) {
+            // Held in several warehouses and in none whole: refused, as the
+            // goods documents refuse it.
+            if (from_holding_alone || pick.several)
+                source.refused = pick;
+            continue;
+        }
+        if (!from_holding_alone)
+            source.table = kStaffStockTable;
+        source.holding_warehouse_id = pick.warehouse_id;
+        for (HeldRow& r : *his)
+            if (r.warehouse_id == pick.warehouse_id)
+                r.quantity -= quantity;  // the rows after take from what is left
+    }
+    return true;
+}
+
+} // namespace
+
+namespace {
+
 // Writes the rows (every one holds a part); amount_written is told each row's
 // amount as it is written.
 bool write_rows(const QList<DetailRow>& rows, const DetailLineTarget& target, bool state_in_grid,
@@ -143,32 +273,20 @@ bool write_rows(const QList<DetailRow>& rows, const DetailLineTarget& target, bo
     // The save keeps them last written first, the order they give their goods
     // back in; they pair in the order they were written.
     QList<StoredLine> removed = take_removed_lines(target.document_id, [&](const StoredLine& line) {
-        return line.kind_id == target.kind_id && (line.state == QLatin1String("DB")) == second_set_write;
+        return replaced_by_write(line, target.kind_id, second_set_write);
     });
     std::reverse(removed.begin(), removed.end());
-    QList<LineKey> keys;
-    for (const DetailRow& row : rows) {
-        const QString state = state_in_grid ? row.state : (second_set_write ? QStringLiteral("DB") : QString());
-        const double quantity = stored_stock_quantity(text_to_number(row.quantity));
-        LineKey key{target.kind_id, row.part_id, target.warehouse_id, staff, row.price,
-                    state_in_grid ? (row.old_part ? QStringLiteral("真") : QStringLiteral("假")) : QString(),
-                    second_set_write, direction == kDirectionOut ? -quantity : quantity};
-        // A pending line moves nothing and takes no stored line's place.
-        if (!counts || state == QString::fromUtf16(kPendingLineState))
-            key.kind_id.clear();
-        keys << key;
-    }
-    // A line whose quantity alone changed moves its difference where its
-    // kind moves one row of its own.
-    const LinePairing pairing = pair_stored_lines(
-        removed, keys, [&](const QString&) { return is_purchase_posting(posted); },
-        [&](const QString&) { return !carries_cost(kind) && is_stock_table(main_table); });
+    // Where every row takes its goods from is decided before any row moves.
+    WritePlan plan;
+    if (!plan_write(rows, removed, kind, posted, target.kind_id, target.warehouse_id, staff, state_in_grid,
+                    second_set_write, plan))
+        return false;
+    const QList<LineKey>& keys = plan.keys;
+    const LinePairing& pairing = plan.pairing;
     const QList<int>& pairs = pairing.stored;
     for (qsizetype r = removed.size() - 1; r >= 0; --r)
         if (!pairs.contains(static_cast<int>(r)) && !reverse_removed_line(target.document_id, removed[r]))
             return false;
-    // A changed line that holds less gives back its share first; what the
-    // row could not keep of it stays with the line.
     // A purchase's line holds exactly its quantity at its price, whatever
     // changed; any other line the cost its goods moved at.
     const auto line_price = [&](qsizetype i) -> std::optional<double> {
@@ -176,6 +294,8 @@ bool write_rows(const QList<DetailRow>& rows, const DetailLineTarget& target, bo
             return std::nullopt;
         return text_to_number(rows[i].price);
     };
+    // A changed line that holds less gives back its share first; what the
+    // row could not keep of it stays with the line.
     QHash<qsizetype, StoredLine> given_back;
     for (qsizetype i = 0; i < rows.size(); ++i) {
         if (pairs[i] < 0 || !pairing.changed[i])
@@ -216,8 +336,13 @@ bool write_rows(const QList<DetailRow>& rows, const DetailLineTarget& target, bo
         const StockRowKey key{part, target.warehouse_id, staff};
         // The staff member's holding row the line moves, when it is not the
         // one of the line's warehouse: a holding is his wherever he took it.
+        const LineSource& source = plan.sources[i];
         StockRowKey holding_key = key;
-        QString held_table;  // KCB: a repair order's part taken from the holding
+        if (!source.holding_warehouse_id.isEmpty())
+            holding_key.warehouse_id = source.holding_warehouse_id;
+        const QString& held_table = source.table;  // KCB: a repair order's part taken from the holding
+        if (source.refused)
+            return refuse_holding(line_row, *source.refused);
         QString cost;
         double unkept = 0;
         // A row moved by the line: no holding below zero, and a kind that
@@ -236,16 +361,6 @@ bool write_rows(const QList<DetailRow>& rows, const DetailLineTarget& target, bo
                 show_message(QStringLiteral("第") + QString::number(line_row) + QStringLiteral("行：库存不足！"));
                 return false;
             }
-            return true;
-        };
-        // The holding row a line takes n pieces from, as pick_holding_row decides it.
-        const auto pick_holding = [&](double pieces, HoldingPick& pick) {
-            QList<HeldRow> held;
-            if (!read_held_rows(part, staff, held))
-                return false;
-            pick = pick_holding_row(held, target.warehouse_id, pieces);
-            if (!pick.warehouse_id.isEmpty())
-                holding_key.warehouse_id = pick.warehouse_id;
             return true;
         };
         const int paired = pairs[i];
@@ -290,9 +405,6 @@ bool write_rows(const QList<DetailRow>& rows, const DetailLineTarget& target, bo
             const StoredLine& stored = removed[paired];
             cost = plain_number_text(stored.cost);
             unkept = stored.unkept;
-            held_table = stored.table;
-            if (!stored.holding_warehouse_id.isEmpty())
-                holding_key.warehouse_id = stored.holding_warehouse_id;
         } else if (moves && carries_cost(kind)) {
             // Goods moved from one stock row into another take their value with them.
             const bool out = direction == kDirectionOut;
@@ -300,13 +412,6 @@ bool write_rows(const QList<DetailRow>& rows, const DetailLineTarget& target, bo
             const QString& receiving = out ? linked_table : main_table;
             const auto row_key = [&](const QString& table) { return table == kStaffStockTable ? holding_key : key; };
             std::optional<double> carried;
-            if (issuing == kStaffStockTable && !is_old_part_kind(posted)) {
-                HoldingPick pick;
-                if (!pick_holding(quantity, pick))
-                    return false;
-                if (pick.warehouse_id.isEmpty())
-                    return refuse_holding(line_row, pick);
-            }
             StockValuation result;
             if (is_stock_table(issuing)) {
                 if (!moved(issuing, row_key(issuing), -quantity, std::nullopt, result))
@@ -322,19 +427,7 @@ bool write_rows(const QList<DetailRow>& rows, const DetailLineTarget& target, bo
             cost = plain_number_text(*carried);
         } else if (moves) {
             // A repair order's part the staff member holds leaves his holding.
-            QString line_table = main_table;
-            if (is_repair_order_kind(posted) && direction == kDirectionOut && main_table == kStockTable
-                && is_record_id(staff) && quantity > kStockQuantityEpsilon) {
-                HoldingPick pick;
-                if (!pick_holding(quantity, pick))
-                    return false;
-                // Held in several warehouses and in none whole: refused, as
-                // the goods documents refuse it.
-                if (pick.warehouse_id.isEmpty() && pick.several)
-                    return refuse_holding(line_row, pick);
-                if (!pick.warehouse_id.isEmpty())
-                    line_table = held_table = kStaffStockTable;
-            }
+            const QString& line_table = held_table.isEmpty() ? main_table : held_table;
             // A purchase moves at its price, sold goods coming back at the cost
             // they left at; anything else at the row's price.
             std::optional<double> at;
@@ -445,4 +538,19 @@ bool write_detail_rows(const QList<DetailRow>& rows, const DetailLineTarget& tar
         if (!row.part_id.isEmpty())
             with_parts << row;
     return write_rows(with_parts, target, true, kind, keep_kind, QString(), QString(), {});
+}
+
+bool plan_line_sources(const QList<DetailRow>& rows, const DetailLineTarget& target, const DocumentKind& kind,
+                       const QList<StoredLine>& stored, QList<LineSource>& sources)
+{
+    QList<StoredLine> replaced;
+    for (const StoredLine& line : stored)
+        if (replaced_by_write(line, target.kind_id, false))
+            replaced << line;
+    WritePlan plan;
+    if (!plan_write(rows, replaced, kind, kind, target.kind_id, target.warehouse_id,
+                    target.party_ids.section(QLatin1Char('|'), 1, 1), true, false, plan))
+        return false;
+    sources = plan.sources;
+    return true;
 }

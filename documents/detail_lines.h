@@ -4,10 +4,13 @@
 // transaction and neither begins nor ends one.
 
 #include "app_frame/document_kind.h"
+#include "documents/stock_levels.h"
 
 #include <QList>
 #include <QString>
 #include <QStringList>
+
+#include <optional>
 
 class DataGrid;
 
@@ -42,12 +45,13 @@ struct DetailLineTarget {
 // that carries cost (a staff loan or return, a transfer) takes the goods out
 // of the row they leave and into the row that receives them at that cost; a
 // transfer's receiving set takes its goods in at the cost its first set
-// wrote. A staff member's holding row is picked by pick_holding_row (the
-// document's warehouse first, then any other; the line stores the holding's
-// warehouse in YGKFID when it is not its own), and a repair order's part he
-// holds leaves his holding (KCB 'ygpjkc'). No holding may end below zero
-// ("第<row>行：员工持有数量不足！"), and a kind that forbids it leaves no row
-// it takes from below zero ("第<row>行：库存不足！").
+// wrote. Which stock each line takes from is decided for all of them before
+// any row moves, by plan_line_sources: a staff member's holding row is picked
+// by pick_holding_row (the document's warehouse first, then any other; the
+// line stores the holding's warehouse in YGKFID when it is not its own), and
+// a repair order's part he holds leaves his holding (KCB 'ygpjkc'). No
+// holding may end below zero ("第<row>行：员工持有数量不足！"), and a kind
+// that forbids it leaves no row it takes from below zero ("第<row>行：库存不足！").
 //
 // A save first removes the document's stored lines (delete_document_lines
 // with lines_follow); each row written again unchanged takes its stored
@@ -90,3 +94,33 @@ struct DetailRow {
 // with state_from_grid 1 writes it.
 bool write_detail_rows(const QList<DetailRow>& rows, const DetailLineTarget& target, DocumentKind& kind,
                        int keep_kind);
+
+// Where one line of a write takes its goods from.
+struct LineSource {
+    // KCB: kStaffStockTable when a repair order's part leaves the staff member's holding
+    QString table;
+    QString holding_warehouse_id;  // the warehouse of the holding row the line moves; empty: the line's own
+    std::optional<HoldingPick> refused;  // the write refuses the line (refuse_holding)
+};
+
+// Where each row of a write takes its goods from, decided for all rows before
+// any of them moves; the writer moves every line as decided here, and a form
+// that shows its rows' source asks this same routine. The rows are paired with
+// the stored lines the write replaces (pair_stored_lines): a row written again
+// unchanged keeps its stored line's source; a row whose quantity alone changed
+// moves its difference in its kind's own row. The stored lines no row keeps
+// give their goods back first, each to the rows it moved, whoever holds them;
+// every other row that may leave the staff member's holding (a repair order's
+// part going out of the warehouse, a kind that takes goods out of the holding)
+// takes from the row pick_holding_row picks out of what he holds then, less
+// what the rows before it took. A row no single holding row covers is taken
+// from the warehouse, or refused where the kind takes from the holding alone
+// or his rows together hold it.
+//
+// rows as write_detail_rows takes them (every one holds a part; kind as its
+// keep_kind leaves it); stored: the document's lines as its save removes them
+// (read_stored_lines with the state the save spares; lines of other kinds or
+// of a transfer's receiving set are left out here). One source per row.
+// False after the error box of a failed query.
+bool plan_line_sources(const QList<DetailRow>& rows, const DetailLineTarget& target, const DocumentKind& kind,
+                       const QList<StoredLine>& stored, QList<LineSource>& sources);

@@ -2,12 +2,8 @@
 
 #include "app_frame/stored_records.h"
 #include "documents/posting_rules.h"
-#include "documents/stock_levels.h"
+#include "repair_intake/repair_order_save.h"
 #include "storage/database.h"
-
-#include <algorithm>
-#include <cmath>
-
 
 namespace {
 
@@ -18,104 +14,6 @@ QString shown_name(const RepairOrderForm& form, const QString& column, const QSt
 }
 
 } // namespace
-
-HoldingWalk::HoldingWalk(const RepairOrderForm& form, const QString& stored_order_id)
-    : form_(form), stored_order_id_(stored_order_id)
-{
-}
-
-namespace {
-
-bool is_used_row(const OrderPartRow& row)
-{
-    return !row.part_id.isEmpty() && row.state() == QString::fromUtf16(kLineUsed);
-}
-
-// A used row as the line writer keys it: the order's lines are of the repair
-// kind ("1"), out of the order's warehouse, for its parts staff member.
-LineKey row_key(const RepairOrderForm& form, const OrderPartRow& row)
-{
-    return {QStringLiteral("1"), row.part_id, form.field("KFID"), form.field("YJYGID"), row.cell("DJ"),
-            row.old_part ? QStringLiteral("真") : QStringLiteral("假"), false, -text_to_number(row.cell("SL"))};
-}
-
-} // namespace
-
-bool HoldingWalk::prepare()
-{
-    prepared_ = true;
-    if (is_record_id(stored_order_id_)) {
-        if (!read_stored_lines(stored_order_id_, stored_, QString::fromUtf16(kLineConfirmed)))
-            return false;
-        stored_.removeIf([](const StoredLine& line) { return line.kind_id != QLatin1String("1"); });
-    }
-    QList<LineKey> keys;
-    QList<int> rows;
-    for (int i = 0; i < form_.parts.size(); ++i)
-        if (is_used_row(form_.parts[i])) {
-            keys << row_key(form_, form_.parts[i]);
-            rows << i;
-        }
-    // The order's lines move one row of their kind's own: a row whose quantity
-    // alone changed keeps its stored line's source.
-    const QList<int> pairs = pair_stored_lines(stored_, keys, {}, [](const QString&) { return true; }).stored;
-    for (int k = 0; k < pairs.size(); ++k)
-        if (pairs[k] >= 0)
-            paired_.insert(rows[k], pairs[k]);
-    // What the stored lines no row keeps took from the holding comes back to
-    // the rows they left.
-    for (int i = 0; i < stored_.size(); ++i) {
-        const StoredLine& line = stored_[i];
-        if (line.table == kStaffStockTable && line.state != QString::fromUtf16(kLinePending)
-            && !pairs.contains(i))
-            given_back_[line.part_id][line.holding_warehouse_id.isEmpty() ? line.warehouse_id
-                                                                       : line.holding_warehouse_id] +=
-                std::fabs(line.quantity);
-    }
-    return true;
-}
-
-bool HoldingWalk::takes_from_holding(int row_index, bool& from_holding)
-{
-    from_holding = false;
-    if (!prepared_ && !prepare())
-        return false;
-    const OrderPartRow& row = form_.parts[row_index];
-    if (!is_used_row(row))
-        return true;
-    if (paired_.contains(row_index)) {
-        from_holding = stored_[paired_.value(row_index)].table == kStaffStockTable;
-        return true;
-    }
-    const QString staff = form_.field("YJYGID");
-    const double quantity = text_to_number(row.cell("SL"));
-    if (!is_record_id(staff) || quantity <= kStockQuantityEpsilon)
-        return true;
-    auto held = held_.find(row.part_id);
-    if (held == held_.end()) {
-        QList<HeldRow> rows;
-        if (!read_held_rows(row.part_id, staff, rows))
-            return false;
-        const QHash<QString, double> back = given_back_.value(row.part_id);
-        for (auto it = back.begin(); it != back.end(); ++it) {
-            auto found = std::find_if(rows.begin(), rows.end(),
-                                      [&](const HeldRow& r) { return r.warehouse_id == it.key(); });
-            if (found == rows.end())
-                rows << HeldRow{it.key(), it.value()};
-            else
-                found->quantity += it.value();
-        }
-        held = held_.insert(row.part_id, rows);
-    }
-    const HoldingPick pick = pick_holding_row(*held, form_.field("KFID"), quantity);
-    if (pick.warehouse_id.isEmpty())
-        return true;
-    from_holding = true;
-    for (HeldRow& r : *held)
-        if (r.warehouse_id == pick.warehouse_id)
-            r.quantity -= quantity;  // the rows after take from what is left
-    return true;
-}
 
 QString warehouse_source_text(const QString& warehouse_name)
 {
@@ -157,7 +55,9 @@ bool part_row_sources(const RepairOrderForm& form, QStringList& sources)
                 sources[i] = stored_source(rs);
         return true;
     }
-    HoldingWalk walk(form, form.mode == QStringLiteral("修改") ? form.order_id : QString());
+    QList<LineSource> planned;
+    if (!holding_text.isEmpty() && !plan_order_part_sources(form, planned))
+        return false;
     for (int i = 0; i < form.parts.size(); ++i) {
         const OrderPartRow& row = form.parts[i];
         if (row.part_id.isEmpty())
@@ -173,10 +73,7 @@ bool part_row_sources(const RepairOrderForm& form, QStringList& sources)
         }
         if (row.state() != QString::fromUtf16(kLineUsed) || holding_text.isEmpty())
             continue;
-        bool from_holding = false;
-        if (!walk.takes_from_holding(i, from_holding))
-            return false;
-        sources[i] = from_holding ? holding_text : warehouse_text;
+        sources[i] = planned.value(i).table == kStaffStockTable ? holding_text : warehouse_text;
     }
     return true;
 }

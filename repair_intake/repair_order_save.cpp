@@ -18,7 +18,6 @@
 #include "documents/settlement_hold.h"
 #include "documents/stock_levels.h"
 #include "repair_intake/order_helpers.h"
-#include "repair_intake/order_part_sources.h"
 #include "repair_intake/repair_change_log.h"
 #include "repair_intake/repair_fees.h"
 #include "storage/codec.h"
@@ -208,11 +207,53 @@ DetailRow detail_row(const OrderPartRow& row, const QString& state, int grid_row
     return {row.part_id, row.cell("SL"), row.cell("DJ"), state, row.old_part, grid_row};
 }
 
-// The line writer loads the kind of the lines unless the order's own kind is it.
+// The order's part lines as the save writes them: one per used or pending
+// row, in row order; indexes (when given) receives each line's place in
+// form.parts.
+QList<DetailRow> order_line_rows(const RepairOrderForm& form, QList<int>* indexes = nullptr)
+{
+    QList<DetailRow> lines;
+    for (int i = 0; i < form.parts.size(); ++i) {
+        const OrderPartRow& row = form.parts[i];
+        const QString state = row.state();
+        if (row.part_id.isEmpty()
+            || (state != QString::fromUtf16(kLineUsed) && state != QString::fromUtf16(kLinePending)))
+            continue;
+        lines << detail_row(row, state, i + 1);
+        if (indexes)
+            *indexes << i;
+    }
+    return lines;
+}
+
+// Where the order's part lines go: the parts staff member is the parties'
+// second slot, the warehouse the order's.
+DetailLineTarget order_line_target(const RepairOrderForm& form, const QString& order_id, const QString& line_date,
+                                   const QString& customer_id, const QString& number)
+{
+    return {order_id,
+            line_date,
+            customer_id + QLatin1Char('|') + chosen_id(form, "YJYGID") + QStringLiteral("||")
+                + settlement_party_id(form, customer_id) + QLatin1Char('|'),
+            chosen_id(form, "YGID"),
+            chosen_id(form, "ZHID"),
+            chosen_id(form, "KFID"),
+            order_id,
+            number,
+            kRepairLineKind};
+}
+
+// The kind the line writer writes the lines in: the order's own when it is
+// the lines' kind, else loaded.
+DocumentKind line_kind(const DetailLineTarget& target, const DocumentKind& order_kind)
+{
+    return kind_id(order_kind) == target.kind_id ? order_kind : load_document_kind(target.kind_id);
+}
+
 bool write_lines(const QList<DetailRow>& rows, const DetailLineTarget& target, const DocumentKind& order_kind)
 {
-    DocumentKind kind = order_kind;
-    return write_detail_rows(rows, target, kind, kind_id(order_kind) == target.kind_id ? 1 : 0);
+    DocumentKind kind = line_kind(target, order_kind);
+    return write_detail_rows(rows, target, kind, 1);
 }
 
 bool fail_update(const QString& table, const QString& message = QStringLiteral("数据更新出错啦！"))
@@ -482,32 +523,18 @@ bool write_repair_order(RepairOrderForm& form, CustomerChoice& customer, QString
     if (!save_order_staff(form.mode, order_id, form.staff, line_date))
         return false;
 
-    QList<DetailRow> lines;
+    const QList<DetailRow> lines = order_line_rows(form);
     QList<DetailRow> old_parts;
     for (int i = 0; i < form.parts.size(); ++i) {
         const OrderPartRow& row = form.parts[i];
-        if (row.part_id.isEmpty())
-            continue;
-        const QString state = row.state();
-        if (state == QString::fromUtf16(kLineUsed) || state == QString::fromUtf16(kLinePending))
-            lines << detail_row(row, state, i + 1);
-        if (row.old_part && counts_as_material(row))
+        if (!row.part_id.isEmpty() && row.old_part && counts_as_material(row))
             old_parts << detail_row(row, QString::fromUtf16(kLineOldPart), i + 1);
     }
     const QString number = form.field("BH");
     const QString customer_id = customer.id;
     const QString parts_staff = chosen_id(form, "YJYGID");
     const QString settlement = settlement_party_id(form, customer_id);
-    DetailLineTarget target{order_id,
-                            line_date,
-                            customer_id + QLatin1Char('|') + parts_staff + QStringLiteral("||") + settlement
-                                + QLatin1Char('|'),
-                            chosen_id(form, "YGID"),
-                            chosen_id(form, "ZHID"),
-                            chosen_id(form, "KFID"),
-                            order_id,
-                            number,
-                            kRepairLineKind};
+    const DetailLineTarget target = order_line_target(form, order_id, line_date, customer_id, number);
     if (!lines.isEmpty() && !write_lines(lines, target, form.kind))
         return false;
 
@@ -570,6 +597,27 @@ bool write_repair_order(RepairOrderForm& form, CustomerChoice& customer, QString
     if (!finish_document_lines(order_id) || (is_record_id(receipt_id) && !finish_document_lines(receipt_id)))
         return false;
     return sync_order_search_index();
+}
+
+bool plan_order_part_sources(const RepairOrderForm& form, QList<LineSource>& sources)
+{
+    sources = QList<LineSource>(form.parts.size());
+    // The stored lines the save replaces: every line of the stored order but
+    // the confirmed ones, as its save removes them.
+    const bool stored = form.mode == QStringLiteral("修改") && is_record_id(form.order_id);
+    QList<StoredLine> replaced;
+    if (stored && !read_stored_lines(form.order_id, replaced, QString::fromUtf16(kLineConfirmed)))
+        return false;
+    QList<int> indexes;
+    const QList<DetailRow> lines = order_line_rows(form, &indexes);
+    const DetailLineTarget target = order_line_target(form, stored ? form.order_id : QString(), QString(),
+                                                      form.customer_id, form.field("BH"));
+    QList<LineSource> planned;
+    if (!plan_line_sources(lines, target, line_kind(target, form.kind), replaced, planned))
+        return false;
+    for (int k = 0; k < planned.size(); ++k)
+        sources[indexes[k]] = planned[k];
+    return true;
 }
 
 bool save_repair_order(RepairOrderForm& form)

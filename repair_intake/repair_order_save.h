@@ -4,6 +4,7 @@
 // lines with their stock, the automatic old-part receipt, the fee postings and
 // the change log row. After the commit the open repair list is refreshed.
 
+#include "documents/detail_lines.h"
 #include "documents/document_routines.h"
 #include "documents/write_guard.h"
 #include "repair_intake/repair_order_form.h"
@@ -32,6 +33,14 @@ void set_repair_list_refresh_hook(RepairListRefresh hook);
 // The form keeps the recomputed amounts (JE of the checked rows, CLF, QTF, JCF,
 // HJJE, BCJS written as money) either way.
 bool save_repair_order(RepairOrderForm& form);
+
+// Where the save, run now, would take each part row of the form from: one
+// source per row of form.parts, from the routine the line writer moves its
+// lines by (plan_line_sources), over the lines the save would write (its used
+// and pending rows) and the stored lines it would replace (all but the
+// confirmed). A row without a moving line has an empty source. False after the
+// error box of a failed query.
+bool plan_order_part_sources(const RepairOrderForm& form, QList<LineSource>& sources);
 
 // Rewrites the wxyg rows of the order (mode "修改" deletes the old ones first),
 // one per staff row, dated with the line date. Runs inside the save's transaction.

@@ -108,7 +108,8 @@ public:
     QStringList line_states_offered(int row) const;
     void choose_line_state(int row, const QString& state);
     // The 取自 column: which stock each row takes from (the warehouse or the
-    // chosen staff member's holding), as the save will decide it.
+    // chosen staff member's holding), decided by the routine the save takes
+    // it by (part_row_sources).
     void show_part_sources();
     QString part_source(int row) const;
 

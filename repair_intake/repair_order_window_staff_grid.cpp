@@ -115,6 +115,9 @@ void RepairOrderWindow::remove_repairman(int key)
     refill_staff_combo();
     combo(QStringLiteral("员工组合框"))->setCurrentIndex(combo(QStringLiteral("员工组合框"))->count() ? 0 : -1);
     state_.modified = 1;
+    // The next repairman may stand where the removed one stood, the index
+    // unchanged: the rows' 取自 follow whoever is chosen now.
+    show_part_sources();
 }
 
 void RepairOrderWindow::refill_staff_combo()

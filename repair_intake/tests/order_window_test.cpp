@@ -1165,6 +1165,56 @@ TEST_F(OrderWindow, part_rows_show_the_stock_they_take_from_and_the_picker_shows
     EXPECT_EQ(grid->cell_text(1, source), QStringLiteral("李四持有"));
 }
 
+// The order's part left 李四's holding. Handed over on the form (周七 added,
+// then 李四 removed), the row shows the shelf, as 周七 holds none of it, and a
+// row added for a part 周七 holds shows his holding; the save gives 李四 his
+// part back and takes each row from the stock it showed.
+TEST_F(OrderWindow, after_a_hand_over_each_row_shows_the_stock_the_save_takes_it_from)
+{
+    const QString part = add_part(QStringLiteral("P-1"), QStringLiteral("16"), QStringLiteral("30"));
+    const QString other = add_part(QStringLiteral("Q-1"), QStringLiteral("5"), QStringLiteral("30"));
+    // 李四 holds one P-1, 周七 one Q-1.
+    exec("insert into ygpjkc (PJID, KFID, YGID, Qty, Price, Total) values "
+         "(?, ?, '2', 1, 30, 30), (?, ?, '3', 1, 30, 30)",
+         {part, kWarehouse, other, kWarehouse});
+    RepairOrderWindow* w = open();
+    take_in_for_parts(w);
+    const int source = w->field_column(QStringLiteral("KCB"));
+    ASSERT_GT(source, 0);
+    w->parts_grid()->setCurrentCell(1, 1);
+    w->parts_grid()->set_cell_text(1, 1, QStringLiteral("P-1"));
+    ASSERT_EQ(w->parts_grid()->cell_text(1, source), QStringLiteral("李四持有"));
+    ASSERT_TRUE(save(w)) << prompts->texts().join('|').toStdString();
+    const QString id = saved_id();
+
+    RepairOrderWindow* again = open(QStringLiteral("修改"), id);
+    DataGrid* grid = again->parts_grid();
+    ASSERT_EQ(grid->cell_text(1, source), QStringLiteral("李四持有"));
+    again->staff_grid()->setCurrentCell(0, 0);
+    again->pick_repairman();
+    again->choose_from_side_list(0);
+    again->staff_grid()->setCurrentCell(1, 0);
+    prompts->accept();
+    again->remove_repairman(46);
+    ASSERT_EQ(again->combo(QStringLiteral("员工组合框"))->currentText(), QStringLiteral("周七"));
+    EXPECT_EQ(grid->cell_text(1, source), QStringLiteral("总仓"));
+    grid->setCurrentCell(2, 1);
+    grid->set_cell_text(2, 1, QStringLiteral("Q-1"));
+    ASSERT_EQ(grid->cell_text(2, grid->last_column()), other);
+    EXPECT_EQ(grid->cell_text(1, source), QStringLiteral("总仓"));
+    EXPECT_EQ(grid->cell_text(2, source), QStringLiteral("周七持有"));
+
+    ASSERT_TRUE(save(again)) << prompts->texts().join('|').toStdString();
+    EXPECT_EQ(query_rows("select PJID, ifnull(KCB, ''), TYGID from wxmx where DJID=? order by ID", {id}),
+              (QStringList{part + QStringLiteral("||3"), other + QStringLiteral("|ygpjkc|3")}));
+    EXPECT_EQ(query_rows("select PJID, YGID, Qty from ygpjkc order by PJID, YGID"),
+              (QStringList{part + QStringLiteral("|2|1"), other + QStringLiteral("|3|0")}));
+    EXPECT_EQ(query_rows("select PJID, Qty from pjkc order by PJID"),
+              (QStringList{part + QStringLiteral("|15"), other + QStringLiteral("|5")}));
+    EXPECT_EQ(grid->cell_text(1, source), QStringLiteral("总仓"));
+    EXPECT_EQ(grid->cell_text(2, source), QStringLiteral("周七持有"));
+}
+
 TEST_F(OrderWindow, a_double_click_in_the_staff_list_takes_one_repairman)
 {
     RepairOrderWindow* w = open();

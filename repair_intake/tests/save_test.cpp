@@ -762,6 +762,84 @@ TEST_F(SaveOrder, an_order_moved_to_another_warehouse_keeps_taking_the_part_from
     EXPECT_INVARIANTS_HOLD();
 }
 
+// 取自 as the form shows it before a save is what the save then does: each
+// line leaves the stock the row named, and the stock rows move so. Each case
+// has a part of its own, 10 @ 30 on the shelf, and an order saved with one of
+// it by 李四, then saved again: handed over to 王五 (the order's repairman
+// and its parts staff member both changed), his stored row kept, a row added;
+// or not handed over, the row raised after he borrowed the part.
+TEST_F(SaveOrder, the_source_each_row_shows_is_the_stock_the_save_then_takes_it_from)
+{
+    exec("insert into ygsj (ID, MC) values (3, '王五')");
+    struct Case {
+        const char* what;
+        const char* borrowed_before;  // by 李四 before the order's first save
+        const char* borrowed_after;   // by 李四 after it
+        const char* borrowed_by_wang;
+        bool handed_over;
+        QStringList quantities;  // saved again: the stored row's, then the rows added
+        QStringList shown;
+        QString shelf, li, wang;  // Qty after the save again
+    };
+    const QString li = QStringLiteral("李四持有");
+    const QString wang = QStringLiteral("王五持有");
+    const QString shelf = QStringLiteral("总仓");
+    const QString none = QStringLiteral("<none>");
+    const Case cases[] = {
+        {"handed over, 王五 holds none: his row gives 李四 his part back and takes the shelf's", "2", "0", "0", true,
+         {"1"}, {shelf}, "7", "2", none},
+        {"handed over, 王五 holds none, a row added", "2", "0", "0", true, {"1", "1"}, {shelf, shelf}, "6", "2", none},
+        {"handed over, 王五 holds one, a row added: the first row takes it", "2", "0", "1", true, {"1", "1"},
+         {wang, shelf}, "6", "2", "0"},
+        {"not handed over, a row added: both leave 李四's holding", "2", "0", "0", false, {"1", "1"}, {li, li}, "8",
+         "0", none},
+        {"not handed over, the shelf's row raised after 李四 borrowed: the shelf gives the difference", "0", "2", "0",
+         false, {"2"}, {shelf}, "6", "2", none},
+    };
+    const auto lend = [&](const QString& part, const char* quantity, const QString& staff) {
+        if (QLatin1String(quantity) != QLatin1String("0"))
+            ASSERT_TRUE(write_goods(part, value("select ifnull(max(ID), 0) + 1 from wxsj"), QStringLiteral("15"),
+                                    QLatin1String(quantity), QStringLiteral("0"),
+                                    QLatin1Char('|') + staff + QStringLiteral("||")));
+    };
+    int n = 0;
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.what);
+        const QString code = QStringLiteral("H") + QString::number(++n);
+        const QString part = add_part(code);
+        lend(part, k.borrowed_before, kRepairman);
+        lend(part, k.borrowed_by_wang, QStringLiteral("3"));
+        RepairOrderForm form = parts_form();
+        form.staff = {{kRepairman, QStringLiteral("李四"), QString(), QString()}};
+        form.parts = {part_row(part, code, QStringLiteral("1"), QStringLiteral("50"))};
+        ASSERT_TRUE(save_repair_order(form)) << prompts->last_text().toStdString();
+        lend(part, k.borrowed_after, kRepairman);
+
+        reopen(form);
+        if (k.handed_over) {
+            form.staff = {{QStringLiteral("3"), QStringLiteral("王五"), QString(), QString()}};
+            form.set_field("YJYGID", QStringLiteral("3"));
+        }
+        form.parts[0].cells.insert(QStringLiteral("SL"), k.quantities[0]);
+        for (int r = 1; r < k.quantities.size(); ++r)
+            form.parts << part_row(part, code, k.quantities[r], QStringLiteral("50"));
+        QStringList shown;
+        ASSERT_TRUE(part_row_sources(form, shown));
+        EXPECT_EQ(shown, k.shown);
+        ASSERT_TRUE(save_repair_order(form)) << prompts->last_text().toStdString();
+        // Each line as it moved its part, named as the form names a source.
+        EXPECT_EQ(value("select group_concat(source, ',') from (select case m.KCB when 'ygpjkc' then y.MC || '持有' "
+                        "else k.MC end as source from wxmx m left join ygsj y on y.ID=m.TYGID "
+                        "left join kfsj k on k.ID=m.KFID where m.DJID=? order by m.ID)",
+                        {form.order_id}),
+                  shown.join(QLatin1Char(',')));
+        EXPECT_EQ(stock(part), k.shelf);
+        EXPECT_EQ(value("select Qty from ygpjkc where PJID=? and YGID=?", {part, kRepairman}), k.li);
+        EXPECT_EQ(value("select Qty from ygpjkc where PJID=? and YGID='3'", {part}), k.wang);
+        EXPECT_INVARIANTS_HOLD();
+    }
+}
+
 // With issuing beyond the stock forbidden, two rows of 3 of a part of which 5
 // are in stock are refused as one row of 6 is.
 TEST_F(SaveOrder, with_empty_stock_forbidden_two_rows_of_one_part_are_checked_together)
