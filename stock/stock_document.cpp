@@ -267,7 +267,7 @@ bool save_stock_document(StockDocument& doc, StockDocumentField& field)
     if (!run_guarded_write(written, QStringLiteral("wxsj"), QStringLiteral("数据保存出错啦！"), [&] {
             return document_outside_order(doc.id, QStringLiteral("修改")) && write_document(doc, kind, id)
                    && document_records_exist(id)
-                   && mark_stocktake_adjusted(doc.stocktake_number, doc, id) && log_document_saved(kind, doc.number)
+                   && mark_stocktake_adjusted(doc, id) && log_document_saved(kind, doc.number)
                    && (!is_new || (written_new = read_loaded_record(QStringLiteral("wxsj"), id)).found);
         }))
         return false;
