@@ -90,7 +90,8 @@ bool check_stock_document(StockDocument& doc, const DocumentKind& kind, StockDoc
 // save writes nothing, shows the guard's message and keeps doc as typed. After
 // the save doc.stamp holds the document's new change stamp. What a document
 // was made from is asked inside the write as well: a stocktake adjustment's
-// stocktake and counts (mark_stocktake_adjusted).
+// stocktake and counts (mark_stocktake_adjusted), a shortage request's repair
+// order (shortage_request_order_free).
 bool save_stock_document(StockDocument& doc, StockDocumentField& field);
 bool save_stock_document(StockDocument& doc);
 
