@@ -1,6 +1,9 @@
 #include "stock/shortage_requests.h"
 
+#include "app_frame/prompt.h"
 #include "app_frame/stored_records.h"
+#include "documents/named_records.h"
+#include "documents/posting_rules.h"
 #include "stock/stock_document.h"
 #include "stock/stock_views.h"
 #include "storage/database.h"
@@ -70,4 +73,30 @@ QString shortage_line_document(const QString& line_id)
     const QString document = rs.text(0);
     const QString kind = rs.text(1);
     return is_record_id(document) && is_record_id(kind) ? document + QLatin1Char('|') + kind : QString();
+}
+
+QString shortage_request_taken_message(const QString& order_number)
+{
+    return QStringLiteral("维修单") + order_number + QStringLiteral("的缺件申请单已由其他电脑保存，请重新打开！");
+}
+
+bool shortage_request_order_free(const DocumentKind& kind, const QString& order_id)
+{
+    if (!is_record_id(order_id) || !has_business_category(kind, QStringLiteral("2309")))
+        return true;
+    // Another computer may have deleted the order, or raised its request,
+    // since this form was made from it.
+    if (!named_record_exists(QStringLiteral("wxsj"), order_id, QStringLiteral("维修单")))
+        return false;
+    RecordSet rs;
+    if (!rs.open(QStringLiteral("select o.BH from wxsj r join wxsj o on o.ID = ? where r.GDID = ? and r.KID = ? limit 1"),
+                 {order_id, order_id, kind_id(kind)})) {
+        show_db_error(QStringLiteral("wxsj"), kQueryFailed);
+        return false;
+    }
+    if (rs.next()) {
+        show_message(shortage_request_taken_message(rs.text(0)));
+        return false;
+    }
+    return true;
 }

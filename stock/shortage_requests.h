@@ -3,6 +3,8 @@
 // of business category 2309) in a date range, for one applicant or all, a page
 // at a time.
 
+#include "app_frame/document_kind.h"
+
 #include <QList>
 #include <QString>
 #include <QStringList>
@@ -30,3 +32,14 @@ ShortagePage query_shortage_lines(const ShortageFilter& filter, int offset, int 
 // The document of a line as open_document takes it ("DJID|KID"); empty when
 // the line or its document cannot be read.
 QString shortage_line_document(const QString& line_id);
+
+// Inside the save of a new document: when it is a shortage request raised for
+// a repair order (order_id, its GDID), that order is still there (else
+// "维修单（ID=…）已被其他电脑删除，不能保存！") and no request of the kind has
+// been saved for it since the form was made from it (the form opens the
+// order's request instead of making a second one; else
+// shortage_request_taken_message). True for any other document. False after
+// the message or the error box.
+bool shortage_request_order_free(const DocumentKind& kind, const QString& order_id);
+// "维修单" + order number + "的缺件申请单已由其他电脑保存，请重新打开！"
+QString shortage_request_taken_message(const QString& order_number);

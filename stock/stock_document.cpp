@@ -20,6 +20,7 @@
 #include "documents/stock_levels.h"
 #include "stock/master_records.h"
 #include "stock/part_records.h"
+#include "stock/shortage_requests.h"
 #include "storage/database.h"
 
 #include <QHash>
@@ -265,9 +266,10 @@ bool save_stock_document(StockDocument& doc, StockDocumentField& field)
     LoadedRecord written_new;
     const bool is_new = written.id.isEmpty();
     if (!run_guarded_write(written, QStringLiteral("wxsj"), QStringLiteral("数据保存出错啦！"), [&] {
-            return document_outside_order(doc.id, QStringLiteral("修改")) && write_document(doc, kind, id)
+            return document_outside_order(doc.id, QStringLiteral("修改"))
+                   && (!is_new || shortage_request_order_free(kind, doc.link_id)) && write_document(doc, kind, id)
                    && document_records_exist(id)
-                   && mark_stocktake_adjusted(doc.stocktake_number, doc, id) && log_document_saved(kind, doc.number)
+                   && mark_stocktake_adjusted(doc, id) && log_document_saved(kind, doc.number)
                    && (!is_new || (written_new = read_loaded_record(QStringLiteral("wxsj"), id)).found);
         }))
         return false;

@@ -21,6 +21,18 @@ struct StockLine {
     bool old_part = false;  // JJRK cell
 };
 
+// The stocktake an adjustment was made from: its number and the count rows the
+// lines were made from, as they were read then (kctz ID, part, counted SL).
+struct StocktakeCountSource {
+    QString id;
+    QString part_id;
+    QString quantity;
+};
+struct StocktakeSource {
+    QString number;  // empty: the document was not made from a stocktake
+    QList<StocktakeCountSource> counts;
+};
+
 struct StockDocument {
     QString id;       // wxsj ID; empty for a new document
     QString kind_id;  // klb ID
@@ -43,7 +55,7 @@ struct StockDocument {
     QString maker;              // ZDYG
     bool reversed = false;      // BY2 'T'
     bool audit_on_save = false;
-    QString stocktake_number;   // the stocktake whose counts this document adjusts; empty otherwise
+    StocktakeSource stocktake;  // the stocktake whose counts this document adjusts
     QList<StockLine> lines;     // grid rows 1 .. n in order
 };
 
@@ -76,7 +88,10 @@ bool check_stock_document(StockDocument& doc, const DocumentKind& kind, StockDoc
 // A stored document is written only while it is as loaded (doc.state and
 // doc.stamp, see write_guard.h): deleted, audited or saved elsewhere since, the
 // save writes nothing, shows the guard's message and keeps doc as typed. After
-// the save doc.stamp holds the document's new change stamp.
+// the save doc.stamp holds the document's new change stamp. What a document
+// was made from is asked inside the write as well: a stocktake adjustment's
+// stocktake and counts (mark_stocktake_adjusted), a shortage request's repair
+// order (shortage_request_order_free).
 bool save_stock_document(StockDocument& doc, StockDocumentField& field);
 bool save_stock_document(StockDocument& doc);
 

@@ -284,7 +284,7 @@ void StockDocumentWindow::show_settlement_group(bool shown)
 
 void StockDocumentWindow::reset_form()
 {
-    stocktake_number_.clear();
+    stocktake_ = {};
     clear_choices({counterparty_, account_, warehouse_, handler_, method_, link_});
     settled_now_->setCurrentIndex(-1);
     settled_now_->setEditText(QString());
@@ -431,7 +431,7 @@ bool StockDocumentWindow::load_stock_document(const QString& document_id)
         return false;
     }
     filling_ = true;
-    stocktake_number_.clear();
+    stocktake_ = {};
     show_stored_header(doc, g_stock_doc_id);
     date_set_ = true;
     const QString party_table = party_table_for_kind(g_stock_doc_kind_info);
@@ -486,7 +486,7 @@ void StockDocumentWindow::start_new_document()
 {
     tag_ = kNew;
     grid_->setRowCount(1);
-    stocktake_number_.clear();
+    stocktake_ = {};
     g_stock_doc_id.clear();
     id_.clear();
     open_stock_document();
@@ -535,7 +535,7 @@ StockDocument StockDocumentWindow::form_document() const
     doc.link_text = link_->currentText();
     doc.audit_on_save = audit_box_->isChecked();
     doc.stamp = change_stamp_;
-    doc.stocktake_number = stocktake_number_;
+    doc.stocktake = stocktake_;
     const int code = field_column(QStringLiteral("BH")) > 0 ? field_column(QStringLiteral("BH")) : 1;
     const int quantity = field_column(QStringLiteral("SL"));
     const int price = field_column(QStringLiteral("DJ"));
@@ -804,9 +804,9 @@ void StockDocumentWindow::protect_lines()
             grid_->set_read_only(1, c, grid_->last_row(), c, false);
 }
 
-void StockDocumentWindow::put_generated_lines(const QList<StockLine>& lines, const QString& stocktake_number)
+void StockDocumentWindow::put_generated_lines(const QList<StockLine>& lines, const StocktakeSource& stocktake)
 {
-    stocktake_number_ = stocktake_number;
+    stocktake_ = stocktake;
     const int quantity = field_column(QStringLiteral("SL"));
     const int price = field_column(QStringLiteral("DJ"));
     const int amount = field_column(QStringLiteral("JE"));

@@ -43,8 +43,9 @@ public:
     // Replaces the lines by the given ones (a generated document, such as a
     // stocktake adjustment): each part's row from its record, then the given
     // quantity and price, the amount quantity x price. The form counts as changed.
-    // A stocktake's adjustment names its stocktake, whose count rows its save marks.
-    void put_generated_lines(const QList<StockLine>& lines, const QString& stocktake_number = QString());
+    // A stocktake's adjustment names its stocktake and the count rows it was
+    // made from, which its save checks and marks.
+    void put_generated_lines(const QList<StockLine>& lines, const StocktakeSource& stocktake = {});
 
     StockDocument form_document() const;
 
@@ -94,7 +95,7 @@ private:
 
     bool date_set_ = false;
     qint64 change_stamp_ = 0;  // XGBJ of the shown document as loaded or last written here
-    QString stocktake_number_;  // the stocktake the generated lines adjust
+    StocktakeSource stocktake_;  // the stocktake (and its counts) the generated lines adjust
     QStringList fields_;
     QToolBar* toolbar_ = nullptr;
     QToolBar* toolbar2_ = nullptr;

@@ -51,6 +51,12 @@ QString first_value(const QString& sql, const QVariantList& params, bool& ok)
     return rs.next() ? rs.text(0) : QString();
 }
 
+// "第N行：" + text, N the grid or document row (from 1).
+QString row_text(qsizetype row, const QString& text)
+{
+    return QStringLiteral("第") + QString::number(row) + QStringLiteral("行：") + text;
+}
+
 QString now_text()
 {
     return date_to_text(g_business_date, 2);
@@ -261,7 +267,7 @@ bool store_counted_rows(const QString& number, const QString& warehouse_id, cons
     // An empty or unreadable count would read as 0 and zero the stock.
     for (const CountedEntry& e : entries) {
         if (e.counted.trimmed().isEmpty() || !amount_text_ok(e.counted)) {
-            show_message(QStringLiteral("第") + QString::number(e.row) + QStringLiteral("行：盘点数量有误"));
+            show_message(row_text(e.row, QStringLiteral("盘点数量有误")));
             return false;
         }
     }
@@ -287,8 +293,7 @@ bool store_counted_rows(const QString& number, const QString& warehouse_id, cons
             if (!ok)
                 return false;
             if (!counted.isEmpty()) {
-                show_message(QStringLiteral("第") + QString::number(e.row) + QStringLiteral("行：")
-                             + part_counted_elsewhere_message());
+                show_message(row_text(e.row, part_counted_elsewhere_message()));
                 return false;
             }
             if (!named_record_exists(QStringLiteral("pjsj"), e.part_id,
@@ -409,35 +414,81 @@ bool release_unbooked_stocktake_counts(const QString& document_id)
 
 } // namespace
 
-bool mark_stocktake_adjusted(const QString& stocktake_number, const StockDocument& doc, const QString& document_id)
+StocktakeSource stocktake_adjustment_source(const QString& number, const QList<StocktakeRow>& rows)
+{
+    StocktakeSource source{number, {}};
+    for (const StocktakeRow& row : rows)
+        source.counts << StocktakeCountSource{row.count_row_id, row.part_id, row.counted};
+    return source;
+}
+
+namespace {
+
+// Inside the adjustment's write: the count it was made from, as it was read
+// then, still open in its stocktake and adjusted by no other saved document,
+// is marked as adjusted by this one. Not marked when it lies in another
+// warehouse than the document's (its lines book that one). False after the
+// message naming the document's row.
+bool mark_source_count(const QString& number, const StocktakeCountSource& count, const StockDocument& doc,
+                       const QString& document_id, qsizetype row)
+{
+    RecordSet rs;
+    if (!rs.open(QStringLiteral("select k.BH, k.PJID, k.SL, k.ZDYGID, k.KFID, ifnull(d.BH, '') from kctz k "
+                                "left join wxsj d on d.ID = k.TZDJID and d.ID <> ? where k.ID = ?"),
+                 {document_id, count.id}))
+        return show_db_error(kTable, kQueryFailed);
+    // Deleted (a clear, 已盘删除, a recount) or changed since the adjustment
+    // was made from it: its difference is no longer the one the line holds.
+    if (!rs.next() || rs.text(0) != number || rs.text(1) != count.part_id || rs.text(2) != count.quantity
+        || rs.text(3) != kStocktakeOpen) {
+        show_message(row_text(row, part_counted_elsewhere_message()));
+        return false;
+    }
+    if (rs.text(4) != doc.warehouse_id)
+        return true;
+    if (!rs.text(5).isEmpty()) {
+        show_message(row_text(row, stocktake_adjusted_message(rs.text(5))));
+        return false;
+    }
+    rs.close();
+    if (!g_database.execute(QStringLiteral("update kctz set TZDJID = ? where ID = ?"), {document_id, count.id}))
+        return show_db_error(kTable, QStringLiteral("数据更新出错啦！"));
+    return true;
+}
+
+} // namespace
+
+bool mark_stocktake_adjusted(const StockDocument& doc, const QString& document_id)
 {
     // A new document has marked nothing yet.
     if (!doc.id.isEmpty() && !release_unbooked_stocktake_counts(document_id))
         return false;
-    if (stocktake_number.isEmpty())
+    const StocktakeSource& source = doc.stocktake;
+    if (source.number.isEmpty())
         return true;
+    // Another computer may have cleared the stocktake since the adjustment
+    // was made from it.
+    bool open = false;
+    if (!stocktake_is_open(source.number, open))
+        return false;
+    if (!open) {
+        show_message(stocktake_restarted_message());
+        return false;
+    }
+    // Each count at the first line that books its part; a count whose line
+    // was taken out of the document is neither asked nor marked.
+    QList<bool> done(source.counts.size(), false);
     for (qsizetype i = 0; i < doc.lines.size(); ++i) {
         const QString& part = doc.lines[i].part_id;
         if (part.isEmpty())
             continue;
-        RecordSet rs;
-        if (!rs.open(QStringLiteral("select k.ID, ifnull(d.BH, '') from kctz k left join wxsj d on d.ID = k.TZDJID "
-                                    "and d.ID <> ? where k.BH = ? and k.KFID = ? and k.PJID = ? and k.ZDYGID = ?"),
-                     {document_id, stocktake_number, doc.warehouse_id, part, kStocktakeOpen}))
-            return show_db_error(kTable, kQueryFailed);
-        QStringList rows;
-        while (rs.next()) {
-            if (!rs.text(1).isEmpty()) {
-                show_message(QStringLiteral("第") + QString::number(i + 1) + QStringLiteral("行：")
-                             + stocktake_adjusted_message(rs.text(1)));
+        for (qsizetype c = 0; c < source.counts.size(); ++c) {
+            if (done[c] || source.counts[c].part_id != part)
+                continue;
+            done[c] = true;
+            if (!mark_source_count(source.number, source.counts[c], doc, document_id, i + 1))
                 return false;
-            }
-            rows << rs.text(0);
         }
-        rs.close();
-        for (const QString& id : rows)
-            if (!g_database.execute(QStringLiteral("update kctz set TZDJID = ? where ID = ?"), {document_id, id}))
-                return show_db_error(kTable, QStringLiteral("数据更新出错啦！"));
     }
     return true;
 }

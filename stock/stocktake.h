@@ -115,17 +115,25 @@ QString adjustment_quantity(const QString& direction, const QString& difference)
 // for a difference of 0; the price is the row's stock price.
 QList<StockLine> stocktake_adjustment_lines(const QList<StocktakeRow>& rows, const QString& direction);
 
+// The stocktake of that number as the adjustment of those rows is made from
+// it: each row's count row (ID, part, counted quantity) as read.
+StocktakeSource stocktake_adjustment_source(const QString& number, const QList<StocktakeRow>& rows);
+
 // A count is marked adjusted exactly while a stored line of its adjustment
 // books it. Runs inside every save of a goods document, after its lines are
 // stored (doc.id empty for a new document; document_id the ID the save wrote):
 // first, for a stored document saved again, the counts it marked whose part no
 // stored line of its warehouse holds any more (a line taken out, the warehouse
-// changed) are freed; then, for an adjustment generated from a stocktake, the
-// open count rows of the stocktake, in the document's warehouse, of the parts
-// the document's lines hold are marked as adjusted by that document. A count
-// row that another saved document already adjusted refuses the save
-// ("第N行：" + stocktake_adjusted_message(number)), so the same difference is
-// never booked twice, from this computer or another.
-bool mark_stocktake_adjusted(const QString& stocktake_number, const StockDocument& doc, const QString& document_id);
+// changed) are freed; then, for an adjustment made from a stocktake
+// (doc.stocktake), the counts it was made from, and only those, whose part a
+// line holds and whose warehouse is the document's, are marked as adjusted by
+// that document. Another computer may have worked on the stocktake since the
+// adjustment was made, so the save is refused (false after the message) when
+// the stocktake is no longer open (stocktake_restarted_message()), when such a
+// count is gone or no longer as it was read (deleted, counted again, closed:
+// "第N行：" + part_counted_elsewhere_message()), or when another saved
+// document already adjusted it ("第N行：" + stocktake_adjusted_message(number)),
+// so the same difference is never booked twice, nor one that no count holds.
+bool mark_stocktake_adjusted(const StockDocument& doc, const QString& document_id);
 // "此配件的盘点已由调整单【number】调整过，不能重复调整！"
 QString stocktake_adjusted_message(const QString& document_number);

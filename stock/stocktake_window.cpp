@@ -480,7 +480,10 @@ StockDocumentWindow* StocktakeWindow::create_stocktake_document()
     const int at = document->warehouse_combo()->findData(started_warehouse_.toLongLong());
     if (at >= 0)
         document->warehouse_combo()->setCurrentIndex(at);
-    document->put_generated_lines(stocktake_adjustment_lines(open_rows, direction), g_stocktake_number);
+    // The adjustment carries the counts it is made from: its save books them
+    // only while they are as read here.
+    document->put_generated_lines(stocktake_adjustment_lines(open_rows, direction),
+                                  stocktake_adjustment_source(g_stocktake_number, open_rows));
     // The counted page shows the adjustment's number on the rows its save marked.
     connect(document, &StockDocumentWindow::stock_document_saved, this, [this] {
         if (started_ && tabs_->currentIndex() == 1)

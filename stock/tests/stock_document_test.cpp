@@ -930,6 +930,59 @@ TEST_F(StockWindowTest, transfer_labels_and_chooser)
     EXPECT_EQ(prompts->last_text(), QStringLiteral("您无权操作此模块！"));
 }
 
+// A shortage request made from a repair order and held open is saved only
+// while the order is there and has no request yet.
+TEST_F(StockWindowTest, a_held_shortage_request_saves_nothing_once_its_order_is_gone_or_has_a_request)
+{
+    const auto order = [this](const char* number) {
+        exec(QStringLiteral("insert into wxsj (BH, KID, RQ) values (?, '1', '2026-03-05')"), {QString::fromUtf8(number)});
+        return QString::number(g_database.last_insert_id());
+    };
+    const QString first = order("WX-0308");
+    const QString second = order("WX-0309");
+    const auto request = [this](const QString& from) {
+        g_shortage_source_order_id = from;
+        auto w = open(QStringLiteral("qjsq"));
+        EXPECT_EQ(w->tag(), QStringLiteral("新增"));
+        w->counterparty_combo()->setCurrentIndex(w->counterparty_combo()->findData(staff.toLongLong()));
+        w->warehouse_combo()->setCurrentIndex(w->warehouse_combo()->findData(warehouse_a.toLongLong()));
+        w->handler_combo()->setCurrentIndex(w->handler_combo()->findData(staff.toLongLong()));
+        put(*w, 1, part_1, QStringLiteral("1"), QStringLiteral("100"));
+        return w;
+    };
+    const auto requests = [this] { return column(QStringLiteral("select GDBH from wxsj where KID='12' order by ID")); };
+
+    // Two computers make a request from the same order; the first one saved stands.
+    auto here = request(first);
+    auto there = request(first);
+    ASSERT_EQ(there->save_stock_document(), 1) << prompts->texts().join(QLatin1Char(';')).toStdString();
+    ASSERT_EQ(requests(), QStringList{QStringLiteral("WX-0308")});
+    // (Both drew the same number: its question stops the first try and takes the next one.)
+    prompts->accept();
+    EXPECT_EQ(here->save_stock_document(), 0);
+    prompts->shown.clear();
+    EXPECT_EQ(here->save_stock_document(), 0);
+    EXPECT_EQ(prompts->texts(), QStringList{QStringLiteral("维修单WX-0308的缺件申请单已由其他电脑保存，请重新打开！")});
+    EXPECT_EQ(requests(), QStringList{QStringLiteral("WX-0308")});
+    EXPECT_TRUE(here->modified());
+    EXPECT_EQ(here->form_document().lines.value(0).part_id, part_1);
+
+    // The other computer deletes the order this request was made from.
+    auto orphan = request(second);
+    ASSERT_TRUE(execute_on_own_connection(home_path(QStringLiteral("qz_data.wdb")),
+                                          QStringLiteral("delete from wxsj where ID=?"), {second}));
+    prompts->shown.clear();
+    EXPECT_EQ(orphan->save_stock_document(), 0);
+    EXPECT_EQ(prompts->texts(), QStringList{QStringLiteral("维修单（ID=%1）已被其他电脑删除，不能保存！").arg(second)});
+    EXPECT_EQ(requests(), QStringList{QStringLiteral("WX-0308")});
+    EXPECT_EQ(field(QStringLiteral("select count(*) from wxmx where KID='12'")), QStringLiteral("1"));
+
+    // The stored request saved again from its window is no second request.
+    there->remark_box()->setText(QStringLiteral("加急"));
+    EXPECT_EQ(there->save_stock_document(), 1) << prompts->texts().join(QLatin1Char(';')).toStdString();
+    EXPECT_INVARIANTS_HOLD();
+}
+
 TEST_F(StockWindowTest, partner_kinds_list_partners_of_their_own_type_and_returns_those_of_the_kind_they_mirror)
 {
     exec(QStringLiteral("insert into khsj (BH, MC, DWLX, XS) values ('D2', '销售客户', '销售单', '假'),"

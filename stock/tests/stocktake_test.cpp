@@ -207,6 +207,51 @@ protected:
         doc->counterparty_combo()->setCurrentIndex(doc->counterparty_combo()->findData(counter.toLongLong()));
         doc->handler_combo()->setCurrentIndex(doc->handler_combo()->findData(handler.toLongLong()));
     }
+    // Starts the north stocktake, stores the counts and shows the counted page.
+    void counted(const QList<std::pair<QString, QString>>& parts_and_counts)
+    {
+        start(north);
+        uncounted_page();
+        for (const auto& [part, quantity] : parts_and_counts)
+            count(part, quantity);
+        move_checked();
+        window->tabs()->setCurrentIndex(1);
+    }
+    // Another computer's statement, on a connection of its own.
+    void elsewhere(const QString& sql, const QVariantList& params = {})
+    {
+        ASSERT_TRUE(execute_on_own_connection(home_path(QStringLiteral("qz_data.wdb")), sql, params)) << sql.toStdString();
+    }
+    // An adjustment generated from the compressor's count (book 5, counted 2)
+    // and held open, its header filled in.
+    std::unique_ptr<StockDocumentWindow> held_adjustment()
+    {
+        counted({{compressor, QStringLiteral("2")}});
+        std::unique_ptr<StockDocumentWindow> doc(window->create_stocktake_document());
+        EXPECT_NE(doc, nullptr) << prompts->texts().join(QLatin1Char(';')).toStdString();
+        if (doc)
+            fill_header(doc.get());
+        return doc;
+    }
+    // A refused save of the held adjustment: nothing booked or marked, the form as it was.
+    void expect_refused(StockDocumentWindow& doc, const QString& message)
+    {
+        const QString before = kctz_dump();
+        prompts->shown.clear();
+        EXPECT_EQ(doc.save_stock_document(), 0);
+        EXPECT_EQ(prompts->texts(), QStringList{message});
+        EXPECT_DOUBLE_EQ(stock(compressor, north), 5);
+        EXPECT_EQ(field(QStringLiteral("select count(*) from wxsj where KID=?"), {kStocktakeIn}), QStringLiteral("0"));
+        EXPECT_EQ(field(QStringLiteral("select count(*) from kctz where TZDJID<>''")), QStringLiteral("0"));
+        EXPECT_EQ(kctz_dump(), before);
+        EXPECT_TRUE(doc.modified());
+        EXPECT_TRUE(doc.document_id().isEmpty());
+        const StockDocument held = doc.form_document();
+        ASSERT_EQ(held.lines.size(), 1);
+        EXPECT_EQ(held.lines[0].part_id, compressor);
+        EXPECT_DOUBLE_EQ(text_to_number(held.lines[0].quantity), -3);
+        EXPECT_EQ(check_posting_invariants(), QStringList());
+    }
     QString kctz_dump()
     {
         return column(QStringLiteral("select ID||BH||RQ||KFID||PJID||SL||ZDYGID||DWID from kctz order by ID"))
@@ -537,12 +582,7 @@ TEST_F(StocktakeWindowTest, a_saved_adjustment_marks_its_counts_and_the_same_dif
 
 TEST_F(StocktakeWindowTest, a_line_taken_out_of_a_saved_adjustment_frees_its_count_and_only_that_one)
 {
-    start(north);
-    uncounted_page();
-    count(compressor, QStringLiteral("7"));  // surplus 2
-    count(capacitor, QStringLiteral("1"));   // shortage 2
-    move_checked();
-    window->tabs()->setCurrentIndex(1);
+    counted({{compressor, QStringLiteral("7")}, {capacitor, QStringLiteral("1")}});  // surplus 2, shortage 2
     const auto save_generated = [this](StockDocumentWindow* doc) {
         fill_header(doc);
         return doc->save_stock_document();
@@ -573,7 +613,8 @@ TEST_F(StocktakeWindowTest, a_line_taken_out_of_a_saved_adjustment_frees_its_cou
     both.state.clear();
     both.stamp = 0;
     both.number = next_document_number(kStocktakeIn);
-    both.stocktake_number = g_stocktake_number;
+    both.stocktake = stocktake_adjustment_source(
+        g_stocktake_number, load_stocktake_rows(g_stocktake_number, north, StocktakePage::Counted, QString()));
     both.lines = {StockLine{compressor, QStringLiteral("P1"), QStringLiteral("2"), QStringLiteral("20")},
                   StockLine{capacitor, QStringLiteral("P2"), QStringLiteral("-2"), QStringLiteral("20")}};
     prompts->shown.clear();
@@ -672,6 +713,86 @@ TEST_F(StocktakeWindowTest, an_issue_kind_negates_the_difference_and_its_save_bo
     ASSERT_EQ(doc->save_stock_document(), 1) << prompts->texts().join(QLatin1Char(';')).toStdString();
     EXPECT_DOUBLE_EQ(stock(compressor, north), 7);
     EXPECT_DOUBLE_EQ(stock(capacitor, north), 1);
+    EXPECT_EQ(check_posting_invariants(), QStringList());
+}
+
+TEST_F(StocktakeWindowTest, a_held_adjustment_saves_nothing_once_another_computer_cleared_the_stocktake)
+{
+    std::unique_ptr<StockDocumentWindow> doc = held_adjustment();
+    ASSERT_NE(doc, nullptr);
+    // 重新盘点 on the other computer, as its clear writes it.
+    elsewhere(QStringLiteral("update kctz set ZDYGID='3' where ZDYGID='0' and KFID=? and RQ='2026-03-05'"), {north});
+    elsewhere(QStringLiteral("delete from kctz where KFID=? and RQ='2026-03-05' and PJID<>''"), {north});
+    expect_refused(*doc, QStringLiteral("此盘点已被其他电脑重新开始，请重新打开！"));
+    // Asked again, it is refused again.
+    expect_refused(*doc, QStringLiteral("此盘点已被其他电脑重新开始，请重新打开！"));
+}
+
+TEST_F(StocktakeWindowTest, a_held_adjustment_saves_nothing_once_another_computer_counted_the_part_again)
+{
+    std::unique_ptr<StockDocumentWindow> doc = held_adjustment();
+    ASSERT_NE(doc, nullptr);
+    const QString first_count = field(QStringLiteral("select ID from kctz where PJID=?"), {compressor});
+    // The other computer deletes the count (已盘删除) and counts 4.
+    elsewhere(QStringLiteral("delete from kctz where ID=?"), {first_count});
+    elsewhere(QStringLiteral("insert into kctz (BH, RQ, KFID, PJID, SL, ZDYG, ZDRQ, ZDYGID, DWID) "
+                             "values (?, '2026-03-05', ?, ?, '4', '王五', '2026-03-05 10:00', '0', ?)"),
+              {g_stocktake_number, north, compressor, compressor});
+    expect_refused(*doc, QStringLiteral("第1行：此配件已由其他电脑盘点"));
+
+    // Only the count changed (the same row counted 3 instead of 2): refused the same way.
+    const QString recount = field(QStringLiteral("select ID from kctz where PJID=?"), {compressor});
+    std::unique_ptr<StockDocumentWindow> second(window->create_stocktake_document());
+    ASSERT_NE(second, nullptr);
+    fill_header(second.get());
+    elsewhere(QStringLiteral("update kctz set SL='3' where ID=?"), {recount});
+    prompts->shown.clear();
+    EXPECT_EQ(second->save_stock_document(), 0);
+    EXPECT_EQ(prompts->texts(), QStringList{QStringLiteral("第1行：此配件已由其他电脑盘点")});
+    EXPECT_DOUBLE_EQ(stock(compressor, north), 5);
+
+    // The count as it stands now is adjusted by a new adjustment: book 5 to 3, that count marked.
+    std::unique_ptr<StockDocumentWindow> third(window->create_stocktake_document());
+    ASSERT_NE(third, nullptr);
+    fill_header(third.get());
+    ASSERT_EQ(third->save_stock_document(), 1) << prompts->texts().join(QLatin1Char(';')).toStdString();
+    EXPECT_DOUBLE_EQ(stock(compressor, north), 3);
+    EXPECT_EQ(field(QStringLiteral("select TZDJID from kctz where ID=?"), {recount}), third->document_id());
+    EXPECT_EQ(check_posting_invariants(), QStringList());
+}
+
+TEST_F(StocktakeWindowTest, an_adjustment_marks_the_counts_it_was_made_from_and_no_other)
+{
+    counted({{compressor, QStringLiteral("2")}, {capacitor, QStringLiteral("1")}});  // shortages 3 and 2
+    std::unique_ptr<StockDocumentWindow> doc(window->create_stocktake_document());
+    ASSERT_NE(doc, nullptr);
+    fill_header(doc.get());
+    // Meanwhile the other computer counts the fan (book 4, counted 6), and the
+    // operator adds a fan line of his own to the adjustment.
+    elsewhere(QStringLiteral("insert into kctz (BH, RQ, KFID, PJID, SL, ZDYG, ZDRQ, ZDYGID, DWID) "
+                             "values (?, '2026-03-05', ?, ?, '6', '王五', '2026-03-05 10:00', '0', ?)"),
+              {g_stocktake_number, north, fan, fan});
+    StockDocument held = doc->form_document();
+    ASSERT_EQ(held.lines.size(), 2);
+    held.lines << StockLine{fan, QStringLiteral("P3"), QStringLiteral("1"), QStringLiteral("20")};
+    ASSERT_TRUE(save_stock_document(held)) << prompts->texts().join(QLatin1Char(';')).toStdString();
+    EXPECT_DOUBLE_EQ(stock(compressor, north), 2);
+    EXPECT_DOUBLE_EQ(stock(capacitor, north), 1);
+    EXPECT_DOUBLE_EQ(stock(fan, north), 5);
+    EXPECT_EQ(column(QStringLiteral("select PJID||':'||TZDJID from kctz where PJID<>'' order by ID")),
+              (QStringList{compressor + QLatin1Char(':') + held.id, capacitor + QLatin1Char(':') + held.id,
+                           fan + QLatin1Char(':')}));
+
+    // The fan's count is still open to its own adjustment, against the book as it stands.
+    window->tabs()->setCurrentIndex(0);
+    window->tabs()->setCurrentIndex(1);
+    std::unique_ptr<StockDocumentWindow> fans(window->create_stocktake_document());
+    ASSERT_NE(fans, nullptr) << prompts->texts().join(QLatin1Char(';')).toStdString();
+    ASSERT_EQ(fans->form_document().lines.size(), 1);
+    fill_header(fans.get());
+    ASSERT_EQ(fans->save_stock_document(), 1) << prompts->texts().join(QLatin1Char(';')).toStdString();
+    EXPECT_DOUBLE_EQ(stock(fan, north), 6);
+    EXPECT_EQ(field(QStringLiteral("select TZDJID from kctz where PJID=?"), {fan}), fans->document_id());
     EXPECT_EQ(check_posting_invariants(), QStringList());
 }
 
