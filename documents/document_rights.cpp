@@ -199,6 +199,18 @@ bool own_order_allowed(const QString& document_id)
     return true;
 }
 
+bool may_reach_stored_order(const QString& order_id)
+{
+    // One read of his row serves his standing and 90010.
+    const StoredOperator stored;
+    if (!stored.may_still_write())
+        return false;
+    if (stored.grants(kOwnOrdersOnly) && document_family_of(order_id) == QLatin1Char('1')
+        && !order_names_operator(order_id, stored))
+        return refuse(kOwnOrdersRefusal);
+    return true;
+}
+
 bool may_save_document(const QString& kind_id, bool is_new, const RecordsUsed& used)
 {
     const QString right = QStringLiteral("913") + kind_id;

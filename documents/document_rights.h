@@ -89,6 +89,16 @@ bool own_order_reachable(const QString& order_id);
 // true otherwise. Asked by the writes of a follow-up visit.
 bool own_order_allowed(const QString& document_id);
 
+// Asked at the act, before a window is opened onto a stored order from a listed
+// row, a menu or a balloon, or a form takes data from it (the order may have
+// been listed before another computer changed the operator): the operator as
+// stored now with every right the command was granted (operator_may_still_write:
+// refused, on the way back to the login window), then, for a repair order that
+// the operator, limited to his own orders (90010), does not reach, the box
+// "对不起，你只能修改自己的单据！". A missing order asks only the first. False
+// after the refusal: nothing may be opened, shown or copied then.
+bool may_reach_stored_order(const QString& order_id);
+
 // Before a stored document is printed, read from the document as stored now:
 // the right of every warehouse and account it touches (as
 // may_act_on_stored_document reads them), for a repair order 90010, and then

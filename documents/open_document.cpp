@@ -3,6 +3,7 @@
 #include "app_frame/document_kind.h"
 #include "app_frame/module_dispatcher.h"
 #include "app_frame/rights.h"
+#include "documents/document_rights.h"
 
 #include <QStringList>
 
@@ -21,6 +22,10 @@ void open_document(const QString& handover)
         return;
     *family->id_global = document_id;
     if (document_id.isEmpty())
+        return;
+    // The row may have been listed before another computer changed the
+    // operator: his standing and, for a repair order, 90010 asked now.
+    if (!may_reach_stored_order(document_id))
         return;
     *family->kind_global = kind_id;
     open_window(QString::fromUtf16(family->window), WindowMode::Modal, QStringLiteral("修改"));

@@ -14,6 +14,8 @@
 #include "app_frame/session.h"
 #include "app_frame/stored_records.h"
 #include "app_frame/wait_cursor.h"
+#include "app_frame/window_rights.h"
+#include "documents/document_rights.h"
 #include "repair_intake/order_helpers.h"
 #include "repair_intake/repair_order_form.h"
 #include "storage/database.h"
@@ -521,18 +523,22 @@ QString RepairOrderWindow::history_order_id() const
 void RepairOrderWindow::run_balloon_link(const QString& link)
 {
     const QString order = history_order_id();
+    // The history may have been listed before another computer changed the
+    // operator: each link asks again, at its press, before it shows or copies
+    // the earlier order.
+    const auto reached = [&order] { return !order.isEmpty() && may_reach_stored_order(order); };
     if (link == QStringLiteral("填写接机信息")) {
-        if (!order.isEmpty()) {
+        if (reached()) {
             fill_customer_fields(QStringLiteral("wxsj"), order, 1);
             state_.modified = 1;
         }
     } else if (link == QStringLiteral("填写客户信息")) {
-        if (!order.isEmpty()) {
+        if (reached()) {
             fill_customer_fields(QStringLiteral("wxsj"), order, 0);
             state_.modified = 1;
         }
     } else if (link == QStringLiteral("显示详细信息")) {
-        if (!order.isEmpty())
+        if (reached())
             show_order_details(order);
     } else {
         run_price_link(link);
@@ -571,6 +577,12 @@ void RepairOrderWindow::run_second_toolbar(int index)
             balloon()->show_notice(QStringLiteral("未完工单据不能回访！"), at);
             return;
         }
+        // The shown order may have been loaded before another computer
+        // changed the operator: asked again now, with the visit window's
+        // right, as for the contact card.
+        if (!window_rights_granted(QStringLiteral("FollowUpEditWindow"), QString())
+            || !may_reach_stored_order(state_.order_id))
+            return;
         g_followup_order_id = state_.order_id;
         open_window(QStringLiteral("FollowUpEditWindow"), WindowMode::Modal);
         return;
@@ -594,7 +606,7 @@ void RepairOrderWindow::run_second_toolbar(int index)
             balloon()->show_notice(QStringLiteral("必须先保存数据，才能使用客户联系卡！"), at);
             return;
         }
-        if (!check_right(QStringLiteral("2202"), true))
+        if (!check_right(QStringLiteral("2202"), true) || !may_reach_stored_order(state_.order_id))
             return;
         g_contact_card_id.clear();
         g_contact_card_order_id = state_.order_id;

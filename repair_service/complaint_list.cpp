@@ -1,6 +1,7 @@
 #include "repair_service/complaint_list.h"
 
 #include "app_frame/customer_phone.h"
+#include "app_frame/operator_guard.h"
 #include "app_frame/stored_records.h"
 #include "repair_service/complaint_record.h"
 #include "storage/database.h"
@@ -15,6 +16,12 @@ ComplaintListResult query_complaint_list(const ComplaintListQuery& q)
                                  "from ts left join wxsj w on w.ID=ts.WXID left join klb k on k.ID=ts.KID "
                                  "where ts.RQ>=? and ts.RQ<=?");
     QVariantList params{q.first_day, q.last_day + QStringLiteral(" 23:59")};
+    // The list shows each record's order, its phone and repairmen: an operator
+    // limited to his own orders lists the records of his own orders (and those
+    // about no order). The repairmen's columns are wxsj's alone in this join.
+    const QString own = own_orders_clause();
+    if (!own.isEmpty())
+        sql += QStringLiteral(" and (coalesce(ts.WXID,'')='' or (w.ID is not null") + own + QStringLiteral("))");
     if (q.complaints != q.reworks) {
         sql += QStringLiteral(" and ts.KID=?");
         params << QString::fromLatin1(q.reworks ? kReworkKind : kComplaintKind);

@@ -16,6 +16,7 @@
 #include "app_frame/session.h"
 #include "app_frame/spreadsheet_export.h"
 #include "app_frame/wait_cursor.h"
+#include "documents/document_rights.h"
 #include "repair_service/complaint_list.h"
 #include "storage/database.h"
 
@@ -170,8 +171,20 @@ void ComplaintListWindow::open_complaint_record()
     if (!check_right(QStringLiteral("2151"), true))
         return;
     const QString id = grid_->cell_text(row, kIdColumn);
-    QString condition = QStringLiteral("ID =") + sql_text(id);
-    g_complaint_kind = read_field_value(QStringLiteral("ts"), QStringLiteral("KID"), condition);
+    // The record's order as stored now, asked at this moment: the row may have
+    // been listed before another computer changed the operator.
+    RecordSet rs;
+    if (!rs.open(QStringLiteral("select KID, coalesce(WXID,'') from ts where ID=?"), {id})) {
+        show_db_error(QStringLiteral("ts"), QStringLiteral("数据查询失败！"));
+        return;
+    }
+    const bool found = rs.next();
+    const QString kind = found ? rs.text(0) : QString();
+    const QString order = found ? rs.text(1) : QString();
+    rs.close();
+    if (!may_reach_stored_order(order))
+        return;
+    g_complaint_kind = kind;
     g_complaint_id = id;
     open_window(QStringLiteral("ComplaintWindow"), WindowMode::Modal, QStringLiteral("修改"));
 }

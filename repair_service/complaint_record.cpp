@@ -3,6 +3,7 @@
 #include "app_frame/money.h"
 #include "app_frame/operation_log.h"
 #include "app_frame/stored_records.h"
+#include "documents/document_rights.h"
 #include "documents/numbering.h"
 #include "documents/write_guard.h"
 #include "storage/database.h"
@@ -118,7 +119,8 @@ bool insert_complaint(const ComplaintRecord& record, QString& new_id, const QStr
            << FieldValue{QStringLiteral("XID"), record.new_order_id};
     QString id;
     if (!run_checked_transaction(QStringLiteral("ts"), QStringLiteral("数据新增出错啦！"), [&] {
-            return insert_numbered_record(record.kind_id, QStringLiteral("ts"), values, id)
+            return own_order_allowed(record.order_id)
+                   && insert_numbered_record(record.kind_id, QStringLiteral("ts"), values, id)
                    && (log_prefix.isEmpty() || write_operation_log(log_prefix + number_in(values)));
         }))
         return false;
@@ -130,7 +132,7 @@ bool update_complaint(const ComplaintRecord& record, const QString& id, const QS
 {
     LoadedRecord loaded{QStringLiteral("ts"), id, QString(), record.stamp, true};
     return run_guarded_write(loaded, QStringLiteral("ts"), QStringLiteral("数据更新出错啦！"), [&] {
-        return save_record(QStringLiteral("ts"), editable_columns(record), id)
+        return own_order_allowed(record.order_id) && save_record(QStringLiteral("ts"), editable_columns(record), id)
                && (log_prefix.isEmpty() || write_operation_log(log_prefix + record.number));
     });
 }

@@ -81,14 +81,17 @@ struct ComplaintRecord {
 // Inserts the record, steps the kind's number counter and writes the operation
 // log row (log_prefix and the number the record was saved under, when the
 // prefix is not empty; another computer may have taken the number shown, so the
-// save takes the next free one) in one transaction. On success new_id holds
-// the row ID. On any failure the transaction is rolled back, the database error
-// box has been shown and nothing is written.
+// save takes the next free one) in one transaction. An operator limited to his
+// own orders (90010) writes records about his own orders only (asked inside
+// the write, own_order_allowed). On success new_id holds the row ID. On any
+// failure the transaction is rolled back, the box has been shown and nothing
+// is written.
 bool insert_complaint(const ComplaintRecord& record, QString& new_id, const QString& log_prefix = QString());
 // Rewrites the editable columns of the row, with the operation log row
 // (log_prefix and the record's number, when the prefix is not empty) in the same
 // transaction; KID, ZDYG, ZDRQ, LSID and
-// XID keep their stored values. False after the error box "ts", and, writing
+// XID keep their stored values; 90010 is asked as the insert asks it. False
+// after the error box "ts", and, writing
 // nothing, when the record was deleted or saved elsewhere since the window
 // loaded it (record.stamp; write_guard.h).
 bool update_complaint(const ComplaintRecord& record, const QString& id, const QString& log_prefix = QString());

@@ -10,11 +10,13 @@
 #include "app_frame/masked_date_edit.h"
 #include "app_frame/module_registry.h"
 #include "app_frame/operation_log.h"
+#include "app_frame/operator_guard.h"
 #include "app_frame/picker_dialog.h"
 #include "app_frame/prompt.h"
 #include "app_frame/rights.h"
 #include "app_frame/session.h"
 #include "app_frame/window_rights.h"
+#include "documents/document_rights.h"
 #include "documents/numbering.h"
 #include "repair_service/complaint_record.h"
 #include "storage/database.h"
@@ -285,12 +287,19 @@ void ComplaintWindow::load_complaint_order()
     if (order.isEmpty())
         return;
 
+    // An operator limited to his own orders is shown his own only: another
+    // repairman's order leaves the panel, its staff and its history empty.
+    own_orders_ = own_orders_clause();
     QStringList staff, commission, other;
     {
         RecordSet rs;
-        if (!rs.open(QStringLiteral("select * from wxsj where ID=?"), {order}))
+        if (!rs.open(QStringLiteral("select * from wxsj where ID=?") + own_orders_, {order})) {
             show_db_error(QStringLiteral("wxsj"), QStringLiteral("数据查询出错啦！"));
-        else if (rs.next()) {
+        } else if (!rs.next()) {
+            // Not his: not the chain of its reworks either.
+            if (!own_orders_.isEmpty())
+                return;
+        } else {
             int i = 0;
             for (const PanelField& f : kPanel)
                 panel_[i++]->setText(rs.text(QString::fromLatin1(f.column)));
@@ -331,8 +340,9 @@ void ComplaintWindow::load_complaint_order()
 
 void ComplaintWindow::add_rework_history_row(const QString& order_id, const QString& date)
 {
+    // Of the chain's orders, those the operator reaches (load_complaint_order).
     RecordSet rs;
-    if (!rs.open(QStringLiteral("select * from wxsj where ID=?"), {order_id})) {
+    if (!rs.open(QStringLiteral("select * from wxsj where ID=?") + own_orders_, {order_id})) {
         show_db_error(QStringLiteral("wxsj"), QStringLiteral("数据查询出错啦！"));
         return;
     }
@@ -381,6 +391,10 @@ bool ComplaintWindow::save_complaint()
 
     const bool is_new = tag_ == QStringLiteral("新增");
     if (is_new && new_order_box_->isChecked() && new_order_id_.isEmpty()) {
+        // The new order is made from the record's order: asked now whether
+        // the operator still reaches it.
+        if (!may_reach_stored_order(g_complaint_order_id))
+            return false;
         g_repair_order_id = g_complaint_order_id;
         g_repair_order_kind = QStringLiteral("wxsj");
         g_rework_pending = 1;

@@ -42,6 +42,7 @@ private:
     QString kind_id_;
     QString new_order_id_;
     qint64 loaded_stamp_ = 0;  // XGBJ of the record as loaded
+    QString own_orders_;       // own_orders_clause() of the last load
     QList<QLineEdit*> panel_;
     QPushButton* chooser_ = nullptr;
     QLabel* remark_label_ = nullptr;

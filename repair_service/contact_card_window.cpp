@@ -9,10 +9,12 @@
 #include "app_frame/grid_print.h"
 #include "app_frame/module_registry.h"
 #include "app_frame/numbered_toolbar.h"
+#include "app_frame/operator_guard.h"
 #include "app_frame/prompt.h"
 #include "app_frame/rights.h"
 #include "app_frame/session.h"
 #include "app_frame/spreadsheet_export.h"
+#include "documents/document_rights.h"
 #include "documents/named_records.h"
 #include "repair_service/complaint_window.h"
 #include "storage/database.h"
@@ -105,8 +107,10 @@ ContactCardWindow::ContactCardWindow(QWidget* parent) : QDialog(parent)
     set_up_grid(grid_, 22, 1, {110, 200, 100, 110, 120, 0},
                 {QStringLiteral("通知日期"), QStringLiteral("通知内容"), QStringLiteral("通知人员"),
                  QStringLiteral("回复日期"), QStringLiteral("回复内容"), QStringLiteral("ID")});
+    // An operator limited to his own orders is shown his own order only.
     RecordSet rs;
-    if (!rs.open(QStringLiteral("select BH, KHXM, DQPP, DQXH from wxsj where ID=?"), {g_contact_card_list_order_id}))
+    if (!rs.open(QStringLiteral("select BH, KHXM, DQPP, DQXH from wxsj where ID=?") + own_orders_clause(),
+                 {g_contact_card_list_order_id}))
         show_db_error(QStringLiteral("wxsj"), kCareQueryFailed);
     else if (rs.next())
         for (int c = 0; c < 4; ++c)
@@ -138,6 +142,10 @@ void ContactCardWindow::fill_contact_cards()
 
 void ContactCardWindow::open_editor(const QString& tag)
 {
+    // The list may have been opened before another computer changed the
+    // operator: asked again now.
+    if (!may_reach_stored_order(g_contact_card_list_order_id))
+        return;
     g_contact_card_order_id = g_contact_card_list_order_id;
     open_window(QStringLiteral("ContactCardEditWindow"), WindowMode::Modal, tag);
 }
@@ -165,10 +173,14 @@ void ContactCardWindow::run_contact_card_toolbar(int button)
         if (!ask_question(QStringLiteral("此操作将在信息库中删除一条记录，您确认吗？"), QStringLiteral("警告"),
                           QuestionButtons::OkCancel))
             return;
-        if (!g_database.execute(QStringLiteral("delete from khlx where ID=?"), {grid_->cell_text(row, kCardIdColumn)})) {
-            show_db_error(QStringLiteral("khlx"), QStringLiteral("数据删除出错啦！"));
+        // The order's limit is asked inside the delete, as every write of a card asks it.
+        if (!run_checked_transaction(QStringLiteral("khlx"), QStringLiteral("数据删除出错啦！"), [&] {
+                return own_order_allowed(g_contact_card_list_order_id)
+                       && execute_or_show_error(QStringLiteral("delete from khlx where ID=?"),
+                                                {grid_->cell_text(row, kCardIdColumn)}, QStringLiteral("khlx"),
+                                                QStringLiteral("数据删除出错啦！"));
+            }))
             return;
-        }
         grid_->removeRow(row);
         break;
     }
@@ -305,10 +317,11 @@ void ContactCardEditWindow::run_contact_card_form_toolbar(int button)
     } else if (button == 3) {
         if (g_contact_card_position - 1 < 0)
             show_message(QStringLiteral("无记录了！"));
-        else
+        else if (may_reach_stored_order(g_contact_card_order_id))
             load_contact_card(g_contact_card_position - 1, -1);
     } else if (button == 4) {
-        load_contact_card(g_contact_card_position + 1, 1);
+        if (may_reach_stored_order(g_contact_card_order_id))
+            load_contact_card(g_contact_card_position + 1, 1);
     }
 }
 
@@ -329,8 +342,11 @@ bool ContactCardEditWindow::save_contact_card()
         return false;
     // The handler the box offered may have been deleted on another computer
     // since; a card edited there may have been deleted too.
+    // An operator limited to his own orders (90010) writes the cards of his own
+    // orders only: the form may have been opened before the limit came.
     const bool saved = run_checked_transaction(QStringLiteral("khlx"), QStringLiteral("数据保存出错啦！"), [&] {
-        if (!named_record_exists(QStringLiteral("ygsj"), handler, QStringLiteral("经手人")))
+        if (!own_order_allowed(g_contact_card_order_id)
+            || !named_record_exists(QStringLiteral("ygsj"), handler, QStringLiteral("经手人")))
             return false;
         if (tag_ == QStringLiteral("新增"))
             return save_record(QStringLiteral("khlx"),

@@ -17,6 +17,7 @@
 #include "app_frame/spreadsheet_export.h"
 #include "app_frame/stored_records.h"
 #include "app_frame/wait_cursor.h"
+#include "app_frame/window_rights.h"
 #include "documents/document_rights.h"
 #include "documents/write_guard.h"
 #include "repair_service/repair_management_query.h"
@@ -362,6 +363,10 @@ void FollowUpListWindow::run_followup_toolbar(int index)
         if (row <= 0)
             return;
         const QString id = grid_->cell_text(row, grid_->last_column());
+        // The row may have been listed before another computer changed the
+        // operator: asked again now, with the visit window's right.
+        if (!window_rights_granted(QStringLiteral("FollowUpEditWindow"), QString()) || !may_reach_stored_order(id))
+            return;
         g_followup_order_id = id;
         open_window(QStringLiteral("FollowUpEditWindow"), WindowMode::Modal);
         // The row shows what the visit just saved.

@@ -728,7 +728,7 @@ void RepairManagementWindow::edit_repair_order_from_list()
         show_message(QStringLiteral("请按《搜索》后再进行双击操作！"));
         return;
     }
-    if (check_right(QStringLiteral("913102"), true))
+    if (check_right(QStringLiteral("913102"), true) && may_reach_stored_order(current_order_id()))
         open_order_window(QStringLiteral("修改"), current_order_id());
 }
 
@@ -825,7 +825,9 @@ void RepairManagementWindow::open_batch_dispatch()
 
 void RepairManagementWindow::open_contact_cards()
 {
-    if (!check_right(QStringLiteral("2201"), true))
+    // The row may have been listed before another computer changed the
+    // operator: asked again now.
+    if (!check_right(QStringLiteral("2201"), true) || !may_reach_stored_order(current_order_id()))
         return;
     g_contact_card_list_order_id = current_order_id();
     grid_->setEnabled(false);
@@ -835,7 +837,7 @@ void RepairManagementWindow::open_contact_cards()
 
 void RepairManagementWindow::open_rework()
 {
-    if (!check_right(QStringLiteral("2151"), true))
+    if (!check_right(QStringLiteral("2151"), true) || !may_reach_stored_order(current_order_id()))
         return;
     g_complaint_kind = QStringLiteral("36");
     g_complaint_order_id = current_order_id();

@@ -4,6 +4,7 @@
 #include "app_frame/column_definition.h"
 #include "app_frame/data_grid.h"
 #include "app_frame/module_registry.h"
+#include "app_frame/operator_guard.h"
 #include "app_frame/picker_dialog.h"
 #include "app_frame/session.h"
 #include "repair_intake/order_helpers.h"
@@ -52,6 +53,7 @@ protected:
     }
     void TearDown() override
     {
+        stop_operator_guard();
         windows.clear();
         g_operator_rights.clear();
         picker_timer.reset();
@@ -583,4 +585,50 @@ TEST_F(TypingHelpers, follow_up_and_customer_edit_need_their_menu_rights)
     saved->run_second_toolbar(2);
     EXPECT_EQ(opened, QStringList({QStringLiteral("FollowUpEditWindow"), QStringLiteral("PartnerEditWindow")}));
     EXPECT_EQ(value("select MC from khsj where ID=40"), QStringLiteral("改名"));
+}
+
+// The history listed and an order shown before another computer limited the
+// operator to his own orders (90010): each link and button asks at its press.
+// 李四's earlier order is neither shown in the details box nor copied into the
+// new order, and no visit or contact card form opens onto his order; the
+// operator's own order still is.
+TEST_F(TypingHelpers, a_history_and_an_order_shown_before_the_limit_show_and_copy_no_other_repairmans_order)
+{
+    for (const char* name : {"FollowUpEditWindow", "ContactCardEditWindow"})
+        record(QString::fromLatin1(name));
+    const QString rights = kOrderFormRights + QStringLiteral("2131=1#2202=1#");
+    exec("update ygsj set CZY='真', XS='假', QX=? where ID=9", {rights});
+    log_in_as(QStringLiteral("9"), QStringLiteral("张三"), rights);
+    exec("insert into wxsj (ID, KID, BH, RQ, KHXM, LXDZ, JH1, WXYID, WGRQ, SH, HHZT) values "
+         "(81, '1', 'E81', '2026-03-01 09:00', '李四的客户', '别处', 'S81', '2 ', '2026-03-02 10:00', '2', '已修'),"
+         "(82, '1', 'E82', '2026-03-01 09:00', '自己的客户', '这里', 'S82', '9 ', '', '2', '待修')");
+    RepairOrderWindow* w = open();
+    w->show_repair_history(QStringLiteral("ID in (81, 82)"), {});
+    ASSERT_EQ(history_numbers(w), (QStringList{"E81", "E82"}));
+    RepairOrderWindow* shown = open(QStringLiteral("修改"), QStringLiteral("81"));
+    ASSERT_EQ(shown->edit(QStringLiteral("客户名称编辑框1"))->text(), QStringLiteral("李四的客户"));
+    ASSERT_TRUE(execute_on_own_connection(home_path(QStringLiteral("qz_data.wdb")),
+                                          QStringLiteral("update ygsj set QX=QX||'90010=1#' where ID=9")));
+
+    const QString refused = QStringLiteral("对不起，你只能修改自己的单据！");
+    w->choose_from_side_list(0);
+    for (const char* link : {"显示详细信息", "填写接机信息", "填写客户信息"}) {
+        SCOPED_TRACE(link);
+        prompts->shown.clear();
+        w->run_balloon_link(QString::fromUtf8(link));
+        EXPECT_EQ(prompts->texts(), QStringList{refused});
+        EXPECT_TRUE(w->details_box()->isHidden());
+        EXPECT_EQ(w->edit(QStringLiteral("客户名称编辑框1"))->text(), QString());
+        EXPECT_EQ(w->edit(QStringLiteral("机号编辑框"))->text(), QString());
+    }
+    shown->run_second_toolbar(0);  // 客户回访
+    shown->run_second_toolbar(5);  // 客户联系卡
+    EXPECT_TRUE(opened.isEmpty()) << opened.join(' ').toStdString();
+
+    w->choose_from_side_list(1);
+    w->run_balloon_link(QStringLiteral("填写接机信息"));
+    EXPECT_EQ(w->edit(QStringLiteral("客户名称编辑框1"))->text(), QStringLiteral("自己的客户"));
+    EXPECT_EQ(w->edit(QStringLiteral("机号编辑框"))->text(), QStringLiteral("S82"));
+    w->run_balloon_link(QStringLiteral("显示详细信息"));
+    EXPECT_FALSE(w->details_box()->isHidden());
 }
